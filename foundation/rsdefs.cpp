@@ -1,0 +1,4 @@
+#include "rsdefs.h"
+
+namespace rs {
+} // namespace rs

@@ -1,0 +1,33 @@
+#pragma once
+// The class library's object root and exception classes.
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace rs {
+
+// Root of the class hierarchy where the design passes "any object" (a Sender, an owner).
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// The class library's general exception: a message, nothing else.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string msg) : fMessage(std::move(msg)) {}
+    const char* what() const noexcept override { return fMessage.c_str(); }
+    const std::string& Message() const { return fMessage; }
+
+private:
+    std::string fMessage;
+};
+
+// Families of the class library's exceptions that the components raise or catch.
+class EAbstractError : public Exception { using Exception::Exception; };
+class EOutOfMemory : public Exception { using Exception::Exception; };
+class EConvertError : public Exception { using Exception::Exception; };
+class EListError : public Exception { using Exception::Exception; };
+class EInOutError : public Exception { using Exception::Exception; };
+
+} // namespace rs
