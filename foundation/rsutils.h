@@ -1,0 +1,8 @@
+#pragma once
+// The utilities unit: small services every subsystem calls. Its routines are grouped in
+// the headers below by area; include this one.
+#include "rsdefs.h"
+#include "rsutils_sys.h"  // system, display and unit utilities
+#include "rsutils_fit.h"  // fit, aspect and zoom
+#include "rsutils_enc.h"  // encoding, clipboard and system routines
+#include "rsutils_mem.h"  // large and global memory blocks

@@ -1,0 +1,5 @@
+#pragma once
+#include "rsdefs.h"
+
+namespace rs {
+} // namespace rs
