@@ -1,0 +1,289 @@
+#pragma once
+// The pixel container. Every image of the library lives in a TRSBitmap: its rows are
+// stored in one aligned memory block, in several memory fragments, or in a temporary
+// file, and are always addressed through row pointers (row 0 is the top image row).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "sysutils.h"
+
+namespace rs {
+
+class TRSBitmap;
+class TRSFileBuffer;
+
+// Per-pixel source of a virtual bitmap: writes the pixel (SrcX, SrcY) at Dest, in the
+// bitmap's pixel format.
+using TRSRenderVirtualPixel =
+    std::function<void(TObject* Sender, int32_t SrcX, int32_t SrcY, void* Dest)>;
+
+// Row source of a virtual bitmap. Higher subsystems (layers) derive their providers
+// from it; the bitmap asks it for segments of rows instead of storing pixels.
+class TRSVirtualBitmapSource : public TObject {
+public:
+    // Pointer to Width pixels of row Row (storage order, no origin applied) starting at
+    // column Col, valid until the next call; nullptr when not available.
+    virtual void* GetSegment(TRSBitmap* Bitmap, int32_t Row, int32_t Col, int32_t Width) = 0;
+};
+
+// Converts a bitmap's pixels in place to another format; returns false when it cannot.
+// Installed by the conversion unit; while unset, changing the format of a non-empty
+// bitmap raises "Pixel format conversion not available".
+using TRSPixelFormatConversion = std::function<bool(TRSBitmap& Bitmap, TRSPixelFormat NewFormat)>;
+void SetPixelFormatConversion(TRSPixelFormatConversion conv);
+const TRSPixelFormatConversion& GetPixelFormatConversion();
+
+// The abstract container: what routines that accept any bitmap need. An operation a
+// descendant does not provide raises EAbstractError.
+class TRSBaseBitmap : public TObject {
+public:
+    TRSBaseBitmap() = default;
+    ~TRSBaseBitmap() override = default;
+    TRSBaseBitmap(const TRSBaseBitmap&) = delete;
+    TRSBaseBitmap& operator=(const TRSBaseBitmap&) = delete;
+
+    virtual void* GetScanLine(int32_t Row);
+    virtual int32_t GetBitCount() const;
+    virtual int32_t GetHeight() const;
+    virtual int32_t GetWidth() const;
+    virtual void SetWidth(int32_t Value);
+    virtual void SetHeight(int32_t Value);
+    virtual TRSPixelFormat GetPixelFormat() const;
+    virtual int32_t GetRowLen() const;
+    virtual TRGB* GetPaletteBuffer();
+    virtual TRGB GetPalette(int32_t index) const;
+    virtual void SetPalette(int32_t index, TRGB Value);
+    virtual int32_t GetPaletteLength() const;
+    virtual int32_t GetPaletteUsed() const;
+    virtual void SetPaletteUsed(int32_t Value);
+    virtual bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat);
+    virtual bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha);
+    virtual void Assign(TObject* Source);
+    virtual void AssignImage(TRSBaseBitmap* Source);
+    virtual void CopyPaletteTo(TRSBaseBitmap* Dest);
+
+    // Properties over the operations above.
+    int32_t BitCount() const { return GetBitCount(); }
+    int32_t Height() const { return GetHeight(); }
+    int32_t Width() const { return GetWidth(); }
+    TRSPixelFormat PixelFormat() const { return GetPixelFormat(); }
+    int32_t RowLen() const { return GetRowLen(); }
+    TRGB* PaletteBuffer() { return GetPaletteBuffer(); }
+    int32_t PaletteLength() const { return GetPaletteLength(); }
+    int32_t PaletteUsed() const { return GetPaletteUsed(); }
+
+    // Access with which rows of file storage are brought into memory (rsdRead) and put
+    // back (rsdWrite).
+    TRSDataAccess Access() const { return fAccess; }
+    void SetAccess(TRSDataAccess v) { fAccess = v; }
+
+protected:
+    TRSDataAccess fAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
+};
+
+// The pixel container. Movable storage (SwitchTo, Swap), not copyable.
+class TRSBitmap : public TRSBaseBitmap {
+public:
+    // ---- construction ----
+    TRSBitmap();
+    TRSBitmap(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat);
+    TRSBitmap(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha);
+    // A copy of image (Assign).
+    explicit TRSBitmap(TRSBitmap* image);
+    // A copy of the inclusive rectangle Rect of image; the rectangle is ordered and
+    // clipped to image first.
+    TRSBitmap(TRSBitmap* image, const TRect& Rect);
+    ~TRSBitmap() override;
+
+    // ---- the abstract container ----
+    // Row Row of the image (0 = top). In file storage only the row of the latest call
+    // stays valid.
+    void* GetScanLine(int32_t Row) override;
+    int32_t GetBitCount() const override { return fBitCount; }
+    int32_t GetHeight() const override { return fHeight; }
+    int32_t GetWidth() const override { return fWidth; }
+    TRSPixelFormat GetPixelFormat() const override { return fPixelFormat; }
+    int32_t GetRowLen() const override { return static_cast<int32_t>(fRowLen); }
+    TRGB* GetPaletteBuffer() override { return fRGBPalette.empty() ? nullptr : fRGBPalette.data(); }
+    TRGB GetPalette(int32_t index) const override;
+    void SetPalette(int32_t index, TRGB Value) override;
+    int32_t GetPaletteLength() const override { return static_cast<int32_t>(fRGBPalette.size()); }
+    int32_t GetPaletteUsed() const override { return fPaletteUsed; }
+    void SetPaletteUsed(int32_t Value) override { fPaletteUsed = Value; }
+    bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) override;
+    bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha) override;
+    void Assign(TObject* Source) override;
+    void AssignImage(TRSBaseBitmap* Source) override;
+    void CopyPaletteTo(TRSBaseBitmap* Dest) override;
+
+    // ---- storage ----
+    // Releases everything the pixels occupy; with freeAlpha the alpha channel too.
+    void FreeImage(bool freeAlpha);
+    bool IsEmpty() const { return fWidth == 0 || fHeight == 0 || fRowLen == 0 || fBitCount == 0; }
+    // A row window that stays valid until FreeRow of the same row (file storage).
+    void* GetRow(int32_t Row);
+    void FreeRow(int32_t Row);
+    // Pointer to Width pixels of row Row starting at column Col.
+    void* GetSegment(int32_t Row, int32_t Col, int32_t Width);
+    // First byte of the memory block (bottom row for rsboBOTTOMLEFT); nullptr for
+    // fragments and file storage.
+    uint8_t* Memory() const { return fMemory; }
+    TRSLocation Location() const { return fLocation; }
+    void SetLocation(TRSLocation Value);
+    TRSBitmapOrigin Origin() const { return fOrigin; }
+    void SetOrigin(TRSBitmapOrigin Value);
+    int32_t BitAlignment() const { return fBitAlignment; }
+    void SetBitAlignment(int32_t Value);
+    TRSMemoryAllocator MemoryAllocator() const { return fMemoryAllocator; }
+    void SetMemoryAllocator(TRSMemoryAllocator Value);
+    int64_t MinFileSize() const { return fMinFileSize; }
+    void SetMinFileSize(int64_t v) { fMinFileSize = v; }
+    int32_t FragmentsCount() const { return fFragmentsCount; }
+    int32_t RowsPerFragment() const { return fRowsPerFragment; }
+    // Bytes the image occupies: RowLen x Height.
+    int64_t ImageSize() const { return fRowLen * static_cast<int64_t>(fHeight); }
+    // Row length as stored, without the 32-bit narrowing of RowLen().
+    int64_t RowLen64() const { return fRowLen; }
+
+    // Derived values written directly (virtual bitmaps of other subsystems).
+    void SetBitCount(int32_t v) { fBitCount = v; }
+    int32_t ChannelCount() const { return fChannelCount; }
+    void SetChannelCount(int32_t v) { fChannelCount = v; }
+    void SetRowLen(int32_t v) { fRowLen = v; }
+
+    // Format write: converts the pixels in place (see SetPixelFormatConversion).
+    void SetPixelFormat(TRSPixelFormat Value);
+
+    // ---- plain properties ----
+    bool Full() const { return fFull; }
+    void SetFull(bool v) { fFull = v; }
+    bool IsAlpha() const { return fIsAlpha; }
+    void SetIsAlpha(bool v) { fIsAlpha = v; }
+    const std::string& Filename() const { return fFilename; }
+    void SetFilename(const std::string& v) { fFilename = v; }
+    int32_t FileType() const { return fFileType; }
+    void SetFileType(int32_t v) { fFileType = v; }
+    TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
+    void SetDefaultDitherMethod(TRSDitherMethod v) { fDefaultDitherMethod = v; }
+    double BlackValue() const { return fBlackValue; }
+    void SetBlackValue(double v) { fBlackValue = v; }
+    double WhiteValue() const { return fWhiteValue; }
+    void SetWhiteValue(double v) { fWhiteValue = v; }
+    int32_t Contrast() const { return fContrast; }
+    void SetContrast(int32_t v) { fContrast = v; }
+    int32_t ChannelOffset(int32_t i) const { return fChannelOffset[i & 3]; }
+    void SetChannelOffset(int32_t i, int32_t v) { fChannelOffset[i & 3] = v; }
+    bool EnableChannelOffset() const { return fEnableChannelOffset; }
+    void SetEnableChannelOffset(bool v) { fEnableChannelOffset = v; }
+    bool EncapsulatedFromMemory() const { return fEncapsulatedFromMemory; }
+    bool WicFastLoading() const { return fWicFastLoading; }
+    void SetWicFastLoading(bool v) { fWicFastLoading = v; }
+    const TRSArrayOfTRGB& ColorMap() const { return fColorMap; }
+    // Empty Map empties the display colour map; 256 entries are copied; any other
+    // length raises "Color map must have 256 entries".
+    void AssignColorMap(const TRSArrayOfTRGB& Map);
+
+    // ---- change notification ----
+    bool Modified() const { return fModified; }
+    void SetModified(bool v);
+    void Changed();
+    TNotifyEvent OnChanged;
+    TRSProgressEvent OnProgress;
+
+    // ---- virtual bitmaps ----
+    // While assigned (or while a provider is set) the bitmap stores no pixels.
+    TRSRenderVirtualPixel OnRenderVirtualPixel;
+    TObject* VirtualBitmapProvider() const { return fVirtualBitmapProvider.get(); }
+    // Takes ownership; frees the previous provider when it is a different object.
+    void SetVirtualBitmapProvider(TObject* Value);
+    bool IsVirtual() const { return static_cast<bool>(OnRenderVirtualPixel) || fVirtualBitmapProvider != nullptr; }
+
+    // ---- moves between bitmaps ----
+    void AssignEx(TObject* Source, bool AssignParams);
+    // Moves the image into Target without copying pixels; this bitmap becomes empty.
+    void SwitchTo(TRSBitmap* Target);
+    // Exchanges the images of this bitmap and Target without copying pixels.
+    void Swap(TRSBitmap* Target);
+    void SaveState();
+    void RestoreState();
+    int32_t SavedStatesCount() const { return static_cast<int32_t>(fSavedBitmaps.size()); }
+    // Uses mem (Height rows of RowLen bytes) as the pixels, without copying and without
+    // taking ownership.
+    void EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight, TRSPixelFormat bmpPixelFormat,
+                           bool DoFreeImage, TRSBitmapOrigin Origin);
+    // Copies SrcHeight rows of SrcRowLen bytes from a caller's buffer.
+    void CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight, TRSPixelFormat SrcPixelFormat,
+                        TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen);
+
+    // ---- pixel access and fills (owned by rsxbitmaps_access.cpp) ----
+    // ---- end pixel access and fills ----
+
+    // ---- alpha channel (owned by rsxbitmaps_alpha.cpp) ----
+    // ---- end alpha channel ----
+
+private:
+    bool AllocateImage();
+    bool AllocateMemoryBlock(int64_t Size);
+    bool AllocateFragments();
+    bool AllocateFileStore(int64_t Size);
+    void FreeMemoryBlock();
+    void FreeFragments();
+    void UnmapAllRows();
+    uint8_t* StorageRow(int32_t Row);  // memory block or fragment address of a storage row
+    void* MapFileRow(int32_t Row);
+    void MoveImageFrom(TRSBitmap& Src);  // SwitchTo body, Target side
+    void ResetAfterMove();
+    void CopyRowsFrom(TRSBitmap& Src);
+    void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
+    void InitDefaults();
+
+    std::unique_ptr<TRSFileBuffer> fmemmap;
+    void* fWorkingMap = nullptr;
+    TRSArrayOfTRGB fRGBPalette;
+    int32_t fPaletteUsed = 256;
+    std::unique_ptr<TRSBitmap> fAlphaChannel;
+    uint8_t* fMemory = nullptr;
+    void* fRealMemory = nullptr;
+    TRSMemoryAllocator fRealMemoryAllocator = TRSMemoryAllocator::rsmaAuto;  // how fRealMemory was had
+    std::vector<void*> fScanlinesToUnMapPtr;
+    std::vector<int32_t> fScanlinesToUnMapRow;
+    TRSBitmapOrigin fOrigin = TRSBitmapOrigin::rsboBOTTOMLEFT;
+    std::string fFilename;
+    int32_t fFileType = 0;
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    int32_t fBitCount = 0;
+    int32_t fChannelCount = 0;
+    int64_t fRowLen = 0;
+    TRSPixelFormat fPixelFormat = TRSPixelFormat::rsNull;
+    bool fIsAlpha = false;
+    TRSLocation fLocation = TRSLocation::rsFile;
+    bool fFull = false;
+    bool fEncapsulatedFromMemory = false;
+    int64_t fMinFileSize = 0;
+    TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
+    double fBlackValue = 0.0;
+    double fWhiteValue = 0.0;
+    int32_t fChannelOffset[4] = {0, 0, 0, 0};
+    bool fEnableChannelOffset = false;
+    int32_t fContrast = 0;
+    TRSArrayOfTRGB fColorMap;
+    int32_t fBitAlignment = 32;
+    TRSMemoryAllocator fMemoryAllocator = TRSMemoryAllocator::rsmaAuto;
+    bool fFullReallocate = true;
+    bool fModified = false;
+    int32_t fFragmentsCount = 0;
+    int32_t fRowsPerFragment = 0;
+    std::vector<uint8_t*> fFragments;
+    std::unique_ptr<TObject> fVirtualBitmapProvider;
+    std::vector<uint8_t> fVirtualBitmapRowBuffer;
+    std::vector<std::unique_ptr<TRSBitmap>> fSavedBitmaps;
+    bool fWicFastLoading = false;
+};
+
+} // namespace rs
