@@ -1,0 +1,219 @@
+#include "sysinfo.h"
+
+#include <pwd.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace rs {
+
+namespace {
+
+std::string ReadWholeFile(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool ReadIntFile(const std::string& path, long long& out) {
+    std::string s = ReadWholeFile(path.c_str());
+    size_t b = 0;
+    while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+    size_t e = s.size();
+    while (e > b && (s[e - 1] == '\n' || s[e - 1] == ' ' || s[e - 1] == '\r')) --e;
+    if (b == e) return false;
+    auto r = std::from_chars(s.data() + b, s.data() + e, out);
+    return r.ec == std::errc() && r.ptr == s.data() + e;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WithSlash(std::string s) {
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// Distinct (package, core) pairs from the sysfs topology of every possible CPU.
+int32_t CountPhysicalCoresInSysfs() {
+    std::set<std::pair<long long, long long>> cores;
+    int32_t logical = GetLogicalCpuCount();
+    // CPU numbers may have holes (offline CPUs); look a little further than the count.
+    int32_t limit = logical * 2 + 64;
+    for (int32_t i = 0; i < limit; ++i) {
+        std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(i) + "/topology/";
+        long long pkg = 0, core = 0;
+        if (!ReadIntFile(base + "core_id", core)) continue;
+        if (!ReadIntFile(base + "physical_package_id", pkg)) pkg = 0;
+        cores.emplace(pkg, core);
+    }
+    return static_cast<int32_t>(cores.size());
+}
+
+} // namespace
+
+int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo) {
+    std::set<std::pair<long long, long long>> cores;
+    std::istringstream in(cpuinfo);
+    std::string line;
+    long long phys = -1, core = -1;
+    auto flush = [&] {
+        if (core >= 0) cores.emplace(phys < 0 ? 0 : phys, core);
+        phys = core = -1;
+    };
+    while (std::getline(in, line)) {
+        if (Trim(line).empty()) {  // blank line ends one processor block
+            flush();
+            continue;
+        }
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = Trim(line.substr(0, colon));
+        std::string val = Trim(line.substr(colon + 1));
+        long long v = 0;
+        auto r = std::from_chars(val.data(), val.data() + val.size(), v);
+        if (r.ec != std::errc()) continue;
+        if (key == "processor") {
+            flush();
+        } else if (key == "physical id") {
+            phys = v;
+        } else if (key == "core id") {
+            core = v;
+        }
+    }
+    flush();
+    return static_cast<int32_t>(cores.size());
+}
+
+int64_t MemInfoValue(const std::string& meminfo, const std::string& key) {
+    std::istringstream in(meminfo);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t colon = line.find(':');
+        if (colon == std::string::npos || line.compare(0, colon, key) != 0 || colon != key.size()) continue;
+        std::string val = Trim(line.substr(colon + 1));
+        long long v = 0;
+        auto r = std::from_chars(val.data(), val.data() + val.size(), v);
+        if (r.ec != std::errc() || v < 0) return -1;
+        std::string unit = Trim(std::string(r.ptr, static_cast<const char*>(val.data() + val.size())));
+        if (unit.empty()) return v;
+        if (unit == "kB" || unit == "KB" || unit == "kb") {
+            if (v > INT64_MAX / 1024) return -1;
+            return v * 1024;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+int32_t GetLogicalCpuCount() {
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (n < 1) n = static_cast<long>(std::thread::hardware_concurrency());
+    if (n < 1) n = 1;
+    return static_cast<int32_t>(n);
+}
+
+int32_t GetProcessCpuCount() {
+    int32_t logical = GetLogicalCpuCount();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n >= 1) return n < logical ? n : logical;
+    }
+    return logical;
+}
+
+int32_t GetPhysicalCoreCount() {
+    int32_t logical = GetLogicalCpuCount();
+    int32_t n = CountPhysicalCoresInSysfs();
+    if (n < 1) n = CountPhysicalCoresInCpuInfo(ReadWholeFile("/proc/cpuinfo"));
+    if (n < 1) n = static_cast<int32_t>(std::thread::hardware_concurrency());
+    if (n < 1) n = 1;
+    return n > logical ? logical : n;
+}
+
+uint64_t GetTotalPhysicalMemory() {
+    struct sysinfo si{};
+    if (::sysinfo(&si) == 0 && si.totalram > 0)
+        return static_cast<uint64_t>(si.totalram) * (si.mem_unit ? si.mem_unit : 1);
+    int64_t v = MemInfoValue(ReadWholeFile("/proc/meminfo"), "MemTotal");
+    return v > 0 ? static_cast<uint64_t>(v) : 0;
+}
+
+uint64_t GetAvailablePhysicalMemory() {
+    std::string mi = ReadWholeFile("/proc/meminfo");
+    int64_t v = MemInfoValue(mi, "MemAvailable");
+    if (v >= 0) return static_cast<uint64_t>(v);
+    int64_t f = MemInfoValue(mi, "MemFree"), b = MemInfoValue(mi, "Buffers"), c = MemInfoValue(mi, "Cached");
+    if (f >= 0) return static_cast<uint64_t>(f) + (b > 0 ? b : 0) + (c > 0 ? c : 0);
+    struct sysinfo si{};
+    if (::sysinfo(&si) == 0)
+        return static_cast<uint64_t>(si.freeram + si.bufferram) * (si.mem_unit ? si.mem_unit : 1);
+    return 0;
+}
+
+std::string GetSystemTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    if (t && t[0] == '/' && IsDirectory(t)) return WithSlash(t);
+    return "/tmp/";
+}
+
+std::string GetProgramFileName() {
+    std::vector<char> buf(1024);
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+        if (buf.size() >= 65536) return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string GetProgramFolder() {
+    std::string exe = GetProgramFileName();
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return {};
+    return exe.substr(0, slash + 1);
+}
+
+std::string GetUserConfigFolder() {
+    const char* x = std::getenv("XDG_CONFIG_HOME");
+    if (x && x[0] == '/') return WithSlash(x);
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+        home = h;
+    } else {
+        std::vector<char> buf(16384);
+        struct passwd pw{};
+        struct passwd* res = nullptr;
+        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir)
+            home = res->pw_dir;
+    }
+    if (home.empty()) return {};
+    return WithSlash(home) + ".config/";
+}
+
+} // namespace rs

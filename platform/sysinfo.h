@@ -1,0 +1,52 @@
+#pragma once
+// Facts about the machine and the process: processor and memory figures, and the
+// folders a program needs (temporary files, its own folder, per-user settings).
+#include <cstdint>
+#include <string>
+
+namespace rs {
+
+// Number of physical processor cores (hyper-threads of one core count once), from the
+// CPU topology the kernel publishes. Falls back to the logical count; never less than 1.
+int32_t GetPhysicalCoreCount();
+
+// Number of logical processors online in the machine; never less than 1.
+int32_t GetLogicalCpuCount();
+
+// Number of logical processors this process may run on (its CPU affinity mask);
+// never less than 1 and never more than GetLogicalCpuCount().
+int32_t GetProcessCpuCount();
+
+// Installed physical memory in bytes; 0 when it cannot be determined.
+uint64_t GetTotalPhysicalMemory();
+
+// Memory available to new allocations without swapping, in bytes ("MemAvailable" of the
+// kernel, or free + buffers + cache on kernels without it); 0 when unknown.
+uint64_t GetAvailablePhysicalMemory();
+
+// The system's temporary folder: $TMPDIR when it names an existing absolute directory,
+// else "/tmp/". Always ends with '/'.
+std::string GetSystemTempFolder();
+
+// Folder of the running program's executable, ending with '/'. Empty when unknown.
+std::string GetProgramFolder();
+
+// Full path of the running program's executable. Empty when unknown.
+std::string GetProgramFileName();
+
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// "$HOME/.config" (home taken from the password database when HOME is unset).
+// Ends with '/'. Empty when no home folder can be found. The folder is not created.
+std::string GetUserConfigFolder();
+
+// Parsers behind the functions above, exposed so they can be tested on fixed text.
+
+// Counts distinct (physical id, core id) pairs of a /proc/cpuinfo text; 0 when the text
+// carries no such pairs (some architectures do not publish them).
+int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo);
+
+// Value in bytes of one "Key:   123 kB" line of a /proc/meminfo text; -1 when the key is
+// missing or its value malformed.
+int64_t MemInfoValue(const std::string& meminfo, const std::string& key);
+
+} // namespace rs

@@ -1,0 +1,139 @@
+#include "sysinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace rs {
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1); else ::unsetenv(name_.c_str());
+    }
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SysInfoCpu, CountsAreSaneAndOrdered) {
+    int32_t logical = GetLogicalCpuCount();
+    int32_t physical = GetPhysicalCoreCount();
+    int32_t process = GetProcessCpuCount();
+    EXPECT_GE(physical, 1);
+    EXPECT_LE(physical, logical);
+    EXPECT_GE(process, 1);
+    EXPECT_LE(process, logical);
+}
+
+TEST(SysInfoCpu, CpuInfoParsing) {
+    struct Case { const char* name; const char* text; int32_t cores; };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"no topology (some ARM kernels)", "processor\t: 0\nBogoMIPS\t: 48.00\n\nprocessor\t: 1\nBogoMIPS\t: 48.00\n", 0},
+        {"one socket, two cores, hyper-threaded",
+         "processor\t: 0\nphysical id\t: 0\ncore id\t\t: 0\n\n"
+         "processor\t: 1\nphysical id\t: 0\ncore id\t\t: 1\n\n"
+         "processor\t: 2\nphysical id\t: 0\ncore id\t\t: 0\n\n"
+         "processor\t: 3\nphysical id\t: 0\ncore id\t\t: 1\n", 2},
+        {"two sockets reuse core ids",
+         "processor : 0\nphysical id : 0\ncore id : 0\n\n"
+         "processor : 1\nphysical id : 1\ncore id : 0\n", 2},
+        {"no blank lines between blocks",
+         "processor : 0\nphysical id : 0\ncore id : 3\nprocessor : 1\nphysical id : 0\ncore id : 5\n", 2},
+        {"garbage values are skipped", "processor : x\ncore id : y\nphysical id : 0\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CountPhysicalCoresInCpuInfo(c.text), c.cores) << c.name;
+}
+
+TEST(SysInfoMemory, MemInfoParsing) {
+    const std::string text =
+        "MemTotal:       16318480 kB\n"
+        "MemFree:         1234 kB\n"
+        "MemAvailable:   8000000 kB\n"
+        "HugePages_Total:       0\n"
+        "Weird:   12 MB\n";
+    EXPECT_EQ(MemInfoValue(text, "MemTotal"), 16318480LL * 1024);
+    EXPECT_EQ(MemInfoValue(text, "MemAvailable"), 8000000LL * 1024);
+    EXPECT_EQ(MemInfoValue(text, "HugePages_Total"), 0);
+    EXPECT_EQ(MemInfoValue(text, "Mem"), -1) << "a prefix of a key is not the key";
+    EXPECT_EQ(MemInfoValue(text, "Missing"), -1);
+    EXPECT_EQ(MemInfoValue(text, "Weird"), -1) << "unknown unit";
+    EXPECT_EQ(MemInfoValue("X: 99999999999999999999 kB\n", "X"), -1) << "overflow";
+}
+
+TEST(SysInfoMemory, LiveFiguresAreConsistent) {
+    uint64_t total = GetTotalPhysicalMemory();
+    uint64_t avail = GetAvailablePhysicalMemory();
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(avail, total);
+}
+
+TEST(SysInfoFolders, TempFolder) {
+    {
+        ScopedEnv e("TMPDIR", nullptr);
+        EXPECT_EQ(GetSystemTempFolder(), "/tmp/");
+    }
+    {
+        ScopedEnv e("TMPDIR", "relative/dir");
+        EXPECT_EQ(GetSystemTempFolder(), "/tmp/");
+    }
+    {
+        ScopedEnv e("TMPDIR", "/nonexistent-rastrum-dir-xyz");
+        EXPECT_EQ(GetSystemTempFolder(), "/tmp/");
+    }
+    char tmpl[] = "/tmp/rs_sysinfo_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    {
+        ScopedEnv e("TMPDIR", tmpl);
+        EXPECT_EQ(GetSystemTempFolder(), std::string(tmpl) + "/");
+        std::string withSlash = std::string(tmpl) + "/";
+        ScopedEnv e2("TMPDIR", withSlash.c_str());
+        EXPECT_EQ(GetSystemTempFolder(), withSlash) << "no doubled slash";
+    }
+    ::rmdir(tmpl);
+}
+
+TEST(SysInfoFolders, ProgramFolderHoldsTheProgram) {
+    std::string dir = GetProgramFolder();
+    std::string exe = GetProgramFileName();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.front(), '/');
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(exe.compare(0, dir.size(), dir), 0);
+    EXPECT_EQ(::access(exe.c_str(), X_OK), 0);
+}
+
+TEST(SysInfoFolders, UserConfigFolder) {
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", "/custom/cfg");
+        EXPECT_EQ(GetUserConfigFolder(), "/custom/cfg/");
+    }
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", "not/absolute");
+        ScopedEnv h("HOME", "/home/someone");
+        EXPECT_EQ(GetUserConfigFolder(), "/home/someone/.config/");
+    }
+    {
+        ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv h("HOME", nullptr);
+        std::string f = GetUserConfigFolder();  // from the password database
+        if (!f.empty()) {
+            EXPECT_EQ(f.substr(f.size() - 9), "/.config/");
+        }
+    }
+}
+
+} // namespace
+} // namespace rs
