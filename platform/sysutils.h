@@ -29,5 +29,22 @@ class EOutOfMemory : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EListError : public Exception { using Exception::Exception; };
 class EInOutError : public Exception { using Exception::Exception; };
+// An operating-system call failed; ErrorCode() is the errno value.
+class EOSError : public Exception {
+public:
+    EOSError(std::string msg, int errorCode) : Exception(std::move(msg)), fErrorCode(errorCode) {}
+    int ErrorCode() const { return fErrorCode; }
+
+private:
+    int fErrorCode;
+};
+
+// The system's message text for an errno value ("No such file or directory").
+std::string SysErrorMessage(int errorCode);
+
+// Absolute form of a file name: a relative name is taken from the current folder, and
+// "." and ".." components and doubled slashes are removed lexically (symbolic links are
+// not resolved, the file need not exist).
+std::string ExpandFileName(const std::string& fileName);
 
 } // namespace rs
