@@ -221,9 +221,117 @@ public:
                         TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen);
 
     // ---- pixel access and fills (owned by rsxbitmaps_access.cpp) ----
+    // Typed single-pixel access: no conversion and no coordinate checks; callers keep
+    // 0 <= x < Width and 0 <= y < Height and use the accessor of the bitmap's format. Reads
+    // go through GetSegment (a virtual bitmap answers them), writes through GetScanLine.
+    // In file storage a returned pointer is valid until the next row access.
+    bool GetPixels_rs1g(int32_t x, int32_t y);
+    // Writing False clears Full.
+    void SetPixels_rs1g(int32_t x, int32_t y, bool Value);
+    // rs8p and rs8g. With OnRenderVirtualPixel the event computes the one pixel.
+    uint8_t GetPixels_rs8(int32_t x, int32_t y);
+    // A value other than 255 clears Full.
+    void SetPixels_rs8(int32_t x, int32_t y, uint8_t Value);
+    uint16_t GetPixels_rs16g(int32_t x, int32_t y);
+    // A value other than 65535 clears Full.
+    void SetPixels_rs16g(int32_t x, int32_t y, uint16_t Value);
+    float GetPixels_rs32f(int32_t x, int32_t y);
+    // A value below 1.0 (or NaN) clears Full.
+    void SetPixels_rs32f(int32_t x, int32_t y, float Value);
+    TCMYK GetPixels_rsCMYK(int32_t x, int32_t y);
+    void SetPixels_rsCMYK(int32_t x, int32_t y, TCMYK Value);
+    TCIELab GetPixels_rsCIELab(int32_t x, int32_t y);
+    void SetPixels_rsCIELab(int32_t x, int32_t y, TCIELab Value);
+    TRGB GetPixels_rs24RGB(int32_t x, int32_t y);
+    // Anything but white clears Full.
+    void SetPixels_rs24RGB(int32_t x, int32_t y, TRGB Value);
+    TRGBA GetPixels_rs32RGB(int32_t x, int32_t y);
+    // b, g, r not all 255 clears Full (the fourth byte is not looked at).
+    void SetPixels_rs32RGB(int32_t x, int32_t y, TRGBA Value);
+    TRGB48 GetPixels_rs48RGB(int32_t x, int32_t y);
+    // Anything but three 65535 clears Full.
+    void SetPixels_rs48RGB(int32_t x, int32_t y, TRGB48 Value);
+    // Address of the pixel inside its row (GetScanLine (y) + x * pixel size).
+    TRGB* GetPPixels_rs24RGB(int32_t x, int32_t y);
+    TRGBA* GetPPixels_rs32RGB(int32_t x, int32_t y);
+    TRGB48* GetPPixels_rs48RGB(int32_t x, int32_t y);
+
+    // Generic access through TRGB, any format (a format switch and a conversion per call).
+    // rs8p reads the palette entry (black for an index beyond the palette); rsNull is black.
+    TRGB GetPixels(int32_t x, int32_t y);
+    // rs8p is not written (no colour matching); rs1g sets the bit for any non-black colour.
+    void SetPixels(int32_t x, int32_t y, TRGB Value);
+
+    // Alpha of one pixel: of an alpha bitmap its own byte, else of the alpha channel
+    // (created fully opaque on demand).
+    uint8_t GetAlpha(int32_t x, int32_t y);
+    // Writes the alpha (channel created on demand); below 255 clears this bitmap's Full;
+    // fires Changed.
+    void SetAlpha(int32_t x, int32_t y, uint8_t Value);
+
+    // Fills. Colour values given as a Double are truncated and, for colour formats, used as
+    // a TColor (system colours resolved). Each fill fires Changed once. Rectangles are
+    // inclusive corner pairs, ordered and clipped to the image; nothing is drawn when they
+    // miss it.
+    // The whole image, with write-only access to file rows. Sets Full when every byte
+    // becomes 255.
+    void Fill(double Value);
+    // The whole image and its alpha channel (created on demand, filled with Value.a).
+    void Fill(TRGBA Value);
+    void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value);
+    // Linear gradient from StartValue to EndValue along the direction (columns for
+    // gdHorizontal, rows for gdVertical) over the whole image or a rectangle.
+    void GradientFill(double StartValue, double EndValue, TRSGradientDir Direction);
+    void GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double StartValue, double EndValue,
+                          TRSGradientDir Direction);
+    // Alpha fills work on the alpha target: the bitmap itself when it is an alpha bitmap,
+    // else its alpha channel (created on demand). Scaled multiplies the present alpha by
+    // Value / 255 (rs8p and rs8g targets) instead of writing Value.
+    void AlphaFill(uint8_t Value, bool Scaled);
+    void AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir Direction);
+    void AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t Value, bool Scaled);
+    void AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t StartValue, uint8_t EndValue,
+                       TRSGradientDir Direction);
     // ---- end pixel access and fills ----
 
     // ---- alpha channel (owned by rsxbitmaps_alpha.cpp) ----
+    // A new alpha bitmap (IsAlpha) of ImageWidth x ImageHeight rs8g pixels, all 255 (Full),
+    // preset to ImageLocation (rsTBitmap becomes rsMemory) before the size rule decides.
+    static std::unique_ptr<TRSBitmap> CreateAsAlphaChannel(int32_t ImageWidth, int32_t ImageHeight,
+                                                           TRSLocation ImageLocation);
+    // The alpha channel, created fully opaque on first access; nullptr for an alpha bitmap.
+    virtual TRSBitmap* AlphaChannel();
+    // The alpha channel or nullptr; never creates it.
+    virtual TRSBitmap* AlphaChannelOpt();
+    // True when an alpha channel exists. With Validate, a channel whose bytes are all 255
+    // is freed first and the answer is False.
+    bool HasAlphaChannel(bool Validate = false);
+    // Value becomes the alpha channel (owned from now on, marked IsAlpha); the previous one
+    // is freed; fires Changed. Nothing when Value already is the alpha channel. Size and
+    // format are taken as they are (SyncAlphaChannel makes them fit).
+    void ReplaceAlphaChannel(std::unique_ptr<TRSBitmap> Value);
+    // Hands the alpha channel to the caller (created first when CreateIfNotExists); fires
+    // Changed when one is returned; nullptr when there is none.
+    std::unique_ptr<TRSBitmap> DetachAlphaChannel(bool CreateIfNotExists);
+    // Makes an existing alpha channel rs8g and the image's size (nearest-neighbour
+    // resampling), then recomputes its Full; without one, creates a fully opaque channel.
+    // Antialiased resampling (AntiAlias with a different size) needs the resampling unit
+    // and raises ERSException while it is not available.
+    void SyncAlphaChannel(bool AntiAlias);
+    // Frees the alpha channel; with Merge an rs24RGB image is first composited over
+    // BackgroundColor (c := bg + floor((c - bg) * a / 256)). Nothing for an alpha bitmap
+    // or without alpha channel. Fires Changed.
+    void RemoveAlphaChannel(bool Merge, TColor BackgroundColor);
+    // rs24RGB with an alpha channel: every pixel whose alpha lies in MinAlpha..MaxAlpha
+    // becomes Color. Fires no event.
+    void SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, TColor Color);
+    // Moves the fourth byte of rs32RGB pixels into the alpha channel (RGBAtoAlpha) or the
+    // alpha channel into the fourth byte. UpdatePixelFormat converts rs32RGB to rs24RGB
+    // afterwards, or the image to rs32RGB before (needs the conversion unit). Fires Changed.
+    void SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat);
+    // Scans the used bytes of every row: True when every byte is 255. Stores the answer in
+    // Full and returns it.
+    bool SyncFull();
     // ---- end alpha channel ----
 
 private:

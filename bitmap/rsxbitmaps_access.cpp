@@ -1,0 +1,579 @@
+// TRSBitmap: single-pixel access and fills for every pixel format.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_p.h"
+
+namespace rs {
+
+namespace pixdetail {
+
+// Grey weights of colour-to-grey conversions, per cent of red, green and blue.
+constexpr int32_t kRedToGray = 21;
+constexpr int32_t kGreenToGray = 71;
+constexpr int32_t kBlueToGray = 8;
+
+uint8_t GrayOf(TRGB c) {
+    return static_cast<uint8_t>((c.r * kRedToGray + c.g * kGreenToGray + c.b * kBlueToGray) / 100);
+}
+
+} // namespace pixdetail
+
+namespace {
+
+using enum TRSPixelFormat;
+
+// Low 32 bits of Trunc (Value), as a Delphi Integer receives it.
+int32_t TruncInt(double v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(v)))); }
+
+bool IsWhite(TRGB c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+
+// Bytes of one pixel of the formats with whole-byte pixels.
+int32_t PixelBytes(TRSPixelFormat pf) {
+    switch (pf) {
+        case rs8p:
+        case rs8g: return 1;
+        case rs16g: return 2;
+        case rs24RGB:
+        case rsCIELab: return 3;
+        case rs32f:
+        case rsCMYK:
+        case rs32RGB: return 4;
+        case rs48RGB: return 6;
+        default: return 0;
+    }
+}
+
+bool IsGreyValueFormat(TRSPixelFormat pf) { return pf == rs1g || pf == rs8p || pf == rs8g || pf == rs16g || pf == rs32f; }
+
+// One pixel of a grey-value format from an integer value: the low byte, the low 16 bits or
+// the value as Single.
+void MakeValuePixel(TRSPixelFormat pf, int32_t v, uint8_t* out) {
+    switch (pf) {
+        case rs8p:
+        case rs8g: out[0] = static_cast<uint8_t>(v); break;
+        case rs16g: {
+            const uint16_t w = static_cast<uint16_t>(v);
+            std::memcpy(out, &w, 2);
+            break;
+        }
+        case rs32f: {
+            const float f = static_cast<float>(v);
+            std::memcpy(out, &f, 4);
+            break;
+        }
+        default: break;
+    }
+}
+
+// One pixel of a colour format from a colour (rs32RGB: b, g, r and a fourth byte 255; the
+// callers that keep the fourth byte write only three bytes).
+void MakeColourPixel(TRSPixelFormat pf, TRGB c, uint8_t* out) {
+    switch (pf) {
+        case rs24RGB: std::memcpy(out, &c, 3); break;
+        case rs32RGB: {
+            const TRGBA q{c.b, c.g, c.r, 255};
+            std::memcpy(out, &q, 4);
+            break;
+        }
+        case rsCMYK: {
+            const TCMYK k = pixdetail::RGBToCMYK(c);
+            std::memcpy(out, &k, 4);
+            break;
+        }
+        case rs48RGB: {
+            const TRGB48 w = pixdetail::RGBToRGB48(c);
+            std::memcpy(out, &w, 6);
+            break;
+        }
+        case rsCIELab: {
+            const TCIELab l = pixdetail::RGBToCIELab(c);
+            std::memcpy(out, &l, 3);
+            break;
+        }
+        default: break;
+    }
+}
+
+// Sets (On) or clears the bits of pixels x1..x2 of a 1-bit row.
+void SetBitRange(uint8_t* row, int32_t x1, int32_t x2, bool On) {
+    const int32_t b1 = x1 >> 3, b2 = x2 >> 3;
+    const uint8_t m1 = static_cast<uint8_t>(0xFF >> (x1 & 7));
+    const uint8_t m2 = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
+    auto apply = [On](uint8_t& b, uint8_t m) { b = On ? static_cast<uint8_t>(b | m) : static_cast<uint8_t>(b & ~m); };
+    if (b1 == b2) {
+        apply(row[b1], static_cast<uint8_t>(m1 & m2));
+        return;
+    }
+    apply(row[b1], m1);
+    if (b2 > b1 + 1) std::memset(row + b1 + 1, On ? 0xFF : 0x00, static_cast<size_t>(b2 - b1 - 1));
+    apply(row[b2], m2);
+}
+
+inline void SetBit(uint8_t* row, int32_t x, bool On) {
+    const uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
+    if (On)
+        row[x >> 3] |= m;
+    else
+        row[x >> 3] &= static_cast<uint8_t>(~m);
+}
+
+// Writes Count pixels of Bpp bytes each from Src (a run of pixels) into Dst; for rs32RGB
+// only b, g, r of each pixel, so the fourth byte stays.
+void WriteRun(TRSPixelFormat pf, uint8_t* dst, const uint8_t* src, int32_t count, int32_t bpp) {
+    if (pf == rs32RGB) {
+        for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+        }
+    } else {
+        std::memcpy(dst, src, static_cast<size_t>(count) * bpp);
+    }
+}
+
+// Repeats one pixel Count times.
+std::vector<uint8_t> Replicate(const uint8_t* pix, int32_t bpp, int32_t count) {
+    std::vector<uint8_t> run(static_cast<size_t>(count) * bpp);
+    for (int32_t i = 0; i < count; ++i) std::memcpy(run.data() + static_cast<size_t>(i) * bpp, pix, bpp);
+    return run;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Typed single-pixel access
+
+bool TRSBitmap::GetPixels_rs1g(int32_t x, int32_t y) {
+    const auto* row = static_cast<const uint8_t*>(GetSegment(y, x, 1));
+    return row && (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+
+void TRSBitmap::SetPixels_rs1g(int32_t x, int32_t y, bool Value) {
+    auto* row = static_cast<uint8_t*>(GetScanLine(y));
+    if (!row) return;
+    SetBit(row, x, Value);
+    if (!Value) fFull = false;
+}
+
+uint8_t TRSBitmap::GetPixels_rs8(int32_t x, int32_t y) {
+    if (OnRenderVirtualPixel) {
+        uint8_t v = 0;
+        OnRenderVirtualPixel(this, x, y, &v);
+        return v;
+    }
+    const auto* p = static_cast<const uint8_t*>(GetSegment(y, x, 1));
+    return p ? *p : 0;
+}
+
+void TRSBitmap::SetPixels_rs8(int32_t x, int32_t y, uint8_t Value) {
+    auto* row = static_cast<uint8_t*>(GetScanLine(y));
+    if (!row) return;
+    row[x] = Value;
+    if (Value != 255) fFull = false;
+}
+
+namespace {
+template <typename T>
+T ReadSeg(TRSBitmap& b, int32_t x, int32_t y) {
+    T v{};
+    if (const void* p = b.GetSegment(y, x, 1)) std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+template <typename T>
+bool WriteRow(TRSBitmap& b, int32_t x, int32_t y, const T& v) {
+    auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+    if (!row) return false;
+    std::memcpy(row + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
+    return true;
+}
+} // namespace
+
+uint16_t TRSBitmap::GetPixels_rs16g(int32_t x, int32_t y) { return ReadSeg<uint16_t>(*this, x, y); }
+
+void TRSBitmap::SetPixels_rs16g(int32_t x, int32_t y, uint16_t Value) {
+    if (WriteRow(*this, x, y, Value) && Value != 65535) fFull = false;
+}
+
+float TRSBitmap::GetPixels_rs32f(int32_t x, int32_t y) { return ReadSeg<float>(*this, x, y); }
+
+void TRSBitmap::SetPixels_rs32f(int32_t x, int32_t y, float Value) {
+    if (WriteRow(*this, x, y, Value) && !(Value >= 1.0f)) fFull = false;
+}
+
+TCMYK TRSBitmap::GetPixels_rsCMYK(int32_t x, int32_t y) { return ReadSeg<TCMYK>(*this, x, y); }
+
+void TRSBitmap::SetPixels_rsCMYK(int32_t x, int32_t y, TCMYK Value) { WriteRow(*this, x, y, Value); }
+
+TCIELab TRSBitmap::GetPixels_rsCIELab(int32_t x, int32_t y) { return ReadSeg<TCIELab>(*this, x, y); }
+
+void TRSBitmap::SetPixels_rsCIELab(int32_t x, int32_t y, TCIELab Value) { WriteRow(*this, x, y, Value); }
+
+TRGB TRSBitmap::GetPixels_rs24RGB(int32_t x, int32_t y) { return ReadSeg<TRGB>(*this, x, y); }
+
+void TRSBitmap::SetPixels_rs24RGB(int32_t x, int32_t y, TRGB Value) {
+    if (WriteRow(*this, x, y, Value) && !IsWhite(Value)) fFull = false;
+}
+
+TRGBA TRSBitmap::GetPixels_rs32RGB(int32_t x, int32_t y) { return ReadSeg<TRGBA>(*this, x, y); }
+
+void TRSBitmap::SetPixels_rs32RGB(int32_t x, int32_t y, TRGBA Value) {
+    if (WriteRow(*this, x, y, Value) && !(Value.b == 255 && Value.g == 255 && Value.r == 255)) fFull = false;
+}
+
+TRGB48 TRSBitmap::GetPixels_rs48RGB(int32_t x, int32_t y) {
+    TRGB48 v{};
+    if (const auto* row = static_cast<const uint8_t*>(GetScanLine(y)))
+        std::memcpy(&v, row + static_cast<size_t>(x) * sizeof(TRGB48), sizeof(TRGB48));
+    return v;
+}
+
+void TRSBitmap::SetPixels_rs48RGB(int32_t x, int32_t y, TRGB48 Value) {
+    if (WriteRow(*this, x, y, Value) && !(Value.r == 65535 && Value.g == 65535 && Value.b == 65535)) fFull = false;
+}
+
+TRGB* TRSBitmap::GetPPixels_rs24RGB(int32_t x, int32_t y) {
+    auto* row = static_cast<uint8_t*>(GetScanLine(y));
+    return row ? reinterpret_cast<TRGB*>(row + static_cast<size_t>(x) * 3) : nullptr;
+}
+
+TRGBA* TRSBitmap::GetPPixels_rs32RGB(int32_t x, int32_t y) {
+    auto* row = static_cast<uint8_t*>(GetScanLine(y));
+    return row ? reinterpret_cast<TRGBA*>(row + static_cast<size_t>(x) * 4) : nullptr;
+}
+
+TRGB48* TRSBitmap::GetPPixels_rs48RGB(int32_t x, int32_t y) {
+    auto* row = static_cast<uint8_t*>(GetScanLine(y));
+    return row ? reinterpret_cast<TRGB48*>(row + static_cast<size_t>(x) * 6) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Generic access through TRGB
+
+TRGB TRSBitmap::GetPixels(int32_t x, int32_t y) {
+    auto grey = [](uint8_t v) { return TRGB{v, v, v}; };
+    switch (fPixelFormat) {
+        case rs1g: return GetPixels_rs1g(x, y) ? TRGB{255, 255, 255} : TRGB{0, 0, 0};
+        case rs8p: {
+            const uint8_t i = GetPixels_rs8(x, y);
+            return i < fRGBPalette.size() ? fRGBPalette[i] : TRGB{};
+        }
+        case rs8g: return grey(GetPixels_rs8(x, y));
+        case rs16g: return grey(static_cast<uint8_t>(GetPixels_rs16g(x, y) >> 8));
+        case rs24RGB: return GetPixels_rs24RGB(x, y);
+        case rs32f: return grey(static_cast<uint8_t>(TruncInt(static_cast<double>(GetPixels_rs32f(x, y)) * 255.0)));
+        case rsCMYK: return pixdetail::CMYKToRGB(GetPixels_rsCMYK(x, y));
+        case rs48RGB: {
+            const TRGB48 w = GetPixels_rs48RGB(x, y);
+            return TRGB{static_cast<uint8_t>(w.b >> 8), static_cast<uint8_t>(w.g >> 8), static_cast<uint8_t>(w.r >> 8)};
+        }
+        case rsCIELab: return pixdetail::CIELabToRGB(GetPixels_rsCIELab(x, y));
+        case rs32RGB: {
+            const TRGBA q = GetPixels_rs32RGB(x, y);
+            return TRGB{q.b, q.g, q.r};
+        }
+        default: return TRGB{};
+    }
+}
+
+void TRSBitmap::SetPixels(int32_t x, int32_t y, TRGB Value) {
+    switch (fPixelFormat) {
+        case rs1g: {
+            // The Full flag stays as it was.
+            if (auto* row = static_cast<uint8_t*>(GetScanLine(y))) SetBit(row, x, Value.r || Value.g || Value.b);
+            break;
+        }
+        case rs8p: break;  // no colour matching against the palette
+        case rs8g: SetPixels_rs8(x, y, pixdetail::GrayOf(Value)); break;
+        case rs16g: SetPixels_rs16g(x, y, static_cast<uint16_t>(pixdetail::GrayOf(Value) * 257)); break;
+        case rs24RGB: SetPixels_rs24RGB(x, y, Value); break;
+        case rs32f: SetPixels_rs32f(x, y, static_cast<float>(pixdetail::GrayOf(Value) / 255.0)); break;
+        case rsCMYK: SetPixels_rsCMYK(x, y, pixdetail::RGBToCMYK(Value)); break;
+        case rs48RGB: SetPixels_rs48RGB(x, y, pixdetail::RGBToRGB48(Value)); break;
+        case rsCIELab: SetPixels_rsCIELab(x, y, pixdetail::RGBToCIELab(Value)); break;
+        case rs32RGB: SetPixels_rs32RGB(x, y, TRGBA{Value.b, Value.g, Value.r, 255}); break;
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Alpha of single pixels
+
+uint8_t TRSBitmap::GetAlpha(int32_t x, int32_t y) {
+    if (fIsAlpha) return GetPixels_rs8(x, y);
+    TRSBitmap* ch = AlphaChannel();
+    // A channel that could not be allocated (or does not cover the pixel) is opaque.
+    if (!ch || x >= ch->Width() || y >= ch->Height()) return 255;
+    return ch->GetPixels_rs8(x, y);
+}
+
+void TRSBitmap::SetAlpha(int32_t x, int32_t y, uint8_t Value) {
+    if (fIsAlpha) {
+        SetPixels_rs8(x, y, Value);
+    } else {
+        TRSBitmap* ch = AlphaChannel();
+        if (ch && x < ch->Width() && y < ch->Height()) ch->SetPixels_rs8(x, y, Value);
+        if (Value < 255) fFull = false;
+    }
+    Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Fills
+
+void TRSBitmap::Fill(double Value) {
+    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual()) {
+        Changed();
+        return;
+    }
+    const int32_t v = TruncInt(Value);
+    const int64_t len = fRowLen;
+    std::vector<uint8_t> rowTemplate;
+    int fillByte = -1;  // byte formats fill each row with one byte
+    bool full = false;
+    switch (fPixelFormat) {
+        case rs1g:
+            fillByte = v != 0 ? 0xFF : 0x00;
+            full = v != 0;
+            break;
+        case rs8p:
+        case rs8g:
+            fillByte = static_cast<uint8_t>(v);
+            full = v == 255;
+            break;
+        case rs16g: {
+            uint8_t pix[2];
+            MakeValuePixel(rs16g, v, pix);
+            rowTemplate = Replicate(pix, 2, fWidth);
+            full = v == 65535;
+            break;
+        }
+        case rs32f: {
+            const float f = static_cast<float>(Value);
+            uint8_t pix[4];
+            std::memcpy(pix, &f, 4);
+            rowTemplate = Replicate(pix, 4, fWidth);
+            full = Value == 1.0;
+            break;
+        }
+        case rs32RGB: {
+            const uint32_t q = ColorToRGBAValue(v);
+            uint8_t pix[4] = {static_cast<uint8_t>(q), static_cast<uint8_t>(q >> 8), static_cast<uint8_t>(q >> 16),
+                              static_cast<uint8_t>(q >> 24)};
+            rowTemplate = Replicate(pix, 4, fWidth);
+            full = pix[0] == 255 && pix[1] == 255 && pix[2] == 255;
+            break;
+        }
+        default: {  // rs24RGB, rsCMYK, rs48RGB, rsCIELab
+            const TRGB c = ColorToTRGB(v);
+            const int32_t bpp = PixelBytes(fPixelFormat);
+            uint8_t pix[8];
+            MakeColourPixel(fPixelFormat, c, pix);
+            rowTemplate = Replicate(pix, bpp, fWidth);
+            full = IsWhite(c);
+            break;
+        }
+    }
+    if (fillByte < 0) rowTemplate.resize(static_cast<size_t>(len), 0);  // padding zero
+    {
+        pixdetail::AccessScope access(*this, false, true);
+        for (int32_t y = 0; y < fHeight; ++y) {
+            if (auto* row = static_cast<uint8_t*>(GetRow(y))) {
+                if (fillByte >= 0)
+                    std::memset(row, fillByte, static_cast<size_t>(len));
+                else
+                    std::memcpy(row, rowTemplate.data(), static_cast<size_t>(len));
+            }
+            FreeRow(y);
+        }
+    }
+    fFull = full;
+    Changed();
+}
+
+void TRSBitmap::Fill(TRGBA Value) {
+    if (fPixelFormat == rs32RGB) {
+        if (!IsEmpty() && !IsVirtual()) {
+            uint8_t pix[4] = {Value.b, Value.g, Value.r, Value.a};
+            std::vector<uint8_t> rowTemplate = Replicate(pix, 4, fWidth);
+            rowTemplate.resize(static_cast<size_t>(fRowLen), 0);
+            pixdetail::AccessScope access(*this, false, true);
+            for (int32_t y = 0; y < fHeight; ++y) {
+                if (auto* row = static_cast<uint8_t*>(GetRow(y)))
+                    std::memcpy(row, rowTemplate.data(), static_cast<size_t>(fRowLen));
+                FreeRow(y);
+            }
+        }
+        fFull = Value.b == 255 && Value.g == 255 && Value.r == 255;
+        Changed();
+    } else {
+        Fill(static_cast<double>(RGB(Value.r, Value.g, Value.b)));
+    }
+    if (TRSBitmap* ch = AlphaChannel()) ch->Fill(static_cast<double>(Value.a));
+}
+
+void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value) {
+    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual()) return;
+    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2)) return;
+    const int32_t v = TruncInt(Value);
+    const int32_t w = x2 - x1 + 1;
+    {
+        pixdetail::AccessScope access(*this, true, true);
+        if (fPixelFormat == rs1g) {
+            for (int32_t y = y1; y <= y2; ++y) {
+                if (auto* row = static_cast<uint8_t*>(GetRow(y))) SetBitRange(row, x1, x2, v != 0);
+                FreeRow(y);
+            }
+        } else {
+            const int32_t bpp = PixelBytes(fPixelFormat);
+            uint8_t pix[8] = {};
+            if (IsGreyValueFormat(fPixelFormat))
+                MakeValuePixel(fPixelFormat, v, pix);
+            else
+                MakeColourPixel(fPixelFormat, ColorToTRGB(v), pix);
+            const std::vector<uint8_t> run = Replicate(pix, bpp, w);
+            for (int32_t y = y1; y <= y2; ++y) {
+                if (auto* row = static_cast<uint8_t*>(GetRow(y)))
+                    WriteRun(fPixelFormat, row + static_cast<size_t>(x1) * bpp, run.data(), w, bpp);
+                FreeRow(y);
+            }
+        }
+    }
+    if (fIsAlpha && (fPixelFormat == rs8p || fPixelFormat == rs8g)) SyncFull();
+    Changed();
+}
+
+void TRSBitmap::GradientFill(double StartValue, double EndValue, TRSGradientDir Direction) {
+    GradientFillRect(0, 0, INT32_MAX, INT32_MAX, StartValue, EndValue, Direction);
+}
+
+void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double StartValue, double EndValue,
+                                 TRSGradientDir Direction) {
+    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual()) return;
+    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2)) return;
+    const bool horizontal = Direction == TRSGradientDir::gdHorizontal;
+    const int32_t span = horizontal ? x2 - x1 : y2 - y1;
+    const int32_t w = x2 - x1 + 1;
+    const bool valueFormat = IsGreyValueFormat(fPixelFormat);
+    // Value at position t (0..span). A gradient one pixel long is its start value.
+    const int32_t s = TruncInt(StartValue);
+    const int32_t d = TruncInt(EndValue - StartValue);
+    const TRGB c0 = ColorToTRGB(TruncInt(StartValue));
+    const TRGB c1 = ColorToTRGB(TruncInt(EndValue));
+    auto lerp = [span](int32_t t, int32_t delta, int32_t start) {
+        return span == 0 ? start : MulDiv(t, delta, span) + start;
+    };
+    auto valueAt = [&](int32_t t) { return lerp(t, d, s); };
+    auto colourAt = [&](int32_t t) {
+        return TRGB{static_cast<uint8_t>(lerp(t, c1.b - c0.b, c0.b)), static_cast<uint8_t>(lerp(t, c1.g - c0.g, c0.g)),
+                    static_cast<uint8_t>(lerp(t, c1.r - c0.r, c0.r))};
+    };
+    const int32_t bpp = PixelBytes(fPixelFormat);
+    auto makePixel = [&](int32_t t, uint8_t* out) {
+        if (valueFormat)
+            MakeValuePixel(fPixelFormat, valueAt(t), out);
+        else
+            MakeColourPixel(fPixelFormat, colourAt(t), out);
+    };
+    {
+        pixdetail::AccessScope access(*this, true, true);
+        if (fPixelFormat == rs1g) {
+            std::vector<uint8_t> bits;
+            if (horizontal) {
+                bits.resize(static_cast<size_t>(w));
+                for (int32_t i = 0; i < w; ++i) bits[i] = valueAt(i) != 0;
+            }
+            for (int32_t y = y1; y <= y2; ++y) {
+                if (auto* row = static_cast<uint8_t*>(GetRow(y))) {
+                    if (horizontal)
+                        for (int32_t i = 0; i < w; ++i) SetBit(row, x1 + i, bits[i] != 0);
+                    else
+                        SetBitRange(row, x1, x2, valueAt(y - y1) != 0);
+                }
+                FreeRow(y);
+            }
+        } else {
+            std::vector<uint8_t> run(static_cast<size_t>(w) * bpp);
+            if (horizontal)
+                for (int32_t i = 0; i < w; ++i) makePixel(i, run.data() + static_cast<size_t>(i) * bpp);
+            for (int32_t y = y1; y <= y2; ++y) {
+                if (!horizontal) {
+                    uint8_t pix[8] = {};
+                    makePixel(y - y1, pix);
+                    if (bpp == 1)
+                        std::memset(run.data(), pix[0], run.size());
+                    else
+                        for (int32_t i = 0; i < w; ++i) std::memcpy(run.data() + static_cast<size_t>(i) * bpp, pix, bpp);
+                }
+                if (auto* row = static_cast<uint8_t*>(GetRow(y)))
+                    WriteRun(fPixelFormat, row + static_cast<size_t>(x1) * bpp, run.data(), w, bpp);
+                FreeRow(y);
+            }
+        }
+    }
+    if (fIsAlpha && (fPixelFormat == rs8p || fPixelFormat == rs8g)) SyncFull();
+    Changed();
+}
+
+namespace {
+
+// Multiplies the bytes of an rs8p or rs8g bitmap inside the rectangle by Factor (rounded
+// half to even, limited to 255).
+void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Factor) {
+    if (bmp.PixelFormat() != rs8p && bmp.PixelFormat() != rs8g) return;
+    if (bmp.IsEmpty() || bmp.IsVirtual()) return;
+    if (!pixdetail::ClipRect(bmp, x1, y1, x2, y2)) return;
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        const int64_t r = Round(i * Factor);
+        table[i] = static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
+    }
+    {
+        pixdetail::AccessScope access(bmp, true, true);
+        for (int32_t y = y1; y <= y2; ++y) {
+            if (auto* row = static_cast<uint8_t*>(bmp.GetRow(y)))
+                for (int32_t x = x1; x <= x2; ++x) row[x] = table[row[x]];
+            bmp.FreeRow(y);
+        }
+    }
+    if (bmp.IsAlpha()) bmp.SyncFull();
+    bmp.Changed();
+}
+
+} // namespace
+
+void TRSBitmap::AlphaFill(uint8_t Value, bool Scaled) {
+    if (Scaled) {
+        AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, true);
+        return;
+    }
+    AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, false);
+}
+
+void TRSBitmap::AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir Direction) {
+    AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, StartValue, EndValue, Direction);
+}
+
+void TRSBitmap::AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t Value, bool Scaled) {
+    TRSBitmap* target = fIsAlpha ? this : AlphaChannel();
+    if (!target) return;
+    if (Scaled)
+        ScaleAlphaRect(*target, x1, y1, x2, y2, Value / 255.0);
+    else
+        target->FillRect(x1, y1, x2, y2, Value);
+    if (target != this) Changed();
+}
+
+void TRSBitmap::AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t StartValue, uint8_t EndValue,
+                              TRSGradientDir Direction) {
+    TRSBitmap* target = fIsAlpha ? this : AlphaChannel();
+    if (!target) return;
+    target->GradientFillRect(x1, y1, x2, y2, StartValue, EndValue, Direction);
+    if (target != this) Changed();
+}
+
+} // namespace rs

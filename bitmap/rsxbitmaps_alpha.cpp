@@ -1,0 +1,255 @@
+// TRSBitmap: the separate alpha channel.
+#include <algorithm>
+#include <cstring>
+
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_p.h"
+
+namespace rs {
+
+namespace {
+
+bool IsByteFormat(TRSPixelFormat pf) { return pf == TRSPixelFormat::rs8g || pf == TRSPixelFormat::rs8p; }
+
+} // namespace
+
+std::unique_ptr<TRSBitmap> TRSBitmap::CreateAsAlphaChannel(int32_t ImageWidth, int32_t ImageHeight,
+                                                           TRSLocation ImageLocation) {
+    auto b = std::make_unique<TRSBitmap>();
+    b->fIsAlpha = true;
+    b->fLocation = ImageLocation == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : ImageLocation;
+    if (b->Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs8g)) b->Fill(255.0);
+    b->SetModified(false);
+    return b;
+}
+
+TRSBitmap* TRSBitmap::AlphaChannel() {
+    if (fIsAlpha) return nullptr;
+    if (!fAlphaChannel) {
+        auto ch = std::make_unique<TRSBitmap>();
+        // The channel follows this bitmap's storage choices: origin and memory limit.
+        ch->fIsAlpha = true;
+        ch->fOrigin = fOrigin;
+        ch->fMinFileSize = fMinFileSize;
+        ch->fLocation = fLocation == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : fLocation;
+        if (ch->Allocate(fWidth, fHeight, TRSPixelFormat::rs8g)) ch->Fill(255.0);
+        ch->SetModified(false);
+        fAlphaChannel = std::move(ch);
+    }
+    return fAlphaChannel.get();
+}
+
+TRSBitmap* TRSBitmap::AlphaChannelOpt() { return fIsAlpha ? nullptr : fAlphaChannel.get(); }
+
+bool TRSBitmap::HasAlphaChannel(bool Validate) {
+    if (!fAlphaChannel) return false;
+    if (Validate && fAlphaChannel->SyncFull()) {
+        fAlphaChannel.reset();
+        return false;
+    }
+    return true;
+}
+
+void TRSBitmap::ReplaceAlphaChannel(std::unique_ptr<TRSBitmap> Value) {
+    if (Value && Value.get() == fAlphaChannel.get()) {
+        (void)Value.release();  // already ours
+        return;
+    }
+    if (fIsAlpha) return;  // an alpha bitmap has no alpha channel; Value is dropped
+    fAlphaChannel = std::move(Value);
+    if (fAlphaChannel) {
+        fAlphaChannel->fIsAlpha = true;
+        fAlphaChannel->fAlphaChannel.reset();
+    }
+    Changed();
+}
+
+std::unique_ptr<TRSBitmap> TRSBitmap::DetachAlphaChannel(bool CreateIfNotExists) {
+    if (!fAlphaChannel && CreateIfNotExists) AlphaChannel();
+    if (!fAlphaChannel) return nullptr;
+    std::unique_ptr<TRSBitmap> r = std::move(fAlphaChannel);
+    Changed();
+    return r;
+}
+
+void TRSBitmap::SyncAlphaChannel(bool AntiAlias) {
+    if (fIsAlpha) return;
+    if (!fAlphaChannel) {
+        AlphaChannel();
+        return;
+    }
+    TRSBitmap& ch = *fAlphaChannel;
+    if (ch.PixelFormat() != TRSPixelFormat::rs8g && !ch.IsEmpty()) ch.SetPixelFormat(TRSPixelFormat::rs8g);
+    if (ch.Width() != fWidth || ch.Height() != fHeight) {
+        if (ch.IsEmpty() || fWidth <= 0 || fHeight <= 0) {
+            // Nothing to resample from (or to): a fresh opaque channel of the image's size.
+            fAlphaChannel.reset();
+            AlphaChannel();
+            return;
+        }
+        if (AntiAlias)
+            throw ERSException("Antialiased resampling of the alpha channel is not available");
+        // Nearest neighbour: target column x takes source column x * srcW / dstW.
+        auto n = std::make_unique<TRSBitmap>();
+        n->fIsAlpha = true;
+        n->fOrigin = ch.fOrigin;
+        n->fMinFileSize = ch.fMinFileSize;
+        n->fLocation = ch.fLocation;
+        if (!n->Allocate(fWidth, fHeight, TRSPixelFormat::rs8g)) {
+            fAlphaChannel = std::move(n);  // an empty channel tells the caller
+            return;
+        }
+        const int32_t sw = ch.Width(), sh = ch.Height();
+        std::vector<int32_t> xmap(fWidth);
+        for (int32_t x = 0; x < fWidth; ++x) xmap[x] = static_cast<int32_t>(static_cast<int64_t>(x) * sw / fWidth);
+        pixdetail::AccessScope srcAccess(ch, true, false);
+        pixdetail::AccessScope dstAccess(*n, false, true);
+        for (int32_t y = 0; y < fHeight; ++y) {
+            const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(y) * sh / fHeight);
+            const auto* s = static_cast<const uint8_t*>(ch.GetRow(sy));
+            auto* d = static_cast<uint8_t*>(n->GetRow(y));
+            if (s && d)
+                for (int32_t x = 0; x < fWidth; ++x) d[x] = s[xmap[x]];
+            n->FreeRow(y);
+            ch.FreeRow(sy);
+        }
+        n->SetModified(false);
+        fAlphaChannel = std::move(n);
+    }
+    fAlphaChannel->SyncFull();
+}
+
+namespace pixdetail {
+
+void MergeAlphaOntoBackground(TRSBitmap& bmp, TColor BackgroundColor) {
+    TRSBitmap* alpha = bmp.AlphaChannelOpt();
+    if (!alpha || bmp.PixelFormat() != TRSPixelFormat::rs24RGB || bmp.IsVirtual()) return;
+    if (!IsByteFormat(alpha->PixelFormat())) return;
+    const TRGB bg = ColorToTRGB(BackgroundColor);
+    const int32_t w = std::min(bmp.Width(), alpha->Width());
+    const int32_t h = std::min(bmp.Height(), alpha->Height());
+    AccessScope imgAccess(bmp, true, true);
+    AccessScope alphaAccess(*alpha, true, false);
+    // bg + floor((c - bg) * a / 256); the arithmetic right shift floors negative products.
+    auto mix = [](int32_t c, int32_t b, int32_t a) { return static_cast<uint8_t>(b + (((c - b) * a) >> 8)); };
+    for (int32_t y = 0; y < h; ++y) {
+        auto* p = static_cast<uint8_t*>(bmp.GetRow(y));
+        const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+        if (p && a) {
+            for (int32_t x = 0; x < w; ++x, p += 3) {
+                const int32_t av = a[x];
+                p[0] = mix(p[0], bg.b, av);
+                p[1] = mix(p[1], bg.g, av);
+                p[2] = mix(p[2], bg.r, av);
+            }
+        }
+        alpha->FreeRow(y);
+        bmp.FreeRow(y);
+    }
+}
+
+} // namespace pixdetail
+
+void TRSBitmap::RemoveAlphaChannel(bool Merge, TColor BackgroundColor) {
+    if (fIsAlpha || !fAlphaChannel) return;
+    if (Merge && fPixelFormat == TRSPixelFormat::rs24RGB) pixdetail::MergeAlphaOntoBackground(*this, BackgroundColor);
+    fAlphaChannel.reset();
+    Changed();
+}
+
+void TRSBitmap::SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, TColor Color) {
+    TRSBitmap* alpha = AlphaChannelOpt();
+    if (!alpha || fPixelFormat != TRSPixelFormat::rs24RGB || IsVirtual()) return;
+    if (!IsByteFormat(alpha->PixelFormat())) return;
+    const TRGB c = ColorToTRGB(Color);
+    const int32_t w = std::min(fWidth, alpha->Width());
+    const int32_t h = std::min(fHeight, alpha->Height());
+    pixdetail::AccessScope imgAccess(*this, true, true);
+    pixdetail::AccessScope alphaAccess(*alpha, true, false);
+    for (int32_t y = 0; y < h; ++y) {
+        auto* p = static_cast<TRGB*>(GetRow(y));
+        const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+        if (p && a)
+            for (int32_t x = 0; x < w; ++x)
+                if (a[x] >= MinAlpha && a[x] <= MaxAlpha) p[x] = c;
+        alpha->FreeRow(y);
+        FreeRow(y);
+    }
+}
+
+void TRSBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
+    if (fIsAlpha) return;
+    if (RGBAtoAlpha) {
+        if (fPixelFormat == TRSPixelFormat::rs32RGB && !IsVirtual()) {
+            TRSBitmap* alpha = AlphaChannel();
+            if (alpha && IsByteFormat(alpha->PixelFormat())) {
+                bool full = true;
+                const int32_t w = std::min(fWidth, alpha->Width());
+                const int32_t h = std::min(fHeight, alpha->Height());
+                {
+                    pixdetail::AccessScope imgAccess(*this, true, false);
+                    pixdetail::AccessScope alphaAccess(*alpha, true, true);
+                    for (int32_t y = 0; y < h; ++y) {
+                        const auto* p = static_cast<const TRGBA*>(GetRow(y));
+                        auto* a = static_cast<uint8_t*>(alpha->GetRow(y));
+                        if (p && a)
+                            for (int32_t x = 0; x < w; ++x) {
+                                a[x] = p[x].a;
+                                full = full && p[x].a == 255;
+                            }
+                        alpha->FreeRow(y);
+                        FreeRow(y);
+                    }
+                }
+                alpha->SetFull(full);
+            }
+            if (UpdatePixelFormat) SetPixelFormat(TRSPixelFormat::rs24RGB);
+        }
+    } else {
+        if (UpdatePixelFormat && fPixelFormat != TRSPixelFormat::rs32RGB && !IsEmpty())
+            SetPixelFormat(TRSPixelFormat::rs32RGB);
+        if (fPixelFormat == TRSPixelFormat::rs32RGB && !IsVirtual()) {
+            TRSBitmap* alpha = AlphaChannel();
+            if (alpha && IsByteFormat(alpha->PixelFormat())) {
+                const int32_t w = std::min(fWidth, alpha->Width());
+                const int32_t h = std::min(fHeight, alpha->Height());
+                pixdetail::AccessScope imgAccess(*this, true, true);
+                pixdetail::AccessScope alphaAccess(*alpha, true, false);
+                for (int32_t y = 0; y < h; ++y) {
+                    auto* p = static_cast<TRGBA*>(GetRow(y));
+                    const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
+                    if (p && a)
+                        for (int32_t x = 0; x < w; ++x) p[x].a = a[x];
+                    alpha->FreeRow(y);
+                    FreeRow(y);
+                }
+            }
+        }
+    }
+    Changed();
+}
+
+bool TRSBitmap::SyncFull() {
+    bool full = true;
+    if (!IsEmpty()) {
+        const int64_t used = pixdetail::UsedRowBytes(*this);
+        pixdetail::AccessScope access(*this, true, false);
+        for (int32_t y = 0; y < fHeight && full; ++y) {
+            const auto* p = static_cast<const uint8_t*>(GetRow(y));
+            if (!p) {
+                full = false;
+            } else {
+                for (int64_t i = 0; i < used; ++i)
+                    if (p[i] != 255) {
+                        full = false;
+                        break;
+                    }
+            }
+            FreeRow(y);
+        }
+    }
+    fFull = full;
+    return full;
+}
+
+} // namespace rs
