@@ -617,7 +617,8 @@ constexpr double MinDouble(double A, double B) { return B <= A ? B : A; }
 // B when B >= A, else A (so A when either is a NaN).
 constexpr double MaxDouble(double A, double B) { return B >= A ? B : A; }
 
-// Min when Value <= Min, else Max when Value >= Max, else Value (Min wins when Min > Max).
+// Min when Value <= Min, else Max when Value >= Max, else Value. The Min test comes
+// first, so with Min > Max a Value at or below Min gives Min and any other gives Max.
 constexpr int32_t ClampInteger(int32_t Value, int32_t Min, int32_t Max) {
     if (Value <= Min) return Min;
     if (Value >= Max) return Max;
