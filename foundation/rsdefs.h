@@ -9,6 +9,7 @@
 // the colour routines built on it (the system-colour table) and the progress routines
 // (which call the caller's event), each depends only on its arguments.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
