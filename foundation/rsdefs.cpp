@@ -38,19 +38,16 @@ void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerS
 }
 
 int64_t CalcRowLength(int32_t Width, int32_t BitsPerPixel, int32_t AlignBits) {
-    // The product is a 32-bit quantity that wraps; every step below keeps that width.
-    uint32_t product = static_cast<uint32_t>(Width) * static_cast<uint32_t>(BitsPerPixel);
-    if (AlignBits == 32) {
-        uint32_t r = ((product + 31u) >> 5) * 4u;
-        return static_cast<int64_t>(static_cast<int32_t>(r));
-    }
+    // Formed in 64 bits: a row length that wrapped at 32 bits would make callers allocate
+    // rows shorter than the pixels they then write.
+    const int64_t bits = int64_t{Width} * BitsPerPixel;
+    if (bits <= 0) return 0;
     // A row must hold its bits: an alignment below a byte, or between multiples of a
     // byte, would give rows too short for the pixels (or divide by zero).
-    if (AlignBits < 8) AlignBits = 8;
-    else if (AlignBits % 8 != 0) AlignBits += 8 - AlignBits % 8;
-    int32_t padded = static_cast<int32_t>(product + static_cast<uint32_t>(AlignBits) - 1u);
-    uint32_t r = static_cast<uint32_t>(padded / AlignBits) * static_cast<uint32_t>(AlignBits / 8);
-    return static_cast<int64_t>(static_cast<int32_t>(r));
+    int64_t align = AlignBits;
+    if (align < 8) align = 8;
+    else if (align % 8 != 0) align += 8 - align % 8;
+    return (bits + align - 1) / align * (align / 8);
 }
 
 int32_t CalcColorCount(int32_t BitsPerSample, int32_t SamplesPerPixel) {

@@ -489,11 +489,12 @@ void PixelFormatToBitsAndSamples(TRSPixelFormat F, int32_t& BitsPerSample, int32
 // 4 gives 4,1; 8 gives 8,1; 15 gives 5,3; 32 with alpha 8,4; any other count 8,3.
 void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerSample, int32_t& SamplesPerPixel);
 
-// Bytes of one row of Width pixels of BitsPerPixel bits, padded to AlignBits bits.
-// AlignBits is 8 (byte-aligned rows) or 32 (DWORD-aligned rows, as device-independent
-// bitmaps require). The product Width * BitsPerPixel wraps at 32 bits. An alignment that
-// is not a positive multiple of 8 is taken as the next multiple of 8 (at least 8), so a
-// row always holds its pixels.
+// Bytes of one row of Width pixels of BitsPerPixel bits, padded to a multiple of
+// AlignBits bits. AlignBits is 8 (byte-aligned rows) or 32 (DWORD-aligned rows, as
+// device-independent bitmaps require). Computed in 64 bits, so very wide rows never wrap.
+// A Width or BitsPerPixel of 0 or less gives 0. An alignment that is not a positive
+// multiple of 8 is taken as the next multiple of 8 (at least 8), so a row always holds
+// its pixels.
 int64_t CalcRowLength(int32_t Width, int32_t BitsPerPixel, int32_t AlignBits);
 
 // 2 ^ (BitsPerSample * SamplesPerPixel) in 32-bit arithmetic: each factor is
@@ -601,7 +602,8 @@ constexpr TRGB AverageRGB(TRGB A, TRGB B) {
 TColor AverageColors(TColor A, TColor B);
 
 // A random colour: red, green and blue drawn in that order from the class library's
-// generator, each 105..254 when Light, else 0..254. Not for anything secret.
+// generator (random.h), each 105..254 when Light, else 0..254. The generator is one global
+// without a lock, so call it from one thread at a time; not for anything secret.
 TColor RandomColor(bool Light);
 
 // ---------------------------------------------------------------------------

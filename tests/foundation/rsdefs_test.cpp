@@ -106,8 +106,8 @@ TEST(RsDefsRowLength, Cases) {
         {2, 4, 8, 1},    {3, 4, 8, 2},    {3, 4, 16, 2},   {3, 24, 16, 10}, {1, 24, 64, 8},
         // Alignments that are not a positive multiple of 8 become the next one (at least 8).
         {3, 24, 0, 9},   {3, 24, -8, 9},  {5, 1, 1, 1},    {3, 24, 12, 10},
-        // A negative width: the DWORD rule shifts the wrapped sum unsigned.
-        {-1, 24, 32, 0},
+        // Nothing to hold: a non-positive width or depth gives an empty row.
+        {-1, 24, 32, 0}, {-100, 1, 32, 0}, {-100, 24, 8, 0}, {10, -8, 8, 0}, {10, 0, 32, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bpp << " align " << c.align);
@@ -127,10 +127,15 @@ TEST(RsDefsRowLength, AgreesWithCeilingFormula) {
     }
 }
 
-TEST(RsDefsRowLength, LargeRowsStayPositive) {
-    // 40 million 48-bit pixels: 1.92e9 bits fits the 32-bit product.
+TEST(RsDefsRowLength, WideRowsNeverWrap) {
+    // 40 million 48-bit pixels: 1.92e9 bits.
     EXPECT_EQ(CalcRowLength(40'000'000, 48, 32), 240'000'000);
     EXPECT_EQ(CalcRowLength(40'000'000, 48, 8), 240'000'000);
+    // Beyond 2^31 and 2^32 bits a 32-bit product would wrap to a short or negative row.
+    EXPECT_EQ(CalcRowLength(100'000'000, 48, 32), 600'000'000);
+    EXPECT_EQ(CalcRowLength(std::numeric_limits<int32_t>::max(), 64, 8), int64_t{2147483647} * 8);
+    EXPECT_EQ(CalcRowLength(std::numeric_limits<int32_t>::max(), 1, 32), 268435456);
+    EXPECT_EQ(TBitmapRowLength(100'000'000, TPixelFormat::pf32bit), 400'000'000);
 }
 
 TEST(RsDefsColorCount, Cases) {
