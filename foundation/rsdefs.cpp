@@ -14,26 +14,57 @@ namespace rs {
 
 void PixelFormatToBitsAndSamples(TRSPixelFormat F, int32_t& BitsPerSample, int32_t& SamplesPerPixel) {
     switch (F) {
-    case TRSPixelFormat::rs1g: BitsPerSample = 1; SamplesPerPixel = 1; break;
+    case TRSPixelFormat::rs1g:
+        BitsPerSample = 1;
+        SamplesPerPixel = 1;
+        break;
     case TRSPixelFormat::rs8p:
-    case TRSPixelFormat::rs8g: BitsPerSample = 8; SamplesPerPixel = 1; break;
-    case TRSPixelFormat::rs16g: BitsPerSample = 16; SamplesPerPixel = 1; break;
-    case TRSPixelFormat::rs32RGB: BitsPerSample = 8; SamplesPerPixel = 4; break;
-    default: BitsPerSample = 8; SamplesPerPixel = 3; break;
+    case TRSPixelFormat::rs8g:
+        BitsPerSample = 8;
+        SamplesPerPixel = 1;
+        break;
+    case TRSPixelFormat::rs16g:
+        BitsPerSample = 16;
+        SamplesPerPixel = 1;
+        break;
+    case TRSPixelFormat::rs32RGB:
+        BitsPerSample = 8;
+        SamplesPerPixel = 4;
+        break;
+    default:
+        BitsPerSample = 8;
+        SamplesPerPixel = 3;
+        break;
     }
 }
 
-void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerSample, int32_t& SamplesPerPixel) {
+void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerSample,
+                              int32_t& SamplesPerPixel) {
     switch (BitCount) {
-    case 1: BitsPerSample = 1; SamplesPerPixel = 1; break;
-    case 4: BitsPerSample = 4; SamplesPerPixel = 1; break;
-    case 8: BitsPerSample = 8; SamplesPerPixel = 1; break;
-    case 15: BitsPerSample = 5; SamplesPerPixel = 3; break;
+    case 1:
+        BitsPerSample = 1;
+        SamplesPerPixel = 1;
+        break;
+    case 4:
+        BitsPerSample = 4;
+        SamplesPerPixel = 1;
+        break;
+    case 8:
+        BitsPerSample = 8;
+        SamplesPerPixel = 1;
+        break;
+    case 15:
+        BitsPerSample = 5;
+        SamplesPerPixel = 3;
+        break;
     case 32:
         BitsPerSample = 8;
         SamplesPerPixel = HasAlpha ? 4 : 3;
         break;
-    default: BitsPerSample = 8; SamplesPerPixel = 3; break;
+    default:
+        BitsPerSample = 8;
+        SamplesPerPixel = 3;
+        break;
     }
 }
 
@@ -41,12 +72,15 @@ int64_t CalcRowLength(int32_t Width, int32_t BitsPerPixel, int32_t AlignBits) {
     // Formed in 64 bits: a row length that wrapped at 32 bits would make callers allocate
     // rows shorter than the pixels they then write.
     const int64_t bits = int64_t{Width} * BitsPerPixel;
-    if (bits <= 0) return 0;
+    if (bits <= 0)
+        return 0;
     // A row must hold its bits: an alignment below a byte, or between multiples of a
     // byte, would give rows too short for the pixels (or divide by zero).
     int64_t align = AlignBits;
-    if (align < 8) align = 8;
-    else if (align % 8 != 0) align += 8 - align % 8;
+    if (align < 8)
+        align = 8;
+    else if (align % 8 != 0)
+        align += 8 - align % 8;
     return (bits + align - 1) / align * (align / 8);
 }
 
@@ -55,33 +89,47 @@ int32_t CalcColorCount(int32_t BitsPerSample, int32_t SamplesPerPixel) {
     uint32_t result = 1;
     // The product of powers of two wraps to 0 within 32 factors, and a factor of 1 never
     // changes it: stop there instead of looping over a huge count.
-    for (int32_t i = 0; i < SamplesPerPixel && result != 0 && factor != 1; ++i) result *= factor;
+    for (int32_t i = 0; i < SamplesPerPixel && result != 0 && factor != 1; ++i)
+        result *= factor;
     return static_cast<int32_t>(result);
 }
 
 int32_t PixelFormatBitCount(TPixelFormat F) {
     switch (F) {
-    case TPixelFormat::pf1bit: return 1;
-    case TPixelFormat::pf4bit: return 4;
-    case TPixelFormat::pf8bit: return 8;
-    case TPixelFormat::pf15bit: return 15;
-    case TPixelFormat::pf16bit: return 16;
-    case TPixelFormat::pf24bit: return 24;
-    case TPixelFormat::pf32bit: return 32;
-    default: return 0;
+    case TPixelFormat::pf1bit:
+        return 1;
+    case TPixelFormat::pf4bit:
+        return 4;
+    case TPixelFormat::pf8bit:
+        return 8;
+    case TPixelFormat::pf15bit:
+        return 15;
+    case TPixelFormat::pf16bit:
+        return 16;
+    case TPixelFormat::pf24bit:
+        return 24;
+    case TPixelFormat::pf32bit:
+        return 32;
+    default:
+        return 0;
     }
 }
 
 TRSPixelFormat TBitmapFormatToPixelFormat(TPixelFormat F) {
     switch (F) {
-    case TPixelFormat::pf1bit: return TRSPixelFormat::rs1g;
+    case TPixelFormat::pf1bit:
+        return TRSPixelFormat::rs1g;
     case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit: return TRSPixelFormat::rs8p;
-    default: return TRSPixelFormat::rs24RGB;
+    case TPixelFormat::pf8bit:
+        return TRSPixelFormat::rs8p;
+    default:
+        return TRSPixelFormat::rs24RGB;
     }
 }
 
-int64_t TBitmapRowLength(int32_t Width, TPixelFormat F) { return CalcRowLength(Width, PixelFormatBitCount(F), 32); }
+int64_t TBitmapRowLength(int32_t Width, TPixelFormat F) {
+    return CalcRowLength(Width, PixelFormatBitCount(F), 32);
+}
 
 // ---------------------------------------------------------------------------
 // Bits and bytes
@@ -95,13 +143,15 @@ int32_t MaskBitCount(uint32_t Mask) {
         }
     }
     int32_t count = 0;
-    for (int32_t i = start; i <= 31 && (Mask & (1u << i)); ++i) ++count;
+    for (int32_t i = start; i <= 31 && (Mask & (1u << i)); ++i)
+        ++count;
     return count;
 }
 
 int32_t LowestSetBitPosition(uint32_t Mask) {
     for (int32_t i = 0; i < 32; ++i)
-        if (Mask & (1u << i)) return i + 1;
+        if (Mask & (1u << i))
+            return i + 1;
     return 0;
 }
 
@@ -115,7 +165,8 @@ int32_t CeilLog2(int32_t Value) {
             ++count;
         }
     }
-    if (count <= 1) return highest;
+    if (count <= 1)
+        return highest;
     return highest + 1;
 }
 
@@ -125,7 +176,8 @@ constexpr std::array<uint8_t, 256> MakeReverseBitsTable() {
     for (int i = 0; i < 256; ++i) {
         int r = 0;
         for (int b = 0; b < 8; ++b)
-            if (i & (1 << b)) r |= 0x80 >> b;
+            if (i & (1 << b))
+                r |= 0x80 >> b;
         t[static_cast<std::size_t>(i)] = static_cast<uint8_t>(r);
     }
     return t;
@@ -175,9 +227,11 @@ long double IntPower(long double Base, uint32_t N) {
     long double result = 1.0L;
     long double square = Base;
     while (N != 0) {
-        if (N & 1u) result *= square;
+        if (N & 1u)
+            result *= square;
         N >>= 1;
-        if (N != 0) square *= square;
+        if (N != 0)
+            square *= square;
     }
     return result;
 }
@@ -188,28 +242,40 @@ double FloatPower(double Base, double Exponent) {
     if (std::fabs(Exponent) < kLimit) {
         if (static_cast<double>(Round(Exponent)) == Exponent) {
             const auto n = static_cast<int32_t>(Round(Exponent));
-            if (Base == 0.0) return n == 0 ? 1.0 : 0.0;
+            if (Base == 0.0)
+                return n == 0 ? 1.0 : 0.0;
             switch (n) {
-            case 0: return 1.0;
-            case 1: return Base;
-            case 2: return Base * Base;
-            case -1: return 1.0 / Base;
-            case -2: return 1.0 / (Base * Base);
-            default: break;
+            case 0:
+                return 1.0;
+            case 1:
+                return Base;
+            case 2:
+                return Base * Base;
+            case -1:
+                return 1.0 / Base;
+            case -2:
+                return 1.0 / (Base * Base);
+            default:
+                break;
             }
-            if (n > 2) return static_cast<double>(IntPower(Base, static_cast<uint32_t>(n)));
-            return static_cast<double>(1.0L / IntPower(Base, static_cast<uint32_t>(-static_cast<int64_t>(n))));
+            if (n > 2)
+                return static_cast<double>(IntPower(Base, static_cast<uint32_t>(n)));
+            return static_cast<double>(1.0L /
+                                       IntPower(Base, static_cast<uint32_t>(-static_cast<int64_t>(n))));
         }
         return PowerByLog(Base, Exponent);
     }
-    if (Base == 0.0) return 0.0;
+    if (Base == 0.0)
+        return 0.0;
     return PowerByLog(Base, Exponent);
 }
 
 // ---------------------------------------------------------------------------
 // Colour values
 
-TColor ResolveSystemColor(TColor C) { return ColorToRGB(C); }
+TColor ResolveSystemColor(TColor C) {
+    return ColorToRGB(C);
+}
 
 TRGB ColorToTRGB(TColor C) {
     const auto c = static_cast<uint32_t>(ResolveSystemColor(C));
@@ -221,7 +287,9 @@ uint32_t ColorToRGBAValue(TColor C) {
     return ((c & 0xFFu) << 16) | (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu);
 }
 
-TColor AverageColors(TColor A, TColor B) { return RGBToColor(AverageRGB(ColorToTRGB(A), ColorToTRGB(B))); }
+TColor AverageColors(TColor A, TColor B) {
+    return RGBToColor(AverageRGB(ColorToTRGB(A), ColorToTRGB(B)));
+}
 
 TColor RandomColor(bool Light) {
     // Drawn in this order: red, green, blue.
@@ -237,8 +305,10 @@ TColor RandomColor(bool Light) {
 // Clamping and geometry
 
 void OrderCorners(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2) {
-    if (X2 < X1) std::swap(X1, X2);
-    if (Y2 < Y1) std::swap(Y1, Y2);
+    if (X2 < X1)
+        std::swap(X1, X2);
+    if (Y2 < Y1)
+        std::swap(Y1, Y2);
 }
 
 TPoint RoundDPoint(TDPoint P) {
@@ -250,7 +320,9 @@ void OffsetDPoint(TDPoint& P, double DX, double DY) {
     P.Y += DY;
 }
 
-void EmptyDPoint(TDPoint& P) { P = TDPoint{}; }
+void EmptyDPoint(TDPoint& P) {
+    P = TDPoint{};
+}
 
 void OffsetDRect(TDRect& R, double DX, double DY) {
     R.Left += DX;
@@ -259,7 +331,9 @@ void OffsetDRect(TDRect& R, double DX, double DY) {
     R.Bottom += DY;
 }
 
-void EmptyDRect(TDRect& R) { R = TDRect{}; }
+void EmptyDRect(TDRect& R) {
+    R = TDRect{};
+}
 
 TRect DRectToRect(const TDRect& R) {
     return TRect(static_cast<int32_t>(Round(R.Left)), static_cast<int32_t>(Round(R.Top)),
@@ -280,14 +354,16 @@ void SetupProgress(TObject* Sender, bool& Aborting, TProgressRec& Progress, TRSP
 }
 
 void SetupProgressAbortOnly(bool& Aborting, bool Reset, TProgressRec& Progress) {
-    if (Reset) Aborting = false;
+    if (Reset)
+        Aborting = false;
     Progress.Sender = nullptr;
     Progress.OnProgress = nullptr;
     Progress.Aborting = &Aborting;
 }
 
 void SetupProgressAbortOnly(pboolean Aborting, bool Reset, TProgressRec& Progress) {
-    if (Reset && Aborting) *Aborting = false;
+    if (Reset && Aborting)
+        *Aborting = false;
     Progress.Sender = nullptr;
     Progress.OnProgress = nullptr;
     Progress.Aborting = Aborting;
@@ -308,9 +384,11 @@ bool DoProgressIfChanged(TProgressRec& Progress, int32_t Percent, int32_t& LastP
             // still decides whether the loop goes on.
             raised = true;
         }
-        if (!raised) LastPercent = Percent;
+        if (!raised)
+            LastPercent = Percent;
     }
-    if (Progress.Aborting) return !*Progress.Aborting;
+    if (Progress.Aborting)
+        return !*Progress.Aborting;
     return true;
 }
 

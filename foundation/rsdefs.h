@@ -29,17 +29,17 @@ class TStream; // the class library's stream (classes.h)
 // ---------------------------------------------------------------------------
 // Pixel formats. The ordinal is stored in streams and files.
 enum class TRSPixelFormat : uint8_t {
-    rsNull = 0,    // no pixels (empty container)
-    rs1g = 1,      // 1 bit per pixel, black and white, first pixel in the most significant bit
-    rs8p = 2,      // 8-bit index into a palette of 256 TRGB
-    rs8g = 3,      // 8-bit grey
-    rs16g = 4,     // 16-bit grey
-    rs24RGB = 5,   // true colour, TRGB
-    rs32f = 6,     // one Single per pixel
-    rsCMYK = 7,    // TCMYK
-    rs48RGB = 8,   // true colour, 16 bits per channel, TRGB48
-    rsCIELab = 9,  // TCIELab
-    rs32RGB = 10,  // true colour with a fourth byte, TRGBA
+    rsNull = 0,   // no pixels (empty container)
+    rs1g = 1,     // 1 bit per pixel, black and white, first pixel in the most significant bit
+    rs8p = 2,     // 8-bit index into a palette of 256 TRGB
+    rs8g = 3,     // 8-bit grey
+    rs16g = 4,    // 16-bit grey
+    rs24RGB = 5,  // true colour, TRGB
+    rs32f = 6,    // one Single per pixel
+    rsCMYK = 7,   // TCMYK
+    rs48RGB = 8,  // true colour, 16 bits per channel, TRGB48
+    rsCIELab = 9, // TCIELab
+    rs32RGB = 10, // true colour with a fourth byte, TRGBA
 };
 constexpr int TRSPixelFormatCount = 11;
 static_assert(static_cast<int>(TRSPixelFormat::rs32RGB) + 1 == TRSPixelFormatCount);
@@ -101,13 +101,13 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using pboolean = bool*;
 
 struct TProgressRec {
-    TRSProgressEvent OnProgress;  // the caller's event, or empty
-    TObject* Sender = nullptr;    // first argument of the event
-    int32_t val = 0;              // caller's counters: current pass ...
-    int32_t tot = 0;              // ... and number of passes
-    double per1 = 0.0;            // percent that one unit of work is worth
-    double per2 = 0.0;            // a second scale factor of the caller
-    pboolean Aborting = nullptr;  // the caller's abort flag, or null
+    TRSProgressEvent OnProgress; // the caller's event, or empty
+    TObject* Sender = nullptr;   // first argument of the event
+    int32_t val = 0;             // caller's counters: current pass ...
+    int32_t tot = 0;             // ... and number of passes
+    double per1 = 0.0;           // percent that one unit of work is worth
+    double per2 = 0.0;           // a second scale factor of the caller
+    pboolean Aborting = nullptr; // the caller's abort flag, or null
 };
 using PProgressRec = TProgressRec*;
 
@@ -115,7 +115,7 @@ using PProgressRec = TProgressRec*;
 // The components' exception class: fixed English messages for programming errors and
 // unsupported requests.
 class ERSException : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
@@ -138,8 +138,14 @@ struct TDRect {
     // The first and the second coordinate pair as points.
     constexpr TDPoint TopLeft() const { return {Left, Top}; }
     constexpr TDPoint BottomRight() const { return {Right, Bottom}; }
-    constexpr void SetTopLeft(const TDPoint& p) { Left = p.X; Top = p.Y; }
-    constexpr void SetBottomRight(const TDPoint& p) { Right = p.X; Bottom = p.Y; }
+    constexpr void SetTopLeft(const TDPoint& p) {
+        Left = p.X;
+        Top = p.Y;
+    }
+    constexpr void SetBottomRight(const TDPoint& p) {
+        Right = p.X;
+        Bottom = p.Y;
+    }
     friend constexpr bool operator==(const TDRect&, const TDRect&) = default;
 };
 using TDRectArray = std::vector<TDRect>;
@@ -197,21 +203,74 @@ using PPointArray = TPoint*;
 
 // How a layer or a source pixel is combined with what lies below (see the blend unit).
 enum class TRSRenderOperation : uint8_t {
-    rslNormal, rslAdd, rslSub, rslDiv, rslMul, rslOR, rslAND, rslXOR, rslMAX, rslMIN,
-    rslAverage, rslScreen, rslNegation, rslExclusion, rslOverlay, rslHardLight, rslSoftLight,
-    rslXFader, rslColorEdge, rslColorBurn, rslInverseColorDodge, rslInverseColorBurn,
-    rslSoftDodge, rslSoftBurn, rslReflect, rslGlow, rslFreeze, rslEat, rslSubtractive,
-    rslInterpolation, rslStamp, rslRed, rslGreen, rslBlue, rslHue, rslSaturation, rslColor,
-    rslLuminosity, rslStereoBW, rslStereoColor, rslStereoColorDubois, rslStereoEven,
-    rslStereoOdd, rslLuminosity2,
+    rslNormal,
+    rslAdd,
+    rslSub,
+    rslDiv,
+    rslMul,
+    rslOR,
+    rslAND,
+    rslXOR,
+    rslMAX,
+    rslMIN,
+    rslAverage,
+    rslScreen,
+    rslNegation,
+    rslExclusion,
+    rslOverlay,
+    rslHardLight,
+    rslSoftLight,
+    rslXFader,
+    rslColorEdge,
+    rslColorBurn,
+    rslInverseColorDodge,
+    rslInverseColorBurn,
+    rslSoftDodge,
+    rslSoftBurn,
+    rslReflect,
+    rslGlow,
+    rslFreeze,
+    rslEat,
+    rslSubtractive,
+    rslInterpolation,
+    rslStamp,
+    rslRed,
+    rslGreen,
+    rslBlue,
+    rslHue,
+    rslSaturation,
+    rslColor,
+    rslLuminosity,
+    rslStereoBW,
+    rslStereoColor,
+    rslStereoColorDubois,
+    rslStereoEven,
+    rslStereoOdd,
+    rslLuminosity2,
 };
 constexpr int TRSRenderOperationCount = 44;
 static_assert(static_cast<int>(TRSRenderOperation::rslLuminosity2) + 1 == TRSRenderOperationCount);
 
 enum class TResampleFilter : uint8_t {
-    rfNone, rfTriangle, rfHermite, rfBell, rfBSpline, rfLanczos3, rfMitchell, rfNearest,
-    rfLinear, rfFastLinear, rfBilinear, rfBicubic, rfProjectBW, rfProjectWB,
-    rfWICNearestNeighbor, rfWICLinear, rfWICCubic, rfWICFant, rfWICCubicHQ,
+    rfNone,
+    rfTriangle,
+    rfHermite,
+    rfBell,
+    rfBSpline,
+    rfLanczos3,
+    rfMitchell,
+    rfNearest,
+    rfLinear,
+    rfFastLinear,
+    rfBilinear,
+    rfBicubic,
+    rfProjectBW,
+    rfProjectWB,
+    rfWICNearestNeighbor,
+    rfWICLinear,
+    rfWICCubic,
+    rfWICFant,
+    rfWICCubicHQ,
 };
 constexpr int TResampleFilterCount = 19;
 static_assert(static_cast<int>(TResampleFilter::rfWICCubicHQ) + 1 == TResampleFilterCount);
@@ -228,8 +287,14 @@ using TRSChannels = TSet<TRSChannel, 8>;
 enum class TRSCropAlgorithm : uint8_t { rscaSkewedDocument, rscaAngledPhoto };
 
 enum class TRSShowFormats : uint8_t {
-    rssfImagesAndVideos, rssfImagesOnly, rssfVideosOnly, rssfAllOnly, rssfLayerFormatsOnly,
-    rssfLayerFormatsPriority, rssfMultiImagesAndVideos, rssfMultiImagesOnly,
+    rssfImagesAndVideos,
+    rssfImagesOnly,
+    rssfVideosOnly,
+    rssfAllOnly,
+    rssfLayerFormatsOnly,
+    rssfLayerFormatsPriority,
+    rssfMultiImagesAndVideos,
+    rssfMultiImagesOnly,
 };
 
 enum class TRSFolderFileTypes : uint8_t { rsfAllImages, rsfAllImagesAndVideos, rsfAllFiles, rsfCustom };
@@ -239,22 +304,57 @@ enum class TRSFileDragDropActionsItem : uint8_t { rsdaCopy, rsdaMove };
 using TRSFileDragDropActions = TSet<TRSFileDragDropActionsItem, 8>;
 
 enum class TRSBackgroundStyle : uint8_t {
-    rsbsSolid, rsbsHorizontal, rsbsVertical, rsbsFDiagonal, rsbsBDiagonal, rsbsCross,
-    rsbsDiagCross, rsbsChessboard, rsbsDiagonals, rsbsCropped, rsbsCropShadow, rsbsGradient,
-    rsbsSoftShadow, rsbsPhotoLike, rsbsBlurredImage,
+    rsbsSolid,
+    rsbsHorizontal,
+    rsbsVertical,
+    rsbsFDiagonal,
+    rsbsBDiagonal,
+    rsbsCross,
+    rsbsDiagCross,
+    rsbsChessboard,
+    rsbsDiagonals,
+    rsbsCropped,
+    rsbsCropShadow,
+    rsbsGradient,
+    rsbsSoftShadow,
+    rsbsPhotoLike,
+    rsbsBlurredImage,
 };
 
 enum class TRSGradientDir : uint8_t { gdHorizontal, gdVertical };
 
 enum class TRSGDIPlusGradient : uint8_t {
-    gpgNone, gpgHorizontal, gpgVertical, gpgHorzCenter, gpgVertCenter, gpgDiagonal,
-    gpgDiagonal2, gpgDiagCenter, gpgDiagCenter2, gpgLeft, gpgRight, gpgTop, gpgBottom,
-    gpgTopLeft, gpgTopRight, gpgBottomLeft, gpgBottomRight,
+    gpgNone,
+    gpgHorizontal,
+    gpgVertical,
+    gpgHorzCenter,
+    gpgVertCenter,
+    gpgDiagonal,
+    gpgDiagonal2,
+    gpgDiagCenter,
+    gpgDiagCenter2,
+    gpgLeft,
+    gpgRight,
+    gpgTop,
+    gpgBottom,
+    gpgTopLeft,
+    gpgTopRight,
+    gpgBottomLeft,
+    gpgBottomRight,
 };
 
 enum class TRSUnits : uint8_t {
-    rsuPixels, rsuInches, rsuKM, rsuMeters, rsuCentimeters, rsuMillimeters, rsuMicrons,
-    rsuNanometers, rsuFeet, rsuYards, rsuMiles,
+    rsuPixels,
+    rsuInches,
+    rsuKM,
+    rsuMeters,
+    rsuCentimeters,
+    rsuMillimeters,
+    rsuMicrons,
+    rsuNanometers,
+    rsuFeet,
+    rsuYards,
+    rsuMiles,
 };
 constexpr int TRSUnitsCount = 11;
 static_assert(static_cast<int>(TRSUnits::rsuMiles) + 1 == TRSUnitsCount);
@@ -268,12 +368,39 @@ enum class THistogramScale : uint8_t { rshsLinear, rshsLinearClipped, rshsLogari
 using TShortCut = uint16_t;
 
 enum class TRSKeyboardShortcut : uint8_t {
-    rssLeftAlign, rssCenterAlign, rssRightAlign, rssJustified, rssCopy, rssCut, rssPaste,
-    rssFontSelect, rssBold, rssItalic, rssUnderline, rssBackColorSelect, rssIncreaseFontSize,
-    rssDecreaseFontSize, rssClearFormatting, rssSelectAll, rssProperties, rssDelete,
-    rssSendBackward, rssBringForward, rssEditText, rssIncreaseBorder, rssDecreaseBorder,
-    rssIncreaseCurve, rssDecreaseCurve, rssInvertAngle, rssFind, rssFindNext, rssReplace,
-    rssRename, rssRefresh, rssOpenParent, rssSystemMenu,
+    rssLeftAlign,
+    rssCenterAlign,
+    rssRightAlign,
+    rssJustified,
+    rssCopy,
+    rssCut,
+    rssPaste,
+    rssFontSelect,
+    rssBold,
+    rssItalic,
+    rssUnderline,
+    rssBackColorSelect,
+    rssIncreaseFontSize,
+    rssDecreaseFontSize,
+    rssClearFormatting,
+    rssSelectAll,
+    rssProperties,
+    rssDelete,
+    rssSendBackward,
+    rssBringForward,
+    rssEditText,
+    rssIncreaseBorder,
+    rssDecreaseBorder,
+    rssIncreaseCurve,
+    rssDecreaseCurve,
+    rssInvertAngle,
+    rssFind,
+    rssFindNext,
+    rssReplace,
+    rssRename,
+    rssRefresh,
+    rssOpenParent,
+    rssSystemMenu,
 };
 constexpr int TRSKeyboardShortcutCount = 33;
 static_assert(static_cast<int>(TRSKeyboardShortcut::rssSystemMenu) + 1 == TRSKeyboardShortcutCount);
@@ -281,15 +408,48 @@ static_assert(static_cast<int>(TRSKeyboardShortcut::rssSystemMenu) + 1 == TRSKey
 using TRSKeyboardShortcuts = std::array<TShortCut, TRSKeyboardShortcutCount>;
 
 enum class TRSOpSys : uint8_t {
-    rsosWin95, rsosWin98, rsosWinME, rsosWinNT4, rsosWin2000, rsosWinXP, rsosWin2003,
-    rsosWinVista, rsosWin7, rsosWin8, rsosWin10, rsosUnknown,
+    rsosWin95,
+    rsosWin98,
+    rsosWinME,
+    rsosWinNT4,
+    rsosWin2000,
+    rsosWinXP,
+    rsosWin2003,
+    rsosWinVista,
+    rsosWin7,
+    rsosWin8,
+    rsosWin10,
+    rsosUnknown,
 };
 
 enum class TMsgLanguage : uint8_t {
-    msSystem, msEnglish, msItalian, msGerman, msSpanish, msFrench, msPortuguese, msGreek,
-    msRussian, msDutch, msSwedish, msPolish, msJapanese, msCzech, msFinnish, msFarsi,
-    msChinese, msChineseTraditional, msDanish, msTurkish, msKorean, msHungarian, msArabic,
-    msSerbian, msNorwegian, msSlovenian, msUser,
+    msSystem,
+    msEnglish,
+    msItalian,
+    msGerman,
+    msSpanish,
+    msFrench,
+    msPortuguese,
+    msGreek,
+    msRussian,
+    msDutch,
+    msSwedish,
+    msPolish,
+    msJapanese,
+    msCzech,
+    msFinnish,
+    msFarsi,
+    msChinese,
+    msChineseTraditional,
+    msDanish,
+    msTurkish,
+    msKorean,
+    msHungarian,
+    msArabic,
+    msSerbian,
+    msNorwegian,
+    msSlovenian,
+    msUser,
 };
 constexpr int TMsgLanguageCount = 27;
 static_assert(static_cast<int>(TMsgLanguage::msUser) + 1 == TMsgLanguageCount);
@@ -297,7 +457,16 @@ using TMsgLanguages = std::vector<TMsgLanguage>;
 
 // Element type of TPreviewParams.
 enum class TPreviewParamsItem : uint8_t {
-    ppALL, ppAUTO, ppJPEG, ppTIFF, ppGIF, ppBMP, ppPCX, ppPNG, ppTGA, ppJ2000,
+    ppALL,
+    ppAUTO,
+    ppJPEG,
+    ppTIFF,
+    ppGIF,
+    ppBMP,
+    ppPCX,
+    ppPNG,
+    ppTGA,
+    ppJ2000,
 };
 using TPreviewParams = TSet<TPreviewParamsItem, 16>;
 
@@ -308,27 +477,117 @@ using TIOPreviewsParams = TSet<TIOPreviewsParamsItem, 8>;
 // Layer and vector-object shapes. The ordinal is stored in layer and vector-object files,
 // so the order never changes and new values only ever go at the end.
 enum class TRSShape : uint8_t {
-    rssEllipse, rssHalfEllipse, rssQuarterEllipse, rssEllipseSegment, rssRectangle,
-    rssRoundRect, rssTriangle, rssCorner, rssDiamond, rssPentagon, rssHexagon, rssHeptagon,
-    rssOctagon, rssCustomShape, rssStar5, rssStar6, rssCustomStar, rssArrowLeft,
-    rssArrowRight, rssArrowUp, rssArrowDown, rssArrowLeftRight, rssArrowUpDown, rssArrowNW,
-    rssArrowNE, rssArrowSW, rssArrowSE, rssFatArrowLeft, rssFatArrowRight, rssFatArrowUp,
-    rssFatArrowDown, rssShootingArrowNW, rssShootingArrowNE, rssShootingArrowSW,
-    rssShootingArrowSE, rssLightningLeft, rssLightningRight, rssExplosion,
-    rssCustomExplosion, rssCross, rssHeart, rssDoubleHeart, rssCloud, rssMoon,
-    rssSpeechBubbleLeftInShort, rssSpeechBubbleLeftOutShort, rssSpeechBubbleRightInShort,
-    rssSpeechBubbleRightOutShort, rssSpeechBubbleLeftInLong, rssSpeechBubbleLeftOutLong,
-    rssSpeechBubbleRightInLong, rssSpeechBubbleRightOutLong, rssThoughtBubbleLeft,
-    rssThoughtBubbleRight, rssShield, rssBadge, rssNamePlate, rssFrame, rssNarrowFrame,
-    rssFatFrame, rssCircularFrame, rssPinLeft, rssPinRight, rssMarker, rssRainDrop,
-    rssBanner, rssFemale, rssMale, rssMusic, rssPower, rssSmile, rssRainbow, rssCandy,
-    rssSun, rssBrooch, rssCog, rssCog2, rssCustomCog, rssAsterisk, rssCustomAsterisk,
-    rssClover, rssFlower, rssFlower2, rssCustomFlower, rssRadiance, rssCustomRadiance,
-    rssCustomRadiance2, rssSplat, rssCrown, rssEnvelope, rssHandPointLeft,
-    rssHandPointRight, rssTagLeft, rssTagRight, rssTagUp, rssTagDown, rssTag2Left,
-    rssTag2Right, rssTag2Up, rssTag2Down, rssChevronLeft, rssChevronRight, rssChevronUp,
-    rssChevronDown, rssSimpleArrowLeft, rssSimpleArrowRight, rssSimpleArrowUp,
-    rssSimpleArrowDown, rssSimpleArrowNW, rssSimpleArrowNE, rssSimpleArrowSW,
+    rssEllipse,
+    rssHalfEllipse,
+    rssQuarterEllipse,
+    rssEllipseSegment,
+    rssRectangle,
+    rssRoundRect,
+    rssTriangle,
+    rssCorner,
+    rssDiamond,
+    rssPentagon,
+    rssHexagon,
+    rssHeptagon,
+    rssOctagon,
+    rssCustomShape,
+    rssStar5,
+    rssStar6,
+    rssCustomStar,
+    rssArrowLeft,
+    rssArrowRight,
+    rssArrowUp,
+    rssArrowDown,
+    rssArrowLeftRight,
+    rssArrowUpDown,
+    rssArrowNW,
+    rssArrowNE,
+    rssArrowSW,
+    rssArrowSE,
+    rssFatArrowLeft,
+    rssFatArrowRight,
+    rssFatArrowUp,
+    rssFatArrowDown,
+    rssShootingArrowNW,
+    rssShootingArrowNE,
+    rssShootingArrowSW,
+    rssShootingArrowSE,
+    rssLightningLeft,
+    rssLightningRight,
+    rssExplosion,
+    rssCustomExplosion,
+    rssCross,
+    rssHeart,
+    rssDoubleHeart,
+    rssCloud,
+    rssMoon,
+    rssSpeechBubbleLeftInShort,
+    rssSpeechBubbleLeftOutShort,
+    rssSpeechBubbleRightInShort,
+    rssSpeechBubbleRightOutShort,
+    rssSpeechBubbleLeftInLong,
+    rssSpeechBubbleLeftOutLong,
+    rssSpeechBubbleRightInLong,
+    rssSpeechBubbleRightOutLong,
+    rssThoughtBubbleLeft,
+    rssThoughtBubbleRight,
+    rssShield,
+    rssBadge,
+    rssNamePlate,
+    rssFrame,
+    rssNarrowFrame,
+    rssFatFrame,
+    rssCircularFrame,
+    rssPinLeft,
+    rssPinRight,
+    rssMarker,
+    rssRainDrop,
+    rssBanner,
+    rssFemale,
+    rssMale,
+    rssMusic,
+    rssPower,
+    rssSmile,
+    rssRainbow,
+    rssCandy,
+    rssSun,
+    rssBrooch,
+    rssCog,
+    rssCog2,
+    rssCustomCog,
+    rssAsterisk,
+    rssCustomAsterisk,
+    rssClover,
+    rssFlower,
+    rssFlower2,
+    rssCustomFlower,
+    rssRadiance,
+    rssCustomRadiance,
+    rssCustomRadiance2,
+    rssSplat,
+    rssCrown,
+    rssEnvelope,
+    rssHandPointLeft,
+    rssHandPointRight,
+    rssTagLeft,
+    rssTagRight,
+    rssTagUp,
+    rssTagDown,
+    rssTag2Left,
+    rssTag2Right,
+    rssTag2Up,
+    rssTag2Down,
+    rssChevronLeft,
+    rssChevronRight,
+    rssChevronUp,
+    rssChevronDown,
+    rssSimpleArrowLeft,
+    rssSimpleArrowRight,
+    rssSimpleArrowUp,
+    rssSimpleArrowDown,
+    rssSimpleArrowNW,
+    rssSimpleArrowNE,
+    rssSimpleArrowSW,
     rssSimpleArrowSE,
 };
 constexpr int TRSShapeCount = 112;
@@ -344,16 +603,37 @@ enum class TRSEnabled : uint8_t { enFalse, enTrue, enAuto };
 enum class TRSMagnifyStyle : uint8_t { rsmRectangle, rsmEllipse };
 enum class TRSMagnifySource : uint8_t { rsmBackgroundLayer, rsmCanvas };
 enum class TRSCMSColorSpace : uint8_t {
-    rscmsRGB, rscmsBGR, rscmsCMYK, rscmsCMYK6, rscmsCIELab, rscmsGray8, rscmsGray16,
-    rscmsRGB48, rscmsRGB48_SE, rscmsYCBCR,
+    rscmsRGB,
+    rscmsBGR,
+    rscmsCMYK,
+    rscmsCMYK6,
+    rscmsCIELab,
+    rscmsGray8,
+    rscmsGray16,
+    rscmsRGB48,
+    rscmsRGB48_SE,
+    rscmsYCBCR,
 };
 enum class TRSDefaultFolder : uint8_t {
-    rsdfNone, rsdfDesktop, rsdfDrives, rsdfRootDir, rsdfMyDocuments, rsdfMyPictures,
-    rsdfMyVideos, rsdfDevices, rsdfAppExe, rsdfSpecified,
+    rsdfNone,
+    rsdfDesktop,
+    rsdfDrives,
+    rsdfRootDir,
+    rsdfMyDocuments,
+    rsdfMyPictures,
+    rsdfMyVideos,
+    rsdfDevices,
+    rsdfAppExe,
+    rsdfSpecified,
 };
 enum class TRSFontQuality : uint8_t {
-    rsfqAntialiased, rsfqClearType, rsfqClearTypeNatural, rsfqDefault, rsfqDraft,
-    rsfqNonAntialiased, rsfqProof,
+    rsfqAntialiased,
+    rsfqClearType,
+    rsfqClearTypeNatural,
+    rsfqDefault,
+    rsfqDraft,
+    rsfqNonAntialiased,
+    rsfqProof,
 };
 enum class TRSLayout : uint8_t { rslTop, rslBottom, rslCenter };
 enum class TRSCurve : uint8_t { rscNone, rscEllipse, rscCosine, rscVertical, rscHorizontal, rscArc };
@@ -385,19 +665,35 @@ struct TBitmapInfoHeader256 {
     int32_t biYPelsPerMeter = 0;
     uint32_t biClrUsed = 0;
     uint32_t biClrImportant = 0;
-    TRGBA Palette[2] = {};  // b, g, r, reserved
+    TRGBA Palette[2] = {}; // b, g, r, reserved
 };
 static_assert(sizeof(TBitmapInfoHeader256) == 48);
 
 // Colour-management colour values (one colour in one colour space), all Words.
-struct TRSCMSRGBCOLOR { uint16_t red, green, blue; };
-struct TRSCMSCMYKCOLOR { uint16_t cyan, magenta, yellow, black; };
-struct TRSCMSXYZCOLOR { uint16_t X, Y, Z; };
-struct TRSCMSYxyCOLOR { uint16_t Y, x, y_; };
-struct TRSCMSLabCOLOR { uint16_t L, a, b; };
-struct TRSCMSGENERIC3CHANNEL { uint16_t ch1, ch2, ch3; };
-struct TRSCMSNAMEDCOLOR { uint32_t dwIndex; };
-struct TRSCMSHiFiCOLOR { uint8_t channel[8]; };
+struct TRSCMSRGBCOLOR {
+    uint16_t red, green, blue;
+};
+struct TRSCMSCMYKCOLOR {
+    uint16_t cyan, magenta, yellow, black;
+};
+struct TRSCMSXYZCOLOR {
+    uint16_t X, Y, Z;
+};
+struct TRSCMSYxyCOLOR {
+    uint16_t Y, x, y_;
+};
+struct TRSCMSLabCOLOR {
+    uint16_t L, a, b;
+};
+struct TRSCMSGENERIC3CHANNEL {
+    uint16_t ch1, ch2, ch3;
+};
+struct TRSCMSNAMEDCOLOR {
+    uint32_t dwIndex;
+};
+struct TRSCMSHiFiCOLOR {
+    uint8_t channel[8];
+};
 // The eight bytes of one colour, seen through the record of its colour space.
 // A value-initialised TRSCMSCOLOR{} is all zero.
 union TRSCMSCOLOR {
@@ -433,11 +729,13 @@ using TGIFLZWDecompFunc = std::function<void(TStream& Stream, int32_t Height, in
 // Decompresses TIFF strip data one row at a time. Id carries the decoder state between
 // calls (null on the first call); a call with a null CompBuf frees it. The result points
 // at a row owned by the state, or is null when decoding failed.
-using TTIFFLZWDecompFunc = std::function<uint8_t*(const uint8_t* CompBuf, int32_t CompBufLen, int32_t linesCount,
-                                                  int32_t LineSize, void*& Id, int32_t FillOrder)>;
+using TTIFFLZWDecompFunc =
+    std::function<uint8_t*(const uint8_t* CompBuf, int32_t CompBufLen, int32_t linesCount, int32_t LineSize,
+                           void*& Id, int32_t FillOrder)>;
 // Compresses TIFF strip data into the stream, one row per call; id carries the encoder
 // state; a call with a null indata ends the code stream and frees the state.
-using TTIFFLZWCompFunc = std::function<void(const uint8_t* indata, int32_t inputlen, TStream& outstream, void*& id)>;
+using TTIFFLZWCompFunc =
+    std::function<void(const uint8_t* indata, int32_t inputlen, TStream& outstream, void*& id)>;
 
 // Places a dialog window (an opaque window object of the platform layer).
 using TRSDialogCenter = std::function<void(void* Wnd)>;
@@ -447,7 +745,7 @@ using TRSDialogCenter = std::function<void(void* Wnd)>;
 
 // A selection mask as its users see it.
 class IRSMask {
-public:
+  public:
     virtual ~IRSMask() = default;
     virtual void SetPixel(int32_t x, int32_t y, int32_t Alpha) = 0;
     virtual int32_t GetPixel(int32_t x, int32_t y) = 0;
@@ -455,7 +753,7 @@ public:
 
 // A component that reloads every text it shows when the message language changes.
 class IRSLanguageUpdatable {
-public:
+  public:
     virtual ~IRSLanguageUpdatable() = default;
     virtual void UpdateLanguage() = 0;
 };
@@ -466,8 +764,8 @@ public:
 // Bits per pixel and channels of each pixel format, indexed by its ordinal.
 inline constexpr std::array<int32_t, TRSPixelFormatCount> PixelFormatBitsPerPixelTable = {
     0, 1, 8, 8, 16, 24, 32, 32, 48, 24, 32};
-inline constexpr std::array<int32_t, TRSPixelFormatCount> PixelFormatChannelCountTable = {
-    0, 1, 1, 1, 1, 3, 1, 4, 3, 3, 4};
+inline constexpr std::array<int32_t, TRSPixelFormatCount> PixelFormatChannelCountTable = {0, 1, 1, 1, 1, 3,
+                                                                                          1, 4, 3, 3, 4};
 
 // Bits per pixel of F (0 for rsNull and for an ordinal outside the enumeration).
 constexpr int32_t PixelFormatToBitsPerPixel(TRSPixelFormat F) {
@@ -487,7 +785,8 @@ void PixelFormatToBitsAndSamples(TRSPixelFormat F, int32_t& BitsPerSample, int32
 
 // The same pair for the bit count of a device-independent bitmap header: 1 gives 1,1;
 // 4 gives 4,1; 8 gives 8,1; 15 gives 5,3; 32 with alpha 8,4; any other count 8,3.
-void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerSample, int32_t& SamplesPerPixel);
+void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerSample,
+                              int32_t& SamplesPerPixel);
 
 // Bytes of one row of Width pixels of BitsPerPixel bits, padded to a multiple of
 // AlignBits bits. AlignBits is 8 (byte-aligned rows) or 32 (DWORD-aligned rows, as
@@ -526,11 +825,15 @@ int32_t CeilLog2(int32_t Value);
 // Byte with its bit order reversed, indexed by the byte.
 extern const std::array<uint8_t, 256> ReverseBitsTable;
 // Reverses the bit order of B in place (bit 7 becomes bit 0 and so on).
-inline void ReverseBits(uint8_t& B) { B = ReverseBitsTable[B]; }
+inline void ReverseBits(uint8_t& B) {
+    B = ReverseBitsTable[B];
+}
 // Reverses the bit order of a 32-bit value in place.
 void ReverseBits32(uint32_t& V);
 
-constexpr uint16_t ByteSwap16(uint16_t V) { return static_cast<uint16_t>((V >> 8) | (V << 8)); }
+constexpr uint16_t ByteSwap16(uint16_t V) {
+    return static_cast<uint16_t>((V >> 8) | (V << 8));
+}
 constexpr uint32_t ByteSwap32(uint32_t V) {
     return (V >> 24) | ((V >> 8) & 0x0000FF00u) | ((V << 8) & 0x00FF0000u) | (V << 24);
 }
@@ -557,9 +860,15 @@ double FloatPower(double Base, double Exponent);
 // ---------------------------------------------------------------------------
 // Colour values.
 
-constexpr TRGB CreateRGB(uint8_t R, uint8_t G, uint8_t B) { return TRGB{B, G, R}; }
-constexpr TRGB48 CreateRGB48(uint16_t R, uint16_t G, uint16_t B) { return TRGB48{R, G, B}; }
-constexpr TRGBA CreateRGBA(uint8_t R, uint8_t G, uint8_t B, uint8_t A) { return TRGBA{B, G, R, A}; }
+constexpr TRGB CreateRGB(uint8_t R, uint8_t G, uint8_t B) {
+    return TRGB{B, G, R};
+}
+constexpr TRGB48 CreateRGB48(uint16_t R, uint16_t G, uint16_t B) {
+    return TRGB48{R, G, B};
+}
+constexpr TRGBA CreateRGBA(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
+    return TRGBA{B, G, R, A};
+}
 // The 32-bit value of a TRGBA: b in bits 0-7, g 8-15, r 16-23, a 24-31.
 constexpr uint32_t RGBAToValue(TRGBA C) {
     return C.b | (static_cast<uint32_t>(C.g) << 8) | (static_cast<uint32_t>(C.r) << 16) |
@@ -581,14 +890,17 @@ TRGB ColorToTRGB(TColor C);
 // top byte as a); fills 32-bit rows.
 uint32_t ColorToRGBAValue(TColor C);
 
-constexpr bool SameRGB(TRGB A, TRGB B) { return A.r == B.r && A.g == B.g && A.b == B.b; }
+constexpr bool SameRGB(TRGB A, TRGB B) {
+    return A.r == B.r && A.g == B.g && A.b == B.b;
+}
 
 // Delta added to each channel, clamped only on the side Delta moves toward: at 0 when
 // Delta is negative, at 255 otherwise.
 constexpr TRGB OffsetRGB(int32_t Delta, TRGB C) {
     auto one = [Delta](uint8_t v) -> uint8_t {
         int64_t n = static_cast<int64_t>(v) + Delta;
-        if (Delta < 0) return static_cast<uint8_t>(n < 0 ? 0 : n);
+        if (Delta < 0)
+            return static_cast<uint8_t>(n < 0 ? 0 : n);
         return static_cast<uint8_t>(n > 255 ? 255 : n);
     };
     return TRGB{one(C.b), one(C.g), one(C.r)};
@@ -609,28 +921,48 @@ TColor RandomColor(bool Light);
 // ---------------------------------------------------------------------------
 // Minimum, maximum, clamping.
 
-constexpr int32_t MinInteger(int32_t A, int32_t B) { return A < B ? A : B; }
-constexpr int32_t MaxInteger(int32_t A, int32_t B) { return A > B ? A : B; }
-constexpr uint32_t MaxCardinal(uint32_t A, uint32_t B) { return A > B ? A : B; }
-constexpr int64_t MinInt64(int64_t A, int64_t B) { return A < B ? A : B; }
-constexpr int64_t MaxInt64(int64_t A, int64_t B) { return A > B ? A : B; }
-constexpr uint64_t MinUInt64(uint64_t A, uint64_t B) { return A < B ? A : B; }
+constexpr int32_t MinInteger(int32_t A, int32_t B) {
+    return A < B ? A : B;
+}
+constexpr int32_t MaxInteger(int32_t A, int32_t B) {
+    return A > B ? A : B;
+}
+constexpr uint32_t MaxCardinal(uint32_t A, uint32_t B) {
+    return A > B ? A : B;
+}
+constexpr int64_t MinInt64(int64_t A, int64_t B) {
+    return A < B ? A : B;
+}
+constexpr int64_t MaxInt64(int64_t A, int64_t B) {
+    return A > B ? A : B;
+}
+constexpr uint64_t MinUInt64(uint64_t A, uint64_t B) {
+    return A < B ? A : B;
+}
 // B when B <= A, else A (so A when either is a NaN).
-constexpr double MinDouble(double A, double B) { return B <= A ? B : A; }
+constexpr double MinDouble(double A, double B) {
+    return B <= A ? B : A;
+}
 // B when B >= A, else A (so A when either is a NaN).
-constexpr double MaxDouble(double A, double B) { return B >= A ? B : A; }
+constexpr double MaxDouble(double A, double B) {
+    return B >= A ? B : A;
+}
 
 // Min when Value <= Min, else Max when Value >= Max, else Value. The Min test comes
 // first, so with Min > Max a Value at or below Min gives Min and any other gives Max.
 constexpr int32_t ClampInteger(int32_t Value, int32_t Min, int32_t Max) {
-    if (Value <= Min) return Min;
-    if (Value >= Max) return Max;
+    if (Value <= Min)
+        return Min;
+    if (Value >= Max)
+        return Max;
     return Value;
 }
 // Min when Value < Min or either is a NaN, else Value when Value <= Max, else Max.
 constexpr double ClampDouble(double Value, double Min, double Max) {
-    if (!(Value >= Min)) return Min;
-    if (Value <= Max) return Value;
+    if (!(Value >= Min))
+        return Min;
+    if (Value <= Max)
+        return Value;
     return Max;
 }
 constexpr uint8_t ClampByte(int32_t Value) {
@@ -646,8 +978,12 @@ void OrderCorners(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2);
 // ---------------------------------------------------------------------------
 // Points and rectangles.
 
-constexpr TDPoint MakeDPoint(double X, double Y) { return TDPoint{X, Y}; }
-constexpr TDPoint PointToDPoint(TPoint P) { return TDPoint{static_cast<double>(P.X), static_cast<double>(P.Y)}; }
+constexpr TDPoint MakeDPoint(double X, double Y) {
+    return TDPoint{X, Y};
+}
+constexpr TDPoint PointToDPoint(TPoint P) {
+    return TDPoint{static_cast<double>(P.X), static_cast<double>(P.Y)};
+}
 // Each coordinate rounded to the nearest integer, halves to even.
 TPoint RoundDPoint(TDPoint P);
 void OffsetDPoint(TDPoint& P, double DX, double DY);
@@ -658,7 +994,9 @@ void EmptyDRect(TDRect& R);
 // Each of the four coordinates rounded (halves to even).
 TRect DRectToRect(const TDRect& R);
 // True when all four coordinates are 0.
-constexpr bool IsRectZero(const TRect& R) { return R.Left == 0 && R.Right == 0 && R.Top == 0 && R.Bottom == 0; }
+constexpr bool IsRectZero(const TRect& R) {
+    return R.Left == 0 && R.Right == 0 && R.Top == 0 && R.Bottom == 0;
+}
 
 // ---------------------------------------------------------------------------
 // Progress.

@@ -29,11 +29,11 @@ struct FormatFacts {
 };
 
 const FormatFacts kFormats[] = {
-    {TRSPixelFormat::rsNull, 0, 0, 8, 3},    {TRSPixelFormat::rs1g, 1, 1, 1, 1},
-    {TRSPixelFormat::rs8p, 8, 1, 8, 1},      {TRSPixelFormat::rs8g, 8, 1, 8, 1},
-    {TRSPixelFormat::rs16g, 16, 1, 16, 1},   {TRSPixelFormat::rs24RGB, 24, 3, 8, 3},
-    {TRSPixelFormat::rs32f, 32, 1, 8, 3},    {TRSPixelFormat::rsCMYK, 32, 4, 8, 3},
-    {TRSPixelFormat::rs48RGB, 48, 3, 8, 3},  {TRSPixelFormat::rsCIELab, 24, 3, 8, 3},
+    {TRSPixelFormat::rsNull, 0, 0, 8, 3},   {TRSPixelFormat::rs1g, 1, 1, 1, 1},
+    {TRSPixelFormat::rs8p, 8, 1, 8, 1},     {TRSPixelFormat::rs8g, 8, 1, 8, 1},
+    {TRSPixelFormat::rs16g, 16, 1, 16, 1},  {TRSPixelFormat::rs24RGB, 24, 3, 8, 3},
+    {TRSPixelFormat::rs32f, 32, 1, 8, 3},   {TRSPixelFormat::rsCMYK, 32, 4, 8, 3},
+    {TRSPixelFormat::rs48RGB, 48, 3, 8, 3}, {TRSPixelFormat::rsCIELab, 24, 3, 8, 3},
     {TRSPixelFormat::rs32RGB, 32, 4, 8, 4},
 };
 static_assert(std::size(kFormats) == TRSPixelFormatCount);
@@ -78,10 +78,9 @@ TEST(RsDefsPixelFormat, BitCountToBitsAndSamples) {
         int32_t bps, spp;
     };
     const Case cases[] = {
-        {1, false, 1, 1},  {1, true, 1, 1},   {4, false, 4, 1},   {8, false, 8, 1},
-        {15, false, 5, 3}, {16, false, 8, 3}, {16, true, 8, 3},   {24, false, 8, 3},
-        {24, true, 8, 3},  {32, false, 8, 3}, {32, true, 8, 4},   {0, false, 8, 3},
-        {2, false, 8, 3},  {64, true, 8, 3},  {-1, true, 8, 3},
+        {1, false, 1, 1},  {1, true, 1, 1},  {4, false, 4, 1},  {8, false, 8, 1}, {15, false, 5, 3},
+        {16, false, 8, 3}, {16, true, 8, 3}, {24, false, 8, 3}, {24, true, 8, 3}, {32, false, 8, 3},
+        {32, true, 8, 4},  {0, false, 8, 3}, {2, false, 8, 3},  {64, true, 8, 3}, {-1, true, 8, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bitCount << " alpha " << c.alpha);
@@ -101,13 +100,32 @@ TEST(RsDefsRowLength, Cases) {
         int64_t expected;
     };
     const Case cases[] = {
-        {1, 1, 32, 4},   {33, 1, 32, 8},  {3, 24, 32, 12}, {3, 24, 8, 9},   {5, 1, 8, 1},
-        {0, 24, 32, 0},  {0, 24, 8, 0},   {9, 1, 8, 2},    {8, 1, 8, 1},    {1, 48, 32, 8},
-        {2, 4, 8, 1},    {3, 4, 8, 2},    {3, 4, 16, 2},   {3, 24, 16, 10}, {1, 24, 64, 8},
+        {1, 1, 32, 4},
+        {33, 1, 32, 8},
+        {3, 24, 32, 12},
+        {3, 24, 8, 9},
+        {5, 1, 8, 1},
+        {0, 24, 32, 0},
+        {0, 24, 8, 0},
+        {9, 1, 8, 2},
+        {8, 1, 8, 1},
+        {1, 48, 32, 8},
+        {2, 4, 8, 1},
+        {3, 4, 8, 2},
+        {3, 4, 16, 2},
+        {3, 24, 16, 10},
+        {1, 24, 64, 8},
         // Alignments that are not a positive multiple of 8 become the next one (at least 8).
-        {3, 24, 0, 9},   {3, 24, -8, 9},  {5, 1, 1, 1},    {3, 24, 12, 10},
+        {3, 24, 0, 9},
+        {3, 24, -8, 9},
+        {5, 1, 1, 1},
+        {3, 24, 12, 10},
         // Nothing to hold: a non-positive width or depth gives an empty row.
-        {-1, 24, 32, 0}, {-100, 1, 32, 0}, {-100, 24, 8, 0}, {10, -8, 8, 0}, {10, 0, 32, 0},
+        {-1, 24, 32, 0},
+        {-100, 1, 32, 0},
+        {-100, 24, 8, 0},
+        {10, -8, 8, 0},
+        {10, 0, 32, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.bpp << " align " << c.align);
@@ -149,13 +167,13 @@ TEST(RsDefsColorCount, Cases) {
         {16, 1, 65536},
         {8, 3, 16777216},
         {4, 2, 256},
-        {8, 4, 0},                // 2^32 wraps
+        {8, 4, 0}, // 2^32 wraps
         {16, 2, 0},
         {31, 1, std::numeric_limits<int32_t>::min()},
         {0, 3, 1},
         {8, 0, 1},
         {8, -5, 1},
-        {32, 5, 1},               // shift count modulo 32
+        {32, 5, 1}, // shift count modulo 32
         {33, 1, 2},
         {8, std::numeric_limits<int32_t>::max(), 0},
         {0, std::numeric_limits<int32_t>::max(), 1},
@@ -205,9 +223,9 @@ TEST(RsDefsBits, MaskBitCountAndLowestSetBit) {
         int32_t count, lowest;
     };
     const Case cases[] = {
-        {0x00000000, 0, 0},  {0x0000F800, 5, 12}, {0x000007E0, 6, 6},   {0x0000001F, 5, 1},
-        {0x00007C00, 5, 11}, {0x000003E0, 5, 6},  {0x00FF0000, 8, 17},  {0xFF000000, 8, 25},
-        {0x80000000, 1, 32}, {0xFFFFFFFF, 32, 1}, {0x00000F0F, 4, 1},   {0x00000001, 1, 1},
+        {0x00000000, 0, 0},  {0x0000F800, 5, 12}, {0x000007E0, 6, 6},  {0x0000001F, 5, 1},
+        {0x00007C00, 5, 11}, {0x000003E0, 5, 6},  {0x00FF0000, 8, 17}, {0xFF000000, 8, 25},
+        {0x80000000, 1, 32}, {0xFFFFFFFF, 32, 1}, {0x00000F0F, 4, 1},  {0x00000001, 1, 1},
         {0xC0000000, 2, 31}, {0x40000000, 1, 31},
     };
     for (const auto& c : cases) {
@@ -222,18 +240,31 @@ TEST(RsDefsBits, CeilLog2) {
         int32_t value, expected;
     };
     const Case cases[] = {
-        {0, -1}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {16, 4}, {17, 5}, {255, 8}, {256, 8}, {257, 9},
-        {65536, 16}, {std::numeric_limits<int32_t>::max(), 31},
-        {std::numeric_limits<int32_t>::min(), 31},  // only bit 31
+        {0, -1},
+        {1, 0},
+        {2, 1},
+        {3, 2},
+        {4, 2},
+        {5, 3},
+        {16, 4},
+        {17, 5},
+        {255, 8},
+        {256, 8},
+        {257, 9},
+        {65536, 16},
+        {std::numeric_limits<int32_t>::max(), 31},
+        {std::numeric_limits<int32_t>::min(), 31}, // only bit 31
         {-1, 32},
     };
-    for (const auto& c : cases) EXPECT_EQ(CeilLog2(c.value), c.expected) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(CeilLog2(c.value), c.expected) << c.value;
 }
 
 uint32_t NaiveReverse(uint32_t v, int bits) {
     uint32_t r = 0;
     for (int i = 0; i < bits; ++i)
-        if (v & (1u << i)) r |= 1u << (bits - 1 - i);
+        if (v & (1u << i))
+            r |= 1u << (bits - 1 - i);
     return r;
 }
 
@@ -311,10 +342,10 @@ TEST(RsDefsFloatPower, IntegerExponents) {
         double base, exponent, expected;
     };
     const Case cases[] = {
-        {0, -3, 0},        {0, 0, 1},        {0, 1, 0},        {0, 2, 0},       {0, -1, 0},
-        {2, -2, 0.25},     {-8, 3, -512},    {5, 0, 1},        {3, 1, 3},       {3, 2, 9},
-        {2, 10, 1024},     {2, -1, 0.5},     {-2, -3, -0.125}, {-3, 4, 81},     {2, 31, 2147483648.0},
-        {2, -10, 1.0 / 1024}, {1.5, 3, 3.375}, {-1, 1e9, 1},   {-1, 1e9 + 1, -1}, {2, 2147483646, kInf},
+        {0, -3, 0},           {0, 0, 1},       {0, 1, 0},        {0, 2, 0},         {0, -1, 0},
+        {2, -2, 0.25},        {-8, 3, -512},   {5, 0, 1},        {3, 1, 3},         {3, 2, 9},
+        {2, 10, 1024},        {2, -1, 0.5},    {-2, -3, -0.125}, {-3, 4, 81},       {2, 31, 2147483648.0},
+        {2, -10, 1.0 / 1024}, {1.5, 3, 3.375}, {-1, 1e9, 1},     {-1, 1e9 + 1, -1}, {2, 2147483646, kInf},
         {0.5, 2147483646, 0},
     };
     for (const auto& c : cases) {
@@ -357,7 +388,7 @@ TEST(RsDefsColor, PackingOrders) {
     EXPECT_EQ(c.b, 30);
     uint8_t bytes[3];
     std::memcpy(bytes, &c, 3);
-    EXPECT_EQ(bytes[0], 30);  // b first in memory
+    EXPECT_EQ(bytes[0], 30); // b first in memory
     EXPECT_EQ(bytes[2], 10);
 
     const TRGB48 w = CreateRGB48(1000, 2000, 3000);
@@ -369,7 +400,7 @@ TEST(RsDefsColor, PackingOrders) {
     EXPECT_EQ(RGBAToValue(a), 0x44112233u);
     uint32_t v;
     std::memcpy(&v, &a, 4);
-    EXPECT_EQ(v, 0x44112233u);  // little-endian memory order b, g, r, a
+    EXPECT_EQ(v, 0x44112233u); // little-endian memory order b, g, r, a
 
     EXPECT_EQ(RGBToColor(c), 0x1E140A);
     EXPECT_EQ(MakeColor(10, 20, 30), 0x1E140A);
@@ -418,7 +449,8 @@ TEST(RsDefsColor, SameOffsetAverage) {
         {std::numeric_limits<int32_t>::max(), CreateRGB(1, 1, 1), CreateRGB(255, 255, 255)},
         {std::numeric_limits<int32_t>::min(), CreateRGB(1, 1, 1), CreateRGB(0, 0, 0)},
     };
-    for (const auto& c : cases) EXPECT_EQ(OffsetRGB(c.delta, c.in), c.out) << c.delta;
+    for (const auto& c : cases)
+        EXPECT_EQ(OffsetRGB(c.delta, c.in), c.out) << c.delta;
 
     EXPECT_EQ(AverageRGB(CreateRGB(255, 254, 0), CreateRGB(254, 255, 1)), CreateRGB(254, 254, 0));
     EXPECT_EQ(AverageColors(clWhite, clBlack), MakeColor(127, 127, 127));
@@ -427,7 +459,7 @@ TEST(RsDefsColor, SameOffsetAverage) {
 }
 
 class RsDefsRandomColor : public testing::Test {
-protected:
+  protected:
     void SetUp() override { saved_ = RandSeed; }
     void TearDown() override { RandSeed = saved_; }
     uint32_t saved_ = 0;
@@ -441,8 +473,9 @@ TEST_F(RsDefsRandomColor, DrawsRedGreenBlueInOrder) {
         const int32_t b = Random(light ? 150 : 255);
         const int32_t base = light ? 105 : 0;
         RandSeed = 12345;
-        EXPECT_EQ(RandomColor(light), MakeColor(static_cast<uint8_t>(base + r), static_cast<uint8_t>(base + g),
-                                                static_cast<uint8_t>(base + b)));
+        EXPECT_EQ(RandomColor(light),
+                  MakeColor(static_cast<uint8_t>(base + r), static_cast<uint8_t>(base + g),
+                            static_cast<uint8_t>(base + b)));
     }
 }
 
@@ -457,7 +490,8 @@ TEST_F(RsDefsRandomColor, ChannelRanges) {
             ASSERT_GE(ch, 105);
             ASSERT_LE(ch, 254);
         }
-        for (uint8_t ch : {GetRValue(dark), GetGValue(dark), GetBValue(dark)}) ASSERT_LE(ch, 254);
+        for (uint8_t ch : {GetRValue(dark), GetGValue(dark), GetBValue(dark)})
+            ASSERT_LE(ch, 254);
     }
 }
 
@@ -470,7 +504,7 @@ TEST(RsDefsMinMax, IntegersAndUnsigned) {
     EXPECT_EQ(MaxCardinal(0xFFFFFFFFu, 1u), 0xFFFFFFFFu);
     EXPECT_EQ(MinInt64(-(int64_t{1} << 40), 5), -(int64_t{1} << 40));
     EXPECT_EQ(MaxInt64(-(int64_t{1} << 40), 5), 5);
-    EXPECT_EQ(MinUInt64(0xFFFFFFFFFFFFFFFFull, 1), 1u);  // compared unsigned
+    EXPECT_EQ(MinUInt64(0xFFFFFFFFFFFFFFFFull, 1), 1u); // compared unsigned
 }
 
 TEST(RsDefsMinMax, DoublesWithNaN) {
@@ -492,11 +526,12 @@ TEST(RsDefsClamp, Integers) {
         int32_t v, lo, hi, expected;
     };
     const Case cases[] = {
-        {5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10}, {0, 0, 10, 0}, {10, 0, 10, 10},
-        {5, 10, 0, 10},  // Min wins when Min > Max
-        {-20, 10, 0, 10}, {20, 10, 0, 0},  // above Min: the Max test decides
+        {5, 0, 10, 5},    {-1, 0, 10, 0},  {11, 0, 10, 10},
+        {0, 0, 10, 0},    {10, 0, 10, 10}, {5, 10, 0, 10}, // Min wins when Min > Max
+        {-20, 10, 0, 10}, {20, 10, 0, 0},                  // above Min: the Max test decides
     };
-    for (const auto& c : cases) EXPECT_EQ(ClampInteger(c.v, c.lo, c.hi), c.expected) << c.v;
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampInteger(c.v, c.lo, c.hi), c.expected) << c.v;
 
     EXPECT_EQ(ClampByte(-1), 0);
     EXPECT_EQ(ClampByte(0), 0);
@@ -513,10 +548,10 @@ TEST(RsDefsClamp, Doubles) {
     EXPECT_EQ(ClampDouble(0.5, 0, 1), 0.5);
     EXPECT_EQ(ClampDouble(-0.5, 0, 1), 0);
     EXPECT_EQ(ClampDouble(1.5, 0, 1), 1);
-    EXPECT_EQ(ClampDouble(kNaN, 0, 1), 0);          // unordered with Min
-    EXPECT_TRUE(std::isnan(ClampDouble(0.5, kNaN, 1)));  // Min is returned
-    EXPECT_TRUE(std::isnan(ClampDouble(0.5, 0, kNaN)));  // not <= Max: Max
-    EXPECT_EQ(ClampDouble(5, 3, 1), 1);              // Min > Max: Value above Min gives Max
+    EXPECT_EQ(ClampDouble(kNaN, 0, 1), 0);              // unordered with Min
+    EXPECT_TRUE(std::isnan(ClampDouble(0.5, kNaN, 1))); // Min is returned
+    EXPECT_TRUE(std::isnan(ClampDouble(0.5, 0, kNaN))); // not <= Max: Max
+    EXPECT_EQ(ClampDouble(5, 3, 1), 1);                 // Min > Max: Value above Min gives Max
     EXPECT_EQ(ClampDouble(kInf, 0, 1), 1);
     EXPECT_EQ(ClampDouble(-kInf, 0, 1), 0);
 }
@@ -549,7 +584,8 @@ TEST(RsDefsGeometry, PointsRoundHalfToEven) {
     const Case cases[] = {
         {0.5, 1.5, 0, 2}, {2.5, -2.5, 2, -2}, {-0.5, -1.5, 0, -2}, {0.49, 0.51, 0, 1}, {-3.7, 3.2, -4, 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(RoundDPoint(TDPoint{c.x, c.y}), TPoint(c.rx, c.ry)) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundDPoint(TDPoint{c.x, c.y}), TPoint(c.rx, c.ry)) << c.x << "," << c.y;
 
     TDPoint p{1, 2};
     OffsetDPoint(p, 0.5, -3);
@@ -583,9 +619,10 @@ TEST(RsDefsRecords, LayoutsOfSharedRecords) {
     EXPECT_EQ(offsetof(TBitmapInfoHeader256, Palette), 40u);
     EXPECT_EQ(sizeof(TRSCMSCOLOR), 8u);
     TRSCMSCOLOR c{};
-    for (uint8_t b : c.hifi.channel) EXPECT_EQ(b, 0);
+    for (uint8_t b : c.hifi.channel)
+        EXPECT_EQ(b, 0);
     c.rgb = TRSCMSRGBCOLOR{1, 2, 3};
-    EXPECT_EQ(c.gray, 1);  // gray shares the first Word
+    EXPECT_EQ(c.gray, 1); // gray shares the first Word
     EXPECT_EQ(sizeof(TRSGESTURECONFIG), 12u);
 }
 
@@ -652,7 +689,7 @@ TEST(RsDefsProgress, AbortOnlyOverloads) {
     EXPECT_FALSE(flag);
     EXPECT_EQ(rec.Aborting, &flag);
 
-    SetupProgressAbortOnly(static_cast<pboolean>(nullptr), true, rec);  // never written through
+    SetupProgressAbortOnly(static_cast<pboolean>(nullptr), true, rec); // never written through
     EXPECT_EQ(rec.Aborting, nullptr);
     EXPECT_TRUE(DoProgress(rec, 10));
     EXPECT_TRUE(log.percents.empty());
@@ -662,16 +699,16 @@ TEST(RsDefsProgress, DoProgressFiresEveryTimeAndHonoursAbort) {
     TObject sender;
     ProgressLog log;
     TProgressRec rec;
-    EXPECT_TRUE(DoProgress(rec, 50));  // no event, no flag
+    EXPECT_TRUE(DoProgress(rec, 50)); // no event, no flag
 
     bool abort = false;
     SetupProgress(&sender, &abort, rec, log.Event());
     EXPECT_TRUE(DoProgress(rec, 5));
-    EXPECT_TRUE(DoProgress(rec, 5));   // repeated percents fire too
+    EXPECT_TRUE(DoProgress(rec, 5)); // repeated percents fire too
     EXPECT_TRUE(DoProgress(rec, 0));
-    EXPECT_TRUE(DoProgress(rec, -99));  // the one value that never fires
+    EXPECT_TRUE(DoProgress(rec, -99)); // the one value that never fires
     abort = true;
-    EXPECT_FALSE(DoProgress(rec, 60));  // fires first, then reports the abort
+    EXPECT_FALSE(DoProgress(rec, 60)); // fires first, then reports the abort
     EXPECT_EQ(log.percents, (std::vector<int32_t>{5, 5, 0, 60}));
     EXPECT_EQ(log.senders, (std::vector<TObject*>(4, &sender)));
 }
@@ -681,7 +718,8 @@ TEST(RsDefsProgress, IfChangedFiresOnlyOnChange) {
     TProgressRec rec;
     SetupProgress(nullptr, nullptr, rec, log.Event());
     int32_t last = -1;
-    for (int32_t p : {0, 0, 0, 1, 1, 2, 2, 2, 1, 100, 100}) EXPECT_TRUE(DoProgressIfChanged(rec, p, last));
+    for (int32_t p : {0, 0, 0, 1, 1, 2, 2, 2, 1, 100, 100})
+        EXPECT_TRUE(DoProgressIfChanged(rec, p, last));
     EXPECT_EQ(log.percents, (std::vector<int32_t>{0, 1, 2, 1, 100}));
     EXPECT_EQ(last, 100);
 
@@ -708,9 +746,9 @@ TEST(RsDefsProgress, RaisingHandlerDoesNotStopTheLoop) {
     EXPECT_TRUE(DoProgress(rec, 10));
     int32_t last = -1;
     EXPECT_TRUE(DoProgressIfChanged(rec, 20, last));
-    EXPECT_EQ(last, -1);  // not updated after a raising handler
+    EXPECT_EQ(last, -1); // not updated after a raising handler
     EXPECT_TRUE(DoProgressIfChanged(rec, 20, last));
-    EXPECT_EQ(calls, 3);  // so the same percent is tried again
+    EXPECT_EQ(calls, 3); // so the same percent is tried again
 
     SetupProgress(nullptr, nullptr, rec, [](TObject*, int32_t) { throw 42; });
     EXPECT_TRUE(DoProgress(rec, 30));
@@ -720,7 +758,8 @@ TEST(RsDefsProgress, RaisingHandlerStillHonoursTheAbortFlag) {
     bool abort = false;
     TProgressRec rec;
     SetupProgress(nullptr, &abort, rec, [&abort](TObject*, int32_t p) {
-        if (p >= 50) abort = true;  // e.g. a cancel button pressed while the display fails
+        if (p >= 50)
+            abort = true; // e.g. a cancel button pressed while the display fails
         throw std::runtime_error("display gone");
     });
     EXPECT_TRUE(DoProgress(rec, 10));
@@ -737,13 +776,15 @@ TEST(RsDefsProgress, LoopConventionStopsOnAbort) {
     TProgressRec rec;
     SetupProgress(nullptr, &abort, rec, [&](TObject* s, int32_t p) {
         log.percents.push_back(p);
-        if (p >= 50) abort = true;
+        if (p >= 50)
+            abort = true;
     });
     rec.per1 = 100.0 / 8;
     int done = 0;
     for (int i = 1; i <= 8; ++i) {
         ++done;
-        if (!DoProgress(rec, static_cast<int32_t>(Trunc(i * rec.per1)))) break;
+        if (!DoProgress(rec, static_cast<int32_t>(Trunc(i * rec.per1))))
+            break;
     }
     EXPECT_EQ(done, 4);
     EXPECT_EQ(log.percents, (std::vector<int32_t>{12, 25, 37, 50}));
