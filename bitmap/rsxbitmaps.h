@@ -38,6 +38,12 @@ using TRSPixelFormatConversion = std::function<bool(TRSBitmap& Bitmap, TRSPixelF
 void SetPixelFormatConversion(TRSPixelFormatConversion conv);
 const TRSPixelFormatConversion& GetPixelFormatConversion();
 
+// Largest single memory block a bitmap asks for (process-wide; default: no limit).
+// Larger images are stored in fragments, or in a temporary file when fragments cannot be
+// had either. A negative Size removes the limit.
+void SetMaxMemoryBlockSize(int64_t Size);
+int64_t MaxMemoryBlockSize();
+
 // The abstract container: what routines that accept any bitmap need. An operation a
 // descendant does not provide raises EAbstractError.
 class TRSBaseBitmap : public TObject {
@@ -120,10 +126,16 @@ public:
     void Assign(TObject* Source) override;
     void AssignImage(TRSBaseBitmap* Source) override;
     void CopyPaletteTo(TRSBaseBitmap* Dest) override;
+    // Width and height writes keep the pixels that stay inside the new size (top-left
+    // anchored); new columns and rows are zero.
+    void SetWidth(int32_t Value) override;
+    void SetHeight(int32_t Value) override;
 
     // ---- storage ----
     // Releases everything the pixels occupy; with freeAlpha the alpha channel too.
     void FreeImage(bool freeAlpha);
+    // Empties the image through the width and height writes.
+    void Clear();
     bool IsEmpty() const { return fWidth == 0 || fHeight == 0 || fRowLen == 0 || fBitCount == 0; }
     // A row window that stays valid until FreeRow of the same row (file storage).
     void* GetRow(int32_t Row);
@@ -357,7 +369,6 @@ private:
     std::unique_ptr<TRSBitmap> fAlphaChannel;
     uint8_t* fMemory = nullptr;
     void* fRealMemory = nullptr;
-    TRSMemoryAllocator fRealMemoryAllocator = TRSMemoryAllocator::rsmaAuto;  // how fRealMemory was had
     std::vector<void*> fScanlinesToUnMapPtr;
     std::vector<int32_t> fScanlinesToUnMapRow;
     TRSBitmapOrigin fOrigin = TRSBitmapOrigin::rsboBOTTOMLEFT;

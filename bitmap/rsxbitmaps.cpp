@@ -1,0 +1,901 @@
+// Storage of the pixel container: where the rows live, how that place is chosen, how a
+// row pointer is had in each place, and how storage moves between bitmaps.
+//
+// Places:
+//  - one memory block (bottom-up rows, 64-byte aligned, zero-filled, 128 spare bytes);
+//  - memory fragments (top-down, each a zero-filled global block) when one block
+//    cannot be had;
+//  - a private temporary file (TRSFileBuffer) when the image is larger than MinFileSize
+//    or memory cannot be had; rows are brought in one at a time as windows.
+// All sizes are 64-bit and overflow-checked: an impossible request fails cleanly.
+#include "rsxbitmaps.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "rsfilebuffer.h"
+#include "rssettings.h"
+#include "rsutils_mem.h"
+#include "rsutils_sys.h"
+
+namespace rs {
+
+namespace {
+
+TRSPixelFormatConversion& ConversionSlot() {
+    static TRSPixelFormatConversion conv;
+    return conv;
+}
+
+std::atomic<int64_t> gMaxMemoryBlockSize{std::numeric_limits<int64_t>::max()};
+
+bool ValidFormat(TRSPixelFormat PF) {
+    const auto i = static_cast<int>(PF);
+    return i > 0 && i < TRSPixelFormatCount;
+}
+
+// Bytes of one row of Width pixels of Bpp bits padded to Align bits, in 64 bits.
+// false when the row does not fit the 32-bit row length of the container.
+bool RowLength64(int32_t Width, int32_t Bpp, int32_t Align, int64_t& out) {
+    if (Width < 0 || Bpp <= 0 || Align <= 0 || Align % 8 != 0) return false;
+    const int64_t bits = static_cast<int64_t>(Width) * Bpp;
+    out = ((bits + Align - 1) / Align) * (Align / 8);
+    return out <= std::numeric_limits<int32_t>::max();
+}
+
+int64_t DefaultMinFileSize() {
+    const int64_t def = GetGlobalSettings()->DefMinFileSize();
+    if (def >= 0) return def;
+    const uint64_t phys = GetPhysicalMemory(false);
+    if (phys == 0) return 33554432;
+    return static_cast<int64_t>(static_cast<double>(phys) / 1.1);
+}
+
+// Copies the inclusive rectangle (x, y, w, h), already clipped, of Src into Dst at (0, 0).
+void CopyRectRows(TRSBitmap& Src, TRSBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h) {
+    const int32_t bpp = Src.BitCount();
+    for (int32_t r = 0; r < h; ++r) {
+        auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y + r));
+        auto* d = static_cast<uint8_t*>(Dst.GetScanLine(r));
+        if (!s || !d) continue;
+        if (bpp >= 8) {
+            const int64_t bytes = bpp / 8;
+            std::memcpy(d, s + x * bytes, static_cast<size_t>(w * bytes));
+        } else {
+            std::memset(d, 0, static_cast<size_t>(Dst.RowLen()));
+            for (int32_t c = 0; c < w; ++c) {
+                const int32_t sx = x + c;
+                if (s[sx >> 3] & (0x80 >> (sx & 7))) d[c >> 3] |= static_cast<uint8_t>(0x80 >> (c & 7));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SetPixelFormatConversion(TRSPixelFormatConversion conv) { ConversionSlot() = std::move(conv); }
+const TRSPixelFormatConversion& GetPixelFormatConversion() { return ConversionSlot(); }
+
+void SetMaxMemoryBlockSize(int64_t Size) {
+    gMaxMemoryBlockSize = Size < 0 ? std::numeric_limits<int64_t>::max() : Size;
+}
+int64_t MaxMemoryBlockSize() { return gMaxMemoryBlockSize; }
+
+// ---------------------------------------------------------------------------
+// TRSBaseBitmap: every operation is abstract.
+
+namespace {
+[[noreturn]] void Abstract() { throw EAbstractError("Abstract Error"); }
+} // namespace
+
+void* TRSBaseBitmap::GetScanLine(int32_t) { Abstract(); }
+int32_t TRSBaseBitmap::GetBitCount() const { Abstract(); }
+int32_t TRSBaseBitmap::GetHeight() const { Abstract(); }
+int32_t TRSBaseBitmap::GetWidth() const { Abstract(); }
+void TRSBaseBitmap::SetWidth(int32_t) { Abstract(); }
+void TRSBaseBitmap::SetHeight(int32_t) { Abstract(); }
+TRSPixelFormat TRSBaseBitmap::GetPixelFormat() const { Abstract(); }
+int32_t TRSBaseBitmap::GetRowLen() const { Abstract(); }
+TRGB* TRSBaseBitmap::GetPaletteBuffer() { Abstract(); }
+TRGB TRSBaseBitmap::GetPalette(int32_t) const { Abstract(); }
+void TRSBaseBitmap::SetPalette(int32_t, TRGB) { Abstract(); }
+int32_t TRSBaseBitmap::GetPaletteLength() const { Abstract(); }
+int32_t TRSBaseBitmap::GetPaletteUsed() const { Abstract(); }
+void TRSBaseBitmap::SetPaletteUsed(int32_t) { Abstract(); }
+bool TRSBaseBitmap::Allocate(int32_t, int32_t, TRSPixelFormat) { Abstract(); }
+bool TRSBaseBitmap::Allocate(int32_t, int32_t, TColor, int32_t) { Abstract(); }
+void TRSBaseBitmap::Assign(TObject*) { Abstract(); }
+void TRSBaseBitmap::AssignImage(TRSBaseBitmap*) { Abstract(); }
+void TRSBaseBitmap::CopyPaletteTo(TRSBaseBitmap*) { Abstract(); }
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void TRSBitmap::InitDefaults() {
+    fmemmap = std::make_unique<TRSFileBuffer>();
+    fMinFileSize = DefaultMinFileSize();
+}
+
+TRSBitmap::TRSBitmap() { InitDefaults(); }
+
+TRSBitmap::TRSBitmap(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
+    InitDefaults();
+    Allocate(ImageWidth, ImageHeight, ImagePixelFormat);
+    fModified = false;
+}
+
+TRSBitmap::TRSBitmap(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha) {
+    InitDefaults();
+    Allocate(ImageWidth, ImageHeight, FillColor, Alpha);
+    fModified = false;
+}
+
+TRSBitmap::TRSBitmap(TRSBitmap* image) {
+    InitDefaults();
+    Assign(image);
+    fModified = false;
+}
+
+TRSBitmap::TRSBitmap(TRSBitmap* image, const TRect& Rect) {
+    InitDefaults();
+    if (image && !image->IsEmpty() && !image->IsVirtual()) {
+        // The rectangle is inclusive; order its corners and keep the part inside image.
+        int32_t l = std::min(Rect.Left, Rect.Right), r = std::max(Rect.Left, Rect.Right);
+        int32_t t = std::min(Rect.Top, Rect.Bottom), b = std::max(Rect.Top, Rect.Bottom);
+        l = std::max(l, 0);
+        t = std::max(t, 0);
+        r = std::min(r, image->Width() - 1);
+        b = std::min(b, image->Height() - 1);
+        if (l <= r && t <= b) {
+            const int32_t w = r - l + 1, h = b - t + 1;
+            if (Allocate(w, h, image->PixelFormat())) {
+                CopyRectRows(*image, *this, l, t, w, h);
+                image->CopyPaletteTo(this);
+                if (image->fAlphaChannel && !image->fAlphaChannel->IsEmpty()) {
+                    auto alpha = std::make_unique<TRSBitmap>();
+                    alpha->fIsAlpha = true;
+                    alpha->SetOrigin(fOrigin);
+                    if (alpha->Allocate(w, h, TRSPixelFormat::rs8g)) {
+                        CopyRectRows(*image->fAlphaChannel, *alpha, l, t, w, h);
+                        alpha->fFull = image->fAlphaChannel->fFull;
+                        fAlphaChannel = std::move(alpha);
+                    }
+                }
+            }
+        }
+    }
+    fModified = false;
+}
+
+TRSBitmap::~TRSBitmap() {
+    FreeImage(true);
+}
+
+// ---------------------------------------------------------------------------
+// Allocation
+
+bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
+    bool result = true;
+    if (fFullReallocate || ImageWidth != fWidth || ImageHeight != fHeight || ImagePixelFormat != fPixelFormat) {
+        FreeImage(true);
+        fWidth = ImageWidth;
+        fHeight = ImageHeight;
+        fPixelFormat = ImagePixelFormat;
+        result = AllocateImage();
+        if (!result) {
+            fWidth = fHeight = 0;
+            fRowLen = 0;
+            fBitCount = fChannelCount = 0;
+        }
+        fFullReallocate = false;
+    }
+    Changed();
+    return result;
+}
+
+bool TRSBitmap::AllocateImage() {
+    if (fWidth <= 0 || fHeight <= 0 || !ValidFormat(fPixelFormat)) return false;
+    if (fPixelFormat == TRSPixelFormat::rs8p) fRGBPalette.resize(256);
+    fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
+    fChannelCount = PixelFormatToChannelCount(fPixelFormat);
+    int64_t rowLen = 0;
+    if (!RowLength64(fWidth, fBitCount, fBitAlignment, rowLen)) return false;
+    fRowLen = rowLen;
+
+    if (IsVirtual()) return true;
+
+    int64_t size = 0;
+    if (!CheckedMulSize(fRowLen, fHeight, size)) return false;
+
+    // rsTBitmap storage (a class-library bitmap with a canvas) is not available in this
+    // build: such an allocation fails cleanly.
+    if (fLocation == TRSLocation::rsTBitmap) return false;
+
+    if (fLocation == TRSLocation::rsFile && size <= fMinFileSize) fLocation = TRSLocation::rsMemory;
+    else if (fLocation == TRSLocation::rsMemory && size > fMinFileSize) fLocation = TRSLocation::rsFile;
+
+    bool fileTried = false;
+    if (fLocation == TRSLocation::rsFile) {
+        fileTried = true;
+        if (AllocateFileStore(size)) {
+            fFull = false;
+            return true;
+        }
+        fLocation = TRSLocation::rsMemory;
+    }
+
+    if (!AllocateMemoryBlock(size) && !AllocateFragments()) {
+        if (!GetGlobalSettings()->AutoLocateOnDisk() || fileTried) return false;
+        fLocation = TRSLocation::rsFile;
+        if (!AllocateFileStore(size)) {
+            fLocation = TRSLocation::rsMemory;
+            return false;
+        }
+    }
+    fFull = false;
+    return true;
+}
+
+bool TRSBitmap::AllocateFileStore(int64_t Size) {
+    return fmemmap->AllocateFile(Size, "IMG", true);
+}
+
+bool TRSBitmap::AllocateMemoryBlock(int64_t Size) {
+    fMemory = nullptr;
+    int64_t total = 0;
+    if (!CheckedAddSize(Size, 128, total) || Size > gMaxMemoryBlockSize) return false;
+    void* p = nullptr;
+    switch (fMemoryAllocator) {
+    case TRSMemoryAllocator::rsmaVCL: p = AllocHeapMemory(total); break;
+    case TRSMemoryAllocator::rsmaSystem: p = AllocLargeMemory(true, total); break;
+    case TRSMemoryAllocator::rsmaAuto: p = AllocLargeMemory(false, total); break;
+    }
+    if (!p) return false;
+    fRealMemory = p;
+    const auto addr = reinterpret_cast<uintptr_t>(p);
+    fMemory = reinterpret_cast<uint8_t*>((addr + 63) & ~static_cast<uintptr_t>(63));
+    return true;
+}
+
+bool TRSBitmap::AllocateFragments() {
+    FreeFragments();
+    if (!GetGlobalSettings()->AutoFragmentBitmap()) return false;
+    int32_t n = 4;
+    for (;;) {
+        const int32_t rows = static_cast<int32_t>((static_cast<int64_t>(fHeight) + n - 1) / n);
+        int64_t fragSize = 0;
+        if (!CheckedMulSize(fRowLen, rows, fragSize)) return false;
+        if (n > 4 && fragSize < 10485760) return false;
+        fFragmentsCount = n;
+        fRowsPerFragment = rows;
+        fFragments.assign(static_cast<size_t>(n), nullptr);
+        bool ok = fragSize <= gMaxMemoryBlockSize;
+        for (int32_t i = 0; ok && i < n; ++i) {
+            fFragments[i] = static_cast<uint8_t*>(AllocGlobalMemory(fragSize));
+            ok = fFragments[i] != nullptr;
+        }
+        if (ok) return true;
+        FreeFragments();
+        if (n > std::numeric_limits<int32_t>::max() / 2) return false;
+        n *= 2;
+        if (n >= fHeight) return false;
+    }
+}
+
+void TRSBitmap::FreeFragments() {
+    for (uint8_t*& f : fFragments) {
+        void* p = f;
+        FreeGlobalMemory(p);
+        f = nullptr;
+    }
+    fFragments.clear();
+    fFragmentsCount = 0;
+    fRowsPerFragment = 0;
+}
+
+void TRSBitmap::FreeMemoryBlock() {
+    if (fRealMemory && !fEncapsulatedFromMemory) FreeLargeMemory(fRealMemory);
+    fRealMemory = nullptr;
+    fMemory = nullptr;
+}
+
+void TRSBitmap::UnmapAllRows() {
+    if (fWorkingMap) {
+        fmemmap->UnMap(fWorkingMap);
+        fWorkingMap = nullptr;
+    }
+    for (void* p : fScanlinesToUnMapPtr) fmemmap->UnMap(p);
+    fScanlinesToUnMapPtr.clear();
+    fScanlinesToUnMapRow.clear();
+}
+
+void TRSBitmap::FreeImage(bool freeAlpha) {
+    fRGBPalette.clear();
+    // The file store is discarded with its windows (nothing is written back into it).
+    fWorkingMap = nullptr;
+    fScanlinesToUnMapPtr.clear();
+    fScanlinesToUnMapRow.clear();
+    fmemmap->DeAllocate();
+    FreeMemoryBlock();
+    FreeFragments();
+    fWidth = fHeight = 0;
+    fRowLen = 0;
+    fBitCount = fChannelCount = 0;
+    fFull = false;
+    fEncapsulatedFromMemory = false;
+    fVirtualBitmapRowBuffer.clear();
+    fVirtualBitmapRowBuffer.shrink_to_fit();
+    if (freeAlpha) fAlphaChannel.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+uint8_t* TRSBitmap::StorageRow(int32_t Row) {
+    if (fMemory) return fMemory + static_cast<int64_t>(fHeight - 1 - Row) * fRowLen;
+    if (fFragmentsCount > 0 && fRowsPerFragment > 0)
+        return fFragments[static_cast<size_t>(Row / fRowsPerFragment)] +
+               static_cast<int64_t>(Row % fRowsPerFragment) * fRowLen;
+    return nullptr;
+}
+
+void* TRSBitmap::MapFileRow(int32_t Row) {
+    return fmemmap->Map(static_cast<int64_t>(Row) * fRowLen, fRowLen, fAccess);
+}
+
+void* TRSBitmap::GetScanLine(int32_t Row) {
+    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
+    if (IsVirtual()) {
+        if (fVirtualBitmapProvider) {
+            auto* src = dynamic_cast<TRSVirtualBitmapSource*>(fVirtualBitmapProvider.get());
+            return src ? src->GetSegment(this, Row, 0, fWidth) : nullptr;
+        }
+        if (fRowLen <= 0) return nullptr;
+        if (static_cast<int64_t>(fVirtualBitmapRowBuffer.size()) < fRowLen)
+            fVirtualBitmapRowBuffer.assign(static_cast<size_t>(fRowLen), 0);
+        const int32_t step = fBitCount / 8;
+        uint8_t* p = fVirtualBitmapRowBuffer.data();
+        for (int32_t x = 0; x < fWidth; ++x, p += step) OnRenderVirtualPixel(this, x, Row, p);
+        return fVirtualBitmapRowBuffer.data();
+    }
+    switch (fLocation) {
+    case TRSLocation::rsMemory: return StorageRow(Row);
+    case TRSLocation::rsFile:
+        if (!fmemmap->IsAllocated()) return nullptr;
+        if (fWorkingMap) {
+            fmemmap->UnMap(fWorkingMap);
+            fWorkingMap = nullptr;
+        }
+        fWorkingMap = MapFileRow(Row);
+        return fWorkingMap;
+    case TRSLocation::rsTBitmap: return nullptr;
+    }
+    return nullptr;
+}
+
+void* TRSBitmap::GetRow(int32_t Row) {
+    if (IsVirtual() || fLocation != TRSLocation::rsFile) return GetScanLine(Row);
+    if (!fmemmap->IsAllocated()) return nullptr;
+    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
+    if (fWorkingMap) {
+        fmemmap->UnMap(fWorkingMap);
+        fWorkingMap = nullptr;
+    }
+    void* p = MapFileRow(Row);
+    if (p) {
+        fScanlinesToUnMapPtr.push_back(p);
+        fScanlinesToUnMapRow.push_back(Row);
+    }
+    return p;
+}
+
+void TRSBitmap::FreeRow(int32_t Row) {
+    if (IsVirtual() || fLocation != TRSLocation::rsFile) return;
+    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
+    for (size_t i = 0; i < fScanlinesToUnMapRow.size(); ++i) {
+        if (fScanlinesToUnMapRow[i] == Row) {
+            fmemmap->UnMap(fScanlinesToUnMapPtr[i]);
+            fScanlinesToUnMapPtr.erase(fScanlinesToUnMapPtr.begin() + static_cast<ptrdiff_t>(i));
+            fScanlinesToUnMapRow.erase(fScanlinesToUnMapRow.begin() + static_cast<ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void* TRSBitmap::GetSegment(int32_t Row, int32_t Col, int32_t Width) {
+    if (IsVirtual()) {
+        if (fVirtualBitmapProvider) {
+            auto* src = dynamic_cast<TRSVirtualBitmapSource*>(fVirtualBitmapProvider.get());
+            return src ? src->GetSegment(this, Row, Col, Width) : nullptr;
+        }
+        const int32_t step = fBitCount / 8;
+        if (Width <= 0 || step <= 0) return nullptr;
+        const int64_t need = static_cast<int64_t>(Width) * step;
+        if (static_cast<int64_t>(fVirtualBitmapRowBuffer.size()) < need)
+            fVirtualBitmapRowBuffer.assign(static_cast<size_t>(std::max(need, fRowLen)), 0);
+        uint8_t* p = fVirtualBitmapRowBuffer.data();
+        for (int32_t x = Col; x < Col + Width; ++x, p += step) OnRenderVirtualPixel(this, x, Row, p);
+        return fVirtualBitmapRowBuffer.data();
+    }
+    auto* row = static_cast<uint8_t*>(GetScanLine(Row));
+    if (!row) return nullptr;
+    return row + static_cast<int64_t>(Col) * (fBitCount / 8);
+}
+
+// ---------------------------------------------------------------------------
+// Storage properties
+
+void TRSBitmap::SetLocation(TRSLocation Value) {
+    if (Value == fLocation || IsVirtual()) return;
+    fFullReallocate = true;
+    if (IsEmpty()) {
+        fLocation = Value;
+        return;
+    }
+    TRSBitmap tmp;
+    SwitchTo(&tmp);
+    fLocation = Value;
+    const bool ok = Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat);
+    if (!ok || fLocation == tmp.fLocation) {
+        // Back where it was (the size rule chose the old place, or the new place could
+        // not be had): the image is moved back untouched.
+        tmp.SwitchTo(this);
+        fFullReallocate = true;
+        return;
+    }
+    CopyRowsFrom(tmp);
+    fRGBPalette = tmp.fRGBPalette;
+    fIsAlpha = tmp.fIsAlpha;
+    fAlphaChannel = std::move(tmp.fAlphaChannel);
+    fFull = tmp.fFull;
+}
+
+void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
+    if (Value == fOrigin) return;
+    // Reverse the storage order of the rows so that every image row keeps its pixels.
+    if (!IsEmpty() && !IsVirtual()) {
+        const size_t n = static_cast<size_t>(fRowLen);
+        std::vector<uint8_t> tmp(n);
+        for (int32_t top = 0, bottom = fHeight - 1; top < bottom; ++top, --bottom) {
+            void* a = GetRow(top);
+            void* b = GetRow(bottom);
+            if (a && b) {
+                std::memcpy(tmp.data(), a, n);
+                std::memcpy(a, b, n);
+                std::memcpy(b, tmp.data(), n);
+            }
+            FreeRow(top);
+            FreeRow(bottom);
+        }
+    }
+    fOrigin = Value;
+    if (fAlphaChannel) fAlphaChannel->SetOrigin(Value);
+    Changed();
+}
+
+void TRSBitmap::SetBitAlignment(int32_t Value) {
+    if (Value == fBitAlignment) return;
+    if (Value <= 0 || Value % 8 != 0) throw ERSException("Bit alignment must be a positive multiple of 8");
+    if (IsVirtual()) {
+        fBitAlignment = Value;
+        return;
+    }
+    fFullReallocate = true;
+    if (IsEmpty()) {
+        fBitAlignment = Value;
+        Changed();
+        return;
+    }
+    // Re-lay the rows (memory or file storage alike; rows of a caller's block end up in
+    // storage of the bitmap's own).
+    TRSBitmap tmp;
+    SwitchTo(&tmp);
+    fBitAlignment = Value;
+    fLocation = tmp.fLocation;
+    if (Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat)) {
+        CopyRowsFrom(tmp);
+        tmp.CopyPaletteTo(this);
+        fIsAlpha = tmp.fIsAlpha;
+        fFull = tmp.fFull;
+        fAlphaChannel = std::move(tmp.fAlphaChannel);
+    } else {
+        // No room for the new layout: the image stays as it was.
+        tmp.SwitchTo(this);
+    }
+    fFullReallocate = true;
+    Changed();
+}
+
+void TRSBitmap::SetMemoryAllocator(TRSMemoryAllocator Value) {
+    if (Value == fMemoryAllocator) return;
+    FreeImage(true);
+    fMemoryAllocator = Value;
+}
+
+void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
+    if (Value == fPixelFormat) return;
+    if (IsVirtual() || IsEmpty()) {
+        fPixelFormat = Value;
+        return;
+    }
+    const auto& conv = GetPixelFormatConversion();
+    if (!conv) throw ERSException("Pixel format conversion not available");
+    conv(*this, Value);
+}
+
+void TRSBitmap::SetWidth(int32_t Value) {
+    if (Value == fWidth) return;
+    if (fAlphaChannel) fAlphaChannel->SetWidth(Value);
+    if (IsVirtual() || fPixelFormat == TRSPixelFormat::rsNull || fHeight <= 0 || fWidth <= 0) {
+        fWidth = Value;
+    } else {
+        TRSBitmap tmp;
+        SwitchTo(&tmp);
+        fLocation = tmp.fLocation;
+        Allocate(Value, tmp.fHeight, tmp.fPixelFormat);
+        CopyRowsFrom(tmp);
+        fRGBPalette = tmp.fRGBPalette;
+        fIsAlpha = tmp.fIsAlpha;
+        fAlphaChannel = std::move(tmp.fAlphaChannel);
+        fFull = false;
+    }
+    Changed();
+}
+
+void TRSBitmap::SetHeight(int32_t Value) {
+    if (Value == fHeight) return;
+    if (fAlphaChannel) fAlphaChannel->SetHeight(Value);
+    if (IsVirtual() || fPixelFormat == TRSPixelFormat::rsNull || fWidth <= 0 || fHeight <= 0) {
+        fHeight = Value;
+    } else {
+        TRSBitmap tmp;
+        SwitchTo(&tmp);
+        fLocation = tmp.fLocation;
+        Allocate(tmp.fWidth, Value, tmp.fPixelFormat);
+        CopyRowsFrom(tmp);
+        fRGBPalette = tmp.fRGBPalette;
+        fIsAlpha = tmp.fIsAlpha;
+        fAlphaChannel = std::move(tmp.fAlphaChannel);
+        fFull = false;
+    }
+    Changed();
+}
+
+void TRSBitmap::Clear() {
+    SetWidth(0);
+    SetHeight(0);
+}
+
+// ---------------------------------------------------------------------------
+// Palette, colour map, notification
+
+TRGB TRSBitmap::GetPalette(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size())) return TRGB{};
+    return fRGBPalette[static_cast<size_t>(index)];
+}
+
+void TRSBitmap::SetPalette(int32_t index, TRGB Value) {
+    if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size())) return;
+    fRGBPalette[static_cast<size_t>(index)] = Value;
+    Changed();
+}
+
+void TRSBitmap::CopyPaletteTo(TRSBaseBitmap* Dest) {
+    auto* d = dynamic_cast<TRSBitmap*>(Dest);
+    if (!d || d == this) return;
+    d->fRGBPalette.clear();
+    d->fPaletteUsed = 256;
+    if (!fRGBPalette.empty()) {
+        d->fRGBPalette = fRGBPalette;
+        d->fPaletteUsed = fPaletteUsed;
+    }
+}
+
+void TRSBitmap::AssignColorMap(const TRSArrayOfTRGB& Map) {
+    if (Map.empty()) {
+        fColorMap.clear();
+        return;
+    }
+    if (Map.size() != 256) throw Exception("Color map must have 256 entries");
+    fColorMap = Map;
+}
+
+void TRSBitmap::SetModified(bool v) {
+    if (v)
+        Changed();
+    else
+        fModified = false;
+}
+
+void TRSBitmap::Changed() {
+    fModified = true;
+    if (OnChanged) OnChanged(this);
+}
+
+void TRSBitmap::SetVirtualBitmapProvider(TObject* Value) {
+    if (Value == fVirtualBitmapProvider.get()) return;
+    fVirtualBitmapProvider.reset(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Moves between bitmaps
+
+void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
+    if (IsEmpty() || Src.IsEmpty() || IsVirtual()) return;
+    const size_t n = static_cast<size_t>(std::min(fRowLen, Src.fRowLen));
+    const int32_t rows = std::min(fHeight, Src.fHeight);
+    const TRSDataAccess srcAccess = Src.fAccess, dstAccess = fAccess;
+    Src.fAccess = TRSDataAccess{TRSDataAccessItem::rsdRead};
+    // Write-only windows are only safe when every byte of the row is written.
+    if (n == static_cast<size_t>(fRowLen)) fAccess = TRSDataAccess{TRSDataAccessItem::rsdWrite};
+    for (int32_t r = 0; r < rows; ++r) {
+        const void* s = Src.GetScanLine(r);
+        void* d = GetScanLine(r);
+        if (s && d) std::memcpy(d, s, n);
+    }
+    // Put the last rows back before the access changes again.
+    if (fLocation == TRSLocation::rsFile && fWorkingMap) {
+        fmemmap->UnMap(fWorkingMap);
+        fWorkingMap = nullptr;
+    }
+    if (Src.fLocation == TRSLocation::rsFile && Src.fWorkingMap) {
+        Src.fmemmap->UnMap(Src.fWorkingMap);
+        Src.fWorkingMap = nullptr;
+    }
+    Src.fAccess = srcAccess;
+    fAccess = dstAccess;
+}
+
+void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool /*AssignParams*/) {
+    Source.CopyPaletteTo(this);
+    fDefaultDitherMethod = Source.fDefaultDitherMethod;
+    fBlackValue = Source.fBlackValue;
+    fWhiteValue = Source.fWhiteValue;
+    std::copy(std::begin(Source.fChannelOffset), std::end(Source.fChannelOffset), std::begin(fChannelOffset));
+    fEnableChannelOffset = Source.fEnableChannelOffset;
+    fContrast = Source.fContrast;
+    AssignColorMap(Source.fColorMap);
+}
+
+void TRSBitmap::Assign(TObject* Source) { AssignEx(Source, true); }
+
+void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
+    if (!Source) return;
+    auto* src = dynamic_cast<TRSBitmap*>(Source);
+    if (!src) throw ERSException("Unknown source type");
+    if (src == this) return;
+
+    fFullReallocate = true;
+    FreeImage(true);
+    fWidth = src->fWidth;
+    fHeight = src->fHeight;
+    fPixelFormat = src->fPixelFormat;
+    fBitAlignment = src->fBitAlignment;
+    fOrigin = src->fOrigin;
+    if (AllocateImage()) {
+        fFullReallocate = false;
+        fFull = src->fFull;
+        if (fLocation == TRSLocation::rsFile && src->fLocation == TRSLocation::rsFile && fRowLen == src->fRowLen &&
+            !src->IsVirtual()) {
+            UnmapAllRows();
+            src->UnmapAllRows();
+            src->fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
+        } else {
+            CopyRowsFrom(*src);
+        }
+    } else {
+        fWidth = fHeight = 0;
+        fRowLen = 0;
+        fBitCount = fChannelCount = 0;
+    }
+
+    if (!fIsAlpha) {
+        if (src->fAlphaChannel) {
+            if (!fAlphaChannel) {
+                fAlphaChannel = std::make_unique<TRSBitmap>();
+                fAlphaChannel->fIsAlpha = true;
+            }
+            fAlphaChannel->AssignEx(src->fAlphaChannel.get(), false);
+        } else {
+            fAlphaChannel.reset();
+        }
+    }
+    CopyImageProperties(*src, AssignParams);
+    Changed();
+}
+
+void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
+    auto* src = dynamic_cast<TRSBitmap*>(Source);
+    if (!src) throw EConvertError("Invalid class typecast");
+    if (src == this || src->IsEmpty()) return;
+
+    fFullReallocate = true;
+    FreeImage(false);
+    fWidth = src->fWidth;
+    fHeight = src->fHeight;
+    fPixelFormat = src->fPixelFormat;
+    if (AllocateImage()) {
+        fFullReallocate = false;
+        if (fLocation == TRSLocation::rsFile && src->fLocation == TRSLocation::rsFile && fRowLen == src->fRowLen &&
+            !src->IsVirtual()) {
+            UnmapAllRows();
+            src->UnmapAllRows();
+            src->fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
+        } else {
+            CopyRowsFrom(*src);
+        }
+    } else {
+        fWidth = fHeight = 0;
+        fRowLen = 0;
+        fBitCount = fChannelCount = 0;
+    }
+    fFull = false;
+    src->CopyPaletteTo(this);
+    Changed();
+}
+
+void TRSBitmap::MoveImageFrom(TRSBitmap& Src) {
+    fWidth = Src.fWidth;
+    fHeight = Src.fHeight;
+    fBitCount = Src.fBitCount;
+    fChannelCount = Src.fChannelCount;
+    fWorkingMap = Src.fWorkingMap;
+    fRowLen = Src.fRowLen;
+    fPixelFormat = Src.fPixelFormat;
+    fRGBPalette = std::move(Src.fRGBPalette);
+    fAlphaChannel = std::move(Src.fAlphaChannel);
+    fIsAlpha = Src.fIsAlpha;
+    fMemory = Src.fMemory;
+    fRealMemory = Src.fRealMemory;
+    fLocation = Src.fLocation;
+    fFull = Src.fFull;
+    fEncapsulatedFromMemory = Src.fEncapsulatedFromMemory;
+    fFragmentsCount = Src.fFragmentsCount;
+    fFragments = std::move(Src.fFragments);
+    fRowsPerFragment = Src.fRowsPerFragment;
+    fOrigin = Src.fOrigin;
+    fmemmap = std::move(Src.fmemmap);
+    fScanlinesToUnMapPtr = std::move(Src.fScanlinesToUnMapPtr);
+    fScanlinesToUnMapRow = std::move(Src.fScanlinesToUnMapRow);
+    fVirtualBitmapProvider = std::move(Src.fVirtualBitmapProvider);
+    // Copied, and kept by the source as well.
+    fPaletteUsed = Src.fPaletteUsed;
+    fDefaultDitherMethod = Src.fDefaultDitherMethod;
+    fBitAlignment = Src.fBitAlignment;
+    fMemoryAllocator = Src.fMemoryAllocator;
+    OnRenderVirtualPixel = Src.OnRenderVirtualPixel;
+    OnChanged = Src.OnChanged;
+    OnProgress = Src.OnProgress;
+    fModified = Src.fModified;
+}
+
+void TRSBitmap::ResetAfterMove() {
+    fWidth = fHeight = 0;
+    fBitCount = fChannelCount = 0;
+    fWorkingMap = nullptr;
+    fRowLen = 0;
+    fPixelFormat = TRSPixelFormat::rsNull;
+    fRGBPalette.clear();
+    fAlphaChannel.reset();
+    fIsAlpha = false;
+    fMemory = nullptr;
+    fRealMemory = nullptr;
+    fFull = false;
+    fEncapsulatedFromMemory = false;
+    fFragmentsCount = 0;
+    fFragments.clear();
+    fRowsPerFragment = 0;
+    fOrigin = TRSBitmapOrigin::rsboBOTTOMLEFT;
+    fmemmap = std::make_unique<TRSFileBuffer>();
+    fScanlinesToUnMapPtr.clear();
+    fScanlinesToUnMapRow.clear();
+    fVirtualBitmapProvider.reset();
+    fVirtualBitmapRowBuffer.clear();
+    fFullReallocate = true;
+}
+
+void TRSBitmap::SwitchTo(TRSBitmap* Target) {
+    if (!Target || Target == this) return;
+    Target->FreeImage(true);
+    const TRSLocation keep = fLocation;
+    Target->MoveImageFrom(*this);
+    ResetAfterMove();
+    fLocation = keep;
+}
+
+void TRSBitmap::Swap(TRSBitmap* Target) {
+    if (!Target || Target == this) return;
+    TRSBitmap& t = *Target;
+    using std::swap;
+    swap(fWidth, t.fWidth);
+    swap(fHeight, t.fHeight);
+    swap(fBitCount, t.fBitCount);
+    swap(fChannelCount, t.fChannelCount);
+    swap(fWorkingMap, t.fWorkingMap);
+    swap(fRowLen, t.fRowLen);
+    swap(fPixelFormat, t.fPixelFormat);
+    swap(fRGBPalette, t.fRGBPalette);
+    swap(fPaletteUsed, t.fPaletteUsed);
+    swap(fAlphaChannel, t.fAlphaChannel);
+    swap(fIsAlpha, t.fIsAlpha);
+    swap(fMemory, t.fMemory);
+    swap(fRealMemory, t.fRealMemory);
+    swap(fLocation, t.fLocation);
+    swap(fFull, t.fFull);
+    swap(fEncapsulatedFromMemory, t.fEncapsulatedFromMemory);
+    swap(fFragmentsCount, t.fFragmentsCount);
+    swap(fFragments, t.fFragments);
+    swap(fRowsPerFragment, t.fRowsPerFragment);
+    swap(fOrigin, t.fOrigin);
+    swap(fmemmap, t.fmemmap);
+    swap(fScanlinesToUnMapPtr, t.fScanlinesToUnMapPtr);
+    swap(fScanlinesToUnMapRow, t.fScanlinesToUnMapRow);
+    swap(fDefaultDitherMethod, t.fDefaultDitherMethod);
+    swap(fBitAlignment, t.fBitAlignment);
+    swap(fMemoryAllocator, t.fMemoryAllocator);
+    swap(OnRenderVirtualPixel, t.OnRenderVirtualPixel);
+    swap(fVirtualBitmapProvider, t.fVirtualBitmapProvider);
+    swap(fVirtualBitmapRowBuffer, t.fVirtualBitmapRowBuffer);
+    swap(fFullReallocate, t.fFullReallocate);
+    swap(OnChanged, t.OnChanged);
+    swap(OnProgress, t.OnProgress);
+    swap(fModified, t.fModified);
+}
+
+void TRSBitmap::SaveState() {
+    auto saved = std::make_unique<TRSBitmap>();
+    SwitchTo(saved.get());
+    Assign(saved.get());
+    fSavedBitmaps.push_back(std::move(saved));
+}
+
+void TRSBitmap::RestoreState() {
+    if (fSavedBitmaps.empty()) return;
+    fSavedBitmaps.back()->SwitchTo(this);
+    fSavedBitmaps.pop_back();
+}
+
+void TRSBitmap::EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight, TRSPixelFormat bmpPixelFormat,
+                                  bool DoFreeImage, TRSBitmapOrigin Origin) {
+    // Whatever this bitmap held is released (its alpha channel only with DoFreeImage):
+    // storage that is simply forgotten would leak.
+    FreeImage(DoFreeImage);
+    if (!mem || bmpWidth <= 0 || bmpHeight <= 0 || !ValidFormat(bmpPixelFormat)) return;
+    const int32_t bpp = PixelFormatToBitsPerPixel(bmpPixelFormat);
+    int64_t rowLen = 0;
+    if (!RowLength64(bmpWidth, bpp, fBitAlignment, rowLen)) return;
+    fWidth = bmpWidth;
+    fHeight = bmpHeight;
+    fPixelFormat = bmpPixelFormat;
+    fBitCount = bpp;
+    fChannelCount = PixelFormatToChannelCount(bmpPixelFormat);
+    fRowLen = rowLen;
+    fLocation = TRSLocation::rsMemory;
+    fEncapsulatedFromMemory = true;
+    fMemory = static_cast<uint8_t*>(mem);
+    fRealMemory = mem;
+    fOrigin = Origin;
+    if (bmpPixelFormat == TRSPixelFormat::rs8p) fRGBPalette.assign(256, TRGB{});
+}
+
+void TRSBitmap::CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight,
+                               TRSPixelFormat SrcPixelFormat, TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen) {
+    if (!SrcBuffer || SrcRowLen <= 0) return;
+    TRSBitmap src;
+    src.EncapsulateMemory(const_cast<void*>(SrcBuffer), SrcWidth, SrcHeight, SrcPixelFormat, true, SrcOrigin);
+    if (src.IsEmpty()) return;
+    src.fRowLen = SrcRowLen;
+    if (!Allocate(SrcWidth, SrcHeight, SrcPixelFormat)) return;
+    const size_t n = static_cast<size_t>(std::min<int64_t>(SrcRowLen, fRowLen));
+    for (int32_t r = 0; r < fHeight; ++r) {
+        const void* s = src.GetScanLine(r);
+        void* d = GetScanLine(r);
+        if (s && d) std::memcpy(d, s, n);
+    }
+    fFull = false;
+}
+
+} // namespace rs

@@ -1,0 +1,122 @@
+#include "rsutils_mem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace rs {
+
+namespace {
+
+// Bookkeeping kept just below every payload.
+struct BlockHeader {
+    uint64_t magic;
+    void* base;      // what the source returned
+    int64_t size;    // payload bytes
+    int32_t marker;  // 0 heap, 1 global
+    int32_t pad;
+};
+static_assert(sizeof(BlockHeader) <= RSMemoryAlignment);
+
+constexpr uint64_t kMagic = 0x52534D454D424C4BULL;
+constexpr int32_t kHeap = 0;
+constexpr int32_t kGlobal = 1;
+// Room for the header and the alignment slack in front of every payload.
+constexpr int64_t kOverhead = 2 * RSMemoryAlignment;
+// No process can address more than this (user address space of 64-bit Linux); larger
+// requests fail at once instead of reaching the allocator.
+constexpr int64_t kMaxBlock = int64_t{1} << 47;
+
+BlockHeader* HeaderOf(const void* P) {
+    return reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(P)) -
+                                          sizeof(BlockHeader));
+}
+
+void* Place(void* base, int64_t size, int32_t marker) {
+    const auto start = reinterpret_cast<uintptr_t>(base) + sizeof(BlockHeader);
+    const uintptr_t payload = (start + (RSMemoryAlignment - 1)) & ~static_cast<uintptr_t>(RSMemoryAlignment - 1);
+    auto* h = reinterpret_cast<BlockHeader*>(payload - sizeof(BlockHeader));
+    h->magic = kMagic;
+    h->base = base;
+    h->size = size;
+    h->marker = marker;
+    h->pad = 0;
+    return reinterpret_cast<void*>(payload);
+}
+
+bool TotalSize(int64_t Size, size_t& total) {
+    int64_t t = 0;
+    if (Size < 0 || Size > kMaxBlock || !CheckedAddSize(Size, kOverhead, t)) return false;
+    if (static_cast<uint64_t>(t) > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) return false;
+    total = static_cast<size_t>(t);
+    return true;
+}
+
+void* GlobalBlock(int64_t Size) {
+    size_t total = 0;
+    if (!TotalSize(Size, total)) return nullptr;
+    // calloc hands out fresh zero pages for large requests without touching them.
+    void* base = std::calloc(1, total);
+    if (!base) return nullptr;
+    return Place(base, Size, kGlobal);
+}
+
+void* HeapBlock(int64_t Size) {
+    size_t total = 0;
+    if (!TotalSize(Size, total)) return nullptr;
+    void* base = ::operator new(total, std::nothrow);
+    if (!base) return nullptr;
+    void* p = Place(base, Size, kHeap);
+    std::memset(p, 0, static_cast<size_t>(Size));
+    return p;
+}
+
+void Release(void*& P) {
+    if (!P) return;
+    BlockHeader* h = HeaderOf(P);
+    if (h->magic != kMagic) std::abort();  // not one of ours: never corrupt the heap
+    h->magic = 0;
+    void* base = h->base;
+    if (h->marker == kGlobal)
+        std::free(base);
+    else
+        ::operator delete(base);
+    P = nullptr;
+}
+
+} // namespace
+
+bool CheckedMulSize(int64_t a, int64_t b, int64_t& result) {
+    if (a < 0 || b < 0) return false;
+    return !__builtin_mul_overflow(a, b, &result);
+}
+
+bool CheckedAddSize(int64_t a, int64_t b, int64_t& result) {
+    if (a < 0 || b < 0) return false;
+    return !__builtin_add_overflow(a, b, &result);
+}
+
+void* AllocGlobalMemory(int64_t Size) { return GlobalBlock(Size); }
+
+void FreeGlobalMemory(void*& P) { Release(P); }
+
+void* AllocLargeMemory(bool ForceGlobal, int64_t Size) {
+    if (ForceGlobal || Size >= RSLargeMemoryThreshold) return GlobalBlock(Size);
+    void* p = HeapBlock(Size);
+    return p ? p : GlobalBlock(Size);
+}
+
+void FreeLargeMemory(void*& P) { Release(P); }
+
+int32_t LargeMemoryMarker(const void* P) {
+    if (!P) return -1;
+    const BlockHeader* h = HeaderOf(P);
+    return h->magic == kMagic ? h->marker : -1;
+}
+
+void* AllocHeapMemory(int64_t Size) { return HeapBlock(Size); }
+
+void FreeHeapMemory(void*& P) { Release(P); }
+
+} // namespace rs

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "rsutils_mem.h"
+
+using namespace rs;
+
+namespace {
+
+bool AllZero(const void* p, int64_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    for (int64_t i = 0; i < n; ++i)
+        if (b[i] != 0) return false;
+    return true;
+}
+
+bool Aligned(const void* p) { return reinterpret_cast<uintptr_t>(p) % RSMemoryAlignment == 0; }
+
+} // namespace
+
+struct LargeMemoryCase {
+    bool forceGlobal;
+    int64_t size;
+    int32_t marker;
+};
+
+class LargeMemorySource : public ::testing::TestWithParam<LargeMemoryCase> {};
+
+TEST_P(LargeMemorySource, ChoosesSourceAlignsZeroFillsAndFrees) {
+    const auto c = GetParam();
+    void* p = AllocLargeMemory(c.forceGlobal, c.size);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LargeMemoryMarker(p), c.marker);
+    EXPECT_TRUE(Aligned(p));
+    EXPECT_TRUE(AllZero(p, c.size));
+    std::memset(p, 0xAB, static_cast<size_t>(c.size));  // the whole payload is writable
+    FreeLargeMemory(p);
+    EXPECT_EQ(p, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeMemorySource,
+                         ::testing::Values(LargeMemoryCase{false, 0, 0}, LargeMemoryCase{false, 1, 0},
+                                           LargeMemoryCase{false, 1048575, 0}, LargeMemoryCase{false, 1048576, 1},
+                                           LargeMemoryCase{true, 10, 1}, LargeMemoryCase{false, 5000001, 1}));
+
+TEST(LargeMemory, HeapBlocksAreZeroFilledEvenWhenTheHeapReusesMemory) {
+    // A freed and dirty heap block is likely to be handed out again.
+    for (int i = 0; i < 8; ++i) {
+        void* p = AllocLargeMemory(false, 4096);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(AllZero(p, 4096));
+        std::memset(p, 0xFF, 4096);
+        FreeLargeMemory(p);
+    }
+}
+
+TEST(LargeMemory, ImpossibleSizesFailCleanly) {
+    for (int64_t size : {int64_t{-1}, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max() - 64,
+                         int64_t{1} << 62}) {
+        EXPECT_EQ(AllocLargeMemory(false, size), nullptr) << size;
+        EXPECT_EQ(AllocLargeMemory(true, size), nullptr) << size;
+        EXPECT_EQ(AllocGlobalMemory(size), nullptr) << size;
+        EXPECT_EQ(AllocHeapMemory(size), nullptr) << size;
+    }
+}
+
+TEST(LargeMemory, FreeingNullIsHarmless) {
+    void* p = nullptr;
+    FreeLargeMemory(p);
+    FreeGlobalMemory(p);
+    FreeHeapMemory(p);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(LargeMemoryMarker(nullptr), -1);
+}
+
+TEST(GlobalMemory, ZeroFilledAlignedAndDistinctForSizeZero) {
+    void* a = AllocGlobalMemory(0);
+    void* b = AllocGlobalMemory(0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    FreeGlobalMemory(a);
+    FreeGlobalMemory(b);
+    EXPECT_EQ(a, nullptr);
+
+    void* p = AllocGlobalMemory(3 * 1048576 + 7);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(Aligned(p));
+    EXPECT_EQ(LargeMemoryMarker(p), 1);
+    EXPECT_TRUE(AllZero(p, 3 * 1048576 + 7));
+    FreeGlobalMemory(p);
+}
+
+TEST(CheckedSize, DetectsOverflowAndNegativeOperands) {
+    int64_t r = 0;
+    EXPECT_TRUE(CheckedMulSize(300, 10, r));
+    EXPECT_EQ(r, 3000);
+    EXPECT_TRUE(CheckedMulSize(int64_t{2147483647} * 2, 2147483647, r));
+    EXPECT_FALSE(CheckedMulSize(int64_t{2147483647} * 8, 2147483647, r));  // 64-bit pixels, widest x tallest
+    EXPECT_FALSE(CheckedMulSize(std::numeric_limits<int64_t>::max() / 2 + 1, 2, r));
+    EXPECT_FALSE(CheckedMulSize(-1, 5, r));
+    EXPECT_TRUE(CheckedAddSize(1, 2, r));
+    EXPECT_EQ(r, 3);
+    EXPECT_FALSE(CheckedAddSize(std::numeric_limits<int64_t>::max(), 1, r));
+    EXPECT_FALSE(CheckedAddSize(1, -2, r));
+}
