@@ -372,4 +372,8 @@ void FreeGlobalSettings() {
     delete gSettings.exchange(nullptr, std::memory_order_acq_rel);
 }
 
+void TRSRastrumGlobalSettings::DestroySingletonInstance() {
+    FreeGlobalSettings();
+}
+
 } // namespace rs

@@ -115,12 +115,6 @@ struct TRSVersion {
     std::string RSLibVersionStr;  // plug-in version the loaders require
 };
 
-// Row colour converter: converts ImageWidth pixels of InputScanline, laid out as
-// InputColorSpace, into OutputScanline laid out as OutputColorSpace.
-using TRSConvertColorFunction = std::function<void(
-    const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
-    TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams)>;
-
 // Non-owning view of the file-format registry (the registry owns its entries).
 using TRSFileFormatList = std::vector<TRSFileFormatInfo*>;
 
@@ -133,6 +127,8 @@ public:
     ~TRSRastrumGlobalSettings() override;
     TRSRastrumGlobalSettings(const TRSRastrumGlobalSettings&) = delete;
     TRSRastrumGlobalSettings& operator=(const TRSRastrumGlobalSettings&) = delete;
+    // Frees the object that GetGlobalSettings returns (same as FreeGlobalSettings).
+    static void DestroySingletonInstance();
 
     // --- Language of the message words ------------------------------------------
     TMsgLanguage MsgLanguage() const { return fMsgLanguage; }

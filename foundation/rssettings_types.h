@@ -272,6 +272,15 @@ using TRSAddCustomButtonEvent = std::function<void(
     std::string& BtnCaption, std::string& BtnHint, int32_t& BtnImgID)>;
 
 // ---------------------------------------------------------------------------
+// Colour conversion hook of the codecs.
+
+// Row colour converter: converts ImageWidth pixels of InputScanline, laid out as
+// InputColorSpace, into OutputScanline laid out as OutputColorSpace.
+using TRSConvertColorFunction = std::function<void(
+    const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
+    TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams)>;
+
+// ---------------------------------------------------------------------------
 // Build description of the components.
 
 // Modules built into the components.

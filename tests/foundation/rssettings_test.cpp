@@ -667,7 +667,7 @@ TEST_F(RSSettingsLifetime, SameObjectUntilFreedThenFreshDefaults) {
     a->SetDefTempPath("/somewhere/");
     a->ImageViewingToolbar()->SetImageHue(45);
 
-    FreeGlobalSettings();
+    TRSRastrumGlobalSettings::DestroySingletonInstance();
     EXPECT_EQ(GlobalSettingsIfCreated(), nullptr);
     FreeGlobalSettings();   // freeing twice is harmless
 
