@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <functional>
 #include <random>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "classes.h"
 #include "rssettings.h"
 #include "sysinfo.h"
 
@@ -114,6 +116,44 @@ TRect ScaledBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height, dou
     const int32_t w = TruncToInt32(Width * Scale);
     const int32_t h = TruncToInt32(Height * Scale);
     return {l, t, ClampToInt32(static_cast<int64_t>(l) + w), ClampToInt32(static_cast<int64_t>(t) + h)};
+}
+
+// ---------------------------------------------------------------------------
+// Measure units
+
+double UnitsPerInch(TRSUnits Unit, double DPI) {
+    using enum TRSUnits;
+    switch (Unit) {
+        case rsuPixels: return DPI;
+        case rsuInches: return 1.0;
+        case rsuKM: return 0.0000254;
+        case rsuMeters: return 0.0254;
+        case rsuCentimeters: return 2.54;
+        case rsuMillimeters: return 25.4;
+        case rsuMicrons: return 25400.0;
+        case rsuNanometers: return 25400000.0;
+        case rsuFeet: return 1.0 / 12.0;
+        case rsuYards: return 1.0 / 36.0;
+        case rsuMiles: return 1.0 / 63360.0;
+    }
+    return 1.0;
+}
+
+double ConvertUnits(TRSUnits FromUnit, TRSUnits ToUnit, double Value, double DPI) {
+    if (FromUnit == ToUnit) return Value;
+    if ((FromUnit == TRSUnits::rsuPixels || ToUnit == TRSUnits::rsuPixels) && DPI == 0.0)
+        throw ERSException("Cannot convert pixels. DPI not set");
+    return Value / UnitsPerInch(FromUnit, DPI) * UnitsPerInch(ToUnit, DPI);
+}
+
+void GetUnitsPerPixel(TRSUnits Unit, double& X, double& Y, double DPIX, double DPIY) {
+    if (Unit == TRSUnits::rsuPixels || DPIX == 0.0 || DPIY == 0.0) {
+        X = 1.0;
+        Y = 1.0;
+        return;
+    }
+    X = ConvertUnits(TRSUnits::rsuPixels, Unit, 1.0, DPIX);
+    Y = ConvertUnits(TRSUnits::rsuPixels, Unit, 1.0, DPIY);
 }
 
 // ---------------------------------------------------------------------------
@@ -330,6 +370,22 @@ void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst) {
     }
 }
 
+namespace {
+template <typename LogFont>
+TFontStyles StylesOf(const LogFont* P) {
+    TFontStyles styles;
+    if (P == nullptr) return styles;
+    if (P->lfWeight >= FW_BOLD) styles.Include(TFontStyle::fsBold);
+    if (P->lfItalic != 0) styles.Include(TFontStyle::fsItalic);
+    if (P->lfUnderline != 0) styles.Include(TFontStyle::fsUnderline);
+    if (P->lfStrikeOut != 0) styles.Include(TFontStyle::fsStrikeOut);
+    return styles;
+}
+} // namespace
+
+TFontStyles LogFontAToFontStyles(const TLogFontA* P) { return StylesOf(P); }
+TFontStyles LogFontToFontStyles(const TLogFontW* P) { return StylesOf(P); }
+
 // ---------------------------------------------------------------------------
 // GUIDs
 
@@ -466,6 +522,12 @@ int32_t RunLengthEncode(const uint8_t* Src, int32_t Len, uint8_t* Dst) {
 int64_t RunLengthEncodeBound(int64_t Len) {
     if (Len < 0) Len = 0;
     return Len + (Len + 127) / 128 + 1;
+}
+
+void WriteAnsiLine(TStream& Stream, const std::string& S) {
+    std::string line = S;
+    line += "\r\n";
+    Stream.WriteBuffer(line.data(), static_cast<int64_t>(line.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -746,6 +808,39 @@ int32_t NearestPaletteIndex(const TRSArrayOfTRGB& Palette, int32_t Count, const 
         }
     }
     return best;
+}
+
+int64_t FindBytesInStream(TStream& Stream, const std::string& Pattern, int64_t Limit) {
+    if (Pattern.empty()) return -1;
+    const size_t m = Pattern.size();
+    const std::boyer_moore_horspool_searcher searcher(Pattern.begin(), Pattern.end());
+    constexpr size_t kChunk = 64 * 1024;
+    std::string buf;  // bytes from position bufStart on
+    int64_t bufStart = Stream.Position();
+    for (;;) {
+        const int64_t next = bufStart + static_cast<int64_t>(buf.size());
+        const int64_t room = Limit - next;
+        if (room <= 0) break;
+        const size_t want = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(kChunk)));
+        const size_t old = buf.size();
+        buf.resize(old + want);
+        const int64_t got = Stream.Read(buf.data() + old, static_cast<int64_t>(want));
+        buf.resize(old + static_cast<size_t>(std::max<int64_t>(got, 0)));
+        if (got <= 0) break;
+        const auto it = std::search(buf.begin(), buf.end(), searcher);
+        if (it != buf.end()) {
+            const int64_t found = bufStart + (it - buf.begin());
+            Stream.SetPosition(found + static_cast<int64_t>(m));
+            return found;
+        }
+        // Keep the tail that may still begin a match.
+        if (buf.size() >= m) {
+            const size_t drop = buf.size() - (m - 1);
+            buf.erase(0, drop);
+            bufStart += static_cast<int64_t>(drop);
+        }
+    }
+    return -1;
 }
 
 namespace {

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rssettings_types.h"
 
 namespace rs {
+
+class TStream;
 
 // ---------------------------------------------------------------------------
 // Processor, memory and system
@@ -53,6 +56,21 @@ TPoint PlaceWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_
 // Bounds given for 96 pixels per inch, each multiplied by Scale and truncated; the
 // result is (Left, Top, Left + Width, Top + Height) in the scaled values.
 TRect ScaledBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height, double Scale);
+
+// ---------------------------------------------------------------------------
+// Measure units
+
+// How many of Unit make one inch; for rsuPixels the DPI given.
+double UnitsPerInch(TRSUnits Unit, double DPI);
+
+// Value in FromUnit expressed in ToUnit: Value / UnitsPerInch(FromUnit) *
+// UnitsPerInch(ToUnit); unchanged when the units are equal. Raises ERSException
+// "Cannot convert pixels. DPI not set" when one of the units is rsuPixels and DPI is 0.
+double ConvertUnits(TRSUnits FromUnit, TRSUnits ToUnit, double Value, double DPI);
+
+// Size of one pixel in Unit, horizontally at DPIX and vertically at DPIY; 1 and 1 for
+// rsuPixels or when either DPI is 0.
+void GetUnitsPerPixel(TRSUnits Unit, double& X, double& Y, double DPIX, double DPIY);
 
 // ---------------------------------------------------------------------------
 // Geometry and angles
@@ -158,6 +176,11 @@ struct TLogFontW {
 // Copies the integer and byte fields and converts the face name from Windows-1252.
 void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst);
 
+// Bold for a weight of 700 or more, italic, underline and strike-out from their flags;
+// an empty set for nullptr.
+TFontStyles LogFontAToFontStyles(const TLogFontA* P);
+TFontStyles LogFontToFontStyles(const TLogFontW* P);
+
 // ---------------------------------------------------------------------------
 // GUIDs
 
@@ -209,6 +232,9 @@ int32_t RunLengthEncode(const uint8_t* Src, int32_t Len, uint8_t* Dst);
 
 // Bytes RunLengthEncode may write for Len bytes, at most.
 int64_t RunLengthEncodeBound(int64_t Len);
+
+// Writes S followed by CR LF.
+void WriteAnsiLine(TStream& Stream, const std::string& S);
 
 // ---------------------------------------------------------------------------
 // Text forms (independent of the C locale)
@@ -273,6 +299,13 @@ int32_t NextPrime(int32_t N);
 // Index of the first of the Count entries nearest to C (squared RGB distance); 0 when
 // Count is 0. Count is limited to the palette's size.
 int32_t NearestPaletteIndex(const TRSArrayOfTRGB& Palette, int32_t Count, const TRGB& C);
+
+// Searches Pattern from the stream's current position; only bytes below position Limit
+// (and before the stream's end) are read. Returns the position where the first match
+// starts, overlapping partial matches included ("AAB" is found in "AAAB"), and leaves the
+// stream just after the match; -1 when there is none (the stream is then left where the
+// search stopped) or Pattern is empty.
+int64_t FindBytesInStream(TStream& Stream, const std::string& Pattern, int64_t Limit);
 
 // Runs the program Args[0] (searched in PATH when it has no "/") with the arguments
 // Args[1..] directly, without a shell, in Folder (the current folder when empty), with

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <set>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "classes.h"
 #include "rssettings.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,45 @@ TEST(RsUtilsSysPlacement, CenterAndPlaceOnMonitor) {
 TEST(RsUtilsSysPlacement, ScaledBounds) {
     EXPECT_EQ(ScaledBounds(10, 20, 100, 50, 1.0), Rect(10, 20, 110, 70));
     EXPECT_EQ(ScaledBounds(10, 20, 101, 51, 1.5), Rect(15, 30, 15 + 151, 30 + 76));  // truncated
+}
+
+// ---------------------------------------------------------------------------
+// Measure units
+
+TEST(RsUtilsSysUnits, ConvertUnits) {
+    using enum TRSUnits;
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuInches, rsuCentimeters, 1, 0), 2.54);
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuPixels, rsuInches, 300, 300), 1);
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuMillimeters, rsuPixels, 25.4, 96), 96);
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuFeet, rsuInches, 2, 0), 24);
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuMiles, rsuYards, 1, 0), 1760);
+    EXPECT_NEAR(ConvertUnits(rsuKM, rsuMeters, 1.5, 0), 1500, 1e-9);
+    EXPECT_NEAR(ConvertUnits(rsuMicrons, rsuNanometers, 2, 0), 2000, 1e-9);
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuPixels, rsuPixels, 42, 0), 42);  // equal units: no DPI needed
+    for (auto [from, to] : {std::pair{rsuPixels, rsuMillimeters}, std::pair{rsuInches, rsuPixels}}) {
+        try {
+            ConvertUnits(from, to, 10, 0);
+            ADD_FAILURE() << "no exception";
+        } catch (const ERSException& e) {
+            EXPECT_EQ(e.Message(), "Cannot convert pixels. DPI not set");
+        }
+    }
+    EXPECT_DOUBLE_EQ(UnitsPerInch(rsuPixels, 72), 72);
+    EXPECT_DOUBLE_EQ(UnitsPerInch(rsuYards, 0), 1.0 / 36);
+}
+
+TEST(RsUtilsSysUnits, GetUnitsPerPixel) {
+    using enum TRSUnits;
+    double x = 0, y = 0;
+    GetUnitsPerPixel(rsuInches, x, y, 100, 200);
+    EXPECT_DOUBLE_EQ(x, 0.01);
+    EXPECT_DOUBLE_EQ(y, 0.005);
+    GetUnitsPerPixel(rsuMillimeters, x, y, 254, 0);  // a DPI of 0: no scale
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
+    GetUnitsPerPixel(rsuPixels, x, y, 300, 300);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(y, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -355,6 +396,22 @@ TEST(RsUtilsSysFonts, LogFontAToW) {
     std::fill(std::begin(a.lfFaceName), std::end(a.lfFaceName), 'A');
     LogFontAToW(a, w);
     EXPECT_EQ(std::u16string(w.lfFaceName), std::u16string(31, u'A'));
+}
+
+TEST(RsUtilsSysFonts, LogFontStyles) {
+    EXPECT_TRUE(LogFontAToFontStyles(nullptr).Empty());
+    EXPECT_TRUE(LogFontToFontStyles(nullptr).Empty());
+    TLogFontA a;
+    a.lfWeight = 699;
+    EXPECT_TRUE(LogFontAToFontStyles(&a).Empty());
+    a.lfWeight = 700;
+    a.lfStrikeOut = 1;
+    EXPECT_EQ(LogFontAToFontStyles(&a), (TFontStyles{TFontStyle::fsBold, TFontStyle::fsStrikeOut}));
+    TLogFontW w;
+    w.lfWeight = 400;
+    w.lfItalic = 255;
+    w.lfUnderline = 1;
+    EXPECT_EQ(LogFontToFontStyles(&w), (TFontStyles{TFontStyle::fsItalic, TFontStyle::fsUnderline}));
 }
 
 // ---------------------------------------------------------------------------
@@ -714,6 +771,83 @@ TEST(RsUtilsSysOther, NearestPaletteIndex) {
     EXPECT_EQ(NearestPaletteIndex(pal, 0, red), 0);
     EXPECT_EQ(NearestPaletteIndex(pal, 100, TRGB{250, 250, 250}), 1);  // count limited to the palette
     EXPECT_EQ(NearestPaletteIndex({}, 5, red), 0);
+}
+
+namespace {
+// A stream that hands out at most a few bytes per read, as pipes and sockets may.
+class TrickleStream : public TStream {
+public:
+    TrickleStream(std::string data, int64_t step) : fData(std::move(data)), fStep(step) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        const int64_t n = std::min({Count, fStep, static_cast<int64_t>(fData.size()) - fPos});
+        if (n <= 0) return 0;
+        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
+        fPos += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Origin == TSeekOrigin::soBeginning) fPos = Offset;
+        else if (Origin == TSeekOrigin::soCurrent) fPos += Offset;
+        else fPos = static_cast<int64_t>(fData.size()) + Offset;
+        return fPos;
+    }
+
+private:
+    std::string fData;
+    int64_t fStep;
+    int64_t fPos = 0;
+};
+} // namespace
+
+TEST(RsUtilsSysOther, FindBytesInStream) {
+    struct Case {
+        std::string data, pattern;
+        int64_t start, limit, found;
+    };
+    const Case cases[] = {
+        {"AAAB", "AAB", 0, 100, 1},  // overlapping partial match
+        {"ABABAC", "ABAC", 0, 100, 2},
+        {"xx<<a>><<b>>", "<<", 3, 100, 7},  // from the current position
+        {"hello world", "world", 0, 11, 6},  // the match ends right at the limit
+        {"hello world", "world", 0, 10, -1},  // the match would pass the limit
+        {"hello world", "xyz", 0, 100, -1},
+        {"abc", "abcd", 0, 100, -1},
+        {"abc", "", 0, 100, -1},
+        {"abc", "a", 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        for (int64_t step : {int64_t{1}, int64_t{2}, int64_t{1} << 20}) {
+            TrickleStream st(c.data, step);
+            st.SetPosition(c.start);
+            EXPECT_EQ(FindBytesInStream(st, c.pattern, c.limit), c.found)
+                << c.pattern << " in " << c.data << " step " << step;
+            if (c.found >= 0) {
+                EXPECT_EQ(st.Position(), c.found + static_cast<int64_t>(c.pattern.size()));
+            }
+        }
+    }
+}
+
+TEST(RsUtilsSysOther, FindBytesInStreamAcrossLargeBlocks) {
+    // A match that straddles the internal read blocks, after many near misses.
+    std::string data;
+    for (int i = 0; i < 70000; ++i) data += "/Coun";
+    const int64_t at = 65536 - 3;
+    data.replace(static_cast<size_t>(at), 7, "/Count ");
+    TStringStream st(data);
+    st.SetPosition(0);
+    EXPECT_EQ(FindBytesInStream(st, "/Count ", static_cast<int64_t>(data.size())), at);
+    EXPECT_EQ(st.Position(), at + 7);
+    // Searching on finds nothing more.
+    EXPECT_EQ(FindBytesInStream(st, "/Count ", static_cast<int64_t>(data.size())), -1);
+}
+
+TEST(RsUtilsSysOther, WriteAnsiLine) {
+    TStringStream st;
+    WriteAnsiLine(st, "%!PS");
+    WriteAnsiLine(st, "");
+    EXPECT_EQ(st.DataString(), "%!PS\r\n\r\n");
 }
 
 TEST(RsUtilsSysOther, ExecuteCommandCaptureUsesNoShell) {
