@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -677,6 +678,16 @@ TEST_F(RSSettingsLifetime, SameObjectUntilFreedThenFreshDefaults) {
     EXPECT_EQ(b->MsgLanguage(), TMsgLanguage::msSystem);
     EXPECT_EQ(b->DefTempPath(), "");
     EXPECT_EQ(b->ImageViewingToolbar()->ImageHue(), 0);
+}
+
+TEST_F(RSSettingsLifetime, ConcurrentFirstUseCreatesOneObject) {
+    constexpr int kThreads = 8;
+    std::vector<S*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&seen, i] { seen[i] = GetGlobalSettings(); });
+    for (std::thread& t : threads) t.join();
+    for (S* p : seen) EXPECT_EQ(p, GlobalSettingsIfCreated());
 }
 
 } // namespace
