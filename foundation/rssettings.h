@@ -118,7 +118,6 @@ struct TRSVersion {
 // Non-owning view of the file-format registry (the registry owns its entries).
 using TRSFileFormatList = std::vector<TRSFileFormatInfo*>;
 
-
 // ---------------------------------------------------------------------------
 class TRSRastrumGlobalSettings : public TObject {
 public:
@@ -131,6 +130,7 @@ public:
     static void DestroySingletonInstance();
 
     // --- Language of the message words ------------------------------------------
+    // msSystem follows the language of the user's locale.
     TMsgLanguage MsgLanguage() const { return fMsgLanguage; }
     void SetMsgLanguage(TMsgLanguage v);
 
@@ -253,6 +253,8 @@ public:
     RS_PROPERTY(double, DefaultDialogFont_Height, 0.0)
     RS_PROPERTY(bool, UseButtonGlyphsInDialogs, false)
     // rsdbCustom needs a background image with a size; without one it reads rsdbDefault.
+    // (Background images come with the drawing layer; until then rsdbCustom always
+    // reads rsdbDefault.)
     TRSDialogBackgroundStyle DialogBackgroundStyle() const;
     void SetDialogBackgroundStyle(TRSDialogBackgroundStyle v) { fDialogBackgroundStyle = v; }
     RS_PROPERTY(TRSBackgroundStyle, PreviewImageBackgroundStyle, TRSBackgroundStyle::rsbsSolid)
