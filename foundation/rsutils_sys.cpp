@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <functional>
 #include <random>
@@ -59,7 +60,14 @@ std::string TrimSpaces(const std::string& s) {
 // ---------------------------------------------------------------------------
 // Processor, memory and system
 
+namespace {
+// Band workers may ask for the core count at the same time; the first count and its
+// store into the settings happen under this lock.
+std::mutex gCoreCountLock;
+}
+
 int32_t GetCoreCount() {
+    std::lock_guard lock(gCoreCountLock);
     TRSRastrumGlobalSettings* settings = GetGlobalSettings();
     int32_t cached = settings->DefaultCoresCount();
     if (cached >= 1) return cached;
@@ -80,6 +88,36 @@ int32_t GetProcessingThreadCount(int32_t Width, int32_t Height) {
 
 uint64_t GetPhysicalMemory(bool Available) {
     return Available ? GetAvailablePhysicalMemory() : GetTotalPhysicalMemory();
+}
+
+bool IsWindowsVistaOrLater() {
+    using enum TRSOpSys;
+    switch (GetGlobalSettings()->OpSys()) {
+        case rsosWinVista:
+        case rsosWin7:
+        case rsosWin8:
+        case rsosWin10:
+        case rsosUnknown: return true;
+        default: return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// DPI scaling arithmetic
+
+double GetDPIScaleFromPPI(int32_t PixelsPerInch) {
+    if (PixelsPerInch <= 0) return 1.0;
+    if (GetGlobalSettings()->AutoScale() == TRSDPIScaling::rsdsDisabledInternalEx) return 1.0;
+    return PixelsPerInch / 96.0;
+}
+
+double DialogFontBaseHeight(double PointSize) { return -PointSize * 96.0 / 72.0; }
+
+int32_t DialogFontHeight(double BaseHeight, double DPIScale, int32_t CurrentHeight) {
+    const TRSDPIScaling mode = GetGlobalSettings()->AutoScale();
+    if (mode == TRSDPIScaling::rsdsDisabled || mode == TRSDPIScaling::rsdsEnabled)
+        return TruncToInt32(BaseHeight * DPIScale);
+    return CurrentHeight;
 }
 
 // ---------------------------------------------------------------------------
@@ -467,17 +505,19 @@ int32_t Ascii85EncodeGroup(const uint8_t*& Src, int32_t Count, char*& Dst) {
 
 int32_t Ascii85Encode(const uint8_t*& Src, int32_t Count, char*& Dst, int32_t& Written) {
     int32_t total = 0;
+    int32_t line = 0;  // characters on the current output line
     while (Count > 0) {
         const int32_t n = std::min(Count, 4);
         const int32_t w = Ascii85EncodeGroup(Src, n, Dst);
         Count -= n;
         total += w;
         Written += w;
-        if (Written > 74) {
+        line += w;
+        if (line > 74) {
             *Dst++ = '\r';
             *Dst++ = '\n';
             total += 2;
-            Written = 0;
+            line = 0;
         }
     }
     *Dst++ = '~';
@@ -490,9 +530,8 @@ int32_t Ascii85Encode(const uint8_t*& Src, int32_t Count, char*& Dst, int32_t& W
 int64_t Ascii85EncodeBound(int64_t Count) {
     if (Count < 0) Count = 0;
     const int64_t chars = (Count + 3) / 4 * 5;
-    // A line break follows at the latest every 75 characters (plus one for a line
-    // begun in an earlier call).
-    return chars + 2 * (chars / 71 + 2) + 4;
+    // A line break follows at the latest every 75 characters.
+    return chars + 2 * (chars / 71 + 1) + 4;
 }
 
 int32_t RunLengthEncode(const uint8_t* Src, int32_t Len, uint8_t* Dst) {
@@ -879,6 +918,8 @@ std::string ExecuteCommandCapture(const std::vector<std::string>& Args, const st
     if (posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO) != 0 ||
         posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO) != 0)
         return {};
+    // The child keeps only standard input, output and error open.
+    if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0) return {};
     if (!Folder.empty() && posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str()) != 0) return {};
 
     std::vector<char*> argv;

@@ -34,6 +34,26 @@ int32_t GetProcessingThreadCount(int32_t Width, int32_t Height);
 // 0 when it cannot be known.
 uint64_t GetPhysicalMemory(bool Available);
 
+// True when the settings' OpSys is Windows Vista or later, or unknown (a newer version
+// or another system: always on Linux).
+bool IsWindowsVistaOrLater();
+
+// ---------------------------------------------------------------------------
+// DPI scaling arithmetic. The control layer supplies a control's pixels per inch.
+
+// Scale factor of a control showing PixelsPerInch: PixelsPerInch / 96; 1 when the
+// settings' AutoScale is rsdsDisabledInternalEx or the resolution is unknown (<= 0).
+double GetDPIScaleFromPPI(int32_t PixelsPerInch);
+
+// Base height (96 DPI, negative: character height) of the dialog font made from an
+// icon font of PointSize points: -PointSize * 96 / 72.
+double DialogFontBaseHeight(double PointSize);
+
+// Height the shared dialog font takes for a control with the given DPI scale: with the
+// settings' AutoScale rsdsDisabled or rsdsEnabled Trunc(BaseHeight * DPIScale), with the
+// other two values CurrentHeight unchanged.
+int32_t DialogFontHeight(double BaseHeight, double DPIScale, int32_t CurrentHeight);
+
 // ---------------------------------------------------------------------------
 // Window placement arithmetic. The windowing layer supplies the rectangles; these give
 // the bounds and positions the placement routines apply.
@@ -214,11 +234,11 @@ bool AnsiStringToGUID(const std::string& S, TGUID& G);
 // Count + 1).
 int32_t Ascii85EncodeGroup(const uint8_t*& Src, int32_t Count, char*& Dst);
 
-// Encodes Count bytes as ASCII85 in groups of 4, advancing Src and Dst. Written is the
-// length of the current output line, carried between calls: after a group that makes
-// it longer than 74 characters a CR LF starts a new line. Ends with "~>" CR LF. Returns
-// the characters written, line breaks and the final four included. Dst must hold
-// Ascii85EncodeBound(Count) characters.
+// Encodes Count bytes as one ASCII85 block in groups of 4, advancing Src and Dst: after a
+// group that makes the current line longer than 74 characters a CR LF starts a new line;
+// the block ends with "~>" CR LF. Adds the group characters to the running count
+// Written. Returns the characters written, line breaks and the final four included. Dst
+// must hold Ascii85EncodeBound(Count) characters.
 int32_t Ascii85Encode(const uint8_t*& Src, int32_t Count, char*& Dst, int32_t& Written);
 
 // Characters Ascii85Encode may write for Count bytes, at most.

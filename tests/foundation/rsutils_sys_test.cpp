@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,47 @@ TEST(RsUtilsSysSystem, PhysicalMemory) {
     const uint64_t avail = GetPhysicalMemory(true);
     EXPECT_GT(total, 0u);
     EXPECT_LE(avail, total);
+}
+
+TEST(RsUtilsSysSystem, WindowsVersionRule) {
+    SettingsGuard guard;
+    struct Case {
+        TRSOpSys os;
+        bool later;
+    };
+    using enum TRSOpSys;
+    const Case cases[] = {{rsosWin95, false}, {rsosWinME, false}, {rsosWinXP, false},   {rsosWin2003, false},
+                          {rsosWinVista, true}, {rsosWin7, true}, {rsosWin10, true}, {rsosUnknown, true}};
+    for (const Case& c : cases) {
+        GetGlobalSettings()->SetOpSys(c.os);
+        EXPECT_EQ(IsWindowsVistaOrLater(), c.later) << static_cast<int>(c.os);
+    }
+}
+
+TEST(RsUtilsSysSystem, DPIScaling) {
+    SettingsGuard guard;
+    using enum TRSDPIScaling;
+    GetGlobalSettings()->SetAutoScale(rsdsEnabled);
+    EXPECT_DOUBLE_EQ(GetDPIScaleFromPPI(96), 1.0);
+    EXPECT_DOUBLE_EQ(GetDPIScaleFromPPI(144), 1.5);
+    EXPECT_DOUBLE_EQ(GetDPIScaleFromPPI(0), 1.0);
+    GetGlobalSettings()->SetAutoScale(rsdsDisabledInternalEx);
+    EXPECT_DOUBLE_EQ(GetDPIScaleFromPPI(144), 1.0);
+    GetGlobalSettings()->SetAutoScale(rsdsDisabledInternal);
+    EXPECT_DOUBLE_EQ(GetDPIScaleFromPPI(144), 1.5);
+
+    // A 9-point icon font: base height -12; at 150% -18.
+    const double base = DialogFontBaseHeight(9);
+    EXPECT_DOUBLE_EQ(base, -12);
+    for (TRSDPIScaling mode : {rsdsDisabled, rsdsEnabled}) {
+        GetGlobalSettings()->SetAutoScale(mode);
+        EXPECT_EQ(DialogFontHeight(base, 1.5, -7), -18);
+        EXPECT_EQ(DialogFontHeight(-11.5, 1.25, -7), -14);  // truncated toward zero
+    }
+    for (TRSDPIScaling mode : {rsdsDisabledInternal, rsdsDisabledInternalEx}) {
+        GetGlobalSettings()->SetAutoScale(mode);
+        EXPECT_EQ(DialogFontHeight(base, 1.5, -7), -7);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -496,14 +538,15 @@ TEST(RsUtilsSysEncoders, Ascii85Stream) {
     int32_t written = 0;
     EXPECT_EQ(A85("Man is", written), "9jqo^Bla~>\r\n");
     EXPECT_EQ(written, 8);
-    written = 0;
     EXPECT_EQ(A85("", written), "~>\r\n");
+    EXPECT_EQ(written, 8);  // a running count over blocks
 
     // Long input: lines break after the group that passes 74 characters.
     std::string data;
     for (int i = 0; i < 400; ++i) data.push_back(static_cast<char>(i * 37 + 11));
     written = 0;
     const std::string enc = A85(data, written);
+    EXPECT_EQ(written, 500);  // group characters only
     ASSERT_GE(enc.size(), 4u);
     EXPECT_EQ(enc.substr(enc.size() - 4), "~>\r\n");
     size_t lineStart = 0;
@@ -512,7 +555,10 @@ TEST(RsUtilsSysEncoders, Ascii85Stream) {
         const size_t crlf = enc.find("\r\n", lineStart);
         if (crlf == std::string::npos) break;
         const std::string line = enc.substr(lineStart, crlf - lineStart);
-        EXPECT_LE(line.size(), 80u);
+        if (crlf + 2 < enc.size()) {
+            EXPECT_GE(line.size(), 75u);  // breaks only after passing 74 characters
+        }
+        EXPECT_LE(line.size(), 79u);
         joined += line;
         lineStart = crlf + 2;
     }
@@ -873,6 +919,12 @@ TEST(RsUtilsSysOther, ExecuteCommandCaptureFolderAndFailures) {
     EXPECT_EQ(ExecuteCommandCapture({"pwd"}, (dir.Path() / "missing").string(), &code), "");
     EXPECT_EQ(code, -1);
     EXPECT_EQ(ExecuteCommandCapture({}, "", &code), "");
+
+    // The child inherits no descriptors beyond the standard three (ls opens the fourth).
+    const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 0);
+    EXPECT_EQ(ExecuteCommandCapture({"ls", "/proc/self/fd"}, "", &code), "0\n1\n2\n3\n");
+    ::close(leaked);
 
     // Output larger than a pipe buffer, with zero bytes, arrives whole.
     out = ExecuteCommandCapture({"head", "-c", "200000", "/dev/zero"}, "", &code);
