@@ -102,16 +102,18 @@ void TRSBitmap::SyncAlphaChannel(bool AntiAlias) {
         const int32_t sw = ch.Width(), sh = ch.Height();
         std::vector<int32_t> xmap(fWidth);
         for (int32_t x = 0; x < fWidth; ++x) xmap[x] = static_cast<int32_t>(static_cast<int64_t>(x) * sw / fWidth);
-        pixdetail::AccessScope srcAccess(ch, true, false);
-        pixdetail::AccessScope dstAccess(*n, false, true);
-        for (int32_t y = 0; y < fHeight; ++y) {
-            const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(y) * sh / fHeight);
-            const auto* s = static_cast<const uint8_t*>(ch.GetRow(sy));
-            auto* d = static_cast<uint8_t*>(n->GetRow(y));
-            if (s && d)
-                for (int32_t x = 0; x < fWidth; ++x) d[x] = s[xmap[x]];
-            n->FreeRow(y);
-            ch.FreeRow(sy);
+        {
+            pixdetail::AccessScope srcAccess(ch, true, false);
+            pixdetail::AccessScope dstAccess(*n, false, true);
+            for (int32_t y = 0; y < fHeight; ++y) {
+                const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(y) * sh / fHeight);
+                const auto* s = static_cast<const uint8_t*>(ch.GetRow(sy));
+                auto* d = static_cast<uint8_t*>(n->GetRow(y));
+                if (s && d)
+                    for (int32_t x = 0; x < fWidth; ++x) d[x] = s[xmap[x]];
+                n->FreeRow(y);
+                ch.FreeRow(sy);
+            }
         }
         n->SetModified(false);
         fAlphaChannel = std::move(n);

@@ -14,22 +14,11 @@ namespace rs::pixdetail {
 // Access of file-backed rows for the time of one operation; the previous access comes back
 // when the scope ends.
 
-// In file storage the row of the latest GetScanLine stays mapped until the next row access,
-// and is written back with the access in force at that moment. Releases it under the
-// caller's access before an operation changes the access.
-inline void FlushWorkingRow(TRSBitmap& bmp) {
-    if (bmp.Location() != TRSLocation::rsFile || bmp.IsVirtual() || bmp.IsEmpty()) return;
-    const TRSDataAccess saved = bmp.Access();
-    bmp.GetRow(0);  // releases the working row with the caller's access
-    bmp.SetAccess(TRSDataAccess{});
-    bmp.FreeRow(0);  // row 0 itself goes back unwritten
-    bmp.SetAccess(saved);
-}
-
+// Each row window of file storage keeps the access it was mapped with, so a change of
+// access never affects windows already handed out.
 class AccessScope {
 public:
     AccessScope(TRSBitmap& bmp, bool read, bool write) : fBmp(bmp), fSaved(bmp.Access()) {
-        FlushWorkingRow(bmp);
         TRSDataAccess a;
         if (read) a.Include(TRSDataAccessItem::rsdRead);
         if (write) a.Include(TRSDataAccessItem::rsdWrite);
@@ -79,33 +68,36 @@ inline TRGB48 RGBToRGB48(TRGB rgb) {
     return w;
 }
 
-inline double LabF(double t) {
-    return t > 0.008856 ? std::pow(t, 1.0 / 3.0) : 7.787 * t + 16.0 / 116.0;
+inline long double LabF(long double t) {
+    return t > 0.008856L ? std::pow(t, 1.0L / 3.0L) : 7.787L * t + 16.0L / 116.0L;
 }
 
-// sRGB, D65.
+// sRGB, D65. Computed in extended precision, so white reaches L* 100 (l = 255).
 inline TCIELab RGBToCIELab(TRGB rgb) {
     auto lin = [](uint8_t v) {
-        const double c = v / 255.0;
-        return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+        const long double c = v / 255.0L;
+        return c > 0.04045L ? std::pow((c + 0.055L) / 1.055L, 2.4L) : c / 12.92L;
     };
-    const double r = lin(rgb.r), g = lin(rgb.g), b = lin(rgb.b);
-    const double X = (0.412453 * r + 0.35758 * g + 0.180423 * b) / 0.95047;
-    const double Y = 0.212671 * r + 0.71516 * g + 0.072169 * b;
-    const double Z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / 1.08883;
-    double L, fy;
-    if (Y > 0.008856) {
-        fy = std::pow(Y, 1.0 / 3.0);
-        L = 116.0 * fy - 16.0;
+    const long double r = lin(rgb.r), g = lin(rgb.g), b = lin(rgb.b);
+    const long double X = (0.412453L * r + 0.35758L * g + 0.180423L * b) / 0.95047L;
+    const long double Y = 0.212671L * r + 0.71516L * g + 0.072169L * b;
+    const long double Z = (0.019334L * r + 0.119193L * g + 0.950227L * b) / 1.08883L;
+    long double L, fy;
+    if (Y > 0.008856L) {
+        fy = std::pow(Y, 1.0L / 3.0L);
+        L = 116.0L * fy - 16.0L;
     } else {
-        L = 903.3 * Y;
-        fy = 7.787 * Y + 16.0 / 116.0;
+        L = 903.3L * Y;
+        fy = 7.787L * Y + 16.0L / 116.0L;
     }
-    const double fx = LabF(X), fz = LabF(Z);
+    const long double fx = LabF(X), fz = LabF(Z);
+    auto lowByte = [](long double v) {
+        return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) & 0xFF);  // toward zero
+    };
     TCIELab lab;
-    lab.l = static_cast<uint8_t>(static_cast<uint32_t>(Trunc(L * 2.55)) & 0xFF);
-    lab.a = static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(Trunc((fx - fy) * 500.0)) & 0xFF));
-    lab.b = static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint32_t>(Trunc((fy - fz) * 200.0)) & 0xFF));
+    lab.l = lowByte(L * 2.55L);
+    lab.a = static_cast<int8_t>(lowByte((fx - fy) * 500.0L));
+    lab.b = static_cast<int8_t>(lowByte((fy - fz) * 200.0L));
     return lab;
 }
 
