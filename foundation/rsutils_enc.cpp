@@ -168,20 +168,26 @@ bool OpenClipboardRetry(TClipboard& Board) {
 
 bool OpenClipboardRetry() { return OpenClipboardRetry(Clipboard()); }
 
-uint32_t GetClipboardFormatByName(TClipboard& Board, const std::string& Name) {
-    // The names compare ignoring ASCII case, as the registry does: the registered id of
-    // Name (without registering it) is the one to look for.
+std::vector<TRSClipboardFormatItem> ListClipboardFormats(TClipboard& Board) {
+    std::vector<TRSClipboardFormatItem> list;
     for (uint32_t f : Board.Formats()) {
-        const std::string n = GetClipboardFormatName(f);
-        if (n.empty() || n.size() != Name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < n.size() && same; ++i) {
-            char a = n[i], b = Name[i];
-            if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-            if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-            same = a == b;
-        }
-        if (same) return f;
+        std::string name = GetClipboardFormatName(f);
+        if (!name.empty()) list.push_back({std::move(name), f});
+    }
+    return list;
+}
+
+std::vector<TRSClipboardFormatItem> ListClipboardFormats() {
+    return ListClipboardFormats(Clipboard());
+}
+
+uint32_t GetClipboardFormatByName(TClipboard& Board, const std::string& Name) {
+    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const TRSClipboardFormatItem& item : ListClipboardFormats(Board)) {
+        if (item.Name.size() != Name.size()) continue;
+        if (std::equal(item.Name.begin(), item.Name.end(), Name.begin(),
+                       [&](char a, char b) { return fold(a) == fold(b); }))
+            return item.Format;
     }
     return 0;
 }

@@ -58,8 +58,21 @@ bool OpenClipboardRetry();
 // The same on a given clipboard service.
 bool OpenClipboardRetry(TClipboard& Board);
 
-// The id of the first format on the (already opened) clipboard whose registered name equals
-// Name ignoring ASCII case; 0 when there is none.
+// A format on the clipboard with its registered name.
+struct TRSClipboardFormatItem {
+    std::string Name;
+    uint32_t Format = 0;
+    friend bool operator==(const TRSClipboardFormatItem&, const TRSClipboardFormatItem&) = default;
+};
+
+// Every format on the (already opened) clipboard that has a registered name, in the
+// clipboard's enumeration order; formats without a name (the predefined ones) are left out.
+// A closed clipboard gives an empty list.
+std::vector<TRSClipboardFormatItem> ListClipboardFormats();
+std::vector<TRSClipboardFormatItem> ListClipboardFormats(TClipboard& Board);
+
+// The id of the first listed format whose name equals Name ignoring ASCII case; 0 when
+// there is none.
 uint32_t GetClipboardFormatByName(const std::string& Name);
 uint32_t GetClipboardFormatByName(TClipboard& Board, const std::string& Name);
 

@@ -273,8 +273,14 @@ TEST(OpenClipboardRetry, SucceedsWhenReleasedMeanwhile) {
 }
 
 TEST(OpenClipboardRetry, OpensTheProcessClipboard) {
+    const uint32_t fmt = RegisterClipboardFormat("Enc Test Process");
     ASSERT_TRUE(OpenClipboardRetry());
     EXPECT_TRUE(Clipboard().IsOpen());
+    ASSERT_TRUE(Clipboard().Clear());
+    ASSERT_TRUE(Clipboard().SetData(fmt, {1}));
+    EXPECT_EQ(ListClipboardFormats(), (std::vector<TRSClipboardFormatItem>{{"Enc Test Process", fmt}}));
+    EXPECT_EQ(GetClipboardFormatByName("enc test process"), fmt);
+    EXPECT_TRUE(Clipboard().Clear());
     EXPECT_TRUE(Clipboard().Close());
 }
 
@@ -288,6 +294,10 @@ TEST(GetClipboardFormatByName, FindsRegisteredNamesOnTheClipboard) {
     board.SetData(raw, {2});
     board.SetData(png, {3});
 
+    // Only named formats are listed, in the clipboard's order.
+    EXPECT_EQ(ListClipboardFormats(board),
+              (std::vector<TRSClipboardFormatItem>{{"Enc Test RAW", raw}, {"Enc Test PNG", png}}));
+
     EXPECT_EQ(GetClipboardFormatByName(board, "Enc Test PNG"), png);
     EXPECT_EQ(GetClipboardFormatByName(board, "enc test png"), png);
     EXPECT_EQ(GetClipboardFormatByName(board, "ENC TEST RAW"), raw);
@@ -298,6 +308,7 @@ TEST(GetClipboardFormatByName, FindsRegisteredNamesOnTheClipboard) {
     EXPECT_EQ(GetClipboardFormatByName(board, ""), 0u);
     board.Close();
     // A closed clipboard lists nothing.
+    EXPECT_TRUE(ListClipboardFormats(board).empty());
     EXPECT_EQ(GetClipboardFormatByName(board, "Enc Test PNG"), 0u);
 }
 
