@@ -649,8 +649,9 @@ std::string RGBToText(const TRGB& C) {
 namespace {
 // The class library's StrToIntDef: optional sign, decimal digits or "$"/"0x" hex.
 int32_t StrToIntDef(const std::string& s, int32_t def) {
-    if (s.empty()) return def;
     size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;  // leading blanks are allowed
+    if (i >= s.size()) return def;
     bool neg = false;
     if (s[i] == '+' || s[i] == '-') {
         neg = s[i] == '-';
@@ -683,15 +684,18 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
 } // namespace
 
 void TextToRGB(const std::string& S, TRGB& C) {
+    // Three fields are needed; a text with fewer gives black.
     int32_t vals[3] = {0, 0, 0};
     size_t start = 0;
-    for (int field = 0; field < 3; ++field) {
+    int field = 0;
+    for (; field < 3; ++field) {
+        if (start > S.size()) break;
         const size_t comma = S.find(',', start);
         const std::string part = S.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         vals[field] = StrToIntDef(TrimSpaces(part), 0);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+        start = comma == std::string::npos ? S.size() + 1 : comma + 1;
     }
+    if (field < 3) vals[0] = vals[1] = vals[2] = 0;
     C.r = static_cast<uint8_t>(vals[0]);
     C.g = static_cast<uint8_t>(vals[1]);
     C.b = static_cast<uint8_t>(vals[2]);

@@ -285,8 +285,9 @@ bool ColorsWithinTolerance(int32_t Tolerance, const TRGB& A, const TRGB& B);
 std::string RGBToText(const TRGB& C);
 inline std::string RGBToTextW(const TRGB& C) { return RGBToText(C); }
 
-// Reads "r, g, b": fields split at ",", trimmed, each read as a decimal integer (0 when
-// it is not one, taken modulo 256); missing fields are 0, extra fields are ignored.
+// Reads "r, g, b": fields split at ",", trimmed, each read as an integer (decimal, or
+// hexadecimal after "$" or "0x"; 0 when it is not one; taken modulo 256); fields after
+// the third are ignored. A text with fewer than three fields gives black.
 void TextToRGB(const std::string& S, TRGB& C);
 inline void TextToRGBW(const std::string& S, TRGB& C) { TextToRGB(S, C); }
 

@@ -734,7 +734,9 @@ TEST(RsUtilsSysText, RGBText) {
         {"x,1,2", 0, 1, 2},
         {"10, 200, 3", 10, 200, 3},
         {"1,2,3,4", 1, 2, 3},
-        {"7", 7, 0, 0},
+        {"7", 0, 0, 0},  // fewer than three fields: black
+        {"7,8", 0, 0, 0},
+        {"7,8,", 7, 8, 0},
         {"", 0, 0, 0},
         {" $FF , 0x10, -1", 255, 16, 255},
     };
@@ -762,6 +764,9 @@ TEST(RsUtilsSysText, StringToColorDef) {
     EXPECT_EQ(StringToColorDef("nonsense", clAqua), clAqua);
     EXPECT_EQ(StringToColorDef("", clAqua), clAqua);
     EXPECT_EQ(StringToColorDef("$", clAqua), clAqua);
+    EXPECT_EQ(StringToColorDef(" 12", clAqua), 12);
+    EXPECT_EQ(StringToColorDef("12 ", clAqua), clAqua);
+    EXPECT_EQ(StringToColorDef("99999999999", clAqua), clAqua);
 }
 
 // ---------------------------------------------------------------------------
