@@ -251,3 +251,8 @@ void WriteDoubleBE(TStream& S, double V);
 void WriteExtendedLE(TStream& S, double V);
 
 } // namespace rs
+
+// The rest of the class library's general classes.
+#include "component.h"
+#include "lists.h"
+#include "stringlist.h"
