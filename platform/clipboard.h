@@ -110,6 +110,24 @@ private:
     uint32_t fSequence = 0;
 };
 
+// Closes an opened clipboard when it goes out of scope, also when an exception passes:
+//   if (!OpenClipboardRetry()) return false;
+//   TClipboardCloser closer(Clipboard());
+class TClipboardCloser {
+public:
+    explicit TClipboardCloser(TClipboard& Board, TClipboardOwner Owner = nullptr)
+        : fBoard(&Board), fOwner(Owner) {}
+    ~TClipboardCloser() { if (fBoard) fBoard->Close(fOwner); }
+    TClipboardCloser(const TClipboardCloser&) = delete;
+    TClipboardCloser& operator=(const TClipboardCloser&) = delete;
+    // Keeps the clipboard open after all.
+    void Release() { fBoard = nullptr; }
+
+private:
+    TClipboard* fBoard;
+    TClipboardOwner fOwner;
+};
+
 // The process's clipboard service: an in-memory clipboard until another one is installed.
 // Install the service at start-up, before other threads use it.
 TClipboard& Clipboard();

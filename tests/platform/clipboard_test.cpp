@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,31 @@ TEST(MemoryClipboard, ThreadsTakeTurns) {
     for (auto& th : threads) th.join();
     EXPECT_FALSE(overlap);
     EXPECT_FALSE(cb.IsOpen());
+}
+
+TEST(ClipboardCloser, ClosesOnScopeExitAndException) {
+    TMemoryClipboard cb;
+    int window = 0;
+    ASSERT_TRUE(cb.Open(&window));
+    { TClipboardCloser closer(cb, &window); }
+    EXPECT_FALSE(cb.IsOpen());
+
+    ASSERT_TRUE(cb.Open());
+    EXPECT_THROW(
+        {
+            TClipboardCloser closer(cb);
+            throw std::runtime_error("paste failed");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(cb.IsOpen());
+
+    ASSERT_TRUE(cb.Open());
+    {
+        TClipboardCloser closer(cb);
+        closer.Release();
+    }
+    EXPECT_TRUE(cb.IsOpen());
+    EXPECT_TRUE(cb.Close());
 }
 
 class RecordingClipboard : public TMemoryClipboard {
