@@ -7,10 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <numbers>
-#include <functional>
 #include <random>
 
 #include <fcntl.h>
@@ -127,16 +127,18 @@ TRect FitFormToMonitorBounds(int32_t FormWidth, int32_t FormHeight, int32_t Moni
                              int32_t MonitorHeight, const TRect& Desktop) {
     const int32_t w = std::min(FormWidth, MonitorWidth);
     const int32_t h = std::min(FormHeight, MonitorHeight);
-    int32_t left = static_cast<int32_t>((static_cast<int64_t>(MonitorWidth) - w) / 2);
-    int32_t top = static_cast<int32_t>((static_cast<int64_t>(MonitorHeight) - h) / 2);
+    int32_t left = ClampToInt32((static_cast<int64_t>(MonitorWidth) - w) / 2);
+    int32_t top = ClampToInt32((static_cast<int64_t>(MonitorHeight) - h) / 2);
     left = std::max(left, Desktop.Left);
     top = std::max(top, Desktop.Top);
-    return Bounds(left, top, w, h);
+    return {left, top, ClampToInt32(static_cast<int64_t>(left) + w), ClampToInt32(static_cast<int64_t>(top) + h)};
 }
 
 TPoint CenterWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_t WindowHeight) {
-    const int64_t x = Monitor.Left + (static_cast<int64_t>(Monitor.Width()) - WindowWidth) / 2;
-    const int64_t y = Monitor.Top + (static_cast<int64_t>(Monitor.Height()) - WindowHeight) / 2;
+    const int64_t mw = static_cast<int64_t>(Monitor.Right) - Monitor.Left;
+    const int64_t mh = static_cast<int64_t>(Monitor.Bottom) - Monitor.Top;
+    const int64_t x = Monitor.Left + (mw - WindowWidth) / 2;
+    const int64_t y = Monitor.Top + (mh - WindowHeight) / 2;
     return {ClampToInt32(x), ClampToInt32(y)};
 }
 
