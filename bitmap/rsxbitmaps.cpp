@@ -196,6 +196,15 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat
     return result;
 }
 
+bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha) {
+    const bool result = Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs24RGB);
+    if (result) {
+        Fill(static_cast<double>(FillColor));
+        if (Alpha < 255) AlphaFill(static_cast<uint8_t>(std::max(Alpha, 0)), false);
+    }
+    return result;
+}
+
 bool TRSBitmap::AllocateImage() {
     if (fWidth <= 0 || fHeight <= 0 || !ValidFormat(fPixelFormat)) return false;
     if (fPixelFormat == TRSPixelFormat::rs8p) fRGBPalette.resize(256);
