@@ -11,6 +11,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -70,6 +71,19 @@ TEST(RsUtilsSysSystem, CoreCountIsCachedInSettings) {
     // A cached value is returned as it is.
     GetGlobalSettings()->SetDefaultCoresCount(7);
     EXPECT_EQ(GetCoreCount(), 7);
+}
+
+TEST(RsUtilsSysSystem, CoreCountFromManyThreadsAtOnce) {
+    SettingsGuard guard;
+    FreeGlobalSettings();
+    GetGlobalSettings();  // created before the threads start
+    std::vector<int32_t> seen(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = GetProcessingThreadCount(1000, 1000) > 0 ? GetCoreCount() : 0; });
+    for (std::thread& t : threads) t.join();
+    for (int32_t v : seen) EXPECT_EQ(v, seen[0]);
+    EXPECT_GE(seen[0], 1);
 }
 
 TEST(RsUtilsSysSystem, ProcessingThreadCount) {
