@@ -341,6 +341,20 @@ public:
     // alpha channel into the fourth byte. UpdatePixelFormat converts rs32RGB to rs24RGB
     // afterwards, or the image to rs32RGB before (needs the conversion unit). Fires Changed.
     void SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat);
+    // Every pixel whose red, green and blue each lie within MinColor..MaxColor (inclusive)
+    // gets alpha Alpha (alpha channel created on demand, then its Full recomputed); other
+    // alpha values stay. rs24RGB and rs32RGB test the colour (rs32RGB then copies the channel
+    // into the fourth bytes), rs8g its grey, rs8p the palette colour; rs1g counts only the
+    // red of MinColor: non-zero selects set pixels, zero clear ones. Other formats are left
+    // alone. Fires Changed.
+    void SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha);
+    void SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t Alpha);
+    // Softens the edges of the alpha channel: with FeatherDepth > 0 alpha rises from a
+    // transparent area by at most 256 div FeatherDepth per pixel in each direction; then,
+    // unless Quick (or always with FeatherDepth 0), every non-zero alpha becomes the mean of
+    // its four neighbours. Nothing for an alpha bitmap or without alpha channel. The
+    // channel's Full ends False; fires Changed.
+    void FeatherAlphaEdges(int32_t FeatherDepth, bool Quick);
     // Scans the used bytes of every row: True when every byte is 255. Stores the answer in
     // Full and returns it.
     bool SyncFull();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_p.h"
 
@@ -12,13 +13,11 @@ namespace rs {
 
 namespace pixdetail {
 
-// Grey weights of colour-to-grey conversions, per cent of red, green and blue.
-constexpr int32_t kRedToGray = 21;
-constexpr int32_t kGreenToGray = 71;
-constexpr int32_t kBlueToGray = 8;
-
+// Grey weights from the settings, per cent of red, green and blue.
 uint8_t GrayOf(TRGB c) {
-    return static_cast<uint8_t>((c.r * kRedToGray + c.g * kGreenToGray + c.b * kBlueToGray) / 100);
+    const TRSRastrumGlobalSettings* s = GetGlobalSettings();
+    const int32_t g = (c.r * s->RedToGrayCoef() + c.g * s->GreenToGrayCoef() + c.b * s->BlueToGrayCoef()) / 100;
+    return static_cast<uint8_t>(g);
 }
 
 } // namespace pixdetail

@@ -255,3 +255,155 @@ bool TRSBitmap::SyncFull() {
 }
 
 } // namespace rs
+
+namespace rs {
+
+namespace {
+
+inline bool InRange(uint8_t v, uint8_t lo, uint8_t hi) { return v >= lo && v <= hi; }
+
+} // namespace
+
+void TRSBitmap::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha) {
+    if (fIsAlpha || IsEmpty() || IsVirtual()) return;
+    const TRSPixelFormat pf = fPixelFormat;
+    if (pf != TRSPixelFormat::rs24RGB && pf != TRSPixelFormat::rs32RGB && pf != TRSPixelFormat::rs1g &&
+        pf != TRSPixelFormat::rs8g && pf != TRSPixelFormat::rs8p)
+        return;
+    TRSBitmap* alpha = AlphaChannel();
+    if (!alpha || !IsByteFormat(alpha->PixelFormat())) return;
+    const uint8_t value = ClampByte(Alpha);
+    auto selected = [&](TRGB c) {
+        return InRange(c.r, MinColor.r, MaxColor.r) && InRange(c.g, MinColor.g, MaxColor.g) &&
+               InRange(c.b, MinColor.b, MaxColor.b);
+    };
+    const int32_t w = std::min(fWidth, alpha->Width());
+    const int32_t h = std::min(fHeight, alpha->Height());
+    {
+        pixdetail::AccessScope imgAccess(*this, true, false);
+        pixdetail::AccessScope alphaAccess(*alpha, true, true);
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* p = static_cast<const uint8_t*>(GetRow(y));
+            auto* a = static_cast<uint8_t*>(alpha->GetRow(y));
+            if (p && a) {
+                switch (pf) {
+                    case TRSPixelFormat::rs24RGB:
+                        for (int32_t x = 0; x < w; ++x)
+                            if (selected(TRGB{p[3 * x], p[3 * x + 1], p[3 * x + 2]})) a[x] = value;
+                        break;
+                    case TRSPixelFormat::rs32RGB:
+                        for (int32_t x = 0; x < w; ++x)
+                            if (selected(TRGB{p[4 * x], p[4 * x + 1], p[4 * x + 2]})) a[x] = value;
+                        break;
+                    case TRSPixelFormat::rs8g:
+                        for (int32_t x = 0; x < w; ++x)
+                            if (selected(TRGB{p[x], p[x], p[x]})) a[x] = value;
+                        break;
+                    case TRSPixelFormat::rs8p:
+                        for (int32_t x = 0; x < w; ++x)
+                            if (p[x] < fRGBPalette.size() && selected(fRGBPalette[p[x]])) a[x] = value;
+                        break;
+                    default: {  // rs1g
+                        const bool wantSet = MinColor.r != 0;
+                        for (int32_t x = 0; x < w; ++x)
+                            if (((p[x >> 3] & (0x80 >> (x & 7))) != 0) == wantSet) a[x] = value;
+                        break;
+                    }
+                }
+            }
+            alpha->FreeRow(y);
+            FreeRow(y);
+        }
+    }
+    alpha->SyncFull();
+    if (pf == TRSPixelFormat::rs32RGB)
+        SynchronizeRGBA(false, false);  // fires Changed
+    else
+        Changed();
+}
+
+void TRSBitmap::SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t Alpha) {
+    SetTransparentColors(ColorToTRGB(MinColor), ColorToTRGB(MaxColor), Alpha);
+}
+
+void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
+    if (fIsAlpha || !fAlphaChannel) return;
+    TRSBitmap& ch = *fAlphaChannel;
+    if (ch.IsEmpty() || ch.IsVirtual() || !IsByteFormat(ch.PixelFormat())) {
+        Changed();
+        return;
+    }
+    const int32_t w = ch.Width(), h = ch.Height();
+    {
+        pixdetail::AccessScope access(ch, true, true);
+        if (FeatherDepth > 0) {
+            const int32_t d = 256 / FeatherDepth;
+            // A running limit f: where alpha rises, it may rise by at most d per pixel.
+            auto step = [d](int32_t& f, uint8_t& g) {
+                if (f < g) {
+                    f = std::min(f + d, 255);
+                    if (f < g) g = static_cast<uint8_t>(f);
+                } else {
+                    f = g;
+                }
+            };
+            for (int32_t y = 0; y < h; ++y) {
+                if (auto* r = static_cast<uint8_t*>(ch.GetRow(y))) {
+                    int32_t f = 255;
+                    for (int32_t x = 0; x < w; ++x) step(f, r[x]);
+                    f = 255;
+                    for (int32_t x = w - 1; x >= 0; --x) step(f, r[x]);
+                }
+                ch.FreeRow(y);
+            }
+            // Columns, all at once: one running limit per column.
+            std::vector<int32_t> f(static_cast<size_t>(w));
+            std::fill(f.begin(), f.end(), 255);
+            for (int32_t y = 0; y < h; ++y) {
+                if (auto* r = static_cast<uint8_t*>(ch.GetRow(y)))
+                    for (int32_t x = 0; x < w; ++x) step(f[x], r[x]);
+                ch.FreeRow(y);
+            }
+            std::fill(f.begin(), f.end(), 255);
+            for (int32_t y = h - 1; y >= 0; --y) {
+                if (auto* r = static_cast<uint8_t*>(ch.GetRow(y)))
+                    for (int32_t x = 0; x < w; ++x) step(f[x], r[x]);
+                ch.FreeRow(y);
+            }
+        }
+        if (!Quick || FeatherDepth == 0) {
+            // Mean of the four neighbours in the unchanged channel: rows beyond the edges
+            // repeat the edge row, columns beyond them count as 0.
+            auto readRow = [&](int32_t y, std::vector<uint8_t>& out) {
+                out.assign(static_cast<size_t>(w), 0);
+                if (const auto* r = static_cast<const uint8_t*>(ch.GetRow(y))) std::memcpy(out.data(), r, w);
+                ch.FreeRow(y);
+            };
+            std::vector<uint8_t> above, cur, below;
+            readRow(0, cur);
+            above = cur;
+            for (int32_t y = 0; y < h; ++y) {
+                if (y + 1 < h)
+                    readRow(y + 1, below);
+                else
+                    below = cur;
+                if (auto* r = static_cast<uint8_t*>(ch.GetRow(y))) {
+                    for (int32_t x = 0; x < w; ++x) {
+                        if (cur[x] == 0) continue;
+                        const int32_t left = x > 0 ? cur[x - 1] : 0;
+                        const int32_t right = x + 1 < w ? cur[x + 1] : 0;
+                        r[x] = static_cast<uint8_t>((left + right + above[x] + below[x]) >> 2);
+                    }
+                }
+                ch.FreeRow(y);
+                above.swap(cur);
+                cur.swap(below);
+            }
+        }
+    }
+    ch.SetFull(false);
+    ch.Changed();
+    Changed();
+}
+
+} // namespace rs

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "syscolors.h"
 
@@ -161,7 +162,9 @@ TEST_P(TypedAccessTest, WriteReadBackAndFullRules) {
     // Only that pixel changed.
     for (int32_t yy = 0; yy < 3; ++yy)
         for (int32_t xx = 0; xx < 11; ++xx)
-            if (xx != x || yy != y) ASSERT_EQ(Raw(b, xx, yy), zero) << xx << "," << yy;
+            if (xx != x || yy != y) {
+                ASSERT_EQ(Raw(b, xx, yy), zero) << xx << "," << yy;
+            }
     EXPECT_NE(Raw(b, x, y), zero);
 }
 
@@ -287,6 +290,20 @@ TEST(GenericAccess, SetPixelsPerFormat) {
     }
 }
 
+TEST(GenericAccess, GreyUsesTheSettingsWeights) {
+    TRSRastrumGlobalSettings* s = GetGlobalSettings();
+    const int32_t r = s->RedToGrayCoef(), g = s->GreenToGrayCoef(), b = s->BlueToGrayCoef();
+    s->SetRedToGrayCoef(100);
+    s->SetGreenToGrayCoef(0);
+    s->SetBlueToGrayCoef(0);
+    TRSBitmap bmp(2, 1, rs8g);
+    bmp.SetPixels(0, 0, TRGB{10, 20, 30});
+    s->SetRedToGrayCoef(r);
+    s->SetGreenToGrayCoef(g);
+    s->SetBlueToGrayCoef(b);
+    EXPECT_EQ(bmp.GetPixels_rs8(0, 0), 30);
+}
+
 // ---------------------------------------------------------------------------
 // Fill (Double)
 
@@ -305,10 +322,14 @@ TEST_P(FillTest, EveryPixelTakesTheValueAndFullFollowsWhite) {
     EXPECT_TRUE(b.Full());
     const auto first = Raw(b, 0, 0);
     for (const auto& p : AllRaw(b)) ASSERT_EQ(p, first);
-    if (pf != rs8p) EXPECT_EQ(b.GetPixels(12, 3), (TRGB{255, 255, 255}));
+    if (pf != rs8p) {
+        EXPECT_EQ(b.GetPixels(12, 3), (TRGB{255, 255, 255}));
+    }
     b.Fill(0.0);
     EXPECT_FALSE(b.Full());
-    if (pf != rs8p) EXPECT_EQ(b.GetPixels(5, 2), (TRGB{0, 0, 0}));
+    if (pf != rs8p) {
+        EXPECT_EQ(b.GetPixels(5, 2), (TRGB{0, 0, 0}));
+    }
     for (const auto& p : AllRaw(b)) ASSERT_EQ(p, Raw(b, 0, 0));
     EXPECT_EQ(b.Access(), (TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}));
 }
@@ -485,7 +506,9 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
                     ASSERT_EQ(b.GetPixels_rs32f(x, y), static_cast<float>(0xFFFFFF));
                 } else {
                     ASSERT_EQ(b.GetPixels(x, y), (TRGB{255, 255, 255})) << x << "," << y;
-                    if (pf == rs32RGB) ASSERT_EQ(b.GetPixels_rs32RGB(x, y).a, 99);  // fourth byte kept
+                    if (pf == rs32RGB) {
+                        ASSERT_EQ(b.GetPixels_rs32RGB(x, y).a, 99);  // fourth byte kept
+                    }
                 }
             }
     }

@@ -390,3 +390,116 @@ TEST(SyncFull, UsedBytesOnly) {
     file.SetPixels_rs8(4, 2, 0);
     EXPECT_FALSE(file.SyncFull());
 }
+
+// ---------------------------------------------------------------------------
+// Transparent colours and feathering
+
+TEST(SetTransparentColors, ColourRangesPerFormat) {
+    {
+        TRSBitmap b(4, 1, rs24RGB);
+        b.SetPixels_rs24RGB(0, 0, TRGB{0, 0, 255});    // red
+        b.SetPixels_rs24RGB(1, 0, TRGB{5, 5, 245});    // near red
+        b.SetPixels_rs24RGB(2, 0, TRGB{0, 255, 0});    // green
+        b.SetPixels_rs24RGB(3, 0, TRGB{0, 0, 200});    // darker red, outside
+        b.SetAlpha(2, 0, 77);
+        int changed = 0;
+        b.OnChanged = [&](TObject*) { ++changed; };
+        b.SetTransparentColors(TRGB{0, 0, 240}, TRGB{10, 10, 255}, 0);
+        EXPECT_GE(changed, 1);
+        EXPECT_EQ(b.GetAlpha(0, 0), 0);
+        EXPECT_EQ(b.GetAlpha(1, 0), 0);
+        EXPECT_EQ(b.GetAlpha(2, 0), 77);  // other alpha values stay
+        EXPECT_EQ(b.GetAlpha(3, 0), 255);
+        EXPECT_FALSE(b.AlphaChannelOpt()->Full());
+        // TColor form: exactly one colour.
+        b.SetTransparentColors(clLime, clLime, 255);
+        EXPECT_EQ(b.GetAlpha(2, 0), 255);
+        EXPECT_EQ(b.GetAlpha(0, 0), 0);
+    }
+    {
+        TRSBitmap b(3, 2, rs32RGB);
+        b.Fill(TRGBA{1, 2, 3, 255});
+        b.SetPixels_rs32RGB(1, 1, TRGBA{9, 9, 9, 255});
+        b.SetTransparentColors(TRGB{9, 9, 9}, TRGB{9, 9, 9}, 5);
+        EXPECT_EQ(b.GetAlpha(1, 1), 5);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(b.GetPixels_rs32RGB(x, y).a, b.GetAlpha(x, y));
+    }
+    {
+        TRSBitmap b(10, 1, rs1g);
+        b.Fill(0.0);
+        b.SetPixels_rs1g(9, 0, true);
+        b.SetTransparentColors(TRGB{0, 0, 1}, TRGB{0, 0, 0}, 0);  // red non-zero: set pixels
+        EXPECT_EQ(b.GetAlpha(9, 0), 0);
+        EXPECT_EQ(b.GetAlpha(8, 0), 255);
+        b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{0, 0, 0}, 10);  // red zero: clear pixels
+        EXPECT_EQ(b.GetAlpha(8, 0), 10);
+        EXPECT_EQ(b.GetAlpha(9, 0), 0);
+    }
+    {
+        TRSBitmap g(2, 1, rs8g);
+        g.SetPixels_rs8(0, 0, 100);
+        g.SetPixels_rs8(1, 0, 200);
+        g.SetTransparentColors(TRGB{90, 90, 90}, TRGB{110, 110, 110}, 0);
+        EXPECT_EQ(g.GetAlpha(0, 0), 0);
+        EXPECT_EQ(g.GetAlpha(1, 0), 255);
+
+        TRSBitmap p(2, 1, rs8p);
+        p.SetPalette(3, TRGB{1, 2, 3});
+        p.SetPixels_rs8(1, 0, 3);
+        p.SetTransparentColors(TRGB{1, 2, 3}, TRGB{1, 2, 3}, 0);
+        EXPECT_EQ(p.GetAlpha(0, 0), 255);
+        EXPECT_EQ(p.GetAlpha(1, 0), 0);
+    }
+    {
+        TRSBitmap b(2, 2, rs16g);  // not handled: no channel made
+        b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{255, 255, 255}, 0);
+        EXPECT_EQ(b.AlphaChannelOpt(), nullptr);
+    }
+}
+
+TEST(FeatherAlphaEdges, RampsAndSmoothing) {
+    auto alphaRow = [](TRSBitmap& b, int32_t y) {
+        std::vector<int> r;
+        for (int32_t x = 0; x < b.Width(); ++x) r.push_back(b.GetAlpha(x, y));
+        return r;
+    };
+    {
+        // Depth 4: alpha rises by at most 64 per pixel away from a transparent pixel.
+        TRSBitmap b(8, 1, rs24RGB);
+        b.SetAlpha(0, 0, 0);
+        int changed = 0;
+        b.OnChanged = [&](TObject*) { ++changed; };
+        b.FeatherAlphaEdges(4, true);
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(alphaRow(b, 0), (std::vector<int>{0, 64, 128, 192, 255, 255, 255, 255}));
+        EXPECT_FALSE(b.AlphaChannelOpt()->Full());
+    }
+    {
+        // Both directions of rows and columns around one transparent pixel.
+        TRSBitmap b(5, 5, rs24RGB);
+        b.SetAlpha(2, 2, 0);
+        b.FeatherAlphaEdges(2, true);
+        EXPECT_EQ(alphaRow(b, 2), (std::vector<int>{255, 128, 0, 128, 255}));
+        EXPECT_EQ(alphaRow(b, 1), (std::vector<int>{255, 255, 128, 255, 255}));
+        EXPECT_EQ(alphaRow(b, 0), (std::vector<int>{255, 255, 255, 255, 255}));
+    }
+    for (bool file : {false, true}) {
+        // Smoothing: the mean of four neighbours, columns outside count 0, rows repeat.
+        TRSBitmap b;
+        Make(b, 3, 2, rs24RGB, file);
+        b.AlphaFill(255, false);
+        b.SetAlpha(2, 1, 0);
+        b.FeatherAlphaEdges(0, true);  // depth 0 always smooths
+        EXPECT_EQ(alphaRow(b, 0), (std::vector<int>{191, 255, 127}));
+        EXPECT_EQ(alphaRow(b, 1), (std::vector<int>{191, 191, 0}));
+    }
+    {
+        TRSBitmap none(3, 3, rs24RGB);
+        int changed = 0;
+        none.OnChanged = [&](TObject*) { ++changed; };
+        none.FeatherAlphaEdges(3, false);
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(none.AlphaChannelOpt(), nullptr);
+    }
+}
