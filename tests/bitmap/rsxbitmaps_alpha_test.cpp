@@ -503,3 +503,60 @@ TEST(FeatherAlphaEdges, RampsAndSmoothing) {
         EXPECT_EQ(none.AlphaChannelOpt(), nullptr);
     }
 }
+
+namespace {
+
+// A stand-in for the conversion unit: rs32RGB <-> rs24RGB only, fourth byte 255.
+struct TrueColourConversion {
+    TrueColourConversion() {
+        SetPixelFormatConversion([](TRSBitmap& b, TRSPixelFormat to) {
+            const TRSPixelFormat from = b.PixelFormat();
+            if (!((from == rs32RGB && to == rs24RGB) || (from == rs24RGB && to == rs32RGB))) return false;
+            TRSBitmap tmp(b.Width(), b.Height(), to);
+            for (int32_t y = 0; y < b.Height(); ++y)
+                for (int32_t x = 0; x < b.Width(); ++x) {
+                    if (from == rs32RGB) {
+                        const TRGBA q = b.GetPixels_rs32RGB(x, y);
+                        tmp.SetPixels_rs24RGB(x, y, TRGB{q.b, q.g, q.r});
+                    } else {
+                        const TRGB c = b.GetPixels_rs24RGB(x, y);
+                        tmp.SetPixels_rs32RGB(x, y, TRGBA{c.b, c.g, c.r, 255});
+                    }
+                }
+            b.AssignImage(&tmp);
+            return true;
+        });
+    }
+    ~TrueColourConversion() { SetPixelFormatConversion(nullptr); }
+};
+
+} // namespace
+
+TEST(SynchronizeRGBA, UpdatingThePixelFormat) {
+    TrueColourConversion conversion;
+    {
+        TRSBitmap b(3, 2, rs32RGB);
+        b.Fill(TRGBA{1, 2, 3, 255});
+        b.RemoveAlphaChannel(false, 0);
+        b.SynchronizeRGBA(true, true);
+        EXPECT_EQ(b.PixelFormat(), rs24RGB);
+        ASSERT_NE(b.AlphaChannelOpt(), nullptr);
+        EXPECT_TRUE(b.AlphaChannelOpt()->Full());
+        EXPECT_EQ(b.GetPixels_rs24RGB(2, 1), (TRGB{1, 2, 3}));
+    }
+    {
+        TRSBitmap b(3, 2, rs24RGB);
+        b.Fill(static_cast<double>(clRed));
+        b.SetAlpha(1, 0, 33);
+        b.SynchronizeRGBA(false, true);
+        EXPECT_EQ(b.PixelFormat(), rs32RGB);
+        EXPECT_EQ(b.GetPixels_rs32RGB(1, 0), (TRGBA{0, 0, 255, 33}));
+        EXPECT_EQ(b.GetPixels_rs32RGB(0, 0), (TRGBA{0, 0, 255, 255}));
+    }
+}
+
+TEST(SynchronizeRGBA, WithoutAConversionUnitTheFormatChangeIsRefused) {
+    TRSBitmap b(2, 2, rs24RGB);
+    EXPECT_THROW(b.SynchronizeRGBA(false, true), ERSException);
+    EXPECT_EQ(b.PixelFormat(), rs24RGB);
+}
