@@ -48,3 +48,337 @@ std::string ExpandFileName(const std::string& fileName) {
 }
 
 } // namespace rs
+
+// ======================================================================= numbers and text
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace rs {
+
+namespace {
+
+inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+inline char UpAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char LowAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Parses the integer forms of StrToInt into a 64-bit magnitude and sign.
+bool ParseInteger(std::string_view S, bool& neg, bool& hex, uint64_t& mag) {
+    size_t i = 0;
+    while (i < S.size() && IsBlank(S[i])) ++i;
+    neg = false;
+    if (i < S.size() && (S[i] == '-' || S[i] == '+')) neg = S[i++] == '-';
+    hex = false;
+    if (i < S.size() && S[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < S.size() && S[i] == '0' && (S[i + 1] == 'x' || S[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i >= S.size()) return false;
+    auto r = std::from_chars(S.data() + i, S.data() + S.size(), mag, hex ? 16 : 10);
+    return r.ec == std::errc() && r.ptr == S.data() + S.size();
+}
+
+} // namespace
+
+std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+
+std::string IntToHex(uint64_t Value, int32_t Digits) {
+    char buf[17];
+    auto r = std::to_chars(buf, buf + sizeof buf, Value, 16);
+    std::string s(buf, r.ptr);
+    for (char& c : s) c = UpAscii(c);
+    if (Digits > static_cast<int32_t>(s.size())) s.insert(0, static_cast<size_t>(Digits) - s.size(), '0');
+    return s;
+}
+
+bool TryStrToInt64(std::string_view S, int64_t& Value) {
+    bool neg, hex;
+    uint64_t mag;
+    if (!ParseInteger(S, neg, hex, mag)) return false;
+    if (hex) {
+        Value = static_cast<int64_t>(neg ? 0 - mag : mag);
+        return true;
+    }
+    if (neg ? mag > uint64_t(1) << 63 : mag > uint64_t(INT64_MAX)) return false;
+    Value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
+    return true;
+}
+
+bool TryStrToInt(std::string_view S, int32_t& Value) {
+    bool neg, hex;
+    uint64_t mag;
+    if (!ParseInteger(S, neg, hex, mag)) return false;
+    if (hex) {
+        if (mag > 0xFFFFFFFFull) return false;
+        uint32_t u = static_cast<uint32_t>(mag);
+        Value = static_cast<int32_t>(neg ? 0u - u : u);
+        return true;
+    }
+    if (neg ? mag > 0x80000000ull : mag > 0x7FFFFFFFull) return false;
+    Value = static_cast<int32_t>(neg ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag));
+    return true;
+}
+
+int32_t StrToInt(std::string_view S) {
+    int32_t v;
+    if (!TryStrToInt(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+    return v;
+}
+
+int64_t StrToInt64(std::string_view S) {
+    int64_t v;
+    if (!TryStrToInt64(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+    return v;
+}
+
+int32_t StrToIntDef(std::string_view S, int32_t Default) {
+    int32_t v;
+    return TryStrToInt(S, v) ? v : Default;
+}
+
+int64_t StrToInt64Def(std::string_view S, int64_t Default) {
+    int64_t v;
+    return TryStrToInt64(S, v) ? v : Default;
+}
+
+std::string FloatToStr(double Value) {
+    if (std::isnan(Value)) return "NAN";
+    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
+    if (Value == 0.0) return "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
+    std::string sci(buf, r.ptr);  // [-]d.dddddddddddddde[+-]xx
+    bool neg = sci[0] == '-';
+    if (neg) sci.erase(0, 1);
+    size_t e = sci.find('e');
+    int exp10 = 0;
+    const char* ep = sci.data() + e + 1;
+    if (*ep == '+') ++ep;
+    std::from_chars(ep, sci.data() + sci.size(), exp10);
+    std::string digits;
+    for (size_t k = 0; k < e; ++k)
+        if (sci[k] != '.') digits += sci[k];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = neg ? "-" : "";
+    if (exp10 >= 15 || exp10 < -4) {
+        out += digits[0];
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += 'E';
+        out += std::to_string(exp10);
+    } else if (exp10 < 0) {
+        out += "0." + std::string(static_cast<size_t>(-exp10 - 1), '0') + digits;
+    } else {
+        size_t intLen = static_cast<size_t>(exp10) + 1;
+        if (digits.size() <= intLen) {
+            out += digits + std::string(intLen - digits.size(), '0');
+        } else {
+            out += digits.substr(0, intLen) + "." + digits.substr(intLen);
+        }
+    }
+    return out;
+}
+
+bool TryStrToFloat(std::string_view S, double& Value) {
+    std::string t = Trim(S);
+    if (t.empty()) return false;
+    bool neg = false;
+    size_t i = 0;
+    if (t[0] == '+' || t[0] == '-') {
+        neg = t[0] == '-';
+        i = 1;
+    }
+    std::string body = t.substr(i);
+    if (body.empty() || body[0] == '+' || body[0] == '-') return false;
+    if (SameText(body, "INF")) {
+        Value = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (SameText(body, "NAN")) {
+        Value = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    int seps = 0;
+    for (char& c : body) {
+        if (c == ',') c = '.';
+        if (c == '.') ++seps;
+        else if (!((c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+    }
+    if (seps > 1) return false;
+    double v = 0;
+    auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (r.ptr != body.data() + body.size()) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Overflow gives an infinity, underflow 0, as the arithmetic would: decide by the
+        // decimal exponent of the first significant digit.
+        size_t ePos = body.find_first_of("eE");
+        std::string_view mant(body.data(), ePos == std::string::npos ? body.size() : ePos);
+        int64_t explicitExp = 0;
+        if (ePos != std::string::npos) {
+            const char* b = body.data() + ePos + 1;
+            const char* end = body.data() + body.size();
+            bool eneg = b < end && *b == '-';
+            if (b < end && (*b == '-' || *b == '+')) ++b;
+            auto er = std::from_chars(b, end, explicitExp);
+            if (er.ec == std::errc::result_out_of_range) explicitExp = INT64_MAX / 2;
+            if (eneg) explicitExp = -explicitExp;
+        }
+        size_t dot = mant.find('.');
+        if (dot == std::string_view::npos) dot = mant.size();
+        size_t first = mant.find_first_of("123456789");
+        int64_t mag = first < dot ? static_cast<int64_t>(dot - first) - 1 : -static_cast<int64_t>(first - dot);
+        v = explicitExp + mag > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    Value = neg ? -v : v;
+    return true;
+}
+
+double StrToFloat(std::string_view S) {
+    double v;
+    if (!TryStrToFloat(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
+    return v;
+}
+
+double StrToFloatDef(std::string_view S, double Default) {
+    double v;
+    return TryStrToFloat(S, v) ? v : Default;
+}
+
+std::string Trim(std::string_view S) {
+    size_t b = 0, e = S.size();
+    while (b < e && IsBlank(S[b])) ++b;
+    while (e > b && IsBlank(S[e - 1])) --e;
+    return std::string(S.substr(b, e - b));
+}
+
+std::string TrimLeft(std::string_view S) {
+    size_t b = 0;
+    while (b < S.size() && IsBlank(S[b])) ++b;
+    return std::string(S.substr(b));
+}
+
+std::string TrimRight(std::string_view S) {
+    size_t e = S.size();
+    while (e > 0 && IsBlank(S[e - 1])) --e;
+    return std::string(S.substr(0, e));
+}
+
+std::string UpperCase(std::string_view S) {
+    std::string r(S);
+    for (char& c : r) c = UpAscii(c);
+    return r;
+}
+
+std::string LowerCase(std::string_view S) {
+    std::string r(S);
+    for (char& c : r) c = LowAscii(c);
+    return r;
+}
+
+int32_t CompareStr(std::string_view S1, std::string_view S2) {
+    int c = S1.compare(S2);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+int32_t CompareText(std::string_view S1, std::string_view S2) {
+    size_t n = std::min(S1.size(), S2.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto a = static_cast<unsigned char>(UpAscii(S1[i]));
+        auto b = static_cast<unsigned char>(UpAscii(S2[i]));
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
+}
+
+bool SameText(std::string_view S1, std::string_view S2) { return S1.size() == S2.size() && CompareText(S1, S2) == 0; }
+
+// ======================================================================= file names and files
+
+std::string ExtractFilePath(std::string_view FileName) {
+    size_t p = FileName.rfind(PathDelim);
+    return p == std::string_view::npos ? std::string() : std::string(FileName.substr(0, p + 1));
+}
+
+std::string ExtractFileDir(std::string_view FileName) {
+    size_t p = FileName.rfind(PathDelim);
+    if (p == std::string_view::npos) return {};
+    if (p == 0) return "/";
+    return std::string(FileName.substr(0, p));
+}
+
+std::string ExtractFileName(std::string_view FileName) {
+    size_t p = FileName.rfind(PathDelim);
+    return std::string(p == std::string_view::npos ? FileName : FileName.substr(p + 1));
+}
+
+std::string ExtractFileExt(std::string_view FileName) {
+    size_t slash = FileName.rfind(PathDelim);
+    size_t dot = FileName.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    return std::string(FileName.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view FileName, std::string_view Extension) {
+    std::string ext = ExtractFileExt(FileName);
+    return std::string(FileName.substr(0, FileName.size() - ext.size())) + std::string(Extension);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view S) {
+    std::string r(S);
+    if (r.empty() || r.back() != PathDelim) r += PathDelim;
+    return r;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view S) {
+    std::string r(S);
+    while (r.size() > 1 && r.back() == PathDelim) r.pop_back();
+    return r;
+}
+
+bool FileExists(const std::string& FileName) {
+    struct stat st{};
+    return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& Directory) {
+    struct stat st{};
+    return !Directory.empty() && ::stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDir(const std::string& Dir) { return !Dir.empty() && ::mkdir(Dir.c_str(), 0777) == 0; }
+
+bool RemoveDir(const std::string& Dir) { return !Dir.empty() && ::rmdir(Dir.c_str()) == 0; }
+
+bool ForceDirectories(const std::string& Dir) {
+    if (Dir.empty()) return false;
+    std::string d = ExcludeTrailingPathDelimiter(Dir);
+    if (DirectoryExists(d)) return true;
+    std::string parent = ExtractFileDir(d);
+    if (!parent.empty() && parent != d && !ForceDirectories(parent)) return false;
+    return CreateDir(d) || DirectoryExists(d);  // another process may have made it meanwhile
+}
+
+bool DeleteFile(const std::string& FileName) { return !FileName.empty() && ::unlink(FileName.c_str()) == 0; }
+
+bool RenameFile(const std::string& OldName, const std::string& NewName) {
+    return !OldName.empty() && !NewName.empty() && std::rename(OldName.c_str(), NewName.c_str()) == 0;
+}
+
+std::string GetCurrentDir() {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+} // namespace rs

@@ -1,7 +1,11 @@
 #pragma once
-// The class library's object root and exception classes.
+// The class library's object root, exception classes and the general string, number and
+// file-name routines. Number text never depends on the C locale: "." is the decimal
+// separator written, and "." or "," are accepted when reading.
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace rs {
@@ -46,5 +50,71 @@ std::string SysErrorMessage(int errorCode);
 // "." and ".." components and doubled slashes are removed lexically (symbolic links are
 // not resolved, the file need not exist).
 std::string ExpandFileName(const std::string& fileName);
+
+// ---- numbers and text
+
+std::string IntToStr(int64_t Value);
+// Upper-case hexadecimal, zero-padded to at least Digits digits.
+std::string IntToHex(uint64_t Value, int32_t Digits);
+
+// Strict integer text: optional leading blanks, a sign, then decimal digits or a
+// hexadecimal number with "$" or "0x"; nothing may follow. Hexadecimal text up to
+// $FFFFFFFF (32-bit) or $FFFFFFFFFFFFFFFF (64-bit) wraps to negative values.
+// StrToInt raises EConvertError "'<text>' is not a valid integer value".
+int32_t StrToInt(std::string_view S);
+int64_t StrToInt64(std::string_view S);
+bool TryStrToInt(std::string_view S, int32_t& Value);
+bool TryStrToInt64(std::string_view S, int64_t& Value);
+int32_t StrToIntDef(std::string_view S, int32_t Default);
+int64_t StrToInt64Def(std::string_view S, int64_t Default);
+
+// The general number form with 15 significant digits: "0.1", "-12.5", "1E20",
+// "1.5E-5" (scientific below 0.0001 and from 1E15), "NAN", "INF", "-INF".
+std::string FloatToStr(double Value);
+// Decimal text with "." or "," as separator, optional exponent, blanks around allowed;
+// "INF", "-INF" and "NAN" are accepted. StrToFloat raises EConvertError
+// "'<text>' is not a valid floating point value".
+double StrToFloat(std::string_view S);
+bool TryStrToFloat(std::string_view S, double& Value);
+double StrToFloatDef(std::string_view S, double Default);
+
+// Blanks are the characters up to and including space.
+std::string Trim(std::string_view S);
+std::string TrimLeft(std::string_view S);
+std::string TrimRight(std::string_view S);
+// ASCII letters only; other bytes (UTF-8 included) are unchanged.
+std::string UpperCase(std::string_view S);
+std::string LowerCase(std::string_view S);
+// <0, 0, >0 by bytes; CompareText folds ASCII letters first.
+int32_t CompareStr(std::string_view S1, std::string_view S2);
+int32_t CompareText(std::string_view S1, std::string_view S2);
+bool SameText(std::string_view S1, std::string_view S2);
+
+// ---- file names and files (paths separated by '/')
+
+constexpr char PathDelim = '/';
+
+// Folder part including the final '/' ("" when there is none).
+std::string ExtractFilePath(std::string_view FileName);
+// Folder part without the final '/' (except for the root "/").
+std::string ExtractFileDir(std::string_view FileName);
+std::string ExtractFileName(std::string_view FileName);
+// Extension with its dot, from the last dot of the name part; "" when there is none.
+std::string ExtractFileExt(std::string_view FileName);
+// Replaces (or adds, or with "" removes) the extension.
+std::string ChangeFileExt(std::string_view FileName, std::string_view Extension);
+std::string IncludeTrailingPathDelimiter(std::string_view S);
+std::string ExcludeTrailingPathDelimiter(std::string_view S);
+
+// True for an existing entry that is not a folder (links are followed).
+bool FileExists(const std::string& FileName);
+bool DirectoryExists(const std::string& Directory);
+// Creates the folder and any missing parents (mode 0777 less the umask); true when it exists afterwards.
+bool ForceDirectories(const std::string& Dir);
+bool CreateDir(const std::string& Dir);
+bool RemoveDir(const std::string& Dir);
+bool DeleteFile(const std::string& FileName);
+bool RenameFile(const std::string& OldName, const std::string& NewName);
+std::string GetCurrentDir();
 
 } // namespace rs
