@@ -1,5 +1,8 @@
 #include "rsutils_mem.h"
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,7 +18,8 @@ struct BlockHeader {
     void* base;      // what the source returned
     int64_t size;    // payload bytes
     int32_t marker;  // 0 heap, 1 global
-    int32_t pad;
+    int32_t mapped;  // 1: a private mapping of mapLength bytes at base
+    int64_t mapLength;
 };
 static_assert(sizeof(BlockHeader) <= RSMemoryAlignment);
 
@@ -27,6 +31,10 @@ constexpr int64_t kOverhead = 2 * RSMemoryAlignment;
 // No process can address more than this (user address space of 64-bit Linux); larger
 // requests fail at once instead of reaching the allocator.
 constexpr int64_t kMaxBlock = int64_t{1} << 47;
+// Global blocks from this size on are private mappings of their own, aligned to huge
+// pages (used where the system offers them) and committed at once.
+constexpr int64_t kMapThreshold = int64_t{4} << 20;
+constexpr int64_t kHugePage = int64_t{2} << 20;
 
 BlockHeader* HeaderOf(const void* P) {
     return reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(P)) -
@@ -41,7 +49,8 @@ void* Place(void* base, int64_t size, int32_t marker) {
     h->base = base;
     h->size = size;
     h->marker = marker;
-    h->pad = 0;
+    h->mapped = 0;
+    h->mapLength = 0;
     return reinterpret_cast<void*>(payload);
 }
 
@@ -53,9 +62,39 @@ bool TotalSize(int64_t Size, size_t& total) {
     return true;
 }
 
+void* MappedBlock(int64_t Size) {
+    int64_t len = 0;
+    if (!CheckedAddSize(Size, RSMemoryAlignment + kHugePage, len)) return nullptr;
+    void* m = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    // The header sits at a huge-page boundary; the payload follows it (64-byte aligned).
+    const auto start = (reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+    const size_t used = static_cast<size_t>(Size + RSMemoryAlignment);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(start), used & ~static_cast<size_t>(kHugePage - 1), MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    // Commit the pages now, in one go: much cheaper than a fault per page later, and a
+    // request the system cannot back fails here instead of killing the process later.
+    if (::madvise(reinterpret_cast<void*>(start), used, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) {
+        ::munmap(m, static_cast<size_t>(len));
+        return nullptr;
+    }
+#endif
+    void* p = Place(reinterpret_cast<void*>(start + RSMemoryAlignment - sizeof(BlockHeader)), Size, 1);
+    BlockHeader* h = HeaderOf(p);
+    h->base = m;
+    h->mapped = 1;
+    h->mapLength = len;
+    return p;
+}
+
 void* GlobalBlock(int64_t Size) {
     size_t total = 0;
     if (!TotalSize(Size, total)) return nullptr;
+    if (Size >= kMapThreshold) {
+        if (void* p = MappedBlock(Size)) return p;
+    }
     // calloc hands out fresh zero pages for large requests without touching them.
     void* base = std::calloc(1, total);
     if (!base) return nullptr;
@@ -78,7 +117,9 @@ void Release(void*& P) {
     if (h->magic != kMagic) std::abort();  // not one of ours: never corrupt the heap
     h->magic = 0;
     void* base = h->base;
-    if (h->marker == kGlobal)
+    if (h->mapped)
+        ::munmap(base, static_cast<size_t>(h->mapLength));
+    else if (h->marker == kGlobal)
         std::free(base);
     else
         ::operator delete(base);
