@@ -174,6 +174,72 @@ TRSBitmap::~TRSBitmap() {
     FreeImage(true);
 }
 
+TRSBitmap::TRSBitmap(TRSBitmap&& other) noexcept {
+    fmemmap = std::make_unique<TRSFileBuffer>();
+    fMinFileSize = other.fMinFileSize;
+    SwapAll(other);
+}
+
+TRSBitmap& TRSBitmap::operator=(TRSBitmap&& other) noexcept {
+    if (&other != this) {
+        SwapAll(other);
+        other.FreeImage(true);
+        other.fSavedBitmaps.clear();
+        other.fVirtualBitmapProvider.reset();
+        other.OnRenderVirtualPixel = nullptr;
+    }
+    return *this;
+}
+
+void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
+    using std::swap;
+    swap(fAccess, t.fAccess);
+    swap(fmemmap, t.fmemmap);
+    swap(fWorkingMap, t.fWorkingMap);
+    swap(fRGBPalette, t.fRGBPalette);
+    swap(fPaletteUsed, t.fPaletteUsed);
+    swap(fAlphaChannel, t.fAlphaChannel);
+    swap(fMemory, t.fMemory);
+    swap(fRealMemory, t.fRealMemory);
+    swap(fScanlinesToUnMapPtr, t.fScanlinesToUnMapPtr);
+    swap(fScanlinesToUnMapRow, t.fScanlinesToUnMapRow);
+    swap(fOrigin, t.fOrigin);
+    swap(fFilename, t.fFilename);
+    swap(fFileType, t.fFileType);
+    swap(fWidth, t.fWidth);
+    swap(fHeight, t.fHeight);
+    swap(fBitCount, t.fBitCount);
+    swap(fChannelCount, t.fChannelCount);
+    swap(fRowLen, t.fRowLen);
+    swap(fPixelFormat, t.fPixelFormat);
+    swap(fIsAlpha, t.fIsAlpha);
+    swap(fLocation, t.fLocation);
+    swap(fFull, t.fFull);
+    swap(fEncapsulatedFromMemory, t.fEncapsulatedFromMemory);
+    swap(fMinFileSize, t.fMinFileSize);
+    swap(fDefaultDitherMethod, t.fDefaultDitherMethod);
+    swap(fBlackValue, t.fBlackValue);
+    swap(fWhiteValue, t.fWhiteValue);
+    swap(fChannelOffset, t.fChannelOffset);
+    swap(fEnableChannelOffset, t.fEnableChannelOffset);
+    swap(fContrast, t.fContrast);
+    swap(fColorMap, t.fColorMap);
+    swap(fBitAlignment, t.fBitAlignment);
+    swap(fMemoryAllocator, t.fMemoryAllocator);
+    swap(fFullReallocate, t.fFullReallocate);
+    swap(fModified, t.fModified);
+    swap(fFragmentsCount, t.fFragmentsCount);
+    swap(fRowsPerFragment, t.fRowsPerFragment);
+    swap(fFragments, t.fFragments);
+    swap(fVirtualBitmapProvider, t.fVirtualBitmapProvider);
+    swap(fVirtualBitmapRowBuffer, t.fVirtualBitmapRowBuffer);
+    swap(fSavedBitmaps, t.fSavedBitmaps);
+    swap(fWicFastLoading, t.fWicFastLoading);
+    swap(OnChanged, t.OnChanged);
+    swap(OnProgress, t.OnProgress);
+    swap(OnRenderVirtualPixel, t.OnRenderVirtualPixel);
+}
+
 // ---------------------------------------------------------------------------
 // Allocation
 

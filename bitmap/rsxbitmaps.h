@@ -105,6 +105,10 @@ public:
     // clipped to image first.
     TRSBitmap(TRSBitmap* image, const TRect& Rect);
     ~TRSBitmap() override;
+    // Moves take the whole bitmap (image, properties, events, saved states); the
+    // moved-from bitmap is left empty.
+    TRSBitmap(TRSBitmap&& other) noexcept;
+    TRSBitmap& operator=(TRSBitmap&& other) noexcept;
 
     // ---- the abstract container ----
     // Row Row of the image (0 = top). In file storage only the row of the latest call
@@ -375,6 +379,7 @@ private:
     void CopyRowsFrom(TRSBitmap& Src);
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
+    void SwapAll(TRSBitmap& other) noexcept;
 
     std::unique_ptr<TRSFileBuffer> fmemmap;
     void* fWorkingMap = nullptr;

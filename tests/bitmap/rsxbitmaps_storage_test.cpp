@@ -935,3 +935,28 @@ TEST_F(BitmapStorage, AbstractBaseRaises) {
     EXPECT_THROW((void)base.Width(), EAbstractError);
     EXPECT_THROW(base.Allocate(1, 1, PF::rs8g), EAbstractError);
 }
+
+TEST_F(BitmapStorage, MovesTakeTheWholeBitmap) {
+    TRSBitmap a;
+    a.SetMinFileSize(0);
+    ASSERT_TRUE(a.Allocate(7, 5, PF::rs24RGB));
+    WritePattern(a, 17);
+    a.SetFilename("x.png");
+    a.SaveState();
+    TRSBitmap b(std::move(a));
+    EXPECT_TRUE(HasPattern(b, 17));
+    EXPECT_EQ(b.Location(), Loc::rsFile);
+    EXPECT_EQ(b.Filename(), "x.png");
+    EXPECT_EQ(b.SavedStatesCount(), 1);
+    EXPECT_TRUE(a.IsEmpty());  // NOLINT(bugprone-use-after-move): moved-from is empty
+
+    TRSBitmap c(3, 3, PF::rs8g);
+    c = std::move(b);
+    EXPECT_TRUE(HasPattern(c, 17));
+    EXPECT_TRUE(b.IsEmpty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(b.SavedStatesCount(), 0);
+    std::vector<TRSBitmap> v;
+    v.emplace_back(4, 4, PF::rs8g);
+    v.emplace_back(5, 5, PF::rs8g);  // relocation moves the first one
+    EXPECT_EQ(v[0].Width(), 4);
+}
