@@ -30,6 +30,10 @@ constexpr TColor clAqua = ToColor(0xFFFF00);
 constexpr TColor clWhite = ToColor(0xFFFFFF);
 constexpr TColor clLtGray = clSilver;
 constexpr TColor clDkGray = clGray;
+constexpr TColor clMoneyGreen = ToColor(0xC0DCC0);
+constexpr TColor clSkyBlue = ToColor(0xF0CAA6);
+constexpr TColor clCream = ToColor(0xF0FBFF);
+constexpr TColor clMedGray = ToColor(0xA4A0A0);
 
 // System colours: $FF000000 + the window system's colour index.
 constexpr TColor clSystemColor = ToColor(0xFF000000);

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "sysutils.h"
+
 namespace rs {
 
 namespace {
@@ -74,6 +76,69 @@ void ResetSysColors() {
 TColor ColorToRGB(TColor color) {
     if (color < 0) return GetSysColor(static_cast<int32_t>(static_cast<uint32_t>(color) & 0xFFu));
     return color;
+}
+
+namespace {
+
+struct ColorName {
+    TColor Color;
+    const char* Name;
+};
+
+// In writing order: the first name of a value is the one written.
+constexpr ColorName kColorNames[] = {
+    {clBlack, "clBlack"}, {clMaroon, "clMaroon"}, {clGreen, "clGreen"}, {clOlive, "clOlive"},
+    {clNavy, "clNavy"}, {clPurple, "clPurple"}, {clTeal, "clTeal"}, {clGray, "clGray"},
+    {clSilver, "clSilver"}, {clRed, "clRed"}, {clLime, "clLime"}, {clYellow, "clYellow"},
+    {clBlue, "clBlue"}, {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"}, {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"}, {clSkyBlue, "clSkyBlue"}, {clCream, "clCream"}, {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"}, {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"}, {clBackground, "clBackground"}, {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"}, {clBtnShadow, "clBtnShadow"}, {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"}, {clDefault, "clDefault"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"}, {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"}, {clHotLight, "clHotLight"},
+    {clInactiveBorder, "clInactiveBorder"}, {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"}, {clInfoBk, "clInfoBk"}, {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"}, {clMenuBar, "clMenuBar"}, {clMenuHighlight, "clMenuHighlight"},
+    {clMenuText, "clMenuText"}, {clNone, "clNone"}, {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"}, {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
+    // Accepted when reading only.
+    {clLtGray, "clLtGray"}, {clDkGray, "clDkGray"},
+};
+
+} // namespace
+
+bool ColorToIdent(TColor Color, std::string& Ident) {
+    for (const auto& c : kColorNames)
+        if (c.Color == Color) {
+            Ident = c.Name;
+            return true;
+        }
+    return false;
+}
+
+bool IdentToColor(std::string_view Ident, TColor& Color) {
+    for (const auto& c : kColorNames)
+        if (SameText(Ident, c.Name)) {
+            Color = c.Color;
+            return true;
+        }
+    return false;
+}
+
+std::string ColorToString(TColor Color) {
+    std::string s;
+    if (ColorToIdent(Color, s)) return s;
+    return "$" + IntToHex(static_cast<uint32_t>(Color), 8);
+}
+
+TColor StringToColor(std::string_view S) {
+    TColor c;
+    if (IdentToColor(S, c)) return c;
+    return StrToInt(S);
 }
 
 } // namespace rs

@@ -1,6 +1,8 @@
 #pragma once
 // The system-colour table: the RGB values behind the cl* system colours ($FF0000xx).
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "graphics_types.h"
 
@@ -24,5 +26,15 @@ void SetSysColor(int32_t index, TColor value);
 
 // Puts the whole table back to the built-in light-theme defaults.
 void ResetSysColors();
+
+// Colour names as the class library writes them in text files: "clRed", "clBtnFace"...
+// ColorToString gives the name of a named colour, else "$" and eight hexadecimal digits
+// ("$00FF8040"). StringToColor accepts a name (ASCII case ignored) or an integer text of
+// StrToInt ("$00FF8040", "16711680", "-16777201") and raises EConvertError
+// "'<text>' is not a valid integer value" otherwise.
+bool ColorToIdent(TColor Color, std::string& Ident);
+bool IdentToColor(std::string_view Ident, TColor& Color);
+std::string ColorToString(TColor Color);
+TColor StringToColor(std::string_view S);
 
 } // namespace rs

@@ -1,5 +1,6 @@
 #include "random.h"
 #include "syscolors.h"
+#include "sysutils.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,36 @@ TEST(RandomGenerator, RandomizeChangesTheSeed) {
     Randomize();
     uint32_t a = RandSeed;
     EXPECT_NE(a, 0u);  // a clock-derived seed of exactly 0 is practically impossible
+}
+
+} // namespace
+} // namespace rs
+
+namespace rs {
+namespace {
+
+TEST(ColorText, NamesAndHexRoundTrip) {
+    struct Case { TColor c; const char* text; };
+    const Case cases[] = {
+        {clRed, "clRed"},
+        {clBtnFace, "clBtnFace"},
+        {clNone, "clNone"},
+        {clDefault, "clDefault"},
+        {clSilver, "clSilver"},  // also clLtGray: the first name is written
+        {clMoneyGreen, "clMoneyGreen"},
+        {RGB(0x40, 0x80, 0xFF), "$00FF8040"},
+        {ToColor(0xFF000019), "$FF000019"},  // the unused system index has no name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ColorToString(c.c), c.text);
+        EXPECT_EQ(StringToColor(c.text), c.c) << c.text;
+    }
+    EXPECT_EQ(StringToColor("CLWINDOW"), clWindow);
+    EXPECT_EQ(StringToColor("clLtGray"), clSilver);
+    EXPECT_EQ(StringToColor("255"), clRed);
+    EXPECT_EQ(StringToColor("-16777201"), clBtnFace);
+    EXPECT_THROW(StringToColor("clNoSuchColour"), EConvertError);
+    EXPECT_THROW(StringToColor(""), EConvertError);
 }
 
 } // namespace
