@@ -1,5 +1,6 @@
 // TRSBitmap: single-pixel access and fills for every pixel format.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -125,20 +126,35 @@ inline void SetBit(uint8_t* row, int32_t x, bool On) {
 // only b, g, r of each pixel, so the fourth byte stays.
 void WriteRun(TRSPixelFormat pf, uint8_t* dst, const uint8_t* src, int32_t count, int32_t bpp) {
     if (pf == rs32RGB) {
+        static_assert(std::endian::native == std::endian::little, "the fourth byte is the high byte");
         for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
-            dst[0] = src[0];
-            dst[1] = src[1];
-            dst[2] = src[2];
+            uint32_t d, v;
+            std::memcpy(&d, dst, 4);
+            std::memcpy(&v, src, 4);
+            d = (d & 0xFF000000u) | (v & 0x00FFFFFFu);
+            std::memcpy(dst, &d, 4);
         }
     } else {
         std::memcpy(dst, src, static_cast<size_t>(count) * bpp);
     }
 }
 
-// Repeats one pixel Count times.
+// Repeats one pixel Count times into Dst: one copy, then doubling block copies.
+void ReplicateInto(uint8_t* dst, const uint8_t* pix, int32_t bpp, int32_t count) {
+    if (count <= 0) return;
+    const size_t total = static_cast<size_t>(count) * bpp;
+    std::memcpy(dst, pix, bpp);
+    size_t done = static_cast<size_t>(bpp);
+    while (done < total) {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(dst + done, dst, n);
+        done += n;
+    }
+}
+
 std::vector<uint8_t> Replicate(const uint8_t* pix, int32_t bpp, int32_t count) {
     std::vector<uint8_t> run(static_cast<size_t>(count) * bpp);
-    for (int32_t i = 0; i < count; ++i) std::memcpy(run.data() + static_cast<size_t>(i) * bpp, pix, bpp);
+    ReplicateInto(run.data(), pix, bpp, count);
     return run;
 }
 
@@ -395,6 +411,8 @@ void TRSBitmap::Fill(double Value) {
 }
 
 void TRSBitmap::Fill(TRGBA Value) {
+    // The alpha channel first, so that Changed of the image comes when both are done.
+    if (TRSBitmap* ch = AlphaChannel()) ch->Fill(static_cast<double>(Value.a));
     if (fPixelFormat == rs32RGB) {
         if (!IsEmpty() && !IsVirtual()) {
             uint8_t pix[4] = {Value.b, Value.g, Value.r, Value.a};
@@ -412,7 +430,6 @@ void TRSBitmap::Fill(TRGBA Value) {
     } else {
         Fill(static_cast<double>(RGB(Value.r, Value.g, Value.b)));
     }
-    if (TRSBitmap* ch = AlphaChannel()) ch->Fill(static_cast<double>(Value.a));
 }
 
 void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value) {
@@ -503,10 +520,7 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 if (!horizontal) {
                     uint8_t pix[8] = {};
                     makePixel(y - y1, pix);
-                    if (bpp == 1)
-                        std::memset(run.data(), pix[0], run.size());
-                    else
-                        for (int32_t i = 0; i < w; ++i) std::memcpy(run.data() + static_cast<size_t>(i) * bpp, pix, bpp);
+                    ReplicateInto(run.data(), pix, bpp, w);
                 }
                 if (auto* row = static_cast<uint8_t*>(GetRow(y)))
                     WriteRun(fPixelFormat, row + static_cast<size_t>(x1) * bpp, run.data(), w, bpp);
@@ -545,13 +559,7 @@ void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t 
 
 } // namespace
 
-void TRSBitmap::AlphaFill(uint8_t Value, bool Scaled) {
-    if (Scaled) {
-        AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, true);
-        return;
-    }
-    AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, false);
-}
+void TRSBitmap::AlphaFill(uint8_t Value, bool Scaled) { AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, Scaled); }
 
 void TRSBitmap::AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir Direction) {
     AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, StartValue, EndValue, Direction);
