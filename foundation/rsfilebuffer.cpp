@@ -130,6 +130,7 @@ TRSFileBuffer::TRSFileBuffer() = default;
 TRSFileBuffer::~TRSFileBuffer() {
     DeAllocate();
     for (Window& w : fMapped) FreeLargeMemory(w.Ptr);
+    FreeLargeMemory(fSpare);
 }
 
 bool TRSFileBuffer::AllocateFile(int64_t InSize, const std::string& Descriptor, bool UseDisk) {
@@ -172,6 +173,7 @@ void TRSFileBuffer::DeAllocate() {
     // could read what they would write).
     for (Window& w : fMapped) FreeLargeMemory(w.Ptr);
     fMapped.clear();
+    FreeLargeMemory(fSpare);
     fSimFile.reset();
 }
 
@@ -179,18 +181,40 @@ int64_t TRSFileBuffer::StoreSize() const { return fSimFile ? fSimFile->Size() : 
 
 void* TRSFileBuffer::Map(int64_t InPos, int64_t InSize, TRSDataAccess DataAccess) {
     if (InPos < 0 || InSize < 0) return nullptr;
-    void* p = AllocLargeMemory(false, InSize);
-    if (!p) return nullptr;
-    if (fSimFile && DataAccess.Contains(TRSDataAccessItem::rsdRead)) {
-        try {
-            ReadAt(*fSimFile, InPos, p, InSize);  // bytes past the end stay zero
-        } catch (...) {
-            FreeLargeMemory(p);
-            throw;
-        }
+    // Row-at-a-time callers release a window and map the next one of the same size: the
+    // released block is reused instead of going back to the allocator.
+    void* p = nullptr;
+    bool fresh = true;
+    if (fSpare && fSpareSize == InSize) {
+        p = fSpare;
+        fSpare = nullptr;
+        fresh = false;
+    } else {
+        p = AllocLargeMemory(false, InSize);  // zero-filled
+        if (!p) return nullptr;
     }
-    fMapped.push_back(Window{InPos, InSize, p, DataAccess});
+    try {
+        if (fSimFile && DataAccess.Contains(TRSDataAccessItem::rsdRead)) {
+            const int64_t got = ReadAt(*fSimFile, InPos, p, InSize);
+            if (!fresh && got < InSize) std::memset(static_cast<uint8_t*>(p) + got, 0, static_cast<size_t>(InSize - got));
+        } else if (!fresh) {
+            std::memset(p, 0, static_cast<size_t>(InSize));
+        }
+        fMapped.push_back(Window{InPos, InSize, p, DataAccess});
+    } catch (...) {
+        FreeLargeMemory(p);
+        throw;
+    }
     return p;
+}
+
+void TRSFileBuffer::Recycle(void* p, int64_t Size) {
+    if (!fSpare && Size < RSLargeMemoryThreshold) {
+        fSpare = p;
+        fSpareSize = Size;
+    } else {
+        FreeLargeMemory(p);
+    }
 }
 
 int32_t TRSFileBuffer::IndexOfWindow(void* ptr) const {
@@ -200,13 +224,15 @@ int32_t TRSFileBuffer::IndexOfWindow(void* ptr) const {
 }
 
 void TRSFileBuffer::Release(int32_t index) {
-    Window w = fMapped[static_cast<size_t>(index)];
+    const Window w = fMapped[static_cast<size_t>(index)];
     fMapped.erase(fMapped.begin() + index);
-    struct Freer {
-        void* p;
-        ~Freer() { FreeLargeMemory(p); }
-    } freer{w.Ptr};
-    if (fSimFile && w.Access.Contains(TRSDataAccessItem::rsdWrite)) WriteAt(*fSimFile, w.Pos, w.Ptr, w.Size);
+    try {
+        if (fSimFile && w.Access.Contains(TRSDataAccessItem::rsdWrite)) WriteAt(*fSimFile, w.Pos, w.Ptr, w.Size);
+    } catch (...) {
+        Recycle(w.Ptr, w.Size);
+        throw;
+    }
+    Recycle(w.Ptr, w.Size);
 }
 
 void TRSFileBuffer::UnMap(void* ptr) {

@@ -89,10 +89,13 @@ private:
     };
     int32_t IndexOfWindow(void* ptr) const;
     void Release(int32_t index);
+    void Recycle(void* p, int64_t Size);
 
     std::unique_ptr<TStream> fSimFile;
     std::string fFileName;
     std::vector<Window> fMapped;
+    void* fSpare = nullptr;  // one released window kept for reuse
+    int64_t fSpareSize = 0;
 };
 
 // The folder for temporary files: the global settings' DefTempPath when set, else the

@@ -151,7 +151,15 @@ TEST_F(FileBuffer, WindowsPastTheEndReadZeroAndBadRequestsFail) {
     void* w = fb.Map(8, 32, kRead);
     ASSERT_NE(w, nullptr);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(static_cast<uint8_t*>(w)[i], 0);
+    std::memset(w, 0x7F, 32);
     fb.UnMap(w);
+    // A released window's memory may serve the next one: it must not show old bytes.
+    for (const TRSDataAccess& acc : {kRead, kWrite}) {
+        w = fb.Map(8, 32, acc);
+        for (int i = 8; i < 32; ++i) EXPECT_EQ(static_cast<uint8_t*>(w)[i], 0) << i;
+        std::memset(w, 0x7F, 32);
+        fb.UnMap(w);
+    }
     EXPECT_EQ(fb.Map(-1, 4, kRead), nullptr);
     EXPECT_EQ(fb.Map(0, -4, kRead), nullptr);
     EXPECT_EQ(fb.Map(0, int64_t{1} << 60, kRead), nullptr);
