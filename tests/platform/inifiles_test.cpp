@@ -1,0 +1,175 @@
+#include "inifiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "temp_dir.h"
+
+namespace rs {
+namespace {
+
+std::string ReadAll(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const std::string& name, const std::string& text) {
+    std::ofstream f(name, std::ios::binary);
+    f << text;
+}
+
+class IniFileTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string name = dir.File("settings.ini");
+};
+
+TEST_F(IniFileTest, ReadsTypedValuesCaseInsensitively) {
+    WriteAll(name,
+             "\xEF\xBB\xBF; comment\n"
+             "[Settings]\n"
+             "  Width = 640 \n"
+             "Flag=1\n"
+             "Off=0\n"
+             "Hex=$1F\n"
+             "Ratio=1,5\n"
+             "Text=a=b\n"
+             "junk line\n"
+             "\n"
+             "[Other]\r\n"
+             "Width=1\r\n");
+    TMemIniFile ini(name);
+    EXPECT_EQ(ini.ReadInteger("settings", "WIDTH", 0), 640);
+    EXPECT_EQ(ini.ReadInteger("Other", "Width", 0), 1);
+    EXPECT_TRUE(ini.ReadBool("Settings", "Flag", false));
+    EXPECT_FALSE(ini.ReadBool("Settings", "Off", true));
+    EXPECT_TRUE(ini.ReadBool("Settings", "Missing", true));
+    EXPECT_EQ(ini.ReadInteger("Settings", "Hex", 0), 31);
+    EXPECT_EQ(ini.ReadFloat("Settings", "Ratio", 0), 1.5);
+    EXPECT_EQ(ini.ReadString("Settings", "Text", ""), "a=b");
+    EXPECT_EQ(ini.ReadInteger("Settings", "Text", -1), -1) << "not a number: default";
+    EXPECT_EQ(ini.ReadString("Nowhere", "Width", "dflt"), "dflt");
+    EXPECT_TRUE(ini.SectionExists("OTHER"));
+    EXPECT_TRUE(ini.ValueExists("Settings", "flag"));
+    EXPECT_FALSE(ini.ValueExists("Settings", "junk line"));
+
+    TStringList l;
+    ini.ReadSections(l);
+    EXPECT_EQ(l.ToStringVector(), (std::vector<std::string>{"Settings", "Other"}));
+    ini.ReadSection("Settings", l);
+    EXPECT_EQ(l.ToStringVector(), (std::vector<std::string>{"Width", "Flag", "Off", "Hex", "Ratio", "Text"}));
+    ini.ReadSectionValues("Other", l);
+    EXPECT_EQ(l.Values("Width"), "1");
+}
+
+TEST_F(IniFileTest, WritesKeepCommentsAndOrder) {
+    WriteAll(name, "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
+    {
+        TMemIniFile ini(name);
+        ini.WriteInteger("A", "x", -5);
+        ini.WriteBool("A", "b", true);
+        ini.WriteFloat("C", "f", 0.25);
+        ini.DeleteKey("B", "y");
+        ini.WriteString("B", "s", "two\nlines");
+        EXPECT_TRUE(ini.Modified());
+        EXPECT_EQ(ReadAll(name), "; keep me\n[A]\nx=1\n\n[B]\ny=2\n") << "nothing written before UpdateFile";
+        ini.UpdateFile();
+        EXPECT_FALSE(ini.Modified());
+    }
+    EXPECT_EQ(ReadAll(name), "; keep me\n[A]\nx=-5\nb=1\n\n[B]\ns=two lines\n[C]\nf=0.25\n");
+    TMemIniFile again(name);
+    again.EraseSection("a");
+    EXPECT_FALSE(again.SectionExists("A"));
+    EXPECT_THROW(again.WriteString("S", "", "v"), EIniFileException);
+    EXPECT_THROW(again.WriteString("S", "k=v", "v"), EIniFileException);
+    EXPECT_THROW(again.WriteString("S]", "k", "v"), EIniFileException);
+}
+
+TEST_F(IniFileTest, IniFileWritesThroughAndSavesSafely) {
+    {
+        TIniFile ini(name);  // the file does not exist yet
+        EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
+        ini.WriteString("S", "k", "v");
+        EXPECT_EQ(ReadAll(name), "[S]\nk=v\n");
+    }
+    mode_t um = ::umask(0);
+    ::umask(um);
+    struct stat st{};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~um);
+    ::chmod(name.c_str(), 0640);
+    {
+        TIniFile ini(name);
+        ini.WriteInteger("S", "n", 7);
+        ini.DeleteKey("S", "k");
+    }
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "permissions of the existing file kept";
+    EXPECT_EQ(ReadAll(name), "[S]\nn=7\n");
+    // No temporary files are left beside it.
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(IniFileTest, UnwritableFileRaisesAndLeavesTheOldFile) {
+    std::string sub = dir.File("ro");
+    ASSERT_TRUE(CreateDir(sub));
+    std::string file = sub + "/x.ini";
+    WriteAll(file, "[S]\nk=old\n");
+    ::chmod(sub.c_str(), 0500);
+    if (::access(sub.c_str(), W_OK) == 0) {  // running as root: permissions do not bind
+        ::chmod(sub.c_str(), 0700);
+        GTEST_SKIP() << "write permission cannot be taken away from this user";
+    }
+    TIniFile ini(file);
+    try {
+        ini.WriteString("S", "k", "new");
+        ADD_FAILURE() << "no error";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message().rfind("Unable to write to " + file + ". ", 0), 0u) << e.Message();
+    }
+    ::chmod(sub.c_str(), 0700);
+    EXPECT_EQ(ReadAll(file), "[S]\nk=old\n");
+}
+
+TEST_F(IniFileTest, FailedRenameRemovesTheNewFile) {
+    // A folder where the file should be: the rename fails even for the super-user.
+    std::string folder = dir.File("taken.ini");
+    ASSERT_TRUE(CreateDir(folder));
+    TMemIniFile ini(folder);
+    ini.WriteString("S", "k", "v");
+    EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_TRUE(DirectoryExists(folder));
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "the temporary file is removed";
+}
+
+TEST(MemIniStrings, GetAndSetStrings) {
+    TMemIniFile ini("/nonexistent-rastrum-dir/none.ini");
+    TStringList in;
+    in.SetText("[X]\na = 1\n;c\n[Y]\nb=2");
+    ini.SetStrings(in);
+    EXPECT_EQ(ini.ReadString("y", "B", ""), "2");
+    TStringList out;
+    ini.GetStrings(out);
+    EXPECT_EQ(out.Text(), "[X]\na=1\n;c\n[Y]\nb=2\n");
+    EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+}
+
+} // namespace
+} // namespace rs
