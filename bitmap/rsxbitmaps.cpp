@@ -74,6 +74,13 @@ void CopyRectRows(TRSBitmap& Src, TRSBitmap& Dst, int32_t x, int32_t y, int32_t 
     }
 }
 
+// Puts an access set back when the scope ends.
+struct AccessRestore {
+    TRSDataAccess& ref;
+    TRSDataAccess saved;
+    ~AccessRestore() { ref = saved; }
+};
+
 } // namespace
 
 void SetPixelFormatConversion(TRSPixelFormatConversion conv) { ConversionSlot() = std::move(conv); }
@@ -377,14 +384,19 @@ void TRSBitmap::FreeMemoryBlock() {
     fMemory = nullptr;
 }
 
+void TRSBitmap::ReleaseWorkingWindow() {
+    // Forget the pointer first: the window is gone even when its write-back fails.
+    void* w = fWorkingMap;
+    fWorkingMap = nullptr;
+    if (w) fmemmap->UnMap(w);
+}
+
 void TRSBitmap::UnmapAllRows() {
-    if (fWorkingMap) {
-        fmemmap->UnMap(fWorkingMap);
-        fWorkingMap = nullptr;
-    }
-    for (void* p : fScanlinesToUnMapPtr) fmemmap->UnMap(p);
-    fScanlinesToUnMapPtr.clear();
+    ReleaseWorkingWindow();
+    std::vector<void*> rows;
+    rows.swap(fScanlinesToUnMapPtr);
     fScanlinesToUnMapRow.clear();
+    for (void* p : rows) fmemmap->UnMap(p);
 }
 
 void TRSBitmap::FreeImage(bool freeAlpha) {
@@ -440,10 +452,7 @@ void* TRSBitmap::GetScanLine(int32_t Row) {
     case TRSLocation::rsMemory: return StorageRow(Row);
     case TRSLocation::rsFile:
         if (!fmemmap->IsAllocated()) return nullptr;
-        if (fWorkingMap) {
-            fmemmap->UnMap(fWorkingMap);
-            fWorkingMap = nullptr;
-        }
+        ReleaseWorkingWindow();
         fWorkingMap = MapFileRow(Row);
         return fWorkingMap;
     case TRSLocation::rsTBitmap: return nullptr;
@@ -455,10 +464,7 @@ void* TRSBitmap::GetRow(int32_t Row) {
     if (IsVirtual() || fLocation != TRSLocation::rsFile) return GetScanLine(Row);
     if (!fmemmap->IsAllocated()) return nullptr;
     if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
-    if (fWorkingMap) {
-        fmemmap->UnMap(fWorkingMap);
-        fWorkingMap = nullptr;
-    }
+    ReleaseWorkingWindow();
     void* p = MapFileRow(Row);
     if (p) {
         fScanlinesToUnMapPtr.push_back(p);
@@ -472,9 +478,10 @@ void TRSBitmap::FreeRow(int32_t Row) {
     if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
     for (size_t i = 0; i < fScanlinesToUnMapRow.size(); ++i) {
         if (fScanlinesToUnMapRow[i] == Row) {
-            fmemmap->UnMap(fScanlinesToUnMapPtr[i]);
+            void* w = fScanlinesToUnMapPtr[i];
             fScanlinesToUnMapPtr.erase(fScanlinesToUnMapPtr.begin() + static_cast<ptrdiff_t>(i));
             fScanlinesToUnMapRow.erase(fScanlinesToUnMapRow.begin() + static_cast<ptrdiff_t>(i));
+            fmemmap->UnMap(w);
             return;
         }
     }
@@ -534,6 +541,9 @@ void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
     if (!IsEmpty() && !IsVirtual()) {
         const size_t n = static_cast<size_t>(fRowLen);
         std::vector<uint8_t> tmp(n);
+        // File rows must be read and written back whatever Access says.
+        AccessRestore restore{fAccess, fAccess};
+        fAccess = TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
         for (int32_t top = 0, bottom = fHeight - 1; top < bottom; ++top, --bottom) {
             void* a = GetRow(top);
             void* b = GetRow(bottom);
@@ -702,7 +712,8 @@ void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
     if (IsEmpty() || Src.IsEmpty() || IsVirtual()) return;
     const size_t n = static_cast<size_t>(std::min(fRowLen, Src.fRowLen));
     const int32_t rows = std::min(fHeight, Src.fHeight);
-    const TRSDataAccess srcAccess = Src.fAccess, dstAccess = fAccess;
+    AccessRestore restoreSrc{Src.fAccess, Src.fAccess};
+    AccessRestore restoreDst{fAccess, fAccess};
     Src.fAccess = TRSDataAccess{TRSDataAccessItem::rsdRead};
     // Write-only windows are only safe when every byte of the row is written.
     if (n == static_cast<size_t>(fRowLen)) fAccess = TRSDataAccess{TRSDataAccessItem::rsdWrite};
@@ -711,17 +722,9 @@ void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
         void* d = GetScanLine(r);
         if (s && d) std::memcpy(d, s, n);
     }
-    // Put the last rows back before the access changes again.
-    if (fLocation == TRSLocation::rsFile && fWorkingMap) {
-        fmemmap->UnMap(fWorkingMap);
-        fWorkingMap = nullptr;
-    }
-    if (Src.fLocation == TRSLocation::rsFile && Src.fWorkingMap) {
-        Src.fmemmap->UnMap(Src.fWorkingMap);
-        Src.fWorkingMap = nullptr;
-    }
-    Src.fAccess = srcAccess;
-    fAccess = dstAccess;
+    // Put the last rows back while the copy's access is still in force.
+    ReleaseWorkingWindow();
+    Src.ReleaseWorkingWindow();
 }
 
 void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool /*AssignParams*/) {

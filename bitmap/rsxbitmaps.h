@@ -372,6 +372,7 @@ private:
     void FreeMemoryBlock();
     void FreeFragments();
     void UnmapAllRows();
+    void ReleaseWorkingWindow();
     uint8_t* StorageRow(int32_t Row);  // memory block or fragment address of a storage row
     void* MapFileRow(int32_t Row);
     void MoveImageFrom(TRSBitmap& Src);  // SwitchTo body, Target side

@@ -960,3 +960,15 @@ TEST_F(BitmapStorage, MovesTakeTheWholeBitmap) {
     v.emplace_back(5, 5, PF::rs8g);  // relocation moves the first one
     EXPECT_EQ(v[0].Width(), 4);
 }
+
+TEST_F(BitmapStorage, OriginChangeOfAFileBitmapIgnoresARestrictedAccess) {
+    TRSBitmap b;
+    b.SetMinFileSize(0);
+    ASSERT_TRUE(b.Allocate(5, 6, PF::rs8g));
+    WritePattern(b, 18);
+    b.SetAccess(TRSDataAccess{TRSDataAccessItem::rsdRead});
+    b.SetOrigin(Org::rsboTOPLEFT);
+    EXPECT_EQ(b.Access(), TRSDataAccess{TRSDataAccessItem::rsdRead});
+    b.SetAccess(TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite});
+    EXPECT_TRUE(HasPattern(b, 18));
+}
