@@ -165,7 +165,7 @@ TRSBitmap::TRSBitmap(TRSBitmap* image, const TRect& Rect) {
                     auto alpha = std::make_unique<TRSBitmap>();
                     alpha->fIsAlpha = true;
                     alpha->SetOrigin(fOrigin);
-                    if (alpha->Allocate(w, h, TRSPixelFormat::rs8g)) {
+                    if (alpha->Allocate(w, h, image->fAlphaChannel->PixelFormat())) {
                         CopyRectRows(*image->fAlphaChannel, *alpha, l, t, w, h);
                         alpha->fFull = image->fAlphaChannel->fFull;
                         fAlphaChannel = std::move(alpha);
@@ -262,6 +262,7 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat
             fWidth = fHeight = 0;
             fRowLen = 0;
             fBitCount = fChannelCount = 0;
+            fRGBPalette.clear();
         }
         fFullReallocate = false;
     }

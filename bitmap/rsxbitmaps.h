@@ -125,9 +125,19 @@ public:
     int32_t GetPaletteLength() const override { return static_cast<int32_t>(fRGBPalette.size()); }
     int32_t GetPaletteUsed() const override { return fPaletteUsed; }
     void SetPaletteUsed(int32_t Value) override { fPaletteUsed = Value; }
+    // Allocates ImageWidth x ImageHeight pixels of ImagePixelFormat (zero-filled): in
+    // memory when the image takes at most MinFileSize bytes, else in a temporary file;
+    // one block, else fragments, else (AutoLocateOnDisk) a file. The same size and format
+    // again keep the pixels unless a full reallocation is due. Failure (bad size or
+    // format, no room) returns false and leaves the bitmap 0 x 0. Fires Changed.
     bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) override;
+    // An rs24RGB image filled with FillColor; an Alpha below 255 fills the alpha channel.
     bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillColor, int32_t Alpha) override;
+    // Copies a TRSBitmap (pixels, alpha channel, palette, display properties); nullptr
+    // does nothing, any other object raises "Unknown source type".
     void Assign(TObject* Source) override;
+    // Copies pixels, size, format and palette of a TRSBitmap; the alpha channel, origin
+    // and alignment stay. Raises EConvertError for another class.
     void AssignImage(TRSBaseBitmap* Source) override;
     void CopyPaletteTo(TRSBaseBitmap* Dest) override;
     // Width and height writes keep the pixels that stay inside the new size (top-left
@@ -155,6 +165,13 @@ public:
     void SetOrigin(TRSBitmapOrigin Value);
     int32_t BitAlignment() const { return fBitAlignment; }
     void SetBitAlignment(int32_t Value);
+    // Where the memory block comes from (fragments always come from global memory):
+    //  rsmaVCL    the C++ heap (operator new), like ordinary objects;
+    //  rsmaSystem global memory (calloc, or for 4 MiB and more a private mapping of
+    //             huge-page-aligned pages committed at once);
+    //  rsmaAuto   the heap below 1 MiB, global memory from 1 MiB or when the heap fails.
+    // Every block is 64-byte aligned and zero-filled. Writing a different value frees
+    // the image and its alpha channel.
     TRSMemoryAllocator MemoryAllocator() const { return fMemoryAllocator; }
     void SetMemoryAllocator(TRSMemoryAllocator Value);
     int64_t MinFileSize() const { return fMinFileSize; }

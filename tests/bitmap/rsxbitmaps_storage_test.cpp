@@ -972,3 +972,19 @@ TEST_F(BitmapStorage, OriginChangeOfAFileBitmapIgnoresARestrictedAccess) {
     b.SetAccess(TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite});
     EXPECT_TRUE(HasPattern(b, 18));
 }
+
+TEST_F(BitmapStorage, FilledAllocationSetsColourAndOptionalAlpha) {
+    TRSBitmap b(3, 2, TColor{0x00336699}, 100);
+    ASSERT_EQ(b.PixelFormat(), PF::rs24RGB);
+    EXPECT_FALSE(b.Modified());
+    const auto* p = static_cast<const TRGB*>(b.GetScanLine(1));
+    EXPECT_EQ(p[2], (TRGB{0x33, 0x66, 0x99}));
+    ASSERT_NE(b.AlphaChannelOpt(), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(b.AlphaChannelOpt()->GetScanLine(1))[2], 100);
+
+    TRSBitmap opaque;
+    EXPECT_TRUE(opaque.Allocate(3, 2, TColor{0}, 255));
+    EXPECT_EQ(opaque.AlphaChannelOpt(), nullptr);
+    EXPECT_FALSE(opaque.Allocate(0, 2, TColor{0}, 10));
+    EXPECT_EQ(opaque.AlphaChannelOpt(), nullptr);
+}
