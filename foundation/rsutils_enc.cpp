@@ -358,6 +358,12 @@ TRSPixelFormat RodavoTypeToPixelFormat(int32_t ElementType, int32_t Channels) {
     return rsNull;
 }
 
+void CopyListItems(const TList& Source, TList& Dest) {
+    if (&Source == &Dest) return;
+    Dest.SetCount(Source.Count());
+    for (int32_t i = 0; i < Source.Count(); ++i) Dest.SetItems(i, Source.Items(i));
+}
+
 // ---------------------------------------------------------------------------
 // Curves
 

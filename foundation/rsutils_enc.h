@@ -12,6 +12,7 @@
 
 #include "classes.h"
 #include "clipboard.h"
+#include "lists.h"
 #include "rsdefs.h"
 
 namespace rs {
@@ -193,6 +194,10 @@ inline void SwapMagnifyRecord(TRSLayerMagnification& A, TRSLayerMagnification& B
 }
 // Two colour arrays: the arrays change places, their elements are not copied.
 inline void SwapRGBArrays(TRSArrayOfTRGB& A, TRSArrayOfTRGB& B) noexcept { A.swap(B); }
+
+// Makes Dest a copy of Source: the same count and the same pointers (the pointed-to items are
+// shared, not copied). Copying a list onto itself changes nothing.
+void CopyListItems(const TList& Source, TList& Dest);
 
 // ---------------------------------------------------------------------------
 // Curves

@@ -568,6 +568,29 @@ TEST(Exchanges, SwapValuesInPlace) {
     EXPECT_EQ(a2.data(), data1);  // the arrays changed places, nothing was copied
 }
 
+TEST(CopyListItems, SameCountAndPointers) {
+    int a = 0, b = 0, c = 0;
+    TList src, dst;
+    src.Add(&a);
+    src.Add(nullptr);
+    src.Add(&b);
+    for (int n : {0, 2, 5}) {  // shorter, equal-ish and longer destinations
+        dst.Clear();
+        for (int i = 0; i < n; ++i) dst.Add(&c);
+        CopyListItems(src, dst);
+        ASSERT_EQ(dst.Count(), 3) << n;
+        EXPECT_EQ(dst[0], &a);
+        EXPECT_EQ(dst[1], nullptr);
+        EXPECT_EQ(dst[2], &b);
+    }
+    TList empty;
+    CopyListItems(empty, dst);
+    EXPECT_EQ(dst.Count(), 0);
+    CopyListItems(src, src);
+    EXPECT_EQ(src.Count(), 3);
+    EXPECT_EQ(src[2], &b);
+}
+
 // ---------------------------------------------------------------------------
 // Curves
 
