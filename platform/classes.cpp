@@ -243,7 +243,13 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || fPosition < 0) return 0;
     if (fPosition > std::numeric_limits<int64_t>::max() - Count) return 0;
     int64_t end = fPosition + Count;
-    if (end > Size()) SetSize(end);  // zero-fills a gap left by seeking past the end
+    int64_t size = DataSize();
+    if (end > size) {
+        Grow(end);
+        // Zero-fill a gap left by seeking past the end.
+        if (fPosition > size) std::memset(static_cast<uint8_t*>(Memory()) + size, 0, static_cast<size_t>(fPosition - size));
+        SetPointer(Memory(), end);
+    }
     std::memcpy(static_cast<uint8_t*>(Memory()) + fPosition, Buffer, static_cast<size_t>(Count));
     fPosition = end;
     return Count;

@@ -132,7 +132,9 @@ bool IdentToColor(std::string_view Ident, TColor& Color) {
 std::string ColorToString(TColor Color) {
     std::string s;
     if (ColorToIdent(Color, s)) return s;
-    return "$" + IntToHex(static_cast<uint32_t>(Color), 8);
+    std::string hex = IntToHex(static_cast<uint32_t>(Color), 8);
+    hex.insert(hex.begin(), '$');
+    return hex;
 }
 
 TColor StringToColor(std::string_view S) {

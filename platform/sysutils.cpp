@@ -40,8 +40,11 @@ std::string ExpandFileName(const std::string& fileName) {
         i = j + 1;
     }
     std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    if (out.empty()) out = "/";
+    for (const auto& p : parts) {
+        out += '/';
+        out += p;
+    }
+    if (out.empty()) out.push_back('/');
     // Keep a trailing slash the caller gave for a folder name.
     if (fileName.size() > 1 && fileName.back() == '/' && out.back() != '/') out += '/';
     return out;
@@ -169,7 +172,10 @@ std::string FloatToStr(double Value) {
     std::string out = neg ? "-" : "";
     if (exp10 >= 15 || exp10 < -4) {
         out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1, std::string::npos);
+        }
         out += 'E';
         out += std::to_string(exp10);
     } else if (exp10 < 0) {
