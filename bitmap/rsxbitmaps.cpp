@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -54,24 +55,50 @@ int64_t DefaultMinFileSize() {
     return static_cast<int64_t>(static_cast<double>(phys) / 1.1);
 }
 
-// Copies the inclusive rectangle (x, y, w, h), already clipped, of Src into Dst at (0, 0).
-void CopyRectRows(TRSBitmap& Src, TRSBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h) {
+// Copies w x h pixels of Src at (x, y), already clipped to Src, into Dst at (dx, dy)
+// (inside Dst). Both bitmaps have the same pixel size.
+void CopyRectRows(TRSBitmap& Src, TRSBitmap& Dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t dx = 0,
+                  int32_t dy = 0) {
     const int32_t bpp = Src.BitCount();
     for (int32_t r = 0; r < h; ++r) {
         auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y + r));
-        auto* d = static_cast<uint8_t*>(Dst.GetScanLine(r));
+        auto* d = static_cast<uint8_t*>(Dst.GetScanLine(dy + r));
         if (!s || !d) continue;
         if (bpp >= 8) {
             const int64_t bytes = bpp / 8;
-            std::memcpy(d, s + x * bytes, static_cast<size_t>(w * bytes));
+            std::memcpy(d + dx * bytes, s + x * bytes, static_cast<size_t>(w * bytes));
         } else {
-            std::memset(d, 0, static_cast<size_t>(Dst.RowLen()));
             for (int32_t c = 0; c < w; ++c) {
-                const int32_t sx = x + c;
-                if (s[sx >> 3] & (0x80 >> (sx & 7))) d[c >> 3] |= static_cast<uint8_t>(0x80 >> (c & 7));
+                const int32_t sx = x + c, tx = dx + c;
+                const auto bit = static_cast<uint8_t>(0x80 >> (tx & 7));
+                if (s[sx >> 3] & (0x80 >> (sx & 7)))
+                    d[tx >> 3] |= bit;
+                else
+                    d[tx >> 3] &= static_cast<uint8_t>(~bit);
             }
         }
     }
+}
+
+// Candidates of CheckFormat, by current format, in the order they are tried.
+const std::vector<TRSPixelFormat>& FormatCandidates(TRSPixelFormat F) {
+    using enum TRSPixelFormat;
+    static const std::vector<TRSPixelFormat> table[TRSPixelFormatCount] = {
+        {},                                                  // rsNull
+        {rs8g, rs16g, rs32f, rs24RGB},                       // rs1g
+        {rs24RGB, rsCMYK, rs48RGB, rsCIELab},                // rs8p
+        {rs16g, rs32f, rs24RGB, rsCMYK, rs48RGB},            // rs8g
+        {rs32f, rs8g, rs48RGB, rs24RGB, rsCMYK},             // rs16g
+        {rsCMYK, rsCIELab, rs48RGB, rs8p, rs16g, rs8g},      // rs24RGB
+        {rs16g, rs8g, rs24RGB, rs48RGB, rsCIELab},           // rs32f
+        {rs24RGB, rs48RGB, rsCIELab, rs8g},                  // rsCMYK
+        {rs24RGB, rsCMYK, rsCIELab, rs16g},                  // rs48RGB
+        {rs24RGB, rsCMYK, rs48RGB, rs8g},                    // rsCIELab
+        {rs24RGB, rsCMYK, rs48RGB, rs8g},                    // rs32RGB
+    };
+    static const std::vector<TRSPixelFormat> none;
+    const auto i = static_cast<size_t>(F);
+    return i < static_cast<size_t>(TRSPixelFormatCount) ? table[i] : none;
 }
 
 // Puts an access set back when the scope ends.
@@ -784,6 +811,56 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
     }
     CopyImageProperties(*src, AssignParams);
     Changed();
+}
+
+void TRSBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams) {
+    const int64_t w64 = static_cast<int64_t>(SourceRect.Right) - SourceRect.Left + 1;
+    const int64_t h64 = static_cast<int64_t>(SourceRect.Bottom) - SourceRect.Top + 1;
+    if (w64 <= 0 || h64 <= 0 || w64 > INT32_MAX || h64 > INT32_MAX) return;
+    auto* src = dynamic_cast<TRSBitmap*>(Source);
+    if (!src || src == this) return;
+    const auto w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
+    fFullReallocate = true;
+    if (Allocate(w, h, src->fPixelFormat) && !src->IsEmpty()) {
+        // The part of the rectangle that lies inside the source.
+        const int32_t l = std::max(SourceRect.Left, 0), t = std::max(SourceRect.Top, 0);
+        const int32_t r = std::min(SourceRect.Right, src->fWidth - 1), b = std::min(SourceRect.Bottom, src->fHeight - 1);
+        if (l <= r && t <= b)
+            CopyRectRows(*src, *this, l, t, r - l + 1, b - t + 1, l - SourceRect.Left, t - SourceRect.Top);
+    }
+    if (!fIsAlpha) {
+        if (src->fAlphaChannel) {
+            if (!fAlphaChannel) {
+                fAlphaChannel = std::make_unique<TRSBitmap>();
+                fAlphaChannel->fIsAlpha = true;
+            }
+            fAlphaChannel->fOrigin = fOrigin;
+            fAlphaChannel->AssignRect(src->fAlphaChannel.get(), SourceRect, false);
+        } else {
+            fAlphaChannel.reset();
+        }
+    }
+    CopyImageProperties(*src, AssignParams);
+    Changed();
+}
+
+bool TRSBitmap::CheckFormat(const TRSPixelFormatSet& AllowedFormats, bool AutoConvert) {
+    if (AllowedFormats.Empty() || AllowedFormats.Contains(fPixelFormat)) return true;
+    if (!AutoConvert) return false;
+    for (TRSPixelFormat c : FormatCandidates(fPixelFormat)) {
+        if (AllowedFormats.Contains(c)) {
+            SetPixelFormat(c);
+            return true;
+        }
+    }
+    for (int i = TRSPixelFormatCount - 1; i >= 0; --i) {
+        const auto c = static_cast<TRSPixelFormat>(i);
+        if (AllowedFormats.Contains(c)) {
+            SetPixelFormat(c);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {

@@ -238,6 +238,14 @@ public:
 
     // ---- moves between bitmaps ----
     void AssignEx(TObject* Source, bool AssignParams);
+    // Copies the inclusive rectangle SourceRect of a TRSBitmap Source (its alpha channel
+    // too) into this bitmap, which takes the rectangle's size; the part of the rectangle
+    // outside Source is zero. Nothing for an empty rectangle or another class.
+    void AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams);
+    // True when AllowedFormats is empty or holds the pixel format. Otherwise, with
+    // AutoConvert, converts to the first allowed format among the format's candidates
+    // (then any allowed format, the highest ordinal first) and returns true.
+    bool CheckFormat(const TRSPixelFormatSet& AllowedFormats, bool AutoConvert);
     // Moves the image into Target without copying pixels; this bitmap becomes empty.
     void SwitchTo(TRSBitmap* Target);
     // Exchanges the images of this bitmap and Target without copying pixels.

@@ -988,3 +988,68 @@ TEST_F(BitmapStorage, FilledAllocationSetsColourAndOptionalAlpha) {
     EXPECT_FALSE(opaque.Allocate(0, 2, TColor{0}, 10));
     EXPECT_EQ(opaque.AlphaChannelOpt(), nullptr);
 }
+
+TEST_F(BitmapStorage, AssignRectCopiesTheRectangleAndItsAlpha) {
+    TRSBitmap s(6, 5, PF::rs8g);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x) static_cast<uint8_t*>(s.GetScanLine(y))[x] = static_cast<uint8_t>(10 * y + x + 1);
+    static_cast<uint8_t*>(s.AlphaChannel()->GetScanLine(2))[3] = 7;
+
+    TRSBitmap d;
+    d.AssignRect(&s, TRect{2, 1, 4, 3}, false);
+    ASSERT_EQ(d.Width(), 3);
+    ASSERT_EQ(d.Height(), 3);
+    EXPECT_EQ(static_cast<uint8_t*>(d.GetScanLine(0))[0], 13);
+    EXPECT_EQ(static_cast<uint8_t*>(d.GetScanLine(2))[2], 35);
+    ASSERT_NE(d.AlphaChannelOpt(), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(d.AlphaChannelOpt()->GetScanLine(1))[1], 7);
+
+    // A rectangle reaching outside the source: the outside part is zero.
+    d.AssignRect(&s, TRect{4, -1, 7, 0}, false);
+    ASSERT_EQ(d.Width(), 4);
+    ASSERT_EQ(d.Height(), 2);
+    EXPECT_EQ(static_cast<uint8_t*>(d.GetScanLine(0))[0], 0);
+    EXPECT_EQ(static_cast<uint8_t*>(d.GetScanLine(1))[0], 5);
+    EXPECT_EQ(static_cast<uint8_t*>(d.GetScanLine(1))[1], 6);
+    EXPECT_EQ(static_cast<uint8_t*>(d.GetScanLine(1))[2], 0);
+
+    // Right < Left does nothing.
+    d.AssignRect(&s, TRect{3, 0, 2, 4}, false);
+    EXPECT_EQ(d.Width(), 4);
+
+    // Bit-packed rows land bit-exactly.
+    TRSBitmap m(16, 1, PF::rs1g);
+    static_cast<uint8_t*>(m.GetScanLine(0))[0] = 0b00011111;
+    TRSBitmap md;
+    md.AssignRect(&m, TRect{-2, 0, 5, 0}, false);
+    ASSERT_EQ(md.Width(), 8);
+    EXPECT_EQ(static_cast<uint8_t*>(md.GetScanLine(0))[0], 0b00000111);
+}
+
+TEST_F(BitmapStorage, CheckFormatPicksTheFirstAllowedCandidate) {
+    struct Case {
+        PF current;
+        TRSPixelFormatSet allowed;
+        bool autoConvert;
+        bool result;
+        PF asked;  // rsNull: no conversion asked
+    } cases[] = {
+        {PF::rs1g, {PF::rs24RGB, PF::rs8g}, true, true, PF::rs8g},
+        {PF::rs48RGB, {PF::rs24RGB, PF::rs8g}, true, true, PF::rs24RGB},
+        {PF::rsCMYK, {PF::rs8p}, true, true, PF::rs8p},  // no candidate: the fallback
+        {PF::rs32RGB, {PF::rs1g, PF::rs16g}, true, true, PF::rs16g},  // fallback, highest ordinal first
+        {PF::rs24RGB, {}, false, true, PF::rsNull},
+        {PF::rs24RGB, {PF::rs24RGB}, true, true, PF::rsNull},
+        {PF::rs24RGB, {PF::rs8g}, false, false, PF::rsNull},
+    };
+    for (const auto& c : cases) {
+        PF asked = PF::rsNull;
+        SetPixelFormatConversion([&](TRSBitmap&, PF f) {
+            asked = f;
+            return true;
+        });
+        TRSBitmap b(2, 2, c.current);
+        EXPECT_EQ(b.CheckFormat(c.allowed, c.autoConvert), c.result) << static_cast<int>(c.current);
+        EXPECT_EQ(asked, c.asked) << static_cast<int>(c.current);
+    }
+}
