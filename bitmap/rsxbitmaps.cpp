@@ -50,7 +50,7 @@ bool RowLength64(int32_t Width, int32_t Bpp, int32_t Align, int64_t& out) {
 int64_t DefaultMinFileSize() {
     const int64_t def = GetGlobalSettings()->DefMinFileSize();
     if (def >= 0) return def;
-    const uint64_t phys = GetPhysicalMemory(false);
+    static const uint64_t phys = GetPhysicalMemory(false);  // fixed for the process
     if (phys == 0) return 33554432;
     return static_cast<int64_t>(static_cast<double>(phys) / 1.1);
 }

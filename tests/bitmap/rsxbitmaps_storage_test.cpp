@@ -1053,3 +1053,30 @@ TEST_F(BitmapStorage, CheckFormatPicksTheFirstAllowedCandidate) {
         EXPECT_EQ(asked, c.asked) << static_cast<int>(c.current);
     }
 }
+
+TEST_F(BitmapStorage, FragmentsHalveDownToTenMegabytesThenGiveWayToAFile) {
+    const int32_t W = 4000, H = 7000;  // rows of 12000 bytes, 84 MB
+    const int64_t size = int64_t{12000} * H;
+    struct Case {
+        int64_t limit;
+        int32_t fragments;
+        Loc where;
+    } cases[] = {
+        {size / 4 - 1, 8, Loc::rsMemory},   // four fragments too large, eight of 10.5 MB fit
+        {size / 8 - 1, 0, Loc::rsFile},     // sixteen would be below 10 MiB each: no fragments
+    };
+    for (const auto& c : cases) {
+        SetMaxMemoryBlockSize(c.limit);
+        TRSBitmap b;
+        b.SetMinFileSize(INT64_MAX);
+        ASSERT_TRUE(b.Allocate(W, H, PF::rs24RGB));
+        EXPECT_EQ(b.FragmentsCount(), c.fragments);
+        EXPECT_EQ(b.Location(), c.where);
+        if (c.fragments) {
+            EXPECT_EQ(b.RowsPerFragment(), 875);
+        }
+        for (int32_t r : {0, 874, 875, H - 1}) std::memset(b.GetScanLine(r), r & 0xFF, 12000);
+        for (int32_t r : {0, 874, 875, H - 1})
+            EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(r))[11999], r & 0xFF) << r;
+    }
+}
