@@ -56,6 +56,7 @@ std::string ExpandFileName(const std::string& fileName) {
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -151,12 +152,16 @@ int64_t StrToInt64Def(std::string_view S, int64_t Default) {
     return TryStrToInt64(S, v) ? v : Default;
 }
 
-std::string FloatToStr(double Value) {
+std::string FloatToStr(double Value) { return FloatToStrG(Value, 15); }
+
+std::string FloatToStrG(double Value, int32_t Precision) {
+    if (Precision < 1) Precision = 1;
+    if (Precision > 17) Precision = 17;
     if (std::isnan(Value)) return "NAN";
     if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
     if (Value == 0.0) return "0";
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
+    auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, Precision - 1);
     std::string sci(buf, r.ptr);  // [-]d.dddddddddddddde[+-]xx
     bool neg = sci[0] == '-';
     if (neg) sci.erase(0, 1);
@@ -170,7 +175,7 @@ std::string FloatToStr(double Value) {
         if (sci[k] != '.') digits += sci[k];
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out = neg ? "-" : "";
-    if (exp10 >= 15 || exp10 < -4) {
+    if (exp10 >= Precision || exp10 < -4) {
         out += digits[0];
         if (digits.size() > 1) {
             out += '.';
@@ -385,6 +390,228 @@ std::string GetCurrentDir() {
         buf.resize(buf.size() * 2);
     }
     return buf.data();
+}
+
+} // namespace rs
+
+// ======================================================================= Format
+
+namespace rs {
+
+namespace {
+
+// Fixed notation rounded half away from zero, as the class library rounds decimal text
+// (std::to_chars rounds exact ties to even: 2.5 would give "2", here "3").
+std::string FixedText(double v, int prec) {
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec);
+    if (r.ec != std::errc()) return "0";
+    std::string rounded(buf, r.ptr);
+    // Exact ties have a short decimal expansion: print far enough to see every digit.
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec + 80);
+    if (r.ec != std::errc()) return rounded;
+    std::string exact(buf, r.ptr);
+    size_t dot = exact.find('.');
+    size_t tiePos = dot + 1 + static_cast<size_t>(prec);
+    if (exact[tiePos] != '5' || exact.find_first_not_of('0', tiePos + 1) != std::string::npos) return rounded;
+    // A tie: truncate and add one unit in the last place, away from zero.
+    std::string t = exact.substr(0, prec == 0 ? dot : tiePos);
+    size_t i = t.size();
+    bool carry = true;
+    while (carry && i-- > 0) {
+        if (t[i] == '.') continue;
+        if (t[i] == '-') break;
+        if (t[i] == '9') {
+            t[i] = '0';
+        } else {
+            ++t[i];
+            carry = false;
+        }
+    }
+    if (carry) t.insert(t[0] == '-' ? 1 : 0, 1, '1');
+    return t;
+}
+
+std::string WithThousands(const std::string& fixed) {
+    size_t start = fixed[0] == '-' ? 1 : 0;
+    size_t dot = fixed.find('.');
+    if (dot == std::string::npos) dot = fixed.size();
+    std::string out = fixed.substr(0, start);
+    for (size_t i = start; i < dot; ++i) {
+        out += fixed[i];
+        size_t left = dot - i - 1;
+        if (left > 0 && left % 3 == 0) out += ',';
+    }
+    out.append(fixed, dot, std::string::npos);
+    return out;
+}
+
+std::string ScientificText(double v, int prec) {
+    if (prec < 1) prec = 1;
+    if (prec > 18) prec = 18;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, prec - 1);
+    std::string s(buf, r.ptr);
+    size_t e = s.find('e');
+    std::string mant = s.substr(0, e);
+    int exp10 = 0;
+    const char* ep = s.data() + e + 1;
+    if (*ep == '+') ++ep;
+    std::from_chars(ep, s.data() + s.size(), exp10);
+    std::string ex = std::to_string(exp10 < 0 ? -exp10 : exp10);
+    if (ex.size() < 3) ex.insert(0, 3 - ex.size(), '0');
+    return mant + (exp10 < 0 ? "E-" : "E+") + ex;
+}
+
+} // namespace
+
+std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
+    const TVarRec* args = Args.begin();
+    const size_t argc = Args.size();
+    size_t next = 0;
+    auto invalid = [&]() -> EConvertError {
+        return EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
+    };
+    auto take = [&]() -> const TVarRec& {
+        if (next >= argc) throw EConvertError("No argument for format '" + std::string(Fmt) + "'");
+        return args[next++];
+    };
+    auto readNumber = [&](size_t& i, int& out) -> bool {  // digits or '*'
+        if (i < Fmt.size() && Fmt[i] == '*') {
+            const TVarRec& a = take();
+            if (a.Kind() != TVarRec::TKind::vkInteger && a.Kind() != TVarRec::TKind::vkUnsigned) throw invalid();
+            int64_t v = a.Kind() == TVarRec::TKind::vkInteger ? a.AsInteger() : static_cast<int64_t>(a.AsUnsigned());
+            out = static_cast<int>(std::clamp<int64_t>(v, 0, 1 << 20));
+            ++i;
+            return true;
+        }
+        size_t b = i;
+        int v = 0;
+        while (i < Fmt.size() && Fmt[i] >= '0' && Fmt[i] <= '9') {
+            if (v < (1 << 20)) v = v * 10 + (Fmt[i] - '0');
+            ++i;
+        }
+        out = v;
+        return i > b;
+    };
+
+    std::string out;
+    size_t i = 0;
+    while (i < Fmt.size()) {
+        char c = Fmt[i];
+        if (c != '%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i < Fmt.size() && Fmt[i] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        // [index ":"]
+        size_t save = i;
+        int num = 0;
+        if (i < Fmt.size() && Fmt[i] != '*' && readNumber(i, num) && i < Fmt.size() && Fmt[i] == ':') {
+            next = static_cast<size_t>(num);
+            ++i;
+        } else {
+            i = save;
+        }
+        bool left = false;
+        if (i < Fmt.size() && Fmt[i] == '-') {
+            left = true;
+            ++i;
+        }
+        int width = 0;
+        readNumber(i, width);
+        int prec = -1;
+        if (i < Fmt.size() && Fmt[i] == '.') {
+            ++i;
+            int p = 0;
+            readNumber(i, p);
+            prec = p;
+        }
+        if (i >= Fmt.size()) throw invalid();
+        char type = static_cast<char>(Fmt[i] | 0x20);  // the type letter in either case
+        ++i;
+        const TVarRec& a = take();
+        using K = TVarRec::TKind;
+        std::string text;
+        switch (type) {
+            case 'd':
+            case 'u': {
+                bool neg = false;
+                uint64_t mag;
+                if (a.Kind() == K::vkInteger) {
+                    neg = a.AsInteger() < 0;
+                    mag = neg ? 0 - static_cast<uint64_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
+                    if (type == 'u' && neg) {  // the unsigned pattern of the argument's width
+                        mag = a.Bits() == 32 ? static_cast<uint32_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
+                        neg = false;
+                    }
+                } else if (a.Kind() == K::vkUnsigned) {
+                    mag = a.AsUnsigned();
+                } else {
+                    throw invalid();
+                }
+                text = std::to_string(mag);
+                if (prec > static_cast<int>(text.size())) text.insert(0, static_cast<size_t>(prec) - text.size(), '0');
+                if (neg) text.insert(text.begin(), '-');
+                break;
+            }
+            case 'x': {
+                uint64_t v;
+                if (a.Kind() == K::vkInteger)
+                    v = a.Bits() == 32 ? static_cast<uint32_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
+                else if (a.Kind() == K::vkUnsigned)
+                    v = a.AsUnsigned();
+                else
+                    throw invalid();
+                text = IntToHex(v, prec < 0 ? 0 : prec);
+                break;
+            }
+            case 'e':
+            case 'f':
+            case 'g':
+            case 'n': {
+                double v;
+                if (a.Kind() == K::vkFloat) v = a.AsFloat();
+                else if (a.Kind() == K::vkInteger) v = static_cast<double>(a.AsInteger());
+                else if (a.Kind() == K::vkUnsigned) v = static_cast<double>(a.AsUnsigned());
+                else throw invalid();
+                if (std::isnan(v) || std::isinf(v)) {
+                    text = FloatToStr(v);
+                } else if (type == 'e') {
+                    text = ScientificText(v, prec < 0 ? 15 : prec);
+                } else if (type == 'g') {
+                    text = FloatToStrG(v, prec < 0 ? 15 : prec);
+                } else {
+                    text = FixedText(v, prec < 0 ? 2 : std::min(prec, 18));
+                    if (type == 'n') text = WithThousands(text);
+                }
+                break;
+            }
+            case 's':
+                if (a.Kind() != K::vkString) throw invalid();
+                text = std::string(a.AsString());
+                if (prec >= 0 && static_cast<size_t>(prec) < text.size()) text.resize(static_cast<size_t>(prec));
+                break;
+            case 'p':
+                if (a.Kind() != K::vkPointer) throw invalid();
+                text = IntToHex(reinterpret_cast<uintptr_t>(a.AsPointer()), static_cast<int32_t>(sizeof(void*) * 2));
+                break;
+            default:
+                throw invalid();
+        }
+        if (static_cast<int>(text.size()) < width) {
+            std::string pad(static_cast<size_t>(width) - text.size(), ' ');
+            text = left ? text + pad : pad + text;
+        }
+        out += text;
+    }
+    return out;
 }
 
 } // namespace rs

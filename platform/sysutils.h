@@ -4,6 +4,7 @@
 // separator written, and "." or "," are accepted when reading.
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,12 +72,74 @@ int64_t StrToInt64Def(std::string_view S, int64_t Default);
 // The general number form with 15 significant digits: "0.1", "-12.5", "1E20",
 // "1.5E-5" (scientific below 0.0001 and from 1E15), "NAN", "INF", "-INF".
 std::string FloatToStr(double Value);
+// The same general form with 1 to 17 significant digits (scientific from 1E<Precision>).
+std::string FloatToStrG(double Value, int32_t Precision);
 // Decimal text with "." or "," as separator, optional exponent, blanks around allowed;
 // "INF", "-INF" and "NAN" are accepted. StrToFloat raises EConvertError
 // "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view S);
 bool TryStrToFloat(std::string_view S, double& Value);
 double StrToFloatDef(std::string_view S, double Default);
+
+// One argument of Format: an integer, a floating value, a string (or character) or a
+// pointer. Strings are referenced, not copied: pass them within the Format call.
+class TVarRec {
+public:
+    enum class TKind : uint8_t { vkInteger, vkUnsigned, vkFloat, vkString, vkPointer };
+    TVarRec(int V) : fKind(TKind::vkInteger), fInt(V), fBits(32) {}
+    TVarRec(long V) : fKind(TKind::vkInteger), fInt(V), fBits(sizeof(long) * 8) {}
+    TVarRec(long long V) : fKind(TKind::vkInteger), fInt(V), fBits(64) {}
+    TVarRec(short V) : fKind(TKind::vkInteger), fInt(V), fBits(32) {}
+    TVarRec(signed char V) : fKind(TKind::vkInteger), fInt(V), fBits(32) {}
+    TVarRec(unsigned V) : fKind(TKind::vkUnsigned), fUInt(V), fBits(32) {}
+    TVarRec(unsigned long V) : fKind(TKind::vkUnsigned), fUInt(V), fBits(sizeof(long) * 8) {}
+    TVarRec(unsigned long long V) : fKind(TKind::vkUnsigned), fUInt(V), fBits(64) {}
+    TVarRec(unsigned short V) : fKind(TKind::vkUnsigned), fUInt(V), fBits(32) {}
+    TVarRec(unsigned char V) : fKind(TKind::vkUnsigned), fUInt(V), fBits(32) {}
+    TVarRec(double V) : fKind(TKind::vkFloat), fFloat(V) {}
+    TVarRec(float V) : fKind(TKind::vkFloat), fFloat(V) {}
+    TVarRec(char V) : fKind(TKind::vkString), fChar(V) { fStr = std::string_view(&fChar, 1); }
+    TVarRec(const char* V) : fKind(TKind::vkString), fStr(V ? V : "") {}
+    TVarRec(const std::string& V) : fKind(TKind::vkString), fStr(V) {}
+    TVarRec(std::string_view V) : fKind(TKind::vkString), fStr(V) {}
+    TVarRec(const void* V) : fKind(TKind::vkPointer), fPtr(V) {}
+    TVarRec(bool) = delete;  // no Boolean conversion in format strings
+    TVarRec(const TVarRec& o) : fKind(o.fKind), fInt(o.fInt), fUInt(o.fUInt), fFloat(o.fFloat), fPtr(o.fPtr),
+                                fBits(o.fBits), fChar(o.fChar), fStr(o.fStr) {
+        if (fStr.data() == &o.fChar) fStr = std::string_view(&fChar, 1);
+    }
+    TVarRec& operator=(const TVarRec&) = delete;
+
+    TKind Kind() const { return fKind; }
+    int64_t AsInteger() const { return fInt; }
+    uint64_t AsUnsigned() const { return fUInt; }
+    double AsFloat() const { return fFloat; }
+    std::string_view AsString() const { return fStr; }
+    const void* AsPointer() const { return fPtr; }
+    int Bits() const { return fBits; }
+
+private:
+    TKind fKind;
+    int64_t fInt = 0;
+    uint64_t fUInt = 0;
+    double fFloat = 0;
+    const void* fPtr = nullptr;
+    int fBits = 64;
+    char fChar = 0;
+    std::string_view fStr;
+};
+
+// The class library's Format: "%" [index ":"] ["-"] [width] ["." precision] type, width
+// and precision possibly "*" (taken from the arguments), "%%" for a percent sign. Types:
+// d (integer; precision = minimum digits), u (unsigned), x (upper-case hexadecimal; a
+// negative 32-bit integer shows its 32-bit pattern), e (scientific, precision = significant
+// digits, default 15, exponent "E+003" style), f (fixed, default 2 decimals), g (general,
+// default 15 digits), n (fixed with "," thousands separators), p (pointer), s (string;
+// precision = maximum characters). The decimal separator is always ".".
+// Raises EConvertError "Format '<fmt>' invalid or incompatible with argument" for a bad
+// specifier or an argument of the wrong kind, and "No argument for format '<fmt>'" when
+// the arguments run out.
+std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args);
 
 // Blanks are the characters up to and including space.
 std::string Trim(std::string_view S);

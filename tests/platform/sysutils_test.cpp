@@ -207,3 +207,58 @@ TEST(SysUtilsFiles, FileSystemRoutines) {
 
 } // namespace
 } // namespace rs
+
+namespace rs {
+namespace {
+
+TEST(SysUtilsFormat, SpecifiersLikeTheClassLibrary) {
+    struct Case { std::string got; const char* want; };
+    const Case cases[] = {
+        {Format("Cannot open file \"%s\". %s", {"/a b", "No such file"}), "Cannot open file \"/a b\". No such file"},
+        {Format("List index out of bounds (%d)", {-3}), "List index out of bounds (-3)"},
+        {Format("%5d|%-5d|%.3d|%.3d", {42, 42, 7, -7}), "   42|42   |007|-007"},
+        {Format("%u %u", {4000000000u, -1}), "4000000000 4294967295"},
+        {Format("%x %.4x %x", {255, 10, -1}), "FF 000A FFFFFFFF"},
+        {Format("%x", {int64_t(-1)}), "FFFFFFFFFFFFFFFF"},
+        // Exact ties round away from zero; 1.005 is below its decimal text in binary.
+        {Format("%f %.0f %.3f %.1f", {1.005, 2.5, -0.0005, 0.25}), "1.00 3 -0.001 0.3"},
+        {Format("%.0f %.0f %.2f %.1f", {-2.5, 0.5, 9.995, 99.95}), "-3 1 9.99 100.0"},
+        {Format("%.0f %.2f %.1f", {9.5, -99.995 /* binary value just beyond the half */, 0.05}), "10 -100.00 0.1"},
+        {Format("%e", {1000.0}), "1.00000000000000E+003"},
+        {Format("%.3e", {-0.000123456}), "-1.23E-004"},
+        {Format("%g %g %.3g", {0.1, 1e20, 3.14159}), "0.1 1E20 3.14"},
+        {Format("%n %.0n", {1234567.891, -1000.0}), "1,234,567.89 -1,000"},
+        {Format("%s|%.2s|%6s|%-6s|", {"abc", std::string("xyz"), "r", "l"}), "abc|xy|     r|l     |"},
+        {Format("%1:s %0:s %s", {"a", "b"}), "b a b"},
+        {Format("%*d|%-*.*f", {4, 7, 6, 1, 2.25}), "   7|2.3   "},  // 2.25 is an exact tie
+        {Format("100%%", {}), "100%"},
+        {Format("%s", {'q'}), "q"},
+        {Format("%D %S", {5, "up"}), "5 up"},
+        {Format("%f", {3}), "3.00"},
+        {Format("no args", {}), "no args"},
+        {Format("%p", {static_cast<const void*>(nullptr)}), "0000000000000000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+
+    try {
+        Format("%d", {"text"});
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Format '%d' invalid or incompatible with argument");
+    }
+    try {
+        Format("%d %d", {1});
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "No argument for format '%d %d'");
+    }
+    EXPECT_THROW(Format("%s", {1.5}), EConvertError);
+    EXPECT_THROW(Format("%5", {1}), EConvertError);
+    EXPECT_THROW(Format("%q", {1}), EConvertError);
+    EXPECT_THROW(Format("%*d", {"w", 1}), EConvertError);
+    EXPECT_EQ(FloatToStrG(123456.0, 3), "1.23E5");
+    EXPECT_EQ(FloatToStrG(0.5, 1), "0.5");
+}
+
+} // namespace
+} // namespace rs
