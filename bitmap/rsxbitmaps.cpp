@@ -728,9 +728,8 @@ void TRSBitmap::Changed() {
     if (OnChanged) OnChanged(this);
 }
 
-void TRSBitmap::SetVirtualBitmapProvider(TObject* Value) {
-    if (Value == fVirtualBitmapProvider.get()) return;
-    fVirtualBitmapProvider.reset(Value);
+void TRSBitmap::SetVirtualBitmapProvider(std::unique_ptr<TObject> Value) {
+    fVirtualBitmapProvider = std::move(Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -773,6 +772,8 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
     auto* src = dynamic_cast<TRSBitmap*>(Source);
     if (!src) throw ERSException("Unknown source type");
     if (src == this) return;
+    // No image can go to storage that is not available; an empty source changes nothing.
+    if (fLocation == TRSLocation::rsTBitmap && src->IsEmpty()) return;
 
     fFullReallocate = true;
     FreeImage(true);

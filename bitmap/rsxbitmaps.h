@@ -232,8 +232,9 @@ public:
     // While assigned (or while a provider is set) the bitmap stores no pixels.
     TRSRenderVirtualPixel OnRenderVirtualPixel;
     TObject* VirtualBitmapProvider() const { return fVirtualBitmapProvider.get(); }
-    // Takes ownership; frees the previous provider when it is a different object.
-    void SetVirtualBitmapProvider(TObject* Value);
+    // The bitmap owns its provider; setting another one frees the previous one. A
+    // provider that is not a TRSVirtualBitmapSource gives no rows.
+    void SetVirtualBitmapProvider(std::unique_ptr<TObject> Value);
     bool IsVirtual() const { return static_cast<bool>(OnRenderVirtualPixel) || fVirtualBitmapProvider != nullptr; }
 
     // ---- moves between bitmaps ----

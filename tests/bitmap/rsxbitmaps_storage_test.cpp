@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -505,6 +506,11 @@ TEST_F(BitmapStorage, AllocationInUnavailableStorageFailsCleanly) {
     EXPECT_EQ(b.Location(), Loc::rsTBitmap);
     EXPECT_FALSE(b.Allocate(5, 5, PF::rs24RGB));
     EXPECT_TRUE(b.IsEmpty());
+    int changed = 0;
+    b.OnChanged = [&](TObject*) { ++changed; };
+    TRSBitmap empty;
+    b.Assign(&empty);
+    EXPECT_EQ(changed, 0);
 }
 
 TEST_F(BitmapStorage, OriginChangeKeepsEveryRowIncludingTheAlphaChannel) {
@@ -681,18 +687,18 @@ TEST_F(BitmapStorage, VirtualBitmapComputesRows) {
 
     // A provider takes precedence and is owned; a new one frees the old.
     int destroyed = 0;
-    b.SetVirtualBitmapProvider(new RowSource(&destroyed));
+    b.SetVirtualBitmapProvider(std::make_unique<RowSource>(&destroyed));
     b.SetOrigin(Org::rsboBOTTOMLEFT);
     EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(2))[3], 23);
     EXPECT_EQ(static_cast<uint8_t*>(b.GetSegment(2, 3, 4))[0], 23);
-    b.SetVirtualBitmapProvider(new RowSource(&destroyed));
+    b.SetVirtualBitmapProvider(std::make_unique<RowSource>(&destroyed));
     EXPECT_EQ(destroyed, 1);
     b.SetVirtualBitmapProvider(nullptr);
     EXPECT_EQ(destroyed, 2);
 
     // A provider of another kind gives no rows.
     b.OnRenderVirtualPixel = nullptr;
-    b.SetVirtualBitmapProvider(new TObject);
+    b.SetVirtualBitmapProvider(std::make_unique<TObject>());
     EXPECT_TRUE(b.IsVirtual());
     EXPECT_EQ(b.GetScanLine(0), nullptr);
 }
