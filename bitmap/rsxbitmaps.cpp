@@ -284,13 +284,12 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat
         fWidth = ImageWidth;
         fHeight = ImageHeight;
         fPixelFormat = ImagePixelFormat;
-        result = AllocateImage();
-        if (!result) {
-            fWidth = fHeight = 0;
-            fRowLen = 0;
-            fBitCount = fChannelCount = 0;
-            fRGBPalette.clear();
+        try {
+            result = AllocateImage();
+        } catch (const std::exception&) {
+            result = false;  // no room for the bookkeeping either: a failure like any other
         }
+        if (!result) FreeImage(true);  // 0 x 0, the format kept
         fFullReallocate = false;
     }
     Changed();
