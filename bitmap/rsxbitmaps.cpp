@@ -284,11 +284,7 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat
         fWidth = ImageWidth;
         fHeight = ImageHeight;
         fPixelFormat = ImagePixelFormat;
-        try {
-            result = AllocateImage();
-        } catch (const std::exception&) {
-            result = false;  // no room for the bookkeeping either: a failure like any other
-        }
+        result = AllocateImage();
         if (!result) FreeImage(true);  // 0 x 0, the format kept
         fFullReallocate = false;
     }
@@ -305,7 +301,8 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillCol
     return result;
 }
 
-bool TRSBitmap::AllocateImage() {
+// Never raises: running out of memory for the bookkeeping is a failure like any other.
+bool TRSBitmap::AllocateImage() try {
     if (fWidth <= 0 || fHeight <= 0 || !ValidFormat(fPixelFormat)) return false;
     if (fPixelFormat == TRSPixelFormat::rs8p) fRGBPalette.resize(256);
     fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
@@ -346,6 +343,8 @@ bool TRSBitmap::AllocateImage() {
     }
     fFull = false;
     return true;
+} catch (const std::exception&) {
+    return false;
 }
 
 bool TRSBitmap::AllocateFileStore(int64_t Size) {
@@ -793,9 +792,7 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
             CopyRowsFrom(*src);
         }
     } else {
-        fWidth = fHeight = 0;
-        fRowLen = 0;
-        fBitCount = fChannelCount = 0;
+        FreeImage(true);
     }
 
     if (!fIsAlpha) {
@@ -884,9 +881,7 @@ void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
             CopyRowsFrom(*src);
         }
     } else {
-        fWidth = fHeight = 0;
-        fRowLen = 0;
-        fBitCount = fChannelCount = 0;
+        FreeImage(false);
     }
     fFull = false;
     src->CopyPaletteTo(this);
