@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1084,5 +1085,28 @@ TEST_F(BitmapStorage, FragmentsHalveDownToTenMegabytesThenGiveWayToAFile) {
         for (int32_t r : {0, 874, 875, H - 1}) std::memset(b.GetScanLine(r), r & 0xFF, 12000);
         for (int32_t r : {0, 874, 875, H - 1})
             EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(r))[11999], r & 0xFF) << r;
+    }
+}
+
+TEST_F(BitmapStorage, MemoryRowsCanBeAddressedFromSeveralThreads) {
+    for (Place p : {Place::Block, Place::Fragments}) {
+        TRSBitmap b;
+        Steer(b, p, 64, 200, PF::rs8g);
+        ASSERT_TRUE(b.Allocate(64, 200, PF::rs8g));
+        WritePattern(b, 19);
+        std::vector<int64_t> sums(4, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int32_t r = t; r < b.Height(); r += 4)
+                    for (int32_t i = 0; i < b.RowLen(); ++i) sums[t] += static_cast<const uint8_t*>(b.GetScanLine(r))[i];
+            });
+        for (auto& th : threads) th.join();
+        int64_t expected = 0, got = 0;
+        for (int32_t r = 0; r < b.Height(); ++r)
+            for (int32_t i = 0; i < b.RowLen(); ++i) expected += PatternByte(r, i, 19);
+        for (int64_t s : sums) got += s;
+        EXPECT_EQ(got, expected) << PlaceName(p);
+        SetMaxMemoryBlockSize(-1);
     }
 }
