@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,6 +175,14 @@ uint64_t GetAvailablePhysicalMemory() {
         return static_cast<uint64_t>(si.freeram + si.bufferram) * (si.mem_unit ? si.mem_unit : 1);
     return 0;
 }
+
+uint64_t GetTickCount64() {
+    struct timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
 
 std::string GetSystemTempFolder() {
     const char* t = std::getenv("TMPDIR");

@@ -39,6 +39,11 @@ std::string GetProgramFileName();
 // Ends with '/'. Empty when no home folder can be found. The folder is not created.
 std::string GetUserConfigFolder();
 
+// Milliseconds of a monotonic clock (time since boot): GetTickCount wraps around every
+// 49.7 days on 32 bits, as the OS counter does; GetTickCount64 does not wrap.
+uint32_t GetTickCount();
+uint64_t GetTickCount64();
+
 // Parsers behind the functions above, exposed so they can be tested on fixed text.
 
 // Counts distinct (physical id, core id) pairs of a /proc/cpuinfo text; 0 when the text

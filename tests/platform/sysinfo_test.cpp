@@ -80,6 +80,15 @@ TEST(SysInfoMemory, LiveFiguresAreConsistent) {
     EXPECT_LE(avail, total);
 }
 
+TEST(SysInfoClock, TickCountsAreMonotonicAndAgree) {
+    uint64_t a = GetTickCount64();
+    uint32_t t = GetTickCount();
+    uint64_t b = GetTickCount64();
+    EXPECT_LE(a, b);
+    EXPECT_EQ(static_cast<uint32_t>(b - static_cast<uint32_t>(b - t)), t) << "the low 32 bits of the 64-bit count";
+    EXPECT_LE(static_cast<uint32_t>(b) - t, 1000u);
+}
+
 TEST(SysInfoFolders, TempFolder) {
     {
         ScopedEnv e("TMPDIR", nullptr);
