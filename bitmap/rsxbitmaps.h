@@ -92,7 +92,8 @@ protected:
     TRSDataAccess fAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
 };
 
-// The pixel container. Movable storage (SwitchTo, Swap), not copyable.
+// The pixel container. Movable (and its storage moves between bitmaps with SwitchTo and
+// Swap without copying pixels); not copyable.
 class TRSBitmap : public TRSBaseBitmap {
 public:
     // ---- construction ----
@@ -159,10 +160,17 @@ public:
     // First byte of the memory block (bottom row for rsboBOTTOMLEFT); nullptr for
     // fragments and file storage.
     uint8_t* Memory() const { return fMemory; }
+    // Storage in use. Writing moves the image between memory and file storage; the size
+    // rule (MinFileSize) or a lack of room may keep it where it is. An empty bitmap only
+    // stores the value for its next allocation.
     TRSLocation Location() const { return fLocation; }
     void SetLocation(TRSLocation Value);
+    // Order of the rows in storage. Writing reverses the stored rows (alpha channel
+    // included), so every GetScanLine (R) keeps its content.
     TRSBitmapOrigin Origin() const { return fOrigin; }
     void SetOrigin(TRSBitmapOrigin Value);
+    // Row alignment in bits: 32 (default, DWORD rows) or 8 (byte rows); any positive
+    // multiple of 8 is accepted, anything else raises. Writing re-lays stored rows.
     int32_t BitAlignment() const { return fBitAlignment; }
     void SetBitAlignment(int32_t Value);
     // Where the memory block comes from (fragments always come from global memory):
@@ -189,7 +197,8 @@ public:
     void SetChannelCount(int32_t v) { fChannelCount = v; }
     void SetRowLen(int32_t v) { fRowLen = v; }
 
-    // Format write: converts the pixels in place (see SetPixelFormatConversion).
+    // Format write: an empty or virtual bitmap only stores the value; otherwise the pixels
+    // are converted in place by the installed conversion (see SetPixelFormatConversion).
     void SetPixelFormat(TRSPixelFormat Value);
 
     // ---- plain properties ----
