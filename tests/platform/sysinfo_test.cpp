@@ -85,8 +85,8 @@ TEST(SysInfoClock, TickCountsAreMonotonicAndAgree) {
     uint32_t t = GetTickCount();
     uint64_t b = GetTickCount64();
     EXPECT_LE(a, b);
-    EXPECT_EQ(static_cast<uint32_t>(b - static_cast<uint32_t>(b - t)), t) << "the low 32 bits of the 64-bit count";
-    EXPECT_LE(static_cast<uint32_t>(b) - t, 1000u);
+    // The 32-bit count is the low half of the 64-bit one, read a moment earlier.
+    EXPECT_LE(static_cast<uint32_t>(static_cast<uint32_t>(b) - t), 1000u);
 }
 
 TEST(SysInfoFolders, TempFolder) {
