@@ -32,7 +32,8 @@ void BM_MemoryStreamWrite(benchmark::State& state) {
     std::vector<uint8_t> buf(static_cast<size_t>(block), 1);
     for (auto _ : state) {
         rs::TMemoryStream m;
-        for (int64_t done = 0; done < kBytes; done += block) m.WriteBuffer(buf.data(), block);
+        for (int64_t done = 0; done < kBytes; done += block)
+            m.WriteBuffer(buf.data(), block);
         benchmark::DoNotOptimize(m.Memory());
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
@@ -46,7 +47,8 @@ void BM_ReadCardinalLE(benchmark::State& state) {
     for (auto _ : state) {
         m.SetPosition(0);
         uint32_t sum = 0;
-        for (int64_t i = 0; i < kBytes / 4; ++i) sum += rs::ReadCardinalLE(m);
+        for (int64_t i = 0; i < kBytes / 4; ++i)
+            sum += rs::ReadCardinalLE(m);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
@@ -80,28 +82,33 @@ BENCHMARK(BM_FileStreamWriteRead);
 std::string MixedText() {
     std::string unit = "Rastrum caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 plain ascii text, ";
     std::string s;
-    while (s.size() < (1u << 20)) s += unit;
+    while (s.size() < (1u << 20))
+        s += unit;
     return s;
 }
 
 void BM_UTF8ToUTF16(benchmark::State& state) {
     std::string s = MixedText();
-    for (auto _ : state) benchmark::DoNotOptimize(rs::UTF8ToUTF16(s));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rs::UTF8ToUTF16(s));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
 }
 BENCHMARK(BM_UTF8ToUTF16);
 
 void BM_SanitizeUTF8Valid(benchmark::State& state) {
     std::string s = MixedText();
-    for (auto _ : state) benchmark::DoNotOptimize(rs::SanitizeUTF8(s));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rs::SanitizeUTF8(s));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.size()));
 }
 BENCHMARK(BM_SanitizeUTF8Valid);
 
 void BM_Win1252RoundTrip(benchmark::State& state) {
     std::string bytes;
-    for (int i = 0; i < (1 << 20); ++i) bytes += static_cast<char>(i & 0xFF);
-    for (auto _ : state) benchmark::DoNotOptimize(rs::UTF8ToWin1252(rs::Win1252ToUTF8(bytes)));
+    for (int i = 0; i < (1 << 20); ++i)
+        bytes += static_cast<char>(i & 0xFF);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rs::UTF8ToWin1252(rs::Win1252ToUTF8(bytes)));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_Win1252RoundTrip);

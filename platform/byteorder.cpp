@@ -39,7 +39,7 @@ void PutExtendedLE(void* p, double v) {
         mant = 0x8000000000000000ULL;
     } else if (v != 0.0) {
         int e = 0;
-        double m = std::frexp(std::fabs(v), &e);  // m in [0.5, 1)
+        double m = std::frexp(std::fabs(v), &e); // m in [0.5, 1)
         mant = static_cast<uint64_t>(std::ldexp(m, 64));
         exp = static_cast<uint16_t>(e - 1 + 16383);
     }

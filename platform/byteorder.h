@@ -30,12 +30,24 @@ inline uint64_t GetUInt64BE(const void* p) {
     const auto* b = static_cast<const uint8_t*>(p);
     return (uint64_t(GetCardinalBE(b)) << 32) | uint64_t(GetCardinalBE(b + 4));
 }
-inline int16_t GetInt16LE(const void* p) { return static_cast<int16_t>(GetWordLE(p)); }
-inline int16_t GetInt16BE(const void* p) { return static_cast<int16_t>(GetWordBE(p)); }
-inline int32_t GetInt32LE(const void* p) { return static_cast<int32_t>(GetCardinalLE(p)); }
-inline int32_t GetInt32BE(const void* p) { return static_cast<int32_t>(GetCardinalBE(p)); }
-inline int64_t GetInt64LE(const void* p) { return static_cast<int64_t>(GetUInt64LE(p)); }
-inline int64_t GetInt64BE(const void* p) { return static_cast<int64_t>(GetUInt64BE(p)); }
+inline int16_t GetInt16LE(const void* p) {
+    return static_cast<int16_t>(GetWordLE(p));
+}
+inline int16_t GetInt16BE(const void* p) {
+    return static_cast<int16_t>(GetWordBE(p));
+}
+inline int32_t GetInt32LE(const void* p) {
+    return static_cast<int32_t>(GetCardinalLE(p));
+}
+inline int32_t GetInt32BE(const void* p) {
+    return static_cast<int32_t>(GetCardinalBE(p));
+}
+inline int64_t GetInt64LE(const void* p) {
+    return static_cast<int64_t>(GetUInt64LE(p));
+}
+inline int64_t GetInt64BE(const void* p) {
+    return static_cast<int64_t>(GetUInt64BE(p));
+}
 inline float GetSingleLE(const void* p) {
     uint32_t u = GetCardinalLE(p);
     float f;
@@ -73,26 +85,42 @@ inline void PutWordBE(void* p, uint16_t v) {
 }
 inline void PutCardinalLE(void* p, uint32_t v) {
     auto* b = static_cast<uint8_t*>(p);
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void PutCardinalBE(void* p, uint32_t v) {
     auto* b = static_cast<uint8_t*>(p);
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 inline void PutUInt64LE(void* p, uint64_t v) {
     auto* b = static_cast<uint8_t*>(p);
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void PutUInt64BE(void* p, uint64_t v) {
     auto* b = static_cast<uint8_t*>(p);
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<uint8_t>(v >> (56 - 8 * i));
 }
-inline void PutInt16LE(void* p, int16_t v) { PutWordLE(p, static_cast<uint16_t>(v)); }
-inline void PutInt16BE(void* p, int16_t v) { PutWordBE(p, static_cast<uint16_t>(v)); }
-inline void PutInt32LE(void* p, int32_t v) { PutCardinalLE(p, static_cast<uint32_t>(v)); }
-inline void PutInt32BE(void* p, int32_t v) { PutCardinalBE(p, static_cast<uint32_t>(v)); }
-inline void PutInt64LE(void* p, int64_t v) { PutUInt64LE(p, static_cast<uint64_t>(v)); }
-inline void PutInt64BE(void* p, int64_t v) { PutUInt64BE(p, static_cast<uint64_t>(v)); }
+inline void PutInt16LE(void* p, int16_t v) {
+    PutWordLE(p, static_cast<uint16_t>(v));
+}
+inline void PutInt16BE(void* p, int16_t v) {
+    PutWordBE(p, static_cast<uint16_t>(v));
+}
+inline void PutInt32LE(void* p, int32_t v) {
+    PutCardinalLE(p, static_cast<uint32_t>(v));
+}
+inline void PutInt32BE(void* p, int32_t v) {
+    PutCardinalBE(p, static_cast<uint32_t>(v));
+}
+inline void PutInt64LE(void* p, int64_t v) {
+    PutUInt64LE(p, static_cast<uint64_t>(v));
+}
+inline void PutInt64BE(void* p, int64_t v) {
+    PutUInt64BE(p, static_cast<uint64_t>(v));
+}
 inline void PutSingleLE(void* p, float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);

@@ -33,22 +33,26 @@ int64_t TStream::Size() {
 void TStream::SetSize(int64_t) {}
 
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
-    if (Count < 0) throw EReadError(kReadError);
+    if (Count < 0)
+        throw EReadError(kReadError);
     auto* p = static_cast<uint8_t*>(Buffer);
     while (Count > 0) {
         int64_t n = Read(p, Count);
-        if (n <= 0) throw EReadError(kReadError);
+        if (n <= 0)
+            throw EReadError(kReadError);
         p += n;
         Count -= n;
     }
 }
 
 void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
-    if (Count < 0) throw EWriteError(kWriteError);
+    if (Count < 0)
+        throw EWriteError(kWriteError);
     const auto* p = static_cast<const uint8_t*>(Buffer);
     while (Count > 0) {
         int64_t n = Write(p, Count);
-        if (n <= 0) throw EWriteError(kWriteError);
+        if (n <= 0)
+            throw EWriteError(kWriteError);
         p += n;
         Count -= n;
     }
@@ -58,7 +62,8 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
     if (Count <= 0) {
         Source.SetPosition(0);
         Count = Source.Size();
-        if (Count <= 0) return 0;
+        if (Count <= 0)
+            return 0;
     }
     const int64_t bufSize = std::min<int64_t>(Count, 1 << 16);
     std::unique_ptr<uint8_t[]> buf(new uint8_t[static_cast<size_t>(bufSize)]);
@@ -75,36 +80,46 @@ int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
 // ---------------------------------------------------------------- THandleStream
 
 THandleStream::~THandleStream() {
-    if (fOwnsHandle && fHandle >= 0) ::close(fHandle);
+    if (fOwnsHandle && fHandle >= 0)
+        ::close(fHandle);
 }
 
 int64_t THandleStream::Read(void* Buffer, int64_t Count) {
-    if (Count <= 0 || fHandle < 0) return 0;
+    if (Count <= 0 || fHandle < 0)
+        return 0;
     for (;;) {
         ssize_t n = ::read(fHandle, Buffer, static_cast<size_t>(std::min(Count, kMaxIo)));
-        if (n >= 0) return n;
-        if (errno != EINTR) return 0;
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return 0;
     }
 }
 
 int64_t THandleStream::Write(const void* Buffer, int64_t Count) {
-    if (Count <= 0 || fHandle < 0) return 0;
+    if (Count <= 0 || fHandle < 0)
+        return 0;
     for (;;) {
         ssize_t n = ::write(fHandle, Buffer, static_cast<size_t>(std::min(Count, kMaxIo)));
-        if (n >= 0) return n;
-        if (errno != EINTR) return 0;
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return 0;
     }
 }
 
 int64_t THandleStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET : Origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    int whence = Origin == TSeekOrigin::soBeginning ? SEEK_SET
+                 : Origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                    : SEEK_END;
     off_t r = ::lseek(fHandle, static_cast<off_t>(Offset), whence);
     return r < 0 ? -1 : static_cast<int64_t>(r);
 }
 
 int64_t THandleStream::Size() {
-    struct stat st{};
-    if (fHandle >= 0 && ::fstat(fHandle, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
+    struct stat st {};
+    if (fHandle >= 0 && ::fstat(fHandle, &st) == 0 && S_ISREG(st.st_mode))
+        return static_cast<int64_t>(st.st_size);
     return TStream::Size();
 }
 
@@ -113,7 +128,8 @@ void THandleStream::SetSize(int64_t NewSize) {
         int err = NewSize < 0 ? EINVAL : errno;
         throw EStreamError("Cannot set the stream size. " + SysErrorMessage(err));
     }
-    if (Position() > NewSize) Seek(0, TSeekOrigin::soEnd);
+    if (Position() > NewSize)
+        Seek(0, TSeekOrigin::soEnd);
 }
 
 // ---------------------------------------------------------------- TFileStream
@@ -126,7 +142,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) {
             int err = errno;
-            throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " + SysErrorMessage(err));
+            throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " +
+                                SysErrorMessage(err));
         }
     } else {
         int access = Mode & 3;
@@ -143,7 +160,7 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
             if (fd < 0) {
                 err = errno;
             } else {
-                struct stat st{};
+                struct stat st {};
                 if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
                     ::close(fd);
                     fd = -1;
@@ -152,7 +169,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
             }
         }
         if (fd < 0)
-            throw EFOpenError("Cannot open file \"" + ExpandFileName(AFileName) + "\". " + SysErrorMessage(err));
+            throw EFOpenError("Cannot open file \"" + ExpandFileName(AFileName) + "\". " +
+                              SysErrorMessage(err));
     }
     SetHandle(fd, true);
 }
@@ -160,7 +178,8 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
 // ---------------------------------------------------------------- TCustomMemoryStream
 
 int64_t TCustomMemoryStream::Read(void* Buffer, int64_t Count) {
-    if (Count <= 0 || fPosition < 0 || fPosition >= fSize) return 0;
+    if (Count <= 0 || fPosition < 0 || fPosition >= fSize)
+        return 0;
     int64_t n = std::min(Count, fSize - fPosition);
     std::memcpy(Buffer, fMemory + fPosition, static_cast<size_t>(n));
     fPosition += n;
@@ -168,7 +187,9 @@ int64_t TCustomMemoryStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-    int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? fPosition : fSize;
+    int64_t base = Origin == TSeekOrigin::soBeginning ? 0
+                   : Origin == TSeekOrigin::soCurrent ? fPosition
+                                                      : fSize;
     // Saturate rather than overflow on absurd offsets.
     if (Offset > 0 && base > std::numeric_limits<int64_t>::max() - Offset)
         fPosition = std::numeric_limits<int64_t>::max();
@@ -180,7 +201,8 @@ int64_t TCustomMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 }
 
 void TCustomMemoryStream::SaveToStream(TStream& Stream) {
-    if (fSize > 0) Stream.WriteBuffer(fMemory, fSize);
+    if (fSize > 0)
+        Stream.WriteBuffer(fMemory, fSize);
 }
 
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
@@ -190,16 +212,20 @@ void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
 
 // ---------------------------------------------------------------- TMemoryStream
 
-TMemoryStream::~TMemoryStream() { std::free(Memory()); }
+TMemoryStream::~TMemoryStream() {
+    std::free(Memory());
+}
 
 void* TMemoryStream::Realloc(int64_t NewCapacity) {
     if (NewCapacity == 0) {
         std::free(Memory());
         return nullptr;
     }
-    if (static_cast<uint64_t>(NewCapacity) > std::numeric_limits<size_t>::max()) throw EStreamError(kMemoryError);
+    if (static_cast<uint64_t>(NewCapacity) > std::numeric_limits<size_t>::max())
+        throw EStreamError(kMemoryError);
     void* p = std::realloc(Memory(), static_cast<size_t>(NewCapacity));
-    if (!p) throw EStreamError(kMemoryError);
+    if (!p)
+        throw EStreamError(kMemoryError);
     return p;
 }
 
@@ -210,44 +236,53 @@ void TMemoryStream::ForgetStorage() {
 
 void TMemoryStream::SetCapacity(int64_t NewCapacity) {
     NewCapacity = std::max(NewCapacity, Size());
-    if (NewCapacity == fCapacity) return;
+    if (NewCapacity == fCapacity)
+        return;
     void* p = Realloc(NewCapacity);
     fCapacity = NewCapacity;
     SetPointer(p, Size());
 }
 
 void TMemoryStream::Grow(int64_t Needed) {
-    if (Needed <= fCapacity) return;
+    if (Needed <= fCapacity)
+        return;
     int64_t cap = fCapacity < 256 ? 256 : fCapacity;
-    while (cap < Needed) cap = cap > std::numeric_limits<int64_t>::max() / 2 ? Needed : cap * 2;
+    while (cap < Needed)
+        cap = cap > std::numeric_limits<int64_t>::max() / 2 ? Needed : cap * 2;
     try {
         SetCapacity(cap);
     } catch (const EStreamError&) {
-        if (cap == Needed) throw;
-        SetCapacity(Needed);  // doubling overshot what memory allows; try the exact need
+        if (cap == Needed)
+            throw;
+        SetCapacity(Needed); // doubling overshot what memory allows; try the exact need
     }
 }
 
 void TMemoryStream::SetSize(int64_t NewSize) {
-    if (NewSize < 0) NewSize = 0;
+    if (NewSize < 0)
+        NewSize = 0;
     int64_t old = Size();
     if (NewSize > old) {
         Grow(NewSize);
         std::memset(static_cast<uint8_t*>(Memory()) + old, 0, static_cast<size_t>(NewSize - old));
     }
     SetPointer(Memory(), NewSize);
-    if (fPosition > NewSize) fPosition = NewSize;
+    if (fPosition > NewSize)
+        fPosition = NewSize;
 }
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
-    if (Count <= 0 || fPosition < 0) return 0;
-    if (fPosition > std::numeric_limits<int64_t>::max() - Count) return 0;
+    if (Count <= 0 || fPosition < 0)
+        return 0;
+    if (fPosition > std::numeric_limits<int64_t>::max() - Count)
+        return 0;
     int64_t end = fPosition + Count;
     int64_t size = DataSize();
     if (end > size) {
         Grow(end);
         // Zero-fill a gap left by seeking past the end.
-        if (fPosition > size) std::memset(static_cast<uint8_t*>(Memory()) + size, 0, static_cast<size_t>(fPosition - size));
+        if (fPosition > size)
+            std::memset(static_cast<uint8_t*>(Memory()) + size, 0, static_cast<size_t>(fPosition - size));
         SetPointer(Memory(), end);
     }
     std::memcpy(static_cast<uint8_t*>(Memory()) + fPosition, Buffer, static_cast<size_t>(Count));
@@ -264,10 +299,12 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& Stream) {
     Stream.SetPosition(0);
     int64_t n = Stream.Size();
-    if (n < 0) n = 0;
+    if (n < 0)
+        n = 0;
     SetSize(n);
     fPosition = 0;
-    if (n > 0) Stream.ReadBuffer(Memory(), n);
+    if (n > 0)
+        Stream.ReadBuffer(Memory(), n);
 }
 
 void TMemoryStream::LoadFromFile(const std::string& FileName) {
@@ -281,16 +318,19 @@ TBytesStream::TBytesStream(std::vector<uint8_t> ABytes) : fBytes(std::move(AByte
     // Adopt the vector as storage directly.
     int64_t n = static_cast<int64_t>(fBytes.size());
     SetPointer(fBytes.empty() ? nullptr : fBytes.data(), 0);
-    SetCapacity(n);  // Realloc below keeps the vector as it is
+    SetCapacity(n); // Realloc below keeps the vector as it is
     SetPointer(Memory(), n);
 }
 
-TBytesStream::~TBytesStream() { ForgetStorage(); }
+TBytesStream::~TBytesStream() {
+    ForgetStorage();
+}
 
 void* TBytesStream::Realloc(int64_t NewCapacity) {
     try {
         fBytes.resize(static_cast<size_t>(NewCapacity));
-        if (NewCapacity == 0) fBytes.shrink_to_fit();
+        if (NewCapacity == 0)
+            fBytes.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         throw EStreamError(kMemoryError);
     } catch (const std::length_error&) {
@@ -313,12 +353,15 @@ TStringStream::TStringStream(const std::string& AString) {
     fPosition = 0;
 }
 
-TStringStream::~TStringStream() { ForgetStorage(); }
+TStringStream::~TStringStream() {
+    ForgetStorage();
+}
 
 void* TStringStream::Realloc(int64_t NewCapacity) {
     try {
         fData.resize(static_cast<size_t>(NewCapacity));
-        if (NewCapacity == 0) fData.shrink_to_fit();
+        if (NewCapacity == 0)
+            fData.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         throw EStreamError(kMemoryError);
     } catch (const std::length_error&) {
@@ -334,25 +377,32 @@ std::string TStringStream::DataString() const {
 // ---------------------------------------------------------------- field helpers
 
 namespace {
-template <size_t N>
-void Get(TStream& S, uint8_t (&b)[N]) { S.ReadBuffer(b, N); }
+template <size_t N> void Get(TStream& S, uint8_t (&b)[N]) {
+    S.ReadBuffer(b, N);
+}
 } // namespace
 
-#define RS_READ(name, type, n, getter) \
-    type name(TStream& S) {            \
-        uint8_t b[n];                  \
-        Get(S, b);                     \
-        return getter(b);              \
+#define RS_READ(name, type, n, getter)                                                                       \
+    type name(TStream& S) {                                                                                  \
+        uint8_t b[n];                                                                                        \
+        Get(S, b);                                                                                           \
+        return getter(b);                                                                                    \
     }
-#define RS_WRITE(name, type, n, putter) \
-    void name(TStream& S, type V) {     \
-        uint8_t b[n];                   \
-        putter(b, V);                   \
-        S.WriteBuffer(b, n);            \
+#define RS_WRITE(name, type, n, putter)                                                                      \
+    void name(TStream& S, type V) {                                                                          \
+        uint8_t b[n];                                                                                        \
+        putter(b, V);                                                                                        \
+        S.WriteBuffer(b, n);                                                                                 \
     }
 
-uint8_t ReadByte(TStream& S) { uint8_t b[1]; Get(S, b); return b[0]; }
-int8_t ReadInt8(TStream& S) { return static_cast<int8_t>(ReadByte(S)); }
+uint8_t ReadByte(TStream& S) {
+    uint8_t b[1];
+    Get(S, b);
+    return b[0];
+}
+int8_t ReadInt8(TStream& S) {
+    return static_cast<int8_t>(ReadByte(S));
+}
 RS_READ(ReadWordLE, uint16_t, 2, GetWordLE)
 RS_READ(ReadWordBE, uint16_t, 2, GetWordBE)
 RS_READ(ReadInt16LE, int16_t, 2, GetInt16LE)
@@ -371,8 +421,12 @@ RS_READ(ReadDoubleLE, double, 8, GetDoubleLE)
 RS_READ(ReadDoubleBE, double, 8, GetDoubleBE)
 RS_READ(ReadExtendedLE, double, 10, GetExtendedLE)
 
-void WriteByte(TStream& S, uint8_t V) { S.WriteBuffer(&V, 1); }
-void WriteInt8(TStream& S, int8_t V) { WriteByte(S, static_cast<uint8_t>(V)); }
+void WriteByte(TStream& S, uint8_t V) {
+    S.WriteBuffer(&V, 1);
+}
+void WriteInt8(TStream& S, int8_t V) {
+    WriteByte(S, static_cast<uint8_t>(V));
+}
 RS_WRITE(WriteWordLE, uint16_t, 2, PutWordLE)
 RS_WRITE(WriteWordBE, uint16_t, 2, PutWordBE)
 RS_WRITE(WriteInt16LE, int16_t, 2, PutInt16LE)

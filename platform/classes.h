@@ -14,11 +14,21 @@
 namespace rs {
 
 // Stream errors of the class library.
-class EStreamError : public Exception { using Exception::Exception; };
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EFCreateError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+    using EStreamError::EStreamError;
+};
 
 // Where a Seek offset counts from.
 enum class TSeekOrigin : uint8_t { soBeginning = 0, soCurrent = 1, soEnd = 2 };
@@ -41,7 +51,7 @@ constexpr uint16_t fmShareDenyNone = 0x0040;
 // error, or for a negative Count). ReadBuffer and WriteBuffer move exactly Count bytes or
 // raise. Seek returns the new position, or -1 when the stream cannot seek.
 class TStream : public TObject {
-public:
+  public:
     virtual int64_t Read(void* Buffer, int64_t Count) = 0;
     virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
     virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
@@ -68,8 +78,9 @@ public:
 // A stream over an open POSIX file descriptor. The descriptor is closed on destruction
 // only when the stream was told it owns it.
 class THandleStream : public TStream {
-public:
-    explicit THandleStream(int AHandle, bool OwnsHandle = false) : fHandle(AHandle), fOwnsHandle(OwnsHandle) {}
+  public:
+    explicit THandleStream(int AHandle, bool OwnsHandle = false)
+        : fHandle(AHandle), fOwnsHandle(OwnsHandle) {}
     ~THandleStream() override;
     THandleStream(const THandleStream&) = delete;
     THandleStream& operator=(const THandleStream&) = delete;
@@ -85,11 +96,14 @@ public:
     // lies beyond the new end, where it moves to the end.
     void SetSize(int64_t NewSize) override;
 
-protected:
+  protected:
     THandleStream() = default;
-    void SetHandle(int AHandle, bool OwnsHandle) { fHandle = AHandle; fOwnsHandle = OwnsHandle; }
+    void SetHandle(int AHandle, bool OwnsHandle) {
+        fHandle = AHandle;
+        fOwnsHandle = OwnsHandle;
+    }
 
-private:
+  private:
     int fHandle = -1;
     bool fOwnsHandle = false;
 };
@@ -104,18 +118,18 @@ private:
 // EFOpenError "Cannot open file \"<full path>\". <system text>"; a folder cannot be opened.
 // The descriptor is close-on-exec.
 class TFileStream : public THandleStream {
-public:
+  public:
     TFileStream(const std::string& AFileName, uint16_t Mode);
     const std::string& FileName() const { return fFileName; }
 
-private:
+  private:
     std::string fFileName;
 };
 
 // A stream over a block of memory; the block belongs to the derived class (or its caller).
 // The position may be set beyond the end; reading there gives nothing.
 class TCustomMemoryStream : public TStream {
-public:
+  public:
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
     int64_t Size() override { return fSize; }
@@ -127,12 +141,15 @@ public:
     // Writes the whole content to a new (or truncated) file.
     void SaveToFile(const std::string& FileName);
 
-protected:
-    void SetPointer(void* Ptr, int64_t ASize) { fMemory = static_cast<uint8_t*>(Ptr); fSize = ASize; }
+  protected:
+    void SetPointer(void* Ptr, int64_t ASize) {
+        fMemory = static_cast<uint8_t*>(Ptr);
+        fSize = ASize;
+    }
     int64_t DataSize() const { return fSize; }
     int64_t fPosition = 0;
 
-private:
+  private:
     uint8_t* fMemory = nullptr;
     int64_t fSize = 0;
 };
@@ -141,7 +158,7 @@ private:
 // size are zero. Raises EStreamError "Out of memory while expanding memory stream" when
 // memory cannot be had.
 class TMemoryStream : public TCustomMemoryStream {
-public:
+  public:
     TMemoryStream() = default;
     ~TMemoryStream() override;
     TMemoryStream(const TMemoryStream&) = delete;
@@ -161,7 +178,7 @@ public:
     void LoadFromStream(TStream& Stream);
     void LoadFromFile(const std::string& FileName);
 
-protected:
+  protected:
     // Storage hook: makes the block NewCapacity bytes long, keeping the first bytes, and
     // returns it (nullptr for 0 bytes). Raises on failure.
     virtual void* Realloc(int64_t NewCapacity);
@@ -169,14 +186,14 @@ protected:
     // derived class frees itself) so that this class does not free it.
     void ForgetStorage();
 
-private:
+  private:
     void Grow(int64_t Needed);
     int64_t fCapacity = 0;
 };
 
 // A memory stream whose storage is a byte vector that can be taken over without copying.
 class TBytesStream : public TMemoryStream {
-public:
+  public:
     TBytesStream() = default;
     explicit TBytesStream(std::vector<uint8_t> ABytes);
     ~TBytesStream() override;
@@ -185,26 +202,26 @@ public:
     // Moves the content out (exactly Size() bytes) and empties the stream.
     std::vector<uint8_t> TakeBytes();
 
-protected:
+  protected:
     void* Realloc(int64_t NewCapacity) override;
 
-private:
+  private:
     std::vector<uint8_t> fBytes;
 };
 
 // A memory stream over a string, for text built or parsed in memory.
 class TStringStream : public TMemoryStream {
-public:
+  public:
     TStringStream() = default;
     explicit TStringStream(const std::string& AString);
     ~TStringStream() override;
     // The content as a string (exactly Size() bytes).
     std::string DataString() const;
 
-protected:
+  protected:
     void* Realloc(int64_t NewCapacity) override;
 
-private:
+  private:
     std::string fData;
 };
 
@@ -228,7 +245,7 @@ float ReadSingleLE(TStream& S);
 float ReadSingleBE(TStream& S);
 double ReadDoubleLE(TStream& S);
 double ReadDoubleBE(TStream& S);
-double ReadExtendedLE(TStream& S);  // 10-byte extended, see GetExtendedLE
+double ReadExtendedLE(TStream& S); // 10-byte extended, see GetExtendedLE
 
 void WriteByte(TStream& S, uint8_t V);
 void WriteInt8(TStream& S, int8_t V);

@@ -15,12 +15,12 @@
 namespace rs {
 
 // Code-page numbers understood by CodePageToUTF8 and UTF8ToCodePage.
-constexpr uint32_t CP_ACP = 0;          // the system code page: Windows-1252 here
+constexpr uint32_t CP_ACP = 0; // the system code page: Windows-1252 here
 constexpr uint32_t CP_UTF16LE = 1200;
 constexpr uint32_t CP_UTF16BE = 1201;
 constexpr uint32_t CP_WINDOWS1252 = 1252;
 constexpr uint32_t CP_USASCII = 20127;
-constexpr uint32_t CP_LATIN1 = 28591;    // ISO-8859-1
+constexpr uint32_t CP_LATIN1 = 28591; // ISO-8859-1
 constexpr uint32_t CP_UTF8 = 65001;
 
 // True when the bytes are well-formed UTF-8.
@@ -37,8 +37,12 @@ std::string UTF8ToUTF16LEBytes(std::string_view S);
 std::string UTF8ToUTF16BEBytes(std::string_view S);
 std::string UTF16LEBytesToUTF8(const void* Data, size_t Size);
 std::string UTF16BEBytesToUTF8(const void* Data, size_t Size);
-inline std::string UTF16LEBytesToUTF8(std::string_view Bytes) { return UTF16LEBytesToUTF8(Bytes.data(), Bytes.size()); }
-inline std::string UTF16BEBytesToUTF8(std::string_view Bytes) { return UTF16BEBytesToUTF8(Bytes.data(), Bytes.size()); }
+inline std::string UTF16LEBytesToUTF8(std::string_view Bytes) {
+    return UTF16LEBytesToUTF8(Bytes.data(), Bytes.size());
+}
+inline std::string UTF16BEBytesToUTF8(std::string_view Bytes) {
+    return UTF16BEBytesToUTF8(Bytes.data(), Bytes.size());
+}
 
 // Windows-1252: 0x80-0x9F are the typographic characters of that code page (0x80 is the
 // euro sign); the five bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to

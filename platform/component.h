@@ -26,7 +26,9 @@
 namespace rs {
 
 // "A component named X already exists", "'X' is not a valid component name".
-class EComponentError : public Exception { using Exception::Exception; };
+class EComponentError : public Exception {
+    using Exception::Exception;
+};
 
 enum class TOperation : uint8_t { opInsert = 0, opRemove = 1 };
 
@@ -46,7 +48,7 @@ enum class TComponentStateItem : uint8_t {
 using TComponentState = TSet<TComponentStateItem, 16>;
 
 class TComponent : public TObject {
-public:
+  public:
     explicit TComponent(TComponent* AOwner = nullptr);
     ~TComponent() override;
     TComponent(const TComponent&) = delete;
@@ -85,7 +87,7 @@ public:
     void Destroying();
     bool IsDestroying() const { return fComponentState.Contains(TComponentStateItem::csDestroying); }
 
-protected:
+  protected:
     // Told about components inserted into or removed from the owner, and about destroyed
     // components this one asked FreeNotification for. The base version drops the link to
     // a removed component and passes the call on to the owned components.
@@ -95,7 +97,7 @@ protected:
     void BeforeDestruction();
     void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName) const;
 
-private:
+  private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
     void AddFreeLink(TComponent* AComponent);

@@ -26,13 +26,13 @@ constexpr int32_t faSymLink = 0x00000400;
 constexpr int32_t faAnyFile = 0x000001FF;
 
 struct TSearchRec {
-    TDateTime TimeStamp = 0;       // last modification, local time
-    TDateTime LastAccessTime = 0;  // local time
+    TDateTime TimeStamp = 0;      // last modification, local time
+    TDateTime LastAccessTime = 0; // local time
     int64_t Size = 0;
     int32_t Attr = 0;
-    std::string Name;              // the entry's name, without folder
+    std::string Name; // the entry's name, without folder
     int32_t ExcludeAttr = 0;
-    std::shared_ptr<void> FindHandle;  // the search in progress
+    std::shared_ptr<void> FindHandle; // the search in progress
 };
 
 // True when Name matches Mask: '*' any run of characters, '?' one character (a UTF-8

@@ -11,7 +11,8 @@ namespace rs {
 
 // ---------------------------------------------------------------- TCustomIniFile
 
-int32_t TCustomIniFile::ReadInteger(const std::string& Section, const std::string& Ident, int32_t Default) const {
+int32_t TCustomIniFile::ReadInteger(const std::string& Section, const std::string& Ident,
+                                    int32_t Default) const {
     return StrToIntDef(ReadString(Section, Ident, ""), Default);
 }
 
@@ -72,7 +73,8 @@ void TMemIniFile::Parse(const TStrings& Lines) {
 
 const TMemIniFile::Section* TMemIniFile::FindSection(const std::string& Name) const {
     for (const auto& s : fSections)
-        if (s.HasHeader && SameText(s.Name, Name)) return &s;
+        if (s.HasHeader && SameText(s.Name, Name))
+            return &s;
     return nullptr;
 }
 
@@ -84,11 +86,13 @@ std::string TMemIniFile::ReadString(const std::string& SectionName, const std::s
                                     const std::string& Default) const {
     if (const Section* s = FindSection(SectionName))
         for (const auto& e : s->Entries)
-            if (!e.Key.empty() && SameText(e.Key, Ident)) return e.Value;
+            if (!e.Key.empty() && SameText(e.Key, Ident))
+                return e.Value;
     return Default;
 }
 
-void TMemIniFile::WriteString(const std::string& SectionName, const std::string& Ident, const std::string& Value) {
+void TMemIniFile::WriteString(const std::string& SectionName, const std::string& Ident,
+                              const std::string& Value) {
     std::string key = Trim(Ident);
     if (key.empty() || key.find('=') != std::string::npos || key[0] == '[' || key[0] == ';' || key[0] == '#')
         throw EIniFileException("Invalid key name \"" + Ident + "\"");
@@ -98,9 +102,11 @@ void TMemIniFile::WriteString(const std::string& SectionName, const std::string&
     // A value is one line; line breaks inside it would create other keys.
     std::string value = Value;
     for (char& c : value)
-        if (c == '\r' || c == '\n') c = ' ';
+        if (c == '\r' || c == '\n')
+            c = ' ';
     value = Trim(value);
-    if (fSections.empty()) fSections.push_back(Section{});
+    if (fSections.empty())
+        fSections.push_back(Section{});
     Section* s = FindSection(name);
     if (!s) {
         Section ns;
@@ -111,13 +117,15 @@ void TMemIniFile::WriteString(const std::string& SectionName, const std::string&
     }
     for (auto& e : s->Entries)
         if (!e.Key.empty() && SameText(e.Key, key)) {
-            if (e.Value != value) fModified = true;
+            if (e.Value != value)
+                fModified = true;
             e.Value = value;
             return;
         }
     // New keys go after the last key of the section, before trailing blank lines.
     size_t pos = s->Entries.size();
-    while (pos > 0 && s->Entries[pos - 1].Key.empty() && Trim(s->Entries[pos - 1].Raw).empty()) --pos;
+    while (pos > 0 && s->Entries[pos - 1].Key.empty() && Trim(s->Entries[pos - 1].Raw).empty())
+        --pos;
     s->Entries.insert(s->Entries.begin() + static_cast<std::ptrdiff_t>(pos), Entry{key, value, ""});
     fModified = true;
 }
@@ -127,7 +135,8 @@ void TMemIniFile::ReadSection(const std::string& SectionName, TStrings& Strings)
     Strings.Clear();
     if (const Section* s = FindSection(SectionName))
         for (const auto& e : s->Entries)
-            if (!e.Key.empty()) Strings.Add(e.Key);
+            if (!e.Key.empty())
+                Strings.Add(e.Key);
     Strings.EndUpdate();
 }
 
@@ -135,7 +144,8 @@ void TMemIniFile::ReadSections(TStrings& Strings) const {
     Strings.BeginUpdate();
     Strings.Clear();
     for (const auto& s : fSections)
-        if (s.HasHeader) Strings.Add(s.Name);
+        if (s.HasHeader)
+            Strings.Add(s.Name);
     Strings.EndUpdate();
 }
 
@@ -144,7 +154,8 @@ void TMemIniFile::ReadSectionValues(const std::string& SectionName, TStrings& St
     Strings.Clear();
     if (const Section* s = FindSection(SectionName))
         for (const auto& e : s->Entries)
-            if (!e.Key.empty()) Strings.Add(e.Key + "=" + e.Value);
+            if (!e.Key.empty())
+                Strings.Add(e.Key + "=" + e.Value);
     Strings.EndUpdate();
 }
 
@@ -167,12 +178,15 @@ void TMemIniFile::DeleteKey(const std::string& SectionName, const std::string& I
             }
 }
 
-bool TMemIniFile::SectionExists(const std::string& SectionName) const { return FindSection(SectionName) != nullptr; }
+bool TMemIniFile::SectionExists(const std::string& SectionName) const {
+    return FindSection(SectionName) != nullptr;
+}
 
 bool TMemIniFile::ValueExists(const std::string& SectionName, const std::string& Ident) const {
     if (const Section* s = FindSection(SectionName))
         for (const auto& e : s->Entries)
-            if (!e.Key.empty() && SameText(e.Key, Ident)) return true;
+            if (!e.Key.empty() && SameText(e.Key, Ident))
+                return true;
     return false;
 }
 
@@ -185,8 +199,10 @@ void TMemIniFile::GetStrings(TStrings& List) const {
     List.BeginUpdate();
     List.Clear();
     for (const auto& s : fSections) {
-        if (s.HasHeader) List.Add("[" + s.Name + "]");
-        for (const auto& e : s.Entries) List.Add(e.Key.empty() ? e.Raw : e.Key + "=" + e.Value);
+        if (s.HasHeader)
+            List.Add("[" + s.Name + "]");
+        for (const auto& e : s.Entries)
+            List.Add(e.Key.empty() ? e.Raw : e.Key + "=" + e.Value);
     }
     List.EndUpdate();
 }
@@ -207,7 +223,7 @@ void TMemIniFile::UpdateFile() {
     };
     // Keep the permissions of an existing file; a new one gets 0666 less the umask.
     mode_t mode;
-    struct stat st{};
+    struct stat st {};
     if (::stat(name.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
@@ -217,7 +233,8 @@ void TMemIniFile::UpdateFile() {
     }
     std::string tmpl = name + ".XXXXXX";
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) fail(errno);
+    if (fd < 0)
+        fail(errno);
     int err = 0;
     {
         THandleStream s(fd, true);
@@ -226,10 +243,13 @@ void TMemIniFile::UpdateFile() {
         } catch (const EWriteError&) {
             err = errno ? errno : EIO;
         }
-        if (!err && ::fchmod(fd, mode) != 0) err = errno;
-        if (!err && ::fsync(fd) != 0) err = errno;
+        if (!err && ::fchmod(fd, mode) != 0)
+            err = errno;
+        if (!err && ::fsync(fd) != 0)
+            err = errno;
     }
-    if (!err && std::rename(tmpl.c_str(), name.c_str()) != 0) err = errno;
+    if (!err && std::rename(tmpl.c_str(), name.c_str()) != 0)
+        err = errno;
     if (err) {
         ::unlink(tmpl.c_str());
         fail(err);
@@ -241,17 +261,20 @@ void TMemIniFile::UpdateFile() {
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     TMemIniFile::WriteString(Section, Ident, Value);
-    if (Modified()) UpdateFile();
+    if (Modified())
+        UpdateFile();
 }
 
 void TIniFile::EraseSection(const std::string& Section) {
     TMemIniFile::EraseSection(Section);
-    if (Modified()) UpdateFile();
+    if (Modified())
+        UpdateFile();
 }
 
 void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
     TMemIniFile::DeleteKey(Section, Ident);
-    if (Modified()) UpdateFile();
+    if (Modified())
+        UpdateFile();
 }
 
 } // namespace rs

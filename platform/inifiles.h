@@ -17,16 +17,19 @@
 namespace rs {
 
 // "Unable to write to <file name>. <system text>" when an INI file cannot be saved.
-class EIniFileException : public Exception { using Exception::Exception; };
+class EIniFileException : public Exception {
+    using Exception::Exception;
+};
 
 class TCustomIniFile : public TObject {
-public:
+  public:
     explicit TCustomIniFile(std::string AFileName) : fFileName(std::move(AFileName)) {}
     const std::string& FileName() const { return fFileName; }
 
     virtual std::string ReadString(const std::string& Section, const std::string& Ident,
                                    const std::string& Default) const = 0;
-    virtual void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) = 0;
+    virtual void WriteString(const std::string& Section, const std::string& Ident,
+                             const std::string& Value) = 0;
     // Keys of a section in file order.
     virtual void ReadSection(const std::string& Section, TStrings& Strings) const = 0;
     virtual void ReadSections(TStrings& Strings) const = 0;
@@ -47,14 +50,14 @@ public:
     double ReadFloat(const std::string& Section, const std::string& Ident, double Default) const;
     void WriteFloat(const std::string& Section, const std::string& Ident, double Value);
 
-private:
+  private:
     std::string fFileName;
 };
 
 // The whole file held in memory; UpdateFile writes it (atomically: a new file beside it is
 // renamed over the old one, so a failed save never leaves a half-written file).
 class TMemIniFile : public TCustomIniFile {
-public:
+  public:
     // Reads the file when it exists; a missing file gives an empty INI.
     explicit TMemIniFile(const std::string& AFileName);
 
@@ -76,14 +79,14 @@ public:
     void SetStrings(const TStrings& List);
     bool Modified() const { return fModified; }
 
-private:
+  private:
     struct Entry {
-        std::string Key;    // empty for a kept line
+        std::string Key; // empty for a kept line
         std::string Value;
-        std::string Raw;    // the kept line (comment, blank, unknown)
+        std::string Raw; // the kept line (comment, blank, unknown)
     };
     struct Section {
-        std::string Name;   // empty for the lines before the first header
+        std::string Name; // empty for the lines before the first header
         bool HasHeader = false;
         std::vector<Entry> Entries;
     };
@@ -97,7 +100,7 @@ private:
 
 // An INI file whose every change is written to disk at once.
 class TIniFile : public TMemIniFile {
-public:
+  public:
     explicit TIniFile(const std::string& AFileName) : TMemIniFile(AFileName) {}
     void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) override;
     void EraseSection(const std::string& Section) override;

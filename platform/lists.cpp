@@ -7,17 +7,20 @@ void ListIndexError(int32_t Index) {
 }
 
 void TList::SetCount(int32_t NewCount) {
-    if (NewCount < 0) throw EListError("List count out of bounds (" + std::to_string(NewCount) + ")");
+    if (NewCount < 0)
+        throw EListError("List count out of bounds (" + std::to_string(NewCount) + ")");
     fItems.resize(static_cast<size_t>(NewCount), nullptr);
 }
 
 void TList::SetCapacity(int32_t NewCapacity) {
-    if (NewCapacity < Count()) throw EListError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
+    if (NewCapacity < Count())
+        throw EListError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
     fItems.reserve(static_cast<size_t>(NewCapacity));
 }
 
 void TList::Insert(int32_t Index, void* Item) {
-    if (Index < 0 || Index > Count()) ListIndexError(Index);
+    if (Index < 0 || Index > Count())
+        ListIndexError(Index);
     fItems.insert(fItems.begin() + Index, Item);
 }
 
@@ -28,19 +31,22 @@ void TList::Delete(int32_t Index) {
 
 int32_t TList::IndexOf(const void* Item) const {
     for (size_t i = 0; i < fItems.size(); ++i)
-        if (fItems[i] == Item) return static_cast<int32_t>(i);
+        if (fItems[i] == Item)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
 int32_t TList::Remove(const void* Item) {
     int32_t i = IndexOf(Item);
-    if (i >= 0) Delete(i);
+    if (i >= 0)
+        Delete(i);
     return i;
 }
 
 void* TList::Extract(const void* Item) {
     int32_t i = IndexOf(Item);
-    if (i < 0) return nullptr;
+    if (i < 0)
+        return nullptr;
     void* p = fItems[static_cast<size_t>(i)];
     Delete(i);
     return p;
@@ -64,10 +70,13 @@ void TList::Move(int32_t CurIndex, int32_t NewIndex) {
     fItems.insert(fItems.begin() + NewIndex, p);
 }
 
-void TList::Pack() { fItems.erase(std::remove(fItems.begin(), fItems.end(), nullptr), fItems.end()); }
+void TList::Pack() {
+    fItems.erase(std::remove(fItems.begin(), fItems.end(), nullptr), fItems.end());
+}
 
 void TList::Sort(const std::function<int32_t(const void*, const void*)>& Compare) {
-    std::stable_sort(fItems.begin(), fItems.end(), [&](const void* a, const void* b) { return Compare(a, b) < 0; });
+    std::stable_sort(fItems.begin(), fItems.end(),
+                     [&](const void* a, const void* b) { return Compare(a, b) < 0; });
 }
 
 } // namespace rs

@@ -9,8 +9,10 @@ void TEvent::SetEvent() {
         std::lock_guard<std::mutex> g(fMutex);
         fSignaled = true;
     }
-    if (fManualReset) fCond.notify_all();
-    else fCond.notify_one();
+    if (fManualReset)
+        fCond.notify_all();
+    else
+        fCond.notify_one();
 }
 
 void TEvent::ResetEvent() {
@@ -26,7 +28,8 @@ TWaitResult TEvent::WaitFor(uint32_t Timeout) {
     } else if (!fCond.wait_for(l, std::chrono::milliseconds(Timeout), ready)) {
         return TWaitResult::wrTimeout;
     }
-    if (!fManualReset) fSignaled = false;
+    if (!fManualReset)
+        fSignaled = false;
     return TWaitResult::wrSignaled;
 }
 

@@ -16,7 +16,7 @@ constexpr uint32_t INFINITE = 0xFFFFFFFFu;
 // A re-entrant lock: the thread holding it may enter again, and must leave as often as it
 // entered. Also usable with std::lock_guard / std::unique_lock (lock, unlock, try_lock).
 class TCriticalSection : public TObject {
-public:
+  public:
     TCriticalSection() = default;
     TCriticalSection(const TCriticalSection&) = delete;
     TCriticalSection& operator=(const TCriticalSection&) = delete;
@@ -32,29 +32,35 @@ public:
     void unlock() { Leave(); }
     bool try_lock() { return TryEnter(); }
 
-private:
+  private:
     std::recursive_mutex fMutex;
 };
 
 // Holds a critical section for the lifetime of the guard.
 class TCriticalSectionGuard {
-public:
+  public:
     explicit TCriticalSectionGuard(TCriticalSection& CS) : fCS(CS) { fCS.Enter(); }
     ~TCriticalSectionGuard() { fCS.Leave(); }
     TCriticalSectionGuard(const TCriticalSectionGuard&) = delete;
     TCriticalSectionGuard& operator=(const TCriticalSectionGuard&) = delete;
 
-private:
+  private:
     TCriticalSection& fCS;
 };
 
-enum class TWaitResult : uint8_t { wrSignaled = 0, wrTimeout = 1, wrAbandoned = 2, wrError = 3, wrIOCompletion = 4 };
+enum class TWaitResult : uint8_t {
+    wrSignaled = 0,
+    wrTimeout = 1,
+    wrAbandoned = 2,
+    wrError = 3,
+    wrIOCompletion = 4
+};
 
 // An event: signalled or not. A manual-reset event stays signalled, releasing every waiter,
 // until ResetEvent. An auto-reset event releases one waiter per SetEvent and is reset by
 // that waiter's successful wait. Timeouts are measured on a monotonic clock.
 class TEvent : public TObject {
-public:
+  public:
     explicit TEvent(bool ManualReset = true, bool InitialState = false)
         : fManualReset(ManualReset), fSignaled(InitialState) {}
     TEvent(const TEvent&) = delete;
@@ -67,7 +73,7 @@ public:
     TWaitResult WaitFor(uint32_t Timeout = INFINITE);
     bool ManualReset() const { return fManualReset; }
 
-private:
+  private:
     std::mutex fMutex;
     std::condition_variable fCond;
     const bool fManualReset;
@@ -77,22 +83,24 @@ private:
 // Atomic operations on plain integers shared between threads. Each returns the new value,
 // except Exchange and CompareExchange, which return the value found.
 struct TInterlocked {
-    template <typename T>
-    static T Increment(T& Target) { return std::atomic_ref<T>(Target).fetch_add(1) + 1; }
-    template <typename T>
-    static T Decrement(T& Target) { return std::atomic_ref<T>(Target).fetch_sub(1) - 1; }
-    template <typename T>
-    static T Add(T& Target, T Increment) { return std::atomic_ref<T>(Target).fetch_add(Increment) + Increment; }
-    template <typename T>
-    static T Exchange(T& Target, T Value) { return std::atomic_ref<T>(Target).exchange(Value); }
+    template <typename T> static T Increment(T& Target) {
+        return std::atomic_ref<T>(Target).fetch_add(1) + 1;
+    }
+    template <typename T> static T Decrement(T& Target) {
+        return std::atomic_ref<T>(Target).fetch_sub(1) - 1;
+    }
+    template <typename T> static T Add(T& Target, T Increment) {
+        return std::atomic_ref<T>(Target).fetch_add(Increment) + Increment;
+    }
+    template <typename T> static T Exchange(T& Target, T Value) {
+        return std::atomic_ref<T>(Target).exchange(Value);
+    }
     // Stores Value when Target equals Comparand.
-    template <typename T>
-    static T CompareExchange(T& Target, T Value, T Comparand) {
+    template <typename T> static T CompareExchange(T& Target, T Value, T Comparand) {
         std::atomic_ref<T>(Target).compare_exchange_strong(Comparand, Value);
         return Comparand;
     }
-    template <typename T>
-    static T Read(T& Target) { return std::atomic_ref<T>(Target).load(); }
+    template <typename T> static T Read(T& Target) { return std::atomic_ref<T>(Target).load(); }
 };
 
 } // namespace rs

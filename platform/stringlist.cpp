@@ -9,7 +9,9 @@ namespace rs {
 
 namespace {
 
-inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+inline unsigned char FoldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
 
 constexpr const char* kIndexError = "List index out of bounds (%d)";
 constexpr const char* kDuplicateError = "String list does not allow duplicates";
@@ -22,7 +24,8 @@ constexpr const char* kSortedError = "Operation not allowed on sorted list";
 void TStrings::Error(const std::string& Msg, int32_t Data) const {
     std::string m = Msg;
     size_t p = m.find("%d");
-    if (p != std::string::npos) m.replace(p, 2, std::to_string(Data));
+    if (p != std::string::npos)
+        m.replace(p, 2, std::to_string(Data));
     throw EStringListError(m);
 }
 
@@ -35,7 +38,8 @@ int32_t TStrings::CompareStrings(const std::string& S1, const std::string& S2) c
     for (size_t i = 0; i < n; ++i) {
         unsigned char a = FoldAscii(static_cast<unsigned char>(S1[i]));
         unsigned char b = FoldAscii(static_cast<unsigned char>(S2[i]));
-        if (a != b) return a < b ? -1 : 1;
+        if (a != b)
+            return a < b ? -1 : 1;
     }
     return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
 }
@@ -64,8 +68,10 @@ void TStrings::AddStrings(const TStrings& Strings) {
         int32_t n = Strings.Count();
         std::vector<std::pair<std::string, TObject*>> items;
         items.reserve(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) items.emplace_back(Strings.Get(i), Strings.GetObject(i));
-        for (auto& [s, o] : items) AddObject(s, o);
+        for (int32_t i = 0; i < n; ++i)
+            items.emplace_back(Strings.Get(i), Strings.GetObject(i));
+        for (auto& [s, o] : items)
+            AddObject(s, o);
     } catch (...) {
         EndUpdate();
         throw;
@@ -76,7 +82,8 @@ void TStrings::AddStrings(const TStrings& Strings) {
 void TStrings::AddStrings(const std::vector<std::string>& Strings) {
     BeginUpdate();
     try {
-        for (const auto& s : Strings) Add(s);
+        for (const auto& s : Strings)
+            Add(s);
     } catch (...) {
         EndUpdate();
         throw;
@@ -90,7 +97,9 @@ void TStrings::Put(int32_t Index, const std::string& S) {
     InsertObject(Index, S, o);
 }
 
-TObject* TStrings::GetObject(int32_t) const { return nullptr; }
+TObject* TStrings::GetObject(int32_t) const {
+    return nullptr;
+}
 void TStrings::PutObject(int32_t, TObject*) {}
 void TStrings::SetUpdateState(bool) {}
 
@@ -112,12 +121,14 @@ void TStrings::Exchange(int32_t Index1, int32_t Index2) {
 }
 
 void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
-    if (CurIndex == NewIndex) return;
+    if (CurIndex == NewIndex)
+        return;
     BeginUpdate();
     try {
         std::string s = Get(CurIndex);
         TObject* o = GetObject(CurIndex);
-        if (NewIndex < 0 || NewIndex >= Count()) Error(kIndexError, NewIndex);
+        if (NewIndex < 0 || NewIndex >= Count())
+            Error(kIndexError, NewIndex);
         Delete(CurIndex);
         InsertObject(NewIndex, s, o);
     } catch (...) {
@@ -129,7 +140,8 @@ void TStrings::Move(int32_t CurIndex, int32_t NewIndex) {
 
 int32_t TStrings::IndexOf(const std::string& S) const {
     for (int32_t i = 0, n = Count(); i < n; ++i)
-        if (CompareStrings(Get(i), S) == 0) return i;
+        if (CompareStrings(Get(i), S) == 0)
+            return i;
     return -1;
 }
 
@@ -137,19 +149,22 @@ int32_t TStrings::IndexOfName(const std::string& Name) const {
     for (int32_t i = 0, n = Count(); i < n; ++i) {
         std::string s = Get(i);
         size_t p = s.find(fNameValueSeparator);
-        if (p != std::string::npos && CompareStrings(s.substr(0, p), Name) == 0) return i;
+        if (p != std::string::npos && CompareStrings(s.substr(0, p), Name) == 0)
+            return i;
     }
     return -1;
 }
 
 int32_t TStrings::IndexOfObject(const TObject* AObject) const {
     for (int32_t i = 0, n = Count(); i < n; ++i)
-        if (GetObject(i) == AObject) return i;
+        if (GetObject(i) == AObject)
+            return i;
     return -1;
 }
 
 void TStrings::Assign(const TStrings& Source) {
-    if (&Source == this) return;
+    if (&Source == this)
+        return;
     BeginUpdate();
     try {
         Clear();
@@ -168,26 +183,32 @@ void TStrings::Assign(const TStrings& Source) {
 
 bool TStrings::Equals(const TStrings& Other) const {
     int32_t n = Count();
-    if (n != Other.Count()) return false;
+    if (n != Other.Count())
+        return false;
     for (int32_t i = 0; i < n; ++i)
-        if (Get(i) != Other.Get(i)) return false;
+        if (Get(i) != Other.Get(i))
+            return false;
     return true;
 }
 
 std::vector<std::string> TStrings::ToStringVector() const {
     std::vector<std::string> v;
     v.reserve(static_cast<size_t>(Count()));
-    for (int32_t i = 0, n = Count(); i < n; ++i) v.push_back(Get(i));
+    for (int32_t i = 0, n = Count(); i < n; ++i)
+        v.push_back(Get(i));
     return v;
 }
 
 void TStrings::BeginUpdate() {
-    if (fUpdateCount++ == 0) SetUpdateState(true);
+    if (fUpdateCount++ == 0)
+        SetUpdateState(true);
 }
 
 void TStrings::EndUpdate() {
-    if (fUpdateCount <= 0) return;
-    if (--fUpdateCount == 0) SetUpdateState(false);
+    if (fUpdateCount <= 0)
+        return;
+    if (--fUpdateCount == 0)
+        SetUpdateState(false);
 }
 
 std::string TStrings::Text() const {
@@ -206,11 +227,13 @@ void TStrings::SetText(const std::string& Value) {
         size_t i = 0, n = Value.size();
         while (i < n) {
             size_t j = i;
-            while (j < n && Value[j] != '\n' && Value[j] != '\r') ++j;
+            while (j < n && Value[j] != '\n' && Value[j] != '\r')
+                ++j;
             Add(Value.substr(i, j - i));
             if (j < n && Value[j] == '\r') {
                 ++j;
-                if (j < n && Value[j] == '\n') ++j;  // CR LF is one break
+                if (j < n && Value[j] == '\n')
+                    ++j; // CR LF is one break
             } else if (j < n && Value[j] == '\n') {
                 ++j;
             }
@@ -234,11 +257,13 @@ std::string TStrings::DelimitedText() const {
                 quote = true;
                 break;
             }
-        if (i > 0) out += fDelimiter;
+        if (i > 0)
+            out += fDelimiter;
         if (quote) {
             out += fQuoteChar;
             for (char c : s) {
-                if (c == fQuoteChar) out += fQuoteChar;
+                if (c == fQuoteChar)
+                    out += fQuoteChar;
                 out += c;
             }
             out += fQuoteChar;
@@ -257,7 +282,8 @@ void TStrings::SetDelimitedText(const std::string& Value) {
         size_t p = 0, n = Value.size();
         auto skipSpace = [&] {
             if (!fStrictDelimiter)
-                while (p < n && isSpace(Value[p])) ++p;
+                while (p < n && isSpace(Value[p]))
+                    ++p;
         };
         skipSpace();
         while (p < n) {
@@ -278,12 +304,14 @@ void TStrings::SetDelimitedText(const std::string& Value) {
                 }
                 // Anything glued to the closing quote up to the next separator belongs to it.
                 size_t q = p;
-                while (q < n && Value[q] != fDelimiter && (fStrictDelimiter || !isSpace(Value[q]))) ++q;
+                while (q < n && Value[q] != fDelimiter && (fStrictDelimiter || !isSpace(Value[q])))
+                    ++q;
                 s.append(Value, p, q - p);
                 p = q;
             } else {
                 size_t q = p;
-                while (q < n && Value[q] != fDelimiter && (fStrictDelimiter || !isSpace(Value[q]))) ++q;
+                while (q < n && Value[q] != fDelimiter && (fStrictDelimiter || !isSpace(Value[q])))
+                    ++q;
                 s = Value.substr(p, q - p);
                 p = q;
             }
@@ -291,7 +319,8 @@ void TStrings::SetDelimitedText(const std::string& Value) {
             skipSpace();
             if (p < n && Value[p] == fDelimiter) {
                 ++p;
-                if (p == n) Add("");  // a trailing delimiter ends with an empty string
+                if (p == n)
+                    Add(""); // a trailing delimiter ends with an empty string
                 skipSpace();
             }
         }
@@ -350,8 +379,10 @@ void TStrings::SetValues(const std::string& Name, const std::string& Value) {
     int32_t i = IndexOfName(Name);
     if (!Value.empty()) {
         std::string line = Name + fNameValueSeparator + Value;
-        if (i < 0) Add(line);
-        else Put(i, line);
+        if (i < 0)
+            Add(line);
+        else
+            Put(i, line);
     } else if (i >= 0) {
         Delete(i);
     }
@@ -385,16 +416,21 @@ void TStrings::LoadFromStream(TStream& Stream) {
         char buf[65536];
         for (;;) {
             int64_t n = Stream.Read(buf, sizeof buf);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             bytes.append(buf, static_cast<size_t>(n));
         }
     }
     std::string text;
     auto starts = [&](std::string_view bom) { return bytes.compare(0, bom.size(), bom) == 0; };
-    if (starts("\xEF\xBB\xBF")) text = SanitizeUTF8(std::string_view(bytes).substr(3));
-    else if (starts("\xFF\xFE")) text = UTF16LEBytesToUTF8(std::string_view(bytes).substr(2));
-    else if (starts("\xFE\xFF")) text = UTF16BEBytesToUTF8(std::string_view(bytes).substr(2));
-    else text = SanitizeUTF8(bytes);
+    if (starts("\xEF\xBB\xBF"))
+        text = SanitizeUTF8(std::string_view(bytes).substr(3));
+    else if (starts("\xFF\xFE"))
+        text = UTF16LEBytesToUTF8(std::string_view(bytes).substr(2));
+    else if (starts("\xFE\xFF"))
+        text = UTF16BEBytesToUTF8(std::string_view(bytes).substr(2));
+    else
+        text = SanitizeUTF8(bytes);
     SetText(text);
 }
 
@@ -404,7 +440,8 @@ void TStrings::LoadFromFile(const std::string& FileName) {
 }
 
 void TStrings::SaveToStream(TStream& Stream) const {
-    if (fWriteBOM) Stream.WriteBuffer("\xEF\xBB\xBF", 3);
+    if (fWriteBOM)
+        Stream.WriteBuffer("\xEF\xBB\xBF", 3);
     std::string t = Text();
     Stream.WriteBuffer(t.data(), static_cast<int64_t>(t.size()));
 }
@@ -417,20 +454,25 @@ void TStrings::SaveToFile(const std::string& FileName) const {
 // ---------------------------------------------------------------- TStringList
 
 void TStringList::CheckIndex(int32_t Index) const {
-    if (Index < 0 || Index >= Count()) Error(kIndexError, Index);
+    if (Index < 0 || Index >= Count())
+        Error(kIndexError, Index);
 }
 
 void TStringList::Changing() {
-    if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+    if (UpdateCount() == 0 && OnChanging)
+        OnChanging(this);
 }
 
 void TStringList::Changed() {
-    if (UpdateCount() == 0 && OnChange) OnChange(this);
+    if (UpdateCount() == 0 && OnChange)
+        OnChange(this);
 }
 
 void TStringList::SetUpdateState(bool Updating) {
-    if (Updating) Changing();
-    else Changed();
+    if (Updating)
+        Changing();
+    else
+        Changed();
 }
 
 std::string TStringList::Get(int32_t Index) const {
@@ -444,7 +486,8 @@ TObject* TStringList::GetObject(int32_t Index) const {
 }
 
 void TStringList::Put(int32_t Index, const std::string& S) {
-    if (fSorted) Error(kSortedError, 0);
+    if (fSorted)
+        Error(kSortedError, 0);
     CheckIndex(Index);
     Changing();
     fList[static_cast<size_t>(Index)].S = S;
@@ -464,7 +507,9 @@ void TStringList::InsertItem(int32_t Index, const std::string& S, TObject* AObje
     Changed();
 }
 
-int32_t TStringList::Add(const std::string& S) { return AddObject(S, nullptr); }
+int32_t TStringList::Add(const std::string& S) {
+    return AddObject(S, nullptr);
+}
 
 int32_t TStringList::AddObject(const std::string& S, TObject* AObject) {
     int32_t index;
@@ -472,23 +517,30 @@ int32_t TStringList::AddObject(const std::string& S, TObject* AObject) {
         index = Count();
     } else if (Find(S, index)) {
         switch (fDuplicates) {
-            case TDuplicates::dupIgnore: return index;
-            case TDuplicates::dupError: Error(kDuplicateError, 0);
-            case TDuplicates::dupAccept:
-                // After the equal strings already there, so equal strings keep their order.
-                while (index < Count() && CompareStrings(fList[static_cast<size_t>(index)].S, S) == 0) ++index;
-                break;
+        case TDuplicates::dupIgnore:
+            return index;
+        case TDuplicates::dupError:
+            Error(kDuplicateError, 0);
+        case TDuplicates::dupAccept:
+            // After the equal strings already there, so equal strings keep their order.
+            while (index < Count() && CompareStrings(fList[static_cast<size_t>(index)].S, S) == 0)
+                ++index;
+            break;
         }
     }
     InsertItem(index, S, AObject);
     return index;
 }
 
-void TStringList::Insert(int32_t Index, const std::string& S) { InsertObject(Index, S, nullptr); }
+void TStringList::Insert(int32_t Index, const std::string& S) {
+    InsertObject(Index, S, nullptr);
+}
 
 void TStringList::InsertObject(int32_t Index, const std::string& S, TObject* AObject) {
-    if (fSorted) Error(kSortedError, 0);
-    if (Index < 0 || Index > Count()) Error(kIndexError, Index);
+    if (fSorted)
+        Error(kSortedError, 0);
+    if (Index < 0 || Index > Count())
+        Error(kIndexError, Index);
     InsertItem(Index, S, AObject);
 }
 
@@ -500,7 +552,8 @@ void TStringList::Delete(int32_t Index) {
 }
 
 void TStringList::Clear() {
-    if (fList.empty()) return;
+    if (fList.empty())
+        return;
     Changing();
     fList.clear();
     fList.shrink_to_fit();
@@ -519,28 +572,34 @@ bool TStringList::Find(const std::string& S, int32_t& Index) const {
     int32_t lo = 0, hi = Count();
     while (lo < hi) {
         int32_t mid = lo + (hi - lo) / 2;
-        if (CompareStrings(fList[static_cast<size_t>(mid)].S, S) < 0) lo = mid + 1;
-        else hi = mid;
+        if (CompareStrings(fList[static_cast<size_t>(mid)].S, S) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     Index = lo;
     return lo < Count() && CompareStrings(fList[static_cast<size_t>(lo)].S, S) == 0;
 }
 
 int32_t TStringList::IndexOf(const std::string& S) const {
-    if (!fSorted) return TStrings::IndexOf(S);
+    if (!fSorted)
+        return TStrings::IndexOf(S);
     int32_t i;
     return Find(S, i) ? i : -1;
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {
-    if (fList.size() < 2) return;
+    if (fList.size() < 2)
+        return;
     std::vector<int32_t> order(fList.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return Compare(*this, a, b) < 0; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return Compare(*this, a, b) < 0; });
     Changing();
     std::vector<Item> sorted;
     sorted.reserve(fList.size());
-    for (int32_t i : order) sorted.push_back(std::move(fList[static_cast<size_t>(i)]));
+    for (int32_t i : order)
+        sorted.push_back(std::move(fList[static_cast<size_t>(i)]));
     fList = std::move(sorted);
     Changed();
 }
@@ -552,15 +611,19 @@ void TStringList::Sort() {
 }
 
 void TStringList::SetSorted(bool Value) {
-    if (fSorted == Value) return;
-    if (Value) Sort();
+    if (fSorted == Value)
+        return;
+    if (Value)
+        Sort();
     fSorted = Value;
 }
 
 void TStringList::SetCaseSensitive(bool Value) {
-    if (Value == CaseSensitive()) return;
+    if (Value == CaseSensitive())
+        return;
     TStrings::SetCaseSensitive(Value);
-    if (fSorted) Sort();
+    if (fSorted)
+        Sort();
 }
 
 } // namespace rs

@@ -15,10 +15,12 @@ namespace rs {
 
 // String-list errors: "List index out of bounds (<n>)", "String list does not allow
 // duplicates", "Operation not allowed on sorted list".
-class EStringListError : public EListError { using EListError::EListError; };
+class EStringListError : public EListError {
+    using EListError::EListError;
+};
 
 class TStrings : public TObject {
-public:
+  public:
     TStrings() = default;
     TStrings(const TStrings&) = delete;
     TStrings& operator=(const TStrings&) = delete;
@@ -108,7 +110,7 @@ public:
     // <0, 0 or >0; bytewise, with ASCII letters folded unless CaseSensitive.
     virtual int32_t CompareStrings(const std::string& S1, const std::string& S2) const;
 
-protected:
+  protected:
     virtual std::string Get(int32_t Index) const = 0;
     // Default: replaces the string keeping its object.
     virtual void Put(int32_t Index, const std::string& S);
@@ -118,7 +120,7 @@ protected:
     virtual void SetUpdateState(bool Updating);
     [[noreturn]] void Error(const std::string& Msg, int32_t Data) const;
 
-private:
+  private:
     int32_t fUpdateCount = 0;
     std::string fLineBreak = "\n";
     char fDelimiter = ',';
@@ -132,8 +134,9 @@ private:
 enum class TDuplicates : uint8_t { dupIgnore = 0, dupAccept = 1, dupError = 2 };
 
 class TStringList : public TStrings {
-public:
-    using TStringListSortCompare = std::function<int32_t(const TStringList& List, int32_t Index1, int32_t Index2)>;
+  public:
+    using TStringListSortCompare =
+        std::function<int32_t(const TStringList& List, int32_t Index1, int32_t Index2)>;
 
     TStringList() = default;
 
@@ -167,7 +170,7 @@ public:
     std::function<void(TObject* Sender)> OnChanging;
     std::function<void(TObject* Sender)> OnChange;
 
-protected:
+  protected:
     std::string Get(int32_t Index) const override;
     void Put(int32_t Index, const std::string& S) override;
     TObject* GetObject(int32_t Index) const override;
@@ -176,7 +179,7 @@ protected:
     virtual void Changing();
     virtual void Changed();
 
-private:
+  private:
     struct Item {
         std::string S;
         TObject* Obj = nullptr;

@@ -23,7 +23,8 @@ namespace {
 
 std::string ReadWholeFile(const char* path) {
     std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
+    if (!f)
+        return {};
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
@@ -32,27 +33,32 @@ std::string ReadWholeFile(const char* path) {
 bool ReadIntFile(const std::string& path, long long& out) {
     std::string s = ReadWholeFile(path.c_str());
     size_t b = 0;
-    while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (b < s.size() && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
     size_t e = s.size();
-    while (e > b && (s[e - 1] == '\n' || s[e - 1] == ' ' || s[e - 1] == '\r')) --e;
-    if (b == e) return false;
+    while (e > b && (s[e - 1] == '\n' || s[e - 1] == ' ' || s[e - 1] == '\r'))
+        --e;
+    if (b == e)
+        return false;
     auto r = std::from_chars(s.data() + b, s.data() + e, out);
     return r.ec == std::errc() && r.ptr == s.data() + e;
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string WithSlash(std::string s) {
-    if (s.empty() || s.back() != '/') s += '/';
+    if (s.empty() || s.back() != '/')
+        s += '/';
     return s;
 }
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
+    if (b == std::string::npos)
+        return {};
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
@@ -66,8 +72,10 @@ int32_t CountPhysicalCoresInSysfs() {
     for (int32_t i = 0; i < limit; ++i) {
         std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(i) + "/topology/";
         long long pkg = 0, core = 0;
-        if (!ReadIntFile(base + "core_id", core)) continue;
-        if (!ReadIntFile(base + "physical_package_id", pkg)) pkg = 0;
+        if (!ReadIntFile(base + "core_id", core))
+            continue;
+        if (!ReadIntFile(base + "physical_package_id", pkg))
+            pkg = 0;
         cores.emplace(pkg, core);
     }
     return static_cast<int32_t>(cores.size());
@@ -81,21 +89,24 @@ int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo) {
     std::string line;
     long long phys = -1, core = -1;
     auto flush = [&] {
-        if (core >= 0) cores.emplace(phys < 0 ? 0 : phys, core);
+        if (core >= 0)
+            cores.emplace(phys < 0 ? 0 : phys, core);
         phys = core = -1;
     };
     while (std::getline(in, line)) {
-        if (Trim(line).empty()) {  // blank line ends one processor block
+        if (Trim(line).empty()) { // blank line ends one processor block
             flush();
             continue;
         }
         size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos)
+            continue;
         std::string key = Trim(line.substr(0, colon));
         std::string val = Trim(line.substr(colon + 1));
         long long v = 0;
         auto r = std::from_chars(val.data(), val.data() + val.size(), v);
-        if (r.ec != std::errc()) continue;
+        if (r.ec != std::errc())
+            continue;
         if (key == "processor") {
             flush();
         } else if (key == "physical id") {
@@ -113,15 +124,19 @@ int64_t MemInfoValue(const std::string& meminfo, const std::string& key) {
     std::string line;
     while (std::getline(in, line)) {
         size_t colon = line.find(':');
-        if (colon == std::string::npos || line.compare(0, colon, key) != 0 || colon != key.size()) continue;
+        if (colon == std::string::npos || line.compare(0, colon, key) != 0 || colon != key.size())
+            continue;
         std::string val = Trim(line.substr(colon + 1));
         long long v = 0;
         auto r = std::from_chars(val.data(), val.data() + val.size(), v);
-        if (r.ec != std::errc() || v < 0) return -1;
+        if (r.ec != std::errc() || v < 0)
+            return -1;
         std::string unit = Trim(std::string(r.ptr, static_cast<const char*>(val.data() + val.size())));
-        if (unit.empty()) return v;
+        if (unit.empty())
+            return v;
         if (unit == "kB" || unit == "KB" || unit == "kb") {
-            if (v > INT64_MAX / 1024) return -1;
+            if (v > INT64_MAX / 1024)
+                return -1;
             return v * 1024;
         }
         return -1;
@@ -131,8 +146,10 @@ int64_t MemInfoValue(const std::string& meminfo, const std::string& key) {
 
 int32_t GetLogicalCpuCount() {
     long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    if (n < 1) n = static_cast<long>(std::thread::hardware_concurrency());
-    if (n < 1) n = 1;
+    if (n < 1)
+        n = static_cast<long>(std::thread::hardware_concurrency());
+    if (n < 1)
+        n = 1;
     return static_cast<int32_t>(n);
 }
 
@@ -142,7 +159,8 @@ int32_t GetProcessCpuCount() {
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
         int n = CPU_COUNT(&set);
-        if (n >= 1) return n < logical ? n : logical;
+        if (n >= 1)
+            return n < logical ? n : logical;
     }
     return logical;
 }
@@ -150,14 +168,17 @@ int32_t GetProcessCpuCount() {
 int32_t GetPhysicalCoreCount() {
     int32_t logical = GetLogicalCpuCount();
     int32_t n = CountPhysicalCoresInSysfs();
-    if (n < 1) n = CountPhysicalCoresInCpuInfo(ReadWholeFile("/proc/cpuinfo"));
-    if (n < 1) n = static_cast<int32_t>(std::thread::hardware_concurrency());
-    if (n < 1) n = 1;
+    if (n < 1)
+        n = CountPhysicalCoresInCpuInfo(ReadWholeFile("/proc/cpuinfo"));
+    if (n < 1)
+        n = static_cast<int32_t>(std::thread::hardware_concurrency());
+    if (n < 1)
+        n = 1;
     return n > logical ? logical : n;
 }
 
 uint64_t GetTotalPhysicalMemory() {
-    struct sysinfo si{};
+    struct sysinfo si {};
     if (::sysinfo(&si) == 0 && si.totalram > 0)
         return static_cast<uint64_t>(si.totalram) * (si.mem_unit ? si.mem_unit : 1);
     int64_t v = MemInfoValue(ReadWholeFile("/proc/meminfo"), "MemTotal");
@@ -167,26 +188,31 @@ uint64_t GetTotalPhysicalMemory() {
 uint64_t GetAvailablePhysicalMemory() {
     std::string mi = ReadWholeFile("/proc/meminfo");
     int64_t v = MemInfoValue(mi, "MemAvailable");
-    if (v >= 0) return static_cast<uint64_t>(v);
+    if (v >= 0)
+        return static_cast<uint64_t>(v);
     int64_t f = MemInfoValue(mi, "MemFree"), b = MemInfoValue(mi, "Buffers"), c = MemInfoValue(mi, "Cached");
-    if (f >= 0) return static_cast<uint64_t>(f) + (b > 0 ? b : 0) + (c > 0 ? c : 0);
-    struct sysinfo si{};
+    if (f >= 0)
+        return static_cast<uint64_t>(f) + (b > 0 ? b : 0) + (c > 0 ? c : 0);
+    struct sysinfo si {};
     if (::sysinfo(&si) == 0)
         return static_cast<uint64_t>(si.freeram + si.bufferram) * (si.mem_unit ? si.mem_unit : 1);
     return 0;
 }
 
 uint64_t GetTickCount64() {
-    struct timespec ts{};
+    struct timespec ts {};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(GetTickCount64());
+}
 
 std::string GetSystemTempFolder() {
     const char* t = std::getenv("TMPDIR");
-    if (t && t[0] == '/' && IsDirectory(t)) return WithSlash(t);
+    if (t && t[0] == '/' && IsDirectory(t))
+        return WithSlash(t);
     return "/tmp/";
 }
 
@@ -194,9 +220,12 @@ std::string GetProgramFileName() {
     std::vector<char> buf(1024);
     for (;;) {
         ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return {};
-        if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-        if (buf.size() >= 65536) return {};
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < buf.size())
+            return std::string(buf.data(), static_cast<size_t>(n));
+        if (buf.size() >= 65536)
+            return {};
         buf.resize(buf.size() * 2);
     }
 }
@@ -204,24 +233,27 @@ std::string GetProgramFileName() {
 std::string GetProgramFolder() {
     std::string exe = GetProgramFileName();
     size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return {};
+    if (slash == std::string::npos)
+        return {};
     return exe.substr(0, slash + 1);
 }
 
 std::string GetUserConfigFolder() {
     const char* x = std::getenv("XDG_CONFIG_HOME");
-    if (x && x[0] == '/') return WithSlash(x);
+    if (x && x[0] == '/')
+        return WithSlash(x);
     std::string home;
     if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
         home = h;
     } else {
         std::vector<char> buf(16384);
-        struct passwd pw{};
+        struct passwd pw {};
         struct passwd* res = nullptr;
         if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir)
             home = res->pw_dir;
     }
-    if (home.empty()) return {};
+    if (home.empty())
+        return {};
     return WithSlash(home) + ".config/";
 }
 

@@ -20,7 +20,8 @@ std::string ExpandFileName(const std::string& fileName) {
     if (path.empty() || path[0] != '/') {
         std::vector<char> buf(4096);
         while (::getcwd(buf.data(), buf.size()) == nullptr) {
-            if (errno != ERANGE || buf.size() > (1u << 20)) return fileName;
+            if (errno != ERANGE || buf.size() > (1u << 20))
+                return fileName;
             buf.resize(buf.size() * 2);
         }
         std::string cwd = buf.data();
@@ -30,10 +31,12 @@ std::string ExpandFileName(const std::string& fileName) {
     size_t i = 0;
     while (i <= path.size()) {
         size_t j = path.find('/', i);
-        if (j == std::string::npos) j = path.size();
+        if (j == std::string::npos)
+            j = path.size();
         std::string part = path.substr(i, j - i);
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            if (!parts.empty())
+                parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(std::move(part));
         }
@@ -44,9 +47,11 @@ std::string ExpandFileName(const std::string& fileName) {
         out += '/';
         out += p;
     }
-    if (out.empty()) out.push_back('/');
+    if (out.empty())
+        out.push_back('/');
     // Keep a trailing slash the caller gave for a folder name.
-    if (fileName.size() > 1 && fileName.back() == '/' && out.back() != '/') out += '/';
+    if (fileName.size() > 1 && fileName.back() == '/' && out.back() != '/')
+        out += '/';
     return out;
 }
 
@@ -66,16 +71,24 @@ namespace rs {
 
 namespace {
 
-inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-inline char UpAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-inline char LowAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+inline bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+inline char UpAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+inline char LowAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // Parses the integer forms of StrToInt into a 64-bit magnitude and sign.
 bool ParseInteger(std::string_view S, bool& neg, bool& hex, uint64_t& mag) {
     size_t i = 0;
-    while (i < S.size() && IsBlank(S[i])) ++i;
+    while (i < S.size() && IsBlank(S[i]))
+        ++i;
     neg = false;
-    if (i < S.size() && (S[i] == '-' || S[i] == '+')) neg = S[i++] == '-';
+    if (i < S.size() && (S[i] == '-' || S[i] == '+'))
+        neg = S[i++] == '-';
     hex = false;
     if (i < S.size() && S[i] == '$') {
         hex = true;
@@ -84,33 +97,40 @@ bool ParseInteger(std::string_view S, bool& neg, bool& hex, uint64_t& mag) {
         hex = true;
         i += 2;
     }
-    if (i >= S.size()) return false;
+    if (i >= S.size())
+        return false;
     auto r = std::from_chars(S.data() + i, S.data() + S.size(), mag, hex ? 16 : 10);
     return r.ec == std::errc() && r.ptr == S.data() + S.size();
 }
 
 } // namespace
 
-std::string IntToStr(int64_t Value) { return std::to_string(Value); }
+std::string IntToStr(int64_t Value) {
+    return std::to_string(Value);
+}
 
 std::string IntToHex(uint64_t Value, int32_t Digits) {
     char buf[17];
     auto r = std::to_chars(buf, buf + sizeof buf, Value, 16);
     std::string s(buf, r.ptr);
-    for (char& c : s) c = UpAscii(c);
-    if (Digits > static_cast<int32_t>(s.size())) s.insert(0, static_cast<size_t>(Digits) - s.size(), '0');
+    for (char& c : s)
+        c = UpAscii(c);
+    if (Digits > static_cast<int32_t>(s.size()))
+        s.insert(0, static_cast<size_t>(Digits) - s.size(), '0');
     return s;
 }
 
 bool TryStrToInt64(std::string_view S, int64_t& Value) {
     bool neg, hex;
     uint64_t mag;
-    if (!ParseInteger(S, neg, hex, mag)) return false;
+    if (!ParseInteger(S, neg, hex, mag))
+        return false;
     if (hex) {
         Value = static_cast<int64_t>(neg ? 0 - mag : mag);
         return true;
     }
-    if (neg ? mag > uint64_t(1) << 63 : mag > uint64_t(INT64_MAX)) return false;
+    if (neg ? mag > uint64_t(1) << 63 : mag > uint64_t(INT64_MAX))
+        return false;
     Value = neg ? static_cast<int64_t>(0 - mag) : static_cast<int64_t>(mag);
     return true;
 }
@@ -118,27 +138,32 @@ bool TryStrToInt64(std::string_view S, int64_t& Value) {
 bool TryStrToInt(std::string_view S, int32_t& Value) {
     bool neg, hex;
     uint64_t mag;
-    if (!ParseInteger(S, neg, hex, mag)) return false;
+    if (!ParseInteger(S, neg, hex, mag))
+        return false;
     if (hex) {
-        if (mag > 0xFFFFFFFFull) return false;
+        if (mag > 0xFFFFFFFFull)
+            return false;
         uint32_t u = static_cast<uint32_t>(mag);
         Value = static_cast<int32_t>(neg ? 0u - u : u);
         return true;
     }
-    if (neg ? mag > 0x80000000ull : mag > 0x7FFFFFFFull) return false;
+    if (neg ? mag > 0x80000000ull : mag > 0x7FFFFFFFull)
+        return false;
     Value = static_cast<int32_t>(neg ? -static_cast<int64_t>(mag) : static_cast<int64_t>(mag));
     return true;
 }
 
 int32_t StrToInt(std::string_view S) {
     int32_t v;
-    if (!TryStrToInt(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+    if (!TryStrToInt(S, v))
+        throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
     return v;
 }
 
 int64_t StrToInt64(std::string_view S) {
     int64_t v;
-    if (!TryStrToInt64(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+    if (!TryStrToInt64(S, v))
+        throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
     return v;
 }
 
@@ -152,28 +177,39 @@ int64_t StrToInt64Def(std::string_view S, int64_t Default) {
     return TryStrToInt64(S, v) ? v : Default;
 }
 
-std::string FloatToStr(double Value) { return FloatToStrG(Value, 15); }
+std::string FloatToStr(double Value) {
+    return FloatToStrG(Value, 15);
+}
 
 std::string FloatToStrG(double Value, int32_t Precision) {
-    if (Precision < 1) Precision = 1;
-    if (Precision > 17) Precision = 17;
-    if (std::isnan(Value)) return "NAN";
-    if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
-    if (Value == 0.0) return "0";
+    if (Precision < 1)
+        Precision = 1;
+    if (Precision > 17)
+        Precision = 17;
+    if (std::isnan(Value))
+        return "NAN";
+    if (std::isinf(Value))
+        return Value > 0 ? "INF" : "-INF";
+    if (Value == 0.0)
+        return "0";
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, Precision - 1);
-    std::string sci(buf, r.ptr);  // [-]d.dddddddddddddde[+-]xx
+    std::string sci(buf, r.ptr); // [-]d.dddddddddddddde[+-]xx
     bool neg = sci[0] == '-';
-    if (neg) sci.erase(0, 1);
+    if (neg)
+        sci.erase(0, 1);
     size_t e = sci.find('e');
     int exp10 = 0;
     const char* ep = sci.data() + e + 1;
-    if (*ep == '+') ++ep;
+    if (*ep == '+')
+        ++ep;
     std::from_chars(ep, sci.data() + sci.size(), exp10);
     std::string digits;
     for (size_t k = 0; k < e; ++k)
-        if (sci[k] != '.') digits += sci[k];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+        if (sci[k] != '.')
+            digits += sci[k];
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     std::string out = neg ? "-" : "";
     if (exp10 >= Precision || exp10 < -4) {
         out += digits[0];
@@ -198,7 +234,8 @@ std::string FloatToStrG(double Value, int32_t Precision) {
 
 bool TryStrToFloat(std::string_view S, double& Value) {
     std::string t = Trim(S);
-    if (t.empty()) return false;
+    if (t.empty())
+        return false;
     bool neg = false;
     size_t i = 0;
     if (t[0] == '+' || t[0] == '-') {
@@ -206,7 +243,8 @@ bool TryStrToFloat(std::string_view S, double& Value) {
         i = 1;
     }
     std::string body = t.substr(i);
-    if (body.empty() || body[0] == '+' || body[0] == '-') return false;
+    if (body.empty() || body[0] == '+' || body[0] == '-')
+        return false;
     if (SameText(body, "INF")) {
         Value = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         return true;
@@ -217,14 +255,19 @@ bool TryStrToFloat(std::string_view S, double& Value) {
     }
     int seps = 0;
     for (char& c : body) {
-        if (c == ',') c = '.';
-        if (c == '.') ++seps;
-        else if (!((c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+        if (c == ',')
+            c = '.';
+        if (c == '.')
+            ++seps;
+        else if (!((c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return false;
     }
-    if (seps > 1) return false;
+    if (seps > 1)
+        return false;
     double v = 0;
     auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
-    if (r.ptr != body.data() + body.size()) return false;
+    if (r.ptr != body.data() + body.size())
+        return false;
     if (r.ec == std::errc::result_out_of_range) {
         // Overflow gives an infinity, underflow 0, as the arithmetic would: decide by the
         // decimal exponent of the first significant digit.
@@ -235,15 +278,20 @@ bool TryStrToFloat(std::string_view S, double& Value) {
             const char* b = body.data() + ePos + 1;
             const char* end = body.data() + body.size();
             bool eneg = b < end && *b == '-';
-            if (b < end && (*b == '-' || *b == '+')) ++b;
+            if (b < end && (*b == '-' || *b == '+'))
+                ++b;
             auto er = std::from_chars(b, end, explicitExp);
-            if (er.ec == std::errc::result_out_of_range) explicitExp = INT64_MAX / 2;
-            if (eneg) explicitExp = -explicitExp;
+            if (er.ec == std::errc::result_out_of_range)
+                explicitExp = INT64_MAX / 2;
+            if (eneg)
+                explicitExp = -explicitExp;
         }
         size_t dot = mant.find('.');
-        if (dot == std::string_view::npos) dot = mant.size();
+        if (dot == std::string_view::npos)
+            dot = mant.size();
         size_t first = mant.find_first_of("123456789");
-        int64_t mag = first < dot ? static_cast<int64_t>(dot - first) - 1 : -static_cast<int64_t>(first - dot);
+        int64_t mag =
+            first < dot ? static_cast<int64_t>(dot - first) - 1 : -static_cast<int64_t>(first - dot);
         v = explicitExp + mag > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (r.ec != std::errc()) {
         return false;
@@ -254,7 +302,8 @@ bool TryStrToFloat(std::string_view S, double& Value) {
 
 double StrToFloat(std::string_view S) {
     double v;
-    if (!TryStrToFloat(S, v)) throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
+    if (!TryStrToFloat(S, v))
+        throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
     return v;
 }
 
@@ -265,32 +314,38 @@ double StrToFloatDef(std::string_view S, double Default) {
 
 std::string Trim(std::string_view S) {
     size_t b = 0, e = S.size();
-    while (b < e && IsBlank(S[b])) ++b;
-    while (e > b && IsBlank(S[e - 1])) --e;
+    while (b < e && IsBlank(S[b]))
+        ++b;
+    while (e > b && IsBlank(S[e - 1]))
+        --e;
     return std::string(S.substr(b, e - b));
 }
 
 std::string TrimLeft(std::string_view S) {
     size_t b = 0;
-    while (b < S.size() && IsBlank(S[b])) ++b;
+    while (b < S.size() && IsBlank(S[b]))
+        ++b;
     return std::string(S.substr(b));
 }
 
 std::string TrimRight(std::string_view S) {
     size_t e = S.size();
-    while (e > 0 && IsBlank(S[e - 1])) --e;
+    while (e > 0 && IsBlank(S[e - 1]))
+        --e;
     return std::string(S.substr(0, e));
 }
 
 std::string UpperCase(std::string_view S) {
     std::string r(S);
-    for (char& c : r) c = UpAscii(c);
+    for (char& c : r)
+        c = UpAscii(c);
     return r;
 }
 
 std::string LowerCase(std::string_view S) {
     std::string r(S);
-    for (char& c : r) c = LowAscii(c);
+    for (char& c : r)
+        c = LowAscii(c);
     return r;
 }
 
@@ -304,12 +359,15 @@ int32_t CompareText(std::string_view S1, std::string_view S2) {
     for (size_t i = 0; i < n; ++i) {
         auto a = static_cast<unsigned char>(UpAscii(S1[i]));
         auto b = static_cast<unsigned char>(UpAscii(S2[i]));
-        if (a != b) return a < b ? -1 : 1;
+        if (a != b)
+            return a < b ? -1 : 1;
     }
     return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
 }
 
-bool SameText(std::string_view S1, std::string_view S2) { return S1.size() == S2.size() && CompareText(S1, S2) == 0; }
+bool SameText(std::string_view S1, std::string_view S2) {
+    return S1.size() == S2.size() && CompareText(S1, S2) == 0;
+}
 
 // ======================================================================= file names and files
 
@@ -320,8 +378,10 @@ std::string ExtractFilePath(std::string_view FileName) {
 
 std::string ExtractFileDir(std::string_view FileName) {
     size_t p = FileName.rfind(PathDelim);
-    if (p == std::string_view::npos) return {};
-    if (p == 0) return "/";
+    if (p == std::string_view::npos)
+        return {};
+    if (p == 0)
+        return "/";
     return std::string(FileName.substr(0, p));
 }
 
@@ -333,7 +393,8 @@ std::string ExtractFileName(std::string_view FileName) {
 std::string ExtractFileExt(std::string_view FileName) {
     size_t slash = FileName.rfind(PathDelim);
     size_t dot = FileName.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
     return std::string(FileName.substr(dot));
 }
 
@@ -344,40 +405,51 @@ std::string ChangeFileExt(std::string_view FileName, std::string_view Extension)
 
 std::string IncludeTrailingPathDelimiter(std::string_view S) {
     std::string r(S);
-    if (r.empty() || r.back() != PathDelim) r += PathDelim;
+    if (r.empty() || r.back() != PathDelim)
+        r += PathDelim;
     return r;
 }
 
 std::string ExcludeTrailingPathDelimiter(std::string_view S) {
     std::string r(S);
-    while (r.size() > 1 && r.back() == PathDelim) r.pop_back();
+    while (r.size() > 1 && r.back() == PathDelim)
+        r.pop_back();
     return r;
 }
 
 bool FileExists(const std::string& FileName) {
-    struct stat st{};
+    struct stat st {};
     return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& Directory) {
-    struct stat st{};
+    struct stat st {};
     return !Directory.empty() && ::stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const std::string& Dir) { return !Dir.empty() && ::mkdir(Dir.c_str(), 0777) == 0; }
-
-bool RemoveDir(const std::string& Dir) { return !Dir.empty() && ::rmdir(Dir.c_str()) == 0; }
-
-bool ForceDirectories(const std::string& Dir) {
-    if (Dir.empty()) return false;
-    std::string d = ExcludeTrailingPathDelimiter(Dir);
-    if (DirectoryExists(d)) return true;
-    std::string parent = ExtractFileDir(d);
-    if (!parent.empty() && parent != d && !ForceDirectories(parent)) return false;
-    return CreateDir(d) || DirectoryExists(d);  // another process may have made it meanwhile
+bool CreateDir(const std::string& Dir) {
+    return !Dir.empty() && ::mkdir(Dir.c_str(), 0777) == 0;
 }
 
-bool DeleteFile(const std::string& FileName) { return !FileName.empty() && ::unlink(FileName.c_str()) == 0; }
+bool RemoveDir(const std::string& Dir) {
+    return !Dir.empty() && ::rmdir(Dir.c_str()) == 0;
+}
+
+bool ForceDirectories(const std::string& Dir) {
+    if (Dir.empty())
+        return false;
+    std::string d = ExcludeTrailingPathDelimiter(Dir);
+    if (DirectoryExists(d))
+        return true;
+    std::string parent = ExtractFileDir(d);
+    if (!parent.empty() && parent != d && !ForceDirectories(parent))
+        return false;
+    return CreateDir(d) || DirectoryExists(d); // another process may have made it meanwhile
+}
+
+bool DeleteFile(const std::string& FileName) {
+    return !FileName.empty() && ::unlink(FileName.c_str()) == 0;
+}
 
 bool RenameFile(const std::string& OldName, const std::string& NewName) {
     return !OldName.empty() && !NewName.empty() && std::rename(OldName.c_str(), NewName.c_str()) == 0;
@@ -386,7 +458,8 @@ bool RenameFile(const std::string& OldName, const std::string& NewName) {
 std::string GetCurrentDir() {
     std::vector<char> buf(4096);
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+        if (errno != ERANGE || buf.size() > (1u << 20))
+            return {};
         buf.resize(buf.size() * 2);
     }
     return buf.data();
@@ -405,22 +478,27 @@ namespace {
 std::string FixedText(double v, int prec) {
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec);
-    if (r.ec != std::errc()) return "0";
+    if (r.ec != std::errc())
+        return "0";
     std::string rounded(buf, r.ptr);
     // Exact ties have a short decimal expansion: print far enough to see every digit.
     r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, prec + 80);
-    if (r.ec != std::errc()) return rounded;
+    if (r.ec != std::errc())
+        return rounded;
     std::string exact(buf, r.ptr);
     size_t dot = exact.find('.');
     size_t tiePos = dot + 1 + static_cast<size_t>(prec);
-    if (exact[tiePos] != '5' || exact.find_first_not_of('0', tiePos + 1) != std::string::npos) return rounded;
+    if (exact[tiePos] != '5' || exact.find_first_not_of('0', tiePos + 1) != std::string::npos)
+        return rounded;
     // A tie: truncate and add one unit in the last place, away from zero.
     std::string t = exact.substr(0, prec == 0 ? dot : tiePos);
     size_t i = t.size();
     bool carry = true;
     while (carry && i-- > 0) {
-        if (t[i] == '.') continue;
-        if (t[i] == '-') break;
+        if (t[i] == '.')
+            continue;
+        if (t[i] == '-')
+            break;
         if (t[i] == '9') {
             t[i] = '0';
         } else {
@@ -428,27 +506,32 @@ std::string FixedText(double v, int prec) {
             carry = false;
         }
     }
-    if (carry) t.insert(t[0] == '-' ? 1 : 0, 1, '1');
+    if (carry)
+        t.insert(t[0] == '-' ? 1 : 0, 1, '1');
     return t;
 }
 
 std::string WithThousands(const std::string& fixed) {
     size_t start = fixed[0] == '-' ? 1 : 0;
     size_t dot = fixed.find('.');
-    if (dot == std::string::npos) dot = fixed.size();
+    if (dot == std::string::npos)
+        dot = fixed.size();
     std::string out = fixed.substr(0, start);
     for (size_t i = start; i < dot; ++i) {
         out += fixed[i];
         size_t left = dot - i - 1;
-        if (left > 0 && left % 3 == 0) out += ',';
+        if (left > 0 && left % 3 == 0)
+            out += ',';
     }
     out.append(fixed, dot, std::string::npos);
     return out;
 }
 
 std::string ScientificText(double v, int prec) {
-    if (prec < 1) prec = 1;
-    if (prec > 18) prec = 18;
+    if (prec < 1)
+        prec = 1;
+    if (prec > 18)
+        prec = 18;
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, prec - 1);
     std::string s(buf, r.ptr);
@@ -456,10 +539,12 @@ std::string ScientificText(double v, int prec) {
     std::string mant = s.substr(0, e);
     int exp10 = 0;
     const char* ep = s.data() + e + 1;
-    if (*ep == '+') ++ep;
+    if (*ep == '+')
+        ++ep;
     std::from_chars(ep, s.data() + s.size(), exp10);
     std::string ex = std::to_string(exp10 < 0 ? -exp10 : exp10);
-    if (ex.size() < 3) ex.insert(0, 3 - ex.size(), '0');
+    if (ex.size() < 3)
+        ex.insert(0, 3 - ex.size(), '0');
     return mant + (exp10 < 0 ? "E-" : "E+") + ex;
 }
 
@@ -473,14 +558,17 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
         return EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
     };
     auto take = [&]() -> const TVarRec& {
-        if (next >= argc) throw EConvertError("No argument for format '" + std::string(Fmt) + "'");
+        if (next >= argc)
+            throw EConvertError("No argument for format '" + std::string(Fmt) + "'");
         return args[next++];
     };
-    auto readNumber = [&](size_t& i, int& out) -> bool {  // digits or '*'
+    auto readNumber = [&](size_t& i, int& out) -> bool { // digits or '*'
         if (i < Fmt.size() && Fmt[i] == '*') {
             const TVarRec& a = take();
-            if (a.Kind() != TVarRec::TKind::vkInteger && a.Kind() != TVarRec::TKind::vkUnsigned) throw invalid();
-            int64_t v = a.Kind() == TVarRec::TKind::vkInteger ? a.AsInteger() : static_cast<int64_t>(a.AsUnsigned());
+            if (a.Kind() != TVarRec::TKind::vkInteger && a.Kind() != TVarRec::TKind::vkUnsigned)
+                throw invalid();
+            int64_t v =
+                a.Kind() == TVarRec::TKind::vkInteger ? a.AsInteger() : static_cast<int64_t>(a.AsUnsigned());
             out = static_cast<int>(std::clamp<int64_t>(v, 0, 1 << 20));
             ++i;
             return true;
@@ -488,7 +576,8 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
         size_t b = i;
         int v = 0;
         while (i < Fmt.size() && Fmt[i] >= '0' && Fmt[i] <= '9') {
-            if (v < (1 << 20)) v = v * 10 + (Fmt[i] - '0');
+            if (v < (1 << 20))
+                v = v * 10 + (Fmt[i] - '0');
             ++i;
         }
         out = v;
@@ -533,77 +622,91 @@ std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
             readNumber(i, p);
             prec = p;
         }
-        if (i >= Fmt.size()) throw invalid();
-        char type = static_cast<char>(Fmt[i] | 0x20);  // the type letter in either case
+        if (i >= Fmt.size())
+            throw invalid();
+        char type = static_cast<char>(Fmt[i] | 0x20); // the type letter in either case
         ++i;
         const TVarRec& a = take();
         using K = TVarRec::TKind;
         std::string text;
         switch (type) {
-            case 'd':
-            case 'u': {
-                bool neg = false;
-                uint64_t mag;
-                if (a.Kind() == K::vkInteger) {
-                    neg = a.AsInteger() < 0;
-                    mag = neg ? 0 - static_cast<uint64_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
-                    if (type == 'u' && neg) {  // the unsigned pattern of the argument's width
-                        mag = a.Bits() == 32 ? static_cast<uint32_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
-                        neg = false;
-                    }
-                } else if (a.Kind() == K::vkUnsigned) {
-                    mag = a.AsUnsigned();
-                } else {
-                    throw invalid();
+        case 'd':
+        case 'u': {
+            bool neg = false;
+            uint64_t mag;
+            if (a.Kind() == K::vkInteger) {
+                neg = a.AsInteger() < 0;
+                mag = neg ? 0 - static_cast<uint64_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
+                if (type == 'u' && neg) { // the unsigned pattern of the argument's width
+                    mag = a.Bits() == 32 ? static_cast<uint32_t>(a.AsInteger())
+                                         : static_cast<uint64_t>(a.AsInteger());
+                    neg = false;
                 }
-                text = std::to_string(mag);
-                if (prec > static_cast<int>(text.size())) text.insert(0, static_cast<size_t>(prec) - text.size(), '0');
-                if (neg) text.insert(text.begin(), '-');
-                break;
-            }
-            case 'x': {
-                uint64_t v;
-                if (a.Kind() == K::vkInteger)
-                    v = a.Bits() == 32 ? static_cast<uint32_t>(a.AsInteger()) : static_cast<uint64_t>(a.AsInteger());
-                else if (a.Kind() == K::vkUnsigned)
-                    v = a.AsUnsigned();
-                else
-                    throw invalid();
-                text = IntToHex(v, prec < 0 ? 0 : prec);
-                break;
-            }
-            case 'e':
-            case 'f':
-            case 'g':
-            case 'n': {
-                double v;
-                if (a.Kind() == K::vkFloat) v = a.AsFloat();
-                else if (a.Kind() == K::vkInteger) v = static_cast<double>(a.AsInteger());
-                else if (a.Kind() == K::vkUnsigned) v = static_cast<double>(a.AsUnsigned());
-                else throw invalid();
-                if (std::isnan(v) || std::isinf(v)) {
-                    text = FloatToStr(v);
-                } else if (type == 'e') {
-                    text = ScientificText(v, prec < 0 ? 15 : prec);
-                } else if (type == 'g') {
-                    text = FloatToStrG(v, prec < 0 ? 15 : prec);
-                } else {
-                    text = FixedText(v, prec < 0 ? 2 : std::min(prec, 18));
-                    if (type == 'n') text = WithThousands(text);
-                }
-                break;
-            }
-            case 's':
-                if (a.Kind() != K::vkString) throw invalid();
-                text = std::string(a.AsString());
-                if (prec >= 0 && static_cast<size_t>(prec) < text.size()) text.resize(static_cast<size_t>(prec));
-                break;
-            case 'p':
-                if (a.Kind() != K::vkPointer) throw invalid();
-                text = IntToHex(reinterpret_cast<uintptr_t>(a.AsPointer()), static_cast<int32_t>(sizeof(void*) * 2));
-                break;
-            default:
+            } else if (a.Kind() == K::vkUnsigned) {
+                mag = a.AsUnsigned();
+            } else {
                 throw invalid();
+            }
+            text = std::to_string(mag);
+            if (prec > static_cast<int>(text.size()))
+                text.insert(0, static_cast<size_t>(prec) - text.size(), '0');
+            if (neg)
+                text.insert(text.begin(), '-');
+            break;
+        }
+        case 'x': {
+            uint64_t v;
+            if (a.Kind() == K::vkInteger)
+                v = a.Bits() == 32 ? static_cast<uint32_t>(a.AsInteger())
+                                   : static_cast<uint64_t>(a.AsInteger());
+            else if (a.Kind() == K::vkUnsigned)
+                v = a.AsUnsigned();
+            else
+                throw invalid();
+            text = IntToHex(v, prec < 0 ? 0 : prec);
+            break;
+        }
+        case 'e':
+        case 'f':
+        case 'g':
+        case 'n': {
+            double v;
+            if (a.Kind() == K::vkFloat)
+                v = a.AsFloat();
+            else if (a.Kind() == K::vkInteger)
+                v = static_cast<double>(a.AsInteger());
+            else if (a.Kind() == K::vkUnsigned)
+                v = static_cast<double>(a.AsUnsigned());
+            else
+                throw invalid();
+            if (std::isnan(v) || std::isinf(v)) {
+                text = FloatToStr(v);
+            } else if (type == 'e') {
+                text = ScientificText(v, prec < 0 ? 15 : prec);
+            } else if (type == 'g') {
+                text = FloatToStrG(v, prec < 0 ? 15 : prec);
+            } else {
+                text = FixedText(v, prec < 0 ? 2 : std::min(prec, 18));
+                if (type == 'n')
+                    text = WithThousands(text);
+            }
+            break;
+        }
+        case 's':
+            if (a.Kind() != K::vkString)
+                throw invalid();
+            text = std::string(a.AsString());
+            if (prec >= 0 && static_cast<size_t>(prec) < text.size())
+                text.resize(static_cast<size_t>(prec));
+            break;
+        case 'p':
+            if (a.Kind() != K::vkPointer)
+                throw invalid();
+            text =
+                IntToHex(reinterpret_cast<uintptr_t>(a.AsPointer()), static_cast<int32_t>(sizeof(void*) * 2));
+            break;
+        default:
+            throw invalid();
         }
         if (static_cast<int>(text.size()) < width) {
             std::string pad(static_cast<size_t>(width) - text.size(), ' ');

@@ -13,7 +13,7 @@ struct SyncItem {
     // For Synchronize: the caller waits for Done and receives the exception.
     bool Waited = false;
     bool Done = false;
-    const void* Owner = nullptr;  // the thread object a queued call belongs to
+    const void* Owner = nullptr; // the thread object a queued call belongs to
     std::exception_ptr Error;
 };
 
@@ -42,7 +42,8 @@ void Post(const std::shared_ptr<SyncItem>& item) {
         wake = Q().Wake;
     }
     Q().Arrived.notify_all();
-    if (wake) wake();
+    if (wake)
+        wake();
 }
 
 } // namespace
@@ -70,7 +71,8 @@ bool CheckSynchronize(uint32_t Timeout) {
             item->Done = true;
         }
     }
-    if (!batch.empty()) Q().Finished.notify_all();
+    if (!batch.empty())
+        Q().Finished.notify_all();
     return !batch.empty();
 }
 
@@ -79,7 +81,9 @@ void SetWakeMainThread(std::function<void()> Wake) {
     Q().Wake = std::move(Wake);
 }
 
-bool TThread::IsMainThread() { return std::this_thread::get_id() == Q().MainId; }
+bool TThread::IsMainThread() {
+    return std::this_thread::get_id() == Q().MainId;
+}
 
 void TThread::SetMainThread() {
     std::lock_guard<std::mutex> g(Q().Mutex);
@@ -99,7 +103,8 @@ void TThread::Synchronize(const std::function<void()>& Proc) {
         std::unique_lock<std::mutex> l(Q().Mutex);
         Q().Finished.wait(l, [&] { return item->Done; });
     }
-    if (item->Error) std::rethrow_exception(item->Error);
+    if (item->Error)
+        std::rethrow_exception(item->Error);
 }
 
 void TThread::Queue(std::function<void()> Proc) {
@@ -109,14 +114,15 @@ void TThread::Queue(std::function<void()> Proc) {
 }
 
 TThread::TThread(bool CreateSuspended) {
-    if (!CreateSuspended) Start();
+    if (!CreateSuspended)
+        Start();
 }
 
 TThread::~TThread() {
     if (fStarted && fThread.joinable()) {
         Terminate();
         if (fThread.get_id() == std::this_thread::get_id()) {
-            fThread.detach();  // destroyed from its own Execute: cannot wait for itself
+            fThread.detach(); // destroyed from its own Execute: cannot wait for itself
         } else {
             fThread.join();
         }
@@ -125,13 +131,16 @@ TThread::~TThread() {
     std::lock_guard<std::mutex> g(Q().Mutex);
     auto& items = Q().Items;
     for (auto it = items.begin(); it != items.end();) {
-        if ((*it)->Owner == this) it = items.erase(it);
-        else ++it;
+        if ((*it)->Owner == this)
+            it = items.erase(it);
+        else
+            ++it;
     }
 }
 
 void TThread::Start() {
-    if (fStarted) throw EThread("Cannot call Start on a running or finished thread");
+    if (fStarted)
+        throw EThread("Cannot call Start on a running or finished thread");
     fStarted = true;
     fThread = std::thread([this] { Run(); });
     fThreadID = fThread.get_id();
@@ -153,7 +162,8 @@ void TThread::Run() {
         // WaitFor (or the destructor) on the main thread guarantees by running the queue.
         auto item = std::make_shared<SyncItem>();
         item->Proc = [this] {
-            if (OnTerminate) OnTerminate(this);
+            if (OnTerminate)
+                OnTerminate(this);
         };
         item->Owner = this;
         Post(item);
@@ -161,14 +171,17 @@ void TThread::Run() {
 }
 
 int32_t TThread::WaitFor() {
-    if (!fStarted) return fReturnValue.load();
-    if (fThread.get_id() == std::this_thread::get_id()) throw EThread("Thread cannot wait for itself");
+    if (!fStarted)
+        return fReturnValue.load();
+    if (fThread.get_id() == std::this_thread::get_id())
+        throw EThread("Thread cannot wait for itself");
     if (IsMainThread()) {
         // Keep serving Synchronize calls of the worker while waiting for it.
         for (;;) {
             {
                 std::unique_lock<std::mutex> l(fDoneMutex);
-                if (fDoneCond.wait_for(l, std::chrono::milliseconds(1), [this] { return fFinished.load(); })) break;
+                if (fDoneCond.wait_for(l, std::chrono::milliseconds(1), [this] { return fFinished.load(); }))
+                    break;
             }
             CheckSynchronize(0);
         }
@@ -176,8 +189,10 @@ int32_t TThread::WaitFor() {
         std::unique_lock<std::mutex> l(fDoneMutex);
         fDoneCond.wait(l, [this] { return fFinished.load(); });
     }
-    if (fThread.joinable()) fThread.join();
-    if (IsMainThread()) CheckSynchronize(0);  // the OnTerminate call queued at the end
+    if (fThread.joinable())
+        fThread.join();
+    if (IsMainThread())
+        CheckSynchronize(0); // the OnTerminate call queued at the end
     return fReturnValue.load();
 }
 

@@ -23,10 +23,12 @@
 namespace rs {
 
 // "Cannot call Start on a running or finished thread", "Thread cannot wait for itself".
-class EThread : public Exception { using Exception::Exception; };
+class EThread : public Exception {
+    using Exception::Exception;
+};
 
 class TThread : public TObject {
-public:
+  public:
     // The thread starts at once unless CreateSuspended; then Start runs it.
     explicit TThread(bool CreateSuspended = true);
     ~TThread() override;
@@ -60,11 +62,11 @@ public:
     // Makes the calling thread the main thread (by default the thread that loaded the program).
     static void SetMainThread();
 
-protected:
+  protected:
     virtual void Execute() = 0;
     void SetReturnValue(int32_t Value) { fReturnValue.store(Value); }
 
-private:
+  private:
     void Run();
     std::thread fThread;
     std::thread::id fThreadID;

@@ -11,29 +11,64 @@
 namespace rs {
 
 enum class TShiftStateItem : uint8_t {
-    ssShift = 0, ssAlt = 1, ssCtrl = 2, ssLeft = 3, ssRight = 4, ssMiddle = 5, ssDouble = 6,
-    ssTouch = 7, ssPen = 8, ssCommand = 9, ssHorizontal = 10,
+    ssShift = 0,
+    ssAlt = 1,
+    ssCtrl = 2,
+    ssLeft = 3,
+    ssRight = 4,
+    ssMiddle = 5,
+    ssDouble = 6,
+    ssTouch = 7,
+    ssPen = 8,
+    ssCommand = 9,
+    ssHorizontal = 10,
 };
 using TShiftState = TSet<TShiftStateItem, 16>;
 
 enum class TMouseButton : uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
 enum class TPenStyle : uint8_t {
-    psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5, psInsideFrame = 6,
-    psUserStyle = 7, psAlternate = 8,
+    psSolid = 0,
+    psDash = 1,
+    psDot = 2,
+    psDashDot = 3,
+    psDashDotDot = 4,
+    psClear = 5,
+    psInsideFrame = 6,
+    psUserStyle = 7,
+    psAlternate = 8,
 };
 constexpr int TPenStyleCount = 9;
 
 // Raster operations of a pen, in the order of the window system's R2 codes minus one.
 enum class TPenMode : uint8_t {
-    pmBlack = 0, pmWhite = 1, pmNop = 2, pmNot = 3, pmCopy = 4, pmNotCopy = 5, pmMergePenNot = 6,
-    pmMaskPenNot = 7, pmMergeNotPen = 8, pmMaskNotPen = 9, pmMerge = 10, pmNotMerge = 11, pmMask = 12,
-    pmNotMask = 13, pmXor = 14, pmNotXor = 15,
+    pmBlack = 0,
+    pmWhite = 1,
+    pmNop = 2,
+    pmNot = 3,
+    pmCopy = 4,
+    pmNotCopy = 5,
+    pmMergePenNot = 6,
+    pmMaskPenNot = 7,
+    pmMergeNotPen = 8,
+    pmMaskNotPen = 9,
+    pmMerge = 10,
+    pmNotMerge = 11,
+    pmMask = 12,
+    pmNotMask = 13,
+    pmXor = 14,
+    pmNotXor = 15,
 };
 constexpr int TPenModeCount = 16;
 
 enum class TBrushStyle : uint8_t {
-    bsSolid = 0, bsClear = 1, bsHorizontal = 2, bsVertical = 3, bsFDiagonal = 4, bsBDiagonal = 5, bsCross = 6,
+    bsSolid = 0,
+    bsClear = 1,
+    bsHorizontal = 2,
+    bsVertical = 3,
+    bsFDiagonal = 4,
+    bsBDiagonal = 5,
+    bsCross = 6,
     bsDiagCross = 7,
 };
 constexpr int TBrushStyleCount = 8;
@@ -43,7 +78,8 @@ using TVirtualKey = uint16_t;
 constexpr TVirtualKey vkLButton = 0x01, vkRButton = 0x02, vkCancel = 0x03, vkMButton = 0x04;
 constexpr TVirtualKey vkBack = 0x08, vkTab = 0x09, vkClear = 0x0C, vkReturn = 0x0D;
 constexpr TVirtualKey vkShift = 0x10, vkControl = 0x11, vkMenu = 0x12, vkPause = 0x13, vkCapital = 0x14;
-constexpr TVirtualKey vkEscape = 0x1B, vkSpace = 0x20, vkPrior = 0x21, vkNext = 0x22, vkEnd = 0x23, vkHome = 0x24;
+constexpr TVirtualKey vkEscape = 0x1B, vkSpace = 0x20, vkPrior = 0x21, vkNext = 0x22, vkEnd = 0x23,
+                      vkHome = 0x24;
 constexpr TVirtualKey vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27, vkDown = 0x28;
 constexpr TVirtualKey vkSelect = 0x29, vkPrint = 0x2A, vkExecute = 0x2B, vkSnapshot = 0x2C;
 constexpr TVirtualKey vkInsert = 0x2D, vkDelete = 0x2E, vkHelp = 0x2F;
@@ -57,8 +93,8 @@ constexpr TVirtualKey vkLWin = 0x5B, vkRWin = 0x5C, vkApps = 0x5D, vkSleep = 0x5
 constexpr TVirtualKey vkNumpad0 = 0x60, vkNumpad1 = 0x61, vkNumpad2 = 0x62, vkNumpad3 = 0x63,
                       vkNumpad4 = 0x64, vkNumpad5 = 0x65, vkNumpad6 = 0x66, vkNumpad7 = 0x67,
                       vkNumpad8 = 0x68, vkNumpad9 = 0x69;
-constexpr TVirtualKey vkMultiply = 0x6A, vkAdd = 0x6B, vkSeparator = 0x6C, vkSubtract = 0x6D, vkDecimal = 0x6E,
-                      vkDivide = 0x6F;
+constexpr TVirtualKey vkMultiply = 0x6A, vkAdd = 0x6B, vkSeparator = 0x6C, vkSubtract = 0x6D,
+                      vkDecimal = 0x6E, vkDivide = 0x6F;
 constexpr TVirtualKey vkF1 = 0x70, vkF2 = 0x71, vkF3 = 0x72, vkF4 = 0x73, vkF5 = 0x74, vkF6 = 0x75,
                       vkF7 = 0x76, vkF8 = 0x77, vkF9 = 0x78, vkF10 = 0x79, vkF11 = 0x7A, vkF12 = 0x7B,
                       vkF13 = 0x7C, vkF14 = 0x7D, vkF15 = 0x7E, vkF16 = 0x7F, vkF17 = 0x80, vkF18 = 0x81,

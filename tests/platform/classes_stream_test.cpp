@@ -20,12 +20,12 @@ namespace {
 
 std::vector<uint8_t> Pattern(size_t n) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 31 + 7) & 0xFF);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>((i * 31 + 7) & 0xFF);
     return v;
 }
 
-template <typename E, typename F>
-std::string MessageOf(F&& f) {
+template <typename E, typename F> std::string MessageOf(F&& f) {
     try {
         f();
     } catch (const E& e) {
@@ -36,14 +36,16 @@ std::string MessageOf(F&& f) {
 
 // A stream that hands out at most 3 bytes per call and accepts at most 2.
 class TrickleStream : public TMemoryStream {
-public:
+  public:
     int64_t Read(void* b, int64_t c) override { return TMemoryStream::Read(b, std::min<int64_t>(c, 3)); }
-    int64_t Write(const void* b, int64_t c) override { return TMemoryStream::Write(b, std::min<int64_t>(c, 2)); }
+    int64_t Write(const void* b, int64_t c) override {
+        return TMemoryStream::Write(b, std::min<int64_t>(c, 2));
+    }
 };
 
 // A stream that refuses every write.
 class FullStream : public TMemoryStream {
-public:
+  public:
     int64_t Write(const void*, int64_t) override { return 0; }
 };
 
@@ -77,7 +79,8 @@ TEST(MemoryStream, GapAfterSeekPastEndIsZeroAndSizeFollows) {
     m.WriteBuffer(&x, 1);
     ASSERT_EQ(m.Size(), 11);
     const auto* p = static_cast<const uint8_t*>(m.Memory());
-    for (int i = 1; i < 10; ++i) EXPECT_EQ(p[i], 0) << i;
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(p[i], 0) << i;
     EXPECT_EQ(p[10], 0xAB);
 
     m.SetSize(5);
@@ -98,11 +101,13 @@ TEST(MemoryStream, CapacityGrowsByDoubling) {
     uint8_t b = 1;
     for (int i = 0; i < 5000; ++i) {
         m.WriteBuffer(&b, 1);
-        if (caps.empty() || caps.back() != m.Capacity()) caps.push_back(m.Capacity());
+        if (caps.empty() || caps.back() != m.Capacity())
+            caps.push_back(m.Capacity());
     }
     ASSERT_GE(caps.size(), 2u);
-    for (size_t i = 1; i < caps.size(); ++i) EXPECT_EQ(caps[i], caps[i - 1] * 2);
-    m.SetCapacity(1);  // never below the size
+    for (size_t i = 1; i < caps.size(); ++i)
+        EXPECT_EQ(caps[i], caps[i - 1] * 2);
+    m.SetCapacity(1); // never below the size
     EXPECT_EQ(m.Capacity(), 5000);
 }
 
@@ -130,29 +135,29 @@ TEST(StreamBuffers, ExactCountsOrTheClassLibraryErrors) {
 }
 
 TEST(StreamCopy, CopyFromCases) {
-    auto data = Pattern(200000);  // several copy blocks
+    auto data = Pattern(200000); // several copy blocks
     TMemoryStream src;
     src.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 
-    {  // Count 0: the whole source from its start, even from its end position
+    { // Count 0: the whole source from its start, even from its end position
         TMemoryStream dst;
         EXPECT_EQ(dst.CopyFrom(src, 0), 200000);
         ASSERT_EQ(dst.Size(), 200000);
         EXPECT_EQ(std::memcmp(dst.Memory(), data.data(), data.size()), 0);
     }
-    {  // a part from the current position
+    { // a part from the current position
         src.SetPosition(1000);
         TMemoryStream dst;
         EXPECT_EQ(dst.CopyFrom(src, 70000), 70000);
         EXPECT_EQ(src.Position(), 71000);
         EXPECT_EQ(std::memcmp(dst.Memory(), data.data() + 1000, 70000), 0);
     }
-    {  // more than remains: the read error, what was copied stays
+    { // more than remains: the read error, what was copied stays
         src.SetPosition(199990);
         TMemoryStream dst;
         EXPECT_THROW(dst.CopyFrom(src, 20), EReadError);
     }
-    {  // empty source
+    { // empty source
         TMemoryStream empty, dst;
         EXPECT_EQ(dst.CopyFrom(empty, 0), 0);
     }
@@ -170,7 +175,7 @@ TEST(ByteStreams, BytesAndStringStreams) {
     std::vector<uint8_t> taken = b.TakeBytes();
     EXPECT_EQ(taken, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(b.Size(), 0);
-    WriteByte(b, 9);  // usable again after being emptied
+    WriteByte(b, 9); // usable again after being emptied
     EXPECT_EQ(b.TakeBytes(), std::vector<uint8_t>{9});
 
     TStringStream s("hello");
@@ -183,7 +188,7 @@ TEST(ByteStreams, BytesAndStringStreams) {
 }
 
 class FileStreamTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
 };
 
@@ -198,7 +203,7 @@ TEST_F(FileStreamTest, CreateWriteReopenRead) {
     }
     mode_t old = ::umask(022);
     ::umask(old);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u & ~old);
     {
@@ -209,7 +214,7 @@ TEST_F(FileStreamTest, CreateWriteReopenRead) {
         EXPECT_EQ(f.Write("x", 1), 0) << "read-only access";
         EXPECT_THROW(f.WriteBuffer("x", 1), EWriteError);
     }
-    {  // read-write in place
+    { // read-write in place
         TFileStream f(name, fmOpenReadWrite);
         f.SetPosition(10);
         WriteCardinalBE(f, 0xDEADBEEF);
@@ -222,7 +227,7 @@ TEST_F(FileStreamTest, CreateWriteReopenRead) {
         f.SetSize(50);
         EXPECT_EQ(f.Position(), 50) << "position beyond the new end moves to it";
     }
-    {  // fmCreate truncates an existing file
+    { // fmCreate truncates an existing file
         TFileStream f(name, fmCreate);
         EXPECT_EQ(f.Size(), 0);
     }
@@ -245,7 +250,8 @@ TEST_F(FileStreamTest, OpenAndCreateErrorsCarryFullPathAndSystemText) {
     for (uint16_t mode : {uint16_t(3), uint16_t(fmOpenRead | 0x50), uint16_t(fmOpenReadWrite | 0xF0)})
         EXPECT_THROW(TFileStream(existing, mode), EFOpenError) << "mode " << mode;
     // Every valid share mode opens.
-    for (uint16_t share : {fmShareCompat, fmShareExclusive, fmShareDenyWrite, fmShareDenyRead, fmShareDenyNone})
+    for (uint16_t share :
+         {fmShareCompat, fmShareExclusive, fmShareDenyWrite, fmShareDenyRead, fmShareDenyNone})
         EXPECT_NO_THROW(TFileStream(existing, static_cast<uint16_t>(fmOpenRead | share))) << share;
 
     EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream f(dir.Path(), fmOpenRead); }),
@@ -255,7 +261,7 @@ TEST_F(FileStreamTest, OpenAndCreateErrorsCarryFullPathAndSystemText) {
 TEST_F(FileStreamTest, SizesBeyond4GiB) {
     std::string name = dir.File("big.bin");
     TFileStream f(name, fmCreate);
-    const int64_t big = (int64_t(5) << 30) + 3;  // sparse on every usual file system
+    const int64_t big = (int64_t(5) << 30) + 3; // sparse on every usual file system
     f.SetSize(big);
     EXPECT_EQ(f.Size(), big);
     EXPECT_EQ(f.Seek(-1, TSeekOrigin::soEnd), big - 1);
@@ -270,7 +276,7 @@ TEST_F(FileStreamTest, MemoryStreamFileRoundTrip) {
     auto data = Pattern(3000);
     TMemoryStream m;
     m.WriteBuffer(data.data(), 3000);
-    m.SetPosition(1234);  // saving writes everything, whatever the position
+    m.SetPosition(1234); // saving writes everything, whatever the position
     m.SaveToFile(name);
     TMemoryStream back;
     back.WriteBuffer("junk", 4);
@@ -286,14 +292,12 @@ TEST(HandleStream, OwnershipAndPipes) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     {
-        THandleStream w(fds[1]);  // not owned
+        THandleStream w(fds[1]); // not owned
         w.WriteBuffer("pipe!", 5);
         EXPECT_EQ(w.Seek(0, TSeekOrigin::soCurrent), -1) << "a pipe cannot seek";
     }
     EXPECT_NE(::fcntl(fds[1], F_GETFD), -1) << "a stream that does not own the handle leaves it open";
-    {
-        THandleStream w(fds[1], true);
-    }
+    { THandleStream w(fds[1], true); }
     EXPECT_EQ(::fcntl(fds[1], F_GETFD), -1) << "an owning stream closes it";
     THandleStream r(fds[0], true);
     char buf[6] = {};
@@ -311,10 +315,9 @@ TEST(FieldHelpers, ByteOrderAndRoundTrips) {
     WriteInt64LE(m, -0x0102030405060708LL);
     WriteSingleLE(m, 1.5f);
     WriteDoubleBE(m, -2.25);
-    const uint8_t expected[] = {0x34, 0x12, 0x12, 0x34, 0xFE, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4,
-                                0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE,
-                                0x00, 0x00, 0xC0, 0x3F,
-                                0xC0, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const uint8_t expected[] = {0x34, 0x12, 0x12, 0x34, 0xFE, 0xFF, 0xFF, 0xFF, 1,    2,    3,
+                                4,    0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0x00, 0x00,
+                                0xC0, 0x3F, 0xC0, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     ASSERT_EQ(m.Size(), static_cast<int64_t>(sizeof expected));
     EXPECT_EQ(std::memcmp(m.Memory(), expected, sizeof expected), 0);
     m.SetPosition(0);
@@ -331,7 +334,10 @@ TEST(FieldHelpers, ByteOrderAndRoundTrips) {
 }
 
 TEST(FieldHelpers, ExtendedTenByteForm) {
-    struct Case { double v; uint8_t bytes[10]; };
+    struct Case {
+        double v;
+        uint8_t bytes[10];
+    };
     const Case cases[] = {
         {1.0, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
         {-2.0, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}},
@@ -352,21 +358,21 @@ TEST(FieldHelpers, ExtendedTenByteForm) {
     }
     const uint8_t nan[10] = {0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F};
     EXPECT_TRUE(std::isnan(GetExtendedLE(nan)));
-    const uint8_t huge[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F};  // ~1e4932
+    const uint8_t huge[10] = {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F}; // ~1e4932
     EXPECT_TRUE(std::isinf(GetExtendedLE(huge)));
 }
 
 TEST(SysUtils, ExpandFileNameAndErrorText) {
-    struct Case { const char* in; const char* out; };
-    const Case cases[] = {
-        {"/a/b/c", "/a/b/c"},
-        {"/a/./b//c", "/a/b/c"},
-        {"/a/b/../c", "/a/c"},
-        {"/../x", "/x"},
-        {"/", "/"},
-        {"/a/b/", "/a/b/"},
+    struct Case {
+        const char* in;
+        const char* out;
     };
-    for (const auto& c : cases) EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
+    const Case cases[] = {
+        {"/a/b/c", "/a/b/c"}, {"/a/./b//c", "/a/b/c"}, {"/a/b/../c", "/a/c"}, {"/../x", "/x"},
+        {"/", "/"},           {"/a/b/", "/a/b/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     std::string base = cwd;

@@ -12,19 +12,29 @@ namespace {
 const std::string kFFFD = "\xEF\xBF\xBD";
 
 TEST(CodePageUtf8, InvalidSequencesBecomeReplacementCharacters) {
-    struct Case { const char* what; std::string in; std::string out; };
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    };
     const Case cases[] = {
         {"ascii", "abc", "abc"},
         {"valid 2/3/4-byte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"genuine U+FFFD stays", kFFFD, kFFFD},
-        {"stray continuation", "a\x80" "b", "a" + kFFFD + "b"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "a" + kFFFD + "b"},
         {"invalid lead bytes C0 C1 F5 FF", "\xC0\xC1\xF5\xFF", kFFFD + kFFFD + kFFFD + kFFFD},
         {"overlong 2-byte slash", "\xC0\xAF", kFFFD + kFFFD},
         {"overlong 3-byte", "\xE0\x80\xAF", kFFFD + kFFFD + kFFFD},
         {"surrogate D800 encoded", "\xED\xA0\x80", kFFFD + kFFFD + kFFFD},
         {"above U+10FFFF", "\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},
         {"truncated 3-byte at end", "x\xE2\x82", "x" + kFFFD},
-        {"truncated 4-byte then ascii", "\xF0\x9F\x98" "A", kFFFD + "A"},
+        {"truncated 4-byte then ascii",
+         "\xF0\x9F\x98"
+         "A",
+         kFFFD + "A"},
         {"lead followed by lead", "\xC3\xC3\xA9", kFFFD + "\xC3\xA9"},
         {"embedded NUL kept", std::string("a\0b", 3), std::string("a\0b", 3)},
     };
@@ -46,7 +56,10 @@ TEST(CodePageUtf16, SurrogatePairsAndUnpairedSurrogates) {
     // Invalid UTF-8 goes to U+FFFD in UTF-16 too.
     EXPECT_EQ(UTF8ToUTF16("a\xFF"), u"a\uFFFD");
 
-    struct Case { std::string utf8; std::string le; };
+    struct Case {
+        std::string utf8;
+        std::string le;
+    };
     const Case cases[] = {
         {"", ""},
         {"A", std::string("A\0", 2)},
@@ -57,7 +70,8 @@ TEST(CodePageUtf16, SurrogatePairsAndUnpairedSurrogates) {
         EXPECT_EQ(UTF8ToUTF16LEBytes(c.utf8), c.le);
         EXPECT_EQ(UTF16LEBytesToUTF8(c.le), c.utf8);
         std::string be = c.le;
-        for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+        for (size_t i = 0; i + 1 < be.size(); i += 2)
+            std::swap(be[i], be[i + 1]);
         EXPECT_EQ(UTF8ToUTF16BEBytes(c.utf8), be);
         EXPECT_EQ(UTF16BEBytesToUTF8(be), c.utf8);
     }
@@ -66,7 +80,10 @@ TEST(CodePageUtf16, SurrogatePairsAndUnpairedSurrogates) {
 }
 
 TEST(CodePageWin1252, EveryHighByteMapsAndRoundTrips) {
-    struct Case { uint8_t byte; char32_t cp; };
+    struct Case {
+        uint8_t byte;
+        char32_t cp;
+    };
     const Case cases[] = {
         {0x80, 0x20AC}, {0x81, 0x0081}, {0x82, 0x201A}, {0x83, 0x0192}, {0x84, 0x201E}, {0x85, 0x2026},
         {0x86, 0x2020}, {0x87, 0x2021}, {0x88, 0x02C6}, {0x89, 0x2030}, {0x8A, 0x0160}, {0x8B, 0x2039},
@@ -83,7 +100,8 @@ TEST(CodePageWin1252, EveryHighByteMapsAndRoundTrips) {
         EXPECT_EQ(UTF8ToWin1252(utf8), byte) << std::hex << int(c.byte);
     }
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(UTF8ToWin1252(Win1252ToUTF8(all)), all);
     // Unmappable characters and bad UTF-8 become '?'.
     EXPECT_EQ(UTF8ToWin1252("\xE2\x82\xAC \xF0\x9F\x98\x80 \xCE\xA9 \xFF"), "\x80 ? ? ?");
@@ -96,14 +114,14 @@ TEST(CodePageLatin1, DirectMapping) {
 
 TEST(CodePageDispatch, NamedCodePages) {
     const std::string euro = "\xE2\x82\xAC";
-    struct Case { uint32_t cp; std::string bytes; std::string utf8; };
+    struct Case {
+        uint32_t cp;
+        std::string bytes;
+        std::string utf8;
+    };
     const Case cases[] = {
-        {CP_WINDOWS1252, "\x80", euro},
-        {CP_ACP, "\x80", euro},
-        {CP_LATIN1, "\xE9", "\xC3\xA9"},
-        {CP_UTF8, euro, euro},
-        {CP_UTF16LE, "\xAC\x20", euro},
-        {CP_UTF16BE, "\x20\xAC", euro},
+        {CP_WINDOWS1252, "\x80", euro}, {CP_ACP, "\x80", euro},         {CP_LATIN1, "\xE9", "\xC3\xA9"},
+        {CP_UTF8, euro, euro},          {CP_UTF16LE, "\xAC\x20", euro}, {CP_UTF16BE, "\x20\xAC", euro},
         {CP_USASCII, "Az", "Az"},
     };
     for (const auto& c : cases) {

@@ -14,32 +14,36 @@ namespace {
 // A component that logs its notifications and destruction, and may hold a reference to
 // another component that it drops when told.
 class Probe : public TComponent {
-public:
+  public:
     Probe(TComponent* owner, std::string id, std::vector<std::string>* log)
         : TComponent(owner), id_(std::move(id)), log_(log) {}
     ~Probe() override {
-        BeforeDestruction();  // notices arrive while this object is whole
+        BeforeDestruction(); // notices arrive while this object is whole
         log_->push_back("~" + id_);
     }
     void SetRef(TComponent* c) {
-        if (ref_) ref_->RemoveFreeNotification(this);
+        if (ref_)
+            ref_->RemoveFreeNotification(this);
         ref_ = c;
-        if (c) c->FreeNotification(this);
+        if (c)
+            c->FreeNotification(this);
     }
     TComponent* Ref() const { return ref_; }
     std::function<void(TComponent*, TOperation)> onNotify;
     const std::string& Id() const { return id_; }
 
-protected:
+  protected:
     void Notification(TComponent* c, TOperation op) override {
         TComponent::Notification(c, op);
         auto* p = dynamic_cast<Probe*>(c);
         log_->push_back(id_ + (op == TOperation::opRemove ? " -" : " +") + (p ? p->Id() : std::string("?")));
-        if (op == TOperation::opRemove && c == ref_) ref_ = nullptr;
-        if (onNotify) onNotify(c, op);
+        if (op == TOperation::opRemove && c == ref_)
+            ref_ = nullptr;
+        if (onNotify)
+            onNotify(c, op);
     }
 
-private:
+  private:
     std::string id_;
     std::vector<std::string>* log_;
     TComponent* ref_ = nullptr;
@@ -47,11 +51,11 @@ private:
 
 // Overrides Notification without calling the inherited one: links must still be cleaned.
 class Rude : public TComponent {
-public:
+  public:
     using TComponent::TComponent;
     int told = 0;
 
-protected:
+  protected:
     void Notification(TComponent*, TOperation) override { ++told; }
 };
 
@@ -64,7 +68,7 @@ TEST(Component, OwnerFreesOwnedLastFirst) {
     auto owner = std::make_unique<Probe>(nullptr, "O", &log);
     auto* a = new Probe(owner.get(), "a", &log);
     new Probe(owner.get(), "b", &log);
-    auto* c = new Probe(a, "c", &log);  // grandchild
+    auto* c = new Probe(a, "c", &log); // grandchild
     EXPECT_EQ(owner->ComponentCount(), 2);
     EXPECT_EQ(owner->Components(0), a);
     EXPECT_EQ(a->ComponentIndex(), 0);
@@ -75,7 +79,8 @@ TEST(Component, OwnerFreesOwnedLastFirst) {
     owner.reset();
     std::vector<std::string> deaths;
     for (auto& s : log)
-        if (s[0] == '~') deaths.push_back(s);
+        if (s[0] == '~')
+            deaths.push_back(s);
     EXPECT_EQ(deaths, (std::vector<std::string>{"~b", "~c", "~a", "~O"}));
 }
 
@@ -89,7 +94,7 @@ TEST(Component, OwnerPassesInsertAndRemoveToItsComponents) {
     EXPECT_TRUE(Has(log, "O +?"));
     EXPECT_TRUE(Has(log, "a +?"));
     log.clear();
-    delete b;  // deleting an owned component directly is allowed
+    delete b; // deleting an owned component directly is allowed
     EXPECT_TRUE(Has(log, "a -b"));
     EXPECT_TRUE(Has(log, "O -b"));
     EXPECT_EQ(owner.ComponentCount(), 1);
@@ -109,7 +114,7 @@ TEST(Component, FreeNotificationDropsDanglingReferences) {
     auto t2 = std::make_unique<Probe>(nullptr, "t2", &log);
     holder->SetRef(t2.get());
     holder.reset();
-    t2.reset();  // ASan reports a use after free here if a link survived
+    t2.reset(); // ASan reports a use after free here if a link survived
     SUCCEED();
 
     // RemoveFreeNotification: no notice any more.
@@ -128,7 +133,7 @@ TEST(Component, SameOwnerReferenceSurvivesMovingToAnotherOwner) {
     auto* a = new Probe(&o1, "a", &log);
     auto* b = new Probe(&o1, "b", &log);
     a->SetRef(b);
-    o2.InsertComponent(b);  // b changes owner
+    o2.InsertComponent(b); // b changes owner
     EXPECT_EQ(b->Owner(), &o2);
     EXPECT_EQ(o1.ComponentCount(), 1);
     delete b;
@@ -146,7 +151,8 @@ TEST(Component, NotificationThatDestroysOthersIsSafe) {
     trigger->FreeNotification(watcher.get());
     // When told that t goes, w destroys v, which is also waiting for t's notice.
     watcher->onNotify = [&](TComponent* c, TOperation op) {
-        if (op == TOperation::opRemove && c == t) victim.reset();
+        if (op == TOperation::opRemove && c == t)
+            victim.reset();
     };
     trigger.reset();
     EXPECT_EQ(victim, nullptr);
@@ -162,7 +168,7 @@ TEST(Component, OverrideWithoutInheritedStillUnlinks) {
     auto third = std::make_unique<TComponent>();
     third->FreeNotification(rude.get());
     rude.reset();
-    third.reset();  // must not touch the freed rude component
+    third.reset(); // must not touch the freed rude component
     SUCCEED();
 }
 
@@ -187,7 +193,7 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
         }
     }
     b->SetName("_ok2");
-    a->SetName("BUTTON1");  // renaming to itself with other case is fine
+    a->SetName("BUTTON1"); // renaming to itself with other case is fine
     a->SetName("");
     EXPECT_EQ(owner.FindComponent(""), nullptr);
     b->SetTag(-42);
@@ -212,7 +218,7 @@ TEST(Component, RemoveComponentHandsOwnershipBack) {
     EXPECT_EQ(a->Owner(), nullptr);
     EXPECT_EQ(owner.ComponentCount(), 0);
     EXPECT_FALSE(owner.IsDestroying());
-    owner.DestroyComponents();  // nothing left to free
+    owner.DestroyComponents(); // nothing left to free
 }
 
 TEST(Component, DestroyingStateReachesOwnedComponents) {

@@ -11,16 +11,14 @@ namespace rs {
 namespace {
 
 TEST(DateTime, EncodeDecodeKnownDays) {
-    struct Case { int32_t y, m, d; double serial; int32_t dow; };
+    struct Case {
+        int32_t y, m, d;
+        double serial;
+        int32_t dow;
+    };
     const Case cases[] = {
-        {1899, 12, 30, 0, 7},
-        {1899, 12, 29, -1, 6},
-        {1900, 1, 1, 2, 2},
-        {1970, 1, 1, 25569, 5},
-        {2000, 2, 29, 36585, 3},
-        {2024, 12, 31, 45657, 3},
-        {1, 1, 1, -693593, 2},
-        {9999, 12, 31, 2958465, 6},
+        {1899, 12, 30, 0, 7},    {1899, 12, 29, -1, 6},    {1900, 1, 1, 2, 2},    {1970, 1, 1, 25569, 5},
+        {2000, 2, 29, 36585, 3}, {2024, 12, 31, 45657, 3}, {1, 1, 1, -693593, 2}, {9999, 12, 31, 2958465, 6},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeDate(c.y, c.m, c.d), c.serial) << c.y << "-" << c.m << "-" << c.d;
@@ -83,11 +81,14 @@ TEST(DateTime, UnixConversions) {
 
 TEST(DateTime, FormatPatterns) {
     TDateTime t = EncodeDateTime(2007, 3, 4, 15, 6, 7, 8);
-    struct Case { const char* fmt; const char* out; };
+    struct Case {
+        const char* fmt;
+        const char* out;
+    };
     const Case cases[] = {
         {"yyyy-mm-dd hh:nn:ss.zzz", "2007-03-04 15:06:07.008"},
         {"yy/m/d h:n:s", "07/3/4 15:6:7"},
-        {"hh:mm", "15:06"},  // minutes right after an hour
+        {"hh:mm", "15:06"}, // minutes right after an hour
         {"dddd, d mmmm yyyy", "Sunday, 4 March 2007"},
         {"ddd mmm", "Sun Mar"},
         {"h:nn am/pm", "3:06 pm"},
@@ -95,7 +96,8 @@ TEST(DateTime, FormatPatterns) {
         {"'Day' d \"of\" m", "Day 4 of 3"},
         {"yyyymmdd_hhnnss", "20070304_150607"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.fmt, t), c.out) << c.fmt;
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.fmt, t), c.out) << c.fmt;
 }
 
 } // namespace

@@ -17,7 +17,11 @@ namespace rs {
 namespace {
 
 TEST(MatchesMaskTest, WildcardsLikeTheFileDialogs) {
-    struct Case { const char* name; const char* mask; bool match; };
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    };
     const Case cases[] = {
         {"photo.JPG", "*.jpg", true},
         {"photo.jpeg", "*.jpg", false},
@@ -25,7 +29,7 @@ TEST(MatchesMaskTest, WildcardsLikeTheFileDialogs) {
         {"a.b.c", "*.c", true},
         {"abc", "a?c", true},
         {"ac", "a?c", false},
-        {"caf\xC3\xA9.png", "caf?.png", true},  // one character, two bytes
+        {"caf\xC3\xA9.png", "caf?.png", true}, // one character, two bytes
         {"x", "", false},
         {"", "*", true},
         {"aaab", "*a*b", true},
@@ -33,11 +37,12 @@ TEST(MatchesMaskTest, WildcardsLikeTheFileDialogs) {
         {"img_001.tif", "IMG_???.TIF", true},
         {"img_01.tif", "img_???.tif", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }
 
 class FindFilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Touch("b.JPG", "12345");
         Touch("a.jpg", "1");
@@ -56,13 +61,15 @@ protected:
         std::fclose(f);
     }
     // name -> attributes of every entry found.
-    std::map<std::string, int32_t> List(const std::string& mask, int32_t attr, std::vector<std::string>* order = nullptr) {
+    std::map<std::string, int32_t> List(const std::string& mask, int32_t attr,
+                                        std::vector<std::string>* order = nullptr) {
         std::map<std::string, int32_t> out;
         TSearchRec sr;
         int32_t r = FindFirst(dir.File(mask), attr, sr);
         while (r == 0) {
             out[sr.Name] = sr.Attr;
-            if (order) order->push_back(sr.Name);
+            if (order)
+                order->push_back(sr.Name);
             r = FindNext(sr);
         }
         EXPECT_EQ(r, ENOENT);
@@ -75,12 +82,14 @@ protected:
 TEST_F(FindFilesTest, AttributesDecideWhatQualifies) {
     std::vector<std::string> order;
     auto files = List("*", 0, &order);
-    EXPECT_EQ(order, (std::vector<std::string>{"a.jpg", "b.JPG", "dangling", "ro.txt"})) << "plain files, sorted";
+    EXPECT_EQ(order, (std::vector<std::string>{"a.jpg", "b.JPG", "dangling", "ro.txt"}))
+        << "plain files, sorted";
     EXPECT_EQ(files["ro.txt"], faArchive | faReadOnly);
     EXPECT_EQ(files["dangling"] & faSymLink, faSymLink);
 
     auto all = List("*", faAnyFile);
-    for (const char* n : {".", "..", ".hidden", "sub", "link", "pipe", "a.jpg"}) EXPECT_EQ(all.count(n), 1u) << n;
+    for (const char* n : {".", "..", ".hidden", "sub", "link", "pipe", "a.jpg"})
+        EXPECT_EQ(all.count(n), 1u) << n;
     EXPECT_EQ(all["sub"], faDirectory);
     EXPECT_EQ(all["link"], faDirectory | faSymLink) << "a link to a folder is a folder";
     EXPECT_EQ(all[".hidden"], faArchive | faHidden);

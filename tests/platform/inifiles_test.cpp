@@ -25,25 +25,24 @@ void WriteAll(const std::string& name, const std::string& text) {
 }
 
 class IniFileTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     std::string name = dir.File("settings.ini");
 };
 
 TEST_F(IniFileTest, ReadsTypedValuesCaseInsensitively) {
-    WriteAll(name,
-             "\xEF\xBB\xBF; comment\n"
-             "[Settings]\n"
-             "  Width = 640 \n"
-             "Flag=1\n"
-             "Off=0\n"
-             "Hex=$1F\n"
-             "Ratio=1,5\n"
-             "Text=a=b\n"
-             "junk line\n"
-             "\n"
-             "[Other]\r\n"
-             "Width=1\r\n");
+    WriteAll(name, "\xEF\xBB\xBF; comment\n"
+                   "[Settings]\n"
+                   "  Width = 640 \n"
+                   "Flag=1\n"
+                   "Off=0\n"
+                   "Hex=$1F\n"
+                   "Ratio=1,5\n"
+                   "Text=a=b\n"
+                   "junk line\n"
+                   "\n"
+                   "[Other]\r\n"
+                   "Width=1\r\n");
     TMemIniFile ini(name);
     EXPECT_EQ(ini.ReadInteger("settings", "WIDTH", 0), 640);
     EXPECT_EQ(ini.ReadInteger("Other", "Width", 0), 1);
@@ -93,14 +92,14 @@ TEST_F(IniFileTest, WritesKeepCommentsAndOrder) {
 
 TEST_F(IniFileTest, IniFileWritesThroughAndSavesSafely) {
     {
-        TIniFile ini(name);  // the file does not exist yet
+        TIniFile ini(name); // the file does not exist yet
         EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
         ini.WriteString("S", "k", "v");
         EXPECT_EQ(ReadAll(name), "[S]\nk=v\n");
     }
     mode_t um = ::umask(0);
     ::umask(um);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~um);
     ::chmod(name.c_str(), 0640);
@@ -127,7 +126,7 @@ TEST_F(IniFileTest, UnwritableFileRaisesAndLeavesTheOldFile) {
     std::string file = sub + "/x.ini";
     WriteAll(file, "[S]\nk=old\n");
     ::chmod(sub.c_str(), 0500);
-    if (::access(sub.c_str(), W_OK) == 0) {  // running as root: permissions do not bind
+    if (::access(sub.c_str(), W_OK) == 0) { // running as root: permissions do not bind
         ::chmod(sub.c_str(), 0700);
         GTEST_SKIP() << "write permission cannot be taken away from this user";
     }

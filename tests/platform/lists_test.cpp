@@ -13,12 +13,12 @@ TEST(TListTest, EditingAndIndexErrors) {
     TList l;
     EXPECT_EQ(l.Add(&a), 0);
     EXPECT_EQ(l.Add(&b), 1);
-    l.Insert(0, &c);  // c a b
+    l.Insert(0, &c); // c a b
     EXPECT_EQ(l.IndexOf(&a), 1);
     EXPECT_EQ(l.IndexOf(nullptr), -1);
-    l.Move(0, 2);  // a b c
+    l.Move(0, 2); // a b c
     EXPECT_EQ(l.Items(2), &c);
-    l.Exchange(0, 1);  // b a c
+    l.Exchange(0, 1); // b a c
     EXPECT_EQ(l.First(), &b);
     EXPECT_EQ(l.Last(), &c);
     EXPECT_EQ(l.Remove(&a), 1);
@@ -30,7 +30,10 @@ TEST(TListTest, EditingAndIndexErrors) {
     l.Pack();
     EXPECT_EQ(l.Count(), 1);
 
-    struct Case { const char* what; std::function<void()> f; };
+    struct Case {
+        const char* what;
+        std::function<void()> f;
+    };
     const Case cases[] = {
         {"Items(-1)", [&] { l.Items(-1); }},
         {"Items(Count)", [&] { l.Items(l.Count()); }},
@@ -40,7 +43,8 @@ TEST(TListTest, EditingAndIndexErrors) {
         {"Move", [&] { l.Move(0, 9); }},
         {"SetCount(-1)", [&] { l.SetCount(-1); }},
     };
-    for (const auto& c2 : cases) EXPECT_THROW(c2.f(), EListError) << c2.what;
+    for (const auto& c2 : cases)
+        EXPECT_THROW(c2.f(), EListError) << c2.what;
     try {
         l.Items(7);
     } catch (const EListError& e) {
@@ -53,8 +57,11 @@ TEST(TListTest, EditingAndIndexErrors) {
 TEST(TListTest, SortIsStable) {
     int v[] = {3, 1, 3, 2, 1};
     TList l;
-    for (int& x : v) l.Add(&x);
-    l.Sort([](const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); });
+    for (int& x : v)
+        l.Add(&x);
+    l.Sort([](const void* a, const void* b) {
+        return *static_cast<const int*>(a) - *static_cast<const int*>(b);
+    });
     EXPECT_EQ(l.Items(0), &v[1]);
     EXPECT_EQ(l.Items(1), &v[4]);
     EXPECT_EQ(l.Items(2), &v[3]);
@@ -88,11 +95,12 @@ TEST(TObjectListTest, OwnsAndFreesItems) {
         EXPECT_EQ(l.Count(), 2);
         EXPECT_EQ(log.size(), 1u) << "extract does not free";
         EXPECT_EQ(l.Remove(b), -1);
-        l.SetItems(0, std::make_unique<Tracked>(&log, "e"));  // frees c
+        l.SetItems(0, std::make_unique<Tracked>(&log, "e")); // frees c
         EXPECT_EQ(log.back(), "c");
         l.Move(0, 1);
         std::vector<std::string> names;
-        for (Tracked* t : l) names.push_back(t->name);
+        for (Tracked* t : l)
+            names.push_back(t->name);
         EXPECT_EQ(names, (std::vector<std::string>{"d", "e"}));
         EXPECT_THROW(l.Items(2), EListError);
         EXPECT_THROW(l.Insert(3, nullptr), EListError);

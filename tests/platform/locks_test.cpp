@@ -13,10 +13,10 @@ namespace rs {
 namespace {
 
 // Polls a condition for up to 10 s; tests never rely on timing beyond that safety limit.
-template <typename F>
-bool Eventually(F&& f) {
+template <typename F> bool Eventually(F&& f) {
     for (int i = 0; i < 10000; ++i) {
-        if (f()) return true;
+        if (f())
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return f();
@@ -29,26 +29,27 @@ TEST(CriticalSection, ReentrantAndExclusive) {
     EXPECT_FALSE(std::async(std::launch::async, [&] { return cs.TryEnter(); }).get())
         << "another thread may not";
     cs.Leave();
-    EXPECT_FALSE(std::async(std::launch::async, [&] { return cs.TryEnter(); }).get())
-        << "still held once";
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return cs.TryEnter(); }).get()) << "still held once";
     cs.Leave();
     EXPECT_TRUE(std::async(std::launch::async, [&] {
                     bool ok = cs.TryEnter();
-                    if (ok) cs.Leave();
+                    if (ok)
+                        cs.Leave();
                     return ok;
                 }).get());
 
-    int counter = 0;  // plain int: only the lock protects it
+    int counter = 0; // plain int: only the lock protects it
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 10000; ++i) {
                 TCriticalSectionGuard g(cs);
-                std::lock_guard<TCriticalSection> nested(cs);  // BasicLockable, re-entered
+                std::lock_guard<TCriticalSection> nested(cs); // BasicLockable, re-entered
                 ++counter;
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(counter, 40000);
 }
 
@@ -60,10 +61,12 @@ TEST(Event, ManualResetReleasesEveryoneAndStaysSet) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
-            if (e.WaitFor(INFINITE) == TWaitResult::wrSignaled) ++released;
+            if (e.WaitFor(INFINITE) == TWaitResult::wrSignaled)
+                ++released;
         });
     e.SetEvent();
-    for (auto& w : waiters) w.join();
+    for (auto& w : waiters)
+        w.join();
     EXPECT_EQ(released, 3);
     EXPECT_EQ(e.WaitFor(0), TWaitResult::wrSignaled) << "stays signalled";
     e.ResetEvent();
@@ -82,7 +85,8 @@ TEST(Event, AutoResetReleasesOneWaiterPerSignal) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i)
         waiters.emplace_back([&] {
-            if (e.WaitFor(INFINITE) == TWaitResult::wrSignaled) ++released;
+            if (e.WaitFor(INFINITE) == TWaitResult::wrSignaled)
+                ++released;
         });
     for (int i = 1; i <= 3; ++i) {
         e.SetEvent();
@@ -91,7 +95,8 @@ TEST(Event, AutoResetReleasesOneWaiterPerSignal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(released.load(), i);
     }
-    for (auto& w : waiters) w.join();
+    for (auto& w : waiters)
+        w.join();
     EXPECT_EQ(e.WaitFor(0), TWaitResult::wrTimeout);
 }
 
@@ -106,7 +111,8 @@ TEST(Interlocked, PlainIntegersFromManyThreads) {
                 TInterlocked::Add<int64_t>(big, 3);
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(n, 40000);
     EXPECT_EQ(big, 120000);
     EXPECT_EQ(TInterlocked::Decrement(n), 39999);

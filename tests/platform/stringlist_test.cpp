@@ -17,16 +17,16 @@ TEST(StringList, EditingObjectsAndErrors) {
     TStringList l;
     EXPECT_EQ(l.Add("b"), 0);
     EXPECT_EQ(l.AddObject("a", &o1), 1);
-    l.InsertObject(0, "c", &o2);  // c b a
+    l.InsertObject(0, "c", &o2); // c b a
     EXPECT_EQ(l.ToStringVector(), (Strs{"c", "b", "a"}));
     EXPECT_EQ(l.Objects(0), &o2);
     EXPECT_EQ(l.Objects(2), &o1);
     EXPECT_EQ(l.IndexOfObject(&o1), 2);
     l.SetStrings(2, "z");
     EXPECT_EQ(l.Objects(2), &o1) << "replacing a string keeps its object";
-    l.Move(2, 0);  // z c b
+    l.Move(2, 0); // z c b
     EXPECT_EQ(l.Objects(0), &o1);
-    l.Exchange(0, 2);  // b c z
+    l.Exchange(0, 2); // b c z
     EXPECT_EQ(l.ToStringVector(), (Strs{"b", "c", "z"}));
     EXPECT_EQ(l.Objects(2), &o1);
     EXPECT_EQ(l.IndexOf("C"), 1) << "case-insensitive by default";
@@ -48,7 +48,10 @@ TEST(StringList, EditingObjectsAndErrors) {
 }
 
 TEST(StringList, TextSplitsEveryLineBreakKind) {
-    struct Case { const char* text; Strs lines; };
+    struct Case {
+        const char* text;
+        Strs lines;
+    };
     const Case cases[] = {
         {"", {}},
         {"a", {"a"}},
@@ -72,12 +75,15 @@ TEST(StringList, TextSplitsEveryLineBreakKind) {
 }
 
 TEST(StringList, CommaAndDelimitedText) {
-    struct Case { const char* text; Strs items; };
+    struct Case {
+        const char* text;
+        Strs items;
+    };
     const Case parse[] = {
         {"", {}},
         {"a,b,c", {"a", "b", "c"}},
         {" a , b ", {"a", "b"}},
-        {"a b", {"a", "b"}},  // unquoted spaces separate
+        {"a b", {"a", "b"}}, // unquoted spaces separate
         {"\"a b\",c", {"a b", "c"}},
         {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
         {"a,,b", {"a", "", "b"}},
@@ -184,7 +190,10 @@ TEST(StringList, SortedWithDuplicatesModes) {
 TEST(StringList, CustomSortAndChangeEvents) {
     TStringList l;
     int changes = 0, changings = 0;
-    l.OnChange = [&](TObject* s) { EXPECT_EQ(s, &l); ++changes; };
+    l.OnChange = [&](TObject* s) {
+        EXPECT_EQ(s, &l);
+        ++changes;
+    };
     l.OnChanging = [&](TObject*) { ++changings; };
     l.Add("ccc");
     l.Add("a");
@@ -224,13 +233,25 @@ TEST(StringList, AssignAndAddStringsFromItself) {
 
 TEST(StringList, FilesAreUtf8AndByteOrderMarksAreHonoured) {
     test::TempDir dir;
-    struct Case { const char* what; std::string bytes; Strs lines; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Strs lines;
+    };
     const Case cases[] = {
         {"plain UTF-8", "caf\xC3\xA9\r\nline2", {"caf\xC3\xA9", "line2"}},
         {"UTF-8 BOM", "\xEF\xBB\xBFx\ny\n", {"x", "y"}},
-        {"UTF-16LE BOM", std::string("\xFF\xFE" "a\0\n\0\xAC\x20", 8), {"a", "\xE2\x82\xAC"}},
+        {"UTF-16LE BOM",
+         std::string("\xFF\xFE"
+                     "a\0\n\0\xAC\x20",
+                     8),
+         {"a", "\xE2\x82\xAC"}},
         {"UTF-16BE BOM", std::string("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}},
-        {"invalid UTF-8 is replaced, not dropped", "a\xFF" "b", {"a\xEF\xBF\xBD" "b"}},
+        {"invalid UTF-8 is replaced, not dropped",
+         "a\xFF"
+         "b",
+         {"a\xEF\xBF\xBD"
+          "b"}},
         {"empty file", "", {}},
     };
     for (const auto& c : cases) {
@@ -249,7 +270,8 @@ TEST(StringList, FilesAreUtf8AndByteOrderMarksAreHonoured) {
     l.SaveToFile(out);
     TMemoryStream m;
     m.LoadFromFile(out);
-    EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size())), "\xE2\x82\xAC\nb\n");
+    EXPECT_EQ(std::string(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size())),
+              "\xE2\x82\xAC\nb\n");
     l.SetWriteBOM(true);
     l.SaveToFile(out);
     m.LoadFromFile(out);

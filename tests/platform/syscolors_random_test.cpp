@@ -11,7 +11,10 @@ namespace {
 
 TEST(SysColors, ResolvesSystemColoursAndKeepsOthers) {
     ResetSysColors();
-    struct Case { TColor in; TColor out; };
+    struct Case {
+        TColor in;
+        TColor out;
+    };
     const Case cases[] = {
         {clWindow, clWhite},
         {clWindowText, clBlack},
@@ -19,31 +22,33 @@ TEST(SysColors, ResolvesSystemColoursAndKeepsOthers) {
         {clHighlight, RGB(0x00, 0x78, 0xD7)},
         {clInfoBk, RGB(0xFF, 0xFF, 0xE1)},
         {clMenuBar, RGB(0xF0, 0xF0, 0xF0)},
-        {ToColor(0xFF00001F), 0},   // first index past the table
+        {ToColor(0xFF00001F), 0}, // first index past the table
         {ToColor(0xFF0000FF), 0},
         {clRed, clRed},
         {RGB(1, 2, 3), RGB(1, 2, 3)},
         {clNone, clNone},
         {clDefault, clDefault},
     };
-    for (const auto& c : cases) EXPECT_EQ(ColorToRGB(c.in), c.out) << std::hex << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(ColorToRGB(c.in), c.out) << std::hex << c.in;
 }
 
 TEST(SysColors, SetAndReset) {
     SetSysColor(5, ToColor(0xAB123456));
     EXPECT_EQ(ColorToRGB(clWindow), ToColor(0x123456)) << "upper byte dropped";
     SetSysColor(-1, clRed);            // ignored
-    SetSysColor(SysColorCount, clRed);  // ignored
+    SetSysColor(SysColorCount, clRed); // ignored
     EXPECT_EQ(GetSysColor(SysColorCount), 0);
     EXPECT_EQ(GetSysColor(-3), 0);
     ResetSysColors();
     EXPECT_EQ(ColorToRGB(clWindow), clWhite);
-    for (int32_t i = 0; i < SysColorCount; ++i) EXPECT_EQ(GetSysColor(i) & ~0xFFFFFF, 0) << i;
+    for (int32_t i = 0; i < SysColorCount; ++i)
+        EXPECT_EQ(GetSysColor(i) & ~0xFFFFFF, 0) << i;
 }
 
 TEST(RandomGenerator, FollowsTheLinearCongruentialRule) {
     RandSeed = 0;
-    EXPECT_EQ(Random(100), 0);  // seed 1 -> (1 * 100) >> 32 = 0
+    EXPECT_EQ(Random(100), 0); // seed 1 -> (1 * 100) >> 32 = 0
     EXPECT_EQ(RandSeed, 1u);
     EXPECT_EQ(Random(1000), static_cast<int32_t>((uint64_t(134775814u) * 1000) >> 32));
     EXPECT_EQ(RandSeed, 134775814u);
@@ -65,7 +70,8 @@ TEST(RandomGenerator, ReproducibleAndInRange) {
             a.push_back(v);
         }
         RandSeed = 12345;
-        for (int i = 0; i < 1000; ++i) ASSERT_EQ(Random(range), a[i]) << "range " << range;
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(Random(range), a[i]) << "range " << range;
     }
     RandSeed = 1;
     EXPECT_EQ(Random(0), 0);
@@ -75,14 +81,15 @@ TEST(RandomGenerator, ReproducibleAndInRange) {
 
 TEST(RandomGenerator, FloatAndRange) {
     // Pick the seed whose next step is the largest state, 2^32 - 1: the result stays below 1.
-    uint32_t inv = 134775813u;  // Newton's iteration for the inverse modulo 2^32
-    for (int i = 0; i < 5; ++i) inv *= 2u - 134775813u * inv;
+    uint32_t inv = 134775813u; // Newton's iteration for the inverse modulo 2^32
+    for (int i = 0; i < 5; ++i)
+        inv *= 2u - 134775813u * inv;
     RandSeed = (0xFFFFFFFFu - 1u) * inv;
     double f = RandomFloat();
     EXPECT_EQ(RandSeed, 0xFFFFFFFFu);
     EXPECT_LT(f, 1.0);
     EXPECT_EQ(f, 4294967295.0 / 4294967296.0);
-    RandSeed = 0u * inv;  // next state is 1
+    RandSeed = 0u * inv; // next state is 1
     EXPECT_EQ(RandomFloat(), 1.0 / 4294967296.0);
     RandSeed = 99;
     bool seenLo = false, seenHi = false;
@@ -103,7 +110,7 @@ TEST(RandomGenerator, RandomizeChangesTheSeed) {
     RandSeed = 0;
     Randomize();
     uint32_t a = RandSeed;
-    EXPECT_NE(a, 0u);  // a clock-derived seed of exactly 0 is practically impossible
+    EXPECT_NE(a, 0u); // a clock-derived seed of exactly 0 is practically impossible
 }
 
 } // namespace
@@ -113,16 +120,19 @@ namespace rs {
 namespace {
 
 TEST(ColorText, NamesAndHexRoundTrip) {
-    struct Case { TColor c; const char* text; };
+    struct Case {
+        TColor c;
+        const char* text;
+    };
     const Case cases[] = {
         {clRed, "clRed"},
         {clBtnFace, "clBtnFace"},
         {clNone, "clNone"},
         {clDefault, "clDefault"},
-        {clSilver, "clSilver"},  // also clLtGray: the first name is written
+        {clSilver, "clSilver"}, // also clLtGray: the first name is written
         {clMoneyGreen, "clMoneyGreen"},
         {RGB(0x40, 0x80, 0xFF), "$00FF8040"},
-        {ToColor(0xFF000019), "$FF000019"},  // the unused system index has no name
+        {ToColor(0xFF000019), "$FF000019"}, // the unused system index has no name
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ColorToString(c.c), c.text);

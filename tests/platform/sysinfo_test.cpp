@@ -14,15 +14,23 @@ namespace {
 
 // Sets an environment variable for one scope and puts the old value back.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1); else ::unsetenv(name_.c_str());
+        if (old_)
+            ::setenv(name_.c_str(), old_->c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
     }
-private:
+
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };
@@ -38,32 +46,39 @@ TEST(SysInfoCpu, CountsAreSaneAndOrdered) {
 }
 
 TEST(SysInfoCpu, CpuInfoParsing) {
-    struct Case { const char* name; const char* text; int32_t cores; };
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t cores;
+    };
     const Case cases[] = {
         {"empty", "", 0},
-        {"no topology (some ARM kernels)", "processor\t: 0\nBogoMIPS\t: 48.00\n\nprocessor\t: 1\nBogoMIPS\t: 48.00\n", 0},
+        {"no topology (some ARM kernels)",
+         "processor\t: 0\nBogoMIPS\t: 48.00\n\nprocessor\t: 1\nBogoMIPS\t: 48.00\n", 0},
         {"one socket, two cores, hyper-threaded",
          "processor\t: 0\nphysical id\t: 0\ncore id\t\t: 0\n\n"
          "processor\t: 1\nphysical id\t: 0\ncore id\t\t: 1\n\n"
          "processor\t: 2\nphysical id\t: 0\ncore id\t\t: 0\n\n"
-         "processor\t: 3\nphysical id\t: 0\ncore id\t\t: 1\n", 2},
+         "processor\t: 3\nphysical id\t: 0\ncore id\t\t: 1\n",
+         2},
         {"two sockets reuse core ids",
          "processor : 0\nphysical id : 0\ncore id : 0\n\n"
-         "processor : 1\nphysical id : 1\ncore id : 0\n", 2},
+         "processor : 1\nphysical id : 1\ncore id : 0\n",
+         2},
         {"no blank lines between blocks",
          "processor : 0\nphysical id : 0\ncore id : 3\nprocessor : 1\nphysical id : 0\ncore id : 5\n", 2},
         {"garbage values are skipped", "processor : x\ncore id : y\nphysical id : 0\n", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CountPhysicalCoresInCpuInfo(c.text), c.cores) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(CountPhysicalCoresInCpuInfo(c.text), c.cores) << c.name;
 }
 
 TEST(SysInfoMemory, MemInfoParsing) {
-    const std::string text =
-        "MemTotal:       16318480 kB\n"
-        "MemFree:         1234 kB\n"
-        "MemAvailable:   8000000 kB\n"
-        "HugePages_Total:       0\n"
-        "Weird:   12 MB\n";
+    const std::string text = "MemTotal:       16318480 kB\n"
+                             "MemFree:         1234 kB\n"
+                             "MemAvailable:   8000000 kB\n"
+                             "HugePages_Total:       0\n"
+                             "Weird:   12 MB\n";
     EXPECT_EQ(MemInfoValue(text, "MemTotal"), 16318480LL * 1024);
     EXPECT_EQ(MemInfoValue(text, "MemAvailable"), 8000000LL * 1024);
     EXPECT_EQ(MemInfoValue(text, "HugePages_Total"), 0);
@@ -137,7 +152,7 @@ TEST(SysInfoFolders, UserConfigFolder) {
     {
         ScopedEnv x("XDG_CONFIG_HOME", nullptr);
         ScopedEnv h("HOME", nullptr);
-        std::string f = GetUserConfigFolder();  // from the password database
+        std::string f = GetUserConfigFolder(); // from the password database
         if (!f.empty()) {
             EXPECT_EQ(f.substr(f.size() - 9), "/.config/");
         }

@@ -14,7 +14,11 @@ namespace rs {
 namespace {
 
 TEST(SysUtilsNumbers, IntegerTextStrictForms) {
-    struct Case { const char* text; bool ok; int32_t value; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
     const Case cases[] = {
         {"0", true, 0},
         {"123", true, 123},
@@ -60,7 +64,10 @@ TEST(SysUtilsNumbers, IntegerTextStrictForms) {
 }
 
 TEST(SysUtilsNumbers, FloatTextGeneralFormAndTolerantReading) {
-    struct Out { double v; const char* text; };
+    struct Out {
+        double v;
+        const char* text;
+    };
     const Out outs[] = {
         {0.0, "0"},
         {1.0, "1"},
@@ -80,9 +87,14 @@ TEST(SysUtilsNumbers, FloatTextGeneralFormAndTolerantReading) {
         {std::numeric_limits<double>::infinity(), "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF"},
     };
-    for (const auto& o : outs) EXPECT_EQ(FloatToStr(o.v), o.text) << o.text;
+    for (const auto& o : outs)
+        EXPECT_EQ(FloatToStr(o.v), o.text) << o.text;
 
-    struct In { const char* text; bool ok; double v; };
+    struct In {
+        const char* text;
+        bool ok;
+        double v;
+    };
     const In ins[] = {
         {"1.5", true, 1.5},
         {"1,5", true, 1.5},
@@ -130,7 +142,8 @@ TEST(SysUtilsNumbers, IndependentOfTheCLocale) {
     // A locale with a decimal comma must not change the text (skipped when not installed).
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
     EXPECT_EQ(FloatToStr(1.5), "1.5");
     EXPECT_EQ(StrToFloat("2.5"), 2.5);
     std::setlocale(LC_NUMERIC, saved.c_str());
@@ -152,7 +165,13 @@ TEST(SysUtilsText, TrimCaseCompare) {
 }
 
 TEST(SysUtilsFiles, NameParts) {
-    struct Case { const char* name; const char* path; const char* dir; const char* file; const char* ext; };
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* dir;
+        const char* file;
+        const char* ext;
+    };
     const Case cases[] = {
         {"/a/b/c.txt", "/a/b/", "/a/b", "c.txt", ".txt"},
         {"c.tar.gz", "", "", "c.tar.gz", ".gz"},
@@ -187,7 +206,11 @@ TEST(SysUtilsFiles, FileSystemRoutines) {
     EXPECT_FALSE(FileExists(deep)) << "a folder is not a file";
     std::string f = deep + "/f.txt";
     EXPECT_FALSE(FileExists(f));
-    { FILE* fp = std::fopen(f.c_str(), "w"); ASSERT_NE(fp, nullptr); std::fclose(fp); }
+    {
+        FILE* fp = std::fopen(f.c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        std::fclose(fp);
+    }
     EXPECT_TRUE(FileExists(f));
     EXPECT_FALSE(DirectoryExists(f));
     EXPECT_FALSE(ForceDirectories(f + "/sub")) << "a file is in the way";
@@ -212,9 +235,13 @@ namespace rs {
 namespace {
 
 TEST(SysUtilsFormat, SpecifiersLikeTheClassLibrary) {
-    struct Case { std::string got; const char* want; };
+    struct Case {
+        std::string got;
+        const char* want;
+    };
     const Case cases[] = {
-        {Format("Cannot open file \"%s\". %s", {"/a b", "No such file"}), "Cannot open file \"/a b\". No such file"},
+        {Format("Cannot open file \"%s\". %s", {"/a b", "No such file"}),
+         "Cannot open file \"/a b\". No such file"},
         {Format("List index out of bounds (%d)", {-3}), "List index out of bounds (-3)"},
         {Format("%5d|%-5d|%.3d|%.3d", {42, 42, 7, -7}), "   42|42   |007|-007"},
         {Format("%u %u", {4000000000u, -1}), "4000000000 4294967295"},
@@ -223,14 +250,15 @@ TEST(SysUtilsFormat, SpecifiersLikeTheClassLibrary) {
         // Exact ties round away from zero; 1.005 is below its decimal text in binary.
         {Format("%f %.0f %.3f %.1f", {1.005, 2.5, -0.0005, 0.25}), "1.00 3 -0.001 0.3"},
         {Format("%.0f %.0f %.2f %.1f", {-2.5, 0.5, 9.995, 99.95}), "-3 1 9.99 100.0"},
-        {Format("%.0f %.2f %.1f", {9.5, -99.995 /* binary value just beyond the half */, 0.05}), "10 -100.00 0.1"},
+        {Format("%.0f %.2f %.1f", {9.5, -99.995 /* binary value just beyond the half */, 0.05}),
+         "10 -100.00 0.1"},
         {Format("%e", {1000.0}), "1.00000000000000E+003"},
         {Format("%.3e", {-0.000123456}), "-1.23E-004"},
         {Format("%g %g %.3g", {0.1, 1e20, 3.14159}), "0.1 1E20 3.14"},
         {Format("%n %.0n", {1234567.891, -1000.0}), "1,234,567.89 -1,000"},
         {Format("%s|%.2s|%6s|%-6s|", {"abc", std::string("xyz"), "r", "l"}), "abc|xy|     r|l     |"},
         {Format("%1:s %0:s %s", {"a", "b"}), "b a b"},
-        {Format("%*d|%-*.*f", {4, 7, 6, 1, 2.25}), "   7|2.3   "},  // 2.25 is an exact tie
+        {Format("%*d|%-*.*f", {4, 7, 6, 1, 2.25}), "   7|2.3   "}, // 2.25 is an exact tie
         {Format("100%%", {}), "100%"},
         {Format("%s", {'q'}), "q"},
         {Format("%D %S", {5, "up"}), "5 up"},
@@ -238,7 +266,8 @@ TEST(SysUtilsFormat, SpecifiersLikeTheClassLibrary) {
         {Format("no args", {}), "no args"},
         {Format("%p", {static_cast<const void*>(nullptr)}), "0000000000000000"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
 
     try {
         Format("%d", {"text"});

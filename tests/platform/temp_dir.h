@@ -1,8 +1,8 @@
 #pragma once
 // A private temporary folder for one test, removed with everything in it.
 #include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "sysinfo.h"
@@ -10,10 +10,11 @@
 namespace rs::test {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = GetSystemTempFolder() + "rs_platform_XXXXXX";
-        if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
         path_ = tmpl;
     }
     ~TempDir() {
@@ -25,7 +26,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -15,10 +15,11 @@ namespace {
 
 // A worker that counts until told to stop, or runs a given function.
 class Worker : public TThread {
-public:
+  public:
     explicit Worker(std::function<void(Worker&)> body, bool suspended = true)
         : TThread(true), body_(std::move(body)) {
-        if (!suspended) Start();
+        if (!suspended)
+            Start();
     }
     ~Worker() override {
         Terminate();
@@ -27,10 +28,10 @@ public:
     using TThread::SetReturnValue;
     bool StopRequested() const { return Terminated(); }
 
-protected:
+  protected:
     void Execute() override { body_(*this); }
 
-private:
+  private:
     std::function<void(Worker&)> body_;
 };
 
@@ -55,7 +56,8 @@ TEST(Thread, TerminateIsAskedNotForced) {
     Worker w(
         [&](Worker& self) {
             running.SetEvent();
-            while (!self.StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!self.StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             self.SetReturnValue(7);
         },
         false);
@@ -77,7 +79,7 @@ TEST(Thread, ExceptionIsKeptNotRaised) {
 }
 
 TEST(Thread, SynchronizeRunsOnTheMainThreadDuringWaitFor) {
-    std::vector<int> order;  // touched only on the main thread
+    std::vector<int> order; // touched only on the main thread
     std::atomic<bool> ranOnMain{false};
     Worker w(
         [&](Worker&) {
@@ -95,7 +97,7 @@ TEST(Thread, SynchronizeRunsOnTheMainThreadDuringWaitFor) {
         ++terminated;
     };
     w.Start();
-    w.WaitFor();  // serves the Synchronize call; no deadlock
+    w.WaitFor(); // serves the Synchronize call; no deadlock
     CheckSynchronize(0);
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
@@ -131,7 +133,7 @@ TEST(Thread, WakeHookAndPendingCallsOfDestroyedThreads) {
         Worker w([](Worker&) {}, true);
         w.OnTerminate = [&](TObject*) { ++calls; };
         w.Start();
-        w.WaitFor();  // not the main thread: the queue is not run here
+        w.WaitFor(); // not the main thread: the queue is not run here
     }).join();
     EXPECT_GE(wakes.load(), 1) << "queueing woke the main thread";
     CheckSynchronize(0);

@@ -7,7 +7,10 @@ namespace {
 
 TEST(ShortCuts, TextBothWays) {
     using enum TShiftStateItem;
-    struct Case { TShortCut sc; const char* text; };
+    struct Case {
+        TShortCut sc;
+        const char* text;
+    };
     const Case cases[] = {
         {static_cast<TShortCut>(scCtrl | 'L'), "Ctrl+L"},
         {static_cast<TShortCut>(scShift | vkF4), "Shift+F4"},
