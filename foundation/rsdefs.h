@@ -21,6 +21,7 @@
 #include "rsmath.h"
 #include "sysutils.h"
 #include "tset.h"
+#include "uitypes.h"
 
 namespace rs {
 
@@ -362,10 +363,6 @@ static_assert(static_cast<int>(TRSUnits::rsuMiles) + 1 == TRSUnitsCount);
 using TRSMeasureUnits = std::array<std::string, TRSUnitsCount>;
 
 enum class THistogramScale : uint8_t { rshsLinear, rshsLinearClipped, rshsLogarithmic };
-
-// The class library's keyboard shortcut: a virtual-key code plus scShift ($2000),
-// scCtrl ($4000) and scAlt ($8000).
-using TShortCut = uint16_t;
 
 enum class TRSKeyboardShortcut : uint8_t {
     rssLeftAlign,

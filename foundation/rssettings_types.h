@@ -9,21 +9,12 @@
 
 #include "rsdefs.h"
 #include "tset.h"
+#include "uitypes.h"
 
 namespace rs {
 
 class TIOParams;   // image parameters of the I/O subsystem
 class TRSBitmap;   // pixel container of the bitmap subsystem
-
-// ---------------------------------------------------------------------------
-// Class-library vocabulary the settings need before the font and control layer exists.
-
-// Style flags of a font.
-enum class TFontStyle : uint8_t { fsBold = 0, fsItalic = 1, fsUnderline = 2, fsStrikeOut = 3 };
-using TFontStyles = TSet<TFontStyle, 8>;
-
-// Horizontal alignment of a control's content.
-enum class TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // ---------------------------------------------------------------------------
 // Image parameter defaults (I/O subsystem). Ordinals are stored in parameter streams.

@@ -1,7 +1,7 @@
 #pragma once
 // Input and drawing vocabulary of the class library: shift state, mouse buttons,
-// virtual-key codes and keyboard shortcuts, and the pen and brush enumerations with the
-// ordinals that stored files use.
+// virtual-key codes and keyboard shortcuts, the pen and brush enumerations with the
+// ordinals that stored files use, font styles and content alignment.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -72,6 +72,13 @@ enum class TBrushStyle : uint8_t {
     bsDiagCross = 7,
 };
 constexpr int TBrushStyleCount = 8;
+
+// Style flags of a font.
+enum class TFontStyle : uint8_t { fsBold = 0, fsItalic = 1, fsUnderline = 2, fsStrikeOut = 3 };
+using TFontStyles = TSet<TFontStyle, 8>;
+
+// Horizontal alignment of a control's content.
+enum class TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
 // Virtual-key codes of the window system (letters and digits are their upper-case ASCII).
 using TVirtualKey = uint16_t;
