@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
+#include "datetime.h"
+#include "rsutils_enc.h"
 #include "rsutils_sys.h"
+#include "uitypes.h"
 
 namespace rs {
 
@@ -29,36 +27,7 @@ struct TDesktopFacts {
 };
 constexpr TDesktopFacts kDesktopFacts{};
 
-// True when the processor reports the MMX instruction set (CPUID function 1, EDX
-// bit 23). Always false on processors without CPUID.
-bool ProcessorHasMMX() {
-#if defined(__i386__) || defined(__x86_64__)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    return (edx & (1u << 23)) != 0;
-#else
-    return false;
-#endif
-}
-
-// Keyboard shortcut modifier bits and the virtual-key codes the defaults use.
-constexpr TShortCut scShift = 0x2000;
-constexpr TShortCut scCtrl = 0x4000;
-constexpr TShortCut scAlt = 0x8000;
-constexpr TShortCut vkReturn = 0x0D;
-constexpr TShortCut vkSpace = 0x20;
-constexpr TShortCut vkLeft = 0x25;
-constexpr TShortCut vkUp = 0x26;
-constexpr TShortCut vkDown = 0x28;
-constexpr TShortCut vkDelete = 0x2E;
-constexpr TShortCut vkF2 = 0x71;
-constexpr TShortCut vkF4 = 0x73;
-constexpr TShortCut vkF5 = 0x74;
-constexpr TShortCut vkF10 = 0x79;
-constexpr TShortCut vkOemComma = 0xBC;
-constexpr TShortCut vkOemPeriod = 0xBE;
-constexpr TShortCut vkOemOpenBracket = 0xDB;    // '[' on a US layout
-constexpr TShortCut vkOemCloseBracket = 0xDD;   // ']' on a US layout
+// Ctrl plus a letter or digit key (virtual-key codes of those are their upper-case ASCII).
 constexpr TShortCut Ctrl(char c) { return static_cast<TShortCut>(scCtrl + c); }
 
 // The colour dialog's sixteen default custom colours (BBGGRR, as the dialog stores them).
@@ -110,7 +79,7 @@ void TRSRastrumGlobalSettings::ReadSystemFacts() {
     fSystemDPIX = kDesktopFacts.DPIX;
     fSystemDPIY = kDesktopFacts.DPIY;
     fIsRemoteSession = kDesktopFacts.RemoteSession;
-    fMMX = ProcessorHasMMX();
+    fMMX = CPUSupportsMMX();
     fEdgeX = kDesktopFacts.EdgeX;
     fEdgeY = kDesktopFacts.EdgeY;
     fBorderX = kDesktopFacts.BorderX;
@@ -136,17 +105,17 @@ void TRSRastrumGlobalSettings::SetDefaultKeyboardShortcuts() {
     set(rssItalic, Ctrl('I'));
     set(rssUnderline, Ctrl('U'));
     set(rssBackColorSelect, Ctrl('G'));
-    set(rssIncreaseFontSize, scCtrl + vkOemPeriod);
-    set(rssDecreaseFontSize, scCtrl + vkOemComma);
+    set(rssIncreaseFontSize, scCtrl + vkPeriod);
+    set(rssDecreaseFontSize, scCtrl + vkComma);
     set(rssClearFormatting, scCtrl + vkSpace);
     set(rssSelectAll, Ctrl('A'));
     set(rssProperties, scAlt + vkReturn);
     set(rssDelete, vkDelete);
-    set(rssSendBackward, scCtrl + vkOemOpenBracket);
-    set(rssBringForward, scCtrl + vkOemCloseBracket);
+    set(rssSendBackward, scCtrl + vkLeftBracket);
+    set(rssBringForward, scCtrl + vkRightBracket);
     set(rssEditText, vkF2);
-    set(rssIncreaseBorder, scCtrl + vkOemPeriod);
-    set(rssDecreaseBorder, scCtrl + vkOemComma);
+    set(rssIncreaseBorder, scCtrl + vkPeriod);
+    set(rssDecreaseBorder, scCtrl + vkComma);
     set(rssIncreaseCurve, scAlt + vkUp);
     set(rssDecreaseCurve, scAlt + vkDown);
     set(rssInvertAngle, scAlt + 'I');
@@ -322,14 +291,9 @@ TRSVersion TRSRastrumGlobalSettings::RastrumVersion() const {
     v.Day = kBuildDay;
     v.Month = kBuildMonth;
     v.Year = kBuildYear;
-    // The build date in the process's short date format (the locale's date text).
-    std::tm tm{};
-    tm.tm_year = kBuildYear - 1900;
-    tm.tm_mon = kBuildMonth - 1;
-    tm.tm_mday = kBuildDay;
-    char buf[64];
-    std::size_t n = std::strftime(buf, sizeof buf, "%x", &tm);
-    v.DateStr.assign(buf, n);
+    // The build date as day/month/year with two-digit day and month; the same text
+    // whatever the process locale.
+    v.DateStr = FormatDateTime("dd/mm/yyyy", EncodeDate(kBuildYear, kBuildMonth, kBuildDay));
     v.RSLibVersionStr = kRSLibVersion;
     return v;
 }

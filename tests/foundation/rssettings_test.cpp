@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -428,6 +429,11 @@ TEST(RSSettingsDefaults, VersionAndModules) {
     EXPECT_GE(v.Day, 1);
     EXPECT_LE(v.Day, 31);
     EXPECT_FALSE(v.DateStr.empty());
+    // The date text is day/month/year of the same build date, whatever the locale.
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d", static_cast<int>(v.Day), static_cast<int>(v.Month),
+                  static_cast<int>(v.Year));
+    EXPECT_EQ(v.DateStr, date);
 
     using enum TRastrumModule;
     const TRastrumModules m = s.RastrumModules();
