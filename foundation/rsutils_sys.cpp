@@ -574,50 +574,10 @@ void WriteAnsiLine(TStream& Stream, const std::string& S) {
 // ---------------------------------------------------------------------------
 // Text forms
 
+// The class library's general form never uses the process's decimal separator nor the
+// C locale: it always writes ".".
 std::string FloatToStrDot(double X) {
-    if (std::isnan(X)) return "NAN";
-    if (std::isinf(X)) return X > 0 ? "INF" : "-INF";
-    if (X == 0.0) return "0";
-    // 15 significant digits in scientific form, then laid out as the general format does.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof(buf), X, std::chars_format::scientific, 14);
-    std::string sci(buf, res.ptr);
-    const bool neg = sci[0] == '-';
-    if (neg) sci.erase(0, 1);
-    const size_t epos = sci.find('e');
-    int exp10 = 0;
-    std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
-    std::string digits;
-    for (size_t k = 0; k < epos; ++k)
-        if (sci[k] != '.') digits.push_back(sci[k]);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-    std::string out = neg ? "-" : "";
-    if (exp10 >= 15 || exp10 < -4) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1, std::string::npos);
-        }
-        out += 'E';
-        if (exp10 < 0) out += '-';
-        out += std::to_string(exp10 < 0 ? -exp10 : exp10);
-    } else if (exp10 < 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-exp10 - 1), '0');
-        out += digits;
-    } else {
-        const size_t intDigits = static_cast<size_t>(exp10) + 1;
-        if (digits.size() <= intDigits) {
-            out += digits;
-            out.append(intDigits - digits.size(), '0');
-        } else {
-            out.append(digits, 0, intDigits);
-            out += '.';
-            out.append(digits, intDigits, std::string::npos);
-        }
-    }
-    return out;
+    return FloatToStr(X);
 }
 
 namespace {

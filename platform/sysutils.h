@@ -70,7 +70,8 @@ int32_t StrToIntDef(std::string_view S, int32_t Default);
 int64_t StrToInt64Def(std::string_view S, int64_t Default);
 
 // The general number form with 15 significant digits: "0.1", "-12.5", "1E20",
-// "1.5E-5" (scientific below 0.0001 and from 1E15), "NAN", "INF", "-INF".
+// "1.5E-5" (scientific below 0.0001 and from 1E15), "NAN", "INF", "-INF". The
+// decimal separator is always "." whatever the C locale (file writers rely on it).
 std::string FloatToStr(double Value);
 // The same general form with 1 to 17 significant digits (scientific from 1E<Precision>).
 std::string FloatToStrG(double Value, int32_t Precision);
