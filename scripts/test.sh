@@ -3,10 +3,23 @@
 source "$(dirname "$0")/common.sh"
 rs_install_deps
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=ON
-cmake --build "$BUILD" -j "$JOBS"
+TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+# 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+# 2. ThreadSanitizer: the concurrency suite alone.
+cmake -S "$ROOT" -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF
+if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
+  cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_threads
+  echo "== ThreadSanitizer: tests/threads"
+  "$TSAN_BUILD/tests/test_threads" --gtest_brief=1
+fi
+
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" "$@"
