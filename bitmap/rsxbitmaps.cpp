@@ -17,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "rsbitmapflip.h"
 #include "rsfilebuffer.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
@@ -564,24 +565,7 @@ void TRSBitmap::SetLocation(TRSLocation Value) {
 void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
     if (Value == fOrigin) return;
     // Reverse the storage order of the rows so that every image row keeps its pixels.
-    if (!IsEmpty() && !IsVirtual()) {
-        const size_t n = static_cast<size_t>(fRowLen);
-        std::vector<uint8_t> tmp(n);
-        // File rows must be read and written back whatever Access says.
-        AccessRestore restore{fAccess, fAccess};
-        fAccess = TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
-        for (int32_t top = 0, bottom = fHeight - 1; top < bottom; ++top, --bottom) {
-            void* a = GetRow(top);
-            void* b = GetRow(bottom);
-            if (a && b) {
-                std::memcpy(tmp.data(), a, n);
-                std::memcpy(a, b, n);
-                std::memcpy(b, tmp.data(), n);
-            }
-            FreeRow(top);
-            FreeRow(bottom);
-        }
-    }
+    ReverseRowOrder(*this);
     fOrigin = Value;
     if (fAlphaChannel) fAlphaChannel->SetOrigin(Value);
     Changed();
@@ -752,6 +736,23 @@ void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
     Src.ReleaseWorkingWindow();
 }
 
+// Allocates the storage for the size and format already set, then copies Src's pixels:
+// store to store when both images live in files with the same row length, else row by
+// row. False (nothing copied) when the allocation failed.
+bool TRSBitmap::AllocateAndCopyPixels(TRSBitmap& Src) {
+    if (!AllocateImage()) return false;
+    fFullReallocate = false;
+    if (fLocation == TRSLocation::rsFile && Src.fLocation == TRSLocation::rsFile && fRowLen == Src.fRowLen &&
+        !Src.IsVirtual()) {
+        UnmapAllRows();
+        Src.UnmapAllRows();
+        Src.fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
+    } else {
+        CopyRowsFrom(Src);
+    }
+    return true;
+}
+
 void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool /*AssignParams*/) {
     Source.CopyPaletteTo(this);
     fDefaultDitherMethod = Source.fDefaultDitherMethod;
@@ -780,20 +781,10 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
     fPixelFormat = src->fPixelFormat;
     fBitAlignment = src->fBitAlignment;
     fOrigin = src->fOrigin;
-    if (AllocateImage()) {
-        fFullReallocate = false;
+    if (AllocateAndCopyPixels(*src))
         fFull = src->fFull;
-        if (fLocation == TRSLocation::rsFile && src->fLocation == TRSLocation::rsFile && fRowLen == src->fRowLen &&
-            !src->IsVirtual()) {
-            UnmapAllRows();
-            src->UnmapAllRows();
-            src->fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
-        } else {
-            CopyRowsFrom(*src);
-        }
-    } else {
+    else
         FreeImage(true);
-    }
 
     if (!fIsAlpha) {
         if (src->fAlphaChannel) {
@@ -870,19 +861,7 @@ void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
     fWidth = src->fWidth;
     fHeight = src->fHeight;
     fPixelFormat = src->fPixelFormat;
-    if (AllocateImage()) {
-        fFullReallocate = false;
-        if (fLocation == TRSLocation::rsFile && src->fLocation == TRSLocation::rsFile && fRowLen == src->fRowLen &&
-            !src->IsVirtual()) {
-            UnmapAllRows();
-            src->UnmapAllRows();
-            src->fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
-        } else {
-            CopyRowsFrom(*src);
-        }
-    } else {
-        FreeImage(false);
-    }
+    if (!AllocateAndCopyPixels(*src)) FreeImage(false);
     fFull = false;
     src->CopyPaletteTo(this);
     Changed();

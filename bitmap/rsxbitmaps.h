@@ -413,6 +413,7 @@ private:
     void MoveImageFrom(TRSBitmap& Src);  // SwitchTo body, Target side
     void ResetAfterMove();
     void CopyRowsFrom(TRSBitmap& Src);
+    bool AllocateAndCopyPixels(TRSBitmap& Src);
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
