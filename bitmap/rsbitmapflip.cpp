@@ -92,16 +92,23 @@ void FlipHorizontal(TRSBitmap& bmp) {
 }
 
 void FlipStorage(TRSBitmap& bmp, TFlipDir dir) {
+    if (dir == TFlipDir::fdVertical) {
+        ReverseRowOrder(bmp);
+        return;
+    }
     if (bmp.IsVirtual() || bmp.IsEmpty()) return;
     // Rows are read, changed and written back whatever the caller's access was.
     pixdetail::AccessScope access(bmp, true, true);
-    if (dir == TFlipDir::fdVertical)
-        FlipVertical(bmp);
-    else
-        FlipHorizontal(bmp);
+    FlipHorizontal(bmp);
 }
 
 } // namespace
+
+void ReverseRowOrder(TRSBitmap& Bitmap) {
+    if (Bitmap.IsVirtual() || Bitmap.IsEmpty()) return;
+    pixdetail::AccessScope access(Bitmap, true, true);
+    FlipVertical(Bitmap);
+}
 
 void FlipBitmap(TRSBitmap& Bitmap, TFlipDir Dir) {
     if (Dir != TFlipDir::fdHorizontal && Dir != TFlipDir::fdVertical) return;

@@ -21,6 +21,12 @@ void FlipBitmap(TRSBitmap& Bitmap, TFlipDir Dir);
 // The same; a nil bitmap does nothing.
 void FlipBitmap(TRSBitmap* Bitmap, TFlipDir Dir);
 
+// Reverses the storage order of Bitmap's rows (row Y goes to Height - 1 - Y, padding
+// included). The rows are read and written whatever Access says; Access is put back on
+// every path. Only this image: its alpha channel is not touched and Changed is not fired.
+// An empty or virtual bitmap is left alone.
+void ReverseRowOrder(TRSBitmap& Bitmap);
+
 // Row kernels. Row holds Width pixels of the given size; only those bytes are touched.
 // Reverses the order of Width pixels of BytesPerPixel bytes each (1, 2, 3, 4, 6 or any
 // other size).

@@ -539,6 +539,21 @@ TEST_F(BitmapStorage, OriginChangeKeepsEveryRowIncludingTheAlphaChannel) {
     }
 }
 
+TEST_F(BitmapStorage, OriginChangeWorksWhateverTheAccessAndPutsItBack) {
+    using A = TRSDataAccessItem;
+    for (const TRSDataAccess access : {TRSDataAccess{A::rsdRead}, TRSDataAccess{A::rsdWrite}, TRSDataAccess{}}) {
+        TRSBitmap b;
+        b.SetMinFileSize(0);
+        ASSERT_TRUE(b.Allocate(7, 5, PF::rs24RGB));
+        WritePattern(b, 5);
+        b.SetAccess(access);
+        b.SetOrigin(Org::rsboTOPLEFT);
+        EXPECT_TRUE(b.Access() == access);
+        b.SetAccess(TRSDataAccess{A::rsdRead, A::rsdWrite});
+        EXPECT_TRUE(HasPattern(b, 5));
+    }
+}
+
 TEST_F(BitmapStorage, MemoryAllocatorChangeFreesTheImage) {
     TRSBitmap b(8, 8, PF::rs8g);
     b.SetMemoryAllocator(TRSMemoryAllocator::rsmaAuto);  // same value: nothing
