@@ -5,45 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rsbitmapflip.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;
+using namespace rs::test;
 
 namespace {
 
 using enum TRSPixelFormat;
-
-const TRSPixelFormat kAllFormats[] = {rs1g, rs8p, rs8g, rs16g, rs24RGB, rs32f, rsCMYK, rs48RGB, rsCIELab, rs32RGB};
-
-std::string FormatName(TRSPixelFormat pf) {
-    static const char* names[] = {"rsNull", "rs1g",  "rs8p",   "rs8g",    "rs16g",    "rs24RGB",
-                                  "rs32f",  "rsCMYK", "rs48RGB", "rsCIELab", "rs32RGB"};
-    return names[static_cast<int>(pf)];
-}
-
-// Pixel X of row Y as bytes (a 1-bit pixel as one byte 0 or 1), read through GetScanLine.
-std::vector<uint8_t> PixelAt(TRSBitmap& b, int32_t x, int32_t y) {
-    const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
-    if (b.PixelFormat() == rs1g) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
-    const int32_t bpp = b.BitCount() / 8;
-    return std::vector<uint8_t>(row + x * bpp, row + (x + 1) * bpp);
-}
-
-// Every pixel of the image, row by row.
-std::vector<std::vector<uint8_t>> Snapshot(TRSBitmap& b) {
-    std::vector<std::vector<uint8_t>> s;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) s.push_back(PixelAt(b, x, y));
-    return s;
-}
-
-void FillRandom(TRSBitmap& b, std::mt19937& rng) {
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
-        for (int32_t i = 0; i < b.RowLen(); ++i) row[i] = static_cast<uint8_t>(rng());
-    }
-}
 
 // The mirrored picture by definition, pixel by pixel.
 std::vector<std::vector<uint8_t>> Mirror(const std::vector<std::vector<uint8_t>>& s, int32_t w, int32_t h,
@@ -95,15 +66,10 @@ TEST(FlipRowKernels, PixelsOfEverySizeAreReversedWhole) {
 // ---------------------------------------------------------------------------
 // FlipBitmap over formats, widths, origins and storage, against the per-pixel mirror
 
-struct FlipCase {
-    TRSPixelFormat pf;
-    bool file;
-};
-
-class FlipBitmapTest : public ::testing::TestWithParam<FlipCase> {};
+class FlipBitmapTest : public ::testing::TestWithParam<FormatStorage> {};
 
 TEST_P(FlipBitmapTest, MirrorsImageAndAlphaChannel) {
-    const FlipCase c = GetParam();
+    const FormatStorage c = GetParam();
     std::mt19937 rng(static_cast<unsigned>(static_cast<int>(c.pf) * 31 + c.file));
     for (int32_t w : {1, 7, 9, 17, 33}) {
         for (int32_t h : {1, 4, 5}) {
@@ -113,10 +79,8 @@ TEST_P(FlipBitmapTest, MirrorsImageAndAlphaChannel) {
                                  (origin == TRSBitmapOrigin::rsboTOPLEFT ? " top-left" : " bottom-left") +
                                  (dir == TFlipDir::fdHorizontal ? " horizontal" : " vertical"));
                     TRSBitmap b;
-                    if (c.file) b.SetMinFileSize(1);
                     b.SetOrigin(origin);
-                    ASSERT_TRUE(b.Allocate(w, h, c.pf));
-                    ASSERT_EQ(b.Location(), c.file ? TRSLocation::rsFile : TRSLocation::rsMemory);
+                    ASSERT_NO_FATAL_FAILURE(MakeBitmap(b, w, h, c.pf, c.file));
                     FillRandom(b, rng);
                     TRSBitmap* alpha = b.AlphaChannel();
                     ASSERT_NE(alpha, nullptr);
@@ -141,18 +105,7 @@ TEST_P(FlipBitmapTest, MirrorsImageAndAlphaChannel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, FlipBitmapTest,
-                         ::testing::ValuesIn([] {
-                             std::vector<FlipCase> v;
-                             for (TRSPixelFormat pf : kAllFormats) {
-                                 v.push_back({pf, false});
-                                 v.push_back({pf, true});
-                             }
-                             return v;
-                         }()),
-                         [](const ::testing::TestParamInfo<FlipCase>& i) {
-                             return FormatName(i.param.pf) + (i.param.file ? "_File" : "_Memory");
-                         });
+INSTANTIATE_TEST_SUITE_P(AllFormats, FlipBitmapTest, ::testing::ValuesIn(AllFormatsBothStorages()), CaseName);
 
 TEST(FlipBitmap, NoneEmptyAndNilChangeNothing) {
     TRSBitmap b(5, 3, rs24RGB);

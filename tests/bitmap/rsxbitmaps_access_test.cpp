@@ -6,63 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "syscolors.h"
 
 using namespace rs;
+using namespace rs::test;
 
 namespace {
 
 using enum TRSPixelFormat;
-
-const TRSPixelFormat kAllFormats[] = {rs1g, rs8p, rs8g, rs16g, rs24RGB, rs32f, rsCMYK, rs48RGB, rsCIELab, rs32RGB};
-
-std::string FormatName(TRSPixelFormat pf) {
-    static const char* names[] = {"rsNull", "rs1g",  "rs8p",   "rs8g",    "rs16g",    "rs24RGB",
-                                  "rs32f",  "rsCMYK", "rs48RGB", "rsCIELab", "rs32RGB"};
-    return names[static_cast<int>(pf)];
-}
-
-struct FormatStorage {
-    TRSPixelFormat pf;
-    bool file;
-};
-
-std::vector<FormatStorage> AllFormatsBothStorages() {
-    std::vector<FormatStorage> v;
-    for (TRSPixelFormat pf : kAllFormats) {
-        v.push_back({pf, false});
-        v.push_back({pf, true});
-    }
-    return v;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<FormatStorage>& i) {
-    return FormatName(i.param.pf) + (i.param.file ? "_File" : "_Memory");
-}
-
-// A bitmap in the requested storage; file storage is forced with a tiny MinFileSize.
-void Make(TRSBitmap& b, int32_t w, int32_t h, TRSPixelFormat pf, bool file) {
-    if (file) b.SetMinFileSize(1);
-    ASSERT_TRUE(b.Allocate(w, h, pf));
-    ASSERT_EQ(b.Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
-}
-
-// Pixel bytes (a 1-bit pixel as 0 or 1) straight from the row.
-std::vector<uint8_t> Raw(TRSBitmap& b, int32_t x, int32_t y) {
-    const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
-    if (b.PixelFormat() == rs1g) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
-    const int32_t bpp = b.BitCount() / 8;
-    return std::vector<uint8_t>(row + x * bpp, row + (x + 1) * bpp);
-}
-
-std::vector<std::vector<uint8_t>> AllRaw(TRSBitmap& b) {
-    std::vector<std::vector<uint8_t>> s;
-    for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) s.push_back(Raw(b, x, y));
-    return s;
-}
 
 int32_t Grey(int r, int g, int b) { return (r * 21 + g * 71 + b * 8) / 100; }
 
@@ -76,9 +30,9 @@ class TypedAccessTest : public ::testing::TestWithParam<FormatStorage> {};
 TEST_P(TypedAccessTest, WriteReadBackAndFullRules) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 11, 3, pf, file);
+    MakeBitmap(b, 11, 3, pf, file);
     b.Fill(0.0);
-    const auto zero = Raw(b, 0, 0);
+    const auto zero = PixelAt(b, 0, 0);
     const int32_t x = 9, y = 1;
     // (value written, Full afterwards when Full was set before)
     switch (pf) {
@@ -163,9 +117,9 @@ TEST_P(TypedAccessTest, WriteReadBackAndFullRules) {
     for (int32_t yy = 0; yy < 3; ++yy)
         for (int32_t xx = 0; xx < 11; ++xx)
             if (xx != x || yy != y) {
-                ASSERT_EQ(Raw(b, xx, yy), zero) << xx << "," << yy;
+                ASSERT_EQ(PixelAt(b, xx, yy), zero) << xx << "," << yy;
             }
-    EXPECT_NE(Raw(b, x, y), zero);
+    EXPECT_NE(PixelAt(b, x, y), zero);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, TypedAccessTest, ::testing::ValuesIn(AllFormatsBothStorages()), CaseName);
@@ -312,7 +266,7 @@ class FillTest : public ::testing::TestWithParam<FormatStorage> {};
 TEST_P(FillTest, EveryPixelTakesTheValueAndFullFollowsWhite) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 13, 4, pf, file);
+    MakeBitmap(b, 13, 4, pf, file);
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
     // White for colour formats, the largest value for grey ones: Full.
@@ -320,8 +274,8 @@ TEST_P(FillTest, EveryPixelTakesTheValueAndFullFollowsWhite) {
     b.Fill(fullValue);
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(b.Full());
-    const auto first = Raw(b, 0, 0);
-    for (const auto& p : AllRaw(b)) ASSERT_EQ(p, first);
+    const auto first = PixelAt(b, 0, 0);
+    for (const auto& p : Snapshot(b)) ASSERT_EQ(p, first);
     if (pf != rs8p) {
         EXPECT_EQ(b.GetPixels(12, 3), (TRGB{255, 255, 255}));
     }
@@ -330,14 +284,14 @@ TEST_P(FillTest, EveryPixelTakesTheValueAndFullFollowsWhite) {
     if (pf != rs8p) {
         EXPECT_EQ(b.GetPixels(5, 2), (TRGB{0, 0, 0}));
     }
-    for (const auto& p : AllRaw(b)) ASSERT_EQ(p, Raw(b, 0, 0));
+    for (const auto& p : Snapshot(b)) ASSERT_EQ(p, PixelAt(b, 0, 0));
     EXPECT_EQ(b.Access(), (TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}));
 }
 
 TEST_P(FillTest, ColourValuesPerFormat) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 5, 2, pf, file);
+    MakeBitmap(b, 5, 2, pf, file);
     b.Fill(static_cast<double>(RGB(30, 100, 200)));  // r 30, g 100, b 200
     const TRGB got = b.GetPixels(4, 1);
     switch (pf) {
@@ -486,18 +440,18 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
         SCOPED_TRACE(std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2) + "," +
                      std::to_string(r.y2));
         TRSBitmap b;
-        Make(b, 19, 5, pf, file);
+        MakeBitmap(b, 19, 5, pf, file);
         b.Fill(0.0);
         if (pf == rs32RGB)
             for (int32_t y = 0; y < 5; ++y)
                 for (int32_t x = 0; x < 19; ++x) b.SetPixels_rs32RGB(x, y, TRGBA{0, 0, 0, 99});
-        const auto bg = Raw(b, 0, 0);
+        const auto bg = PixelAt(b, 0, 0);
         b.FillRect(r.x1, r.y1, r.x2, r.y2, static_cast<double>(clWhite));
         for (int32_t y = 0; y < 5; ++y)
             for (int32_t x = 0; x < 19; ++x) {
                 const bool inside = x >= r.ex1 && x <= r.ex2 && y >= r.ey1 && y <= r.ey2;
                 if (!inside) {
-                    ASSERT_EQ(Raw(b, x, y), bg) << x << "," << y;
+                    ASSERT_EQ(PixelAt(b, x, y), bg) << x << "," << y;
                 } else if (pf == rs8p || pf == rs8g) {
                     ASSERT_EQ(b.GetPixels_rs8(x, y), 0xFF);  // low byte of $FFFFFF
                 } else if (pf == rs16g) {
@@ -580,8 +534,8 @@ TEST_P(GradientTest, MatchesPerPixelOracle) {
     for (TRSGradientDir dir : {TRSGradientDir::gdHorizontal, TRSGradientDir::gdVertical}) {
         SCOPED_TRACE(dir == TRSGradientDir::gdHorizontal ? "horizontal" : "vertical");
         TRSBitmap b, oracle;
-        Make(b, 12, 7, pf, file);
-        Make(oracle, 12, 7, pf, false);
+        MakeBitmap(b, 12, 7, pf, file);
+        MakeBitmap(oracle, 12, 7, pf, false);
         b.Fill(0.0);
         oracle.Fill(0.0);
         const int32_t x1 = 2, y1 = 1, x2 = 10, y2 = 6;
@@ -599,7 +553,7 @@ TEST_P(GradientTest, MatchesPerPixelOracle) {
                 }
                 oracle.FillRect(x, y, x, y, v);
             }
-        ASSERT_EQ(AllRaw(b), AllRaw(oracle));
+        ASSERT_EQ(Snapshot(b), Snapshot(oracle));
     }
 }
 
@@ -643,9 +597,9 @@ class AlphaFillTest : public ::testing::TestWithParam<FormatStorage> {};
 TEST_P(AlphaFillTest, ValuesScaledAndGradients) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 6, 4, pf, file);
+    MakeBitmap(b, 6, 4, pf, file);
     b.Fill(0.0);
-    const auto image = AllRaw(b);
+    const auto image = Snapshot(b);
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
 
@@ -681,7 +635,7 @@ TEST_P(AlphaFillTest, ValuesScaledAndGradients) {
     EXPECT_EQ(b.GetAlpha(3, 2), 20);
     EXPECT_EQ(b.GetAlpha(3, 3), 10);
 
-    EXPECT_EQ(AllRaw(b), image);  // the image itself never changes
+    EXPECT_EQ(Snapshot(b), image);  // the image itself never changes
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, AlphaFillTest, ::testing::ValuesIn(AllFormatsBothStorages()), CaseName);

@@ -4,45 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;
+using namespace rs::test;
 
 namespace {
 
 using enum TRSPixelFormat;
-
-const TRSPixelFormat kAllFormats[] = {rs1g, rs8p, rs8g, rs16g, rs24RGB, rs32f, rsCMYK, rs48RGB, rsCIELab, rs32RGB};
-
-std::string FormatName(TRSPixelFormat pf) {
-    static const char* names[] = {"rsNull", "rs1g",  "rs8p",   "rs8g",    "rs16g",    "rs24RGB",
-                                  "rs32f",  "rsCMYK", "rs48RGB", "rsCIELab", "rs32RGB"};
-    return names[static_cast<int>(pf)];
-}
-
-struct FormatStorage {
-    TRSPixelFormat pf;
-    bool file;
-};
-
-std::vector<FormatStorage> AllFormatsBothStorages() {
-    std::vector<FormatStorage> v;
-    for (TRSPixelFormat pf : kAllFormats) {
-        v.push_back({pf, false});
-        v.push_back({pf, true});
-    }
-    return v;
-}
-
-std::string CaseName(const ::testing::TestParamInfo<FormatStorage>& i) {
-    return FormatName(i.param.pf) + (i.param.file ? "_File" : "_Memory");
-}
-
-void Make(TRSBitmap& b, int32_t w, int32_t h, TRSPixelFormat pf, bool file) {
-    if (file) b.SetMinFileSize(1);
-    ASSERT_TRUE(b.Allocate(w, h, pf));
-    ASSERT_EQ(b.Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
-}
 
 std::vector<uint8_t> Rows(TRSBitmap& b) {
     std::vector<uint8_t> r;
@@ -72,7 +42,7 @@ class AlphaChannelTest : public ::testing::TestWithParam<FormatStorage> {};
 TEST_P(AlphaChannelTest, CreatedOpaqueOnDemandInTheImagesStorage) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 10, 6, pf, file);
+    MakeBitmap(b, 10, 6, pf, file);
     EXPECT_EQ(b.AlphaChannelOpt(), nullptr);
     EXPECT_FALSE(b.HasAlphaChannel());
     TRSBitmap* a = b.AlphaChannel();
@@ -103,7 +73,7 @@ TEST_P(AlphaChannelTest, CreatedOpaqueOnDemandInTheImagesStorage) {
 TEST_P(AlphaChannelTest, RemoveMergesOnlyTrueColourImages) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 5, 3, pf, file);
+    MakeBitmap(b, 5, 3, pf, file);
     b.Fill(0.0);
     const auto before = Rows(b);
     b.AlphaFill(0, false);
@@ -124,7 +94,7 @@ TEST_P(AlphaChannelTest, RemoveMergesOnlyTrueColourImages) {
 TEST_P(AlphaChannelTest, FlipAndOriginCarryTheChannel) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
-    Make(b, 4, 3, pf, file);
+    MakeBitmap(b, 4, 3, pf, file);
     b.AlphaFill(0, false);
     b.SetAlpha(0, 0, 200);
     b.SetOrigin(TRSBitmapOrigin::rsboTOPLEFT);
@@ -181,7 +151,7 @@ TEST(RemoveAlphaChannel, MergeFormula) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.alpha) + (file ? " file" : " memory"));
             TRSBitmap b;
-            Make(b, 3, 2, rs24RGB, file);
+            MakeBitmap(b, 3, 2, rs24RGB, file);
             for (int32_t y = 0; y < 2; ++y)
                 for (int32_t x = 0; x < 3; ++x) b.SetPixels_rs24RGB(x, y, c.pixel);
             b.AlphaFill(c.alpha, false);
@@ -328,7 +298,7 @@ TEST(SynchronizeRGBA, FourthByteToChannelAndBack) {
     for (bool file : {false, true}) {
         SCOPED_TRACE(file ? "file" : "memory");
         TRSBitmap b;
-        Make(b, 3, 2, rs32RGB, file);
+        MakeBitmap(b, 3, 2, rs32RGB, file);
         b.Fill(TRGBA{1, 2, 3, 255});
         b.RemoveAlphaChannel(false, 0);
         int changed = 0;
@@ -487,7 +457,7 @@ TEST(FeatherAlphaEdges, RampsAndSmoothing) {
     for (bool file : {false, true}) {
         // Smoothing: the mean of four neighbours, columns outside count 0, rows repeat.
         TRSBitmap b;
-        Make(b, 3, 2, rs24RGB, file);
+        MakeBitmap(b, 3, 2, rs24RGB, file);
         b.AlphaFill(255, false);
         b.SetAlpha(2, 1, 0);
         b.FeatherAlphaEdges(0, true);  // depth 0 always smooths

@@ -9,16 +9,19 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "temp_dir.h"
 
 using namespace rs;
 using PF = TRSPixelFormat;
@@ -58,9 +61,8 @@ void WritePattern(TRSBitmap& b, int seed) {
 class BitmapStorage : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/rsbmtestXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tmp_.emplace();
+        dir_ = tmp_->Path();
         auto* s = GetGlobalSettings();
         oldPath_ = s->DefTempPath();
         oldMin_ = s->DefMinFileSize();
@@ -77,20 +79,9 @@ protected:
         s->SetAutoFragmentBitmap(oldFragment_);
         SetMaxMemoryBlockSize(-1);
         SetPixelFormatConversion(nullptr);
-        for (const auto& e : Entries()) ::unlink((dir_ + "/" + e).c_str());
-        ::rmdir(dir_.c_str());
+        tmp_.reset();
     }
-    std::set<std::string> Entries() const {
-        std::set<std::string> r;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") r.insert(n);
-            }
-            ::closedir(d);
-        }
-        return r;
-    }
+    std::set<std::string> Entries() const { return tmp_->Entries(); }
     // Descriptors of this process open on files in the private folder, with their stat.
     std::vector<struct stat> OpenFilesInFolder() const {
         std::vector<struct stat> r;
@@ -110,6 +101,7 @@ protected:
         }
         return r;
     }
+    std::optional<test::TempDir> tmp_;
     std::string dir_, oldPath_;
     int64_t oldMin_ = -1;
     bool oldLocate_ = true, oldFragment_ = true;
@@ -199,9 +191,7 @@ TEST_P(BitmapRoundTrip, RowsReadBackAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, BitmapRoundTrip,
-                         ::testing::Combine(::testing::Values(PF::rs1g, PF::rs8p, PF::rs8g, PF::rs16g, PF::rs24RGB,
-                                                              PF::rs32f, PF::rsCMYK, PF::rs48RGB, PF::rsCIELab,
-                                                              PF::rs32RGB),
+                         ::testing::Combine(::testing::ValuesIn(test::kAllFormats),
                                             ::testing::Values(Org::rsboBOTTOMLEFT, Org::rsboTOPLEFT),
                                             ::testing::Values(Place::Block, Place::Fragments, Place::File)),
                          RoundTripName);

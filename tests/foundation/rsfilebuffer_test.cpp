@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "classes.h"
 #include "rsfilebuffer.h"
 #include "rssettings.h"
+#include "temp_dir.h"
 
 using namespace rs;
 
@@ -22,28 +23,17 @@ namespace {
 class TempFolderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/rsfbtestXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        tmp_.emplace();
+        dir_ = tmp_->Path();
         oldPath_ = GetGlobalSettings()->DefTempPath();
         GetGlobalSettings()->SetDefTempPath(dir_);
     }
     void TearDown() override {
         GetGlobalSettings()->SetDefTempPath(oldPath_);
-        for (const auto& e : Entries()) ::unlink((dir_ + "/" + e).c_str());
-        ::rmdir(dir_.c_str());
+        tmp_.reset();
     }
-    std::set<std::string> Entries() const {
-        std::set<std::string> r;
-        if (DIR* d = ::opendir(dir_.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") r.insert(n);
-            }
-            ::closedir(d);
-        }
-        return r;
-    }
+    std::set<std::string> Entries() const { return tmp_->Entries(); }
+    std::optional<test::TempDir> tmp_;
     std::string dir_;
     std::string oldPath_;
 };

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "rsutils.h"
+#include "trickle_stream.h"
 
 using namespace rs;
+using rs::test::TrickleStream;
 
 namespace {
 
@@ -26,32 +28,6 @@ std::string Decode(const std::string& text) {
     Base64DecodeStream(src, dst);
     return std::string(static_cast<const char*>(dst.Memory()), static_cast<size_t>(dst.Size()));
 }
-
-// A stream over a string that hands out at most Step bytes per read, as pipes do.
-class TrickleStream : public TStream {
-public:
-    TrickleStream(std::string Data, int64_t Step) : fData(std::move(Data)), fStep(Step) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min({Count, fStep, static_cast<int64_t>(fData.size()) - fPos});
-        if (n <= 0) return 0;
-        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-        fPos += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        const int64_t base = Origin == TSeekOrigin::soBeginning ? 0
-                             : Origin == TSeekOrigin::soCurrent ? fPos
-                                                                : static_cast<int64_t>(fData.size());
-        fPos = std::clamp<int64_t>(base + Offset, 0, static_cast<int64_t>(fData.size()));
-        return fPos;
-    }
-
-private:
-    std::string fData;
-    int64_t fStep;
-    int64_t fPos = 0;
-};
 
 std::string RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);

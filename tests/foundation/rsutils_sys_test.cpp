@@ -20,34 +20,17 @@
 
 #include "classes.h"
 #include "rssettings.h"
+#include "temp_dir.h"
+#include "trickle_stream.h"
 
 namespace fs = std::filesystem;
 using namespace rs;
+using rs::test::TempDir;
+using rs::test::TrickleStream;
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-// A private folder for the temporary files of one test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "rsutils_sys_test-XXXXXX").string();
-        char* p = ::mkdtemp(tmpl.data());
-        if (p == nullptr) throw std::runtime_error("mkdtemp failed");
-        fPath = p;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(fPath, ec);
-    }
-    // Path with a trailing '/'.
-    std::string Folder() const { return fPath.string() + "/"; }
-    const fs::path& Path() const { return fPath; }
-
-private:
-    fs::path fPath;
-};
 
 // Restores the settings object to defaults after a test changed it.
 class SettingsGuard {
@@ -838,32 +821,6 @@ TEST(RsUtilsSysOther, NearestPaletteIndex) {
     EXPECT_EQ(NearestPaletteIndex({}, 5, red), 0);
 }
 
-namespace {
-// A stream that hands out at most a few bytes per read, as pipes and sockets may.
-class TrickleStream : public TStream {
-public:
-    TrickleStream(std::string data, int64_t step) : fData(std::move(data)), fStep(step) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min({Count, fStep, static_cast<int64_t>(fData.size()) - fPos});
-        if (n <= 0) return 0;
-        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-        fPos += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        if (Origin == TSeekOrigin::soBeginning) fPos = Offset;
-        else if (Origin == TSeekOrigin::soCurrent) fPos += Offset;
-        else fPos = static_cast<int64_t>(fData.size()) + Offset;
-        return fPos;
-    }
-
-private:
-    std::string fData;
-    int64_t fStep;
-    int64_t fPos = 0;
-};
-} // namespace
 
 TEST(RsUtilsSysOther, FindBytesInStream) {
     struct Case {
@@ -927,7 +884,7 @@ TEST(RsUtilsSysOther, ExecuteCommandCaptureUsesNoShell) {
 
 TEST(RsUtilsSysOther, ExecuteCommandCaptureFolderAndFailures) {
     TempDir dir;
-    std::string out = ExecuteCommandCapture({"pwd"}, dir.Path().string());
+    std::string out = ExecuteCommandCapture({"pwd"}, dir.Path());
     ASSERT_FALSE(out.empty());
     out.pop_back();
     EXPECT_TRUE(fs::equivalent(out, dir.Path()));
@@ -935,7 +892,7 @@ TEST(RsUtilsSysOther, ExecuteCommandCaptureFolderAndFailures) {
     int32_t code = 0;
     EXPECT_EQ(ExecuteCommandCapture({"/no/such/program"}, "", &code), "");
     EXPECT_EQ(code, -1);
-    EXPECT_EQ(ExecuteCommandCapture({"pwd"}, (dir.Path() / "missing").string(), &code), "");
+    EXPECT_EQ(ExecuteCommandCapture({"pwd"}, dir.File("missing"), &code), "");
     EXPECT_EQ(code, -1);
     EXPECT_EQ(ExecuteCommandCapture({}, "", &code), "");
 
@@ -971,8 +928,8 @@ TEST(RsUtilsSysOther, MakeTempFileNameInFolder) {
         EXPECT_EQ(st.st_size, 0);
     }
     // A folder given without its final delimiter gets one.
-    const std::string name = MakeTempFileName("x", dir.Path().string(), ".dat");
-    EXPECT_EQ(fs::path(name).parent_path(), dir.Path());
+    const std::string name = MakeTempFileName("x", dir.Path(), ".dat");
+    EXPECT_EQ(fs::path(name).parent_path(), fs::path(dir.Path()));
     EXPECT_TRUE(fs::exists(name));
 }
 
@@ -983,7 +940,7 @@ TEST(RsUtilsSysOther, MakeTempFileNameDefaults) {
     GetGlobalSettings()->SetDefTempPath(dir.Folder());
     std::string name = MakeTempFileName();
     ASSERT_FALSE(name.empty());
-    EXPECT_EQ(fs::path(name).parent_path(), dir.Path());
+    EXPECT_EQ(fs::path(name).parent_path(), fs::path(dir.Path()));
     const std::string base = fs::path(name).filename().string();
     EXPECT_EQ(base.substr(0, 8), "~rstemp-");
     EXPECT_EQ(base.size(), 8 + 8 + 4u);

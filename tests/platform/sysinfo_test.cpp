@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "temp_dir.h"
+
 namespace rs {
 namespace {
 
@@ -117,16 +119,14 @@ TEST(SysInfoFolders, TempFolder) {
         ScopedEnv e("TMPDIR", "/nonexistent-rastrum-dir-xyz");
         EXPECT_EQ(GetSystemTempFolder(), "/tmp/");
     }
-    char tmpl[] = "/tmp/rs_sysinfo_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    test::TempDir dir;
     {
-        ScopedEnv e("TMPDIR", tmpl);
-        EXPECT_EQ(GetSystemTempFolder(), std::string(tmpl) + "/");
-        std::string withSlash = std::string(tmpl) + "/";
+        ScopedEnv e("TMPDIR", dir.Path().c_str());
+        EXPECT_EQ(GetSystemTempFolder(), dir.Path() + "/");
+        std::string withSlash = dir.Path() + "/";
         ScopedEnv e2("TMPDIR", withSlash.c_str());
         EXPECT_EQ(GetSystemTempFolder(), withSlash) << "no doubled slash";
     }
-    ::rmdir(tmpl);
 }
 
 TEST(SysInfoFolders, ProgramFolderHoldsTheProgram) {

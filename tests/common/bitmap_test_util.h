@@ -1,0 +1,78 @@
+#pragma once
+// Helpers of the pixel-container tests: the format table, parameter cases over formats and
+// storages, a bitmap made in a chosen storage and raw pixel oracles read through the rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rsxbitmaps.h"
+
+namespace rs::test {
+
+// Every pixel format a bitmap can hold.
+inline constexpr TRSPixelFormat kAllFormats[] = {
+    TRSPixelFormat::rs1g,    TRSPixelFormat::rs8p,   TRSPixelFormat::rs8g,    TRSPixelFormat::rs16g,
+    TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32f,  TRSPixelFormat::rsCMYK,  TRSPixelFormat::rs48RGB,
+    TRSPixelFormat::rsCIELab, TRSPixelFormat::rs32RGB};
+
+inline std::string FormatName(TRSPixelFormat pf) {
+    static const char* const names[] = {"rsNull", "rs1g",  "rs8p",   "rs8g",    "rs16g",    "rs24RGB",
+                                        "rs32f",  "rsCMYK", "rs48RGB", "rsCIELab", "rs32RGB"};
+    return names[static_cast<int>(pf)];
+}
+
+// A test case: one pixel format in memory or in a temporary file.
+struct FormatStorage {
+    TRSPixelFormat pf;
+    bool file;
+};
+
+inline std::vector<FormatStorage> AllFormatsBothStorages() {
+    std::vector<FormatStorage> v;
+    for (TRSPixelFormat pf : kAllFormats) {
+        v.push_back({pf, false});
+        v.push_back({pf, true});
+    }
+    return v;
+}
+
+// Test names such as "rs24RGB_File".
+inline std::string CaseName(const ::testing::TestParamInfo<FormatStorage>& i) {
+    return FormatName(i.param.pf) + (i.param.file ? "_File" : "_Memory");
+}
+
+// Allocates b in the requested storage; file storage is forced with a tiny MinFileSize.
+inline void MakeBitmap(TRSBitmap& b, int32_t w, int32_t h, TRSPixelFormat pf, bool file) {
+    if (file) b.SetMinFileSize(1);
+    ASSERT_TRUE(b.Allocate(w, h, pf));
+    ASSERT_EQ(b.Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
+}
+
+// Pixel X of row Y as its bytes (a 1-bit pixel as one byte 0 or 1), read through GetScanLine.
+inline std::vector<uint8_t> PixelAt(TRSBitmap& b, int32_t x, int32_t y) {
+    const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
+    if (b.PixelFormat() == TRSPixelFormat::rs1g) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
+    const int32_t bpp = b.BitCount() / 8;
+    return std::vector<uint8_t>(row + x * bpp, row + (x + 1) * bpp);
+}
+
+// Every pixel of the image, row by row.
+inline std::vector<std::vector<uint8_t>> Snapshot(TRSBitmap& b) {
+    std::vector<std::vector<uint8_t>> s;
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) s.push_back(PixelAt(b, x, y));
+    return s;
+}
+
+// Every byte of every row (padding included) from the generator.
+inline void FillRandom(TRSBitmap& b, std::mt19937& rng) {
+    for (int32_t y = 0; y < b.Height(); ++y) {
+        auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+        for (int32_t i = 0; i < b.RowLen(); ++i) row[i] = static_cast<uint8_t>(rng());
+    }
+}
+
+} // namespace rs::test
