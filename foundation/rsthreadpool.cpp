@@ -1,0 +1,95 @@
+#include "rsthreadpool.h"
+
+#include <utility>
+
+namespace rs {
+
+TRSExecutorThread::TRSExecutorThread(TRSExecutorFunc ExecFunc)
+    : TThread(true), fExecFunc(std::move(ExecFunc)) {}
+
+// The function belongs to this object: the thread must be over before it goes.
+TRSExecutorThread::~TRSExecutorThread() { WaitFor(); }
+
+void TRSExecutorThread::Execute() {
+    if (fExecFunc)
+        fExecFunc();
+}
+
+TRSExecutor::TRSExecutor(bool ExecInThread) {
+    if (ExecInThread)
+        fThread = std::make_unique<TRSExecutorThread>([this] { Execute(); });
+}
+
+TRSExecutor::~TRSExecutor() = default;
+
+TRSThreadPool::~TRSThreadPool() {
+    try {
+        Join();
+    } catch (...) {
+        // A destructor cannot raise; Join freed everything before raising.
+    }
+}
+
+TRSExecutor* TRSThreadPool::Add(std::unique_ptr<TRSExecutor> Thread) {
+    if (!Thread)
+        throw EListError("Cannot add a null executor to a thread pool");
+    TRSExecutor* e = Thread.get();
+    fThreads.push_back(std::move(Thread));
+    if (TThread* t = e->GetThread())
+        t->Start();
+    else
+        e->Execute();
+    return e;
+}
+
+void TRSThreadPool::WaitFor() {
+    for (auto& e : fThreads)
+        if (TThread* t = e->GetThread())
+            t->WaitFor();
+}
+
+void TRSThreadPool::Join() {
+    // Taken out first: the pool is empty whatever happens below.
+    std::vector<std::unique_ptr<TRSExecutor>> items;
+    items.swap(fThreads);
+    std::exception_ptr first;
+    for (auto& e : items) {
+        if (TThread* t = e->GetThread()) {
+            t->WaitFor();
+            if (!first && t->FatalException())
+                first = t->FatalException();
+        }
+        e.reset();
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+TRSExecutor* TRSThreadPool::GetThreads(int32_t Idx) const {
+    if (Idx < 0 || Idx >= Count())
+        throw EListError("List index out of bounds (" + IntToStr(Idx) + ")");
+    return fThreads[static_cast<size_t>(Idx)].get();
+}
+
+void RunInBands(int32_t Height, int32_t Bands,
+                const std::function<void(int32_t Band, int32_t FirstRow, int32_t RowCount)>& Work) {
+    if (Height <= 0 || !Work)
+        return;
+    if (Bands < 1)
+        Bands = 1;
+    if (Bands > Height)
+        Bands = Height;
+    const int32_t base = Height / Bands;
+    const int32_t extra = Height % Bands;
+    TRSThreadPool pool;
+    int32_t row = 0;
+    for (int32_t b = 0; b < Bands; ++b) {
+        const int32_t rows = base + (b < extra ? 1 : 0);
+        const int32_t first = row;
+        pool.Add(std::make_unique<TRSFuncExecutor>(Bands > 1, [&Work, b, first, rows] { Work(b, first, rows); }));
+        row += rows;
+    }
+    pool.Join();
+}
+
+} // namespace rs

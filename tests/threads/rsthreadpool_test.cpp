@@ -1,0 +1,189 @@
+#include "rsthreadpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rsdefs.h"
+
+namespace rs {
+namespace {
+
+// Records what happens to it in a log shared by the test.
+struct Log {
+    std::atomic<int> Executed{0};
+    std::atomic<int> Destroyed{0};
+    std::vector<std::thread::id> RanOn;  // one slot per executor
+};
+
+class TTestExecutor : public TRSExecutor {
+  public:
+    TTestExecutor(bool InThread, Log& L, int Slot, bool Fail = false)
+        : TRSExecutor(InThread), fLog(L), fSlot(Slot), fFail(Fail) {}
+    ~TTestExecutor() override { fLog.Destroyed++; }
+    void Execute() override {
+        fLog.RanOn[static_cast<size_t>(fSlot)] = std::this_thread::get_id();
+        fLog.Executed++;
+        if (fFail)
+            throw ERSException("band " + std::to_string(fSlot) + " failed");
+    }
+    int Slot() const { return fSlot; }
+
+  private:
+    Log& fLog;
+    int fSlot;
+    bool fFail;
+};
+
+// Adds N threaded executors to Pool; those whose slot is in Failing raise.
+void AddBands(TRSThreadPool& Pool, Log& L, int N, std::initializer_list<int> Failing = {}) {
+    L.RanOn.resize(static_cast<size_t>(N));
+    for (int i = 0; i < N; ++i)
+        Pool.Add(std::make_unique<TTestExecutor>(true, L, i, std::find(Failing.begin(), Failing.end(), i) != Failing.end()));
+}
+
+TEST(TRSThreadPoolTest, InlineExecutorRunsDuringAddOnCallerThread) {
+    Log log;
+    log.RanOn.resize(1);
+    TRSThreadPool pool;
+    TRSExecutor* e = pool.Add(std::make_unique<TTestExecutor>(false, log, 0));
+    EXPECT_EQ(e->GetThread(), nullptr);
+    EXPECT_EQ(log.Executed, 1);  // already done when Add returns
+    EXPECT_EQ(log.RanOn[0], std::this_thread::get_id());
+    pool.WaitFor();
+    EXPECT_EQ(log.Destroyed, 0);
+    pool.Join();
+    EXPECT_EQ(log.Destroyed, 1);
+    EXPECT_EQ(pool.Count(), 0);
+}
+
+TEST(TRSThreadPoolTest, ThreadedExecutorsRunOnOtherThreadsAndJoinFreesEachOnce) {
+    constexpr int N = 6;
+    Log log;
+    TRSThreadPool pool;
+    AddBands(pool, log, N);
+    ASSERT_EQ(pool.Count(), N);
+    for (int i = 0; i < N; ++i) {
+        auto* e = dynamic_cast<TTestExecutor*>(pool.GetThreads(i));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Slot(), i);  // order of addition
+        EXPECT_NE(e->GetThread(), nullptr);
+    }
+    pool.WaitFor();
+    EXPECT_EQ(log.Executed, N);
+    EXPECT_EQ(log.Destroyed, 0);  // WaitFor keeps them
+    for (int i = 0; i < N; ++i)
+        EXPECT_NE(log.RanOn[static_cast<size_t>(i)], std::this_thread::get_id());
+    pool.Join();
+    EXPECT_EQ(log.Destroyed, N);
+    pool.Join();  // the list is empty after the first
+    EXPECT_EQ(log.Destroyed, N);
+}
+
+TEST(TRSThreadPoolTest, JoinOnEmptyPoolAndIndexErrors) {
+    TRSThreadPool pool;
+    EXPECT_NO_THROW(pool.Join());
+    EXPECT_NO_THROW(pool.WaitFor());
+    EXPECT_THROW(pool.GetThreads(0), EListError);
+    EXPECT_THROW(pool.GetThreads(-1), EListError);
+    EXPECT_THROW(pool.Add(nullptr), EListError);
+}
+
+TEST(TRSThreadPoolTest, DestroyingWithoutJoinWaitsAndFreesEverything) {
+    constexpr int N = 4;
+    Log log;
+    {
+        TRSThreadPool pool;
+        AddBands(pool, log, N, {1});  // the failure is dropped here
+    }
+    EXPECT_EQ(log.Executed, N);
+    EXPECT_EQ(log.Destroyed, N);
+}
+
+TEST(TRSThreadPoolTest, BandExceptionIsRethrownByJoinAfterAllAreFreed) {
+    constexpr int N = 5;
+    Log log;
+    TRSThreadPool pool;
+    AddBands(pool, log, N, {2, 4});
+    pool.WaitFor();  // waiting does not raise
+    EXPECT_EQ(log.Destroyed, 0);
+    try {
+        pool.Join();
+        FAIL() << "Join swallowed the band's exception";
+    } catch (const ERSException& e) {
+        EXPECT_EQ(e.Message(), "band 2 failed");  // the first in order of addition
+    }
+    EXPECT_EQ(log.Executed, N);
+    EXPECT_EQ(log.Destroyed, N);
+    EXPECT_EQ(pool.Count(), 0);
+    EXPECT_NO_THROW(pool.Join());  // raised once
+}
+
+TEST(TRSThreadPoolTest, InlineExceptionLeavesAddAndExecutorStaysInPool) {
+    Log log;
+    log.RanOn.resize(3);
+    TRSThreadPool pool;
+    pool.Add(std::make_unique<TTestExecutor>(true, log, 0));
+    EXPECT_THROW(pool.Add(std::make_unique<TTestExecutor>(false, log, 1, true)), ERSException);
+    EXPECT_EQ(pool.Count(), 2);
+    pool.Join();
+    EXPECT_EQ(log.Destroyed, 2);
+}
+
+TEST(TRSThreadPoolTest, ExecutorNeverAddedFreesItsSuspendedThread) {
+    Log log;
+    log.RanOn.resize(1);
+    {
+        TTestExecutor e(true, log, 0);
+        ASSERT_NE(e.GetThread(), nullptr);
+        EXPECT_FALSE(e.GetThread()->Started());
+    }
+    EXPECT_EQ(log.Executed, 0);
+    EXPECT_EQ(log.Destroyed, 1);
+}
+
+// Bands write disjoint rows of a shared buffer; after Join every row holds its result.
+TEST(RunInBandsTest, CoversEveryRowExactlyOnce) {
+    struct Case {
+        int32_t Height, Bands;
+    };
+    const Case cases[] = {{0, 4}, {1, 4}, {7, 3}, {100, 1}, {100, 8}, {5, 0}, {3, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("height " + std::to_string(c.Height) + " bands " + std::to_string(c.Bands));
+        std::vector<int> rows(static_cast<size_t>(c.Height), 0);
+        std::vector<int> bandRows(16, 0);
+        RunInBands(c.Height, c.Bands, [&](int32_t Band, int32_t First, int32_t Count) {
+            EXPECT_GT(Count, 0);
+            bandRows[static_cast<size_t>(Band)] = Count;
+            for (int32_t y = First; y < First + Count; ++y)
+                rows[static_cast<size_t>(y)] += 1;
+        });
+        for (int v : rows)
+            EXPECT_EQ(v, 1);
+        int total = 0;
+        for (int v : bandRows)
+            total += v;
+        EXPECT_EQ(total, c.Height);
+    }
+}
+
+TEST(RunInBandsTest, RaisesTheFailingBandsException) {
+    std::atomic<int> ran{0};
+    EXPECT_THROW(RunInBands(40, 4,
+                            [&](int32_t Band, int32_t, int32_t) {
+                                ran++;
+                                if (Band == 3)
+                                    throw std::runtime_error("bad band");
+                            }),
+                 std::runtime_error);
+    EXPECT_EQ(ran, 4);
+}
+
+} // namespace
+} // namespace rs
