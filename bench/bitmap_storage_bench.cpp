@@ -15,15 +15,20 @@ namespace {
 
 constexpr int32_t kSide = 10000;
 
+// A kSide x kSide true-colour image in memory or in a temporary file; false (and the
+// benchmark marked failed) when it cannot be had.
+bool AllocateSide(benchmark::State& state, TRSBitmap& b, bool file) {
+    b.SetMinFileSize(file ? 0 : INT64_MAX);
+    if (b.Allocate(kSide, kSide, TRSPixelFormat::rs24RGB)) return true;
+    state.SkipWithError("allocation failed");
+    return false;
+}
+
 void AllocateFillRead(benchmark::State& state, bool file) {
     int64_t bytes = 0;
     for (auto _ : state) {
         TRSBitmap b;
-        b.SetMinFileSize(file ? 0 : INT64_MAX);
-        if (!b.Allocate(kSide, kSide, TRSPixelFormat::rs24RGB)) {
-            state.SkipWithError("allocation failed");
-            return;
-        }
+        if (!AllocateSide(state, b, file)) return;
         const int32_t len = b.RowLen();
         for (int32_t r = 0; r < kSide; ++r) std::memset(b.GetScanLine(r), r & 0xFF, static_cast<size_t>(len));
         uint64_t sum = 0;
@@ -43,11 +48,7 @@ void BM_File(benchmark::State& state) { AllocateFillRead(state, true); }
 // Reading rows one at a time through the container, whole rows touched.
 void ReadRows(benchmark::State& state, bool file) {
     TRSBitmap b;
-    b.SetMinFileSize(file ? 0 : INT64_MAX);
-    if (!b.Allocate(kSide, kSide, TRSPixelFormat::rs24RGB)) {
-        state.SkipWithError("allocation failed");
-        return;
-    }
+    if (!AllocateSide(state, b, file)) return;
     const int32_t len = b.RowLen();
     std::vector<uint8_t> row(static_cast<size_t>(len));
     for (auto _ : state) {

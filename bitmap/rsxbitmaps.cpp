@@ -555,10 +555,7 @@ void TRSBitmap::SetLocation(TRSLocation Value) {
         fFullReallocate = true;
         return;
     }
-    CopyRowsFrom(tmp);
-    fRGBPalette = tmp.fRGBPalette;
-    fIsAlpha = tmp.fIsAlpha;
-    fAlphaChannel = std::move(tmp.fAlphaChannel);
+    TakeBackImage(tmp);
     fFull = tmp.fFull;
 }
 
@@ -621,21 +618,33 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
     conv(*this, Value);
 }
 
+// Second half of a re-layout: copies the rows of Old (the image moved aside with
+// SwitchTo) into the new storage and takes back its palette, alpha flag and channel.
+void TRSBitmap::TakeBackImage(TRSBitmap& Old) {
+    CopyRowsFrom(Old);
+    fRGBPalette = Old.fRGBPalette;
+    fIsAlpha = Old.fIsAlpha;
+    fAlphaChannel = std::move(Old.fAlphaChannel);
+}
+
+// New size for a non-empty image in the same place and format; the common part of the
+// rows is kept and Full ends False.
+void TRSBitmap::ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight) {
+    TRSBitmap tmp;
+    SwitchTo(&tmp);
+    fLocation = tmp.fLocation;
+    Allocate(NewWidth, NewHeight, tmp.fPixelFormat);
+    TakeBackImage(tmp);
+    fFull = false;
+}
+
 void TRSBitmap::SetWidth(int32_t Value) {
     if (Value == fWidth) return;
     if (fAlphaChannel) fAlphaChannel->SetWidth(Value);
     if (IsVirtual() || fPixelFormat == TRSPixelFormat::rsNull || fHeight <= 0 || fWidth <= 0) {
         fWidth = Value;
     } else {
-        TRSBitmap tmp;
-        SwitchTo(&tmp);
-        fLocation = tmp.fLocation;
-        Allocate(Value, tmp.fHeight, tmp.fPixelFormat);
-        CopyRowsFrom(tmp);
-        fRGBPalette = tmp.fRGBPalette;
-        fIsAlpha = tmp.fIsAlpha;
-        fAlphaChannel = std::move(tmp.fAlphaChannel);
-        fFull = false;
+        ResizeKeepingRows(Value, fHeight);
     }
     Changed();
 }
@@ -646,15 +655,7 @@ void TRSBitmap::SetHeight(int32_t Value) {
     if (IsVirtual() || fPixelFormat == TRSPixelFormat::rsNull || fWidth <= 0 || fHeight <= 0) {
         fHeight = Value;
     } else {
-        TRSBitmap tmp;
-        SwitchTo(&tmp);
-        fLocation = tmp.fLocation;
-        Allocate(tmp.fWidth, Value, tmp.fPixelFormat);
-        CopyRowsFrom(tmp);
-        fRGBPalette = tmp.fRGBPalette;
-        fIsAlpha = tmp.fIsAlpha;
-        fAlphaChannel = std::move(tmp.fAlphaChannel);
-        fFull = false;
+        ResizeKeepingRows(fWidth, Value);
     }
     Changed();
 }

@@ -414,6 +414,8 @@ private:
     void ResetAfterMove();
     void CopyRowsFrom(TRSBitmap& Src);
     bool AllocateAndCopyPixels(TRSBitmap& Src);
+    void TakeBackImage(TRSBitmap& Old);
+    void ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight);
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
