@@ -1,11 +1,8 @@
 #include "inifiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
+
+#include "safesave.h"
 
 namespace rs {
 
@@ -221,39 +218,25 @@ void TMemIniFile::UpdateFile() {
     auto fail = [&](int err) {
         throw EIniFileException("Unable to write to " + name + ". " + SysErrorMessage(err));
     };
-    // Keep the permissions of an existing file; a new one gets 0666 less the umask.
-    mode_t mode;
-    struct stat st {};
-    if (::stat(name.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t um = ::umask(0);
-        ::umask(um);
-        mode = 0666 & ~um;
-    }
-    std::string tmpl = name + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
+    // A new file beside the old one is renamed over it only once complete.
+    TSafeSaveFile save;
+    if (!BeginSafeSave(name, save))
         fail(errno);
     int err = 0;
     {
-        THandleStream s(fd, true);
+        THandleStream s(save.Handle, true);
         try {
             s.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
         } catch (const EWriteError&) {
             err = errno ? errno : EIO;
         }
-        if (!err && ::fchmod(fd, mode) != 0)
-            err = errno;
-        if (!err && ::fsync(fd) != 0)
-            err = errno;
+        if (err)
+            AbandonSafeSave(save);
+        else
+            err = FinishSafeSave(save);
     }
-    if (!err && std::rename(tmpl.c_str(), name.c_str()) != 0)
-        err = errno;
-    if (err) {
-        ::unlink(tmpl.c_str());
+    if (err)
         fail(err);
-    }
     fModified = false;
 }
 
