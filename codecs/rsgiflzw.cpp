@@ -1,0 +1,443 @@
+#include "rsgiflzw.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace rs {
+
+namespace {
+
+constexpr int32_t kMaxBits = 12;
+constexpr int32_t kTableSize = 1 << kMaxBits; // 4096 codes
+constexpr size_t kSubBlock = 254;             // bytes per data sub-block we write
+
+// ---------------------------------------------------------------------------
+// Pixel placement, straight or interlaced (rows 0, 8, 16 ..., 4, 12 ..., 2, 6 ...,
+// 1, 3, 5 ...). Pixels for rows past the height are dropped.
+class TPixelSink {
+  public:
+    TPixelSink(uint8_t* Data, int32_t Height, int32_t Width, bool Interlaced)
+        : fData(Data), fHeight(std::max<int64_t>(Height, 0)), fWidth(std::max<int64_t>(Width, 0)),
+          fInterlaced(Interlaced) {
+        fFull = fHeight == 0 || fWidth == 0 || fData == nullptr;
+        fRowPtr = fFull ? nullptr : fData;
+    }
+
+    bool Full() const { return fFull; }
+    // Room left in the current row.
+    int64_t RoomInRow() const { return fWidth - fCol; }
+    // Pointer to the current column (valid while not full).
+    uint8_t* Cursor() const { return fRowPtr + fCol; }
+    // Accounts for N bytes written at Cursor() (N <= RoomInRow()).
+    void Advance(int64_t N) {
+        fCol += N;
+        if (fCol == fWidth)
+            NextRow();
+    }
+    // Writes N bytes, wrapping over rows.
+    void Put(const uint8_t* Src, int64_t N) {
+        while (N > 0 && !fFull) {
+            const int64_t k = std::min(N, RoomInRow());
+            std::memcpy(Cursor(), Src, static_cast<size_t>(k));
+            Src += k;
+            N -= k;
+            Advance(k);
+        }
+    }
+
+  private:
+    void NextRow() {
+        fCol = 0;
+        if (!fInterlaced) {
+            ++fRow;
+        } else {
+            fRow += fStep;
+            while (fRow >= fHeight) {
+                if (fPass == 3) {
+                    fFull = true;
+                    return;
+                }
+                if (fPass > 0)
+                    fStep /= 2;
+                ++fPass;
+                fRow = fStep / 2;
+            }
+        }
+        if (fRow >= fHeight) {
+            fFull = true;
+            return;
+        }
+        fRowPtr = fData + fRow * fWidth;
+    }
+
+    uint8_t* fData;
+    int64_t fHeight, fWidth;
+    bool fInterlaced;
+    bool fFull = false;
+    uint8_t* fRowPtr = nullptr;
+    int64_t fRow = 0, fCol = 0;
+    int32_t fPass = 0, fStep = 8;
+};
+
+// ---------------------------------------------------------------------------
+// Decoder.
+
+struct TGIFDecoder {
+    // Code table: prefix code, last byte, string length and first byte of each code.
+    std::array<uint16_t, kTableSize> Prefix;
+    std::array<uint8_t, kTableSize> Suffix;
+    std::array<uint16_t, kTableSize> Length;
+    std::array<uint8_t, kTableSize> First;
+    std::array<uint8_t, kTableSize> Stack; // strings that cross a row end
+
+    const uint8_t* Data = nullptr;
+    size_t Len = 0;
+    size_t Pos = 0;        // next byte to load
+    uint32_t BitBuf = 0;   // bits loaded but not yet used, lowest first
+    int32_t BitCount = 0;  // how many
+    int32_t CodeSize = 0;  // current width
+    int32_t MinCode = 0;   // minimum code size m
+    int32_t ClearCode = 0; // 2^m
+    int32_t EndCode = 0;   // 2^m + 1
+    int32_t NextFree = 0;
+    int32_t Limit = 0;     // 2^CodeSize
+
+    void Init(int32_t m) {
+        MinCode = m;
+        ClearCode = 1 << m;
+        EndCode = ClearCode + 1;
+        for (int32_t i = 0; i < ClearCode; ++i) {
+            Prefix[i] = 0;
+            Suffix[i] = static_cast<uint8_t>(i);
+            Length[i] = 1;
+            First[i] = static_cast<uint8_t>(i);
+        }
+        // Clear and end have no string; keep them harmless.
+        for (int32_t i = ClearCode; i <= EndCode; ++i) {
+            Prefix[i] = 0;
+            Suffix[i] = 0;
+            Length[i] = 1;
+            First[i] = 0;
+        }
+        Reset();
+    }
+
+    void Reset() {
+        CodeSize = MinCode + 1;
+        NextFree = EndCode + 1;
+        Limit = 1 << CodeSize;
+    }
+
+    // True when a whole code of the current width is still in the data.
+    bool HasCode() const {
+        return static_cast<uint64_t>(BitCount) + 8 * static_cast<uint64_t>(Len - Pos) >=
+               static_cast<uint64_t>(CodeSize);
+    }
+
+    // Reads the next code, lowest bit first; false (nothing consumed) when the data ends
+    // inside it.
+    bool Read(int32_t& Code) {
+        if (!HasCode())
+            return false;
+        while (BitCount < CodeSize) {
+            BitBuf |= static_cast<uint32_t>(Data[Pos++]) << BitCount;
+            BitCount += 8;
+        }
+        Code = static_cast<int32_t>(BitBuf & ((1u << CodeSize) - 1));
+        BitBuf >>= CodeSize;
+        BitCount -= CodeSize;
+        return true;
+    }
+
+    void Add(int32_t PrefixCode, uint8_t Byte) {
+        Prefix[NextFree] = static_cast<uint16_t>(PrefixCode);
+        Suffix[NextFree] = Byte;
+        Length[NextFree] = static_cast<uint16_t>(Length[PrefixCode] + 1);
+        First[NextFree] = First[PrefixCode];
+        ++NextFree;
+        if (NextFree >= Limit && CodeSize < kMaxBits) {
+            ++CodeSize;
+            Limit <<= 1;
+        }
+    }
+
+    // Writes the string of Code to the sink.
+    void Output(int32_t Code, TPixelSink& Sink) {
+        const int32_t n = Length[Code];
+        if (n <= Sink.RoomInRow()) {
+            // Straight into the row, last byte first.
+            uint8_t* p = Sink.Cursor() + n;
+            int32_t c = Code;
+            for (int32_t i = 0; i < n; ++i) {
+                *--p = Suffix[c];
+                c = Prefix[c];
+            }
+            Sink.Advance(n);
+            return;
+        }
+        uint8_t* p = Stack.data() + n;
+        int32_t c = Code;
+        for (int32_t i = 0; i < n; ++i) {
+            *--p = Suffix[c];
+            c = Prefix[c];
+        }
+        Sink.Put(Stack.data(), n);
+    }
+
+    TGIFLZWDecodeResult Run(TPixelSink& Sink) {
+        using enum TGIFLZWDecodeResult;
+        int32_t code = 0;
+        if (Len == 0 || Sink.Full() || !Read(code))
+            return Done;
+        int32_t prev = -1; // no previous code: the data is taken as starting with Clear
+        for (;;) {
+            if (code == EndCode)
+                return Done;
+            if (code == ClearCode || prev < 0) {
+                Reset();
+                if (code == ClearCode) {
+                    do {
+                        if (!Read(code))
+                            return Done;
+                    } while (code == ClearCode);
+                    if (code == EndCode)
+                        return HasCode() ? EndAfterClear : Done;
+                }
+                if (code >= NextFree)
+                    code = 0; // an undefined first code reads as index 0
+                Output(code, Sink);
+                prev = code;
+            } else if (code < NextFree) {
+                Output(code, Sink);
+                if (NextFree < kTableSize)
+                    Add(prev, First[code]);
+                prev = code;
+            } else if (code == NextFree) {
+                // The string of the previous code plus its own first byte.
+                Add(prev, First[prev]);
+                Output(code, Sink);
+                prev = code;
+            } else {
+                return BadCode;
+            }
+            if (Sink.Full() || !Read(code))
+                return Done;
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Encoder.
+
+class TGIFEncoder {
+  public:
+    TGIFEncoder(TStream& Stream, int32_t InitBits) : fStream(Stream), fInitBits(InitBits) {
+        fClearCode = 1 << InitBits;
+        fEndCode = fClearCode + 1;
+        fFree = fClearCode + 2;
+        fCodeSize = InitBits + 1;
+        fMaxCode = (1 << fCodeSize) - 1;
+        fOut.reserve(64 * 1024);
+    }
+
+    void Start() { Output(fClearCode); }
+
+    // Encodes N pixels; the first pixel of the frame becomes the initial prefix.
+    void Encode(const uint8_t* Pix, size_t N) {
+        if (N == 0)
+            return;
+        size_t i = 0;
+        int32_t ent = fEnt;
+        if (ent < 0)
+            ent = Pix[i++] & fMask();
+        for (; i < N; ++i) {
+            const uint8_t c = static_cast<uint8_t>(Pix[i] & fMask());
+            int32_t code = 0, slot = 0;
+            if (fHash.Find(ent, c, code, slot)) {
+                ent = code;
+                continue;
+            }
+            Output(ent);
+            if (fFree < kTableSize)
+                fHash.Insert(slot, ent, c, fFree++);
+            else
+                ClearBlock();
+            ent = c;
+        }
+        fEnt = ent;
+    }
+
+    void Finish() {
+        if (fEnt >= 0)
+            Output(fEnt);
+        Output(fEndCode);
+        if (fBits > 0) {
+            PutByte(static_cast<uint8_t>(fAcc & 0xFF));
+            fAcc = 0;
+            fBits = 0;
+        }
+        EndBlock();
+        fOut.push_back(0); // block terminator
+        Flush();
+    }
+
+  private:
+    int32_t fMask() const { return fClearCode - 1; }
+
+    void ClearBlock() {
+        fHash.Clear();
+        fFree = fClearCode + 2;
+        fClearFlag = true;
+        Output(fClearCode);
+    }
+
+    void Output(int32_t Code) {
+        fAcc |= static_cast<uint32_t>(Code) << fBits;
+        fBits += fCodeSize;
+        while (fBits >= 8) {
+            PutByte(static_cast<uint8_t>(fAcc & 0xFF));
+            fAcc >>= 8;
+            fBits -= 8;
+        }
+        if (fFree > fMaxCode || fClearFlag) {
+            if (fClearFlag) {
+                fCodeSize = fInitBits + 1;
+                fMaxCode = (1 << fCodeSize) - 1;
+                fClearFlag = false;
+            } else {
+                ++fCodeSize;
+                fMaxCode = fCodeSize == kMaxBits ? kTableSize : (1 << fCodeSize) - 1;
+            }
+        }
+    }
+
+    void PutByte(uint8_t B) {
+        if (fBlockLen == 0) {
+            fBlockStart = fOut.size();
+            fOut.push_back(0); // length, filled in when the block closes
+        }
+        fOut.push_back(B);
+        if (++fBlockLen == kSubBlock)
+            EndBlock();
+    }
+
+    void EndBlock() {
+        if (fBlockLen == 0)
+            return;
+        fOut[fBlockStart] = static_cast<uint8_t>(fBlockLen);
+        fBlockLen = 0;
+        if (fOut.size() >= 60 * 1024)
+            Flush();
+    }
+
+    void Flush() {
+        if (!fOut.empty())
+            fStream.WriteBuffer(fOut.data(), static_cast<int64_t>(fOut.size()));
+        fOut.clear();
+    }
+
+    TStream& fStream;
+    int32_t fInitBits;
+    int32_t fClearCode = 0, fEndCode = 0, fFree = 0;
+    int32_t fCodeSize = 0, fMaxCode = 0;
+    bool fClearFlag = false;
+    int32_t fEnt = -1; // current prefix, -1 before the first pixel
+    uint32_t fAcc = 0;
+    int32_t fBits = 0;
+    TLZWCodeHash fHash;
+    std::vector<uint8_t> fOut; // whole sub-blocks with their lengths, written in batches
+    size_t fBlockStart = 0;
+    size_t fBlockLen = 0;
+};
+
+// Reads up to N bytes, repeating short reads; returns how many were read.
+size_t ReadFully(TStream& Stream, uint8_t* Buf, size_t N) {
+    size_t got = 0;
+    while (got < N) {
+        const int64_t r = Stream.Read(Buf + got, static_cast<int64_t>(N - got));
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+} // namespace
+
+TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
+                                      int32_t Width, bool Interlaced, uint8_t* FData) {
+    if (MinCodeSize < 2 || MinCodeSize > 9)
+        return TGIFLZWDecodeResult::BadCodeSize;
+    TPixelSink sink(FData, Height, Width, Interlaced);
+    auto dec = std::make_unique<TGIFDecoder>();
+    dec->Data = Data;
+    dec->Len = Data ? Len : 0;
+    dec->Init(MinCodeSize);
+    return dec->Run(sink);
+}
+
+void GIFLZWDecompress(TStream& Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* FData,
+                      bool rawDecompress) {
+    const int64_t start = Stream.Position();
+    std::vector<uint8_t> data;
+    int32_t m = 8;
+    if (rawDecompress) {
+        const int64_t size = Stream.Size();
+        if (size > start) {
+            data.resize(static_cast<size_t>(size - start));
+            data.resize(ReadFully(Stream, data.data(), data.size()));
+        }
+    } else {
+        uint8_t b = 0;
+        if (Stream.Read(&b, 1) != 1) {
+            Stream.SetPosition(start);
+            return;
+        }
+        m = b;
+        if (m < 2 || m > 9) {
+            Stream.SetPosition(start);
+            return;
+        }
+        uint8_t block[255];
+        for (;;) {
+            uint8_t n = 0;
+            if (Stream.Read(&n, 1) != 1 || n == 0)
+                break;
+            const size_t got = ReadFully(Stream, block, n);
+            data.insert(data.end(), block, block + got);
+            if (got < n)
+                break; // truncated sub-block: keep what is there
+        }
+    }
+    const TGIFLZWDecodeResult r = GIFLZWDecodeCodes(data.data(), data.size(), m, Height, Width, Interlaced, FData);
+    if (r != TGIFLZWDecodeResult::Done)
+        Stream.SetPosition(start);
+}
+
+void GIFLZWCompress(TStream& Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* FData,
+                    int32_t BitsPerPixel) {
+    const int32_t initBits = std::clamp<int32_t>(BitsPerPixel, 2, 8);
+    const uint8_t sizeByte = static_cast<uint8_t>(initBits);
+    Stream.WriteBuffer(&sizeByte, 1);
+
+    auto enc = std::make_unique<TGIFEncoder>(Stream, initBits);
+    enc->Start();
+    if (FData != nullptr && Height > 0 && Width > 0) {
+        const size_t w = static_cast<size_t>(Width);
+        if (!Interlaced) {
+            enc->Encode(FData, w * static_cast<size_t>(Height));
+        } else {
+            static constexpr int32_t kStart[4] = {0, 4, 2, 1};
+            static constexpr int32_t kStep[4] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int64_t row = kStart[pass]; row < Height; row += kStep[pass])
+                    enc->Encode(FData + static_cast<size_t>(row) * w, w);
+        }
+    }
+    enc->Finish();
+}
+
+} // namespace rs

@@ -1,0 +1,94 @@
+#pragma once
+// The GIF variant of LZW: codes written least significant bit first, 3 to 12 bits wide,
+// a Clear code of 2^m and an end code of 2^m + 1 for a minimum code size m, the data
+// packed into length-prefixed sub-blocks. The decoder also serves the old-style TIFF LZW
+// strips (least significant bit first, no sub-blocks) in its raw mode.
+#include <cstddef>
+#include <cstdint>
+
+#include "classes.h"
+
+namespace rs {
+
+// Decodes the image data of one GIF frame into Width x Height bytes (one index per
+// pixel, rows top-down) at FData, de-interlacing when Interlaced.
+//
+// The stream is positioned at the minimum code size byte; the sub-blocks are read up to
+// the zero-length terminator (or the end of the stream) and the stream is left after
+// them. With rawDecompress the whole rest of the stream is 8-bit code data without
+// sub-blocks. Truncated data ends decoding with the pixels decoded so far; pixels that
+// were never decoded keep what FData held.
+//
+// On failure (a minimum code size outside 2..9, a code beyond the next free code, an end
+// code right after a Clear code while more codes follow) the stream is put back where it
+// was at the call: that is how callers detect it. Rows already decoded stay in FData.
+void GIFLZWDecompress(TStream& Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* FData,
+                      bool rawDecompress);
+
+// Encodes Width x Height pixel indices (one per byte, rows top-down) at FData as the
+// image data of a GIF frame at the stream's position: the minimum code size byte
+// (BitsPerPixel, at least 2, at most 8), sub-blocks of at most 254 bytes and the zero
+// terminator. Rows go out interlaced when Interlaced. Indices are taken modulo
+// 2^(minimum code size), so that no pixel can turn into a control code. Stream errors
+// pass to the caller.
+void GIFLZWCompress(TStream& Stream, int32_t Height, int32_t Width, bool Interlaced, uint8_t* FData,
+                    int32_t BitsPerPixel);
+
+// How the decoding of a code buffer ended.
+enum class TGIFLZWDecodeResult : uint8_t {
+    Done = 0,          // end code, end of the data, or every pixel written
+    BadCodeSize = 1,   // minimum code size outside 2..9
+    BadCode = 2,       // a code beyond the next free code
+    EndAfterClear = 3, // an end code right after Clear while more codes follow
+};
+
+// Decodes the code data (without sub-block lengths) of Len bytes at Data, with minimum
+// code size MinCodeSize, into FData as GIFLZWDecompress does. Bytes beyond Len are never
+// read: a code that does not fit in the data ends decoding.
+TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
+                                      int32_t Width, bool Interlaced, uint8_t* FData);
+
+// The hashed string table of both LZW encoders (GIF and TIFF): open addressing over 5003
+// slots, keyed by (byte shl 12) + prefix code, 12-bit codes at most.
+class TLZWCodeHash {
+  public:
+    static constexpr int32_t kSize = 5003; // a prime a little above 4096 / 0.8
+
+    TLZWCodeHash() { Clear(); }
+    void Clear() {
+        for (auto& k : fKey)
+            k = -1;
+    }
+
+    // Looks up the string Prefix + Byte. Found: true with its code in Code. Not found:
+    // false, with Slot the free slot where Insert stores it.
+    bool Find(int32_t Prefix, uint8_t Byte, int32_t& Code, int32_t& Slot) const {
+        const int32_t key = (int32_t(Byte) << 12) + Prefix;
+        int32_t slot = (int32_t(Byte) << 4) ^ Prefix; // hash shift 4: 5003 doubled 4 times passes 65535
+        if (fKey[slot] >= 0 && fKey[slot] != key) {
+            // Secondary probe; an empty slot ends the chain.
+            const int32_t disp = slot == 0 ? 1 : kSize - slot;
+            do {
+                slot -= disp;
+                if (slot < 0)
+                    slot += kSize;
+            } while (fKey[slot] >= 0 && fKey[slot] != key);
+        }
+        Slot = slot;
+        if (fKey[slot] != key)
+            return false;
+        Code = fCode[slot];
+        return true;
+    }
+
+    void Insert(int32_t Slot, int32_t Prefix, uint8_t Byte, int32_t Code) {
+        fKey[Slot] = (int32_t(Byte) << 12) + Prefix;
+        fCode[Slot] = static_cast<uint16_t>(Code);
+    }
+
+  private:
+    int32_t fKey[kSize];
+    uint16_t fCode[kSize] = {};
+};
+
+} // namespace rs
