@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "datetime.h"
+#include "rsmsgwords.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
 #include "uitypes.h"
@@ -175,7 +176,11 @@ void TRSRastrumGlobalSettings::CreateToolbarParams() {
 // ---------------------------------------------------------------------------
 
 void TRSRastrumGlobalSettings::SetMsgLanguage(TMsgLanguage v) {
+    if (v == fMsgLanguage) return;
+    // Raises, keeping the current language, when the new one cannot be shown.
+    CheckMsgLanguageChange(v);
     fMsgLanguage = v;
+    UpdateLanguage();
 }
 
 int32_t TRSRastrumGlobalSettings::CoreCount() const {
