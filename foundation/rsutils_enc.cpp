@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "rsbufstreams.h"
+
 namespace rs {
 
 // ---------------------------------------------------------------------------
@@ -104,9 +106,12 @@ void Base64EncodeStream(TStream& Source, TStream& Dest, int32_t LineLength) {
 
 void Base64DecodeStream(TStream& Source, TMemoryStream& Dest) {
     Dest.Seek(0, TSeekOrigin::soEnd);
-    // Up to the source's size; a stream that cannot tell it is read to its end.
-    const int64_t size = Source.Size(), pos = Source.Position();
-    int64_t left = (size < 0 || pos < 0) ? INT64_MAX : size - pos;
+    // Through a buffered reader with positions relative to where Source stands; a stream
+    // that cannot tell its size is read straight through to its end. Afterwards Source
+    // stands after the last byte read.
+    TRSBufferedReadStream reader(Source, static_cast<int32_t>(kStreamBlock), true);
+    const int64_t size = reader.Size();
+    int64_t left = size < 0 ? INT64_MAX : size;
     std::vector<uint8_t> in(static_cast<size_t>(kStreamBlock));
     std::vector<uint8_t> out;
     out.reserve(in.size() / 4 * 3 + 3);
@@ -114,7 +119,7 @@ void Base64DecodeStream(TStream& Source, TMemoryStream& Dest) {
     int n = 0;
 
     while (left > 0) {
-        const int64_t got = Source.Read(in.data(), std::min<int64_t>(left, kStreamBlock));
+        const int64_t got = reader.Read(in.data(), std::min<int64_t>(left, kStreamBlock));
         if (got <= 0) break;
         left -= got;
         for (int64_t i = 0; i < got; ++i) {
