@@ -1,0 +1,103 @@
+#pragma once
+// Colour quantiser: reduces a true-colour image to a palette of at most 256 entries and
+// maps colours of that image to palette indexes.
+//
+// Every writer of a palette format and every conversion to rs8p makes one quantiser per
+// image: construct it on the source bitmap with an array that receives the palette,
+// write the palette, then call GetRGBIndex (or GetRGBIndexes for whole rows) for every
+// pixel. Construction does all the work; afterwards the object is read-only, so several
+// threads may map rows of the same image at once.
+//
+// How the palette is made, by source:
+//  - an rs24RGB image that is not grey and holds at most NCol distinct colours: exactly
+//    those colours, in order of first appearance (FoundColors tells how many);
+//  - any other colourful rs24RGB image: a reduction, chosen by the global setting
+//    ColorReductionAlgorithm: -1 (default) the variance box split below 128 colours and
+//    the neural colour network from 128; 0 the network; 1 the box split; other values
+//    the network. ColorReductionQuality (-1 automatic, else 0..100) sets how many pixels
+//    the network samples;
+//  - an rs8p image: its palette entries 0..NCol-1;
+//  - a grey image (every pixel or palette entry with R = G = B; formats without colour
+//    count as grey): the ramp Trunc(256 / NCol x i);
+//  - anything else (for example rs32RGB or rs48RGB with colour): no palette is made and
+//    every colour maps to 0. Convert such sources to rs24RGB first.
+// Palette entries the chosen path does not produce are left as the caller gave them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "rsdefs.h"
+#include "sysutils.h"
+
+namespace rs {
+
+class TRSBitmap;
+
+class TRSQuantizer : public TObject {
+  public:
+    // Reduction methods (Method()).
+    static constexpr int32_t kNeuralNetwork = 0;
+    static constexpr int32_t kBoxSplit = 1;
+
+    // Builds the palette of SrcBitmap into ColorMap (see above). NCol is 1..256 and
+    // ColorMap must hold at least NCol entries; otherwise raises ERSException
+    // ("Invalid number of palette colours"). A null SrcBitmap raises ERSException
+    // ("No source bitmap"). The source is only read here: it may change or go away once
+    // the constructor returns.
+    TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32_t NCol);
+    ~TRSQuantizer() override;
+    TRSQuantizer(const TRSQuantizer&) = delete;
+    TRSQuantizer& operator=(const TRSQuantizer&) = delete;
+
+    // Palette index of cl, always a valid index of the palette made:
+    //  - exact colours: the entry equal to cl, else the nearest entry;
+    //  - grey ramp: (cl.r x NCol) div 256 (the red byte alone);
+    //  - box split: the box of the 5-bit cell of cl (0 for cells of no box);
+    //  - network: the nearest neuron;
+    //  - rs8p source: the first of entries 0..NCol-1 equal to cl, else the nearest;
+    //  - no palette made: 0.
+    // "Nearest" is the smallest sum of squared channel differences, the first entry on
+    // ties.
+    int32_t GetRGBIndex(TRGB cl) const;
+    // GetRGBIndex for Count pixels of a row.
+    void GetRGBIndexes(const TRGB* Row, uint8_t* Indexes, int32_t Count) const;
+
+    // The source was grey at construction.
+    bool GrayScale() const { return fGrayScale; }
+    // Palette size delivered: the number of distinct colours on the exact path, else NCol
+    // (the box split may fill fewer entries: BoxCount tells how many).
+    int32_t FoundColors() const { return fFoundColors; }
+    // The reduction method used (kNeuralNetwork or kBoxSplit) when Reduced(), else 0.
+    int32_t Method() const { return fMethod; }
+    bool Reduced() const { return fBoxes != nullptr || fNet != nullptr; }
+    // Palette entries the box split filled (0 when it did not run).
+    int32_t BoxCount() const;
+
+  private:
+    struct TBoxSplit;
+    struct TNeuralNet;
+    enum class TPath : uint8_t { None, Exact, Gray, Reduced, Palette };
+
+    void BuildExact(TRSBitmap& Src, std::span<TRGB> ColorMap, bool& Fits);
+    void BuildPalette(TRSBitmap& Src, std::span<TRGB> ColorMap);
+    int32_t LookupList(TRGB cl) const;
+    void InsertHash(uint32_t Key, uint8_t Index);
+
+    int32_t fMethod = 0;
+    bool fGrayScale = false;
+    int32_t fNCol = 0;
+    int32_t fFoundColors = 0;
+    TPath fPath = TPath::None;
+    std::unique_ptr<TBoxSplit> fBoxes;
+    std::unique_ptr<TNeuralNet> fNet;
+    // Exact colours or the copied source palette, with an open-addressing table of them
+    // (key: 0x1000000 | RGB, 0 = empty slot).
+    std::vector<TRGB> fSQ;
+    static constexpr uint32_t kHashSize = 1024;
+    std::array<uint32_t, kHashSize> fHashKey{};
+    std::array<uint8_t, kHashSize> fHashIndex{};
+};
+
+} // namespace rs

@@ -1,0 +1,463 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "rsquantizer.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
+
+extern char** environ;
+
+using namespace rs;
+
+namespace {
+
+using enum TRSPixelFormat;
+
+TRGB C(uint8_t r, uint8_t g, uint8_t b) {
+    TRGB c;
+    c.r = r;
+    c.g = g;
+    c.b = b;
+    return c;
+}
+
+const TRGB kSentinel = C(1, 2, 3);
+
+// Sets the reduction settings for one test and restores the defaults afterwards.
+struct ReductionSettings {
+    ReductionSettings(int32_t algorithm, int32_t quality) {
+        GetGlobalSettings()->SetColorReductionAlgorithm(algorithm);
+        GetGlobalSettings()->SetColorReductionQuality(quality);
+    }
+    ~ReductionSettings() {
+        GetGlobalSettings()->SetColorReductionAlgorithm(-1);
+        GetGlobalSettings()->SetColorReductionQuality(-1);
+    }
+};
+
+// An rs24RGB image whose pixel i (row by row) is colours[i % size].
+void Fill24(TRSBitmap& b, int32_t w, int32_t h, const std::vector<TRGB>& colours, bool file = false) {
+    if (file)
+        b.SetMinFileSize(1);
+    ASSERT_TRUE(b.Allocate(w, h, rs24RGB));
+    size_t i = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = static_cast<TRGB*>(b.GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x)
+            row[x] = colours[i++ % colours.size()];
+    }
+}
+
+// n distinct colourful colours.
+std::vector<TRGB> Distinct(int n, uint32_t seed = 7) {
+    std::mt19937 rng(seed);
+    std::set<uint32_t> seen;
+    std::vector<TRGB> out;
+    while (static_cast<int>(out.size()) < n) {
+        const uint32_t v = rng() & 0xFFFFFF;
+        const TRGB c = C(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+        if (c.r == c.g && c.g == c.b)
+            continue;
+        if (seen.insert(v).second)
+            out.push_back(c);
+    }
+    return out;
+}
+
+// Every pixel of bmp maps into 0..limit-1.
+void ExpectIndexesWithin(const TRSQuantizer& q, TRSBitmap& bmp, int32_t limit) {
+    std::vector<uint8_t> idx(bmp.Width());
+    for (int32_t y = 0; y < bmp.Height(); ++y) {
+        const auto* row = static_cast<const TRGB*>(bmp.GetScanLine(y));
+        q.GetRGBIndexes(row, idx.data(), bmp.Width());
+        for (int32_t x = 0; x < bmp.Width(); ++x) {
+            const int32_t i = q.GetRGBIndex(row[x]);
+            ASSERT_GE(i, 0);
+            ASSERT_LT(i, limit);
+            ASSERT_EQ(idx[x], i) << "row and single lookups differ at " << x << "," << y;
+        }
+    }
+}
+
+// Random colours (not of the image) also map into the palette.
+void ExpectAnyColourWithin(const TRSQuantizer& q, int32_t limit) {
+    std::mt19937 rng(3);
+    for (int i = 0; i < 2000; ++i) {
+        const uint32_t v = rng();
+        const int32_t k = q.GetRGBIndex(C(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)));
+        ASSERT_GE(k, 0);
+        ASSERT_LT(k, limit);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Path choice
+
+TEST(QuantizerPath, ExactColoursUpToNCol) {
+    for (const bool file : {false, true}) {
+        const auto colours = Distinct(16);
+        TRSBitmap b;
+        Fill24(b, 9, 7, colours, file);
+        std::vector<TRGB> map(16, kSentinel);
+        TRSQuantizer q(&b, map, 16);
+        EXPECT_FALSE(q.Reduced());
+        EXPECT_FALSE(q.GrayScale());
+        EXPECT_EQ(q.FoundColors(), 16);
+        EXPECT_EQ(map, colours) << "palette in order of first appearance";
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(q.GetRGBIndex(colours[i]), i);
+        ExpectIndexesWithin(q, b, 16);
+        // A colour that is not in the image maps to the nearest entry, never -1.
+        const TRGB off = C(uint8_t(colours[5].r ^ 1), colours[5].g, colours[5].b);
+        EXPECT_EQ(q.GetRGBIndex(off), 5);
+        ExpectAnyColourWithin(q, 16);
+    }
+}
+
+TEST(QuantizerPath, OneColourMoreTakesAReduction) {
+    const auto colours = Distinct(17);
+    TRSBitmap b;
+    Fill24(b, 17, 3, colours);
+    std::vector<TRGB> map(16, kSentinel);
+    TRSQuantizer q(&b, map, 16);
+    EXPECT_TRUE(q.Reduced());
+    EXPECT_EQ(q.Method(), TRSQuantizer::kBoxSplit);
+    EXPECT_EQ(q.FoundColors(), 16);
+    ExpectIndexesWithin(q, b, 16);
+}
+
+TEST(QuantizerPath, OneColourImage) {
+    TRSBitmap b;
+    Fill24(b, 5, 4, {C(200, 10, 30)});
+    std::vector<TRGB> map(256, kSentinel);
+    TRSQuantizer q(&b, map, 256);
+    EXPECT_EQ(q.FoundColors(), 1);
+    EXPECT_EQ(map[0], C(200, 10, 30));
+    EXPECT_EQ(map[1], kSentinel);
+    EXPECT_EQ(q.GetRGBIndex(C(200, 10, 30)), 0);
+    EXPECT_EQ(q.GetRGBIndex(C(0, 255, 0)), 0);
+}
+
+TEST(QuantizerPath, GreyImageGivesARamp) {
+    std::vector<TRGB> greys;
+    for (int v = 0; v < 256; v += 3)
+        greys.push_back(C(uint8_t(v), uint8_t(v), uint8_t(v)));
+    TRSBitmap b;
+    Fill24(b, 20, 10, greys);
+    std::vector<TRGB> map(16, kSentinel);
+    TRSQuantizer q(&b, map, 16);
+    EXPECT_TRUE(q.GrayScale());
+    EXPECT_FALSE(q.Reduced());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(map[i], C(uint8_t(16 * i), uint8_t(16 * i), uint8_t(16 * i)));
+    EXPECT_EQ(q.GetRGBIndex(C(200, 200, 200)), 12);
+    ExpectAnyColourWithin(q, 16);
+
+    std::vector<TRGB> two(2, kSentinel);
+    TRSQuantizer q2(&b, two, 2);
+    EXPECT_EQ(two[0], C(0, 0, 0));
+    EXPECT_EQ(two[1], C(128, 128, 128));
+}
+
+struct MethodCase {
+    int32_t algorithm, ncol, method;
+};
+
+TEST(QuantizerPath, MethodFromTheSetting) {
+    const MethodCase cases[] = {
+        {-1, 127, TRSQuantizer::kBoxSplit},      {-1, 128, TRSQuantizer::kNeuralNetwork},
+        {0, 16, TRSQuantizer::kNeuralNetwork},   {1, 256, TRSQuantizer::kBoxSplit},
+        {7, 16, TRSQuantizer::kNeuralNetwork},
+    };
+    const auto colours = Distinct(300);
+    TRSBitmap b;
+    Fill24(b, 30, 20, colours);
+    for (const auto& c : cases) {
+        ReductionSettings s(c.algorithm, -1);
+        std::vector<TRGB> map(256, kSentinel);
+        TRSQuantizer q(&b, map, c.ncol);
+        EXPECT_TRUE(q.Reduced());
+        EXPECT_EQ(q.Method(), c.method) << "setting " << c.algorithm << ", " << c.ncol << " colours";
+        ExpectIndexesWithin(q, b, c.ncol);
+        ExpectAnyColourWithin(q, c.ncol);
+    }
+}
+
+TEST(QuantizerPath, PaletteSource) {
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(4, 4, rs8p));
+    for (int i = 0; i < b.PaletteLength(); ++i)
+        b.SetPalette(i, C(uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)));
+    std::vector<TRGB> map(16, kSentinel);
+    TRSQuantizer q(&b, map, 16);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(map[i], C(uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)));
+    EXPECT_EQ(q.GetRGBIndex(C(9, 246, 4)), 9);
+    // Entry 200 exists in the source but not in the 16-colour palette, and (7, 7, 7)
+    // nowhere: both get the nearest of the 16 entries instead of an index past them.
+    EXPECT_EQ(q.GetRGBIndex(C(200, 55, 100)), 15);
+    EXPECT_EQ(q.GetRGBIndex(C(7, 7, 7)), 15);
+    ExpectAnyColourWithin(q, 16);
+}
+
+TEST(QuantizerPath, GreyPaletteSourceKeepsItsOrder) {
+    // A grey palette that is not a ramp: lookups follow the palette, not the ramp formula.
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(2, 2, rs8p));
+    for (int i = 0; i < b.PaletteLength(); ++i)
+        b.SetPalette(i, C(uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i)));
+    std::vector<TRGB> map(4, kSentinel);
+    TRSQuantizer q(&b, map, 4);
+    EXPECT_TRUE(q.GrayScale());
+    EXPECT_EQ(map[0], C(255, 255, 255));
+    EXPECT_EQ(q.GetRGBIndex(C(255, 255, 255)), 0);
+    EXPECT_EQ(q.GetRGBIndex(C(252, 252, 252)), 3);
+    EXPECT_EQ(q.GetRGBIndex(C(0, 0, 0)), 3);
+}
+
+TEST(QuantizerPath, OtherColourFormatsBuildNothing) {
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(3, 3, rs32RGB));
+    static_cast<TRGBA*>(b.GetScanLine(1))[1] = TRGBA{10, 20, 30, 255};
+    std::vector<TRGB> map(8, kSentinel);
+    TRSQuantizer q(&b, map, 8);
+    EXPECT_FALSE(q.GrayScale());
+    EXPECT_EQ(map, std::vector<TRGB>(8, kSentinel));
+    EXPECT_EQ(q.GetRGBIndex(C(30, 20, 10)), 0);
+}
+
+TEST(QuantizerPath, BadArgumentsRaise) {
+    TRSBitmap b;
+    Fill24(b, 2, 2, {C(1, 2, 3)});
+    std::vector<TRGB> map(256);
+    EXPECT_THROW(TRSQuantizer(&b, map, 0), ERSException);
+    EXPECT_THROW(TRSQuantizer(&b, map, 257), ERSException);
+    EXPECT_THROW(TRSQuantizer(&b, std::span<TRGB>(map.data(), 15), 16), ERSException);
+    EXPECT_THROW(TRSQuantizer(nullptr, map, 16), ERSException);
+}
+
+// ---------------------------------------------------------------------------
+// Box split
+
+TEST(QuantizerBoxSplit, FewerBoxesThanColours) {
+    // Five colours in one 5-bit cell: one box, the other entries untouched.
+    const std::vector<TRGB> colours = {C(0, 0, 1), C(1, 0, 2), C(2, 0, 3), C(3, 0, 4), C(4, 0, 5)};
+    TRSBitmap b;
+    Fill24(b, 5, 5, colours);
+    std::vector<TRGB> map(4, kSentinel);
+    TRSQuantizer q(&b, map, 4);
+    ASSERT_EQ(q.Method(), TRSQuantizer::kBoxSplit);
+    EXPECT_EQ(q.BoxCount(), 1);
+    EXPECT_EQ(q.FoundColors(), 4);
+    EXPECT_EQ(map[0], C(0, 0, 0));
+    EXPECT_EQ(map[1], kSentinel);
+    EXPECT_EQ(map[3], kSentinel);
+}
+
+TEST(QuantizerBoxSplit, PaletteOnTheCellGridAndEmptyCellsGiveZero) {
+    // Two clusters far apart (dark reds and light blues), more colours than asked.
+    std::vector<TRGB> colours;
+    for (int i = 0; i < 20; ++i) {
+        colours.push_back(C(uint8_t(100 + i), uint8_t(i), uint8_t(2 * i)));
+        colours.push_back(C(uint8_t(i), uint8_t(150 + i), uint8_t(230 + i)));
+    }
+    TRSBitmap b;
+    Fill24(b, 40, 10, colours);
+    std::vector<TRGB> map(8, kSentinel);
+    TRSQuantizer q(&b, map, 8);
+    ASSERT_EQ(q.Method(), TRSQuantizer::kBoxSplit);
+    ASSERT_GE(q.BoxCount(), 2);
+    for (int j = 0; j < q.BoxCount(); ++j) {
+        EXPECT_EQ(map[j].r % 8, 0);
+        EXPECT_EQ(map[j].g % 8, 0);
+        EXPECT_EQ(map[j].b % 8, 0);
+        EXPECT_LE(map[j].r, 248);
+    }
+    // Each cluster lands on palette entries near it.
+    const TRGB red = map[q.GetRGBIndex(C(110, 10, 20))];
+    const TRGB blue = map[q.GetRGBIndex(C(10, 160, 240))];
+    EXPECT_NEAR(red.r, 110, 16);
+    EXPECT_NEAR(blue.b, 240, 16);
+    // A colour in a part of the cube that holds no pixel.
+    EXPECT_EQ(q.GetRGBIndex(C(255, 255, 0)), 0);
+    ExpectIndexesWithin(q, b, q.BoxCount());
+}
+
+// ---------------------------------------------------------------------------
+// Neural network
+
+TEST(QuantizerNetwork, TinyImageFillsEveryEntry) {
+    ReductionSettings s(0, -1);
+    const auto colours = Distinct(9, 11);
+    TRSBitmap b;
+    Fill24(b, 3, 3, colours);
+    for (const int ncol : {2, 4, 8}) {
+        std::vector<TRGB> map(ncol + 2, kSentinel);
+        TRSQuantizer q(&b, map, ncol);
+        ASSERT_EQ(q.Method(), TRSQuantizer::kNeuralNetwork);
+        EXPECT_EQ(q.FoundColors(), ncol);
+        for (int i = 0; i < ncol; ++i)
+            EXPECT_NE(map[i], kSentinel) << "entry " << i << " of " << ncol;
+        EXPECT_EQ(map[ncol], kSentinel);
+        ExpectIndexesWithin(q, b, ncol);
+        ExpectAnyColourWithin(q, ncol);
+    }
+}
+
+TEST(QuantizerNetwork, QualitySettingsAndStorageAgree) {
+    // Every quality (also out of range) trains; memory and file storage give the same palette.
+    const auto colours = Distinct(500, 5);
+    for (const int quality : {-1, 0, 50, 100, 150, -20}) {
+        ReductionSettings s(0, quality);
+        std::vector<TRGB> maps[2];
+        for (const bool file : {false, true}) {
+            TRSBitmap b;
+            Fill24(b, 61, 43, colours, file);
+            maps[file].assign(64, kSentinel);
+            TRSQuantizer q(&b, maps[file], 64);
+            ExpectIndexesWithin(q, b, 64);
+        }
+        EXPECT_EQ(maps[0], maps[1]) << "quality " << quality;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A real photograph
+
+// A binary PPM (P6, maxval 255) as an rs24RGB bitmap; false when it cannot be read.
+bool ReadPPM(const std::string& path, TRSBitmap& b) {
+    std::ifstream f(path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    if (!(f >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
+        return false;
+    f.get();
+    if (!b.Allocate(w, h, rs24RGB))
+        return false;
+    std::vector<uint8_t> line(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        if (!f.read(reinterpret_cast<char*>(line.data()), std::streamsize(line.size())))
+            return false;
+        auto* row = static_cast<TRGB*>(b.GetScanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = C(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
+    }
+    return true;
+}
+
+void WritePPM(const std::string& path, int w, int h, const std::vector<TRGB>& px) {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << w << " " << h << "\n255\n";
+    for (const TRGB& c : px)
+        f.put(char(c.r)).put(char(c.g)).put(char(c.b));
+}
+
+// Runs argv without a shell with stderr captured into errPath; exit status or -1.
+int RunProgram(const std::vector<std::string>& args, const std::string& errPath) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct PhotoCase {
+    const char* name;
+    int32_t algorithm, ncol;
+    double minPsnr;
+};
+
+class QuantizerPhoto : public ::testing::TestWithParam<PhotoCase> {};
+
+TEST_P(QuantizerPhoto, PsnrAndIndexes) {
+    const PhotoCase pc = GetParam();
+    TRSBitmap b;
+    ASSERT_TRUE(ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
+    ReductionSettings s(pc.algorithm, -1);
+    std::vector<TRGB> map(256, kSentinel);
+    TRSQuantizer q(&b, map, pc.ncol);
+    ASSERT_TRUE(q.Reduced());
+    const int32_t limit = q.Method() == TRSQuantizer::kBoxSplit ? q.BoxCount() : pc.ncol;
+
+    std::vector<TRGB> out;
+    double se = 0.0;
+    std::vector<uint8_t> idx(b.Width());
+    for (int32_t y = 0; y < b.Height(); ++y) {
+        const auto* row = static_cast<const TRGB*>(b.GetScanLine(y));
+        q.GetRGBIndexes(row, idx.data(), b.Width());
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            ASSERT_LT(idx[x], limit);
+            const TRGB p = map[idx[x]];
+            out.push_back(p);
+            se += std::pow(p.r - row[x].r, 2) + std::pow(p.g - row[x].g, 2) + std::pow(p.b - row[x].b, 2);
+        }
+    }
+    const double mse = se / (3.0 * b.Width() * b.Height());
+    const double psnr = 10.0 * std::log10(255.0 * 255.0 / mse);
+    RecordProperty("psnr", std::to_string(psnr));
+    std::printf("[ %s ] %d colours: PSNR %.2f dB\n", pc.name, pc.ncol, psnr);
+    EXPECT_GE(psnr, pc.minPsnr);
+
+    // The same figure from ImageMagick's compare, when it is installed.
+    char tmpl[] = "/tmp/rsquantizer_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir(tmpl);
+    std::vector<TRGB> orig;
+    for (int32_t y = 0; y < b.Height(); ++y) {
+        const auto* row = static_cast<const TRGB*>(b.GetScanLine(y));
+        orig.insert(orig.end(), row, row + b.Width());
+    }
+    WritePPM((dir / "a.ppm").string(), b.Width(), b.Height(), orig);
+    WritePPM((dir / "b.ppm").string(), b.Width(), b.Height(), out);
+    const std::string err = (dir / "err.txt").string();
+    const int rc = RunProgram({"compare", "-metric", "PSNR", (dir / "a.ppm").string(),
+                               (dir / "b.ppm").string(), "null:"},
+                              err);
+    std::ifstream ef(err);
+    std::stringstream text;
+    text << ef.rdbuf();
+    std::filesystem::remove_all(dir);
+    if (rc < 0) {
+        std::printf("compare (ImageMagick) not found: cross-check skipped\n");
+        return;
+    }
+    double imPsnr = 0.0;
+    ASSERT_TRUE(text >> imPsnr) << "unexpected compare output: " << text.str();
+    std::printf("[ %s ] compare -metric PSNR: %.2f dB\n", pc.name, imPsnr);
+    EXPECT_NEAR(imPsnr, psnr, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Photo, QuantizerPhoto,
+                         ::testing::Values(PhotoCase{"network", -1, 256, 30.0},
+                                           PhotoCase{"boxsplit", 1, 256, 30.0},
+                                           PhotoCase{"boxsplit64", -1, 64, 27.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
