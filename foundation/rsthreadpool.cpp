@@ -4,11 +4,22 @@
 
 namespace rs {
 
+namespace {
+
+// True when the thread was started and really runs (or ran): a failed start (no system
+// thread could be made) leaves Started set but no thread to wait for.
+bool HasRun(const TThread& T) { return T.Started() && T.ThreadID() != std::thread::id(); }
+
+} // namespace
+
 TRSExecutorThread::TRSExecutorThread(TRSExecutorFunc ExecFunc)
     : TThread(true), fExecFunc(std::move(ExecFunc)) {}
 
 // The function belongs to this object: the thread must be over before it goes.
-TRSExecutorThread::~TRSExecutorThread() { WaitFor(); }
+TRSExecutorThread::~TRSExecutorThread() {
+    if (HasRun(*this))
+        WaitFor();
+}
 
 void TRSExecutorThread::Execute() {
     if (fExecFunc)
@@ -44,7 +55,7 @@ TRSExecutor* TRSThreadPool::Add(std::unique_ptr<TRSExecutor> Thread) {
 
 void TRSThreadPool::WaitFor() {
     for (auto& e : fThreads)
-        if (TThread* t = e->GetThread())
+        if (TThread* t = e->GetThread(); t && HasRun(*t))
             t->WaitFor();
 }
 
@@ -54,7 +65,7 @@ void TRSThreadPool::Join() {
     items.swap(fThreads);
     std::exception_ptr first;
     for (auto& e : items) {
-        if (TThread* t = e->GetThread()) {
+        if (TThread* t = e->GetThread(); t && HasRun(*t)) {
             t->WaitFor();
             if (!first && t->FatalException())
                 first = t->FatalException();
