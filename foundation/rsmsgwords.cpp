@@ -1,16 +1,17 @@
 #include "rsmsgwords.h"
 
-#include <dlfcn.h>
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
 #include <cfenv>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "codepage.h"
 #include "component.h"
+#include "rsplugins.h"
 #include "rssettings.h"
 #include "sysinfo.h"
 #include "sysutils.h"
@@ -34,12 +35,11 @@ struct TWordState {
     std::array<std::string, TMsgLanguageWordsCount> Table;
     uint8_t LoadedLanguage = kNoLanguage;
     std::vector<TCustomizedWord> Customized;
-    void* Library = nullptr;
+    std::unique_ptr<TRSSharedLibrary> Library;
     TRSMsgWordFunc MsgWordFunc = nullptr;
     // GetMsgWord found no library in the program's folder: it does not look again on
     // every word (an explicit load or unload clears this).
     bool ImplicitLoadFailed = false;
-    std::string LibraryFolder;
     TComponent* UpdateRoot = nullptr;
 };
 
@@ -94,25 +94,10 @@ const TCustomizedWord* FindCustomizedLocked(const TWordState& S, TMsgLanguage La
 
 // ---- the language library, with the state locked
 
-void LogLanguageLoading(const std::string& Line) {
-    // The load log of the plug-in libraries, kept in the settings.
-    TRSRastrumGlobalSettings* settings = GetGlobalSettings();
-    std::string log = settings->DLLLoadingLog();
-    if (log.size() > 2000) return;
-    log += Line;
-    log += "\r\n";
-    settings->SetDLLLoadingLog(log);
-}
-
-std::string HandleText(void* Handle) {
-    return std::to_string(reinterpret_cast<uintptr_t>(Handle));
-}
-
 void UnloadLanguageLibraryLocked(TWordState& S) {
     if (S.Library == nullptr) return;
-    ::dlclose(S.Library);
-    S.Library = nullptr;
     S.MsgWordFunc = nullptr;
+    S.Library.reset();
     // Never recreate the settings here: the stop chain may unload after freeing them.
     if (TRSRastrumGlobalSettings* settings = GlobalSettingsIfCreated()) {
         TRSPlugIns active = settings->ActivePlugIns();
@@ -122,30 +107,26 @@ void UnloadLanguageLibraryLocked(TWordState& S) {
 }
 
 bool LoadLanguageLibraryFileLocked(TWordState& S, const std::string& Name) {
-    if (Name.empty() || Name.front() != PathDelim) {
-        // Only absolute paths: a bare name would be looked up in the system's search path.
-        LogLanguageLoading(Name + ": 0");
-        return false;
-    }
-    // Foreign library constructors may change the floating-point environment.
+    // Only absolute paths (TRSSharedLibrary refuses others): a bare name would be looked
+    // up in the system's search path. Foreign library constructors may change the
+    // floating-point environment: it is kept.
     std::fenv_t env;
     std::fegetenv(&env);
-    void* handle = ::dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::unique_ptr<TRSSharedLibrary> library = TRSSharedLibrary::Load(Name);
     std::fesetenv(&env);
-    LogLanguageLoading(Name + ": " + HandleText(handle));
-    if (handle == nullptr) return false;
+    LogDLLLoading(Name + ": " + (library ? "1" : "0"));
+    if (library == nullptr) return false;
 
-    // Shared objects carry no version resource.
-    LogLanguageLoading("RSLang Version: ");
-    void* sym = ::dlsym(handle, "RSMsgWord");
+    LogDLLLoading("RSLang Version: " + GetFileVersion(Name));
+    void* sym = library->Symbol("RSMsgWord");
     if (sym == nullptr) {
-        ::dlclose(handle);
-        LogLanguageLoading("RSLang Create: FAILED");
+        library.reset();
+        LogDLLLoading("RSLang Create: FAILED");
         return false;
     }
-    S.Library = handle;
+    S.Library = std::move(library);
     S.MsgWordFunc = reinterpret_cast<TRSMsgWordFunc>(sym);
-    LogLanguageLoading("RSLang Create: ok");
+    LogDLLLoading("RSLang Create: ok");
     TRSRastrumGlobalSettings* settings = GetGlobalSettings();
     TRSPlugIns active = settings->ActivePlugIns();
     active.Include(TRSPlugIn::rspiLanguages);
@@ -162,17 +143,16 @@ std::string InProgramFolder(const std::string& FileName) {
 void LoadLanguageLibraryLocked(TWordState& S, const std::string& FileName, bool Reload) {
     if (Reload) UnloadLanguageLibraryLocked(S);
     if (S.Library != nullptr) return;
-    LogLanguageLoading("RSLANG INITIALIZATION...");
-    std::string path;
-    if (SameText(FileName, "exe"))
-        path = InProgramFolder(RSLanguageLibraryName);
-    else if (!FileName.empty())
-        path = FileName.front() == PathDelim ? FileName : InProgramFolder(FileName);
-    else if (!S.LibraryFolder.empty())
-        path = S.LibraryFolder + RSLanguageLibraryName;
-    else
-        path = InProgramFolder(RSLanguageLibraryName);
-    LoadLanguageLibraryFileLocked(S, path);
+    LogDLLLoading("RSLANG INITIALIZATION...");
+    if (SameText(FileName, "exe")) {
+        LoadLanguageLibraryFileLocked(S, InProgramFolder(RSLanguageLibraryName));
+    } else if (!FileName.empty()) {
+        LoadLanguageLibraryFileLocked(
+            S, FileName.front() == PathDelim ? FileName : InProgramFolder(FileName));
+    } else {
+        for (const std::string& folder : PlugInSearchFolders(false))
+            if (LoadLanguageLibraryFileLocked(S, folder + RSLanguageLibraryName)) break;
+    }
 }
 
 // The library's text of a word; "" when there is no library or no text.
@@ -541,21 +521,6 @@ void UpdateLanguage() { UpdateLanguageOf(LanguageUpdateRoot()); }
 
 // ---------------------------------------------------------------------------
 // Language library
-
-void SetLanguageLibraryFolder(const std::string& Folder) {
-    if (!Folder.empty() && Folder.front() != PathDelim)
-        throw ERSException("The language library folder must be an absolute path: " + Folder);
-    TWordState& S = State();
-    std::lock_guard<std::mutex> guard(S.Lock);
-    S.LibraryFolder = Folder.empty() ? std::string() : IncludeTrailingPathDelimiter(Folder);
-    S.ImplicitLoadFailed = false;
-}
-
-std::string LanguageLibraryFolder() {
-    TWordState& S = State();
-    std::lock_guard<std::mutex> guard(S.Lock);
-    return S.LibraryFolder;
-}
 
 void LoadLanguageLibrary(const std::string& FileName, bool Reload) {
     TWordState& S = State();

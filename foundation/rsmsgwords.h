@@ -4,8 +4,8 @@
 // of the numbered words below, fetched with GetMsgWord in the current language.
 //
 // English texts are built in. Other languages come from the optional language library, a
-// shared object loaded only by absolute path (the program's folder or a configured
-// folder) that exports
+// shared object loaded only by absolute path (the program's folder or the configured
+// plug-in folder) that exports
 //
 //     extern "C" char16_t* RSMsgWord(int32_t Language, int32_t Word);
 //
@@ -1053,15 +1053,12 @@ void UpdateLanguage();
 // File name of the language library.
 constexpr const char* RSLanguageLibraryName = "librslang.so";
 
-// Folder searched for the language library when no file is named: an absolute folder,
-// or "" for the program's folder (the default).
-void SetLanguageLibraryFolder(const std::string& Folder);
-std::string LanguageLibraryFolder();
-
 // Loads the library when it is not loaded; with Reload it first unloads it. FileName:
-// "exe" (any case) for the program's folder, "" for LanguageLibraryFolder, else the
-// library file itself, as an absolute path or relative to the program's folder. Never
-// searches the system's library path. Failures leave the library unloaded.
+// "exe" (any case) for the program's folder; "" for the plug-in search folders
+// (PlugInSearchFolders: the configured plug-in folder, then the program's folder); else
+// the library file itself, as an absolute path or relative to the program's folder.
+// Never searches the system's library path. Failures leave the library unloaded. Every
+// step is written to the plug-in load log (LogDLLLoading).
 void LoadLanguageLibrary(const std::string& FileName, bool Reload);
 // One attempt to load the library at the absolute path Name and bind "RSMsgWord"; a
 // library without it is unloaded again. True when loaded. A relative Name is refused.
@@ -1071,8 +1068,8 @@ void UnloadLanguageLibrary();
 // Unloads the library: the stop routine that the start/stop chain calls.
 void FreeLanguageLibrary();
 bool LanguageLibraryLoaded();
-// Loads the library when needed (from the program's folder with ExeFolderOnly, else as
-// LoadLanguageLibrary("")) and tells whether it is loaded. With RaiseError a missing
+// Loads the library when needed (from the program's folder with ExeFolderOnly, else from
+// the plug-in search folders) and tells whether it is loaded. With RaiseError a missing
 // library raises ERSException "A library file (<name>) required for language support
 // was not found"; without it nothing is raised.
 bool LanguageLibraryAvailable(bool RaiseError, bool ExeFolderOnly);

@@ -11,6 +11,7 @@
 
 #include "codepage.h"
 #include "component.h"
+#include "rsplugins.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
 #include "sysinfo.h"
@@ -54,7 +55,7 @@ class MsgWords : public ::testing::Test {
     static void Reset() {
         SetLanguageUpdateRoot(nullptr);
         UnloadLanguageLibrary();
-        SetLanguageLibraryFolder("");
+        SetPlugInFolder("");
         ReleaseMsgWords();
         FreeGlobalSettings();
     }
@@ -427,7 +428,6 @@ TEST_F(MsgWords, LibraryAvailabilityRaisesOnlyWhenAsked) {
     EXPECT_FALSE(LanguageLibraryAvailable(false, true));
     EXPECT_FALSE(LanguageLibraryAvailable(false, false));
     EXPECT_THROW(LanguageLibraryAvailable(true, true), ERSException);
-    EXPECT_THROW(SetLanguageLibraryFolder("relative/folder"), ERSException);
 }
 
 // A component that counts its language updates and records the order of all of them.
@@ -525,8 +525,7 @@ TEST_F(MsgWordsLibrary, WordsComeFromTheLibraryWithEnglishForWhatItLacks) {
     TRSRastrumGlobalSettings* settings = GetGlobalSettings();
     EXPECT_TRUE(settings->ActivePlugIns().Contains(TRSPlugIn::rspiLanguages));
     const std::string log = settings->DLLLoadingLog();
-    EXPECT_EQ(log.find("RSLANG INITIALIZATION...\r\n" + fLibrary + ": "), 0u) << log;
-    EXPECT_EQ(log.find(fLibrary + ": 0\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("RSLANG INITIALIZATION...\r\n" + fLibrary + ": 1\r\n"), 0u) << log;
     EXPECT_NE(log.find("\r\nRSLang Version: \r\nRSLang Create: ok\r\n"), std::string::npos) << log;
 
     // On an English system the language can now be chosen.
@@ -561,9 +560,8 @@ TEST_F(MsgWordsLibrary, LoadsOnlyByAbsolutePathFromTheChosenFolder) {
     LoadLanguageLibrary("EXE", false);
     EXPECT_FALSE(LanguageLibraryLoaded());
 
-    // The configured folder.
-    SetLanguageLibraryFolder(fDir.Path());
-    EXPECT_EQ(LanguageLibraryFolder(), fDir.Folder());
+    // The configured plug-in folder.
+    SetPlugInFolder(fDir.Path());
     EXPECT_FALSE(LanguageLibraryAvailable(false, true));
     EXPECT_TRUE(LanguageLibraryAvailable(false, false));
     EXPECT_TRUE(LanguageLibraryAvailable(true, true)); // loaded already: no search
