@@ -63,6 +63,7 @@ TEST(RSRandomGenerator, NextINT64IsLowThenHigh) {
 // Leaves the thread's traps and flags as the test found them.
 class RSFPExceptionsDisabler : public ::testing::Test {
   protected:
+    // Enabling a trap while its flag is pending traps at once: tests clear the flags first.
     void SetUp() override { fegetenv(&fSaved); }
     void TearDown() override { fesetenv(&fSaved); }
     fenv_t fSaved;
@@ -92,6 +93,7 @@ TEST_F(RSFPExceptionsDisabler, MasksInsideAndRestoresAfter) {
 
 TEST_F(RSFPExceptionsDisabler, NestedGuardsUnwindInOrder) {
     fedisableexcept(FE_ALL_EXCEPT);
+    feclearexcept(FE_ALL_EXCEPT); // a pending flag would trap as soon as its trap is enabled
     feenableexcept(FE_OVERFLOW);
     {
         TRSFPExceptionsDisabler outer;

@@ -1,0 +1,23 @@
+#include "rscodecs_register.h"
+
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rstifflzw.h"
+
+namespace rs {
+
+void BitmapUnitStart() { InstallLZWCoders(*GetGlobalSettings()); }
+
+void BitmapUnitStop() {
+    // Only when the settings still exist: the stop must not create them again.
+    if (auto* settings = GlobalSettingsIfCreated()) {
+        settings->SetDefGIF_LZWDECOMPFUNC(nullptr);
+        settings->SetDefGIF_LZWCOMPFUNC(nullptr);
+        settings->SetDefTIFF_LZWDECOMPFUNC(nullptr);
+        settings->SetDefTIFF_LZWCOMPFUNC(nullptr);
+    }
+}
+
+void RegisterCodecsUnits() { RegisterStaticUnit(TRSStaticUnitStep::BitmapUnit, BitmapUnitStart, BitmapUnitStop); }
+
+} // namespace rs

@@ -1,0 +1,15 @@
+#pragma once
+// Explicit initialisation of the codecs library: fills the bitmap unit's step of the
+// start chain. A program (and every test that needs the installed coders) calls
+// RegisterCodecsUnits once before StartStaticUnits; calling it again does nothing.
+namespace rs {
+
+void RegisterCodecsUnits();
+
+// The bitmap unit's start and stop routines, as registered. The start installs the
+// built-in GIF and TIFF LZW coders into the settings' four coder hooks; the stop removes
+// them (the settings object itself goes at the end of the stop chain).
+void BitmapUnitStart();
+void BitmapUnitStop();
+
+} // namespace rs
