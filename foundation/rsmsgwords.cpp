@@ -48,13 +48,18 @@ TWordState& State() {
     return s;
 }
 
-std::size_t Slot(TMsgLanguageWords Word) { return static_cast<std::size_t>(Word); }
-bool ValidWord(TMsgLanguageWords Word) { return Slot(Word) < TMsgLanguageWordsCount; }
+std::size_t Slot(TMsgLanguageWords Word) {
+    return static_cast<std::size_t>(Word);
+}
+bool ValidWord(TMsgLanguageWords Word) {
+    return Slot(Word) < TMsgLanguageWordsCount;
+}
 
 // ---- table, with the state locked
 
 void SetDefaultWordLocked(TWordState& S, TMsgLanguageWords Index, const std::string& Text) {
-    if (!Text.empty() && ValidWord(Index)) S.Table[Slot(Index)] = Text;
+    if (!Text.empty() && ValidWord(Index))
+        S.Table[Slot(Index)] = Text;
 }
 
 void LoadDefaultWordsLocked(TWordState& S) {
@@ -65,7 +70,8 @@ void LoadDefaultWordsLocked(TWordState& S) {
 }
 
 void LoadWordsForLanguageLocked(TWordState& S, TMsgLanguage Language) {
-    if (Language == TMsgLanguage::msEnglish) LoadDefaultWordsLocked(S);
+    if (Language == TMsgLanguage::msEnglish)
+        LoadDefaultWordsLocked(S);
 }
 
 void ApplyCustomizedWordsLocked(TWordState& S) {
@@ -77,25 +83,28 @@ void ApplyCustomizedWordsLocked(TWordState& S) {
 void ReloadWordsLocked(TWordState& S, TMsgLanguage Language) {
     S.LoadedLanguage = static_cast<uint8_t>(Language);
     LoadWordsForLanguageLocked(S, TMsgLanguage::msEnglish);
-    if (Language != TMsgLanguage::msEnglish) LoadWordsForLanguageLocked(S, Language);
+    if (Language != TMsgLanguage::msEnglish)
+        LoadWordsForLanguageLocked(S, Language);
     ApplyCustomizedWordsLocked(S);
 }
 
 void EnsureLoadedLocked(TWordState& S) {
-    if (S.Table[0].empty()) ReloadWordsLocked(S, TMsgLanguage::msEnglish);
+    if (S.Table[0].empty())
+        ReloadWordsLocked(S, TMsgLanguage::msEnglish);
 }
 
-const TCustomizedWord* FindCustomizedLocked(const TWordState& S, TMsgLanguage Language,
-                                            TMsgLanguageWords Word) {
-    for (const TCustomizedWord& c : S.Customized)
-        if (c.Language == Language && c.Word == Word) return &c;
+TCustomizedWord* FindCustomizedLocked(TWordState& S, TMsgLanguage Language, TMsgLanguageWords Word) {
+    for (TCustomizedWord& c : S.Customized)
+        if (c.Language == Language && c.Word == Word)
+            return &c;
     return nullptr;
 }
 
 // ---- the language library, with the state locked
 
 void UnloadLanguageLibraryLocked(TWordState& S) {
-    if (S.Library == nullptr) return;
+    if (S.Library == nullptr)
+        return;
     S.MsgWordFunc = nullptr;
     S.Library.reset();
     // Never recreate the settings here: the stop chain may unload after freeing them.
@@ -115,7 +124,8 @@ bool LoadLanguageLibraryFileLocked(TWordState& S, const std::string& Name) {
     std::unique_ptr<TRSSharedLibrary> library = TRSSharedLibrary::Load(Name);
     std::fesetenv(&env);
     LogDLLLoading(Name + ": " + (library ? "1" : "0"));
-    if (library == nullptr) return false;
+    if (library == nullptr)
+        return false;
 
     LogDLLLoading("RSLang Version: " + GetFileVersion(Name));
     void* sym = library->Symbol("RSMsgWord");
@@ -141,17 +151,20 @@ std::string InProgramFolder(const std::string& FileName) {
 }
 
 void LoadLanguageLibraryLocked(TWordState& S, const std::string& FileName, bool Reload) {
-    if (Reload) UnloadLanguageLibraryLocked(S);
-    if (S.Library != nullptr) return;
+    if (Reload)
+        UnloadLanguageLibraryLocked(S);
+    if (S.Library != nullptr)
+        return;
     LogDLLLoading("RSLANG INITIALIZATION...");
     if (SameText(FileName, "exe")) {
         LoadLanguageLibraryFileLocked(S, InProgramFolder(RSLanguageLibraryName));
     } else if (!FileName.empty()) {
-        LoadLanguageLibraryFileLocked(
-            S, FileName.front() == PathDelim ? FileName : InProgramFolder(FileName));
+        LoadLanguageLibraryFileLocked(S,
+                                      FileName.front() == PathDelim ? FileName : InProgramFolder(FileName));
     } else {
         for (const std::string& folder : PlugInSearchFolders(false))
-            if (LoadLanguageLibraryFileLocked(S, folder + RSLanguageLibraryName)) break;
+            if (LoadLanguageLibraryFileLocked(S, folder + RSLanguageLibraryName))
+                break;
     }
 }
 
@@ -161,19 +174,21 @@ std::string LibraryWordLocked(TWordState& S, TMsgLanguage Language, TMsgLanguage
         LoadLanguageLibraryLocked(S, "exe", false);
         S.ImplicitLoadFailed = S.Library == nullptr;
     }
-    if (S.MsgWordFunc == nullptr) return {};
+    if (S.MsgWordFunc == nullptr)
+        return {};
     char16_t* text = S.MsgWordFunc(static_cast<int32_t>(Language), static_cast<int32_t>(Word));
-    if (text == nullptr) return {};
+    if (text == nullptr)
+        return {};
     std::size_t len = 0;
-    while (len < kMaxLibraryText && text[len] != 0) ++len;
+    while (len < kMaxLibraryText && text[len] != 0)
+        ++len;
     std::string result = UTF16ToUTF8(std::u16string_view(text, len));
     std::free(text);
     return result;
 }
 
 std::string LanguageLibraryMissingMessage() {
-    return Format("A library file (%s) required for language support was not found",
-                  {RSLanguageLibraryName});
+    return Format("A library file (%s) required for language support was not found", {RSLanguageLibraryName});
 }
 
 // ---- code pages
@@ -193,8 +208,10 @@ std::string ConvertWithIconv(std::string_view Bytes, uint32_t CodePage) {
         std::size_t dstLeft = sizeof buffer;
         const std::size_t r = ::iconv(cd, &in, &inLeft, &dst, &dstLeft);
         out.append(buffer, dst);
-        if (r != static_cast<std::size_t>(-1)) continue;
-        if (errno == E2BIG) continue;
+        if (r != static_cast<std::size_t>(-1))
+            continue;
+        if (errno == E2BIG)
+            continue;
         // An invalid byte (EILSEQ) or a sequence cut short by the end of the text (EINVAL).
         AppendUTF8(out, 0xFFFD);
         ++in;
@@ -207,33 +224,33 @@ std::string ConvertWithIconv(std::string_view Bytes, uint32_t CodePage) {
 
 // Per-language facts, indexed by TMsgLanguage.
 constexpr TRSLanguageTextInfo kTextInfo[TMsgLanguageCount] = {
-    {1, "", 0},          // msSystem
-    {1, "", 1252},       // msEnglish
-    {1, "", 1252},       // msItalian
-    {1, "", 1252},       // msGerman
-    {1, "", 1252},       // msSpanish
-    {1, "", 1252},       // msFrench
-    {1, "", 1252},       // msPortuguese
-    {161, "", 1253},     // msGreek
-    {204, "", 1251},     // msRussian
-    {1, "", 1252},       // msDutch
-    {1, "", 1252},       // msSwedish
-    {1, "", 1250},       // msPolish
-    {1, "", 932},        // msJapanese
-    {1, "", 1250},       // msCzech
-    {1, "", 1252},       // msFinnish
+    {1, "", 0},            // msSystem
+    {1, "", 1252},         // msEnglish
+    {1, "", 1252},         // msItalian
+    {1, "", 1252},         // msGerman
+    {1, "", 1252},         // msSpanish
+    {1, "", 1252},         // msFrench
+    {1, "", 1252},         // msPortuguese
+    {161, "", 1253},       // msGreek
+    {204, "", 1251},       // msRussian
+    {1, "", 1252},         // msDutch
+    {1, "", 1252},         // msSwedish
+    {1, "", 1250},         // msPolish
+    {1, "", 932},          // msJapanese
+    {1, "", 1250},         // msCzech
+    {1, "", 1252},         // msFinnish
     {178, "Tahoma", 1256}, // msFarsi
-    {1, "", 936},        // msChinese
-    {1, "", 950},        // msChineseTraditional
-    {1, "", 1252},       // msDanish
-    {1, "", 1254},       // msTurkish
-    {1, "", 949},        // msKorean
-    {1, "", 1250},       // msHungarian
-    {1, "Tahoma", 1256}, // msArabic
-    {1, "", 1250},       // msSerbian
-    {1, "", 1252},       // msNorwegian
-    {1, "", 1250},       // msSlovenian
-    {1, "", 1252},       // msUser
+    {1, "", 936},          // msChinese
+    {1, "", 950},          // msChineseTraditional
+    {1, "", 1252},         // msDanish
+    {1, "", 1254},         // msTurkish
+    {1, "", 949},          // msKorean
+    {1, "", 1250},         // msHungarian
+    {1, "Tahoma", 1256},   // msArabic
+    {1, "", 1250},         // msSerbian
+    {1, "", 1252},         // msNorwegian
+    {1, "", 1250},         // msSlovenian
+    {1, "", 1252},         // msUser
 };
 
 // ISO 639 language codes and their primary language identifiers.
@@ -242,14 +259,13 @@ struct TLocaleLanguage {
     uint16_t Primary;
 };
 constexpr TLocaleLanguage kLocaleLanguages[] = {
-    {"ar", 1},  {"bg", 2},  {"ca", 3},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},
-    {"el", 8},  {"en", 9},  {"es", 10}, {"fi", 11}, {"fr", 12}, {"he", 13}, {"hu", 14},
-    {"is", 15}, {"it", 16}, {"ja", 17}, {"ko", 18}, {"nl", 19}, {"nb", 20}, {"nn", 20},
-    {"no", 20}, {"pl", 21}, {"pt", 22}, {"rm", 23}, {"ro", 24}, {"ru", 25}, {"hr", 26},
-    {"sr", 26}, {"bs", 26}, {"sk", 27}, {"sq", 28}, {"sv", 29}, {"th", 30}, {"tr", 31},
-    {"ur", 32}, {"id", 33}, {"uk", 34}, {"be", 35}, {"sl", 36}, {"et", 37}, {"lv", 38},
-    {"lt", 39}, {"fa", 41}, {"vi", 42}, {"hy", 43}, {"az", 44}, {"eu", 45}, {"mk", 47},
-    {"af", 54}, {"ka", 55}, {"hi", 57}, {"ms", 62}, {"kk", 63}, {"sw", 65}, {"gl", 86},
+    {"ar", 1},  {"bg", 2},  {"ca", 3},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},  {"el", 8},
+    {"en", 9},  {"es", 10}, {"fi", 11}, {"fr", 12}, {"he", 13}, {"hu", 14}, {"is", 15}, {"it", 16},
+    {"ja", 17}, {"ko", 18}, {"nl", 19}, {"nb", 20}, {"nn", 20}, {"no", 20}, {"pl", 21}, {"pt", 22},
+    {"rm", 23}, {"ro", 24}, {"ru", 25}, {"hr", 26}, {"sr", 26}, {"bs", 26}, {"sk", 27}, {"sq", 28},
+    {"sv", 29}, {"th", 30}, {"tr", 31}, {"ur", 32}, {"id", 33}, {"uk", 34}, {"be", 35}, {"sl", 36},
+    {"et", 37}, {"lv", 38}, {"lt", 39}, {"fa", 41}, {"vi", 42}, {"hy", 43}, {"az", 44}, {"eu", 45},
+    {"mk", 47}, {"af", 54}, {"ka", 55}, {"hi", 57}, {"ms", 62}, {"kk", 63}, {"sw", 65}, {"gl", 86},
 };
 
 // Sub-languages of Chinese.
@@ -265,14 +281,17 @@ constexpr uint16_t kSubChineseMacau = 5;
 // Word table
 
 std::string GetMsgWord(TMsgLanguageWords Index) {
-    if (!ValidWord(Index)) return {};
+    if (!ValidWord(Index))
+        return {};
     const TMsgLanguage language = CurrentMsgLanguage();
     TWordState& S = State();
     std::lock_guard<std::mutex> guard(S.Lock);
     EnsureLoadedLocked(S);
-    if (language == TMsgLanguage::msEnglish) return S.Table[Slot(Index)];
+    if (language == TMsgLanguage::msEnglish)
+        return S.Table[Slot(Index)];
     std::string result = LibraryWordLocked(S, language, Index);
-    if (result.empty()) result = S.Table[Slot(Index)];
+    if (result.empty())
+        result = S.Table[Slot(Index)];
     if (const TCustomizedWord* c = FindCustomizedLocked(S, language, Index);
         c != nullptr && !c->Translation.empty())
         result = c->Translation;
@@ -324,7 +343,8 @@ bool MsgWordsLoaded() {
 void ReleaseMsgWords() {
     TWordState& S = State();
     std::lock_guard<std::mutex> guard(S.Lock);
-    for (std::string& s : S.Table) std::string().swap(s);
+    for (std::string& s : S.Table)
+        std::string().swap(s);
     std::vector<TCustomizedWord>().swap(S.Customized);
     S.LoadedLanguage = kNoLanguage;
 }
@@ -333,10 +353,11 @@ void ReleaseMsgWords() {
 // Customised words
 
 void SetCustomizedWord(TMsgLanguage Language, TMsgLanguageWords Word, const std::string& Text) {
-    if (!ValidWord(Word)) return;
+    if (!ValidWord(Word))
+        return;
     TWordState& S = State();
     std::lock_guard<std::mutex> guard(S.Lock);
-    auto* existing = const_cast<TCustomizedWord*>(FindCustomizedLocked(S, Language, Word));
+    TCustomizedWord* existing = FindCustomizedLocked(S, Language, Word);
     if (existing != nullptr)
         existing->Translation = Text;
     else
@@ -345,8 +366,7 @@ void SetCustomizedWord(TMsgLanguage Language, TMsgLanguageWords Word, const std:
 }
 
 void SetCustomizedWordA(TMsgLanguage Language, TMsgLanguageWords Word, std::string_view Text) {
-    SetCustomizedWord(Language, Word,
-                      LanguageCodePageToUTF8(Text, GetLanguageTextInfo(Language).CodePage));
+    SetCustomizedWord(Language, Word, LanguageCodePageToUTF8(Text, GetLanguageTextInfo(Language).CodePage));
 }
 
 std::vector<TCustomizedWord> GetCustomizedWords() {
@@ -387,19 +407,21 @@ std::string LanguageCodePageToUTF8(std::string_view Bytes, uint32_t CodePage) {
 uint16_t LocaleNameToLanguageID(std::string_view LocaleName) {
     const std::size_t end = LocaleName.find_first_of("_.@");
     const std::string code = LowerCase(LocaleName.substr(0, end));
-    if (code.empty() || code == "c" || code == "posix") return kLangEnglish;
+    if (code.empty() || code == "c" || code == "posix")
+        return kLangEnglish;
     uint16_t primary = 0;
     for (const TLocaleLanguage& l : kLocaleLanguages)
-        if (code == l.Code) primary = l.Primary;
-    if (primary == 0) return 0;
+        if (code == l.Code)
+            primary = l.Primary;
+    if (primary == 0)
+        return 0;
     uint16_t sub = 1; // the language's default sub-language
     if (primary == kLangChinese) {
         std::string region;
         if (end != std::string_view::npos && LocaleName[end] == '_') {
             const std::size_t stop = LocaleName.find_first_of(".@", end + 1);
-            region = UpperCase(LocaleName.substr(end + 1, stop == std::string_view::npos
-                                                               ? std::string_view::npos
-                                                               : stop - end - 1));
+            region = UpperCase(LocaleName.substr(
+                end + 1, stop == std::string_view::npos ? std::string_view::npos : stop - end - 1));
         }
         if (region == "TW")
             sub = kSubChineseTraditional;
@@ -418,7 +440,8 @@ uint16_t LocaleNameToLanguageID(std::string_view LocaleName) {
 uint16_t UserDefaultLanguageID() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return LocaleNameToLanguageID(value);
+        if (value != nullptr && *value != '\0')
+            return LocaleNameToLanguageID(value);
     }
     return kLangEnglish;
 }
@@ -428,39 +451,63 @@ TMsgLanguage LanguageIDToMsgLanguage(uint16_t LangID) {
     const uint16_t primary = LangID & 0x3FF;
     const uint16_t sub = LangID >> 10;
     switch (primary) {
-    case 1: return msArabic;
+    case 1:
+        return msArabic;
     case 4:
         return sub == kSubChineseTraditional || sub == kSubChineseHongKong || sub == kSubChineseMacau
                    ? msChineseTraditional
                    : msChinese;
-    case 5: return msCzech;
-    case 6: return msDanish;
-    case 7: return msGerman;
-    case 8: return msGreek;
-    case 10: return msSpanish;
-    case 11: return msFinnish;
-    case 12: return msFrench;
-    case 14: return msHungarian;
-    case 16: return msItalian;
-    case 17: return msJapanese;
-    case 18: return msKorean;
-    case 19: return msDutch;
-    case 20: return msNorwegian;
-    case 21: return msPolish;
-    case 22: return msPortuguese;
-    case 25: return msRussian;
-    case 26: return msSerbian;
-    case 29: return msSwedish;
-    case 31: return msTurkish;
-    case 36: return msSlovenian;
-    case 41: return msFarsi;
-    default: return msEnglish;
+    case 5:
+        return msCzech;
+    case 6:
+        return msDanish;
+    case 7:
+        return msGerman;
+    case 8:
+        return msGreek;
+    case 10:
+        return msSpanish;
+    case 11:
+        return msFinnish;
+    case 12:
+        return msFrench;
+    case 14:
+        return msHungarian;
+    case 16:
+        return msItalian;
+    case 17:
+        return msJapanese;
+    case 18:
+        return msKorean;
+    case 19:
+        return msDutch;
+    case 20:
+        return msNorwegian;
+    case 21:
+        return msPolish;
+    case 22:
+        return msPortuguese;
+    case 25:
+        return msRussian;
+    case 26:
+        return msSerbian;
+    case 29:
+        return msSwedish;
+    case 31:
+        return msTurkish;
+    case 36:
+        return msSlovenian;
+    case 41:
+        return msFarsi;
+    default:
+        return msEnglish;
     }
 }
 
 TMsgLanguage CurrentMsgLanguage() {
     const TMsgLanguage language = GetGlobalSettings()->MsgLanguage();
-    if (language != TMsgLanguage::msSystem) return language;
+    if (language != TMsgLanguage::msSystem)
+        return language;
     return LanguageIDToMsgLanguage(UserDefaultLanguageID());
 }
 
@@ -472,11 +519,11 @@ bool MsgLanguage_IsEnglish() {
 
 TMsgLanguages GetLanguages() {
     using enum TMsgLanguage;
-    return {msSystem,   msEnglish,   msArabic,    msChinese,   msChineseTraditional,
-            msCzech,    msDanish,    msDutch,     msFarsi,     msFinnish,
-            msFrench,   msGerman,    msGreek,     msHungarian, msItalian,
-            msJapanese, msKorean,    msNorwegian, msPolish,    msPortuguese,
-            msRussian,  msSerbian,   msSlovenian, msSpanish,   msSwedish,
+    return {msSystem,   msEnglish, msArabic,    msChinese,   msChineseTraditional,
+            msCzech,    msDanish,  msDutch,     msFarsi,     msFinnish,
+            msFrench,   msGerman,  msGreek,     msHungarian, msItalian,
+            msJapanese, msKorean,  msNorwegian, msPolish,    msPortuguese,
+            msRussian,  msSerbian, msSlovenian, msSpanish,   msSwedish,
             msTurkish};
 }
 
@@ -488,11 +535,15 @@ void SetLanguageWordA(TMsgLanguage Language, TMsgLanguageWords Msg, std::string_
     SetCustomizedWordA(Language, Msg, Trans);
 }
 
-std::string GetLanguageWord(TMsgLanguageWords Msg) { return GetMsgWord(Msg); }
+std::string GetLanguageWord(TMsgLanguageWords Msg) {
+    return GetMsgWord(Msg);
+}
 
 void CheckMsgLanguageChange(TMsgLanguage Value) {
-    if (Value == TMsgLanguage::msEnglish || Value == TMsgLanguage::msSystem) return;
-    if ((UserDefaultLanguageID() & 0x3FF) == kLangEnglish) LanguageLibraryAvailable(true, true);
+    if (Value == TMsgLanguage::msEnglish || Value == TMsgLanguage::msSystem)
+        return;
+    if ((UserDefaultLanguageID() & 0x3FF) == kLangEnglish)
+        LanguageLibraryAvailable(true, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -511,13 +562,18 @@ TComponent* LanguageUpdateRoot() {
 }
 
 void UpdateLanguageOf(TComponent* Root) {
-    if (Root == nullptr) return;
-    if (auto* updatable = dynamic_cast<IRSLanguageUpdatable*>(Root)) updatable->UpdateLanguage();
+    if (Root == nullptr)
+        return;
+    if (auto* updatable = dynamic_cast<IRSLanguageUpdatable*>(Root))
+        updatable->UpdateLanguage();
     // The count is read on every step: a component may create or free others.
-    for (int32_t i = 0; i < Root->ComponentCount(); ++i) UpdateLanguageOf(Root->Components(i));
+    for (int32_t i = 0; i < Root->ComponentCount(); ++i)
+        UpdateLanguageOf(Root->Components(i));
 }
 
-void UpdateLanguage() { UpdateLanguageOf(LanguageUpdateRoot()); }
+void UpdateLanguage() {
+    UpdateLanguageOf(LanguageUpdateRoot());
+}
 
 // ---------------------------------------------------------------------------
 // Language library
@@ -544,7 +600,9 @@ void UnloadLanguageLibrary() {
     UnloadLanguageLibraryLocked(S);
 }
 
-void FreeLanguageLibrary() { UnloadLanguageLibrary(); }
+void FreeLanguageLibrary() {
+    UnloadLanguageLibrary();
+}
 
 bool LanguageLibraryLoaded() {
     TWordState& S = State();
@@ -558,12 +616,15 @@ bool LanguageLibraryAvailable(bool RaiseError, bool ExeFolderOnly) {
         TWordState& S = State();
         {
             std::lock_guard<std::mutex> guard(S.Lock);
-            if (S.Library == nullptr) LoadLanguageLibraryLocked(S, ExeFolderOnly ? "exe" : "", false);
+            if (S.Library == nullptr)
+                LoadLanguageLibraryLocked(S, ExeFolderOnly ? "exe" : "", false);
             loaded = S.Library != nullptr;
         }
-        if (RaiseError && !loaded) throw ERSException(LanguageLibraryMissingMessage());
+        if (RaiseError && !loaded)
+            throw ERSException(LanguageLibraryMissingMessage());
     } catch (...) {
-        if (RaiseError) throw;
+        if (RaiseError)
+            throw;
         return false;
     }
     return loaded;

@@ -904,8 +904,10 @@ constexpr std::array<TMsgWordEntry, TMsgLanguageWordsCount> kMsgWords{{
 // Every entry stands at the position of its word and has a text.
 constexpr bool TableInOrder() {
     for (std::size_t i = 0; i < kMsgWords.size(); ++i) {
-        if (static_cast<std::size_t>(kMsgWords[i].Word) != i) return false;
-        if (kMsgWords[i].Text == nullptr || kMsgWords[i].Text[0] == '\0') return false;
+        if (static_cast<std::size_t>(kMsgWords[i].Word) != i)
+            return false;
+        if (kMsgWords[i].Text == nullptr || kMsgWords[i].Text[0] == '\0')
+            return false;
     }
     return true;
 }

@@ -28,7 +28,8 @@ using L = TMsgLanguage;
 class ScopedEnv {
   public:
     ScopedEnv(const char* Name, const char* Value) : fName(Name) {
-        if (const char* old = std::getenv(Name)) fOld = old;
+        if (const char* old = std::getenv(Name))
+            fOld = old;
         if (Value != nullptr)
             ::setenv(Name, Value, 1);
         else
@@ -158,7 +159,8 @@ TEST(MsgWordTable, PlaceholderWordsFormatAsTheirCallersUseThem) {
         {W::RSMsg_DisplayImageAtXZoom, "Display image at 200% zoom",
          Format(DefaultEnglishWord(W::RSMsg_DisplayImageAtXZoom), {200})},
         {W::RSMsg_SortByX, "Sort by Name", Format(DefaultEnglishWord(W::RSMsg_SortByX), {"Name"})},
-        {W::RSMsg_ShowColumnX, "Show Size Column", Format(DefaultEnglishWord(W::RSMsg_ShowColumnX), {"Size"})},
+        {W::RSMsg_ShowColumnX, "Show Size Column",
+         Format(DefaultEnglishWord(W::RSMsg_ShowColumnX), {"Size"})},
         {W::RSMsg_SetLanguageToX, "Set language to German",
          Format(DefaultEnglishWord(W::RSMsg_SetLanguageToX), {"German"})},
         {W::RSMsg_LayerX, "Layer 4", Format(DefaultEnglishWord(W::RSMsg_LayerX), {4})},
@@ -169,7 +171,8 @@ TEST(MsgWordTable, PlaceholderWordsFormatAsTheirCallersUseThem) {
         formatted.insert(static_cast<int>(c.Word));
     }
     for (int i = 0; i < TMsgLanguageWordsCount; ++i) {
-        if (formatted.count(i) != 0 || i == static_cast<int>(W::RSMsg_DisplayTheImageAtFullSize)) continue;
+        if (formatted.count(i) != 0 || i == static_cast<int>(W::RSMsg_DisplayTheImageAtFullSize))
+            continue;
         const std::string text = DefaultEnglishWord(static_cast<W>(i));
         EXPECT_EQ(text.find('%'), std::string::npos) << MsgWordName(static_cast<W>(i));
     }
@@ -284,7 +287,11 @@ TEST_F(MsgWords, EightBitWordsAreReadInTheCodePageOfTheirLanguage) {
         {L::msGerman, "\x80 f\xFCr", "€ für"},
         {L::msSystem, "\xE9", "é"},
         // Bytes that the code page does not define, and a double-byte text cut short.
-        {L::msGreek, "a\xAA" "b", "a\xEF\xBF\xBD" "b"},
+        {L::msGreek,
+         "a\xAA"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {L::msJapanese, "x\x82", "x\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {
@@ -292,7 +299,8 @@ TEST_F(MsgWords, EightBitWordsAreReadInTheCodePageOfTheirLanguage) {
         const std::vector<TCustomizedWord> words = GetCustomizedWords();
         std::string got;
         for (const TCustomizedWord& w : words)
-            if (w.Language == c.Language && w.Word == W::RSMSG_OK) got = w.Translation;
+            if (w.Language == c.Language && w.Word == W::RSMSG_OK)
+                got = w.Translation;
         EXPECT_EQ(got, c.Expected) << static_cast<int>(c.Language);
     }
     EXPECT_THROW(LanguageCodePageToUTF8("abc", 12345), EConvertError);
@@ -502,10 +510,12 @@ class MsgWordsLibrary : public MsgWords {
   protected:
     void SetUp() override {
         MsgWords::SetUp();
-        if (!FileExists("/usr/bin/cc") && !FileExists("/bin/cc")) GTEST_SKIP() << "no C compiler (cc) to build a test library";
+        if (!FileExists("/usr/bin/cc") && !FileExists("/bin/cc"))
+            GTEST_SKIP() << "no C compiler (cc) to build a test library";
         fLibrary = Build(kLibrarySource, RSLanguageLibraryName);
         fNoEntry = Build("int SomethingElse(void) { return 1; }\n", "noentry.so");
-        if (fLibrary.empty() || fNoEntry.empty()) GTEST_SKIP() << "cc could not build a shared library";
+        if (fLibrary.empty() || fNoEntry.empty())
+            GTEST_SKIP() << "cc could not build a shared library";
     }
     std::string Build(const std::string& Source, const std::string& Name) {
         const std::string src = fDir.File(Name + ".c");

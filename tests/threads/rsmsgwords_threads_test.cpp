@@ -26,16 +26,20 @@ TEST(RSMsgWordsThreads, WorkersReadWordsWhileTheMainThreadChangesThem) {
         workers.emplace_back([&] {
             for (int i = 0; i < kRounds && !stop; ++i) {
                 const std::string ok = GetMsgWord(W::RSMSG_OK);
-                if (ok != "OK" && ok != "Fine" && ok != "Good") bad.fetch_add(1);
-                if (GetMsgWord(W::RSMSG_CANCEL) != "Cancel") bad.fetch_add(1);
+                if (ok != "OK" && ok != "Fine" && ok != "Good")
+                    bad.fetch_add(1);
+                if (GetMsgWord(W::RSMSG_CANCEL) != "Cancel")
+                    bad.fetch_add(1);
             }
         });
     for (int i = 0; i < 500; ++i) {
         SetLanguageWord(TMsgLanguage::msEnglish, W::RSMSG_OK, i % 2 ? "Fine" : "Good");
-        if (i % 50 == 0) ReloadWords(TMsgLanguage::msEnglish);
+        if (i % 50 == 0)
+            ReloadWords(TMsgLanguage::msEnglish);
     }
     stop = true;
-    for (std::thread& t : workers) t.join();
+    for (std::thread& t : workers)
+        t.join();
     EXPECT_EQ(bad.load(), 0);
     ReleaseMsgWords();
     FreeGlobalSettings();
