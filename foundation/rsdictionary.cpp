@@ -768,6 +768,10 @@ bool TRSDictionary::Parse(std::string_view Text) {
 // =========================================================================== TRSDictionaryParser
 
 TRSDictionaryParser::TRSDictionaryParser(std::string Text) : m_text(std::move(Text)) {
+    // Text is UTF-8; malformed sequences become U+FFFD here, so keys and values that were
+    // read are always well-formed and write out as they were read.
+    if (!IsValidUTF8(m_text))
+        m_text = SanitizeUTF8(m_text);
     const char c = PeekChar();
     if (c == '{')
         m_lang = TRSDictionaryParserLang::rsplJSON;

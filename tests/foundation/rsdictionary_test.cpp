@@ -550,6 +550,13 @@ TEST(RSDictionaryParserTest, MalformedTextAbortsAndKeepsWhatWasRead) {
     EXPECT_TRUE(p.Aborted());
 }
 
+TEST(RSDictionaryParserTest, MalformedUTF8IsReplaced) {
+    TRSDictionary d;
+    ASSERT_TRUE(d.Parse("{\"k\xff\":\"v\xc3\",\"ok\":\"\xc3\xa9\"}"));
+    EXPECT_EQ(d.GetString("k\xEF\xBF\xBD"), "v\xEF\xBF\xBD");
+    EXPECT_EQ(d.GetString("ok"), "\xc3\xa9");
+}
+
 TEST(RSDictionaryParserTest, DeepNestingIsRefused) {
     for (const std::string& open : {std::string("["), std::string("{\"a\":"), std::string("<a>")}) {
         std::string text = open == "[" ? "{\"x\":" : "";
@@ -575,7 +582,7 @@ TEST(RSDictionaryParserTest, MutatedInputsNeverCrash) {
         R"({"a":[1,2.5,true,{"b":"c\"d\\e"}],"f":{"g":null,"h":"\u00e9"},"i":-3e7})",
         R"(<?xml version="1.0"?><root a="1" b='2'><k>5</k><k>6</k><e/><!-- c --><![CDATA[x]]>t &amp; u</root>)",
     };
-    const std::string alphabet = "{}[]\":,<>/=?!-'\\ \t\nabc0123456789.eE&;#x";
+    const std::string alphabet = "{}[]\":,<>/=?!-'\\ \t\nabc0123456789.eE&;#x\xc3\xa9\xff\x80";
     std::mt19937 rng(12345);
     for (int iter = 0; iter < 4000; ++iter) {
         std::string t = seeds[static_cast<size_t>(iter) % seeds.size()];
