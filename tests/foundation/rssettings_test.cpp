@@ -670,7 +670,7 @@ TEST_F(RSSettingsLifetime, SameObjectUntilFreedThenFreshDefaults) {
 
     a->SetImageProcMaxThreads(9);
     a->SetThumbnailSize(100);
-    a->SetMsgLanguage(TMsgLanguage::msGerman);
+    a->SetMsgLanguage(TMsgLanguage::msEnglish);  // always available, unlike languages needing the library
     a->SetDefTempPath("/somewhere/");
     a->ImageViewingToolbar()->SetImageHue(45);
 
