@@ -6,7 +6,9 @@
 
 namespace rs {
 
-void BitmapUnitStart() { InstallLZWCoders(*GetGlobalSettings()); }
+void BitmapUnitStart() {
+    InstallLZWCoders(*GetGlobalSettings());
+}
 
 void BitmapUnitStop() {
     // Only when the settings still exist: the stop must not create them again.
@@ -18,6 +20,8 @@ void BitmapUnitStop() {
     }
 }
 
-void RegisterCodecsUnits() { RegisterStaticUnit(TRSStaticUnitStep::BitmapUnit, BitmapUnitStart, BitmapUnitStop); }
+void RegisterCodecsUnits() {
+    RegisterStaticUnit(TRSStaticUnitStep::BitmapUnit, BitmapUnitStart, BitmapUnitStop);
+}
 
 } // namespace rs

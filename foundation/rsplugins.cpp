@@ -31,24 +31,28 @@ TCriticalSection& LoaderLock() {
     return *lock;
 }
 
-bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
 
 // One plug-in library: its module, interface and file version.
 struct TPlugInSlot {
-    const char* LogName;       // "RSLib", "DEVaroru"
-    const char* InitLine;      // "RSLIB INITIALIZATION..."
-    const char* CreateExport;  // "rsv_RSLib_create"
+    const char* LogName;      // "RSLib", "DEVaroru"
+    const char* InitLine;     // "RSLIB INITIALIZATION..."
+    const char* CreateExport; // "rsv_RSLib_create"
     TRSPlugIn Member;
-    bool LogFileExists;        // the rodavo loader logs whether an explicit file exists
+    bool LogFileExists; // the rodavo loader logs whether an explicit file exists
     std::unique_ptr<TRSSharedLibrary> Module;
     std::unique_ptr<TRSPlugInInterface> Interface;
     std::string FileVersion;
-    bool GateRefused = false;  // failed the version gate: not loaded again until Reload
+    bool GateRefused = false; // failed the version gate: not loaded again until Reload
 };
 
-TPlugInSlot gRSLib{"RSLib", "RSLIB INITIALIZATION...", "rsv_RSLib_create", TRSPlugIn::rspiRSLib, false, {}, {}, {}};
-TPlugInSlot gDEVaroru{"DEVaroru", "DEVARORU INITIALIZATION...", "rsv_Library_create", TRSPlugIn::rspiDEVaroru,
-                      true, {}, {}, {}};
+TPlugInSlot gRSLib{
+    "RSLib", "RSLIB INITIALIZATION...", "rsv_RSLib_create", TRSPlugIn::rspiRSLib, false, {}, {}, {}};
+TPlugInSlot gDEVaroru{
+    "DEVaroru", "DEVARORU INITIALIZATION...", "rsv_Library_create", TRSPlugIn::rspiDEVaroru, true, {}, {},
+    {}};
 
 std::string gPlugInFolder; // under the loader lock
 
@@ -61,11 +65,13 @@ void Unload(TPlugInSlot& s) {
 }
 
 void LoadFile(TPlugInSlot& s, const std::string& name) {
-    if (s.Module) return;
+    if (s.Module)
+        return;
     // Only absolute paths: a bare name would go through the system's search path.
     s.Module = IsAbsolute(name) ? TRSSharedLibrary::Load(name) : nullptr;
     LogDLLLoading(name + ": " + (s.Module ? "1" : "0"));
-    if (!s.Module) return;
+    if (!s.Module)
+        return;
     s.FileVersion = GetFileVersion(name);
     LogDLLLoading(std::string(s.LogName) + " Version: " + s.FileVersion);
     auto create = reinterpret_cast<RSVPlugInCreateProc>(s.Module->Symbol(s.CreateExport));
@@ -90,14 +96,16 @@ void Load(TPlugInSlot& s, const std::string& fileName, bool reload) {
     LogDLLLoading(s.InitLine);
     if (SameText(fileName, "exe")) {
         const std::string folder = IncludeTrailingPathDelimiter(GetProgramFolder());
-        for (const auto& n : PlugInCandidateNames()) LoadFile(s, folder + n);
+        for (const auto& n : PlugInCandidateNames())
+            LoadFile(s, folder + n);
     } else if (!fileName.empty()) {
         LoadFile(s, fileName);
         if (!s.Module && s.LogFileExists)
             LogDLLLoading(std::string("File exists? ") + (FileExists(fileName) ? "true" : "false"));
     } else {
         for (const auto& folder : PlugInSearchFolders(false))
-            for (const auto& n : PlugInCandidateNames()) LoadFile(s, folder + n);
+            for (const auto& n : PlugInCandidateNames())
+                LoadFile(s, folder + n);
     }
 }
 
@@ -111,9 +119,12 @@ TRSPlugInInterface* GetInterface(TPlugInSlot& s) {
 
 bool Available(TPlugInSlot& s, bool exeFolderOnly) {
     TCriticalSectionGuard guard(LoaderLock());
-    if (s.GateRefused) return false;
-    if (!s.Module || !s.Interface) Load(s, exeFolderOnly ? "exe" : "", false);
-    if (!s.Module || !s.Interface) return false;
+    if (s.GateRefused)
+        return false;
+    if (!s.Module || !s.Interface)
+        Load(s, exeFolderOnly ? "exe" : "", false);
+    if (!s.Module || !s.Interface)
+        return false;
     std::string reported;
     bool ok = s.FileVersion == kRequiredVersion;
     if (ok) {
@@ -149,11 +160,16 @@ bool Available(TPlugInSlot& s, bool exeFolderOnly) {
 
 const char* PlugInLogName(TRSPlugIn p) {
     switch (p) {
-    case TRSPlugIn::rspiLanguages: return "Languages";
-    case TRSPlugIn::rspiPDFium: return "PDFium";
-    case TRSPlugIn::rspiImageMagick: return "ImageMagick";
-    case TRSPlugIn::rspiRSLib: return "RSLib";
-    case TRSPlugIn::rspiDEVaroru: return "DEVaroru";
+    case TRSPlugIn::rspiLanguages:
+        return "Languages";
+    case TRSPlugIn::rspiPDFium:
+        return "PDFium";
+    case TRSPlugIn::rspiImageMagick:
+        return "ImageMagick";
+    case TRSPlugIn::rspiRSLib:
+        return "RSLib";
+    case TRSPlugIn::rspiDEVaroru:
+        return "DEVaroru";
     }
     return "";
 }
@@ -165,9 +181,11 @@ bool RunGate(TRSPlugIn p, bool exeFolderOnly) {
         TCriticalSectionGuard guard(LoaderLock());
         gate = gGates[static_cast<size_t>(p)];
     }
-    if (p == TRSPlugIn::rspiLanguages) return LanguageLibraryAvailable(false, exeFolderOnly);
+    if (p == TRSPlugIn::rspiLanguages)
+        return LanguageLibraryAvailable(false, exeFolderOnly);
     if (gate) {
-        if (!gate(exeFolderOnly)) return false;
+        if (!gate(exeFolderOnly))
+            return false;
         auto* settings = GetGlobalSettings();
         TRSPlugIns active = settings->ActivePlugIns();
         active.Include(p);
@@ -184,7 +202,8 @@ bool RunGate(TRSPlugIn p, bool exeFolderOnly) {
 // ---------------------------------------------------------------------------
 
 std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& AbsolutePath) {
-    if (!IsAbsolute(AbsolutePath)) return nullptr;
+    if (!IsAbsolute(AbsolutePath))
+        return nullptr;
     void* h = dlopen(AbsolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         dlerror(); // clear the thread's error text
@@ -194,13 +213,17 @@ std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& Abso
 }
 
 TRSSharedLibrary::~TRSSharedLibrary() {
-    if (fHandle) dlclose(fHandle);
+    if (fHandle)
+        dlclose(fHandle);
 }
 
-void* TRSSharedLibrary::Symbol(const char* Name) const { return fHandle ? dlsym(fHandle, Name) : nullptr; }
+void* TRSSharedLibrary::Symbol(const char* Name) const {
+    return fHandle ? dlsym(fHandle, Name) : nullptr;
+}
 
 TRSPlugInInterface::~TRSPlugInInterface() {
-    if (fIntf && fIntf->Release) fIntf->Release(fIntf->Instance);
+    if (fIntf && fIntf->Release)
+        fIntf->Release(fIntf->Instance);
 }
 
 std::string TRSPlugInInterface::Version() const {
@@ -231,12 +254,14 @@ std::vector<std::string> PlugInSearchFolders(bool ExeFolderOnly) {
     std::vector<std::string> folders;
     if (!ExeFolderOnly) {
         const std::string configured = PlugInFolder();
-        if (!configured.empty()) folders.push_back(IncludeTrailingPathDelimiter(configured));
+        if (!configured.empty())
+            folders.push_back(IncludeTrailingPathDelimiter(configured));
     }
     const std::string exe = GetProgramFolder();
     if (IsAbsolute(exe)) {
         const std::string f = IncludeTrailingPathDelimiter(exe);
-        if (folders.empty() || folders.front() != f) folders.push_back(f);
+        if (folders.empty() || folders.front() != f)
+            folders.push_back(f);
     }
     return folders;
 }
@@ -249,20 +274,26 @@ const std::vector<std::string>& PlugInCandidateNames() {
 std::string GetFileVersion(const std::string& FileName) {
     std::error_code ec;
     const auto real = std::filesystem::canonical(FileName, ec);
-    if (ec) return {};
+    if (ec)
+        return {};
     const std::string name = real.filename().string();
     const auto pos = name.find(".so.");
-    if (pos == std::string::npos) return {};
+    if (pos == std::string::npos)
+        return {};
     const std::string suffix = name.substr(pos + 4);
     std::array<uint32_t, 4> parts{};
     size_t count = 0, i = 0;
     while (i <= suffix.size()) {
         size_t j = i;
-        while (j < suffix.size() && suffix[j] >= '0' && suffix[j] <= '9') ++j;
-        if (j == i || j - i > 9 || count == parts.size()) return {};
+        while (j < suffix.size() && suffix[j] >= '0' && suffix[j] <= '9')
+            ++j;
+        if (j == i || j - i > 9 || count == parts.size())
+            return {};
         parts[count++] = static_cast<uint32_t>(std::strtoul(suffix.substr(i, j - i).c_str(), nullptr, 10));
-        if (j == suffix.size()) break;
-        if (suffix[j] != '.') return {};
+        if (j == suffix.size())
+            break;
+        if (suffix[j] != '.')
+            return {};
         i = j + 1;
     }
     return std::to_string(parts[0]) + "." + std::to_string(parts[1]) + "." + std::to_string(parts[2]) + "." +
@@ -273,12 +304,17 @@ void LogDLLLoading(const std::string& Line) {
     TCriticalSectionGuard guard(LogLock());
     auto* settings = GetGlobalSettings();
     const std::string& log = settings->DLLLoadingLog();
-    if (log.size() > kLogLimit) return;
+    if (log.size() > kLogLimit)
+        return;
     settings->SetDLLLoadingLog(log + Line + "\r\n");
 }
 
-void LoadRSLib(const std::string& FileName, bool Reload) { Load(gRSLib, FileName, Reload); }
-void LoadDEVaroru(const std::string& FileName, bool Reload) { Load(gDEVaroru, FileName, Reload); }
+void LoadRSLib(const std::string& FileName, bool Reload) {
+    Load(gRSLib, FileName, Reload);
+}
+void LoadDEVaroru(const std::string& FileName, bool Reload) {
+    Load(gDEVaroru, FileName, Reload);
+}
 
 void LoadRSLibFile(const std::string& Name) {
     TCriticalSectionGuard guard(LoaderLock());
@@ -300,22 +336,33 @@ void UnloadDEVaroru() {
     gDEVaroru.GateRefused = false;
 }
 
-TRSLib* GetRSLib() { return GetInterface(gRSLib); }
-TRSDEVaroruLibrary* GetDEVaroruLibrary() { return GetInterface(gDEVaroru); }
+TRSLib* GetRSLib() {
+    return GetInterface(gRSLib);
+}
+TRSDEVaroruLibrary* GetDEVaroruLibrary() {
+    return GetInterface(gDEVaroru);
+}
 
-bool RSLibAvailable(bool ExeFolderOnly) { return Available(gRSLib, ExeFolderOnly); }
-bool DEVaroruAvailable(bool ExeFolderOnly) { return Available(gDEVaroru, ExeFolderOnly); }
+bool RSLibAvailable(bool ExeFolderOnly) {
+    return Available(gRSLib, ExeFolderOnly);
+}
+bool DEVaroruAvailable(bool ExeFolderOnly) {
+    return Available(gDEVaroru, ExeFolderOnly);
+}
 
 // ---------------------------------------------------------------------------
 
-void ResolveImagingEngine(TRSImagingEngine& Engine, bool NativeAvailable, bool WICAvailable, bool LegacyAvailable) {
+void ResolveImagingEngine(TRSImagingEngine& Engine, bool NativeAvailable, bool WICAvailable,
+                          bool LegacyAvailable) {
     using enum TRSImagingEngine;
     if ((Engine == rsenNative && !NativeAvailable) || (Engine == rsenWIC && !WICAvailable) ||
         (Engine == rsenLegacy && !LegacyAvailable) || (Engine == rsenDLL && !RSLibAvailable(false)))
         Engine = rsenAuto;
-    if (Engine != rsenAuto) return;
+    if (Engine != rsenAuto)
+        return;
     const TRSOpSys os = GetGlobalSettings()->OpSys();
-    if (NativeAvailable && (os == TRSOpSys::rsosWin2000 || os == TRSOpSys::rsosWinXP || os == TRSOpSys::rsosWin2003))
+    if (NativeAvailable &&
+        (os == TRSOpSys::rsosWin2000 || os == TRSOpSys::rsosWinXP || os == TRSOpSys::rsosWin2003))
         Engine = rsenNative;
     else if (RSLibAvailable(true))
         Engine = rsenDLL;
@@ -353,8 +400,8 @@ TRSImagingEngine ActiveEngine(const TEngineFormat& f, bool recheck) {
 
 TRSImagingEngine ActiveJPEGEngine(bool Recheck) {
     using S = TRSRastrumGlobalSettings;
-    return ActiveEngine({&S::JPEGEngine, &S::ResolvedJPEGEngine, &S::SetResolvedJPEGEngine, true, false, false},
-                        Recheck);
+    return ActiveEngine(
+        {&S::JPEGEngine, &S::ResolvedJPEGEngine, &S::SetResolvedJPEGEngine, true, false, false}, Recheck);
 }
 TRSImagingEngine ActivePNGEngine(bool Recheck) {
     using S = TRSRastrumGlobalSettings;
@@ -364,19 +411,21 @@ TRSImagingEngine ActivePNGEngine(bool Recheck) {
 TRSImagingEngine ActiveJPEG2000Engine(bool Recheck) {
     using S = TRSRastrumGlobalSettings;
     return ActiveEngine(
-        {&S::JPEG2000Engine, &S::ResolvedJPEG2000Engine, &S::SetResolvedJPEG2000Engine, true, false, false}, Recheck);
+        {&S::JPEG2000Engine, &S::ResolvedJPEG2000Engine, &S::SetResolvedJPEG2000Engine, true, false, false},
+        Recheck);
 }
 TRSImagingEngine ActiveCameraRawEngine(bool Recheck) {
     using S = TRSRastrumGlobalSettings;
-    return ActiveEngine(
-        {&S::CameraRawEngine, &S::ResolvedCameraRawEngine, &S::SetResolvedCameraRawEngine, true, false, false},
-        Recheck);
+    return ActiveEngine({&S::CameraRawEngine, &S::ResolvedCameraRawEngine, &S::SetResolvedCameraRawEngine,
+                         true, false, false},
+                        Recheck);
 }
 
 // ---------------------------------------------------------------------------
 
 void RegisterPlugInGate(TRSPlugIn PlugIn, TRSPlugInGate Gate) {
-    if (PlugIn == TRSPlugIn::rspiRSLib || PlugIn == TRSPlugIn::rspiDEVaroru || PlugIn == TRSPlugIn::rspiLanguages)
+    if (PlugIn == TRSPlugIn::rspiRSLib || PlugIn == TRSPlugIn::rspiDEVaroru ||
+        PlugIn == TRSPlugIn::rspiLanguages)
         throw ERSException("This plug-in is loaded by the plug-in unit itself");
     TCriticalSectionGuard guard(LoaderLock());
     gGates[static_cast<size_t>(PlugIn)] = Gate;
@@ -384,14 +433,19 @@ void RegisterPlugInGate(TRSPlugIn PlugIn, TRSPlugInGate Gate) {
 
 TRSPlugIns RegisterPlugIns(TRSPlugIns PlugIns, bool ExeFolderOnly) {
     using enum TRSPlugIn;
-    if (PlugIns.Empty()) PlugIns = {rspiRSLib, rspiDEVaroru, rspiLanguages, rspiPDFium, rspiImageMagick};
+    if (PlugIns.Empty())
+        PlugIns = {rspiRSLib, rspiDEVaroru, rspiLanguages, rspiPDFium, rspiImageMagick};
     auto wanted = [&](TRSPlugIn p) {
         return PlugIns.Contains(p) && !GetGlobalSettings()->ActivePlugIns().Contains(p);
     };
-    if (wanted(rspiDEVaroru)) DEVaroruAvailable(ExeFolderOnly);
-    if (wanted(rspiRSLib)) RSLibAvailable(ExeFolderOnly);
-    if (wanted(rspiLanguages)) RunGate(rspiLanguages, ExeFolderOnly);
-    if (wanted(rspiPDFium)) RunGate(rspiPDFium, ExeFolderOnly);
+    if (wanted(rspiDEVaroru))
+        DEVaroruAvailable(ExeFolderOnly);
+    if (wanted(rspiRSLib))
+        RSLibAvailable(ExeFolderOnly);
+    if (wanted(rspiLanguages))
+        RunGate(rspiLanguages, ExeFolderOnly);
+    if (wanted(rspiPDFium))
+        RunGate(rspiPDFium, ExeFolderOnly);
     if (wanted(rspiImageMagick)) {
         try {
             RunGate(rspiImageMagick, ExeFolderOnly);

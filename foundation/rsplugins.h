@@ -163,7 +163,8 @@ using TRSPlugInGate = bool (*)(bool ExeFolderOnly);
 void RegisterPlugInGate(TRSPlugIn PlugIn, TRSPlugInGate Gate);
 // Tries each requested plug-in that is not yet active (an empty set means all five), in
 // the order rodavo, codec library, languages (LanguageLibraryAvailable), PDF renderer,
-// ImageMagick; each that passes joins ActivePlugIns, which is returned. A plug-in without a provider on this platform is logged as
+// ImageMagick; each that passes joins ActivePlugIns, which is returned. A plug-in without a provider on this
+// platform is logged as
 // "<name> INITIALIZATION..." and "<name>: not available" and is not added. An exception of
 // the ImageMagick test is logged as "ImageMagick Load Error: " and its message.
 TRSPlugIns RegisterPlugIns(TRSPlugIns PlugIns, bool ExeFolderOnly);

@@ -49,8 +49,8 @@ struct TFEMap {
     TArithmeticException Exc;
 };
 constexpr TFEMap kFEMap[] = {
-    {FE_INVALID, TArithmeticException::exInvalidOp},   {FE_DIVBYZERO, TArithmeticException::exZeroDivide},
-    {FE_OVERFLOW, TArithmeticException::exOverflow},   {FE_UNDERFLOW, TArithmeticException::exUnderflow},
+    {FE_INVALID, TArithmeticException::exInvalidOp}, {FE_DIVBYZERO, TArithmeticException::exZeroDivide},
+    {FE_OVERFLOW, TArithmeticException::exOverflow}, {FE_UNDERFLOW, TArithmeticException::exUnderflow},
     {FE_INEXACT, TArithmeticException::exPrecision},
 };
 
@@ -71,7 +71,8 @@ TArithmeticExceptionMask GetExceptionMask() {
     TArithmeticExceptionMask mask;
     mask.Include(TArithmeticException::exDenormalized);
     for (const auto& m : kFEMap)
-        if ((enabled & m.Bit) == 0) mask.Include(m.Exc);
+        if ((enabled & m.Bit) == 0)
+            mask.Include(m.Exc);
     return mask;
 }
 
@@ -88,7 +89,8 @@ TRSFPExceptionsDisabler::~TRSFPExceptionsDisabler() {
     std::feclearexcept(FE_ALL_EXCEPT & ~fPrevFlags);
 #if defined(__GLIBC__)
     fedisableexcept(FE_ALL_EXCEPT & ~fPrevEnabled);
-    if (fPrevEnabled != 0) feenableexcept(fPrevEnabled);
+    if (fPrevEnabled != 0)
+        feenableexcept(fPrevEnabled);
 #endif
 }
 

@@ -22,15 +22,15 @@ namespace {
 using Step = TRSStaticUnitStep;
 
 constexpr Step kStartOrder[] = {
-    Step::DrawingCanvasUnit, Step::DefinitionsUnit, Step::UtilitiesUnit, Step::VectorEditorUnit,
-    Step::FormattedTextUnit, Step::IOComponentUnit, Step::BitmapUnit,    Step::ProcessingUnit,
+    Step::DrawingCanvasUnit, Step::DefinitionsUnit, Step::UtilitiesUnit,  Step::VectorEditorUnit,
+    Step::FormattedTextUnit, Step::IOComponentUnit, Step::BitmapUnit,     Step::ProcessingUnit,
     Step::ImageViewUnit,     Step::FaxCodecUnit,    Step::GestureBinding,
 };
 constexpr Step kStopOrder[] = {
-    Step::GestureBinding,     Step::FaxCodecUnit,    Step::ImageViewUnit,     Step::ProcessingUnit,
-    Step::IOComponentUnit,    Step::BitmapUnit,      Step::FormattedTextUnit, Step::VectorEditorUnit,
-    Step::JPEG2000Glue,       Step::UtilitiesUnit,   Step::DefinitionsUnit,   Step::DrawingCanvasUnit,
-    Step::CodecLibraryPlugIn, Step::RodavoPlugIn,    Step::ImageMagickPlugIn, Step::LanguageLibrary,
+    Step::GestureBinding,     Step::FaxCodecUnit,  Step::ImageViewUnit,     Step::ProcessingUnit,
+    Step::IOComponentUnit,    Step::BitmapUnit,    Step::FormattedTextUnit, Step::VectorEditorUnit,
+    Step::JPEG2000Glue,       Step::UtilitiesUnit, Step::DefinitionsUnit,   Step::DrawingCanvasUnit,
+    Step::CodecLibraryPlugIn, Step::RodavoPlugIn,  Step::ImageMagickPlugIn, Step::LanguageLibrary,
     Step::GlobalSettings,
 };
 static_assert(std::size(kStopOrder) == StaticUnitStepCount);
@@ -77,30 +77,50 @@ void UtilitiesStart(TChainState& st) {
     st.UtilitiesLock = std::make_unique<TCriticalSection>();
 }
 
-void UtilitiesStop(TChainState& st) { st.UtilitiesLock.reset(); }
+void UtilitiesStop(TChainState& st) {
+    st.UtilitiesLock.reset();
+}
 
 void RunStart(TChainState& st, Step s) {
-    if (st.Trace) st.Trace(s, true);
+    if (st.Trace)
+        st.Trace(s, true);
     switch (s) {
-    case Step::DefinitionsUnit: return;
-    case Step::UtilitiesUnit: UtilitiesStart(st); return;
+    case Step::DefinitionsUnit:
+        return;
+    case Step::UtilitiesUnit:
+        UtilitiesStart(st);
+        return;
     default:
-        if (auto p = st.Slots[static_cast<size_t>(s)].Start) p();
+        if (auto p = st.Slots[static_cast<size_t>(s)].Start)
+            p();
         return;
     }
 }
 
 void RunStop(TChainState& st, Step s) {
-    if (st.Trace) st.Trace(s, false);
+    if (st.Trace)
+        st.Trace(s, false);
     switch (s) {
-    case Step::DefinitionsUnit: return;
-    case Step::UtilitiesUnit: UtilitiesStop(st); return;
-    case Step::CodecLibraryPlugIn: UnloadRSLib(); return;
-    case Step::RodavoPlugIn: UnloadDEVaroru(); return;
-    case Step::LanguageLibrary: FreeLanguageLibrary(); return;
-    case Step::GlobalSettings: FreeGlobalSettings(); return;
+    case Step::DefinitionsUnit:
+        return;
+    case Step::UtilitiesUnit:
+        UtilitiesStop(st);
+        return;
+    case Step::CodecLibraryPlugIn:
+        UnloadRSLib();
+        return;
+    case Step::RodavoPlugIn:
+        UnloadDEVaroru();
+        return;
+    case Step::LanguageLibrary:
+        FreeLanguageLibrary();
+        return;
+    case Step::GlobalSettings:
+        FreeGlobalSettings();
+        return;
     default:
-        if (auto p = st.Slots[static_cast<size_t>(s)].Stop) p();
+        if (auto p = st.Slots[static_cast<size_t>(s)].Stop)
+            p();
         return;
     }
 }
@@ -111,11 +131,13 @@ void RunStop(TChainState& st, Step s) {
 std::exception_ptr Teardown(TChainState& st, const bool* started) {
     std::exception_ptr first;
     for (Step s : kStopOrder) {
-        if (started && !IsStopOnly(s) && !started[static_cast<size_t>(s)]) continue;
+        if (started && !IsStopOnly(s) && !started[static_cast<size_t>(s)])
+            continue;
         try {
             RunStop(st, s);
         } catch (...) {
-            if (!first) first = std::current_exception();
+            if (!first)
+                first = std::current_exception();
         }
     }
     st.Marker.clear();
@@ -131,7 +153,8 @@ struct TRunningGuard {
 };
 
 void CheckNotRunning(const TChainState& st) {
-    if (st.Running) throw ERSException("The components cannot be started or stopped from a start or stop routine");
+    if (st.Running)
+        throw ERSException("The components cannot be started or stopped from a start or stop routine");
 }
 
 } // namespace
@@ -140,11 +163,13 @@ void RegisterStaticUnit(TRSStaticUnitStep Step, TRSStaticUnitProc StartProc, TRS
     const auto i = static_cast<size_t>(Step);
     if (i >= static_cast<size_t>(StaticUnitStepCount) || IsBuiltIn(Step))
         throw ERSException("This step of the start chain is built in");
-    if (StartProc && IsStopOnly(Step)) throw ERSException("This step of the start chain has no start routine");
+    if (StartProc && IsStopOnly(Step))
+        throw ERSException("This step of the start chain has no start routine");
     auto& st = State();
     TCriticalSectionGuard guard(st.Lock);
     TSlot& slot = st.Slots[i];
-    if (slot.Start == StartProc && slot.Stop == StopProc) return;
+    if (slot.Start == StartProc && slot.Stop == StopProc)
+        return;
     if (st.Counter > 0 || st.Running)
         throw ERSException("A unit cannot be registered while the components are started");
     slot = TSlot{StartProc, StopProc};
@@ -152,7 +177,8 @@ void RegisterStaticUnit(TRSStaticUnitStep Step, TRSStaticUnitProc StartProc, TRS
 
 void UnregisterStaticUnit(TRSStaticUnitStep Step) {
     const auto i = static_cast<size_t>(Step);
-    if (i >= static_cast<size_t>(StaticUnitStepCount) || IsBuiltIn(Step)) return;
+    if (i >= static_cast<size_t>(StaticUnitStepCount) || IsBuiltIn(Step))
+        return;
     auto& st = State();
     TCriticalSectionGuard guard(st.Lock);
     if (st.Counter > 0 || st.Running)
@@ -186,14 +212,17 @@ void StopStaticUnits() {
     auto& st = State();
     TCriticalSectionGuard guard(st.Lock);
     CheckNotRunning(st);
-    if (st.Marker != kMarker || st.Counter <= 0) return;
-    if (--st.Counter > 0) return;
+    if (st.Marker != kMarker || st.Counter <= 0)
+        return;
+    if (--st.Counter > 0)
+        return;
     std::exception_ptr error;
     {
         TRunningGuard running(st.Running);
         error = Teardown(st, nullptr);
     }
-    if (error) std::rethrow_exception(error);
+    if (error)
+        std::rethrow_exception(error);
 }
 
 bool StaticUnitsStarted() {
@@ -243,7 +272,9 @@ TCriticalSection* UtilitiesLock() {
     return st.UtilitiesLock.get();
 }
 
-bool GestureAPIAvailable() { return false; }
+bool GestureAPIAvailable() {
+    return false;
+}
 
 // --- Print log ------------------------------------------------------------------------------
 
@@ -265,11 +296,14 @@ TPrintLog& PrintLog() {
 void SetPrintLogFile(const std::string& FileName) {
     auto& log = PrintLog();
     std::lock_guard guard(log.Lock);
-    if (log.File.is_open()) log.File.close();
+    if (log.File.is_open())
+        log.File.close();
     log.FileName.clear();
-    if (FileName.empty()) return;
+    if (FileName.empty())
+        return;
     log.File.open(FileName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!log.File.is_open()) throw EInOutError("Cannot create the print log file " + FileName);
+    if (!log.File.is_open())
+        throw EInOutError("Cannot create the print log file " + FileName);
     log.FileName = FileName;
 }
 
@@ -282,11 +316,13 @@ std::string PrintLogFile() {
 void WritePrintLog(const std::string& Text) {
     auto& log = PrintLog();
     std::lock_guard guard(log.Lock);
-    if (log.FileName.empty()) return;
+    if (log.FileName.empty())
+        return;
     if (!log.File.is_open()) {
         log.File.clear();
         log.File.open(log.FileName, std::ios::out | std::ios::app | std::ios::binary);
-        if (!log.File.is_open()) throw EInOutError("Cannot open the print log file " + log.FileName);
+        if (!log.File.is_open())
+            throw EInOutError("Cannot open the print log file " + log.FileName);
     }
     const TDateTime now = Now();
     log.File << FormatDateTime("yyyy-mm-dd", now) << ' ' << FormatDateTime("hh:nn:ss", now) << " : " << Text

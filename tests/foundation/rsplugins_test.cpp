@@ -45,10 +45,12 @@ int32_t CREATE(const struct RSVPlugInInterface** lib) { *lib = &intf; return 0; 
 // Runs a program with an argument vector; true when it exits with 0.
 bool RunProgram(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -65,13 +67,18 @@ std::vector<std::string> LogLines() {
 
 bool LogHas(const std::string& line) {
     for (const auto& l : LogLines())
-        if (l == line) return true;
+        if (l == line)
+            return true;
     return false;
 }
 
 int gPdfGateCalls = 0;
-bool PdfGate(bool) { return ++gPdfGateCalls > 0; }
-bool ThrowingGate(bool) { throw EConvertError("wand library is broken"); }
+bool PdfGate(bool) {
+    return ++gPdfGateCalls > 0;
+}
+bool ThrowingGate(bool) {
+    throw EConvertError("wand library is broken");
+}
 
 // Every test starts with no library, no configured folder and a fresh log.
 class RSPlugIns : public ::testing::Test {
@@ -88,8 +95,9 @@ class RSPlugIns : public ::testing::Test {
     }
     // Builds a plug-in as <dir>/<realName>, linked as <dir>/<linkName> when that differs.
     // Skips the test when no C compiler is installed.
-    std::string BuildPlugIn(const test::TempDir& dir, const std::string& linkName, const std::string& realName,
-                            const std::string& create, const std::string& version, int status = 0) {
+    std::string BuildPlugIn(const test::TempDir& dir, const std::string& linkName,
+                            const std::string& realName, const std::string& create,
+                            const std::string& version, int status = 0) {
         const std::string src = dir.File("plugin.c");
         std::ofstream(src) << kPlugInSource;
         const std::string out = dir.File(realName);
@@ -97,17 +105,20 @@ class RSPlugIns : public ::testing::Test {
             fSkipped = true;
             return {};
         }
-        EXPECT_TRUE(RunProgram({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
-                         "-DVERSION=\"" + version + "\"", "-DVERSION_STATUS=" + std::to_string(status)}));
-        if (linkName != realName) std::filesystem::create_symlink(realName, dir.File(linkName));
+        EXPECT_TRUE(
+            RunProgram({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
+                        "-DVERSION=\"" + version + "\"", "-DVERSION_STATUS=" + std::to_string(status)}));
+        if (linkName != realName)
+            std::filesystem::create_symlink(realName, dir.File(linkName));
         return dir.File(linkName);
     }
     test::TempDir fDir;
     bool fSkipped = false;
 };
 
-#define REQUIRE_COMPILER()                                                                         \
-    if (fSkipped) GTEST_SKIP() << "no C compiler (cc) to build a test plug-in"
+#define REQUIRE_COMPILER()                                                                                   \
+    if (fSkipped)                                                                                            \
+    GTEST_SKIP() << "no C compiler (cc) to build a test plug-in"
 
 TEST_F(RSPlugIns, NoLibraryMeansNativeEnginesAndFourFailedAttempts) {
     EXPECT_EQ(ActiveJPEGEngine(false), TRSImagingEngine::rsenNative);
@@ -170,11 +181,16 @@ TEST_F(RSPlugIns, OnlyAbsolutePathsAndRealLibrariesLoad) {
     LoadRSLib(text, false);
     LoadDEVaroru(fDir.File("missing.so"), false);
     LoadDEVaroru(text, false);
-    const std::vector<std::string> expected = {
-        "RSLIB INITIALIZATION...",    "rslib.so: 0",          "RSLIB INITIALIZATION...",
-        text + ": 0",                 "DEVARORU INITIALIZATION...", fDir.File("missing.so") + ": 0",
-        "File exists? false",         "DEVARORU INITIALIZATION...", text + ": 0",
-        "File exists? true"};
+    const std::vector<std::string> expected = {"RSLIB INITIALIZATION...",
+                                               "rslib.so: 0",
+                                               "RSLIB INITIALIZATION...",
+                                               text + ": 0",
+                                               "DEVARORU INITIALIZATION...",
+                                               fDir.File("missing.so") + ": 0",
+                                               "File exists? false",
+                                               "DEVARORU INITIALIZATION...",
+                                               text + ": 0",
+                                               "File exists? true"};
     EXPECT_EQ(LogLines(), expected);
     EXPECT_THROW(SetPlugInFolder("relative/folder"), ERSException);
 }
@@ -214,11 +230,14 @@ TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
         const char* Reported;
         std::vector<std::string> Expected; // the log after "RSLib Create: ok"
     } cases[] = {
-        {"rslib.so.6.0.1.1", "6.0.1.1",
+        {"rslib.so.6.0.1.1",
+         "6.0.1.1",
          {"Version MISMATCH", "RSLib Expected Version: 6.0.1.0", "RSLib File Version: 6.0.1.1"}},
-        {"rslib.so", "6.0.1.0", // no version in the file name
+        {"rslib.so",
+         "6.0.1.0", // no version in the file name
          {"Version MISMATCH", "RSLib Expected Version: 6.0.1.0", "RSLib File Version: "}},
-        {"rslib.so.6.0.1.0", "5.9",
+        {"rslib.so.6.0.1.0",
+         "5.9",
          {"Version MISMATCH", "RSLib Expected Version: 6.0.1.0", "RSLib File Version: 6.0.1.0",
           "RSLib DLL Version: 5.9"}},
     };
@@ -256,7 +275,8 @@ TEST_F(RSPlugIns, AFailingVersionQueryRaisesAndUnloads) {
 
 TEST_F(RSPlugIns, ALibraryWithoutItsCreationExportIsFreed) {
     // A rodavo library is not a codec library: its export has the other name.
-    const std::string lib = BuildPlugIn(fDir, "rslib.so", "rslib.so.6.0.1.0", "rsv_Library_create", "6.0.1.0");
+    const std::string lib =
+        BuildPlugIn(fDir, "rslib.so", "rslib.so.6.0.1.0", "rsv_Library_create", "6.0.1.0");
     REQUIRE_COMPILER();
     LoadRSLib(lib, false);
     EXPECT_TRUE(LogHas("RSLib Create: FAILED"));
@@ -284,13 +304,15 @@ TEST_F(RSPlugIns, RegisterPlugInsTriesEachMissingOneOnce) {
     RegisterPlugInGate(TRSPlugIn::rspiImageMagick, nullptr);
     GetGlobalSettings()->SetDLLLoadingLog("");
     RegisterPlugIns({TRSPlugIn::rspiImageMagick}, true);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"IMAGEMAGICK INITIALIZATION...", "ImageMagick: not available"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"IMAGEMAGICK INITIALIZATION...", "ImageMagick: not available"}));
     EXPECT_THROW(RegisterPlugInGate(TRSPlugIn::rspiRSLib, PdfGate), ERSException);
 }
 
 TEST_F(RSPlugIns, TheLoadLogStopsGrowingPast2000Characters) {
     const std::string line(98, 'x'); // 100 characters with CR LF
-    for (int i = 0; i < 20; ++i) LogDLLLoading(line);
+    for (int i = 0; i < 20; ++i)
+        LogDLLLoading(line);
     EXPECT_EQ(GetGlobalSettings()->DLLLoadingLog().size(), 2000u);
     LogDLLLoading(line); // exactly 2000: still appended
     EXPECT_EQ(GetGlobalSettings()->DLLLoadingLog().size(), 2100u);
@@ -306,10 +328,16 @@ TEST_F(RSPlugIns, FileVersionFromTheSharedObjectName) {
     const struct {
         const char* Name;
         const char* Version;
-    } cases[] = {{"a.so.6.0.1.0", "6.0.1.0"}, {"b.so.6", "6.0.0.0"},  {"c.so.1.2.3", "1.2.3.0"},
-                 {"d.so", ""},                {"e.so.1.a", ""},       {"f.so.1.2.3.4.5", ""},
-                 {"link2.so", "1.2.3.0"},     {"missing.so.1.0", ""}};
-    for (const auto& c : cases) EXPECT_EQ(GetFileVersion(fDir.File(c.Name)), c.Version) << c.Name;
+    } cases[] = {{"a.so.6.0.1.0", "6.0.1.0"},
+                 {"b.so.6", "6.0.0.0"},
+                 {"c.so.1.2.3", "1.2.3.0"},
+                 {"d.so", ""},
+                 {"e.so.1.a", ""},
+                 {"f.so.1.2.3.4.5", ""},
+                 {"link2.so", "1.2.3.0"},
+                 {"missing.so.1.0", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFileVersion(fDir.File(c.Name)), c.Version) << c.Name;
 }
 
 TEST(RSPlugInsMisc, RodavoRectKeepsFieldOrder) {

@@ -45,7 +45,8 @@ TEST(RSRandomGenerator, KnownSequenceOfTheStandardSeeds) {
 
 TEST(RSRandomGenerator, SameSeedsSameSequenceAndCopiesContinueIt) {
     TRSRandomGenerator a(11u, 22u, 33u, 44u), b(11u, 22u, 33u, 44u);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.NextDWORD(), b.NextDWORD()) << i;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(a.NextDWORD(), b.NextDWORD()) << i;
     TRSRandomGenerator copy = a;
     EXPECT_EQ(copy.NextDWORD(), a.NextDWORD());
 }

@@ -1,10 +1,8 @@
 #include "rsstartup.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "rsdefs.h"
 #include "rssettings.h"
+#include "temp_dir.h"
 
 namespace rs {
 namespace {
@@ -31,16 +30,18 @@ template <Step S> void RecStart() {
 }
 template <Step S> void RecStop() {
     gCalls.push_back("stop " + std::to_string(static_cast<int>(S)));
-    if (gFailStopOf == static_cast<int>(S)) throw ERSException("stop failed");
+    if (gFailStopOf == static_cast<int>(S))
+        throw ERSException("stop failed");
 }
 
 // Fills every slot that a higher library may fill with recording routines and records
 // the chain's own trace; puts everything back afterwards.
 class RSStaticUnits : public ::testing::Test {
   protected:
-    static constexpr Step kStartSlots[] = {Step::DrawingCanvasUnit, Step::VectorEditorUnit, Step::FormattedTextUnit,
-                                           Step::IOComponentUnit,   Step::BitmapUnit,       Step::ProcessingUnit,
-                                           Step::ImageViewUnit,     Step::FaxCodecUnit,     Step::GestureBinding};
+    static constexpr Step kStartSlots[] = {
+        Step::DrawingCanvasUnit, Step::VectorEditorUnit, Step::FormattedTextUnit,
+        Step::IOComponentUnit,   Step::BitmapUnit,       Step::ProcessingUnit,
+        Step::ImageViewUnit,     Step::FaxCodecUnit,     Step::GestureBinding};
     void SetUp() override {
         ASSERT_FALSE(StaticUnitsStarted());
         gCalls.clear();
@@ -56,7 +57,8 @@ class RSStaticUnits : public ::testing::Test {
         Register<Step::GestureBinding>();
         RegisterStaticUnit(Step::JPEG2000Glue, nullptr, RecStop<Step::JPEG2000Glue>);
         RegisterStaticUnit(Step::ImageMagickPlugIn, nullptr, RecStop<Step::ImageMagickPlugIn>);
-        SetStaticUnitsTrace([this](Step s, bool starting) { (starting ? fStartTrace : fStopTrace).push_back(s); });
+        SetStaticUnitsTrace(
+            [this](Step s, bool starting) { (starting ? fStartTrace : fStopTrace).push_back(s); });
     }
     void TearDown() override {
         while (StaticUnitsStarted()) {
@@ -66,12 +68,15 @@ class RSStaticUnits : public ::testing::Test {
             }
         }
         SetStaticUnitsTrace(nullptr);
-        for (Step s : kStartSlots) UnregisterStaticUnit(s);
+        for (Step s : kStartSlots)
+            UnregisterStaticUnit(s);
         UnregisterStaticUnit(Step::JPEG2000Glue);
         UnregisterStaticUnit(Step::ImageMagickPlugIn);
     }
     template <Step S> static void Register() { RegisterStaticUnit(S, RecStart<S>, RecStop<S>); }
-    static std::string Name(const char* what, Step s) { return std::string(what) + " " + std::to_string(int(s)); }
+    static std::string Name(const char* what, Step s) {
+        return std::string(what) + " " + std::to_string(int(s));
+    }
 
     std::vector<Step> fStartTrace, fStopTrace;
 };
@@ -93,7 +98,8 @@ TEST_F(RSStaticUnits, RunsTheStepsInTheFixedOrders) {
     EXPECT_TRUE(fStopTrace.empty());
     std::vector<std::string> expectedCalls;
     for (Step s : kExpectedStart)
-        if (s != Step::DefinitionsUnit && s != Step::UtilitiesUnit) expectedCalls.push_back(Name("start", s));
+        if (s != Step::DefinitionsUnit && s != Step::UtilitiesUnit)
+            expectedCalls.push_back(Name("start", s));
     EXPECT_EQ(gCalls, expectedCalls);
 
     gCalls.clear();
@@ -177,11 +183,15 @@ TEST_F(RSStaticUnits, AFailingStopStillTearsEverythingDown) {
     EXPECT_FALSE(StaticUnitsStarted());
 }
 
-void StartFromInside() { StartStaticUnits(); }
+void StartFromInside() {
+    StartStaticUnits();
+}
 
 TEST_F(RSStaticUnits, RegistrationRules) {
-    EXPECT_THROW(RegisterStaticUnit(Step::UtilitiesUnit, RecStart<Step::UtilitiesUnit>, nullptr), ERSException);
-    EXPECT_THROW(RegisterStaticUnit(Step::GlobalSettings, nullptr, RecStop<Step::GlobalSettings>), ERSException);
+    EXPECT_THROW(RegisterStaticUnit(Step::UtilitiesUnit, RecStart<Step::UtilitiesUnit>, nullptr),
+                 ERSException);
+    EXPECT_THROW(RegisterStaticUnit(Step::GlobalSettings, nullptr, RecStop<Step::GlobalSettings>),
+                 ERSException);
     EXPECT_THROW(RegisterStaticUnit(Step::JPEG2000Glue, RecStart<Step::JPEG2000Glue>, nullptr), ERSException);
 
     StartStaticUnits();
@@ -202,32 +212,27 @@ TEST(RSCosineRamp, RisesAlongAHalfCosine) {
     const struct {
         int Index, Value;
     } cases[] = {{0, 0}, {64, 19}, {127, 64}, {128, 64}, {191, 109}, {255, 128}};
-    for (const auto& c : cases) EXPECT_EQ(ramp[c.Index], c.Value) << c.Index;
-    for (int i = 1; i < 256; ++i) EXPECT_GE(ramp[i], ramp[i - 1]) << i;
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(ramp[i] + ramp[255 - i], 128) << i; // symmetric
+    for (const auto& c : cases)
+        EXPECT_EQ(ramp[c.Index], c.Value) << c.Index;
+    for (int i = 1; i < 256; ++i)
+        EXPECT_GE(ramp[i], ramp[i - 1]) << i;
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(ramp[i] + ramp[255 - i], 128) << i; // symmetric
 }
 
 class RSPrintLog : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/rs_printlog_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        fDir = tmpl;
-    }
-    void TearDown() override {
-        SetPrintLogFile("");
-        std::filesystem::remove_all(fDir);
-    }
+    void TearDown() override { SetPrintLogFile(""); }
     static std::string Read(const std::string& f) {
         std::ifstream in(f, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::string fDir;
+    test::TempDir fDir;
 };
 
 TEST_F(RSPrintLog, WritesDatedLinesOnlyWhileSet) {
     WritePrintLog("nothing set"); // no file: nothing happens
-    const std::string f = fDir + "/print.log";
+    const std::string f = fDir.File("print.log");
     {
         std::ofstream old(f);
         old << "old content\n";
@@ -247,7 +252,7 @@ TEST_F(RSPrintLog, WritesDatedLinesOnlyWhileSet) {
 }
 
 TEST_F(RSPrintLog, UncreatableFileRaises) {
-    EXPECT_THROW(SetPrintLogFile(fDir + "/missing/folder/print.log"), EInOutError);
+    EXPECT_THROW(SetPrintLogFile(fDir.File("missing/folder/print.log")), EInOutError);
     EXPECT_EQ(PrintLogFile(), "");
 }
 

@@ -36,13 +36,15 @@ TEST(RSStaticUnitsThreads, ConcurrentStartsAndStopsStayBalanced) {
         threads.emplace_back([&] {
             for (int i = 0; i < kRounds; ++i) {
                 StartStaticUnits();
-                if (!StaticUnitsStarted() || StaticUnitsMarker() != "STATICINIT" || UtilitiesLock() == nullptr)
+                if (!StaticUnitsStarted() || StaticUnitsMarker() != "STATICINIT" ||
+                    UtilitiesLock() == nullptr)
                     errors.fetch_add(1);
                 LogDLLLoading("x"); // the load log from any thread
                 StopStaticUnits();
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(errors.load(), 0);
     EXPECT_FALSE(StaticUnitsStarted());
     EXPECT_EQ(StaticUnitsStartCount(), 0);
@@ -64,7 +66,8 @@ TEST(RSStaticUnitsThreads, AHeldStartOutlivesOtherClients) {
                 (void)GetCosineRamp()[i];
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(StaticUnitsStartCount(), 1);
     EXPECT_TRUE(static_cast<bool>(GetGlobalSettings()->DefTIFF_LZWCOMPFUNC()));
 }
@@ -82,7 +85,8 @@ TEST(RSPlugInsThreads, ConcurrentLookupsAndLogLines) {
                 LogDLLLoading("line");
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     const std::string& log = GetGlobalSettings()->DLLLoadingLog();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
