@@ -1,4 +1,4 @@
-#include "rstextutils.h"
+#include "rsutils_text.h"
 
 #include <algorithm>
 #include <cmath>

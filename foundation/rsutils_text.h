@@ -1,8 +1,9 @@
 #pragma once
-// Text, number and path routines of the utilities unit: locale-independent number text for
-// files, tolerant parsing of typed numbers, human-readable sizes, text shortening for
-// captions, file-name parts and extension lists, the folder view's type and name filters,
-// page-range matching, and the 8-bit string and zero-terminated buffer helpers.
+// Text, number and path routines of the utilities unit (an area header of rsutils.h):
+// locale-independent number text for files, tolerant parsing of typed numbers,
+// human-readable sizes, text shortening for captions, file-name parts and extension lists,
+// the folder view's type and name filters, page-range matching, and the 8-bit string and
+// zero-terminated buffer helpers.
 //
 // Strings are UTF-8 std::string. The design's 8-bit (A), wide (W) and plain variants all take
 // and give UTF-8 here, so they are the same routine under three names. Positions (Pos, Copy)
