@@ -290,7 +290,12 @@ INSTANTIATE_TEST_SUITE_P(Seeded, BufferedVsPlain,
                                            RandomCase{64, false, 10000, 13}, RandomCase{64, true, 10000, 14},
                                            RandomCase{8192, true, 50000, 15},
                                            RandomCase{8192, false, 8192, 16}, RandomCase{4096, true, 1, 17},
-                                           RandomCase{65536, false, 200000, 18}));
+                                           RandomCase{65536, false, 200000, 18}),
+                         [](const ::testing::TestParamInfo<RandomCase>& i) {
+                             const RandomCase& c = i.param;
+                             return "buffer" + std::to_string(c.bufferSize) + (c.relative ? "_relative" : "_absolute") +
+                                    "_size" + std::to_string(c.fileSize);
+                         });
 
 // ---------------------------------------------------------------- write stream
 
