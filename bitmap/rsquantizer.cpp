@@ -1,6 +1,7 @@
 #include "rsquantizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -476,6 +477,25 @@ struct TRSQuantizer::TNeuralNet {
             netindex[j] = maxnetpos;
     }
 
+    // Results of Search by colour, filled as colours are met: entry = 1 << 32 | key << 8 |
+    // index, 0 when empty. Relaxed atomics: any thread may fill or read an entry, and an
+    // entry only ever holds a correct result for its own colour.
+    static constexpr uint32_t kCacheBits = 17;
+    std::unique_ptr<std::atomic<uint64_t>[]> cache =
+        std::make_unique<std::atomic<uint64_t>[]>(size_t(1) << kCacheBits);
+
+    int32_t CachedSearch(TRGB c) const {
+        const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+        const uint64_t tag = (uint64_t(1) << 32) | (uint64_t(rgb) << 8);
+        std::atomic<uint64_t>& slot = cache[((rgb * 2654435761u) >> (32 - kCacheBits))];
+        const uint64_t e = slot.load(std::memory_order_relaxed);
+        if ((e & ~uint64_t(0xFF)) == tag)
+            return static_cast<int32_t>(e & 0xFF);
+        const int32_t idx = Search(c.b, c.g, c.r);
+        slot.store(tag | uint64_t(idx), std::memory_order_relaxed);
+        return idx;
+    }
+
     int32_t Search(int32_t b, int32_t g, int32_t r) const {
         int32_t bestd = 1000;
         int32_t best = 0;
@@ -649,7 +669,7 @@ int32_t TRSQuantizer::GetRGBIndex(TRGB cl) const {
     case TPath::Gray:
         return cl.r * fNCol / 256;
     case TPath::Reduced:
-        return fBoxes ? fBoxes->Index(cl) : fNet->Search(cl.b, cl.g, cl.r);
+        return fBoxes ? fBoxes->Index(cl) : fNet->CachedSearch(cl);
     case TPath::None:
         break;
     }
@@ -671,6 +691,11 @@ void TRSQuantizer::GetRGBIndexes(const TRGB* Row, uint8_t* Indexes, int32_t Coun
         break;
     default:
         break;
+    }
+    if (fPath == TPath::Reduced) {
+        for (int32_t i = 0; i < Count; ++i)
+            Indexes[i] = static_cast<uint8_t>(fNet->CachedSearch(Row[i]));
+        return;
     }
     // Runs of one colour are common: look each run up once.
     int32_t last = -1;

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -459,5 +460,42 @@ INSTANTIATE_TEST_SUITE_P(Photo, QuantizerPhoto,
                                            PhotoCase{"boxsplit", 1, 256, 30.0},
                                            PhotoCase{"boxsplit64", -1, 64, 27.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Lookups from several threads at once (the network path fills its shared result cache as
+// it goes) give what one thread gives.
+TEST(QuantizerThreads, ConcurrentMappingAgrees) {
+    TRSBitmap b;
+    ASSERT_TRUE(ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
+    std::vector<TRGB> map(256);
+    TRSQuantizer q(&b, map, 256);
+    ASSERT_EQ(q.Method(), TRSQuantizer::kNeuralNetwork);
+    const int32_t w = b.Width(), h = b.Height();
+    std::vector<const TRGB*> rows(h);
+    for (int32_t y = 0; y < h; ++y)
+        rows[y] = static_cast<const TRGB*>(b.GetScanLine(y));
+    constexpr int kThreads = 4;
+    std::vector<std::vector<uint8_t>> results(kThreads, std::vector<uint8_t>(size_t(w) * h));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread walks the rows from a different start.
+            for (int32_t k = 0; k < h; ++k) {
+                const int32_t y = (k + t * h / kThreads) % h;
+                q.GetRGBIndexes(rows[y], results[t].data() + size_t(y) * w, w);
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    std::vector<uint8_t> single(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            single[size_t(y) * w + x] = static_cast<uint8_t>(q.GetRGBIndex(rows[y][x]));
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(results[t], single) << "thread " << t;
+}
 
 } // namespace

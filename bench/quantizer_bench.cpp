@@ -1,0 +1,124 @@
+// Colour quantiser: building a palette (neural network, box split, exact colours) and
+// mapping every pixel of an image to its index, beside a plain copy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "rsquantizer.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
+
+using namespace rs;
+
+namespace {
+
+constexpr int32_t kW = 2000;
+constexpr int32_t kH = 1500;
+
+// A photograph-like test image: smooth colour gradients with a little noise.
+void MakePhoto(TRSBitmap& b, int32_t w, int32_t h) {
+    b.Allocate(w, h, TRSPixelFormat::rs24RGB);
+    std::mt19937 rng(42);
+    std::uniform_int_distribution<int> noise(-6, 6);
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = static_cast<TRGB*>(b.GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x) {
+            const double fx = double(x) / w, fy = double(y) / h;
+            const auto ch = [&](double v) {
+                const int i = int(v * 255.0) + noise(rng);
+                return uint8_t(i < 0 ? 0 : (i > 255 ? 255 : i));
+            };
+            row[x].r = ch(0.5 + 0.5 * std::sin(6.0 * fx + 2.0 * fy));
+            row[x].g = ch(fy * (1.0 - 0.5 * fx));
+            row[x].b = ch(0.5 + 0.4 * std::cos(9.0 * fx * fy));
+        }
+    }
+}
+
+TRSBitmap& Photo() {
+    static TRSBitmap b;
+    if (b.IsEmpty())
+        MakePhoto(b, kW, kH);
+    return b;
+}
+
+struct Algorithm {
+    explicit Algorithm(int32_t a) { GetGlobalSettings()->SetColorReductionAlgorithm(a); }
+    ~Algorithm() { GetGlobalSettings()->SetColorReductionAlgorithm(-1); }
+};
+
+void BM_Build(benchmark::State& st, int32_t algorithm) {
+    TRSBitmap& b = Photo();
+    Algorithm a(algorithm);
+    std::vector<TRGB> map(256);
+    for (auto _ : st) {
+        TRSQuantizer q(&b, map, static_cast<int32_t>(st.range(0)));
+        benchmark::DoNotOptimize(q.FoundColors());
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * b.ImageSize());
+}
+BENCHMARK_CAPTURE(BM_Build, Network, 0)->Arg(256)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Build, BoxSplit, 1)->Arg(256)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// Mapping every pixel through GetRGBIndexes, row by row.
+void BM_Map(benchmark::State& st, int32_t algorithm) {
+    TRSBitmap& b = Photo();
+    Algorithm a(algorithm);
+    std::vector<TRGB> map(256);
+    TRSQuantizer q(&b, map, 256);
+    std::vector<uint8_t> out(size_t(kW) * kH);
+    for (auto _ : st) {
+        for (int32_t y = 0; y < kH; ++y)
+            q.GetRGBIndexes(static_cast<const TRGB*>(b.GetScanLine(y)), out.data() + size_t(y) * kW, kW);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * b.ImageSize());
+}
+BENCHMARK_CAPTURE(BM_Map, Network, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Map, BoxSplit, 1)->Unit(benchmark::kMillisecond);
+
+// An image of 200 distinct colours: the exact path, scan and lookups.
+void BM_ExactBuildAndMap(benchmark::State& st) {
+    TRSBitmap b(kW, kH, TRSPixelFormat::rs24RGB);
+    std::mt19937 rng(1);
+    std::vector<TRGB> colours(200);
+    for (auto& c : colours) {
+        const uint32_t v = rng();
+        c.r = uint8_t(v);
+        c.g = uint8_t(v >> 8);
+        c.b = uint8_t(v >> 16);
+    }
+    for (int32_t y = 0; y < kH; ++y) {
+        auto* row = static_cast<TRGB*>(b.GetScanLine(y));
+        for (int32_t x = 0; x < kW; ++x)
+            row[x] = colours[(x / 7 + y) % colours.size()];
+    }
+    std::vector<TRGB> map(256);
+    std::vector<uint8_t> out(size_t(kW) * kH);
+    for (auto _ : st) {
+        TRSQuantizer q(&b, map, 256);
+        for (int32_t y = 0; y < kH; ++y)
+            q.GetRGBIndexes(static_cast<const TRGB*>(b.GetScanLine(y)), out.data() + size_t(y) * kW, kW);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * b.ImageSize());
+}
+BENCHMARK(BM_ExactBuildAndMap)->Unit(benchmark::kMillisecond);
+
+// The floor: copying the same bytes.
+void BM_Memcpy(benchmark::State& st) {
+    TRSBitmap& b = Photo();
+    std::vector<uint8_t> out(size_t(b.ImageSize()));
+    for (auto _ : st) {
+        for (int32_t y = 0; y < kH; ++y)
+            std::memcpy(out.data() + size_t(y) * b.RowLen(), b.GetScanLine(y), size_t(kW) * 3);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * b.ImageSize());
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+} // namespace
