@@ -22,13 +22,14 @@ constexpr int32_t kH = 8000;
 // Half-way desaturation: every pixel moves half the way to its luminance.
 class TDesaturateBand : public TRSExecutor {
   public:
-    TDesaturateBand(bool InThread, const std::vector<uint8_t*>& Rows, int32_t First, int32_t Count, int32_t Width)
+    TDesaturateBand(bool InThread, const std::vector<uint8_t*>& Rows, int32_t First, int32_t Count,
+                    int32_t Width)
         : TRSExecutor(InThread), fRows(Rows), fFirst(First), fCount(Count), fWidth(Width) {}
     void Execute() override {
         for (int32_t y = fFirst; y < fFirst + fCount; ++y) {
             uint8_t* p = fRows[static_cast<size_t>(y)];
             for (int32_t x = 0; x < fWidth; ++x, p += 3) {
-                const int lum = (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8;  // B, G, R
+                const int lum = (29 * p[0] + 150 * p[1] + 77 * p[2]) >> 8; // B, G, R
                 p[0] = static_cast<uint8_t>((p[0] + lum) >> 1);
                 p[1] = static_cast<uint8_t>((p[1] + lum) >> 1);
                 p[2] = static_cast<uint8_t>((p[2] + lum) >> 1);

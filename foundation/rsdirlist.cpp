@@ -129,7 +129,8 @@ int64_t MakeInt64(uint32_t High, uint32_t Low) {
     return static_cast<int64_t>((static_cast<uint64_t>(High) << 32) | Low);
 }
 
-bool GetFileTimesAndSize(const std::string& FileName, int64_t& Size, TDateTime& CreateDate, TDateTime& EditDate) {
+bool GetFileTimesAndSize(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
+                         TDateTime& EditDate) {
     Size = 0;
     CreateDate = EditDate = 0;
     std::error_code ec;

@@ -95,7 +95,8 @@ int64_t MakeInt64(uint32_t High, uint32_t Low);
 
 // Size, creation and modification dates (local time) of FileName. False with all three 0
 // when it does not exist.
-bool GetFileTimesAndSize(const std::string& FileName, int64_t& Size, TDateTime& CreateDate, TDateTime& EditDate);
+bool GetFileTimesAndSize(const std::string& FileName, int64_t& Size, TDateTime& CreateDate,
+                         TDateTime& EditDate);
 
 // The target of the symbolic link Path (one level; a relative target is taken from the
 // link's folder). Path unchanged when it is not a link or the link cannot be read.

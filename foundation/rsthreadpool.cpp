@@ -8,7 +8,9 @@ namespace {
 
 // True when the thread was started and really runs (or ran): a failed start (no system
 // thread could be made) leaves Started set but no thread to wait for.
-bool HasRun(const TThread& T) { return T.Started() && T.ThreadID() != std::thread::id(); }
+bool HasRun(const TThread& T) {
+    return T.Started() && T.ThreadID() != std::thread::id();
+}
 
 } // namespace
 
@@ -97,7 +99,8 @@ void RunInBands(int32_t Height, int32_t Bands,
     for (int32_t b = 0; b < Bands; ++b) {
         const int32_t rows = base + (b < extra ? 1 : 0);
         const int32_t first = row;
-        pool.Add(std::make_unique<TRSFuncExecutor>(Bands > 1, [&Work, b, first, rows] { Work(b, first, rows); }));
+        pool.Add(
+            std::make_unique<TRSFuncExecutor>(Bands > 1, [&Work, b, first, rows] { Work(b, first, rows); }));
         row += rows;
     }
     pool.Join();

@@ -53,13 +53,12 @@ size_t MultiByteLength(const unsigned char* P) {
     else
         return 0;
     for (size_t i = 1; i < len; ++i)
-        if ((P[i] & 0xC0) != 0x80)  // the terminator stops here too
+        if ((P[i] & 0xC0) != 0x80) // the terminator stops here too
             return 0;
     return len;
 }
 
-template <typename Ch>
-size_t TermLen(const Ch* P) {
+template <typename Ch> size_t TermLen(const Ch* P) {
     size_t n = 0;
     if (P)
         while (P[n] != 0)
@@ -67,8 +66,7 @@ size_t TermLen(const Ch* P) {
     return n;
 }
 
-template <typename Ch>
-Ch* CopyBounded(Ch* Dest, size_t DestSize, const Ch* Source, size_t SourceLen) {
+template <typename Ch> Ch* CopyBounded(Ch* Dest, size_t DestSize, const Ch* Source, size_t SourceLen) {
     if (!Dest || DestSize == 0)
         return Dest;
     const size_t n = std::min(SourceLen, DestSize - 1);
@@ -78,8 +76,7 @@ Ch* CopyBounded(Ch* Dest, size_t DestSize, const Ch* Source, size_t SourceLen) {
     return Dest;
 }
 
-template <typename Ch>
-std::unique_ptr<Ch[]> NewCopy(const Ch* P) {
+template <typename Ch> std::unique_ptr<Ch[]> NewCopy(const Ch* P) {
     if (!P)
         return nullptr;
     const size_t n = TermLen(P);
@@ -119,7 +116,7 @@ bool TextToFloatA(const char* Buffer, double& Value, TFloatValue ValueType) {
         return false;
     if (ValueType == TFloatValue::fvCurrency) {
         if (!std::isfinite(v) || std::fabs(v) > 9.2e14)
-            return false;  // outside the currency range
+            return false; // outside the currency range
         v = static_cast<double>(Round(v * 10000.0)) / 10000.0;
     }
     Value = v;
@@ -264,7 +261,9 @@ std::string CopyA(std::string_view S, int32_t From, int32_t Count) {
     return std::string(S.substr(static_cast<size_t>(From) - 1, static_cast<size_t>(Count)));
 }
 
-int32_t PosA(std::string_view Sub, std::string_view S) { return PosFrom(Sub, S, 1); }
+int32_t PosA(std::string_view Sub, std::string_view S) {
+    return PosFrom(Sub, S, 1);
+}
 
 int32_t PosFrom(std::string_view Sub, std::string_view S, int32_t Offset) {
     if (Sub.empty() || Offset < 1 || static_cast<size_t>(Offset) > S.size())
@@ -279,8 +278,8 @@ std::string ConcatWithSeparator(const std::string& A, const std::string& B, cons
     return A + B;
 }
 
-std::string ShortenTextWithEllipsis(const std::string& Text, TRSMTruncSide Side, const TRSTextWidthFunc& TextWidth,
-                                    int32_t MaxWidth) {
+std::string ShortenTextWithEllipsis(const std::string& Text, TRSMTruncSide Side,
+                                    const TRSTextWidthFunc& TextWidth, int32_t MaxWidth) {
     std::string result = Text;
     if (!TextWidth)
         return result;
@@ -311,8 +310,12 @@ std::string ShortenTextWithEllipsis(const std::string& Text, TRSMTruncSide Side,
 // ---------------------------------------------------------------------------
 // Zero-terminated buffers
 
-size_t StrLenA(const char* P) { return TermLen(P); }
-size_t StrLenW(const char16_t* P) { return TermLen(P); }
+size_t StrLenA(const char* P) {
+    return TermLen(P);
+}
+size_t StrLenW(const char16_t* P) {
+    return TermLen(P);
+}
 
 char* StrCopyA(char* Dest, size_t DestSize, const char* Source) {
     return CopyBounded(Dest, DestSize, Source, TermLen(Source));
@@ -373,8 +376,12 @@ const char* StrRScanA(const char* P, char C) {
     }
 }
 
-std::unique_ptr<char[]> StrNewA(const char* P) { return NewCopy(P); }
-std::unique_ptr<char16_t[]> StrNewW(const char16_t* P) { return NewCopy(P); }
+std::unique_ptr<char[]> StrNewA(const char* P) {
+    return NewCopy(P);
+}
+std::unique_ptr<char16_t[]> StrNewW(const char16_t* P) {
+    return NewCopy(P);
+}
 
 void AnsiCharArrayToWide(char16_t* Dest, const char* Chars, size_t Count) {
     if (!Dest)
@@ -384,7 +391,9 @@ void AnsiCharArrayToWide(char16_t* Dest, const char* Chars, size_t Count) {
     Dest[Count] = 0;
 }
 
-void AnsiStringToBytes(const std::string& S, TRSArrayOfByte& Bytes) { Bytes.assign(S.begin(), S.end()); }
+void AnsiStringToBytes(const std::string& S, TRSArrayOfByte& Bytes) {
+    Bytes.assign(S.begin(), S.end());
+}
 
 // ---------------------------------------------------------------------------
 // File names and paths
@@ -510,7 +519,8 @@ bool MatchNameFilter(const std::string& Name, const std::string& Pattern, int32_
     case 1:
         return n.size() >= Pattern.size() && n.compare(0, Pattern.size(), Pattern) == 0;
     case 2:
-        return n.size() >= Pattern.size() && n.compare(n.size() - Pattern.size(), Pattern.size(), Pattern) == 0;
+        return n.size() >= Pattern.size() &&
+               n.compare(n.size() - Pattern.size(), Pattern.size(), Pattern) == 0;
     default:
         return true;
     }

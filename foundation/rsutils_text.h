@@ -37,8 +37,12 @@ namespace rs {
 // When that fails, the first "," is replaced by "." (or, without ",", the first "." by ",")
 // and the text is tried once more; Default when that fails too. "1,234.5" gives Default.
 double ParseFloatDefA(const std::string& S, double Default);
-inline double ParseFloatDefW(const std::string& S, double Default) { return ParseFloatDefA(S, Default); }
-inline double ParseFloatDef(const std::string& S, double Default) { return ParseFloatDefA(S, Default); }
+inline double ParseFloatDefW(const std::string& S, double Default) {
+    return ParseFloatDefA(S, Default);
+}
+inline double ParseFloatDef(const std::string& S, double Default) {
+    return ParseFloatDefA(S, Default);
+}
 
 // The class library's kinds of floating value of TextToFloat and of FloatToStrF's forms.
 enum class TFloatValue : uint8_t { fvExtended, fvCurrency };
@@ -89,12 +93,16 @@ void FloatToFraction(int32_t& Numerator, int32_t& Denominator, double Value, dou
 // The bytes at bits 16-23, 8-15 and 0-7 of Color in decimal, joined by ", ".
 std::string ColorToRGBText(int32_t Color);
 
-inline std::string IntToStrA(int64_t Value) { return IntToStr(Value); }
+inline std::string IntToStrA(int64_t Value) {
+    return IntToStr(Value);
+}
 // Upper-case hexadecimal of the 32-bit pattern of Value, at least Digits digits.
 inline std::string IntToHexA(int32_t Value, int32_t Digits) {
     return IntToHex(static_cast<uint32_t>(Value), Digits);
 }
-inline int32_t StrToIntDefA(const std::string& S, int32_t Default) { return StrToIntDef(S, Default); }
+inline int32_t StrToIntDefA(const std::string& S, int32_t Default) {
+    return StrToIntDef(S, Default);
+}
 
 // The class library's FloatToStrF with "." as decimal separator: ffGeneral the shortest form
 // with Precision significant digits; ffExponent scientific with Precision digits and at
@@ -106,9 +114,15 @@ std::string FloatToStrFDefault(double Value, TFloatFormat Format, int32_t Precis
 // ---------------------------------------------------------------------------
 // Text
 
-inline std::string TrimA(std::string_view S) { return Trim(S); }
-inline std::string UpperCaseA(std::string_view S) { return UpperCase(S); }
-inline std::string LowerCaseA(std::string_view S) { return LowerCase(S); }
+inline std::string TrimA(std::string_view S) {
+    return Trim(S);
+}
+inline std::string UpperCaseA(std::string_view S) {
+    return UpperCase(S);
+}
+inline std::string LowerCaseA(std::string_view S) {
+    return LowerCase(S);
+}
 // Count bytes of S from the 1-based position From; From below 1 counts as 1; empty past the
 // end or for Count <= 0.
 std::string CopyA(std::string_view S, int32_t From, int32_t Count);
@@ -119,7 +133,9 @@ int32_t PosFrom(std::string_view Sub, std::string_view S, int32_t Offset);
 
 // A + Separator + B when both are non-empty, else A + B.
 std::string ConcatWithSeparator(const std::string& A, const std::string& B, const std::string& Separator);
-inline void SwapStrings(std::string& A, std::string& B) { std::swap(A, B); }
+inline void SwapStrings(std::string& A, std::string& B) {
+    std::swap(A, B);
+}
 
 // Width in pixels of a text as some surface draws it.
 using TRSTextWidthFunc = std::function<int32_t(const std::string& Text)>;
@@ -130,8 +146,8 @@ using TRSTextWidthFunc = std::function<int32_t(const std::string& Text)>;
 // its first c characters and without leading white space. Stops as soon as it fits, when
 // the result has fewer than 2 characters, or when nothing would be left (keeping the last
 // result). Characters, not bytes, are removed. Text unchanged without a TextWidth.
-std::string ShortenTextWithEllipsis(const std::string& Text, TRSMTruncSide Side, const TRSTextWidthFunc& TextWidth,
-                                    int32_t MaxWidth);
+std::string ShortenTextWithEllipsis(const std::string& Text, TRSMTruncSide Side,
+                                    const TRSTextWidthFunc& TextWidth, int32_t MaxWidth);
 
 // ---------------------------------------------------------------------------
 // Zero-terminated buffers
@@ -140,8 +156,8 @@ std::string ShortenTextWithEllipsis(const std::string& Text, TRSMTruncSide Side,
 // never write past it: a source that does not fit is cut, and Dest is always terminated
 // (nothing is written for a capacity of 0).
 
-size_t StrLenA(const char* P);        // 0 for null
-size_t StrLenW(const char16_t* P);    // 0 for null
+size_t StrLenA(const char* P);     // 0 for null
+size_t StrLenW(const char16_t* P); // 0 for null
 char* StrCopyA(char* Dest, size_t DestSize, const char* Source);
 char16_t* StrCopyW(char16_t* Dest, size_t DestSize, const char16_t* Source);
 char* StrPCopyA(char* Dest, size_t DestSize, std::string_view S);
@@ -180,8 +196,12 @@ std::string AddPathDelimiter(const std::string& Folder);
 // The network share a path starts with: "//server/share" of "//server/share/dir/a.png";
 // empty for every other path (there are no drive letters).
 std::string ExtractFileDriveW(const std::string& Path);
-inline std::string ExtractFilePathW(const std::string& Path) { return ExtractFilePath(Path); }
-inline std::string ExtractFileNameW(const std::string& Path) { return ExtractFileName(Path); }
+inline std::string ExtractFilePathW(const std::string& Path) {
+    return ExtractFilePath(Path);
+}
+inline std::string ExtractFileNameW(const std::string& Path) {
+    return ExtractFileName(Path);
+}
 // The file name without its extension: "b.tar" of "/a/b.tar.gz"; a name that is only an
 // extension (".png") stays whole.
 std::string ExtractFileNameNoExt(const std::string& Path);
@@ -196,10 +216,14 @@ bool FileExtInList(const std::string& FileName, const std::string& List);
 // links are followed (a dangling link does not exist); otherwise the entry itself counts (a
 // dangling link exists, a link to a folder is a folder).
 bool FileExistsEx(const std::string& FileName);
-inline bool FileExistsW(const std::string& FileName) { return FileExistsEx(FileName); }
+inline bool FileExistsW(const std::string& FileName) {
+    return FileExistsEx(FileName);
+}
 // 1 for "http://", 2 for "https://", 3 for "ftp://" at the start (any case), else 0.
 int32_t GetURLType(const std::string& URL);
-inline int32_t GetURLTypeA(const std::string& URL) { return GetURLType(URL); }
+inline int32_t GetURLTypeA(const std::string& URL) {
+    return GetURLType(URL);
+}
 
 // ---------------------------------------------------------------------------
 // Folder-view filters

@@ -46,7 +46,7 @@ class DirListTest : public ::testing::Test {
             if (Folders)
                 Folders->push_back(dc.IsFolder());
         }
-        EXPECT_FALSE(dc.GetItem(n, Files, Dirs, Hidden));  // stays at the end
+        EXPECT_FALSE(dc.GetItem(n, Files, Dirs, Hidden)); // stays at the end
         EXPECT_EQ(n, "");
         return names;
     }
@@ -59,15 +59,12 @@ TEST_F(DirListTest, FilterOfFilesFoldersAndHiddenEntries) {
     struct Case {
         const char* Pattern;
         bool Files, Dirs, Hidden;
-        Names Expected;  // byte order of names
+        Names Expected; // byte order of names
     };
     const Case cases[] = {
-        {"*", true, false, false, {"a.jpg"}},
-        {"*", true, true, true, {".b.jpg", "a.jpg", "c"}},
-        {"*.*", false, true, false, {"c"}},
-        {"*", true, false, true, {".b.jpg", "a.jpg"}},
-        {"*.jpg", true, true, false, {"a.jpg"}},
-        {"*.png", true, true, true, {}},
+        {"*", true, false, false, {"a.jpg"}},    {"*", true, true, true, {".b.jpg", "a.jpg", "c"}},
+        {"*.*", false, true, false, {"c"}},      {"*", true, false, true, {".b.jpg", "a.jpg"}},
+        {"*.jpg", true, true, false, {"a.jpg"}}, {"*.png", true, true, true, {}},
         {"*", false, false, true, {}},
     };
     for (const auto& c : cases) {
@@ -88,7 +85,7 @@ TEST_F(DirListTest, PropertiesOfEntries) {
     EXPECT_EQ(n, "a.jpg");
     EXPECT_FALSE(dc.IsHiddenFile());
     EXPECT_EQ(dc.FileSizeBytes(), 5);
-    EXPECT_NEAR(dc.EditDate(), Now(), 1.0 / 24);  // written a moment ago, local time
+    EXPECT_NEAR(dc.EditDate(), Now(), 1.0 / 24); // written a moment ago, local time
     EXPECT_EQ(dc.CreateDate(), dc.EditDate());
     EXPECT_GT(dc.AccessDate(), 0);
     ASSERT_TRUE(dc.GetItem(n, true, true, true));
@@ -130,10 +127,10 @@ TEST_F(DirListTest, SymbolicLinksAreTheShortcuts) {
         EXPECT_EQ(List("link*", false, true, false, check), Names{"link_to_c"});
     }
 
-    EXPECT_EQ(ResolveShellLink(fDir + "link_to_a"), fDir + "a.jpg");  // relative target
+    EXPECT_EQ(ResolveShellLink(fDir + "link_to_a"), fDir + "a.jpg"); // relative target
     EXPECT_EQ(ResolveShellLink(fDir + "link_to_c"), fDir + "c");
     EXPECT_EQ(ResolveShellLink(fDir + "link_dangling"), fDir + "gone");
-    EXPECT_EQ(ResolveShellLink(fDir + "a.jpg"), fDir + "a.jpg");  // not a link
+    EXPECT_EQ(ResolveShellLink(fDir + "a.jpg"), fDir + "a.jpg"); // not a link
     EXPECT_EQ(ResolveShellLink(fDir + "missing"), fDir + "missing");
     EXPECT_EQ(ResolveShellLink(""), "");
 }
@@ -160,9 +157,7 @@ TEST_F(DirListTest, SizesAndFolderTests) {
     EXPECT_EQ(GetFileSizeByName(fDir + "c"), 0);
     EXPECT_EQ(GetFileSizeByName(""), 0);
     // A sparse 5 GiB file: sizes beyond 32 bits.
-    {
-        std::ofstream(fDir + "big.bin");
-    }
+    { std::ofstream(fDir + "big.bin"); }
     std::error_code ec;
     fs::resize_file(fDir + "big.bin", 5368709120ULL, ec);
     if (!ec)

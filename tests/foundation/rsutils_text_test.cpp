@@ -30,15 +30,15 @@ TEST(ParseFloatDefTest, EitherSeparatorAndDefault) {
         double Expected;
     };
     const Case cases[] = {
-        {"1.5", 1.5},   {"1,5", 1.5},     {" -2.25 ", -2.25}, {"1e3", 1000},      {"abc", -7},
-        {"", -7},       {"1,234.5", -7},  {"1.234,5", -7},    {"1,2,3", -7},      {"3", 3},
+        {"1.5", 1.5}, {"1,5", 1.5},    {" -2.25 ", -2.25}, {"1e3", 1000}, {"abc", -7},
+        {"", -7},     {"1,234.5", -7}, {"1.234,5", -7},    {"1,2,3", -7}, {"3", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_DOUBLE_EQ(ParseFloatDefA(c.Text, -7), c.Expected);
         EXPECT_DOUBLE_EQ(ParseFloatDef(c.Text, -7), c.Expected);
     }
-    SeparatorScope comma(',');  // the separator for people does not change reading
+    SeparatorScope comma(','); // the separator for people does not change reading
     EXPECT_DOUBLE_EQ(ParseFloatDefW("1.5", 0), 1.5);
 }
 
@@ -58,7 +58,7 @@ TEST(NumberFormatTest, DotFormsIndependentOfSeparator) {
     SeparatorScope comma(',');
     EXPECT_EQ(FormatDot("%.2f", {1234.5}), "1234.50");
     EXPECT_EQ(FormatDot("%.2n", {1234.5}), "1,234.50");
-    EXPECT_EQ(FormatDotA("%d;%.1f", {3, 0.25}), "3;0.3");  // fixed ties away from zero
+    EXPECT_EQ(FormatDotA("%d;%.1f", {3, 0.25}), "3;0.3"); // fixed ties away from zero
 }
 
 TEST(NumberFormatTest, FormsForPeople) {
@@ -68,16 +68,16 @@ TEST(NumberFormatTest, FormsForPeople) {
     const Case cases[] = {
         {IntToGroupedStrA(123456, 2), "120,000"},
         {IntToGroupedStrA(99, 2), "99"},
-        {IntToGroupedStrA(125000, 2), "120,000"},  // halves to even
+        {IntToGroupedStrA(125000, 2), "120,000"}, // halves to even
         {IntToGroupedStrA(135000, 2), "140,000"},
-        {IntToGroupedStrA(-123456, 2), "-100,000"},  // the sign counts as a character
+        {IntToGroupedStrA(-123456, 2), "-100,000"}, // the sign counts as a character
         {IntToGroupedStrA(1234567, 0), "1,234,567"},
         {IntToGroupedStrA(2147483647, 1), "2,000,000,000"},
         {IntToGroupedStrA(-2147483647 - 1, 1), "0"},
         {FormatFloatDecimals(2, true, 2.50), "2.5"},
         {FormatFloatDecimals(2, true, 3.00), "3"},
         {FormatFloatDecimals(2, false, 3.00), "3.00"},
-        {FormatFloatDecimals(0, true, 1500), "1,500"},  // no separator: zeros stay
+        {FormatFloatDecimals(0, true, 1500), "1,500"}, // no separator: zeros stay
         {FormatFloatDecimals(12, false, 0.5), "0.5000000000"},
         {FormatFloatDecimals(-3, false, 2.6), "3"},
         {FormatSizeBytesOrKB(1000, 1024), "1,000 bytes"},
@@ -116,7 +116,8 @@ TEST(NumberFormatTest, FloatToStrFDefaultForms) {
     EXPECT_EQ(FloatToStrFDefault(1234.5, TFloatFormat::ffExponent, 5, 2), "1.2345E+03");
     EXPECT_EQ(FloatToStrFDefault(1234.5, TFloatFormat::ffExponent, 3, 0), "1.23E+3");
     EXPECT_EQ(FloatToStrFDefault(1e20, TFloatFormat::ffFixed, 5, 2), FloatToStrG(1e20, 5));
-    EXPECT_EQ(FloatToStrFDefault(std::numeric_limits<double>::infinity(), TFloatFormat::ffFixed, 5, 2), "INF");
+    EXPECT_EQ(FloatToStrFDefault(std::numeric_limits<double>::infinity(), TFloatFormat::ffFixed, 5, 2),
+              "INF");
 }
 
 TEST(FloatToFractionTest, Values) {
@@ -131,7 +132,7 @@ TEST(FloatToFractionTest, Values) {
         {5, 1e-6, 5, 1},
         {-2.5, 1e-6, -5, 2},
         {0, 1e-6, 0, 1},
-        {3.14159265358979, 1e-3, 333, 106},  // 22/7 is 1.3e-3 off
+        {3.14159265358979, 1e-3, 333, 106}, // 22/7 is 1.3e-3 off
         {3.14159265358979, 1e-9, 103993, 33102},
         {1e-20, 1e-6, 1, 999999999},
         {-1e-20, 1e-6, -1, 999999999},
@@ -198,15 +199,15 @@ TEST(ShortenTextTest, BothSides) {
     };
     using S = TRSMTruncSide;
     const Case cases[] = {
-        {"abcdef", S::rsmtsLeft, 60, "abcdef"},           // fits
-        {"abcdefghij", S::rsmtsLeft, 70, "abcd..."},      // first try drops two characters
-        {"abcdefghij", S::rsmtsRight, 70, "...ghij"},     // first try drops one
-        {"abc def", S::rsmtsLeft, 60, "abc..."},          // trailing blank removed
-        {"abc def", S::rsmtsRight, 60, "...def"},         // leading blank removed
-        {"abcdefghij", S::rsmtsLeft, 5, "a..."},          // nothing more to remove
+        {"abcdef", S::rsmtsLeft, 60, "abcdef"},       // fits
+        {"abcdefghij", S::rsmtsLeft, 70, "abcd..."},  // first try drops two characters
+        {"abcdefghij", S::rsmtsRight, 70, "...ghij"}, // first try drops one
+        {"abc def", S::rsmtsLeft, 60, "abc..."},      // trailing blank removed
+        {"abc def", S::rsmtsRight, 60, "...def"},     // leading blank removed
+        {"abcdefghij", S::rsmtsLeft, 5, "a..."},      // nothing more to remove
         {"abcdefghij", S::rsmtsRight, 5, "...j"},
         {"a  bcdefgh", S::rsmtsLeft, 30, "a..."},
-        {"x", S::rsmtsLeft, 0, "x"},                      // fewer than 2 characters
+        {"x", S::rsmtsLeft, 0, "x"}, // fewer than 2 characters
         {"", S::rsmtsRight, 0, ""},
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", S::rsmtsLeft, 55, "\xC3\xA9\xC3\xA9..."},
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", S::rsmtsRight, 55, "...\xC3\xA9\xC3\xA9"},
@@ -223,7 +224,7 @@ TEST(BufferRoutinesTest, BoundedCopiesAndScans) {
     std::memset(buf, 'z', sizeof buf);
     EXPECT_EQ(StrCopyA(buf, sizeof buf, "hello"), buf);
     EXPECT_STREQ(buf, "hello");
-    StrCopyA(buf, sizeof buf, "much too long");  // cut, terminated, nothing past the end
+    StrCopyA(buf, sizeof buf, "much too long"); // cut, terminated, nothing past the end
     EXPECT_STREQ(buf, "much to");
     StrPCopyA(buf, 4, std::string_view("abcdef"));
     EXPECT_STREQ(buf, "abc");
@@ -242,7 +243,7 @@ TEST(BufferRoutinesTest, BoundedCopiesAndScans) {
     EXPECT_EQ(StrLenA(nullptr), 0u);
 
     char m[] = "abcdef";
-    StrMoveA(m + 1, m, 4);  // overlapping
+    StrMoveA(m + 1, m, 4); // overlapping
     EXPECT_STREQ(m, "aabcdf");
 
     const char* t = "a/b/c";
@@ -254,10 +255,10 @@ TEST(BufferRoutinesTest, BoundedCopiesAndScans) {
     EXPECT_EQ(StrScanA(t, 0), t + 5);
     // Bytes inside a multi-byte character are not characters of their own.
     const char* u = "\xC3\xA9x\xA9";
-    EXPECT_EQ(StrScanA(u, '\xA9'), u + 3);  // the stray byte, not the trail byte at 1
+    EXPECT_EQ(StrScanA(u, '\xA9'), u + 3); // the stray byte, not the trail byte at 1
     EXPECT_EQ(StrScanByte(u, '\xA9'), u + 1);
     EXPECT_EQ(StrScanA(u, 'x'), u + 2);
-    const char* lone = "\xC3";  // a cut sequence: its lead byte stands alone
+    const char* lone = "\xC3"; // a cut sequence: its lead byte stands alone
     EXPECT_EQ(StrScanA(lone, '\xC3'), lone);
     const char* cut = "\xE2\x82";
     EXPECT_EQ(StrScanA(cut, '\x82'), cut + 1);
@@ -301,7 +302,7 @@ TEST(PathRoutinesTest, NamesAndExtensions) {
         {ExtractFileDriveW("dir/x"), ""},
         {ExtractFileDriveW("C:/x"), ""},
         {ExtractFileDriveW("///x"), ""},
-        {ExtractFilePathW("/a/12:30.jpg"), "/a/"},  // ':' is part of a name
+        {ExtractFilePathW("/a/12:30.jpg"), "/a/"}, // ':' is part of a name
         {ExtractFileNameW("/a/12:30.jpg"), "12:30.jpg"},
         {ExtractFileNameNoExt("/a/b.tar.gz"), "b.tar"},
         {ExtractFileNameNoExt("/a/.png"), ".png"},
@@ -323,9 +324,15 @@ TEST(PathRoutinesTest, ExtensionLists) {
         bool Expected;
     };
     const Case cases[] = {
-        {".JPG", "*.jpg;*.png", true}, {"png", "*.jpg;*.PNG", true}, {"jp", "*.jpeg", false},
-        {"", "*.*", true},             {"", "*.*;", true},            {"", "*.png", false},
-        {".", "*.png", false},         {"jpg", "*.jpeg;*.tif", false}, {"tif", "*.jpeg;*.tif", true},
+        {".JPG", "*.jpg;*.png", true},
+        {"png", "*.jpg;*.PNG", true},
+        {"jp", "*.jpeg", false},
+        {"", "*.*", true},
+        {"", "*.*;", true},
+        {"", "*.png", false},
+        {".", "*.png", false},
+        {"jpg", "*.jpeg;*.tif", false},
+        {"tif", "*.jpeg;*.tif", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Ext) + " in " + c.List);
@@ -424,7 +431,7 @@ TEST(FolderFilterTest, NameFilters) {
         SCOPED_TRACE(std::string(c.Name) + " ~ " + c.Filter);
         EXPECT_EQ(NameMatchesFilter(c.Name, c.Filter), c.Expected);
     }
-    EXPECT_TRUE(MatchNameFilter("x", "Y", 7));  // unknown mode
+    EXPECT_TRUE(MatchNameFilter("x", "Y", 7)); // unknown mode
     EXPECT_TRUE(MatchNameFilter("x", "", 2));
 }
 
@@ -435,10 +442,10 @@ TEST(FolderFilterTest, PageRanges) {
         bool Expected;
     };
     const Case cases[] = {
-        {3, "1,3,5-7", true}, {6, "1,3,5-7", true},  {8, "1,3,5-7", false}, {12, "10+", true},
-        {9, "10+", false},    {4, "# 4", true},      {5, "7-5", false},     {1, "", false},
-        {5, "1, 5", true},    {5, "x-9", false},     {5, "3-x", false},     {2147483647, "+", true},
-        {7, "1,,5-", false},  {-2, "-3--1", false},  {15, "1-3,10+", true}, {2, "1-3,10+", true},
+        {3, "1,3,5-7", true}, {6, "1,3,5-7", true}, {8, "1,3,5-7", false}, {12, "10+", true},
+        {9, "10+", false},    {4, "# 4", true},     {5, "7-5", false},     {1, "", false},
+        {5, "1, 5", true},    {5, "x-9", false},    {5, "3-x", false},     {2147483647, "+", true},
+        {7, "1,,5-", false},  {-2, "-3--1", false}, {15, "1-3,10+", true}, {2, "1-3,10+", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Page) + " in " + c.Range);

@@ -19,7 +19,7 @@ namespace {
 struct Log {
     std::atomic<int> Executed{0};
     std::atomic<int> Destroyed{0};
-    std::vector<std::thread::id> RanOn;  // one slot per executor
+    std::vector<std::thread::id> RanOn; // one slot per executor
 };
 
 class TTestExecutor : public TRSExecutor {
@@ -45,7 +45,8 @@ class TTestExecutor : public TRSExecutor {
 void AddBands(TRSThreadPool& Pool, Log& L, int N, std::initializer_list<int> Failing = {}) {
     L.RanOn.resize(static_cast<size_t>(N));
     for (int i = 0; i < N; ++i)
-        Pool.Add(std::make_unique<TTestExecutor>(true, L, i, std::find(Failing.begin(), Failing.end(), i) != Failing.end()));
+        Pool.Add(std::make_unique<TTestExecutor>(
+            true, L, i, std::find(Failing.begin(), Failing.end(), i) != Failing.end()));
 }
 
 TEST(TRSThreadPoolTest, InlineExecutorRunsDuringAddOnCallerThread) {
@@ -54,7 +55,7 @@ TEST(TRSThreadPoolTest, InlineExecutorRunsDuringAddOnCallerThread) {
     TRSThreadPool pool;
     TRSExecutor* e = pool.Add(std::make_unique<TTestExecutor>(false, log, 0));
     EXPECT_EQ(e->GetThread(), nullptr);
-    EXPECT_EQ(log.Executed, 1);  // already done when Add returns
+    EXPECT_EQ(log.Executed, 1); // already done when Add returns
     EXPECT_EQ(log.RanOn[0], std::this_thread::get_id());
     pool.WaitFor();
     EXPECT_EQ(log.Destroyed, 0);
@@ -72,17 +73,17 @@ TEST(TRSThreadPoolTest, ThreadedExecutorsRunOnOtherThreadsAndJoinFreesEachOnce) 
     for (int i = 0; i < N; ++i) {
         auto* e = dynamic_cast<TTestExecutor*>(pool.GetThreads(i));
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->Slot(), i);  // order of addition
+        EXPECT_EQ(e->Slot(), i); // order of addition
         EXPECT_NE(e->GetThread(), nullptr);
     }
     pool.WaitFor();
     EXPECT_EQ(log.Executed, N);
-    EXPECT_EQ(log.Destroyed, 0);  // WaitFor keeps them
+    EXPECT_EQ(log.Destroyed, 0); // WaitFor keeps them
     for (int i = 0; i < N; ++i)
         EXPECT_NE(log.RanOn[static_cast<size_t>(i)], std::this_thread::get_id());
     pool.Join();
     EXPECT_EQ(log.Destroyed, N);
-    pool.Join();  // the list is empty after the first
+    pool.Join(); // the list is empty after the first
     EXPECT_EQ(log.Destroyed, N);
 }
 
@@ -100,7 +101,7 @@ TEST(TRSThreadPoolTest, DestroyingWithoutJoinWaitsAndFreesEverything) {
     Log log;
     {
         TRSThreadPool pool;
-        AddBands(pool, log, N, {1});  // the failure is dropped here
+        AddBands(pool, log, N, {1}); // the failure is dropped here
     }
     EXPECT_EQ(log.Executed, N);
     EXPECT_EQ(log.Destroyed, N);
@@ -111,18 +112,18 @@ TEST(TRSThreadPoolTest, BandExceptionIsRethrownByJoinAfterAllAreFreed) {
     Log log;
     TRSThreadPool pool;
     AddBands(pool, log, N, {2, 4});
-    pool.WaitFor();  // waiting does not raise
+    pool.WaitFor(); // waiting does not raise
     EXPECT_EQ(log.Destroyed, 0);
     try {
         pool.Join();
         FAIL() << "Join swallowed the band's exception";
     } catch (const ERSException& e) {
-        EXPECT_EQ(e.Message(), "band 2 failed");  // the first in order of addition
+        EXPECT_EQ(e.Message(), "band 2 failed"); // the first in order of addition
     }
     EXPECT_EQ(log.Executed, N);
     EXPECT_EQ(log.Destroyed, N);
     EXPECT_EQ(pool.Count(), 0);
-    EXPECT_NO_THROW(pool.Join());  // raised once
+    EXPECT_NO_THROW(pool.Join()); // raised once
 }
 
 TEST(TRSThreadPoolTest, InlineExceptionLeavesAddAndExecutorStaysInPool) {
