@@ -504,7 +504,7 @@ TRSDictionary::TRSDictionary(uint32_t Buckets, TRSStrHashFunction HashFunction, 
 
 TRSDictionary::~TRSDictionary() { Clear(); }
 
-void TRSDictionary::InitBuckets() const {
+void TRSDictionary::InitBuckets() {
     if (m_initDone)
         return;
     uint32_t n = std::min(m_bucketCount, kMaxBuckets);
@@ -529,7 +529,6 @@ void TRSDictionary::Clear() {
 }
 
 uint32_t TRSDictionary::BucketOf(std::string_view Key) const {
-    InitBuckets();
     const uint32_t b = m_caseSensitive ? m_hashFunction(Key, m_bucketCount) : m_hashFunction(UpperAscii(Key), m_bucketCount);
     return b % m_bucketCount;
 }
@@ -546,6 +545,8 @@ bool TRSDictionary::SameKey(std::string_view A, std::string_view B) const {
 }
 
 TRSDictionaryBucket* TRSDictionary::Find(std::string_view Key) const {
+    if (!m_initDone)
+        return nullptr;
     for (TRSDictionaryBucket* p = m_buckets[BucketOf(Key)].get(); p; p = p->next.get())
         if (SameKey(p->key, Key))
             return p;
@@ -553,6 +554,7 @@ TRSDictionaryBucket* TRSDictionary::Find(std::string_view Key) const {
 }
 
 TRSDictionaryBucket* TRSDictionary::Put(std::string_view Key, std::unique_ptr<TObject> Value) {
+    InitBuckets();
     std::unique_ptr<TRSDictionaryBucket>* link = &m_buckets[BucketOf(Key)];
     while (*link) {
         if (SameKey((*link)->key, Key)) {
@@ -702,6 +704,8 @@ TRSDictionaryList* TRSDictionary::GetList(std::string_view Key, bool Recursive) 
 }
 
 std::unique_ptr<TObject> TRSDictionary::Extract(std::string_view Key) {
+    if (!m_initDone)
+        return nullptr;
     std::unique_ptr<TRSDictionaryBucket>* link = &m_buckets[BucketOf(Key)];
     while (*link) {
         if (SameKey((*link)->key, Key)) {
@@ -722,7 +726,10 @@ bool TRSDictionary::Erase(std::string_view Key) {
 }
 
 bool TRSDictionary::GetNext(TRSStrStrEnumerator& Current) const {
-    InitBuckets();
+    if (!m_initDone) {
+        Current = TRSStrStrEnumerator{};
+        return false;
+    }
     if (Current.item && Current.item->next) {
         Current.item = Current.item->next.get();
         return true;

@@ -87,7 +87,7 @@ class TRSDictionary : public TObject {
   public:
     // Every dictionary the components create uses 103 buckets and is case-insensitive
     // (ASCII letters only). A bucket count that is not prime becomes the next prime above it
-    // on first use.
+    // when the first entry is inserted.
     explicit TRSDictionary(uint32_t Buckets = 103, bool CaseSensitive = false);
     TRSDictionary(uint32_t Buckets, TRSStrHashFunction HashFunction, bool CaseSensitive);
     TRSDictionary(const TRSDictionary&) = delete;
@@ -152,7 +152,7 @@ class TRSDictionary : public TObject {
 
   private:
     friend class TRSDictionaryParser;
-    void InitBuckets() const;
+    void InitBuckets();
     uint32_t BucketOf(std::string_view Key) const;
     bool SameKey(std::string_view A, std::string_view B) const;
     TRSDictionaryBucket* Find(std::string_view Key) const;
@@ -163,9 +163,11 @@ class TRSDictionary : public TObject {
     void AddMerged(std::string_view Key, std::unique_ptr<TObject> Value);
     TObject* Require(std::string_view Key, bool Recursive) const;
 
-    mutable bool m_initDone = false;
-    mutable uint32_t m_bucketCount;
-    mutable std::unique_ptr<std::unique_ptr<TRSDictionaryBucket>[]> m_buckets;
+    // The bucket array is made by the first insertion; reading never allocates, so const
+    // methods may run from several threads at once.
+    bool m_initDone = false;
+    uint32_t m_bucketCount;
+    std::unique_ptr<std::unique_ptr<TRSDictionaryBucket>[]> m_buckets;
     TRSStrHashFunction m_hashFunction;
     bool m_caseSensitive;
     int32_t m_count = 0;

@@ -124,6 +124,12 @@ TEST(RSDictionaryTest, CaseInsensitiveKeysKeepFirstSpelling) {
 
 TEST(RSDictionaryTest, EraseExtractAndClear) {
     TRSDictionary d;
+    // Before the first insertion nothing is allocated and every read answers "absent".
+    TRSStrStrEnumerator none;
+    EXPECT_FALSE(d.GetNext(none));
+    EXPECT_FALSE(d.Erase("a"));
+    EXPECT_EQ(d.Get("a", true, true), nullptr);
+    d.Clear();
     d.Insert("a", "x");
     d.Insert("b", 2);
     std::unique_ptr<TObject> v = d.Extract("A");

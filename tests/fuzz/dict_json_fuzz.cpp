@@ -1,13 +1,15 @@
 // Fuzz target for the dictionary reader (JSON and XML forms) and its writers.
 //
-// Build and run (from the repository root, with clang):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
-//     -Iplatform -Ifoundation tests/fuzz/dict_json_fuzz.cpp \
-//     foundation/rsdictionary.cpp foundation/rslists.cpp foundation/rsutils_sys.cpp \
-//     foundation/rsdefs.cpp platform/*.cpp -lcrypto -o build/dict_json_fuzz
-//   (or link against the libraries of a clang build: build/<dir>/foundation/librs_foundation.a
-//    build/<dir>/platform/librs_platform.a, configured with -DCMAKE_CXX_COMPILER=clang++)
-//   mkdir -p build/fuzz-corpus && build/dict_json_fuzz -max_len=65536 build/fuzz-corpus
+// Build and run (from the repository root): the libraries with clang and fuzzer
+// instrumentation in their own build folder, then this target linked against them:
+//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+//     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+//     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" -DRS_BUILD_BENCH=OFF
+//   cmake --build build/fuzz --target rs_foundation rs_platform
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Iplatform -Ifoundation \
+//     tests/fuzz/dict_json_fuzz.cpp build/fuzz/foundation/librs_foundation.a \
+//     build/fuzz/platform/librs_platform.a -lcrypto -o build/fuzz/dict_json_fuzz
+//   mkdir -p build/fuzz/corpus && build/fuzz/dict_json_fuzz -max_len=4096 build/fuzz/corpus
 //
 // Every input must parse without crashing, hanging or leaking; whatever was read must
 // dump to JSON that reads back to the same JSON, and dump to XML and the listing.
