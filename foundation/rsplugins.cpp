@@ -1,6 +1,7 @@
 #include "rsplugins.h"
 
 #include <dlfcn.h>
+#include <fenv.h>
 
 #include <array>
 #include <cstdlib>
@@ -201,10 +202,29 @@ bool RunGate(TRSPlugIn p, bool exeFolderOnly) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Keeps the thread's floating-point environment (rounding, traps, flags) across code of
+// a library that runs when it is opened or closed.
+class TFPEnvKeeper {
+  public:
+    TFPEnvKeeper() { fegetenv(&fEnv); }
+    ~TFPEnvKeeper() { fesetenv(&fEnv); }
+    TFPEnvKeeper(const TFPEnvKeeper&) = delete;
+    TFPEnvKeeper& operator=(const TFPEnvKeeper&) = delete;
+
+  private:
+    fenv_t fEnv;
+};
+} // namespace
+
 std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& AbsolutePath) {
     if (!IsAbsolute(AbsolutePath))
         return nullptr;
-    void* h = dlopen(AbsolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* h;
+    {
+        TFPEnvKeeper keep;
+        h = dlopen(AbsolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!h) {
         dlerror(); // clear the thread's error text
         return nullptr;
@@ -213,8 +233,10 @@ std::unique_ptr<TRSSharedLibrary> TRSSharedLibrary::Load(const std::string& Abso
 }
 
 TRSSharedLibrary::~TRSSharedLibrary() {
-    if (fHandle)
+    if (fHandle) {
+        TFPEnvKeeper keep;
         dlclose(fHandle);
+    }
 }
 
 void* TRSSharedLibrary::Symbol(const char* Name) const {

@@ -47,7 +47,8 @@ typedef int32_t (*RSVPlugInCreateProc)(const RSVPlugInInterface** Lib);
 class TRSSharedLibrary : public TObject {
   public:
     // Opens the file (RTLD_NOW | RTLD_LOCAL). Nil when the path is not absolute or the
-    // file does not load.
+    // file does not load. The calling thread's floating-point environment is kept across
+    // the library's start-up code, and across its clean-up code when it is closed.
     static std::unique_ptr<TRSSharedLibrary> Load(const std::string& AbsolutePath);
     ~TRSSharedLibrary() override;
     TRSSharedLibrary(const TRSSharedLibrary&) = delete;

@@ -1,6 +1,7 @@
 #include "rsplugins.h"
 
 #include <dlfcn.h>
+#include <fenv.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +41,9 @@ static int32_t GetVersion(void* i, char* b, uint32_t n) {
 static void Release(void* i) { (void)i; ++rsv_test_release_count; }
 static const struct RSVPlugInInterface intf = {sizeof(struct RSVPlugInInterface), 0, GetVersion, Release};
 int32_t CREATE(const struct RSVPlugInInterface** lib) { *lib = &intf; return 0; }
+#include <fenv.h>
+__attribute__((constructor)) static void ChangeRounding(void) { fesetround(FE_DOWNWARD); }
+__attribute__((destructor)) static void ChangeRoundingAgain(void) { fesetround(FE_UPWARD); }
 )";
 
 // Runs a program with an argument vector; true when it exits with 0.
@@ -105,9 +109,9 @@ class RSPlugIns : public ::testing::Test {
             fSkipped = true;
             return {};
         }
-        EXPECT_TRUE(
-            RunProgram({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
-                        "-DVERSION=\"" + version + "\"", "-DVERSION_STATUS=" + std::to_string(status)}));
+        EXPECT_TRUE(RunProgram({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
+                                "-DVERSION=\"" + version + "\"", "-DVERSION_STATUS=" + std::to_string(status),
+                                "-lm"}));
         if (linkName != realName)
             std::filesystem::create_symlink(realName, dir.File(linkName));
         return dir.File(linkName);
@@ -209,6 +213,8 @@ TEST_F(RSPlugIns, ALibraryOfTheRightVersionIsHandedOut) {
     EXPECT_EQ(intf->Version(), "6.0.1.0");
     EXPECT_EQ(ActiveJPEGEngine(true), TRSImagingEngine::rsenDLL);
     EXPECT_EQ(ActiveCameraRawEngine(true), TRSImagingEngine::rsenDLL);
+    // The library's start-up code changed the rounding mode; the loader kept ours.
+    EXPECT_EQ(fegetround(), FE_TONEAREST);
 
     // Unloading releases the interface before the module goes.
     void* probe = dlopen(lib.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
@@ -218,7 +224,9 @@ TEST_F(RSPlugIns, ALibraryOfTheRightVersionIsHandedOut) {
     EXPECT_EQ(*released, 0);
     UnloadRSLib();
     EXPECT_EQ(*released, 1);
-    dlclose(probe);
+    dlclose(probe); // the last reference: the library's clean-up code runs here
+    EXPECT_EQ(fegetround(), FE_UPWARD);
+    fesetround(FE_TONEAREST);
     // The library loads again on demand, and RSLib's name does not load the rodavo one.
     EXPECT_NE(GetRSLib(), nullptr);
     EXPECT_EQ(GetDEVaroruLibrary(), nullptr);
