@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rsutils.h"
+#include "rsxbitmaps.h"
 
 namespace rs {
 namespace {
@@ -184,6 +186,56 @@ TEST(RunInBandsTest, RaisesTheFailingBandsException) {
                             }),
                  std::runtime_error);
     EXPECT_EQ(ran, 4);
+}
+
+// The processing workers' pattern on a real bitmap: row addresses taken on the owning
+// thread, one executor per band writing its own rows. The result must not depend on the
+// number of bands.
+class TInvertBand : public TRSExecutor {
+  public:
+    TInvertBand(bool InThread, const std::vector<uint8_t*>& Rows, int32_t First, int32_t Count,
+                int32_t RowBytes)
+        : TRSExecutor(InThread), fRows(Rows), fFirst(First), fCount(Count), fRowBytes(RowBytes) {}
+    void Execute() override {
+        for (int32_t y = fFirst; y < fFirst + fCount; ++y)
+            for (int32_t x = 0; x < fRowBytes; ++x)
+                fRows[static_cast<size_t>(y)][x] =
+                    static_cast<uint8_t>(255 - fRows[static_cast<size_t>(y)][x]);
+    }
+
+  private:
+    const std::vector<uint8_t*>& fRows;
+    int32_t fFirst, fCount, fRowBytes;
+};
+
+std::vector<uint8_t> InvertInBands(int32_t Bands) {
+    TRSBitmap bmp(301, 97, TRSPixelFormat::rs24RGB);
+    std::vector<uint8_t*> rows(static_cast<size_t>(bmp.GetHeight()));
+    for (int32_t y = 0; y < bmp.GetHeight(); ++y) {
+        rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(bmp.GetScanLine(y));
+        for (int32_t x = 0; x < 3 * bmp.GetWidth(); ++x)
+            rows[static_cast<size_t>(y)][x] = static_cast<uint8_t>(x * 31 + y * 7);
+    }
+    TRSThreadPool pool;
+    for (int32_t b = 0, row = 0; b < Bands; ++b) {
+        const int32_t count = bmp.GetHeight() / Bands + (b < bmp.GetHeight() % Bands ? 1 : 0);
+        pool.Add(std::make_unique<TInvertBand>(Bands > 1, rows, row, count, 3 * bmp.GetWidth()));
+        row += count;
+    }
+    pool.Join();
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < bmp.GetHeight(); ++y)
+        out.insert(out.end(), rows[static_cast<size_t>(y)],
+                   rows[static_cast<size_t>(y)] + 3 * bmp.GetWidth());
+    return out;
+}
+
+TEST(TRSThreadPoolTest, BitmapBandsGiveTheSameResultAsOneBand) {
+    const std::vector<uint8_t> one = InvertInBands(1);
+    ASSERT_EQ(one.size(), 301u * 97 * 3);
+    EXPECT_EQ(one[0], 255);
+    for (int32_t bands : {2, 3, GetProcessingThreadCount(4000, 4000), 97})
+        EXPECT_EQ(InvertInBands(bands), one) << bands << " bands";
 }
 
 } // namespace
