@@ -86,11 +86,7 @@ class TPixelSink {
 // Decoder.
 
 struct TGIFDecoder {
-    // Code table: prefix code, last byte, string length and first byte of each code.
-    std::array<uint16_t, kTableSize> Prefix;
-    std::array<uint8_t, kTableSize> Suffix;
-    std::array<uint16_t, kTableSize> Length;
-    std::array<uint8_t, kTableSize> First;
+    TLZWStringTable Table;
     std::array<uint8_t, kTableSize> Stack; // strings that cross a row end
 
     const uint8_t* Data = nullptr;
@@ -109,19 +105,7 @@ struct TGIFDecoder {
         MinCode = m;
         ClearCode = 1 << m;
         EndCode = ClearCode + 1;
-        for (int32_t i = 0; i < ClearCode; ++i) {
-            Prefix[i] = 0;
-            Suffix[i] = static_cast<uint8_t>(i);
-            Length[i] = 1;
-            First[i] = static_cast<uint8_t>(i);
-        }
-        // Clear and end have no string; keep them harmless.
-        for (int32_t i = ClearCode; i <= EndCode; ++i) {
-            Prefix[i] = 0;
-            Suffix[i] = 0;
-            Length[i] = 1;
-            First[i] = 0;
-        }
+        Table.Init(ClearCode, EndCode + 1);
         Reset();
     }
 
@@ -153,10 +137,7 @@ struct TGIFDecoder {
     }
 
     void Add(int32_t PrefixCode, uint8_t Byte) {
-        Prefix[NextFree] = static_cast<uint16_t>(PrefixCode);
-        Suffix[NextFree] = Byte;
-        Length[NextFree] = static_cast<uint16_t>(Length[PrefixCode] + 1);
-        First[NextFree] = First[PrefixCode];
+        Table.Set(NextFree, PrefixCode, Byte);
         ++NextFree;
         if (NextFree >= Limit && CodeSize < kMaxBits) {
             ++CodeSize;
@@ -166,24 +147,13 @@ struct TGIFDecoder {
 
     // Writes the string of Code to the sink.
     void Output(int32_t Code, TPixelSink& Sink) {
-        const int32_t n = Length[Code];
+        const int32_t n = Table.Length(Code);
         if (n <= Sink.RoomInRow()) {
-            // Straight into the row, last byte first.
-            uint8_t* p = Sink.Cursor() + n;
-            int32_t c = Code;
-            for (int32_t i = 0; i < n; ++i) {
-                *--p = Suffix[c];
-                c = Prefix[c];
-            }
+            Table.Write(Code, Sink.Cursor()); // straight into the row
             Sink.Advance(n);
             return;
         }
-        uint8_t* p = Stack.data() + n;
-        int32_t c = Code;
-        for (int32_t i = 0; i < n; ++i) {
-            *--p = Suffix[c];
-            c = Prefix[c];
-        }
+        Table.Write(Code, Stack.data());
         Sink.Put(Stack.data(), n);
     }
 
@@ -213,11 +183,11 @@ struct TGIFDecoder {
             } else if (code < NextFree) {
                 Output(code, Sink);
                 if (NextFree < kTableSize)
-                    Add(prev, First[code]);
+                    Add(prev, Table.First(code));
                 prev = code;
             } else if (code == NextFree) {
                 // The string of the previous code plus its own first byte.
-                Add(prev, First[prev]);
+                Add(prev, Table.First(prev));
                 Output(code, Sink);
                 prev = code;
             } else {

@@ -48,6 +48,47 @@ enum class TGIFLZWDecodeResult : uint8_t {
 TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
                                       int32_t Width, bool Interlaced, uint8_t* FData);
 
+// The string table of both LZW decoders (GIF and TIFF): for each code its prefix code,
+// length, last byte and first byte, side by side so that a lookup touches one place.
+class TLZWStringTable {
+  public:
+    static constexpr int32_t kCodes = 4096;
+
+    // Codes 0 .. Literals - 1 become their own byte; codes up to FirstFree - 1 (the
+    // control codes) get a harmless one-byte string.
+    void Init(int32_t Literals, int32_t FirstFree) {
+        for (int32_t i = 0; i < FirstFree; ++i)
+            fE[i] = {0, 1, static_cast<uint8_t>(i < Literals ? i : 0), static_cast<uint8_t>(i < Literals ? i : 0)};
+    }
+    // Defines Code as the string of PrefixCode (a defined code below Code) plus Byte.
+    void Set(int32_t Code, int32_t PrefixCode, uint8_t Byte) {
+        const TEntry& p = fE[PrefixCode];
+        fE[Code] = {static_cast<uint16_t>(PrefixCode), static_cast<uint16_t>(p.Length + 1), Byte, p.First};
+    }
+    int32_t Length(int32_t Code) const { return fE[Code].Length; }
+    uint8_t First(int32_t Code) const { return fE[Code].First; }
+    // Writes the string of Code at Dst (Length(Code) bytes).
+    void Write(int32_t Code, uint8_t* Dst) const {
+        const TEntry* e = &fE[Code];
+        uint8_t* p = Dst + e->Length;
+        for (;;) {
+            *--p = e->Suffix;
+            if (p == Dst)
+                break;
+            e = &fE[e->Prefix];
+        }
+    }
+
+  private:
+    struct TEntry {
+        uint16_t Prefix;
+        uint16_t Length;
+        uint8_t Suffix;
+        uint8_t First;
+    };
+    TEntry fE[kCodes];
+};
+
 // The hashed string table of both LZW encoders (GIF and TIFF): open addressing over 5003
 // slots, keyed by (byte shl 12) + prefix code, 12-bit codes at most.
 class TLZWCodeHash {

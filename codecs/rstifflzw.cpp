@@ -55,19 +55,7 @@ class TIFFLZWDecoderState {
         } catch (const std::bad_alloc&) {
             return false;
         }
-        for (int32_t i = 0; i < 256; ++i) {
-            fPrefix[i] = 0;
-            fSuffix[i] = static_cast<uint8_t>(i);
-            fLength[i] = 1;
-            fFirst[i] = static_cast<uint8_t>(i);
-        }
-        for (int32_t i = 256; i < kFirstFree; ++i) {
-            fPrefix[i] = 0;
-            fSuffix[i] = 0;
-            fLength[i] = 1;
-            fFirst[i] = 0;
-        }
-        Reset();
+        fTable.Init(256, kFirstFree);
         return true;
     }
 
@@ -94,108 +82,118 @@ class TIFFLZWDecoderState {
     }
 
   private:
-    void Reset() {
-        fNextFree = kFirstFree;
-        fCodeSize = kMinBits;
-    }
-
-    // Reads the next code, most significant bit first; false when it does not fit in the
-    // data (the end of the data acts as an end code).
-    bool Read(int32_t& Code) {
-        if (fBitPos + static_cast<uint64_t>(fCodeSize) > 8 * static_cast<uint64_t>(fLen))
-            return false;
-        const size_t b = static_cast<size_t>(fBitPos >> 3);
-        uint32_t v;
-        if (b + 4 <= fLen) {
-            v = (uint32_t(fData[b]) << 24) | (uint32_t(fData[b + 1]) << 16) | (uint32_t(fData[b + 2]) << 8) |
-                uint32_t(fData[b + 3]);
-        } else {
-            v = 0;
-            for (size_t i = 0; i < 4; ++i)
-                v = (v << 8) | (b + i < fLen ? fData[b + i] : 0u);
-        }
-        v <<= (fBitPos & 7);
-        Code = static_cast<int32_t>(v >> (32 - fCodeSize));
-        fBitPos += static_cast<uint64_t>(fCodeSize);
-        return true;
-    }
-
-    // Adds the string of PrefixCode plus Byte; false when the table is full.
-    bool Add(int32_t PrefixCode, uint8_t Byte) {
-        if (fNextFree >= kTableSize)
-            return false;
-        fPrefix[fNextFree] = static_cast<uint16_t>(PrefixCode);
-        fSuffix[fNextFree] = Byte;
-        fLength[fNextFree] = static_cast<uint16_t>(fLength[PrefixCode] + 1);
-        fFirst[fNextFree] = fFirst[PrefixCode];
-        ++fNextFree;
-        // Early change: the width grows one code before it is needed.
-        if (fNextFree >= (1 << fCodeSize) - 1 && fCodeSize < kMaxBits)
-            ++fCodeSize;
-        return true;
-    }
-
-    // Appends the string of Code at the fill point.
-    void Output(int32_t Code) {
-        const int32_t n = fLength[Code];
-        uint8_t* p = fRows.data() + fFilled + n;
-        if (n == 1) {
-            p[-1] = fSuffix[Code];
-        } else {
-            int32_t c = Code;
-            for (int32_t i = 0; i < n; ++i) {
-                *--p = fSuffix[c];
-                c = fPrefix[c];
-            }
-        }
-        fFilled += static_cast<size_t>(n);
-    }
-
     // Fills the row up to LineSize bytes; false when decoding failed.
+    //
+    // The hot state lives in locals while the row is decoded: the string bytes are
+    // written through a byte pointer, which would otherwise make the compiler reload every
+    // member after each store.
     bool DecodeRow() {
-        while (fFilled < fLineSize) {
+        const uint8_t* const data = fData;
+        const size_t len = fLen;
+        const uint64_t endBits = 8 * static_cast<uint64_t>(len);
+        uint8_t* const row = fRows.data();
+        const size_t lineSize = fLineSize;
+        uint64_t bitPos = fBitPos;
+        int32_t codeSize = fCodeSize;
+        int32_t nextFree = fNextFree;
+        int32_t prev = fPrev;
+        size_t filled = fFilled;
+        bool ended = fEnded;
+        bool ok = true;
+
+        // Reads the next code, most significant bit first; false when it does not fit in
+        // the data (the end of the data acts as an end code). Bytes past the end read as 0.
+        auto read = [&](int32_t& Code) {
+            if (bitPos + static_cast<uint64_t>(codeSize) > endBits)
+                return false;
+            const size_t b = static_cast<size_t>(bitPos >> 3);
+            uint32_t v;
+            if (b + 4 <= len) {
+                v = (uint32_t(data[b]) << 24) | (uint32_t(data[b + 1]) << 16) | (uint32_t(data[b + 2]) << 8) |
+                    uint32_t(data[b + 3]);
+            } else {
+                v = 0;
+                for (size_t i = 0; i < 4; ++i)
+                    v = (v << 8) | (b + i < len ? data[b + i] : 0u);
+            }
+            v <<= (bitPos & 7);
+            Code = static_cast<int32_t>(v >> (32 - codeSize));
+            bitPos += static_cast<uint64_t>(codeSize);
+            return true;
+        };
+        // Adds the string of PrefixCode plus Byte; false when the table is full.
+        auto add = [&](int32_t PrefixCode, uint8_t Byte) {
+            if (nextFree >= kTableSize)
+                return false;
+            fTable.Set(nextFree, PrefixCode, Byte);
+            ++nextFree;
+            // Early change: the width grows one code before it is needed.
+            if (nextFree >= (1 << codeSize) - 1 && codeSize < kMaxBits)
+                ++codeSize;
+            return true;
+        };
+        auto output = [&](int32_t Code) {
+            fTable.Write(Code, row + filled);
+            filled += static_cast<size_t>(fTable.Length(Code));
+        };
+
+        while (filled < lineSize) {
             int32_t code = 0;
-            if (fEnded || !Read(code) || code == kEnd) {
-                fEnded = true;
-                std::memset(fRows.data() + fFilled, 0, fLineSize - fFilled);
-                fFilled = fLineSize;
+            if (ended || !read(code) || code == kEnd) {
+                ended = true;
+                std::memset(row + filled, 0, lineSize - filled);
+                filled = lineSize;
                 break;
             }
-            if (code == kClear || fPrev < 0) {
+            if (code < nextFree && code != kClear && prev >= 0) {
+                output(code);
+                if (!add(prev, fTable.First(code))) {
+                    ok = false;
+                    break;
+                }
+                prev = code;
+            } else if (code == kClear || prev < 0) {
                 // A stream that does not begin with Clear reads as if it did.
-                Reset();
+                nextFree = kFirstFree;
+                codeSize = kMinBits;
                 if (code == kClear) {
                     do {
-                        if (!Read(code)) {
+                        if (!read(code)) {
                             code = kEnd;
                             break;
                         }
                     } while (code == kClear);
                     if (code == kEnd) {
-                        fEnded = true;
+                        ended = true;
                         continue;
                     }
                 }
-                if (code >= fNextFree)
-                    return false;
-                Output(code);
-                fPrev = code;
-            } else if (code < fNextFree) {
-                Output(code);
-                if (!Add(fPrev, fFirst[code]))
-                    return false;
-                fPrev = code;
-            } else if (code == fNextFree) {
-                if (!Add(fPrev, fFirst[fPrev]))
-                    return false;
-                Output(code);
-                fPrev = code;
+                if (code >= nextFree) {
+                    ok = false;
+                    break;
+                }
+                output(code);
+                prev = code;
+            } else if (code == nextFree) {
+                if (!add(prev, fTable.First(prev))) {
+                    ok = false;
+                    break;
+                }
+                output(code);
+                prev = code;
             } else {
                 // Not yet defined: the row stops here and so does the strip.
-                fEnded = true;
+                ended = true;
             }
         }
-        return true;
+
+        fBitPos = bitPos;
+        fCodeSize = codeSize;
+        fNextFree = nextFree;
+        fPrev = prev;
+        fFilled = filled;
+        fEnded = ended;
+        return ok;
     }
 
     // Old style: the whole strip decoded, handed out row by row.
@@ -212,10 +210,7 @@ class TIFFLZWDecoderState {
     bool fEnded = false;
     bool fFailed = false;
 
-    std::array<uint16_t, kTableSize> fPrefix{};
-    std::array<uint8_t, kTableSize> fSuffix{};
-    std::array<uint16_t, kTableSize> fLength{};
-    std::array<uint8_t, kTableSize> fFirst{};
+    TLZWStringTable fTable;
 
     std::vector<uint8_t> fRows; // the row (and what runs past it), or the whole old-style strip
     size_t fLineSize = 0;
