@@ -499,3 +499,83 @@ TEST(QuantizerThreads, ConcurrentMappingAgrees) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Agreement with a second implementation of both reduction methods
+// (tests/tools/quantizer_reference.py): palettes and indexes must be identical.
+
+std::vector<uint8_t> FromHex(const std::string& s) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::vector<TRGB> RGBsFromHex(const std::string& s) {
+    const auto b = FromHex(s);
+    std::vector<TRGB> out;
+    for (size_t i = 0; i + 2 < b.size(); i += 3)
+        out.push_back(C(b[i], b[i + 1], b[i + 2]));
+    return out;
+}
+
+TEST(QuantizerReference, PalettesAndIndexesAgree) {
+    char tmpl[] = "/tmp/rsquantizer_ref_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir(tmpl);
+    const std::string table = (dir / "table.txt").string();
+    const std::string script = std::string(RS_TEST_DATA) + "/../tools/quantizer_reference.py";
+    const int rc = RunProgram({"python3", script, table}, (dir / "err.txt").string());
+    std::ifstream f(table);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);)
+        lines.push_back(line);
+    std::filesystem::remove_all(dir);
+    if (rc < 0)
+        GTEST_SKIP() << "python3 not found";
+    ASSERT_EQ(rc, 0) << "reference script failed";
+
+    int cases = 0;
+    for (size_t i = 0; i + 4 < lines.size(); i += 5) {
+        std::istringstream head(lines[i]);
+        std::string tag, name, method;
+        int32_t ncol, quality, w, h;
+        ASSERT_TRUE(head >> tag >> name >> method >> ncol >> quality >> w >> h) << lines[i];
+        SCOPED_TRACE(name);
+        const auto pixels = RGBsFromHex(lines[i + 1].substr(7));
+        std::istringstream pal(lines[i + 2].substr(8));
+        int32_t made;
+        std::string palHex;
+        pal >> made >> palHex;
+        const auto palette = RGBsFromHex(palHex);
+        const auto indexes = FromHex(lines[i + 3].substr(8));
+        std::istringstream pr(lines[i + 4].substr(7));
+        std::string probeHex, probeIdxHex;
+        pr >> probeHex >> probeIdxHex;
+        const auto probes = RGBsFromHex(probeHex);
+        const auto probeIdx = FromHex(probeIdxHex);
+        ASSERT_EQ(pixels.size(), size_t(w) * h);
+
+        TRSBitmap b;
+        Fill24(b, w, h, pixels);
+        ReductionSettings s(method == "box" ? 1 : 0, quality);
+        std::vector<TRGB> map(256, kSentinel);
+        TRSQuantizer q(&b, map, ncol);
+        ASSERT_TRUE(q.Reduced());
+        ASSERT_EQ(q.Method(), method == "box" ? TRSQuantizer::kBoxSplit : TRSQuantizer::kNeuralNetwork);
+        if (method == "box") {
+            EXPECT_EQ(q.BoxCount(), made);
+        }
+        EXPECT_EQ(std::vector<TRGB>(map.begin(), map.begin() + made), palette);
+        for (size_t k = 0; k < pixels.size(); ++k)
+            ASSERT_EQ(q.GetRGBIndex(pixels[k]), indexes[k]) << "pixel " << k;
+        for (size_t k = 0; k < probes.size(); ++k)
+            EXPECT_EQ(q.GetRGBIndex(probes[k]), probeIdx[k]) << "probe " << k;
+        ++cases;
+    }
+    EXPECT_GT(cases, 0) << "empty reference table";
+}
+
+} // namespace
