@@ -6,3 +6,4 @@
 #include "rsutils_fit.h"  // fit, aspect and zoom
 #include "rsutils_enc.h"  // encoding, clipboard and system routines
 #include "rsutils_mem.h"  // large and global memory blocks
+#include "rsutils_text.h" // text, number and path routines
