@@ -38,7 +38,9 @@ const std::vector<uint8_t>& Image(int64_t Kind) {
     return Kind == 0 ? photo : noise;
 }
 
-const char* KindName(int64_t Kind) { return Kind == 0 ? "photo" : "noise"; }
+const char* KindName(int64_t Kind) {
+    return Kind == 0 ? "photo" : "noise";
+}
 
 void EncodeTiff(const std::vector<uint8_t>& Img, TMemoryStream& Out) {
     Out.SetPosition(0);

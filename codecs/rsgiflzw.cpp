@@ -99,7 +99,7 @@ struct TGIFDecoder {
     int32_t ClearCode = 0; // 2^m
     int32_t EndCode = 0;   // 2^m + 1
     int32_t NextFree = 0;
-    int32_t Limit = 0;     // 2^CodeSize
+    int32_t Limit = 0; // 2^CodeSize
 
     void Init(int32_t m) {
         MinCode = m;
@@ -382,7 +382,8 @@ void GIFLZWDecompress(TStream& Stream, int32_t Height, int32_t Width, bool Inter
                 break; // truncated sub-block: keep what is there
         }
     }
-    const TGIFLZWDecodeResult r = GIFLZWDecodeCodes(data.data(), data.size(), m, Height, Width, Interlaced, FData);
+    const TGIFLZWDecodeResult r =
+        GIFLZWDecodeCodes(data.data(), data.size(), m, Height, Width, Interlaced, FData);
     if (r != TGIFLZWDecodeResult::Done)
         Stream.SetPosition(start);
 }

@@ -58,7 +58,8 @@ class TLZWStringTable {
     // control codes) get a harmless one-byte string.
     void Init(int32_t Literals, int32_t FirstFree) {
         for (int32_t i = 0; i < FirstFree; ++i)
-            fE[i] = {0, 1, static_cast<uint8_t>(i < Literals ? i : 0), static_cast<uint8_t>(i < Literals ? i : 0)};
+            fE[i] = {0, 1, static_cast<uint8_t>(i < Literals ? i : 0),
+                     static_cast<uint8_t>(i < Literals ? i : 0)};
     }
     // Defines Code as the string of PrefixCode (a defined code below Code) plus Byte.
     void Set(int32_t Code, int32_t PrefixCode, uint8_t Byte) {

@@ -221,7 +221,9 @@ TEST_P(LZWCrossTiff, LibtiffDecodesOurStripsToTheSameBytes) {
     const auto& c = GetParam();
     const Bytes img = Pixels(size_t(c.W) * c.H, 8, 17 + c.W, c.RunBias);
     WriteFile(dir_.File("ours.tif"), MakeTiff(c.W, c.H, 5, EncodeRows(img, c.W)));
-    ASSERT_EQ(RunTool({tiffcp_, "-c", "none", "-r", std::to_string(c.H), dir_.File("ours.tif"), dir_.File("plain.tif")}), 0);
+    ASSERT_EQ(RunTool({tiffcp_, "-c", "none", "-r", std::to_string(c.H), dir_.File("ours.tif"),
+                       dir_.File("plain.tif")}),
+              0);
     const TiffStrips plain = ReadTiff(ReadFile(dir_.File("plain.tif")));
     ASSERT_EQ(plain.Compression, 1u);
     Bytes all;
@@ -235,7 +237,9 @@ TEST_P(LZWCrossTiff, WeDecodeLibtiffStripsToTheSameBytes) {
     const Bytes img = Pixels(size_t(c.W) * c.H, 8, 99 + c.W, c.RunBias);
     WriteFile(dir_.File("plain.tif"), MakeTiff(c.W, c.H, 1, img));
     for (uint32_t rows : {c.H, 16u}) {
-        ASSERT_EQ(RunTool({tiffcp_, "-c", "lzw", "-r", std::to_string(rows), dir_.File("plain.tif"), dir_.File("lzw.tif")}), 0);
+        ASSERT_EQ(RunTool({tiffcp_, "-c", "lzw", "-r", std::to_string(rows), dir_.File("plain.tif"),
+                           dir_.File("lzw.tif")}),
+                  0);
         const TiffStrips lzw = ReadTiff(ReadFile(dir_.File("lzw.tif")));
         ASSERT_EQ(lzw.Compression, 5u);
         ASSERT_FALSE(lzw.Strips.empty());
@@ -245,8 +249,9 @@ TEST_P(LZWCrossTiff, WeDecodeLibtiffStripsToTheSameBytes) {
             const uint32_t lines = std::min(lzw.RowsPerStrip, c.H - y);
             void* id = nullptr;
             for (uint32_t r = 0; r < lines; ++r) {
-                const uint8_t* row = TIFFLZWDecompress(strip.data(), static_cast<int32_t>(strip.size()),
-                                                       static_cast<int32_t>(lines), static_cast<int32_t>(c.W), id, 1);
+                const uint8_t* row =
+                    TIFFLZWDecompress(strip.data(), static_cast<int32_t>(strip.size()),
+                                      static_cast<int32_t>(lines), static_cast<int32_t>(c.W), id, 1);
                 ASSERT_NE(row, nullptr) << "strip row " << r;
                 all.insert(all.end(), row, row + c.W);
             }
@@ -255,6 +260,42 @@ TEST_P(LZWCrossTiff, WeDecodeLibtiffStripsToTheSameBytes) {
         }
         EXPECT_EQ(all, img) << rows << " rows per strip";
     }
+}
+
+// Old-style strips (lowest bit first, no early change) are GIF code data with 8-bit
+// literals, without the sub-block framing: libtiff and we must read them alike.
+TEST_P(LZWCrossTiff, LibtiffAndWeReadOldStyleStripsAlike) {
+    const auto& c = GetParam();
+    const Bytes img = Pixels(size_t(c.W) * c.H, 8, 7 + c.W, c.RunBias);
+    TMemoryStream s;
+    Bytes copy = img;
+    GIFLZWCompress(s, static_cast<int32_t>(c.H), static_cast<int32_t>(c.W), false, copy.data(), 8);
+    const auto* p = static_cast<const uint8_t*>(s.Memory());
+    Bytes strip;
+    for (size_t i = 1; i < static_cast<size_t>(s.Size()) && p[i] != 0; i += p[i] + 1u)
+        strip.insert(strip.end(), p + i + 1, p + i + 1 + p[i]);
+    ASSERT_EQ(strip.at(0), 0);
+    ASSERT_EQ(strip.at(1) & 1, 1);
+
+    WriteFile(dir_.File("old.tif"), MakeTiff(c.W, c.H, 5, strip));
+    ASSERT_EQ(RunTool({tiffcp_, "-c", "none", "-r", std::to_string(c.H), dir_.File("old.tif"),
+                       dir_.File("plain.tif")}),
+              0);
+    Bytes theirs;
+    for (const auto& st : ReadTiff(ReadFile(dir_.File("plain.tif"))).Strips)
+        theirs.insert(theirs.end(), st.begin(), st.end());
+    EXPECT_EQ(theirs, img);
+
+    Bytes ours;
+    void* id = nullptr;
+    for (uint32_t r = 0; r < c.H; ++r) {
+        const uint8_t* row = TIFFLZWDecompress(strip.data(), static_cast<int32_t>(strip.size()),
+                                               static_cast<int32_t>(c.H), static_cast<int32_t>(c.W), id, 1);
+        ASSERT_NE(row, nullptr);
+        ours.insert(ours.end(), row, row + c.W);
+    }
+    TIFFLZWDecompress(nullptr, 0, 0, 0, id, 1);
+    EXPECT_EQ(ours, img);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, LZWCrossTiff, ::testing::ValuesIn(kTiffCases),
@@ -297,9 +338,12 @@ struct GifCase {
 };
 
 const GifCase kGifCases[] = {
-    {"Bilevel", 97, 31, 1, false, 60},       {"BilevelInterlaced", 13, 5, 1, true, 30},
-    {"FourBits", 120, 90, 4, false, 70},     {"EightBitNoise", 400, 300, 8, false, 0},
-    {"EightBitInterlaced", 211, 77, 8, true, 80}, {"ThreeRowsInterlaced", 50, 3, 5, true, 10},
+    {"Bilevel", 97, 31, 1, false, 60},
+    {"BilevelInterlaced", 13, 5, 1, true, 30},
+    {"FourBits", 120, 90, 4, false, 70},
+    {"EightBitNoise", 400, 300, 8, false, 0},
+    {"EightBitInterlaced", 211, 77, 8, true, 80},
+    {"ThreeRowsInterlaced", 50, 3, 5, true, 10},
 };
 
 class LZWCrossGif : public ::testing::TestWithParam<GifCase> {
@@ -319,10 +363,10 @@ TEST_P(LZWCrossGif, PillowReadsTheSameIndices) {
     const Bytes img = Image();
     WriteFile(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));
     ASSERT_EQ(RunTool({py, "-c",
-                   "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n"
-                   "sys.stdout.buffer.write(im.tobytes())",
-                   dir_.File("ours.gif")},
-                  dir_.File("out.raw")),
+                       "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n"
+                       "sys.stdout.buffer.write(im.tobytes())",
+                       dir_.File("ours.gif")},
+                      dir_.File("out.raw")),
               0);
     EXPECT_EQ(ReadFile(dir_.File("out.raw")), img);
 }

@@ -91,7 +91,8 @@ TEST(LZWMutation, TIFFDecoderSurvivesDamagedStrips) {
         TMemoryStream enc;
         void* eid = nullptr;
         for (int32_t r = 0; r < lines; ++r)
-            TIFFLZWCompress(img.data() + static_cast<size_t>(r) * static_cast<size_t>(lineSize), lineSize, enc, eid);
+            TIFFLZWCompress(img.data() + static_cast<size_t>(r) * static_cast<size_t>(lineSize), lineSize,
+                            enc, eid);
         TIFFLZWCompress(nullptr, 0, enc, eid);
         const auto* p = static_cast<const uint8_t*>(enc.Memory());
         Bytes data(p, p + enc.Size());
@@ -106,8 +107,9 @@ TEST(LZWMutation, TIFFDecoderSurvivesDamagedStrips) {
 
         void* id = nullptr;
         for (int32_t r = 0; r < lines + 1; ++r) {
-            const uint8_t* row = TIFFLZWDecompress(data.empty() ? img.data() : data.data(),
-                                                   static_cast<int32_t>(data.size()), lines, lineSize, id, fillOrder);
+            const uint8_t* row =
+                TIFFLZWDecompress(data.empty() ? img.data() : data.data(), static_cast<int32_t>(data.size()),
+                                  lines, lineSize, id, fillOrder);
             if (row == nullptr)
                 break;
             // The whole row must be readable.
@@ -130,13 +132,14 @@ TEST(LZWMutation, RandomBytesDecodeWithoutHarm) {
             b = static_cast<uint8_t>(rng());
         const int32_t w = 1 + static_cast<int32_t>(rng() % 50), h = 1 + static_cast<int32_t>(rng() % 50);
         Bytes out(static_cast<size_t>(w) * static_cast<size_t>(h));
-        const auto r = GIFLZWDecodeCodes(noise.data(), noise.size(), 2 + iter % 8, h, w, iter % 3 == 0, out.data());
+        const auto r =
+            GIFLZWDecodeCodes(noise.data(), noise.size(), 2 + iter % 8, h, w, iter % 3 == 0, out.data());
         ASSERT_NE(r, TGIFLZWDecodeResult::BadCodeSize);
 
         void* id = nullptr;
         for (int32_t row = 0; row < h; ++row)
-            if (TIFFLZWDecompress(noise.empty() ? out.data() : noise.data(), static_cast<int32_t>(noise.size()), h, w,
-                                  id, 1 + iter % 2) == nullptr)
+            if (TIFFLZWDecompress(noise.empty() ? out.data() : noise.data(),
+                                  static_cast<int32_t>(noise.size()), h, w, id, 1 + iter % 2) == nullptr)
                 break;
         TIFFLZWDecompress(nullptr, 0, 0, 0, id, 1);
     }

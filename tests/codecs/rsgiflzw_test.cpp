@@ -45,7 +45,8 @@ Bytes Frame(int MinCodeSize, const Bytes& Codes) {
     for (size_t i = 0; i < Codes.size(); i += 255) {
         const size_t n = std::min<size_t>(255, Codes.size() - i);
         r.push_back(static_cast<uint8_t>(n));
-        r.insert(r.end(), Codes.begin() + static_cast<ptrdiff_t>(i), Codes.begin() + static_cast<ptrdiff_t>(i + n));
+        r.insert(r.end(), Codes.begin() + static_cast<ptrdiff_t>(i),
+                 Codes.begin() + static_cast<ptrdiff_t>(i + n));
     }
     r.push_back(0);
     return r;
@@ -151,7 +152,8 @@ class GIFLZWRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(GIFLZWRoundTrip, DecodesToTheSamePixelsAndLeavesTheStreamAfterTheTerminator) {
     const auto& c = GetParam();
-    const Bytes pix = RandomPixels(static_cast<size_t>(c.W) * static_cast<size_t>(c.H), c.Bpp, 1234u + c.W, c.RunBias);
+    const Bytes pix =
+        RandomPixels(static_cast<size_t>(c.W) * static_cast<size_t>(c.H), c.Bpp, 1234u + c.W, c.RunBias);
     Bytes enc = Encode(pix, c.W, c.H, c.Interlaced, c.Bpp);
     ASSERT_GE(enc.size(), 3u);
     EXPECT_EQ(enc[0], std::max(c.Bpp, 2)) << "minimum code size byte";
@@ -162,16 +164,17 @@ TEST_P(GIFLZWRoundTrip, DecodesToTheSamePixelsAndLeavesTheStreamAfterTheTerminat
     EXPECT_EQ(pos, static_cast<int64_t>(enc.size()) - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, GIFLZWRoundTrip,
-    ::testing::Values(RoundTripCase{"OnePixel", 1, 1, 8, false, 0}, RoundTripCase{"Bilevel", 37, 23, 1, false, 50},
-                      RoundTripCase{"TwoBits", 64, 64, 2, false, 30}, RoundTripCase{"FourBits", 100, 70, 4, false, 60},
-                      RoundTripCase{"NoiseFillsTableManyTimes", 300, 200, 8, false, 0},
-                      RoundTripCase{"LongRuns", 640, 480, 8, false, 97},
-                      RoundTripCase{"InterlacedOdd", 33, 21, 8, true, 40},
-                      RoundTripCase{"InterlacedTall", 5, 517, 3, true, 20},
-                      RoundTripCase{"SevenBitsNoise", 128, 128, 7, false, 0}),
-    [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Frames, GIFLZWRoundTrip,
+                         ::testing::Values(RoundTripCase{"OnePixel", 1, 1, 8, false, 0},
+                                           RoundTripCase{"Bilevel", 37, 23, 1, false, 50},
+                                           RoundTripCase{"TwoBits", 64, 64, 2, false, 30},
+                                           RoundTripCase{"FourBits", 100, 70, 4, false, 60},
+                                           RoundTripCase{"NoiseFillsTableManyTimes", 300, 200, 8, false, 0},
+                                           RoundTripCase{"LongRuns", 640, 480, 8, false, 97},
+                                           RoundTripCase{"InterlacedOdd", 33, 21, 8, true, 40},
+                                           RoundTripCase{"InterlacedTall", 5, 517, 3, true, 20},
+                                           RoundTripCase{"SevenBitsNoise", 128, 128, 7, false, 0}),
+                         [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(GIFLZWEncoder, BilevelFramesUseMinimumCodeSizeTwoAndHighIndicesAreMasked) {
     // Index 5 in a 1-bit frame would otherwise become the end code of a 2-bit stream.
@@ -333,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, GIFLZWBadFrame,
 TEST(GIFLZWDecoder, TruncatedDataKeepsWhatWasDecodedAndStopsCleanly) {
     const Bytes pix = RandomPixels(4000, 8, 3, 50);
     const Bytes enc = Encode(pix, 100, 40, false, 8);
-    for (size_t cut : {size_t(1), size_t(2), size_t(3), size_t(100), size_t(900), enc.size() / 2, enc.size() - 2}) {
+    for (size_t cut :
+         {size_t(1), size_t(2), size_t(3), size_t(100), size_t(900), enc.size() / 2, enc.size() - 2}) {
         Bytes part(enc.begin(), enc.begin() + static_cast<ptrdiff_t>(cut));
         int64_t pos = -1;
         const Bytes out = Decode(part, 100, 40, false, &pos, 0xEE);

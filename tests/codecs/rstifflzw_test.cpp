@@ -174,7 +174,8 @@ class TIFFLZWRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(TIFFLZWRoundTrip, DecodesRowByRowToTheSameBytesInBothFillOrders) {
     const auto& c = GetParam();
-    const Bytes data = Pattern(static_cast<size_t>(c.Lines) * static_cast<size_t>(c.LineSize), 100 + c.LineSize, c.RunBias);
+    const Bytes data =
+        Pattern(static_cast<size_t>(c.Lines) * static_cast<size_t>(c.LineSize), 100 + c.LineSize, c.RunBias);
     const Bytes comp = EncodeStrip(data, static_cast<size_t>(c.LineSize));
     EXPECT_EQ(comp.at(0), 0x80) << "starts with a 9-bit Clear";
     EXPECT_EQ(DecodeStrip(comp, c.Lines, c.LineSize), data);
@@ -244,7 +245,8 @@ TEST(TIFFLZWDecoder, RowLongerThanTheStripEndsAtTheEndCodeWithAZeroTail) {
 TEST(TIFFLZWDecoder, TruncatedStripsGiveTheirDecodedPrefixThenZeros) {
     const Bytes data = Pattern(20000, 4, 70);
     const Bytes comp = EncodeStrip(data, 200);
-    for (size_t cut : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(50), comp.size() / 3, comp.size() - 1}) {
+    for (size_t cut :
+         {size_t(0), size_t(1), size_t(2), size_t(3), size_t(50), comp.size() / 3, comp.size() - 1}) {
         Bytes part(comp.begin(), comp.begin() + static_cast<ptrdiff_t>(cut));
         part.reserve(part.size() + 1); // no slack the decoder could read by mistake under ASan
         bool failed = true;
@@ -308,10 +310,11 @@ FailCase TableOverflow() {
     return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Strips, TIFFLZWDecodeFailure,
-                         ::testing::Values(FailCase{"UndefinedCodeAfterClear", {{256, 9}, {300, 9}, {257, 9}}},
-                                           FailCase{"UndefinedFirstCode", {{270, 9}, {257, 9}}}, TableOverflow()),
-                         [](const auto& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Strips, TIFFLZWDecodeFailure,
+    ::testing::Values(FailCase{"UndefinedCodeAfterClear", {{256, 9}, {300, 9}, {257, 9}}},
+                      FailCase{"UndefinedFirstCode", {{270, 9}, {257, 9}}}, TableOverflow()),
+    [](const auto& i) { return std::string(i.param.Name); });
 
 TEST(TIFFLZWDecoder, BadArgumentsGiveNullWithoutAState) {
     const Bytes comp = EncodeStrip({1, 2, 3}, 3);
@@ -393,7 +396,8 @@ TEST(TIFFLZWCoders, InstallPutsAllFourIntoTheSettings) {
     s.DefTIFF_LZWCOMPFUNC()(nullptr, 0, m, id);
     const auto* p = static_cast<const uint8_t*>(m.Memory());
     const Bytes comp(p, p + m.Size());
-    const uint8_t* row = s.DefTIFF_LZWDECOMPFUNC()(comp.data(), static_cast<int32_t>(comp.size()), 1, 1, id, 1);
+    const uint8_t* row =
+        s.DefTIFF_LZWDECOMPFUNC()(comp.data(), static_cast<int32_t>(comp.size()), 1, 1, id, 1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(*row, 0x41);
     s.DefTIFF_LZWDECOMPFUNC()(nullptr, 0, 0, 0, id, 1);

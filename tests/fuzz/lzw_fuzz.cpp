@@ -24,7 +24,9 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() { std::abort(); }
+[[noreturn]] void Fail() {
+    std::abort();
+}
 
 void Decoders(const uint8_t* Data, size_t Size) {
     if (Size < 3)
@@ -52,8 +54,8 @@ void Decoders(const uint8_t* Data, size_t Size) {
         std::vector<uint8_t> comp(body, body + len);
         void* id = nullptr;
         for (int32_t r = 0; r < h + 2; ++r)
-            if (TIFFLZWDecompress(comp.data(), static_cast<int32_t>(comp.size()), h, w, id, mode % 4 == 3 ? 2 : 1) ==
-                nullptr)
+            if (TIFFLZWDecompress(comp.data(), static_cast<int32_t>(comp.size()), h, w, id,
+                                  mode % 4 == 3 ? 2 : 1) == nullptr)
                 break;
         TIFFLZWDecompress(nullptr, 0, 0, 0, id, 1);
         if (id != nullptr)
