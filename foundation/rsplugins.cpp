@@ -46,7 +46,7 @@ struct TPlugInSlot {
     std::unique_ptr<TRSSharedLibrary> Module;
     std::unique_ptr<TRSPlugInInterface> Interface;
     std::string FileVersion;
-    bool GateRefused = false; // failed the version gate: not loaded again until Reload
+    bool GateRefused = false; // failed the version gate: not loaded again automatically
 };
 
 TPlugInSlot gRSLib{
@@ -73,6 +73,7 @@ void LoadFile(TPlugInSlot& s, const std::string& name) {
     LogDLLLoading(name + ": " + (s.Module ? "1" : "0"));
     if (!s.Module)
         return;
+    s.GateRefused = false; // a library loaded on request gets its own gate check
     s.FileVersion = GetFileVersion(name);
     LogDLLLoading(std::string(s.LogName) + " Version: " + s.FileVersion);
     auto create = reinterpret_cast<RSVPlugInCreateProc>(s.Module->Symbol(s.CreateExport));

@@ -132,8 +132,8 @@ TRSDEVaroruLibrary* GetDEVaroruLibrary();
 // Loads the library when needed ("exe" when ExeFolderOnly, else the search folders) and
 // checks that its file version and its reported version are both "6.0.1.0". On success
 // the plug-in joins the settings' ActivePlugIns; on failure the reason is logged, the
-// library is unloaded and later calls answer False without loading it again until an
-// explicit load with Reload.
+// library is unloaded and later calls answer False without loading it again until the
+// program loads a library explicitly (LoadRSLib, LoadRSLibFile).
 bool RSLibAvailable(bool ExeFolderOnly);
 bool DEVaroruAvailable(bool ExeFolderOnly);
 

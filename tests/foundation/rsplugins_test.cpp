@@ -270,6 +270,11 @@ TEST_F(RSPlugIns, AWrongVersionIsUnloadedAndHandsOutNothing) {
         EXPECT_EQ(GetGlobalSettings()->DLLLoadingLog().size(), logSize);
         // Nothing of the library stays mapped.
         EXPECT_EQ(dlopen(dir.File(c.RealName).c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+        // Loading it on request checks it again.
+        LoadRSLib(dir.File("rslib.so"), false);
+        GetGlobalSettings()->SetDLLLoadingLog("");
+        EXPECT_FALSE(RSLibAvailable(false));
+        EXPECT_TRUE(LogHas("Version MISMATCH"));
     }
 }
 
