@@ -371,16 +371,46 @@ void GIFLZWDecompress(TStream& Stream, int32_t Height, int32_t Width, bool Inter
             Stream.SetPosition(start);
             return;
         }
-        uint8_t block[255];
-        for (;;) {
-            uint8_t n = 0;
-            if (Stream.Read(&n, 1) != 1 || n == 0)
-                break;
-            const size_t got = ReadFully(Stream, block, n);
-            data.insert(data.end(), block, block + got);
-            if (got < n)
-                break; // truncated sub-block: keep what is there
+        // The sub-blocks are read in large chunks straight into the data buffer and their
+        // length bytes squeezed out in place (one read per sub-block would be one system
+        // call per 255 bytes on a file); the stream then goes back to just after the
+        // terminator.
+        constexpr size_t kChunk = 64 * 1024;
+        const int64_t rest = Stream.Size() - start;
+        data.reserve(static_cast<size_t>(std::clamp<int64_t>(rest, 0, 64 * 1024 * 1024)) + kChunk);
+        int64_t consumed = 1; // the code size byte
+        size_t blockLeft = 0; // bytes of the current sub-block still to come
+        size_t kept = 0;      // payload bytes in data
+        bool terminated = false;
+        while (!terminated) {
+            data.resize(kept + kChunk);
+            uint8_t* const buf = data.data() + kept;
+            const int64_t got = Stream.Read(buf, static_cast<int64_t>(kChunk));
+            if (got <= 0)
+                break; // truncated: keep what is there
+            const size_t n = static_cast<size_t>(got);
+            size_t i = 0, w = 0; // read and write indices within the chunk (w <= i)
+            while (i < n) {
+                if (blockLeft == 0) {
+                    blockLeft = buf[i++];
+                    if (blockLeft == 0) {
+                        terminated = true;
+                        break;
+                    }
+                    continue;
+                }
+                const size_t k = std::min(blockLeft, n - i);
+                if (w != i)
+                    std::memmove(buf + w, buf + i, k);
+                w += k;
+                i += k;
+                blockLeft -= k;
+            }
+            kept += w;
+            consumed += static_cast<int64_t>(i);
         }
+        data.resize(kept);
+        Stream.SetPosition(start + consumed);
     }
     const TGIFLZWDecodeResult r =
         GIFLZWDecodeCodes(data.data(), data.size(), m, Height, Width, Interlaced, FData);

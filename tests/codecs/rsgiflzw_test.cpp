@@ -355,13 +355,16 @@ TEST(GIFLZWDecoder, TruncatedDataKeepsWhatWasDecodedAndStopsCleanly) {
     }
 }
 
-TEST(GIFLZWDecoder, ShortReadsOfTheStreamAreRepeated) {
+TEST(GIFLZWDecoder, ShortReadsOfTheStreamAreRepeatedAndTheStreamEndsAfterTheTerminator) {
     const Bytes pix = RandomPixels(3000, 4, 8, 20);
     const Bytes enc = Encode(pix, 60, 50, true, 4);
-    test::TrickleStream s(std::string(enc.begin(), enc.end()), 3);
+    std::string data(enc.begin(), enc.end());
+    data += std::string(70000, '\x21'); // the rest of a file, beyond one read-ahead chunk
+    test::TrickleStream s(data, 3);
     Bytes out(pix.size(), 0xEE);
     GIFLZWDecompress(s, 50, 60, true, out.data(), false);
     EXPECT_EQ(out, pix);
+    EXPECT_EQ(s.Position(), static_cast<int64_t>(enc.size()));
 }
 
 TEST(GIFLZWDecoder, RawModeReadsTheRestOfTheStreamAsEightBitCodes) {
