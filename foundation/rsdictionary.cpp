@@ -14,6 +14,9 @@ namespace rs {
 namespace {
 
 constexpr uint32_t kMaxBuckets = 1u << 22;
+// Above this many entries a dictionary keeps a hash index beside its chains, so that large
+// texts parse in linear time while the chains keep the enumeration order.
+constexpr int32_t kIndexThreshold = 64;
 
 char UpAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -519,6 +522,8 @@ void TRSDictionary::InitBuckets() {
 void TRSDictionary::Clear() {
     if (!m_initDone)
         return;
+    m_index.reset();
+    m_tails.reset();
     for (uint32_t b = 0; b < m_bucketCount; ++b) {
         // Unlink one entry at a time so long chains do not recurse.
         std::unique_ptr<TRSDictionaryBucket> p = std::move(m_buckets[b]);
@@ -528,9 +533,12 @@ void TRSDictionary::Clear() {
     m_count = 0;
 }
 
-uint32_t TRSDictionary::BucketOf(std::string_view Key) const {
-    const uint32_t b = m_caseSensitive ? m_hashFunction(Key, m_bucketCount) : m_hashFunction(UpperAscii(Key), m_bucketCount);
-    return b % m_bucketCount;
+std::string TRSDictionary::FoldKey(std::string_view Key) const {
+    return m_caseSensitive ? std::string(Key) : UpperAscii(Key);
+}
+
+uint32_t TRSDictionary::BucketOfFolded(std::string_view Folded) const {
+    return m_hashFunction(Folded, m_bucketCount) % m_bucketCount;
 }
 
 bool TRSDictionary::SameKey(std::string_view A, std::string_view B) const {
@@ -547,15 +555,52 @@ bool TRSDictionary::SameKey(std::string_view A, std::string_view B) const {
 TRSDictionaryBucket* TRSDictionary::Find(std::string_view Key) const {
     if (!m_initDone)
         return nullptr;
-    for (TRSDictionaryBucket* p = m_buckets[BucketOf(Key)].get(); p; p = p->next.get())
+    const std::string folded = FoldKey(Key);
+    if (m_index) {
+        auto it = m_index->find(folded);
+        return it == m_index->end() ? nullptr : it->second;
+    }
+    for (TRSDictionaryBucket* p = m_buckets[BucketOfFolded(folded)].get(); p; p = p->next.get())
         if (SameKey(p->key, Key))
             return p;
     return nullptr;
 }
 
+void TRSDictionary::BuildIndex() {
+    m_index = std::make_unique<std::unordered_map<std::string, TRSDictionaryBucket*>>();
+    m_index->reserve(static_cast<size_t>(m_count) * 2);
+    m_tails = std::make_unique<TRSDictionaryBucket*[]>(m_bucketCount);
+    for (uint32_t b = 0; b < m_bucketCount; ++b)
+        for (TRSDictionaryBucket* p = m_buckets[b].get(); p; p = p->next.get()) {
+            m_index->emplace(FoldKey(p->key), p);
+            m_tails[b] = p;
+        }
+}
+
 TRSDictionaryBucket* TRSDictionary::Put(std::string_view Key, std::unique_ptr<TObject> Value) {
     InitBuckets();
-    std::unique_ptr<TRSDictionaryBucket>* link = &m_buckets[BucketOf(Key)];
+    std::string folded = FoldKey(Key);
+    const uint32_t b = BucketOfFolded(folded);
+    if (m_index) {
+        auto it = m_index->find(folded);
+        if (it != m_index->end()) {
+            it->second->value = std::move(Value);
+            return it->second;
+        }
+        auto node = std::make_unique<TRSDictionaryBucket>();
+        node->key = std::string(Key);
+        node->value = std::move(Value);
+        TRSDictionaryBucket* raw = node.get();
+        if (m_tails[b])
+            m_tails[b]->next = std::move(node);
+        else
+            m_buckets[b] = std::move(node);
+        m_tails[b] = raw;
+        m_index->emplace(std::move(folded), raw);
+        ++m_count;
+        return raw;
+    }
+    std::unique_ptr<TRSDictionaryBucket>* link = &m_buckets[b];
     while (*link) {
         if (SameKey((*link)->key, Key)) {
             (*link)->value = std::move(Value);
@@ -566,8 +611,10 @@ TRSDictionaryBucket* TRSDictionary::Put(std::string_view Key, std::unique_ptr<TO
     *link = std::make_unique<TRSDictionaryBucket>();
     (*link)->key = std::string(Key);
     (*link)->value = std::move(Value);
-    ++m_count;
-    return link->get();
+    TRSDictionaryBucket* raw = link->get();
+    if (++m_count > kIndexThreshold)
+        BuildIndex();
+    return raw;
 }
 
 void TRSDictionary::Insert(std::string_view Key, std::unique_ptr<TObject> Value) { Put(Key, std::move(Value)); }
@@ -706,14 +753,28 @@ TRSDictionaryList* TRSDictionary::GetList(std::string_view Key, bool Recursive) 
 std::unique_ptr<TObject> TRSDictionary::Extract(std::string_view Key) {
     if (!m_initDone)
         return nullptr;
-    std::unique_ptr<TRSDictionaryBucket>* link = &m_buckets[BucketOf(Key)];
+    const std::string folded = FoldKey(Key);
+    const uint32_t b = BucketOfFolded(folded);
+    TRSDictionaryBucket* target = nullptr;
+    if (m_index) {
+        auto it = m_index->find(folded);
+        if (it == m_index->end())
+            return nullptr;
+        target = it->second;
+        m_index->erase(it);
+    }
+    TRSDictionaryBucket* prev = nullptr;
+    std::unique_ptr<TRSDictionaryBucket>* link = &m_buckets[b];
     while (*link) {
-        if (SameKey((*link)->key, Key)) {
+        if (target ? link->get() == target : SameKey((*link)->key, Key)) {
             std::unique_ptr<TRSDictionaryBucket> gone = std::move(*link);
             *link = std::move(gone->next);
+            if (m_tails && m_tails[b] == gone.get())
+                m_tails[b] = prev;
             --m_count;
             return std::move(gone->value);
         }
+        prev = link->get();
         link = &(*link)->next;
     }
     return nullptr;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lists.h"
 #include "rsdefs.h"
@@ -153,7 +154,9 @@ class TRSDictionary : public TObject {
   private:
     friend class TRSDictionaryParser;
     void InitBuckets();
-    uint32_t BucketOf(std::string_view Key) const;
+    std::string FoldKey(std::string_view Key) const;
+    uint32_t BucketOfFolded(std::string_view Folded) const;
+    void BuildIndex();
     bool SameKey(std::string_view A, std::string_view B) const;
     TRSDictionaryBucket* Find(std::string_view Key) const;
     TRSDictionaryBucket* FindRecursive(std::string_view Key) const;
@@ -168,6 +171,9 @@ class TRSDictionary : public TObject {
     bool m_initDone = false;
     uint32_t m_bucketCount;
     std::unique_ptr<std::unique_ptr<TRSDictionaryBucket>[]> m_buckets;
+    // Large dictionaries only: folded key -> entry, and the last entry of each chain.
+    std::unique_ptr<std::unordered_map<std::string, TRSDictionaryBucket*>> m_index;
+    std::unique_ptr<TRSDictionaryBucket*[]> m_tails;
     TRSStrHashFunction m_hashFunction;
     bool m_caseSensitive;
     int32_t m_count = 0;

@@ -160,6 +160,53 @@ TEST(RSDictionaryTest, EraseExtractAndClear) {
     EXPECT_FALSE(small.HasKey("k1"));
 }
 
+TEST(RSDictionaryTest, LargeDictionaryKeepsChainOrder) {
+    // Past a few dozen entries lookups go through an index; the chains (and so the
+    // enumeration order) must stay exactly as without it. Model: per bucket, keys in
+    // insertion order.
+    for (bool caseSensitive : {true, false}) {
+        TRSDictionary d(7, caseSensitive);
+        std::vector<std::vector<std::string>> model(7);
+        auto fold = [&](std::string k) {
+            if (!caseSensitive)
+                for (char& c : k)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return k;
+        };
+        auto find = [&](const std::string& k) -> std::pair<size_t, size_t> {
+            auto& chain = model[RSDefaultStrHash(fold(k), 7)];
+            for (size_t i = 0; i < chain.size(); ++i)
+                if (fold(chain[i]) == fold(k))
+                    return {RSDefaultStrHash(fold(k), 7), i};
+            return {7, 0};
+        };
+        std::mt19937 rng(99);
+        for (int op = 0; op < 3000; ++op) {
+            std::string key = (rng() % 2 ? "k" : "K") + std::to_string(rng() % 400);
+            auto [b, i] = find(key);
+            if (rng() % 4 == 0) {
+                EXPECT_EQ(d.Erase(key), b < 7);
+                if (b < 7)
+                    model[b].erase(model[b].begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                d.Insert(key, op);
+                if (b == 7)
+                    model[RSDefaultStrHash(fold(key), 7)].push_back(key);
+            }
+        }
+        std::vector<std::string> expected, actual;
+        for (auto& chain : model)
+            expected.insert(expected.end(), chain.begin(), chain.end());
+        TRSStrStrEnumerator e;
+        while (d.GetNext(e))
+            actual.push_back(e.item->key);
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(d.Count(), static_cast<int32_t>(expected.size()));
+        for (const std::string& k : expected)
+            EXPECT_TRUE(d.HasKey(fold(k))) << k;
+    }
+}
+
 TEST(RSDictionaryTest, BucketCountBecomesPrime) {
     for (auto [asked, used] : {std::pair<uint32_t, uint32_t>{103, 103}, {100, 101}, {0, 2}, {1, 2}, {2, 2}, {9, 11}}) {
         TRSDictionary d(asked);
