@@ -94,8 +94,8 @@ struct TRSQuantizer::TBoxSplit {
         double variance = 0.0;
         double mean[3] = {0.0, 0.0, 0.0}; // in bins 0..31
         uint64_t count = 0;
-        uint64_t hist[3][kBins] = {}; // marginal histograms of the box's pixels
-        int32_t lower[3] = {0, 0, 0}; // inclusive bin
+        uint64_t hist[3][kBins] = {};             // marginal histograms of the box's pixels
+        int32_t lower[3] = {0, 0, 0};             // inclusive bin
         int32_t upper[3] = {kBins, kBins, kBins}; // exclusive bin
     };
 
@@ -178,8 +178,7 @@ struct TRSQuantizer::TBoxSplit {
             if (L == n)
                 break;
             M += static_cast<double>(parent.hist[c][k]) * k / static_cast<double>(n);
-            const double score =
-                static_cast<double>(L) / static_cast<double>(n - L) * (m - M) * (m - M);
+            const double score = static_cast<double>(L) / static_cast<double>(n - L) * (m - M) * (m - M);
             if (score > best) {
                 best = score;
                 bestK = k;
@@ -214,8 +213,8 @@ struct TRSQuantizer::TBoxSplit {
         Box first[3], second[3];
         double score[3];
         for (int c = 0; c < 3; ++c)
-            score[c] = SplitAlong(box, c, first[c], second[c]) ? first[c].variance + second[c].variance
-                                                              : kNoSplit;
+            score[c] =
+                SplitAlong(box, c, first[c], second[c]) ? first[c].variance + second[c].variance : kNoSplit;
         int c;
         if (score[0] < kNoSplit && score[0] <= score[1] && score[0] <= score[2])
             c = 0;
@@ -282,8 +281,8 @@ struct TRSQuantizer::TBoxSplit {
 // sample of the pixels. Colours are held in 1/16 steps during learning.
 
 struct TRSQuantizer::TNeuralNet {
-    static constexpr int32_t kNetBiasShift = 4;  // colour values x 16
-    static constexpr int32_t kInitAlpha = 1024;  // alpha in 1/1024
+    static constexpr int32_t kNetBiasShift = 4; // colour values x 16
+    static constexpr int32_t kInitAlpha = 1024; // alpha in 1/1024
     static constexpr int32_t kRadiusBiasShift = 6;
     static constexpr int32_t kRadiusDec = 30;
     static constexpr int32_t kAlphaRadBias = 262144; // 1 << 18
@@ -316,8 +315,8 @@ struct TRSQuantizer::TNeuralNet {
             if (pixels < 2000)
                 samplefac = 1;
             else
-                samplefac = static_cast<int32_t>(
-                    std::clamp<int64_t>(Round(static_cast<double>(pixels - 2000) * 13.0 / 148000.0 + 2.0), 1, 30));
+                samplefac = static_cast<int32_t>(std::clamp<int64_t>(
+                    Round(static_cast<double>(pixels - 2000) * 13.0 / 148000.0 + 2.0), 1, 30));
         } else {
             samplefac = static_cast<int32_t>(Trunc((100.0 - quality) / 100.0 * 29.0)) + 1;
             samplefac = std::clamp(samplefac, 1, 30); // qualities outside 0..100

@@ -89,15 +89,26 @@ HSVSector HSVParts(int64_t H, int64_t S, int64_t V, int64_t scale) {
             V - V * S * (60 - f) / span};
 }
 
-template <typename Out>
-void SectorToRGB(const HSVSector& s, int64_t V, Out out) {
+template <typename Out> void SectorToRGB(const HSVSector& s, int64_t V, Out out) {
     switch (s.sector) {
-    case 0: out(V, s.t, s.p); break;
-    case 1: out(s.q, V, s.p); break;
-    case 2: out(s.p, V, s.t); break;
-    case 3: out(s.p, s.q, V); break;
-    case 4: out(s.t, s.p, V); break;
-    default: out(V, s.p, s.q); break;
+    case 0:
+        out(V, s.t, s.p);
+        break;
+    case 1:
+        out(s.q, V, s.p);
+        break;
+    case 2:
+        out(s.p, V, s.t);
+        break;
+    case 3:
+        out(s.p, s.q, V);
+        break;
+    case 4:
+        out(s.t, s.p, V);
+        break;
+    default:
+        out(V, s.p, s.q);
+        break;
     }
 }
 

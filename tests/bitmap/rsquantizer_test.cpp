@@ -13,8 +13,8 @@
 #include <random>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rsquantizer.h"
@@ -181,8 +181,8 @@ struct MethodCase {
 
 TEST(QuantizerPath, MethodFromTheSetting) {
     const MethodCase cases[] = {
-        {-1, 127, TRSQuantizer::kBoxSplit},      {-1, 128, TRSQuantizer::kNeuralNetwork},
-        {0, 16, TRSQuantizer::kNeuralNetwork},   {1, 256, TRSQuantizer::kBoxSplit},
+        {-1, 127, TRSQuantizer::kBoxSplit},    {-1, 128, TRSQuantizer::kNeuralNetwork},
+        {0, 16, TRSQuantizer::kNeuralNetwork}, {1, 256, TRSQuantizer::kBoxSplit},
         {7, 16, TRSQuantizer::kNeuralNetwork},
     };
     const auto colours = Distinct(300);
@@ -438,9 +438,8 @@ TEST_P(QuantizerPhoto, PsnrAndIndexes) {
     WritePPM((dir / "a.ppm").string(), b.Width(), b.Height(), orig);
     WritePPM((dir / "b.ppm").string(), b.Width(), b.Height(), out);
     const std::string err = (dir / "err.txt").string();
-    const int rc = RunProgram({"compare", "-metric", "PSNR", (dir / "a.ppm").string(),
-                               (dir / "b.ppm").string(), "null:"},
-                              err);
+    const int rc = RunProgram(
+        {"compare", "-metric", "PSNR", (dir / "a.ppm").string(), (dir / "b.ppm").string(), "null:"}, err);
     std::ifstream ef(err);
     std::stringstream text;
     text << ef.rdbuf();

@@ -30,8 +30,12 @@ TRGB MakeRGB(uint8_t r, uint8_t g, uint8_t b) {
     return c;
 }
 
-std::array<int, 3> A(TRGB c) { return {c.r, c.g, c.b}; }
-std::array<int, 3> A(TCIELab c) { return {c.l, c.a, c.b}; }
+std::array<int, 3> A(TRGB c) {
+    return {c.r, c.g, c.b};
+}
+std::array<int, 3> A(TCIELab c) {
+    return {c.l, c.a, c.b};
+}
 
 // ---------------------------------------------------------------------------
 // Fixed cases
@@ -199,7 +203,7 @@ TEST(ColorConvEdge, HexAndMinMax) {
 
     const int32_t triples[][5] = {
         // a, b, c, min, max
-        {1, 2, 3, 1, 3}, {3, 2, 1, 1, 3}, {2, 3, 1, 1, 3}, {2, 1, 3, 1, 3},
+        {1, 2, 3, 1, 3}, {3, 2, 1, 1, 3},    {2, 3, 1, 1, 3}, {2, 1, 3, 1, 3},
         {5, 5, 5, 5, 5}, {-4, 9, -4, -4, 9}, {7, 7, 2, 2, 7},
     };
     for (const auto& t : triples) {
@@ -326,7 +330,9 @@ class ColorConvReference : public ::testing::Test {
     static inline std::map<std::string, std::vector<RefCase>> cases;
 };
 
-int I(const std::string& s) { return std::stoi(s); }
+int I(const std::string& s) {
+    return std::stoi(s);
+}
 
 TEST_F(ColorConvReference, RGBToCIELab) {
     for (const auto& c : Of("RGBToCIELab")) {
@@ -412,7 +418,8 @@ TEST_F(ColorConvReference, YCbCrRGB48AndHex) {
     for (const auto& c : Of("RGBToRGB48")) {
         TRGB48 w;
         RGBToRGB48(w, MakeRGB(uint8_t(I(c.in[0])), uint8_t(I(c.in[1])), uint8_t(I(c.in[2]))));
-        ASSERT_EQ((std::array<int, 3>{w.r, w.g, w.b}), (std::array<int, 3>{I(c.out[0]), I(c.out[1]), I(c.out[2])}));
+        ASSERT_EQ((std::array<int, 3>{w.r, w.g, w.b}),
+                  (std::array<int, 3>{I(c.out[0]), I(c.out[1]), I(c.out[2])}));
     }
     for (const auto& c : Of("ColorToHex"))
         ASSERT_EQ(ColorToHex(static_cast<TColor>(std::stoll(c.in[0]))), c.out[0]) << c.in[0];
