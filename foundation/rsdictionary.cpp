@@ -641,11 +641,13 @@ void TRSDictionary::AddMerged(std::string_view Key, std::unique_ptr<TObject> Val
         list->Add(std::move(Value));
         return;
     }
-    // The second value under a key: both go into a list that takes the entry's place.
+    // The second value under a key: the entry is taken out and a list of the old and the
+    // new value goes in under the key as now spelled (at the tail of its chain, which the
+    // enumeration order of written texts shows).
     auto list = std::make_unique<TRSDictionaryList>();
-    list->Add(std::move(e->value));
+    list->Add(Extract(Key));
     list->Add(std::move(Value));
-    e->value = std::move(list);
+    Put(Key, std::move(list));
 }
 
 TRSDictionaryBucket* TRSDictionary::FindRecursive(std::string_view Key) const {

@@ -529,6 +529,12 @@ TEST(RSDictionaryParserTest, JSONValuesAndDuplicates) {
     EXPECT_EQ(d->GetList("l")->Count(), 0);
     EXPECT_TRUE(d->GetDictionary("o")->IsEmpty());
 
+    // The key that became a list moves to the end of its chain: with two buckets "a" and
+    // "c" share one.
+    TRSDictionary two(2, true);
+    TRSDictionaryParser(R"({"a":1,"c":2,"A":3,"a":4})").Parse(two);
+    EXPECT_EQ(two.Dump(TRSDictionaryParserLang::rsplJSON), R"({"c":2,"A":3,"a":[1,4]})");
+
     // Merging into a dictionary that has the key turns it into a list.
     TRSDictionary m;
     m.Insert("k", "old");
