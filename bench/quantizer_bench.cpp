@@ -18,11 +18,12 @@ namespace {
 constexpr int32_t kW = 2000;
 constexpr int32_t kH = 1500;
 
-// A photograph-like test image: smooth colour gradients with a little noise.
-void MakePhoto(TRSBitmap& b, int32_t w, int32_t h) {
+// A photograph-like test image: smooth colour gradients with noise of +-amplitude (6 gives
+// about 1.6 million distinct colours in 3 megapixels, 1 far fewer).
+void MakePhoto(TRSBitmap& b, int32_t w, int32_t h, int amplitude = 6) {
     b.Allocate(w, h, TRSPixelFormat::rs24RGB);
     std::mt19937 rng(42);
-    std::uniform_int_distribution<int> noise(-6, 6);
+    std::uniform_int_distribution<int> noise(-amplitude, amplitude);
     for (int32_t y = 0; y < h; ++y) {
         auto* row = static_cast<TRGB*>(b.GetScanLine(y));
         for (int32_t x = 0; x < w; ++x) {
@@ -38,10 +39,11 @@ void MakePhoto(TRSBitmap& b, int32_t w, int32_t h) {
     }
 }
 
-TRSBitmap& Photo() {
-    static TRSBitmap b;
+TRSBitmap& Photo(int amplitude = 6) {
+    static TRSBitmap noisy, clean;
+    TRSBitmap& b = amplitude == 6 ? noisy : clean;
     if (b.IsEmpty())
-        MakePhoto(b, kW, kH);
+        MakePhoto(b, kW, kH, amplitude);
     return b;
 }
 
@@ -64,8 +66,8 @@ BENCHMARK_CAPTURE(BM_Build, Network, 0)->Arg(256)->Arg(64)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Build, BoxSplit, 1)->Arg(256)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // Mapping every pixel through GetRGBIndexes, row by row.
-void BM_Map(benchmark::State& st, int32_t algorithm) {
-    TRSBitmap& b = Photo();
+void BM_Map(benchmark::State& st, int32_t algorithm, int amplitude) {
+    TRSBitmap& b = Photo(amplitude);
     Algorithm a(algorithm);
     std::vector<TRGB> map(256);
     TRSQuantizer q(&b, map, 256);
@@ -77,8 +79,9 @@ void BM_Map(benchmark::State& st, int32_t algorithm) {
     }
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * b.ImageSize());
 }
-BENCHMARK_CAPTURE(BM_Map, Network, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Map, BoxSplit, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Map, Network, 0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Map, NetworkLowNoise, 0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Map, BoxSplit, 1, 6)->Unit(benchmark::kMillisecond);
 
 // An image of 200 distinct colours: the exact path, scan and lookups.
 void BM_ExactBuildAndMap(benchmark::State& st) {

@@ -476,22 +476,32 @@ struct TRSQuantizer::TNeuralNet {
             netindex[j] = maxnetpos;
     }
 
-    // Results of Search by colour, filled as colours are met: entry = 1 << 32 | key << 8 |
-    // index, 0 when empty. Relaxed atomics: any thread may fill or read an entry, and an
-    // entry only ever holds a correct result for its own colour.
-    static constexpr uint32_t kCacheBits = 17;
-    std::unique_ptr<std::atomic<uint64_t>[]> cache =
-        std::make_unique<std::atomic<uint64_t>[]>(size_t(1) << kCacheBits);
+    // Results of Search by colour, filled as colours are met. The colour is scrambled by a
+    // bijection of the 24-bit values; its low cacheBits bits pick the entry, which holds
+    // 1 << 31 | the other bits << 8 | index (0 when empty). The table grows with the image
+    // (64 KB to 8 MB). Relaxed atomics: any thread may fill or read an entry, and an entry
+    // only ever holds a correct result for its own colour.
+    uint32_t cacheBits = 14;
+    std::unique_ptr<std::atomic<uint32_t>[]> cache;
+
+    void MakeCache() {
+        const int64_t pixels = static_cast<int64_t>(width) * height;
+        cacheBits = 14;
+        while (cacheBits < 21 && (int64_t(1) << (cacheBits + 2)) < pixels)
+            ++cacheBits;
+        cache = std::make_unique<std::atomic<uint32_t>[]>(size_t(1) << cacheBits);
+    }
 
     int32_t CachedSearch(TRGB c) const {
         const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-        const uint64_t tag = (uint64_t(1) << 32) | (uint64_t(rgb) << 8);
-        std::atomic<uint64_t>& slot = cache[((rgb * 2654435761u) >> (32 - kCacheBits))];
-        const uint64_t e = slot.load(std::memory_order_relaxed);
-        if ((e & ~uint64_t(0xFF)) == tag)
+        const uint32_t mixed = (rgb * 0x9E3779B1u) & 0xFFFFFFu; // odd factor: a bijection mod 2^24
+        const uint32_t tag = (1u << 31) | ((mixed >> cacheBits) << 8);
+        std::atomic<uint32_t>& slot = cache[mixed & ((1u << cacheBits) - 1)];
+        const uint32_t e = slot.load(std::memory_order_relaxed);
+        if ((e & ~0xFFu) == tag)
             return static_cast<int32_t>(e & 0xFF);
         const int32_t idx = Search(c.b, c.g, c.r);
-        slot.store(tag | uint64_t(idx), std::memory_order_relaxed);
+        slot.store(tag | uint32_t(idx), std::memory_order_relaxed);
         return idx;
     }
 
@@ -573,6 +583,7 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
             fNet->Learn(src);
             fNet->Unbias(ColorMap);
             fNet->BuildIndex();
+            fNet->MakeCache();
         }
         fPath = TPath::Reduced;
     } else if (pf == TRSPixelFormat::rs8p) {
