@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "rscodecs_register.h"
 #include "rssettings.h"
+#include "rsstartup.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
 #include "sysinfo.h"
@@ -72,13 +74,13 @@ bool CheckOne(int32_t w, int32_t h, int64_t minFileSize) {
 } // namespace
 
 int main(int argc, char** argv) {
+    RegisterCodecsUnits();
+    TRSStaticUnitsScope components;
     PrintInfo();
     if (argc > 1 && std::strcmp(argv[1], "check") == 0) {
         std::printf("Storage check\n");
         bool ok = CheckOne(4000, 3000, INT64_MAX) && CheckOne(4000, 3000, 0);
-        FreeGlobalSettings();
         return ok ? 0 : 1;
     }
-    FreeGlobalSettings();
     return 0;
 }
