@@ -21,7 +21,9 @@ constexpr int32_t kFirstFree = 258;
 constexpr int32_t kMinBits = 9;
 constexpr int32_t kMaxBits = 12;
 constexpr int32_t kTableSize = 1 << kMaxBits; // 4096 codes
-constexpr size_t kOutBlock = 254;
+// Output is gathered and written in blocks of this size (not a few hundred bytes at a
+// time: on a file stream every write is a system call).
+constexpr size_t kOutBlock = 16 * 1024;
 
 // ---------------------------------------------------------------------------
 // Decoder.
@@ -293,10 +295,13 @@ class TIFFLZWEncoderState {
             Flush(Out);
     }
 
+    // Writes the gathered bytes; the block is empty afterwards even when the stream
+    // raises, so that the state stays sound for the end call that frees it.
     void Flush(TStream& Out) {
-        if (fBlockLen > 0)
-            Out.WriteBuffer(fBlock.data(), static_cast<int64_t>(fBlockLen));
+        const size_t n = fBlockLen;
         fBlockLen = 0;
+        if (n > 0)
+            Out.WriteBuffer(fBlock.data(), static_cast<int64_t>(n));
     }
 
     uint32_t fAcc = 0;

@@ -154,6 +154,26 @@ TEST(TIFFLZWEncoder, StringsRunAcrossRowCallsAsInOneCall) {
     EXPECT_EQ(EncodeStrip(data, 7), EncodeStrip(data, 5000));
 }
 
+// A stream that takes nothing: every write fails.
+class TFullStream : public TStream {
+  public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+};
+
+TEST(TIFFLZWEncoder, WriteErrorsReachTheCallerAndTheEndCallStillFreesTheState) {
+    const Bytes noise = Pattern(100000, 6, 0);
+    TFullStream full;
+    void* id = nullptr;
+    EXPECT_THROW(TIFFLZWCompress(noise.data(), static_cast<int32_t>(noise.size()), full, id), EWriteError);
+    ASSERT_NE(id, nullptr);
+    EXPECT_THROW(TIFFLZWCompress(nullptr, 0, full, id), EWriteError);
+    EXPECT_EQ(id, nullptr); // freed all the same (the leak checker watches)
+    Bytes pix = noise;
+    EXPECT_THROW(GIFLZWCompress(full, 100, 1000, false, pix.data(), 8), EWriteError);
+}
+
 TEST(TIFFLZWEncoder, EndCallWithoutAStripDoesNothing) {
     TMemoryStream s;
     void* id = nullptr;
