@@ -21,10 +21,18 @@ std::string MakeJSON(int N) {
             t += ',';
         t += "\"Key" + std::to_string(i) + "\":";
         switch (i % 4) {
-        case 0: t += "\"value with \\\"quotes\\\" " + std::to_string(i) + "\""; break;
-        case 1: t += std::to_string(i * 37); break;
-        case 2: t += std::to_string(i) + ".25"; break;
-        case 3: t += "{\"a\":[1,2,3],\"b\":true}"; break;
+        case 0:
+            t += "\"value with \\\"quotes\\\" " + std::to_string(i) + "\"";
+            break;
+        case 1:
+            t += std::to_string(i * 37);
+            break;
+        case 2:
+            t += std::to_string(i) + ".25";
+            break;
+        case 3:
+            t += "{\"a\":[1,2,3],\"b\":true}";
+            break;
         }
     }
     return t + "}";
@@ -56,7 +64,8 @@ BENCHMARK(BM_DictionaryDumpJSON)->Arg(30)->Arg(1000)->Arg(100000);
 void BM_DictionaryParseXML(benchmark::State& state) {
     std::string text = "<?xml version=\"1.0\"?><root>";
     for (int i = 0; i < state.range(0); ++i)
-        text += "<item id=\"" + std::to_string(i) + "\"><name>n &amp; " + std::to_string(i) + "</name></item>";
+        text +=
+            "<item id=\"" + std::to_string(i) + "\"><name>n &amp; " + std::to_string(i) + "</name></item>";
     text += "</root>";
     for (auto _ : state) {
         TRSDictionary d;

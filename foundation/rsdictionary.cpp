@@ -18,7 +18,9 @@ constexpr uint32_t kMaxBuckets = 1u << 22;
 // texts parse in linear time while the chains keep the enumeration order.
 constexpr int32_t kIndexThreshold = 64;
 
-char UpAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char UpAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string UpperAscii(std::string_view S) {
     std::string r(S);
@@ -27,7 +29,9 @@ std::string UpperAscii(std::string_view S) {
     return r;
 }
 
-bool IsWhite(char c) { return c == 8 || c == 9 || c == 10 || c == 13 || c == 32; }
+bool IsWhite(char c) {
+    return c == 8 || c == 9 || c == 10 || c == 13 || c == 32;
+}
 
 // Calls F with each UTF-16 code unit of the UTF-8 text.
 template <typename F> void ForEachUTF16Unit(std::string_view S, F&& f) {
@@ -105,13 +109,27 @@ void AppendJSONEscaped(std::string& Out, std::string_view Raw) {
     for (char ch : Raw) {
         const uint8_t c = static_cast<uint8_t>(ch);
         switch (c) {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\b': Out += "\\b"; break;
-        case '\f': Out += "\\f"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        case '\t': Out += "\\t"; break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\b':
+            Out += "\\b";
+            break;
+        case '\f':
+            Out += "\\f";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 Out += "\\u00";
@@ -124,15 +142,16 @@ void AppendJSONEscaped(std::string& Out, std::string_view Raw) {
 }
 
 bool IsXMLChar(uint32_t cp) {
-    return cp == 9 || cp == 10 || cp == 13 || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
-           (cp >= 0x10000 && cp <= 0x10FFFF);
+    return cp == 9 || cp == 10 || cp == 13 || (cp >= 0x20 && cp <= 0xD7FF) ||
+           (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
 bool IsNameStartChar(uint32_t cp) {
     return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_' || (cp >= 0xC0 && cp <= 0xD6) ||
            (cp >= 0xD8 && cp <= 0xF6) || (cp >= 0xF8 && cp <= 0x2FF) || (cp >= 0x370 && cp <= 0x37D) ||
-           (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) || (cp >= 0x2070 && cp <= 0x218F) ||
-           (cp >= 0x2C00 && cp <= 0x2FEF) || (cp >= 0x3001 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFDCF) ||
+           (cp >= 0x37F && cp <= 0x1FFF) || (cp >= 0x200C && cp <= 0x200D) ||
+           (cp >= 0x2070 && cp <= 0x218F) || (cp >= 0x2C00 && cp <= 0x2FEF) ||
+           (cp >= 0x3001 && cp <= 0xD7FF) || (cp >= 0xF900 && cp <= 0xFDCF) ||
            (cp >= 0xFDF0 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0xEFFFF);
 }
 
@@ -331,7 +350,7 @@ void DumpValueJSON(const TObject& V, std::string& Out) {
         }
         Out += ']';
     } else {
-        Out += "null";  // other objects have no JSON form (the reader gives 0 for either)
+        Out += "null"; // other objects have no JSON form (the reader gives 0 for either)
     }
 }
 
@@ -400,7 +419,8 @@ void DumpValueStructure(const TObject& V, std::string& Out, int Indent) {
     } else if (auto* d = dynamic_cast<const TRSDictionaryValueDouble*>(&V)) {
         StructureLine(Out, Indent, "TRSDictionaryValueDouble(" + FloatToStrDotW(d->value) + ")");
     } else if (auto* b = dynamic_cast<const TRSDictionaryValueBoolean*>(&V)) {
-        StructureLine(Out, Indent, b->value ? "TRSDictionaryValueBoolean(true)" : "TRSDictionaryValueBoolean(false)");
+        StructureLine(Out, Indent,
+                      b->value ? "TRSDictionaryValueBoolean(true)" : "TRSDictionaryValueBoolean(false)");
     } else if (auto* dict = dynamic_cast<const TRSDictionary*>(&V)) {
         StructureLine(Out, Indent, "TRSDictionary(");
         DumpDictStructure(*dict, Out, Indent + 2);
@@ -431,7 +451,8 @@ std::unique_ptr<TObject> CloneValue(const TObject& V) {
         return copy;
     }
     if (auto* dict = dynamic_cast<const TRSDictionary*>(&V)) {
-        auto copy = std::make_unique<TRSDictionary>(dict->BucketCount(), dict->HashFunction(), dict->CaseSensitive());
+        auto copy =
+            std::make_unique<TRSDictionary>(dict->BucketCount(), dict->HashFunction(), dict->CaseSensitive());
         copy->Assign(*dict);
         return copy;
     }
@@ -480,7 +501,9 @@ uint32_t MurmurHashWide(std::u16string_view Text, uint32_t Seed) {
     return h;
 }
 
-uint32_t MurmurHashWide(std::string_view Text, uint32_t Seed) { return MurmurHashWide(UTF8ToUTF16(Text), Seed); }
+uint32_t MurmurHashWide(std::string_view Text, uint32_t Seed) {
+    return MurmurHashWide(UTF8ToUTF16(Text), Seed);
+}
 
 bool IsSecretDictionaryKey(std::string_view Key) {
     static constexpr std::string_view kWord = "PASSWORD";
@@ -505,7 +528,9 @@ TRSDictionary::TRSDictionary(uint32_t Buckets, TRSStrHashFunction HashFunction, 
     : m_bucketCount(Buckets), m_hashFunction(HashFunction ? HashFunction : &RSDefaultStrHash),
       m_caseSensitive(CaseSensitive) {}
 
-TRSDictionary::~TRSDictionary() { Clear(); }
+TRSDictionary::~TRSDictionary() {
+    Clear();
+}
 
 void TRSDictionary::InitBuckets() {
     if (m_initDone)
@@ -617,7 +642,9 @@ TRSDictionaryBucket* TRSDictionary::Put(std::string_view Key, std::unique_ptr<TO
     return raw;
 }
 
-void TRSDictionary::Insert(std::string_view Key, std::unique_ptr<TObject> Value) { Put(Key, std::move(Value)); }
+void TRSDictionary::Insert(std::string_view Key, std::unique_ptr<TObject> Value) {
+    Put(Key, std::move(Value));
+}
 void TRSDictionary::Insert(std::string_view Key, std::string Value) {
     Put(Key, std::make_unique<TRSDictionaryValueWideString>(std::move(Value)));
 }
@@ -678,9 +705,13 @@ TObject* TRSDictionary::Get(std::string_view Key, bool Silent, bool Recursive) c
     throw ERSException(Format("Key \"%s\" not found", {Key}));
 }
 
-bool TRSDictionary::HasKey(std::string_view Key, bool Recursive) const { return Get(Key, true, Recursive) != nullptr; }
+bool TRSDictionary::HasKey(std::string_view Key, bool Recursive) const {
+    return Get(Key, true, Recursive) != nullptr;
+}
 
-TObject* TRSDictionary::Require(std::string_view Key, bool Recursive) const { return Get(Key, false, Recursive); }
+TObject* TRSDictionary::Require(std::string_view Key, bool Recursive) const {
+    return Get(Key, false, Recursive);
+}
 
 std::string TRSDictionary::GetString(std::string_view Key, bool Recursive) const {
     TObject* v = Require(Key, Recursive);
@@ -822,9 +853,15 @@ void TRSDictionary::Assign(const TRSDictionary& Source) {
 std::string TRSDictionary::Dump(TRSDictionaryParserLang DumpType) const {
     std::string out;
     switch (DumpType) {
-    case TRSDictionaryParserLang::rsplJSON: DumpDictJSON(*this, out); break;
-    case TRSDictionaryParserLang::rsplXML: DumpDictXML(*this, out); break;
-    case TRSDictionaryParserLang::rsplStructure: DumpDictStructure(*this, out, 0); break;
+    case TRSDictionaryParserLang::rsplJSON:
+        DumpDictJSON(*this, out);
+        break;
+    case TRSDictionaryParserLang::rsplXML:
+        DumpDictXML(*this, out);
+        break;
+    case TRSDictionaryParserLang::rsplStructure:
+        DumpDictStructure(*this, out, 0);
+        break;
     }
     return out;
 }
@@ -872,8 +909,9 @@ char TRSDictionaryParser::PeekChar() {
 
 std::string TRSDictionaryParser::ReadToken() {
     SkipSpace();
-    const std::string_view specials =
-        m_lang == TRSDictionaryParserLang::rsplXML ? std::string_view("\"'/<=>?") : std::string_view("\",:[]{}");
+    const std::string_view specials = m_lang == TRSDictionaryParserLang::rsplXML
+                                          ? std::string_view("\"'/<=>?")
+                                          : std::string_view("\",:[]{}");
     const size_t start = m_textPos;
     while (m_textPos < m_text.size() && !IsWhite(m_text[m_textPos]) &&
            specials.find(m_text[m_textPos]) == std::string_view::npos)
@@ -911,24 +949,39 @@ std::string TRSDictionaryParser::ReadQuoted() {
         }
         const char e = t[m_textPos];
         switch (e) {
-        case '"': case '\\': case '/': out += e, ++m_textPos; break;
-        case 'b': out += '\b', ++m_textPos; break;
-        case 'f': out += '\f', ++m_textPos; break;
-        case 'n': out += '\n', ++m_textPos; break;
-        case 'r': out += '\r', ++m_textPos; break;
-        case 't': out += '\t', ++m_textPos; break;
+        case '"':
+        case '\\':
+        case '/':
+            out += e, ++m_textPos;
+            break;
+        case 'b':
+            out += '\b', ++m_textPos;
+            break;
+        case 'f':
+            out += '\f', ++m_textPos;
+            break;
+        case 'n':
+            out += '\n', ++m_textPos;
+            break;
+        case 'r':
+            out += '\r', ++m_textPos;
+            break;
+        case 't':
+            out += '\t', ++m_textPos;
+            break;
         case 'u': {
             int64_t u = ParseHex(t, m_textPos + 1, 4);
             if (u < 0) {
-                out += c;  // not an escape: kept as written
+                out += c; // not an escape: kept as written
                 break;
             }
             m_textPos += 5;
             uint32_t cp = static_cast<uint32_t>(u);
             if (cp >= 0xD800 && cp <= 0xDBFF) {
-                const int64_t lo = (m_textPos + 1 < t.size() && t[m_textPos] == '\\' && t[m_textPos + 1] == 'u')
-                                       ? ParseHex(t, m_textPos + 2, 4)
-                                       : -1;
+                const int64_t lo =
+                    (m_textPos + 1 < t.size() && t[m_textPos] == '\\' && t[m_textPos + 1] == 'u')
+                        ? ParseHex(t, m_textPos + 2, 4)
+                        : -1;
                 if (lo >= 0xDC00 && lo <= 0xDFFF) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + static_cast<uint32_t>(lo - 0xDC00);
                     m_textPos += 6;
@@ -945,11 +998,11 @@ std::string TRSDictionaryParser::ReadQuoted() {
             if (e == q) {
                 out += e, ++m_textPos;
             } else {
-                out += c;  // older texts escaped nothing else: the backslash stays
+                out += c; // older texts escaped nothing else: the backslash stays
             }
         }
     }
-    Abort();  // no closing quote
+    Abort(); // no closing quote
     return {};
 }
 
@@ -1144,7 +1197,7 @@ void TRSDictionaryParser::ParseXMLLevel(TRSDictionary& Target, int32_t Depth) {
             continue;
         const char c = PeekChar();
         if (c == '/') {
-            m_textPos = lt;  // the caller reads the closing tag
+            m_textPos = lt; // the caller reads the closing tag
             break;
         }
         if (c == '?') {

@@ -71,7 +71,7 @@ uint32_t RSDefaultStrHash(std::string_view Key, uint32_t Buckets);
 
 // One entry of a bucket chain. Destroying an entry frees its value.
 struct TRSDictionaryBucket {
-    std::string key;  // spelling given at first insertion
+    std::string key; // spelling given at first insertion
     std::unique_ptr<TObject> value;
     std::unique_ptr<TRSDictionaryBucket> next;
 };

@@ -42,7 +42,9 @@ void TRSList::ClearBlock() {
     fChanged.Clear();
 }
 
-void TRSList::Clear() { ClearBlock(); }
+void TRSList::Clear() {
+    ClearBlock();
+}
 
 void TRSList::Reallocate(int32_t NewCapacity, int32_t Keep) {
     std::unique_ptr<uint8_t[]> block = AllocBytes(static_cast<int64_t>(NewCapacity) * fItemSize);
@@ -93,8 +95,8 @@ void TRSList::InsertRaw(int32_t Index, const void* Item) {
     std::unique_ptr<uint8_t[]> block = AllocBytes((static_cast<int64_t>(fCount) + 1) * fItemSize);
     std::memcpy(block.get(), fData.get(), static_cast<size_t>(Index) * is);
     std::memcpy(block.get() + static_cast<size_t>(Index) * is, Item, is);
-    std::memcpy(block.get() + (static_cast<size_t>(Index) + 1) * is, fData.get() + static_cast<size_t>(Index) * is,
-                static_cast<size_t>(fCount - Index) * is);
+    std::memcpy(block.get() + (static_cast<size_t>(Index) + 1) * is,
+                fData.get() + static_cast<size_t>(Index) * is, static_cast<size_t>(fCount - Index) * is);
     fData = std::move(block);
     ++fCount;
     fCapacity = fCount;
@@ -109,7 +111,8 @@ void TRSList::Delete(int32_t Index) {
     if (block) {
         std::memcpy(block.get(), fData.get(), static_cast<size_t>(Index) * is);
         std::memcpy(block.get() + static_cast<size_t>(Index) * is,
-                    fData.get() + (static_cast<size_t>(Index) + 1) * is, static_cast<size_t>(fCount - Index - 1) * is);
+                    fData.get() + (static_cast<size_t>(Index) + 1) * is,
+                    static_cast<size_t>(fCount - Index - 1) * is);
     }
     fData = std::move(block);
     --fCount;
@@ -220,7 +223,9 @@ bool TRSIntegerMap::Insert(int32_t Key) {
     return Insert(Key, item);
 }
 
-bool TRSIntegerMap::KeyExists(int32_t Key) const { return Find(Key) != nullptr; }
+bool TRSIntegerMap::KeyExists(int32_t Key) const {
+    return Find(Key) != nullptr;
+}
 
 void TRSIntegerMap::Clear() {
     std::fill(fItems.begin(), fItems.end(), nullptr);
@@ -242,7 +247,9 @@ bool TRSIntegerMap::SeekBucket(int32_t From) {
     return false;
 }
 
-bool TRSIntegerMap::IterateBegin() { return SeekBucket(0); }
+bool TRSIntegerMap::IterateBegin() {
+    return SeekBucket(0);
+}
 
 bool TRSIntegerMap::IterateNext() {
     if (!fIterateItem)

@@ -251,7 +251,7 @@ class TRSIntegerMap : public TObject {
     bool SeekBucket(int32_t From);
 
     std::vector<TRSIntegerMapItem*> fItems;
-    std::deque<TRSIntegerMapItem> fPool;  // owns the entries; stable addresses
+    std::deque<TRSIntegerMapItem> fPool; // owns the entries; stable addresses
     int32_t fIterateIndex = 0;
     TRSIntegerMapItem* fIterateItem = nullptr;
     int32_t fKeysCount = 0;
@@ -260,9 +260,9 @@ class TRSIntegerMap : public TObject {
 // The map keyed by colour: the key is R shl 16 or G shl 8 or B.
 class TRSRGBMap : public TRSIntegerMap {
   public:
-    using TRSIntegerMap::TRSIntegerMap;
     using TRSIntegerMap::Insert;
     using TRSIntegerMap::KeyExists;
+    using TRSIntegerMap::TRSIntegerMap;
 
     static int32_t KeyOf(const TRGB& C) { return (C.r << 16) | (C.g << 8) | C.b; }
     bool Insert(const TRGB& Key) { return TRSIntegerMap::Insert(KeyOf(Key)); }

@@ -87,8 +87,9 @@ const std::vector<std::string>& HostileStrings() {
 std::string XMLCarried(const std::string& S) {
     std::string r;
     for (char c : S)
-        r += (static_cast<uint8_t>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ? std::string("\xEF\xBF\xBD")
-                                                                                   : std::string(1, c);
+        r += (static_cast<uint8_t>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                 ? std::string("\xEF\xBF\xBD")
+                 : std::string(1, c);
     return r;
 }
 
@@ -134,7 +135,7 @@ TEST(RSDictionaryTest, EraseExtractAndClear) {
     d.Insert("b", 2);
     std::unique_ptr<TObject> v = d.Extract("A");
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(StrValue(v.get()), "x");  // still alive, owned by the caller
+    EXPECT_EQ(StrValue(v.get()), "x"); // still alive, owned by the caller
     EXPECT_EQ(d.Extract("a"), nullptr);
     EXPECT_TRUE(d.Erase("b"));
     EXPECT_FALSE(d.Erase("b"));
@@ -208,7 +209,8 @@ TEST(RSDictionaryTest, LargeDictionaryKeepsChainOrder) {
 }
 
 TEST(RSDictionaryTest, BucketCountBecomesPrime) {
-    for (auto [asked, used] : {std::pair<uint32_t, uint32_t>{103, 103}, {100, 101}, {0, 2}, {1, 2}, {2, 2}, {9, 11}}) {
+    for (auto [asked, used] :
+         {std::pair<uint32_t, uint32_t>{103, 103}, {100, 101}, {0, 2}, {1, 2}, {2, 2}, {9, 11}}) {
         TRSDictionary d(asked);
         d.Insert("x", 1);
         EXPECT_EQ(d.BucketCount(), used) << asked;
@@ -292,7 +294,7 @@ TEST(RSDictionaryTest, RecursiveLookupIsDepthFirstAndSilentInside) {
     TRSDictionary d(103, true);
     auto list = std::make_unique<TRSDictionaryList>();
     auto first = std::make_unique<TRSDictionary>();
-    first->Insert("other", 0);  // lacks the key: the search must go on, not raise
+    first->Insert("other", 0); // lacks the key: the search must go on, not raise
     auto second = std::make_unique<TRSDictionary>();
     second->Insert("deep", "second");
     auto third = std::make_unique<TRSDictionary>();
@@ -332,7 +334,7 @@ TEST(RSDictionaryTest, AssignClonesDeeply) {
     src.GetDictionary("inner")->Insert("k", true);
     EXPECT_FALSE(dst.GetDictionary("inner")->GetBoolean("k"));
 
-    dst.Assign(dst);  // self-assignment keeps everything
+    dst.Assign(dst); // self-assignment keeps everything
     EXPECT_EQ(dst.Count(), 3);
 
     TRSDictionary empty(103, false);
@@ -417,8 +419,11 @@ TEST(RSDictionaryTest, PasswordEntriesAreNeverWritten) {
     }
     // Still available in memory.
     EXPECT_EQ(d.GetString("pdf:password"), "hunter2");
-    for (auto [key, secret] : {std::pair<const char*, bool>{"Password", true}, {"xPaSsWoRdx", true},
-                               {"Pass word", false}, {"passwd", false}, {"", false}})
+    for (auto [key, secret] : {std::pair<const char*, bool>{"Password", true},
+                               {"xPaSsWoRdx", true},
+                               {"Pass word", false},
+                               {"passwd", false},
+                               {"", false}})
         EXPECT_EQ(IsSecretDictionaryKey(key), secret) << key;
 }
 
@@ -469,8 +474,8 @@ TEST(RSDictionaryTest, JSONPassesJqWithTheSameStrings) {
         d.Insert(s, s);
         WriteFile(dir.File("in.json"), d.Dump(TRSDictionaryParserLang::rsplJSON));
         std::string out;
-        ASSERT_EQ(RunTool({"jq", "-j", "to_entries[0] | .key + \"|\" + .value", dir.File("in.json")}, dir.File("out"),
-                          &out),
+        ASSERT_EQ(RunTool({"jq", "-j", "to_entries[0] | .key + \"|\" + .value", dir.File("in.json")},
+                          dir.File("out"), &out),
                   0)
             << d.Dump(TRSDictionaryParserLang::rsplJSON);
         EXPECT_EQ(out, s + "|" + s);
@@ -497,7 +502,8 @@ TEST(RSDictionaryTest, XMLPassesXmllintWithTheSameStrings) {
         EXPECT_EQ(RunTool({"xmllint", "--noout", dir.File("one.xml")}, dir.File("out")), 0) << xml;
         WriteFile(dir.File("in.xml"), "<r>" + xml + xml + "</r>");
         std::string out;
-        ASSERT_EQ(RunTool({"xmllint", "--xpath", "string(/r/*[1])", dir.File("in.xml")}, dir.File("out"), &out), 0)
+        ASSERT_EQ(
+            RunTool({"xmllint", "--xpath", "string(/r/*[1])", dir.File("in.xml")}, dir.File("out"), &out), 0)
             << xml;
         EXPECT_EQ(out, XMLCarried(s) + "\n") << xml;
     }
@@ -506,7 +512,8 @@ TEST(RSDictionaryTest, XMLPassesXmllintWithTheSameStrings) {
 // =========================================================================== parsing
 
 TEST(RSDictionaryParserTest, JSONValuesAndDuplicates) {
-    auto d = TRSDictionaryParser(R"(  {"a":1,"a":2, "a" : 3, "f":2.50, "t":true, "n":null, "e":1e5, "big":3000000000,
+    auto d = TRSDictionaryParser(
+                 R"(  {"a":1,"a":2, "a" : 3, "f":2.50, "t":true, "n":null, "e":1e5, "big":3000000000,
         "neg":-12, "hex":"$10", 'sq':"v", "l":[], "o":{}, "x":-1.5E-3})")
                  .Parse();
     TRSDictionaryList* a = d->GetList("a");
@@ -518,8 +525,9 @@ TEST(RSDictionaryParserTest, JSONValuesAndDuplicates) {
         double value;
         bool isDouble;
     };
-    for (const Expect& x : {Expect{"f", 2.5, true}, Expect{"n", 0, false}, Expect{"e", 1e5, true},
-                            Expect{"big", 3e9, true}, Expect{"neg", -12, false}, Expect{"x", -1.5e-3, true}}) {
+    for (const Expect& x :
+         {Expect{"f", 2.5, true}, Expect{"n", 0, false}, Expect{"e", 1e5, true}, Expect{"big", 3e9, true},
+          Expect{"neg", -12, false}, Expect{"x", -1.5e-3, true}}) {
         TObject* v = d->Get(x.key);
         EXPECT_EQ(dynamic_cast<TRSDictionaryValueDouble*>(v) != nullptr, x.isDouble) << x.key;
         EXPECT_DOUBLE_EQ(d->GetDouble(x.key), x.value) << x.key;
@@ -547,7 +555,8 @@ TEST(RSDictionaryParserTest, JSONValuesAndDuplicates) {
 TEST(RSDictionaryParserTest, OlderEscapingStillReads) {
     TRSDictionary d;
     // Older writers escaped only the quote: other backslashes stand for themselves.
-    ASSERT_TRUE(d.Parse(R"({"path":"C:\Photos\2024","q":"say \"hi\"","u":"\u00e9\ud83d\ude00","bad":"\uZZ"})"));
+    ASSERT_TRUE(
+        d.Parse(R"({"path":"C:\Photos\2024","q":"say \"hi\"","u":"\u00e9\ud83d\ude00","bad":"\uZZ"})"));
     EXPECT_EQ(d.GetString("path"), "C:\\Photos\\2024");
     EXPECT_EQ(d.GetString("q"), "say \"hi\"");
     EXPECT_EQ(d.GetString("u"), "\xc3\xa9\xf0\x9f\x98\x80");
@@ -564,8 +573,10 @@ TEST(RSDictionaryParserTest, XMLElementsAttributesAndText) {
                   ->GetString("#text"),
               "5");
 
-    auto a = TRSDictionaryParser(R"(<?xml version="1.0"?><!-- note --><a x='1' y="&lt;2&gt;">hi &amp; bye<![CDATA[ <raw&> ]]></a><e/><e/>)")
-                 .Parse();
+    auto a =
+        TRSDictionaryParser(
+            R"(<?xml version="1.0"?><!-- note --><a x='1' y="&lt;2&gt;">hi &amp; bye<![CDATA[ <raw&> ]]></a><e/><e/>)")
+            .Parse();
     EXPECT_EQ(a->GetDictionary("xml")->GetString("version"), "1.0");
     TRSDictionary* el = a->GetDictionary("a");
     EXPECT_EQ(el->GetString("x"), "1");
@@ -649,10 +660,18 @@ TEST(RSDictionaryParserTest, MutatedInputsNeverCrash) {
         for (int e = 0; e < edits && !t.empty(); ++e) {
             const size_t pos = rng() % t.size();
             switch (rng() % 4) {
-            case 0: t[pos] = alphabet[rng() % alphabet.size()]; break;
-            case 1: t.erase(pos, 1 + rng() % 4); break;
-            case 2: t.insert(pos, 1, alphabet[rng() % alphabet.size()]); break;
-            case 3: t.insert(pos, t.substr(rng() % t.size(), rng() % 16)); break;
+            case 0:
+                t[pos] = alphabet[rng() % alphabet.size()];
+                break;
+            case 1:
+                t.erase(pos, 1 + rng() % 4);
+                break;
+            case 2:
+                t.insert(pos, 1, alphabet[rng() % alphabet.size()]);
+                break;
+            case 3:
+                t.insert(pos, t.substr(rng() % t.size(), rng() % 16));
+                break;
             }
         }
         TRSDictionary d;
@@ -672,10 +691,13 @@ TEST(RSDictionaryParserTest, MutatedInputsNeverCrash) {
 TEST(RSDictionaryTest, MurmurHashWide) {
     EXPECT_EQ(MurmurHashWide(std::string_view(""), 0), 0u);
     // Units 3 and 4 of each group of four do not enter the hash.
-    EXPECT_EQ(MurmurHashWide(std::string_view("abXd"), 0x9747B28C), MurmurHashWide(std::string_view("abYd"), 0x9747B28C));
-    EXPECT_NE(MurmurHashWide(std::string_view("aXcd"), 0x9747B28C), MurmurHashWide(std::string_view("aYcd"), 0x9747B28C));
+    EXPECT_EQ(MurmurHashWide(std::string_view("abXd"), 0x9747B28C),
+              MurmurHashWide(std::string_view("abYd"), 0x9747B28C));
+    EXPECT_NE(MurmurHashWide(std::string_view("aXcd"), 0x9747B28C),
+              MurmurHashWide(std::string_view("aYcd"), 0x9747B28C));
     EXPECT_NE(MurmurHashWide(std::string_view("abc"), 0), MurmurHashWide(std::string_view("abd"), 0));
-    EXPECT_EQ(MurmurHashWide(std::string_view("caf\xc3\xa9"), 7), MurmurHashWide(std::u16string_view(u"caf\u00e9"), 7));
+    EXPECT_EQ(MurmurHashWide(std::string_view("caf\xc3\xa9"), 7),
+              MurmurHashWide(std::u16string_view(u"caf\u00e9"), 7));
     // One unit: h = (seed xor 1) xor 'a', times m, then the final mix.
     uint32_t h = (0u ^ 1u ^ 'a') * 0x5BD1E995u;
     h ^= h >> 13;

@@ -51,7 +51,7 @@ TEST(RSListTest, InsertShiftsOrAppends) {
     L.Insert(1, 2);
     EXPECT_EQ(Items(L), (std::vector<int32_t>{1, 2, 3}));
     EXPECT_EQ(L.Capacity(), 3);
-    L.Insert(3, 4);  // index equal to Count appends
+    L.Insert(3, 4); // index equal to Count appends
     L.Insert(100, 5);
     EXPECT_EQ(Items(L), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     L.Insert(0, 0);
@@ -66,8 +66,9 @@ TEST(RSListTest, IndexChecks) {
         int32_t a, b;
         const char* msg;
     };
-    for (const Case& c : {Case{0, 5, "List index out of bounds (5)"}, Case{-1, 0, "List index out of bounds (-1)"},
-                          Case{7, -2, "List index out of bounds (7)"}}) {
+    for (const Case& c :
+         {Case{0, 5, "List index out of bounds (5)"}, Case{-1, 0, "List index out of bounds (-1)"},
+          Case{7, -2, "List index out of bounds (7)"}}) {
         try {
             L.ExchangeItems(c.a, c.b);
             ADD_FAILURE() << "no exception for " << c.a << ", " << c.b;
@@ -125,14 +126,15 @@ TEST(RSListTest, CurrentValueEventsAndFlags) {
     TRSDoubleList L([&](TObject*, void* v) { ++gets, *static_cast<double*>(v) += 0.0; },
                     [&](TObject* sender, void* v) {
                         ++sets;
-                        EXPECT_EQ(*static_cast<double*>(v), static_cast<TRSDoubleList*>(sender)->RangeMin() + 1.5);
+                        EXPECT_EQ(*static_cast<double*>(v),
+                                  static_cast<TRSDoubleList*>(sender)->RangeMin() + 1.5);
                     });
     EXPECT_EQ(L.ItemSize(), 8);
     L.SetCurrentValue(1.5);
     EXPECT_EQ(sets, 1);
     EXPECT_TRUE(L.Changed().Contains(TRSListChange::rslCurrentValue));
     L.SetChanged({});
-    L.SetCurrentValue(1.5);  // same value: nothing
+    L.SetCurrentValue(1.5); // same value: nothing
     EXPECT_EQ(sets, 1);
     EXPECT_TRUE(L.Changed().Empty());
     EXPECT_EQ(L.CurrentValue(), 1.5);
@@ -204,7 +206,7 @@ TEST(RSIntegerMapTest, BucketsAndInsert) {
     EXPECT_EQ(M.BucketOf(0), 0);
     EXPECT_EQ(M.BucketOf(262143), 0);
     EXPECT_EQ(M.BucketOf(-5), 5);
-    EXPECT_EQ(M.BucketOf(std::numeric_limits<int32_t>::min()), 8192);  // |-2^31 rem (2^18 - 1)| = 2^13
+    EXPECT_EQ(M.BucketOf(std::numeric_limits<int32_t>::min()), 8192); // |-2^31 rem (2^18 - 1)| = 2^13
 
     TRSIntegerMapItem* a = nullptr;
     TRSIntegerMapItem* b = nullptr;
@@ -226,7 +228,7 @@ TEST(RSIntegerMapTest, BucketsAndInsert) {
 TEST(RSIntegerMapTest, DumpStatsAndIterationOrder) {
     TRSIntegerMap M(0x40000);
     M.Insert(1);
-    M.Insert(262144);  // same bucket as 1
+    M.Insert(262144); // same bucket as 1
     M.Insert(0);
     EXPECT_EQ(M.DumpStats(), "0 => 1\r\n1 => 2\r\n");
 
@@ -237,7 +239,7 @@ TEST(RSIntegerMapTest, DumpStatsAndIterationOrder) {
     EXPECT_EQ(keys, (std::vector<int32_t>{0, 262144, 1}));
     EXPECT_FALSE(M.IterateNext());
 
-    TRSIntegerMap small(2);  // one usable bucket
+    TRSIntegerMap small(2); // one usable bucket
     for (int32_t k = -3; k <= 3; ++k)
         EXPECT_TRUE(small.Insert(k));
     EXPECT_EQ(small.DumpStats(), "0 => 7\r\n");
@@ -306,7 +308,7 @@ TEST(RSByteArrayTest, ReserveFollowsBlockSize) {
     EXPECT_EQ(A.Size(), 0);
     EXPECT_EQ(A.Reserved(), 100);
 
-    TRSByteArray Z(0);  // no reserve: still grows
+    TRSByteArray Z(0); // no reserve: still grows
     Z.AddByte(1), Z.AddByte(2);
     EXPECT_EQ(Z.Size(), 2);
     EXPECT_EQ(Z.Data()[1], 2);
