@@ -56,6 +56,7 @@ TEST(RSStaticUnitsThreads, ConcurrentStartsAndStopsStayBalanced) {
 
 // A client holding the components keeps them started while others come and go.
 TEST(RSStaticUnitsThreads, AHeldStartOutlivesOtherClients) {
+    RegisterCodecsUnits(); // this test may run alone (sharded): register before starting
     TRSStaticUnitsScope held;
     RegisterCodecsUnits(); // the same routines again: allowed while started
     std::vector<std::thread> threads;
