@@ -1,0 +1,864 @@
+#include "rsdibhelpers.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "rscolorconv.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rsutils_mem.h"
+
+namespace rs {
+
+namespace {
+
+uint16_t Rd16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Rd32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+void Wr16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Wr32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Writing the trace must never make packing fail.
+void Trace(const std::string& Text) {
+    try {
+        WritePrintLog(Text);
+    } catch (const std::exception&) {
+    }
+}
+
+// One channel of a bit-field pixel: mask position and width, and the scaling of the
+// extracted value to 0..255.
+struct TChannel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+    uint8_t Get(uint32_t p) const {
+        if (bits == 0) return 0;
+        const uint32_t v = (p & mask) >> shift;
+        if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
+        const uint32_t max = (1u << bits) - 1;
+        return static_cast<uint8_t>((v * 255 + max / 2) / max);
+    }
+};
+
+TChannel MakeChannel(uint32_t mask) {
+    TChannel c;
+    c.mask = mask;
+    if (mask == 0) return c;
+    c.shift = std::countr_zero(mask);
+    c.bits = 32 - std::countl_zero(mask) - c.shift;  // lowest to highest set bit
+    return c;
+}
+
+// A DIB header checked against its block.
+struct TDIBLayout {
+    int32_t width = 0;
+    int32_t height = 0;  // absolute
+    bool topDown = false;
+    int32_t bitCount = 0;
+    uint32_t compression = BI_RGB;
+    int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
+    std::array<TRGB, 256> palette{};
+    int32_t paletteEntries = 0;  // entries present in the table (at most 256 used)
+    uint32_t masks[3] = {0, 0, 0};
+    const uint8_t* pixels = nullptr;
+    size_t pixelBytes = 0;
+    bool fourCC = false;
+};
+
+constexpr int64_t MaxRLEPixelsAlways = int64_t{1} << 24;
+
+bool IsFourCC(uint32_t c) {
+    return c > 0xFF;
+}
+
+bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t PixelsSize, TDIBLayout& L) {
+    if (!d || size < 12) return false;
+    const uint32_t hs = Rd32(d);
+    size_t tableEntrySize = 4;
+    size_t pos = 0;
+    uint32_t clrUsed = 0;
+    if (hs == 12) {  // core header
+        L.width = Rd16(d + 4);
+        L.height = Rd16(d + 6);
+        if (Rd16(d + 8) != 1) return false;
+        L.bitCount = Rd16(d + 10);
+        tableEntrySize = 3;
+        pos = 12;
+    } else {
+        if (hs < 40 || hs > size) return false;
+        L.width = static_cast<int32_t>(Rd32(d + 4));
+        const auto h = static_cast<int32_t>(Rd32(d + 8));
+        if (h == std::numeric_limits<int32_t>::min()) return false;
+        L.topDown = h < 0;
+        L.height = h < 0 ? -h : h;
+        L.bitCount = Rd16(d + 14);
+        L.compression = Rd32(d + 16);
+        L.xPelsPerMeter = static_cast<int32_t>(Rd32(d + 24));
+        L.yPelsPerMeter = static_cast<int32_t>(Rd32(d + 28));
+        clrUsed = Rd32(d + 32);
+        pos = hs;
+    }
+    if (L.width <= 0 || L.height <= 0) return false;
+    L.fourCC = IsFourCC(L.compression);
+    if (!L.fourCC) {
+        switch (L.compression) {
+        case BI_RGB:
+            if (L.bitCount != 1 && L.bitCount != 2 && L.bitCount != 4 && L.bitCount != 8 && L.bitCount != 16 &&
+                L.bitCount != 24 && L.bitCount != 32)
+                return false;
+            break;
+        case BI_RLE8:
+            if (L.bitCount != 8 || L.topDown) return false;
+            break;
+        case BI_RLE4:
+            if (L.bitCount != 4 || L.topDown) return false;
+            break;
+        case BI_BITFIELDS:
+        case BI_ALPHABITFIELDS:
+            if (L.bitCount != 16 && L.bitCount != 32) return false;
+            break;
+        default:
+            return false;  // JPEG, PNG and unknown compressions are not decoded here
+        }
+    }
+    // Masks: inside a long header, or right after a 40-byte one.
+    if (L.compression == BI_BITFIELDS || L.compression == BI_ALPHABITFIELDS) {
+        if (hs >= 52) {
+            for (int i = 0; i < 3; ++i) L.masks[i] = Rd32(d + 40 + 4 * i);
+        } else {
+            const size_t n = L.compression == BI_ALPHABITFIELDS ? 16 : 12;
+            if (size - pos < n) return false;
+            for (int i = 0; i < 3; ++i) L.masks[i] = Rd32(d + pos + 4 * i);
+            pos += n;
+        }
+    } else if (L.bitCount == 16) {
+        L.masks[0] = 0x7C00;
+        L.masks[1] = 0x03E0;
+        L.masks[2] = 0x001F;
+    } else if (L.bitCount == 32) {
+        L.masks[0] = 0x00FF0000;
+        L.masks[1] = 0x0000FF00;
+        L.masks[2] = 0x000000FF;
+    }
+    // Colour table.
+    uint64_t entries = clrUsed;
+    if (!L.fourCC && L.bitCount <= 8 && entries == 0) entries = uint64_t{1} << L.bitCount;
+    if (L.fourCC) entries = 0;
+    if (entries > (size - pos) / tableEntrySize) return false;
+    L.paletteEntries = static_cast<int32_t>(std::min<uint64_t>(entries, 256));
+    for (int32_t i = 0; i < L.paletteEntries; ++i) {
+        const uint8_t* e = d + pos + static_cast<size_t>(i) * tableEntrySize;
+        L.palette[static_cast<size_t>(i)] = TRGB{e[0], e[1], e[2]};
+    }
+    pos += static_cast<size_t>(entries) * tableEntrySize;
+    if (Pixels) {
+        L.pixels = static_cast<const uint8_t*>(Pixels);
+        L.pixelBytes = PixelsSize;
+    } else {
+        L.pixels = d + pos;
+        L.pixelBytes = size - pos;
+    }
+    if (L.fourCC) return true;
+    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
+        // A run of two bytes covers at most 255 pixels; refuse what no sound encoder makes
+        // from this many bytes (decompression bombs), however small images always pass.
+        const int64_t pixels = static_cast<int64_t>(L.width) * L.height;
+        if (pixels > MaxRLEPixelsAlways && pixels / 1024 > static_cast<int64_t>(L.pixelBytes)) return false;
+        return true;
+    }
+    const int64_t rowLen = CalcRowLength(L.width, L.bitCount, 32);
+    int64_t need = 0;
+    if (!CheckedMulSize(rowLen, L.height, need) || static_cast<uint64_t>(need) > L.pixelBytes) return false;
+    return true;
+}
+
+// Decodes RLE8 / RLE4 data into Height rows of Width palette indexes (bottom row first).
+// Pixels not reached keep index 0. Truncated data ends the decoding.
+void DecodeRLE(const TDIBLayout& L, std::vector<uint8_t>& idx) {
+    const int64_t w = L.width, h = L.height;
+    idx.assign(static_cast<size_t>(w * h), 0);
+    const uint8_t* p = L.pixels;
+    const uint8_t* end = p + L.pixelBytes;
+    const bool four = L.compression == BI_RLE4;
+    int64_t x = 0, y = 0;
+    auto put = [&](uint8_t v) {
+        if (x < w && y < h) idx[static_cast<size_t>(y * w + x)] = v;
+        ++x;
+    };
+    while (end - p >= 2 && y < h) {
+        const uint8_t n = p[0], c = p[1];
+        p += 2;
+        if (n > 0) {
+            if (x >= w) continue;  // nothing of the run is visible
+            for (int i = 0; i < n && x < w; ++i)
+                put(four ? static_cast<uint8_t>((i & 1) ? (c & 0x0F) : (c >> 4)) : c);
+            continue;
+        }
+        if (c == 0) {
+            x = 0;
+            ++y;
+        } else if (c == 1) {
+            break;
+        } else if (c == 2) {
+            if (end - p < 2) break;
+            x += p[0];
+            y += p[1];
+            p += 2;
+        } else {
+            const size_t bytes = four ? (static_cast<size_t>(c) + 1) / 2 : c;
+            const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
+            if (static_cast<size_t>(end - p) < bytes) break;
+            for (int i = 0; i < c; ++i)
+                put(four ? static_cast<uint8_t>((i & 1) ? (p[i / 2] & 0x0F) : (p[i / 2] >> 4)) : p[i]);
+            p += std::min(padded, static_cast<size_t>(end - p));
+        }
+    }
+}
+
+using TYUVDecoder = bool (*)(const void*, size_t, TRSBitmap*, bool);
+
+struct TFourCCEntry {
+    uint32_t code;
+    TYUVDecoder decoder;
+    bool bottomUpWhenPositive;  // TopDown is biHeight < 0 for these
+};
+
+bool DecodeNV12Default(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return DecodeNV12(Data, DataSize, Bitmap, TopDown, 0, 0);
+}
+
+const TFourCCEntry* FindFourCC(uint32_t code) {
+    static const TFourCCEntry table[] = {
+        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, false}, {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, false},
+        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, false}, {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, false},
+        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, true},  {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, false},
+        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, true},  {MakeFourCC('Y', '2', '1', '1'), DecodeY211, false},
+        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, false}, {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, false},
+        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, false}, {MakeFourCC('I', '4', '2', '0'), DecodeI420, false},
+        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, false}, {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, false},
+        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, false}, {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, false},
+    };
+    for (const auto& e : table)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+bool IsBlack(TRGB c) {
+    return c.r == 0 && c.g == 0 && c.b == 0;
+}
+bool IsWhite(TRGB c) {
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
+
+// Decodes a parsed, non-FourCC DIB into a new bitmap (rs1g or rs24RGB).
+bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
+    const int32_t w = L.width, h = L.height;
+    const bool oneBitBW = L.bitCount == 1 && L.compression == BI_RGB &&
+                          ((IsBlack(L.palette[0]) && IsWhite(L.palette[1])) ||
+                           (IsWhite(L.palette[0]) && IsBlack(L.palette[1])));
+    if (!out.Allocate(w, h, oneBitBW ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB)) return false;
+    auto outRow = [&](int32_t stored) {
+        return static_cast<uint8_t*>(out.GetScanLine(L.topDown ? stored : h - 1 - stored));
+    };
+    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
+        std::vector<uint8_t> idx;
+        DecodeRLE(L, idx);
+        for (int32_t y = 0; y < h; ++y) {
+            auto* o = reinterpret_cast<TRGB*>(outRow(y));
+            const uint8_t* s = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+            for (int32_t x = 0; x < w; ++x) o[x] = L.palette[s[x]];
+        }
+        return true;
+    }
+    const auto rowLen = static_cast<size_t>(CalcRowLength(w, L.bitCount, 32));
+    const TChannel cr = MakeChannel(L.masks[0]), cg = MakeChannel(L.masks[1]), cb = MakeChannel(L.masks[2]);
+    const bool plain32 = L.bitCount == 32 && L.masks[0] == 0x00FF0000 && L.masks[1] == 0x0000FF00 &&
+                         L.masks[2] == 0x000000FF;
+    const int32_t rs1Bytes = (w + 7) / 8;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = L.pixels + static_cast<size_t>(y) * rowLen;
+        uint8_t* o = outRow(y);
+        if (oneBitBW) {
+            const bool invert = IsWhite(L.palette[0]);
+            for (int32_t i = 0; i < rs1Bytes; ++i) o[i] = invert ? static_cast<uint8_t>(~s[i]) : s[i];
+            if (w & 7) o[rs1Bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7));  // clear the padding bits
+            continue;
+        }
+        auto* px = reinterpret_cast<TRGB*>(o);
+        switch (L.bitCount) {
+        case 1: case 2: case 4: case 8: {
+            const int bits = L.bitCount;
+            const int perByte = 8 / bits;
+            const uint32_t m = (1u << bits) - 1;
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t b = s[x / perByte];
+                const int sh = 8 - bits * (x % perByte + 1);
+                px[x] = L.palette[(b >> sh) & m];
+            }
+            break;
+        }
+        case 16:
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t p = Rd16(s + 2 * x);
+                px[x] = TRGB{cb.Get(p), cg.Get(p), cr.Get(p)};
+            }
+            break;
+        case 24:
+            std::memcpy(o, s, static_cast<size_t>(w) * 3);
+            break;
+        case 32:
+            if (plain32) {
+                for (int32_t x = 0; x < w; ++x) px[x] = TRGB{s[4 * x], s[4 * x + 1], s[4 * x + 2]};
+            } else {
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t p = Rd32(s + 4 * x);
+                    px[x] = TRGB{cb.Get(p), cg.Get(p), cr.Get(p)};
+                }
+            }
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+int32_t PelsPerMeterToDpi(int32_t v) {
+    return v > 0 ? static_cast<int32_t>(Round(v / 100.0 * 2.54)) : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Packed DIBs
+
+TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t DpiX,
+                               int32_t DpiY) {
+    Trace("_CopyBitmaptoDIBEx: begin");
+    if (!Bitmap) return {};
+    const TRSPixelFormat pf = Bitmap->PixelFormat();
+    if (pf != TRSPixelFormat::rs1g && pf != TRSPixelFormat::rs8p && pf != TRSPixelFormat::rs8g &&
+        pf != TRSPixelFormat::rs24RGB) {
+        Trace("_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse");
+        auto* src = dynamic_cast<TRSBitmap*>(Bitmap);
+        if (!src || src->IsEmpty()) return {};
+        TRSBitmap tmp;
+        if (GetPixelFormatConversion()) {
+            try {
+                tmp.AssignEx(src, false);
+                tmp.SetPixelFormat(TRSPixelFormat::rs24RGB);
+            } catch (const std::exception&) {
+                return {};
+            }
+        } else {
+            // No conversion installed: the generic colour read of every pixel.
+            if (!tmp.Allocate(src->Width(), src->Height(), TRSPixelFormat::rs24RGB)) return {};
+            for (int32_t y = 0; y < src->Height(); ++y)
+                for (int32_t x = 0; x < src->Width(); ++x) *tmp.GetPPixels_rs24RGB(x, y) = src->GetPixels(x, y);
+        }
+        if (tmp.IsEmpty() || tmp.PixelFormat() != TRSPixelFormat::rs24RGB) return {};
+        return CopyBitmaptoDIBEx(&tmp, x1, y1, x2, y2, DpiX, DpiY);
+    }
+    const int32_t bw = Bitmap->Width(), bh = Bitmap->Height();
+    if (x2 == 0) x2 = bw;
+    if (y2 == 0) y2 = bh;
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, bw);
+    y2 = std::min(y2, bh);
+    if (x2 <= x1 || y2 <= y1) return {};
+    const int32_t w = x2 - x1, h = y2 - y1;
+    const int32_t bits = pf == TRSPixelFormat::rs1g ? 1 : (pf == TRSPixelFormat::rs24RGB ? 24 : 8);
+    const int32_t tableBytes = bits == 1 ? 8 : (bits == 8 ? 1024 : 0);
+    const int64_t rowLen = CalcRowLength(w, bits, 32);
+    int64_t pixBytes = 0, total = 0;
+    if (!CheckedMulSize(rowLen, h, pixBytes) || !CheckedAddSize(pixBytes, 44 + tableBytes, total) ||
+        total > std::numeric_limits<int32_t>::max())
+        return {};
+    Trace("_CopyBitmaptoDIBEx: allocate " + std::to_string(total) + " bytes");
+    TRSPackedDIB dib;
+    try {
+        dib.assign(static_cast<size_t>(total), 0);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    uint8_t* d = dib.data();
+    Wr32(d + 0, 40);
+    Wr32(d + 4, static_cast<uint32_t>(w));
+    Wr32(d + 8, static_cast<uint32_t>(h));
+    Wr16(d + 12, 1);
+    Wr16(d + 14, static_cast<uint16_t>(bits));
+    Wr32(d + 24, static_cast<uint32_t>(static_cast<int32_t>(Trunc(DpiX * 39.3700787))));
+    Wr32(d + 28, static_cast<uint32_t>(static_cast<int32_t>(Trunc(DpiY * 39.3700787))));
+    uint8_t* table = d + 40;
+    uint8_t* pixels = table + tableBytes;
+    if (bits == 1) {
+        Trace("_CopyBitmaptoDIBEx: rs1g");
+        Wr32(table + 4, 0xFFFFFFFF);
+    } else if (bits == 8) {
+        Trace("_CopyBitmaptoDIBEx: rs8g or rs8p");
+        // Always 256 entries (biClrUsed 0 says so); a shorter palette ends in black.
+        const int32_t n = pf == TRSPixelFormat::rs8p ? std::min(Bitmap->PaletteLength(), 256) : 256;
+        for (int32_t i = 0; i < n; ++i) {
+            const TRGB c = pf == TRSPixelFormat::rs8p ? Bitmap->GetPalette(i)
+                                                      : TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(i),
+                                                             static_cast<uint8_t>(i)};
+            table[4 * i] = c.b;
+            table[4 * i + 1] = c.g;
+            table[4 * i + 2] = c.r;
+        }
+    } else {
+        Trace("_CopyBitmaptoDIBEx: rs24RGB");
+    }
+    const int64_t srcRowLen = Bitmap->RowLen();
+    for (int32_t y = y2 - 1, i = 0; y >= y1; --y, ++i) {
+        uint8_t* o = pixels + static_cast<int64_t>(i) * rowLen;
+        const auto* s = static_cast<const uint8_t*>(Bitmap->GetScanLine(y));
+        if (!s) return {};
+        switch (bits) {
+        case 1: CopyBits(o, s, 0, static_cast<int32_t>(srcRowLen), w, x1); break;
+        case 8: std::memcpy(o, s + x1, static_cast<size_t>(w)); break;
+        default: std::memcpy(o, s + static_cast<int64_t>(x1) * 3, static_cast<size_t>(w) * 3); break;
+        }
+    }
+    return dib;
+}
+
+uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, const void* Pixels, size_t PixelsSize,
+                         TRSDIBInfo* Info) {
+    if (!Bitmap) return 0;
+    TDIBLayout L;
+    if (!ParseDIB(static_cast<const uint8_t*>(DIB), DIBSize, static_cast<const uint8_t*>(Pixels), PixelsSize, L))
+        return 0;
+    TRSBitmap out;
+    if (L.fourCC) {
+        const TFourCCEntry* e = FindFourCC(L.compression);
+        if (!e) return 0;
+        const bool topDown = e->bottomUpWhenPositive ? L.topDown : !L.topDown;
+        if (!out.Allocate(L.width, L.height, TRSPixelFormat::rs24RGB)) return 0;
+        if (!e->decoder(L.pixels, L.pixelBytes, &out, topDown)) return 0;
+    } else if (!DecodeDIB(L, out)) {
+        return 0;
+    }
+    out.SwitchTo(Bitmap);
+    Bitmap->Changed();
+    if (Info) {
+        Info->BitCount = L.bitCount;
+        Info->Compression = L.compression;
+        Info->DpiX = PelsPerMeterToDpi(L.xPelsPerMeter);
+        Info->DpiY = PelsPerMeterToDpi(L.yPelsPerMeter);
+        Info->TopDown = L.topDown;
+    }
+    return static_cast<uint16_t>(L.bitCount);
+}
+
+uint16_t DIBToDibBitmap(const void* DIB, size_t DIBSize, TRSDibbitmap* Dest, const void* Pixels, size_t PixelsSize) {
+    if (!Dest) return 0;
+    TRSBitmap tmp;
+    const uint16_t bc = CopyDIBToBitmap(DIB, DIBSize, &tmp, Pixels, PixelsSize);
+    if (bc == 0) return 0;
+    const int32_t w = tmp.Width(), h = tmp.Height();
+    const bool oneBit = bc == 1;
+    if (!Dest->AllocateBits(static_cast<uint32_t>(w), static_cast<uint32_t>(h), oneBit ? 1 : 24)) return 0;
+    for (int32_t y = 0; y < h; ++y) {
+        auto* o = static_cast<uint8_t*>(Dest->GetScanLine(y));
+        const auto* s = static_cast<const uint8_t*>(tmp.GetScanLine(y));
+        if (!oneBit) {
+            std::memcpy(o, s, static_cast<size_t>(w) * 3);
+        } else if (tmp.PixelFormat() == TRSPixelFormat::rs1g) {
+            std::memcpy(o, s, static_cast<size_t>((w + 7) / 8));
+        } else {
+            // A coloured two-entry table drawn onto black and white: light colours white.
+            const auto* px = reinterpret_cast<const TRGB*>(s);
+            for (int32_t x = 0; x < w; ++x) SetBit(o, x, RGBToGray(px[x]) >= 128);
+        }
+    }
+    return bc;
+}
+
+// ---------------------------------------------------------------------------
+// Rows and bits
+
+const TRGB* BitExpansionTable() {
+    static const std::array<TRGB, 256 * 8> table = [] {
+        std::array<TRGB, 256 * 8> t{};
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b) {
+                const uint8_t c = (v & (0x80 >> b)) ? 255 : 0;
+                t[static_cast<size_t>(v * 8 + b)] = TRGB{c, c, c};
+            }
+        return t;
+    }();
+    return table.data();
+}
+
+void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
+    if (!Bitmap) return Buffer;
+    const int32_t w = Bitmap->Width();
+    auto* out = static_cast<TRGB*>(Buffer);
+    switch (Bitmap->PixelFormat()) {
+    case TRSPixelFormat::rs1g: {
+        const auto* s = static_cast<const uint8_t*>(Bitmap->GetSegment(Row, 0, w));
+        const TRGB* table = BitExpansionTable();
+        const int32_t full = w / 8;
+        for (int32_t i = 0; i < full; ++i) std::memcpy(out + 8 * i, table + 8 * s[i], 8 * sizeof(TRGB));
+        if (w % 8) std::memcpy(out + 8 * full, table + 8 * s[full], static_cast<size_t>(w % 8) * sizeof(TRGB));
+        return Buffer;
+    }
+    case TRSPixelFormat::rs8p: {
+        const auto* s = static_cast<const uint8_t*>(Bitmap->GetSegment(Row, 0, w));
+        for (int32_t x = 0; x < w; ++x) out[x] = Bitmap->GetPalette(s[x]);
+        return Buffer;
+    }
+    case TRSPixelFormat::rs8g:
+    case TRSPixelFormat::rs16g: {
+        const bool is16 = Bitmap->PixelFormat() == TRSPixelFormat::rs16g;
+        const void* s = Bitmap->GetSegment(Row, 0, w);
+        const auto black = static_cast<int32_t>(Trunc(Bitmap->BlackValue()));
+        const auto white = static_cast<int32_t>(Trunc(Bitmap->WhiteValue()));
+        const bool stretch = black != white;
+        const double scale = stretch ? 255.0 / (white - black) : 0.0;
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t v = is16 ? static_cast<const uint16_t*>(s)[x] : static_cast<const uint8_t*>(s)[x];
+            uint8_t g;
+            if (stretch) {
+                v = std::clamp(v, std::min(black, white), std::max(black, white));
+                g = ClampByte(static_cast<int32_t>(Trunc((v - black) * scale)));
+            } else {
+                g = static_cast<uint8_t>(is16 ? v >> 8 : v);
+            }
+            out[x] = TRGB{g, g, g};
+        }
+        return Buffer;
+    }
+    case TRSPixelFormat::rs24RGB: {
+        void* row = Bitmap->GetScanLine(Row);
+        if (Copy && Buffer && row) std::memcpy(Buffer, row, static_cast<size_t>(w) * 3);
+        return row;
+    }
+    default:
+        return Buffer;
+    }
+}
+
+void CopyBits(void* Dest, const void* Src, int32_t DestBit, int32_t SrcBytes, int32_t Count, int32_t SrcBit) {
+    if (Count < 1 || DestBit < 0 || SrcBit < 0 || !Dest || !Src) return;
+    const auto* s = static_cast<const uint8_t*>(Src) + SrcBit / 8;
+    auto* d = static_cast<uint8_t*>(Dest) + DestBit / 8;
+    const int32_t so = SrcBit % 8, dof = DestBit % 8;
+    const int64_t avail = std::max<int64_t>(0, static_cast<int64_t>(SrcBytes) - SrcBit / 8);
+    auto srcByte = [&](int64_t i) -> uint32_t { return i < avail ? s[i] : 0; };
+    // Source bits aligned to the destination's offset, eight at a time.
+    const int64_t lastBit = dof + static_cast<int64_t>(Count);  // exclusive, relative to d
+    const int64_t nBytes = (lastBit + 7) / 8;
+    for (int64_t i = 0; i < nBytes; ++i) {
+        // Bits of destination byte i come from source bit positions (8i - dof + so) ...
+        const int64_t first = i * 8 - dof + so;  // source bit index of this byte's bit 7
+        uint32_t v;
+        if (first >= 0) {
+            const int64_t bi = first / 8;
+            const int sh = static_cast<int>(first % 8);
+            v = ((srcByte(bi) << 8 | srcByte(bi + 1)) >> (8 - sh)) & 0xFF;
+        } else {
+            v = (srcByte(0) >> (-first)) & 0xFF;
+        }
+        // Keep the destination bits outside [dof, lastBit).
+        const int64_t lo = std::max<int64_t>(dof - i * 8, 0);       // first covered bit of this byte
+        const int64_t hi = std::min<int64_t>(lastBit - i * 8, 8);   // one past the last
+        const uint32_t mask = (0xFFu >> lo) & ~(0xFFu >> hi) & 0xFF;
+        d[i] = static_cast<uint8_t>((d[i] & ~mask) | (v & mask));
+    }
+}
+
+void CopyBitsByBit(void* Dest, const void* Src, int32_t DestBit, int32_t Count, int32_t SrcBit) {
+    if (Count < 1 || DestBit < 0 || SrcBit < 0 || !Dest || !Src) return;
+    for (int32_t i = 0; i < Count; ++i) SetBit(Dest, DestBit + i, GetBit(Src, SrcBit + i) != 0);
+}
+
+int32_t RGBToGray(TRGB c) {
+    const auto* s = GetGlobalSettings();
+    return (c.r * s->RedToGrayCoef() + c.g * s->GreenToGrayCoef() + c.b * s->BlueToGrayCoef()) / 100;
+}
+
+int32_t NearestPaletteIndex(const TRGB* Palette, int32_t Count, int32_t Color) {
+    if (!Palette || Count <= 0) return 0;
+    const int32_t r = (Color >> 16) & 0xFF, g = (Color >> 8) & 0xFF, b = Color & 0xFF;
+    int32_t best = 1000, result = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+        const int32_t dist = std::abs(Palette[i].r - r) + std::abs(Palette[i].g - g) + std::abs(Palette[i].b - b);
+        if (dist < best) {
+            best = dist;
+            result = i;
+        }
+    }
+    return result;
+}
+
+void ApplyGammaToDIB(TRSPackedDIB& DIB, double Gamma) {
+    if (!(Gamma > 0) || DIB.size() < 40) return;
+    const uint8_t* d = DIB.data();
+    const uint32_t hs = Rd32(d);
+    if (hs < 40 || hs > DIB.size() || Rd32(d + 16) != BI_RGB || Rd16(d + 14) != 24) return;
+    const auto w = static_cast<int32_t>(Rd32(d + 4));
+    const auto hRaw = static_cast<int32_t>(Rd32(d + 8));
+    if (w <= 0 || hRaw == 0 || hRaw == std::numeric_limits<int32_t>::min()) return;
+    const int64_t h = hRaw < 0 ? -static_cast<int64_t>(hRaw) : hRaw;
+    const uint64_t table = static_cast<uint64_t>(Rd32(d + 32)) * 4;
+    const int64_t rowLen = ((static_cast<int64_t>(w) * 24 + 31) / 32) * 4;
+    if (table > DIB.size() - hs) return;
+    const size_t offset = hs + static_cast<size_t>(table);
+    int64_t need = 0;
+    if (!CheckedMulSize(rowLen, h, need) || static_cast<uint64_t>(need) > DIB.size() - offset) return;
+    uint8_t t[256];
+    for (int i = 0; i < 256; ++i) t[i] = ClampByte(static_cast<int32_t>(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255)));
+    for (int64_t y = 0; y < h; ++y) {
+        uint8_t* row = DIB.data() + offset + y * rowLen;
+        for (int64_t i = 0; i < static_cast<int64_t>(w) * 3; ++i) row[i] = t[row[i]];
+    }
+}
+
+void SwapRGBCopy(void* Dest, const void* Src, int32_t n) {
+    auto* d = static_cast<uint8_t*>(Dest);
+    const auto* s = static_cast<const uint8_t*>(Src);
+    for (int32_t i = 0; i < n; ++i, d += 3, s += 3) {
+        const uint8_t b0 = s[0], b1 = s[1], b2 = s[2];
+        d[0] = b2;
+        d[1] = b1;
+        d[2] = b0;
+    }
+}
+
+void SwapRGB(void* Pixels, int32_t n) {
+    auto* p = static_cast<uint8_t*>(Pixels);
+    for (int32_t i = 0; i < n; ++i, p += 3) std::swap(p[0], p[2]);
+}
+
+void SwapRGB48(void* Pixels, int32_t n) {
+    auto* p = static_cast<uint8_t*>(Pixels);
+    for (int32_t i = 0; i < n; ++i, p += 6) {
+        std::swap(p[0], p[4]);
+        std::swap(p[1], p[5]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Raw video frames
+
+namespace {
+
+bool FrameOK(const void* Data, TRSBitmap* Bitmap) {
+    return Data && Bitmap && Bitmap->PixelFormat() == TRSPixelFormat::rs24RGB && !Bitmap->IsEmpty();
+}
+
+bool Fits(size_t DataSize, int64_t RowBytes, int64_t Rows) {
+    int64_t need = 0;
+    return CheckedMulSize(RowBytes, Rows, need) && static_cast<uint64_t>(need) <= DataSize;
+}
+
+TRGB* FrameRow(TRSBitmap* Bitmap, int32_t i, bool TopDown) {
+    return static_cast<TRGB*>(Bitmap->GetScanLine(TopDown ? i : Bitmap->Height() - 1 - i));
+}
+
+TRGB Studio(int32_t Y, int32_t U, int32_t V) {
+    TRGB c;
+    StudioYCbCrToRGB(Y, U, V, c);
+    return c;
+}
+
+TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
+    const int32_t e = 298 * Y - 4640;
+    return TRGB{ClampByte((e + 516 * (U - 128)) / 256), ClampByte((e - 100 * (U - 128) - 208 * (V - 128)) / 256),
+                ClampByte((e + 409 * (V - 128)) / 256)};
+}
+
+// Packed 4:2:2 frames: 4 bytes per 2 pixels at the given offsets of Y0, U, Y1, V.
+template <int Y0, int U, int Y1, int V, bool IntegerFormula>
+bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t rowBytes = (static_cast<int64_t>(w) + 1) / 2 * 4;
+    if (!Fits(DataSize, rowBytes, h)) return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; x += 2, s += 4) {
+            auto conv = IntegerFormula ? Integer601 : Studio;
+            o[x] = conv(s[Y0], s[U], s[V]);
+            if (x + 1 < w) o[x + 1] = conv(s[Y1], s[U], s[V]);
+        }
+    }
+    return true;
+}
+
+// Planar 4:2:0 / 4:1:0 frames: a Y plane, then two chroma planes of ceil(w / Sub) x
+// ceil(h / Sub), U first or V first.
+bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Sub, bool UFirst) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub, ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
+    const int64_t ySize = static_cast<int64_t>(w) * h, cSize = cw * ch;
+    if (!Fits(DataSize, 1, ySize + 2 * cSize)) return false;
+    const auto* base = static_cast<const uint8_t*>(Data);
+    const uint8_t* uPlane = base + ySize + (UFirst ? 0 : cSize);
+    const uint8_t* vPlane = base + ySize + (UFirst ? cSize : 0);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* sy = base + static_cast<int64_t>(y) * w;
+        const uint8_t* su = uPlane + (y / Sub) * cw;
+        const uint8_t* sv = vPlane + (y / Sub) * cw;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; ++x) o[x] = Studio(sy[x], su[x / Sub], sv[x / Sub]);
+    }
+    return true;
+}
+
+uint8_t Expand(uint32_t v, int bits) {
+    const uint32_t max = (1u << bits) - 1;
+    return static_cast<uint8_t>((v * 255 + max / 2) / max);
+}
+
+} // namespace
+
+bool DecodeIYU1(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t rowBytes = (static_cast<int64_t>(w) + 3) / 4 * 6;
+    if (!Fits(DataSize, rowBytes, h)) return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; x += 4, s += 6) {
+            const uint8_t ys[4] = {s[1], s[2], s[4], s[5]};
+            for (int32_t i = 0; i < 4 && x + i < w; ++i) o[x + i] = Studio(ys[i], s[0], s[3]);
+        }
+    }
+    return true;
+}
+
+bool DecodeIYU2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t rowBytes = static_cast<int64_t>(w) * 3;
+    if (!Fits(DataSize, rowBytes, h)) return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; ++x, s += 3) o[x] = Studio(s[1], s[0], s[2]);
+    }
+    return true;
+}
+
+bool DecodeUYVY(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return Decode422<1, 0, 3, 2, false>(Data, DataSize, Bitmap, TopDown);
+}
+
+bool DecodeYVYU(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return Decode422<0, 3, 2, 1, false>(Data, DataSize, Bitmap, TopDown);
+}
+
+bool DecodeYUY2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return Decode422<0, 1, 2, 3, true>(Data, DataSize, Bitmap, TopDown);
+}
+
+bool DecodeY41P(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t rowBytes = (static_cast<int64_t>(w) + 7) / 8 * 12;
+    if (!Fits(DataSize, rowBytes, h)) return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; x += 8, s += 12) {
+            const uint8_t ys[8] = {s[1], s[3], s[5], s[7], s[8], s[9], s[10], s[11]};
+            for (int32_t i = 0; i < 8 && x + i < w; ++i)
+                o[x + i] = i < 4 ? Studio(ys[i], s[0], s[2]) : Studio(ys[i], s[4], s[6]);
+        }
+    }
+    return true;
+}
+
+bool DecodeY211(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t rowBytes = (static_cast<int64_t>(w) + 3) / 4 * 4;
+    if (!Fits(DataSize, rowBytes, h)) return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; x += 4, s += 4) {
+            const TRGB a = Studio(s[0], s[1], s[3]), b = Studio(s[2], s[1], s[3]);
+            for (int32_t i = 0; i < 4 && x + i < w; ++i) o[x + i] = i < 2 ? a : b;
+        }
+    }
+    return true;
+}
+
+bool DecodeCLJR(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    if (!FrameOK(Data, Bitmap)) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int64_t rowBytes = (static_cast<int64_t>(w) + 3) / 4 * 4;
+    if (!Fits(DataSize, rowBytes, h)) return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; x += 4, s += 4) {
+            const uint32_t word = Rd32(s);
+            // 5-bit lumas and 6-bit chroma, brought to the 8-bit scale.
+            const uint8_t u = Expand((word >> 6) & 0x3F, 6), v = Expand(word & 0x3F, 6);
+            for (int32_t i = 0; i < 4 && x + i < w; ++i)
+                o[x + i] = Studio(Expand((word >> (12 + 5 * i)) & 0x1F, 5), u, v);
+        }
+    }
+    return true;
+}
+
+bool DecodeYVU9(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return DecodePlanar(Data, DataSize, Bitmap, TopDown, 4, false);
+}
+
+bool DecodeYV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return DecodePlanar(Data, DataSize, Bitmap, TopDown, 2, false);
+}
+
+bool DecodeI420(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return DecodePlanar(Data, DataSize, Bitmap, TopDown, 2, true);
+}
+
+bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaStride,
+                int32_t ChromaStride) {
+    if (!FrameOK(Data, Bitmap) || LumaStride < 0 || ChromaStride < 0) return false;
+    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
+    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const int64_t ls = LumaStride ? LumaStride : CalcRowLength(w, 8, 32);
+    const int64_t cs = ChromaStride ? ChromaStride : CalcRowLength(cw, 16, 32);
+    if (ls < w || cs < static_cast<int64_t>(cw) * 2) return false;
+    int64_t ySize = 0, cSize = 0;
+    if (!CheckedMulSize(ls, h, ySize) || !CheckedMulSize(cs, ch - 1, cSize)) return false;
+    // The last chroma row needs only its pairs, not its padding.
+    if (!Fits(DataSize, 1, ySize + cSize + static_cast<int64_t>(cw) * 2)) return false;
+    const auto* base = static_cast<const uint8_t*>(Data);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* sy = base + y * ls;
+        const uint8_t* sc = base + ySize + (y / 2) * cs;
+        TRGB* o = FrameRow(Bitmap, y, TopDown);
+        for (int32_t x = 0; x < w; ++x) o[x] = Integer601(sy[x], sc[(x / 2) * 2], sc[(x / 2) * 2 + 1]);
+    }
+    return true;
+}
+
+} // namespace rs
