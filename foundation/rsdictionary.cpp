@@ -1056,6 +1056,10 @@ std::unique_ptr<TObject> TRSDictionaryParser::ParseJSONValue(int32_t Depth) {
     const char c = PeekChar();
     if (c == '"')
         return std::make_unique<TRSDictionaryValueWideString>(ReadQuoted());
+    if ((c == '[' || c == '{') && Depth + 1 > MaxDepth) {
+        Abort(); // nothing deeper than the limit enters the result
+        return nullptr;
+    }
     if (c == '[')
         return ParseJSONList(Depth + 1);
     if (c == '{') {
@@ -1167,7 +1171,9 @@ bool TRSDictionaryParser::SkipXMLMarkup(std::string& Text) {
 }
 
 void TRSDictionaryParser::ParseXMLLevel(TRSDictionary& Target, int32_t Depth) {
-    if (Depth > MaxDepth) {
+    // Depth counts dictionaries: the elements of this level are one deeper, their content
+    // two, so what is read also reads back from its JSON form.
+    if (Depth + 1 > MaxDepth) {
         Abort();
         return;
     }
@@ -1221,8 +1227,12 @@ void TRSDictionaryParser::ParseXMLLevel(TRSDictionary& Target, int32_t Depth) {
             if (PeekChar() == '>')
                 NextChar();
         } else if (t == '>') {
+            if (Depth + 3 > MaxDepth) { // the content level and its elements
+                Abort();
+                break;
+            }
             auto content = std::make_unique<TRSDictionary>(103, false);
-            ParseXMLLevel(*content, Depth + 1);
+            ParseXMLLevel(*content, Depth + 2);
             element->Insert("#content", std::unique_ptr<TObject>(std::move(content)));
             if (m_abort)
                 break;

@@ -182,7 +182,8 @@ class TRSDictionary : public TObject {
 // Reads the JSON or XML form of a dictionary. One parser per text.
 class TRSDictionaryParser : public TObject {
   public:
-    // Deepest nesting of objects, lists or elements accepted.
+    // Deepest nesting of dictionaries and lists accepted (an XML element with content
+    // takes two levels: its attributes and its content).
     static constexpr int32_t MaxDepth = 256;
 
     // The language is JSON when the first significant character is "{", XML when it is

@@ -635,6 +635,26 @@ TEST(RSDictionaryParserTest, DeepNestingIsRefused) {
         TRSDictionary d;
         EXPECT_FALSE(d.Parse(text)) << open;
     }
+    // Whatever nesting was accepted also reads back from the JSON form.
+    for (const char* open : {"{\"a\":[", "{\"a\":", "{\"a\":[[", "{\"a\":[{\"b\":"})
+        for (int levels : {128, 200, 255, 256, 257, 300}) {
+            std::string json;
+            for (int i = 0; i < levels; ++i)
+                json += open;
+            TRSDictionary j;
+            j.Parse(json);
+            TRSDictionary again;
+            EXPECT_TRUE(again.Parse(j.Dump(TRSDictionaryParserLang::rsplJSON))) << open << " x " << levels;
+        }
+    for (int levels : {100, 127, 128, 129, 200}) {
+        std::string xml;
+        for (int i = 0; i < levels; ++i)
+            xml += "<a>";
+        TRSDictionary x;
+        x.Parse(xml);
+        TRSDictionary again;
+        EXPECT_TRUE(again.Parse(x.Dump(TRSDictionaryParserLang::rsplJSON))) << levels;
+    }
     // Nesting within the limit reads fine.
     std::string ok;
     for (int i = 0; i < 100; ++i)
