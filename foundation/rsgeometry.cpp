@@ -17,6 +17,7 @@ namespace {
 constexpr double kFarAway = 1000000.0;
 constexpr double kNoDistance = 2147483647.0;
 constexpr int64_t kSegmentEndLimit = 45000;
+constexpr int64_t kMaxEllipseVertices = 65536;
 
 // A 64-bit or real result brought into the 32-bit range (saturating, NaN gives 0).
 int32_t Sat32(int64_t V) {
@@ -246,7 +247,9 @@ double DistanceToEllipse(int32_t X, int32_t Y, int32_t Left, int32_t Top, int32_
         int64_t n = Trunc(static_cast<double>(std::min(rx, ry)) * kTwoPi);
         if (!Filled)
             n >>= 3;
-        n = std::max<int64_t>(n, 2);
+        // Past 65,536 vertices the chords lie within a billionth of the radius of the curve:
+        // more would only make huge ellipses slow to hit-test.
+        n = std::clamp<int64_t>(n, 2, kMaxEllipseVertices);
         auto vertex = [&](int64_t j) {
             const double a = kTwoPi * static_cast<double>(j) / static_cast<double>(n);
             return TPoint(TruncSat(static_cast<double>(rx) * std::cos(a)),

@@ -109,7 +109,7 @@ double DistanceToPolyline(int32_t X, int32_t Y, std::span<const TPoint> Points, 
 
 // Distance from (X, Y) to the ellipse inscribed in the rectangle, measured on a polygon
 // approximation (n = Trunc(min(rx, ry) * 2 pi) vertices, an eighth of them for the
-// outline, at least 2) for each radius offset k of the pen. Filled: the smallest truncated
+// outline, at least 2 and at most 65,536) for each radius offset k of the pen. Filled: the smallest truncated
 // distance to the spokes from the centre to the vertices 1..n-1; outline: the smallest
 // distance to the edges between consecutive vertices 0..n-1 (the closing edge back to
 // vertex 0 is not measured).

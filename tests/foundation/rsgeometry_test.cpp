@@ -239,6 +239,9 @@ TEST(GeometryDistanceTests, DistanceToEllipse) {
     for (int32_t y : {0, 20, 45, 110, 150})
         EXPECT_LE(DistanceToEllipse(50, y, 0, 0, 100, 100, false, 9),
                   DistanceToEllipse(50, y, 0, 0, 100, 100, false, 1));
+    // A huge ellipse is measured on a bounded polygon: near its rim the distance is small.
+    EXPECT_LT(DistanceToEllipse(2000000000, 0, 0, -1000000000, 2000000000, 1000000000, false, 1), 2.0);
+    EXPECT_EQ(DistanceToEllipse(1000000000, 0, 0, -1000000000, 2000000000, 1000000000, true, 1), 0.0);
     // A degenerate ellipse gives a finite result and does not hang.
     EXPECT_TRUE(std::isfinite(DistanceToEllipse(5, 5, 0, 0, 0, 0, false, 1)));
 }
