@@ -520,6 +520,12 @@ TEST(GeometryAngleTests, LineEndsFromAngle) {
         EXPECT_EQ(p1, c.p1) << c.angle;
         EXPECT_EQ(p2, c.p2) << c.angle;
     }
+    // Rectangles without width or height keep both ends on their edges.
+    for (const TRect& r : {TRect(7, 7, 7, 7), TRect(0, 0, 0, 50), TRect(0, 0, 50, 0)})
+        for (int32_t angle = 0; angle < 360; angle += 15) {
+            GetLineEndsFromAngle(r, angle, p1, p2);
+            EXPECT_TRUE(PointInRect(p1.X, p1.Y, r) && PointInRect(p2.X, p2.Y, r)) << angle;
+        }
 }
 
 TEST(GeometryAngleTests, LineEndsPointAlongTheAngleAndStayOnTheBorder) {
