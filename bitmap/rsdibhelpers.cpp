@@ -49,9 +49,9 @@ struct TChannel {
     int bits = 0;
     uint8_t Get(uint32_t p) const {
         if (bits == 0) return 0;
-        const uint32_t v = (p & mask) >> shift;
-        if (bits >= 8) return static_cast<uint8_t>(v >> (bits - 8));
-        const uint32_t max = (1u << bits) - 1;
+        const uint64_t v = (p & mask) >> shift;
+        if (bits == 8) return static_cast<uint8_t>(v);
+        const uint64_t max = (uint64_t{1} << bits) - 1;
         return static_cast<uint8_t>((v * 255 + max / 2) / max);
     }
 };
@@ -101,7 +101,9 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
         tableEntrySize = 3;
         pos = 12;
     } else {
-        if (hs < 40 || hs > size) return false;
+        if ((hs != 40 && hs != 52 && hs != 56 && hs != 64 && hs != 108 && hs != 124) || hs > size ||
+            Rd16(d + 12) != 1)
+            return false;
         L.width = static_cast<int32_t>(Rd32(d + 4));
         const auto h = static_cast<int32_t>(Rd32(d + 8));
         if (h == std::numeric_limits<int32_t>::min()) return false;
@@ -115,6 +117,8 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
         pos = hs;
     }
     if (L.width <= 0 || L.height <= 0) return false;
+    // The 64-byte header of the other system gives 3 and 4 other meanings (Huffman, RLE24).
+    if (hs == 64 && (L.compression == BI_BITFIELDS || L.compression == BI_JPEG)) return false;
     L.fourCC = IsFourCC(L.compression);
     if (!L.fourCC) {
         switch (L.compression) {
@@ -533,13 +537,12 @@ void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
         const auto black = static_cast<int32_t>(Trunc(Bitmap->BlackValue()));
         const auto white = static_cast<int32_t>(Trunc(Bitmap->WhiteValue()));
         const bool stretch = black != white;
-        const double scale = stretch ? 255.0 / (white - black) : 0.0;
         for (int32_t x = 0; x < w; ++x) {
             int32_t v = is16 ? static_cast<const uint16_t*>(s)[x] : static_cast<const uint8_t*>(s)[x];
             uint8_t g;
             if (stretch) {
                 v = std::clamp(v, std::min(black, white), std::max(black, white));
-                g = ClampByte(static_cast<int32_t>(Trunc((v - black) * scale)));
+                g = ClampByte(static_cast<int32_t>(Trunc(static_cast<double>(v - black) / (white - black) * 255)));
             } else {
                 g = static_cast<uint8_t>(is16 ? v >> 8 : v);
             }

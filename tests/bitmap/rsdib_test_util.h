@@ -1,0 +1,145 @@
+#pragma once
+// Helpers of the DIB tests: files, packed DIBs built field by field, bitmaps as plain RGB
+// bytes, and the external tools of the cross-checks (run with an argument vector).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rsxbitmaps.h"
+
+extern char** environ;
+
+namespace rs::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes ReadBytes(const std::string& Name) {
+    std::ifstream f(Name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& Name, const Bytes& Data) {
+    std::ofstream f(Name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
+}
+
+inline void Put16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+inline uint32_t Get32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+// A 40-byte header.
+inline Bytes InfoHeader(int32_t w, int32_t h, int bits, uint32_t compression, uint32_t clrUsed = 0) {
+    Bytes b;
+    Put32(b, 40);
+    Put32(b, static_cast<uint32_t>(w));
+    Put32(b, static_cast<uint32_t>(h));
+    Put16(b, 1);
+    Put16(b, static_cast<uint32_t>(bits));
+    Put32(b, compression);
+    Put32(b, 0);
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, clrUsed);
+    Put32(b, 0);
+    return b;
+}
+
+// The BMP file of a packed DIB: a 14-byte file header in front.
+inline Bytes BmpFileOf(const Bytes& Dib, uint32_t PixelOffsetInDib) {
+    Bytes f = {'B', 'M'};
+    Put32(f, static_cast<uint32_t>(14 + Dib.size()));
+    Put32(f, 0);
+    Put32(f, 14 + PixelOffsetInDib);
+    f.insert(f.end(), Dib.begin(), Dib.end());
+    return f;
+}
+
+// Width x Height x 3 bytes R, G, B, top row first, of an rs1g or rs24RGB bitmap.
+inline Bytes RGBOf(TRSBitmap& b) {
+    Bytes r;
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            const TRGB c = b.GetPixels(x, y);
+            r.push_back(c.r);
+            r.push_back(c.g);
+            r.push_back(c.b);
+        }
+    return r;
+}
+
+// Largest channel difference of two equally long byte strings (256 when the lengths differ).
+inline int MaxDiff(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return 256;
+    int m = 0;
+    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+    return m;
+}
+
+// Full path of a program found on PATH, or empty.
+inline std::string FindTool(const std::string& Name) {
+    if (Name.find('/') != std::string::npos) return ::access(Name.c_str(), X_OK) == 0 ? Name : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string cand = dirs.substr(start, end - start) + "/" + Name;
+        if (end > start && ::access(cand.c_str(), X_OK) == 0) return cand;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs a program with its arguments (no shell); the exit status, -1 when it could not run.
+inline int RunTool(const std::vector<std::string>& Args, const std::string& StdoutFile = "/dev/null") {
+    std::vector<char*> argv;
+    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, Args[0].c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A Python with Pillow, or empty.
+inline std::string PillowPython() {
+    for (const char* cand : {"/usr/bin/python3", "python3"}) {
+        const std::string py = FindTool(cand);
+        if (!py.empty() && RunTool({py, "-c", "import PIL.Image"}) == 0) return py;
+    }
+    return {};
+}
+
+// Decodes an image file with Pillow into raw R, G, B bytes (written to Out); false when
+// Pillow fails.
+inline bool PillowToRGB(const std::string& Python, const std::string& In, const std::string& Out) {
+    return RunTool({Python, "-c",
+                    "import sys\nfrom PIL import Image\n"
+                    "im = Image.open(sys.argv[1]); im.load()\n"
+                    "open(sys.argv[2], 'wb').write(im.convert('RGB').tobytes())\n",
+                    In, Out}) == 0;
+}
+
+} // namespace rs::test
