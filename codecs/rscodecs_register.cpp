@@ -1,13 +1,17 @@
 #include "rscodecs_register.h"
 
+#include "rsconvertcolor.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rstifflzw.h"
+#include "rsxbitmaps_convert.h"
 
 namespace rs {
 
 void BitmapUnitStart() {
     InstallLZWCoders(*GetGlobalSettings());
+    GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
+    InstallPixelFormatConversion();
 }
 
 void BitmapUnitStop() {
@@ -17,7 +21,9 @@ void BitmapUnitStop() {
         settings->SetDefGIF_LZWCOMPFUNC(nullptr);
         settings->SetDefTIFF_LZWDECOMPFUNC(nullptr);
         settings->SetDefTIFF_LZWCOMPFUNC(nullptr);
+        settings->SetConvertColorFunction(nullptr);
     }
+    FreeCMYKTransforms();
 }
 
 void RegisterCodecsUnits() {
