@@ -1,6 +1,5 @@
 #include "rscodecs_register.h"
 
-#include "rsconvertcolor.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rstifflzw.h"
@@ -10,7 +9,6 @@ namespace rs {
 
 void BitmapUnitStart() {
     InstallLZWCoders(*GetGlobalSettings());
-    GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
 }
 
@@ -21,9 +19,7 @@ void BitmapUnitStop() {
         settings->SetDefGIF_LZWCOMPFUNC(nullptr);
         settings->SetDefTIFF_LZWDECOMPFUNC(nullptr);
         settings->SetDefTIFF_LZWCOMPFUNC(nullptr);
-        settings->SetConvertColorFunction(nullptr);
     }
-    FreeCMYKTransforms();
 }
 
 void RegisterCodecsUnits() {
