@@ -21,7 +21,9 @@
 // - Entries whose key contains "password" (in any case) are never written by Dump, at any
 //   depth, so secrets kept in a dictionary do not end up in files.
 // - Malformed text aborts the parser (what was read stays); nesting deeper than
-//   TRSDictionaryParser::MaxDepth aborts too.
+//   TRSDictionaryParser::MaxDepth aborts too, and nothing deeper enters the result. A key
+//   read twice wraps its value in a list, one level more: a text right at the limit with
+//   such repeats gives a dictionary whose JSON form is deeper than the reader accepts.
 #include <cstdint>
 #include <memory>
 #include <string>
