@@ -1,0 +1,97 @@
+// Pixel-format conversion of a 24-megapixel image (6000 x 4000) between the common formats,
+// beside a plain memcpy of the source bytes. Bytes processed are source bytes, so the
+// MB/s figures compare directly with the copy. The conversions run in row bands on the
+// thread pool; the ".../1band" variants force one band for the per-core rate.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "rssettings.h"
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
+
+using namespace rs;
+
+namespace {
+
+constexpr int32_t kW = 6000;
+constexpr int32_t kH = 4000;
+
+void Prepare(TRSBitmap& b, TRSPixelFormat pf) {
+    b.SetMinFileSize(std::numeric_limits<int64_t>::max());  // keep it in memory
+    b.Allocate(kW, kH, pf);
+}
+
+// Smooth gradients with a little noise, in the source format.
+TRSBitmap& Source(TRSPixelFormat pf) {
+    static TRSBitmap s24, s32;
+    TRSBitmap& s = pf == TRSPixelFormat::rs24RGB ? s24 : s32;
+    if (s.IsEmpty()) {
+        InstallPixelFormatConversion();
+        Prepare(s24, TRSPixelFormat::rs24RGB);
+        std::mt19937 rng(7);
+        for (int32_t y = 0; y < kH; ++y) {
+            auto* row = static_cast<uint8_t*>(s24.GetScanLine(y));
+            for (int32_t x = 0; x < kW; ++x) {
+                row[3 * x] = static_cast<uint8_t>(x * 255 / kW + (rng() & 7));
+                row[3 * x + 1] = static_cast<uint8_t>(y * 255 / kH + (rng() & 7));
+                row[3 * x + 2] = static_cast<uint8_t>((x + y) * 127 / (kW + kH) + (rng() & 7));
+            }
+        }
+        if (&s == &s32) {
+            Prepare(s32, TRSPixelFormat::rs32RGB);
+            CopyAndConvertFormat(s32, s24);
+        }
+    }
+    return s;
+}
+
+class Bands {
+  public:
+    explicit Bands(bool one) : saved_(GetGlobalSettings()->ImageProcMaxThreads()) {
+        if (one) GetGlobalSettings()->SetImageProcMaxThreads(1);
+    }
+    ~Bands() { GetGlobalSettings()->SetImageProcMaxThreads(saved_); }
+
+  private:
+    int32_t saved_;
+};
+
+void Convert(benchmark::State& state, TRSPixelFormat from, TRSPixelFormat to) {
+    Bands bands(state.range(0) == 1);
+    TRSBitmap& s = Source(from);
+    TRSBitmap d;
+    Prepare(d, to);
+    for (auto _ : state) {
+        CopyAndConvertFormat(d, s);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s.ImageSize());
+}
+
+void BM_Memcpy24(benchmark::State& state) {
+    TRSBitmap& s = Source(TRSPixelFormat::rs24RGB);
+    std::vector<uint8_t> dst(static_cast<size_t>(s.ImageSize()));
+    for (auto _ : state) {
+        std::memcpy(dst.data(), s.Memory(), dst.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * s.ImageSize());
+}
+
+void BM_24To32(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB); }
+void BM_32To24(benchmark::State& s) { Convert(s, TRSPixelFormat::rs32RGB, TRSPixelFormat::rs24RGB); }
+void BM_24To8g(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g); }
+void BM_24To8p(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p); }
+
+} // namespace
+
+BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_24To32)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_32To24)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_24To8g)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_24To8p)->ArgName("1band")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
