@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rscolorconv.h"
 #include "rsdefs.h"
 #include "rsxbitmaps.h"
 
@@ -62,66 +63,20 @@ inline TCMYK RGBToCMYK(TRGB rgb) {
 
 inline TRGB48 RGBToRGB48(TRGB rgb) {
     TRGB48 w;
-    w.r = static_cast<uint16_t>(rgb.r * 257);
-    w.g = static_cast<uint16_t>(rgb.g * 257);
-    w.b = static_cast<uint16_t>(rgb.b * 257);
+    rs::RGBToRGB48(w, rgb);
     return w;
 }
 
-inline long double LabF(long double t) {
-    return t > 0.008856L ? std::pow(t, 1.0L / 3.0L) : 7.787L * t + 16.0L / 116.0L;
-}
-
-// sRGB, D65. Computed in extended precision, so white reaches L* 100 (l = 255).
+// sRGB (D65) and L*a*b*: the colour-model conversions of the foundation.
 inline TCIELab RGBToCIELab(TRGB rgb) {
-    auto lin = [](uint8_t v) {
-        const long double c = v / 255.0L;
-        return c > 0.04045L ? std::pow((c + 0.055L) / 1.055L, 2.4L) : c / 12.92L;
-    };
-    const long double r = lin(rgb.r), g = lin(rgb.g), b = lin(rgb.b);
-    const long double X = (0.412453L * r + 0.35758L * g + 0.180423L * b) / 0.95047L;
-    const long double Y = 0.212671L * r + 0.71516L * g + 0.072169L * b;
-    const long double Z = (0.019334L * r + 0.119193L * g + 0.950227L * b) / 1.08883L;
-    long double L, fy;
-    if (Y > 0.008856L) {
-        fy = std::pow(Y, 1.0L / 3.0L);
-        L = 116.0L * fy - 16.0L;
-    } else {
-        L = 903.3L * Y;
-        fy = 7.787L * Y + 16.0L / 116.0L;
-    }
-    const long double fx = LabF(X), fz = LabF(Z);
-    auto lowByte = [](long double v) {
-        return static_cast<uint8_t>(static_cast<uint64_t>(static_cast<int64_t>(v)) & 0xFF);  // toward zero
-    };
     TCIELab lab;
-    lab.l = lowByte(L * 2.55L);
-    lab.a = static_cast<int8_t>(lowByte((fx - fy) * 500.0L));
-    lab.b = static_cast<int8_t>(lowByte((fy - fz) * 200.0L));
+    rs::RGBToCIELab(lab, rgb);
     return lab;
 }
 
 inline TRGB CIELabToRGB(TCIELab lab) {
-    const double fy = (lab.l * 0.39215686275 + 16.0) / 116.0;
-    const double fx = fy + lab.a / 500.0;
-    const double fz = fy - lab.b / 200.0;
-    auto t = [](double f) {
-        const double p = f * f * f;
-        return p > 0.008856 ? p : (f - 0.13793103448) / 7.787;
-    };
-    const double Y = t(fy), X = t(fx) * 0.95047, Z = t(fz) * 1.08883;
-    const double R = 3.2406 * X - 1.5372 * Y - 0.4986 * Z;
-    const double G = -0.9689 * X + 1.8758 * Y + 0.0415 * Z;
-    const double B = 0.0557 * X - 0.204 * Y + 1.057 * Z;
-    auto gamma = [](double c) -> uint8_t {
-        c = c > 0.0031308 ? 1.055 * std::pow(c, 0.41666666667) - 0.055 : 12.92 * c;
-        const int64_t v = Round(c * 255.0);
-        return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-    };
     TRGB rgb;
-    rgb.r = gamma(R);
-    rgb.g = gamma(G);
-    rgb.b = gamma(B);
+    rs::CIELabToRGB(rgb, lab);
     return rgb;
 }
 
