@@ -690,23 +690,33 @@ TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
                 ClampByte((e + 409 * (V - 128)) / 256)};
 }
 
-// Packed 4:2:2 frames: 4 bytes per 2 pixels at the given offsets of Y0, U, Y1, V.
-template <int Y0, int U, int Y1, int V, bool IntegerFormula>
-bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+// Packed frames: each row is a sequence of groups of BytesPerGroup bytes holding
+// PixelsPerGroup pixels (the last group of a row may hold fewer pixels but has all its
+// bytes). Group (s, o, n) writes the n pixels o[0 .. n - 1] from the group's bytes s.
+template <typename TGroup>
+bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t PixelsPerGroup,
+                  int32_t BytesPerGroup, TGroup Group) {
     if (!FrameOK(Data, Bitmap)) return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t rowBytes = (static_cast<int64_t>(w) + 1) / 2 * 4;
+    const int64_t rowBytes = (static_cast<int64_t>(w) + PixelsPerGroup - 1) / PixelsPerGroup * BytesPerGroup;
     if (!Fits(DataSize, rowBytes, h)) return false;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; x += 2, s += 4) {
-            auto conv = IntegerFormula ? Integer601 : Studio;
-            o[x] = conv(s[Y0], s[U], s[V]);
-            if (x + 1 < w) o[x + 1] = conv(s[Y1], s[U], s[V]);
-        }
+        for (int32_t x = 0; x < w; x += PixelsPerGroup, s += BytesPerGroup)
+            Group(s, o + x, std::min(PixelsPerGroup, w - x));
     }
     return true;
+}
+
+// Packed 4:2:2 frames: 4 bytes per 2 pixels at the given offsets of Y0, U, Y1, V.
+template <int Y0, int U, int Y1, int V, bool IntegerFormula>
+bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
+    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 2, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
+        auto conv = IntegerFormula ? Integer601 : Studio;
+        o[0] = conv(s[Y0], s[U], s[V]);
+        if (n > 1) o[1] = conv(s[Y1], s[U], s[V]);
+    });
 }
 
 // Planar 4:2:0 / 4:1:0 frames: a Y plane, then two chroma planes of ceil(w / Sub) x
@@ -738,32 +748,15 @@ uint8_t Expand(uint32_t v, int bits) {
 } // namespace
 
 bool DecodeIYU1(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    if (!FrameOK(Data, Bitmap)) return false;
-    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t rowBytes = (static_cast<int64_t>(w) + 3) / 4 * 6;
-    if (!Fits(DataSize, rowBytes, h)) return false;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
-        TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; x += 4, s += 6) {
-            const uint8_t ys[4] = {s[1], s[2], s[4], s[5]};
-            for (int32_t i = 0; i < 4 && x + i < w; ++i) o[x + i] = Studio(ys[i], s[0], s[3]);
-        }
-    }
-    return true;
+    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 4, 6, [](const uint8_t* s, TRGB* o, int32_t n) {
+        const uint8_t ys[4] = {s[1], s[2], s[4], s[5]};
+        for (int32_t i = 0; i < n; ++i) o[i] = Studio(ys[i], s[0], s[3]);
+    });
 }
 
 bool DecodeIYU2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    if (!FrameOK(Data, Bitmap)) return false;
-    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t rowBytes = static_cast<int64_t>(w) * 3;
-    if (!Fits(DataSize, rowBytes, h)) return false;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
-        TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; ++x, s += 3) o[x] = Studio(s[1], s[0], s[2]);
-    }
-    return true;
+    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 1, 3,
+                        [](const uint8_t* s, TRGB* o, int32_t) { o[0] = Studio(s[1], s[0], s[2]); });
 }
 
 bool DecodeUYVY(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
@@ -779,55 +772,26 @@ bool DecodeYUY2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 }
 
 bool DecodeY41P(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    if (!FrameOK(Data, Bitmap)) return false;
-    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t rowBytes = (static_cast<int64_t>(w) + 7) / 8 * 12;
-    if (!Fits(DataSize, rowBytes, h)) return false;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
-        TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; x += 8, s += 12) {
-            const uint8_t ys[8] = {s[1], s[3], s[5], s[7], s[8], s[9], s[10], s[11]};
-            for (int32_t i = 0; i < 8 && x + i < w; ++i)
-                o[x + i] = i < 4 ? Studio(ys[i], s[0], s[2]) : Studio(ys[i], s[4], s[6]);
-        }
-    }
-    return true;
+    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 8, 12, [](const uint8_t* s, TRGB* o, int32_t n) {
+        const uint8_t ys[8] = {s[1], s[3], s[5], s[7], s[8], s[9], s[10], s[11]};
+        for (int32_t i = 0; i < n; ++i) o[i] = i < 4 ? Studio(ys[i], s[0], s[2]) : Studio(ys[i], s[4], s[6]);
+    });
 }
 
 bool DecodeY211(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    if (!FrameOK(Data, Bitmap)) return false;
-    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t rowBytes = (static_cast<int64_t>(w) + 3) / 4 * 4;
-    if (!Fits(DataSize, rowBytes, h)) return false;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
-        TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; x += 4, s += 4) {
-            const TRGB a = Studio(s[0], s[1], s[3]), b = Studio(s[2], s[1], s[3]);
-            for (int32_t i = 0; i < 4 && x + i < w; ++i) o[x + i] = i < 2 ? a : b;
-        }
-    }
-    return true;
+    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 4, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
+        const TRGB a = Studio(s[0], s[1], s[3]), b = Studio(s[2], s[1], s[3]);
+        for (int32_t i = 0; i < n; ++i) o[i] = i < 2 ? a : b;
+    });
 }
 
 bool DecodeCLJR(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
-    if (!FrameOK(Data, Bitmap)) return false;
-    const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t rowBytes = (static_cast<int64_t>(w) + 3) / 4 * 4;
-    if (!Fits(DataSize, rowBytes, h)) return false;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
-        TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; x += 4, s += 4) {
-            const uint32_t word = Rd32(s);
-            // 5-bit lumas and 6-bit chroma, brought to the 8-bit scale.
-            const uint8_t u = Expand((word >> 6) & 0x3F, 6), v = Expand(word & 0x3F, 6);
-            for (int32_t i = 0; i < 4 && x + i < w; ++i)
-                o[x + i] = Studio(Expand((word >> (12 + 5 * i)) & 0x1F, 5), u, v);
-        }
-    }
-    return true;
+    return DecodeGroups(Data, DataSize, Bitmap, TopDown, 4, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
+        const uint32_t word = Rd32(s);
+        // 5-bit lumas and 6-bit chroma, brought to the 8-bit scale.
+        const uint8_t u = Expand((word >> 6) & 0x3F, 6), v = Expand(word & 0x3F, 6);
+        for (int32_t i = 0; i < n; ++i) o[i] = Studio(Expand((word >> (12 + 5 * i)) & 0x1F, 5), u, v);
+    });
 }
 
 bool DecodeYVU9(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
