@@ -260,12 +260,13 @@ TKernels BuildKernels() {
         d[1] = static_cast<uint8_t>(lab.a);
         d[2] = static_cast<uint8_t>(lab.b);
     });
-    k(rs24RGB, rs32RGB) = RS_PIXEL_KERNEL(3, 4, {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = 255;
-    });
+    k(rs24RGB, rs32RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
+        // Four-byte loads: every pixel but the last reads one byte of its neighbour, which
+        // the fourth byte then replaces.
+        int32_t x = 0;
+        for (; x + 1 < w; ++x) Store<uint32_t>(d + 4 * x, Load<uint32_t>(s + 3 * x) | 0xFF000000u);
+        if (x < w) Put32(d + 4 * x, TRGB{s[3 * x], s[3 * x + 1], s[3 * x + 2]});
+    };
     // ---- rs32f ----
     k(rs32f, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx&) {
         OrderedRow(d, w, y, [&](int32_t x) { return FloatToByte(Load<float>(s + 4 * x)) >> 2; });
@@ -320,11 +321,13 @@ TKernels BuildKernels() {
         Put32(d, p);
     });
     // ---- rs32RGB ----
-    k(rs32RGB, rs24RGB) = RS_PIXEL_KERNEL(4, 3, {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-    });
+    k(rs32RGB, rs24RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
+        // Four-byte stores, in order: the byte written past each pixel is overwritten by the
+        // next one; the last pixel is written byte by byte.
+        int32_t x = 0;
+        for (; x + 1 < w; ++x) Store<uint32_t>(d + 3 * x, Load<uint32_t>(s + 4 * x));
+        if (x < w) std::memcpy(d + 3 * x, s + 4 * x, 3);
+    };
     return k;
 }
 
