@@ -8,6 +8,7 @@
 // weighted row kernel; one table per form, indexed by the operation's ordinal, dispatches.
 #include "rsblend.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <concepts>
@@ -25,30 +26,75 @@ namespace rs {
 // ---------------------------------------------------------------------------
 // YCbCr
 
+namespace {
+
+// The conversion formulas, written once over the floating type. The results are those of
+// extended precision (long double); double evaluations only steer (see TruncByte).
+template <class T> struct TYCbCrFormulas {
+    static T Y(T R, T G, T B) { return T(0.299L) * R + T(0.587L) * G + T(0.114L) * B; }
+    static T Cb(T R, T G, T B) { return T(-0.16874L) * R - T(0.33126L) * G + T(0.5L) * B + T(128); }
+    static T Cr(T R, T G, T B) { return T(0.5L) * R - T(0.41869L) * G - T(0.08131L) * B + T(128); }
+    // cb and cr are the chroma values less 128.
+    static T R(T y, T, T cr) { return y + T(1.402L) * cr; }
+    static T G(T y, T cb, T cr) { return y - T(0.34414L) * cb - T(0.71414L) * cr; }
+    static T B(T y, T cb, T) { return y + T(1.772L) * cb; }
+};
+
+// Trunc of Formula's value in extended precision, limited to 0..255. Formula(T) evaluates
+// in the type T. The double value lies within 1e-5 of the exact one for any Integer inputs,
+// so it decides wherever it is farther than that from an integer; only near an integer is
+// the (slower) extended evaluation needed to truncate as extended precision does.
+template <class F> int32_t TruncByte(F Formula) {
+    constexpr double kMargin = 1e-5;
+    const double v = Formula(0.0);
+    if (v < 1.0 - kMargin)
+        return 0;
+    if (v > 255.0 + kMargin)
+        return 255;
+    const auto t = static_cast<int32_t>(v);
+    const double frac = v - t;
+    if (frac > kMargin && frac < 1.0 - kMargin)
+        return t;
+    const long double e = Formula(0.0L);
+    if (e <= -1.0L)
+        return 0;
+    if (e >= 256.0L)
+        return 255;
+    return ClampByte(static_cast<int32_t>(e));
+}
+
+// Y, Cb and Cr of the channel values R, G, B (0..255).
+int32_t YOf(int32_t R, int32_t G, int32_t B) {
+    return TruncByte([=](auto z) { return TYCbCrFormulas<decltype(z)>::Y(R, G, B); });
+}
+int32_t CbOf(int32_t R, int32_t G, int32_t B) {
+    return TruncByte([=](auto z) { return TYCbCrFormulas<decltype(z)>::Cb(R, G, B); });
+}
+int32_t CrOf(int32_t R, int32_t G, int32_t B) {
+    return TruncByte([=](auto z) { return TYCbCrFormulas<decltype(z)>::Cr(R, G, B); });
+}
+
+} // namespace
+
 void RGBToYCbCr(int32_t& Y, int32_t& Cb, int32_t& Cr, int32_t Color) {
-    using ext = long double;
     const auto u = static_cast<uint32_t>(Color);
-    const ext R = (u >> 16) & 0xFF, G = (u >> 8) & 0xFF, B = u & 0xFF;
-    const auto byte = [](ext v) { return static_cast<int32_t>(ClampByte(static_cast<int32_t>(v))); };
-    Y = byte(0.299L * R + 0.587L * G + 0.114L * B);
-    Cb = byte(-0.16874L * R - 0.33126L * G + 0.5L * B + 128.0L);
-    Cr = byte(0.5L * R - 0.41869L * G - 0.08131L * B + 128.0L);
+    const int32_t R = (u >> 16) & 0xFF, G = (u >> 8) & 0xFF, B = u & 0xFF;
+    Y = YOf(R, G, B);
+    Cb = CbOf(R, G, B);
+    Cr = CrOf(R, G, B);
 }
 
 void YCbCrToRGB(TRGB& Pixel, int32_t Y, int32_t Cb, int32_t Cr) {
-    using ext = long double;
-    // Truncated toward zero, then limited; values far outside the int range saturate first.
-    const auto byte = [](ext v) {
-        if (v <= -1.0L)
-            return uint8_t{0};
-        if (v >= 256.0L)
-            return uint8_t{255};
-        return ClampByte(static_cast<int32_t>(v));
+    // Chroma less 128 in the floating type, so that no Integer input can overflow.
+    const auto part = [=](auto formula) {
+        return static_cast<uint8_t>(TruncByte([=](auto z) {
+            using T = decltype(z);
+            return formula(T(Y), T(Cb) - T(128), T(Cr) - T(128));
+        }));
     };
-    const ext y = Y, cb = static_cast<ext>(Cb) - 128.0L, cr = static_cast<ext>(Cr) - 128.0L;
-    Pixel.r = byte(y + 1.402L * cr);
-    Pixel.g = byte(y - 0.34414L * cb - 0.71414L * cr);
-    Pixel.b = byte(y + 1.772L * cb);
+    Pixel.r = part([](auto y, auto cb, auto cr) { return TYCbCrFormulas<decltype(y)>::R(y, cb, cr); });
+    Pixel.g = part([](auto y, auto cb, auto cr) { return TYCbCrFormulas<decltype(y)>::G(y, cb, cr); });
+    Pixel.b = part([](auto y, auto cb, auto cr) { return TYCbCrFormulas<decltype(y)>::B(y, cb, cr); });
 }
 
 namespace {
@@ -298,15 +344,10 @@ template <int32_t Parity> struct KStereoRows {
 using KStereoEven = KStereoRows<0>;
 using KStereoOdd = KStereoRows<1>;
 
-int32_t ColorOf(const TRGB& p) {
-    return (int32_t{p.r} << 16) | (int32_t{p.g} << 8) | p.b;
-}
 struct KLuminosity2 {
     static void Pixel(const TRGB& s, TRGB& d, int32_t, const TBlendContext&) {
-        int32_t ys, cbs, crs, yd, cbd, crd;
-        RGBToYCbCr(ys, cbs, crs, ColorOf(s));
-        RGBToYCbCr(yd, cbd, crd, ColorOf(d));
-        YCbCrToRGB(d, ys, cbd, crd);
+        // Only the parts that the result takes are computed.
+        YCbCrToRGB(d, YOf(s.r, s.g, s.b), CbOf(d.r, d.g, d.b), CrOf(d.r, d.g, d.b));
     }
 };
 
@@ -396,21 +437,27 @@ struct TWeightConst {
     u8 operator[](int32_t) const { return W; }
 };
 
+// The blended pixels of a chunk are made by the row kernel into a buffer on the stack, then
+// mixed into the destination by their weights; the source chunk is read before the
+// destination chunk is written, so the rows may be the same.
 template <class K, class TWeights>
 void WeightedRowOf(const TRGB* Src, TRGB* Dst, TWeights Weights, int32_t Count, int32_t Row) {
-    if constexpr (std::is_same_v<K, KNone>)
-        return;
-    const TBlendContext c = MakeContext<K>();
-    for (int32_t i = 0; i < Count; ++i) {
-        const u8 w = Weights[i];
-        if (w == 0)
-            continue;
-        TRGB& d = Dst[i];
-        TRGB t = d;
-        PixelOf<K>(Src[i], t, Row, c);
-        d.b = MixByWeight(d.b, t.b, w);
-        d.g = MixByWeight(d.g, t.g, w);
-        d.r = MixByWeight(d.r, t.r, w);
+    if constexpr (!std::is_same_v<K, KNone>) {
+        constexpr int32_t kChunk = 256;
+        TRGB t[kChunk];
+        u8 wb[3 * kChunk];
+        for (int32_t x0 = 0; x0 < Count; x0 += kChunk) {
+            const int32_t n = std::min(kChunk, Count - x0);
+            std::memcpy(t, Dst + x0, static_cast<size_t>(n) * sizeof(TRGB));
+            RowOf<K>(Src + x0, t, n, Row);
+            // The weights spread to one per byte, so that the mix is one plain byte loop.
+            for (int32_t i = 0; i < n; ++i)
+                wb[3 * i] = wb[3 * i + 1] = wb[3 * i + 2] = Weights[x0 + i];
+            u8* d = reinterpret_cast<u8*>(Dst + x0);
+            const u8* tb = reinterpret_cast<const u8*>(t);
+            for (int32_t k = 0; k < 3 * n; ++k)
+                d[k] = MixByWeight(d[k], tb[k], wb[k]);
+        }
     }
 }
 
