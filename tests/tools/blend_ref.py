@@ -369,16 +369,32 @@ SPECIAL = [(0, 0, 0), (255, 255, 255), (128, 128, 128), (255, 0, 0), (0, 255, 0)
            (127, 127, 127), (10, 200, 30), (255, 255, 0), (1, 0, 0)]
 
 
+class Lcg:
+    """A fixed 64-bit linear congruential generator: the samples stay the same whatever
+    numpy's own generators do in later versions."""
+
+    def __init__(self, seed):
+        self.state = seed
+
+    def integers(self, limit, size):
+        out = np.empty(size, dtype=I64)
+        flat = out.reshape(-1)
+        for i in range(flat.size):
+            self.state = (self.state * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+            flat[i] = (self.state >> 33) % limit
+        return out
+
+
 def sampled_pixels(rng):
     lines = []
     picked = OPS[31:] + ["rslNormal"]
     n = 400
     for name in picked:
-        v = rng.integers(0, 256, size=(6, n), dtype=I64)
+        v = rng.integers(256, (6, n))
         # Greys, primaries and extremes first: the colour models branch on them.
         for k, (a, b) in enumerate(zip(SPECIAL, SPECIAL[::-1])):
             v[:3, k], v[3:, k] = a, b
-        row = rng.integers(0, 1 << 20, size=n, dtype=I64)
+        row = rng.integers(1 << 20, n)
         src, dst = (v[0], v[1], v[2]), (v[3], v[4], v[5])
         res = blend(name, src, dst, row)
         for i in range(n):
@@ -408,7 +424,7 @@ def main():
     with open(os.path.join(folder, "tables.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
     with open(os.path.join(folder, "pixels.txt"), "w") as f:
-        f.write("\n".join(sampled_pixels(np.random.default_rng(20261212))) + "\n")
+        f.write("\n".join(sampled_pixels(Lcg(20261212))) + "\n")
     return 0
 
 
