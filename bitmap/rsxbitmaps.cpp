@@ -259,6 +259,8 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(fEnableChannelOffset, t.fEnableChannelOffset);
     swap(fContrast, t.fContrast);
     swap(fColorMap, t.fColorMap);
+    swap(fColorProfile, t.fColorProfile);
+    swap(fRenderColorProfile, t.fRenderColorProfile);
     swap(fBitAlignment, t.fBitAlignment);
     swap(fMemoryAllocator, t.fMemoryAllocator);
     swap(fFullReallocate, t.fFullReallocate);
@@ -443,6 +445,7 @@ void TRSBitmap::FreeImage(bool freeAlpha) {
     fVirtualBitmapRowBuffer.clear();
     fVirtualBitmapRowBuffer.shrink_to_fit();
     if (freeAlpha) fAlphaChannel.reset();
+    if (fColorProfile) fColorProfile->Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -762,7 +765,21 @@ void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool /*AssignParams*/) {
     std::copy(std::begin(Source.fChannelOffset), std::end(Source.fChannelOffset), std::begin(fChannelOffset));
     fEnableChannelOffset = Source.fEnableChannelOffset;
     fContrast = Source.fContrast;
+    if (Source.fColorProfile || fColorProfile) ColorProfile()->Assign(Source.fColorProfile.get());
     AssignColorMap(Source.fColorMap);
+}
+
+TRSICC* TRSBitmap::ColorProfile() {
+    if (!fColorProfile) fColorProfile = std::make_unique<TRSICC>();
+    return fColorProfile.get();
+}
+
+TRSICC* TRSBitmap::RenderColorProfile() {
+    if (!fRenderColorProfile) {
+        fRenderColorProfile = std::make_unique<TRSICC>();
+        fRenderColorProfile->Assign_sRGBProfile();
+    }
+    return fRenderColorProfile.get();
 }
 
 void TRSBitmap::Assign(TObject* Source) { AssignEx(Source, true); }
@@ -865,6 +882,7 @@ void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
     if (!AllocateAndCopyPixels(*src)) FreeImage(false);
     fFull = false;
     src->CopyPaletteTo(this);
+    if (src->fColorProfile || fColorProfile) ColorProfile()->Assign(src->fColorProfile.get());
     Changed();
 }
 
@@ -933,6 +951,10 @@ void TRSBitmap::SwitchTo(TRSBitmap* Target) {
     Target->FreeImage(true);
     const TRSLocation keep = fLocation;
     Target->MoveImageFrom(*this);
+    if (fColorProfile) {
+        Target->ColorProfile()->Assign(fColorProfile.get());
+        fColorProfile->Clear();
+    }
     ResetAfterMove();
     fLocation = keep;
 }
@@ -974,6 +996,7 @@ void TRSBitmap::Swap(TRSBitmap* Target) {
     swap(OnChanged, t.OnChanged);
     swap(OnProgress, t.OnProgress);
     swap(fModified, t.fModified);
+    swap(fColorProfile, t.fColorProfile);
 }
 
 void TRSBitmap::SaveState() {

@@ -10,6 +10,7 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsxicc.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -229,6 +230,12 @@ public:
     // Empty Map empties the display colour map; 256 entries are copied; any other
     // length raises "Color map must have 256 entries".
     void AssignColorMap(const TRSArrayOfTRGB& Map);
+    // Colour profile of the pixels: empty until a codec or the caller loads one; cleared
+    // with the pixels (FreeImage), copied by the assigns, moved by SwitchTo and Swap.
+    // Made on first use; never nullptr.
+    TRSICC* ColorProfile();
+    // Profile of the display: holds sRGB; made on first use; never nullptr.
+    TRSICC* RenderColorProfile();
 
     // ---- change notification ----
     bool Modified() const { return fModified; }
@@ -450,6 +457,8 @@ private:
     bool fEnableChannelOffset = false;
     int32_t fContrast = 0;
     TRSArrayOfTRGB fColorMap;
+    std::unique_ptr<TRSICC> fColorProfile;
+    std::unique_ptr<TRSICC> fRenderColorProfile;
     int32_t fBitAlignment = 32;
     TRSMemoryAllocator fMemoryAllocator = TRSMemoryAllocator::rsmaAuto;
     bool fFullReallocate = true;

@@ -1,5 +1,6 @@
 #include "rscodecs_register.h"
 
+#include "rsconvertcolor.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rstifflzw.h"
@@ -9,6 +10,7 @@ namespace rs {
 
 void BitmapUnitStart() {
     InstallLZWCoders(*GetGlobalSettings());
+    GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
 }
 
@@ -19,7 +21,9 @@ void BitmapUnitStop() {
         settings->SetDefGIF_LZWCOMPFUNC(nullptr);
         settings->SetDefTIFF_LZWDECOMPFUNC(nullptr);
         settings->SetDefTIFF_LZWCOMPFUNC(nullptr);
+        settings->SetConvertColorFunction(nullptr);
     }
+    FreeCMYKTransforms();
 }
 
 void RegisterCodecsUnits() {

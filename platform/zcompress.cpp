@@ -1,0 +1,51 @@
+#include "zcompress.h"
+
+#include <zlib.h>
+
+#include <limits>
+
+namespace rs {
+
+std::vector<uint8_t> ZCompress(const void* Data, size_t Size, int Level) {
+    std::vector<uint8_t> out;
+    if (Size > std::numeric_limits<uLong>::max()) return out;
+    uLongf n = compressBound(static_cast<uLong>(Size));
+    out.resize(n);
+    if (compress2(out.data(), &n, static_cast<const Bytef*>(Data), static_cast<uLong>(Size), Level) != Z_OK) {
+        out.clear();
+        return out;
+    }
+    out.resize(n);
+    return out;
+}
+
+bool ZDecompress(const void* Src, size_t SrcSize, size_t ExpectedSize, std::vector<uint8_t>& Dest) {
+    Dest.clear();
+    if (!Src || SrcSize > std::numeric_limits<uInt>::max() || ExpectedSize > std::numeric_limits<uInt>::max())
+        return false;
+    Dest.resize(ExpectedSize);
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        Dest.clear();
+        return false;
+    }
+    zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Src));
+    zs.avail_in = static_cast<uInt>(SrcSize);
+    // One spare byte tells a stream that would inflate to more than ExpectedSize.
+    uint8_t spare = 0;
+    zs.next_out = ExpectedSize ? Dest.data() : &spare;
+    zs.avail_out = static_cast<uInt>(ExpectedSize);
+    int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END && zs.avail_out == 0 && ExpectedSize > 0) {
+        zs.next_out = &spare;
+        zs.avail_out = 1;
+        rc = inflate(&zs, Z_FINISH);
+        if (zs.avail_out == 0) rc = Z_DATA_ERROR; // more data than expected
+    }
+    const bool ok = rc == Z_STREAM_END && zs.total_out == ExpectedSize;
+    inflateEnd(&zs);
+    if (!ok) Dest.clear();
+    return ok;
+}
+
+} // namespace rs
