@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <span>
 #include <vector>
 
 #include "rsbwconvert.h"
 #include "rsdibhelpers.h"
 #include "rscolorconv.h"
+#include "rsconvertcolor.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rsthreadpool.h"
@@ -39,49 +39,10 @@ constexpr int Ord(TRSPixelFormat f) { return static_cast<int>(f); }
 static_assert(Ord(rs32RGB) == kFormats - 1);
 
 // ---------------------------------------------------------------------------
-// CMYK rows: the installed converters, or the formulas.
+// CMYK rows: through the CMYK profile when the settings ask for it, else by the formulas.
 
-struct TCMYKHooks {
-    std::mutex Lock;
-    TRSCMYKRowFunc ToRGB, FromRGB;
-};
-TCMYKHooks& CMYKHooks() {
-    static TCMYKHooks h;
-    return h;
-}
-
-// A copy of one installed converter (empty when none).
-TRSCMYKRowFunc InstalledCMYKRowFunc(bool ToRGB) {
-    std::lock_guard<std::mutex> g(CMYKHooks().Lock);
-    return ToRGB ? CMYKHooks().ToRGB : CMYKHooks().FromRGB;
-}
-
-void CMYKRowToBGR(const uint8_t* src, TRGB* dst, int32_t count) {
-    if (const TRSCMYKRowFunc f = InstalledCMYKRowFunc(true)) {
-        f(src, dst, count);
-        return;
-    }
-    for (int32_t x = 0; x < count; ++x, src += 4) {
-        const uint32_t k = src[3];
-        dst[x].r = static_cast<uint8_t>(src[0] * k / 255);
-        dst[x].g = static_cast<uint8_t>(src[1] * k / 255);
-        dst[x].b = static_cast<uint8_t>(src[2] * k / 255);
-    }
-}
-
-void BGRRowToCMYK(const TRGB* src, uint8_t* dst, int32_t count) {
-    if (const TRSCMYKRowFunc f = InstalledCMYKRowFunc(false)) {
-        f(src, dst, count);
-        return;
-    }
-    for (int32_t x = 0; x < count; ++x, dst += 4) {
-        const TCMYK c = pixdetail::RGBToCMYK(src[x]);
-        dst[0] = c.c;
-        dst[1] = c.m;
-        dst[2] = c.y;
-        dst[3] = c.k;
-    }
-}
+inline void CMYKRowToBGR(const uint8_t* src, TRGB* dst, int32_t count) { CMYKRowToRGB(src, dst, count, nullptr); }
+inline void BGRRowToCMYK(const TRGB* src, uint8_t* dst, int32_t count) { RGBRowToCMYK(src, dst, count); }
 
 // ---------------------------------------------------------------------------
 // Row kernels
@@ -97,6 +58,11 @@ struct TCtx {
 using TRowFn = void (*)(const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c);
 
 inline uint8_t BitAt(const uint8_t* s, int32_t x) { return (s[x >> 3] >> (7 - (x & 7))) & 1; }
+
+// Dither levels 0..64 of an 8-bit and a 16-bit grey: the value shr 2 (shr 10), except that
+// full white is 64, which beats every matrix cell (63 would leave one pixel in 64 black).
+inline int32_t Level8(uint8_t g) { return g == 255 ? 64 : g >> 2; }
+inline int32_t Level16(uint16_t v) { return v == 65535 ? 64 : v >> 10; }
 
 // Writes Width 1-bit pixels: bit set when M[x mod 8][y mod 8] < level(x).
 template <class Level>
@@ -192,7 +158,7 @@ TKernels BuildKernels() {
     };
     // ---- rs8p ----
     k(rs8p, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
-        OrderedRow(d, w, y, [&](int32_t x) { return c.Src.Weights.Grey(PalAt(c, s[x])) >> 2; });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level8(c.Src.Weights.Grey(PalAt(c, s[x]))); });
     };
     k(rs8p, rs8g) = RS_PIXEL_KERNEL(1, 1, *d = c.Src.Weights.Grey(PalAt(c, *s)));
     k(rs8p, rs16g) = RS_PIXEL_KERNEL(1, 2, Store<uint16_t>(d, Grey16From8(PalAt(c, *s))));
@@ -211,7 +177,7 @@ TKernels BuildKernels() {
     k(rs8p, rs32RGB) = RS_PIXEL_KERNEL(1, 4, Put32(d, PalAt(c, *s)));
     // ---- rs8g ----
     k(rs8g, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx&) {
-        OrderedRow(d, w, y, [&](int32_t x) { return s[x] >> 2; });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level8(s[x]); });
     };
     k(rs8g, rs8p) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) { std::memcpy(d, s, w); };
     k(rs8g, rs16g) = RS_PIXEL_KERNEL(1, 2, Store<uint16_t>(d, static_cast<uint16_t>(*s * 257)));
@@ -224,7 +190,7 @@ TKernels BuildKernels() {
     k(rs8g, rs32RGB) = RS_PIXEL_KERNEL(1, 4, Put32(d, Grey3(*s)));
     // ---- rs16g ----
     k(rs16g, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx&) {
-        OrderedRow(d, w, y, [&](int32_t x) { return Load<uint16_t>(s + 2 * x) >> 10; });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level16(Load<uint16_t>(s + 2 * x)); });
     };
     k(rs16g, rs8p) = RS_PIXEL_KERNEL(2, 1, *d = static_cast<uint8_t>(Load<uint16_t>(s) >> 8));
     k(rs16g, rs8g) = k(rs16g, rs8p);
@@ -242,7 +208,7 @@ TKernels BuildKernels() {
     k(rs24RGB, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
         OrderedRow(d, w, y, [&](int32_t x) {
             const uint8_t* p = s + 3 * x;
-            return c.Src.Weights.Grey(p[2], p[1], p[0]) >> 2;
+            return Level8(c.Src.Weights.Grey(p[2], p[1], p[0]));
         });
     };
     k(rs24RGB, rs8g) = RS_PIXEL_KERNEL(3, 1, *d = c.Src.Weights.Grey(s[2], s[1], s[0]));
@@ -269,7 +235,7 @@ TKernels BuildKernels() {
     };
     // ---- rs32f ----
     k(rs32f, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx&) {
-        OrderedRow(d, w, y, [&](int32_t x) { return FloatToByte(Load<float>(s + 4 * x)) >> 2; });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level8(FloatToByte(Load<float>(s + 4 * x))); });
     };
     k(rs32f, rs8p) = RS_PIXEL_KERNEL(4, 1, *d = FloatToByte(Load<float>(s)));
     k(rs32f, rs8g) = k(rs32f, rs8p);
@@ -295,7 +261,7 @@ TKernels BuildKernels() {
     };
     // ---- rs48RGB ----
     k(rs48RGB, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
-        OrderedRow(d, w, y, [&](int32_t x) { return c.Src.Weights.Grey(Rgb48To24(s + 6 * x)) >> 2; });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level8(c.Src.Weights.Grey(Rgb48To24(s + 6 * x))); });
     };
     k(rs48RGB, rs8g) = RS_PIXEL_KERNEL(6, 1, *d = c.Src.Weights.Grey(Rgb48To24(s)));
     k(rs48RGB, rs16g) = RS_PIXEL_KERNEL(6, 2, Store<uint16_t>(d, Grey16From16(Load<uint16_t>(s), Load<uint16_t>(s + 2),
@@ -546,12 +512,6 @@ int32_t ConversionBands(TRSBitmap& Src, TRSBitmap* Dst) {
 }
 
 } // namespace convdetail
-
-void SetCMYKRowConversion(TRSCMYKRowFunc CMYKToRGBRow, TRSCMYKRowFunc RGBToCMYKRow) {
-    std::lock_guard<std::mutex> g(CMYKHooks().Lock);
-    CMYKHooks().ToRGB = std::move(CMYKToRGBRow);
-    CMYKHooks().FromRGB = std::move(RGBToCMYKRow);
-}
 
 void CopyAndConvertFormat(TRSBitmap& Dest, TRSBitmap& Source) {
     if (&Dest == &Source) return;

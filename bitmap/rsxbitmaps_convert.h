@@ -5,14 +5,15 @@
 // Grey levels use the settings' grey weights (read once per conversion); 16-bit and
 // floating-point grey use fixed weights (212/713/75 per mille, 0.2126/0.7152/0.0722).
 // 1-bit targets follow the target's DefaultDitherMethod: rsOrdered (8 x 8 Bayer matrix),
-// rsThreshold (the grey level of the image's average colour) or rsDithering
+// (full white stays white in every cell), rsThreshold (the grey level of the image's average colour) or rsDithering
 // (Floyd-Steinberg error diffusion). rs8p targets from colour images get their palette
 // from the colour quantiser. rs32f values are limited to 0..1 before they become integers.
+// CMYK rows go through the built-in CMYK profile while the setting UseCMYKProfile is on,
+// else through the formulas (RGBRowToCMYK, CMYKRowToRGB).
 //
 // Large images in memory are converted in row bands on the thread pool; file-backed and
 // virtual bitmaps in one band.
 #include <cstdint>
-#include <functional>
 
 #include "rsdefs.h"
 #include "rsxbitmaps.h"
@@ -36,13 +37,5 @@ void CopyAndConvertFormat(TRSBitmap& Dest, TRSBitmap& Source);
 // records the format. When the new storage cannot be allocated the bitmap keeps its image
 // and format and the result is false.
 bool ConvertPixelFormat(TRSBitmap& Bitmap, TRSPixelFormat NewFormat);
-
-// Row converters between stored CMYK pixels (each byte 255 minus the ink) and BGR rows,
-// for Count pixels. The colour-profile unit installs its profile-based ones; while none is
-// installed (or after installing empty functions) the formulas are used:
-// R = C * K div 255 (G from M, B from Y); K = max(R, G, B), C = R * 255 div K ...,
-// and C = M = Y = 255, K = 0 for black.
-using TRSCMYKRowFunc = std::function<void(const void* Src, void* Dst, int32_t Count)>;
-void SetCMYKRowConversion(TRSCMYKRowFunc CMYKToRGBRow, TRSCMYKRowFunc RGBToCMYKRow);
 
 } // namespace rs

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "bitmap_test_util.h"
 #include "rsbwconvert.h"
+#include "rsconvertcolor.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
@@ -54,12 +56,18 @@ class GreyWeights {
     int32_t saved_[3];
 };
 
+// CMYK by the formulas (the built-in profile off) unless a test says otherwise.
 class Convert : public ::testing::Test {
   protected:
     void SetUp() override {
         InstallPixelFormatConversion();
-        SetCMYKRowConversion(nullptr, nullptr);
+        savedUseProfile_ = GetGlobalSettings()->UseCMYKProfile();
+        GetGlobalSettings()->SetUseCMYKProfile(false);
     }
+    void TearDown() override { GetGlobalSettings()->SetUseCMYKProfile(savedUseProfile_); }
+
+  private:
+    bool savedUseProfile_ = true;
 };
 
 // Used bytes of each row, rows one after the other.
@@ -259,6 +267,25 @@ TEST_F(Convert, OrderedDitherOfMidGrey) {
         for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(b.GetPixels_rs1g(x, y), kBayer8[x & 7][y] < 32) << x << "," << y;
 }
 
+TEST_F(Convert, OrderedDitherKeepsWhiteAndBlack) {
+    for (const TRSPixelFormat pf : kAllFormats) {
+        if (pf == rs1g) continue;
+        for (const TRGB c : {TRGB{255, 255, 255}, TRGB{0, 0, 0}}) {
+            SCOPED_TRACE(FormatName(pf) + (c.r ? " white" : " black"));
+            TRSBitmap b(16, 16, pf);
+            if (pf == rs8p) b.SetPalette(0, c);
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 16; ++x) b.SetPixels(x, y, c);
+            b.SetDefaultDitherMethod(TRSDitherMethod::rsOrdered);
+            b.SetPixelFormat(rs1g);
+            int32_t white = 0;
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 16; ++x) white += b.GetPixels_rs1g(x, y);
+            EXPECT_EQ(white, c.r ? 256 : 0);
+        }
+    }
+}
+
 TEST_F(Convert, ViaRGB24ChangesTheCallersSource) {
     struct Case {
         TRSPixelFormat from, to;
@@ -435,24 +462,36 @@ TEST_F(Convert, BigImageInBandsEqualsOneBand) {
     }
 }
 
-TEST_F(Convert, InstalledCMYKRowConvertersAreUsed) {
-    int calls = 0;
-    SetCMYKRowConversion(
-        [&](const void*, void* dst, int32_t n) {
-            ++calls;
-            std::memset(dst, 0x11, static_cast<size_t>(n) * 3);
-        },
-        [&](const void*, void* dst, int32_t n) {
-            ++calls;
-            std::memset(dst, 0x22, static_cast<size_t>(n) * 4);
-        });
-    TRSBitmap b(3, 2, rs24RGB);
-    b.SetPixelFormat(rsCMYK);
-    EXPECT_EQ(b.GetPixels_rsCMYK(2, 1), (TCMYK{0x22, 0x22, 0x22, 0x22}));
-    b.SetPixelFormat(rs24RGB);
-    EXPECT_EQ(b.GetPixels_rs24RGB(2, 1), (TRGB{0x11, 0x11, 0x11}));
-    EXPECT_EQ(calls, 4);
-    SetCMYKRowConversion(nullptr, nullptr);
+TEST_F(Convert, CMYKRowsFollowTheProfileSetting) {
+    // With the profile on, rows agree with the CMYK row routines whichever path they take;
+    // with it off, with the formulas.
+    std::mt19937 rng(11);
+    const auto raw = RandomRaw(rs24RGB, 29, 3, rng);
+    for (const bool useProfile : {true, false}) {
+        SCOPED_TRACE(useProfile);
+        GetGlobalSettings()->SetUseCMYKProfile(useProfile);
+        TRSBitmap b(29, 3, rs24RGB);
+        SetRawRows(b, raw);
+        b.SetPixelFormat(rsCMYK);
+        std::vector<uint8_t> want(29 * 4), back(29 * 3);
+        for (int32_t y = 0; y < 3; ++y) {
+            RGBRowToCMYK(raw.data() + 29 * 3 * y, want.data(), 29);
+            ASSERT_EQ(0, std::memcmp(b.GetScanLine(y), want.data(), want.size())) << "row " << y;
+            CMYKRowToRGB(want.data(), back.data(), 29, nullptr);
+            TRSBitmap c(&b);
+            c.SetPixelFormat(rs24RGB);
+            EXPECT_EQ(0, std::memcmp(c.GetScanLine(y), back.data(), back.size())) << "row " << y;
+        }
+        if (!useProfile) {
+            const TRGB px{raw[0], raw[1], raw[2]};  // b, g, r
+            const TCMYK k = b.GetPixels_rsCMYK(0, 0);
+            const uint8_t K = std::max({px.r, px.g, px.b});
+            EXPECT_EQ(k.k, K);
+            if (K > 0) {
+                EXPECT_EQ(k.c, px.r * 255 / K);
+            }
+        }
+    }
 }
 
 } // namespace

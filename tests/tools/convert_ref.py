@@ -206,7 +206,7 @@ def bw_grey(fmt, a, c):
 def from_rgb(fmt, r, g, b, c):
     """The rs24RGB -> fmt rule (1-bit: ordered dither)."""
     if fmt == "rs1g":
-        return ordered(grey8(c, r, g, b) >> 2)
+        return ordered(lv8(grey8(c, r, g, b)))
     if fmt == "rs8g":
         return grey8(c, r, g, b)
     if fmt == "rs16g":
@@ -224,6 +224,11 @@ def from_rgb(fmt, r, g, b, c):
     if fmt == "rs32RGB":
         return np.stack([b, g, r, np.full_like(r, 255)], axis=-1)
     raise ValueError(fmt)
+
+
+def lv8(g):
+    """Dither level of an 8-bit grey: g shr 2, full white 64."""
+    return np.where(g == 255, 64, g >> 2)
 
 
 def ordered(level):
@@ -247,22 +252,22 @@ def direct(src, dst, a, c):
         r, g, b = to_rgb(src, a, c)
         return {"rs8g": grey8(c, r, g, b), "rs16g": grey16_8(r, g, b), "rs32f": greyF_8(r, g, b),
                 "rs48RGB": np.stack([r * 257, g * 257, b * 257], axis=-1),
-                "rs1g": ordered(grey8(c, r, g, b) >> 2)}.get(dst)
+                "rs1g": ordered(lv8(grey8(c, r, g, b)))}.get(dst)
     if src == "rs8g":
         return {"rs16g": a * 257, "rs32f": (a / 255.0).astype(np.float32),
-                "rs48RGB": np.stack([a * 257] * 3, axis=-1), "rs1g": ordered(a >> 2)}.get(dst)
+                "rs48RGB": np.stack([a * 257] * 3, axis=-1), "rs1g": ordered(lv8(a))}.get(dst)
     if src == "rs16g":
         return {"rs8g": a >> 8, "rs32f": (a / 65535.0).astype(np.float32),
-                "rs48RGB": np.stack([a] * 3, axis=-1), "rs1g": ordered(a >> 10)}.get(dst)
+                "rs48RGB": np.stack([a] * 3, axis=-1), "rs1g": ordered(np.where(a == 65535, 64, a >> 10))}.get(dst)
     if src == "rs32f":
         return {"rs8g": float_to(a, 255), "rs16g": float_to(a, 65535),
                 "rs48RGB": np.stack([float_to(a, 65535)] * 3, axis=-1),
-                "rs1g": ordered(float_to(a, 255) >> 2)}.get(dst)
+                "rs1g": ordered(lv8(float_to(a, 255)))}.get(dst)
     if src == "rs48RGB":
         R, G, B = a[..., 0], a[..., 1], a[..., 2]
         r, g, b = R >> 8, G >> 8, B >> 8
         return {"rs8g": grey8(c, r, g, b), "rs16g": grey16_16(R, G, B), "rs32f": greyF_8(r, g, b),
-                "rs1g": ordered(grey8(c, r, g, b) >> 2)}.get(dst)
+                "rs1g": ordered(lv8(grey8(c, r, g, b)))}.get(dst)
     return None
 
 
@@ -320,7 +325,7 @@ def main():
             if dst == src:
                 continue
             if dst == "rs1g":
-                put("rs1g_ordered", dst, ordered(bw_grey(src, a, c) >> 2) if src != "rs1g" else a)
+                put("rs1g_ordered", dst, ordered(lv8(bw_grey(src, a, c))) if src != "rs1g" else a)
                 if src in ("rs8p", "rs8g", "rs16g", "rs32f", "rs48RGB"):
                     put("rs1g_ordered", dst, direct(src, dst, a, c))
                 put("rs1g_threshold", dst, threshold(src, a, c))
