@@ -460,7 +460,12 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     } else if (!DecodeDIB(L, out)) {
         return 0;
     }
-    out.SwitchTo(Bitmap);
+    // Decoded apart first, so a failure leaves Bitmap as it was; copied row by row so that
+    // Bitmap keeps its own storage settings and event handlers.
+    if (!Bitmap->Allocate(out.Width(), out.Height(), out.PixelFormat())) return 0;
+    const size_t rowBytes = out.PixelFormat() == TRSPixelFormat::rs1g ? (static_cast<size_t>(out.Width()) + 7) / 8
+                                                                      : static_cast<size_t>(out.Width()) * 3;
+    for (int32_t y = 0; y < out.Height(); ++y) std::memcpy(Bitmap->GetScanLine(y), out.GetScanLine(y), rowBytes);
     Bitmap->Changed();
     if (Info) {
         Info->BitCount = L.bitCount;

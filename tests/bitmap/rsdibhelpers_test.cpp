@@ -305,6 +305,22 @@ TEST(DIBRead, ResolutionAndSeparatePixels) {
     EXPECT_EQ(CopyDIBToBitmap(d, &b), 0);
 }
 
+// The bitmap read into keeps its event handler and its storage (here a temporary file).
+TEST(DIBRead, TargetKeepsItsHandlerAndStorage) {
+    Bytes d = InfoHeader(3, 2, 24, BI_RGB);
+    d.resize(d.size() + 2 * 12, 0);
+    d[40] = 200;  // blue of pixel (0, 1)
+    TRSBitmap b;
+    b.SetMinFileSize(1);
+    int changes = 0;
+    b.OnChanged = [&](TObject*) { ++changes; };
+    ASSERT_EQ(CopyDIBToBitmap(d, &b), 24);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(b.Location(), TRSLocation::rsFile);
+    EXPECT_EQ(b.GetPixels(0, 1), (TRGB{200, 0, 0}));
+    ASSERT_TRUE(b.OnChanged);
+}
+
 // Malformed DIBs fail cleanly and leave the bitmap as it was.
 TEST(DIBRead, MalformedIsRefused) {
     auto with = [](Bytes d, size_t at, uint32_t v) {
