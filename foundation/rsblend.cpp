@@ -312,13 +312,16 @@ struct KStereoBW {
 };
 
 struct KStereoColorDubois {
+    // ClampByte(Round(v)), Round taking halves to the even neighbour: what is not above 0
+    // rounds to 0 or below, what is 255.5 or more to 256 or above.
     static u8 Channel(double v) {
-        // Round first (halves to even), then limit; out-of-range reals saturate.
-        if (!(v > -1.0))
+        if (!(v > 0.0))
             return 0;
-        if (v > 256.0)
+        if (v >= 255.5)
             return 255;
-        return ClampByte(static_cast<int32_t>(Round(v)));
+        const auto t = static_cast<int32_t>(v);
+        const double frac = v - t;
+        return static_cast<u8>(frac > 0.5 || (frac == 0.5 && (t & 1)) ? t + 1 : t);
     }
     static void Pixel(const TRGB& s, TRGB& d, int32_t, const TBlendContext&) {
         const double dr = d.r, dg = d.g, db = d.b, sr = s.r, sg = s.g, sb = s.b;
