@@ -436,7 +436,7 @@ TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, in
         const auto* s = static_cast<const uint8_t*>(Bitmap->GetScanLine(y));
         if (!s) return {};
         switch (bits) {
-        case 1: CopyBits(o, s, 0, static_cast<int32_t>(srcRowLen), w, x1); break;
+        case 1: CopyBits(o, s, 0, static_cast<int32_t>(srcRowLen - x1 / 8), w, x1); break;
         case 8: std::memcpy(o, s + x1, static_cast<size_t>(w)); break;
         default: std::memcpy(o, s + static_cast<int64_t>(x1) * 3, static_cast<size_t>(w) * 3); break;
         }
@@ -570,7 +570,7 @@ void CopyBits(void* Dest, const void* Src, int32_t DestBit, int32_t SrcBytes, in
     const auto* s = static_cast<const uint8_t*>(Src) + SrcBit / 8;
     auto* d = static_cast<uint8_t*>(Dest) + DestBit / 8;
     const int32_t so = SrcBit % 8, dof = DestBit % 8;
-    const int64_t avail = std::max<int64_t>(0, static_cast<int64_t>(SrcBytes) - SrcBit / 8);
+    const int64_t avail = std::max<int32_t>(0, SrcBytes);  // counted from byte SrcBit div 8
     auto srcByte = [&](int64_t i) -> uint32_t { return i < avail ? s[i] : 0; };
     // Source bits aligned to the destination's offset, eight at a time.
     const int64_t lastBit = dof + static_cast<int64_t>(Count);  // exclusive, relative to d

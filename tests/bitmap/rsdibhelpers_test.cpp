@@ -543,6 +543,14 @@ TEST(DIBBits, CopyBitsLimitsAndRefusals) {
     CopyBits(d, src, 0, 1, 16, 0);  // only one source byte may be read: the rest come as 0
     EXPECT_EQ(d[0], 0xFF);
     EXPECT_EQ(d[1], 0x00);
+    const uint8_t src3[3] = {0x00, 0xF0, 0xFF};
+    uint8_t d2[2] = {0, 0};
+    CopyBits(d2, src3, 0, 1, 16, 12);  // one byte counted from byte 1: bits 12..15, then zeros
+    EXPECT_EQ(d2[0], 0x00);
+    EXPECT_EQ(d2[1], 0x00);
+    CopyBits(d2, src3, 0, 2, 12, 8);  // two bytes from byte 1
+    EXPECT_EQ(d2[0], 0xF0);
+    EXPECT_EQ(d2[1], 0xF0);
     uint8_t e[2] = {0x12, 0x34};
     CopyBits(e, src, -1, 2, 8, 0);
     CopyBits(e, src, 0, 2, 0, 0);
