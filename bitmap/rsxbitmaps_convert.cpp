@@ -498,7 +498,8 @@ void RowToGray8(const TRowSource& Src, const uint8_t* Row, uint8_t* Dst, int32_t
         for (int32_t x = 0; x < Width; ++x, Row += 4) Dst[x] = w.Grey(Row[2], Row[1], Row[0]);
         return;
     default: {
-        std::vector<TRGB> buf(static_cast<size_t>(Width));
+        thread_local std::vector<TRGB> buf;
+        if (buf.size() < static_cast<size_t>(Width)) buf.resize(static_cast<size_t>(Width));
         RowToRGB24(Src, Row, buf.data(), Width);
         for (int32_t x = 0; x < Width; ++x) Dst[x] = w.Grey(buf[x]);
     }
