@@ -436,6 +436,24 @@ TEST_F(Convert, InPlaceKeepsPropertiesOfTheBitmap) {
     EXPECT_EQ(a->GetPixels_rs24RGB(1, 1), (TRGB{255, 255, 255}));
 }
 
+TEST_F(Convert, NoRoomForTheNewFormatKeepsTheImage) {
+    TRSBitmap b(8, 8, rs8g);
+    b.SetPixels_rs8(7, 7, 99);
+    b.SetAlpha(1, 1, 5);
+    auto* s = GetGlobalSettings();
+    const std::string savedTemp = s->DefTempPath();
+    SetMaxMemoryBlockSize(1);                 // no memory block, no fragment
+    s->SetDefTempPath("/nonexistent/rastrum");  // no temporary file either
+    const bool ok = ConvertPixelFormat(b, rs48RGB);
+    SetMaxMemoryBlockSize(-1);
+    s->SetDefTempPath(savedTemp);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(b.PixelFormat(), rs8g);
+    EXPECT_EQ(b.Width(), 8);
+    EXPECT_EQ(b.GetPixels_rs8(7, 7), 99);
+    EXPECT_EQ(b.GetAlpha(1, 1), 5);
+}
+
 TEST_F(Convert, EmptyAndVirtualBitmapsOnlyRecordTheFormat) {
     TRSBitmap e;
     EXPECT_TRUE(ConvertPixelFormat(e, rs8g));
