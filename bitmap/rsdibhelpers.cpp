@@ -22,15 +22,16 @@ uint16_t Rd16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 uint32_t Rd32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 void Wr16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 void Wr32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // Writing the trace must never make packing fail.
@@ -48,9 +49,11 @@ struct TChannel {
     int shift = 0;
     int bits = 0;
     uint8_t Get(uint32_t p) const {
-        if (bits == 0) return 0;
+        if (bits == 0)
+            return 0;
         const uint64_t v = (p & mask) >> shift;
-        if (bits == 8) return static_cast<uint8_t>(v);
+        if (bits == 8)
+            return static_cast<uint8_t>(v);
         const uint64_t max = (uint64_t{1} << bits) - 1;
         return static_cast<uint8_t>((v * 255 + max / 2) / max);
     }
@@ -59,22 +62,23 @@ struct TChannel {
 TChannel MakeChannel(uint32_t mask) {
     TChannel c;
     c.mask = mask;
-    if (mask == 0) return c;
+    if (mask == 0)
+        return c;
     c.shift = std::countr_zero(mask);
-    c.bits = 32 - std::countl_zero(mask) - c.shift;  // lowest to highest set bit
+    c.bits = 32 - std::countl_zero(mask) - c.shift; // lowest to highest set bit
     return c;
 }
 
 // A DIB header checked against its block.
 struct TDIBLayout {
     int32_t width = 0;
-    int32_t height = 0;  // absolute
+    int32_t height = 0; // absolute
     bool topDown = false;
     int32_t bitCount = 0;
     uint32_t compression = BI_RGB;
     int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
     std::array<TRGB, 256> palette{};
-    int32_t paletteEntries = 0;  // entries present in the table (at most 256 used)
+    int32_t paletteEntries = 0; // entries present in the table (at most 256 used)
     uint32_t masks[3] = {0, 0, 0};
     const uint8_t* pixels = nullptr;
     size_t pixelBytes = 0;
@@ -88,15 +92,17 @@ bool IsFourCC(uint32_t c) {
 }
 
 bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t PixelsSize, TDIBLayout& L) {
-    if (!d || size < 12) return false;
+    if (!d || size < 12)
+        return false;
     const uint32_t hs = Rd32(d);
     size_t tableEntrySize = 4;
     size_t pos = 0;
     uint32_t clrUsed = 0;
-    if (hs == 12) {  // core header
+    if (hs == 12) { // core header
         L.width = Rd16(d + 4);
         L.height = Rd16(d + 6);
-        if (Rd16(d + 8) != 1) return false;
+        if (Rd16(d + 8) != 1)
+            return false;
         L.bitCount = Rd16(d + 10);
         tableEntrySize = 3;
         pos = 12;
@@ -106,7 +112,8 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
             return false;
         L.width = static_cast<int32_t>(Rd32(d + 4));
         const auto h = static_cast<int32_t>(Rd32(d + 8));
-        if (h == std::numeric_limits<int32_t>::min()) return false;
+        if (h == std::numeric_limits<int32_t>::min())
+            return false;
         L.topDown = h < 0;
         L.height = h < 0 ? -h : h;
         L.bitCount = Rd16(d + 14);
@@ -116,39 +123,47 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
         clrUsed = Rd32(d + 32);
         pos = hs;
     }
-    if (L.width <= 0 || L.height <= 0) return false;
+    if (L.width <= 0 || L.height <= 0)
+        return false;
     // The 64-byte header of the other system gives 3 and 4 other meanings (Huffman, RLE24).
-    if (hs == 64 && (L.compression == BI_BITFIELDS || L.compression == BI_JPEG)) return false;
+    if (hs == 64 && (L.compression == BI_BITFIELDS || L.compression == BI_JPEG))
+        return false;
     L.fourCC = IsFourCC(L.compression);
     if (!L.fourCC) {
         switch (L.compression) {
         case BI_RGB:
-            if (L.bitCount != 1 && L.bitCount != 2 && L.bitCount != 4 && L.bitCount != 8 && L.bitCount != 16 &&
-                L.bitCount != 24 && L.bitCount != 32)
+            if (L.bitCount != 1 && L.bitCount != 2 && L.bitCount != 4 && L.bitCount != 8 &&
+                L.bitCount != 16 && L.bitCount != 24 && L.bitCount != 32)
                 return false;
             break;
         case BI_RLE8:
-            if (L.bitCount != 8 || L.topDown) return false;
+            if (L.bitCount != 8 || L.topDown)
+                return false;
             break;
         case BI_RLE4:
-            if (L.bitCount != 4 || L.topDown) return false;
+            if (L.bitCount != 4 || L.topDown)
+                return false;
             break;
         case BI_BITFIELDS:
         case BI_ALPHABITFIELDS:
-            if (L.bitCount != 16 && L.bitCount != 32) return false;
+            if (L.bitCount != 16 && L.bitCount != 32)
+                return false;
             break;
         default:
-            return false;  // JPEG, PNG and unknown compressions are not decoded here
+            return false; // JPEG, PNG and unknown compressions are not decoded here
         }
     }
     // Masks: inside a long header, or right after a 40-byte one.
     if (L.compression == BI_BITFIELDS || L.compression == BI_ALPHABITFIELDS) {
         if (hs >= 52) {
-            for (int i = 0; i < 3; ++i) L.masks[i] = Rd32(d + 40 + 4 * i);
+            for (int i = 0; i < 3; ++i)
+                L.masks[i] = Rd32(d + 40 + 4 * i);
         } else {
             const size_t n = L.compression == BI_ALPHABITFIELDS ? 16 : 12;
-            if (size - pos < n) return false;
-            for (int i = 0; i < 3; ++i) L.masks[i] = Rd32(d + pos + 4 * i);
+            if (size - pos < n)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                L.masks[i] = Rd32(d + pos + 4 * i);
             pos += n;
         }
     } else if (L.bitCount == 16) {
@@ -162,9 +177,12 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
     }
     // Colour table.
     uint64_t entries = clrUsed;
-    if (!L.fourCC && L.bitCount <= 8 && entries == 0) entries = uint64_t{1} << L.bitCount;
-    if (L.fourCC) entries = 0;
-    if (entries > (size - pos) / tableEntrySize) return false;
+    if (!L.fourCC && L.bitCount <= 8 && entries == 0)
+        entries = uint64_t{1} << L.bitCount;
+    if (L.fourCC)
+        entries = 0;
+    if (entries > (size - pos) / tableEntrySize)
+        return false;
     L.paletteEntries = static_cast<int32_t>(std::min<uint64_t>(entries, 256));
     for (int32_t i = 0; i < L.paletteEntries; ++i) {
         const uint8_t* e = d + pos + static_cast<size_t>(i) * tableEntrySize;
@@ -178,17 +196,20 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
         L.pixels = d + pos;
         L.pixelBytes = size - pos;
     }
-    if (L.fourCC) return true;
+    if (L.fourCC)
+        return true;
     if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
         // A run of two bytes covers at most 255 pixels; refuse what no sound encoder makes
         // from this many bytes (decompression bombs), however small images always pass.
         const int64_t pixels = static_cast<int64_t>(L.width) * L.height;
-        if (pixels > MaxRLEPixelsAlways && pixels / 1024 > static_cast<int64_t>(L.pixelBytes)) return false;
+        if (pixels > MaxRLEPixelsAlways && pixels / 1024 > static_cast<int64_t>(L.pixelBytes))
+            return false;
         return true;
     }
     const int64_t rowLen = CalcRowLength(L.width, L.bitCount, 32);
     int64_t need = 0;
-    if (!CheckedMulSize(rowLen, L.height, need) || static_cast<uint64_t>(need) > L.pixelBytes) return false;
+    if (!CheckedMulSize(rowLen, L.height, need) || static_cast<uint64_t>(need) > L.pixelBytes)
+        return false;
     return true;
 }
 
@@ -202,14 +223,16 @@ void DecodeRLE(const TDIBLayout& L, std::vector<uint8_t>& idx) {
     const bool four = L.compression == BI_RLE4;
     int64_t x = 0, y = 0;
     auto put = [&](uint8_t v) {
-        if (x < w && y < h) idx[static_cast<size_t>(y * w + x)] = v;
+        if (x < w && y < h)
+            idx[static_cast<size_t>(y * w + x)] = v;
         ++x;
     };
     while (end - p >= 2 && y < h) {
         const uint8_t n = p[0], c = p[1];
         p += 2;
         if (n > 0) {
-            if (x >= w) continue;  // nothing of the run is visible
+            if (x >= w)
+                continue; // nothing of the run is visible
             for (int i = 0; i < n && x < w; ++i)
                 put(four ? static_cast<uint8_t>((i & 1) ? (c & 0x0F) : (c >> 4)) : c);
             continue;
@@ -220,14 +243,16 @@ void DecodeRLE(const TDIBLayout& L, std::vector<uint8_t>& idx) {
         } else if (c == 1) {
             break;
         } else if (c == 2) {
-            if (end - p < 2) break;
+            if (end - p < 2)
+                break;
             x += p[0];
             y += p[1];
             p += 2;
         } else {
             const size_t bytes = four ? (static_cast<size_t>(c) + 1) / 2 : c;
             const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
-            if (static_cast<size_t>(end - p) < bytes) break;
+            if (static_cast<size_t>(end - p) < bytes)
+                break;
             for (int i = 0; i < c; ++i)
                 put(four ? static_cast<uint8_t>((i & 1) ? (p[i / 2] & 0x0F) : (p[i / 2] >> 4)) : p[i]);
             p += std::min(padded, static_cast<size_t>(end - p));
@@ -240,7 +265,7 @@ using TYUVDecoder = bool (*)(const void*, size_t, TRSBitmap*, bool);
 struct TFourCCEntry {
     uint32_t code;
     TYUVDecoder decoder;
-    bool bottomUpWhenPositive;  // TopDown is biHeight < 0 for these
+    bool bottomUpWhenPositive; // TopDown is biHeight < 0 for these
 };
 
 bool DecodeNV12Default(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
@@ -249,17 +274,26 @@ bool DecodeNV12Default(const void* Data, size_t DataSize, TRSBitmap* Bitmap, boo
 
 const TFourCCEntry* FindFourCC(uint32_t code) {
     static const TFourCCEntry table[] = {
-        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, false}, {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, false},
-        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, false}, {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, false},
-        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, true},  {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, false},
-        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, true},  {MakeFourCC('Y', '2', '1', '1'), DecodeY211, false},
-        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, false}, {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, false},
-        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, false}, {MakeFourCC('I', '4', '2', '0'), DecodeI420, false},
-        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, false}, {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, false},
-        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, false}, {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, false},
+        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, false},
+        {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, false},
+        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, false},
+        {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, false},
+        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, true},
+        {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, false},
+        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, true},
+        {MakeFourCC('Y', '2', '1', '1'), DecodeY211, false},
+        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, false},
+        {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, false},
+        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, false},
+        {MakeFourCC('I', '4', '2', '0'), DecodeI420, false},
+        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, false},
+        {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, false},
+        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, false},
+        {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, false},
     };
     for (const auto& e : table)
-        if (e.code == code) return &e;
+        if (e.code == code)
+            return &e;
     return nullptr;
 }
 
@@ -276,7 +310,8 @@ bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
     const bool oneBitBW = L.bitCount == 1 && L.compression == BI_RGB &&
                           ((IsBlack(L.palette[0]) && IsWhite(L.palette[1])) ||
                            (IsWhite(L.palette[0]) && IsBlack(L.palette[1])));
-    if (!out.Allocate(w, h, oneBitBW ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB)) return false;
+    if (!out.Allocate(w, h, oneBitBW ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB))
+        return false;
     auto outRow = [&](int32_t stored) {
         return static_cast<uint8_t*>(out.GetScanLine(L.topDown ? stored : h - 1 - stored));
     };
@@ -286,27 +321,33 @@ bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
         for (int32_t y = 0; y < h; ++y) {
             auto* o = reinterpret_cast<TRGB*>(outRow(y));
             const uint8_t* s = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-            for (int32_t x = 0; x < w; ++x) o[x] = L.palette[s[x]];
+            for (int32_t x = 0; x < w; ++x)
+                o[x] = L.palette[s[x]];
         }
         return true;
     }
     const auto rowLen = static_cast<size_t>(CalcRowLength(w, L.bitCount, 32));
     const TChannel cr = MakeChannel(L.masks[0]), cg = MakeChannel(L.masks[1]), cb = MakeChannel(L.masks[2]);
-    const bool plain32 = L.bitCount == 32 && L.masks[0] == 0x00FF0000 && L.masks[1] == 0x0000FF00 &&
-                         L.masks[2] == 0x000000FF;
+    const bool plain32 =
+        L.bitCount == 32 && L.masks[0] == 0x00FF0000 && L.masks[1] == 0x0000FF00 && L.masks[2] == 0x000000FF;
     const int32_t rs1Bytes = (w + 7) / 8;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = L.pixels + static_cast<size_t>(y) * rowLen;
         uint8_t* o = outRow(y);
         if (oneBitBW) {
             const bool invert = IsWhite(L.palette[0]);
-            for (int32_t i = 0; i < rs1Bytes; ++i) o[i] = invert ? static_cast<uint8_t>(~s[i]) : s[i];
-            if (w & 7) o[rs1Bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7));  // clear the padding bits
+            for (int32_t i = 0; i < rs1Bytes; ++i)
+                o[i] = invert ? static_cast<uint8_t>(~s[i]) : s[i];
+            if (w & 7)
+                o[rs1Bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7)); // clear the padding bits
             continue;
         }
         auto* px = reinterpret_cast<TRGB*>(o);
         switch (L.bitCount) {
-        case 1: case 2: case 4: case 8: {
+        case 1:
+        case 2:
+        case 4:
+        case 8: {
             const int bits = L.bitCount;
             const int perByte = 8 / bits;
             const uint32_t m = (1u << bits) - 1;
@@ -328,7 +369,8 @@ bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
             break;
         case 32:
             if (plain32) {
-                for (int32_t x = 0; x < w; ++x) px[x] = TRGB{s[4 * x], s[4 * x + 1], s[4 * x + 2]};
+                for (int32_t x = 0; x < w; ++x)
+                    px[x] = TRGB{s[4 * x], s[4 * x + 1], s[4 * x + 2]};
             } else {
                 for (int32_t x = 0; x < w; ++x) {
                     const uint32_t p = Rd32(s + 4 * x);
@@ -352,16 +394,18 @@ int32_t PelsPerMeterToDpi(int32_t v) {
 // ---------------------------------------------------------------------------
 // Packed DIBs
 
-TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t DpiX,
-                               int32_t DpiY) {
+TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               int32_t DpiX, int32_t DpiY) {
     Trace("_CopyBitmaptoDIBEx: begin");
-    if (!Bitmap) return {};
+    if (!Bitmap)
+        return {};
     const TRSPixelFormat pf = Bitmap->PixelFormat();
     if (pf != TRSPixelFormat::rs1g && pf != TRSPixelFormat::rs8p && pf != TRSPixelFormat::rs8g &&
         pf != TRSPixelFormat::rs24RGB) {
         Trace("_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse");
         auto* src = dynamic_cast<TRSBitmap*>(Bitmap);
-        if (!src || src->IsEmpty()) return {};
+        if (!src || src->IsEmpty())
+            return {};
         TRSBitmap tmp;
         if (GetPixelFormatConversion()) {
             try {
@@ -372,21 +416,27 @@ TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, in
             }
         } else {
             // No conversion installed: the generic colour read of every pixel.
-            if (!tmp.Allocate(src->Width(), src->Height(), TRSPixelFormat::rs24RGB)) return {};
+            if (!tmp.Allocate(src->Width(), src->Height(), TRSPixelFormat::rs24RGB))
+                return {};
             for (int32_t y = 0; y < src->Height(); ++y)
-                for (int32_t x = 0; x < src->Width(); ++x) *tmp.GetPPixels_rs24RGB(x, y) = src->GetPixels(x, y);
+                for (int32_t x = 0; x < src->Width(); ++x)
+                    *tmp.GetPPixels_rs24RGB(x, y) = src->GetPixels(x, y);
         }
-        if (tmp.IsEmpty() || tmp.PixelFormat() != TRSPixelFormat::rs24RGB) return {};
+        if (tmp.IsEmpty() || tmp.PixelFormat() != TRSPixelFormat::rs24RGB)
+            return {};
         return CopyBitmaptoDIBEx(&tmp, x1, y1, x2, y2, DpiX, DpiY);
     }
     const int32_t bw = Bitmap->Width(), bh = Bitmap->Height();
-    if (x2 == 0) x2 = bw;
-    if (y2 == 0) y2 = bh;
+    if (x2 == 0)
+        x2 = bw;
+    if (y2 == 0)
+        y2 = bh;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, bw);
     y2 = std::min(y2, bh);
-    if (x2 <= x1 || y2 <= y1) return {};
+    if (x2 <= x1 || y2 <= y1)
+        return {};
     const int32_t w = x2 - x1, h = y2 - y1;
     const int32_t bits = pf == TRSPixelFormat::rs1g ? 1 : (pf == TRSPixelFormat::rs24RGB ? 24 : 8);
     const int32_t tableBytes = bits == 1 ? 8 : (bits == 8 ? 1024 : 0);
@@ -434,38 +484,53 @@ TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, in
     for (int32_t y = y2 - 1, i = 0; y >= y1; --y, ++i) {
         uint8_t* o = pixels + static_cast<int64_t>(i) * rowLen;
         const auto* s = static_cast<const uint8_t*>(Bitmap->GetScanLine(y));
-        if (!s) return {};
+        if (!s)
+            return {};
         switch (bits) {
-        case 1: CopyBits(o, s, 0, static_cast<int32_t>(srcRowLen - x1 / 8), w, x1); break;
-        case 8: std::memcpy(o, s + x1, static_cast<size_t>(w)); break;
-        default: std::memcpy(o, s + static_cast<int64_t>(x1) * 3, static_cast<size_t>(w) * 3); break;
+        case 1:
+            CopyBits(o, s, 0, static_cast<int32_t>(srcRowLen - x1 / 8), w, x1);
+            break;
+        case 8:
+            std::memcpy(o, s + x1, static_cast<size_t>(w));
+            break;
+        default:
+            std::memcpy(o, s + static_cast<int64_t>(x1) * 3, static_cast<size_t>(w) * 3);
+            break;
         }
     }
     return dib;
 }
 
-uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, const void* Pixels, size_t PixelsSize,
-                         TRSDIBInfo* Info) {
-    if (!Bitmap) return 0;
+uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, const void* Pixels,
+                         size_t PixelsSize, TRSDIBInfo* Info) {
+    if (!Bitmap)
+        return 0;
     TDIBLayout L;
-    if (!ParseDIB(static_cast<const uint8_t*>(DIB), DIBSize, static_cast<const uint8_t*>(Pixels), PixelsSize, L))
+    if (!ParseDIB(static_cast<const uint8_t*>(DIB), DIBSize, static_cast<const uint8_t*>(Pixels), PixelsSize,
+                  L))
         return 0;
     TRSBitmap out;
     if (L.fourCC) {
         const TFourCCEntry* e = FindFourCC(L.compression);
-        if (!e) return 0;
+        if (!e)
+            return 0;
         const bool topDown = e->bottomUpWhenPositive ? L.topDown : !L.topDown;
-        if (!out.Allocate(L.width, L.height, TRSPixelFormat::rs24RGB)) return 0;
-        if (!e->decoder(L.pixels, L.pixelBytes, &out, topDown)) return 0;
+        if (!out.Allocate(L.width, L.height, TRSPixelFormat::rs24RGB))
+            return 0;
+        if (!e->decoder(L.pixels, L.pixelBytes, &out, topDown))
+            return 0;
     } else if (!DecodeDIB(L, out)) {
         return 0;
     }
     // Decoded apart first, so a failure leaves Bitmap as it was; copied row by row so that
     // Bitmap keeps its own storage settings and event handlers.
-    if (!Bitmap->Allocate(out.Width(), out.Height(), out.PixelFormat())) return 0;
-    const size_t rowBytes = out.PixelFormat() == TRSPixelFormat::rs1g ? (static_cast<size_t>(out.Width()) + 7) / 8
-                                                                      : static_cast<size_t>(out.Width()) * 3;
-    for (int32_t y = 0; y < out.Height(); ++y) std::memcpy(Bitmap->GetScanLine(y), out.GetScanLine(y), rowBytes);
+    if (!Bitmap->Allocate(out.Width(), out.Height(), out.PixelFormat()))
+        return 0;
+    const size_t rowBytes = out.PixelFormat() == TRSPixelFormat::rs1g
+                                ? (static_cast<size_t>(out.Width()) + 7) / 8
+                                : static_cast<size_t>(out.Width()) * 3;
+    for (int32_t y = 0; y < out.Height(); ++y)
+        std::memcpy(Bitmap->GetScanLine(y), out.GetScanLine(y), rowBytes);
     Bitmap->Changed();
     if (Info) {
         Info->BitCount = L.bitCount;
@@ -477,14 +542,18 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     return static_cast<uint16_t>(L.bitCount);
 }
 
-uint16_t DIBToDibBitmap(const void* DIB, size_t DIBSize, TRSDibbitmap* Dest, const void* Pixels, size_t PixelsSize) {
-    if (!Dest) return 0;
+uint16_t DIBToDibBitmap(const void* DIB, size_t DIBSize, TRSDibbitmap* Dest, const void* Pixels,
+                        size_t PixelsSize) {
+    if (!Dest)
+        return 0;
     TRSBitmap tmp;
     const uint16_t bc = CopyDIBToBitmap(DIB, DIBSize, &tmp, Pixels, PixelsSize);
-    if (bc == 0) return 0;
+    if (bc == 0)
+        return 0;
     const int32_t w = tmp.Width(), h = tmp.Height();
     const bool oneBit = bc == 1;
-    if (!Dest->AllocateBits(static_cast<uint32_t>(w), static_cast<uint32_t>(h), oneBit ? 1 : 24)) return 0;
+    if (!Dest->AllocateBits(static_cast<uint32_t>(w), static_cast<uint32_t>(h), oneBit ? 1 : 24))
+        return 0;
     for (int32_t y = 0; y < h; ++y) {
         auto* o = static_cast<uint8_t*>(Dest->GetScanLine(y));
         const auto* s = static_cast<const uint8_t*>(tmp.GetScanLine(y));
@@ -495,7 +564,8 @@ uint16_t DIBToDibBitmap(const void* DIB, size_t DIBSize, TRSDibbitmap* Dest, con
         } else {
             // A coloured two-entry table drawn onto black and white: light colours white.
             const auto* px = reinterpret_cast<const TRGB*>(s);
-            for (int32_t x = 0; x < w; ++x) SetBit(o, x, RGBToGray(px[x]) >= 128);
+            for (int32_t x = 0; x < w; ++x)
+                SetBit(o, x, RGBToGray(px[x]) >= 128);
         }
     }
     return bc;
@@ -518,7 +588,8 @@ const TRGB* BitExpansionTable() {
 }
 
 void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
-    if (!Bitmap) return Buffer;
+    if (!Bitmap)
+        return Buffer;
     const int32_t w = Bitmap->Width();
     auto* out = static_cast<TRGB*>(Buffer);
     switch (Bitmap->PixelFormat()) {
@@ -526,13 +597,16 @@ void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
         const auto* s = static_cast<const uint8_t*>(Bitmap->GetSegment(Row, 0, w));
         const TRGB* table = BitExpansionTable();
         const int32_t full = w / 8;
-        for (int32_t i = 0; i < full; ++i) std::memcpy(out + 8 * i, table + 8 * s[i], 8 * sizeof(TRGB));
-        if (w % 8) std::memcpy(out + 8 * full, table + 8 * s[full], static_cast<size_t>(w % 8) * sizeof(TRGB));
+        for (int32_t i = 0; i < full; ++i)
+            std::memcpy(out + 8 * i, table + 8 * s[i], 8 * sizeof(TRGB));
+        if (w % 8)
+            std::memcpy(out + 8 * full, table + 8 * s[full], static_cast<size_t>(w % 8) * sizeof(TRGB));
         return Buffer;
     }
     case TRSPixelFormat::rs8p: {
         const auto* s = static_cast<const uint8_t*>(Bitmap->GetSegment(Row, 0, w));
-        for (int32_t x = 0; x < w; ++x) out[x] = Bitmap->GetPalette(s[x]);
+        for (int32_t x = 0; x < w; ++x)
+            out[x] = Bitmap->GetPalette(s[x]);
         return Buffer;
     }
     case TRSPixelFormat::rs8g:
@@ -547,7 +621,8 @@ void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
             uint8_t g;
             if (stretch) {
                 v = std::clamp(v, std::min(black, white), std::max(black, white));
-                g = ClampByte(static_cast<int32_t>(Trunc(static_cast<double>(v - black) / (white - black) * 255)));
+                g = ClampByte(
+                    static_cast<int32_t>(Trunc(static_cast<double>(v - black) / (white - black) * 255)));
             } else {
                 g = static_cast<uint8_t>(is16 ? v >> 8 : v);
             }
@@ -557,7 +632,8 @@ void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
     }
     case TRSPixelFormat::rs24RGB: {
         void* row = Bitmap->GetScanLine(Row);
-        if (Copy && Buffer && row) std::memcpy(Buffer, row, static_cast<size_t>(w) * 3);
+        if (Copy && Buffer && row)
+            std::memcpy(Buffer, row, static_cast<size_t>(w) * 3);
         return row;
     }
     default:
@@ -566,18 +642,19 @@ void* GetRowAs24Bit(TRSBitmap* Bitmap, int32_t Row, void* Buffer, bool Copy) {
 }
 
 void CopyBits(void* Dest, const void* Src, int32_t DestBit, int32_t SrcBytes, int32_t Count, int32_t SrcBit) {
-    if (Count < 1 || DestBit < 0 || SrcBit < 0 || !Dest || !Src) return;
+    if (Count < 1 || DestBit < 0 || SrcBit < 0 || !Dest || !Src)
+        return;
     const auto* s = static_cast<const uint8_t*>(Src) + SrcBit / 8;
     auto* d = static_cast<uint8_t*>(Dest) + DestBit / 8;
     const int32_t so = SrcBit % 8, dof = DestBit % 8;
-    const int64_t avail = std::max<int32_t>(0, SrcBytes);  // counted from byte SrcBit div 8
+    const int64_t avail = std::max<int32_t>(0, SrcBytes); // counted from byte SrcBit div 8
     auto srcByte = [&](int64_t i) -> uint32_t { return i < avail ? s[i] : 0; };
     // Source bits aligned to the destination's offset, eight at a time.
-    const int64_t lastBit = dof + static_cast<int64_t>(Count);  // exclusive, relative to d
+    const int64_t lastBit = dof + static_cast<int64_t>(Count); // exclusive, relative to d
     const int64_t nBytes = (lastBit + 7) / 8;
     for (int64_t i = 0; i < nBytes; ++i) {
         // Bits of destination byte i come from source bit positions (8i - dof + so) ...
-        const int64_t first = i * 8 - dof + so;  // source bit index of this byte's bit 7
+        const int64_t first = i * 8 - dof + so; // source bit index of this byte's bit 7
         uint32_t v;
         if (first >= 0) {
             const int64_t bi = first / 8;
@@ -587,16 +664,18 @@ void CopyBits(void* Dest, const void* Src, int32_t DestBit, int32_t SrcBytes, in
             v = (srcByte(0) >> (-first)) & 0xFF;
         }
         // Keep the destination bits outside [dof, lastBit).
-        const int64_t lo = std::max<int64_t>(dof - i * 8, 0);       // first covered bit of this byte
-        const int64_t hi = std::min<int64_t>(lastBit - i * 8, 8);   // one past the last
+        const int64_t lo = std::max<int64_t>(dof - i * 8, 0);     // first covered bit of this byte
+        const int64_t hi = std::min<int64_t>(lastBit - i * 8, 8); // one past the last
         const uint32_t mask = (0xFFu >> lo) & ~(0xFFu >> hi) & 0xFF;
         d[i] = static_cast<uint8_t>((d[i] & ~mask) | (v & mask));
     }
 }
 
 void CopyBitsByBit(void* Dest, const void* Src, int32_t DestBit, int32_t Count, int32_t SrcBit) {
-    if (Count < 1 || DestBit < 0 || SrcBit < 0 || !Dest || !Src) return;
-    for (int32_t i = 0; i < Count; ++i) SetBit(Dest, DestBit + i, GetBit(Src, SrcBit + i) != 0);
+    if (Count < 1 || DestBit < 0 || SrcBit < 0 || !Dest || !Src)
+        return;
+    for (int32_t i = 0; i < Count; ++i)
+        SetBit(Dest, DestBit + i, GetBit(Src, SrcBit + i) != 0);
 }
 
 int32_t RGBToGray(TRGB c) {
@@ -605,11 +684,13 @@ int32_t RGBToGray(TRGB c) {
 }
 
 int32_t NearestPaletteIndex(const TRGB* Palette, int32_t Count, int32_t Color) {
-    if (!Palette || Count <= 0) return 0;
+    if (!Palette || Count <= 0)
+        return 0;
     const int32_t r = (Color >> 16) & 0xFF, g = (Color >> 8) & 0xFF, b = Color & 0xFF;
     int32_t best = 1000, result = 0;
     for (int32_t i = 0; i < Count; ++i) {
-        const int32_t dist = std::abs(Palette[i].r - r) + std::abs(Palette[i].g - g) + std::abs(Palette[i].b - b);
+        const int32_t dist =
+            std::abs(Palette[i].r - r) + std::abs(Palette[i].g - g) + std::abs(Palette[i].b - b);
         if (dist < best) {
             best = dist;
             result = i;
@@ -619,25 +700,32 @@ int32_t NearestPaletteIndex(const TRGB* Palette, int32_t Count, int32_t Color) {
 }
 
 void ApplyGammaToDIB(TRSPackedDIB& DIB, double Gamma) {
-    if (!(Gamma > 0) || DIB.size() < 40) return;
+    if (!(Gamma > 0) || DIB.size() < 40)
+        return;
     const uint8_t* d = DIB.data();
     const uint32_t hs = Rd32(d);
-    if (hs < 40 || hs > DIB.size() || Rd32(d + 16) != BI_RGB || Rd16(d + 14) != 24) return;
+    if (hs < 40 || hs > DIB.size() || Rd32(d + 16) != BI_RGB || Rd16(d + 14) != 24)
+        return;
     const auto w = static_cast<int32_t>(Rd32(d + 4));
     const auto hRaw = static_cast<int32_t>(Rd32(d + 8));
-    if (w <= 0 || hRaw == 0 || hRaw == std::numeric_limits<int32_t>::min()) return;
+    if (w <= 0 || hRaw == 0 || hRaw == std::numeric_limits<int32_t>::min())
+        return;
     const int64_t h = hRaw < 0 ? -static_cast<int64_t>(hRaw) : hRaw;
     const uint64_t table = static_cast<uint64_t>(Rd32(d + 32)) * 4;
     const int64_t rowLen = ((static_cast<int64_t>(w) * 24 + 31) / 32) * 4;
-    if (table > DIB.size() - hs) return;
+    if (table > DIB.size() - hs)
+        return;
     const size_t offset = hs + static_cast<size_t>(table);
     int64_t need = 0;
-    if (!CheckedMulSize(rowLen, h, need) || static_cast<uint64_t>(need) > DIB.size() - offset) return;
+    if (!CheckedMulSize(rowLen, h, need) || static_cast<uint64_t>(need) > DIB.size() - offset)
+        return;
     uint8_t t[256];
-    for (int i = 0; i < 256; ++i) t[i] = ClampByte(static_cast<int32_t>(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255)));
+    for (int i = 0; i < 256; ++i)
+        t[i] = ClampByte(static_cast<int32_t>(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255)));
     for (int64_t y = 0; y < h; ++y) {
         uint8_t* row = DIB.data() + offset + y * rowLen;
-        for (int64_t i = 0; i < static_cast<int64_t>(w) * 3; ++i) row[i] = t[row[i]];
+        for (int64_t i = 0; i < static_cast<int64_t>(w) * 3; ++i)
+            row[i] = t[row[i]];
     }
 }
 
@@ -654,7 +742,8 @@ void SwapRGBCopy(void* Dest, const void* Src, int32_t n) {
 
 void SwapRGB(void* Pixels, int32_t n) {
     auto* p = static_cast<uint8_t*>(Pixels);
-    for (int32_t i = 0; i < n; ++i, p += 3) std::swap(p[0], p[2]);
+    for (int32_t i = 0; i < n; ++i, p += 3)
+        std::swap(p[0], p[2]);
 }
 
 void SwapRGB48(void* Pixels, int32_t n) {
@@ -691,7 +780,8 @@ TRGB Studio(int32_t Y, int32_t U, int32_t V) {
 
 TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
     const int32_t e = 298 * Y - 4640;
-    return TRGB{ClampByte((e + 516 * (U - 128)) / 256), ClampByte((e - 100 * (U - 128) - 208 * (V - 128)) / 256),
+    return TRGB{ClampByte((e + 516 * (U - 128)) / 256),
+                ClampByte((e - 100 * (U - 128) - 208 * (V - 128)) / 256),
                 ClampByte((e + 409 * (V - 128)) / 256)};
 }
 
@@ -701,10 +791,12 @@ TRGB Integer601(int32_t Y, int32_t U, int32_t V) {
 template <typename TGroup>
 bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t PixelsPerGroup,
                   int32_t BytesPerGroup, TGroup Group) {
-    if (!FrameOK(Data, Bitmap)) return false;
+    if (!FrameOK(Data, Bitmap))
+        return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int64_t rowBytes = (static_cast<int64_t>(w) + PixelsPerGroup - 1) / PixelsPerGroup * BytesPerGroup;
-    if (!Fits(DataSize, rowBytes, h)) return false;
+    if (!Fits(DataSize, rowBytes, h))
+        return false;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
@@ -720,18 +812,23 @@ bool Decode422(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDow
     return DecodeGroups(Data, DataSize, Bitmap, TopDown, 2, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
         auto conv = IntegerFormula ? Integer601 : Studio;
         o[0] = conv(s[Y0], s[U], s[V]);
-        if (n > 1) o[1] = conv(s[Y1], s[U], s[V]);
+        if (n > 1)
+            o[1] = conv(s[Y1], s[U], s[V]);
     });
 }
 
 // Planar 4:2:0 / 4:1:0 frames: a Y plane, then two chroma planes of ceil(w / Sub) x
 // ceil(h / Sub), U first or V first.
-bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Sub, bool UFirst) {
-    if (!FrameOK(Data, Bitmap)) return false;
+bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t Sub,
+                  bool UFirst) {
+    if (!FrameOK(Data, Bitmap))
+        return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub, ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
+    const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub,
+                  ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
     const int64_t ySize = static_cast<int64_t>(w) * h, cSize = cw * ch;
-    if (!Fits(DataSize, 1, ySize + 2 * cSize)) return false;
+    if (!Fits(DataSize, 1, ySize + 2 * cSize))
+        return false;
     const auto* base = static_cast<const uint8_t*>(Data);
     const uint8_t* uPlane = base + ySize + (UFirst ? 0 : cSize);
     const uint8_t* vPlane = base + ySize + (UFirst ? cSize : 0);
@@ -740,7 +837,8 @@ bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool Top
         const uint8_t* su = uPlane + (y / Sub) * cw;
         const uint8_t* sv = vPlane + (y / Sub) * cw;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; ++x) o[x] = Studio(sy[x], su[x / Sub], sv[x / Sub]);
+        for (int32_t x = 0; x < w; ++x)
+            o[x] = Studio(sy[x], su[x / Sub], sv[x / Sub]);
     }
     return true;
 }
@@ -755,7 +853,8 @@ uint8_t Expand(uint32_t v, int bits) {
 bool DecodeIYU1(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
     return DecodeGroups(Data, DataSize, Bitmap, TopDown, 4, 6, [](const uint8_t* s, TRGB* o, int32_t n) {
         const uint8_t ys[4] = {s[1], s[2], s[4], s[5]};
-        for (int32_t i = 0; i < n; ++i) o[i] = Studio(ys[i], s[0], s[3]);
+        for (int32_t i = 0; i < n; ++i)
+            o[i] = Studio(ys[i], s[0], s[3]);
     });
 }
 
@@ -779,14 +878,16 @@ bool DecodeYUY2(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 bool DecodeY41P(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
     return DecodeGroups(Data, DataSize, Bitmap, TopDown, 8, 12, [](const uint8_t* s, TRGB* o, int32_t n) {
         const uint8_t ys[8] = {s[1], s[3], s[5], s[7], s[8], s[9], s[10], s[11]};
-        for (int32_t i = 0; i < n; ++i) o[i] = i < 4 ? Studio(ys[i], s[0], s[2]) : Studio(ys[i], s[4], s[6]);
+        for (int32_t i = 0; i < n; ++i)
+            o[i] = i < 4 ? Studio(ys[i], s[0], s[2]) : Studio(ys[i], s[4], s[6]);
     });
 }
 
 bool DecodeY211(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown) {
     return DecodeGroups(Data, DataSize, Bitmap, TopDown, 4, 4, [](const uint8_t* s, TRGB* o, int32_t n) {
         const TRGB a = Studio(s[0], s[1], s[3]), b = Studio(s[2], s[1], s[3]);
-        for (int32_t i = 0; i < n; ++i) o[i] = i < 2 ? a : b;
+        for (int32_t i = 0; i < n; ++i)
+            o[i] = i < 2 ? a : b;
     });
 }
 
@@ -795,7 +896,8 @@ bool DecodeCLJR(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
         const uint32_t word = Rd32(s);
         // 5-bit lumas and 6-bit chroma, brought to the 8-bit scale.
         const uint8_t u = Expand((word >> 6) & 0x3F, 6), v = Expand(word & 0x3F, 6);
-        for (int32_t i = 0; i < n; ++i) o[i] = Studio(Expand((word >> (12 + 5 * i)) & 0x1F, 5), u, v);
+        for (int32_t i = 0; i < n; ++i)
+            o[i] = Studio(Expand((word >> (12 + 5 * i)) & 0x1F, 5), u, v);
     });
 }
 
@@ -813,22 +915,27 @@ bool DecodeI420(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 
 bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDown, int32_t LumaStride,
                 int32_t ChromaStride) {
-    if (!FrameOK(Data, Bitmap) || LumaStride < 0 || ChromaStride < 0) return false;
+    if (!FrameOK(Data, Bitmap) || LumaStride < 0 || ChromaStride < 0)
+        return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     const int64_t ls = LumaStride ? LumaStride : CalcRowLength(w, 8, 32);
     const int64_t cs = ChromaStride ? ChromaStride : CalcRowLength(cw, 16, 32);
-    if (ls < w || cs < static_cast<int64_t>(cw) * 2) return false;
+    if (ls < w || cs < static_cast<int64_t>(cw) * 2)
+        return false;
     int64_t ySize = 0, cSize = 0;
-    if (!CheckedMulSize(ls, h, ySize) || !CheckedMulSize(cs, ch - 1, cSize)) return false;
+    if (!CheckedMulSize(ls, h, ySize) || !CheckedMulSize(cs, ch - 1, cSize))
+        return false;
     // The last chroma row needs only its pairs, not its padding.
-    if (!Fits(DataSize, 1, ySize + cSize + static_cast<int64_t>(cw) * 2)) return false;
+    if (!Fits(DataSize, 1, ySize + cSize + static_cast<int64_t>(cw) * 2))
+        return false;
     const auto* base = static_cast<const uint8_t*>(Data);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* sy = base + y * ls;
         const uint8_t* sc = base + ySize + (y / 2) * cs;
         TRGB* o = FrameRow(Bitmap, y, TopDown);
-        for (int32_t x = 0; x < w; ++x) o[x] = Integer601(sy[x], sc[(x / 2) * 2], sc[(x / 2) * 2 + 1]);
+        for (int32_t x = 0; x < w; ++x)
+            o[x] = Integer601(sy[x], sc[(x / 2) * 2], sc[(x / 2) * 2 + 1]);
     }
     return true;
 }

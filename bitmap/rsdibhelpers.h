@@ -31,14 +31,14 @@ using TRSPackedDIB = std::vector<uint8_t>;
 // DpiX, DpiY are recorded as pixels per metre. The block has 4 spare bytes at its end.
 // Writes its trace to the print log. Empty result when the bitmap or the rectangle is empty
 // or memory cannot be had.
-TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t DpiX,
-                               int32_t DpiY);
+TRSPackedDIB CopyBitmaptoDIBEx(TRSBaseBitmap* Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               int32_t DpiX, int32_t DpiY);
 
 // What CopyDIBToBitmap learnt from a header besides the pixels.
 struct TRSDIBInfo {
     int32_t BitCount = 0;
     uint32_t Compression = 0;
-    int32_t DpiX = 0;  // Round(biXPelsPerMeter / 100 * 2.54) when positive, else 0
+    int32_t DpiX = 0; // Round(biXPelsPerMeter / 100 * 2.54) when positive, else 0
     int32_t DpiY = 0;
     bool TopDown = false;
 };
@@ -137,7 +137,8 @@ bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
 
 // The FourCC code of four characters ("YUY2") as stored in biCompression.
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(a)) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8) |
            (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16) |
            (static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24);
 }

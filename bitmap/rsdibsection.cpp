@@ -21,10 +21,18 @@ TRSDibbitmap::~TRSDibbitmap() {
 }
 
 bool TRSDibbitmap::AllocateBits(uint32_t BmpWidth, uint32_t BmpHeight, uint32_t BmpBitCount) {
-    if (BmpWidth == 0 || BmpHeight == 0) return false;
+    if (BmpWidth == 0 || BmpHeight == 0)
+        return false;
     switch (BmpBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
     }
     if (BmpWidth > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
         BmpHeight > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
@@ -33,7 +41,8 @@ bool TRSDibbitmap::AllocateBits(uint32_t BmpWidth, uint32_t BmpHeight, uint32_t 
     fWidth = BmpWidth;
     fHeight = BmpHeight;
     fBitCount = BmpBitCount;
-    const int64_t rowLen = CalcRowLength(static_cast<int32_t>(BmpWidth), static_cast<int32_t>(BmpBitCount), 32);
+    const int64_t rowLen =
+        CalcRowLength(static_cast<int32_t>(BmpWidth), static_cast<int32_t>(BmpBitCount), 32);
     fRowLen = rowLen > std::numeric_limits<int32_t>::max() ? 0 : static_cast<uint32_t>(rowLen);
     fBitmapInfoHeader1 = TBitmapInfoHeader{};
     fBitmapInfoHeader1.biBitCount = static_cast<uint16_t>(BmpBitCount);
@@ -48,7 +57,8 @@ bool TRSDibbitmap::AllocateBits(uint32_t BmpWidth, uint32_t BmpHeight, uint32_t 
 }
 
 bool TRSDibbitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
-    if (ImageWidth < 0 || ImageHeight < 0) return false;
+    if (ImageWidth < 0 || ImageHeight < 0)
+        return false;
     switch (ImagePixelFormat) {
     case TRSPixelFormat::rs1g:
         return AllocateBits(static_cast<uint32_t>(ImageWidth), static_cast<uint32_t>(ImageHeight), 1);
@@ -70,15 +80,19 @@ void TRSDibbitmap::FreeBits() {
 }
 
 void* TRSDibbitmap::GetScanLine(int32_t Row) {
-    if (!fBits) return nullptr;
+    if (!fBits)
+        return nullptr;
     return fBits + (static_cast<int64_t>(fHeight) - Row - 1) * static_cast<int64_t>(fRowLen);
 }
 
 TRSPixelFormat TRSDibbitmap::GetPixelFormat() const {
     switch (fBitCount) {
-    case 1: return TRSPixelFormat::rs1g;
-    case 24: return TRSPixelFormat::rs24RGB;
-    default: return TRSPixelFormat::rsNull;
+    case 1:
+        return TRSPixelFormat::rs1g;
+    case 24:
+        return TRSPixelFormat::rs24RGB;
+    default:
+        return TRSPixelFormat::rsNull;
     }
 }
 
@@ -92,7 +106,8 @@ void TRSDibbitmap::SetHeight(int32_t) {
 
 void TRSDibbitmap::Assign(TObject* Source) {
     auto* src = dynamic_cast<TRSDibbitmap*>(Source);
-    if (!src || src == this) return;
+    if (!src || src == this)
+        return;
     if (src->fWidth == 0 || src->fHeight == 0) {
         FreeBits();
         return;
@@ -113,7 +128,8 @@ TRGB TRSDibbitmap::GetPalette(int32_t) const {
 // TRSWorkBitmap
 
 TRSWorkBitmap::TRSWorkBitmap(int32_t BmpWidth, int32_t BmpHeight, int32_t BmpBitCount) {
-    if (BmpWidth > 0 && BmpHeight > 0) AllocateBits(BmpWidth, BmpHeight, BmpBitCount);
+    if (BmpWidth > 0 && BmpHeight > 0)
+        AllocateBits(BmpWidth, BmpHeight, BmpBitCount);
 }
 
 TRSWorkBitmap::~TRSWorkBitmap() {
@@ -121,12 +137,16 @@ TRSWorkBitmap::~TRSWorkBitmap() {
 }
 
 void TRSWorkBitmap::AllocateBits(int32_t BmpWidth, int32_t BmpHeight, int32_t BmpBitCount) {
-    if (BmpWidth == fWidth && BmpHeight == fHeight && BmpBitCount == fBitCount) return;
+    if (BmpWidth == fWidth && BmpHeight == fHeight && BmpBitCount == fBitCount)
+        return;
     FreeBits();
-    if (BmpWidth <= 0 || BmpHeight <= 0) return;
-    if (BmpBitCount <= 0) throw ERSException("Invalid bit count");
+    if (BmpWidth <= 0 || BmpHeight <= 0)
+        return;
+    if (BmpBitCount <= 0)
+        throw ERSException("Invalid bit count");
     const int64_t rowLen = CalcRowLength(BmpWidth, BmpBitCount, 32);
-    if (rowLen > std::numeric_limits<int32_t>::max()) throw EOutOfMemory("Out of memory");
+    if (rowLen > std::numeric_limits<int32_t>::max())
+        throw EOutOfMemory("Out of memory");
     fWidth = BmpWidth;
     fHeight = BmpHeight;
     fBitCount = BmpBitCount;
@@ -142,13 +162,16 @@ void TRSWorkBitmap::AllocateBits(int32_t BmpWidth, int32_t BmpHeight, int32_t Bm
 
 bool TRSWorkBitmap::AllocateFragments() {
     FreeFragments();
-    if (!GetGlobalSettings()->AutoFragmentBitmap()) return false;
+    if (!GetGlobalSettings()->AutoFragmentBitmap())
+        return false;
     int32_t n = 4;
     for (;;) {
         const int32_t rows = static_cast<int32_t>((static_cast<int64_t>(fHeight) + n - 1) / n);
         int64_t fragSize = 0;
-        if (!CheckedMulSize(fRowLen, rows, fragSize)) return false;
-        if (n > 4 && fragSize < 10485760) return false;
+        if (!CheckedMulSize(fRowLen, rows, fragSize))
+            return false;
+        if (n > 4 && fragSize < 10485760)
+            return false;
         fRowsPerFragment = rows;
         // Only as many fragments as hold rows (a short image needs fewer than n).
         const int32_t count = static_cast<int32_t>((static_cast<int64_t>(fHeight) + rows - 1) / rows);
@@ -158,11 +181,14 @@ bool TRSWorkBitmap::AllocateFragments() {
             fFragments[i] = static_cast<uint8_t*>(AllocGlobalMemory(fragSize));
             ok = fFragments[i] != nullptr;
         }
-        if (ok) return true;
+        if (ok)
+            return true;
         FreeFragments();
-        if (n > std::numeric_limits<int32_t>::max() / 2) return false;
+        if (n > std::numeric_limits<int32_t>::max() / 2)
+            return false;
         n *= 2;
-        if (n >= fHeight) return false;
+        if (n >= fHeight)
+            return false;
     }
 }
 
@@ -185,8 +211,10 @@ void TRSWorkBitmap::FreeBits() {
 }
 
 uint8_t* TRSWorkBitmap::GetScanline(int32_t Row) const {
-    if (fBits) return fBits + (static_cast<int64_t>(fHeight) - Row - 1) * fRowLen;
-    if (fFragments.empty() || fRowsPerFragment <= 0) return nullptr;
+    if (fBits)
+        return fBits + (static_cast<int64_t>(fHeight) - Row - 1) * fRowLen;
+    if (fFragments.empty() || fRowsPerFragment <= 0)
+        return nullptr;
     return fFragments[static_cast<size_t>(Row / fRowsPerFragment)] +
            static_cast<int64_t>(Row % fRowsPerFragment) * fRowLen;
 }
@@ -203,15 +231,19 @@ void TRSWorkBitmap::SetBit(int32_t Row, int32_t Col, int32_t Value) {
 // ---------------------------------------------------------------------------
 
 bool HasPartialAlpha(TRSBitmap* Bitmap) {
-    if (!Bitmap) return false;
+    if (!Bitmap)
+        return false;
     TRSBitmap* alpha = Bitmap->AlphaChannelOpt();
-    if (!alpha || alpha->IsEmpty()) return false;
+    if (!alpha || alpha->IsEmpty())
+        return false;
     const int32_t w = alpha->Width();
     for (int32_t y = 0; y < alpha->Height(); ++y) {
         const auto* row = static_cast<const uint8_t*>(alpha->GetSegment(y, 0, w));
-        if (!row) continue;
+        if (!row)
+            continue;
         for (int32_t x = 0; x < w; ++x)
-            if (row[x] != 0 && row[x] != 255) return true;
+            if (row[x] != 0 && row[x] != 255)
+                return true;
     }
     return false;
 }

@@ -55,7 +55,7 @@ struct TRGBQuad {
 // white (entry 1), so 1-bit sections are black and white. Not resizable by the width and
 // height writes; AllocateBits gives it a new size.
 class TRSDibbitmap : public TRSBaseBitmap {
-public:
+  public:
     TRSDibbitmap();
     ~TRSDibbitmap() override;
 
@@ -66,7 +66,7 @@ public:
     bool AllocateBits(uint32_t BmpWidth, uint32_t BmpHeight, uint32_t BmpBitCount);
     // Only rs1g (1 bit) and rs24RGB (24 bits); every other format gives false.
     bool Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) override;
-    using TRSBaseBitmap::Allocate;  // the fill-colour form is not provided (EAbstractError)
+    using TRSBaseBitmap::Allocate; // the fill-colour form is not provided (EAbstractError)
     // Frees the pixels; size, bit count and Bits become zero.
     void FreeBits();
 
@@ -104,7 +104,7 @@ public:
     const TBitmapInfoHeader& BitmapInfoHeader() const { return fBitmapInfoHeader1; }
     const std::array<TRGBQuad, 2>& ColorTable() const { return fColorTable; }
 
-private:
+  private:
     uint32_t fWidth = 0;
     uint32_t fHeight = 0;
     uint32_t fBitCount = 0;
@@ -120,7 +120,7 @@ private:
 // fragments of RowsPerFragment rows (top-down: row R in fragment R div RowsPerFragment at
 // (R mod RowsPerFragment) x RowLen). Cells start zero. Not copyable.
 class TRSWorkBitmap : public TObject {
-public:
+  public:
     TRSWorkBitmap(int32_t BmpWidth, int32_t BmpHeight, int32_t BmpBitCount);
     ~TRSWorkBitmap() override;
     TRSWorkBitmap(const TRSWorkBitmap&) = delete;
@@ -165,7 +165,7 @@ public:
     // the row's first byte.
     void SetBit(int32_t Row, int32_t Col, int32_t Value);
 
-private:
+  private:
     bool AllocateFragments();
     void FreeFragments();
 

@@ -31,41 +31,46 @@ std::string ConvertTool() {
 struct MadeDIB {
     std::string name;
     Bytes dib;
-    uint32_t pixelOffset;  // from the start of the DIB
-    int tolerance;         // 5- and 6-bit fields: the programs round them differently
+    uint32_t pixelOffset; // from the start of the DIB
+    int tolerance;        // 5- and 6-bit fields: the programs round them differently
 };
 
 Bytes RandomImageBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     Bytes b(n);
-    for (auto& v : b) v = static_cast<uint8_t>(rng());
+    for (auto& v : b)
+        v = static_cast<uint8_t>(rng());
     return b;
 }
 
 std::vector<MadeDIB> MadeDIBs() {
     std::vector<MadeDIB> v;
-    const int w = 29, h = 11;  // odd width: padded rows
+    const int w = 29, h = 11; // odd width: padded rows
     // By the writer: 1, 8 (grey and palette) and 24 bits.
     {
         TRSBitmap b(w, h, TRSPixelFormat::rs1g);
         const Bytes r = RandomImageBytes(w * h, 1);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.SetPixels_rs1g(x, y, r[y * w + x] & 1);
+            for (int x = 0; x < w; ++x)
+                b.SetPixels_rs1g(x, y, r[y * w + x] & 1);
         v.push_back({"writer_1bit", CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 96, 96), 48, 0});
     }
     {
         TRSBitmap b(w, h, TRSPixelFormat::rs8g);
         const Bytes r = RandomImageBytes(w * h, 2);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.SetPixels_rs8(x, y, r[y * w + x]);
+            for (int x = 0; x < w; ++x)
+                b.SetPixels_rs8(x, y, r[y * w + x]);
         v.push_back({"writer_8grey", CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 96, 96), 1064, 0});
     }
     {
         TRSBitmap b(w, h, TRSPixelFormat::rs8p);
         const Bytes r = RandomImageBytes(w * h + 768, 3);
-        for (int i = 0; i < 256; ++i) b.SetPalette(i, TRGB{r[w * h + 3 * i], r[w * h + 3 * i + 1], r[w * h + 3 * i + 2]});
+        for (int i = 0; i < 256; ++i)
+            b.SetPalette(i, TRGB{r[w * h + 3 * i], r[w * h + 3 * i + 1], r[w * h + 3 * i + 2]});
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) b.SetPixels_rs8(x, y, r[y * w + x]);
+            for (int x = 0; x < w; ++x)
+                b.SetPixels_rs8(x, y, r[y * w + x]);
         v.push_back({"writer_8palette", CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 96, 96), 1064, 0});
     }
     {
@@ -82,7 +87,8 @@ std::vector<MadeDIB> MadeDIBs() {
     auto raw = [&](int bits, uint32_t compression, const std::vector<uint32_t>& extra, uint32_t clrUsed,
                    uint32_t seed) {
         Bytes d = test::InfoHeader(w, h, bits, compression, clrUsed);
-        for (uint32_t e : extra) test::Put32(d, e);
+        for (uint32_t e : extra)
+            test::Put32(d, e);
         const auto offset = static_cast<uint32_t>(d.size());
         const Bytes px = RandomImageBytes(static_cast<size_t>(CalcRowLength(w, bits, 32)) * h, seed);
         d.insert(d.end(), px.begin(), px.end());
@@ -91,13 +97,15 @@ std::vector<MadeDIB> MadeDIBs() {
     {
         std::vector<uint32_t> table;
         std::mt19937 rng(5);
-        for (int i = 0; i < 16; ++i) table.push_back(rng() & 0x00FFFFFF);
+        for (int i = 0; i < 16; ++i)
+            table.push_back(rng() & 0x00FFFFFF);
         auto [d, off] = raw(4, BI_RGB, table, 16, 6);
         v.push_back({"hand_4bit", d, off, 0});
     }
     {
         auto [d, off] = raw(16, BI_RGB, {}, 0, 7);
-        for (size_t i = off + 1; i < d.size(); i += 2) d[i] &= 0x7F;  // top bit unused
+        for (size_t i = off + 1; i < d.size(); i += 2)
+            d[i] &= 0x7F; // top bit unused
         v.push_back({"hand_16bit_555", d, off, 1});
     }
     {
@@ -148,21 +156,23 @@ TEST(DIBCrossCheck, OurDIBsReadAlikeInPillowAndImageMagick) {
 // The writer's DIBs show the source image itself (not only what our reader makes of it).
 TEST(DIBCrossCheck, WriterDIBsShowTheSourceInImageMagick) {
     const std::string convert = ConvertTool();
-    if (convert.empty()) GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
+    if (convert.empty())
+        GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
     test::TempDir tmp;
     TRSBitmap b(31, 17, TRSPixelFormat::rs24RGB);
     const Bytes r = RandomImageBytes(31 * 17 * 3, 12);
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 31; ++x) {
             const uint8_t* p = &r[3 * (y * 31 + x)];
-            b.SetPixels_rs24RGB(x, y, TRGB{p[2], p[1], p[0]});  // r, g, b = p[0..2]
+            b.SetPixels_rs24RGB(x, y, TRGB{p[2], p[1], p[0]}); // r, g, b = p[0..2]
         }
     // A rectangle: columns 3..27, rows 2..14.
     const TRSPackedDIB dib = CopyBitmaptoDIBEx(&b, 3, 2, 28, 15, 96, 96);
     test::WriteBytes(tmp.File("rect.bmp"), test::BmpFileOf(dib, 40));
     ASSERT_TRUE(ImageMagickToRGB(convert, tmp.File("rect.bmp"), tmp.File("rect.rgb")));
     Bytes want;
-    for (int y = 2; y < 15; ++y) want.insert(want.end(), &r[3 * (y * 31 + 3)], &r[3 * (y * 31 + 28)]);
+    for (int y = 2; y < 15; ++y)
+        want.insert(want.end(), &r[3 * (y * 31 + 3)], &r[3 * (y * 31 + 28)]);
     EXPECT_EQ(test::ReadBytes(tmp.File("rect.rgb")), want);
 }
 
@@ -170,7 +180,8 @@ TEST(DIBCrossCheck, WriterDIBsShowTheSourceInImageMagick) {
 // reads them.
 TEST(DIBCrossCheck, ImageMagickBMP3ReadsBackExactly) {
     const std::string convert = ConvertTool();
-    if (convert.empty()) GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
+    if (convert.empty())
+        GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
     test::TempDir tmp;
     const int w = 45, h = 21;
     Bytes ppm;
@@ -190,7 +201,7 @@ TEST(DIBCrossCheck, ImageMagickBMP3ReadsBackExactly) {
         {"4bit", {"-colors", "16", "-type", "Palette"}, 4},
         {"1bit", {"-type", "Bilevel"}, 1},
         {"8bit_rle", {"-colors", "100", "-type", "Palette", "-compress", "RLE"}, 8},
-        {"grey", {"-colorspace", "Gray", "-type", "Grayscale"}, 0},  // bit count left to the program
+        {"grey", {"-colorspace", "Gray", "-type", "Grayscale"}, 0}, // bit count left to the program
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -205,7 +216,8 @@ TEST(DIBCrossCheck, ImageMagickBMP3ReadsBackExactly) {
         ASSERT_LE(off, file.size());
         const Bytes dib(file.begin() + 14, file.end());
         TRSBitmap ours;
-        const uint16_t bc = CopyDIBToBitmap(dib.data(), dib.size(), &ours, dib.data() + (off - 14), file.size() - off);
+        const uint16_t bc =
+            CopyDIBToBitmap(dib.data(), dib.size(), &ours, dib.data() + (off - 14), file.size() - off);
         if (v.bitCount != 0) {
             EXPECT_EQ(bc, v.bitCount);
         }
@@ -224,7 +236,7 @@ struct FrameCase {
     const char* name;
     const char* ffmpegFormat;
     bool (*decode)(const void*, size_t, TRSBitmap*, bool);
-    bool swapChromaPlanes;  // YV12: our V-first planes given to ffmpeg as U-first yuv420p
+    bool swapChromaPlanes; // YV12: our V-first planes given to ffmpeg as U-first yuv420p
 };
 
 // Y noisy, U and V smooth (slow waves), over the studio range.
@@ -279,8 +291,9 @@ Bytes FrameOf(const std::string& layout, int w, int h, const Bytes& Y, const Byt
 
 TEST(YUVCrossCheck, DecodersAgreeWithFFmpeg) {
     const std::string ffmpeg = test::FindTool("ffmpeg");
-    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg not found (Debian package ffmpeg)";
-    const int w = 64, h = 48;  // rows of luma and chroma without padding
+    if (ffmpeg.empty())
+        GTEST_SKIP() << "ffmpeg not found (Debian package ffmpeg)";
+    const int w = 64, h = 48; // rows of luma and chroma without padding
     Bytes Y, U, V;
     PlanesOf(w, h, Y, U, V);
     const FrameCase cases[] = {

@@ -35,7 +35,8 @@ inline void Put16(Bytes& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
 inline void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 inline uint32_t Get32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
@@ -83,23 +84,28 @@ inline Bytes RGBOf(TRSBitmap& b) {
 
 // Largest channel difference of two equally long byte strings (256 when the lengths differ).
 inline int MaxDiff(const Bytes& a, const Bytes& b) {
-    if (a.size() != b.size()) return 256;
+    if (a.size() != b.size())
+        return 256;
     int m = 0;
-    for (size_t i = 0; i < a.size(); ++i) m = std::max(m, std::abs(a[i] - b[i]));
+    for (size_t i = 0; i < a.size(); ++i)
+        m = std::max(m, std::abs(a[i] - b[i]));
     return m;
 }
 
 // Full path of a program found on PATH, or empty.
 inline std::string FindTool(const std::string& Name) {
-    if (Name.find('/') != std::string::npos) return ::access(Name.c_str(), X_OK) == 0 ? Name : std::string();
+    if (Name.find('/') != std::string::npos)
+        return ::access(Name.c_str(), X_OK) == 0 ? Name : std::string();
     const char* path = std::getenv("PATH");
     const std::string dirs = path ? path : "/usr/bin:/bin";
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
+        if (end == std::string::npos)
+            end = dirs.size();
         const std::string cand = dirs.substr(start, end - start) + "/" + Name;
-        if (end > start && ::access(cand.c_str(), X_OK) == 0) return cand;
+        if (end > start && ::access(cand.c_str(), X_OK) == 0)
+            return cand;
         start = end + 1;
     }
     return {};
@@ -108,7 +114,8 @@ inline std::string FindTool(const std::string& Name) {
 // Runs a program with its arguments (no shell); the exit status, -1 when it could not run.
 inline int RunTool(const std::vector<std::string>& Args, const std::string& StdoutFile = "/dev/null") {
     std::vector<char*> argv;
-    for (const auto& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -117,9 +124,11 @@ inline int RunTool(const std::vector<std::string>& Args, const std::string& Stdo
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, Args[0].c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
+    if (rc != 0)
+        return -1;
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
@@ -127,7 +136,8 @@ inline int RunTool(const std::vector<std::string>& Args, const std::string& Stdo
 inline std::string PillowPython() {
     for (const char* cand : {"/usr/bin/python3", "python3"}) {
         const std::string py = FindTool(cand);
-        if (!py.empty() && RunTool({py, "-c", "import PIL.Image"}) == 0) return py;
+        if (!py.empty() && RunTool({py, "-c", "import PIL.Image"}) == 0)
+            return py;
     }
     return {};
 }

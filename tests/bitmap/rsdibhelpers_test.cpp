@@ -34,7 +34,8 @@ struct FileDIB {
 FileDIB DIBOfFile(const std::string& name) {
     FileDIB r;
     const Bytes f = test::ReadBytes(kBmpDir + name);
-    if (f.size() < 14) return r;
+    if (f.size() < 14)
+        return r;
     r.dib.assign(f.begin() + 14, f.end());
     const uint32_t off = test::Get32(f, 10);
     if (off >= 14 && off <= f.size()) {
@@ -46,7 +47,8 @@ FileDIB DIBOfFile(const std::string& name) {
 
 uint16_t DecodeFile(const std::string& name, TRSBitmap& b) {
     const FileDIB d = DIBOfFile(name);
-    if (!d.pixels) return 0;
+    if (!d.pixels)
+        return 0;
     return CopyDIBToBitmap(d.dib.data(), d.dib.size(), &b, d.pixels, d.pixelBytes);
 }
 
@@ -58,7 +60,7 @@ TEST(DIBWrite, OneBitHeaderTableAndSize) {
     b.SetPixels_rs1g(0, 0, true);
     b.SetPixels_rs1g(2, 1, true);
     const TRSPackedDIB dib = CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 300, 300);
-    ASSERT_EQ(dib.size(), 60u);  // 44 + 8 + 2 rows of 4 bytes
+    ASSERT_EQ(dib.size(), 60u); // 44 + 8 + 2 rows of 4 bytes
     EXPECT_EQ(test::Get32(dib, 0), 40u);
     EXPECT_EQ(test::Get32(dib, 4), 3u);
     EXPECT_EQ(test::Get32(dib, 8), 2u);
@@ -67,8 +69,8 @@ TEST(DIBWrite, OneBitHeaderTableAndSize) {
     EXPECT_EQ(test::Get32(dib, 28), 11811u);
     EXPECT_EQ(test::Get32(dib, 40), 0u);
     EXPECT_EQ(test::Get32(dib, 44), 0xFFFFFFFFu);
-    EXPECT_EQ(dib[48], 0x20);  // bottom row first: pixel 2 of row 1
-    EXPECT_EQ(dib[52], 0x80);  // then row 0: pixel 0
+    EXPECT_EQ(dib[48], 0x20); // bottom row first: pixel 2 of row 1
+    EXPECT_EQ(dib[52], 0x80); // then row 0: pixel 0
 }
 
 TEST(DIBWrite, RectangleRowsArePadded) {
@@ -77,13 +79,13 @@ TEST(DIBWrite, RectangleRowsArePadded) {
         for (int x = 0; x < 8; ++x)
             b.SetPixels_rs24RGB(x, y, TRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7});
     const TRSPackedDIB dib = CopyBitmaptoDIBEx(&b, 2, 1, 7, 2, 96, 96);
-    ASSERT_EQ(dib.size(), 44u + 16u);  // 5 x 1: 15 bytes padded to 16
+    ASSERT_EQ(dib.size(), 44u + 16u); // 5 x 1: 15 bytes padded to 16
     EXPECT_EQ(test::Get32(dib, 4), 5u);
     EXPECT_EQ(test::Get32(dib, 8), 1u);
-    EXPECT_EQ(dib[40], 2);  // b of pixel (2, 1)
+    EXPECT_EQ(dib[40], 2); // b of pixel (2, 1)
     EXPECT_EQ(dib[41], 1);
     EXPECT_EQ(dib[40 + 12], 6);
-    EXPECT_EQ(dib[55], 0);  // filler
+    EXPECT_EQ(dib[55], 0); // filler
 }
 
 TEST(DIBWrite, RectangleIsClippedAndEmptyGivesNothing) {
@@ -123,26 +125,36 @@ TEST(DIBWrite, RoundTripThroughTheReader) {
         SCOPED_TRACE(static_cast<int>(pf));
         TRSBitmap b(13, 7, pf);
         for (int i = 0; i < 256 && pf == TRSPixelFormat::rs8p; ++i)
-            b.SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+            b.SetPalette(
+                i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 13; ++x) {
                 const auto v = static_cast<uint8_t>(rng());
                 switch (pf) {
-                case TRSPixelFormat::rs1g: b.SetPixels_rs1g(x, y, v & 1); break;
+                case TRSPixelFormat::rs1g:
+                    b.SetPixels_rs1g(x, y, v & 1);
+                    break;
                 case TRSPixelFormat::rs8g:
-                case TRSPixelFormat::rs8p: b.SetPixels_rs8(x, y, v); break;
-                case TRSPixelFormat::rs32RGB: b.SetPixels_rs32RGB(x, y, TRGBA{v, static_cast<uint8_t>(v * 3), 9, 1}); break;
+                case TRSPixelFormat::rs8p:
+                    b.SetPixels_rs8(x, y, v);
+                    break;
+                case TRSPixelFormat::rs32RGB:
+                    b.SetPixels_rs32RGB(x, y, TRGBA{v, static_cast<uint8_t>(v * 3), 9, 1});
+                    break;
                 case TRSPixelFormat::rs48RGB:
                     b.SetPixels_rs48RGB(x, y, TRGB48{static_cast<uint16_t>(v * 257), 0, 65535});
                     break;
-                default: b.SetPixels_rs24RGB(x, y, TRGB{v, static_cast<uint8_t>(v ^ 0x55), 3}); break;
+                default:
+                    b.SetPixels_rs24RGB(x, y, TRGB{v, static_cast<uint8_t>(v ^ 0x55), 3});
+                    break;
                 }
             }
         const TRSPackedDIB dib = CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 72, 72);
         ASSERT_FALSE(dib.empty());
         TRSBitmap back;
         ASSERT_NE(CopyDIBToBitmap(dib, &back), 0);
-        EXPECT_EQ(back.PixelFormat(), pf == TRSPixelFormat::rs1g ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB);
+        EXPECT_EQ(back.PixelFormat(),
+                  pf == TRSPixelFormat::rs1g ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB);
         EXPECT_EQ(test::RGBOf(back), test::RGBOf(b));
     }
 }
@@ -153,9 +165,9 @@ TEST(DIBWrite, RoundTripThroughTheReader) {
 struct ReadCase {
     const char* name;
     Bytes dib;
-    int bitCount;         // expected result
-    TRSPixelFormat pf;    // expected format
-    std::vector<TRGB> firstRow;  // expected colours of the top row
+    int bitCount;               // expected result
+    TRSPixelFormat pf;          // expected format
+    std::vector<TRGB> firstRow; // expected colours of the top row
 };
 
 Bytes Cat(Bytes a, const Bytes& b) {
@@ -169,13 +181,13 @@ std::vector<ReadCase> ReadCases() {
     // 4 bits, width 5: the fifth pixel from the high nibble of the third byte.
     {
         Bytes d = InfoHeader(5, 1, 4, BI_RGB, 3);
-        Put32(d, 0x000000FF);  // bytes FF 00 00 00: blue
-        Put32(d, 0x0000FF00);  // green
-        Put32(d, 0x00FF0000);  // red
+        Put32(d, 0x000000FF); // bytes FF 00 00 00: blue
+        Put32(d, 0x0000FF00); // green
+        Put32(d, 0x00FF0000); // red
         d = Cat(d, {0x01, 0x20, 0x1F, 0x00});
         v.push_back({"4bit_width5", d, 4, TRSPixelFormat::rs24RGB, {blue, green, red, blue, green}});
     }
-    {  // 16-bit BI_RGB: 5-5-5, $7FFF is white, $7C00 red.
+    { // 16-bit BI_RGB: 5-5-5, $7FFF is white, $7C00 red.
         Bytes d = InfoHeader(3, 1, 16, BI_RGB);
         Put16(d, 0x7FFF);
         Put16(d, 0x7C00);
@@ -183,16 +195,16 @@ std::vector<ReadCase> ReadCases() {
         Put16(d, 0);
         v.push_back({"16bit_555", d, 16, TRSPixelFormat::rs24RGB, {white, red, blue}});
     }
-    {  // 16-bit 5-6-5 bit fields after a 40-byte header.
+    { // 16-bit 5-6-5 bit fields after a 40-byte header.
         Bytes d = InfoHeader(2, 1, 16, BI_BITFIELDS);
         Put32(d, 0xF800);
         Put32(d, 0x07E0);
         Put32(d, 0x001F);
         Put16(d, 0x07E0);
-        Put16(d, 0x8410);  // 16/31, 32/63, 16/31
+        Put16(d, 0x8410); // 16/31, 32/63, 16/31
         v.push_back({"16bit_565", d, 16, TRSPixelFormat::rs24RGB, {green, TRGB{132, 130, 132}}});
     }
-    {  // Narrow masks (2 bits each) whose naive shifts would be negative.
+    { // Narrow masks (2 bits each) whose naive shifts would be negative.
         Bytes d = InfoHeader(2, 1, 16, BI_BITFIELDS);
         Put32(d, 0x0030);
         Put32(d, 0x000C);
@@ -201,7 +213,7 @@ std::vector<ReadCase> ReadCases() {
         Put16(d, 0x0015);
         v.push_back({"16bit_narrow", d, 16, TRSPixelFormat::rs24RGB, {red, TRGB{85, 85, 85}}});
     }
-    {  // 32-bit bit fields with red in the low byte; the top byte is dropped.
+    { // 32-bit bit fields with red in the low byte; the top byte is dropped.
         Bytes d = InfoHeader(2, 1, 32, BI_BITFIELDS);
         Put32(d, 0x000000FF);
         Put32(d, 0x0000FF00);
@@ -210,59 +222,59 @@ std::vector<ReadCase> ReadCases() {
         Put32(d, 0x00FF0000);
         v.push_back({"32bit_xbgr", d, 32, TRSPixelFormat::rs24RGB, {red, blue}});
     }
-    {  // 32-bit BI_RGB: b, g, r, dropped.
+    { // 32-bit BI_RGB: b, g, r, dropped.
         Bytes d = InfoHeader(1, 1, 32, BI_RGB);
         d = Cat(d, {1, 2, 3, 200});
         v.push_back({"32bit_rgb", d, 32, TRSPixelFormat::rs24RGB, {TRGB{1, 2, 3}}});
     }
-    {  // Top-down 24 bits: the first stored row is the top row.
+    { // Top-down 24 bits: the first stored row is the top row.
         Bytes d = InfoHeader(1, -2, 24, BI_RGB);
         d = Cat(d, {0, 0, 255, 0, 255, 0, 0, 0});
         v.push_back({"24bit_topdown", d, 24, TRSPixelFormat::rs24RGB, {red}});
     }
-    {  // Bottom-up 24 bits: the first stored row is the last row.
+    { // Bottom-up 24 bits: the first stored row is the last row.
         Bytes d = InfoHeader(1, 2, 24, BI_RGB);
         d = Cat(d, {0, 0, 255, 0, 255, 0, 0, 0});
         v.push_back({"24bit_bottomup", d, 24, TRSPixelFormat::rs24RGB, {blue}});
     }
-    {  // 1 bit, white-black table: inverted into rs1g.
+    { // 1 bit, white-black table: inverted into rs1g.
         Bytes d = InfoHeader(3, 1, 1, BI_RGB);
         Put32(d, 0x00FFFFFF);
         Put32(d, 0);
         d = Cat(d, {0x40, 0, 0, 0});
         v.push_back({"1bit_whiteblack", d, 1, TRSPixelFormat::rs1g, {white, black, white}});
     }
-    {  // 1 bit with a coloured table: colours kept.
+    { // 1 bit with a coloured table: colours kept.
         Bytes d = InfoHeader(2, 1, 1, BI_RGB);
         Put32(d, 0x000000FF);
         Put32(d, 0x0000FF00);
         d = Cat(d, {0x40, 0, 0, 0});
         v.push_back({"1bit_coloured", d, 1, TRSPixelFormat::rs24RGB, {blue, green}});
     }
-    {  // 8-bit index beyond a short table: black.
+    { // 8-bit index beyond a short table: black.
         Bytes d = InfoHeader(2, 1, 8, BI_RGB, 1);
         Put32(d, 0x00FF0000);
         d = Cat(d, {0, 9, 0, 0});
         v.push_back({"8bit_badindex", d, 8, TRSPixelFormat::rs24RGB, {red, black}});
     }
-    {  // RLE8: a run, an absolute run, end of line, end of bitmap; row 0 of 2 stays index 0.
+    { // RLE8: a run, an absolute run, end of line, end of bitmap; row 0 of 2 stays index 0.
         Bytes d = InfoHeader(5, 2, 8, BI_RLE8, 3);
         Put32(d, 0x00000000);
         Put32(d, 0x00FF0000);
         Put32(d, 0x0000FF00);
-        d = Cat(d, {0, 0});                    // end of line: bottom row left as index 0
-        d = Cat(d, {2, 1, 0, 3, 2, 1, 2, 0});  // top row: 1 1, absolute 2 1 2 (padded)
+        d = Cat(d, {0, 0});                   // end of line: bottom row left as index 0
+        d = Cat(d, {2, 1, 0, 3, 2, 1, 2, 0}); // top row: 1 1, absolute 2 1 2 (padded)
         d = Cat(d, {0, 0, 0, 1});
         v.push_back({"rle8", d, 8, TRSPixelFormat::rs24RGB, {red, red, green, red, green}});
     }
-    {  // RLE4: run of alternating nibbles, delta, end of bitmap.
+    { // RLE4: run of alternating nibbles, delta, end of bitmap.
         Bytes d = InfoHeader(4, 1, 4, BI_RLE4, 2);
         Put32(d, 0x000000FF);
         Put32(d, 0x00FF0000);
         d = Cat(d, {3, 0x10, 0, 1});
         v.push_back({"rle4", d, 4, TRSPixelFormat::rs24RGB, {red, blue, red, blue}});
     }
-    {  // Core (12-byte) header with 3-byte table entries.
+    { // Core (12-byte) header with 3-byte table entries.
         Bytes d;
         Put32(d, 12);
         Put16(d, 2);
@@ -270,7 +282,8 @@ std::vector<ReadCase> ReadCases() {
         Put16(d, 1);
         Put16(d, 8);
         d = Cat(d, {0, 0, 255, 255, 0, 0});
-        for (int i = 2; i < 256; ++i) d = Cat(d, {0, 0, 0});
+        for (int i = 2; i < 256; ++i)
+            d = Cat(d, {0, 0, 0});
         d = Cat(d, {1, 0, 0, 0});
         v.push_back({"core_header", d, 8, TRSPixelFormat::rs24RGB, {blue, red}});
     }
@@ -286,8 +299,8 @@ TEST(DIBRead, BuiltCases) {
         ASSERT_EQ(b.Width(), static_cast<int32_t>(c.firstRow.size()));
         for (size_t x = 0; x < c.firstRow.size(); ++x) {
             const TRGB got = b.GetPixels(static_cast<int32_t>(x), 0);
-            EXPECT_EQ(got, c.firstRow[x]) << "x=" << x << " got " << int(got.r) << "," << int(got.g) << ","
-                                          << int(got.b);
+            EXPECT_EQ(got, c.firstRow[x])
+                << "x=" << x << " got " << int(got.r) << "," << int(got.g) << "," << int(got.b);
         }
     }
 }
@@ -299,7 +312,7 @@ TEST(DIBRead, ResolutionAndSeparatePixels) {
     TRSDIBInfo info;
     EXPECT_EQ(CopyDIBToBitmap(d.data(), d.size(), &b, pixels.data(), pixels.size(), &info), 24);
     EXPECT_EQ(b.GetPixels(0, 0), (TRGB{9, 8, 7}));
-    EXPECT_EQ(info.DpiX, 72);  // 2835 px/m
+    EXPECT_EQ(info.DpiX, 72); // 2835 px/m
     EXPECT_EQ(info.DpiY, 72);
     // Without the separate pixels the same header has no pixels: refused.
     EXPECT_EQ(CopyDIBToBitmap(d, &b), 0);
@@ -309,7 +322,7 @@ TEST(DIBRead, ResolutionAndSeparatePixels) {
 TEST(DIBRead, TargetKeepsItsHandlerAndStorage) {
     Bytes d = InfoHeader(3, 2, 24, BI_RGB);
     d.resize(d.size() + 2 * 12, 0);
-    d[40] = 200;  // blue of pixel (0, 1)
+    d[40] = 200; // blue of pixel (0, 1)
     TRSBitmap b;
     b.SetMinFileSize(1);
     int changes = 0;
@@ -324,7 +337,8 @@ TEST(DIBRead, TargetKeepsItsHandlerAndStorage) {
 // Malformed DIBs fail cleanly and leave the bitmap as it was.
 TEST(DIBRead, MalformedIsRefused) {
     auto with = [](Bytes d, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = static_cast<uint8_t>(v >> (8 * i));
         return d;
     };
     Bytes good = InfoHeader(2, 2, 24, BI_RGB);
@@ -348,8 +362,18 @@ TEST(DIBRead, MalformedIsRefused) {
         {"zero_height", with(good, 8, 0)},
         {"height_min_int", with(good, 8, 0x80000000)},
         {"huge_width", with(good, 4, 0x7FFFFFFF)},
-        {"bit_count_7", [&] { Bytes d = good; d[14] = 7; return d; }()},
-        {"planes_2", [&] { Bytes d = good; d[12] = 2; return d; }()},
+        {"bit_count_7",
+         [&] {
+             Bytes d = good;
+             d[14] = 7;
+             return d;
+         }()},
+        {"planes_2",
+         [&] {
+             Bytes d = good;
+             d[12] = 2;
+             return d;
+         }()},
         {"rle8_on_24bit", with(good, 16, BI_RLE8)},
         {"bitfields_on_24bit", with(good, 16, BI_BITFIELDS)},
         {"jpeg", with(good, 16, BI_JPEG)},
@@ -375,12 +399,12 @@ TEST(DIBRead, MalformedIsRefused) {
 // Truncated and broken RLE streams decode what they hold and never read past the block.
 TEST(DIBRead, BrokenRLEStopsInsideTheBlock) {
     const std::vector<Bytes> streams = {
-        {5},                          // half a pair
-        {0, 2, 7},                    // delta without its second byte
-        {0, 9, 1, 2},                 // absolute run longer than the data
-        {255, 1, 255, 1, 255, 1},     // runs far beyond the row
-        {0, 2, 255, 255, 3, 1},       // delta out of the image, then a run
-        {0, 0, 0, 0, 0, 0, 0, 0, 4, 1},  // more rows than the image
+        {5},                            // half a pair
+        {0, 2, 7},                      // delta without its second byte
+        {0, 9, 1, 2},                   // absolute run longer than the data
+        {255, 1, 255, 1, 255, 1},       // runs far beyond the row
+        {0, 2, 255, 255, 3, 1},         // delta out of the image, then a run
+        {0, 0, 0, 0, 0, 0, 0, 0, 4, 1}, // more rows than the image
     };
     for (size_t i = 0; i < streams.size(); ++i) {
         SCOPED_TRACE(i);
@@ -401,38 +425,66 @@ TEST(DIBRead, BrokenRLEStopsInsideTheBlock) {
 struct SuiteCase {
     const char* bmp;
     const char* png;
-    int tolerance = 0;  // the renderings of odd-width 32-bit fields round differently (by 1)
+    int tolerance = 0; // the renderings of odd-width 32-bit fields round differently (by 1)
 };
 
 const SuiteCase kSuite[] = {
-    {"pal1.bmp", "pal1.png"},         {"pal1bg.bmp", "pal1bg.png"},     {"pal1wb.bmp", "pal1.png"},
-    {"pal1p1.bmp", "pal1p1.png"},     {"pal2.bmp", "pal2.png"},         {"pal2color.bmp", "pal2color.png"},
-    {"pal4.bmp", "pal4.png"},         {"pal4gs.bmp", "pal4gs.png"},     {"pal4rle.bmp", "pal4.png"},
-    {"pal4rlecut.bmp", "pal4rlecut-0.png"}, {"pal4rletrns.bmp", "pal4rletrns-0.png"},
-    {"pal8-0.bmp", "pal8.png"},       {"pal8.bmp", "pal8.png"},         {"pal8gs.bmp", "pal8gs.png"},
-    {"pal8os2.bmp", "pal8.png"},      {"pal8rle.bmp", "pal8.png"},      {"pal8topdown.bmp", "pal8.png"},
-    {"pal8v4.bmp", "pal8.png"},       {"pal8v5.bmp", "pal8.png"},       {"pal8w124.bmp", "pal8w124.png"},
-    {"pal8w125.bmp", "pal8w125.png"}, {"pal8w126.bmp", "pal8w126.png"}, {"pal8oversizepal.bmp", "pal8.png"},
-    {"pal8rlecut.bmp", "pal8rlecut-0.png"}, {"pal8rletrns.bmp", "pal8rletrns-0.png"},
-    {"rgb16.bmp", "rgb16.png"},       {"rgb16bfdef.bmp", "rgb16.png"},  {"rgb16-565.bmp", "rgb16-565.png"},
-    {"rgb16-565pal.bmp", "rgb16-565.png"}, {"rgb16-231.bmp", "rgb16-231.png"}, {"rgb16-3103.bmp", "rgb16-3103.png"},
-    {"rgba16-4444.bmp", "rgba16-4444.png"}, {"rgba16-5551.bmp", "rgba16-5551.png"},
-    {"rgb24.bmp", "rgb24.png"},       {"rgb24pal.bmp", "rgb24.png"},    {"rgb24largepal.bmp", "rgb24.png"},
-    {"rgb32.bmp", "rgb24.png"},       {"rgb32bf.bmp", "rgb24.png"},     {"rgb32bfdef.bmp", "rgb24.png"},
-    {"rgb32-7187.bmp", "rgb32-7187.png", 1}, {"rgba32-1010102.bmp", "rgba32-1010102.png"},
+    {"pal1.bmp", "pal1.png"},
+    {"pal1bg.bmp", "pal1bg.png"},
+    {"pal1wb.bmp", "pal1.png"},
+    {"pal1p1.bmp", "pal1p1.png"},
+    {"pal2.bmp", "pal2.png"},
+    {"pal2color.bmp", "pal2color.png"},
+    {"pal4.bmp", "pal4.png"},
+    {"pal4gs.bmp", "pal4gs.png"},
+    {"pal4rle.bmp", "pal4.png"},
+    {"pal4rlecut.bmp", "pal4rlecut-0.png"},
+    {"pal4rletrns.bmp", "pal4rletrns-0.png"},
+    {"pal8-0.bmp", "pal8.png"},
+    {"pal8.bmp", "pal8.png"},
+    {"pal8gs.bmp", "pal8gs.png"},
+    {"pal8os2.bmp", "pal8.png"},
+    {"pal8rle.bmp", "pal8.png"},
+    {"pal8topdown.bmp", "pal8.png"},
+    {"pal8v4.bmp", "pal8.png"},
+    {"pal8v5.bmp", "pal8.png"},
+    {"pal8w124.bmp", "pal8w124.png"},
+    {"pal8w125.bmp", "pal8w125.png"},
+    {"pal8w126.bmp", "pal8w126.png"},
+    {"pal8oversizepal.bmp", "pal8.png"},
+    {"pal8rlecut.bmp", "pal8rlecut-0.png"},
+    {"pal8rletrns.bmp", "pal8rletrns-0.png"},
+    {"rgb16.bmp", "rgb16.png"},
+    {"rgb16bfdef.bmp", "rgb16.png"},
+    {"rgb16-565.bmp", "rgb16-565.png"},
+    {"rgb16-565pal.bmp", "rgb16-565.png"},
+    {"rgb16-231.bmp", "rgb16-231.png"},
+    {"rgb16-3103.bmp", "rgb16-3103.png"},
+    {"rgba16-4444.bmp", "rgba16-4444.png"},
+    {"rgba16-5551.bmp", "rgba16-5551.png"},
+    {"rgb24.bmp", "rgb24.png"},
+    {"rgb24pal.bmp", "rgb24.png"},
+    {"rgb24largepal.bmp", "rgb24.png"},
+    {"rgb32.bmp", "rgb24.png"},
+    {"rgb32bf.bmp", "rgb24.png"},
+    {"rgb32bfdef.bmp", "rgb24.png"},
+    {"rgb32-7187.bmp", "rgb32-7187.png", 1},
+    {"rgba32-1010102.bmp", "rgba32-1010102.png"},
     {"rgba32-61754.bmp", "rgba32-61754.png", 1},
 };
 
 TEST(DIBReadSuite, MatchesReferenceRenderings) {
     const std::string py = test::PillowPython();
-    if (py.empty()) GTEST_SKIP() << "python3 with Pillow not found (Debian package python3-pil)";
+    if (py.empty())
+        GTEST_SKIP() << "python3 with Pillow not found (Debian package python3-pil)";
     test::TempDir tmp;
     // One Python run turns every reference rendering into raw R, G, B, A bytes.
-    std::vector<std::string> args = {py, "-c",
-                                     "import sys\nfrom PIL import Image\n"
-                                     "a = sys.argv[1:]\n"
-                                     "for i in range(0, len(a), 2):\n"
-                                     "    open(a[i + 1], 'wb').write(Image.open(a[i]).convert('RGBA').tobytes())\n"};
+    std::vector<std::string> args = {
+        py, "-c",
+        "import sys\nfrom PIL import Image\n"
+        "a = sys.argv[1:]\n"
+        "for i in range(0, len(a), 2):\n"
+        "    open(a[i + 1], 'wb').write(Image.open(a[i]).convert('RGBA').tobytes())\n"};
     for (size_t i = 0; i < std::size(kSuite); ++i) {
         args.push_back(kBmpDir + "reference/" + kSuite[i].png);
         args.push_back(tmp.File(std::to_string(i) + ".rgba"));
@@ -449,19 +501,30 @@ TEST(DIBReadSuite, MatchesReferenceRenderings) {
         int worst = 0;
         for (size_t p = 0; p < got.size() / 3; ++p)
             if (ref[4 * p + 3] == 255)
-                for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(got[3 * p + c] - ref[4 * p + c]));
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(got[3 * p + c] - ref[4 * p + c]));
         EXPECT_LE(worst, kSuite[i].tolerance);
     }
 }
 
 // Files of the suite that must be refused, or at least read without harm.
 TEST(DIBReadSuite, BadFiles) {
-    const char* mustFail[] = {"bad-badbitcount.bmp",      "bad-badheadersize.bmp",   "bad-badplanes.bmp",
-                              "bad-badwidth.bmp",         "bad-rletopdown.bmp",      "bad-shortfile.bmp",
-                              "bad-gen-bitcount_7.bmp",   "bad-gen-clrused_huge.bmp", "bad-gen-header_only.bmp",
-                              "bad-gen-height_neg_2pow31.bmp", "bad-gen-rle8_on_24bit.bmp",
-                              "bad-gen-truncated_50pct.bmp",   "bad-gen-width_2pow31-1.bmp",
-                              "bad-reallybig.bmp",        "rgb24jpeg.bmp",           "rgb24png.bmp",
+    const char* mustFail[] = {"bad-badbitcount.bmp",
+                              "bad-badheadersize.bmp",
+                              "bad-badplanes.bmp",
+                              "bad-badwidth.bmp",
+                              "bad-rletopdown.bmp",
+                              "bad-shortfile.bmp",
+                              "bad-gen-bitcount_7.bmp",
+                              "bad-gen-clrused_huge.bmp",
+                              "bad-gen-header_only.bmp",
+                              "bad-gen-height_neg_2pow31.bmp",
+                              "bad-gen-rle8_on_24bit.bmp",
+                              "bad-gen-truncated_50pct.bmp",
+                              "bad-gen-width_2pow31-1.bmp",
+                              "bad-reallybig.bmp",
+                              "rgb24jpeg.bmp",
+                              "rgb24png.bmp",
                               "rgba64.bmp"};
     for (const char* f : mustFail) {
         SCOPED_TRACE(f);
@@ -470,10 +533,11 @@ TEST(DIBReadSuite, BadFiles) {
         EXPECT_TRUE(b.IsEmpty());
     }
     // Damaged but readable: whatever they give, no crash and a sane size.
-    for (const char* f : {"bad-badbitssize.bmp", "bad-baddens1.bmp", "bad-baddens2.bmp", "bad-badfilesize.bmp",
-                          "bad-badpalettesize.bmp", "bad-badrle.bmp", "bad-badrle4.bmp", "bad-badrle4bis.bmp",
-                          "bad-badrle4ter.bmp", "bad-badrlebis.bmp", "bad-badrleter.bmp", "bad-pal8badindex.bmp",
-                          "bad-rgb16-880.bmp", "bad-gen-offbits_beyond_eof.bmp"}) {
+    for (const char* f :
+         {"bad-badbitssize.bmp", "bad-baddens1.bmp", "bad-baddens2.bmp", "bad-badfilesize.bmp",
+          "bad-badpalettesize.bmp", "bad-badrle.bmp", "bad-badrle4.bmp", "bad-badrle4bis.bmp",
+          "bad-badrle4ter.bmp", "bad-badrlebis.bmp", "bad-badrleter.bmp", "bad-pal8badindex.bmp",
+          "bad-rgb16-880.bmp", "bad-gen-offbits_beyond_eof.bmp"}) {
         SCOPED_TRACE(f);
         TRSBitmap b;
         if (DecodeFile(f, b) != 0) {
@@ -525,12 +589,14 @@ TEST(DIBBits, GetAndSetBit) {
 TEST(DIBBits, CopyBitsMatchesBitByBit) {
     std::mt19937 rng(11);
     uint8_t src[8];
-    for (auto& b : src) b = static_cast<uint8_t>(rng());
+    for (auto& b : src)
+        b = static_cast<uint8_t>(rng());
     for (int srcBit = 0; srcBit < 12; ++srcBit)
         for (int destBit = 0; destBit < 12; ++destBit)
             for (int count = 1; count <= 40; count += 3) {
                 uint8_t a[10], b[10];
-                for (int i = 0; i < 10; ++i) a[i] = b[i] = static_cast<uint8_t>(0x5A ^ (i * 37));
+                for (int i = 0; i < 10; ++i)
+                    a[i] = b[i] = static_cast<uint8_t>(0x5A ^ (i * 37));
                 CopyBits(a, src, destBit, 8, count, srcBit);
                 CopyBitsByBit(b, src, destBit, count, srcBit);
                 ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << srcBit << " " << destBit << " " << count;
@@ -540,15 +606,15 @@ TEST(DIBBits, CopyBitsMatchesBitByBit) {
 TEST(DIBBits, CopyBitsLimitsAndRefusals) {
     const uint8_t src[2] = {0xFF, 0xFF};
     uint8_t d[3] = {0, 0, 0};
-    CopyBits(d, src, 0, 1, 16, 0);  // only one source byte may be read: the rest come as 0
+    CopyBits(d, src, 0, 1, 16, 0); // only one source byte may be read: the rest come as 0
     EXPECT_EQ(d[0], 0xFF);
     EXPECT_EQ(d[1], 0x00);
     const uint8_t src3[3] = {0x00, 0xF0, 0xFF};
     uint8_t d2[2] = {0, 0};
-    CopyBits(d2, src3, 0, 1, 16, 12);  // one byte counted from byte 1: bits 12..15, then zeros
+    CopyBits(d2, src3, 0, 1, 16, 12); // one byte counted from byte 1: bits 12..15, then zeros
     EXPECT_EQ(d2[0], 0x00);
     EXPECT_EQ(d2[1], 0x00);
-    CopyBits(d2, src3, 0, 2, 12, 8);  // two bytes from byte 1
+    CopyBits(d2, src3, 0, 2, 12, 8); // two bytes from byte 1
     EXPECT_EQ(d2[0], 0xF0);
     EXPECT_EQ(d2[1], 0xF0);
     uint8_t e[2] = {0x12, 0x34};
@@ -563,17 +629,17 @@ TEST(DIBBits, CopyBitsLimitsAndRefusals) {
 // Colours
 
 TEST(DIBColours, GrayAndNearestPaletteIndex) {
-    EXPECT_EQ(RGBToGray(TRGB{0, 0, 255}), 53);  // 255 * 21 / 100
+    EXPECT_EQ(RGBToGray(TRGB{0, 0, 255}), 53); // 255 * 21 / 100
     EXPECT_EQ(RGBToGray(TRGB{255, 255, 255}), 255);
     const TRGB pal[4] = {TRGB{0, 0, 0}, TRGB{10, 0, 0}, TRGB{0, 0, 10}, TRGB{0, 10, 0}};
     EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x000000), 0);
-    EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x000005), 0);  // blue 5: entries 0 and 1 tie at 5
+    EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x000005), 0); // blue 5: entries 0 and 1 tie at 5
     EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x000008), 1);
-    EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x090000), 2);  // R in bits 16-23
+    EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x090000), 2); // R in bits 16-23
     EXPECT_EQ(NearestPaletteIndex(pal, 4, 0x000900), 3);
     EXPECT_EQ(NearestPaletteIndex(pal, 0, 0x000900), 0);
     const TRGB far[2] = {TRGB{255, 255, 255}, TRGB{255, 255, 255}};
-    EXPECT_EQ(NearestPaletteIndex(far, 2, 0), 0);  // distance 765 < 1000
+    EXPECT_EQ(NearestPaletteIndex(far, 2, 0), 0); // distance 765 < 1000
 }
 
 TEST(DIBColours, GammaOnTwentyFourBitDIB) {
@@ -584,23 +650,23 @@ TEST(DIBColours, GammaOnTwentyFourBitDIB) {
     const TRSPackedDIB before = dib;
     ApplyGammaToDIB(dib, 2.0);
     EXPECT_EQ(dib[40], 0);
-    EXPECT_EQ(dib[41], 128);  // sqrt(64/255) * 255 = 127.75
+    EXPECT_EQ(dib[41], 128); // sqrt(64/255) * 255 = 127.75
     EXPECT_EQ(dib[42], 255);
-    EXPECT_EQ(dib[43], 181);  // sqrt(128/255) * 255 = 180.67
-    EXPECT_EQ(dib[46], 0);     // filler untouched
+    EXPECT_EQ(dib[43], 181); // sqrt(128/255) * 255 = 180.67
+    EXPECT_EQ(dib[46], 0);   // filler untouched
     TRSPackedDIB same = before;
     ApplyGammaToDIB(same, 1.0);
     EXPECT_EQ(same, before);
-    ApplyGammaToDIB(same, 0.0);  // refused
+    ApplyGammaToDIB(same, 0.0); // refused
     EXPECT_EQ(same, before);
     TRSBitmap g(2, 1, TRSPixelFormat::rs8g);
     TRSPackedDIB grey = CopyBitmaptoDIBEx(&g, 0, 0, 0, 0, 96, 96);
     grey[40 + 1024 + 0] = 64;
     const TRSPackedDIB greyBefore = grey;
-    ApplyGammaToDIB(grey, 2.0);  // 8-bit DIBs are left alone
+    ApplyGammaToDIB(grey, 2.0); // 8-bit DIBs are left alone
     EXPECT_EQ(grey, greyBefore);
     TRSPackedDIB cut(dib.begin(), dib.begin() + 44);
-    ApplyGammaToDIB(cut, 2.0);  // rows missing: nothing written
+    ApplyGammaToDIB(cut, 2.0); // rows missing: nothing written
 }
 
 TEST(DIBColours, Swaps) {
@@ -644,7 +710,7 @@ TEST(DIBRows, GetRowAs24Bit) {
     g.SetWhiteValue(120);
     GetRowAs24Bit(&g, 0, buf, false);
     EXPECT_EQ(buf[0].r, 0);
-    EXPECT_EQ(buf[1].r, 102);  // (60 - 20) / 100 * 255 = 102
+    EXPECT_EQ(buf[1].r, 102); // (60 - 20) / 100 * 255 = 102
     EXPECT_EQ(buf[2].r, 255);
 
     TRSBitmap g16(1, 1, TRSPixelFormat::rs16g);
@@ -680,8 +746,10 @@ TEST(YUVFrames, YUY2BlackAndWhite) {
 TEST(YUVFrames, IYU2ConsumesThreeBytesPerPixel) {
     TRSBitmap b(3, 2, TRSPixelFormat::rs24RGB);
     Bytes frame(18, 128);
-    for (int i = 0; i < 3; ++i) frame[3 * i + 1] = 235;  // first row white
-    for (int i = 3; i < 6; ++i) frame[3 * i + 1] = 16;   // second row black
+    for (int i = 0; i < 3; ++i)
+        frame[3 * i + 1] = 235; // first row white
+    for (int i = 3; i < 6; ++i)
+        frame[3 * i + 1] = 16; // second row black
     ASSERT_TRUE(DecodeIYU2(frame.data(), frame.size(), &b, true));
     EXPECT_EQ(b.GetPixels(2, 0), (TRGB{255, 255, 255}));
     EXPECT_EQ(b.GetPixels(0, 1), (TRGB{0, 0, 0}));
@@ -695,7 +763,8 @@ TEST(YUVFrames, IYU2ConsumesThreeBytesPerPixel) {
 TEST(YUVFrames, LayoutsPlaceLumaAndChroma) {
     const int w = 8, h = 4;
     std::vector<uint8_t> luma(w * h);
-    for (int i = 0; i < w * h; ++i) luma[i] = static_cast<uint8_t>(16 + i * 6);
+    for (int i = 0; i < w * h; ++i)
+        luma[i] = static_cast<uint8_t>(16 + i * 6);
     auto L = [&](int x, int y) { return luma[y * w + x]; };
     struct Case {
         const char* name;
@@ -703,13 +772,57 @@ TEST(YUVFrames, LayoutsPlaceLumaAndChroma) {
         std::function<Bytes()> frame;
     };
     const Case cases[] = {
-        {"UYVY", DecodeUYVY, [&] { Bytes f; for (int y = 0; y < h; ++y) for (int x = 0; x < w; x += 2) f.insert(f.end(), {128, L(x, y), 128, L(x + 1, y)}); return f; }},
-        {"YVYU", DecodeYVYU, [&] { Bytes f; for (int y = 0; y < h; ++y) for (int x = 0; x < w; x += 2) f.insert(f.end(), {L(x, y), 128, L(x + 1, y), 128}); return f; }},
-        {"IYU1", DecodeIYU1, [&] { Bytes f; for (int y = 0; y < h; ++y) for (int x = 0; x < w; x += 4) f.insert(f.end(), {128, L(x, y), L(x + 1, y), 128, L(x + 2, y), L(x + 3, y)}); return f; }},
-        {"Y41P", DecodeY41P, [&] { Bytes f; for (int y = 0; y < h; ++y) for (int x = 0; x < w; x += 8) f.insert(f.end(), {128, L(x, y), 128, L(x + 1, y), 128, L(x + 2, y), 128, L(x + 3, y), L(x + 4, y), L(x + 5, y), L(x + 6, y), L(x + 7, y)}); return f; }},
-        {"I420", DecodeI420, [&] { Bytes f(luma); f.resize(f.size() + w * h / 2, 128); return f; }},
-        {"YV12", DecodeYV12, [&] { Bytes f(luma); f.resize(f.size() + w * h / 2, 128); return f; }},
-        {"YVU9", DecodeYVU9, [&] { Bytes f(luma); f.resize(f.size() + 2 * (w / 4) * (h / 4), 128); return f; }},
+        {"UYVY", DecodeUYVY,
+         [&] {
+             Bytes f;
+             for (int y = 0; y < h; ++y)
+                 for (int x = 0; x < w; x += 2)
+                     f.insert(f.end(), {128, L(x, y), 128, L(x + 1, y)});
+             return f;
+         }},
+        {"YVYU", DecodeYVYU,
+         [&] {
+             Bytes f;
+             for (int y = 0; y < h; ++y)
+                 for (int x = 0; x < w; x += 2)
+                     f.insert(f.end(), {L(x, y), 128, L(x + 1, y), 128});
+             return f;
+         }},
+        {"IYU1", DecodeIYU1,
+         [&] {
+             Bytes f;
+             for (int y = 0; y < h; ++y)
+                 for (int x = 0; x < w; x += 4)
+                     f.insert(f.end(), {128, L(x, y), L(x + 1, y), 128, L(x + 2, y), L(x + 3, y)});
+             return f;
+         }},
+        {"Y41P", DecodeY41P,
+         [&] {
+             Bytes f;
+             for (int y = 0; y < h; ++y)
+                 for (int x = 0; x < w; x += 8)
+                     f.insert(f.end(), {128, L(x, y), 128, L(x + 1, y), 128, L(x + 2, y), 128, L(x + 3, y),
+                                        L(x + 4, y), L(x + 5, y), L(x + 6, y), L(x + 7, y)});
+             return f;
+         }},
+        {"I420", DecodeI420,
+         [&] {
+             Bytes f(luma);
+             f.resize(f.size() + w * h / 2, 128);
+             return f;
+         }},
+        {"YV12", DecodeYV12,
+         [&] {
+             Bytes f(luma);
+             f.resize(f.size() + w * h / 2, 128);
+             return f;
+         }},
+        {"YVU9", DecodeYVU9,
+         [&] {
+             Bytes f(luma);
+             f.resize(f.size() + 2 * (w / 4) * (h / 4), 128);
+             return f;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -747,7 +860,8 @@ TEST(YUVFrames, NV12StridesAndRefusals) {
     const int w = 4, h = 2;
     // Luma stride 8 and chroma stride 8 (padded rows).
     Bytes f(8 * h + 8, 0);
-    for (int x = 0; x < w; ++x) f[x] = f[8 + x] = 235;
+    for (int x = 0; x < w; ++x)
+        f[x] = f[8 + x] = 235;
     f[16] = 128;
     f[17] = 128;
     f[18] = 128;
@@ -755,7 +869,7 @@ TEST(YUVFrames, NV12StridesAndRefusals) {
     TRSBitmap b(w, h, TRSPixelFormat::rs24RGB);
     ASSERT_TRUE(DecodeNV12(f.data(), f.size(), &b, true, 8, 8));
     EXPECT_EQ(b.GetPixels(3, 1), (TRGB{255, 255, 255}));
-    EXPECT_FALSE(DecodeNV12(f.data(), f.size(), &b, true, 2, 8));  // stride below the width
+    EXPECT_FALSE(DecodeNV12(f.data(), f.size(), &b, true, 2, 8)); // stride below the width
     EXPECT_FALSE(DecodeNV12(f.data(), 19, &b, true, 8, 8));
     TRSBitmap grey(w, h, TRSPixelFormat::rs8g);
     EXPECT_FALSE(DecodeNV12(f.data(), f.size(), &grey, true, 8, 8));

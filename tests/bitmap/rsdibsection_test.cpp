@@ -38,7 +38,7 @@ TEST(DibBitmap, RowsAreBottomUp) {
 TEST(DibBitmap, FailuresAndSizeKept) {
     TRSDibbitmap d;
     ASSERT_TRUE(d.AllocateBits(4, 4, 24));
-    EXPECT_FALSE(d.AllocateBits(0, 4, 24));  // nothing freed
+    EXPECT_FALSE(d.AllocateBits(0, 4, 24)); // nothing freed
     EXPECT_EQ(d.Width(), 4);
     EXPECT_NE(d.Bits(), nullptr);
     EXPECT_FALSE(d.AllocateBits(4, 4, 7));
@@ -69,7 +69,7 @@ TEST(DibBitmap, CannotResizeAndAssign) {
     EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(1))[2], 77);
     EXPECT_NE(b.Bits(), a.Bits());
     TRSBitmap other(2, 2, TRSPixelFormat::rs24RGB);
-    b.Assign(&other);  // not a section: nothing
+    b.Assign(&other); // not a section: nothing
     EXPECT_EQ(b.Width(), 3);
     EXPECT_EQ(b.GetPalette(5), (TRGB{}));
     EXPECT_EQ(b.PaletteLength(), 0);
@@ -79,7 +79,7 @@ TEST(WorkBitmap, CellsAndRowLength) {
     TRSWorkBitmap w(100, 50, 64);
     EXPECT_EQ(w.Rowlen(), 800);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(w.GetPDouble(3, 2)), w.GetScanline(3) + 16);
-    EXPECT_EQ(w.GetScanline(49), w.Bits());  // one block, bottom-up
+    EXPECT_EQ(w.GetScanline(49), w.Bits()); // one block, bottom-up
     *w.GetPDouble(3, 2) = 1.5;
     EXPECT_EQ(*w.GetPDouble(3, 2), 1.5);
     TRSWorkBitmap b(20, 2, 1);
@@ -101,7 +101,7 @@ TEST(WorkBitmap, EmptyReallocateAndErrors) {
     w.AllocateBits(4, 4, 8);
     uint8_t* before = w.Bits();
     *w.GetPByte(0, 0) = 9;
-    w.AllocateBits(4, 4, 8);  // unchanged: kept
+    w.AllocateBits(4, 4, 8); // unchanged: kept
     EXPECT_EQ(w.Bits(), before);
     EXPECT_EQ(*w.GetPByte(0, 0), 9);
     EXPECT_THROW(w.AllocateBits(4, 4, 0), ERSException);
@@ -116,13 +116,15 @@ TEST(WorkBitmap, Fragments) {
     const int64_t oldMax = MaxMemoryBlockSize();
     SetMaxMemoryBlockSize(4000);
     {
-        TRSWorkBitmap w(1000, 10, 8);  // 10,000 bytes: no single block
+        TRSWorkBitmap w(1000, 10, 8); // 10,000 bytes: no single block
         EXPECT_EQ(w.Bits(), nullptr);
         ASSERT_GT(w.FragmentsCount(), 0);
         EXPECT_EQ(w.RowsPerFragment(), 3);
         EXPECT_EQ(w.GetScanline(4), w.GetScanline(3) + 1000);
-        for (int r = 0; r < 10; ++r) *w.GetPByte(r, 999) = static_cast<uint8_t>(r);
-        for (int r = 0; r < 10; ++r) EXPECT_EQ(*w.GetPByte(r, 999), r);
+        for (int r = 0; r < 10; ++r)
+            *w.GetPByte(r, 999) = static_cast<uint8_t>(r);
+        for (int r = 0; r < 10; ++r)
+            EXPECT_EQ(*w.GetPByte(r, 999), r);
         GetGlobalSettings()->SetAutoFragmentBitmap(false);
         EXPECT_THROW(TRSWorkBitmap(1000, 11, 8), EOutOfMemory);
         GetGlobalSettings()->SetAutoFragmentBitmap(true);
@@ -133,7 +135,7 @@ TEST(WorkBitmap, Fragments) {
 TEST(PartialAlpha, OnlyZeroAnd255AreNotPartial) {
     TRSBitmap b(4, 4, TRSPixelFormat::rs24RGB);
     EXPECT_FALSE(HasPartialAlpha(&b));
-    EXPECT_FALSE(b.HasAlphaChannel());  // not created by the test
+    EXPECT_FALSE(b.HasAlphaChannel()); // not created by the test
     b.SetAlpha(1, 1, 0);
     b.SetAlpha(2, 1, 255);
     EXPECT_FALSE(HasPartialAlpha(&b));

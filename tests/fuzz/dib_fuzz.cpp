@@ -29,21 +29,28 @@ namespace {
 }
 
 void CheckRoundTrip(TRSBitmap& b) {
-    if (b.IsEmpty()) Fail();
-    if (b.PixelFormat() != TRSPixelFormat::rs1g && b.PixelFormat() != TRSPixelFormat::rs24RGB) Fail();
-    if (static_cast<int64_t>(b.Width()) * b.Height() > 4000000) return;  // keep the run fast
+    if (b.IsEmpty())
+        Fail();
+    if (b.PixelFormat() != TRSPixelFormat::rs1g && b.PixelFormat() != TRSPixelFormat::rs24RGB)
+        Fail();
+    if (static_cast<int64_t>(b.Width()) * b.Height() > 4000000)
+        return; // keep the run fast
     const TRSPackedDIB dib = CopyBitmaptoDIBEx(&b, 0, 0, 0, 0, 96, 96);
-    if (dib.empty()) Fail();
+    if (dib.empty())
+        Fail();
     TRSBitmap back;
     const uint16_t bc = CopyDIBToBitmap(dib, &back);
-    if (bc != (b.PixelFormat() == TRSPixelFormat::rs1g ? 1 : 24)) Fail();
-    if (back.Width() != b.Width() || back.Height() != b.Height() || back.PixelFormat() != b.PixelFormat()) Fail();
-    const size_t rowBytes =
-        b.PixelFormat() == TRSPixelFormat::rs1g ? (static_cast<size_t>(b.Width()) + 7) / 8 : b.Width() * size_t{3};
+    if (bc != (b.PixelFormat() == TRSPixelFormat::rs1g ? 1 : 24))
+        Fail();
+    if (back.Width() != b.Width() || back.Height() != b.Height() || back.PixelFormat() != b.PixelFormat())
+        Fail();
+    const size_t rowBytes = b.PixelFormat() == TRSPixelFormat::rs1g ? (static_cast<size_t>(b.Width()) + 7) / 8
+                                                                    : b.Width() * size_t{3};
     for (int32_t y = 0; y < b.Height(); ++y) {
         std::vector<uint8_t> row(static_cast<const uint8_t*>(b.GetScanLine(y)),
                                  static_cast<const uint8_t*>(b.GetScanLine(y)) + rowBytes);
-        if (std::memcmp(row.data(), back.GetScanLine(y), rowBytes) != 0) Fail();
+        if (std::memcmp(row.data(), back.GetScanLine(y), rowBytes) != 0)
+            Fail();
     }
 }
 
@@ -57,19 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // Whole block.
     {
         TRSBitmap b;
-        if (CopyDIBToBitmap(Data, Size, &b) != 0) CheckRoundTrip(b);
+        if (CopyDIBToBitmap(Data, Size, &b) != 0)
+            CheckRoundTrip(b);
     }
     // Header apart from the pixels (copied, so reads past either part are caught).
     if (Size >= 40) {
         const size_t split = 40 + (Size > 40 ? Data[Size - 1] % (Size - 40 + 1) : 0);
         std::vector<uint8_t> head(Data, Data + split), pixels(Data + split, Data + Size);
         TRSBitmap b;
-        if (CopyDIBToBitmap(head.data(), head.size(), &b, pixels.data(), pixels.size()) != 0) CheckRoundTrip(b);
+        if (CopyDIBToBitmap(head.data(), head.size(), &b, pixels.data(), pixels.size()) != 0)
+            CheckRoundTrip(b);
     }
     // Into a DIB section.
     {
         TRSDibbitmap d;
-        if (DIBToDibBitmap(Data, Size, &d) != 0 && (d.Bits() == nullptr || d.Width() <= 0)) Fail();
+        if (DIBToDibBitmap(Data, Size, &d) != 0 && (d.Bits() == nullptr || d.Width() <= 0))
+            Fail();
     }
     // Gamma in place on a copy.
     {
@@ -80,9 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size >= 2) {
         const int32_t w = 1 + Data[0] % 64, h = 1 + Data[1] % 64;
         TRSBitmap f(w, h, TRSPixelFormat::rs24RGB);
-        decltype(&DecodeYUY2) decoders[] = {DecodeIYU1, DecodeIYU2, DecodeUYVY, DecodeYVYU, DecodeY41P, DecodeY211,
-                                            DecodeCLJR, DecodeYVU9, DecodeYV12, DecodeI420, DecodeYUY2};
-        for (auto dec : decoders) dec(Data + 2, Size - 2, &f, (Data[0] & 1) != 0);
+        decltype(&DecodeYUY2) decoders[] = {DecodeIYU1, DecodeIYU2, DecodeUYVY, DecodeYVYU,
+                                            DecodeY41P, DecodeY211, DecodeCLJR, DecodeYVU9,
+                                            DecodeYV12, DecodeI420, DecodeYUY2};
+        for (auto dec : decoders)
+            dec(Data + 2, Size - 2, &f, (Data[0] & 1) != 0);
         DecodeNV12(Data + 2, Size - 2, &f, true, Data[1] % 3 == 0 ? 0 : w + Data[1] % 5, 0);
     }
     return 0;
