@@ -1,8 +1,9 @@
 // Blend operations over a 24-megapixel image (6000 x 4000, rs24RGB rows): the row kernels
 // of a few operations of each kind (plain integer, table-driven, colour-model, stereo),
 // the weighted rows, a per-pixel BlendPixel loop for comparison, and a plain copy of the
-// same bytes as the memory-bandwidth floor. The destination is blended into again on
-// every iteration; the speed of these kernels does not depend on the pixel values.
+// same bytes as the memory-bandwidth floor. Every iteration starts from the same
+// destination pixels (restored outside the timing): the colour-model operations take
+// shortcuts on greys, so their speed depends on the pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -19,7 +20,7 @@ constexpr int32_t kW = 6000;
 constexpr int32_t kH = 4000;
 
 struct Images {
-    std::vector<TRGB> src, dst;
+    std::vector<TRGB> src, dst, original;
     std::vector<uint8_t> weights;
     Images() : src(size_t(kW) * kH), dst(size_t(kW) * kH), weights(size_t(kW)) {
         std::mt19937 rng(7);
@@ -30,6 +31,13 @@ struct Images {
         }
         for (auto& w : weights)
             w = uint8_t(rng());
+        original = dst;
+    }
+    // Puts the destination back as it was made, without timing it.
+    void Restore(benchmark::State& state) {
+        state.PauseTiming();
+        std::memcpy(dst.data(), original.data(), dst.size() * sizeof(TRGB));
+        state.ResumeTiming();
     }
 };
 
@@ -49,6 +57,7 @@ void BM_BlendRow(benchmark::State& state) {
     Images& im = Data();
     const TRSBlendRowProc proc = GetBlendRowProc(op);
     for (auto _ : state) {
+        im.Restore(state);
         for (int32_t y = 0; y < kH; ++y)
             proc(&im.src[size_t(y) * kW], &im.dst[size_t(y) * kW], kW, y);
         benchmark::ClobberMemory();
@@ -61,6 +70,7 @@ void BM_BlendRowWeighted(benchmark::State& state) {
     Images& im = Data();
     const TRSBlendRowWeightedProc proc = GetBlendRowWeightedProc(op);
     for (auto _ : state) {
+        im.Restore(state);
         for (int32_t y = 0; y < kH; ++y)
             proc(&im.src[size_t(y) * kW], &im.dst[size_t(y) * kW], im.weights.data(), kW, y);
         benchmark::ClobberMemory();
@@ -73,6 +83,7 @@ void BM_BlendPixelLoop(benchmark::State& state) {
     const auto op = static_cast<TRSRenderOperation>(state.range(0));
     Images& im = Data();
     for (auto _ : state) {
+        im.Restore(state);
         for (int32_t y = 0; y < kH; ++y) {
             const TRGB* s = &im.src[size_t(y) * kW];
             TRGB* d = &im.dst[size_t(y) * kW];
