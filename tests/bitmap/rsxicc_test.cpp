@@ -202,6 +202,35 @@ TEST(TRSICCInfo, TagTableReadAsFarAsItIsConsistent) {
     }
 }
 
+// Damaged copies of a real profile: whatever the engine and the tag reader make of them,
+// nothing reads outside the bytes (checked by the sanitizers) and a transform either
+// works or reports false.
+TEST(TRSICCInfo, DamagedProfilesAreReadSafely) {
+    TRSICC good, dst;
+    good.Assign_sRGBProfile();
+    dst.Assign_sRGBProfile();
+    std::mt19937 rng(99);
+    const std::vector<uint8_t> orig(good.Raw(), good.Raw() + good.RawLength());
+    for (int n = 0; n < 150; ++n) {
+        std::vector<uint8_t> b = orig;
+        if (n % 3 == 0) b.resize(rng() % b.size()); // truncated
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < flips && !b.empty(); ++i) {
+            // Mostly the header and the tag table, where the offsets live.
+            const size_t at = (rng() % 2 ? rng() % std::min<size_t>(b.size(), 400) : rng() % b.size());
+            b[at] = static_cast<uint8_t>(rng());
+        }
+        TRSICC p;
+        p.LoadFromBuffer(b.data(), static_cast<int32_t>(b.size()));
+        EXPECT_LT(p.Description().size(), 1000u);
+        uint8_t px[6] = {1, 2, 3, 4, 5, 6}, out[6];
+        const bool ok = p.Transform(&dst, 1, 1, 0, 0, px, out, 2);
+        if (!p.IsValid()) {
+            EXPECT_FALSE(ok);
+        }
+    }
+}
+
 TEST(TRSICCInfo, CheckTransformBySignature) {
     TRSICC cmyk;
     cmyk.Assign_CMYKProfile();
