@@ -251,8 +251,11 @@ TEST(BlendReference, ScriptRegeneratesTheGoldenData) {
         ASSERT_EQ(want.size(), got.size()) << g.names[i];
         for (size_t k = 0; k < got.size(); ++k)
             if (got[k] != uint8_t(want[k])) {
-                const size_t px = k / 3;
-                ADD_FAILURE() << g.names[i] << ": s " << px / 256 << ", d " << px % 256 << ", byte "
+                const int px = int(k / 3), s = px / 256, d = px % 256;
+                const TRGB src{uint8_t(s), uint8_t(d), uint8_t((s + d) & 255)};
+                const TRGB dst{uint8_t(d), uint8_t(s), uint8_t((s + 2 * d) & 255)};
+                ADD_FAILURE() << g.names[i] << ": source " << Show(src) << ", destination " << Show(dst)
+                              << ", row " << s + d << ", byte "
                               << "bgr"[k % 3] << ": got " << int(got[k]) << ", want "
                               << int(uint8_t(want[k]));
                 break;
