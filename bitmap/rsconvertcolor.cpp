@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colormgmt.h"
+#include "rsblend.h"
 #include "rscolorconv.h"
 #include "rsdibhelpers.h"
 #include "rssettings.h"
@@ -37,7 +38,8 @@ bool UseProfiles() {
 // The cached CMYK -> RGB transform of a profile, when it has one of that kind.
 const TCMSTransform* CMYKToRGBTransform(const TRSICC* profile) {
     const TCMSTransform* t = profile ? profile->MSTransform() : nullptr;
-    if (t && t->InputType() == TCMSPixelType::CMYK16 && t->OutputType() == TCMSPixelType::RGB16) return t;
+    if (t && t->InputType() == TCMSPixelType::CMYK16 && t->OutputType() == TCMSPixelType::RGB16)
+        return t;
     return nullptr;
 }
 
@@ -67,11 +69,13 @@ void CMYKRowFormula(const uint8_t* s, uint8_t* d, int32_t count, const int32_t* 
     }
 }
 
-void CMYKRowTransform(const TCMSTransform& t, const uint8_t* s, uint8_t* d, int32_t count, const int32_t* weights) {
+void CMYKRowTransform(const TCMSTransform& t, const uint8_t* s, uint8_t* d, int32_t count,
+                      const int32_t* weights) {
     thread_local std::vector<uint16_t> words;
     words.assign(static_cast<size_t>(count) * 4, 0);
     for (int32_t i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) words[static_cast<size_t>(i) * 4 + c] = static_cast<uint16_t>(65535 - s[i * 4 + c] * 257);
+        for (int c = 0; c < 4; ++c)
+            words[static_cast<size_t>(i) * 4 + c] = static_cast<uint16_t>(65535 - s[i * 4 + c] * 257);
     t.Translate(words.data(), words.data(), count);
     for (int32_t i = 0; i < count; ++i, d += 3) {
         const uint16_t* w = &words[static_cast<size_t>(i) * 4];
@@ -81,7 +85,8 @@ void CMYKRowTransform(const TCMSTransform& t, const uint8_t* s, uint8_t* d, int3
 
 uint32_t RGBToCMYKFormula(int32_t r, int32_t g, int32_t b) {
     const int32_t k = std::max({r, g, b});
-    if (k == 0) return 0x00FFFFFFu;
+    if (k == 0)
+        return 0x00FFFFFFu;
     const uint32_t c = static_cast<uint32_t>(r * 255 / k), m = static_cast<uint32_t>(g * 255 / k),
                    y = static_cast<uint32_t>(b * 255 / k);
     return c | (m << 8) | (y << 16) | (static_cast<uint32_t>(k) << 24);
@@ -92,20 +97,6 @@ void StoreCMYK(uint8_t* d, uint32_t v) {
     d[1] = static_cast<uint8_t>(v >> 8);
     d[2] = static_cast<uint8_t>(v >> 16);
     d[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint8_t ClampTrunc(long double v) {
-    // Trunc toward zero, then limited to a byte.
-    if (v >= 255.0L) return 255;
-    if (v <= 0.0L) return 0;
-    return static_cast<uint8_t>(static_cast<int32_t>(v));
-}
-
-void YCbCrToRGBFullRange(int32_t Y, int32_t Cb, int32_t Cr, TRGB& rgb) {
-    const long double y = Y, cb = Cb - 128, cr = Cr - 128;
-    rgb.r = ClampTrunc(y + 1.402L * cr);
-    rgb.g = ClampTrunc(y - 0.34414L * cb - 0.71414L * cr);
-    rgb.b = ClampTrunc(y + 1.772L * cb);
 }
 
 uint8_t Grey(int32_t r, int32_t g, int32_t b) {
@@ -196,7 +187,7 @@ void ToBGR(const uint8_t* in, L f, uint8_t* out, int32_t n) {
     case L::rscmsYCBCR:
         for (int32_t i = 0; i < n; ++i, in += 3, out += 3) {
             TRGB c;
-            YCbCrToRGBFullRange(in[0], in[1], in[2], c);
+            YCbCrToRGB(c, in[0], in[1], in[2]);
             out[0] = c.b;
             out[1] = c.g;
             out[2] = c.r;
@@ -224,7 +215,8 @@ bool FromBGR(const uint8_t* in, L f, uint8_t* out, int32_t n) {
         }
         return true;
     case L::rscmsGray8:
-        for (int32_t i = 0; i < n; ++i, in += 3) out[i] = Grey(in[2], in[1], in[0]);
+        for (int32_t i = 0; i < n; ++i, in += 3)
+            out[i] = Grey(in[2], in[1], in[0]);
         return true;
     case L::rscmsGray16:
         for (int32_t i = 0; i < n; ++i, in += 3) {
@@ -242,7 +234,8 @@ void ConvertByFormulas(const uint8_t* in, L inF, uint8_t* out, L outF, int32_t n
         ToBGR(in, inF, out, n);
         return;
     }
-    if (inF == L::rscmsBGR && FromBGR(in, outF, out, n)) return;
+    if (inF == L::rscmsBGR && FromBGR(in, outF, out, n))
+        return;
     switch (outF) {
     case L::rscmsCMYK:
     case L::rscmsCIELab:
@@ -265,26 +258,34 @@ void ConvertByFormulas(const uint8_t* in, L inF, uint8_t* out, L outF, int32_t n
 // ---------------------------------------------------------------------------
 // The row converter
 
-void SetIOParamsProfileResolver(TRSIOParamsProfileResolver r) { Resolver() = std::move(r); }
+void SetIOParamsProfileResolver(TRSIOParamsProfileResolver r) {
+    Resolver() = std::move(r);
+}
 
 void DefaultConvertColor(const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
                          TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams) {
     TRSIOParamsProfiles profiles;
-    if (IOParams && Resolver()) profiles = Resolver()(IOParams);
+    if (IOParams && Resolver())
+        profiles = Resolver()(IOParams);
     ConvertColorRow(InputScanline, InputColorSpace, OutputScanline, OutputColorSpace, ImageWidth, profiles);
 }
 
 void ConvertColorRow(const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
-                     TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, const TRSIOParamsProfiles& Profiles) {
-    if (ImageWidth <= 0 || !InputScanline || !OutputScanline) return;
-    if (static_cast<int32_t>(InputColorSpace) >= 10 || static_cast<int32_t>(OutputColorSpace) >= 10) return;
+                     TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth,
+                     const TRSIOParamsProfiles& Profiles) {
+    if (ImageWidth <= 0 || !InputScanline || !OutputScanline)
+        return;
+    if (static_cast<int32_t>(InputColorSpace) >= 10 || static_cast<int32_t>(OutputColorSpace) >= 10)
+        return;
     TRSICC* input = Profiles.InputICCProfile;
-    if (Profiles.DefaultICCProfile && (!input || !input->IsValid())) input = Profiles.DefaultICCProfile;
+    if (Profiles.DefaultICCProfile && (!input || !input->IsValid()))
+        input = Profiles.DefaultICCProfile;
     TRSICC* output = Profiles.OutputICCProfile;
     if (GetGlobalSettings()->EnableCMS() && input && input->IsValid() && !input->IsApplied() && output &&
         output->IsValid() && input->CheckTransform(InputColorSpace) &&
-        input->Transform(output, static_cast<int32_t>(InputColorSpace), static_cast<int32_t>(OutputColorSpace), 0, 0,
-                         InputScanline, OutputScanline, ImageWidth))
+        input->Transform(output, static_cast<int32_t>(InputColorSpace),
+                         static_cast<int32_t>(OutputColorSpace), 0, 0, InputScanline, OutputScanline,
+                         ImageWidth))
         return;
     ConvertByFormulas(static_cast<const uint8_t*>(InputScanline), InputColorSpace,
                       static_cast<uint8_t*>(OutputScanline), OutputColorSpace, ImageWidth);
@@ -295,9 +296,11 @@ void ConvertColorRow(const void* InputScanline, TRSCMSColorSpace InputColorSpace
 
 bool InitCMYKTransforms() {
     const int state = gCMYKState.load(std::memory_order_acquire);
-    if (state != 0) return state == 2;
+    if (state != 0)
+        return state == 2;
     std::lock_guard<std::mutex> lock(gCMYKLock);
-    if (gCMYKState.load(std::memory_order_relaxed) != 0) return gCMYKState.load() == 2;
+    if (gCMYKState.load(std::memory_order_relaxed) != 0)
+        return gCMYKState.load() == 2;
     auto cmyk = std::make_unique<TRSICC>();
     cmyk->Assign_CMYKProfile();
     bool ok = cmyk->IsValid();
@@ -307,7 +310,8 @@ bool InitCMYKTransforms() {
         srgb->Assign_sRGBProfile();
         // Without both transforms the formulas are used: a profile path without its
         // transform has nothing to convert with.
-        ok = cmyk->InitTransform(srgb.get(), kCMYK, kBGR, 0, 0) && srgb->InitTransform(cmyk.get(), kBGR, kCMYK, 0, 0);
+        ok = cmyk->InitTransform(srgb.get(), kCMYK, kBGR, 0, 0) &&
+             srgb->InitTransform(cmyk.get(), kBGR, kCMYK, 0, 0);
     }
     gCMYKProfile = std::move(cmyk);
     gSRGBProfile = std::move(srgb);
@@ -322,8 +326,12 @@ void FreeCMYKTransforms() {
     gSRGBProfile.reset();
 }
 
-const TRSICC* SharedCMYKProfile() { return gCMYKState.load(std::memory_order_acquire) ? gCMYKProfile.get() : nullptr; }
-const TRSICC* SharedSRGBProfile() { return gCMYKState.load(std::memory_order_acquire) ? gSRGBProfile.get() : nullptr; }
+const TRSICC* SharedCMYKProfile() {
+    return gCMYKState.load(std::memory_order_acquire) ? gCMYKProfile.get() : nullptr;
+}
+const TRSICC* SharedSRGBProfile() {
+    return gCMYKState.load(std::memory_order_acquire) ? gSRGBProfile.get() : nullptr;
+}
 
 void CMYKToRGB(uint32_t cmyk, TRGB& rgb) {
     if (UseProfiles()) {
@@ -340,7 +348,8 @@ void CMYKToRGB(uint32_t cmyk, TRGB& rgb) {
 }
 
 void CMYKRowToRGB(const void* src, void* dst, int32_t count, const int32_t* weights) {
-    if (count <= 0 || !src || !dst) return;
+    if (count <= 0 || !src || !dst)
+        return;
     if (UseProfiles()) {
         CMYKRowToRGBByProfile(src, dst, count, gCMYKProfile.get(), weights);
         return;
@@ -348,8 +357,10 @@ void CMYKRowToRGB(const void* src, void* dst, int32_t count, const int32_t* weig
     CMYKRowFormula(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count, weights);
 }
 
-void CMYKRowToRGBByProfile(const void* src, void* dst, int32_t count, const TRSICC* profile, const int32_t* weights) {
-    if (count <= 0 || !src || !dst) return;
+void CMYKRowToRGBByProfile(const void* src, void* dst, int32_t count, const TRSICC* profile,
+                           const int32_t* weights) {
+    if (count <= 0 || !src || !dst)
+        return;
     if (const TCMSTransform* t = CMYKToRGBTransform(profile))
         CMYKRowTransform(*t, static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count, weights);
     else
@@ -362,13 +373,15 @@ uint32_t RGBToCMYK(int32_t rgb) {
         const uint8_t px[3] = {uint8_t(b), uint8_t(g), uint8_t(r)};
         uint8_t out[4];
         RGBRowToCMYK(px, out, 1);
-        return uint32_t(out[0]) | (uint32_t(out[1]) << 8) | (uint32_t(out[2]) << 16) | (uint32_t(out[3]) << 24);
+        return uint32_t(out[0]) | (uint32_t(out[1]) << 8) | (uint32_t(out[2]) << 16) |
+               (uint32_t(out[3]) << 24);
     }
     return RGBToCMYKFormula(r, g, b);
 }
 
 void RGBRowToCMYK(const void* src, void* dst, int32_t count) {
-    if (count <= 0 || !src || !dst) return;
+    if (count <= 0 || !src || !dst)
+        return;
     const auto* s = static_cast<const uint8_t*>(src);
     auto* d = static_cast<uint8_t*>(dst);
     if (UseProfiles()) {
@@ -382,10 +395,12 @@ void RGBRowToCMYK(const void* src, void* dst, int32_t count) {
         }
         gSRGBProfile->MSTransform()->Translate(words.data(), words.data(), count);
         for (int32_t i = 0; i < count; ++i)
-            for (int c = 0; c < 4; ++c) d[i * 4 + c] = static_cast<uint8_t>((words[static_cast<size_t>(i) * 4 + c] >> 8) ^ 0xFF);
+            for (int c = 0; c < 4; ++c)
+                d[i * 4 + c] = static_cast<uint8_t>((words[static_cast<size_t>(i) * 4 + c] >> 8) ^ 0xFF);
         return;
     }
-    for (int32_t i = 0; i < count; ++i, s += 3, d += 4) StoreCMYK(d, RGBToCMYKFormula(s[2], s[1], s[0]));
+    for (int32_t i = 0; i < count; ++i, s += 3, d += 4)
+        StoreCMYK(d, RGBToCMYKFormula(s[2], s[1], s[0]));
 }
 
 } // namespace rs

@@ -53,12 +53,13 @@ void DefaultConvertColor(const void* InputScanline, TRSCMSColorSpace InputColorS
 //    Gray16 (that grey shl 8); CMYK, CMYK6 (ink amounts in the first four bytes), CIELab,
 //    Gray8, Gray16 (high byte), RGB48 (high bytes), RGB48_SE (first byte of each word) and
 //    YCbCr (full range: R = Y + 1.402 (Cr - 128), G = Y - 0.34414 (Cb - 128) -
-//    0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128), truncated, limited to 0..255) -> BGR. Any other input reaching a CMYK, CIELab, Gray8 or Gray16
-//    output goes through BGR. Pairs still left (RGB, CMYK6, RGB48, RGB48_SE or YCbCr output
-//    from another layout) have no conversion: the output row is zero-filled.
+//    0.71414 (Cr - 128), B = Y + 1.772 (Cb - 128), truncated, limited to 0..255) -> BGR. Any other input
+//    reaching a CMYK, CIELab, Gray8 or Gray16 output goes through BGR. Pairs still left (RGB, CMYK6, RGB48,
+//    RGB48_SE or YCbCr output from another layout) have no conversion: the output row is zero-filled.
 // The input row is never written.
 void ConvertColorRow(const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
-                     TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, const TRSIOParamsProfiles& Profiles);
+                     TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth,
+                     const TRSIOParamsProfiles& Profiles);
 
 // ---- CMYK conversions ----
 
@@ -81,7 +82,8 @@ void CMYKToRGB(uint32_t cmyk, TRGB& rgb);
 void CMYKRowToRGB(const void* src, void* dst, int32_t count, const int32_t* weights);
 // The same through the cached CMYK -> BGR transform of profile (made by its InitTransform);
 // by the formula when it has none.
-void CMYKRowToRGBByProfile(const void* src, void* dst, int32_t count, const TRSICC* profile, const int32_t* weights);
+void CMYKRowToRGBByProfile(const void* src, void* dst, int32_t count, const TRSICC* profile,
+                           const int32_t* weights);
 // RGB (R in bits 16..23, G 8..15, B 0..7) to the four stored bytes (C in the low byte).
 // Formula: K = max(R, G, B); C = R x 255 div K, M and Y alike; black gives C = M = Y = 255,
 // K = 0.

@@ -19,7 +19,9 @@ std::atomic<uint64_t> gNextContentId{1};
 constexpr int32_t kLayoutCount = 10;
 static_assert(static_cast<int32_t>(TRSCMSColorSpace::rscmsYCBCR) + 1 == kLayoutCount);
 
-bool ValidLayout(int32_t f) { return f >= 0 && f < kLayoutCount; }
+bool ValidLayout(int32_t f) {
+    return f >= 0 && f < kLayoutCount;
+}
 
 TCMSPixelType LayoutPixelType(TRSCMSColorSpace f) {
     using enum TRSCMSColorSpace;
@@ -49,9 +51,13 @@ uint16_t LoadWord(const uint8_t* p) {
     return w;
 }
 
-void StoreWord(uint8_t* p, uint16_t w) { std::memcpy(p, &w, 2); }
+void StoreWord(uint8_t* p, uint16_t w) {
+    std::memcpy(p, &w, 2);
+}
 
-uint16_t SwapWord(uint16_t w) { return static_cast<uint16_t>((w >> 8) | (w << 8)); }
+uint16_t SwapWord(uint16_t w) {
+    return static_cast<uint16_t>((w >> 8) | (w << 8));
+}
 
 // Signed L*a*b* byte to its word: value x 257 + 32639, kept inside 0..65535 (-128 would
 // fall below zero and wrap to a large positive word).
@@ -60,7 +66,9 @@ uint16_t LabWord(uint8_t b) {
 }
 
 // High byte of a Lab word minus 127 as a signed byte (128 is kept at 127, it would wrap).
-uint8_t LabByte(uint16_t w) { return static_cast<uint8_t>(static_cast<int8_t>(std::min((w >> 8) - 127, 127))); }
+uint8_t LabByte(uint16_t w) {
+    return static_cast<uint8_t>(static_cast<int8_t>(std::min((w >> 8) - 127, 127)));
+}
 
 // One row of pixels into colour records of four words each.
 void ReadRecords(TRSCMSColorSpace f, const uint8_t* in, uint16_t* w, int32_t n) {
@@ -81,11 +89,13 @@ void ReadRecords(TRSCMSColorSpace f, const uint8_t* in, uint16_t* w, int32_t n) 
             in += 3;
             break;
         case rscmsCMYK:
-            for (int c = 0; c < 4; ++c) w[c] = static_cast<uint16_t>(65535 - in[c] * 257);
+            for (int c = 0; c < 4; ++c)
+                w[c] = static_cast<uint16_t>(65535 - in[c] * 257);
             in += 4;
             break;
         case rscmsCMYK6:
-            for (int c = 0; c < 4; ++c) w[c] = static_cast<uint16_t>(in[c] * 257);
+            for (int c = 0; c < 4; ++c)
+                w[c] = static_cast<uint16_t>(in[c] * 257);
             in += 6;
             break;
         case rscmsCIELab:
@@ -103,11 +113,13 @@ void ReadRecords(TRSCMSColorSpace f, const uint8_t* in, uint16_t* w, int32_t n) 
             in += 2;
             break;
         case rscmsRGB48:
-            for (int c = 0; c < 3; ++c) w[c] = LoadWord(in + 2 * c);
+            for (int c = 0; c < 3; ++c)
+                w[c] = LoadWord(in + 2 * c);
             in += 6;
             break;
         case rscmsRGB48_SE:
-            for (int c = 0; c < 3; ++c) w[c] = SwapWord(LoadWord(in + 2 * c));
+            for (int c = 0; c < 3; ++c)
+                w[c] = SwapWord(LoadWord(in + 2 * c));
             in += 6;
             break;
         }
@@ -132,11 +144,13 @@ void WriteRecords(TRSCMSColorSpace f, const uint16_t* w, uint8_t* out, int32_t n
             out += 3;
             break;
         case rscmsCMYK:
-            for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((w[c] >> 8) ^ 0xFF);
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint8_t>((w[c] >> 8) ^ 0xFF);
             out += 4;
             break;
         case rscmsCMYK6:
-            for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(w[c] >> 8);
+            for (int c = 0; c < 4; ++c)
+                out[c] = static_cast<uint8_t>(w[c] >> 8);
             out[4] = out[5] = 0;
             out += 6;
             break;
@@ -155,11 +169,13 @@ void WriteRecords(TRSCMSColorSpace f, const uint16_t* w, uint8_t* out, int32_t n
             out += 2;
             break;
         case rscmsRGB48:
-            for (int c = 0; c < 3; ++c) StoreWord(out + 2 * c, w[c]);
+            for (int c = 0; c < 3; ++c)
+                StoreWord(out + 2 * c, w[c]);
             out += 6;
             break;
         case rscmsRGB48_SE:
-            for (int c = 0; c < 3; ++c) StoreWord(out + 2 * c, SwapWord(w[c]));
+            for (int c = 0; c < 3; ++c)
+                StoreWord(out + 2 * c, SwapWord(w[c]));
             out += 6;
             break;
         }
@@ -217,11 +233,17 @@ bool RowHolds(TRSBaseBitmap* b, int32_t Format) {
 
 // ---------------------------------------------------------------------------
 
-bool LoadWindowsICM() { return true; }
+bool LoadWindowsICM() {
+    return true;
+}
 
-int32_t IfThenInt(bool Condition, int32_t ATrue, int32_t AFalse) { return Condition ? ATrue : AFalse; }
+int32_t IfThenInt(bool Condition, int32_t ATrue, int32_t AFalse) {
+    return Condition ? ATrue : AFalse;
+}
 
-double IfThenDouble(bool Condition, double ATrue, double AFalse) { return Condition ? ATrue : AFalse; }
+double IfThenDouble(bool Condition, double ATrue, double AFalse) {
+    return Condition ? ATrue : AFalse;
+}
 
 int32_t CMSColorSpaceBytes(int32_t Format) {
     static constexpr int32_t bytes[kLayoutCount] = {3, 3, 4, 6, 3, 1, 2, 6, 6, 3};
@@ -254,7 +276,8 @@ void TRSICC::LoadBytes(std::vector<uint8_t> bytes) {
 }
 
 void TRSICC::OpenProfile() {
-    if (!fRaw.empty()) fProfile = TCMSProfile::OpenFromMemory(fRaw.data(), fRaw.size());
+    if (!fRaw.empty())
+        fProfile = TCMSProfile::OpenFromMemory(fRaw.data(), fRaw.size());
     ReadProfileInfo();
 }
 
@@ -264,29 +287,38 @@ void TRSICC::ReadProfileInfo() {
     fInputColorSpace.clear();
     fOutputColorSpace.clear();
     const size_t len = fRaw.size();
-    if (len <= 128) return;
+    if (len <= 128)
+        return;
     const uint8_t* p = fRaw.data();
     fInputColorSpace.assign(reinterpret_cast<const char*>(p + 16), 4);
     fOutputColorSpace.assign(reinterpret_cast<const char*>(p + 20), 4);
-    if (len < 132) return;
+    if (len < 132)
+        return;
     const int32_t count = static_cast<int32_t>(BE32(p + 128));
-    if (count < 0 || count > 1000) return;
+    if (count < 0 || count > 1000)
+        return;
     // Zero-terminated text from byte 'from' of the profile, when it ends inside the bytes and
     // is shorter than 1000 characters.
     auto text = [&](size_t from, std::string& dst) {
-        if (from >= len) return;
+        if (from >= len)
+            return;
         const void* end = std::memchr(p + from, 0, len - from);
-        if (!end) return;
+        if (!end)
+            return;
         const size_t n = static_cast<size_t>(static_cast<const uint8_t*>(end) - (p + from));
-        if (n < 1000) dst.assign(reinterpret_cast<const char*>(p + from), n);
+        if (n < 1000)
+            dst.assign(reinterpret_cast<const char*>(p + from), n);
     };
     for (int32_t i = 0; i < count; ++i) {
         const size_t e = 132 + static_cast<size_t>(i) * 12;
-        if (e + 12 > len) break;
+        if (e + 12 > len)
+            break;
         const int32_t offset = static_cast<int32_t>(BE32(p + e + 4));
         const int32_t size = static_cast<int32_t>(BE32(p + e + 8));
-        if (offset < 0 || size < 0 || static_cast<size_t>(offset) > len || static_cast<size_t>(size) > len) break;
-        if (size >= 1000) continue;
+        if (offset < 0 || size < 0 || static_cast<size_t>(offset) > len || static_cast<size_t>(size) > len)
+            break;
+        if (size >= 1000)
+            continue;
         if (std::memcmp(p + e, "cprt", 4) == 0)
             text(static_cast<size_t>(offset) + 8, fCopyright);
         else if (std::memcmp(p + e, "desc", 4) == 0)
@@ -312,11 +344,14 @@ void TRSICC::LoadFromStream(TStream& Stream, bool StandardICC) {
         Stream.ReadBuffer(le, 4);
         n = static_cast<int32_t>(uint32_t(le[0]) | (uint32_t(le[1]) << 8) | (uint32_t(le[2]) << 16) |
                                  (uint32_t(le[3]) << 24));
-        if (n < 0 || n > left - 4) throw EReadError("Stream read error");
+        if (n < 0 || n > left - 4)
+            throw EReadError("Stream read error");
     }
-    if (n > 0x7FFFFFFF) throw EReadError("Stream read error");
+    if (n > 0x7FFFFFFF)
+        throw EReadError("Stream read error");
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
-    if (n > 0) Stream.ReadBuffer(bytes.data(), n);
+    if (n > 0)
+        Stream.ReadBuffer(bytes.data(), n);
     LoadBytes(std::move(bytes));
 }
 
@@ -326,7 +361,8 @@ void TRSICC::SaveToStream(TStream& Stream, bool StandardICC) const {
         const uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
         Stream.WriteBuffer(le, 4);
     }
-    if (!fRaw.empty()) Stream.WriteBuffer(fRaw.data(), static_cast<int64_t>(fRaw.size()));
+    if (!fRaw.empty())
+        Stream.WriteBuffer(fRaw.data(), static_cast<int64_t>(fRaw.size()));
 }
 
 void TRSICC::LoadFromFile(const std::string& FileName) {
@@ -335,17 +371,21 @@ void TRSICC::LoadFromFile(const std::string& FileName) {
 }
 
 void TRSICC::Assign(const TRSICC* source) {
-    if (source == this) return;
+    if (source == this)
+        return;
     if (source && !source->fRaw.empty())
         LoadBytes(source->fRaw);
     else
         Clear();
 }
 
-void TRSICC::Assign_sRGBProfile() { LoadBytes(std::vector<uint8_t>(iccdata::sRGB, iccdata::sRGB + iccdata::sRGB_Size)); }
+void TRSICC::Assign_sRGBProfile() {
+    LoadBytes(std::vector<uint8_t>(iccdata::sRGB, iccdata::sRGB + iccdata::sRGB_Size));
+}
 
 void TRSICC::Assign_AdobeRGB1998() {
-    LoadBytes(std::vector<uint8_t>(iccdata::AdobeRGB1998, iccdata::AdobeRGB1998 + iccdata::AdobeRGB1998_Size));
+    LoadBytes(
+        std::vector<uint8_t>(iccdata::AdobeRGB1998, iccdata::AdobeRGB1998 + iccdata::AdobeRGB1998_Size));
 }
 
 void TRSICC::Assign_CMYKProfile() {
@@ -356,14 +396,24 @@ void TRSICC::Assign_CMYKProfile() {
         Clear();
 }
 
-void TRSICC::Assign_LabProfile(double, double, double) { Clear(); }
-void TRSICC::Assign_LabProfileFromTemp(int32_t) { Clear(); }
-void TRSICC::Assign_LabProfileD50() { Clear(); }
-void TRSICC::Assign_XYZProfile() { Clear(); }
+void TRSICC::Assign_LabProfile(double, double, double) {
+    Clear();
+}
+void TRSICC::Assign_LabProfileFromTemp(int32_t) {
+    Clear();
+}
+void TRSICC::Assign_LabProfileD50() {
+    Clear();
+}
+void TRSICC::Assign_XYZProfile() {
+    Clear();
+}
 
 bool TRSICC::CheckTransform(int32_t InputFormat) const {
-    if (fInputColorSpace.empty()) return true;
-    if (!ValidLayout(InputFormat)) return false;
+    if (fInputColorSpace.empty())
+        return true;
+    if (!ValidLayout(InputFormat))
+        return false;
     using enum TRSCMSColorSpace;
     const char* sig = "RGB ";
     switch (static_cast<TRSCMSColorSpace>(InputFormat)) {
@@ -391,8 +441,8 @@ bool TRSICC::CheckTransform(TRSCMSColorSpace InputFormat) const {
     return CheckTransform(static_cast<int32_t>(InputFormat));
 }
 
-bool TRSICC::InitTransform(const TRSICC* Destination, int32_t InputFormat, int32_t OutputFormat, int32_t Intent,
-                           int32_t Flags) {
+bool TRSICC::InitTransform(const TRSICC* Destination, int32_t InputFormat, int32_t OutputFormat,
+                           int32_t Intent, int32_t Flags) {
     const uint64_t destId = Destination ? Destination->fContentId : 0;
     if (fTransform && InputFormat == fInputFormat && OutputFormat == fOutputFormat && Intent == fIntent &&
         Flags == fFlags && destId == fDestinationId)
@@ -401,10 +451,9 @@ bool TRSICC::InitTransform(const TRSICC* Destination, int32_t InputFormat, int32
     if (!fProfile || !Destination || !Destination->fProfile || !ValidLayout(InputFormat) ||
         !ValidLayout(OutputFormat))
         return false;
-    fTransform = TCMSTransform::Create(*fProfile, LayoutPixelType(static_cast<TRSCMSColorSpace>(InputFormat)),
-                                       *Destination->fProfile,
-                                       LayoutPixelType(static_cast<TRSCMSColorSpace>(OutputFormat)),
-                                       TCMSIntent::Perceptual);
+    fTransform = TCMSTransform::Create(
+        *fProfile, LayoutPixelType(static_cast<TRSCMSColorSpace>(InputFormat)), *Destination->fProfile,
+        LayoutPixelType(static_cast<TRSCMSColorSpace>(OutputFormat)), TCMSIntent::Perceptual);
     fInputFormat = InputFormat;
     fOutputFormat = OutputFormat;
     fIntent = Intent;
@@ -422,37 +471,47 @@ void TRSICC::FreeTransform() {
 
 bool TRSICC::Transform(const TRSICC* Destination, int32_t InputFormat, int32_t OutputFormat, int32_t Intent,
                        int32_t Flags, const void* InputBuffer, void* OutputBuffer, int32_t ImageWidth) {
-    if (!InitTransform(Destination, InputFormat, OutputFormat, Intent, Flags)) return false;
-    if (ImageWidth <= 0) return true;
-    if (!InputBuffer || !OutputBuffer) return false;
+    if (!InitTransform(Destination, InputFormat, OutputFormat, Intent, Flags))
+        return false;
+    if (ImageWidth <= 0)
+        return true;
+    if (!InputBuffer || !OutputBuffer)
+        return false;
     thread_local std::vector<uint16_t> words;
     words.assign(static_cast<size_t>(ImageWidth) * 4, 0);
-    ReadRecords(static_cast<TRSCMSColorSpace>(InputFormat), static_cast<const uint8_t*>(InputBuffer), words.data(),
-                ImageWidth);
+    ReadRecords(static_cast<TRSCMSColorSpace>(InputFormat), static_cast<const uint8_t*>(InputBuffer),
+                words.data(), ImageWidth);
     fTransform->Translate(words.data(), words.data(), ImageWidth);
-    WriteRecords(static_cast<TRSCMSColorSpace>(OutputFormat), words.data(), static_cast<uint8_t*>(OutputBuffer),
-                 ImageWidth);
+    WriteRecords(static_cast<TRSCMSColorSpace>(OutputFormat), words.data(),
+                 static_cast<uint8_t*>(OutputBuffer), ImageWidth);
     return true;
 }
 
 bool TRSICC::Apply(TRSBaseBitmap* SourceBitmap, int32_t SourceFormat, TRSBaseBitmap* DestinationBitmap,
-                   int32_t DestinationFormat, const TRSICC* DestinationProfile, int32_t Intent, int32_t Flags) {
+                   int32_t DestinationFormat, const TRSICC* DestinationProfile, int32_t Intent,
+                   int32_t Flags) {
     if (!SourceBitmap || !DestinationBitmap || !ValidLayout(SourceFormat) || !ValidLayout(DestinationFormat))
         return false;
     const int32_t w = SourceBitmap->Width(), h = SourceBitmap->Height();
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0)
+        return false;
     if (DestinationBitmap != SourceBitmap &&
         (DestinationBitmap->Width() != w || DestinationBitmap->Height() != h)) {
         TRSPixelFormat pf = DestinationBitmap->PixelFormat();
-        if (pf == TRSPixelFormat::rsNull) pf = LayoutFormat(DestinationFormat);
-        if (!DestinationBitmap->Allocate(w, h, pf)) return false;
+        if (pf == TRSPixelFormat::rsNull)
+            pf = LayoutFormat(DestinationFormat);
+        if (!DestinationBitmap->Allocate(w, h, pf))
+            return false;
     }
-    if (!RowHolds(SourceBitmap, SourceFormat) || !RowHolds(DestinationBitmap, DestinationFormat)) return false;
+    if (!RowHolds(SourceBitmap, SourceFormat) || !RowHolds(DestinationBitmap, DestinationFormat))
+        return false;
     for (int32_t row = 0; row < h; ++row) {
         const void* in = SourceBitmap->GetScanLine(row);
         void* out = DestinationBitmap->GetScanLine(row);
-        if (!in || !out) return false;
-        if (!Transform(DestinationProfile, SourceFormat, DestinationFormat, Intent, Flags, in, out, w)) return false;
+        if (!in || !out)
+            return false;
+        if (!Transform(DestinationProfile, SourceFormat, DestinationFormat, Intent, Flags, in, out, w))
+            return false;
     }
     return true;
 }
@@ -463,10 +522,12 @@ bool TRSICC::Apply2(TRSBaseBitmap* Bitmap, int32_t SourceFormat, int32_t Destina
 }
 
 bool TRSICC::ConvertBitmap(TRSBaseBitmap* Bitmap, TRSPixelFormat DestPixelFormat, const TRSICC* DestProfile) {
-    if (!Bitmap) return false;
+    if (!Bitmap)
+        return false;
     const int32_t inFormat = FormatLayout(Bitmap->PixelFormat());
     const int32_t outFormat = FormatLayout(DestPixelFormat);
-    if (inFormat < 0 || outFormat < 0) return false;
+    if (inFormat < 0 || outFormat < 0)
+        return false;
     bool ok = false;
     {
         TRSBitmap converted(Bitmap->Width(), Bitmap->Height(), DestPixelFormat);
@@ -480,7 +541,8 @@ bool TRSICC::ConvertBitmap(TRSBaseBitmap* Bitmap, TRSPixelFormat DestPixelFormat
             // Taking over the image may clear this very profile (a bitmap's own profile is
             // cleared with its pixels): nothing of this object is used after it but the
             // transform below.
-            if (ok) Bitmap->AssignImage(&converted);
+            if (ok)
+                Bitmap->AssignImage(&converted);
         }
     }
     FreeTransform();

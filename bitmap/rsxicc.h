@@ -24,7 +24,7 @@ class TCMSProfile;
 class TCMSTransform;
 
 class TRSICC : public TObject {
-public:
+  public:
     // UseLCMS is accepted for compatibility and ignored.
     explicit TRSICC(bool UseLCMS = false);
     ~TRSICC() override;
@@ -123,7 +123,7 @@ public:
     // The transform is freed at the end.
     bool ConvertBitmap(TRSBaseBitmap* Bitmap, TRSPixelFormat DestPixelFormat, const TRSICC* DestProfile);
 
-private:
+  private:
     void OpenProfile();
     void ReadProfileInfo();
     void LoadBytes(std::vector<uint8_t> bytes);

@@ -28,7 +28,8 @@ cmsUInt32Number EngineFormat(TCMSPixelType t) {
 
 std::string SignatureText(cmsUInt32Number sig) {
     std::string s(4, ' ');
-    for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((sig >> (24 - 8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>((sig >> (24 - 8 * i)) & 0xFF);
     return s;
 }
 
@@ -36,18 +37,23 @@ std::string SignatureText(cmsUInt32Number sig) {
 // 32896 (128 x 257). L* is scaled alike in both.
 constexpr int32_t kLabOffset = 257;
 
-uint16_t ClampWord(int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); }
+uint16_t ClampWord(int32_t v) {
+    return static_cast<uint16_t>(std::clamp(v, 0, 65535));
+}
 
 } // namespace
 
 TCMSProfile::~TCMSProfile() {
-    if (fHandle) cmsCloseProfile(static_cast<cmsHPROFILE>(fHandle));
+    if (fHandle)
+        cmsCloseProfile(static_cast<cmsHPROFILE>(fHandle));
 }
 
 std::unique_ptr<TCMSProfile> TCMSProfile::OpenFromMemory(const void* Data, size_t Size) {
-    if (!Data || Size == 0 || Size > 0x7FFFFFFF) return nullptr;
+    if (!Data || Size == 0 || Size > 0x7FFFFFFF)
+        return nullptr;
     cmsHPROFILE h = cmsOpenProfileFromMem(Data, static_cast<cmsUInt32Number>(Size));
-    if (!h) return nullptr;
+    if (!h)
+        return nullptr;
     std::unique_ptr<TCMSProfile> p(new TCMSProfile());
     p->fHandle = h;
     return p;
@@ -62,7 +68,8 @@ std::string TCMSProfile::ConnectionSpace() const {
 }
 
 TCMSTransform::~TCMSTransform() {
-    if (fHandle) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fHandle));
+    if (fHandle)
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(fHandle));
 }
 
 std::unique_ptr<TCMSTransform> TCMSTransform::Create(const TCMSProfile& Input, TCMSPixelType InputType,
@@ -76,7 +83,8 @@ std::unique_ptr<TCMSTransform> TCMSTransform::Create(const TCMSProfile& Input, T
     cmsHTRANSFORM h = cmsCreateTransform(static_cast<cmsHPROFILE>(Input.fHandle), EngineFormat(InputType),
                                          static_cast<cmsHPROFILE>(Output.fHandle), EngineFormat(OutputType),
                                          static_cast<cmsUInt32Number>(Intent), flags);
-    if (!h) return nullptr;
+    if (!h)
+        return nullptr;
     std::unique_ptr<TCMSTransform> t(new TCMSTransform());
     t->fHandle = h;
     t->fInputType = InputType;
@@ -85,7 +93,8 @@ std::unique_ptr<TCMSTransform> TCMSTransform::Create(const TCMSProfile& Input, T
 }
 
 void TCMSTransform::Translate(const uint16_t* Input, uint16_t* Output, int32_t Count) const {
-    if (Count <= 0 || !Input || !Output) return;
+    if (Count <= 0 || !Input || !Output)
+        return;
     const size_t words = static_cast<size_t>(Count) * 4;
     std::vector<uint16_t> labIn;
     const uint16_t* src = Input;

@@ -26,11 +26,16 @@ namespace rs {
 enum class TCMSPixelType : uint8_t { RGB16, CMYK16, Lab16, Gray16, YCbCr16 };
 
 // The rendering intents of ICC profiles.
-enum class TCMSIntent : uint8_t { Perceptual = 0, RelativeColorimetric = 1, Saturation = 2, AbsoluteColorimetric = 3 };
+enum class TCMSIntent : uint8_t {
+    Perceptual = 0,
+    RelativeColorimetric = 1,
+    Saturation = 2,
+    AbsoluteColorimetric = 3
+};
 
 // One open ICC profile. The engine keeps its own copy of the bytes.
 class TCMSProfile {
-public:
+  public:
     ~TCMSProfile();
     TCMSProfile(const TCMSProfile&) = delete;
     TCMSProfile& operator=(const TCMSProfile&) = delete;
@@ -44,7 +49,7 @@ public:
     std::string ColorSpace() const;
     std::string ConnectionSpace() const;
 
-private:
+  private:
     TCMSProfile() = default;
     void* fHandle = nullptr;
     friend class TCMSTransform;
@@ -52,7 +57,7 @@ private:
 
 // A colour transform from one profile to another for a given pair of pixel types.
 class TCMSTransform {
-public:
+  public:
     ~TCMSTransform();
     TCMSTransform(const TCMSTransform&) = delete;
     TCMSTransform& operator=(const TCMSTransform&) = delete;
@@ -72,7 +77,7 @@ public:
     // Output may be the same array. Nothing for Count <= 0.
     void Translate(const uint16_t* Input, uint16_t* Output, int32_t Count) const;
 
-private:
+  private:
     TCMSTransform() = default;
     void* fHandle = nullptr;
     TCMSPixelType fInputType = TCMSPixelType::RGB16;

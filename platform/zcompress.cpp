@@ -8,7 +8,8 @@ namespace rs {
 
 std::vector<uint8_t> ZCompress(const void* Data, size_t Size, int Level) {
     std::vector<uint8_t> out;
-    if (Size > std::numeric_limits<uLong>::max()) return out;
+    if (Size > std::numeric_limits<uLong>::max())
+        return out;
     uLongf n = compressBound(static_cast<uLong>(Size));
     out.resize(n);
     if (compress2(out.data(), &n, static_cast<const Bytef*>(Data), static_cast<uLong>(Size), Level) != Z_OK) {
@@ -40,11 +41,13 @@ bool ZDecompress(const void* Src, size_t SrcSize, size_t ExpectedSize, std::vect
         zs.next_out = &spare;
         zs.avail_out = 1;
         rc = inflate(&zs, Z_FINISH);
-        if (zs.avail_out == 0) rc = Z_DATA_ERROR; // more data than expected
+        if (zs.avail_out == 0)
+            rc = Z_DATA_ERROR; // more data than expected
     }
     const bool ok = rc == Z_STREAM_END && zs.total_out == ExpectedSize;
     inflateEnd(&zs);
-    if (!ok) Dest.clear();
+    if (!ok)
+        Dest.clear();
     return ok;
 }
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "rsconvertcolor.h"
 #include "rscolorconv.h"
+#include "rsconvertcolor.h"
 #include "rssettings.h"
 #include "rsxicc.h"
 #include "temp_dir.h"
@@ -30,7 +30,7 @@ using L = TRSCMSColorSpace;
 // Sets UseCMYKProfile (and EnableCMS) for one test and puts the settings back after it;
 // the shared profile objects are freed before and after, so each test sees a first use.
 class ConvertColorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto* s = GetGlobalSettings();
         fUse = s->UseCMYKProfile();
@@ -45,7 +45,7 @@ protected:
     }
     static void UseProfile(bool on) { GetGlobalSettings()->SetUseCMYKProfile(on); }
 
-private:
+  private:
     bool fUse = true, fEnable = false;
 };
 
@@ -76,7 +76,7 @@ TEST_F(ConvertColorTest, FormulaEdgeCases) {
     const int32_t w[2] = {262144 / 2, 262144 / 4};
     CMYKRowToRGB(row, out, 2, w);
     EXPECT_EQ(out[0], 100 + (155 * 131072 >> 18)); // towards white by half: 177
-    EXPECT_EQ(out[3], 100 - 25);                    // floor(-100 / 4) = -25
+    EXPECT_EQ(out[3], 100 - 25);                   // floor(-100 / 4) = -25
     CMYKRowToRGB(row, out, 2, nullptr);
     EXPECT_EQ(out[0], 255);
     EXPECT_EQ(out[5], 0);
@@ -106,7 +106,8 @@ TEST_F(ConvertColorTest, ProfilePathIsUsedAndShared) {
     // A row and single pixels agree.
     std::mt19937 rng(3);
     std::vector<uint8_t> row(64 * 4);
-    for (auto& b : row) b = static_cast<uint8_t>(rng());
+    for (auto& b : row)
+        b = static_cast<uint8_t>(rng());
     std::vector<uint8_t> bgr(64 * 3);
     CMYKRowToRGB(row.data(), bgr.data(), 64, nullptr);
     for (int i = 0; i < 64; ++i) {
@@ -136,7 +137,8 @@ TEST_F(ConvertColorTest, ColourManagedRoundTripWithinThree) {
         CMYKToRGB(Pack(uint8_t(255 - ink(rng)), uint8_t(255 - ink(rng)), uint8_t(255 - ink(rng)),
                        uint8_t(255 - ink(rng))),
                   c);
-        if (std::min({c.r, c.g, c.b}) < 1 || std::max({c.r, c.g, c.b}) > 254) continue;
+        if (std::min({c.r, c.g, c.b}) < 1 || std::max({c.r, c.g, c.b}) > 254)
+            continue;
         const int32_t rgb = (c.r << 16) | (c.g << 8) | c.b;
         TRGB back;
         CMYKToRGB(RGBToCMYK(rgb), back);
@@ -155,14 +157,17 @@ TEST_F(ConvertColorTest, ConcurrentFirstUseMakesOneSetOfProfiles) {
     std::vector<uint32_t> results(8);
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([t, &results] { results[static_cast<size_t>(t)] = RGBToCMYK(0x336699); });
-    for (auto& th : threads) th.join();
-    for (uint32_t r : results) EXPECT_EQ(r, results[0]);
+    for (auto& th : threads)
+        th.join();
+    for (uint32_t r : results)
+        EXPECT_EQ(r, results[0]);
     EXPECT_NE(SharedCMYKProfile(), nullptr);
 }
 
 // ---- the row converter ----
 
-std::vector<uint8_t> Row(const TRSIOParamsProfiles& p, L in, const std::vector<uint8_t>& src, L out, int32_t n) {
+std::vector<uint8_t> Row(const TRSIOParamsProfiles& p, L in, const std::vector<uint8_t>& src, L out,
+                         int32_t n) {
     std::vector<uint8_t> dst(static_cast<size_t>(CMSColorSpaceBytes(static_cast<int32_t>(out)) * n), 0xEE);
     ConvertColorRow(src.data(), in, dst.data(), out, n, p);
     return dst;
@@ -185,9 +190,12 @@ TEST_F(ConvertColorTest, FormulaTable) {
         {"BGR->Gray8 default weights", L::rscmsBGR, L::rscmsGray8, {10, 20, 30}, {21}},
         {"BGR->Gray16", L::rscmsBGR, L::rscmsGray16, {10, 20, 30}, {0, 21}},
         {"BGR->CMYK", L::rscmsBGR, L::rscmsCMYK, {0, 0, 0}, {255, 255, 255, 0}},
-        {"BGR->CIELab", L::rscmsBGR, L::rscmsCIELab, {10, 20, 30},
-         {lab.l, uint8_t(lab.a), uint8_t(lab.b)}},
-        {"CIELab->BGR", L::rscmsCIELab, L::rscmsBGR, {150, 20, uint8_t(-30)}, {fromLab.b, fromLab.g, fromLab.r}},
+        {"BGR->CIELab", L::rscmsBGR, L::rscmsCIELab, {10, 20, 30}, {lab.l, uint8_t(lab.a), uint8_t(lab.b)}},
+        {"CIELab->BGR",
+         L::rscmsCIELab,
+         L::rscmsBGR,
+         {150, 20, uint8_t(-30)},
+         {fromLab.b, fromLab.g, fromLab.r}},
         {"CMYK->BGR", L::rscmsCMYK, L::rscmsBGR, {255, 0, 255, 255}, {255, 0, 255}},
         {"CMYK6->BGR ink amounts", L::rscmsCMYK6, L::rscmsBGR, {0, 255, 0, 0, 9, 9}, {255, 0, 255}},
         {"Gray8->BGR", L::rscmsGray8, L::rscmsBGR, {77}, {77, 77, 77}},
@@ -227,7 +235,7 @@ TEST_F(ConvertColorTest, ProfileSelectionAndFallback) {
 
     s->SetEnableCMS(true);
     const auto managed = Row({&input, nullptr, &output}, L::rscmsCMYK, cyan, L::rscmsBGR, 1);
-    EXPECT_NE(managed, formulaCyan); // press cyan through the profile
+    EXPECT_NE(managed, formulaCyan);     // press cyan through the profile
     EXPECT_TRUE(input.IsTransforming()); // kept for the next rows
 
     // An applied profile is skipped: the formula again.
@@ -265,7 +273,8 @@ TEST_F(ConvertColorTest, ProfileSelectionAndFallback) {
 // Runs argv with stdin from InFile and stdout into OutFile; true when it exits with 0.
 bool RunTool(const std::vector<std::string>& args, const std::string& InFile, const std::string& OutFile) {
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -275,7 +284,8 @@ bool RunTool(const std::vector<std::string>& args, const std::string& InFile, co
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return false;
+    if (rc != 0)
+        return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -297,19 +307,23 @@ std::vector<std::vector<double>> ReadValues(const std::string& file, size_t per)
         std::string tok;
         while (ls >> tok) {
             // "Cyan=12.5000": the number after the name.
-            if (const auto eq = tok.rfind('='); eq != std::string::npos) tok = tok.substr(eq + 1);
+            if (const auto eq = tok.rfind('='); eq != std::string::npos)
+                tok = tok.substr(eq + 1);
             char* end = nullptr;
             const double d = std::strtod(tok.c_str(), &end);
-            if (end && *end == 0 && end != tok.c_str()) v.push_back(d);
+            if (end && *end == 0 && end != tok.c_str())
+                v.push_back(d);
         }
-        if (v.size() >= per) r.emplace_back(v.end() - static_cast<std::ptrdiff_t>(per), v.end());
+        if (v.size() >= per)
+            r.emplace_back(v.end() - static_cast<std::ptrdiff_t>(per), v.end());
     }
     return r;
 }
 
 TEST_F(ConvertColorTest, AgreesWithTransicc) {
     const std::string tool = "/usr/bin/transicc";
-    if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "transicc not found (Debian package liblcms2-utils)";
+    if (access(tool.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "transicc not found (Debian package liblcms2-utils)";
     UseProfile(true);
     ASSERT_TRUE(InitCMYKTransforms());
     test::TempDir dir;
@@ -328,11 +342,12 @@ TEST_F(ConvertColorTest, AgreesWithTransicc) {
             const uint32_t cmyk = static_cast<uint32_t>(rng());
             cmyks.push_back(cmyk);
             // Ink amounts in per cent: stored bytes are 255 minus the ink.
-            for (int c = 0; c < 4; ++c) b << (255 - ((cmyk >> (8 * c)) & 0xFF)) * 100.0 / 255.0 << (c < 3 ? " " : "\n");
+            for (int c = 0; c < 4; ++c)
+                b << (255 - ((cmyk >> (8 * c)) & 0xFF)) * 100.0 / 255.0 << (c < 3 ? " " : "\n");
         }
     }
-    ASSERT_TRUE(RunTool({tool, "-t0", "-i" + dir.File("srgb.icc"), "-o" + dir.File("cmyk.icc")}, dir.File("rgb.txt"),
-                        dir.File("rgb.out")));
+    ASSERT_TRUE(RunTool({tool, "-t0", "-i" + dir.File("srgb.icc"), "-o" + dir.File("cmyk.icc")},
+                        dir.File("rgb.txt"), dir.File("rgb.out")));
     ASSERT_TRUE(RunTool({tool, "-t0", "-i" + dir.File("cmyk.icc"), "-o" + dir.File("srgb.icc")},
                         dir.File("cmyk.txt"), dir.File("cmyk.out")));
     const auto toCMYK = ReadValues(dir.File("rgb.out"), 4);

@@ -17,7 +17,9 @@ namespace rs {
 namespace {
 
 using L = TRSCMSColorSpace;
-constexpr int32_t I(L l) { return static_cast<int32_t>(l); }
+constexpr int32_t I(L l) {
+    return static_cast<int32_t>(l);
+}
 
 void PutBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     b[at] = uint8_t(v >> 24);
@@ -48,7 +50,9 @@ std::vector<uint8_t> FakeProfile(const std::vector<FakeTag>& tags, const char* s
     return b;
 }
 
-std::string TextTag(const std::string& s) { return std::string("text\0\0\0\0", 8) + s + std::string(1, '\0'); }
+std::string TextTag(const std::string& s) {
+    return std::string("text\0\0\0\0", 8) + s + std::string(1, '\0');
+}
 std::string DescTag(const std::string& s) {
     return std::string("desc\0\0\0\0\0\0\0\0", 12) + s + std::string(1, '\0');
 }
@@ -83,10 +87,18 @@ TEST(TRSICCBuiltIn, LabAndXYZLeaveTheObjectEmpty) {
     for (int i = 0; i < 4; ++i) {
         p.Assign_sRGBProfile();
         switch (i) {
-        case 0: p.Assign_LabProfileD50(); break;
-        case 1: p.Assign_LabProfile(0.3457, 0.3585, 1.0); break;
-        case 2: p.Assign_LabProfileFromTemp(6500); break;
-        default: p.Assign_XYZProfile(); break;
+        case 0:
+            p.Assign_LabProfileD50();
+            break;
+        case 1:
+            p.Assign_LabProfile(0.3457, 0.3585, 1.0);
+            break;
+        case 2:
+            p.Assign_LabProfileFromTemp(6500);
+            break;
+        default:
+            p.Assign_XYZProfile();
+            break;
         }
         EXPECT_FALSE(p.IsValid()) << i;
         EXPECT_EQ(p.RawLength(), 0) << i;
@@ -122,7 +134,8 @@ TEST(TRSICCStream, BadLengthIsAReadErrorAndLeavesItEmpty) {
         const uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
         ms.WriteBuffer(le, 4);
         std::vector<uint8_t> pad(static_cast<size_t>(c.extra), 7);
-        if (!pad.empty()) ms.WriteBuffer(pad.data(), c.extra);
+        if (!pad.empty())
+            ms.WriteBuffer(pad.data(), c.extra);
         ms.SetPosition(0);
         TRSICC p;
         p.Assign_sRGBProfile();
@@ -213,7 +226,8 @@ TEST(TRSICCInfo, DamagedProfilesAreReadSafely) {
     const std::vector<uint8_t> orig(good.Raw(), good.Raw() + good.RawLength());
     for (int n = 0; n < 150; ++n) {
         std::vector<uint8_t> b = orig;
-        if (n % 3 == 0) b.resize(rng() % b.size()); // truncated
+        if (n % 3 == 0)
+            b.resize(rng() % b.size()); // truncated
         const int flips = 1 + static_cast<int>(rng() % 8);
         for (int i = 0; i < flips && !b.empty(); ++i) {
             // Mostly the header and the tag table, where the offsets live.
@@ -278,7 +292,8 @@ TEST(TRSICCTransform, IdentityThroughEveryRGBLayout) {
         EXPECT_NEAR(w, bgr[i * 3 + 2] * 257, 257) << i;
         EXPECT_EQ(rgbSE[i * 6], w >> 8) << i; // big-endian: high byte first
         EXPECT_NEAR(rgb[i * 3], bgr[i * 3 + 2], 1) << i;
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[i * 3 + c], bgr[i * 3 + c], 1) << i << "," << c;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(back[i * 3 + c], bgr[i * 3 + c], 1) << i << "," << c;
     }
 }
 
@@ -321,10 +336,10 @@ TEST(TRSICCTransform, FailuresReportFalse) {
     rgb.Assign_sRGBProfile();
     cmyk.Assign_CMYKProfile();
     uint8_t buf[8] = {};
-    EXPECT_FALSE(rgb.Transform(&empty, 1, 1, 0, 0, buf, buf, 1));   // destination not valid
-    EXPECT_FALSE(empty.Transform(&rgb, 1, 1, 0, 0, buf, buf, 1));   // source not valid
-    EXPECT_FALSE(rgb.Transform(nullptr, 1, 1, 0, 0, buf, buf, 1));  // no destination
-    EXPECT_FALSE(rgb.Transform(&rgb, 1, 10, 0, 0, buf, buf, 1));    // layout out of range
+    EXPECT_FALSE(rgb.Transform(&empty, 1, 1, 0, 0, buf, buf, 1));              // destination not valid
+    EXPECT_FALSE(empty.Transform(&rgb, 1, 1, 0, 0, buf, buf, 1));              // source not valid
+    EXPECT_FALSE(rgb.Transform(nullptr, 1, 1, 0, 0, buf, buf, 1));             // no destination
+    EXPECT_FALSE(rgb.Transform(&rgb, 1, 10, 0, 0, buf, buf, 1));               // layout out of range
     EXPECT_FALSE(rgb.Transform(&cmyk, I(L::rscmsCMYK), 1, 0, 0, buf, buf, 1)); // CMYK into an RGB profile
     EXPECT_TRUE(LoadWindowsICM());
 }

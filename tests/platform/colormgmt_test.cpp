@@ -16,20 +16,25 @@ namespace {
 TEST(TCMSProfile, RefusesWhatIsNotAProfile) {
     std::vector<uint8_t> junk(4096);
     std::mt19937 rng(1);
-    for (auto& b : junk) b = static_cast<uint8_t>(rng());
+    for (auto& b : junk)
+        b = static_cast<uint8_t>(rng());
     struct Case {
         const char* name;
         const void* data;
         size_t size;
-    } cases[] = {{"null", nullptr, 10}, {"empty", junk.data(), 0}, {"random bytes", junk.data(), junk.size()},
+    } cases[] = {{"null", nullptr, 10},
+                 {"empty", junk.data(), 0},
+                 {"random bytes", junk.data(), junk.size()},
                  {"short", junk.data(), 64}};
-    for (const auto& c : cases) EXPECT_EQ(TCMSProfile::OpenFromMemory(c.data, c.size), nullptr) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(TCMSProfile::OpenFromMemory(c.data, c.size), nullptr) << c.name;
 }
 
 TEST(ZCompress, RoundTripAndDamage) {
     std::vector<uint8_t> data(100000);
     std::mt19937 rng(7);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251 < 200 ? i % 7 : rng());
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i % 251 < 200 ? i % 7 : rng());
     const auto packed = ZCompress(data.data(), data.size(), 9);
     ASSERT_FALSE(packed.empty());
     EXPECT_LT(packed.size(), data.size());
