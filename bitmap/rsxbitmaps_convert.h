@@ -4,9 +4,9 @@
 //
 // Grey levels use the settings' grey weights (read once per conversion); 16-bit and
 // floating-point grey use fixed weights (212/713/75 per mille, 0.2126/0.7152/0.0722).
-// 1-bit targets follow the target's DefaultDitherMethod: rsOrdered (8 x 8 Bayer matrix),
-// (full white stays white in every cell), rsThreshold (the grey level of the image's average colour) or rsDithering
-// (Floyd-Steinberg error diffusion). rs8p targets from colour images get their palette
+// 1-bit targets follow the target's DefaultDitherMethod: rsOrdered (8 x 8 Bayer matrix;
+// full white stays white in every cell), rsThreshold (the grey level of the image's
+// average colour) or rsDithering (Floyd-Steinberg error diffusion). rs8p targets from colour images get their palette
 // from the colour quantiser. rs32f values are limited to 0..1 before they become integers.
 // CMYK rows go through the built-in CMYK profile while the setting UseCMYKProfile is on,
 // else through the formulas (RGBRowToCMYK, CMYKRowToRGB).
@@ -33,9 +33,10 @@ void InstallPixelFormatConversion();
 void CopyAndConvertFormat(TRSBitmap& Dest, TRSBitmap& Source);
 
 // Converts Bitmap in place to NewFormat (the worker of SetPixelFormat). Nothing for the
-// same format or a virtual bitmap (which only records the format). An empty bitmap only
-// records the format. When the new storage cannot be allocated the bitmap keeps its image
-// and format and the result is false.
+// same format; an empty or virtual bitmap only records the format. The alpha channel,
+// origin, alignment and display properties stay with the bitmap. When the new storage
+// cannot be allocated (or the storage is a class-library bitmap, which holds no pixels
+// here) the bitmap keeps its image and format and the result is false.
 bool ConvertPixelFormat(TRSBitmap& Bitmap, TRSPixelFormat NewFormat);
 
 } // namespace rs
