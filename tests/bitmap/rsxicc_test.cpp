@@ -2,6 +2,8 @@
 // bytes, transforms between layouts, and the bitmap's own profiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -361,6 +363,46 @@ TEST(TRSICCTransform, GrayAndLabLayouts) {
     ASSERT_TRUE(cmyk.Transform(&rgb, I(L::rscmsCMYK), I(L::rscmsBGR), 0, 0, white, bgrW, 1));
     EXPECT_GE(bgrW[0], 235); // paper white
     EXPECT_GE(bgrW[2], 235);
+}
+
+// The L*a*b* layout (L x 2.55, signed a and b) against a Lab identity profile.
+TEST(TRSICCTransform, LabLayout) {
+    TRSICC lab, rgb;
+    lab.LoadFromFile(std::string(RS_TEST_DATA) + "/icc/lab-d50-v2.icc");
+    ASSERT_TRUE(lab.IsValid());
+    EXPECT_EQ(lab.InputColorSpace(), "Lab ");
+    EXPECT_TRUE(lab.CheckTransform(L::rscmsCIELab));
+    rgb.Assign_sRGBProfile();
+    // White, mid grey and black are neutral; red has a large positive a and b, blue a
+    // negative b.
+    const uint8_t bgr[] = {255, 255, 255, 119, 119, 119, 0, 0, 0, 0, 0, 255, 255, 0, 0};
+    uint8_t out[15];
+    ASSERT_TRUE(rgb.Transform(&lab, I(L::rscmsBGR), I(L::rscmsCIELab), 0, 0, bgr, out, 5));
+    auto a = [&](int i) { return static_cast<int8_t>(out[i * 3 + 1]); };
+    auto b = [&](int i) { return static_cast<int8_t>(out[i * 3 + 2]); };
+    EXPECT_GE(out[0], 254);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LE(std::abs(a(i)), 1) << i;
+        EXPECT_LE(std::abs(b(i)), 1) << i;
+    }
+    EXPECT_NEAR(out[3], 50 * 2.55, 4); // sRGB 119 is about L* 50
+    EXPECT_LE(out[6], 1);
+    EXPECT_GT(a(3), 60);
+    EXPECT_GT(b(3), 50);
+    EXPECT_LT(b(4), -90);
+    // Extreme bytes stay in range: a = -128 and 127 in, no wrap-around out.
+    const uint8_t labIn[] = {255, 0, 0, 128, 0x80, 0x7F, 128, 0x7F, 0x80};
+    uint8_t labOut[9];
+    ASSERT_TRUE(lab.Transform(&lab, I(L::rscmsCIELab), I(L::rscmsCIELab), 0, 0, labIn, labOut, 3));
+    EXPECT_EQ(labOut[0], 255);
+    EXPECT_EQ(static_cast<int8_t>(labOut[1]), 0);
+    EXPECT_LE(static_cast<int8_t>(labOut[4]), -126);
+    EXPECT_GE(static_cast<int8_t>(labOut[5]), 126);
+    EXPECT_GE(static_cast<int8_t>(labOut[7]), 126);
+    // And back to BGR: white.
+    uint8_t white[3];
+    ASSERT_TRUE(lab.Transform(&rgb, I(L::rscmsCIELab), I(L::rscmsBGR), 0, 0, labIn, white, 1));
+    EXPECT_GE(std::min({white[0], white[1], white[2]}), 254);
 }
 
 TEST(TRSICCApply, ApplyApply2AndConvertBitmap) {
