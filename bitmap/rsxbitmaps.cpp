@@ -871,7 +871,7 @@ bool TRSBitmap::CheckFormat(const TRSPixelFormatSet& AllowedFormats, bool AutoCo
 
 void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
     auto* src = dynamic_cast<TRSBitmap*>(Source);
-    if (!src) throw EConvertError("Invalid class typecast");
+    if (!src) throw EInvalidCast();
     if (src == this || src->IsEmpty()) return;
 
     fFullReallocate = true;

@@ -19,13 +19,6 @@
 
 namespace rs {
 
-// The class library's failed checked cast ("Invalid class typecast").
-class EInvalidCast : public Exception {
-  public:
-    EInvalidCast() : Exception("Invalid class typecast") {}
-    using Exception::Exception;
-};
-
 // ---------------------------------------------------------------------------
 // TRSList
 

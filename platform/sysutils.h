@@ -34,6 +34,12 @@ class EOutOfMemory : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EListError : public Exception { using Exception::Exception; };
 class EInOutError : public Exception { using Exception::Exception; };
+// A failed checked cast ("Invalid class typecast").
+class EInvalidCast : public Exception {
+public:
+    EInvalidCast() : Exception("Invalid class typecast") {}
+    using Exception::Exception;
+};
 // An operating-system call failed; ErrorCode() is the errno value.
 class EOSError : public Exception {
 public:
