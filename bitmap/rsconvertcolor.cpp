@@ -99,11 +99,19 @@ void StoreCMYK(uint8_t* d, uint32_t v) {
     d[3] = static_cast<uint8_t>(v >> 24);
 }
 
-uint8_t Grey(int32_t r, int32_t g, int32_t b) {
-    const auto* s = GetGlobalSettings();
-    const int32_t v = (s->RedToGrayCoef() * r + s->GreenToGrayCoef() * g + s->BlueToGrayCoef() * b) / 100;
-    return static_cast<uint8_t>(std::clamp(v, 0, 255));
-}
+// The settings' grey weights (per cent), read once per row.
+struct GreyWeights {
+    int32_t r, g, b;
+    GreyWeights() {
+        const auto* s = GetGlobalSettings();
+        r = s->RedToGrayCoef();
+        g = s->GreenToGrayCoef();
+        b = s->BlueToGrayCoef();
+    }
+    uint8_t operator()(int32_t R, int32_t G, int32_t B) const {
+        return static_cast<uint8_t>(std::clamp((r * R + g * G + b * B) / 100, 0, 255));
+    }
+};
 
 uint16_t LoadWord(const uint8_t* p) {
     uint16_t w;
@@ -214,16 +222,20 @@ bool FromBGR(const uint8_t* in, L f, uint8_t* out, int32_t n) {
             out[2] = static_cast<uint8_t>(lab.b);
         }
         return true;
-    case L::rscmsGray8:
+    case L::rscmsGray8: {
+        const GreyWeights grey;
         for (int32_t i = 0; i < n; ++i, in += 3)
-            out[i] = Grey(in[2], in[1], in[0]);
+            out[i] = grey(in[2], in[1], in[0]);
         return true;
-    case L::rscmsGray16:
+    }
+    case L::rscmsGray16: {
+        const GreyWeights grey;
         for (int32_t i = 0; i < n; ++i, in += 3) {
-            const uint16_t w = static_cast<uint16_t>(Grey(in[2], in[1], in[0]) << 8);
+            const uint16_t w = static_cast<uint16_t>(grey(in[2], in[1], in[0]) << 8);
             std::memcpy(out + i * 2, &w, 2);
         }
         return true;
+    }
     default:
         return false;
     }

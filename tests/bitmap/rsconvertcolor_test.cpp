@@ -218,6 +218,20 @@ TEST_F(ConvertColorTest, FormulaTable) {
     }
 }
 
+TEST_F(ConvertColorTest, GreyWeightsComeFromTheSettings) {
+    auto* s = GetGlobalSettings();
+    const int32_t r = s->RedToGrayCoef(), g = s->GreenToGrayCoef(), b = s->BlueToGrayCoef();
+    s->SetRedToGrayCoef(100);
+    s->SetGreenToGrayCoef(0);
+    s->SetBlueToGrayCoef(0);
+    const std::vector<uint8_t> bgr = {10, 20, 30, 1, 2, 200};
+    EXPECT_EQ(Row({}, L::rscmsBGR, bgr, L::rscmsGray8, 2), (std::vector<uint8_t>{30, 200}));
+    EXPECT_EQ(Row({}, L::rscmsBGR, bgr, L::rscmsGray16, 2), (std::vector<uint8_t>{0, 30, 0, 200}));
+    s->SetRedToGrayCoef(r);
+    s->SetGreenToGrayCoef(g);
+    s->SetBlueToGrayCoef(b);
+}
+
 TEST_F(ConvertColorTest, ProfileSelectionAndFallback) {
     UseProfile(false);
     auto* s = GetGlobalSettings();
