@@ -44,18 +44,25 @@ void Trace(const std::string& Text) {
 
 // One channel of a bit-field pixel: mask position and width, and the scaling of the
 // extracted value to 0..255.
+// One channel of a bit-field pixel: mask position and width, and the scaling of the
+// extracted value to 0..255 (the nearest 8-bit value; through a table for fields of up to
+// 16 bits).
 struct TChannel {
     uint32_t mask = 0;
     int shift = 0;
     int bits = 0;
-    uint8_t Get(uint32_t p) const {
-        if (bits == 0)
-            return 0;
-        const uint64_t v = (p & mask) >> shift;
+    std::vector<uint8_t> table;
+    uint8_t Scale(uint64_t v) const {
         if (bits == 8)
             return static_cast<uint8_t>(v);
         const uint64_t max = (uint64_t{1} << bits) - 1;
         return static_cast<uint8_t>((v * 255 + max / 2) / max);
+    }
+    uint8_t Get(uint32_t p) const {
+        if (bits == 0)
+            return 0;
+        const uint32_t v = (p & mask) >> shift;
+        return table.empty() ? Scale(v) : table[v];
     }
 };
 
@@ -66,6 +73,11 @@ TChannel MakeChannel(uint32_t mask) {
         return c;
     c.shift = std::countr_zero(mask);
     c.bits = 32 - std::countl_zero(mask) - c.shift; // lowest to highest set bit
+    if (c.bits <= 16) {
+        c.table.resize(size_t{1} << c.bits);
+        for (size_t v = 0; v < c.table.size(); ++v)
+            c.table[v] = c.Scale(v);
+    }
     return c;
 }
 
@@ -344,10 +356,13 @@ bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
         }
         auto* px = reinterpret_cast<TRGB*>(o);
         switch (L.bitCount) {
+        case 8:
+            for (int32_t x = 0; x < w; ++x)
+                px[x] = L.palette[s[x]];
+            break;
         case 1:
         case 2:
-        case 4:
-        case 8: {
+        case 4: {
             const int bits = L.bitCount;
             const int perByte = 8 / bits;
             const uint32_t m = (1u << bits) - 1;
