@@ -406,6 +406,53 @@ public:
     bool SyncFull();
     // ---- end alpha channel ----
 
+    // ---- value analysis and tone operations (owned by rsxbitmaps_analysis.cpp) ----
+    // Whole-image tests over the used bytes of every row (the row without its alignment
+    // padding); they stop at the first byte that decides them and only read, so several
+    // threads may ask at once for memory storage. An empty bitmap is blank and all black.
+    // Every used byte is 0.
+    bool IsAllBlack();
+    // Every used byte equals the first byte of row 0.
+    bool IsBlank();
+    // rs8p: every palette entry, rs24RGB, rs32RGB and rs48RGB: every pixel has
+    // |R - B| <= Tolerance and |B - G| <= Tolerance. Other formats are grey by definition.
+    bool IsGrayScale(int32_t Tolerance);
+    // Digest (lower-case hexadecimal) of the used bytes of every row, from the bottom row
+    // (Height - 1) up to row 0, then for rs8p the palette (b, g, r per entry). Equal pixels
+    // give equal text whatever the row alignment, origin or storage. AlgId is one of the
+    // CALG_ constants of rsstreams.h; another raises ERSException.
+    std::string GetHash(uint32_t AlgId);
+
+    // Display range and adjustments. The pixel changes below apply to every pixel (there is
+    // no adjustments mask yet).
+    // BlackValue := the smallest, WhiteValue := the largest sample (rs8g, rs16g, every
+    // channel byte of rs24RGB, rs32f; NaN ignored). Other formats and empty bitmaps are left
+    // alone. No event.
+    void AutoCalcBWValues();
+    // Bakes BlackValue .. WhiteValue into the pixels: with a = Trunc (BlackValue),
+    // b = Trunc (WhiteValue), d = b - a, rs8g and rs24RGB bytes are clamped to a .. b and
+    // become Trunc ((v - a) / d * 255), rs16g words Trunc ((v - a) / d * 65535); rs32f values
+    // are clamped to BlackValue .. WhiteValue and become (v - Black) / (White - Black). A
+    // range given the wrong way round maps inverted; a range of integer formats that
+    // truncates to one level (d = 0) maps every sample to 0. Nothing at all when
+    // WhiteValue equals BlackValue; otherwise both become 0 and Changed fires.
+    void StretchValues();
+    // Bakes Contrast: F = 1 - sqrt (-Contrast) / 10 for a negative Contrast, else
+    // Contrast / 10 + 1. rs24RGB and rs32RGB channels (not the fourth byte) become
+    // ClampByte (A * (c - 128) / 65536 + 128) with A = Trunc (F * 65536) and a division
+    // truncating toward zero; rs48RGB words ClampWord (Trunc (F * (w - 32768) + 32768)).
+    // Other formats are unchanged. Contrast becomes 0; fires Changed.
+    void FixContrast();
+    // Adds the channel offsets 0, 1, 2 to red, green and blue of rs24RGB, rs32RGB (clamped
+    // to 0 .. 255) and rs48RGB (clamped to 0 .. 65535). All four offsets become 0
+    // (EnableChannelOffset stays); fires Changed.
+    void FixChannelOffset();
+    // rs32f: rescales linearly so that the smallest value (m) becomes 0 and the largest (M)
+    // 1; nothing when M = m, when a value is infinite or when the range already is exactly
+    // 0 .. 1. NaN values are ignored and stay. Fires Changed for every format.
+    void Normalize();
+    // ---- end value analysis and tone operations ----
+
 private:
     bool AllocateImage();
     bool AllocateMemoryBlock(int64_t Size);

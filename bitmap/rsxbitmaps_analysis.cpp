@@ -1,0 +1,342 @@
+// Whole-image questions (blank, black, grey, hash) and the tone operations that bake the
+// display adjustments of TRSBitmap into its pixels.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "rsmath.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_p.h"
+
+namespace rs {
+
+namespace {
+
+using enum TRSPixelFormat;
+
+// Calls f (row pointer, row index) for every row, top to bottom, each row mapped with
+// GetRow and released with FreeRow; stops as soon as f returns false. Returns false when
+// f stopped the walk. A row that cannot be mapped is skipped.
+template <class F> bool ForEachRow(TRSBitmap& bmp, bool write, F&& f) {
+    pixdetail::AccessScope access(bmp, true, write);
+    const int32_t h = bmp.Height();
+    for (int32_t y = 0; y < h; ++y) {
+        void* p = bmp.GetRow(y);
+        const bool go = p == nullptr || f(p, y);
+        bmp.FreeRow(y);
+        if (!go)
+            return false;
+    }
+    return true;
+}
+
+// Row of pixel type T, for the typed loops.
+template <class T, class F> bool ForEachPixelRow(TRSBitmap& bmp, bool write, F&& f) {
+    const int32_t w = bmp.Width();
+    return ForEachRow(bmp, write, [&](void* p, int32_t) { return f(static_cast<T*>(p), w); });
+}
+
+// Widens lo .. hi to hold the first perRow samples of type T of every row (NaN ignored).
+template <class T> void WidenRange(TRSBitmap& bmp, int64_t perRow, double& lo, double& hi) {
+    ForEachRow(bmp, false, [&](void* p, int32_t) {
+        const auto* s = static_cast<const T*>(p);
+        for (int64_t i = 0; i < perRow; ++i) {
+            const double v = s[i];
+            if (std::isnan(v))
+                continue;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        return true;
+    });
+}
+
+inline uint8_t ClampByte(int64_t v) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+}
+inline uint16_t ClampWord(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+}
+
+// Bitmaps whose pixels the tone operations may change.
+inline bool HasStoredPixels(const TRSBitmap& bmp) {
+    return !bmp.IsEmpty() && !bmp.IsVirtual();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Tests
+
+bool TRSBitmap::IsAllBlack() {
+    if (IsEmpty())
+        return true;
+    const int64_t used = pixdetail::UsedRowBytes(*this);
+    return ForEachRow(*this, false, [used](void* p, int32_t) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        return std::all_of(b, b + used, [](uint8_t v) { return v == 0; });
+    });
+}
+
+bool TRSBitmap::IsBlank() {
+    if (IsEmpty())
+        return true;
+    const int64_t used = pixdetail::UsedRowBytes(*this);
+    bool haveFirst = false;
+    uint8_t first = 0;
+    return ForEachRow(*this, false, [&](void* p, int32_t) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        if (!haveFirst) {
+            first = b[0];
+            haveFirst = true;
+        }
+        return std::all_of(b, b + used, [first](uint8_t v) { return v == first; });
+    });
+}
+
+bool TRSBitmap::IsGrayScale(int32_t Tolerance) {
+    const auto grey = [Tolerance](int32_t r, int32_t g, int32_t b) {
+        return std::abs(r - b) <= Tolerance && std::abs(b - g) <= Tolerance;
+    };
+    const auto rows = [&]<class T>(T*) {
+        return ForEachPixelRow<const T>(*this, false, [&](const T* p, int32_t w) {
+            for (int32_t x = 0; x < w; ++x)
+                if (!grey(p[x].r, p[x].g, p[x].b))
+                    return false;
+            return true;
+        });
+    };
+    switch (fPixelFormat) {
+    case rs8p:
+        return std::all_of(fRGBPalette.begin(), fRGBPalette.end(),
+                           [&](const TRGB& c) { return grey(c.r, c.g, c.b); });
+    case rs24RGB:
+        return rows(static_cast<TRGB*>(nullptr));
+    case rs32RGB:
+        return rows(static_cast<TRGBA*>(nullptr));
+    case rs48RGB:
+        return rows(static_cast<TRGB48*>(nullptr));
+    default:
+        return true;
+    }
+}
+
+std::string TRSBitmap::GetHash(uint32_t AlgId) {
+    TRSHashStream hash(AlgId, false);
+    if (!IsEmpty()) {
+        const int64_t used = pixdetail::UsedRowBytes(*this);
+        pixdetail::AccessScope access(*this, true, false);
+        for (int32_t y = fHeight - 1; y >= 0; --y) {
+            const void* p = GetRow(y);
+            if (p)
+                hash.Write(p, used);
+            FreeRow(y);
+        }
+    }
+    if (fPixelFormat == rs8p) {
+        for (const TRGB& c : fRGBPalette) {
+            const uint8_t entry[3] = {c.b, c.g, c.r};
+            hash.Write(entry, 3);
+        }
+    }
+    return hash.GetHash();
+}
+
+// ---------------------------------------------------------------------------
+// Display range and adjustments
+
+void TRSBitmap::AutoCalcBWValues() {
+    if (!HasStoredPixels(*this))
+        return;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    switch (fPixelFormat) {
+    case rs8g:
+        WidenRange<uint8_t>(*this, fWidth, lo, hi);
+        break;
+    case rs24RGB:
+        WidenRange<uint8_t>(*this, int64_t(fWidth) * 3, lo, hi);
+        break;
+    case rs16g:
+        WidenRange<uint16_t>(*this, fWidth, lo, hi);
+        break;
+    case rs32f:
+        WidenRange<float>(*this, fWidth, lo, hi);
+        break;
+    default:
+        return;
+    }
+    if (lo > hi)
+        return; // nothing but NaN
+    fBlackValue = lo;
+    fWhiteValue = hi;
+}
+
+void TRSBitmap::StretchValues() {
+    if (fWhiteValue - fBlackValue == 0)
+        return;
+    if (HasStoredPixels(*this)) {
+        // Integer formats: the range truncated to whole levels. d can be 0 although the
+        // values differ (0.2 .. 0.7): every sample is then clamped to a and maps to 0.
+        const int64_t a = Trunc(fBlackValue), b = Trunc(fWhiteValue), d = b - a;
+        const int64_t lo = std::min(a, b), hi = std::max(a, b);
+        const auto level = [&](int64_t v, double top) -> int64_t {
+            v = std::clamp(v, lo, hi);
+            return d == 0 ? 0 : Trunc(double(v - a) / double(d) * top);
+        };
+        switch (fPixelFormat) {
+        case rs8g:
+        case rs24RGB: {
+            uint8_t lut[256];
+            for (int v = 0; v < 256; ++v)
+                lut[v] = ClampByte(level(v, 255.0));
+            const int64_t count = int64_t(fWidth) * (fPixelFormat == rs8g ? 1 : 3);
+            ForEachRow(*this, true, [&](void* p, int32_t) {
+                auto* px = static_cast<uint8_t*>(p);
+                for (int64_t i = 0; i < count; ++i)
+                    px[i] = lut[px[i]];
+                return true;
+            });
+            break;
+        }
+        case rs16g: {
+            std::vector<uint16_t> lut(65536);
+            for (int v = 0; v < 65536; ++v)
+                lut[size_t(v)] = ClampWord(level(v, 65535.0));
+            ForEachPixelRow<uint16_t>(*this, true, [&](uint16_t* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x)
+                    p[x] = lut[p[x]];
+                return true;
+            });
+            break;
+        }
+        case rs32f: {
+            const double black = fBlackValue, white = fWhiteValue, range = white - black;
+            const double flo = std::min(black, white), fhi = std::max(black, white);
+            ForEachPixelRow<float>(*this, true, [&](float* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x) {
+                    if (std::isnan(p[x]))
+                        continue;
+                    const double v = std::clamp<double>(p[x], flo, fhi);
+                    p[x] = static_cast<float>((v - black) / range);
+                }
+                return true;
+            });
+            break;
+        }
+        default:
+            break;
+        }
+        SyncFull();
+    }
+    fBlackValue = 0;
+    fWhiteValue = 0;
+    Changed();
+}
+
+void TRSBitmap::FixContrast() {
+    if (HasStoredPixels(*this) && fContrast != 0) {
+        const double f = fContrast < 0 ? 1.0 - std::sqrt(-double(fContrast)) / 10.0 : fContrast / 10.0 + 1.0;
+        const int64_t A = Trunc(f * 65536.0);
+        uint8_t lut[256];
+        for (int c = 0; c < 256; ++c)
+            lut[c] = ClampByte(A * (c - 128) / 65536 + 128);
+        switch (fPixelFormat) {
+        case rs24RGB:
+            ForEachPixelRow<TRGB>(*this, true, [&](TRGB* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x)
+                    p[x] = TRGB{lut[p[x].b], lut[p[x].g], lut[p[x].r]};
+                return true;
+            });
+            break;
+        case rs32RGB:
+            ForEachPixelRow<TRGBA>(*this, true, [&](TRGBA* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x)
+                    p[x] = TRGBA{lut[p[x].b], lut[p[x].g], lut[p[x].r], p[x].a};
+                return true;
+            });
+            break;
+        case rs48RGB: {
+            const auto word = [f](uint16_t v) { return ClampWord(Trunc(f * (int32_t(v) - 32768) + 32768)); };
+            ForEachPixelRow<TRGB48>(*this, true, [&](TRGB48* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x) {
+                    p[x].r = word(p[x].r);
+                    p[x].g = word(p[x].g);
+                    p[x].b = word(p[x].b);
+                }
+                return true;
+            });
+            break;
+        }
+        default:
+            break;
+        }
+        SyncFull();
+    }
+    fContrast = 0;
+    Changed();
+}
+
+void TRSBitmap::FixChannelOffset() {
+    const int64_t dr = fChannelOffset[0], dg = fChannelOffset[1], db = fChannelOffset[2];
+    if (HasStoredPixels(*this) && (dr != 0 || dg != 0 || db != 0)) {
+        const auto bytes = [&]<class T>(T*) {
+            ForEachPixelRow<T>(*this, true, [&](T* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x) {
+                    p[x].r = ClampByte(p[x].r + dr);
+                    p[x].g = ClampByte(p[x].g + dg);
+                    p[x].b = ClampByte(p[x].b + db);
+                }
+                return true;
+            });
+        };
+        switch (fPixelFormat) {
+        case rs24RGB:
+            bytes(static_cast<TRGB*>(nullptr));
+            break;
+        case rs32RGB:
+            bytes(static_cast<TRGBA*>(nullptr));
+            break;
+        case rs48RGB:
+            ForEachPixelRow<TRGB48>(*this, true, [&](TRGB48* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x) {
+                    p[x].r = ClampWord(p[x].r + dr);
+                    p[x].g = ClampWord(p[x].g + dg);
+                    p[x].b = ClampWord(p[x].b + db);
+                }
+                return true;
+            });
+            break;
+        default:
+            break;
+        }
+        SyncFull();
+    }
+    std::fill(std::begin(fChannelOffset), std::end(fChannelOffset), 0);
+    Changed();
+}
+
+void TRSBitmap::Normalize() {
+    if (fPixelFormat == rs32f && HasStoredPixels(*this)) {
+        double m = std::numeric_limits<double>::infinity();
+        double M = -std::numeric_limits<double>::infinity();
+        WidenRange<float>(*this, fWidth, m, M);
+        const double range = M - m;
+        // range is NaN or infinite when a value is infinite: no finite rescale exists.
+        if (std::isfinite(range) && range != 0 && (m != 0 || M != 1)) {
+            ForEachPixelRow<float>(*this, true, [&](float* p, int32_t w) {
+                for (int32_t x = 0; x < w; ++x)
+                    if (!std::isnan(p[x]))
+                        p[x] = static_cast<float>((p[x] - m) / range);
+                return true;
+            });
+            SyncFull();
+        }
+    }
+    Changed();
+}
+
+} // namespace rs
