@@ -34,10 +34,11 @@ int64_t AlphaRowLen(int32_t Width) {
 
 // Destination of the writer: the caller's buffer or a stream.
 class Sink {
-public:
+  public:
     Sink(uint8_t* Buffer, TStream* Stream) : fBuf(Buffer), fStream(Stream) {}
     void Put(const void* Data, int64_t Count) {
-        if (Count <= 0) return;
+        if (Count <= 0)
+            return;
         if (fBuf) {
             std::memcpy(fBuf + fPos, Data, static_cast<size_t>(Count));
             fPos += Count;
@@ -48,7 +49,8 @@ public:
     void PutByte(uint8_t b) { Put(&b, 1); }
     // Grows a stream so that Count more bytes fit (errors ignored).
     void Reserve(int64_t Count, bool StreamHasSize) {
-        if (fBuf || !StreamHasSize || Count <= 0) return;
+        if (fBuf || !StreamHasSize || Count <= 0)
+            return;
         try {
             const int64_t pos = fStream->Position();
             if (pos >= 0 && fStream->Size() < pos + Count) {
@@ -59,7 +61,7 @@ public:
         }
     }
 
-private:
+  private:
     uint8_t* fBuf;
     TStream* fStream;
     int64_t fPos = 0;
@@ -68,13 +70,15 @@ private:
 // Origin of the reader: a buffer of known length or a stream, whose remaining length may be
 // unknown (-1).
 class Source {
-public:
-    Source(const uint8_t* Buffer, int64_t Size, TStream* Stream) : fBuf(Buffer), fSize(Size), fStream(Stream) {
+  public:
+    Source(const uint8_t* Buffer, int64_t Size, TStream* Stream)
+        : fBuf(Buffer), fSize(Size), fStream(Stream) {
         if (!fBuf) {
             try {
                 const int64_t pos = fStream->Position();
                 const int64_t size = fStream->Size();
-                if (pos >= 0 && size >= pos) fStreamLeft = size - pos;
+                if (pos >= 0 && size >= pos)
+                    fStreamLeft = size - pos;
             } catch (const std::exception&) {
                 fStreamLeft = -1;
             }
@@ -82,13 +86,16 @@ public:
     }
     // Bytes left, or -1 when the stream cannot tell.
     int64_t Remaining() const {
-        if (fBuf) return fSize - fPos;
+        if (fBuf)
+            return fSize - fPos;
         return fStreamLeft < 0 ? -1 : fStreamLeft - fPos;
     }
     bool Get(void* Dest, int64_t Count) {
-        if (Count <= 0) return true;
+        if (Count <= 0)
+            return true;
         const int64_t left = Remaining();
-        if (left >= 0 && Count > left) return false;
+        if (left >= 0 && Count > left)
+            return false;
         if (fBuf) {
             std::memcpy(Dest, fBuf + fPos, static_cast<size_t>(Count));
             fPos += Count;
@@ -98,7 +105,8 @@ public:
         int64_t done = 0;
         while (done < Count) {
             const int64_t n = fStream->Read(d + done, Count - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += n;
         }
         fPos += done;
@@ -108,7 +116,8 @@ public:
     // Only for a source whose remaining length is known.
     bool PeekByte(int64_t Offset, uint8_t& Value) {
         const int64_t left = Remaining();
-        if (left < 0 || Offset < 0 || Offset >= left) return false;
+        if (left < 0 || Offset < 0 || Offset >= left)
+            return false;
         if (fBuf) {
             Value = fBuf[fPos + Offset];
             return true;
@@ -124,7 +133,7 @@ public:
         }
     }
 
-private:
+  private:
     const uint8_t* fBuf;
     int64_t fSize;
     TStream* fStream;
@@ -149,7 +158,8 @@ struct RawHeader {
 };
 
 bool BoolByte(uint8_t b, bool& Value) {
-    if (b > 1) return false;
+    if (b > 1)
+        return false;
     Value = b != 0;
     return true;
 }
@@ -159,19 +169,26 @@ bool ParseFixed(const uint8_t* p, RawHeader& h) {
     h.Width = GetInt32LE(p);
     h.Height = GetInt32LE(p + 4);
     const uint8_t fmt = p[8];
-    if (fmt >= TRSPixelFormatCount) return false;
+    if (fmt >= TRSPixelFormatCount)
+        return false;
     h.Format = static_cast<TRSPixelFormat>(fmt);
-    if (!BoolByte(p[9], h.Full)) return false;
+    if (!BoolByte(p[9], h.Full))
+        return false;
     h.PaletteUsed = GetInt32LE(p + 10);
     h.BlackValue = GetDoubleLE(p + 14);
     h.WhiteValue = GetDoubleLE(p + 22);
-    for (int i = 0; i < 4; ++i) h.ChannelOffset[i] = GetInt32LE(p + 30 + 4 * i);
-    if (!BoolByte(p[46], h.EnableChannelOffset)) return false;
+    for (int i = 0; i < 4; ++i)
+        h.ChannelOffset[i] = GetInt32LE(p + 30 + 4 * i);
+    if (!BoolByte(p[46], h.EnableChannelOffset))
+        return false;
     h.Contrast = GetInt32LE(p + 47);
     h.BitAlignment = GetInt32LE(p + 51);
-    if (h.Width < 0 || h.Height < 0) return false;
-    if (h.BitAlignment <= 0 || h.BitAlignment % 8 != 0) return false;
-    if (!h.Empty() && h.Format == TRSPixelFormat::rsNull) return false;
+    if (h.Width < 0 || h.Height < 0)
+        return false;
+    if (h.BitAlignment <= 0 || h.BitAlignment % 8 != 0)
+        return false;
+    if (!h.Empty() && h.Format == TRSPixelFormat::rsNull)
+        return false;
     return true;
 }
 
@@ -181,14 +198,16 @@ int64_t CalcRAWSize(TRSBitmap& Bitmap) {
     int64_t size = kPrefixLen + 3 * static_cast<int64_t>(Bitmap.PaletteLength()) + kFixedLen;
     const int64_t height = Bitmap.IsEmpty() ? 0 : Bitmap.Height();
     size += ImageRowLen(Bitmap) * height + 1;
-    if (Bitmap.HasAlphaChannel(false)) size += AlphaRowLen(Bitmap.IsEmpty() ? 0 : Bitmap.Width()) * height + 1;
+    if (Bitmap.HasAlphaChannel(false))
+        size += AlphaRowLen(Bitmap.IsEmpty() ? 0 : Bitmap.Width()) * height + 1;
     return size;
 }
 
 bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize, TStream* Stream,
                              bool StreamHasSize) {
     if (Buffer) {
-        if (BufferSize < CalcRAWSize(Bitmap)) return false;
+        if (BufferSize < CalcRAWSize(Bitmap))
+            return false;
     } else if (!Stream) {
         return false;
     }
@@ -199,7 +218,8 @@ bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize
     const int32_t height = empty ? 0 : Bitmap.Height();
     const int32_t palCount = Bitmap.PaletteLength();
 
-    std::vector<uint8_t> head(static_cast<size_t>(kPrefixLen + 3 * static_cast<int64_t>(palCount) + kFixedLen));
+    std::vector<uint8_t> head(
+        static_cast<size_t>(kPrefixLen + 3 * static_cast<int64_t>(palCount) + kFixedLen));
     uint8_t* p = head.data();
     std::memcpy(p, RSBitmapRawMagic, kMagicLen);
     PutInt32LE(p + 12, 0);
@@ -218,7 +238,8 @@ bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize
     PutInt32LE(p + 10, Bitmap.PaletteUsed());
     PutDoubleLE(p + 14, Bitmap.BlackValue());
     PutDoubleLE(p + 22, Bitmap.WhiteValue());
-    for (int i = 0; i < 4; ++i) PutInt32LE(p + 30 + 4 * i, Bitmap.ChannelOffset(i));
+    for (int i = 0; i < 4; ++i)
+        PutInt32LE(p + 30 + 4 * i, Bitmap.ChannelOffset(i));
     p[46] = Bitmap.EnableChannelOffset() ? 1 : 0;
     PutInt32LE(p + 47, Bitmap.Contrast());
     PutInt32LE(p + 51, Bitmap.BitAlignment());
@@ -226,28 +247,33 @@ bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize
 
     const int64_t rowLen = ImageRowLen(Bitmap);
     out.Reserve(rowLen * height, StreamHasSize);
-    for (int32_t y = 0; y < height; ++y) out.Put(Bitmap.GetScanLine(y), rowLen);
+    for (int32_t y = 0; y < height; ++y)
+        out.Put(Bitmap.GetScanLine(y), rowLen);
 
     const bool hasAlpha = Bitmap.HasAlphaChannel(false);
     out.PutByte(hasAlpha ? 1 : 0);
-    if (!hasAlpha) return true;
+    if (!hasAlpha)
+        return true;
 
     TRSBitmap* alpha = Bitmap.AlphaChannelOpt();
     const int64_t alphaLen = AlphaRowLen(width);
     out.Reserve(alphaLen * height, StreamHasSize);
-    const bool sameGeometry = alpha->BitCount() == 8 && alpha->Width() == width && alpha->Height() == height &&
-                              alpha->RowLen64() == alphaLen;
+    const bool sameGeometry = alpha->BitCount() == 8 && alpha->Width() == width &&
+                              alpha->Height() == height && alpha->RowLen64() == alphaLen;
     if (sameGeometry) {
-        for (int32_t y = 0; y < height; ++y) out.Put(alpha->GetScanLine(y), alphaLen);
+        for (int32_t y = 0; y < height; ++y)
+            out.Put(alpha->GetScanLine(y), alphaLen);
     } else if (height > 0) {
         // A channel that does not fit the image: its pixels where they overlap, opaque elsewhere.
         std::vector<uint8_t> row(static_cast<size_t>(alphaLen));
-        const int32_t copyW = alpha->BitCount() == 8 && !alpha->IsEmpty() ? std::min(width, alpha->Width()) : 0;
+        const int32_t copyW =
+            alpha->BitCount() == 8 && !alpha->IsEmpty() ? std::min(width, alpha->Width()) : 0;
         const int32_t copyH = copyW > 0 ? std::min(height, alpha->Height()) : 0;
         for (int32_t y = 0; y < height; ++y) {
             std::fill(row.begin(), row.begin() + width, uint8_t{255});
             std::fill(row.begin() + width, row.end(), uint8_t{0});
-            if (y < copyH) std::memcpy(row.data(), alpha->GetScanLine(y), static_cast<size_t>(copyW));
+            if (y < copyH)
+                std::memcpy(row.data(), alpha->GetScanLine(y), static_cast<size_t>(copyW));
             out.Put(row.data(), alphaLen);
         }
     }
@@ -256,23 +282,29 @@ bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize
 }
 
 bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t BufferSize, TStream* Stream) {
-    if (!Buffer && !Stream) return false;
-    if (Buffer && BufferSize < 0) return false;
+    if (!Buffer && !Stream)
+        return false;
+    if (Buffer && BufferSize < 0)
+        return false;
     Source in(static_cast<const uint8_t*>(Buffer), BufferSize, Buffer ? nullptr : Stream);
 
     uint8_t prefix[kPrefixLen];
-    if (!in.Get(prefix, kMagicLen) || std::memcmp(prefix, RSBitmapRawMagic, kMagicLen) != 0) return false;
-    if (!in.Get(prefix + kMagicLen, 8)) return false;
+    if (!in.Get(prefix, kMagicLen) || std::memcmp(prefix, RSBitmapRawMagic, kMagicLen) != 0)
+        return false;
+    if (!in.Get(prefix + kMagicLen, 8))
+        return false;
     if (GetInt32LE(prefix + 12) < 0) {
         Bitmap.SetModified(false);
         return false;
     }
     const int32_t palCount = GetInt32LE(prefix + 16);
-    if (palCount < 0 || palCount > kMaxPalette) return false;
+    if (palCount < 0 || palCount > kMaxPalette)
+        return false;
 
     RawHeader h;
     uint8_t palBytes[3 * kMaxPalette];
-    if (!in.Get(palBytes, 3 * static_cast<int64_t>(palCount))) return false;
+    if (!in.Get(palBytes, 3 * static_cast<int64_t>(palCount)))
+        return false;
     h.Palette.resize(static_cast<size_t>(palCount));
     for (int32_t i = 0; i < palCount; ++i) {
         h.Palette[static_cast<size_t>(i)].b = palBytes[3 * i];
@@ -280,24 +312,30 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
         h.Palette[static_cast<size_t>(i)].r = palBytes[3 * i + 2];
     }
     uint8_t fixed[kFixedLen];
-    if (!in.Get(fixed, kFixedLen) || !ParseFixed(fixed, h)) return false;
+    if (!in.Get(fixed, kFixedLen) || !ParseFixed(fixed, h))
+        return false;
 
     const bool empty = h.Empty();
     const int64_t height = empty ? 0 : h.Height;
-    const int64_t rowLen = empty ? 0 : CalcRowLength(h.Width, PixelFormatToBitsPerPixel(h.Format), h.BitAlignment);
+    const int64_t rowLen =
+        empty ? 0 : CalcRowLength(h.Width, PixelFormatToBitsPerPixel(h.Format), h.BitAlignment);
     const int64_t alphaLen = empty ? 0 : AlphaRowLen(h.Width);
     int64_t rowBytes = 0;
     int64_t alphaBytes = 0;
-    if (!CheckedMulSize(rowLen, height, rowBytes) || !CheckedMulSize(alphaLen, height, alphaBytes)) return false;
+    if (!CheckedMulSize(rowLen, height, rowBytes) || !CheckedMulSize(alphaLen, height, alphaBytes))
+        return false;
 
     // Everything the record declares must be there before the bitmap is touched.
     if (in.Remaining() >= 0) {
         uint8_t flag = 0;
-        if (rowBytes > in.Remaining() - 1 || !in.PeekByte(rowBytes, flag) || flag > 1) return false;
+        if (rowBytes > in.Remaining() - 1 || !in.PeekByte(rowBytes, flag) || flag > 1)
+            return false;
         if (flag == 1) {
-            if (alphaBytes > in.Remaining() - rowBytes - 2) return false;
+            if (alphaBytes > in.Remaining() - rowBytes - 2)
+                return false;
             uint8_t alphaFull = 0;
-            if (!in.PeekByte(rowBytes + 1 + alphaBytes, alphaFull) || alphaFull > 1) return false;
+            if (!in.PeekByte(rowBytes + 1 + alphaBytes, alphaFull) || alphaFull > 1)
+                return false;
         }
     }
 
@@ -312,7 +350,8 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
     Bitmap.SetPaletteUsed(h.PaletteUsed);
     Bitmap.SetBlackValue(h.BlackValue);
     Bitmap.SetWhiteValue(h.WhiteValue);
-    for (int i = 0; i < 4; ++i) Bitmap.SetChannelOffset(i, h.ChannelOffset[i]);
+    for (int i = 0; i < 4; ++i)
+        Bitmap.SetChannelOffset(i, h.ChannelOffset[i]);
     Bitmap.SetEnableChannelOffset(h.EnableChannelOffset);
     Bitmap.SetContrast(h.Contrast);
     if (TRGB* pal = Bitmap.PaletteBuffer()) {
@@ -325,19 +364,25 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
         return false;
     };
     for (int32_t y = 0; y < height; ++y)
-        if (!in.Get(Bitmap.GetScanLine(y), rowLen)) return fail();
+        if (!in.Get(Bitmap.GetScanLine(y), rowLen))
+            return fail();
 
     uint8_t flag = 0;
-    if (!in.Get(&flag, 1) || flag > 1) return fail();
+    if (!in.Get(&flag, 1) || flag > 1)
+        return fail();
     if (flag == 1) {
         TRSBitmap* alpha = empty ? nullptr : Bitmap.AlphaChannel();
-        if (alpha && (alpha->RowLen64() != alphaLen || alpha->Height() != h.Height)) return fail();
+        if (alpha && (alpha->RowLen64() != alphaLen || alpha->Height() != h.Height))
+            return fail();
         for (int32_t y = 0; y < height; ++y)
-            if (!in.Get(alpha->GetScanLine(y), alphaLen)) return fail();
+            if (!in.Get(alpha->GetScanLine(y), alphaLen))
+                return fail();
         uint8_t alphaFull = 0;
         bool full = false;
-        if (!in.Get(&alphaFull, 1) || !BoolByte(alphaFull, full)) return fail();
-        if (alpha) alpha->SetFull(full);
+        if (!in.Get(&alphaFull, 1) || !BoolByte(alphaFull, full))
+            return fail();
+        if (alpha)
+            alpha->SetFull(full);
     }
     Bitmap.SetModified(false);
     return true;

@@ -22,10 +22,12 @@ using Bytes = std::vector<uint8_t>;
 
 // Independent little-endian writers for the expected records.
 void Add32(Bytes& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 void Add64(Bytes& v, uint64_t x) {
-    for (int i = 0; i < 8; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 void AddText(Bytes& v, const char* s) {
     v.insert(v.end(), s, s + std::strlen(s));
@@ -47,12 +49,14 @@ void MakeFixture(TRSBitmap& b) {
     uint8_t v = 1;
     for (int y = 0; y < 2; ++y) {
         auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
-        for (int i = 0; i < 9; ++i) row[i] = v++;
+        for (int i = 0; i < 9; ++i)
+            row[i] = v++;
     }
-    b.SetBlackValue(1.5);   // 0x3FF8000000000000
-    b.SetWhiteValue(-2.0);  // 0xC000000000000000
+    b.SetBlackValue(1.5);  // 0x3FF8000000000000
+    b.SetWhiteValue(-2.0); // 0xC000000000000000
     const int32_t offsets[4] = {1, -2, 3, -4};
-    for (int i = 0; i < 4; ++i) b.SetChannelOffset(i, offsets[i]);
+    for (int i = 0; i < 4; ++i)
+        b.SetChannelOffset(i, offsets[i]);
     b.SetEnableChannelOffset(true);
     b.SetContrast(-7);
 }
@@ -76,11 +80,13 @@ Bytes FixtureHeadAndRows() {
     Add32(e, static_cast<uint32_t>(-4));
     e.push_back(1); // EnableChannelOffset
     Add32(e, static_cast<uint32_t>(-7));
-    Add32(e, 32);   // bit alignment
+    Add32(e, 32); // bit alignment
     uint8_t v = 1;
     for (int y = 0; y < 2; ++y) {
-        for (int i = 0; i < 9; ++i) e.push_back(v++);
-        for (int i = 0; i < 3; ++i) e.push_back(0); // row padding
+        for (int i = 0; i < 9; ++i)
+            e.push_back(v++);
+        for (int i = 0; i < 3; ++i)
+            e.push_back(0); // row padding
     }
     return e;
 }
@@ -95,7 +101,8 @@ void ExpectSameImage(TRSBitmap& a, TRSBitmap& b) {
     EXPECT_EQ(a.PaletteUsed(), b.PaletteUsed());
     EXPECT_EQ(a.BlackValue(), b.BlackValue());
     EXPECT_EQ(a.WhiteValue(), b.WhiteValue());
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(a.ChannelOffset(i), b.ChannelOffset(i));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(a.ChannelOffset(i), b.ChannelOffset(i));
     EXPECT_EQ(a.EnableChannelOffset(), b.EnableChannelOffset());
     EXPECT_EQ(a.Contrast(), b.Contrast());
     ASSERT_EQ(a.PaletteLength(), b.PaletteLength());
@@ -162,13 +169,14 @@ TEST(RawStreamLayout, Fixture3x2WithAlphaIs109Bytes) {
     ASSERT_EQ(expected.size(), 109u);
     const Bytes got = SaveToBuffer(b);
     ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "byte " << i;
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << "byte " << i;
 }
 
 TEST(RawStreamLayout, PalettedWrites256EntriesInBgrOrder) {
     TRSBitmap b;
     ASSERT_TRUE(b.Allocate(3, 2, TRSPixelFormat::rs8p));
-    b.SetPalette(0, TRGB{1, 2, 3});   // b, g, r
+    b.SetPalette(0, TRGB{1, 2, 3}); // b, g, r
     b.SetPalette(255, TRGB{7, 8, 9});
     b.SetPaletteUsed(17);
     EXPECT_EQ(CalcRAWSize(b), 76 + 768 + 2 * 4);
@@ -178,12 +186,42 @@ TEST(RawStreamLayout, PalettedWrites256EntriesInBgrOrder) {
     EXPECT_EQ(rec[17], 1); // P = 256
     EXPECT_EQ(Bytes(rec.begin() + 20, rec.begin() + 23), (Bytes{1, 2, 3}));
     EXPECT_EQ(Bytes(rec.begin() + 20 + 765, rec.begin() + 20 + 768), (Bytes{7, 8, 9}));
-    EXPECT_EQ(rec[20 + 768 + 8], 2);  // format rs8p
+    EXPECT_EQ(rec[20 + 768 + 8], 2);   // format rs8p
     EXPECT_EQ(rec[20 + 768 + 10], 17); // PaletteUsed
 
     TRSBitmap back;
     ASSERT_TRUE(LoadFromBuffer(back, rec));
     ExpectSameImage(b, back);
+}
+
+TEST(RawStreamLayout, ShortPalettesOfPalettedRecords) {
+    // A palette count below 256 fills the first entries of the 256 an rs8p image has; 0
+    // keeps the black entries of the allocation.
+    TRSBitmap src;
+    ASSERT_TRUE(src.Allocate(2, 1, TRSPixelFormat::rs8p));
+    for (int i = 0; i < 256; ++i)
+        src.SetPalette(i, TRGB{5, 6, 7});
+    const Bytes full = SaveToBuffer(src);
+    for (int32_t count : {0, 1, 16}) {
+        Bytes rec(full.begin(), full.begin() + 16);
+        Add32(rec, static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+            rec.push_back(uint8_t(i));
+            rec.push_back(uint8_t(i + 1));
+            rec.push_back(uint8_t(i + 2));
+        }
+        rec.insert(rec.end(), full.begin() + 20 + 768, full.end());
+        TRSBitmap dst;
+        ASSERT_TRUE(LoadFromBuffer(dst, rec)) << count;
+        ASSERT_EQ(dst.PaletteLength(), 256);
+        for (int i = 0; i < 256; ++i) {
+            const TRGB c = dst.GetPalette(i);
+            const TRGB want = i < count ? TRGB{uint8_t(i), uint8_t(i + 1), uint8_t(i + 2)} : TRGB{0, 0, 0};
+            EXPECT_EQ(c.b, want.b) << count << " entry " << i;
+            EXPECT_EQ(c.g, want.g);
+            EXPECT_EQ(c.r, want.r);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -211,10 +249,12 @@ TEST_P(RawStreamRoundTrip, TopLeftSourceReadsIntoBottomLeftTarget) {
     src.SetContrast(12);
     src.SetBlackValue(0.25);
     if (c.pf == TRSPixelFormat::rs8p)
-        for (int i = 0; i < 256; ++i) src.SetPalette(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
+        for (int i = 0; i < 256; ++i)
+            src.SetPalette(i, TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
     if (c.alpha)
         for (int y = 0; y < 5; ++y)
-            for (int x = 0; x < 7; ++x) src.SetAlpha(x, y, static_cast<uint8_t>(rng()));
+            for (int x = 0; x < 7; ++x)
+                src.SetAlpha(x, y, static_cast<uint8_t>(rng()));
 
     TRSBitmap dst;
     dst.SetOrigin(TRSBitmapOrigin::rsboBOTTOMLEFT);
@@ -239,7 +279,8 @@ std::vector<RoundTripCase> RoundTripCases() {
     std::vector<RoundTripCase> v;
     for (TRSPixelFormat pf : kAllFormats)
         for (int32_t align : {8, 32})
-            for (bool alpha : {false, true}) v.push_back({pf, false, align, alpha, align == 8});
+            for (bool alpha : {false, true})
+                v.push_back({pf, false, align, alpha, align == 8});
     // file storage and wide alignment
     v.push_back({TRSPixelFormat::rs24RGB, true, 32, true, true});
     v.push_back({TRSPixelFormat::rs1g, true, 64, false, false});
@@ -347,11 +388,12 @@ struct Target {
 
 // A stream that cannot tell its size or position, as a pipe.
 class PipeStream : public TStream {
-public:
+  public:
     explicit PipeStream(Bytes d) : fData(std::move(d)) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fData.size()) - fPos);
-        if (n <= 0) return 0;
+        if (n <= 0)
+            return 0;
         std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
         fPos += n;
         return n;
@@ -359,7 +401,7 @@ public:
     int64_t Write(const void*, int64_t) override { return 0; }
     int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
 
-private:
+  private:
     Bytes fData;
     int64_t fPos = 0;
 };

@@ -31,7 +31,8 @@ namespace {
 
 std::vector<uint8_t> Save(TRSBitmap& b) {
     std::vector<uint8_t> out(static_cast<size_t>(CalcRAWSize(b)));
-    if (!SaveRAWToBufferOrStream(b, out.data(), static_cast<int64_t>(out.size()), nullptr, false)) Fail();
+    if (!SaveRAWToBufferOrStream(b, out.data(), static_cast<int64_t>(out.size()), nullptr, false))
+        Fail();
     return out;
 }
 
@@ -42,12 +43,15 @@ std::vector<uint8_t> Seed(const uint8_t* data, size_t size) {
     const int32_t w = 1 + (size > 1 ? data[1] % 9 : 2);
     const int32_t h = 1 + (size > 2 ? data[2] % 5 : 1);
     b.SetBitAlignment(size > 3 && (data[3] & 1) ? 8 : 32);
-    if (!b.Allocate(w, h, pf)) Fail();
+    if (!b.Allocate(w, h, pf))
+        Fail();
     for (int32_t y = 0; y < h; ++y) {
         auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
-        for (int64_t i = 0; i < b.RowLen64(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13 + size);
+        for (int64_t i = 0; i < b.RowLen64(); ++i)
+            row[i] = static_cast<uint8_t>(i * 7 + y * 13 + size);
     }
-    if (size > 4 && (data[4] & 1)) b.SetAlpha(0, 0, 3);
+    if (size > 4 && (data[4] & 1))
+        b.SetAlpha(0, 0, 3);
     return Save(b);
 }
 
@@ -70,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.SetPosition(0);
     TRSBitmap fromStream;
     const bool okStream = LoadRAWFromBufferOrStream(fromStream, nullptr, 0, &s);
-    if (okBuffer != okStream) Fail();
-    if (!okBuffer) return 0;
+    if (okBuffer != okStream)
+        Fail();
+    if (!okBuffer)
+        return 0;
 
     // Written again, the record from the width onwards is the input's: every field, row and
     // padding byte is kept. (The version is written as 0, and a palette shorter than the
@@ -82,13 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t inTail = 20 + 3 * static_cast<size_t>(GetInt32LE(input.data() + 16));
         const size_t outTail = 20 + 3 * static_cast<size_t>(fromBuffer.PaletteLength());
         const size_t n = again.size() - outTail;
-        if (inTail + n > input.size()) Fail();
-        if (static_cast<int64_t>(inTail + n) != s.Position()) Fail();
-        if (std::memcmp(again.data() + outTail, input.data() + inTail, n) != 0) Fail();
+        if (inTail + n > input.size())
+            Fail();
+        if (static_cast<int64_t>(inTail + n) != s.Position())
+            Fail();
+        if (std::memcmp(again.data() + outTail, input.data() + inTail, n) != 0)
+            Fail();
     }
 
     TRSBitmap back;
-    if (!LoadRAWFromBufferOrStream(back, again.data(), static_cast<int64_t>(again.size()), nullptr)) Fail();
-    if (Save(back) != again) Fail();
+    if (!LoadRAWFromBufferOrStream(back, again.data(), static_cast<int64_t>(again.size()), nullptr))
+        Fail();
+    if (Save(back) != again)
+        Fail();
     return 0;
 }
