@@ -736,6 +736,54 @@ void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyD
     }
 }
 
+void TRSMask::DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                        int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color) {
+    if (Dest == nullptr || Dest->PixelFormat() != TRSPixelFormat::rs24RGB) return;
+    if (dxDst < 1 || dyDst < 1 || IsEmpty() || dxMask < 1 || dyMask < 1) return;
+    // Clip a destination that starts above or left of Dest; the scale stays the same.
+    auto clip = [](int32_t& dst, int32_t& dd, int32_t& msk, int32_t& dm) {
+        if (dst >= 0) return;
+        const int64_t c = -static_cast<int64_t>(dst);
+        const int64_t m = Round(static_cast<double>(c) * dm / dd);
+        dd = static_cast<int32_t>(std::max<int64_t>(dd - c, 0));
+        msk = static_cast<int32_t>(msk + m);
+        dm = static_cast<int32_t>(dm - m);
+        dst = 0;
+    };
+    clip(yDst, dyDst, yMask, dyMask);
+    clip(xDst, dxDst, xMask, dxMask);
+    if (dxDst < 1 || dyDst < 1 || dxMask < 1 || dyMask < 1) return;
+    ResampleMaskRegion(dxDst, dyDst, xMask, yMask, dxMask, dyMask);
+    const int64_t xscale = Trunc(static_cast<double>(dxMask) / dxDst * 16384);
+    const int64_t yscale = Trunc(static_cast<double>(dyMask) / dyDst * 16384);
+    if (xscale < 1 || yscale < 1) return;
+    const int64_t imin = std::max<int64_t>(-static_cast<int64_t>(yMask) * 16384 / yscale, 0);
+    const int64_t imax = std::min<int64_t>({(static_cast<int64_t>(fHeight) - yMask) * 16384 / yscale + 1,
+                                            dyDst - 1, Dest->Height() - 1});
+    const int64_t jmin = std::max<int64_t>(-static_cast<int64_t>(xMask) * 16384 / xscale, 0);
+    const int64_t jmax = std::min<int64_t>({(static_cast<int64_t>(fWidth) - xMask) * 16384 / xscale + 1,
+                                            dxDst - 1, Dest->Width() - 1});
+    const TRGB col = ColorToTRGB(Color);
+    const double a = AlphaBlend / 255.0;
+    auto blend = [&](uint8_t ch, uint8_t c) { return static_cast<uint8_t>(Trunc(ch * (1.0 - a) + c * a)); };
+    for (int64_t i = imin; i <= imax; ++i) {
+        const int64_t y = yDst + i;
+        if (y >= Dest->Height()) break;
+        auto* row = static_cast<TRGB*>(Dest->GetScanLine(static_cast<int32_t>(y)));
+        for (int64_t j = jmin; j <= jmax; ++j) {
+            const int64_t x = xDst + j;
+            if (x >= Dest->Width()) break;
+            if (WorkPixel(static_cast<int32_t>(j), static_cast<int32_t>(i)) != 0) continue;
+            TRGB& p = row[x];
+            if (AlphaBlend == -1) {
+                if (((i + j) & 1) == 0) p = TRGB{97, 97, 97};
+            } else {
+                p = TRGB{blend(p.b, col.b), blend(p.g, col.g), blend(p.r, col.r)};
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Copies
 

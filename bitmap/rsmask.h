@@ -133,6 +133,14 @@ class TRSMask : public TObject, public IRSMask {
                      int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1, TColor Color2,
                      TRect* actualRect, const TOutlinePixelProc& Paint);
 
+    // Shades what is not selected of the mask rectangle shown at the destination rectangle
+    // of Dest, an rs24RGB bitmap (other formats: nothing). AlphaBlend -1 greys every
+    // second unselected pixel (97, 97, 97) in a chequer; otherwise each channel becomes
+    // Trunc (channel (1 - a) + Color channel a) with a = AlphaBlend / 255. A destination
+    // rectangle starting left of or above Dest is clipped, keeping the scale.
+    void DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                   int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color);
+
     // --- copying selected pixels -----------------------------------------------------
     // Copies the pixels of the box from Source to Dest: mask pixel (x, y) maps to source
     // (x - sx, y - sy) and destination (x - dx, y - dy), with (sx, sy) = (X1, Y1) when

@@ -765,3 +765,103 @@ TEST(MaskCopy, UnsupportedPairsCopyNothingAndAlphaFollowsMask) {
     EXPECT_EQ(static_cast<uint8_t*>(ba->GetScanLine(2))[2], 0);
     EXPECT_FALSE(ba->Full());
 }
+
+TEST(MaskCopy, SameFormatPairsUnderOneBitMask) {
+    struct Case {
+        TRSPixelFormat src, dst;
+        bool copies;
+    } cases[] = {{rs32RGB, rs32RGB, true}, {rs24RGB, rs24RGB, true}, {rs8g, rs8g, true}, {rs8p, rs8p, true},
+                 {rs16g, rs16g, true},     {rs48RGB, rs48RGB, true}, {rsCMYK, rsCMYK, true}, {rs32f, rs32f, true},
+                 {rs24RGB, rs32RGB, true}, {rs8g, rs24RGB, false},  {rs32RGB, rs24RGB, false}};
+    for (const Case& c : cases) {
+        TRSBitmap src, dst;
+        src.Allocate(9, 3, c.src);
+        dst.Allocate(9, 3, c.dst);
+        const int32_t sb = src.BitCount() / 8, db = dst.BitCount() / 8;
+        for (int32_t y = 0; y < 3; ++y) {
+            auto* s = static_cast<uint8_t*>(src.GetScanLine(y));
+            for (int32_t k = 0; k < 9 * sb; ++k) s[k] = uint8_t(0x40 + k);
+            std::memset(dst.GetScanLine(y), 0x01, size_t(9 * db));
+        }
+        TRSMask m;
+        m.AllocateBits(9, 3, 1, true);
+        m.SetPixel(2, 1, 1);
+        m.SetPixel(7, 1, 1);
+        m.CopyRSBitmap(&dst, &src, false, false, false);
+        const auto* s = static_cast<uint8_t*>(src.GetScanLine(1));
+        const auto* d = static_cast<uint8_t*>(dst.GetScanLine(1));
+        const int32_t n = std::min(sb, db);
+        for (int32_t x = 0; x < 9; ++x)
+            for (int32_t k = 0; k < db; ++k) {
+                const bool copied = c.copies && (x == 2 || x == 7) && k < n;
+                EXPECT_EQ(d[x * db + k], copied ? s[x * sb + k] : 0x01)
+                    << int(c.src) << "->" << int(c.dst) << " x " << x << " byte " << k;
+            }
+        EXPECT_EQ(static_cast<uint8_t*>(dst.GetScanLine(0))[2 * db], 0x01);
+    }
+    // 1-bit images copy the bit value, set or clear.
+    TRSBitmap s1, d1;
+    s1.Allocate(16, 1, rs1g);
+    d1.Allocate(16, 1, rs1g);
+    static_cast<uint8_t*>(s1.GetScanLine(0))[0] = 0xA0;  // bits 0 and 2 set
+    static_cast<uint8_t*>(d1.GetScanLine(0))[0] = 0x7F;
+    TRSMask m;
+    m.AllocateBits(16, 1, 8, true);
+    m.SetRectangle(0, 0, 3, 0, 10);
+    m.CopyRSBitmap(&d1, &s1, false, false, false);
+    EXPECT_EQ(static_cast<uint8_t*>(d1.GetScanLine(0))[0], 0xAF);
+}
+
+TEST(MaskDisplay, DrawOuterShadesUnselectedPixels) {
+    TRSMask m;
+    m.AllocateBits(12, 10, 1, true);
+    m.SetRectangle(3, 2, 8, 6, 1);
+    auto fresh = [] {
+        auto b = std::make_unique<TRSBitmap>();
+        b->Allocate(12, 10, rs24RGB);
+        for (int32_t y = 0; y < 10; ++y) std::memset(b->GetScanLine(y), 200, 36);
+        return b;
+    };
+    auto px = [](TRSBitmap& b, int32_t x, int32_t y) { return static_cast<TRGB*>(b.GetScanLine(y))[x]; };
+    {   // A chequer of grey dots outside the selection.
+        auto b = fresh();
+        m.DrawOuter(b.get(), 0, 0, 12, 10, 0, 0, 12, 10, -1, clRed);
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 12; ++x) {
+                const bool sel = m.GetPixel(x, y) != 0;
+                const TRGB want = !sel && (x + y) % 2 == 0 ? TRGB{97, 97, 97} : TRGB{200, 200, 200};
+                EXPECT_EQ(px(*b, x, y), want) << x << "," << y;
+            }
+    }
+    {   // AlphaBlend 255 gives the colour exactly; 64 blends with truncation.
+        auto b = fresh();
+        m.DrawOuter(b.get(), 0, 0, 12, 10, 0, 0, 12, 10, 255, TColor(0x00102030));
+        EXPECT_EQ(px(*b, 0, 0), (TRGB{0x10, 0x20, 0x30}));
+        EXPECT_EQ(px(*b, 4, 4), (TRGB{200, 200, 200}));
+        auto c = fresh();
+        m.DrawOuter(c.get(), 0, 0, 12, 10, 0, 0, 12, 10, 64, clBlack);
+        const double a = 64 / 255.0;
+        const auto v = uint8_t(200 * (1 - a));
+        EXPECT_EQ(px(*c, 11, 9), (TRGB{v, v, v}));
+    }
+    {   // A destination starting left of and above Dest is clipped at the same scale.
+        auto b = fresh();
+        m.DrawOuter(b.get(), -2, -1, 12, 10, 0, 0, 12, 10, 255, clBlack);
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 12; ++x) {
+                const bool shaded = x + 2 < 12 && y + 1 < 10 && m.GetPixel(x + 2, y + 1) == 0;
+                EXPECT_EQ(px(*b, x, y).r, shaded ? 0 : 200) << x << "," << y;
+            }
+    }
+    {   // Nothing for an empty box or another pixel format.
+        auto b = fresh();
+        TRSMask e;
+        e.AllocateBits(12, 10, 1, true);
+        e.DrawOuter(b.get(), 0, 0, 12, 10, 0, 0, 12, 10, 255, clBlack);
+        EXPECT_EQ(px(*b, 0, 0).r, 200);
+        TRSBitmap g;
+        g.Allocate(12, 10, rs8g);
+        m.DrawOuter(&g, 0, 0, 12, 10, 0, 0, 12, 10, 255, clWhite);
+        EXPECT_EQ(static_cast<uint8_t*>(g.GetScanLine(0))[0], 0);
+    }
+}
