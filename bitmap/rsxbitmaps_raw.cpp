@@ -374,8 +374,10 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
         TRSBitmap* alpha = empty ? nullptr : Bitmap.AlphaChannel();
         if (alpha && (alpha->RowLen64() != alphaLen || alpha->Height() != h.Height))
             return fail();
+        // An alpha bitmap has no alpha channel of its own: the rows are passed over.
+        std::vector<uint8_t> skip(alpha ? 0 : static_cast<size_t>(alphaLen));
         for (int32_t y = 0; y < height; ++y)
-            if (!in.Get(alpha->GetScanLine(y), alphaLen))
+            if (!in.Get(alpha ? alpha->GetScanLine(y) : skip.data(), alphaLen))
                 return fail();
         uint8_t alphaFull = 0;
         bool full = false;

@@ -308,6 +308,18 @@ TEST(RawStream, RecordWithoutAlphaRemovesTheAlphaChannel) {
     EXPECT_FALSE(dst.HasAlphaChannel(false));
 }
 
+TEST(RawStream, AlphaBitmapReadsTheImageAndPassesOverTheAlphaRows) {
+    TRSBitmap src;
+    MakeFixture(src);
+    src.SetAlpha(0, 0, 1);
+    const Bytes rec = SaveToBuffer(src);
+    auto dst = TRSBitmap::CreateAsAlphaChannel(1, 1, TRSLocation::rsMemory);
+    ASSERT_TRUE(LoadFromBuffer(*dst, rec));
+    EXPECT_EQ(dst->Width(), 3);
+    EXPECT_EQ(dst->AlphaChannelOpt(), nullptr);
+    EXPECT_EQ(0, std::memcmp(dst->GetScanLine(1), src.GetScanLine(1), 12));
+}
+
 TEST(RawStream, EmptyBitmapRoundTrips) {
     TRSBitmap src;
     const Bytes rec = SaveToBuffer(src);
