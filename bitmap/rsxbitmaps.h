@@ -451,6 +451,24 @@ public:
     // 1; nothing when M = m, when a value is infinite or when the range already is exactly
     // 0 .. 1. NaN values are ignored and stay. Fires Changed for every format.
     void Normalize();
+    // Composites Bitmap onto this bitmap with both alpha channels. DstWidth and DstHeight
+    // -1 mean Bitmap's size. A negative DstX (DstY) is raised to 0 and skips as many source
+    // columns (rows); destination columns run from DstX up to the lesser of Width and the
+    // given DstX + DstWidth (rows likewise), source pixel (SrcX + skipped + x - DstX, ...);
+    // pixels whose source lies outside Bitmap are left alone. The destination alpha is this
+    // bitmap's alpha channel (created fully opaque when missing); an rs24RGB source takes its
+    // alpha from its alpha channel (opaque without one), an rs32RGB source from the fourth
+    // byte; another source format changes nothing. Per pixel, with ad = alpha / 255,
+    // as = min (source alpha, Transparency) / 255 * Opacity (limited to 0 .. 1), f = as,
+    // g = (1 - as) * ad, h = f + g and B the source blended onto the destination by
+    // Operation (BlendPixel): each channel becomes ClampByte (Round ((B * f + dst * g) / h))
+    // (B itself when h = 0) and the alpha Round (h * 255). An rs24RGB destination is written
+    // in place, others through GetPixels and SetPixels. Resample with a size other than
+    // Bitmap's needs the resampling unit and raises ERSException while it is not available
+    // (ResampleFilter is for that path). Fires Changed.
+    void MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, int32_t DstWidth, int32_t DstHeight,
+                        int32_t Transparency, TResampleFilter ResampleFilter, TRSRenderOperation Operation,
+                        bool Resample, int32_t SrcX, int32_t SrcY, double Opacity);
     // ---- end value analysis and tone operations ----
 
 private:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "rsblend.h"
 #include "rsmath.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -336,6 +337,103 @@ void TRSBitmap::Normalize() {
             SyncFull();
         }
     }
+    Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Compositing
+
+void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, int32_t DstWidth,
+                               int32_t DstHeight, int32_t Transparency, TResampleFilter ResampleFilter,
+                               TRSRenderOperation Operation, bool Resample, int32_t SrcX, int32_t SrcY,
+                               double Opacity) {
+    (void)ResampleFilter; // only the resampling path uses it
+    if (!Bitmap)
+        return;
+    if (DstWidth == -1)
+        DstWidth = Bitmap->Width();
+    if (DstHeight == -1)
+        DstHeight = Bitmap->Height();
+    if (Resample && (DstWidth != Bitmap->Width() || DstHeight != Bitmap->Height()))
+        throw ERSException("Resampling of the merged bitmap is not available");
+
+    // Merging a bitmap onto itself reads from a copy.
+    std::unique_ptr<TRSBitmap> selfCopy;
+    if (Bitmap == this) {
+        selfCopy = std::make_unique<TRSBitmap>(this);
+        Bitmap = selfCopy.get();
+    }
+    TRSBitmap& src = *Bitmap;
+    const TRSPixelFormat spf = src.PixelFormat();
+    if (IsEmpty() || src.IsEmpty() || fIsAlpha || (spf != rs24RGB && spf != rs32RGB)) {
+        Changed();
+        return;
+    }
+
+    // Clipping: the far edges come from the position as given.
+    const int64_t xEnd = std::min<int64_t>(fWidth, int64_t(DstX) + DstWidth);
+    const int64_t yEnd = std::min<int64_t>(fHeight, int64_t(DstY) + DstHeight);
+    int64_t skipX = 0, skipY = 0;
+    if (DstX < 0) {
+        skipX = -int64_t(DstX);
+        DstX = 0;
+    }
+    if (DstY < 0) {
+        skipY = -int64_t(DstY);
+        DstY = 0;
+    }
+    // Source column of destination column x is x + dx (rows: y + dy); keep it inside src.
+    const int64_t dx = int64_t(SrcX) + skipX - DstX, dy = int64_t(SrcY) + skipY - DstY;
+    const int64_t x0 = std::max<int64_t>(DstX, -dx), x1 = std::min<int64_t>(xEnd, src.Width() - dx);
+    const int64_t y0 = std::max<int64_t>(DstY, -dy), y1 = std::min<int64_t>(yEnd, src.Height() - dy);
+
+    TRSBitmap* dstAlpha = AlphaChannel();
+    TRSBitmap* srcAlpha = spf == rs24RGB ? src.AlphaChannelOpt() : nullptr;
+    const double limit = std::clamp(Transparency, 0, 255);
+    const double opacity = std::clamp(Opacity, 0.0, 1.0);
+    const bool inPlace = fPixelFormat == rs24RGB;
+    pixdetail::AccessScope access(*this, true, true);
+
+    for (int64_t y = y0; y < y1; ++y) {
+        const int32_t sy = int32_t(y + dy), row = int32_t(y);
+        const auto* srow = static_cast<const uint8_t*>(src.GetScanLine(sy));
+        const auto* sa = srcAlpha ? static_cast<const uint8_t*>(srcAlpha->GetScanLine(sy)) : nullptr;
+        auto* da = static_cast<uint8_t*>(dstAlpha->GetScanLine(row));
+        auto* drow = inPlace ? static_cast<TRGB*>(GetScanLine(row)) : nullptr;
+        if (!srow || !da || (inPlace && !drow))
+            continue;
+        for (int64_t x = x0; x < x1; ++x) {
+            const int64_t sx = x + dx;
+            TRGB s;
+            uint8_t salpha;
+            if (spf == rs24RGB) {
+                std::memcpy(&s, srow + sx * 3, 3);
+                salpha = sa ? sa[sx] : 255;
+            } else {
+                const uint8_t* q = srow + sx * 4;
+                s = TRGB{q[0], q[1], q[2]};
+                salpha = q[3];
+            }
+            const TRGB d = inPlace ? drow[x] : GetPixels(int32_t(x), row);
+            const double ad = da[x] / 255.0;
+            const double as = std::min<double>(salpha, limit) / 255.0 * opacity;
+            const double f = as, g = (1.0 - as) * ad, h = f + g;
+            TRGB blended = d;
+            BlendPixel(s, blended, Operation, row);
+            TRGB out = blended;
+            if (h != 0) {
+                const auto mix = [&](uint8_t b, uint8_t v) { return ClampByte(Round((b * f + v * g) / h)); };
+                out = TRGB{mix(blended.b, d.b), mix(blended.g, d.g), mix(blended.r, d.r)};
+            }
+            if (inPlace)
+                drow[x] = out;
+            else
+                SetPixels(int32_t(x), row, out);
+            da[x] = ClampByte(Round(h * 255.0));
+        }
+    }
+    dstAlpha->SyncFull();
+    SyncFull();
     Changed();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "rsblend.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
 
@@ -563,6 +564,148 @@ TEST(Normalize, LeavesPixelsAloneWhenNothingToDo) {
     g.Normalize();
     EXPECT_EQ(g.GetPixels_rs8(0, 0), 9);
     EXPECT_EQ(changes.count, 1);
+}
+
+// ---------------------------------------------------------------------------
+// MergeWithAlpha
+
+constexpr auto kNormal = TRSRenderOperation::rslNormal;
+constexpr auto kNoFilter = TResampleFilter::rfNone;
+
+// An opaque rs24RGB image whose pixel (x, y) is (r x, g y, b 7).
+void MakeCoded(TRSBitmap& b, int32_t w, int32_t h, bool file = false) {
+    MakeBitmap(b, w, h, rs24RGB, file);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            b.SetPixels_rs24RGB(x, y, TRGB{7, uint8_t(y), uint8_t(x)});
+}
+
+TEST(MergeWithAlpha, NegativePositionSkipsSourceColumns) {
+    for (bool file : {false, true}) {
+        TRSBitmap dst;
+        MakeBitmap(dst, 100, 100, rs24RGB, file);
+        dst.Fill(TRGBA{1, 2, 3, 255});
+        TRSBitmap src;
+        MakeCoded(src, 40, 20, file);
+        ChangeCounter changes(dst);
+        dst.MergeWithAlpha(&src, -10, 5, -1, -1, 255, kNoFilter, kNormal, true, 0, 0, 1.0);
+        EXPECT_EQ(changes.count, 1);
+        for (int32_t y : {4, 5, 24, 25})
+            for (int32_t x : {0, 1, 29, 30, 99}) {
+                const bool written = x <= 29 && y >= 5 && y <= 24;
+                const TRGB want = written ? TRGB{7, uint8_t(y - 5), uint8_t(x + 10)} : TRGB{1, 2, 3};
+                EXPECT_EQ(dst.GetPixels_rs24RGB(x, y), want) << "x " << x << " y " << y << " file " << file;
+                EXPECT_EQ(dst.GetAlpha(x, y), 255);
+            }
+    }
+}
+
+TEST(MergeWithAlpha, OpacityZeroKeepsTheDestination) {
+    TRSBitmap dst(10, 10, TColor(0x00112233), 255);
+    TRSBitmap src;
+    MakeCoded(src, 10, 10);
+    dst.MergeWithAlpha(&src, 0, 0, -1, -1, 255, kNoFilter, kNormal, true, 0, 0, 0.0);
+    EXPECT_EQ(dst.GetPixels_rs24RGB(4, 4), (TRGB{0x11, 0x22, 0x33}));
+    EXPECT_EQ(dst.GetAlpha(4, 4), 255);
+}
+
+TEST(MergeWithAlpha, PixelFormula) {
+    struct Case {
+        const char* what;
+        uint8_t dstAlpha, srcAlpha;
+        int32_t transparency;
+        double opacity;
+        TRGB want;
+        uint8_t wantAlpha;
+    };
+    // Destination (100, 100, 100), source r 200, g 50, b 0.
+    const Case cases[] = {
+        // ad = 128/255, as = 128/255 * 0.5: f = 0.25098, g = 0.37598, h = 0.62696.
+        {"both half transparent", 128, 255, 128, 0.5, TRGB{60, 80, 140}, 160},
+        {"opaque source replaces", 128, 255, 255, 1.0, TRGB{0, 50, 200}, 255},
+        {"transparent source keeps", 77, 0, 255, 1.0, TRGB{100, 100, 100}, 77},
+        {"nothing anywhere takes the source colour", 0, 0, 255, 1.0, TRGB{0, 50, 200}, 0},
+        {"opacity above 1 is limited", 0, 255, 255, 3.0, TRGB{0, 50, 200}, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRSBitmap dst(1, 1, rs24RGB);
+        dst.SetPixels_rs24RGB(0, 0, TRGB{100, 100, 100});
+        dst.SetAlpha(0, 0, c.dstAlpha);
+        TRSBitmap src(1, 1, rs32RGB);
+        src.SetPixels_rs32RGB(0, 0, TRGBA{0, 50, 200, c.srcAlpha});
+        dst.MergeWithAlpha(&src, 0, 0, -1, -1, c.transparency, kNoFilter, kNormal, false, 0, 0, c.opacity);
+        EXPECT_EQ(dst.GetPixels_rs24RGB(0, 0), c.want);
+        EXPECT_EQ(dst.GetAlpha(0, 0), c.wantAlpha);
+    }
+}
+
+TEST(MergeWithAlpha, OperationBlendsBeforeMixing) {
+    const TRGB d{100, 120, 140}, s{90, 200, 30};
+    for (auto op : {TRSRenderOperation::rslAdd, TRSRenderOperation::rslMul, TRSRenderOperation::rslXOR}) {
+        TRSBitmap dst(1, 1, rs24RGB);
+        dst.SetPixels_rs24RGB(0, 0, d);
+        TRSBitmap src(1, 1, rs24RGB);
+        src.SetPixels_rs24RGB(0, 0, s);
+        dst.MergeWithAlpha(&src, 0, 0, -1, -1, 255, kNoFilter, op, true, 0, 0, 1.0);
+        TRGB want = d;
+        BlendPixel(s, want, op, 0);
+        EXPECT_EQ(dst.GetPixels_rs24RGB(0, 0), want) << int(op);
+    }
+}
+
+TEST(MergeWithAlpha, SourceAlphaChannelAndOffsets) {
+    TRSBitmap src;
+    MakeCoded(src, 10, 4);
+    src.SetAlpha(6, 1, 0); // this source pixel is invisible
+    TRSBitmap dst(8, 8, rs24RGB);
+    ASSERT_FALSE(dst.HasAlphaChannel());
+    // From source (5, 1) on; the source ends after 5 columns and 3 rows.
+    dst.MergeWithAlpha(&src, 2, 3, -1, -1, 255, kNoFilter, kNormal, true, 5, 1, 1.0);
+    ASSERT_TRUE(dst.HasAlphaChannel());
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const int32_t sx = x - 2 + 5, sy = y - 3 + 1;
+            const bool inside = x >= 2 && y >= 3 && sx < 10 && sy < 4 && !(sx == 6 && sy == 1);
+            const TRGB want = inside ? TRGB{7, uint8_t(sy), uint8_t(sx)} : TRGB{};
+            EXPECT_EQ(dst.GetPixels_rs24RGB(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(MergeWithAlpha, SizeClippingAndOtherFormats) {
+    TRSBitmap src;
+    MakeCoded(src, 10, 10);
+    // A smaller box without resampling only clips.
+    TRSBitmap dst(10, 10, rs24RGB);
+    dst.MergeWithAlpha(&src, 0, 0, 4, 3, 255, kNoFilter, kNormal, false, 0, 0, 1.0);
+    EXPECT_EQ(dst.GetPixels_rs24RGB(3, 2), (TRGB{7, 2, 3}));
+    EXPECT_EQ(dst.GetPixels_rs24RGB(4, 2), TRGB{});
+    EXPECT_EQ(dst.GetPixels_rs24RGB(3, 3), TRGB{});
+    // Resampling to another size needs the resampling unit.
+    EXPECT_THROW(dst.MergeWithAlpha(&src, 0, 0, 4, 3, 255, kNoFilter, kNormal, true, 0, 0, 1.0),
+                 ERSException);
+
+    // A destination of another format goes through the generic pixel access.
+    TRSBitmap d32(3, 3, rs32RGB);
+    d32.MergeWithAlpha(&src, 1, 1, -1, -1, 255, kNoFilter, kNormal, true, 0, 0, 1.0);
+    EXPECT_EQ(d32.GetPixels(2, 2), (TRGB{7, 1, 1}));
+    EXPECT_EQ(d32.GetPixels(0, 0), TRGB{});
+
+    // A source of another format contributes nothing.
+    TRSBitmap grey(3, 3, rs8g);
+    grey.Fill(200.0);
+    TRSBitmap d(3, 3, rs24RGB);
+    ChangeCounter changes(d);
+    d.MergeWithAlpha(&grey, 0, 0, -1, -1, 255, kNoFilter, kNormal, true, 0, 0, 1.0);
+    EXPECT_TRUE(d.IsAllBlack());
+    EXPECT_EQ(changes.count, 1);
+
+    // Onto itself, shifted: reads the pixels as they were.
+    TRSBitmap self;
+    MakeCoded(self, 6, 1);
+    self.MergeWithAlpha(&self, 1, 0, -1, -1, 255, kNoFilter, kNormal, true, 0, 0, 1.0);
+    for (int32_t x = 1; x < 6; ++x)
+        EXPECT_EQ(self.GetPixels_rs24RGB(x, 0).r, x - 1);
 }
 
 } // namespace
