@@ -21,50 +21,6 @@ constexpr uint32_t HashSlot(uint32_t key, uint32_t size) {
     return ((key * 2654435761u) >> 16) & (size - 1);
 }
 
-// Every pixel (or palette entry) has |R - B| and |B - G| within Tolerance; formats
-// without colour are grey by definition.
-bool IsGrayScale(TRSBitmap& bmp, int32_t Tolerance) {
-    const auto grey = [Tolerance](int32_t r, int32_t g, int32_t b) {
-        return std::abs(r - b) <= Tolerance && std::abs(b - g) <= Tolerance;
-    };
-    const int32_t w = bmp.Width(), h = bmp.Height();
-    switch (bmp.PixelFormat()) {
-    case TRSPixelFormat::rs8p:
-        for (int32_t i = 0; i < bmp.PaletteLength(); ++i) {
-            const TRGB c = bmp.GetPalette(i);
-            if (!grey(c.r, c.g, c.b))
-                return false;
-        }
-        return true;
-    case TRSPixelFormat::rs24RGB:
-        for (int32_t y = 0; y < h; ++y) {
-            const TRGB* p = static_cast<const TRGB*>(bmp.GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x)
-                if (!grey(p[x].r, p[x].g, p[x].b))
-                    return false;
-        }
-        return true;
-    case TRSPixelFormat::rs32RGB:
-        for (int32_t y = 0; y < h; ++y) {
-            const TRGBA* p = static_cast<const TRGBA*>(bmp.GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x)
-                if (!grey(p[x].r, p[x].g, p[x].b))
-                    return false;
-        }
-        return true;
-    case TRSPixelFormat::rs48RGB:
-        for (int32_t y = 0; y < h; ++y) {
-            const TRGB48* p = static_cast<const TRGB48*>(bmp.GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x)
-                if (!grey(p[x].r, p[x].g, p[x].b))
-                    return false;
-        }
-        return true;
-    default:
-        return true;
-    }
-}
-
 // Index of the entry of list nearest to cl (sum of squared differences, first on ties).
 int32_t Nearest(const std::vector<TRGB>& list, TRGB cl) {
     int32_t best = 0;
@@ -560,7 +516,7 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
     TRSBitmap& src = *SrcBitmap;
     fNCol = NCol;
     fFoundColors = NCol;
-    fGrayScale = IsGrayScale(src, 0);
+    fGrayScale = src.IsGrayScale(0);
     const TRSPixelFormat pf = src.PixelFormat();
 
     if (!fGrayScale && pf == TRSPixelFormat::rs24RGB) {
