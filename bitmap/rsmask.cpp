@@ -384,14 +384,44 @@ void TRSMask::SyncRect() {
     ResetBox();
     if (fWidth <= 0 || fHeight <= 0) return;
     EnsureBits();
+    // Per row: the first and last selected pixel, skipping empty bytes.
     for (int32_t y = 0; y < fHeight; ++y) {
-        for (int32_t x = 0; x < fWidth; ++x) {
-            if (!Selected(x, y)) continue;
-            fX1 = std::min(fX1, x);
-            fX2 = std::max(fX2, x);
-            fY1 = std::min(fY1, y);
-            fY2 = std::max(fY2, y);
+        const uint8_t* r = Row(y);
+        int32_t first = -1, last = -1;
+        if (fBitsperpixel == 1) {
+            const int32_t bytes = (fWidth + 7) / 8;
+            // Padding bits after the last pixel do not count.
+            auto byteAt = [&](int32_t b) {
+                uint8_t v = r[b];
+                if (b == bytes - 1 && (fWidth & 7) != 0) v &= static_cast<uint8_t>(0xFF00u >> (fWidth & 7));
+                return v;
+            };
+            int32_t b = 0;
+            while (b < bytes && byteAt(b) == 0) ++b;
+            if (b == bytes) continue;
+            const uint8_t fv = byteAt(b);
+            int32_t bit = 0;
+            while ((fv & kBitMask[bit]) == 0) ++bit;
+            first = b * 8 + bit;
+            int32_t e = bytes - 1;
+            while (byteAt(e) == 0) --e;
+            const uint8_t lv = byteAt(e);
+            bit = 7;
+            while ((lv & kBitMask[bit]) == 0) --bit;
+            last = e * 8 + bit;
+        } else {
+            int32_t x = 0;
+            while (x < fWidth && r[x] == 0) ++x;
+            if (x == fWidth) continue;
+            first = x;
+            x = fWidth - 1;
+            while (r[x] == 0) --x;
+            last = x;
         }
+        fX1 = std::min(fX1, first);
+        fX2 = std::max(fX2, last);
+        fY1 = std::min(fY1, y);
+        fY2 = std::max(fY2, y);
     }
 }
 

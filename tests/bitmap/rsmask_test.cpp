@@ -865,3 +865,27 @@ TEST(MaskDisplay, DrawOuterShadesUnselectedPixels) {
         EXPECT_EQ(static_cast<uint8_t*>(g.GetScanLine(0))[0], 0);
     }
 }
+
+TEST(MaskStorage, SyncRectMatchesPerPixelScanIgnoringPadding) {
+    std::mt19937 rng(11);
+    for (int32_t bpp : {1, 8}) {
+        for (int32_t w : {1, 7, 8, 9, 31, 33}) {
+            TRSMask m;
+            m.AllocateBits(w, 6, bpp, true);
+            // Padding bits beyond the width are set but are no pixels.
+            if (bpp == 1 && w % 32 != 0)
+                for (int32_t y = 0; y < 6; ++y) static_cast<uint8_t*>(m.ScanLine(y))[m.Rowlen() - 1] |= 0x01;
+            std::uniform_int_distribution<int32_t> dx(0, w - 1), dy(0, 5);
+            for (int k = 0; k < 3; ++k) m.SetPixel(dx(rng), dy(rng), 3);
+            Box want{kE, kE, 0, 0};
+            for (auto [x, y] : Selection(m)) {
+                want.x1 = std::min(want.x1, x);
+                want.y1 = std::min(want.y1, y);
+                want.x2 = std::max(want.x2, x);
+                want.y2 = std::max(want.y2, y);
+            }
+            m.SyncRect();
+            EXPECT_EQ(BoxOf(m), want) << bpp << " width " << w;
+        }
+    }
+}
