@@ -57,7 +57,7 @@ void BM_Rotate30Antialiased(benchmark::State& state) {
 BENCHMARK(BM_Rotate30Antialiased)
     ->Arg(static_cast<int>(TRSAntialiasMode::rsrBilinear))
     ->Arg(static_cast<int>(TRSAntialiasMode::rsrBicubic))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Rotate30Nearest(benchmark::State& state) {
     TRSBitmap& src = Source();
@@ -69,7 +69,7 @@ void BM_Rotate30Nearest(benchmark::State& state) {
     }
     SetBytes(state);
 }
-BENCHMARK(BM_Rotate30Nearest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate30Nearest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Rotate30Shear(benchmark::State& state) {
     for (auto _ : state) {
@@ -83,7 +83,7 @@ void BM_Rotate30Shear(benchmark::State& state) {
     }
     SetBytes(state);
 }
-BENCHMARK(BM_Rotate30Shear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate30Shear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Rotate90(benchmark::State& state) {
     TRSBitmap& src = Source();
@@ -95,7 +95,7 @@ void BM_Rotate90(benchmark::State& state) {
     }
     SetBytes(state);
 }
-BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Flip(benchmark::State& state) {
     const auto dir = static_cast<TFlipDir>(state.range(0));
@@ -111,6 +111,6 @@ void BM_Flip(benchmark::State& state) {
 BENCHMARK(BM_Flip)
     ->Arg(static_cast<int>(TFlipDir::fdHorizontal))
     ->Arg(static_cast<int>(TFlipDir::fdVertical))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "rsconvertcolor.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
+#include "rsthreadpool.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
@@ -143,6 +145,29 @@ struct TInverseMap {
     double RowY(int32_t y) const { return (y - Dcy) * Ca; }
 };
 
+// Runs Row (y) for every destination row: in row bands on the thread pool when both
+// bitmaps are in memory and Serial is not asked, else in order on the calling thread with
+// After (y) behind each row (progress reports stay on the caller's thread).
+template <class RowFn, class AfterFn>
+void ForEachRow(TRSBitmap& Src, TRSBitmap& Dst, bool Serial, RowFn Row, AfterFn After) {
+    const int32_t H2 = Dst.Height();
+    auto inMemory = [](TRSBitmap& b) { return !b.IsVirtual() && b.Location() == TRSLocation::rsMemory; };
+    int32_t bands = 1;
+    if (!Serial && inMemory(Src) && inMemory(Dst))
+        bands = std::max(1, GetProcessingThreadCount(Dst.Width(), H2));
+    if (bands <= 1) {
+        for (int32_t y = 0; y < H2; ++y) {
+            Row(y);
+            After(y);
+        }
+        return;
+    }
+    RunInBands(H2, bands, [&](int32_t, int32_t First, int32_t Count) {
+        for (int32_t y = First; y < First + Count; ++y)
+            Row(y);
+    });
+}
+
 bool IsRotatable(TRSBitmap& B) { return !B.IsEmpty() && !B.IsVirtual(); }
 
 } // namespace
@@ -238,7 +263,7 @@ void RotateNearestTo(TRSBitmap& Src, TRSBitmap& Dst, double Background, TObject*
     const int32_t bpp = BytesPerPixel(Src);
     TRowCache rows(Src);
     TProgressGate progress(Sender, OnProgress);
-    for (int32_t y = 0; y < H2; ++y) {
+    auto row = [&](int32_t y) {
         const double rx = map.RowX(y), ry = map.RowY(y);
         auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
         for (int32_t x = 0; x < W2; ++x) {
@@ -258,8 +283,8 @@ void RotateNearestTo(TRSBitmap& Src, TRSBitmap& Dst, double Background, TObject*
                 std::memcpy(d + static_cast<ptrdiff_t>(x) * bpp, s + sx * bpp, static_cast<size_t>(bpp));
             }
         }
-        progress.Report(y * (100.0 / H2));
-    }
+    };
+    ForEachRow(Src, Dst, static_cast<bool>(OnProgress), row, [&](int32_t y) { progress.Report(y * (100.0 / H2)); });
 }
 
 void RotateNearest(TRSBitmap& Bitmap, double Background, TObject* Sender, const TRSProgressEvent& OnProgress,
@@ -292,10 +317,11 @@ inline void CubicWeights(double t, double w[4]) {
 }
 
 // Rotates a source of Channels bytes per pixel into Dst (already allocated at the rotated
-// size, same pixel size). Background holds Channels bytes. Row is called after every row.
+// size, same pixel size). Background holds Channels bytes. With Serial, OnRow is called
+// after every row, in order.
 template <int Channels, class RowDone>
 void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAntialiasMode Mode, double Angle,
-              RowDone OnRow) {
+              bool Serial, RowDone OnRow) {
     const int32_t W = Src.Width(), H = Src.Height();
     const int32_t W2 = Dst.Width(), H2 = Dst.Height();
     const TInverseMap map(W, H, W2, H2, Angle);
@@ -305,7 +331,7 @@ void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAnti
             return Background;
         return rows[static_cast<int32_t>(py)] + px * Channels;
     };
-    for (int32_t y = 0; y < H2; ++y) {
+    auto row = [&](int32_t y) {
         const double rx = map.RowX(y), ry = map.RowY(y);
         auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
         for (int32_t x = 0; x < W2; ++x) {
@@ -351,8 +377,8 @@ void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAnti
                 }
             }
         }
-        OnRow(y);
-    }
+    };
+    ForEachRow(Src, Dst, Serial, row, OnRow);
 }
 
 bool IsAAMode(TRSAntialiasMode Mode) {
@@ -377,7 +403,7 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
     const TRGB bg = ColorToTRGB(Background);
     const uint8_t bgBytes[3] = {bg.b, bg.g, bg.r};
     const int32_t H2 = Dst.Height();
-    RotateAA<3>(Src, Dst, bgBytes, Mode, Angle, [&](int32_t y) {
+    RotateAA<3>(Src, Dst, bgBytes, Mode, Angle, static_cast<bool>(OnProgress), [&](int32_t y) {
         if (OnProgress)
             OnProgress(Sender, static_cast<int32_t>(Trunc(y * 100.0 / H2)));
     });
@@ -389,7 +415,7 @@ void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TR
     if (!AllocateAA(Src, Dst, Src.PixelFormat(), Angle) || !IsAAMode(Mode))
         return;
     const uint8_t bg = ClampByte(Background);
-    RotateAA<1>(Src, Dst, &bg, Mode, Angle, [](int32_t) {});
+    RotateAA<1>(Src, Dst, &bg, Mode, Angle, false, [](int32_t) {});
 }
 
 void RotateAntialiasedTo(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TObject* Sender,

@@ -345,6 +345,26 @@ TEST(RotateAntialiased, ProgressOnEveryRowAndOtherModesAllocateOnly) {
     EXPECT_EQ(n.GetPixels_rs24RGB(0, 0), TRGB{});
 }
 
+TEST(RotateAntialiased, RowBandsGiveTheSameResultAsOneRowAtATime) {
+    // Large enough to be shared out among threads; a progress event keeps the rotation
+    // on the calling thread, row by row.
+    auto b = Noise(400, 300, TRSPixelFormat::rs24RGB);
+    auto g = Noise(400, 300, TRSPixelFormat::rs8g);
+    TRSProgressEvent ev = [](TObject*, int32_t) {};
+    for (auto mode : {TRSAntialiasMode::rsrBilinear, TRSAntialiasMode::rsrBicubic}) {
+        TRSBitmap banded, serial;
+        RotateAntialiased24To(*b, banded, clRed, nullptr, nullptr, mode, 30);
+        RotateAntialiased24To(*b, serial, clRed, nullptr, ev, mode, 30);
+        EXPECT_TRUE(SameImage(banded, serial));
+    }
+    TRSBitmap banded, serial, gray;
+    RotateNearestTo(*b, banded, clRed, nullptr, nullptr, 30);
+    RotateNearestTo(*b, serial, clRed, nullptr, ev, 30);
+    EXPECT_TRUE(SameImage(banded, serial));
+    RotateAntialiased8To(*g, gray, 0, TRSAntialiasMode::rsrBilinear, 30);
+    EXPECT_EQ(gray.GetPixels_rs8(0, 0), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Three-shear and direct rotation
 
