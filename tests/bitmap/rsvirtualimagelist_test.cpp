@@ -353,6 +353,21 @@ TEST(VirtualImageListMapping, ThousandThumbnailsOnDiskAllComeBack) {
         list.ReleaseBitmap(b, false);
         ASSERT_LE(list.ImagesInMemory(), 11);
     }
+
+    // Saved and loaded, every thumbnail is still there, in order.
+    TMemoryStream ms;
+    list.SaveToStream(ms, nullptr, nullptr);
+    TRSVirtualImageList loaded("THUMBS", true);
+    ms.SetPosition(0);
+    ASSERT_TRUE(loaded.LoadFromStream(ms, nullptr, nullptr));
+    ASSERT_EQ(loaded.ImageCount(), 1000);
+    for (int i = 0; i < 1000; ++i) {
+        TRSBitmap b;
+        loaded.CopyToRSBitmap(loaded.GetImageFromIndex(i), &b);
+        const TColor c = i * 7919 & 0xFFFFFF;
+        ASSERT_EQ(b.GetPixels_rs24RGB(11, 7), (TRGB{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)})) << i;
+        ASSERT_LE(loaded.ImagesInMemory(), 11);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -603,6 +618,25 @@ TEST(VirtualImageListStream, BadStreamsLeaveTheListUnchanged) {
         EXPECT_EQ(list.GetImageByIdentifier("keep"), img) << c.name;
         ExpectSameImage(list, img, *src);
     }
+}
+
+TEST(VirtualImageListStream, TruncatedIdentifierSectionRaisesAndChangesNothing) {
+    TRSVirtualImageList src("VIL", false);
+    auto bmp = RandomBitmap(4, 4, rs8g, false, 51);
+    src.SetImageIdentifier(src.AddRSBitmap(bmp.get()), "a long identifier");
+    TMemoryStream full;
+    src.SaveToStream(full, nullptr, nullptr);
+    TMemoryStream cut;
+    full.SetPosition(0);
+    cut.CopyFrom(full, full.Size() - 3);
+    cut.SetPosition(0);
+
+    TRSVirtualImageList list("VIL", false);
+    void* keep = list.AddRSBitmap(bmp.get());
+    EXPECT_THROW(list.LoadFromStream(cut, nullptr, nullptr), EReadError);
+    ASSERT_EQ(list.ImageCount(), 1);
+    EXPECT_EQ(list.GetImageFromIndex(0), keep);
+    ExpectSameImage(list, keep, *bmp);
 }
 
 // ---------------------------------------------------------------------------
