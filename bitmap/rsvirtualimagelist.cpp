@@ -27,9 +27,15 @@ constexpr int64_t kPaletteBytes = 768;
 constexpr uint8_t kAccessRead = 1, kAccessWrite = 2;
 constexpr int64_t kMaxBlock = std::numeric_limits<int64_t>::max() / 4;
 
-TRSDataAccess AccessRead() { return TRSDataAccess{TRSDataAccessItem::rsdRead}; }
-TRSDataAccess AccessWrite() { return TRSDataAccess{TRSDataAccessItem::rsdWrite}; }
-TRSDataAccess AccessReadWrite() { return TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}; }
+TRSDataAccess AccessRead() {
+    return TRSDataAccess{TRSDataAccessItem::rsdRead};
+}
+TRSDataAccess AccessWrite() {
+    return TRSDataAccess{TRSDataAccessItem::rsdWrite};
+}
+TRSDataAccess AccessReadWrite() {
+    return TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
+}
 
 struct TLayout {
     int64_t RowLen = 0;   // R
@@ -43,14 +49,18 @@ struct TLayout {
 // Block layout of a description; false when it is unusable or too large.
 bool CalcLayout(int32_t Width, int32_t Height, int32_t Bitcount, TRSPixelFormat PixelFormat, bool HasAlpha,
                 TLayout& L) {
-    if (Width <= 0 || Height <= 0 || Bitcount < 1 || Bitcount > 64) return false;
-    if (static_cast<int>(PixelFormat) >= TRSPixelFormatCount) return false;
+    if (Width <= 0 || Height <= 0 || Bitcount < 1 || Bitcount > 64)
+        return false;
+    if (static_cast<int>(PixelFormat) >= TRSPixelFormatCount)
+        return false;
     L.RowLen = CalcRowLength(Width, Bitcount, 32);
-    if (L.RowLen <= 0 || L.RowLen > kMaxBlock / Height) return false;
+    if (L.RowLen <= 0 || L.RowLen > kMaxBlock / Height)
+        return false;
     L.Rows = L.RowLen * Height;
     L.Palette = PixelFormat == TRSPixelFormat::rs8p ? kPaletteBytes : 0;
     L.AlphaLen = HasAlpha ? CalcRowLength(Width, 8, 32) : 0;
-    if (HasAlpha && L.AlphaLen > kMaxBlock / Height) return false;
+    if (HasAlpha && L.AlphaLen > kMaxBlock / Height)
+        return false;
     L.Alpha = HasAlpha ? 1 + L.AlphaLen * Height : 0;
     L.Size = L.Rows + L.Palette + L.Alpha;
     return L.Size > 0 && L.Size <= kMaxBlock;
@@ -130,15 +140,18 @@ TRSVirtualImageList::TImageRecord* TRSVirtualImageList::Find(void* image) {
 }
 
 TRSVirtualImageList::TBorrowed* TRSVirtualImageList::FindBorrowed(TImageRecord* rec) {
-    if (!rec || !rec->HandedOut) return nullptr;
+    if (!rec || !rec->HandedOut)
+        return nullptr;
     for (TBorrowed& b : fBmpToRelease)
-        if (b.Image == rec) return &b;
+        if (b.Image == rec)
+            return &b;
     return nullptr;
 }
 
 int32_t TRSVirtualImageList::FindBorrowedIndex(TRSBitmap* bmp) {
     for (size_t i = 0; i < fBmpToRelease.size(); ++i)
-        if (fBmpToRelease[i].Bitmap.get() == bmp) return static_cast<int32_t>(i);
+        if (fBmpToRelease[i].Bitmap.get() == bmp)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -151,12 +164,15 @@ void TRSVirtualImageList::FreeBorrowed(TImageRecord* rec) {
 
 uint8_t* TRSVirtualImageList::MapImage(TImageRecord* rec, TRSDataAccess access) {
     const auto bits = static_cast<uint8_t>(access.ToBits());
-    if (rec->Window && rec->Access != bits) UnmapImage(rec);
+    if (rec->Window && rec->Access != bits)
+        UnmapImage(rec);
     if (!rec->Window) {
         const size_t limit = static_cast<size_t>(std::max(fMaxImagesInMemory, 0));
-        while (fToDiscardList.size() > limit) UnmapImage(fToDiscardList.front());
+        while (fToDiscardList.size() > limit)
+            UnmapImage(fToDiscardList.front());
         void* p = fmemmap->Map(rec->Pos, rec->Size, access);
-        if (!p) return nullptr;
+        if (!p)
+            return nullptr;
         rec->Window = static_cast<uint8_t*>(p);
         rec->Access = bits;
         rec->LruPos = fToDiscardList.insert(fToDiscardList.end(), rec);
@@ -167,22 +183,27 @@ uint8_t* TRSVirtualImageList::MapImage(TImageRecord* rec, TRSDataAccess access) 
 }
 
 void TRSVirtualImageList::UnmapImage(TImageRecord* rec) {
-    if (!rec->Window) return;
+    if (!rec->Window)
+        return;
     fmemmap->UnMap(rec->Window); // writes back a window mapped for writing
     rec->Window = nullptr;
     fToDiscardList.erase(rec->LruPos);
 }
 
 void TRSVirtualImageList::UnmapAll() {
-    while (!fToDiscardList.empty()) UnmapImage(fToDiscardList.front());
+    while (!fToDiscardList.empty())
+        UnmapImage(fToDiscardList.front());
 }
 
 // ---- space ----
 
-void TRSVirtualImageList::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t Bitcount, int32_t ImageCount) {
-    if (Width <= 0 || Height <= 0 || Bitcount <= 0 || ImageCount <= 0) return;
+void TRSVirtualImageList::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t Bitcount,
+                                          int32_t ImageCount) {
+    if (Width <= 0 || Height <= 0 || Bitcount <= 0 || ImageCount <= 0)
+        return;
     const int64_t row = CalcRowLength(Width, Bitcount, 32);
-    if (row <= 0 || row > kMaxBlock / Height || row * Height > kMaxBlock / ImageCount) return;
+    if (row <= 0 || row > kMaxBlock / Height || row * Height > kMaxBlock / ImageCount)
+        return;
     TCriticalSectionGuard g(fLock);
     fSize += row * Height * ImageCount;
     ReallocateStore();
@@ -191,12 +212,14 @@ void TRSVirtualImageList::PrepareSpaceFor(int32_t Width, int32_t Height, int32_t
 bool TRSVirtualImageList::AllocImageSpace(TImageRecord* rec, int32_t Width, int32_t Height, int32_t Bitcount,
                                           TRSPixelFormat PixelFormat, bool HasAlpha, bool MapNow) {
     TLayout L;
-    if (!CalcLayout(Width, Height, Bitcount, PixelFormat, HasAlpha, L)) return false;
+    if (!CalcLayout(Width, Height, Bitcount, PixelFormat, HasAlpha, L))
+        return false;
     const int64_t S = L.Size;
 
     // Join neighbouring free blocks (in the order they were freed).
     for (size_t i = 0; i < fFreeBlocks.size(); ++i) {
-        while (i + 1 < fFreeBlocks.size() && fFreeBlocks[i + 1].Pos == fFreeBlocks[i].Pos + fFreeBlocks[i].Size) {
+        while (i + 1 < fFreeBlocks.size() &&
+               fFreeBlocks[i + 1].Pos == fFreeBlocks[i].Pos + fFreeBlocks[i].Size) {
             fFreeBlocks[i].Size += fFreeBlocks[i + 1].Size;
             fFreeBlocks.erase(fFreeBlocks.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
@@ -216,7 +239,8 @@ bool TRSVirtualImageList::AllocImageSpace(TImageRecord* rec, int32_t Width, int3
         }
     }
     if (pos < 0) {
-        if (S > fAllocationBlock) fAllocationBlock = S + fLastVImageSize;
+        if (S > fAllocationBlock)
+            fAllocationBlock = S + fLastVImageSize;
         fLastVImageSize = S;
         if (fInsPos + S > fSize) {
             fSize += fAllocationBlock;
@@ -238,7 +262,8 @@ bool TRSVirtualImageList::AllocImageSpace(TImageRecord* rec, int32_t Width, int3
     rec->Height = Height;
     rec->BitCount = Bitcount;
     rec->PixelFormat = PixelFormat;
-    if (MapNow) MapImage(rec, AccessWrite());
+    if (MapNow)
+        MapImage(rec, AccessWrite());
     return true;
 }
 
@@ -255,11 +280,12 @@ void TRSVirtualImageList::ZeroBlock(TImageRecord* rec) {
     }
 }
 
-void* TRSVirtualImageList::AddBlankImage(int32_t Width, int32_t Height, int32_t Bitcount, TRSPixelFormat PixelFormat,
-                                         bool HasAlpha, bool MapNow) {
+void* TRSVirtualImageList::AddBlankImage(int32_t Width, int32_t Height, int32_t Bitcount,
+                                         TRSPixelFormat PixelFormat, bool HasAlpha, bool MapNow) {
     TCriticalSectionGuard g(fLock);
     auto rec = std::make_unique<TImageRecord>();
-    if (!AllocImageSpace(rec.get(), Width, Height, Bitcount, PixelFormat, HasAlpha, MapNow)) return nullptr;
+    if (!AllocImageSpace(rec.get(), Width, Height, Bitcount, PixelFormat, HasAlpha, MapNow))
+        return nullptr;
     ZeroBlock(rec.get()); // a reused or fresh block never shows earlier contents
     TImageRecord* p = rec.get();
     fImageInfo.push_back(std::move(rec));
@@ -275,7 +301,8 @@ void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, u
     const TLayout L = rec->Layout();
     std::vector<uint8_t> tmp;
     auto put = [&](int64_t off, const void* src, int64_t len) {
-        if (len <= 0) return;
+        if (len <= 0)
+            return;
         if (window)
             std::memcpy(window + off, src, static_cast<size_t>(len));
         else
@@ -283,12 +310,14 @@ void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, u
     };
     auto putRow = [&](int64_t off, const void* src, int64_t srcLen, int64_t len) {
         tmp.assign(static_cast<size_t>(len), 0);
-        if (src) std::memcpy(tmp.data(), src, static_cast<size_t>(std::min(srcLen, len)));
+        if (src)
+            std::memcpy(tmp.data(), src, static_cast<size_t>(std::min(srcLen, len)));
         put(off, tmp.data(), len);
     };
     const int32_t H = rec->Height;
     const int64_t srcRowLen = bitmap->GetRowLen();
-    for (int32_t i = 0; i < H; ++i) putRow(i * L.RowLen, bitmap->GetScanLine(H - 1 - i), srcRowLen, L.RowLen);
+    for (int32_t i = 0; i < H; ++i)
+        putRow(i * L.RowLen, bitmap->GetScanLine(H - 1 - i), srcRowLen, L.RowLen);
     if (L.Palette) {
         uint8_t pal[kPaletteBytes] = {};
         const int32_t n = std::min(bitmap->GetPaletteLength(), 256);
@@ -316,7 +345,8 @@ void TRSVirtualImageList::WriteBlock(TImageRecord* rec, TRSBaseBitmap* bitmap, u
             putRow(base + 1 + i * L.AlphaLen, src, srcLen, L.AlphaLen);
             // Fullness is taken from the bytes, not from a flag that may be stale.
             for (int32_t x = 0; x < W && full; ++x)
-                if (tmp[static_cast<size_t>(x)] != 255) full = false;
+                if (tmp[static_cast<size_t>(x)] != 255)
+                    full = false;
         }
         const uint8_t fullByte = full ? 1 : 0;
         put(base, &fullByte, 1);
@@ -327,27 +357,32 @@ bool TRSVirtualImageList::FillFromBlock(TImageRecord* rec, const uint8_t* block,
     const TLayout L = rec->Layout();
     const int32_t W = rec->Width, H = rec->Height;
     if (bitmap->Width() != W || bitmap->Height() != H || bitmap->PixelFormat() != rec->PixelFormat) {
-        if (!bitmap->Allocate(W, H, rec->PixelFormat)) return false;
+        if (!bitmap->Allocate(W, H, rec->PixelFormat))
+            return false;
     }
     const int64_t n = std::min(L.RowLen, bitmap->RowLen64());
     for (int32_t i = 0; i < H; ++i) {
         auto* dst = static_cast<uint8_t*>(bitmap->GetScanLine(H - 1 - i));
-        if (dst) std::memcpy(dst, block + i * L.RowLen, static_cast<size_t>(n));
+        if (dst)
+            std::memcpy(dst, block + i * L.RowLen, static_cast<size_t>(n));
     }
     if (L.Palette) {
         const uint8_t* pal = block + L.Rows;
-        for (int32_t i = 0; i < 256; ++i) bitmap->SetPalette(i, TRGB{pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]});
+        for (int32_t i = 0; i < 256; ++i)
+            bitmap->SetPalette(i, TRGB{pal[i * 3], pal[i * 3 + 1], pal[i * 3 + 2]});
     }
     if (rec->HasAlpha) {
         const uint8_t* a = block + L.Rows + L.Palette;
         TRSBitmap* alpha = bitmap->AlphaChannel();
-        if (alpha && (alpha->Width() != W || alpha->Height() != H || alpha->PixelFormat() != TRSPixelFormat::rs8g))
+        if (alpha &&
+            (alpha->Width() != W || alpha->Height() != H || alpha->PixelFormat() != TRSPixelFormat::rs8g))
             alpha->Allocate(W, H, TRSPixelFormat::rs8g);
         if (alpha && alpha->Width() == W && alpha->Height() == H) {
             const int64_t an = std::min(L.AlphaLen, alpha->RowLen64());
             for (int32_t i = 0; i < H; ++i) {
                 auto* dst = static_cast<uint8_t*>(alpha->GetScanLine(H - 1 - i));
-                if (dst) std::memcpy(dst, a + 1 + i * L.AlphaLen, static_cast<size_t>(an));
+                if (dst)
+                    std::memcpy(dst, a + 1 + i * L.AlphaLen, static_cast<size_t>(an));
             }
             alpha->SetFull(a[0] != 0);
         }
@@ -359,13 +394,14 @@ bool TRSVirtualImageList::FillFromBlock(TImageRecord* rec, const uint8_t* block,
 }
 
 void* TRSVirtualImageList::AddRSBitmapImpl(TRSBaseBitmap* bitmap, bool Map) {
-    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) return nullptr;
+    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0)
+        return nullptr;
     TCriticalSectionGuard g(fLock);
     auto* bmp = dynamic_cast<TRSBitmap*>(bitmap);
     const bool hasAlpha = bmp && bmp->HasAlphaChannel(false);
     auto rec = std::make_unique<TImageRecord>();
-    if (!AllocImageSpace(rec.get(), bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(),
-                         hasAlpha, Map))
+    if (!AllocImageSpace(rec.get(), bitmap->Width(), bitmap->Height(), bitmap->BitCount(),
+                         bitmap->PixelFormat(), hasAlpha, Map))
         return nullptr;
     // Without a window (or when none could be had) the bytes go straight to the store, so
     // the image is never left unfilled.
@@ -376,18 +412,25 @@ void* TRSVirtualImageList::AddRSBitmapImpl(TRSBaseBitmap* bitmap, bool Map) {
     return p;
 }
 
-void* TRSVirtualImageList::AddRSBitmap(TRSBaseBitmap* bitmap) { return AddRSBitmapImpl(bitmap, true); }
+void* TRSVirtualImageList::AddRSBitmap(TRSBaseBitmap* bitmap) {
+    return AddRSBitmapImpl(bitmap, true);
+}
 
-void* TRSVirtualImageList::AddRSBitmapNoMap(TRSBaseBitmap* bitmap) { return AddRSBitmapImpl(bitmap, false); }
+void* TRSVirtualImageList::AddRSBitmapNoMap(TRSBaseBitmap* bitmap) {
+    return AddRSBitmapImpl(bitmap, false);
+}
 
 void TRSVirtualImageList::CopyToRSBitmap(void* image, TRSBitmap* bitmap) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec || !bitmap) return;
+    if (!rec || !bitmap)
+        return;
     uint8_t* block = MapImage(rec, AccessRead());
-    if (!block) return;
+    if (!block)
+        return;
     if (TBorrowed* b = FindBorrowed(rec)) {
-        if (b->Bitmap.get() != bitmap) bitmap->Assign(b->Bitmap.get());
+        if (b->Bitmap.get() != bitmap)
+            bitmap->Assign(b->Bitmap.get());
         return;
     }
     FillFromBlock(rec, block, bitmap);
@@ -396,18 +439,21 @@ void TRSVirtualImageList::CopyToRSBitmap(void* image, TRSBitmap* bitmap) {
 void TRSVirtualImageList::CopyFromRSBitmap(void* image, TRSBitmap* bitmap) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec || !bitmap || bitmap->IsEmpty()) return;
+    if (!rec || !bitmap || bitmap->IsEmpty())
+        return;
     const bool hasAlpha = bitmap->HasAlphaChannel(false);
-    if (bitmap->Width() != rec->Width || bitmap->Height() != rec->Height || bitmap->BitCount() != rec->BitCount ||
-        bitmap->PixelFormat() != rec->PixelFormat || hasAlpha != rec->HasAlpha) {
+    if (bitmap->Width() != rec->Width || bitmap->Height() != rec->Height ||
+        bitmap->BitCount() != rec->BitCount || bitmap->PixelFormat() != rec->PixelFormat ||
+        hasAlpha != rec->HasAlpha) {
         TLayout L;
-        if (!CalcLayout(bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(), hasAlpha, L))
+        if (!CalcLayout(bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(),
+                        hasAlpha, L))
             return;
         UnmapImage(rec);
         // The old block becomes free space (it may be taken again at once when it fits).
         fFreeBlocks.push_back({rec->Pos, rec->Size});
-        AllocImageSpace(rec, bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(), hasAlpha,
-                        true);
+        AllocImageSpace(rec, bitmap->Width(), bitmap->Height(), bitmap->BitCount(), bitmap->PixelFormat(),
+                        hasAlpha, true);
         WriteBlock(rec, bitmap, rec->Window);
         return;
     }
@@ -417,15 +463,18 @@ void TRSVirtualImageList::CopyFromRSBitmap(void* image, TRSBitmap* bitmap) {
 TRSBitmap* TRSVirtualImageList::GetBitmap(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return nullptr;
+    if (!rec)
+        return nullptr;
     uint8_t* block = MapImage(rec, AccessRead());
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     if (TBorrowed* b = FindBorrowed(rec)) {
         ++b->RefCount;
         return b->Bitmap.get();
     }
     auto bmp = std::make_unique<TRSBitmap>();
-    if (!FillFromBlock(rec, block, bmp.get())) return nullptr;
+    if (!FillFromBlock(rec, block, bmp.get()))
+        return nullptr;
     TRSBitmap* result = bmp.get();
     fBmpToRelease.push_back({rec, std::move(bmp), 1});
     rec->HandedOut = true;
@@ -433,13 +482,16 @@ TRSBitmap* TRSVirtualImageList::GetBitmap(void* image) {
 }
 
 void TRSVirtualImageList::ReleaseBitmap(TRSBitmap* bitmap, bool changed) {
-    if (!bitmap) return;
+    if (!bitmap)
+        return;
     TCriticalSectionGuard g(fLock);
     int32_t i = FindBorrowedIndex(bitmap);
-    if (i < 0) return;
+    if (i < 0)
+        return;
     TImageRecord* rec = fBmpToRelease[static_cast<size_t>(i)].Image;
     --fBmpToRelease[static_cast<size_t>(i)].RefCount;
-    if (changed) CopyFromRSBitmap(rec, bitmap);
+    if (changed)
+        CopyFromRSBitmap(rec, bitmap);
     i = FindBorrowedIndex(bitmap);
     if (i >= 0 && fBmpToRelease[static_cast<size_t>(i)].RefCount <= 0) {
         rec->HandedOut = false;
@@ -449,13 +501,15 @@ void TRSVirtualImageList::ReleaseBitmap(TRSBitmap* bitmap, bool changed) {
 
 void TRSVirtualImageList::ReleaseBitmapByImage(void* image, bool changed) {
     TCriticalSectionGuard g(fLock);
-    if (TBorrowed* b = FindBorrowed(Find(image))) ReleaseBitmap(b->Bitmap.get(), changed);
+    if (TBorrowed* b = FindBorrowed(Find(image)))
+        ReleaseBitmap(b->Bitmap.get(), changed);
 }
 
 void TRSVirtualImageList::Delete(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return;
+    if (!rec)
+        return;
     fFreeBlocks.push_back({rec->Pos, rec->Size});
     FreeBorrowed(rec);
     UnmapImage(rec);
@@ -477,7 +531,8 @@ int32_t TRSVirtualImageList::ImageCount() {
 
 void* TRSVirtualImageList::GetImageFromIndex(int32_t index) {
     TCriticalSectionGuard g(fLock);
-    if (index == -1) return nullptr;
+    if (index == -1)
+        return nullptr;
     if (index < 0 || index >= static_cast<int32_t>(fImageInfo.size()))
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return fImageInfo[static_cast<size_t>(index)].get();
@@ -486,14 +541,16 @@ void* TRSVirtualImageList::GetImageFromIndex(int32_t index) {
 int32_t TRSVirtualImageList::FindImageIndex(void* image) {
     TCriticalSectionGuard g(fLock);
     for (size_t i = 0; i < fImageInfo.size(); ++i)
-        if (fImageInfo[i].get() == image) return static_cast<int32_t>(i);
+        if (fImageInfo[i].get() == image)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
 void TRSVirtualImageList::SetImageIdentifier(void* image, const std::string& Value) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return;
+    if (!rec)
+        return;
     rec->Hash = Value.empty() ? 0 : MurmurHashWide(Value, RSVirtualImageIdentifierSeed);
     rec->Identifier = Value;
     rec->IdentifierKnown = true;
@@ -506,46 +563,56 @@ std::string TRSVirtualImageList::GetImageIdentifier(void* image) {
 }
 
 void* TRSVirtualImageList::GetImageByIdentifier(const std::string& Value) {
-    if (Value.empty()) return nullptr;
+    if (Value.empty())
+        return nullptr;
     const uint32_t h = MurmurHashWide(Value, RSVirtualImageIdentifierSeed);
     TCriticalSectionGuard g(fLock);
     // The hash only narrows the search: the identifier itself decides (the hash leaves
     // characters out, so different identifiers often share it). Images read from a stream
     // that kept only hashes are matched by the hash.
     for (const auto& r : fImageInfo)
-        if (r->Hash == h && (r->IdentifierKnown ? r->Identifier == Value : true)) return r.get();
+        if (r->Hash == h && (r->IdentifierKnown ? r->Identifier == Value : true))
+            return r.get();
     return nullptr;
 }
 
 int32_t TRSVirtualImageList::GetImageWidth(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return 0;
-    if (TBorrowed* b = FindBorrowed(rec)) return b->Bitmap->Width();
+    if (!rec)
+        return 0;
+    if (TBorrowed* b = FindBorrowed(rec))
+        return b->Bitmap->Width();
     return rec->Width;
 }
 
 int32_t TRSVirtualImageList::GetImageHeight(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return 0;
-    if (TBorrowed* b = FindBorrowed(rec)) return b->Bitmap->Height();
+    if (!rec)
+        return 0;
+    if (TBorrowed* b = FindBorrowed(rec))
+        return b->Bitmap->Height();
     return rec->Height;
 }
 
 int32_t TRSVirtualImageList::GetImageBitCount(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return 0;
-    if (TBorrowed* b = FindBorrowed(rec)) return b->Bitmap->BitCount();
+    if (!rec)
+        return 0;
+    if (TBorrowed* b = FindBorrowed(rec))
+        return b->Bitmap->BitCount();
     return rec->BitCount;
 }
 
 TRSPixelFormat TRSVirtualImageList::GetImagePixelFormat(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return TRSPixelFormat::rsNull;
-    if (TBorrowed* b = FindBorrowed(rec)) return b->Bitmap->PixelFormat();
+    if (!rec)
+        return TRSPixelFormat::rsNull;
+    if (TBorrowed* b = FindBorrowed(rec))
+        return b->Bitmap->PixelFormat();
     return rec->PixelFormat;
 }
 
@@ -564,23 +631,28 @@ int64_t TRSVirtualImageList::GetImageFilePos(void* image) {
 void* TRSVirtualImageList::GetImageBits(void* image, TRSBitmapOrigin& origin) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return nullptr;
+    if (!rec)
+        return nullptr;
     if (TBorrowed* b = FindBorrowed(rec)) {
         origin = b->Bitmap->Origin();
         return b->Bitmap->Memory();
     }
     uint8_t* block = MapImage(rec, AccessRead());
-    if (block) origin = TRSBitmapOrigin::rsboBOTTOMLEFT;
+    if (block)
+        origin = TRSBitmapOrigin::rsboBOTTOMLEFT;
     return block;
 }
 
 void* TRSVirtualImageList::GetImagePalette(void* image) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec) return nullptr;
-    if (TBorrowed* b = FindBorrowed(rec)) return b->Bitmap->PaletteBuffer();
+    if (!rec)
+        return nullptr;
+    if (TBorrowed* b = FindBorrowed(rec))
+        return b->Bitmap->PaletteBuffer();
     // Only an rs8p block has a palette; any other block would be read past its end.
-    if (rec->PixelFormat != TRSPixelFormat::rs8p) return nullptr;
+    if (rec->PixelFormat != TRSPixelFormat::rs8p)
+        return nullptr;
     uint8_t* block = MapImage(rec, AccessRead());
     return block ? block + rec->Layout().Rows : nullptr;
 }
@@ -588,18 +660,22 @@ void* TRSVirtualImageList::GetImagePalette(void* image) {
 void* TRSVirtualImageList::GetAlphaBits(void* image, TRSBitmapOrigin& origin) {
     TCriticalSectionGuard g(fLock);
     TImageRecord* rec = Find(image);
-    if (!rec || !rec->HasAlpha) return nullptr;
+    if (!rec || !rec->HasAlpha)
+        return nullptr;
     if (TBorrowed* b = FindBorrowed(rec)) {
         TRSBitmap* a = b->Bitmap->AlphaChannelOpt();
-        if (!a) return nullptr;
+        if (!a)
+            return nullptr;
         origin = a->Origin();
         return a->Memory();
     }
     uint8_t* block = MapImage(rec, AccessRead());
-    if (!block) return nullptr;
+    if (!block)
+        return nullptr;
     const TLayout L = rec->Layout();
     uint8_t* a = block + L.Rows + L.Palette;
-    if (a[0] != 0) return nullptr; // fully opaque
+    if (a[0] != 0)
+        return nullptr; // fully opaque
     origin = TRSBitmapOrigin::rsboBOTTOMLEFT;
     return a + 1;
 }
@@ -609,7 +685,8 @@ void* TRSVirtualImageList::GetAlphaBits(void* image, TRSBitmapOrigin& origin) {
 void TRSVirtualImageList::SetMaxImagesInMemory(int32_t Value) {
     TCriticalSectionGuard g(fLock);
     fMaxImagesInMemory = std::max(Value, 0);
-    while (fToDiscardList.size() > static_cast<size_t>(fMaxImagesInMemory) + 1) UnmapImage(fToDiscardList.front());
+    while (fToDiscardList.size() > static_cast<size_t>(fMaxImagesInMemory) + 1)
+        UnmapImage(fToDiscardList.front());
 }
 
 int32_t TRSVirtualImageList::ImagesInMemory() {
@@ -655,7 +732,8 @@ void TRSVirtualImageList::SaveToStream(TStream& Stream, const TRSProgressEvent& 
     int32_t last = -1;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t pct = MulDiv(i, 100, count);
-        if (OnProgress && pct != last) OnProgress(Sender, pct);
+        if (OnProgress && pct != last)
+            OnProgress(Sender, pct);
         last = pct;
         const TImageRecord& r = *fImageInfo[static_cast<size_t>(i)];
         fmemmap->CopyTo(&Stream, r.Pos, r.Size);
@@ -667,22 +745,27 @@ void TRSVirtualImageList::SaveToStream(TStream& Stream, const TRSProgressEvent& 
     }
 }
 
-bool TRSVirtualImageList::LoadFromStream(TStream& Stream, const TRSProgressEvent& OnProgress, TObject* Sender) {
+bool TRSVirtualImageList::LoadFromStream(TStream& Stream, const TRSProgressEvent& OnProgress,
+                                         TObject* Sender) {
     TCriticalSectionGuard g(fLock);
     uint8_t buf[kRecordSize];
     Stream.ReadBuffer(buf, 4);
-    if (GetInt32LE(buf) != kMagicLen) return false;
+    if (GetInt32LE(buf) != kMagicLen)
+        return false;
     char magic[kMagicLen];
     Stream.ReadBuffer(magic, kMagicLen);
-    if (std::memcmp(magic, kMagic, kMagicLen) != 0) return false;
+    if (std::memcmp(magic, kMagic, kMagicLen) != 0)
+        return false;
     uint8_t version = 0;
     Stream.ReadBuffer(&version, 1);
     Stream.ReadBuffer(buf, 4);
     const int32_t count = GetInt32LE(buf);
-    if (count <= 0) return true;
+    if (count <= 0)
+        return true;
 
     const int64_t left = Stream.Size() - Stream.Position();
-    if (static_cast<int64_t>(count) * kRecordSize > left) return false;
+    if (static_cast<int64_t>(count) * kRecordSize > left)
+        return false;
 
     // Everything is read and checked into a new list first: a bad stream changes nothing.
     std::vector<std::unique_ptr<TImageRecord>> recs;
@@ -697,22 +780,27 @@ bool TRSVirtualImageList::LoadFromStream(TStream& Stream, const TRSProgressEvent
         r->Width = GetInt32LE(buf + 24);
         r->Height = GetInt32LE(buf + 28);
         r->BitCount = GetInt32LE(buf + 32);
-        if (buf[36] >= TRSPixelFormatCount) return false;
+        if (buf[36] >= TRSPixelFormatCount)
+            return false;
         r->PixelFormat = static_cast<TRSPixelFormat>(buf[36]);
         r->Hash = GetCardinalLE(buf + 40);
         r->IdentifierKnown = r->Hash == 0;
         TLayout L;
-        if (!CalcLayout(r->Width, r->Height, r->BitCount, r->PixelFormat, r->HasAlpha, L) || L.Size != r->Size)
+        if (!CalcLayout(r->Width, r->Height, r->BitCount, r->PixelFormat, r->HasAlpha, L) ||
+            L.Size != r->Size)
             return false;
         r->Pos = total;
         total += r->Size;
-        if (total > left) return false;
+        if (total > left)
+            return false;
         recs.push_back(std::move(r));
     }
-    if (total > Stream.Size() - Stream.Position()) return false;
+    if (total > Stream.Size() - Stream.Position())
+        return false;
 
     auto store = std::make_unique<TRSFileBuffer>();
-    if (!store->AllocateFile(total + 1, fDescriptor, fUseDisk)) return false;
+    if (!store->AllocateFile(total + 1, fDescriptor, fUseDisk))
+        return false;
     store->Store()->SetPosition(0);
     CopyStreamWithProgress(*store->Store(), Stream, total, Sender, OnProgress);
     if (version >= 2) {

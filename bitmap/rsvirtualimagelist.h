@@ -38,7 +38,7 @@ class TRSBitmap;
 constexpr uint32_t RSVirtualImageIdentifierSeed = 0x9747B28Cu;
 
 class TRSVirtualImageList : public TObject {
-public:
+  public:
     // Descriptor names the temporary file; UseDisk keeps the store in a temporary file
     // instead of memory.
     TRSVirtualImageList(const std::string& Descriptor, bool UseDisk);
@@ -52,8 +52,8 @@ public:
 
     // Adds a zero-filled image; MapNow maps its block at once. nullptr when the description
     // is unusable (size not positive, bits per pixel outside 1..64, block too large).
-    void* AddBlankImage(int32_t Width, int32_t Height, int32_t Bitcount, TRSPixelFormat PixelFormat, bool HasAlpha,
-                        bool MapNow);
+    void* AddBlankImage(int32_t Width, int32_t Height, int32_t Bitcount, TRSPixelFormat PixelFormat,
+                        bool HasAlpha, bool MapNow);
     // Adds a copy of bitmap (rows, palette of rs8p, alpha channel of a TRSBitmap).
     // nullptr for a nil or empty bitmap.
     void* AddRSBitmap(TRSBaseBitmap* bitmap);
@@ -123,7 +123,7 @@ public:
     int64_t AllocationBlock();
     bool UseDisk() const { return fUseDisk; }
 
-private:
+  private:
     struct TImageRecord;
     struct TBorrowed {
         TImageRecord* Image;

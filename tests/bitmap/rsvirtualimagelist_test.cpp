@@ -26,7 +26,8 @@ using enum TRSPixelFormat;
 std::unique_ptr<TRSBitmap> RandomBitmap(int32_t w, int32_t h, TRSPixelFormat pf, bool alpha, uint32_t seed,
                                         bool file = false) {
     auto b = std::make_unique<TRSBitmap>();
-    if (file) b->SetMinFileSize(1);
+    if (file)
+        b->SetMinFileSize(1);
     EXPECT_TRUE(b->Allocate(w, h, pf));
     std::mt19937 rng(seed);
     FillRandom(*b, rng);
@@ -37,7 +38,8 @@ std::unique_ptr<TRSBitmap> RandomBitmap(int32_t w, int32_t h, TRSPixelFormat pf,
         TRSBitmap* a = b->AlphaChannel();
         for (int32_t y = 0; y < h; ++y) {
             auto* row = static_cast<uint8_t*>(a->GetScanLine(y));
-            for (int32_t x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(rng());
+            for (int32_t x = 0; x < w; ++x)
+                row[x] = static_cast<uint8_t>(rng());
         }
         a->SetFull(false);
     }
@@ -47,7 +49,8 @@ std::unique_ptr<TRSBitmap> RandomBitmap(int32_t w, int32_t h, TRSPixelFormat pf,
 std::vector<uint8_t> AlphaBytes(TRSBitmap& b) {
     std::vector<uint8_t> v;
     TRSBitmap* a = b.AlphaChannelOpt();
-    if (!a) return v;
+    if (!a)
+        return v;
     for (int32_t y = 0; y < a->Height(); ++y) {
         auto* row = static_cast<const uint8_t*>(a->GetScanLine(y));
         v.insert(v.end(), row, row + a->Width());
@@ -64,7 +67,8 @@ void ExpectSameImage(TRSVirtualImageList& list, void* image, TRSBitmap& expected
     ASSERT_EQ(got.PixelFormat(), expected.PixelFormat());
     EXPECT_EQ(Snapshot(got), Snapshot(expected));
     if (expected.PixelFormat() == rs8p) {
-        for (int32_t i = 0; i < 256; ++i) EXPECT_EQ(got.GetPalette(i), expected.GetPalette(i)) << i;
+        for (int32_t i = 0; i < 256; ++i)
+            EXPECT_EQ(got.GetPalette(i), expected.GetPalette(i)) << i;
     }
     EXPECT_EQ(got.HasAlphaChannel(false), expected.HasAlphaChannel(false));
     EXPECT_EQ(AlphaBytes(got), AlphaBytes(expected));
@@ -158,7 +162,8 @@ TEST(VirtualImageListStore, ReusedBlockOfABlankImageReadsZero) {
         list.CopyToRSBitmap(blank, &got);
         for (int32_t y = 0; y < 30; ++y) {
             auto* row = static_cast<const uint8_t*>(got.GetScanLine(y));
-            for (int32_t i = 0; i < 120; ++i) ASSERT_EQ(row[i], 0) << "mapNow " << mapNow;
+            for (int32_t i = 0; i < 120; ++i)
+                ASSERT_EQ(row[i], 0) << "mapNow " << mapNow;
         }
         list.Delete(blank);
     }
@@ -168,7 +173,8 @@ TEST(VirtualImageListStore, UnusableDescriptionsAddNothing) {
     TRSVirtualImageList list("VIL", false);
     struct Case {
         int32_t w, h, bits;
-    } cases[] = {{0, 10, 24}, {10, 0, 24}, {-5, 10, 24}, {10, 10, 0}, {10, 10, 65}, {0x7FFFFFFF, 0x7FFFFFFF, 64}};
+    } cases[] = {{0, 10, 24}, {10, 0, 24},  {-5, 10, 24},
+                 {10, 10, 0}, {10, 10, 65}, {0x7FFFFFFF, 0x7FFFFFFF, 64}};
     for (const Case& c : cases) {
         EXPECT_EQ(list.AddBlankImage(c.w, c.h, c.bits, rs24RGB, false, true), nullptr) << c.w << "x" << c.h;
     }
@@ -216,7 +222,8 @@ TEST_P(VirtualImageListRoundTrip, ImageComesBackUnchanged) {
 namespace {
 std::vector<VilRoundTripCase> VilRoundTripCases() {
     std::vector<VilRoundTripCase> v;
-    for (TRSPixelFormat pf : kAllFormats) v.push_back({pf, false, false, false, false});
+    for (TRSPixelFormat pf : kAllFormats)
+        v.push_back({pf, false, false, false, false});
     v.push_back({rs24RGB, true, false, false, false});
     v.push_back({rs8p, true, true, false, false});
     v.push_back({rs1g, true, false, true, false});
@@ -230,8 +237,9 @@ std::vector<VilRoundTripCase> VilRoundTripCases() {
 INSTANTIATE_TEST_SUITE_P(All, VirtualImageListRoundTrip, ::testing::ValuesIn(VilRoundTripCases()),
                          [](const ::testing::TestParamInfo<VilRoundTripCase>& i) {
                              const VilRoundTripCase& c = i.param;
-                             return FormatName(c.pf) + (c.alpha ? "_Alpha" : "") + (c.disk ? "_Disk" : "_Mem") +
-                                    (c.noMap ? "_NoMap" : "") + (c.fileBitmap ? "_FileBitmap" : "");
+                             return FormatName(c.pf) + (c.alpha ? "_Alpha" : "") +
+                                    (c.disk ? "_Disk" : "_Mem") + (c.noMap ? "_NoMap" : "") +
+                                    (c.fileBitmap ? "_FileBitmap" : "");
                          });
 
 TEST(VirtualImageListPixels, RawBlockAccessIsBottomUpWithPaletteAndAlpha) {
@@ -256,7 +264,8 @@ TEST(VirtualImageListPixels, RawBlockAccessIsBottomUpWithPaletteAndAlpha) {
     ASSERT_NE(alpha, nullptr);
     EXPECT_EQ(origin, TRSBitmapOrigin::rsboBOTTOMLEFT);
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(0, std::memcmp(alpha + i * 8, src->AlphaChannel()->GetScanLine(3 - i), 5)) << "alpha row " << i;
+        EXPECT_EQ(0, std::memcmp(alpha + i * 8, src->AlphaChannel()->GetScanLine(3 - i), 5))
+            << "alpha row " << i;
 
     // No palette outside rs8p, no alpha rows without alpha.
     auto rgb = RandomBitmap(5, 4, rs24RGB, false, 4);
@@ -450,7 +459,8 @@ TEST(VirtualImageListLookup, IndexesAndUnknownHandles) {
 TEST(VirtualImageListLookup, IdentifiersWithCollidingHashesFindTheirOwnImage) {
     const auto [id1, id2] = CollidingIdentifiers();
     ASSERT_NE(id1, id2);
-    ASSERT_EQ(MurmurHashWide(id1, RSVirtualImageIdentifierSeed), MurmurHashWide(id2, RSVirtualImageIdentifierSeed));
+    ASSERT_EQ(MurmurHashWide(id1, RSVirtualImageIdentifierSeed),
+              MurmurHashWide(id2, RSVirtualImageIdentifierSeed));
 
     TRSVirtualImageList list("VIL", false);
     void* a = list.AddBlankImage(4, 4, 8, rs8g, false, false);
@@ -478,7 +488,8 @@ TEST(VirtualImageListStream, SaveAndLoadPackBlocksAndKeepImagesAndIdentifiers) {
     srcs.push_back(RandomBitmap(17, 9, rs1g, false, 23));
     srcs.push_back(RandomBitmap(12, 12, rs48RGB, true, 24));
     std::vector<void*> imgs;
-    for (auto& s : srcs) imgs.push_back(list.AddRSBitmap(s.get()));
+    for (auto& s : srcs)
+        imgs.push_back(list.AddRSBitmap(s.get()));
     list.SetImageIdentifier(imgs[2], id1);
     list.SetImageIdentifier(imgs[3], id2);
     list.Delete(imgs[1]);
@@ -486,7 +497,8 @@ TEST(VirtualImageListStream, SaveAndLoadPackBlocksAndKeepImagesAndIdentifiers) {
 
     TMemoryStream ms;
     std::vector<int32_t> progress;
-    list.SaveToStream(ms, [&](TObject*, int32_t p) { progress.push_back(p); }, nullptr);
+    list.SaveToStream(
+        ms, [&](TObject*, int32_t p) { progress.push_back(p); }, nullptr);
     list.ReleaseBitmap(borrowed, false);
     EXPECT_EQ(progress, (std::vector<int32_t>{0, 33, 67}));
 
@@ -532,7 +544,8 @@ TEST(VirtualImageListStream, RecordsAreWrittenFieldByFieldWithZeroedUnusedBytes)
     const uint8_t* r = &d[25];
     EXPECT_EQ(GetInt64LE(r), 0);
     EXPECT_EQ(GetInt64LE(r + 8), 4 * 2 + 768 + 1 + 4 * 2);
-    for (int off : {16, 17, 18, 19, 20, 23, 37, 38, 39, 44, 45, 46, 47}) EXPECT_EQ(r[off], 0) << off;
+    for (int off : {16, 17, 18, 19, 20, 23, 37, 38, 39, 44, 45, 46, 47})
+        EXPECT_EQ(r[off], 0) << off;
     EXPECT_EQ(r[21], 1);
     EXPECT_EQ(GetInt32LE(r + 24), 3);
     EXPECT_EQ(GetInt32LE(r + 28), 2);
@@ -551,13 +564,16 @@ void MakeStream(TMemoryStream& ms, const std::string& magic, int32_t count,
     uint8_t b[4];
     PutInt32LE(b, count);
     ms.WriteBuffer(b, 4);
-    for (const auto& r : records) ms.WriteBuffer(r.data(), static_cast<int64_t>(r.size()));
+    for (const auto& r : records)
+        ms.WriteBuffer(r.data(), static_cast<int64_t>(r.size()));
     std::vector<uint8_t> data(static_cast<size_t>(blocks), 0x5A);
-    if (blocks) ms.WriteBuffer(data.data(), blocks);
+    if (blocks)
+        ms.WriteBuffer(data.data(), blocks);
     ms.SetPosition(0);
 }
 
-std::vector<uint8_t> Record(int64_t size, int32_t w, int32_t h, int32_t bits, TRSPixelFormat pf, uint32_t hash = 0) {
+std::vector<uint8_t> Record(int64_t size, int32_t w, int32_t h, int32_t bits, TRSPixelFormat pf,
+                            uint32_t hash = 0) {
     std::vector<uint8_t> r(48, 0xEE); // any value in the unused bytes is accepted
     PutInt64LE(&r[0], 12345);         // position: recomputed on load
     PutInt64LE(&r[8], size);
@@ -594,16 +610,39 @@ TEST(VirtualImageListStream, BadStreamsLeaveTheListUnchanged) {
         bool result;
     };
     const Case cases[] = {
-        {"wrong magic", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELISX", 1, {Record(8, 2, 2, 8, rs8g)}, 8); }, false},
-        {"wrong magic length", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGE", 1, {Record(8, 2, 2, 8, rs8g)}, 8); }, false},
+        {"wrong magic",
+         [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELISX", 1, {Record(8, 2, 2, 8, rs8g)}, 8); },
+         false},
+        {"wrong magic length",
+         [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGE", 1, {Record(8, 2, 2, 8, rs8g)}, 8); }, false},
         {"zero count", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 0, {}, 0); }, true},
         {"negative count", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", -3, {}, 0); }, true},
-        {"count beyond the records", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 100000000, {Record(8, 2, 2, 8, rs8g)}, 8); }, false},
-        {"size not matching the description", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(9, 2, 2, 8, rs8g)}, 9); }, false},
-        {"huge size", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(INT64_C(1) << 60, 1 << 30, 1 << 28, 8, rs8g)}, 8); }, false},
-        {"negative size", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(-8, -2, 2, 8, rs8g)}, 8); }, false},
-        {"bad pixel format", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(8, 2, 2, 8, TRSPixelFormat(200))}, 8); }, false},
-        {"blocks cut short", [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 2, {Record(8, 2, 2, 8, rs8g), Record(8, 2, 2, 8, rs8g)}, 12); }, false},
+        {"count beyond the records",
+         [](TMemoryStream& ms) {
+             MakeStream(ms, "VIRTUALIMAGELIST", 100000000, {Record(8, 2, 2, 8, rs8g)}, 8);
+         },
+         false},
+        {"size not matching the description",
+         [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(9, 2, 2, 8, rs8g)}, 9); },
+         false},
+        {"huge size",
+         [](TMemoryStream& ms) {
+             MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(INT64_C(1) << 60, 1 << 30, 1 << 28, 8, rs8g)}, 8);
+         },
+         false},
+        {"negative size",
+         [](TMemoryStream& ms) { MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(-8, -2, 2, 8, rs8g)}, 8); },
+         false},
+        {"bad pixel format",
+         [](TMemoryStream& ms) {
+             MakeStream(ms, "VIRTUALIMAGELIST", 1, {Record(8, 2, 2, 8, TRSPixelFormat(200))}, 8);
+         },
+         false},
+        {"blocks cut short",
+         [](TMemoryStream& ms) {
+             MakeStream(ms, "VIRTUALIMAGELIST", 2, {Record(8, 2, 2, 8, rs8g), Record(8, 2, 2, 8, rs8g)}, 12);
+         },
+         false},
     };
     for (const Case& c : cases) {
         TRSVirtualImageList list("VIL", false);
@@ -656,10 +695,12 @@ TEST(VirtualImageListThreads, ConcurrentAddsAndReadsKeepEveryImage) {
                 void* img = list.AddRSBitmap(&b);
                 made[t].push_back(img);
                 TRSBitmap* got = list.GetBitmap(made[t][static_cast<size_t>(i / 2)]);
-                if (got) list.ReleaseBitmap(got, false);
+                if (got)
+                    list.ReleaseBitmap(got, false);
             }
         });
-    for (auto& t : ts) t.join();
+    for (auto& t : ts)
+        t.join();
     ASSERT_EQ(list.ImageCount(), kThreads * kPer);
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kPer; ++i) {
