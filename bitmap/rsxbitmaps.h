@@ -17,6 +17,7 @@ namespace rs {
 
 class TRSBitmap;
 class TRSFileBuffer;
+class TRSMask;
 
 // Per-pixel source of a virtual bitmap: writes the pixel (SrcX, SrcY) at Dest, in the
 // bitmap's pixel format.
@@ -469,6 +470,18 @@ public:
     void MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, int32_t DstWidth, int32_t DstHeight,
                         int32_t Transparency, TResampleFilter ResampleFilter, TRSRenderOperation Operation,
                         bool Resample, int32_t SrcX, int32_t SrcY, double Opacity);
+    // Masked copies; nothing when the mask is empty. CopyWithMask1 makes Dest the size of
+    // the mask's box (X2 - X1 + 1 by Y2 - Y1 + 1) in this bitmap's format, filled with
+    // Background, and copies the selected pixels of the box into it (alpha channel
+    // included). Without Background, Dest starts as a copy of the box, so unselected
+    // pixels keep the image.
+    void CopyWithMask1(TRSBitmap* Dest, TRSMask* SourceMask, TColor Background);
+    void CopyWithMask1(TRSBitmap* Dest, TRSMask* SourceMask);
+    // Pastes this bitmap (a cut-out the size of the mask's box) into Dest through the mask:
+    // selected mask pixel (x, y) of Dest takes this bitmap's pixel (x - X1, y - Y1). An alpha
+    // channel of this bitmap goes likewise into Dest's alpha channel (created on demand),
+    // whose Full then is False.
+    void CopyWithMask2(TRSBitmap* Dest, TRSMask* DestMask);
     // ---- end value analysis and tone operations ----
 
 private:

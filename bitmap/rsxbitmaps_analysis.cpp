@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "rsblend.h"
+#include "rsmask.h"
 #include "rsmath.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -435,6 +436,43 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     dstAlpha->SyncFull();
     SyncFull();
     Changed();
+}
+
+// ---------------------------------------------------------------------------
+// Masked copies
+
+void TRSBitmap::CopyWithMask1(TRSBitmap* Dest, TRSMask* SourceMask, TColor Background) {
+    if (!Dest || !SourceMask || SourceMask->IsEmpty())
+        return;
+    const int64_t w = int64_t(SourceMask->X2()) - SourceMask->X1() + 1;
+    const int64_t h = int64_t(SourceMask->Y2()) - SourceMask->Y1() + 1;
+    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+        return;
+    if (!Dest->Allocate(int32_t(w), int32_t(h), fPixelFormat))
+        return;
+    Dest->Fill(static_cast<double>(Background));
+    SourceMask->CopyRSBitmap(Dest, this, true, false, true);
+}
+
+void TRSBitmap::CopyWithMask1(TRSBitmap* Dest, TRSMask* SourceMask) {
+    if (!Dest || !SourceMask || SourceMask->IsEmpty() || Dest == this)
+        return;
+    Dest->AssignRect(this, TRect(SourceMask->X1(), SourceMask->Y1(), SourceMask->X2(), SourceMask->Y2()),
+                     false);
+    SourceMask->CopyRSBitmap(Dest, this, true, false, true);
+}
+
+void TRSBitmap::CopyWithMask2(TRSBitmap* Dest, TRSMask* DestMask) {
+    if (!Dest || !DestMask || DestMask->IsEmpty() || Dest == this)
+        return;
+    DestMask->CopyRSBitmap(Dest, this, false, true, false);
+    if (TRSBitmap* alpha = AlphaChannelOpt()) {
+        TRSBitmap* destAlpha = Dest->AlphaChannel();
+        if (!destAlpha)
+            return;
+        DestMask->CopyRSBitmap(destAlpha, alpha, false, true, false);
+        destAlpha->SetFull(false);
+    }
 }
 
 } // namespace rs

@@ -8,6 +8,7 @@
 
 #include "bitmap_test_util.h"
 #include "rsblend.h"
+#include "rsmask.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
 
@@ -706,6 +707,76 @@ TEST(MergeWithAlpha, SizeClippingAndOtherFormats) {
     self.MergeWithAlpha(&self, 1, 0, -1, -1, 255, kNoFilter, kNormal, true, 0, 0, 1.0);
     for (int32_t x = 1; x < 6; ++x)
         EXPECT_EQ(self.GetPixels_rs24RGB(x, 0).r, x - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Masked copies
+
+// A 1-bit mask of w x h selecting the inclusive rectangle and one more pixel.
+void MakeMask(TRSMask& m, int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    m.AllocateBits(w, h, 1, true);
+    m.SetRectangle(x1, y1, x2, y2, 255);
+}
+
+TEST(CopyWithMask1, BoxSizedCopyOnBackgroundOrImage) {
+    TRSBitmap src;
+    MakeCoded(src, 10, 8);
+    TRSMask m;
+    MakeMask(m, 10, 8, 2, 3, 5, 4);
+    m.SetPixel(2, 3, 0); // a hole in the top-left corner; the box stays 2, 3 .. 5, 4
+
+    TRSBitmap onBg;
+    src.CopyWithMask1(&onBg, &m, TColor(0x00C0B0A0));
+    ASSERT_EQ(onBg.Width(), 4);
+    ASSERT_EQ(onBg.Height(), 2);
+    EXPECT_EQ(onBg.PixelFormat(), rs24RGB);
+    EXPECT_EQ(onBg.GetPixels_rs24RGB(0, 0), (TRGB{0xC0, 0xB0, 0xA0})); // the hole: background
+    EXPECT_EQ(onBg.GetPixels_rs24RGB(1, 0), (TRGB{7, 3, 3}));
+    EXPECT_EQ(onBg.GetPixels_rs24RGB(3, 1), (TRGB{7, 4, 5}));
+
+    TRSBitmap keep;
+    src.CopyWithMask1(&keep, &m);
+    ASSERT_EQ(keep.Width(), 4);
+    ASSERT_EQ(keep.Height(), 2);
+    EXPECT_EQ(keep.GetPixels_rs24RGB(0, 0), (TRGB{7, 3, 2})); // the hole keeps the image
+    EXPECT_EQ(keep.GetPixels_rs24RGB(3, 1), (TRGB{7, 4, 5}));
+
+    // An empty mask leaves Dest alone.
+    TRSMask empty;
+    empty.AllocateBits(10, 8, 1, true);
+    TRSBitmap untouched(3, 3, rs8g);
+    src.CopyWithMask1(&untouched, &empty, clWhite);
+    src.CopyWithMask1(&untouched, &empty);
+    EXPECT_EQ(untouched.Width(), 3);
+    EXPECT_EQ(untouched.PixelFormat(), rs8g);
+}
+
+TEST(CopyWithMask2, PastesCutOutAndItsAlpha) {
+    TRSBitmap cut;
+    MakeCoded(cut, 3, 2);
+    cut.SetAlpha(1, 1, 40);
+    TRSMask m;
+    MakeMask(m, 8, 6, 4, 2, 6, 3);
+    m.SetPixel(6, 2, 0); // not selected
+    TRSBitmap dst(8, 6, rs24RGB);
+    dst.CopyWithMask2(&dst, &m); // onto itself: nothing
+    cut.CopyWithMask2(&dst, &m);
+    EXPECT_EQ(dst.GetPixels_rs24RGB(4, 2), (TRGB{7, 0, 0}));
+    EXPECT_EQ(dst.GetPixels_rs24RGB(5, 3), (TRGB{7, 1, 1}));
+    EXPECT_EQ(dst.GetPixels_rs24RGB(6, 2), TRGB{});
+    EXPECT_EQ(dst.GetPixels_rs24RGB(3, 2), TRGB{});
+    ASSERT_TRUE(dst.HasAlphaChannel());
+    EXPECT_EQ(dst.GetAlpha(5, 3), 40);
+    EXPECT_EQ(dst.GetAlpha(4, 3), 255);
+    EXPECT_FALSE(dst.AlphaChannel()->Full());
+
+    // Without an alpha channel in the cut-out, Dest gets none.
+    TRSBitmap plain;
+    MakeCoded(plain, 3, 2);
+    TRSBitmap dst2(8, 6, rs24RGB);
+    plain.CopyWithMask2(&dst2, &m);
+    EXPECT_EQ(dst2.GetPixels_rs24RGB(4, 3), (TRGB{7, 1, 0}));
+    EXPECT_FALSE(dst2.HasAlphaChannel());
 }
 
 } // namespace
