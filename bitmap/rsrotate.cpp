@@ -571,13 +571,36 @@ void ShearRotate(TRSBitmap& Bitmap, bool AntiAlias, const uint8_t* Bg, int32_t B
             progress.Report(y * per);
         }
     }
-    // Second shear: columns into W1 x H2.
+    // Second shear: columns into W1 x H2. Column x moves down by its shift; the pass walks
+    // the target row by row (each target pixel reads the two source pixels of its column
+    // it mixes), which touches memory in order instead of striding down columns.
     TPlane p2(W1, H2, Bpp, Bg);
-    const ptrdiff_t col1 = static_cast<ptrdiff_t>(W1) * Bpp;
+    std::vector<int64_t> colShift(static_cast<size_t>(W1));
+    std::vector<int32_t> colFrac(static_cast<size_t>(W1));
     for (int32_t x = 0; x < W1; ++x) {
         const double shift = (pos ? s * (W1 - x) : s * x) - off1;
-        ShearLine(p1.At(x, 0), col1, H, p2.At(x, 0), col1, H2, shift, AntiAlias, Bg, Bpp);
-        progress.Report((H + x) * per);
+        const double fl = std::floor(shift);
+        colShift[static_cast<size_t>(x)] = static_cast<int64_t>(fl);
+        colFrac[static_cast<size_t>(x)] = AntiAlias ? static_cast<int32_t>(Trunc((shift - fl) * 4096.0)) : 0;
+    }
+    for (int32_t Y = 0; Y < H2; ++Y) {
+        uint8_t* out = p2.At(0, Y);
+        for (int32_t x = 0; x < W1; ++x, out += Bpp) {
+            const int64_t y = Y - colShift[static_cast<size_t>(x)];
+            const int32_t f = colFrac[static_cast<size_t>(x)];
+            if (y < 0 || y > H || (y == H && f == 0))
+                continue; // background
+            const uint8_t* cur = y < H ? p1.At(x, static_cast<int32_t>(y)) : Bg;
+            if (f == 0) {
+                std::memcpy(out, cur, static_cast<size_t>(Bpp));
+                continue;
+            }
+            const uint8_t* prev = y == 0 ? Bg : p1.At(x, static_cast<int32_t>(y - 1));
+            const int32_t g = 4096 - f;
+            for (int32_t c = 0; c < Bpp; ++c)
+                out[c] = static_cast<uint8_t>((prev[c] * f + cur[c] * g + 2048) >> 12);
+        }
+        progress.Report((H + static_cast<double>(Y) * W1 / H2) * per);
     }
     // Third shear: rows into the W3 x H2 result.
     TRSBitmap result;
