@@ -10,7 +10,9 @@
 #include "rsmask.h"
 #include "rsmath.h"
 #include "rsstreams.h"
+#include "rsthreadpool.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
 
 namespace rs {
@@ -39,6 +41,24 @@ template <class F> bool ForEachRow(TRSBitmap& bmp, bool write, F&& f) {
 template <class T, class F> bool ForEachPixelRow(TRSBitmap& bmp, bool write, F&& f) {
     const int32_t w = bmp.Width();
     return ForEachRow(bmp, write, [&](void* p, int32_t) { return f(static_cast<T*>(p), w); });
+}
+
+// Rewrites every row of pixel type T in place with f (row, width). Rows are independent,
+// so memory storage runs in row bands on the thread pool; f must only read shared state.
+template <class T, class F> void TransformRows(TRSBitmap& bmp, F&& f) {
+    const int32_t bands = convdetail::ConversionBands(bmp, nullptr);
+    if (bands <= 1) {
+        ForEachPixelRow<T>(bmp, true, [&](T* p, int32_t w) {
+            f(p, w);
+            return true;
+        });
+        return;
+    }
+    const int32_t w = bmp.Width();
+    RunInBands(bmp.Height(), bands, [&](int32_t, int32_t first, int32_t count) {
+        for (int32_t y = first; y < first + count; ++y)
+            f(static_cast<T*>(bmp.GetScanLine(y)), w);
+    });
 }
 
 // Widens lo .. hi to hold the first perRow samples of type T of every row (NaN ignored).
@@ -196,11 +216,9 @@ void TRSBitmap::StretchValues() {
             for (int v = 0; v < 256; ++v)
                 lut[v] = ClampByte(level(v, 255.0));
             const int64_t count = int64_t(fWidth) * (fPixelFormat == rs8g ? 1 : 3);
-            ForEachRow(*this, true, [&](void* p, int32_t) {
-                auto* px = static_cast<uint8_t*>(p);
+            TransformRows<uint8_t>(*this, [&](uint8_t* px, int32_t) {
                 for (int64_t i = 0; i < count; ++i)
                     px[i] = lut[px[i]];
-                return true;
             });
             break;
         }
@@ -208,7 +226,7 @@ void TRSBitmap::StretchValues() {
             std::vector<uint16_t> lut(65536);
             for (int v = 0; v < 65536; ++v)
                 lut[size_t(v)] = ClampWord(level(v, 65535.0));
-            ForEachPixelRow<uint16_t>(*this, true, [&](uint16_t* p, int32_t w) {
+            TransformRows<uint16_t>(*this, [&](uint16_t* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x)
                     p[x] = lut[p[x]];
                 return true;
@@ -218,7 +236,7 @@ void TRSBitmap::StretchValues() {
         case rs32f: {
             const double black = fBlackValue, white = fWhiteValue, range = white - black;
             const double flo = std::min(black, white), fhi = std::max(black, white);
-            ForEachPixelRow<float>(*this, true, [&](float* p, int32_t w) {
+            TransformRows<float>(*this, [&](float* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x) {
                     if (std::isnan(p[x]))
                         continue;
@@ -248,14 +266,14 @@ void TRSBitmap::FixContrast() {
             lut[c] = ClampByte(A * (c - 128) / 65536 + 128);
         switch (fPixelFormat) {
         case rs24RGB:
-            ForEachPixelRow<TRGB>(*this, true, [&](TRGB* p, int32_t w) {
+            TransformRows<TRGB>(*this, [&](TRGB* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x)
                     p[x] = TRGB{lut[p[x].b], lut[p[x].g], lut[p[x].r]};
                 return true;
             });
             break;
         case rs32RGB:
-            ForEachPixelRow<TRGBA>(*this, true, [&](TRGBA* p, int32_t w) {
+            TransformRows<TRGBA>(*this, [&](TRGBA* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x)
                     p[x] = TRGBA{lut[p[x].b], lut[p[x].g], lut[p[x].r], p[x].a};
                 return true;
@@ -263,7 +281,7 @@ void TRSBitmap::FixContrast() {
             break;
         case rs48RGB: {
             const auto word = [f](uint16_t v) { return ClampWord(Trunc(f * (int32_t(v) - 32768) + 32768)); };
-            ForEachPixelRow<TRGB48>(*this, true, [&](TRGB48* p, int32_t w) {
+            TransformRows<TRGB48>(*this, [&](TRGB48* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x) {
                     p[x].r = word(p[x].r);
                     p[x].g = word(p[x].g);
@@ -286,7 +304,7 @@ void TRSBitmap::FixChannelOffset() {
     const int64_t dr = fChannelOffset[0], dg = fChannelOffset[1], db = fChannelOffset[2];
     if (HasStoredPixels(*this) && (dr != 0 || dg != 0 || db != 0)) {
         const auto bytes = [&]<class T>(T*) {
-            ForEachPixelRow<T>(*this, true, [&](T* p, int32_t w) {
+            TransformRows<T>(*this, [&](T* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x) {
                     p[x].r = ClampByte(p[x].r + dr);
                     p[x].g = ClampByte(p[x].g + dg);
@@ -303,7 +321,7 @@ void TRSBitmap::FixChannelOffset() {
             bytes(static_cast<TRGBA*>(nullptr));
             break;
         case rs48RGB:
-            ForEachPixelRow<TRGB48>(*this, true, [&](TRGB48* p, int32_t w) {
+            TransformRows<TRGB48>(*this, [&](TRGB48* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x) {
                     p[x].r = ClampWord(p[x].r + dr);
                     p[x].g = ClampWord(p[x].g + dg);
@@ -329,7 +347,7 @@ void TRSBitmap::Normalize() {
         const double range = M - m;
         // range is NaN or infinite when a value is infinite: no finite rescale exists.
         if (std::isfinite(range) && range != 0 && (m != 0 || M != 1)) {
-            ForEachPixelRow<float>(*this, true, [&](float* p, int32_t w) {
+            TransformRows<float>(*this, [&](float* p, int32_t w) {
                 for (int32_t x = 0; x < w; ++x)
                     if (!std::isnan(p[x]))
                         p[x] = static_cast<float>((p[x] - m) / range);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -511,6 +512,60 @@ TEST(FixChannelOffset, AddsAndClampsPerChannel) {
     g.FixChannelOffset();
     EXPECT_EQ(g.GetPixels_rs8(0, 0), 5);
     EXPECT_EQ(g.ChannelOffset(0), 0);
+}
+
+// Images above the thread pool's size threshold are rewritten in row bands in memory and
+// row by row in file storage: both give the same pixels.
+TEST(ToneOperations, BandsInMemoryEqualRowsInFile) {
+    struct Case {
+        const char* what;
+        TRSPixelFormat pf;
+        std::function<void(TRSBitmap&)> op;
+    };
+    const Case cases[] = {
+        {"contrast", rs24RGB,
+         [](TRSBitmap& b) {
+             b.SetContrast(-7);
+             b.FixContrast();
+         }},
+        {"channel offsets", rs32RGB,
+         [](TRSBitmap& b) {
+             b.SetChannelOffset(0, 30);
+             b.SetChannelOffset(2, -40);
+             b.FixChannelOffset();
+         }},
+        {"stretch", rs16g,
+         [](TRSBitmap& b) {
+             b.SetBlackValue(1000);
+             b.SetWhiteValue(50000);
+             b.StretchValues();
+         }},
+        {"stretch bytes", rs8g,
+         [](TRSBitmap& b) {
+             b.SetBlackValue(40);
+             b.SetWhiteValue(180);
+             b.StretchValues();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRSBitmap mem, file;
+        MakeBitmap(mem, 301, 257, c.pf, false);
+        MakeBitmap(file, 301, 257, c.pf, true);
+        const int64_t used = (int64_t(mem.Width()) * mem.BitCount() + 7) / 8;
+        for (int32_t y = 0; y < mem.Height(); ++y) {
+            std::vector<uint8_t> row(static_cast<size_t>(used));
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = uint8_t((i * 13 + size_t(y) * 7) ^ (i >> 3));
+            SetRowBytes(mem, y, row);
+            SetRowBytes(file, y, row);
+        }
+        const std::string before = mem.GetHash(CALG_SHA1);
+        c.op(mem);
+        c.op(file);
+        EXPECT_NE(mem.GetHash(CALG_SHA1), before);
+        EXPECT_EQ(mem.GetHash(CALG_SHA1), file.GetHash(CALG_SHA1));
+    }
 }
 
 // ---------------------------------------------------------------------------
