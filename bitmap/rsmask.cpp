@@ -218,8 +218,10 @@ void TRSMask::SetEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_
         int64_t x = 0, y = ry;
         int64_t xChange = b2, yChange = a2 * (1 - 2 * ry), error = 0;
         int64_t stopX = 0, stopY = 2 * a2 * ry;
+        // x only grows while y stays: the last (widest) span of each row covers the
+        // earlier ones, so each row pair is written once.
         while (stopY >= stopX) {
-            spans(x, y);
+            const int64_t rowY = y;
             ++x;
             stopX += 2 * b2;
             error += xChange;
@@ -230,6 +232,7 @@ void TRSMask::SetEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_
                 error += yChange;
                 yChange += 2 * a2;
             }
+            if (y != rowY || stopY < stopX) spans(x - 1, rowY);
         }
     }
 }
