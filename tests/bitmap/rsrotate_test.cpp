@@ -224,6 +224,34 @@ TEST(RotateNearest, ProgressOnlyWhenThePercentChanges) {
     EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end(), std::greater_equal<>()) == seen.end());
 }
 
+TEST(RotateNearest, FileStoredImagesRotateLikeMemoryOnes) {
+    // Rows of a bitmap kept in a temporary file must all stay readable during the pass.
+    for (auto fmt : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs1g, TRSPixelFormat::rs8g}) {
+        auto mem = Noise(37, 29, fmt, 3);
+        auto file = Copy(*mem);
+        file->SetMinFileSize(0);
+        file->SetLocation(TRSLocation::rsFile);
+        if (file->Location() != TRSLocation::rsFile)
+            GTEST_SKIP() << "no file storage here";
+        for (double angle : {90.0, 180.0, 30.0}) {
+            TRSBitmap a, b;
+            RotateNearestTo(*mem, a, clGreen, nullptr, nullptr, angle);
+            RotateNearestTo(*file, b, clGreen, nullptr, nullptr, angle);
+            EXPECT_TRUE(SameImage(a, b)) << static_cast<int>(fmt) << " " << angle;
+        }
+        if (fmt == TRSPixelFormat::rs24RGB) {
+            TRSBitmap a, b;
+            RotateAntialiased24To(*mem, a, clGreen, nullptr, nullptr, TRSAntialiasMode::rsrBicubic, 30);
+            RotateAntialiased24To(*file, b, clGreen, nullptr, nullptr, TRSAntialiasMode::rsrBicubic, 30);
+            EXPECT_TRUE(SameImage(a, b));
+            auto m2 = Copy(*mem);
+            RotateBitmap24(*m2, true, nullptr, nullptr, TRGB{1, 2, 3}, 20);
+            RotateBitmap24(*file, true, nullptr, nullptr, TRGB{1, 2, 3}, 20);
+            EXPECT_TRUE(SameImage(*m2, *file));
+        }
+    }
+}
+
 TEST(RotateNearest, EmptyBitmapIsLeftAlone) {
     TRSBitmap e, d;
     RotateNearestTo(e, d, 0, nullptr, nullptr, 30);
