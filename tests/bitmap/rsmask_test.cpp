@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -887,5 +888,39 @@ TEST(MaskStorage, SyncRectMatchesPerPixelScanIgnoringPadding) {
             m.SyncRect();
             EXPECT_EQ(BoxOf(m), want) << bpp << " width " << w;
         }
+    }
+}
+
+TEST(MaskRobustness, DegenerateSizesAndExtremeCoordinatesAreHarmless) {
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    const TPoint extreme[] = {{lo, lo}, {hi, 3}, {5, hi}, {lo, 7}};
+    for (int32_t bpp : {1, 8}) {
+        TRSMask z;  // never allocated, then allocated empty
+        for (int pass = 0; pass < 2; ++pass) {
+            z.SetPixel(0, 0, 1);
+            z.SetRectangle(lo, lo, hi, hi, 1);
+            z.SetEllipse(0, 0, 10, 10, 1);
+            z.DrawPolygon(1, extreme, 4);
+            z.Fill(255);
+            z.Negative(1);
+            z.Intersect(0, 0, 5, 5);
+            int32_t ox = 3, oy = 3;
+            z.TranslateBitmap(ox, oy, true);
+            z.Resize(0, 0);
+            EXPECT_EQ(z.GetPixel(0, 0), 0);
+            EXPECT_EQ(z.Bits(), nullptr);
+            z.AllocateBits(0, 5, bpp, true);
+        }
+        // A polygon reaching to the ends of the coordinate range fills the mask rows it crosses.
+        TRSMask m;
+        m.AllocateBits(16, 12, bpp, true);
+        const TPoint wide[] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+        m.DrawPolygon(bpp == 1 ? 1 : 255, wide, 4);
+        EXPECT_EQ(Selection(m).size(), 16u * 12u);
+        EXPECT_TRUE(m.Full());
+        EXPECT_EQ(BoxOf(m), (Box{0, 0, 15, 11}));
+        m.Empty();
+        m.DrawPolygon(1, extreme, 4);
+        for (auto [x, y] : Selection(m)) EXPECT_TRUE(x >= m.X1() && x <= m.X2() && y >= m.Y1() && y <= m.Y2());
     }
 }
