@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "rsblend.h"
 #include "rsmask.h"
@@ -21,11 +22,24 @@ namespace {
 
 using enum TRSPixelFormat;
 
+// Sets the access of file rows for the time of one operation. Memory storage is left
+// untouched, so read-only questions stay free of writes and may run on several threads.
+class FileAccess {
+  public:
+    FileAccess(TRSBitmap& bmp, bool write) {
+        if (bmp.Location() == TRSLocation::rsFile && !bmp.IsVirtual())
+            fScope.emplace(bmp, true, write);
+    }
+
+  private:
+    std::optional<pixdetail::AccessScope> fScope;
+};
+
 // Calls f (row pointer, row index) for every row, top to bottom, each row mapped with
 // GetRow and released with FreeRow; stops as soon as f returns false. Returns false when
 // f stopped the walk. A row that cannot be mapped is skipped.
 template <class F> bool ForEachRow(TRSBitmap& bmp, bool write, F&& f) {
-    pixdetail::AccessScope access(bmp, true, write);
+    FileAccess access(bmp, write);
     const int32_t h = bmp.Height();
     for (int32_t y = 0; y < h; ++y) {
         void* p = bmp.GetRow(y);
@@ -150,7 +164,7 @@ std::string TRSBitmap::GetHash(uint32_t AlgId) {
     TRSHashStream hash(AlgId, false);
     if (!IsEmpty()) {
         const int64_t used = pixdetail::UsedRowBytes(*this);
-        pixdetail::AccessScope access(*this, true, false);
+        FileAccess access(*this, false);
         for (int32_t y = fHeight - 1; y >= 0; --y) {
             const void* p = GetRow(y);
             if (p)
@@ -411,7 +425,7 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     const double limit = std::clamp(Transparency, 0, 255);
     const double opacity = std::clamp(Opacity, 0.0, 1.0);
     const bool inPlace = fPixelFormat == rs24RGB;
-    pixdetail::AccessScope access(*this, true, true);
+    FileAccess access(*this, true);
 
     for (int64_t y = y0; y < y1; ++y) {
         const int32_t sy = int32_t(y + dy), row = int32_t(y);

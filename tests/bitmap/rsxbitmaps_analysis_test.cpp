@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap_test_util.h"
@@ -140,6 +142,25 @@ TEST(IsGrayScale, PaletteAndFormatsWithoutColour) {
         static_cast<uint8_t*>(b.GetScanLine(0))[0] = 0x5A;
         EXPECT_TRUE(b.IsGrayScale(0)) << FormatName(pf);
     }
+}
+
+TEST(IsGrayScale, ReadOnlyTestsRunOnSeveralThreadsAtOnce) {
+    TRSBitmap b(64, 64, rs24RGB);
+    b.Fill(TRGBA{9, 9, 9, 255});
+    b.SetPixels_rs24RGB(63, 63, TRGB{9, 9, 10});
+    const TRSDataAccess before = b.Access();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                if (b.IsGrayScale(0) || !b.IsGrayScale(1) || b.IsBlank() || b.IsAllBlack())
+                    ++wrong;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(b.Access() == before);
 }
 
 // ---------------------------------------------------------------------------
