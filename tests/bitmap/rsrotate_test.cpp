@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "rsbitmapflip.h"
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
 #include "rsdib_test_util.h"
@@ -757,6 +758,22 @@ TEST_F(RotateCrossCheck, RightAnglesMatchExactly) {
             if (fmt == TRSPixelFormat::rs8p) {
                 EXPECT_EQ(b->GetPalette(7), Noise(1, 1, fmt)->GetPalette(7));
             }
+            const Netpbm ours = ToNetpbm(*b);
+            EXPECT_EQ(ours.W, ref.W);
+            EXPECT_EQ(ours.H, ref.H);
+            EXPECT_TRUE(ours.Data == ref.Data);
+        }
+    }
+}
+
+TEST_F(RotateCrossCheck, FlipsMatchExactly) {
+    for (auto fmt : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g, TRSPixelFormat::rs1g, TRSPixelFormat::rs8p}) {
+        for (auto dir : {TFlipDir::fdHorizontal, TFlipDir::fdVertical}) {
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(fmt) << " " << static_cast<int>(dir));
+            auto b = Noise(21, 9, fmt, 11);
+            Netpbm ref;
+            ASSERT_TRUE(Run(*b, {dir == TFlipDir::fdHorizontal ? "-flop" : "-flip"}, ref));
+            FlipBitmap(*b, dir);
             const Netpbm ours = ToNetpbm(*b);
             EXPECT_EQ(ours.W, ref.W);
             EXPECT_EQ(ours.H, ref.H);
