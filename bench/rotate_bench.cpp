@@ -1,15 +1,34 @@
 // Turning and mirroring a 24-megapixel rs24RGB image (6000 x 4000): rotation by 30 degrees
 // (bilinear, bicubic, nearest neighbour, three-shear with blending), the exact quarter
 // turn, and the two flips. Bytes processed are source bytes.
+//
+// Beside them, when ImageMagick's convert is on PATH, the same work done by it on the
+// same image stored as a binary PPM: BM_ImageMagick/load reads the file and writes
+// nothing (null:), the other runs add the operation, so their difference to load is the
+// operation's own time. Options: rotate30 is "-interpolate bilinear -filter point
+// -distort SRT 30" (plain bilinear lookup, like rsrBilinear), flop/flip mirror.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "rsbitmapflip.h"
 #include "rsrotate.h"
 #include "rsxbitmaps.h"
+
+extern char** environ;
 
 using namespace rs;
 
@@ -112,5 +131,102 @@ BENCHMARK(BM_Flip)
     ->Arg(static_cast<int>(TFlipDir::fdHorizontal))
     ->Arg(static_cast<int>(TFlipDir::fdVertical))
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// ImageMagick beside us
+
+std::string FindOnPath(const std::string& Name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string cand = dirs.substr(start, end - start) + "/" + Name;
+        if (end > start && ::access(cand.c_str(), X_OK) == 0)
+            return cand;
+        start = end + 1;
+    }
+    return {};
+}
+
+int Run(const std::vector<std::string>& Args) {
+    std::vector<char*> argv;
+    for (const auto& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, Args[0].c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The source image as a PPM in a private folder, removed at exit.
+class TPpmFile {
+public:
+    TPpmFile() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "rs_rotate_bench_XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr)
+            return;
+        fDir = tmpl;
+        fName = fDir + "/src.ppm";
+        std::ofstream f(fName, std::ios::binary);
+        f << "P6\n" << kW << " " << kH << "\n255\n";
+        std::vector<char> rgb(static_cast<size_t>(kW) * 3);
+        for (int32_t y = 0; y < kH; ++y) {
+            const auto* row = static_cast<const uint8_t*>(Source().GetScanLine(y));
+            for (int32_t x = 0; x < kW; ++x) {
+                rgb[3 * x] = static_cast<char>(row[3 * x + 2]);
+                rgb[3 * x + 1] = static_cast<char>(row[3 * x + 1]);
+                rgb[3 * x + 2] = static_cast<char>(row[3 * x]);
+            }
+            f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+        }
+    }
+    ~TPpmFile() {
+        std::error_code ec;
+        if (!fDir.empty())
+            std::filesystem::remove_all(fDir, ec);
+    }
+    const std::string& Name() const { return fName; }
+
+private:
+    std::string fDir, fName;
+};
+
+void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
+    const std::string tool = FindOnPath("convert");
+    if (tool.empty()) {
+        state.SkipWithError("convert not installed");
+        return;
+    }
+    static TPpmFile ppm;
+    std::vector<std::string> args{tool, ppm.Name()};
+    args.insert(args.end(), Ops.begin(), Ops.end());
+    args.push_back("null:");
+    for (auto _ : state)
+        if (Run(args) != 0) {
+            state.SkipWithError("convert failed");
+            break;
+        }
+    SetBytes(state);
+}
+BENCHMARK_CAPTURE(BM_ImageMagick, load, std::vector<std::string>{})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImageMagick, rotate30,
+                  std::vector<std::string>{"-interpolate", "bilinear", "-filter", "point", "-distort", "SRT", "30"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImageMagick, flop, std::vector<std::string>{"-flop"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImageMagick, flip, std::vector<std::string>{"-flip"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
