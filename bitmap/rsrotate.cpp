@@ -169,6 +169,8 @@ void ForEachRow(TRSBitmap& Src, TRSBitmap& Dst, bool Serial, RowFn Row, AfterFn 
 }
 
 bool IsRotatable(TRSBitmap& B) { return !B.IsEmpty() && !B.IsVirtual(); }
+// A NaN or infinite angle turns nothing.
+bool IsRotatable(TRSBitmap& B, double Angle) { return std::isfinite(Angle) && IsRotatable(B); }
 
 } // namespace
 
@@ -230,7 +232,7 @@ void Rotate90CounterClockwise8(TRSBitmap& Src, TRSBitmap& Dst) { RotateQuarterOf
 
 void RotateNearestTo(TRSBitmap& Src, TRSBitmap& Dst, double Background, TObject* Sender,
                      const TRSProgressEvent& OnProgress, double Angle) {
-    if (!IsRotatable(Src))
+    if (!IsRotatable(Src, Angle))
         return;
     const int32_t W = Src.Width(), H = Src.Height();
     if (std::trunc(Angle) == Angle && std::fabs(Angle) < 2147483647.0 &&
@@ -396,7 +398,7 @@ bool AllocateAA(TRSBitmap& Src, TRSBitmap& Dst, TRSPixelFormat Fmt, double Angle
 
 void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TObject* Sender,
                            const TRSProgressEvent& OnProgress, TRSAntialiasMode Mode, double Angle) {
-    if (!IsRotatable(Src) || Src.PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (!IsRotatable(Src, Angle) || Src.PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
     if (!AllocateAA(Src, Dst, TRSPixelFormat::rs24RGB, Angle) || !IsAAMode(Mode))
         return;
@@ -410,7 +412,7 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
 }
 
 void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TRSAntialiasMode Mode, double Angle) {
-    if (!IsRotatable(Src) || Src.BitCount() != 8)
+    if (!IsRotatable(Src, Angle) || Src.BitCount() != 8)
         return;
     if (!AllocateAA(Src, Dst, Src.PixelFormat(), Angle) || !IsAAMode(Mode))
         return;
@@ -521,7 +523,7 @@ void ShearLine(const uint8_t* S, ptrdiff_t Step, int32_t Len, uint8_t* D, ptrdif
 
 void ShearRotate(TRSBitmap& Bitmap, bool AntiAlias, const uint8_t* Bg, int32_t Bpp, TObject* Sender,
                  const TRSProgressEvent& OnProgress, double Angle) {
-    if (Angle == 0.0 || !IsRotatable(Bitmap))
+    if (Angle == 0.0 || !IsRotatable(Bitmap, Angle))
         return;
     const double scaled = Trunc(Angle * 1000.0);
     double angle = std::fmod(scaled, 360000.0) / 1000.0;
@@ -625,7 +627,7 @@ inline int64_t DirectCoord(double v) { return static_cast<int64_t>(std::floor(v 
 // Direct rotation for rs1g (Bits) or one byte per pixel.
 void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool BackgroundSet, TProgressRec* Progress,
                   double Angle) {
-    if (!IsRotatable(Bitmap))
+    if (!IsRotatable(Bitmap, Angle))
         return;
     TRSBitmap tmp;
     if (Angle == 90.0) {
@@ -754,7 +756,6 @@ void NegativeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
             InvertRGB(c.b, c.g, c.r, true, true, true);
             Bitmap.SetPalette(i, c);
         }
-        Bitmap.Changed();
         return;
     }
     x1 = std::max(x1, 0);
@@ -848,7 +849,6 @@ void NegativeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
         }
         progress.Report((y - y1 + 1) * 100.0 / (y2 - y1));
     }
-    Bitmap.Changed();
 }
 
 void FindOpaqueBounds(TRSBitmap& Bitmap, TRect& Rect) {

@@ -108,7 +108,8 @@ void RotateBytesRightAngle(TRSBitmap& Bitmap, uint8_t Background, double Angle);
 // y1..y2-1 (clipped to the image) in every pixel format: rs1g bits, rs8g and rs16g levels,
 // rs32f as 1 - v, colour formats per chosen channel (rs32RGB keeps its fourth byte;
 // rsCMYK and rsCIELab through RGB). rs8p inverts its palette instead (channels and
-// rectangle ignored). Progress after each row when the whole percent changed.
+// rectangle ignored). Progress after each row when the whole percent changed. Fires no
+// event of the bitmap (callers fire Changed).
 void NegativeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSChannels Channels,
                     TObject* Sender, const TRSProgressEvent& OnProgress);
 

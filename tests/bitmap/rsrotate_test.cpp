@@ -253,6 +253,28 @@ TEST(RotateNearest, FileStoredImagesRotateLikeMemoryOnes) {
     }
 }
 
+TEST(RotateNearest, NonFiniteAnglesTurnNothing) {
+    auto src = Noise(9, 5, TRSPixelFormat::rs24RGB);
+    auto g = Noise(9, 5, TRSPixelFormat::rs8g);
+    auto bits = Noise(9, 5, TRSPixelFormat::rs1g);
+    for (double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        TRSBitmap d1, d2, d3;
+        RotateNearestTo(*src, d1, 0, nullptr, nullptr, angle);
+        RotateAntialiased24To(*src, d2, 0, nullptr, nullptr, TRSAntialiasMode::rsrBilinear, angle);
+        RotateAntialiased8To(*g, d3, 0, TRSAntialiasMode::rsrBicubic, angle);
+        EXPECT_TRUE(d1.IsEmpty());
+        EXPECT_TRUE(d2.IsEmpty());
+        EXPECT_TRUE(d3.IsEmpty());
+        auto b = Copy(*src);
+        RotateBitmap24(*b, true, nullptr, nullptr, TRGB{}, angle);
+        EXPECT_TRUE(SameImage(*b, *src));
+        auto c = Copy(*bits);
+        TProgressRec rec;
+        RotateBitmapBits(*c, true, rec, angle);
+        EXPECT_TRUE(SameImage(*c, *bits));
+    }
+}
+
 TEST(RotateNearest, EmptyBitmapIsLeftAlone) {
     TRSBitmap e, d;
     RotateNearestTo(e, d, 0, nullptr, nullptr, 30);
