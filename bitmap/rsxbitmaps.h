@@ -482,6 +482,11 @@ public:
     // channel of this bitmap goes likewise into Dest's alpha channel (created on demand),
     // whose Full then is False.
     void CopyWithMask2(TRSBitmap* Dest, TRSMask* DestMask);
+    // Inverts the whole image (NegativeBitmap of the rotation unit, reporting through
+    // OnProgress with this bitmap as sender); rs8p inverts its palette. Fires Changed.
+    void Negative();
+    // The same for the given channels (an empty set means all three).
+    void Negative(TRSChannels Ch);
     // ---- end value analysis and tone operations ----
 
 private:

@@ -10,6 +10,7 @@
 #include "rsblend.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsrotate.h"
 #include "rsstreams.h"
 #include "rsthreadpool.h"
 #include "rsxbitmaps.h"
@@ -505,6 +506,18 @@ void TRSBitmap::CopyWithMask2(TRSBitmap* Dest, TRSMask* DestMask) {
         DestMask->CopyRSBitmap(destAlpha, alpha, false, true, false);
         destAlpha->SetFull(false);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Negative
+
+void TRSBitmap::Negative() {
+    Negative(TRSChannels{});
+}
+
+void TRSBitmap::Negative(TRSChannels Ch) {
+    NegativeBitmap(*this, 0, 0, fWidth, fHeight, Ch, this, OnProgress);
+    Changed();
 }
 
 } // namespace rs

@@ -855,4 +855,33 @@ TEST(CopyWithMask2, PastesCutOutAndItsAlpha) {
     EXPECT_FALSE(dst2.HasAlphaChannel());
 }
 
+// ---------------------------------------------------------------------------
+// Negative
+
+TEST(Negative, WholeImageOrChosenChannels) {
+    TRSBitmap b(3, 2, rs24RGB);
+    b.Fill(TRGBA{10, 20, 30, 255});
+    int progressCalls = 0;
+    TObject* sender = nullptr;
+    b.OnProgress = [&](TObject* s, int32_t) {
+        ++progressCalls;
+        sender = s;
+    };
+    ChangeCounter changes(b);
+    b.Negative();
+    EXPECT_EQ(b.GetPixels_rs24RGB(2, 1), (TRGB{245, 235, 225}));
+    EXPECT_EQ(b.GetPixels_rs24RGB(0, 0), (TRGB{245, 235, 225}));
+    EXPECT_GE(changes.count, 1);
+    if (progressCalls > 0) {
+        EXPECT_EQ(sender, &b);
+    }
+    const int afterFirst = changes.count;
+
+    TRSChannels red;
+    red.Include(TRSChannel::rscRed);
+    b.Negative(red);
+    EXPECT_EQ(b.GetPixels_rs24RGB(1, 1), (TRGB{245, 235, 30}));
+    EXPECT_GT(changes.count, afterFirst);
+}
+
 } // namespace
