@@ -16,6 +16,7 @@
 #include "rsutils_sys.h"
 #include "sysinfo.h"
 #include "sysutils.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -25,27 +26,7 @@ using W = TMsgLanguageWords;
 using L = TMsgLanguage;
 
 // Sets one environment variable for the life of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* Name, const char* Value) : fName(Name) {
-        if (const char* old = std::getenv(Name))
-            fOld = old;
-        if (Value != nullptr)
-            ::setenv(Name, Value, 1);
-        else
-            ::unsetenv(Name);
-    }
-    ~ScopedEnv() {
-        if (fOld)
-            ::setenv(fName.c_str(), fOld->c_str(), 1);
-        else
-            ::unsetenv(fName.c_str());
-    }
-
-  private:
-    std::string fName;
-    std::optional<std::string> fOld;
-};
+using test::ScopedEnv;
 
 // Every test starts from a fresh process state: no settings, no table, no library, and
 // the user's locale given by LC_ALL.

@@ -9,33 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace rs {
 namespace {
 
 // Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 TEST(SysInfoCpu, CountsAreSaneAndOrdered) {
     int32_t logical = GetLogicalCpuCount();
