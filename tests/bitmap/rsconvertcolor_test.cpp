@@ -2,9 +2,6 @@
 // colour-managed round trip, and agreement with the engine's own command-line tool.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,8 +16,7 @@
 #include "rssettings.h"
 #include "rsxicc.h"
 #include "temp_dir.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
@@ -284,27 +280,6 @@ TEST_F(ConvertColorTest, ProfileSelectionAndFallback) {
 
 // ---- agreement with transicc ----
 
-// Runs argv with stdin from InFile and stdout into OutFile; true when it exits with 0.
-bool RunTool(const std::vector<std::string>& args, const std::string& InFile, const std::string& OutFile) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, InFile.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0].c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void WriteProfile(const TRSICC& p, const std::string& file) {
     std::ofstream f(file, std::ios::binary);
     f.write(reinterpret_cast<const char*>(p.Raw()), p.RawLength());
@@ -360,10 +335,12 @@ TEST_F(ConvertColorTest, AgreesWithTransicc) {
                 b << (255 - ((cmyk >> (8 * c)) & 0xFF)) * 100.0 / 255.0 << (c < 3 ? " " : "\n");
         }
     }
-    ASSERT_TRUE(RunTool({tool, "-t0", "-i" + dir.File("srgb.icc"), "-o" + dir.File("cmyk.icc")},
-                        dir.File("rgb.txt"), dir.File("rgb.out")));
-    ASSERT_TRUE(RunTool({tool, "-t0", "-i" + dir.File("cmyk.icc"), "-o" + dir.File("srgb.icc")},
-                        dir.File("cmyk.txt"), dir.File("cmyk.out")));
+    ASSERT_EQ(test::RunTool({tool, "-t0", "-i" + dir.File("srgb.icc"), "-o" + dir.File("cmyk.icc")},
+                            dir.File("rgb.out"), "/dev/null", dir.File("rgb.txt")),
+              0);
+    ASSERT_EQ(test::RunTool({tool, "-t0", "-i" + dir.File("cmyk.icc"), "-o" + dir.File("srgb.icc")},
+                            dir.File("cmyk.out"), "/dev/null", dir.File("cmyk.txt")),
+              0);
     const auto toCMYK = ReadValues(dir.File("rgb.out"), 4);
     const auto toRGB = ReadValues(dir.File("cmyk.out"), 3);
     ASSERT_EQ(toCMYK.size(), 100u);

@@ -141,7 +141,7 @@ TEST(DIBCrossCheck, OurDIBsReadAlikeInPillowAndImageMagick) {
         ASSERT_NE(CopyDIBToBitmap(m.dib, &ours), 0);
         const Bytes want = test::RGBOf(ours);
         const std::string file = tmp.File(m.name + ".bmp");
-        test::WriteBytes(file, test::BmpFileOf(m.dib, m.pixelOffset));
+        test::WriteAll(file, test::BmpFileOf(m.dib, m.pixelOffset));
         if (!py.empty()) {
             ASSERT_TRUE(test::PillowToRGB(py, file, tmp.File("pil.rgb")));
             EXPECT_LE(test::MaxDiff(test::ReadBytes(tmp.File("pil.rgb")), want), m.tolerance) << "Pillow";
@@ -168,7 +168,7 @@ TEST(DIBCrossCheck, WriterDIBsShowTheSourceInImageMagick) {
         }
     // A rectangle: columns 3..27, rows 2..14.
     const TRSPackedDIB dib = CopyBitmaptoDIBEx(&b, 3, 2, 28, 15, 96, 96);
-    test::WriteBytes(tmp.File("rect.bmp"), test::BmpFileOf(dib, 40));
+    test::WriteAll(tmp.File("rect.bmp"), test::BmpFileOf(dib, 40));
     ASSERT_TRUE(ImageMagickToRGB(convert, tmp.File("rect.bmp"), tmp.File("rect.rgb")));
     Bytes want;
     for (int y = 2; y < 15; ++y)
@@ -189,7 +189,7 @@ TEST(DIBCrossCheck, ImageMagickBMP3ReadsBackExactly) {
     ppm.assign(head.begin(), head.end());
     const Bytes px = RandomImageBytes(w * h * 3, 13);
     ppm.insert(ppm.end(), px.begin(), px.end());
-    test::WriteBytes(tmp.File("src.ppm"), ppm);
+    test::WriteAll(tmp.File("src.ppm"), ppm);
     struct Variant {
         const char* name;
         std::vector<std::string> options;
@@ -307,7 +307,7 @@ TEST(YUVCrossCheck, DecodersAgreeWithFFmpeg) {
         const Bytes frame = FrameOf(c.name, w, h, Y, U, V);
         // ffmpeg gets the same samples; for YV12 in its own U-first plane order.
         const Bytes forFFmpeg = c.swapChromaPlanes ? FrameOf("I420", w, h, Y, U, V) : frame;
-        test::WriteBytes(tmp.File("in.yuv"), forFFmpeg);
+        test::WriteAll(tmp.File("in.yuv"), forFFmpeg);
         ASSERT_EQ(test::RunTool({ffmpeg, "-v", "error", "-f", "rawvideo", "-pix_fmt", c.ffmpegFormat, "-s",
                                  std::to_string(w) + "x" + std::to_string(h), "-i", tmp.File("in.yuv"),
                                  "-sws_flags", "accurate_rnd+full_chroma_int", "-f", "rawvideo", "-pix_fmt",

@@ -1,34 +1,19 @@
 #pragma once
 // Helpers of the DIB tests: files, packed DIBs built field by field, bitmaps as plain RGB
 // bytes, and the external tools of the cross-checks (run with an argument vector).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_util.h"
 #include "rsxbitmaps.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 namespace rs::test {
 
 using Bytes = std::vector<uint8_t>;
-
-inline Bytes ReadBytes(const std::string& Name) {
-    std::ifstream f(Name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& Name, const Bytes& Data) {
-    std::ofstream f(Name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
-}
 
 inline void Put16(Bytes& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v));
@@ -92,55 +77,8 @@ inline int MaxDiff(const Bytes& a, const Bytes& b) {
     return m;
 }
 
-// Full path of a program found on PATH, or empty.
-inline std::string FindTool(const std::string& Name) {
-    if (Name.find('/') != std::string::npos)
-        return ::access(Name.c_str(), X_OK) == 0 ? Name : std::string();
-    const char* path = std::getenv("PATH");
-    const std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string cand = dirs.substr(start, end - start) + "/" + Name;
-        if (end > start && ::access(cand.c_str(), X_OK) == 0)
-            return cand;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs a program with its arguments (no shell); the exit status, -1 when it could not run.
-inline int RunTool(const std::vector<std::string>& Args, const std::string& StdoutFile = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, Args[0].c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // A Python with Pillow, or empty.
-inline std::string PillowPython() {
-    for (const char* cand : {"/usr/bin/python3", "python3"}) {
-        const std::string py = FindTool(cand);
-        if (!py.empty() && RunTool({py, "-c", "import PIL.Image"}) == 0)
-            return py;
-    }
-    return {};
-}
+inline std::string PillowPython() { return FindPython("PIL.Image", {"/usr/bin/python3", "python3"}); }
 
 // Decodes an image file with Pillow into raw R, G, B bytes (written to Out); false when
 // Pillow fails.

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,8 +17,7 @@
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 using namespace rs;
 
@@ -368,27 +364,6 @@ void WritePPM(const std::string& path, int w, int h, const std::vector<TRGB>& px
         f.put(char(c.r)).put(char(c.g)).put(char(c.b));
 }
 
-// Runs argv without a shell with stderr captured into errPath; exit status or -1.
-int RunProgram(const std::vector<std::string>& args, const std::string& errPath) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 struct PhotoCase {
     const char* name;
     int32_t algorithm, ncol;
@@ -438,8 +413,8 @@ TEST_P(QuantizerPhoto, PsnrAndIndexes) {
     WritePPM((dir / "a.ppm").string(), b.Width(), b.Height(), orig);
     WritePPM((dir / "b.ppm").string(), b.Width(), b.Height(), out);
     const std::string err = (dir / "err.txt").string();
-    const int rc = RunProgram(
-        {"compare", "-metric", "PSNR", (dir / "a.ppm").string(), (dir / "b.ppm").string(), "null:"}, err);
+    const int rc = test::RunTool(
+        {"compare", "-metric", "PSNR", (dir / "a.ppm").string(), (dir / "b.ppm").string(), "null:"}, "/dev/null", err);
     std::ifstream ef(err);
     std::stringstream text;
     text << ef.rdbuf();
@@ -526,7 +501,7 @@ TEST(QuantizerReference, PalettesAndIndexesAgree) {
     const std::filesystem::path dir(tmpl);
     const std::string table = (dir / "table.txt").string();
     const std::string script = std::string(RS_TEST_DATA) + "/../tools/quantizer_reference.py";
-    const int rc = RunProgram({"python3", script, table}, (dir / "err.txt").string());
+    const int rc = test::RunTool({"python3", script, table}, "/dev/null", (dir / "err.txt").string());
     std::ifstream f(table);
     std::vector<std::string> lines;
     for (std::string line; std::getline(f, line);)

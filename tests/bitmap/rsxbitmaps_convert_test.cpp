@@ -3,9 +3,6 @@
 // in-place worker and its failure paths.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +21,9 @@
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
+#include "file_util.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
@@ -87,16 +86,6 @@ void SetRawRows(TRSBitmap& b, const std::vector<uint8_t>& raw) {
         std::memcpy(b.GetScanLine(y), raw.data() + n * static_cast<size_t>(y), n);
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
 // Random pixels of a format: every byte random, except rs32f (values in -0.25..1.25 and a
 // few NaNs and infinities) and rs1g padding.
 std::vector<uint8_t> RandomRaw(TRSPixelFormat pf, int32_t w, int32_t h, std::mt19937& rng) {
@@ -114,26 +103,6 @@ std::vector<uint8_t> RandomRaw(TRSPixelFormat pf, int32_t w, int32_t h, std::mt1
     }
     for (auto& b : raw) b = static_cast<uint8_t>(rng());
     return raw;
-}
-
-// Runs the reference script without a shell; its exit status, or -1 when it cannot run.
-int RunScript(const std::string& python, const std::string& script, const std::string& folder) {
-    std::vector<std::string> args{python, script, folder};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    const std::string err = folder + "/stderr.txt";
-    posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 // First differing byte, for the failure message.
@@ -170,9 +139,9 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
     for (auto& b : palette) b = static_cast<uint8_t>(rng());
     for (size_t i = 0; i < std::size(kAllFormats); ++i) {
         src[i] = RandomRaw(kAllFormats[i], W, H, rng);
-        WriteFile(dir.File("src_" + FormatName(kAllFormats[i]) + ".raw"), src[i]);
+        test::WriteAll(dir.File("src_" + FormatName(kAllFormats[i]) + ".raw"), src[i]);
     }
-    WriteFile(dir.File("src_rs8p.pal"), palette);
+    test::WriteAll(dir.File("src_rs8p.pal"), palette);
     {
         std::ofstream meta(dir.File("meta.txt"));
         meta << W << " " << H << " 30 59 11\n";
@@ -180,12 +149,12 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
     const std::string script = std::string(RS_TEST_DATA) + "/../tools/convert_ref.py";
     int rc = -1;
     for (const char* py : {"python3", "/usr/bin/python3"}) {
-        rc = RunScript(py, script, dir.Path());
+        rc = test::RunTool({py, script, dir.Path()}, "/dev/null", dir.File("stderr.txt"));
         if (rc == 0) break;
     }
     if (rc == -1 || rc == 77) GTEST_SKIP() << "python3 with numpy (Debian python3-numpy) not found";
     if (rc != 0) {
-        const auto err = ReadFile(dir.File("stderr.txt"));
+        const auto err = test::ReadBytes(dir.File("stderr.txt"));
         FAIL() << "reference script failed: " << std::string(err.begin(), err.end());
     }
 
@@ -206,9 +175,9 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
                 if (df != rs1g && m != TRSDitherMethod::rsOrdered) continue;
                 std::string name = "out_" + FormatName(sf) + "_" + FormatName(df);
                 if (df == rs1g) name += std::string("_") + DitherName(m);
-                const auto want = ReadFile(dir.File(name + ".raw"));
+                const auto want = test::ReadBytes(dir.File(name + ".raw"));
                 if (want.empty()) continue;  // palette from the quantiser: checked elsewhere
-                const auto wantPal = ReadFile(dir.File("out_" + FormatName(sf) + "_rs8p.pal"));
+                const auto wantPal = test::ReadBytes(dir.File("out_" + FormatName(sf) + "_rs8p.pal"));
                 for (int way = 0; way < 3; ++way) {
                     SCOPED_TRACE(name + (way == 0 ? " CopyAndConvertFormat" : way == 1 ? " SetPixelFormat memory"
                                                                                       : " SetPixelFormat file"));

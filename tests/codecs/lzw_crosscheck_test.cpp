@@ -3,11 +3,6 @@
 // ImageMagick (imagemagick). A test whose tool is missing skips and says so.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,76 +13,19 @@
 #include "classes.h"
 #include "rsgiflzw.h"
 #include "rstifflzw.h"
+#include "file_util.h"
 #include "temp_dir.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// ---------------------------------------------------------------------------
-// Running tools: an argument vector, never a shell; stdout into a file.
-
-std::string FindTool(const std::string& Name) {
-    if (Name.find('/') != std::string::npos)
-        return ::access(Name.c_str(), X_OK) == 0 ? Name : std::string();
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string cand = dirs.substr(start, end - start) + "/" + Name;
-        if (end > start && ::access(cand.c_str(), X_OK) == 0)
-            return cand;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs the program with its arguments; returns the exit status (-1 when it could not run).
-int RunTool(const std::vector<std::string>& Args, const std::string& StdoutFile = "/dev/null") {
-    std::vector<char*> argv;
-    for (const auto& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, Args[0].c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-Bytes ReadFile(const std::string& Name) {
-    std::ifstream f(Name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& Name, const Bytes& Data) {
-    std::ofstream f(Name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
-}
+using test::FindTool;
+using test::RunTool;
 
 // A Python with Pillow, or empty.
-std::string PillowPython() {
-    for (const char* cand : {"/usr/bin/python3", "python3"}) {
-        const std::string py = FindTool(cand);
-        if (!py.empty() && RunTool({py, "-c", "import PIL.Image"}) == 0)
-            return py;
-    }
-    return {};
-}
+std::string PillowPython() { return test::FindPython("PIL.Image", {"/usr/bin/python3", "python3"}); }
 
 Bytes Pixels(size_t N, int Bpp, uint32_t Seed, int RunBias) {
     std::mt19937 rng(Seed);
@@ -220,11 +158,11 @@ class LZWCrossTiff : public ::testing::TestWithParam<ImageCase> {
 TEST_P(LZWCrossTiff, LibtiffDecodesOurStripsToTheSameBytes) {
     const auto& c = GetParam();
     const Bytes img = Pixels(size_t(c.W) * c.H, 8, 17 + c.W, c.RunBias);
-    WriteFile(dir_.File("ours.tif"), MakeTiff(c.W, c.H, 5, EncodeRows(img, c.W)));
+    test::WriteAll(dir_.File("ours.tif"), MakeTiff(c.W, c.H, 5, EncodeRows(img, c.W)));
     ASSERT_EQ(RunTool({tiffcp_, "-c", "none", "-r", std::to_string(c.H), dir_.File("ours.tif"),
                        dir_.File("plain.tif")}),
               0);
-    const TiffStrips plain = ReadTiff(ReadFile(dir_.File("plain.tif")));
+    const TiffStrips plain = ReadTiff(test::ReadBytes(dir_.File("plain.tif")));
     ASSERT_EQ(plain.Compression, 1u);
     Bytes all;
     for (const auto& s : plain.Strips)
@@ -235,12 +173,12 @@ TEST_P(LZWCrossTiff, LibtiffDecodesOurStripsToTheSameBytes) {
 TEST_P(LZWCrossTiff, WeDecodeLibtiffStripsToTheSameBytes) {
     const auto& c = GetParam();
     const Bytes img = Pixels(size_t(c.W) * c.H, 8, 99 + c.W, c.RunBias);
-    WriteFile(dir_.File("plain.tif"), MakeTiff(c.W, c.H, 1, img));
+    test::WriteAll(dir_.File("plain.tif"), MakeTiff(c.W, c.H, 1, img));
     for (uint32_t rows : {c.H, 16u}) {
         ASSERT_EQ(RunTool({tiffcp_, "-c", "lzw", "-r", std::to_string(rows), dir_.File("plain.tif"),
                            dir_.File("lzw.tif")}),
                   0);
-        const TiffStrips lzw = ReadTiff(ReadFile(dir_.File("lzw.tif")));
+        const TiffStrips lzw = ReadTiff(test::ReadBytes(dir_.File("lzw.tif")));
         ASSERT_EQ(lzw.Compression, 5u);
         ASSERT_FALSE(lzw.Strips.empty());
         Bytes all;
@@ -277,12 +215,12 @@ TEST_P(LZWCrossTiff, LibtiffAndWeReadOldStyleStripsAlike) {
     ASSERT_EQ(strip.at(0), 0);
     ASSERT_EQ(strip.at(1) & 1, 1);
 
-    WriteFile(dir_.File("old.tif"), MakeTiff(c.W, c.H, 5, strip));
+    test::WriteAll(dir_.File("old.tif"), MakeTiff(c.W, c.H, 5, strip));
     ASSERT_EQ(RunTool({tiffcp_, "-c", "none", "-r", std::to_string(c.H), dir_.File("old.tif"),
                        dir_.File("plain.tif")}),
               0);
     Bytes theirs;
-    for (const auto& st : ReadTiff(ReadFile(dir_.File("plain.tif"))).Strips)
+    for (const auto& st : ReadTiff(test::ReadBytes(dir_.File("plain.tif"))).Strips)
         theirs.insert(theirs.end(), st.begin(), st.end());
     EXPECT_EQ(theirs, img);
 
@@ -361,14 +299,14 @@ TEST_P(LZWCrossGif, PillowReadsTheSameIndices) {
         GTEST_SKIP() << "python3 with Pillow not found (Debian package python3-pil)";
     const auto& c = GetParam();
     const Bytes img = Image();
-    WriteFile(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));
+    test::WriteAll(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));
     ASSERT_EQ(RunTool({py, "-c",
                        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n"
                        "sys.stdout.buffer.write(im.tobytes())",
                        dir_.File("ours.gif")},
                       dir_.File("out.raw")),
               0);
-    EXPECT_EQ(ReadFile(dir_.File("out.raw")), img);
+    EXPECT_EQ(test::ReadBytes(dir_.File("out.raw")), img);
 }
 
 TEST_P(LZWCrossGif, ImageMagickReadsTheSameIndices) {
@@ -379,9 +317,9 @@ TEST_P(LZWCrossGif, ImageMagickReadsTheSameIndices) {
         GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
     const auto& c = GetParam();
     const Bytes img = Image();
-    WriteFile(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));
+    test::WriteAll(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));
     ASSERT_EQ(RunTool({convert, dir_.File("ours.gif"), "-depth", "8", "gray:" + dir_.File("out.raw")}), 0);
-    EXPECT_EQ(ReadFile(dir_.File("out.raw")), img);
+    EXPECT_EQ(test::ReadBytes(dir_.File("out.raw")), img);
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, LZWCrossGif, ::testing::ValuesIn(kGifCases),

@@ -15,7 +15,9 @@
 #include "rsdefs.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
+#include "file_util.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
@@ -211,28 +213,10 @@ TEST(BlendReference, YCbCrConversions) {
     EXPECT_EQ(ConversionHash(RGBOf), g.hashes.at("YCbCrToRGB"));
 }
 
-// A python3 that has numpy, or an empty string.
-std::string PythonWithNumpy() {
-    for (const char* py : {"python3", "/usr/bin/python3"}) {
-        int32_t code = -1;
-        ExecuteCommandCapture({py, "-c", "import numpy"}, "", &code);
-        if (code == 0)
-            return py;
-    }
-    return {};
-}
-
-std::string ReadFile(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Runs the reference script itself: its output must equal the checked-in golden files,
 // and each raw table must equal ours; a difference names the first differing entry.
 TEST(BlendReference, ScriptRegeneratesTheGoldenData) {
-    const std::string py = PythonWithNumpy();
+    const std::string py = test::FindPython("numpy");
     if (py.empty())
         GTEST_SKIP() << "python3 with numpy not found";
     test::TempDir dir;
@@ -241,12 +225,12 @@ TEST(BlendReference, ScriptRegeneratesTheGoldenData) {
         {py, std::string(RS_TEST_DATA) + "/../tools/blend_ref.py", dir.Path(), "--raw"}, "", &code);
     ASSERT_EQ(code, 0) << log;
     const std::string golden = std::string(RS_TEST_DATA) + "/blend/";
-    EXPECT_EQ(ReadFile(dir.File("tables.txt")), ReadFile(golden + "tables.txt"));
-    EXPECT_EQ(ReadFile(dir.File("pixels.txt")), ReadFile(golden + "pixels.txt"));
+    EXPECT_EQ(test::ReadAll(dir.File("tables.txt")), test::ReadAll(golden + "tables.txt"));
+    EXPECT_EQ(test::ReadAll(dir.File("pixels.txt")), test::ReadAll(golden + "pixels.txt"));
     const Golden& g = CheckedInGolden();
     ASSERT_EQ(g.names.size(), size_t(kOps));
     for (int32_t i = 0; i < kOps; ++i) {
-        const std::string want = ReadFile(dir.File(g.names[i] + ".bin"));
+        const std::string want = test::ReadAll(dir.File(g.names[i] + ".bin"));
         const auto& got = ExhaustiveTable(Op(i));
         ASSERT_EQ(want.size(), got.size()) << g.names[i];
         for (size_t k = 0; k < got.size(); ++k)

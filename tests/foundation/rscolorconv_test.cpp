@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,8 +12,7 @@
 #include <vector>
 
 #include "rscolorconv.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 using namespace rs;
 
@@ -222,35 +218,6 @@ TEST(ColorConvEdge, HexAndMinMax) {
 // ---------------------------------------------------------------------------
 // Agreement with the independent reference (tests/tools/colorconv_reference.py)
 
-// Runs argv without a shell; the exit status, or -1 when it could not start.
-int RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-// A python3 that has numpy, or an empty string.
-std::string FindPythonWithNumpy() {
-    for (const char* py : {"python3", "/usr/bin/python3"})
-        if (RunProgram({py, "-c", "import numpy"}) == 0)
-            return py;
-    return {};
-}
-
 struct RefCase {
     std::string name;
     std::vector<std::string> in, out, raw;
@@ -267,7 +234,7 @@ std::vector<std::string> Words(const std::string& s) {
 class ColorConvReference : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const std::string py = FindPythonWithNumpy();
+        const std::string py = test::FindPython("numpy");
         if (py.empty()) {
             skipReason = "python3 with numpy not found";
             return;
@@ -280,7 +247,7 @@ class ColorConvReference : public ::testing::Test {
         const std::filesystem::path dir(tmpl);
         const std::string table = (dir / "table.txt").string();
         const std::string script = std::string(RS_TEST_DATA) + "/../tools/colorconv_reference.py";
-        const int rc = RunProgram({py, script, table});
+        const int rc = test::RunTool({py, script, table});
         std::ifstream f(table);
         for (std::string line; std::getline(f, line);) {
             RefCase c;

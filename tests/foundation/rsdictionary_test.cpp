@@ -1,21 +1,17 @@
 #include "rsdictionary.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <vector>
 
+#include "file_util.h"
 #include "temp_dir.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 using namespace rs;
 
@@ -26,39 +22,15 @@ namespace {
 // Runs Args (no shell) with stdout into a file; returns the exit status, or -1 when the
 // program cannot be started. Output receives what it printed.
 int RunTool(const std::vector<std::string>& Args, const std::string& OutFile, std::string* Output = nullptr) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0)
-        return -1;
-    if (Output) {
-        std::ifstream in(OutFile, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        *Output = ss.str();
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int rc = test::RunTool(Args, OutFile);
+    if (rc != -1 && Output)
+        *Output = test::ReadAll(OutFile);
+    return rc;
 }
 
 bool HaveTool(const std::string& Name) {
     rs::test::TempDir dir;
     return RunTool({Name, "--version"}, dir.File("v")) == 0;
-}
-
-void WriteFile(const std::string& Path, const std::string& Text) {
-    std::ofstream out(Path, std::ios::binary);
-    out << Text;
 }
 
 // Texts that break naive escaping in JSON and XML.
@@ -490,7 +462,7 @@ TEST(RSDictionaryTest, JSONPassesJqWithTheSameStrings) {
     for (const std::string& s : HostileStrings()) {
         TRSDictionary d;
         d.Insert(s, s);
-        WriteFile(dir.File("in.json"), d.Dump(TRSDictionaryParserLang::rsplJSON));
+        test::WriteAll(dir.File("in.json"), d.Dump(TRSDictionaryParserLang::rsplJSON));
         std::string out;
         ASSERT_EQ(RunTool({"jq", "-j", "to_entries[0] | .key + \"|\" + .value", dir.File("in.json")},
                           dir.File("out"), &out),
@@ -501,7 +473,7 @@ TEST(RSDictionaryTest, JSONPassesJqWithTheSameStrings) {
     // A whole nested document with every kind of value.
     TRSDictionary d;
     d.Parse(R"({"a":[1,2.5,true,"x\\y"],"b":{"c":{"d":"<&>"}},"e":-3,"e2":1e300})");
-    WriteFile(dir.File("all.json"), d.Dump(TRSDictionaryParserLang::rsplJSON));
+    test::WriteAll(dir.File("all.json"), d.Dump(TRSDictionaryParserLang::rsplJSON));
     std::string out;
     ASSERT_EQ(RunTool({"jq", "-c", ".b.c.d, .a[3]", dir.File("all.json")}, dir.File("out"), &out), 0);
     EXPECT_EQ(out, "\"<&>\"\n\"x\\\\y\"\n");
@@ -516,9 +488,9 @@ TEST(RSDictionaryTest, XMLPassesXmllintWithTheSameStrings) {
         d.Insert(s, s);
         const std::string xml = d.Dump(TRSDictionaryParserLang::rsplXML);
         // One entry is a whole document; more entries are the content of an element.
-        WriteFile(dir.File("one.xml"), xml);
+        test::WriteAll(dir.File("one.xml"), xml);
         EXPECT_EQ(RunTool({"xmllint", "--noout", dir.File("one.xml")}, dir.File("out")), 0) << xml;
-        WriteFile(dir.File("in.xml"), "<r>" + xml + xml + "</r>");
+        test::WriteAll(dir.File("in.xml"), "<r>" + xml + xml + "</r>");
         std::string out;
         ASSERT_EQ(
             RunTool({"xmllint", "--xpath", "string(/r/*[1])", dir.File("in.xml")}, dir.File("out"), &out), 0)

@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <fenv.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,8 +14,7 @@
 #include "rssettings.h"
 #include "sysinfo.h"
 #include "temp_dir.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
@@ -45,19 +42,6 @@ int32_t CREATE(const struct RSVPlugInInterface** lib) { *lib = &intf; return 0; 
 __attribute__((constructor)) static void ChangeRounding(void) { fesetround(FE_DOWNWARD); }
 __attribute__((destructor)) static void ChangeRoundingAgain(void) { fesetround(FE_UPWARD); }
 )";
-
-// Runs a program with an argument vector; true when it exits with 0.
-bool RunProgram(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::vector<std::string> LogLines() {
     std::vector<std::string> lines;
@@ -105,11 +89,11 @@ class RSPlugIns : public ::testing::Test {
         const std::string src = dir.File("plugin.c");
         std::ofstream(src) << kPlugInSource;
         const std::string out = dir.File(realName);
-        if (!RunProgram({"cc", "--version"})) {
+        if (test::RunTool({"cc", "--version"}, "", "") != 0) {
             fSkipped = true;
             return {};
         }
-        EXPECT_TRUE(RunProgram({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
+        EXPECT_EQ(0, test::RunTool({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
                                 "-DVERSION=\"" + version + "\"", "-DVERSION_STATUS=" + std::to_string(status),
                                 "-lm"}));
         if (linkName != realName)

@@ -1,9 +1,6 @@
 #include "rsstreams.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -12,23 +9,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "file_util.h"
+#include "tool_runner.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace rs {
 namespace {
 
-std::string ReadAll(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
+using test::ReadAll;
+using test::WriteAll;
 
 std::string RandomText(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -36,37 +25,6 @@ std::string RandomText(size_t n, uint32_t seed) {
     for (auto& c : s)
         c = static_cast<char>(rng());
     return s;
-}
-
-// Runs a program found in the PATH with an argument vector and returns its standard
-// output; false when it cannot be run or fails.
-bool RunTool(const std::vector<std::string>& args, std::string& out) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(fds[1]);
-    out.clear();
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // ---------------------------------------------------------------- TRSWideFileStream
@@ -280,7 +238,7 @@ TEST(TRSHashStream, EqualsTheSystemChecksumToolsOnRandomFiles) {
     } tools[] = {{CALG_MD5, "md5sum"}, {CALG_SHA1, "sha1sum"}, {CALG_SHA_256, "sha256sum"},
                  {CALG_SHA_512, "sha512sum"}};
     std::string probe;
-    if (!RunTool({"sha1sum", "--version"}, probe))
+    if (test::RunToolCapture({"sha1sum", "--version"}, probe) != 0)
         GTEST_SKIP() << "sha1sum not found (Debian package coreutils)";
     test::TempDir dir;
     const size_t sizes[] = {0, 1, 55, 64, 1000, 196607, 196608, (1u << 20) + 3};
@@ -294,7 +252,7 @@ TEST(TRSHashStream, EqualsTheSystemChecksumToolsOnRandomFiles) {
                 TRSWideFileStream f(name, fmOpenRead | fmShareDenyWrite);
                 ASSERT_EQ(CopyStreamWithProgress(h, f, 0, nullptr, nullptr), static_cast<int64_t>(size));
                 std::string out;
-                ASSERT_TRUE(RunTool({t.program, name}, out)) << t.program;
+                ASSERT_EQ(test::RunToolCapture({t.program, name}, out), 0) << t.program;
                 EXPECT_EQ(h.GetHash(), out.substr(0, out.find(' '))) << t.program << " " << size;
             }
         }

@@ -7,22 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_util.h"
 #include "temp_dir.h"
 
 namespace rs {
 namespace {
 
-std::string ReadAll(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& name, const std::string& text) {
-    std::ofstream f(name, std::ios::binary);
-    f << text;
-}
+using test::ReadAll;
+using test::WriteAll;
 
 class IniFileTest : public ::testing::Test {
   protected:

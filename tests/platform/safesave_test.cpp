@@ -8,21 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_util.h"
 #include "temp_dir.h"
 
 namespace rs {
 namespace {
 
-std::string ReadAll(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-}
+using test::ReadAll;
+using test::WriteAll;
 
 mode_t ModeOf(const std::string& name) {
     struct stat st {};
