@@ -5,6 +5,7 @@
 
 #include "rssettings.h"
 #include "rsutils_mem.h"
+#include "rsxbitmaps_p.h"
 
 namespace rs {
 
@@ -161,44 +162,12 @@ void TRSWorkBitmap::AllocateBits(int32_t BmpWidth, int32_t BmpHeight, int32_t Bm
 }
 
 bool TRSWorkBitmap::AllocateFragments() {
-    FreeFragments();
-    if (!GetGlobalSettings()->AutoFragmentBitmap())
-        return false;
-    int32_t n = 4;
-    for (;;) {
-        const int32_t rows = static_cast<int32_t>((static_cast<int64_t>(fHeight) + n - 1) / n);
-        int64_t fragSize = 0;
-        if (!CheckedMulSize(fRowLen, rows, fragSize))
-            return false;
-        if (n > 4 && fragSize < 10485760)
-            return false;
-        fRowsPerFragment = rows;
-        // Only as many fragments as hold rows (a short image needs fewer than n).
-        const int32_t count = static_cast<int32_t>((static_cast<int64_t>(fHeight) + rows - 1) / rows);
-        fFragments.assign(static_cast<size_t>(count), nullptr);
-        bool ok = fragSize <= MaxMemoryBlockSize();
-        for (int32_t i = 0; ok && i < count; ++i) {
-            fFragments[i] = static_cast<uint8_t*>(AllocGlobalMemory(fragSize));
-            ok = fFragments[i] != nullptr;
-        }
-        if (ok)
-            return true;
-        FreeFragments();
-        if (n > std::numeric_limits<int32_t>::max() / 2)
-            return false;
-        n *= 2;
-        if (n >= fHeight)
-            return false;
-    }
+    // Only the fragments that hold rows (a short image needs fewer than planned).
+    return pixdetail::AllocateRowFragments(fRowLen, fHeight, false, fFragments, fRowsPerFragment);
 }
 
 void TRSWorkBitmap::FreeFragments() {
-    for (auto*& f : fFragments) {
-        void* p = f;
-        FreeGlobalMemory(p);
-        f = nullptr;
-    }
-    fFragments.clear();
+    pixdetail::FreeRowFragments(fFragments);
     fRowsPerFragment = 0;
 }
 

@@ -22,6 +22,7 @@
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "rsutils_sys.h"
+#include "rsxbitmaps_p.h"
 
 namespace rs {
 
@@ -373,39 +374,58 @@ bool TRSBitmap::AllocateMemoryBlock(int64_t Size) {
 
 bool TRSBitmap::AllocateFragments() {
     FreeFragments();
-    if (!GetGlobalSettings()->AutoFragmentBitmap()) return false;
-    int32_t n = 4;
-    for (;;) {
-        const int32_t rows = static_cast<int32_t>((static_cast<int64_t>(fHeight) + n - 1) / n);
-        int64_t fragSize = 0;
-        if (!CheckedMulSize(fRowLen, rows, fragSize)) return false;
-        if (n > 4 && fragSize < 10485760) return false;
-        fFragmentsCount = n;
-        fRowsPerFragment = rows;
-        fFragments.assign(static_cast<size_t>(n), nullptr);
-        bool ok = fragSize <= gMaxMemoryBlockSize;
-        for (int32_t i = 0; ok && i < n; ++i) {
-            fFragments[i] = static_cast<uint8_t*>(AllocGlobalMemory(fragSize));
-            ok = fFragments[i] != nullptr;
-        }
-        if (ok) return true;
-        FreeFragments();
-        if (n > std::numeric_limits<int32_t>::max() / 2) return false;
-        n *= 2;
-        if (n >= fHeight) return false;
-    }
+    if (!pixdetail::AllocateRowFragments(fRowLen, fHeight, true, fFragments, fRowsPerFragment)) return false;
+    fFragmentsCount = static_cast<int32_t>(fFragments.size());
+    return true;
 }
 
 void TRSBitmap::FreeFragments() {
-    for (uint8_t*& f : fFragments) {
+    pixdetail::FreeRowFragments(fFragments);
+    fFragmentsCount = 0;
+    fRowsPerFragment = 0;
+}
+
+namespace pixdetail {
+
+bool AllocateRowFragments(int64_t RowLen, int32_t Height, bool AllOfN, std::vector<uint8_t*>& Fragments,
+                          int32_t& RowsPerFragment) {
+    FreeRowFragments(Fragments);
+    RowsPerFragment = 0;
+    if (!GetGlobalSettings()->AutoFragmentBitmap()) return false;
+    int32_t n = 4;
+    for (;;) {
+        const int32_t rows = static_cast<int32_t>((static_cast<int64_t>(Height) + n - 1) / n);
+        int64_t fragSize = 0;
+        if (!CheckedMulSize(RowLen, rows, fragSize)) return false;
+        if (n > 4 && fragSize < 10485760) return false;
+        const int32_t count = AllOfN ? n : static_cast<int32_t>((static_cast<int64_t>(Height) + rows - 1) / rows);
+        Fragments.assign(static_cast<size_t>(count), nullptr);
+        bool ok = fragSize <= gMaxMemoryBlockSize;
+        for (int32_t i = 0; ok && i < count; ++i) {
+            Fragments[i] = static_cast<uint8_t*>(AllocGlobalMemory(fragSize));
+            ok = Fragments[i] != nullptr;
+        }
+        if (ok) {
+            RowsPerFragment = rows;
+            return true;
+        }
+        FreeRowFragments(Fragments);
+        if (n > std::numeric_limits<int32_t>::max() / 2) return false;
+        n *= 2;
+        if (n >= Height) return false;
+    }
+}
+
+void FreeRowFragments(std::vector<uint8_t*>& Fragments) {
+    for (uint8_t*& f : Fragments) {
         void* p = f;
         FreeGlobalMemory(p);
         f = nullptr;
     }
-    fFragments.clear();
-    fFragmentsCount = 0;
-    fRowsPerFragment = 0;
+    Fragments.clear();
 }
+
+} // namespace pixdetail
 
 void TRSBitmap::FreeMemoryBlock() {
     if (fRealMemory && !fEncapsulatedFromMemory) FreeLargeMemory(fRealMemory);

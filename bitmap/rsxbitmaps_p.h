@@ -1,15 +1,28 @@
 #pragma once
-// Internals shared by the pixel access, alpha channel and flip code of TRSBitmap.
+// Internals shared by the pixel access, alpha channel and flip code of TRSBitmap, and the
+// row-fragment allocation of TRSBitmap and TRSWorkBitmap.
 // Not a public header: only bitmap/*.cpp include it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "rscolorconv.h"
 #include "rsdefs.h"
 #include "rsxbitmaps.h"
 
 namespace rs::pixdetail {
+
+// ---------------------------------------------------------------------------
+// Rows in separately allocated fragments, for an image whose rows do not fit one memory
+// block (the AutoFragmentBitmap setting): first 4 fragments; when they cannot be had, twice
+// as many, while each fragment stays at least 10 MiB and there are fewer than Height.
+// AllOfN allocates all n fragments, also those past the last row; otherwise only the ones
+// that hold rows. On failure Fragments is empty, RowsPerFragment 0, and the result false.
+bool AllocateRowFragments(int64_t RowLen, int32_t Height, bool AllOfN, std::vector<uint8_t*>& Fragments,
+                          int32_t& RowsPerFragment);
+// Frees the fragments and empties the list.
+void FreeRowFragments(std::vector<uint8_t*>& Fragments);
 
 // ---------------------------------------------------------------------------
 // Access of file-backed rows for the time of one operation; the previous access comes back
