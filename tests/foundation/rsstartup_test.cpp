@@ -10,6 +10,7 @@
 
 #include "rsdefs.h"
 #include "rssettings.h"
+#include "file_util.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -223,10 +224,6 @@ TEST(RSCosineRamp, RisesAlongAHalfCosine) {
 class RSPrintLog : public ::testing::Test {
   protected:
     void TearDown() override { SetPrintLogFile(""); }
-    static std::string Read(const std::string& f) {
-        std::ifstream in(f, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     test::TempDir fDir;
 };
 
@@ -239,16 +236,16 @@ TEST_F(RSPrintLog, WritesDatedLinesOnlyWhileSet) {
     }
     SetPrintLogFile(f);
     EXPECT_EQ(PrintLogFile(), f);
-    EXPECT_EQ(Read(f), ""); // truncated
+    EXPECT_EQ(test::ReadAll(f), ""); // truncated
     WritePrintLog("TRastrumIO.PrintImage: begin");
     WritePrintLog("TRastrumIO.PrintImage: end");
-    const std::string text = Read(f); // flushed after every line
+    const std::string text = test::ReadAll(f); // flushed after every line
     const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : TRastrumIO\.PrintImage: begin\n)"
                           R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d : TRastrumIO\.PrintImage: end\n)");
     EXPECT_TRUE(std::regex_match(text, line)) << text;
     SetPrintLogFile("");
     WritePrintLog("after close");
-    EXPECT_EQ(Read(f), text);
+    EXPECT_EQ(test::ReadAll(f), text);
 }
 
 TEST_F(RSPrintLog, UncreatableFileRaises) {
