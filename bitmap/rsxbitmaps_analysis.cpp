@@ -27,13 +27,11 @@ using enum TRSPixelFormat;
 // untouched, so read-only questions stay free of writes and may run on several threads.
 class FileAccess {
   public:
-    FileAccess(TRSBitmap& bmp, bool write) {
-        if (bmp.Location() == TRSLocation::rsFile && !bmp.IsVirtual())
-            fScope.emplace(bmp, true, write);
-    }
+    FileAccess(TRSBitmap& bmp, bool write)
+        : fScope(bmp, true, write, bmp.Location() == TRSLocation::rsFile && !bmp.IsVirtual()) {}
 
   private:
-    std::optional<pixdetail::AccessScope> fScope;
+    pixdetail::AccessScope fScope;
 };
 
 // Calls f (row pointer, row index) for every row, top to bottom, each row mapped with

@@ -30,20 +30,25 @@ void FreeRowFragments(std::vector<uint8_t*>& Fragments);
 
 // Each row window of file storage keeps the access it was mapped with, so a change of
 // access never affects windows already handed out.
+// An inactive scope (Active false) leaves the access alone.
 class AccessScope {
 public:
-    AccessScope(TRSBitmap& bmp, bool read, bool write) : fBmp(bmp), fSaved(bmp.Access()) {
+    AccessScope(TRSBitmap& bmp, bool read, bool write, bool Active = true)
+        : fBmp(Active ? &bmp : nullptr), fSaved(bmp.Access()) {
+        if (!fBmp) return;
         TRSDataAccess a;
         if (read) a.Include(TRSDataAccessItem::rsdRead);
         if (write) a.Include(TRSDataAccessItem::rsdWrite);
-        fBmp.SetAccess(a);
+        fBmp->SetAccess(a);
     }
-    ~AccessScope() { fBmp.SetAccess(fSaved); }
+    ~AccessScope() {
+        if (fBmp) fBmp->SetAccess(fSaved);
+    }
     AccessScope(const AccessScope&) = delete;
     AccessScope& operator=(const AccessScope&) = delete;
 
 private:
-    TRSBitmap& fBmp;
+    TRSBitmap* fBmp;
     TRSDataAccess fSaved;
 };
 
