@@ -30,10 +30,14 @@ void FreeRowFragments(std::vector<uint8_t*>& Fragments);
 
 // Each row window of file storage keeps the access it was mapped with, so a change of
 // access never affects windows already handed out.
-// An inactive scope (Active false) leaves the access alone.
+// Access matters only to file rows, so by default the scope changes nothing for other
+// storage (read-only work on memory bitmaps then writes no shared state). An inactive
+// scope (Active false) leaves the access alone.
 class AccessScope {
 public:
-    AccessScope(TRSBitmap& bmp, bool read, bool write, bool Active = true)
+    AccessScope(TRSBitmap& bmp, bool read, bool write)
+        : AccessScope(bmp, read, write, bmp.Location() == TRSLocation::rsFile) {}
+    AccessScope(TRSBitmap& bmp, bool read, bool write, bool Active)
         : fBmp(Active ? &bmp : nullptr), fSaved(bmp.Access()) {
         if (!fBmp) return;
         TRSDataAccess a;
