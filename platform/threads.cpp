@@ -142,7 +142,14 @@ void TThread::Start() {
     if (fStarted)
         throw EThread("Cannot call Start on a running or finished thread");
     fStarted = true;
-    fThread = std::thread([this] { Run(); });
+    try {
+        fThread = std::thread([this] { Run(); });
+    } catch (...) {
+        // No thread came into being: the object stays startable, and WaitFor must not wait
+        // for a thread that does not exist.
+        fStarted = false;
+        throw;
+    }
     fThreadID = fThread.get_id();
 }
 
