@@ -28,9 +28,9 @@ void Prepare(TRSBitmap& b, TRSPixelFormat pf) {
 
 // Smooth gradients with a little noise, in the source format.
 TRSBitmap& Source(TRSPixelFormat pf) {
-    static TRSBitmap s24, s32;
-    TRSBitmap& s = pf == TRSPixelFormat::rs24RGB ? s24 : s32;
-    if (s.IsEmpty()) {
+    static TRSBitmap sources[TRSPixelFormatCount];
+    TRSBitmap& s24 = sources[static_cast<int>(TRSPixelFormat::rs24RGB)];
+    if (s24.IsEmpty()) {
         InstallPixelFormatConversion();
         Prepare(s24, TRSPixelFormat::rs24RGB);
         std::mt19937 rng(7);
@@ -42,10 +42,12 @@ TRSBitmap& Source(TRSPixelFormat pf) {
                 row[3 * x + 2] = static_cast<uint8_t>((x + y) * 127 / (kW + kH) + (rng() & 7));
             }
         }
-        if (&s == &s32) {
-            Prepare(s32, TRSPixelFormat::rs32RGB);
-            CopyAndConvertFormat(s32, s24);
-        }
+    }
+    TRSBitmap& s = sources[static_cast<int>(pf)];
+    if (s.IsEmpty()) {
+        // Other sources are made from the 24-bit image by the conversion itself.
+        Prepare(s, pf);
+        CopyAndConvertFormat(s, s24);
     }
     return s;
 }
@@ -86,6 +88,7 @@ void BM_Memcpy24(benchmark::State& state) {
 void BM_24To32(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB); }
 void BM_32To24(benchmark::State& s) { Convert(s, TRSPixelFormat::rs32RGB, TRSPixelFormat::rs24RGB); }
 void BM_24To8g(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g); }
+void BM_8gTo24(benchmark::State& s) { Convert(s, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB); }
 void BM_24To8p(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p); }
 
 } // namespace
@@ -94,4 +97,5 @@ BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_24To32)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_32To24)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_24To8g)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_8gTo24)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_24To8p)->ArgName("1band")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
