@@ -1,6 +1,11 @@
 # Shared build settings and helpers of the Rastrum libraries.
 
 set(RS_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# g++ 12 reports -Wrestrict false positives inside std::string when optimising
+# ("literal" + string, insert at 0); the known compiler fault, not our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND RS_WARNINGS -Wno-restrict)
+endif()
 
 if(RS_SANITIZE)
   set(RS_SAN_FLAGS -fsanitize=address,undefined,leak -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
