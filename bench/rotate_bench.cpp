@@ -9,10 +9,6 @@
 // -distort SRT 30" (plain bilinear lookup, like rsrBilinear), flop/flip mirror.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -27,8 +23,7 @@
 #include "rsbitmapflip.h"
 #include "rsrotate.h"
 #include "rsxbitmaps.h"
-
-extern char** environ;
+#include "tool_runner.h"
 
 using namespace rs;
 
@@ -135,42 +130,6 @@ BENCHMARK(BM_Flip)
 // ---------------------------------------------------------------------------
 // ImageMagick beside us
 
-std::string FindOnPath(const std::string& Name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        const std::string cand = dirs.substr(start, end - start) + "/" + Name;
-        if (end > start && ::access(cand.c_str(), X_OK) == 0)
-            return cand;
-        start = end + 1;
-    }
-    return {};
-}
-
-int Run(const std::vector<std::string>& Args) {
-    std::vector<char*> argv;
-    for (const auto& a : Args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, Args[0].c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 // The source image as a PPM in a private folder, removed at exit.
 class TPpmFile {
 public:
@@ -205,7 +164,7 @@ private:
 };
 
 void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
-    const std::string tool = FindOnPath("convert");
+    const std::string tool = test::FindTool("convert");
     if (tool.empty()) {
         state.SkipWithError("convert not installed");
         return;
@@ -215,7 +174,7 @@ void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
     args.insert(args.end(), Ops.begin(), Ops.end());
     args.push_back("null:");
     for (auto _ : state)
-        if (Run(args) != 0) {
+        if (test::RunTool(args) != 0) {
             state.SkipWithError("convert failed");
             break;
         }
