@@ -37,6 +37,7 @@ class TBrush;
 class TGPGraphics;
 class TGPPen;
 class TGPBrush;
+enum class TGPStatus : int32_t;  // platform/gdiplus.h
 
 // ---------------------------------------------------------------------------
 // Back-end use count.
@@ -381,15 +382,17 @@ class TRSCanvas : public TObject {
     void SetClipRect(const TRect& r);
     void Flush();
 
-    // ---- Text (see rscanvastext.cpp).
+    // ---- Text (see rscanvastext.cpp). Every text operation records its outcome in
+    // LastTextStatus (the DrawText forms also return it): Ok, or why nothing (or not all)
+    // was drawn or measured: the back end's status of the call that failed.
     void TextOut(int32_t X, int32_t Y, const std::string& Text);
     void TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
     int32_t TextWidth(const std::string& Text);
     int32_t TextHeight(const std::string& Text);
     TSize TextExtent(const std::string& Text);
-    void DrawText(const std::string& Text, const TRect& BoundingRect);
-    void DrawText(const std::string& Text, const TRect& BoundingRect, int32_t Angle);
-    void DrawText(const std::string& Text, int32_t X, int32_t Y, int32_t Angle);
+    TGPStatus DrawText(const std::string& Text, const TRect& BoundingRect);
+    TGPStatus DrawText(const std::string& Text, const TRect& BoundingRect, int32_t Angle);
+    TGPStatus DrawText(const std::string& Text, int32_t X, int32_t Y, int32_t Angle);
     TSize MeasureText(const std::string& Text, int32_t Angle);
     TSize MeasureText(const std::string& Text, const TRect& BoundingRect, int32_t Angle);
     TSize GDITextExtent(const std::string& Text);
@@ -400,6 +403,8 @@ class TRSCanvas : public TObject {
     void GDITextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
     void GDITextRectEx(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
     void DrawBanner(int32_t Width, int32_t Height, const std::string& Msg, bool AtTop);
+    // Outcome of the last text operation (see above).
+    TGPStatus LastTextStatus() const { return fTextStatus; }
 
   protected:
     // Pen and brush mirror the canvas's; used by TRSEmptyCanvas after it made its bitmap.
@@ -407,9 +412,12 @@ class TRSCanvas : public TObject {
     void Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* Bitmap);
 
   private:
-    void InternalDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, bool MeasureOnly,
+    TGPStatus InternalDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, bool MeasureOnly,
                           TSize& Size);
-    void DrawRotatedText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle);
+    TGPStatus DrawRotatedText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle);
+    TGPStatus DrawTextPath(const std::string& Text, float X, float Y, float W, float H);
+    TGPStatus GDIDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle,
+                          bool Boxed);
     void ReleaseGDIPlus();
     void ArcOrPie(bool IsPie, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                   int32_t Y4);
@@ -428,6 +436,7 @@ class TRSCanvas : public TObject {
     TObject* fROIBitmap = nullptr;
     bool fTypographicDrawText = true;
     std::unique_ptr<TRSCanvasTextStyling> fTextStyling;
+    TGPStatus fTextStatus{};  // Ok
 };
 
 // A back-end canvas on a private 24-bit bitmap, for measuring (antialiasing on).
