@@ -1,0 +1,210 @@
+// TCanvas: device-context state (save/restore, transforms, viewport, clip, modes).
+#include <algorithm>
+#include <cmath>
+
+#include "graphics.h"
+#include "graphics_p.h"
+#include "qt_p.h"
+#include "rsmath.h"
+
+namespace rs {
+
+// ----------------------------------------------------------------------------------------
+// TCanvasAccess
+
+TBitmap* TCanvasAccess::Target(const TCanvas& Canvas) { return Canvas.fBitmap; }
+
+QTransform TCanvasAccess::PixelTransform(const TCanvas& Canvas) {
+    const TDCState& s = Canvas.fData->state;
+    QTransform t = s.graphicsMode == TGraphicsMode::GM_ADVANCED ? ToQTransform(s.xform) : QTransform();
+    if (s.viewportOrg.X != 0 || s.viewportOrg.Y != 0)
+        t = t * QTransform::fromTranslate(s.viewportOrg.X, s.viewportOrg.Y);
+    return t;
+}
+
+QTransform TCanvasAccess::CanvasQtTransform(const TCanvas& Canvas) {
+    return QTransform::fromTranslate(-0.5, -0.5) * PixelTransform(Canvas) * QTransform::fromTranslate(0.5, 0.5);
+}
+
+std::optional<QRegion> TCanvasAccess::DeviceClip(const TCanvas& Canvas) { return Canvas.fData->state.clip; }
+
+// ----------------------------------------------------------------------------------------
+// Construction
+
+TCanvas::TCanvas() : TCanvas(nullptr) {}
+
+TCanvas::TCanvas(TBitmap* Owner)
+    : fBitmap(Owner),
+      fFont(std::make_unique<TFont>()),
+      fPen(std::make_unique<TPen>()),
+      fBrush(std::make_unique<TBrush>()),
+      fData(std::make_unique<TCanvasData>()) {}
+
+TCanvas::~TCanvas() = default;
+
+// ----------------------------------------------------------------------------------------
+// State
+
+TPoint TCanvas::PenPos() const { return fData->state.penPos; }
+void TCanvas::SetPenPos(TPoint Value) { fData->state.penPos = Value; }
+void TCanvas::MoveTo(int32_t X, int32_t Y) { fData->state.penPos = {X, Y}; }
+
+bool TCanvas::ArcDirectionClockwise() const { return fData->state.arcClockwise; }
+void TCanvas::SetArcDirectionClockwise(bool Value) { fData->state.arcClockwise = Value; }
+uint32_t TCanvas::TextAlign() const { return fData->state.textAlign; }
+void TCanvas::SetTextAlign(uint32_t Value) { fData->state.textAlign = Value; }
+TStretchBltMode TCanvas::StretchBltMode() const { return fData->state.stretchMode; }
+void TCanvas::SetStretchBltMode(TStretchBltMode Value) { fData->state.stretchMode = Value; }
+TBackgroundMode TCanvas::BkMode() const { return fData->state.bkMode; }
+
+TBackgroundMode TCanvas::SetBkMode(TBackgroundMode Mode) {
+    const TBackgroundMode old = fData->state.bkMode;
+    fData->state.bkMode = Mode;
+    return old;
+}
+
+TPolyFillMode TCanvas::PolyFillMode() const { return fData->state.polyFillMode; }
+void TCanvas::SetPolyFillMode(TPolyFillMode Mode) { fData->state.polyFillMode = Mode; }
+
+int32_t TCanvas::SaveDC() {
+    auto s = std::make_unique<TCanvasSaved>();
+    s->state = fData->state;
+    s->font.Assign(*fFont);
+    s->pen.Assign(*fPen);
+    s->brush.Assign(*fBrush);
+    fData->saved.push_back(std::move(s));
+    return static_cast<int32_t>(fData->saved.size());
+}
+
+bool TCanvas::RestoreDC(int32_t SavedDC) {
+    const int32_t n = static_cast<int32_t>(fData->saved.size());
+    const int32_t level = SavedDC < 0 ? n + 1 + SavedDC : SavedDC;
+    if (SavedDC == 0 || level < 1 || level > n) return false;
+    std::unique_ptr<TCanvasSaved> s = std::move(fData->saved[level - 1]);
+    fData->saved.resize(level - 1);
+    fData->state = s->state;
+    fFont->Assign(s->font);
+    fPen->Assign(s->pen);
+    fBrush->Assign(s->brush);
+    return true;
+}
+
+TGraphicsMode TCanvas::GraphicsMode() const { return fData->state.graphicsMode; }
+
+TGraphicsMode TCanvas::SetGraphicsMode(TGraphicsMode Mode) {
+    const TGraphicsMode old = fData->state.graphicsMode;
+    if (Mode != TGraphicsMode::GM_ADVANCED && Mode != TGraphicsMode::GM_COMPATIBLE) return old;
+    fData->state.graphicsMode = Mode;
+    if (Mode == TGraphicsMode::GM_COMPATIBLE) fData->state.xform = TXForm{};
+    return old;
+}
+
+namespace {
+bool Usable(const TXForm& x) {
+    const double det = x.eM11 * x.eM22 - x.eM12 * x.eM21;
+    return std::isfinite(x.eM11) && std::isfinite(x.eM12) && std::isfinite(x.eM21) && std::isfinite(x.eM22) &&
+           std::isfinite(x.eDx) && std::isfinite(x.eDy) && std::isfinite(det) && std::abs(det) > 1e-12;
+}
+} // namespace
+
+bool TCanvas::SetWorldTransform(const TXForm& XForm) {
+    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED || !Usable(XForm)) return false;
+    fData->state.xform = XForm;
+    return true;
+}
+
+bool TCanvas::ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMode Mode) {
+    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED) return false;
+    TXForm r;
+    switch (Mode) {
+    case TModifyWorldTransformMode::MWT_IDENTITY: r = TXForm{}; break;
+    case TModifyWorldTransformMode::MWT_LEFTMULTIPLY:
+        // The new transform applies first.
+        r = FromQTransform(ToQTransform(XForm) * ToQTransform(fData->state.xform));
+        break;
+    case TModifyWorldTransformMode::MWT_RIGHTMULTIPLY:
+        r = FromQTransform(ToQTransform(fData->state.xform) * ToQTransform(XForm));
+        break;
+    default: return false;
+    }
+    if (!Usable(r)) return false;
+    fData->state.xform = r;
+    return true;
+}
+
+TXForm TCanvas::GetWorldTransform() const { return fData->state.xform; }
+TPoint TCanvas::ViewportOrg() const { return fData->state.viewportOrg; }
+
+bool TCanvas::SetViewportOrgEx(int32_t X, int32_t Y, TPoint* Old) {
+    if (Old) *Old = fData->state.viewportOrg;
+    fData->state.viewportOrg = {X, Y};
+    return true;
+}
+
+bool TCanvas::OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old) {
+    TPoint& o = fData->state.viewportOrg;
+    if (Old) *Old = o;
+    o.X = static_cast<int32_t>(std::clamp<int64_t>(int64_t(o.X) + DX, INT32_MIN, INT32_MAX));
+    o.Y = static_cast<int32_t>(std::clamp<int64_t>(int64_t(o.Y) + DY, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+TPoint TCanvas::LogicalToDevice(TPoint P) const {
+    const QPointF d = TCanvasAccess::PixelTransform(*this).map(QPointF(P.X, P.Y));
+    return {static_cast<int32_t>(std::clamp<int64_t>(Round(d.x()), INT32_MIN, INT32_MAX)),
+            static_cast<int32_t>(std::clamp<int64_t>(Round(d.y()), INT32_MIN, INT32_MAX))};
+}
+
+TPoint TCanvas::DeviceToLogical(TPoint P) const {
+    bool ok = false;
+    const QTransform inv = TCanvasAccess::PixelTransform(*this).inverted(&ok);
+    if (!ok) return P;
+    const QPointF d = inv.map(QPointF(P.X, P.Y));
+    return {static_cast<int32_t>(std::clamp<int64_t>(Round(d.x()), INT32_MIN, INT32_MAX)),
+            static_cast<int32_t>(std::clamp<int64_t>(Round(d.y()), INT32_MIN, INT32_MAX))};
+}
+
+namespace {
+// Device pixels covered by a logical rectangle (pixel squares through the transform).
+QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
+    TRect o{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
+    const QTransform t = TCanvasAccess::CanvasQtTransform(c);
+    const QRectF lr(QPointF(o.Left, o.Top), QPointF(o.Right, o.Bottom));
+    if (t.type() <= QTransform::TxScale) {
+        const QRectF d = t.mapRect(lr);
+        const double l = std::clamp(std::round(d.left()), -1e9, 1e9), tp = std::clamp(std::round(d.top()), -1e9, 1e9);
+        const double rr = std::clamp(std::round(d.right()), -1e9, 1e9), b = std::clamp(std::round(d.bottom()), -1e9, 1e9);
+        if (rr <= l || b <= tp) return QRegion();
+        return QRegion(QRect(QPoint(int(l), int(tp)), QPoint(int(rr) - 1, int(b) - 1)));
+    }
+    return QRegion(t.map(QPolygonF(lr)).toPolygon());
+}
+} // namespace
+
+TRect TCanvas::ClipRect() const {
+    const TDCState& s = fData->state;
+    QRect dev = fBitmap ? QRect(0, 0, fBitmap->Width(), fBitmap->Height()) : QRect();
+    if (s.clip) dev = fBitmap ? (s.clip->boundingRect() & dev) : s.clip->boundingRect();
+    if (dev.isEmpty()) return TRect();
+    bool ok = false;
+    const QTransform inv = TCanvasAccess::CanvasQtTransform(*this).inverted(&ok);
+    if (!ok) return TRect();
+    const QRectF l = inv.mapRect(QRectF(dev));
+    return TRect(static_cast<int32_t>(std::floor(l.left() + 1e-9)), static_cast<int32_t>(std::floor(l.top() + 1e-9)),
+                 static_cast<int32_t>(std::ceil(l.right() - 1e-9)), static_cast<int32_t>(std::ceil(l.bottom() - 1e-9)));
+}
+
+bool TCanvas::IntersectClipRect(const TRect& Rect) {
+    QRegion r = DeviceRegionOf(*this, Rect);
+    TDCState& s = fData->state;
+    s.clip = s.clip ? (*s.clip & r) : r;
+    return true;
+}
+
+bool TCanvas::SelectClipRect(const TRect* Rect) {
+    if (Rect == nullptr) fData->state.clip.reset();
+    else fData->state.clip = DeviceRegionOf(*this, *Rect);
+    return true;
+}
+
+} // namespace rs

@@ -1,0 +1,42 @@
+#include "qtapp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace rs {
+
+namespace {
+
+// Qt keeps references to argc and argv for the application's lifetime.
+int gArgc = 1;
+char gArgv0[] = "rastrum";
+char* gArgv[] = {gArgv0, nullptr};
+
+bool EnvSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+} // namespace
+
+bool GuiApplicationExists() { return QCoreApplication::instance() != nullptr; }
+
+void EnsureGuiApplication() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QCoreApplication::instance() != nullptr) return;  // the program made its own
+        if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Lives until the process ends: Qt's GUI objects (fonts, pixmaps, dialogs) may be
+        // used until then, and destroying the application at exit while other statics
+        // still hold Qt objects is a known source of crashes.
+        static QApplication* app = new QApplication(gArgc, gArgv);
+        (void)app;
+    });
+}
+
+} // namespace rs

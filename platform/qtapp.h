@@ -1,0 +1,21 @@
+#pragma once
+// The one Qt application object of the process.
+//
+// Every platform unit that needs Qt's GUI side (fonts, text, painting, dialogs, the
+// clipboard) calls EnsureGuiApplication first. Qt GUI objects (the application, fonts,
+// painters on screen devices, dialogs) belong to the main thread: call it, and use those
+// units, from the main thread only.
+
+namespace rs {
+
+// Creates the application object (a widgets application, so dialogs work) when none
+// exists yet; later calls return at once. When neither DISPLAY nor WAYLAND_DISPLAY is set
+// and QT_QPA_PLATFORM is unset, the headless "offscreen" platform is chosen, so the
+// library works in services and tests without a display. An application object made by
+// the program itself (before the first call) is used as it is.
+void EnsureGuiApplication();
+
+// True when a Qt application object (ours or the program's) exists.
+bool GuiApplicationExists();
+
+} // namespace rs
