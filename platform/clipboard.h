@@ -136,4 +136,13 @@ TClipboard& Clipboard();
 // was the built-in in-memory clipboard). Passing nullptr goes back to the built-in one.
 std::unique_ptr<TClipboard> SetClipboard(std::unique_ptr<TClipboard> Service);
 
+// The desktop's clipboard through Qt (creates the Qt application when needed; main thread
+// only). Formats travel as MIME types: CF_TEXT, CF_OEMTEXT and CF_UNICODETEXT as
+// "text/plain" (the bytes are UTF-8, without a terminator), CF_DIB, CF_DIBV5 and CF_BITMAP
+// as an image (the bytes are a DIB: BITMAPINFOHEADER, colour table, rows), a registered
+// name that is a MIME type ("image/png") as itself and any other registered name as
+// "application/x-rastrum-<name>". Open and Close work as for the in-memory clipboard,
+// within this process.
+std::unique_ptr<TClipboard> CreateQtClipboard();
+
 } // namespace rs

@@ -228,7 +228,12 @@ class TScriptedDialogs : public TDialogService {
     TDialogAnswer Execute(const TDialogRequest& Request) override;
 
   private:
-    std::deque<TDialogAnswer> fAnswers;
+    // An answer and the dialog kinds it is meant for (-1 any, -2 open or save).
+    struct TQueued {
+        int32_t Kind;
+        TDialogAnswer Answer;
+    };
+    std::deque<TQueued> fAnswers;
     std::vector<TDialogRequest> fRequests;
     std::vector<TRect> fWindowBounds;
     int32_t fWindowWidth = 400;

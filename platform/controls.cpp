@@ -1,0 +1,481 @@
+// Window controls over Qt widgets: bounds, visibility, resolution, and the key and
+// context-menu glue that turns Qt events into the class library's events.
+#include "controls.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
+
+#include "controls_p.h"
+#include "menus.h"
+#include "qtapp.h"
+
+namespace rs {
+
+TWidgetImpl::~TWidgetImpl() {
+    if (Widget && Filter) Widget->removeEventFilter(Filter.get());
+    if (Owned && Widget) delete Widget.data();
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+namespace {
+
+struct KeyPair {
+    int Qt;
+    TVirtualKey Vk;
+};
+
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, vkBack},   {Qt::Key_Tab, vkTab},         {Qt::Key_Backtab, vkTab},
+    {Qt::Key_Clear, vkClear},      {Qt::Key_Return, vkReturn},   {Qt::Key_Enter, vkReturn},
+    {Qt::Key_Shift, vkShift},      {Qt::Key_Control, vkControl}, {Qt::Key_Alt, vkMenu},
+    {Qt::Key_Pause, vkPause},      {Qt::Key_CapsLock, vkCapital}, {Qt::Key_Escape, vkEscape},
+    {Qt::Key_Space, vkSpace},      {Qt::Key_PageUp, vkPrior},    {Qt::Key_PageDown, vkNext},
+    {Qt::Key_End, vkEnd},          {Qt::Key_Home, vkHome},       {Qt::Key_Left, vkLeft},
+    {Qt::Key_Up, vkUp},            {Qt::Key_Right, vkRight},     {Qt::Key_Down, vkDown},
+    {Qt::Key_Select, vkSelect},    {Qt::Key_Print, vkPrint},     {Qt::Key_Execute, vkExecute},
+    {Qt::Key_Insert, vkInsert},    {Qt::Key_Delete, vkDelete},   {Qt::Key_Help, vkHelp},
+    {Qt::Key_Menu, vkApps},        {Qt::Key_Sleep, vkSleep},     {Qt::Key_NumLock, vkNumLock},
+    {Qt::Key_ScrollLock, vkScroll}, {Qt::Key_Semicolon, vkSemicolon}, {Qt::Key_Equal, vkEqual},
+    {Qt::Key_Comma, vkComma},      {Qt::Key_Minus, vkMinus},     {Qt::Key_Period, vkPeriod},
+    {Qt::Key_Slash, vkSlash},      {Qt::Key_AsciiTilde, vkTilde}, {Qt::Key_BracketLeft, vkLeftBracket},
+    {Qt::Key_Backslash, vkBackslash}, {Qt::Key_BracketRight, vkRightBracket},
+    {Qt::Key_Apostrophe, vkQuote}, {Qt::Key_Asterisk, vkMultiply}, {Qt::Key_Plus, vkAdd},
+};
+
+// The character a key types without modifiers (and with Shift for letters).
+QString KeyText(TVirtualKey Key, const TShiftState& Shift) {
+    if (Shift.Contains(TShiftStateItem::ssCtrl) || Shift.Contains(TShiftStateItem::ssAlt)) return {};
+    if (Key >= vkA && Key <= vkZ) {
+        char c = static_cast<char>(Key);
+        if (!Shift.Contains(TShiftStateItem::ssShift)) c = static_cast<char>(c - 'A' + 'a');
+        return QString(QChar(c));
+    }
+    if (Key >= vk0 && Key <= vk9) return QString(QChar(static_cast<char>(Key)));
+    switch (Key) {
+        case vkSpace: return QStringLiteral(" ");
+        case vkTab: return QStringLiteral("\t");
+        case vkReturn: return QStringLiteral("\r");
+        case vkBack: return QStringLiteral("\b");
+        case vkEscape: return QString(QChar(27));
+        case vkPeriod: return QStringLiteral(".");
+        case vkComma: return QStringLiteral(",");
+        case vkMinus: return QStringLiteral("-");
+        default: return {};
+    }
+}
+
+bool IsNavigationKey(TVirtualKey Key) {
+    switch (Key) {
+        case vkTab: case vkPrior: case vkNext: case vkEnd: case vkHome:
+        case vkLeft: case vkUp: case vkRight: case vkDown:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class TControlEventFilter : public QObject {
+  public:
+    explicit TControlEventFilter(TWinControl* C) : fControl(C) {}
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        // Exceptions never cross Qt's event loop: a failing handler drops the event.
+        try {
+            return Handle(Event);
+        } catch (...) {
+            return true;
+        }
+    }
+
+  private:
+    bool Handle(QEvent* Event) {
+        switch (Event->type()) {
+            case QEvent::KeyPress: {
+                auto* e = static_cast<QKeyEvent*>(Event);
+                TVirtualKey key = QtKeyToVirtualKey(e->key());
+                TShiftState shift = QtModifiersToShiftState(e->modifiers());
+                if (e->key() == Qt::Key_Backtab) shift.Include(TShiftStateItem::ssShift);
+                bool wanted = true;
+                if (key != 0 && IsNavigationKey(key)) {
+                    wanted = fControl->WantSpecialKey(key, shift);
+                    // Tab the control does not take moves the focus, as usual.
+                    if (!wanted && key == vkTab) return false;
+                }
+                if (key != 0) {
+                    fControl->KeyDown(key, shift);
+                    if (key == 0) return true;
+                }
+                const QString text = e->text();
+                if (text.size() == 1 && text[0].unicode() < 128) {
+                    char c = static_cast<char>(text[0].unicode());
+                    fControl->KeyPress(c);
+                    if (c == '\0') return true;
+                }
+                // A wanted Tab stays in the control and types nothing into a one-line box.
+                return e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+            }
+            case QEvent::KeyRelease: {
+                auto* e = static_cast<QKeyEvent*>(Event);
+                if (e->isAutoRepeat()) return false;
+                TVirtualKey key = QtKeyToVirtualKey(e->key());
+                if (key == 0) return false;
+                fControl->KeyUp(key, QtModifiersToShiftState(e->modifiers()));
+                return key == 0;
+            }
+            case QEvent::ContextMenu: {
+                auto* e = static_cast<QContextMenuEvent*>(Event);
+                const TPoint p{e->pos().x(), e->pos().y()};
+                bool handled = false;
+                fControl->DoContextPopup(p, handled);
+                if (handled) return true;
+                if (TPopupMenu* menu = fControl->PopupMenu()) {
+                    const TPoint s = fControl->ClientToScreen(p);
+                    menu->SetPopupComponent(fControl);
+                    menu->Popup(s.X, s.Y);
+                    return true;
+                }
+                return false;
+            }
+            default:
+                return false;
+        }
+    }
+
+    TWinControl* fControl;
+};
+
+void AttachFilter(TWinControl& C) {
+    auto& impl = C.Impl();
+    if (!impl.Widget) return;
+    impl.Filter = std::make_unique<TControlEventFilter>(&C);
+    impl.Widget->installEventFilter(impl.Filter.get());
+}
+
+class TWrappedControl : public TWinControl {
+  public:
+    explicit TWrappedControl(std::unique_ptr<TWidgetImpl> Impl) : TWinControl(nullptr, std::move(Impl)) {}
+};
+
+QWidget* NewWidget() {
+    EnsureGuiApplication();
+    return new QWidget();
+}
+
+} // namespace
+
+TVirtualKey QtKeyToVirtualKey(int QtKey) {
+    if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return static_cast<TVirtualKey>(vkA + (QtKey - Qt::Key_A));
+    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return static_cast<TVirtualKey>(vk0 + (QtKey - Qt::Key_0));
+    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return static_cast<TVirtualKey>(vkF1 + (QtKey - Qt::Key_F1));
+    for (const auto& k : kKeys)
+        if (k.Qt == QtKey) return k.Vk;
+    return 0;
+}
+
+int VirtualKeyToQtKey(TVirtualKey Key) {
+    if (Key >= vkA && Key <= vkZ) return Qt::Key_A + (Key - vkA);
+    if (Key >= vk0 && Key <= vk9) return Qt::Key_0 + (Key - vk0);
+    if (Key >= vkF1 && Key <= vkF24) return Qt::Key_F1 + (Key - vkF1);
+    for (const auto& k : kKeys)
+        if (k.Vk == Key) return k.Qt;
+    return Qt::Key_unknown;
+}
+
+TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M) {
+    TShiftState s;
+    if (M & Qt::ShiftModifier) s.Include(TShiftStateItem::ssShift);
+    if (M & Qt::ControlModifier) s.Include(TShiftStateItem::ssCtrl);
+    if (M & Qt::AltModifier) s.Include(TShiftStateItem::ssAlt);
+    return s;
+}
+
+Qt::KeyboardModifiers ShiftStateToQtModifiers(const TShiftState& S) {
+    Qt::KeyboardModifiers m = Qt::NoModifier;
+    if (S.Contains(TShiftStateItem::ssShift)) m |= Qt::ShiftModifier;
+    if (S.Contains(TShiftStateItem::ssCtrl)) m |= Qt::ControlModifier;
+    if (S.Contains(TShiftStateItem::ssAlt)) m |= Qt::AltModifier;
+    return m;
+}
+
+std::unique_ptr<TWinControl> WrapWidget(QWidget* W) {
+    return std::make_unique<TWrappedControl>(std::make_unique<TWidgetImpl>(W, false));
+}
+
+// ---------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+TControl::~TControl() = default;
+
+TPoint TControl::ClientToScreen(const TPoint& P) const {
+    const TPoint o = ClientOrigin();
+    return TPoint{P.X + o.X, P.Y + o.Y};
+}
+
+TPoint TControl::ScreenToClient(const TPoint& P) const {
+    const TPoint o = ClientOrigin();
+    return TPoint{P.X - o.X, P.Y - o.Y};
+}
+
+void TControl::SetParent(TWinControl* AParent) { fParent = AParent; }
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove) {
+        if (AComponent == fPopupMenu) fPopupMenu = nullptr;
+        if (AComponent == fParent) fParent = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewWidget())) {}
+
+TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TWidgetImpl> Impl)
+    : TControl(AOwner), fImpl(std::move(Impl)) {
+    AttachFilter(*this);
+}
+
+TWinControl::~TWinControl() {
+    // Children's widgets belong to their own controls: detach them first so that Qt
+    // does not delete them with ours.
+    if (fImpl->Widget && fImpl->Owned) {
+        for (QObject* child : fImpl->Widget->children()) {
+            if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) w->setParent(nullptr);
+        }
+    }
+}
+
+int32_t TWinControl::Left() const { return fImpl->Widget ? fImpl->Widget->x() : 0; }
+int32_t TWinControl::Top() const { return fImpl->Widget ? fImpl->Widget->y() : 0; }
+int32_t TWinControl::Width() const { return fImpl->Widget ? fImpl->Widget->width() : 0; }
+int32_t TWinControl::Height() const { return fImpl->Widget ? fImpl->Widget->height() : 0; }
+
+void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    if (!fImpl->Widget) return;
+    QWidget* w = fImpl->Widget;
+    w->move(ALeft, ATop);
+    w->resize(std::max(0, AWidth), std::max(0, AHeight));
+}
+
+TPoint TWinControl::ClientOrigin() const {
+    if (!fImpl->Widget) return {};
+    const QPoint p = fImpl->Widget->mapToGlobal(QPoint(0, 0));
+    return TPoint{p.x(), p.y()};
+}
+
+bool TWinControl::Visible() const { return fImpl->Widget && fImpl->Widget->isVisible(); }
+
+void TWinControl::SetVisible(bool V) {
+    if (fImpl->Widget) fImpl->Widget->setVisible(V);
+}
+
+void TWinControl::SetParent(TWinControl* AParent) {
+    if (AParent == this) return;
+    TControl::SetParent(AParent);
+    if (!fImpl->Widget) return;
+    const bool visible = fImpl->Widget->isVisible();
+    const QRect g = fImpl->Widget->geometry();
+    fImpl->Widget->setParent(AParent ? AParent->Impl().Widget.data() : nullptr);
+    fImpl->Widget->setGeometry(g);
+    if (visible) fImpl->Widget->show();
+}
+
+int32_t TWinControl::CurrentPPI() const {
+    if (fImpl->PPIOverride > 0) return fImpl->PPIOverride;
+    if (Parent()) return Parent()->CurrentPPI();
+    QScreen* s = fImpl->Widget ? fImpl->Widget->screen() : nullptr;
+    if (!s) s = QGuiApplication::primaryScreen();
+    return s ? static_cast<int32_t>(s->logicalDotsPerInch() + 0.5) : 96;
+}
+
+void TWinControl::ScaleForPPI(int32_t NewPPI) { fImpl->PPIOverride = NewPPI > 0 ? NewPPI : 0; }
+
+bool TWinControl::Enabled() const { return fImpl->Widget && fImpl->Widget->isEnabled(); }
+void TWinControl::SetEnabled(bool V) {
+    if (fImpl->Widget) fImpl->Widget->setEnabled(V);
+}
+bool TWinControl::Focused() const { return fImpl->Widget && fImpl->Widget->hasFocus(); }
+void TWinControl::SetFocus() {
+    if (fImpl->Widget) fImpl->Widget->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::SendKey(TVirtualKey Key, const TShiftState& Shift) {
+    if (!fImpl->Widget) return;
+    const int qk = VirtualKeyToQtKey(Key);
+    const Qt::KeyboardModifiers mods = ShiftStateToQtModifiers(Shift);
+    const QString text = KeyText(Key, Shift);
+    QKeyEvent press(QEvent::KeyPress, qk, mods, text);
+    QCoreApplication::sendEvent(fImpl->Widget.data(), &press);
+    if (!fImpl->Widget) return;
+    QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
+    QCoreApplication::sendEvent(fImpl->Widget.data(), &release);
+}
+
+void TWinControl::SendText(const std::string& Text) {
+    const QString s = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+    for (qsizetype i = 0; i < s.size() && fImpl->Widget; ++i) {
+        QString ch(s[i]);
+        if (s[i].isHighSurrogate() && i + 1 < s.size()) ch.append(s[++i]);
+        int qk = Qt::Key_unknown;
+        if (ch.size() == 1 && ch[0].unicode() < 128) {
+            const char c = static_cast<char>(ch[0].toUpper().unicode());
+            if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) qk = c;
+            else if (c == ' ') qk = Qt::Key_Space;
+            else if (c == '\t') qk = Qt::Key_Tab;
+        }
+        QKeyEvent press(QEvent::KeyPress, qk, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(fImpl->Widget.data(), &press);
+        if (!fImpl->Widget) return;
+        QKeyEvent release(QEvent::KeyRelease, qk, Qt::NoModifier, ch);
+        QCoreApplication::sendEvent(fImpl->Widget.data(), &release);
+    }
+}
+
+void TWinControl::SendContextPopup(const TPoint& MousePos) {
+    if (!fImpl->Widget) return;
+    const QPoint pos(MousePos.X, MousePos.Y);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, pos, fImpl->Widget->mapToGlobal(pos));
+    QCoreApplication::sendEvent(fImpl->Widget.data(), &e);
+}
+
+void TWinControl::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
+    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key) {
+    if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+bool TWinControl::WantSpecialKey(TVirtualKey, const TShiftState&) { return false; }
+
+void TWinControl::DoContextPopup(const TPoint& MousePos, bool& Handled) {
+    if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
+// ---------------------------------------------------------------------------------------
+// TEdit
+
+namespace {
+QLineEdit* NewLineEdit() {
+    EnsureGuiApplication();
+    auto* e = new QLineEdit();
+    // The class library's box has no built-in menu when the program gives it one; Qt's
+    // default menu serves as the ordinary one otherwise.
+    e->setContextMenuPolicy(Qt::DefaultContextMenu);
+    return e;
+}
+
+QLineEdit* Line(const TWidgetImpl& I) { return qobject_cast<QLineEdit*>(I.Widget.data()); }
+} // namespace
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewLineEdit())) {
+    QObject::connect(Line(Impl()), &QLineEdit::textChanged, Line(Impl()), [this](const QString&) {
+        try {
+            if (OnChange) OnChange(this);
+        } catch (...) {
+        }
+    });
+}
+
+TEdit::~TEdit() {
+    if (QLineEdit* e = Line(Impl())) QObject::disconnect(e, &QLineEdit::textChanged, nullptr, nullptr);
+}
+
+std::string TEdit::Text() const {
+    QLineEdit* e = Line(Impl());
+    return e ? e->text().toStdString() : std::string();
+}
+
+void TEdit::SetText(const std::string& V) {
+    if (QLineEdit* e = Line(Impl())) e->setText(QString::fromUtf8(V.data(), static_cast<qsizetype>(V.size())));
+}
+
+int32_t TEdit::MaxLength() const {
+    QLineEdit* e = Line(Impl());
+    return e && e->maxLength() < 32767 ? e->maxLength() : 0;
+}
+
+void TEdit::SetMaxLength(int32_t V) {
+    if (QLineEdit* e = Line(Impl())) e->setMaxLength(V > 0 ? V : 32767);
+}
+
+bool TEdit::ReadOnly() const {
+    QLineEdit* e = Line(Impl());
+    return e && e->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool V) {
+    if (QLineEdit* e = Line(Impl())) e->setReadOnly(V);
+}
+
+int32_t TEdit::SelStart() const {
+    QLineEdit* e = Line(Impl());
+    if (!e) return 0;
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+void TEdit::SetSelStart(int32_t V) {
+    if (QLineEdit* e = Line(Impl())) e->setCursorPosition(std::max(0, V));
+}
+
+int32_t TEdit::SelLength() const {
+    QLineEdit* e = Line(Impl());
+    return e ? static_cast<int32_t>(e->selectedText().size()) : 0;
+}
+
+void TEdit::SetSelLength(int32_t V) {
+    QLineEdit* e = Line(Impl());
+    if (!e) return;
+    const int start = SelStart();
+    if (V <= 0) e->setCursorPosition(start);
+    else e->setSelection(start, V);
+}
+
+std::string TEdit::SelText() const {
+    QLineEdit* e = Line(Impl());
+    return e ? e->selectedText().toStdString() : std::string();
+}
+
+void TEdit::SelectAll() {
+    if (QLineEdit* e = Line(Impl())) e->selectAll();
+}
+
+void TEdit::ClearSelection() {
+    if (QLineEdit* e = Line(Impl()); e && e->hasSelectedText()) e->del();
+}
+
+void TEdit::CutToClipboard() {
+    if (QLineEdit* e = Line(Impl())) e->cut();
+}
+
+void TEdit::CopyToClipboard() {
+    if (QLineEdit* e = Line(Impl())) e->copy();
+}
+
+void TEdit::PasteFromClipboard() {
+    if (QLineEdit* e = Line(Impl())) e->paste();
+}
+
+bool TEdit::CanUndo() const {
+    QLineEdit* e = Line(Impl());
+    return e && e->isUndoAvailable();
+}
+
+void TEdit::Undo() {
+    if (QLineEdit* e = Line(Impl())) e->undo();
+}
+
+} // namespace rs

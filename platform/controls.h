@@ -1,0 +1,163 @@
+#pragma once
+// Controls of the class library over Qt widgets. A TWinControl owns (wraps, does not
+// inherit) a QWidget, so the class library's names keep their meaning here. Bounds are
+// in pixels relative to the parent's client area (the screen for a window without a
+// parent). Controls belong to the main thread; the Qt application is created on first
+// use.
+//
+// TEdit is the class library's one-line edit box, over a QLineEdit. Its key events follow
+// the class library: OnKeyDown and OnKeyUp with a virtual-key code, OnKeyPress with the
+// typed character; a handler can drop a key by setting it to 0 (or the character to
+// '\0'). SendKey and SendText deliver input through the same path as a user's typing,
+// for automation and tests.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "component.h"
+#include "graphics_types.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TWinControl;
+class TPopupMenu;
+
+using TKeyEvent = std::function<void(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// Handled starts false; set it to keep the default menu from showing.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+class TControl : public TComponent {
+  public:
+    explicit TControl(TComponent* AOwner = nullptr);
+    ~TControl() override;
+
+    virtual int32_t Left() const = 0;
+    virtual int32_t Top() const = 0;
+    virtual int32_t Width() const = 0;
+    virtual int32_t Height() const = 0;
+    virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) = 0;
+    void SetLeft(int32_t V) { SetBounds(V, Top(), Width(), Height()); }
+    void SetTop(int32_t V) { SetBounds(Left(), V, Width(), Height()); }
+    void SetWidth(int32_t V) { SetBounds(Left(), Top(), V, Height()); }
+    void SetHeight(int32_t V) { SetBounds(Left(), Top(), Width(), V); }
+    TRect BoundsRect() const { return TRect{Left(), Top(), Left() + Width(), Top() + Height()}; }
+
+    // Screen position of the client area's top-left corner, and conversions.
+    virtual TPoint ClientOrigin() const = 0;
+    TPoint ClientToScreen(const TPoint& P) const;
+    TPoint ScreenToClient(const TPoint& P) const;
+
+    virtual bool Visible() const = 0;
+    virtual void SetVisible(bool V) = 0;
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+
+    TWinControl* Parent() const { return fParent; }
+    virtual void SetParent(TWinControl* AParent);
+
+    // Pixels per inch the control is shown at now: the screen's logical resolution
+    // unless ScaleForPPI set another one.
+    virtual int32_t CurrentPPI() const = 0;
+
+    TPopupMenu* PopupMenu() const { return fPopupMenu; }
+    void SetPopupMenu(TPopupMenu* V) { fPopupMenu = V; }
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    TWinControl* fParent = nullptr;
+
+  private:
+    TPopupMenu* fPopupMenu = nullptr;
+};
+
+// The platform part of a window control (the widget and its event glue).
+struct TWidgetImpl;
+
+class TWinControl : public TControl {
+  public:
+    explicit TWinControl(TComponent* AOwner = nullptr);
+    ~TWinControl() override;
+
+    int32_t Left() const override;
+    int32_t Top() const override;
+    int32_t Width() const override;
+    int32_t Height() const override;
+    void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
+    TPoint ClientOrigin() const override;
+    bool Visible() const override;
+    void SetVisible(bool V) override;
+    void SetParent(TWinControl* AParent) override;
+    int32_t CurrentPPI() const override;
+    // Changes the resolution the control is shown at (0: follow the screen again).
+    virtual void ScaleForPPI(int32_t NewPPI);
+
+    bool Enabled() const;
+    void SetEnabled(bool V);
+    bool Focused() const;
+    void SetFocus();
+
+    // Delivers a key press and release (and the character for a printable key or Tab)
+    // as if typed on the keyboard while the control has the focus.
+    void SendKey(TVirtualKey Key, const TShiftState& Shift = {});
+    // Types Text character by character (UTF-8).
+    void SendText(const std::string& Text);
+    // Asks for the context menu at a client point, as a right click does.
+    void SendContextPopup(const TPoint& MousePos);
+
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    TContextPopupEvent OnContextPopup;
+
+    // Event glue: the platform calls these; descendants override them like the class
+    // library's dynamic methods (call the inherited one to run the events).
+    virtual void KeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    virtual void KeyUp(TVirtualKey& Key, const TShiftState& Shift);
+    virtual void KeyPress(char& Key);
+    // Whether the control takes Key itself instead of letting the window use it for
+    // navigation (Tab, arrows ...). Default: no.
+    virtual bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift);
+    virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
+
+    TWidgetImpl& Impl() const { return *fImpl; }
+
+  protected:
+    // Descendants with their own widget kind pass it here.
+    TWinControl(TComponent* AOwner, std::unique_ptr<TWidgetImpl> Impl);
+
+  private:
+    std::unique_ptr<TWidgetImpl> fImpl;
+};
+
+class TEdit : public TWinControl {
+  public:
+    explicit TEdit(TComponent* AOwner = nullptr);
+    ~TEdit() override;
+
+    std::string Text() const;
+    void SetText(const std::string& V);
+    int32_t MaxLength() const;
+    void SetMaxLength(int32_t V);  // 0: no limit
+    bool ReadOnly() const;
+    void SetReadOnly(bool V);
+    // Selection in characters (0-based start).
+    int32_t SelStart() const;
+    void SetSelStart(int32_t V);
+    int32_t SelLength() const;
+    void SetSelLength(int32_t V);
+    std::string SelText() const;
+    void SelectAll();
+    void ClearSelection();
+    void CutToClipboard();
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    bool CanUndo() const;
+    void Undo();
+
+    std::function<void(TObject* Sender)> OnChange;
+};
+
+} // namespace rs

@@ -1,0 +1,33 @@
+#pragma once
+// Private to platform/*.cpp: the Qt side of a window control.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "controls.h"
+
+namespace rs {
+
+struct TWidgetImpl {
+    explicit TWidgetImpl(QWidget* W, bool Owned = true) : Widget(W), Owned(Owned) {}
+    virtual ~TWidgetImpl();
+    TWidgetImpl(const TWidgetImpl&) = delete;
+    TWidgetImpl& operator=(const TWidgetImpl&) = delete;
+
+    QPointer<QWidget> Widget;
+    bool Owned;
+    int32_t PPIOverride = 0;
+    std::unique_ptr<QObject> Filter;  // the event glue, installed on Widget
+};
+
+// A control over a widget it does not own (a dialog's window while it is shown). The
+// control's events and bounds work as for any other control.
+std::unique_ptr<TWinControl> WrapWidget(QWidget* W);
+
+// Qt key and modifiers to the class library's virtual-key code and shift state, and back.
+TVirtualKey QtKeyToVirtualKey(int QtKey);
+int VirtualKeyToQtKey(TVirtualKey Key);
+TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M);
+Qt::KeyboardModifiers ShiftStateToQtModifiers(const TShiftState& S);
+
+} // namespace rs
