@@ -2,6 +2,7 @@
 // The pixel container. Every image of the library lives in a TRSBitmap: its rows are
 // stored in one aligned memory block, in several memory fragments, or in a temporary
 // file, and are always addressed through row pointers (row 0 is the top image row).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,8 +17,19 @@
 namespace rs {
 
 class TRSBitmap;
+class TRSDibbitmap;
 class TRSFileBuffer;
 class TRSMask;
+
+// How MergeRectTo combines a source value s with a destination value d (rs8g images, alpha
+// channels); MergePercent is a factor applied to s (1.0 = s as it is).
+enum class TRSMergeMethod : uint8_t {
+    rsmmMax = 0,           // Max(s, d)
+    rsmmMin = 1,           // Min(s, d)
+    rsmmAdd = 2,           // Min(255, Round(MergePercent * s) + d)
+    rsmmSubtract = 3,      // Max(0, d - Round(MergePercent * s))
+    rsmmReplaceWithSrc = 4 // Round(MergePercent * s) where s <> 0; d stays where s = 0
+};
 
 // Per-pixel source of a virtual bitmap: writes the pixel (SrcX, SrcY) at Dest, in the
 // bitmap's pixel format.
@@ -220,8 +232,12 @@ public:
     void SetWhiteValue(double v) { fWhiteValue = v; }
     int32_t Contrast() const { return fContrast; }
     void SetContrast(int32_t v) { fContrast = v; }
-    int32_t ChannelOffset(int32_t i) const { return fChannelOffset[i & 3]; }
-    void SetChannelOffset(int32_t i, int32_t v) { fChannelOffset[i & 3] = v; }
+    // Display offsets added to red (0), green (1) and blue (2) when rendering; offset 3 is
+    // stored but not drawn. An index outside 0..3 reads 0 and stores nothing. Storing sets
+    // EnableChannelOffset to whether any offset is non-zero and fires Changed.
+    int32_t ChannelOffset(int32_t i) const { return GetChannelOffset(i); }
+    int32_t GetChannelOffset(int32_t idx) const { return idx >= 0 && idx < 4 ? fChannelOffset[idx] : 0; }
+    void SetChannelOffset(int32_t idx, int32_t value);
     bool EnableChannelOffset() const { return fEnableChannelOffset; }
     void SetEnableChannelOffset(bool v) { fEnableChannelOffset = v; }
     bool EncapsulatedFromMemory() const { return fEncapsulatedFromMemory; }
@@ -237,6 +253,11 @@ public:
     TRSICC* ColorProfile();
     // Profile of the display: holds sRGB; made on first use; never nullptr.
     TRSICC* RenderColorProfile();
+    // Pixels the display adjustments (offsets, contrast, black and white points) apply
+    // to when rendering; empty means everywhere. Created empty on first read; owned.
+    TRSMask* AdjustmentsMask();
+    // The mask or nullptr; never creates it.
+    TRSMask* AdjustmentsMaskOpt() const { return fAdjustmentsMask.get(); }
 
     // ---- change notification ----
     bool Modified() const { return fModified; }
@@ -278,6 +299,79 @@ public:
     // Copies SrcHeight rows of SrcRowLen bytes from a caller's buffer.
     void CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight, TRSPixelFormat SrcPixelFormat,
                         TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen);
+
+    // ---- copying between containers (owned by rsxbitmaps_copy.cpp) ----
+    // Rectangles are clipped against both bitmaps: a part of the rectangle that lies left of
+    // or above either bitmap is skipped on both sides (the copy moves in by as many pixels),
+    // a part beyond their right or bottom edge is cut off; nothing is written outside Dest.
+    // Copying within one bitmap (Dest = this) handles overlapping rectangles.
+    // CopyToEx with rsmmReplaceWithSrc and no ellipse.
+    void CopyRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
+                    int32_t RectHeight, bool CopyAlpha);
+    // Copies RectWidth x RectHeight pixels from (SrcX, SrcY) to Dest at (DstX, DstY): equal
+    // formats byte for byte, rs1g into rs1g bit for bit, rs1g into rs24RGB as black and white;
+    // any other pair of formats copies nothing. A bitmap with OnRenderVirtualPixel fills an
+    // rs24RGB Dest through the event. EllipticalCopy copies only the ellipse inscribed in the
+    // clipped rectangle (row chords of EllipseRowHalfWidth). With CopyAlpha and an alpha
+    // channel here, that channel goes into Dest's alpha channel (created on demand): copied
+    // for rsmmReplaceWithSrc, else merged with AlphaMerge at 1.0; Dest's alpha then stays
+    // Full only when both were. Nothing for an empty rectangle. Fires Dest's Changed.
+    void CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
+                  int32_t RectHeight, bool CopyAlpha, TRSMergeMethod AlphaMerge, bool EllipticalCopy);
+    // Merges a rectangle of an rs8g bitmap into an rs8g Dest by MergeMethod (see
+    // TRSMergeMethod; results clamped to 0..255); with EllipticalMerge only inside the
+    // ellipse inscribed in the clipped rectangle. Other formats go to CopyToEx with Dest's
+    // alpha channel (created on demand) as the target. Fires Dest's Changed.
+    void MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
+                     int32_t RectHeight, TRSMergeMethod MergeMethod, double MergePercent, bool EllipticalMerge);
+    // MergeRectTo of this bitmap's alpha channel into Dest's alpha channel (both created fully
+    // opaque when missing), no ellipse; fires Dest's Changed.
+    void MergeAlphaRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
+                          int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod, double MergePercent);
+
+    // A 1-bit mask gives an rs1g image, an 8-bit one rs8g (an alpha bitmap always ends rs8g,
+    // selected 1-bit pixels becoming 255), rows copied. nullptr fills the present image with
+    // 255. Fires Changed.
+    void CopyFromTRSMask(TRSMask* Source);
+    // rs1g gives a 1-bit mask, rs8g an 8-bit mask (Full taken over), rs24RGB an 8-bit mask of
+    // grey levels (RGBToGray); the mask's box is recomputed. Other formats change nothing.
+    void CopyToTRSMask(TRSMask* Dest);
+
+    // Takes the size and pixels of a DIB section: 1 bit gives rs1g, 8 bits rs8g, 24 bits
+    // rs24RGB, 32 bits rs32RGB (other depths leave the image alone). nullptr only fires
+    // Changed.
+    void CopyFromTDibBitmap(TRSDibbitmap* Source);
+    // Copies a 1-bit section into an rs1g image, or a 24-bit one into an rs24RGB image, at
+    // (x, y), clipped to this image; other pairs copy nothing. Fires Changed.
+    void MergeFromTDibBitmap(TRSDibbitmap* Source, int32_t x, int32_t y);
+    // Copies the rectangle (source_x, source_y, sourceWidth x sourceHeight), clipped to this
+    // image and to Dest, into Dest at (0, 0): rs1g into a 1-bit section, rs24RGB into a
+    // 24-bit one; other pairs copy nothing. Dest fires nothing.
+    void CopyToTDibBitmap(TRSDibbitmap* Dest, int32_t source_x, int32_t source_y, int32_t sourceWidth,
+                          int32_t sourceHeight);
+
+    // Unpacks a packed DIB (header, colour table and pixels in one block of DIBSize bytes)
+    // into this bitmap (CopyDIBToBitmap: rs1g or rs24RGB); returns the DIB's bit count, 0
+    // when it was refused (the image unchanged). Fires Changed.
+    uint16_t CopyFromDIB(const void* DIB, size_t DIBSize);
+    // The same with the header (and colour table) and the pixels in separate blocks.
+    uint16_t CopyFromDIB(const void* BitmapInfo, size_t InfoSize, const void* Pixels, size_t PixelsSize);
+    // A packed DIB of the whole image, or of x1 <= x < x2, y1 <= y < y2 (CopyBitmaptoDIBEx)
+    // with the settings' DefaultDPIX and DefaultDPIY; empty on failure.
+    std::vector<uint8_t> CreateDIB();
+    std::vector<uint8_t> CreateDIB(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+    // Puts the whole image on the process's clipboard (Clipboard ()): a packed DIB (CF_DIB)
+    // at DpiX x DpiY and, with IncludeRastrumFormat, the raw bitmap record under "RASTRUM
+    // RAW FORMAT". False for an image narrower or lower than 2 pixels, when the clipboard
+    // cannot be opened or refuses the DIB. IncludePNGFormat is accepted but no PNG is written
+    // (no image encoder at this level).
+    bool CopyToClipboard(bool IncludeRastrumFormat, bool IncludePNGFormat, int32_t DpiX, int32_t DpiY);
+    // Replaces the image with the clipboard's: "RASTRUM RAW FORMAT" first, else CF_DIB.
+    // False (image unchanged) when neither is there, cannot be read or the clipboard cannot
+    // be opened.
+    bool PasteFromClipboard();
+    // ---- end copying between containers ----
 
     // ---- pixel access and fills (owned by rsxbitmaps_access.cpp) ----
     // Typed single-pixel access: no conversion and no coordinate checks; callers keep
@@ -489,6 +583,56 @@ public:
     void Negative(TRSChannels Ch);
     // ---- end value analysis and tone operations ----
 
+    // ---- rendering (owned by rsxbitmaps_render.cpp) ----
+    // A coordinate table of a render: entry i is the source column (row) that feeds
+    // destination column (row) first + i.
+    using TRSRenderTable = std::vector<int32_t>;
+    // Draws the source rectangle (xSrc, ySrc, dxSrc, dySrc) of this bitmap, any pixel format,
+    // into the destination rectangle (xDst, yDst, dxDst, dyDst) of the rs24RGB Dest: scaled
+    // nearest-neighbour through the tables (Filter rfNone, or equal sizes) or resampled with
+    // Filter, converted to 24-bit colour, adjusted by this bitmap's display adjustments,
+    // combined by RenderOperation and blended with the weight
+    // w = Trunc (Min (Transparency, a) * Opacity), a the pixel's alpha when EnableAlpha and
+    // the alpha channel exists and is not Full, else 255 (d + floor ((t - d) * w / 256)).
+    // Both rectangles are clipped against both bitmaps; the source's pixels are never changed.
+    // UpdRect (inclusive, destination pixels) limits the pixels written. XLUT / YLUT:
+    // nullptr builds a table for this call; a non-empty table is the caller's, starting at
+    // xDst (yDst), entries clamped into the source; an empty one receives the table built
+    // here when FreeTables is false (it then starts at the first column (row) drawn).
+    // SolidBackground promises a uniform destination, so a row that repeats the source row
+    // of the row above is copied. Work runs in row bands on the thread pool for memory
+    // bitmaps; results do not depend on the band count. A Dest that is not rs24RGB raises
+    // "Dest bitmap must be rs24RGB". Empty or fully clipped rectangles draw nothing and
+    // fire no event; otherwise Dest's Changed fires, also when drawing fails, and the
+    // failure is raised again to the caller. Access is rsdRead during the call.
+    void RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
+                           int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                           int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                           int32_t Transparency, TResampleFilter Filter, bool FreeTables,
+                           TRSRenderOperation RenderOperation, double Opacity);
+    // RenderToTRSBitmap with tables of its own, no update rectangle, no solid background.
+    void RenderToTRSBitmapEx(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                             int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha,
+                             int32_t Transparency, TResampleFilter Filter, TRSRenderOperation RenderOperation,
+                             double Opacity);
+    // Draws with alpha, opaque and rslNormal: the whole image 1:1 at (XDest, YDest); the
+    // part SrcRect (its size limited to the image's) 1:1 at (XDest, YDest); or the part
+    // SrcRect (limited to the image from its origin) stretched into DestRect with Filter.
+    // Nothing for a zero size.
+    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest);
+    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest, const TRSRectangle& SrcRect);
+    void DrawToTRSBitmap(TRSBitmap* Dest, const TRSRectangle& DestRect, const TRSRectangle& SrcRect,
+                         TResampleFilter Filter);
+    // Copies (no blending) the source rectangle into the destination rectangle of the
+    // rs24RGB Dest, writing the weight Trunc (Min (Transparency, a) * Opacity) into Dest's
+    // alpha channel (created when missing). rs24RGB and rs1g sources write colour (other
+    // formats only the alpha). The source rectangle is clipped to this bitmap. Raises
+    // "Dest bitmap must be rs24RGB" for another Dest format; fires Dest's Changed.
+    void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                       int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
+                       double Opacity);
+    // ---- end rendering ----
+
 private:
     bool AllocateImage();
     bool AllocateMemoryBlock(int64_t Size);
@@ -542,6 +686,10 @@ private:
     TRSArrayOfTRGB fColorMap;
     std::unique_ptr<TRSICC> fColorProfile;
     std::unique_ptr<TRSICC> fRenderColorProfile;
+    struct TRSMaskDeleter {
+        void operator()(TRSMask* m) const;
+    };
+    std::unique_ptr<TRSMask, TRSMaskDeleter> fAdjustmentsMask;
     int32_t fBitAlignment = 32;
     TRSMemoryAllocator fMemoryAllocator = TRSMemoryAllocator::rsmaAuto;
     bool fFullReallocate = true;
