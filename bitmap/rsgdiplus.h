@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gdiplus.h"
 #include "graphics_types.h"
 #include "rsdefs.h"
 #include "sysutils.h"
@@ -34,10 +35,6 @@ class TBitmap;
 class TFont;
 class TPen;
 class TBrush;
-class TGPGraphics;
-class TGPPen;
-class TGPBrush;
-enum class TGPStatus : int32_t;  // platform/gdiplus.h
 
 // ---------------------------------------------------------------------------
 // Back-end use count.
@@ -337,6 +334,10 @@ class TRSCanvas : public TObject {
     bool UsesGDIPlus() const { return fUseGDIPlus; }
     // The back-end graphics object (null without the back end).
     TGPGraphics* Graphics() const { return fGraphics.get(); }
+    // Status of the last back-end drawing call (Ok when it succeeded, or when the last
+    // operation drew through the class-library canvas). Drawing calls never raise; callers
+    // that care look here.
+    TGPStatus LastStatus() const { return fLastStatus; }
 
     // Called first when the canvas is destroyed (Sender = the canvas).
     TNotifyEvent OnDestroy;
@@ -419,6 +420,11 @@ class TRSCanvas : public TObject {
     TGPStatus GDIDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle,
                           bool Boxed);
     void ReleaseGDIPlus();
+    // Records a back-end status (text drawing uses it too).
+    TGPStatus Check(TGPStatus Status) {
+        fLastStatus = Status;
+        return Status;
+    }
     void ArcOrPie(bool IsPie, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
                   int32_t Y4);
 
@@ -437,6 +443,7 @@ class TRSCanvas : public TObject {
     bool fTypographicDrawText = true;
     std::unique_ptr<TRSCanvasTextStyling> fTextStyling;
     TGPStatus fTextStatus{};  // Ok
+    TGPStatus fLastStatus = TGPStatus::Ok;
 };
 
 // A back-end canvas on a private 24-bit bitmap, for measuring (antialiasing on).
