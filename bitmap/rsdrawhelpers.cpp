@@ -1,0 +1,370 @@
+#include "rsdrawhelpers.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <mutex>
+
+#include <algorithm>
+#include <cmath>
+
+#include "classes.h"
+#include "graphics.h"
+#include "rsgdiplus.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "syscolors.h"
+#include "sysutils.h"
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// Packed screen positions
+
+namespace {
+constexpr int32_t kPosOffset = 16000;
+constexpr int32_t kPosStride = 32767;
+} // namespace
+
+int32_t PackScreenPos(int32_t X, int32_t Y) {
+    if (X < -kPosOffset || X > kPosOffset || Y < -kPosOffset || Y > kPosOffset) return 0;
+    return (X + kPosOffset) + (Y + kPosOffset) * kPosStride;
+}
+
+void UnpackScreenPos(int32_t Packed, int32_t& X, int32_t& Y) {
+    if (Packed <= 0) {
+        X = 0;
+        Y = 0;
+        return;
+    }
+    X = Packed % kPosStride - kPosOffset;
+    Y = Packed / kPosStride - kPosOffset;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DrawBevel(TCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor TopLeftColor,
+               TColor BottomRightColor) {
+    TPen& pen = Canvas.Pen();
+    pen.SetMode(TPenMode::pmCopy);
+    pen.SetStyle(TPenStyle::psSolid);
+    pen.SetWidth(1);
+    pen.SetColor(TopLeftColor);
+    Canvas.MoveTo(Left, Bottom);
+    Canvas.LineTo(Left, Top);
+    Canvas.LineTo(Right, Top);
+    pen.SetColor(BottomRightColor);
+    Canvas.MoveTo(Left, Bottom);
+    Canvas.LineTo(Right, Bottom);
+    Canvas.LineTo(Right, Top - 1);
+}
+
+void DrawTextBoxSaveUnder(TCanvas& Canvas, int32_t& X, int32_t& Y, const std::string& Text, const TFont& Font,
+                          const TBrush& Brush, TBitmap& SaveBitmap, int32_t AreaWidth, int32_t AreaHeight,
+                          TColor TopLeftColor, TColor BottomRightColor) {
+    Canvas.SetFont(Font);
+    Canvas.SetBrush(Brush);
+    const TSize ext = Canvas.TextExtent(Text);
+    const int32_t w = ext.cx + 12;
+    const int32_t h = ext.cy + 12;
+    X = std::min(std::max(X, 0), AreaWidth - w - 1);
+    Y = std::min(std::max(Y, 0), AreaHeight - h - 1);
+
+    SaveBitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    SaveBitmap.SetSize(w, h);
+    SaveBitmap.Canvas()->SetCopyMode(cmSrcCopy);
+    SaveBitmap.Canvas()->CopyRect(TRect{0, 0, w, h}, Canvas, TRect{X, Y, X + w, Y + h});
+
+    Canvas.FillRect(TRect{X + 6, Y + 6, X + w, Y + h});
+    DrawBevel(Canvas, X + 6, Y + 6, X + w - 1, Y + h - 1, TopLeftColor, BottomRightColor);
+    Canvas.TextOut(X + 9, Y + 9, Text);
+}
+
+void DrawHintBox(const TFont& Font, TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Caption,
+                 const std::string& WidthText, bool Centered) {
+    Canvas.SetFont(Font);
+    const int32_t captionW = Canvas.TextWidth(Caption);
+    const int32_t w = std::max(captionW, Canvas.TextWidth(WidthText)) + 16;
+    const int32_t h = Canvas.TextHeight(Caption);
+    if (Centered) X -= w / 2 + 6;
+    X = std::max(X, 0);
+    Y = std::max(Y, 0);
+
+    const TRSHintStyle& style = *GetGlobalSettings()->HintStyle();
+    const TRect box{X + 6, Y + 6, X + 6 + w, Y + 12 + h};
+    if (style.Transparency() < 255) {
+        TRSCanvas rc(&Canvas, false, true);
+        rc.Brush().SetStyle(TBrushStyle::bsSolid);
+        rc.Brush().SetColor(style.FillColor());
+        rc.Brush().SetTransparency(std::clamp(style.Transparency(), 0, 255));
+        rc.Pen().SetStyle(TPenStyle::psSolid);
+        rc.Pen().SetColor(style.BorderColor());
+        rc.Pen().SetWidth(1);
+        rc.Rectangle(box);
+    } else {
+        Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+        Canvas.Brush().SetColor(style.FillColor());
+        Canvas.Pen().SetStyle(TPenStyle::psSolid);
+        Canvas.Pen().SetMode(TPenMode::pmCopy);
+        Canvas.Pen().SetWidth(1);
+        Canvas.Pen().SetColor(style.BorderColor());
+        Canvas.Rectangle(box);
+    }
+    Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    const TBackgroundMode bk = Canvas.SetBkMode(TBackgroundMode::TRANSPARENT);
+    Canvas.TextOut(X + 6 + (w - captionW) / 2, Y + 9, Caption);
+    Canvas.SetBkMode(bk);
+}
+
+namespace {
+
+// Reads and writes shadow pixels: in Bitmap's rows when it is a 24-bit bitmap holding the
+// pixel, else through the canvas.
+class TShadowPixels {
+public:
+    TShadowPixels(TCanvas& Canvas, TBitmap* Bitmap)
+        : fCanvas(Canvas),
+          fBitmap(Bitmap && Bitmap->PixelFormat() == TPixelFormat::pf24bit ? Bitmap : nullptr) {}
+
+    // Multiplies red, green and blue by Q (truncated).
+    void Darken(int32_t X, int32_t Y, double Q) {
+        if (uint8_t* p = Row(X, Y)) {
+            for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(Trunc(p[i] * Q));
+            return;
+        }
+        const TColor c = fCanvas.Pixels(X, Y);
+        if (static_cast<int32_t>(c) == -1) return;   // outside the bitmap or the clip
+        const uint32_t v = static_cast<uint32_t>(ColorToRGB(c));
+        const auto ch = [&](int shift) { return static_cast<uint8_t>(Trunc(((v >> shift) & 0xFF) * Q)); };
+        fCanvas.SetPixels(X, Y, RGB(ch(0), ch(8), ch(16)));
+    }
+
+    void SetGrey(int32_t X, int32_t Y, uint8_t G) {
+        if (uint8_t* p = Row(X, Y)) {
+            p[0] = p[1] = p[2] = G;
+            return;
+        }
+        fCanvas.SetPixels(X, Y, RGB(G, G, G));
+    }
+
+private:
+    uint8_t* Row(int32_t X, int32_t Y) {
+        if (!fBitmap || X < 0 || Y < 0 || X >= fBitmap->Width() || Y >= fBitmap->Height()) return nullptr;
+        return fBitmap->ScanLine(Y) + static_cast<size_t>(X) * 3;
+    }
+    TCanvas& fCanvas;
+    TBitmap* fBitmap;
+};
+
+uint8_t GreyLevel(double Exponent) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(Trunc(std::exp(Exponent) / M_E * 255.0), 0, 255));
+}
+
+// One strip, described along its band: Across = the band's thickness (W or H), Along =
+// the strip's length; Put (a, b, ...) addresses the pixel at offset a across the band and
+// b along it.
+template <typename PixelAt>
+void ShadowStrip(TShadowPixels& px, int32_t Across, int32_t AlongFirst, int32_t AlongLastBase, bool RightStrip,
+                 uint8_t Style, PixelAt At) {
+    if (Across <= 0) return;
+    if (Style == 2) {
+        const double third = Across / 3.0;
+        for (int32_t f = 0; f < Across; ++f) {
+            const double hh = (Across - f) / third;
+            const double q = std::exp(-0.1 - hh * hh / 6.0);
+            const int32_t last = AlongLastBase + f;
+            for (int32_t b = AlongFirst; b <= last; ++b) {
+                const TPoint p = At(f, b);
+                px.Darken(p.X, p.Y, q);
+            }
+        }
+    } else if (Style == 3) {
+        const int32_t along = AlongLastBase - AlongFirst + 1;
+        if (along <= 0) return;
+        const int32_t L = along;
+        for (int32_t i = 0; i < along; ++i) {
+            const uint8_t g = GreyLevel(static_cast<double>(L - 3 * i) / L);
+            const int32_t start = i > L - Across + 1 ? i - (L - Across + 1) : 0;
+            for (int32_t j = start; j < Across; ++j) {
+                const TPoint p = At(j, AlongFirst + i);
+                px.SetGrey(p.X, p.Y, std::max(GreyLevel(static_cast<double>(j) / Across), g));
+            }
+        }
+    }
+    (void)RightStrip;
+}
+
+} // namespace
+
+void DrawShadowStripRight(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                          uint8_t Style) {
+    const int32_t w = X2 - X1 + 1;
+    if (w <= 0) return;
+    if (Style == 1) {
+        Canvas.FillRect(TRect{X1, Y1 + w, X2, Y2 + 1});
+        return;
+    }
+    TShadowPixels px(Canvas, Bitmap);
+    if (Style == 2)
+        ShadowStrip(px, w, Y1 + w, Y2 - w + 3, true, Style, [&](int32_t a, int32_t b) { return TPoint{X1 + a, b}; });
+    else if (Style == 3)
+        ShadowStrip(px, w, Y1 + w, Y2, true, Style, [&](int32_t a, int32_t b) { return TPoint{X1 + a, b}; });
+}
+
+void DrawShadowStripBottom(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                           uint8_t Style) {
+    const int32_t h = Y2 - Y1 + 1;
+    if (h <= 0) return;
+    if (Style == 1) {
+        Canvas.FillRect(TRect{X1 + h, Y1, X2 + 1, Y2});
+        return;
+    }
+    TShadowPixels px(Canvas, Bitmap);
+    if (Style == 2)
+        ShadowStrip(px, h, X1 + h, X2 - h + 1, false, Style, [&](int32_t a, int32_t b) { return TPoint{b, Y1 + a}; });
+    else if (Style == 3)
+        ShadowStrip(px, h, X1 + h, X2, false, Style, [&](int32_t a, int32_t b) { return TPoint{b, Y1 + a}; });
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+bool PointInCorners(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    OrderCorners(X1, Y1, X2, Y2);
+    return X >= X1 && X <= X2 && Y >= Y1 && Y <= Y2;
+}
+
+void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
+                       std::span<TPoint> Points, int32_t N) {
+    if (N < 1) return;
+    const double step = 1.0 / N;
+    double t = 0.0;
+    const size_t count = std::min<size_t>(static_cast<size_t>(N), Points.size());
+    for (size_t i = 0; i < count; ++i) {
+        t += step;
+        const double u = 1.0 - t;
+        const double b0 = u * u * u, b1 = 3.0 * t * u * u, b2 = 3.0 * t * t * u, b3 = t * t * t;
+        Points[i].X = static_cast<int32_t>(Round(b0 * P0.X + b1 * P1.X + b2 * P2.X + b3 * P3.X));
+        Points[i].Y = static_cast<int32_t>(Round(b0 * P0.Y + b1 * P1.Y + b2 * P2.Y + b3 * P3.Y));
+    }
+}
+
+std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2,
+                                      const TPoint& P3, int32_t N) {
+    std::vector<TPoint> pts(static_cast<size_t>(std::max(N, 0)));
+    BezierCurvePoints(P0, P1, P2, P3, std::span<TPoint>(pts), N);
+    return pts;
+}
+
+// ---------------------------------------------------------------------------
+// Dialog filters
+
+namespace {
+
+std::mutex gHookLock;
+TRSFileTypeExtensionFunc& ExtensionHook() {
+    static TRSFileTypeExtensionFunc hook;
+    return hook;
+}
+
+std::vector<std::string> SplitFilter(const std::string& Filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = Filter.find('|', start);
+        if (bar == std::string::npos) {
+            parts.push_back(Filter.substr(start));
+            return parts;
+        }
+        parts.push_back(Filter.substr(start, bar - start));
+        start = bar + 1;
+    }
+}
+
+} // namespace
+
+int32_t FilterIndexForPattern(const std::string& Filter, const std::string& Pattern, bool ForSave,
+                              bool FindRepeat) {
+    const std::string pat = LowerCase(Pattern);
+    if (pat.empty()) return 1;
+    size_t pos = Filter.find(pat);
+    if (pos == std::string::npos) return 1;
+    if (FindRepeat && !ForSave) {
+        const size_t second = Filter.find(pat, pos + 1);
+        if (second != std::string::npos) {
+            const size_t third = Filter.find(pat, second + 1);
+            if (third != std::string::npos) pos = third;
+        }
+    }
+    int32_t bars = 0;
+    for (size_t i = 0; i < pos; ++i)
+        if (Filter[i] == '|') ++bars;
+    return bars / 2 + 1;
+}
+
+void SetFileTypeExtensionHook(TRSFileTypeExtensionFunc Hook) {
+    std::lock_guard<std::mutex> g(gHookLock);
+    ExtensionHook() = std::move(Hook);
+}
+
+int32_t FilterIndexForFileType(const std::string& Filter, int32_t FileType, bool ForSave) {
+    TRSFileTypeExtensionFunc hook;
+    {
+        std::lock_guard<std::mutex> g(gHookLock);
+        hook = ExtensionHook();
+    }
+    const std::string ext = hook ? hook(FileType) : std::string();
+    if (ext.empty()) return 0;
+    return FilterIndexForPattern(Filter, "." + ext, ForSave, true);
+}
+
+std::string FilterExtension(const std::string& Filter, int32_t Index) {
+    if (Index < 1) return {};
+    const std::vector<std::string> parts = SplitFilter(Filter);
+    if (static_cast<int64_t>(Index) * 2 >= static_cast<int64_t>(parts.size())) return {};
+    std::string s = LowerCase(parts[static_cast<size_t>(Index) * 2 - 1]);
+    if (!s.empty() && s[0] == '*') s.erase(0, 1);
+    const size_t semi = s.find(';');
+    if (semi != std::string::npos) s.erase(semi);
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Files and streams
+
+void SafeStreamWrite(TStream& Stream, bool& Failed, const void* Buffer, int32_t Count) {
+    if (Count < 0) {
+        Failed = true;
+        return;
+    }
+    if (Count == 0) return;
+    try {
+        if (Stream.Write(Buffer, Count) < Count) Failed = true;
+    } catch (const std::exception&) {
+        Failed = true;
+    }
+}
+
+bool FolderExists(const std::string& Path) {
+    if (Path.empty()) return false;
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFileReadOnly(const std::string& FileName) {
+    if (FileName.empty()) return false;
+    struct stat st {};
+    if (::stat(FileName.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void SetAnsiStringFromBuffer(std::string& S, const void* Data, int32_t Len) {
+    if (Len <= 0 || Data == nullptr) {
+        S.clear();
+        return;
+    }
+    S.assign(static_cast<const char*>(Data), static_cast<size_t>(Len));
+}
+
+} // namespace rs

@@ -1,0 +1,133 @@
+#pragma once
+// Small drawing routines the views share (bevels, text boxes, hint boxes, thumbnail
+// shadow strips, Bezier points), the standard dialogs as the components show them
+// (colour, font, palette, open and save, placed next to a control, with filter handling)
+// and a few file and stream routines.
+//
+// The drawing and dialog routines belong to the main thread (class-library canvases and
+// dialogs are GUI objects). The pure routines (packing, filters, Bezier points, files and
+// streams) may be called from any thread.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "graphics_types.h"
+#include "rsdefs.h"
+
+namespace rs {
+
+class TCanvas;
+class TBitmap;
+class TFont;
+class TBrush;
+class TStream;
+class TStrings;
+class TComponent;
+class TControl;
+class TWinControl;
+
+// ---------------------------------------------------------------------------
+// Packed screen positions (a dialog's Tag while it is shown).
+
+// (X + 16000) + (Y + 16000) * 32767 for X and Y in -16000..16000; 0 (no position) for a
+// coordinate outside that range. (-16000, -16000) also packs to 0.
+int32_t PackScreenPos(int32_t X, int32_t Y);
+// The inverse; 0 unpacks to (0, 0).
+void UnpackScreenPos(int32_t Packed, int32_t& X, int32_t& Y);
+
+// ---------------------------------------------------------------------------
+// Drawing on class-library canvases (main thread).
+
+// A 1-pixel bevel: from (Left, Bottom) up to (Left, Top) and on to (Right, Top) in
+// TopLeftColor, then from (Left, Bottom) to (Right, Bottom) and up to (Right, Top - 1) in
+// BottomRightColor (line ends excluded, as LineTo does). Leaves the pen solid, width 1,
+// mode copy, in BottomRightColor.
+void DrawBevel(TCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor TopLeftColor,
+               TColor BottomRightColor);
+
+// A text box with a bevel whose background is saved first, so the caller can erase it by
+// drawing SaveBitmap back at (X, Y). The box is the text extent + 12 each way, kept inside
+// AreaWidth x AreaHeight (X and Y are raised to 0, then lowered to AreaWidth - W - 1 and
+// AreaHeight - H - 1, and returned); SaveBitmap becomes a 24-bit W x H copy of the canvas
+// there. The box is filled from (X + 6, Y + 6) with Brush, bevelled, and the text drawn at
+// (X + 9, Y + 9) with Font. The canvas keeps Font and Brush.
+void DrawTextBoxSaveUnder(TCanvas& Canvas, int32_t& X, int32_t& Y, const std::string& Text, const TFont& Font,
+                          const TBrush& Brush, TBitmap& SaveBitmap, int32_t AreaWidth, int32_t AreaHeight,
+                          TColor TopLeftColor, TColor BottomRightColor);
+
+// The image view's hint: Caption in a box sized for the wider of Caption and WidthText
+// (+ 16) and the caption's height, at (X + 6, Y + 6) (centred on X when Centered; X and Y
+// raised to 0), filled and outlined with the settings' HintStyle colours and the caption
+// drawn transparently. A HintStyle.Transparency below 255 draws the box half transparent
+// through the drawing canvas. Font is the view's dialog font (GetDialogFont of the view).
+void DrawHintBox(const TFont& Font, TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Caption,
+                 const std::string& WidthText, bool Centered);
+
+// The shadow strips of a framed thumbnail or image, right of and below the frame. The
+// right band is W = X2 - X1 + 1 pixels wide, the bottom band H = Y2 - Y1 + 1 high.
+// Style 1 fills the band with the canvas brush (from W below Y1 for the right strip, H
+// right of X1 for the bottom one); style 2 darkens the pixels (about x0.20 next to the
+// image up to x0.90 at the outer side, the far end cut diagonally); style 3 paints a grey
+// gradient. Other styles draw nothing. Pixels inside Bitmap (when given and 24-bit, the
+// canvas's own bitmap) are changed in its rows, others through the canvas.
+void DrawShadowStripRight(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                          uint8_t Style);
+void DrawShadowStripBottom(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                           uint8_t Style);
+
+// ---------------------------------------------------------------------------
+// Geometry.
+
+// True when X lies between X1 and X2 and Y between Y1 and Y2, edges included, whatever
+// the order of the corners.
+bool PointInCorners(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+
+// Writes N points of the cubic Bezier curve P0..P3 at t = 1/N, 2/N, ..., 1 (t summed by
+// adding 1/N; each coordinate rounded half to even). P0 itself is not written. At most
+// Points.size() points are written; N < 1 writes nothing.
+void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
+                       std::span<TPoint> Points, int32_t N);
+// The same into a new vector of N points.
+std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2,
+                                      const TPoint& P3, int32_t N);
+
+// ---------------------------------------------------------------------------
+// Dialog filters ("Description|patterns|Description|patterns...").
+
+// The 1-based filter entry holding the lower-cased Pattern (found case-sensitively in
+// Filter). With FindRepeat and not ForSave the search goes on twice from just after each
+// result and takes the third match when there is one (an open dialog's filter lists a
+// format first in its all-images entry, then twice in its own entry); else the first.
+// 1 when Pattern is absent.
+int32_t FilterIndexForPattern(const std::string& Filter, const std::string& Pattern, bool ForSave,
+                              bool FindRepeat);
+// The entry of a file type: FilterIndexForPattern (Filter, "." + its first extension,
+// ForSave, true); 0 when the file type has no extension (or no registry is installed).
+int32_t FilterIndexForFileType(const std::string& Filter, int32_t FileType, bool ForSave);
+// The extension of entry Index (1-based): its pattern lower-cased, without a leading "*",
+// cut before the first ";". Empty for the last entry of the filter and beyond.
+std::string FilterExtension(const std::string& Filter, int32_t Index);
+
+// The file-type registry of the I/O subsystem answers the first extension of a file type
+// ("jpg", without the dot; empty for none). Installed by that subsystem when it starts;
+// nullptr removes it.
+using TRSFileTypeExtensionFunc = std::function<std::string(int32_t FileType)>;
+void SetFileTypeExtensionHook(TRSFileTypeExtensionFunc Hook);
+
+// ---------------------------------------------------------------------------
+// Files and streams.
+
+// Writes Count bytes and sets Failed when the stream took fewer (or raised); never
+// clears Failed. A negative Count writes nothing and fails.
+void SafeStreamWrite(TStream& Stream, bool& Failed, const void* Buffer, int32_t Count);
+// True when Path names an existing folder (links followed).
+bool FolderExists(const std::string& Path);
+// True when the file exists and nobody may write it (no write permission bit set: the
+// read-only attribute of this system).
+bool IsFileReadOnly(const std::string& FileName);
+// S becomes Len bytes copied from Data (empty for Len <= 0 or no data).
+void SetAnsiStringFromBuffer(std::string& S, const void* Data, int32_t Len);
+
+} // namespace rs
