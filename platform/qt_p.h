@@ -2,12 +2,15 @@
 // Private to the platform layer: only platform/*.cpp include this header. It lets the
 // platform units reach the Qt objects behind TBitmap, TCanvas and TFont.
 //
-// Coordinates: QPainter coordinates are Qt's (device pixel (i, j) covers the square
-// [i, i + 1) x [j, j + 1)). A canvas maps a logical pixel P to the device pixel M (P),
-// M being its world transform followed by its viewport origin; as a QPainter transform on
-// pixel squares that is CanvasQtTransform (translate (-0.5) . M . translate (+0.5)), so
-// that a filled logical rectangle [L, R) x [T, B) covers exactly the device pixels of its
-// logical pixels, whatever the flips.
+// Coordinates. A canvas maps a logical pixel P to the device pixel M (P), M being its world
+// transform followed by its viewport origin (PixelTransform). Two conventions follow:
+// - aliased Qt painting (no antialiasing) samples pixel (i, j) at the integer point
+//   (i, j); paths given in logical pixel coordinates and mapped with PixelTransform fill
+//   exactly the pixels GDI would (edges at half pixels; on-edge ties go to the left/top);
+// - area-based painting (antialiasing, text, images) treats pixel (i, j) as the square
+//   [i, i + 1) x [j, j + 1); CanvasQtTransform = translate (-0.5) . M . translate (+0.5)
+//   is the same mapping for it, so a logical rectangle [L, R) x [T, B) covers the device
+//   pixels of its logical pixels whatever the flips.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -67,9 +70,10 @@ inline QImage& QtImage(TBitmap& Bitmap) { return TBitmapAccess::Image(Bitmap); }
 struct TCanvasAccess {
     // The bitmap the canvas draws on, or nullptr.
     static TBitmap* Target(const TCanvas& Canvas);
-    // Logical pixel to device pixel (world transform, then viewport origin).
+    // Logical pixel to device pixel (world transform, then viewport origin); the QPainter
+    // transform for aliased painting (see the top of this file).
     static QTransform PixelTransform(const TCanvas& Canvas);
-    // The same as a QPainter transform on pixel squares (see the top of this file).
+    // The same for area-based painting (see the top of this file).
     static QTransform CanvasQtTransform(const TCanvas& Canvas);
     // The clip region in device pixels; nullopt when nothing clips.
     static std::optional<QRegion> DeviceClip(const TCanvas& Canvas);
