@@ -1,0 +1,879 @@
+// Fast resampling passes. See rsresamplefast.h for what each routine computes.
+//
+// Implementation notes
+//  - Every pass streams: intermediate (horizontally resampled) rows are kept only while a
+//    destination row needs them, in a small cache per row band, so memory stays at a few
+//    rows whatever the image size.
+//  - Memory bitmaps of enough pixels run in row bands of the destination on several
+//    threads (GetProcessingThreadCount). A band computes the intermediate rows it needs
+//    itself, so bands share nothing but the read-only source and tables. File-backed and
+//    virtual bitmaps hand out one row window at a time and are worked on serially.
+//  - The area-interpolated routines cut both axes into pieces (the intersections of source
+//    and destination pixels). Where the value of a piece is linear in the source pixels
+//    (shrinking, and bilinear enlargement without the alpha rule) the pieces of each
+//    destination column and row are summed into a short list of weights once, and the
+//    image runs through a separable weighted sum with those weights. The other cases
+//    (bicubic enlargement, which rounds and limits inside, and the alpha rule) walk the
+//    pieces one by one.
+#include "rsresamplefast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "rsmath.h"
+#include "rsthreadpool.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+bool InMemory(TRSBitmap& B) { return !B.IsVirtual() && B.Location() == TRSLocation::rsMemory; }
+
+// Row bands for a pass writing Rows rows of Width pixels into Dst from Src.
+int32_t BandCount(TRSBitmap& Src, TRSBitmap& Dst, int32_t Width, int32_t Rows) {
+    if (Rows < 2 || !InMemory(Src) || !InMemory(Dst))
+        return 1;
+    return std::max(1, std::min(GetProcessingThreadCount(Width, Rows), Rows));
+}
+
+void Report(TObject* Sender, const TRSProgressEvent& OnProgress, int64_t Percent) {
+    if (OnProgress)
+        OnProgress(Sender, static_cast<int32_t>(Percent));
+}
+
+// Round half to even of a value known to lie in 0..2^31 (cheaper than the general Round,
+// same result there).
+inline int32_t RoundPos(double V) {
+    auto t = static_cast<int32_t>(V);
+    const double d = V - t;
+    if (d > 0.5 || (d == 0.5 && (t & 1)))
+        ++t;
+    return t;
+}
+
+template <typename T> inline T LoadSample(const uint8_t* Row, int64_t Index) {
+    T v;
+    std::memcpy(&v, Row + Index * static_cast<int64_t>(sizeof(T)), sizeof(T));
+    return v;
+}
+template <typename T> inline void StoreSample(uint8_t* Row, int64_t Index, T V) {
+    std::memcpy(Row + Index * static_cast<int64_t>(sizeof(T)), &V, sizeof(T));
+}
+
+// Sets an access set for the length of a scope and puts the old one back.
+class TAccessScope {
+public:
+    TAccessScope(TRSBitmap& B, TRSDataAccess A) : fB(B), fSaved(B.Access()) { fB.SetAccess(A); }
+    ~TAccessScope() { fB.SetAccess(fSaved); }
+    TAccessScope(const TAccessScope&) = delete;
+    TAccessScope& operator=(const TAccessScope&) = delete;
+
+private:
+    TRSBitmap& fB;
+    TRSDataAccess fSaved;
+};
+
+// A window of consecutive intermediate rows First .. First + Count - 1, each computed once
+// by Make(row, buffer) when first asked for. Rows are asked for in non-decreasing ranges.
+template <typename V> class TRowWindow {
+public:
+    TRowWindow(size_t RowSize, std::function<void(int32_t, V*)> Make) : fSize(RowSize), fMake(std::move(Make)) {}
+
+    // Makes rows A..B (inclusive) available; earlier rows are dropped.
+    void Need(int32_t A, int32_t B) {
+        while (!fRows.empty() && fFirst < A) {
+            fFree.push_back(std::move(fRows.front()));
+            fRows.pop_front();
+            ++fFirst;
+        }
+        if (fRows.empty())
+            fFirst = A;
+        for (int32_t y = fFirst + static_cast<int32_t>(fRows.size()); y <= B; ++y) {
+            std::vector<V> buf;
+            if (!fFree.empty()) {
+                buf = std::move(fFree.back());
+                fFree.pop_back();
+            }
+            buf.resize(fSize);
+            fMake(y, buf.data());
+            fRows.push_back(std::move(buf));
+        }
+    }
+    const V* Row(int32_t Y) const { return fRows[static_cast<size_t>(Y - fFirst)].data(); }
+
+private:
+    size_t fSize;
+    std::function<void(int32_t, V*)> fMake;
+    std::deque<std::vector<V>> fRows;
+    std::vector<std::vector<V>> fFree;
+    int32_t fFirst = 0;
+};
+
+// Destination rows First..First + Count - 1 of a pass, on bands when Bands > 1.
+void ForBands(int32_t First, int32_t Count, int32_t Bands,
+              const std::function<void(int32_t BandFirst, int32_t BandCount, bool Serial)>& Work) {
+    if (Count <= 0)
+        return;
+    if (Bands <= 1) {
+        Work(First, Count, true);
+        return;
+    }
+    RunInBands(Count, Bands, [&](int32_t, int32_t F, int32_t C) { Work(First + F, C, false); });
+}
+
+// ---------------------------------------------------------------------------
+// Fast linear resampling
+
+// How one axis maps: a factor of exactly 1 passes the samples through.
+enum class TAxisMode : uint8_t { Same, Enlarge, Shrink };
+
+struct TLinearAxis {
+    TAxisMode Mode = TAxisMode::Same;
+    std::vector<int32_t> A, B;  // enlarging: base and next sample; shrinking: first and last
+    std::vector<double> F;      // enlarging: weight of the next sample
+};
+
+// Column table (Columns = true) or the row rule of the vertical pass for N source samples
+// and N2 destination samples, for destination indexes From..To.
+TLinearAxis MakeLinearAxis(int32_t N, int32_t N2, int32_t From, int32_t To, bool Columns) {
+    TLinearAxis t;
+    const double a = static_cast<double>(N2) / N;
+    t.A.assign(static_cast<size_t>(N2), 0);
+    t.B.assign(static_cast<size_t>(N2), 0);
+    t.F.assign(static_cast<size_t>(N2), 0.0);
+    if (N == N2) {
+        t.Mode = TAxisMode::Same;
+        for (int32_t i = From; i <= To; ++i)
+            t.A[i] = t.B[i] = i;
+        return t;
+    }
+    t.Mode = a > 1 ? TAxisMode::Enlarge : TAxisMode::Shrink;
+    for (int32_t i = From; i <= To; ++i) {
+        const double xi = i / a;
+        if (a > 1) {
+            const auto b = static_cast<int32_t>(std::min<int64_t>(Trunc(xi), N - 1));
+            t.A[i] = b;
+            t.F[i] = xi - b;
+            t.B[i] = std::min(b + 1, N - 1);
+        } else {
+            const auto s = static_cast<int32_t>(std::min<int64_t>(Round(xi), N - 1));
+            const double last = std::min(i + 1, N2 - 1) / a;
+            auto e = static_cast<int32_t>(Columns ? Round(last + 1e-10) : Round(last));
+            e = std::clamp(e, s, N - 1);
+            t.A[i] = s;
+            t.B[i] = e;
+        }
+    }
+    return t;
+}
+
+template <typename T, int NC>
+void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Sender,
+                const TRSProgressEvent& OnProgress) {
+    const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
+    if (W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0)
+        return;
+    constexpr int32_t kMax = (1 << (8 * sizeof(T))) - 1;
+    int32_t cx1 = 0, cy1 = 0, cx2 = W2 - 1, cy2 = H2 - 1;
+    if (Rect && !(Rect->Left == 0 && Rect->Top == 0 && Rect->Right == -1 && Rect->Bottom == -1)) {
+        cx1 = std::clamp(Rect->Left, 0, W2 - 1);
+        cx2 = std::clamp(Rect->Right, 0, W2 - 1);
+        cy1 = std::clamp(Rect->Top, 0, H2 - 1);
+        cy2 = std::clamp(Rect->Bottom, 0, H2 - 1);
+        if (cx1 > cx2 || cy1 > cy2)
+            return;
+    }
+    constexpr int32_t kPix = NC * static_cast<int32_t>(sizeof(T));
+    if (W == W2 && H == H2) {
+        const size_t bytes = static_cast<size_t>(cx2 - cx1 + 1) * kPix;
+        for (int32_t y = cy1; y <= cy2; ++y) {
+            const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+            std::vector<uint8_t> row(s + static_cast<size_t>(cx1) * kPix, s + static_cast<size_t>(cx1) * kPix + bytes);
+            auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
+            std::memcpy(d + static_cast<size_t>(cx1) * kPix, row.data(), bytes);
+        }
+        return;
+    }
+    const TLinearAxis cols = MakeLinearAxis(W, W2, cx1, cx2, true);
+    const TLinearAxis rows = MakeLinearAxis(H, H2, cy1, cy2, false);
+    const int32_t cw = cx2 - cx1 + 1;
+    const size_t rowSize = static_cast<size_t>(cw) * NC;
+    const double denom = H + H2 + 0.5;
+
+    // Horizontal pass of source row y into Out (cw pixels).
+    auto horizontal = [&](const uint8_t* S, int32_t* Out) {
+        for (int32_t i = cx1; i <= cx2; ++i) {
+            int32_t* o = Out + static_cast<size_t>(i - cx1) * NC;
+            const int32_t a = cols.A[i], b = cols.B[i];
+            switch (cols.Mode) {
+            case TAxisMode::Same:
+                for (int c = 0; c < NC; ++c)
+                    o[c] = LoadSample<T>(S, int64_t(a) * NC + c);
+                break;
+            case TAxisMode::Enlarge: {
+                const double f = cols.F[i];
+                for (int c = 0; c < NC; ++c) {
+                    const int32_t pa = LoadSample<T>(S, int64_t(a) * NC + c);
+                    const int32_t pb = LoadSample<T>(S, int64_t(b) * NC + c);
+                    o[c] = static_cast<int32_t>(Round(pa + f * (pb - pa)));
+                }
+                break;
+            }
+            case TAxisMode::Shrink:
+                for (int c = 0; c < NC; ++c) {
+                    int64_t sum = 0;
+                    for (int32_t x = a; x <= b; ++x)
+                        sum += LoadSample<T>(S, int64_t(x) * NC + c);
+                    o[c] = static_cast<int32_t>(sum / (b - a + 1));
+                }
+                break;
+            }
+        }
+    };
+
+    const int32_t bands = BandCount(Src, Dst, cw, cy2 - cy1 + 1);
+    ForBands(cy1, cy2 - cy1 + 1, bands, [&](int32_t First, int32_t Count, bool Serial) {
+        int64_t done = 0;  // units (source rows, destination rows) completed, serial only
+        auto tick = [&] {
+            if (Serial)
+                Report(Sender, OnProgress, Trunc(static_cast<double>(done) * 100 / denom));
+            ++done;
+        };
+        TRowWindow<int32_t> window(rowSize, [&](int32_t y, int32_t* Out) {
+            horizontal(static_cast<const uint8_t*>(Src.GetScanLine(y)), Out);
+            tick();
+        });
+        for (int32_t r = First; r < First + Count; ++r) {
+            int32_t a = rows.A[r], b = rows.B[r];
+            window.Need(a, b);
+            auto* d = static_cast<uint8_t*>(Dst.GetScanLine(r)) + static_cast<size_t>(cx1) * kPix;
+            switch (rows.Mode) {
+            case TAxisMode::Same: {
+                const int32_t* u = window.Row(a);
+                for (size_t i = 0; i < rowSize; ++i)
+                    StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(std::clamp(u[i], 0, kMax)));
+                break;
+            }
+            case TAxisMode::Enlarge: {
+                const int32_t* u = window.Row(a);
+                const int32_t* l = window.Row(b);
+                const double f = rows.F[r];
+                for (size_t i = 0; i < rowSize; ++i) {
+                    const int64_t v = Round(u[i] + f * (l[i] - u[i]));
+                    StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(std::clamp<int64_t>(v, 0, kMax)));
+                }
+                break;
+            }
+            case TAxisMode::Shrink: {
+                const int32_t n = b - a + 1;
+                for (size_t i = 0; i < rowSize; ++i) {
+                    int64_t sum = 0;
+                    for (int32_t y = a; y <= b; ++y)
+                        sum += window.Row(y)[i];
+                    StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(std::clamp<int64_t>(sum / n, 0, kMax)));
+                }
+                break;
+            }
+            }
+            tick();
+        }
+    });
+    if (bands > 1)
+        Report(Sender, OnProgress, Trunc((H + cy2) * 100.0 / denom));
+}
+
+// ---------------------------------------------------------------------------
+// 1-bit helpers
+
+inline bool Bit(const uint8_t* Row, int32_t X) { return (Row[X >> 3] & (0x80 >> (X & 7))) != 0; }
+inline void SetBit(uint8_t* Row, int32_t X, bool V) {
+    if (V)
+        Row[X >> 3] = static_cast<uint8_t>(Row[X >> 3] | (0x80 >> (X & 7)));
+    else
+        Row[X >> 3] = static_cast<uint8_t>(Row[X >> 3] & ~(0x80 >> (X & 7)));
+}
+inline int32_t RowBytes1(int32_t W) { return (W + 7) / 8; }
+
+// Projection shared by the 24-bit and 1-bit sources. Deciding(row, x) tells whether the
+// source pixel decides its cell (black for black-wins, white for white-wins).
+template <typename DecideFn>
+void Project(TRSBitmap& Src, TRSBitmap& Dst, bool WhiteWins, TObject* Sender, const TRSProgressEvent& OnProgress,
+             DecideFn Deciding) {
+    const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
+    if (W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0 || &Src == &Dst)
+        return;
+    if (Dst.PixelFormat() != TRSPixelFormat::rs1g && !Dst.Allocate(W2, H2, TRSPixelFormat::rs1g))
+        return;
+    std::vector<int32_t> xk(static_cast<size_t>(W2));
+    for (int32_t k = 0; k < W2; ++k)
+        xk[k] = static_cast<int32_t>(static_cast<int64_t>(k) * W / W2);
+    TAccessScope srcScope(Src, TRSDataAccess{TRSDataAccessItem::rsdRead});
+    TAccessScope dstScope(Dst, TRSDataAccess{TRSDataAccessItem::rsdWrite});
+    const int32_t nb = RowBytes1(W2);
+    std::vector<uint8_t> out(static_cast<size_t>(nb));
+    std::vector<uint8_t> decided(static_cast<size_t>(W2));
+    std::vector<uint8_t> srcRow(static_cast<size_t>(Src.RowLen()));
+    for (int32_t j = 0; j < H2; ++j) {
+        const int32_t r0 = j == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(j - 1) * H / H2);
+        const int32_t r1 = static_cast<int32_t>(static_cast<int64_t>(j) * H / H2);
+        std::fill(decided.begin(), decided.end(), 0);
+        for (int32_t y = r0; y <= r1; ++y) {
+            const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+            if (!s)
+                continue;
+            std::memcpy(srcRow.data(), s, srcRow.size());
+            for (int32_t k = 0; k < W2; ++k) {
+                if (decided[k])
+                    continue;
+                const int32_t c0 = k == 0 ? 0 : xk[k - 1], c1 = xk[k];
+                for (int32_t x = c0; x <= c1; ++x)
+                    if (Deciding(srcRow.data(), x)) {
+                        decided[k] = 1;
+                        break;
+                    }
+            }
+        }
+        std::fill(out.begin(), out.end(), WhiteWins ? 0x00 : 0xFF);
+        for (int32_t k = 0; k < W2; ++k)
+            if (decided[k])
+                SetBit(out.data(), k, WhiteWins);
+        if (auto* d = static_cast<uint8_t*>(Dst.GetScanLine(j)))
+            std::memcpy(d, out.data(), out.size());
+        Report(Sender, OnProgress, Trunc(j * 100 / (H2 + 0.5)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Area-interpolated resampling
+
+// One piece of an axis: the intersection of source pixel Src with destination pixel Dst,
+// Len long; Frac is where the piece ends inside its source pixel (1 at the pixel's end).
+struct TPiece {
+    int32_t Src;
+    int32_t Dst;
+    double Len;
+    double Frac;
+};
+
+std::vector<TPiece> CutAxis(int32_t N, int32_t N2) {
+    const double r = static_cast<double>(N) / N2;
+    std::vector<TPiece> p;
+    p.reserve(static_cast<size_t>(N) + N2);
+    double pos = 0;
+    int32_t x = 0, k = 0;
+    while (k < N2 && x < N) {
+        const double d = (k + 1) * r;
+        const double s = x + 1;
+        if (d < s + 1e-4) {
+            const bool both = d > s - 1e-4;
+            p.push_back({x, k, d - pos, both ? 1.0 : d - x});
+            pos = d;
+            ++k;
+            if (both)
+                ++x;
+        } else {
+            p.push_back({x, k, s - pos, 1.0});
+            pos = s;
+            ++x;
+        }
+    }
+    // Only a failure of the tolerance could leave destination pixels uncovered.
+    for (; k < N2; ++k) {
+        const double d = (k + 1) * r;
+        p.push_back({N - 1, k, std::max(d - pos, 0.0), 1.0});
+        pos = d;
+    }
+    return p;
+}
+
+// Index of the first piece of each destination pixel, plus the end.
+std::vector<size_t> FirstPieces(const std::vector<TPiece>& P, int32_t N2) {
+    std::vector<size_t> f(static_cast<size_t>(N2) + 1, P.size());
+    for (size_t i = P.size(); i-- > 0;)
+        f[P[i].Dst] = i;
+    return f;
+}
+
+// The summed weights of one axis: destination pixel k is
+// Scale x sum over t < Taps of W[k * Taps + t] x p(Start[k] + t).
+struct TAxisWeights {
+    int32_t Taps = 1;
+    std::vector<int32_t> Start;
+    std::vector<double> W;
+};
+
+TAxisWeights SumAxis(const std::vector<TPiece>& P, int32_t N, int32_t N2, bool Enlarge, double Scale) {
+    TAxisWeights a;
+    a.Start.assign(static_cast<size_t>(N2), 0);
+    std::vector<int32_t> last(static_cast<size_t>(N2), 0);
+    for (const auto& pc : P) {
+        const int32_t hi = Enlarge ? std::min(pc.Src + 1, N - 1) : pc.Src;
+        auto& s = a.Start[pc.Dst];
+        auto& l = last[pc.Dst];
+        if (&pc == &P.front() || pc.Dst != (&pc - 1)->Dst) {
+            s = pc.Src;
+            l = hi;
+        } else {
+            s = std::min(s, pc.Src);
+            l = std::max(l, hi);
+        }
+    }
+    for (int32_t k = 0; k < N2; ++k)
+        a.Taps = std::max(a.Taps, last[k] - a.Start[k] + 1);
+    a.Taps = std::min(a.Taps, N);
+    for (int32_t k = 0; k < N2; ++k)
+        a.Start[k] = std::min(a.Start[k], N - a.Taps);
+    a.W.assign(static_cast<size_t>(N2) * a.Taps, 0.0);
+    for (const auto& pc : P) {
+        double* w = a.W.data() + static_cast<size_t>(pc.Dst) * a.Taps;
+        const int32_t s = a.Start[pc.Dst];
+        if (Enlarge) {
+            w[pc.Src - s] += pc.Len * (1 - pc.Frac) * Scale;
+            w[std::min(pc.Src + 1, N - 1) - s] += pc.Len * pc.Frac * Scale;
+        } else {
+            w[pc.Src - s] += pc.Len * Scale;
+        }
+    }
+    return a;
+}
+
+// Separable weighted sum: horizontal weights on each needed source row (into a row of
+// Acc values), then the vertical weights over those rows.
+template <typename T, typename Acc, int NC>
+void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols, const TAxisWeights& Rows,
+                       TObject* Sender, const TRSProgressEvent& OnProgress) {
+    const int32_t H2 = Dst.Height(), W2 = Dst.Width();
+    constexpr double kMax = static_cast<double>((1 << (8 * sizeof(T))) - 1);
+    const size_t rowSize = static_cast<size_t>(W2) * NC;
+    std::vector<Acc> cw(Cols.W.begin(), Cols.W.end());
+    const int32_t ntx = Cols.Taps;
+
+    auto horizontal = [&](int32_t y, Acc* Out) {
+        const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+        for (int32_t k = 0; k < W2; ++k) {
+            const Acc* w = cw.data() + static_cast<size_t>(k) * ntx;
+            const int64_t base = static_cast<int64_t>(Cols.Start[k]) * NC;
+            Acc a[NC] = {};
+            for (int32_t t = 0; t < ntx; ++t)
+                for (int c = 0; c < NC; ++c)
+                    a[c] += w[t] * static_cast<Acc>(LoadSample<T>(s, base + int64_t(t) * NC + c));
+            for (int c = 0; c < NC; ++c)
+                Out[static_cast<size_t>(k) * NC + c] = a[c];
+        }
+    };
+
+    const int32_t bands = BandCount(Src, Dst, W2, H2);
+    ForBands(0, H2, bands, [&](int32_t First, int32_t Count, bool Serial) {
+        TRowWindow<Acc> window(rowSize, horizontal);
+        std::vector<Acc> sum(rowSize);
+        for (int32_t r = First; r < First + Count; ++r) {
+            const int32_t y0 = Rows.Start[r];
+            window.Need(y0, y0 + Rows.Taps - 1);
+            const double* wy = Rows.W.data() + static_cast<size_t>(r) * Rows.Taps;
+            std::fill(sum.begin(), sum.end(), Acc(0));
+            for (int32_t t = 0; t < Rows.Taps; ++t) {
+                const auto w = static_cast<Acc>(wy[t]);
+                if (w == Acc(0))
+                    continue;
+                const Acc* u = window.Row(y0 + t);
+                Acc* sp = sum.data();
+                for (size_t i = 0; i < rowSize; ++i)
+                    sp[i] += w * u[i];
+            }
+            auto* d = static_cast<uint8_t*>(Dst.GetScanLine(r));
+            for (size_t i = 0; i < rowSize; ++i) {
+                const double v = std::clamp(static_cast<double>(sum[i]), 0.0, kMax);
+                StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(RoundPos(v)));
+            }
+            if (Serial)
+                Report(Sender, OnProgress, Trunc((r + 1) / static_cast<double>(H2) * 100));
+        }
+    });
+    if (bands > 1)
+        Report(Sender, OnProgress, 100);
+}
+
+// The pieces walked one by one, as the routine is defined: bicubic enlargement and the
+// alpha rule of the bilinear enlargement.
+template <typename T, int NC>
+void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubic, const std::vector<TPiece>& PX,
+                   const std::vector<TPiece>& PY, bool EnlargeX, bool EnlargeY, double Scale, TObject* Sender,
+                   const TRSProgressEvent& OnProgress) {
+    const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
+    constexpr double kMax = static_cast<double>((1 << (8 * sizeof(T))) - 1);
+    const std::vector<size_t> firstRowPiece = FirstPieces(PY, H2);
+    const size_t rowLen = static_cast<size_t>(W) * NC;
+    const bool useAlpha = Alpha != nullptr;
+
+    // A source row as doubles; Cubics holds, per column piece and channel, the rounded
+    // horizontal cubic at the piece's end (bicubic enlargement in both directions).
+    struct TSrcRow {
+        std::vector<double> P;
+        std::vector<double> Cubic;
+        std::vector<double> A;  // alpha fractions
+    };
+    auto makeRow = [&](int32_t y, TSrcRow* Out) {
+        Out->P.resize(rowLen);
+        const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+        for (size_t i = 0; i < rowLen; ++i)
+            Out->P[i] = LoadSample<T>(s, static_cast<int64_t>(i));
+        if (Bicubic && EnlargeX && EnlargeY) {
+            Out->Cubic.resize(PX.size() * NC);
+            for (size_t i = 0; i < PX.size(); ++i) {
+                const int32_t x = PX[i].Src;
+                const int32_t xm = std::max(x - 1, 0), x1 = std::min(x + 1, W - 1), x2 = std::min(x + 2, W - 1);
+                for (int c = 0; c < NC; ++c)
+                    Out->Cubic[i * NC + c] = static_cast<double>(
+                        Round(CubicSample(Out->P[size_t(xm) * NC + c], Out->P[size_t(x) * NC + c],
+                                          Out->P[size_t(x1) * NC + c], Out->P[size_t(x2) * NC + c], kMax, 0,
+                                          PX[i].Frac)));
+            }
+        }
+        if (useAlpha) {
+            Out->A.resize(static_cast<size_t>(W));
+            const auto* a = static_cast<const uint8_t*>(Alpha->GetScanLine(y));
+            for (int32_t x = 0; x < W; ++x)
+                Out->A[x] = a ? a[x] / 255.0 : 1.0;
+        }
+    };
+
+    const int32_t bands = BandCount(Src, Dst, W2, H2);
+    // The alpha bitmap is read on the same threads: it must be in memory too.
+    const int32_t nb = (useAlpha && !InMemory(*Alpha)) ? 1 : bands;
+    ForBands(0, H2, nb, [&](int32_t First, int32_t Count, bool Serial) {
+        std::deque<TSrcRow> rows;  // source rows J - 1 .. J + 2 (edge rows repeated)
+        int32_t wj = -1000;        // the row j of the window
+        std::vector<double> acc(static_cast<size_t>(W2) * NC, 0.0);
+        auto rowAt = [&](int32_t d) -> const TSrcRow& { return rows[static_cast<size_t>(d + 1)]; };
+        const size_t p0 = firstRowPiece[First];
+        const size_t p1 = firstRowPiece[First + Count];
+        for (size_t pi = p0; pi < p1; ++pi) {
+            const TPiece& py = PY[pi];
+            const int32_t j = py.Src;
+            if (j != wj) {
+                // Move the window (by one row while rolling down, rebuilt otherwise).
+                if (j == wj + 1 && rows.size() == 4) {
+                    rows.pop_front();
+                    rows.emplace_back();
+                    makeRow(std::min(j + 2, H - 1), &rows.back());
+                } else {
+                    rows.clear();
+                    for (int32_t d = -1; d <= 2; ++d) {
+                        rows.emplace_back();
+                        makeRow(std::clamp(j + d, 0, H - 1), &rows.back());
+                    }
+                }
+                wj = j;
+            }
+            const double J = py.Frac;
+            const double hLen = py.Len;
+            const TSrcRow& r0 = rowAt(0);
+            const TSrcRow& r1 = rowAt(1);
+            for (size_t qi = 0; qi < PX.size(); ++qi) {
+                const TPiece& px = PX[qi];
+                const int32_t x = px.Src;
+                const int32_t xp = std::min(x + 1, W - 1);
+                const double S = px.Frac;
+                const double area = px.Len * hLen;
+                double* a = acc.data() + static_cast<size_t>(px.Dst) * NC;
+                if (!Bicubic) {
+                    // Bilinear with the alpha rule (only this case comes here for bilinear).
+                    const double al[4] = {r0.A.empty() ? 1.0 : r0.A[x], r0.A.empty() ? 1.0 : r0.A[xp],
+                                          r1.A.empty() ? 1.0 : r1.A[x], r1.A.empty() ? 1.0 : r1.A[xp]};
+                    const double* pv[4] = {&r0.P[size_t(x) * NC], &r0.P[size_t(xp) * NC], &r1.P[size_t(x) * NC],
+                                           &r1.P[size_t(xp) * NC]};
+                    if (al[0] == al[1] && al[1] == al[2] && al[2] == al[3]) {
+                        for (int c = 0; c < NC; ++c)
+                            a[c] += area * (((1 - S) * pv[0][c] + S * pv[1][c]) * (1 - J) +
+                                            J * ((1 - S) * pv[2][c] + S * pv[3][c]));
+                    } else {
+                        const double mn = std::min({al[0], al[1], al[2], al[3]});
+                        int n = 0;
+                        for (int q = 0; q < 4; ++q)
+                            if (al[q] > mn)
+                                n = q;
+                        for (int c = 0; c < NC; ++c)
+                            a[c] += area * pv[n][c];
+                    }
+                    continue;
+                }
+                if (EnlargeX && EnlargeY) {
+                    for (int c = 0; c < NC; ++c) {
+                        const double v = CubicSample(rowAt(-1).Cubic[qi * NC + c], r0.Cubic[qi * NC + c],
+                                                     r1.Cubic[qi * NC + c], rowAt(2).Cubic[qi * NC + c], kMax, 0, J);
+                        a[c] += area * v;
+                    }
+                } else if (EnlargeX) {
+                    const int32_t xm = std::max(x - 1, 0), x2 = std::min(x + 2, W - 1);
+                    for (int c = 0; c < NC; ++c)
+                        a[c] += area * CubicSample(r0.P[size_t(xm) * NC + c], r0.P[size_t(x) * NC + c],
+                                                   r0.P[size_t(xp) * NC + c], r0.P[size_t(x2) * NC + c], kMax, 0, S);
+                } else if (EnlargeY) {
+                    for (int c = 0; c < NC; ++c)
+                        a[c] += area * CubicSample(rowAt(-1).P[size_t(x) * NC + c], r0.P[size_t(x) * NC + c],
+                                                   r1.P[size_t(x) * NC + c], rowAt(2).P[size_t(x) * NC + c], kMax, 0,
+                                                   J);
+                } else {
+                    for (int c = 0; c < NC; ++c)
+                        a[c] += area * r0.P[size_t(x) * NC + c];
+                }
+            }
+            // Destination row complete?
+            if (pi + 1 == PY.size() || PY[pi + 1].Dst != py.Dst) {
+                auto* d = static_cast<uint8_t*>(Dst.GetScanLine(py.Dst));
+                for (size_t i = 0; i < acc.size(); ++i) {
+                    const double v = std::clamp(static_cast<double>(Round(acc[i] * Scale)), 0.0, kMax);
+                    StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(v));
+                    acc[i] = 0;
+                }
+                if (Serial)
+                    Report(Sender, OnProgress, Trunc((py.Dst + 1) / static_cast<double>(H2) * 100));
+            }
+        }
+    });
+    if (nb > 1)
+        Report(Sender, OnProgress, 100);
+}
+
+// Two distinct bitmaps of one format, neither empty.
+bool AreaArgumentsFit(TRSBitmap& Source, TRSBitmap& Dest) {
+    return &Source != &Dest && Source.PixelFormat() == Dest.PixelFormat() && Source.Width() > 0 &&
+           Source.Height() > 0 && Dest.Width() > 0 && Dest.Height() > 0;
+}
+
+template <typename T, typename Acc, int NC>
+void AreaInterpolated(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubic, TObject* Sender,
+                      const TRSProgressEvent& OnProgress) {
+    const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
+    const double rx = static_cast<double>(W) / W2, ry = static_cast<double>(H) / H2;
+    const bool ex = rx < 1, ey = ry < 1;
+    const std::vector<TPiece> px = CutAxis(W, W2), py = CutAxis(H, H2);
+    const bool alphaRule = Alpha != nullptr && !Bicubic && ex && ey;
+    if ((Bicubic && (ex || ey)) || alphaRule) {
+        PieceResample<T, NC>(Src, Dst, alphaRule ? Alpha : nullptr, Bicubic, px, py, ex, ey, 1.0 / (rx * ry), Sender,
+                             OnProgress);
+        return;
+    }
+    const TAxisWeights cols = SumAxis(px, W, W2, ex, 1.0 / rx);
+    const TAxisWeights rows = SumAxis(py, H, H2, ey, 1.0 / ry);
+    SeparableResample<T, Acc, NC>(Src, Dst, cols, rows, Sender, OnProgress);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+void ResampleFastLinear24(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const TRect* DestRect,
+                          const TRSProgressEvent& OnProgress) {
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs24RGB ||
+        Dest.PixelFormat() != TRSPixelFormat::rs24RGB)
+        return;
+    FastLinear<uint8_t, 3>(Source, Dest, DestRect, Sender, OnProgress);
+}
+
+void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRect, TObject* Sender,
+                         const TRSProgressEvent& OnProgress) {
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs8g || Dest.PixelFormat() != TRSPixelFormat::rs8g)
+        return;
+    FastLinear<uint8_t, 1>(Source, Dest, DestRect, Sender, OnProgress);
+}
+
+void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const TRSProgressEvent& OnProgress) {
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs16g ||
+        Dest.PixelFormat() != TRSPixelFormat::rs16g)
+        return;
+    FastLinear<uint16_t, 1>(Source, Dest, nullptr, Sender, OnProgress);
+}
+
+void ProjectRGBToBW(TRSBitmap& Source, TRSBitmap& Dest, bool WhiteWins, TObject* Sender,
+                    const TRSProgressEvent& OnProgress) {
+    if (Source.PixelFormat() != TRSPixelFormat::rs24RGB)
+        return;
+    if (WhiteWins)
+        Project(Source, Dest, true, Sender, OnProgress, [](const uint8_t* Row, int32_t X) {
+            const uint8_t* p = Row + static_cast<size_t>(X) * 3;
+            return p[0] > 128 && p[1] > 128 && p[2] > 128;
+        });
+    else
+        Project(Source, Dest, false, Sender, OnProgress, [](const uint8_t* Row, int32_t X) {
+            const uint8_t* p = Row + static_cast<size_t>(X) * 3;
+            return p[0] < 128 && p[1] < 128 && p[2] < 128;
+        });
+}
+
+void ProjectBWBitmap(TRSBitmap& Source, TRSBitmap& Dest, bool WhiteWins, TObject* Sender,
+                     const TRSProgressEvent& OnProgress) {
+    if (Source.PixelFormat() != TRSPixelFormat::rs1g)
+        return;
+    if (WhiteWins)
+        Project(Source, Dest, true, Sender, OnProgress, [](const uint8_t* Row, int32_t X) { return Bit(Row, X); });
+    else
+        Project(Source, Dest, false, Sender, OnProgress, [](const uint8_t* Row, int32_t X) { return !Bit(Row, X); });
+}
+
+void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const TRSProgressEvent& OnProgress) {
+    const int32_t W = Source.Width(), H = Source.Height(), W2 = Dest.Width(), H2 = Dest.Height();
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs1g || W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0)
+        return;
+    if (W == W2 && H == H2) {
+        Dest.AssignImage(&Source);
+        return;
+    }
+    if (Dest.PixelFormat() != TRSPixelFormat::rs24RGB)
+        return;
+    if (W2 < W && H2 < H) {
+        ShrinkBWToGray(Source, 0, 0, W - 1, H - 1, Dest);
+        return;
+    }
+    const double ax = static_cast<double>(W2) / W, ay = static_cast<double>(H2) / H;
+    constexpr double kOne = 131072.0;  // 17 fraction bits
+    std::vector<int32_t> x0(static_cast<size_t>(W2)), x1(static_cast<size_t>(W2)), wx(static_cast<size_t>(W2));
+    for (int32_t i = 0; i < W2; ++i) {
+        const double t = i / ax;
+        const auto b = static_cast<int32_t>(std::min<int64_t>(Trunc(t), W - 1));
+        x0[i] = b;
+        x1[i] = std::min(b + 1, W - 1);
+        wx[i] = static_cast<int32_t>(Trunc((t - b) * kOne));
+    }
+    const double denom = H + H2 + 0.5;
+    auto horizontal = [&](int32_t y, int32_t* Out) {
+        const auto* s = static_cast<const uint8_t*>(Source.GetScanLine(y));
+        for (int32_t i = 0; i < W2; ++i) {
+            const int32_t L = Bit(s, x0[i]) ? 255 : 0;
+            const int32_t R = Bit(s, x1[i]) ? 255 : 0;
+            Out[i] = L + (((R - L) * wx[i]) >> 17);
+        }
+    };
+    const int32_t bands = BandCount(Source, Dest, W2, H2);
+    ForBands(0, H2, bands, [&](int32_t First, int32_t Count, bool Serial) {
+        int64_t done = 0;  // units (source rows, destination rows) completed, serial only
+        auto tick = [&] {
+            if (Serial)
+                Report(Sender, OnProgress, Trunc(static_cast<double>(done) * 100 / denom));
+            ++done;
+        };
+        TRowWindow<int32_t> window(static_cast<size_t>(W2), [&](int32_t y, int32_t* Out) {
+            horizontal(y, Out);
+            tick();
+        });
+        for (int32_t r = First; r < First + Count; ++r) {
+            const double y = r / ay;
+            const auto y0 = static_cast<int32_t>(std::min<int64_t>(Trunc(y), H - 1));
+            const int32_t y1 = std::min(y0 + 1, H - 1);
+            const auto w = static_cast<int32_t>(Trunc((y - y0) * kOne));
+            window.Need(y0, y1);
+            const int32_t* u = window.Row(y0);
+            const int32_t* l = window.Row(y1);
+            auto* d = static_cast<uint8_t*>(Dest.GetScanLine(r));
+            for (int32_t i = 0; i < W2; ++i) {
+                const auto v = static_cast<uint8_t>(std::clamp(u[i] + (((l[i] - u[i]) * w) >> 17), 0, 255));
+                d[3 * i] = d[3 * i + 1] = d[3 * i + 2] = v;
+            }
+            tick();
+        }
+    });
+    if (bands > 1)
+        Report(Sender, OnProgress, Trunc((H + H2 - 1) * 100.0 / denom));
+}
+
+void ShrinkBWToGray(TRSBitmap& Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSBitmap& Dest) {
+    const int32_t W = Source.Width(), H = Source.Height(), W2 = Dest.Width(), H2 = Dest.Height();
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs1g ||
+        Dest.PixelFormat() != TRSPixelFormat::rs24RGB || W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0 || x2 < x1 || y2 < y1)
+        return;
+    const double fy = (static_cast<double>(y2) - y1 + 1) / H2;
+    const double fx = (static_cast<double>(x2) - x1 + 1) / W2;
+    auto clampTo = [](int64_t v, int32_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, hi)); };
+    std::vector<int32_t> c0(static_cast<size_t>(W2)), c1(static_cast<size_t>(W2));
+    for (int32_t k = 0; k < W2; ++k) {
+        c0[k] = clampTo(x1 + Trunc(fx * k - fx / 2), W - 1);
+        c1[k] = clampTo(x1 + Trunc(fx / 2 + fx * k), W - 1);
+    }
+    // Set bits of the columns before x, for the current source row.
+    std::vector<int32_t> prefix(static_cast<size_t>(W) + 1, 0);
+    std::vector<int64_t> ones(static_cast<size_t>(W2));
+    for (int32_t j = 0; j < H2; ++j) {
+        const int32_t r0 = clampTo(y1 + Trunc(fy * j - fy / 2), H - 1);
+        const int32_t r1 = clampTo(y1 + Trunc(static_cast<double>(Trunc(fy)) / 2 + fy * j), H - 1);
+        std::fill(ones.begin(), ones.end(), 0);
+        for (int32_t y = r0; y <= r1; ++y) {
+            const auto* s = static_cast<const uint8_t*>(Source.GetScanLine(y));
+            for (int32_t x = 0; x < W; ++x)
+                prefix[x + 1] = prefix[x] + (Bit(s, x) ? 1 : 0);
+            for (int32_t k = 0; k < W2; ++k)
+                ones[k] += prefix[c1[k] + 1] - prefix[c0[k]];
+        }
+        auto* d = static_cast<uint8_t*>(Dest.GetScanLine(j));
+        const int64_t rowsN = r1 - r0 + 1;
+        for (int32_t k = 0; k < W2; ++k) {
+            const int64_t n = rowsN * (c1[k] - c0[k] + 1);
+            const auto v = static_cast<uint8_t>(255 * ones[k] / n);
+            d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = v;
+        }
+    }
+}
+
+void ResampleAreaInterpolated8(TRSBitmap& Source, TRSBitmap& Dest, TRSBitmap* SourceAlpha, TObject* Sender,
+                               const TRSProgressEvent& OnProgress, bool Bicubic) {
+    if (!AreaArgumentsFit(Source, Dest))
+        return;
+    TRSBitmap* alpha = nullptr;
+    if (SourceAlpha && Source.PixelFormat() == TRSPixelFormat::rs24RGB &&
+        SourceAlpha->PixelFormat() == TRSPixelFormat::rs8g && SourceAlpha->Width() == Source.Width() &&
+        SourceAlpha->Height() == Source.Height())
+        alpha = SourceAlpha;
+    switch (Source.PixelFormat()) {
+    case TRSPixelFormat::rs8g:
+        AreaInterpolated<uint8_t, float, 1>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
+        break;
+    case TRSPixelFormat::rs24RGB:
+        AreaInterpolated<uint8_t, float, 3>(Source, Dest, alpha, Bicubic, Sender, OnProgress);
+        break;
+    case TRSPixelFormat::rs32RGB:
+        AreaInterpolated<uint8_t, float, 4>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
+        break;
+    default: break;
+    }
+}
+
+void ResampleAreaInterpolated16(TRSBitmap& Source, TRSBitmap& Dest, bool Bicubic, TObject* Sender,
+                                const TRSProgressEvent& OnProgress) {
+    if (!AreaArgumentsFit(Source, Dest))
+        return;
+    switch (Source.PixelFormat()) {
+    case TRSPixelFormat::rs16g:
+        AreaInterpolated<uint16_t, double, 1>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
+        break;
+    case TRSPixelFormat::rs48RGB:
+        AreaInterpolated<uint16_t, double, 3>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
+        break;
+    default: break;
+    }
+}
+
+double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimit, double LowerLimit, double T) {
+    auto k = [](double d) {
+        if (d < 1)
+            return d * d * d - 2 * d * d + 1;
+        if (d < 2)
+            return -d * d * d + 5 * d * d - 8 * d + 4;
+        return 0.0;
+    };
+    double v = PM1 * k(std::fabs(T + 1)) + P0 * k(std::fabs(T)) + P1 * k(std::fabs(T - 1)) + P2 * k(std::fabs(T - 2));
+    if (v < LowerLimit)
+        v = LowerLimit;
+    if (v > UpperLimit)
+        v = UpperLimit;
+    return v;
+}
+
+} // namespace rs
