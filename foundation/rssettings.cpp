@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "datetime.h"
+#include "graphics.h"
 #include "rsmsgwords.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
@@ -59,6 +60,11 @@ void WipeString(std::string& s) {
 
 TRSRastrumGlobalSettings::TRSRastrumGlobalSettings() {
     ReadSystemFacts();
+    fGridPenStore = std::make_unique<TPen>();
+    fGridPenStore->SetMode(TPenMode::pmNot);
+    fGridPenStore->SetStyle(TPenStyle::psSolid);
+    fGridPenStore->SetWidth(1);
+    fGridPen = fGridPenStore.get();
     fHintStyle = std::make_unique<TRSHintStyle>();
     fWordTransitionParams = std::make_unique<TRSWordTransitionParams>();
     fIOParamDefaults = std::make_unique<TIOParamDefaults>();

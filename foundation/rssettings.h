@@ -202,8 +202,9 @@ public:
     // --- View grid, guides, selection, hints ---------------------------------------------
     // Zoom percent from which the view's automatic grid mode draws the pixel grid.
     RS_PROPERTY(int32_t, MinZoomDisplayGrid, 400)
-    // Pen of the pixel grid; set up and freed by the image view's start and stop
-    // routines. Not owned.
+    // Pen of the pixel grid: created by the constructor (mode pmNot, style psSolid,
+    // width 1) and owned by the settings; the image view's start routine sets it up.
+    // Setting another pen makes the settings only reference that one.
     RS_PROPERTY(TPen*, GridPen, nullptr)
     RS_PROPERTY(int32_t, GridMajorStep, 0)
     RS_PROPERTY(int32_t, GuidelineCount, 5)
@@ -490,6 +491,7 @@ private:
     TRSImagingEngine fCameraRawEngine = TRSImagingEngine::rsenAuto;
     TRSKeyboardShortcuts fKeyboardShortcuts{};
 
+    std::unique_ptr<TPen> fGridPenStore;
     std::unique_ptr<TRSHintStyle> fHintStyle;
     std::unique_ptr<TRSWordTransitionParams> fWordTransitionParams;
     std::unique_ptr<TIOParamDefaults> fIOParamDefaults;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
+#include <array>
 
 #include "controls_p.h"
 #include "menus.h"
@@ -157,6 +158,43 @@ void AttachFilter(TWinControl& C) {
     impl.Widget->installEventFilter(impl.Filter.get());
 }
 
+// Keys held down, fed by an application-wide event filter.
+std::array<bool, 256> gKeysDown{};
+bool gModifiersSeen = false;
+Qt::KeyboardModifiers gModifiers = Qt::NoModifier;
+
+class TKeyTracker : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        const auto t = Event->type();
+        if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
+            auto* e = static_cast<QKeyEvent*>(Event);
+            const TVirtualKey key = QtKeyToVirtualKey(e->key());
+            if (key != 0 && key < gKeysDown.size()) gKeysDown[key] = t == QEvent::KeyPress;
+            gModifiers = e->modifiers();
+            gModifiersSeen = true;
+            // A released modifier key is up even if the event still reports it.
+            if (t == QEvent::KeyRelease) {
+                if (key == vkShift) gModifiers &= ~Qt::ShiftModifier;
+                if (key == vkControl) gModifiers &= ~Qt::ControlModifier;
+                if (key == vkMenu) gModifiers &= ~Qt::AltModifier;
+            }
+        } else if (t == QEvent::ApplicationDeactivate) {
+            gKeysDown.fill(false);
+            gModifiers = Qt::NoModifier;
+        }
+        return false;
+    }
+};
+
+void InstallKeyTracker() {
+    static TKeyTracker* tracker = nullptr;
+    if (tracker || !QCoreApplication::instance()) return;
+    tracker = new TKeyTracker();
+    tracker->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(tracker);
+}
+
 class TWrappedControl : public TWinControl {
   public:
     explicit TWrappedControl(std::unique_ptr<TWidgetImpl> Impl) : TWinControl(nullptr, std::move(Impl)) {}
@@ -166,6 +204,31 @@ QWidget* NewWidget() {
     EnsureGuiApplication();
     return new QWidget();
 }
+
+} // namespace
+
+bool KeyIsDown(TVirtualKey Key) {
+    if (!GuiApplicationExists()) return false;
+    switch (Key) {
+        case vkLButton: return QGuiApplication::mouseButtons() & Qt::LeftButton;
+        case vkRButton: return QGuiApplication::mouseButtons() & Qt::RightButton;
+        case vkMButton: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+        default: break;
+    }
+    const Qt::KeyboardModifiers mods = gModifiersSeen ? gModifiers : QGuiApplication::keyboardModifiers();
+    switch (Key) {
+        case vkShift: case vkLShift: case vkRShift:
+            return (mods & Qt::ShiftModifier) || gKeysDown[vkShift];
+        case vkControl: case vkLControl: case vkRControl:
+            return (mods & Qt::ControlModifier) || gKeysDown[vkControl];
+        case vkMenu: case vkLMenu: case vkRMenu:
+            return (mods & Qt::AltModifier) || gKeysDown[vkMenu];
+        default:
+            return Key < gKeysDown.size() && gKeysDown[Key];
+    }
+}
+
+namespace {
 
 } // namespace
 
@@ -241,6 +304,7 @@ TWinControl::TWinControl(TComponent* AOwner)
 
 TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TWidgetImpl> Impl)
     : TControl(AOwner), fImpl(std::move(Impl)) {
+    InstallKeyTracker();
     AttachFilter(*this);
 }
 

@@ -29,6 +29,12 @@ using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 // Handled starts false; set it to keep the default menu from showing.
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 
+// Keyboard and mouse-button state as this process has seen it: true while Key is held
+// down. Keys count when they were pressed in one of the process's windows (after the
+// first control was created); Shift, Ctrl and Alt also follow the modifier state of the
+// latest input event; vkLButton, vkRButton and vkMButton follow the mouse buttons.
+bool KeyIsDown(TVirtualKey Key);
+
 class TControl : public TComponent {
   public:
     explicit TControl(TComponent* AOwner = nullptr);

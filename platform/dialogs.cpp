@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
@@ -230,8 +231,20 @@ class TQtAutomation : public TDialogAutomation {
         const QRect g = fDialog->frameGeometry();
         return TRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
     }
-    void Accept() override {
-        if (fDialog) fDialog->accept();
+    bool Accept() override {
+        if (!fDialog) return false;
+        // Messages the dialog shows in answer run their own event loop: answer them
+        // from a timer that runs inside it.
+        QTimer dismiss;
+        QPointer<QDialog> dialog = fDialog;
+        QObject::connect(&dismiss, &QTimer::timeout, [dialog] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box != dialog.data()) box->reject();
+        });
+        dismiss.start(10);
+        fDialog->accept();
+        dismiss.stop();
+        return !fDialog || !fDialog->isVisible();
     }
     void Reject() override {
         if (fDialog) fDialog->reject();

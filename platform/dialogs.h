@@ -165,7 +165,7 @@ std::unique_ptr<TDialogService> SetDialogs(std::unique_ptr<TDialogService> Servi
 // A handle on a real dialog while it is shown, for driving it without a user (automated
 // runs under a virtual display). Each call acts like the user would: choosing a file
 // types its name into the dialog, Accept presses OK (the dialog may still refuse, as it
-// would for a user, for example a missing file with ofFileMustExist).
+// would for a user, for example a missing file with ofFileMustExist: it then stays open).
 class TDialogAutomation {
   public:
     virtual ~TDialogAutomation() = default;
@@ -183,7 +183,10 @@ class TDialogAutomation {
     virtual void SelectFont(const TFontData& Font) = 0;
     // The window's bounds on the screen.
     virtual TRect BoundsRect() const = 0;
-    virtual void Accept() = 0;
+    // Presses OK. A message the dialog raises in answer (a missing file, "replace the
+    // existing file?") is answered with its Escape button, as a cautious user would.
+    // True when the dialog took the answer and closed.
+    virtual bool Accept() = 0;
     virtual void Reject() = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "rssettings.h"
 
+#include "graphics.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,7 +107,14 @@ TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
         CASE(ImageProcMaxThreads, 4),
         CASE(ImageProcThreadsMinSize, 65536),
         CASE(MinZoomDisplayGrid, 400),
-        {"GridPen", [](const S& s) { return V(s.GridPen() == nullptr); }, V(true)},
+        // A new pen: mode pmNot, style psSolid, width 1.
+        {"GridPen",
+         [](const S& s) {
+             const TPen* p = s.GridPen();
+             return V(p != nullptr && p->Mode() == TPenMode::pmNot && p->Style() == TPenStyle::psSolid &&
+                      p->Width() == 1);
+         },
+         V(true)},
         CASE(GridMajorStep, 0),
         CASE(GuidelineCount, 5),
         CASE(SelectionGridColor, 0xA0A0A0),

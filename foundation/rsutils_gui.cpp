@@ -1,0 +1,157 @@
+#include "rsutils_gui.h"
+
+#include <memory>
+
+#include "controls.h"
+#include "forms.h"
+#include "graphics.h"
+#include "printers.h"
+#include "rssettings.h"
+#include "rsutils_sys.h"
+
+namespace rs {
+
+namespace {
+
+// The shared dialog font; the settings only reference it.
+std::unique_ptr<TFont>& DialogFontStore() {
+    static std::unique_ptr<TFont> f;
+    return f;
+}
+
+// The monitor dialogs are placed on: the active form's, else the main form's, else the
+// first one.
+TMonitor PlacementMonitor() {
+    if (TCustomForm* f = Screen().ActiveForm()) return f->Monitor();
+    if (TCustomForm* f = Application().MainForm()) return f->Monitor();
+    return Screen().Monitors(0);
+}
+
+} // namespace
+
+bool IsKeyDown(TVirtualKey Key) { return KeyIsDown(Key); }
+
+TShiftState GetShiftState() {
+    TShiftState s;
+    if (KeyIsDown(vkShift)) s.Include(TShiftStateItem::ssShift);
+    if (KeyIsDown(vkControl)) s.Include(TShiftStateItem::ssCtrl);
+    if (KeyIsDown(vkMenu)) s.Include(TShiftStateItem::ssAlt);
+    return s;
+}
+
+TFont& GetDialogFont(TWinControl* Control) {
+    TRSRastrumGlobalSettings& st = *GetGlobalSettings();
+    TFont* font = st.DefaultDialogFont();
+    if (!font) {
+        auto& store = DialogFontStore();
+        store = std::make_unique<TFont>();
+        const TFont& icon = Screen().IconFont();
+        store->Assign(icon);
+        font = store.get();
+        st.SetDefaultDialogFont(font);
+        st.SetDefaultDialogFont_Height(DialogFontBaseHeight(icon.Size()));
+    }
+    font->SetHeight(DialogFontHeight(st.DefaultDialogFont_Height(), GetDPIScale(Control), font->Height()));
+    return *font;
+}
+
+void FreeDefaultDialogFont() {
+    auto& store = DialogFontStore();
+    TRSRastrumGlobalSettings& st = *GetGlobalSettings();
+    if (st.DefaultDialogFont() == store.get()) st.SetDefaultDialogFont(nullptr);
+    store.reset();
+}
+
+double GetDPIScale(const TControl* Control) {
+    if (!Control) return 1.0;
+    return GetDPIScaleFromPPI(Control->CurrentPPI());
+}
+
+bool ActiveFormIsScaled() {
+    const TCustomForm* f = Screen().ActiveForm();
+    return f && f->CurrentPPI() != 96;
+}
+
+void SetScaledBounds(TControl* Control, int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                     bool UseActiveForm) {
+    if (!Control) return;
+    double scale = 0;
+    if (UseActiveForm) {
+        if (const TCustomForm* f = Screen().ActiveForm()) scale = f->CurrentPPI() / 96.0;
+    }
+    if (scale == 0) scale = GetDPIScale(Control);
+    const TRect r = ScaledBounds(Left, Top, Width, Height, scale);
+    Control->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+void GetMonitorSize(const TCustomForm* Form, int32_t& Width, int32_t& Height) {
+    if (!Form) Form = Screen().ActiveForm();
+    if (Form) {
+        const TMonitor m = Form->Monitor();
+        Width = m.Width();
+        Height = m.Height();
+    } else {
+        Width = Screen().Width();
+        Height = Screen().Height();
+    }
+}
+
+void FitFormToMonitor(TCustomForm* Form) {
+    if (!Form) return;
+    int32_t mw = 0, mh = 0;
+    GetMonitorSize(Form, mw, mh);
+    const TRect r = FitFormToMonitorBounds(Form->Width(), Form->Height(), mw, mh, Screen().DesktopRect());
+    Form->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+void CenterDialogWindow(TWinControl& Wnd) {
+    const TRSDialogCenter& hook = GetGlobalSettings()->DefDialogCenter();
+    if (hook) {
+        hook(&Wnd);
+        return;
+    }
+    const TPoint p = CenterWindowOnMonitorPos(PlacementMonitor().BoundsRect, Wnd.Width(), Wnd.Height());
+    Wnd.SetBounds(p.X, p.Y, Wnd.Width(), Wnd.Height());
+}
+
+void PlaceWindowOnMonitor(TWinControl& Wnd, int32_t X, int32_t Y) {
+    const TPoint p = PlaceWindowOnMonitorPos(PlacementMonitor().BoundsRect, Wnd.Width(), Wnd.Height(), X, Y);
+    Wnd.SetBounds(p.X, p.Y, Wnd.Width(), Wnd.Height());
+}
+
+void ResetPrinterDevMode() {
+    try {
+        Printer().ResetDeviceMode();
+    } catch (const std::exception&) {
+        // No printer to reset.
+    }
+}
+
+std::string GetSelectedPrinterName() {
+    try {
+        return Printer().PrinterName();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void SwapFontProperties(TFont& A, TFont& B) {
+    if (&A == &B) return;
+    const TFontCharset charset = A.Charset();
+    const TColor color = A.Color();
+    const int32_t height = A.Height();
+    const std::string name = A.Name();
+    const TFontStyles style = A.Style();
+    A.SetCharset(B.Charset());
+    A.SetColor(B.Color());
+    A.SetHeight(B.Height());
+    A.SetName(B.Name());
+    A.SetStyle(B.Style());
+    B.SetCharset(charset);
+    B.SetColor(color);
+    B.SetHeight(height);
+    B.SetName(name);
+    B.SetStyle(style);
+}
+
+} // namespace rs

@@ -1,0 +1,65 @@
+#pragma once
+// The utilities that need the windowing layer: keyboard state, the shared dialog font and
+// DPI scaling of controls, monitor sizes and window placement, the printer resets and the
+// font property exchange. All of them belong to the main thread.
+#include <cstdint>
+#include <string>
+
+#include "graphics_types.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TControl;
+class TWinControl;
+class TCustomForm;
+class TFont;
+
+// True while Key is held down (as the process's windows have seen it).
+bool IsKeyDown(TVirtualKey Key);
+// Ctrl, Shift and Alt as they are now.
+TShiftState GetShiftState();
+
+// The shared dialog font, held by the settings' DefaultDialogFont: made on first use as a
+// copy of the screen's icon font, with the base height DefaultDialogFont_Height :=
+// -(icon font points) * 96 / 72. On every call, with the settings' AutoScale rsdsDisabled
+// or rsdsEnabled, its Height becomes Trunc(base height * GetDPIScale(Control)); the other
+// AutoScale values leave it. The font lives until FreeDefaultDialogFont (the stop chain).
+TFont& GetDialogFont(TWinControl* Control);
+// Frees the shared dialog font and clears the settings' reference to it.
+void FreeDefaultDialogFont();
+
+// Control's current pixels per inch / 96; 1 for nullptr or with AutoScale
+// rsdsDisabledInternalEx.
+double GetDPIScale(const TControl* Control);
+// True when there is an active form and it is shown at other than 96 pixels per inch.
+bool ActiveFormIsScaled();
+// Sets Control's bounds to values given for 96 pixels per inch, each multiplied by the
+// scale and truncated: the active form's scale with UseActiveForm (when there is an
+// active form), else GetDPIScale(Control).
+void SetScaledBounds(TControl* Control, int32_t Left, int32_t Top, int32_t Width, int32_t Height,
+                     bool UseActiveForm = false);
+
+// Width and height of the monitor that shows Form (the active form for nullptr); of the
+// primary screen when there is no form.
+void GetMonitorSize(const TCustomForm* Form, int32_t& Width, int32_t& Height);
+// Limits the form to its monitor's size and centres it (FitFormToMonitorBounds).
+void FitFormToMonitor(TCustomForm* Form);
+// Centres a dialog window on the monitor of the active form, else of the main form, else
+// the first monitor, without resizing it; the settings' DefDialogCenter hook, when set,
+// does the placing instead (it receives &Wnd).
+void CenterDialogWindow(TWinControl& Wnd);
+// Moves the window to (X, Y), pulled left or up so that it does not pass the right or
+// bottom edge of that same monitor.
+void PlaceWindowOnMonitor(TWinControl& Wnd, int32_t X, int32_t Y);
+
+// Selects the printer's current device again with the driver's defaults, keeping the
+// number of copies, the orientation and the print title.
+void ResetPrinterDevMode();
+// Name of the selected printer; empty when there is none or the list cannot be read.
+std::string GetSelectedPrinterName();
+
+// Exchanges charset, colour, height, name and style of two fonts.
+void SwapFontProperties(TFont& A, TFont& B);
+
+} // namespace rs
