@@ -232,8 +232,12 @@ public:
     void SetWhiteValue(double v) { fWhiteValue = v; }
     int32_t Contrast() const { return fContrast; }
     void SetContrast(int32_t v) { fContrast = v; }
-    int32_t ChannelOffset(int32_t i) const { return fChannelOffset[i & 3]; }
-    void SetChannelOffset(int32_t i, int32_t v) { fChannelOffset[i & 3] = v; }
+    // Display offsets added to red (0), green (1) and blue (2) when rendering; offset 3 is
+    // stored but not drawn. An index outside 0..3 reads 0 and stores nothing. Storing sets
+    // EnableChannelOffset to whether any offset is non-zero and fires Changed.
+    int32_t ChannelOffset(int32_t i) const { return GetChannelOffset(i); }
+    int32_t GetChannelOffset(int32_t idx) const { return idx >= 0 && idx < 4 ? fChannelOffset[idx] : 0; }
+    void SetChannelOffset(int32_t idx, int32_t value);
     bool EnableChannelOffset() const { return fEnableChannelOffset; }
     void SetEnableChannelOffset(bool v) { fEnableChannelOffset = v; }
     bool EncapsulatedFromMemory() const { return fEncapsulatedFromMemory; }
@@ -249,6 +253,11 @@ public:
     TRSICC* ColorProfile();
     // Profile of the display: holds sRGB; made on first use; never nullptr.
     TRSICC* RenderColorProfile();
+    // Pixels the display adjustments (offsets, contrast, black and white points) apply
+    // to when rendering; empty means everywhere. Created empty on first read; owned.
+    TRSMask* AdjustmentsMask();
+    // The mask or nullptr; never creates it.
+    TRSMask* AdjustmentsMaskOpt() const { return fAdjustmentsMask.get(); }
 
     // ---- change notification ----
     bool Modified() const { return fModified; }
@@ -363,6 +372,56 @@ public:
     // be opened.
     bool PasteFromClipboard();
     // ---- end copying between containers ----
+
+    // ---- rendering (owned by rsxbitmaps_render.cpp) ----
+    // A coordinate table of a render: entry i is the source column (row) that feeds
+    // destination column (row) first + i.
+    using TRSRenderTable = std::vector<int32_t>;
+    // Draws the source rectangle (xSrc, ySrc, dxSrc, dySrc) of this bitmap, any pixel format,
+    // into the destination rectangle (xDst, yDst, dxDst, dyDst) of the rs24RGB Dest: scaled
+    // nearest-neighbour through the tables (Filter rfNone, or equal sizes) or resampled with
+    // Filter, converted to 24-bit colour, adjusted by this bitmap's display adjustments,
+    // combined by RenderOperation and blended with the weight
+    // w = Trunc (Min (Transparency, a) * Opacity), a the pixel's alpha when EnableAlpha and
+    // the alpha channel exists and is not Full, else 255 (d + floor ((t - d) * w / 256)).
+    // Both rectangles are clipped against both bitmaps; the source's pixels are never changed.
+    // UpdRect (inclusive, destination pixels) limits the pixels written. XLUT / YLUT:
+    // nullptr builds a table for this call; a non-empty table is the caller's, starting at
+    // xDst (yDst), entries clamped into the source; an empty one receives the table built
+    // here when FreeTables is false (it then starts at the first column (row) drawn).
+    // SolidBackground promises a uniform destination, so a row that repeats the source row
+    // of the row above is copied. Work runs in row bands on the thread pool for memory
+    // bitmaps; results do not depend on the band count. A Dest that is not rs24RGB raises
+    // "Dest bitmap must be rs24RGB". Empty or fully clipped rectangles draw nothing and
+    // fire no event; otherwise Dest's Changed fires, also when drawing fails, and the
+    // failure is raised again to the caller. Access is rsdRead during the call.
+    void RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
+                           int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                           int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                           int32_t Transparency, TResampleFilter Filter, bool FreeTables,
+                           TRSRenderOperation RenderOperation, double Opacity);
+    // RenderToTRSBitmap with tables of its own, no update rectangle, no solid background.
+    void RenderToTRSBitmapEx(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                             int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha,
+                             int32_t Transparency, TResampleFilter Filter, TRSRenderOperation RenderOperation,
+                             double Opacity);
+    // Draws with alpha, opaque and rslNormal: the whole image 1:1 at (XDest, YDest); the
+    // part SrcRect (its size limited to the image's) 1:1 at (XDest, YDest); or the part
+    // SrcRect (limited to the image from its origin) stretched into DestRect with Filter.
+    // Nothing for a zero size.
+    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest);
+    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest, const TRSRectangle& SrcRect);
+    void DrawToTRSBitmap(TRSBitmap* Dest, const TRSRectangle& DestRect, const TRSRectangle& SrcRect,
+                         TResampleFilter Filter);
+    // Copies (no blending) the source rectangle into the destination rectangle of the
+    // rs24RGB Dest, writing the weight Trunc (Min (Transparency, a) * Opacity) into Dest's
+    // alpha channel (created when missing). rs24RGB and rs1g sources write colour (other
+    // formats only the alpha). The source rectangle is clipped to this bitmap. Raises
+    // "Dest bitmap must be rs24RGB" for another Dest format; fires Dest's Changed.
+    void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                       int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
+                       double Opacity);
+    // ---- end rendering ----
 
     // ---- pixel access and fills (owned by rsxbitmaps_access.cpp) ----
     // Typed single-pixel access: no conversion and no coordinate checks; callers keep
@@ -627,6 +686,10 @@ private:
     TRSArrayOfTRGB fColorMap;
     std::unique_ptr<TRSICC> fColorProfile;
     std::unique_ptr<TRSICC> fRenderColorProfile;
+    struct TRSMaskDeleter {
+        void operator()(TRSMask* m) const;
+    };
+    std::unique_ptr<TRSMask, TRSMaskDeleter> fAdjustmentsMask;
     int32_t fBitAlignment = 32;
     TRSMemoryAllocator fMemoryAllocator = TRSMemoryAllocator::rsmaAuto;
     bool fFullReallocate = true;

@@ -1,0 +1,477 @@
+// The render workers: per source pixel format, read the source pixels of the box through
+// the column and row tables, turn them into 24-bit colour, apply the display adjustments,
+// combine them with the destination and write the rs24RGB destination.
+//
+// One row loop serves every format: a row is fetched into a TRGB buffer (raw colour,
+// adjusted colour and, where the adjustments mask counts, which pixels it selects), then
+// combined into the destination row (copy, BlendPixel by the render operation, or the
+// 8-bit weight), and the colour map is applied. The common cases (rs24RGB plain copy or
+// nearest-neighbour scale, rs8g grey) have direct loops. Rows are split into bands on the
+// thread pool; with SolidBackground a band never starts on a row that repeats the row
+// above, so the result does not depend on the band count.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "rsblend.h"
+#include "rscolorconv.h"
+#include "rsconvertcolor.h"
+#include "rsmask.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsthreadpool.h"
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_render_p.h"
+
+namespace rs {
+
+bool RenderRowsThreadSafe(TRSBitmap* Bitmap) {
+    return Bitmap == nullptr || (!Bitmap->IsVirtual() && Bitmap->Location() == TRSLocation::rsMemory);
+}
+
+namespace {
+
+using enum TRSPixelFormat;
+
+inline int32_t ClampInt(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The contrast factor k of Contrast c.
+double ContrastFactor(int32_t c) {
+    if (c >= 0) return c / 10.0 + 1.0;
+    return 1.0 - std::sqrt(-static_cast<double>(c)) / 10.0;
+}
+
+class TRenderWorker {
+  public:
+    explicit TRenderWorker(const TRSRenderJob& Job);
+    // Renders destination rows Y0..Y1 (inclusive, inside the box).
+    void Rows(int32_t Y0, int32_t Y1);
+    // True when a row may be copied from the row above (SolidBackground and this format
+    // repeats rows).
+    bool RowRepeat() const { return fRowRepeat; }
+
+  private:
+    void FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside);
+    void FetchVirtualRow(int32_t s, TRGB* Raw);
+    uint8_t Grey16(uint16_t v) const;
+    uint8_t Grey32f(float v) const;
+    uint8_t Adjust48(uint16_t v, int32_t Ch) const;
+
+    const TRSRenderJob& J;
+    TRSBitmap& S;
+    TRSBitmap& D;
+    TRSPixelFormat fFormat;
+    int32_t fCount;           // box width
+    bool fAdjusting = false;  // offsets, contrast, operation, stretch or map (BlendPixel formats)
+    bool fBlendPixel = false; // the format combines by the render operation
+    bool fRowRepeat = false;
+    bool fStretch = false;    // black/white stretch applies
+    bool fVirtualEvent = false;
+    TRSMask* fMask = nullptr; // the adjustments mask when it selects something
+    TRSBitmap* fAlpha = nullptr;
+    uint8_t fWeight[256] = {};
+    uint8_t fLut[3][256] = {}; // 8-bit channel adjustment, red, green, blue
+    int32_t fOff[3] = {0, 0, 0};
+    double fK = 1.0;
+    int32_t fBlack = 0, fWhite = 0, fRange = 0;
+    double fBlackF = 0, fWhiteF = 0, fRangeF = 0;
+    const TRGB* fMap = nullptr;
+    int32_t fMapSize = 0;
+    int32_t fRc = 0, fGc = 0, fBc = 0;
+    bool fProfile = false;
+    TRSICC* fSrcProfile = nullptr;
+};
+
+TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
+    : J(Job), S(*Job.Src), D(*Job.Dest), fFormat(Job.Src->PixelFormat()), fCount(Job.Right - Job.Left + 1) {
+    const bool normal = J.RenderOperation == TRSRenderOperation::rslNormal;
+    const bool offsets = S.EnableChannelOffset();
+    for (int ch = 0; ch < 3; ++ch) fOff[ch] = offsets ? S.GetChannelOffset(ch) : 0;
+    fK = ContrastFactor(S.Contrast());
+    const int32_t A = ClampInt(Trunc(fK * 65536.0));
+    fBlack = ClampInt(Trunc(S.BlackValue()));
+    fWhite = ClampInt(Trunc(S.WhiteValue()));
+    fRange = ClampInt(static_cast<int64_t>(fWhite) - fBlack);
+    fBlackF = S.BlackValue();
+    fWhiteF = S.WhiteValue();
+    fRangeF = fWhiteF - fBlackF;
+    if (!S.ColorMap().empty()) {
+        fMap = S.ColorMap().data();
+        fMapSize = static_cast<int32_t>(S.ColorMap().size());
+        TRSRastrumGlobalSettings* st = GetGlobalSettings();
+        fRc = st->RedToGrayCoef();
+        fGc = st->GreenToGrayCoef();
+        fBc = st->BlueToGrayCoef();
+    }
+    TRSMask* mask = S.AdjustmentsMaskOpt();
+    if (mask && !mask->IsEmpty()) fMask = mask;
+    if (J.UseAlpha) fAlpha = S.AlphaChannelOpt();
+    for (int32_t a = 0; a < 256; ++a) {
+        const int64_t w = Trunc(std::min(J.Transparency, a) * J.Opacity);
+        fWeight[a] = static_cast<uint8_t>(std::clamp<int64_t>(w, 0, 255));
+    }
+    const bool adjust8 = offsets || S.Contrast() != 0 || !normal || fMap != nullptr;
+    switch (fFormat) {
+    case rs24RGB:
+        fBlendPixel = true;
+        fRowRepeat = true;
+        fStretch = fRange != 0;
+        fAdjusting = adjust8 || fStretch;
+        fVirtualEvent = S.IsVirtual() && S.OnRenderVirtualPixel && S.VirtualBitmapProvider() == nullptr;
+        if (S.IsVirtual()) fMask = nullptr, fStretch = false, fAdjusting = adjust8;
+        break;
+    case rs32RGB:
+        fBlendPixel = true;
+        fRowRepeat = true;
+        fAdjusting = adjust8;
+        fMask = nullptr;
+        break;
+    case rs48RGB:
+        fBlendPixel = true;
+        fStretch = fRange != 0 && !J.Blend;
+        fAdjusting = adjust8 || fStretch;
+        break;
+    case rs1g: fRowRepeat = true; [[fallthrough]];
+    case rs8p:
+    case rsCIELab:
+    case rsCMYK: fMask = nullptr; break;
+    case rs8g:
+    case rs16g: fStretch = fRange != 0; break;
+    case rs32f: fStretch = fRangeF != 0.0; break;
+    default: break;
+    }
+    if (fRowRepeat) fRowRepeat = J.SolidBackground && J.YTab != nullptr;
+    if (fFormat == rs24RGB || fFormat == rs32RGB) {
+        for (int ch = 0; ch < 3; ++ch)
+            for (int32_t v = 0; v < 256; ++v) {
+                const int64_t c = (static_cast<int64_t>(v) + fOff[ch] - 128) * A / 65536 + 128;
+                int32_t r = ClampByte(ClampInt(c));
+                if (fStretch) {
+                    const int32_t cl = std::min(std::max(r, fBlack), fWhite);
+                    r = ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
+                }
+                fLut[ch][v] = static_cast<uint8_t>(r);
+            }
+    } else if (fFormat == rs8g) {
+        for (int32_t v = 0; v < 256; ++v) {
+            int32_t r = v;
+            if (fStretch) {
+                const int32_t cl = std::min(std::max(v, fBlack), fWhite);
+                r = ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
+            }
+            fLut[0][v] = static_cast<uint8_t>(r);
+        }
+    }
+    if (fFormat == rsCMYK && GetGlobalSettings()->ApplyColorProfileOnRendering() && S.ColorProfile()->IsValid()) {
+        fSrcProfile = S.ColorProfile();
+        fProfile = fSrcProfile->InitTransform(S.RenderColorProfile(), static_cast<int32_t>(TRSCMSColorSpace::rscmsCMYK),
+                                              static_cast<int32_t>(TRSCMSColorSpace::rscmsBGR), 0, 0);
+    }
+}
+
+uint8_t TRenderWorker::Grey16(uint16_t v) const {
+    if (!fStretch) return static_cast<uint8_t>(v >> 8);
+    const int32_t cl = std::min(std::max(static_cast<int32_t>(v), fBlack), fWhite);
+    return ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
+}
+
+uint8_t TRenderWorker::Grey32f(float f) const {
+    const double v = f;
+    if (std::isnan(v)) return 0;
+    if (!fStretch) {
+        if (v < 0) return 0;
+        if (v > 1) return 255;
+        return static_cast<uint8_t>(Trunc(v * 255.0));
+    }
+    const double cl = std::min(std::max(v, fBlackF), fWhiteF);
+    return ClampByte(ClampInt(Trunc((cl - fBlackF) / fRangeF * 255.0)));
+}
+
+uint8_t TRenderWorker::Adjust48(uint16_t v16, int32_t Ch) const {
+    int64_t v = v16;
+    if (fStretch) {
+        const int32_t cl = std::min(std::max(static_cast<int32_t>(v16), fBlack), fWhite);
+        v = Trunc((static_cast<double>(cl) - fBlack) / fRange * 65535.0);
+    }
+    const int64_t x = Trunc(static_cast<double>(v + fOff[Ch] - 32768) * fK + 32768.0);
+    return ClampByte(ClampInt(FloorDiv(x, 256)));
+}
+
+inline int32_t MapIndex(const TRGB& p, int32_t Rc, int32_t Gc, int32_t Bc, int32_t Size) {
+    const int64_t g = (static_cast<int64_t>(p.r) * Rc + static_cast<int64_t>(p.g) * Gc + static_cast<int64_t>(p.b) * Bc) / 100;
+    return static_cast<int32_t>(std::clamp<int64_t>(g, 0, Size - 1));
+}
+
+void TRenderWorker::FetchVirtualRow(int32_t s, TRGB* Raw) {
+    for (int32_t i = 0; i < fCount; ++i) {
+        const int32_t c = J.XTab ? J.XTab[i] : J.Left + i - J.xDst + J.xSrc;
+        TRGB p;
+        S.OnRenderVirtualPixel(&S, c, s, &p);
+        Raw[i] = p;
+    }
+}
+
+// Raw: the source colour of each box pixel (for the grey formats already adjusted where the
+// mask selects). Adj and Inside: only for the formats that combine by the render operation,
+// when the adjusting path is taken.
+void TRenderWorker::FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside) {
+    const int32_t n = fCount;
+    const int32_t* xt = J.XTab;
+    const int32_t x0 = J.Left - J.xDst + J.xSrc;
+    auto col = [&](int32_t i) { return xt ? xt[i] : x0 + i; };
+    auto inside = [&](int32_t c) { return fMask == nullptr || fMask->IsPointInside(c, s); };
+    switch (fFormat) {
+    case rs24RGB: {
+        const TRGB* p = reinterpret_cast<const TRGB*>(SrcRow);
+        for (int32_t i = 0; i < n; ++i) Raw[i] = p[col(i)];
+        break;
+    }
+    case rs32RGB: {
+        const TRGBA* p = reinterpret_cast<const TRGBA*>(SrcRow);
+        for (int32_t i = 0; i < n; ++i) {
+            const TRGBA& q = p[col(i)];
+            Raw[i] = TRGB{q.b, q.g, q.r};
+        }
+        break;
+    }
+    case rs48RGB: {
+        const TRGB48* p = reinterpret_cast<const TRGB48*>(SrcRow);
+        for (int32_t i = 0; i < n; ++i) {
+            const TRGB48& q = p[col(i)];
+            Raw[i] = TRGB{static_cast<uint8_t>(q.b >> 8), static_cast<uint8_t>(q.g >> 8), static_cast<uint8_t>(q.r >> 8)};
+            if (fAdjusting) Adj[i] = TRGB{Adjust48(q.b, 2), Adjust48(q.g, 1), Adjust48(q.r, 0)};
+        }
+        break;
+    }
+    case rs1g:
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t c = col(i);
+            const uint8_t v = (SrcRow[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
+            Raw[i] = TRGB{v, v, v};
+        }
+        break;
+    case rs8g:
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t c = col(i);
+            uint8_t v = SrcRow[c];
+            if (fStretch && inside(c)) v = fLut[0][v];
+            Raw[i] = TRGB{v, v, v};
+        }
+        break;
+    case rs8p: {
+        const int32_t len = S.PaletteLength();
+        const TRGB* pal = S.PaletteBuffer();
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t idx = SrcRow[col(i)];
+            Raw[i] = idx < len ? pal[idx] : TRGB{};
+        }
+        break;
+    }
+    case rs16g: {
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(SrcRow);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t c = col(i);
+            const uint16_t v = p[c];
+            const uint8_t g = (fStretch && inside(c)) ? Grey16(v) : static_cast<uint8_t>(v >> 8);
+            Raw[i] = TRGB{g, g, g};
+        }
+        break;
+    }
+    case rs32f: {
+        const float* p = reinterpret_cast<const float*>(SrcRow);
+        const bool stretch = fStretch;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t c = col(i);
+            uint8_t g;
+            if (stretch && !inside(c)) {
+                // Outside the mask: the plain limited value.
+                const double v = p[c];
+                g = std::isnan(v) ? 0 : v < 0 ? 0 : v > 1 ? 255 : static_cast<uint8_t>(Trunc(v * 255.0));
+            } else {
+                g = Grey32f(p[c]);
+            }
+            Raw[i] = TRGB{g, g, g};
+        }
+        break;
+    }
+    case rsCIELab: {
+        const TCIELab* p = reinterpret_cast<const TCIELab*>(SrcRow);
+        for (int32_t i = 0; i < n; ++i) CIELabToRGB(Raw[i], p[col(i)]);
+        break;
+    }
+    default: break;
+    }
+    if (fBlendPixel && fAdjusting) {
+        if (fFormat != rs48RGB)
+            for (int32_t i = 0; i < n; ++i)
+                Adj[i] = TRGB{fLut[2][Raw[i].b], fLut[1][Raw[i].g], fLut[0][Raw[i].r]};
+        if (fMask)
+            for (int32_t i = 0; i < n; ++i) Inside[i] = inside(col(i)) ? 1 : 0;
+    }
+}
+
+void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
+    const int32_t n = fCount;
+    if (n <= 0 || Y1 < Y0) return;
+    if (fFormat == rsNull) return;
+    if (fFormat == rs8p && S.PaletteLength() == 0) return;
+    const int64_t rowLen = D.RowLen64();
+    std::vector<TRGB> raw(static_cast<size_t>(n)), adj;
+    std::vector<uint8_t> in, wts;
+    std::vector<uint8_t> prevRow;
+    std::vector<uint32_t> cmyk;
+    std::vector<int32_t> cmykW;
+    if (fBlendPixel && fAdjusting) adj.resize(static_cast<size_t>(n));
+    if (fMask) in.resize(static_cast<size_t>(n));
+    if (J.Blend) wts.resize(static_cast<size_t>(n));
+    if (fRowRepeat) prevRow.resize(static_cast<size_t>(rowLen));
+    if (fFormat == rsCMYK) {
+        cmyk.resize(static_cast<size_t>(n));
+        if (J.Blend) cmykW.resize(static_cast<size_t>(n));
+    }
+    const TRSBlendRowProc rowProc = GetBlendRowProc(J.RenderOperation);
+    const TRSBlendRowWeightedProc rowWProc = GetBlendRowWeightedProc(J.RenderOperation);
+    const int32_t x0 = J.Left - J.xDst + J.xSrc;
+    const int32_t aW = fAlpha ? fAlpha->Width() : 0, aH = fAlpha ? fAlpha->Height() : 0;
+    int64_t prevS = INT64_MIN;
+
+    for (int32_t y = Y0; y <= Y1; ++y) {
+        const int32_t s = J.YTab ? J.YTab[y - J.Top] : y - J.yDst + J.ySrc;
+        uint8_t* drow = static_cast<uint8_t*>(D.GetScanLine(y));
+        if (!drow) continue;
+        if (fRowRepeat && s == prevS) {
+            std::memcpy(drow, prevRow.data(), static_cast<size_t>(rowLen));
+            continue;
+        }
+        prevS = s;
+        TRGB* dst = reinterpret_cast<TRGB*>(drow) + J.Left;
+        const uint8_t* srow = nullptr;
+        if (!fVirtualEvent) {
+            srow = static_cast<const uint8_t*>(S.GetScanLine(s));
+            if (!srow) continue;
+        }
+        // Weights of the blending worker.
+        if (J.Blend) {
+            const uint8_t* arow = (fAlpha && s < aH) ? static_cast<const uint8_t*>(fAlpha->GetScanLine(s)) : nullptr;
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t c = J.XTab ? J.XTab[i] : x0 + i;
+                const int32_t a = (arow && c < aW) ? arow[c] : 255;
+                wts[i] = fWeight[a];
+            }
+        }
+        if (fFormat == rsCMYK) {
+            const uint32_t* p = reinterpret_cast<const uint32_t*>(srow);
+            for (int32_t i = 0; i < n; ++i) cmyk[i] = p[J.XTab ? J.XTab[i] : x0 + i];
+            const int32_t* w = nullptr;
+            if (J.Blend) {
+                for (int32_t i = 0; i < n; ++i) cmykW[i] = static_cast<int32_t>(wts[i]) << 10;
+                w = cmykW.data();
+            }
+            if (fProfile)
+                CMYKRowToRGBByProfile(cmyk.data(), dst, n, fSrcProfile, w);
+            else
+                CMYKRowToRGB(cmyk.data(), dst, n, w);
+        } else if (fFormat == rs24RGB && !fAdjusting && !fVirtualEvent && !J.Blend) {
+            // Plain copy: a block move 1:1, else through the column table.
+            const TRGB* sp = reinterpret_cast<const TRGB*>(srow);
+            if (!J.XTab)
+                std::memmove(dst, sp + x0, static_cast<size_t>(n) * sizeof(TRGB));
+            else
+                for (int32_t i = 0; i < n; ++i) dst[i] = sp[J.XTab[i]];
+        } else if (fFormat == rs8g && !fStretch && !J.Blend && !fMap) {
+            for (int32_t i = 0; i < n; ++i) {
+                const uint8_t v = srow[J.XTab ? J.XTab[i] : x0 + i];
+                dst[i] = TRGB{v, v, v};
+            }
+        } else {
+            if (fVirtualEvent)
+                FetchVirtualRow(s, raw.data());
+            else
+                FetchRow(srow, s, raw.data(), adj.data(), in.data());
+            if (fBlendPixel && fAdjusting) {
+                if (!J.Blend) {
+                    if (!fMask) {
+                        rowProc(adj.data(), dst, n, y);
+                    } else {
+                        for (int32_t i = 0; i < n; ++i) {
+                            if (in[i])
+                                BlendPixel(&adj[i], &dst[i], J.RenderOperation, y);
+                            else
+                                dst[i] = raw[i];
+                        }
+                    }
+                } else if (!fMask) {
+                    rowWProc(adj.data(), dst, wts.data(), n, y);
+                } else {
+                    for (int32_t i = 0; i < n; ++i) {
+                        const uint8_t w = wts[i];
+                        if (w == 0) continue;
+                        TRGB t = raw[i];
+                        if (in[i]) {
+                            t = dst[i];
+                            BlendPixel(&adj[i], &t, J.RenderOperation, y);
+                        }
+                        dst[i] = TRGB{MixByWeight(dst[i].b, t.b, w), MixByWeight(dst[i].g, t.g, w),
+                                      MixByWeight(dst[i].r, t.r, w)};
+                    }
+                }
+            } else if (!J.Blend) {
+                std::memcpy(dst, raw.data(), static_cast<size_t>(n) * sizeof(TRGB));
+            } else {
+                for (int32_t i = 0; i < n; ++i) {
+                    const uint8_t w = wts[i];
+                    if (w == 0) continue;
+                    const TRGB& t = raw[i];
+                    dst[i] = TRGB{MixByWeight(dst[i].b, t.b, w), MixByWeight(dst[i].g, t.g, w),
+                                  MixByWeight(dst[i].r, t.r, w)};
+                }
+            }
+        }
+        // The colour map replaces every finished pixel by the entry of its grey level (the
+        // CMYK workers have no adjustments). Pixels the weight left untouched stay.
+        if (fMap && fFormat != rsCMYK) {
+            for (int32_t i = 0; i < n; ++i) {
+                if (J.Blend && wts[i] == 0) continue;
+                dst[i] = fMap[MapIndex(dst[i], fRc, fGc, fBc, fMapSize)];
+            }
+        }
+        if (fRowRepeat) std::memcpy(prevRow.data(), drow, static_cast<size_t>(rowLen));
+    }
+}
+
+} // namespace
+
+void RunRenderWorker(const TRSRenderJob& Job) {
+    if (!Job.Src || !Job.Dest || Job.Right < Job.Left || Job.Bottom < Job.Top) return;
+    TRenderWorker worker(Job);
+    const int32_t rows = Job.Bottom - Job.Top + 1;
+    int32_t bands = std::max(1, Job.Bands);
+    TRSBitmap* alpha = Job.UseAlpha ? Job.Src->AlphaChannelOpt() : nullptr;
+    if (!RenderRowsThreadSafe(Job.Src) || !RenderRowsThreadSafe(Job.Dest) || !RenderRowsThreadSafe(alpha))
+        bands = 1;
+    if (Job.Src->PixelFormat() == TRSPixelFormat::rsCMYK) bands = 1;  // one profile transform per render
+    bands = std::min(bands, rows);
+    if (bands <= 1) {
+        worker.Rows(Job.Top, Job.Bottom);
+        return;
+    }
+    // A band starts on a row whose source row differs from the row above, so the rows that
+    // repeat their predecessor are drawn by the band that drew it.
+    const bool repeat = worker.RowRepeat();
+    auto bandStart = [&](int32_t r) {
+        if (!repeat) return r;
+        while (r > 0 && r < rows && Job.YTab[r] == Job.YTab[r - 1]) ++r;
+        return r;
+    };
+    RunInBands(rows, bands, [&](int32_t, int32_t First, int32_t Count) {
+        const int32_t a = bandStart(First);
+        const int32_t b = First + Count >= rows ? rows : bandStart(First + Count);
+        if (a < b) worker.Rows(Job.Top + a, Job.Top + b - 1);
+    });
+}
+
+} // namespace rs
