@@ -59,6 +59,12 @@ void GrowRect(TRect& r, int32_t X, int32_t Y) {
     r.Bottom = std::max(r.Bottom, Y);
 }
 
+// An opacity 0..1 as an alpha 0..255 (ScaleTo255); out-of-range values clamp, NaN is opaque.
+int32_t Opacity255(double v) {
+    if (!(v == v)) return 255;
+    return static_cast<int32_t>(ScaleTo255(std::clamp(v, 0.0, 1.0)));
+}
+
 int32_t Clamp32(double v) {
     if (!(v > -2147483648.0)) return INT32_MIN;
     if (!(v < 2147483647.0)) return INT32_MAX;
@@ -572,25 +578,27 @@ void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, i
     pen.SetStyle(BorderColor == clNone || BorderWidth < 1 ? TPenStyle::psClear : TPenStyle::psSolid);
     pen.SetColor(BorderColor);
     pen.SetWidth(static_cast<float>(BorderWidth));
-    pen.SetTransparency(static_cast<int32_t>(std::clamp<int64_t>(ScaleTo255(BorderOpacity), 0, 255)));
+    pen.SetTransparency(Opacity255(BorderOpacity));
     TRSBrush& brush = Canvas.Brush();
     brush.SetStyle(FillColor == clNone ? TBrushStyle::bsClear : TBrushStyle::bsSolid);
     brush.SetColor(FillColor);
-    brush.SetTransparency(static_cast<int32_t>(std::clamp<int64_t>(ScaleTo255(FillOpacity), 0, 255)));
-    Width -= BorderWidth;
-    Height -= BorderWidth;
-    X += BorderWidth / 2;
-    Y += BorderWidth / 2;
+    brush.SetTransparency(Opacity255(FillOpacity));
+    // 64-bit arithmetic: extreme arguments must not overflow.
+    const int64_t x = int64_t{X} + BorderWidth / 2, y = int64_t{Y} + BorderWidth / 2;
+    const int64_t w = int64_t{Width} - BorderWidth, h = int64_t{Height} - BorderWidth;
+    auto c32 = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    X = c32(x);
+    Y = c32(y);
     if (gradient) {
-        brush.SetGradient(FillGradient, TRect(X, Y, X + Width, Y + Height));
-        brush.SetBackTransparency(static_cast<int32_t>(std::clamp<int64_t>(ScaleTo255(FillOpacity), 0, 255)));
+        brush.SetGradient(FillGradient, TRect(X, Y, c32(x + w), c32(y + h)));
+        brush.SetBackTransparency(Opacity255(FillOpacity));
         brush.SetBackColor(FillColor2);
     } else {
         brush.SetGradient(TRSGDIPlusGradient::gpgNone, 0, 0);
     }
-    if (Width > 0 && Height > 0) {
-        const int32_t right = std::max(X + Width, X + 2);
-        const int32_t bottom = std::max(Y + Height, Y + 2);
+    if (w > 0 && h > 0) {
+        const int32_t right = c32(std::max(x + w, x + 2));
+        const int32_t bottom = c32(std::max(y + h, y + 2));
         switch (Shape) {
         case TRSShape::rssEllipse: Canvas.Ellipse(X, Y, right, bottom); break;
         case TRSShape::rssRoundRect: Canvas.RoundRect(X, Y, right, bottom, RoundSize, RoundSize); break;

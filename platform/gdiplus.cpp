@@ -914,8 +914,17 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
                            TGPCompositingMode comp, F&& Paint) {
     const bool aa = smoothing == TGPSmoothingMode::AntiAlias || smoothing == TGPSmoothingMode::HighQuality;
     const QTransform t = UserToDevice(world, impl, space, aa);
-    QRect devBounds = t.mapRect(UserBounds).toAlignedRect().adjusted(-2, -2, 2, 2);
-    if (impl.Clip) devBounds &= impl.Clip->boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    const QSize size = impl.Image ? impl.Image->Data().Image.size()
+                                  : (impl.Bitmap ? QSize(impl.Bitmap->Width(), impl.Bitmap->Height()) : QSize());
+    // The touched device area, clamped in floating point first (coordinates may be huge).
+    const QRectF limit(-4, -4, size.width() + 8.0, size.height() + 8.0);
+    QRectF devF = t.mapRect(UserBounds);
+    if (!std::isfinite(devF.left()) || !std::isfinite(devF.top()) || !std::isfinite(devF.width()) ||
+        !std::isfinite(devF.height()))
+        devF = limit;
+    devF = devF.intersected(limit);
+    QRect devBounds = devF.toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (impl.Clip) devBounds &= impl.Clip->boundingRect().intersected(limit).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (impl.DeviceClip) devBounds &= impl.DeviceClip->boundingRect();
 
     auto setup = [&](QPainter& p) {

@@ -398,6 +398,90 @@ TEST_F(CanvasTest, TransparentBrushBlends) {
     EXPECT_EQ(Px(bmp, 5, 5) & 0xFF, g);  // alpha 0: nothing
 }
 
+TEST_F(CanvasTest, ExtremeAndInvalidInputNeitherCrashesNorHangs) {
+    TBitmap bmp(16, 16);
+    Clear(bmp);
+    for (bool aa : {true, false}) {
+        TRSCanvas c(bmp.Canvas(), aa);
+        c.Brush().SetColor(clBlack);
+        c.Pen().SetColor(clBlack);
+        c.FillRect(TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+        EXPECT_EQ(c.LastStatus(), TGPStatus::Ok);
+        c.Ellipse(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+        c.Rectangle(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+        c.RoundRect(-5, -5, INT32_MAX, 20, INT32_MAX, INT32_MAX);
+        c.Pie(INT32_MIN, 0, INT32_MAX, 10, 0, 0, 0, 0);
+        c.DrawLine(NAN, 0, 10, 10);
+        EXPECT_EQ(c.LastStatus(), TGPStatus::InvalidParameter);  // reported, not raised
+        c.DrawLine(0, 0, INFINITY, 10);
+        TRect plim(0, 0, 0, 0);
+        c.DrawCurvedLine(NAN, 0, 10, 10, 1, false, plim);
+        c.Arc(0.0, 0.0, 1e300, 0.0, 1e300, false, false, plim);
+        c.Polygon({});
+        c.Polyline({TPoint(1, 1)});
+        c.PolygonD({{1e300, -1e300}, {0, 0}, {5, 5}});
+        DrawShapeOnCanvas(c, INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MAX, clRed, INT32_MAX, NAN, clBlue, clLime,
+                          TRSGDIPlusGradient::gpgDiagonal, 7.0, TRSShape::rssRoundRect, INT32_MAX, aa);
+        DrawShapeOnCanvas(c, 0, 0, INT32_MIN, 5, clRed, -3, -1.0, clBlue, clNone, TRSGDIPlusGradient::gpgNone, 1.0,
+                          TRSShape::rssEllipse, 3, aa);
+    }
+    EXPECT_EQ(Px(bmp, 8, 8), 0u);
+    // A canvas on an empty bitmap draws nothing and reports no failure.
+    TBitmap empty;
+    TRSCanvas e(empty.Canvas());
+    e.FillRect(TRect(0, 0, 10, 10));
+    EXPECT_EQ(e.LastStatus(), TGPStatus::Ok);
+}
+
+// The back end takes the class-library canvas's device state: a bottom-up flip (as the
+// bitmap storage sets for a top-left origin) and the clip.
+TEST_F(CanvasTest, FollowsTheCanvasTransformAndClip) {
+    TBitmap bmp(20, 10);
+    Clear(bmp);
+    TCanvas& cv = *bmp.Canvas();
+    cv.SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
+    TXForm flip;
+    flip.eM22 = -1;
+    flip.eDy = 9;
+    ASSERT_TRUE(cv.SetWorldTransform(flip));
+    for (bool aa : {false, true}) {
+        Clear(bmp);
+        TRSCanvas c(&cv, aa);
+        c.Brush().SetColor(clBlack);
+        c.FillRect(TRect(2, 0, 6, 1));  // logical row 0 is the bottom row
+        EXPECT_EQ(InkBounds(bmp), TRect(2, 9, 6, 10)) << InkMap(bmp);
+        c.Pen().SetColor(clBlack);
+        c.MoveTo(10, 2);
+        c.LineTo(18, 2);  // logical row 2: device row 7
+        EXPECT_EQ(Px(bmp, 14, 7), 0u) << InkMap(bmp);
+        EXPECT_EQ(Px(bmp, 14, 2), 0xFFFFFFu);
+    }
+    cv.SetGraphicsMode(TGraphicsMode::GM_COMPATIBLE);
+    Clear(bmp);
+    ASSERT_TRUE(cv.IntersectClipRect(TRect(0, 0, 5, 5)));
+    {
+        TRSCanvas c(&cv, false);
+        c.Brush().SetColor(clBlack);
+        c.FillRect(TRect(0, 0, 20, 10));
+    }
+    EXPECT_EQ(InkBounds(bmp), TRect(0, 0, 5, 5));
+}
+
+TEST_F(CanvasTest, IndexedBitmapThroughTheCanvas) {
+    TBitmap bmp(12, 12, TPixelFormat::pf8bit);
+    std::vector<TColor> table(256, clBlack);
+    table[0] = clWhite;
+    table[7] = clBlue;
+    bmp.SetColorTable(table);
+    for (int y = 0; y < 12; ++y) std::memset(bmp.ScanLine(y), 0, 12);
+    TRSCanvas c(bmp.Canvas(), false);
+    c.Brush().SetColor(clBlue);
+    c.FillRect(TRect(3, 3, 6, 6));
+    EXPECT_EQ(bmp.ScanLine(4)[4], 7);
+    EXPECT_EQ(bmp.ScanLine(2)[2], 0);
+    EXPECT_EQ(bmp.ScanLine(6)[6], 0);
+}
+
 // ---------------------------------------------------------------------------
 // DrawShapeOnCanvas
 
