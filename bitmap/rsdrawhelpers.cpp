@@ -9,9 +9,15 @@
 #include <cmath>
 
 #include "classes.h"
+#include "controls.h"
+#include "dialogs.h"
+#include "forms.h"
+#include "painteddialog.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rsmsgwords.h"
+#include "rsutils_gui.h"
 #include "rssettings.h"
 #include "syscolors.h"
 #include "sysutils.h"
@@ -328,6 +334,257 @@ std::string FilterExtension(const std::string& Filter, int32_t Index) {
     const size_t semi = s.find(';');
     if (semi != std::string::npos) s.erase(semi);
     return s;
+}
+
+// ---------------------------------------------------------------------------
+// Standard dialogs
+
+namespace {
+
+// Moves the dialog's window to the packed position in its Tag, as it is shown. Placement
+// is a nicety: anything that goes wrong leaves the dialog where the system put it.
+void PlaceFromTag(TCommonDialog& Dialog) {
+    Dialog.OnShow = [&Dialog](TObject*) {
+        try {
+            if (Dialog.Tag() == 0 || !Dialog.Window()) return;
+            int32_t x = 0, y = 0;
+            UnpackScreenPos(static_cast<int32_t>(Dialog.Tag()), x, y);
+            PlaceWindowOnMonitor(*Dialog.Window(), x, y);
+        } catch (...) {
+        }
+    };
+}
+
+std::vector<std::string> SplitCRLF(const std::string& Text) {
+    std::vector<std::string> lines;
+    std::string cur;
+    for (char c : Text) {
+        if (c == '\r' || c == '\n') {
+            if (!cur.empty()) lines.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) lines.push_back(cur);
+    return lines;
+}
+
+std::string JoinCRLF(const TStrings& Lines) {
+    std::string out;
+    for (int32_t i = 0; i < Lines.Count(); ++i) {
+        if (i > 0) out += "\r\n";
+        out += Lines.Strings(i);
+    }
+    return out;
+}
+
+} // namespace
+
+int32_t PopupPosBelowControl(TComponent* Control) {
+    auto* c = dynamic_cast<TControl*>(Control);
+    if (!c) return 0;
+    const TPoint p = c->ClientOrigin();
+    return PackScreenPos(p.X, p.Y + c->Height());
+}
+
+bool ExecuteColorDialog(TColor& Color, int32_t X, int32_t Y) {
+    TColorDialog dlg;
+    dlg.SetColor(Color);
+    for (const std::string& line : SplitCRLF(GetGlobalSettings()->ColorDialogCustomColors()))
+        dlg.CustomColors().Add(line);
+    if (X != 0 || Y != 0) dlg.SetTag(PackScreenPos(X, Y));
+    PlaceFromTag(dlg);
+    const bool ok = dlg.Execute();
+    if (ok) Color = dlg.Color();
+    if (dlg.CustomColors().Count() > 0) GetGlobalSettings()->SetColorDialogCustomColors(JoinCRLF(dlg.CustomColors()));
+    return ok;
+}
+
+bool ExecuteColorDialogBelowControl(TColor& Color, TComponent* Control) {
+    int32_t x = 0, y = 0;
+    UnpackScreenPos(PopupPosBelowControl(Control), x, y);
+    return ExecuteColorDialog(Color, x, y);
+}
+
+bool ExecuteFontDialog(TFont& Font, int32_t X, int32_t Y) {
+    TFontDialog dlg;
+    dlg.SetFont(Font);
+    if (X != 0 || Y != 0) dlg.SetTag(PackScreenPos(X, Y));
+    PlaceFromTag(dlg);
+    if (!dlg.Execute()) return false;
+    Font.Assign(dlg.Font());
+    return true;
+}
+
+namespace {
+
+void PrepareFileDialog(TOpenDialog& Dlg, const std::string& Filter, const std::string& Title,
+                       const std::string& InitialDir, const std::string& DefaultFile, const TOpenOptions& Options) {
+    if (!DefaultFile.empty()) {
+        Dlg.SetFileName(ExtractFileName(DefaultFile));
+        Dlg.SetInitialDir(ExtractFileDir(DefaultFile));
+    } else {
+        Dlg.SetInitialDir(InitialDir);
+    }
+    Dlg.SetOptions(Options);
+    Dlg.SetFilter(Filter);
+    if (!Title.empty()) Dlg.SetTitle(Title);
+}
+
+} // namespace
+
+std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
+                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
+                              const TOpenOptions& Options, TStrings* Files) {
+    TOpenDialog dlg;
+    PrepareFileDialog(dlg, Filter, Title, InitialDir, DefaultFile, Options);
+    dlg.SetFilterIndex(FileType < 0 ? FilterIndex : FilterIndexForFileType(Filter, FileType, false));
+    if (!dlg.Execute()) return {};
+    if (Files) {
+        Files->Assign(dlg.Files());
+        return dlg.FileName();
+    }
+    if (Options.Contains(TOpenOption::ofAllowMultiSelect)) {
+        std::string joined;
+        for (int32_t i = 0; i < dlg.Files().Count(); ++i) {
+            if (i > 0) joined += '|';
+            joined += dlg.Files().Strings(i);
+        }
+        return joined;
+    }
+    return dlg.FileName();
+}
+
+std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
+                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
+                              const TOpenOptions& Options) {
+    TSaveDialog dlg;
+    PrepareFileDialog(dlg, Filter, Title, InitialDir, DefaultFile, Options);
+    if (!DefaultFile.empty())
+        dlg.SetFilterIndex(FilterIndexForPattern(Filter, ExtractFileExt(DefaultFile), true, false));
+    else
+        dlg.SetFilterIndex(FileType < 0 ? FilterIndex : FilterIndexForFileType(Filter, FileType, true));
+    if (!dlg.Execute()) return {};
+    std::string name = dlg.FileName();
+    if (ExtractFileExt(name).empty()) name += FilterExtension(Filter, dlg.FilterIndex());
+    return name;
+}
+
+// ---------------------------------------------------------------------------
+// Palette dialog
+
+TRastrumPaletteDialog::TRastrumPaletteDialog(TComponent* AOwner) : TComponent(AOwner) {
+    fScale = GetDPIScale(Screen().ActiveForm());
+    if (!(fScale > 0)) fScale = 1.0;
+}
+
+TRastrumPaletteDialog::~TRastrumPaletteDialog() = default;
+
+int32_t TRastrumPaletteDialog::ClientWidth() const { return static_cast<int32_t>(Round(528 * fScale)); }
+int32_t TRastrumPaletteDialog::ClientHeight() const { return static_cast<int32_t>(Round(177 * fScale)); }
+
+TRect TRastrumPaletteDialog::CancelBounds() const {
+    const int32_t w = static_cast<int32_t>(Round(75 * fScale));
+    const int32_t h = static_cast<int32_t>(Round(25 * fScale));
+    const int32_t gap = static_cast<int32_t>(Round(8 * fScale));
+    const int32_t right = ClientWidth() - gap, bottom = ClientHeight() - gap;
+    return TRect{right - w, bottom - h, right, bottom};
+}
+
+int32_t TRastrumPaletteDialog::SwatchSize() const { return static_cast<int32_t>(Trunc(16 * fScale)); }
+
+void TRastrumPaletteDialog::SetPalette(const TRGB* Palette, int32_t NumCol) {
+    fPalette = Palette;
+    fNumCol = std::max(NumCol, 0);
+}
+
+void TRastrumPaletteDialog::SetCustomPos(int32_t PosX, int32_t PosY) {
+    if (PosX == 0 && PosY == 0) return;
+    const TRect screen = Screen().DesktopRect();
+    if (PosX + ClientWidth() < screen.Width() && PosY + ClientHeight() < screen.Height()) {
+        fCustomPos = true;
+        fLeft = PosX;
+        fTop = PosY;
+    }
+}
+
+void TRastrumPaletteDialog::Paint(TCanvas& Canvas) {
+    if (!fPalette) return;
+    const int32_t c = SwatchSize();
+    Canvas.Pen().SetStyle(TPenStyle::psSolid);
+    Canvas.Pen().SetMode(TPenMode::pmCopy);
+    Canvas.Pen().SetWidth(1);
+    Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
+    for (int32_t i = 0; i < fNumCol; ++i) {
+        const TRGB& rgb = fPalette[i];
+        const TColor color = RGB(rgb.r, rgb.g, rgb.b);
+        const int32_t x = 8 + (i % 32) * c, y = 8 + (i / 32) * c;
+        Canvas.Brush().SetColor(color);
+        if (i == fMouseCol)
+            Canvas.Pen().SetColor(clBlack);
+        else if (color == SelCol)
+            Canvas.Pen().SetColor(ToColor(0x555555));
+        else
+            Canvas.Pen().SetColor(clWhite);
+        Canvas.Rectangle(x, y, x + c - 1, y + c - 1);
+    }
+}
+
+void TRastrumPaletteDialog::MouseMove(int32_t X, int32_t Y) {
+    const int32_t c = SwatchSize();
+    if (c <= 0) return;
+    const int32_t index = (X - 8) / c + ((Y - 8) / c) * 32;
+    if (index >= 0 && index < fNumCol && index != fMouseCol) {
+        fMouseCol = index;
+        if (fWindow) fWindow->Invalidate();
+    }
+}
+
+void TRastrumPaletteDialog::Click() {
+    if (fMouseCol < 0 || !fPalette) return;
+    const TRGB& rgb = fPalette[fMouseCol];
+    SelCol = RGB(rgb.r, rgb.g, rgb.b);
+    if (fWindow) fWindow->Close(TModalResult::mrOk);
+}
+
+bool TRastrumPaletteDialog::Execute() {
+    if (!fPalette) throw ERSException("Invalid Palette!");
+    TPaintedDialog wnd;
+    wnd.Caption = "Palette";
+    wnd.ClientWidth = ClientWidth();
+    wnd.ClientHeight = ClientHeight();
+    wnd.CancelCaption = GetMsgWord(TMsgLanguageWords::RSMSG_CANCEL);
+    wnd.CancelBounds = CancelBounds();
+    TFont& dialogFont = GetDialogFont(dynamic_cast<TWinControl*>(Screen().ActiveForm()));
+    wnd.ButtonFont = &dialogFont;
+    wnd.Centered = !fCustomPos;
+    wnd.Left = fLeft;
+    wnd.Top = fTop;
+    wnd.OnPaint = [this](TCanvas& c) { Paint(c); };
+    wnd.OnMouseMove = [this](int32_t x, int32_t y) { MouseMove(x, y); };
+    wnd.OnClick = [this](int32_t, int32_t) { Click(); };
+    fWindow = &wnd;
+    struct Reset {
+        TPaintedDialog*& w;
+        ~Reset() { w = nullptr; }
+    } reset{fWindow};
+    return wnd.ShowModal() == TModalResult::mrOk;
+}
+
+bool ExecutePaletteDialog(TColor& Color, const TRGB* Palette, int32_t NumCol, int32_t PosX, int32_t PosY) {
+    TRastrumPaletteDialog dlg(nullptr);
+    dlg.SetCustomPos(PosX, PosY);
+    dlg.SetPalette(Palette, NumCol);
+    if (!dlg.Execute()) return false;
+    Color = dlg.SelCol;
+    return true;
+}
+
+TWinControl* GetOwnerWindowHandle(TComponent* Component) {
+    for (TComponent* c = Component; c != nullptr; c = c->Owner())
+        if (auto* w = dynamic_cast<TWinControl*>(c)) return w;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "component.h"
+#include "dialogs.h"
+#include "painteddialog.h"
 #include "rsdefs.h"
 
 namespace rs {
@@ -92,6 +95,101 @@ void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, con
 // The same into a new vector of N points.
 std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2,
                                       const TPoint& P3, int32_t N);
+
+// ---------------------------------------------------------------------------
+// Standard dialogs, shown through the process's dialog service (dialogs.h). Main thread.
+
+// The packed screen position of the control's bottom-left corner (its client origin on
+// the screen, Y moved down by its height); 0 for nullptr or a component that is not a
+// control.
+int32_t PopupPosBelowControl(TComponent* Control);
+
+// A colour dialog preset with Color and the settings' custom colours. When X or Y is not
+// 0 the dialog window is moved to (X, Y) on its monitor as it is shown (the packed
+// position rides in the dialog's Tag; a failure to place it is ignored). On OK Color
+// becomes the chosen colour and the result is true. The dialog's custom colours are
+// stored back into the settings whatever the outcome.
+bool ExecuteColorDialog(TColor& Color, int32_t X = 0, int32_t Y = 0);
+// The same placed just below Control (unplaced for nullptr or a non-control).
+bool ExecuteColorDialogBelowControl(TColor& Color, TComponent* Control);
+// A font dialog on a copy of Font, placed like the colour dialog; on OK Font takes the
+// chosen font.
+bool ExecuteFontDialog(TFont& Font, int32_t X = 0, int32_t Y = 0);
+
+// An open dialog. DefaultFile (when given) supplies the file name and the initial folder,
+// else InitialDir is the initial folder. The filter index is FilterIndex when FileType < 0,
+// else the entry of that file type. After OK: with Files, Files receives every chosen name
+// and the result is the dialog's file name; otherwise, with ofAllowMultiSelect, all chosen
+// names joined by "|"; otherwise the file name. Cancel gives "".
+std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
+                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
+                              const TOpenOptions& Options, TStrings* Files = nullptr);
+// A save dialog, the same except the filter index (the entry of DefaultFile's extension
+// when a DefaultFile is given) and that a chosen name without an extension receives the
+// extension of the chosen filter entry.
+std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
+                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
+                              const TOpenOptions& Options);
+
+// The palette dialog: up to 32 swatches a row of a caller's colour array; hovering marks a
+// swatch, clicking it chooses its colour and closes the dialog. Laid out for the active
+// form's resolution (client 528 x 177, swatches 16 pixels, at 96 pixels per inch), with a
+// Cancel button at the bottom right. Shown through TPaintedDialog (painteddialog.h).
+class TRastrumPaletteDialog : public TComponent {
+public:
+    explicit TRastrumPaletteDialog(TComponent* AOwner = nullptr);
+    ~TRastrumPaletteDialog() override;
+
+    // The colours are not copied: Palette must stay valid while the dialog runs.
+    void SetPalette(const TRGB* Palette, int32_t NumCol);
+    int32_t NumCol() const { return fNumCol; }
+    // Places the dialog at (PosX, PosY) when it fits on the screen there; (0, 0) and
+    // positions that do not fit leave it centred.
+    void SetCustomPos(int32_t PosX, int32_t PosY);
+    // Shows the dialog modally; true when a swatch was clicked (SelCol holds its colour).
+    // ERSException "Invalid Palette!" when no palette was set.
+    bool Execute();
+
+    // The chosen colour, -1 for none.
+    TColor SelCol = ToColor(-1);
+
+    // Layout and state.
+    double Scale() const { return fScale; }
+    int32_t ClientWidth() const;
+    int32_t ClientHeight() const;
+    TRect CancelBounds() const;
+    int32_t SwatchSize() const;
+    int32_t MouseCol() const { return fMouseCol; }
+    bool Centered() const { return !fCustomPos; }
+    TPoint Position() const { return TPoint{fLeft, fTop}; }
+    // The dialog window while Execute runs (nullptr otherwise).
+    TPaintedDialog* Window() const { return fWindow; }
+
+    // The dialog's handlers (the window calls them): paints every swatch; marks the
+    // swatch under (X, Y) and repaints when it changed; chooses the marked swatch.
+    void Paint(TCanvas& Canvas);
+    void MouseMove(int32_t X, int32_t Y);
+    void Click();
+
+private:
+    int32_t fMouseCol = -1;
+    const TRGB* fPalette = nullptr;
+    int32_t fNumCol = 0;
+    double fScale = 1.0;
+    bool fCustomPos = false;
+    int32_t fLeft = 0;
+    int32_t fTop = 0;
+    TPaintedDialog* fWindow = nullptr;
+};
+
+// Shows a TRastrumPaletteDialog of the NumCol colours at (PosX, PosY) (see SetCustomPos);
+// on a click Color becomes the swatch's colour and the result is true. ERSException
+// "Invalid Palette!" for a null Palette.
+bool ExecutePaletteDialog(TColor& Color, const TRGB* Palette, int32_t NumCol, int32_t PosX, int32_t PosY);
+
+// The first window control on Component's owner chain (Component itself first), the
+// window a dialog or an acquisition source is shown for; nullptr when there is none.
+TWinControl* GetOwnerWindowHandle(TComponent* Component);
 
 // ---------------------------------------------------------------------------
 // Dialog filters ("Description|patterns|Description|patterns...").
