@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "gdiplus.h"
 #include "graphics.h"
@@ -110,6 +112,33 @@ TEST_F(UseCountTest, ForcedUnloadNeverMakesTheCountNegative) {
     EXPECT_EQ(GDIPlusUseCount(), 0);
     LoadGDIPlus();
     EXPECT_EQ(GDIPlusUseCount(), 1);
+}
+
+TEST_F(UseCountTest, CountsFromManyThreads) {
+    SetGDIPlusRunsAsLibrary(true);  // every last release shuts down: the busiest rule
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 300; ++i) {
+                LoadGDIPlus();
+                UnloadGDIPlus(false);
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(GDIPlusUseCount(), 0);
+    EXPECT_FALSE(GDIPlusLoaded());
+    EXPECT_FALSE(GPStarted());
+}
+
+TEST_F(UseCountTest, WarmUpLeavesNoCountBehind) {
+    TBitmap bmp(8, 8);
+    WarmUpGDIPlusText(bmp.Canvas());
+    WarmUpGDIPlusText(nullptr);
+    EXPECT_EQ(GDIPlusUseCount(), 0);
+    GPSetStartupFailure(TGPStatus::GenericError);
+    UnloadGDIPlus(true);
+    EXPECT_NO_THROW(WarmUpGDIPlusText(bmp.Canvas()));  // errors are swallowed
+    EXPECT_EQ(GDIPlusUseCount(), 0);
 }
 
 TEST(GDIPlusColors, MakeARGBAndColorToARGB) {
