@@ -174,11 +174,6 @@ struct Ipt {
     int64_t x, y;
 };
 
-int64_t FloorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
 
 // Collects the pixels of one-pixel lines, with the dash pattern of the pen, as runs.
 class PixelSink {
@@ -207,7 +202,14 @@ class PixelSink {
         const int64_t sMaj = (xMajor ? dx : dy) >= 0 ? 1 : -1;
         const int64_t dMin = xMajor ? dy : dx;
         const int64_t maj0 = xMajor ? a.x : a.y, min0 = xMajor ? a.y : a.x;
-        auto minorAt = [&](int64_t i) { return n == 0 ? min0 : min0 + FloorDiv(2 * i * dMin + n, 2 * n); };
+        auto minorAt = [&](int64_t i) -> int64_t {
+            if (n == 0) return min0;
+            // Exact in 128 bits: coordinates are limited to 2^40.
+            const __int128 num = __int128(2) * i * dMin + n, den = __int128(2) * n;
+            __int128 q = num / den;
+            if ((num % den != 0) && ((num < 0) != (den < 0))) --q;
+            return min0 + static_cast<int64_t>(q);
+        };
         // The visible range of steps: the major axis limits it directly, the minor axis
         // (monotonic in i) by search.
         const int64_t majLo = (xMajor ? fDevice.left() : fDevice.top()) - 1;
@@ -298,10 +300,15 @@ class PixelSink {
     std::vector<QRect> fOn, fOff;
 };
 
+// Device coordinates are kept within 2^40: far beyond any bitmap, small enough for exact
+// integer line stepping.
+constexpr double kCoordLimit = double(int64_t(1) << 40);
+
 Ipt ToIpt(QPointF p) {
-    const double lim = 4e18;
-    return {static_cast<int64_t>(std::clamp(std::round(p.x()), -lim, lim)),
-            static_cast<int64_t>(std::clamp(std::round(p.y()), -lim, lim))};
+    const double lim = kCoordLimit;
+    const double x = std::isnan(p.x()) ? 0 : p.x(), y = std::isnan(p.y()) ? 0 : p.y();
+    return {static_cast<int64_t>(std::clamp(std::round(x), -lim, lim)),
+            static_cast<int64_t>(std::clamp(std::round(y), -lim, lim))};
 }
 
 // A curved outline in logical pixel coordinates. Each point is rounded to a device pixel
@@ -336,8 +343,9 @@ struct Figure {
 };
 
 int64_t RoundTowards(double v, double c) {
-    const double lim = 4e18;
+    const double lim = kCoordLimit;
     double r;
+    if (std::isnan(v) || std::isnan(c)) return 0;
     if (v > c + 1e-9) r = std::ceil(v - 0.5 - 1e-7);
     else if (v < c - 1e-9) r = std::floor(v + 0.5 + 1e-7);
     else r = std::round(v);
@@ -395,9 +403,18 @@ class Session {
         QPainter* p = P();
         if (!p || !pen.visible) return;
         PixelSink sink(pen.style, fDevice);
-        for (const auto& poly : polys) {
+        for (const auto& raw : polys) {
+            std::vector<Ipt> poly;
+            for (const Ipt& q : raw)
+                if (poly.empty() || poly.back().x != q.x || poly.back().y != q.y) poly.push_back(q);
+            if (closed)
+                while (poly.size() > 1 && poly.front().x == poly.back().x && poly.front().y == poly.back().y)
+                    poly.pop_back();
+            if (poly.empty()) continue;
             if (poly.size() == 1) {
-                sink.Line(poly[0], poly[0], true);
+                // A figure shrunk to one pixel shows it; a line of no length shows
+                // nothing.
+                if (closed) sink.Line(poly[0], poly[0], true);
                 continue;
             }
             for (size_t i = 0; i + 1 < poly.size(); ++i) {
@@ -432,6 +449,28 @@ class Session {
         QPainterPath d = fF.map(s);
         d.setFillRule(Qt::WindingFill);
         FillDevicePath(d, b);
+    }
+
+    // Keeps the drawing inside a logical area (psInsideFrame pens wider than their box).
+    void ClipToArea(const QRectF& area, bool ellipse) {
+        QPainter* p = P();
+        if (!p) return;
+        QPainterPath path;
+        if (ellipse) path.addEllipse(area);
+        else path.addRect(area);
+        p->setClipPath(fF.map(path), Qt::IntersectClip);
+    }
+
+    // A wide pen whose outline collapsed (the box is not wider than the pen): the pen
+    // covers the whole area.
+    bool CollapsedOutline(const QRectF& o, const PenSpec& pen, const QPainterPath& areaPath) {
+        if (!pen.visible || pen.width <= 1 || (o.width() > 0 && o.height() > 0)) return false;
+        BrushSpec b;
+        b.visible = true;
+        b.brush = QBrush(pen.color);
+        b.mode = pen.mode;
+        FillLogicalPath(areaPath, b);
+        return true;
     }
 
     // A curved figure: the brush fills it, the pen outlines it. With a one-pixel pen the
@@ -594,6 +633,12 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     Session s(*this, DeviceBoundsOf(*this, area, pen.width));
     if (!s.P()) return;
     const QRectF o = OutlineRect(bx, pen);
+    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
+    {
+        QPainterPath ap;
+        ap.addRect(area);
+        if (s.CollapsedOutline(o, pen, ap)) return;
+    }
     if (b.visible) {
         QPainterPath fill;
         // The interior only: the outline covers the rest, and XOR modes must not touch
@@ -631,10 +676,13 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     const QRectF area(QPointF(bx.l - 0.5, bx.t - 0.5), QPointF(bx.r - 0.5, bx.b - 0.5));
     Session s(*this, DeviceBoundsOf(*this, area, pen.width));
     if (!s.P()) return;
+    const QRectF o = OutlineRect(bx, pen);
     Figure f;
-    f.AddArc(OutlineRect(bx, pen), 0, 360);
+    f.AddArc(o, 0, 360);
+    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
     QPainterPath areaPath;
     areaPath.addEllipse(area);
+    if (s.CollapsedOutline(o, pen, areaPath)) return;
     s.Shape(f, true, pen, b, areaPath);
 }
 
@@ -648,6 +696,7 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     Session s(*this, DeviceBoundsOf(*this, area, pen.width));
     if (!s.P()) return;
     const QRectF o = OutlineRect(bx, pen);
+    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
     // Corner ellipses of X3 x Y3 pixels: radii (X3 - 1) / 2 between pixel centres.
     const double rx = std::clamp((std::abs(double(X3)) - 1) / 2.0, 0.0, o.width() / 2);
     const double ry = std::clamp((std::abs(double(Y3)) - 1) / 2.0, 0.0, o.height() / 2);
@@ -659,6 +708,7 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     f.AddArc(QRectF(QPointF(r - 2 * rx, btm - 2 * ry), QPointF(r, btm)), 270, 90);
     QPainterPath areaPath;
     areaPath.addRoundedRect(area, rx + 0.5, ry + 0.5);
+    if (s.CollapsedOutline(o, pen, areaPath)) return;
     s.Shape(f, true, pen, b, areaPath);
 }
 
@@ -708,6 +758,7 @@ static void ArcShape(TCanvas& c, ArcKind kind, int32_t X1, int32_t Y1, int32_t X
     Session s(c, DeviceBoundsOf(c, area, pen.width));
     if (!s.P()) return;
     const QRectF o = OutlineRect(bx, pen);
+    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
     const double a0 = RayAngle(o, X3, Y3), a1 = RayAngle(o, X4, Y4);
     double sweep = a1 - a0;
     if (c.ArcDirectionClockwise()) {
@@ -727,6 +778,7 @@ static void ArcShape(TCanvas& c, ArcKind kind, int32_t X1, int32_t Y1, int32_t X
         areaPath.arcTo(area, a0, sweep);
     }
     areaPath.closeSubpath();
+    if (s.CollapsedOutline(o, pen, areaPath)) return;
     s.Shape(f, kind != ArcKind::Arc, pen, b, areaPath);
 }
 
@@ -809,6 +861,10 @@ void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle
                 if (!seen[size_t(y) * w + x] && member(x, y)) todo.emplace_back(x, y);
         }
     }
+    // QRegion wants its rectangles banded: sorted by row, then by column.
+    std::sort(spans.begin(), spans.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
     region.setRects(spans.data(), static_cast<int>(spans.size()));
     if (clip) region &= *clip;
     TQtPaintScope scope(*fBitmap, region.boundingRect());
