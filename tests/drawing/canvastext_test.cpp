@@ -409,22 +409,23 @@ TEST_F(CanvasTextTest, WithoutTheBackEndTextGoesThroughTheClassLibrary) {
 
 TEST_F(CanvasTextTest, FailuresAreReported) {
     auto c = MakeCanvas();
-    // Outlined text needs the font family by name.
-    bmp_->Canvas()->Font().SetName("No Such Family Anywhere 7f3a");
+    // Outlined text needs a font family by name; a blank name names none.
+    bmp_->Canvas()->Font().SetName(" ");
     c->TextStyling().BorderColor = clRed;
     c->TextStyling().SetBorderWidth(2);
-    const TGPStatus s = c->DrawText("Hello", 10, 10, 0);
-    if (s == TGPStatus::Ok) {
-        // The font system substituted a family: then the text must have been drawn.
-        EXPECT_GT(InkBox(*bmp_, NotWhite).Right, 0);
-    } else {
-        EXPECT_EQ(c->LastTextStatus(), s);
-        EXPECT_EQ(InkBox(*bmp_, NotWhite).Right, 0);
-    }
+    EXPECT_EQ(c->DrawText("Hello", 10, 10, 0), TGPStatus::FontFamilyNotFound);
+    EXPECT_EQ(c->LastTextStatus(), TGPStatus::FontFamilyNotFound);
+    EXPECT_EQ(c->LastStatus(), TGPStatus::FontFamilyNotFound);
+    EXPECT_EQ(InkBox(*bmp_, NotWhite).Right, 0);
+    // The banner names its own font ("Arial"), so its outlined text draws again.
+    c->DrawBanner(200, 100, "Message", true);
+    EXPECT_EQ(c->LastTextStatus(), TGPStatus::Ok);
+    Fill(*bmp_, clWhite);
     // A later success clears the status.
     bmp_->Canvas()->Font().SetName("DejaVu Sans");
     EXPECT_EQ(c->DrawText("Hello", 10, 10, 0), TGPStatus::Ok);
     EXPECT_EQ(c->LastTextStatus(), TGPStatus::Ok);
+    EXPECT_GT(InkBox(*bmp_, NotWhite).Right, 0);
 }
 
 // ---- Text styling object
