@@ -20,6 +20,8 @@ class TRSBitmap;
 class TRSDibbitmap;
 class TRSFileBuffer;
 class TRSMask;
+class TBitmap;
+class TCanvas;
 
 // How MergeRectTo combines a source value s with a destination value d (rs8g images, alpha
 // channels); MergePercent is a factor applied to s (1.0 = s as it is).
@@ -421,6 +423,34 @@ public:
     void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
                        int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
                        double Opacity);
+    // The same renders onto class-library bitmaps and canvases (rsxbitmaps_render_canvas.cpp).
+    // RenderToTBitmap: RenderToTRSBitmap over the rows of a pf24bit Dest (another format
+    // raises "Dest bitmap must be rs24RGB"); RenderToTBitmapEx with tables of its own, alpha
+    // enabled, no solid background.
+    void RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
+                         int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                         int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency,
+                         TResampleFilter Filter, bool FreeTables, TRSRenderOperation RenderOperation, double Opacity);
+    void RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
+                           TRSRenderOperation RenderOperation, double Opacity);
+    // Renders with alpha onto the canvas area (xDst, yDst, dxDst, dyDst): the area is copied
+    // out, rendered onto and copied back. DrawToCanvasWithAlpha: the whole image 1:1.
+    void RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                                 int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
+                                 TResampleFilter Filter, TRSRenderOperation RenderOperation, double Opacity);
+    void DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t Transparency, double Opacity);
+    // Paints the whole image stretched into the rectangle (screens and printers): with
+    // MaintainAR fitted and centred; a partial alpha channel of an rs24RGB image merged over
+    // BackgroundColor (on a copy: the image is not changed); rfNone (or the image's own
+    // size) stretches a DIB of the image, other filters resample first and draw in bands of
+    // at most 40 MiB. Gamma other than 0 and 1 corrects the colours. Traces to the print log.
+    // DrawToCanvas: at the image's size, rfNone, no gamma, white background.
+    void RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                        TResampleFilter Filter, double Gamma, TColor BackgroundColor, bool MaintainAR);
+    void RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter, double Gamma,
+                        TColor BackgroundColor, bool MaintainAR);
+    void DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst);
     // ---- end rendering ----
 
     // ---- pixel access and fills (owned by rsxbitmaps_access.cpp) ----
