@@ -123,6 +123,11 @@ void DrawHintBox(const TFont& Font, TCanvas& Canvas, int32_t X, int32_t Y, const
     Canvas.SetBkMode(bk);
 }
 
+void DrawHintBox(TWinControl* View, TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Caption,
+                 const std::string& WidthText, bool Centered) {
+    DrawHintBox(GetDialogFont(View), Canvas, X, Y, Caption, WidthText, Centered);
+}
+
 namespace {
 
 // Reads and writes shadow pixels: in Bitmap's rows when it is a 24-bit bitmap holding the

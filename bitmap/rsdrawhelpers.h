@@ -67,6 +67,9 @@ void DrawTextBoxSaveUnder(TCanvas& Canvas, int32_t& X, int32_t& Y, const std::st
 // through the drawing canvas. Font is the view's dialog font (GetDialogFont of the view).
 void DrawHintBox(const TFont& Font, TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Caption,
                  const std::string& WidthText, bool Centered);
+// The same with the dialog font of View (GetDialogFont).
+void DrawHintBox(TWinControl* View, TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Caption,
+                 const std::string& WidthText, bool Centered);
 
 // The shadow strips of a framed thumbnail or image, right of and below the frame. The
 // right band is W = X2 - X1 + 1 pixels wide, the bottom band H = Y2 - Y1 + 1 high.
