@@ -14,6 +14,7 @@
 // Taps consecutive 16-bit integers that sum to 1 << kWeightBits. The inner loops use AVX2
 // when the processor has it, else plain loops; both give identical results.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -363,6 +364,8 @@ bool HaveAvx2() {
 }
 #endif
 
+std::atomic<bool> gSimdEnabled{true};
+
 using THorzFunc = void (*)(const uint8_t*, const TContribTable&, int32_t, int32_t, int32_t, int16_t*);
 using TVertFunc = void (*)(const int16_t* const*, const int16_t*, int32_t, int32_t, uint8_t*);
 
@@ -532,6 +535,16 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
 
 } // namespace
 
+void SetKernelSimdEnabled(bool Enabled) { gSimdEnabled.store(Enabled, std::memory_order_relaxed); }
+
+bool KernelSimdEnabled() {
+#ifdef RS_RESAMPLE_X86
+    return gSimdEnabled.load(std::memory_order_relaxed) && HaveAvx2();
+#else
+    return false;
+#endif
+}
+
 // ---- driver --------------------------------------------------------------------------------
 
 void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format, TResampleKernel Kernel,
@@ -588,7 +601,7 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
         job.Horz = Format == TKernelFormat::RGB24 ? HorzRGBPlain : HorzGrayPlain;
         job.Vert = VertPlain;
 #ifdef RS_RESAMPLE_X86
-        if (HaveAvx2()) {
+        if (HaveAvx2() && gSimdEnabled.load(std::memory_order_relaxed)) {
             job.Horz = Format == TKernelFormat::RGB24 ? HorzRGBAvx2 : HorzGrayAvx2;
             job.Vert = VertAvx2;
         }

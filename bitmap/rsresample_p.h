@@ -66,6 +66,12 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
                     double Support, const TRect& DstRect, int32_t Bands, TObject* Sender,
                     const TRSProgressEvent* OnProgress);
 
+// Whether the kernel resampler may use the processor's vector instructions (default: when
+// it has them). Both ways give identical results; tests switch it off to check the plain
+// loops too. Not meant to be changed while a resampling runs.
+void SetKernelSimdEnabled(bool Enabled);
+bool KernelSimdEnabled();
+
 // Narrows a TRSBitmap's access set for the duration of a pass (rows in file storage are
 // then only read, or only written) and restores it at the end. Other bitmaps: nothing.
 class TResampleAccessScope {

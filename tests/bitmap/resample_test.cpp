@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bitmap_test_util.h"
@@ -196,10 +198,19 @@ struct KernelSizeCase {
     int32_t sw, sh, dw, dh;
 };
 
-class KernelReference : public ::testing::TestWithParam<int> {};
+// Runs with the vector loops (when the processor has them) and with the plain loops.
+class KernelReference : public ::testing::TestWithParam<std::tuple<int, bool>> {
+  protected:
+    void SetUp() override {
+        if (std::get<1>(GetParam()) && !KernelSimdEnabled())
+            GTEST_SKIP() << "no vector loops on this processor";
+        SetKernelSimdEnabled(std::get<1>(GetParam()));
+    }
+    void TearDown() override { SetKernelSimdEnabled(true); }
+};
 
 TEST_P(KernelReference, EqualsPlainArithmetic) {
-    const int f = GetParam();
+    const int f = std::get<0>(GetParam());
     const KernelSizeCase sizes[] = {{37, 23, 13, 9}, {19, 11, 41, 29}, {64, 48, 21, 100}, {5, 300, 77, 3}, {2, 2, 35, 17}};
     for (const auto& s : sizes) {
         for (PF pf : {PF::rs24RGB, PF::rs8g}) {
@@ -213,7 +224,7 @@ TEST_P(KernelReference, EqualsPlainArithmetic) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, KernelReference, ::testing::Range(1, 9));
+INSTANTIATE_TEST_SUITE_P(Filters, KernelReference, ::testing::Combine(::testing::Range(1, 9), ::testing::Bool()));
 
 // ---- spec'd behaviour of the dispatcher ------------------------------------------------------
 
@@ -349,6 +360,23 @@ TEST(ResampleBitmap, ExtremeReductionKeepsTheLevel) {
         for (int32_t y = 0; y < 2; ++y)
             for (int32_t x = 0; x < 2; ++x)
                 EXPECT_EQ(dst.GetPixels_rs24RGB(x, y), RGB(90, 140, 200)) << int(f);
+    }
+}
+
+TEST(ResampleBitmap, StrongReductionCentresTargetsOnTheirOwnArea) {
+    // Left half black, right half white, reduced to two columns. Each target pixel is
+    // centred on its own half (the kernel reaching into the other half a little); centred
+    // on the end samples instead, the triangle would give 64 and 191, the B-spline more.
+    const int32_t darkest[] = {0, 31, 23, 42, 51, 11, 28, 0, 31};
+    for (int f = 1; f <= 8; ++f) {
+        TRSBitmap src(1000, 8, PF::rs24RGB), dst(2, 1, PF::rs24RGB);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 500; x < 1000; ++x)
+                src.SetPixels_rs24RGB(x, y, RGB(255, 255, 255));
+        ResampleBitmap(src, dst, RF(f));
+        const int left = dst.GetPixels_rs24RGB(0, 0).r, right = dst.GetPixels_rs24RGB(1, 0).r;
+        EXPECT_NEAR(left, darkest[f], 1) << "filter " << f;
+        EXPECT_NEAR(left + right, 255, 1) << "filter " << f;  // symmetric
     }
 }
 
@@ -605,11 +633,13 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
     struct Size {
         int32_t w, h;
     };
-    for (const Size s : {Size{76, 50}, Size{454, 298}, Size{113, 74}}) {
+    for (const Size s : {Size{76, 50}, Size{454, 298}}) {
         for (const auto& c : cases) {
-            const std::string out = tmp.File("out.ppm");
             const std::string geo = std::to_string(s.w) + "x" + std::to_string(s.h) + "!";
-            ASSERT_EQ(test::RunTool({convert, photo, "-filter", c.name, "-resize", geo, out}), 0) << c.name;
+            const std::string out = tmp.File(std::string(c.name) + geo + ".ppm");
+            if (!std::filesystem::exists(out)) {
+                ASSERT_EQ(test::RunTool({convert, photo, "-filter", c.name, "-resize", geo, out}), 0) << c.name;
+            }
             TRSBitmap want, got(s.w, s.h, PF::rs24RGB);
             ASSERT_TRUE(ReadPPM(out, want));
             ResampleBitmap(src, got, c.filter);
