@@ -950,6 +950,26 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
     if (!impl.Bitmap) return TGPStatus::WrongState;
     devBounds &= QRect(0, 0, impl.Bitmap->Width(), impl.Bitmap->Height());
     if (devBounds.isEmpty()) return TGPStatus::Ok;
+    if (impl.Bitmap->PixelFormat() == TPixelFormat::pf24bit) {
+        // Qt paints 3-byte rows span by span through conversions; a 32-bit copy of the
+        // touched area painted and written back is several times faster.
+        QImage& rows = TBitmapAccess::Image(*impl.Bitmap);
+        if (rows.isNull()) return TGPStatus::Ok;
+        QImage scratch = rows.copy(devBounds).convertToFormat(QImage::Format_RGB32);
+        if (scratch.isNull()) return TGPStatus::OutOfMemory;
+        {
+            QPainter p(&scratch);
+            p.translate(-devBounds.left(), -devBounds.top());
+            setup(p);
+        }
+        const QImage back = scratch.convertToFormat(QImage::Format_BGR888);
+        const size_t bytes = static_cast<size_t>(devBounds.width()) * 3;
+        for (int y = 0; y < devBounds.height(); ++y)
+            std::memcpy(impl.Bitmap->ScanLine(devBounds.top() + y) + static_cast<size_t>(devBounds.left()) * 3,
+                        back.constScanLine(y), bytes);
+        impl.Bitmap->Modified();
+        return TGPStatus::Ok;
+    }
     TQtPaintScope scope(*impl.Bitmap, devBounds);
     QPainter* p = scope.Painter();
     if (!p) return TGPStatus::Ok;
