@@ -95,6 +95,42 @@ TEST_F(CanvasTest, PathsFollowTheArgumentAndTheSetting) {
     }
 }
 
+TEST_F(CanvasTest, DrawsIntoTheGivenBitmap) {
+    TBitmap canvasOwner(10, 10), target(10, 10);
+    Clear(canvasOwner);
+    Clear(target);
+    {
+        TRSCanvas c(canvasOwner.Canvas(), false, true, &target);
+        c.Brush().SetColor(clBlack);
+        c.FillRect(TRect(0, 0, 5, 5));
+    }
+    EXPECT_EQ(Px(target, 2, 2), 0u);
+    EXPECT_EQ(Px(canvasOwner, 2, 2), 0xFFFFFFu);
+}
+
+TEST_F(CanvasTest, SourceCopyWritesColourAndAlpha) {
+    TBitmap bmp(8, 8, TPixelFormat::pf32bit);
+    bmp.SetAlphaFormat(TAlphaFormat::afDefined);
+    for (int y = 0; y < 8; ++y) std::memset(bmp.ScanLine(y), 255, 32);
+    TRSCanvas c(bmp.Canvas(), false);
+    c.SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceCopy,
+                         TRSCanvasCompositingQuality::rsCompositingQualityHighQuality);
+    EXPECT_EQ(c.Graphics()->CompositingMode(), TGPCompositingMode::SourceCopy);
+    c.Brush().SetColor(clRed);
+    c.Brush().SetTransparency(128);
+    c.FillRect(TRect(0, 0, 4, 4));
+    const uint8_t* p = bmp.ScanLine(1) + 4;  // B, G, R, A
+    EXPECT_LE(p[0], 1);
+    EXPECT_LE(p[1], 1);
+    EXPECT_GE(p[2], 254);
+    EXPECT_NEAR(p[3], 128, 1);
+    // Source over blends instead.
+    c.SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceOver,
+                         TRSCanvasCompositingQuality::rsCompositingQualityDefault);
+    c.FillRect(TRect(4, 4, 8, 8));
+    EXPECT_EQ(bmp.ScanLine(5)[5 * 4 + 3], 255);
+}
+
 TEST_F(CanvasTest, UseCountIsHeldForTheCanvasLifetime) {
     TBitmap bmp(10, 10);
     const int32_t before = GDIPlusUseCount();
