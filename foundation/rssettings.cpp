@@ -208,11 +208,22 @@ void TRSRastrumGlobalSettings::SetMeasureUnit(TRSUnits Unit, const std::string& 
 }
 
 TRSDialogBackgroundStyle TRSRastrumGlobalSettings::DialogBackgroundStyle() const {
-    // A custom background needs a background image with a size. Background images come
-    // with the drawing layer; until one is set, a custom style reads as the default.
-    if (fDialogBackgroundStyle == TRSDialogBackgroundStyle::rsdbCustom)
+    // A custom background needs a background image with a size.
+    if (fDialogBackgroundStyle == TRSDialogBackgroundStyle::rsdbCustom &&
+        !(fDialogBackgroundImage && fDialogBackgroundImage->Width() != 0 && fDialogBackgroundImage->Height() != 0))
         return TRSDialogBackgroundStyle::rsdbDefault;
     return fDialogBackgroundStyle;
+}
+
+void TRSRastrumGlobalSettings::SetDialogBackgroundImage(const TBitmap* v) {
+    if (!v) {
+        fDialogBackgroundImage.reset();
+        return;
+    }
+    if (v == fDialogBackgroundImage.get()) return;
+    auto copy = std::make_unique<TBitmap>();
+    copy->Assign(*v);
+    fDialogBackgroundImage = std::move(copy);
 }
 
 std::string TRSRastrumGlobalSettings::ColorDialogCustomColors() const {

@@ -20,6 +20,7 @@ namespace rs {
 
 class TPen;                // class-library pen (drawing layer)
 class TFont;               // class-library font (drawing layer)
+class TBitmap;             // class-library bitmap (drawing layer)
 class TRSFileFormatInfo;   // entry of the file-format registry (I/O subsystem)
 
 // A plain-field property: field fName with its default, getter Name(), setter SetName(v).
@@ -254,10 +255,12 @@ public:
     RS_PROPERTY(double, DefaultDialogFont_Height, 0.0)
     RS_PROPERTY(bool, UseButtonGlyphsInDialogs, false)
     // rsdbCustom needs a background image with a size; without one it reads rsdbDefault.
-    // (Background images come with the drawing layer; until then rsdbCustom always
-    // reads rsdbDefault.)
     TRSDialogBackgroundStyle DialogBackgroundStyle() const;
     void SetDialogBackgroundStyle(TRSDialogBackgroundStyle v) { fDialogBackgroundStyle = v; }
+    // Image of the custom dialog background, owned by the settings (nullptr: none).
+    // Setting copies the image; nullptr removes it.
+    TBitmap* DialogBackgroundImage() const { return fDialogBackgroundImage.get(); }
+    void SetDialogBackgroundImage(const TBitmap* v);
     RS_PROPERTY(TRSBackgroundStyle, PreviewImageBackgroundStyle, TRSBackgroundStyle::rsbsSolid)
     RS_PROPERTY(TColor, PreviewImageBackgroundColor, clBtnFace)
     RS_PROPERTY(THistogramScale, DefaultPreviewHistogramScale, THistogramScale::rshsLinearClipped)
@@ -492,6 +495,7 @@ private:
     TRSKeyboardShortcuts fKeyboardShortcuts{};
 
     std::unique_ptr<TPen> fGridPenStore;
+    std::unique_ptr<TBitmap> fDialogBackgroundImage;
     std::unique_ptr<TRSHintStyle> fHintStyle;
     std::unique_ptr<TRSWordTransitionParams> fWordTransitionParams;
     std::unique_ptr<TIOParamDefaults> fIOParamDefaults;

@@ -14,6 +14,7 @@
 #include "rsmsgwords.h"
 #include "rsplugins.h"
 #include "rssettings.h"
+#include "rsutils_gui.h"
 
 namespace rs {
 
@@ -78,6 +79,7 @@ void UtilitiesStart(TChainState& st) {
 }
 
 void UtilitiesStop(TChainState& st) {
+    FreeDefaultDialogFont();
     st.UtilitiesLock.reset();
 }
 

@@ -57,6 +57,7 @@ TFont& GetDialogFont(TWinControl* Control) {
 
 void FreeDefaultDialogFont() {
     auto& store = DialogFontStore();
+    if (!store) return;  // none made: the settings are not touched (nor created)
     TRSRastrumGlobalSettings& st = *GetGlobalSettings();
     if (st.DefaultDialogFont() == store.get()) st.SetDefaultDialogFont(nullptr);
     store.reset();

@@ -477,6 +477,21 @@ TEST(RSSettingsProperties, CustomDialogBackgroundNeedsAnImage) {
         s.SetDialogBackgroundStyle(st);
         EXPECT_EQ(s.DialogBackgroundStyle(), st);
     }
+    // With an image that has a size the custom style stays; the settings keep a copy.
+    s.SetDialogBackgroundStyle(rsdbCustom);
+    TBitmap empty;
+    s.SetDialogBackgroundImage(&empty);
+    EXPECT_EQ(s.DialogBackgroundStyle(), rsdbDefault);
+    TBitmap one(1, 1);
+    s.SetDialogBackgroundImage(&one);
+    ASSERT_NE(s.DialogBackgroundImage(), nullptr);
+    EXPECT_NE(s.DialogBackgroundImage(), &one);
+    EXPECT_EQ(s.DialogBackgroundStyle(), rsdbCustom);
+    one.SetSize(0, 0);
+    EXPECT_EQ(s.DialogBackgroundStyle(), rsdbCustom);
+    s.SetDialogBackgroundImage(nullptr);
+    EXPECT_EQ(s.DialogBackgroundImage(), nullptr);
+    EXPECT_EQ(s.DialogBackgroundStyle(), rsdbDefault);
 }
 
 TEST(RSSettingsProperties, ColorDialogCustomColors) {
