@@ -153,7 +153,8 @@ TGPStatus TRSCanvas::DrawTextPath(const std::string& Text, float X, float Y, flo
     s = TGPFontFamily::Create(vclFont.Name(), family);
     if (s != TGPStatus::Ok) return s;
     std::unique_ptr<TGPPen> pen;
-    s = TGPPen::Create(ColorToARGB(st.BorderColor, 255), static_cast<float>(st.BorderWidth()), pen);
+    // A negative width (no outline anyway) must not stop the fill.
+    s = TGPPen::Create(ColorToARGB(st.BorderColor, 255), static_cast<float>(std::max(st.BorderWidth(), 0)), pen);
     if (s != TGPStatus::Ok) return s;
     s = pen->SetLineJoin(static_cast<TGPLineJoin>(st.BorderLineJoin));
     if (s != TGPStatus::Ok) return s;

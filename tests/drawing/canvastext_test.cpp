@@ -260,6 +260,11 @@ TEST_F(CanvasTextTest, GradientTextBlendsBetweenItsColours) {
     auto [rr, rb] = columnColour(ink.Right - 4);
     EXPECT_GT(lb, lr);
     EXPECT_GT(rr, rb);
+    // A negative border width means no outline; the gradient fill still draws.
+    Fill(*bmp_, clWhite);
+    c->TextStyling().SetBorderWidth(-3);
+    EXPECT_EQ(c->DrawText("IIIIIIII", 5, 5, 0), TGPStatus::Ok);
+    EXPECT_GT(InkBox(*bmp_, NotWhite).Right, 0);
 }
 
 TEST_F(CanvasTextTest, TextOutAndTextRectDrawThroughTheBackEnd) {
