@@ -50,16 +50,6 @@ void Report(TObject* Sender, const TRSProgressEvent& OnProgress, int64_t Percent
         OnProgress(Sender, static_cast<int32_t>(Percent));
 }
 
-// Round half to even of a value known to lie in 0..2^31 (cheaper than the general Round,
-// same result there).
-inline int32_t RoundPos(double V) {
-    auto t = static_cast<int32_t>(V);
-    const double d = V - t;
-    if (d > 0.5 || (d == 0.5 && (t & 1)))
-        ++t;
-    return t;
-}
-
 template <typename T> inline T LoadSample(const uint8_t* Row, int64_t Index) {
     T v;
     std::memcpy(&v, Row + Index * static_cast<int64_t>(sizeof(T)), sizeof(T));
@@ -446,53 +436,186 @@ TAxisWeights SumAxis(const std::vector<TPiece>& P, int32_t N, int32_t N2, bool E
     return a;
 }
 
-// Separable weighted sum: horizontal weights on each needed source row (into a row of
-// Acc values), then the vertical weights over those rows.
+// ---- separable weighted sums ----
+// The row kernels are built twice on x86-64, for AVX2 and for the baseline, and the
+// loader picks one by the processor. Neither uses fused multiply-add, so both give the
+// same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RS_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define RS_ROW_KERNEL
+#endif
+
+// Rounding of a finished sample: limited to 0..Max, halves to even. Written so that the
+// compiler turns the row loops into vector code.
+template <typename Acc> inline int32_t RoundLimited(Acc V, Acc Max) {
+    V = V < Acc(0) ? Acc(0) : V;
+    V = V > Max ? Max : V;
+    const auto t = static_cast<int32_t>(V);
+    const Acc d = V - static_cast<Acc>(t);
+    return t + static_cast<int32_t>((d > Acc(0.5)) | ((d == Acc(0.5)) & ((t & 1) != 0)));
+}
+
+template <typename T, typename Acc> RS_ROW_KERNEL void StoreRow(const Acc* V, uint8_t* D, size_t N) {
+    constexpr Acc kMax = static_cast<Acc>((1 << (8 * sizeof(T))) - 1);
+    if constexpr (sizeof(T) == 1) {
+        for (size_t i = 0; i < N; ++i)
+            D[i] = static_cast<uint8_t>(RoundLimited(V[i], kMax));
+    } else {
+        for (size_t i = 0; i < N; ++i)
+            StoreSample<T>(D, static_cast<int64_t>(i), static_cast<T>(RoundLimited(V[i], kMax)));
+    }
+}
+
+// Out = W x Row (First) or Out += W x Row, over N samples of a source row or of an
+// intermediate row.
+template <typename In, typename Acc> RS_ROW_KERNEL void AddScaledRow(const In* Row, Acc W, Acc* Out, size_t N, bool First) {
+    if (First)
+        for (size_t i = 0; i < N; ++i)
+            Out[i] = W * static_cast<Acc>(Row[i]);
+    else
+        for (size_t i = 0; i < N; ++i)
+            Out[i] += W * static_cast<Acc>(Row[i]);
+}
+template <typename T, typename Acc> RS_ROW_KERNEL void AddScaledSource(const uint8_t* Row, Acc W, Acc* Out, size_t N, bool First) {
+    if constexpr (sizeof(T) == 1)
+        AddScaledRow(Row, W, Out, N, First);
+    else
+        for (size_t i = 0; i < N; ++i) {
+            const Acc v = W * static_cast<Acc>(LoadSample<T>(Row, static_cast<int64_t>(i)));
+            Out[i] = First ? v : Out[i] + v;
+        }
+}
+
+// Out = the rounded sum of W[t] x Rows[t], for Taps intermediate rows (the vertical pass
+// and the store in one sweep).
+template <typename T, typename Acc, int NT>
+RS_ROW_KERNEL void VerticalStoreFixed(const Acc* const* Rows, const Acc* W, uint8_t* D, size_t N) {
+    constexpr Acc kMax = static_cast<Acc>((1 << (8 * sizeof(T))) - 1);
+    Acc w[NT];
+    const Acc* r[NT];
+    for (int t = 0; t < NT; ++t) {
+        w[t] = W[t];
+        r[t] = Rows[t];
+    }
+    for (size_t i = 0; i < N; ++i) {
+        Acc v = w[0] * r[0][i];
+        for (int t = 1; t < NT; ++t)
+            v += w[t] * r[t][i];
+        const int32_t q = RoundLimited(v, kMax);
+        if constexpr (sizeof(T) == 1)
+            D[i] = static_cast<uint8_t>(q);
+        else
+            StoreSample<T>(D, static_cast<int64_t>(i), static_cast<T>(q));
+    }
+}
+
+// Horizontal weights over one row of samples: Out[k] = sum of W[k][t] x In[Start[k] + t].
+template <typename Acc, int NC, int NT>
+RS_ROW_KERNEL void HorizontalFixed(const Acc* In, Acc* Out, int32_t W2, const int32_t* Start, const Acc* W) {
+    for (int32_t k = 0; k < W2; ++k) {
+        const Acc* p = In + static_cast<size_t>(Start[k]) * NC;
+        const Acc* w = W + static_cast<size_t>(k) * NT;
+        Acc a[NC];
+        for (int c = 0; c < NC; ++c)
+            a[c] = w[0] * p[c];
+        for (int t = 1; t < NT; ++t)
+            for (int c = 0; c < NC; ++c)
+                a[c] += w[t] * p[t * NC + c];
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(k) * NC + c] = a[c];
+    }
+}
+template <typename Acc, int NC>
+RS_ROW_KERNEL void HorizontalAny(const Acc* In, Acc* Out, int32_t W2, const int32_t* Start, const Acc* W, int32_t Taps) {
+    for (int32_t k = 0; k < W2; ++k) {
+        const Acc* p = In + static_cast<size_t>(Start[k]) * NC;
+        const Acc* w = W + static_cast<size_t>(k) * Taps;
+        Acc a[NC] = {};
+        for (int32_t t = 0; t < Taps; ++t)
+            for (int c = 0; c < NC; ++c)
+                a[c] += w[t] * p[t * NC + c];
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(k) * NC + c] = a[c];
+    }
+}
+template <typename Acc, int NC>
+void Horizontal(const Acc* In, Acc* Out, int32_t W2, const int32_t* Start, const Acc* W, int32_t Taps) {
+    switch (Taps) {
+    case 1: HorizontalFixed<Acc, NC, 1>(In, Out, W2, Start, W); break;
+    case 2: HorizontalFixed<Acc, NC, 2>(In, Out, W2, Start, W); break;
+    case 3: HorizontalFixed<Acc, NC, 3>(In, Out, W2, Start, W); break;
+    case 4: HorizontalFixed<Acc, NC, 4>(In, Out, W2, Start, W); break;
+    case 5: HorizontalFixed<Acc, NC, 5>(In, Out, W2, Start, W); break;
+    case 6: HorizontalFixed<Acc, NC, 6>(In, Out, W2, Start, W); break;
+    default: HorizontalAny<Acc, NC>(In, Out, W2, Start, W, Taps); break;
+    }
+}
+
+// Destination = the column weights and the row weights applied to the source. The order
+// of the two passes is chosen by cost: the horizontal pass (a short gather per sample) is
+// the dearer one per sample, the vertical pass runs straight along rows. Enlarging, the
+// horizontal pass goes first on the (fewer) source rows, whose results a window keeps for
+// the destination rows that need them; shrinking, the vertical pass first reduces the
+// source rows of each destination row to one, which the horizontal pass then narrows.
 template <typename T, typename Acc, int NC>
 void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols, const TAxisWeights& Rows,
                        TObject* Sender, const TRSProgressEvent& OnProgress) {
-    const int32_t H2 = Dst.Height(), W2 = Dst.Width();
-    constexpr double kMax = static_cast<double>((1 << (8 * sizeof(T))) - 1);
-    const size_t rowSize = static_cast<size_t>(W2) * NC;
-    std::vector<Acc> cw(Cols.W.begin(), Cols.W.end());
-    const int32_t ntx = Cols.Taps;
-
-    auto horizontal = [&](int32_t y, Acc* Out) {
-        const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
-        for (int32_t k = 0; k < W2; ++k) {
-            const Acc* w = cw.data() + static_cast<size_t>(k) * ntx;
-            const int64_t base = static_cast<int64_t>(Cols.Start[k]) * NC;
-            Acc a[NC] = {};
-            for (int32_t t = 0; t < ntx; ++t)
-                for (int c = 0; c < NC; ++c)
-                    a[c] += w[t] * static_cast<Acc>(LoadSample<T>(s, base + int64_t(t) * NC + c));
-            for (int c = 0; c < NC; ++c)
-                Out[static_cast<size_t>(k) * NC + c] = a[c];
-        }
-    };
+    const int32_t W = Src.Width(), H = Src.Height(), H2 = Dst.Height(), W2 = Dst.Width();
+    const size_t srcSize = static_cast<size_t>(W) * NC, dstSize = static_cast<size_t>(W2) * NC;
+    const std::vector<Acc> cw(Cols.W.begin(), Cols.W.end());
+    const std::vector<Acc> rw(Rows.W.begin(), Rows.W.end());
+    const int32_t ntx = Cols.Taps, nty = Rows.Taps;
+    constexpr double kGather = 4;  // relative cost of a horizontal sample
+    const double costHFirst =
+        kGather * std::min(H, H2 * nty) * double(dstSize) * ntx + double(H2) * double(dstSize) * nty;
+    const double costVFirst = double(H2) * double(srcSize) * nty + kGather * double(H2) * double(dstSize) * ntx;
+    const bool verticalFirst = costVFirst < costHFirst;
 
     const int32_t bands = BandCount(Src, Dst, W2, H2);
     ForBands(0, H2, bands, [&](int32_t First, int32_t Count, bool Serial) {
-        TRowWindow<Acc> window(rowSize, horizontal);
-        std::vector<Acc> sum(rowSize);
+        std::vector<Acc> line(std::max(srcSize, dstSize)), out(dstSize);
+        auto finish = [&](int32_t r) {
+            StoreRow<T, Acc>(out.data(), static_cast<uint8_t*>(Dst.GetScanLine(r)), dstSize);
+            if (Serial)
+                Report(Sender, OnProgress, Trunc((r + 1) / static_cast<double>(H2) * 100));
+        };
+        if (verticalFirst) {
+            for (int32_t r = First; r < First + Count; ++r) {
+                const int32_t y0 = Rows.Start[r];
+                const Acc* wy = rw.data() + static_cast<size_t>(r) * nty;
+                for (int32_t t = 0; t < nty; ++t)
+                    AddScaledSource<T, Acc>(static_cast<const uint8_t*>(Src.GetScanLine(y0 + t)), wy[t], line.data(),
+                                            srcSize, t == 0);
+                Horizontal<Acc, NC>(line.data(), out.data(), W2, Cols.Start.data(), cw.data(), ntx);
+                finish(r);
+            }
+            return;
+        }
+        std::vector<Acc> srcLine(srcSize);
+        TRowWindow<Acc> window(dstSize, [&](int32_t y, Acc* Out) {
+            AddScaledSource<T, Acc>(static_cast<const uint8_t*>(Src.GetScanLine(y)), Acc(1), srcLine.data(), srcSize,
+                                    true);
+            Horizontal<Acc, NC>(srcLine.data(), Out, W2, Cols.Start.data(), cw.data(), ntx);
+        });
+        std::vector<const Acc*> rowPtr(static_cast<size_t>(nty));
         for (int32_t r = First; r < First + Count; ++r) {
             const int32_t y0 = Rows.Start[r];
-            window.Need(y0, y0 + Rows.Taps - 1);
-            const double* wy = Rows.W.data() + static_cast<size_t>(r) * Rows.Taps;
-            std::fill(sum.begin(), sum.end(), Acc(0));
-            for (int32_t t = 0; t < Rows.Taps; ++t) {
-                const auto w = static_cast<Acc>(wy[t]);
-                if (w == Acc(0))
-                    continue;
-                const Acc* u = window.Row(y0 + t);
-                Acc* sp = sum.data();
-                for (size_t i = 0; i < rowSize; ++i)
-                    sp[i] += w * u[i];
-            }
+            window.Need(y0, y0 + nty - 1);
+            const Acc* wy = rw.data() + static_cast<size_t>(r) * nty;
+            for (int32_t t = 0; t < nty; ++t)
+                rowPtr[t] = window.Row(y0 + t);
             auto* d = static_cast<uint8_t*>(Dst.GetScanLine(r));
-            for (size_t i = 0; i < rowSize; ++i) {
-                const double v = std::clamp(static_cast<double>(sum[i]), 0.0, kMax);
-                StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(RoundPos(v)));
+            switch (nty) {
+            case 1: VerticalStoreFixed<T, Acc, 1>(rowPtr.data(), wy, d, dstSize); break;
+            case 2: VerticalStoreFixed<T, Acc, 2>(rowPtr.data(), wy, d, dstSize); break;
+            case 3: VerticalStoreFixed<T, Acc, 3>(rowPtr.data(), wy, d, dstSize); break;
+            case 4: VerticalStoreFixed<T, Acc, 4>(rowPtr.data(), wy, d, dstSize); break;
+            default:
+                for (int32_t t = 0; t < nty; ++t)
+                    AddScaledRow(rowPtr[t], wy[t], out.data(), dstSize, t == 0);
+                StoreRow<T, Acc>(out.data(), d, dstSize);
+                break;
             }
             if (Serial)
                 Report(Sender, OnProgress, Trunc((r + 1) / static_cast<double>(H2) * 100));
