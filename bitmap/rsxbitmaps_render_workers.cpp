@@ -57,6 +57,8 @@ class TRenderWorker {
   private:
     void FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside);
     void FetchVirtualRow(int32_t s, TRGB* Raw);
+    // Offsets, contrast (and for stored rs24RGB the black/white stretch) of 8-bit channels.
+    void AdjustRow(const TRGB* Raw, TRGB* Adj) const;
     uint8_t Grey16(uint16_t v) const;
     uint8_t Grey32f(float v) const;
     uint8_t Adjust48(uint16_t v, int32_t Ch) const;
@@ -306,12 +308,14 @@ void TRenderWorker::FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* 
     default: break;
     }
     if (fBlendPixel && fAdjusting) {
-        if (fFormat != rs48RGB)
-            for (int32_t i = 0; i < n; ++i)
-                Adj[i] = TRGB{fLut[2][Raw[i].b], fLut[1][Raw[i].g], fLut[0][Raw[i].r]};
+        if (fFormat != rs48RGB) AdjustRow(Raw, Adj);
         if (fMask)
             for (int32_t i = 0; i < n; ++i) Inside[i] = inside(col(i)) ? 1 : 0;
     }
+}
+
+void TRenderWorker::AdjustRow(const TRGB* Raw, TRGB* Adj) const {
+    for (int32_t i = 0; i < fCount; ++i) Adj[i] = TRGB{fLut[2][Raw[i].b], fLut[1][Raw[i].g], fLut[0][Raw[i].r]};
 }
 
 void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
@@ -388,10 +392,12 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
                 dst[i] = TRGB{v, v, v};
             }
         } else {
-            if (fVirtualEvent)
+            if (fVirtualEvent) {
                 FetchVirtualRow(s, raw.data());
-            else
+                if (fAdjusting) AdjustRow(raw.data(), adj.data());
+            } else {
                 FetchRow(srow, s, raw.data(), adj.data(), in.data());
+            }
             if (fBlendPixel && fAdjusting) {
                 if (!J.Blend) {
                     if (!fMask) {

@@ -339,3 +339,58 @@ TEST(RenderFormats, WeightZeroAndFullWeight) {
     TRSBitmap k = Draw(g, 255, 1.0, TRSRenderOperation::rslNormal, Grey(255));
     EXPECT_EQ(k.GetPixels_rs24RGB(1, 0), Grey(0));  // downwards the floor reaches the source
 }
+
+TEST(RenderAdjust, MaskOnGreyAndDeepFormats) {
+    // Black/white points 0 .. 128 (doubling) or contrast 10, selected only in the left half.
+    struct C {
+        TRSPixelFormat pf;
+        int inside, outside;  // expected grey (or red) level left and right
+    } cases[] = {{TRSPixelFormat::rs8g, 200, 100},
+                 {TRSPixelFormat::rs16g, 200, 100},
+                 {TRSPixelFormat::rs48RGB, 72, 100}};
+    for (const C& c : cases) {
+        TRSBitmap b;
+        ASSERT_TRUE(b.Allocate(4, 1, c.pf));
+        for (int32_t x = 0; x < 4; ++x) {
+            if (c.pf == TRSPixelFormat::rs8g) b.SetPixels_rs8(x, 0, 100);
+            if (c.pf == TRSPixelFormat::rs16g) b.SetPixels_rs16g(x, 0, 100 * 256);
+            if (c.pf == TRSPixelFormat::rs48RGB) {
+                TRGB48 p;
+                p.r = p.g = p.b = 100 * 256;
+                b.SetPixels_rs48RGB(x, 0, p);
+            }
+        }
+        if (c.pf == TRSPixelFormat::rs48RGB)
+            b.SetContrast(10);
+        else
+            b.SetWhiteValue(c.pf == TRSPixelFormat::rs8g ? 127.5 : 127.5 * 256);
+        b.AdjustmentsMask()->AllocateBits(4, 1, 1, true);
+        b.AdjustmentsMask()->SetRectangle(0, 0, 1, 0, 255);
+        TRSBitmap d = Draw(b);
+        EXPECT_EQ(d.GetPixels_rs24RGB(0, 0).r, c.inside) << FormatName(c.pf);
+        EXPECT_EQ(d.GetPixels_rs24RGB(3, 0).r, c.outside) << FormatName(c.pf);
+    }
+}
+
+TEST(RenderAdjust, VirtualPixelSourceIsAdjustedAndCombined) {
+    TRSBitmap v;
+    v.OnRenderVirtualPixel = [](TObject*, int32_t x, int32_t y, void* p) {
+        *static_cast<TRGB*>(p) = TRGB{static_cast<uint8_t>(100 + x), 100, static_cast<uint8_t>(100 + y)};
+    };
+    v.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    v.SetBitCount(24);
+    v.SetWidth(6);
+    v.SetHeight(3);
+    v.SetContrast(10);
+    v.SetChannelOffset(1, 4);
+    TRSBitmap d = Draw(v, 255, 1.0, TRSRenderOperation::rslNormal);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            ASSERT_EQ(d.GetPixels_rs24RGB(x, y), (TRGB{Adj8(100 + x, 0, 10), Adj8(100, 4, 10), Adj8(100 + y, 0, 10)}))
+                << x << "," << y;
+    // Blended with a weight: the adjusted pixel mixed into the background.
+    TRSBitmap e = Draw(v, 100, 1.0, TRSRenderOperation::rslNormal);
+    const TRGB t{Adj8(100, 0, 10), Adj8(100, 4, 10), Adj8(100, 0, 10)};
+    EXPECT_EQ(e.GetPixels_rs24RGB(0, 0),
+              (TRGB{MixByWeight(kBack.b, t.b, 100), MixByWeight(kBack.g, t.g, 100), MixByWeight(kBack.r, t.r, 100)}));
+}
