@@ -17,6 +17,7 @@
 #include <limits>
 #include <utility>
 
+#include "graphics.h"
 #include "rsbitmapflip.h"
 #include "rsfilebuffer.h"
 #include "rssettings.h"
@@ -276,6 +277,11 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(OnChanged, t.OnChanged);
     swap(OnProgress, t.OnProgress);
     swap(OnRenderVirtualPixel, t.OnRenderVirtualPixel);
+    swap(fBitmap, t.fBitmap);
+    swap(fOwnBitmap, t.fOwnBitmap);
+    swap(fBitmapScanlines, t.fBitmapScanlines);
+    swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
+    swap(fCanvasCurrentAlpha, t.fCanvasCurrentAlpha);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +290,11 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
 bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
     bool result = true;
     if (fFullReallocate || ImageWidth != fWidth || ImageHeight != fHeight || ImagePixelFormat != fPixelFormat) {
-        FreeImage(true);
+        // A caller's class-library bitmap is reused (resized), only the alpha channel goes.
+        if (fEncapsulatedFromTBitmap)
+            fAlphaChannel.reset();
+        else
+            FreeImage(true);
         fWidth = ImageWidth;
         fHeight = ImageHeight;
         fPixelFormat = ImagePixelFormat;
@@ -320,9 +330,12 @@ bool TRSBitmap::AllocateImage() try {
     int64_t size = 0;
     if (!CheckedMulSize(fRowLen, fHeight, size)) return false;
 
-    // rsTBitmap storage (a class-library bitmap with a canvas) is not available in this
-    // build: such an allocation fails cleanly.
-    if (fLocation == TRSLocation::rsTBitmap) return false;
+    // rsTBitmap storage: a class-library bitmap (rsxbitmaps_tbitmap.cpp).
+    if (fLocation == TRSLocation::rsTBitmap) {
+        if (!AllocateTBitmapStorage()) return false;
+        fFull = false;
+        return true;
+    }
 
     if (fLocation == TRSLocation::rsFile && size <= fMinFileSize) fLocation = TRSLocation::rsMemory;
     else if (fLocation == TRSLocation::rsMemory && size > fMinFileSize) fLocation = TRSLocation::rsFile;
@@ -456,6 +469,7 @@ void TRSBitmap::FreeImage(bool freeAlpha) {
     fScanlinesToUnMapRow.clear();
     fmemmap->DeAllocate();
     FreeMemoryBlock();
+    FreeTBitmapStorage();
     FreeFragments();
     fWidth = fHeight = 0;
     fRowLen = 0;
@@ -484,6 +498,7 @@ void* TRSBitmap::MapFileRow(int32_t Row) {
 }
 
 void* TRSBitmap::GetScanLine(int32_t Row) {
+    SyncWithTBitmap();
     if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
     if (IsVirtual()) {
         if (fVirtualBitmapProvider) {
@@ -505,7 +520,9 @@ void* TRSBitmap::GetScanLine(int32_t Row) {
         ReleaseWorkingWindow();
         fWorkingMap = MapFileRow(Row);
         return fWorkingMap;
-    case TRSLocation::rsTBitmap: return nullptr;
+    case TRSLocation::rsTBitmap:
+        return Row >= 0 && static_cast<size_t>(Row) < fBitmapScanlines.size() ? fBitmapScanlines[static_cast<size_t>(Row)]
+                                                                               : nullptr;
     }
     return nullptr;
 }
@@ -567,8 +584,11 @@ void TRSBitmap::SetLocation(TRSLocation Value) {
         fLocation = Value;
         return;
     }
+    // Class-library-bitmap storage refuses some formats: such an image stays where it is.
+    if (Value == TRSLocation::rsTBitmap && !TBitmapCanHold(fPixelFormat)) return;
     TRSBitmap tmp;
     SwitchTo(&tmp);
+    fOrigin = tmp.fOrigin;  // the image keeps its row order
     fLocation = Value;
     const bool ok = Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat);
     if (!ok || fLocation == tmp.fLocation) {
@@ -580,6 +600,7 @@ void TRSBitmap::SetLocation(TRSLocation Value) {
     }
     TakeBackImage(tmp);
     fFull = tmp.fFull;
+    ApplyPaletteToTBitmap();
 }
 
 void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
@@ -587,6 +608,7 @@ void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
     // Reverse the storage order of the rows so that every image row keeps its pixels.
     ReverseRowOrder(*this);
     fOrigin = Value;
+    AdjustCanvasOrientation();
     if (fAlphaChannel) fAlphaChannel->SetOrigin(Value);
     Changed();
 }
@@ -608,6 +630,7 @@ void TRSBitmap::SetBitAlignment(int32_t Value) {
     // storage of the bitmap's own).
     TRSBitmap tmp;
     SwitchTo(&tmp);
+    fOrigin = tmp.fOrigin;  // the image keeps its row order
     fBitAlignment = Value;
     fLocation = tmp.fLocation;
     if (Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat)) {
@@ -636,6 +659,10 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
         fPixelFormat = Value;
         return;
     }
+    if (fLocation == TRSLocation::rsTBitmap) {
+        ConvertInTBitmapStorage(Value);
+        return;
+    }
     const auto& conv = GetPixelFormatConversion();
     if (!conv) throw ERSException("Pixel format conversion not available");
     conv(*this, Value);
@@ -644,7 +671,10 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
 // Second half of a re-layout: copies the rows of Old (the image moved aside with
 // SwitchTo) into the new storage and takes back its palette, alpha flag and channel.
 void TRSBitmap::TakeBackImage(TRSBitmap& Old) {
-    CopyRowsFrom(Old);
+    if (fPixelFormat == TRSPixelFormat::rs8g && Old.fPixelFormat == TRSPixelFormat::rs16g)
+        CopyHighBytesFrom(Old);  // class-library-bitmap storage keeps rs16g as rs8g
+    else
+        CopyRowsFrom(Old);
     fRGBPalette = Old.fRGBPalette;
     fIsAlpha = Old.fIsAlpha;
     fAlphaChannel = std::move(Old.fAlphaChannel);
@@ -655,6 +685,7 @@ void TRSBitmap::TakeBackImage(TRSBitmap& Old) {
 void TRSBitmap::ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight) {
     TRSBitmap tmp;
     SwitchTo(&tmp);
+    fOrigin = tmp.fOrigin;  // the image keeps its row order
     fLocation = tmp.fLocation;
     Allocate(NewWidth, NewHeight, tmp.fPixelFormat);
     TakeBackImage(tmp);
@@ -699,6 +730,7 @@ TRGB TRSBitmap::GetPalette(int32_t index) const {
 void TRSBitmap::SetPalette(int32_t index, TRGB Value) {
     if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size())) return;
     fRGBPalette[static_cast<size_t>(index)] = Value;
+    ApplyPaletteToTBitmap();
     Changed();
 }
 
@@ -710,6 +742,7 @@ void TRSBitmap::CopyPaletteTo(TRSBaseBitmap* Dest) {
     if (!fRGBPalette.empty()) {
         d->fRGBPalette = fRGBPalette;
         d->fPaletteUsed = fPaletteUsed;
+        d->ApplyPaletteToTBitmap();
     }
 }
 
@@ -771,6 +804,8 @@ bool TRSBitmap::AllocateAndCopyPixels(TRSBitmap& Src) {
         UnmapAllRows();
         Src.UnmapAllRows();
         Src.fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
+    } else if (fPixelFormat == TRSPixelFormat::rs8g && Src.fPixelFormat == TRSPixelFormat::rs16g) {
+        CopyHighBytesFrom(Src);  // class-library-bitmap storage keeps rs16g as rs8g
     } else {
         CopyRowsFrom(Src);
     }
@@ -806,14 +841,18 @@ void TRSBitmap::Assign(TObject* Source) { AssignEx(Source, true); }
 
 void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
     if (!Source) return;
+    if (auto* vcl = dynamic_cast<TBitmap*>(Source)) {
+        CopyFromTBitmap(vcl);
+        return;
+    }
     auto* src = dynamic_cast<TRSBitmap*>(Source);
     if (!src) throw ERSException("Unknown source type");
     if (src == this) return;
-    // No image can go to storage that is not available; an empty source changes nothing.
+    // An empty source changes nothing in class-library-bitmap storage.
     if (fLocation == TRSLocation::rsTBitmap && src->IsEmpty()) return;
 
     fFullReallocate = true;
-    FreeImage(true);
+    PrepareForAssign(src->fPixelFormat, true);
     fWidth = src->fWidth;
     fHeight = src->fHeight;
     fPixelFormat = src->fPixelFormat;
@@ -843,6 +882,12 @@ void TRSBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool Assign
     const int64_t w64 = static_cast<int64_t>(SourceRect.Right) - SourceRect.Left + 1;
     const int64_t h64 = static_cast<int64_t>(SourceRect.Bottom) - SourceRect.Top + 1;
     if (w64 <= 0 || h64 <= 0 || w64 > INT32_MAX || h64 > INT32_MAX) return;
+    if (auto* vcl = dynamic_cast<TBitmap*>(Source)) {
+        TRSBitmap tmp;
+        tmp.WrapOrCopyTBitmap(vcl);
+        AssignRect(&tmp, SourceRect, false);
+        return;
+    }
     auto* src = dynamic_cast<TRSBitmap*>(Source);
     if (!src || src == this) return;
     const auto w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
@@ -895,7 +940,7 @@ void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
     if (src == this || src->IsEmpty()) return;
 
     fFullReallocate = true;
-    FreeImage(false);
+    PrepareForAssign(src->fPixelFormat, false);
     fWidth = src->fWidth;
     fHeight = src->fHeight;
     fPixelFormat = src->fPixelFormat;
@@ -930,6 +975,10 @@ void TRSBitmap::MoveImageFrom(TRSBitmap& Src) {
     fScanlinesToUnMapPtr = std::move(Src.fScanlinesToUnMapPtr);
     fScanlinesToUnMapRow = std::move(Src.fScanlinesToUnMapRow);
     fVirtualBitmapProvider = std::move(Src.fVirtualBitmapProvider);
+    fBitmap = Src.fBitmap;
+    fOwnBitmap = std::move(Src.fOwnBitmap);
+    fBitmapScanlines = std::move(Src.fBitmapScanlines);
+    fEncapsulatedFromTBitmap = Src.fEncapsulatedFromTBitmap;
     // Copied, and kept by the source as well.
     fPaletteUsed = Src.fPaletteUsed;
     fDefaultDitherMethod = Src.fDefaultDitherMethod;
@@ -963,6 +1012,10 @@ void TRSBitmap::ResetAfterMove() {
     fScanlinesToUnMapRow.clear();
     fVirtualBitmapProvider.reset();
     fVirtualBitmapRowBuffer.clear();
+    fBitmap = nullptr;
+    fOwnBitmap.reset();
+    fBitmapScanlines.clear();
+    fEncapsulatedFromTBitmap = false;
     fFullReallocate = true;
 }
 
@@ -1017,6 +1070,10 @@ void TRSBitmap::Swap(TRSBitmap* Target) {
     swap(OnProgress, t.OnProgress);
     swap(fModified, t.fModified);
     swap(fColorProfile, t.fColorProfile);
+    swap(fBitmap, t.fBitmap);
+    swap(fOwnBitmap, t.fOwnBitmap);
+    swap(fBitmapScanlines, t.fBitmapScanlines);
+    swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
 }
 
 void TRSBitmap::SaveState() {

@@ -17,11 +17,11 @@
 namespace rs {
 
 class TRSBitmap;
+class TBitmap;
+class TCanvas;
 class TRSDibbitmap;
 class TRSFileBuffer;
 class TRSMask;
-class TBitmap;
-class TCanvas;
 
 // How MergeRectTo combines a source value s with a destination value d (rs8g images, alpha
 // channels); MergePercent is a factor applied to s (1.0 = s as it is).
@@ -121,6 +121,11 @@ public:
     // A copy of the inclusive rectangle Rect of image; the rectangle is ordered and
     // clipped to image first.
     TRSBitmap(TRSBitmap* image, const TRect& Rect);
+    // A copy of the inclusive rectangle Rect of a class-library bitmap (ordered and clipped
+    // to it), in the format its pixel format maps to.
+    TRSBitmap(TBitmap* image, const TRect& Rect);
+    // A copy of a class-library bitmap (CopyFromTBitmap).
+    explicit TRSBitmap(TBitmap* image);
     ~TRSBitmap() override;
     // Moves take the whole bitmap (image, properties, events, saved states); the
     // moved-from bitmap is left empty.
@@ -131,11 +136,13 @@ public:
     // Row Row of the image (0 = top). In file storage only the row of the latest call
     // stays valid.
     void* GetScanLine(int32_t Row) override;
-    int32_t GetBitCount() const override { return fBitCount; }
-    int32_t GetHeight() const override { return fHeight; }
-    int32_t GetWidth() const override { return fWidth; }
-    TRSPixelFormat GetPixelFormat() const override { return fPixelFormat; }
-    int32_t GetRowLen() const override { return static_cast<int32_t>(fRowLen); }
+    // In class-library-bitmap storage these first take over changes made directly to the
+    // class-library bitmap (size, pixel format; see UpdateFromTBitmap).
+    int32_t GetBitCount() const override { SyncWithTBitmap(); return fBitCount; }
+    int32_t GetHeight() const override { SyncWithTBitmap(); return fHeight; }
+    int32_t GetWidth() const override { SyncWithTBitmap(); return fWidth; }
+    TRSPixelFormat GetPixelFormat() const override { SyncWithTBitmap(); return fPixelFormat; }
+    int32_t GetRowLen() const override { SyncWithTBitmap(); return static_cast<int32_t>(fRowLen); }
     TRGB* GetPaletteBuffer() override { return fRGBPalette.empty() ? nullptr : fRGBPalette.data(); }
     TRGB GetPalette(int32_t index) const override;
     void SetPalette(int32_t index, TRGB Value) override;
@@ -167,14 +174,17 @@ public:
     void FreeImage(bool freeAlpha);
     // Empties the image through the width and height writes.
     void Clear();
-    bool IsEmpty() const { return fWidth == 0 || fHeight == 0 || fRowLen == 0 || fBitCount == 0; }
+    bool IsEmpty() const {
+        SyncWithTBitmap();
+        return fWidth == 0 || fHeight == 0 || fRowLen == 0 || fBitCount == 0;
+    }
     // A row window that stays valid until FreeRow of the same row (file storage).
     void* GetRow(int32_t Row);
     void FreeRow(int32_t Row);
     // Pointer to Width pixels of row Row starting at column Col.
     void* GetSegment(int32_t Row, int32_t Col, int32_t Width);
     // First byte of the memory block (bottom row for rsboBOTTOMLEFT); nullptr for
-    // fragments and file storage.
+    // fragments, file and class-library-bitmap storage.
     uint8_t* Memory() const { return fMemory; }
     // Storage in use. Writing moves the image between memory and file storage; the size
     // rule (MinFileSize) or a lack of room may keep it where it is. An empty bitmap only
@@ -209,7 +219,7 @@ public:
 
     // Derived values written directly (virtual bitmaps of other subsystems).
     void SetBitCount(int32_t v) { fBitCount = v; }
-    int32_t ChannelCount() const { return fChannelCount; }
+    int32_t ChannelCount() const { SyncWithTBitmap(); return fChannelCount; }
     void SetChannelCount(int32_t v) { fChannelCount = v; }
     void SetRowLen(int32_t v) { fRowLen = v; }
 
@@ -375,83 +385,58 @@ public:
     bool PasteFromClipboard();
     // ---- end copying between containers ----
 
-    // ---- rendering (owned by rsxbitmaps_render.cpp) ----
-    // A coordinate table of a render: entry i is the source column (row) that feeds
-    // destination column (row) first + i.
-    using TRSRenderTable = std::vector<int32_t>;
-    // Draws the source rectangle (xSrc, ySrc, dxSrc, dySrc) of this bitmap, any pixel format,
-    // into the destination rectangle (xDst, yDst, dxDst, dyDst) of the rs24RGB Dest: scaled
-    // nearest-neighbour through the tables (Filter rfNone, or equal sizes) or resampled with
-    // Filter, converted to 24-bit colour, adjusted by this bitmap's display adjustments,
-    // combined by RenderOperation and blended with the weight
-    // w = Trunc (Min (Transparency, a) * Opacity), a the pixel's alpha when EnableAlpha and
-    // the alpha channel exists and is not Full, else 255 (d + floor ((t - d) * w / 256)).
-    // Both rectangles are clipped against both bitmaps; the source's pixels are never changed.
-    // UpdRect (inclusive, destination pixels) limits the pixels written. XLUT / YLUT:
-    // nullptr builds a table for this call; a non-empty table is the caller's, starting at
-    // xDst (yDst), entries clamped into the source; an empty one receives the table built
-    // here when FreeTables is false (it then starts at the first column (row) drawn).
-    // SolidBackground promises a uniform destination, so a row that repeats the source row
-    // of the row above is copied. Work runs in row bands on the thread pool for memory
-    // bitmaps; results do not depend on the band count. A Dest that is not rs24RGB raises
-    // "Dest bitmap must be rs24RGB". Empty or fully clipped rectangles draw nothing and
-    // fire no event; otherwise Dest's Changed fires, also when drawing fails, and the
-    // failure is raised again to the caller. Access is rsdRead during the call.
-    void RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
-                           int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
-                           int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
-                           int32_t Transparency, TResampleFilter Filter, bool FreeTables,
-                           TRSRenderOperation RenderOperation, double Opacity);
-    // RenderToTRSBitmap with tables of its own, no update rectangle, no solid background.
-    void RenderToTRSBitmapEx(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                             int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha,
-                             int32_t Transparency, TResampleFilter Filter, TRSRenderOperation RenderOperation,
-                             double Opacity);
-    // Draws with alpha, opaque and rslNormal: the whole image 1:1 at (XDest, YDest); the
-    // part SrcRect (its size limited to the image's) 1:1 at (XDest, YDest); or the part
-    // SrcRect (limited to the image from its origin) stretched into DestRect with Filter.
-    // Nothing for a zero size.
-    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest);
-    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest, const TRSRectangle& SrcRect);
-    void DrawToTRSBitmap(TRSBitmap* Dest, const TRSRectangle& DestRect, const TRSRectangle& SrcRect,
-                         TResampleFilter Filter);
-    // Copies (no blending) the source rectangle into the destination rectangle of the
-    // rs24RGB Dest, writing the weight Trunc (Min (Transparency, a) * Opacity) into Dest's
-    // alpha channel (created when missing). rs24RGB and rs1g sources write colour (other
-    // formats only the alpha). The source rectangle is clipped to this bitmap. Raises
-    // "Dest bitmap must be rs24RGB" for another Dest format; fires Dest's Changed.
-    void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
-                       int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
-                       double Opacity);
-    // The same renders onto class-library bitmaps and canvases (rsxbitmaps_render_canvas.cpp).
-    // RenderToTBitmap: RenderToTRSBitmap over the rows of a pf24bit Dest (another format
-    // raises "Dest bitmap must be rs24RGB"); RenderToTBitmapEx with tables of its own, alpha
-    // enabled, no solid background.
-    void RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
-                         int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
-                         int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency,
-                         TResampleFilter Filter, bool FreeTables, TRSRenderOperation RenderOperation, double Opacity);
-    void RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
-                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
-                           TRSRenderOperation RenderOperation, double Opacity);
-    // Renders with alpha onto the canvas area (xDst, yDst, dxDst, dyDst): the area is copied
-    // out, rendered onto and copied back. DrawToCanvasWithAlpha: the whole image 1:1.
-    void RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                                 int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
-                                 TResampleFilter Filter, TRSRenderOperation RenderOperation, double Opacity);
-    void DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t Transparency, double Opacity);
-    // Paints the whole image stretched into the rectangle (screens and printers): with
-    // MaintainAR fitted and centred; a partial alpha channel of an rs24RGB image merged over
-    // BackgroundColor (on a copy: the image is not changed); rfNone (or the image's own
-    // size) stretches a DIB of the image, other filters resample first and draw in bands of
-    // at most 40 MiB. Gamma other than 0 and 1 corrects the colours. Traces to the print log.
-    // DrawToCanvas: at the image's size, rfNone, no gamma, white background.
-    void RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                        TResampleFilter Filter, double Gamma, TColor BackgroundColor, bool MaintainAR);
-    void RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter, double Gamma,
-                        TColor BackgroundColor, bool MaintainAR);
-    void DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst);
-    // ---- end rendering ----
+    // ---- class-library bitmap storage (owned by rsxbitmaps_tbitmap.cpp) ----
+    // In rsTBitmap storage the rows live in a class-library TBitmap, so its canvas draws into
+    // the image directly. It holds rs1g (pf1bit), rs8p (pf8bit), rs8g (pf8bit with a grey
+    // colour table), rs24RGB (pf24bit) and rs32RGB (pf32bit); rs16g is stored as rs8g (the
+    // high byte of each value); rs32f, rsCMYK, rs48RGB and rsCIELab are refused: allocating
+    // them there fails, and moving such an image there (Location, Canvas, VclBitmap) leaves
+    // it where it is. RowLen is the class-library bitmap's row length. The class-library
+    // bitmap and its canvas belong to the main thread; row pointers may be used from any.
+    //
+    // The class-library bitmap's canvas, with the origin applied (AdjustCanvasOrientation):
+    // drawing at y = 0 lands in GetScanLine (0) whatever the origin. Moves memory or file
+    // storage to rsTBitmap first (an rsNull bitmap becomes rs24RGB). nullptr while there is
+    // no class-library bitmap (an empty image, or a format the storage refuses).
+    TCanvas* Canvas();
+    // The class-library bitmap, storage moved and origin applied as for Canvas; an empty
+    // one is created when there is none. nullptr when the image cannot move there.
+    TBitmap* VclBitmap();
+    // Row pointers of the class-library bitmap, its top row first.
+    const std::vector<uint8_t*>& TBitmapScanlines() const { return fBitmapScanlines; }
+    // Takes over what was changed directly on the class-library bitmap: its size, its pixel
+    // format (pf1bit rs1g; pf8bit rs8g for an alpha bitmap or a grey colour table, else
+    // rs8p with its colour table as palette; pf32bit rs32RGB; anything else is switched to
+    // pf24bit and read as rs24RGB); an alpha channel of another size is made anew. Nothing
+    // in other storage.
+    void UpdateFromTBitmap();
+    // With origin rsboTOPLEFT the canvas maps y to Height - 1 - y (advanced graphics mode);
+    // with rsboBOTTOMLEFT an advanced-mode transform is reset. Fires Changed when applied.
+    void AdjustCanvasOrientation();
+    // Grey value the canvas draws while an alpha channel is painted with it; -1 = not in
+    // use. The first write turns the image into rs8g in rsTBitmap storage; a value other than
+    // -1 becomes the pen and brush colour (grey Value). Fires Changed.
+    int32_t CanvasCurrentAlpha() const { return fCanvasCurrentAlpha; }
+    void SetCanvasCurrentAlpha(int32_t Value);
+    // The rows are a caller's TBitmap (EncapsulateTBitmap): never freed by this bitmap.
+    bool EncapsulatedFromTBitmap() const { return fEncapsulatedFromTBitmap; }
+    // Uses obj's rows as rsTBitmap storage without copying and without taking ownership (an
+    // rs8p image takes obj's colour table as palette). With DoFreeImage the present image
+    // and alpha channel are freed first. nullptr does nothing more.
+    void EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage);
+    // Dest becomes a copy of the image: rs1g pf1bit (black and white), rs8p pf8bit with the
+    // palette, rs8g pf8bit with a grey table, rs16g pf8bit grey (high bytes), rs24RGB
+    // pf24bit, rs32f pf8bit grey (Trunc (v * 255), clamped), rs32RGB pf32bit. CMYK, RGB48
+    // and CIELab images raise "CMYK to TBitmap not supported", "RGB48 to TBitmap not
+    // supported", "CIELab to TBitmap not supported" (Dest then 1 x 1).
+    void CopyToTBitmap(TBitmap* Dest);
+    // Takes a class-library bitmap's pixels: pf1bit black and white rs1g, other pf1bit and
+    // pf4bit/pf8bit rs8p with the colour table, pf15bit/pf16bit rs24RGB (5/6-bit channels
+    // times 8 or 4), pf24bit rs24RGB, pf32bit rs32RGB. In rsTBitmap storage the image's own
+    // class-library bitmap becomes a copy (pf1bit, pf24bit or pf32bit, other formats
+    // through pf24bit). Fires Changed.
+    void CopyFromTBitmap(TBitmap* Source);
+    // ---- end class-library bitmap storage ----
 
     // ---- pixel access and fills (owned by rsxbitmaps_access.cpp) ----
     // Typed single-pixel access: no conversion and no coordinate checks; callers keep
@@ -663,6 +648,84 @@ public:
     void Negative(TRSChannels Ch);
     // ---- end value analysis and tone operations ----
 
+    // ---- rendering (owned by rsxbitmaps_render.cpp) ----
+    // A coordinate table of a render: entry i is the source column (row) that feeds
+    // destination column (row) first + i.
+    using TRSRenderTable = std::vector<int32_t>;
+    // Draws the source rectangle (xSrc, ySrc, dxSrc, dySrc) of this bitmap, any pixel format,
+    // into the destination rectangle (xDst, yDst, dxDst, dyDst) of the rs24RGB Dest: scaled
+    // nearest-neighbour through the tables (Filter rfNone, or equal sizes) or resampled with
+    // Filter, converted to 24-bit colour, adjusted by this bitmap's display adjustments,
+    // combined by RenderOperation and blended with the weight
+    // w = Trunc (Min (Transparency, a) * Opacity), a the pixel's alpha when EnableAlpha and
+    // the alpha channel exists and is not Full, else 255 (d + floor ((t - d) * w / 256)).
+    // Both rectangles are clipped against both bitmaps; the source's pixels are never changed.
+    // UpdRect (inclusive, destination pixels) limits the pixels written. XLUT / YLUT:
+    // nullptr builds a table for this call; a non-empty table is the caller's, starting at
+    // xDst (yDst), entries clamped into the source; an empty one receives the table built
+    // here when FreeTables is false (it then starts at the first column (row) drawn).
+    // SolidBackground promises a uniform destination, so a row that repeats the source row
+    // of the row above is copied. Work runs in row bands on the thread pool for memory
+    // bitmaps; results do not depend on the band count. A Dest that is not rs24RGB raises
+    // "Dest bitmap must be rs24RGB". Empty or fully clipped rectangles draw nothing and
+    // fire no event; otherwise Dest's Changed fires, also when drawing fails, and the
+    // failure is raised again to the caller. Access is rsdRead during the call.
+    void RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
+                           int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                           int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                           int32_t Transparency, TResampleFilter Filter, bool FreeTables,
+                           TRSRenderOperation RenderOperation, double Opacity);
+    // RenderToTRSBitmap with tables of its own, no update rectangle, no solid background.
+    void RenderToTRSBitmapEx(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                             int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha,
+                             int32_t Transparency, TResampleFilter Filter, TRSRenderOperation RenderOperation,
+                             double Opacity);
+    // Draws with alpha, opaque and rslNormal: the whole image 1:1 at (XDest, YDest); the
+    // part SrcRect (its size limited to the image's) 1:1 at (XDest, YDest); or the part
+    // SrcRect (limited to the image from its origin) stretched into DestRect with Filter.
+    // Nothing for a zero size.
+    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest);
+    void DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest, const TRSRectangle& SrcRect);
+    void DrawToTRSBitmap(TRSBitmap* Dest, const TRSRectangle& DestRect, const TRSRectangle& SrcRect,
+                         TResampleFilter Filter);
+    // Copies (no blending) the source rectangle into the destination rectangle of the
+    // rs24RGB Dest, writing the weight Trunc (Min (Transparency, a) * Opacity) into Dest's
+    // alpha channel (created when missing). rs24RGB and rs1g sources write colour (other
+    // formats only the alpha). The source rectangle is clipped to this bitmap. Raises
+    // "Dest bitmap must be rs24RGB" for another Dest format; fires Dest's Changed.
+    void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                       int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
+                       double Opacity);
+    // The same renders onto class-library bitmaps and canvases (rsxbitmaps_render_canvas.cpp).
+    // RenderToTBitmap: RenderToTRSBitmap over the rows of a pf24bit Dest (another format
+    // raises "Dest bitmap must be rs24RGB"); RenderToTBitmapEx with tables of its own, alpha
+    // enabled, no solid background.
+    void RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
+                         int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                         int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency,
+                         TResampleFilter Filter, bool FreeTables, TRSRenderOperation RenderOperation, double Opacity);
+    void RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
+                           TRSRenderOperation RenderOperation, double Opacity);
+    // Renders with alpha onto the canvas area (xDst, yDst, dxDst, dyDst): the area is copied
+    // out, rendered onto and copied back. DrawToCanvasWithAlpha: the whole image 1:1.
+    void RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                                 int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
+                                 TResampleFilter Filter, TRSRenderOperation RenderOperation, double Opacity);
+    void DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t Transparency, double Opacity);
+    // Paints the whole image stretched into the rectangle (screens and printers): with
+    // MaintainAR fitted and centred; a partial alpha channel of an rs24RGB image merged over
+    // BackgroundColor (on a copy: the image is not changed); rfNone (or the image's own
+    // size) stretches a DIB of the image, other filters resample first and draw in bands of
+    // at most 40 MiB. Gamma other than 0 and 1 corrects the colours. Traces to the print log.
+    // DrawToCanvas: at the image's size, rfNone, no gamma, white background.
+    void RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                        TResampleFilter Filter, double Gamma, TColor BackgroundColor, bool MaintainAR);
+    void RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter, double Gamma,
+                        TColor BackgroundColor, bool MaintainAR);
+    void DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst);
+    // ---- end rendering ----
+
 private:
     bool AllocateImage();
     bool AllocateMemoryBlock(int64_t Size);
@@ -683,6 +746,30 @@ private:
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
+
+    // Class-library bitmap storage (rsxbitmaps_tbitmap.cpp).
+    struct TBitmapDeleter {
+        void operator()(TBitmap* b) const;
+    };
+    bool AllocateTBitmapStorage();
+    void FreeTBitmapStorage();
+    void BuildScanlineTable();
+    // Light: size and pixel format only (the getters); Full: also the colour table.
+    void SyncFromTBitmap(bool Full);
+    void SyncWithTBitmap() const {
+        if (fBitmap) const_cast<TRSBitmap*>(this)->SyncFromTBitmap(false);
+    }
+    void ApplyPaletteToTBitmap();
+    void ReadPaletteFromTBitmap(int32_t N);
+    bool ConvertInTBitmapStorage(TRSPixelFormat Value);
+    static bool TBitmapCanHold(TRSPixelFormat PF);
+    // Rows of an rs16g Src into this rs8g image, the high byte of each value.
+    void CopyHighBytesFrom(TRSBitmap& Src);
+    // Frees the image before an assignment of a PF image: a caller's class-library bitmap
+    // is kept to receive it; a format that storage refuses moves to memory storage.
+    void PrepareForAssign(TRSPixelFormat PF, bool freeAlpha);
+    // Wraps Source (EncapsulateTBitmap), or copies a pfDevice or pfCustom one.
+    void WrapOrCopyTBitmap(TBitmap* Source);
 
     std::unique_ptr<TRSFileBuffer> fmemmap;
     void* fWorkingMap = nullptr;
@@ -731,6 +818,11 @@ private:
     std::vector<uint8_t> fVirtualBitmapRowBuffer;
     std::vector<std::unique_ptr<TRSBitmap>> fSavedBitmaps;
     bool fWicFastLoading = false;
+    TBitmap* fBitmap = nullptr;  // the class-library bitmap: fOwnBitmap or a caller's
+    std::unique_ptr<TBitmap, TBitmapDeleter> fOwnBitmap;
+    std::vector<uint8_t*> fBitmapScanlines;
+    bool fEncapsulatedFromTBitmap = false;
+    int32_t fCanvasCurrentAlpha = -1;
 };
 
 } // namespace rs

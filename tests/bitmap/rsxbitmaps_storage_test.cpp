@@ -485,17 +485,22 @@ TEST_F(BitmapStorage, LocationRoundTripsKeepPixelsPaletteAndAlpha) {
     EXPECT_EQ(b.GetPalette(5), (TRGB{1, 2, 3}));
     EXPECT_EQ(static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(0))[0], 77);
 
-    // Storage that is not available keeps the image where it is.
+    // Class-library-bitmap storage takes the image with its palette, and gives it back.
     b.SetLocation(Loc::rsTBitmap);
+    EXPECT_EQ(b.Location(), Loc::rsTBitmap);
+    EXPECT_TRUE(HasPattern(b, 8));
+    EXPECT_EQ(b.GetPalette(5), (TRGB{1, 2, 3}));
+    b.SetLocation(Loc::rsMemory);
     EXPECT_EQ(b.Location(), Loc::rsMemory);
     EXPECT_TRUE(HasPattern(b, 8));
 }
 
 TEST_F(BitmapStorage, AllocationInUnavailableStorageFailsCleanly) {
+    // Class-library-bitmap storage refuses the formats it cannot hold.
     TRSBitmap b;
     b.SetLocation(Loc::rsTBitmap);
     EXPECT_EQ(b.Location(), Loc::rsTBitmap);
-    EXPECT_FALSE(b.Allocate(5, 5, PF::rs24RGB));
+    EXPECT_FALSE(b.Allocate(5, 5, PF::rs48RGB));
     EXPECT_TRUE(b.IsEmpty());
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
