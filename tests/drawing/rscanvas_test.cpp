@@ -287,18 +287,29 @@ TEST_F(CanvasTest, ZeroWidthEllipseWithAWidePenMovesTheSidesNotTheBottom) {
 }
 
 TEST_F(CanvasTest, ArcAndPieUseTheEllipseBox) {
-    TBitmap bmp(30, 30);
-    Clear(bmp);
-    TRSCanvas c(bmp.Canvas(), false);
-    c.Pen().SetColor(clBlack);
-    c.Brush().SetColor(clBlack);
-    // Start at the right, end at the left (counter-clockwise through the top): the top half.
-    c.Pie(4, 4, 24, 24, 24, 14, 4, 14);
-    const TRect ink = InkBounds(bmp);
-    EXPECT_EQ(ink.Left, 4);
-    EXPECT_EQ(ink.Right, 24);
-    EXPECT_EQ(ink.Top, 4);
-    EXPECT_LE(ink.Bottom, 16);
+    for (bool useGP : {true, false}) {
+        TBitmap bmp(30, 30);
+        Clear(bmp);
+        TRSCanvas c(bmp.Canvas(), false, useGP);
+        c.Pen().SetColor(clBlack);
+        c.Brush().SetColor(clBlack);
+        // Start at the right, end at the left (counter-clockwise through the top): the top half.
+        c.Pie(4, 4, 24, 24, 24, 14, 4, 14);
+        TRect ink = InkBounds(bmp);
+        EXPECT_EQ(ink.Left, 4) << useGP;
+        EXPECT_EQ(ink.Right, 24) << useGP;
+        EXPECT_EQ(ink.Top, 4) << useGP;
+        EXPECT_LE(ink.Bottom, 16) << useGP;
+        EXPECT_GE(ink.Bottom, 14) << useGP;
+        // The arc from the left to the right end runs through the bottom.
+        Clear(bmp);
+        c.Arc(4, 4, 24, 24, 4, 14, 24, 14);
+        ink = InkBounds(bmp);
+        EXPECT_EQ(ink.Left, 4) << useGP;
+        EXPECT_EQ(ink.Right, 24) << useGP;
+        EXPECT_GE(ink.Top, 12) << useGP;
+        EXPECT_EQ(ink.Bottom, 24) << useGP;
+    }
 }
 
 // ---------------------------------------------------------------------------
