@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "classes.h"
@@ -19,6 +20,7 @@
 #include "rsmsgwords.h"
 #include "rsutils_gui.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "syscolors.h"
 #include "sysutils.h"
 
@@ -339,6 +341,57 @@ std::string FilterExtension(const std::string& Filter, int32_t Index) {
     const size_t semi = s.find(';');
     if (semi != std::string::npos) s.erase(semi);
     return s;
+}
+
+// ---------------------------------------------------------------------------
+// Blurred shadow
+
+namespace {
+std::mutex gBlurLock;
+TRSBlurGrayRectFunc& BlurHook() {
+    static TRSBlurGrayRectFunc hook;
+    return hook;
+}
+} // namespace
+
+void SetBlurGrayRectHook(TRSBlurGrayRectFunc Hook) {
+    std::lock_guard<std::mutex> g(gBlurLock);
+    BlurHook() = std::move(Hook);
+}
+
+bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    TRSBlurGrayRectFunc blur;
+    {
+        std::lock_guard<std::mutex> g(gBlurLock);
+        blur = BlurHook();
+    }
+    if (!blur || Bitmap.PixelFormat() != TPixelFormat::pf24bit) return false;
+    OrderCorners(X1, Y1, X2, Y2);
+    const int64_t mw64 = int64_t(X2) - X1 + 11, mh64 = int64_t(Y2) - Y1 + 11;
+    if (mw64 > INT32_MAX || mh64 > INT32_MAX) return false;   // a mask that cannot be made
+    const int32_t mw = static_cast<int32_t>(mw64), mh = static_cast<int32_t>(mh64);
+    TRSBitmap mask;
+    if (!mask.Allocate(mw, mh, TRSPixelFormat::rs8g)) return false;
+    for (int32_t y = 0; y < mh; ++y) {
+        auto* row = static_cast<uint8_t*>(mask.GetScanLine(y));
+        for (int32_t x = 0; x < mw; ++x) row[x] = (x >= 5 && x < mw - 5 && y >= 5 && y < mh - 5) ? 255 : 0;
+    }
+    blur(mask, 0, 0, mw - 1, mh - 1, 2.5);
+
+    const int32_t left = std::max(X1 - 5, 0), right = std::min(X2 + 5, Bitmap.Width() - 1);
+    const int32_t top = std::max(Y1 - 5, 0), bottom = std::min(Y2 + 5, Bitmap.Height() - 1);
+    for (int32_t y = top; y <= bottom; ++y) {
+        uint8_t* row = Bitmap.ScanLine(y);
+        const auto* m = static_cast<const uint8_t*>(mask.GetScanLine(y - (Y1 - 5)));
+        for (int32_t x = left; x <= right; ++x) {
+            if (x >= X1 && x < X2 && y >= Y1 && y < Y2) continue;   // the rectangle itself
+            const double f = 1.0 - m[x - (X1 - 5)] / 255.0;
+            uint8_t* p = row + static_cast<size_t>(x) * 3;
+            for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(Trunc(p[i] * f));
+        }
+    }
+    Bitmap.Modified();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

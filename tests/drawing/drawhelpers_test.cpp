@@ -19,6 +19,7 @@
 #include "syscolors.h"
 #include "rsgdiplus.h"
 #include "rssettings.h"
+#include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "temp_dir.h"
 
@@ -702,6 +703,78 @@ TEST_F(PaletteDialogTest, ShownDialogChoosesTheClickedSwatch) {
     // A handler that raises closes the dialog and the error comes out of Execute.
     TPaintedDialog::SetAutomation([](TPaintedDialog&) { throw EConvertError("boom"); });
     EXPECT_THROW(ExecutePaletteDialog(c, pal.data(), 40, 0, 0), EConvertError);
+}
+
+} // namespace
+} // namespace rs
+
+namespace rs {
+namespace {
+
+// ---- Blurred shadow (the blur itself belongs to the processing subsystem: here a stand-in
+// that leaves the mask as it is, so the arithmetic around it shows exactly).
+
+class BlurredShadowTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetBlurGrayRectHook(nullptr); }
+};
+
+TEST_F(BlurredShadowTest, NeedsTheBlurRoutineAnd24Bits) {
+    TBitmap b(40, 40, TPixelFormat::pf24bit);
+    FillAll(b, clWhite);
+    SetBlurGrayRectHook(nullptr);
+    EXPECT_FALSE(DrawBlurredShadow(b, 10, 10, 20, 20));
+    EXPECT_EQ(Px(b, 20, 20), 0xFFFFFFu);
+    SetBlurGrayRectHook([](TRSBitmap&, int32_t, int32_t, int32_t, int32_t, double) {});
+    TBitmap p8(40, 40, TPixelFormat::pf8bit);
+    EXPECT_FALSE(DrawBlurredShadow(p8, 10, 10, 20, 20));
+}
+
+TEST_F(BlurredShadowTest, MaskCoversTheRectangleAndDarkensOnlyOutsideIt) {
+    int32_t calls = 0;
+    SetBlurGrayRectHook([&](TRSBitmap& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double radius) {
+        ++calls;
+        EXPECT_EQ(m.PixelFormat(), TRSPixelFormat::rs8g);
+        EXPECT_EQ(m.Width(), 20 - 10 + 11);
+        EXPECT_EQ(m.Height(), 24 - 12 + 11);
+        EXPECT_EQ(x1, 0);
+        EXPECT_EQ(y1, 0);
+        EXPECT_EQ(x2, m.Width() - 1);
+        EXPECT_EQ(y2, m.Height() - 1);
+        EXPECT_DOUBLE_EQ(radius, 2.5);
+    });
+    TBitmap b(40, 40, TPixelFormat::pf24bit);
+    FillAll(b, clWhite);
+    ASSERT_TRUE(DrawBlurredShadow(b, 10, 12, 20, 24));
+    EXPECT_EQ(calls, 1);
+    // Unblurred, the mask is 255 on X1..X2 x Y1..Y2: the pixels of the last column and row
+    // of that (outside X1..X2 - 1 x Y1..Y2 - 1) turn black; the rectangle and the margin
+    // keep their colour.
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const bool edge = (x == 20 && y >= 12 && y <= 24) || (y == 24 && x >= 10 && x <= 20);
+            EXPECT_EQ(Px(b, x, y), edge ? 0u : 0xFFFFFFu) << x << "," << y;
+        }
+}
+
+TEST_F(BlurredShadowTest, BlurredMaskShadesTheMarginAndStaysInsideTheBitmap) {
+    // A crude blur: each mask value halves towards the border ring (monotonic like a
+    // Gaussian), enough to see the factor 1 - mask / 255 applied.
+    SetBlurGrayRectHook([](TRSBitmap& m, int32_t, int32_t, int32_t, int32_t, double) {
+        for (int32_t y = 0; y < m.Height(); ++y) {
+            auto* row = static_cast<uint8_t*>(m.GetScanLine(y));
+            for (int32_t x = 0; x < m.Width(); ++x)
+                if (row[x] == 0) row[x] = 128;
+        }
+    });
+    TBitmap b(30, 30, TPixelFormat::pf24bit);
+    FillAll(b, ToColor(0xC8C8C8));
+    ASSERT_TRUE(DrawBlurredShadow(b, 2, 2, 26, 26));   // the margin passes the bitmap's edges
+    const uint32_t shaded = uint32_t(std::trunc(200 * (1 - 128 / 255.0)));
+    EXPECT_EQ(Px(b, 0, 0), shaded * 0x010101u);
+    EXPECT_EQ(Px(b, 29, 29), shaded * 0x010101u);
+    EXPECT_EQ(Px(b, 15, 15), 0xC8C8C8u);
+    EXPECT_EQ(Px(b, 26, 15), 0u);
 }
 
 } // namespace
