@@ -5,10 +5,13 @@
 // system's antialiased 2-D library that the drawing canvas was designed on; it paints with
 // QPainter, but nothing of Qt shows here.
 //
-// Coordinates: an integer coordinate is the CENTRE of a pixel (pixel (i, j) spans
-// i - 0.5 .. i + 0.5), so a 1-pixel line from (0, 5) to (9, 5) covers exactly row 5, and a
-// filled rectangle (X, Y, W, H) without smoothing covers the W x H pixels whose centres lie
-// in [X, X + W) x [Y, Y + H).
+// Coordinates: fills cover pixel squares (pixel (i, j) is [i, i + 1) x [j, j + 1)), so a
+// filled rectangle (X, Y, W, H) covers the pixels X .. X + W - 1 and Y .. Y + H - 1 (GDI's
+// rule, right and bottom exclusive); strokes are centred on pixel centres, so a 1-pixel
+// line at y = 5 covers row 5 and DrawRectangle (X, Y, W, H) with a 1-pixel pen covers the
+// pixels X .. X + W. A shape filled with (X, Y, W + 1, H + 1) and outlined with (X, Y, W, H)
+// share their centre. Without smoothing, the pixels are those of Qt's aliased rasteriser
+// (pixel-centre sampling); a line keeps its start pixel and usually loses its end pixel.
 //
 // Life cycle: GPStartup starts the back end for the process (counted: each successful
 // start needs one GPShutdown); objects can be created only while it is started (otherwise
