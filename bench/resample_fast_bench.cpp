@@ -18,33 +18,22 @@
 // Threads 0 means all cores (GetCoreCount). Programs missing: the rows skip with a message.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "resample_bench_common.h"
 #include "rsresample.h"
 #include "rsresamplefast.h"
-#include "rssettings.h"
-#include "rsutils_sys.h"
-#include "rsxbitmaps.h"
 #include "scoped_env.h"
-#include "tool_runner.h"
 
 using namespace rs;
+using namespace rs::bench;
 
 namespace {
-
-constexpr int32_t kW = 6000;
-constexpr int32_t kH = 4000;
 
 struct TOp {
     const char* Name;
@@ -53,41 +42,6 @@ struct TOp {
 };
 // 2000 / 6000 exactly; vips rounds 4000 / 3 to 1333 as we do.
 const TOp kOps[] = {{"down3", 2000, 1333, "0.333333333333"}, {"up2", 12000, 8000, "2"}};
-
-void KeepInMemory(TRSBitmap& b) { b.SetMinFileSize(std::numeric_limits<int64_t>::max()); }
-
-// Smooth gradients with a little noise.
-TRSBitmap& Source() {
-    static TRSBitmap s;
-    if (s.IsEmpty()) {
-        KeepInMemory(s);
-        s.Allocate(kW, kH, TRSPixelFormat::rs24RGB);
-        std::mt19937 rng(7);
-        for (int32_t y = 0; y < kH; ++y) {
-            auto* row = static_cast<uint8_t*>(s.GetScanLine(y));
-            for (int32_t x = 0; x < kW; ++x) {
-                row[3 * x] = static_cast<uint8_t>(x * 255 / kW + (rng() & 7));
-                row[3 * x + 1] = static_cast<uint8_t>(y * 255 / kH + (rng() & 7));
-                row[3 * x + 2] = static_cast<uint8_t>((x + y) * 255 / (kW + kH) + (rng() & 7));
-            }
-        }
-    }
-    return s;
-}
-
-int32_t Threads(int64_t Arg) { return Arg > 0 ? static_cast<int32_t>(Arg) : GetCoreCount(); }
-
-// Band threads of the processing routines for one benchmark.
-class TThreadLimit {
-public:
-    explicit TThreadLimit(int32_t N) : fOld(GetGlobalSettings()->ImageProcMaxThreads()) {
-        GetGlobalSettings()->SetImageProcMaxThreads(N);
-    }
-    ~TThreadLimit() { GetGlobalSettings()->SetImageProcMaxThreads(fOld); }
-
-private:
-    int32_t fOld;
-};
 
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Source().ImageSize());
@@ -128,51 +82,12 @@ BENCHMARK(BM_OursDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 // ---------------------------------------------------------------------------
 // The other tools
 
-// A private folder in /dev/shm with the source as PPM and as a vips file, removed at exit.
-class TFiles {
-public:
-    TFiles() {
-        std::string tmpl = "/dev/shm/rs_resample_bench_XXXXXX";
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            return;
-        fDir = tmpl;
-        std::ofstream f(Ppm(), std::ios::binary);
-        f << "P6\n" << kW << " " << kH << "\n255\n";
-        std::vector<char> rgb(static_cast<size_t>(kW) * 3);
-        for (int32_t y = 0; y < kH; ++y) {
-            const auto* row = static_cast<const uint8_t*>(Source().GetScanLine(y));
-            for (int32_t x = 0; x < kW; ++x) {
-                rgb[3 * x] = static_cast<char>(row[3 * x + 2]);
-                rgb[3 * x + 1] = static_cast<char>(row[3 * x + 1]);
-                rgb[3 * x + 2] = static_cast<char>(row[3 * x]);
-            }
-            f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
-        }
-    }
-    ~TFiles() {
-        std::error_code ec;
-        if (!fDir.empty())
-            std::filesystem::remove_all(fDir, ec);
-    }
-    bool Ok() const { return !fDir.empty(); }
-    std::string Ppm() const { return fDir + "/src.ppm"; }
-    std::string Path(const std::string& Name) const { return fDir + "/" + Name; }
-
-private:
-    std::string fDir;
-};
-
-TFiles& Files() {
-    static TFiles f;
-    return f;
-}
-
 // The source in vips format, and images of each output size for the copy baseline.
 bool VipsInputs(const std::string& Vips) {
     static int ready = -1;
     if (ready < 0) {
         TFiles& f = Files();
-        ready = f.Ok() && test::RunTool({Vips, "copy", f.Ppm(), f.Path("src.v")}) == 0;
+        ready = !f.VipsSource(Vips).empty();
         for (const TOp& op : kOps)
             ready = ready && test::RunTool({Vips, "resize", f.Path("src.v"), f.Path(std::string(op.Name) + ".v"),
                                             op.VipsScale, "--kernel", "linear"}) == 0;
