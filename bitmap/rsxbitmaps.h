@@ -566,6 +566,61 @@ public:
     bool SyncFull();
     // ---- end alpha channel ----
 
+    // ---- geometry (owned by rsxbitmaps_geometry.cpp) ----
+    // In-place changes of the image's geometry; the alpha channel follows each of them.
+    // Background values are taken as Fill takes them (a TColor for colour formats, a level
+    // otherwise); rectangles are inclusive corner pairs. Bad geometry raises nothing: empty
+    // rectangles and unchanged sizes do nothing.
+    //
+    // Canvas size NewWidth x NewHeight without scaling, the image kept at the alignment
+    // (shrinking cuts the other side, or both halves for the centre). Uncovered pixels get
+    // BackgroundValue and, in the alpha channel (if any), FillAlpha. A virtual bitmap only
+    // takes the size; a negative size does nothing.
+    void Resize(int32_t NewWidth, int32_t NewHeight, double BackgroundValue, int32_t FillAlpha, TRSHAlign HorizAlign,
+                TRSVAlign VertAlign);
+    // Grows (positive) or shrinks (negative) each side. When the left or top removal would
+    // take the whole image, the result is a new image of the remaining size (if any) filled
+    // with the background.
+    void Resize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, double BackgroundValue,
+                int32_t FillAlpha);
+    // Mirrors the image and its alpha channel (FlipBitmap); fdNone does nothing.
+    void Flip(TFlipDir Dir);
+    // RotateEx with the bitmap's OnProgress and the bitmap as sender; the second form uses
+    // AntialiasMode only when AntiAlias is set, else rsrNone.
+    void Rotate(double Angle, TRSAntialiasMode AntiAliasMode, TColor BackgroundColor);
+    void Rotate(double Angle, bool AntiAlias, TRSAntialiasMode AntialiasMode, TColor BackgroundColor);
+    // Turns the image by Angle degrees (positive: counter-clockwise) into its rotated
+    // bounding box, uncovered pixels BackgroundColor, the alpha channel turned alike with 0
+    // (transparent) corners. rs24RGB and rs1g with antialiasing: whole multiples of 90 and
+    // rsrFast go to the 24-bit rotator, other angles of rs24RGB to the antialiased one;
+    // everything else to the general rotation. An angle of exactly 0 does nothing.
+    void RotateEx(double Angle, TRSAntialiasMode AntialiasMode, TColor BackgroundColor,
+                  const TRSProgressEvent& OnProgress, TObject* Sender);
+    // Resamples to the size settled by ResampleTargetSize (-1 proportional, 0 unchanged,
+    // other negatives their absolute value; MaintainAspectRatio fits the box), alpha channel
+    // included. With ShrinkOnly only a size smaller on both sides is applied. Nothing for
+    // an empty bitmap or the current size; otherwise fires Changed (also when ShrinkOnly
+    // skipped the work).
+    void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType, bool MaintainAspectRatio,
+                  bool ShrinkOnly);
+    // Resample (Round (ScaleBy x Width), Round (ScaleBy x Height), ...); nothing for 0.
+    void Resample(double ScaleBy, TResampleFilter FilterType);
+    // The image becomes the rectangle x1..x2, y1..y2, which may reach outside the image:
+    // the outside part is FillColor (zero with clNone), in the alpha channel opaque. An
+    // rs8p palette stays. Nothing for the whole image or an empty rectangle.
+    void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor FillColor);
+    // The same with Rect's corners taken as they are: (Left, Top) to (Right, Bottom).
+    void Crop(const TRect& Rect, TColor FillColor);
+    // Crops to the smallest rectangle holding every pixel whose alpha is not 0; False (and
+    // nothing changes) when there is none.
+    bool CropAlpha();
+    // Copies the region x1..x2, y1..y2 (clipped to the image) to (DstX, DstY) (clipped);
+    // with FillSource the region is first filled with BackgroundValue. The alpha channel
+    // is not moved.
+    void MoveRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t DstX, int32_t DstY,
+                    double BackgroundValue, bool FillSource);
+    // ---- end geometry ----
+
     // ---- value analysis and tone operations (owned by rsxbitmaps_analysis.cpp) ----
     // Whole-image tests over the used bytes of every row (the row without its alignment
     // padding); they stop at the first byte that decides them and only read, so several
