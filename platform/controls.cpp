@@ -26,6 +26,10 @@ TWidgetImpl::~TWidgetImpl() {
 
 namespace {
 
+// Marks the widgets that controls own, so that a parent being destroyed leaves them to
+// their controls.
+constexpr const char* kControlProperty = "rsControlWidget";
+
 struct KeyPair {
     int Qt;
     TVirtualKey Vk;
@@ -154,6 +158,7 @@ class TControlEventFilter : public QObject {
 void AttachFilter(TWinControl& C) {
     auto& impl = C.Impl();
     if (!impl.Widget) return;
+    if (impl.Owned) impl.Widget->setProperty(kControlProperty, true);
     impl.Filter = std::make_unique<TControlEventFilter>(&C);
     impl.Widget->installEventFilter(impl.Filter.get());
 }
@@ -313,7 +318,8 @@ TWinControl::~TWinControl() {
     // does not delete them with ours.
     if (fImpl->Widget && fImpl->Owned) {
         for (QObject* child : fImpl->Widget->children()) {
-            if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) w->setParent(nullptr);
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && !w->isWindow() && w->property(kControlProperty).toBool()) w->setParent(nullptr);
         }
     }
 }

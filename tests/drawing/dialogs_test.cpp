@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "controls.h"
 #include "graphics.h"
+#include "file_util.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
@@ -371,6 +375,30 @@ TEST(QtDialogs, OnShowPlacesTheRealWindow) {
     EXPECT_EQ(bounds.Left, 37);
     EXPECT_EQ(bounds.Top, 41);
     EXPECT_GT(bounds.Right - bounds.Left, 0);
+}
+
+// The same real dialogs once more on a virtual X display (Xvfb), as on a desktop: this
+// test runs the QtDialogs tests of this program in a child process under xvfb-run with
+// the xcb platform.
+TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
+    if (std::getenv("RS_DIALOGS_CHILD_RUN")) GTEST_SKIP() << "this is the child run";
+    const std::string xvfb = test::FindTool("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    ASSERT_FALSE(ec);
+    test::TempDir dir;
+    test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    test::ScopedEnv child("RS_DIALOGS_CHILD_RUN", "1");
+    test::ScopedEnv shards("GTEST_TOTAL_SHARDS", nullptr);
+    test::ScopedEnv shard("GTEST_SHARD_INDEX", nullptr);
+    std::vector<std::string> args = {xvfb, "-a", self, "--gtest_filter=QtDialogs.*", "--gtest_brief=1"};
+    if (const std::string timeout = test::FindTool("timeout"); !timeout.empty())
+        args.insert(args.begin(), {timeout, "300"});
+    const int rc = test::RunTool(args, dir.File("out.txt"), dir.File("err.txt"));
+    const std::string out = test::ReadAll(dir.File("out.txt"));
+    EXPECT_EQ(rc, 0) << out << test::ReadAll(dir.File("err.txt"));
+    EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
 }
 
 } // namespace
