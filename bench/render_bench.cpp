@@ -1,7 +1,7 @@
 // Rendering a 24-megapixel rs24RGB image (6000 x 4000) into an rs24RGB destination:
 // scaled x0.33 nearest neighbour and opaque (the image view's zoomed-out paint), and the
-// unscaled 1:1 copy, each with one row band and with all bands (the settings' thread
-// limits decide how many). Bytes processed are destination bytes.
+// unscaled 1:1 copy, each in 1, 2, 4 and as many row bands as there are cores. Bytes
+// processed are destination bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,11 +36,10 @@ TRSBitmap& Source() {
     return s;
 }
 
-// Args: scale in per cent of the source side; one_band 1 = one row band, 0 = as many as
-// there are cores.
+// Args: scale in per cent of the source side; bands (0 = as many as there are cores).
 void BM_RenderNearest(benchmark::State& state) {
     const int32_t pct = static_cast<int32_t>(state.range(0));
-    const bool all = state.range(1) == 0;
+    const int32_t bands = state.range(1) == 0 ? GetCoreCount() : static_cast<int32_t>(state.range(1));
     TRSBitmap& src = Source();
     const int32_t dw = kW * pct / 100, dh = kH * pct / 100;
     TRSBitmap dst;
@@ -48,24 +47,21 @@ void BM_RenderNearest(benchmark::State& state) {
     dst.Allocate(dw, dh, TRSPixelFormat::rs24RGB);
     auto* st = GetGlobalSettings();
     const int32_t oldMax = st->ImageProcMaxThreads();
-    st->SetImageProcMaxThreads(all ? GetCoreCount() : 1);
+    st->SetImageProcMaxThreads(bands);
     for (auto _ : state) {
         src.RenderToTRSBitmapEx(&dst, 0, 0, dw, dh, 0, 0, kW, kH, false, 255, TResampleFilter::rfNone,
                                 TRSRenderOperation::rslNormal, 1.0);
         benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     st->SetImageProcMaxThreads(oldMax);
-    state.counters["bands"] = all ? GetCoreCount() : 1;
+    state.counters["bands"] = bands;
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dw) * dh * 3);
 }
 
 } // namespace
 
 BENCHMARK(BM_RenderNearest)
-    ->ArgNames({"pct", "one_band"})
-    ->Args({33, 1})
-    ->Args({33, 0})
-    ->Args({100, 1})
-    ->Args({100, 0})
+    ->ArgNames({"pct", "bands"})
+    ->ArgsProduct({{33, 100}, {1, 2, 4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
