@@ -402,6 +402,24 @@ TEST_F(CanvasTextTest, WithoutTheBackEndTextGoesThroughTheClassLibrary) {
     // The font is left as it was.
     EXPECT_EQ(bmp_->Canvas()->Font().Orientation(), 0);
 
+    // Boxed text wraps inside its box; turned boxed text stays in its box.
+    Fill(*bmp_, clWhite);
+    const TRect box{20, 20, 90, 110};
+    EXPECT_EQ(c->DrawText("Hello wide world", box), TGPStatus::Ok);
+    TRect boxed = InkBox(*bmp_, Dark);
+    ASSERT_GT(boxed.Right, 0);
+    EXPECT_GE(boxed.Left, box.Left);
+    EXPECT_LE(boxed.Right, box.Right + 1);
+    EXPECT_GT(boxed.Bottom - boxed.Top, gdi.cy + 4);   // more than one line
+    Fill(*bmp_, clWhite);
+    EXPECT_EQ(c->DrawText("Hello", box, 90), TGPStatus::Ok);
+    boxed = InkBox(*bmp_, Dark);
+    ASSERT_GT(boxed.Right, 0);
+    EXPECT_GE(boxed.Left, box.Left);
+    EXPECT_GE(boxed.Top, box.Top);
+    EXPECT_LE(boxed.Right, box.Left + gdi.cy + 2);
+    EXPECT_GT(boxed.Bottom - boxed.Top, boxed.Right - boxed.Left);
+
     TBitmap banner(400, 100, TPixelFormat::pf24bit);
     Fill(banner, clBlack);
     TRSCanvas gc(banner.Canvas(), false, false);
