@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -262,6 +263,8 @@ class TQtDialogs : public TDialogService {
 
     TDialogAnswer Execute(const TDialogRequest& R) override {
         EnsureGuiApplication();
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            throw Exception("Dialogs can only be shown from the main thread");
         const QString platform = QGuiApplication::platformName();
         if (!fOptions.Automation && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
             // No user can answer a dialog here: it would wait for ever.

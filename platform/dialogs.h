@@ -152,7 +152,8 @@ class TDialogService {
   public:
     virtual ~TDialogService() = default;
     // Shows the dialog modally and returns the answer. Never raises for a cancelled or
-    // failed dialog: that is an answer with Accepted false.
+    // failed dialog: that is an answer with Accepted false. The desktop service raises
+    // Exception when called from another thread than the main one.
     virtual TDialogAnswer Execute(const TDialogRequest& Request) = 0;
 };
 

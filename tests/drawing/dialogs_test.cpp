@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "controls.h"
 #include "graphics.h"
@@ -309,6 +310,43 @@ TEST(QtDialogs, SaveDialogAddsTheDefaultExtension) {
     d.SetDefaultExt("jpg");
     ASSERT_TRUE(d.Execute());
     EXPECT_EQ(d.FileName(), dir.File("picture.jpg"));
+}
+
+TEST(QtDialogs, SaveDialogAsksBeforeReplacingAFile) {
+    struct Case {
+        bool Prompt;
+        bool Accepted;
+    };
+    for (const Case c : {Case{true, false}, Case{false, true}}) {
+        test::TempDir dir;
+        Touch(dir.File("there.txt"));
+        bool accepted = false;
+        QtDialogsScope scope([&](TDialogAutomation& a) {
+            a.SelectFiles({"there.txt"});
+            accepted = a.Accept();  // the question is answered No
+            if (!accepted) a.Reject();
+        });
+        TSaveDialog d;
+        d.SetInitialDir(dir.Path());
+        if (c.Prompt) d.SetOptions(TOpenOptions{TOpenOption::ofOverwritePrompt});
+        EXPECT_EQ(d.Execute(), c.Accepted) << c.Prompt;
+        EXPECT_EQ(accepted, c.Accepted) << c.Prompt;
+    }
+}
+
+TEST(QtDialogs, OnlyTheMainThreadShowsDialogs) {
+    auto previous = SetDialogs(CreateQtDialogs());
+    bool raised = false;
+    std::thread t([&] {
+        try {
+            Dialogs().Execute(TDialogRequest{});
+        } catch (const Exception&) {
+            raised = true;
+        }
+    });
+    t.join();
+    SetDialogs(std::move(previous));
+    EXPECT_TRUE(raised);
 }
 
 TEST(QtDialogs, MultiSelectReturnsEveryFile) {
