@@ -504,13 +504,14 @@ void TQtPaintScope::Begin(TBitmap& Target, const QRect& Bounds) {
     const TPixelFormat f = Target.PixelFormat();
     fScratch = IsIndexed(f);
     if (fScratch) {
-        fImage = QImage(full.size(), QImage::Format_RGB32);
-        if (fImage.isNull()) throw EOutOfMemory("Not enough memory to draw on the bitmap");
+        // A 32-bit copy of the touched area only; the window-to-viewport mapping moves
+        // device coordinates onto it, under whatever world transform the caller sets.
         fBefore = TBitmapAccess::ToImage32(Target, fBounds);
-        for (int y = 0; y < fBounds.height(); ++y)
-            std::memcpy(fImage.scanLine(fBounds.top() + y) + size_t(fBounds.left()) * 4, fBefore.constScanLine(y),
-                        size_t(fBounds.width()) * 4);
+        fImage = fBefore.copy();
+        if (fImage.isNull()) throw EOutOfMemory("Not enough memory to draw on the bitmap");
         fPainter = std::make_unique<QPainter>(&fImage);
+        fPainter->setWindow(full);
+        fPainter->setViewport(full.translated(-fBounds.topLeft()));
     } else {
         fPainter = std::make_unique<QPainter>(&TBitmapAccess::Image(Target));
     }
@@ -528,7 +529,7 @@ void TQtPaintScope::End() {
         for (TColor c : t.ColorTable()) table.push_back(ToQRgb(c));
         NearestCache nearest(table);
         for (int y = 0; y < fBounds.height(); ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(fImage.constScanLine(fBounds.top() + y)) + fBounds.left();
+            const auto* a = reinterpret_cast<const QRgb*>(fImage.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(fBefore.constScanLine(y));
             uint8_t* row = t.ScanLine(fBounds.top() + y);
             for (int x = 0; x < fBounds.width(); ++x)

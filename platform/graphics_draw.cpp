@@ -368,8 +368,19 @@ std::vector<Ipt> DevicePoints(const Figure& f, const QTransform& m) {
 class Session {
   public:
     Session(TCanvas& c, const QRect& bounds)
-        : fCanvas(c), fScope(c, bounds), fM(TCanvasAccess::PixelTransform(c)), fF(fM * QTransform::fromTranslate(kFillShift, kFillShift)) {
+        : fCanvas(c),
+          fNotify(c),
+          fScope(c, bounds),
+          fM(TCanvasAccess::PixelTransform(c)),
+          fF(fM * QTransform::fromTranslate(kFillShift, kFillShift)) {
         if (TBitmap* b = TCanvasAccess::Target(c)) fDevice = QRect(0, 0, b->Width(), b->Height());
+    }
+    ~Session() {
+        try {
+            fScope.End();
+        } catch (...) {
+            // Only an allocation failure while mapping back; the drawing is lost.
+        }
     }
     QPainter* P() { return fScope.Painter(); }
     const QTransform& M() const { return fM; }
@@ -500,7 +511,18 @@ class Session {
     }
 
   private:
+    // OnChanging before a drawing call, OnChange after it (when the pixels are back).
+    struct Notify {
+        TCanvas& c;
+        explicit Notify(TCanvas& canvas) : c(canvas) {
+            if (c.OnChanging) c.OnChanging(&c);
+        }
+        ~Notify() {
+            if (c.OnChange) c.OnChange(&c);
+        }
+    };
     TCanvas& fCanvas;
+    Notify fNotify;
     TQtPaintScope fScope;
     QTransform fM;
     QTransform fF;

@@ -84,8 +84,11 @@ struct TCanvasAccess {
 // pixels go back to the bitmap, mapped to the nearest colour-table entry, when the scope
 // ends (End or the destructor). Bounds is in device pixels (clipped to the bitmap; a null
 // rectangle means the whole bitmap); nothing outside it may change. The painter starts
-// in device coordinates (identity transform), no antialiasing, no clip; Painter() is
-// nullptr when there is nothing to paint on (empty bitmap or bounds).
+// in device coordinates (identity world transform), no antialiasing, no clip; Painter()
+// is nullptr when there is nothing to paint on (empty bitmap or bounds). For the 32-bit
+// copy the painter's window and viewport map device coordinates onto the copy: set world
+// transforms with setTransform / setWorldTransform, never resetTransform, setWindow or
+// setViewport; narrow the clip with Qt::IntersectClip only.
 class TQtPaintScope {
   public:
     TQtPaintScope(TBitmap& Target, const QRect& Bounds = QRect());
