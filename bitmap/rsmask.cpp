@@ -5,9 +5,12 @@
 #include <new>
 #include <vector>
 
+#include "graphics.h"
 #include "rsdibhelpers.h"
 #include "rsmath.h"
+#include "rsresample.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
 
 namespace rs {
 
@@ -649,6 +652,42 @@ void TRSMask::Assign(const TRSMask* Source) {
     fFull = Source->fFull;
 }
 
+void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
+    if (Source == nullptr || Source->IsEmpty()) return;
+    using enum TRSPixelFormat;
+    const TRSPixelFormat spf = Source->PixelFormat();
+    TRSPixelFormat want = spf;
+    int32_t w = Source->Width(), h = Source->Height();
+    if (AdaptSource) {
+        if (fWidth > 0 && fHeight > 0) {
+            w = fWidth;
+            h = fHeight;
+        }
+        want = fBitsperpixel == 1 ? rs1g : rs8g;
+    } else if (spf != rs1g && spf != rs8g && spf != rs24RGB) {
+        want = rs8g;
+    }
+    if (w == Source->Width() && h == Source->Height() && want == spf) {
+        Source->CopyToTRSMask(this);
+        return;
+    }
+    // Work on copies: the conversion may change the format of the bitmap it reads.
+    TRSBitmap sized;
+    if (!sized.Allocate(w, h, spf)) throw EOutOfMemory("Out of memory");
+    if (w == Source->Width() && h == Source->Height())
+        sized.AssignImage(Source);
+    else
+        StretchNearest(Source, &sized);
+    if (want == spf) {
+        sized.CopyToTRSMask(this);
+        return;
+    }
+    TRSBitmap converted;
+    if (!converted.Allocate(w, h, want)) throw EOutOfMemory("Out of memory");
+    CopyAndConvertFormat(converted, sized);
+    converted.CopyToTRSMask(this);
+}
+
 void TRSMask::SetBitsPerPixel(int32_t Value) {
     if ((Value != 1 && Value != 8) || Value == fBitsperpixel) return;
     const int64_t newRowlen = CalcRowLength(fWidth, Value, 32);
@@ -772,6 +811,23 @@ void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyD
 void TRSMask::DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
                         int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color) {
     if (Dest == nullptr || Dest->PixelFormat() != TRSPixelFormat::rs24RGB) return;
+    DrawOuterRows(
+        Dest->Width(), Dest->Height(), [Dest](int32_t y) { return static_cast<TRGB*>(Dest->GetScanLine(y)); }, xDst,
+        yDst, dxDst, dyDst, xMask, yMask, dxMask, dyMask, AlphaBlend, Color);
+}
+
+void TRSMask::DrawOuter(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                        int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color) {
+    if (Dest == nullptr || Dest->PixelFormat() != TPixelFormat::pf24bit) return;
+    DrawOuterRows(
+        Dest->Width(), Dest->Height(), [Dest](int32_t y) { return reinterpret_cast<TRGB*>(Dest->ScanLine(y)); },
+        xDst, yDst, dxDst, dyDst, xMask, yMask, dxMask, dyMask, AlphaBlend, Color);
+    Dest->Modified();
+}
+
+void TRSMask::DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TRGB*(int32_t)>& RowOf, int32_t xDst,
+                            int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask, int32_t dxMask,
+                            int32_t dyMask, int32_t AlphaBlend, TColor Color) {
     if (dxDst < 1 || dyDst < 1 || IsEmpty() || dxMask < 1 || dyMask < 1) return;
     // Clip a destination that starts above or left of Dest; the scale stays the same.
     auto clip = [](int32_t& dst, int32_t& dd, int32_t& msk, int32_t& dm) {
@@ -792,20 +848,21 @@ void TRSMask::DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxD
     if (xscale < 1 || yscale < 1) return;
     const int64_t imin = std::max<int64_t>(-static_cast<int64_t>(yMask) * 16384 / yscale, 0);
     const int64_t imax = std::min<int64_t>({(static_cast<int64_t>(fHeight) - yMask) * 16384 / yscale + 1,
-                                            dyDst - 1, Dest->Height() - 1});
+                                            dyDst - 1, DestH - 1});
     const int64_t jmin = std::max<int64_t>(-static_cast<int64_t>(xMask) * 16384 / xscale, 0);
     const int64_t jmax = std::min<int64_t>({(static_cast<int64_t>(fWidth) - xMask) * 16384 / xscale + 1,
-                                            dxDst - 1, Dest->Width() - 1});
+                                            dxDst - 1, DestW - 1});
     const TRGB col = ColorToTRGB(Color);
     const double a = AlphaBlend / 255.0;
     auto blend = [&](uint8_t ch, uint8_t c) { return static_cast<uint8_t>(Trunc(ch * (1.0 - a) + c * a)); };
     for (int64_t i = imin; i <= imax; ++i) {
         const int64_t y = yDst + i;
-        if (y >= Dest->Height()) break;
-        auto* row = static_cast<TRGB*>(Dest->GetScanLine(static_cast<int32_t>(y)));
+        if (y >= DestH) break;
+        TRGB* row = RowOf(static_cast<int32_t>(y));
+        if (row == nullptr) continue;
         for (int64_t j = jmin; j <= jmax; ++j) {
             const int64_t x = xDst + j;
-            if (x >= Dest->Width()) break;
+            if (x >= DestW) break;
             if (WorkPixel(static_cast<int32_t>(j), static_cast<int32_t>(i)) != 0) continue;
             TRGB& p = row[x];
             if (AlphaBlend == -1) {
@@ -815,6 +872,32 @@ void TRSMask::DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxD
             }
         }
     }
+}
+
+void TRSMask::InvertCanvas(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                           int32_t yMask, int32_t dxMask, int32_t dyMask) {
+    if (Dest == nullptr || fBitsperpixel != 1 || IsEmpty() || fWidth <= 0 || fHeight <= 0) return;
+    EnsureBits();
+    TDIBDescription info;
+    info.Width = fWidth;
+    info.Height = fHeight;  // rows stored bottom-up
+    info.BitCount = 1;
+    info.ColorTable = {clBlack, clWhite};
+    Dest->StretchDIBits(xDst, yDst, dxDst, dyDst, xMask, fHeight - dyMask - yMask, dxMask, dyMask, fBits.get(), info,
+                        cmSrcInvert);
+}
+
+void TRSMask::DrawOutline(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                          int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1,
+                          TColor Color2, TRect* actualRect) {
+    if (Dest == nullptr || dxDst < 1 || dyDst < 1 || IsEmpty()) return;
+    Dest->Pen().SetStyle(TPenStyle::psSolid);
+    Dest->Pen().SetMode(TPenMode::pmCopy);
+    // Exact colours: system colours resolved, as the one-pixel bitmap would hold them.
+    const TRGB c1 = ColorToTRGB(Color1), c2 = ColorToTRGB(Color2);
+    const TColor k1 = RGBToColor(c1), k2 = RGBToColor(c2);
+    EnumOutline(xDst, yDst, dxDst, dyDst, xMask, yMask, dxMask, dyMask, AniCounter, k1, k2, actualRect,
+                [Dest](int32_t X, int32_t Y, TColor C) { Dest->SetPixels(X, Y, C); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -912,6 +995,34 @@ void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask,
     }
     if (UseAlphaChannel && (Dest->HasAlphaChannel() || Source->HasAlphaChannel()))
         CopyRSBitmapAlpha(Dest, Source, dstonlymask, srconlymask);
+}
+
+void TRSMask::CopyBitmap(TBitmap* Dest, TBitmap* Source, bool dstonlymask, bool srconlymask) {
+    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0) return;
+    const TPixelFormat pf = Source->PixelFormat();
+    if (Dest->PixelFormat() != pf || (pf != TPixelFormat::pf24bit && pf != TPixelFormat::pf1bit)) return;
+    const CopyRange cr = CalcCopyRange(fX1, fY1, fX2, fY2, fWidth, fHeight, Source->Width(), Source->Height(),
+                                       Dest->Width(), Dest->Height(), dstonlymask, srconlymask);
+    if (cr.Empty()) return;
+    EnsureBits();
+    const bool oneBit = fBitsperpixel == 1, bits = pf == TPixelFormat::pf1bit;
+    for (int32_t y = cr.ya; y <= cr.yb; ++y) {
+        const uint8_t* m = Row(y);
+        const uint8_t* s = Source->ScanLine(y - cr.sy);
+        uint8_t* d = Dest->ScanLine(y - cr.dy);
+        for (int32_t x = cr.xa; x <= cr.xb; ++x) {
+            const int32_t mv = oneBit ? (m[x >> 3] & kBitMask[x & 7]) : m[x];
+            if (mv == 0) continue;
+            if (bits) {
+                SetBit(d, x - cr.dx, GetBit(s, x - cr.sx) != 0);
+                continue;
+            }
+            const uint8_t* sp = s + static_cast<int64_t>(x - cr.sx) * 3;
+            uint8_t* dp = d + static_cast<int64_t>(x - cr.dx) * 3;
+            for (int32_t c = 0; c < 3; ++c) dp[c] = oneBit ? sp[c] : BlendByte(dp[c], sp[c], mv);
+        }
+    }
+    Dest->Modified();
 }
 
 void TRSMask::CopyRSBitmapAlpha(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask, bool srconlymask) {

@@ -12,6 +12,8 @@
 
 namespace rs {
 
+class TBitmap;
+class TCanvas;
 class TRSBitmap;
 
 // Separates the polygons of one DrawPolygon point list (a point with this X).
@@ -68,6 +70,13 @@ class TRSMask : public TObject, public IRSMask {
     std::unique_ptr<TRSMask> CreateResampledMask(int32_t NewWidth, int32_t NewHeight);
     // Same size, depth, content, box and Full as Source (nothing for nullptr).
     void Assign(const TRSMask* Source);
+    // The mask made from an image (nothing for nullptr). With AdaptSource a copy of the
+    // image is first stretched to the mask's size (nearest neighbour; a mask of size 0
+    // takes the image's size) and converted to rs1g for a 1-bit mask, rs8g otherwise.
+    // Without it rs1g, rs8g and rs24RGB images are used as they are and any other format
+    // through an rs8g copy. rs1g gives a 1-bit mask, rs8g one byte per pixel, rs24RGB the
+    // grey levels; the box becomes the whole mask. Source is never changed.
+    void Assign(TRSBitmap* Source, bool AdaptSource);
 
     // --- pixels and shapes ---------------------------------------------------------
     // Points outside the mask are ignored. 1-bit: non-zero selects. 8-bit: the low byte.
@@ -140,6 +149,19 @@ class TRSMask : public TObject, public IRSMask {
     // rectangle starting left of or above Dest is clipped, keeping the scale.
     void DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
                    int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color);
+    // The same onto a 24-bit class-library bitmap (other pixel formats: nothing).
+    void DrawOuter(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                   int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color);
+
+    // Canvas drawing. InvertCanvas inverts (XOR) the canvas pixels under the selected
+    // pixels of a 1-bit mask, the mask rectangle stretched onto the destination rectangle
+    // (8-bit masks and an empty box draw nothing). DrawOutline paints the marching-ants
+    // border of EnumOutline onto the canvas, pixel by pixel in the exact colours.
+    void InvertCanvas(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                      int32_t yMask, int32_t dxMask, int32_t dyMask);
+    void DrawOutline(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                     int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1, TColor Color2,
+                     TRect* actualRect);
 
     // --- copying selected pixels -----------------------------------------------------
     // Copies the pixels of the box from Source to Dest: mask pixel (x, y) maps to source
@@ -149,6 +171,9 @@ class TRSMask : public TObject, public IRSMask {
     // value. Unsupported format pairs copy nothing; pixels outside either image are skipped.
     void CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask, bool srconlymask,
                       bool UseAlphaChannel);
+    // The same for class-library bitmaps, both pf24bit (3 bytes copied or blended) or both
+    // pf1bit (the bit copied where the mask selects); other formats copy nothing.
+    void CopyBitmap(TBitmap* Dest, TBitmap* Source, bool dstonlymask, bool srconlymask);
     // Dest's alpha channel receives the source alpha (255 when none) limited by the mask.
     void CopyRSBitmapAlpha(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask, bool srconlymask);
 
@@ -171,6 +196,10 @@ class TRSMask : public TObject, public IRSMask {
     int32_t SetSpan(int32_t Alpha, int32_t x1, int32_t x2, int32_t y);
     int32_t FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count);
     void PrepareWorkBuffer(int32_t dxDst, int32_t dyDst);
+    // DrawOuter on any 24-bit rows: RowOf (y) is destination row y of DestW x DestH.
+    void DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TRGB*(int32_t)>& RowOf, int32_t xDst,
+                       int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask, int32_t dxMask,
+                       int32_t dyMask, int32_t AlphaBlend, TColor Color);
 };
 
 } // namespace rs
