@@ -1,6 +1,7 @@
 #include "rscodecs_register.h"
 
 #include "rsconvertcolor.h"
+#include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rstifflzw.h"
@@ -28,6 +29,8 @@ void BitmapUnitStop() {
 
 void RegisterCodecsUnits() {
     RegisterStaticUnit(TRSStaticUnitStep::BitmapUnit, BitmapUnitStart, BitmapUnitStop);
+    // The drawing back end's use count lives from the first step to the last.
+    RegisterGDIPlusUnit();
 }
 
 } // namespace rs

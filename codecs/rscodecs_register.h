@@ -1,6 +1,6 @@
 #pragma once
-// Explicit initialisation of the codecs library: fills the bitmap unit's step of the
-// start chain. A program (and every test that needs the installed coders) calls
+// Explicit initialisation of the codecs library: fills the bitmap unit's step and the
+// drawing back end's step of the start chain. A program (and every test that needs the installed coders) calls
 // RegisterCodecsUnits once before StartStaticUnits; calling it again does nothing.
 namespace rs {
 
