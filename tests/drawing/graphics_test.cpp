@@ -537,6 +537,73 @@ TEST(GraphicsBitmap, DrawingOnIndexedBitmapsUsesTheTable) {
     EXPECT_GT(red, 10);
 }
 
+// Drawing through the 32-bit copy of an indexed bitmap lands on the same pixels as on a
+// 24-bit bitmap, anywhere in the bitmap and under a transform (colours all in the table).
+TEST(GraphicsBitmap, IndexedDrawingMatchesTrueColourDrawing) {
+    struct Draw {
+        const char* name;
+        std::function<void(TCanvas&)> f;
+    };
+    const Draw draws[] = {
+        {"ellipse", [](TCanvas& c) { c.Ellipse(30, 20, 47, 37); }},
+        {"wide rectangle", [](TCanvas& c) {
+             c.Pen().SetWidth(3);
+             c.Rectangle(40, 5, 60, 38);
+         }},
+        {"round rect", [](TCanvas& c) { c.RoundRect(2, 25, 35, 39, 9, 7); }},
+        {"pie", [](TCanvas& c) { c.Pie(10, 2, 40, 30, 40, 2, 10, 2); }},
+        {"dashed polyline", [](TCanvas& c) {
+             c.Pen().SetStyle(TPenStyle::psDashDot);
+             const TPoint p[] = {{1, 38}, {59, 1}, {59, 38}, {3, 3}};
+             c.Polyline(p, 4);
+         }},
+        {"hatched polygon", [](TCanvas& c) {
+             c.Brush().SetStyle(TBrushStyle::bsDiagCross);
+             c.Brush().SetBackColor(clBlue);
+             const TPoint p[] = {{50, 2}, {58, 30}, {20, 37}};
+             c.Polygon(p, 3);
+         }},
+        {"flipped and moved", [](TCanvas& c) {
+             c.SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
+             c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 39});
+             c.OffsetViewportOrgEx(7, -3);
+             c.Ellipse(30, 0, 50, 12);
+             c.FillRect(Rect(0, 0, 5, 2));
+         }},
+    };
+    for (const Draw& d : draws)
+        for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit}) {
+            SCOPED_TRACE(std::string(d.name) + " format " + std::to_string(int(f)));
+            const bool mono = f == TPixelFormat::pf1bit;
+            TBitmap truecolour(60, 40);
+            TBitmap indexed(60, 40, f);
+            for (TBitmap* b : {&truecolour, &indexed}) {
+                TCanvas& c = *b->Canvas();
+                c.Brush().SetColor(mono ? clBlack : clRed);
+                c.Pen().SetColor(mono ? clWhite : clBlack);
+                if (mono) {
+                    c.Brush().SetColor(clBlack);
+                    c.FillRect(Rect(0, 0, 60, 40));
+                    c.Brush().SetColor(clWhite);
+                    c.Pen().SetColor(clBlack);
+                }
+                d.f(c);
+            }
+            if (mono) {
+                // Blue hatch backgrounds go to the nearest of black and white.
+                for (int y = 0; y < 40; ++y)
+                    for (int x = 0; x < 60; ++x)
+                        if (At24(truecolour, x, y) == clBlue) truecolour.Canvas()->SetPixels(x, y, clBlack);
+            }
+            indexed.Canvas()->SetGraphicsMode(TGraphicsMode::GM_COMPATIBLE);  // read device pixels
+            indexed.Canvas()->SetViewportOrgEx(0, 0);
+            int differ = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x) differ += indexed.Canvas()->Pixels(x, y) != At24(truecolour, x, y);
+            EXPECT_EQ(differ, 0);
+        }
+}
+
 TEST(GraphicsBitmap, AssignCopiesDeeply) {
     TBitmap a(3, 2, TPixelFormat::pf8bit);
     a.Canvas()->SetPixels(1, 1, clRed);
@@ -562,6 +629,17 @@ TEST(GraphicsBitmap, ChangeEvents) {
     EXPECT_EQ(changes, 1);
     b.SetSize(3, 3);
     EXPECT_EQ(changes, 2);
+    // The canvas tells before and after each drawing call.
+    std::string order;
+    b.Canvas()->OnChanging = [&](TObject* s) {
+        EXPECT_EQ(s, b.Canvas());
+        order += "<";
+    };
+    b.Canvas()->OnChange = [&](TObject*) { order += ">"; };
+    b.Canvas()->Rectangle(0, 0, 2, 2);
+    b.Canvas()->TextOut(0, 0, "x");
+    EXPECT_EQ(order, "<><>");
+    EXPECT_EQ(changes, 4);
     TPen p;
     int penChanges = 0;
     p.OnChange = [&](TObject*) { ++penChanges; };
