@@ -22,20 +22,27 @@ std::unique_ptr<TFont>& DialogFontStore() {
 // The monitor dialogs are placed on: the active form's, else the main form's, else the
 // first one.
 TMonitor PlacementMonitor() {
-    if (TCustomForm* f = Screen().ActiveForm()) return f->Monitor();
-    if (TCustomForm* f = Application().MainForm()) return f->Monitor();
+    if (TCustomForm* f = Screen().ActiveForm())
+        return f->Monitor();
+    if (TCustomForm* f = Application().MainForm())
+        return f->Monitor();
     return Screen().Monitors(0);
 }
 
 } // namespace
 
-bool IsKeyDown(TVirtualKey Key) { return KeyIsDown(Key); }
+bool IsKeyDown(TVirtualKey Key) {
+    return KeyIsDown(Key);
+}
 
 TShiftState GetShiftState() {
     TShiftState s;
-    if (KeyIsDown(vkShift)) s.Include(TShiftStateItem::ssShift);
-    if (KeyIsDown(vkControl)) s.Include(TShiftStateItem::ssCtrl);
-    if (KeyIsDown(vkMenu)) s.Include(TShiftStateItem::ssAlt);
+    if (KeyIsDown(vkShift))
+        s.Include(TShiftStateItem::ssShift);
+    if (KeyIsDown(vkControl))
+        s.Include(TShiftStateItem::ssCtrl);
+    if (KeyIsDown(vkMenu))
+        s.Include(TShiftStateItem::ssAlt);
     return s;
 }
 
@@ -57,14 +64,17 @@ TFont& GetDialogFont(TWinControl* Control) {
 
 void FreeDefaultDialogFont() {
     auto& store = DialogFontStore();
-    if (!store) return;  // none made: the settings are not touched (nor created)
+    if (!store)
+        return; // none made: the settings are not touched (nor created)
     TRSRastrumGlobalSettings& st = *GetGlobalSettings();
-    if (st.DefaultDialogFont() == store.get()) st.SetDefaultDialogFont(nullptr);
+    if (st.DefaultDialogFont() == store.get())
+        st.SetDefaultDialogFont(nullptr);
     store.reset();
 }
 
 double GetDPIScale(const TControl* Control) {
-    if (!Control) return 1.0;
+    if (!Control)
+        return 1.0;
     return GetDPIScaleFromPPI(Control->CurrentPPI());
 }
 
@@ -75,18 +85,22 @@ bool ActiveFormIsScaled() {
 
 void SetScaledBounds(TControl* Control, int32_t Left, int32_t Top, int32_t Width, int32_t Height,
                      bool UseActiveForm) {
-    if (!Control) return;
+    if (!Control)
+        return;
     double scale = 0;
     if (UseActiveForm) {
-        if (const TCustomForm* f = Screen().ActiveForm()) scale = f->CurrentPPI() / 96.0;
+        if (const TCustomForm* f = Screen().ActiveForm())
+            scale = f->CurrentPPI() / 96.0;
     }
-    if (scale == 0) scale = GetDPIScale(Control);
+    if (scale == 0)
+        scale = GetDPIScale(Control);
     const TRect r = ScaledBounds(Left, Top, Width, Height, scale);
     Control->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
 void GetMonitorSize(const TCustomForm* Form, int32_t& Width, int32_t& Height) {
-    if (!Form) Form = Screen().ActiveForm();
+    if (!Form)
+        Form = Screen().ActiveForm();
     if (Form) {
         const TMonitor m = Form->Monitor();
         Width = m.Width();
@@ -98,7 +112,8 @@ void GetMonitorSize(const TCustomForm* Form, int32_t& Width, int32_t& Height) {
 }
 
 void FitFormToMonitor(TCustomForm* Form) {
-    if (!Form) return;
+    if (!Form)
+        return;
     int32_t mw = 0, mh = 0;
     GetMonitorSize(Form, mw, mh);
     const TRect r = FitFormToMonitorBounds(Form->Width(), Form->Height(), mw, mh, Screen().DesktopRect());
@@ -137,7 +152,8 @@ std::string GetSelectedPrinterName() {
 }
 
 void SwapFontProperties(TFont& A, TFont& B) {
-    if (&A == &B) return;
+    if (&A == &B)
+        return;
     const TFontCharset charset = A.Charset();
     const TColor color = A.Color();
     const int32_t height = A.Height();

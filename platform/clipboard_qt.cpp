@@ -17,13 +17,18 @@ namespace {
 
 const QString kPrefix = QStringLiteral("application/x-rastrum-");
 
-bool IsTextFormat(uint32_t F) { return F == CF_TEXT || F == CF_OEMTEXT || F == CF_UNICODETEXT; }
-bool IsImageFormat(uint32_t F) { return F == CF_DIB || F == CF_DIBV5 || F == CF_BITMAP; }
+bool IsTextFormat(uint32_t F) {
+    return F == CF_TEXT || F == CF_OEMTEXT || F == CF_UNICODETEXT;
+}
+bool IsImageFormat(uint32_t F) {
+    return F == CF_DIB || F == CF_DIBV5 || F == CF_BITMAP;
+}
 
 // MIME type of a format that is neither text nor image.
 QString MimeOf(uint32_t F) {
     const std::string name = GetClipboardFormatName(F);
-    if (name.empty()) return kPrefix + QStringLiteral("cf") + QString::number(F);
+    if (name.empty())
+        return kPrefix + QStringLiteral("cf") + QString::number(F);
     const QString n = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     return n.contains(QLatin1Char('/')) ? n : kPrefix + n;
 }
@@ -34,7 +39,8 @@ uint32_t FormatOfMime(const QString& Mime) {
         if (rest.startsWith(QStringLiteral("cf"))) {
             bool ok = false;
             const uint32_t id = rest.mid(2).toUInt(&ok);
-            if (ok && id > 0 && id < CF_FIRSTREGISTERED) return id;
+            if (ok && id > 0 && id < CF_FIRSTREGISTERED)
+                return id;
         }
         return RegisterClipboardFormat(rest.toStdString());
     }
@@ -42,27 +48,34 @@ uint32_t FormatOfMime(const QString& Mime) {
 }
 
 uint32_t Le32(const uint8_t* P) {
-    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) | (static_cast<uint32_t>(P[2]) << 16) |
-           (static_cast<uint32_t>(P[3]) << 24);
+    return static_cast<uint32_t>(P[0]) | (static_cast<uint32_t>(P[1]) << 8) |
+           (static_cast<uint32_t>(P[2]) << 16) | (static_cast<uint32_t>(P[3]) << 24);
 }
 
 void PutLe32(uint8_t* P, uint32_t V) {
-    for (int i = 0; i < 4; ++i) P[i] = static_cast<uint8_t>(V >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        P[i] = static_cast<uint8_t>(V >> (8 * i));
 }
 
 // A DIB becomes a BMP file in memory (the 14-byte file header in front) for Qt's reader.
 bool DibToImage(const std::vector<uint8_t>& Dib, QImage& Image) {
-    if (Dib.size() < 40) return false;
+    if (Dib.size() < 40)
+        return false;
     const uint32_t headerSize = Le32(Dib.data());
-    if (headerSize < 40 || headerSize > Dib.size()) return false;
+    if (headerSize < 40 || headerSize > Dib.size())
+        return false;
     const uint16_t bitCount = static_cast<uint16_t>(Dib[14] | (Dib[15] << 8));
     const uint32_t compression = Le32(Dib.data() + 16);
     uint64_t colours = Le32(Dib.data() + 32);
-    if (colours == 0 && bitCount <= 8) colours = 1ull << bitCount;
-    if (colours > 256) return false;
+    if (colours == 0 && bitCount <= 8)
+        colours = 1ull << bitCount;
+    if (colours > 256)
+        return false;
     uint64_t offset = 14ull + headerSize + colours * 4;
-    if (headerSize == 40 && (compression == 3 || compression == 6)) offset += compression == 3 ? 12 : 16;
-    if (offset > 14ull + Dib.size()) return false;
+    if (headerSize == 40 && (compression == 3 || compression == 6))
+        offset += compression == 3 ? 12 : 16;
+    if (offset > 14ull + Dib.size())
+        return false;
     QByteArray bmp;
     bmp.resize(static_cast<qsizetype>(14 + Dib.size()));
     auto* p = reinterpret_cast<uint8_t*>(bmp.data());
@@ -76,11 +89,13 @@ bool DibToImage(const std::vector<uint8_t>& Dib, QImage& Image) {
 }
 
 bool ImageToDib(const QImage& Image, std::vector<uint8_t>& Dib) {
-    if (Image.isNull()) return false;
+    if (Image.isNull())
+        return false;
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
-    if (!Image.save(&buffer, "BMP") || bmp.size() <= 14) return false;
+    if (!Image.save(&buffer, "BMP") || bmp.size() <= 14)
+        return false;
     Dib.assign(reinterpret_cast<const uint8_t*>(bmp.constData()) + 14,
                reinterpret_cast<const uint8_t*>(bmp.constData()) + bmp.size());
     return true;
@@ -96,13 +111,15 @@ class TQtClipboard : public TClipboard {
     ~TQtClipboard() override { QObject::disconnect(fConnection); }
 
     bool Open(TClipboardOwner Owner) override {
-        if (fOpen && fOwner != Owner) return false;
+        if (fOpen && fOwner != Owner)
+            return false;
         fOpen = true;
         fOwner = Owner;
         return true;
     }
     bool Close(TClipboardOwner Owner) override {
-        if (!fOpen || fOwner != Owner) return false;
+        if (!fOpen || fOwner != Owner)
+            return false;
         fOpen = false;
         fOwner = nullptr;
         return true;
@@ -110,69 +127,88 @@ class TQtClipboard : public TClipboard {
     bool IsOpen() const override { return fOpen; }
 
     bool Clear() override {
-        if (!fOpen) return false;
+        if (!fOpen)
+            return false;
         fEntries.clear();
         const uint32_t before = fSequence;
         fBoard->clear();
-        if (fSequence == before) ++fSequence;
+        if (fSequence == before)
+            ++fSequence;
         fPublished = fSequence;
         return true;
     }
 
     bool SetData(uint32_t Format, std::vector<uint8_t> Data) override {
-        if (!fOpen || Format == 0) return false;
+        if (!fOpen || Format == 0)
+            return false;
         if (IsImageFormat(Format)) {
             QImage probe;
-            if (!DibToImage(Data, probe)) return false;
+            if (!DibToImage(Data, probe))
+                return false;
         }
         // What we put there earlier is kept unless someone else has changed the
         // clipboard since.
-        if (fPublished != fSequence) fEntries.clear();
+        if (fPublished != fSequence)
+            fEntries.clear();
         bool replaced = false;
         for (auto& e : fEntries)
-            if (e.first == Format) e.second = std::move(Data), replaced = true;
-        if (!replaced) fEntries.emplace_back(Format, std::move(Data));
+            if (e.first == Format)
+                e.second = std::move(Data), replaced = true;
+        if (!replaced)
+            fEntries.emplace_back(Format, std::move(Data));
         Publish();
         return true;
     }
 
     bool GetData(uint32_t Format, std::vector<uint8_t>& Data) const override {
-        if (!fOpen || Format == 0) return false;
+        if (!fOpen || Format == 0)
+            return false;
         const QMimeData* md = fBoard->mimeData();
-        if (!md) return false;
+        if (!md)
+            return false;
         if (IsTextFormat(Format)) {
-            if (!md->hasText()) return false;
+            if (!md->hasText())
+                return false;
             const QByteArray t = md->text().toUtf8();
             Data.assign(t.begin(), t.end());
             return true;
         }
         if (IsImageFormat(Format)) {
-            if (!md->hasImage()) return false;
+            if (!md->hasImage())
+                return false;
             return ImageToDib(qvariant_cast<QImage>(md->imageData()), Data);
         }
         const QString mime = MimeOf(Format);
-        if (!md->hasFormat(mime)) return false;
+        if (!md->hasFormat(mime))
+            return false;
         const QByteArray b = md->data(mime);
         Data.assign(b.begin(), b.end());
         return true;
     }
 
     bool HasFormat(uint32_t Format) const override {
-        if (Format == 0) return false;
+        if (Format == 0)
+            return false;
         const QMimeData* md = fBoard->mimeData();
-        if (!md) return false;
-        if (IsTextFormat(Format)) return md->hasText();
-        if (IsImageFormat(Format)) return md->hasImage();
+        if (!md)
+            return false;
+        if (IsTextFormat(Format))
+            return md->hasText();
+        if (IsImageFormat(Format))
+            return md->hasImage();
         return md->hasFormat(MimeOf(Format));
     }
 
     std::vector<uint32_t> Formats() const override {
         std::vector<uint32_t> out;
-        if (!fOpen) return out;
+        if (!fOpen)
+            return out;
         const QMimeData* md = fBoard->mimeData();
-        if (!md) return out;
+        if (!md)
+            return out;
         auto add = [&out](uint32_t F) {
-            if (F != 0 && std::find(out.begin(), out.end(), F) == out.end()) out.push_back(F);
+            if (F != 0 && std::find(out.begin(), out.end(), F) == out.end())
+                out.push_back(F);
         };
         for (const QString& mime : md->formats()) {
             if (mime == QLatin1String("text/plain") || mime.startsWith(QLatin1String("text/plain;"))) {
@@ -181,7 +217,7 @@ class TQtClipboard : public TClipboard {
             } else if (mime == QLatin1String("application/x-qt-image")) {
                 add(CF_DIB);
             } else if (mime.startsWith(QLatin1String("application/x-qt-"))) {
-                continue;  // Qt's own bookkeeping types
+                continue; // Qt's own bookkeeping types
             } else {
                 add(FormatOfMime(mime));
             }
@@ -200,7 +236,8 @@ class TQtClipboard : public TClipboard {
                                               static_cast<qsizetype>(data.size())));
             } else if (IsImageFormat(format)) {
                 QImage image;
-                if (DibToImage(data, image)) md->setImageData(image);
+                if (DibToImage(data, image))
+                    md->setImageData(image);
             } else {
                 md->setData(MimeOf(format), QByteArray(reinterpret_cast<const char*>(data.data()),
                                                        static_cast<qsizetype>(data.size())));
@@ -210,7 +247,8 @@ class TQtClipboard : public TClipboard {
         // number moves on every change either way.
         const uint32_t before = fSequence;
         fBoard->setMimeData(md);
-        if (fSequence == before) ++fSequence;
+        if (fSequence == before)
+            ++fSequence;
         fPublished = fSequence;
     }
 
@@ -225,6 +263,8 @@ class TQtClipboard : public TClipboard {
 
 } // namespace
 
-std::unique_ptr<TClipboard> CreateQtClipboard() { return std::make_unique<TQtClipboard>(); }
+std::unique_ptr<TClipboard> CreateQtClipboard() {
+    return std::make_unique<TQtClipboard>();
+}
 
 } // namespace rs

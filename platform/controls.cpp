@@ -17,8 +17,10 @@
 namespace rs {
 
 TWidgetImpl::~TWidgetImpl() {
-    if (Widget && Filter) Widget->removeEventFilter(Filter.get());
-    if (Owned && Widget) delete Widget.data();
+    if (Widget && Filter)
+        Widget->removeEventFilter(Filter.get());
+    if (Owned && Widget)
+        delete Widget.data();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -36,52 +38,100 @@ struct KeyPair {
 };
 
 constexpr KeyPair kKeys[] = {
-    {Qt::Key_Backspace, vkBack},   {Qt::Key_Tab, vkTab},         {Qt::Key_Backtab, vkTab},
-    {Qt::Key_Clear, vkClear},      {Qt::Key_Return, vkReturn},   {Qt::Key_Enter, vkReturn},
-    {Qt::Key_Shift, vkShift},      {Qt::Key_Control, vkControl}, {Qt::Key_Alt, vkMenu},
-    {Qt::Key_Pause, vkPause},      {Qt::Key_CapsLock, vkCapital}, {Qt::Key_Escape, vkEscape},
-    {Qt::Key_Space, vkSpace},      {Qt::Key_PageUp, vkPrior},    {Qt::Key_PageDown, vkNext},
-    {Qt::Key_End, vkEnd},          {Qt::Key_Home, vkHome},       {Qt::Key_Left, vkLeft},
-    {Qt::Key_Up, vkUp},            {Qt::Key_Right, vkRight},     {Qt::Key_Down, vkDown},
-    {Qt::Key_Select, vkSelect},    {Qt::Key_Print, vkPrint},     {Qt::Key_Execute, vkExecute},
-    {Qt::Key_Insert, vkInsert},    {Qt::Key_Delete, vkDelete},   {Qt::Key_Help, vkHelp},
-    {Qt::Key_Menu, vkApps},        {Qt::Key_Sleep, vkSleep},     {Qt::Key_NumLock, vkNumLock},
-    {Qt::Key_ScrollLock, vkScroll}, {Qt::Key_Semicolon, vkSemicolon}, {Qt::Key_Equal, vkEqual},
-    {Qt::Key_Comma, vkComma},      {Qt::Key_Minus, vkMinus},     {Qt::Key_Period, vkPeriod},
-    {Qt::Key_Slash, vkSlash},      {Qt::Key_AsciiTilde, vkTilde}, {Qt::Key_BracketLeft, vkLeftBracket},
-    {Qt::Key_Backslash, vkBackslash}, {Qt::Key_BracketRight, vkRightBracket},
-    {Qt::Key_Apostrophe, vkQuote}, {Qt::Key_Asterisk, vkMultiply}, {Qt::Key_Plus, vkAdd},
+    {Qt::Key_Backspace, vkBack},
+    {Qt::Key_Tab, vkTab},
+    {Qt::Key_Backtab, vkTab},
+    {Qt::Key_Clear, vkClear},
+    {Qt::Key_Return, vkReturn},
+    {Qt::Key_Enter, vkReturn},
+    {Qt::Key_Shift, vkShift},
+    {Qt::Key_Control, vkControl},
+    {Qt::Key_Alt, vkMenu},
+    {Qt::Key_Pause, vkPause},
+    {Qt::Key_CapsLock, vkCapital},
+    {Qt::Key_Escape, vkEscape},
+    {Qt::Key_Space, vkSpace},
+    {Qt::Key_PageUp, vkPrior},
+    {Qt::Key_PageDown, vkNext},
+    {Qt::Key_End, vkEnd},
+    {Qt::Key_Home, vkHome},
+    {Qt::Key_Left, vkLeft},
+    {Qt::Key_Up, vkUp},
+    {Qt::Key_Right, vkRight},
+    {Qt::Key_Down, vkDown},
+    {Qt::Key_Select, vkSelect},
+    {Qt::Key_Print, vkPrint},
+    {Qt::Key_Execute, vkExecute},
+    {Qt::Key_Insert, vkInsert},
+    {Qt::Key_Delete, vkDelete},
+    {Qt::Key_Help, vkHelp},
+    {Qt::Key_Menu, vkApps},
+    {Qt::Key_Sleep, vkSleep},
+    {Qt::Key_NumLock, vkNumLock},
+    {Qt::Key_ScrollLock, vkScroll},
+    {Qt::Key_Semicolon, vkSemicolon},
+    {Qt::Key_Equal, vkEqual},
+    {Qt::Key_Comma, vkComma},
+    {Qt::Key_Minus, vkMinus},
+    {Qt::Key_Period, vkPeriod},
+    {Qt::Key_Slash, vkSlash},
+    {Qt::Key_AsciiTilde, vkTilde},
+    {Qt::Key_BracketLeft, vkLeftBracket},
+    {Qt::Key_Backslash, vkBackslash},
+    {Qt::Key_BracketRight, vkRightBracket},
+    {Qt::Key_Apostrophe, vkQuote},
+    {Qt::Key_Asterisk, vkMultiply},
+    {Qt::Key_Plus, vkAdd},
 };
 
 // The character a key types without modifiers (and with Shift for letters).
 QString KeyText(TVirtualKey Key, const TShiftState& Shift) {
-    if (Shift.Contains(TShiftStateItem::ssCtrl) || Shift.Contains(TShiftStateItem::ssAlt)) return {};
+    if (Shift.Contains(TShiftStateItem::ssCtrl) || Shift.Contains(TShiftStateItem::ssAlt))
+        return {};
     if (Key >= vkA && Key <= vkZ) {
         char c = static_cast<char>(Key);
-        if (!Shift.Contains(TShiftStateItem::ssShift)) c = static_cast<char>(c - 'A' + 'a');
+        if (!Shift.Contains(TShiftStateItem::ssShift))
+            c = static_cast<char>(c - 'A' + 'a');
         return QString(QChar(c));
     }
-    if (Key >= vk0 && Key <= vk9) return QString(QChar(static_cast<char>(Key)));
+    if (Key >= vk0 && Key <= vk9)
+        return QString(QChar(static_cast<char>(Key)));
     switch (Key) {
-        case vkSpace: return QStringLiteral(" ");
-        case vkTab: return QStringLiteral("\t");
-        case vkReturn: return QStringLiteral("\r");
-        case vkBack: return QStringLiteral("\b");
-        case vkEscape: return QString(QChar(27));
-        case vkPeriod: return QStringLiteral(".");
-        case vkComma: return QStringLiteral(",");
-        case vkMinus: return QStringLiteral("-");
-        default: return {};
+    case vkSpace:
+        return QStringLiteral(" ");
+    case vkTab:
+        return QStringLiteral("\t");
+    case vkReturn:
+        return QStringLiteral("\r");
+    case vkBack:
+        return QStringLiteral("\b");
+    case vkEscape:
+        return QString(QChar(27));
+    case vkPeriod:
+        return QStringLiteral(".");
+    case vkComma:
+        return QStringLiteral(",");
+    case vkMinus:
+        return QStringLiteral("-");
+    default:
+        return {};
     }
 }
 
 bool IsNavigationKey(TVirtualKey Key) {
     switch (Key) {
-        case vkTab: case vkPrior: case vkNext: case vkEnd: case vkHome:
-        case vkLeft: case vkUp: case vkRight: case vkDown:
-            return true;
-        default:
-            return false;
+    case vkTab:
+    case vkPrior:
+    case vkNext:
+    case vkEnd:
+    case vkHome:
+    case vkLeft:
+    case vkUp:
+    case vkRight:
+    case vkDown:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -101,54 +151,61 @@ class TControlEventFilter : public QObject {
   private:
     bool Handle(QEvent* Event) {
         switch (Event->type()) {
-            case QEvent::KeyPress: {
-                auto* e = static_cast<QKeyEvent*>(Event);
-                TVirtualKey key = QtKeyToVirtualKey(e->key());
-                TShiftState shift = QtModifiersToShiftState(e->modifiers());
-                if (e->key() == Qt::Key_Backtab) shift.Include(TShiftStateItem::ssShift);
-                bool wanted = true;
-                if (key != 0 && IsNavigationKey(key)) {
-                    wanted = fControl->WantSpecialKey(key, shift);
-                    // Tab the control does not take moves the focus, as usual.
-                    if (!wanted && key == vkTab) return false;
-                }
-                if (key != 0) {
-                    fControl->KeyDown(key, shift);
-                    if (key == 0) return true;
-                }
-                const QString text = e->text();
-                if (text.size() == 1 && text[0].unicode() < 128) {
-                    char c = static_cast<char>(text[0].unicode());
-                    fControl->KeyPress(c);
-                    if (c == '\0') return true;
-                }
-                // A wanted Tab stays in the control and types nothing into a one-line box.
-                return e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(Event);
+            TVirtualKey key = QtKeyToVirtualKey(e->key());
+            TShiftState shift = QtModifiersToShiftState(e->modifiers());
+            if (e->key() == Qt::Key_Backtab)
+                shift.Include(TShiftStateItem::ssShift);
+            bool wanted = true;
+            if (key != 0 && IsNavigationKey(key)) {
+                wanted = fControl->WantSpecialKey(key, shift);
+                // Tab the control does not take moves the focus, as usual.
+                if (!wanted && key == vkTab)
+                    return false;
             }
-            case QEvent::KeyRelease: {
-                auto* e = static_cast<QKeyEvent*>(Event);
-                if (e->isAutoRepeat()) return false;
-                TVirtualKey key = QtKeyToVirtualKey(e->key());
-                if (key == 0) return false;
-                fControl->KeyUp(key, QtModifiersToShiftState(e->modifiers()));
-                return key == 0;
-            }
-            case QEvent::ContextMenu: {
-                auto* e = static_cast<QContextMenuEvent*>(Event);
-                const TPoint p{e->pos().x(), e->pos().y()};
-                bool handled = false;
-                fControl->DoContextPopup(p, handled);
-                if (handled) return true;
-                if (TPopupMenu* menu = fControl->PopupMenu()) {
-                    const TPoint s = fControl->ClientToScreen(p);
-                    menu->SetPopupComponent(fControl);
-                    menu->Popup(s.X, s.Y);
+            if (key != 0) {
+                fControl->KeyDown(key, shift);
+                if (key == 0)
                     return true;
-                }
-                return false;
             }
-            default:
+            const QString text = e->text();
+            if (text.size() == 1 && text[0].unicode() < 128) {
+                char c = static_cast<char>(text[0].unicode());
+                fControl->KeyPress(c);
+                if (c == '\0')
+                    return true;
+            }
+            // A wanted Tab stays in the control and types nothing into a one-line box.
+            return e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+        }
+        case QEvent::KeyRelease: {
+            auto* e = static_cast<QKeyEvent*>(Event);
+            if (e->isAutoRepeat())
                 return false;
+            TVirtualKey key = QtKeyToVirtualKey(e->key());
+            if (key == 0)
+                return false;
+            fControl->KeyUp(key, QtModifiersToShiftState(e->modifiers()));
+            return key == 0;
+        }
+        case QEvent::ContextMenu: {
+            auto* e = static_cast<QContextMenuEvent*>(Event);
+            const TPoint p{e->pos().x(), e->pos().y()};
+            bool handled = false;
+            fControl->DoContextPopup(p, handled);
+            if (handled)
+                return true;
+            if (TPopupMenu* menu = fControl->PopupMenu()) {
+                const TPoint s = fControl->ClientToScreen(p);
+                menu->SetPopupComponent(fControl);
+                menu->Popup(s.X, s.Y);
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
         }
     }
 
@@ -157,8 +214,10 @@ class TControlEventFilter : public QObject {
 
 void AttachFilter(TWinControl& C) {
     auto& impl = C.Impl();
-    if (!impl.Widget) return;
-    if (impl.Owned) impl.Widget->setProperty(kControlProperty, true);
+    if (!impl.Widget)
+        return;
+    if (impl.Owned)
+        impl.Widget->setProperty(kControlProperty, true);
     impl.Filter = std::make_unique<TControlEventFilter>(&C);
     impl.Widget->installEventFilter(impl.Filter.get());
 }
@@ -175,14 +234,18 @@ class TKeyTracker : public QObject {
         if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
             auto* e = static_cast<QKeyEvent*>(Event);
             const TVirtualKey key = QtKeyToVirtualKey(e->key());
-            if (key != 0 && key < gKeysDown.size()) gKeysDown[key] = t == QEvent::KeyPress;
+            if (key != 0 && key < gKeysDown.size())
+                gKeysDown[key] = t == QEvent::KeyPress;
             gModifiers = e->modifiers();
             gModifiersSeen = true;
             // A released modifier key is up even if the event still reports it.
             if (t == QEvent::KeyRelease) {
-                if (key == vkShift) gModifiers &= ~Qt::ShiftModifier;
-                if (key == vkControl) gModifiers &= ~Qt::ControlModifier;
-                if (key == vkMenu) gModifiers &= ~Qt::AltModifier;
+                if (key == vkShift)
+                    gModifiers &= ~Qt::ShiftModifier;
+                if (key == vkControl)
+                    gModifiers &= ~Qt::ControlModifier;
+                if (key == vkMenu)
+                    gModifiers &= ~Qt::AltModifier;
             }
         } else if (t == QEvent::ApplicationDeactivate) {
             gKeysDown.fill(false);
@@ -194,7 +257,8 @@ class TKeyTracker : public QObject {
 
 void InstallKeyTracker() {
     static TKeyTracker* tracker = nullptr;
-    if (tracker || !QCoreApplication::instance()) return;
+    if (tracker || !QCoreApplication::instance())
+        return;
     tracker = new TKeyTracker();
     tracker->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(tracker);
@@ -213,61 +277,84 @@ QWidget* NewWidget() {
 } // namespace
 
 bool KeyIsDown(TVirtualKey Key) {
-    if (!GuiApplicationExists()) return false;
+    if (!GuiApplicationExists())
+        return false;
     switch (Key) {
-        case vkLButton: return QGuiApplication::mouseButtons() & Qt::LeftButton;
-        case vkRButton: return QGuiApplication::mouseButtons() & Qt::RightButton;
-        case vkMButton: return QGuiApplication::mouseButtons() & Qt::MiddleButton;
-        default: break;
+    case vkLButton:
+        return QGuiApplication::mouseButtons() & Qt::LeftButton;
+    case vkRButton:
+        return QGuiApplication::mouseButtons() & Qt::RightButton;
+    case vkMButton:
+        return QGuiApplication::mouseButtons() & Qt::MiddleButton;
+    default:
+        break;
     }
     const Qt::KeyboardModifiers mods = gModifiersSeen ? gModifiers : QGuiApplication::keyboardModifiers();
     switch (Key) {
-        case vkShift: case vkLShift: case vkRShift:
-            return (mods & Qt::ShiftModifier) || gKeysDown[vkShift];
-        case vkControl: case vkLControl: case vkRControl:
-            return (mods & Qt::ControlModifier) || gKeysDown[vkControl];
-        case vkMenu: case vkLMenu: case vkRMenu:
-            return (mods & Qt::AltModifier) || gKeysDown[vkMenu];
-        default:
-            return Key < gKeysDown.size() && gKeysDown[Key];
+    case vkShift:
+    case vkLShift:
+    case vkRShift:
+        return (mods & Qt::ShiftModifier) || gKeysDown[vkShift];
+    case vkControl:
+    case vkLControl:
+    case vkRControl:
+        return (mods & Qt::ControlModifier) || gKeysDown[vkControl];
+    case vkMenu:
+    case vkLMenu:
+    case vkRMenu:
+        return (mods & Qt::AltModifier) || gKeysDown[vkMenu];
+    default:
+        return Key < gKeysDown.size() && gKeysDown[Key];
     }
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 TVirtualKey QtKeyToVirtualKey(int QtKey) {
-    if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z) return static_cast<TVirtualKey>(vkA + (QtKey - Qt::Key_A));
-    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) return static_cast<TVirtualKey>(vk0 + (QtKey - Qt::Key_0));
-    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24) return static_cast<TVirtualKey>(vkF1 + (QtKey - Qt::Key_F1));
+    if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
+        return static_cast<TVirtualKey>(vkA + (QtKey - Qt::Key_A));
+    if (QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9)
+        return static_cast<TVirtualKey>(vk0 + (QtKey - Qt::Key_0));
+    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
+        return static_cast<TVirtualKey>(vkF1 + (QtKey - Qt::Key_F1));
     for (const auto& k : kKeys)
-        if (k.Qt == QtKey) return k.Vk;
+        if (k.Qt == QtKey)
+            return k.Vk;
     return 0;
 }
 
 int VirtualKeyToQtKey(TVirtualKey Key) {
-    if (Key >= vkA && Key <= vkZ) return Qt::Key_A + (Key - vkA);
-    if (Key >= vk0 && Key <= vk9) return Qt::Key_0 + (Key - vk0);
-    if (Key >= vkF1 && Key <= vkF24) return Qt::Key_F1 + (Key - vkF1);
+    if (Key >= vkA && Key <= vkZ)
+        return Qt::Key_A + (Key - vkA);
+    if (Key >= vk0 && Key <= vk9)
+        return Qt::Key_0 + (Key - vk0);
+    if (Key >= vkF1 && Key <= vkF24)
+        return Qt::Key_F1 + (Key - vkF1);
     for (const auto& k : kKeys)
-        if (k.Vk == Key) return k.Qt;
+        if (k.Vk == Key)
+            return k.Qt;
     return Qt::Key_unknown;
 }
 
 TShiftState QtModifiersToShiftState(Qt::KeyboardModifiers M) {
     TShiftState s;
-    if (M & Qt::ShiftModifier) s.Include(TShiftStateItem::ssShift);
-    if (M & Qt::ControlModifier) s.Include(TShiftStateItem::ssCtrl);
-    if (M & Qt::AltModifier) s.Include(TShiftStateItem::ssAlt);
+    if (M & Qt::ShiftModifier)
+        s.Include(TShiftStateItem::ssShift);
+    if (M & Qt::ControlModifier)
+        s.Include(TShiftStateItem::ssCtrl);
+    if (M & Qt::AltModifier)
+        s.Include(TShiftStateItem::ssAlt);
     return s;
 }
 
 Qt::KeyboardModifiers ShiftStateToQtModifiers(const TShiftState& S) {
     Qt::KeyboardModifiers m = Qt::NoModifier;
-    if (S.Contains(TShiftStateItem::ssShift)) m |= Qt::ShiftModifier;
-    if (S.Contains(TShiftStateItem::ssCtrl)) m |= Qt::ControlModifier;
-    if (S.Contains(TShiftStateItem::ssAlt)) m |= Qt::AltModifier;
+    if (S.Contains(TShiftStateItem::ssShift))
+        m |= Qt::ShiftModifier;
+    if (S.Contains(TShiftStateItem::ssCtrl))
+        m |= Qt::ControlModifier;
+    if (S.Contains(TShiftStateItem::ssAlt))
+        m |= Qt::AltModifier;
     return m;
 }
 
@@ -291,13 +378,17 @@ TPoint TControl::ScreenToClient(const TPoint& P) const {
     return TPoint{P.X - o.X, P.Y - o.Y};
 }
 
-void TControl::SetParent(TWinControl* AParent) { fParent = AParent; }
+void TControl::SetParent(TWinControl* AParent) {
+    fParent = AParent;
+}
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (Operation == TOperation::opRemove) {
-        if (AComponent == fPopupMenu) fPopupMenu = nullptr;
-        if (AComponent == fParent) fParent = nullptr;
+        if (AComponent == fPopupMenu)
+            fPopupMenu = nullptr;
+        if (AComponent == fParent)
+            fParent = nullptr;
     }
 }
 
@@ -319,73 +410,103 @@ TWinControl::~TWinControl() {
     if (fImpl->Widget && fImpl->Owned) {
         for (QObject* child : fImpl->Widget->children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (w && !w->isWindow() && w->property(kControlProperty).toBool()) w->setParent(nullptr);
+            if (w && !w->isWindow() && w->property(kControlProperty).toBool())
+                w->setParent(nullptr);
         }
     }
 }
 
-int32_t TWinControl::Left() const { return fImpl->Widget ? fImpl->Widget->x() : 0; }
-int32_t TWinControl::Top() const { return fImpl->Widget ? fImpl->Widget->y() : 0; }
-int32_t TWinControl::Width() const { return fImpl->Widget ? fImpl->Widget->width() : 0; }
-int32_t TWinControl::Height() const { return fImpl->Widget ? fImpl->Widget->height() : 0; }
+int32_t TWinControl::Left() const {
+    return fImpl->Widget ? fImpl->Widget->x() : 0;
+}
+int32_t TWinControl::Top() const {
+    return fImpl->Widget ? fImpl->Widget->y() : 0;
+}
+int32_t TWinControl::Width() const {
+    return fImpl->Widget ? fImpl->Widget->width() : 0;
+}
+int32_t TWinControl::Height() const {
+    return fImpl->Widget ? fImpl->Widget->height() : 0;
+}
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-    if (!fImpl->Widget) return;
+    if (!fImpl->Widget)
+        return;
     QWidget* w = fImpl->Widget;
     w->move(ALeft, ATop);
     w->resize(std::max(0, AWidth), std::max(0, AHeight));
 }
 
 TPoint TWinControl::ClientOrigin() const {
-    if (!fImpl->Widget) return {};
+    if (!fImpl->Widget)
+        return {};
     const QPoint p = fImpl->Widget->mapToGlobal(QPoint(0, 0));
     return TPoint{p.x(), p.y()};
 }
 
-bool TWinControl::Visible() const { return fImpl->Widget && fImpl->Widget->isVisible(); }
+bool TWinControl::Visible() const {
+    return fImpl->Widget && fImpl->Widget->isVisible();
+}
 
 void TWinControl::SetVisible(bool V) {
-    if (fImpl->Widget) fImpl->Widget->setVisible(V);
+    if (fImpl->Widget)
+        fImpl->Widget->setVisible(V);
 }
 
 void TWinControl::SetParent(TWinControl* AParent) {
-    if (AParent == this) return;
+    if (AParent == this)
+        return;
     TControl::SetParent(AParent);
-    if (!fImpl->Widget) return;
+    if (!fImpl->Widget)
+        return;
     const bool visible = fImpl->Widget->isVisible();
     const QRect g = fImpl->Widget->geometry();
     fImpl->Widget->setParent(AParent ? AParent->Impl().Widget.data() : nullptr);
     fImpl->Widget->setGeometry(g);
-    if (visible) fImpl->Widget->show();
+    if (visible)
+        fImpl->Widget->show();
 }
 
 int32_t TWinControl::CurrentPPI() const {
-    if (fImpl->PPIOverride > 0) return fImpl->PPIOverride;
-    if (Parent()) return Parent()->CurrentPPI();
+    if (fImpl->PPIOverride > 0)
+        return fImpl->PPIOverride;
+    if (Parent())
+        return Parent()->CurrentPPI();
     QScreen* s = fImpl->Widget ? fImpl->Widget->screen() : nullptr;
-    if (!s) s = QGuiApplication::primaryScreen();
+    if (!s)
+        s = QGuiApplication::primaryScreen();
     return s ? static_cast<int32_t>(s->logicalDotsPerInch() + 0.5) : 96;
 }
 
-void TWinControl::ScaleForPPI(int32_t NewPPI) { fImpl->PPIOverride = NewPPI > 0 ? NewPPI : 0; }
-
-bool TWinControl::Enabled() const { return fImpl->Widget && fImpl->Widget->isEnabled(); }
-void TWinControl::SetEnabled(bool V) {
-    if (fImpl->Widget) fImpl->Widget->setEnabled(V);
+void TWinControl::ScaleForPPI(int32_t NewPPI) {
+    fImpl->PPIOverride = NewPPI > 0 ? NewPPI : 0;
 }
-bool TWinControl::Focused() const { return fImpl->Widget && fImpl->Widget->hasFocus(); }
+
+bool TWinControl::Enabled() const {
+    return fImpl->Widget && fImpl->Widget->isEnabled();
+}
+void TWinControl::SetEnabled(bool V) {
+    if (fImpl->Widget)
+        fImpl->Widget->setEnabled(V);
+}
+bool TWinControl::Focused() const {
+    return fImpl->Widget && fImpl->Widget->hasFocus();
+}
 void TWinControl::SetFocus() {
-    if (fImpl->Widget) fImpl->Widget->setFocus(Qt::OtherFocusReason);
+    if (fImpl->Widget)
+        fImpl->Widget->setFocus(Qt::OtherFocusReason);
 }
 
 void TWinControl::SendKey(TVirtualKey Key, const TShiftState& Shift) {
-    if (!fImpl->Widget) return;
+    if (!fImpl->Widget)
+        return;
     const int qk = VirtualKeyToQtKey(Key);
     const Qt::KeyboardModifiers mods = ShiftStateToQtModifiers(Shift);
     const QString text = KeyText(Key, Shift);
     QKeyEvent press(QEvent::KeyPress, qk, mods, text);
     QCoreApplication::sendEvent(fImpl->Widget.data(), &press);
-    if (!fImpl->Widget) return;
+    if (!fImpl->Widget)
+        return;
     QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
     QCoreApplication::sendEvent(fImpl->Widget.data(), &release);
 }
@@ -394,45 +515,57 @@ void TWinControl::SendText(const std::string& Text) {
     const QString s = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
     for (qsizetype i = 0; i < s.size() && fImpl->Widget; ++i) {
         QString ch(s[i]);
-        if (s[i].isHighSurrogate() && i + 1 < s.size()) ch.append(s[++i]);
+        if (s[i].isHighSurrogate() && i + 1 < s.size())
+            ch.append(s[++i]);
         int qk = Qt::Key_unknown;
         if (ch.size() == 1 && ch[0].unicode() < 128) {
             const char c = static_cast<char>(ch[0].toUpper().unicode());
-            if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) qk = c;
-            else if (c == ' ') qk = Qt::Key_Space;
-            else if (c == '\t') qk = Qt::Key_Tab;
+            if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                qk = c;
+            else if (c == ' ')
+                qk = Qt::Key_Space;
+            else if (c == '\t')
+                qk = Qt::Key_Tab;
         }
         QKeyEvent press(QEvent::KeyPress, qk, Qt::NoModifier, ch);
         QCoreApplication::sendEvent(fImpl->Widget.data(), &press);
-        if (!fImpl->Widget) return;
+        if (!fImpl->Widget)
+            return;
         QKeyEvent release(QEvent::KeyRelease, qk, Qt::NoModifier, ch);
         QCoreApplication::sendEvent(fImpl->Widget.data(), &release);
     }
 }
 
 void TWinControl::SendContextPopup(const TPoint& MousePos) {
-    if (!fImpl->Widget) return;
+    if (!fImpl->Widget)
+        return;
     const QPoint pos(MousePos.X, MousePos.Y);
     QContextMenuEvent e(QContextMenuEvent::Mouse, pos, fImpl->Widget->mapToGlobal(pos));
     QCoreApplication::sendEvent(fImpl->Widget.data(), &e);
 }
 
 void TWinControl::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
-    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
 }
 
 void TWinControl::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
-    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+    if (OnKeyUp)
+        OnKeyUp(this, Key, Shift);
 }
 
 void TWinControl::KeyPress(char& Key) {
-    if (OnKeyPress) OnKeyPress(this, Key);
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
 }
 
-bool TWinControl::WantSpecialKey(TVirtualKey, const TShiftState&) { return false; }
+bool TWinControl::WantSpecialKey(TVirtualKey, const TShiftState&) {
+    return false;
+}
 
 void TWinControl::DoContextPopup(const TPoint& MousePos, bool& Handled) {
-    if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+    if (OnContextPopup)
+        OnContextPopup(this, MousePos, Handled);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -448,20 +581,24 @@ QLineEdit* NewLineEdit() {
     return e;
 }
 
-QLineEdit* Line(const TWidgetImpl& I) { return qobject_cast<QLineEdit*>(I.Widget.data()); }
+QLineEdit* Line(const TWidgetImpl& I) {
+    return qobject_cast<QLineEdit*>(I.Widget.data());
+}
 } // namespace
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewLineEdit())) {
     QObject::connect(Line(Impl()), &QLineEdit::textChanged, Line(Impl()), [this](const QString&) {
         try {
-            if (OnChange) OnChange(this);
+            if (OnChange)
+                OnChange(this);
         } catch (...) {
         }
     });
 }
 
 TEdit::~TEdit() {
-    if (QLineEdit* e = Line(Impl())) QObject::disconnect(e, &QLineEdit::textChanged, nullptr, nullptr);
+    if (QLineEdit* e = Line(Impl()))
+        QObject::disconnect(e, &QLineEdit::textChanged, nullptr, nullptr);
 }
 
 std::string TEdit::Text() const {
@@ -470,7 +607,8 @@ std::string TEdit::Text() const {
 }
 
 void TEdit::SetText(const std::string& V) {
-    if (QLineEdit* e = Line(Impl())) e->setText(QString::fromUtf8(V.data(), static_cast<qsizetype>(V.size())));
+    if (QLineEdit* e = Line(Impl()))
+        e->setText(QString::fromUtf8(V.data(), static_cast<qsizetype>(V.size())));
 }
 
 int32_t TEdit::MaxLength() const {
@@ -479,7 +617,8 @@ int32_t TEdit::MaxLength() const {
 }
 
 void TEdit::SetMaxLength(int32_t V) {
-    if (QLineEdit* e = Line(Impl())) e->setMaxLength(V > 0 ? V : 32767);
+    if (QLineEdit* e = Line(Impl()))
+        e->setMaxLength(V > 0 ? V : 32767);
 }
 
 bool TEdit::ReadOnly() const {
@@ -488,17 +627,20 @@ bool TEdit::ReadOnly() const {
 }
 
 void TEdit::SetReadOnly(bool V) {
-    if (QLineEdit* e = Line(Impl())) e->setReadOnly(V);
+    if (QLineEdit* e = Line(Impl()))
+        e->setReadOnly(V);
 }
 
 int32_t TEdit::SelStart() const {
     QLineEdit* e = Line(Impl());
-    if (!e) return 0;
+    if (!e)
+        return 0;
     return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
 }
 
 void TEdit::SetSelStart(int32_t V) {
-    if (QLineEdit* e = Line(Impl())) e->setCursorPosition(std::max(0, V));
+    if (QLineEdit* e = Line(Impl()))
+        e->setCursorPosition(std::max(0, V));
 }
 
 int32_t TEdit::SelLength() const {
@@ -508,10 +650,13 @@ int32_t TEdit::SelLength() const {
 
 void TEdit::SetSelLength(int32_t V) {
     QLineEdit* e = Line(Impl());
-    if (!e) return;
+    if (!e)
+        return;
     const int start = SelStart();
-    if (V <= 0) e->setCursorPosition(start);
-    else e->setSelection(start, V);
+    if (V <= 0)
+        e->setCursorPosition(start);
+    else
+        e->setSelection(start, V);
 }
 
 std::string TEdit::SelText() const {
@@ -520,23 +665,28 @@ std::string TEdit::SelText() const {
 }
 
 void TEdit::SelectAll() {
-    if (QLineEdit* e = Line(Impl())) e->selectAll();
+    if (QLineEdit* e = Line(Impl()))
+        e->selectAll();
 }
 
 void TEdit::ClearSelection() {
-    if (QLineEdit* e = Line(Impl()); e && e->hasSelectedText()) e->del();
+    if (QLineEdit* e = Line(Impl()); e && e->hasSelectedText())
+        e->del();
 }
 
 void TEdit::CutToClipboard() {
-    if (QLineEdit* e = Line(Impl())) e->cut();
+    if (QLineEdit* e = Line(Impl()))
+        e->cut();
 }
 
 void TEdit::CopyToClipboard() {
-    if (QLineEdit* e = Line(Impl())) e->copy();
+    if (QLineEdit* e = Line(Impl()))
+        e->copy();
 }
 
 void TEdit::PasteFromClipboard() {
-    if (QLineEdit* e = Line(Impl())) e->paste();
+    if (QLineEdit* e = Line(Impl()))
+        e->paste();
 }
 
 bool TEdit::CanUndo() const {
@@ -545,7 +695,8 @@ bool TEdit::CanUndo() const {
 }
 
 void TEdit::Undo() {
-    if (QLineEdit* e = Line(Impl())) e->undo();
+    if (QLineEdit* e = Line(Impl()))
+        e->undo();
 }
 
 } // namespace rs

@@ -146,7 +146,7 @@ class TEdit : public TWinControl {
     std::string Text() const;
     void SetText(const std::string& V);
     int32_t MaxLength() const;
-    void SetMaxLength(int32_t V);  // 0: no limit
+    void SetMaxLength(int32_t V); // 0: no limit
     bool ReadOnly() const;
     void SetReadOnly(bool V);
     // Selection in characters (0-based start).

@@ -17,7 +17,7 @@ struct TWidgetImpl {
     QPointer<QWidget> Widget;
     bool Owned;
     int32_t PPIOverride = 0;
-    std::unique_ptr<QObject> Filter;  // the event glue, installed on Widget
+    std::unique_ptr<QObject> Filter; // the event glue, installed on Widget
 };
 
 // A control over a widget it does not own (a dialog's window while it is shown). The

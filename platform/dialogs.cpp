@@ -29,28 +29,40 @@ namespace rs {
 // ---------------------------------------------------------------------------------------
 // Plain helpers
 
-int32_t TFontData::Size() const { return -MulDiv(Height, 72, 96); }
-void TFontData::SetSize(int32_t Points) { Height = -MulDiv(Points, 96, 72); }
+int32_t TFontData::Size() const {
+    return -MulDiv(Height, 72, 96);
+}
+void TFontData::SetSize(int32_t Points) {
+    Height = -MulDiv(Points, 96, 72);
+}
 
 std::vector<TColor> ParseCustomColors(const std::vector<std::string>& Lines) {
     std::vector<TColor> colors(16, clWhite);
     for (const std::string& line : Lines) {
         // "ColorX=BBGGRR"
-        if (line.size() < 7 || line.compare(0, 5, "Color") != 0 || line[6] != '=') continue;
+        if (line.size() < 7 || line.compare(0, 5, "Color") != 0 || line[6] != '=')
+            continue;
         const char letter = static_cast<char>(line[5] & ~0x20);
-        if (letter < 'A' || letter > 'P') continue;
+        if (letter < 'A' || letter > 'P')
+            continue;
         const std::string hex = line.substr(7);
-        if (hex.empty() || hex.size() > 8) continue;
+        if (hex.empty() || hex.size() > 8)
+            continue;
         uint32_t v = 0;
         bool ok = true;
         for (char c : hex) {
-            int d = (c >= '0' && c <= '9') ? c - '0'
+            int d = (c >= '0' && c <= '9')   ? c - '0'
                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-            if (d < 0) { ok = false; break; }
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
+            if (d < 0) {
+                ok = false;
+                break;
+            }
             v = v * 16 + static_cast<uint32_t>(d);
         }
-        if (!ok) continue;
+        if (!ok)
+            continue;
         // Blue first: BBGGRR is the TColor value $00BBGGRR itself.
         colors[static_cast<size_t>(letter - 'A')] = static_cast<TColor>(v & 0xFFFFFF);
     }
@@ -81,28 +93,36 @@ std::vector<std::pair<std::string, std::string>> SplitDialogFilter(const std::st
         start = bar + 1;
     }
     std::vector<std::pair<std::string, std::string>> out;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) out.emplace_back(parts[i], parts[i + 1]);
+    for (size_t i = 0; i + 1 < parts.size(); i += 2)
+        out.emplace_back(parts[i], parts[i + 1]);
     return out;
 }
 
 namespace {
 
 std::string DirectoryOf(const TDialogRequest& R) {
-    if (!R.InitialDir.empty()) return R.InitialDir;
+    if (!R.InitialDir.empty())
+        return R.InitialDir;
     const std::filesystem::path p(R.FileName);
-    if (p.has_parent_path()) return p.parent_path().string();
+    if (p.has_parent_path())
+        return p.parent_path().string();
     std::error_code ec;
     return std::filesystem::current_path(ec).string();
 }
 
 std::string Join(const std::string& Dir, const std::string& Name) {
     const std::filesystem::path p(Name);
-    if (p.is_absolute() || Dir.empty()) return Name;
+    if (p.is_absolute() || Dir.empty())
+        return Name;
     return (std::filesystem::path(Dir) / p).lexically_normal().string();
 }
 
-QString Q(const std::string& S) { return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size())); }
-std::string S(const QString& Q) { return Q.toUtf8().toStdString(); }
+QString Q(const std::string& S) {
+    return QString::fromUtf8(S.data(), static_cast<qsizetype>(S.size()));
+}
+std::string S(const QString& Q) {
+    return Q.toUtf8().toStdString();
+}
 
 // "JPEG (*.jpg)" + "*.jpg;*.jpeg" -> "JPEG (*.jpg) (*.jpg *.jpeg)": Qt reads the patterns
 // from the last parentheses.
@@ -128,7 +148,8 @@ TColor FromQColor(const QColor& C) {
 QFont ToQFont(const TFontData& F) {
     QFont f(Q(F.Name));
     const int32_t pixels = F.Height < 0 ? -F.Height : F.Height;
-    if (pixels > 0) f.setPointSizeF(pixels * 72.0 / 96.0);
+    if (pixels > 0)
+        f.setPointSizeF(pixels * 72.0 / 96.0);
     f.setBold(F.Style.Contains(TFontStyle::fsBold));
     f.setItalic(F.Style.Contains(TFontStyle::fsItalic));
     f.setUnderline(F.Style.Contains(TFontStyle::fsUnderline));
@@ -139,13 +160,19 @@ QFont ToQFont(const TFontData& F) {
 TFontData FromQFont(const QFont& Q, const TFontData& Base) {
     TFontData f = Base;
     f.Name = S(Q.family());
-    if (Q.pointSizeF() > 0) f.Height = -static_cast<int32_t>(Round(Q.pointSizeF() * 96.0 / 72.0));
-    else if (Q.pixelSize() > 0) f.Height = -Q.pixelSize();
+    if (Q.pointSizeF() > 0)
+        f.Height = -static_cast<int32_t>(Round(Q.pointSizeF() * 96.0 / 72.0));
+    else if (Q.pixelSize() > 0)
+        f.Height = -Q.pixelSize();
     f.Style = {};
-    if (Q.bold()) f.Style.Include(TFontStyle::fsBold);
-    if (Q.italic()) f.Style.Include(TFontStyle::fsItalic);
-    if (Q.underline()) f.Style.Include(TFontStyle::fsUnderline);
-    if (Q.strikeOut()) f.Style.Include(TFontStyle::fsStrikeOut);
+    if (Q.bold())
+        f.Style.Include(TFontStyle::fsBold);
+    if (Q.italic())
+        f.Style.Include(TFontStyle::fsItalic);
+    if (Q.underline())
+        f.Style.Include(TFontStyle::fsUnderline);
+    if (Q.strikeOut())
+        f.Style.Include(TFontStyle::fsStrikeOut);
     return f;
 }
 
@@ -206,41 +233,51 @@ class TQtAutomation : public TDialogAutomation {
     }
     void SelectFiles(const std::vector<std::string>& Names) override {
         auto* f = qobject_cast<QFileDialog*>(fDialog.data());
-        if (!f) return;
+        if (!f)
+            return;
         QString text;
         if (Names.size() == 1) {
             text = Q(Names[0]);
         } else {
-            for (const auto& n : Names) text += QLatin1Char('"') + Q(n) + QStringLiteral("\" ");
+            for (const auto& n : Names)
+                text += QLatin1Char('"') + Q(n) + QStringLiteral("\" ");
         }
         // Typed into the name box, as a user would.
-        if (auto* edit = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) edit->setText(text.trimmed());
-        else f->selectFile(text.trimmed());
+        if (auto* edit = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(text.trimmed());
+        else
+            f->selectFile(text.trimmed());
     }
     void SelectFilterIndex(int32_t Index) override {
         auto* f = qobject_cast<QFileDialog*>(fDialog.data());
-        if (f && Index >= 1 && Index <= fFilters.size()) f->selectNameFilter(fFilters[Index - 1]);
+        if (f && Index >= 1 && Index <= fFilters.size())
+            f->selectNameFilter(fFilters[Index - 1]);
     }
     void SelectColor(TColor Color) override {
-        if (auto* c = qobject_cast<QColorDialog*>(fDialog.data())) c->setCurrentColor(ToQColor(Color));
+        if (auto* c = qobject_cast<QColorDialog*>(fDialog.data()))
+            c->setCurrentColor(ToQColor(Color));
     }
     void SelectFont(const TFontData& Font) override {
-        if (auto* f = qobject_cast<QFontDialog*>(fDialog.data())) f->setCurrentFont(ToQFont(Font));
+        if (auto* f = qobject_cast<QFontDialog*>(fDialog.data()))
+            f->setCurrentFont(ToQFont(Font));
     }
     TRect BoundsRect() const override {
-        if (!fDialog) return {};
+        if (!fDialog)
+            return {};
         const QRect g = fDialog->frameGeometry();
         return TRect{g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
     }
     bool Accept() override {
-        if (!fDialog) return false;
+        if (!fDialog)
+            return false;
         // Messages the dialog shows in answer run their own event loop: answer them
         // from a timer that runs inside it.
         QTimer dismiss;
         QPointer<QDialog> dialog = fDialog;
         QObject::connect(&dismiss, &QTimer::timeout, [dialog] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box != dialog.data()) box->reject();
+            if (auto* box = qobject_cast<QMessageBox*>(modal); box && box != dialog.data())
+                box->reject();
         });
         dismiss.start(10);
         fDialog->accept();
@@ -248,7 +285,8 @@ class TQtAutomation : public TDialogAutomation {
         return !fDialog || !fDialog->isVisible();
     }
     void Reject() override {
-        if (fDialog) fDialog->reject();
+        if (fDialog)
+            fDialog->reject();
     }
 
   private:
@@ -266,15 +304,19 @@ class TQtDialogs : public TDialogService {
         if (QThread::currentThread() != QCoreApplication::instance()->thread())
             throw Exception("Dialogs can only be shown from the main thread");
         const QString platform = QGuiApplication::platformName();
-        if (!fOptions.Automation && (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
+        if (!fOptions.Automation &&
+            (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
             // No user can answer a dialog here: it would wait for ever.
             return {};
         }
         switch (R.Kind) {
-            case TDialogKind::dkOpen:
-            case TDialogKind::dkSave: return FileDialog(R);
-            case TDialogKind::dkColor: return ColorDialog(R);
-            case TDialogKind::dkFont: return FontDialog(R);
+        case TDialogKind::dkOpen:
+        case TDialogKind::dkSave:
+            return FileDialog(R);
+        case TDialogKind::dkColor:
+            return ColorDialog(R);
+        case TDialogKind::dkFont:
+            return FontDialog(R);
         }
         return {};
     }
@@ -304,14 +346,20 @@ class TQtDialogs : public TDialogService {
         d.setOption(QFileDialog::DontUseNativeDialog, true);
         d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         const bool multi = !save && R.Options.Contains(TOpenOption::ofAllowMultiSelect);
-        if (multi) d.setFileMode(QFileDialog::ExistingFiles);
-        else if (!save && R.Options.Contains(TOpenOption::ofFileMustExist)) d.setFileMode(QFileDialog::ExistingFile);
-        else d.setFileMode(QFileDialog::AnyFile);
+        if (multi)
+            d.setFileMode(QFileDialog::ExistingFiles);
+        else if (!save && R.Options.Contains(TOpenOption::ofFileMustExist))
+            d.setFileMode(QFileDialog::ExistingFile);
+        else
+            d.setFileMode(QFileDialog::AnyFile);
         if (save && !R.Options.Contains(TOpenOption::ofOverwritePrompt))
             d.setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (R.Options.Contains(TOpenOption::ofForceShowHidden)) d.setFilter(d.filter() | QDir::Hidden);
-        if (!R.Title.empty()) d.setWindowTitle(Q(R.Title));
-        if (!R.DefaultExt.empty()) d.setDefaultSuffix(Q(R.DefaultExt));
+        if (R.Options.Contains(TOpenOption::ofForceShowHidden))
+            d.setFilter(d.filter() | QDir::Hidden);
+        if (!R.Title.empty())
+            d.setWindowTitle(Q(R.Title));
+        if (!R.DefaultExt.empty())
+            d.setDefaultSuffix(Q(R.DefaultExt));
         const QStringList filters = QtNameFilters(R.Filter);
         if (!filters.isEmpty()) {
             d.setNameFilters(filters);
@@ -319,15 +367,21 @@ class TQtDialogs : public TDialogService {
             d.selectNameFilter(filters[idx - 1]);
         }
         d.setDirectory(Q(DirectoryOf(R)));
-        if (!R.FileName.empty()) d.selectFile(Q(std::filesystem::path(R.FileName).filename().string()));
+        if (!R.FileName.empty())
+            d.selectFile(Q(std::filesystem::path(R.FileName).filename().string()));
 
         TDialogAnswer a;
-        if (Run(d, R, filters) != QDialog::Accepted) return a;
-        for (const QString& f : d.selectedFiles()) a.Files.push_back(S(f));
-        if (a.Files.empty()) return a;
+        if (Run(d, R, filters) != QDialog::Accepted)
+            return a;
+        for (const QString& f : d.selectedFiles())
+            a.Files.push_back(S(f));
+        if (a.Files.empty())
+            return a;
         a.Accepted = true;
-        a.FilterIndex = filters.isEmpty() ? R.FilterIndex : static_cast<int32_t>(filters.indexOf(d.selectedNameFilter())) + 1;
-        if (a.FilterIndex <= 0) a.FilterIndex = R.FilterIndex;
+        a.FilterIndex = filters.isEmpty() ? R.FilterIndex
+                                          : static_cast<int32_t>(filters.indexOf(d.selectedNameFilter())) + 1;
+        if (a.FilterIndex <= 0)
+            a.FilterIndex = R.FilterIndex;
         return a;
     }
 
@@ -339,13 +393,16 @@ class TQtDialogs : public TDialogService {
         }
         QColorDialog d(ToQColor(R.Color), QApplication::activeWindow());
         d.setOption(QColorDialog::DontUseNativeDialog, true);
-        if (!R.Title.empty()) d.setWindowTitle(Q(R.Title));
+        if (!R.Title.empty())
+            d.setWindowTitle(Q(R.Title));
         const int result = Run(d, R, {});
         TDialogAnswer a;
         std::vector<TColor> back;
-        for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i) back.push_back(FromQColor(QColorDialog::customColor(i)));
+        for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
+            back.push_back(FromQColor(QColorDialog::customColor(i)));
         a.CustomColors = FormatCustomColors(back);
-        if (result != QDialog::Accepted) return a;
+        if (result != QDialog::Accepted)
+            return a;
         a.Accepted = true;
         a.Color = FromQColor(d.selectedColor());
         return a;
@@ -362,16 +419,21 @@ class TQtDialogs : public TDialogService {
             d.setOption(QFontDialog::ScalableFonts, true);
             d.setOption(QFontDialog::NonScalableFonts, false);
         }
-        if (!R.Title.empty()) d.setWindowTitle(Q(R.Title));
+        if (!R.Title.empty())
+            d.setWindowTitle(Q(R.Title));
         TDialogAnswer a;
-        if (Run(d, R, {}) != QDialog::Accepted) return a;
+        if (Run(d, R, {}) != QDialog::Accepted)
+            return a;
         a.Accepted = true;
         a.Font = FromQFont(d.selectedFont(), R.Font);
         if (R.FontOptions.Contains(TFontDialogOption::fdLimitSize)) {
             int32_t size = a.Font.Size();
-            if (R.MinFontSize > 0 && size < R.MinFontSize) size = R.MinFontSize;
-            if (R.MaxFontSize > 0 && size > R.MaxFontSize) size = R.MaxFontSize;
-            if (size != a.Font.Size()) a.Font.SetSize(size);
+            if (R.MinFontSize > 0 && size < R.MinFontSize)
+                size = R.MinFontSize;
+            if (R.MaxFontSize > 0 && size > R.MaxFontSize)
+                size = R.MaxFontSize;
+            if (size != a.Font.Size())
+                a.Font.SetSize(size);
         }
         return a;
     }
@@ -391,10 +453,14 @@ TDialogService& BuiltIn() {
 
 const char* KindName(TDialogKind K) {
     switch (K) {
-        case TDialogKind::dkOpen: return "open";
-        case TDialogKind::dkSave: return "save";
-        case TDialogKind::dkColor: return "colour";
-        case TDialogKind::dkFont: return "font";
+    case TDialogKind::dkOpen:
+        return "open";
+    case TDialogKind::dkSave:
+        return "save";
+    case TDialogKind::dkColor:
+        return "colour";
+    case TDialogKind::dkFont:
+        return "font";
     }
     return "?";
 }
@@ -454,9 +520,13 @@ void TScriptedDialogs::AcceptFont(const TFontData& Font) {
     fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkFont), std::move(a)});
 }
 
-void TScriptedDialogs::Cancel() { fAnswers.push_back({kAnyKind, TDialogAnswer{}}); }
+void TScriptedDialogs::Cancel() {
+    fAnswers.push_back({kAnyKind, TDialogAnswer{}});
+}
 
-void TScriptedDialogs::Answer(const TDialogAnswer& A) { fAnswers.push_back({kAnyKind, A}); }
+void TScriptedDialogs::Answer(const TDialogAnswer& A) {
+    fAnswers.push_back({kAnyKind, A});
+}
 
 void TScriptedDialogs::SetWindowSize(int32_t Width, int32_t Height) {
     fWindowWidth = std::max(1, Width);
@@ -478,7 +548,8 @@ TDialogAnswer TScriptedDialogs::Execute(const TDialogRequest& Request) {
     }
     fWindowBounds.push_back(bounds);
 
-    if (fAnswers.empty()) return {};
+    if (fAnswers.empty())
+        return {};
     TQueued q = std::move(fAnswers.front());
     fAnswers.pop_front();
     TDialogAnswer a = std::move(q.Answer);
@@ -486,16 +557,21 @@ TDialogAnswer TScriptedDialogs::Execute(const TDialogRequest& Request) {
     const bool matches = q.Kind == kAnyKind || (q.Kind == kFileKinds && fileDialog) ||
                          q.Kind == static_cast<int32_t>(Request.Kind);
     if (!matches)
-        throw Exception(std::string("Scripted dialogs: the next answer is not for a ") + KindName(Request.Kind) +
-                        " dialog");
-    if (!a.Accepted) return a;
+        throw Exception(std::string("Scripted dialogs: the next answer is not for a ") +
+                        KindName(Request.Kind) + " dialog");
+    if (!a.Accepted)
+        return a;
     if (fileDialog) {
-        if (a.Files.size() > 1 && !Request.Options.Contains(TOpenOption::ofAllowMultiSelect)) a.Files.resize(1);
+        if (a.Files.size() > 1 && !Request.Options.Contains(TOpenOption::ofAllowMultiSelect))
+            a.Files.resize(1);
         const std::string dir = DirectoryOf(Request);
-        for (auto& f : a.Files) f = Join(dir, f);
-        if (a.FilterIndex <= 0) a.FilterIndex = Request.FilterIndex;
+        for (auto& f : a.Files)
+            f = Join(dir, f);
+        if (a.FilterIndex <= 0)
+            a.FilterIndex = Request.FilterIndex;
     } else if (Request.Kind == TDialogKind::dkColor) {
-        if (a.CustomColors.empty()) a.CustomColors = Request.CustomColors;
+        if (a.CustomColors.empty())
+            a.CustomColors = Request.CustomColors;
     }
     return a;
 }
@@ -506,7 +582,9 @@ TScopedDialogs::TScopedDialogs() {
     fPrevious = SetDialogs(std::move(s));
 }
 
-TScopedDialogs::~TScopedDialogs() { SetDialogs(std::move(fPrevious)); }
+TScopedDialogs::~TScopedDialogs() {
+    SetDialogs(std::move(fPrevious));
+}
 
 // ---------------------------------------------------------------------------------------
 // Components
@@ -521,10 +599,12 @@ TDialogAnswer TCommonDialog::Run(TDialogRequest& Request) {
             TWinControl*& P;
             ~Reset() { P = nullptr; }
         } reset{fWindow};
-        if (OnShow) OnShow(this);
+        if (OnShow)
+            OnShow(this);
     };
     TDialogAnswer a = Dialogs().Execute(Request);
-    if (OnClose) OnClose(this);
+    if (OnClose)
+        OnClose(this);
     return a;
 }
 
@@ -545,15 +625,18 @@ bool TOpenDialog::Execute() {
     r.DefaultExt = fDefaultExt;
     r.Options = fOptions;
     TDialogAnswer a = Run(r);
-    if (!a.Accepted || a.Files.empty()) return false;
+    if (!a.Accepted || a.Files.empty())
+        return false;
     fFiles.Clear();
     for (std::string f : a.Files) {
         // The default extension goes on a name typed without one.
-        if (!fDefaultExt.empty() && std::filesystem::path(f).extension().empty()) f += "." + fDefaultExt;
+        if (!fDefaultExt.empty() && std::filesystem::path(f).extension().empty())
+            f += "." + fDefaultExt;
         fFiles.Add(f);
     }
     fFileName = fFiles.Strings(0);
-    if (a.FilterIndex > 0) fFilterIndex = a.FilterIndex;
+    if (a.FilterIndex > 0)
+        fFilterIndex = a.FilterIndex;
     return true;
 }
 
@@ -564,13 +647,15 @@ bool TColorDialog::Execute() {
     r.Kind = TDialogKind::dkColor;
     r.Color = fColor;
     r.ColorOptions = fOptions;
-    for (int32_t i = 0; i < fCustomColors.Count(); ++i) r.CustomColors.push_back(fCustomColors.Strings(i));
+    for (int32_t i = 0; i < fCustomColors.Count(); ++i)
+        r.CustomColors.push_back(fCustomColors.Strings(i));
     TDialogAnswer a = Run(r);
     if (!a.CustomColors.empty()) {
         fCustomColors.Clear();
         fCustomColors.AddStrings(a.CustomColors);
     }
-    if (!a.Accepted) return false;
+    if (!a.Accepted)
+        return false;
     fColor = a.Color;
     return true;
 }
@@ -578,7 +663,9 @@ bool TColorDialog::Execute() {
 TFontDialog::TFontDialog(TComponent* AOwner) : TCommonDialog(AOwner), fFont(std::make_unique<TFont>()) {}
 TFontDialog::~TFontDialog() = default;
 
-void TFontDialog::SetFont(const TFont& V) { fFont->Assign(V); }
+void TFontDialog::SetFont(const TFont& V) {
+    fFont->Assign(V);
+}
 
 bool TFontDialog::Execute() {
     TDialogRequest r;
@@ -588,26 +675,30 @@ bool TFontDialog::Execute() {
     r.MinFontSize = fMinFontSize;
     r.MaxFontSize = fMaxFontSize;
     TDialogAnswer a = Run(r);
-    if (!a.Accepted) return false;
+    if (!a.Accepted)
+        return false;
     ToFont(a.Font, *fFont);
     return true;
 }
 
 bool PromptForFileName(std::string& FileName, const std::string& Filter, const std::string& DefaultExt,
                        const std::string& Title, const std::string& InitialDir, bool SaveDialog) {
-    std::unique_ptr<TOpenDialog> d = SaveDialog ? std::make_unique<TSaveDialog>() : std::make_unique<TOpenDialog>();
+    std::unique_ptr<TOpenDialog> d =
+        SaveDialog ? std::make_unique<TSaveDialog>() : std::make_unique<TOpenDialog>();
     d->SetFilter(Filter);
     d->SetDefaultExt(DefaultExt);
     d->SetTitle(Title);
     const std::filesystem::path p(FileName);
-    d->SetInitialDir(!InitialDir.empty() ? InitialDir : (p.has_parent_path() ? p.parent_path().string() : ""));
+    d->SetInitialDir(!InitialDir.empty() ? InitialDir
+                                         : (p.has_parent_path() ? p.parent_path().string() : ""));
     d->SetFileName(p.filename().string());
     if (SaveDialog) {
         TOpenOptions o = d->Options();
         o.Include(TOpenOption::ofOverwritePrompt);
         d->SetOptions(o);
     }
-    if (!d->Execute()) return false;
+    if (!d->Execute())
+        return false;
     FileName = d->FileName();
     return true;
 }

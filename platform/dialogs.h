@@ -95,7 +95,7 @@ struct TFontData {
     int32_t Height = -12;
     TFontStyles Style{};
     TColor Color = clBlack;
-    uint8_t Charset = 1;  // DEFAULT_CHARSET
+    uint8_t Charset = 1; // DEFAULT_CHARSET
     // Point size from Height at 96 pixels per inch: -Height * 72 / 96, rounded.
     int32_t Size() const;
     void SetSize(int32_t Points);
@@ -107,14 +107,14 @@ enum class TDialogKind : uint8_t { dkOpen = 0, dkSave = 1, dkColor = 2, dkFont =
 // What a dialog is asked to show. Only the fields of its kind matter.
 struct TDialogRequest {
     TDialogKind Kind = TDialogKind::dkOpen;
-    std::string Title;  // empty: the dialog's own caption
+    std::string Title; // empty: the dialog's own caption
     // File dialogs. Filter is the class library's "Description|patterns|..." text
     // (patterns separated by ";"); FilterIndex is 1-based.
     std::string Filter;
     int32_t FilterIndex = 1;
     std::string InitialDir;
     std::string FileName;
-    std::string DefaultExt;  // without the dot
+    std::string DefaultExt; // without the dot
     TOpenOptions Options{};
     // Colour dialog: the colour shown first and the custom colours ("ColorA=BBGGRR"
     // lines, A to P).

@@ -17,7 +17,9 @@ namespace rs {
 
 namespace {
 
-TRect ToRect(const QRect& R) { return TRect{R.x(), R.y(), R.x() + R.width(), R.y() + R.height()}; }
+TRect ToRect(const QRect& R) {
+    return TRect{R.x(), R.y(), R.x() + R.width(), R.y() + R.height()};
+}
 
 TMonitor MonitorOf(QScreen* S, int32_t Index) {
     TMonitor m;
@@ -40,7 +42,8 @@ QList<QScreen*> OrderedScreens() {
     QList<QScreen*> list = QGuiApplication::screens();
     QScreen* primary = QGuiApplication::primaryScreen();
     const auto it = std::find(list.begin(), list.end(), primary);
-    if (it != list.end() && it != list.begin()) std::rotate(list.begin(), it, it + 1);
+    if (it != list.end() && it != list.begin())
+        std::rotate(list.begin(), it, it + 1);
     return list;
 }
 
@@ -69,42 +72,56 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomForm::~TCustomForm() {
     Screen().RemoveForm(this);
-    if (Application().fMainForm == this) Application().fMainForm = nullptr;
+    if (Application().fMainForm == this)
+        Application().fMainForm = nullptr;
 }
 
 void TCustomForm::SetCaption(const std::string& V) {
     fCaption = V;
-    if (Impl().Widget) Impl().Widget->setWindowTitle(QString::fromStdString(V));
+    if (Impl().Widget)
+        Impl().Widget->setWindowTitle(QString::fromStdString(V));
 }
 
-TMonitor TCustomForm::Monitor() const { return Screen().MonitorFromRect(BoundsRect()); }
+TMonitor TCustomForm::Monitor() const {
+    return Screen().MonitorFromRect(BoundsRect());
+}
 
 void TCustomForm::Activate() {
     QWidget* w = Impl().Widget;
-    if (!w) return;
-    if (!w->isVisible()) w->show();
+    if (!w)
+        return;
+    if (!w->isVisible())
+        w->show();
     w->raise();
     w->activateWindow();
     Screen().Activated(this);
 }
 
-bool TCustomForm::Active() const { return Screen().ActiveForm() == this; }
+bool TCustomForm::Active() const {
+    return Screen().ActiveForm() == this;
+}
 
 void TCustomForm::SetModalResult(TModalResult V) {
     fModalResult = V;
-    if (V != TModalResult::mrNone) Hide();
+    if (V != TModalResult::mrNone)
+        Hide();
 }
 
-void TCustomForm::Close() { Hide(); }
+void TCustomForm::Close() {
+    Hide();
+}
 
 // ---------------------------------------------------------------------------------------
 // TScreen
 
-int32_t TScreen::MonitorCount() const { return std::max<int32_t>(1, static_cast<int32_t>(OrderedScreens().size())); }
+int32_t TScreen::MonitorCount() const {
+    return std::max<int32_t>(1, static_cast<int32_t>(OrderedScreens().size()));
+}
 
 TMonitor TScreen::Monitors(int32_t Index) const {
     const auto list = OrderedScreens();
-    if (list.isEmpty() && Index == 0) return MonitorOf(nullptr, 0);
+    if (list.isEmpty() && Index == 0)
+        return MonitorOf(nullptr, 0);
     if (Index < 0 || Index >= list.size())
         throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
     return MonitorOf(list[Index], Index);
@@ -116,9 +133,11 @@ TMonitor TScreen::MonitorFromRect(const TRect& R) const {
     int64_t bestArea = 0;
     for (int32_t i = 0; i < n; ++i) {
         const int64_t a = OverlapArea(Monitors(i).BoundsRect, R);
-        if (a > bestArea) bestArea = a, best = i;
+        if (a > bestArea)
+            bestArea = a, best = i;
     }
-    if (best >= 0) return Monitors(best);
+    if (best >= 0)
+        return Monitors(best);
     return MonitorFromPoint(TPoint{R.Left + (R.Right - R.Left) / 2, R.Top + (R.Bottom - R.Top) / 2});
 }
 
@@ -128,7 +147,8 @@ TMonitor TScreen::MonitorFromPoint(const TPoint& P) const {
     int64_t bestDist = -1;
     for (int32_t i = 0; i < n; ++i) {
         const int64_t d = DistanceSq(Monitors(i).BoundsRect, P);
-        if (bestDist < 0 || d < bestDist) bestDist = d, best = i;
+        if (bestDist < 0 || d < bestDist)
+            bestDist = d, best = i;
     }
     return Monitors(best);
 }
@@ -145,23 +165,35 @@ TRect TScreen::DesktopRect() const {
     return r;
 }
 
-int32_t TScreen::Width() const { return Monitors(0).Width(); }
-int32_t TScreen::Height() const { return Monitors(0).Height(); }
-TRect TScreen::WorkAreaRect() const { return Monitors(0).WorkareaRect; }
-int32_t TScreen::PixelsPerInch() const { return Monitors(0).PixelsPerInch; }
+int32_t TScreen::Width() const {
+    return Monitors(0).Width();
+}
+int32_t TScreen::Height() const {
+    return Monitors(0).Height();
+}
+TRect TScreen::WorkAreaRect() const {
+    return Monitors(0).WorkareaRect;
+}
+int32_t TScreen::PixelsPerInch() const {
+    return Monitors(0).PixelsPerInch;
+}
 
 TCustomForm* TScreen::ActiveForm() const {
     if (GuiApplicationExists()) {
         if (QWidget* w = QApplication::activeWindow()) {
             for (TCustomForm* f : fForms)
-                if (f->Impl().Widget == w) return f;
+                if (f->Impl().Widget == w)
+                    return f;
         }
     }
-    if (fLastActive && fLastActive->Visible()) return fLastActive;
+    if (fLastActive && fLastActive->Visible())
+        return fLastActive;
     return nullptr;
 }
 
-int32_t TScreen::FormCount() const { return static_cast<int32_t>(fForms.size()); }
+int32_t TScreen::FormCount() const {
+    return static_cast<int32_t>(fForms.size());
+}
 
 TCustomForm* TScreen::Forms(int32_t Index) const {
     if (Index < 0 || Index >= FormCount())
@@ -177,21 +209,28 @@ const TFont& TScreen::IconFont() const {
         const QFontInfo info(f);
         fIconFont->SetName(info.family().toStdString());
         double points = f.pointSizeF();
-        if (points <= 0) points = info.pointSizeF();
-        if (points <= 0) points = 9;
+        if (points <= 0)
+            points = info.pointSizeF();
+        if (points <= 0)
+            points = 9;
         fIconFont->SetSize(static_cast<int32_t>(points + 0.5));
     }
     return *fIconFont;
 }
 
-void TScreen::AddForm(TCustomForm* F) { fForms.push_back(F); }
+void TScreen::AddForm(TCustomForm* F) {
+    fForms.push_back(F);
+}
 
 void TScreen::RemoveForm(TCustomForm* F) {
     fForms.erase(std::remove(fForms.begin(), fForms.end(), F), fForms.end());
-    if (fLastActive == F) fLastActive = nullptr;
+    if (fLastActive == F)
+        fLastActive = nullptr;
 }
 
-void TScreen::Activated(TCustomForm* F) { fLastActive = F; }
+void TScreen::Activated(TCustomForm* F) {
+    fLastActive = F;
+}
 
 TScreen& Screen() {
     static TScreen s;

@@ -29,7 +29,14 @@ struct TMonitor {
 };
 
 enum class TModalResult : int32_t {
-    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
     mrClose = 8,
 };
 
@@ -74,7 +81,7 @@ class TScreen {
   public:
     int32_t MonitorCount() const;
     // Monitors(0) is the primary monitor.
-    TMonitor Monitors(int32_t Index) const;  // EListError for a bad index
+    TMonitor Monitors(int32_t Index) const; // EListError for a bad index
     // The monitor containing most of Rect, else the nearest one.
     TMonitor MonitorFromRect(const TRect& R) const;
     TMonitor MonitorFromPoint(const TPoint& P) const;

@@ -21,7 +21,8 @@ TMenuItem* TMenuItem::Items(int32_t Index) const {
 }
 
 void TMenuItem::Add(std::unique_ptr<TMenuItem> Item) {
-    if (!Item) return;
+    if (!Item)
+        return;
     Item->fParent = this;
     fItems.push_back(std::move(Item));
 }
@@ -38,14 +39,17 @@ TMenuItem* TMenuItem::Add(const std::string& Caption, std::function<void(TObject
 }
 
 void TMenuItem::Delete(int32_t Index) {
-    Items(Index);  // range check
+    Items(Index); // range check
     fItems.erase(fItems.begin() + Index);
 }
 
-void TMenuItem::Clear() { fItems.clear(); }
+void TMenuItem::Clear() {
+    fItems.clear();
+}
 
 void TMenuItem::Click() {
-    if (fEnabled && OnClick) OnClick(this);
+    if (fEnabled && OnClick)
+        OnClick(this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -53,14 +57,16 @@ void TMenuItem::Click() {
 struct TPopupMenu::TImpl {
     QPointer<QMenu> Menu;
     ~TImpl() {
-        if (Menu) delete Menu.data();
+        if (Menu)
+            delete Menu.data();
     }
 };
 
 namespace {
 
 QKeySequence ToKeySequence(TShortCut S) {
-    if (S == 0) return {};
+    if (S == 0)
+        return {};
     const std::string text = ShortCutToText(S);
     return QKeySequence(QString::fromStdString(text), QKeySequence::PortableText);
 }
@@ -68,7 +74,8 @@ QKeySequence ToKeySequence(TShortCut S) {
 void Fill(QMenu* Menu, const TMenuItem& Parent) {
     for (int32_t i = 0; i < Parent.Count(); ++i) {
         TMenuItem* item = Parent.Items(i);
-        if (!item->Visible()) continue;
+        if (!item->Visible())
+            continue;
         if (item->IsLine()) {
             Menu->addSeparator();
             continue;
@@ -103,10 +110,12 @@ TPopupMenu::~TPopupMenu() = default;
 
 void TPopupMenu::Popup(int32_t X, int32_t Y) {
     EnsureGuiApplication();
-    if (OnPopup) OnPopup(this);
+    if (OnPopup)
+        OnPopup(this);
     fPopupPoint = TPoint{X, Y};
     ++fPopupCount;
-    if (fImpl->Menu) delete fImpl->Menu.data();
+    if (fImpl->Menu)
+        delete fImpl->Menu.data();
     auto* menu = new QMenu();
     Fill(menu, fItems);
     fImpl->Menu = menu;
@@ -114,9 +123,12 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
 }
 
 void TPopupMenu::CloseMenu() {
-    if (fImpl->Menu) fImpl->Menu->close();
+    if (fImpl->Menu)
+        fImpl->Menu->close();
 }
 
-bool TPopupMenu::IsShowing() const { return fImpl->Menu && fImpl->Menu->isVisible(); }
+bool TPopupMenu::IsShowing() const {
+    return fImpl->Menu && fImpl->Menu->isVisible();
+}
 
 } // namespace rs

@@ -38,7 +38,7 @@ class TMenuItem : public TComponent {
 
     // Sub-items; the item owns them.
     int32_t Count() const { return static_cast<int32_t>(fItems.size()); }
-    TMenuItem* Items(int32_t Index) const;  // EListError for a bad index
+    TMenuItem* Items(int32_t Index) const; // EListError for a bad index
     void Add(std::unique_ptr<TMenuItem> Item);
     // Creates, adds and returns a new sub-item.
     TMenuItem* Add(const std::string& Caption, std::function<void(TObject*)> OnClick = {},

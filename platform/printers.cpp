@@ -39,17 +39,21 @@ TPrinter::~TPrinter() = default;
 
 std::vector<std::string> TPrinter::Printers() const {
     std::vector<std::string> out;
-    for (const QString& n : QPrinterInfo::availablePrinterNames()) out.push_back(n.toStdString());
+    for (const QString& n : QPrinterInfo::availablePrinterNames())
+        out.push_back(n.toStdString());
     return out;
 }
 
-int32_t TPrinter::PrinterIndex() const { return fIndex; }
+int32_t TPrinter::PrinterIndex() const {
+    return fIndex;
+}
 
 void TPrinter::SetPrinterIndex(int32_t Index) {
     const auto list = Printers();
     if (Index < -1 || Index >= static_cast<int32_t>(list.size()))
         throw EListError("Printer selected is not valid");
-    if (Index == fIndex) return;
+    if (Index == fIndex)
+        return;
     fIndex = Index;
     const int32_t copies = Copies();
     const TPrinterOrientation orientation = Orientation();
@@ -62,18 +66,24 @@ void TPrinter::SetPrinterIndex(int32_t Index) {
 std::string TPrinter::PrinterName() const {
     if (fIndex >= 0) {
         const auto list = Printers();
-        if (fIndex < static_cast<int32_t>(list.size())) return list[static_cast<size_t>(fIndex)];
+        if (fIndex < static_cast<int32_t>(list.size()))
+            return list[static_cast<size_t>(fIndex)];
         return {};
     }
     return QPrinterInfo::defaultPrinterName().toStdString();
 }
 
-int32_t TPrinter::Copies() const { return fImpl->Printer->copyCount(); }
-void TPrinter::SetCopies(int32_t V) { fImpl->Printer->setCopyCount(V < 1 ? 1 : V); }
+int32_t TPrinter::Copies() const {
+    return fImpl->Printer->copyCount();
+}
+void TPrinter::SetCopies(int32_t V) {
+    fImpl->Printer->setCopyCount(V < 1 ? 1 : V);
+}
 
 TPrinterOrientation TPrinter::Orientation() const {
-    return fImpl->Printer->pageLayout().orientation() == QPageLayout::Landscape ? TPrinterOrientation::poLandscape
-                                                                                : TPrinterOrientation::poPortrait;
+    return fImpl->Printer->pageLayout().orientation() == QPageLayout::Landscape
+               ? TPrinterOrientation::poLandscape
+               : TPrinterOrientation::poPortrait;
 }
 
 void TPrinter::SetOrientation(TPrinterOrientation V) {

@@ -28,7 +28,7 @@ class TPrinter {
     std::string PrinterName() const;
 
     int32_t Copies() const;
-    void SetCopies(int32_t V);  // values below 1 count as 1
+    void SetCopies(int32_t V); // values below 1 count as 1
     TPrinterOrientation Orientation() const;
     void SetOrientation(TPrinterOrientation V);
     // Title of the print job.

@@ -19,7 +19,8 @@ class QtClipboardTest : public ::testing::Test {
         ASSERT_TRUE(board->Clear());
     }
     void TearDown() override {
-        if (board->IsOpen()) board->Close();
+        if (board->IsOpen())
+            board->Close();
     }
     static std::vector<uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end()}; }
     std::unique_ptr<TClipboard> board;
@@ -31,13 +32,14 @@ std::vector<uint8_t> MakeDib(int32_t W, int32_t H) {
     const int32_t stride = (W * 3 + 3) & ~3;
     std::vector<uint8_t> d(40 + static_cast<size_t>(stride) * H, 0);
     auto put32 = [&d](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            d[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     put32(0, 40);
     put32(4, static_cast<uint32_t>(W));
     put32(8, static_cast<uint32_t>(H));
-    d[12] = 1;   // planes
-    d[14] = 24;  // bits per pixel
+    d[12] = 1;  // planes
+    d[14] = 24; // bits per pixel
     put32(20, static_cast<uint32_t>(stride * H));
     for (int32_t y = 0; y < H; ++y) {
         uint8_t* row = d.data() + 40 + static_cast<size_t>(H - 1 - y) * stride;
@@ -65,17 +67,18 @@ std::array<uint8_t, 3> DibPixel(const std::vector<uint8_t>& D, int32_t X, int32_
     const int32_t absH = h < 0 ? -h : h;
     const int32_t stride = ((w * bpp / 8) + 3) & ~3;
     const int32_t row = h < 0 ? Y : absH - 1 - Y;
-    const uint8_t* p = D.data() + offset + static_cast<size_t>(row) * stride + static_cast<size_t>(X) * (bpp / 8);
+    const uint8_t* p =
+        D.data() + offset + static_cast<size_t>(row) * stride + static_cast<size_t>(X) * (bpp / 8);
     return {p[0], p[1], p[2]};
 }
 
 TEST_F(QtClipboardTest, OpenCloseRulesFollowTheService) {
     int ownerA = 0, ownerB = 0;
     ASSERT_TRUE(board->Close());
-    EXPECT_FALSE(board->Close());  // not open
+    EXPECT_FALSE(board->Close()); // not open
     ASSERT_TRUE(board->Open(&ownerA));
-    EXPECT_TRUE(board->Open(&ownerA));   // the holder again
-    EXPECT_FALSE(board->Open(&ownerB));  // someone else
+    EXPECT_TRUE(board->Open(&ownerA));  // the holder again
+    EXPECT_FALSE(board->Open(&ownerB)); // someone else
     EXPECT_FALSE(board->Close(&ownerB));
     EXPECT_TRUE(board->Close(&ownerA));
     // Closed: no reading or writing, but HasFormat still answers.
@@ -87,7 +90,8 @@ TEST_F(QtClipboardTest, OpenCloseRulesFollowTheService) {
 }
 
 TEST_F(QtClipboardTest, TextTravelsAsUtf8) {
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC 42";
+    const std::string text = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xE2\x82\xAC 42";
     ASSERT_TRUE(board->SetData(CF_UNICODETEXT, Bytes(text)));
     for (uint32_t f : {CF_TEXT, CF_UNICODETEXT, CF_OEMTEXT}) {
         std::vector<uint8_t> back;
@@ -106,7 +110,7 @@ TEST_F(QtClipboardTest, NamedFormatsKeepTheirBytesAndOrder) {
     ASSERT_TRUE(board->SetData(mine, blob));
     ASSERT_TRUE(board->SetData(CF_TEXT, Bytes("hello")));
     ASSERT_TRUE(board->SetData(png, {0x89, 'P', 'N', 'G'}));
-    ASSERT_TRUE(board->SetData(mine, {9, 9}));  // replaces, keeps its place
+    ASSERT_TRUE(board->SetData(mine, {9, 9})); // replaces, keeps its place
 
     std::vector<uint8_t> back;
     ASSERT_TRUE(board->GetData(mine, back));
@@ -117,7 +121,9 @@ TEST_F(QtClipboardTest, NamedFormatsKeepTheirBytesAndOrder) {
     EXPECT_EQ(std::string(back.begin(), back.end()), "hello");
 
     const auto formats = board->Formats();
-    const auto at = [&](uint32_t f) { return std::find(formats.begin(), formats.end(), f) - formats.begin(); };
+    const auto at = [&](uint32_t f) {
+        return std::find(formats.begin(), formats.end(), f) - formats.begin();
+    };
     ASSERT_LT(at(mine), static_cast<long>(formats.size()));
     ASSERT_LT(at(png), static_cast<long>(formats.size()));
     EXPECT_LT(at(mine), at(png));
@@ -147,12 +153,23 @@ TEST_F(QtClipboardTest, ImagesTravelAsDibs) {
 TEST_F(QtClipboardTest, MalformedDibsAreRefused) {
     auto bad = MakeDib(4, 4);
     const std::vector<std::vector<uint8_t>> cases = {
-        {},                                         // nothing
-        std::vector<uint8_t>(bad.begin(), bad.begin() + 20),  // short header
-        [&] { auto d = bad; d[0] = 200; return d; }(),        // header larger than the data
-        [&] { auto d = bad; d[14] = 8; d[32] = 0; d[33] = 2; return d; }(),  // 512 palette entries
+        {},                                                  // nothing
+        std::vector<uint8_t>(bad.begin(), bad.begin() + 20), // short header
+        [&] {
+            auto d = bad;
+            d[0] = 200;
+            return d;
+        }(), // header larger than the data
+        [&] {
+            auto d = bad;
+            d[14] = 8;
+            d[32] = 0;
+            d[33] = 2;
+            return d;
+        }(), // 512 palette entries
     };
-    for (size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(board->SetData(CF_DIB, cases[i])) << i;
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_FALSE(board->SetData(CF_DIB, cases[i])) << i;
     EXPECT_FALSE(board->HasFormat(CF_DIB));
 }
 

@@ -18,8 +18,10 @@ TEST(Edit, TextSelectionAndChangeEvent) {
         EXPECT_EQ(Sender, &e);
         ++changes;
     };
-    e.SetText("Gr\xC3\xBC\xC3\x9F" "e");
-    EXPECT_EQ(e.Text(), "Gr\xC3\xBC\xC3\x9F" "e");
+    e.SetText("Gr\xC3\xBC\xC3\x9F"
+              "e");
+    EXPECT_EQ(e.Text(), "Gr\xC3\xBC\xC3\x9F"
+                        "e");
     EXPECT_EQ(changes, 1);
     e.SetSelStart(1);
     e.SetSelLength(3);
@@ -28,7 +30,7 @@ TEST(Edit, TextSelectionAndChangeEvent) {
     EXPECT_EQ(e.SelText(), "r\xC3\xBC\xC3\x9F");
     e.ClearSelection();
     EXPECT_EQ(e.Text(), "Ge");
-    e.ClearSelection();  // nothing selected: nothing deleted
+    e.ClearSelection(); // nothing selected: nothing deleted
     EXPECT_EQ(e.Text(), "Ge");
     e.SetMaxLength(3);
     e.SetText("abcdef");
@@ -41,19 +43,25 @@ TEST(Edit, TextSelectionAndChangeEvent) {
 TEST(Edit, TypingGoesThroughTheKeyEvents) {
     TEdit e;
     std::string log;
-    e.OnKeyDown = [&](TObject*, TVirtualKey& Key, const TShiftState&) { log += "D" + std::to_string(Key) + " "; };
+    e.OnKeyDown = [&](TObject*, TVirtualKey& Key, const TShiftState&) {
+        log += "D" + std::to_string(Key) + " ";
+    };
     e.OnKeyPress = [&](TObject*, char& Key) {
         log += std::string("P") + Key + " ";
-        if (Key == 'x') Key = '\0';  // dropped
+        if (Key == 'x')
+            Key = '\0'; // dropped
     };
-    e.OnKeyUp = [&](TObject*, TVirtualKey& Key, const TShiftState&) { log += "U" + std::to_string(Key) + " "; };
+    e.OnKeyUp = [&](TObject*, TVirtualKey& Key, const TShiftState&) {
+        log += "U" + std::to_string(Key) + " ";
+    };
     e.SendText("axb");
     EXPECT_EQ(e.Text(), "ab");
     EXPECT_EQ(log, "D65 Pa U65 D88 Px U88 D66 Pb U66 ");
 
     // A key handler can drop a key too.
     e.OnKeyDown = [&](TObject*, TVirtualKey& Key, const TShiftState&) {
-        if (Key == vkC) Key = 0;
+        if (Key == vkC)
+            Key = 0;
     };
     e.SendKey(vkC);
     e.SendKey(vkD, TShiftState{TShiftStateItem::ssShift});
@@ -86,25 +94,25 @@ TEST(RSEdit, TabTypesNothingAndStaysInTheBox) {
     e.SendKey(vkTab);
     e.SendText("\t");
     EXPECT_EQ(e.Text(), "ab");
-    EXPECT_EQ(downs, 2);  // the box takes Tab (both times)
+    EXPECT_EQ(downs, 2); // the box takes Tab (both times)
 }
 
 TEST(RSEdit, NavigationKeysAlsoReachKeyUpWhenPressed) {
     struct Case {
         TVirtualKey Key;
-        int KeyUps;  // for one press and release
+        int KeyUps; // for one press and release
     };
     const Case cases[] = {
-        {vkTab, 2}, {vkPrior, 2}, {vkNext, 2}, {vkEnd, 2}, {vkHome, 2},
-        {vkLeft, 2}, {vkUp, 2}, {vkRight, 2}, {vkDown, 2},
-        {vkA, 1}, {vkReturn, 1}, {vkDelete, 1},
+        {vkTab, 2}, {vkPrior, 2}, {vkNext, 2}, {vkEnd, 2}, {vkHome, 2},   {vkLeft, 2},
+        {vkUp, 2},  {vkRight, 2}, {vkDown, 2}, {vkA, 1},   {vkReturn, 1}, {vkDelete, 1},
     };
     for (const auto& c : cases) {
         TRSEdit e;
         int ups = 0;
         TShiftState seen;
         e.OnKeyUp = [&](TObject*, TVirtualKey& Key, const TShiftState& Shift) {
-            if (Key == c.Key) ++ups, seen = Shift;
+            if (Key == c.Key)
+                ++ups, seen = Shift;
         };
         e.SendKey(c.Key, TShiftState{TShiftStateItem::ssShift});
         EXPECT_EQ(ups, c.KeyUps) << c.Key;
@@ -133,7 +141,8 @@ struct MenuSettingsGuard {
 
 std::vector<std::string> Captions(const TPopupMenu& M) {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < M.Items().Count(); ++i) out.push_back(M.Items().Items(i)->Caption());
+    for (int32_t i = 0; i < M.Items().Count(); ++i)
+        out.push_back(M.Items().Items(i)->Caption());
     return out;
 }
 
@@ -146,14 +155,14 @@ TEST(RSEdit, ContextMenuShowsTheSettingsGroups) {
     TPopupMenu* m = e.AutoPopupMenu();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(Captions(*m), (std::vector<std::string>{"Undo", "-", "Cut", "Copy", "Paste", "-", "Delete", "-",
-                                                       "Select All"}));
+                                                      "Select All"}));
     EXPECT_EQ(m->PopupCount(), 1);
     EXPECT_EQ(m->PopupPoint(), e.ClientToScreen(TPoint{5, 6}));
     EXPECT_EQ(m->PopupComponent(), &e);
     m->CloseMenu();
 
     // Nothing selected: the selection commands are disabled; Select All works.
-    EXPECT_FALSE(m->Items().Items(2)->Enabled());  // Cut
+    EXPECT_FALSE(m->Items().Items(2)->Enabled()); // Cut
     TMenuItem* selectAll = m->Items().Items(8);
     selectAll->Click();
     EXPECT_EQ(e.SelText(), "hello");
@@ -174,7 +183,7 @@ TEST(RSEdit, OwnMenuOrPopupMenuAutoOffShowTheOrdinaryMenu) {
     e.SetPopupMenu(&own);
     e.SendContextPopup(TPoint{2, 3});
     EXPECT_EQ(e.AutoPopupMenu(), nullptr);
-    EXPECT_EQ(own.PopupCount(), 1);  // the box's own menu
+    EXPECT_EQ(own.PopupCount(), 1); // the box's own menu
     own.CloseMenu();
 
     e.SetPopupMenu(nullptr);
@@ -195,14 +204,14 @@ TEST(RSEdit, InstalledFillerGetsTheGroupsAndAnEmptyMenuShowsNothing) {
     bool userHandlerRan = false;
     e.OnContextPopup = [&](TObject*, TPoint, bool& Handled) {
         userHandlerRan = true;
-        Handled = true;  // the box's own rule decides anyway
+        Handled = true; // the box's own rule decides anyway
     };
     e.SendContextPopup(TPoint{0, 0});
     EXPECT_TRUE(userHandlerRan);
     EXPECT_EQ(seen, GetGlobalSettings()->TextEditorPopupMenu());
     EXPECT_EQ(seenControl, &e);
     ASSERT_NE(e.AutoPopupMenu(), nullptr);
-    EXPECT_EQ(e.AutoPopupMenu()->PopupCount(), 0);  // empty: not shown
+    EXPECT_EQ(e.AutoPopupMenu()->PopupCount(), 0); // empty: not shown
 }
 
 TEST(PopupMenu, ItemsClickAndRangeChecks) {
@@ -214,7 +223,7 @@ TEST(PopupMenu, ItemsClickAndRangeChecks) {
     a->Click();
     sub->Items(0)->Click();
     a->SetEnabled(false);
-    a->Click();  // disabled: nothing
+    a->Click(); // disabled: nothing
     EXPECT_EQ(clicks, 11);
     EXPECT_EQ(sub->Items(0)->Parent(), sub);
     EXPECT_THROW(m.Items().Items(2), EListError);
@@ -246,7 +255,7 @@ TEST(KeyboardState, KeysAreDownWhilePressed) {
     EXPECT_TRUE(shiftState.Contains(TShiftStateItem::ssShift));
     EXPECT_TRUE(shiftState.Contains(TShiftStateItem::ssCtrl));
     EXPECT_FALSE(shiftState.Contains(TShiftStateItem::ssAlt));
-    EXPECT_FALSE(IsKeyDown(vkQ));  // released
+    EXPECT_FALSE(IsKeyDown(vkQ)); // released
     e.SendKey(vkW);
     EXPECT_FALSE(GetShiftState().Contains(TShiftStateItem::ssShift));
 }
@@ -254,7 +263,7 @@ TEST(KeyboardState, KeysAreDownWhilePressed) {
 TEST(Controls, ParentsBoundsAndClientOrigin) {
     TForm form;
     form.SetBounds(100, 50, 300, 200);
-    TEdit e(&form);  // owned by the form
+    TEdit e(&form); // owned by the form
     e.SetParent(&form);
     e.SetBounds(10, 20, 80, 24);
     EXPECT_EQ(e.BoundsRect(), (TRect{10, 20, 90, 44}));
@@ -277,7 +286,7 @@ TEST(Controls, ChildAndParentCanGoInEitherOrder) {
         auto form = std::make_unique<TForm>();
         auto edit = std::make_unique<TEdit>();
         edit->SetParent(form.get());
-        form.reset();  // the parent first: the child keeps its widget
+        form.reset(); // the parent first: the child keeps its widget
         edit->SetText("still here");
         EXPECT_EQ(edit->Text(), "still here");
     }

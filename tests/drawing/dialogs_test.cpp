@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "controls.h"
-#include "graphics.h"
 #include "file_util.h"
+#include "graphics.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -34,10 +34,11 @@ TEST(DialogFilter, SplitsIntoPairs) {
         {"All|*.*", {{"All", "*.*"}}},
         {"All|*.jpg;*.png|JPEG (*.jpg)|*.jpg|PNG (*.png)|*.png",
          {{"All", "*.jpg;*.png"}, {"JPEG (*.jpg)", "*.jpg"}, {"PNG (*.png)", "*.png"}}},
-        {"Dangling|*.a|NoPatterns", {{"Dangling", "*.a"}}},  // a description without patterns is dropped
+        {"Dangling|*.a|NoPatterns", {{"Dangling", "*.a"}}}, // a description without patterns is dropped
         {"Empty||Next|*.n", {{"Empty", ""}, {"Next", "*.n"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitDialogFilter(c.Filter), c.Expected) << c.Filter;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitDialogFilter(c.Filter), c.Expected) << c.Filter;
 }
 
 TEST(DialogCustomColors, ParseAndFormat) {
@@ -47,7 +48,7 @@ TEST(DialogCustomColors, ParseAndFormat) {
     const std::vector<TColor> colors = ParseCustomColors(lines);
     ASSERT_EQ(colors.size(), 16u);
     EXPECT_EQ(colors[0], static_cast<TColor>(0xD670DA));
-    EXPECT_EQ(colors[1], clWhite);  // bad digits: left at the default
+    EXPECT_EQ(colors[1], clWhite); // bad digits: left at the default
     EXPECT_EQ(colors[2], static_cast<TColor>(0xFF901E));
     EXPECT_EQ(colors[15], clWhite);
     const std::vector<std::string> back = FormatCustomColors(colors);
@@ -80,7 +81,7 @@ TEST(ScriptedDialogs, OpenDialogTakesTheAnswerAndRecordsTheRequest) {
     d.SetInitialDir(dir.Path());
     d.SetDefaultExt(".jpg");
     ASSERT_TRUE(d.Execute());
-    EXPECT_EQ(d.FileName(), dir.File("picture.jpg"));  // typed into the folder shown, default extension added
+    EXPECT_EQ(d.FileName(), dir.File("picture.jpg")); // typed into the folder shown, default extension added
     EXPECT_EQ(d.FilterIndex(), 2);
     ASSERT_EQ(d.Files().Count(), 1);
     EXPECT_EQ(d.Files().Strings(0), d.FileName());
@@ -102,8 +103,8 @@ TEST(ScriptedDialogs, CancelAndAnEmptyQueueLeaveTheDialogUnchanged) {
     TSaveDialog d;
     d.SetFileName("/keep/me.png");
     d.SetFilterIndex(3);
-    EXPECT_FALSE(d.Execute());  // queued Cancel
-    EXPECT_FALSE(d.Execute());  // nothing queued: Cancel too
+    EXPECT_FALSE(d.Execute()); // queued Cancel
+    EXPECT_FALSE(d.Execute()); // nothing queued: Cancel too
     EXPECT_EQ(d.FileName(), "/keep/me.png");
     EXPECT_EQ(d.FilterIndex(), 3);
     ASSERT_EQ(dlg->Requests().size(), 2u);
@@ -116,7 +117,7 @@ TEST(ScriptedDialogs, MultiSelectNeedsTheOption) {
     dlg->AcceptFiles({"/a/1.png", "/a/2.png"});
     TOpenDialog d;
     ASSERT_TRUE(d.Execute());
-    EXPECT_EQ(d.Files().Count(), 1);  // a single-choice dialog gives one file
+    EXPECT_EQ(d.Files().Count(), 1); // a single-choice dialog gives one file
     TOpenOptions o = d.Options();
     o.Include(TOpenOption::ofAllowMultiSelect);
     d.SetOptions(o);
@@ -178,7 +179,7 @@ TEST(ScriptedDialogs, FontDialogWorksOnItsOwnFont) {
     EXPECT_TRUE(d.Font().Style().Contains(TFontStyle::fsItalic));
     EXPECT_FALSE(d.Font().Style().Contains(TFontStyle::fsBold));
     EXPECT_EQ(d.Font().Color(), clRed);
-    EXPECT_EQ(source.Name(), "DejaVu Sans");  // the caller's font is not touched
+    EXPECT_EQ(source.Name(), "DejaVu Sans"); // the caller's font is not touched
 }
 
 TEST(ScriptedDialogs, OnShowMovesTheDialogWindow) {
@@ -198,7 +199,7 @@ TEST(ScriptedDialogs, OnShowMovesTheDialogWindow) {
     d.OnClose = [&](TObject*) { ++closed; };
     EXPECT_FALSE(d.Execute());
     EXPECT_NE(seen, nullptr);
-    EXPECT_EQ(d.Window(), nullptr);  // only while OnShow runs
+    EXPECT_EQ(d.Window(), nullptr); // only while OnShow runs
     EXPECT_EQ(closed, 1);
     ASSERT_EQ(dlg->WindowBounds().size(), 1u);
     EXPECT_EQ(dlg->WindowBounds()[0], (TRect{30, 40, 230, 140}));
@@ -246,14 +247,17 @@ class QtDialogsScope {
     std::unique_ptr<TDialogService> fPrevious;
 };
 
-void Touch(const std::string& Path) { std::ofstream(Path) << "x"; }
+void Touch(const std::string& Path) {
+    std::ofstream(Path) << "x";
+}
 
 TEST(QtDialogs, WithoutAUserOrAutomationTheyAnswerCancel) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (!platform || std::string(platform) != "offscreen") GTEST_SKIP() << "only meaningful offscreen";
+    if (!platform || std::string(platform) != "offscreen")
+        GTEST_SKIP() << "only meaningful offscreen";
     auto previous = SetDialogs(CreateQtDialogs());
     TOpenDialog d;
-    EXPECT_FALSE(d.Execute());  // returns at once instead of waiting for ever
+    EXPECT_FALSE(d.Execute()); // returns at once instead of waiting for ever
     SetDialogs(std::move(previous));
 }
 
@@ -287,7 +291,7 @@ TEST(QtDialogs, OpenDialogRefusesAMissingFileLikeForAUser) {
     bool accepted = true;
     QtDialogsScope scope([&](TDialogAutomation& a) {
         a.SelectFiles({"missing.png"});
-        accepted = a.Accept();  // refused: the file must exist
+        accepted = a.Accept(); // refused: the file must exist
         a.Reject();
     });
     TOpenDialog d;
@@ -323,12 +327,14 @@ TEST(QtDialogs, SaveDialogAsksBeforeReplacingAFile) {
         bool accepted = false;
         QtDialogsScope scope([&](TDialogAutomation& a) {
             a.SelectFiles({"there.txt"});
-            accepted = a.Accept();  // the question is answered No
-            if (!accepted) a.Reject();
+            accepted = a.Accept(); // the question is answered No
+            if (!accepted)
+                a.Reject();
         });
         TSaveDialog d;
         d.SetInitialDir(dir.Path());
-        if (c.Prompt) d.SetOptions(TOpenOptions{TOpenOption::ofOverwritePrompt});
+        if (c.Prompt)
+            d.SetOptions(TOpenOptions{TOpenOption::ofOverwritePrompt});
         EXPECT_EQ(d.Execute(), c.Accepted) << c.Prompt;
         EXPECT_EQ(accepted, c.Accepted) << c.Prompt;
     }
@@ -398,7 +404,7 @@ TEST(QtDialogs, FontDialogAnswersTheChosenFont) {
     EXPECT_EQ(d.Font().Name(), "DejaVu Sans");
     EXPECT_EQ(d.Font().Height(), -20);
     EXPECT_TRUE(d.Font().Style().Contains(TFontStyle::fsBold));
-    EXPECT_EQ(d.Font().Color(), clGreen);  // the dialog has no colour choice: kept
+    EXPECT_EQ(d.Font().Color(), clGreen); // the dialog has no colour choice: kept
 }
 
 TEST(QtDialogs, OnShowPlacesTheRealWindow) {
@@ -419,9 +425,11 @@ TEST(QtDialogs, OnShowPlacesTheRealWindow) {
 // test runs the QtDialogs tests of this program in a child process under xvfb-run with
 // the xcb platform.
 TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
-    if (std::getenv("RS_DIALOGS_CHILD_RUN")) GTEST_SKIP() << "this is the child run";
+    if (std::getenv("RS_DIALOGS_CHILD_RUN"))
+        GTEST_SKIP() << "this is the child run";
     const std::string xvfb = test::FindTool("xvfb-run");
-    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (xvfb.empty())
+        GTEST_SKIP() << "xvfb-run is not installed";
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     ASSERT_FALSE(ec);

@@ -57,7 +57,7 @@ TEST(GuiUtils, DialogFontIsSharedAndScaled) {
     EXPECT_EQ(f.Height(), static_cast<int32_t>(base));
 
     form.ScaleForPPI(144);
-    EXPECT_EQ(&GetDialogFont(&form), &f);  // the same font every time
+    EXPECT_EQ(&GetDialogFont(&form), &f); // the same font every time
     EXPECT_EQ(f.Height(), static_cast<int32_t>(base * 1.5));
 
     // With these two modes the height is left as it is.
@@ -69,7 +69,7 @@ TEST(GuiUtils, DialogFontIsSharedAndScaled) {
     }
     st.SetAutoScale(TRSDPIScaling::rsdsDisabled);
     GetDialogFont(nullptr);
-    EXPECT_EQ(f.Height(), static_cast<int32_t>(base));  // scale 1 without a control
+    EXPECT_EQ(f.Height(), static_cast<int32_t>(base)); // scale 1 without a control
 
     FreeDefaultDialogFont();
     EXPECT_EQ(st.DefaultDialogFont(), nullptr);
@@ -79,7 +79,7 @@ TEST(GuiUtils, ScaledBoundsUseTheControlOrTheActiveForm) {
     TForm form;
     form.ScaleForPPI(144);
     SetScaledBounds(&form, 10, 20, 101, 51);
-    EXPECT_EQ(form.BoundsRect(), (TRect{15, 30, 15 + 151, 30 + 76}));  // truncated
+    EXPECT_EQ(form.BoundsRect(), (TRect{15, 30, 15 + 151, 30 + 76})); // truncated
 
     EXPECT_FALSE(ActiveFormIsScaled());
     TForm active;
@@ -91,14 +91,14 @@ TEST(GuiUtils, ScaledBoundsUseTheControlOrTheActiveForm) {
     EXPECT_EQ(form.BoundsRect(), (TRect{20, 40, 220, 140}));
     active.ScaleForPPI(96);
     EXPECT_FALSE(ActiveFormIsScaled());
-    SetScaledBounds(nullptr, 1, 2, 3, 4);  // nothing to do
+    SetScaledBounds(nullptr, 1, 2, 3, 4); // nothing to do
 }
 
 TEST(GuiUtils, MonitorSizeAndFitting) {
     const TMonitor primary = Screen().Monitors(0);
     ASSERT_GT(primary.Width(), 0);
     int32_t w = 0, h = 0;
-    GetMonitorSize(nullptr, w, h);  // no form at all: the screen
+    GetMonitorSize(nullptr, w, h); // no form at all: the screen
     EXPECT_EQ(w, Screen().Width());
     EXPECT_EQ(h, Screen().Height());
 
@@ -109,8 +109,8 @@ TEST(GuiUtils, MonitorSizeAndFitting) {
     EXPECT_EQ(h, primary.Height());
 
     FitFormToMonitor(&form);
-    const TRect expected = FitFormToMonitorBounds(primary.Width() + 500, primary.Height() / 2, primary.Width(),
-                                                  primary.Height(), Screen().DesktopRect());
+    const TRect expected = FitFormToMonitorBounds(primary.Width() + 500, primary.Height() / 2,
+                                                  primary.Width(), primary.Height(), Screen().DesktopRect());
     EXPECT_EQ(form.BoundsRect(), expected);
     EXPECT_EQ(form.Width(), primary.Width());
     EXPECT_EQ(form.Top(), (primary.Height() - primary.Height() / 2) / 2);
@@ -122,17 +122,17 @@ TEST(GuiUtils, CenterAndPlaceDialogWindows) {
     TForm dialog;
     dialog.SetBounds(0, 0, 200, 100);
     CenterDialogWindow(dialog);
-    EXPECT_EQ(dialog.BoundsRect(), (TRect{m.Left() + (m.Width() - 200) / 2, m.Top() + (m.Height() - 100) / 2,
-                                          m.Left() + (m.Width() - 200) / 2 + 200,
-                                          m.Top() + (m.Height() - 100) / 2 + 100}));
+    EXPECT_EQ(dialog.BoundsRect(),
+              (TRect{m.Left() + (m.Width() - 200) / 2, m.Top() + (m.Height() - 100) / 2,
+                     m.Left() + (m.Width() - 200) / 2 + 200, m.Top() + (m.Height() - 100) / 2 + 100}));
 
     struct Case {
         int32_t X, Y, Left, Top;
     };
     const Case cases[] = {
         {10, 20, 10, 20},                                              // fits
-        {m.BoundsRect.Right - 50, 20, m.BoundsRect.Right - 200, 20},                     // pulled left
-        {10, m.BoundsRect.Bottom - 10, 10, m.BoundsRect.Bottom - 100},                   // pulled up
+        {m.BoundsRect.Right - 50, 20, m.BoundsRect.Right - 200, 20},   // pulled left
+        {10, m.BoundsRect.Bottom - 10, 10, m.BoundsRect.Bottom - 100}, // pulled up
         {-30, -40, -30, -40},                                          // no correction at the left and top
     };
     for (const auto& c : cases) {
@@ -173,7 +173,7 @@ TEST(GuiUtils, SwapFontProperties) {
     EXPECT_EQ(a.Color(), clBlue);
     EXPECT_EQ(a.Style(), (TFontStyles{TFontStyle::fsItalic, TFontStyle::fsUnderline}));
     EXPECT_EQ(a.Charset(), SYMBOL_CHARSET);
-    EXPECT_EQ(a.Orientation(), 900);  // not one of the exchanged properties
+    EXPECT_EQ(a.Orientation(), 900); // not one of the exchanged properties
     EXPECT_EQ(b.Name(), "DejaVu Sans");
     EXPECT_EQ(b.Height(), -11);
     EXPECT_EQ(b.Color(), clRed);
@@ -186,8 +186,10 @@ TEST(GuiUtils, SwapFontProperties) {
 TEST(GuiUtils, SelectedPrinterAndDeviceReset) {
     const auto printers = Printer().Printers();
     const std::string name = GetSelectedPrinterName();
-    if (printers.empty()) EXPECT_EQ(name, "");
-    else EXPECT_NE(std::find(printers.begin(), printers.end(), name), printers.end());
+    if (printers.empty())
+        EXPECT_EQ(name, "");
+    else
+        EXPECT_NE(std::find(printers.begin(), printers.end(), name), printers.end());
     EXPECT_THROW(Printer().SetPrinterIndex(static_cast<int32_t>(printers.size())), EListError);
 
     TPrinter& p = Printer();
@@ -201,7 +203,7 @@ TEST(GuiUtils, SelectedPrinterAndDeviceReset) {
     EXPECT_EQ(p.Copies(), 3);
     EXPECT_EQ(p.Orientation(), TPrinterOrientation::poLandscape);
     EXPECT_EQ(p.Title(), "Job title");
-    EXPECT_EQ(p.PaperName(), defaultPaper);  // the driver's default again
+    EXPECT_EQ(p.PaperName(), defaultPaper); // the driver's default again
     p.SetCopies(1);
     p.SetOrientation(TPrinterOrientation::poPortrait);
     p.SetTitle("");
