@@ -172,10 +172,11 @@ QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
     const QRectF lr(QPointF(o.Left, o.Top), QPointF(o.Right, o.Bottom));
     if (t.type() <= QTransform::TxScale) {
         const QRectF d = t.mapRect(lr);
-        const double l = std::clamp(std::round(d.left()), -1e9, 1e9), tp = std::clamp(std::round(d.top()), -1e9, 1e9);
-        const double rr = std::clamp(std::round(d.right()), -1e9, 1e9), b = std::clamp(std::round(d.bottom()), -1e9, 1e9);
+        const int64_t lim = 1 << 30;
+        const int64_t l = std::clamp(Round(d.left()), -lim, lim), tp = std::clamp(Round(d.top()), -lim, lim);
+        const int64_t rr = std::clamp(Round(d.right()), -lim, lim), b = std::clamp(Round(d.bottom()), -lim, lim);
         if (rr <= l || b <= tp) return QRegion();
-        return QRegion(QRect(QPoint(int(l), int(tp)), QPoint(int(rr) - 1, int(b) - 1)));
+        return QRegion(QRect(QPoint(int(l), int(tp)), QPoint(int(rr - 1), int(b - 1))));
     }
     return QRegion(t.map(QPolygonF(lr)).toPolygon());
 }

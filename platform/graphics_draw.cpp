@@ -306,9 +306,8 @@ constexpr double kCoordLimit = double(int64_t(1) << 40);
 
 Ipt ToIpt(QPointF p) {
     const double lim = kCoordLimit;
-    const double x = std::isnan(p.x()) ? 0 : p.x(), y = std::isnan(p.y()) ? 0 : p.y();
-    return {static_cast<int64_t>(std::clamp(std::round(x), -lim, lim)),
-            static_cast<int64_t>(std::clamp(std::round(y), -lim, lim))};
+    const auto l = static_cast<int64_t>(lim);
+    return {std::clamp(Round(p.x()), -l, l), std::clamp(Round(p.y()), -l, l)};
 }
 
 // A curved outline in logical pixel coordinates. Each point is rounded to a device pixel
@@ -348,7 +347,7 @@ int64_t RoundTowards(double v, double c) {
     if (std::isnan(v) || std::isnan(c)) return 0;
     if (v > c + 1e-9) r = std::ceil(v - 0.5 - 1e-7);
     else if (v < c - 1e-9) r = std::floor(v + 0.5 + 1e-7);
-    else r = std::round(v);
+    else r = static_cast<double>(Round(v));
     return static_cast<int64_t>(std::clamp(r, -lim, lim));
 }
 
@@ -928,7 +927,7 @@ void PaintTextLine(TCanvas& c, QPainter* p, const QFont& font, double x, double 
         const double ux = fm.horizontalAdvance(text.left(underlineIndex));
         const double uw = fm.horizontalAdvance(text.mid(underlineIndex, 1));
         const double uy = fm.ascent() + std::max(1, fm.underlinePos());
-        p->fillRect(QRectF(ux, uy, uw, std::max(1.0, std::round(fm.lineWidth()))), ToQColor(c.Font().Color()));
+        p->fillRect(QRectF(ux, uy, uw, std::max(1.0, double(fm.lineWidth()))), ToQColor(c.Font().Color()));
     }
     p->restore();
 }
@@ -978,7 +977,7 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Re
     else if (align & TA_RIGHT) x -= w;
     if ((align & TA_BASELINE) == TA_BASELINE) y -= fm.ascent();
     else if (align & TA_BOTTOM) y -= h;
-    if (align & TA_UPDATECP) fData->state.penPos.X += static_cast<int32_t>(std::lround(w));
+    if (align & TA_UPDATECP) fData->state.penPos.X += static_cast<int32_t>(Round(w));
 
     QRect bounds = TextDeviceBounds(*this, font, x, y, w, h);
     QRectF rectArea;
@@ -1293,7 +1292,8 @@ bool TCanvas::StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TC
         const QRectF srcArea =
             QRectF(XSrc - 0.5, YSrc - 0.5, WidthSrc, HeightSrc).normalized();
         const QRectF exact = TCanvasAccess::PixelTransform(Source).mapRect(srcArea);
-        const QRect want(QPoint(int(std::lround(exact.left() + 0.5)), int(std::lround(exact.top() + 0.5))),
+        const QRect want(QPoint(int(std::clamp<int64_t>(Round(exact.left() + 0.5), -(1 << 30), 1 << 30)),
+                                int(std::clamp<int64_t>(Round(exact.top() + 0.5), -(1 << 30), 1 << 30))),
                          QSize(std::abs(WidthSrc), std::abs(HeightSrc)));
         // Parts of the source rectangle outside the source bitmap read as black.
         img = QImage(want.size(), QImage::Format_RGB32);
