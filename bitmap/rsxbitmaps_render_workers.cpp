@@ -323,16 +323,18 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     if (n <= 0 || Y1 < Y0) return;
     if (fFormat == rsNull) return;
     if (fFormat == rs8p && S.PaletteLength() == 0) return;
-    const int64_t rowLen = D.RowLen64();
+    // A repeated row copies the box's part of the row above (not the whole row: pixels
+    // outside the box, and outside an update rectangle, are never written).
+    const size_t boxBytes = static_cast<size_t>(n) * sizeof(TRGB);
     std::vector<TRGB> raw(static_cast<size_t>(n)), adj;
     std::vector<uint8_t> in, wts;
-    std::vector<uint8_t> prevRow;
+    std::vector<TRGB> prevRow;
     std::vector<uint32_t> cmyk;
     std::vector<int32_t> cmykW;
     if (fBlendPixel && fAdjusting) adj.resize(static_cast<size_t>(n));
     if (fMask) in.resize(static_cast<size_t>(n));
     if (J.Blend) wts.resize(static_cast<size_t>(n));
-    if (fRowRepeat) prevRow.resize(static_cast<size_t>(rowLen));
+    if (fRowRepeat) prevRow.resize(static_cast<size_t>(n));
     if (fFormat == rsCMYK) {
         cmyk.resize(static_cast<size_t>(n));
         if (J.Blend) cmykW.resize(static_cast<size_t>(n));
@@ -348,7 +350,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         uint8_t* drow = static_cast<uint8_t*>(D.GetScanLine(y));
         if (!drow) continue;
         if (fRowRepeat && s == prevS) {
-            std::memcpy(drow, prevRow.data(), static_cast<size_t>(rowLen));
+            std::memcpy(reinterpret_cast<TRGB*>(drow) + J.Left, prevRow.data(), boxBytes);
             continue;
         }
         prevS = s;
@@ -445,7 +447,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
                 dst[i] = fMap[MapIndex(dst[i], fRc, fGc, fBc, fMapSize)];
             }
         }
-        if (fRowRepeat) std::memcpy(prevRow.data(), drow, static_cast<size_t>(rowLen));
+        if (fRowRepeat) std::memcpy(prevRow.data(), dst, boxBytes);
     }
 }
 

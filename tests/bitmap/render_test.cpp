@@ -328,6 +328,16 @@ TEST(RenderTables, SolidBackgroundRowsRepeatTheRowAbove) {
                           TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
     Render(src, b, 0, 0, 40, 40, 0, 0, 8, 8);
     EXPECT_EQ(Pixels(a), Pixels(b));
+    // A repeated row copies only the box: what lies beside the update rectangle stays.
+    TRSBitmap c;
+    MakeRandom24(c, 40, 40, 13);
+    const auto before = Pixels(c);
+    const TRect upd(10, 0, 19, 39);
+    src.RenderToTRSBitmap(&c, nullptr, nullptr, &upd, 0, 0, 40, 40, 0, 0, 8, 8, false, true, 200,
+                          TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (x < 10 || x > 19) ASSERT_EQ(c.GetPixels_rs24RGB(x, y), before[y * 40 + x]) << x << "," << y;
 }
 
 // ---- weights ----
