@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "rsdibsection.h"
 #include "rsresample.h"
 #include "rsresample_p.h"
 #include "rssettings.h"
@@ -418,6 +419,22 @@ TEST(ResampleBitmap, FileStorageGivesTheSameResult) {
         EXPECT_EQ(Bytes(a), Bytes(b)) << int(f);
         EXPECT_EQ(file.Access(), (TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}));
     }
+}
+
+TEST(ResampleFiltered, DibSectionsResampleLikeBitmaps) {
+    SettingsScope keep;
+    GetGlobalSettings()->SetImageProcMaxThreads(3);
+    TRSBitmap src(300, 260, PF::rs24RGB), want(170, 410, PF::rs24RGB);
+    FillRandomBytes(src, 31);
+    ResampleFiltered(&src, &want, nullptr, nullptr, nullptr, nullptr, RF::rfMitchell);
+    TRSDibbitmap dsrc, ddst;
+    ASSERT_TRUE(dsrc.Allocate(300, 260, PF::rs24RGB));
+    ASSERT_TRUE(ddst.Allocate(170, 410, PF::rs24RGB));
+    for (int32_t y = 0; y < 260; ++y)
+        std::memcpy(dsrc.GetScanLine(y), src.GetScanLine(y), 900);
+    ResampleFiltered(&dsrc, &ddst, nullptr, nullptr, nullptr, nullptr, RF::rfMitchell);
+    for (int32_t y = 0; y < 410; ++y)
+        ASSERT_EQ(std::memcmp(ddst.GetScanLine(y), want.GetScanLine(y), 510), 0) << "row " << y;
 }
 
 TEST(ResampleBitmapInPlace, ResizesKeepsFormatAndIgnoresNoChange) {
