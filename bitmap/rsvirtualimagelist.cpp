@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "byteorder.h"
+#include "graphics.h"
 #include "rsdictionary.h"
 #include "rsmath.h"
 #include "rsstreamrecords.h"
@@ -418,6 +419,47 @@ void* TRSVirtualImageList::AddRSBitmap(TRSBaseBitmap* bitmap) {
 
 void* TRSVirtualImageList::AddRSBitmapNoMap(TRSBaseBitmap* bitmap) {
     return AddRSBitmapImpl(bitmap, false);
+}
+
+namespace {
+
+// Makes Dest read Source's pixels: 1, 8, 24 and 32-bit rows where they are (wrapped), other
+// layouts converted on a copy, so the caller's bitmap is never changed.
+void ReadTBitmap(TBitmap* Source, TRSBitmap& Dest) {
+    const TPixelFormat pf = Source->PixelFormat();
+    if (pf == TPixelFormat::pf1bit || pf == TPixelFormat::pf8bit || pf == TPixelFormat::pf24bit ||
+        pf == TPixelFormat::pf32bit)
+        Dest.EncapsulateTBitmap(Source, true);
+    else
+        Dest.CopyFromTBitmap(Source);
+}
+
+} // namespace
+
+void* TRSVirtualImageList::AddBitmap(TBitmap* bitmap) {
+    if (!bitmap || bitmap->Empty())
+        return nullptr;
+    TRSBitmap tmp;
+    ReadTBitmap(bitmap, tmp);
+    return AddRSBitmap(&tmp);
+}
+
+void* TRSVirtualImageList::AddBitmapRect(TBitmap* bitmap, int32_t xsrc, int32_t ysrc, int32_t dxsrc,
+                                         int32_t dysrc) {
+    if (!bitmap || dxsrc <= 0 || dysrc <= 0)
+        return nullptr;
+    TRSBitmap whole;
+    ReadTBitmap(bitmap, whole);
+    TRSPixelFormat format = whole.PixelFormat();
+    if (format == TRSPixelFormat::rsNull)
+        format = TBitmapFormatToPixelFormat(bitmap->PixelFormat());
+    TRSBitmap part;
+    part.SetLocation(TRSLocation::rsMemory);
+    if (!part.Allocate(dxsrc, dysrc, format))
+        return nullptr;
+    whole.CopyRectTo(&part, xsrc, ysrc, 0, 0, dxsrc, dysrc, false);
+    whole.CopyPaletteTo(&part);
+    return AddRSBitmap(&part);
 }
 
 void TRSVirtualImageList::CopyToRSBitmap(void* image, TRSBitmap* bitmap) {

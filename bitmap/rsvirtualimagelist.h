@@ -31,6 +31,7 @@
 
 namespace rs {
 
+class TBitmap;
 class TRSBaseBitmap;
 class TRSBitmap;
 
@@ -59,6 +60,14 @@ class TRSVirtualImageList : public TObject {
     void* AddRSBitmap(TRSBaseBitmap* bitmap);
     // The same, written straight into the store without mapping a window.
     void* AddRSBitmapNoMap(TRSBaseBitmap* bitmap);
+    // Adds a copy of a class-library bitmap (its colour table as the palette of an 8-bit
+    // image; 4, 15 and 16-bit and device-dependent bitmaps as 8-bit or 24-bit images). The
+    // caller's bitmap is not changed. nullptr for a nil or empty bitmap.
+    void* AddBitmap(TBitmap* bitmap);
+    // Adds the dxsrc x dysrc rectangle at (xsrc, ysrc) of a class-library bitmap, in the
+    // format its pixel format maps to, without alpha; the part of the rectangle outside the
+    // bitmap is zero. nullptr for a nil bitmap or an empty rectangle.
+    void* AddBitmapRect(TBitmap* bitmap, int32_t xsrc, int32_t ysrc, int32_t dxsrc, int32_t dysrc);
 
     // Fills bitmap from the image (a borrowed bitmap of the image wins over the store).
     void CopyToRSBitmap(void* image, TRSBitmap* bitmap);
