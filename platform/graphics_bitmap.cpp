@@ -307,6 +307,29 @@ void TBitmapAccess::AssignImage(TBitmap& Bitmap, const QImage& Image, TPixelForm
     Bitmap.Modified();
 }
 
+void TBitmapAccess::SetPixelRgb(TBitmap& Bitmap, int X, int Y, QRgb Color) {
+    TBitmapData& d = *Bitmap.fData;
+    if (X < 0 || Y < 0 || X >= d.width || Y >= d.height) return;
+    uint8_t* row = d.bits.data() + size_t(Y) * d.rowLen;
+    switch (d.format) {
+    case TPixelFormat::pf1bit:
+    case TPixelFormat::pf4bit:
+    case TPixelFormat::pf8bit: SetIndex(row, X, BitsOf(d.format), NearestIn(d.table, Color)); break;
+    case TPixelFormat::pf24bit:
+        row[X * 3] = static_cast<uint8_t>(qBlue(Color));
+        row[X * 3 + 1] = static_cast<uint8_t>(qGreen(Color));
+        row[X * 3 + 2] = static_cast<uint8_t>(qRed(Color));
+        break;
+    case TPixelFormat::pf32bit:
+        row[X * 4] = static_cast<uint8_t>(qBlue(Color));
+        row[X * 4 + 1] = static_cast<uint8_t>(qGreen(Color));
+        row[X * 4 + 2] = static_cast<uint8_t>(qRed(Color));
+        row[X * 4 + 3] = 0xFF;
+        break;
+    default: d.image.setPixel(X, Y, Color | 0xFF000000u); break;
+    }
+}
+
 int32_t TBitmapAccess::NearestIndex(const TBitmap& Bitmap, QRgb Color) { return NearestIn(Bitmap.fData->table, Color); }
 
 // ----------------------------------------------------------------------------------------

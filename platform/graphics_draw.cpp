@@ -840,11 +840,10 @@ TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
 void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Value) {
     QPoint d;
     if (Value == clNone || !DevicePixel(*this, X, Y, d)) return;
-    TQtPaintScope scope(*fBitmap, QRect(d, QSize(1, 1)));
-    if (QPainter* p = scope.Painter()) {
-        p->setCompositionMode(QPainter::CompositionMode_Source);
-        p->fillRect(QRect(d, QSize(1, 1)), ToQColor(Value));
-    }
+    if (OnChanging) OnChanging(this);
+    TBitmapAccess::SetPixelRgb(*fBitmap, d.x(), d.y(), ToQRgb(Value));
+    fBitmap->Modified();
+    if (OnChange) OnChange(this);
 }
 
 void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle) {

@@ -60,6 +60,9 @@ struct TBitmapAccess {
     static void WriteImage(TBitmap& Bitmap, const QImage& Image, QPoint Pos = QPoint(0, 0));
     // Makes the bitmap a copy of Image in the pixel format Format (pfDevice: pf24bit).
     static void AssignImage(TBitmap& Bitmap, const QImage& Image, TPixelFormat Format);
+    // Sets one device pixel (inside the bitmap) to Color: the nearest colour-table entry
+    // in indexed formats; opaque alpha in pf32bit. Fires no change event.
+    static void SetPixelRgb(TBitmap& Bitmap, int X, int Y, QRgb Color);
     // Index of the colour-table entry nearest to Color (exact match first).
     static int32_t NearestIndex(const TBitmap& Bitmap, QRgb Color);
 };
