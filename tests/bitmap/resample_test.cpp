@@ -281,6 +281,28 @@ TEST(ResampleBitmap, BilinearOnPaletteImageFallsBackToTheDefaultFilter) {
     }
 }
 
+TEST(ResampleBitmap, OtherFormatsGoThroughAnRGBCopyAndTheSourceStays) {
+    InstallPixelFormatConversion();
+    for (PF pf : {PF::rs8p, PF::rs32f, PF::rsCMYK, PF::rs48RGB, PF::rsCIELab, PF::rs32RGB}) {
+        TRSBitmap src(29, 17, pf);
+        FillRandomBytes(src, 41);
+        if (pf == PF::rs32f)  // values 0 .. 1
+            for (int32_t y = 0; y < 17; ++y)
+                for (int32_t x = 0; x < 29; ++x)
+                    src.SetPixels_rs32f(x, y, float((x * 7 + y) % 11) / 10.0f);
+        const auto before = Bytes(src);
+        TRSBitmap dst(11, 40, pf);
+        ResampleBitmap(src, dst, RF::rfLanczos3);
+        EXPECT_EQ(src.PixelFormat(), pf) << test::FormatName(pf);
+        EXPECT_EQ(Bytes(src), before) << test::FormatName(pf);
+        ASSERT_EQ(dst.PixelFormat(), PF::rs24RGB) << test::FormatName(pf);
+        TRSBitmap rgb(29, 17, PF::rs24RGB), want(11, 40, PF::rs24RGB);
+        CopyAndConvertFormat(rgb, src);
+        ResampleBitmap(rgb, want, RF::rfLanczos3);
+        EXPECT_EQ(Bytes(dst), Bytes(want)) << test::FormatName(pf);
+    }
+}
+
 TEST(ResampleBitmap, AlphaChannelFollowsTheFilter) {
     TRSBitmap src(60, 40, PF::rs24RGB);
     FillPattern(src);
