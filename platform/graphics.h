@@ -11,16 +11,28 @@
 // - TCanvas follows the GDI drawing rules with antialiasing off: right and bottom edges of
 //   rectangles are exclusive, LineTo excludes the end point, polygons fill alternate
 //   (even-odd) unless the fill mode says winding, pens wider than 1 are centred on the
-//   outline (psInsideFrame keeps them inside the box). Logical coordinates pass through
-//   the world transform (advanced graphics mode only) and then the viewport origin; an
-//   integer logical point names a pixel, and the transform maps pixels to pixels.
+//   outline with round ends (psInsideFrame keeps them inside the box) and draw solid
+//   (dash styles belong to one-pixel pens). A clear pen draws no outline and the shape's
+//   fill covers its whole box; a clear brush fills nothing.
+// - Logical coordinates pass through the world transform (advanced graphics mode only)
+//   and then the viewport origin. An integer logical point names a pixel and the transform
+//   maps pixel centres to pixel centres: under the flip (eM22 = -1, eDy = Height - 1)
+//   logical row 0 is device row Height - 1 for lines and fills alike; under a 2x scale
+//   logical pixel k covers device pixels 2k - 1 and 2k.
+// - Background (BkMode OPAQUE, the default, and a brush that is not bsClear): text cells
+//   and the gaps of dashed lines get the brush colour (a hatched brush's BackColor), the
+//   space between hatch lines gets BackColor. In TRANSPARENT mode they all leave the
+//   pixels below.
+// - New pixels (a new or grown bitmap) are white.
 // - Drawing on pf1bit, pf4bit and pf8bit bitmaps happens on a 32-bit copy of the touched
 //   area; the pixels that changed are mapped back to the nearest colour-table entry (the
 //   exact entry when the colour is in the table).
 // - Fonts: Height < 0 is the character height in pixels, Height > 0 the cell height;
 //   Size is in points at PixelsPerInch (96 unless set). Orientation is in tenths of a
 //   degree, counter-clockwise, and rotates TextOut about the start point.
-// - Everything here belongs to the main thread (Qt GUI objects underneath).
+// - Drawing, text and the bitmap's size, format and table belong to the main thread (Qt
+//   GUI objects underneath); other threads may read and write the rows through
+//   ScanLine, each its own rows, while the main thread leaves them alone.
 // - A bitmap owns its canvas; bitmaps are neither copyable nor movable (the canvas points
 //   back to its bitmap): use Assign for a deep copy.
 #include <cstdint>

@@ -1216,7 +1216,7 @@ RopSpec RopOf(TCopyMode rop) {
 QImage SourceImage(TBitmap& src, const QRect& area, bool transparent) {
     QImage img = TBitmapAccess::ToImage32(src, area);
     if (img.isNull()) return img;
-    const bool alpha = src.PixelFormat() == TPixelFormat::pf32bit && src.AlphaFormat() != TAlphaFormat::afIgnored;
+    // A bitmap with alpha arrives as straight ARGB32 (premultiplied pixels converted).
     if (transparent) {
         img = img.convertToFormat(QImage::Format_ARGB32);
         const QRgb key = ToQRgb(src.TransparentColor()) & 0xFFFFFFu;
@@ -1225,8 +1225,6 @@ QImage SourceImage(TBitmap& src, const QRect& area, bool transparent) {
             for (int x = 0; x < img.width(); ++x)
                 if ((row[x] & 0xFFFFFFu) == key) row[x] = 0;
         }
-    } else if (alpha && src.AlphaFormat() == TAlphaFormat::afPremultiplied) {
-        img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return img;
 }

@@ -821,6 +821,30 @@ TEST(GraphicsCopy, DrawStretchDrawAndRasterOperations) {
     EXPECT_EQ(At24(d2, 1, 0), clRed);
 }
 
+TEST(GraphicsCopy, DrawBlendsBitmapsWithAlpha) {
+    struct Case {
+        TAlphaFormat format;
+        uint8_t b, g, r, a;
+        TColor expected;
+    };
+    // Half-transparent red over white, straight and premultiplied; ignored alpha copies.
+    for (const Case& k : {Case{TAlphaFormat::afDefined, 0, 0, 255, 128, RGB(255, 127, 127)},
+                          Case{TAlphaFormat::afPremultiplied, 0, 0, 128, 128, RGB(255, 127, 127)},
+                          Case{TAlphaFormat::afIgnored, 0, 0, 255, 0, clRed}}) {
+        TBitmap src(1, 1, TPixelFormat::pf32bit);
+        src.SetAlphaFormat(k.format);
+        uint8_t* p = src.ScanLine(0);
+        p[0] = k.b, p[1] = k.g, p[2] = k.r, p[3] = k.a;
+        TBitmap dst(2, 1);
+        dst.Canvas()->Draw(1, 0, src);
+        const TColor got = At24(dst, 1, 0);
+        EXPECT_NEAR(GetRValue(got), GetRValue(k.expected), 1);
+        EXPECT_NEAR(GetGValue(got), GetGValue(k.expected), 1);
+        EXPECT_NEAR(GetBValue(got), GetBValue(k.expected), 1);
+        EXPECT_EQ(At24(dst, 0, 0), clWhite);
+    }
+}
+
 TEST(GraphicsCopy, StretchDIBitsReadsBottomUpAndTopDownMemory) {
     // 2 x 2 pixels, 24 bits, rows padded to 8 bytes; memory row 0 is red, row 1 blue.
     const uint8_t bits[16] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0};
