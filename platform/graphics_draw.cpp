@@ -622,7 +622,8 @@ void TCanvas::FrameRect(const TRect& Rect) {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     path.addRect(area);
-    if (Rect.Width() > 2 && Rect.Height() > 2) path.addRect(area.adjusted(1, 1, -1, -1));
+    if (int64_t(Rect.Right) - Rect.Left > 2 && int64_t(Rect.Bottom) - Rect.Top > 2)
+        path.addRect(area.adjusted(1, 1, -1, -1));
     s.FillLogicalPath(path, b);
 }
 
@@ -1120,7 +1121,8 @@ int32_t TCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Format)
 
     const bool prefix = (Format & DT_NOPREFIX) == 0;
     const bool showUnderline = prefix && (Format & DT_HIDEPREFIX) == 0;
-    const int width = std::max(0, Rect.Width());
+    const int width = static_cast<int>(std::clamp<int64_t>(int64_t(Rect.Right) - Rect.Left, 0, INT32_MAX));
+    const int64_t rectH = int64_t(Rect.Bottom) - Rect.Top;
     std::vector<TextLine> lines;
     for (const QString& r : raw) {
         std::vector<QString> parts;
@@ -1142,40 +1144,40 @@ int32_t TCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Format)
     for (const TextLine& l : lines) widest = std::max(widest, fm.horizontalAdvance(l.text));
 
     if (Format & DT_CALCRECT) {
-        Rect.Right = Rect.Left + widest;
-        Rect.Bottom = Rect.Top + total;
+        Rect.Right = static_cast<int32_t>(std::min<int64_t>(int64_t(Rect.Left) + widest, INT32_MAX));
+        Rect.Bottom = static_cast<int32_t>(std::min<int64_t>(int64_t(Rect.Top) + total, INT32_MAX));
         return total;
     }
     if (!fBitmap) return total;
 
-    int top = Rect.Top;
+    int64_t top = Rect.Top;
     if (single) {
-        if (Format & DT_BOTTOM) top = Rect.Bottom - lineH;
-        else if (Format & DT_VCENTER) top = Rect.Top + (Rect.Height() - lineH) / 2;
+        if (Format & DT_BOTTOM) top = int64_t(Rect.Bottom) - lineH;
+        else if (Format & DT_VCENTER) top = Rect.Top + (rectH - lineH) / 2;
     }
     const QRectF clipArea(QPointF(Rect.Left - 0.5, Rect.Top - 0.5), QPointF(Rect.Right - 0.5, Rect.Bottom - 0.5));
-    QRect bounds = DeviceBoundsOf(*this, QRectF(Rect.Left - widest, top - lineH, Rect.Width() + 2.0 * widest,
+    QRect bounds = DeviceBoundsOf(*this, QRectF(double(Rect.Left) - widest, double(top) - lineH, double(width) + 2.0 * widest,
                                                 total + 2.0 * lineH),
                                   lineH);
     if (!(Format & DT_NOCLIP)) bounds &= DeviceBoundsOf(*this, clipArea, 0);
     Session s(*this, bounds);
     QPainter* p = s.P();
-    if (!p) return top - Rect.Top + total;
+    if (!p) return static_cast<int32_t>(std::min<int64_t>(top - Rect.Top + total, INT32_MAX));
     if (!(Format & DT_NOCLIP)) {
         QPainterPath cp;
         cp.addRect(clipArea);
         p->setClipPath(s.F().map(cp), Qt::IntersectClip);
     }
-    int y = top;
+    double y = double(top);
     for (const TextLine& l : lines) {
         const int lw = fm.horizontalAdvance(l.text);
-        int x = Rect.Left;
-        if (Format & DT_CENTER) x = Rect.Left + (Rect.Width() - lw) / 2;
-        else if (Format & DT_RIGHT) x = Rect.Right - lw;
+        double x = Rect.Left;
+        if (Format & DT_CENTER) x = Rect.Left + double((int64_t(width) - lw) / 2);
+        else if (Format & DT_RIGHT) x = double(Rect.Right) - lw;
         if (!(Format & DT_PREFIXONLY)) PaintTextLine(*this, p, font, x, y, l.text, l.underline);
         y += lineH;
     }
-    return top - Rect.Top + total;
+    return static_cast<int32_t>(std::min<int64_t>(top - Rect.Top + total, INT32_MAX));
 }
 
 // ----------------------------------------------------------------------------------------
@@ -1232,7 +1234,7 @@ QImage SourceImage(TBitmap& src, const QRect& area, bool transparent) {
 // Paints img scaled onto the logical destination rectangle (negative sizes mirror).
 void Blit(TCanvas& dst, double x, double y, double w, double h, const QImage& img, const RopSpec& rop, bool blend) {
     if (w == 0 || h == 0) return;
-    const double nx = w < 0 ? x + w : x, ny = h < 0 ? y + h : y, aw = std::abs(w), ah = std::abs(h);
+    const double nx = w < 0 ? x + w + 1 : x, ny = h < 0 ? y + h + 1 : y, aw = std::abs(w), ah = std::abs(h);
     const QRectF area(nx - 0.5, ny - 0.5, aw, ah);
     Session s(dst, DeviceBoundsOf(dst, area, 1));
     QPainter* p = s.P();
@@ -1274,41 +1276,62 @@ void TCanvas::StretchDraw(const TRect& Rect, TBitmap& Graphic) {
     const QImage img = SourceImage(Graphic, QRect(), Graphic.Transparent());
     const bool blend = Graphic.Transparent() ||
                        (Graphic.PixelFormat() == TPixelFormat::pf32bit && Graphic.AlphaFormat() != TAlphaFormat::afIgnored);
-    Blit(*this, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), img, RopOf(cmSrcCopy), blend);
+    Blit(*this, Rect.Left, Rect.Top, double(Rect.Right) - Rect.Left, double(Rect.Bottom) - Rect.Top, img,
+         RopOf(cmSrcCopy), blend);
 }
+
+namespace {
+
+// Draws the part Inside of the source rectangle Want (source pixels; Part holds Inside's
+// pixels as stored) where the whole of Want maps onto the destination rectangle (X, Y, W,
+// H); MX / MY mirror the source (so do negative W / H). Pixels of Want outside the source
+// leave the destination alone.
+void BlitPart(TCanvas& dst, const QRect& want, const QRect& inside, const QImage& part, bool mx, bool my, double x,
+              double y, double w, double h, const RopSpec& rop) {
+    if (inside.isEmpty() || part.isNull() || w == 0 || h == 0) return;
+    mx = mx != (w < 0);
+    my = my != (h < 0);
+    // A negative size runs from the given pixel backwards (x + w + 1 .. x), so that
+    // (Width - 1, -Width) mirrors a whole picture in place.
+    const double nx = w < 0 ? x + w + 1 : x, ny = h < 0 ? y + h + 1 : y, aw = std::abs(w), ah = std::abs(h);
+    double px = inside.left() - want.left(), py = inside.top() - want.top();
+    if (mx) px = want.width() - px - inside.width();
+    if (my) py = want.height() - py - inside.height();
+    const double sx = aw / want.width(), sy = ah / want.height();
+    const QImage im = (mx || my) ? part.mirrored(mx, my) : part;
+    Blit(dst, nx + px * sx, ny + py * sy, inside.width() * sx, inside.height() * sy, im, rop, false);
+}
+
+} // namespace
 
 bool TCanvas::StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
                          int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, TCopyMode Rop) {
     const RopSpec rop = RopOf(Rop);
     if (!rop.ok || !fBitmap) return false;
-    QImage img;
-    if (rop.kind == RopSpec::Source) {
-        TBitmap* src = Source.Bitmap();
-        if (src == nullptr || WidthSrc == 0 || HeightSrc == 0) return false;
-        // The source rectangle in the source's device pixels.
-        const QRectF srcArea =
-            QRectF(XSrc - 0.5, YSrc - 0.5, WidthSrc, HeightSrc).normalized();
-        const QRectF exact = TCanvasAccess::PixelTransform(Source).mapRect(srcArea);
-        const QRect want(QPoint(int(std::clamp<int64_t>(Round(exact.left() + 0.5), -(1 << 30), 1 << 30)),
-                                int(std::clamp<int64_t>(Round(exact.top() + 0.5), -(1 << 30), 1 << 30))),
-                         QSize(std::abs(WidthSrc), std::abs(HeightSrc)));
-        // Parts of the source rectangle outside the source bitmap read as black.
-        img = QImage(want.size(), QImage::Format_RGB32);
-        if (img.isNull()) return false;
-        img.fill(Qt::black);
-        const QRect inside = want & QRect(0, 0, src->Width(), src->Height());
-        if (!inside.isEmpty()) {
-            const QImage part = TBitmapAccess::ToImage32(*src, inside).convertToFormat(QImage::Format_RGB32);
-            QPainter pp(&img);
-            pp.setCompositionMode(QPainter::CompositionMode_Source);
-            pp.drawImage(inside.topLeft() - want.topLeft(), part);
-        }
-        // A flipped source transform shows the rows the other way up.
-        const QTransform st = TCanvasAccess::PixelTransform(Source);
-        const bool fx = (st.m11() < 0) != (WidthSrc < 0), fy = (st.m22() < 0) != (HeightSrc < 0);
-        if (fx || fy) img = img.mirrored(fx, fy);
+    if (rop.kind != RopSpec::Source) {
+        Blit(*this, X, Y, Width, Height, QImage(), rop, false);
+        return true;
     }
-    Blit(*this, X, Y, Width, Height, img, rop, false);
+    TBitmap* src = Source.Bitmap();
+    if (src == nullptr || WidthSrc == 0 || HeightSrc == 0) return false;
+    // The source rectangle in the source's device pixels.
+    const QTransform st = TCanvasAccess::PixelTransform(Source);
+    // Negative sizes run backwards from the given pixel, as on the destination side.
+    const double sx0 = WidthSrc < 0 ? double(XSrc) + WidthSrc + 1 : XSrc;
+    const double sy0 = HeightSrc < 0 ? double(YSrc) + HeightSrc + 1 : YSrc;
+    const QRectF srcArea(sx0 - 0.5, sy0 - 0.5, std::abs(double(WidthSrc)), std::abs(double(HeightSrc)));
+    const QRectF exact = st.mapRect(srcArea);
+    const int64_t lim = 1 << 30;
+    const QRect want(QPoint(int(std::clamp<int64_t>(Round(exact.left() + 0.5), -lim, lim)),
+                            int(std::clamp<int64_t>(Round(exact.top() + 0.5), -lim, lim))),
+                     QSize(int(std::min<int64_t>(std::abs(int64_t(WidthSrc)), lim)),
+                           int(std::min<int64_t>(std::abs(int64_t(HeightSrc)), lim))));
+    const QRect inside = want & QRect(0, 0, src->Width(), src->Height());
+    if (inside.isEmpty()) return true;
+    const QImage part = TBitmapAccess::ToImage32(*src, inside).convertToFormat(QImage::Format_RGB32);
+    // A flipped source transform shows the rows the other way up.
+    const bool fx = (st.m11() < 0) != (WidthSrc < 0), fy = (st.m22() < 0) != (HeightSrc < 0);
+    BlitPart(*this, want, inside, part, fx, fy, X, Y, Width, Height, rop);
     return true;
 }
 
@@ -1318,8 +1341,12 @@ bool TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanva
 }
 
 void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
-    StretchBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), Source, SourceRect.Left, SourceRect.Top,
-               SourceRect.Width(), SourceRect.Height(), fCopyMode);
+    auto span = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t(b) - a, INT32_MIN, INT32_MAX));
+    };
+    StretchBlt(Dest.Left, Dest.Top, span(Dest.Left, Dest.Right), span(Dest.Top, Dest.Bottom), Source, SourceRect.Left,
+               SourceRect.Top, span(SourceRect.Left, SourceRect.Right), span(SourceRect.Top, SourceRect.Bottom),
+               fCopyMode);
 }
 
 int32_t TCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight, int32_t XSrc,
@@ -1333,21 +1360,28 @@ int32_t TCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, 
     if (w > (1 << 18) || h > (1 << 18)) return 0;
     const int64_t rowLen = ((int64_t(w) * bc + 31) / 32) * 4;
     const bool bottomUp = Info.Height > 0;
-    // Source rectangle in top-down rows.
-    const int sy = bottomUp ? h - YSrc - SrcHeight : YSrc;
-    const QRect want = QRect(XSrc, sy, SrcWidth, SrcHeight).normalized() & QRect(0, 0, w, h);
-    if (want.isEmpty()) return 0;
-    QImage img(want.size(), QImage::Format_RGB32);
+    // Source rectangle in top-down rows; only its part inside the memory is read.
+    if (SrcWidth == 0 || SrcHeight == 0) return 0;
+    const int64_t lim = 1 << 30;
+    const int64_t sw = std::min<int64_t>(std::abs(int64_t(SrcWidth)), lim);
+    const int64_t sh = std::min<int64_t>(std::abs(int64_t(SrcHeight)), lim);
+    const int64_t sx0 = std::clamp<int64_t>(SrcWidth < 0 ? int64_t(XSrc) + SrcWidth + 1 : XSrc, -lim, lim);
+    const int64_t sy0 = std::clamp<int64_t>(SrcHeight < 0 ? int64_t(YSrc) + SrcHeight + 1 : YSrc, -lim, lim);
+    const int64_t sy = bottomUp ? h - sy0 - sh : sy0;
+    const QRect want(int(sx0), int(std::clamp(sy, -lim, lim)), int(sw), int(sh));
+    const QRect inside = want & QRect(0, 0, w, h);
+    if (inside.isEmpty()) return 0;
+    QImage img(inside.size(), QImage::Format_RGB32);
     if (img.isNull()) return 0;
     const auto* base = static_cast<const uint8_t*>(Bits);
     std::vector<QRgb> table;
     for (TColor c : Info.ColorTable) table.push_back(ToQRgb(c) | 0xFF000000u);
-    for (int y = 0; y < want.height(); ++y) {
-        const int row = want.top() + y;
+    for (int y = 0; y < inside.height(); ++y) {
+        const int row = inside.top() + y;
         const uint8_t* s = base + (bottomUp ? (h - 1 - row) : row) * rowLen;
         auto* o = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < want.width(); ++x) {
-            const int sx = want.left() + x;
+        for (int x = 0; x < inside.width(); ++x) {
+            const int sx = inside.left() + x;
             QRgb v = 0xFF000000u;
             switch (bc) {
             case 1:
@@ -1364,9 +1398,8 @@ int32_t TCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, 
             o[x] = v;
         }
     }
-    if (SrcWidth < 0 || SrcHeight < 0) img = img.mirrored(SrcWidth < 0, SrcHeight < 0);
-    Blit(*this, XDest, YDest, DestWidth, DestHeight, img, rop, false);
-    return want.height();
+    BlitPart(*this, want, inside, img, SrcWidth < 0, SrcHeight < 0, XDest, YDest, DestWidth, DestHeight, rop);
+    return inside.height();
 }
 
 } // namespace rs

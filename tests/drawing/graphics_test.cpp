@@ -1104,6 +1104,37 @@ TEST(GraphicsRobustness, HugeCoordinatesAreClippedQuickly) {
     SUCCEED();
 }
 
+TEST(GraphicsRobustness, HugeCopiesTouchOnlyWhatIsThere) {
+    TBitmap src(4, 4);
+    src.Canvas()->Brush().SetColor(clRed);
+    src.Canvas()->FillRect(Rect(0, 0, 4, 4));
+    TBitmap dst(8, 8);
+    TCanvas& c = *dst.Canvas();
+    // A source rectangle far larger than the source: only the source's pixels arrive.
+    EXPECT_TRUE(c.BitBlt(0, 0, 1 << 30, 1 << 30, *src.Canvas(), 0, 0, cmSrcCopy));
+    EXPECT_EQ(CountColor(dst, clRed), 16);
+    EXPECT_EQ(At24(dst, 4, 4), clWhite);
+    // Stretched far beyond the bitmap, and mirrored.
+    c.StretchDraw(Rect(-2000000000, -2000000000, 2000000000, 2000000000), src);
+    EXPECT_EQ(CountColor(dst, clRed), 64);
+    TBitmap m(4, 1);
+    m.Canvas()->SetPixels(0, 0, clBlue);
+    TBitmap md(4, 1);
+    md.Canvas()->StretchBlt(3, 0, -4, 1, *m.Canvas(), 0, 0, 4, 1, cmSrcCopy);  // mirrored
+    EXPECT_EQ(At24(md, 3, 0), clBlue);
+    EXPECT_EQ(At24(md, 0, 0), clWhite);
+    TBitmap ms(4, 1);
+    ms.Canvas()->StretchBlt(0, 0, 4, 1, *m.Canvas(), 3, 0, -4, 1, cmSrcCopy);  // mirrored source
+    EXPECT_EQ(At24(ms, 3, 0), clBlue);
+    EXPECT_EQ(At24(ms, 0, 0), clWhite);
+    const uint8_t bits[4] = {0, 0, 255, 0};
+    TDIBDescription d;
+    d.Width = 1;
+    d.Height = 1;
+    EXPECT_EQ(c.StretchDIBits(0, 0, 8, 8, -5, -5, INT32_MAX, INT32_MAX, bits, d, cmSrcCopy), 1);
+    EXPECT_EQ(c.StretchDIBits(0, 0, 8, 8, INT32_MIN, 0, INT32_MIN, 1, bits, d, cmSrcCopy), 0);
+}
+
 TEST(GraphicsRobustness, CanvasLivesWithItsBitmap) {
     auto b = std::make_unique<TBitmap>(4, 4);
     TCanvas* c = b->Canvas();
