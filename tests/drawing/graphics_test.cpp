@@ -537,8 +537,9 @@ TEST(GraphicsBitmap, DrawingOnIndexedBitmapsUsesTheTable) {
     EXPECT_GT(red, 10);
 }
 
-// Drawing through the 32-bit copy of an indexed bitmap lands on the same pixels as on a
-// 24-bit bitmap, anywhere in the bitmap and under a transform (colours all in the table).
+// Drawing through the 32-bit copy of an indexed bitmap, or straight on 15-, 16- and 32-bit
+// rows, lands on the same pixels as on a 24-bit bitmap, anywhere in the bitmap and under a
+// transform (colours all exact in every format).
 TEST(GraphicsBitmap, IndexedDrawingMatchesTrueColourDrawing) {
     struct Draw {
         const char* name;
@@ -572,7 +573,8 @@ TEST(GraphicsBitmap, IndexedDrawingMatchesTrueColourDrawing) {
          }},
     };
     for (const Draw& d : draws)
-        for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit}) {
+        for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
+                               TPixelFormat::pf16bit, TPixelFormat::pf32bit}) {
             SCOPED_TRACE(std::string(d.name) + " format " + std::to_string(int(f)));
             const bool mono = f == TPixelFormat::pf1bit;
             TBitmap truecolour(60, 40);
@@ -978,6 +980,46 @@ TEST_F(GraphicsText, OrientationRotatesAboutTheStartPoint) {
     EXPECT_LE(ink.Bottom, 100);
     EXPECT_GE(ink.Top, 100 - e.cx);
     EXPECT_GT(ink.Height(), e.cx - 6);
+}
+
+TEST_F(GraphicsText, TextAlignAndItalic) {
+    c->Brush().SetStyle(TBrushStyle::bsClear);
+    const TSize e = c->TextExtent("Hello");
+    struct Case {
+        uint32_t align;
+        TRect cell;  // where the text cell must lie for TextOut (60, 30)
+    };
+    TTextMetric tm;
+    c->GetTextMetrics(tm);
+    for (const Case& k : {Case{TA_LEFT | TA_TOP, Rect(60, 30, 60 + e.cx, 30 + e.cy)},
+                          Case{TA_RIGHT | TA_TOP, Rect(60 - e.cx, 30, 60, 30 + e.cy)},
+                          Case{TA_CENTER | TA_BOTTOM, Rect(60 - e.cx / 2 - 1, 30 - e.cy, 60 + e.cx / 2 + 1, 30)},
+                          Case{TA_LEFT | TA_BASELINE, Rect(60, 30 - tm.tmAscent, 60 + e.cx, 30 + tm.tmDescent)}}) {
+        TBitmap t(120, 60);
+        TCanvas& tc = *t.Canvas();
+        tc.Font().Assign(c->Font());
+        tc.Brush().SetStyle(TBrushStyle::bsClear);
+        tc.SetTextAlign(k.align);
+        tc.TextOut(60, 30, "Hello");
+        const TRect ink = InkBox(t);
+        EXPECT_GE(ink.Left, k.cell.Left) << k.align;
+        EXPECT_GE(ink.Top, k.cell.Top) << k.align;
+        EXPECT_LE(ink.Right, k.cell.Right) << k.align;
+        EXPECT_LE(ink.Bottom, k.cell.Bottom) << k.align;
+    }
+    // TA_UPDATECP draws at the pen position and moves the pen by the text width.
+    c->SetTextAlign(TA_UPDATECP);
+    c->MoveTo(5, 5);
+    c->TextOut(100, 100, "Hello");
+    EXPECT_EQ(c->PenPos(), Point(5 + e.cx, 5));
+    // Italic slants the strokes: the picture differs from the upright one.
+    TBitmap up(60, 30), it(60, 30);
+    for (TBitmap* t : {&up, &it}) {
+        t->Canvas()->Font().Assign(c->Font());
+        if (t == &it) t->Canvas()->Font().SetStyle(TFontStyles{TFontStyle::fsItalic});
+        t->Canvas()->TextOut(2, 2, "lll");
+    }
+    EXPECT_NE(Joined(Picture(up)), Joined(Picture(it)));
 }
 
 TEST_F(GraphicsText, DrawTextLayout) {
