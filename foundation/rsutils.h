@@ -7,3 +7,4 @@
 #include "rsutils_enc.h"  // encoding, clipboard and system routines
 #include "rsutils_mem.h"  // large and global memory blocks
 #include "rsutils_text.h" // text, number and path routines
+#include "rsutils_gui.h"  // keyboard, dialog font, DPI, window placement, printer
