@@ -281,6 +281,7 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(fOwnBitmap, t.fOwnBitmap);
     swap(fBitmapScanlines, t.fBitmapScanlines);
     swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
+    swap(fRSCanvas, t.fRSCanvas);
     swap(fCanvasCurrentAlpha, t.fCanvasCurrentAlpha);
 }
 
@@ -979,6 +980,7 @@ void TRSBitmap::MoveImageFrom(TRSBitmap& Src) {
     fOwnBitmap = std::move(Src.fOwnBitmap);
     fBitmapScanlines = std::move(Src.fBitmapScanlines);
     fEncapsulatedFromTBitmap = Src.fEncapsulatedFromTBitmap;
+    fRSCanvas = std::move(Src.fRSCanvas);
     // Copied, and kept by the source as well.
     fPaletteUsed = Src.fPaletteUsed;
     fDefaultDitherMethod = Src.fDefaultDitherMethod;
@@ -1074,6 +1076,7 @@ void TRSBitmap::Swap(TRSBitmap* Target) {
     swap(fOwnBitmap, t.fOwnBitmap);
     swap(fBitmapScanlines, t.fBitmapScanlines);
     swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
+    swap(fRSCanvas, t.fRSCanvas);
 }
 
 void TRSBitmap::SaveState() {

@@ -19,6 +19,7 @@ namespace rs {
 class TRSBitmap;
 class TBitmap;
 class TCanvas;
+class TRSCanvas;
 class TRSDibbitmap;
 class TRSFileBuffer;
 class TRSMask;
@@ -399,6 +400,10 @@ public:
     // storage to rsTBitmap first (an rsNull bitmap becomes rs24RGB). nullptr while there is
     // no class-library bitmap (an empty image, or a format the storage refuses).
     TCanvas* Canvas();
+    // The antialiased drawing canvas over Canvas (antialiasing and the drawing back end
+    // requested), made on first use and kept until the image is freed or reallocated;
+    // nullptr while Canvas is nullptr. Raises what the canvas raises when it cannot be made.
+    TRSCanvas* RSCanvas();
     // The class-library bitmap, storage moved and origin applied as for Canvas; an empty
     // one is created when there is none. nullptr when the image cannot move there.
     TBitmap* VclBitmap();
@@ -806,6 +811,9 @@ private:
     struct TBitmapDeleter {
         void operator()(TBitmap* b) const;
     };
+    struct TRSCanvasDeleter {
+        void operator()(TRSCanvas* c) const;
+    };
     bool AllocateTBitmapStorage();
     void FreeTBitmapStorage();
     void BuildScanlineTable();
@@ -878,6 +886,7 @@ private:
     std::vector<uint8_t*> fBitmapScanlines;
     bool fEncapsulatedFromTBitmap = false;
     int32_t fCanvasCurrentAlpha = -1;
+    std::unique_ptr<TRSCanvas, TRSCanvasDeleter> fRSCanvas;  // over fBitmap's canvas
 };
 
 } // namespace rs

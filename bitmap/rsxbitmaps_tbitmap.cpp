@@ -13,6 +13,7 @@
 #include "graphics.h"
 #include "rsdibtbitmap.h"
 #include "rsfilebuffer.h"
+#include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -58,6 +59,7 @@ bool IsBlackAndWhiteTable(const std::vector<TColor>& t) {
 } // namespace
 
 void TRSBitmap::TBitmapDeleter::operator()(TBitmap* b) const { delete b; }
+void TRSBitmap::TRSCanvasDeleter::operator()(TRSCanvas* c) const { delete c; }
 
 bool TRSBitmap::TBitmapCanHold(TRSPixelFormat PF) {
     return PF != rs32f && PF != rsCMYK && PF != rs48RGB && PF != rsCIELab;
@@ -74,6 +76,7 @@ bool TRSBitmap::AllocateTBitmapStorage() {
     const int64_t size = CalcRowLength(fWidth, fBitCount, 32) * static_cast<int64_t>(fHeight);
     const uint64_t phys = GetPhysicalMemory(false);
     if (phys > 0 && static_cast<uint64_t>(size) > phys) return false;
+    fRSCanvas.reset();
     if (!fBitmap) {
         fOwnBitmap.reset(new TBitmap());
         fBitmap = fOwnBitmap.get();
@@ -100,6 +103,7 @@ bool TRSBitmap::AllocateTBitmapStorage() {
 }
 
 void TRSBitmap::FreeTBitmapStorage() {
+    fRSCanvas.reset();  // before the bitmap its canvas draws on
     fBitmapScanlines.clear();
     fOwnBitmap.reset();
     fBitmap = nullptr;
@@ -261,6 +265,13 @@ TCanvas* TRSBitmap::Canvas() {
     return b && !b->Empty() ? b->Canvas() : nullptr;
 }
 
+TRSCanvas* TRSBitmap::RSCanvas() {
+    TCanvas* c = Canvas();
+    if (!c) return nullptr;
+    if (!fRSCanvas) fRSCanvas.reset(new TRSCanvas(c, true, true));
+    return fRSCanvas.get();
+}
+
 TBitmap* TRSBitmap::VclBitmap() {
     if (IsVirtual()) return nullptr;
     if (fLocation != TRSLocation::rsTBitmap) {
@@ -420,6 +431,7 @@ void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
             fBitmap = fOwnBitmap.get();
         }
         if (fAlphaChannel) fAlphaChannel.reset();
+        fRSCanvas.reset();  // the image is replaced
         CopyTBitmapBits(*src, *fBitmap);
         fPixelFormat = rsNull;  // read back below
         fWidth = fHeight = -1;

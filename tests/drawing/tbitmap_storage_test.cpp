@@ -11,6 +11,7 @@
 
 #include "graphics.h"
 #include "rsdibtbitmap.h"
+#include "rsgdiplus.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
@@ -335,6 +336,28 @@ TEST_F(TBitmapStorage, SwapAndSwitchToMoveTheClassLibraryBitmap) {
     EXPECT_EQ(t.VclBitmap(), v);
     EXPECT_EQ(t.Width(), 5);
     EXPECT_TRUE(m.IsEmpty());
+}
+
+// The antialiased canvas draws into the same rows and lives until the image is
+// reallocated or freed.
+TEST_F(TBitmapStorage, RSCanvasDrawsIntoTheImage) {
+    TRSBitmap empty;
+    EXPECT_EQ(empty.RSCanvas(), nullptr);
+    for (TRSBitmapOrigin origin : {TRSBitmapOrigin::rsboBOTTOMLEFT, TRSBitmapOrigin::rsboTOPLEFT}) {
+        TRSBitmap b(16, 10, rs24RGB);
+        b.SetOrigin(origin);
+        TRSCanvas* c = b.RSCanvas();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(b.RSCanvas(), c);  // kept
+        c->Brush().SetColor(RGB(0, 0, 255));
+        c->Pen().SetStyle(TPenStyle::psClear);
+        c->Rectangle(2, 1, 8, 4);
+        EXPECT_EQ(Px(b, 4, 2), 0x0000FFu) << static_cast<int>(origin);  // b = 255 in byte 0
+        EXPECT_EQ(Px(b, 4, 7), 0u);
+        ASSERT_TRUE(b.Allocate(20, 10, rs24RGB));
+        TRSCanvas* d = b.RSCanvas();
+        ASSERT_NE(d, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------
