@@ -130,6 +130,41 @@ bool ProjectingFilter(TResampleFilter f) {
     return f == TResampleFilter::rfProjectBW || f == TResampleFilter::rfProjectWB;
 }
 
+// The inclusive rectangle R of a virtual bitmap (pixels asked from its provider or pixel
+// event row by row), clipped to it; byte-sized pixel formats only (empty otherwise). Its
+// alpha channel, when it has one, comes along.
+TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
+    TRSBitmap out;
+    const int32_t l = std::max(R.Left, 0), t = std::max(R.Top, 0);
+    const int32_t r = std::min(R.Right, Src.Width() - 1), b = std::min(R.Bottom, Src.Height() - 1);
+    const int32_t bpp = Src.BitCount();
+    if (l > r || t > b || bpp < 8 || bpp % 8 != 0) return out;
+    if (!out.Allocate(r - l + 1, b - t + 1, Src.PixelFormat())) return out;
+    Src.CopyPaletteTo(&out);
+    const size_t pix = static_cast<size_t>(bpp / 8);
+    const bool event = Src.OnRenderVirtualPixel && Src.VirtualBitmapProvider() == nullptr;
+    for (int32_t y = t; y <= b; ++y) {
+        uint8_t* d = static_cast<uint8_t*>(out.GetScanLine(y - t));
+        if (event) {
+            for (int32_t x = l; x <= r; ++x) Src.OnRenderVirtualPixel(&Src, x, y, d + pix * (x - l));
+            continue;
+        }
+        const uint8_t* p = static_cast<const uint8_t*>(Src.GetScanLine(y));
+        if (p) std::memcpy(d, p + pix * l, pix * (r - l + 1));
+    }
+    TRSBitmap* a = Src.AlphaChannelOpt();
+    if (a && !a->IsEmpty()) {
+        TRSBitmap alpha(a, TRect(l, t, r, b));
+        if (!alpha.IsEmpty()) {
+            TRSBitmap* oa = out.AlphaChannel();
+            for (int32_t y = 0; oa && y < alpha.Height() && y < oa->Height(); ++y)
+                std::memcpy(oa->GetScanLine(y), alpha.GetScanLine(y), static_cast<size_t>(std::min(alpha.Width(), oa->Width())));
+            if (oa) oa->SetFull(a->Full());
+        }
+    }
+    return out;
+}
+
 // The source rectangle (x, y, dx, dy) resampled to dxDst x dyDst with Filter, alpha channel
 // included when WithAlpha; Rect limits the part of the result that must be right (nullptr:
 // all). Nullptr when the rectangle holds no source pixel.
@@ -137,7 +172,8 @@ std::unique_ptr<TRSBitmap> ResampleSourceRect(TRSBitmap& Src, int32_t x, int32_t
                                               int32_t dxDst, int32_t dyDst, TResampleFilter Filter,
                                               const TRect* Rect, bool WithAlpha, bool Force24) {
     // A copy of the rectangle stands in for a view of it; it is kept inside the source.
-    TRSBitmap clip(&Src, TRect(x, y, x + dx - 1, y + dy - 1));
+    const TRect part(x, y, Sat32(static_cast<int64_t>(x) + dx - 1), Sat32(static_cast<int64_t>(y) + dy - 1));
+    TRSBitmap clip = Src.IsVirtual() ? CopyVirtualRect(Src, part) : TRSBitmap(&Src, part);
     if (clip.IsEmpty()) return nullptr;
     auto res = std::make_unique<TRSBitmap>();
     if (Src.PixelFormat() == TRSPixelFormat::rs1g) {

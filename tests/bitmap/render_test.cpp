@@ -649,3 +649,22 @@ TEST(RenderFiltered, StretchRectFilteredWritesColourAndAlpha) {
     EXPECT_EQ(dst.AlphaChannel()->GetPixels_rs8(7, 7), 127);
     EXPECT_EQ(dst.GetPixels_rs24RGB(16, 16), kBack);
 }
+
+TEST(RenderFiltered, VirtualSourceIsResampledFromItsPixels) {
+    TRSBitmap v, stored;
+    v.OnRenderVirtualPixel = [](TObject*, int32_t x, int32_t y, void* p) { *static_cast<TRGB*>(p) = Coord(x, y); };
+    v.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    v.SetBitCount(24);
+    v.SetWidth(40);
+    v.SetHeight(30);
+    MakeCoordImage(stored, 40, 30);
+    TRSBitmap a, b;
+    MakeDest(a, 25, 25);
+    MakeDest(b, 25, 25);
+    v.RenderToTRSBitmapEx(&a, 2, 3, 20, 15, 5, 5, 30, 20, true, 255, TResampleFilter::rfTriangle,
+                          TRSRenderOperation::rslNormal, 1.0);
+    stored.RenderToTRSBitmapEx(&b, 2, 3, 20, 15, 5, 5, 30, 20, true, 255, TResampleFilter::rfTriangle,
+                               TRSRenderOperation::rslNormal, 1.0);
+    EXPECT_EQ(Pixels(a), Pixels(b));
+    EXPECT_NE(a.GetPixels_rs24RGB(10, 10), kBack);
+}
