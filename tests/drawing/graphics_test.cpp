@@ -721,6 +721,56 @@ TEST(GraphicsCanvasState, ScaleRotateAndViewportOrigin) {
     EXPECT_EQ(mc.GetWorldTransform(), TXForm{});
 }
 
+// The viewport origin and the world transform move every kind of drawing: shapes, text,
+// bitmaps, pixels and the clip.
+TEST(GraphicsCanvasState, TransformAppliesToAllDrawing) {
+    TBitmap src(3, 2);
+    src.Canvas()->Brush().SetColor(clRed);
+    src.Canvas()->FillRect(Rect(0, 0, 3, 2));
+    struct Case {
+        const char* name;
+        std::function<void(TCanvas&)> draw;
+        TRect logical;  // the logical box the drawing fills (or stays in)
+        bool exact;
+    };
+    const Case cases[] = {
+        {"Draw", [&](TCanvas& c) { c.Draw(2, 1, src); }, Rect(2, 1, 5, 3), true},
+        {"StretchDraw", [&](TCanvas& c) { c.StretchDraw(Rect(1, 1, 7, 5), src); }, Rect(1, 1, 7, 5), true},
+        {"SetPixels", [](TCanvas& c) { c.SetPixels(4, 2, clBlack); }, Rect(4, 2, 5, 3), true},
+        {"Ellipse", [](TCanvas& c) { c.Ellipse(1, 1, 9, 6); }, Rect(1, 1, 9, 6), true},
+        {"TextOut", [](TCanvas& c) {
+             c.Font().SetHeight(-10);
+             c.Brush().SetStyle(TBrushStyle::bsClear);
+             c.TextOut(1, 0, "Ty");
+         },
+         Rect(1, 0, 1 + 14, 0 + 13), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TBitmap b(40, 30);
+        TCanvas& c = *b.Canvas();
+        c.SetViewportOrgEx(20, 3);
+        c.SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
+        c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 20});  // flipped: logical y -> 20 - y
+        k.draw(c);
+        // Device box of the logical box: x + 20, rows 23 - y.
+        const TRect dev = Rect(k.logical.Left + 20, 23 - (k.logical.Bottom - 1), k.logical.Right + 20,
+                               23 - k.logical.Top + 1);
+        const TRect ink = InkBox(b);
+        ASSERT_FALSE(ink.IsEmpty());
+        if (k.exact) {
+            EXPECT_EQ(ink, dev);
+        } else {
+            // Text: upside down like everything else, inside its cell give or take the
+            // antialiased edge.
+            EXPECT_GE(ink.Left, dev.Left - 1);
+            EXPECT_GE(ink.Top, dev.Top - 1);
+            EXPECT_LE(ink.Right, dev.Right + 1);
+            EXPECT_LE(ink.Bottom, dev.Bottom + 1);
+        }
+    }
+}
+
 TEST(GraphicsCanvasState, SaveAndRestore) {
     TBitmap b(10, 10);
     TCanvas& c = *b.Canvas();
