@@ -55,7 +55,7 @@ void BM_Lanczos3(benchmark::State& state) {
     state.SetLabel(op.Name);
     SetBytes(state);
 }
-BENCHMARK(BM_Lanczos3)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lanczos3)->ArgsProduct({{0, 1}, {1, 2, 4, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Lanczos3Dispatch(benchmark::State& state) {
     const TOp& op = kOps[state.range(0)];

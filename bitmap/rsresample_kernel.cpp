@@ -460,7 +460,11 @@ void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* 
             const int32_t slot = sr % ring;
             int16_t* dst = inter.data() + stride * slot;
             if (tags[slot] != sr) {
-                FillPadded8(J, J.Src->Row(sr), pad.data());
+                const uint8_t* srow = J.Src->Row(sr);
+                if (srow)
+                    FillPadded8(J, srow, pad.data());
+                else  // a row that cannot be had reads as black
+                    std::fill(pad.begin(), pad.end(), uint8_t(0));
                 J.Horz(pad.data(), *J.H, J.x1, J.cw, J.pLo, dst);
                 tags[slot] = sr;
             }
@@ -470,6 +474,10 @@ void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* 
         }
         J.Vert(rowp.data(), wts.data(), cnt, nvals, out.data());
         uint8_t* d = J.Dst->Row(y);
+        if (!d) {
+            progress.Step(r + 1);
+            continue;
+        }
         if (J.Format == TKernelFormat::BW1) {
             d += 3 * static_cast<ptrdiff_t>(J.x1);
             for (int32_t c = 0; c < J.cw; ++c)
@@ -506,7 +514,7 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
             if (tags[slot] != sr) {
                 const uint16_t* row = reinterpret_cast<const uint16_t*>(Src.Row(sr));
                 for (int32_t p = pLo; p < pHi; ++p)
-                    pad[p - pLo] = row[MirrorIndex(p - H.PadLeft, SrcW)];
+                    pad[p - pLo] = row ? row[MirrorIndex(p - H.PadLeft, SrcW)] : 0;
                 for (int32_t c = 0; c < cw; ++c) {
                     const int32_t i = x1 + c;
                     const uint16_t* s = pad.data() + (H.Start[i] - pLo);
@@ -522,7 +530,12 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
             wts[cnt] = wv[k];
             ++cnt;
         }
-        uint16_t* d = reinterpret_cast<uint16_t*>(Dst.Row(y)) + x1;
+        uint16_t* d = reinterpret_cast<uint16_t*>(Dst.Row(y));
+        if (!d) {
+            progress.Step(r + 1);
+            continue;
+        }
+        d += x1;
         for (int32_t c = 0; c < cw; ++c) {
             int64_t a = 0;
             for (int32_t k = 0; k < cnt; ++k)
