@@ -8,14 +8,20 @@
 // apart with the same filter.
 //
 // The two-pass kernel resampler works on rs24RGB (other formats go through an rs24RGB
-// copy), on rs8g and on rs16g. The first and last target pixels map onto the first and
-// last source pixels: scale = (DstSize - 1) / (SrcSize - 1), or DstSize / SrcSize when
-// either size is 1. Contributions are fixed-point integers computed once per target column
-// and row, normalised so that each list sums exactly to one (a flat area stays exactly
-// flat); the per-channel sums are truncated, clamped to the sample range and written.
-// Source indices beyond an edge are mirrored. The horizontal pass runs in row bands on the
-// thread pool (GetProcessingThreadCount; one band for file-stored sources); the result
-// never depends on the band count. Progress is reported only on the calling thread.
+// copy), on rs8g and on rs16g, each direction on its own. Enlarging maps the first and
+// last target pixels onto the first and last source pixels (scale = (DstSize - 1) /
+// (SrcSize - 1), or DstSize / SrcSize when either size is 1); reducing maps pixel areas
+// onto pixel areas (target i is centred at (i + 0.5) * SrcSize / DstSize - 0.5), with the
+// kernel widened by SrcSize / DstSize. Contributions are 14-bit fixed-point integers
+// computed once per target column and row, normalised so that each list sums exactly to
+// one (a flat area stays exactly flat, however many contributors); the horizontal results
+// keep 7 fraction bits, the final sums are truncated and clamped to the sample range
+// (never wrapped). Source indices beyond an edge are mirrored. Both passes run in bands of
+// target rows on the thread pool (GetProcessingThreadCount; one band for file-stored or
+// virtual bitmaps); each band resamples the source rows it needs horizontally into a small
+// ring of rows and combines them vertically, so no intermediate image of the whole height
+// is kept, and the result never depends on the band count. Progress is reported only on
+// the calling thread (by the first band, which runs there).
 //
 // The system imaging scaler filters (rfWIC*) map to our own kernels:
 //   rfWICNearestNeighbor  the nearest-neighbour stretch
