@@ -416,7 +416,8 @@ public:
     // in other storage.
     void UpdateFromTBitmap();
     // With origin rsboTOPLEFT the canvas maps y to Height - 1 - y (advanced graphics mode);
-    // with rsboBOTTOMLEFT an advanced-mode transform is reset. Fires Changed when applied.
+    // with rsboBOTTOMLEFT an advanced-mode transform is reset. Fires Changed when the
+    // transform changes.
     void AdjustCanvasOrientation();
     // Grey value the canvas draws while an alpha channel is painted with it; -1 = not in
     // use. The first write turns the image into rs8g in rsTBitmap storage; a value other than
@@ -426,8 +427,9 @@ public:
     // The rows are a caller's TBitmap (EncapsulateTBitmap): never freed by this bitmap.
     bool EncapsulatedFromTBitmap() const { return fEncapsulatedFromTBitmap; }
     // Uses obj's rows as rsTBitmap storage without copying and without taking ownership (an
-    // rs8p image takes obj's colour table as palette). With DoFreeImage the present image
-    // and alpha channel are freed first. nullptr does nothing more.
+    // rs8p image takes obj's colour table as palette; a 4, 15 or 16-bit obj is switched to
+    // pf24bit first). The present image is released, its alpha channel too with DoFreeImage.
+    // nullptr does nothing more; obj already wrapped only takes over its changes.
     void EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage);
     // Dest becomes a copy of the image: rs1g pf1bit (black and white), rs8p pf8bit with the
     // palette, rs8g pf8bit with a grey table, rs16g pf8bit grey (high bytes), rs24RGB

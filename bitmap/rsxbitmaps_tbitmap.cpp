@@ -292,15 +292,19 @@ TBitmap* TRSBitmap::VclBitmap() {
 
 void TRSBitmap::AdjustCanvasOrientation() {
     if (!fBitmap) return;
+    // Changed fires only when the transform really changes: Canvas and VclBitmap come
+    // here on every access, and an OnChanged handler that draws must not start a loop.
     TCanvas* c = fBitmap->Canvas();
+    const bool advanced = c->GraphicsMode() == TGraphicsMode::GM_ADVANCED;
     if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) {
-        c->SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
         TXForm flip;
         flip.eM22 = -1;
         flip.eDy = static_cast<double>(fBitmap->Height()) - 1;
+        if (advanced && c->GetWorldTransform() == flip) return;
+        c->SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
         c->SetWorldTransform(flip);
         Changed();
-    } else if (c->GraphicsMode() == TGraphicsMode::GM_ADVANCED) {
+    } else if (advanced && !(c->GetWorldTransform() == TXForm{})) {
         c->ModifyWorldTransform(TXForm{}, TModifyWorldTransformMode::MWT_IDENTITY);
         Changed();
     }

@@ -145,6 +145,22 @@ TEST_F(TBitmapStorage, OriginChangeKeepsRowsAndTurnsTheCanvas) {
     }
 }
 
+// Canvas fires Changed only when it really turns the canvas, so a handler that draws on
+// every change does not start an endless loop.
+TEST_F(TBitmapStorage, CanvasAccessFromOnChangedDoesNotLoop) {
+    TRSBitmap b(6, 4, rs24RGB);
+    b.SetOrigin(TRSBitmapOrigin::rsboTOPLEFT);
+    b.Canvas();
+    int calls = 0;
+    b.OnChanged = [&](TObject*) {
+        if (++calls < 50) b.Canvas()->SetPixels(0, 0, clWhite);
+    };
+    b.Changed();
+    b.Canvas();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Px(b, 0, 0), 0xFFFFFFu);
+}
+
 // Images move in and out without losing a value; formats the storage cannot hold are
 // converted (rs16g to its high bytes) or stay where they are, never garbled.
 TEST_F(TBitmapStorage, MovingImagesInAndOut) {
