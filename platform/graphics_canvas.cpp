@@ -1,6 +1,8 @@
 // TCanvas: device-context state (save/restore, transforms, viewport, clip, modes).
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "graphics.h"
 #include "graphics_p.h"
@@ -178,7 +180,31 @@ QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
         if (rr <= l || b <= tp) return QRegion();
         return QRegion(QRect(QPoint(int(l), int(tp)), QPoint(int(rr - 1), int(b - 1))));
     }
-    return QRegion(t.map(QPolygonF(lr)).toPolygon());
+    // Rotated or sheared: the pixels whose centres lie in the mapped parallelogram, row by
+    // row over the bitmap's rows (clipping matters nowhere else).
+    const TBitmap* b = TCanvasAccess::Target(c);
+    if (b == nullptr) return QRegion();
+    const QPolygonF q = t.map(QPolygonF(lr));  // closed: 5 points
+    const double lim = 1 << 30;
+    std::vector<QRect> rows;
+    for (int y = 0; y < b->Height(); ++y) {
+        const double yc = y + 0.5;
+        double x0 = std::numeric_limits<double>::infinity(), x1 = -x0;
+        for (int i = 0; i + 1 < q.size(); ++i) {
+            const QPointF a = q[i], e = q[i + 1];
+            if ((a.y() <= yc && e.y() > yc) || (e.y() <= yc && a.y() > yc)) {
+                const double x = a.x() + (yc - a.y()) * (e.x() - a.x()) / (e.y() - a.y());
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+            }
+        }
+        if (!(x1 > x0)) continue;
+        const double l = std::clamp(std::ceil(x0 - 0.5), -lim, lim), r = std::clamp(std::ceil(x1 - 0.5), -lim, lim);
+        if (r > l) rows.emplace_back(int(l), y, int(r - l), 1);
+    }
+    QRegion region;
+    region.setRects(rows.data(), static_cast<int>(rows.size()));
+    return region;
 }
 } // namespace
 

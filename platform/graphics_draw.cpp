@@ -159,15 +159,63 @@ QRect BoundsOf(const QRectF& r, double margin) {
                  QPoint(int(std::clamp(rr, -lim, lim)), int(std::clamp(b, -lim, lim))));
 }
 
+// Sutherland-Hodgman: the part of a closed polygon inside a rectangle. Winding numbers of
+// points inside the rectangle stay as they were, so both fill rules keep their meaning.
+QPolygonF ClipPolygon(const QPolygonF& in, const QRectF& r) {
+    QPolygonF poly = in;
+    for (int edge = 0; edge < 4 && !poly.isEmpty(); ++edge) {
+        auto inside = [&](const QPointF& p) {
+            switch (edge) {
+            case 0: return p.x() >= r.left();
+            case 1: return p.x() <= r.right();
+            case 2: return p.y() >= r.top();
+            default: return p.y() <= r.bottom();
+            }
+        };
+        auto cut = [&](const QPointF& a, const QPointF& b) {
+            double t;
+            switch (edge) {
+            case 0: t = (r.left() - a.x()) / (b.x() - a.x()); break;
+            case 1: t = (r.right() - a.x()) / (b.x() - a.x()); break;
+            case 2: t = (r.top() - a.y()) / (b.y() - a.y()); break;
+            default: t = (r.bottom() - a.y()) / (b.y() - a.y()); break;
+            }
+            return a + (b - a) * t;
+        };
+        QPolygonF out;
+        for (qsizetype i = 0; i < poly.size(); ++i) {
+            const QPointF& cur = poly[i];
+            const QPointF& prev = poly[(i + poly.size() - 1) % poly.size()];
+            const bool ci = inside(cur), pi = inside(prev);
+            if (ci) {
+                if (!pi) out << cut(prev, cur);
+                out << cur;
+            } else if (pi) {
+                out << cut(prev, cur);
+            }
+        }
+        poly = out;
+    }
+    return poly;
+}
+
 // Keeps a device path within reach of the rasteriser: far-away geometry is cut to a
 // generous frame around the device first.
 QPainterPath LimitPath(const QPainterPath& path, const QSize& device) {
     const QRectF br = path.boundingRect();
     const double lim = 1 << 20;
     if (br.left() > -lim && br.top() > -lim && br.right() < lim && br.bottom() < lim) return path;
-    QPainterPath frame;
-    frame.addRect(QRectF(-16, -16, device.width() + 32.0, device.height() + 32.0));
-    return path.intersected(frame);
+    const QRectF frame(-16, -16, device.width() + 32.0, device.height() + 32.0);
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        const QPolygonF c = ClipPolygon(poly, frame);
+        if (c.size() >= 3) {
+            out.addPolygon(c);
+            out.closeSubpath();
+        }
+    }
+    return out;
 }
 
 struct Ipt {
@@ -325,7 +373,10 @@ struct Figure {
     void AddArc(const QRectF& e, double a0, double sweep) {
         const double rx = e.width() / 2, ry = e.height() / 2;
         const QPointF c = e.center();
-        const int n = std::max(2, static_cast<int>(std::ceil(std::abs(sweep) / 360.0 * (rx + ry) * 4)));
+        // About a point per pixel of outline, at most 65536 per full turn (far-off giant
+        // ellipses then deviate by under two pixels).
+        const double want = std::abs(sweep) / 360.0 * std::min(rx + ry, 16384.0) * 4;
+        const int n = std::max(2, static_cast<int>(std::ceil(std::isfinite(want) ? want : 2)));
         for (int i = 0; i <= n; ++i) {
             const double t = (a0 + sweep * i / n) * kPi / 180;
             Add(QPointF(c.x() + rx * std::cos(t), c.y() - ry * std::sin(t)), c);
@@ -783,6 +834,7 @@ static void ArcShape(TCanvas& c, ArcKind kind, int32_t X1, int32_t Y1, int32_t X
     if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
     const double a0 = RayAngle(o, X3, Y3), a1 = RayAngle(o, X4, Y4);
     double sweep = a1 - a0;
+    if (!std::isfinite(sweep)) sweep = 0;
     if (c.ArcDirectionClockwise()) {
         while (sweep >= 0) sweep -= 360;
     } else {

@@ -1227,6 +1227,66 @@ TEST(GraphicsRobustness, HugeCopiesTouchOnlyWhatIsThere) {
     EXPECT_EQ(c.StretchDIBits(0, 0, 8, 8, INT32_MIN, 0, INT32_MIN, 1, bits, d, cmSrcCopy), 0);
 }
 
+// Random calls with extreme and ordinary arguments, in every format, under random
+// transforms and clips: nothing crashes, hangs or writes outside the rows (ASan watches).
+TEST(GraphicsRobustness, RandomCallsStaySafe) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(seed >> 33);
+    };
+    const int32_t picks[] = {INT32_MIN, -1000000, -3, -1, 0, 1, 2, 5, 9, 17, 1000000, INT32_MAX};
+    auto coord = [&]() -> int32_t {
+        return (next() % 4 == 0) ? picks[next() % std::size(picks)] : static_cast<int32_t>(next() % 40) - 10;
+    };
+    const TPixelFormat formats[] = {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                                    TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit};
+    TBitmap other(5, 4, TPixelFormat::pf8bit);
+    for (int round = 0; round < 20; ++round) {
+        TBitmap b(static_cast<int32_t>(next() % 24), static_cast<int32_t>(next() % 20), formats[next() % 6]);
+        TCanvas& c = *b.Canvas();
+        if (next() % 2) {
+            c.SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
+            const double m[] = {1, -1, 2, 0.5, 0, 3.7, -0.25};
+            c.SetWorldTransform(TXForm{m[next() % 7], m[next() % 7], m[next() % 7], m[next() % 7],
+                                       double(coord()), double(coord())});
+        }
+        if (next() % 3 == 0) c.OffsetViewportOrgEx(coord(), coord());
+        if (next() % 3 == 0) c.IntersectClipRect(Rect(coord(), coord(), coord(), coord()));
+        for (int i = 0; i < 10; ++i) {
+            c.Pen().SetWidth(static_cast<int32_t>(next() % 4) + (next() % 9 == 0 ? 300 : 0));
+            c.Pen().SetStyle(static_cast<TPenStyle>(next() % TPenStyleCount));
+            c.Pen().SetMode(static_cast<TPenMode>(next() % TPenModeCount));
+            c.Brush().SetStyle(static_cast<TBrushStyle>(next() % TBrushStyleCount));
+            const TPoint pts[] = {{coord(), coord()}, {coord(), coord()}, {coord(), coord()}, {coord(), coord()}};
+            switch (next() % 14) {
+            case 0: c.Rectangle(coord(), coord(), coord(), coord()); break;
+            case 1: c.Ellipse(coord(), coord(), coord(), coord()); break;
+            case 2: c.RoundRect(coord(), coord(), coord(), coord(), coord(), coord()); break;
+            case 3: c.Polygon(pts, 4); break;
+            case 4: c.Polyline(pts, 4); break;
+            case 5: c.Pie(coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord()); break;
+            case 6: c.Arc(coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord()); break;
+            case 7: c.FillRect(Rect(coord(), coord(), coord(), coord())); break;
+            case 8:
+                c.MoveTo(coord(), coord());
+                c.LineTo(coord(), coord());
+                break;
+            case 9: c.TextOut(coord(), coord(), "Ab"); break;
+            case 10: {
+                TRect r = Rect(coord(), coord(), coord(), coord());
+                c.DrawText("one two\nthree", r, next());
+                break;
+            }
+            case 11: c.StretchBlt(coord(), coord(), coord(), coord(), *other.Canvas(), coord(), coord(), coord(), coord(), cmSrcCopy); break;
+            case 12: c.SetPixels(coord(), coord(), clRed); break;
+            default: c.FloodFill(coord(), coord(), clWhite, TFillStyle::fsSurface); break;
+            }
+        }
+    }
+    SUCCEED();
+}
+
 TEST(GraphicsRobustness, CanvasLivesWithItsBitmap) {
     auto b = std::make_unique<TBitmap>(4, 4);
     TCanvas* c = b->Canvas();
