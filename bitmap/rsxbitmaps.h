@@ -626,6 +626,12 @@ public:
     // is not moved.
     void MoveRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t DstX, int32_t DstY,
                     double BackgroundValue, bool FillSource);
+    // Draws the rectangle (X1, Y1, X2, Y2) through RSCanvas (the storage moves to rsTBitmap):
+    // a solid pen of PenColor (clNone: no outline) of PenWidth and PenTransparency, a solid
+    // brush of BrushColor (clNone: no fill) with BrushTransparency. Nothing when the image
+    // has no canvas.
+    void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor PenColor, int32_t PenWidth,
+                   int32_t PenTransparency, TColor BrushColor, int32_t BrushTransparency);
     // ---- end geometry ----
 
     // ---- value analysis and tone operations (owned by rsxbitmaps_analysis.cpp) ----
