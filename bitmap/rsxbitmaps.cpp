@@ -208,6 +208,7 @@ TRSBitmap::TRSBitmap(TRSBitmap* image, const TRect& Rect) {
 }
 
 TRSBitmap::~TRSBitmap() {
+    CommitROI();  // a region of interest goes back into its parent first
     FreeImage(true);
 }
 
@@ -219,6 +220,7 @@ TRSBitmap::TRSBitmap(TRSBitmap&& other) noexcept {
 
 TRSBitmap& TRSBitmap::operator=(TRSBitmap&& other) noexcept {
     if (&other != this) {
+        CommitROI();  // the old value of a region goes back into its parent
         SwapAll(other);
         other.FreeImage(true);
         other.fSavedBitmaps.clear();
@@ -273,6 +275,9 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(fVirtualBitmapProvider, t.fVirtualBitmapProvider);
     swap(fVirtualBitmapRowBuffer, t.fVirtualBitmapRowBuffer);
     swap(fSavedBitmaps, t.fSavedBitmaps);
+    swap(fROIOriginalBitmap, t.fROIOriginalBitmap);
+    swap(fROIOriginalRect, t.fROIOriginalRect);
+    swap(fROIAlphaCompositing, t.fROIAlphaCompositing);
     swap(fWicFastLoading, t.fWicFastLoading);
     swap(OnChanged, t.OnChanged);
     swap(OnProgress, t.OnProgress);

@@ -313,6 +313,42 @@ public:
     void CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight, TRSPixelFormat SrcPixelFormat,
                         TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen);
 
+    // ---- regions of interest (owned by rsxbitmaps_roi.cpp) ----
+    // A region of interest is a bitmap cut from an inclusive rectangle of this bitmap that
+    // writes itself back when it is destroyed. This bitmap (the parent) must outlive every
+    // region and region canvas made from it; the pair belongs to one thread.
+    //
+    // The region of Rect (corners ordered; it may reach outside the image, that part is
+    // never written back). Without PerformAlphaCompositing: a copy of the rectangle (pixels,
+    // palette and the alpha channel when this bitmap has one), converted to ROIPixelFormat
+    // unless that is rsNull; destroying it converts it back to this bitmap's format (an rs8p
+    // parent: every colour becomes the nearest entry of the parent's palette) and copies it
+    // into the rectangle, alpha channel included. With PerformAlphaCompositing: an rs32RGB
+    // bitmap of the rectangle's size with every byte 0, whose fourth bytes are alpha;
+    // destroying it composites it onto the rectangle (MergeWithAlpha, rslNormal), and a
+    // parent that had no alpha channel gets none. A rectangle too large to allocate gives
+    // an empty region, which writes nothing back.
+    std::unique_ptr<TRSBitmap> CreateROIBitmap(const TRect& Rect, TRSPixelFormat ROIPixelFormat,
+                                               bool PerformAlphaCompositing);
+    // A drawing canvas on an rs24RGB region of Rect (CreateROIBitmap), translated so that the
+    // caller draws in this bitmap's coordinates and clipped to the rectangle. Freeing the
+    // canvas frees the region, which writes the drawing back. With PerformAlphaCompositing
+    // the canvas draws colour and alpha (source copy, high quality) onto a transparent
+    // region and the drawing is composited onto the image. Raises what TRSCanvas raises
+    // (the region is then dropped and this bitmap stays as it was).
+    std::unique_ptr<TRSCanvas> CreateROICanvas(const TRect& Rect, bool AntiAlias, bool UseGDIPlus,
+                                               bool PerformAlphaCompositing);
+    // The same over the whole image (0, 0, Width - 1, Height - 1).
+    std::unique_ptr<TRSCanvas> CreateROICanvas(bool AntiAlias, bool UseGDIPlus, bool PerformAlphaCompositing);
+    // OnDestroy handler of a region canvas (Sender): frees the region it carries, which
+    // writes it back.
+    static void ROICanvasDestroyed(TObject* Sender);
+    // The parent of a region (nullptr for an ordinary bitmap) and the region's rectangle
+    // (inclusive, corners ordered).
+    TRSBitmap* ROIOriginalBitmap() const { return fROIOriginalBitmap; }
+    const TRect& ROIOriginalRect() const { return fROIOriginalRect; }
+    // ---- end regions of interest ----
+
     // ---- copying between containers (owned by rsxbitmaps_copy.cpp) ----
     // Rectangles are clipped against both bitmaps: a part of the rectangle that lies left of
     // or above either bitmap is skipped on both sides (the copy moves in by as many pixels),
@@ -538,10 +574,10 @@ public:
     // Hands the alpha channel to the caller (created first when CreateIfNotExists); fires
     // Changed when one is returned; nullptr when there is none.
     std::unique_ptr<TRSBitmap> DetachAlphaChannel(bool CreateIfNotExists);
-    // Makes an existing alpha channel rs8g and the image's size (nearest-neighbour
-    // resampling), then recomputes its Full; without one, creates a fully opaque channel.
-    // Antialiased resampling (AntiAlias with a different size) needs the resampling unit
-    // and raises ERSException while it is not available.
+    // Makes an existing alpha channel rs8g and the image's size, then recomputes its Full;
+    // without one, creates a fully opaque channel. A channel of another size is resampled
+    // (ResampleBitmap, aspect ratio not kept): rfBicubic with AntiAlias, else rfNone
+    // (nearest neighbour). An empty channel (or image) gives a fresh opaque channel.
     void SyncAlphaChannel(bool AntiAlias);
     // Frees the alpha channel; with Merge an rs24RGB image is first composited over
     // BackgroundColor (c := bg + floor((c - bg) * a / 256)). Nothing for an alpha bitmap
@@ -691,9 +727,11 @@ public:
     // g = (1 - as) * ad, h = f + g and B the source blended onto the destination by
     // Operation (BlendPixel): each channel becomes ClampByte (Round ((B * f + dst * g) / h))
     // (B itself when h = 0) and the alpha Round (h * 255). An rs24RGB destination is written
-    // in place, others through GetPixels and SetPixels. Resample with a size other than
-    // Bitmap's needs the resampling unit and raises ERSException while it is not available
-    // (ResampleFilter is for that path). Fires Changed.
+    // in place, others through GetPixels and SetPixels. With Resample and a size other than
+    // Bitmap's, the source is a copy of Bitmap resampled to DstWidth x DstHeight with
+    // ResampleFilter (ResampleBitmap), alpha included: the fourth bytes of an rs32RGB source
+    // are resampled with the same filter even where the colours go through rs24RGB.
+    // EOutOfMemory when that copy cannot be allocated (nothing merged). Fires Changed.
     void MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, int32_t DstWidth, int32_t DstHeight,
                         int32_t Transparency, TResampleFilter ResampleFilter, TRSRenderOperation Operation,
                         bool Resample, int32_t SrcX, int32_t SrcY, double Opacity);
@@ -814,6 +852,8 @@ private:
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
+    // Writes a region of interest back into its parent and forgets the parent (never raises).
+    void CommitROI() noexcept;
 
     // Class-library bitmap storage (rsxbitmaps_tbitmap.cpp).
     struct TBitmapDeleter {
@@ -888,6 +928,9 @@ private:
     std::unique_ptr<TObject> fVirtualBitmapProvider;
     std::vector<uint8_t> fVirtualBitmapRowBuffer;
     std::vector<std::unique_ptr<TRSBitmap>> fSavedBitmaps;
+    TRSBitmap* fROIOriginalBitmap = nullptr;  // parent of a region of interest; not owned
+    TRect fROIOriginalRect;                   // the region in the parent, inclusive
+    bool fROIAlphaCompositing = false;        // the region is composited, not copied, back
     bool fWicFastLoading = false;
     TBitmap* fBitmap = nullptr;  // the class-library bitmap: fOwnBitmap or a caller's
     std::unique_ptr<TBitmap, TBitmapDeleter> fOwnBitmap;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rsresample.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_p.h"
 
@@ -87,34 +88,19 @@ void TRSBitmap::SyncAlphaChannel(bool AntiAlias) {
             AlphaChannel();
             return;
         }
-        if (AntiAlias)
-            throw ERSException("Antialiased resampling of the alpha channel is not available");
-        // Nearest neighbour: target column x takes source column x * srcW / dstW.
+        // Resampled into a new channel of the image's size, the aspect ratio not kept:
+        // bicubic when antialiased, else nearest neighbour (target column x takes source
+        // column Trunc (x * srcW / dstW), rows likewise).
         auto n = std::make_unique<TRSBitmap>();
         n->fIsAlpha = true;
         n->fOrigin = ch.fOrigin;
         n->fMinFileSize = ch.fMinFileSize;
-        n->fLocation = ch.fLocation;
+        n->fLocation = ch.fLocation == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : ch.fLocation;
         if (!n->Allocate(fWidth, fHeight, TRSPixelFormat::rs8g)) {
             fAlphaChannel = std::move(n);  // an empty channel tells the caller
             return;
         }
-        const int32_t sw = ch.Width(), sh = ch.Height();
-        std::vector<int32_t> xmap(fWidth);
-        for (int32_t x = 0; x < fWidth; ++x) xmap[x] = static_cast<int32_t>(static_cast<int64_t>(x) * sw / fWidth);
-        {
-            pixdetail::AccessScope srcAccess(ch, true, false);
-            pixdetail::AccessScope dstAccess(*n, false, true);
-            for (int32_t y = 0; y < fHeight; ++y) {
-                const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(y) * sh / fHeight);
-                const auto* s = static_cast<const uint8_t*>(ch.GetRow(sy));
-                auto* d = static_cast<uint8_t*>(n->GetRow(y));
-                if (s && d)
-                    for (int32_t x = 0; x < fWidth; ++x) d[x] = s[xmap[x]];
-                n->FreeRow(y);
-                ch.FreeRow(sy);
-            }
-        }
+        ResampleBitmap(ch, *n, AntiAlias ? TResampleFilter::rfBicubic : TResampleFilter::rfNone);
         n->SetModified(false);
         fAlphaChannel = std::move(n);
     }

@@ -10,6 +10,7 @@
 #include "rsblend.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsresample.h"
 #include "rsrotate.h"
 #include "rsstreams.h"
 #include "rsthreadpool.h"
@@ -375,23 +376,66 @@ void TRSBitmap::Normalize() {
 // ---------------------------------------------------------------------------
 // Compositing
 
+namespace {
+
+// The source of a resampled merge: Bitmap resampled to Width x Height with Filter, its
+// alpha channel alike. The fourth bytes of an rs32RGB source are its alpha: a filter that
+// works through rs24RGB drops them, so they are then resampled apart into the copy's alpha
+// channel, which the merge reads for an rs24RGB source.
+std::unique_ptr<TRSBitmap> ResampledMergeSource(TRSBitmap& Bitmap, int32_t Width, int32_t Height,
+                                                TResampleFilter Filter) {
+    auto tmp = std::make_unique<TRSBitmap>();
+    tmp->SetMinFileSize(Bitmap.MinFileSize());
+    if (!tmp->Allocate(Width, Height, Bitmap.PixelFormat()))
+        throw EOutOfMemory("Not enough memory to resample the merged bitmap");
+    ResampleBitmap(Bitmap, *tmp, Filter);
+    if (Bitmap.PixelFormat() != rs32RGB || tmp->PixelFormat() == rs32RGB)
+        return tmp;
+    TRSBitmap fourth;
+    if (!fourth.Allocate(Bitmap.Width(), Bitmap.Height(), rs8g))
+        throw EOutOfMemory("Not enough memory to resample the merged bitmap");
+    {
+        pixdetail::AccessScope readOnly(Bitmap, true, false);
+        for (int32_t y = 0; y < Bitmap.Height(); ++y) {
+            const auto* s = static_cast<const uint8_t*>(Bitmap.GetRow(y));
+            auto* d = static_cast<uint8_t*>(fourth.GetRow(y));
+            if (s && d)
+                for (int32_t x = 0; x < Bitmap.Width(); ++x)
+                    d[x] = s[4 * x + 3];
+            fourth.FreeRow(y);
+            Bitmap.FreeRow(y);
+        }
+    }
+    std::unique_ptr<TRSBitmap> alpha = TRSBitmap::CreateAsAlphaChannel(Width, Height, tmp->Location());
+    if (!alpha || alpha->IsEmpty())
+        throw EOutOfMemory("Not enough memory to resample the merged bitmap");
+    ResampleBitmap(fourth, *alpha, Filter);
+    alpha->SyncFull();
+    tmp->ReplaceAlphaChannel(std::move(alpha));
+    return tmp;
+}
+
+} // namespace
+
 void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, int32_t DstWidth,
                                int32_t DstHeight, int32_t Transparency, TResampleFilter ResampleFilter,
                                TRSRenderOperation Operation, bool Resample, int32_t SrcX, int32_t SrcY,
                                double Opacity) {
-    (void)ResampleFilter; // only the resampling path uses it
     if (!Bitmap)
         return;
     if (DstWidth == -1)
         DstWidth = Bitmap->Width();
     if (DstHeight == -1)
         DstHeight = Bitmap->Height();
-    if (Resample && (DstWidth != Bitmap->Width() || DstHeight != Bitmap->Height()))
-        throw ERSException("Resampling of the merged bitmap is not available");
 
-    // Merging a bitmap onto itself reads from a copy.
+    // Merging a bitmap onto itself reads from a copy; so does a resampled merge.
     std::unique_ptr<TRSBitmap> selfCopy;
-    if (Bitmap == this) {
+    const TRSPixelFormat given = Bitmap->PixelFormat();
+    if (Resample && DstWidth > 0 && DstHeight > 0 && !IsEmpty() && !fIsAlpha && !Bitmap->IsEmpty() &&
+        (given == rs24RGB || given == rs32RGB) && (DstWidth != Bitmap->Width() || DstHeight != Bitmap->Height())) {
+        selfCopy = ResampledMergeSource(*Bitmap, DstWidth, DstHeight, ResampleFilter);
+        Bitmap = selfCopy.get();
+    } else if (Bitmap == this) {
         selfCopy = std::make_unique<TRSBitmap>(this);
         Bitmap = selfCopy.get();
     }

@@ -253,11 +253,13 @@ TEST(SyncAlphaChannel, CreatesMissingChannelAndRecomputesFull) {
     EXPECT_TRUE(b.AlphaChannelOpt()->Full());
 }
 
-TEST(SyncAlphaChannel, AntialiasedResizeIsRefusedCleanly) {
+TEST(SyncAlphaChannel, AntialiasedResizeKeepsAFlatChannelFlat) {
     TRSBitmap b(8, 8, rs24RGB);
     b.ReplaceAlphaChannel(TRSBitmap::CreateAsAlphaChannel(4, 4, TRSLocation::rsMemory));
-    EXPECT_THROW(b.SyncAlphaChannel(true), ERSException);
-    EXPECT_EQ(b.AlphaChannelOpt()->Width(), 4);  // untouched
+    b.SyncAlphaChannel(true);
+    EXPECT_EQ(b.AlphaChannelOpt()->Width(), 8);
+    EXPECT_EQ(b.AlphaChannelOpt()->Height(), 8);
+    EXPECT_TRUE(b.AlphaChannelOpt()->Full());
     // Same size: nothing to resample, so it works.
     TRSBitmap c(4, 4, rs24RGB);
     c.AlphaFill(9, false);

@@ -758,9 +758,12 @@ TEST(MergeWithAlpha, SizeClippingAndOtherFormats) {
     EXPECT_EQ(dst.GetPixels_rs24RGB(3, 2), (TRGB{7, 2, 3}));
     EXPECT_EQ(dst.GetPixels_rs24RGB(4, 2), TRGB{});
     EXPECT_EQ(dst.GetPixels_rs24RGB(3, 3), TRGB{});
-    // Resampling to another size needs the resampling unit.
-    EXPECT_THROW(dst.MergeWithAlpha(&src, 0, 0, 4, 3, 255, kNoFilter, kNormal, true, 0, 0, 1.0),
-                 ERSException);
+    // With resampling the whole source is shrunk into the box (nearest: column Trunc (x * 10 / 4),
+    // row Trunc (y * 10 / 3)).
+    dst.MergeWithAlpha(&src, 0, 0, 4, 3, 255, kNoFilter, kNormal, true, 0, 0, 1.0);
+    EXPECT_EQ(dst.GetPixels_rs24RGB(3, 2), (TRGB{7, 6, 7}));
+    EXPECT_EQ(dst.GetPixels_rs24RGB(1, 1), (TRGB{7, 3, 2}));
+    EXPECT_EQ(dst.GetPixels_rs24RGB(4, 2), TRGB{});
 
     // A destination of another format goes through the generic pixel access.
     TRSBitmap d32(3, 3, rs32RGB);
