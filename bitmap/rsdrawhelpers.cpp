@@ -15,6 +15,7 @@
 #include "forms.h"
 #include "painteddialog.h"
 #include "graphics.h"
+#include "rsblur.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
@@ -346,26 +347,8 @@ std::string FilterExtension(const std::string& Filter, int32_t Index) {
 // ---------------------------------------------------------------------------
 // Blurred shadow
 
-namespace {
-std::mutex gBlurLock;
-TRSBlurGrayRectFunc& BlurHook() {
-    static TRSBlurGrayRectFunc hook;
-    return hook;
-}
-} // namespace
-
-void SetBlurGrayRectHook(TRSBlurGrayRectFunc Hook) {
-    std::lock_guard<std::mutex> g(gBlurLock);
-    BlurHook() = std::move(Hook);
-}
-
 bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    TRSBlurGrayRectFunc blur;
-    {
-        std::lock_guard<std::mutex> g(gBlurLock);
-        blur = BlurHook();
-    }
-    if (!blur || Bitmap.PixelFormat() != TPixelFormat::pf24bit) return false;
+    if (Bitmap.PixelFormat() != TPixelFormat::pf24bit) return false;
     OrderCorners(X1, Y1, X2, Y2);
     const int64_t mw64 = int64_t(X2) - X1 + 11, mh64 = int64_t(Y2) - Y1 + 11;
     if (mw64 > INT32_MAX || mh64 > INT32_MAX) return false;   // a mask that cannot be made
@@ -376,7 +359,7 @@ bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int3
         auto* row = static_cast<uint8_t*>(mask.GetScanLine(y));
         for (int32_t x = 0; x < mw; ++x) row[x] = (x >= 5 && x < mw - 5 && y >= 5 && y < mh - 5) ? 255 : 0;
     }
-    blur(mask, 0, 0, mw - 1, mh - 1, 2.5);
+    BlurGrayRect(mask, 0, 0, mw - 1, mh - 1, 2.5);
 
     const int32_t left = std::max(X1 - 5, 0), right = std::min(X2 + 5, Bitmap.Width() - 1);
     const int32_t top = std::max(Y1 - 5, 0), bottom = std::min(Y2 + 5, Bitmap.Height() - 1);

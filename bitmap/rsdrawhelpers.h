@@ -100,19 +100,12 @@ std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const 
                                       const TPoint& P3, int32_t N);
 
 // A soft shadow around the rectangle (X1, Y1) - (X2, Y2) on a 24-bit bitmap: a grey mask
-// 5 pixels larger on every side, 255 on the rectangle, is blurred (Gaussian, radius 2.5),
-// and every pixel of the bitmap within 5 pixels of the rectangle but outside X1..X2 - 1 x
-// Y1..Y2 - 1 has its channels multiplied by 1 - mask / 255 (truncated). The blur is the
-// processing subsystem's (SetBlurGrayRectHook); false, and nothing drawn, while none is
-// installed or for a bitmap that is not 24-bit.
+// 5 pixels larger on every side, 255 on the rectangle, is blurred (BlurGrayRect of
+// rsblur.h, sigma 2.5), and every pixel of the bitmap within 5 pixels of the rectangle but
+// outside X1..X2 - 1 x Y1..Y2 - 1 has its channels multiplied by 1 - mask / 255
+// (truncated). False, and nothing drawn, for a bitmap that is not 24-bit or a mask that
+// cannot be allocated.
 bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
-
-// Gaussian blur of the rectangle X1..X2 x Y1..Y2 (inclusive) of an rs8g bitmap in place,
-// Radius the sigma. Installed by the processing subsystem when it starts; nullptr removes it.
-class TRSBitmap;
-using TRSBlurGrayRectFunc =
-    std::function<void(TRSBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double Radius)>;
-void SetBlurGrayRectHook(TRSBlurGrayRectFunc Hook);
 
 // ---------------------------------------------------------------------------
 // Standard dialogs, shown through the process's dialog service (dialogs.h). Main thread.

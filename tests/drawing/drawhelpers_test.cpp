@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "dialogs.h"
 #include "graphics.h"
 #include "painteddialog.h"
+#include "rsblur.h"
 #include "rsdrawhelpers.h"
 #include "syscolors.h"
 #include "rsgdiplus.h"
@@ -711,70 +713,86 @@ TEST_F(PaletteDialogTest, ShownDialogChoosesTheClickedSwatch) {
 namespace rs {
 namespace {
 
-// ---- Blurred shadow (the blur itself belongs to the processing subsystem: here a stand-in
-// that leaves the mask as it is, so the arithmetic around it shows exactly).
+// ---- Blurred shadow
 
-class BlurredShadowTest : public ::testing::Test {
-protected:
-    void TearDown() override { SetBlurGrayRectHook(nullptr); }
-};
+// The mask value the shadow uses at mask position (x, y): the rectangle's indicator (255
+// on 5..Size - 6 of each axis) blurred along the row, rounded, then along the column,
+// with edge replication and the kernel of sigma 2.5.
+int32_t ShadowMask(int32_t x, int32_t y, int32_t mw, int32_t mh) {
+    const TRSGaussianKernel k = GaussianKernel(2.5);
+    auto inside = [](int32_t v, int32_t n) { v = std::clamp(v, 0, n - 1); return v >= 5 && v < n - 5; };
+    auto rowPass = [&](int32_t xx, int32_t yy) {   // the row-blurred mask at (xx, yy)
+        if (!inside(yy, mh)) return 0;
+        int64_t acc = 32768;
+        for (int32_t t = -k.Radius; t <= k.Radius; ++t) acc += int64_t(k.Weight(t)) * (inside(xx + t, mw) ? 255 : 0);
+        return int32_t(acc >> 16);
+    };
+    int64_t acc = 32768;
+    for (int32_t t = -k.Radius; t <= k.Radius; ++t)
+        acc += int64_t(k.Weight(t)) * rowPass(x, std::clamp(y + t, 0, mh - 1));
+    return int32_t(acc >> 16);
+}
 
-TEST_F(BlurredShadowTest, NeedsTheBlurRoutineAnd24Bits) {
-    TBitmap b(40, 40, TPixelFormat::pf24bit);
-    FillAll(b, clWhite);
-    SetBlurGrayRectHook(nullptr);
-    EXPECT_FALSE(DrawBlurredShadow(b, 10, 10, 20, 20));
-    EXPECT_EQ(Px(b, 20, 20), 0xFFFFFFu);
-    SetBlurGrayRectHook([](TRSBitmap&, int32_t, int32_t, int32_t, int32_t, double) {});
+TEST(BlurredShadow, NeedsA24BitBitmap) {
     TBitmap p8(40, 40, TPixelFormat::pf8bit);
     EXPECT_FALSE(DrawBlurredShadow(p8, 10, 10, 20, 20));
+    TBitmap p32(40, 40, TPixelFormat::pf32bit);
+    EXPECT_FALSE(DrawBlurredShadow(p32, 10, 10, 20, 20));
 }
 
-TEST_F(BlurredShadowTest, MaskCoversTheRectangleAndDarkensOnlyOutsideIt) {
-    int32_t calls = 0;
-    SetBlurGrayRectHook([&](TRSBitmap& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double radius) {
-        ++calls;
-        EXPECT_EQ(m.PixelFormat(), TRSPixelFormat::rs8g);
-        EXPECT_EQ(m.Width(), 20 - 10 + 11);
-        EXPECT_EQ(m.Height(), 24 - 12 + 11);
-        EXPECT_EQ(x1, 0);
-        EXPECT_EQ(y1, 0);
-        EXPECT_EQ(x2, m.Width() - 1);
-        EXPECT_EQ(y2, m.Height() - 1);
-        EXPECT_DOUBLE_EQ(radius, 2.5);
-    });
-    TBitmap b(40, 40, TPixelFormat::pf24bit);
+struct ShadowCase {
+    int32_t w, h;          // bitmap
+    int32_t x1, y1, x2, y2;  // as passed
+};
+
+TEST(BlurredShadow, ShadesTheMarginByTheBlurredMask) {
+    const ShadowCase cases[] = {
+        {40, 40, 10, 12, 20, 24},   // well inside
+        {40, 40, 20, 24, 10, 12},   // corners the other way round
+        {30, 30, 2, 2, 26, 26},     // the margin passes the bitmap's edges
+        {30, 20, 0, 0, 0, 0},       // an empty rectangle at the corner still casts a shadow
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+        TBitmap b(c.w, c.h, TPixelFormat::pf24bit);
+        FillAll(b, ToColor(0xC8C8C8));
+        ASSERT_TRUE(DrawBlurredShadow(b, c.x1, c.y1, c.x2, c.y2));
+        const int32_t X1 = std::min(c.x1, c.x2), X2 = std::max(c.x1, c.x2);
+        const int32_t Y1 = std::min(c.y1, c.y2), Y2 = std::max(c.y1, c.y2);
+        const int32_t mw = X2 - X1 + 11, mh = Y2 - Y1 + 11;
+        int32_t shaded = 0;
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x) {
+                uint32_t want = 0xC8C8C8;
+                const bool margin = x >= X1 - 5 && x <= X2 + 5 && y >= Y1 - 5 && y <= Y2 + 5;
+                const bool rect = x >= X1 && x < X2 && y >= Y1 && y < Y2;
+                if (margin && !rect) {
+                    const int32_t m = ShadowMask(x - (X1 - 5), y - (Y1 - 5), mw, mh);
+                    const uint32_t v = uint32_t(std::trunc(200 * (1 - m / 255.0)));
+                    want = v * 0x010101u;
+                    shaded += v < 200;
+                }
+                ASSERT_EQ(Px(b, x, y), want) << x << "," << y;
+            }
+        EXPECT_GT(shaded, 0);
+    }
+}
+
+TEST(BlurredShadow, ShadowFadesOutwardsAndIsSymmetric) {
+    TBitmap b(60, 60, TPixelFormat::pf24bit);
     FillAll(b, clWhite);
-    ASSERT_TRUE(DrawBlurredShadow(b, 10, 12, 20, 24));
-    EXPECT_EQ(calls, 1);
-    // Unblurred, the mask is 255 on X1..X2 x Y1..Y2: the pixels of the last column and row
-    // of that (outside X1..X2 - 1 x Y1..Y2 - 1) turn black; the rectangle and the margin
-    // keep their colour.
-    for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 40; ++x) {
-            const bool edge = (x == 20 && y >= 12 && y <= 24) || (y == 24 && x >= 10 && x <= 20);
-            EXPECT_EQ(Px(b, x, y), edge ? 0u : 0xFFFFFFu) << x << "," << y;
-        }
-}
-
-TEST_F(BlurredShadowTest, BlurredMaskShadesTheMarginAndStaysInsideTheBitmap) {
-    // A crude blur: each mask value halves towards the border ring (monotonic like a
-    // Gaussian), enough to see the factor 1 - mask / 255 applied.
-    SetBlurGrayRectHook([](TRSBitmap& m, int32_t, int32_t, int32_t, int32_t, double) {
-        for (int32_t y = 0; y < m.Height(); ++y) {
-            auto* row = static_cast<uint8_t*>(m.GetScanLine(y));
-            for (int32_t x = 0; x < m.Width(); ++x)
-                if (row[x] == 0) row[x] = 128;
-        }
-    });
-    TBitmap b(30, 30, TPixelFormat::pf24bit);
-    FillAll(b, ToColor(0xC8C8C8));
-    ASSERT_TRUE(DrawBlurredShadow(b, 2, 2, 26, 26));   // the margin passes the bitmap's edges
-    const uint32_t shaded = uint32_t(std::trunc(200 * (1 - 128 / 255.0)));
-    EXPECT_EQ(Px(b, 0, 0), shaded * 0x010101u);
-    EXPECT_EQ(Px(b, 29, 29), shaded * 0x010101u);
-    EXPECT_EQ(Px(b, 15, 15), 0xC8C8C8u);
-    EXPECT_EQ(Px(b, 26, 15), 0u);
+    ASSERT_TRUE(DrawBlurredShadow(b, 20, 20, 40, 40));
+    // Along the middle row to the right of the rectangle: darkest at the edge, lighter
+    // step by step, untouched beyond the margin; the left side mirrors it (the rectangle
+    // covers 20..39, the mask 255 on 20..40).
+    for (int32_t d = 0; d < 5; ++d) {
+        EXPECT_LT(Px(b, 40 + d, 30) & 0xFF, Px(b, 41 + d, 30) & 0xFF) << d;
+        EXPECT_EQ(Px(b, 40 + d + 1, 30), Px(b, 20 - d - 1, 30)) << d;
+    }
+    EXPECT_EQ(Px(b, 46, 30), 0xFFFFFFu);
+    EXPECT_EQ(Px(b, 14, 30), 0xFFFFFFu);
+    EXPECT_EQ(Px(b, 30, 30), 0xFFFFFFu);   // inside the rectangle
+    EXPECT_LT(Px(b, 45, 30) & 0xFF, 0xFFu);  // the blur reaches the margin's outer ring
 }
 
 } // namespace

@@ -1,0 +1,240 @@
+#include "rsblur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "rsmath.h"
+#include "rsthreadpool.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+TRSGaussianKernel GaussianKernel(double Sigma) {
+    TRSGaussianKernel k;
+    if (!(Sigma > 0)) {
+        k.Weights[100] = 65536;
+        k.Radius = 1;
+        return k;
+    }
+    std::array<double, 201> s{};
+    double sum = 0;
+    for (int32_t i = 0; i <= 200; ++i) {
+        const double d = (i - 100) / Sigma;
+        s[i] = std::exp(-(d * d) / 2);
+        sum += s[i];
+    }
+    for (int32_t i = 0; i <= 200; ++i)
+        k.Weights[i] = static_cast<int32_t>(Round(s[i] * 65536 / sum));
+    int32_t r = 100;
+    while (r > 1 && k.Weights[100 + r] == 0 && k.Weights[100 - r] == 0)
+        --r;
+    k.Radius = r;
+    return k;
+}
+
+namespace {
+
+// Outputs computed at a time by ConvolveLine (its accumulator holds this many sums).
+constexpr int32_t kChunk = 1024;
+// Width in bytes of the column strips the column pass gathers: small enough for a strip
+// of a tall image to stay in the cache, wide enough for the loops to vectorise. Bitmaps
+// read row by row through GetScanLine (file storage) use wide strips, fetching each row
+// fewer times.
+constexpr int32_t kStripBytes = 256;
+constexpr int32_t kStripBytesSlowRows = 16384;
+
+// Convolves N bytes: out[i] = (sum over t = -r..r of w[100 + t] * c[i + t * Step] + 32768)
+// shr 16. c points at the first sample of a line padded by r * Step bytes on both sides
+// (edge replication already done). The kernel is symmetric (w[100 + t] = w[100 - t], the
+// samples being exp of a square), so each pair of taps takes one multiplication. The sum
+// of the weights stays below 65536 + 101, so the result never exceeds 255; the clamp is
+// only a guard. Acc holds kChunk sums.
+void ConvolveLine(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, const TRSGaussianKernel& K,
+                  uint32_t* Acc) {
+    const int32_t r = K.Radius;
+    const uint32_t w0 = static_cast<uint32_t>(K.Weights[100]);
+    for (int32_t i0 = 0; i0 < N; i0 += kChunk) {
+        const int32_t m = std::min(kChunk, N - i0);
+        const uint8_t* p = c + i0;
+        for (int32_t i = 0; i < m; ++i)
+            Acc[i] = 32768u + w0 * p[i];
+        for (int32_t t = 1; t <= r; ++t) {
+            const uint32_t wt = static_cast<uint32_t>(K.Weights[100 + t]);
+            const uint8_t* a = p - t * Step;
+            const uint8_t* b = p + t * Step;
+            for (int32_t i = 0; i < m; ++i)
+                Acc[i] += wt * (static_cast<uint32_t>(a[i]) + b[i]);
+        }
+        uint8_t* o = Out + i0;
+        for (int32_t i = 0; i < m; ++i)
+            o[i] = static_cast<uint8_t>(std::min<uint32_t>(Acc[i] >> 16, 255u));
+    }
+}
+
+// The area being blurred: W x H pixels of C bytes from (X0, Y0).
+struct TBlurArea {
+    TRSBitmap* Bitmap = nullptr;
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0, C = 1;
+    std::vector<uint8_t*> Rows;  // the area's row starts, when row addresses are stable
+
+    uint8_t* Row(int32_t y) const {
+        if (!Rows.empty())
+            return Rows[static_cast<size_t>(y)];
+        return static_cast<uint8_t*>(Bitmap->GetScanLine(Y0 + y)) + static_cast<ptrdiff_t>(X0) * C;
+    }
+    int32_t LineBytes() const { return W * C; }
+};
+
+// Row pass over rows First .. First + Count - 1 of the area.
+void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, int32_t First, int32_t Count) {
+    const int32_t r = K.Radius, C = A.C, n = A.LineBytes();
+    const ptrdiff_t padBytes = static_cast<ptrdiff_t>(r) * C;
+    std::vector<uint8_t> pad(static_cast<size_t>(n + 2 * padBytes));
+    std::vector<uint32_t> acc(kChunk);
+    for (int32_t y = First; y < First + Count; ++y) {
+        uint8_t* row = A.Row(y);
+        uint8_t* mid = pad.data() + padBytes;
+        std::memcpy(mid, row, static_cast<size_t>(n));
+        for (int32_t t = 1; t <= r; ++t) {
+            std::memcpy(mid - static_cast<ptrdiff_t>(t) * C, mid, static_cast<size_t>(C));
+            std::memcpy(mid + n - C + static_cast<ptrdiff_t>(t) * C, mid + n - C, static_cast<size_t>(C));
+        }
+        ConvolveLine(mid, row, n, C, K, acc.data());
+    }
+}
+
+// Column pass over byte strips First .. First + Count - 1 (strip s covers the bytes
+// s * Strip .. of every row). Each byte column is a line of its own: the channels of a
+// pixel do not mix, so strips may split pixels.
+void BlurColumns(const TBlurArea& A, const TRSGaussianKernel& K, int32_t Strip, int32_t First, int32_t Count) {
+    const int32_t r = K.Radius, H = A.H, n = A.LineBytes();
+    std::vector<uint8_t> buf(static_cast<size_t>(H + 2 * r) * static_cast<size_t>(std::min(Strip, n)));
+    std::vector<uint32_t> acc(kChunk);
+    for (int32_t s = First; s < First + Count; ++s) {
+        const int32_t b0 = s * Strip;
+        const int32_t sw = std::min(Strip, n - b0);
+        const auto stride = static_cast<ptrdiff_t>(sw);
+        uint8_t* mid = buf.data() + static_cast<ptrdiff_t>(r) * stride;
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(mid + y * stride, A.Row(y) + b0, static_cast<size_t>(sw));
+        for (int32_t t = 1; t <= r; ++t) {
+            std::memcpy(mid - t * stride, mid, static_cast<size_t>(sw));
+            std::memcpy(mid + (H - 1 + t) * stride, mid + (H - 1) * stride, static_cast<size_t>(sw));
+        }
+        for (int32_t y = 0; y < H; ++y)
+            ConvolveLine(mid + y * stride, A.Row(y) + b0, sw, stride, K, acc.data());
+    }
+}
+
+// Runs Work(First, Count) over Units units in Bands bands. Without Report in one go;
+// with it in groups, calling Report(First, Count) on this thread after each group: with
+// one band a group is one unit, with more a share of the pass large enough to keep all
+// bands busy.
+void RunPass(int32_t Units, int32_t Bands, const std::function<void(int32_t, int32_t)>& Work,
+             const std::function<void(int32_t, int32_t)>& Report) {
+    if (Units <= 0)
+        return;
+    if (!Report) {
+        RunInBands(Units, Bands, [&](int32_t, int32_t First, int32_t Count) { Work(First, Count); });
+        return;
+    }
+    const int32_t group = Bands <= 1 ? 1 : std::max(Bands * 8, (Units + 19) / 20);
+    for (int32_t a = 0; a < Units; a += group) {
+        const int32_t n = std::min(group, Units - a);
+        RunInBands(n, Bands, [&](int32_t, int32_t First, int32_t Count) { Work(a + First, Count); });
+        Report(a, n);
+    }
+}
+
+bool RowsStable(TRSBitmap& B) { return B.Location() == TRSLocation::rsMemory && !B.IsVirtual(); }
+
+// Blurs the area (rows, then columns). ReportRow (y) and ReportColumn (x) are called on
+// this thread, when set, for the rows and pixel columns done (with several bands only for
+// the last of each group).
+void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& ReportRow,
+              const std::function<void(int32_t)>& ReportColumn) {
+    const TRSGaussianKernel k = GaussianKernel(Sigma);
+    const bool stable = RowsStable(*A.Bitmap);
+    const int32_t bands = stable ? GetProcessingThreadCount(A.W, A.H) : 1;
+    if (stable) {
+        A.Rows.resize(static_cast<size_t>(A.H));
+        for (int32_t y = 0; y < A.H; ++y)
+            A.Rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(A.Bitmap->GetScanLine(A.Y0 + y)) +
+                                             static_cast<ptrdiff_t>(A.X0) * A.C;
+    }
+    const bool all = bands <= 1;
+
+    std::function<void(int32_t, int32_t)> reportRows;
+    if (ReportRow)
+        reportRows = [&](int32_t First, int32_t Count) {
+            for (int32_t y = all ? First : First + Count - 1; y < First + Count; ++y)
+                ReportRow(y);
+        };
+    RunPass(A.H, bands, [&](int32_t First, int32_t Count) { BlurRows(A, k, First, Count); }, reportRows);
+
+    const int32_t n = A.LineBytes();
+    const int32_t strip = stable ? kStripBytes : kStripBytesSlowRows;
+    const int32_t strips = (n + strip - 1) / strip;
+    std::function<void(int32_t, int32_t)> reportColumns;
+    if (ReportColumn)
+        reportColumns = [&](int32_t First, int32_t Count) {
+            // A pixel column is done when its last byte is: report the columns whose last
+            // byte lies in the strips done.
+            const int32_t b0 = First * strip, b1 = std::min((First + Count) * strip, n);
+            const int32_t lastCol = b1 / A.C - 1;
+            for (int32_t x = all ? b0 / A.C : lastCol; x <= lastCol; ++x)
+                ReportColumn(x);
+        };
+    RunPass(strips, bands, [&](int32_t First, int32_t Count) { BlurColumns(A, k, strip, First, Count); },
+            reportColumns);
+}
+
+} // namespace
+
+void BlurBitmap(TRSBitmap& Bitmap, TObject* Sender, const TRSProgressEvent& OnProgress, double Sigma) {
+    if (!(Sigma > 0) || Bitmap.IsEmpty())
+        return;
+    const TRSPixelFormat fmt = Bitmap.PixelFormat();
+    if (fmt != TRSPixelFormat::rs8g && fmt != TRSPixelFormat::rs24RGB)
+        return;
+    TBlurArea a;
+    a.Bitmap = &Bitmap;
+    a.W = Bitmap.Width();
+    a.H = Bitmap.Height();
+    a.C = fmt == TRSPixelFormat::rs24RGB ? 3 : 1;
+    if (!OnProgress) {
+        BlurArea(a, Sigma, nullptr, nullptr);
+        return;
+    }
+    const double scale = 100.0 / (static_cast<double>(a.W) + a.H);
+    const int32_t h = a.H;
+    BlurArea(
+        a, Sigma, [&](int32_t y) { OnProgress(Sender, static_cast<int32_t>(Trunc(y * scale))); },
+        [&](int32_t x) { OnProgress(Sender, static_cast<int32_t>(Trunc((static_cast<double>(x) + h) * scale))); });
+}
+
+void BlurGrayRect(TRSBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double Radius) {
+    if (!(Radius >= 1) || Bitmap.IsEmpty() || Bitmap.PixelFormat() != TRSPixelFormat::rs8g)
+        return;
+    X1 = std::max(X1, 0);
+    Y1 = std::max(Y1, 0);
+    X2 = std::min(X2, Bitmap.Width() - 1);
+    Y2 = std::min(Y2, Bitmap.Height() - 1);
+    if (X2 < X1 || Y2 < Y1)
+        return;
+    TBlurArea a;
+    a.Bitmap = &Bitmap;
+    a.X0 = X1;
+    a.Y0 = Y1;
+    a.W = X2 - X1 + 1;
+    a.H = Y2 - Y1 + 1;
+    a.C = 1;
+    BlurArea(a, Radius, nullptr, nullptr);
+}
+
+} // namespace rs
