@@ -3,14 +3,15 @@
 // platform units reach the Qt objects behind TBitmap, TCanvas and TFont.
 //
 // Coordinates. A canvas maps a logical pixel P to the device pixel M (P), M being its world
-// transform followed by its viewport origin (PixelTransform). Two conventions follow:
-// - aliased Qt painting (no antialiasing) samples pixel (i, j) at the integer point
-//   (i, j); paths given in logical pixel coordinates and mapped with PixelTransform fill
-//   exactly the pixels GDI would (edges at half pixels; on-edge ties go to the left/top);
-// - area-based painting (antialiasing, text, images) treats pixel (i, j) as the square
-//   [i, i + 1) x [j, j + 1); CanvasQtTransform = translate (-0.5) . M . translate (+0.5)
-//   is the same mapping for it, so a logical rectangle [L, R) x [T, B) covers the device
-//   pixels of its logical pixels whatever the flips.
+// transform followed by its viewport origin (PixelTransform: integer points name pixels).
+// QPainter works on pixel squares: device pixel (i, j) covers [i, i + 1) x [j, j + 1),
+// and aliased fills take the pixels whose centre (sampled a hair above and left of
+// (i + 0.5, j + 0.5)) lies inside. CanvasQtTransform = translate (-0.5) . M .
+// translate (+0.5) is M for such painting: a logical rectangle [L, R) x [T, B) drawn with
+// it covers exactly the device pixels of its logical pixels, whatever the flips; use it
+// for antialiased shapes, text and images. The canvas's own aliased shapes are built in
+// pixel coordinates and mapped with M followed by a shift of 0.5 - 1/32, so that edges
+// through pixel centres keep the left and top pixels and drop the right and bottom ones.
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -73,10 +74,9 @@ inline QImage& QtImage(TBitmap& Bitmap) { return TBitmapAccess::Image(Bitmap); }
 struct TCanvasAccess {
     // The bitmap the canvas draws on, or nullptr.
     static TBitmap* Target(const TCanvas& Canvas);
-    // Logical pixel to device pixel (world transform, then viewport origin); the QPainter
-    // transform for aliased painting (see the top of this file).
+    // Logical pixel to device pixel (world transform, then viewport origin).
     static QTransform PixelTransform(const TCanvas& Canvas);
-    // The same for area-based painting (see the top of this file).
+    // The same as a QPainter transform on pixel squares (see the top of this file).
     static QTransform CanvasQtTransform(const TCanvas& Canvas);
     // The clip region in device pixels; nullopt when nothing clips.
     static std::optional<QRegion> DeviceClip(const TCanvas& Canvas);
