@@ -76,9 +76,11 @@ void UtilitiesStart(TChainState& st) {
     GetGlobalSettings();
     GetCosineRamp();
     st.UtilitiesLock = std::make_unique<TCriticalSection>();
+    InstallDisplayQueries();
 }
 
 void UtilitiesStop(TChainState& st) {
+    RemoveDisplayQueries();
     FreeDefaultDialogFont();
     st.UtilitiesLock.reset();
 }

@@ -7,6 +7,7 @@
 #include "graphics.h"
 #include "printers.h"
 #include "rssettings.h"
+#include "rsutils_enc.h"
 #include "rsutils_sys.h"
 
 namespace rs {
@@ -149,6 +150,21 @@ std::string GetSelectedPrinterName() {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+void InstallDisplayQueries() {
+    SetDisplayRotationQuery([] { return Screen().Monitors(0).Rotation; });
+    SetPointerButtonsQuery([] {
+        TRSPointerButtons b;
+        b.LeftDown = KeyIsDown(vkLButton);
+        b.RightDown = KeyIsDown(vkRButton);
+        return b;
+    });
+}
+
+void RemoveDisplayQueries() {
+    SetDisplayRotationQuery(nullptr);
+    SetPointerButtonsQuery(nullptr);
 }
 
 void SwapFontProperties(TFont& A, TFont& B) {

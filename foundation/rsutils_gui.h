@@ -59,6 +59,13 @@ void ResetPrinterDevMode();
 // Name of the selected printer; empty when there is none or the list cannot be read.
 std::string GetSelectedPrinterName();
 
+// Installs the windowing layer's answers to GetDisplayRotation (the primary monitor's
+// rotation) and PrimaryMouseButtonDown (the window system already maps a swapped primary
+// button to the left one); RemoveDisplayQueries takes them away. The start and stop
+// chain calls them.
+void InstallDisplayQueries();
+void RemoveDisplayQueries();
+
 // Exchanges charset, colour, height, name and style of two fonts.
 void SwapFontProperties(TFont& A, TFont& B);
 

@@ -33,6 +33,8 @@ TMonitor MonitorOf(QScreen* S, int32_t Index) {
     m.WorkareaRect = ToRect(S->availableGeometry());
     m.PixelsPerInch = static_cast<int32_t>(S->logicalDotsPerInch() + 0.5);
     m.Primary = S == QGuiApplication::primaryScreen();
+    const int angle = ((S->angleBetween(S->nativeOrientation(), S->orientation()) % 360) + 360) % 360;
+    m.Rotation = angle == 90 || angle == 180 || angle == 270 ? angle : 0;
     return m;
 }
 

@@ -22,6 +22,9 @@ struct TMonitor {
     TRect WorkareaRect{};
     int32_t PixelsPerInch = 96;
     bool Primary = false;
+    // Clockwise turn of the picture against the monitor's natural orientation: 0, 90, 180
+    // or 270.
+    int32_t Rotation = 0;
     int32_t Left() const { return BoundsRect.Left; }
     int32_t Top() const { return BoundsRect.Top; }
     int32_t Width() const { return BoundsRect.Right - BoundsRect.Left; }

@@ -10,6 +10,7 @@
 #include "graphics.h"
 #include "printers.h"
 #include "rssettings.h"
+#include "rsutils_enc.h"
 #include "rsutils_sys.h"
 
 namespace rs {
@@ -152,6 +153,14 @@ TEST(GuiUtils, DialogCenterHookReplacesThePlacement) {
     GetGlobalSettings()->SetDefDialogCenter(nullptr);
     EXPECT_EQ(seen, static_cast<void*>(&dialog));
     EXPECT_EQ(dialog.BoundsRect(), (TRect{3, 4, 53, 64}));
+}
+
+TEST(GuiUtils, DisplayQueriesAnswerFromTheWindowingLayer) {
+    InstallDisplayQueries();
+    EXPECT_EQ(GetDisplayRotation(), Screen().Monitors(0).Rotation);
+    EXPECT_FALSE(PrimaryMouseButtonDown()); // nobody presses a button here
+    RemoveDisplayQueries();
+    EXPECT_EQ(GetDisplayRotation(), 0);
 }
 
 TEST(GuiUtils, SwapFontProperties) {
