@@ -810,7 +810,9 @@ TEST(GraphicsCanvasState, ClipRectangles) {
     c.TextOut(0, 0, "clip");
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 10; ++x)
-            if (x < 2 || x >= 6 || y < 1 || y >= 5) EXPECT_EQ(At24(b, x, y), clWhite) << x << "," << y;
+            if (x < 2 || x >= 6 || y < 1 || y >= 5) {
+                EXPECT_EQ(At24(b, x, y), clWhite) << x << "," << y;
+            }
     EXPECT_EQ(c.Pixels(0, 0), -1);  // outside the clip
     c.SelectClipRect(nullptr);
     EXPECT_EQ(c.ClipRect(), Rect(0, 0, 10, 6));
