@@ -88,17 +88,15 @@ QFont ToQFont(const TFont& Font) {
         q.setFixedPitch(true);
         q.setStyleHint(QFont::TypeWriter);
     }
+    // Grey antialiasing only: bitmaps are pictures, not screens, and colour fringes would
+    // turn into stray palette entries on indexed bitmaps. The same pixels on every display.
     switch (Font.Quality()) {
     case TFontQuality::fqNonAntialiased:
     case TFontQuality::fqDraft:
         q.setStyleStrategy(QFont::NoAntialias);
         break;
-    case TFontQuality::fqAntialiased:
-    case TFontQuality::fqClearType:
-    case TFontQuality::fqClearTypeNatural:
-        q.setStyleStrategy(QFont::PreferAntialias);
-        break;
     default:
+        q.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
         break;
     }
     q.setKerning(false);  // GDI text advances glyph by glyph
