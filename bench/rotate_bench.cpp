@@ -7,14 +7,21 @@
 // nothing (null:), the other runs add the operation, so their difference to load is the
 // operation's own time. Options: rotate30 is "-interpolate bilinear -filter point
 // -distort SRT 30" (plain bilinear lookup, like rsrBilinear), flop/flip mirror.
+//
+// And when libvips' vips is on PATH: `vips rotate src.v out.v 30` (bilinear by default)
+// and `vips flip src.v out.v horizontal|vertical` on the image in vips' own format (mapped,
+// both files in /dev/shm), with VIPS_CONCURRENCY = 1 or all cores. BM_Vips reports the
+// whole run, BM_VipsPipeline the time vips reports itself (--vips-progress "done in"),
+// that is without the program's start-up.
 #include <benchmark/benchmark.h>
 
-
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -22,7 +29,9 @@
 
 #include "rsbitmapflip.h"
 #include "rsrotate.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "scoped_env.h"
 #include "tool_runner.h"
 
 using namespace rs;
@@ -134,7 +143,10 @@ BENCHMARK(BM_Flip)
 class TPpmFile {
 public:
     TPpmFile() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "rs_rotate_bench_XXXXXX").string();
+        // /dev/shm when there is one: the tools' reads and writes stay in memory.
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / "rs_rotate_bench_XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr)
             return;
         fDir = tmpl;
@@ -158,10 +170,17 @@ public:
             std::filesystem::remove_all(fDir, ec);
     }
     const std::string& Name() const { return fName; }
+    std::string Path(const std::string& File) const { return fDir + "/" + File; }
+    bool Ok() const { return !fDir.empty(); }
 
 private:
     std::string fDir, fName;
 };
+
+TPpmFile& Ppm() {
+    static TPpmFile ppm;
+    return ppm;
+}
 
 void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
     const std::string tool = test::FindTool("convert");
@@ -169,7 +188,7 @@ void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
         state.SkipWithError("convert not installed");
         return;
     }
-    static TPpmFile ppm;
+    TPpmFile& ppm = Ppm();
     std::vector<std::string> args{tool, ppm.Name()};
     args.insert(args.end(), Ops.begin(), Ops.end());
     args.push_back("null:");
@@ -187,5 +206,61 @@ BENCHMARK_CAPTURE(BM_ImageMagick, rotate30,
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ImageMagick, flop, std::vector<std::string>{"-flop"})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ImageMagick, flip, std::vector<std::string>{"-flip"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// libvips beside us
+
+void RunVips(benchmark::State& state, std::vector<std::string> Ops, bool Pipeline) {
+    const std::string vips = test::FindTool("vips");
+    TPpmFile& ppm = Ppm();
+    static int ready = -1;
+    if (ready < 0)
+        ready = !vips.empty() && ppm.Ok() && test::RunTool({vips, "copy", ppm.Name(), ppm.Path("src.v")}) == 0;
+    if (ready <= 0) {
+        state.SkipWithError("vips not installed or failed");
+        return;
+    }
+    const std::string threads = std::to_string(state.range(0) > 0 ? state.range(0) : GetCoreCount());
+    test::ScopedEnv env("VIPS_CONCURRENCY", threads.c_str());
+    std::vector<std::string> args{vips, Ops[0], ppm.Path("src.v"), ppm.Path("out.v")};
+    args.insert(args.end(), Ops.begin() + 1, Ops.end());
+    if (Pipeline)
+        args.push_back("--vips-progress");
+    const std::string log = ppm.Path("vips.log");
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (test::RunTool(args, log, log) != 0) {
+            state.SkipWithError("vips failed");
+            break;
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (Pipeline) {
+            std::ifstream in(log);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const size_t at = text.rfind("done in ");
+            if (at == std::string::npos) {
+                state.SkipWithError("no vips timing");
+                break;
+            }
+            seconds = std::strtod(text.c_str() + at + 8, nullptr);
+        }
+        state.SetIterationTime(seconds);
+    }
+    SetBytes(state);
+}
+void BM_Vips(benchmark::State& state, std::vector<std::string> Ops) { RunVips(state, std::move(Ops), false); }
+void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Ops) { RunVips(state, std::move(Ops), true); }
+#define RS_VIPS_BENCH(Fn, Name, ...)                                                                              \
+    BENCHMARK_CAPTURE(Fn, Name, std::vector<std::string>{__VA_ARGS__})                                           \
+        ->Arg(1)                                                                                                 \
+        ->Arg(0)                                                                                                 \
+        ->Unit(benchmark::kMillisecond)                                                                          \
+        ->UseManualTime()
+RS_VIPS_BENCH(BM_Vips, rotate30, "rotate", "30");
+RS_VIPS_BENCH(BM_Vips, flop, "flip", "horizontal");
+RS_VIPS_BENCH(BM_Vips, flip, "flip", "vertical");
+RS_VIPS_BENCH(BM_VipsPipeline, rotate30, "rotate", "30");
+RS_VIPS_BENCH(BM_VipsPipeline, flop, "flip", "horizontal");
+RS_VIPS_BENCH(BM_VipsPipeline, flip, "flip", "vertical");
 
 } // namespace
