@@ -18,10 +18,9 @@
 // Threads 0 means all cores (GetCoreCount). Programs missing: the rows skip with a message.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 #include "rsresample.h"
 #include "rsresamplefast.h"
 #include "scoped_env.h"
+#include "vips_timing.h"
 
 using namespace rs;
 using namespace rs::bench;
@@ -113,24 +113,12 @@ void RunVips(benchmark::State& state, bool Copy, bool Pipeline) {
         args.push_back("--vips-progress");
     const std::string log = f.Path("vips.log");
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (test::RunTool(args, log, log) != 0) {
-            state.SkipWithError("vips failed");
+        const std::optional<double> seconds = bench::TimeVipsRun(args, log, Pipeline);
+        if (!seconds) {
+            state.SkipWithError("vips failed or reported no time");
             break;
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (Pipeline) {
-            // The last "done in 1.23s" of the progress report.
-            std::ifstream in(log);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const size_t at = text.rfind("done in ");
-            if (at == std::string::npos) {
-                state.SkipWithError("no vips timing");
-                break;
-            }
-            seconds = std::strtod(text.c_str() + at + 8, nullptr);
-        }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(*seconds);
     }
     state.SetLabel(op.Name);
     SetBytes(state);

@@ -15,14 +15,13 @@
 // that is without the program's start-up.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "rsxbitmaps.h"
 #include "scoped_env.h"
 #include "tool_runner.h"
+#include "vips_timing.h"
 
 using namespace rs;
 
@@ -228,23 +228,12 @@ void RunVips(benchmark::State& state, std::vector<std::string> Ops, bool Pipelin
         args.push_back("--vips-progress");
     const std::string log = ppm.Path("vips.log");
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (test::RunTool(args, log, log) != 0) {
-            state.SkipWithError("vips failed");
+        const std::optional<double> seconds = bench::TimeVipsRun(args, log, Pipeline);
+        if (!seconds) {
+            state.SkipWithError("vips failed or reported no time");
             break;
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (Pipeline) {
-            std::ifstream in(log);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const size_t at = text.rfind("done in ");
-            if (at == std::string::npos) {
-                state.SkipWithError("no vips timing");
-                break;
-            }
-            seconds = std::strtod(text.c_str() + at + 8, nullptr);
-        }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(*seconds);
     }
     SetBytes(state);
 }
