@@ -55,7 +55,7 @@ constexpr int32_t kStripBytesSlowRows = 16384;
 // of the weights stays below 65536 + 101, so the result never exceeds 255; the clamp is
 // only a guard. Acc holds kChunk sums.
 void ConvolveLine(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, const TRSGaussianKernel& K,
-                  uint32_t* Acc) {
+                  uint32_t* __restrict Acc) {
     const int32_t r = K.Radius;
     const uint32_t w0 = static_cast<uint32_t>(K.Weights[100]);
     for (int32_t i0 = 0; i0 < N; i0 += kChunk) {
@@ -64,11 +64,13 @@ void ConvolveLine(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, con
         for (int32_t i = 0; i < m; ++i)
             Acc[i] = 32768u + w0 * p[i];
         for (int32_t t = 1; t <= r; ++t) {
-            const uint32_t wt = static_cast<uint32_t>(K.Weights[100 + t]);
-            const uint8_t* a = p - t * Step;
-            const uint8_t* b = p + t * Step;
+            // Off-centre weights are below 32768 (w[100 + t] <= w[100] and their sum is
+            // about 65536), so both factors are 16-bit: a widening 16 x 16 multiplication.
+            const auto wt = static_cast<uint16_t>(K.Weights[100 + t]);
+            const uint8_t* __restrict a = p - t * Step;
+            const uint8_t* __restrict b = p + t * Step;
             for (int32_t i = 0; i < m; ++i)
-                Acc[i] += wt * (static_cast<uint32_t>(a[i]) + b[i]);
+                Acc[i] += static_cast<uint32_t>(wt) * static_cast<uint16_t>(a[i] + b[i]);
         }
         uint8_t* o = Out + i0;
         for (int32_t i = 0; i < m; ++i)
