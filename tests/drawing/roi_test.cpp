@@ -23,18 +23,19 @@ using test::MakeBitmap;
 using test::PixelAt;
 using test::Snapshot;
 
+// Every test starts and ends with the drawing back end in its usual state: it starts, it
+// is on, and the executable rule keeps it loaded.
+void UsualBackEnd() {
+    GPSetStartupFailure(TGPStatus::Ok);
+    SetGDIPlusRunsAsLibrary(false);
+    GetGlobalSettings()->SetUseGDIPlus(true);
+}
+
 class ROITest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { InstallPixelFormatConversion(); }
-    void SetUp() override {
-        GPSetStartupFailure(TGPStatus::Ok);
-        SetGDIPlusRunsAsLibrary(false);
-        GetGlobalSettings()->SetUseGDIPlus(true);
-    }
-    void TearDown() override {
-        GPSetStartupFailure(TGPStatus::Ok);
-        GetGlobalSettings()->SetUseGDIPlus(true);
-    }
+    void SetUp() override { UsualBackEnd(); }
+    void TearDown() override { UsualBackEnd(); }
 };
 
 // Pixel (x, y) of an rs24RGB image holds (b x, g y, r 100 + x + y).
