@@ -121,18 +121,23 @@ TEST_F(ROITest, RegionOverTheEdgeWritesOnlyInside) {
 // A region converted to another format goes back converted; only pixels the caller changed
 // are written, so the others keep every bit of their original precision.
 TEST_F(ROITest, ConvertedRegionWritesBackOnlyChangedPixels) {
-    TRSBitmap parent(5, 3, rs16g);
-    for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 5; ++x) parent.SetPixels_rs16g(x, y, static_cast<uint16_t>(1000 * x + 37 * y + 5));
-    const auto before = Snapshot(parent);
-    {
-        auto roi = parent.CreateROIBitmap(TRect(1, 0, 3, 2), rs24RGB, false);
-        ASSERT_EQ(roi->PixelFormat(), rs24RGB);
-        roi->SetPixels_rs24RGB(1, 1, TRGB{200, 200, 200});
+    for (bool file : {false, true}) {
+        SCOPED_TRACE(file ? "file" : "memory");
+        TRSBitmap parent;
+        MakeBitmap(parent, 5, 3, rs16g, file);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                parent.SetPixels_rs16g(x, y, static_cast<uint16_t>(1000 * x + 37 * y + 5));
+        const auto before = Snapshot(parent);
+        {
+            auto roi = parent.CreateROIBitmap(TRect(1, 0, 3, 2), rs24RGB, false);
+            ASSERT_EQ(roi->PixelFormat(), rs24RGB);
+            roi->SetPixels_rs24RGB(1, 1, TRGB{200, 200, 200});
+        }
+        EXPECT_EQ(ChangedPixels(parent, before), (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
+        EXPECT_EQ(parent.GetPixels_rs16g(2, 1) >> 8, 200);
+        EXPECT_EQ(parent.PixelFormat(), rs16g);
     }
-    EXPECT_EQ(ChangedPixels(parent, before), (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
-    EXPECT_EQ(parent.GetPixels_rs16g(2, 1) >> 8, 200);
-    EXPECT_EQ(parent.PixelFormat(), rs16g);
 }
 
 // An rs8p parent keeps its palette: new colours take the nearest entry.
