@@ -18,72 +18,46 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "resample_bench_common.h"
 #include "rsblur.h"
-#include "rssettings.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "scoped_env.h"
 #include "tool_runner.h"
 
 using namespace rs;
+using namespace rs::bench;
 
 namespace {
 
-constexpr int32_t kW = 6000;
-constexpr int32_t kH = 4000;
 constexpr double kSigma = 3.0;
 
-// Smooth gradients with a little noise, in memory.
-void MakeSource(TRSBitmap& s, TRSPixelFormat Format) {
-    s.SetMinFileSize(std::numeric_limits<int64_t>::max());
-    s.Allocate(kW, kH, Format);
-    const int32_t C = Format == TRSPixelFormat::rs24RGB ? 3 : 1;
-    std::mt19937 rng(7);
-    for (int32_t y = 0; y < kH; ++y) {
-        auto* row = static_cast<uint8_t*>(s.GetScanLine(y));
-        for (int32_t x = 0; x < kW; ++x)
-            for (int32_t c = 0; c < C; ++c)
-                row[C * x + c] = static_cast<uint8_t>((x * (c + 1) + y) * 255 / (kW * C + kH) + (rng() & 15));
-    }
-}
-
+// The shared 24-bit source, or a grey one made the same way.
 TRSBitmap& Source(TRSPixelFormat Format) {
-    static TRSBitmap s24, s8;
-    TRSBitmap& s = Format == TRSPixelFormat::rs24RGB ? s24 : s8;
-    if (s.IsEmpty())
-        MakeSource(s, Format);
+    if (Format == TRSPixelFormat::rs24RGB)
+        return bench::Source();
+    static TRSBitmap s;
+    if (s.IsEmpty()) {
+        KeepInMemory(s);
+        s.Allocate(kW, kH, TRSPixelFormat::rs8g);
+        std::mt19937 rng(7);
+        for (int32_t y = 0; y < kH; ++y) {
+            auto* row = static_cast<uint8_t*>(s.GetScanLine(y));
+            for (int32_t x = 0; x < kW; ++x)
+                row[x] = static_cast<uint8_t>((x + y) * 255 / (kW + kH) + (rng() & 7));
+        }
+    }
     return s;
 }
 
-// Band settings for one benchmark: Bands 0 means one per core.
-class TBands {
-public:
-    explicit TBands(int64_t Bands)
-        : fThreads(GetGlobalSettings()->ImageProcMaxThreads()),
-          fMinSize(GetGlobalSettings()->ImageProcThreadsMinSize()) {
-        GetGlobalSettings()->SetImageProcMaxThreads(Bands > 0 ? static_cast<int32_t>(Bands) : GetCoreCount());
-        GetGlobalSettings()->SetImageProcThreadsMinSize(1);
-    }
-    ~TBands() {
-        GetGlobalSettings()->SetImageProcMaxThreads(fThreads);
-        GetGlobalSettings()->SetImageProcThreadsMinSize(fMinSize);
-    }
-
-private:
-    int32_t fThreads;
-    int64_t fMinSize;
-};
-
 void BM_BlurBitmap(benchmark::State& state, TRSPixelFormat Format) {
-    TBands bands(state.range(0));
+    TThreadLimit limit(Threads(state.range(0)));
     TRSBitmap& b = Source(Format);
     for (auto _ : state) {
         BlurBitmap(b, nullptr, nullptr, kSigma);
@@ -102,71 +76,20 @@ BENCHMARK_CAPTURE(BM_BlurBitmap, 8g, TRSPixelFormat::rs8g)->Arg(1)->Arg(0)->Unit
 // ---------------------------------------------------------------------------
 // libvips beside us
 
-// The 24-bit source as a PPM and in vips' format, in a private folder removed at exit.
-class TVipsFiles {
-public:
-    TVipsFiles() {
-        fVips = test::FindTool("vips");
-        if (fVips.empty())
-            return;
-        const std::filesystem::path base =
-            std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        std::string tmpl = (base / "rs_blur_bench_XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            return;
-        fDir = tmpl;
-        {
-            std::ofstream f(Path("src.ppm"), std::ios::binary);
-            f << "P6\n" << kW << " " << kH << "\n255\n";
-            std::vector<char> rgb(static_cast<size_t>(kW) * 3);
-            TRSBitmap& s = Source(TRSPixelFormat::rs24RGB);
-            for (int32_t y = 0; y < kH; ++y) {
-                const auto* row = static_cast<const uint8_t*>(s.GetScanLine(y));
-                for (int32_t x = 0; x < kW; ++x) {
-                    rgb[3 * x] = static_cast<char>(row[3 * x + 2]);
-                    rgb[3 * x + 1] = static_cast<char>(row[3 * x + 1]);
-                    rgb[3 * x + 2] = static_cast<char>(row[3 * x]);
-                }
-                f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
-            }
-        }
-        fOk = test::RunTool({fVips, "copy", Path("src.ppm"), Path("src.v")}) == 0;
-    }
-    ~TVipsFiles() {
-        std::error_code ec;
-        if (!fDir.empty())
-            std::filesystem::remove_all(fDir, ec);
-    }
-    TVipsFiles(const TVipsFiles&) = delete;
-    TVipsFiles& operator=(const TVipsFiles&) = delete;
-
-    bool Ok() const { return fOk; }
-    const std::string& Vips() const { return fVips; }
-    std::string Path(const std::string& File) const { return fDir + "/" + File; }
-
-private:
-    std::string fVips, fDir;
-    bool fOk = false;
-};
-
-TVipsFiles& VipsFiles() {
-    static TVipsFiles files;
-    return files;
-}
-
 void RunVips(benchmark::State& state, const std::vector<std::string>& Extra, bool Pipeline) {
-    TVipsFiles& files = VipsFiles();
-    if (!files.Ok()) {
+    const std::string vips = test::FindTool("vips");
+    const std::string src = vips.empty() ? std::string() : Files().VipsSource(vips);
+    if (src.empty()) {
         state.SkipWithError("vips not installed or failed");
         return;
     }
-    const std::string threads = std::to_string(state.range(0) > 0 ? state.range(0) : GetCoreCount());
+    const std::string threads = std::to_string(Threads(state.range(0)));
     test::ScopedEnv env("VIPS_CONCURRENCY", threads.c_str());
-    std::vector<std::string> args{files.Vips(), "gaussblur", files.Path("src.v"), files.Path("out.v"), "3"};
+    std::vector<std::string> args{vips, "gaussblur", src, Files().Path("blur.v"), "3"};
     args.insert(args.end(), Extra.begin(), Extra.end());
     if (Pipeline)
         args.push_back("--vips-progress");
-    const std::string log = files.Path("vips.log");
+    const std::string log = Files().Path("vips.log");
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         if (test::RunTool(args, log, log) != 0) {

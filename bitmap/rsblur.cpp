@@ -1,6 +1,8 @@
 #include "rsblur.h"
+#include "rsblur_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -48,14 +50,15 @@ constexpr int32_t kChunk = 1024;
 constexpr int32_t kStripBytes = 256;
 constexpr int32_t kStripBytesSlowRows = 16384;
 
-// Convolves N bytes: out[i] = (sum over t = -r..r of w[100 + t] * c[i + t * Step] + 32768)
+// ConvolveLine convolves N bytes: out[i] = (sum over t = -r..r of w[100 + t] * c[i + t * Step] + 32768)
 // shr 16. c points at the first sample of a line padded by r * Step bytes on both sides
 // (edge replication already done). The kernel is symmetric (w[100 + t] = w[100 - t], the
 // samples being exp of a square), so each pair of taps takes one multiplication. The sum
 // of the weights stays below 65536 + 101, so the result never exceeds 255; the clamp is
-// only a guard. Acc holds kChunk sums.
-void ConvolveLine(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, const TRSGaussianKernel& K,
-                  uint32_t* __restrict Acc) {
+// only a guard. Acc holds kChunk sums. The loops below are inlined into a plain build and
+// (on x86-64) an AVX2 build of it, chosen once per blur.
+[[gnu::always_inline]] inline void ConvolveLineBody(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step,
+                                                    const TRSGaussianKernel& K, uint32_t* __restrict Acc) {
     const int32_t r = K.Radius;
     const uint32_t w0 = static_cast<uint32_t>(K.Weights[100]);
     for (int32_t i0 = 0; i0 < N; i0 += kChunk) {
@@ -78,6 +81,37 @@ void ConvolveLine(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, con
     }
 }
 
+using TConvolveLine = void (*)(const uint8_t*, uint8_t*, int32_t, ptrdiff_t, const TRSGaussianKernel&, uint32_t*);
+
+void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, const TRSGaussianKernel& K,
+                       uint32_t* Acc) {
+    ConvolveLineBody(c, Out, N, Step, K, Acc);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define RS_BLUR_AVX2 1
+[[gnu::target("avx2")]] void ConvolveLineAvx2(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step,
+                                              const TRSGaussianKernel& K, uint32_t* Acc) {
+    ConvolveLineBody(c, Out, N, Step, K, Acc);
+}
+
+bool HaveAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+std::atomic<bool> gSimdEnabled{true};
+
+// The build of ConvolveLine for this processor (and the switch).
+TConvolveLine PickConvolveLine() {
+#ifdef RS_BLUR_AVX2
+    if (gSimdEnabled.load(std::memory_order_relaxed) && HaveAvx2())
+        return ConvolveLineAvx2;
+#endif
+    return ConvolveLinePlain;
+}
+
 // The area being blurred: W x H pixels of C bytes from (X0, Y0).
 struct TBlurArea {
     TRSBitmap* Bitmap = nullptr;
@@ -93,7 +127,8 @@ struct TBlurArea {
 };
 
 // Row pass over rows First .. First + Count - 1 of the area.
-void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, int32_t First, int32_t Count) {
+void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine ConvolveLine, int32_t First,
+              int32_t Count) {
     const int32_t r = K.Radius, C = A.C, n = A.LineBytes();
     const ptrdiff_t padBytes = static_cast<ptrdiff_t>(r) * C;
     std::vector<uint8_t> pad(static_cast<size_t>(n + 2 * padBytes));
@@ -113,7 +148,8 @@ void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, int32_t First, int
 // Column pass over byte strips First .. First + Count - 1 (strip s covers the bytes
 // s * Strip .. of every row). Each byte column is a line of its own: the channels of a
 // pixel do not mix, so strips may split pixels.
-void BlurColumns(const TBlurArea& A, const TRSGaussianKernel& K, int32_t Strip, int32_t First, int32_t Count) {
+void BlurColumns(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine ConvolveLine, int32_t Strip,
+                 int32_t First, int32_t Count) {
     const int32_t r = K.Radius, H = A.H, n = A.LineBytes();
     std::vector<uint8_t> buf(static_cast<size_t>(H + 2 * r) * static_cast<size_t>(std::min(Strip, n)));
     std::vector<uint32_t> acc(kChunk);
@@ -161,6 +197,7 @@ bool RowsStable(TRSBitmap& B) { return B.Location() == TRSLocation::rsMemory && 
 void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& ReportRow,
               const std::function<void(int32_t)>& ReportColumn) {
     const TRSGaussianKernel k = GaussianKernel(Sigma);
+    const TConvolveLine convolve = PickConvolveLine();
     const bool stable = RowsStable(*A.Bitmap);
     const int32_t bands = stable ? GetProcessingThreadCount(A.W, A.H) : 1;
     if (stable) {
@@ -177,7 +214,7 @@ void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& Re
             for (int32_t y = all ? First : First + Count - 1; y < First + Count; ++y)
                 ReportRow(y);
         };
-    RunPass(A.H, bands, [&](int32_t First, int32_t Count) { BlurRows(A, k, First, Count); }, reportRows);
+    RunPass(A.H, bands, [&](int32_t First, int32_t Count) { BlurRows(A, k, convolve, First, Count); }, reportRows);
 
     const int32_t n = A.LineBytes();
     const int32_t strip = stable ? kStripBytes : kStripBytesSlowRows;
@@ -192,11 +229,15 @@ void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& Re
             for (int32_t x = all ? b0 / A.C : lastCol; x <= lastCol; ++x)
                 ReportColumn(x);
         };
-    RunPass(strips, bands, [&](int32_t First, int32_t Count) { BlurColumns(A, k, strip, First, Count); },
+    RunPass(strips, bands, [&](int32_t First, int32_t Count) { BlurColumns(A, k, convolve, strip, First, Count); },
             reportColumns);
 }
 
 } // namespace
+
+void SetBlurSimdEnabled(bool Enabled) { gSimdEnabled.store(Enabled, std::memory_order_relaxed); }
+
+bool BlurSimdEnabled() { return PickConvolveLine() != ConvolveLinePlain; }
 
 void BlurBitmap(TRSBitmap& Bitmap, TObject* Sender, const TRSProgressEvent& OnProgress, double Sigma) {
     if (!(Sigma > 0) || Bitmap.IsEmpty())

@@ -14,6 +14,7 @@
 
 #include "bitmap_test_util.h"
 #include "rsblur.h"
+#include "rsblur_p.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
@@ -44,6 +45,21 @@ class BandScope {
     int32_t fThreads;
     int64_t fMinSize;
 };
+
+// Switches the vector loops on or off for a scope.
+class SimdScope {
+  public:
+    explicit SimdScope(bool Enabled) { SetBlurSimdEnabled(Enabled); }
+    ~SimdScope() { SetBlurSimdEnabled(true); }
+};
+
+TEST(BlurSimd, SwitchesToThePlainLoops) {
+    {
+        SimdScope off(false);
+        EXPECT_FALSE(BlurSimdEnabled());
+    }
+    std::printf("vector loops %s on this processor\n", BlurSimdEnabled() ? "available" : "not available");
+}
 
 // ---- the reference: the formula written out as plainly as possible ----------------------
 
@@ -232,15 +248,20 @@ TEST_P(BlurBitmapReference, EqualsThePlainFormulaExactly) {
     const BlurCase c = GetParam();
     BandScope scope;
     BandScope::Use(c.bands);
-    std::mt19937 rng(static_cast<uint32_t>(c.w * 131 + c.h * 7 + c.sigma * 1000));
-    TRSBitmap b;
-    test::MakeBitmap(b, c.w, c.h, c.pf, c.file);
-    test::FillRandom(b, rng);
-    const int32_t C = c.pf == PF::rs24RGB ? 3 : 1;
-    const Planes want = RefBlur(ReadPlanes(b, C), c.sigma);
-    BlurBitmap(b, nullptr, nullptr, c.sigma);
-    const Planes got = ReadPlanes(b, C);
-    EXPECT_TRUE(got == want) << "first difference: " << FirstDifference(got, want);
+    // The vector build (when the processor has one) and the plain loops.
+    for (bool simd : {true, false}) {
+        SimdScope simdScope(simd);
+        SCOPED_TRACE(BlurSimdEnabled() ? "vector loops" : "plain loops");
+        std::mt19937 rng(static_cast<uint32_t>(c.w * 131 + c.h * 7 + c.sigma * 1000));
+        TRSBitmap b;
+        test::MakeBitmap(b, c.w, c.h, c.pf, c.file);
+        test::FillRandom(b, rng);
+        const int32_t C = c.pf == PF::rs24RGB ? 3 : 1;
+        const Planes want = RefBlur(ReadPlanes(b, C), c.sigma);
+        BlurBitmap(b, nullptr, nullptr, c.sigma);
+        const Planes got = ReadPlanes(b, C);
+        EXPECT_TRUE(got == want) << "first difference: " << FirstDifference(got, want);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
