@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -881,6 +883,71 @@ TEST(CubicSampleTest, InterpolatesAndLimits) {
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(CubicSample(c.pm1, c.p0, c.p1, c.p2, 255, 0, c.t), c.expect)
             << c.pm1 << " " << c.p0 << " " << c.p1 << " " << c.p2 << " @" << c.t;
+}
+
+// File-stored bitmaps hand out one row window at a time: every routine must give the same
+// pixels as with memory bitmaps.
+TEST(ResampleFastStorageTest, FileStoredBitmapsGiveTheSamePixels) {
+    const Img src = Picture(37, 29, 3, 255, 12);
+    auto memSrc = ToBitmap(src, TRSPixelFormat::rs24RGB);
+    TRSBitmap fileSrc;
+    fileSrc.SetMinFileSize(1);
+    ASSERT_TRUE(fileSrc.Allocate(37, 29, TRSPixelFormat::rs24RGB));
+    ASSERT_EQ(fileSrc.Location(), TRSLocation::rsFile);
+    Put(fileSrc, src);
+    auto fileDest = [](int32_t W, int32_t H, TRSPixelFormat Fmt) {
+        auto d = std::make_unique<TRSBitmap>();
+        d->SetMinFileSize(1);
+        d->Allocate(W, H, Fmt);
+        return d;
+    };
+    using Run = std::function<void(TRSBitmap&, TRSBitmap&)>;
+    struct C {
+        const char* Name;
+        int32_t W2, H2;
+        Run Fn;
+    };
+    const C cases[] = {
+        {"fast linear down", 13, 11, [](TRSBitmap& s, TRSBitmap& d) { ResampleFastLinear24(s, d); }},
+        {"fast linear up", 80, 61, [](TRSBitmap& s, TRSBitmap& d) { ResampleFastLinear24(s, d); }},
+        {"bilinear down", 13, 11,
+         [](TRSBitmap& s, TRSBitmap& d) { ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, false); }},
+        {"bilinear up", 80, 61,
+         [](TRSBitmap& s, TRSBitmap& d) { ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, false); }},
+        {"bicubic up", 80, 61,
+         [](TRSBitmap& s, TRSBitmap& d) { ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSBitmap mem(c.W2, c.H2, TRSPixelFormat::rs24RGB);
+        c.Fn(*memSrc, mem);
+        auto file = fileDest(c.W2, c.H2, TRSPixelFormat::rs24RGB);
+        c.Fn(fileSrc, *file);
+        EXPECT_EQ(FromBitmap(*file).V, FromBitmap(mem).V);
+    }
+    // 1-bit sources: projection and gray levels.
+    TRSBitmap bits(45, 33, TRSPixelFormat::rs1g), fileBits;
+    fileBits.SetMinFileSize(1);
+    ASSERT_TRUE(fileBits.Allocate(45, 33, TRSPixelFormat::rs1g));
+    std::mt19937 rng(5);
+    for (int32_t y = 0; y < 33; ++y)
+        for (int32_t x = 0; x < 45; ++x) {
+            const bool v = rng() % 3 != 0;
+            bits.SetPixels_rs1g(x, y, v);
+            fileBits.SetPixels_rs1g(x, y, v);
+        }
+    TRSBitmap projMem(11, 8, TRSPixelFormat::rs1g);
+    auto projFile = fileDest(11, 8, TRSPixelFormat::rs1g);
+    ProjectBWBitmap(bits, projMem, false);
+    ProjectBWBitmap(fileBits, *projFile, false);
+    EXPECT_EQ(ReadBits(*projFile), ReadBits(projMem));
+    for (const auto& sz : {SizeCase{45, 33, 15, 11}, SizeCase{45, 33, 90, 70}}) {
+        TRSBitmap grayMem(sz.W2, sz.H2, TRSPixelFormat::rs24RGB);
+        auto grayFile = fileDest(sz.W2, sz.H2, TRSPixelFormat::rs24RGB);
+        ResampleBWToGray(bits, grayMem);
+        ResampleBWToGray(fileBits, *grayFile);
+        EXPECT_EQ(FromBitmap(*grayFile).V, FromBitmap(grayMem).V) << sz.W2;
+    }
 }
 
 } // namespace
