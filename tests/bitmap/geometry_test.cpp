@@ -353,6 +353,19 @@ TEST(BitmapGeometryTest, RotateChoosesTheRotatorAndTurnsTheAlpha) {
     EXPECT_EQ(a->GetPixels_rs8(t->Width() / 2, t->Height() / 2), 255);
     EXPECT_FALSE(a->Full());
 
+    // rs1g with antialiasing goes to the 24-bit rotator too (bit by bit); its alpha copy
+    // turns by the byte rotator with the same geometry.
+    for (double angle : {90.0, 30.0}) {
+        auto bw = Pattern(17, 11, TRSPixelFormat::rs1g);
+        bw->AlphaChannel()->Fill(255.0);
+        auto bref = Pattern(17, 11, TRSPixelFormat::rs1g);
+        bw->Rotate(angle, TRSAntialiasMode::rsrBilinear, clWhite);
+        RotateBitmap24(*bref, true, nullptr, nullptr, TRGB{255, 255, 255}, angle);
+        EXPECT_EQ(Take(*bw).Px, Take(*bref).Px) << angle;
+        ASSERT_EQ(bw->AlphaChannelOpt()->Width(), bw->Width()) << angle;
+        ASSERT_EQ(bw->AlphaChannelOpt()->Height(), bw->Height()) << angle;
+    }
+
     // Without antialiasing, and for formats the 24-bit rotators do not take: the general
     // rotation, alpha alike.
     for (TRSPixelFormat fmt : {TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB}) {
