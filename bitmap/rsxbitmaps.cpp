@@ -695,7 +695,35 @@ void TRSBitmap::ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight) {
     fLocation = tmp.fLocation;
     Allocate(NewWidth, NewHeight, tmp.fPixelFormat);
     TakeBackImage(tmp);
+    ClearBeyond(tmp.fWidth, tmp.fHeight);
     fFull = false;
+}
+
+// After a re-size keeping rows: the columns from OldWidth on and the rows from OldHeight on
+// become zero (black, index 0, transparent) instead of whatever the allocation or the old
+// row padding held. Bits of a partly used byte past the old width are cleared too.
+void TRSBitmap::ClearBeyond(int32_t OldWidth, int32_t OldHeight) {
+    if (IsEmpty() || IsVirtual() || fLocation == TRSLocation::rsTBitmap) return;
+    const int64_t usedBits = static_cast<int64_t>(std::max(OldWidth, 0)) * fBitCount;
+    const int64_t rowBits = static_cast<int64_t>(fRowLen) * 8;
+    if (usedBits >= rowBits && OldHeight >= fHeight) return;
+    pixdetail::AccessScope scope(*this, true, true);
+    for (int32_t r = 0; r < fHeight; ++r) {
+        auto* row = static_cast<uint8_t*>(GetScanLine(r));
+        if (!row) continue;
+        if (r >= OldHeight) {
+            std::memset(row, 0, static_cast<size_t>(fRowLen));
+            continue;
+        }
+        if (usedBits >= rowBits) continue;
+        int64_t first = usedBits / 8;
+        if (const int rem = static_cast<int>(usedBits % 8); rem != 0) {
+            row[first] &= static_cast<uint8_t>(0xFF << (8 - rem));  // pixels are high bits first
+            ++first;
+        }
+        if (first < fRowLen) std::memset(row + first, 0, static_cast<size_t>(fRowLen - first));
+    }
+    ReleaseWorkingWindow();
 }
 
 void TRSBitmap::SetWidth(int32_t Value) {

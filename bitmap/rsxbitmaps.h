@@ -849,6 +849,7 @@ private:
     bool AllocateAndCopyPixels(TRSBitmap& Src);
     void TakeBackImage(TRSBitmap& Old);
     void ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight);
+    void ClearBeyond(int32_t OldWidth, int32_t OldHeight);
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
