@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "classes.h"
 #include "controls.h"
@@ -342,6 +343,38 @@ std::string FilterExtension(const std::string& Filter, int32_t Index) {
     const size_t semi = s.find(';');
     if (semi != std::string::npos) s.erase(semi);
     return s;
+}
+
+// ---------------------------------------------------------------------------
+// Shading around a rectangle
+
+void ShadeOutsideRect(TCanvas& Canvas, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Left, int32_t Top,
+                      int32_t Right, int32_t Bottom) {
+    if (Left >= Right || Top >= Bottom) return;
+    // In 64 bits: the band edges (X + W + 1, Left + 2 ...) never wrap.
+    const int64_t oL = X, oT = Y, oR = int64_t{X} + W + 1, oB = int64_t{Y} + H + 1;
+    const int64_t bands[4][4] = {
+        {oL, oT, int64_t{Left} + 2, oB},                       // left
+        {Right, oT, oR, oB},                                   // right
+        {int64_t{Left} + 2, oT, Right, int64_t{Top} + 2},      // top
+        {int64_t{Left} + 2, int64_t{Bottom} + 1, Right, oB},   // bottom
+    };
+    std::unique_ptr<TRSCanvas> rc;
+    for (const auto& b : bands) {
+        const int64_t l = std::max(b[0], oL), t = std::max(b[1], oT);
+        const int64_t r = std::min(b[2], oR), bt = std::min(b[3], oB);
+        if (l >= r || t >= bt) continue;
+        if (!rc) {
+            rc = std::make_unique<TRSCanvas>(&Canvas, false, true);
+            rc->Brush().SetStyle(TBrushStyle::bsSolid);
+            rc->Brush().SetColor(clBlack);
+            rc->Brush().SetTransparency(150);
+        }
+        const auto clampI = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
+        rc->FillRect(TRect{clampI(l), clampI(t), clampI(r), clampI(bt)});
+    }
 }
 
 // ---------------------------------------------------------------------------

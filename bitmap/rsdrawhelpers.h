@@ -99,6 +99,23 @@ void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, con
 std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2,
                                       const TPoint& P3, int32_t N);
 
+// Darkens the outer rectangle (X, Y) - (X + W, Y + H) (edges included) around the inner
+// rectangle (Left, Top, Right, Bottom): four bands are filled with black at transparency
+// 150 through a TRSCanvas on Canvas (so without the antialiased back end, that is with the
+// global UseGDIPlus setting off, they are filled solid black):
+//   left   X .. Left + 1,         rows Y .. Y + H;
+//   right  Right .. X + W,        rows Y .. Y + H;
+//   top    Left + 2 .. Right - 1, rows Y .. Top + 1;
+//   bottom Left + 2 .. Right - 1, rows Bottom + 1 .. Y + H.
+// The pixels left clear are columns Left + 2 .. Right - 1 and rows Top + 2 .. Bottom (the
+// inside of a frame drawn two pixels wide from Left, Top). Every pixel is darkened once:
+// the top and bottom bands stop where the side bands begin, and each band is cut to the
+// outer rectangle (an inner rectangle reaching past it darkens nothing outside). Nothing is
+// drawn when Left >= Right or Top >= Bottom. Lives here rather than beside the other
+// geometry routines because it draws through the drawing canvas. Main thread.
+void ShadeOutsideRect(TCanvas& Canvas, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Left, int32_t Top,
+                      int32_t Right, int32_t Bottom);
+
 // A soft shadow around the rectangle (X1, Y1) - (X2, Y2) on a 24-bit bitmap: a grey mask
 // 5 pixels larger on every side, 255 on the rectangle, is blurred (BlurGrayRect of
 // rsblur.h, sigma 2.5), and every pixel of the bitmap within 5 pixels of the rectangle but

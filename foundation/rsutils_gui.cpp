@@ -1,11 +1,16 @@
 #include "rsutils_gui.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "controls.h"
 #include "forms.h"
 #include "graphics.h"
 #include "printers.h"
+#include "rsmath.h"
+#include "rsrandom.h"
 #include "rssettings.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
@@ -185,6 +190,59 @@ void SwapFontProperties(TFont& A, TFont& B) {
     B.SetHeight(height);
     B.SetName(name);
     B.SetStyle(style);
+}
+
+namespace {
+
+// A 24-bit bitmap of the given size; empty (0 x 0) when either side is below 1.
+void MakeBackgroundBitmap(TBitmap& Bitmap, int32_t Width, int32_t Height) {
+    Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    if (Width < 1 || Height < 1) Width = Height = 0;
+    Bitmap.SetSize(Width, Height);
+}
+
+// An integer in [0, Range) from the generator's next word (0 for Range <= 0).
+int32_t RandomBelow(TRSRandomGenerator& Gen, int32_t Range) {
+    if (Range <= 0) return 0;
+    return static_cast<int32_t>((uint64_t{Gen.NextDWORD()} * static_cast<uint32_t>(Range)) >> 32);
+}
+
+} // namespace
+
+void PaintPaperBackground(TBitmap& Bitmap, int32_t Width, int32_t Height) {
+    MakeBackgroundBitmap(Bitmap, Width, Height);
+    std::vector<double> curve;
+    GaussianCurve(4, 130, 255, curve, 0.5);
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    for (int32_t y = 0; y < h; ++y) {
+        const auto level = static_cast<uint8_t>(Trunc(curve[static_cast<size_t>(y % 4)]));
+        std::memset(Bitmap.ScanLine(y), level, static_cast<size_t>(w) * 3);
+    }
+    Bitmap.Modified();
+}
+
+void PaintMetalBackground(TBitmap& Bitmap, int32_t Width, int32_t Height) {
+    MakeBackgroundBitmap(Bitmap, Width, Height);
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    std::vector<double> curve;
+    GaussianCurve(w, 160, 208, curve, 3);
+    std::vector<int32_t> profile(curve.size());
+    for (size_t i = 0; i < curve.size(); ++i) profile[i] = static_cast<int32_t>(Trunc(curve[i]));
+
+    TRSRandomGenerator gen(0x6D65u);
+    int32_t offset = 0, run = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = Bitmap.ScanLine(y);
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            const auto grey = static_cast<uint8_t>(profile[static_cast<size_t>(x)] + offset);
+            p[0] = p[1] = p[2] = grey;
+            if (++run > RandomBelow(gen, w) + 100) {
+                offset = RandomBelow(gen, 11);
+                run = 0;
+            }
+        }
+    }
+    Bitmap.Modified();
 }
 
 } // namespace rs

@@ -14,6 +14,7 @@ class TControl;
 class TWinControl;
 class TCustomForm;
 class TFont;
+class TBitmap;
 
 // True while Key is held down (as the process's windows have seen it).
 bool IsKeyDown(TVirtualKey Key);
@@ -68,5 +69,17 @@ void RemoveDisplayQueries();
 
 // Exchanges charset, colour, height, name and style of two fonts.
 void SwapFontProperties(TFont& A, TFont& B);
+
+// The painted dialog backgrounds. Both make Bitmap a 24-bit Width x Height bitmap (an
+// empty one when either side is below 1) and fill it through its rows, so any thread may paint a bitmap that
+// no other thread uses.
+// Paper: horizontal lines repeating every four rows, row r in grey level (240, 251, 255,
+// 251)[r mod 4] (GaussianCurve (4, 130, 255, Sigma 0.5), truncated).
+void PaintPaperBackground(TBitmap& Bitmap, int32_t Width, int32_t Height);
+// Brushed metal: column x is grey Trunc(GaussianCurve (Width, 160, 208, Sigma 3)[x]) plus
+// an offset 0..10 that changes at random, after runs of more than 100 pixels counted on
+// from row to row, which draws the streaks. The random source is a private generator
+// started from the same seed on every call, so the same size gives the same picture.
+void PaintMetalBackground(TBitmap& Bitmap, int32_t Width, int32_t Height);
 
 } // namespace rs
