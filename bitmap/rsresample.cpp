@@ -509,10 +509,14 @@ void ResampleBitmapInPlace(TRSBitmap& Bitmap, TResampleFilter Filter, int32_t Ne
     TRSBitmap tmp;
     tmp.SetMinFileSize(Bitmap.MinFileSize());
     tmp.SetLocation(Bitmap.Location() == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : Bitmap.Location());
+    // The image keeps its row order and, when it is an alpha channel, stays one.
+    tmp.SetOrigin(Bitmap.Origin());
+    const bool isAlpha = Bitmap.IsAlpha();
     if (!tmp.Allocate(NewWidth, NewHeight, Bitmap.PixelFormat()))
         throw EOutOfMemory("Not enough memory to resample the image");
     ResampleBitmap(Bitmap, tmp, Filter, Sender, OnProgress);
     tmp.SwitchTo(&Bitmap);
+    Bitmap.SetIsAlpha(isAlpha);
 }
 
 } // namespace rs

@@ -692,3 +692,33 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
 
 } // namespace
 } // namespace rs
+
+namespace rs {
+namespace {
+
+// Resampling in place keeps what the image is, not only its pixels: an alpha channel stays
+// an alpha channel and a top-down image keeps its row order (and the alpha channel of the
+// image follows, still marked as one).
+TEST(ResampleBitmapInPlace, KeepsAlphaMarkAndOrigin) {
+    for (const auto origin : {TRSBitmapOrigin::rsboTOPLEFT, TRSBitmapOrigin::rsboBOTTOMLEFT}) {
+        TRSBitmap b;
+        b.SetOrigin(origin);
+        ASSERT_TRUE(b.Allocate(30, 20, PF::rs24RGB));
+        FillPattern(b);
+        b.AlphaChannel()->Fill(200.0);
+        ResampleBitmapInPlace(b, RF::rfTriangle, 15, 40);
+        EXPECT_EQ(b.Origin(), origin);
+        EXPECT_FALSE(b.IsAlpha());
+        ASSERT_NE(b.AlphaChannelOpt(), nullptr);
+        EXPECT_TRUE(b.AlphaChannelOpt()->IsAlpha());
+
+        TRSBitmap& a = *b.AlphaChannel();
+        ResampleBitmapInPlace(a, RF::rfTriangle, 7, 9);
+        EXPECT_TRUE(a.IsAlpha());
+        EXPECT_EQ(a.Width(), 7);
+        EXPECT_EQ(a.GetPixels_rs8(3, 4), 200);
+    }
+}
+
+} // namespace
+} // namespace rs
