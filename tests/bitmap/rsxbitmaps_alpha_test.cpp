@@ -528,7 +528,11 @@ TEST(SynchronizeRGBA, UpdatingThePixelFormat) {
 }
 
 TEST(SynchronizeRGBA, WithoutAConversionUnitTheFormatChangeIsRefused) {
+    // Other suites of this program install the conversion unit; take it away for this test.
+    const TRSPixelFormatConversion saved = GetPixelFormatConversion();
+    SetPixelFormatConversion(nullptr);
     TRSBitmap b(2, 2, rs24RGB);
     EXPECT_THROW(b.SynchronizeRGBA(false, true), ERSException);
     EXPECT_EQ(b.PixelFormat(), rs24RGB);
+    SetPixelFormatConversion(saved);
 }

@@ -70,6 +70,9 @@ protected:
         oldFragment_ = s->AutoFragmentBitmap();
         s->SetDefTempPath(dir_);
         s->SetDefMinFileSize(-1);
+        // Other suites of this program install the conversion unit; these tests start without.
+        oldConversion_ = GetPixelFormatConversion();
+        SetPixelFormatConversion(nullptr);
     }
     void TearDown() override {
         auto* s = GetGlobalSettings();
@@ -78,9 +81,10 @@ protected:
         s->SetAutoLocateOnDisk(oldLocate_);
         s->SetAutoFragmentBitmap(oldFragment_);
         SetMaxMemoryBlockSize(-1);
-        SetPixelFormatConversion(nullptr);
+        SetPixelFormatConversion(oldConversion_);
         tmp_.reset();
     }
+    TRSPixelFormatConversion oldConversion_;
     std::set<std::string> Entries() const { return tmp_->Entries(); }
     // Descriptors of this process open on files in the private folder, with their stat.
     std::vector<struct stat> OpenFilesInFolder() const {
