@@ -378,6 +378,16 @@ void Clear(TBitmap& b, uint8_t v) {
 }
 
 TEST(BackEndNotStarted, ObjectsNeedAStartedBackEnd) {
+    // Tests that ran before may have left the back end started (it stays up in a program
+    // until the stop chain): take every start back now and give them back at the end.
+    int starts = 0;
+    for (; GPStarted() && starts < 1000; ++starts) GPShutdown();
+    struct Restore {
+        int n;
+        ~Restore() {
+            for (int i = 0; i < n; ++i) GPStartup();
+        }
+    } restore{starts};
     ASSERT_FALSE(GPStarted());
     std::unique_ptr<TGPPen> pen;
     EXPECT_EQ(TGPPen::Create(0xFF000000, 1, pen), TGPStatus::GdiplusNotInitialized);
