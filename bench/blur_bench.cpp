@@ -15,21 +15,11 @@
 // arithmetic does not depend on the values.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "resample_bench_common.h"
+#include "bench_common.h"
 #include "rsblur.h"
-#include "rsutils_sys.h"
-#include "rsxbitmaps.h"
-#include "scoped_env.h"
-#include "tool_runner.h"
 
 using namespace rs;
 using namespace rs::bench;
@@ -43,16 +33,12 @@ TRSBitmap& Source(TRSPixelFormat Format) {
     if (Format == TRSPixelFormat::rs24RGB)
         return bench::Source();
     static TRSBitmap s;
-    if (s.IsEmpty()) {
-        KeepInMemory(s);
-        s.Allocate(kW, kH, TRSPixelFormat::rs8g);
-        std::mt19937 rng(7);
-        for (int32_t y = 0; y < kH; ++y) {
-            auto* row = static_cast<uint8_t*>(s.GetScanLine(y));
+    if (s.IsEmpty())
+        MakeSourceImage(s, TRSPixelFormat::rs8g, 7, [](void* Row, int32_t y, std::mt19937& rng) {
+            auto* row = static_cast<uint8_t*>(Row);
             for (int32_t x = 0; x < kW; ++x)
                 row[x] = static_cast<uint8_t>((x + y) * 255 / (kW + kH) + (rng() & 7));
-        }
-    }
+        });
     return s;
 }
 
@@ -77,48 +63,16 @@ BENCHMARK_CAPTURE(BM_BlurBitmap, 8g, TRSPixelFormat::rs8g)->Arg(1)->Arg(0)->Unit
 // libvips beside us
 
 void RunVips(benchmark::State& state, const std::vector<std::string>& Extra, bool Pipeline) {
-    const std::string vips = test::FindTool("vips");
-    const std::string src = vips.empty() ? std::string() : Files().VipsSource(vips);
-    if (src.empty()) {
-        state.SkipWithError("vips not installed or failed");
+    const std::string vips = VipsWithSource(state);
+    if (vips.empty())
         return;
-    }
-    const std::string threads = std::to_string(Threads(state.range(0)));
-    test::ScopedEnv env("VIPS_CONCURRENCY", threads.c_str());
-    std::vector<std::string> args{vips, "gaussblur", src, Files().Path("blur.v"), "3"};
+    std::vector<std::string> args{vips, "gaussblur", Files().VipsSource(vips), Files().Path("blur.v"), "3"};
     args.insert(args.end(), Extra.begin(), Extra.end());
-    if (Pipeline)
-        args.push_back("--vips-progress");
-    const std::string log = Files().Path("vips.log");
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (test::RunTool(args, log, log) != 0) {
-            state.SkipWithError("vips failed");
-            break;
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (Pipeline) {
-            std::ifstream in(log);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const size_t at = text.rfind("done in ");
-            if (at == std::string::npos) {
-                state.SkipWithError("no vips timing");
-                break;
-            }
-            seconds = std::strtod(text.c_str() + at + 8, nullptr);
-        }
-        state.SetIterationTime(seconds);
-    }
+    RunVipsTimed(state, std::move(args), Threads(state.range(0)), Pipeline);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(kW) * kH * 3);
 }
 void BM_Vips(benchmark::State& state, std::vector<std::string> Extra) { RunVips(state, Extra, false); }
 void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Extra) { RunVips(state, Extra, true); }
-#define RS_VIPS_BENCH(Fn, Name, ...)                                                                              \
-    BENCHMARK_CAPTURE(Fn, Name, std::vector<std::string>{__VA_ARGS__})                                           \
-        ->Arg(1)                                                                                                 \
-        ->Arg(0)                                                                                                 \
-        ->Unit(benchmark::kMillisecond)                                                                          \
-        ->UseManualTime()
 RS_VIPS_BENCH(BM_Vips, gaussblur);
 RS_VIPS_BENCH(BM_VipsPipeline, gaussblur);
 RS_VIPS_BENCH(BM_Vips, gaussblur_fullkernel, "--min-ampl", "0.0001");

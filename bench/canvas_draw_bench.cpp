@@ -2,6 +2,7 @@
 // the class-library path, per call (each call paints at once into the bitmap).
 #include <benchmark/benchmark.h>
 
+#include "bench_common.h"
 #include "graphics.h"
 #include "rsgdiplus.h"
 
@@ -12,19 +13,8 @@ using namespace rs;
 void Shapes(benchmark::State& state, TPixelFormat format, bool useBackEnd, bool antiAlias) {
     TBitmap bmp(1024, 768, format);
     TRSCanvas c(bmp.Canvas(), antiAlias, useBackEnd);
-    c.Pen().SetColor(clNavy);
     c.Pen().SetWidth(2);
-    c.Brush().SetColor(clYellow);
-    int i = 0;
-    for (auto _ : state) {
-        const int x = (i * 37) % 900, y = (i * 53) % 650;
-        c.Ellipse(x, y, x + 100, y + 90);
-        c.Rectangle(x + 10, y + 10, x + 60, y + 40);
-        c.MoveTo(x, y);
-        c.LineTo(x + 120, y + 100);
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations() * 3);
+    bench::DrawShapes(state, c, 900, 650);
 }
 
 void BM_Canvas_BackEnd_24bit_AA(benchmark::State& s) { Shapes(s, TPixelFormat::pf24bit, true, true); }

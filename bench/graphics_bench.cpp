@@ -3,6 +3,7 @@
 // that drawing on indexed pixels costs by the touched area, not the bitmap size.
 #include <benchmark/benchmark.h>
 
+#include "bench_common.h"
 #include "graphics.h"
 
 namespace {
@@ -11,19 +12,7 @@ using namespace rs;
 
 void Shapes(benchmark::State& state, TPixelFormat format, int side) {
     TBitmap bmp(side, side, format);
-    TCanvas& c = *bmp.Canvas();
-    c.Pen().SetColor(clNavy);
-    c.Brush().SetColor(clYellow);
-    int i = 0;
-    for (auto _ : state) {
-        const int x = (i * 37) % (side - 130), y = (i * 53) % (side - 130);
-        c.Ellipse(x, y, x + 100, y + 90);
-        c.Rectangle(x + 10, y + 10, x + 60, y + 40);
-        c.MoveTo(x, y);
-        c.LineTo(x + 120, y + 100);
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations() * 3);
+    bench::DrawShapes(state, *bmp.Canvas(), side - 130, side - 130);
 }
 
 void BM_Graphics_Shapes_24bit(benchmark::State& s) { Shapes(s, TPixelFormat::pf24bit, 1024); }

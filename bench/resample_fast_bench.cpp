@@ -18,77 +18,45 @@
 // Threads 0 means all cores (GetCoreCount). Programs missing: the rows skip with a message.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "resample_bench_common.h"
+#include "bench_common.h"
 #include "rsresample.h"
 #include "rsresamplefast.h"
-#include "scoped_env.h"
-#include "vips_timing.h"
 
 using namespace rs;
 using namespace rs::bench;
 
 namespace {
 
-struct TOp {
-    const char* Name;
-    int32_t W2, H2;
-    const char* VipsScale;
-};
-// 2000 / 6000 exactly; vips rounds 4000 / 3 to 1333 as we do.
-const TOp kOps[] = {{"down3", 2000, 1333, "0.333333333333"}, {"up2", 12000, 8000, "2"}};
-
-void SetBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Source().ImageSize());
-}
-
 void BM_Ours(benchmark::State& state) {
-    const TOp& op = kOps[state.range(0)];
-    TThreadLimit limit(Threads(state.range(1)));
-    TRSBitmap& src = Source();
-    TRSBitmap dst;
-    KeepInMemory(dst);
-    dst.Allocate(op.W2, op.H2, TRSPixelFormat::rs24RGB);
-    for (auto _ : state) {
-        ResampleAreaInterpolated8(src, dst, nullptr, nullptr, nullptr, false);
-        benchmark::DoNotOptimize(dst.GetScanLine(0));
-    }
+    const TResampleOp& op = kResampleOps[state.range(0)];
+    RunResample(state, op, Threads(state.range(1)), false, [](TRSBitmap& Src, TRSBitmap& Dst) {
+        ResampleAreaInterpolated8(Src, Dst, nullptr, nullptr, nullptr, false);
+    });
     state.SetLabel(op.Name);
-    SetBytes(state);
 }
 BENCHMARK(BM_Ours)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OursDispatch(benchmark::State& state) {
-    const TOp& op = kOps[state.range(0)];
-    TThreadLimit limit(GetCoreCount());
-    TRSBitmap& src = Source();
-    for (auto _ : state) {
-        TRSBitmap dst;
-        KeepInMemory(dst);
-        dst.Allocate(op.W2, op.H2, TRSPixelFormat::rs24RGB);
-        ResampleBitmap(src, dst, TResampleFilter::rfBilinear);
-        benchmark::DoNotOptimize(dst.GetScanLine(0));
-    }
+    const TResampleOp& op = kResampleOps[state.range(0)];
+    RunResample(state, op, GetCoreCount(), true,
+                [](TRSBitmap& Src, TRSBitmap& Dst) { ResampleBitmap(Src, Dst, TResampleFilter::rfBilinear); });
     state.SetLabel(op.Name);
-    SetBytes(state);
 }
 BENCHMARK(BM_OursDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // The other tools
 
-// The source in vips format, and images of each output size for the copy baseline.
-bool VipsInputs(const std::string& Vips) {
+// Images of each output size for the copy baseline.
+bool VipsSized(const std::string& Vips) {
     static int ready = -1;
     if (ready < 0) {
         TFiles& f = Files();
-        ready = !f.VipsSource(Vips).empty();
-        for (const TOp& op : kOps)
+        ready = 1;
+        for (const TResampleOp& op : kResampleOps)
             ready = ready && test::RunTool({Vips, "resize", f.Path("src.v"), f.Path(std::string(op.Name) + ".v"),
                                             op.VipsScale, "--kernel", "linear"}) == 0;
     }
@@ -96,32 +64,22 @@ bool VipsInputs(const std::string& Vips) {
 }
 
 void RunVips(benchmark::State& state, bool Copy, bool Pipeline) {
-    const TOp& op = kOps[state.range(0)];
-    const std::string vips = test::FindTool("vips");
-    if (vips.empty() || !VipsInputs(vips)) {
+    const TResampleOp& op = kResampleOps[state.range(0)];
+    const std::string vips = VipsWithSource(state);
+    if (vips.empty())
+        return;
+    if (!VipsSized(vips)) {
         state.SkipWithError("vips not installed or failed");
         return;
     }
-    const std::string threads = std::to_string(Threads(state.range(1)));
-    test::ScopedEnv env("VIPS_CONCURRENCY", threads.c_str());
     TFiles& f = Files();
-    std::vector<std::string> args =
-        Copy ? std::vector<std::string>{vips, "copy", f.Path(std::string(op.Name) + ".v"), f.Path("out.v")}
-             : std::vector<std::string>{vips,         "resize", f.Path("src.v"), f.Path("out.v"), op.VipsScale,
-                                        "--kernel", "linear"};
-    if (Pipeline)
-        args.push_back("--vips-progress");
-    const std::string log = f.Path("vips.log");
-    for (auto _ : state) {
-        const std::optional<double> seconds = bench::TimeVipsRun(args, log, Pipeline);
-        if (!seconds) {
-            state.SkipWithError("vips failed or reported no time");
-            break;
-        }
-        state.SetIterationTime(*seconds);
-    }
+    RunVipsTimed(state,
+                 Copy ? std::vector<std::string>{vips, "copy", f.Path(std::string(op.Name) + ".v"), f.Path("out.v")}
+                      : std::vector<std::string>{vips,         "resize", f.Path("src.v"), f.Path("out.v"),
+                                                 op.VipsScale, "--kernel", "linear"},
+                 Threads(state.range(1)), Pipeline);
     state.SetLabel(op.Name);
-    SetBytes(state);
+    SetSourceBytes(state);
 }
 void BM_Vips(benchmark::State& state) { RunVips(state, false, false); }
 void BM_VipsPipeline(benchmark::State& state) { RunVips(state, false, true); }
@@ -130,28 +88,7 @@ BENCHMARK(BM_Vips)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_VipsPipeline)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_VipsCopy)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// Pillow times itself (the best of a few resizes) and the figure is reported as the
-// iteration time.
-void BM_Pillow(benchmark::State& state) {
-    const TOp& op = kOps[state.range(0)];
-    const std::string py = test::FindPython("PIL.Image");
-    const std::string script = std::filesystem::path(__FILE__).parent_path() / "resample_pillow.py";
-    if (py.empty() || !Files().Ok()) {
-        state.SkipWithError("python3 with Pillow not found");
-        return;
-    }
-    for (auto _ : state) {
-        std::string out;
-        if (test::RunToolCapture({py, script, Files().Ppm(), std::to_string(op.W2), std::to_string(op.H2), "3"},
-                                 out) != 0) {
-            state.SkipWithError("Pillow script failed");
-            break;
-        }
-        state.SetIterationTime(std::strtod(out.c_str(), nullptr) / 1000.0);
-    }
-    state.SetLabel(op.Name);
-    SetBytes(state);
-}
+void BM_Pillow(benchmark::State& state) { RunPillowResize(state, kResampleOps[state.range(0)], "BILINEAR"); }
 BENCHMARK(BM_Pillow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
