@@ -134,17 +134,6 @@ Planes RefBlur(Planes p, double sigma) {
     return p;
 }
 
-// Every used byte of every row.
-std::vector<uint8_t> Bytes(TRSBitmap& b) {
-    std::vector<uint8_t> v;
-    const int64_t used = (int64_t(b.Width()) * b.BitCount() + 7) / 8;
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
-        v.insert(v.end(), r, r + used);
-    }
-    return v;
-}
-
 // The first pixel where two plane sets differ, for the failure message.
 std::string FirstDifference(const Planes& a, const Planes& b) {
     for (size_t c = 0; c < a.size(); ++c)
@@ -294,9 +283,9 @@ TEST(BlurBitmap, BandCountDoesNotChangeTheResult) {
         b.Assign(&src);
         BlurBitmap(b, nullptr, nullptr, 4.2);
         if (first.empty())
-            first = Bytes(b);
+            first = test::UsedRowBytes(b);
         else
-            EXPECT_TRUE(Bytes(b) == first) << bands << " bands";
+            EXPECT_TRUE(test::UsedRowBytes(b) == first) << bands << " bands";
     }
 }
 
@@ -320,9 +309,9 @@ TEST(Blur, OtherFormatsAreLeftAlone) {
             TRSBitmap b;
             ASSERT_TRUE(b.Allocate(20, 10, pf));
             test::FillRandom(b, rng);
-            const auto before = Bytes(b);
+            const auto before = test::UsedRowBytes(b);
             r.run(b);
-            EXPECT_TRUE(Bytes(b) == before);
+            EXPECT_TRUE(test::UsedRowBytes(b) == before);
         }
 }
 
@@ -334,10 +323,10 @@ TEST(BlurBitmap, LeavesDegenerateCallsAlone) {
             TRSBitmap b;
             ASSERT_TRUE(b.Allocate(20, 10, pf));
             test::FillRandom(b, rng);
-            const auto before = Bytes(b);
+            const auto before = test::UsedRowBytes(b);
             int32_t calls = 0;
             BlurBitmap(b, nullptr, [&](TObject*, int32_t) { ++calls; }, s);
-            EXPECT_TRUE(Bytes(b) == before) << s;
+            EXPECT_TRUE(test::UsedRowBytes(b) == before) << s;
             EXPECT_EQ(calls, 0);
         }
     // An empty bitmap.
@@ -389,9 +378,9 @@ TEST(BlurBitmap, AlphaChannelIsNotTouched) {
     TRSBitmap* a = b.AlphaChannel();
     ASSERT_NE(a, nullptr);
     test::FillRandom(*a, rng);
-    const auto before = Bytes(*a);
+    const auto before = test::UsedRowBytes(*a);
     BlurBitmap(b, nullptr, nullptr, 2.0);
-    EXPECT_TRUE(Bytes(*b.AlphaChannel()) == before);
+    EXPECT_TRUE(test::UsedRowBytes(*b.AlphaChannel()) == before);
 }
 
 // ---- progress -----------------------------------------------------------------------------
@@ -500,44 +489,13 @@ TEST(BlurGrayRect, EmptyBitmap) {
 
 // ---- ImageMagick, as a sanity figure -----------------------------------------------------
 
-bool ReadPPM(const std::string& path, TRSBitmap& b) {
-    std::ifstream f(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxv = 0;
-    f >> magic >> w >> h >> maxv;
-    f.get();
-    if (!f || magic != "P6" || maxv != 255 || w <= 0 || h <= 0 || !b.Allocate(w, h, PF::rs24RGB))
-        return false;
-    std::vector<char> row(static_cast<size_t>(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        if (!f.read(row.data(), static_cast<std::streamsize>(row.size())))
-            return false;
-        auto* dst = static_cast<uint8_t*>(b.GetScanLine(y));
-        for (int x = 0; x < w; ++x) {  // PPM is R, G, B; rs24RGB is B, G, R
-            dst[x * 3 + 0] = static_cast<uint8_t>(row[x * 3 + 2]);
-            dst[x * 3 + 1] = static_cast<uint8_t>(row[x * 3 + 1]);
-            dst[x * 3 + 2] = static_cast<uint8_t>(row[x * 3 + 0]);
-        }
-    }
-    return true;
-}
-
-double Psnr(TRSBitmap& A, TRSBitmap& B) {
-    const auto a = Bytes(A), b = Bytes(B);
-    double se = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        se += double(a[i] - b[i]) * (a[i] - b[i]);
-    const double mse = se / double(a.size());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
 TEST(BlurMagick, CloseToImageMagickGaussianBlur) {
     const std::string convert = test::FindTool("convert");
     if (convert.empty())
         GTEST_SKIP() << "ImageMagick convert not installed";
     const std::string photo = std::string(RS_TEST_DATA) + "/pnm/testorig.ppm";
     TRSBitmap src;
-    ASSERT_TRUE(ReadPPM(photo, src));
+    ASSERT_TRUE(test::ReadPPM(photo, src));
     test::TempDir tmp;
     for (double sigma : {1.0, 2.5, 6.0}) {
         char arg[32];
@@ -545,12 +503,12 @@ TEST(BlurMagick, CloseToImageMagickGaussianBlur) {
         const std::string out = tmp.File("blur" + std::to_string(static_cast<int>(sigma * 10)) + ".ppm");
         ASSERT_EQ(test::RunTool({convert, photo, "-depth", "8", "-gaussian-blur", arg, out}), 0);
         TRSBitmap want, got;
-        ASSERT_TRUE(ReadPPM(out, want));
+        ASSERT_TRUE(test::ReadPPM(out, want));
         got.Assign(&src);
         BlurBitmap(got, nullptr, nullptr, sigma);
         ASSERT_EQ(want.Width(), got.Width());
         ASSERT_EQ(want.Height(), got.Height());
-        const double p = Psnr(got, want);
+        const double p = test::Psnr(got, want);
         RecordProperty("psnr_sigma_" + std::to_string(sigma), std::to_string(p));
         std::printf("sigma %.1f: PSNR against ImageMagick %.2f dB\n", sigma, p);
         // The same sampled Gaussian and edge replication; we round to 8 bits between the

@@ -50,17 +50,6 @@ class SettingsScope {
 
 TRGB RGB(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
 
-// Every used byte of every row.
-std::vector<uint8_t> Bytes(TRSBitmap& b) {
-    std::vector<uint8_t> v;
-    const int64_t used = (int64_t(b.Width()) * b.BitCount() + 7) / 8;
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
-        v.insert(v.end(), r, r + used);
-    }
-    return v;
-}
-
 void FillRandomBytes(TRSBitmap& b, uint32_t seed) {
     std::mt19937 rng(seed);
     test::FillRandom(b, rng);
@@ -219,7 +208,7 @@ TEST_P(KernelReference, EqualsPlainArithmetic) {
             FillRandomBytes(src, uint32_t(f * 100 + s.sw));
             ResampleFiltered(&src, &dst, nullptr, nullptr, nullptr, nullptr, RF(f));
             const auto want = ReferenceKernel(src, s.dw, s.dh, pf == PF::rs24RGB ? 3 : 1, f);
-            ASSERT_EQ(Bytes(dst), want) << "filter " << f << " " << s.sw << "x" << s.sh << " -> " << s.dw << "x"
+            ASSERT_EQ(test::UsedRowBytes(dst), want) << "filter " << f << " " << s.sw << "x" << s.sh << " -> " << s.dw << "x"
                                         << s.dh << " " << test::FormatName(pf);
         }
     }
@@ -232,11 +221,11 @@ INSTANTIATE_TEST_SUITE_P(Filters, KernelReference, ::testing::Combine(::testing:
 TEST(ResampleBitmap, EqualSizesCopyExactlyWhateverTheFilter) {
     TRSBitmap src(31, 17, PF::rs24RGB);
     FillRandomBytes(src, 7);
-    const auto want = Bytes(src);
+    const auto want = test::UsedRowBytes(src);
     for (int f = 0; f < TResampleFilterCount; ++f) {
         TRSBitmap dst(31, 17, PF::rs24RGB);
         ResampleBitmap(src, dst, RF(f));
-        EXPECT_EQ(Bytes(dst), want) << "filter " << f;
+        EXPECT_EQ(test::UsedRowBytes(dst), want) << "filter " << f;
     }
 }
 
@@ -277,7 +266,7 @@ TEST(ResampleBitmap, BilinearOnPaletteImageFallsBackToTheDefaultFilter) {
         TRSBitmap rgb(40, 30, PF::rs24RGB), want(17, 13, PF::rs24RGB);
         CopyAndConvertFormat(rgb, src);
         ResampleBitmap(rgb, want, def);
-        EXPECT_EQ(Bytes(dst), Bytes(want)) << "default " << int(def);
+        EXPECT_EQ(test::UsedRowBytes(dst), test::UsedRowBytes(want)) << "default " << int(def);
     }
 }
 
@@ -290,16 +279,16 @@ TEST(ResampleBitmap, OtherFormatsGoThroughAnRGBCopyAndTheSourceStays) {
             for (int32_t y = 0; y < 17; ++y)
                 for (int32_t x = 0; x < 29; ++x)
                     src.SetPixels_rs32f(x, y, float((x * 7 + y) % 11) / 10.0f);
-        const auto before = Bytes(src);
+        const auto before = test::UsedRowBytes(src);
         TRSBitmap dst(11, 40, pf);
         ResampleBitmap(src, dst, RF::rfLanczos3);
         EXPECT_EQ(src.PixelFormat(), pf) << test::FormatName(pf);
-        EXPECT_EQ(Bytes(src), before) << test::FormatName(pf);
+        EXPECT_EQ(test::UsedRowBytes(src), before) << test::FormatName(pf);
         ASSERT_EQ(dst.PixelFormat(), PF::rs24RGB) << test::FormatName(pf);
         TRSBitmap rgb(29, 17, PF::rs24RGB), want(11, 40, PF::rs24RGB);
         CopyAndConvertFormat(rgb, src);
         ResampleBitmap(rgb, want, RF::rfLanczos3);
-        EXPECT_EQ(Bytes(dst), Bytes(want)) << test::FormatName(pf);
+        EXPECT_EQ(test::UsedRowBytes(dst), test::UsedRowBytes(want)) << test::FormatName(pf);
     }
 }
 
@@ -318,7 +307,7 @@ TEST(ResampleBitmap, AlphaChannelFollowsTheFilter) {
             StretchNearest(a, &want);
         else
             ResampleGrayBitmap(*a, want, f);
-        EXPECT_EQ(Bytes(*dst.AlphaChannelOpt()), Bytes(want)) << int(f);
+        EXPECT_EQ(test::UsedRowBytes(*dst.AlphaChannelOpt()), test::UsedRowBytes(want)) << int(f);
         EXPECT_FALSE(dst.AlphaChannelOpt()->Full());
     }
     // A source without alpha leaves none behind in the destination.
@@ -342,7 +331,7 @@ TEST(ResampleBitmap, BandsDoNotChangeTheResult) {
             GetGlobalSettings()->SetImageProcMaxThreads(threads);
             TRSBitmap dst(c.w, c.h, PF::rs24RGB);
             ResampleBitmap(src, dst, c.f);
-            results.push_back(Bytes(dst));
+            results.push_back(test::UsedRowBytes(dst));
         }
         for (size_t i = 1; i < results.size(); ++i)
             EXPECT_EQ(results[i], results[0]) << int(c.f) << " " << c.w << "x" << c.h << " band set " << i;
@@ -438,7 +427,7 @@ TEST(ResampleBitmap, FileStorageGivesTheSameResult) {
         test::MakeBitmap(b, 41, 133, PF::rs24RGB, true);
         ResampleBitmap(mem, a, f);
         ResampleBitmap(file, b, f);
-        EXPECT_EQ(Bytes(a), Bytes(b)) << int(f);
+        EXPECT_EQ(test::UsedRowBytes(a), test::UsedRowBytes(b)) << int(f);
         EXPECT_EQ(file.Access(), (TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}));
     }
 }
@@ -462,9 +451,9 @@ TEST(ResampleFiltered, DibSectionsResampleLikeBitmaps) {
 TEST(ResampleBitmapInPlace, ResizesKeepsFormatAndIgnoresNoChange) {
     TRSBitmap b(50, 40, PF::rs24RGB);
     FillPattern(b);
-    const auto before = Bytes(b);
+    const auto before = test::UsedRowBytes(b);
     ResampleBitmapInPlace(b, RF::rfLanczos3, 50, 40);
-    EXPECT_EQ(Bytes(b), before);
+    EXPECT_EQ(test::UsedRowBytes(b), before);
     ResampleBitmapInPlace(b, RF::rfLanczos3, 0, 40);
     EXPECT_EQ(b.Width(), 50);
     b.AlphaChannel()->Fill(128.0);
@@ -612,45 +601,10 @@ TEST(ResampleGray16Bitmap, UniformStaysUniformAndRampStaysOrdered) {
     TRSBitmap d2(23, 61, PF::rs16g);
     ResampleFiltered(&src, &d2, nullptr, nullptr, nullptr, nullptr, RF::rfTriangle);
     EXPECT_EQ(d2.PixelFormat(), PF::rs16g);
-    EXPECT_EQ(Bytes(d2), Bytes(dst));
+    EXPECT_EQ(test::UsedRowBytes(d2), test::UsedRowBytes(dst));
 }
 
 // ---- against ImageMagick -------------------------------------------------------------------
-
-bool ReadPPM(const std::string& Path, TRSBitmap& B) {
-    std::ifstream f(Path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    if (!(f >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
-        return false;
-    f.get();
-    if (!B.Allocate(w, h, PF::rs24RGB))
-        return false;
-    std::vector<uint8_t> line(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        if (!f.read(reinterpret_cast<char*>(line.data()), std::streamsize(line.size())))
-            return false;
-        auto* row = static_cast<TRGB*>(B.GetScanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = RGB(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
-    }
-    return true;
-}
-
-double Psnr(TRSBitmap& A, TRSBitmap& B) {
-    double se = 0;
-    int64_t n = 0;
-    for (int32_t y = 0; y < A.Height(); ++y)
-        for (int32_t x = 0; x < A.Width(); ++x) {
-            const TRGB a = A.GetPixels_rs24RGB(x, y), b = B.GetPixels_rs24RGB(x, y);
-            for (int d : {a.r - b.r, a.g - b.g, a.b - b.b}) {
-                se += double(d) * d;
-                ++n;
-            }
-        }
-    const double mse = se / double(n);
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 struct MagickCase {
     RF filter;
@@ -664,7 +618,7 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
     }
     const std::string photo = std::string(RS_TEST_DATA) + "/pnm/testorig.ppm";
     TRSBitmap src;
-    ASSERT_TRUE(ReadPPM(photo, src));
+    ASSERT_TRUE(test::ReadPPM(photo, src));
     test::TempDir tmp;
     const MagickCase cases[] = {{RF::rfTriangle, "Triangle"}, {RF::rfHermite, "Hermite"}, {RF::rfBell, "Quadratic"},
                                 {RF::rfBSpline, "Spline"},    {RF::rfLanczos3, "Lanczos"}, {RF::rfMitchell, "Mitchell"},
@@ -680,9 +634,9 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
                 ASSERT_EQ(test::RunTool({convert, photo, "-filter", c.name, "-resize", geo, out}), 0) << c.name;
             }
             TRSBitmap want, got(s.w, s.h, PF::rs24RGB);
-            ASSERT_TRUE(ReadPPM(out, want));
+            ASSERT_TRUE(test::ReadPPM(out, want));
             ResampleBitmap(src, got, c.filter);
-            const double p = Psnr(got, want);
+            const double p = test::Psnr(got, want);
             RecordProperty(std::string(c.name) + "_" + geo, std::to_string(p));
             std::printf("%-10s %4dx%-4d PSNR %.2f dB\n", c.name, s.w, s.h, p);
             EXPECT_GE(p, 38.0) << c.name << " " << geo;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -336,27 +337,6 @@ TEST(QuantizerNetwork, QualitySettingsAndStorageAgree) {
 // ---------------------------------------------------------------------------
 // A real photograph
 
-// A binary PPM (P6, maxval 255) as an rs24RGB bitmap; false when it cannot be read.
-bool ReadPPM(const std::string& path, TRSBitmap& b) {
-    std::ifstream f(path, std::ios::binary);
-    std::string magic;
-    int w = 0, h = 0, maxval = 0;
-    if (!(f >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
-        return false;
-    f.get();
-    if (!b.Allocate(w, h, rs24RGB))
-        return false;
-    std::vector<uint8_t> line(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        if (!f.read(reinterpret_cast<char*>(line.data()), std::streamsize(line.size())))
-            return false;
-        auto* row = static_cast<TRGB*>(b.GetScanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = C(line[3 * x], line[3 * x + 1], line[3 * x + 2]);
-    }
-    return true;
-}
-
 void WritePPM(const std::string& path, int w, int h, const std::vector<TRGB>& px) {
     std::ofstream f(path, std::ios::binary);
     f << "P6\n" << w << " " << h << "\n255\n";
@@ -375,7 +355,7 @@ class QuantizerPhoto : public ::testing::TestWithParam<PhotoCase> {};
 TEST_P(QuantizerPhoto, PsnrAndIndexes) {
     const PhotoCase pc = GetParam();
     TRSBitmap b;
-    ASSERT_TRUE(ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
+    ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
     ReductionSettings s(pc.algorithm, -1);
     std::vector<TRGB> map(256, kSentinel);
     TRSQuantizer q(&b, map, pc.ncol);
@@ -443,7 +423,7 @@ namespace {
 // it goes) give what one thread gives.
 TEST(QuantizerThreads, ConcurrentMappingAgrees) {
     TRSBitmap b;
-    ASSERT_TRUE(ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
+    ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
     std::vector<TRGB> map(256);
     TRSQuantizer q(&b, map, 256);
     ASSERT_EQ(q.Method(), TRSQuantizer::kNeuralNetwork);

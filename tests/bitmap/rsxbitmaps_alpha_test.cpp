@@ -14,16 +14,6 @@ namespace {
 
 using enum TRSPixelFormat;
 
-std::vector<uint8_t> Rows(TRSBitmap& b) {
-    std::vector<uint8_t> r;
-    const int64_t used = (static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8;
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* p = static_cast<const uint8_t*>(b.GetScanLine(y));
-        r.insert(r.end(), p, p + used);
-    }
-    return r;
-}
-
 std::unique_ptr<TRSBitmap> Channel(int32_t w, int32_t h, std::initializer_list<uint8_t> values) {
     auto a = TRSBitmap::CreateAsAlphaChannel(w, h, TRSLocation::rsMemory);
     auto it = values.begin();
@@ -57,7 +47,7 @@ TEST_P(AlphaChannelTest, CreatedOpaqueOnDemandInTheImagesStorage) {
     EXPECT_EQ(a->Origin(), b.Origin());
     EXPECT_EQ(a->Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
     EXPECT_EQ(a->AlphaChannel(), nullptr);  // an alpha bitmap has none
-    for (uint8_t v : Rows(*a)) ASSERT_EQ(v, 255);
+    for (uint8_t v : UsedRowBytes(*a)) ASSERT_EQ(v, 255);
     EXPECT_TRUE(b.HasAlphaChannel());
 
     // Validate frees an all-opaque channel.
@@ -75,7 +65,7 @@ TEST_P(AlphaChannelTest, RemoveMergesOnlyTrueColourImages) {
     TRSBitmap b;
     MakeBitmap(b, 5, 3, pf, file);
     b.Fill(0.0);
-    const auto before = Rows(b);
+    const auto before = UsedRowBytes(b);
     b.AlphaFill(0, false);
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
@@ -83,9 +73,9 @@ TEST_P(AlphaChannelTest, RemoveMergesOnlyTrueColourImages) {
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(b.AlphaChannelOpt(), nullptr);
     if (pf == rs24RGB)
-        for (uint8_t v : Rows(b)) ASSERT_EQ(v, 255);  // black, fully transparent, over white
+        for (uint8_t v : UsedRowBytes(b)) ASSERT_EQ(v, 255);  // black, fully transparent, over white
     else
-        EXPECT_EQ(Rows(b), before);
+        EXPECT_EQ(UsedRowBytes(b), before);
     // Nothing more to remove: no event.
     b.RemoveAlphaChannel(true, clWhite);
     EXPECT_EQ(changed, 1);

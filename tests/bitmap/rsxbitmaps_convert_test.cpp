@@ -69,17 +69,6 @@ class Convert : public ::testing::Test {
     bool savedUseProfile_ = true;
 };
 
-// Used bytes of each row, rows one after the other.
-std::vector<uint8_t> RawRows(TRSBitmap& b) {
-    const size_t n = static_cast<size_t>((static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8);
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
-        out.insert(out.end(), r, r + n);
-    }
-    return out;
-}
-
 void SetRawRows(TRSBitmap& b, const std::vector<uint8_t>& raw) {
     const size_t n = static_cast<size_t>((static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8);
     for (int32_t y = 0; y < b.Height(); ++y)
@@ -194,7 +183,7 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
                         ASSERT_EQ(s.PixelFormat(), df);
                         result = &s;
                     }
-                    const auto got = RawRows(*result);
+                    const auto got = test::UsedRowBytes(*result);
                     EXPECT_EQ(got, want) << FirstDifference(got, want);
                     if (df == rs8p) {
                         ASSERT_EQ(wantPal.size(), 768u);
@@ -445,7 +434,7 @@ TEST_F(Convert, BigImageInBandsEqualsOneBand) {
         b.SetDefaultDitherMethod(TRSDitherMethod::rsThreshold);
         a.SetPixelFormat(to);
         b.SetPixelFormat(to);
-        EXPECT_EQ(RawRows(a), RawRows(b));
+        EXPECT_EQ(test::UsedRowBytes(a), test::UsedRowBytes(b));
     }
 }
 

@@ -3,7 +3,9 @@
 // storages, a bitmap made in a chosen storage and raw pixel oracles read through the rows.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +67,49 @@ inline std::vector<std::vector<uint8_t>> Snapshot(TRSBitmap& b) {
     for (int32_t y = 0; y < b.Height(); ++y)
         for (int32_t x = 0; x < b.Width(); ++x) s.push_back(PixelAt(b, x, y));
     return s;
+}
+
+// The used bytes of every row (padding left out), rows one after the other.
+inline std::vector<uint8_t> UsedRowBytes(TRSBitmap& b) {
+    std::vector<uint8_t> v;
+    const int64_t used = (int64_t(b.Width()) * b.BitCount() + 7) / 8;
+    for (int32_t y = 0; y < b.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
+        v.insert(v.end(), r, r + used);
+    }
+    return v;
+}
+
+// Peak signal-to-noise ratio in dB between the used bytes of two images of one size and
+// format (99 when they are the same).
+inline double Psnr(TRSBitmap& A, TRSBitmap& B) {
+    const auto a = UsedRowBytes(A), b = UsedRowBytes(B);
+    double se = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        se += double(a[i] - b[i]) * (a[i] - b[i]);
+    const double mse = se / double(a.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A binary PPM (P6, maxval 255) as an rs24RGB bitmap; false when it cannot be read.
+inline bool ReadPPM(const std::string& Path, TRSBitmap& B) {
+    std::ifstream f(Path, std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    if (!(f >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
+        return false;
+    f.get();
+    if (!B.Allocate(w, h, TRSPixelFormat::rs24RGB))
+        return false;
+    std::vector<uint8_t> line(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        if (!f.read(reinterpret_cast<char*>(line.data()), std::streamsize(line.size())))
+            return false;
+        auto* row = static_cast<TRGB*>(B.GetScanLine(y));
+        for (int x = 0; x < w; ++x)  // PPM is R, G, B
+            row[x] = TRGB{line[3 * x + 2], line[3 * x + 1], line[3 * x]};
+    }
+    return true;
 }
 
 // Every byte of every row (padding included) from the generator.

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "graphics.h"
 #include "rsmask.h"
 #include "rsxbitmaps.h"
@@ -40,15 +41,7 @@ std::vector<uint8_t> Rows(TBitmap& b) {
     return v;
 }
 
-std::vector<uint8_t> Rows(TRSBitmap& b) {
-    std::vector<uint8_t> v;
-    const int32_t used = (b.Width() * b.BitCount() + 7) / 8;
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
-        v.insert(v.end(), r, r + used);
-    }
-    return v;
-}
+std::vector<uint8_t> Rows(TRSBitmap& b) { return test::UsedRowBytes(b); }
 
 // An 8-bit (or 1-bit) mask with an ellipse and a rectangle of varied strengths.
 void Shapes(TRSMask& m, int32_t w, int32_t h, int32_t bpp) {

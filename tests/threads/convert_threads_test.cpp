@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rsbwconvert.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -16,16 +17,6 @@ namespace rs {
 namespace {
 
 using enum TRSPixelFormat;
-
-std::vector<uint8_t> Rows(TRSBitmap& b) {
-    const size_t n = static_cast<size_t>((static_cast<int64_t>(b.Width()) * b.BitCount() + 7) / 8);
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
-        out.insert(out.end(), r, r + n);
-    }
-    return out;
-}
 
 TEST(ConvertThreads, BandsGiveTheOneBandResult) {
     InstallPixelFormatConversion();
@@ -47,7 +38,7 @@ TEST(ConvertThreads, BandsGiveTheOneBandResult) {
             TRSBitmap b(&src);
             b.SetDefaultDitherMethod(TRSDitherMethod::rsThreshold);
             b.SetPixelFormat(to);
-            results[one] = Rows(b);
+            results[one] = test::UsedRowBytes(b);
         }
         EXPECT_EQ(results[0], results[1]);
     }
