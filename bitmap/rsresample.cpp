@@ -56,6 +56,7 @@ TPlan PlanOf(RF Filter) {
         p.Way = TWay::FastLinear;
         break;
     case RF::rfBicubic:
+    case RF::rfWICCubic:
         p.Kernel = CatmullRomFilter;
         p.Support = 2.0;
         break;
@@ -68,10 +69,6 @@ TPlan PlanOf(RF Filter) {
     case RF::rfWICLinear:
         p.Kernel = TriangleFilter;
         p.Support = 1.0;
-        break;
-    case RF::rfWICCubic:
-        p.Kernel = CatmullRomFilter;
-        p.Support = 2.0;
         break;
     case RF::rfWICFant:
         p.Way = TWay::Area;

@@ -653,30 +653,25 @@ void TCanvas::Polyline(const TPoint* Points, int32_t Count) {
 // ----------------------------------------------------------------------------------------
 // Shapes
 
-void TCanvas::FillRect(const TRect& Rect) {
-    if (!fBitmap || Rect.IsEmpty()) return;
-    const BrushSpec b = BrushOf(*this, false);
+// The pixels of Rect filled with the brush (its pen mode not used); with Frame only the
+// one-pixel border (the inside left out when there is one).
+static void FillRectPixels(TCanvas& c, const TRect& Rect, bool Frame) {
+    if (!TCanvasAccess::Target(c) || Rect.IsEmpty()) return;
+    const BrushSpec b = BrushOf(c, false);
     if (!b.visible) return;
     const QRectF area(QPointF(Rect.Left - 0.5, Rect.Top - 0.5), QPointF(Rect.Right - 0.5, Rect.Bottom - 0.5));
-    Session s(*this, DeviceBoundsOf(*this, area, 0));
+    Session s(c, DeviceBoundsOf(c, area, 0));
     QPainterPath path;
+    if (Frame) path.setFillRule(Qt::OddEvenFill);
     path.addRect(area);
-    s.FillLogicalPath(path, b);
-}
-
-void TCanvas::FrameRect(const TRect& Rect) {
-    if (!fBitmap || Rect.IsEmpty()) return;
-    const BrushSpec b = BrushOf(*this, false);
-    if (!b.visible) return;
-    const QRectF area(QPointF(Rect.Left - 0.5, Rect.Top - 0.5), QPointF(Rect.Right - 0.5, Rect.Bottom - 0.5));
-    Session s(*this, DeviceBoundsOf(*this, area, 0));
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.addRect(area);
-    if (int64_t(Rect.Right) - Rect.Left > 2 && int64_t(Rect.Bottom) - Rect.Top > 2)
+    if (Frame && int64_t(Rect.Right) - Rect.Left > 2 && int64_t(Rect.Bottom) - Rect.Top > 2)
         path.addRect(area.adjusted(1, 1, -1, -1));
     s.FillLogicalPath(path, b);
 }
+
+void TCanvas::FillRect(const TRect& Rect) { FillRectPixels(*this, Rect, false); }
+
+void TCanvas::FrameRect(const TRect& Rect) { FillRectPixels(*this, Rect, true); }
 
 void TCanvas::DrawFocusRect(const TRect& Rect) {
     if (!fBitmap || Rect.IsEmpty()) return;
@@ -696,93 +691,93 @@ void TCanvas::DrawFocusRect(const TRect& Rect) {
     SetBkMode(old);
 }
 
-void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    if (!fBitmap) return;
+namespace {
+
+// What the shapes bounded by a box share: nothing is drawn when the box (X1, Y1)-(X2, Y2),
+// corners in either order, is empty; else a painting session opens over it (the pen's
+// width around), a wide inside-frame pen clips to it, and Draw(s, o, area, pen, b) draws:
+// s the Session, o the pen's outline rectangle, area the box's pixel area, pen and b the
+// PenSpec and BrushSpec (an invisible brush without WithBrush).
+template <class TDraw>
+void BoxShape(TCanvas& c, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool WithBrush, TDraw Draw) {
+    if (!TCanvasAccess::Target(c)) return;
     const Box bx = Ordered(X1, Y1, X2, Y2);
     if (bx.r <= bx.l || bx.b <= bx.t) return;
-    const PenSpec pen = PenOf(*this);
-    const BrushSpec b = BrushOf(*this, true);
+    const PenSpec pen = PenOf(c);
+    const BrushSpec b = WithBrush ? BrushOf(c, true) : BrushSpec{};
     const QRectF area(QPointF(bx.l - 0.5, bx.t - 0.5), QPointF(bx.r - 0.5, bx.b - 0.5));
-    Session s(*this, DeviceBoundsOf(*this, area, pen.width));
+    Session s(c, DeviceBoundsOf(c, area, pen.width));
     if (!s.P()) return;
     const QRectF o = OutlineRect(bx, pen);
     if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
-    {
-        QPainterPath ap;
-        ap.addRect(area);
-        if (s.CollapsedOutline(o, pen, ap)) return;
-    }
-    if (b.visible) {
-        QPainterPath fill;
-        // The interior only: the outline covers the rest, and XOR modes must not touch
-        // a pixel twice.
-        if (pen.visible && pen.width <= 1) {
-            const QRectF in = o.adjusted(0.5, 0.5, -0.5, -0.5);
-            if (in.width() > 0 && in.height() > 0) fill.addRect(in);
-        } else if (pen.visible) {
-            fill.addRect(o);  // the wide outline covers the edges
-        } else {
-            fill.addRect(area);
+    Draw(s, o, area, pen, b);
+}
+
+} // namespace
+
+void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+    BoxShape(*this, X1, Y1, X2, Y2, true, [](auto& s, auto& o, auto& area, auto& pen, auto& b) {
+        {
+            QPainterPath ap;
+            ap.addRect(area);
+            if (s.CollapsedOutline(o, pen, ap)) return;
         }
-        s.FillLogicalPath(fill, b);
-    }
-    if (pen.visible) {
-        QPainterPath path;
-        path.addRect(o);
-        if (pen.width <= 1) {
-            const QTransform& m = s.M();
-            s.ThinLines({{ToIpt(m.map(o.topLeft())), ToIpt(m.map(o.topRight())), ToIpt(m.map(o.bottomRight())),
-                          ToIpt(m.map(o.bottomLeft()))}},
-                        true, false, pen);
-        } else {
-            s.WideStroke(path, pen, Qt::MiterJoin);
+        if (b.visible) {
+            QPainterPath fill;
+            // The interior only: the outline covers the rest, and XOR modes must not touch
+            // a pixel twice.
+            if (pen.visible && pen.width <= 1) {
+                const QRectF in = o.adjusted(0.5, 0.5, -0.5, -0.5);
+                if (in.width() > 0 && in.height() > 0) fill.addRect(in);
+            } else if (pen.visible) {
+                fill.addRect(o);  // the wide outline covers the edges
+            } else {
+                fill.addRect(area);
+            }
+            s.FillLogicalPath(fill, b);
         }
-    }
+        if (pen.visible) {
+            QPainterPath path;
+            path.addRect(o);
+            if (pen.width <= 1) {
+                const QTransform& m = s.M();
+                s.ThinLines({{ToIpt(m.map(o.topLeft())), ToIpt(m.map(o.topRight())),
+                              ToIpt(m.map(o.bottomRight())), ToIpt(m.map(o.bottomLeft()))}},
+                            true, false, pen);
+            } else {
+                s.WideStroke(path, pen, Qt::MiterJoin);
+            }
+        }
+    });
 }
 
 void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    if (!fBitmap) return;
-    const Box bx = Ordered(X1, Y1, X2, Y2);
-    if (bx.r <= bx.l || bx.b <= bx.t) return;
-    const PenSpec pen = PenOf(*this);
-    const BrushSpec b = BrushOf(*this, true);
-    const QRectF area(QPointF(bx.l - 0.5, bx.t - 0.5), QPointF(bx.r - 0.5, bx.b - 0.5));
-    Session s(*this, DeviceBoundsOf(*this, area, pen.width));
-    if (!s.P()) return;
-    const QRectF o = OutlineRect(bx, pen);
-    Figure f;
-    f.AddArc(o, 0, 360);
-    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
-    QPainterPath areaPath;
-    areaPath.addEllipse(area);
-    if (s.CollapsedOutline(o, pen, areaPath)) return;
-    s.Shape(f, true, pen, b, areaPath);
+    BoxShape(*this, X1, Y1, X2, Y2, true, [](auto& s, auto& o, auto& area, auto& pen, auto& b) {
+        Figure f;
+        f.AddArc(o, 0, 360);
+        QPainterPath areaPath;
+        areaPath.addEllipse(area);
+        if (s.CollapsedOutline(o, pen, areaPath)) return;
+        s.Shape(f, true, pen, b, areaPath);
+    });
 }
 
 void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
-    if (!fBitmap) return;
-    const Box bx = Ordered(X1, Y1, X2, Y2);
-    if (bx.r <= bx.l || bx.b <= bx.t) return;
-    const PenSpec pen = PenOf(*this);
-    const BrushSpec b = BrushOf(*this, true);
-    const QRectF area(QPointF(bx.l - 0.5, bx.t - 0.5), QPointF(bx.r - 0.5, bx.b - 0.5));
-    Session s(*this, DeviceBoundsOf(*this, area, pen.width));
-    if (!s.P()) return;
-    const QRectF o = OutlineRect(bx, pen);
-    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
-    // Corner ellipses of X3 x Y3 pixels: radii (X3 - 1) / 2 between pixel centres.
-    const double rx = std::clamp((std::abs(double(X3)) - 1) / 2.0, 0.0, o.width() / 2);
-    const double ry = std::clamp((std::abs(double(Y3)) - 1) / 2.0, 0.0, o.height() / 2);
-    Figure f;
-    const double l = o.left(), t = o.top(), r = o.right(), btm = o.bottom();
-    f.AddArc(QRectF(QPointF(r - 2 * rx, t), QPointF(r, t + 2 * ry)), 0, 90);
-    f.AddArc(QRectF(QPointF(l, t), QPointF(l + 2 * rx, t + 2 * ry)), 90, 90);
-    f.AddArc(QRectF(QPointF(l, btm - 2 * ry), QPointF(l + 2 * rx, btm)), 180, 90);
-    f.AddArc(QRectF(QPointF(r - 2 * rx, btm - 2 * ry), QPointF(r, btm)), 270, 90);
-    QPainterPath areaPath;
-    areaPath.addRoundedRect(area, rx + 0.5, ry + 0.5);
-    if (s.CollapsedOutline(o, pen, areaPath)) return;
-    s.Shape(f, true, pen, b, areaPath);
+    BoxShape(*this, X1, Y1, X2, Y2, true, [X3, Y3](auto& s, auto& o, auto& area, auto& pen, auto& b) {
+        // Corner ellipses of X3 x Y3 pixels: radii (X3 - 1) / 2 between pixel centres.
+        const double rx = std::clamp((std::abs(double(X3)) - 1) / 2.0, 0.0, o.width() / 2);
+        const double ry = std::clamp((std::abs(double(Y3)) - 1) / 2.0, 0.0, o.height() / 2);
+        Figure f;
+        const double l = o.left(), t = o.top(), r = o.right(), btm = o.bottom();
+        f.AddArc(QRectF(QPointF(r - 2 * rx, t), QPointF(r, t + 2 * ry)), 0, 90);
+        f.AddArc(QRectF(QPointF(l, t), QPointF(l + 2 * rx, t + 2 * ry)), 90, 90);
+        f.AddArc(QRectF(QPointF(l, btm - 2 * ry), QPointF(l + 2 * rx, btm)), 180, 90);
+        f.AddArc(QRectF(QPointF(r - 2 * rx, btm - 2 * ry), QPointF(r, btm)), 270, 90);
+        QPainterPath areaPath;
+        areaPath.addRoundedRect(area, rx + 0.5, ry + 0.5);
+        if (s.CollapsedOutline(o, pen, areaPath)) return;
+        s.Shape(f, true, pen, b, areaPath);
+    });
 }
 
 void TCanvas::Polygon(const TPoint* Points, int32_t Count) {
@@ -822,38 +817,31 @@ enum class ArcKind { Arc, Pie, Chord };
 
 static void ArcShape(TCanvas& c, ArcKind kind, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
                      int32_t X4, int32_t Y4) {
-    if (!TCanvasAccess::Target(c)) return;
-    const Box bx = Ordered(X1, Y1, X2, Y2);
-    if (bx.r <= bx.l || bx.b <= bx.t) return;
-    const PenSpec pen = PenOf(c);
-    const BrushSpec b = kind == ArcKind::Arc ? BrushSpec{} : BrushOf(c, true);
-    const QRectF area(QPointF(bx.l - 0.5, bx.t - 0.5), QPointF(bx.r - 0.5, bx.b - 0.5));
-    Session s(c, DeviceBoundsOf(c, area, pen.width));
-    if (!s.P()) return;
-    const QRectF o = OutlineRect(bx, pen);
-    if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1) s.ClipToArea(area, false);
-    const double a0 = RayAngle(o, X3, Y3), a1 = RayAngle(o, X4, Y4);
-    double sweep = a1 - a0;
-    if (!std::isfinite(sweep)) sweep = 0;
-    if (c.ArcDirectionClockwise()) {
-        while (sweep >= 0) sweep -= 360;
-    } else {
-        while (sweep <= 0) sweep += 360;
-    }
-    Figure f;
-    if (kind == ArcKind::Pie) f.Add(o.center(), o.center());
-    f.AddArc(o, a0, sweep);
-    QPainterPath areaPath;
-    if (kind == ArcKind::Pie) {
-        areaPath.moveTo(area.center());
-        areaPath.arcTo(area, a0, sweep);
-    } else {
-        areaPath.arcMoveTo(area, a0);
-        areaPath.arcTo(area, a0, sweep);
-    }
-    areaPath.closeSubpath();
-    if (s.CollapsedOutline(o, pen, areaPath)) return;
-    s.Shape(f, kind != ArcKind::Arc, pen, b, areaPath);
+    const bool filled = kind != ArcKind::Arc;
+    BoxShape(c, X1, Y1, X2, Y2, filled, [&](auto& s, auto& o, auto& area, auto& pen, auto& b) {
+        const double a0 = RayAngle(o, X3, Y3), a1 = RayAngle(o, X4, Y4);
+        double sweep = a1 - a0;
+        if (!std::isfinite(sweep)) sweep = 0;
+        if (c.ArcDirectionClockwise()) {
+            while (sweep >= 0) sweep -= 360;
+        } else {
+            while (sweep <= 0) sweep += 360;
+        }
+        Figure f;
+        if (kind == ArcKind::Pie) f.Add(o.center(), o.center());
+        f.AddArc(o, a0, sweep);
+        QPainterPath areaPath;
+        if (kind == ArcKind::Pie) {
+            areaPath.moveTo(area.center());
+            areaPath.arcTo(area, a0, sweep);
+        } else {
+            areaPath.arcMoveTo(area, a0);
+            areaPath.arcTo(area, a0, sweep);
+        }
+        areaPath.closeSubpath();
+        if (s.CollapsedOutline(o, pen, areaPath)) return;
+        s.Shape(f, filled, pen, b, areaPath);
+    });
 }
 
 void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
