@@ -110,28 +110,16 @@ void ResampleTargetSize(int32_t& TargetWidth, int32_t& TargetHeight, int32_t Src
     if (TargetWidth == -1 && TargetHeight == -1)
         return;
     const bool aspect = MaintainAspect && TargetWidth >= 1 && TargetHeight >= 1;
-    // The side a -1 is proportional to: 0 stands for the source side.
-    const int64_t refH = TargetHeight == 0 ? SrcHeight : (TargetHeight < 0 ? -int64_t(TargetHeight) : TargetHeight);
-    int64_t w;
-    if (TargetWidth == -1)
-        w = SrcHeight > 0 ? refH * SrcWidth / SrcHeight : 1;
-    else if (TargetWidth == 0)
-        w = SrcWidth;
-    else if (TargetWidth < 0)
-        w = -int64_t(TargetWidth);
-    else
-        w = TargetWidth;
-    w = std::max<int64_t>(w, 1);
-    int64_t h;
-    if (TargetHeight == -1)
-        h = SrcWidth > 0 ? w * SrcHeight / SrcWidth : 1;
-    else if (TargetHeight == 0)
-        h = SrcHeight;
-    else if (TargetHeight < 0)
-        h = -int64_t(TargetHeight);
-    else
-        h = TargetHeight;
-    h = std::max<int64_t>(h, 1);
+    // A side as asked: 0 stands for the source side, a negative one for its magnitude.
+    const auto side = [](int32_t Asked, int32_t Src) -> int64_t {
+        return Asked == 0 ? Src : (Asked < 0 ? -int64_t(Asked) : Asked);
+    };
+    // A -1 side is proportional to the other one (the height as asked, the width as found).
+    const int64_t refH = side(TargetHeight, SrcHeight);
+    const int64_t w = std::max<int64_t>(
+        1, TargetWidth == -1 ? (SrcHeight > 0 ? refH * SrcWidth / SrcHeight : 1) : side(TargetWidth, SrcWidth));
+    const int64_t h = std::max<int64_t>(
+        1, TargetHeight == -1 ? (SrcWidth > 0 ? w * SrcHeight / SrcWidth : 1) : side(TargetHeight, SrcHeight));
     TargetWidth = std::max(1, ClampToInt32(w));
     TargetHeight = std::max(1, ClampToInt32(h));
     if (aspect && SrcWidth > 0 && SrcHeight > 0) {

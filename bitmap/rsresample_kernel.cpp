@@ -436,6 +436,32 @@ void FillPadded8(const TJob8& J, const uint8_t* Row, uint8_t* Pad) {
                     Row + static_cast<ptrdiff_t>(MirrorIndex(p - padLeft, w)) * bpp, bpp);
 }
 
+// The vertical taps of destination row y: each source row they read is filtered once into
+// its slot of the ring (Filter(sr, slot) when the slot holds another row; Tags names the row
+// each slot holds) and listed in RowP with its weight in Wts. Returns how many taps.
+template <class TInter, class TWeight, class TFilter>
+int32_t GatherTaps(const TContribTable& V, int32_t y, int32_t SrcH, TInter* Inter, size_t Stride,
+                   std::vector<int32_t>& Tags, const TInter** RowP, TWeight* Wts, TFilter Filter) {
+    const int32_t ring = static_cast<int32_t>(Tags.size());
+    int32_t cnt = 0;
+    const int16_t* wv = V.Weights.data() + static_cast<ptrdiff_t>(y) * V.Taps;
+    for (int32_t k = 0; k < V.Taps; ++k) {
+        if (wv[k] == 0)
+            continue;
+        const int32_t sr = MirrorIndex(V.Start[y] + k - V.PadLeft, SrcH);
+        const int32_t slot = sr % ring;
+        TInter* dst = Inter + Stride * slot;
+        if (Tags[slot] != sr) {
+            Filter(sr, dst);
+            Tags[slot] = sr;
+        }
+        RowP[cnt] = dst;
+        Wts[cnt] = wv[k];
+        ++cnt;
+    }
+    return cnt;
+}
+
 void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* OnProgress, TObject* Sender) {
     const TContribTable& V = *J.V;
     const int32_t ring = V.Taps + 1;
@@ -449,29 +475,19 @@ void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* 
     std::vector<const int16_t*> rowp(V.Taps + 1);
     std::vector<int16_t> wts(V.Taps + 1);
     TResampleProgress progress(OnProgress, Sender, rows);
+    // Source row sr through the horizontal pass into a slot of the ring.
+    const auto filterRow = [&](int32_t sr, int16_t* dst) {
+        const uint8_t* srow = J.Src->Row(sr);
+        if (srow)
+            FillPadded8(J, srow, pad.data());
+        else  // a row that cannot be had reads as black
+            std::fill(pad.begin(), pad.end(), uint8_t(0));
+        J.Horz(pad.data(), *J.H, J.x1, J.cw, J.pLo, dst);
+    };
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t y = y0 + r;
-        int32_t cnt = 0;
-        const int16_t* wv = V.Weights.data() + static_cast<ptrdiff_t>(y) * V.Taps;
-        for (int32_t k = 0; k < V.Taps; ++k) {
-            if (wv[k] == 0)
-                continue;
-            const int32_t sr = MirrorIndex(V.Start[y] + k - V.PadLeft, J.SrcH);
-            const int32_t slot = sr % ring;
-            int16_t* dst = inter.data() + stride * slot;
-            if (tags[slot] != sr) {
-                const uint8_t* srow = J.Src->Row(sr);
-                if (srow)
-                    FillPadded8(J, srow, pad.data());
-                else  // a row that cannot be had reads as black
-                    std::fill(pad.begin(), pad.end(), uint8_t(0));
-                J.Horz(pad.data(), *J.H, J.x1, J.cw, J.pLo, dst);
-                tags[slot] = sr;
-            }
-            rowp[cnt] = dst;
-            wts[cnt] = wv[k];
-            ++cnt;
-        }
+        const int32_t cnt =
+            GatherTaps(V, y, J.SrcH, inter.data(), stride, tags, rowp.data(), wts.data(), filterRow);
         J.Vert(rowp.data(), wts.data(), cnt, nvals, out.data());
         uint8_t* d = J.Dst->Row(y);
         if (!d) {
@@ -501,35 +517,25 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
     TResampleProgress progress(OnProgress, Sender, rows);
     std::vector<const int32_t*> rowp(V.Taps);
     std::vector<int32_t> wts(V.Taps);
+    // Source row sr through the horizontal pass into a slot of the ring.
+    const auto filterRow = [&](int32_t sr, int32_t* dst) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(Src.Row(sr));
+        for (int32_t p = pLo; p < pHi; ++p)
+            pad[p - pLo] = row ? row[MirrorIndex(p - H.PadLeft, SrcW)] : 0;
+        for (int32_t c = 0; c < cw; ++c) {
+            const int32_t i = x1 + c;
+            const uint16_t* s = pad.data() + (H.Start[i] - pLo);
+            const int16_t* w = H.Weights.data() + static_cast<ptrdiff_t>(i) * H.Taps;
+            int64_t a = 0;
+            for (int32_t t = 0; t < H.Taps; ++t)
+                a += int64_t(w[t]) * s[t];
+            dst[c] = ClampWord(static_cast<int32_t>(std::clamp<int64_t>(a >> kWeightBits, -1, 65536)));
+        }
+    };
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t y = y0 + r;
-        int32_t cnt = 0;
-        const int16_t* wv = V.Weights.data() + static_cast<ptrdiff_t>(y) * V.Taps;
-        for (int32_t k = 0; k < V.Taps; ++k) {
-            if (wv[k] == 0)
-                continue;
-            const int32_t sr = MirrorIndex(V.Start[y] + k - V.PadLeft, SrcH);
-            const int32_t slot = sr % ring;
-            int32_t* dst = inter.data() + static_cast<size_t>(cw) * slot;
-            if (tags[slot] != sr) {
-                const uint16_t* row = reinterpret_cast<const uint16_t*>(Src.Row(sr));
-                for (int32_t p = pLo; p < pHi; ++p)
-                    pad[p - pLo] = row ? row[MirrorIndex(p - H.PadLeft, SrcW)] : 0;
-                for (int32_t c = 0; c < cw; ++c) {
-                    const int32_t i = x1 + c;
-                    const uint16_t* s = pad.data() + (H.Start[i] - pLo);
-                    const int16_t* w = H.Weights.data() + static_cast<ptrdiff_t>(i) * H.Taps;
-                    int64_t a = 0;
-                    for (int32_t t = 0; t < H.Taps; ++t)
-                        a += int64_t(w[t]) * s[t];
-                    dst[c] = ClampWord(static_cast<int32_t>(std::clamp<int64_t>(a >> kWeightBits, -1, 65536)));
-                }
-                tags[slot] = sr;
-            }
-            rowp[cnt] = dst;
-            wts[cnt] = wv[k];
-            ++cnt;
-        }
+        const int32_t cnt =
+            GatherTaps(V, y, SrcH, inter.data(), size_t(cw), tags, rowp.data(), wts.data(), filterRow);
         uint16_t* d = reinterpret_cast<uint16_t*>(Dst.Row(y));
         if (!d) {
             progress.Step(r + 1);
