@@ -91,23 +91,11 @@ void TRSEdit::KeyPress(char& Key) {
 }
 
 bool TRSEdit::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
-    switch (Key) {
-    case vkTab:
-    case vkPrior:
-    case vkNext:
-    case vkEnd:
-    case vkHome:
-    case vkLeft:
-    case vkUp:
-    case vkRight:
-    case vkDown: {
-        TVirtualKey k = Key;
-        KeyUp(k, Shift);
-        return true;
-    }
-    default:
+    if (!IsNavigationKey(Key))
         return TEdit::WantSpecialKey(Key, Shift);
-    }
+    TVirtualKey k = Key;
+    KeyUp(k, Shift);
+    return true;
 }
 
 void TRSEdit::DoContextPopup(const TPoint& MousePos, bool& Handled) {

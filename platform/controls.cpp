@@ -118,23 +118,6 @@ QString KeyText(TVirtualKey Key, const TShiftState& Shift) {
     }
 }
 
-bool IsNavigationKey(TVirtualKey Key) {
-    switch (Key) {
-    case vkTab:
-    case vkPrior:
-    case vkNext:
-    case vkEnd:
-    case vkHome:
-    case vkLeft:
-    case vkUp:
-    case vkRight:
-    case vkDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 class TControlEventFilter : public QObject {
   public:
     explicit TControlEventFilter(TWinControl* C) : fControl(C) {}
@@ -275,6 +258,23 @@ QWidget* NewWidget() {
 }
 
 } // namespace
+
+bool IsNavigationKey(TVirtualKey Key) {
+    switch (Key) {
+    case vkTab:
+    case vkPrior:
+    case vkNext:
+    case vkEnd:
+    case vkHome:
+    case vkLeft:
+    case vkUp:
+    case vkRight:
+    case vkDown:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool KeyIsDown(TVirtualKey Key) {
     if (!GuiApplicationExists())

@@ -79,6 +79,10 @@ class TControl : public TComponent {
     TPopupMenu* fPopupMenu = nullptr;
 };
 
+// Tab, the arrows, Home, End, Page Up and Page Down: the keys a window uses to move
+// around, which a control is asked about first (TWinControl::WantSpecialKey).
+bool IsNavigationKey(TVirtualKey Key);
+
 // The platform part of a window control (the widget and its event glue).
 struct TWidgetImpl;
 

@@ -55,12 +55,7 @@ void TPrinter::SetPrinterIndex(int32_t Index) {
     if (Index == fIndex)
         return;
     fIndex = Index;
-    const int32_t copies = Copies();
-    const TPrinterOrientation orientation = Orientation();
-    fImpl->Printer = MakePrinter(PrinterName());
-    SetCopies(copies);
-    SetOrientation(orientation);
-    SetTitle(fTitle);
+    ResetDeviceMode();
 }
 
 std::string TPrinter::PrinterName() const {
