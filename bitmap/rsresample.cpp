@@ -116,10 +116,11 @@ void ResampleTargetSize(int32_t& TargetWidth, int32_t& TargetHeight, int32_t Src
     };
     // A -1 side is proportional to the other one (the height as asked, the width as found).
     const int64_t refH = side(TargetHeight, SrcHeight);
-    const int64_t w = std::max<int64_t>(
-        1, TargetWidth == -1 ? (SrcHeight > 0 ? refH * SrcWidth / SrcHeight : 1) : side(TargetWidth, SrcWidth));
-    const int64_t h = std::max<int64_t>(
-        1, TargetHeight == -1 ? (SrcWidth > 0 ? w * SrcHeight / SrcWidth : 1) : side(TargetHeight, SrcHeight));
+    const int64_t w =
+        std::max<int64_t>(1, TargetWidth == -1 ? (SrcHeight > 0 ? refH * SrcWidth / SrcHeight : 1)
+                                               : side(TargetWidth, SrcWidth));
+    const int64_t h = std::max<int64_t>(1, TargetHeight == -1 ? (SrcWidth > 0 ? w * SrcHeight / SrcWidth : 1)
+                                                              : side(TargetHeight, SrcHeight));
     TargetWidth = std::max(1, ClampToInt32(w));
     TargetHeight = std::max(1, ClampToInt32(h));
     if (aspect && SrcWidth > 0 && SrcHeight > 0) {
@@ -347,9 +348,17 @@ void ResampleFiltered(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TRSBaseBitmap* Src
 
 // ---- one-channel forms -------------------------------------------------------------------------
 
-void ResampleGrayBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, const TRect* Rect) {
-    if (&Src == &Dst || Src.IsEmpty() || Dst.IsEmpty() || Src.PixelFormat() != PF::rs8g ||
-        Dst.PixelFormat() != PF::rs8g)
+namespace {
+
+// What the one-channel forms share: nothing unless Src and Dst are distinct, not empty and
+// both of Format; a 1 x 1 source fills Dst; bilinear and bicubic go to Area(bicubic, true)
+// and the fast filters to Fast(); of the other plans nearest goes to StretchNearest, the
+// area way to Area(false, false) and the rest through the kernel engine (Rect of Dst).
+template <class TArea, class TFast>
+void ResampleOneChannel(TRSBitmap& Src, TRSBitmap& Dst, PF Format, TKernelFormat Kernel,
+                        TResampleFilter Filter, const TRect* Rect, TArea Area, TFast Fast) {
+    if (&Src == &Dst || Src.IsEmpty() || Dst.IsEmpty() || Src.PixelFormat() != Format ||
+        Dst.PixelFormat() != Format)
         return;
     if (Src.Width() == 1 && Src.Height() == 1) {
         FillFromSinglePixel(&Src, &Dst);
@@ -358,12 +367,12 @@ void ResampleGrayBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, 
     switch (Filter) {
     case RF::rfBilinear:
     case RF::rfBicubic:
-        ResampleAreaInterpolated8(Src, Dst, Src.AlphaChannelOpt(), nullptr, nullptr, Filter == RF::rfBicubic);
+        Area(Filter == RF::rfBicubic, true);
         return;
     case RF::rfFastLinear:
     case RF::rfProjectBW:
     case RF::rfProjectWB:
-        ResampleFastLinear8(Src, Dst, Rect);
+        Fast();
         return;
     default:
         break;
@@ -374,49 +383,32 @@ void ResampleGrayBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, 
         StretchNearest(&Src, &Dst);
         return;
     case TWay::Area:
-        ResampleAreaInterpolated8(Src, Dst, nullptr, nullptr, nullptr, false);
+        Area(false, false);
         return;
     default:
-        KernelResample(&Src, &Dst, TKernelFormat::Gray8, plan.Kernel, plan.Support,
+        KernelResample(&Src, &Dst, Kernel, plan.Kernel, plan.Support,
                        UpdateRectOf(Rect, Dst.Width(), Dst.Height()), KernelBands(&Src), nullptr, nullptr);
         return;
     }
 }
 
+} // namespace
+
+void ResampleGrayBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, const TRect* Rect) {
+    ResampleOneChannel(
+        Src, Dst, PF::rs8g, TKernelFormat::Gray8, Filter, Rect,
+        [&](bool Bicubic, bool WithAlpha) {
+            ResampleAreaInterpolated8(Src, Dst, WithAlpha ? Src.AlphaChannelOpt() : nullptr, nullptr, nullptr,
+                                      Bicubic);
+        },
+        [&] { ResampleFastLinear8(Src, Dst, Rect); });
+}
+
 void ResampleGray16Bitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter) {
-    if (&Src == &Dst || Src.IsEmpty() || Dst.IsEmpty() || Src.PixelFormat() != PF::rs16g ||
-        Dst.PixelFormat() != PF::rs16g)
-        return;
-    if (Src.Width() == 1 && Src.Height() == 1) {
-        FillFromSinglePixel(&Src, &Dst);
-        return;
-    }
-    switch (Filter) {
-    case RF::rfBilinear:
-    case RF::rfBicubic:
-        ResampleAreaInterpolated16(Src, Dst, Filter == RF::rfBicubic);
-        return;
-    case RF::rfFastLinear:
-    case RF::rfProjectBW:
-    case RF::rfProjectWB:
-        ResampleFastLinear16(Src, Dst);
-        return;
-    default:
-        break;
-    }
-    const TPlan plan = PlanOf(Filter);
-    switch (plan.Way) {
-    case TWay::Nearest:
-        StretchNearest(&Src, &Dst);
-        return;
-    case TWay::Area:
-        ResampleAreaInterpolated16(Src, Dst, false);
-        return;
-    default:
-        KernelResample(&Src, &Dst, TKernelFormat::Gray16, plan.Kernel, plan.Support,
-                       TRect(0, 0, Dst.Width() - 1, Dst.Height() - 1), KernelBands(&Src), nullptr, nullptr);
-        return;
-    }
+    ResampleOneChannel(
+        Src, Dst, PF::rs16g, TKernelFormat::Gray16, Filter, nullptr,
+        [&](bool Bicubic, bool) { ResampleAreaInterpolated16(Src, Dst, Bicubic); },
+        [&] { ResampleFastLinear16(Src, Dst); });
 }
 
 void ResampleBWBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, TObject* Sender,
