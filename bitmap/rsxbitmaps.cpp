@@ -20,6 +20,7 @@
 #include "graphics.h"
 #include "rsbitmapflip.h"
 #include "rsfilebuffer.h"
+#include "rsmask.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "rsutils_sys.h"
@@ -262,6 +263,7 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(fChannelOffset, t.fChannelOffset);
     swap(fEnableChannelOffset, t.fEnableChannelOffset);
     swap(fContrast, t.fContrast);
+    swap(fAdjustmentsMask, t.fAdjustmentsMask);
     swap(fColorMap, t.fColorMap);
     swap(fColorProfile, t.fColorProfile);
     swap(fRenderColorProfile, t.fRenderColorProfile);
@@ -909,6 +911,13 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
         }
     }
     CopyImageProperties(*src, AssignParams);
+    // The adjustments mask goes with the adjustments, so the copy renders them on the same
+    // pixels (a copy without it would adjust every pixel).
+    if (src->fAdjustmentsMask) {
+        AdjustmentsMask()->Assign(src->fAdjustmentsMask.get());
+    } else {
+        fAdjustmentsMask.reset();
+    }
     Changed();
 }
 
