@@ -8,3 +8,4 @@
 #include "rsutils_mem.h"  // large and global memory blocks
 #include "rsutils_text.h" // text, number and path routines
 #include "rsutils_gui.h"  // keyboard, dialog font, DPI, window placement, printer
+#include "rsutils_cursor.h" // cursors from resources, turned by an angle

@@ -375,7 +375,8 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
     d->table = old.table;
     d->Allocate(Width, Height, old.format);
     d->FillWhite();
-    const int w = std::min(Width, old.width), h = std::min(Height, old.height);
+    const int w = std::min(Width, old.width);
+    const int h = w > 0 ? std::min(Height, old.height) : 0;  // a zero-width side has no rows
     const int bpp = BitsOf(old.format);
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = old.bits.data() + size_t(y) * old.rowLen;

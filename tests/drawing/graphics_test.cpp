@@ -423,6 +423,11 @@ TEST(GraphicsBitmap, SizeChangesKeepTheOverlap) {
         b.SetSize(-5, 3);
         EXPECT_EQ(b.Width(), 0);
         EXPECT_EQ(b.Height(), 3);
+        // Down to no columns from a bitmap with pixels: no rows to copy (nothing to write to).
+        TBitmap c(6, 3, f);
+        c.SetWidth(0);
+        EXPECT_TRUE(c.Empty());
+        EXPECT_EQ(c.Height(), 3);
     }
     TBitmap b;
     EXPECT_THROW(b.SetSize(1 << 30, 1 << 30), EOutOfMemory);
