@@ -216,7 +216,7 @@ TEST_P(KernelReference, EqualsPlainArithmetic) {
 
 INSTANTIATE_TEST_SUITE_P(Filters, KernelReference, ::testing::Combine(::testing::Range(1, 9), ::testing::Bool()));
 
-// ---- spec'd behaviour of the dispatcher ------------------------------------------------------
+// ---- behaviour of the dispatcher --------------------------------------------------------------
 
 TEST(ResampleBitmap, EqualSizesCopyExactlyWhateverTheFilter) {
     TRSBitmap src(31, 17, PF::rs24RGB);
