@@ -533,8 +533,13 @@ bool ConvertPixelFormat(TRSBitmap& Bitmap, TRSPixelFormat NewFormat) {
         Bitmap.SetPixelFormat(NewFormat);  // only records the format
         return true;
     }
-    // Class-library-bitmap storage holds no pixels of its own here.
-    if (Bitmap.Location() == TRSLocation::rsTBitmap) return false;
+    // Class-library-bitmap storage converts in place, keeping the same class-library bitmap
+    // and canvas (it keeps rs16g as rs8g and refuses the formats it cannot hold).
+    if (Bitmap.Location() == TRSLocation::rsTBitmap) {
+        Bitmap.SetPixelFormat(NewFormat);
+        const TRSPixelFormat held = NewFormat == TRSPixelFormat::rs16g ? TRSPixelFormat::rs8g : NewFormat;
+        return Bitmap.PixelFormat() == held;
+    }
 
     TRSBitmap old;
     const TRSBitmapOrigin origin = Bitmap.Origin();
