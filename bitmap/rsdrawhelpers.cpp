@@ -383,27 +383,39 @@ void ShadeOutsideRect(TCanvas& Canvas, int32_t X, int32_t Y, int32_t W, int32_t 
 bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     if (Bitmap.PixelFormat() != TPixelFormat::pf24bit) return false;
     OrderCorners(X1, Y1, X2, Y2);
-    const int64_t mw64 = int64_t(X2) - X1 + 11, mh64 = int64_t(Y2) - Y1 + 11;
-    if (mw64 > INT32_MAX || mh64 > INT32_MAX) return false;   // a mask that cannot be made
-    const int32_t mw = static_cast<int32_t>(mw64), mh = static_cast<int32_t>(mh64);
-    TRSBitmap mask;
-    if (!mask.Allocate(mw, mh, TRSPixelFormat::rs8g)) return false;
-    for (int32_t y = 0; y < mh; ++y) {
-        auto* row = static_cast<uint8_t*>(mask.GetScanLine(y));
-        for (int32_t x = 0; x < mw; ++x) row[x] = (x >= 5 && x < mw - 5 && y >= 5 && y < mh - 5) ? 255 : 0;
-    }
-    BlurGrayRect(mask, 0, 0, mw - 1, mh - 1, 2.5);
-
-    const int32_t left = std::max(X1 - 5, 0), right = std::min(X2 + 5, Bitmap.Width() - 1);
-    const int32_t top = std::max(Y1 - 5, 0), bottom = std::min(Y2 + 5, Bitmap.Height() - 1);
-    for (int32_t y = top; y <= bottom; ++y) {
-        uint8_t* row = Bitmap.ScanLine(y);
-        const auto* m = static_cast<const uint8_t*>(mask.GetScanLine(y - (Y1 - 5)));
-        for (int32_t x = left; x <= right; ++x) {
-            if (x >= X1 && x < X2 && y >= Y1 && y < Y2) continue;   // the rectangle itself
-            const double f = 1.0 - m[x - (X1 - 5)] / 255.0;
-            uint8_t* p = row + static_cast<size_t>(x) * 3;
-            for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(Trunc(p[i] * f));
+    constexpr double kSigma = 2.5;
+    // The shadow mask covers the rectangle and a 5-pixel margin (64-bit: corners may be far
+    // out). Only the part over the bitmap is made, widened by the blur's reach so the blurred
+    // values there are those of the whole mask: a huge rectangle costs no huge mask.
+    const int64_t mx0 = int64_t(X1) - 5, my0 = int64_t(Y1) - 5;        // whole mask, bitmap coordinates
+    const int64_t mx1 = int64_t(X2) + 5, my1 = int64_t(Y2) + 5;        // inclusive
+    const int64_t left = std::max<int64_t>(mx0, 0), right = std::min<int64_t>(mx1, Bitmap.Width() - 1);
+    const int64_t top = std::max<int64_t>(my0, 0), bottom = std::min<int64_t>(my1, Bitmap.Height() - 1);
+    if (left <= right && top <= bottom) {
+        const int64_t reach = GaussianKernel(kSigma).Radius;
+        const int64_t cx0 = std::max(left - reach, mx0), cx1 = std::min(right + reach, mx1);
+        const int64_t cy0 = std::max(top - reach, my0), cy1 = std::min(bottom + reach, my1);
+        const int32_t cw = static_cast<int32_t>(cx1 - cx0 + 1), ch = static_cast<int32_t>(cy1 - cy0 + 1);
+        TRSBitmap mask;
+        if (!mask.Allocate(cw, ch, TRSPixelFormat::rs8g)) return false;
+        for (int32_t y = 0; y < ch; ++y) {
+            auto* row = static_cast<uint8_t*>(mask.GetScanLine(y));
+            const int64_t by = cy0 + y;
+            for (int32_t x = 0; x < cw; ++x) {
+                const int64_t bx = cx0 + x;
+                row[x] = (bx >= X1 && bx <= X2 && by >= Y1 && by <= Y2) ? 255 : 0;
+            }
+        }
+        BlurGrayRect(mask, 0, 0, cw - 1, ch - 1, kSigma);
+        for (int64_t y = top; y <= bottom; ++y) {
+            uint8_t* row = Bitmap.ScanLine(static_cast<int32_t>(y));
+            const auto* m = static_cast<const uint8_t*>(mask.GetScanLine(static_cast<int32_t>(y - cy0)));
+            for (int64_t x = left; x <= right; ++x) {
+                if (x >= X1 && x < X2 && y >= Y1 && y < Y2) continue;   // the rectangle itself
+                const double f = 1.0 - m[x - cx0] / 255.0;
+                uint8_t* p = row + static_cast<size_t>(x) * 3;
+                for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(Trunc(p[i] * f));
+            }
         }
     }
     Bitmap.Modified();

@@ -751,6 +751,9 @@ TEST(BlurredShadow, ShadesTheMarginByTheBlurredMask) {
         {40, 40, 20, 24, 10, 12},   // corners the other way round
         {30, 30, 2, 2, 26, 26},     // the margin passes the bitmap's edges
         {30, 20, 0, 0, 0, 0},       // an empty rectangle at the corner still casts a shadow
+        {30, 30, -200, -100, 15, 12},          // mostly above and left of the bitmap
+        {30, 30, 10, 8, 500, 400},             // mostly below and right of it
+        {24, 24, -1000000, 6, 1000000, 1000000}, // far larger than the bitmap: no huge mask
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
