@@ -160,8 +160,9 @@ TEST_F(DirListTest, SizesAndFolderTests) {
     { std::ofstream(fDir + "big.bin"); }
     std::error_code ec;
     fs::resize_file(fDir + "big.bin", 5368709120ULL, ec);
-    if (!ec)
+    if (!ec) {
         EXPECT_EQ(GetFileSizeByName(fDir + "big.bin"), 5368709120LL);
+    }
 
     EXPECT_TRUE(IsDirectory(fDir + "c"));
     EXPECT_TRUE(IsDirectory(fDir + "c/"));

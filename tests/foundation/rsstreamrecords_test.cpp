@@ -181,8 +181,9 @@ TEST(StreamRecords, EveryTruncatedRecordFailsCleanly) {
             TRSFontRecord font = kArial;
             TRSVSoftShadow shadow = Shadow(5, 6);
             if (name.find("8-bit") != std::string::npos) {
-                if (len < 4 || bytes.size() > 4) // an empty string has nothing left to cut
+                if (len < 4 || bytes.size() > 4) { // an empty string has nothing left to cut
                     EXPECT_THROW(ReadAnsiStringFromStream(cut, str), EReadError);
+                }
                 EXPECT_EQ(str, "kept");
             } else if (name.find("unicode") != std::string::npos || name.find("wide") != std::string::npos) {
                 EXPECT_THROW(ReadStringFromStream(cut, str), EReadError);

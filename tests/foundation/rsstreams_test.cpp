@@ -300,8 +300,9 @@ TEST(CopyStreamWithProgress, ReportsWholeTenMebibyteUnits) {
         EXPECT_EQ(CopyStreamWithProgress(dst, src, 0, &sender, ev), c.size);
         EXPECT_EQ(dst.Size(), c.size);
         EXPECT_EQ(got, c.reports) << c.size;
-        if (!got.empty())
+        if (!got.empty()) {
             EXPECT_EQ(seen, &sender);
+        }
     }
 }
 
