@@ -211,9 +211,7 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
     if (Dest == this) {
         // Drawing a bitmap onto itself: read from a copy, so no row is read after it was
         // written.
-        TRSBitmap copy(this);
-        copy.fAdjustmentsMask.reset();
-        if (fAdjustmentsMask) copy.AdjustmentsMask()->Assign(fAdjustmentsMask.get());
+        TRSBitmap copy(this);  // the adjustments mask comes with the copy
         copy.RenderToTRSBitmap(Dest, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
                                EnableAlpha, SolidBackground, Transparency, Filter, FreeTables, RenderOperation,
                                Opacity);
