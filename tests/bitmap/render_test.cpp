@@ -337,7 +337,9 @@ TEST(RenderTables, SolidBackgroundRowsRepeatTheRowAbove) {
                           TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 40; ++x)
-            if (x < 10 || x > 19) ASSERT_EQ(c.GetPixels_rs24RGB(x, y), before[y * 40 + x]) << x << "," << y;
+            if (x < 10 || x > 19) {
+                ASSERT_EQ(c.GetPixels_rs24RGB(x, y), before[y * 40 + x]) << x << "," << y;
+            }
 }
 
 // ---- weights ----

@@ -46,7 +46,9 @@ TEST_P(SetSizeClear, NewColumnsAndRowsAreZero) {
     TRSBitmap b;
     if (inFile) b.SetMinFileSize(1);
     ASSERT_TRUE(b.Allocate(c.Width, 3, c.Format));
-    if (inFile) ASSERT_EQ(b.Location(), TRSLocation::rsFile);
+    if (inFile) {
+        ASSERT_EQ(b.Location(), TRSLocation::rsFile);
+    }
     Saturate(b);
 
     const int32_t w = c.Width + 9, h = 5;

@@ -5,8 +5,8 @@
 // size taken from the first bytes.
 //
 // Build and run (from the repository root):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr \
-//     -Ibitmap -Ifoundation -Iplatform tests/fuzz/dib_fuzz.cpp bitmap/*.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr
+//     -Ibitmap -Ifoundation -Iplatform tests/fuzz/dib_fuzz.cpp bitmap/*.cpp
 //     foundation/*.cpp platform/*.cpp -llcms2 -lz -lcrypto -ldl -lpthread -o /tmp/dib_fuzz
 //   mkdir -p /tmp/dib_corpus && cp tests/data/bmp/*.bmp /tmp/dib_corpus/ &&
 //   /tmp/dib_fuzz -max_total_time=600 -rss_limit_mb=2048 /tmp/dib_corpus

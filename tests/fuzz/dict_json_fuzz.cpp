@@ -2,12 +2,12 @@
 //
 // Build and run (from the repository root): the libraries with clang and fuzzer
 // instrumentation in their own build folder, then this target linked against them:
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-//     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+//     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 //     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" -DRS_BUILD_BENCH=OFF
 //   cmake --build build/fuzz --target rs_foundation rs_platform
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Iplatform -Ifoundation \
-//     tests/fuzz/dict_json_fuzz.cpp build/fuzz/foundation/librs_foundation.a \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Iplatform -Ifoundation
+//     tests/fuzz/dict_json_fuzz.cpp build/fuzz/foundation/librs_foundation.a
 //     build/fuzz/platform/librs_platform.a -lcrypto -o build/fuzz/dict_json_fuzz
 //   mkdir -p build/fuzz/corpus && build/fuzz/dict_json_fuzz -max_len=4096 build/fuzz/corpus
 //

@@ -4,10 +4,10 @@
 //
 // Build and run (from the repository root; vptr checks off so that the settings unit is
 // not needed):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr \
-//     -Icodecs -Ifoundation -Iplatform tests/fuzz/lzw_fuzz.cpp codecs/rsgiflzw.cpp \
-//     codecs/rstifflzw.cpp foundation/rsdefs.cpp platform/classes.cpp platform/sysutils.cpp \
-//     platform/byteorder.cpp platform/syscolors.cpp platform/random.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr
+//     -Icodecs -Ifoundation -Iplatform tests/fuzz/lzw_fuzz.cpp codecs/rsgiflzw.cpp
+//     codecs/rstifflzw.cpp foundation/rsdefs.cpp platform/classes.cpp platform/sysutils.cpp
+//     platform/byteorder.cpp platform/syscolors.cpp platform/random.cpp
 //     platform/graphics_types.cpp -o /tmp/lzw_fuzz
 //   mkdir -p /tmp/lzw_corpus && /tmp/lzw_fuzz -max_total_time=60 /tmp/lzw_corpus
 #include <cstddef>

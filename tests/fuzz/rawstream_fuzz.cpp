@@ -4,10 +4,10 @@
 // record.
 //
 // Build and run (from the repository root):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr \
-//     -Ibitmap -Ifoundation -Iplatform tests/fuzz/rawstream_fuzz.cpp bitmap/*.cpp \
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize=vptr
+//     -Ibitmap -Ifoundation -Iplatform tests/fuzz/rawstream_fuzz.cpp bitmap/*.cpp
 //     foundation/*.cpp platform/*.cpp -llcms2 -lz -lcrypto -ldl -lpthread -o /tmp/rawstream_fuzz
-//   mkdir -p /tmp/rawstream_corpus && /tmp/rawstream_fuzz -max_total_time=600 \
+//   mkdir -p /tmp/rawstream_corpus && /tmp/rawstream_fuzz -max_total_time=600
 //     -rss_limit_mb=2048 /tmp/rawstream_corpus
 // With an empty corpus the target seeds itself: inputs shorter than 12 bytes are turned into
 // a small valid record (format, size and alpha taken from those bytes).
