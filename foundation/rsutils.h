@@ -9,3 +9,4 @@
 #include "rsutils_text.h" // text, number and path routines
 #include "rsutils_gui.h"  // keyboard, dialog font, DPI, window placement, printer
 #include "rsutils_cursor.h" // cursors from resources, turned by an angle
+#include "rsutils_resextract.h" // resources of Windows executables and libraries
