@@ -327,6 +327,11 @@ public:
     // replaced and when the settings are freed.
     const std::string& ProxyPassword() const { return fProxyPassword; }
     void SetProxyPassword(const std::string& v);
+    // Largest resource a download accepts, in bytes (0 or less: the built-in 512 MiB).
+    RS_PROPERTY(int64_t, DownloadMaxSize, int64_t{512} * 1024 * 1024)
+    // A PEM file of certificate authorities that downloads trust in addition to the
+    // system's (empty: the system's only). Certificates are always verified.
+    RS_PROPERTY_REF(std::string, DownloadCAFile)
 
     // --- Engines and plug-ins -------------------------------------------------------------
     RS_PROPERTY(bool, EnableDLLMode, false)
