@@ -1,6 +1,8 @@
 #include "rscodecs_register.h"
 
 #include "rsconvertcolor.h"
+#include "rsdownload.h"
+#include "rsformats.h"
 #include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rsstartup.h"
@@ -13,9 +15,13 @@ void BitmapUnitStart() {
     InstallLZWCoders(*GetGlobalSettings());
     GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
+    StartBitmapsUnit();
+    BindWinInet();
 }
 
 void BitmapUnitStop() {
+    UnbindWinInet();
+    StopBitmapsUnit();
     // Only when the settings still exist: the stop must not create them again.
     if (auto* settings = GlobalSettingsIfCreated()) {
         settings->SetDefGIF_LZWDECOMPFUNC(nullptr);

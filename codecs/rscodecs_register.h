@@ -7,8 +7,9 @@ namespace rs {
 void RegisterCodecsUnits();
 
 // The bitmap unit's start and stop routines, as registered. The start installs the
-// built-in GIF and TIFF LZW coders into the settings' four coder hooks; the stop removes
-// them (the settings object itself goes at the end of the stop chain).
+// built-in GIF and TIFF LZW coders into the settings' four coder hooks, fills the
+// file-format registry and binds the URL-download library; the stop undoes these in reverse
+// (the settings object itself goes at the end of the stop chain).
 void BitmapUnitStart();
 void BitmapUnitStop();
 

@@ -1,0 +1,600 @@
+#include "rsformats.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "rsdrawhelpers.h"
+#include "rsmsgwords.h"
+#include "rsplugins.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsutils_text.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+// The stored pattern list of the camera-raw extensions (code 20).
+constexpr const char* kCameraRawPatterns =
+    "*.CRW;*.CR2;*.CR3;*.DNG;*.NEF;*.RAW;*.RAF;*.X3F;*.ORF;*.SRF;*.MRW;*.DCR;*.BAY;*.PEF;*.SR2;*.ARW;*.KDC;"
+    "*.MEF;*.3FR;*.K25;*.ERF;*.CAM;*.CS1;*.DC2;*.DCS;*.FFF;*.MDC;*.MOS;*.NRW;*.PTX;*.PXN;*.RDC;*.RW2;*.RWL;"
+    "*.IIQ;*.SRW";
+constexpr const char* kVideoPatterns = "*.AVI;*.MPE;*.MPG;*.MPEG;*.WMV";
+constexpr const char* kMPEGPatterns = "*.MPE;*.MPG;*.MPEG";
+constexpr const char* kWMVPatterns = "*.WMV";
+
+// The registry owns its entries; List is the non-owning view the settings publish, in the
+// same (registration) order.
+struct TRegistry {
+    std::vector<std::unique_ptr<TRSFileFormatInfo>> Owned;
+    TRSFileFormatList List;
+};
+
+std::unique_ptr<TRegistry>& Registry() {
+    static std::unique_ptr<TRegistry> registry;
+    return registry;
+}
+
+// The published list, or nullptr while the registry is not filled. Lookups go through the
+// settings, where the rest of the system finds the registry too.
+const TRSFileFormatList* PublishedList() {
+    if (!Registry())
+        return nullptr;
+    const TRSRastrumGlobalSettings* settings = GlobalSettingsIfCreated();
+    return settings ? settings->FileFormats() : nullptr;
+}
+
+TRSFileFormatInfo* FirstOfType(int32_t FileType) {
+    const TRSFileFormatList* list = PublishedList();
+    if (!list || FileType == 0)
+        return nullptr;
+    for (TRSFileFormatInfo* info : *list)
+        if (info && info->FileType == FileType)
+            return info;
+    return nullptr;
+}
+
+// The extension string of an entry as lookups see it (code 99: the WICFileTypes list).
+std::string ExtensionsOf(const TRSFileFormatInfo& Info) {
+    return Info.FileType == 99 ? WICExtensionList() : Info.Extensions;
+}
+
+// Item Index (from 0) of a ";"-separated list; empty past the last item. An empty item
+// ends the list, as an empty remainder does.
+std::string ListItem(const std::string& List, int32_t Index) {
+    if (Index < 0)
+        return {};
+    size_t start = 0;
+    std::string item;
+    for (int32_t i = 0; i <= Index; ++i) {
+        if (start >= List.size())
+            return {};
+        const size_t semi = List.find(';', start);
+        const size_t end = semi == std::string::npos ? List.size() : semi;
+        item = List.substr(start, end - start);
+        start = semi == std::string::npos ? List.size() : semi + 1;
+    }
+    return item;
+}
+
+// The items of an extension list in order, up to the first empty one.
+std::vector<std::string> ListItems(const std::string& List) {
+    std::vector<std::string> items;
+    for (int32_t i = 0;; ++i) {
+        std::string item = ListItem(List, i);
+        if (item.empty())
+            return items;
+        items.push_back(std::move(item));
+    }
+}
+
+// The entry of code 99 when the extension (lower case, no dot) is listed in WICFileTypes.
+TRSFileFormatInfo* WICEntryOfExtension(const std::string& Ext) {
+    const std::string& wic = GetGlobalSettings()->WICFileTypes();
+    if (Ext.empty() || wic.empty())
+        return nullptr;
+    if ((UpperCase(wic) + ";").find("." + UpperCase(Ext) + ";") == std::string::npos)
+        return nullptr;
+    return FileFormatInfoByType(99);
+}
+
+std::string LowerNoDot(const std::string& Ext) {
+    std::string e = LowerCase(Ext);
+    if (!e.empty() && e[0] == '.')
+        e.erase(0, 1);
+    return e;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TRSFileFormatInfo::TRSFileFormatInfo(int32_t AFileType, std::string AFullName, std::string AExtensions,
+                                     bool AInternalFormat, TPreviewParams ADialogPage,
+                                     TRSReadImageStream AReadFunction, TRSWriteImageStream AWriteFunction,
+                                     TRSTryImageStream ATryFunction)
+    : FileType(AFileType), FullName(std::move(AFullName)), Extensions(std::move(AExtensions)),
+      InternalFormat(AInternalFormat), DialogPage(ADialogPage), ReadFunction(AReadFunction),
+      WriteFunction(AWriteFunction), TryFunction(ATryFunction) {}
+
+std::string TRSFileFormatInfo::SuitableExtension() const {
+    return LowerCase(ListItem(Extensions, 0));
+}
+
+void PlaceholderRead(TStream&, TRSBitmap&, TIOParams&, TProgressRec&, bool) {}
+void PlaceholderWrite(TStream&, TRSBitmap&, TIOParams&, TProgressRec&) {}
+bool PlaceholderTry(TStream&, int32_t) {
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+void RegisterFileFormat(std::unique_ptr<TRSFileFormatInfo> Info) {
+    TRegistry* registry = Registry().get();
+    if (!registry)
+        throw ERSException("The file-format registry is not started");
+    if (!Info)
+        throw ERSException("No file format to register");
+    registry->List.push_back(Info.get());
+    registry->Owned.push_back(std::move(Info));
+}
+
+void UnregisterFileFormat(int32_t FileType) {
+    TRegistry* registry = Registry().get();
+    TRSFileFormatInfo* info = FileFormatInfoByType(FileType);
+    if (!registry || !info)
+        return;
+    const auto inList = std::find(registry->List.begin(), registry->List.end(), info);
+    if (inList != registry->List.end())
+        registry->List.erase(inList);
+    const auto owned = std::find_if(registry->Owned.begin(), registry->Owned.end(),
+                                    [info](const auto& p) { return p.get() == info; });
+    if (owned != registry->Owned.end())
+        registry->Owned.erase(owned);
+}
+
+void AddBuiltInFormat(int32_t FileType, const std::string& FullName, const std::string& Extensions,
+                      TPreviewParams DialogPage, bool CanRead, bool CanWrite) {
+    RegisterFileFormat(std::make_unique<TRSFileFormatInfo>(
+        FileType, FullName, Extensions, true, DialogPage, CanRead ? PlaceholderRead : nullptr,
+        CanWrite ? PlaceholderWrite : nullptr, PlaceholderTry));
+}
+
+void FillFileFormats() {
+    FreeFileFormats();
+    Registry() = std::make_unique<TRegistry>();
+    GetGlobalSettings()->SetFileFormats(&Registry()->List);
+
+    using enum TPreviewParamsItem;
+    const TPreviewParams none;
+    std::string rawExtensions = kCameraRawPatterns;
+    for (size_t p; (p = rawExtensions.find("*.")) != std::string::npos;)
+        rawExtensions.erase(p, 2);
+    const bool wic = IsWICAvailable();
+
+    AddBuiltInFormat(1, "TIFF Image", "TIFF;TIF;FAX;G3N;G3F;XIF", {ppTIFF}, true, true);
+    AddBuiltInFormat(2, "GIF Image", "GIF", {ppGIF}, true, true);
+    AddBuiltInFormat(3, "JPEG Image", "JPEG;JPG;JPE;JIF;JFIF", {ppJPEG}, true, true);
+    AddBuiltInFormat(4, "PaintBrush", "PCX", {ppPCX}, true, true);
+    AddBuiltInFormat(5, "Windows Bitmap", "BMP;DIB;RLE", {ppBMP}, true, true);
+    AddBuiltInFormat(21, "Raw Bitmap", "", none, true, true);
+    AddBuiltInFormat(6, "Windows Icon", "ICO", none, true, true);
+    AddBuiltInFormat(7, "Windows Cursor", "CUR", none, true, false);
+    AddBuiltInFormat(8, "Portable Network Graphics", "PNG", {ppPNG}, true, true);
+    AddBuiltInFormat(28, "DICOM Medical Image", "DICOM;DCM;DIC;V2", none, true, true);
+    AddBuiltInFormat(9, "Windows Metafile", "WMF", none, true, false);
+    AddBuiltInFormat(10, "Enhanced Metafile", "EMF", none, true, false);
+    AddBuiltInFormat(11, "Targa Image", "TARGA;TGA;VDA;ICB;VST;PIX", {ppTGA}, true, true);
+    AddBuiltInFormat(12, "Portable Pixmap", "PXM;PPM;PGM;PBM", none, true, true);
+    AddBuiltInFormat(16, "Wireless Bitmap", "WBMP", none, true, true);
+    AddBuiltInFormat(13, "JPEG2000", "JP2", {ppJ2000}, true, true);
+    AddBuiltInFormat(14, "JPEG2000 Code Stream", "J2K;JPC;J2C", {ppJ2000}, true, true);
+    AddBuiltInFormat(17, "PostScript", "PS;EPS", none, false, true);
+    AddBuiltInFormat(18, "Adobe PDF", "PDF", none, true, true);
+    AddBuiltInFormat(19, "Multipage PCX", "DCX", none, true, true);
+    AddBuiltInFormat(20, "Camera Raw Image", rawExtensions, none, true, false);
+    AddBuiltInFormat(24, "Photoshop PSD", "PSD;PSB", none, true, true);
+    AddBuiltInFormat(25, "Vector Objects File", "RSV", none, true, true);
+    AddBuiltInFormat(27, "Vector Advanced File", "ALL", none, true, true);
+    AddBuiltInFormat(26, "Rastrum Layers", "RSN;RASTRUM;LYR", none, true, true);
+    if (wic)
+        AddBuiltInFormat(29, "Microsoft HD Photo", "WDP;HDP;JXR", none, true, true);
+    AddBuiltInFormat(31, "Scalable Vector Graphics", "SVG", none, false, true);
+    if (wic) {
+        AddBuiltInFormat(32, "DirectDraw Surface", "DDS", none, true, true);
+        AddBuiltInFormat(33, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS", none, true, false);
+        AddBuiltInFormat(34, "WebP", "WEBP", none, true, false);
+        AddBuiltInFormat(99, "Other Windows Images", WICExtensionList(), none, true, false);
+    }
+}
+
+void FreeFileFormats() {
+    std::unique_ptr<TRegistry> registry = std::move(Registry());
+    if (!registry)
+        return;
+    if (TRSRastrumGlobalSettings* settings = GlobalSettingsIfCreated())
+        if (settings->FileFormats() == &registry->List)
+            settings->SetFileFormats(nullptr);
+}
+
+bool FileFormatsFilled() {
+    return Registry() != nullptr;
+}
+
+void StartBitmapsUnit() {
+    FillFileFormats();
+    SetFileTypeExtensionHook([](int32_t FileType) { return FileFormatExtension(FileType, 0); });
+}
+
+void StopBitmapsUnit() {
+    SetFileTypeExtensionHook(nullptr);
+    FreeFileFormats();
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+TRSFileFormatInfo* FileFormatInfoByType(int32_t FileType) {
+    TRSFileFormatInfo* info = FirstOfType(FileType);
+    if (info && FileType == 99)
+        info->Extensions = WICExtensionList();
+    return info;
+}
+
+TRSFileFormatInfo* FileFormatInfoByExtension(const std::string& Ext) {
+    const std::string ext = LowerNoDot(Ext);
+    const TRSFileFormatList* list = PublishedList();
+    if (!list)
+        return nullptr;
+    // An extension that the imaging component is told to read maps to its entry, even
+    // when a built-in entry lists it too. Without that entry the built-in one serves.
+    if (TRSFileFormatInfo* wic = WICEntryOfExtension(ext))
+        return wic;
+    if (ext.empty())
+        return nullptr;
+    for (TRSFileFormatInfo* info : *list) {
+        if (!info)
+            continue;
+        for (const std::string& item : ListItems(ExtensionsOf(*info)))
+            if (LowerCase(item) == ext) {
+                if (info->FileType == 99)
+                    info->Extensions = WICExtensionList();
+                return info;
+            }
+    }
+    return nullptr;
+}
+
+std::string FileFormatExtension(int32_t FileType, int32_t Index) {
+    const TRSFileFormatInfo* info = FirstOfType(FileType);
+    return info ? ListItem(ExtensionsOf(*info), Index) : std::string();
+}
+
+int32_t FileFormatExtensionCount(int32_t FileType) {
+    const TRSFileFormatInfo* info = FirstOfType(FileType);
+    return info ? static_cast<int32_t>(ListItems(ExtensionsOf(*info)).size()) : 0;
+}
+
+std::string WICExtensionList() {
+    std::string result = GetGlobalSettings()->WICFileTypes();
+    std::erase_if(result, [](char c) { return c == '*' || c == '.'; });
+    return UpperCase(result);
+}
+
+int32_t RegistryFileTypeOfExtension(const std::string& Ext) {
+    if (const TRSFileFormatInfo* info = FileFormatInfoByExtension(Ext))
+        return info->FileType;
+    if (ExtInList(Ext, kMPEGPatterns))
+        return 23;
+    if (ExtInList(Ext, kWMVPatterns))
+        return 22;
+    return 0;
+}
+
+int32_t RegistryFileTypeOfFileName(const std::string& FileName) {
+    return RegistryFileTypeOfExtension(ExtractFileExtLower(FileName, true));
+}
+
+bool IsKnownFileFormat(const std::string& FileName, bool IncludeVideoFiles) {
+    const std::string ext = ExtractFileExtLower(FileName, true);
+    if (ExtInList(ext, kVideoPatterns))
+        return IncludeVideoFiles;
+    const TRSFileFormatInfo* info = FileFormatInfoByExtension(ext);
+    return info && info->ReadFunction;
+}
+
+int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseRegistry) {
+    const std::string ext = ExtractFileExtLower(FileName, true);
+    if (ext.size() < 2)
+        return 0;
+    // The imaging component's own list only while its entry exists (otherwise the formats
+    // named there would have no reader at all).
+    const std::string& wic = GetGlobalSettings()->WICFileTypes();
+    if (!wic.empty() && ExtInList(ext, wic) && FirstOfType(99))
+        return 99;
+    struct TRow {
+        const char* Patterns;
+        int32_t Code;
+    };
+    static constexpr std::array<TRow, 28> kTable{{
+        {"*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF", 3},
+        {"*.JP2", 13},
+        {"*.J2K;*.JPC;*.J2C", 14},
+        {"*.PCX", 4},
+        {"*.DCX", 19},
+        {"*.GIF", 2},
+        {"*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N", 1},
+        {"*.PNG", 8},
+        {"*.BMP;*.DIB;*.RLE", 5},
+        {"*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN", 11},
+        {"*.PXM;*.PBM;*.PGM;*.PPM", 12},
+        {"*.ICO", 6},
+        {"*.WBMP", 16},
+        {"*.PS;*.EPS", 17},
+        {"*.PDF;*.PDFA;*.EPDF", 18},
+        {"*.PSD;*.PSB", 24},
+        {"*.WDP;*.JXR;*.HDP", 29},
+        {"*.DDS", 32},
+        {"*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS", 33},
+        {"*.WEBP", 34},
+        {"*.DCM;*.DIC;*.DICOM;*.V2", 28},
+        {"*.ALL", 27},
+        {"*.RSN;*.RASTRUM;*.LYR", 26},
+        {"*.CUR", 7},
+        {"*.EMF", 10},
+        {"*.WMF", 9},
+        {"*.RSV", 25},
+        {"*.SVG", 31},
+    }};
+    for (const TRow& row : kTable)
+        if (ExtInList(ext, row.Patterns)) {
+            if (row.Code == 18) {
+                const int32_t pdf = ActivePDFPlugIn();
+                return pdf != 0 ? pdf : 18;
+            }
+            return row.Code;
+        }
+    if (ExtInList(ext, kCameraRawPatterns))
+        return 20;
+    if (AllowAVI && ExtInList(ext, "*.AVI"))
+        return 15;
+    if (UseRegistry)
+        if (const TRSFileFormatInfo* info = FileFormatInfoByExtension(ext))
+            return info->FileType;
+    return 0;
+}
+
+int32_t ActivePDFPlugIn() {
+    if (PDFRendererAvailable())
+        return 18;
+    if (FirstOfType(8222))
+        return 8222;
+    if (FirstOfType(8196))
+        return 8196;
+    return 0;
+}
+
+bool IsMultiImageReadableType(int32_t FileType) {
+    static constexpr std::array<int32_t, 15> kCodes{1,  2,  6,  15, 18, 19,   22,  23,
+                                                    28, 32, 33, 34, 99, 8196, 8222};
+    return std::find(kCodes.begin(), kCodes.end(), FileType) != kCodes.end();
+}
+
+bool IsMultiImageWritableType(int32_t FileType) {
+    static constexpr std::array<int32_t, 9> kCodes{1, 2, 6, 15, 17, 18, 19, 28, 8222};
+    return std::find(kCodes.begin(), kCodes.end(), FileType) != kCodes.end();
+}
+
+// ---------------------------------------------------------------------------
+// File-dialog filters
+
+namespace {
+
+// The list up to (not including) its n-th ";" followed by "...", or unchanged when it has
+// fewer.
+std::string CutAtSemicolon(const std::string& List, int32_t N) {
+    size_t pos = std::string::npos;
+    for (int32_t i = 0; i < N; ++i) {
+        pos = List.find(';', pos == std::string::npos ? 0 : pos + 1);
+        if (pos == std::string::npos)
+            return List;
+    }
+    return List.substr(0, pos) + "...";
+}
+
+std::string WithoutTrailingSemicolon(std::string S) {
+    if (!S.empty() && S.back() == ';')
+        S.pop_back();
+    return S;
+}
+
+class TFilterBuilder {
+  public:
+    TFilterBuilder(bool ForSave, TRSShowFormats ShowFormats, int32_t DefaultFileType, int32_t AllListLimit)
+        : fForSave(ForSave), fShow(ShowFormats), fDefaultFileType(DefaultFileType),
+          fAllListLimit(AllListLimit) {}
+
+    std::string Build(const std::string& ExtendedFilters);
+
+  private:
+    void AddFormat(const TRSFileFormatInfo* Info);
+    void AddVideo(const char* Name, const char* Patterns, int32_t Code);
+    bool Shows(std::initializer_list<TRSShowFormats> Modes) const {
+        return std::find(Modes.begin(), Modes.end(), fShow) != Modes.end();
+    }
+
+    bool fForSave;
+    TRSShowFormats fShow;
+    int32_t fDefaultFileType;
+    int32_t fAllListLimit;
+    std::string fFilter, fAllList, fCommonList, fDefaultEntry;
+    std::set<int32_t> fDone; // codes below 255 already added
+};
+
+void TFilterBuilder::AddFormat(const TRSFileFormatInfo* Info) {
+    if (!Info || ExtensionsOf(*Info).empty())
+        return;
+    const int32_t code = Info->FileType;
+    if (code < 255 && fDone.count(code))
+        return;
+    bool qualifies;
+    if (fForSave)
+        qualifies = Info->WriteFunction != nullptr;
+    else if (code == 18)
+        qualifies = ActivePDFPlugIn() != 0;
+    else
+        qualifies = Info->ReadFunction != nullptr;
+    if (Shows({TRSShowFormats::rssfMultiImagesAndVideos, TRSShowFormats::rssfMultiImagesOnly}))
+        qualifies = qualifies && (fForSave ? IsMultiImageWritableType(code) : IsMultiImageReadableType(code));
+    if (!qualifies)
+        return;
+    std::string patterns;
+    const std::vector<std::string> extensions = ListItems(ExtensionsOf(*Info));
+    if (extensions.empty())
+        return;
+    for (size_t i = 0; i < extensions.size(); ++i) {
+        const std::string p = "*." + LowerCase(extensions[i]) + ";";
+        patterns += p;
+        if (fAllListLimit == 0 || static_cast<int64_t>(i) < fAllListLimit)
+            fAllList += p;
+        if (i == 0)
+            fCommonList += p;
+    }
+    patterns = WithoutTrailingSemicolon(patterns);
+    const std::string shown = code == 20 ? CutAtSemicolon(patterns, 7) : patterns;
+    const std::string pair = Info->FullName + " (" + shown + ")|" + patterns;
+    fFilter += "|" + pair;
+    if (code == fDefaultFileType)
+        fDefaultEntry = pair;
+    if (code < 255)
+        fDone.insert(code);
+}
+
+void TFilterBuilder::AddVideo(const char* Name, const char* Patterns, int32_t Code) {
+    const std::string pair = std::string(Name) + " (" + Patterns + ")|" + Patterns;
+    fAllList += std::string(Patterns) + ";";
+    fCommonList += std::string(Patterns) + ";";
+    fFilter += "|" + pair;
+    if (fDefaultFileType == Code)
+        fDefaultEntry = pair;
+}
+
+std::string TFilterBuilder::Build(const std::string& ExtendedFilters) {
+    using enum TRSShowFormats;
+    if (fForSave && !GetGlobalSettings()->RSVectBeingUsed())
+        fDone = {25, 27};
+    if (Shows({rssfLayerFormatsOnly, rssfLayerFormatsPriority}))
+        for (int32_t code : {26, 24, 31, 18})
+            AddFormat(FileFormatInfoByType(code));
+    if (Shows({rssfImagesAndVideos, rssfImagesOnly, rssfAllOnly, rssfLayerFormatsPriority}))
+        for (int32_t code : {3, 8, 5, 1, 2, 28, 20, 26, 24, 31, 18, 17, 13, 14, 33, 34, 29, 9, 10, 6, 7})
+            AddFormat(FileFormatInfoByType(code));
+    if (Shows({rssfImagesAndVideos, rssfImagesOnly, rssfAllOnly, rssfLayerFormatsPriority,
+               rssfMultiImagesAndVideos, rssfMultiImagesOnly}))
+        if (const TRSFileFormatList* list = PublishedList()) {
+            const TRSFileFormatList entries = *list; // AddFormat may refresh entry 99
+            for (const TRSFileFormatInfo* info : entries)
+                AddFormat(info);
+        }
+    if (Shows({rssfImagesAndVideos, rssfVideosOnly, rssfAllOnly, rssfMultiImagesAndVideos})) {
+        AddVideo("AVI Video", "*.avi", 15);
+        if (!fForSave) {
+            AddVideo("MPEG Video", "*.mpeg;*.mpg", 23);
+            AddVideo("Windows Media Video", "*.wmv", 22);
+        }
+    }
+
+    // Extra pairs the dialog adds: the whole text after the filter, their patterns in the
+    // all-images list.
+    const std::string extraFilter = Trim(ExtendedFilters);
+    std::string extraPatterns;
+    {
+        size_t start = 0;
+        for (int32_t part = 0; start <= ExtendedFilters.size(); ++part) {
+            const size_t bar = ExtendedFilters.find('|', start);
+            const size_t end = bar == std::string::npos ? ExtendedFilters.size() : bar;
+            if (part % 2 == 1) {
+                if (!extraPatterns.empty())
+                    extraPatterns += ";";
+                extraPatterns += ExtendedFilters.substr(start, end - start);
+            }
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        extraPatterns = Trim(extraPatterns);
+    }
+    if (!extraFilter.empty()) {
+        fFilter += "|" + extraFilter;
+        if (!fDefaultEntry.empty())
+            fDefaultEntry += "|" + extraFilter;
+    }
+    if (!extraPatterns.empty())
+        fAllList += extraPatterns + ";";
+
+    if (fForSave)
+        return !fDefaultEntry.empty() ? fDefaultEntry : (fFilter.empty() ? fFilter : fFilter.substr(1));
+
+    const std::string allList = WithoutTrailingSemicolon(fAllList);
+    std::string header;
+    if (fShow == rssfVideosOnly)
+        header = GetMsgWord(TMsgLanguageWords::RSMSG_ALLVIDEOFILES) + " (" + allList + ")|" + allList + "|";
+    else if (fShow != rssfAllOnly)
+        header = GetMsgWord(TMsgLanguageWords::RSMSG_ALLIMAGEFILES) + " (" +
+                 CutAtSemicolon(WithoutTrailingSemicolon(fCommonList), 5) + ")|" + allList + "|";
+    const std::string allFiles = GetMsgWord(TMsgLanguageWords::RSMSG_ALLFILES) + " (*.*)|*.*";
+    if (!fDefaultEntry.empty())
+        return fDefaultEntry + "|" + header + allFiles;
+    return header + allFiles + fFilter;
+}
+
+} // namespace
+
+std::string BuildFileDialogFilter(bool ForSave, TRSShowFormats ShowFormats, int32_t DefaultFileType,
+                                  int32_t AllListLimit, const std::string& ExtendedFilters) {
+    return TFilterBuilder(ForSave, ShowFormats, DefaultFileType, AllListLimit).Build(ExtendedFilters);
+}
+
+std::string FileTypeExtensionMask(int32_t FileType) {
+    std::string mask;
+    for (int32_t i = 0;; ++i) {
+        const std::string ext = FileFormatExtension(FileType, i);
+        if (ext.empty())
+            return mask;
+        if (!mask.empty())
+            mask += ";";
+        mask += "*." + LowerCase(ext);
+    }
+}
+
+std::string FormatsExtensionMask(bool ForRead, bool ForWrite, bool IncludeVideo) {
+    std::string mask;
+    if (const TRSFileFormatList* list = PublishedList()) {
+        const TRSFileFormatList entries = *list;
+        for (const TRSFileFormatInfo* info : entries) {
+            if (!info || ExtensionsOf(*info).empty())
+                continue;
+            if (!((ForWrite && info->WriteFunction) || (ForRead && info->ReadFunction)))
+                continue;
+            const std::string own = FileTypeExtensionMask(info->FileType);
+            if (own.empty())
+                continue;
+            if (!mask.empty())
+                mask += ";";
+            mask += own;
+        }
+    }
+    if (IncludeVideo) {
+        if (!mask.empty())
+            mask += ";";
+        mask += ForRead ? kVideoPatterns : "*.AVI";
+    }
+    return mask;
+}
+
+} // namespace rs

@@ -1,0 +1,172 @@
+#pragma once
+// The file-format registry: every image format the system knows, named by an integer
+// file-type code, with its display name, file-name extensions, save-parameter page and
+// the three routines (read, write, content test) through which the formats that the I/O
+// component does not handle itself are reached.
+//
+// The registry is process-wide plain data. It is filled by one explicit call,
+// StartBitmapsUnit (the bitmap unit's step of the start chain), and emptied by
+// StopBitmapsUnit; other subsystems and codec plug-ins add and remove entries in between,
+// on the main thread only (there is no lock; worker threads only read). The registry owns
+// its entries; the settings' FileFormats list is a non-owning view of them in registration
+// order, and every lookup takes the first match in that order.
+//
+// Built-in codes (registration order when the system's imaging component is absent):
+//   1 TIFF, 2 GIF, 3 JPEG, 4 PCX, 5 BMP, 21 raw pixels, 6 ICO, 7 CUR, 8 PNG, 28 DICOM,
+//   9 WMF, 10 EMF, 11 TGA, 12 PBM/PGM/PPM, 16 WBMP, 13 JP2, 14 J2K, 17 PostScript, 18 PDF,
+//   19 DCX, 20 camera RAW, 24 PSD/PSB, 25 vector objects, 27 vector objects with layers,
+//   26 layer files, 31 SVG (write only).
+// With the imaging component: 29 HD Photo after 26, and 32 DDS, 33 HEIC, 34 WebP and 99
+// (every other format it decodes) at the end. Codes never registered: 0 (none), 15 AVI,
+// 22 WMV, 23 MPEG. Codec plug-ins take 4097 and up, the external image library 8193..8216.
+//
+// Text is UTF-8; extensions are compared without case (ASCII letters).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "classes.h"
+#include "rsdefs.h"
+
+namespace rs {
+
+class TRSBitmap;
+class TIOParams;
+
+// The routine shapes of every registered reader, writer and content test.
+//
+// A reader reads one image from the stream's current position into Bitmap and fills
+// IOParams; with Preview only the parameters. A writer writes Bitmap at the stream's
+// position with the options of IOParams. Both report bad data or a short write by setting
+// the flag Progress.Aborting points to, and look at it to stop early. Before calling an
+// entry's reader or writer the caller sets IOParams.FileType to the entry's FileType.
+// A content test answers whether the stream holds format TryingFormat (the entry's own
+// code, so one routine can serve many entries) and leaves the position where it was.
+using TRSReadImageStream = void (*)(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                    TProgressRec& Progress, bool Preview);
+using TRSWriteImageStream = void (*)(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                     TProgressRec& Progress);
+using TRSTryImageStream = bool (*)(TStream& Stream, int32_t TryingFormat);
+
+// One entry of the registry.
+class TRSFileFormatInfo : public TObject {
+  public:
+    TRSFileFormatInfo() = default;
+    TRSFileFormatInfo(int32_t AFileType, std::string AFullName, std::string AExtensions, bool AInternalFormat,
+                      TPreviewParams ADialogPage, TRSReadImageStream AReadFunction,
+                      TRSWriteImageStream AWriteFunction, TRSTryImageStream ATryFunction);
+
+    int32_t FileType = 0; // the code
+    std::string FullName; // display name, used in dialog filters
+    // Extensions without dot, separated by ";", case as registered; may be empty (code 21).
+    // For code 99 it is refreshed from the WICFileTypes setting on lookups.
+    std::string Extensions;
+    // True for the built-in formats, which the I/O component reads and writes itself by
+    // code (their routines are placeholders); False when the routines below do the work.
+    bool InternalFormat = false;
+    TPreviewParams DialogPage;                   // the save-parameter page; empty: none
+    TRSReadImageStream ReadFunction = nullptr;   // nullptr: cannot be read
+    TRSWriteImageStream WriteFunction = nullptr; // nullptr: cannot be written
+    TRSTryImageStream TryFunction = nullptr;     // the content test, may be nullptr
+
+    // The first extension in lower case ("jpeg" for JPEG); empty when there is none.
+    std::string SuitableExtension() const;
+};
+
+// The placeholders of the built-in entries: reading and writing do nothing (they only
+// mark that the format can be read or written), the content test always answers false, so
+// built-in formats never match in the registry pass of detection (they have their own
+// tests there).
+void PlaceholderRead(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                     bool Preview);
+void PlaceholderWrite(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+bool PlaceholderTry(TStream& Stream, int32_t TryingFormat);
+
+// --- Registration -----------------------------------------------------------------------
+
+// Appends Info to the registry, which owns it from then on. A second entry with a code
+// already registered is accepted but never found by code. Raises ERSException "The
+// file-format registry is not started" when the registry is not filled (before
+// StartBitmapsUnit or after StopBitmapsUnit) and for a null Info.
+void RegisterFileFormat(std::unique_ptr<TRSFileFormatInfo> Info);
+// Removes and frees the first entry with that code; nothing when there is none.
+void UnregisterFileFormat(int32_t FileType);
+// Registers a built-in entry: internal, placeholder routines (reader and writer only when
+// CanRead, CanWrite).
+void AddBuiltInFormat(int32_t FileType, const std::string& FullName, const std::string& Extensions,
+                      TPreviewParams DialogPage, bool CanRead, bool CanWrite);
+// Creates the registry with the built-in entries (29, 32, 33, 34 and 99 only when the
+// imaging component is available) and publishes it in the settings. A registry that
+// exists already is freed first.
+void FillFileFormats();
+// Frees every entry and sets the settings' list to nullptr. Nothing when not filled.
+void FreeFileFormats();
+// True while the registry is filled.
+bool FileFormatsFilled();
+
+// The bitmap unit's registry part of the start chain: FillFileFormats and the file-type
+// extension hook of the dialog helpers; the stop empties both. Called by the bitmap unit's
+// start and stop routines (codecs/rscodecs_register.cpp).
+void StartBitmapsUnit();
+void StopBitmapsUnit();
+
+// --- Lookups (never raise; nullptr, 0 or "" when nothing matches) ------------------------
+
+// The first entry with that code; nullptr for 0. For code 99 the entry's Extensions is
+// first refreshed from WICExtensionList.
+TRSFileFormatInfo* FileFormatInfoByType(int32_t FileType);
+// The entry of an extension (with or without its dot, any case): the code-99 entry when
+// the extension is listed in the WICFileTypes setting and that entry exists; otherwise the
+// first entry, in registry order, listing it.
+TRSFileFormatInfo* FileFormatInfoByExtension(const std::string& Ext);
+// The Index-th (from 0) extension of the type as stored; empty past the last or for a
+// type without an entry.
+std::string FileFormatExtension(int32_t FileType, int32_t Index);
+// The number of extensions of the type.
+int32_t FileFormatExtensionCount(int32_t FileType);
+// The extensions of the WICFileTypes setting ("*.jxl;*.xyz" gives "JXL;XYZ"): every
+// character but "*" and "." upper-cased, in order.
+std::string WICExtensionList();
+
+// The code of an extension (any case, dot optional): the registry's, else 23 for
+// .mpe/.mpg/.mpeg, 22 for .wmv, else 0.
+int32_t RegistryFileTypeOfExtension(const std::string& Ext);
+// RegistryFileTypeOfExtension of the file name's extension.
+int32_t RegistryFileTypeOfFileName(const std::string& FileName);
+// For .avi, .mpe, .mpg, .mpeg and .wmv names IncludeVideoFiles; otherwise true when the
+// registry has an entry for the extension that can be read.
+bool IsKnownFileFormat(const std::string& FileName, bool IncludeVideoFiles);
+// The code of a file name's extension by the fixed extension table (the WICFileTypes
+// list first, when the imaging component's entry exists), ".avi" only when AllowAVI, then
+// any registry extension when UseRegistry; 0 when unknown or without extension.
+int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI = false, bool UseRegistry = true);
+
+// The file type that reads PDF: 18 when the PDF renderer plug-in is available from the
+// program's folder, else 8222 or 8196 when a plug-in format of that code is registered,
+// else 0.
+int32_t ActivePDFPlugIn();
+
+// The codes the multi-image I/O component reads and writes as multi-frame files.
+bool IsMultiImageReadableType(int32_t FileType);
+bool IsMultiImageWritableType(int32_t FileType);
+
+// --- File-dialog filters and pattern lists ----------------------------------------------
+
+// The filter text of the open and save dialogs ("Description (*.a;*.b)|*.a;*.b|..."), built
+// from the registry: for ShowFormats' format groups in the fixed order, then the remaining
+// registry entries, the video entries, and ExtendedFilters (description and pattern pairs
+// separated by "|"). Opening: the all-images pair (its description listing the first
+// pattern of the first five formats), the all-files pair, then the formats; or, when
+// DefaultFileType names an offered format, that pair first. Saving: that pair alone (plus
+// ExtendedFilters) when DefaultFileType is offered, else all formats. AllListLimit (0: no
+// limit) caps the patterns one format gives to the all-images list.
+std::string BuildFileDialogFilter(bool ForSave, TRSShowFormats ShowFormats, int32_t DefaultFileType,
+                                  int32_t AllListLimit, const std::string& ExtendedFilters);
+// "*.ext" patterns of every registry entry with extensions that can be written (ForWrite)
+// or read (ForRead), joined by ";"; IncludeVideo appends "*.AVI;*.MPE;*.MPG;*.MPEG;*.WMV"
+// when ForRead, else "*.AVI".
+std::string FormatsExtensionMask(bool ForRead, bool ForWrite, bool IncludeVideo);
+// "*." + each extension of the type in lower case, joined by ";".
+std::string FileTypeExtensionMask(int32_t FileType);
+
+} // namespace rs

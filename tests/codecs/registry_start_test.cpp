@@ -1,0 +1,33 @@
+// The bitmap unit's step of the start chain fills the file-format registry and its stop
+// empties it again.
+#include <gtest/gtest.h>
+
+#include "rscodecs_register.h"
+#include "rsdrawhelpers.h"
+#include "rsformats.h"
+#include "rssettings.h"
+#include "rsstartup.h"
+
+namespace rs {
+namespace {
+
+TEST(RSCodecsRegister, TheBitmapStepFillsTheFileFormatRegistry) {
+    RegisterCodecsUnits();
+    FreeGlobalSettings();
+    EXPECT_FALSE(FileFormatsFilled());
+    {
+        TRSStaticUnitsScope started;
+        ASSERT_TRUE(FileFormatsFilled());
+        EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), 26);
+        EXPECT_EQ(GetGlobalSettings()->GetFileFormat(0)->FileType, 1);
+        EXPECT_EQ(FileFormatInfoByExtension(".jpg")->FileType, 3);
+        EXPECT_EQ(FilterIndexForFileType("BMP (*.bmp)|*.bmp|JPEG (*.jpeg;*.jpg)|*.jpeg;*.jpg", 3, true), 2);
+    }
+    EXPECT_FALSE(FileFormatsFilled());
+    EXPECT_EQ(FilterIndexForFileType("BMP (*.bmp)|*.bmp", 5, true), 0);
+    EXPECT_EQ(GlobalSettingsIfCreated(), nullptr);
+    UnregisterStaticUnit(TRSStaticUnitStep::BitmapUnit);
+}
+
+} // namespace
+} // namespace rs
