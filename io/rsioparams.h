@@ -1,0 +1,1287 @@
+#pragma once
+// TIOParams: everything a reader learns about an image file and everything a writer needs
+// to write one. The geometry and sample layout, the resolution, the file type and frame
+// position, one group of options per file format, and the metadata (EXIF and GPS, IPTC,
+// XMP, ICC profiles, JPEG markers, annotations, DICOM tags, a general dictionary).
+//
+// A parameters object is attached to an I/O component (through IRSIOParamsOwner), to a
+// TRSBitmap that carries its own parameters, or free. The attachment is fixed at
+// construction; the parameters never own their owner.
+//
+// Couplings kept by the setters (readers of stored fields that must bypass them, such as
+// the parameter stream, work on the fields directly):
+// - frame index: ImageIndex and the per-format indexes TIFF_, GIF_, DCX_, ICO_ and
+//   CUR_ImageIndex are one value: writing any of them writes all six (and moves an active
+//   PDF viewer of the owning component to that page);
+// - frame count: ImageCount, TIFF_ImageCount, GIF_ImageCount, AVI_FrameCount and
+//   MEDIAFILE_FrameCount likewise;
+// - TIFF_Orientation and EXIF_Orientation write each other;
+// - EnableAdjustOrientation also writes TIFF_ and JPEG_EnableAdjustOrientation;
+// - GetThumbnail also writes JPEG_GetExifThumbnail, RAW_GetExifThumbnail and
+//   RSN_GetThumbnail; JPEG_GetExifThumbnail also writes GetThumbnail;
+// - DpiX writes EXIF_XResolution; EXIF_XResolution writes DpiX truncated (likewise Y);
+// - Width writes LoadToWidth, Height writes LoadToHeight;
+// - the EXIF fields with a tag number keep the present-tag list EXIF_Tags.
+//
+// Texts are UTF-8 in memory, 8-bit and wide strings alike; nothing is
+// converted to a code page here, so no character is lost. Numbers in the text forms are
+// written with "." and read with "." or ",", whatever the C locale.
+//
+// A parameters object has no lock: one thread at a time.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datetime.h"
+#include "rsdefs.h"
+#include "rssettings_types.h"
+#include "tset.h"
+
+namespace rs {
+
+class TRSBitmap;
+class TRSICC;
+class TRSDictionary;
+class TStringList;
+class TStrings;
+class TRSMarkerList;
+class TRSIPTCInfoList;
+class TRSImagingAnnot;
+class TRSDiverezUzuvo;
+class TRSDicomTags;
+class TRSTagsHandler;
+class TIOParams;
+
+// ---------------------------------------------------------------------------
+// Enumerations of the parameters. Ordinals are stored in parameter streams (one byte).
+
+// TIFF compression; ioTIFF_UNKNOWN is what the reader reports for a scheme it cannot decode.
+enum class TIOTIFFCompression : uint8_t {
+    ioTIFF_UNCOMPRESSED = 0,
+    ioTIFF_CCITT1D = 1,
+    ioTIFF_G3FAX1D = 2,
+    ioTIFF_G3FAX2D = 3,
+    ioTIFF_G4FAX = 4,
+    ioTIFF_LZW = 5,
+    ioTIFF_OLDJPEG = 6,
+    ioTIFF_JPEG = 7,
+    ioTIFF_PACKBITS = 8,
+    ioTIFF_ZIP = 9,
+    ioTIFF_DEFLATE = 10,
+    ioTIFF_UNKNOWN = 11,
+};
+constexpr int TIOTIFFCompressionCount = 12;
+static_assert(static_cast<int>(TIOTIFFCompression::ioTIFF_UNKNOWN) + 1 == TIOTIFFCompressionCount);
+
+// TIFF photometric interpretation (the tag's values 0 to 8 without 7).
+enum class TIOTIFFPhotometInterpret : uint8_t {
+    ioTIFF_WHITEISZERO = 0,
+    ioTIFF_BLACKISZERO = 1,
+    ioTIFF_RGB = 2,
+    ioTIFF_RGBPALETTE = 3,
+    ioTIFF_TRANSPMASK = 4,
+    ioTIFF_CMYK = 5,
+    ioTIFF_YCBCR = 6,
+    ioTIFF_CIELAB = 7,
+};
+constexpr int TIOTIFFPhotometInterpretCount = 8;
+static_assert(static_cast<int>(TIOTIFFPhotometInterpret::ioTIFF_CIELAB) + 1 == TIOTIFFPhotometInterpretCount);
+
+enum class TIOByteOrder : uint8_t { ioBigEndian = 0, ioLittleEndian = 1 };
+
+// Colour space of JPEG data (ioJPEG_RGB: no conversion).
+enum class TIOJPEGColorspace : uint8_t {
+    ioJPEG_RGB = 0,
+    ioJPEG_GRAYLEV = 1,
+    ioJPEG_YCbCr = 2,
+    ioJPEG_CMYK = 3,
+    ioJPEG_YCbCrK = 4,
+};
+constexpr int TIOJPEGColorspaceCount = 5;
+static_assert(static_cast<int>(TIOJPEGColorspace::ioJPEG_YCbCrK) + 1 == TIOJPEGColorspaceCount);
+
+// Chroma subsampling of the JPEG writer: 4:2:2, 4:2:0, 4:4:4.
+enum class TIOJPEGCromaSubsampling : uint8_t { ioJPEG_MEDIUM = 0, ioJPEG_HIGH = 1, ioJPEG_NONE = 2 };
+
+enum class TIOJ2000ColorSpace : uint8_t { ioJ2000_GRAYLEV = 0, ioJ2000_RGB = 1, ioJ2000_YCbCr = 2 };
+enum class TIOJ2000ScalableBy : uint8_t { ioJ2000_Rate = 0, ioJ2000_Resolution = 1 };
+
+// Disposal of a GIF frame (the file's disposal codes 0 to 3).
+enum class TRSGIFAction : uint8_t {
+    ioGIF_None = 0,
+    ioGIF_DontRemove = 1,
+    ioGIF_DrawBackground = 2,
+    ioGIF_RestorePrev = 3,
+};
+
+enum class TIOPCXCompression : uint8_t { ioPCX_UNCOMPRESSED = 0, ioPCX_RLE = 1 };
+
+enum class TIOBMPVersion : uint8_t {
+    ioBMP_BM = 0,
+    ioBMP_BM3 = 1,
+    ioBMP_BMOS2V1 = 2,
+    ioBMP_BMOS2V2 = 3,
+    ioBMP_V4 = 4,
+    ioBMP_V5 = 5,
+};
+enum class TIOBMPCompression : uint8_t { ioBMP_UNCOMPRESSED = 0, ioBMP_RLE = 1 };
+
+enum class TIOICOFormat : uint8_t { rsifICO = 0, rsifPNG = 1 };
+// Size of one image of an icon file; 0 x 0 ends the list.
+struct TIOICOSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    friend constexpr bool operator==(const TIOICOSize&, const TIOICOSize&) = default;
+};
+using TIOICOSizes = std::array<TIOICOSize, 16>;
+using TIOICOBitCount = std::array<int32_t, 16>;
+
+enum class TIOPNGFilter : uint8_t {
+    ioPNG_FILTER_NONE = 0,
+    ioPNG_FILTER_SUB = 1,
+    ioPNG_FILTER_PAETH = 2,
+    ioPNG_FILTER_UP = 3,
+    ioPNG_FILTER_AVG = 4,
+    ioPNG_FILTER_ALL = 5,
+};
+
+enum class TIOBMPRAWChannelOrder : uint8_t { coRGB = 0, coBGR = 1 };
+enum class TIOBMPRAWPlanes : uint8_t { plInterleaved = 0, plPlanar = 1 };
+enum class TIOBMPRAWDataFormat : uint8_t { dfBinary = 0, dfTextDecimal = 1, dfTextHex = 2 };
+
+enum class TIOPSCompression : uint8_t { ioPS_RLE = 0, ioPS_G4FAX = 1, ioPS_G3FAX2D = 2, ioPS_JPEG = 3 };
+enum class TIOPDFCompression : uint8_t {
+    ioPDF_UNCOMPRESSED = 0,
+    ioPDF_RLE = 1,
+    ioPDF_G4FAX = 2,
+    ioPDF_G3FAX2D = 3,
+    ioPDF_JPEG = 4,
+    ioPDF_LZW = 5,
+};
+
+// Paper sizes of the PostScript and PDF writers (see PaperSizeWidth/Height/Name).
+enum class TIOPDFPaperSize : uint8_t {
+    rspA0 = 0,
+    rspA1 = 1,
+    rspA2 = 2,
+    rspA3 = 3,
+    rspA4 = 4,
+    rspA5 = 5,
+    rspA6 = 6,
+    rspB5 = 7,
+    rspLetter = 8,
+    rspLegal = 9,
+    rspLedger = 10,
+    rspTabloid = 11,
+    rspAuto = 12,   // 0 x 0: the page takes the image's size
+    rspUnknown = 13 // a size that is none of the above
+};
+constexpr int TIOPDFPaperSizeCount = 14;
+static_assert(static_cast<int>(TIOPDFPaperSize::rspUnknown) + 1 == TIOPDFPaperSizeCount);
+// Size in PostScript points of a paper size (0 x 0 for rspAuto and rspUnknown) and its
+// display name for dialogs ("A4", "US Letter", "Auto"; "" for rspUnknown).
+int32_t PaperSizeWidth(TIOPDFPaperSize Size);
+int32_t PaperSizeHeight(TIOPDFPaperSize Size);
+const char* PaperSizeName(TIOPDFPaperSize Size);
+
+enum class TIOPDFImageOption : uint8_t { rspioShrinkOnly = 0, rspioCentered = 1 };
+using TIOPDFImageOptions = TSet<TIOPDFImageOption, 8>;
+
+enum class TRSRAWHighlight : uint8_t {
+    rsRAWHighlightClip = 0,
+    rsRAWHighlightUnclip = 1,
+    rsRAWHighlightBlend = 2,
+    rsRAWHighlightRebuild1 = 3,
+    rsRAWHighlightRebuild2 = 4,
+    rsRAWHighlightRebuild3 = 5,
+    rsRAWHighlightRebuild4 = 6,
+    rsRAWHighlightRebuild5 = 7,
+    rsRAWHighlightRebuild6 = 8,
+    rsRAWHighlightRebuild7 = 9,
+};
+enum class TRSRAWOutputColorSpace : uint8_t {
+    rsrcsRAW = 0,
+    rsrcsSRGB = 1,
+    rsrcsADOBE = 2,
+    rsrcsWIDE = 3,
+    rsrcsPROPHOTO = 4,
+    rsrcsXYZ = 5,
+};
+
+// DICOM compressions, in the order of their transfer-syntax identifiers
+// (DicomTransferSyntax).
+enum class TRSDicomCompression : uint8_t {
+    rsdcUncompressed_Implicit = 0,
+    rsdcUncompressed = 1,
+    rsdcUncompressed_BE = 2,
+    rsdcRLE = 3,
+    rsdcLSJPEG1 = 4,
+    rsdcLSJPEG2 = 5,
+    rsdcJPEG = 6,
+    rsdcJPEG12Bit = 7,
+    rsdcJPEG2000 = 8,
+    rsdcLosslessJPEG2000 = 9,
+    rsdcMPEG = 10,
+};
+constexpr int TRSDicomCompressionCount = 11;
+static_assert(static_cast<int>(TRSDicomCompression::rsdcMPEG) + 1 == TRSDicomCompressionCount);
+// "1.2.840.10008.1.2" ... of a compression; "" outside the enumeration.
+const char* DicomTransferSyntax(TRSDicomCompression C);
+
+// Metadata groups that ResetInfo clears and ContainsInfo reports.
+enum class TRSMetaInfoItem : uint8_t {
+    rsrAnnotations = 0,
+    rsrDicomTags = 1,
+    rsrEXIF = 2,
+    rsrICC = 3,
+    rsrIPTC = 4,
+    rsrJPEGMarkers = 5,
+    rsrXMP = 6,
+    rsrOtherTextMeta = 7,
+};
+using TRSMetaInfoItems = TSet<TRSMetaInfoItem, 8>;
+
+// Name, author and version of the operating system's codec that read or wrote the image.
+struct TRSWicCodecInfo {
+    std::string Name;
+    std::string Author;
+    std::string Version;
+    friend bool operator==(const TRSWicCodecInfo&, const TRSWicCodecInfo&) = default;
+};
+
+// ---------------------------------------------------------------------------
+// Attachment to an I/O component. The component implements these interfaces; the
+// parameters only call them.
+
+// Page position of the PDF viewer of a view.
+class IRSPdfViewerPages {
+  public:
+    virtual int32_t PageIndex() const = 0;
+    // Moves the viewer to that page.
+    virtual void SetPageIndex(int32_t Index) = 0;
+    // Page count of the document (0 without a document).
+    virtual int32_t PageCount() const = 0;
+
+  protected:
+    ~IRSPdfViewerPages() = default;
+};
+
+// What the parameters of an I/O component ask of it. A TIOParams created with an owner
+// that implements this interface (and is a TObject) is attached to it.
+class IRSIOParamsOwner {
+  public:
+    // The bitmap the component works on, nullptr when it has none. May raise: the
+    // parameters then take the size 0 x 0.
+    virtual TRSBitmap* IOParamsBitmap() = 0;
+    // The PDF viewer of the attached view while that view shows a PDF document; nullptr
+    // otherwise.
+    virtual IRSPdfViewerPages* IOParamsPdfViewer() = 0;
+    // The parameters' DpiX or DpiY changed (an attached vector-object view updates).
+    virtual void IOParamsDpiChanged() = 0;
+    // The component's abort flag.
+    virtual bool IOParamsAborting() const = 0;
+    virtual void SetIOParamsAborting(bool Value) = 0;
+
+  protected:
+    ~IRSIOParamsOwner() = default;
+};
+
+// ---------------------------------------------------------------------------
+// Plain fields: Name() reads, SetName(v) writes. RS_IOP for cheap values, RS_IOP_REF for
+// strings, arrays and records; the _EXIF forms for the EXIF and GPS block.
+// clang-format off
+#define RS_IOP(Type, Name)                                                                \
+public:                                                                                   \
+    Type Name() const { return fV.Name; }                                                 \
+    void Set##Name(Type v) { fV.Name = v; }
+#define RS_IOP_REF(Type, Name)                                                            \
+public:                                                                                   \
+    const Type& Name() const { return fV.Name; }                                          \
+    void Set##Name(const Type& v) { fV.Name = v; }
+#define RS_IOP_EXIF(Type, Name)                                                           \
+public:                                                                                   \
+    Type Name() const { return fE.Name; }                                                 \
+    void Set##Name(Type v) { fE.Name = v; }
+#define RS_IOP_EXIF_REF(Type, Name)                                                       \
+public:                                                                                   \
+    const Type& Name() const { return fE.Name; }                                          \
+    void Set##Name(const Type& v) { fE.Name = v; }
+// EXIF field with a tag number: writing a value other than Absent (a NaN counts as
+// other) puts Tag into EXIF_Tags once; writing Absent removes it.
+#define RS_IOP_EXIF_TAGGED(Type, Name, Absent, Tag)                                       \
+public:                                                                                   \
+    Type Name() const { return fE.Name; }                                                 \
+    void Set##Name(Type v) {                                                              \
+        fE.Name = v;                                                                      \
+        UpdateEXIFTag(Tag, !(v == (Absent)));                                             \
+    }
+// Indexed EXIF array: reading outside 0..N-1 gives the absent value, writing there is ignored.
+#define RS_IOP_EXIF_ARRAY(Type, Name, Absent)                                             \
+public:                                                                                   \
+    Type Name(int32_t i) const {                                                          \
+        return i >= 0 && i < static_cast<int32_t>(fE.Name.size()) ? fE.Name[i] : (Absent); \
+    }                                                                                     \
+    void Set##Name(int32_t i, Type v) {                                                   \
+        if (i >= 0 && i < static_cast<int32_t>(fE.Name.size())) fE.Name[i] = v;           \
+    }
+
+// clang-format on
+
+class TIOParams : public TObject {
+  public:
+    // AttachTo: an object implementing IRSIOParamsOwner (the I/O component), a TRSBitmap,
+    // or nullptr; any other object gives free parameters. Creates the owned objects and
+    // calls SetDefaultParams.
+    explicit TIOParams(TObject* AttachTo = nullptr);
+    ~TIOParams() override;
+    TIOParams(const TIOParams&) = delete;
+    TIOParams& operator=(const TIOParams&) = delete;
+
+    // ---- attachment ----
+    // The owning I/O component, nullptr when not attached to one.
+    IRSIOParamsOwner* RastrumIO() const { return fOwnerIO; }
+    // The owning bitmap, nullptr when not attached to one.
+    TRSBitmap* AttachedBitmap() const { return fOwnerBitmap; }
+    // After the owning bitmap moved (a C++ move of the TRSBitmap): the parameters follow
+    // it. Only the bitmap's move calls this.
+    void RS_ReattachToBitmap(TRSBitmap* Bitmap);
+
+    // ---- whole-object operations ----
+    // Every field to its default (see the field comments); JPEG_WarningTot,
+    // JPEG_WarningCode and the LZW hooks stay, and so do Width and Height of free
+    // parameters and DpiX, DpiY of parameters attached to a bitmap.
+    void SetDefaultParams();
+    // Copies every field and all metadata of Source (deep copies), except the attachment,
+    // JPEG_WarningTot, JPEG_WarningCode and the LZW hooks. The frame index becomes
+    // Source's CUR_ImageIndex in all six index fields, the frame count Source's
+    // AVI_FrameCount in all five count fields. Assigning an object to itself does nothing.
+    void Assign(const TIOParams& Source);
+    // Copies only the options a writer needs (compressions, qualities, layouts); with
+    // IncludePDFInfo also the PDF page options.
+    void AssignCompressionInfo(const TIOParams& Source, bool IncludePDFInfo);
+    // Tunes the loading options for a display size (thumbnails, scaled JPEG and RAW
+    // loading, JPEG 2000 reduction); a side below 1 restores the global defaults.
+    void OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeight, bool AllowThumbnails);
+    // BitsPerSample and SamplesPerPixel of a pixel format (PixelFormatToBitsAndSamples);
+    // rs8g also sets JPEG_ColorSpace to ioJPEG_GRAYLEV.
+    void UpdateBPSAndSPP(TRSPixelFormat PixelFormat);
+    // Stores RSN_Version and RSN_LayerCount (the layer-file reader).
+    void RS_UpdateRSNProps(int32_t Ver, int32_t LayerCnt);
+
+    // ---- parameters by name (rsioparams_props.cpp) ----
+    // The value of the named parameter as text; "INVALID PROPERTY" for an unknown name.
+    std::string GetProperty(const std::string& Prop);
+    // Stores the value given as text; an unknown name is ignored.
+    void SetProperty(const std::string& Prop, const std::string& Value);
+
+    // ---- general fields ----
+    RS_IOP_REF(std::string, FileName) // file last read or written; ""
+    RS_IOP(int32_t, FileType)         // file-type code; 0 = none
+    RS_IOP(int32_t, BitsPerSample)    // 8
+    RS_IOP(int32_t, SamplesPerPixel)  // 3
+    // Image size in pixels: that of the attached image after SetDefaultParams (0 x 0 when
+    // it cannot be had); free parameters keep theirs. Writing also sets LoadToWidth
+    // (LoadToHeight).
+    int32_t Width() const { return fV.Width; }
+    void SetWidth(int32_t v);
+    int32_t Height() const { return fV.Height; }
+    void SetHeight(int32_t v);
+    RS_IOP(int32_t, LoadToWidth)  // size to scale to while loading; 0
+    RS_IOP(int32_t, LoadToHeight) // 0
+    RS_IOP(bool, AutoScaleImport) // false
+    // Resolution in dots per inch: the settings' DefaultDPIX/Y (300) after
+    // SetDefaultParams, kept when attached to a bitmap. Writing also writes
+    // EXIF_XResolution (EXIF_YResolution) and tells the owning component.
+    int32_t DpiX() const { return fV.DpiX; }
+    void SetDpiX(int32_t v);
+    int32_t DpiY() const { return fV.DpiY; }
+    void SetDpiY(int32_t v);
+    // Reads DpiX; writing sets DpiX, then DpiY.
+    int32_t Dpi() const { return fV.DpiX; }
+    void SetDpi(int32_t v);
+    // Palette of a palette image, ColorMapCount TRGB entries (b, g, r); nullptr when none.
+    TRGB* ColorMap() { return fV.ColorMap.empty() ? nullptr : fV.ColorMap.data(); }
+    const TRGB* ColorMap() const { return fV.ColorMap.empty() ? nullptr : fV.ColorMap.data(); }
+    int32_t ColorMapCount() const { return static_cast<int32_t>(fV.ColorMap.size()); }
+    // Frees any palette and makes one of cnt entries, copied from SourceMap when given
+    // (zero otherwise). cnt <= 0 only frees. A count above MaxColorMapCount (65,536, a
+    // 16-bit palette) is refused: the palette is freed and the result is false.
+    bool InitColorMap(int32_t cnt, const TRGB* SourceMap);
+    void FreeColorMap();
+    static constexpr int32_t MaxColorMapCount = 65536;
+    RS_IOP(bool, NativePixelFormat) // keep the file's pixel format; false
+    // Frame or page to read or write; writing sets all six index fields (see the top of
+    // this file). While the owning component's view shows a PDF document, reading answers
+    // the viewer's page and writing moves the viewer too.
+    int32_t ImageIndex() const;
+    void SetImageIndex(int32_t v);
+    // Number of frames or pages; writing sets all five count fields. Reads the PDF
+    // viewer's page count while one is active.
+    int32_t ImageCount() const;
+    void SetImageCount(int32_t v);
+    // The stored frame index, never the PDF viewer's.
+    int32_t RS_ImageIndexEx() const { return fV.ImageIndex; }
+    // Display time of the current frame in milliseconds, by FileType: GIF (2) in
+    // hundredths (GIF_DelayTime x 10; writing stores the value div 10), AVI (15) and media
+    // files (22, 23) their delay rounded, DICOM (28) DICOM_FrameTime rounded; other types
+    // read 0 and ignore writes.
+    int32_t ImageDelayTime() const;
+    void SetImageDelayTime(int32_t v);
+    // Load a thumbnail where the format has one; writing also writes
+    // JPEG_GetExifThumbnail, RAW_GetExifThumbnail and RSN_GetThumbnail. False.
+    bool GetThumbnail() const { return fV.GetThumbnail; }
+    void SetGetThumbnail(bool v);
+    RS_IOP(bool, GetMetaData) // true
+    RS_IOP(bool, IsResource)  // from a program resource; false
+    // Rotate by the stored orientation while loading; writing also writes
+    // TIFF_EnableAdjustOrientation and JPEG_EnableAdjustOrientation.
+    // IOParamDefaults.EnableAdjustOrientation (false).
+    bool EnableAdjustOrientation() const { return fV.EnableAdjustOrientation; }
+    void SetEnableAdjustOrientation(bool v);
+    RS_IOP(int32_t, OriginalWidth) // size in the file before scaling; 0
+    RS_IOP(int32_t, OriginalHeight)
+    int32_t JPEG_OriginalWidth() const { return fV.OriginalWidth; }
+    void SetJPEG_OriginalWidth(int32_t v) { fV.OriginalWidth = v; }
+    int32_t JPEG_OriginalHeight() const { return fV.OriginalHeight; }
+    void SetJPEG_OriginalHeight(int32_t v) { fV.OriginalHeight = v; }
+    // The general dictionary. Reading first merges a pending XMP packet into the key
+    // "XMP" (see SetXMP_Info). Never nullptr.
+    TRSDictionary* Dict();
+    // "Name (EXT detail)" of the file type from the file-format registry; "" when the
+    // type is not registered.
+    std::string FileTypeStr() const;
+    // "640 x 480 pixels, 16M Colors": the original size (when known) and the colours.
+    std::string ImageInfoStr() const;
+
+    // ---- TIFF ----
+    RS_IOP(TIOTIFFCompression, TIFF_Compression) // ioTIFF_UNCOMPRESSED
+    int32_t TIFF_ImageIndex() const { return fV.TIFF_ImageIndex; }
+    void SetTIFF_ImageIndex(int32_t v) { SetImageIndex(v); }
+    RS_IOP(int32_t, TIFF_SubIndex) // -1
+    int32_t TIFF_ImageCount() const { return fV.TIFF_ImageCount; }
+    void SetTIFF_ImageCount(int32_t v) { SetImageCount(v); }
+    RS_IOP(TIOTIFFPhotometInterpret, TIFF_PhotometInterpret) // ioTIFF_RGB
+    RS_IOP(int32_t, TIFF_PlanarConf)                         // 1
+    RS_IOP(int32_t, TIFF_NewSubfileType)                     // 0
+    RS_IOP(int32_t, TIFF_XPos)                               // 0
+    RS_IOP(int32_t, TIFF_YPos)                               // 0
+    RS_IOP(int32_t, TIFF_GetTile)                            // -1
+    RS_IOP_REF(std::string, TIFF_DocumentName)
+    RS_IOP_REF(std::string, TIFF_ImageDescription)
+    RS_IOP_REF(std::string, TIFF_PageName)
+    RS_IOP(int32_t, TIFF_PageNumber) // -1
+    RS_IOP(int32_t, TIFF_PageCount)  // -1
+    // 1; writing also writes EXIF_Orientation.
+    int32_t TIFF_Orientation() const { return fV.TIFF_Orientation; }
+    void SetTIFF_Orientation(int32_t v);
+    RS_IOP(bool, TIFF_EnableAdjustOrientation)
+    RS_IOP(int32_t, TIFF_JPEGQuality)              // IOParamDefaults.JPEG_Quality (80)
+    RS_IOP(TIOJPEGColorspace, TIFF_JPEGColorSpace) // ioJPEG_YCbCr
+    RS_IOP(int32_t, TIFF_FillOrder)                // 1
+    RS_IOP(int32_t, TIFF_ZIPCompression)           // 1
+    RS_IOP(int32_t, TIFF_StripCount)               // 0
+    RS_IOP(TIOByteOrder, TIFF_ByteOrder)           // ioLittleEndian
+    RS_IOP_REF(TRSArrayOfByte, TIFF_PhotoshopImageResources)
+    RS_IOP_REF(TRSArrayOfByte, TIFF_PhotoshopImageSourceData)
+    RS_IOP(bool, TIFF_BigTIFF)            // false
+    RS_IOP(bool, TIFF_Normalize32fImages) // true
+    // LZW routine hooks: carried, never set or used here (the codecs call their LZW
+    // routines directly); not copied by Assign, untouched by SetDefaultParams.
+    TTIFFLZWDecompFunc TIFF_LZWDecompFunc;
+    TTIFFLZWCompFunc TIFF_LZWCompFunc;
+
+    // ---- GIF, DCX ----
+    RS_IOP_REF(std::string, GIF_Version) // "GIF89a"
+    int32_t GIF_ImageIndex() const { return fV.GIF_ImageIndex; }
+    void SetGIF_ImageIndex(int32_t v) { SetImageIndex(v); }
+    int32_t DCX_ImageIndex() const { return fV.DCX_ImageIndex; }
+    void SetDCX_ImageIndex(int32_t v) { SetImageIndex(v); }
+    int32_t GIF_ImageCount() const { return fV.GIF_ImageCount; }
+    void SetGIF_ImageCount(int32_t v) { SetImageCount(v); }
+    RS_IOP(int32_t, GIF_XPos)
+    RS_IOP(int32_t, GIF_YPos)
+    RS_IOP(int32_t, GIF_DelayTime) // hundredths of a second; 0
+    RS_IOP(bool, GIF_FlagTranspColor)
+    RS_IOP(TRGB, GIF_TranspColor) // black
+    RS_IOP(bool, GIF_Interlaced)
+    RS_IOP(int32_t, GIF_WinWidth)
+    RS_IOP(int32_t, GIF_WinHeight)
+    RS_IOP(TRGB, GIF_Background) // black
+    RS_IOP(int32_t, GIF_Ratio)
+    TStringList* GIF_Comments() const { return fGIF_Comments.get(); }
+    RS_IOP(TRSGIFAction, GIF_Action) // ioGIF_DrawBackground
+    RS_IOP(bool, GIF_RAWLoad)
+    TGIFLZWDecompFunc GIF_LZWDecompFunc; // as the TIFF hooks
+    TGIFLZWCompFunc GIF_LZWCompFunc;
+
+    // ---- PCX, BMP, ICO, CUR ----
+    RS_IOP(int32_t, PCX_Version)               // 5
+    RS_IOP(TIOPCXCompression, PCX_Compression) // ioPCX_RLE
+    RS_IOP(TIOBMPVersion, BMP_Version)         // ioBMP_BM3
+    RS_IOP(TIOBMPCompression, BMP_Compression) // ioBMP_UNCOMPRESSED
+    RS_IOP(bool, BMP_HandleTransparency)
+    int32_t ICO_ImageIndex() const { return fV.ICO_ImageIndex; }
+    void SetICO_ImageIndex(int32_t v) { SetImageIndex(v); }
+    int32_t CUR_ImageIndex() const { return fV.CUR_ImageIndex; }
+    void SetCUR_ImageIndex(int32_t v) { SetImageIndex(v); }
+    RS_IOP(TRGB, ICO_Background)             // white
+    RS_IOP(TRGB, CUR_Background)             // white
+    RS_IOP(TIOICOFormat, ICO_Format)         // rsifICO
+    RS_IOP_REF(TIOICOSizes, ICO_Sizes)       // all 0 x 0
+    RS_IOP_REF(TIOICOBitCount, ICO_BitCount) // 8, then 0
+    TIOICOSizes& ICO_Sizes() { return fV.ICO_Sizes; }
+    TIOICOBitCount& ICO_BitCount() { return fV.ICO_BitCount; }
+    RS_IOP(int32_t, CUR_XHotSpot)
+    RS_IOP(int32_t, CUR_YHotSpot)
+
+    // ---- JPEG, JPEG 2000 ----
+    RS_IOP(TIOJPEGColorspace, JPEG_ColorSpace)             // ioJPEG_YCbCr
+    RS_IOP(int32_t, JPEG_Quality)                          // IOParamDefaults.JPEG_Quality (80)
+    RS_IOP(TIOJPEGDctMethod, JPEG_DCTMethod)               // IOParamDefaults.JPEG_DCTMethod
+    RS_IOP(TIOJPEGCromaSubsampling, JPEG_CromaSubsampling) // ioJPEG_HIGH
+    RS_IOP(bool, JPEG_OptimalHuffman)
+    RS_IOP(int32_t, JPEG_Smooth)
+    RS_IOP(bool, JPEG_Progressive)
+    RS_IOP(TIOJPEGScale, JPEG_Scale) // IOParamDefaults.JPEG_Scale
+    RS_IOP(int32_t, JPEG_Scale_Used) // 1
+    TRSMarkerList* JPEG_MarkerList() const { return fJPEG_MarkerList.get(); }
+    // Warnings of the JPEG reader: 0 after construction, then only the reader sets them
+    // (SetDefaultParams and Assign leave them).
+    int32_t JPEG_WarningTot() const { return fJPEG_WarningTot; }
+    void SetJPEG_WarningTot(int32_t v) { fJPEG_WarningTot = v; }
+    int32_t JPEG_WarningCode() const { return fJPEG_WarningCode; }
+    void SetJPEG_WarningCode(int32_t v) { fJPEG_WarningCode = v; }
+    RS_IOP(bool, JPEG_EnableAdjustOrientation)
+    // False; writing also writes GetThumbnail.
+    bool JPEG_GetExifThumbnail() const { return fV.JPEG_GetExifThumbnail; }
+    void SetJPEG_GetExifThumbnail(bool v);
+    RS_IOP(TIOJ2000ColorSpace, J2000_ColorSpace) // ioJ2000_RGB
+    RS_IOP(double, J2000_Rate)                   // 0.95
+    RS_IOP(TIOJ2000ScalableBy, J2000_ScalableBy) // ioJ2000_Rate
+    RS_IOP(int32_t, J2000_SubSamplingH)          // 1
+    RS_IOP(int32_t, J2000_SubSamplingV)          // 1
+    RS_IOP(int32_t, J2000_Reduce)                // 0
+    RS_IOP(double, J2000_Quality)                // 100
+
+    // ---- PNG, TGA, PNM, HD Photo, PSD, WIC, SVG ----
+    RS_IOP(bool, PNG_Interlaced)
+    RS_IOP(TRGB, PNG_Background)     // black
+    RS_IOP(TIOPNGFilter, PNG_Filter) // ioPNG_FILTER_NONE
+    RS_IOP(int32_t, PNG_Compression) // 5
+    // Text chunks, keys and values pairwise.
+    TStringList* PNG_TextKeys() const { return fPNG_TextKeys.get(); }
+    TStringList* PNG_TextValues() const { return fPNG_TextValues.get(); }
+    RS_IOP(int32_t, TGA_XPos)
+    RS_IOP(int32_t, TGA_YPos)
+    RS_IOP(bool, TGA_Compressed) // true
+    RS_IOP_REF(std::string, TGA_Descriptor)
+    RS_IOP_REF(std::string, TGA_Author)
+    RS_IOP_REF(std::string, TGA_ImageName)
+    RS_IOP(TDateTime, TGA_Date)     // today, no time part
+    RS_IOP(TRGB, TGA_Background)    // black
+    RS_IOP(double, TGA_AspectRatio) // 1.0
+    RS_IOP(double, TGA_Gamma)       // 2.2
+    RS_IOP(bool, TGA_GrayLevel)
+    TStringList* PXM_Comments() const { return fPXM_Comments.get(); }
+    RS_IOP(double, HDP_ImageQuality) // 0.9
+    RS_IOP(bool, HDP_Lossless)
+    RS_IOP(bool, PSD_LoadLayers)    // IOParamDefaults.PSD_LoadLayers
+    RS_IOP(bool, PSD_ReplaceLayers) // true
+    RS_IOP(bool, PSD_HasPremultipliedAlpha)
+    RS_IOP(bool, PSD_HasMergedImage) // true
+    RS_IOP(bool, PSD_LargeDocumentFormat)
+    RS_IOP_REF(std::string, PSD_SelectLayer)
+    RS_IOP_REF(TRSWicCodecInfo, WIC_CodecInfo)
+    RS_IOP(int32_t, SVG_ImageCompression) // 8
+
+    // ---- layer files (RSN), video, raw pixels ----
+    RS_IOP(int32_t, RSN_Compression) // -1
+    RS_IOP_REF(std::string, RSN_Description)
+    int32_t RSN_LayerCount() const { return fV.RSN_LayerCount; }
+    int32_t RSN_Version() const { return fV.RSN_Version; }
+    RS_IOP(bool, RSN_GetThumbnail)
+    RS_IOP(bool, RSN_StoreBackground) // true
+    int32_t AVI_FrameCount() const { return fV.AVI_FrameCount; }
+    void SetAVI_FrameCount(int32_t v) { SetImageCount(v); }
+    int32_t MEDIAFILE_FrameCount() const { return fV.MEDIAFILE_FrameCount; }
+    void SetMEDIAFILE_FrameCount(int32_t v) { SetImageCount(v); }
+    RS_IOP(double, AVI_FrameDelayTime) // milliseconds; 0
+    RS_IOP(double, MEDIAFILE_FrameDelayTime)
+    RS_IOP(TIOBMPRAWChannelOrder, BMPRAW_ChannelOrder) // coRGB
+    RS_IOP(TIOBMPRAWPlanes, BMPRAW_Planes)             // plInterleaved
+    RS_IOP(int32_t, BMPRAW_RowAlign)                   // bits; 8
+    RS_IOP(int32_t, BMPRAW_HeaderSize)                 // bytes; 0
+    RS_IOP(TIOBMPRAWDataFormat, BMPRAW_DataFormat)     // dfBinary
+
+    // ---- PostScript and PDF output (sizes in PostScript points) ----
+    RS_IOP(int32_t, PS_PaperWidth)  // 595
+    RS_IOP(int32_t, PS_PaperHeight) // 842
+    // The paper-size table entry of the width and height, rspUnknown when none (also for
+    // 0 x 0). Writing rspAuto or rspUnknown is ignored.
+    TIOPDFPaperSize PS_PaperSize() const;
+    void SetPS_PaperSize(TIOPDFPaperSize v);
+    RS_IOP(TIOPSCompression, PS_Compression) // ioPS_G4FAX
+    RS_IOP_REF(std::string, PS_Title)        // "No Title"
+    RS_IOP(int32_t, PDF_PaperWidth)          // 595
+    RS_IOP(int32_t, PDF_PaperHeight)         // 842
+    // As PS_PaperSize, but 0 x 0 reads rspAuto and writing rspAuto gives 0 x 0; writing
+    // rspUnknown is ignored.
+    TIOPDFPaperSize PDF_PaperSize() const;
+    void SetPDF_PaperSize(TIOPDFPaperSize v);
+    RS_IOP(int32_t, PDF_PageMargin)                  // 0
+    RS_IOP_REF(TIOPDFImageOptions, PDF_ImageOptions) // empty
+    RS_IOP(TIOPDFCompression, PDF_Compression)       // ioPDF_G4FAX
+    RS_IOP_REF(std::string, PDF_Title)
+    RS_IOP_REF(std::string, PDF_Author)
+    RS_IOP_REF(std::string, PDF_Subject)
+    RS_IOP_REF(std::string, PDF_Keywords)
+    RS_IOP_REF(std::string, PDF_Creator)
+    RS_IOP_REF(std::string, PDF_Producer)
+    RS_IOP_REF(std::string, PDF_CreateDate)
+    RS_IOP_REF(std::string, PDF_ModifyDate)
+    RS_IOP_REF(std::string, PDF_FileVersion)
+
+    // ---- camera RAW ----
+    RS_IOP(bool, RAW_HalfSize)                     // IOParamDefaults.RAW_HalfSize
+    RS_IOP(double, RAW_Gamma)                      // 2.222
+    RS_IOP(double, RAW_GammaToeSlope)              // 4.5
+    RS_IOP(double, RAW_Bright)                     // 1.0
+    RS_IOP(bool, RAW_AutoBright)                   // true
+    RS_IOP(TRSRAWHighlight, RAW_Highlight)         // rsRAWHighlightClip
+    RS_IOP(double, RAW_RedScale)                   // 1.0
+    RS_IOP(double, RAW_BlueScale)                  // 1.0
+    RS_IOP(TRSRAWInterpolation, RAW_Interpolation) // IOParamDefaults
+    RS_IOP(bool, RAW_QuickInterpolate)             // IOParamDefaults (true)
+    RS_IOP(bool, RAW_UseAutoWB)                    // IOParamDefaults
+    RS_IOP(bool, RAW_UseCameraWB)                  // IOParamDefaults
+    RS_IOP(bool, RAW_FourColorRGB)
+    RS_IOP(TRSRAWOutputColorSpace, RAW_OutputColorSpace)       // rsrcsSRGB
+    RS_IOP(bool, RAW_GetEmbeddedJpeg)                          // IOParamDefaults
+    RS_IOP(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading) // IOParamDefaults
+    RS_IOP(int32_t, RAW_EmbeddedJpegMinWidth)                  // IOParamDefaults (800)
+    RS_IOP(int32_t, RAW_EmbeddedJpegMinHeight)                 // IOParamDefaults (800)
+    // Four user white-balance multipliers (0); index outside 0..3 reads 0, writes nothing.
+    double RAW_UserWhiteBalance(int32_t i) const;
+    void SetRAW_UserWhiteBalance(int32_t i, double v);
+    RS_IOP_REF(std::string, RAW_Camera)
+    RS_IOP(bool, RAW_GetExifThumbnail)
+    RS_IOP(bool, RAW_AutoAdjustColors) // IOParamDefaults
+    RS_IOP_REF(std::string, RAW_ExtraParams)
+
+    // ---- DICOM ----
+    // The tag list, created on first read (the current DICOM_Compression is then written
+    // into it). DICOM_Tags_Assigned answers without creating it.
+    TRSDicomTags* DICOM_Tags();
+    bool DICOM_Tags_Assigned() const { return fDICOM_Tags != nullptr; }
+    RS_IOP(double, DICOM_WindowCenterOffset) // 0
+    RS_IOP(TRSDicomRange, DICOM_Range)       // IOParamDefaults.DICOM_Range
+    RS_IOP(double, DICOM_RescaleIntercept)   // 0
+    RS_IOP(double, DICOM_RescaleSlope)       // 1.0
+    RS_IOP(double, DICOM_WindowCenter)       // 0
+    RS_IOP(double, DICOM_WindowWidth)        // 0
+    // rsdcUncompressed. With a tag list, reading follows the transfer-syntax tag
+    // (0002,0010) when it names a compression, and writing also sets that tag.
+    TRSDicomCompression DICOM_Compression() const;
+    void SetDICOM_Compression(TRSDicomCompression v);
+    RS_IOP(bool, DICOM_ContainsImage)  // true
+    RS_IOP(int32_t, DICOM_JPEGQuality) // IOParamDefaults.JPEG_Quality
+    RS_IOP(double, DICOM_J2000Rate)    // 0.07
+    // Milliseconds between frames from the tags: 1000 / frame rate (0018,0040) or
+    // (0008,2144) when one is a positive integer, else the frame time (0018,1063).
+    // Reading creates the tag list. Writing T <= 0 is ignored (it has no rate); otherwise
+    // positive rate tags become Round(1000 / T) and (0018,1063) becomes T.
+    double DICOM_FrameTime();
+    void SetDICOM_FrameTime(double T);
+
+    // ---- metadata members ----
+    TRSIPTCInfoList* IPTC_Info() const { return fIPTC_Info.get(); }
+    // Record 2 dataset DataSet as text (ReadIPTCField / WriteIPTCField with record 2).
+    std::string IPTC_Photoshop(int32_t DataSet) const { return ReadIPTCField(2, DataSet); }
+    void SetIPTC_Photoshop(int32_t DataSet, const std::string& v) { WriteIPTCField(2, DataSet, v); }
+    // The XMP packet. Writing the current value does nothing; a non-empty text marks a
+    // merge into Dict as pending (done at the next Dict read); an empty text cancels it
+    // and empties the nested dictionary under "XMP" (the key stays).
+    const std::string& XMP_Info() const { return fV.XMP_Info; }
+    void SetXMP_Info(const std::string& v);
+    // Colour profiles, created empty on first read; the output profile holds sRGB when
+    // created. The _Assigned queries never create them.
+    TRSICC* InputICCProfile();
+    TRSICC* OutputICCProfile();
+    TRSICC* DefaultICCProfile();
+    bool InputICCProfile_Assigned() const { return fInputICCProfile != nullptr; }
+    bool OutputICCProfile_Assigned() const { return fOutputICCProfile != nullptr; }
+    bool DefaultICCProfile_Assigned() const { return fDefaultICCProfile != nullptr; }
+    // Imaging annotations of a TIFF file, created on first read with these parameters as
+    // parent.
+    TRSImagingAnnot* ImagingAnnot();
+    bool ImagingAnnot_Assigned() const { return fImagingAnnot != nullptr; }
+    // The system's own annotation block.
+    TRSDiverezUzuvo* DiverezUzuvo() const { return fDiverezUzuvo.get(); }
+
+    // Clears the metadata groups of ResetItems (the empty set: all of them).
+    void ResetInfo(const TRSMetaInfoItems& ResetItems);
+    // The metadata groups that hold something.
+    TRSMetaInfoItems ContainsInfo() const;
+
+    // IPTC fields by record and dataset (record 2 dataset 25: the keywords, read as one
+    // text joined by ", " and written split at commas). Values are read without trailing
+    // zero characters and with carriage returns as blanks.
+    std::string ReadIPTCField(int32_t iRecNo, int32_t iFieldIndex) const;
+    void ReadIPTCField(int32_t iRecNo, int32_t iFieldIndex, TStrings& Dest) const;
+    void WriteIPTCField(int32_t iRecNo, int32_t iFieldIndex, const std::string& Value);
+    void WriteIPTCField(int32_t iRecNo, int32_t iFieldIndex, const TStrings& ssValues);
+    void ClearIPTCField(int32_t iRecNo, int32_t iFieldIndex);
+
+    // ---- EXIF (rsioparams_exif.cpp) ----
+    // Every EXIF and GPS member to its absent value; the thumbnail is freed, the maker
+    // note cleared, and the first EXIF APP1 marker of JPEG_MarkerList deleted.
+    void ResetEXIF();
+    // Sets EXIF_HasEXIFData when at least 5 of 15 key fields are filled.
+    void CheckHasEXIFData();
+    // Brings the four GPS coordinates into canonical degrees, minutes, seconds and
+    // reference letters.
+    void AdjustGPSCoordinates();
+    // Rebuilds EXIF_Bitmap from the owner's image at Width x Height (the aspect ratio kept
+    // inside that box when asked). Without an owner or an image only creates an empty
+    // EXIF_Bitmap.
+    void UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleFilter ResampleFilter,
+                             bool bMaintainAspectRatio);
+
+    RS_IOP_EXIF(bool, EXIF_HasEXIFData)
+    // The EXIF thumbnail, owned; nullptr when none. Setting replaces (nullptr frees).
+    TRSBitmap* EXIF_Bitmap() const { return fEXIF_Bitmap.get(); }
+    void SetEXIF_Bitmap(std::unique_ptr<TRSBitmap> v);
+    // The EXIF tag numbers known to be present (kept by the tagged setters).
+    const TRSArrayOfInteger& EXIF_Tags() const { return fE.EXIF_Tags; }
+    TRSArrayOfInteger& EXIF_Tags() { return fE.EXIF_Tags; }
+    // The EXIF maker note.
+    TRSTagsHandler* EXIF_MakerNote() const { return fEXIF_MakerNote.get(); }
+    // The EXIF thumbnail as the JPEG stream it was read as (rsexif.h); empty when none.
+    const TRSArrayOfByte& EXIF_ThumbnailJPEG() const { return fE.EXIF_ThumbnailJPEG; }
+    void SetEXIF_ThumbnailJPEG(TRSArrayOfByte v) { fE.EXIF_ThumbnailJPEG = std::move(v); }
+
+    RS_IOP_EXIF_REF(std::string, EXIF_ImageDescription)
+    RS_IOP_EXIF_REF(std::string, EXIF_Make)
+    RS_IOP_EXIF_REF(std::string, EXIF_Model)
+    RS_IOP_EXIF_REF(std::string, EXIF_Software)
+    RS_IOP_EXIF_REF(std::string, EXIF_Artist)
+    RS_IOP_EXIF_REF(std::string, EXIF_Copyright)
+    RS_IOP_EXIF_REF(std::string, EXIF_DateTime) // "yyyy:mm:dd hh:mm:ss"
+    RS_IOP_EXIF_REF(std::string, EXIF_DateTimeOriginal)
+    RS_IOP_EXIF_REF(std::string, EXIF_DateTimeDigitized)
+    RS_IOP_EXIF_REF(std::string, EXIF_SubsecTime)
+    RS_IOP_EXIF_REF(std::string, EXIF_SubsecTimeOriginal)
+    RS_IOP_EXIF_REF(std::string, EXIF_SubsecTimeDigitized)
+    RS_IOP_EXIF_REF(std::string, EXIF_ExifVersion)
+    RS_IOP_EXIF_REF(std::string, EXIF_FlashPixVersion)
+    RS_IOP_EXIF_REF(std::string, EXIF_RelatedSoundFile)
+    RS_IOP_EXIF_REF(std::string, EXIF_UserCommentCode)
+    RS_IOP_EXIF_REF(std::string, EXIF_ImageUniqueID)
+    RS_IOP_EXIF_REF(std::string, EXIF_InteropIndex)
+    RS_IOP_EXIF_REF(std::string, EXIF_InteropVersion)
+    RS_IOP_EXIF_REF(std::string, EXIF_CameraOwnerName)
+    RS_IOP_EXIF_REF(std::string, EXIF_BodySerialNumber)
+    RS_IOP_EXIF_REF(std::string, EXIF_LensMake)
+    RS_IOP_EXIF_REF(std::string, EXIF_LensModel)
+    RS_IOP_EXIF_REF(std::string, EXIF_LensSerialNumber)
+    RS_IOP_EXIF_REF(std::string, EXIF_UserComment)
+    RS_IOP_EXIF_REF(std::string, EXIF_XPTitle)
+    RS_IOP_EXIF_REF(std::string, EXIF_XPComment)
+    RS_IOP_EXIF_REF(std::string, EXIF_XPAuthor)
+    RS_IOP_EXIF_REF(std::string, EXIF_XPKeywords)
+    RS_IOP_EXIF_REF(std::string, EXIF_XPSubject)
+    // 0 (absent); writing also writes TIFF_Orientation.
+    int32_t EXIF_Orientation() const { return fE.EXIF_Orientation; }
+    void SetEXIF_Orientation(int32_t v);
+    // 0 (absent). Writing also sets DpiX (DpiY) to the value truncated toward zero and
+    // keeps the exact value here.
+    double EXIF_XResolution() const { return fE.EXIF_XResolution; }
+    void SetEXIF_XResolution(double v);
+    double EXIF_YResolution() const { return fE.EXIF_YResolution; }
+    void SetEXIF_YResolution(double v);
+    RS_IOP_EXIF(int32_t, EXIF_ResolutionUnit)                   // 0
+    RS_IOP_EXIF_ARRAY(double, EXIF_WhitePoint, -1.0)            // [2]
+    RS_IOP_EXIF_ARRAY(double, EXIF_PrimaryChromaticities, -1.0) // [6]
+    RS_IOP_EXIF_ARRAY(double, EXIF_YCbCrCoefficients, -1.0)     // [3]
+    RS_IOP_EXIF_ARRAY(double, EXIF_ReferenceBlackWhite, -1.0)   // [6]
+    RS_IOP_EXIF(int32_t, EXIF_YCbCrPositioning)                 // -1
+    RS_IOP_EXIF_ARRAY(int32_t, EXIF_ISOSpeedRatings, 0)         // [2]
+    RS_IOP_EXIF_ARRAY(int32_t, EXIF_SubjectArea, -1)            // [4]
+    RS_IOP_EXIF(int32_t, EXIF_SubjectLocationX)                 // -1
+    RS_IOP_EXIF(int32_t, EXIF_SubjectLocationY)                 // -1
+    RS_IOP_EXIF(int32_t, EXIF_XPRating)                         // -1
+    RS_IOP_EXIF(int32_t, EXIF_ExposureMode)                     // -1
+    RS_IOP_EXIF(int32_t, EXIF_WhiteBalance)                     // -1
+    RS_IOP_EXIF(double, EXIF_DigitalZoomRatio)                  // -1
+    RS_IOP_EXIF(int32_t, EXIF_FocalLengthIn35mmFilm)            // -1
+    RS_IOP_EXIF(int32_t, EXIF_SceneCaptureType)                 // -1
+    RS_IOP_EXIF(int32_t, EXIF_GainControl)                      // -1
+    RS_IOP_EXIF(int32_t, EXIF_Contrast)                         // -1
+    RS_IOP_EXIF(int32_t, EXIF_Saturation)                       // -1
+    RS_IOP_EXIF(int32_t, EXIF_Sharpness)                        // -1
+    RS_IOP_EXIF(int32_t, EXIF_SubjectDistanceRange)             // -1
+    RS_IOP_EXIF(double, EXIF_Gamma)                             // -1
+
+    // Fields that keep EXIF_Tags (absent value, tag number).
+    RS_IOP_EXIF_TAGGED(double, EXIF_ExposureTime, -1.0, 0x829A) // seconds
+    RS_IOP_EXIF_TAGGED(double, EXIF_FNumber, -1.0, 0x829D)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ExposureProgram, -1, 0x8822)
+    RS_IOP_EXIF_TAGGED(double, EXIF_CompressedBitsPerPixel, 0.0, 0x9102)
+    RS_IOP_EXIF_TAGGED(double, EXIF_ShutterSpeedValue, -1.0, 0x9201)  // APEX
+    RS_IOP_EXIF_TAGGED(double, EXIF_ApertureValue, -1.0, 0x9202)      // APEX
+    RS_IOP_EXIF_TAGGED(double, EXIF_BrightnessValue, -1000.0, 0x9203) // APEX
+    RS_IOP_EXIF_TAGGED(double, EXIF_ExposureBiasValue, -1000.0, 0x9204)
+    RS_IOP_EXIF_TAGGED(double, EXIF_MaxApertureValue, -1000.0, 0x9205)
+    RS_IOP_EXIF_TAGGED(double, EXIF_SubjectDistance, -1.0, 0x9206) // metres
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_MeteringMode, -1, 0x9207)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_LightSource, -1, 0x9208)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_Flash, -1, 0x9209)
+    RS_IOP_EXIF_TAGGED(double, EXIF_FocalLength, -1.0, 0x920A) // millimetres
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ColorSpace, -1, 0xA001)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ExifImageWidth, 0, 0xA002)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ExifImageHeight, 0, 0xA003)
+    RS_IOP_EXIF_TAGGED(double, EXIF_FocalPlaneXResolution, -1.0, 0xA20E)
+    RS_IOP_EXIF_TAGGED(double, EXIF_FocalPlaneYResolution, -1.0, 0xA20F)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_FocalPlaneResolutionUnit, -1, 0xA210)
+    RS_IOP_EXIF_TAGGED(double, EXIF_ExposureIndex, -1.0, 0xA215)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_SensingMethod, -1, 0xA217)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_FileSource, -1, 0xA300)
+    RS_IOP_EXIF_TAGGED(int32_t, EXIF_SceneType, -1, 0xA301)
+
+    // GPS (references are texts, absent ""; numbers absent 0).
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSVersionID)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSLatitudeRef)
+    RS_IOP_EXIF(double, EXIF_GPSLatitudeDegrees)
+    RS_IOP_EXIF(double, EXIF_GPSLatitudeMinutes)
+    RS_IOP_EXIF(double, EXIF_GPSLatitudeSeconds)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSLongitudeRef)
+    RS_IOP_EXIF(double, EXIF_GPSLongitudeDegrees)
+    RS_IOP_EXIF(double, EXIF_GPSLongitudeMinutes)
+    RS_IOP_EXIF(double, EXIF_GPSLongitudeSeconds)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSAltitudeRef)
+    RS_IOP_EXIF(double, EXIF_GPSAltitude)
+    RS_IOP_EXIF(double, EXIF_GPSTimeStampHour)
+    RS_IOP_EXIF(double, EXIF_GPSTimeStampMinute)
+    RS_IOP_EXIF(double, EXIF_GPSTimeStampSecond)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSSatellites)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSStatus)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSMeasureMode)
+    RS_IOP_EXIF(double, EXIF_GPSDOP)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSSpeedRef)
+    RS_IOP_EXIF(double, EXIF_GPSSpeed)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSTrackRef)
+    RS_IOP_EXIF(double, EXIF_GPSTrack)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSImgDirectionRef)
+    RS_IOP_EXIF(double, EXIF_GPSImgDirection)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSMapDatum)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestLatitudeRef)
+    RS_IOP_EXIF(double, EXIF_GPSDestLatitudeDegrees)
+    RS_IOP_EXIF(double, EXIF_GPSDestLatitudeMinutes)
+    RS_IOP_EXIF(double, EXIF_GPSDestLatitudeSeconds)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestLongitudeRef)
+    RS_IOP_EXIF(double, EXIF_GPSDestLongitudeDegrees)
+    RS_IOP_EXIF(double, EXIF_GPSDestLongitudeMinutes)
+    RS_IOP_EXIF(double, EXIF_GPSDestLongitudeSeconds)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestBearingRef)
+    RS_IOP_EXIF(double, EXIF_GPSDestBearing)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestDistanceRef)
+    RS_IOP_EXIF(double, EXIF_GPSDestDistance)
+    RS_IOP_EXIF_REF(std::string, EXIF_GPSDateStamp)
+
+    // Derived forms (no storage of their own).
+    // The date fields as date-times (0 = none; see EXIFTextToDateTime).
+    TDateTime EXIF_DateTime2() const;
+    void SetEXIF_DateTime2(TDateTime v);
+    TDateTime EXIF_DateTimeOriginal2() const;
+    void SetEXIF_DateTimeOriginal2(TDateTime v);
+    TDateTime EXIF_DateTimeDigitized2() const;
+    void SetEXIF_DateTimeDigitized2(TDateTime v);
+    // "1/300"; "" for 0 or -1. Writing takes "1/<n>" with an optional " inch" and sets
+    // the resolution through its setter; raises EConvertError "Not a fraction" without
+    // "1/", and the usual conversion error for a number that is none.
+    std::string EXIF_XResolution2() const;
+    void SetEXIF_XResolution2(const std::string& v);
+    std::string EXIF_YResolution2() const;
+    void SetEXIF_YResolution2(const std::string& v);
+    // "1/250" at most a second, "3" above (whole seconds); "" when not positive. Writing
+    // takes "1/<n>" or whole seconds, with an optional " second(s)".
+    std::string EXIF_ExposureTime2() const;
+    void SetEXIF_ExposureTime2(const std::string& v);
+    // "f/2.8"; "" for 0 or -1. Writing takes "f/2.8", "F2.8" or "2.8".
+    std::string EXIF_FNumber2() const;
+    void SetEXIF_FNumber2(const std::string& v);
+    // 2 ^ value as "1/250" (or "0.5" for a second or longer), one decimal at most; ""
+    // for -1. Writing takes "1/<n>" or seconds.
+    std::string EXIF_ShutterSpeedValue2() const;
+    void SetEXIF_ShutterSpeedValue2(const std::string& v);
+    // sqrt(2) ^ value as "f/2.8"; "" for -1 or "f/0". Writing takes "f/<n>" or "<n>".
+    std::string EXIF_ApertureValue2() const;
+    void SetEXIF_ApertureValue2(const std::string& v);
+    std::string EXIF_MaxApertureValue2() const;
+    void SetEXIF_MaxApertureValue2(const std::string& v);
+    // Signed decimal degrees (south and west negative). Writing splits into degrees,
+    // minutes, seconds and reference, and sets EXIF_GPSVersionID "2.2.0.0" when it was
+    // empty and the value is not 0.
+    double EXIF_GPSLatitude() const;
+    void SetEXIF_GPSLatitude(double v);
+    double EXIF_GPSLongitude() const;
+    void SetEXIF_GPSLongitude(double v);
+    // "33° 30' 0\" S"; "" without degrees and reference.
+    std::string EXIF_GPSLatitude_Str() const;
+    std::string EXIF_GPSLongitude_Str() const;
+
+  private:
+    friend void CopyEXIFParams(const TIOParams& Source, TIOParams& Dest, bool WithThumbnail);
+
+    // Plain values, copied together by Assign. Initial values are the constant defaults;
+    // SetDefaultParams adds the ones that come from the settings.
+    struct TValues {
+        std::string FileName;
+        int32_t FileType = 0;
+        int32_t BitsPerSample = 8;
+        int32_t SamplesPerPixel = 3;
+        int32_t Width = 0;
+        int32_t Height = 0;
+        int32_t LoadToWidth = 0;
+        int32_t LoadToHeight = 0;
+        bool AutoScaleImport = false;
+        int32_t DpiX = 300;
+        int32_t DpiY = 300;
+        TRSArrayOfTRGB ColorMap;
+        bool NativePixelFormat = false;
+        int32_t ImageIndex = 0;
+        int32_t ImageCount = 0;
+        bool GetThumbnail = false;
+        bool GetMetaData = true;
+        bool IsResource = false;
+        bool EnableAdjustOrientation = false;
+        int32_t OriginalWidth = 0;
+        int32_t OriginalHeight = 0;
+
+        TIOTIFFCompression TIFF_Compression = TIOTIFFCompression::ioTIFF_UNCOMPRESSED;
+        int32_t TIFF_ImageIndex = 0;
+        int32_t TIFF_SubIndex = -1;
+        int32_t TIFF_ImageCount = 0;
+        TIOTIFFPhotometInterpret TIFF_PhotometInterpret = TIOTIFFPhotometInterpret::ioTIFF_RGB;
+        int32_t TIFF_PlanarConf = 1;
+        int32_t TIFF_NewSubfileType = 0;
+        int32_t TIFF_XPos = 0;
+        int32_t TIFF_YPos = 0;
+        int32_t TIFF_GetTile = -1;
+        std::string TIFF_DocumentName;
+        std::string TIFF_ImageDescription;
+        std::string TIFF_PageName;
+        int32_t TIFF_PageNumber = -1;
+        int32_t TIFF_PageCount = -1;
+        int32_t TIFF_Orientation = 1;
+        bool TIFF_EnableAdjustOrientation = false;
+        int32_t TIFF_JPEGQuality = 80;
+        TIOJPEGColorspace TIFF_JPEGColorSpace = TIOJPEGColorspace::ioJPEG_YCbCr;
+        int32_t TIFF_FillOrder = 1;
+        int32_t TIFF_ZIPCompression = 1;
+        int32_t TIFF_StripCount = 0;
+        TIOByteOrder TIFF_ByteOrder = TIOByteOrder::ioLittleEndian;
+        TRSArrayOfByte TIFF_PhotoshopImageResources;
+        TRSArrayOfByte TIFF_PhotoshopImageSourceData;
+        bool TIFF_BigTIFF = false;
+        bool TIFF_Normalize32fImages = true;
+
+        std::string GIF_Version = "GIF89a";
+        int32_t GIF_ImageIndex = 0;
+        int32_t DCX_ImageIndex = 0;
+        int32_t GIF_ImageCount = 0;
+        int32_t GIF_XPos = 0;
+        int32_t GIF_YPos = 0;
+        int32_t GIF_DelayTime = 0;
+        bool GIF_FlagTranspColor = false;
+        TRGB GIF_TranspColor{};
+        bool GIF_Interlaced = false;
+        int32_t GIF_WinWidth = 0;
+        int32_t GIF_WinHeight = 0;
+        TRGB GIF_Background{};
+        int32_t GIF_Ratio = 0;
+        TRSGIFAction GIF_Action = TRSGIFAction::ioGIF_DrawBackground;
+        bool GIF_RAWLoad = false;
+
+        int32_t PCX_Version = 5;
+        TIOPCXCompression PCX_Compression = TIOPCXCompression::ioPCX_RLE;
+        TIOBMPVersion BMP_Version = TIOBMPVersion::ioBMP_BM3;
+        TIOBMPCompression BMP_Compression = TIOBMPCompression::ioBMP_UNCOMPRESSED;
+        bool BMP_HandleTransparency = false;
+        int32_t ICO_ImageIndex = 0;
+        int32_t CUR_ImageIndex = 0;
+        TRGB ICO_Background{255, 255, 255};
+        TRGB CUR_Background{255, 255, 255};
+        TIOICOFormat ICO_Format = TIOICOFormat::rsifICO;
+        TIOICOSizes ICO_Sizes{};
+        TIOICOBitCount ICO_BitCount{8};
+        int32_t CUR_XHotSpot = 0;
+        int32_t CUR_YHotSpot = 0;
+
+        TIOJPEGColorspace JPEG_ColorSpace = TIOJPEGColorspace::ioJPEG_YCbCr;
+        int32_t JPEG_Quality = 80;
+        TIOJPEGDctMethod JPEG_DCTMethod = TIOJPEGDctMethod::ioJPEG_ISLOW;
+        TIOJPEGCromaSubsampling JPEG_CromaSubsampling = TIOJPEGCromaSubsampling::ioJPEG_HIGH;
+        bool JPEG_OptimalHuffman = false;
+        int32_t JPEG_Smooth = 0;
+        bool JPEG_Progressive = false;
+        TIOJPEGScale JPEG_Scale = TIOJPEGScale::ioJPEG_FULLSIZE;
+        int32_t JPEG_Scale_Used = 1;
+        bool JPEG_EnableAdjustOrientation = false;
+        bool JPEG_GetExifThumbnail = false;
+        TIOJ2000ColorSpace J2000_ColorSpace = TIOJ2000ColorSpace::ioJ2000_RGB;
+        double J2000_Rate = 0.95;
+        TIOJ2000ScalableBy J2000_ScalableBy = TIOJ2000ScalableBy::ioJ2000_Rate;
+        int32_t J2000_SubSamplingH = 1;
+        int32_t J2000_SubSamplingV = 1;
+        int32_t J2000_Reduce = 0;
+        double J2000_Quality = 100.0;
+
+        bool PNG_Interlaced = false;
+        TRGB PNG_Background{};
+        TIOPNGFilter PNG_Filter = TIOPNGFilter::ioPNG_FILTER_NONE;
+        int32_t PNG_Compression = 5;
+        int32_t TGA_XPos = 0;
+        int32_t TGA_YPos = 0;
+        bool TGA_Compressed = true;
+        std::string TGA_Descriptor;
+        std::string TGA_Author;
+        std::string TGA_ImageName;
+        TDateTime TGA_Date = 0.0;
+        TRGB TGA_Background{};
+        double TGA_AspectRatio = 1.0;
+        double TGA_Gamma = 2.2;
+        bool TGA_GrayLevel = false;
+        double HDP_ImageQuality = 0.9;
+        bool HDP_Lossless = false;
+        bool PSD_LoadLayers = false;
+        bool PSD_ReplaceLayers = true;
+        bool PSD_HasPremultipliedAlpha = false;
+        bool PSD_HasMergedImage = true;
+        bool PSD_LargeDocumentFormat = false;
+        std::string PSD_SelectLayer;
+        TRSWicCodecInfo WIC_CodecInfo;
+        int32_t SVG_ImageCompression = 8;
+
+        int32_t RSN_Compression = -1;
+        std::string RSN_Description;
+        int32_t RSN_LayerCount = 0;
+        int32_t RSN_Version = 0;
+        bool RSN_GetThumbnail = false;
+        bool RSN_StoreBackground = true;
+        int32_t AVI_FrameCount = 0;
+        int32_t MEDIAFILE_FrameCount = 0;
+        double AVI_FrameDelayTime = 0.0;
+        double MEDIAFILE_FrameDelayTime = 0.0;
+        TIOBMPRAWChannelOrder BMPRAW_ChannelOrder = TIOBMPRAWChannelOrder::coRGB;
+        TIOBMPRAWPlanes BMPRAW_Planes = TIOBMPRAWPlanes::plInterleaved;
+        int32_t BMPRAW_RowAlign = 8;
+        int32_t BMPRAW_HeaderSize = 0;
+        TIOBMPRAWDataFormat BMPRAW_DataFormat = TIOBMPRAWDataFormat::dfBinary;
+
+        int32_t PS_PaperWidth = 595;
+        int32_t PS_PaperHeight = 842;
+        TIOPSCompression PS_Compression = TIOPSCompression::ioPS_G4FAX;
+        std::string PS_Title = "No Title";
+        int32_t PDF_PaperWidth = 595;
+        int32_t PDF_PaperHeight = 842;
+        int32_t PDF_PageMargin = 0;
+        TIOPDFImageOptions PDF_ImageOptions;
+        TIOPDFCompression PDF_Compression = TIOPDFCompression::ioPDF_G4FAX;
+        std::string PDF_Title;
+        std::string PDF_Author;
+        std::string PDF_Subject;
+        std::string PDF_Keywords;
+        std::string PDF_Creator;
+        std::string PDF_Producer;
+        std::string PDF_CreateDate;
+        std::string PDF_ModifyDate;
+        std::string PDF_FileVersion;
+
+        bool RAW_HalfSize = false;
+        double RAW_Gamma = 2.222;
+        double RAW_GammaToeSlope = 4.5;
+        double RAW_Bright = 1.0;
+        bool RAW_AutoBright = true;
+        TRSRAWHighlight RAW_Highlight = TRSRAWHighlight::rsRAWHighlightClip;
+        double RAW_RedScale = 1.0;
+        double RAW_BlueScale = 1.0;
+        TRSRAWInterpolation RAW_Interpolation = TRSRAWInterpolation::rsRAWInterpolationLinear;
+        bool RAW_QuickInterpolate = true;
+        bool RAW_UseAutoWB = false;
+        bool RAW_UseCameraWB = false;
+        bool RAW_FourColorRGB = false;
+        TRSRAWOutputColorSpace RAW_OutputColorSpace = TRSRAWOutputColorSpace::rsrcsSRGB;
+        bool RAW_GetEmbeddedJpeg = false;
+        TRSRAWEmbeddedJpegLoading RAW_EmbeddedJpegLoading = TRSRAWEmbeddedJpegLoading::rsrlDefault;
+        int32_t RAW_EmbeddedJpegMinWidth = 800;
+        int32_t RAW_EmbeddedJpegMinHeight = 800;
+        std::array<double, 4> RAW_UserWhiteBalance{};
+        std::string RAW_Camera;
+        bool RAW_GetExifThumbnail = false;
+        bool RAW_AutoAdjustColors = false;
+        std::string RAW_ExtraParams;
+
+        double DICOM_WindowCenterOffset = 0.0;
+        TRSDicomRange DICOM_Range = TRSDicomRange::rsdrAdjust;
+        double DICOM_RescaleIntercept = 0.0;
+        double DICOM_RescaleSlope = 1.0;
+        double DICOM_WindowCenter = 0.0;
+        double DICOM_WindowWidth = 0.0;
+        TRSDicomCompression DICOM_Compression = TRSDicomCompression::rsdcUncompressed;
+        bool DICOM_ContainsImage = true;
+        int32_t DICOM_JPEGQuality = 80;
+        double DICOM_J2000Rate = 0.07;
+
+        std::string XMP_Info;
+        bool XMPMergePending = false; // XMP_Info not yet merged into Dict
+    };
+
+    // The EXIF and GPS block: every value at its absent value (ResetEXIF).
+    struct TEXIFValues {
+        bool EXIF_HasEXIFData = false;
+        TRSArrayOfInteger EXIF_Tags;
+        std::string EXIF_ImageDescription, EXIF_Make, EXIF_Model, EXIF_Software, EXIF_Artist, EXIF_Copyright,
+            EXIF_DateTime, EXIF_DateTimeOriginal, EXIF_DateTimeDigitized, EXIF_SubsecTime,
+            EXIF_SubsecTimeOriginal, EXIF_SubsecTimeDigitized, EXIF_ExifVersion, EXIF_FlashPixVersion,
+            EXIF_RelatedSoundFile, EXIF_UserCommentCode, EXIF_ImageUniqueID, EXIF_InteropIndex,
+            EXIF_InteropVersion, EXIF_CameraOwnerName, EXIF_BodySerialNumber, EXIF_LensMake, EXIF_LensModel,
+            EXIF_LensSerialNumber;
+        std::string EXIF_UserComment, EXIF_XPTitle, EXIF_XPComment, EXIF_XPAuthor, EXIF_XPKeywords,
+            EXIF_XPSubject;
+        int32_t EXIF_Orientation = 0;
+        double EXIF_XResolution = 0.0;
+        double EXIF_YResolution = 0.0;
+        int32_t EXIF_ResolutionUnit = 0;
+        std::array<double, 2> EXIF_WhitePoint{-1.0, -1.0};
+        std::array<double, 6> EXIF_PrimaryChromaticities{-1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
+        std::array<double, 3> EXIF_YCbCrCoefficients{-1.0, -1.0, -1.0};
+        std::array<double, 6> EXIF_ReferenceBlackWhite{-1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
+        int32_t EXIF_YCbCrPositioning = -1;
+        std::array<int32_t, 2> EXIF_ISOSpeedRatings{0, 0};
+        std::array<int32_t, 4> EXIF_SubjectArea{-1, -1, -1, -1};
+        int32_t EXIF_SubjectLocationX = -1;
+        int32_t EXIF_SubjectLocationY = -1;
+        int32_t EXIF_XPRating = -1;
+        int32_t EXIF_ExposureMode = -1;
+        int32_t EXIF_WhiteBalance = -1;
+        double EXIF_DigitalZoomRatio = -1.0;
+        int32_t EXIF_FocalLengthIn35mmFilm = -1;
+        int32_t EXIF_SceneCaptureType = -1;
+        int32_t EXIF_GainControl = -1;
+        int32_t EXIF_Contrast = -1;
+        int32_t EXIF_Saturation = -1;
+        int32_t EXIF_Sharpness = -1;
+        int32_t EXIF_SubjectDistanceRange = -1;
+        TRSArrayOfByte EXIF_ThumbnailJPEG;
+        double EXIF_Gamma = -1.0;
+
+        double EXIF_ExposureTime = -1.0;
+        double EXIF_FNumber = -1.0;
+        int32_t EXIF_ExposureProgram = -1;
+        double EXIF_CompressedBitsPerPixel = 0.0;
+        double EXIF_ShutterSpeedValue = -1.0;
+        double EXIF_ApertureValue = -1.0;
+        double EXIF_BrightnessValue = -1000.0;
+        double EXIF_ExposureBiasValue = -1000.0;
+        double EXIF_MaxApertureValue = -1000.0;
+        double EXIF_SubjectDistance = -1.0;
+        int32_t EXIF_MeteringMode = -1;
+        int32_t EXIF_LightSource = -1;
+        int32_t EXIF_Flash = -1;
+        double EXIF_FocalLength = -1.0;
+        int32_t EXIF_ColorSpace = -1;
+        int32_t EXIF_ExifImageWidth = 0;
+        int32_t EXIF_ExifImageHeight = 0;
+        double EXIF_FocalPlaneXResolution = -1.0;
+        double EXIF_FocalPlaneYResolution = -1.0;
+        int32_t EXIF_FocalPlaneResolutionUnit = -1;
+        double EXIF_ExposureIndex = -1.0;
+        int32_t EXIF_SensingMethod = -1;
+        int32_t EXIF_FileSource = -1;
+        int32_t EXIF_SceneType = -1;
+
+        std::string EXIF_GPSVersionID, EXIF_GPSLatitudeRef, EXIF_GPSLongitudeRef, EXIF_GPSAltitudeRef,
+            EXIF_GPSSatellites, EXIF_GPSStatus, EXIF_GPSMeasureMode, EXIF_GPSSpeedRef, EXIF_GPSTrackRef,
+            EXIF_GPSImgDirectionRef, EXIF_GPSMapDatum, EXIF_GPSDestLatitudeRef, EXIF_GPSDestLongitudeRef,
+            EXIF_GPSDestBearingRef, EXIF_GPSDestDistanceRef, EXIF_GPSDateStamp;
+        double EXIF_GPSLatitudeDegrees = 0.0, EXIF_GPSLatitudeMinutes = 0.0, EXIF_GPSLatitudeSeconds = 0.0;
+        double EXIF_GPSLongitudeDegrees = 0.0, EXIF_GPSLongitudeMinutes = 0.0, EXIF_GPSLongitudeSeconds = 0.0;
+        double EXIF_GPSAltitude = 0.0;
+        double EXIF_GPSTimeStampHour = 0.0, EXIF_GPSTimeStampMinute = 0.0, EXIF_GPSTimeStampSecond = 0.0;
+        double EXIF_GPSDOP = 0.0, EXIF_GPSSpeed = 0.0, EXIF_GPSTrack = 0.0, EXIF_GPSImgDirection = 0.0;
+        double EXIF_GPSDestLatitudeDegrees = 0.0, EXIF_GPSDestLatitudeMinutes = 0.0,
+               EXIF_GPSDestLatitudeSeconds = 0.0;
+        double EXIF_GPSDestLongitudeDegrees = 0.0, EXIF_GPSDestLongitudeMinutes = 0.0,
+               EXIF_GPSDestLongitudeSeconds = 0.0;
+        double EXIF_GPSDestBearing = 0.0, EXIF_GPSDestDistance = 0.0;
+    };
+
+    // Adds Tag to EXIF_Tags (once) when Present, else removes it.
+    void UpdateEXIFTag(int32_t Tag, bool Present);
+    // Stores the frame index in the six fields / the count in the five fields.
+    void StoreImageIndex(int32_t v);
+    void StoreImageCount(int32_t v);
+    void NotifyDpiChanged();
+    IRSPdfViewerPages* ActivePdfViewer() const;
+    void FreeOwnedOnDefaults();
+
+    IRSIOParamsOwner* fOwnerIO = nullptr; // not owned
+    TRSBitmap* fOwnerBitmap = nullptr;    // not owned
+    TValues fV;
+    TEXIFValues fE;
+    int32_t fJPEG_WarningTot = 0;
+    int32_t fJPEG_WarningCode = 0;
+
+    std::unique_ptr<TRSDictionary> fDict;
+    std::unique_ptr<TRSMarkerList> fJPEG_MarkerList;
+    std::unique_ptr<TRSIPTCInfoList> fIPTC_Info;
+    std::unique_ptr<TStringList> fGIF_Comments;
+    std::unique_ptr<TStringList> fPNG_TextKeys;
+    std::unique_ptr<TStringList> fPNG_TextValues;
+    std::unique_ptr<TStringList> fPXM_Comments;
+    std::unique_ptr<TRSDiverezUzuvo> fDiverezUzuvo;
+    std::unique_ptr<TRSTagsHandler> fEXIF_MakerNote;
+    std::unique_ptr<TRSImagingAnnot> fImagingAnnot;
+    std::unique_ptr<TRSICC> fInputICCProfile;
+    std::unique_ptr<TRSICC> fOutputICCProfile;
+    std::unique_ptr<TRSICC> fDefaultICCProfile;
+    std::unique_ptr<TRSDicomTags> fDICOM_Tags;
+    std::unique_ptr<TRSBitmap> fEXIF_Bitmap;
+};
+
+#undef RS_IOP
+#undef RS_IOP_REF
+#undef RS_IOP_EXIF
+#undef RS_IOP_EXIF_REF
+#undef RS_IOP_EXIF_TAGGED
+#undef RS_IOP_EXIF_ARRAY
+
+// ---------------------------------------------------------------------------
+// EXIF helpers (rsioparams_exif.cpp).
+
+// Copies every EXIF and GPS field and the present-tag list from Source to Dest, the maker
+// note by its Assign and EXIF_Orientation through its setter (so Dest's TIFF_Orientation
+// follows); the resolutions as values (Dest's DpiX and DpiY stay). With WithThumbnail,
+// Dest's thumbnail becomes a copy of Source's (none when Source has none); otherwise it
+// stays.
+void CopyEXIFParams(const TIOParams& Source, TIOParams& Dest, bool WithThumbnail);
+
+// "yyyy:mm:dd hh:mm:ss" of a date-time; "" for 0.
+std::string DateTimeToEXIFText(TDateTime Value);
+// The date-time of "yyyy:mm:dd hh:mm:ss" read by position; 0 for an empty or blank text,
+// "0000:00:00 00:00:00", an impossible date or time, and anything that does not parse.
+TDateTime EXIFTextToDateTime(const std::string& Text);
+// True when Length >= 4 and Data, read as a zero-terminated text, is "Exif".
+bool IsEXIFData(const void* Data, int64_t Length);
+
+// ---------------------------------------------------------------------------
+// Installs what the lower libraries need of the parameters: the parameters of TRSBitmap
+// (ParamsEnabled / Params) and the colour-profile resolver of the row colour converter.
+// Idempotent; the I/O library's start calls it, and so may tests.
+void RegisterIOParamsForBitmaps();
+
+} // namespace rs
