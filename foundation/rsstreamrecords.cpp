@@ -14,32 +14,6 @@ namespace rs {
 namespace {
 constexpr const char* kReadError = "Stream read error";
 
-// Bytes the stream has left, or -1 when it cannot tell.
-int64_t BytesLeft(TStream& S) {
-    const int64_t size = S.Size();
-    const int64_t pos = S.Position();
-    if (size < 0 || pos < 0)
-        return -1;
-    return std::max<int64_t>(size - pos, 0);
-}
-
-// Exactly Count bytes, or EReadError. The string grows only as data arrives, so a stream
-// that cannot tell its size still cannot make a lying count allocate much.
-std::string ReadBytes(TStream& S, int64_t Count) {
-    const int64_t left = BytesLeft(S);
-    if (left >= 0 && Count > left)
-        throw EReadError(kReadError);
-    constexpr int64_t kChunk = 1 << 20;
-    std::string out;
-    while (static_cast<int64_t>(out.size()) < Count) {
-        const int64_t n = std::min(kChunk, Count - static_cast<int64_t>(out.size()));
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(n));
-        S.ReadBuffer(out.data() + at, n);
-    }
-    return out;
-}
-
 int32_t CountOf(size_t n) {
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw EWriteError("Stream write error");
@@ -68,6 +42,33 @@ std::string ListStringFromBytes(const std::string& B) {
 }
 } // namespace
 
+// ---------------------------------------------------------------- checked reads
+
+int64_t StreamBytesLeft(TStream& S) {
+    const int64_t size = S.Size();
+    const int64_t pos = S.Position();
+    if (size < 0 || pos < 0)
+        return -1;
+    return std::max<int64_t>(size - pos, 0);
+}
+
+// The string grows only as data arrives, so a stream that cannot tell its size still
+// cannot make a lying count allocate much.
+std::string ReadStreamBytes(TStream& S, int64_t Count) {
+    const int64_t left = StreamBytesLeft(S);
+    if (Count < 0 || (left >= 0 && Count > left))
+        throw EReadError(kReadError);
+    constexpr int64_t kChunk = 1 << 20;
+    std::string out;
+    while (static_cast<int64_t>(out.size()) < Count) {
+        const int64_t n = std::min(kChunk, Count - static_cast<int64_t>(out.size()));
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n));
+        S.ReadBuffer(out.data() + at, n);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- strings
 
 void WriteAnsiStringToStream(TStream& Stream, std::string_view S) {
@@ -78,7 +79,7 @@ void WriteAnsiStringToStream(TStream& Stream, std::string_view S) {
 
 void ReadAnsiStringFromStream(TStream& Stream, std::string& S) {
     const int32_t n = ReadInt32LE(Stream);
-    S = n <= 0 ? std::string() : ReadBytes(Stream, n);
+    S = n <= 0 ? std::string() : ReadStreamBytes(Stream, n);
 }
 
 void WriteStringToStream(TStream& Stream, std::string_view S) {
@@ -90,7 +91,7 @@ void WriteStringToStream(TStream& Stream, std::string_view S) {
 
 void ReadStringFromStream(TStream& Stream, std::string& S) {
     const int32_t n = ReadInt32LE(Stream);
-    S = n <= 0 ? std::string() : UTF16LEBytesToUTF8(ReadBytes(Stream, 2 * static_cast<int64_t>(n)));
+    S = n <= 0 ? std::string() : UTF16LEBytesToUTF8(ReadStreamBytes(Stream, 2 * static_cast<int64_t>(n)));
 }
 
 void WriteStringListToStream(TStream& Stream, const TStrings& List) {
@@ -105,7 +106,7 @@ void ReadStringListFromStream(TStream& Stream, TStrings& List) {
     std::vector<std::string> items;
     if (count > 0) {
         // Every string takes at least its 4-byte count.
-        const int64_t left = BytesLeft(Stream);
+        const int64_t left = StreamBytesLeft(Stream);
         if (left >= 0 && count > left / 4)
             throw EReadError(kReadError);
         for (int32_t i = 0; i < count; ++i) {

@@ -20,6 +20,12 @@
 
 namespace rs {
 
+// Bytes the stream has left after its position, or -1 when it cannot tell its size.
+int64_t StreamBytesLeft(TStream& Stream);
+// Exactly Count bytes; raises EReadError "Stream read error" for a negative Count, a Count
+// above the bytes left, or a short read. Memory grows only with the data that arrives.
+std::string ReadStreamBytes(TStream& Stream, int64_t Count);
+
 // 8-bit string form: Int32 N (byte count), then the N bytes, no terminator. The bytes are
 // taken and given as they are (an 8-bit string in its own code page).
 void WriteAnsiStringToStream(TStream& Stream, std::string_view S);

@@ -1,0 +1,206 @@
+#pragma once
+// The two kinds of annotation an image's parameters carry through a load and a save:
+// - TRSImagingAnnot: the marks of the Wang imaging annotation block that TIFF files keep
+//   in tag 32932 (LoadFromStandardBuffer reads the tag's bytes, SaveToStandardBuffer
+//   writes them);
+// - TRSDiverezUzuvo: the components' own annotation block, a stream of vector objects or
+//   of view layers behind a 12-byte magic ("DIVEREZUZUVO" or "RSNVIEWANNOT"), kept in the
+//   TIFF tag the settings' ObjectsTIFFTag names (40101 by default) or in a JPEG marker.
+//
+// Both are owned by a TIOParams (their Parent). Turning marks or blocks into objects of
+// the vector-object view or layers of the image view (and back), and drawing them onto a
+// bitmap, belong with those views and come with them.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "graphics_types.h"
+#include "rsdibsection.h" // TRGBQuad
+#include "rsutils_sys.h"  // TLogFontA
+#include "sysutils.h"
+
+namespace rs {
+
+class TIOParams;
+class TRSBitmap;
+
+// The Wang annotation tag of TIFF files.
+constexpr uint16_t TIFFTAG_WANGANNOTATION = 32932;
+
+// Colours of a mark (blue, green, red, 0) and the class library's colour values. System
+// colours are resolved first; the reserved byte is 0.
+TRGBQuad ColorToRGBQuad(TColor Color);
+TColor RGBQuadToColor(const TRGBQuad& Quad);
+
+// The face name of a mark's font as UTF-8, and back. The record holds Windows-1252 where
+// that code page holds the name exactly, else UTF-8 (cut to 31 bytes, never inside a
+// character); reading takes valid UTF-8 as UTF-8 and anything else as Windows-1252.
+std::string LogFontFaceName(const TLogFontA& Font);
+void SetLogFontFaceName(TLogFontA& Font, const std::string& Name);
+
+// Mark types of the block.
+constexpr uint32_t OIAN_IMAGE_EMBEDDED = 1;
+constexpr uint32_t OIAN_STRAIGHT_LINE = 3;
+constexpr uint32_t OIAN_FREEHAND_LINE = 4;
+constexpr uint32_t OIAN_HOLLOW_RECT = 5;
+constexpr uint32_t OIAN_FILLED_RECT = 6;
+constexpr uint32_t OIAN_TYPED_TEXT = 7;
+constexpr uint32_t OIAN_TEXT_FROM_FILE = 8;
+constexpr uint32_t OIAN_TEXT_STAMP = 9;
+constexpr uint32_t OIAN_ATTACH_A_NOTE = 10;
+
+// The 164-byte attributes of a mark (little-endian in the block).
+struct OIAN_MARK_ATTRIBUTES {
+    static constexpr int32_t Size = 164;
+    uint32_t uType = 0;
+    TRect lrBounds; // left, top, right, bottom in image pixels
+    TRGBQuad rgbColor1;
+    TRGBQuad rgbColor2;
+    int32_t bHighlighting = 0; // 32-bit Boolean (-1 written for true)
+    int32_t bTransparent = 0;
+    uint32_t uLineSize = 0;
+    uint32_t uReserved1 = 0;
+    uint32_t uReserved2 = 0;
+    TLogFontA lfFont; // the ANSI LOGFONT (60 bytes)
+    uint32_t bReserved3 = 0;
+    int32_t Time = 0;
+    int32_t bVisible = 0;
+    uint32_t dwReserved4 = 0; // 1046591 in marks the components create
+    std::array<int32_t, 10> lReserved{};
+    // Equal when their 164 bytes are.
+    friend bool operator==(const OIAN_MARK_ATTRIBUTES& A, const OIAN_MARK_ATTRIBUTES& B);
+
+    // Field by field from and to 164 bytes.
+    static OIAN_MARK_ATTRIBUTES FromBytes(const uint8_t* Bytes);
+    void ToBytes(uint8_t* Bytes) const;
+};
+
+// One mark.
+class TRSImagingObject : public TObject {
+  public:
+    TRSImagingObject();
+    ~TRSImagingObject() override;
+    TRSImagingObject(const TRSImagingObject&) = delete;
+    TRSImagingObject& operator=(const TRSImagingObject&) = delete;
+
+    OIAN_MARK_ATTRIBUTES attrib;
+    // Line and freehand marks: points relative to the top-left corner of lrBounds.
+    std::vector<TPoint> points;
+    // Text marks: the text, UTF-8 in memory.
+    std::string text;
+    // Image marks: the image (null when none).
+    std::unique_ptr<TRSBitmap> image;
+
+    int32_t pointsLen() const { return static_cast<int32_t>(points.size()); }
+    // Deep copy of attributes, points, text and image.
+    void Assign(const TRSImagingObject& Source);
+};
+
+// Converts a mark's lfHeight and a font's Height (scale 7500 per 1000).
+int32_t FontHeightToMarkHeight(int32_t Height);
+int32_t MarkHeightToFontHeight(int32_t lfHeight);
+
+class TRSImagingAnnot : public TObject {
+  public:
+    explicit TRSImagingAnnot(TIOParams* AParent = nullptr);
+    ~TRSImagingAnnot() override;
+    TRSImagingAnnot(const TRSImagingAnnot&) = delete;
+    TRSImagingAnnot& operator=(const TRSImagingAnnot&) = delete;
+
+    // The parameters object that owns the marks, or null.
+    TIOParams* Parent() const { return fParent; }
+    void SetParent(TIOParams* Value) { fParent = Value; }
+
+    // Cleared by LoadFromStandardBuffer; set by Clear, Assign and AddObject.
+    bool UserChanged() const { return fUserChanged; }
+    void SetUserChanged(bool Value) { fUserChanged = Value; }
+
+    int32_t ObjectsCount() const { return static_cast<int32_t>(fObjects.size()); }
+    // Null out of range.
+    TRSImagingObject* GetObject(int32_t idx) const;
+    // Appends a mark (the list owns it); returns its index.
+    int32_t AddObject(std::unique_ptr<TRSImagingObject> Obj);
+
+    void Clear();
+    // Deep copy of every mark (null: nothing).
+    void Assign(const TRSImagingAnnot* Source);
+
+    // The marks are not kept in the parameters stream: both write and read nothing.
+    void SaveToStream(TStream& Stream) const;
+    void LoadFromStream(TStream& Stream);
+
+    // Appends the marks of a Wang annotation block. Reads stay inside the buffer: a record
+    // or named block that would run past the end ends the parse, unknown records are
+    // skipped by their size, and counts larger than their data are cut to it.
+    void LoadFromStandardBuffer(const void* buffer, int32_t buflen);
+    // The block of the marks; empty when there are none.
+    std::vector<uint8_t> SaveToStandardBuffer() const;
+
+  private:
+    TIOParams* fParent = nullptr;
+    bool fUserChanged = false;
+    std::vector<std::unique_ptr<TRSImagingObject>> fObjects;
+};
+
+// The components' own annotation block.
+class TRSDiverezUzuvo : public TObject {
+  public:
+    explicit TRSDiverezUzuvo(TIOParams* AParent = nullptr);
+    ~TRSDiverezUzuvo() override;
+    TRSDiverezUzuvo(const TRSDiverezUzuvo&) = delete;
+    TRSDiverezUzuvo& operator=(const TRSDiverezUzuvo&) = delete;
+
+    TIOParams* Parent() const { return fParent; }
+    void SetParent(TIOParams* Value) { fParent = Value; }
+
+    // True when the data is a vector-object stream, False for a view-layers stream.
+    bool HasVectorialObjects() const { return fRSVectObjects; }
+    // The annotation without its magic (owned).
+    TMemoryStream& Data() { return *fData; }
+    const TMemoryStream& Data() const { return *fData; }
+
+    void Clear();
+    bool IsEmpty() const;
+    // Copy of the data and the kind (null: nothing).
+    void Assign(const TRSDiverezUzuvo* Source);
+
+    // Whether a buffer starts with one of the magics, and which.
+    static bool BufferContainsDiverezUzuvo(const void* buffer, int32_t buflen, bool& IsRSVectObjects);
+    // Part 0.3 name of the same test.
+    static bool BufferContains(const void* buffer, int32_t buflen) {
+        bool v = false;
+        return BufferContainsDiverezUzuvo(buffer, buflen, v);
+    }
+
+    // Whether image ImageIndex of a TIFF stream (header at the stream's position, offsets
+    // counted from position 0, as the TIF tags reader reads them) or file holds an own annotation block in
+    // the tag the settings' ObjectsTIFFTag names. A stream that is no TIFF, a missing image or tag, or tag
+    // data that cannot be read count as absent; the stream's position is restored. The file form opens the
+    // file for reading (an error opening it passes to the caller).
+    static bool TIFFContainsDiverezUzuvo(TStream& Stream, int32_t ImageIndex);
+    static bool TIFFContainsDiverezUzuvo(const std::string& FileName, int32_t ImageIndex);
+
+    // Clear, then take kind and data from a buffer holding either magic (else stays empty).
+    void LoadFromBuffer(const void* buffer, int32_t buflen);
+    // Magic and data; empty when there is no data.
+    std::vector<uint8_t> SaveToBuffer() const;
+
+    // Parameters-stream form: Int32 size, then the data. Reading checks the size against
+    // the bytes left (EReadError and no change otherwise); the kind is found from the data:
+    // layers when it reads as a layer file with at least one layer, else vector objects.
+    void SaveToStream(TStream& Stream) const;
+    void LoadFromStream(TStream& Stream);
+
+    // The annotation of a view's layers or of vector objects is limited to this size.
+    static constexpr int64_t MaxDataSize = 65535;
+
+  private:
+    TIOParams* fParent = nullptr;
+    std::unique_ptr<TMemoryStream> fData;
+    bool fRSVectObjects = true;
+};
+
+} // namespace rs
