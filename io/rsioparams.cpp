@@ -708,6 +708,8 @@ TRSImagingAnnot* TIOParams::ImagingAnnot() {
 
 void TIOParams::SetEXIF_Bitmap(std::unique_ptr<TRSBitmap> v) {
     fEXIF_Bitmap = std::move(v);
+    // The stored JPEG bytes described the old thumbnail; never write them for a new one.
+    fE.EXIF_ThumbnailJPEG.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -262,6 +262,8 @@ void TIOParams::UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleFilt
     if (!fEXIF_Bitmap->Allocate(w, h, src->PixelFormat()))
         return;
     ResampleBitmap(*src, *fEXIF_Bitmap, ResampleFilter);
+    // The JPEG bytes read with the file showed the old thumbnail.
+    fE.EXIF_ThumbnailJPEG.clear();
 }
 
 // ---------------------------------------------------------------------------

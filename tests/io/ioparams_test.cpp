@@ -2018,5 +2018,25 @@ TEST(IOParamsBitmap, ProfileResolver) {
     gs.SetEnableCMS(oldCMS);
 }
 
+// The JPEG bytes of a thumbnail read from a file describe that thumbnail only: a new
+// thumbnail bitmap, set or made from the image, must not be written with the old bytes.
+TEST(IOParamsEXIFThumbnail, NewThumbnailDropsTheStoredJPEGBytes) {
+    TIOParams p;
+    p.SetEXIF_ThumbnailJPEG({0xFF, 0xD8, 0xFF, 0xD9});
+    p.SetEXIF_Bitmap(std::make_unique<TRSBitmap>());
+    EXPECT_TRUE(p.EXIF_ThumbnailJPEG().empty());
+
+    RegisterIOParamsForBitmaps();
+    TRSBitmap image;
+    ASSERT_TRUE(image.Allocate(40, 30, TRSPixelFormat::rs24RGB));
+    image.SetParamsEnabled(true);
+    TIOParams& own = *image.Params();
+    own.SetEXIF_ThumbnailJPEG({0xFF, 0xD8, 0xFF, 0xD9});
+    own.UpdateEXIFThumbnail(20, 15, TResampleFilter::rfTriangle, true);
+    ASSERT_NE(own.EXIF_Bitmap(), nullptr);
+    EXPECT_EQ(own.EXIF_Bitmap()->Width(), 20);
+    EXPECT_TRUE(own.EXIF_ThumbnailJPEG().empty());
+}
+
 } // namespace
 } // namespace rs
