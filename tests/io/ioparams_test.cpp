@@ -1647,11 +1647,6 @@ std::vector<FieldRow> AllFields() {
         F(EXIF_Sharpness, 1),
         F(EXIF_SubjectDistanceRange, 2),
         F(EXIF_Gamma, 2.2),
-        FieldRow{"EXIF_ThumbnailJPEG",
-                 [](TIOParams& p) {
-                     p.SetEXIF_ThumbnailJPEG({0xFF, 0xD8});
-                 },
-                 [](TIOParams& p) { return S(static_cast<int32_t>(p.EXIF_ThumbnailJPEG().size())); }},
         F(EXIF_ExposureTime, 0.01),
         F(EXIF_FNumber, 2.8),
         F(EXIF_ExposureProgram, 2),
@@ -1682,6 +1677,12 @@ std::vector<FieldRow> AllFields() {
             "EXIF_Bitmap",
             [](TIOParams& p) { p.SetEXIF_Bitmap(std::make_unique<TRSBitmap>(3, 2, TRSPixelFormat::rs8g)); },
             [](TIOParams& p) { return p.EXIF_Bitmap() ? S(p.EXIF_Bitmap()->Width()) : "-"; }},
+        // After the bitmap: a new thumbnail bitmap drops the JPEG bytes of the old one.
+        FieldRow{"EXIF_ThumbnailJPEG",
+                 [](TIOParams& p) {
+                     p.SetEXIF_ThumbnailJPEG({0xFF, 0xD8});
+                 },
+                 [](TIOParams& p) { return S(static_cast<int32_t>(p.EXIF_ThumbnailJPEG().size())); }},
         F(EXIF_GPSVersionID, "2.2.0.0"s),
         F(EXIF_GPSLatitudeRef, "N"s),
         F(EXIF_GPSLatitudeDegrees, 1.0),
