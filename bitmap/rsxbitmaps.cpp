@@ -227,6 +227,7 @@ TRSBitmap& TRSBitmap::operator=(TRSBitmap&& other) noexcept {
         other.fSavedBitmaps.clear();
         other.fVirtualBitmapProvider.reset();
         other.OnRenderVirtualPixel = nullptr;
+        other.SetParamsEnabled(false);
     }
     return *this;
 }
@@ -281,6 +282,8 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(fROIOriginalRect, t.fROIOriginalRect);
     swap(fROIAlphaCompositing, t.fROIAlphaCompositing);
     swap(fWicFastLoading, t.fWicFastLoading);
+    swap(fRSOwner, t.fRSOwner);
+    swap(fIsResource, t.fIsResource);
     swap(OnChanged, t.OnChanged);
     swap(OnProgress, t.OnProgress);
     swap(OnRenderVirtualPixel, t.OnRenderVirtualPixel);
@@ -290,6 +293,10 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
     swap(fRSCanvas, t.fRSCanvas);
     swap(fCanvasCurrentAlpha, t.fCanvasCurrentAlpha);
+    swap(fParamsEnabled, t.fParamsEnabled);
+    swap(fIOParams, t.fIOParams);
+    ReattachParams();
+    t.ReattachParams();
 }
 
 // ---------------------------------------------------------------------------
@@ -848,7 +855,38 @@ bool TRSBitmap::AllocateAndCopyPixels(TRSBitmap& Src) {
     return true;
 }
 
-void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool /*AssignParams*/) {
+// ---------------------------------------------------------------------------
+// Image parameters (the class is the I/O library's; it installs the hooks)
+
+namespace {
+TRSBitmapParamsHooks& ParamsHooks() {
+    static TRSBitmapParamsHooks h;
+    return h;
+}
+} // namespace
+
+void SetBitmapParamsHooks(const TRSBitmapParamsHooks& Hooks) { ParamsHooks() = Hooks; }
+
+void TRSBitmap::SetParamsEnabled(bool Value) {
+    fParamsEnabled = Value;
+    if (Value)
+        Params();
+    else
+        fIOParams.reset();
+}
+
+TIOParams* TRSBitmap::Params() {
+    if (!fParamsEnabled) return nullptr;
+    const TRSBitmapParamsHooks& h = ParamsHooks();
+    if (!fIOParams && h.Create && h.Free) fIOParams = {h.Create(this), h.Free};
+    return fIOParams.get();
+}
+
+void TRSBitmap::ReattachParams() {
+    if (fIOParams && ParamsHooks().Reattach) ParamsHooks().Reattach(fIOParams.get(), this);
+}
+
+void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool AssignParams) {
     Source.CopyPaletteTo(this);
     fDefaultDitherMethod = Source.fDefaultDitherMethod;
     fBlackValue = Source.fBlackValue;
@@ -858,6 +896,11 @@ void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool /*AssignParams*/) {
     fContrast = Source.fContrast;
     if (Source.fColorProfile || fColorProfile) ColorProfile()->Assign(Source.fColorProfile.get());
     AssignColorMap(Source.fColorMap);
+    if (AssignParams && fParamsEnabled && Source.fParamsEnabled && ParamsHooks().Assign) {
+        TIOParams* src = Source.Params();
+        TIOParams* dst = Params();
+        if (src && dst) ParamsHooks().Assign(dst, src);
+    }
 }
 
 TRSICC* TRSBitmap::ColorProfile() {

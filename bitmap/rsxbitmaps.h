@@ -23,6 +23,10 @@ class TRSCanvas;
 class TRSDibbitmap;
 class TRSFileBuffer;
 class TRSMask;
+class TComponent;
+class TStream;
+class TRSResourceName;
+class TIOParams;  // image parameters (the I/O library)
 
 // How MergeRectTo combines a source value s with a destination value d (rs8g images, alpha
 // channels); MergePercent is a factor applied to s (1.0 = s as it is).
@@ -60,6 +64,34 @@ const TRSPixelFormatConversion& GetPixelFormatConversion();
 // had either. A negative Size removes the limit.
 void SetMaxMemoryBlockSize(int64_t Size);
 int64_t MaxMemoryBlockSize();
+
+// The image parameters a bitmap can carry (ParamsEnabled). Their class belongs to the I/O
+// library above this one, which installs these routines (RegisterIOParamsForBitmaps);
+// until then no bitmap gets parameters.
+struct TRSBitmapParamsHooks {
+    TIOParams* (*Create)(TRSBitmap* Owner) = nullptr;                 // new, attached to Owner
+    void (*Free)(TIOParams* Params) = nullptr;
+    void (*Assign)(TIOParams* Dest, const TIOParams* Source) = nullptr;  // deep copy
+    void (*Reattach)(TIOParams* Params, TRSBitmap* NewOwner) = nullptr;  // the owner moved
+};
+void SetBitmapParamsHooks(const TRSBitmapParamsHooks& Hooks);
+
+// Reading and writing image files (TRSBitmap::Read, Write). The I/O component belongs to
+// the I/O library above this one, which installs these routines
+// (RegisterRastrumIOForBitmaps); until then Read and Write raise "Image input/output not
+// available". Each routine loads into or saves from Bitmap through a temporary I/O
+// component and returns false when that component aborted.
+struct TRSBitmapIOHooks {
+    bool (*ReadFile)(TRSBitmap& Bitmap, const std::string& FileName, TIOParams* IOParams,
+                     bool bCheckUnknown) = nullptr;
+    bool (*ReadStream)(TRSBitmap& Bitmap, TStream& Stream, int32_t FileType, TIOParams* IOParams) = nullptr;
+    bool (*ReadBuffer)(TRSBitmap& Bitmap, const void* Buffer, int64_t BufferSize, int32_t FileType,
+                       TIOParams* IOParams) = nullptr;
+    bool (*WriteFile)(TRSBitmap& Bitmap, const std::string& FileName, int32_t FileType,
+                      TIOParams* IOParams) = nullptr;
+    bool (*WriteStream)(TRSBitmap& Bitmap, TStream& Stream, int32_t FileType, TIOParams* IOParams) = nullptr;
+};
+void SetBitmapIOHooks(const TRSBitmapIOHooks& Hooks);
 
 // The abstract container: what routines that accept any bitmap need. An operation a
 // descendant does not provide raises EAbstractError.
@@ -272,6 +304,42 @@ public:
     // The mask or nullptr; never creates it.
     TRSMask* AdjustmentsMaskOpt() const { return fAdjustmentsMask.get(); }
 
+    // ---- image parameters ----
+    // True while the bitmap owns a TIOParams attached to it. Writing false frees it.
+    // The assigns copy the parameters when both bitmaps have them; Swap and SwitchTo
+    // leave them; a C++ move takes them along.
+    bool ParamsEnabled() const { return fParamsEnabled; }
+    void SetParamsEnabled(bool Value);
+    // The bitmap's parameters, made on first use while ParamsEnabled (with every default);
+    // nullptr while disabled or before the I/O library installed its hooks.
+    TIOParams* Params();
+
+    // ---- image files (owned by rsxbitmaps_io.cpp) ----
+    // Loads an image file, stream or memory block into this bitmap through a temporary I/O
+    // component (an rsNull bitmap becomes rs24RGB first). IOParams (optional) gives the
+    // loading options and receives the parameters read. The file form stores FileName and
+    // the file type in Filename and FileType. An image-view owner (RS_SetOwner) is updated
+    // afterwards. False when the load aborted; exceptions of the I/O component pass through.
+    bool Read(const std::string& FileName, TIOParams* IOParams = nullptr, bool bCheckUnknown = false);
+    bool Read(TStream& Stream, int32_t FileType, TIOParams* IOParams = nullptr);
+    bool Read(const void* Buffer, int64_t BufferSize, int32_t FileType, TIOParams* IOParams = nullptr);
+    // Saves this bitmap (FileType -1 or 0: from the name's extension) with the options of
+    // IOParams, or without it with the bits per sample and samples per pixel of the pixel
+    // format. The image itself is never changed. The file form stores the name and the
+    // resulting file type. False when the save aborted.
+    bool Write(const std::string& FileName, int32_t FileType, TIOParams* IOParams = nullptr);
+    bool Write(const std::string& FileName, TIOParams* IOParams);
+    bool Write(TStream& Stream, int32_t FileType, TIOParams* IOParams = nullptr);
+    // The component that owns this bitmap (an image view is updated after every Read).
+    void RS_SetOwner(TComponent* Owner) { fRSOwner = Owner; }
+    TComponent* RS_Owner() const { return fRSOwner; }
+    // True while LoadFromResource reads (the parameters of the load get IsResource).
+    bool RS_IsResource() const { return fIsResource; }
+    // Reads the program resource ResName of type ResType (rsresources.h) with Read (stream,
+    // Format, no parameters); the result of Read is not returned. EResNotFound when there is
+    // no such resource.
+    void LoadFromResource(const TRSResourceName& ResName, const TRSResourceName& ResType, int32_t Format);
+
     // ---- change notification ----
     bool Modified() const { return fModified; }
     void SetModified(bool v);
@@ -300,7 +368,8 @@ public:
     bool CheckFormat(const TRSPixelFormatSet& AllowedFormats, bool AutoConvert);
     // Moves the image into Target without copying pixels; this bitmap becomes empty.
     void SwitchTo(TRSBitmap* Target);
-    // Exchanges the images of this bitmap and Target without copying pixels.
+    // Exchanges the images of this bitmap and Target without copying pixels (the image
+    // parameters stay with their bitmaps).
     void Swap(TRSBitmap* Target);
     void SaveState();
     void RestoreState();
@@ -853,6 +922,7 @@ private:
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
+    void ReattachParams();  // the parameters follow this bitmap after a C++ move
     // Writes a region of interest back into its parent and forgets the parent (never raises).
     void CommitROI() noexcept;
 
@@ -939,6 +1009,10 @@ private:
     bool fEncapsulatedFromTBitmap = false;
     int32_t fCanvasCurrentAlpha = -1;
     std::unique_ptr<TRSCanvas, TRSCanvasDeleter> fRSCanvas;  // over fBitmap's canvas
+    bool fParamsEnabled = false;
+    std::unique_ptr<TIOParams, void (*)(TIOParams*)> fIOParams{nullptr, nullptr};
+    TComponent* fRSOwner = nullptr;  // RS_SetOwner; not owned
+    bool fIsResource = false;        // LoadFromResource is reading
 };
 
 } // namespace rs

@@ -44,6 +44,12 @@ class TRSResourceName {
     std::string fName;
 };
 
+// The class library's error for a resource that does not exist: "Resource <name> not found"
+// (the name as TRSResourceName::ToString gives it).
+class EResNotFound : public Exception {
+    using Exception::Exception;
+};
+
 // Resource types (the system's identifiers).
 constexpr int32_t RT_CURSOR = 1;
 constexpr int32_t RT_BITMAP = 2;

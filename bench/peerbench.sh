@@ -1,0 +1,403 @@
+#!/usr/bin/env bash
+# Times rastrum_peerbench beside other programs doing the same job on the same input:
+# libvips (vips), ImageMagick (magick, else convert), Pillow (python3) and libjpeg-turbo's
+# djpeg and cjpeg. Whole process against whole process: every figure is one program run
+# from start to exit, reading its input from and writing its output to a private folder
+# in /dev/shm. A program that is not installed is left out with a note.
+#
+# usage: bench/peerbench.sh [options] [OP ...]
+#   --program PATH   the rastrum_peerbench to time (default: built in build/peerbench,
+#                    Release, on first use; RS_PEERBENCH_BUILD_DIR changes the folder)
+#   --threads LIST   thread counts, comma-separated (default "1,<nproc>"): our band threads
+#                    (--threads N, never more than the physical cores), VIPS_CONCURRENCY and
+#                    MAGICK_THREAD_LIMIT; Pillow, djpeg and cjpeg always run on one thread
+#   --rounds K       rounds of runs (default 3); --runs M  runs per program a round (default 3)
+#   --size WxH       the colour input made at run time (default 6000x4000, 24 MP); the
+#                    resizes go to a third of it (2000x1333) and to twice it (12000x8000)
+#   --keep           keep the folder with the inputs, the outputs (out_<op>_<program>.<ext>,
+#                    for comparing them) and the raw times
+#   --no-hyperfine   time with the simple loop even when hyperfine is installed
+# OP: the operations to time (default all; see rastrum_peerbench's usage).
+#
+# With hyperfine each round is one hyperfine call over every program of the operation
+# (one warm-up run each), so the programs take turns round by round; without it a simple
+# loop runs them in turn, one run each, rounds x runs times. The table gives the median
+# and the fastest run of each program and the ratio of its median to ours: above 1 we are
+# faster. Operations our program answers with "not built yet" (exit 3) are listed as such
+# with the reason it gave, and their peers are not timed.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-decode-only png-decode
+  png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
+  blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down)
+
+PROGRAM=""
+THREADS="1,$(nproc 2>/dev/null || echo 1)"
+ROUNDS=3
+RUNS=3
+SIZE=6000x4000
+KEEP=0
+NO_HYPERFINE=0
+OPS=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --program) PROGRAM=$2; shift 2 ;;
+    --threads) THREADS=$2; shift 2 ;;
+    --rounds) ROUNDS=$2; shift 2 ;;
+    --runs) RUNS=$2; shift 2 ;;
+    --size) SIZE=$2; shift 2 ;;
+    --keep) KEEP=1; shift ;;
+    --no-hyperfine) NO_HYPERFINE=1; shift ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "peerbench: unknown option $1" >&2; exit 2 ;;
+    *) OPS+=("$1"); shift ;;
+  esac
+done
+[ ${#OPS[@]} -eq 0 ] && OPS=("${ALL_OPS[@]}")
+W=${SIZE%x*}
+H=${SIZE#*x}
+if ! [[ $W =~ ^[0-9]+$ && $H =~ ^[0-9]+$ && $W -ge 3 && $H -ge 3 ]]; then
+  echo "peerbench: --size wants WxH, each at least 3" >&2
+  exit 2
+fi
+
+# ---------------------------------------------------------------------------
+# The programs
+
+if [ -z "$PROGRAM" ]; then
+  BUILD=${RS_PEERBENCH_BUILD_DIR:-$ROOT/build/peerbench}
+  if [ ! -x "$BUILD/bench/rastrum_peerbench" ]; then
+    echo "Building rastrum_peerbench in $BUILD ..."
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRS_SANITIZE=OFF -DRS_BUILD_TESTS=OFF \
+      -DRS_BUILD_BENCH=ON >/dev/null
+  fi
+  cmake --build "$BUILD" --target rastrum_peerbench >/dev/null
+  PROGRAM=$BUILD/bench/rastrum_peerbench
+fi
+[ -x "$PROGRAM" ] || { echo "peerbench: $PROGRAM is not a program" >&2; exit 2; }
+
+VIPS=$(command -v vips || true)
+MAGICK=$(command -v magick || command -v convert || true)
+DJPEG=$(command -v djpeg || true)
+CJPEG=$(command -v cjpeg || true)
+HYPERFINE=$(command -v hyperfine || true)
+[ "$NO_HYPERFINE" = 1 ] && HYPERFINE=""
+PY=""
+for cand in python3 /usr/bin/python3; do
+  if command -v "$cand" >/dev/null && "$cand" -c "import PIL.Image" 2>/dev/null; then
+    PY=$(command -v "$cand")
+    break
+  fi
+done
+SUMMARY_PY=$(command -v python3 || command -v /usr/bin/python3 || true)
+[ -n "$SUMMARY_PY" ] || { echo "peerbench: python3 is needed for the summary" >&2; exit 2; }
+[ -n "$PY" ] || [ -n "$MAGICK" ] || { echo "peerbench: Pillow or ImageMagick is needed to make the input" >&2; exit 2; }
+
+DIR=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/rs_peerbench_XXXXXX")
+if [ "$KEEP" = 1 ]; then
+  echo "Working folder (kept): $DIR"
+else
+  trap 'rm -rf "$DIR"' EXIT
+fi
+
+# Pillow's side: the operations, and the making of the inputs.
+cat >"$DIR/pil_op.py" <<'EOF'
+import sys
+
+from PIL import Image, ImageFilter
+
+R = getattr(Image, "Resampling", Image)
+T = getattr(Image, "Transpose", Image)
+D = getattr(Image, "Dither", Image)
+
+
+def third(im):
+    return (max(1, round(im.width / 3)), max(1, round(im.height / 3)))
+
+
+def main():
+    op, src, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    if op == "make":
+        # A colour picture of WxH: smooth gradients with a little noise, as the benchmarks'.
+        w, h = (int(v) for v in sys.argv[4].split("x"))
+        from PIL import ImageChops
+        gx = Image.linear_gradient("L").rotate(90).resize((w, h), R.BILINEAR)
+        gy = Image.linear_gradient("L").resize((w, h), R.BILINEAR)
+        noise = lambda: Image.effect_noise((w, h), 4)
+        r = ImageChops.add(gx, noise(), 1.0, -128)
+        g = ImageChops.add(gy, noise(), 1.0, -128)
+        b = ImageChops.add(ImageChops.add(gx, gy, 2.0), noise(), 1.0, -128)
+        Image.merge("RGB", (r, g, b)).save(out)
+        return
+    im = Image.open(src)
+    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only"):
+        im.load()
+        return
+    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode"):
+        im.save(out)
+    elif op == "jpeg-encode":
+        im.save(out, quality=90, subsampling=2, optimize=False, progressive=False)
+    elif op == "png-encode":
+        im.convert("RGB").save(out, compress_level=6)
+    elif op in ("resize-lanczos3-down", "pgm-resize-lanczos3-down"):
+        im.resize(third(im), R.LANCZOS).save(out)
+    elif op == "resize-lanczos3-up":
+        im.resize((im.width * 2, im.height * 2), R.LANCZOS).save(out)
+    elif op == "resize-bilinear-down":
+        im.resize(third(im), R.BILINEAR).save(out)
+    elif op == "rotate30-bilinear":
+        im.rotate(30, resample=R.BILINEAR, expand=True).save(out)
+    elif op == "flip-h":
+        im.transpose(T.FLIP_LEFT_RIGHT).save(out)
+    elif op in ("rotate90", "pbm-rotate90"):
+        im.transpose(T.ROTATE_270).save(out)
+    elif op == "blur-gauss3":
+        im.filter(ImageFilter.GaussianBlur(3)).save(out)
+    elif op == "grey":
+        im.convert("L").save(out)
+    elif op == "quantise256":
+        im.quantize(256, dither=D.FLOYDSTEINBERG).save(out, compress_level=0)
+    else:
+        sys.exit("pil_op: unknown operation " + op)
+
+
+main()
+EOF
+
+# The inputs, made once.
+echo "Making the ${W}x${H} input in $DIR ..."
+if [ -n "$PY" ]; then
+  "$PY" "$DIR/pil_op.py" make - "$DIR/src.ppm" "${W}x${H}"
+  "$PY" - "$DIR" <<'EOF'
+import sys
+from PIL import Image
+d = sys.argv[1]
+im = Image.open(d + "/src.ppm")
+im.save(d + "/src.jpg", quality=90, subsampling=2)
+im.save(d + "/src.png", compress_level=6)
+grey = im.convert("L")
+grey.save(d + "/src.pgm")
+grey.convert("1").save(d + "/src.pbm")
+Image.new("RGB", (3, 2), (200, 100, 50)).save(d + "/tiny.ppm")
+EOF
+else
+  "$MAGICK" -size "${W}x${H}" xc: -sparse-color bilinear \
+    "0,0 rgb(0,0,0) $((W - 1)),0 rgb(255,0,128) 0,$((H - 1)) rgb(0,255,128) $((W - 1)),$((H - 1)) rgb(255,255,255)" \
+    -attenuate 0.05 +noise Gaussian -depth 8 "$DIR/src.ppm"
+  "$MAGICK" "$DIR/src.ppm" -quality 90 -sampling-factor 2x2 "$DIR/src.jpg"
+  "$MAGICK" "$DIR/src.ppm" -define png:compression-level=6 "PNG24:$DIR/src.png"
+  "$MAGICK" "$DIR/src.ppm" -colorspace gray "$DIR/src.pgm"
+  "$MAGICK" "$DIR/src.pgm" -dither FloydSteinberg -monochrome "$DIR/src.pbm"
+  "$MAGICK" -size 3x2 "xc:rgb(200,100,50)" -depth 8 "$DIR/tiny.ppm"
+fi
+
+# ---------------------------------------------------------------------------
+# The commands of one operation
+
+# The input and the output extension of OP.
+op_input() {
+  case $1 in
+    start) echo "$DIR/tiny.ppm" ;;
+    jpeg-decode-only | jpeg-decode) echo "$DIR/src.jpg" ;;
+    png-decode-only | png-decode) echo "$DIR/src.png" ;;
+    pbm-rotate90) echo "$DIR/src.pbm" ;;
+    pgm-resize-lanczos3-down) echo "$DIR/src.pgm" ;;
+    *) echo "$DIR/src.ppm" ;;
+  esac
+}
+op_ext() {
+  case $1 in
+    ppm-read | jpeg-decode-only | png-decode-only) echo "" ;;
+    jpeg-encode) echo jpg ;;
+    png-encode | quantise256) echo png ;;
+    grey | pgm-resize-lanczos3-down) echo pgm ;;
+    pbm-rotate90) echo pbm ;;
+    *) echo ppm ;;
+  esac
+}
+
+# Fills LABELS and CMDS (each command one line, words separated by blanks, no shell) with
+# our program and the peers of OP at N threads.
+op_commands() {
+  local op=$1 n=$2 in ext
+  in=$(op_input "$op")
+  ext=$(op_ext "$op")
+  LABELS=()
+  CMDS=()
+  add() { LABELS+=("$1"); shift; CMDS+=("$*"); }
+  o() { [ -n "$ext" ] && echo "$DIR/out_${op}_$1.$ext" || echo "-"; }
+
+  add rastrum "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum)"
+
+  if [ -n "$VIPS" ]; then
+    local v="env VIPS_CONCURRENCY=$n $VIPS" vo
+    vo=$(o vips)
+    case $op in
+      ppm-read | jpeg-decode-only | png-decode-only) add vips "$v" avg "$in" ;;
+      start | ppm-copy | jpeg-decode | png-decode) add vips "$v" copy "$in" "$vo" ;;
+      jpeg-encode) add vips "$v" copy "$in" "${vo}[Q=90,subsample-mode=on,optimize-coding=false,interlace=false]" ;;
+      png-encode) add vips "$v" copy "$in" "${vo}[compression=6,filter=all]" ;;
+      resize-lanczos3-down | pgm-resize-lanczos3-down) add vips "$v" resize "$in" "$vo" 0.333333333333 --kernel lanczos3 ;;
+      resize-lanczos3-up) add vips "$v" resize "$in" "$vo" 2 --kernel lanczos3 ;;
+      resize-bilinear-down) add vips "$v" resize "$in" "$vo" 0.333333333333 --kernel linear ;;
+      rotate30-bilinear) add vips "$v" rotate "$in" "$vo" 30 --interpolate bilinear ;;
+      flip-h) add vips "$v" flip "$in" "$vo" horizontal ;;
+      rotate90 | pbm-rotate90) add vips "$v" rot "$in" "$vo" d90 ;;
+      blur-gauss3)
+        # vips cuts its kernel at 0.2 of the peak by default; ours runs on to about 4.5 sigma.
+        add vips "$v" gaussblur "$in" "$vo" 3
+        add vips-fullkernel "$v" gaussblur "$in" "$(o vipsfull)" 3 --min-ampl 0.001 ;;
+      grey) add "vips(own weights)" "$v" colourspace "$in" "$vo" b-w ;;
+      quantise256) add vips "$v" copy "$in" "${vo}[palette,Q=100,dither=1,compression=0]" ;;
+    esac
+  fi
+
+  if [ -n "$MAGICK" ]; then
+    local m="env MAGICK_THREAD_LIMIT=$n $MAGICK" mo
+    mo=$(o magick)
+    case $op in
+      ppm-read | jpeg-decode-only | png-decode-only) add magick "$m" "$in" null: ;;
+      start | ppm-copy | jpeg-decode | png-decode) add magick "$m" "$in" "$mo" ;;
+      jpeg-encode) add magick "$m" "$in" -quality 90 -sampling-factor 2x2 -interlace none \
+        -define jpeg:optimize-coding=false "$mo" ;;
+      png-encode) add magick "$m" "$in" -define png:compression-level=6 -define png:compression-filter=5 "PNG24:$mo" ;;
+      resize-lanczos3-down | pgm-resize-lanczos3-down)
+        add magick "$m" "$in" -filter Lanczos -resize "$(((W + 1) / 3))x$(((H + 1) / 3))!" "$mo" ;;
+      resize-lanczos3-up) add magick "$m" "$in" -filter Lanczos -resize "$((W * 2))x$((H * 2))!" "$mo" ;;
+      resize-bilinear-down) add magick "$m" "$in" -filter Triangle -resize "$(((W + 1) / 3))x$(((H + 1) / 3))!" "$mo" ;;
+      rotate30-bilinear) add magick "$m" "$in" -background black -virtual-pixel background -filter point \
+        -interpolate bilinear +distort SRT -30 +repage "$mo" ;;
+      flip-h) add magick "$m" "$in" -flop "$mo" ;;
+      rotate90 | pbm-rotate90) add magick "$m" "$in" -rotate 90 "$mo" ;;
+      blur-gauss3) add magick "$m" "$in" -gaussian-blur 0x3 "$mo" ;;
+      grey) add magick "$m" "$in" -grayscale Rec601Luma "$mo" ;;
+      quantise256) add magick "$m" "$in" -dither FloydSteinberg -colors 256 -define png:compression-level=0 "PNG8:$mo" ;;
+    esac
+  fi
+
+  if [ -n "$PY" ]; then
+    add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)"
+  fi
+
+  case $op in
+    jpeg-decode-only) [ -n "$DJPEG" ] && add djpeg "$DJPEG" -outfile /dev/null "$in" ;;
+    jpeg-decode) [ -n "$DJPEG" ] && add djpeg "$DJPEG" -pnm -outfile "$(o djpeg)" "$in" ;;
+    jpeg-encode) [ -n "$CJPEG" ] && add cjpeg "$CJPEG" -quality 90 -sample 2x2 -outfile "$(o cjpeg)" "$in" ;;
+  esac
+  return 0
+}
+
+# ---------------------------------------------------------------------------
+# Timing
+
+# Runs command line $1 once, its output thrown away and its messages into $2; its status.
+run_once() {
+  local -a words
+  read -r -a words <<<"$1"
+  "${words[@]}" >/dev/null 2>"$2"
+}
+
+# Times the commands of the arrays L and C (same order) into $1 as "label<TAB>seconds" lines.
+time_commands() {
+  local tsv=$1 i r k
+  : >"$tsv"
+  if [ -n "$HYPERFINE" ]; then
+    for ((r = 1; r <= ROUNDS; r++)); do
+      local -a args=()
+      for i in "${!C[@]}"; do args+=(-n "${L[$i]}" "${C[$i]}"); done
+      "$HYPERFINE" -N --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/hf.json" "${args[@]}" >/dev/null
+      "$SUMMARY_PY" -c '
+import json, sys
+for res in json.load(open(sys.argv[1]))["results"]:
+    for t in res["times"]:
+        print("%s\t%.6f" % (res["command"], t))' "$DIR/hf.json" >>"$tsv"
+    done
+  else
+    local t0 t1
+    for ((r = 1; r <= ROUNDS * RUNS; r++)); do
+      for i in "${!C[@]}"; do
+        t0=$EPOCHREALTIME
+        run_once "${C[$i]}" /dev/null || true
+        t1=$EPOCHREALTIME
+        k=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
+        printf '%s\t%s\n' "${L[$i]}" "$k" >>"$tsv"
+      done
+    done
+  fi
+}
+
+# The table of one operation from its times.
+summarise() {
+  "$SUMMARY_PY" - "$1" "$2" <<'EOF'
+import statistics, sys
+op, tsv = sys.argv[1], sys.argv[2]
+times = {}
+for line in open(tsv):
+    label, t = line.rstrip("\n").split("\t")
+    times.setdefault(label, []).append(float(t))
+ours = statistics.median(times["rastrum"]) if "rastrum" in times else None
+first = True
+for label, ts in times.items():
+    med = statistics.median(ts)
+    ratio = "%.2f" % (med / ours) if ours else "-"
+    print("%-26s %-18s %9.4f %9.4f %5d %8s" % (op if first else "", label, med, min(ts), len(ts), ratio))
+    first = False
+EOF
+}
+
+echo
+echo "rastrum_peerbench: $PROGRAM"
+echo "peers: vips ${VIPS:-(not installed)}, ImageMagick ${MAGICK:-(not installed)}, Pillow ${PY:-(not installed)}," \
+  "djpeg ${DJPEG:-(not installed)}, cjpeg ${CJPEG:-(not installed)}"
+echo "timing: ${HYPERFINE:+hyperfine, }$ROUNDS rounds x $RUNS runs per program; input ${W}x${H}; seconds per whole run"
+echo "ratio: the program's median over ours (above 1: we are faster)"
+
+NOT_BUILT=()
+FAILED=()
+IFS=, read -r -a THREAD_LIST <<<"$THREADS"
+for n in "${THREAD_LIST[@]}"; do
+  echo
+  echo "== threads $n: rastrum --threads $n (band threads, at most the physical cores), VIPS_CONCURRENCY=$n," \
+    "MAGICK_THREAD_LIMIT=$n; Pillow, djpeg, cjpeg 1"
+  printf '%-26s %-18s %9s %9s %5s %8s\n' operation program median min runs ratio
+  for op in "${OPS[@]}"; do
+    op_commands "$op" "$n"
+    # One probe run each: ours decides whether the operation is timed at all; a peer that
+    # fails is left out.
+    status=0
+    run_once "${CMDS[0]}" "$DIR/err.txt" || status=$?
+    if [ "$status" -eq 3 ]; then
+      [ "$n" = "${THREAD_LIST[0]}" ] && NOT_BUILT+=("$op: $(sed 's/^rastrum_peerbench: not built yet: //' "$DIR/err.txt")")
+      printf '%-26s not built yet\n' "$op"
+      continue
+    elif [ "$status" -ne 0 ]; then
+      FAILED+=("$op (threads $n): exit $status: $(head -c 300 "$DIR/err.txt")")
+      printf '%-26s rastrum failed (exit %s)\n' "$op" "$status"
+      continue
+    fi
+    L=()
+    C=()
+    for i in "${!CMDS[@]}"; do
+      if [ "$i" -eq 0 ] || run_once "${CMDS[$i]}" "$DIR/err.txt"; then
+        L+=("${LABELS[$i]}")
+        C+=("${CMDS[$i]}")
+      else
+        FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
+      fi
+    done
+    time_commands "$DIR/times_${op}_$n.tsv"
+    summarise "$op" "$DIR/times_${op}_$n.tsv"
+  done
+done
+
+if [ ${#NOT_BUILT[@]} -gt 0 ]; then
+  echo
+  echo "not built yet:"
+  printf '  %s\n' "${NOT_BUILT[@]}"
+fi
+if [ ${#FAILED[@]} -gt 0 ]; then
+  echo
+  echo "failed (left out):"
+  printf '  %s\n' "${FAILED[@]}"
+fi

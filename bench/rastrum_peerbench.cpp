@@ -1,0 +1,445 @@
+// rastrum_peerbench: one image operation per process, so that our figures can be timed
+// beside other programs doing the same job, whole process against whole process
+// (bench/peerbench.sh runs it beside libvips, ImageMagick, Pillow and libjpeg-turbo).
+//
+//   rastrum_peerbench [--threads N] OP INPUT OUTPUT
+//
+// INPUT's format is found by its content, OUTPUT's by its extension; OUTPUT is "-" for
+// the operations that write nothing. Any format the library reads and writes will do
+// where the operation does not name one, so ppm-copy also converts between formats.
+// --threads N caps the band threads of the image operations (0: every core; the library
+// never uses more bands than physical cores).
+//
+// Exit status: 0 done; 1 failed (INPUT unreadable or bad, the save failed); 2 a bad
+// command line or a file of the wrong kind for OP; 3 not built yet: the library cannot do
+// OP like for like yet, or has no reader for INPUT's format or no writer for OUTPUT's yet
+// ("not built yet" and the reason on stderr; no output file is made).
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "classes.h"
+#include "graphics_types.h"
+#include "rastrumio.h"
+#include "rsbitmapflip.h"
+#include "rsblur.h"
+#include "rscodecs_register.h"
+#include "rsformats.h"
+#include "rsioparams.h"
+#include "rsmath.h"
+#include "rsresample.h"
+#include "rsrotate.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsstartup.h"
+#include "rsstreams.h"
+#include "rsutils_sys.h"
+#include "rsutils_text.h"
+#include "rsxbitmaps.h"
+
+using namespace rs;
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNotBuilt = 3;
+
+// File-type codes of the registry (rsformats.h).
+constexpr int32_t kJPEG = 3;
+constexpr int32_t kPNG = 8;
+constexpr int32_t kPXM = 12;
+
+// What an operation reads or writes.
+enum class TKind : uint8_t {
+    Any,  // any format the library reads (writes)
+    None, // nothing: OUTPUT is "-"
+    PPM,  // portable pixmap (P3, P6; written as P6)
+    PGM,  // portable graymap (P2, P5)
+    PBM,  // portable bitmap (P1, P4)
+    JPEG,
+    PNG,
+};
+
+const char* KindName(TKind K) {
+    switch (K) {
+    case TKind::Any:
+        return "an image";
+    case TKind::None:
+        return "nothing";
+    case TKind::PPM:
+        return "a PPM file";
+    case TKind::PGM:
+        return "a PGM file";
+    case TKind::PBM:
+        return "a PBM file";
+    case TKind::JPEG:
+        return "a JPEG file";
+    case TKind::PNG:
+        return "a PNG file";
+    }
+    return "?";
+}
+
+// ---------------------------------------------------------------------------
+// The operations
+
+// The work between load and save on the loaded image and the parameters its save uses.
+using TWork = void (*)(TRSBitmap& Image, TIOParams& Params);
+
+struct TOp {
+    const char* Name;
+    TKind In;
+    TKind Out;
+    TWork Work; // nullptr: the image goes out as it came in
+    // Why the library cannot do the operation like for like yet; nullptr when it can.
+    const char* Missing;
+};
+
+// Resamples to Scale times the size (each side Round, at least 1).
+void ResizeBy(TRSBitmap& Image, TResampleFilter Filter, double Scale) {
+    const auto side = [Scale](int32_t v) {
+        const int64_t s = Round(static_cast<double>(v) * Scale);
+        return static_cast<int32_t>(s < 1 ? 1 : s);
+    };
+    ResampleBitmapInPlace(Image, Filter, side(Image.Width()), side(Image.Height()));
+}
+
+void JpegEncode(TRSBitmap&, TIOParams& P) {
+    // Quality 90, 4:2:0, baseline, the standard Huffman tables (what cjpeg does by default).
+    P.SetJPEG_Quality(90);
+    P.SetJPEG_ColorSpace(TIOJPEGColorspace::ioJPEG_YCbCr);
+    P.SetJPEG_CromaSubsampling(TIOJPEGCromaSubsampling::ioJPEG_HIGH);
+    P.SetJPEG_Progressive(false);
+    P.SetJPEG_OptimalHuffman(false);
+    P.SetJPEG_Smooth(0);
+    P.SetJPEG_DCTMethod(TIOJPEGDctMethod::ioJPEG_ISLOW);
+}
+
+void PngEncode(TRSBitmap&, TIOParams& P) {
+    // 8-bit RGB, zlib level 6, the filter chosen row by row.
+    P.SetBitsPerSample(8);
+    P.SetSamplesPerPixel(3);
+    P.SetPNG_Interlaced(false);
+    P.SetPNG_Compression(6);
+    P.SetPNG_Filter(TIOPNGFilter::ioPNG_FILTER_ALL);
+}
+
+void LanczosDown(TRSBitmap& Image, TIOParams&) {
+    ResizeBy(Image, TResampleFilter::rfLanczos3, 1.0 / 3.0);
+}
+void LanczosUp(TRSBitmap& Image, TIOParams&) {
+    ResizeBy(Image, TResampleFilter::rfLanczos3, 2.0);
+}
+
+// The peers' "bilinear" reduction is the triangle kernel widened by the reduction factor,
+// which is our rfTriangle; rfBilinear reduces by the plain area average.
+void BilinearDown(TRSBitmap& Image, TIOParams&) {
+    ResizeBy(Image, TResampleFilter::rfTriangle, 1.0 / 3.0);
+}
+
+// 30 degrees anticlockwise, the canvas grown to the bounding box, black outside.
+void Rotate30(TRSBitmap& Image, TIOParams&) {
+    RotateAntialiased(Image, clBlack, TRSAntialiasMode::rsrBilinear, nullptr, nullptr, 30.0);
+}
+
+void FlipH(TRSBitmap& Image, TIOParams&) {
+    FlipBitmap(Image, TFlipDir::fdHorizontal);
+}
+
+void Rotate90(TRSBitmap& Image, TIOParams&) {
+    TRSBitmap turned;
+    RotateQuarter(Image, turned, true);
+    turned.SwitchTo(&Image);
+}
+
+void BlurGauss3(TRSBitmap& Image, TIOParams&) {
+    // The blur takes rs8g and rs24RGB only.
+    if (Image.PixelFormat() != TRSPixelFormat::rs8g && Image.PixelFormat() != TRSPixelFormat::rs24RGB)
+        Image.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    BlurBitmap(Image, nullptr, nullptr, 3.0);
+}
+
+// A grey file (P2, P5) loads as grey rs24RGB; the resampler works on one channel once it
+// is rs8g, as the peers do with a graymap. The parameters still say one sample per pixel,
+// so the save writes a graymap again.
+void PgmLanczosDown(TRSBitmap& Image, TIOParams& P) {
+    if (P.SamplesPerPixel() == 1 && P.BitsPerSample() == 8 && Image.PixelFormat() == TRSPixelFormat::rs24RGB)
+        Image.SetPixelFormat(TRSPixelFormat::rs8g);
+    ResizeBy(Image, TResampleFilter::rfLanczos3, 1.0 / 3.0);
+}
+
+constexpr const char kGreyMissing[] =
+    "the library's grey level weighs red, green and blue in whole per cent (the settings' "
+    "RedToGrayCoef, GreenToGrayCoef and BlueToGrayCoef, 21/71/8 by default) and truncates; "
+    "0.299 R + 0.587 G + 0.114 B cannot be set";
+constexpr const char kQuantiseMissing[] =
+    "the library's quantiser maps every pixel to its nearest palette entry; "
+    "Floyd-Steinberg error diffusion into a colour palette is not built yet";
+
+// clang-format off
+constexpr TOp kOps[] = {
+    {"start",                    TKind::PPM,  TKind::PPM,  nullptr,        nullptr},
+    {"ppm-read",                 TKind::PPM,  TKind::None, nullptr,        nullptr},
+    {"ppm-copy",                 TKind::Any,  TKind::Any,  nullptr,        nullptr},
+    {"jpeg-decode-only",         TKind::JPEG, TKind::None, nullptr,        nullptr},
+    {"jpeg-decode",              TKind::JPEG, TKind::PPM,  nullptr,        nullptr},
+    {"jpeg-encode",              TKind::Any,  TKind::JPEG, JpegEncode,     nullptr},
+    {"png-decode-only",          TKind::PNG,  TKind::None, nullptr,        nullptr},
+    {"png-decode",               TKind::PNG,  TKind::PPM,  nullptr,        nullptr},
+    {"png-encode",               TKind::Any,  TKind::PNG,  PngEncode,      nullptr},
+    {"resize-lanczos3-down",     TKind::Any,  TKind::Any,  LanczosDown,    nullptr},
+    {"resize-lanczos3-up",       TKind::Any,  TKind::Any,  LanczosUp,      nullptr},
+    {"resize-bilinear-down",     TKind::Any,  TKind::Any,  BilinearDown,   nullptr},
+    {"rotate30-bilinear",        TKind::Any,  TKind::Any,  Rotate30,       nullptr},
+    {"flip-h",                   TKind::Any,  TKind::Any,  FlipH,          nullptr},
+    {"rotate90",                 TKind::Any,  TKind::Any,  Rotate90,       nullptr},
+    {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
+    {"grey",                     TKind::Any,  TKind::PGM,  nullptr,        kGreyMissing},
+    {"quantise256",              TKind::Any,  TKind::PNG,  nullptr,        kQuantiseMissing},
+    {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr},
+    {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
+};
+// clang-format on
+
+const TOp* FindOp(std::string_view Name) {
+    for (const TOp& op : kOps)
+        if (Name == op.Name)
+            return &op;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void Usage() {
+    std::fputs("usage: rastrum_peerbench [--threads N] OP INPUT OUTPUT\n"
+               "  INPUT's format is found by its content, OUTPUT's by its extension; OUTPUT is - when\n"
+               "  OP writes nothing. N caps the band threads (0: every core). Exit 0 done, 1 failed,\n"
+               "  2 bad command line or file kind, 3 not built yet.\n"
+               "operations:\n",
+               stderr);
+    for (const TOp& op : kOps)
+        std::fprintf(stderr, "  %-26s %s -> %s\n", op.Name, KindName(op.In), KindName(op.Out));
+}
+
+int Fail(int Code, const std::string& Text) {
+    std::fprintf(stderr, "rastrum_peerbench: %s\n", Text.c_str());
+    return Code;
+}
+
+int NotBuilt(const std::string& Reason) {
+    return Fail(kExitNotBuilt, "not built yet: " + Reason);
+}
+
+// ---------------------------------------------------------------------------
+// What this build reads and writes
+
+enum class TAbility : uint8_t {
+    Ready,    // the reader (writer) is there
+    NotBuilt, // the format's codec is not registered yet
+    Never,    // the library does not read (write) the format at all
+};
+
+// Whether this build reads (Write false) or writes files of format Code, and why not. A
+// registry entry marks what its format can do; a built-in format is served by its codec,
+// which the codecs library registers with the I/O component, a plug-in format by the
+// entry's own routines. Every operation asks this for its input and its output.
+TAbility CodecAbility(int32_t Code, bool Write, std::string& Why) {
+    const char* verb = Write ? "written" : "read";
+    const TRSFileFormatInfo* e = FileFormatInfoByType(Code);
+    if (!e) {
+        Why = "file type " + std::to_string(Code) + " is not registered";
+        return TAbility::Never;
+    }
+    if (!(Write ? e->WriteFunction != nullptr : e->ReadFunction != nullptr)) {
+        Why = e->FullName + " files cannot be " + verb + " by the library";
+        return TAbility::Never;
+    }
+    if (e->InternalFormat) {
+        const TRSIOCodec codec = FindIOCodec(Code);
+        if (!(Write ? static_cast<bool>(codec.Write) : static_cast<bool>(codec.Read))) {
+            Why = "no " + std::string(Write ? "writer" : "reader") + " of " + e->FullName +
+                  " files is registered";
+            return TAbility::NotBuilt;
+        }
+    }
+    return TAbility::Ready;
+}
+
+// The kind of a PXM file by its magic (the first header token).
+TKind PxmKind(TStream& Stream) {
+    Stream.SetPosition(0);
+    std::string magic = ReadPXMToken(Stream, 8);
+    while (!magic.empty() && magic[0] == '#')
+        magic = ReadPXMToken(Stream, 8);
+    if (magic == "P1" || magic == "P4")
+        return TKind::PBM;
+    if (magic == "P2" || magic == "P5")
+        return TKind::PGM;
+    return TKind::PPM;
+}
+
+// The kind of an input of format Code.
+TKind InputKind(int32_t Code, TStream& Stream) {
+    switch (Code) {
+    case kJPEG:
+        return TKind::JPEG;
+    case kPNG:
+        return TKind::PNG;
+    case kPXM:
+        return PxmKind(Stream);
+    default:
+        return TKind::Any;
+    }
+}
+
+// The kind of an output of format Code named FileName.
+TKind OutputKind(int32_t Code, const std::string& FileName) {
+    switch (Code) {
+    case kJPEG:
+        return TKind::JPEG;
+    case kPNG:
+        return TKind::PNG;
+    case kPXM: {
+        const std::string ext = ExtractFileExtLower(FileName, true);
+        return ext == ".pbm"   ? TKind::PBM
+               : ext == ".pgm" ? TKind::PGM
+               : ext == ".ppm" ? TKind::PPM
+                               : TKind::Any;
+    }
+    default:
+        return TKind::Any;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// One run
+
+struct TArgs {
+    int32_t Threads = 0;
+    std::string Op, Input, Output;
+};
+
+bool ParseArgs(int argc, char** argv, TArgs& A) {
+    int i = 1;
+    if (i < argc && std::string_view(argv[i]) == "--threads") {
+        if (i + 1 >= argc)
+            return false;
+        const std::string_view n = argv[i + 1];
+        const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), A.Threads);
+        if (ec != std::errc() || end != n.data() + n.size() || A.Threads < 0)
+            return false;
+        i += 2;
+    }
+    if (argc - i != 3)
+        return false;
+    A.Op = argv[i];
+    A.Input = argv[i + 1];
+    A.Output = argv[i + 2];
+    return true;
+}
+
+int Run(const TOp& Op, const TArgs& A) {
+    const bool writes = Op.Out != TKind::None;
+    if (writes == (A.Output == "-"))
+        return Fail(kExitUsage,
+                    std::string(Op.Name) + (writes ? ": OUTPUT must name a file" : ": OUTPUT must be -"));
+
+    // The input: readable, of a format the library knows, of the kind the operation takes.
+    int32_t inCode = 0;
+    TKind inKind = TKind::Any;
+    {
+        TRSWideFileStream file(A.Input, fmOpenRead | fmShareDenyWrite);
+        inCode = DetectStreamFormat(file);
+        if (inCode == 0)
+            return Fail(kExitFailed, A.Input + ": not an image format the library knows");
+        inKind = InputKind(inCode, file);
+    }
+    if (Op.In != TKind::Any && Op.In != inKind)
+        return Fail(kExitUsage, std::string(Op.Name) + ": INPUT must be " + KindName(Op.In));
+
+    // The output: a format the library knows by the extension, of the operation's kind.
+    int32_t outCode = 0;
+    if (writes) {
+        outCode = TRastrumIO::FileNameToFileType(A.Output, false, true);
+        if (outCode == 0)
+            return Fail(kExitUsage, A.Output + ": no image format has this extension");
+        if (Op.Out != TKind::Any && Op.Out != OutputKind(outCode, A.Output))
+            return Fail(kExitUsage, std::string(Op.Name) + ": OUTPUT must be " + KindName(Op.Out));
+    }
+
+    if (Op.Missing)
+        return NotBuilt(Op.Missing);
+    // What the build lacks for the request, all of it in one message.
+    std::string lacking;
+    for (const bool write : {false, true}) {
+        if (write && !writes)
+            continue;
+        std::string why;
+        switch (CodecAbility(write ? outCode : inCode, write, why)) {
+        case TAbility::Ready:
+            break;
+        case TAbility::NotBuilt:
+            lacking += (lacking.empty() ? "" : "; ") + why;
+            break;
+        case TAbility::Never:
+            return Fail(kExitUsage, (write ? A.Output : A.Input) + ": " + why);
+        }
+    }
+    if (!lacking.empty())
+        return NotBuilt(lacking);
+
+    TRSBitmap image;
+    const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    if (!io->LoadFromFile(A.Input, inCode) || io->Aborting())
+        return Fail(kExitFailed, A.Input + ": the image could not be read");
+    if (Op.Work)
+        Op.Work(image, io->Params());
+    // A pixmap or graymap output holds the samples its kind promises, whatever the input
+    // held (a grey JPEG still gives a pixmap).
+    if (Op.Out == TKind::PPM || Op.Out == TKind::PGM) {
+        io->Params().SetBitsPerSample(8);
+        io->Params().SetSamplesPerPixel(Op.Out == TKind::PPM ? 3 : 1);
+    }
+    if (writes) {
+        io->SaveToFile(A.Output, outCode);
+        if (io->Aborting())
+            return Fail(kExitFailed, A.Output + ": the image could not be written");
+    }
+    return kExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TArgs args;
+    if (!ParseArgs(argc, argv, args)) {
+        Usage();
+        return kExitUsage;
+    }
+    const TOp* op = FindOp(args.Op);
+    if (!op) {
+        Usage();
+        return Fail(kExitUsage, "unknown operation \"" + args.Op + "\"");
+    }
+    RegisterCodecsUnits();
+    RegisterRastrumIOForBitmaps();
+    TRSStaticUnitsScope components;
+    GetGlobalSettings()->SetImageProcMaxThreads(args.Threads > 0 ? args.Threads : GetCoreCount());
+    try {
+        return Run(*op, args);
+    } catch (const ERSException& e) {
+        // A format whose subsystem this build does not have yet.
+        if (e.Message() == kRSIOUnsupportedFormat)
+            return NotBuilt(e.Message());
+        return Fail(kExitFailed, e.Message());
+    } catch (const std::exception& e) {
+        return Fail(kExitFailed, e.what());
+    }
+}

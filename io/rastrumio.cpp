@@ -1,0 +1,500 @@
+// TRastrumIO: construction, attachment to a view or bitmap, properties, bitmap
+// preparation and the notifications of the end of the work; the codec table.
+#include "rastrumio.h"
+
+#include <map>
+#include <mutex>
+
+#include "graphics.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// Codec table
+
+namespace {
+
+struct TCodecTable {
+    std::mutex Lock;
+    std::map<int32_t, TRSIOCodec> Codecs;
+    TRSEXIFBlockBuilder EXIFBuilder;
+};
+
+TCodecTable& Codecs() {
+    static TCodecTable t;
+    return t;
+}
+
+} // namespace
+
+void RegisterIOCodec(int32_t FileType, TRSIOCodec Codec) {
+    TCodecTable& t = Codecs();
+    std::lock_guard guard(t.Lock);
+    t.Codecs[FileType] = std::move(Codec);
+}
+
+void UnregisterIOCodec(int32_t FileType) {
+    TCodecTable& t = Codecs();
+    std::lock_guard guard(t.Lock);
+    t.Codecs.erase(FileType);
+}
+
+TRSIOCodec FindIOCodec(int32_t FileType) {
+    TCodecTable& t = Codecs();
+    std::lock_guard guard(t.Lock);
+    auto it = t.Codecs.find(FileType);
+    return it == t.Codecs.end() ? TRSIOCodec{} : it->second;
+}
+
+void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder) {
+    TCodecTable& t = Codecs();
+    std::lock_guard guard(t.Lock);
+    t.EXIFBuilder = std::move(Builder);
+}
+
+// Read by the JPEG save (rastrumio_formats.cpp).
+TRSEXIFBlockBuilder CurrentEXIFBlockBuilder() {
+    TCodecTable& t = Codecs();
+    std::lock_guard guard(t.Lock);
+    return t.EXIFBuilder;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TRastrumIO::TRastrumIO(TComponent* AOwner) : TComponent(AOwner) {
+    UseOwnBitmap();
+    fParams = std::make_unique<TIOParams>(this);
+}
+
+std::unique_ptr<TRastrumIO> TRastrumIO::CreateFromBitmap(TRSBitmap* Bitmap) {
+    auto io = std::make_unique<TRastrumIO>();
+    io->SetAttachedRSBitmap(Bitmap);
+    return io;
+}
+
+std::unique_ptr<TRastrumIO> TRastrumIO::CreateFromBitmap(TBitmap* Bitmap) {
+    auto io = std::make_unique<TRastrumIO>();
+    io->SetAttachedBitmap(Bitmap);
+    return io;
+}
+
+TRastrumIO::~TRastrumIO() {
+    // Never freed under a running worker.
+    WaitThreads(false);
+    UnregisterViewCallback();
+    // Free notifications and owned components while this object is whole.
+    BeforeDestruction();
+    fRastrumView = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Attachment
+
+void TRastrumIO::UnregisterViewCallback() {
+    if (fRastrumView && fRastrumViewBitmapChangeHandle)
+        fRastrumView->RemoveBitmapChangeEvent(fRastrumViewBitmapChangeHandle);
+    fRastrumViewBitmapChangeHandle = nullptr;
+}
+
+void TRastrumIO::UseOwnBitmap() {
+    fOwnRSBitmap = std::make_unique<TRSBitmap>();
+    fOwnRSBitmap->SetDefaultDitherMethod(fDefaultDitherMethod);
+    fRSBitmap = fOwnRSBitmap.get();
+    fRSBitmapCreated = true;
+}
+
+void TRastrumIO::FreeOwnBitmap() {
+    if (fRSBitmapCreated && fRSBitmap == fOwnRSBitmap.get())
+        fRSBitmap = nullptr;
+    fOwnRSBitmap.reset();
+    fRSBitmapCreated = false;
+}
+
+// Forgets the attached view (its callback already unregistered or gone).
+void TRastrumIO::ForgetView() {
+    if (fRastrumView) {
+        if (TComponent* c = fRastrumView->ViewComponent())
+            RemoveFreeNotification(c);
+    }
+    fRastrumView = nullptr;
+    fRastrumViewBitmapChangeHandle = nullptr;
+}
+
+void TRastrumIO::WrapAttachedTBitmap() {
+    if (!fBitmap)
+        return;
+    if (!fRSBitmapCreated)
+        UseOwnBitmap(); // a foreign or view bitmap never takes its rows
+    fRSBitmap->EncapsulateTBitmap(fBitmap, true);
+}
+
+void TRastrumIO::SetAttachedRastrum(IRSIOView* Value) {
+    UnregisterViewCallback();
+    if (!Value) {
+        ForgetView();
+        fBitmap = nullptr;
+        UseOwnBitmap();
+        return;
+    }
+    if (fRastrumView && fRastrumView != Value)
+        ForgetView();
+    fBitmap = nullptr;
+    FreeOwnBitmap();
+    TRSBitmap* b = Value->GetRSBitmap();
+    TBitmap* legacy = b ? nullptr : Value->GetBitmap();
+    if (legacy) {
+        // A legacy view keeps its image in a class-library bitmap: wrap it in an own one.
+        fBitmap = legacy;
+        UseOwnBitmap();
+        fRSBitmap->EncapsulateTBitmap(fBitmap, true);
+    } else {
+        // The current layer may hold no image; CheckAttachedBitmap selects layer 0 then.
+        fRSBitmap = b;
+    }
+    fRastrumView = Value;
+    if (TComponent* c = Value->ViewComponent())
+        FreeNotification(c);
+    fRastrumViewBitmapChangeHandle = Value->RegisterBitmapChangeEvent(
+        [this](TObject*, IRSIOView* View, int32_t Change) { ViewBitmapChanged(View, Change); }, this);
+}
+
+void TRastrumIO::SetAttachedBitmap(TBitmap* Value) {
+    if (!Value && fRastrumView)
+        return;
+    UnregisterViewCallback();
+    if (Value && Value->PixelFormat() == TPixelFormat::pfDevice)
+        Value->SetPixelFormat(TPixelFormat::pf24bit);
+    if (!Value) {
+        // The wrapped rows were the caller's: let go of them.
+        if (fBitmap && fRSBitmapCreated)
+            fRSBitmap->EncapsulateTBitmap(nullptr, true);
+        fBitmap = nullptr;
+        return;
+    }
+    ForgetView();
+    fBitmap = Value;
+    WrapAttachedTBitmap();
+}
+
+void TRastrumIO::SetAttachedRSBitmap(TRSBitmap* Value) {
+    // Ignored while a view is attached (the view stays attached with its callback).
+    if (!Value && fRastrumView)
+        return;
+    UnregisterViewCallback();
+    fBitmap = nullptr;
+    FreeOwnBitmap();
+    fRSBitmap = Value;
+    if (Value)
+        ForgetView();
+}
+
+void TRastrumIO::SetRSBitmap(TRSBitmap* Value) {
+    fBitmap = nullptr;
+    FreeOwnBitmap();
+    fRSBitmap = Value;
+}
+
+TBitmap* TRastrumIO::GetBitmap() {
+    if (fRSBitmap && fRSBitmap->Location() == TRSLocation::rsTBitmap)
+        return fRSBitmap->VclBitmap();
+    return fBitmap;
+}
+
+void TRastrumIO::SetBitmap(TBitmap* Value) {
+    fBitmap = Value;
+    WrapAttachedTBitmap();
+}
+
+void TRastrumIO::ViewBitmapChanged(IRSIOView* View, int32_t Change) {
+    if (!View || View != fRastrumView)
+        return;
+    if (Change == RS_VIEWCHANGE_DESTROYING) {
+        // The view and everything taken from it are going: work on a fresh own bitmap.
+        fRastrumView = nullptr;
+        fRastrumViewBitmapChangeHandle = nullptr;
+        fBitmap = nullptr;
+        UseOwnBitmap();
+    } else if (Change == RS_VIEWCHANGE_BITMAPOBJECT) {
+        if (fBitmap) {
+            fBitmap = View->GetBitmap();
+            if (fRSBitmapCreated)
+                fRSBitmap->EncapsulateTBitmap(fBitmap, true);
+        } else if (!fRSBitmapCreated) {
+            fRSBitmap = View->GetRSBitmap();
+        }
+    }
+}
+
+void TRastrumIO::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == TOperation::opRemove && fRastrumView && AComponent == fRastrumView->ViewComponent()) {
+        // The view is being destroyed: do not call it any more, and stop using its bitmap.
+        fRastrumView = nullptr;
+        fRastrumViewBitmapChangeHandle = nullptr;
+        fBitmap = nullptr;
+        UseOwnBitmap();
+    }
+}
+
+void TRastrumIO::AssignParams(TObject* Source) {
+    if (auto* io = dynamic_cast<TRastrumIO*>(Source)) {
+        if (io != this)
+            Params().Assign(io->Params());
+    } else if (auto* p = dynamic_cast<TIOParams*>(Source)) {
+        Params().Assign(*p);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+TIOParams& TRastrumIO::Params() {
+    if (fRSBitmap && fRSBitmap->ParamsEnabled()) {
+        if (TIOParams* p = fRSBitmap->Params())
+            return *p;
+    }
+    return *fParams;
+}
+
+TColor TRastrumIO::Background() const {
+    return fRastrumView ? fRastrumView->Background() : fBackground;
+}
+
+void TRastrumIO::SetBackground(TColor Value) {
+    if (!fRastrumView) {
+        fBackground = Value;
+    } else if (fChangeBackground && !fRastrumView->IsMultiImageView()) {
+        fRastrumView->SetBackground(Value);
+    }
+}
+
+void TRastrumIO::SetDefaultDitherMethod(TRSDitherMethod Value) {
+    fDefaultDitherMethod = Value;
+    if (fRSBitmap)
+        fRSBitmap->SetDefaultDitherMethod(Value);
+}
+
+std::string TRastrumIO::ProxyAddress() const {
+    return GetGlobalSettings()->ProxyAddress();
+}
+void TRastrumIO::SetProxyAddress(const std::string& v) {
+    GetGlobalSettings()->SetProxyAddress(v);
+}
+std::string TRastrumIO::ProxyUser() const {
+    return GetGlobalSettings()->ProxyUser();
+}
+void TRastrumIO::SetProxyUser(const std::string& v) {
+    GetGlobalSettings()->SetProxyUser(v);
+}
+std::string TRastrumIO::ProxyPassword() const {
+    return GetGlobalSettings()->ProxyPassword();
+}
+void TRastrumIO::SetProxyPassword(const std::string& v) {
+    GetGlobalSettings()->SetProxyPassword(v);
+}
+std::string TRastrumIO::PrintLogFile() {
+    return rs::PrintLogFile();
+}
+void TRastrumIO::SetPrintLogFile(const std::string& FileName) {
+    rs::SetPrintLogFile(FileName);
+}
+std::string TRastrumIO::RastrumVersion() const {
+    return GetGlobalSettings()->RastrumVersion().VersionStr;
+}
+
+IRSPdfViewerPages* TRastrumIO::IOParamsPdfViewer() {
+    return fRastrumView ? fRastrumView->PdfViewer() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap preparation
+
+void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
+    IRSIOView* view = fRastrumView;
+    if (view && view->IsImageView()) {
+        if (view->AsyncLoading() && !IsCalledFromWorker())
+            view->WaitForImageReady();
+        if (SyncPdfViewer)
+            view->SyncPdfViewerToBitmap();
+        if (!view->IsRSBitmapValid()) {
+            view->SetLayersCurrent(0);
+            if (!view->IsRSBitmapValid())
+                throw ERSException(kRSIONoBitmap);
+        }
+        // Follow the view's current bitmap (selecting layer 0 may have changed it).
+        if (!fRSBitmapCreated && !fBitmap) {
+            if (TRSBitmap* b = view->GetRSBitmap())
+                fRSBitmap = b;
+        }
+    }
+    if (!fRSBitmap)
+        throw ERSException(kRSIONoBitmap);
+}
+
+bool TRastrumIO::PrepareBitmap(const TRSPixelFormatSet& AllowedFormats) {
+    CheckAttachedBitmap(false);
+    if (!fRSBitmap)
+        return false;
+    if (fBitmap)
+        WrapAttachedTBitmap();
+    return fRSBitmap->CheckFormat(AllowedFormats, true);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+bool TRastrumIO::AsyncRuleApplies() {
+    // A worker is asked first: it never reads the mode the owner's thread may be writing.
+    return !IsCalledFromWorker() && !fRSBitmapCreated && fAsyncMode;
+}
+
+void TRastrumIO::Update() {
+    if (fBitmap && fRSBitmap)
+        fRSBitmap->RemoveAlphaChannel(false, 0);
+    if (fRastrumView) {
+        if (IsCalledFromWorker()) {
+            // The view runs Update and ImageChange (0) on the main thread.
+            if (fRastrumView->HasParentWindow())
+                fRastrumView->PostIONotice(TRSIOViewNotice::ionUpdate, 0);
+        } else {
+            fRastrumView->IOUpdate();
+            fRastrumView->ImageChange(0);
+        }
+    } else if (fBitmap) {
+        fBitmap->Modified();
+    }
+}
+
+void TRastrumIO::NotifyProgress(TObject* Sender, int32_t Percent) {
+    if (!OnProgress)
+        return;
+    if (fRastrumView && fRastrumView->HasParentWindow() && IsCalledFromWorker())
+        fRastrumView->PostIONotice(TRSIOViewNotice::ionProgress, Percent);
+    else
+        OnProgress(Sender, Percent);
+}
+
+void TRastrumIO::NotifyFinishWork() {
+    NotifyProgress(this, 100);
+    if (OnFinishWork) {
+        if (fRastrumView && fRastrumView->HasParentWindow() && IsCalledFromWorker())
+            fRastrumView->PostIONotice(TRSIOViewNotice::ionFinishWork, 0);
+        else
+            OnFinishWork(this);
+    }
+    SetProgressTask(TRSTask::rstUnknown);
+}
+
+void TRastrumIO::NotifyImageLoaded() {
+    if (!fRastrumView || !fRastrumView->HasParentWindow())
+        return;
+    if (IsCalledFromWorker())
+        fRastrumView->PostIONotice(TRSIOViewNotice::ionImageLoaded, 0);
+    else
+        fRastrumView->FireImageLoaded(this);
+}
+
+void TRastrumIO::SetProgressTask(TRSTask Task) {
+    fProgressTask = Task;
+    // The view belongs to the main thread; a worker's task reaches it with the notices.
+    if (fRastrumView && fRastrumView->IsImageView() && !IsCalledFromWorker())
+        fRastrumView->SetProgressTask(Task);
+}
+
+void TRastrumIO::ClearModified(bool Force) {
+    if (fRSBitmap)
+        fRSBitmap->SetModified(false);
+    if (fRastrumView && fRastrumView->IsImageView() && (Force || fRastrumView->LayersCount() == 1))
+        fRastrumView->SetModified(false);
+}
+
+// ---------------------------------------------------------------------------
+// Shared steps
+
+void TRastrumIO::InitProgress(TProgressRec& Progress) {
+    Progress = TProgressRec{};
+    SetupProgress(this, fAborting, Progress, [this](TObject* Sender, int32_t Percent) {
+        AsyncCheckpoint(); // a worker pauses here while suspended and takes abort requests
+        NotifyProgress(Sender, Percent);
+    });
+}
+
+void TRastrumIO::EnsureDPI() {
+    TIOParams& p = Params();
+    const auto* st = GetGlobalSettings();
+    if (p.DpiX() < 2)
+        p.SetDpiX(st->DefaultDPIX());
+    if (p.DpiY() < 2)
+        p.SetDpiY(st->DefaultDPIY());
+}
+
+// Resamples an image whose horizontal and vertical resolutions differ to square pixels:
+// the smaller side (by the parameters' size) grows or shrinks to the other resolution.
+void TRastrumIO::AdjustDPI() {
+    TIOParams& p = Params();
+    TRSBitmap* b = fRSBitmap;
+    const int32_t dx = p.DpiX(), dy = p.DpiY();
+    if (!b || dx == dy || dx <= 0 || dy <= 0 || b->Width() <= 0 || b->Height() <= 0 || p.Width() <= 0 ||
+        p.Height() <= 0)
+        return;
+    int32_t w = p.Width(), h = p.Height();
+    if (h < w) {
+        h = static_cast<int32_t>(static_cast<double>(h) / dy * dx);
+        p.SetDpiY(dx);
+        p.SetHeight(h);
+    } else {
+        w = static_cast<int32_t>(static_cast<double>(w) / dx * dy);
+        p.SetDpiX(dy);
+        p.SetWidth(w);
+    }
+    if (w <= 0 || h <= 0)
+        return;
+    const TResampleFilter f =
+        fFilteredAdjustDPI ? GetGlobalSettings()->DefaultResampleFilter() : TResampleFilter::rfNone;
+    b->Resample(w, h, f, false, false);
+}
+
+TRSBitmap* TRastrumIO::SaveSource(TSaveConvert Convert, std::unique_ptr<TRSBitmap>& Copy) {
+    using enum TRSPixelFormat;
+    TRSBitmap* b = fRSBitmap;
+    const TRSPixelFormat pf = b->PixelFormat();
+    TRSPixelFormatSet allowed;
+    switch (Convert) {
+    case TSaveConvert::scNone:
+        return b;
+    case TSaveConvert::scTo24:
+        if (pf == rs24RGB || pf == rs1g)
+            return b;
+        allowed = {rs24RGB};
+        break;
+    case TSaveConvert::scTo24Or48:
+        if (pf == rs24RGB || pf == rs1g || pf == rs48RGB)
+            return b;
+        allowed = {rs24RGB};
+        break;
+    case TSaveConvert::scJ2000:
+        allowed = {rs1g, rs8g, rs16g, rs24RGB, rs48RGB};
+        if (allowed.Contains(pf))
+            return b;
+        break;
+    case TSaveConvert::scDICOM:
+        if (pf == rs1g || pf == rs8g || pf == rs16g || pf == rs24RGB)
+            return b;
+        throw ERSException("DICOM saving: unsupported pixel format");
+    }
+    // The writer gets a converted copy: the caller's image stays as it is.
+    Copy = std::make_unique<TRSBitmap>();
+    Copy->SetMinFileSize(b->MinFileSize());
+    Copy->AssignEx(b, false);
+    if (Copy->IsEmpty() && !b->IsEmpty())
+        throw EOutOfMemory("Out of memory");
+    Copy->CheckFormat(allowed, true);
+    return Copy.get();
+}
+
+} // namespace rs

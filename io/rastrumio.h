@@ -1,0 +1,687 @@
+#pragma once
+// TRastrumIO: the single-image I/O component. Every load of an image into a bitmap and
+// every save of a bitmap goes through one of its methods: the front door (LoadFromFile,
+// LoadFromStream, SaveToFile, SaveToStream ...) finds the file type and calls one
+// per-format method (LoadFromFileTGA, SaveToStreamJpeg ...) or a reader or writer of the
+// file-format registry (rsformats.h).
+//
+// The component works on one bitmap, the working bitmap: its own (after construction and
+// after detaching), a foreign TRSBitmap, a class-library TBitmap it wraps, or the current
+// bitmap of an attached view (rsioview.h). A load writes into the working bitmap in place.
+//
+// Results: loads and saves report failure through the Aborting flag and a false result
+// (per-format loads of TIFF and GIF return a page count, -1 or 0); bad data never raises.
+// Errors of the file system (a file that cannot be opened, a write that fails) raise the
+// stream's exception with Aborting true. Programming errors and requests this build cannot
+// serve raise ERSException.
+//
+// Saving is atomic: a file save writes a new file beside the target and puts it in place
+// only when the writer succeeded; a failing writer, a full disk or a killed process leave
+// the previous file as it was and no temporary file behind. A save never changes the
+// caller's image: a writer that needs another pixel format gets a converted copy.
+//
+// The readers and writers of the built-in formats come from the codecs library, which
+// registers them here (RegisterIOCodec); a built-in format whose codec is not registered
+// behaves as an unavailable format: loads set Aborting and return false, saves set
+// Aborting and write nothing.
+//
+// Threads: the component belongs to the thread that created it (normally the main
+// thread). With AsyncMode, a component attached to a view or a foreign bitmap hands its
+// loads and saves to worker threads (rastrumio_async.cpp); a worker reaches the view only
+// through notices (IRSIOView::PostIONotice).
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "component.h"
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "rsformats.h"
+#include "rsioparams.h"
+#include "rsioview.h"
+#include "rsmask.h"
+
+namespace rs {
+
+class TBitmap;
+class TRSBitmap;
+class TStream;
+class TRSIOThread;
+
+// ---------------------------------------------------------------------------
+// Codecs of the built-in formats.
+
+// What the built-in readers take and give beside the registry's core arguments.
+struct TRSCodecReadArgs {
+    // In. PCX: the bytes of image data from the stream's position.
+    int64_t DataLength = -1;
+    // In. BMP: leave the alpha channel of 32-bit files out.
+    bool IgnoreAlpha = false;
+    // In. TIFF: directory offsets count from the position where the TIFF data begins
+    // (true) or from position 0 of the stream (false).
+    bool TranslateBase = true;
+    // Out. Transparency as an 8-bit mask (0 transparent, 255 opaque) of the image's size,
+    // or none; the I/O component copies it into the bitmap's alpha channel.
+    std::unique_ptr<TRSMask> AlphaMask;
+    // Out. TIFF, GIF, DCX: the number of pages or frames of the file.
+    int32_t PageCount = 0;
+};
+
+// What the built-in writers take and give beside the registry's core arguments.
+struct TRSCodecWriteArgs {
+    // In. TGA, PNG: transparency from the bitmap's alpha channel, or nullptr.
+    TRSMask* AlphaMask = nullptr;
+    // In. TIFF, GIF, DCX: the stream holds an existing file from position 0 (readable and
+    // writable); the writer inserts the image as page IOParams.ImageIndex and finishes the
+    // file as its format needs.
+    bool Insert = false;
+    // Out. With Insert: the file's page count afterwards.
+    int32_t PageCount = 0;
+};
+
+// A reader reads one image from the stream's position into Bitmap and fills IOParams
+// (with Preview only IOParams); a writer writes Bitmap at the stream's position. Both
+// report bad data and short writes through *Progress.Aborting. DeletePage removes page
+// Index from the file the stream holds (readable and writable), false when it cannot.
+using TRSCodecReadProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                            TProgressRec& Progress, bool Preview, TRSCodecReadArgs& Args)>;
+using TRSCodecWriteProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                             TProgressRec& Progress, TRSCodecWriteArgs& Args)>;
+using TRSCodecDeletePageProc = std::function<bool(TStream& Stream, int32_t Index)>;
+
+struct TRSIOCodec {
+    TRSCodecReadProc Read;             // empty: the format cannot be read
+    TRSCodecWriteProc Write;           // empty: the format cannot be written
+    TRSCodecDeletePageProc DeletePage; // empty: pages cannot be removed
+};
+
+// Registers (or replaces) the codec of a built-in file type. Thread-safe; a load running on
+// a worker keeps the routines it found.
+void RegisterIOCodec(int32_t FileType, TRSIOCodec Codec);
+void UnregisterIOCodec(int32_t FileType);
+// The codec of a file type; all routines empty when none is registered.
+TRSIOCodec FindIOCodec(int32_t FileType);
+
+// Builds the EXIF block of a JPEG APP1 marker ("Exif", two zero bytes, the TIFF
+// structure) from the parameters; installed with the TIFF writer. Without it a JPEG save
+// keeps the EXIF marker the parameters already hold.
+using TRSEXIFBlockBuilder = std::function<std::vector<uint8_t>(TIOParams& Params)>;
+void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder);
+
+// ---------------------------------------------------------------------------
+// Texts and blocks.
+
+// Raised for a format whose subsystem this build does not have (layer files, SVG, vector
+// objects, video and media-file frames, metafiles, PDF and PostScript documents).
+inline constexpr char kRSIOUnsupportedFormat[] = "Unsupported file format";
+// Raised for the other requests such a subsystem would serve (the parameter-preview
+// dialog, shell thumbnails).
+inline constexpr char kRSIOUnsupportedRequest[] = "Unsupported operation";
+// Raised by CheckAttachedBitmap.
+inline constexpr char kRSIONoBitmap[] = "Active layer does not contain bitmap";
+
+// The 12-byte block header in front of TIFF, JPEG and PCX data inside a larger stream:
+// 4 magic bytes, 4 zero bytes, Int32 little-endian length of the data that follows.
+constexpr int32_t StreamBlockHeaderSize = 12;
+
+// The 29-byte signature of an XMP APP1 block: the XMP namespace and a zero byte.
+inline constexpr char kXMPSignature[] = "http://ns.adobe.com/xap/1.0/";
+// The offset of the XMP packet in an XMP APP1 block (after the first zero byte), or -1
+// when the block is not one (shorter than 30 bytes, or not starting with the first 24
+// bytes of the signature).
+int64_t IsXMPBlock(const void* Data, int64_t Length);
+// Puts the packet of an XMP block into Params.XMP_Info; false when it is not one.
+bool ReadXMPBlock(const void* Data, int64_t Length, TIOParams& Params);
+// The XMP block of Params.XMP_Info: the signature with its zero, then the packet.
+std::vector<uint8_t> BuildXMPBlock(const TIOParams& Params);
+// Writes DpiX and DpiY (16.16 fixed point, units 1) into the "8BIM" 0x03ED resolution
+// resource of the first APP13 marker when that resource holds at least 16 data bytes
+// wholly inside the marker; anything else leaves the markers as they are.
+void UpdateJPEGResolutionBlock(TIOParams& Params);
+
+// Installs what the bitmap library needs of the I/O component: TRSBitmap's Read and Write
+// (and so LoadFromResource) go through a temporary TRastrumIO bound to the bitmap; also
+// the bitmap's parameters (RegisterIOParamsForBitmaps). Idempotent; a program calls it
+// once at start, before using Read or Write.
+void RegisterRastrumIOForBitmaps();
+
+// ---------------------------------------------------------------------------
+// The component.
+
+// Frame caching of GIF loads.
+enum class TRSGIFFrameCaching : uint8_t { rsfcNever = 0, rsfcAuto = 1, rsfcAlways = 2, rsfcAllFrames = 3 };
+// Units of the dialogs' measures.
+enum class TRSDialogsMeasureUnit : uint8_t {
+    rsduInches = 0,
+    rsduCm = 1,
+    rsduSelectableDefInches = 2,
+    rsduSelectableDefCm = 3,
+};
+
+// A reader or writer of the file-format registry path: the entry's own routine, or for a
+// built-in entry its codec's (RegisterIOCodec).
+using TRSRegistryRead = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                           TProgressRec& Progress, bool Preview)>;
+using TRSRegistryWrite =
+    std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress)>;
+
+// The kinds of calls a worker thread runs.
+enum class TRSIOMethodTypes : uint8_t {
+    rsLoadSaveFile = 0,
+    rsLoadSaveFileFT = 1,
+    rsLoadSaveStream = 2,
+    rsLoadSaveFileRetInt = 3,
+    rsLoadSaveFileRetBool = 4,
+    rsLoadSaveFileFTRetBool = 5,
+    rsLoadSaveStreamRetInt = 6,
+    rsLoadSaveStreamRetBool = 7,
+    rsLoadSaveStreamFT = 8,
+    rsLoadSaveStreamFTRetBool = 9,
+    rsCaptureFromScreen = 10,
+    rsLoadSaveIndexRetBool = 11,
+    rsImportMetaFileRetBool = 12,
+    rsLoadFromURLRetBool = 13,
+    rsAcquire = 14,
+};
+
+// ---------------------------------------------------------------------------
+// Calls handed to worker threads (rastrumio_async.cpp).
+
+class TRastrumIO;
+
+// Where a call handed to a worker stands.
+enum class TRSIOAsyncState : uint8_t {
+    rsasQueued = 0,    // waiting for the component's earlier calls to end
+    rsasRunning = 1,   //
+    rsasSucceeded = 2, // ended with Aborting false
+    rsasAborted = 3,   // ended with Aborting true (bad data, an abort request, no reader or writer)
+    rsasFailed = 4,    // raised an exception; Aborting became true
+    rsasCancelled = 5, // dropped before it ran (WaitThreads (true), AbortThreads)
+};
+
+// How one call ended.
+struct TRSIOAsyncResult {
+    int64_t Id = 0; // 1, 2 ... in the order of the component's calls
+    TRSIOMethodTypes Kind = TRSIOMethodTypes::rsLoadSaveFile;
+    TRSIOAsyncState State = TRSIOAsyncState::rsasQueued;
+    std::string ErrorMessage; // the text of a failed call's exception
+    std::exception_ptr Error; // a failed call's exception
+    bool Succeeded() const { return State == TRSIOAsyncState::rsasSucceeded; }
+};
+
+// OnAsyncCallDone: called on the worker after each call (cancelled ones too), in call order.
+using TRSIOAsyncCallEvent = std::function<void(TObject* Sender, const TRSIOAsyncResult& Result)>;
+
+// The handle of one call handed to a worker (TRastrumIO::LastAsyncCall). The component
+// drops its reference when the call has ended; the handle keeps the outcome for whoever
+// holds it. Thread-safe.
+class TRSIOAsyncCall {
+  public:
+    TRSIOAsyncCall(int64_t Id, TRSIOMethodTypes Kind, const TRastrumIO* Owner);
+    TRSIOAsyncCall(const TRSIOAsyncCall&) = delete;
+    TRSIOAsyncCall& operator=(const TRSIOAsyncCall&) = delete;
+
+    int64_t Id() const { return fId; }
+    TRSIOMethodTypes Kind() const { return fKind; }
+    TRSIOAsyncState State() const;
+    // True once the call has ended and OnAsyncCallDone has returned.
+    bool Finished() const;
+    // The outcome so far (final once Finished).
+    TRSIOAsyncResult Result() const;
+    // Waits until Finished, then raises a failed call's exception again; true when the call
+    // succeeded. A worker of the same component raises ERSException instead of waiting for
+    // an unfinished call (the component's calls run one after the other: it would wait for
+    // itself).
+    bool WaitFor();
+
+  private:
+    friend class TRSIOThread;
+    void SetRunning();
+    void Finish(const TRSIOAsyncResult& Result);
+
+    const int64_t fId;
+    const TRSIOMethodTypes fKind;
+    const TRastrumIO* const fOwner; // identity only, never used to reach the component
+    mutable std::mutex fLock;
+    std::condition_variable fDone;
+    TRSIOAsyncResult fResult;
+    bool fFinished = false;
+};
+
+namespace iodetail {
+// The component's calls handed to workers, their lock and their turn-taking.
+struct TAsyncWorkers;
+struct TAsyncWorkersDeleter {
+    void operator()(TAsyncWorkers* Workers) const;
+};
+using TAsyncWorkersPtr = std::unique_ptr<TAsyncWorkers, TAsyncWorkersDeleter>;
+TAsyncWorkersPtr NewAsyncWorkers();
+} // namespace iodetail
+
+// OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
+using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+
+// Internals of the component's load and save steps (rastrumio_formats.cpp).
+namespace iodetail {
+struct TFormatSpec; // the particulars of a built-in format
+// What a load method ends with: handed to a worker, or run here with its result.
+struct TLoadOutcome {
+    bool Started = false;  // handed to a worker
+    bool Ok = false;       // not aborted
+    int32_t Pages = 0;     // the page count a TIFF or GIF reader gave
+    bool NoHeader = false; // a required stream block header was missing or wrong
+};
+// How a save prepares the image for its writer (always on a copy).
+enum class TSaveConvert : uint8_t {
+    scNone,     // as it is
+    scTo24,     // rs24RGB unless rs24RGB or rs1g
+    scTo24Or48, // rs24RGB unless rs24RGB, rs1g or rs48RGB
+    scJ2000,    // one of rs1g, rs8g, rs16g, rs24RGB, rs48RGB (CheckFormat's choice)
+    scDICOM,    // rs1g, rs8g, rs16g or rs24RGB, else ERSException
+};
+} // namespace iodetail
+
+class TRastrumIO : public TComponent, public IRSIOParamsOwner {
+  public:
+    explicit TRastrumIO(TComponent* AOwner = nullptr);
+    // A component without owner working on Bitmap (AttachedRSBitmap) or wrapping a
+    // class-library bitmap (AttachedBitmap).
+    static std::unique_ptr<TRastrumIO> CreateFromBitmap(TRSBitmap* Bitmap);
+    static std::unique_ptr<TRastrumIO> CreateFromBitmap(TBitmap* Bitmap);
+    // Waits for running workers first; never frees a view or a foreign bitmap.
+    ~TRastrumIO() override;
+
+    // ---- Attachment ----
+    // Writing a view makes its current bitmap the working bitmap (a legacy view's
+    // class-library bitmap is wrapped in an own one), asks for free notification and
+    // follows the view's bitmap changes; nullptr detaches and gives a fresh own bitmap.
+    // When the view is destroyed, the component forgets it and works on a fresh own bitmap.
+    IRSIOView* AttachedRastrum() const { return fRastrumView; }
+    void SetAttachedRastrum(IRSIOView* Value);
+    // A class-library bitmap wrapped by the working bitmap (one with pfDevice becomes
+    // pf24bit first). nullptr is ignored while a view is attached; a bitmap detaches the view.
+    TBitmap* AttachedBitmap() const { return fBitmap; }
+    void SetAttachedBitmap(TBitmap* Value);
+    // A foreign bitmap becomes the working bitmap (not owned); nullptr is ignored while a
+    // view is attached, otherwise it leaves the component without a working bitmap.
+    TRSBitmap* AttachedRSBitmap() const { return fRSBitmap; }
+    void SetAttachedRSBitmap(TRSBitmap* Value);
+    // The working bitmap. Writing only replaces it (not owned); nothing is detached.
+    TRSBitmap* RSBitmap() const { return fRSBitmap; }
+    void SetRSBitmap(TRSBitmap* Value);
+    // True while the working bitmap is the component's own.
+    bool RSBitmapCreated() const { return fRSBitmapCreated; }
+    // The class-library bitmap the working bitmap stores its pixels in, else the attached
+    // one. Writing stores the TBitmap and wraps it in the working bitmap.
+    virtual TBitmap* GetBitmap();
+    TBitmap* Bitmap() { return GetBitmap(); }
+    void SetBitmap(TBitmap* Value);
+    // The view's bitmap-change callback (registered by SetAttachedRastrum).
+    void ViewBitmapChanged(IRSIOView* View, int32_t Change);
+    // From a TRastrumIO its Params, from a TIOParams itself; other sources are ignored.
+    void AssignParams(TObject* Source);
+
+    // ---- Properties ----
+    // The working bitmap's own parameters when it has them enabled, else the component's.
+    TIOParams& Params();
+    bool NativePixelFormat() { return Params().NativePixelFormat(); }
+    void SetNativePixelFormat(bool v) { Params().SetNativePixelFormat(v); }
+    // The attached view's background, else the component's own. Writing with a view changes
+    // it only when ChangeBackground is set and the view is not a multi-image view.
+    TColor Background() const;
+    void SetBackground(TColor Value);
+    bool ChangeBackground() const { return fChangeBackground; }
+    void SetChangeBackground(bool v) { fChangeBackground = v; }
+    bool StreamHeaders() const { return fStreamHeaders; }
+    void SetStreamHeaders(bool v) { fStreamHeaders = v; }
+    bool Aborting() const { return fAborting; }
+    void SetAborting(bool v) { fAborting = v; }
+    TRSTask ProgressTask() const { return fProgressTask; }
+    TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
+    // Also sets the working bitmap's default dither method.
+    void SetDefaultDitherMethod(TRSDitherMethod Value);
+    bool AutoAdjustDPI() const { return fAutoAdjustDPI; }
+    void SetAutoAdjustDPI(bool v) { fAutoAdjustDPI = v; }
+    bool FilteredAdjustDPI() const { return fFilteredAdjustDPI; }
+    void SetFilteredAdjustDPI(bool v) { fFilteredAdjustDPI = v; }
+    bool WicFastLoading() const { return fWicFastLoading; }
+    void SetWicFastLoading(bool v) { fWicFastLoading = v; }
+    TRSGIFFrameCaching GIFFrameCaching() const { return fGIFFrameCaching; }
+    void SetGIFFrameCaching(TRSGIFFrameCaching v) { fGIFFrameCaching = v; }
+    bool SimplifiedParamsDialogs() const { return fSimplifiedParamsDialogs; }
+    void SetSimplifiedParamsDialogs(bool v) { fSimplifiedParamsDialogs = v; }
+    TIOPreviewsParams PreviewsParams() const { return fPreviewsParams; }
+    void SetPreviewsParams(TIOPreviewsParams v) { fPreviewsParams = v; }
+    TRSDialogsMeasureUnit DialogsMeasureUnit() const { return fDialogsMeasureUnit; }
+    void SetDialogsMeasureUnit(TRSDialogsMeasureUnit v) { fDialogsMeasureUnit = v; }
+    // The process-wide proxy settings (the global settings object).
+    std::string ProxyAddress() const;
+    void SetProxyAddress(const std::string& v);
+    std::string ProxyUser() const;
+    void SetProxyUser(const std::string& v);
+    std::string ProxyPassword() const;
+    void SetProxyPassword(const std::string& v);
+    // The process-wide print log (rsstartup.h): writing closes the current log and creates
+    // the new file empty (nothing for an empty name).
+    static std::string PrintLogFile();
+    static void SetPrintLogFile(const std::string& FileName);
+    // The components' version text; writing is ignored.
+    std::string RastrumVersion() const;
+    void SetRastrumVersion(const std::string&) {}
+
+    // ---- Events ----
+    TRSProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+    TRSDoPreviewsEvent OnDoPreviews;
+
+    // ---- Bitmap preparation and notifications ----
+    // Raises "Active layer does not contain bitmap" when the attached image view's current
+    // layer, and then layer 0, holds no image, or when there is no working bitmap. Waits for
+    // a view that loads asynchronously (not when called from one of this component's
+    // workers).
+    void CheckAttachedBitmap(bool SyncPdfViewer);
+    // CheckAttachedBitmap; false without a working bitmap; an attached TBitmap is wrapped
+    // again; then the working bitmap's CheckFormat (AllowedFormats, converting).
+    bool PrepareBitmap(const TRSPixelFormatSet& AllowedFormats);
+    // Tells the attached view (or TBitmap) that the image changed.
+    void Update();
+    virtual void NotifyProgress(TObject* Sender, int32_t Percent);
+    virtual void NotifyFinishWork();
+    void NotifyImageLoaded();
+    void SetProgressTask(TRSTask Task);
+    // Clears Modified of the working bitmap, and of an attached image view when Force or
+    // when it has one layer.
+    void ClearModified(bool Force);
+
+    // ---- Load and save dispatch ----
+    // By file type (0: detected from the content); an http, https or ftp address is
+    // downloaded. An empty name sets Aborting and notifies the end of the work.
+    virtual bool LoadFromFile(const std::string& FileName, int32_t FileFormat);
+    // By the registry code of the extension (".avi": 15), then, when that fails and
+    // bCheckUnknown, by content.
+    virtual bool LoadFromFile(const std::string& FileName, bool bCheckUnknown);
+    // By content, the extension deciding when the content is not recognised.
+    virtual bool LoadFromFileAuto(const std::string& FileName);
+    virtual bool LoadFromFileFormat(const std::string& FileName, int32_t FileFormat);
+    // From the stream's position (0: detected, the position kept).
+    virtual bool LoadFromStream(TStream& Stream, int32_t FileFormat);
+    virtual bool LoadFromStreamFormat(TStream& Stream, int32_t FileFormat);
+    virtual bool LoadFromBuffer(const void* Buffer, int64_t BufferSize, int32_t Format);
+    // Downloads into memory; the type from the content, else from the address's extension.
+    virtual bool LoadFromURL(const std::string& URL);
+    // The resource of a Windows module (TRSResourceExtractor), with Params.IsResource set
+    // while it loads.
+    bool LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
+                          const std::string& ResourceName, int32_t Format);
+    // ImageFormat 0 or less: the type of the extension, else Params.FileType. A name whose
+    // type is unknown is refused (Aborting true, nothing written); so is an empty name.
+    virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat);
+    // At the stream's position; FileType 0: Params.FileType, else JPEG.
+    virtual void SaveToStream(TStream& Stream, int32_t FileType);
+
+    // Header-only reading (parameters, no pixels). Format 0 is detected.
+    virtual bool ParamsFromFile(const std::string& FileName, int32_t Format);
+    virtual bool ParamsFromFile(const std::string& FileName, bool bUseExtension);
+    virtual bool ParamsFromFileFormat(const std::string& FileName, int32_t Format);
+    virtual bool ParamsFromStream(TStream& Stream, int32_t Format);
+    virtual bool ParamsFromStreamFormat(TStream& Stream, int32_t Format);
+    virtual bool ParamsFromBuffer(const void* Buffer, int64_t BufferSize, int32_t Format);
+    bool ParamsFromSource(const std::string& FileName, TStream* Stream, int32_t Format, bool DoNotify);
+
+    // Frame navigation: the new index, or -1 when its load failed.
+    int32_t Seek(TRSIOSeekDestination Destination, const std::string& FileName);
+    int32_t Seek(TRSIOSeekDestination Destination, TStream& Stream, int32_t FileFormat);
+
+    // The code of a file name's extension (rsformats.h).
+    static int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseRegistry);
+    // Bits per sample, samples per pixel and the colour spaces of the save parameters
+    // from the working bitmap's pixel format.
+    void AdaptParamsToBitmap(int32_t FileType);
+    // OnDoPreviews when assigned; the dialog itself is not in this build (raises).
+    virtual bool DoPreviews(TPreviewParams pp);
+    // Shell thumbnails are not in this build (raises).
+    bool LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth, int32_t DesiredHeight);
+    // Vector-object files need the vector-object view, which is not in this build (raise).
+    bool LoadVectorObjectsStream(TStream& Stream, int32_t FileType);
+    bool LoadVectorObjectsFile(const std::string& FileName, int32_t FileType);
+
+    // ---- Per-format methods ----
+    // Loads (return false or, for TIFF and GIF, -1 on failure; the page count otherwise).
+    int32_t LoadFromFileTIFF(const std::string& FileName);
+    int32_t LoadFromStreamTIFF(TStream& Stream);
+    int32_t LoadFromFileGIF(const std::string& FileName);
+    int32_t LoadFromStreamGIF(TStream& Stream);
+    bool LoadFromFileJpeg(const std::string& FileName);
+    bool LoadFromStreamJpeg(TStream& Stream);
+    bool LoadFromFilePCX(const std::string& FileName);
+    bool LoadFromStreamPCX(TStream& Stream);
+    bool LoadFromFileBMP(const std::string& FileName);
+    bool LoadFromStreamBMP(TStream& Stream);
+    bool LoadFromFileICO(const std::string& FileName);
+    bool LoadFromStreamICO(TStream& Stream);
+    bool LoadFromFileCUR(const std::string& FileName);
+    bool LoadFromStreamCUR(TStream& Stream);
+    bool LoadFromFilePNG(const std::string& FileName);
+    bool LoadFromStreamPNG(TStream& Stream);
+    bool LoadFromFileTGA(const std::string& FileName);
+    bool LoadFromStreamTGA(TStream& Stream);
+    bool LoadFromFilePXM(const std::string& FileName);
+    bool LoadFromStreamPXM(TStream& Stream);
+    bool LoadFromFileJP2(const std::string& FileName);
+    bool LoadFromStreamJP2(TStream& Stream);
+    bool LoadFromFileJ2K(const std::string& FileName);
+    bool LoadFromStreamJ2K(TStream& Stream);
+    bool LoadFromFileWBMP(const std::string& FileName);
+    bool LoadFromStreamWBMP(TStream& Stream);
+    bool LoadFromFileDCX(const std::string& FileName);
+    bool LoadFromStreamDCX(TStream& Stream);
+    bool LoadFromFileRAW(const std::string& FileName);
+    bool LoadFromStreamRAW(TStream& Stream);
+    bool LoadFromFileBMPRAW(const std::string& FileName);
+    bool LoadFromStreamBMPRAW(TStream& Stream);
+    bool LoadFromFilePSD(const std::string& FileName);
+    bool LoadFromStreamPSD(TStream& Stream);
+    bool LoadFromFileDICOM(const std::string& FileName);
+    bool LoadFromStreamDICOM(TStream& Stream);
+    bool LoadFromFileHDP(const std::string& FileName);
+    bool LoadFromStreamHDP(TStream& Stream);
+    // The formats of the operating system's imaging component, by their code.
+    bool LoadFromFileWIC(const std::string& FileName, int32_t FileFormat);
+    bool LoadFromStreamWIC(TStream& Stream, int32_t FileFormat);
+    // Layer files need the image view (raise).
+    bool LoadFromFileRSN(const std::string& FileName, bool Append);
+    bool LoadFromStreamRSN(TStream& Stream, bool Append);
+
+    void SaveToFileTIFF(const std::string& FileName);
+    void SaveToStreamTIFF(TStream& Stream);
+    void SaveToFileGIF(const std::string& FileName);
+    void SaveToStreamGIF(TStream& Stream);
+    void SaveToFileJpeg(const std::string& FileName);
+    void SaveToStreamJpeg(TStream& Stream);
+    void SaveToFilePCX(const std::string& FileName);
+    void SaveToStreamPCX(TStream& Stream);
+    void SaveToFileBMP(const std::string& FileName);
+    void SaveToStreamBMP(TStream& Stream);
+    void SaveToFileICO(const std::string& FileName);
+    void SaveToStreamICO(TStream& Stream);
+    void SaveToFilePNG(const std::string& FileName);
+    void SaveToStreamPNG(TStream& Stream);
+    void SaveToFileTGA(const std::string& FileName);
+    void SaveToStreamTGA(TStream& Stream);
+    void SaveToFilePXM(const std::string& FileName);
+    void SaveToStreamPXM(TStream& Stream);
+    void SaveToFileJP2(const std::string& FileName);
+    void SaveToStreamJP2(TStream& Stream);
+    void SaveToFileJ2K(const std::string& FileName);
+    void SaveToStreamJ2K(TStream& Stream);
+    void SaveToFileWBMP(const std::string& FileName);
+    void SaveToStreamWBMP(TStream& Stream);
+    // The stream form discards what the stream held.
+    void SaveToFileDCX(const std::string& FileName);
+    void SaveToStreamDCX(TStream& Stream);
+    void SaveToFileBMPRAW(const std::string& FileName);
+    void SaveToStreamBMPRAW(TStream& Stream);
+    // A file named "*.psb" is written in the large-document format.
+    void SaveToFilePSD(const std::string& FileName);
+    void SaveToStreamPSD(TStream& Stream);
+    // Raise "DICOM saving: unsupported pixel format" unless rs1g, rs8g, rs16g or rs24RGB.
+    void SaveToFileDICOM(const std::string& FileName);
+    void SaveToStreamDICOM(TStream& Stream);
+    void SaveToFileHDP(const std::string& FileName);
+    void SaveToStreamHDP(TStream& Stream);
+    void SaveToFileWIC(const std::string& FileName, int32_t FileFormat);
+    void SaveToStreamWIC(TStream& Stream, int32_t FileFormat);
+
+    // Multi-page files. The file forms work on a copy of the file that replaces it only
+    // when the change succeeded. They return the new page count (0 on failure).
+    int32_t InsertToFileGIF(const std::string& FileName);
+    int32_t ReplaceFileGIF(const std::string& FileName);
+    int32_t InsertToFileTIFF(const std::string& FileName);
+    int32_t InsertToStreamTIFF(TStream& Stream);
+    int32_t ReplaceFileTIFF(const std::string& FileName);
+    int32_t ReplaceStreamTIFF(TStream& Stream);
+    void InsertToFileDCX(const std::string& FileName);
+
+    // ---- Worker threads (rastrumio_async.cpp) ----
+    bool AsyncMode() const { return fAsyncMode; }
+    void SetAsyncMode(bool v) { fAsyncMode = v; }
+    // Calls handed to workers that have not ended, running or queued (read under the lock).
+    int32_t AsyncRunning();
+    int32_t ThreadsCount() { return AsyncRunning(); }
+    // Waits until every call handed to a worker has ended; never raises (the outcome of
+    // each call is in its handle). AbortAll asks the running call to stop at its next
+    // progress step, drops the queued ones and leaves Aborting true. Waiting ends a
+    // suspension (a suspended worker could never end). Called from one of this component's
+    // own workers it does not wait: the others are queued behind the caller.
+    void WaitThreads(bool AbortAll);
+    // No worker makes progress between SuspendThreads and ResumeThreads: the running call
+    // pauses at its next progress step, queued calls do not start. Returns at once.
+    void SuspendThreads();
+    void ResumeThreads();
+    // True when the calling thread is one of this component's workers.
+    bool IsCalledFromWorker();
+
+    // ---- IRSIOParamsOwner ----
+    TRSBitmap* IOParamsBitmap() override { return fRSBitmap; }
+    IRSPdfViewerPages* IOParamsPdfViewer() override;
+    void IOParamsDpiChanged() override {}
+    bool IOParamsAborting() const override { return fAborting; }
+    void SetIOParamsAborting(bool Value) override { fAborting = Value; }
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // The asynchronous rule: the component does not own its working bitmap, AsyncMode is
+    // set and the caller is not one of its workers.
+    bool AsyncRuleApplies();
+    // Runs Call on a new worker thread of Kind and returns at once.
+    void StartWorker(TRSIOMethodTypes Kind, std::function<void()> Call);
+
+  private:
+    friend class TRSIOThread;
+    using TFormatSpec = iodetail::TFormatSpec;
+    using TLoadOutcome = iodetail::TLoadOutcome;
+    using TSaveConvert = iodetail::TSaveConvert;
+    using TWriteCall = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TProgressRec& Progress)>;
+
+    // Attachment.
+    void UnregisterViewCallback();
+    void UseOwnBitmap();
+    void FreeOwnBitmap();
+    void ForgetView();
+    void WrapAttachedTBitmap();
+
+    // Shared steps.
+    void InitProgress(TProgressRec& Progress);
+    void EnsureDPI();
+    void AdjustDPI();
+    // The image a writer gets: the working bitmap, or a converted copy of it (kept in Copy).
+    TRSBitmap* SaveSource(TSaveConvert Convert, std::unique_ptr<TRSBitmap>& Copy);
+    // The steps of every save after the writer was found: Aborting, progress,
+    // PrepareBitmap, task, adaptation (AdaptCode > 0 with AutoSetBitDepth), conversion,
+    // the target (a safe file when FileName is given, else Stream at its position), an
+    // optional block header, the writer, FileName and FileType, commit, NotifyFinishWork.
+    void RunSave(int32_t FileType, TSaveConvert Convert, int32_t AdaptCode, const char* BlockMagic,
+                 TStream* Stream, const std::string* FileName, const TWriteCall& Write);
+    // The load core of the per-format methods on an open stream.
+    TLoadOutcome LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
+                          const std::string& FileName, TRSCodecReadArgs& Args);
+    // The first steps of a per-format load (attached-bitmap check, hand-off to a worker,
+    // the codec's reader) and save (the same with the writer): false when the call ends
+    // there, with Outcome telling how.
+    bool StartLoad(const TFormatSpec& Spec, TRSIOMethodTypes Kind, std::function<void()>& Reenter,
+                   TLoadOutcome& Outcome, TRSIOCodec& Codec);
+    bool StartSave(const TFormatSpec& Spec, TRSIOMethodTypes Kind, std::function<void()>& Reenter,
+                   TRSIOCodec& Codec);
+    TLoadOutcome LoadFileForm(const TFormatSpec& Spec, const std::string& FileName, TRSIOMethodTypes Kind,
+                              std::function<void()> Reenter);
+    TLoadOutcome LoadStreamForm(const TFormatSpec& Spec, TStream& Stream, TRSIOMethodTypes Kind,
+                                std::function<void()> Reenter);
+    void SaveFileForm(const TFormatSpec& Spec, const std::string& FileName, std::function<void()> Reenter);
+    void SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::function<void()> Reenter);
+    int32_t InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName, bool Replace,
+                       TRSIOMethodTypes Kind, std::function<void()> Reenter);
+    // The registry paths of the dispatch (formats with their own reader and writer).
+    bool LoadFileByRegistry(const std::string& FileName, int32_t FileFormat);
+    // Their common end: the stream (FileName's file, opened here, when Stream is nullptr)
+    // read by Read as FileType, the view told, the end notified; the result.
+    bool RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, TStream* Stream,
+                         const std::string& FileName, TProgressRec& Progress);
+    bool LoadStreamByRegistry(TStream& Stream, int32_t FileFormat);
+    void SaveByRegistry(TStream* Stream, const std::string* FileName, int32_t FileType);
+
+    std::unique_ptr<TIOParams> fParams;
+    TBitmap* fBitmap = nullptr;              // attached class-library bitmap
+    TRSBitmap* fRSBitmap = nullptr;          // the working bitmap
+    std::unique_ptr<TRSBitmap> fOwnRSBitmap; // the working bitmap while it is the own one
+    bool fRSBitmapCreated = false;
+    IRSIOView* fRastrumView = nullptr;
+    void* fRastrumViewBitmapChangeHandle = nullptr;
+    TColor fBackground = 0;
+    TIOPreviewsParams fPreviewsParams;
+    bool fSimplifiedParamsDialogs = true;
+    bool fChangeBackground = false;
+    bool fStreamHeaders = false;
+    TRSDialogsMeasureUnit fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduInches;
+    bool fAutoAdjustDPI = false;
+    bool fFilteredAdjustDPI = false;
+    bool fAsyncMode = false;
+    bool fWicFastLoading = false;
+    TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
+    TRSGIFFrameCaching fGIFFrameCaching = TRSGIFFrameCaching::rsfcAuto;
+    bool fSeeking = false;
+    bool fAborting = false;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
+
+    // ---- Calls handed to workers (rastrumio_async.cpp) ----
+    // The component's calls run on their workers one at a time, in call order; a call waits
+    // for the earlier ones to end. While calls are handed to workers the owning thread uses
+    // only the asynchronous entry points, the members of this block and the worker queries
+    // above; everything else (Aborting, Params, the bitmap) is read after WaitThreads or
+    // after the call's handle reports it finished.
+  public:
+    // The handle of the latest call handed to a worker, or nullptr before the first. Take
+    // it right after the call that returned "started" (compare with the handle taken before
+    // to know whether the call went to a worker).
+    std::shared_ptr<TRSIOAsyncCall> LastAsyncCall();
+    // Asks the running call to stop at its next progress step (it ends with Aborting true)
+    // and drops the calls queued behind it; returns at once. Safe from any thread, also
+    // from a progress handler that a view runs on the main thread.
+    void AbortThreads();
+    // Called on the worker when each call has ended (see TRSIOAsyncCallEvent). Exceptions
+    // of the handler are swallowed.
+    TRSIOAsyncCallEvent OnAsyncCallDone;
+
+  private:
+    // Called by every progress step of a load or save: on a worker of this component it
+    // pauses while the workers are suspended and turns an abort request into Aborting.
+    void AsyncCheckpoint();
+    iodetail::TAsyncWorkersPtr fWorkers = iodetail::NewAsyncWorkers();
+};
+
+} // namespace rs

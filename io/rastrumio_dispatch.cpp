@@ -1,0 +1,920 @@
+// TRastrumIO: the front door. File names, streams, memory blocks, resources and URLs with
+// an optional file-type code become one call of a per-format method or of a reader or
+// writer of the file-format registry; header-only reading, frame navigation and the
+// adaptation of the save parameters to the bitmap.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "rastrumio.h"
+#include "rsbufstreams.h"
+#include "rsdownload.h"
+#include "rsformats.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsstreams.h"
+#include "rsutils_resextract.h"
+#include "rsutils_text.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+using K = TRSIOMethodTypes;
+
+// The reader and writer of a registry entry. The placeholders of the built-in entries only
+// mark what the format can do: such an entry reads and writes through the codec
+// registered for its code, and through nothing while there is none.
+TRSRegistryRead EntryReader(const TRSFileFormatInfo* E) {
+    if (!E)
+        return {};
+    if (E->ReadFunction && E->ReadFunction != &PlaceholderRead)
+        return E->ReadFunction;
+    const TRSIOCodec codec = E->InternalFormat && E->ReadFunction ? FindIOCodec(E->FileType) : TRSIOCodec{};
+    if (!codec.Read)
+        return {};
+    return [read = codec.Read](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Progress, bool Preview) {
+        TRSCodecReadArgs args;
+        args.DataLength = std::max<int64_t>(0, S.Size() - S.Position());
+        read(S, B, P, Progress, Preview, args);
+        if (args.AlphaMask && !Preview) {
+            B.AlphaChannel()->CopyFromTRSMask(args.AlphaMask.get());
+            B.SyncAlphaChannel(false);
+        }
+    };
+}
+
+TRSRegistryWrite EntryWriter(const TRSFileFormatInfo* E) {
+    if (!E)
+        return {};
+    if (E->WriteFunction && E->WriteFunction != &PlaceholderWrite)
+        return E->WriteFunction;
+    const TRSIOCodec codec = E->InternalFormat && E->WriteFunction ? FindIOCodec(E->FileType) : TRSIOCodec{};
+    if (!codec.Write)
+        return {};
+    return [write = codec.Write](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Progress) {
+        TRSCodecWriteArgs args;
+        write(S, B, P, Progress, args);
+    };
+}
+
+// Restores the component's AsyncMode on every exit.
+class TAsyncModeKeeper {
+  public:
+    TAsyncModeKeeper(TRastrumIO& IO) : fIO(IO), fSaved(IO.AsyncMode()) {}
+    // Writes only what it changed: a worker reads the mode while the owner's calls pass here.
+    ~TAsyncModeKeeper() {
+        if (fIO.AsyncMode() != fSaved)
+            fIO.SetAsyncMode(fSaved);
+    }
+    TAsyncModeKeeper(const TAsyncModeKeeper&) = delete;
+    TAsyncModeKeeper& operator=(const TAsyncModeKeeper&) = delete;
+
+  private:
+    TRastrumIO& fIO;
+    bool fSaved;
+};
+
+// The missing-engine-library message, which header-only reading lets through.
+std::string MissingEngineLibraryMessage() {
+    return "A required library file (devaroru.dll, devaroru32.dll, rslib.dll or veroz32.dll) was not found, "
+           "or is "
+           "outdated (Version expected: " +
+           GetGlobalSettings()->RastrumVersion().RSLibVersionStr + ")";
+}
+
+// The path of an address without its query and fragment, for its extension.
+std::string URLPath(const std::string& URL) {
+    const size_t cut = URL.find_first_of("?#");
+    return cut == std::string::npos ? URL : URL.substr(0, cut);
+}
+
+[[noreturn]] void Unsupported() {
+    throw ERSException(kRSIOUnsupportedFormat);
+}
+
+// The per-format loads the dispatch calls for the built-in codes, file and stream form
+// (empty: the code has none, and a file goes to the registry).
+struct TLoadRoute {
+    int32_t Code;
+    std::function<bool(TRastrumIO& IO, const std::string& FileName)> File;
+    std::function<bool(TRastrumIO& IO, TStream& Stream)> Stream;
+};
+
+// A route through a member of each form that returns its result.
+#define RS_ROUTE(Code, Suffix)                                                                               \
+    TLoadRoute {                                                                                             \
+        Code, [](TRastrumIO& IO, const std::string& F) { return IO.LoadFromFile##Suffix(F); },               \
+            [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStream##Suffix(S); }                          \
+    }
+// A route through the members that take the code too.
+#define RS_ROUTE_CODE(Code, FileMember, StreamMember)                                                        \
+    TLoadRoute {                                                                                             \
+        Code, [](TRastrumIO& IO, const std::string& F) { return IO.FileMember(F, Code); },                   \
+            [](TRastrumIO& IO, TStream& S) { return IO.StreamMember(S, Code); }                              \
+    }
+// A format whose subsystem this build does not have.
+#define RS_ROUTE_UNSUPPORTED(Code)                                                                           \
+    TLoadRoute {                                                                                             \
+        Code, [](TRastrumIO&, const std::string&) -> bool { Unsupported(); },                                \
+            [](TRastrumIO&, TStream&) -> bool { Unsupported(); }                                             \
+    }
+
+const TLoadRoute kLoadRoutes[] = {
+    // TIFF and GIF return their page count; the dispatch's result is whether they aborted.
+    {1, [](TRastrumIO& IO, const std::string& F) { return IO.LoadFromFileTIFF(F), !IO.Aborting(); },
+     [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStreamTIFF(S), !IO.Aborting(); }},
+    {2, [](TRastrumIO& IO, const std::string& F) { return IO.LoadFromFileGIF(F), !IO.Aborting(); },
+     [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStreamGIF(S), !IO.Aborting(); }},
+    RS_ROUTE(3, Jpeg),
+    RS_ROUTE(4, PCX),
+    RS_ROUTE(5, BMP),
+    RS_ROUTE(6, ICO),
+    RS_ROUTE(7, CUR),
+    RS_ROUTE(8, PNG),
+    RS_ROUTE_UNSUPPORTED(9), // metafiles
+    RS_ROUTE_UNSUPPORTED(10),
+    RS_ROUTE(11, TGA),
+    RS_ROUTE(12, PXM),
+    RS_ROUTE(13, JP2),
+    RS_ROUTE(14, J2K),
+    RS_ROUTE(16, WBMP),
+    RS_ROUTE_UNSUPPORTED(18), // PDF documents
+    RS_ROUTE(19, DCX),
+    RS_ROUTE(20, RAW),
+    // Headerless pixels are read from streams only; a file goes to the registry.
+    {21, nullptr, [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStreamBMPRAW(S); }},
+    RS_ROUTE(24, PSD),
+    RS_ROUTE_CODE(25, LoadVectorObjectsFile, LoadVectorObjectsStream),
+    RS_ROUTE_CODE(26, LoadFromFileRSN, LoadFromStreamRSN),
+    RS_ROUTE_CODE(27, LoadVectorObjectsFile, LoadVectorObjectsStream),
+    RS_ROUTE(28, DICOM),
+    RS_ROUTE(29, HDP),
+    RS_ROUTE_CODE(32, LoadFromFileWIC, LoadFromStreamWIC),
+    RS_ROUTE_CODE(33, LoadFromFileWIC, LoadFromStreamWIC),
+    RS_ROUTE_CODE(34, LoadFromFileWIC, LoadFromStreamWIC),
+    RS_ROUTE_CODE(99, LoadFromFileWIC, LoadFromStreamWIC),
+};
+#undef RS_ROUTE
+#undef RS_ROUTE_CODE
+#undef RS_ROUTE_UNSUPPORTED
+
+const TLoadRoute* FindLoadRoute(int32_t Code) {
+    for (const TLoadRoute& r : kLoadRoutes)
+        if (r.Code == Code)
+            return &r;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Loading by name
+
+bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
+    if (!fRSBitmap && !fRastrumView)
+        return false;
+    if (FileName.empty()) {
+        fAborting = true;
+        NotifyFinishWork();
+        return false;
+    }
+    if (GetURLType(FileName) != 0)
+        return LoadFromURL(FileName);
+    int32_t code = FileFormat;
+    if (code == 0)
+        code = DetectFileFormat(FileName, 0);
+    if (code == 0) {
+        fAborting = true;
+        NotifyFinishWork();
+        return false;
+    }
+    if (code != 26)
+        CheckAttachedBitmap(false);
+    if (code == 15)
+        Unsupported(); // video frames
+    if (fWicFastLoading &&
+        (code == 8 || (code == 3 && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
+        return LoadFromFileWIC(FileName, code);
+    if (code == 31) {
+        if (FileFormatInfoByType(8214))
+            code = 8214;
+        else if (FileFormatInfoByType(4118))
+            code = 4118;
+    }
+    const TRSFileFormatInfo* entry = FileFormatInfoByType(code);
+    if (!entry) {
+        if (FileExtInList(FileName, "*.MPE;*.MPG;*.MPEG;*.WMV"))
+            Unsupported(); // media-file frames
+        fAborting = true;
+        NotifyFinishWork();
+        return false;
+    }
+    TAsyncModeKeeper keepAsync(*this);
+    if (!IsCalledFromWorker() && fRastrumView && fRastrumView->IsImageView() &&
+        fRastrumView->AsyncLoading() && fRastrumView->LayersCurrent() == 0) {
+        // A new image replaces the one loading: the running workers stop first. A worker
+        // re-entering here runs the call itself: it neither waits for itself nor touches
+        // the mode, which the owner's thread reads and writes meanwhile.
+        WaitThreads(true);
+        fAsyncMode = true;
+    }
+    if (entry->InternalFormat) {
+        if (const TLoadRoute* r = FindLoadRoute(code); r && r->File)
+            return r->File(*this, FileName);
+    }
+    return LoadFileByRegistry(FileName, code);
+}
+
+bool TRastrumIO::LoadFileByRegistry(const std::string& FileName, int32_t FileFormat) {
+    // An earlier call may still run on a worker: the whole call, resets included, goes to
+    // a worker of its own and runs there in its turn.
+    if (AsyncRuleApplies()) {
+        StartWorker(K::rsLoadSaveFileFTRetBool,
+                    [this, FileName, FileFormat] { LoadFromFile(FileName, FileFormat); });
+        return true;
+    }
+    const TRSFileFormatInfo* entry = FileFormatInfoByType(FileFormat);
+    fAborting = true;
+    TIOParams& p = Params();
+    p.ResetInfo({});
+    p.SetFileName("");
+    p.SetFileType(0);
+    const TRSRegistryRead read = EntryReader(entry);
+    if (!read) {
+        NotifyFinishWork();
+        return false;
+    }
+    TProgressRec prog;
+    InitProgress(prog);
+    if (!PrepareBitmap({}))
+        return false;
+    SetProgressTask(TRSTask::rstLoading);
+    return RunRegistryRead(read, entry->FileType, nullptr, FileName, prog);
+}
+
+bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, TStream* Stream,
+                                 const std::string& FileName, TProgressRec& Progress) {
+    bool ok;
+    try {
+        std::unique_ptr<TRSWideFileStream> file;
+        if (!Stream) {
+            fAborting = true; // until the file is open
+            file = std::make_unique<TRSWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+            fAborting = false;
+        }
+        TIOParams& p = Params();
+        if (file)
+            p.SetFileName(FileName);
+        p.SetFileType(FileType);
+        Read(file ? *file : *Stream, *fRSBitmap, p, Progress, false);
+        if (fAutoAdjustDPI)
+            AdjustDPI();
+        ok = !fAborting;
+        Update();
+        ClearModified(false);
+    } catch (...) {
+        fAborting = true;
+        SetProgressTask(TRSTask::rstUnknown);
+        throw;
+    }
+    NotifyImageLoaded();
+    NotifyFinishWork();
+    return ok;
+}
+
+bool TRastrumIO::LoadFromFile(const std::string& FileName, bool bCheckUnknown) {
+    fAborting = true;
+    if (GetURLType(FileName) != 0)
+        return LoadFromURL(FileName);
+    const int32_t code =
+        ExtractFileExtLower(FileName, true) == ".avi" ? 15 : RegistryFileTypeOfFileName(FileName);
+    bool result = false;
+    if (code != 0)
+        result = LoadFromFile(FileName, code);
+    int32_t content = 0;
+    if (!result && bCheckUnknown) {
+        content = DetectFileFormat(FileName, 0);
+        if (content != 0 && content != code)
+            result = LoadFromFile(FileName, content);
+    }
+    if (code == 0 && (!bCheckUnknown || content == 0))
+        NotifyFinishWork();
+    return result;
+}
+
+bool TRastrumIO::LoadFromFileAuto(const std::string& FileName) {
+    return LoadFromFile(FileName, DetectFileFormat(FileName, 2));
+}
+
+bool TRastrumIO::LoadFromFileFormat(const std::string& FileName, int32_t FileFormat) {
+    fAborting = true;
+    if (FileFormat == 0)
+        return false;
+    return LoadFromFile(FileName, FileFormat);
+}
+
+// ---------------------------------------------------------------------------
+// Loading from streams, memory, resources and URLs
+
+bool TRastrumIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
+    int32_t code = FileFormat;
+    if (code == 0) {
+        const int64_t pos = Stream.Position();
+        code = DetectStreamFormat(Stream);
+        Stream.SetPosition(pos);
+    }
+    if (code != 26)
+        CheckAttachedBitmap(false);
+    if (fWicFastLoading &&
+        (code == 8 || (code == 3 && Params().JPEG_Scale() == TIOJPEGScale::ioJPEG_FULLSIZE)))
+        return LoadFromStreamWIC(Stream, code);
+    const TRSFileFormatInfo* entry = FileFormatInfoByType(code);
+    if (!entry) {
+        fAborting = true;
+        return false;
+    }
+    if (entry->InternalFormat) {
+        if (const TLoadRoute* r = FindLoadRoute(code); r && r->Stream)
+            return r->Stream(*this, Stream);
+        // A built-in format without a reader of its own (PostScript): nothing loads.
+        fAborting = true;
+        return false;
+    }
+    return LoadStreamByRegistry(Stream, code);
+}
+
+bool TRastrumIO::LoadStreamByRegistry(TStream& Stream, int32_t FileFormat) {
+    if (AsyncRuleApplies()) {
+        StartWorker(K::rsLoadSaveStreamFTRetBool,
+                    [this, &Stream, FileFormat] { LoadFromStream(Stream, FileFormat); });
+        return true;
+    }
+    const TRSFileFormatInfo* entry = FileFormatInfoByType(FileFormat);
+    TIOParams& p = Params();
+    p.ResetInfo({});
+    p.SetFileName("");
+    p.SetFileType(0);
+    const TRSRegistryRead read = EntryReader(entry);
+    if (!read) {
+        fAborting = true;
+        NotifyFinishWork();
+        return false;
+    }
+    fAborting = false;
+    TProgressRec prog;
+    InitProgress(prog);
+    if (!PrepareBitmap({})) {
+        fAborting = true;
+        return false;
+    }
+    SetProgressTask(TRSTask::rstLoading);
+    return RunRegistryRead(read, entry->FileType, &Stream, "", prog);
+}
+
+bool TRastrumIO::LoadFromStreamFormat(TStream& Stream, int32_t FileFormat) {
+    return LoadFromStream(Stream, FileFormat);
+}
+
+bool TRastrumIO::LoadFromBuffer(const void* Buffer, int64_t BufferSize, int32_t Format) {
+    if (!Buffer || BufferSize <= 0) {
+        fAborting = true;
+        return false;
+    }
+    if (AsyncRuleApplies()) {
+        // The caller's memory may go as soon as this returns: the worker reads a copy.
+        auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(Buffer),
+                                                            static_cast<const uint8_t*>(Buffer) + BufferSize);
+        StartWorker(K::rsLoadSaveStreamFTRetBool, [this, bytes, Format] {
+            TRSMemStream s(bytes->data(), static_cast<int64_t>(bytes->size()));
+            LoadFromStream(s, Format);
+        });
+        return true;
+    }
+    TRSMemStream s(Buffer, BufferSize);
+    return LoadFromStream(s, Format);
+}
+
+bool TRastrumIO::LoadFromResource(const std::string& ModulePath, const std::string& ResourceType,
+                                  const std::string& ResourceName, int32_t Format) {
+    TRSResourceExtractor extractor(ModulePath);
+    int32_t length = 0;
+    const void* bytes = extractor.GetBuffer(ResourceType, ResourceName, length);
+    Params().SetIsResource(true);
+    bool ok;
+    try {
+        ok = LoadFromBuffer(bytes, length, Format);
+    } catch (...) {
+        Params().SetIsResource(false);
+        throw;
+    }
+    Params().SetIsResource(false);
+    return ok;
+}
+
+bool TRastrumIO::LoadFromURL(const std::string& URL) {
+    if (AsyncRuleApplies()) {
+        StartWorker(K::rsLoadFromURLRetBool, [this, URL] { LoadFromURL(URL); });
+        return true;
+    }
+    fAborting = false;
+    TMemoryStream stream;
+    SetProgressTask(TRSTask::rstLoading);
+    std::string ext;
+    const bool ok = DownloadURL(
+        URL, stream, ProxyAddress(), ProxyUser(), ProxyPassword(),
+        [this](TObject* Sender, int32_t Percent) { NotifyProgress(Sender, Percent); }, this, &fAborting, ext);
+    if (!ok) {
+        fAborting = true;
+        NotifyFinishWork();
+        return false;
+    }
+    stream.SetPosition(0);
+    int32_t code = DetectStreamFormat(stream);
+    // Not recognised by content: the address's extension, then the one the reply suggests.
+    if (code == 0)
+        code = RegistryFileTypeOfFileName(URLPath(URL));
+    if (code == 0 && !ext.empty())
+        code = RegistryFileTypeOfExtension(ext);
+    stream.SetPosition(0);
+    return LoadFromStream(stream, code);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
+    if (FileName.empty()) {
+        fAborting = true; // refused: the flag must not tell of an earlier call
+        return;
+    }
+    int32_t code = ImageFormat;
+    if (code <= 0)
+        code = FileNameToFileType(FileName, false, true);
+    if (code == 0)
+        code = Params().FileType();
+    if (code == 0) {
+        // A name that says nothing of its format is not written in a format chosen for it.
+        fAborting = true;
+        return;
+    }
+    if (code != 18 && code != 26 && code != 31)
+        CheckAttachedBitmap(true);
+    switch (code) {
+    case 1:
+        SaveToFileTIFF(FileName);
+        return;
+    case 2:
+        SaveToFileGIF(FileName);
+        return;
+    case 3:
+        SaveToFileJpeg(FileName);
+        return;
+    case 4:
+        SaveToFilePCX(FileName);
+        return;
+    case 5:
+        SaveToFileBMP(FileName);
+        return;
+    case 6:
+        SaveToFileICO(FileName);
+        return;
+    case 8:
+        SaveToFilePNG(FileName);
+        return;
+    case 11:
+        SaveToFileTGA(FileName);
+        return;
+    case 12:
+        SaveToFilePXM(FileName);
+        return;
+    case 13:
+        SaveToFileJP2(FileName);
+        return;
+    case 14:
+        SaveToFileJ2K(FileName);
+        return;
+    case 16:
+        SaveToFileWBMP(FileName);
+        return;
+    case 17: // PostScript
+    case 18: // PDF
+    case 26: // layer files
+    case 31: // SVG
+        Unsupported();
+    case 19:
+        SaveToFileDCX(FileName);
+        return;
+    case 24:
+        SaveToFilePSD(FileName);
+        return;
+    case 28:
+        SaveToFileDICOM(FileName);
+        return;
+    case 29:
+        SaveToFileHDP(FileName);
+        return;
+    case 32:
+        SaveToFileWIC(FileName, 32);
+        return;
+    case 25:
+    case 27:
+        // Vector objects are saved by the vector-object view; any other view is the wrong class.
+        if (fRastrumView)
+            throw EInvalidCast();
+        break;
+    case 99: {
+        // The code of the extension without the imaging component's own list.
+        auto* st = GetGlobalSettings();
+        const std::string saved = st->WICFileTypes();
+        int32_t wic;
+        st->SetWICFileTypes("-");
+        try {
+            wic = FileNameToFileType(FileName, false, true);
+        } catch (...) {
+            st->SetWICFileTypes(saved);
+            throw;
+        }
+        st->SetWICFileTypes(saved);
+        SaveToFileWIC(FileName, wic);
+        return;
+    }
+    default:
+        break;
+    }
+    SaveByRegistry(nullptr, &FileName, code);
+}
+
+void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
+    int32_t code = FileType;
+    if (code == 0)
+        code = Params().FileType();
+    if (code == 0)
+        code = 3;
+    if (code != 18 && code != 26 && code != 31)
+        CheckAttachedBitmap(true);
+    switch (code) {
+    case 1:
+        SaveToStreamTIFF(Stream);
+        return;
+    case 2:
+        SaveToStreamGIF(Stream);
+        return;
+    case 3:
+        SaveToStreamJpeg(Stream);
+        return;
+    case 4:
+        SaveToStreamPCX(Stream);
+        return;
+    case 5:
+        SaveToStreamBMP(Stream);
+        return;
+    case 6:
+        SaveToStreamICO(Stream);
+        return;
+    case 8:
+        SaveToStreamPNG(Stream);
+        return;
+    case 11:
+        SaveToStreamTGA(Stream);
+        return;
+    case 12:
+        SaveToStreamPXM(Stream);
+        return;
+    case 13:
+        SaveToStreamJP2(Stream);
+        return;
+    case 14:
+        SaveToStreamJ2K(Stream);
+        return;
+    case 16:
+        SaveToStreamWBMP(Stream);
+        return;
+    case 17:
+    case 18:
+    case 26:
+    case 31:
+        Unsupported();
+    case 19:
+        SaveToStreamDCX(Stream);
+        return;
+    case 24:
+        SaveToStreamPSD(Stream);
+        return;
+    case 28:
+        SaveToStreamDICOM(Stream);
+        return;
+    case 29:
+        SaveToStreamHDP(Stream);
+        return;
+    case 32:
+    case 99:
+        SaveToStreamWIC(Stream, code);
+        return;
+    default:
+        break;
+    }
+    SaveByRegistry(&Stream, nullptr, code);
+}
+
+void TRastrumIO::SaveByRegistry(TStream* Stream, const std::string* FileName, int32_t FileType) {
+    const TRSFileFormatInfo* entry =
+        FileType > 0
+            ? FileFormatInfoByType(FileType)
+            : (FileName ? FileFormatInfoByExtension(ExtractFileExtLower(*FileName, false)) : nullptr);
+    const TRSRegistryWrite write = EntryWriter(entry);
+    if (!write) {
+        fAborting = true; // no writer: no file is created
+        return;
+    }
+    if (AsyncRuleApplies()) {
+        if (FileName)
+            StartWorker(K::rsLoadSaveFileFT,
+                        [this, Name = *FileName, FileType] { SaveToFile(Name, FileType); });
+        else
+            StartWorker(K::rsLoadSaveStreamFT, [this, Stream, FileType] { SaveToStream(*Stream, FileType); });
+        return;
+    }
+    const int32_t code = entry->FileType;
+    RunSave(code, TSaveConvert::scTo24, FileName ? code : 0, nullptr, Stream, FileName,
+            [this, write, code](TStream& S, TRSBitmap& Bitmap, TProgressRec& Progress) {
+                TIOParams& p = Params();
+                p.SetFileType(code);
+                write(S, Bitmap, p, Progress);
+            });
+}
+
+// ---------------------------------------------------------------------------
+// Header-only reading
+
+bool TRastrumIO::ParamsFromSource(const std::string& FileName, TStream* Stream, int32_t Format,
+                                  bool DoNotify) {
+    bool result = true;
+    int32_t code = Format;
+    if (code == 0) {
+        try {
+            if (Stream) {
+                const int64_t pos = Stream->Position();
+                code = DetectStreamFormat(*Stream);
+                Stream->SetPosition(pos);
+            } else {
+                code = DetectFileFormat(FileName, 2);
+            }
+        } catch (...) {
+            code = 0;
+        }
+    }
+    TIOParams& p = Params();
+    if (code == 0) {
+        p.SetFileType(0);
+        NotifyFinishWork();
+        fAborting = true;
+        return false;
+    }
+    p.SetFileType(code);
+    p.ResetInfo({});
+    fAborting = true;
+    TProgressRec prog;
+    SetupProgressAbortOnly(fAborting, false, prog);
+    try {
+        std::unique_ptr<TRSWideFileStream> file;
+        TStream* src = Stream;
+        if (!Stream) {
+            file = std::make_unique<TRSWideFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+            src = file.get();
+        }
+        TRSBufferedReadStream buf(*src, 8192, GetGlobalSettings()->UseRelativeStreams());
+        fAborting = false;
+        const TRSFileFormatInfo* entry = FileFormatInfoByType(code);
+        // The header readers never see the working bitmap.
+        TRSBitmap scratch;
+        if (!entry || entry->InternalFormat) {
+            const TRSIOCodec codec = FindIOCodec(code);
+            if (code == 9 || code == 10 || code == 18 || code == 26 || !codec.Read) {
+                // Metafiles, PDF documents and layer files are not in this build; a
+                // format whose codec is not registered cannot be read either.
+                fAborting = true;
+            } else {
+                TRSCodecReadArgs args;
+                if (code == 4)
+                    args.DataLength = buf.Size();
+                codec.Read(buf, scratch, p, prog, true, args);
+            }
+        } else if (const TRSRegistryRead read = EntryReader(entry)) {
+            read(buf, scratch, p, prog, true);
+        } else {
+            result = false;
+        }
+    } catch (const Exception& e) {
+        if (e.Message() == MissingEngineLibraryMessage())
+            throw;
+        p.SetFileType(0);
+        result = false;
+    } catch (const std::exception&) {
+        p.SetFileType(0);
+        result = false;
+    }
+    if (fAborting) {
+        p.SetFileType(0);
+        result = false;
+    }
+    if (!Stream)
+        p.SetFileName(FileName);
+    if (DoNotify)
+        NotifyFinishWork();
+    return result;
+}
+
+bool TRastrumIO::ParamsFromFile(const std::string& FileName, int32_t Format) {
+    return ParamsFromSource(FileName, nullptr, Format, true);
+}
+
+bool TRastrumIO::ParamsFromFile(const std::string& FileName, bool bUseExtension) {
+    return ParamsFromSource(FileName, nullptr, bUseExtension ? RegistryFileTypeOfFileName(FileName) : 0,
+                            true);
+}
+
+bool TRastrumIO::ParamsFromFileFormat(const std::string& FileName, int32_t Format) {
+    return ParamsFromSource(FileName, nullptr, Format, true);
+}
+
+bool TRastrumIO::ParamsFromStream(TStream& Stream, int32_t Format) {
+    return ParamsFromSource("", &Stream, Format, true);
+}
+
+bool TRastrumIO::ParamsFromStreamFormat(TStream& Stream, int32_t Format) {
+    return ParamsFromSource("", &Stream, Format, true);
+}
+
+bool TRastrumIO::ParamsFromBuffer(const void* Buffer, int64_t BufferSize, int32_t Format) {
+    if (!Buffer || BufferSize <= 0) {
+        fAborting = true;
+        return false;
+    }
+    TRSMemStream s(Buffer, BufferSize);
+    return ParamsFromStream(s, Format);
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+namespace {
+
+int32_t SeekIndex(TRSIOSeekDestination Destination, int32_t Index, int32_t Count) {
+    int32_t r = 0;
+    switch (Destination) {
+    case TRSIOSeekDestination::rsioSeekFirst:
+        r = 0;
+        break;
+    case TRSIOSeekDestination::rsioSeekPrior:
+        r = std::max(0, Index - 1);
+        break;
+    case TRSIOSeekDestination::rsioSeekNext:
+        r = std::min(Count - 1, Index + 1);
+        break;
+    case TRSIOSeekDestination::rsioSeekLast:
+        r = Count - 1;
+        break;
+    }
+    // A file without frames still has its first image.
+    return std::max(0, r);
+}
+
+class TSeekingFlag {
+  public:
+    explicit TSeekingFlag(bool& Flag) : fFlag(Flag) { fFlag = true; }
+    ~TSeekingFlag() { fFlag = false; }
+    TSeekingFlag(const TSeekingFlag&) = delete;
+    TSeekingFlag& operator=(const TSeekingFlag&) = delete;
+
+  private:
+    bool& fFlag;
+};
+
+} // namespace
+
+int32_t TRastrumIO::Seek(TRSIOSeekDestination Destination, const std::string& FileName) {
+    TSeekingFlag seeking(fSeeking);
+    TIOParams& p = Params();
+    int32_t index = SeekIndex(Destination, p.ImageIndex(), p.ImageCount());
+    const std::string name = FileName.empty() ? p.FileName() : FileName;
+    if (fRastrumView && fRastrumView->IsImageView())
+        fRastrumView->ImageSeek(Destination, name, index);
+    IRSPdfViewerPages* viewer = fRastrumView ? fRastrumView->PdfViewer() : nullptr;
+    if (FileName.empty() && viewer) {
+        viewer->SetPageIndex(index);
+    } else if (!FileName.empty() || index != p.ImageIndex()) {
+        Params().SetImageIndex(index);
+        if (!LoadFromFile(name, true))
+            index = -1;
+    }
+    return index;
+}
+
+int32_t TRastrumIO::Seek(TRSIOSeekDestination Destination, TStream& Stream, int32_t FileFormat) {
+    TSeekingFlag seeking(fSeeking);
+    TIOParams& p = Params();
+    int32_t index = SeekIndex(Destination, p.ImageIndex(), p.ImageCount());
+    if (fRastrumView && fRastrumView->IsImageView())
+        fRastrumView->ImageSeek(Destination, "", index);
+    p.SetImageIndex(index);
+    if (!LoadFromStream(Stream, FileFormat))
+        index = -1;
+    return index;
+}
+
+// ---------------------------------------------------------------------------
+// Other operations
+
+int32_t TRastrumIO::FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseRegistry) {
+    return rs::FileNameToFileType(FileName, AllowAVI, UseRegistry);
+}
+
+void TRastrumIO::AdaptParamsToBitmap(int32_t FileType) {
+    if (!fRSBitmap)
+        return;
+    using enum TRSPixelFormat;
+    using J = TIOJPEGColorspace;
+    using J2 = TIOJ2000ColorSpace;
+    using T = TIOTIFFPhotometInterpret;
+    struct TLayout {
+        TRSPixelFormat Format;
+        int32_t Bits, Samples;
+        J Jpeg;
+        J2 J2000;
+        T Tiff;
+    };
+    static const TLayout kLayouts[] = {
+        {rs1g, 1, 1, J::ioJPEG_GRAYLEV, J2::ioJ2000_GRAYLEV, T::ioTIFF_BLACKISZERO},
+        {rs8p, 8, 1, J::ioJPEG_YCbCr, J2::ioJ2000_RGB, T::ioTIFF_RGBPALETTE},
+        {rs8g, 8, 1, J::ioJPEG_GRAYLEV, J2::ioJ2000_GRAYLEV, T::ioTIFF_BLACKISZERO},
+        {rs16g, 16, 1, J::ioJPEG_GRAYLEV, J2::ioJ2000_GRAYLEV, T::ioTIFF_BLACKISZERO},
+        {rs24RGB, 8, 3, J::ioJPEG_YCbCr, J2::ioJ2000_RGB, T::ioTIFF_RGB},
+        {rs32f, 32, 1, J::ioJPEG_GRAYLEV, J2::ioJ2000_GRAYLEV, T::ioTIFF_BLACKISZERO},
+        {rsCMYK, 8, 4, J::ioJPEG_CMYK, J2::ioJ2000_RGB, T::ioTIFF_CMYK},
+        {rs48RGB, 16, 3, J::ioJPEG_YCbCr, J2::ioJ2000_RGB, T::ioTIFF_RGB},
+        {rsCIELab, 8, 3, J::ioJPEG_YCbCr, J2::ioJ2000_RGB, T::ioTIFF_CIELAB},
+        {rs32RGB, 8, 4, J::ioJPEG_YCbCr, J2::ioJ2000_RGB, T::ioTIFF_RGB},
+    };
+    TIOParams& p = Params();
+    const TRSPixelFormat pf = fRSBitmap->PixelFormat();
+    for (const TLayout& l : kLayouts) {
+        if (l.Format != pf)
+            continue;
+        p.SetBitsPerSample(l.Bits);
+        p.SetSamplesPerPixel(l.Samples);
+        p.SetJPEG_ColorSpace(l.Jpeg);
+        p.SetJ2000_ColorSpace(l.J2000);
+        p.SetTIFF_PhotometInterpret(l.Tiff);
+        // 32-bit colour keeps its alpha in BMP files.
+        if (pf == rs32RGB)
+            p.SetBMP_HandleTransparency(true);
+    }
+    p.SetTIFF_JPEGColorSpace(p.JPEG_ColorSpace());
+    if (FileType == 2 || FileType == 4) {
+        p.SetBitsPerSample(std::min(p.BitsPerSample(), 8));
+        p.SetSamplesPerPixel(std::min(p.SamplesPerPixel(), 3));
+    }
+}
+
+bool TRastrumIO::DoPreviews(TPreviewParams pp) {
+    (void)pp;
+    if (OnDoPreviews) {
+        bool handled = false;
+        OnDoPreviews(this, handled);
+        if (handled)
+            return true;
+    }
+    if (!PrepareBitmap({}))
+        return false;
+    // The parameter-preview dialog is not in this build.
+    throw ERSException(kRSIOUnsupportedRequest);
+}
+
+bool TRastrumIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth,
+                                           int32_t DesiredHeight) {
+    (void)FileName;
+    (void)DesiredWidth;
+    (void)DesiredHeight;
+    if (!fRSBitmap)
+        return false;
+    CheckAttachedBitmap(false);
+    // Shell thumbnails are not in this build.
+    throw ERSException(kRSIOUnsupportedRequest);
+}
+
+bool TRastrumIO::LoadVectorObjectsStream(TStream& Stream, int32_t FileType) {
+    (void)Stream;
+    (void)FileType;
+    Unsupported();
+}
+
+bool TRastrumIO::LoadVectorObjectsFile(const std::string& FileName, int32_t FileType) {
+    (void)FileName;
+    (void)FileType;
+    Unsupported();
+}
+
+} // namespace rs

@@ -1,0 +1,752 @@
+// TRastrumIO: the per-format load and save methods, the stream block headers, the JPEG
+// metadata markers assembled before a JPEG save, and the multi-page insertions.
+#include <algorithm>
+#include <cstring>
+
+#include "rastrumio.h"
+#include "rsannot.h"
+#include "rsbufstreams.h"
+#include "rsmarkers.h"
+#include "rsmask.h"
+#include "rssettings.h"
+#include "rsstreams.h"
+#include "rsutils_text.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+TRSEXIFBlockBuilder CurrentEXIFBlockBuilder(); // rastrumio.cpp
+
+// The particulars of a format: what its save does to the pixel format (file and stream
+// forms), the code its save gives AdaptParamsToBitmap (0: none), its stream block header
+// and the read buffer of its loads.
+struct iodetail::TFormatSpec {
+    int32_t Code;
+    TSaveConvert FileConvert;
+    TSaveConvert StreamConvert;
+    int32_t Adapt;
+    const char* BlockMagic; // "TIFF", "JFIF", "PCX2" or nullptr
+    int32_t FileReadBuffer; // buffered read of the file form, 0: none
+};
+
+namespace {
+
+using TSpec = iodetail::TFormatSpec;
+using TConv = iodetail::TSaveConvert;
+using K = TRSIOMethodTypes;
+
+} // namespace
+
+// The table of the built-in members. TIFF streams are always read through an 8 KB buffer
+// (see LoadStreamForm).
+#define RS_SPEC(Name, Code, FileConv, StreamConv, Adapt, Magic, Buffer)                                      \
+    static const TSpec Name {                                                                                \
+        Code, TConv::FileConv, TConv::StreamConv, Adapt, Magic, Buffer                                       \
+    }
+RS_SPEC(kTIFF, 1, scNone, scNone, 1, "TIFF", 8192);
+RS_SPEC(kGIF, 2, scNone, scNone, 2, nullptr, 0);
+RS_SPEC(kJPEG, 3, scTo24, scTo24, 3, "JFIF", 65536);
+RS_SPEC(kPCX, 4, scTo24, scTo24, 4, "PCX2", 0);
+RS_SPEC(kBMP, 5, scNone, scNone, 5, nullptr, 0);
+RS_SPEC(kICO, 6, scTo24, scTo24, 6, nullptr, 0);
+RS_SPEC(kCUR, 7, scNone, scNone, 0, nullptr, 0);
+RS_SPEC(kPNG, 8, scNone, scNone, 8, nullptr, 0);
+RS_SPEC(kTGA, 11, scTo24, scTo24, 11, nullptr, 0);
+RS_SPEC(kPXM, 12, scTo24Or48, scTo24, 12, nullptr, 0);
+RS_SPEC(kJP2, 13, scJ2000, scJ2000, 14, nullptr, 0);
+RS_SPEC(kJ2K, 14, scJ2000, scJ2000, 14, nullptr, 0);
+RS_SPEC(kWBMP, 16, scTo24, scTo24, 16, nullptr, 0);
+RS_SPEC(kDCX, 19, scNone, scNone, 19, nullptr, 0);
+RS_SPEC(kRAW, 20, scNone, scNone, 0, nullptr, 0);
+RS_SPEC(kBMPRAW, 21, scNone, scNone, 0, nullptr, 0);
+RS_SPEC(kPSD, 24, scNone, scNone, 24, nullptr, 0);
+RS_SPEC(kDICOM, 28, scDICOM, scDICOM, 28, nullptr, 0);
+#undef RS_SPEC
+
+namespace {
+
+// The formats of the imaging component go by the code given.
+TSpec WICSpec(int32_t Code) {
+    return TSpec{Code, TConv::scNone, TConv::scNone, 99, nullptr, 0};
+}
+
+bool LoadResult(const iodetail::TLoadOutcome& o) {
+    return o.Started || o.Ok;
+}
+int32_t PageResult(const iodetail::TLoadOutcome& o) {
+    if (o.Started)
+        return -1;
+    if (o.NoHeader)
+        return 0;
+    return o.Ok ? o.Pages : -1;
+}
+
+// Reads a 12-byte block header at the stream's position: Magic must match the first five
+// bytes read as a zero-terminated text (so byte 4 is zero), and the length must fit in
+// the bytes that follow. False (position unspecified) otherwise.
+bool ReadBlockHeader(TStream& S, const char* Magic, int64_t& Length) {
+    uint8_t h[StreamBlockHeaderSize];
+    if (S.Read(h, sizeof h) != static_cast<int64_t>(sizeof h))
+        return false;
+    if (std::memcmp(h, Magic, 4) != 0 || h[4] != 0)
+        return false;
+    const int32_t len =
+        static_cast<int32_t>(static_cast<uint32_t>(h[8]) | static_cast<uint32_t>(h[9]) << 8 |
+                             static_cast<uint32_t>(h[10]) << 16 | static_cast<uint32_t>(h[11]) << 24);
+    const int64_t left = S.Size() - S.Position();
+    if (len < 0 || len > left)
+        return false;
+    Length = len;
+    return true;
+}
+
+void WriteBlockHeader(TStream& S, const char* Magic, int64_t Length) {
+    uint8_t h[StreamBlockHeaderSize] = {};
+    std::memcpy(h, Magic, 4);
+    const auto len = static_cast<uint32_t>(Length);
+    h[8] = static_cast<uint8_t>(len);
+    h[9] = static_cast<uint8_t>(len >> 8);
+    h[10] = static_cast<uint8_t>(len >> 16);
+    h[11] = static_cast<uint8_t>(len >> 24);
+    S.WriteBuffer(h, sizeof h);
+}
+
+uint32_t ReadBE32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+void PutBE32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// Puts a save's new file in place when the save succeeded; otherwise drops it, and the
+// previous file stays as it was.
+void EndSafeFile(std::unique_ptr<TRSWideFileStream>& File, bool Aborting) {
+    if (!File)
+        return;
+    if (Aborting)
+        File->Discard();
+    else
+        File->Commit();
+    File.reset();
+}
+
+// A save that raised: its new file is dropped, and the component says it failed.
+void AbandonSave(TRastrumIO& IO, std::unique_ptr<TRSWideFileStream>& File) {
+    IO.SetAborting(true);
+    if (File)
+        File->Discard();
+    IO.SetProgressTask(TRSTask::rstUnknown);
+}
+
+// The largest payload of one JPEG marker segment (its length field counts itself).
+constexpr size_t kMaxMarkerPayload = 65533;
+
+// Deletes the first marker with Code whose payload passes Test.
+template <typename Pred> void DeleteFirstMarker(TRSMarkerList& M, uint8_t Code, Pred Test) {
+    for (int32_t i = 0; i < M.Count(); ++i) {
+        if (M.GetMarkerType(i) == Code && Test(M.GetMarkerData(i), M.GetMarkerLength(i))) {
+            M.DeleteMarker(i);
+            return;
+        }
+    }
+}
+
+void AddMarkerIfFits(TRSMarkerList& M, uint8_t Code, const std::vector<uint8_t>& Payload) {
+    // A block that does not fit in one segment is left out rather than cut.
+    if (Payload.empty() || Payload.size() > kMaxMarkerPayload)
+        return;
+    M.AddMarker(Code, Payload.data(), static_cast<uint16_t>(Payload.size()));
+}
+
+// The metadata markers of a JPEG save: resolution, IPTC, EXIF, XMP and annotations.
+void AssembleJPEGMarkers(TIOParams& P) {
+    UpdateJPEGResolutionBlock(P);
+    TRSMarkerList& m = *P.JPEG_MarkerList();
+    TRSIPTCInfoList& iptc = *P.IPTC_Info();
+    if (iptc.UserChanged() || (iptc.Count() > 0 && m.Count() == 0)) {
+        const int32_t idx = m.IndexOf(JPEG_APP13);
+        // The other resources of an existing block (the resolution block among them) are kept.
+        std::vector<uint8_t> buf =
+            idx >= 0 ? iptc.ReplaceInStandardBuffer(m.GetMarkerData(idx), m.GetMarkerLength(idx))
+                     : iptc.SaveToStandardBuffer(true);
+        if (!buf.empty() && buf.size() <= kMaxMarkerPayload) {
+            if (idx >= 0)
+                m.SetMarker(idx, JPEG_APP13, buf.data(), static_cast<uint16_t>(buf.size()));
+            else
+                m.AddMarker(JPEG_APP13, buf.data(), static_cast<uint16_t>(buf.size()));
+        } else if (buf.empty() && idx >= 0) {
+            m.DeleteMarker(idx);
+        }
+    }
+    if (P.EXIF_HasEXIFData()) {
+        if (TRSEXIFBlockBuilder build = CurrentEXIFBlockBuilder()) {
+            std::vector<uint8_t> blk = build(P);
+            if (!blk.empty() && blk.size() <= kMaxMarkerPayload) {
+                DeleteFirstMarker(m, JPEG_APP1,
+                                  [](const uint8_t* d, uint16_t n) { return IsEXIFData(d, n); });
+                AddMarkerIfFits(m, JPEG_APP1, blk);
+            }
+        }
+    }
+    DeleteFirstMarker(m, JPEG_APP1, [](const uint8_t* d, uint16_t n) { return IsXMPBlock(d, n) >= 0; });
+    if (!P.XMP_Info().empty())
+        AddMarkerIfFits(m, JPEG_APP1, BuildXMPBlock(P));
+    DeleteFirstMarker(m, JPEG_APP1,
+                      [](const uint8_t* d, uint16_t n) { return TRSDiverezUzuvo::BufferContains(d, n); });
+    if (!P.DiverezUzuvo()->IsEmpty())
+        AddMarkerIfFits(m, JPEG_APP1, P.DiverezUzuvo()->SaveToBuffer());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// XMP blocks and the resolution resource
+
+int64_t IsXMPBlock(const void* Data, int64_t Length) {
+    if (!Data || Length < 30)
+        return -1;
+    const auto* d = static_cast<const uint8_t*>(Data);
+    if (std::memcmp(d, kXMPSignature, 24) != 0)
+        return -1;
+    const auto* z = static_cast<const uint8_t*>(std::memchr(d, 0, static_cast<size_t>(Length)));
+    if (!z)
+        return -1;
+    return z - d + 1;
+}
+
+bool ReadXMPBlock(const void* Data, int64_t Length, TIOParams& Params) {
+    const int64_t off = IsXMPBlock(Data, Length);
+    if (off < 0)
+        return false;
+    const auto* d = static_cast<const char*>(Data);
+    Params.SetXMP_Info(std::string(d + off, static_cast<size_t>(Length - off)));
+    return true;
+}
+
+std::vector<uint8_t> BuildXMPBlock(const TIOParams& Params) {
+    const std::string& x = Params.XMP_Info();
+    std::vector<uint8_t> r(sizeof kXMPSignature + x.size());
+    std::memcpy(r.data(), kXMPSignature, sizeof kXMPSignature); // with its zero byte
+    std::memcpy(r.data() + sizeof kXMPSignature, x.data(), x.size());
+    return r;
+}
+
+void UpdateJPEGResolutionBlock(TIOParams& Params) {
+    TRSMarkerList& m = *Params.JPEG_MarkerList();
+    const int32_t idx = m.IndexOf(JPEG_APP13);
+    if (idx < 0)
+        return;
+    const size_t len = m.GetMarkerLength(idx);
+    if (len == 0)
+        return;
+    std::vector<uint8_t> d(m.GetMarkerData(idx), m.GetMarkerData(idx) + len);
+    static const uint8_t sig[6] = {'8', 'B', 'I', 'M', 0x03, 0xED};
+    for (size_t i = 0; i + 6 <= len; ++i) {
+        if (std::memcmp(d.data() + i, sig, 6) != 0)
+            continue;
+        size_t j = i + 6;
+        if (j + 2 > len)
+            return;
+        j += 2 + (static_cast<size_t>(d[j]) << 8 | d[j + 1]); // the name
+        if (j + 4 > len)
+            return;
+        const uint32_t size = ReadBE32(d.data() + j);
+        j += 4;
+        if (size < 16 || j + 16 > len)
+            return;
+        uint8_t* p = d.data() + j;
+        PutBE32(p, static_cast<uint32_t>(Params.DpiX()) << 16);
+        p[4] = 0, p[5] = 1, p[6] = 0, p[7] = 1;
+        PutBE32(p + 8, static_cast<uint32_t>(Params.DpiY()) << 16);
+        p[12] = 0, p[13] = 1, p[14] = 0, p[15] = 1;
+        m.SetMarker(idx, JPEG_APP13, d.data(), static_cast<uint16_t>(len));
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cores
+
+iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
+                                            const std::string& FileName, TRSCodecReadArgs& Args) {
+    TLoadOutcome r;
+    fAborting = false;
+    TProgressRec prog;
+    InitProgress(prog);
+    try {
+        if (PrepareBitmap({})) {
+            SetProgressTask(TRSTask::rstLoading);
+            TIOParams& p = Params();
+            p.ResetInfo({});
+            fRSBitmap->RemoveAlphaChannel(false, 0);
+            if (Spec.Code == 8)
+                p.SetPNG_Background(ColorToTRGB(Background()));
+            if (Spec.Code == 5)
+                Args.IgnoreAlpha = !p.BMP_HandleTransparency();
+            Codec.Read(Stream, *fRSBitmap, p, prog, false, Args);
+            if (Args.AlphaMask) {
+                fRSBitmap->AlphaChannel()->CopyFromTRSMask(Args.AlphaMask.get());
+                fRSBitmap->SyncAlphaChannel(false);
+                Args.AlphaMask.reset();
+            }
+            if (Spec.Code == 8)
+                SetBackground(RGBToColor(p.PNG_Background()));
+            if (Spec.Code != 28) {
+                EnsureDPI();
+                if (fAutoAdjustDPI)
+                    AdjustDPI();
+            }
+            p.SetFileName(FileName);
+            p.SetFileType(Spec.Code);
+            Update();
+            ClearModified(false);
+        } else {
+            fAborting = true; // nothing was loaded: no success to report
+        }
+    } catch (...) {
+        fAborting = true;
+        SetProgressTask(TRSTask::rstUnknown);
+        throw;
+    }
+    r.Ok = !fAborting;
+    r.Pages = Args.PageCount;
+    NotifyImageLoaded();
+    NotifyFinishWork();
+    return r;
+}
+
+bool TRastrumIO::StartLoad(const TFormatSpec& Spec, TRSIOMethodTypes Kind, std::function<void()>& Reenter,
+                           TLoadOutcome& Outcome, TRSIOCodec& Codec) {
+    CheckAttachedBitmap(false);
+    if (AsyncRuleApplies()) {
+        StartWorker(Kind, std::move(Reenter));
+        Outcome.Started = true;
+        return false;
+    }
+    Codec = FindIOCodec(Spec.Code);
+    if (!Codec.Read) {
+        // An unavailable format.
+        fAborting = true;
+        NotifyFinishWork();
+        return false;
+    }
+    return true;
+}
+
+bool TRastrumIO::StartSave(const TFormatSpec& Spec, TRSIOMethodTypes Kind, std::function<void()>& Reenter,
+                           TRSIOCodec& Codec) {
+    CheckAttachedBitmap(true);
+    if (AsyncRuleApplies()) {
+        StartWorker(Kind, std::move(Reenter));
+        return false;
+    }
+    Codec = FindIOCodec(Spec.Code);
+    if (!Codec.Write) {
+        fAborting = true; // an unavailable writer: nothing is written
+        return false;
+    }
+    return true;
+}
+
+iodetail::TLoadOutcome TRastrumIO::LoadFileForm(const TFormatSpec& Spec, const std::string& FileName,
+                                                TRSIOMethodTypes Kind, std::function<void()> Reenter) {
+    TLoadOutcome r;
+    TRSIOCodec codec;
+    if (!StartLoad(Spec, Kind, Reenter, r, codec))
+        return r;
+    fAborting = true;
+    TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TRSCodecReadArgs args;
+    if (Spec.Code == 4)
+        args.DataLength = file.Size();
+    if (Spec.FileReadBuffer > 0) {
+        TRSBufferedReadStream buf(file, Spec.FileReadBuffer, true);
+        return LoadCore(Spec, codec, buf, FileName, args);
+    }
+    return LoadCore(Spec, codec, file, FileName, args);
+}
+
+iodetail::TLoadOutcome TRastrumIO::LoadStreamForm(const TFormatSpec& Spec, TStream& Stream,
+                                                  TRSIOMethodTypes Kind, std::function<void()> Reenter) {
+    TLoadOutcome r;
+    TRSIOCodec codec;
+    if (!StartLoad(Spec, Kind, Reenter, r, codec))
+        return r;
+    // A missing or lying block header ends the load.
+    auto noHeader = [&] {
+        fAborting = true;
+        NotifyFinishWork();
+        r.NoHeader = true;
+        return r;
+    };
+    TRSCodecReadArgs args;
+    const int64_t start = Stream.Position();
+    int64_t dataEnd = -1;
+    switch (Spec.Code) {
+    case 1: {
+        // TIFF data is read through an 8 KB buffer. With the header the directory offsets
+        // count from position 0 of the buffered stream (the stream's start, or with
+        // relative streams the header's first byte), without it from the TIFF data.
+        {
+            TRSBufferedReadStream buf(Stream, 8192, GetGlobalSettings()->UseRelativeStreams());
+            if (fStreamHeaders) {
+                int64_t len = 0;
+                if (!ReadBlockHeader(buf, "TIFF", len))
+                    return noHeader();
+                dataEnd = start + StreamBlockHeaderSize + len;
+                args.TranslateBase = false;
+            }
+            r = LoadCore(Spec, codec, buf, "", args);
+        }
+        if (dataEnd >= 0)
+            Stream.SetPosition(dataEnd);
+        return r;
+    }
+    case 3: {
+        // A "JFIF" block header is recognised on every stream load.
+        int64_t len = 0;
+        if (ReadBlockHeader(Stream, "JFIF", len))
+            dataEnd = start + StreamBlockHeaderSize + len;
+        else
+            Stream.SetPosition(start);
+        break;
+    }
+    case 4: {
+        if (fStreamHeaders) {
+            uint8_t h[StreamBlockHeaderSize];
+            if (Stream.Read(h, sizeof h) != static_cast<int64_t>(sizeof h) || std::memcmp(h, "PCX", 3) != 0)
+                return noHeader();
+            Stream.SetPosition(start);
+            int64_t len = 0;
+            if (h[3] == '2' && h[4] == 0) {
+                if (!ReadBlockHeader(Stream, "PCX2", len))
+                    return noHeader();
+                dataEnd = start + StreamBlockHeaderSize + len;
+                args.DataLength = len;
+            } else {
+                // The legacy header: "PCX" and one byte, the data up to the end.
+                Stream.SetPosition(start + 4);
+                args.DataLength = std::max<int64_t>(0, Stream.Size() - Stream.Position());
+            }
+        } else {
+            args.DataLength = std::max<int64_t>(0, Stream.Size() - start);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    r = LoadCore(Spec, codec, Stream, "", args);
+    if (dataEnd >= 0)
+        Stream.SetPosition(dataEnd);
+    return r;
+}
+
+void TRastrumIO::RunSave(int32_t FileType, TSaveConvert Convert, int32_t AdaptCode, const char* BlockMagic,
+                         TStream* Stream, const std::string* FileName, const TWriteCall& Write) {
+    // File forms keep Aborting true until their file is open.
+    fAborting = FileName != nullptr;
+    TProgressRec prog;
+    InitProgress(prog);
+    if (!PrepareBitmap({})) {
+        fAborting = true; // nothing was written
+        NotifyFinishWork();
+        return;
+    }
+    SetProgressTask(TRSTask::rstSaving);
+    std::unique_ptr<TRSWideFileStream> file;
+    try {
+        if (AdaptCode > 0 && GetGlobalSettings()->AutoSetBitDepth())
+            AdaptParamsToBitmap(AdaptCode);
+        std::unique_ptr<TRSBitmap> copy;
+        TRSBitmap* src = SaveSource(Convert, copy);
+        TStream* out = Stream;
+        if (FileName) {
+            // A new file beside the target that replaces it only when complete.
+            file = std::make_unique<TRSWideFileStream>(*FileName, fmCreate);
+            out = file.get();
+        }
+        fAborting = false;
+        int64_t headerPos = -1;
+        if (BlockMagic && !FileName && fStreamHeaders) {
+            headerPos = out->Position();
+            const uint8_t zeros[StreamBlockHeaderSize] = {};
+            out->WriteBuffer(zeros, sizeof zeros);
+        }
+        Write(*out, *src, prog);
+        // TIFF and JPEG complete their header whatever the writer did, PCX only on success.
+        if (headerPos >= 0 && (std::strcmp(BlockMagic, "PCX2") != 0 || !fAborting)) {
+            const int64_t end = out->Position();
+            const int64_t len = end - headerPos - StreamBlockHeaderSize;
+            if (len > INT32_MAX)
+                fAborting = true; // beyond what the header can state
+            out->SetPosition(headerPos);
+            WriteBlockHeader(*out, BlockMagic, std::min<int64_t>(len, INT32_MAX));
+            out->SetPosition(end);
+        }
+        if (file) {
+            Params().SetFileName(*FileName);
+            Params().SetFileType(FileType);
+        }
+        EndSafeFile(file, fAborting);
+    } catch (...) {
+        AbandonSave(*this, file);
+        throw;
+    }
+    NotifyFinishWork();
+}
+
+namespace {
+
+// The call of a built-in writer with its extras.
+struct TCodecWrite {
+    int32_t Code;
+    TRSIOCodec Codec;
+    TIOParams* Params;
+    bool TruncateStream; // DCX stream form: the stream's content is discarded first
+
+    void operator()(TStream& S, TRSBitmap& Bitmap, TProgressRec& Progress) const {
+        TRSCodecWriteArgs args;
+        std::unique_ptr<TRSMask> mask;
+        if ((Code == 11 || Code == 8) && Bitmap.HasAlphaChannel()) {
+            mask = std::make_unique<TRSMask>();
+            Bitmap.AlphaChannel()->CopyToTRSMask(mask.get());
+            args.AlphaMask = mask.get();
+        }
+        if (Code == 3)
+            AssembleJPEGMarkers(*Params);
+        if (TruncateStream)
+            S.SetSize(0);
+        Codec.Write(S, Bitmap, *Params, Progress, args);
+    }
+};
+
+} // namespace
+
+void TRastrumIO::SaveFileForm(const TFormatSpec& Spec, const std::string& FileName,
+                              std::function<void()> Reenter) {
+    TRSIOCodec codec;
+    if (!StartSave(Spec, K::rsLoadSaveFile, Reenter, codec))
+        return;
+    if (Spec.Code == 24)
+        Params().SetPSD_LargeDocumentFormat(FileExtInList(FileName, "*.psb"));
+    RunSave(Spec.Code, Spec.FileConvert, Spec.Adapt, nullptr, nullptr, &FileName,
+            TCodecWrite{Spec.Code, codec, &Params(), false});
+}
+
+void TRastrumIO::SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::function<void()> Reenter) {
+    TRSIOCodec codec;
+    if (!StartSave(Spec, K::rsLoadSaveStream, Reenter, codec))
+        return;
+    RunSave(Spec.Code, Spec.StreamConvert, Spec.Adapt, Spec.BlockMagic, &Stream, nullptr,
+            TCodecWrite{Spec.Code, codec, &Params(), Spec.Code == 19});
+}
+
+int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName,
+                               bool Replace, TRSIOMethodTypes Kind, std::function<void()> Reenter) {
+    if (AsyncRuleApplies()) {
+        StartWorker(Kind, std::move(Reenter));
+        return -1;
+    }
+    const TRSIOCodec codec = FindIOCodec(Spec.Code);
+    if (!codec.Write || (Replace && !codec.DeletePage)) {
+        fAborting = true;
+        return 0;
+    }
+    fAborting = true;
+    TProgressRec prog;
+    InitProgress(prog);
+    if (!PrepareBitmap({})) {
+        NotifyFinishWork();
+        return 0;
+    }
+    SetProgressTask(TRSTask::rstOtherIO);
+    int32_t result = 0;
+    std::unique_ptr<TRSWideFileStream> file;
+    try {
+        TIOParams& p = Params();
+        if (Spec.Code == 2) {
+            // The logical screen must hold the frame at its position.
+            const int64_t w = int64_t{fRSBitmap->Width()} + p.GIF_XPos();
+            const int64_t h = int64_t{fRSBitmap->Height()} + p.GIF_YPos();
+            if (p.GIF_WinWidth() < w)
+                p.SetGIF_WinWidth(static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)));
+            if (p.GIF_WinHeight() < h)
+                p.SetGIF_WinHeight(static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX)));
+        }
+        if (Spec.Code == 1 && GetGlobalSettings()->AutoSetBitDepth())
+            AdaptParamsToBitmap(1);
+        std::unique_ptr<TRSBitmap> copy;
+        TRSBitmap* src = SaveSource(Spec.FileConvert, copy);
+        TStream* target = Stream;
+        if (FileName) {
+            // The change is made on a copy of the file, which replaces it when complete.
+            TRSWideFileStream original(*FileName, fmOpenRead | fmShareDenyWrite);
+            file = std::make_unique<TRSWideFileStream>(*FileName, fmCreate);
+            if (original.Size() > 0)
+                file->CopyFrom(original, 0);
+            target = file.get();
+        }
+        target->SetPosition(0);
+        fAborting = false;
+        if (Replace && !codec.DeletePage(*target, p.ImageIndex()))
+            fAborting = true;
+        if (!fAborting) {
+            target->SetPosition(0);
+            TRSCodecWriteArgs args;
+            args.Insert = true;
+            codec.Write(*target, *src, p, prog, args);
+            result = args.PageCount;
+        }
+        EndSafeFile(file, fAborting);
+    } catch (...) {
+        AbandonSave(*this, file);
+        throw;
+    }
+    NotifyFinishWork();
+    return fAborting ? 0 : result;
+}
+
+// ---------------------------------------------------------------------------
+// The members
+
+int32_t TRastrumIO::LoadFromFileTIFF(const std::string& FileName) {
+    return PageResult(LoadFileForm(kTIFF, FileName, K::rsLoadSaveFileRetInt,
+                                   [this, FileName] { LoadFromFileTIFF(FileName); }));
+}
+int32_t TRastrumIO::LoadFromStreamTIFF(TStream& Stream) {
+    return PageResult(LoadStreamForm(kTIFF, Stream, K::rsLoadSaveStreamRetInt,
+                                     [this, &Stream] { LoadFromStreamTIFF(Stream); }));
+}
+int32_t TRastrumIO::LoadFromFileGIF(const std::string& FileName) {
+    return PageResult(LoadFileForm(kGIF, FileName, K::rsLoadSaveFileRetInt,
+                                   [this, FileName] { LoadFromFileGIF(FileName); }));
+}
+int32_t TRastrumIO::LoadFromStreamGIF(TStream& Stream) {
+    return PageResult(LoadStreamForm(kGIF, Stream, K::rsLoadSaveStreamRetInt,
+                                     [this, &Stream] { LoadFromStreamGIF(Stream); }));
+}
+
+#define RS_LOAD_MEMBERS(Suffix, Spec)                                                                        \
+    bool TRastrumIO::LoadFromFile##Suffix(const std::string& FileName) {                                     \
+        return LoadResult(LoadFileForm(Spec, FileName, K::rsLoadSaveFileRetBool,                             \
+                                       [this, FileName] { LoadFromFile##Suffix(FileName); }));               \
+    }                                                                                                        \
+    bool TRastrumIO::LoadFromStream##Suffix(TStream& Stream) {                                               \
+        return LoadResult(LoadStreamForm(Spec, Stream, K::rsLoadSaveStreamRetBool,                           \
+                                         [this, &Stream] { LoadFromStream##Suffix(Stream); }));              \
+    }
+RS_LOAD_MEMBERS(Jpeg, kJPEG)
+RS_LOAD_MEMBERS(PCX, kPCX)
+RS_LOAD_MEMBERS(BMP, kBMP)
+RS_LOAD_MEMBERS(ICO, kICO)
+RS_LOAD_MEMBERS(CUR, kCUR)
+RS_LOAD_MEMBERS(PNG, kPNG)
+RS_LOAD_MEMBERS(TGA, kTGA)
+RS_LOAD_MEMBERS(PXM, kPXM)
+RS_LOAD_MEMBERS(JP2, kJP2)
+RS_LOAD_MEMBERS(J2K, kJ2K)
+RS_LOAD_MEMBERS(WBMP, kWBMP)
+RS_LOAD_MEMBERS(DCX, kDCX)
+RS_LOAD_MEMBERS(RAW, kRAW)
+RS_LOAD_MEMBERS(BMPRAW, kBMPRAW)
+RS_LOAD_MEMBERS(PSD, kPSD)
+RS_LOAD_MEMBERS(DICOM, kDICOM)
+#undef RS_LOAD_MEMBERS
+
+#define RS_SAVE_MEMBERS(Suffix, Spec)                                                                        \
+    void TRastrumIO::SaveToFile##Suffix(const std::string& FileName) {                                       \
+        SaveFileForm(Spec, FileName, [this, FileName] { SaveToFile##Suffix(FileName); });                    \
+    }                                                                                                        \
+    void TRastrumIO::SaveToStream##Suffix(TStream& Stream) {                                                 \
+        SaveStreamForm(Spec, Stream, [this, &Stream] { SaveToStream##Suffix(Stream); });                     \
+    }
+RS_SAVE_MEMBERS(TIFF, kTIFF)
+RS_SAVE_MEMBERS(GIF, kGIF)
+RS_SAVE_MEMBERS(Jpeg, kJPEG)
+RS_SAVE_MEMBERS(PCX, kPCX)
+RS_SAVE_MEMBERS(BMP, kBMP)
+RS_SAVE_MEMBERS(ICO, kICO)
+RS_SAVE_MEMBERS(PNG, kPNG)
+RS_SAVE_MEMBERS(TGA, kTGA)
+RS_SAVE_MEMBERS(PXM, kPXM)
+RS_SAVE_MEMBERS(JP2, kJP2)
+RS_SAVE_MEMBERS(J2K, kJ2K)
+RS_SAVE_MEMBERS(WBMP, kWBMP)
+RS_SAVE_MEMBERS(DCX, kDCX)
+RS_SAVE_MEMBERS(BMPRAW, kBMPRAW)
+RS_SAVE_MEMBERS(PSD, kPSD)
+RS_SAVE_MEMBERS(DICOM, kDICOM)
+#undef RS_SAVE_MEMBERS
+
+bool TRastrumIO::LoadFromFileWIC(const std::string& FileName, int32_t FileFormat) {
+    return LoadResult(LoadFileForm(WICSpec(FileFormat), FileName, K::rsLoadSaveFileFTRetBool,
+                                   [this, FileName, FileFormat] { LoadFromFileWIC(FileName, FileFormat); }));
+}
+bool TRastrumIO::LoadFromStreamWIC(TStream& Stream, int32_t FileFormat) {
+    return LoadResult(LoadStreamForm(WICSpec(FileFormat), Stream, K::rsLoadSaveStreamFTRetBool,
+                                     [this, &Stream, FileFormat] { LoadFromStreamWIC(Stream, FileFormat); }));
+}
+void TRastrumIO::SaveToFileWIC(const std::string& FileName, int32_t FileFormat) {
+    SaveFileForm(WICSpec(FileFormat), FileName,
+                 [this, FileName, FileFormat] { SaveToFileWIC(FileName, FileFormat); });
+}
+void TRastrumIO::SaveToStreamWIC(TStream& Stream, int32_t FileFormat) {
+    SaveStreamForm(WICSpec(FileFormat), Stream,
+                   [this, &Stream, FileFormat] { SaveToStreamWIC(Stream, FileFormat); });
+}
+bool TRastrumIO::LoadFromFileHDP(const std::string& FileName) {
+    return LoadFromFileWIC(FileName, 29);
+}
+bool TRastrumIO::LoadFromStreamHDP(TStream& Stream) {
+    return LoadFromStreamWIC(Stream, 29);
+}
+void TRastrumIO::SaveToFileHDP(const std::string& FileName) {
+    SaveToFileWIC(FileName, 29);
+}
+void TRastrumIO::SaveToStreamHDP(TStream& Stream) {
+    SaveToStreamWIC(Stream, 29);
+}
+
+bool TRastrumIO::LoadFromFileRSN(const std::string&, bool) {
+    throw ERSException(kRSIOUnsupportedFormat);
+}
+bool TRastrumIO::LoadFromStreamRSN(TStream&, bool) {
+    throw ERSException(kRSIOUnsupportedFormat);
+}
+
+int32_t TRastrumIO::InsertToFileGIF(const std::string& FileName) {
+    return InsertPage(kGIF, nullptr, &FileName, false, K::rsLoadSaveFileRetInt,
+                      [this, FileName] { InsertToFileGIF(FileName); });
+}
+int32_t TRastrumIO::ReplaceFileGIF(const std::string& FileName) {
+    return InsertPage(kGIF, nullptr, &FileName, true, K::rsLoadSaveFileRetInt,
+                      [this, FileName] { ReplaceFileGIF(FileName); });
+}
+int32_t TRastrumIO::InsertToFileTIFF(const std::string& FileName) {
+    return InsertPage(kTIFF, nullptr, &FileName, false, K::rsLoadSaveFileRetInt,
+                      [this, FileName] { InsertToFileTIFF(FileName); });
+}
+int32_t TRastrumIO::InsertToStreamTIFF(TStream& Stream) {
+    return InsertPage(kTIFF, &Stream, nullptr, false, K::rsLoadSaveStreamRetInt,
+                      [this, &Stream] { InsertToStreamTIFF(Stream); });
+}
+int32_t TRastrumIO::ReplaceFileTIFF(const std::string& FileName) {
+    return InsertPage(kTIFF, nullptr, &FileName, true, K::rsLoadSaveFileRetInt,
+                      [this, FileName] { ReplaceFileTIFF(FileName); });
+}
+int32_t TRastrumIO::ReplaceStreamTIFF(TStream& Stream) {
+    return InsertPage(kTIFF, &Stream, nullptr, true, K::rsLoadSaveStreamRetInt,
+                      [this, &Stream] { ReplaceStreamTIFF(Stream); });
+}
+void TRastrumIO::InsertToFileDCX(const std::string& FileName) {
+    InsertPage(kDCX, nullptr, &FileName, false, K::rsLoadSaveFile,
+               [this, FileName] { InsertToFileDCX(FileName); });
+}
+
+} // namespace rs

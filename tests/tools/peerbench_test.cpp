@@ -1,0 +1,327 @@
+// The peer benchmark program (bench/rastrum_peerbench) run as a whole process: its exit
+// statuses, and its output whenever it says it is done.
+//
+// An operation answers 3 ("not built yet") while the library has no reader or writer of a
+// format it needs; these tests accept 0 or 3 where that depends on the codecs and then
+// check what each answer promises: with 3 a reason and no output file, with 0 the image
+// the operation makes. So they stay right when the codecs land.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::test {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kNotBuilt = 3;
+
+struct TRun {
+    int Status = -1;
+    std::string Err; // what the program wrote to stderr
+};
+
+// Runs the program with Args; its stderr goes through a file of Dir.
+TRun Peer(const TempDir& Dir, std::vector<std::string> Args) {
+    Args.insert(Args.begin(), RS_PEERBENCH_PATH);
+    const std::string err = Dir.File("stderr.txt");
+    TRun r;
+    r.Status = RunTool(Args, "/dev/null", err);
+    r.Err = ReadAll(err);
+    return r;
+}
+
+// A binary portable anymap (P4, P5, P6) as read back from a file.
+struct TPnm {
+    std::string Magic;
+    int32_t Width = 0, Height = 0, MaxVal = 0;
+    std::vector<uint8_t> Raster;
+};
+
+// Parses a binary PNM with a maxval below 256 (comments allowed in the header); false when
+// the file is not one or the raster is short.
+bool ReadPnm(const std::string& File, TPnm& P) {
+    const std::vector<uint8_t> b = ReadBytes(File);
+    size_t i = 0;
+    const auto token = [&]() {
+        std::string t;
+        for (;;) {
+            while (i < b.size() && std::isspace(b[i]))
+                ++i;
+            if (i < b.size() && b[i] == '#') {
+                while (i < b.size() && b[i] != '\n' && b[i] != '\r')
+                    ++i;
+                continue;
+            }
+            break;
+        }
+        while (i < b.size() && !std::isspace(b[i]))
+            t += static_cast<char>(b[i++]);
+        return t;
+    };
+    P.Magic = token();
+    if (P.Magic != "P4" && P.Magic != "P5" && P.Magic != "P6")
+        return false;
+    P.Width = std::atoi(token().c_str());
+    P.Height = std::atoi(token().c_str());
+    P.MaxVal = P.Magic == "P4" ? 1 : std::atoi(token().c_str());
+    if (P.Width <= 0 || P.Height <= 0 || P.MaxVal <= 0 || P.MaxVal > 255 || i >= b.size())
+        return false;
+    ++i; // the one separator before the raster
+    const size_t row = P.Magic == "P4"   ? (static_cast<size_t>(P.Width) + 7) / 8
+                       : P.Magic == "P5" ? static_cast<size_t>(P.Width)
+                                         : static_cast<size_t>(P.Width) * 3;
+    const size_t need = row * static_cast<size_t>(P.Height);
+    if (b.size() - i < need)
+        return false;
+    P.Raster.assign(b.begin() + static_cast<std::ptrdiff_t>(i),
+                    b.begin() + static_cast<std::ptrdiff_t>(i + need));
+    return true;
+}
+
+std::string PnmText(const char* Magic, int32_t W, int32_t H, const std::vector<uint8_t>& Raster) {
+    std::string s = std::string(Magic) + " " + std::to_string(W) + " " + std::to_string(H) +
+                    (std::string(Magic) == "P4" ? "\n" : " 255\n");
+    s.append(Raster.begin(), Raster.end());
+    return s;
+}
+
+// A 5 x 3 colour image whose every sample differs: sample i of the raster is 10 + 7 i.
+std::vector<uint8_t> ColourRaster() {
+    std::vector<uint8_t> r(5 * 3 * 3);
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<uint8_t>(10 + 7 * i);
+    return r;
+}
+
+// The fixtures every case may use, written into the test's folder.
+struct TInputs {
+    std::string Ppm, Pgm, Pbm, Jpeg, Png, Text;
+    explicit TInputs(const TempDir& Dir)
+        : Ppm(Dir.File("in.ppm")), Pgm(Dir.File("in.pgm")), Pbm(Dir.File("in.pbm")),
+          Jpeg(std::string(RS_TEST_DATA) + "/detect/jpeg_1x1.jpg"),
+          Png(std::string(RS_TEST_DATA) + "/detect/png_gray2.png"), Text(Dir.File("notes.txt")) {
+        WriteAll(Ppm, PnmText("P6", 5, 3, ColourRaster()));
+        std::vector<uint8_t> grey(6 * 9);
+        for (size_t i = 0; i < grey.size(); ++i)
+            grey[i] = static_cast<uint8_t>(i * 4);
+        WriteAll(Pgm, PnmText("P5", 6, 9, grey));
+        // 10 x 2 bits: row 0 has only pixel 0 black, row 1 only pixel 9.
+        WriteAll(Pbm, PnmText("P4", 10, 2, {0x80, 0x00, 0x00, 0x40}));
+        WriteAll(Text, "not an image at all, just some words\n");
+    }
+};
+
+// Pixel (x, y) of a P6 raster, as three bytes.
+std::vector<uint8_t> Rgb(const TPnm& P, int32_t x, int32_t y) {
+    const size_t at = (static_cast<size_t>(y) * P.Width + x) * 3;
+    return {P.Raster[at], P.Raster[at + 1], P.Raster[at + 2]};
+}
+
+bool PbmBlack(const TPnm& P, int32_t x, int32_t y) {
+    const size_t row = (static_cast<size_t>(P.Width) + 7) / 8;
+    return (P.Raster[y * row + x / 8] >> (7 - x % 8)) & 1;
+}
+
+// Checks the outcome of a request the program must either do or call not built yet.
+// Check (when given) looks at the output file once the program says it is done.
+void ExpectDoneOrNotBuilt(const TRun& R, const std::string& Output,
+                          const std::function<void(const std::string&)>& Check) {
+    ASSERT_TRUE(R.Status == kDone || R.Status == kNotBuilt) << "exit " << R.Status << ": " << R.Err;
+    if (R.Status == kNotBuilt) {
+        EXPECT_NE(R.Err.find("not built yet: "), std::string::npos) << R.Err;
+        EXPECT_GT(R.Err.size(), std::string("rastrum_peerbench: not built yet: \n").size())
+            << "no reason given";
+        if (Output != "-") {
+            EXPECT_FALSE(std::filesystem::exists(Output)) << "an output file was made";
+        }
+        return;
+    }
+    EXPECT_TRUE(R.Err.empty()) << R.Err;
+    if (Output != "-" && Check)
+        Check(Output);
+}
+
+TEST(PeerBench, BadCommandLinesExit2) {
+    TempDir dir;
+    const TInputs in(dir);
+    const std::string out = dir.File("out.ppm");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"start", in.Ppm},
+        {"start", in.Ppm, out, "extra"},
+        {"no-such-operation", in.Ppm, out},
+        {"--threads"},
+        {"--threads", "x", "start", in.Ppm, out},
+        {"--threads", "-1", "start", in.Ppm, out},
+        {"--threads", "2x", "start", in.Ppm, out},
+        {"start", in.Ppm, "-"},                            // start writes a file
+        {"ppm-read", in.Ppm, out},                         // ppm-read writes nothing
+        {"jpeg-decode-only", in.Jpeg, out},                // nor does a decode-only
+        {"ppm-copy", in.Ppm, dir.File("out.no-such-ext")}, // no format has that extension
+        {"jpeg-decode", in.Ppm, out},                      // INPUT is no JPEG
+        {"png-decode-only", in.Jpeg, "-"},                 // INPUT is no PNG
+        {"ppm-read", in.Pgm, "-"},                         // a graymap is no pixmap
+        {"pbm-rotate90", in.Ppm, dir.File("out.pbm")},     // a pixmap is no bitmap
+        {"pgm-resize-lanczos3-down", in.Pbm, dir.File("out.pgm")},
+        {"jpeg-decode", in.Jpeg, dir.File("out.pgm")}, // OUTPUT must be a PPM
+        {"png-encode", in.Ppm, dir.File("out.jpg")},   // OUTPUT must be a PNG
+        {"jpeg-encode", in.Ppm, out},                  // OUTPUT must be a JPEG
+        {"grey", in.Ppm, out},                         // OUTPUT must be a PGM
+    };
+    for (const auto& args : cases) {
+        std::string line;
+        for (const auto& a : args)
+            line += " " + a;
+        SCOPED_TRACE(line);
+        const TRun r = Peer(dir, args);
+        EXPECT_EQ(r.Status, kUsage) << r.Err;
+        EXPECT_FALSE(r.Err.empty());
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(PeerBench, UnreadableInputsExit1) {
+    TempDir dir;
+    const TInputs in(dir);
+    for (const std::string& input : {dir.File("missing.ppm"), in.Text}) {
+        SCOPED_TRACE(input);
+        const TRun r = Peer(dir, {"ppm-copy", input, dir.File("out.ppm")});
+        EXPECT_EQ(r.Status, kFailed) << r.Err;
+        EXPECT_NE(r.Err.find(input), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.ppm")));
+    }
+}
+
+// The start-up figure: a tiny pixmap in, the same pixmap out.
+TEST(PeerBench, StartWritesThePixmapItRead) {
+    TempDir dir;
+    const TInputs in(dir);
+    for (const char* threads : {"1", "4", "0"}) {
+        SCOPED_TRACE(threads);
+        const std::string out = dir.File(std::string("start") + threads + ".ppm");
+        const TRun r = Peer(dir, {"--threads", threads, "start", in.Ppm, out});
+        ExpectDoneOrNotBuilt(r, out, [&](const std::string& File) {
+            TPnm got, want;
+            ASSERT_TRUE(ReadPnm(in.Ppm, want));
+            ASSERT_TRUE(ReadPnm(File, got));
+            EXPECT_EQ(got.Magic, "P6");
+            EXPECT_EQ(got.Width, want.Width);
+            EXPECT_EQ(got.Height, want.Height);
+            EXPECT_EQ(got.MaxVal, 255);
+            EXPECT_EQ(got.Raster, want.Raster);
+        });
+    }
+}
+
+// Every operation on a small input of its kind: done with the expected image, or not
+// built yet.
+TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
+    TempDir dir;
+    const TInputs in(dir);
+    TPnm src;
+    ASSERT_TRUE(ReadPnm(in.Ppm, src));
+    const auto pnm = [](const std::string& File) {
+        TPnm p;
+        EXPECT_TRUE(ReadPnm(File, p)) << File << " is no binary PNM";
+        return p;
+    };
+    const auto size = [&](int32_t W, int32_t H) {
+        return [&, W, H](const std::string& File) {
+            const TPnm p = pnm(File);
+            EXPECT_EQ(p.Width, W);
+            EXPECT_EQ(p.Height, H);
+        };
+    };
+    const auto startsWith = [](const std::string& Magic) {
+        return [Magic](const std::string& File) {
+            EXPECT_EQ(ReadAll(File).substr(0, Magic.size()), Magic) << File;
+        };
+    };
+    struct TCase {
+        std::string Op, Input, Output;
+        std::function<void(const std::string&)> Check;
+    };
+    const std::vector<TCase> cases = {
+        {"ppm-read", in.Ppm, "-", nullptr},
+        {"ppm-copy", in.Ppm, dir.File("copy.ppm"),
+         [&](const std::string& F) { EXPECT_EQ(pnm(F).Raster, src.Raster); }},
+        {"jpeg-decode-only", in.Jpeg, "-", nullptr},
+        {"jpeg-decode", in.Jpeg, dir.File("jpeg.ppm"), size(1, 1)},
+        {"jpeg-encode", in.Ppm, dir.File("enc.jpg"), startsWith("\xFF\xD8\xFF")},
+        {"png-decode-only", in.Png, "-", nullptr},
+        {"png-decode", in.Png, dir.File("png.ppm"), [&](const std::string& F) { pnm(F); }},
+        {"png-encode", in.Ppm, dir.File("enc.png"), startsWith("\x89PNG\r\n\x1A\n")},
+        {"resize-lanczos3-down", in.Ppm, dir.File("down.ppm"), size(2, 1)},
+        {"resize-lanczos3-up", in.Ppm, dir.File("up.ppm"), size(10, 6)},
+        {"resize-bilinear-down", in.Ppm, dir.File("bdown.ppm"), size(2, 1)},
+        {"rotate30-bilinear", in.Ppm, dir.File("rot30.ppm"),
+         [&](const std::string& F) {
+             // The bounding box of the turned 5 x 3 rectangle: about 5.8 x 5.1.
+             const TPnm p = pnm(F);
+             EXPECT_GE(p.Width, 5);
+             EXPECT_LE(p.Width, 7);
+             EXPECT_GE(p.Height, 4);
+             EXPECT_LE(p.Height, 6);
+         }},
+        {"flip-h", in.Ppm, dir.File("flip.ppm"),
+         [&](const std::string& F) {
+             const TPnm p = pnm(F);
+             ASSERT_EQ(p.Width, 5);
+             ASSERT_EQ(p.Height, 3);
+             for (int32_t y = 0; y < 3; ++y)
+                 for (int32_t x = 0; x < 5; ++x)
+                     EXPECT_EQ(Rgb(p, x, y), Rgb(src, 4 - x, y)) << x << "," << y;
+         }},
+        {"rotate90", in.Ppm, dir.File("rot90.ppm"),
+         [&](const std::string& F) {
+             // Clockwise: source (x, y) lands on (H - 1 - y, x).
+             const TPnm p = pnm(F);
+             ASSERT_EQ(p.Width, 3);
+             ASSERT_EQ(p.Height, 5);
+             for (int32_t y = 0; y < 3; ++y)
+                 for (int32_t x = 0; x < 5; ++x)
+                     EXPECT_EQ(Rgb(p, 2 - y, x), Rgb(src, x, y)) << x << "," << y;
+         }},
+        {"blur-gauss3", in.Ppm, dir.File("blur.ppm"), size(5, 3)},
+        {"grey", in.Ppm, dir.File("grey.pgm"), startsWith("P5")},
+        {"quantise256", in.Ppm, dir.File("q.png"), startsWith("\x89PNG\r\n\x1A\n")},
+        {"pbm-rotate90", in.Pbm, dir.File("rot.pbm"),
+         [&](const std::string& F) {
+             const TPnm p = pnm(F);
+             ASSERT_EQ(p.Magic, "P4");
+             ASSERT_EQ(p.Width, 2);
+             ASSERT_EQ(p.Height, 10);
+             // Black (0, 0) goes to (1, 0); black (9, 1) to (0, 9); nothing else is black.
+             for (int32_t y = 0; y < 10; ++y)
+                 for (int32_t x = 0; x < 2; ++x)
+                     EXPECT_EQ(PbmBlack(p, x, y), (x == 1 && y == 0) || (x == 0 && y == 9)) << x << "," << y;
+         }},
+        {"pgm-resize-lanczos3-down", in.Pgm, dir.File("pgm.pgm"),
+         [&](const std::string& F) {
+             const TPnm p = pnm(F);
+             EXPECT_EQ(p.Magic, "P5");
+             EXPECT_EQ(p.Width, 2);
+             EXPECT_EQ(p.Height, 3);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Op);
+        const TRun r = Peer(dir, {"--threads", "2", c.Op, c.Input, c.Output});
+        ExpectDoneOrNotBuilt(r, c.Output, c.Check);
+    }
+}
+
+} // namespace
+} // namespace rs::test
