@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rscolorconv.h"
+#include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsstartup.h"
@@ -97,7 +98,10 @@ struct TDIBLayout {
     bool fourCC = false;
 };
 
-constexpr int64_t MaxRLEPixelsAlways = int64_t{1} << 24;
+// The pixel bytes of a DIB as the header check counts them.
+int64_t PixelBytesLeft(const TDIBLayout& L) {
+    return static_cast<int64_t>(std::min<size_t>(L.pixelBytes, std::numeric_limits<int64_t>::max()));
+}
 
 bool IsFourCC(uint32_t c) {
     return c > 0xFF;
@@ -209,34 +213,42 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
         L.pixelBytes = size - pos;
     }
     if (L.fourCC)
-        return true;
-    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
-        // A run of two bytes covers at most 255 pixels; refuse what no sound encoder makes
-        // from this many bytes (decompression bombs), however small images always pass.
-        const int64_t pixels = static_cast<int64_t>(L.width) * L.height;
-        if (pixels > MaxRLEPixelsAlways && pixels / 1024 > static_cast<int64_t>(L.pixelBytes))
-            return false;
-        return true;
-    }
-    const int64_t rowLen = CalcRowLength(L.width, L.bitCount, 32);
-    int64_t need = 0;
-    if (!CheckedMulSize(rowLen, L.height, need) || static_cast<uint64_t>(need) > L.pixelBytes)
-        return false;
-    return true;
+        return true; // the frame's layout is checked with its decoder (CopyDIBToBitmap)
+    // Stored rows must all be there; run lengths must not claim more than runs can give
+    // (decompression bombs). Nothing has been allocated yet.
+    TRSImageHeader declared;
+    declared.Width = L.width;
+    declared.Height = L.height;
+    declared.BitsPerPixel = L.bitCount;
+    declared.RowAlignBits = 32;
+    declared.Compression = L.compression == BI_RLE8 || L.compression == BI_RLE4 ? TRSCompressionKind::ckRLE
+                                                                                : TRSCompressionKind::ckNone;
+    return CheckImageHeader(declared, PixelBytesLeft(L)).Result == TRSReadResult::irOK;
 }
 
-// Decodes RLE8 / RLE4 data into Height rows of Width palette indexes (bottom row first).
-// Pixels not reached keep index 0. Truncated data ends the decoding.
-void DecodeRLE(const TDIBLayout& L, std::vector<uint8_t>& idx) {
+// Decodes RLE8 / RLE4 data into the rs24RGB Bitmap (stored rows bottom first), straight
+// into its rows: pixels not reached get the colour of index 0. Truncated data ends the
+// decoding. Rows are visited in order, one at a time (file storage keeps one row valid).
+void DecodeRLE(const TDIBLayout& L, TRSBitmap& Bitmap) {
     const int64_t w = L.width, h = L.height;
-    idx.assign(static_cast<size_t>(w * h), 0);
+    for (int32_t y = 0; y < L.height; ++y) {
+        auto* o = static_cast<TRGB*>(Bitmap.GetScanLine(y));
+        std::fill(o, o + w, L.palette[0]);
+    }
     const uint8_t* p = L.pixels;
     const uint8_t* end = p + L.pixelBytes;
     const bool four = L.compression == BI_RLE4;
     int64_t x = 0, y = 0;
+    int64_t rowOf = -1; // stored row that row points to
+    TRGB* row = nullptr;
     auto put = [&](uint8_t v) {
-        if (x < w && y < h)
-            idx[static_cast<size_t>(y * w + x)] = v;
+        if (x < w && y < h) {
+            if (rowOf != y) {
+                row = static_cast<TRGB*>(Bitmap.GetScanLine(static_cast<int32_t>(h - 1 - y)));
+                rowOf = y;
+            }
+            row[x] = L.palette[v];
+        }
         ++x;
     };
     while (end - p >= 2 && y < h) {
@@ -272,11 +284,60 @@ void DecodeRLE(const TDIBLayout& L, std::vector<uint8_t>& idx) {
     }
 }
 
+// Bytes of the raw video frames of w x h pixels; -1 when the size cannot be represented.
+// The decoders check their data with the same figures, so CopyDIBToBitmap can refuse a
+// short frame before it allocates anything.
+
+// Packed frames: each row is a sequence of groups of BytesPerGroup bytes holding
+// PixelsPerGroup pixels (the last group of a row may hold fewer pixels but has all its
+// bytes).
+int64_t GroupFrameBytes(int32_t w, int32_t h, int32_t PixelsPerGroup, int32_t BytesPerGroup) {
+    const int64_t rowBytes = (static_cast<int64_t>(w) + PixelsPerGroup - 1) / PixelsPerGroup * BytesPerGroup;
+    int64_t need = 0;
+    return CheckedMulSize(rowBytes, h, need) ? need : -1;
+}
+
+// Planar frames: a Y plane, then two chroma planes of ceil(w / Sub) x ceil(h / Sub).
+int64_t PlanarFrameBytes(int32_t w, int32_t h, int32_t Sub) {
+    const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub,
+                  ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
+    return static_cast<int64_t>(w) * h + 2 * cw * ch; // below 2^63 for 31-bit sides
+}
+
+// NV12: a luma plane of LumaStride bytes per row, then ceil(h / 2) rows of (U, V) pairs of
+// ChromaStride bytes, of which the last needs only its pairs, not its padding.
+int64_t NV12FrameBytes(int32_t w, int32_t h, int64_t LumaStride, int64_t ChromaStride) {
+    int64_t ySize = 0, cSize = 0;
+    if (!CheckedMulSize(LumaStride, h, ySize) ||
+        !CheckedMulSize(ChromaStride, (int64_t{h} + 1) / 2 - 1, cSize) ||
+        !CheckedAddSize(ySize, cSize, ySize))
+        return -1;
+    return ySize + (int64_t{w} + 1) / 2 * 2;
+}
+
+int64_t DefaultNV12LumaStride(int32_t w) {
+    return CalcRowLength(w, 8, 32);
+}
+int64_t DefaultNV12ChromaStride(int32_t w) {
+    return CalcRowLength(static_cast<int32_t>((int64_t{w} + 1) / 2), 16, 32);
+}
+
+template <int32_t PixelsPerGroup, int32_t BytesPerGroup> int64_t GroupBytes(int32_t w, int32_t h) {
+    return GroupFrameBytes(w, h, PixelsPerGroup, BytesPerGroup);
+}
+template <int32_t Sub> int64_t PlanarBytes(int32_t w, int32_t h) {
+    return PlanarFrameBytes(w, h, Sub);
+}
+int64_t NV12DefaultBytes(int32_t w, int32_t h) {
+    return NV12FrameBytes(w, h, DefaultNV12LumaStride(w), DefaultNV12ChromaStride(w));
+}
+
 using TYUVDecoder = bool (*)(const void*, size_t, TRSBitmap*, bool);
 
 struct TFourCCEntry {
     uint32_t code;
     TYUVDecoder decoder;
+    int64_t (*frameBytes)(int32_t w, int32_t h);
     bool bottomUpWhenPositive; // TopDown is biHeight < 0 for these
 };
 
@@ -286,22 +347,22 @@ bool DecodeNV12Default(const void* Data, size_t DataSize, TRSBitmap* Bitmap, boo
 
 const TFourCCEntry* FindFourCC(uint32_t code) {
     static const TFourCCEntry table[] = {
-        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, false},
-        {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, false},
-        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, false},
-        {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, false},
-        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, true},
-        {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, false},
-        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, true},
-        {MakeFourCC('Y', '2', '1', '1'), DecodeY211, false},
-        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, false},
-        {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, false},
-        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, false},
-        {MakeFourCC('I', '4', '2', '0'), DecodeI420, false},
-        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, false},
-        {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, false},
-        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, false},
-        {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, false},
+        {MakeFourCC('I', 'Y', 'U', '1'), DecodeIYU1, GroupBytes<4, 6>, false},
+        {MakeFourCC('I', 'Y', 'U', '2'), DecodeIYU2, GroupBytes<1, 3>, false},
+        {MakeFourCC('U', 'Y', 'V', 'Y'), DecodeUYVY, GroupBytes<2, 4>, false},
+        {MakeFourCC('U', 'Y', 'N', 'V'), DecodeUYVY, GroupBytes<2, 4>, false},
+        {MakeFourCC('c', 'y', 'u', 'v'), DecodeUYVY, GroupBytes<2, 4>, true},
+        {MakeFourCC('Y', 'V', 'Y', 'U'), DecodeYVYU, GroupBytes<2, 4>, false},
+        {MakeFourCC('Y', '4', '1', 'P'), DecodeY41P, GroupBytes<8, 12>, true},
+        {MakeFourCC('Y', '2', '1', '1'), DecodeY211, GroupBytes<4, 4>, false},
+        {MakeFourCC('C', 'L', 'J', 'R'), DecodeCLJR, GroupBytes<4, 4>, false},
+        {MakeFourCC('Y', 'V', 'U', '9'), DecodeYVU9, PlanarBytes<4>, false},
+        {MakeFourCC('Y', 'V', '1', '2'), DecodeYV12, PlanarBytes<2>, false},
+        {MakeFourCC('I', '4', '2', '0'), DecodeI420, PlanarBytes<2>, false},
+        {MakeFourCC('I', 'Y', 'U', 'V'), DecodeI420, PlanarBytes<2>, false},
+        {MakeFourCC('Y', 'U', 'Y', '2'), DecodeYUY2, GroupBytes<2, 4>, false},
+        {MakeFourCC('Y', 'U', 'N', 'V'), DecodeYUY2, GroupBytes<2, 4>, false},
+        {MakeFourCC('N', 'V', '1', '2'), DecodeNV12Default, NV12DefaultBytes, false},
     };
     for (const auto& e : table)
         if (e.code == code)
@@ -316,7 +377,7 @@ bool IsWhite(TRGB c) {
     return c.r == 255 && c.g == 255 && c.b == 255;
 }
 
-// Decodes a parsed, non-FourCC DIB into a new bitmap (rs1g or rs24RGB).
+// Decodes a parsed, non-FourCC DIB into out (rs1g or rs24RGB), writing every pixel.
 bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
     const int32_t w = L.width, h = L.height;
     const bool oneBitBW = L.bitCount == 1 && L.compression == BI_RGB &&
@@ -328,14 +389,7 @@ bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
         return static_cast<uint8_t*>(out.GetScanLine(L.topDown ? stored : h - 1 - stored));
     };
     if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
-        std::vector<uint8_t> idx;
-        DecodeRLE(L, idx);
-        for (int32_t y = 0; y < h; ++y) {
-            auto* o = reinterpret_cast<TRGB*>(outRow(y));
-            const uint8_t* s = idx.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-            for (int32_t x = 0; x < w; ++x)
-                o[x] = L.palette[s[x]];
-        }
+        DecodeRLE(L, out);
         return true;
     }
     const auto rowLen = static_cast<size_t>(CalcRowLength(w, L.bitCount, 32));
@@ -524,28 +578,29 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     if (!ParseDIB(static_cast<const uint8_t*>(DIB), DIBSize, static_cast<const uint8_t*>(Pixels), PixelsSize,
                   L))
         return 0;
-    TRSBitmap out;
+    // Every check on the data is made before Bitmap is touched, so the pixels are decoded
+    // straight into it: one image in memory, and Bitmap keeps its storage settings and
+    // event handlers. From here on only the allocation can fail (leaving Bitmap empty).
     if (L.fourCC) {
         const TFourCCEntry* e = FindFourCC(L.compression);
         if (!e)
             return 0;
+        TRSImageHeader declared;
+        declared.Width = L.width;
+        declared.Height = L.height;
+        declared.BitsPerPixel = 24;
+        declared.StoredBytes = e->frameBytes(L.width, L.height);
+        if (declared.StoredBytes < 0 ||
+            CheckImageHeader(declared, PixelBytesLeft(L)).Result != TRSReadResult::irOK)
+            return 0;
         const bool topDown = e->bottomUpWhenPositive ? L.topDown : !L.topDown;
-        if (!out.Allocate(L.width, L.height, TRSPixelFormat::rs24RGB))
+        if (!Bitmap->Allocate(L.width, L.height, TRSPixelFormat::rs24RGB))
             return 0;
-        if (!e->decoder(L.pixels, L.pixelBytes, &out, topDown))
+        if (!e->decoder(L.pixels, L.pixelBytes, Bitmap, topDown))
             return 0;
-    } else if (!DecodeDIB(L, out)) {
+    } else if (!DecodeDIB(L, *Bitmap)) {
         return 0;
     }
-    // Decoded apart first, so a failure leaves Bitmap as it was; copied row by row so that
-    // Bitmap keeps its own storage settings and event handlers.
-    if (!Bitmap->Allocate(out.Width(), out.Height(), out.PixelFormat()))
-        return 0;
-    const size_t rowBytes = out.PixelFormat() == TRSPixelFormat::rs1g
-                                ? (static_cast<size_t>(out.Width()) + 7) / 8
-                                : static_cast<size_t>(out.Width()) * 3;
-    for (int32_t y = 0; y < out.Height(); ++y)
-        std::memcpy(Bitmap->GetScanLine(y), out.GetScanLine(y), rowBytes);
     Bitmap->Changed();
     if (Info) {
         Info->BitCount = L.bitCount;
@@ -778,9 +833,8 @@ bool FrameOK(const void* Data, TRSBitmap* Bitmap) {
     return Data && Bitmap && Bitmap->PixelFormat() == TRSPixelFormat::rs24RGB && !Bitmap->IsEmpty();
 }
 
-bool Fits(size_t DataSize, int64_t RowBytes, int64_t Rows) {
-    int64_t need = 0;
-    return CheckedMulSize(RowBytes, Rows, need) && static_cast<uint64_t>(need) <= DataSize;
+bool Fits(size_t DataSize, int64_t Need) {
+    return Need >= 0 && static_cast<uint64_t>(Need) <= DataSize;
 }
 
 TRGB* FrameRow(TRSBitmap* Bitmap, int32_t i, bool TopDown) {
@@ -810,7 +864,7 @@ bool DecodeGroups(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool Top
         return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
     const int64_t rowBytes = (static_cast<int64_t>(w) + PixelsPerGroup - 1) / PixelsPerGroup * BytesPerGroup;
-    if (!Fits(DataSize, rowBytes, h))
+    if (!Fits(DataSize, GroupFrameBytes(w, h, PixelsPerGroup, BytesPerGroup)))
         return false;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = static_cast<const uint8_t*>(Data) + y * rowBytes;
@@ -842,7 +896,7 @@ bool DecodePlanar(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool Top
     const int64_t cw = (static_cast<int64_t>(w) + Sub - 1) / Sub,
                   ch = (static_cast<int64_t>(h) + Sub - 1) / Sub;
     const int64_t ySize = static_cast<int64_t>(w) * h, cSize = cw * ch;
-    if (!Fits(DataSize, 1, ySize + 2 * cSize))
+    if (!Fits(DataSize, PlanarFrameBytes(w, h, Sub)))
         return false;
     const auto* base = static_cast<const uint8_t*>(Data);
     const uint8_t* uPlane = base + ySize + (UFirst ? 0 : cSize);
@@ -933,17 +987,14 @@ bool DecodeNV12(const void* Data, size_t DataSize, TRSBitmap* Bitmap, bool TopDo
     if (!FrameOK(Data, Bitmap) || LumaStride < 0 || ChromaStride < 0)
         return false;
     const int32_t w = Bitmap->Width(), h = Bitmap->Height();
-    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    const int64_t ls = LumaStride ? LumaStride : CalcRowLength(w, 8, 32);
-    const int64_t cs = ChromaStride ? ChromaStride : CalcRowLength(cw, 16, 32);
+    const auto cw = static_cast<int32_t>((int64_t{w} + 1) / 2);
+    const int64_t ls = LumaStride ? LumaStride : DefaultNV12LumaStride(w);
+    const int64_t cs = ChromaStride ? ChromaStride : DefaultNV12ChromaStride(w);
     if (ls < w || cs < static_cast<int64_t>(cw) * 2)
         return false;
-    int64_t ySize = 0, cSize = 0;
-    if (!CheckedMulSize(ls, h, ySize) || !CheckedMulSize(cs, ch - 1, cSize))
+    if (!Fits(DataSize, NV12FrameBytes(w, h, ls, cs)))
         return false;
-    // The last chroma row needs only its pairs, not its padding.
-    if (!Fits(DataSize, 1, ySize + cSize + static_cast<int64_t>(cw) * 2))
-        return false;
+    const int64_t ySize = ls * h;
     const auto* base = static_cast<const uint8_t*>(Data);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* sy = base + y * ls;

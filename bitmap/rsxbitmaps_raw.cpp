@@ -7,6 +7,7 @@
 
 #include "byteorder.h"
 #include "rsdefs.h"
+#include "rsimagecheck.h"
 #include "rsutils_mem.h"
 
 namespace rs {
@@ -112,6 +113,8 @@ class Source {
         fPos += done;
         return done == Count;
     }
+    // A stream whose remaining length is unknown, for reading ahead into a staging store.
+    TStream* UnsizedStream() const { return !fBuf && fStreamLeft < 0 ? fStream : nullptr; }
     // Reads the byte Offset bytes ahead of the current position without consuming anything.
     // Only for a source whose remaining length is known.
     bool PeekByte(int64_t Offset, uint8_t& Value) {
@@ -317,16 +320,38 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
 
     const bool empty = h.Empty();
     const int64_t height = empty ? 0 : h.Height;
-    const int64_t rowLen =
-        empty ? 0 : CalcRowLength(h.Width, PixelFormatToBitsPerPixel(h.Format), h.BitAlignment);
+    const int32_t bitsPerPixel = empty ? 0 : PixelFormatToBitsPerPixel(h.Format);
+    const int64_t rowLen = empty ? 0 : CalcRowLength(h.Width, bitsPerPixel, h.BitAlignment);
     const int64_t alphaLen = empty ? 0 : AlphaRowLen(h.Width);
     int64_t rowBytes = 0;
     int64_t alphaBytes = 0;
     if (!CheckedMulSize(rowLen, height, rowBytes) || !CheckedMulSize(alphaLen, height, alphaBytes))
         return false;
+    if (!empty) {
+        TRSImageHeader declared;
+        declared.Width = h.Width;
+        declared.Height = h.Height;
+        declared.BitsPerPixel = bitsPerPixel;
+        declared.RowAlignBits = h.BitAlignment;
+        if (CheckImageHeader(declared, in.Remaining()).Result != TRSReadResult::irOK)
+            return false;
+    }
 
-    // Everything the record declares must be there before the bitmap is touched.
-    if (in.Remaining() >= 0) {
+    // A stream that cannot tell its length: the rest of the record is read into memory
+    // that grows with what arrives, and the bitmap is allocated only once it is all there,
+    // so a record that claims more than it holds costs no more than it holds (and leaves
+    // the bitmap as it was).
+    TRSStagedBytes staged;
+    uint8_t stagedFlag = 0, stagedAlphaFull = 0;
+    TStream* unsized = empty ? nullptr : in.UnsizedStream();
+    if (unsized) {
+        if (!staged.Append(*unsized, rowBytes) || !in.Get(&stagedFlag, 1) || stagedFlag > 1)
+            return false;
+        if (stagedFlag == 1 &&
+            (!staged.Append(*unsized, alphaBytes) || !in.Get(&stagedAlphaFull, 1) || stagedAlphaFull > 1))
+            return false;
+    } else if (in.Remaining() >= 0) {
+        // Everything the record declares must be there before the bitmap is touched.
         uint8_t flag = 0;
         if (rowBytes > in.Remaining() - 1 || !in.PeekByte(rowBytes, flag) || flag > 1)
             return false;
@@ -338,6 +363,14 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
                 return false;
         }
     }
+    // Rows and flags come from the staging store or straight from the source.
+    auto getRow = [&](void* Dest, int64_t Count) {
+        return unsized ? staged.Take(Dest, Count) : in.Get(Dest, Count);
+    };
+    auto getFlag = [&](uint8_t& Value, uint8_t Staged) {
+        Value = Staged;
+        return unsized != nullptr || in.Get(&Value, 1);
+    };
 
     Bitmap.FreeImage(true);
     Bitmap.SetBitAlignment(h.BitAlignment);
@@ -364,11 +397,11 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
         return false;
     };
     for (int32_t y = 0; y < height; ++y)
-        if (!in.Get(Bitmap.GetScanLine(y), rowLen))
+        if (!getRow(Bitmap.GetScanLine(y), rowLen))
             return fail();
 
     uint8_t flag = 0;
-    if (!in.Get(&flag, 1) || flag > 1)
+    if (!getFlag(flag, stagedFlag) || flag > 1)
         return fail();
     if (flag == 1) {
         TRSBitmap* alpha = empty ? nullptr : Bitmap.AlphaChannel();
@@ -377,11 +410,11 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
         // An alpha bitmap has no alpha channel of its own: the rows are passed over.
         std::vector<uint8_t> skip(alpha ? 0 : static_cast<size_t>(alphaLen));
         for (int32_t y = 0; y < height; ++y)
-            if (!in.Get(alpha ? alpha->GetScanLine(y) : skip.data(), alphaLen))
+            if (!getRow(alpha ? alpha->GetScanLine(y) : skip.data(), alphaLen))
                 return fail();
         uint8_t alphaFull = 0;
         bool full = false;
-        if (!in.Get(&alphaFull, 1) || !BoolByte(alphaFull, full))
+        if (!getFlag(alphaFull, stagedAlphaFull) || !BoolByte(alphaFull, full))
             return fail();
         if (alpha)
             alpha->SetFull(full);

@@ -44,10 +44,12 @@ bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize
 // was, when the magic differs, the version is negative (then only Modified is cleared), or
 // the record is impossible or short: format ordinal outside 0..10, negative width or height,
 // rsNull with pixels, palette count outside 0..256, alignment not a positive multiple of 8,
-// a Boolean byte other than 0 or 1, or fewer bytes left than the record
-// declares (checked before anything is allocated). A stream whose size cannot be known is
-// read as it comes; a short read there, or an allocation failure, returns false and leaves
-// the bitmap empty. On success the bitmap takes the record's size, format, alignment,
+// a Boolean byte other than 0 or 1, more pixels than the pixel budget (ImagePixelBudget),
+// or fewer bytes left than the record declares (checked before anything is allocated). A
+// stream whose size cannot be known (a pipe) is read into memory that grows with the data,
+// and the bitmap is allocated only once the whole record is there: a short stream returns
+// false with the bitmap as it was. An allocation failure returns false and leaves the
+// bitmap empty. On success the bitmap takes the record's size, format, alignment,
 // palette (the first P entries of an rs8p image; the others stay black), display values and
 // alpha channel (a record without alpha frees the bitmap's alpha channel); its origin,
 // location and allocator are kept; Modified ends false.

@@ -8,6 +8,8 @@
 #include <limits>
 #include <new>
 
+#include "sysinfo.h"
+
 namespace rs {
 
 namespace {
@@ -35,6 +37,19 @@ constexpr int64_t kMaxBlock = int64_t{1} << 47;
 // pages (used where the system offers them) and committed at once.
 constexpr int64_t kMapThreshold = int64_t{4} << 20;
 constexpr int64_t kHugePage = int64_t{2} << 20;
+
+// Whether a block of Size bytes can be had at all. Neither the allocator nor committing
+// the pages tells: with overcommit an impossible request is granted, and committing it
+// (or touching it later) has the out-of-memory killer end this or another process rather
+// than fail the call. So a large block is refused up front when it exceeds what the system
+// (and the process's control group) can still give, less a sixteenth kept for everything
+// else. Unknown figures refuse nothing.
+bool MemoryCanHold(int64_t Size) {
+    if (Size < kMapThreshold)
+        return true;
+    const uint64_t room = GetAllocatableMemory();
+    return room == 0 || static_cast<uint64_t>(Size) <= room - room / 16;
+}
 
 BlockHeader* HeaderOf(const void* P) {
     return reinterpret_cast<BlockHeader*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(P)) -
@@ -74,8 +89,10 @@ void* MappedBlock(int64_t Size) {
     ::madvise(reinterpret_cast<void*>(start), used & ~static_cast<size_t>(kHugePage - 1), MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    // Commit the pages now, in one go: much cheaper than a fault per page later, and a
-    // request the system cannot back fails here instead of killing the process later.
+    // Commit the pages now, in one go: much cheaper than a fault per page later. This does
+    // not make an impossible request fail safely (under memory pressure the kernel reclaims
+    // and, failing that, kills a process rather than fail the call): MemoryCanHold has
+    // checked the size against the memory there is before.
     if (::madvise(reinterpret_cast<void*>(start), used, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) {
         ::munmap(m, static_cast<size_t>(len));
         return nullptr;
@@ -91,7 +108,7 @@ void* MappedBlock(int64_t Size) {
 
 void* GlobalBlock(int64_t Size) {
     size_t total = 0;
-    if (!TotalSize(Size, total)) return nullptr;
+    if (!TotalSize(Size, total) || !MemoryCanHold(Size)) return nullptr;
     if (Size >= kMapThreshold) {
         if (void* p = MappedBlock(Size)) return p;
     }
@@ -103,7 +120,7 @@ void* GlobalBlock(int64_t Size) {
 
 void* HeapBlock(int64_t Size) {
     size_t total = 0;
-    if (!TotalSize(Size, total)) return nullptr;
+    if (!TotalSize(Size, total) || !MemoryCanHold(Size)) return nullptr;
     void* base = ::operator new(total, std::nothrow);
     if (!base) return nullptr;
     void* p = Place(base, Size, kHeap);

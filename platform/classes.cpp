@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -134,17 +135,37 @@ void THandleStream::SetSize(int64_t NewSize) {
 
 // ---------------------------------------------------------------- TFileStream
 
+namespace {
+// An existing regular file that may be written although its folder takes no new file.
+bool WritableInFixedFolder(const std::string& FileName, int Err) {
+    struct stat st {};
+    return (Err == EACCES || Err == EPERM) && ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(FileName.c_str(), W_OK) == 0;
+}
+} // namespace
+
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileName(AFileName) {
     int fd;
     if ((Mode & fmCreate) == fmCreate) {
-        do {
-            fd = ::open(AFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            int err = errno;
+        if (BeginSafeSave(AFileName, fSave)) {
+            fSave.NewFileMode = 0644;
+            fPending = true;
+            fUncaught = std::uncaught_exceptions();
+            SetHandle(fSave.Handle, true);
+            return;
+        }
+        int err = errno;
+        fd = -1;
+        if (WritableInFixedFolder(AFileName, err)) {
+            // No temporary file can be made beside it: the old way, truncated in place.
+            do {
+                fd = ::open(AFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+            } while (fd < 0 && errno == EINTR);
+            err = errno;
+        }
+        if (fd < 0)
             throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " +
                                 SysErrorMessage(err));
-        }
     } else {
         int access = Mode & 3;
         int share = Mode & 0xF0;
@@ -173,6 +194,36 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
                               SysErrorMessage(err));
     }
     SetHandle(fd, true);
+}
+
+TFileStream::~TFileStream() {
+    if (!fPending)
+        return;
+    if (std::uncaught_exceptions() > fUncaught) {
+        Discard(); // the save is failing: keep the old file
+        return;
+    }
+    try {
+        Commit();
+    } catch (...) {
+        // A destructor must not throw; the temporary file is gone and the old file kept.
+    }
+}
+
+void TFileStream::Commit() {
+    if (!fPending)
+        return;
+    fPending = false;
+    if (const int err = FinishSafeSave(fSave))
+        throw EFCreateError("Cannot create file \"" + ExpandFileName(fFileName) + "\". " +
+                            SysErrorMessage(err));
+}
+
+void TFileStream::Discard() {
+    if (!fPending)
+        return;
+    fPending = false;
+    AbandonSafeSave(fSave);
 }
 
 // ---------------------------------------------------------------- TCustomMemoryStream
@@ -208,6 +259,7 @@ void TCustomMemoryStream::SaveToStream(TStream& Stream) {
 void TCustomMemoryStream::SaveToFile(const std::string& FileName) {
     TFileStream f(FileName, fmCreate);
     SaveToStream(f);
+    f.Commit();
 }
 
 // ---------------------------------------------------------------- TMemoryStream
@@ -299,8 +351,23 @@ void TMemoryStream::Clear() {
 void TMemoryStream::LoadFromStream(TStream& Stream) {
     Stream.SetPosition(0);
     int64_t n = Stream.Size();
-    if (n < 0)
-        n = 0;
+    if (n < 0) {
+        // A stream that cannot tell its size (a pipe): read to its end, the memory growing
+        // with the data.
+        SetSize(0);
+        fPosition = 0;
+        constexpr int64_t kStep = 1 << 16;
+        for (;;) {
+            const int64_t size = DataSize();
+            if (fCapacity - size < kStep)
+                Grow(size + kStep);
+            const int64_t got = Stream.Read(static_cast<uint8_t*>(Memory()) + size, fCapacity - size);
+            if (got <= 0)
+                break;
+            SetPointer(Memory(), size + got);
+        }
+        return;
+    }
     SetSize(n);
     fPosition = 0;
     if (n > 0)

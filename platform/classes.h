@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "byteorder.h"
+#include "safesave.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -110,20 +111,39 @@ class THandleStream : public TStream {
 
 // A stream over a file it opens and owns.
 //
-// Mode fmCreate creates the file, or truncates an existing one, with permissions 0644
-// less the umask, open for reading and writing. Otherwise the low two bits choose the
-// access (fmOpenRead, fmOpenWrite, fmOpenReadWrite) of an existing file; the share bits
-// are checked for validity but do not lock the file (POSIX has no share modes).
+// Mode fmCreate (alone or with share bits) writes a new content for the file, open for
+// reading and writing, through a safe save (safesave.h): the bytes go to a temporary file
+// beside it, and only Commit (or the destructor) puts that in place of the file, with the
+// permissions of the file it replaces, or 0644 less the umask for a new one. The old
+// content therefore stays whole until the new one is complete, and a save that fails or is
+// killed leaves it as it was. A device, a pipe or a socket is written as it is; an existing
+// file in a folder that takes no new file is truncated and written in place, as nothing
+// else can save it. Otherwise the low two bits choose the access (fmOpenRead, fmOpenWrite,
+// fmOpenReadWrite) of an existing file; the share bits are checked for validity but do not
+// lock the file (POSIX has no share modes).
 // Failure raises EFCreateError "Cannot create file \"<full path>\". <system text>" or
 // EFOpenError "Cannot open file \"<full path>\". <system text>"; a folder cannot be opened.
 // The descriptor is close-on-exec.
 class TFileStream : public THandleStream {
   public:
     TFileStream(const std::string& AFileName, uint16_t Mode);
+    // Commits a pending create, unless an exception is unwinding (then discards); a
+    // failure cannot be reported here, so savers call Commit themselves.
+    ~TFileStream() override;
     const std::string& FileName() const { return fFileName; }
+
+    // fmCreate: puts the written content in place of the file; raises EFCreateError when
+    // that fails (the file keeps its old content). Nothing in the open modes, when the
+    // file was written in place, or after a Commit or Discard.
+    void Commit();
+    // fmCreate: drops the written content; the file keeps its old content.
+    void Discard();
 
   private:
     std::string fFileName;
+    TSafeSaveFile fSave;   // fmCreate
+    bool fPending = false; // fmCreate, neither committed nor discarded
+    int fUncaught = 0;
 };
 
 // A stream over a block of memory; the block belongs to the derived class (or its caller).
@@ -138,7 +158,7 @@ class TCustomMemoryStream : public TStream {
 
     // Writes the whole content (regardless of the position) to Stream at its position.
     void SaveToStream(TStream& Stream);
-    // Writes the whole content to a new (or truncated) file.
+    // Writes the whole content to FileName through a safe save (TFileStream, fmCreate).
     void SaveToFile(const std::string& FileName);
 
   protected:
@@ -174,7 +194,8 @@ class TMemoryStream : public TCustomMemoryStream {
 
     // Empties the stream and releases its memory.
     void Clear();
-    // Replaces the content by the whole of Stream (read from its start); position 0.
+    // Replaces the content by the whole of Stream (read from its start; a stream that
+    // cannot tell its size, such as a pipe, from where it stands to its end); position 0.
     void LoadFromStream(TStream& Stream);
     void LoadFromFile(const std::string& FileName);
 

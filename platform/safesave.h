@@ -7,30 +7,60 @@
 //   write to save.Handle ...
 //   int err = FinishSafeSave(save);   // or AbandonSafeSave(save)
 //   close(save.Handle);
+//
+// The temporary file has no name at all while it is written where the file system allows
+// (O_TMPFILE): a save killed before it finishes leaves nothing behind. Elsewhere it is
+// named ".<target name>.rstmp-XXXXXX" (hidden, unpredictable, created exclusively) and
+// holds a lock for as long as its creator has it open; the next save of the same target
+// there removes such files whose creator is gone (RemoveStaleSafeSaveFiles). The nameless file
+// gets that kind of name only for the moment between linking it into the folder and
+// renaming it over the target.
 #include <string>
 
 namespace rs {
 
 struct TSafeSaveFile {
     int Handle = -1;      // descriptor of the temporary file (close-on-exec), the caller's to close
-    std::string TempName; // the temporary file
+    std::string TempName; // the named temporary file; empty for a nameless one
     std::string Target;   // the file it will replace (a symbolic link resolved to what it names)
+    // Permissions of a target that does not exist yet, before the umask.
+    unsigned NewFileMode = 0666;
+    bool Nameless = false; // the temporary file has no directory entry (O_TMPFILE)
+    // The target is not a regular file (a device, a pipe, a socket): it is written in
+    // place, as nothing can replace it.
+    bool InPlace = false;
+    bool Pending = false; // begun, neither finished nor abandoned
 };
 
-// Creates the temporary file beside Target: exclusive creation (O_EXCL) of an unpredictable
-// name, mode 0600. Fails, returning false with errno set, when the folder takes no new file,
-// when Target is a folder, or when Target exists and may not be written (EACCES), as
-// overwriting it in place would.
+// Creates the temporary file beside Target: nameless where the file system allows, else
+// by exclusive creation (O_EXCL) of an unpredictable hidden name, after removing the stale
+// temporary files of Target's earlier saves; mode 0600 either way. Fails, returning
+// false with errno set, when the folder takes no new file, when Target is a folder, or
+// when Target exists and may not be written (EACCES), as overwriting it in place would.
+// An existing Target that is a device, a pipe or a socket is opened for writing as it is
+// (InPlace).
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save);
 
 // Puts the temporary file in place of the target: gives it the permissions (and, where
-// allowed, the owner) of the file it replaces, or 0666 less the umask for a new file,
-// flushes it to disk and renames it over the target. Returns 0, or the errno value of the
-// failed step, in which case the temporary file is removed and the target is untouched.
-// The handle stays open either way.
+// allowed, the owner) of the file it replaces, or NewFileMode less the umask for a new file,
+// flushes it to disk, gives a nameless file its temporary name, renames it over the target
+// and flushes the folder. Returns 0, or the errno value of the failed step, in which case
+// the temporary file is removed and the target is untouched. The handle stays open either
+// way.
 int FinishSafeSave(TSafeSaveFile& Save);
 
-// Removes the temporary file; the target is untouched. The handle stays open.
+// Drops the temporary file; the target is untouched. The handle stays open (a nameless
+// file disappears when it is closed).
 void AbandonSafeSave(TSafeSaveFile& Save);
+
+// Removes the temporary files of interrupted saves of FileName (".<name>.rstmp-XXXXXX" in
+// its folder) that belong to this user and whose creator no longer holds them open.
+// Returns how many were removed.
+int RemoveStaleSafeSaveFiles(const std::string& FileName);
+
+// Whether the nameless form is used where the file system offers it (default true). Tests
+// switch it off to exercise the named form; process-wide.
+bool SafeSaveNamelessFiles();
+void SetSafeSaveNamelessFiles(bool Enabled);
 
 } // namespace rs

@@ -449,6 +449,7 @@ void TStrings::SaveToStream(TStream& Stream) const {
 void TStrings::SaveToFile(const std::string& FileName) const {
     TFileStream f(FileName, fmCreate);
     SaveToStream(f);
+    f.Commit();
 }
 
 // ---------------------------------------------------------------- TStringList

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -197,6 +198,84 @@ uint64_t GetAvailablePhysicalMemory() {
     if (::sysinfo(&si) == 0)
         return static_cast<uint64_t>(si.freeram + si.bufferram) * (si.mem_unit ? si.mem_unit : 1);
     return 0;
+}
+
+namespace {
+// Value of one "key value" line of a control group's memory.stat; -1 when missing.
+long long CgroupStatValue(const std::string& Stat, const std::string& Key) {
+    std::istringstream in(Stat);
+    std::string k;
+    long long v = 0;
+    while (in >> k >> v)
+        if (k == Key)
+            return v;
+    return -1;
+}
+} // namespace
+
+int64_t CgroupMemoryHeadroom(const std::string& ProcCgroup, const std::string& MountRoot) {
+    constexpr long long kNoLimit = 1LL << 62; // v1 writes "no limit" as a huge page-rounded value
+    int64_t best = -1;
+    std::istringstream in(ProcCgroup);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t a = line.find(':');
+        const size_t b = a == std::string::npos ? a : line.find(':', a + 1);
+        if (b == std::string::npos)
+            continue;
+        const std::string id = line.substr(0, a), controllers = line.substr(a + 1, b - a - 1);
+        std::string path = line.substr(b + 1);
+        // The usage counts the group's file cache, which the kernel reclaims before it
+        // fails anything: that part does not count against the room left.
+        std::string base, limitFile, usageFile, cacheKey;
+        if (id == "0" && controllers.empty()) { // the unified (v2) hierarchy
+            base = IsDirectory(MountRoot + "/unified") ? MountRoot + "/unified" : MountRoot;
+            limitFile = "/memory.max";
+            usageFile = "/memory.current";
+            cacheKey = "file";
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            base = MountRoot + "/memory";
+            limitFile = "/memory.limit_in_bytes";
+            usageFile = "/memory.usage_in_bytes";
+            cacheKey = "total_cache";
+        } else {
+            continue;
+        }
+        // The group, then each ancestor up to the mount's root; a limit anywhere applies.
+        while (!path.empty() && path.back() == '/')
+            path.pop_back();
+        for (;;) {
+            long long limit = 0, usage = 0;
+            if (ReadIntFile(base + path + limitFile, limit) && limit >= 0 && limit < kNoLimit &&
+                ReadIntFile(base + path + usageFile, usage)) {
+                const long long cache =
+                    CgroupStatValue(ReadWholeFile((base + path + "/memory.stat").c_str()), cacheKey);
+                if (cache > 0)
+                    usage = cache < usage ? usage - cache : 0;
+                const int64_t room = limit > usage ? limit - usage : 0;
+                best = best < 0 ? room : std::min(best, room);
+            }
+            if (path.empty())
+                break;
+            const size_t slash = path.find_last_of('/');
+            path.resize(slash == std::string::npos ? 0 : slash);
+        }
+    }
+    return best;
+}
+
+uint64_t GetAllocatableMemory() {
+    const std::string mi = ReadWholeFile("/proc/meminfo");
+    uint64_t avail = GetAvailablePhysicalMemory();
+    if (avail == 0)
+        return 0;
+    const int64_t swap = MemInfoValue(mi, "SwapFree");
+    if (swap > 0)
+        avail += static_cast<uint64_t>(swap);
+    const int64_t room = CgroupMemoryHeadroom(ReadWholeFile("/proc/self/cgroup"), "/sys/fs/cgroup");
+    if (room >= 0)
+        avail = std::min(avail, static_cast<uint64_t>(room));
+    return std::max<uint64_t>(avail, 1); // known: nothing left is still not "unknown"
 }
 
 uint64_t GetTickCount64() {

@@ -24,6 +24,12 @@ uint64_t GetTotalPhysicalMemory();
 // kernel, or free + buffers + cache on kernels without it); 0 when unknown.
 uint64_t GetAvailablePhysicalMemory();
 
+// Bytes a new allocation can still be given without the out-of-memory killer stepping
+// in: the available memory plus free swap, less where the memory limit of the process's
+// control group (v1 or v2, the tightest along its path) leaves less. 0 when unknown,
+// at least 1 otherwise.
+uint64_t GetAllocatableMemory();
+
 // The system's temporary folder: $TMPDIR when it names an existing absolute directory,
 // else "/tmp/". Always ends with '/'.
 std::string GetSystemTempFolder();
@@ -49,6 +55,13 @@ uint64_t GetTickCount64();
 // Counts distinct (physical id, core id) pairs of a /proc/cpuinfo text; 0 when the text
 // carries no such pairs (some architectures do not publish them).
 int32_t CountPhysicalCoresInCpuInfo(const std::string& cpuinfo);
+
+// Room left under the tightest memory limit of the control groups named in a
+// /proc/self/cgroup text, with the hierarchies mounted under MountRoot ("/sys/fs/cgroup"):
+// limit less usage of the group and each of its ancestors, the usage without the file
+// cache the kernel can reclaim (memory.stat "file" in v2, "total_cache" in v1); -1 when no
+// limit is set.
+int64_t CgroupMemoryHeadroom(const std::string& ProcCgroup, const std::string& MountRoot);
 
 // Value in bytes of one "Key:   123 kB" line of a /proc/meminfo text; -1 when the key is
 // missing or its value malformed.

@@ -469,14 +469,16 @@ TEST(RawStreamRefused, EveryTruncationIsRefusedWithoutChange) {
     }
 }
 
-TEST(RawStreamRefused, TruncatedPipeLeavesAnEmptyBitmap) {
-    Bytes rec = FixtureRecordWithAlpha();
-    rec.resize(rec.size() - 4);
-    PipeStream s(rec);
-    Target t;
-    EXPECT_FALSE(LoadRAWFromBufferOrStream(t.b, nullptr, 0, &s));
-    EXPECT_TRUE(t.b.IsEmpty());
-    EXPECT_FALSE(t.b.HasAlphaChannel(false));
+// A pipe's record is read before the bitmap is touched, so a short one changes nothing.
+TEST(RawStreamRefused, TruncatedPipeLeavesTheBitmapAsItWas) {
+    const Bytes good = FixtureRecordWithAlpha();
+    for (size_t cut : {size_t{1}, size_t{4}, size_t{8}, good.size() - 75}) {
+        Bytes rec(good.begin(), good.end() - static_cast<std::ptrdiff_t>(cut));
+        PipeStream s(rec);
+        Target t;
+        EXPECT_FALSE(LoadRAWFromBufferOrStream(t.b, nullptr, 0, &s)) << "cut " << cut;
+        t.ExpectUnchanged();
+    }
 
     PipeStream whole(FixtureRecordWithAlpha());
     TRSBitmap b;

@@ -1,5 +1,6 @@
 // libFuzzer target for the raw bitmap record reader: arbitrary bytes are read as a record from
-// a buffer and from a memory stream; both readers must agree. What reads successfully is
+// a buffer, from a memory stream and from a stream that cannot seek or tell its size (as a
+// pipe, handing out odd-sized pieces); all three readers must agree. What reads successfully is
 // written again, must repeat the input's fields and rows, and must read back to the same
 // record.
 //
@@ -28,6 +29,28 @@ namespace {
 [[noreturn]] void Fail() {
     std::abort();
 }
+
+// A stream over bytes that cannot seek and hands out at most Step bytes per read.
+class PipeLike : public TStream {
+  public:
+    PipeLike(const std::vector<uint8_t>& Data, int64_t Step) : fData(Data), fStep(Step) {}
+    int64_t Read(void* Buffer, int64_t Count) override {
+        const int64_t left = static_cast<int64_t>(fData.size()) - fPos;
+        const int64_t n = Count < fStep ? (Count < left ? Count : left) : (fStep < left ? fStep : left);
+        if (n <= 0)
+            return 0;
+        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
+        fPos += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
+
+  private:
+    const std::vector<uint8_t>& fData;
+    int64_t fStep;
+    int64_t fPos = 0;
+};
 
 std::vector<uint8_t> Save(TRSBitmap& b) {
     std::vector<uint8_t> out(static_cast<size_t>(CalcRAWSize(b)));
@@ -76,8 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool okStream = LoadRAWFromBufferOrStream(fromStream, nullptr, 0, &s);
     if (okBuffer != okStream)
         Fail();
+
+    PipeLike pipe(input, 1 + static_cast<int64_t>(input.size() % 4093));
+    TRSBitmap fromPipe;
+    const bool okPipe = LoadRAWFromBufferOrStream(fromPipe, nullptr, 0, &pipe);
+    if (okPipe != okBuffer)
+        Fail();
     if (!okBuffer)
         return 0;
+    if (Save(fromPipe) != Save(fromBuffer))
+        Fail();
 
     // Written again, the record from the width onwards is the input's: every field, row and
     // padding byte is kept. (The version is written as 0, and a palette shorter than the

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "file_util.h"
+#include "safesave_forms.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -23,16 +25,29 @@ mode_t ModeOf(const std::string& name) {
     return st.st_mode & 07777;
 }
 
-TEST(SafeSave, TargetKeepsItsContentUntilFinishedThenTakesTheNewOneAndItsMode) {
-    test::TempDir dir;
+// Both forms of the temporary file: nameless (where the file system has it) and named.
+class SafeSaveForms : public test::SafeSaveFormTest {};
+RS_SAFESAVE_FORMS(SafeSaveForms);
+
+TEST_P(SafeSaveForms, TargetKeepsItsContentUntilFinishedThenTakesTheNewOneAndItsMode) {
     const std::string name = dir.File("a.txt");
     WriteAll(name, "old content");
     ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
 
     TSafeSaveFile save;
     ASSERT_TRUE(BeginSafeSave(name, save));
-    EXPECT_EQ(ModeOf(save.TempName), 0600u);
-    EXPECT_EQ(save.TempName.rfind(dir.Path() + "/", 0), 0u) << "temporary file beside the target";
+    struct stat st {};
+    ASSERT_EQ(::fstat(save.Handle, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (save.Nameless) {
+        EXPECT_TRUE(save.TempName.empty());
+        EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.txt"}) << "nothing in the folder while writing";
+    } else {
+        EXPECT_FALSE(GetParam()) << "this file system offers nameless files";
+        EXPECT_EQ(save.TempName.rfind(dir.Path() + "/.a.txt.rstmp-", 0), 0u) << save.TempName;
+        EXPECT_EQ(save.TempName.size(), dir.Path().size() + 1 + std::string(".a.txt.rstmp-XXXXXX").size());
+        EXPECT_EQ(ModeOf(save.TempName), 0600u);
+    }
     ASSERT_EQ(::write(save.Handle, "new", 3), 3);
     EXPECT_EQ(ReadAll(name), "old content");
     ASSERT_EQ(FinishSafeSave(save), 0);
@@ -40,6 +55,20 @@ TEST(SafeSave, TargetKeepsItsContentUntilFinishedThenTakesTheNewOneAndItsMode) {
     EXPECT_EQ(ReadAll(name), "new");
     EXPECT_EQ(ModeOf(name), 0640u);
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(FinishSafeSave(save), EBADF) << "finished once";
+}
+
+// A name at the file system's limit still has a temporary file beside it.
+TEST_P(SafeSaveForms, LongestNamesSave) {
+    const std::string name = dir.File(std::string(255, 'n'));
+    WriteAll(name, "old");
+    TSafeSaveFile save;
+    ASSERT_TRUE(BeginSafeSave(name, save)) << std::strerror(errno);
+    ASSERT_EQ(::write(save.Handle, "new", 3), 3);
+    ASSERT_EQ(FinishSafeSave(save), 0);
+    ::close(save.Handle);
+    EXPECT_EQ(ReadAll(name), "new");
+    EXPECT_EQ(dir.Entries().size(), 1u);
 }
 
 TEST(SafeSave, AbandonLeavesTheTargetAndNoTemporaryFile) {

@@ -1,0 +1,167 @@
+#include "rsimagecheck.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+
+#include "rsdefs.h"
+#include "rsutils_mem.h"
+
+namespace rs {
+
+namespace {
+
+std::atomic<int64_t> gPixelBudget{RSDefaultImagePixelBudget};
+
+constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
+constexpr int64_t kFirstChunk = int64_t{64} << 10;
+constexpr int64_t kLargestChunk = int64_t{16} << 20;
+
+TRSImageCheck Refuse(TRSReadResult Result, const char* Reason, int64_t DataBytes = 0) {
+    TRSImageCheck c;
+    c.Result = Result;
+    c.Reason = Reason;
+    c.DataBytes = DataBytes;
+    return c;
+}
+
+} // namespace
+
+int64_t ImagePixelBudget() {
+    return gPixelBudget.load(std::memory_order_relaxed);
+}
+
+void SetImagePixelBudget(int64_t Pixels) {
+    gPixelBudget.store(Pixels > 0 ? Pixels : RSDefaultImagePixelBudget, std::memory_order_relaxed);
+}
+
+int64_t MaxCompressionRatio(TRSCompressionKind Kind) {
+    switch (Kind) {
+    case TRSCompressionKind::ckNone:
+        return 1;
+    case TRSCompressionKind::ckRLE:
+        return 256;
+    case TRSCompressionKind::ckLZW:
+        return 2731;
+    case TRSCompressionKind::ckDeflate:
+        return 1032;
+    case TRSCompressionKind::ckJPEG:
+        return 2048;
+    case TRSCompressionKind::ckUnbounded:
+        return 0;
+    }
+    return 0;
+}
+
+TRSImageCheck CheckImageHeader(const TRSImageHeader& Header, int64_t BytesLeft) {
+    if (Header.Width <= 0 || Header.Height <= 0 || Header.Width > kMaxSide || Header.Height > kMaxSide ||
+        Header.BitsPerPixel <= 0)
+        return Refuse(TRSReadResult::irFailed, "Invalid image size");
+    int64_t pixels = 0;
+    if (!CheckedMulSize(Header.Width, Header.Height, pixels) || pixels > ImagePixelBudget())
+        return Refuse(TRSReadResult::irFailed, "Image exceeds the pixel budget");
+
+    int64_t bytes = Header.StoredBytes;
+    if (bytes < 0) {
+        const int64_t rowLen =
+            CalcRowLength(static_cast<int32_t>(Header.Width), Header.BitsPerPixel, Header.RowAlignBits);
+        if (!CheckedMulSize(rowLen, Header.Height, bytes))
+            return Refuse(TRSReadResult::irFailed, "Invalid image size");
+    }
+    if (BytesLeft < 0) // the source cannot tell: the reader grows with the data
+        return Refuse(TRSReadResult::irOK, "", bytes);
+
+    if (Header.Compression == TRSCompressionKind::ckNone) {
+        if (bytes > BytesLeft)
+            return Refuse(TRSReadResult::irIncomplete, "Image data truncated", bytes);
+        return Refuse(TRSReadResult::irOK, "", bytes);
+    }
+    const int64_t ratio = MaxCompressionRatio(Header.Compression);
+    if (ratio > 0 && bytes > RSRatioFreeBytes) {
+        int64_t most = 0;
+        if (CheckedMulSize(BytesLeft, ratio, most) && bytes > most)
+            return Refuse(TRSReadResult::irFailed, "Implausible compression ratio", bytes);
+    }
+    return Refuse(TRSReadResult::irOK, "", bytes);
+}
+
+// ---------------------------------------------------------------- TRSStagedBytes
+
+bool TRSStagedBytes::Append(TStream& Stream, int64_t Count) {
+    while (Count > 0) {
+        if (fChunks.empty() || fChunks.back().Used == fChunks.back().Capacity) {
+            // The next chunk doubles the last one, but never exceeds what is still wanted.
+            const int64_t last = fChunks.empty() ? 0 : fChunks.back().Capacity;
+            const int64_t cap = std::min(std::clamp(last * 2, kFirstChunk, kLargestChunk), Count);
+            Chunk c;
+            c.Data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(cap)]);
+            if (!c.Data)
+                return false;
+            c.Capacity = cap;
+            try {
+                fChunks.push_back(std::move(c));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+        Chunk& c = fChunks.back();
+        const int64_t want = std::min(Count, c.Capacity - c.Used);
+        int64_t got = 0;
+        try {
+            got = Stream.Read(c.Data.get() + c.Used, want);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (got <= 0)
+            return false;
+        got = std::min(got, want);
+        c.Used += got;
+        fSize += got;
+        Count -= got;
+    }
+    return true;
+}
+
+bool TRSStagedBytes::Move(void* Dest, int64_t Count) {
+    if (Count < 0 || Count > Size())
+        return false;
+    auto* d = static_cast<uint8_t*>(Dest);
+    while (Count > 0) {
+        Chunk& c = fChunks[fFirst];
+        const int64_t n = std::min(Count, c.Used - fFirstPos);
+        if (d) {
+            std::memcpy(d, c.Data.get() + fFirstPos, static_cast<size_t>(n));
+            d += n;
+        }
+        fFirstPos += n;
+        fTaken += n;
+        Count -= n;
+        if (fFirstPos == c.Used && c.Used == c.Capacity) {
+            c.Data.reset(); // read to its end: its memory goes back at once
+            ++fFirst;
+            fFirstPos = 0;
+        }
+    }
+    return true;
+}
+
+bool TRSStagedBytes::Take(void* Dest, int64_t Count) {
+    return Dest ? Move(Dest, Count) : Count == 0;
+}
+
+bool TRSStagedBytes::Skip(int64_t Count) {
+    return Move(nullptr, Count);
+}
+
+void TRSStagedBytes::Clear() {
+    fChunks.clear();
+    fFirst = 0;
+    fFirstPos = 0;
+    fSize = 0;
+    fTaken = 0;
+}
+
+} // namespace rs

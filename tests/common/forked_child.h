@@ -1,0 +1,111 @@
+#pragma once
+// Runs a piece of code in a forked child process and tells how it ended and how far its
+// resident memory grew: for tests that a hostile input fails cleanly without committing
+// much memory, and for tests that kill a process in the middle of something.
+//
+// The child starts with the parent's pages, so the figure is the growth of the resident
+// set (the kernel's high-water mark at the end less the resident set at the start). A
+// watchdog thread in the child ends it (exit code kRssCapExit) as soon as the growth passes
+// RssCap, so a test of a fault that commits gigabytes cannot take the machine down.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace rs::test {
+
+// Exit code of a child whose memory grew past the cap.
+inline constexpr int kRssCapExit = 97;
+
+struct ChildOutcome {
+    bool Exited = false; // ended through exit (else by a signal, or not started)
+    int ExitCode = -1;
+    int Signal = 0;
+    int64_t PeakGrowth = -1; // bytes; -1 when the child did not report
+};
+
+// Resident bytes of this process: VmRSS, or VmHWM (the high-water mark) with Peak.
+inline int64_t ResidentBytes(bool Peak) {
+    FILE* f = std::fopen("/proc/self/status", "re");
+    if (!f)
+        return -1;
+    const char* key = Peak ? "VmHWM:" : "VmRSS:";
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0) {
+            std::sscanf(line + std::strlen(key), "%lld", &kb);
+            break;
+        }
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+// Runs Body in a child; its result becomes the child's exit code. RssCap <= 0: no cap.
+inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap) {
+    ChildOutcome out;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return out;
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return out;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        const int64_t start = ResidentBytes(false);
+        std::atomic<bool> done{false};
+        std::thread watchdog;
+        if (RssCap > 0)
+            watchdog = std::thread([&] {
+                while (!done.load()) {
+                    const int64_t now = ResidentBytes(false);
+                    if (now >= 0 && now - start > RssCap)
+                        ::_exit(kRssCapExit);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        int code = 0;
+        try {
+            code = Body();
+        } catch (...) {
+            code = 125;
+        }
+        done = true;
+        if (watchdog.joinable())
+            watchdog.join();
+        const int64_t growth = ResidentBytes(true) - start;
+        (void)!::write(fds[1], &growth, sizeof growth);
+        ::_exit(code); // no destructors, no leak check of the parent's objects
+    }
+    ::close(fds[1]);
+    int64_t growth = -1;
+    if (::read(fds[0], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth))
+        out.PeakGrowth = growth;
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        out.Exited = true;
+        out.ExitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        out.Signal = WTERMSIG(status);
+    }
+    return out;
+}
+
+} // namespace rs::test
