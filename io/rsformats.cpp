@@ -12,6 +12,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsutils_text.h"
+#include "rsxplugins.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -233,6 +234,7 @@ void StartBitmapsUnit() {
 
 void StopBitmapsUnit() {
     SetFileTypeExtensionHook(nullptr);
+    UnloadCodecPlugins(); // unregisters the plug-in formats first
     FreeFileFormats();
 }
 

@@ -1,0 +1,149 @@
+#include "rsfileframes.h"
+
+#include <mutex>
+#include <utility>
+
+#include "rssignatures.h"
+#include "rsstreams.h"
+
+namespace rs {
+
+namespace {
+
+// The installed hooks; each call copies the one it needs out under the lock, so a hook
+// may be replaced while another thread counts.
+struct THooks {
+    std::mutex Lock;
+    TRSStreamImageCountProc TIFFImageCount;
+    TRSStreamDeletePageProc DeleteTIFFPage;
+    TRSRemoveGIFFrameProc RemoveGIFFrame;
+    TRSFileImageCountProc MediaFrameCount, PDFImageCount, DICOMImageCount, WICFrameCount;
+};
+
+THooks& Hooks() {
+    static auto* hooks = new THooks;
+    return *hooks;
+}
+
+template <typename T> void Store(T THooks::*Member, T Proc) {
+    THooks& h = Hooks();
+    std::lock_guard<std::mutex> guard(h.Lock);
+    h.*Member = std::move(Proc);
+}
+
+template <typename T> T Load(T THooks::*Member) {
+    THooks& h = Hooks();
+    std::lock_guard<std::mutex> guard(h.Lock);
+    return h.*Member;
+}
+
+constexpr uint16_t kReadDenyWrite = fmOpenRead | fmShareDenyWrite;
+
+// The count of a file by name through a hook; 0 without one.
+int32_t CountByName(TRSFileImageCountProc THooks::*Member, const std::string& FileName) {
+    const TRSFileImageCountProc proc = Load(Member);
+    return proc ? proc(FileName) : 0;
+}
+
+// Opens the file read-only and runs a stream count on it.
+template <typename F> int32_t CountStream(const std::string& FileName, F Count) {
+    TRSWideFileStream stream(FileName, kReadDenyWrite);
+    return Count(stream);
+}
+
+} // namespace
+
+void SetTIFFImageCountHook(TRSStreamImageCountProc Proc) {
+    Store(&THooks::TIFFImageCount, std::move(Proc));
+}
+void SetDeleteTIFFPageHook(TRSStreamDeletePageProc Proc) {
+    Store(&THooks::DeleteTIFFPage, std::move(Proc));
+}
+void SetRemoveGIFFrameHook(TRSRemoveGIFFrameProc Proc) {
+    Store(&THooks::RemoveGIFFrame, std::move(Proc));
+}
+void SetMediaFrameCountHook(TRSFileImageCountProc Proc) {
+    Store(&THooks::MediaFrameCount, std::move(Proc));
+}
+void SetPDFImageCountHook(TRSFileImageCountProc Proc) {
+    Store(&THooks::PDFImageCount, std::move(Proc));
+}
+void SetDICOMImageCountHook(TRSFileImageCountProc Proc) {
+    Store(&THooks::DICOMImageCount, std::move(Proc));
+}
+void SetWICFrameCountHook(TRSFileImageCountProc Proc) {
+    Store(&THooks::WICFrameCount, std::move(Proc));
+}
+
+int32_t GetFileFrameCount(const std::string& FileName) {
+    switch (DetectFileFormat(FileName, 2)) {
+    case 0:
+    case 15:
+        return CountByName(&THooks::MediaFrameCount, FileName);
+    case 1:
+        return GetTIFFFileImageCount(FileName);
+    case 2:
+        return GetGIFFileFrameCount(FileName);
+    case 6:
+        return GetICOFileImageCount(FileName);
+    case 7:
+        return GetCURFileImageCount(FileName);
+    case 19:
+        return GetDCXFileImageCount(FileName);
+    case 18:
+    case 8196:
+    case 8222:
+        return CountByName(&THooks::PDFImageCount, FileName);
+    case 28:
+        return CountByName(&THooks::DICOMImageCount, FileName);
+    case 29:
+    case 32:
+    case 33:
+    case 34:
+    case 99:
+        return CountByName(&THooks::WICFrameCount, FileName);
+    default:
+        return 1;
+    }
+}
+
+int32_t GetTIFFFileImageCount(const std::string& FileName) {
+    return CountStream(FileName, [](TStream& S) {
+        const TRSStreamImageCountProc count = Load(&THooks::TIFFImageCount);
+        return count ? count(S) : 0;
+    });
+}
+
+int32_t GetGIFFileFrameCount(const std::string& FileName) {
+    // The GIF routine opens the file itself; opening it here first gives the same error
+    // for a missing file whether the codec is installed or not.
+    { TRSWideFileStream probe(FileName, kReadDenyWrite); }
+    const TRSRemoveGIFFrameProc remove = Load(&THooks::RemoveGIFFrame);
+    return remove ? remove(FileName, -1, false) : 0;
+}
+
+int32_t GetDCXFileImageCount(const std::string& FileName) {
+    return CountStream(FileName, [](TStream& S) { return GetDCXImageCount(S); });
+}
+
+int32_t GetICOFileImageCount(const std::string& FileName) {
+    return CountStream(FileName, [](TStream& S) { return GetICOImageCount(S); });
+}
+
+int32_t GetCURFileImageCount(const std::string& FileName) {
+    return CountStream(FileName, [](TStream& S) { return GetCURImageCount(S); });
+}
+
+int32_t DeleteGIFFileFrame(const std::string& FileName, int32_t Index) {
+    { TRSWideFileStream probe(FileName, kReadDenyWrite); }
+    const TRSRemoveGIFFrameProc remove = Load(&THooks::RemoveGIFFrame);
+    return remove ? remove(FileName, Index, true) : 0;
+}
+
+int32_t DeleteTIFFFilePage(const std::string& FileName, int32_t Index) {
+    TRSWideFileStream stream(FileName, fmOpenReadWrite | fmShareDenyWrite);
+    const TRSStreamDeletePageProc remove = Load(&THooks::DeleteTIFFPage);
+    return remove ? remove(stream, Index) : 0;
+}
+
+} // namespace rs
