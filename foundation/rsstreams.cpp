@@ -14,56 +14,8 @@ namespace rs {
 
 // ---------------------------------------------------------------- TRSWideFileStream
 
-TRSWideFileStream::TRSWideFileStream(const std::string& AFileName, uint16_t Mode) : fFileName(AFileName) {
-    if (Mode == fmCreate) {
-        if (!BeginSafeSave(AFileName, fSave)) {
-            const int err = errno;
-            throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " + SysErrorMessage(err));
-        }
-        SetHandle(fSave.Handle, true);
-        fPending = true;
-        fUncaught = std::uncaught_exceptions();
-        return;
-    }
-    // The class library's file stream checks the mode and opens; the descriptor is taken
-    // over through a duplicate. Bits above the sharing ones play no part.
-    TFileStream opened(AFileName, static_cast<uint16_t>(Mode & 0x00F3));
-    const int fd = ::fcntl(opened.Handle(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        const int err = errno;
-        throw EFOpenError("Cannot open file \"" + ExpandFileName(AFileName) + "\". " + SysErrorMessage(err));
-    }
-    SetHandle(fd, true);
-}
-
-TRSWideFileStream::~TRSWideFileStream() {
-    if (!fPending)
-        return;
-    if (std::uncaught_exceptions() > fUncaught) {
-        Discard(); // the save is failing: keep the old file
-        return;
-    }
-    try {
-        Commit();
-    } catch (...) {
-        // A destructor must not throw; Commit has removed the temporary file.
-    }
-}
-
-void TRSWideFileStream::Commit() {
-    if (!fPending)
-        return;
-    fPending = false;
-    if (const int err = FinishSafeSave(fSave))
-        throw EFCreateError("Cannot create file \"" + ExpandFileName(fFileName) + "\". " + SysErrorMessage(err));
-}
-
-void TRSWideFileStream::Discard() {
-    if (!fPending)
-        return;
-    fPending = false;
-    AbandonSafeSave(fSave);
-}
+TRSWideFileStream::TRSWideFileStream(const std::string& AFileName, uint16_t Mode)
+    : TFileStream(AFileName, Mode == fmCreate ? Mode : static_cast<uint16_t>(Mode & 0x00F3)) {}
 
 // ---------------------------------------------------------------- TRSMemStream
 

@@ -30,26 +30,11 @@ namespace rs {
 //
 // Failures raise EFCreateError "Cannot create file "<full path>". <system text>" or
 // EFOpenError "Cannot open file "<full path>". <system text>".
-class TRSWideFileStream : public THandleStream {
+class TRSWideFileStream : public TFileStream {
   public:
+    // Create mode saves through the class library's file stream (a new file that replaces
+    // FileName only on Commit); the open modes ignore the bits above the sharing ones.
     TRSWideFileStream(const std::string& AFileName, uint16_t Mode);
-    ~TRSWideFileStream() override;
-
-    // The name exactly as given to the constructor.
-    const std::string& FileName() const { return fFileName; }
-
-    // Create mode: puts the written content in place of FileName; raises EFCreateError
-    // when that fails (FileName then keeps its old content). Does nothing in the open
-    // modes and after a Commit or Discard.
-    void Commit();
-    // Create mode: drops the written content; FileName keeps its old content.
-    void Discard();
-
-  private:
-    std::string fFileName;
-    TSafeSaveFile fSave;   // create mode only
-    bool fPending = false; // create mode, neither committed nor discarded
-    int fUncaught = 0;
 };
 
 // A read-only stream over a block of memory the caller owns and keeps alive; the stream
