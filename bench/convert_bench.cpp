@@ -4,10 +4,12 @@
 // thread pool; the ".../1band" variants force one band for the per-core rate.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "rssettings.h"
@@ -91,8 +93,27 @@ void BM_24To8g(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPix
 void BM_8gTo24(benchmark::State& s) { Convert(s, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB); }
 void BM_24To8p(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p); }
 
+// rs24RGB to rs8g with the thread count stated (1, or 0 for all cores); the target is
+// allocated on every iteration.
+void BM_24To8gThreads(benchmark::State& state) {
+    const int32_t saved = GetGlobalSettings()->ImageProcMaxThreads();
+    GetGlobalSettings()->SetImageProcMaxThreads(state.range(0) > 0
+                                                    ? static_cast<int32_t>(state.range(0))
+                                                    : std::max(1u, std::thread::hardware_concurrency()));
+    TRSBitmap& s = Source(TRSPixelFormat::rs24RGB);
+    for (auto _ : state) {
+        TRSBitmap d;
+        Prepare(d, TRSPixelFormat::rs8g);
+        CopyAndConvertFormat(d, s);
+        benchmark::DoNotOptimize(d.GetScanLine(0));
+    }
+    GetGlobalSettings()->SetImageProcMaxThreads(saved);
+    state.SetBytesProcessed(state.iterations() * s.ImageSize());
+}
+
 } // namespace
 
+BENCHMARK(BM_24To8gThreads)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_24To32)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_32To24)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -81,6 +81,46 @@ void BM_Rotate90(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The clockwise quarter turn with the thread count stated (1, or 0 for all cores); the
+// output is allocated on every iteration.
+void BM_Rotate90Threads(benchmark::State& state) {
+    TThreadLimit limit(Threads(state.range(0)));
+    TRSBitmap& src = Source();
+    for (auto _ : state) {
+        TRSBitmap dst;
+        KeepInMemory(dst);
+        RotateQuarter(src, dst, true);
+        benchmark::DoNotOptimize(dst.GetScanLine(0));
+    }
+    SetSourceBytes(state);
+}
+BENCHMARK(BM_Rotate90Threads)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same for a 1-bit image of the same size (bytes processed: the 1-bit image's).
+void BM_Rotate90Bits(benchmark::State& state) {
+    TThreadLimit limit(Threads(state.range(0)));
+    static TRSBitmap src;
+    if (src.IsEmpty())
+        MakeSourceImage(src, TRSPixelFormat::rs1g, 3, [](void* Row, int32_t, std::mt19937& rng) {
+            auto* row = static_cast<uint8_t*>(Row);
+            for (int32_t i = 0; i < kW / 8; ++i)
+                row[i] = static_cast<uint8_t>(rng());
+        });
+    for (auto _ : state) {
+        TRSBitmap dst;
+        KeepInMemory(dst);
+        RotateQuarter(src, dst, true);
+        benchmark::DoNotOptimize(dst.GetScanLine(0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * src.ImageSize());
+}
+BENCHMARK(BM_Rotate90Bits)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Flip(benchmark::State& state) {
     const auto dir = static_cast<TFlipDir>(state.range(0));
     TRSBitmap b;

@@ -98,7 +98,7 @@ void FlipStorage(TRSBitmap& bmp, TFlipDir dir) {
     }
     if (bmp.IsVirtual() || bmp.IsEmpty()) return;
     // Rows are read, changed and written back whatever the caller's access was.
-    pixdetail::AccessScope access(bmp, true, true);
+    TRSRowAccess access(bmp, true, true);
     FlipHorizontal(bmp);
 }
 
@@ -106,7 +106,7 @@ void FlipStorage(TRSBitmap& bmp, TFlipDir dir) {
 
 void ReverseRowOrder(TRSBitmap& Bitmap) {
     if (Bitmap.IsVirtual() || Bitmap.IsEmpty()) return;
-    pixdetail::AccessScope access(Bitmap, true, true);
+    TRSRowAccess access(Bitmap, true, true);
     FlipVertical(Bitmap);
 }
 

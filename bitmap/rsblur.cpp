@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "rsmath.h"
-#include "rsthreadpool.h"
-#include "rsutils_sys.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -126,14 +125,13 @@ struct TBlurArea {
     int32_t LineBytes() const { return W * C; }
 };
 
-// Row pass over rows First .. First + Count - 1 of the area.
-void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine ConvolveLine, int32_t First,
-              int32_t Count) {
+// Row pass over the rows of the band.
+void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine ConvolveLine, TRSRowBand& Band) {
     const int32_t r = K.Radius, C = A.C, n = A.LineBytes();
     const ptrdiff_t padBytes = static_cast<ptrdiff_t>(r) * C;
     std::vector<uint8_t> pad(static_cast<size_t>(n + 2 * padBytes));
     std::vector<uint32_t> acc(kChunk);
-    for (int32_t y = First; y < First + Count; ++y) {
+    for (int32_t y = Band.First; y < Band.First + Band.Count; ++y) {
         uint8_t* row = A.Row(y);
         uint8_t* mid = pad.data() + padBytes;
         std::memcpy(mid, row, static_cast<size_t>(n));
@@ -142,18 +140,20 @@ void BlurRows(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine Conv
             std::memcpy(mid + n - C + static_cast<ptrdiff_t>(t) * C, mid + n - C, static_cast<size_t>(C));
         }
         ConvolveLine(mid, row, n, C, K, acc.data());
+        if (!Band.Done())
+            return;
     }
 }
 
-// Column pass over byte strips First .. First + Count - 1 (strip s covers the bytes
-// s * Strip .. of every row). Each byte column is a line of its own: the channels of a
-// pixel do not mix, so strips may split pixels.
+// Column pass over the byte strips of the band (strip s covers the bytes s * Strip .. of
+// every row). Each byte column is a line of its own: the channels of a pixel do not mix, so
+// strips may split pixels.
 void BlurColumns(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine ConvolveLine, int32_t Strip,
-                 int32_t First, int32_t Count) {
+                 TRSRowBand& Band) {
     const int32_t r = K.Radius, H = A.H, n = A.LineBytes();
     std::vector<uint8_t> buf(static_cast<size_t>(H + 2 * r) * static_cast<size_t>(std::min(Strip, n)));
     std::vector<uint32_t> acc(kChunk);
-    for (int32_t s = First; s < First + Count; ++s) {
+    for (int32_t s = Band.First; s < Band.First + Band.Count; ++s) {
         const int32_t b0 = s * Strip;
         const int32_t sw = std::min(Strip, n - b0);
         const auto stride = static_cast<ptrdiff_t>(sw);
@@ -166,71 +166,55 @@ void BlurColumns(const TBlurArea& A, const TRSGaussianKernel& K, TConvolveLine C
         }
         for (int32_t y = 0; y < H; ++y)
             ConvolveLine(mid + y * stride, A.Row(y) + b0, sw, stride, K, acc.data());
+        if (!Band.Done())
+            return;
     }
 }
 
-// Runs Work(First, Count) over Units units in Bands bands. Without Report in one go;
-// with it in groups, calling Report(First, Count) on this thread after each group: with
-// one band a group is one unit, with more a share of the pass large enough to keep all
-// bands busy.
-void RunPass(int32_t Units, int32_t Bands, const std::function<void(int32_t, int32_t)>& Work,
-             const std::function<void(int32_t, int32_t)>& Report) {
-    if (Units <= 0)
-        return;
-    if (!Report) {
-        RunInBands(Units, Bands, [&](int32_t, int32_t First, int32_t Count) { Work(First, Count); });
-        return;
-    }
-    const int32_t group = Bands <= 1 ? 1 : std::max(Bands * 8, (Units + 19) / 20);
-    for (int32_t a = 0; a < Units; a += group) {
-        const int32_t n = std::min(group, Units - a);
-        RunInBands(n, Bands, [&](int32_t, int32_t First, int32_t Count) { Work(a + First, Count); });
-        Report(a, n);
-    }
-}
-
-bool RowsStable(TRSBitmap& B) { return B.Location() == TRSLocation::rsMemory && !B.IsVirtual(); }
-
-// Blurs the area (rows, then columns). ReportRow (y) and ReportColumn (x) are called on
-// this thread, when set, for the rows and pixel columns done (with several bands only for
-// the last of each group).
+// Blurs the area (rows, then columns) on the engine: each pass in bands when the rows are
+// in memory. ReportRow (y) and ReportColumn (x) are called on this thread, when set, for
+// every row and pixel column done, in order (with several bands as the first band moves,
+// scaled to the whole pass).
 void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& ReportRow,
               const std::function<void(int32_t)>& ReportColumn) {
     const TRSGaussianKernel k = GaussianKernel(Sigma);
     const TConvolveLine convolve = PickConvolveLine();
-    const bool stable = RowsStable(*A.Bitmap);
-    const int32_t bands = stable ? GetProcessingThreadCount(A.W, A.H) : 1;
+    const bool stable = RowsMayBand(A.Bitmap);
     if (stable) {
         A.Rows.resize(static_cast<size_t>(A.H));
         for (int32_t y = 0; y < A.H; ++y)
             A.Rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(A.Bitmap->GetScanLine(A.Y0 + y)) +
                                              static_cast<ptrdiff_t>(A.X0) * A.C;
     }
-    const bool all = bands <= 1;
-
-    std::function<void(int32_t, int32_t)> reportRows;
-    if (ReportRow)
-        reportRows = [&](int32_t First, int32_t Count) {
-            for (int32_t y = all ? First : First + Count - 1; y < First + Count; ++y)
-                ReportRow(y);
-        };
-    RunPass(A.H, bands, [&](int32_t First, int32_t Count) { BlurRows(A, k, convolve, First, Count); }, reportRows);
-
+    const int64_t area = static_cast<int64_t>(A.W) * A.H;
+    {
+        TRSRowJob rows(0, A.H, A.W);
+        rows.Updates(A.Bitmap).Area(area);
+        int32_t reported = -1;
+        if (ReportRow)
+            rows.Progress([&](int32_t done) {
+                while (reported < done - 1)
+                    ReportRow(++reported);
+                return true;
+            });
+        rows.Run([&](TRSRowBand& band) { BlurRows(A, k, convolve, band); });
+    }
     const int32_t n = A.LineBytes();
     const int32_t strip = stable ? kStripBytes : kStripBytesSlowRows;
     const int32_t strips = (n + strip - 1) / strip;
-    std::function<void(int32_t, int32_t)> reportColumns;
+    TRSRowJob columns(0, strips, strip);
+    columns.Updates(A.Bitmap).Area(area);
+    int32_t reported = -1;
     if (ReportColumn)
-        reportColumns = [&](int32_t First, int32_t Count) {
-            // A pixel column is done when its last byte is: report the columns whose last
-            // byte lies in the strips done.
-            const int32_t b0 = First * strip, b1 = std::min((First + Count) * strip, n);
-            const int32_t lastCol = b1 / A.C - 1;
-            for (int32_t x = all ? b0 / A.C : lastCol; x <= lastCol; ++x)
-                ReportColumn(x);
-        };
-    RunPass(strips, bands, [&](int32_t First, int32_t Count) { BlurColumns(A, k, convolve, strip, First, Count); },
-            reportColumns);
+        columns.Progress([&](int32_t done) {
+            // A pixel column is done when its last byte is: the columns whose last byte lies
+            // in the strips done.
+            const int32_t lastCol = std::min(done * strip, n) / A.C - 1;
+            while (reported < lastCol)
+                ReportColumn(++reported);
+            return true;
+        });
+    columns.Run([&](TRSRowBand& band) { BlurColumns(A, k, convolve, strip, band); });
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 // dither and Floyd-Steinberg error diffusion, and the grey histogram.
 #include "rsbwconvert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "rsthreadpool.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
 
@@ -20,9 +21,30 @@ const uint8_t kBayer8[8][8] = {
 namespace {
 
 using enum TRSPixelFormat;
-using convdetail::RowSourceOf;
-using convdetail::RowToGray8;
-using convdetail::TRowSource;
+
+// The grey row of a bitmap's format, with the bitmap's palette and the settings' weights.
+struct TRowSource {
+    TRSRowContext Ctx;
+    TRSRowRoutine ToGrey = nullptr;
+    TRSRowRoutine ToPivot = nullptr;
+    TRSPixelFormat Format = rsNull;
+};
+
+TRowSource RowSourceOf(TRSBitmap& Bitmap) {
+    TRowSource r;
+    r.Ctx = TRSRowContext::Of(Bitmap);
+    r.Format = Bitmap.PixelFormat();
+    r.ToGrey = PixelRows(r.Format).ToGrey;
+    r.ToPivot = PixelRows(r.Format).ToPivot;
+    return r;
+}
+
+void RowToGray8(const TRowSource& Src, const uint8_t* Row, uint8_t* Dst, int32_t Width) {
+    if (Src.ToGrey)
+        Src.ToGrey(Row, Dst, Width, 0, Src.Ctx);
+    else
+        std::fill_n(Dst, Width, uint8_t(0));
+}
 
 void CheckBWDest(TRSBitmap& Source, TRSBitmap& Dest) {
     if (Dest.PixelFormat() != rs1g || Dest.Width() != Source.Width() || Dest.Height() != Source.Height())
@@ -34,11 +56,13 @@ bool ReportsProgress(const TProgressRec& p) { return static_cast<bool>(p.OnProgr
 // Copies the used bytes of every row of a 1-bit Source.
 void CopyBWRows(TRSBitmap& Source, TRSBitmap& Dest) {
     const size_t n = static_cast<size_t>((Source.Width() + 7) / 8);
-    for (int32_t y = 0; y < Source.Height(); ++y) {
-        const void* s = Source.GetScanLine(y);
-        void* d = Dest.GetScanLine(y);
-        if (s && d) std::memcpy(d, s, n);
-    }
+    TRSRowJob job(0, Source.Height(), Source.Width());
+    job.Reads(&Source).Writes(&Dest);
+    job.ForEachRow([&](int32_t y) {
+        if (const void* s = Source.GetScanLine(y))
+            if (void* d = Dest.GetScanLine(y))
+                std::memcpy(d, s, n);
+    });
 }
 
 // Packs Width decisions (non-zero = white) into a 1-bit row.
@@ -52,33 +76,28 @@ void PackBits(const uint8_t* on, uint8_t* d, int32_t w) {
     }
 }
 
-// Runs Row(y, greyRow) for each row of Source's grey levels, then Out(y) for the result,
-// sequentially with progress Trunc((y + 1) * 100 / (Height + 0.5)) when the record reports,
-// else in row bands.
+// Runs Row(y, greyRow) for each row of Source's grey levels (Dest, when given, written
+// whole). With a reporting record, progress Trunc((y + 1) * 100 / (Height + 0.5)) after
+// row y, and its abort flag stops the work.
 template <class RowFn>
 void ForEachGreyRow(TRSBitmap& Source, TRSBitmap* Dest, TProgressRec& Progress, RowFn fn) {
     const TRowSource src = RowSourceOf(Source);
     const int32_t w = Source.Width(), h = Source.Height();
-    pixdetail::AccessScope readOnly(Source, true, false);
-    if (ReportsProgress(Progress)) {
+    TRSRowJob job(0, h, w);
+    job.Reads(&Source).Writes(Dest);
+    if (ReportsProgress(Progress))
+        job.Progress([&](int32_t done) {
+            return DoProgress(Progress, static_cast<int32_t>(Trunc(done * 100.0 / (h + 0.5))));
+        });
+    job.Run([&](TRSRowBand& band) {
         std::vector<uint8_t> grey(static_cast<size_t>(w));
-        for (int32_t y = 0; y < h; ++y) {
-            const auto* row = static_cast<const uint8_t*>(Source.GetScanLine(y));
-            if (row) {
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            if (const auto* row = static_cast<const uint8_t*>(Source.GetScanLine(y))) {
                 RowToGray8(src, row, grey.data(), w);
                 fn(y, grey.data());
             }
-            if (!DoProgress(Progress, static_cast<int32_t>(Trunc((y + 1) * 100.0 / (h + 0.5))))) return;
-        }
-        return;
-    }
-    RunInBands(h, convdetail::ConversionBands(Source, Dest), [&](int32_t, int32_t first, int32_t count) {
-        std::vector<uint8_t> grey(static_cast<size_t>(w));
-        for (int32_t y = first; y < first + count; ++y) {
-            const auto* row = static_cast<const uint8_t*>(Source.GetScanLine(y));
-            if (!row) continue;
-            RowToGray8(src, row, grey.data(), w);
-            fn(y, grey.data());
+            if (!band.Done())
+                return;
         }
     });
 }
@@ -95,52 +114,83 @@ void CalcGrayHistogram(TRSBitmap& Bitmap, std::array<int32_t, 256>& Hist) {
     Hist.fill(0);
     if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull) return;
     const TRowSource src = RowSourceOf(Bitmap);
+    const TRSPixelLayout& L = PixelLayout(src.Format);
     const int32_t w = Bitmap.Width();
-    pixdetail::AccessScope readOnly(Bitmap, true, false);
-    std::vector<uint8_t> grey(static_cast<size_t>(w));
-    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
-        const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-        if (!row) continue;
-        switch (src.Format) {
-        case rs1g:
-            for (int32_t x = 0; x < w; ++x) ++Hist[(row[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case rs8g:
-            for (int32_t x = 0; x < w; ++x) ++Hist[row[x]];
-            break;
-        case rs32f:
-            for (int32_t x = 0; x < w; ++x) ++Hist[convdetail::FloatToByte(convdetail::Load<float>(row + 4 * x))];
-            break;
-        default:
-            RowToGray8(src, row, grey.data(), w);
-            for (int32_t x = 0; x < w; ++x) ++Hist[grey[x]];
+    // Bilevel pixels count in bins 0 and 1; one-sample formats without palette count their
+    // level (the high byte of a word, a Single limited to 0..1); the others their grey.
+    const bool bits = L.Kind == TRSPixelKind::rspkBilevel;
+    const bool levels = !bits && L.Channels == 1 && !L.Palette;
+    std::vector<std::array<int32_t, 256>> bandHist;
+    TRSRowJob job(0, Bitmap.Height(), w);
+    job.Reads(&Bitmap);
+    bandHist.resize(static_cast<size_t>(job.Bands()));
+    job.Run([&](TRSRowBand& band) {
+        std::array<int32_t, 256>& hist = bandHist[static_cast<size_t>(band.Index)];
+        hist.fill(0);
+        std::vector<uint8_t> grey(static_cast<size_t>(w));
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+            if (!row)
+                continue;
+            if (bits) {
+                for (int32_t x = 0; x < w; ++x)
+                    ++hist[convdetail::BitAt(row, x)];
+            } else if (levels) {
+                WithSampleType(src.Format, [&]<class T>(T) {
+                    for (int32_t x = 0; x < w; ++x)
+                        ++hist[convdetail::SampleLevel<T>(row, x)];
+                });
+            } else {
+                RowToGray8(src, row, grey.data(), w);
+                for (int32_t x = 0; x < w; ++x)
+                    ++hist[grey[x]];
+            }
         }
-    }
+    });
+    for (const auto& h : bandHist)
+        for (size_t i = 0; i < 256; ++i)
+            Hist[i] += h[i];
 }
 
 TRGB CalcAverageColor(TRSBitmap& Bitmap) {
     if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull) return TRGB{};
     const TRowSource src = RowSourceOf(Bitmap);
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
-    pixdetail::AccessScope readOnly(Bitmap, true, false);
-    std::vector<TRGB> buf(static_cast<size_t>(w));
-    uint64_t r = 0, g = 0, b = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-        if (!row) continue;
-        convdetail::RowToRGB24(src, row, buf.data(), w);
-        for (const TRGB& c : buf) {
-            r += c.r;
-            g += c.g;
-            b += c.b;
+    struct TSums {
+        uint64_t r = 0, g = 0, b = 0;
+    };
+    TRSRowJob job(0, h, w);
+    job.Reads(&Bitmap);
+    std::vector<TSums> sums(static_cast<size_t>(job.Bands()));
+    job.Run([&](TRSRowBand& band) {
+        TSums& t = sums[static_cast<size_t>(band.Index)];
+        std::vector<TRGB> buf(static_cast<size_t>(w));
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+            if (!row || !src.ToPivot)
+                continue;
+            src.ToPivot(row, reinterpret_cast<uint8_t*>(buf.data()), w, y, src.Ctx);
+            for (const TRGB& c : buf) {
+                t.r += c.r;
+                t.g += c.g;
+                t.b += c.b;
+            }
         }
+    });
+    TSums all;
+    for (const TSums& t : sums) {
+        all.r += t.r;
+        all.g += t.g;
+        all.b += t.b;
     }
     const uint64_t n = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
-    return TRGB{static_cast<uint8_t>(b / n), static_cast<uint8_t>(g / n), static_cast<uint8_t>(r / n)};
+    return TRGB{static_cast<uint8_t>(all.b / n), static_cast<uint8_t>(all.g / n),
+                static_cast<uint8_t>(all.r / n)};
 }
 
 int32_t ResolveBWThreshold(TRSBitmap& Source, int32_t Threshold) {
-    if (Threshold == kBWThresholdAverage) return convdetail::TGreyWeights::FromSettings().Grey(CalcAverageColor(Source));
+    if (Threshold == kBWThresholdAverage)
+        return TRSGreyWeights::FromSettings().Grey(CalcAverageColor(Source));
     if (Threshold != kBWThresholdMaxEntropy) return Threshold;
     std::array<int32_t, 256> hist;
     CalcGrayHistogram(Source, hist);
@@ -196,23 +246,32 @@ void ConvertToBWOrderedInPlace(TRSBitmap& Bitmap, TProgressRec& Progress) {
     if (Bitmap.PixelFormat() != rs24RGB || Bitmap.IsEmpty()) return;
     TRSBitmap bw;
     if (!AllocateBWLike(Bitmap, bw)) throw EOutOfMemory("Out of memory");
-    const convdetail::TGreyWeights wt = convdetail::TGreyWeights::FromSettings();
+    const TRSGreyWeights wt = TRSGreyWeights::FromSettings();
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     {
-        pixdetail::AccessScope readOnly(Bitmap, true, false);
-        std::vector<uint8_t> on(static_cast<size_t>(w));
-        for (int32_t y = 0; y < h; ++y) {
-            const auto* s = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-            auto* d = static_cast<uint8_t*>(bw.GetScanLine(y));
-            if (s && d) {
-                for (int32_t x = 0; x < w; ++x, s += 3) {
-                    const int v = (s[0] >= 251 && s[1] >= 251 && s[2] >= 251) ? 64 : wt.Grey(s[2], s[1], s[0]) / 4;
-                    on[x] = v > kBayer8[x & 7][y & 7];
+        TRSRowJob job(0, h, w);
+        job.Reads(&Bitmap).Writes(&bw);
+        if (ReportsProgress(Progress))
+            job.Progress([&](int32_t done) {
+                return DoProgress(Progress, static_cast<int32_t>(Trunc(done * 100.0 / (h + 0.5))));
+            });
+        job.Run([&](TRSRowBand& band) {
+            std::vector<uint8_t> on(static_cast<size_t>(w));
+            for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+                const auto* s = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+                auto* d = static_cast<uint8_t*>(bw.GetScanLine(y));
+                if (s && d) {
+                    for (int32_t x = 0; x < w; ++x, s += 3) {
+                        const int v =
+                            (s[0] >= 251 && s[1] >= 251 && s[2] >= 251) ? 64 : wt.Grey(s[2], s[1], s[0]) / 4;
+                        on[x] = v > kBayer8[x & 7][y & 7];
+                    }
+                    PackBits(on.data(), d, w);
                 }
-                PackBits(on.data(), d, w);
+                if (!band.Done())
+                    return;
             }
-            if (!DoProgress(Progress, static_cast<int32_t>(Trunc((y + 1) * 100.0 / (h + 0.5))))) break;
-        }
+        });
     }
     Bitmap.AssignImage(&bw);
 }
@@ -226,10 +285,16 @@ void ConvertToBWFloydSteinberg(TRSBitmap& Source, TRSBitmap& Dest, TProgressRec&
     }
     const TRowSource src = RowSourceOf(Source);
     const int32_t w = Source.Width(), h = Source.Height();
-    pixdetail::AccessScope readOnly(Source, true, false);
+    // Each row takes the error of the row above: one band, in order.
+    TRSRowJob job(0, h, w);
+    job.Reads(&Source).Writes(&Dest).Serial();
+    if (ReportsProgress(Progress))
+        job.Progress([&](int32_t done) {
+            return DoProgress(Progress, static_cast<int32_t>(Trunc((done - 1) * 100.0 / h)));
+        });
     std::vector<double> err(static_cast<size_t>(w), 0.0), next(static_cast<size_t>(w), 0.0);
     std::vector<uint8_t> grey(static_cast<size_t>(w)), on(static_cast<size_t>(w));
-    for (int32_t y = 0; y < h; ++y) {
+    job.ForEachRow([&](int32_t y) {
         const auto* row = static_cast<const uint8_t*>(Source.GetScanLine(y));
         if (row) {
             RowToGray8(src, row, grey.data(), w);
@@ -246,14 +311,15 @@ void ConvertToBWFloydSteinberg(TRSBitmap& Source, TRSBitmap& Dest, TProgressRec&
                     err[ahead] += 7 * e / 16;
                     next[ahead] += e / 16;
                 }
-                if (behind >= 0 && behind < w) next[behind] += 3 * e / 16;
+                if (behind >= 0 && behind < w)
+                    next[behind] += 3 * e / 16;
             }
-            if (auto* d = static_cast<uint8_t*>(Dest.GetScanLine(y))) PackBits(on.data(), d, w);
+            if (auto* d = static_cast<uint8_t*>(Dest.GetScanLine(y)))
+                PackBits(on.data(), d, w);
         }
         std::swap(err, next);
         std::fill(next.begin(), next.end(), 0.0);
-        if (!DoProgress(Progress, static_cast<int32_t>(Trunc(y * 100.0 / h)))) break;
-    }
+    });
 }
 
 void ConvertToBWFloydSteinbergInPlace(TRSBitmap& Bitmap, TProgressRec& Progress) {

@@ -11,6 +11,7 @@
 #include "rsmath.h"
 #include "rsresample_p.h"
 #include "rsresamplefast.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
@@ -98,8 +99,6 @@ void GatherPixels(const uint8_t* S, uint8_t* D, const int32_t* Map, int32_t N) {
         std::memcpy(D + static_cast<ptrdiff_t>(x) * B, S + static_cast<ptrdiff_t>(Map[x]) * B, B);
 }
 
-int32_t KernelBands(TRSBaseBitmap* Src) { return GetProcessingThreadCount(Src->Width(), Src->Height()); }
-
 } // namespace
 
 // ---- target size ----------------------------------------------------------------------------
@@ -143,7 +142,7 @@ void FillFromSinglePixel(TRSBaseBitmap* Src, TRSBaseBitmap* Dst) {
         const PF f = s->PixelFormat();
         if (f == PF::rs8p)
             s->CopyPaletteTo(d);
-        TResampleAccessScope ga(d, TRSDataAccessItem::rsdWrite);
+        TRSRowAccess ga(*d, kRowsWrite);
         if (f == PF::rs1g) {
             const bool set = (static_cast<uint8_t*>(s->GetScanLine(0))[0] & 0x80) != 0;
             const size_t n = static_cast<size_t>((w + 7) / 8);
@@ -195,8 +194,8 @@ void StretchNearest(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TObject* Sender, con
     const double ry = double(sh) / double(dh);
     const size_t used = static_cast<size_t>((int64_t(dw) * bits + 7) / 8);
     std::vector<uint8_t> row(used + 8, 0);
-    TResampleAccessScope gs(Src, TRSDataAccessItem::rsdRead);
-    TResampleAccessScope gd(Dst, TRSDataAccessItem::rsdWrite);
+    TRSRowAccess gs(*Src, kRowsRead);
+    TRSRowAccess gd(*Dst, kRowsWrite);
     int32_t prevSy = -1;
     TResampleProgress progress(&OnProgress, Sender, dh);
     for (int32_t y = 0; y < dh; ++y) {
@@ -290,7 +289,7 @@ void ResampleFiltered(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TRSBaseBitmap* Src
             ResampleGrayBitmap(*sb, *db, Filter, Rect);
         } else if (plan.Way == TWay::Kernel) {
             KernelResample(Src, Dst, TKernelFormat::Gray8, plan.Kernel, plan.Support,
-                           UpdateRectOf(Rect, Dst->Width(), Dst->Height()), KernelBands(Src), nullptr, nullptr);
+                           UpdateRectOf(Rect, Dst->Width(), Dst->Height()), nullptr, nullptr);
         }
         return;
     }
@@ -342,7 +341,7 @@ void ResampleFiltered(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TRSBaseBitmap* Src
         break;
     }
     KernelResample(src24, Dst, TKernelFormat::RGB24, plan.Kernel, plan.Support,
-                   UpdateRectOf(Rect, Dst->Width(), Dst->Height()), KernelBands(src24), Sender,
+                   UpdateRectOf(Rect, Dst->Width(), Dst->Height()), Sender,
                    OnProgress ? &OnProgress : nullptr);
 }
 
@@ -387,7 +386,7 @@ void ResampleOneChannel(TRSBitmap& Src, TRSBitmap& Dst, PF Format, TKernelFormat
         return;
     default:
         KernelResample(&Src, &Dst, Kernel, plan.Kernel, plan.Support,
-                       UpdateRectOf(Rect, Dst.Width(), Dst.Height()), KernelBands(&Src), nullptr, nullptr);
+                       UpdateRectOf(Rect, Dst.Width(), Dst.Height()), nullptr, nullptr);
         return;
     }
 }
@@ -436,7 +435,7 @@ void ResampleBWBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, TO
         return;
     }
     KernelResample(&Src, &Dst, TKernelFormat::BW1, plan.Kernel, plan.Support, TRect(0, 0, dw - 1, dh - 1),
-                   KernelBands(&Src), Sender, OnProgress ? &OnProgress : nullptr);
+                   Sender, OnProgress ? &OnProgress : nullptr);
 }
 
 // ---- dispatcher ----------------------------------------------------------------------------------

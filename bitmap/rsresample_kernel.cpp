@@ -23,7 +23,7 @@
 #include "rsdibsection.h"
 #include "rsmath.h"
 #include "rsresample_p.h"
-#include "rsthreadpool.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -371,13 +371,6 @@ using TVertFunc = void (*)(const int16_t* const*, const int16_t*, int32_t, int32
 
 // ---- row access --------------------------------------------------------------------------
 
-// Rows of a bitmap whose row addresses stay valid and may be used from several threads.
-bool RowsStable(TRSBaseBitmap* B) {
-    if (auto* b = dynamic_cast<TRSBitmap*>(B))
-        return b->Location() == TRSLocation::rsMemory && !b->IsVirtual();
-    return dynamic_cast<TRSDibbitmap*>(B) != nullptr;
-}
-
 struct TRowSource {
     TRSBaseBitmap* Bitmap = nullptr;
     std::vector<uint8_t*> Rows;  // filled when the rows are stable
@@ -462,7 +455,8 @@ int32_t GatherTaps(const TContribTable& V, int32_t y, int32_t SrcH, TInter* Inte
     return cnt;
 }
 
-void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* OnProgress, TObject* Sender) {
+void RunBand8(const TJob8& J, TRSRowBand& Band) {
+    const int32_t y0 = Band.First, rows = Band.Count;
     const TContribTable& V = *J.V;
     const int32_t ring = V.Taps + 1;
     const int32_t nvals = J.cw * J.C;
@@ -474,7 +468,6 @@ void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* 
     std::vector<uint8_t> out(static_cast<size_t>(nvals) + 64, 0);
     std::vector<const int16_t*> rowp(V.Taps + 1);
     std::vector<int16_t> wts(V.Taps + 1);
-    TResampleProgress progress(OnProgress, Sender, rows);
     // Source row sr through the horizontal pass into a slot of the ring.
     const auto filterRow = [&](int32_t sr, int16_t* dst) {
         const uint8_t* srow = J.Src->Row(sr);
@@ -491,7 +484,8 @@ void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* 
         J.Vert(rowp.data(), wts.data(), cnt, nvals, out.data());
         uint8_t* d = J.Dst->Row(y);
         if (!d) {
-            progress.Step(r + 1);
+            if (!Band.Done())
+                return;
             continue;
         }
         if (J.Format == TKernelFormat::BW1) {
@@ -501,20 +495,21 @@ void RunBand8(const TJob8& J, int32_t y0, int32_t rows, const TRSProgressEvent* 
         } else {
             std::memcpy(d + static_cast<ptrdiff_t>(J.x1) * bpp, out.data(), static_cast<size_t>(nvals));
         }
-        progress.Step(r + 1);
+        if (!Band.Done())
+            return;
     }
 }
 
 // ---- the 16-bit grey engine ---------------------------------------------------------------
 
 void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, int32_t pHi,
-               const TContribTable& H, const TContribTable& V, TRowSource& Src, TRowSource& Dst, int32_t y0,
-               int32_t rows, const TRSProgressEvent* OnProgress, TObject* Sender) {
+               const TContribTable& H, const TContribTable& V, TRowSource& Src, TRowSource& Dst,
+               TRSRowBand& Band) {
+    const int32_t y0 = Band.First, rows = Band.Count;
     const int32_t ring = V.Taps + 1;
     std::vector<int32_t> inter(static_cast<size_t>(cw) * ring, 0);
     std::vector<int32_t> tags(ring, -1);
     std::vector<uint16_t> pad(static_cast<size_t>(pHi - pLo), 0);
-    TResampleProgress progress(OnProgress, Sender, rows);
     std::vector<const int32_t*> rowp(V.Taps);
     std::vector<int32_t> wts(V.Taps);
     // Source row sr through the horizontal pass into a slot of the ring.
@@ -538,7 +533,8 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
             GatherTaps(V, y, SrcH, inter.data(), size_t(cw), tags, rowp.data(), wts.data(), filterRow);
         uint16_t* d = reinterpret_cast<uint16_t*>(Dst.Row(y));
         if (!d) {
-            progress.Step(r + 1);
+            if (!Band.Done())
+                return;
             continue;
         }
         d += x1;
@@ -548,7 +544,8 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
                 a += int64_t(wts[k]) * rowp[k][c];
             d[c] = ClampWord(static_cast<int32_t>(std::clamp<int64_t>(a >> kWeightBits, -1, 65536)));
         }
-        progress.Step(r + 1);
+        if (!Band.Done())
+            return;
     }
 }
 
@@ -567,7 +564,7 @@ bool KernelSimdEnabled() {
 // ---- driver --------------------------------------------------------------------------------
 
 void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format, TResampleKernel Kernel,
-                    double Support, const TRect& DstRect, int32_t Bands, TObject* Sender,
+                    double Support, const TRect& DstRect, TObject* Sender,
                     const TRSProgressEvent* OnProgress) {
     const int32_t srcW = Src->Width(), srcH = Src->Height();
     const int32_t dstW = Dst->Width(), dstH = Dst->Height();
@@ -587,65 +584,52 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
         pHi = std::max(pHi, H.Start[i] + H.Taps);
     }
 
-    TResampleAccessScope srcAccess(Src, TRSDataAccessItem::rsdRead);
-    TResampleAccessScope dstAccess(Dst, TRSDataAccessItem::rsdWrite);
-    const bool stable = RowsStable(Src) && RowsStable(Dst);
+    // Rows of the target are written from x1 to x2 only: a rectangle narrower than the
+    // target keeps the other columns, so their file rows are read as well.
+    const int32_t rows = y2 - y1 + 1;
+    TRSRowJob job(y1, rows, cw);
+    job.Reads(Src).Area(static_cast<int64_t>(srcW) * srcH).MinUnitsPerBand(8);
+    if (x1 == 0 && x2 == dstW - 1)
+        job.Writes(Dst);
+    else
+        job.Updates(Dst);
+    TResampleProgress progress(OnProgress, Sender, rows);
+    if (OnProgress && *OnProgress)
+        job.Progress([&](int32_t done) {
+            progress.Step(done);
+            return true;
+        });
+    const bool stable = RowsMayBand(Src) && RowsMayBand(Dst);
     TRowSource src, dst;
     src.Init(Src, stable);
     dst.Init(Dst, stable);
-    const int32_t rows = y2 - y1 + 1;
-    int32_t bands = stable ? std::clamp(Bands, 1, rows) : 1;
-    // Bands of fewer than a few rows recompute too many shared source rows.
-    bands = std::max(1, std::min(bands, rows / 8));
 
-    std::function<void(int32_t, int32_t, const TRSProgressEvent*)> band;
-    TJob8 job{};
+    TJob8 job8{};
     if (Format == TKernelFormat::Gray16) {
-        band = [&](int32_t y0, int32_t n, const TRSProgressEvent* prog) {
-            RunBand16(srcW, srcH, x1, cw, pLo, pHi, H, V, src, dst, y0, n, prog, Sender);
-        };
-    } else {
-        job.Format = Format;
-        job.SrcW = srcW;
-        job.SrcH = srcH;
-        job.x1 = x1;
-        job.cw = cw;
-        job.C = Format == TKernelFormat::RGB24 ? 3 : 1;
-        job.pLo = pLo;
-        job.pHi = pHi;
-        job.H = &H;
-        job.V = &V;
-        job.Src = &src;
-        job.Dst = &dst;
-        job.Horz = Format == TKernelFormat::RGB24 ? HorzRGBPlain : HorzGrayPlain;
-        job.Vert = VertPlain;
-#ifdef RS_RESAMPLE_X86
-        if (HaveAvx2() && gSimdEnabled.load(std::memory_order_relaxed)) {
-            job.Horz = Format == TKernelFormat::RGB24 ? HorzRGBAvx2 : HorzGrayAvx2;
-            job.Vert = VertAvx2;
-        }
-#endif
-        band = [&](int32_t y0, int32_t n, const TRSProgressEvent* prog) { RunBand8(job, y0, n, prog, Sender); };
-    }
-
-    if (bands == 1) {
-        band(y1, rows, OnProgress);
+        job.Run([&](TRSRowBand& band) { RunBand16(srcW, srcH, x1, cw, pLo, pHi, H, V, src, dst, band); });
         return;
     }
-    // The first band runs on this thread (it alone reports progress), the others on threads
-    // of their own; the rows are shared out as evenly as possible.
-    TRSThreadPool pool;
-    const int32_t base = rows / bands, rest = rows % bands;
-    std::vector<int32_t> first(bands + 1);
-    first[0] = y1;
-    for (int32_t b = 0; b < bands; ++b)
-        first[b + 1] = first[b] + base + (b < rest ? 1 : 0);
-    for (int32_t b = 1; b < bands; ++b) {
-        const int32_t y0 = first[b], n = first[b + 1] - first[b];
-        pool.Add(std::make_unique<TRSFuncExecutor>(true, [&band, y0, n] { band(y0, n, nullptr); }));
+    job8.Format = Format;
+    job8.SrcW = srcW;
+    job8.SrcH = srcH;
+    job8.x1 = x1;
+    job8.cw = cw;
+    job8.C = Format == TKernelFormat::RGB24 ? 3 : 1;
+    job8.pLo = pLo;
+    job8.pHi = pHi;
+    job8.H = &H;
+    job8.V = &V;
+    job8.Src = &src;
+    job8.Dst = &dst;
+    job8.Horz = Format == TKernelFormat::RGB24 ? HorzRGBPlain : HorzGrayPlain;
+    job8.Vert = VertPlain;
+#ifdef RS_RESAMPLE_X86
+    if (HaveAvx2() && gSimdEnabled.load(std::memory_order_relaxed)) {
+        job8.Horz = Format == TKernelFormat::RGB24 ? HorzRGBAvx2 : HorzGrayAvx2;
+        job8.Vert = VertAvx2;
     }
-    pool.Add(std::make_unique<TRSFuncExecutor>(false, [&] { band(first[0], first[1] - first[0], OnProgress); }));
-    pool.Join();
+#endif
+    job.Run([&](TRSRowBand& band) { RunBand8(job8, band); });
 }
 
 } // namespace rs

@@ -60,10 +60,10 @@ enum class TKernelFormat : uint8_t {
 
 // The two-pass kernel resampler: the whole of Src into Dst (both allocated, formats as
 // Format says), computing only the target pixels inside DstRect (inclusive, already clipped
-// to Dst and not empty). Bands > 1 requires both bitmaps to be safe to read and write from
-// several threads (memory storage); progress, when set, only on the calling thread.
+// to Dst and not empty). Runs on the row engine: bands of target rows when both bitmaps
+// are in memory; progress, when set, only on the calling thread.
 void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format, TResampleKernel Kernel,
-                    double Support, const TRect& DstRect, int32_t Bands, TObject* Sender,
+                    double Support, const TRect& DstRect, TObject* Sender,
                     const TRSProgressEvent* OnProgress);
 
 // Whether the kernel resampler may use the processor's vector instructions (default: when
@@ -71,28 +71,6 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
 // loops too. Not meant to be changed while a resampling runs.
 void SetKernelSimdEnabled(bool Enabled);
 bool KernelSimdEnabled();
-
-// Narrows a TRSBitmap's access set for the duration of a pass (rows in file storage are
-// then only read, or only written) and restores it at the end. Other bitmaps: nothing.
-class TResampleAccessScope {
-  public:
-    TResampleAccessScope(TRSBaseBitmap* B, TRSDataAccessItem Item) : fBitmap(dynamic_cast<TRSBitmap*>(B)) {
-        if (fBitmap) {
-            fSaved = fBitmap->Access();
-            fBitmap->SetAccess(TRSDataAccess{Item});
-        }
-    }
-    ~TResampleAccessScope() {
-        if (fBitmap)
-            fBitmap->SetAccess(fSaved);
-    }
-    TResampleAccessScope(const TResampleAccessScope&) = delete;
-    TResampleAccessScope& operator=(const TResampleAccessScope&) = delete;
-
-  private:
-    TRSBitmap* fBitmap;
-    TRSDataAccess fSaved;
-};
 
 // Reports Trunc(Done * 100 / (Total + 0.5)) through the event when it changed.
 class TResampleProgress {

@@ -25,8 +25,7 @@
 #include <vector>
 
 #include "rsmath.h"
-#include "rsthreadpool.h"
-#include "rsutils_sys.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -35,15 +34,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Shared helpers
-
-bool InMemory(TRSBitmap& B) { return !B.IsVirtual() && B.Location() == TRSLocation::rsMemory; }
-
-// Row bands for a pass writing Rows rows of Width pixels into Dst from Src.
-int32_t BandCount(TRSBitmap& Src, TRSBitmap& Dst, int32_t Width, int32_t Rows) {
-    if (Rows < 2 || !InMemory(Src) || !InMemory(Dst))
-        return 1;
-    return std::max(1, std::min(GetProcessingThreadCount(Width, Rows), Rows));
-}
 
 void Report(TObject* Sender, const TRSProgressEvent& OnProgress, int64_t Percent) {
     if (OnProgress)
@@ -58,19 +48,6 @@ template <typename T> inline T LoadSample(const uint8_t* Row, int64_t Index) {
 template <typename T> inline void StoreSample(uint8_t* Row, int64_t Index, T V) {
     std::memcpy(Row + Index * static_cast<int64_t>(sizeof(T)), &V, sizeof(T));
 }
-
-// Sets an access set for the length of a scope and puts the old one back.
-class TAccessScope {
-public:
-    TAccessScope(TRSBitmap& B, TRSDataAccess A) : fB(B), fSaved(B.Access()) { fB.SetAccess(A); }
-    ~TAccessScope() { fB.SetAccess(fSaved); }
-    TAccessScope(const TAccessScope&) = delete;
-    TAccessScope& operator=(const TAccessScope&) = delete;
-
-private:
-    TRSBitmap& fB;
-    TRSDataAccess fSaved;
-};
 
 // A window of consecutive intermediate rows First .. First + Count - 1, each computed once
 // by Make(row, buffer) when first asked for. Rows are asked for in non-decreasing ranges.
@@ -108,16 +85,14 @@ private:
     int32_t fFirst = 0;
 };
 
-// Destination rows First..First + Count - 1 of a pass, on bands when Bands > 1.
-void ForBands(int32_t First, int32_t Count, int32_t Bands,
-              const std::function<void(int32_t BandFirst, int32_t BandCount, bool Serial)>& Work) {
-    if (Count <= 0)
-        return;
-    if (Bands <= 1) {
-        Work(First, Count, true);
-        return;
-    }
-    RunInBands(Count, Bands, [&](int32_t, int32_t F, int32_t C) { Work(First + F, C, false); });
+// Runs Work(BandFirst, BandCount, Serial) over the destination rows of Job, in bands where
+// the engine allows them. Serial is true when one band does all the rows (on this thread):
+// the passes then report their own fine-grained progress; with several bands the caller
+// reports once the pass is done. Returns whether the pass ran in one band.
+template <class WorkFn> bool RunPass(TRSRowJob& Job, WorkFn&& Work) {
+    const bool serial = Job.Bands() <= 1;
+    Job.Run([&](TRSRowBand& Band) { Work(Band.First, Band.Count, serial); });
+    return serial;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,8 +205,9 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
         }
     };
 
-    const int32_t bands = BandCount(Src, Dst, cw, cy2 - cy1 + 1);
-    ForBands(cy1, cy2 - cy1 + 1, bands, [&](int32_t First, int32_t Count, bool Serial) {
+    TRSRowJob job(cy1, cy2 - cy1 + 1, cw);
+    job.Reads(&Src).Uses(&Dst); // only the columns of the rectangle are written
+    const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
         int64_t done = 0;  // units (source rows, destination rows) completed, serial only
         auto tick = [&] {
             if (Serial)
@@ -277,7 +253,7 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
             tick();
         }
     });
-    if (bands > 1)
+    if (!serial)
         Report(Sender, OnProgress, Trunc((H + cy2) * 100.0 / denom));
 }
 
@@ -306,40 +282,47 @@ void Project(TRSBitmap& Src, TRSBitmap& Dst, bool WhiteWins, TObject* Sender, co
     std::vector<int32_t> xk(static_cast<size_t>(W2));
     for (int32_t k = 0; k < W2; ++k)
         xk[k] = static_cast<int32_t>(static_cast<int64_t>(k) * W / W2);
-    TAccessScope srcScope(Src, TRSDataAccess{TRSDataAccessItem::rsdRead});
-    TAccessScope dstScope(Dst, TRSDataAccess{TRSDataAccessItem::rsdWrite});
     const int32_t nb = RowBytes1(W2);
-    std::vector<uint8_t> out(static_cast<size_t>(nb));
-    std::vector<uint8_t> decided(static_cast<size_t>(W2));
-    std::vector<uint8_t> srcRow(static_cast<size_t>(Src.RowLen()));
-    for (int32_t j = 0; j < H2; ++j) {
-        const int32_t r0 = j == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(j - 1) * H / H2);
-        const int32_t r1 = static_cast<int32_t>(static_cast<int64_t>(j) * H / H2);
-        std::fill(decided.begin(), decided.end(), 0);
-        for (int32_t y = r0; y <= r1; ++y) {
-            const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
-            if (!s)
-                continue;
-            std::memcpy(srcRow.data(), s, srcRow.size());
-            for (int32_t k = 0; k < W2; ++k) {
-                if (decided[k])
+    TRSRowJob job(0, H2, W2);
+    job.Reads(&Src).Writes(&Dst);
+    job.Progress([&](int32_t done) {
+        Report(Sender, OnProgress, Trunc((done - 1) * 100 / (H2 + 0.5)));
+        return true;
+    });
+    job.Run([&](TRSRowBand& band) {
+        std::vector<uint8_t> out(static_cast<size_t>(nb));
+        std::vector<uint8_t> decided(static_cast<size_t>(W2));
+        std::vector<uint8_t> srcRow(static_cast<size_t>(Src.RowLen()));
+        for (int32_t j = band.First; j < band.First + band.Count; ++j) {
+            const int32_t r0 = j == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(j - 1) * H / H2);
+            const int32_t r1 = static_cast<int32_t>(static_cast<int64_t>(j) * H / H2);
+            std::fill(decided.begin(), decided.end(), 0);
+            for (int32_t y = r0; y <= r1; ++y) {
+                const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+                if (!s)
                     continue;
-                const int32_t c0 = k == 0 ? 0 : xk[k - 1], c1 = xk[k];
-                for (int32_t x = c0; x <= c1; ++x)
-                    if (Deciding(srcRow.data(), x)) {
-                        decided[k] = 1;
-                        break;
-                    }
+                std::memcpy(srcRow.data(), s, srcRow.size());
+                for (int32_t k = 0; k < W2; ++k) {
+                    if (decided[k])
+                        continue;
+                    const int32_t c0 = k == 0 ? 0 : xk[k - 1], c1 = xk[k];
+                    for (int32_t x = c0; x <= c1; ++x)
+                        if (Deciding(srcRow.data(), x)) {
+                            decided[k] = 1;
+                            break;
+                        }
+                }
             }
+            std::fill(out.begin(), out.end(), WhiteWins ? 0x00 : 0xFF);
+            for (int32_t k = 0; k < W2; ++k)
+                if (decided[k])
+                    SetBit(out.data(), k, WhiteWins);
+            if (auto* d = static_cast<uint8_t*>(Dst.GetScanLine(j)))
+                std::memcpy(d, out.data(), out.size());
+            if (!band.Done())
+                return;
         }
-        std::fill(out.begin(), out.end(), WhiteWins ? 0x00 : 0xFF);
-        for (int32_t k = 0; k < W2; ++k)
-            if (decided[k])
-                SetBit(out.data(), k, WhiteWins);
-        if (auto* d = static_cast<uint8_t*>(Dst.GetScanLine(j)))
-            std::memcpy(d, out.data(), out.size());
-        Report(Sender, OnProgress, Trunc(j * 100 / (H2 + 0.5)));
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -573,8 +556,9 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
     const double costVFirst = double(H2) * double(srcSize) * nty + kGather * double(H2) * double(dstSize) * ntx;
     const bool verticalFirst = costVFirst < costHFirst;
 
-    const int32_t bands = BandCount(Src, Dst, W2, H2);
-    ForBands(0, H2, bands, [&](int32_t First, int32_t Count, bool Serial) {
+    TRSRowJob job(0, H2, W2);
+    job.Reads(&Src).Writes(&Dst);
+    const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
         std::vector<Acc> line(std::max(srcSize, dstSize)), out(dstSize);
         auto finish = [&](int32_t r) {
             StoreRow<T, Acc>(out.data(), static_cast<uint8_t*>(Dst.GetScanLine(r)), dstSize);
@@ -608,10 +592,18 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
                 rowPtr[t] = window.Row(y0 + t);
             auto* d = static_cast<uint8_t*>(Dst.GetScanLine(r));
             switch (nty) {
-            case 1: VerticalStoreFixed<T, Acc, 1>(rowPtr.data(), wy, d, dstSize); break;
-            case 2: VerticalStoreFixed<T, Acc, 2>(rowPtr.data(), wy, d, dstSize); break;
-            case 3: VerticalStoreFixed<T, Acc, 3>(rowPtr.data(), wy, d, dstSize); break;
-            case 4: VerticalStoreFixed<T, Acc, 4>(rowPtr.data(), wy, d, dstSize); break;
+            case 1:
+                VerticalStoreFixed<T, Acc, 1>(rowPtr.data(), wy, d, dstSize);
+                break;
+            case 2:
+                VerticalStoreFixed<T, Acc, 2>(rowPtr.data(), wy, d, dstSize);
+                break;
+            case 3:
+                VerticalStoreFixed<T, Acc, 3>(rowPtr.data(), wy, d, dstSize);
+                break;
+            case 4:
+                VerticalStoreFixed<T, Acc, 4>(rowPtr.data(), wy, d, dstSize);
+                break;
             default:
                 for (int32_t t = 0; t < nty; ++t)
                     AddScaledRow(rowPtr[t], wy[t], out.data(), dstSize, t == 0);
@@ -622,7 +614,7 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
                 Report(Sender, OnProgress, Trunc((r + 1) / static_cast<double>(H2) * 100));
         }
     });
-    if (bands > 1)
+    if (!serial)
         Report(Sender, OnProgress, 100);
 }
 
@@ -670,10 +662,10 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
         }
     };
 
-    const int32_t bands = BandCount(Src, Dst, W2, H2);
     // The alpha bitmap is read on the same threads: it must be in memory too.
-    const int32_t nb = (useAlpha && !InMemory(*Alpha)) ? 1 : bands;
-    ForBands(0, H2, nb, [&](int32_t First, int32_t Count, bool Serial) {
+    TRSRowJob job(0, H2, W2);
+    job.Reads(&Src).Writes(&Dst).Reads(useAlpha ? Alpha : nullptr);
+    const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
         std::deque<TSrcRow> rows;  // source rows J - 1 .. J + 2 (edge rows repeated)
         int32_t wj = -1000;        // the row j of the window
         std::vector<double> acc(static_cast<size_t>(W2) * NC, 0.0);
@@ -764,7 +756,7 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
             }
         }
     });
-    if (nb > 1)
+    if (!serial)
         Report(Sender, OnProgress, 100);
 }
 
@@ -877,8 +869,9 @@ void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const
             Out[i] = L + (((R - L) * wx[i]) >> 17);
         }
     };
-    const int32_t bands = BandCount(Source, Dest, W2, H2);
-    ForBands(0, H2, bands, [&](int32_t First, int32_t Count, bool Serial) {
+    TRSRowJob job(0, H2, W2);
+    job.Reads(&Source).Writes(&Dest);
+    const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
         int64_t done = 0;  // units (source rows, destination rows) completed, serial only
         auto tick = [&] {
             if (Serial)
@@ -905,7 +898,7 @@ void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const
             tick();
         }
     });
-    if (bands > 1)
+    if (!serial)
         Report(Sender, OnProgress, Trunc((H + H2 - 1) * 100.0 / denom));
 }
 
@@ -922,66 +915,87 @@ void ShrinkBWToGray(TRSBitmap& Source, int32_t x1, int32_t y1, int32_t x2, int32
         c0[k] = clampTo(x1 + Trunc(fx * k - fx / 2), W - 1);
         c1[k] = clampTo(x1 + Trunc(fx / 2 + fx * k), W - 1);
     }
-    // Set bits of the columns before x, for the current source row.
-    std::vector<int32_t> prefix(static_cast<size_t>(W) + 1, 0);
-    std::vector<int64_t> ones(static_cast<size_t>(W2));
-    for (int32_t j = 0; j < H2; ++j) {
-        const int32_t r0 = clampTo(y1 + Trunc(fy * j - fy / 2), H - 1);
-        const int32_t r1 = clampTo(y1 + Trunc(static_cast<double>(Trunc(fy)) / 2 + fy * j), H - 1);
-        std::fill(ones.begin(), ones.end(), 0);
-        for (int32_t y = r0; y <= r1; ++y) {
-            const auto* s = static_cast<const uint8_t*>(Source.GetScanLine(y));
-            for (int32_t x = 0; x < W; ++x)
-                prefix[x + 1] = prefix[x] + (Bit(s, x) ? 1 : 0);
-            for (int32_t k = 0; k < W2; ++k)
-                ones[k] += prefix[c1[k] + 1] - prefix[c0[k]];
+    TRSRowJob job(0, H2, W2);
+    job.Reads(&Source).Writes(&Dest);
+    job.Run([&](TRSRowBand& band) {
+        // Set bits of the columns before x, for the current source row.
+        std::vector<int32_t> prefix(static_cast<size_t>(W) + 1, 0);
+        std::vector<int64_t> ones(static_cast<size_t>(W2));
+        for (int32_t j = band.First; j < band.First + band.Count; ++j) {
+            const int32_t r0 = clampTo(y1 + Trunc(fy * j - fy / 2), H - 1);
+            const int32_t r1 = clampTo(y1 + Trunc(static_cast<double>(Trunc(fy)) / 2 + fy * j), H - 1);
+            std::fill(ones.begin(), ones.end(), 0);
+            for (int32_t y = r0; y <= r1; ++y) {
+                const auto* s = static_cast<const uint8_t*>(Source.GetScanLine(y));
+                for (int32_t x = 0; x < W; ++x)
+                    prefix[x + 1] = prefix[x] + (Bit(s, x) ? 1 : 0);
+                for (int32_t k = 0; k < W2; ++k)
+                    ones[k] += prefix[c1[k] + 1] - prefix[c0[k]];
+            }
+            auto* d = static_cast<uint8_t*>(Dest.GetScanLine(j));
+            const int64_t rowsN = r1 - r0 + 1;
+            for (int32_t k = 0; k < W2; ++k) {
+                const int64_t n = rowsN * (c1[k] - c0[k] + 1);
+                const auto v = static_cast<uint8_t>(255 * ones[k] / n);
+                d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = v;
+            }
+            if (!band.Done())
+                return;
         }
-        auto* d = static_cast<uint8_t*>(Dest.GetScanLine(j));
-        const int64_t rowsN = r1 - r0 + 1;
-        for (int32_t k = 0; k < W2; ++k) {
-            const int64_t n = rowsN * (c1[k] - c0[k] + 1);
-            const auto v = static_cast<uint8_t>(255 * ones[k] / n);
-            d[3 * k] = d[3 * k + 1] = d[3 * k + 2] = v;
-        }
+    });
+}
+
+namespace {
+
+// The formats the area-interpolated routines take: 8-bit grey and colour with or without a
+// fourth byte, 16-bit grey and colour. Samples are summed in Single for 8 bits, Double for
+// 16; the channel count picks the instance.
+constexpr TRSFormatRule kArea8Formats[] = {{TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                           {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB},
+                                           {TRSPixelFormat::rs32RGB, TRSPixelFormat::rs32RGB}};
+constexpr TRSFormatRule kArea16Formats[] = {{TRSPixelFormat::rs16g, TRSPixelFormat::rs16g},
+                                            {TRSPixelFormat::rs48RGB, TRSPixelFormat::rs48RGB}};
+
+template <typename T, typename Acc>
+void AreaByChannels(TRSBitmap& Source, TRSBitmap& Dest, TRSBitmap* Alpha, bool Bicubic, TObject* Sender,
+                    const TRSProgressEvent& OnProgress) {
+    switch (PixelLayout(Source.PixelFormat()).Channels) {
+    case 1:
+        AreaInterpolated<T, Acc, 1>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
+        break;
+    case 3:
+        AreaInterpolated<T, Acc, 3>(Source, Dest, Alpha, Bicubic, Sender, OnProgress);
+        break;
+    case 4:
+        AreaInterpolated<T, Acc, 4>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
+        break;
+    default:
+        break;
     }
 }
 
+} // namespace
+
 void ResampleAreaInterpolated8(TRSBitmap& Source, TRSBitmap& Dest, TRSBitmap* SourceAlpha, TObject* Sender,
                                const TRSProgressEvent& OnProgress, bool Bicubic) {
-    if (!AreaArgumentsFit(Source, Dest))
+    if (!AreaArgumentsFit(Source, Dest) || !FindFormatRule(kArea8Formats, Source.PixelFormat()))
         return;
+    // The alpha rule reads an 8-bit channel of the source's size beside three colour samples.
+    const TRSPixelLayout& L = PixelLayout(Source.PixelFormat());
     TRSBitmap* alpha = nullptr;
-    if (SourceAlpha && Source.PixelFormat() == TRSPixelFormat::rs24RGB &&
-        SourceAlpha->PixelFormat() == TRSPixelFormat::rs8g && SourceAlpha->Width() == Source.Width() &&
-        SourceAlpha->Height() == Source.Height())
+    if (SourceAlpha && L.Channels == 3 &&
+        PixelLayout(SourceAlpha->PixelFormat()).Kind == TRSPixelKind::rspkGrey &&
+        PixelLayout(SourceAlpha->PixelFormat()).BytesPerSample == 1 &&
+        SourceAlpha->Width() == Source.Width() && SourceAlpha->Height() == Source.Height())
         alpha = SourceAlpha;
-    switch (Source.PixelFormat()) {
-    case TRSPixelFormat::rs8g:
-        AreaInterpolated<uint8_t, float, 1>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
-        break;
-    case TRSPixelFormat::rs24RGB:
-        AreaInterpolated<uint8_t, float, 3>(Source, Dest, alpha, Bicubic, Sender, OnProgress);
-        break;
-    case TRSPixelFormat::rs32RGB:
-        AreaInterpolated<uint8_t, float, 4>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
-        break;
-    default: break;
-    }
+    AreaByChannels<uint8_t, float>(Source, Dest, alpha, Bicubic, Sender, OnProgress);
 }
 
 void ResampleAreaInterpolated16(TRSBitmap& Source, TRSBitmap& Dest, bool Bicubic, TObject* Sender,
                                 const TRSProgressEvent& OnProgress) {
-    if (!AreaArgumentsFit(Source, Dest))
+    if (!AreaArgumentsFit(Source, Dest) || !FindFormatRule(kArea16Formats, Source.PixelFormat()))
         return;
-    switch (Source.PixelFormat()) {
-    case TRSPixelFormat::rs16g:
-        AreaInterpolated<uint16_t, double, 1>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
-        break;
-    case TRSPixelFormat::rs48RGB:
-        AreaInterpolated<uint16_t, double, 3>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
-        break;
-    default: break;
-    }
+    AreaByChannels<uint16_t, double>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
 }
 
 double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimit, double LowerLimit, double T) {

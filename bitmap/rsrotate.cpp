@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "rsbitmapflip.h"
@@ -11,8 +12,8 @@
 #include "rsconvertcolor.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
-#include "rsthreadpool.h"
-#include "rsutils_sys.h"
+#include "rspixelrows.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
@@ -46,7 +47,9 @@ private:
 inline bool GetBit(const uint8_t* Row, int32_t x) { return (Row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 inline void SetBit(uint8_t* Row, int32_t x) { Row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
 
-int32_t BytesPerPixel(const TRSBitmap& B) { return B.BitCount() / 8; }
+int32_t BytesPerPixel(const TRSBitmap& B) {
+    return PixelLayout(B.PixelFormat()).BytesPerPixel;
+}
 
 // Reports Trunc(Value) when it differs from the last value reported.
 class TProgressGate {
@@ -82,49 +85,6 @@ void ClearRows(TRSBitmap& B) {
         std::memset(B.GetScanLine(y), 0, static_cast<size_t>(B.RowLen64()));
 }
 
-// Destination (x, y) takes source pixel Map(x, y). Used by the right-angle copies.
-template <class MapFn>
-void CopyMapped(TRSBitmap& Src, TRSBitmap& Dst, MapFn Map) {
-    const int32_t bpp = BytesPerPixel(Src);
-    const bool bits = Src.PixelFormat() == TRSPixelFormat::rs1g;
-    TRowCache rows(Src);
-    const int32_t dw = Dst.Width();
-    for (int32_t y = 0; y < Dst.Height(); ++y) {
-        auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
-        if (bits) {
-            std::memset(d, 0, static_cast<size_t>(Dst.RowLen64()));
-            for (int32_t x = 0; x < dw; ++x) {
-                int32_t sx, sy;
-                Map(x, y, sx, sy);
-                if (GetBit(rows[sy], sx))
-                    SetBit(d, x);
-            }
-        } else if (bpp == 1) {
-            for (int32_t x = 0; x < dw; ++x) {
-                int32_t sx, sy;
-                Map(x, y, sx, sy);
-                d[x] = rows[sy][sx];
-            }
-        } else if (bpp == 3) {
-            for (int32_t x = 0; x < dw; ++x) {
-                int32_t sx, sy;
-                Map(x, y, sx, sy);
-                const uint8_t* s = rows[sy] + static_cast<ptrdiff_t>(sx) * 3;
-                d[3 * x] = s[0];
-                d[3 * x + 1] = s[1];
-                d[3 * x + 2] = s[2];
-            }
-        } else {
-            for (int32_t x = 0; x < dw; ++x) {
-                int32_t sx, sy;
-                Map(x, y, sx, sy);
-                std::memcpy(d + static_cast<ptrdiff_t>(x) * bpp, rows[sy] + static_cast<ptrdiff_t>(sx) * bpp,
-                            static_cast<size_t>(bpp));
-            }
-        }
-    }
-}
-
 // The inverse mapping of a W x H source onto a W2 x H2 destination: the per-column terms
 // are computed once, the per-row terms once per row.
 struct TInverseMap {
@@ -145,27 +105,18 @@ struct TInverseMap {
     double RowY(int32_t y) const { return (y - Dcy) * Ca; }
 };
 
-// Runs Row (y) for every destination row: in row bands on the thread pool when both
-// bitmaps are in memory and Serial is not asked, else in order on the calling thread with
-// After (y) behind each row (progress reports stay on the caller's thread).
+// Runs Row (y) for every destination row on the engine (bands for memory bitmaps), with
+// After (y) on the calling thread behind the rows of the first band (every row when there
+// is one band), scaled to the whole image.
 template <class RowFn, class AfterFn>
-void ForEachRow(TRSBitmap& Src, TRSBitmap& Dst, bool Serial, RowFn Row, AfterFn After) {
-    const int32_t H2 = Dst.Height();
-    auto inMemory = [](TRSBitmap& b) { return !b.IsVirtual() && b.Location() == TRSLocation::rsMemory; };
-    int32_t bands = 1;
-    if (!Serial && inMemory(Src) && inMemory(Dst))
-        bands = std::max(1, GetProcessingThreadCount(Dst.Width(), H2));
-    if (bands <= 1) {
-        for (int32_t y = 0; y < H2; ++y) {
-            Row(y);
-            After(y);
-        }
-        return;
-    }
-    RunInBands(H2, bands, [&](int32_t, int32_t First, int32_t Count) {
-        for (int32_t y = First; y < First + Count; ++y)
-            Row(y);
+void ForEachDestRow(TRSBitmap& Src, TRSBitmap& Dst, RowFn Row, AfterFn After) {
+    TRSRowJob job(0, Dst.Height(), Dst.Width());
+    job.Reads(&Src).Updates(&Dst);
+    job.Progress([&](int32_t done) {
+        After(done - 1);
+        return true;
     });
+    job.ForEachRow(Row);
 }
 
 bool IsRotatable(TRSBitmap& B) { return !B.IsEmpty() && !B.IsVirtual(); }
@@ -177,22 +128,171 @@ bool IsRotatable(TRSBitmap& B, double Angle) { return std::isfinite(Angle) && Is
 // ---------------------------------------------------------------------------
 // Right angles
 
+namespace {
+
+// ---- quarter turns ----
+//
+// The destination is written in blocks of kTile x kTile pixels: a block reads kTile short
+// runs of kTile source pixels, which stay in the cache while the block's destination rows
+// are written one after the other. Bands are runs of destination rows. 1-bit images turn
+// in blocks of 8 x 8 pixels, one 64-bit bit-matrix transpose each.
+
+constexpr int32_t kTile = 64;
+
+// Destination row y of a clockwise turn takes source column y from the bottom row up;
+// counter-clockwise it takes source column W - 1 - y from the top row down. Source row of
+// destination column x, and source column of destination row y:
+struct TQuarter {
+    bool Clockwise;
+    int32_t W, H; // source size
+    int32_t SrcRow(int32_t x) const { return Clockwise ? H - 1 - x : x; }
+    int32_t SrcCol(int32_t y) const { return Clockwise ? y : W - 1 - y; }
+};
+
+// Pixels of B bytes move as one load and store of M >= B bytes where that stays inside
+// both rows: the bytes stored past a pixel belong to the next pixel of the destination
+// row, which is written afterwards (tiles go left to right), and the bytes loaded past it
+// lie in the same source row. The last pixel of a destination row, and every pixel of the
+// last source column, move exactly.
+template <int B, int M>
+void QuarterTile(const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0, int32_t y1,
+                 int32_t x0, int32_t x1) {
+    const uint8_t* s[kTile];
+    for (int32_t x = x0; x < x1; ++x)
+        s[x - x0] = Rows[Q.SrcRow(x)];
+    const int32_t n = x1 - x0;
+    for (int32_t y = y0; y < y1; ++y) {
+        const int32_t col = Q.SrcCol(y);
+        const ptrdiff_t c = static_cast<ptrdiff_t>(col) * B;
+        uint8_t* d = D[y - y0] + static_cast<ptrdiff_t>(x0) * B;
+        int32_t i = 0;
+        if constexpr (M > B) {
+            if (col < Q.W - 1) {
+                const int32_t wide = x1 == Q.H ? n - 1 : n;
+                for (; i < wide; ++i, d += B) {
+                    uint8_t v[M];
+                    std::memcpy(v, s[i] + c, M);
+                    std::memcpy(d, v, M);
+                }
+            }
+        }
+        for (; i < n; ++i, d += B)
+            std::memcpy(d, s[i] + c, B);
+    }
+}
+
+void QuarterTileAny(int32_t B, const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0,
+                    int32_t y1, int32_t x0, int32_t x1) {
+    switch (B) {
+    case 1:
+        QuarterTile<1, 1>(Q, Rows, D, y0, y1, x0, x1);
+        break;
+    case 2:
+        QuarterTile<2, 2>(Q, Rows, D, y0, y1, x0, x1);
+        break;
+    case 3:
+        QuarterTile<3, 4>(Q, Rows, D, y0, y1, x0, x1);
+        break;
+    case 4:
+        QuarterTile<4, 4>(Q, Rows, D, y0, y1, x0, x1);
+        break;
+    case 6:
+        QuarterTile<6, 8>(Q, Rows, D, y0, y1, x0, x1);
+        break;
+    default:
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                std::memcpy(D[y - y0] + static_cast<ptrdiff_t>(x) * B,
+                            Rows[Q.SrcRow(x)] + static_cast<ptrdiff_t>(Q.SrcCol(y)) * B,
+                            static_cast<size_t>(B));
+    }
+}
+
+// Transposes the 8 x 8 bit matrix whose row r is byte r from the top (bits 63..56 are row
+// 0) and whose column c is bit 7 - c of each byte.
+inline uint64_t TransposeBits8x8(uint64_t x) {
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    return x ^ t ^ (t << 28);
+}
+
+// Destination rows y0 .. y1 - 1 of a 1-bit quarter turn (whole bytes written; the unused
+// bits of a partial last byte end up clear). Destination byte i of row y holds the pixels
+// 8i .. 8i + 7, which come from source rows SrcRow(8i + k) at column SrcCol(y). The
+// source columns are taken eight bytes at a time: one load from each of 8 source rows
+// feeds 8 transposes, each giving 8 destination rows.
+void QuarterBits(const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0, int32_t y1) {
+    const int32_t dw = Q.H; // destination width
+    const int32_t bytes = (dw + 7) / 8;
+    const int32_t srcBytes = (Q.W + 7) / 8;
+    for (int32_t y = y0; y < y1; ++y)
+        std::memset(D[y - y0], 0, static_cast<size_t>(bytes));
+    const int32_t cA = Q.SrcCol(y0), cB = Q.SrcCol(y1 - 1);
+    const int32_t bLo = std::min(cA, cB) >> 3, bHi = std::max(cA, cB) >> 3;
+    for (int32_t b0 = bLo; b0 <= bHi; b0 += 8) {
+        const int32_t K = std::min({8, bHi - b0 + 1, srcBytes - b0});
+        for (int32_t i = 0; i < bytes; ++i) {
+            uint8_t blk[8][8] = {}; // [source row k][source byte b0 + j]
+            for (int32_t k = 0; k < 8 && 8 * i + k < dw; ++k)
+                std::memcpy(blk[k], Rows[Q.SrcRow(8 * i + k)] + b0, static_cast<size_t>(K));
+            for (int32_t j = 0; j < K; ++j) {
+                uint64_t m = 0;
+                for (int32_t k = 0; k < 8; ++k)
+                    m |= static_cast<uint64_t>(blk[k][j]) << (56 - 8 * k);
+                m = TransposeBits8x8(m);
+                // Row n of the transposed matrix holds source column 8 (b0 + j) + n.
+                for (int32_t n = 0; n < 8; ++n) {
+                    const int32_t col = 8 * (b0 + j) + n;
+                    const int32_t y = Q.Clockwise ? col : Q.W - 1 - col;
+                    if (y >= y0 && y < y1)
+                        D[y - y0][i] = static_cast<uint8_t>(m >> (56 - 8 * n));
+                }
+            }
+        }
+    }
+    // Bits beyond the destination width (source rows that do not exist) were read as 0.
+}
+
+} // namespace
+
 void RotateQuarter(TRSBitmap& Src, TRSBitmap& Dst, bool Clockwise) {
     if (!IsRotatable(Src))
         return;
     const int32_t W = Src.Width(), H = Src.Height();
     if (!AllocateLike(Src, Dst, H, W, Src.PixelFormat()))
         return;
-    if (Clockwise) // target (x', y') takes source (y', H - 1 - x')
-        CopyMapped(Src, Dst, [H](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
-            sx = y;
-            sy = H - 1 - x;
-        });
-    else // target (x', y') takes source (W - 1 - y', x')
-        CopyMapped(Src, Dst, [W](int32_t x, int32_t y, int32_t& sx, int32_t& sy) {
-            sx = W - 1 - y;
-            sy = x;
-        });
+    const TQuarter q{Clockwise, W, H};
+    const bool bits = PixelLayout(Src.PixelFormat()).Sample == TRSSampleType::rsstBit;
+    const int32_t bpp = BytesPerPixel(Src);
+    TRSRowJob job(0, W, H); // destination rows, H pixels each
+    job.Reads(&Src).Writes(&Dst);
+    TRowCache rows(Src);
+    job.Run([&](TRSRowBand& band) {
+        // Destination rows come in groups of kTile (for 1-bit images 64 rows: eight source
+        // bytes of every row).
+        const int32_t group = kTile;
+        uint8_t* d[kTile];
+        for (int32_t y0 = band.First, y1 = 0; y0 < band.First + band.Count; y0 = y1) {
+            // Groups end on multiples of the group size, whatever row the band starts on.
+            y1 = std::min((y0 / group + 1) * group, band.First + band.Count);
+            for (int32_t y = y0; y < y1; ++y)
+                d[y - y0] = static_cast<uint8_t*>(Dst.GetRow(y));
+            if (bits) {
+                QuarterBits(q, rows, d, y0, y1);
+            } else {
+                for (int32_t x0 = 0; x0 < H; x0 += kTile)
+                    QuarterTileAny(bpp, q, rows, d, y0, y1, x0, std::min(x0 + kTile, H));
+            }
+            for (int32_t y = y0; y < y1; ++y)
+                Dst.FreeRow(y);
+            for (int32_t y = y0; y < y1; ++y)
+                if (!band.Done())
+                    return;
+        }
+    });
 }
 
 void RotateHalf(TRSBitmap& Src, TRSBitmap& Dst) {
@@ -201,18 +301,27 @@ void RotateHalf(TRSBitmap& Src, TRSBitmap& Dst) {
     const int32_t W = Src.Width(), H = Src.Height();
     if (!AllocateLike(Src, Dst, W, H, Src.PixelFormat()))
         return;
-    const bool bits = Src.PixelFormat() == TRSPixelFormat::rs1g;
+    const bool bits = PixelLayout(Src.PixelFormat()).Sample == TRSSampleType::rsstBit;
     const int32_t bpp = BytesPerPixel(Src);
     const size_t used = bits ? static_cast<size_t>((W + 7) / 8) : static_cast<size_t>(W) * static_cast<size_t>(bpp);
-    std::vector<uint8_t> tmp(used);
-    for (int32_t y = 0; y < H; ++y) {
-        std::memcpy(tmp.data(), Src.GetScanLine(H - 1 - y), used);
-        if (bits)
-            FlipRowBits(tmp.data(), W);
-        else
-            FlipRowPixels(tmp.data(), W, bpp);
-        std::memcpy(Dst.GetScanLine(y), tmp.data(), used);
-    }
+    TRSRowJob job(0, H, W);
+    job.Reads(&Src).Writes(&Dst);
+    job.Run([&](TRSRowBand& band) {
+        std::vector<uint8_t> tmp(used);
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            if (const void* s = Src.GetScanLine(H - 1 - y)) {
+                std::memcpy(tmp.data(), s, used);
+                if (bits)
+                    FlipRowBits(tmp.data(), W);
+                else
+                    FlipRowPixels(tmp.data(), W, bpp);
+                if (void* d = Dst.GetScanLine(y))
+                    std::memcpy(d, tmp.data(), used);
+            }
+            if (!band.Done())
+                return;
+        }
+    });
 }
 
 namespace {
@@ -286,7 +395,7 @@ void RotateNearestTo(TRSBitmap& Src, TRSBitmap& Dst, double Background, TObject*
             }
         }
     };
-    ForEachRow(Src, Dst, static_cast<bool>(OnProgress), row, [&](int32_t y) { progress.Report(y * (100.0 / H2)); });
+    ForEachDestRow(Src, Dst, row, [&](int32_t y) { progress.Report(y * (100.0 / H2)); });
 }
 
 void RotateNearest(TRSBitmap& Bitmap, double Background, TObject* Sender, const TRSProgressEvent& OnProgress,
@@ -319,11 +428,11 @@ inline void CubicWeights(double t, double w[4]) {
 }
 
 // Rotates a source of Channels bytes per pixel into Dst (already allocated at the rotated
-// size, same pixel size). Background holds Channels bytes. With Serial, OnRow is called
-// after every row, in order.
+// size, same pixel size). Background holds Channels bytes. OnRow (y) is called on this
+// thread behind the rows (see ForEachDestRow).
 template <int Channels, class RowDone>
 void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAntialiasMode Mode, double Angle,
-              bool Serial, RowDone OnRow) {
+              RowDone OnRow) {
     const int32_t W = Src.Width(), H = Src.Height();
     const int32_t W2 = Dst.Width(), H2 = Dst.Height();
     const TInverseMap map(W, H, W2, H2, Angle);
@@ -380,7 +489,7 @@ void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAnti
             }
         }
     };
-    ForEachRow(Src, Dst, Serial, row, OnRow);
+    ForEachDestRow(Src, Dst, row, OnRow);
 }
 
 bool IsAAMode(TRSAntialiasMode Mode) {
@@ -405,7 +514,7 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
     const TRGB bg = ColorToTRGB(Background);
     const uint8_t bgBytes[3] = {bg.b, bg.g, bg.r};
     const int32_t H2 = Dst.Height();
-    RotateAA<3>(Src, Dst, bgBytes, Mode, Angle, static_cast<bool>(OnProgress), [&](int32_t y) {
+    RotateAA<3>(Src, Dst, bgBytes, Mode, Angle, [&](int32_t y) {
         if (OnProgress)
             OnProgress(Sender, static_cast<int32_t>(Trunc(y * 100.0 / H2)));
     });
@@ -417,31 +526,33 @@ void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TR
     if (!AllocateAA(Src, Dst, Src.PixelFormat(), Angle) || !IsAAMode(Mode))
         return;
     const uint8_t bg = ClampByte(Background);
-    RotateAA<1>(Src, Dst, &bg, Mode, Angle, false, [](int32_t) {});
+    RotateAA<1>(Src, Dst, &bg, Mode, Angle, [](int32_t) {});
 }
 
 void RotateAntialiasedTo(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TObject* Sender,
                          const TRSProgressEvent& OnProgress, TRSAntialiasMode Mode, double Angle) {
     if (!IsRotatable(Src))
         return;
-    switch (Src.PixelFormat()) {
-    case TRSPixelFormat::rs8p:
-    case TRSPixelFormat::rs8g:
+    // One-byte formats turn their bytes, rs24RGB its colours; every other format turns an
+    // rs24RGB copy.
+    static constexpr TRSFormatRule kTaken[] = {{TRSPixelFormat::rs8p, TRSPixelFormat::rs8p},
+                                               {TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                               {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB}};
+    const TRSFormatRule* rule = FindFormatRule(kTaken, Src.PixelFormat());
+    if (rule && PixelLayout(rule->Work).BytesPerPixel == 1) {
         RotateAntialiased8To(Src, Dst, Background, Mode, Angle);
         return;
-    case TRSPixelFormat::rs24RGB:
+    }
+    if (rule) {
         RotateAntialiased24To(Src, Dst, Background, Sender, OnProgress, Mode, Angle);
         return;
-    default: {
-        // A private copy: the conversion may change its source's format.
-        TRSBitmap copy;
-        copy.AssignImage(&Src);
-        TRSBitmap rgb(copy.Width(), copy.Height(), TRSPixelFormat::rs24RGB);
-        CopyAndConvertFormat(rgb, copy);
-        RotateAntialiased24To(rgb, Dst, Background, Sender, OnProgress, Mode, Angle);
-        return;
     }
-    }
+    // A private copy: the conversion may change its source's format.
+    TRSBitmap copy;
+    copy.AssignImage(&Src);
+    TRSBitmap rgb(copy.Width(), copy.Height(), TRSPixelFormat::rs24RGB);
+    CopyAndConvertFormat(rgb, copy);
+    RotateAntialiased24To(rgb, Dst, Background, Sender, OnProgress, Mode, Angle);
 }
 
 void RotateAntialiased(TRSBitmap& Bitmap, TColor Background, TRSAntialiasMode Mode, TObject* Sender,
@@ -650,9 +761,20 @@ void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool Backgro
             return;
         const double cx = W / 2.0 - 0.5, cy = H / 2.0 - 0.5;
         const double cx2 = W2 / 2.0 - 0.5, cy2 = H2 / 2.0 - 0.5;
+        TRSRowJob job(0, H2, W2);
+        job.Reads(&Bitmap).Writes(&tmp);
         TRowCache rows(Bitmap);
         int32_t last = -1;
-        for (int32_t j = 0; j < H2; ++j) {
+        if (Progress && Progress->OnProgress)
+            job.Progress([&](int32_t done) {
+                const auto pct = static_cast<int32_t>(Trunc((done - 1) * 100.0 / H2));
+                if (pct != last) {
+                    last = pct;
+                    Progress->OnProgress(Progress->Sender, pct);
+                }
+                return true;
+            });
+        job.ForEachRow([&](int32_t j) {
             auto* d = static_cast<uint8_t*>(tmp.GetScanLine(j));
             if (Bits)
                 std::memset(d, 0, static_cast<size_t>(tmp.RowLen64()));
@@ -669,14 +791,7 @@ void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool Backgro
                     d[i] = inside ? rows[static_cast<int32_t>(Y)][X] : Background;
                 }
             }
-            if (Progress && Progress->OnProgress) {
-                const auto pct = static_cast<int32_t>(Trunc(j * 100.0 / H2));
-                if (pct != last) {
-                    last = pct;
-                    Progress->OnProgress(Progress->Sender, pct);
-                }
-            }
-        }
+        });
     }
     if (!tmp.IsEmpty())
         Bitmap.AssignImage(&tmp);
@@ -750,7 +865,8 @@ void NegativeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
     if (!IsRotatable(Bitmap))
         return;
     const TRSPixelFormat fmt = Bitmap.PixelFormat();
-    if (fmt == TRSPixelFormat::rs8p) {
+    const TRSPixelLayout& L = PixelLayout(fmt);
+    if (L.Palette) {
         for (int32_t i = 0; i < Bitmap.PaletteLength(); ++i) {
             TRGB c = Bitmap.GetPalette(i);
             InvertRGB(c.b, c.g, c.r, true, true, true);
@@ -769,86 +885,77 @@ void NegativeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
     const bool cg = all || Channels.Contains(TRSChannel::rscGreen);
     const bool cb = all || Channels.Contains(TRSChannel::rscBlue);
     const int32_t n = x2 - x1;
-    std::vector<uint8_t> rgb;
+    const TRSPixelRows& rows = PixelRows(fmt);
+    const TRSRowContext ctx;
     TProgressGate progress(Sender, OnProgress);
-    for (int32_t y = y1; y < y2; ++y) {
-        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-        switch (fmt) {
-        case TRSPixelFormat::rs1g:
-            for (int32_t x = x1; x < x2;) {
-                if ((x & 7) == 0 && x + 8 <= x2) {
-                    row[x >> 3] = static_cast<uint8_t>(~row[x >> 3]);
-                    x += 8;
-                } else {
-                    row[x >> 3] ^= static_cast<uint8_t>(0x80 >> (x & 7));
-                    ++x;
+    TRSRowJob job(y1, y2 - y1, n);
+    job.Updates(&Bitmap);
+    job.Progress([&](int32_t done) {
+        progress.Report(done * 100.0 / (y2 - y1));
+        return true;
+    });
+    job.Run([&](TRSRowBand& band) {
+        std::vector<uint8_t> rgb;
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+            if (!row)
+                return;
+            switch (L.Kind) {
+            case TRSPixelKind::rspkBilevel:
+                for (int32_t x = x1; x < x2;) {
+                    if ((x & 7) == 0 && x + 8 <= x2) {
+                        row[x >> 3] = static_cast<uint8_t>(~row[x >> 3]);
+                        x += 8;
+                    } else {
+                        row[x >> 3] ^= static_cast<uint8_t>(0x80 >> (x & 7));
+                        ++x;
+                    }
                 }
+                break;
+            case TRSPixelKind::rspkGrey:
+            case TRSPixelKind::rspkFloat:
+            case TRSPixelKind::rspkColour:
+                // Each chosen sample s becomes its maximum minus s (a Single 1 - s).
+                WithSampleType(fmt, [&]<class T>(T) {
+                    if constexpr (!std::is_same_v<T, bool>) {
+                        int32_t at[3] = {0, -1, -1};
+                        if (L.Kind == TRSPixelKind::rspkColour) {
+                            at[0] = cr ? L.Red : -1;
+                            at[1] = cg ? L.Green : -1;
+                            at[2] = cb ? L.Blue : -1;
+                        }
+                        uint8_t* p = row + static_cast<ptrdiff_t>(x1) * L.BytesPerPixel;
+                        for (int32_t x = x1; x < x2; ++x, p += L.BytesPerPixel)
+                            for (int32_t k : at) {
+                                if (k < 0)
+                                    continue;
+                                uint8_t* q = p + static_cast<ptrdiff_t>(k) * sizeof(T);
+                                T v;
+                                std::memcpy(&v, q, sizeof(T));
+                                if constexpr (std::is_same_v<T, float>)
+                                    v = 1.0f - v;
+                                else
+                                    v = static_cast<T>(static_cast<T>(L.MaxSample) - v);
+                                std::memcpy(q, &v, sizeof(T));
+                            }
+                    }
+                });
+                break;
+            default: {
+                // Through 24-bit colour and back (CMYK, L*a*b*).
+                rgb.resize(static_cast<size_t>(n) * 3);
+                uint8_t* seg = row + static_cast<ptrdiff_t>(x1) * L.BytesPerPixel;
+                rows.ToPivot(seg, rgb.data(), n, y, ctx);
+                for (int32_t i = 0; i < n; ++i)
+                    InvertRGB(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], cr, cg, cb);
+                rows.FromPivot(rgb.data(), seg, n, y, ctx);
+                break;
             }
-            break;
-        case TRSPixelFormat::rs8g:
-            for (int32_t x = x1; x < x2; ++x)
-                row[x] = static_cast<uint8_t>(255 - row[x]);
-            break;
-        case TRSPixelFormat::rs16g: {
-            auto* p = reinterpret_cast<uint16_t*>(row);
-            for (int32_t x = x1; x < x2; ++x)
-                p[x] = static_cast<uint16_t>(65535 - p[x]);
-            break;
-        }
-        case TRSPixelFormat::rs32f: {
-            auto* p = reinterpret_cast<float*>(row);
-            for (int32_t x = x1; x < x2; ++x)
-                p[x] = 1.0f - p[x];
-            break;
-        }
-        case TRSPixelFormat::rs24RGB:
-            for (int32_t x = x1; x < x2; ++x) {
-                uint8_t* p = row + static_cast<ptrdiff_t>(x) * 3;
-                InvertRGB(p[0], p[1], p[2], cr, cg, cb);
             }
-            break;
-        case TRSPixelFormat::rs32RGB:
-            for (int32_t x = x1; x < x2; ++x) {
-                uint8_t* p = row + static_cast<ptrdiff_t>(x) * 4;
-                InvertRGB(p[0], p[1], p[2], cr, cg, cb);
-            }
-            break;
-        case TRSPixelFormat::rs48RGB: {
-            auto* p = reinterpret_cast<TRGB48*>(row);
-            for (int32_t x = x1; x < x2; ++x) {
-                if (cr)
-                    p[x].r = static_cast<uint16_t>(65535 - p[x].r);
-                if (cg)
-                    p[x].g = static_cast<uint16_t>(65535 - p[x].g);
-                if (cb)
-                    p[x].b = static_cast<uint16_t>(65535 - p[x].b);
-            }
-            break;
+            if (!band.Done())
+                return;
         }
-        case TRSPixelFormat::rsCMYK: {
-            rgb.resize(static_cast<size_t>(n) * 3);
-            uint8_t* seg = row + static_cast<ptrdiff_t>(x1) * 4;
-            CMYKRowToRGB(seg, rgb.data(), n, nullptr);
-            for (int32_t i = 0; i < n; ++i)
-                InvertRGB(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], cr, cg, cb);
-            RGBRowToCMYK(rgb.data(), seg, n);
-            break;
-        }
-        case TRSPixelFormat::rsCIELab: {
-            auto* p = reinterpret_cast<TCIELab*>(row);
-            for (int32_t x = x1; x < x2; ++x) {
-                TRGB c;
-                CIELabToRGB(c, p[x]);
-                InvertRGB(c.b, c.g, c.r, cr, cg, cb);
-                RGBToCIELab(p[x], c);
-            }
-            break;
-        }
-        default:
-            return;
-        }
-        progress.Report((y - y1 + 1) * 100.0 / (y2 - y1));
-    }
+    });
 }
 
 void FindOpaqueBounds(TRSBitmap& Bitmap, TRect& Rect) {

@@ -4,10 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "rspixelrows.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
 
 namespace rs {
@@ -32,71 +36,33 @@ int32_t TruncInt(double v) { return static_cast<int32_t>(static_cast<uint32_t>(s
 
 bool IsWhite(TRGB c) { return c.r == 255 && c.g == 255 && c.b == 255; }
 
-// Bytes of one pixel of the formats with whole-byte pixels.
-int32_t PixelBytes(TRSPixelFormat pf) {
-    switch (pf) {
-        case rs8p:
-        case rs8g: return 1;
-        case rs16g: return 2;
-        case rs24RGB:
-        case rsCIELab: return 3;
-        case rs32f:
-        case rsCMYK:
-        case rs32RGB: return 4;
-        case rs48RGB: return 6;
-        default: return 0;
-    }
+// Formats whose values are levels (a fill value is stored as a number, not as a colour).
+bool IsLevelFormat(const TRSPixelLayout& L) {
+    return L.Kind == TRSPixelKind::rspkBilevel || L.Kind == TRSPixelKind::rspkIndexed ||
+           L.Kind == TRSPixelKind::rspkGrey || L.Kind == TRSPixelKind::rspkFloat;
 }
 
-bool IsGreyValueFormat(TRSPixelFormat pf) { return pf == rs1g || pf == rs8p || pf == rs8g || pf == rs16g || pf == rs32f; }
+// One byte per pixel, one sample: rs8p and rs8g (alpha channels).
+bool IsByteLevels(const TRSPixelLayout& L) {
+    return L.Sample == TRSSampleType::rsstByte && L.Channels == 1;
+}
 
-// One pixel of a grey-value format from an integer value: the low byte, the low 16 bits or
-// the value as Single.
+// One pixel of a level format from an integer value: the low byte, the low 16 bits or the
+// value as Single.
 void MakeValuePixel(TRSPixelFormat pf, int32_t v, uint8_t* out) {
-    switch (pf) {
-        case rs8p:
-        case rs8g: out[0] = static_cast<uint8_t>(v); break;
-        case rs16g: {
-            const uint16_t w = static_cast<uint16_t>(v);
-            std::memcpy(out, &w, 2);
-            break;
-        }
-        case rs32f: {
-            const float f = static_cast<float>(v);
-            std::memcpy(out, &f, 4);
-            break;
-        }
-        default: break;
-    }
+    WithSampleType(pf, [&]<class T>(T) {
+        if constexpr (std::is_same_v<T, float>)
+            convdetail::Store<float>(out, static_cast<float>(v));
+        else if constexpr (!std::is_same_v<T, bool>)
+            convdetail::Store<T>(out, static_cast<T>(v));
+    });
 }
 
-// One pixel of a colour format from a colour (rs32RGB: b, g, r and a fourth byte 255; the
-// callers that keep the fourth byte write only three bytes).
+// One pixel of a colour format from a colour, by the rules of pixel access (rs32RGB: b, g,
+// r and a fourth byte 255; the callers that keep the fourth byte write only three bytes).
 void MakeColourPixel(TRSPixelFormat pf, TRGB c, uint8_t* out) {
-    switch (pf) {
-        case rs24RGB: std::memcpy(out, &c, 3); break;
-        case rs32RGB: {
-            const TRGBA q{c.b, c.g, c.r, 255};
-            std::memcpy(out, &q, 4);
-            break;
-        }
-        case rsCMYK: {
-            const TCMYK k = pixdetail::RGBToCMYK(c);
-            std::memcpy(out, &k, 4);
-            break;
-        }
-        case rs48RGB: {
-            const TRGB48 w = pixdetail::RGBToRGB48(c);
-            std::memcpy(out, &w, 6);
-            break;
-        }
-        case rsCIELab: {
-            const TCIELab l = pixdetail::RGBToCIELab(c);
-            std::memcpy(out, &l, 3);
-            break;
-        }
-        default: break;
-    }
+    if (const TRSPixelWrite write = PixelRows(pf).WritePixel)
+        write(out, 0, c);
 }
 
 // Sets (On) or clears the bits of pixels x1..x2 of a 1-bit row.
@@ -125,7 +91,7 @@ inline void SetBit(uint8_t* row, int32_t x, bool On) {
 // Writes Count pixels of Bpp bytes each from Src (a run of pixels) into Dst; for rs32RGB
 // only b, g, r of each pixel, so the fourth byte stays.
 void WriteRun(TRSPixelFormat pf, uint8_t* dst, const uint8_t* src, int32_t count, int32_t bpp) {
-    if (pf == rs32RGB) {
+    if (PixelLayout(pf).Alpha == TRSAlphaRule::rsarFourthByte) {
         static_assert(std::endian::native == std::endian::little, "the fourth byte is the high byte");
         for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
             uint32_t d, v;
@@ -270,49 +236,31 @@ TRGB48* TRSBitmap::GetPPixels_rs48RGB(int32_t x, int32_t y) {
 // Generic access through TRGB
 
 TRGB TRSBitmap::GetPixels(int32_t x, int32_t y) {
-    auto grey = [](uint8_t v) { return TRGB{v, v, v}; };
-    switch (fPixelFormat) {
-        case rs1g: return GetPixels_rs1g(x, y) ? TRGB{255, 255, 255} : TRGB{0, 0, 0};
-        case rs8p: {
-            const uint8_t i = GetPixels_rs8(x, y);
-            return i < fRGBPalette.size() ? fRGBPalette[i] : TRGB{};
-        }
-        case rs8g: return grey(GetPixels_rs8(x, y));
-        case rs16g: return grey(static_cast<uint8_t>(GetPixels_rs16g(x, y) >> 8));
-        case rs24RGB: return GetPixels_rs24RGB(x, y);
-        case rs32f: return grey(static_cast<uint8_t>(TruncInt(static_cast<double>(GetPixels_rs32f(x, y)) * 255.0)));
-        case rsCMYK: return pixdetail::CMYKToRGB(GetPixels_rsCMYK(x, y));
-        case rs48RGB: {
-            const TRGB48 w = GetPixels_rs48RGB(x, y);
-            return TRGB{static_cast<uint8_t>(w.b >> 8), static_cast<uint8_t>(w.g >> 8), static_cast<uint8_t>(w.r >> 8)};
-        }
-        case rsCIELab: return pixdetail::CIELabToRGB(GetPixels_rsCIELab(x, y));
-        case rs32RGB: {
-            const TRGBA q = GetPixels_rs32RGB(x, y);
-            return TRGB{q.b, q.g, q.r};
-        }
-        default: return TRGB{};
-    }
+    const TRSPixelLayout& L = PixelLayout(fPixelFormat);
+    if (L.Kind == TRSPixelKind::rspkNone)
+        return TRGB{};
+    // The segment of the pixel; for 1-bit pixels that is the start of the row.
+    const auto* p = static_cast<const uint8_t*>(GetSegment(y, x, 1));
+    if (!p)
+        return TRGB{};
+    TRSRowContext c;
+    c.Palette = fRGBPalette.data();
+    c.PaletteLen = static_cast<int32_t>(fRGBPalette.size());
+    return PixelRows(fPixelFormat).ReadPixel(p, L.Sample == TRSSampleType::rsstBit ? x : 0, c);
 }
 
 void TRSBitmap::SetPixels(int32_t x, int32_t y, TRGB Value) {
-    switch (fPixelFormat) {
-        case rs1g: {
-            // The Full flag stays as it was.
-            if (auto* row = static_cast<uint8_t*>(GetScanLine(y))) SetBit(row, x, Value.r || Value.g || Value.b);
-            break;
-        }
-        case rs8p: break;  // no colour matching against the palette
-        case rs8g: SetPixels_rs8(x, y, pixdetail::GrayOf(Value)); break;
-        case rs16g: SetPixels_rs16g(x, y, static_cast<uint16_t>(pixdetail::GrayOf(Value) * 257)); break;
-        case rs24RGB: SetPixels_rs24RGB(x, y, Value); break;
-        case rs32f: SetPixels_rs32f(x, y, static_cast<float>(pixdetail::GrayOf(Value) / 255.0)); break;
-        case rsCMYK: SetPixels_rsCMYK(x, y, pixdetail::RGBToCMYK(Value)); break;
-        case rs48RGB: SetPixels_rs48RGB(x, y, pixdetail::RGBToRGB48(Value)); break;
-        case rsCIELab: SetPixels_rsCIELab(x, y, pixdetail::RGBToCIELab(Value)); break;
-        case rs32RGB: SetPixels_rs32RGB(x, y, TRGBA{Value.b, Value.g, Value.r, 255}); break;
-        default: break;
-    }
+    // rs8p is not written (no colour matching against the palette).
+    const TRSPixelWrite write = PixelRows(fPixelFormat).WritePixel;
+    if (!write)
+        return;
+    auto* row = static_cast<uint8_t*>(GetScanLine(y));
+    if (!row)
+        return;
+    write(row, x, Value);
+    const TRSPixelLayout& L = PixelLayout(fPixelFormat);
+    if (L.BytesPerPixel > 0 && !PixelKeepsFull(L, row + static_cast<size_t>(x) * L.BytesPerPixel))
+        fFull = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,55 +295,44 @@ void TRSBitmap::Fill(double Value) {
     }
     const int32_t v = TruncInt(Value);
     const int64_t len = fRowLen;
+    const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     std::vector<uint8_t> rowTemplate;
-    int fillByte = -1;  // byte formats fill each row with one byte
+    int fillByte = -1; // formats of one byte (or bit) per pixel fill each row with one byte
     bool full = false;
-    switch (fPixelFormat) {
-        case rs1g:
-            fillByte = v != 0 ? 0xFF : 0x00;
-            full = v != 0;
-            break;
-        case rs8p:
-        case rs8g:
-            fillByte = static_cast<uint8_t>(v);
-            full = v == 255;
-            break;
-        case rs16g: {
-            uint8_t pix[2];
-            MakeValuePixel(rs16g, v, pix);
-            rowTemplate = Replicate(pix, 2, fWidth);
-            full = v == 65535;
-            break;
-        }
-        case rs32f: {
-            const float f = static_cast<float>(Value);
-            uint8_t pix[4];
-            std::memcpy(pix, &f, 4);
-            rowTemplate = Replicate(pix, 4, fWidth);
-            full = Value == 1.0;
-            break;
-        }
-        case rs32RGB: {
-            const uint32_t q = ColorToRGBAValue(v);
-            uint8_t pix[4] = {static_cast<uint8_t>(q), static_cast<uint8_t>(q >> 8), static_cast<uint8_t>(q >> 16),
-                              static_cast<uint8_t>(q >> 24)};
-            rowTemplate = Replicate(pix, 4, fWidth);
-            full = pix[0] == 255 && pix[1] == 255 && pix[2] == 255;
-            break;
-        }
-        default: {  // rs24RGB, rsCMYK, rs48RGB, rsCIELab
-            const TRGB c = ColorToTRGB(v);
-            const int32_t bpp = PixelBytes(fPixelFormat);
-            uint8_t pix[8];
-            MakeColourPixel(fPixelFormat, c, pix);
-            rowTemplate = Replicate(pix, bpp, fWidth);
-            full = IsWhite(c);
-            break;
-        }
+    if (L.Kind == TRSPixelKind::rspkBilevel) {
+        fillByte = v != 0 ? 0xFF : 0x00;
+        full = v != 0;
+    } else if (IsByteLevels(L)) {
+        fillByte = static_cast<uint8_t>(v);
+        full = v == 255;
+    } else if (L.Kind == TRSPixelKind::rspkFloat) {
+        const float f = static_cast<float>(Value);
+        uint8_t pix[4];
+        std::memcpy(pix, &f, 4);
+        rowTemplate = Replicate(pix, 4, fWidth);
+        full = Value == 1.0;
+    } else if (IsLevelFormat(L)) { // rs16g
+        uint8_t pix[8];
+        MakeValuePixel(fPixelFormat, v, pix);
+        rowTemplate = Replicate(pix, L.BytesPerPixel, fWidth);
+        full = static_cast<int64_t>(v) == static_cast<int64_t>(L.MaxSample);
+    } else if (L.Alpha == TRSAlphaRule::rsarFourthByte) {
+        // The fourth byte takes the colour's top byte.
+        const uint32_t q = ColorToRGBAValue(v);
+        uint8_t pix[4] = {static_cast<uint8_t>(q), static_cast<uint8_t>(q >> 8),
+                          static_cast<uint8_t>(q >> 16), static_cast<uint8_t>(q >> 24)};
+        rowTemplate = Replicate(pix, 4, fWidth);
+        full = pix[0] == 255 && pix[1] == 255 && pix[2] == 255;
+    } else { // the other colour formats
+        const TRGB c = ColorToTRGB(v);
+        uint8_t pix[8];
+        MakeColourPixel(fPixelFormat, c, pix);
+        rowTemplate = Replicate(pix, L.BytesPerPixel, fWidth);
+        full = IsWhite(c);
     }
     if (fillByte < 0) rowTemplate.resize(static_cast<size_t>(len), 0);  // padding zero
     {
-        pixdetail::AccessScope access(*this, false, true);
+        TRSRowAccess access(*this, kRowsWrite);
         for (int32_t y = 0; y < fHeight; ++y) {
             if (auto* row = static_cast<uint8_t*>(GetRow(y))) {
                 if (fillByte >= 0)
@@ -413,12 +350,12 @@ void TRSBitmap::Fill(double Value) {
 void TRSBitmap::Fill(TRGBA Value) {
     // The alpha channel first, so that Changed of the image comes when both are done.
     if (TRSBitmap* ch = AlphaChannel()) ch->Fill(static_cast<double>(Value.a));
-    if (fPixelFormat == rs32RGB) {
+    if (PixelLayout(fPixelFormat).Alpha == TRSAlphaRule::rsarFourthByte) {
         if (!IsEmpty() && !IsVirtual()) {
             uint8_t pix[4] = {Value.b, Value.g, Value.r, Value.a};
             std::vector<uint8_t> rowTemplate = Replicate(pix, 4, fWidth);
             rowTemplate.resize(static_cast<size_t>(fRowLen), 0);
-            pixdetail::AccessScope access(*this, false, true);
+            TRSRowAccess access(*this, kRowsWrite);
             for (int32_t y = 0; y < fHeight; ++y) {
                 if (auto* row = static_cast<uint8_t*>(GetRow(y)))
                     std::memcpy(row, rowTemplate.data(), static_cast<size_t>(fRowLen));
@@ -437,17 +374,18 @@ void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
     if (!pixdetail::ClipRect(*this, x1, y1, x2, y2)) return;
     const int32_t v = TruncInt(Value);
     const int32_t w = x2 - x1 + 1;
+    const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     {
-        pixdetail::AccessScope access(*this, true, true);
-        if (fPixelFormat == rs1g) {
+        TRSRowAccess access(*this, kRowsReadWrite);
+        if (L.Sample == TRSSampleType::rsstBit) {
             for (int32_t y = y1; y <= y2; ++y) {
                 if (auto* row = static_cast<uint8_t*>(GetRow(y))) SetBitRange(row, x1, x2, v != 0);
                 FreeRow(y);
             }
         } else {
-            const int32_t bpp = PixelBytes(fPixelFormat);
+            const int32_t bpp = L.BytesPerPixel;
             uint8_t pix[8] = {};
-            if (IsGreyValueFormat(fPixelFormat))
+            if (IsLevelFormat(L))
                 MakeValuePixel(fPixelFormat, v, pix);
             else
                 MakeColourPixel(fPixelFormat, ColorToTRGB(v), pix);
@@ -459,7 +397,8 @@ void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
             }
         }
     }
-    if (fIsAlpha && (fPixelFormat == rs8p || fPixelFormat == rs8g)) SyncFull();
+    if (fIsAlpha && IsByteLevels(PixelLayout(fPixelFormat)))
+        SyncFull();
     Changed();
 }
 
@@ -474,7 +413,8 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     const bool horizontal = Direction == TRSGradientDir::gdHorizontal;
     const int32_t span = horizontal ? x2 - x1 : y2 - y1;
     const int32_t w = x2 - x1 + 1;
-    const bool valueFormat = IsGreyValueFormat(fPixelFormat);
+    const TRSPixelLayout& L = PixelLayout(fPixelFormat);
+    const bool valueFormat = IsLevelFormat(L);
     // Value at position t (0..span). A gradient one pixel long is its start value.
     const int32_t s = TruncInt(StartValue);
     const int32_t d = TruncInt(EndValue - StartValue);
@@ -488,7 +428,7 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         return TRGB{static_cast<uint8_t>(lerp(t, c1.b - c0.b, c0.b)), static_cast<uint8_t>(lerp(t, c1.g - c0.g, c0.g)),
                     static_cast<uint8_t>(lerp(t, c1.r - c0.r, c0.r))};
     };
-    const int32_t bpp = PixelBytes(fPixelFormat);
+    const int32_t bpp = L.BytesPerPixel;
     auto makePixel = [&](int32_t t, uint8_t* out) {
         if (valueFormat)
             MakeValuePixel(fPixelFormat, valueAt(t), out);
@@ -496,8 +436,8 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             MakeColourPixel(fPixelFormat, colourAt(t), out);
     };
     {
-        pixdetail::AccessScope access(*this, true, true);
-        if (fPixelFormat == rs1g) {
+        TRSRowAccess access(*this, kRowsReadWrite);
+        if (L.Sample == TRSSampleType::rsstBit) {
             std::vector<uint8_t> bits;
             if (horizontal) {
                 bits.resize(static_cast<size_t>(w));
@@ -528,7 +468,8 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             }
         }
     }
-    if (fIsAlpha && (fPixelFormat == rs8p || fPixelFormat == rs8g)) SyncFull();
+    if (fIsAlpha && IsByteLevels(PixelLayout(fPixelFormat)))
+        SyncFull();
     Changed();
 }
 
@@ -537,7 +478,8 @@ namespace {
 // Multiplies the bytes of an rs8p or rs8g bitmap inside the rectangle by Factor (rounded
 // half to even, limited to 255).
 void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Factor) {
-    if (bmp.PixelFormat() != rs8p && bmp.PixelFormat() != rs8g) return;
+    if (!IsByteLevels(PixelLayout(bmp.PixelFormat())))
+        return;
     if (bmp.IsEmpty() || bmp.IsVirtual()) return;
     if (!pixdetail::ClipRect(bmp, x1, y1, x2, y2)) return;
     uint8_t table[256];
@@ -546,7 +488,7 @@ void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t 
         table[i] = static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
     }
     {
-        pixdetail::AccessScope access(bmp, true, true);
+        TRSRowAccess access(bmp, kRowsReadWrite);
         for (int32_t y = y1; y <= y2; ++y) {
             if (auto* row = static_cast<uint8_t*>(bmp.GetRow(y)))
                 for (int32_t x = x1; x <= x2; ++x) row[x] = table[row[x]];

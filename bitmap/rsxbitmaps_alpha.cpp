@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rspixelrows.h"
 #include "rsresample.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_p.h"
 
@@ -116,8 +118,8 @@ void MergeAlphaOntoBackground(TRSBitmap& bmp, TColor BackgroundColor) {
     const TRGB bg = ColorToTRGB(BackgroundColor);
     const int32_t w = std::min(bmp.Width(), alpha->Width());
     const int32_t h = std::min(bmp.Height(), alpha->Height());
-    AccessScope imgAccess(bmp, true, true);
-    AccessScope alphaAccess(*alpha, true, false);
+    TRSRowAccess imgAccess(bmp, true, true);
+    TRSRowAccess alphaAccess(*alpha, true, false);
     // bg + floor((c - bg) * a / 256); the arithmetic right shift floors negative products.
     auto mix = [](int32_t c, int32_t b, int32_t a) { return static_cast<uint8_t>(b + (((c - b) * a) >> 8)); };
     for (int32_t y = 0; y < h; ++y) {
@@ -152,8 +154,8 @@ void TRSBitmap::SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, TColor Col
     const TRGB c = ColorToTRGB(Color);
     const int32_t w = std::min(fWidth, alpha->Width());
     const int32_t h = std::min(fHeight, alpha->Height());
-    pixdetail::AccessScope imgAccess(*this, true, true);
-    pixdetail::AccessScope alphaAccess(*alpha, true, false);
+    TRSRowAccess imgAccess(*this, true, true);
+    TRSRowAccess alphaAccess(*alpha, true, false);
     for (int32_t y = 0; y < h; ++y) {
         auto* p = static_cast<TRGB*>(GetRow(y));
         const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
@@ -175,8 +177,8 @@ void TRSBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
                 const int32_t w = std::min(fWidth, alpha->Width());
                 const int32_t h = std::min(fHeight, alpha->Height());
                 {
-                    pixdetail::AccessScope imgAccess(*this, true, false);
-                    pixdetail::AccessScope alphaAccess(*alpha, true, true);
+                    TRSRowAccess imgAccess(*this, true, false);
+                    TRSRowAccess alphaAccess(*alpha, true, true);
                     for (int32_t y = 0; y < h; ++y) {
                         const auto* p = static_cast<const TRGBA*>(GetRow(y));
                         auto* a = static_cast<uint8_t*>(alpha->GetRow(y));
@@ -201,8 +203,8 @@ void TRSBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
             if (alpha && IsByteFormat(alpha->PixelFormat())) {
                 const int32_t w = std::min(fWidth, alpha->Width());
                 const int32_t h = std::min(fHeight, alpha->Height());
-                pixdetail::AccessScope imgAccess(*this, true, true);
-                pixdetail::AccessScope alphaAccess(*alpha, true, false);
+                TRSRowAccess imgAccess(*this, true, true);
+                TRSRowAccess alphaAccess(*alpha, true, false);
                 for (int32_t y = 0; y < h; ++y) {
                     auto* p = static_cast<TRGBA*>(GetRow(y));
                     const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
@@ -221,7 +223,7 @@ bool TRSBitmap::SyncFull() {
     bool full = true;
     if (!IsEmpty()) {
         const int64_t used = pixdetail::UsedRowBytes(*this);
-        pixdetail::AccessScope access(*this, true, false);
+        TRSRowAccess access(*this, true, false);
         for (int32_t y = 0; y < fHeight && full; ++y) {
             const auto* p = static_cast<const uint8_t*>(GetRow(y));
             if (!p) {
@@ -251,10 +253,15 @@ inline bool InRange(uint8_t v, uint8_t lo, uint8_t hi) { return v >= lo && v <= 
 } // namespace
 
 void TRSBitmap::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha) {
+    // The formats whose colours are tested: 8-bit colour, grey, palette and 1-bit images.
+    static constexpr TRSFormatRule kTested[] = {{TRSPixelFormat::rs1g, TRSPixelFormat::rs1g},
+                                                {TRSPixelFormat::rs8p, TRSPixelFormat::rs8p},
+                                                {TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                                {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB},
+                                                {TRSPixelFormat::rs32RGB, TRSPixelFormat::rs32RGB}};
     if (fIsAlpha || IsEmpty() || IsVirtual()) return;
     const TRSPixelFormat pf = fPixelFormat;
-    if (pf != TRSPixelFormat::rs24RGB && pf != TRSPixelFormat::rs32RGB && pf != TRSPixelFormat::rs1g &&
-        pf != TRSPixelFormat::rs8g && pf != TRSPixelFormat::rs8p)
+    if (!FindFormatRule(kTested, pf))
         return;
     TRSBitmap* alpha = AlphaChannel();
     if (!alpha || !IsByteFormat(alpha->PixelFormat())) return;
@@ -263,37 +270,33 @@ void TRSBitmap::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha
         return InRange(c.r, MinColor.r, MaxColor.r) && InRange(c.g, MinColor.g, MaxColor.g) &&
                InRange(c.b, MinColor.b, MaxColor.b);
     };
+    const TRSPixelLayout& L = PixelLayout(pf);
+    const TRSPixelRead read = PixelRows(pf).ReadPixel;
+    TRSRowContext ctx;
+    ctx.Palette = fRGBPalette.data();
+    ctx.PaletteLen = static_cast<int32_t>(fRGBPalette.size());
     const int32_t w = std::min(fWidth, alpha->Width());
     const int32_t h = std::min(fHeight, alpha->Height());
     {
-        pixdetail::AccessScope imgAccess(*this, true, false);
-        pixdetail::AccessScope alphaAccess(*alpha, true, true);
+        TRSRowAccess imgAccess(*this, true, false);
+        TRSRowAccess alphaAccess(*alpha, true, true);
         for (int32_t y = 0; y < h; ++y) {
             const auto* p = static_cast<const uint8_t*>(GetRow(y));
             auto* a = static_cast<uint8_t*>(alpha->GetRow(y));
             if (p && a) {
-                switch (pf) {
-                    case TRSPixelFormat::rs24RGB:
-                        for (int32_t x = 0; x < w; ++x)
-                            if (selected(TRGB{p[3 * x], p[3 * x + 1], p[3 * x + 2]})) a[x] = value;
-                        break;
-                    case TRSPixelFormat::rs32RGB:
-                        for (int32_t x = 0; x < w; ++x)
-                            if (selected(TRGB{p[4 * x], p[4 * x + 1], p[4 * x + 2]})) a[x] = value;
-                        break;
-                    case TRSPixelFormat::rs8g:
-                        for (int32_t x = 0; x < w; ++x)
-                            if (selected(TRGB{p[x], p[x], p[x]})) a[x] = value;
-                        break;
-                    case TRSPixelFormat::rs8p:
-                        for (int32_t x = 0; x < w; ++x)
-                            if (p[x] < fRGBPalette.size() && selected(fRGBPalette[p[x]])) a[x] = value;
-                        break;
-                    default: {  // rs1g
-                        const bool wantSet = MinColor.r != 0;
-                        for (int32_t x = 0; x < w; ++x)
-                            if (((p[x >> 3] & (0x80 >> (x & 7))) != 0) == wantSet) a[x] = value;
-                        break;
+                if (L.Kind == TRSPixelKind::rspkBilevel) {
+                    // Only the red of MinColor counts: non-zero selects set pixels.
+                    const bool wantSet = MinColor.r != 0;
+                    for (int32_t x = 0; x < w; ++x)
+                        if (((p[x >> 3] & (0x80 >> (x & 7))) != 0) == wantSet)
+                            a[x] = value;
+                } else {
+                    for (int32_t x = 0; x < w; ++x) {
+                        // An index beyond the palette has no colour and is never selected.
+                        if (L.Palette && p[x] >= ctx.PaletteLen)
+                            continue;
+                        if (selected(read(p, x, ctx)))
+                            a[x] = value;
                     }
                 }
             }
@@ -302,7 +305,7 @@ void TRSBitmap::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha
         }
     }
     alpha->SyncFull();
-    if (pf == TRSPixelFormat::rs32RGB)
+    if (L.Alpha == TRSAlphaRule::rsarFourthByte)
         SynchronizeRGBA(false, false);  // fires Changed
     else
         Changed();
@@ -321,7 +324,7 @@ void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
     }
     const int32_t w = ch.Width(), h = ch.Height();
     {
-        pixdetail::AccessScope access(ch, true, true);
+        TRSRowAccess access(ch, true, true);
         if (FeatherDepth > 0) {
             const int32_t d = 256 / FeatherDepth;
             // A running limit f: where alpha rises, it may rise by at most d per pixel.

@@ -1,19 +1,24 @@
 // Whole-image questions (blank, black, grey, hash) and the tone operations that bake the
 // display adjustments of TRSBitmap into its pixels.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "rsblend.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rspixelrows.h"
 #include "rsresample.h"
 #include "rsrotate.h"
+#include "rsrowengine.h"
 #include "rsstreams.h"
-#include "rsthreadpool.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
@@ -24,68 +29,58 @@ namespace {
 
 using enum TRSPixelFormat;
 
-// Sets the access of file rows for the time of one operation. Memory storage is left
-// untouched, so read-only questions stay free of writes and may run on several threads.
-class FileAccess {
-  public:
-    FileAccess(TRSBitmap& bmp, bool write)
-        : fScope(bmp, true, write, bmp.Location() == TRSLocation::rsFile && !bmp.IsVirtual()) {}
-
-  private:
-    pixdetail::AccessScope fScope;
-};
-
-// Calls f (row pointer, row index) for every row, top to bottom, each row mapped with
-// GetRow and released with FreeRow; stops as soon as f returns false. Returns false when
-// f stopped the walk. A row that cannot be mapped is skipped.
+// Calls f (row pointer, row index) for every row (in bands on memory storage), each row
+// mapped with GetRow and released with FreeRow; f returning false stops the walk (every
+// band ends before its next row). Returns false when f stopped it. A row that cannot be
+// mapped is skipped. Read-only walks touch no state of a memory bitmap, so they may run
+// on several threads at once.
 template <class F> bool ForEachRow(TRSBitmap& bmp, bool write, F&& f) {
-    FileAccess access(bmp, write);
-    const int32_t h = bmp.Height();
-    for (int32_t y = 0; y < h; ++y) {
-        void* p = bmp.GetRow(y);
-        const bool go = p == nullptr || f(p, y);
-        bmp.FreeRow(y);
-        if (!go)
-            return false;
-    }
-    return true;
+    std::atomic<bool> go{true};
+    TRSRowJob job(0, bmp.Height(), bmp.Width());
+    if (write)
+        job.Updates(&bmp);
+    else
+        job.Reads(&bmp);
+    job.Run([&](TRSRowBand& band) {
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            void* p = bmp.GetRow(y);
+            const bool more = p == nullptr || f(p, y);
+            bmp.FreeRow(y);
+            if (!more) {
+                go.store(false, std::memory_order_relaxed);
+                job.Stop();
+            }
+            if (!band.Done())
+                return;
+        }
+    });
+    return go.load(std::memory_order_relaxed);
 }
 
-// Row of pixel type T, for the typed loops.
-template <class T, class F> bool ForEachPixelRow(TRSBitmap& bmp, bool write, F&& f) {
-    const int32_t w = bmp.Width();
-    return ForEachRow(bmp, write, [&](void* p, int32_t) { return f(static_cast<T*>(p), w); });
-}
-
-// Rewrites every row of pixel type T in place with f (row, width). Rows are independent,
-// so memory storage runs in row bands on the thread pool; f must only read shared state.
-template <class T, class F> void TransformRows(TRSBitmap& bmp, F&& f) {
-    const int32_t bands = convdetail::ConversionBands(bmp, nullptr);
-    if (bands <= 1) {
-        ForEachPixelRow<T>(bmp, true, [&](T* p, int32_t w) {
-            f(p, w);
-            return true;
-        });
-        return;
-    }
-    const int32_t w = bmp.Width();
-    RunInBands(bmp.Height(), bands, [&](int32_t, int32_t first, int32_t count) {
-        for (int32_t y = first; y < first + count; ++y)
-            f(static_cast<T*>(bmp.GetScanLine(y)), w);
+// Rewrites every row in place with f (row of samples of type T, sample count).
+template <class T, class F> void TransformSamples(TRSBitmap& bmp, int64_t Samples, F&& f) {
+    ForEachRow(bmp, true, [&](void* p, int32_t) {
+        f(static_cast<T*>(p), Samples);
+        return true;
     });
 }
 
 // Widens lo .. hi to hold the first perRow samples of type T of every row (NaN ignored).
 template <class T> void WidenRange(TRSBitmap& bmp, int64_t perRow, double& lo, double& hi) {
+    std::mutex lock;
     ForEachRow(bmp, false, [&](void* p, int32_t) {
+        double l = std::numeric_limits<double>::infinity(), h = -l;
         const auto* s = static_cast<const T*>(p);
         for (int64_t i = 0; i < perRow; ++i) {
             const double v = s[i];
             if (std::isnan(v))
                 continue;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+            l = std::min(l, v);
+            h = std::max(h, v);
         }
+        std::lock_guard g(lock);
+        lo = std::min(lo, l);
+        hi = std::max(hi, h);
         return true;
     });
 }
@@ -96,11 +91,27 @@ inline uint8_t ClampByte(int64_t v) {
 inline uint16_t ClampWord(int64_t v) {
     return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
 }
+// A sample limited to the range of its type (integer samples only).
+template <class T> inline T ClampSample(int64_t v) {
+    return sizeof(T) == 1 ? static_cast<T>(ClampByte(v)) : static_cast<T>(ClampWord(v));
+}
 
 // Bitmaps whose pixels the tone operations may change.
 inline bool HasStoredPixels(const TRSBitmap& bmp) {
     return !bmp.IsEmpty() && !bmp.IsVirtual();
 }
+
+// The formats whose samples the display range (AutoCalcBWValues, StretchValues) applies to.
+constexpr TRSFormatRule kRangeFormats[] = {{rs8g, rs8g}, {rs16g, rs16g}, {rs24RGB, rs24RGB}, {rs32f, rs32f}};
+// The formats whose colour channels the tone operations change (contrast, offsets).
+constexpr TRSFormatRule kToneFormats[] = {{rs24RGB, rs24RGB}, {rs32RGB, rs32RGB}, {rs48RGB, rs48RGB}};
+
+// Samples of the colour channels of a colour pixel: sample indices from the layout.
+struct TColourSamples {
+    int32_t Step;  // samples per pixel
+    int32_t At[3]; // red, green, blue
+    explicit TColourSamples(const TRSPixelLayout& L) : Step(L.Channels), At{L.Red, L.Green, L.Blue} {}
+};
 
 } // namespace
 
@@ -121,14 +132,15 @@ bool TRSBitmap::IsBlank() {
     if (IsEmpty())
         return true;
     const int64_t used = pixdetail::UsedRowBytes(*this);
-    bool haveFirst = false;
     uint8_t first = 0;
+    {
+        TRSRowAccess access(*this, kRowsRead);
+        if (const void* p = GetRow(0))
+            first = *static_cast<const uint8_t*>(p);
+        FreeRow(0);
+    }
     return ForEachRow(*this, false, [&](void* p, int32_t) {
         const auto* b = static_cast<const uint8_t*>(p);
-        if (!haveFirst) {
-            first = b[0];
-            haveFirst = true;
-        }
         return std::all_of(b, b + used, [first](uint8_t v) { return v == first; });
     });
 }
@@ -137,42 +149,44 @@ bool TRSBitmap::IsGrayScale(int32_t Tolerance) {
     const auto grey = [Tolerance](int32_t r, int32_t g, int32_t b) {
         return std::abs(r - b) <= Tolerance && std::abs(b - g) <= Tolerance;
     };
-    const auto rows = [&]<class T>(T*) {
-        return ForEachPixelRow<const T>(*this, false, [&](const T* p, int32_t w) {
-            for (int32_t x = 0; x < w; ++x)
-                if (!grey(p[x].r, p[x].g, p[x].b))
-                    return false;
-            return true;
-        });
-    };
-    switch (fPixelFormat) {
-    case rs8p:
+    const TRSPixelLayout& L = PixelLayout(fPixelFormat);
+    if (L.Kind == TRSPixelKind::rspkIndexed)
         return std::all_of(fRGBPalette.begin(), fRGBPalette.end(),
                            [&](const TRGB& c) { return grey(c.r, c.g, c.b); });
-    case rs24RGB:
-        return rows(static_cast<TRGB*>(nullptr));
-    case rs32RGB:
-        return rows(static_cast<TRGBA*>(nullptr));
-    case rs48RGB:
-        return rows(static_cast<TRGB48*>(nullptr));
-    default:
+    if (L.Kind != TRSPixelKind::rspkColour)
         return true;
-    }
+    const TColourSamples cs(L);
+    const int32_t w = fWidth;
+    return WithSampleType(fPixelFormat, [&]<class T>(T) {
+        return ForEachRow(*this, false, [&](void* p, int32_t) {
+            const auto* s = static_cast<const uint8_t*>(p);
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* px = s + static_cast<size_t>(x) * cs.Step * sizeof(T);
+                if (!grey(convdetail::Load<T>(px + cs.At[0] * sizeof(T)),
+                          convdetail::Load<T>(px + cs.At[1] * sizeof(T)),
+                          convdetail::Load<T>(px + cs.At[2] * sizeof(T))))
+                    return false;
+            }
+            return true;
+        });
+    });
 }
 
 std::string TRSBitmap::GetHash(uint32_t AlgId) {
     TRSHashStream hash(AlgId, false);
     if (!IsEmpty()) {
         const int64_t used = pixdetail::UsedRowBytes(*this);
-        FileAccess access(*this, false);
-        for (int32_t y = fHeight - 1; y >= 0; --y) {
-            const void* p = GetRow(y);
-            if (p)
+        // The digest takes the rows in order, bottom row first: one band.
+        TRSRowJob job(0, fHeight, fWidth);
+        job.Reads(this).Serial();
+        job.ForEachRow([&](int32_t u) {
+            const int32_t y = fHeight - 1 - u;
+            if (const void* p = GetRow(y))
                 hash.Write(p, used);
             FreeRow(y);
-        }
+        });
     }
-    if (fPixelFormat == rs8p) {
+    if (PixelLayout(fPixelFormat).Palette) {
         for (const TRGB& c : fRGBPalette) {
             const uint8_t entry[3] = {c.b, c.g, c.r};
             hash.Write(entry, 3);
@@ -185,26 +199,15 @@ std::string TRSBitmap::GetHash(uint32_t AlgId) {
 // Display range and adjustments
 
 void TRSBitmap::AutoCalcBWValues() {
-    if (!HasStoredPixels(*this))
+    if (!HasStoredPixels(*this) || !FindFormatRule(kRangeFormats, fPixelFormat))
         return;
     double lo = std::numeric_limits<double>::infinity();
     double hi = -std::numeric_limits<double>::infinity();
-    switch (fPixelFormat) {
-    case rs8g:
-        WidenRange<uint8_t>(*this, fWidth, lo, hi);
-        break;
-    case rs24RGB:
-        WidenRange<uint8_t>(*this, int64_t(fWidth) * 3, lo, hi);
-        break;
-    case rs16g:
-        WidenRange<uint16_t>(*this, fWidth, lo, hi);
-        break;
-    case rs32f:
-        WidenRange<float>(*this, fWidth, lo, hi);
-        break;
-    default:
-        return;
-    }
+    const int64_t samples = int64_t(fWidth) * PixelLayout(fPixelFormat).Channels;
+    WithSampleType(fPixelFormat, [&]<class T>(T) {
+        if constexpr (!std::is_same_v<T, bool>)
+            WidenRange<T>(*this, samples, lo, hi);
+    });
     if (lo > hi)
         return; // nothing but NaN
     fBlackValue = lo;
@@ -214,56 +217,39 @@ void TRSBitmap::AutoCalcBWValues() {
 void TRSBitmap::StretchValues() {
     if (fWhiteValue - fBlackValue == 0)
         return;
-    if (HasStoredPixels(*this)) {
+    if (HasStoredPixels(*this) && FindFormatRule(kRangeFormats, fPixelFormat)) {
         // Integer formats: the range truncated to whole levels. d can be 0 although the
         // values differ (0.2 .. 0.7): every sample is then clamped to a and maps to 0.
         const int64_t a = Trunc(fBlackValue), b = Trunc(fWhiteValue), d = b - a;
         const int64_t lo = std::min(a, b), hi = std::max(a, b);
-        const auto level = [&](int64_t v, double top) -> int64_t {
-            v = std::clamp(v, lo, hi);
-            return d == 0 ? 0 : Trunc(double(v - a) / double(d) * top);
-        };
-        switch (fPixelFormat) {
-        case rs8g:
-        case rs24RGB: {
-            uint8_t lut[256];
-            for (int v = 0; v < 256; ++v)
-                lut[v] = ClampByte(level(v, 255.0));
-            const int64_t count = int64_t(fWidth) * (fPixelFormat == rs8g ? 1 : 3);
-            TransformRows<uint8_t>(*this, [&](uint8_t* px, int32_t) {
-                for (int64_t i = 0; i < count; ++i)
-                    px[i] = lut[px[i]];
-            });
-            break;
-        }
-        case rs16g: {
-            std::vector<uint16_t> lut(65536);
-            for (int v = 0; v < 65536; ++v)
-                lut[size_t(v)] = ClampWord(level(v, 65535.0));
-            TransformRows<uint16_t>(*this, [&](uint16_t* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x)
-                    p[x] = lut[p[x]];
-                return true;
-            });
-            break;
-        }
-        case rs32f: {
-            const double black = fBlackValue, white = fWhiteValue, range = white - black;
-            const double flo = std::min(black, white), fhi = std::max(black, white);
-            TransformRows<float>(*this, [&](float* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x) {
-                    if (std::isnan(p[x]))
-                        continue;
-                    const double v = std::clamp<double>(p[x], flo, fhi);
-                    p[x] = static_cast<float>((v - black) / range);
+        const double black = fBlackValue, white = fWhiteValue, range = white - black;
+        const double flo = std::min(black, white), fhi = std::max(black, white);
+        const int64_t samples = int64_t(fWidth) * PixelLayout(fPixelFormat).Channels;
+        WithSampleType(fPixelFormat, [&]<class T>(T) {
+            if constexpr (std::is_same_v<T, float>) {
+                TransformSamples<float>(*this, samples, [&](float* p, int64_t n) {
+                    for (int64_t i = 0; i < n; ++i) {
+                        if (std::isnan(p[i]))
+                            continue;
+                        const double v = std::clamp<double>(p[i], flo, fhi);
+                        p[i] = static_cast<float>((v - black) / range);
+                    }
+                });
+            } else if constexpr (!std::is_same_v<T, bool>) {
+                // A table of every level: 256 or 65536 entries.
+                constexpr int64_t kLevels = int64_t(1) << (8 * sizeof(T));
+                const double top = static_cast<double>(kLevels - 1);
+                std::vector<T> lut(static_cast<size_t>(kLevels));
+                for (int64_t v = 0; v < kLevels; ++v) {
+                    const int64_t c = std::clamp(v, lo, hi);
+                    lut[size_t(v)] = ClampSample<T>(d == 0 ? 0 : Trunc(double(c - a) / double(d) * top));
                 }
-                return true;
-            });
-            break;
-        }
-        default:
-            break;
-        }
+                TransformSamples<T>(*this, samples, [&](T* p, int64_t n) {
+                    for (int64_t i = 0; i < n; ++i)
+                        p[i] = lut[p[i]];
+                });
+            }
+        });
         SyncFull();
     }
     fBlackValue = 0;
@@ -272,42 +258,27 @@ void TRSBitmap::StretchValues() {
 }
 
 void TRSBitmap::FixContrast() {
-    if (HasStoredPixels(*this) && fContrast != 0) {
+    if (HasStoredPixels(*this) && fContrast != 0 && FindFormatRule(kToneFormats, fPixelFormat)) {
         const double f = fContrast < 0 ? 1.0 - std::sqrt(-double(fContrast)) / 10.0 : fContrast / 10.0 + 1.0;
         const int64_t A = Trunc(f * 65536.0);
         uint8_t lut[256];
         for (int c = 0; c < 256; ++c)
             lut[c] = ClampByte(A * (c - 128) / 65536 + 128);
-        switch (fPixelFormat) {
-        case rs24RGB:
-            TransformRows<TRGB>(*this, [&](TRGB* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x)
-                    p[x] = TRGB{lut[p[x].b], lut[p[x].g], lut[p[x].r]};
-                return true;
-            });
-            break;
-        case rs32RGB:
-            TransformRows<TRGBA>(*this, [&](TRGBA* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x)
-                    p[x] = TRGBA{lut[p[x].b], lut[p[x].g], lut[p[x].r], p[x].a};
-                return true;
-            });
-            break;
-        case rs48RGB: {
-            const auto word = [f](uint16_t v) { return ClampWord(Trunc(f * (int32_t(v) - 32768) + 32768)); };
-            TransformRows<TRGB48>(*this, [&](TRGB48* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x) {
-                    p[x].r = word(p[x].r);
-                    p[x].g = word(p[x].g);
-                    p[x].b = word(p[x].b);
-                }
-                return true;
-            });
-            break;
-        }
-        default:
-            break;
-        }
+        const TColourSamples cs(PixelLayout(fPixelFormat));
+        const int32_t w = fWidth;
+        WithSampleType(fPixelFormat, [&]<class T>(T) {
+            if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
+                TransformSamples<T>(*this, int64_t(w) * cs.Step, [&](T* p, int64_t) {
+                    for (int32_t x = 0; x < w; ++x, p += cs.Step)
+                        for (int32_t k : cs.At) {
+                            if constexpr (sizeof(T) == 1)
+                                p[k] = lut[p[k]];
+                            else
+                                p[k] = ClampWord(Trunc(f * (int32_t(p[k]) - 32768) + 32768));
+                        }
+                });
+            }
+        });
         SyncFull();
     }
     fContrast = 0;
@@ -316,37 +287,20 @@ void TRSBitmap::FixContrast() {
 
 void TRSBitmap::FixChannelOffset() {
     const int64_t dr = fChannelOffset[0], dg = fChannelOffset[1], db = fChannelOffset[2];
-    if (HasStoredPixels(*this) && (dr != 0 || dg != 0 || db != 0)) {
-        const auto bytes = [&]<class T>(T*) {
-            TransformRows<T>(*this, [&](T* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x) {
-                    p[x].r = ClampByte(p[x].r + dr);
-                    p[x].g = ClampByte(p[x].g + dg);
-                    p[x].b = ClampByte(p[x].b + db);
-                }
-                return true;
-            });
-        };
-        switch (fPixelFormat) {
-        case rs24RGB:
-            bytes(static_cast<TRGB*>(nullptr));
-            break;
-        case rs32RGB:
-            bytes(static_cast<TRGBA*>(nullptr));
-            break;
-        case rs48RGB:
-            TransformRows<TRGB48>(*this, [&](TRGB48* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x) {
-                    p[x].r = ClampWord(p[x].r + dr);
-                    p[x].g = ClampWord(p[x].g + dg);
-                    p[x].b = ClampWord(p[x].b + db);
-                }
-                return true;
-            });
-            break;
-        default:
-            break;
-        }
+    if (HasStoredPixels(*this) && (dr != 0 || dg != 0 || db != 0) &&
+        FindFormatRule(kToneFormats, fPixelFormat)) {
+        const TColourSamples cs(PixelLayout(fPixelFormat));
+        const int64_t delta[3] = {dr, dg, db};
+        const int32_t w = fWidth;
+        WithSampleType(fPixelFormat, [&]<class T>(T) {
+            if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t>) {
+                TransformSamples<T>(*this, int64_t(w) * cs.Step, [&](T* p, int64_t) {
+                    for (int32_t x = 0; x < w; ++x, p += cs.Step)
+                        for (int c = 0; c < 3; ++c)
+                            p[cs.At[c]] = ClampSample<T>(p[cs.At[c]] + delta[c]);
+                });
+            }
+        });
         SyncFull();
     }
     std::fill(std::begin(fChannelOffset), std::end(fChannelOffset), 0);
@@ -354,18 +308,17 @@ void TRSBitmap::FixChannelOffset() {
 }
 
 void TRSBitmap::Normalize() {
-    if (fPixelFormat == rs32f && HasStoredPixels(*this)) {
+    if (PixelLayout(fPixelFormat).Kind == TRSPixelKind::rspkFloat && HasStoredPixels(*this)) {
         double m = std::numeric_limits<double>::infinity();
         double M = -std::numeric_limits<double>::infinity();
         WidenRange<float>(*this, fWidth, m, M);
         const double range = M - m;
         // range is NaN or infinite when a value is infinite: no finite rescale exists.
         if (std::isfinite(range) && range != 0 && (m != 0 || M != 1)) {
-            TransformRows<float>(*this, [&](float* p, int32_t w) {
-                for (int32_t x = 0; x < w; ++x)
+            TransformSamples<float>(*this, fWidth, [&](float* p, int64_t n) {
+                for (int64_t x = 0; x < n; ++x)
                     if (!std::isnan(p[x]))
                         p[x] = static_cast<float>((p[x] - m) / range);
-                return true;
             });
             SyncFull();
         }
@@ -395,7 +348,7 @@ std::unique_ptr<TRSBitmap> ResampledMergeSource(TRSBitmap& Bitmap, int32_t Width
     if (!fourth.Allocate(Bitmap.Width(), Bitmap.Height(), rs8g))
         throw EOutOfMemory("Not enough memory to resample the merged bitmap");
     {
-        pixdetail::AccessScope readOnly(Bitmap, true, false);
+        TRSRowAccess readOnly(Bitmap, kRowsRead);
         for (int32_t y = 0; y < Bitmap.Height(); ++y) {
             const auto* s = static_cast<const uint8_t*>(Bitmap.GetRow(y));
             auto* d = static_cast<uint8_t*>(fourth.GetRow(y));
@@ -468,7 +421,7 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     const double limit = std::clamp(Transparency, 0, 255);
     const double opacity = std::clamp(Opacity, 0.0, 1.0);
     const bool inPlace = fPixelFormat == rs24RGB;
-    FileAccess access(*this, true);
+    TRSRowAccess access(*this, kRowsReadWrite);
 
     for (int64_t y = y0; y < y1; ++y) {
         const int32_t sy = int32_t(y + dy), row = int32_t(y);

@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "rsbwconvert.h"
-#include "rsdibhelpers.h"
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
+#include "rsdibhelpers.h"
 #include "rsquantizer.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
-#include "rsthreadpool.h"
-#include "rsutils_sys.h"
 #include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
 
@@ -39,91 +38,23 @@ constexpr int Ord(TRSPixelFormat f) { return static_cast<int>(f); }
 static_assert(Ord(rs32RGB) == kFormats - 1);
 
 // ---------------------------------------------------------------------------
-// CMYK rows: through the CMYK profile when the settings ask for it, else by the formulas.
+// Row kernels of the pairs with a rule of their own. Pairs with rs24RGB on either side are
+// the pivot routines of the formats' records (rspixelrows.h), except the stretch of grey
+// sources into rs24RGB, which their pivot routine does when the context asks for it.
 
-inline void CMYKRowToBGR(const uint8_t* src, TRGB* dst, int32_t count) { CMYKRowToRGB(src, dst, count, nullptr); }
-inline void BGRRowToCMYK(const TRGB* src, uint8_t* dst, int32_t count) { RGBRowToCMYK(src, dst, count); }
+using TCtx = TRSRowContext;
+using TRowFn = TRSRowRoutine;
+using namespace convdetail;
 
-// ---------------------------------------------------------------------------
-// Row kernels
-
-// What a kernel needs besides the two rows.
-struct TCtx {
-    convdetail::TRowSource Src;
-    // Black/white stretch of grey sources to rs24RGB (target's values, truncated).
-    bool Stretch = false;
-    int32_t Black = 0, White = 0;
-};
-
-using TRowFn = void (*)(const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c);
-
-inline uint8_t BitAt(const uint8_t* s, int32_t x) { return (s[x >> 3] >> (7 - (x & 7))) & 1; }
-
-// Dither levels 0..64 of an 8-bit and a 16-bit grey: the value shr 2 (shr 10), except that
-// full white is 64, which beats every matrix cell (63 would leave one pixel in 64 black).
-inline int32_t Level8(uint8_t g) { return g == 255 ? 64 : g >> 2; }
-inline int32_t Level16(uint16_t v) { return v == 65535 ? 64 : v >> 10; }
-
-// Writes Width 1-bit pixels: bit set when M[x mod 8][y mod 8] < level(x).
-template <class Level>
-inline void OrderedRow(uint8_t* d, int32_t w, int32_t y, Level level) {
-    const int32_t my = y & 7;
-    for (int32_t x0 = 0; x0 < w; x0 += 8) {
-        uint8_t byte = 0;
-        const int32_t n = std::min(8, w - x0);
-        for (int32_t i = 0; i < n; ++i)
-            if (kBayer8[(x0 + i) & 7][my] < level(x0 + i)) byte |= static_cast<uint8_t>(0x80 >> i);
-        d[x0 >> 3] = byte;
-    }
-}
-
-inline uint16_t Grey16From8(TRGB c) {
-    return static_cast<uint16_t>((c.r * 257u * 212u + c.g * 257u * 713u + c.b * 257u * 75u) / 1000u);
-}
-inline uint16_t Grey16From16(uint16_t r, uint16_t g, uint16_t b) {
-    return static_cast<uint16_t>((r * 212u + g * 713u + b * 75u) / 1000u);
-}
-inline float GreyFFrom8(uint32_t r, uint32_t g, uint32_t b) {
-    return static_cast<float>((r * 0.2126 + g * 0.7152 + b * 0.0722) / 255.0);
-}
-inline TRGB PalAt(const TCtx& c, uint8_t i) { return i < c.Src.PaletteLen ? c.Src.Palette[i] : TRGB{}; }
-inline TRGB Grey3(uint8_t v) { return TRGB{v, v, v}; }
-inline TRGB Rgb48To24(const uint8_t* p) {
-    return TRGB{static_cast<uint8_t>(Load<uint16_t>(p + 4) >> 8), static_cast<uint8_t>(Load<uint16_t>(p + 2) >> 8),
-                static_cast<uint8_t>(Load<uint16_t>(p) >> 8)};
-}
-inline void Put48(uint8_t* d, uint16_t r, uint16_t g, uint16_t b) {
-    Store<uint16_t>(d, r);
-    Store<uint16_t>(d + 2, g);
-    Store<uint16_t>(d + 4, b);
-}
-inline void Put32(uint8_t* d, TRGB c) {
-    d[0] = c.b;
-    d[1] = c.g;
-    d[2] = c.r;
-    d[3] = 255;
-}
-inline uint8_t StretchValue(int32_t v, const TCtx& c) {
-    int32_t t = v;
-    if (t < c.Black) t = c.Black;
-    if (t > c.White) t = c.White;
-    const double s = Trunc(static_cast<double>(t - c.Black) / static_cast<double>(c.White - c.Black) * 255.0);
-    return static_cast<uint8_t>(std::clamp<double>(s, 0.0, 255.0));
-}
-
-// Defines a kernel of the form "each pixel i of s becomes d".
-#define RS_PIXEL_KERNEL(SB, DB, BODY)                                                                          \
-    [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {                                    \
-        (void)y;                                                                                                \
-        (void)c;                                                                                                \
-        for (int32_t x = 0; x < w; ++x, s += (SB), d += (DB)) {                                                  \
-            BODY;                                                                                               \
-        }                                                                                                       \
-    }
+// Whether a pair's rule first converts the source itself into rs24RGB (CopyAndConvertFormat
+// then changes the caller's source).
+enum class TVia24 : uint8_t { Never, Always, ForThreshold };
 
 struct TKernels {
     TRowFn fn[kFormats][kFormats] = {};
+    TVia24 via24[kFormats][kFormats] = {};
     TRowFn& operator()(TRSPixelFormat from, TRSPixelFormat to) { return fn[Ord(from)][Ord(to)]; }
+    TVia24& Via24(TRSPixelFormat from, TRSPixelFormat to) { return via24[Ord(from)][Ord(to)]; }
 };
 
 TKernels BuildKernels() {
@@ -136,13 +67,8 @@ TKernels BuildKernels() {
         for (int32_t x = 0; x < w; ++x) d[x] = BitAt(s, x) ? 255 : 0;
     };
     k(rs1g, rs16g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        for (int32_t x = 0; x < w; ++x) Store<uint16_t>(d + 2 * x, BitAt(s, x) ? 65535 : 0);
-    };
-    k(rs1g, rs24RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        const TRGB* table = BitExpansionTable();
-        const int32_t whole = w >> 3;
-        for (int32_t i = 0; i < whole; ++i, d += 24) std::memcpy(d, table + 8 * s[i], 24);
-        if (w & 7) std::memcpy(d, table + 8 * s[whole], static_cast<size_t>(w & 7) * 3);
+        for (int32_t x = 0; x < w; ++x)
+            Store<uint16_t>(d + 2 * x, BitAt(s, x) ? 65535 : 0);
     };
     k(rs1g, rs32f) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
         for (int32_t x = 0; x < w; ++x) Store<float>(d + 4 * x, BitAt(s, x) ? 1.0f : 0.0f);
@@ -158,14 +84,10 @@ TKernels BuildKernels() {
     };
     // ---- rs8p ----
     k(rs8p, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
-        OrderedRow(d, w, y, [&](int32_t x) { return Level8(c.Src.Weights.Grey(PalAt(c, s[x]))); });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level8(c.Weights.Grey(PalAt(c, s[x]))); });
     };
-    k(rs8p, rs8g) = RS_PIXEL_KERNEL(1, 1, *d = c.Src.Weights.Grey(PalAt(c, *s)));
+    k(rs8p, rs8g) = RS_PIXEL_KERNEL(1, 1, *d = c.Weights.Grey(PalAt(c, *s)));
     k(rs8p, rs16g) = RS_PIXEL_KERNEL(1, 2, Store<uint16_t>(d, Grey16From8(PalAt(c, *s))));
-    k(rs8p, rs24RGB) = RS_PIXEL_KERNEL(1, 3, {
-        const TRGB p = PalAt(c, *s);
-        std::memcpy(d, &p, 3);
-    });
     k(rs8p, rs32f) = RS_PIXEL_KERNEL(1, 4, {
         const TRGB p = PalAt(c, *s);
         Store<float>(d, GreyFFrom8(p.r, p.g, p.b));
@@ -181,7 +103,6 @@ TKernels BuildKernels() {
     };
     k(rs8g, rs8p) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) { std::memcpy(d, s, w); };
     k(rs8g, rs16g) = RS_PIXEL_KERNEL(1, 2, Store<uint16_t>(d, static_cast<uint16_t>(*s * 257)));
-    k(rs8g, rs24RGB) = RS_PIXEL_KERNEL(1, 3, d[0] = d[1] = d[2] = c.Stretch ? StretchValue(*s, c) : *s);
     k(rs8g, rs32f) = RS_PIXEL_KERNEL(1, 4, Store<float>(d, static_cast<float>(*s / 255.0)));
     k(rs8g, rs48RGB) = RS_PIXEL_KERNEL(1, 6, {
         const uint16_t v = static_cast<uint16_t>(*s * 257);
@@ -194,45 +115,12 @@ TKernels BuildKernels() {
     };
     k(rs16g, rs8p) = RS_PIXEL_KERNEL(2, 1, *d = static_cast<uint8_t>(Load<uint16_t>(s) >> 8));
     k(rs16g, rs8g) = k(rs16g, rs8p);
-    k(rs16g, rs24RGB) = RS_PIXEL_KERNEL(2, 3, {
-        const uint16_t v = Load<uint16_t>(s);
-        d[0] = d[1] = d[2] = c.Stretch ? StretchValue(v, c) : static_cast<uint8_t>(v >> 8);
-    });
     k(rs16g, rs32f) = RS_PIXEL_KERNEL(2, 4, Store<float>(d, static_cast<float>(Load<uint16_t>(s) / 65535.0)));
     k(rs16g, rs48RGB) = RS_PIXEL_KERNEL(2, 6, {
         const uint16_t v = Load<uint16_t>(s);
         Put48(d, v, v, v);
     });
     k(rs16g, rs32RGB) = RS_PIXEL_KERNEL(2, 4, Put32(d, Grey3(static_cast<uint8_t>(Load<uint16_t>(s) >> 8))));
-    // ---- rs24RGB ----
-    k(rs24RGB, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
-        OrderedRow(d, w, y, [&](int32_t x) {
-            const uint8_t* p = s + 3 * x;
-            return Level8(c.Src.Weights.Grey(p[2], p[1], p[0]));
-        });
-    };
-    k(rs24RGB, rs8g) = RS_PIXEL_KERNEL(3, 1, *d = c.Src.Weights.Grey(s[2], s[1], s[0]));
-    k(rs24RGB, rs16g) = RS_PIXEL_KERNEL(3, 2, Store<uint16_t>(d, Grey16From8(TRGB{s[0], s[1], s[2]})));
-    k(rs24RGB, rs32f) = RS_PIXEL_KERNEL(3, 4, Store<float>(d, GreyFFrom8(s[2], s[1], s[0])));
-    k(rs24RGB, rsCMYK) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        BGRRowToCMYK(reinterpret_cast<const TRGB*>(s), d, w);
-    };
-    k(rs24RGB, rs48RGB) = RS_PIXEL_KERNEL(3, 6, Put48(d, static_cast<uint16_t>(s[2] * 257),
-                                                      static_cast<uint16_t>(s[1] * 257), static_cast<uint16_t>(s[0] * 257)));
-    k(rs24RGB, rsCIELab) = RS_PIXEL_KERNEL(3, 3, {
-        TCIELab lab;
-        RGBToCIELab(lab, TRGB{s[0], s[1], s[2]});
-        d[0] = lab.l;
-        d[1] = static_cast<uint8_t>(lab.a);
-        d[2] = static_cast<uint8_t>(lab.b);
-    });
-    k(rs24RGB, rs32RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        // Four-byte loads: every pixel but the last reads one byte of its neighbour, which
-        // the fourth byte then replaces.
-        int32_t x = 0;
-        for (; x + 1 < w; ++x) Store<uint32_t>(d + 4 * x, Load<uint32_t>(s + 3 * x) | 0xFF000000u);
-        if (x < w) Put32(d + 4 * x, TRGB{s[3 * x], s[3 * x + 1], s[3 * x + 2]});
-    };
     // ---- rs32f ----
     k(rs32f, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx&) {
         OrderedRow(d, w, y, [&](int32_t x) { return Level8(FloatToByte(Load<float>(s + 4 * x))); });
@@ -240,20 +128,16 @@ TKernels BuildKernels() {
     k(rs32f, rs8p) = RS_PIXEL_KERNEL(4, 1, *d = FloatToByte(Load<float>(s)));
     k(rs32f, rs8g) = k(rs32f, rs8p);
     k(rs32f, rs16g) = RS_PIXEL_KERNEL(4, 2, Store<uint16_t>(d, FloatToWord(Load<float>(s))));
-    k(rs32f, rs24RGB) = RS_PIXEL_KERNEL(4, 3, d[0] = d[1] = d[2] = FloatToByte(Load<float>(s)));
     k(rs32f, rs48RGB) = RS_PIXEL_KERNEL(4, 6, {
         const uint16_t v = FloatToWord(Load<float>(s));
         Put48(d, v, v, v);
     });
     k(rs32f, rs32RGB) = RS_PIXEL_KERNEL(4, 4, Put32(d, Grey3(FloatToByte(Load<float>(s)))));
     // ---- rsCMYK ----
-    k(rsCMYK, rs24RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        CMYKRowToBGR(s, reinterpret_cast<TRGB*>(d), w);
-    };
     k(rsCMYK, rs32RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
         // Converted in place: the 24-bit pixels fill the front of the row, then spread out
         // from the end so no pixel is overwritten before it is read.
-        CMYKRowToBGR(s, reinterpret_cast<TRGB*>(d), w);
+        CMYKRowToRGB(s, d, w, nullptr);
         for (int32_t x = w - 1; x >= 0; --x) {
             const TRGB p{d[3 * x], d[3 * x + 1], d[3 * x + 2]};
             Put32(d + 4 * x, p);
@@ -261,39 +145,53 @@ TKernels BuildKernels() {
     };
     // ---- rs48RGB ----
     k(rs48RGB, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
-        OrderedRow(d, w, y, [&](int32_t x) { return Level8(c.Src.Weights.Grey(Rgb48To24(s + 6 * x))); });
+        OrderedRow(d, w, y, [&](int32_t x) { return Level8(c.Weights.Grey(Rgb48To24(s + 6 * x))); });
     };
-    k(rs48RGB, rs8g) = RS_PIXEL_KERNEL(6, 1, *d = c.Src.Weights.Grey(Rgb48To24(s)));
-    k(rs48RGB, rs16g) = RS_PIXEL_KERNEL(6, 2, Store<uint16_t>(d, Grey16From16(Load<uint16_t>(s), Load<uint16_t>(s + 2),
-                                                                              Load<uint16_t>(s + 4))));
-    k(rs48RGB, rs24RGB) = RS_PIXEL_KERNEL(6, 3, {
-        const TRGB p = Rgb48To24(s);
-        std::memcpy(d, &p, 3);
-    });
+    k(rs48RGB, rs8g) = RS_PIXEL_KERNEL(6, 1, *d = c.Weights.Grey(Rgb48To24(s)));
+    k(rs48RGB, rs16g) = RS_PIXEL_KERNEL(
+        6, 2,
+        Store<uint16_t>(d, Grey16From16(Load<uint16_t>(s), Load<uint16_t>(s + 2), Load<uint16_t>(s + 4))));
     k(rs48RGB, rs32f) = RS_PIXEL_KERNEL(6, 4, {
         const TRGB p = Rgb48To24(s);
         Store<float>(d, GreyFFrom8(p.r, p.g, p.b));
     });
     k(rs48RGB, rs32RGB) = RS_PIXEL_KERNEL(6, 4, Put32(d, Rgb48To24(s)));
     // ---- rsCIELab ----
-    k(rsCIELab, rs24RGB) = RS_PIXEL_KERNEL(3, 3, {
-        TRGB p;
-        CIELabToRGB(p, TCIELab{s[0], static_cast<int8_t>(s[1]), static_cast<int8_t>(s[2])});
-        std::memcpy(d, &p, 3);
-    });
     k(rsCIELab, rs32RGB) = RS_PIXEL_KERNEL(3, 4, {
         TRGB p;
         CIELabToRGB(p, TCIELab{s[0], static_cast<int8_t>(s[1]), static_cast<int8_t>(s[2])});
         Put32(d, p);
     });
-    // ---- rs32RGB ----
-    k(rs32RGB, rs24RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        // Four-byte stores, in order: the byte written past each pixel is overwritten by the
-        // next one; the last pixel is written byte by byte.
-        int32_t x = 0;
-        for (; x + 1 < w; ++x) Store<uint32_t>(d + 3 * x, Load<uint32_t>(s + 4 * x));
-        if (x < w) std::memcpy(d + 3 * x, s + 4 * x, 3);
-    };
+    // ---- pairs that convert the source into rs24RGB first ----
+    for (int f = 1; f < kFormats; ++f) {
+        const auto from = static_cast<TRSPixelFormat>(f);
+        const TRSPixelKind kind = PixelLayout(from).Kind;
+        const bool levels = kind == TRSPixelKind::rspkBilevel || kind == TRSPixelKind::rspkIndexed ||
+                            kind == TRSPixelKind::rspkGrey || kind == TRSPixelKind::rspkFloat;
+        if (levels) {
+            k.Via24(from, rsCMYK) = TVia24::Always;
+            k.Via24(from, rsCIELab) = TVia24::Always;
+        }
+    }
+    for (int t = 1; t < kFormats; ++t) {
+        const auto to = static_cast<TRSPixelFormat>(t);
+        if (to != rs24RGB && to != rs32RGB) {
+            k.Via24(rsCMYK, to) = TVia24::Always;
+            k.Via24(rsCIELab, to) = TVia24::Always;
+        }
+        if (to != rs24RGB)
+            k.Via24(rs32RGB, to) = TVia24::Always;
+    }
+    k.Via24(rs48RGB, rs8p) = k.Via24(rs48RGB, rsCMYK) = k.Via24(rs48RGB, rsCIELab) = TVia24::Always;
+    k.Via24(rs48RGB, rs1g) = TVia24::ForThreshold;
+    // ---- the pivot: every format into and out of rs24RGB ----
+    for (int f = 0; f < kFormats; ++f) {
+        const TRSPixelRows& r = PixelRows(static_cast<TRSPixelFormat>(f));
+        if (f == Ord(rs24RGB))
+            continue;
+        k.fn[f][Ord(rs24RGB)] = r.ToPivot;
+        k.fn[Ord(rs24RGB)][f] = r.FromPivot;
+    }
     return k;
 }
 
@@ -307,38 +205,39 @@ const TKernels& Kernels() {
 // ---------------------------------------------------------------------------
 // Row loops
 
-// Runs Fn(y, SrcRow, DstRow) for every row, in bands when both bitmaps are in memory.
-template <class Fn>
-void ForEachRow(TRSBitmap& S, TRSBitmap& D, Fn fn) {
-    const int32_t h = S.Height();
-    RunInBands(h, convdetail::ConversionBands(S, &D), [&](int32_t, int32_t first, int32_t count) {
-        for (int32_t y = first; y < first + count; ++y) {
-            const auto* s = static_cast<const uint8_t*>(S.GetScanLine(y));
-            auto* d = static_cast<uint8_t*>(D.GetScanLine(y));
-            if (!s || !d) continue;
+// Runs Fn(y, SrcRow, DstRow) for every row, each row of D written whole.
+template <class Fn> void ForEachRowPair(TRSBitmap& S, TRSBitmap& D, Fn fn) {
+    TRSRowJob job(0, S.Height(), S.Width());
+    job.Reads(&S).Writes(&D);
+    job.ForEachRow([&](int32_t y) {
+        const auto* s = static_cast<const uint8_t*>(S.GetScanLine(y));
+        auto* d = static_cast<uint8_t*>(D.GetScanLine(y));
+        if (s && d)
             fn(y, s, d);
-        }
     });
 }
 
 void RunKernel(TRSBitmap& S, TRSBitmap& D, TRowFn fn, const TCtx& c) {
     const int32_t w = S.Width();
-    ForEachRow(S, D, [&](int32_t y, const uint8_t* s, uint8_t* d) { fn(s, d, w, y, c); });
+    ForEachRowPair(S, D, [&](int32_t y, const uint8_t* s, uint8_t* d) { fn(s, d, w, y, c); });
 }
 
-// Through a 24-bit row buffer (one per band).
+// Through a 24-bit row buffer (one per band): the source row is read before the target
+// row is fetched, so file storage needs one window of each at a time.
 void RunPivot(TRSBitmap& S, TRSBitmap& D, TRowFn toRGB, TRowFn fromRGB, const TCtx& c) {
-    const int32_t w = S.Width(), h = S.Height();
-    TCtx pc = c;
-    pc.Src.Format = rs24RGB;
-    RunInBands(h, convdetail::ConversionBands(S, &D), [&](int32_t, int32_t first, int32_t count) {
+    const int32_t w = S.Width();
+    TRSRowJob job(0, S.Height(), w);
+    job.Reads(&S).Writes(&D);
+    job.Run([&](TRSRowBand& band) {
         std::vector<uint8_t> buf(static_cast<size_t>(w) * 3);
-        for (int32_t y = first; y < first + count; ++y) {
-            const auto* s = static_cast<const uint8_t*>(S.GetScanLine(y));
-            if (!s) continue;
-            toRGB(s, buf.data(), w, y, c);
-            auto* d = static_cast<uint8_t*>(D.GetScanLine(y));
-            if (d) fromRGB(buf.data(), d, w, y, pc);
+        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+            if (const auto* s = static_cast<const uint8_t*>(S.GetScanLine(y))) {
+                toRGB(s, buf.data(), w, y, c);
+                if (auto* d = static_cast<uint8_t*>(D.GetScanLine(y)))
+                    fromRGB(buf.data(), d, w, y, c);
+            }
+            if (!band.Done())
+                return;
         }
     });
 }
@@ -368,7 +267,7 @@ void QuantizeInto(TRSBitmap& S, TRSBitmap& D) {
     if (TRGB* p = D.PaletteBuffer())
         std::copy_n(map.begin(), std::min<int32_t>(D.PaletteLength(), 256), p);
     const int32_t w = S.Width();
-    ForEachRow(*src, D, [&](int32_t, const uint8_t* s, uint8_t* d) {
+    ForEachRowPair(*src, D, [&](int32_t, const uint8_t* s, uint8_t* d) {
         q.GetRGBIndexes(reinterpret_cast<const TRGB*>(s), d, w);
     });
 }
@@ -378,7 +277,7 @@ void ConvertInto(TRSBitmap& S, TRSBitmap& D) {
     const TRSPixelFormat sf = S.PixelFormat(), df = D.PixelFormat();
     if (sf == df || sf == rsNull || df == rsNull || S.IsEmpty() || D.IsEmpty()) return;
     if (S.Width() != D.Width() || S.Height() != D.Height()) return;
-    pixdetail::AccessScope readOnly(S, true, false);
+    TRSRowAccess readOnly(S, kRowsRead);
 
     if (df == rs1g) {
         TProgressRec noEvent;
@@ -389,23 +288,24 @@ void ConvertInto(TRSBitmap& S, TRSBitmap& D) {
         }
     }
     if (df == rs8p) {
-        switch (sf) {
-        case rs1g:
+        // Bilevel and grey sources keep their levels as indices into a grey palette; colour
+        // sources go to the quantiser.
+        const TRSPixelKind kind = PixelLayout(sf).Kind;
+        if (kind == TRSPixelKind::rspkBilevel) {
             if (TRGB* p = D.PaletteBuffer()) {
                 p[0] = Grey3(0);
                 p[1] = Grey3(255);
             }
-            break;
-        case rs8g:
-        case rs16g:
-        case rs32f: SetGreyPalette(D); break;
-        default: QuantizeInto(S, D); return;
+        } else if (kind == TRSPixelKind::rspkGrey || kind == TRSPixelKind::rspkFloat) {
+            SetGreyPalette(D);
+        } else {
+            QuantizeInto(S, D);
+            return;
         }
     }
 
-    TCtx c;
-    c.Src = convdetail::RowSourceOf(S);
-    const bool greyTo24 = df == rs24RGB && (sf == rs8g || sf == rs16g);
+    TCtx c = TRSRowContext::Of(S);
+    const bool greyTo24 = df == rs24RGB && PixelLayout(sf).Kind == TRSPixelKind::rspkGrey;
     if (greyTo24) {
         c.Black = static_cast<int32_t>(Trunc(D.BlackValue()));
         c.White = static_cast<int32_t>(Trunc(D.WhiteValue()));
@@ -424,95 +324,12 @@ void ConvertInto(TRSBitmap& S, TRSBitmap& D) {
 
 // Pairs whose rule first turns the source itself into rs24RGB.
 bool ConvertsSourceTo24(TRSPixelFormat sf, TRSPixelFormat df, TRSDitherMethod method) {
-    switch (sf) {
-    case rsCMYK:
-    case rsCIELab: return df != rs24RGB && df != rs32RGB;
-    case rs32RGB: return df != rs24RGB;
-    case rs48RGB:
-        return df == rs8p || df == rsCMYK || df == rsCIELab ||
-               (df == rs1g && method == TRSDitherMethod::rsThreshold);
-    case rs1g:
-    case rs8p:
-    case rs8g:
-    case rs16g:
-    case rs32f: return df == rsCMYK || df == rsCIELab;
-    default: return false;
-    }
+    const TKernels& k = Kernels();
+    const TVia24 v = k.via24[Ord(sf)][Ord(df)];
+    return v == TVia24::Always || (v == TVia24::ForThreshold && method == TRSDitherMethod::rsThreshold);
 }
 
 } // namespace
-
-namespace convdetail {
-
-TGreyWeights TGreyWeights::FromSettings() {
-    const TRSRastrumGlobalSettings* s = GetGlobalSettings();
-    return TGreyWeights{s->RedToGrayCoef(), s->GreenToGrayCoef(), s->BlueToGrayCoef()};
-}
-
-TRowSource RowSourceOf(TRSBitmap& Bitmap) {
-    TRowSource r;
-    r.Format = Bitmap.PixelFormat();
-    r.Palette = Bitmap.PaletteBuffer();
-    r.PaletteLen = r.Palette ? Bitmap.PaletteLength() : 0;
-    r.Weights = TGreyWeights::FromSettings();
-    return r;
-}
-
-void RowToRGB24(const TRowSource& Src, const uint8_t* Row, TRGB* Dst, int32_t Width) {
-    if (Src.Format == rs24RGB) {
-        std::memcpy(Dst, Row, static_cast<size_t>(Width) * 3);
-        return;
-    }
-    TRowFn fn = Kernels().fn[Ord(Src.Format)][Ord(rs24RGB)];
-    if (!fn) {
-        std::fill_n(Dst, Width, TRGB{});
-        return;
-    }
-    TCtx c;
-    c.Src = Src;
-    fn(Row, reinterpret_cast<uint8_t*>(Dst), Width, 0, c);
-}
-
-void RowToGray8(const TRowSource& Src, const uint8_t* Row, uint8_t* Dst, int32_t Width) {
-    const TGreyWeights& w = Src.Weights;
-    switch (Src.Format) {
-    case rs1g:
-        for (int32_t x = 0; x < Width; ++x) Dst[x] = BitAt(Row, x) ? 255 : 0;
-        return;
-    case rs8g:
-        for (int32_t x = 0; x < Width; ++x) Dst[x] = w.Grey(Row[x], Row[x], Row[x]);
-        return;
-    case rs16g:
-        for (int32_t x = 0; x < Width; ++x) Dst[x] = static_cast<uint8_t>(Load<uint16_t>(Row + 2 * x) >> 8);
-        return;
-    case rs32f:
-        for (int32_t x = 0; x < Width; ++x) {
-            const uint8_t v = FloatToByte(Load<float>(Row + 4 * x));
-            Dst[x] = w.Grey(v, v, v);
-        }
-        return;
-    case rs24RGB:
-        for (int32_t x = 0; x < Width; ++x, Row += 3) Dst[x] = w.Grey(Row[2], Row[1], Row[0]);
-        return;
-    case rs32RGB:
-        for (int32_t x = 0; x < Width; ++x, Row += 4) Dst[x] = w.Grey(Row[2], Row[1], Row[0]);
-        return;
-    default: {
-        thread_local std::vector<TRGB> buf;
-        if (buf.size() < static_cast<size_t>(Width)) buf.resize(static_cast<size_t>(Width));
-        RowToRGB24(Src, Row, buf.data(), Width);
-        for (int32_t x = 0; x < Width; ++x) Dst[x] = w.Grey(buf[x]);
-    }
-    }
-}
-
-int32_t ConversionBands(TRSBitmap& Src, TRSBitmap* Dst) {
-    auto inMemory = [](TRSBitmap& b) { return !b.IsVirtual() && b.Location() == TRSLocation::rsMemory; };
-    if (!inMemory(Src) || (Dst && !inMemory(*Dst))) return 1;
-    return std::max(1, GetProcessingThreadCount(Src.Width(), Src.Height()));
-}
-
-} // namespace convdetail
 
 void CopyAndConvertFormat(TRSBitmap& Dest, TRSBitmap& Source) {
     if (&Dest == &Source) return;

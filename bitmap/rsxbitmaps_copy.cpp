@@ -143,7 +143,7 @@ void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
         ClipCopy(fWidth, fHeight, Dest->fWidth, Dest->fHeight, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, a)) {
         using enum TRSPixelFormat;
         // Source rows are read only; a copy inside one bitmap keeps its access as it is.
-        pixdetail::AccessScope readOnly(*this, true, false, !same && fLocation == TRSLocation::rsFile);
+        TRSRowAccess readOnly(*this, true, false, !same && fLocation == TRSLocation::rsFile);
         const RowOrder order(same, a);
         std::vector<uint8_t> rowCopy;  // the source row, for a copy inside one bitmap
         auto sourceRow = [&](int32_t row) -> const uint8_t* {
@@ -229,7 +229,7 @@ void TRSBitmap::MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t
         for (int s = 0; s < 256; ++s) R[s] = Round(f * s);
         const TRect ellipse(0, 0, a.w - 1, a.h - 1);
 
-        pixdetail::AccessScope readOnly(*this, true, false, !same && fLocation == TRSLocation::rsFile);
+        TRSRowAccess readOnly(*this, true, false, !same && fLocation == TRSLocation::rsFile);
         const RowOrder order(same, a);
         std::vector<uint8_t> rowCopy;
         for (int32_t k = 0; k < a.h; ++k) {
@@ -294,7 +294,7 @@ void TRSBitmap::CopyToTRSMask(TRSMask* Dest) {
     if (!Dest) return;
     using enum TRSPixelFormat;
     if (fPixelFormat != rs1g && fPixelFormat != rs8g && fPixelFormat != rs24RGB) return;
-    pixdetail::AccessScope readOnly(*this, true, false);
+    TRSRowAccess readOnly(*this, true, false);
     Dest->AllocateBits(fWidth, fHeight, fPixelFormat == rs1g ? 1 : 8, true);
     if (fPixelFormat == rs24RGB) {
         const auto* st = GetGlobalSettings();
@@ -369,7 +369,7 @@ void TRSBitmap::CopyToTDibBitmap(TRSDibbitmap* Dest, int32_t source_x, int32_t s
     if (!ok || !ClipCopy(fWidth, fHeight, Dest->Width(), Dest->Height(), source_x, source_y, 0, 0, sourceWidth,
                          sourceHeight, a))
         return;
-    pixdetail::AccessScope readOnly(*this, true, false);
+    TRSRowAccess readOnly(*this, true, false);
     for (int32_t i = 0; i < a.h; ++i) {
         auto* s = static_cast<const uint8_t*>(GetScanLine(a.sy + i));
         auto* d = static_cast<uint8_t*>(Dest->GetScanLine(a.dy + i));

@@ -9,6 +9,7 @@
 
 #include "rscolorconv.h"
 #include "rsdefs.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
 namespace rs::pixdetail {
@@ -25,36 +26,9 @@ bool AllocateRowFragments(int64_t RowLen, int32_t Height, bool AllOfN, std::vect
 void FreeRowFragments(std::vector<uint8_t*>& Fragments);
 
 // ---------------------------------------------------------------------------
-// Access of file-backed rows for the time of one operation; the previous access comes back
-// when the scope ends.
-
-// Each row window of file storage keeps the access it was mapped with, so a change of
-// access never affects windows already handed out.
-// Access matters only to file rows, so by default the scope changes nothing for other
-// storage (read-only work on memory bitmaps then writes no shared state). An inactive
-// scope (Active false) leaves the access alone.
-class AccessScope {
-public:
-    AccessScope(TRSBitmap& bmp, bool read, bool write)
-        : AccessScope(bmp, read, write, bmp.Location() == TRSLocation::rsFile) {}
-    AccessScope(TRSBitmap& bmp, bool read, bool write, bool Active)
-        : fBmp(Active ? &bmp : nullptr), fSaved(bmp.Access()) {
-        if (!fBmp) return;
-        TRSDataAccess a;
-        if (read) a.Include(TRSDataAccessItem::rsdRead);
-        if (write) a.Include(TRSDataAccessItem::rsdWrite);
-        fBmp->SetAccess(a);
-    }
-    ~AccessScope() {
-        if (fBmp) fBmp->SetAccess(fSaved);
-    }
-    AccessScope(const AccessScope&) = delete;
-    AccessScope& operator=(const AccessScope&) = delete;
-
-private:
-    TRSBitmap* fBmp;
-    TRSDataAccess fSaved;
-};
+// Access of file-backed rows for the time of one operation: the engine's scope
+// (rsrowengine.h), under the name older call sites use.
+using AccessScope = TRSRowAccess;
 
 // ---------------------------------------------------------------------------
 // Colour models, single pixels. These follow the colour-model and CMYK conversion rules of

@@ -13,7 +13,7 @@
 #include "rsmath.h"
 #include "rsresample.h"
 #include "rsresamplefast.h"
-#include "rsutils_sys.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_render_p.h"
 
@@ -39,19 +39,6 @@ namespace {
 
 constexpr int32_t kUnscaledStep = 16384;
 constexpr char kDestMustBe24[] = "Dest bitmap must be rs24RGB";
-
-// Sets a bitmap's Access for a scope and puts the old value back.
-class TAccessScope {
-  public:
-    TAccessScope(TRSBitmap& b, TRSDataAccess a) : fB(b), fOld(b.Access()) { b.SetAccess(a); }
-    ~TAccessScope() { fB.SetAccess(fOld); }
-    TAccessScope(const TAccessScope&) = delete;
-    TAccessScope& operator=(const TAccessScope&) = delete;
-
-  private:
-    TRSBitmap& fB;
-    TRSDataAccess fOld;
-};
 
 inline int32_t Clamp32(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
 inline int32_t Sat32(int64_t v) { return Clamp32(v, INT32_MIN, INT32_MAX); }
@@ -217,7 +204,7 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
                                Opacity);
         return;
     }
-    TAccessScope access(*this, TRSDataAccess{TRSDataAccessItem::rsdRead});
+    TRSRowAccess access(*this, kRowsRead);
 
     const int32_t DW = Dest->Width(), DH = Dest->Height();
     const int32_t SW = Width(), SH = Height();
@@ -360,7 +347,6 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
     job.Transparency = Transparency;
     job.Opacity = Opacity;
     job.UseAlpha = useAlpha;
-    job.Bands = GetProcessingThreadCount(right - left + 1, bottom - top + 1);
 
     std::exception_ptr failure;
     try {
@@ -444,7 +430,7 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
     const int32_t bottom = Sat32(std::min<int64_t>(static_cast<int64_t>(yDst) + dyDst - 1, DH - 1));
     if (left > right || top > bottom || SW <= 0 || SH <= 0) return;
 
-    TAccessScope access(*this, TRSDataAccess{TRSDataAccessItem::rsdRead});
+    TRSRowAccess access(*this, kRowsRead);
     const int32_t stepX = FixedStep(dxSrc, dxDst), stepY = FixedStep(dySrc, dyDst);
     TRSBitmap* srcAlpha = AlphaChannelOpt();
     const bool useAlpha = srcAlpha && !srcAlpha->IsEmpty() && !srcAlpha->Full();

@@ -28,17 +28,10 @@ struct TRSRenderJob {
     int32_t Transparency = 255;
     double Opacity = 1.0;
     bool UseAlpha = false;
-    // Row bands to split the box into (1 = on the calling thread). The workers lower it to
-    // 1 when a bitmap involved cannot be read from several threads.
-    int32_t Bands = 1;
 };
 
-// Draws the box of Job.Dest from Job.Src with the worker of Src's pixel format. Raises what
-// the worker raises (after every band has finished).
+// Draws the box of Job.Dest from Job.Src with the worker of Src's pixel format, in row bands
+// on the row engine. Raises what the worker raises (after every band has finished).
 void RunRenderWorker(const TRSRenderJob& Job);
-
-// Can rows of Bitmap be read or written from several threads at once (memory storage,
-// not virtual)?
-bool RenderRowsThreadSafe(TRSBitmap* Bitmap);
 
 } // namespace rs

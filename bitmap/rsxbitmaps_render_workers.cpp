@@ -10,9 +10,11 @@
 // thread pool; with SolidBackground a band never starts on a row that repeats the row
 // above, so the result does not depend on the band count.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "rsblend.h"
@@ -20,16 +22,13 @@
 #include "rsconvertcolor.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rspixelrows.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
-#include "rsthreadpool.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_render_p.h"
 
 namespace rs {
-
-bool RenderRowsThreadSafe(TRSBitmap* Bitmap) {
-    return Bitmap == nullptr || (!Bitmap->IsVirtual() && Bitmap->Location() == TRSLocation::rsMemory);
-}
 
 namespace {
 
@@ -45,6 +44,80 @@ double ContrastFactor(int32_t c) {
     return 1.0 - std::sqrt(-static_cast<double>(c)) / 10.0;
 }
 
+// How a source format renders. One row per format, filled by name.
+enum class TRenderPath : uint8_t {
+    None,    // nothing to draw (rsNull)
+    Generic, // the shared row loop: pivot row, adjustments, combination
+    Copy24,  // rs24RGB: a direct copy when nothing adjusts or blends
+    Grey8,   // rs8g: a direct grey copy when nothing stretches, blends or maps
+    CMYK,    // through the CMYK conversion (the image's profile when asked), no adjustments
+};
+enum class TRenderStretch : uint8_t {
+    None,
+    Levels,            // BlackValue .. WhiteValue truncated to whole levels
+    Float,             // BlackValue .. WhiteValue as they are (rs32f)
+    LevelsUnlessBlend, // Levels, but not while blending
+};
+enum class TRenderLut : uint8_t { None, Colour, Grey };
+struct TRenderRule {
+    TRSPixelFormat Format = TRSPixelFormat::rsNull;
+    TRenderPath Path = TRenderPath::None;
+    bool BlendPixel = false; // combined by the render operation (colour formats)
+    bool RowRepeat = false;  // a row may repeat the row above (SolidBackground)
+    TRenderStretch Stretch = TRenderStretch::None;
+    bool Mask = false;                 // the adjustments mask limits the adjustments
+    TRenderLut Lut = TRenderLut::None; // 8-bit channel tables of the adjustments
+    bool VirtualEvent = false;         // virtual rows come pixel by pixel from OnRenderVirtualPixel
+    bool Serial = false;               // one band (one profile transform per render)
+};
+
+constexpr std::array<TRenderRule, TRSPixelFormatCount> MakeRenderRules() {
+    using P = TRenderPath;
+    using St = TRenderStretch;
+    std::array<TRenderRule, TRSPixelFormatCount> t{};
+    auto set = [&t](const TRenderRule& R) { t[static_cast<size_t>(R.Format)] = R; };
+    set({.Format = rsNull});
+    set({.Format = rs1g, .Path = P::Generic, .RowRepeat = true});
+    set({.Format = rs8p, .Path = P::Generic});
+    set({.Format = rs8g, .Path = P::Grey8, .Stretch = St::Levels, .Mask = true, .Lut = TRenderLut::Grey});
+    set({.Format = rs16g, .Path = P::Generic, .Stretch = St::Levels, .Mask = true});
+    set({.Format = rs24RGB,
+         .Path = P::Copy24,
+         .BlendPixel = true,
+         .RowRepeat = true,
+         .Stretch = St::Levels,
+         .Mask = true,
+         .Lut = TRenderLut::Colour,
+         .VirtualEvent = true});
+    set({.Format = rs32f, .Path = P::Generic, .Stretch = St::Float, .Mask = true});
+    set({.Format = rsCMYK, .Path = P::CMYK, .Serial = true});
+    set({.Format = rs48RGB,
+         .Path = P::Generic,
+         .BlendPixel = true,
+         .Stretch = St::LevelsUnlessBlend,
+         .Mask = true});
+    set({.Format = rsCIELab, .Path = P::Generic});
+    set({.Format = rs32RGB,
+         .Path = P::Generic,
+         .BlendPixel = true,
+         .RowRepeat = true,
+         .Lut = TRenderLut::Colour});
+    return t;
+}
+constexpr std::array<TRenderRule, TRSPixelFormatCount> kRenderRules = MakeRenderRules();
+constexpr bool RenderRuleRowsFilled() {
+    for (size_t i = 0; i < kRenderRules.size(); ++i)
+        if (static_cast<size_t>(kRenderRules[i].Format) != i)
+            return false;
+    return true;
+}
+static_assert(RenderRuleRowsFilled(), "every format needs its render rule");
+
+const TRenderRule& RenderRule(TRSPixelFormat F) {
+    const auto i = static_cast<size_t>(F);
+    return i < kRenderRules.size() ? kRenderRules[i] : kRenderRules[0];
+}
+
 class TRenderWorker {
   public:
     explicit TRenderWorker(const TRSRenderJob& Job);
@@ -55,7 +128,9 @@ class TRenderWorker {
     bool RowRepeat() const { return fRowRepeat; }
 
   private:
-    void FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside);
+    // Gather holds the box's source pixels of the row (a buffer of the calling band).
+    void FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside,
+                  std::vector<uint8_t>& Gather);
     void FetchVirtualRow(int32_t s, TRGB* Raw);
     // Offsets, contrast (and for stored rs24RGB the black/white stretch) of 8-bit channels.
     void AdjustRow(const TRGB* Raw, TRGB* Adj) const;
@@ -67,6 +142,9 @@ class TRenderWorker {
     TRSBitmap& S;
     TRSBitmap& D;
     TRSPixelFormat fFormat;
+    const TRenderRule& fRule;
+    const TRSPixelLayout& fLayout;
+    TRSRowContext fCtx;
     int32_t fCount;           // box width
     bool fAdjusting = false;  // offsets, contrast, operation, stretch or map (BlendPixel formats)
     bool fBlendPixel = false; // the format combines by the render operation
@@ -89,7 +167,10 @@ class TRenderWorker {
 };
 
 TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
-    : J(Job), S(*Job.Src), D(*Job.Dest), fFormat(Job.Src->PixelFormat()), fCount(Job.Right - Job.Left + 1) {
+    : J(Job), S(*Job.Src), D(*Job.Dest), fFormat(Job.Src->PixelFormat()), fRule(RenderRule(fFormat)),
+      fLayout(PixelLayout(fFormat)), fCount(Job.Right - Job.Left + 1) {
+    fCtx.Palette = S.PaletteBuffer();
+    fCtx.PaletteLen = fCtx.Palette ? S.PaletteLength() : 0;
     const bool normal = J.RenderOperation == TRSRenderOperation::rslNormal;
     const bool offsets = S.EnableChannelOffset();
     for (int ch = 0; ch < 3; ++ch) fOff[ch] = offsets ? S.GetChannelOffset(ch) : 0;
@@ -117,37 +198,34 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
         fWeight[a] = static_cast<uint8_t>(std::clamp<int64_t>(w, 0, 255));
     }
     const bool adjust8 = offsets || S.Contrast() != 0 || !normal || fMap != nullptr;
-    switch (fFormat) {
-    case rs24RGB:
-        fBlendPixel = true;
-        fRowRepeat = true;
-        fStretch = fRange != 0;
-        fAdjusting = adjust8 || fStretch;
-        fVirtualEvent = S.IsVirtual() && S.OnRenderVirtualPixel && S.VirtualBitmapProvider() == nullptr;
-        if (S.IsVirtual()) fMask = nullptr, fStretch = false, fAdjusting = adjust8;
-        break;
-    case rs32RGB:
-        fBlendPixel = true;
-        fRowRepeat = true;
-        fAdjusting = adjust8;
+    fBlendPixel = fRule.BlendPixel;
+    fRowRepeat = fRule.RowRepeat;
+    if (!fRule.Mask)
         fMask = nullptr;
+    switch (fRule.Stretch) {
+    case TRenderStretch::None:
         break;
-    case rs48RGB:
-        fBlendPixel = true;
+    case TRenderStretch::Levels:
+        fStretch = fRange != 0;
+        break;
+    case TRenderStretch::Float:
+        fStretch = fRangeF != 0.0;
+        break;
+    case TRenderStretch::LevelsUnlessBlend:
         fStretch = fRange != 0 && !J.Blend;
-        fAdjusting = adjust8 || fStretch;
         break;
-    case rs1g: fRowRepeat = true; [[fallthrough]];
-    case rs8p:
-    case rsCIELab:
-    case rsCMYK: fMask = nullptr; break;
-    case rs8g:
-    case rs16g: fStretch = fRange != 0; break;
-    case rs32f: fStretch = fRangeF != 0.0; break;
-    default: break;
+    }
+    if (fBlendPixel)
+        fAdjusting = adjust8 || fStretch;
+    if (fRule.VirtualEvent && S.IsVirtual()) {
+        // Rendered on demand: no stored pixels to stretch or to mask.
+        fVirtualEvent = S.OnRenderVirtualPixel && S.VirtualBitmapProvider() == nullptr;
+        fMask = nullptr;
+        fStretch = false;
+        fAdjusting = adjust8;
     }
     if (fRowRepeat) fRowRepeat = J.SolidBackground && J.YTab != nullptr;
-    if (fFormat == rs24RGB || fFormat == rs32RGB) {
+    if (fRule.Lut == TRenderLut::Colour) {
         for (int ch = 0; ch < 3; ++ch)
             for (int32_t v = 0; v < 256; ++v) {
                 const int64_t c = (static_cast<int64_t>(v) + fOff[ch] - 128) * A / 65536 + 128;
@@ -158,7 +236,7 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
                 }
                 fLut[ch][v] = static_cast<uint8_t>(r);
             }
-    } else if (fFormat == rs8g) {
+    } else if (fRule.Lut == TRenderLut::Grey) {
         for (int32_t v = 0; v < 256; ++v) {
             int32_t r = v;
             if (fStretch) {
@@ -168,7 +246,8 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
             fLut[0][v] = static_cast<uint8_t>(r);
         }
     }
-    if (fFormat == rsCMYK && GetGlobalSettings()->ApplyColorProfileOnRendering() && S.ColorProfile()->IsValid()) {
+    if (fRule.Path == TRenderPath::CMYK && GetGlobalSettings()->ApplyColorProfileOnRendering() &&
+        S.ColorProfile()->IsValid()) {
         fSrcProfile = S.ColorProfile();
         fProfile = fSrcProfile->InitTransform(S.RenderColorProfile(), static_cast<int32_t>(TRSCMSColorSpace::rscmsCMYK),
                                               static_cast<int32_t>(TRSCMSColorSpace::rscmsBGR), 0, 0);
@@ -220,95 +299,77 @@ void TRenderWorker::FetchVirtualRow(int32_t s, TRGB* Raw) {
 // Raw: the source colour of each box pixel (for the grey formats already adjusted where the
 // mask selects). Adj and Inside: only for the formats that combine by the render operation,
 // when the adjusting path is taken.
-void TRenderWorker::FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside) {
+void TRenderWorker::FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* Adj, uint8_t* Inside,
+                             std::vector<uint8_t>& Gather) {
     const int32_t n = fCount;
     const int32_t* xt = J.XTab;
     const int32_t x0 = J.Left - J.xDst + J.xSrc;
     auto col = [&](int32_t i) { return xt ? xt[i] : x0 + i; };
     auto inside = [&](int32_t c) { return fMask == nullptr || fMask->IsPointInside(c, s); };
-    switch (fFormat) {
-    case rs24RGB: {
-        const TRGB* p = reinterpret_cast<const TRGB*>(SrcRow);
-        for (int32_t i = 0; i < n; ++i) Raw[i] = p[col(i)];
-        break;
-    }
-    case rs32RGB: {
-        const TRGBA* p = reinterpret_cast<const TRGBA*>(SrcRow);
-        for (int32_t i = 0; i < n; ++i) {
-            const TRGBA& q = p[col(i)];
-            Raw[i] = TRGB{q.b, q.g, q.r};
-        }
-        break;
-    }
-    case rs48RGB: {
-        const TRGB48* p = reinterpret_cast<const TRGB48*>(SrcRow);
-        for (int32_t i = 0; i < n; ++i) {
-            const TRGB48& q = p[col(i)];
-            Raw[i] = TRGB{static_cast<uint8_t>(q.b >> 8), static_cast<uint8_t>(q.g >> 8), static_cast<uint8_t>(q.r >> 8)};
-            if (fAdjusting) Adj[i] = TRGB{Adjust48(q.b, 2), Adjust48(q.g, 1), Adjust48(q.r, 0)};
-        }
-        break;
-    }
-    case rs1g:
+    // The box's pixels gathered in order, then into colour by the format's pivot row.
+    const int32_t bpp = fLayout.BytesPerPixel;
+    auto* raw = reinterpret_cast<uint8_t*>(Raw);
+    if (bpp == 0) { // 1-bit pixels: gathered into a bit row
+        Gather.assign(static_cast<size_t>((n + 7) / 8), 0);
         for (int32_t i = 0; i < n; ++i) {
             const int32_t c = col(i);
-            const uint8_t v = (SrcRow[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
-            Raw[i] = TRGB{v, v, v};
+            if (SrcRow[c >> 3] & (0x80 >> (c & 7)))
+                Gather[i >> 3] |= static_cast<uint8_t>(0x80 >> (i & 7));
         }
-        break;
-    case rs8g:
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t c = col(i);
-            uint8_t v = SrcRow[c];
-            if (fStretch && inside(c)) v = fLut[0][v];
-            Raw[i] = TRGB{v, v, v};
+        PixelRows(fFormat).ToPivot(Gather.data(), raw, n, s, fCtx);
+    } else {
+        const bool pivotItself =
+            fLayout.Kind == TRSPixelKind::rspkColour && bpp == 3 && fLayout.BytesPerSample == 1;
+        uint8_t* g = raw;
+        if (!pivotItself) {
+            Gather.resize(static_cast<size_t>(n) * bpp);
+            g = Gather.data();
         }
-        break;
-    case rs8p: {
-        const int32_t len = S.PaletteLength();
-        const TRGB* pal = S.PaletteBuffer();
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t idx = SrcRow[col(i)];
-            Raw[i] = idx < len ? pal[idx] : TRGB{};
+        if (!xt) {
+            std::memcpy(g, SrcRow + static_cast<ptrdiff_t>(x0) * bpp, static_cast<size_t>(n) * bpp);
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                std::memcpy(g + static_cast<ptrdiff_t>(i) * bpp, SrcRow + static_cast<ptrdiff_t>(xt[i]) * bpp,
+                            static_cast<size_t>(bpp));
         }
-        break;
+        if (!pivotItself)
+            PixelRows(fFormat).ToPivot(g, raw, n, s, fCtx);
     }
-    case rs16g: {
-        const uint16_t* p = reinterpret_cast<const uint16_t*>(SrcRow);
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t c = col(i);
-            const uint16_t v = p[c];
-            const uint8_t g = (fStretch && inside(c)) ? Grey16(v) : static_cast<uint8_t>(v >> 8);
-            Raw[i] = TRGB{g, g, g};
-        }
-        break;
-    }
-    case rs32f: {
-        const float* p = reinterpret_cast<const float*>(SrcRow);
-        const bool stretch = fStretch;
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t c = col(i);
-            uint8_t g;
-            if (stretch && !inside(c)) {
-                // Outside the mask: the plain limited value.
-                const double v = p[c];
-                g = std::isnan(v) ? 0 : v < 0 ? 0 : v > 1 ? 255 : static_cast<uint8_t>(Trunc(v * 255.0));
-            } else {
-                g = Grey32f(p[c]);
+    // Stretched grey levels where the mask selects (outside it the plain levels stay).
+    if (fStretch && !fBlendPixel) {
+        WithSampleType(fFormat, [&]<class T>(T) {
+            if constexpr (!std::is_same_v<T, bool>) {
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t c = col(i);
+                    if (!inside(c))
+                        continue;
+                    T v;
+                    std::memcpy(&v, SrcRow + static_cast<ptrdiff_t>(c) * sizeof(T), sizeof(T));
+                    uint8_t g;
+                    if constexpr (std::is_same_v<T, uint8_t>)
+                        g = fLut[0][v];
+                    else if constexpr (std::is_same_v<T, uint16_t>)
+                        g = Grey16(v);
+                    else
+                        g = Grey32f(v);
+                    Raw[i] = TRGB{g, g, g};
+                }
             }
-            Raw[i] = TRGB{g, g, g};
-        }
-        break;
-    }
-    case rsCIELab: {
-        const TCIELab* p = reinterpret_cast<const TCIELab*>(SrcRow);
-        for (int32_t i = 0; i < n; ++i) CIELabToRGB(Raw[i], p[col(i)]);
-        break;
-    }
-    default: break;
+        });
     }
     if (fBlendPixel && fAdjusting) {
-        if (fFormat != rs48RGB) AdjustRow(Raw, Adj);
+        if (fLayout.BytesPerSample == 2) {
+            // 16-bit colour adjusts its words, not the 8-bit colour.
+            const uint8_t* g = Gather.data();
+            for (int32_t i = 0; i < n; ++i, g += bpp) {
+                uint16_t w[3];
+                std::memcpy(w, g, 6);
+                Adj[i] = TRGB{Adjust48(w[fLayout.Blue], 2), Adjust48(w[fLayout.Green], 1),
+                              Adjust48(w[fLayout.Red], 0)};
+            }
+        } else {
+            AdjustRow(Raw, Adj);
+        }
         if (fMask)
             for (int32_t i = 0; i < n; ++i) Inside[i] = inside(col(i)) ? 1 : 0;
     }
@@ -321,8 +382,10 @@ void TRenderWorker::AdjustRow(const TRGB* Raw, TRGB* Adj) const {
 void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     const int32_t n = fCount;
     if (n <= 0 || Y1 < Y0) return;
-    if (fFormat == rsNull) return;
-    if (fFormat == rs8p && S.PaletteLength() == 0) return;
+    if (fRule.Path == TRenderPath::None)
+        return;
+    if (fLayout.Palette && S.PaletteLength() == 0)
+        return;
     // A repeated row copies the box's part of the row above (not the whole row: pixels
     // outside the box, and outside an update rectangle, are never written).
     const size_t boxBytes = static_cast<size_t>(n) * sizeof(TRGB);
@@ -331,11 +394,13 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     std::vector<TRGB> prevRow;
     std::vector<uint32_t> cmyk;
     std::vector<int32_t> cmykW;
+    std::vector<uint8_t> gather;
     if (fBlendPixel && fAdjusting) adj.resize(static_cast<size_t>(n));
     if (fMask) in.resize(static_cast<size_t>(n));
     if (J.Blend) wts.resize(static_cast<size_t>(n));
     if (fRowRepeat) prevRow.resize(static_cast<size_t>(n));
-    if (fFormat == rsCMYK) {
+    const bool cmykPath = fRule.Path == TRenderPath::CMYK;
+    if (cmykPath) {
         cmyk.resize(static_cast<size_t>(n));
         if (J.Blend) cmykW.resize(static_cast<size_t>(n));
     }
@@ -369,7 +434,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
                 wts[i] = fWeight[a];
             }
         }
-        if (fFormat == rsCMYK) {
+        if (cmykPath) {
             const uint32_t* p = reinterpret_cast<const uint32_t*>(srow);
             for (int32_t i = 0; i < n; ++i) cmyk[i] = p[J.XTab ? J.XTab[i] : x0 + i];
             const int32_t* w = nullptr;
@@ -381,14 +446,14 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
                 CMYKRowToRGBByProfile(cmyk.data(), dst, n, fSrcProfile, w);
             else
                 CMYKRowToRGB(cmyk.data(), dst, n, w);
-        } else if (fFormat == rs24RGB && !fAdjusting && !fVirtualEvent && !J.Blend) {
+        } else if (fRule.Path == TRenderPath::Copy24 && !fAdjusting && !fVirtualEvent && !J.Blend) {
             // Plain copy: a block move 1:1, else through the column table.
             const TRGB* sp = reinterpret_cast<const TRGB*>(srow);
             if (!J.XTab)
                 std::memmove(dst, sp + x0, static_cast<size_t>(n) * sizeof(TRGB));
             else
                 for (int32_t i = 0; i < n; ++i) dst[i] = sp[J.XTab[i]];
-        } else if (fFormat == rs8g && !fStretch && !J.Blend && !fMap) {
+        } else if (fRule.Path == TRenderPath::Grey8 && !fStretch && !J.Blend && !fMap) {
             for (int32_t i = 0; i < n; ++i) {
                 const uint8_t v = srow[J.XTab ? J.XTab[i] : x0 + i];
                 dst[i] = TRGB{v, v, v};
@@ -398,7 +463,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
                 FetchVirtualRow(s, raw.data());
                 if (fAdjusting) AdjustRow(raw.data(), adj.data());
             } else {
-                FetchRow(srow, s, raw.data(), adj.data(), in.data());
+                FetchRow(srow, s, raw.data(), adj.data(), in.data(), gather);
             }
             if (fBlendPixel && fAdjusting) {
                 if (!J.Blend) {
@@ -441,7 +506,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         }
         // The colour map replaces every finished pixel by the entry of its grey level (the
         // CMYK workers have no adjustments). Pixels the weight left untouched stay.
-        if (fMap && fFormat != rsCMYK) {
+        if (fMap && !cmykPath) {
             for (int32_t i = 0; i < n; ++i) {
                 if (J.Blend && wts[i] == 0) continue;
                 dst[i] = fMap[MapIndex(dst[i], fRc, fGc, fBc, fMapSize)];
@@ -457,13 +522,10 @@ void RunRenderWorker(const TRSRenderJob& Job) {
     if (!Job.Src || !Job.Dest || Job.Right < Job.Left || Job.Bottom < Job.Top) return;
     TRenderWorker worker(Job);
     const int32_t rows = Job.Bottom - Job.Top + 1;
-    int32_t bands = std::max(1, Job.Bands);
-    TRSBitmap* alpha = Job.UseAlpha ? Job.Src->AlphaChannelOpt() : nullptr;
-    if (!RenderRowsThreadSafe(Job.Src) || !RenderRowsThreadSafe(Job.Dest) || !RenderRowsThreadSafe(alpha))
-        bands = 1;
-    if (Job.Src->PixelFormat() == TRSPixelFormat::rsCMYK) bands = 1;  // one profile transform per render
-    bands = std::min(bands, rows);
-    if (bands <= 1) {
+    TRSRowJob job(0, rows, Job.Right - Job.Left + 1);
+    job.Uses(Job.Src).Uses(Job.Dest).Uses(Job.UseAlpha ? Job.Src->AlphaChannelOpt() : nullptr);
+    job.Serial(RenderRule(Job.Src->PixelFormat()).Serial);
+    if (job.Bands() <= 1) {
         worker.Rows(Job.Top, Job.Bottom);
         return;
     }
@@ -475,10 +537,11 @@ void RunRenderWorker(const TRSRenderJob& Job) {
         while (r > 0 && r < rows && Job.YTab[r] == Job.YTab[r - 1]) ++r;
         return r;
     };
-    RunInBands(rows, bands, [&](int32_t, int32_t First, int32_t Count) {
-        const int32_t a = bandStart(First);
-        const int32_t b = First + Count >= rows ? rows : bandStart(First + Count);
-        if (a < b) worker.Rows(Job.Top + a, Job.Top + b - 1);
+    job.Run([&](TRSRowBand& band) {
+        const int32_t a = bandStart(band.First);
+        const int32_t b = band.First + band.Count >= rows ? rows : bandStart(band.First + band.Count);
+        if (a < b)
+            worker.Rows(Job.Top + a, Job.Top + b - 1);
     });
 }
 

@@ -59,8 +59,8 @@ bool MapToParentPalette(TRSBitmap& Region, TRSBitmap& Parent) {
     if (!indexed.Allocate(Region.Width(), Region.Height(), rs8p)) return false;
     Parent.CopyPaletteTo(&indexed);
     {
-        pixdetail::AccessScope readOnly(Region, true, false);
-        pixdetail::AccessScope writeOnly(indexed, false, true);
+        TRSRowAccess readOnly(Region, true, false);
+        TRSRowAccess writeOnly(indexed, false, true);
         for (int32_t y = 0; y < Region.Height(); ++y) {
             const auto* s = static_cast<const TRGB*>(Region.GetRow(y));
             auto* d = static_cast<uint8_t*>(indexed.GetRow(y));
@@ -93,7 +93,7 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
             Parent.CopyPaletteTo(&before);
             Parent.CopyRectTo(&before, Left, Top, 0, 0, w, h, false);
             if (ConvertPixelFormat(before, rf) && before.PixelFormat() == rf) {
-                pixdetail::AccessScope a(Region, true, false), b(before, true, false);
+                TRSRowAccess a(Region, true, false), b(before, true, false);
                 const int32_t bits = Region.BitCount();
                 for (int32_t y = 0; y < h; ++y) {
                     const auto* r = static_cast<const uint8_t*>(Region.GetRow(y));
@@ -119,7 +119,7 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
     const int32_t bits = Parent.BitCount();
     bool wrote = false;
     {
-        pixdetail::AccessScope a(Region, true, false);
+        TRSRowAccess a(Region, true, false);
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* flags = changed.data() + static_cast<size_t>(y) * w;
             bool any = false;

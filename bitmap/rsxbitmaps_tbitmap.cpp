@@ -193,7 +193,7 @@ void TRSBitmap::ReadPaletteFromTBitmap(int32_t N) {
 }
 
 void TRSBitmap::CopyHighBytesFrom(TRSBitmap& Src) {
-    pixdetail::AccessScope readOnly(Src, true, false);
+    TRSRowAccess readOnly(Src, true, false);
     const int32_t rows = std::min(fHeight, Src.fHeight), w = std::min(fWidth, Src.fWidth);
     for (int32_t y = 0; y < rows; ++y) {
         auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
@@ -394,7 +394,7 @@ void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
         return;
     }
     Dest->SetSize(fWidth, fHeight);
-    pixdetail::AccessScope readOnly(*this, true, false);
+    TRSRowAccess readOnly(*this, true, false);
     const auto n = static_cast<size_t>(std::min<int64_t>(fRowLen, Dest->RowLength()));
     for (int32_t y = 0; y < fHeight; ++y) {
         const auto* s = static_cast<const uint8_t*>(GetSegment(y, 0, fWidth));

@@ -13,29 +13,9 @@ namespace rs {
 // Pixel-format facts
 
 void PixelFormatToBitsAndSamples(TRSPixelFormat F, int32_t& BitsPerSample, int32_t& SamplesPerPixel) {
-    switch (F) {
-    case TRSPixelFormat::rs1g:
-        BitsPerSample = 1;
-        SamplesPerPixel = 1;
-        break;
-    case TRSPixelFormat::rs8p:
-    case TRSPixelFormat::rs8g:
-        BitsPerSample = 8;
-        SamplesPerPixel = 1;
-        break;
-    case TRSPixelFormat::rs16g:
-        BitsPerSample = 16;
-        SamplesPerPixel = 1;
-        break;
-    case TRSPixelFormat::rs32RGB:
-        BitsPerSample = 8;
-        SamplesPerPixel = 4;
-        break;
-    default:
-        BitsPerSample = 8;
-        SamplesPerPixel = 3;
-        break;
-    }
+    const TRSPixelLayout& L = PixelLayout(F);
+    BitsPerSample = L.ParamsBitsPerSample;
+    SamplesPerPixel = L.ParamsSamplesPerPixel;
 }
 
 void BitCountToBitsAndSamples(int32_t BitCount, bool HasAlpha, int32_t& BitsPerSample,

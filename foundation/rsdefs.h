@@ -756,23 +756,229 @@ class IRSLanguageUpdatable {
 };
 
 // ---------------------------------------------------------------------------
-// Pixel-format facts.
+// Pixel-format facts: one layout record per format. Code that needs to know how a format
+// stores its pixels asks its record (PixelLayout) instead of switching over the formats.
 
-// Bits per pixel and channels of each pixel format, indexed by its ordinal.
-inline constexpr std::array<int32_t, TRSPixelFormatCount> PixelFormatBitsPerPixelTable = {
-    0, 1, 8, 8, 16, 24, 32, 32, 48, 24, 32};
-inline constexpr std::array<int32_t, TRSPixelFormatCount> PixelFormatChannelCountTable = {0, 1, 1, 1, 1, 3,
-                                                                                          1, 4, 3, 3, 4};
+// What the samples of a format stand for.
+enum class TRSPixelKind : uint8_t {
+    rspkNone,    // rsNull: no pixels
+    rspkBilevel, // one bit per pixel: set is white
+    rspkIndexed, // an index into the bitmap's palette
+    rspkGrey,    // grey levels, integer samples
+    rspkColour,  // red, green and blue, integer samples
+    rspkFloat,   // one Single, 0 .. 1 the displayed range
+    rspkCMYK,    // four bytes, each 255 minus an ink amount
+    rspkLab,     // L*a*b*: l a byte, a and b signed bytes
+};
+
+// How one sample is stored.
+enum class TRSSampleType : uint8_t { rsstNone, rsstBit, rsstByte, rsstWord, rsstSingle };
+
+// Where the alpha of a pixel lives.
+enum class TRSAlphaRule : uint8_t {
+    rsarChannel,    // only in the bitmap's separate alpha channel
+    rsarFourthByte, // also in the pixel's fourth byte, which colour writes keep (rs32RGB)
+};
+
+struct TRSPixelLayout {
+    TRSPixelFormat Format = TRSPixelFormat::rsNull;
+    const char* Name = ""; // the format's name as written in code ("rs24RGB")
+    TRSPixelKind Kind = TRSPixelKind::rspkNone;
+    TRSSampleType Sample = TRSSampleType::rsstNone;
+    int32_t BitsPerPixel = 0;
+    int32_t Channels = 0;       // samples per pixel (the fourth byte of rs32RGB counts)
+    int32_t BytesPerSample = 0; // 0 for 1-bit pixels
+    int32_t BytesPerPixel = 0;  // 0 for 1-bit pixels
+    bool Palette = false;       // colours come from the bitmap's palette
+    TRSAlphaRule Alpha = TRSAlphaRule::rsarChannel;
+    // Sample index of red, green and blue in a colour pixel; -1 for the other kinds.
+    int8_t Red = -1, Green = -1, Blue = -1;
+    // The largest integer sample (the white of grey and colour kinds); 0 without one.
+    uint32_t MaxSample = 0;
+    // The bits per sample and samples per pixel that image parameters take from the format.
+    int32_t ParamsBitsPerSample = 8;
+    int32_t ParamsSamplesPerPixel = 3;
+};
+
+namespace layoutdetail {
+
+// The records, each filled by its format's name (a record left out keeps Format rsNull and
+// fails its check below).
+constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
+    using enum TRSPixelFormat;
+    using K = TRSPixelKind;
+    using S = TRSSampleType;
+    std::array<TRSPixelLayout, TRSPixelFormatCount> t{};
+    auto set = [&t](const TRSPixelLayout& L) { t[static_cast<std::size_t>(L.Format)] = L; };
+    set({.Format = rsNull, .Name = "rsNull", .ParamsBitsPerSample = 8, .ParamsSamplesPerPixel = 3});
+    set({.Format = rs1g,
+         .Name = "rs1g",
+         .Kind = K::rspkBilevel,
+         .Sample = S::rsstBit,
+         .BitsPerPixel = 1,
+         .Channels = 1,
+         .MaxSample = 1,
+         .ParamsBitsPerSample = 1,
+         .ParamsSamplesPerPixel = 1});
+    set({.Format = rs8p,
+         .Name = "rs8p",
+         .Kind = K::rspkIndexed,
+         .Sample = S::rsstByte,
+         .BitsPerPixel = 8,
+         .Channels = 1,
+         .BytesPerSample = 1,
+         .BytesPerPixel = 1,
+         .Palette = true,
+         .MaxSample = 255,
+         .ParamsBitsPerSample = 8,
+         .ParamsSamplesPerPixel = 1});
+    set({.Format = rs8g,
+         .Name = "rs8g",
+         .Kind = K::rspkGrey,
+         .Sample = S::rsstByte,
+         .BitsPerPixel = 8,
+         .Channels = 1,
+         .BytesPerSample = 1,
+         .BytesPerPixel = 1,
+         .MaxSample = 255,
+         .ParamsBitsPerSample = 8,
+         .ParamsSamplesPerPixel = 1});
+    set({.Format = rs16g,
+         .Name = "rs16g",
+         .Kind = K::rspkGrey,
+         .Sample = S::rsstWord,
+         .BitsPerPixel = 16,
+         .Channels = 1,
+         .BytesPerSample = 2,
+         .BytesPerPixel = 2,
+         .MaxSample = 65535,
+         .ParamsBitsPerSample = 16,
+         .ParamsSamplesPerPixel = 1});
+    set({.Format = rs24RGB,
+         .Name = "rs24RGB",
+         .Kind = K::rspkColour,
+         .Sample = S::rsstByte,
+         .BitsPerPixel = 24,
+         .Channels = 3,
+         .BytesPerSample = 1,
+         .BytesPerPixel = 3,
+         .Red = 2,
+         .Green = 1,
+         .Blue = 0,
+         .MaxSample = 255});
+    set({.Format = rs32f,
+         .Name = "rs32f",
+         .Kind = K::rspkFloat,
+         .Sample = S::rsstSingle,
+         .BitsPerPixel = 32,
+         .Channels = 1,
+         .BytesPerSample = 4,
+         .BytesPerPixel = 4});
+    set({.Format = rsCMYK,
+         .Name = "rsCMYK",
+         .Kind = K::rspkCMYK,
+         .Sample = S::rsstByte,
+         .BitsPerPixel = 32,
+         .Channels = 4,
+         .BytesPerSample = 1,
+         .BytesPerPixel = 4,
+         .MaxSample = 255});
+    set({.Format = rs48RGB,
+         .Name = "rs48RGB",
+         .Kind = K::rspkColour,
+         .Sample = S::rsstWord,
+         .BitsPerPixel = 48,
+         .Channels = 3,
+         .BytesPerSample = 2,
+         .BytesPerPixel = 6,
+         .Red = 0,
+         .Green = 1,
+         .Blue = 2,
+         .MaxSample = 65535});
+    set({.Format = rsCIELab,
+         .Name = "rsCIELab",
+         .Kind = K::rspkLab,
+         .Sample = S::rsstByte,
+         .BitsPerPixel = 24,
+         .Channels = 3,
+         .BytesPerSample = 1,
+         .BytesPerPixel = 3,
+         .MaxSample = 255});
+    set({.Format = rs32RGB,
+         .Name = "rs32RGB",
+         .Kind = K::rspkColour,
+         .Sample = S::rsstByte,
+         .BitsPerPixel = 32,
+         .Channels = 4,
+         .BytesPerSample = 1,
+         .BytesPerPixel = 4,
+         .Alpha = TRSAlphaRule::rsarFourthByte,
+         .Red = 2,
+         .Green = 1,
+         .Blue = 0,
+         .MaxSample = 255,
+         .ParamsBitsPerSample = 8,
+         .ParamsSamplesPerPixel = 4});
+    return t;
+}
+
+} // namespace layoutdetail
+
+inline constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> PixelLayouts =
+    layoutdetail::MakePixelLayouts();
+
+// The record of F; rsNull's for an ordinal outside the enumeration.
+constexpr const TRSPixelLayout& PixelLayout(TRSPixelFormat F) {
+    const auto i = static_cast<std::size_t>(F);
+    return i < PixelLayouts.size() ? PixelLayouts[i] : PixelLayouts[0];
+}
+
+// A record agrees with itself: it sits at its format's ordinal, and bits, bytes, samples
+// and channel positions fit together.
+constexpr bool PixelLayoutRowValid(TRSPixelFormat F) {
+    const TRSPixelLayout& L = PixelLayouts[static_cast<std::size_t>(F)];
+    if (L.Format != F || L.Name[0] != 'r')
+        return false;
+    if (F == TRSPixelFormat::rsNull)
+        return L.BitsPerPixel == 0 && L.Channels == 0 && L.Kind == TRSPixelKind::rspkNone;
+    if (L.Sample == TRSSampleType::rsstBit)
+        return L.BitsPerPixel == 1 && L.BytesPerPixel == 0 && L.Kind == TRSPixelKind::rspkBilevel;
+    const int32_t sampleBytes = L.Sample == TRSSampleType::rsstByte     ? 1
+                                : L.Sample == TRSSampleType::rsstWord   ? 2
+                                : L.Sample == TRSSampleType::rsstSingle ? 4
+                                                                        : 0;
+    const bool colour = L.Kind == TRSPixelKind::rspkColour;
+    const bool channelsPlaced =
+        colour ? (L.Red >= 0 && L.Green >= 0 && L.Blue >= 0 && L.Red < L.Channels && L.Green < L.Channels &&
+                  L.Blue < L.Channels && L.Red != L.Green && L.Green != L.Blue && L.Red != L.Blue)
+               : (L.Red < 0 && L.Green < 0 && L.Blue < 0);
+    const bool maxFits = L.Sample == TRSSampleType::rsstSingle ? L.MaxSample == 0
+                                                               : L.MaxSample == (1u << (8 * sampleBytes)) - 1;
+    return sampleBytes == L.BytesPerSample && L.BytesPerPixel == L.Channels * L.BytesPerSample &&
+           L.BitsPerPixel == 8 * L.BytesPerPixel && channelsPlaced && maxFits &&
+           L.Palette == (L.Kind == TRSPixelKind::rspkIndexed) &&
+           (L.Alpha == TRSAlphaRule::rsarChannel || (colour && L.Channels == 4));
+}
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rsNull));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs1g));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs8p));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs8g));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs16g));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs24RGB));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs32f));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rsCMYK));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs48RGB));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rsCIELab));
+static_assert(PixelLayoutRowValid(TRSPixelFormat::rs32RGB));
+static_assert(TRSPixelFormatCount == 11, "a new format needs its layout record and its check above");
 
 // Bits per pixel of F (0 for rsNull and for an ordinal outside the enumeration).
 constexpr int32_t PixelFormatToBitsPerPixel(TRSPixelFormat F) {
-    auto i = static_cast<std::size_t>(F);
-    return i < PixelFormatBitsPerPixelTable.size() ? PixelFormatBitsPerPixelTable[i] : 0;
+    return PixelLayout(F).BitsPerPixel;
 }
 // Channels of F (0 for rsNull and for an ordinal outside the enumeration).
 constexpr int32_t PixelFormatToChannelCount(TRSPixelFormat F) {
-    auto i = static_cast<std::size_t>(F);
-    return i < PixelFormatChannelCountTable.size() ? PixelFormatChannelCountTable[i] : 0;
+    return PixelLayout(F).Channels;
 }
 
 // The bits per sample and samples per pixel that image parameters take from a pixel

@@ -328,22 +328,25 @@ void CopyRGB(void* Dest, const TRGB& Value) {
 }
 
 void PixelFormatToRodavoType(TRSPixelFormat Format, int32_t& ElementType, int32_t& Channels) {
-    using enum TRSPixelFormat;
-    switch (Format) {
-    case rs1g: ElementType = RodavoType1Bit; Channels = 1; return;
-    case rs8p:
-    case rs8g: ElementType = RodavoType8U; Channels = 1; return;
-    case rs16g: ElementType = RodavoType16U; Channels = 1; return;
-    case rs24RGB:
-    case rsCIELab: ElementType = RodavoType8U; Channels = 3; return;
-    case rs32f: ElementType = RodavoType32F; Channels = 1; return;
-    case rsCMYK:
-    case rs32RGB: ElementType = RodavoType8U; Channels = 4; return;
-    case rs48RGB: ElementType = RodavoType16U; Channels = 3; return;
-    case rsNull: break;
+    const TRSPixelLayout& L = PixelLayout(Format);
+    switch (L.Sample) {
+    case TRSSampleType::rsstBit:
+        ElementType = RodavoType1Bit;
+        break;
+    case TRSSampleType::rsstByte:
+        ElementType = RodavoType8U;
+        break;
+    case TRSSampleType::rsstWord:
+        ElementType = RodavoType16U;
+        break;
+    case TRSSampleType::rsstSingle:
+        ElementType = RodavoType32F;
+        break;
+    case TRSSampleType::rsstNone:
+        ElementType = 0;
+        break;
     }
-    ElementType = 0;
-    Channels = 0;
+    Channels = L.Channels;
 }
 
 TRSPixelFormat RodavoTypeToPixelFormat(int32_t ElementType, int32_t Channels) {

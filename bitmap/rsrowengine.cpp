@@ -1,0 +1,218 @@
+// The row-operation engine: bands, access of file rows, progress, stopping and failures.
+#include "rsrowengine.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+#include "rsdibsection.h"
+#include "rsthreadpool.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+bool RowsMayBand(const TRSBaseBitmap* B) {
+    if (!B)
+        return true;
+    if (const auto* b = dynamic_cast<const TRSBitmap*>(B))
+        return b->Location() == TRSLocation::rsMemory && !b->IsVirtual();
+    return dynamic_cast<const TRSDibbitmap*>(B) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Access of file rows
+
+namespace {
+
+// Access matters only to the rows of file storage.
+bool HasFileRows(TRSBaseBitmap& B) {
+    const auto* b = dynamic_cast<const TRSBitmap*>(&B);
+    return b && b->Location() == TRSLocation::rsFile && !b->IsVirtual();
+}
+
+TRSDataAccess AccessOf(bool Read, bool Write) {
+    TRSDataAccess a;
+    if (Read)
+        a.Include(TRSDataAccessItem::rsdRead);
+    if (Write)
+        a.Include(TRSDataAccessItem::rsdWrite);
+    return a;
+}
+
+} // namespace
+
+TRSRowAccess::TRSRowAccess(TRSBaseBitmap& B, TRSDataAccess Access, bool Active) {
+    if (!Active || !HasFileRows(B))
+        return;
+    fBitmap = &B;
+    fSaved = B.Access();
+    B.SetAccess(Access);
+}
+
+TRSRowAccess::TRSRowAccess(TRSBaseBitmap& B, bool Read, bool Write, bool Active)
+    : TRSRowAccess(B, AccessOf(Read, Write), Active) {}
+
+TRSRowAccess::~TRSRowAccess() {
+    if (fBitmap)
+        fBitmap->SetAccess(fSaved);
+}
+
+// ---------------------------------------------------------------------------
+// Bands
+
+bool TRSRowBand::Done() {
+    ++fDone;
+    if (!fJob)
+        return true;
+    if (Index == 0 && !fJob->Report(*this))
+        return false;
+    return !fJob->Stopped();
+}
+
+bool TRSRowBand::Stopped() const {
+    return fJob && fJob->Stopped();
+}
+
+TRSRowJob::TRSRowJob(int32_t First, int32_t Count, int32_t Width)
+    : fFirst(First), fCount(std::max(Count, 0)), fWidth(std::max(Width, 0)) {}
+
+TRSRowJob::~TRSRowJob() {
+    // Scopes end in the reverse order of their start.
+    while (!fScopes.empty())
+        fScopes.pop_back();
+}
+
+void TRSRowJob::Declare(TRSBaseBitmap* B, const TRSDataAccess* Access) {
+    if (!B)
+        return;
+    fSafe = fSafe && RowsMayBand(B);
+    if (Access)
+        fScopes.push_back(std::make_unique<TRSRowAccess>(*B, *Access));
+}
+
+TRSRowJob& TRSRowJob::Reads(TRSBaseBitmap* B) {
+    Declare(B, &kRowsRead);
+    return *this;
+}
+TRSRowJob& TRSRowJob::Writes(TRSBaseBitmap* B) {
+    Declare(B, &kRowsWrite);
+    return *this;
+}
+TRSRowJob& TRSRowJob::Updates(TRSBaseBitmap* B) {
+    Declare(B, &kRowsReadWrite);
+    return *this;
+}
+TRSRowJob& TRSRowJob::Uses(TRSBaseBitmap* B) {
+    Declare(B, nullptr);
+    return *this;
+}
+TRSRowJob& TRSRowJob::Serial(bool Value) {
+    fSerial = Value;
+    return *this;
+}
+TRSRowJob& TRSRowJob::Area(int64_t Pixels) {
+    fArea = Pixels;
+    return *this;
+}
+TRSRowJob& TRSRowJob::MinUnitsPerBand(int32_t Units) {
+    fMinUnits = std::max(Units, 1);
+    return *this;
+}
+TRSRowJob& TRSRowJob::Progress(TRSRowProgress Fn) {
+    fProgress = std::move(Fn);
+    return *this;
+}
+
+int32_t TRSRowJob::Bands() const {
+    if (fSerial || !fSafe || fCount < 2)
+        return 1;
+    // The size decides as the processing-thread count sees it: a width and a height.
+    const int64_t area = fArea >= 0 ? fArea : static_cast<int64_t>(fWidth) * fCount;
+    const int32_t threads =
+        GetProcessingThreadCount(static_cast<int32_t>(std::min<int64_t>(area, INT32_MAX)), 1);
+    const int32_t byUnits = std::max(1, fCount / fMinUnits);
+    return std::clamp(std::min(threads, byUnits), 1, fCount);
+}
+
+bool TRSRowJob::Report(TRSRowBand& Band) {
+    if (!fProgress)
+        return true;
+    // Band 0's share scaled to the whole job; the last unit of band 0 reports the last
+    // unit of the job.
+    const int64_t done = Band.fDone >= fBand0Count
+                             ? fCount
+                             : static_cast<int64_t>(Band.fDone) * fCount / std::max(fBand0Count, 1);
+    bool go = true;
+    try {
+        go = fProgress(static_cast<int32_t>(done));
+    } catch (...) {
+        go = true; // a raising progress handler never reaches the image work
+    }
+    if (!go)
+        fStop.store(true, std::memory_order_relaxed);
+    return go;
+}
+
+void TRSRowJob::Run(const std::function<void(TRSRowBand& Band)>& Kernel) {
+    if (fCount <= 0 || !Kernel)
+        return;
+    fStop.store(false, std::memory_order_relaxed);
+    const int32_t bands = Bands();
+    const int32_t base = fCount / bands, extra = fCount % bands;
+    std::vector<TRSRowBand> band(static_cast<size_t>(bands));
+    int32_t at = fFirst;
+    for (int32_t b = 0; b < bands; ++b) {
+        band[b].Index = b;
+        band[b].First = at;
+        band[b].Count = base + (b < extra ? 1 : 0);
+        band[b].fJob = this;
+        at += band[b].Count;
+    }
+    fBand0Count = band[0].Count;
+    if (bands == 1) {
+        Kernel(band[0]);
+        return;
+    }
+    std::vector<std::exception_ptr> failure(static_cast<size_t>(bands));
+    {
+        TRSThreadPool pool;
+        try {
+            for (int32_t b = 1; b < bands; ++b)
+                pool.Add(std::make_unique<TRSFuncExecutor>(true, [&, b] {
+                    try {
+                        Kernel(band[b]);
+                    } catch (...) {
+                        failure[b] = std::current_exception();
+                    }
+                }));
+        } catch (...) {
+            // A thread that could not be started: the bands that run finish, then the
+            // failure is raised.
+            failure[0] = std::current_exception();
+            fStop.store(true, std::memory_order_relaxed);
+        }
+        if (!failure[0]) {
+            try {
+                Kernel(band[0]);
+            } catch (...) {
+                failure[0] = std::current_exception();
+            }
+        }
+        pool.Join();
+    }
+    for (const std::exception_ptr& e : failure)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// ---------------------------------------------------------------------------
+
+const TRSFormatRule* FindFormatRule(std::span<const TRSFormatRule> Rules, TRSPixelFormat F) {
+    for (const TRSFormatRule& r : Rules)
+        if (r.From == F)
+            return &r;
+    return nullptr;
+}
+
+} // namespace rs

@@ -1,0 +1,166 @@
+#pragma once
+// The row-operation engine: what every whole-image operation needs around its row kernel.
+//
+//  - One rule for threads (RowsMayBand): rows may be worked on from several threads only
+//    when their addresses stay valid while other rows are fetched, that is in memory
+//    storage of a bitmap whose rows are not rendered on demand. A job touching any other
+//    bitmap (file storage, class-library storage, virtual rows) runs in one band on the
+//    calling thread.
+//  - One band count: the foundation's processing-thread count for the job's size (the
+//    settings' ImageProcMaxThreads and ImageProcThreadsMinSize, at most the cores), never
+//    more bands than units, and one band when the job asks to stay serial.
+//  - One access scope (TRSRowAccess): the access of file rows for the time of the job; the
+//    previous access comes back on every path. Other storage is never touched, so read-only
+//    work on memory bitmaps writes no shared state.
+//  - Bands: units (rows, strips) First .. First + Count - 1 are shared out as evenly as
+//    possible, earlier bands taking the remainder. Band 0 runs on the calling thread, the
+//    others on threads of their own; bands never share a unit, and a kernel that keeps
+//    state (a window of source rows) builds it from the first unit of its band, so the
+//    results do not depend on the number of bands.
+//  - Progress only on the calling thread: after every unit of band 0, scaled to the whole
+//    job (with one band that is every unit of the job). The progress function returning
+//    false stops the job: band 0 at once, the others before their next unit.
+//  - Failures: a band that raises ends; the other bands finish their units; the engine
+//    then raises the exception of the lowest failed band. Units already done are kept.
+//
+// An operation supplies its row kernel, written once as a template over the sample type
+// where it works on samples (WithSampleType, rspixelrows.h), and a table of the formats it
+// takes or promotes (TRSFormatRule).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "rsdefs.h"
+
+namespace rs {
+
+class TRSBaseBitmap;
+
+// True when the rows of B may be worked on from several threads at once (memory storage
+// of a TRSBitmap that is not virtual, or a DIB section). nullptr counts as safe.
+bool RowsMayBand(const TRSBaseBitmap* B);
+
+// The access sets operations use.
+inline const TRSDataAccess kRowsRead{TRSDataAccessItem::rsdRead};
+inline const TRSDataAccess kRowsWrite{TRSDataAccessItem::rsdWrite};
+inline const TRSDataAccess kRowsReadWrite{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
+
+// Sets the access with which file rows of a bitmap are brought into memory and put back,
+// for the life of the scope. Only a TRSBitmap in file storage (not virtual) is touched, and
+// only when Active; its previous access comes back when the scope ends. Write-only access
+// (rows not read from the file) is for work that writes every used byte of each row it
+// fetches.
+class TRSRowAccess {
+  public:
+    TRSRowAccess(TRSBaseBitmap& B, TRSDataAccess Access, bool Active = true);
+    // The same with the access given as its two parts.
+    TRSRowAccess(TRSBaseBitmap& B, bool Read, bool Write, bool Active = true);
+    ~TRSRowAccess();
+    TRSRowAccess(const TRSRowAccess&) = delete;
+    TRSRowAccess& operator=(const TRSRowAccess&) = delete;
+
+  private:
+    TRSBaseBitmap* fBitmap = nullptr; // nullptr when nothing was changed
+    TRSDataAccess fSaved;
+};
+
+// The band a kernel works on.
+class TRSRowBand {
+  public:
+    int32_t Index = 0; // 0 runs on the calling thread
+    int32_t First = 0; // first unit of the band
+    int32_t Count = 0; // units in the band
+    // To be called after each unit the kernel finished: reports progress (band 0) and
+    // answers whether to go on (false once the job was stopped).
+    bool Done();
+    bool Stopped() const;
+
+  private:
+    friend class TRSRowJob;
+    class TRSRowJob* fJob = nullptr;
+    int32_t fDone = 0;
+};
+
+// Progress of a job: UnitsDone of the job's Count units are finished (an estimate while
+// several bands run). Returning false stops the job.
+using TRSRowProgress = std::function<bool(int32_t UnitsDone)>;
+
+class TRSRowJob {
+  public:
+    // Units First .. First + Count - 1, each covering Width pixels (Width x Count is the
+    // size that decides whether threads pay).
+    TRSRowJob(int32_t First, int32_t Count, int32_t Width);
+    ~TRSRowJob();
+    TRSRowJob(const TRSRowJob&) = delete;
+    TRSRowJob& operator=(const TRSRowJob&) = delete;
+
+    // The bitmaps the job touches: each decides with RowsMayBand whether bands may run,
+    // and, for file storage, gets the access for the life of the job object (Reads: rows
+    // only read; Writes: rows only written, every used byte; Updates: both; Uses: access
+    // left as it is). nullptr is ignored.
+    TRSRowJob& Reads(TRSBaseBitmap* B);
+    TRSRowJob& Writes(TRSBaseBitmap* B);
+    TRSRowJob& Updates(TRSBaseBitmap* B);
+    TRSRowJob& Uses(TRSBaseBitmap* B);
+    // One band whatever the storage (kernels whose units depend on the ones before).
+    TRSRowJob& Serial(bool Value = true);
+    // The size that decides whether threads pay, when it is not Width x Count.
+    TRSRowJob& Area(int64_t Pixels);
+    // At least this many units per band (kernels that pay a start-up per band).
+    TRSRowJob& MinUnitsPerBand(int32_t Units);
+    TRSRowJob& Progress(TRSRowProgress Fn);
+
+    int32_t First() const { return fFirst; }
+    int32_t Count() const { return fCount; }
+    // The number of bands Run will use.
+    int32_t Bands() const;
+    // True once the job was stopped (by its progress function or by Stop).
+    bool Stopped() const { return fStop.load(std::memory_order_relaxed); }
+    // Stops the job: every band ends before its next unit (a kernel that found its answer).
+    void Stop() { fStop.store(true, std::memory_order_relaxed); }
+
+    // Runs Kernel once per band and returns when every band has ended; raises the
+    // exception of the lowest band that failed.
+    void Run(const std::function<void(TRSRowBand& Band)>& Kernel);
+    // Runs Row(y) for every unit in order within its band; stops early when the job is
+    // stopped.
+    template <class RowFn> void ForEachRow(RowFn&& Row) {
+        Run([&](TRSRowBand& B) {
+            for (int32_t y = B.First; y < B.First + B.Count; ++y) {
+                Row(y);
+                if (!B.Done())
+                    return;
+            }
+        });
+    }
+
+  private:
+    friend class TRSRowBand;
+    void Declare(TRSBaseBitmap* B, const TRSDataAccess* Access);
+    bool Report(TRSRowBand& Band);
+
+    int32_t fFirst, fCount, fWidth;
+    int64_t fArea = -1;
+    int32_t fMinUnits = 1;
+    bool fSerial = false;
+    bool fSafe = true;
+    TRSRowProgress fProgress;
+    int32_t fBand0Count = 0;
+    std::atomic<bool> fStop{false};
+    std::vector<std::unique_ptr<TRSRowAccess>> fScopes;
+};
+
+// ---------------------------------------------------------------------------
+// Formats an operation takes: From is taken as Work (From itself when the operation
+// works on it directly, another format when it promotes From to it).
+struct TRSFormatRule {
+    TRSPixelFormat From;
+    TRSPixelFormat Work;
+};
+// The rule for F, or nullptr when the operation leaves F alone.
+const TRSFormatRule* FindFormatRule(std::span<const TRSFormatRule> Rules, TRSPixelFormat F);
+
+} // namespace rs

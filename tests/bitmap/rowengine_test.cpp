@@ -1,0 +1,387 @@
+// The row engine (bands, progress, stopping, failures, access of file rows), the pixel
+// layout records and their row routines, and the blocked quarter turns against a pixel map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bitmap_test_util.h"
+#include "rspixelrows.h"
+#include "rsrotate.h"
+#include "rsrowengine.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+namespace {
+
+using enum TRSPixelFormat;
+
+// Up to Bands bands for every job of at least one pixel, whatever the machine has.
+class TBands {
+  public:
+    explicit TBands(int32_t Bands) {
+        TRSRastrumGlobalSettings* s = GetGlobalSettings();
+        fThreads = s->ImageProcMaxThreads();
+        fMinSize = s->ImageProcThreadsMinSize();
+        fCores = s->DefaultCoresCount();
+        s->SetImageProcMaxThreads(Bands);
+        s->SetImageProcThreadsMinSize(1);
+        s->SetDefaultCoresCount(std::max(Bands, 8));
+    }
+    ~TBands() {
+        TRSRastrumGlobalSettings* s = GetGlobalSettings();
+        s->SetImageProcMaxThreads(fThreads);
+        s->SetImageProcThreadsMinSize(fMinSize);
+        s->SetDefaultCoresCount(fCores);
+    }
+
+  private:
+    int32_t fThreads, fCores;
+    int64_t fMinSize;
+};
+
+// ---------------------------------------------------------------------------
+// Layout records
+
+TEST(PixelLayout, RecordsHoldTheFormatsFacts) {
+    struct Row {
+        TRSPixelFormat F;
+        int32_t Bits, Channels, Bytes;
+        TRSPixelKind Kind;
+        int32_t ParamsBits, ParamsSamples;
+    };
+    using K = TRSPixelKind;
+    const Row rows[] = {
+        {rsNull, 0, 0, 0, K::rspkNone, 8, 3},     {rs1g, 1, 1, 0, K::rspkBilevel, 1, 1},
+        {rs8p, 8, 1, 1, K::rspkIndexed, 8, 1},    {rs8g, 8, 1, 1, K::rspkGrey, 8, 1},
+        {rs16g, 16, 1, 2, K::rspkGrey, 16, 1},    {rs24RGB, 24, 3, 3, K::rspkColour, 8, 3},
+        {rs32f, 32, 1, 4, K::rspkFloat, 8, 3},    {rsCMYK, 32, 4, 4, K::rspkCMYK, 8, 3},
+        {rs48RGB, 48, 3, 6, K::rspkColour, 8, 3}, {rsCIELab, 24, 3, 3, K::rspkLab, 8, 3},
+        {rs32RGB, 32, 4, 4, K::rspkColour, 8, 4},
+    };
+    for (const Row& r : rows) {
+        const TRSPixelLayout& L = PixelLayout(r.F);
+        SCOPED_TRACE(L.Name);
+        EXPECT_EQ(L.Format, r.F);
+        EXPECT_EQ(std::string(L.Name), test::FormatName(r.F));
+        EXPECT_EQ(L.BitsPerPixel, r.Bits);
+        EXPECT_EQ(PixelFormatToBitsPerPixel(r.F), r.Bits);
+        EXPECT_EQ(L.Channels, r.Channels);
+        EXPECT_EQ(PixelFormatToChannelCount(r.F), r.Channels);
+        EXPECT_EQ(L.BytesPerPixel, r.Bytes);
+        EXPECT_EQ(L.Kind, r.Kind);
+        int32_t bits = 0, samples = 0;
+        PixelFormatToBitsAndSamples(r.F, bits, samples);
+        EXPECT_EQ(bits, r.ParamsBits);
+        EXPECT_EQ(samples, r.ParamsSamples);
+    }
+    // An ordinal outside the enumeration reads as rsNull.
+    EXPECT_EQ(PixelLayout(static_cast<TRSPixelFormat>(200)).Format, rsNull);
+    EXPECT_EQ(PixelFormatToBitsPerPixel(static_cast<TRSPixelFormat>(200)), 0);
+    // Channel positions of the colour formats: b, g, r in 8-bit pixels, r, g, b in 16-bit.
+    EXPECT_EQ(PixelLayout(rs24RGB).Red, 2);
+    EXPECT_EQ(PixelLayout(rs32RGB).Blue, 0);
+    EXPECT_EQ(PixelLayout(rs48RGB).Red, 0);
+    EXPECT_EQ(PixelLayout(rs32RGB).Alpha, TRSAlphaRule::rsarFourthByte);
+}
+
+TEST(PixelRows, ReadAndWriteOfEveryFormatRoundTripAColourTheFormatHolds) {
+    for (TRSPixelFormat f : test::kAllFormats) {
+        const TRSPixelRows& r = PixelRows(f);
+        SCOPED_TRACE(test::FormatName(f));
+        EXPECT_EQ(r.Format, f);
+        ASSERT_NE(r.ToPivot, nullptr);
+        ASSERT_NE(r.ToGrey, nullptr);
+        ASSERT_NE(r.ReadPixel, nullptr);
+        EXPECT_EQ(r.FromPivot == nullptr, f == rs8p);  // a palette needs the whole image
+        EXPECT_EQ(r.WritePixel == nullptr, f == rs8p); // pixel access never writes rs8p
+        if (!r.WritePixel)
+            continue;
+        // Black and white survive every format.
+        for (TRGB c : {TRGB{0, 0, 0}, TRGB{255, 255, 255}}) {
+            uint8_t px[8] = {};
+            r.WritePixel(px, 0, c);
+            EXPECT_EQ(r.ReadPixel(px, 0, TRSRowContext{}), c);
+        }
+    }
+}
+
+TEST(PixelRows, VectorGreyRowGivesThePlainLoopsBytes) {
+    std::mt19937 rng(4);
+    const TRSGreyWeights weightSets[] = {{21, 71, 8}, {30, 59, 11}, {0, 0, 100},
+                                         {128, 0, 0}, {99, 99, 99}, {-5, 50, 55}};
+    for (const TRSGreyWeights& w : weightSets)
+        for (int32_t width : {0, 1, 15, 16, 17, 31, 33, 100, 1001}) {
+            std::vector<uint8_t> src(static_cast<size_t>(width) * 3 + 1);
+            for (auto& b : src)
+                b = static_cast<uint8_t>(rng());
+            // Extremes inside the row.
+            if (width > 2) {
+                std::fill_n(src.begin(), 3, uint8_t(255));
+                std::fill_n(src.begin() + 3, 3, uint8_t(0));
+            }
+            TRSRowContext c;
+            c.Weights = w;
+            std::vector<uint8_t> fast(static_cast<size_t>(width)), plain(static_cast<size_t>(width));
+            PixelRows(rs8g).FromPivot(src.data(), fast.data(), width, 0, c);
+            SetPixelRowSimdEnabled(false);
+            PixelRows(rs8g).FromPivot(src.data(), plain.data(), width, 0, c);
+            SetPixelRowSimdEnabled(true);
+            ASSERT_EQ(fast, plain) << w.r << "/" << w.g << "/" << w.b << " width " << width;
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(plain[x], w.Grey(src[3 * x + 2], src[3 * x + 1], src[3 * x])) << x;
+        }
+    std::printf("vector grey rows %s on this processor\n",
+                PixelRowSimdEnabled() ? "available" : "not available");
+}
+
+TEST(WithSampleType, OneSwitchGivesEachFormatsSampleType) {
+    auto size = [](TRSPixelFormat f) { return WithSampleType(f, []<class T>(T) { return int(sizeof(T)); }); };
+    EXPECT_EQ(size(rs8g), 1);
+    EXPECT_EQ(size(rs24RGB), 1);
+    EXPECT_EQ(size(rs16g), 2);
+    EXPECT_EQ(size(rs48RGB), 2);
+    EXPECT_EQ(size(rs32f), 4);
+    EXPECT_EQ(size(rs1g), int(sizeof(bool)));
+}
+
+TEST(FormatRules, FindsTheRuleOfAFormatOrNone) {
+    constexpr TRSFormatRule rules[] = {{rs8g, rs8g}, {rsCMYK, rs24RGB}};
+    ASSERT_NE(FindFormatRule(rules, rsCMYK), nullptr);
+    EXPECT_EQ(FindFormatRule(rules, rsCMYK)->Work, rs24RGB);
+    EXPECT_EQ(FindFormatRule(rules, rs8g)->Work, rs8g);
+    EXPECT_EQ(FindFormatRule(rules, rs16g), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The engine
+
+TEST(RowEngine, BandsOnlyForMemoryRowsAndNeverMoreThanUnits) {
+    TBands bands(6);
+    TRSBitmap mem(40, 30, rs8g), file;
+    test::MakeBitmap(file, 40, 30, rs8g, true);
+    TRSBitmap virt;
+    virt.OnRenderVirtualPixel = [](TObject*, int32_t, int32_t, void*) {};
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Reads(&mem).Bands(), 6);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Reads(&mem).Writes(&file).Bands(), 1);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Uses(&virt).Bands(), 1);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Reads(&mem).Serial().Bands(), 1);
+    EXPECT_EQ(TRSRowJob(0, 4, 40).Bands(), 4);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).MinUnitsPerBand(8).Bands(), 3);
+    EXPECT_EQ(TRSRowJob(0, 0, 40).Bands(), 1);
+    EXPECT_TRUE(RowsMayBand(&mem));
+    EXPECT_FALSE(RowsMayBand(&file));
+    EXPECT_FALSE(RowsMayBand(&virt));
+    EXPECT_TRUE(RowsMayBand(nullptr));
+    // Below the size threshold of the settings: one band.
+    GetGlobalSettings()->SetImageProcThreadsMinSize(10000);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Bands(), 1);
+    EXPECT_EQ(TRSRowJob(0, 30, 40).Area(10000).Bands(), 6);
+}
+
+TEST(RowEngine, EveryUnitRunsOnceInContiguousBandsAndBandZeroOnTheCallingThread) {
+    for (int32_t n = 1; n <= 8; ++n) {
+        TBands bands(n);
+        TRSRowJob job(5, 37, 100);
+        std::vector<std::atomic<int>> hits(50);
+        std::mutex m;
+        std::vector<std::pair<int32_t, int32_t>> seen;
+        std::thread::id band0;
+        job.Run([&](TRSRowBand& b) {
+            {
+                std::lock_guard g(m);
+                seen.emplace_back(b.First, b.Count);
+                if (b.Index == 0)
+                    band0 = std::this_thread::get_id();
+            }
+            for (int32_t y = b.First; y < b.First + b.Count; ++y) {
+                ++hits[static_cast<size_t>(y)];
+                EXPECT_TRUE(b.Done());
+            }
+        });
+        EXPECT_EQ(band0, std::this_thread::get_id());
+        EXPECT_EQ(static_cast<int32_t>(seen.size()), n);
+        for (int32_t y = 0; y < 50; ++y)
+            EXPECT_EQ(hits[static_cast<size_t>(y)], (y >= 5 && y < 42) ? 1 : 0) << y;
+        std::sort(seen.begin(), seen.end());
+        int32_t next = 5;
+        for (auto [first, count] : seen) {
+            EXPECT_EQ(first, next);
+            EXPECT_GE(count, 37 / n);
+            EXPECT_LE(count, 37 / n + 1);
+            next = first + count;
+        }
+    }
+}
+
+TEST(RowEngine, ProgressOnTheCallingThreadRisingToTheLastUnit) {
+    for (int32_t n : {1, 3, 8}) {
+        TBands bands(n);
+        TRSRowJob job(0, 200, 100);
+        std::vector<int32_t> got;
+        bool otherThread = false;
+        const auto me = std::this_thread::get_id();
+        job.Progress([&](int32_t done) {
+            otherThread = otherThread || std::this_thread::get_id() != me;
+            got.push_back(done);
+            return true;
+        });
+        job.ForEachRow([](int32_t) {});
+        EXPECT_FALSE(otherThread);
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+        EXPECT_EQ(got.back(), 200);
+        if (n == 1) {
+            std::vector<int32_t> every(200);
+            for (int32_t i = 0; i < 200; ++i)
+                every[static_cast<size_t>(i)] = i + 1;
+            EXPECT_EQ(got, every);
+        }
+    }
+}
+
+TEST(RowEngine, AFalseProgressAnswerStopsEveryBand) {
+    for (int32_t n : {1, 4}) {
+        TBands bands(n);
+        TRSRowJob job(0, 4000, 100);
+        std::atomic<int32_t> done{0};
+        job.Progress([](int32_t units) { return units < 3; });
+        job.ForEachRow([&](int32_t) {
+            ++done;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+        EXPECT_TRUE(job.Stopped());
+        if (n == 1)
+            EXPECT_EQ(done.load(), 3); // the third answer says stop
+        else
+            EXPECT_LT(done.load(), 4000);
+    }
+    // A kernel that found its answer stops the others too.
+    TBands bands(4);
+    TRSRowJob job(0, 4000, 100);
+    std::atomic<int32_t> done{0};
+    job.Run([&](TRSRowBand& b) {
+        for (int32_t y = b.First; y < b.First + b.Count; ++y) {
+            ++done;
+            if (y == b.First && b.Index == 1)
+                job.Stop();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (!b.Done())
+                return;
+        }
+    });
+    EXPECT_LT(done.load(), 4000);
+}
+
+TEST(RowEngine, AFailedBandIsRaisedAfterTheOtherBandsKeptTheirUnits) {
+    TBands bands(4);
+    std::vector<std::atomic<int>> hits(400);
+    TRSRowJob job(0, 400, 100);
+    try {
+        job.Run([&](TRSRowBand& b) {
+            for (int32_t y = b.First; y < b.First + b.Count; ++y) {
+                if (b.Index >= 2 && y == b.First + 5)
+                    throw std::runtime_error("band " + std::to_string(b.Index));
+                ++hits[static_cast<size_t>(y)];
+                b.Done();
+            }
+        });
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "band 2"); // the lowest band that failed
+    }
+    for (int32_t y = 0; y < 200; ++y)
+        EXPECT_EQ(hits[static_cast<size_t>(y)], 1) << y; // bands 0 and 1 complete
+    EXPECT_EQ(hits[200 + 4], 1);
+    EXPECT_EQ(hits[200 + 5], 0);
+    // Band 0 (the calling thread) failing: raised likewise, the others finish.
+    std::atomic<int> others{0};
+    EXPECT_THROW(TRSRowJob(0, 400, 100).Run([&](TRSRowBand& b) {
+        if (b.Index == 0)
+            throw std::logic_error("band 0");
+        others += b.Count;
+    }),
+                 std::logic_error);
+    EXPECT_EQ(others.load(), 300);
+}
+
+TEST(RowAccess, SetsTheAccessOfFileRowsOnlyAndPutsItBack) {
+    const TRSDataAccess rw{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
+    TRSBitmap file, mem(10, 10, rs8g);
+    test::MakeBitmap(file, 10, 10, rs8g, true);
+    {
+        TRSRowAccess a(file, kRowsRead);
+        EXPECT_EQ(file.Access(), kRowsRead);
+        {
+            TRSRowAccess b(file, false, true);
+            EXPECT_EQ(file.Access(), kRowsWrite);
+        }
+        EXPECT_EQ(file.Access(), kRowsRead);
+        TRSRowAccess c(file, kRowsWrite, false); // inactive
+        EXPECT_EQ(file.Access(), kRowsRead);
+        TRSRowAccess d(mem, kRowsWrite); // memory rows: untouched
+        EXPECT_EQ(mem.Access(), rw);
+    }
+    EXPECT_EQ(file.Access(), rw);
+    {
+        TRSRowJob job(0, 10, 10);
+        job.Reads(&file);
+        EXPECT_EQ(file.Access(), kRowsRead);
+    }
+    EXPECT_EQ(file.Access(), rw);
+}
+
+// ---------------------------------------------------------------------------
+// Blocked quarter turns against the pixel map, across tile and byte edges
+
+TEST(RotateQuarterBlocks, EveryPixelLandsWhereTheMapSaysInMemoryAndFile) {
+    struct Case {
+        TRSPixelFormat F;
+        int32_t W, H;
+    };
+    const Case cases[] = {{rs24RGB, 70, 45}, {rs8g, 33, 65}, {rs48RGB, 40, 31}, {rs32RGB, 64, 64},
+                          {rs1g, 77, 45},    {rs1g, 64, 17}, {rs1g, 13, 90},    {rs16g, 1, 50}};
+    for (const Case& c : cases)
+        for (bool file : {false, true})
+            for (int32_t n : {1, 3}) {
+                TBands bands(n);
+                SCOPED_TRACE(test::FormatName(c.F) + " " + std::to_string(c.W) + "x" + std::to_string(c.H) +
+                             (file ? " file" : " memory") + " bands " + std::to_string(n));
+                TRSBitmap src;
+                test::MakeBitmap(src, c.W, c.H, c.F, file);
+                std::mt19937 rng(c.W * 31 + c.H);
+                test::FillRandom(src, rng);
+                for (bool cw : {true, false}) {
+                    TRSBitmap dst;
+                    if (file)
+                        dst.SetMinFileSize(1);
+                    RotateQuarter(src, dst, cw);
+                    ASSERT_EQ(dst.Width(), c.H);
+                    ASSERT_EQ(dst.Height(), c.W);
+                    for (int32_t y = 0; y < dst.Height(); ++y)
+                        for (int32_t x = 0; x < dst.Width(); ++x) {
+                            const int32_t sx = cw ? y : c.W - 1 - y;
+                            const int32_t sy = cw ? c.H - 1 - x : x;
+                            ASSERT_EQ(test::PixelAt(dst, x, y), test::PixelAt(src, sx, sy))
+                                << (cw ? "clockwise" : "counter-clockwise") << " at " << x << "," << y;
+                        }
+                    // The unused bits of a partial last byte stay clear.
+                    if (c.F == rs1g && c.H % 8 != 0)
+                        for (int32_t y = 0; y < dst.Height(); ++y) {
+                            const auto* row = static_cast<const uint8_t*>(dst.GetScanLine(y));
+                            ASSERT_EQ(row[c.H / 8] & (0xFF >> (c.H % 8)), 0) << y;
+                        }
+                }
+            }
+}
+
+} // namespace
+} // namespace rs
