@@ -28,12 +28,13 @@ namespace rs::bench {
 constexpr int32_t kW = 6000;
 constexpr int32_t kH = 4000;
 
-inline void KeepInMemory(TRSBitmap& b) { b.SetMinFileSize(std::numeric_limits<int64_t>::max()); }
+inline void KeepInMemory(TRSBitmap& b) {
+    b.SetMinFileSize(std::numeric_limits<int64_t>::max());
+}
 
 // Makes B a kW x kH image of Format kept in memory and fills it row by row through
 // Fill(row, y, rng), rng seeded with Seed and carried from row to row.
-template <class TFill>
-void MakeSourceImage(TRSBitmap& B, TRSPixelFormat Format, uint32_t Seed, TFill Fill) {
+template <class TFill> void MakeSourceImage(TRSBitmap& B, TRSPixelFormat Format, uint32_t Seed, TFill Fill) {
     KeepInMemory(B);
     B.Allocate(kW, kH, Format);
     std::mt19937 rng(Seed);
@@ -62,7 +63,9 @@ inline void SetSourceBytes(benchmark::State& state) {
 }
 
 // Threads 0 means all cores.
-inline int32_t Threads(int64_t Arg) { return Arg > 0 ? static_cast<int32_t>(Arg) : GetCoreCount(); }
+inline int32_t Threads(int64_t Arg) {
+    return Arg > 0 ? static_cast<int32_t>(Arg) : GetCoreCount();
+}
 
 // Band threads of the processing routines for one benchmark.
 class TThreadLimit {
@@ -166,7 +169,8 @@ inline std::optional<double> TimeVipsRun(const std::vector<std::string>& Args, c
 // Each iteration runs Args (a vips command) with VIPS_CONCURRENCY = Threads and reports as
 // its time the whole run, or with Pipeline the time vips gives for its pipeline
 // (--vips-progress is added). The row skips when vips fails or reports no time.
-inline void RunVipsTimed(benchmark::State& state, std::vector<std::string> Args, int32_t Threads, bool Pipeline) {
+inline void RunVipsTimed(benchmark::State& state, std::vector<std::string> Args, int32_t Threads,
+                         bool Pipeline) {
     const std::string threads = std::to_string(Threads);
     test::ScopedEnv env("VIPS_CONCURRENCY", threads.c_str());
     if (Pipeline)
@@ -184,11 +188,11 @@ inline void RunVipsTimed(benchmark::State& state, std::vector<std::string> Args,
 
 // One vips benchmark row per thread count (1 and all cores), timed manually: Fn(state,
 // Ops) with Ops the vips arguments after the macro's name.
-#define RS_VIPS_BENCH(Fn, Name, ...)                                                                              \
-    BENCHMARK_CAPTURE(Fn, Name, std::vector<std::string>{__VA_ARGS__})                                           \
-        ->Arg(1)                                                                                                 \
-        ->Arg(0)                                                                                                 \
-        ->Unit(benchmark::kMillisecond)                                                                          \
+#define RS_VIPS_BENCH(Fn, Name, ...)                                                                         \
+    BENCHMARK_CAPTURE(Fn, Name, std::vector<std::string>{__VA_ARGS__})                                       \
+        ->Arg(1)                                                                                             \
+        ->Arg(0)                                                                                             \
+        ->Unit(benchmark::kMillisecond)                                                                      \
         ->UseManualTime()
 
 // ---------------------------------------------------------------------------
@@ -207,7 +211,8 @@ inline constexpr TResampleOp kResampleOps[] = {{"down3", 2000, 1333, "0.33333333
 // size kept in memory, with Threads band threads. The destination is allocated once, or
 // with Fresh anew inside each iteration (its allocation timed too).
 template <class TResample>
-void RunResample(benchmark::State& state, const TResampleOp& Op, int32_t Threads, bool Fresh, TResample Resample) {
+void RunResample(benchmark::State& state, const TResampleOp& Op, int32_t Threads, bool Fresh,
+                 TResample Resample) {
     TThreadLimit limit(Threads);
     TRSBitmap& src = Source();
     const auto make = [&Op](TRSBitmap& Dst) {
@@ -244,7 +249,8 @@ inline void RunPillowResize(benchmark::State& state, const TResampleOp& Op, cons
     for (auto _ : state) {
         std::string out;
         if (test::RunToolCapture(
-                {py, script, Files().Ppm(), std::to_string(Op.W2), std::to_string(Op.H2), "3", Filter}, out) != 0) {
+                {py, script, Files().Ppm(), std::to_string(Op.W2), std::to_string(Op.H2), "3", Filter},
+                out) != 0) {
             state.SkipWithError("Pillow script failed");
             break;
         }

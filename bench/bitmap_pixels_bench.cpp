@@ -91,7 +91,8 @@ void BM_Reference_ReverseRows24(benchmark::State& st) {
     for (auto _ : st) {
         for (int32_t y = 0; y < kH; ++y) {
             uint8_t* row = buf.data() + static_cast<size_t>(y) * kW * 3;
-            for (int32_t a = 0, b = kW - 1; a < b; ++a, --b) std::swap_ranges(row + a * 3, row + a * 3 + 3, row + b * 3);
+            for (int32_t a = 0, b = kW - 1; a < b; ++a, --b)
+                std::swap_ranges(row + a * 3, row + a * 3 + 3, row + b * 3);
         }
         benchmark::ClobberMemory();
     }

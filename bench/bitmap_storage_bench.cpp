@@ -19,7 +19,8 @@ constexpr int32_t kSide = 10000;
 // benchmark marked failed) when it cannot be had.
 bool AllocateSide(benchmark::State& state, TRSBitmap& b, bool file) {
     b.SetMinFileSize(file ? 0 : INT64_MAX);
-    if (b.Allocate(kSide, kSide, TRSPixelFormat::rs24RGB)) return true;
+    if (b.Allocate(kSide, kSide, TRSPixelFormat::rs24RGB))
+        return true;
     state.SkipWithError("allocation failed");
     return false;
 }
@@ -28,9 +29,11 @@ void AllocateFillRead(benchmark::State& state, bool file) {
     int64_t bytes = 0;
     for (auto _ : state) {
         TRSBitmap b;
-        if (!AllocateSide(state, b, file)) return;
+        if (!AllocateSide(state, b, file))
+            return;
         const int32_t len = b.RowLen();
-        for (int32_t r = 0; r < kSide; ++r) std::memset(b.GetScanLine(r), r & 0xFF, static_cast<size_t>(len));
+        for (int32_t r = 0; r < kSide; ++r)
+            std::memset(b.GetScanLine(r), r & 0xFF, static_cast<size_t>(len));
         uint64_t sum = 0;
         for (int32_t r = 0; r < kSide; ++r) {
             auto* p = static_cast<const uint8_t*>(b.GetScanLine(r));
@@ -42,24 +45,34 @@ void AllocateFillRead(benchmark::State& state, bool file) {
     state.SetBytesProcessed(bytes);
 }
 
-void BM_Memory(benchmark::State& state) { AllocateFillRead(state, false); }
-void BM_File(benchmark::State& state) { AllocateFillRead(state, true); }
+void BM_Memory(benchmark::State& state) {
+    AllocateFillRead(state, false);
+}
+void BM_File(benchmark::State& state) {
+    AllocateFillRead(state, true);
+}
 
 // Reading rows one at a time through the container, whole rows touched.
 void ReadRows(benchmark::State& state, bool file) {
     TRSBitmap b;
-    if (!AllocateSide(state, b, file)) return;
+    if (!AllocateSide(state, b, file))
+        return;
     const int32_t len = b.RowLen();
     std::vector<uint8_t> row(static_cast<size_t>(len));
     for (auto _ : state) {
-        for (int32_t r = 0; r < kSide; ++r) std::memcpy(row.data(), b.GetScanLine(r), static_cast<size_t>(len));
+        for (int32_t r = 0; r < kSide; ++r)
+            std::memcpy(row.data(), b.GetScanLine(r), static_cast<size_t>(len));
         benchmark::DoNotOptimize(row.data());
     }
     state.SetBytesProcessed(state.iterations() * b.ImageSize());
 }
 
-void BM_ReadRowsMemory(benchmark::State& state) { ReadRows(state, false); }
-void BM_ReadRowsFile(benchmark::State& state) { ReadRows(state, true); }
+void BM_ReadRowsMemory(benchmark::State& state) {
+    ReadRows(state, false);
+}
+void BM_ReadRowsFile(benchmark::State& state) {
+    ReadRows(state, true);
+}
 
 void BM_Memcpy(benchmark::State& state) {
     const size_t n = static_cast<size_t>(CalcRowLength(kSide, 24, 32)) * kSide;

@@ -57,7 +57,11 @@ BENCHMARK_CAPTURE(BM_BlurBitmap, 24RGB, TRSPixelFormat::rs24RGB)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_BlurBitmap, 8g, TRSPixelFormat::rs8g)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BlurBitmap, 8g, TRSPixelFormat::rs8g)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // libvips beside us
@@ -71,8 +75,12 @@ void RunVips(benchmark::State& state, const std::vector<std::string>& Extra, boo
     RunVipsTimed(state, std::move(args), Threads(state.range(0)), Pipeline);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(kW) * kH * 3);
 }
-void BM_Vips(benchmark::State& state, std::vector<std::string> Extra) { RunVips(state, Extra, false); }
-void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Extra) { RunVips(state, Extra, true); }
+void BM_Vips(benchmark::State& state, std::vector<std::string> Extra) {
+    RunVips(state, Extra, false);
+}
+void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Extra) {
+    RunVips(state, Extra, true);
+}
 RS_VIPS_BENCH(BM_Vips, gaussblur);
 RS_VIPS_BENCH(BM_VipsPipeline, gaussblur);
 RS_VIPS_BENCH(BM_Vips, gaussblur_fullkernel, "--min-ampl", "0.0001");

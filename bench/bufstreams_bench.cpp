@@ -62,9 +62,21 @@ void BM_SequentialReads(benchmark::State& st, int64_t Count) {
     }
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * span);
 }
-BENCHMARK_CAPTURE(BM_SequentialReads, bytes1, 1)->Arg(0)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SequentialReads, bytes4, 4)->Arg(0)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SequentialReads, bytes1M, 1 << 20)->Arg(0)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SequentialReads, bytes1, 1)
+    ->Arg(0)
+    ->Arg(8192)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SequentialReads, bytes4, 4)
+    ->Arg(0)
+    ->Arg(8192)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SequentialReads, bytes1M, 1 << 20)
+    ->Arg(0)
+    ->Arg(8192)
+    ->Arg(65536)
+    ->Unit(benchmark::kMillisecond);
 
 // A parser's pattern: read a 12-byte entry, skip a little forward or back, repeat.
 void BM_ShortSeeksAndReads(benchmark::State& st) {

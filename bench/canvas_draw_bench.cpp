@@ -17,10 +17,18 @@ void Shapes(benchmark::State& state, TPixelFormat format, bool useBackEnd, bool 
     bench::DrawShapes(state, c, 900, 650);
 }
 
-void BM_Canvas_BackEnd_24bit_AA(benchmark::State& s) { Shapes(s, TPixelFormat::pf24bit, true, true); }
-void BM_Canvas_BackEnd_24bit_NoAA(benchmark::State& s) { Shapes(s, TPixelFormat::pf24bit, true, false); }
-void BM_Canvas_BackEnd_8bit_AA(benchmark::State& s) { Shapes(s, TPixelFormat::pf8bit, true, true); }
-void BM_Canvas_ClassLibrary_24bit(benchmark::State& s) { Shapes(s, TPixelFormat::pf24bit, false, false); }
+void BM_Canvas_BackEnd_24bit_AA(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf24bit, true, true);
+}
+void BM_Canvas_BackEnd_24bit_NoAA(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf24bit, true, false);
+}
+void BM_Canvas_BackEnd_8bit_AA(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf8bit, true, true);
+}
+void BM_Canvas_ClassLibrary_24bit(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf24bit, false, false);
+}
 
 BENCHMARK(BM_Canvas_BackEnd_24bit_AA);
 BENCHMARK(BM_Canvas_BackEnd_24bit_NoAA);
@@ -30,7 +38,8 @@ BENCHMARK(BM_Canvas_ClassLibrary_24bit);
 void BM_Canvas_GradientFill(benchmark::State& state) {
     TBitmap bmp(1024, 768);
     TRSCanvas c(bmp.Canvas(), true);
-    for (auto _ : state) c.GradientFillRect(TRect(0, 0, 1024, 768), clRed, clBlue, TRSGDIPlusGradient::gpgDiagCenter);
+    for (auto _ : state)
+        c.GradientFillRect(TRect(0, 0, 1024, 768), clRed, clBlue, TRSGDIPlusGradient::gpgDiagCenter);
     state.SetItemsProcessed(state.iterations() * 1024 * 768);
 }
 BENCHMARK(BM_Canvas_GradientFill);

@@ -24,7 +24,7 @@ constexpr int32_t kW = 6000;
 constexpr int32_t kH = 4000;
 
 void Prepare(TRSBitmap& b, TRSPixelFormat pf) {
-    b.SetMinFileSize(std::numeric_limits<int64_t>::max());  // keep it in memory
+    b.SetMinFileSize(std::numeric_limits<int64_t>::max()); // keep it in memory
     b.Allocate(kW, kH, pf);
 }
 
@@ -57,7 +57,8 @@ TRSBitmap& Source(TRSPixelFormat pf) {
 class Bands {
   public:
     explicit Bands(bool one) : saved_(GetGlobalSettings()->ImageProcMaxThreads()) {
-        if (one) GetGlobalSettings()->SetImageProcMaxThreads(1);
+        if (one)
+            GetGlobalSettings()->SetImageProcMaxThreads(1);
     }
     ~Bands() { GetGlobalSettings()->SetImageProcMaxThreads(saved_); }
 
@@ -87,11 +88,21 @@ void BM_Memcpy24(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * s.ImageSize());
 }
 
-void BM_24To32(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB); }
-void BM_32To24(benchmark::State& s) { Convert(s, TRSPixelFormat::rs32RGB, TRSPixelFormat::rs24RGB); }
-void BM_24To8g(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g); }
-void BM_8gTo24(benchmark::State& s) { Convert(s, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB); }
-void BM_24To8p(benchmark::State& s) { Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p); }
+void BM_24To32(benchmark::State& s) {
+    Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB);
+}
+void BM_32To24(benchmark::State& s) {
+    Convert(s, TRSPixelFormat::rs32RGB, TRSPixelFormat::rs24RGB);
+}
+void BM_24To8g(benchmark::State& s) {
+    Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g);
+}
+void BM_8gTo24(benchmark::State& s) {
+    Convert(s, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB);
+}
+void BM_24To8p(benchmark::State& s) {
+    Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p);
+}
 
 // rs24RGB to rs8g with the thread count stated (1, or 0 for all cores); the target is
 // allocated on every iteration.

@@ -15,10 +15,18 @@ void Shapes(benchmark::State& state, TPixelFormat format, int side) {
     bench::DrawShapes(state, *bmp.Canvas(), side - 130, side - 130);
 }
 
-void BM_Graphics_Shapes_24bit(benchmark::State& s) { Shapes(s, TPixelFormat::pf24bit, 1024); }
-void BM_Graphics_Shapes_8bit(benchmark::State& s) { Shapes(s, TPixelFormat::pf8bit, 1024); }
-void BM_Graphics_Shapes_1bit(benchmark::State& s) { Shapes(s, TPixelFormat::pf1bit, 1024); }
-void BM_Graphics_Shapes_8bit_Large(benchmark::State& s) { Shapes(s, TPixelFormat::pf8bit, 8192); }
+void BM_Graphics_Shapes_24bit(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf24bit, 1024);
+}
+void BM_Graphics_Shapes_8bit(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf8bit, 1024);
+}
+void BM_Graphics_Shapes_1bit(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf1bit, 1024);
+}
+void BM_Graphics_Shapes_8bit_Large(benchmark::State& s) {
+    Shapes(s, TPixelFormat::pf8bit, 8192);
+}
 BENCHMARK(BM_Graphics_Shapes_24bit);
 BENCHMARK(BM_Graphics_Shapes_8bit);
 BENCHMARK(BM_Graphics_Shapes_1bit);
@@ -65,7 +73,8 @@ void BM_Graphics_PixelFormat_24_to_8(benchmark::State& state) {
     TBitmap src(1024, 1024);
     for (int y = 0; y < 1024; ++y) {
         uint8_t* r = src.ScanLine(y);
-        for (int x = 0; x < 1024 * 3; ++x) r[x] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
+        for (int x = 0; x < 1024 * 3; ++x)
+            r[x] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
     }
     for (auto _ : state) {
         TBitmap b;

@@ -18,7 +18,8 @@ TRSBitmap& RenderSource() {
         MakeSourceImage(s, TRSPixelFormat::rs24RGB, 1, [](void* Row, int32_t y, std::mt19937& rng) {
             auto* p = static_cast<TRGB*>(Row);
             for (int32_t x = 0; x < kW; ++x)
-                p[x] = TRGB{static_cast<uint8_t>(x + (rng() & 7)), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y)};
+                p[x] = TRGB{static_cast<uint8_t>(x + (rng() & 7)), static_cast<uint8_t>(y),
+                            static_cast<uint8_t>(x ^ y)};
         });
     return s;
 }

@@ -40,8 +40,9 @@ BENCHMARK(BM_Lanczos3)->ArgsProduct({{0, 1}, {1, 2, 4, 0}})->Unit(benchmark::kMi
 
 void BM_Lanczos3Dispatch(benchmark::State& state) {
     const TResampleOp& op = kResampleOps[state.range(0)];
-    RunResample(state, op, GetCoreCount(), true,
-                [](TRSBitmap& Src, TRSBitmap& Dst) { ResampleBitmap(Src, Dst, TResampleFilter::rfLanczos3); });
+    RunResample(state, op, GetCoreCount(), true, [](TRSBitmap& Src, TRSBitmap& Dst) {
+        ResampleBitmap(Src, Dst, TResampleFilter::rfLanczos3);
+    });
     state.SetLabel(op.Name);
 }
 BENCHMARK(BM_Lanczos3Dispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -83,12 +84,18 @@ void RunVips(benchmark::State& state, bool Copy) {
     state.SetLabel(op.Name);
     SetSourceBytes(state);
 }
-void BM_VipsLanczos3(benchmark::State& state) { RunVips(state, false); }
-void BM_VipsCopy(benchmark::State& state) { RunVips(state, true); }
+void BM_VipsLanczos3(benchmark::State& state) {
+    RunVips(state, false);
+}
+void BM_VipsCopy(benchmark::State& state) {
+    RunVips(state, true);
+}
 BENCHMARK(BM_VipsLanczos3)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsCopy)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PillowLanczos(benchmark::State& state) { RunPillowResize(state, kResampleOps[state.range(0)], "LANCZOS"); }
+void BM_PillowLanczos(benchmark::State& state) {
+    RunPillowResize(state, kResampleOps[state.range(0)], "LANCZOS");
+}
 BENCHMARK(BM_PillowLanczos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

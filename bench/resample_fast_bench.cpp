@@ -41,8 +41,9 @@ BENCHMARK(BM_Ours)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)
 
 void BM_OursDispatch(benchmark::State& state) {
     const TResampleOp& op = kResampleOps[state.range(0)];
-    RunResample(state, op, GetCoreCount(), true,
-                [](TRSBitmap& Src, TRSBitmap& Dst) { ResampleBitmap(Src, Dst, TResampleFilter::rfBilinear); });
+    RunResample(state, op, GetCoreCount(), true, [](TRSBitmap& Src, TRSBitmap& Dst) {
+        ResampleBitmap(Src, Dst, TResampleFilter::rfBilinear);
+    });
     state.SetLabel(op.Name);
 }
 BENCHMARK(BM_OursDispatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -57,8 +58,9 @@ bool VipsSized(const std::string& Vips) {
         TFiles& f = Files();
         ready = 1;
         for (const TResampleOp& op : kResampleOps)
-            ready = ready && test::RunTool({Vips, "resize", f.Path("src.v"), f.Path(std::string(op.Name) + ".v"),
-                                            op.VipsScale, "--kernel", "linear"}) == 0;
+            ready =
+                ready && test::RunTool({Vips, "resize", f.Path("src.v"), f.Path(std::string(op.Name) + ".v"),
+                                        op.VipsScale, "--kernel", "linear"}) == 0;
     }
     return ready > 0;
 }
@@ -73,22 +75,31 @@ void RunVips(benchmark::State& state, bool Copy, bool Pipeline) {
         return;
     }
     TFiles& f = Files();
-    RunVipsTimed(state,
-                 Copy ? std::vector<std::string>{vips, "copy", f.Path(std::string(op.Name) + ".v"), f.Path("out.v")}
-                      : std::vector<std::string>{vips,         "resize", f.Path("src.v"), f.Path("out.v"),
-                                                 op.VipsScale, "--kernel", "linear"},
-                 Threads(state.range(1)), Pipeline);
+    RunVipsTimed(
+        state,
+        Copy ? std::vector<std::string>{vips, "copy", f.Path(std::string(op.Name) + ".v"), f.Path("out.v")}
+             : std::vector<std::string>{vips, "resize", f.Path("src.v"), f.Path("out.v"), op.VipsScale,
+                                        "--kernel", "linear"},
+        Threads(state.range(1)), Pipeline);
     state.SetLabel(op.Name);
     SetSourceBytes(state);
 }
-void BM_Vips(benchmark::State& state) { RunVips(state, false, false); }
-void BM_VipsPipeline(benchmark::State& state) { RunVips(state, false, true); }
-void BM_VipsCopy(benchmark::State& state) { RunVips(state, true, false); }
+void BM_Vips(benchmark::State& state) {
+    RunVips(state, false, false);
+}
+void BM_VipsPipeline(benchmark::State& state) {
+    RunVips(state, false, true);
+}
+void BM_VipsCopy(benchmark::State& state) {
+    RunVips(state, true, false);
+}
 BENCHMARK(BM_Vips)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_VipsPipeline)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_VipsCopy)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_Pillow(benchmark::State& state) { RunPillowResize(state, kResampleOps[state.range(0)], "BILINEAR"); }
+void BM_Pillow(benchmark::State& state) {
+    RunPillowResize(state, kResampleOps[state.range(0)], "BILINEAR");
+}
 BENCHMARK(BM_Pillow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace

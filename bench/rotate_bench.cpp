@@ -41,7 +41,8 @@ void BM_Rotate30Antialiased(benchmark::State& state) {
 BENCHMARK(BM_Rotate30Antialiased)
     ->Arg(static_cast<int>(TRSAntialiasMode::rsrBilinear))
     ->Arg(static_cast<int>(TRSAntialiasMode::rsrBicubic))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Rotate30Nearest(benchmark::State& state) {
     TRSBitmap& src = Source();
@@ -135,7 +136,8 @@ void BM_Flip(benchmark::State& state) {
 BENCHMARK(BM_Flip)
     ->Arg(static_cast<int>(TFlipDir::fdHorizontal))
     ->Arg(static_cast<int>(TFlipDir::fdVertical))
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // ImageMagick beside us
@@ -156,13 +158,20 @@ void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
         }
     SetSourceBytes(state);
 }
-BENCHMARK_CAPTURE(BM_ImageMagick, load, std::vector<std::string>{})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ImageMagick, rotate30,
-                  std::vector<std::string>{"-interpolate", "bilinear", "-filter", "point", "-distort", "SRT", "30"})
+BENCHMARK_CAPTURE(BM_ImageMagick, load, std::vector<std::string>{})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ImageMagick, flop, std::vector<std::string>{"-flop"})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ImageMagick, flip, std::vector<std::string>{"-flip"})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImageMagick, rotate30,
+                  std::vector<std::string>{"-interpolate", "bilinear", "-filter", "point", "-distort", "SRT",
+                                           "30"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImageMagick, flop, std::vector<std::string>{"-flop"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ImageMagick, flip, std::vector<std::string>{"-flip"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---------------------------------------------------------------------------
 // libvips beside us
@@ -176,8 +185,12 @@ void RunVips(benchmark::State& state, std::vector<std::string> Ops, bool Pipelin
     RunVipsTimed(state, std::move(args), Threads(state.range(0)), Pipeline);
     SetSourceBytes(state);
 }
-void BM_Vips(benchmark::State& state, std::vector<std::string> Ops) { RunVips(state, std::move(Ops), false); }
-void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Ops) { RunVips(state, std::move(Ops), true); }
+void BM_Vips(benchmark::State& state, std::vector<std::string> Ops) {
+    RunVips(state, std::move(Ops), false);
+}
+void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Ops) {
+    RunVips(state, std::move(Ops), true);
+}
 RS_VIPS_BENCH(BM_Vips, rotate30, "rotate", "30");
 RS_VIPS_BENCH(BM_Vips, flop, "flip", "horizontal");
 RS_VIPS_BENCH(BM_Vips, flip, "flip", "vertical");

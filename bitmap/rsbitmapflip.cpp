@@ -10,13 +10,9 @@ namespace rs {
 
 namespace {
 
-template <int N>
-struct Pix {
-    uint8_t v[N];
-};
+template <int N> struct Pix { uint8_t v[N]; };
 
-template <int N>
-void ReversePixels(uint8_t* row, int32_t width) {
+template <int N> void ReversePixels(uint8_t* row, int32_t width) {
     // Pix<N> has alignment 1, so the row may start anywhere.
     auto* p = reinterpret_cast<Pix<N>*>(row);
     std::reverse(p, p + width);
@@ -35,26 +31,42 @@ void ReversePixelsAny(uint8_t* row, int32_t width, int32_t bpp) {
 } // namespace
 
 void FlipRowPixels(uint8_t* Row, int32_t Width, int32_t BytesPerPixel) {
-    if (!Row || Width <= 1 || BytesPerPixel <= 0) return;
+    if (!Row || Width <= 1 || BytesPerPixel <= 0)
+        return;
     switch (BytesPerPixel) {
-        case 1: std::reverse(Row, Row + Width); break;
-        case 2: ReversePixels<2>(Row, Width); break;
-        case 3: ReversePixels<3>(Row, Width); break;
-        case 4: ReversePixels<4>(Row, Width); break;
-        case 6: ReversePixels<6>(Row, Width); break;
-        default: ReversePixelsAny(Row, Width, BytesPerPixel); break;
+    case 1:
+        std::reverse(Row, Row + Width);
+        break;
+    case 2:
+        ReversePixels<2>(Row, Width);
+        break;
+    case 3:
+        ReversePixels<3>(Row, Width);
+        break;
+    case 4:
+        ReversePixels<4>(Row, Width);
+        break;
+    case 6:
+        ReversePixels<6>(Row, Width);
+        break;
+    default:
+        ReversePixelsAny(Row, Width, BytesPerPixel);
+        break;
     }
 }
 
 void FlipRowBits(uint8_t* Row, int32_t Width) {
-    if (!Row || Width <= 0) return;
+    if (!Row || Width <= 0)
+        return;
     const int32_t nbytes = (Width + 7) / 8;
     // Reverse the bytes and the bits of each byte: pixel X moves to 8 * nbytes - 1 - X.
     std::reverse(Row, Row + nbytes);
-    for (int32_t i = 0; i < nbytes; ++i) ReverseBits(Row[i]);
+    for (int32_t i = 0; i < nbytes; ++i)
+        ReverseBits(Row[i]);
     // Then shift the whole row left by the unused bits so that pixel Width - 1 lands on 0.
     const int32_t shift = nbytes * 8 - Width;
-    if (shift == 0) return;
+    if (shift == 0)
+        return;
     for (int32_t i = 0; i < nbytes - 1; ++i)
         Row[i] = static_cast<uint8_t>((Row[i] << shift) | (Row[i + 1] >> (8 - shift)));
     Row[nbytes - 1] = static_cast<uint8_t>(Row[nbytes - 1] << shift);
@@ -68,7 +80,8 @@ void FlipVertical(TRSBitmap& bmp) {
     for (int32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
         auto* a = static_cast<uint8_t*>(bmp.GetRow(top));
         auto* b = static_cast<uint8_t*>(bmp.GetRow(bottom));
-        if (a && b) std::swap_ranges(a, a + len, b);
+        if (a && b)
+            std::swap_ranges(a, a + len, b);
         bmp.FreeRow(bottom);
         bmp.FreeRow(top);
     }
@@ -96,7 +109,8 @@ void FlipStorage(TRSBitmap& bmp, TFlipDir dir) {
         ReverseRowOrder(bmp);
         return;
     }
-    if (bmp.IsVirtual() || bmp.IsEmpty()) return;
+    if (bmp.IsVirtual() || bmp.IsEmpty())
+        return;
     // Rows are read, changed and written back whatever the caller's access was.
     TRSRowAccess access(bmp, true, true);
     FlipHorizontal(bmp);
@@ -105,21 +119,26 @@ void FlipStorage(TRSBitmap& bmp, TFlipDir dir) {
 } // namespace
 
 void ReverseRowOrder(TRSBitmap& Bitmap) {
-    if (Bitmap.IsVirtual() || Bitmap.IsEmpty()) return;
+    if (Bitmap.IsVirtual() || Bitmap.IsEmpty())
+        return;
     TRSRowAccess access(Bitmap, true, true);
     FlipVertical(Bitmap);
 }
 
 void FlipBitmap(TRSBitmap& Bitmap, TFlipDir Dir) {
-    if (Dir != TFlipDir::fdHorizontal && Dir != TFlipDir::fdVertical) return;
-    if (Bitmap.IsVirtual() || Bitmap.IsEmpty()) return;
+    if (Dir != TFlipDir::fdHorizontal && Dir != TFlipDir::fdVertical)
+        return;
+    if (Bitmap.IsVirtual() || Bitmap.IsEmpty())
+        return;
     FlipStorage(Bitmap, Dir);
-    if (TRSBitmap* alpha = Bitmap.AlphaChannelOpt()) FlipStorage(*alpha, Dir);
+    if (TRSBitmap* alpha = Bitmap.AlphaChannelOpt())
+        FlipStorage(*alpha, Dir);
     Bitmap.Changed();
 }
 
 void FlipBitmap(TRSBitmap* Bitmap, TFlipDir Dir) {
-    if (Bitmap) FlipBitmap(*Bitmap, Dir);
+    if (Bitmap)
+        FlipBitmap(*Bitmap, Dir);
 }
 
 } // namespace rs

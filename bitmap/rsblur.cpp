@@ -80,7 +80,8 @@ constexpr int32_t kStripBytesSlowRows = 16384;
     }
 }
 
-using TConvolveLine = void (*)(const uint8_t*, uint8_t*, int32_t, ptrdiff_t, const TRSGaussianKernel&, uint32_t*);
+using TConvolveLine = void (*)(const uint8_t*, uint8_t*, int32_t, ptrdiff_t, const TRSGaussianKernel&,
+                               uint32_t*);
 
 void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step, const TRSGaussianKernel& K,
                        uint32_t* Acc) {
@@ -115,7 +116,7 @@ TConvolveLine PickConvolveLine() {
 struct TBlurArea {
     TRSBitmap* Bitmap = nullptr;
     int32_t X0 = 0, Y0 = 0, W = 0, H = 0, C = 1;
-    std::vector<uint8_t*> Rows;  // the area's row starts, when row addresses are stable
+    std::vector<uint8_t*> Rows; // the area's row starts, when row addresses are stable
 
     uint8_t* Row(int32_t y) const {
         if (!Rows.empty())
@@ -183,8 +184,8 @@ void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& Re
     if (stable) {
         A.Rows.resize(static_cast<size_t>(A.H));
         for (int32_t y = 0; y < A.H; ++y)
-            A.Rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(A.Bitmap->GetScanLine(A.Y0 + y)) +
-                                             static_cast<ptrdiff_t>(A.X0) * A.C;
+            A.Rows[static_cast<size_t>(y)] =
+                static_cast<uint8_t*>(A.Bitmap->GetScanLine(A.Y0 + y)) + static_cast<ptrdiff_t>(A.X0) * A.C;
     }
     const int64_t area = static_cast<int64_t>(A.W) * A.H;
     {
@@ -219,9 +220,13 @@ void BlurArea(TBlurArea& A, double Sigma, const std::function<void(int32_t)>& Re
 
 } // namespace
 
-void SetBlurSimdEnabled(bool Enabled) { gSimdEnabled.store(Enabled, std::memory_order_relaxed); }
+void SetBlurSimdEnabled(bool Enabled) {
+    gSimdEnabled.store(Enabled, std::memory_order_relaxed);
+}
 
-bool BlurSimdEnabled() { return PickConvolveLine() != ConvolveLinePlain; }
+bool BlurSimdEnabled() {
+    return PickConvolveLine() != ConvolveLinePlain;
+}
 
 void BlurBitmap(TRSBitmap& Bitmap, TObject* Sender, const TRSProgressEvent& OnProgress, double Sigma) {
     if (!(Sigma > 0) || Bitmap.IsEmpty())
@@ -242,7 +247,9 @@ void BlurBitmap(TRSBitmap& Bitmap, TObject* Sender, const TRSProgressEvent& OnPr
     const int32_t h = a.H;
     BlurArea(
         a, Sigma, [&](int32_t y) { OnProgress(Sender, static_cast<int32_t>(Trunc(y * scale))); },
-        [&](int32_t x) { OnProgress(Sender, static_cast<int32_t>(Trunc((static_cast<double>(x) + h) * scale))); });
+        [&](int32_t x) {
+            OnProgress(Sender, static_cast<int32_t>(Trunc((static_cast<double>(x) + h) * scale)));
+        });
 }
 
 void BlurGrayRect(TRSBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, double Radius) {

@@ -13,10 +13,10 @@
 
 namespace rs {
 
-const uint8_t kBayer8[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-    {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+const uint8_t kBayer8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                               {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                               {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                               {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 namespace {
 
@@ -51,7 +51,9 @@ void CheckBWDest(TRSBitmap& Source, TRSBitmap& Dest) {
         throw ERSException("Destination must be a 1-bit bitmap of the source's size");
 }
 
-bool ReportsProgress(const TProgressRec& p) { return static_cast<bool>(p.OnProgress) || p.Aborting != nullptr; }
+bool ReportsProgress(const TProgressRec& p) {
+    return static_cast<bool>(p.OnProgress) || p.Aborting != nullptr;
+}
 
 // Copies the used bytes of every row of a 1-bit Source.
 void CopyBWRows(TRSBitmap& Source, TRSBitmap& Dest) {
@@ -71,7 +73,8 @@ void PackBits(const uint8_t* on, uint8_t* d, int32_t w) {
         uint8_t byte = 0;
         const int32_t n = std::min(8, w - x0);
         for (int32_t i = 0; i < n; ++i)
-            if (on[x0 + i]) byte |= static_cast<uint8_t>(0x80 >> i);
+            if (on[x0 + i])
+                byte |= static_cast<uint8_t>(0x80 >> i);
         d[x0 >> 3] = byte;
     }
 }
@@ -112,7 +115,8 @@ bool AllocateBWLike(TRSBitmap& Bitmap, TRSBitmap& Out) {
 
 void CalcGrayHistogram(TRSBitmap& Bitmap, std::array<int32_t, 256>& Hist) {
     Hist.fill(0);
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull) return;
+    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull)
+        return;
     const TRowSource src = RowSourceOf(Bitmap);
     const TRSPixelLayout& L = PixelLayout(src.Format);
     const int32_t w = Bitmap.Width();
@@ -153,7 +157,8 @@ void CalcGrayHistogram(TRSBitmap& Bitmap, std::array<int32_t, 256>& Hist) {
 }
 
 TRGB CalcAverageColor(TRSBitmap& Bitmap) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull) return TRGB{};
+    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull)
+        return TRGB{};
     const TRowSource src = RowSourceOf(Bitmap);
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     struct TSums {
@@ -191,22 +196,26 @@ TRGB CalcAverageColor(TRSBitmap& Bitmap) {
 int32_t ResolveBWThreshold(TRSBitmap& Source, int32_t Threshold) {
     if (Threshold == kBWThresholdAverage)
         return TRSGreyWeights::FromSettings().Grey(CalcAverageColor(Source));
-    if (Threshold != kBWThresholdMaxEntropy) return Threshold;
+    if (Threshold != kBWThresholdMaxEntropy)
+        return Threshold;
     std::array<int32_t, 256> hist;
     CalcGrayHistogram(Source, hist);
     const double total = static_cast<double>(Source.Width()) * Source.Height();
-    if (total <= 0) return Threshold;
+    if (total <= 0)
+        return Threshold;
     std::array<double, 256> p{};
     double H = 0;
     for (int i = 0; i < 256; ++i) {
         p[i] = hist[i] / total;
-        if (p[i] > 0) H -= p[i] * std::log(p[i]);
+        if (p[i] > 0)
+            H -= p[i] * std::log(p[i]);
     }
     int32_t T = Threshold;
     double best = 0, P = 0, Ht = 0;
     for (int t = 1; t <= 255; ++t) {
         P += p[t - 1];
-        if (p[t - 1] > 0) Ht -= p[t - 1] * std::log(p[t - 1]);
+        if (p[t - 1] > 0)
+            Ht -= p[t - 1] * std::log(p[t - 1]);
         if (P > 0 && P < 1) {
             const double phi = std::log(P - P * P) + Ht / P + (H - Ht) / (1 - P);
             if (phi > best) {
@@ -220,7 +229,8 @@ int32_t ResolveBWThreshold(TRSBitmap& Source, int32_t Threshold) {
 
 void ConvertToBWThreshold(TRSBitmap& Source, TRSBitmap& Dest, int32_t Threshold, TProgressRec& Progress) {
     CheckBWDest(Source, Dest);
-    if (Source.IsEmpty()) return;
+    if (Source.IsEmpty())
+        return;
     if (Source.PixelFormat() == rs1g) {
         CopyBWRows(Source, Dest);
         return;
@@ -228,24 +238,30 @@ void ConvertToBWThreshold(TRSBitmap& Source, TRSBitmap& Dest, int32_t Threshold,
     const int32_t T = ResolveBWThreshold(Source, Threshold);
     const int32_t w = Source.Width();
     ForEachGreyRow(Source, &Dest, Progress, [&](int32_t y, uint8_t* grey) {
-        for (int32_t x = 0; x < w; ++x) grey[x] = grey[x] >= T;
+        for (int32_t x = 0; x < w; ++x)
+            grey[x] = grey[x] >= T;
         auto* d = static_cast<uint8_t*>(Dest.GetScanLine(y));
-        if (d) PackBits(grey, d, w);
+        if (d)
+            PackBits(grey, d, w);
     });
 }
 
 void ConvertToBWThresholdInPlace(TRSBitmap& Bitmap, int32_t Threshold, TProgressRec& Progress) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull) return;
+    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull)
+        return;
     TRSBitmap bw;
-    if (!AllocateBWLike(Bitmap, bw)) throw EOutOfMemory("Out of memory");
+    if (!AllocateBWLike(Bitmap, bw))
+        throw EOutOfMemory("Out of memory");
     ConvertToBWThreshold(Bitmap, bw, Threshold, Progress);
     Bitmap.AssignImage(&bw);
 }
 
 void ConvertToBWOrderedInPlace(TRSBitmap& Bitmap, TProgressRec& Progress) {
-    if (Bitmap.PixelFormat() != rs24RGB || Bitmap.IsEmpty()) return;
+    if (Bitmap.PixelFormat() != rs24RGB || Bitmap.IsEmpty())
+        return;
     TRSBitmap bw;
-    if (!AllocateBWLike(Bitmap, bw)) throw EOutOfMemory("Out of memory");
+    if (!AllocateBWLike(Bitmap, bw))
+        throw EOutOfMemory("Out of memory");
     const TRSGreyWeights wt = TRSGreyWeights::FromSettings();
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     {
@@ -278,7 +294,8 @@ void ConvertToBWOrderedInPlace(TRSBitmap& Bitmap, TProgressRec& Progress) {
 
 void ConvertToBWFloydSteinberg(TRSBitmap& Source, TRSBitmap& Dest, TProgressRec& Progress) {
     CheckBWDest(Source, Dest);
-    if (Source.IsEmpty() || Source.PixelFormat() == rsNull) return;
+    if (Source.IsEmpty() || Source.PixelFormat() == rsNull)
+        return;
     if (Source.PixelFormat() == rs1g) {
         CopyBWRows(Source, Dest);
         return;
@@ -323,9 +340,11 @@ void ConvertToBWFloydSteinberg(TRSBitmap& Source, TRSBitmap& Dest, TProgressRec&
 }
 
 void ConvertToBWFloydSteinbergInPlace(TRSBitmap& Bitmap, TProgressRec& Progress) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull) return;
+    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() == rsNull)
+        return;
     TRSBitmap bw;
-    if (!AllocateBWLike(Bitmap, bw)) throw EOutOfMemory("Out of memory");
+    if (!AllocateBWLike(Bitmap, bw))
+        throw EOutOfMemory("Out of memory");
     ConvertToBWFloydSteinberg(Bitmap, bw, Progress);
     Bitmap.AssignImage(&bw);
 }

@@ -16,8 +16,8 @@
 namespace rs {
 
 // Threshold codes of ConvertToBWThreshold besides 0..255.
-inline constexpr int32_t kBWThresholdAverage = -1;     // grey level of the average colour
-inline constexpr int32_t kBWThresholdMaxEntropy = -2;  // maximum-entropy threshold
+inline constexpr int32_t kBWThresholdAverage = -1;    // grey level of the average colour
+inline constexpr int32_t kBWThresholdMaxEntropy = -2; // maximum-entropy threshold
 
 // Grey level of every pixel, counted per level, for any pixel format: rs1g counts clear
 // pixels in bin 0 and set pixels in bin 1; rs8p the palette colour's grey; rs8g the value;

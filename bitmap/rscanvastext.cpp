@@ -25,14 +25,20 @@ namespace rs {
 
 namespace {
 
-int32_t CeilToInt(float v) { return static_cast<int32_t>(std::ceil(static_cast<double>(v))); }
+int32_t CeilToInt(float v) {
+    return static_cast<int32_t>(std::ceil(static_cast<double>(v)));
+}
 
 int32_t FontStyleBits(const TFont& Font) {
     int32_t bits = GPFontStyleRegular;
-    if (Font.Style().Contains(TFontStyle::fsBold)) bits |= GPFontStyleBold;
-    if (Font.Style().Contains(TFontStyle::fsItalic)) bits |= GPFontStyleItalic;
-    if (Font.Style().Contains(TFontStyle::fsUnderline)) bits |= GPFontStyleUnderline;
-    if (Font.Style().Contains(TFontStyle::fsStrikeOut)) bits |= GPFontStyleStrikeout;
+    if (Font.Style().Contains(TFontStyle::fsBold))
+        bits |= GPFontStyleBold;
+    if (Font.Style().Contains(TFontStyle::fsItalic))
+        bits |= GPFontStyleItalic;
+    if (Font.Style().Contains(TFontStyle::fsUnderline))
+        bits |= GPFontStyleUnderline;
+    if (Font.Style().Contains(TFontStyle::fsStrikeOut))
+        bits |= GPFontStyleStrikeout;
     return bits;
 }
 
@@ -50,12 +56,14 @@ std::vector<std::string> SplitLines(const std::string& Text) {
         if (c == '\r' || c == '\n') {
             lines.push_back(cur);
             cur.clear();
-            if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
+            if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+                ++i;
         } else {
             cur += c;
         }
     }
-    if (!cur.empty()) lines.push_back(cur);
+    if (!cur.empty())
+        lines.push_back(cur);
     return lines;
 }
 
@@ -75,18 +83,19 @@ void RotateVector(double Angle, double X, double Y, double& RX, double& RY) {
 
 // Restores the class-library font orientation and background mode on scope exit.
 class TGDITextScope {
-public:
+  public:
     explicit TGDITextScope(TCanvas& Canvas)
         : fCanvas(Canvas), fOrientation(Canvas.Font().Orientation()),
           fBkMode(Canvas.SetBkMode(TBackgroundMode::TRANSPARENT)) {}
     ~TGDITextScope() {
         fCanvas.SetBkMode(fBkMode);
-        if (fCanvas.Font().Orientation() != fOrientation) fCanvas.Font().SetOrientation(fOrientation);
+        if (fCanvas.Font().Orientation() != fOrientation)
+            fCanvas.Font().SetOrientation(fOrientation);
     }
     TGDITextScope(const TGDITextScope&) = delete;
     TGDITextScope& operator=(const TGDITextScope&) = delete;
 
-private:
+  private:
     TCanvas& fCanvas;
     int32_t fOrientation;
     TBackgroundMode fBkMode;
@@ -100,7 +109,8 @@ private:
 TGPStatus TRSCanvas::InternalDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H,
                                       bool MeasureOnly, TSize& Size) {
     Size = TSize{0, 0};
-    if (!fGraphics || !fCanvas) return TGPStatus::WrongState;
+    if (!fGraphics || !fCanvas)
+        return TGPStatus::WrongState;
     const TRSCanvasTextStyling& st = *fTextStyling;
     const bool hasBorder = st.BorderWidth() >= 1 && st.BorderColor != clNone;
     const int32_t bw = hasBorder ? st.BorderWidth() : 0;
@@ -115,19 +125,24 @@ TGPStatus TRSCanvas::InternalDrawText(const std::string& Text, int32_t X, int32_
 
     std::unique_ptr<TGPBrush> brush;
     TGPStatus s = TGPBrush::CreateSolid(ColorToARGB(fCanvas->Font().Color(), 255), brush);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     std::unique_ptr<TGPFont> font;
     s = TGPFont::CreateFromCanvas(*fCanvas, font);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     std::unique_ptr<TGPStringFormat> format;
     s = MakeFormat(fTypographicDrawText, format);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
 
-    const TGPRectF layout{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)};
+    const TGPRectF layout{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W),
+                          static_cast<float>(H)};
     if (MeasureOnly) {
         TGPRectF bounds;
         s = fGraphics->MeasureString(text, font.get(), layout, format.get(), bounds);
-        if (s == TGPStatus::Ok) Size = TSize{CeilToInt(bounds.Width) + bw, CeilToInt(bounds.Height) + bw};
+        if (s == TGPStatus::Ok)
+            Size = TSize{CeilToInt(bounds.Width) + bw, CeilToInt(bounds.Height) + bw};
         return s;
     }
     return fGraphics->DrawString(text, font.get(), layout, format.get(), brush.get());
@@ -145,43 +160,54 @@ TGPStatus TRSCanvas::DrawTextPath(const std::string& Text, float X, float Y, flo
 
     std::unique_ptr<TGPPath> path;
     TGPStatus s = TGPPath::Create(TGPFillMode::Alternate, path);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     std::unique_ptr<TGPStringFormat> format;
     s = MakeFormat(fTypographicDrawText, format);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     std::unique_ptr<TGPFontFamily> family;
     s = TGPFontFamily::Create(vclFont.Name(), family);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     std::unique_ptr<TGPPen> pen;
     // A negative width (no outline anyway) must not stop the fill.
-    s = TGPPen::Create(ColorToARGB(st.BorderColor, 255), static_cast<float>(std::max(st.BorderWidth(), 0)), pen);
-    if (s != TGPStatus::Ok) return s;
+    s = TGPPen::Create(ColorToARGB(st.BorderColor, 255), static_cast<float>(std::max(st.BorderWidth(), 0)),
+                       pen);
+    if (s != TGPStatus::Ok)
+        return s;
     s = pen->SetLineJoin(static_cast<TGPLineJoin>(st.BorderLineJoin));
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
 
     float emSize = static_cast<float>(std::abs(vclFont.Height()));
     if (emSize <= 0) {
         // The default height: ask the font the canvas would select.
         std::unique_ptr<TGPFont> f;
-        if (TGPFont::CreateFromCanvas(*fCanvas, f) == TGPStatus::Ok) emSize = f->EmSize();
+        if (TGPFont::CreateFromCanvas(*fCanvas, f) == TGPStatus::Ok)
+            emSize = f->EmSize();
     }
     s = path->AddString(Text, *family, FontStyleBits(vclFont), emSize, TGPRectF{X, Y, W, H}, format.get());
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
 
     if (drawBorder) {
         s = fGraphics->DrawPath(pen.get(), path.get());
-        if (s != TGPStatus::Ok) return s;
+        if (s != TGPStatus::Ok)
+            return s;
     }
-    if (!doFill) return TGPStatus::Ok;
+    if (!doFill)
+        return TGPStatus::Ok;
 
     std::unique_ptr<TGPBrush> brush;
     const TGPARGB color1 = ColorToARGB(vclFont.Color(), alpha(st.FillTransparency1));
     if (st.FillGradient != TRSGDIPlusGradient::gpgNone) {
         TGPRectF b;
         s = path->GetBounds(b, nullptr, pen.get());
-        if (s != TGPStatus::Ok) return s;
-        const TRect r{static_cast<int32_t>(Trunc(b.X)), static_cast<int32_t>(Trunc(b.Y)), CeilToInt(b.X + b.Width),
-                      CeilToInt(b.Y + b.Height)};
+        if (s != TGPStatus::Ok)
+            return s;
+        const TRect r{static_cast<int32_t>(Trunc(b.X)), static_cast<int32_t>(Trunc(b.Y)),
+                      CeilToInt(b.X + b.Width), CeilToInt(b.Y + b.Height)};
         TRSGPPointF p1, p2;
         CalcGradientPoints(st.FillGradient, r, p1, p2);
         if (p1 == p2) {
@@ -195,28 +221,33 @@ TGPStatus TRSCanvas::DrawTextPath(const std::string& Text, float X, float Y, flo
     } else {
         s = TGPBrush::CreateSolid(color1, brush);
     }
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     return fGraphics->FillPath(brush.get(), path.get());
 }
 
 TGPStatus TRSCanvas::DrawRotatedText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H,
                                      int32_t Angle) {
     TSize size;
-    if (Angle == 0) return InternalDrawText(Text, X, Y, W, H, false, size);
+    if (Angle == 0)
+        return InternalDrawText(Text, X, Y, W, H, false, size);
 
     TGPMatrix saved;
     TGPStatus s = fGraphics->GetWorldTransform(saved);
-    if (s != TGPStatus::Ok) return s;
-    s = fGraphics->SetClipRect(TGPRectF{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W),
-                                        static_cast<float>(H)});
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
+    s = fGraphics->SetClipRect(
+        TGPRectF{static_cast<float>(X), static_cast<float>(Y), static_cast<float>(W), static_cast<float>(H)});
+    if (s != TGPStatus::Ok)
+        return s;
 
     const TSize box1 = RotatedSize(W, H, Angle);
     TSize textSize;
     s = InternalDrawText(Text, X, Y, box1.cx, box1.cy, true, textSize);
     if (s == TGPStatus::Ok) {
         const TSize box2 = RotatedSize(textSize.cx, textSize.cy, Angle);
-        fGraphics->TranslateWorldTransform(static_cast<float>(X + box2.cx / 2), static_cast<float>(Y + box2.cy / 2));
+        fGraphics->TranslateWorldTransform(static_cast<float>(X + box2.cx / 2),
+                                           static_cast<float>(Y + box2.cy / 2));
         fGraphics->RotateWorldTransform(static_cast<float>(Angle));
         TSize m;
         s = InternalDrawText(Text, 0, 0, box1.cx, box1.cy, true, m);
@@ -239,7 +270,8 @@ TGPStatus TRSCanvas::DrawRotatedText(const std::string& Text, int32_t X, int32_t
 
 TGPStatus TRSCanvas::GDIDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H,
                                  int32_t Angle, bool Boxed) {
-    if (!fCanvas) return TGPStatus::WrongState;
+    if (!fCanvas)
+        return TGPStatus::WrongState;
     TCanvas& c = *fCanvas;
     TGDITextScope scope(c);
     if (Angle == 0) {
@@ -266,8 +298,8 @@ TGPStatus TRSCanvas::GDIDrawText(const std::string& Text, int32_t X, int32_t Y, 
     RotateVector(Angle, ext.cx / 2.0, ext.cy / 2.0, ox, oy);
     const int32_t saved = c.SaveDC();
     c.IntersectClipRect(TRect{X, Y, X + W, Y + H});
-    c.TextOut(static_cast<int32_t>(Round(X + box.cx / 2 - ox)), static_cast<int32_t>(Round(Y + box.cy / 2 - oy)),
-              Text);
+    c.TextOut(static_cast<int32_t>(Round(X + box.cx / 2 - ox)),
+              static_cast<int32_t>(Round(Y + box.cy / 2 - oy)), Text);
     c.RestoreDC(saved);
     return TGPStatus::Ok;
 }
@@ -279,29 +311,34 @@ TGPStatus TRSCanvas::DrawText(const std::string& Text, const TRect& BoundingRect
     const int32_t w = BoundingRect.Right - BoundingRect.Left + 1;
     const int32_t h = BoundingRect.Bottom - BoundingRect.Top + 1;
     TSize size;
-    fTextStatus = fLastStatus = fUseGDIPlus ? InternalDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, false, size)
-                              : GDIDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, 0, true);
+    fTextStatus = fLastStatus =
+        fUseGDIPlus ? InternalDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, false, size)
+                    : GDIDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, 0, true);
     return fTextStatus;
 }
 
 TGPStatus TRSCanvas::DrawText(const std::string& Text, const TRect& BoundingRect, int32_t Angle) {
     const int32_t w = BoundingRect.Right - BoundingRect.Left + 1;
     const int32_t h = BoundingRect.Bottom - BoundingRect.Top + 1;
-    fTextStatus = fLastStatus = fUseGDIPlus ? DrawRotatedText(Text, BoundingRect.Left, BoundingRect.Top, w, h, Angle)
-                              : GDIDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, Angle, true);
+    fTextStatus = fLastStatus =
+        fUseGDIPlus ? DrawRotatedText(Text, BoundingRect.Left, BoundingRect.Top, w, h, Angle)
+                    : GDIDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, Angle, true);
     return fTextStatus;
 }
 
 TGPStatus TRSCanvas::DrawText(const std::string& Text, int32_t X, int32_t Y, int32_t Angle) {
-    if (!fUseGDIPlus) return fTextStatus = fLastStatus = GDIDrawText(Text, X, Y, 0, 0, Angle, false);
+    if (!fUseGDIPlus)
+        return fTextStatus = fLastStatus = GDIDrawText(Text, X, Y, 0, 0, Angle, false);
 
     TSize size{0, 0};
     if (fTextStyling->FillGradient != TRSGDIPlusGradient::gpgNone) {
         size = MeasureText(Text, Angle);
-        if (fTextStatus != TGPStatus::Ok) return fTextStatus;
+        if (fTextStatus != TGPStatus::Ok)
+            return fTextStatus;
     }
     TSize drawn;
-    if (Angle == 0) return fTextStatus = fLastStatus = InternalDrawText(Text, X, Y, size.cx, size.cy, false, drawn);
+    if (Angle == 0)
+        return fTextStatus = fLastStatus = InternalDrawText(Text, X, Y, size.cx, size.cy, false, drawn);
 
     TGPMatrix saved;
     TGPStatus s = fGraphics->GetWorldTransform(saved);
@@ -322,17 +359,20 @@ TSize TRSCanvas::MeasureText(const std::string& Text, int32_t Angle) {
         size = GDITextExtent(Text == " " ? std::string("-") : Text);
         fTextStatus = fLastStatus = TGPStatus::Ok;
     }
-    if (Angle % 180 != 0 && fTextStatus == TGPStatus::Ok) size = RotatedSize(size.cx, size.cy, Angle);
+    if (Angle % 180 != 0 && fTextStatus == TGPStatus::Ok)
+        size = RotatedSize(size.cx, size.cy, Angle);
     return size;
 }
 
 TSize TRSCanvas::MeasureText(const std::string& Text, const TRect& BoundingRect, int32_t Angle) {
     int32_t w = BoundingRect.Right - BoundingRect.Left + 1;
     int32_t h = BoundingRect.Bottom - BoundingRect.Top + 1;
-    if (Angle % 180 != 0) CalcRotatedBoundsSize(w, h, TDPoint{0, 0}, Angle, w, h);
+    if (Angle % 180 != 0)
+        CalcRotatedBoundsSize(w, h, TDPoint{0, 0}, Angle, w, h);
     TSize size{0, 0};
     if (fUseGDIPlus) {
-        fTextStatus = fLastStatus = InternalDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, true, size);
+        fTextStatus = fLastStatus =
+            InternalDrawText(Text, BoundingRect.Left, BoundingRect.Top, w, h, true, size);
         return size;
     }
     if (!fCanvas) {
@@ -363,9 +403,13 @@ TSize TRSCanvas::TextExtent(const std::string& Text) {
     return fUseGDIPlus ? MeasureText(Text, 0) : GDITextExtent(Text);
 }
 
-int32_t TRSCanvas::TextWidth(const std::string& Text) { return TextExtent(Text).cx; }
+int32_t TRSCanvas::TextWidth(const std::string& Text) {
+    return TextExtent(Text).cx;
+}
 
-int32_t TRSCanvas::TextHeight(const std::string& Text) { return TextExtent(Text).cy; }
+int32_t TRSCanvas::TextHeight(const std::string& Text) {
+    return TextExtent(Text).cy;
+}
 
 // ---------------------------------------------------------------------------
 // Class-library text calls, on every canvas.
@@ -379,16 +423,23 @@ TSize TRSCanvas::GDITextExtent(const std::string& Text) {
     return fCanvas->TextExtent(Text);
 }
 
-int32_t TRSCanvas::GDITextWidth(const std::string& Text) { return GDITextExtent(Text).cx; }
+int32_t TRSCanvas::GDITextWidth(const std::string& Text) {
+    return GDITextExtent(Text).cx;
+}
 
-int32_t TRSCanvas::GDITextHeight(const std::string& Text) { return GDITextExtent(Text).cy; }
+int32_t TRSCanvas::GDITextHeight(const std::string& Text) {
+    return GDITextExtent(Text).cy;
+}
 
 void TRSCanvas::GDITextOut(int32_t X, int32_t Y, const std::string& Text) {
     fTextStatus = fLastStatus = fCanvas ? TGPStatus::Ok : TGPStatus::WrongState;
-    if (fCanvas) fCanvas->TextOut(X, Y, Text);
+    if (fCanvas)
+        fCanvas->TextOut(X, Y, Text);
 }
 
-void TRSCanvas::GDITextOut2(int32_t X, int32_t Y, const std::string& Text) { GDITextOut(X, Y, Text); }
+void TRSCanvas::GDITextOut2(int32_t X, int32_t Y, const std::string& Text) {
+    GDITextOut(X, Y, Text);
+}
 
 void TRSCanvas::GDITextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text) {
     if (!fCanvas) {
@@ -396,11 +447,13 @@ void TRSCanvas::GDITextRect(const TRect& Rect, int32_t X, int32_t Y, const std::
         return;
     }
     uint32_t options = fCanvas->TextFlags() | ETO_CLIPPED;
-    if (fBrush->Style() != TBrushStyle::bsClear) options |= ETO_OPAQUE;
+    if (fBrush->Style() != TBrushStyle::bsClear)
+        options |= ETO_OPAQUE;
     if ((fCanvas->TextFlags() & ETO_RTLREADING) != 0 &&
         fCanvas->CanvasOrientation() == TCanvasOrientation::coRightToLeft)
         X += GDITextWidth(Text) + 1;
-    fTextStatus = fLastStatus = fCanvas->ExtTextOut(X, Y, options, &Rect, Text) ? TGPStatus::Ok : TGPStatus::GenericError;
+    fTextStatus = fLastStatus =
+        fCanvas->ExtTextOut(X, Y, options, &Rect, Text) ? TGPStatus::Ok : TGPStatus::GenericError;
 }
 
 void TRSCanvas::GDITextRectEx(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text) {
@@ -408,7 +461,8 @@ void TRSCanvas::GDITextRectEx(const TRect& Rect, int32_t X, int32_t Y, const std
         fTextStatus = fLastStatus = TGPStatus::WrongState;
         return;
     }
-    fTextStatus = fLastStatus = fCanvas->ExtTextOut(X, Y, ETO_CLIPPED, &Rect, Text) ? TGPStatus::Ok : TGPStatus::GenericError;
+    fTextStatus = fLastStatus =
+        fCanvas->ExtTextOut(X, Y, ETO_CLIPPED, &Rect, Text) ? TGPStatus::Ok : TGPStatus::GenericError;
 }
 
 // ---------------------------------------------------------------------------
@@ -416,12 +470,14 @@ void TRSCanvas::GDITextRectEx(const TRect& Rect, int32_t X, int32_t Y, const std
 
 void TRSCanvas::DrawBanner(int32_t Width, int32_t Height, const std::string& Msg, bool AtTop) {
     fTextStatus = fLastStatus = TGPStatus::Ok;
-    if (Msg.empty() || Width <= 9 || Height <= 9 || !fCanvas) return;
+    if (Msg.empty() || Width <= 9 || Height <= 9 || !fCanvas)
+        return;
 
     const int32_t fontH = std::max<int32_t>(12, static_cast<int32_t>(Round(Width * 1.5 / 100)));
     const int32_t m = std::max<int32_t>(3, static_cast<int32_t>(Round(Width * 0.3 / 100)));
     const std::vector<std::string> lines = SplitLines(Msg);
-    if (lines.empty()) return;
+    if (lines.empty())
+        return;
 
     TFont& font = fCanvas->Font();
     font.SetColor(ToColor(0x0000D5));
@@ -435,7 +491,8 @@ void TRSCanvas::DrawBanner(int32_t Width, int32_t Height, const std::string& Msg
     TGPStatus failed = TGPStatus::Ok;
     for (const std::string& line : lines) {
         widths.push_back(MeasureText(line, 0).cx);
-        if (fTextStatus != TGPStatus::Ok && failed == TGPStatus::Ok) failed = fTextStatus;
+        if (fTextStatus != TGPStatus::Ok && failed == TGPStatus::Ok)
+            failed = fTextStatus;
         maxW = std::max(maxW, widths.back());
     }
     const int32_t boxW = maxW + 4 * m;
@@ -452,7 +509,8 @@ void TRSCanvas::DrawBanner(int32_t Width, int32_t Height, const std::string& Msg
 
     for (size_t i = 0; i < lines.size(); ++i) {
         DrawText(lines[i], (Width - widths[i]) / 2 + 2 * m, top + static_cast<int32_t>(i) * lineStep, 0);
-        if (fTextStatus != TGPStatus::Ok && failed == TGPStatus::Ok) failed = fTextStatus;
+        if (fTextStatus != TGPStatus::Ok && failed == TGPStatus::Ok)
+            failed = fTextStatus;
     }
     fTextStatus = fLastStatus = failed;
 }

@@ -14,14 +14,14 @@
 #include "controls.h"
 #include "dialogs.h"
 #include "forms.h"
-#include "painteddialog.h"
 #include "graphics.h"
+#include "painteddialog.h"
 #include "rsblur.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
-#include "rsutils_gui.h"
 #include "rssettings.h"
+#include "rsutils_gui.h"
 #include "rsxbitmaps.h"
 #include "syscolors.h"
 #include "sysutils.h"
@@ -37,7 +37,8 @@ constexpr int32_t kPosStride = 32767;
 } // namespace
 
 int32_t PackScreenPos(int32_t X, int32_t Y) {
-    if (X < -kPosOffset || X > kPosOffset || Y < -kPosOffset || Y > kPosOffset) return 0;
+    if (X < -kPosOffset || X > kPosOffset || Y < -kPosOffset || Y > kPosOffset)
+        return 0;
     return (X + kPosOffset) + (Y + kPosOffset) * kPosStride;
 }
 
@@ -97,7 +98,8 @@ void DrawHintBox(const TFont& Font, TCanvas& Canvas, int32_t X, int32_t Y, const
     const int32_t captionW = Canvas.TextWidth(Caption);
     const int32_t w = std::max(captionW, Canvas.TextWidth(WidthText)) + 16;
     const int32_t h = Canvas.TextHeight(Caption);
-    if (Centered) X -= w / 2 + 6;
+    if (Centered)
+        X -= w / 2 + 6;
     X = std::max(X, 0);
     Y = std::max(Y, 0);
 
@@ -137,7 +139,7 @@ namespace {
 // Reads and writes shadow pixels: in Bitmap's rows when it is a 24-bit bitmap holding the
 // pixel, else through the canvas.
 class TShadowPixels {
-public:
+  public:
     TShadowPixels(TCanvas& Canvas, TBitmap* Bitmap)
         : fCanvas(Canvas),
           fBitmap(Bitmap && Bitmap->PixelFormat() == TPixelFormat::pf24bit ? Bitmap : nullptr) {}
@@ -145,11 +147,13 @@ public:
     // Multiplies red, green and blue by Q (truncated).
     void Darken(int32_t X, int32_t Y, double Q) {
         if (uint8_t* p = Row(X, Y)) {
-            for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(Trunc(p[i] * Q));
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<uint8_t>(Trunc(p[i] * Q));
             return;
         }
         const TColor c = fCanvas.Pixels(X, Y);
-        if (static_cast<int32_t>(c) == -1) return;   // outside the bitmap or the clip
+        if (static_cast<int32_t>(c) == -1)
+            return; // outside the bitmap or the clip
         const uint32_t v = static_cast<uint32_t>(ColorToRGB(c));
         const auto ch = [&](int shift) { return static_cast<uint8_t>(Trunc(((v >> shift) & 0xFF) * Q)); };
         fCanvas.SetPixels(X, Y, RGB(ch(0), ch(8), ch(16)));
@@ -163,9 +167,10 @@ public:
         fCanvas.SetPixels(X, Y, RGB(G, G, G));
     }
 
-private:
+  private:
     uint8_t* Row(int32_t X, int32_t Y) {
-        if (!fBitmap || X < 0 || Y < 0 || X >= fBitmap->Width() || Y >= fBitmap->Height()) return nullptr;
+        if (!fBitmap || X < 0 || Y < 0 || X >= fBitmap->Width() || Y >= fBitmap->Height())
+            return nullptr;
         return fBitmap->ScanLine(Y) + static_cast<size_t>(X) * 3;
     }
     TCanvas& fCanvas;
@@ -180,9 +185,10 @@ uint8_t GreyLevel(double Exponent) {
 // the strip's length; Put (a, b, ...) addresses the pixel at offset a across the band and
 // b along it.
 template <typename PixelAt>
-void ShadowStrip(TShadowPixels& px, int32_t Across, int32_t AlongFirst, int32_t AlongLastBase, bool RightStrip,
-                 uint8_t Style, PixelAt At) {
-    if (Across <= 0) return;
+void ShadowStrip(TShadowPixels& px, int32_t Across, int32_t AlongFirst, int32_t AlongLastBase,
+                 bool RightStrip, uint8_t Style, PixelAt At) {
+    if (Across <= 0)
+        return;
     if (Style == 2) {
         const double third = Across / 3.0;
         for (int32_t f = 0; f < Across; ++f) {
@@ -196,7 +202,8 @@ void ShadowStrip(TShadowPixels& px, int32_t Across, int32_t AlongFirst, int32_t 
         }
     } else if (Style == 3) {
         const int32_t along = AlongLastBase - AlongFirst + 1;
-        if (along <= 0) return;
+        if (along <= 0)
+            return;
         const int32_t L = along;
         for (int32_t i = 0; i < along; ++i) {
             const uint8_t g = GreyLevel(static_cast<double>(L - 3 * i) / L);
@@ -215,14 +222,17 @@ void ShadowStrip(TShadowPixels& px, int32_t Across, int32_t AlongFirst, int32_t 
 void DrawShadowStripRight(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                           uint8_t Style) {
     const int32_t w = X2 - X1 + 1;
-    if (w <= 0) return;
+    if (w <= 0)
+        return;
     if (Style == 1) {
         Canvas.FillRect(TRect{X1, Y1 + w, X2, Y2 + 1});
         return;
     }
     TShadowPixels px(Canvas, Bitmap);
     if (Style == 2)
-        ShadowStrip(px, w, Y1 + w, Y2 - w + 3, true, Style, [&](int32_t a, int32_t b) { return TPoint{X1 + a, b}; });
+        ShadowStrip(px, w, Y1 + w, Y2 - w + 3, true, Style, [&](int32_t a, int32_t b) {
+            return TPoint{X1 + a, b};
+        });
     else if (Style == 3)
         ShadowStrip(px, w, Y1 + w, Y2, true, Style, [&](int32_t a, int32_t b) { return TPoint{X1 + a, b}; });
 }
@@ -230,14 +240,17 @@ void DrawShadowStripRight(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t 
 void DrawShadowStripBottom(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                            uint8_t Style) {
     const int32_t h = Y2 - Y1 + 1;
-    if (h <= 0) return;
+    if (h <= 0)
+        return;
     if (Style == 1) {
         Canvas.FillRect(TRect{X1 + h, Y1, X2 + 1, Y2});
         return;
     }
     TShadowPixels px(Canvas, Bitmap);
     if (Style == 2)
-        ShadowStrip(px, h, X1 + h, X2 - h + 1, false, Style, [&](int32_t a, int32_t b) { return TPoint{b, Y1 + a}; });
+        ShadowStrip(px, h, X1 + h, X2 - h + 1, false, Style, [&](int32_t a, int32_t b) {
+            return TPoint{b, Y1 + a};
+        });
     else if (Style == 3)
         ShadowStrip(px, h, X1 + h, X2, false, Style, [&](int32_t a, int32_t b) { return TPoint{b, Y1 + a}; });
 }
@@ -252,7 +265,8 @@ bool PointInCorners(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, in
 
 void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
                        std::span<TPoint> Points, int32_t N) {
-    if (N < 1) return;
+    if (N < 1)
+        return;
     const double step = 1.0 / N;
     double t = 0.0;
     const size_t count = std::min<size_t>(static_cast<size_t>(N), Points.size());
@@ -265,8 +279,8 @@ void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, con
     }
 }
 
-std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2,
-                                      const TPoint& P3, int32_t N) {
+std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
+                                      int32_t N) {
     std::vector<TPoint> pts(static_cast<size_t>(std::max(N, 0)));
     BezierCurvePoints(P0, P1, P2, P3, std::span<TPoint>(pts), N);
     return pts;
@@ -302,19 +316,23 @@ std::vector<std::string> SplitFilter(const std::string& Filter) {
 int32_t FilterIndexForPattern(const std::string& Filter, const std::string& Pattern, bool ForSave,
                               bool FindRepeat) {
     const std::string pat = LowerCase(Pattern);
-    if (pat.empty()) return 1;
+    if (pat.empty())
+        return 1;
     size_t pos = Filter.find(pat);
-    if (pos == std::string::npos) return 1;
+    if (pos == std::string::npos)
+        return 1;
     if (FindRepeat && !ForSave) {
         const size_t second = Filter.find(pat, pos + 1);
         if (second != std::string::npos) {
             const size_t third = Filter.find(pat, second + 1);
-            if (third != std::string::npos) pos = third;
+            if (third != std::string::npos)
+                pos = third;
         }
     }
     int32_t bars = 0;
     for (size_t i = 0; i < pos; ++i)
-        if (Filter[i] == '|') ++bars;
+        if (Filter[i] == '|')
+            ++bars;
     return bars / 2 + 1;
 }
 
@@ -330,18 +348,23 @@ int32_t FilterIndexForFileType(const std::string& Filter, int32_t FileType, bool
         hook = ExtensionHook();
     }
     const std::string ext = hook ? hook(FileType) : std::string();
-    if (ext.empty()) return 0;
+    if (ext.empty())
+        return 0;
     return FilterIndexForPattern(Filter, "." + ext, ForSave, true);
 }
 
 std::string FilterExtension(const std::string& Filter, int32_t Index) {
-    if (Index < 1) return {};
+    if (Index < 1)
+        return {};
     const std::vector<std::string> parts = SplitFilter(Filter);
-    if (static_cast<int64_t>(Index) * 2 >= static_cast<int64_t>(parts.size())) return {};
+    if (static_cast<int64_t>(Index) * 2 >= static_cast<int64_t>(parts.size()))
+        return {};
     std::string s = LowerCase(parts[static_cast<size_t>(Index) * 2 - 1]);
-    if (!s.empty() && s[0] == '*') s.erase(0, 1);
+    if (!s.empty() && s[0] == '*')
+        s.erase(0, 1);
     const size_t semi = s.find(';');
-    if (semi != std::string::npos) s.erase(semi);
+    if (semi != std::string::npos)
+        s.erase(semi);
     return s;
 }
 
@@ -350,20 +373,22 @@ std::string FilterExtension(const std::string& Filter, int32_t Index) {
 
 void ShadeOutsideRect(TCanvas& Canvas, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Left, int32_t Top,
                       int32_t Right, int32_t Bottom) {
-    if (Left >= Right || Top >= Bottom) return;
+    if (Left >= Right || Top >= Bottom)
+        return;
     // In 64 bits: the band edges (X + W + 1, Left + 2 ...) never wrap.
     const int64_t oL = X, oT = Y, oR = int64_t{X} + W + 1, oB = int64_t{Y} + H + 1;
     const int64_t bands[4][4] = {
-        {oL, oT, int64_t{Left} + 2, oB},                       // left
-        {Right, oT, oR, oB},                                   // right
-        {int64_t{Left} + 2, oT, Right, int64_t{Top} + 2},      // top
-        {int64_t{Left} + 2, int64_t{Bottom} + 1, Right, oB},   // bottom
+        {oL, oT, int64_t{Left} + 2, oB},                     // left
+        {Right, oT, oR, oB},                                 // right
+        {int64_t{Left} + 2, oT, Right, int64_t{Top} + 2},    // top
+        {int64_t{Left} + 2, int64_t{Bottom} + 1, Right, oB}, // bottom
     };
     std::unique_ptr<TRSCanvas> rc;
     for (const auto& b : bands) {
         const int64_t l = std::max(b[0], oL), t = std::max(b[1], oT);
         const int64_t r = std::min(b[2], oR), bt = std::min(b[3], oB);
-        if (l >= r || t >= bt) continue;
+        if (l >= r || t >= bt)
+            continue;
         if (!rc) {
             rc = std::make_unique<TRSCanvas>(&Canvas, false, true);
             rc->Brush().SetStyle(TBrushStyle::bsSolid);
@@ -381,14 +406,15 @@ void ShadeOutsideRect(TCanvas& Canvas, int32_t X, int32_t Y, int32_t W, int32_t 
 // Blurred shadow
 
 bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    if (Bitmap.PixelFormat() != TPixelFormat::pf24bit) return false;
+    if (Bitmap.PixelFormat() != TPixelFormat::pf24bit)
+        return false;
     OrderCorners(X1, Y1, X2, Y2);
     constexpr double kSigma = 2.5;
     // The shadow mask covers the rectangle and a 5-pixel margin (64-bit: corners may be far
     // out). Only the part over the bitmap is made, widened by the blur's reach so the blurred
     // values there are those of the whole mask: a huge rectangle costs no huge mask.
-    const int64_t mx0 = int64_t(X1) - 5, my0 = int64_t(Y1) - 5;        // whole mask, bitmap coordinates
-    const int64_t mx1 = int64_t(X2) + 5, my1 = int64_t(Y2) + 5;        // inclusive
+    const int64_t mx0 = int64_t(X1) - 5, my0 = int64_t(Y1) - 5; // whole mask, bitmap coordinates
+    const int64_t mx1 = int64_t(X2) + 5, my1 = int64_t(Y2) + 5; // inclusive
     const int64_t left = std::max<int64_t>(mx0, 0), right = std::min<int64_t>(mx1, Bitmap.Width() - 1);
     const int64_t top = std::max<int64_t>(my0, 0), bottom = std::min<int64_t>(my1, Bitmap.Height() - 1);
     if (left <= right && top <= bottom) {
@@ -397,7 +423,8 @@ bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int3
         const int64_t cy0 = std::max(top - reach, my0), cy1 = std::min(bottom + reach, my1);
         const int32_t cw = static_cast<int32_t>(cx1 - cx0 + 1), ch = static_cast<int32_t>(cy1 - cy0 + 1);
         TRSBitmap mask;
-        if (!mask.Allocate(cw, ch, TRSPixelFormat::rs8g)) return false;
+        if (!mask.Allocate(cw, ch, TRSPixelFormat::rs8g))
+            return false;
         for (int32_t y = 0; y < ch; ++y) {
             auto* row = static_cast<uint8_t*>(mask.GetScanLine(y));
             const int64_t by = cy0 + y;
@@ -411,10 +438,12 @@ bool DrawBlurredShadow(TBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int3
             uint8_t* row = Bitmap.ScanLine(static_cast<int32_t>(y));
             const auto* m = static_cast<const uint8_t*>(mask.GetScanLine(static_cast<int32_t>(y - cy0)));
             for (int64_t x = left; x <= right; ++x) {
-                if (x >= X1 && x < X2 && y >= Y1 && y < Y2) continue;   // the rectangle itself
+                if (x >= X1 && x < X2 && y >= Y1 && y < Y2)
+                    continue; // the rectangle itself
                 const double f = 1.0 - m[x - cx0] / 255.0;
                 uint8_t* p = row + static_cast<size_t>(x) * 3;
-                for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(Trunc(p[i] * f));
+                for (int i = 0; i < 3; ++i)
+                    p[i] = static_cast<uint8_t>(Trunc(p[i] * f));
             }
         }
     }
@@ -432,7 +461,8 @@ namespace {
 void PlaceFromTag(TCommonDialog& Dialog) {
     Dialog.OnShow = [&Dialog](TObject*) {
         try {
-            if (Dialog.Tag() == 0 || !Dialog.Window()) return;
+            if (Dialog.Tag() == 0 || !Dialog.Window())
+                return;
             int32_t x = 0, y = 0;
             UnpackScreenPos(static_cast<int32_t>(Dialog.Tag()), x, y);
             PlaceWindowOnMonitor(*Dialog.Window(), x, y);
@@ -446,20 +476,23 @@ std::vector<std::string> SplitCRLF(const std::string& Text) {
     std::string cur;
     for (char c : Text) {
         if (c == '\r' || c == '\n') {
-            if (!cur.empty()) lines.push_back(cur);
+            if (!cur.empty())
+                lines.push_back(cur);
             cur.clear();
         } else {
             cur += c;
         }
     }
-    if (!cur.empty()) lines.push_back(cur);
+    if (!cur.empty())
+        lines.push_back(cur);
     return lines;
 }
 
 std::string JoinCRLF(const TStrings& Lines) {
     std::string out;
     for (int32_t i = 0; i < Lines.Count(); ++i) {
-        if (i > 0) out += "\r\n";
+        if (i > 0)
+            out += "\r\n";
         out += Lines.Strings(i);
     }
     return out;
@@ -469,7 +502,8 @@ std::string JoinCRLF(const TStrings& Lines) {
 
 int32_t PopupPosBelowControl(TComponent* Control) {
     auto* c = dynamic_cast<TControl*>(Control);
-    if (!c) return 0;
+    if (!c)
+        return 0;
     const TPoint p = c->ClientOrigin();
     return PackScreenPos(p.X, p.Y + c->Height());
 }
@@ -479,11 +513,14 @@ bool ExecuteColorDialog(TColor& Color, int32_t X, int32_t Y) {
     dlg.SetColor(Color);
     for (const std::string& line : SplitCRLF(GetGlobalSettings()->ColorDialogCustomColors()))
         dlg.CustomColors().Add(line);
-    if (X != 0 || Y != 0) dlg.SetTag(PackScreenPos(X, Y));
+    if (X != 0 || Y != 0)
+        dlg.SetTag(PackScreenPos(X, Y));
     PlaceFromTag(dlg);
     const bool ok = dlg.Execute();
-    if (ok) Color = dlg.Color();
-    if (dlg.CustomColors().Count() > 0) GetGlobalSettings()->SetColorDialogCustomColors(JoinCRLF(dlg.CustomColors()));
+    if (ok)
+        Color = dlg.Color();
+    if (dlg.CustomColors().Count() > 0)
+        GetGlobalSettings()->SetColorDialogCustomColors(JoinCRLF(dlg.CustomColors()));
     return ok;
 }
 
@@ -496,9 +533,11 @@ bool ExecuteColorDialogBelowControl(TColor& Color, TComponent* Control) {
 bool ExecuteFontDialog(TFont& Font, int32_t X, int32_t Y) {
     TFontDialog dlg;
     dlg.SetFont(Font);
-    if (X != 0 || Y != 0) dlg.SetTag(PackScreenPos(X, Y));
+    if (X != 0 || Y != 0)
+        dlg.SetTag(PackScreenPos(X, Y));
     PlaceFromTag(dlg);
-    if (!dlg.Execute()) return false;
+    if (!dlg.Execute())
+        return false;
     Font.Assign(dlg.Font());
     return true;
 }
@@ -506,7 +545,8 @@ bool ExecuteFontDialog(TFont& Font, int32_t X, int32_t Y) {
 namespace {
 
 void PrepareFileDialog(TOpenDialog& Dlg, const std::string& Filter, const std::string& Title,
-                       const std::string& InitialDir, const std::string& DefaultFile, const TOpenOptions& Options) {
+                       const std::string& InitialDir, const std::string& DefaultFile,
+                       const TOpenOptions& Options) {
     if (!DefaultFile.empty()) {
         Dlg.SetFileName(ExtractFileName(DefaultFile));
         Dlg.SetInitialDir(ExtractFileDir(DefaultFile));
@@ -515,18 +555,21 @@ void PrepareFileDialog(TOpenDialog& Dlg, const std::string& Filter, const std::s
     }
     Dlg.SetOptions(Options);
     Dlg.SetFilter(Filter);
-    if (!Title.empty()) Dlg.SetTitle(Title);
+    if (!Title.empty())
+        Dlg.SetTitle(Title);
 }
 
 } // namespace
 
-std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
-                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
-                              const TOpenOptions& Options, TStrings* Files) {
+std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Title,
+                              const std::string& InitialDir, const std::string& DefaultFile,
+                              int32_t FilterIndex, int32_t FileType, const TOpenOptions& Options,
+                              TStrings* Files) {
     TOpenDialog dlg;
     PrepareFileDialog(dlg, Filter, Title, InitialDir, DefaultFile, Options);
     dlg.SetFilterIndex(FileType < 0 ? FilterIndex : FilterIndexForFileType(Filter, FileType, false));
-    if (!dlg.Execute()) return {};
+    if (!dlg.Execute())
+        return {};
     if (Files) {
         Files->Assign(dlg.Files());
         return dlg.FileName();
@@ -534,7 +577,8 @@ std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Titl
     if (Options.Contains(TOpenOption::ofAllowMultiSelect)) {
         std::string joined;
         for (int32_t i = 0; i < dlg.Files().Count(); ++i) {
-            if (i > 0) joined += '|';
+            if (i > 0)
+                joined += '|';
             joined += dlg.Files().Strings(i);
         }
         return joined;
@@ -542,18 +586,20 @@ std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Titl
     return dlg.FileName();
 }
 
-std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
-                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
-                              const TOpenOptions& Options) {
+std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Title,
+                              const std::string& InitialDir, const std::string& DefaultFile,
+                              int32_t FilterIndex, int32_t FileType, const TOpenOptions& Options) {
     TSaveDialog dlg;
     PrepareFileDialog(dlg, Filter, Title, InitialDir, DefaultFile, Options);
     if (!DefaultFile.empty())
         dlg.SetFilterIndex(FilterIndexForPattern(Filter, ExtractFileExt(DefaultFile), true, false));
     else
         dlg.SetFilterIndex(FileType < 0 ? FilterIndex : FilterIndexForFileType(Filter, FileType, true));
-    if (!dlg.Execute()) return {};
+    if (!dlg.Execute())
+        return {};
     std::string name = dlg.FileName();
-    if (ExtractFileExt(name).empty()) name += FilterExtension(Filter, dlg.FilterIndex());
+    if (ExtractFileExt(name).empty())
+        name += FilterExtension(Filter, dlg.FilterIndex());
     return name;
 }
 
@@ -562,13 +608,18 @@ std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Titl
 
 TRastrumPaletteDialog::TRastrumPaletteDialog(TComponent* AOwner) : TComponent(AOwner) {
     fScale = GetDPIScale(Screen().ActiveForm());
-    if (!(fScale > 0)) fScale = 1.0;
+    if (!(fScale > 0))
+        fScale = 1.0;
 }
 
 TRastrumPaletteDialog::~TRastrumPaletteDialog() = default;
 
-int32_t TRastrumPaletteDialog::ClientWidth() const { return static_cast<int32_t>(Round(528 * fScale)); }
-int32_t TRastrumPaletteDialog::ClientHeight() const { return static_cast<int32_t>(Round(177 * fScale)); }
+int32_t TRastrumPaletteDialog::ClientWidth() const {
+    return static_cast<int32_t>(Round(528 * fScale));
+}
+int32_t TRastrumPaletteDialog::ClientHeight() const {
+    return static_cast<int32_t>(Round(177 * fScale));
+}
 
 TRect TRastrumPaletteDialog::CancelBounds() const {
     const int32_t w = static_cast<int32_t>(Round(75 * fScale));
@@ -578,7 +629,9 @@ TRect TRastrumPaletteDialog::CancelBounds() const {
     return TRect{right - w, bottom - h, right, bottom};
 }
 
-int32_t TRastrumPaletteDialog::SwatchSize() const { return static_cast<int32_t>(Trunc(16 * fScale)); }
+int32_t TRastrumPaletteDialog::SwatchSize() const {
+    return static_cast<int32_t>(Trunc(16 * fScale));
+}
 
 void TRastrumPaletteDialog::SetPalette(const TRGB* Palette, int32_t NumCol) {
     fPalette = Palette;
@@ -586,7 +639,8 @@ void TRastrumPaletteDialog::SetPalette(const TRGB* Palette, int32_t NumCol) {
 }
 
 void TRastrumPaletteDialog::SetCustomPos(int32_t PosX, int32_t PosY) {
-    if (PosX == 0 && PosY == 0) return;
+    if (PosX == 0 && PosY == 0)
+        return;
     const TRect screen = Screen().DesktopRect();
     if (PosX + ClientWidth() < screen.Width() && PosY + ClientHeight() < screen.Height()) {
         fCustomPos = true;
@@ -596,7 +650,8 @@ void TRastrumPaletteDialog::SetCustomPos(int32_t PosX, int32_t PosY) {
 }
 
 void TRastrumPaletteDialog::Paint(TCanvas& Canvas) {
-    if (!fPalette) return;
+    if (!fPalette)
+        return;
     const int32_t c = SwatchSize();
     Canvas.Pen().SetStyle(TPenStyle::psSolid);
     Canvas.Pen().SetMode(TPenMode::pmCopy);
@@ -619,23 +674,28 @@ void TRastrumPaletteDialog::Paint(TCanvas& Canvas) {
 
 void TRastrumPaletteDialog::MouseMove(int32_t X, int32_t Y) {
     const int32_t c = SwatchSize();
-    if (c <= 0) return;
+    if (c <= 0)
+        return;
     const int32_t index = (X - 8) / c + ((Y - 8) / c) * 32;
     if (index >= 0 && index < fNumCol && index != fMouseCol) {
         fMouseCol = index;
-        if (fWindow) fWindow->Invalidate();
+        if (fWindow)
+            fWindow->Invalidate();
     }
 }
 
 void TRastrumPaletteDialog::Click() {
-    if (fMouseCol < 0 || !fPalette) return;
+    if (fMouseCol < 0 || !fPalette)
+        return;
     const TRGB& rgb = fPalette[fMouseCol];
     SelCol = RGB(rgb.r, rgb.g, rgb.b);
-    if (fWindow) fWindow->Close(TModalResult::mrOk);
+    if (fWindow)
+        fWindow->Close(TModalResult::mrOk);
 }
 
 bool TRastrumPaletteDialog::Execute() {
-    if (!fPalette) throw ERSException("Invalid Palette!");
+    if (!fPalette)
+        throw ERSException("Invalid Palette!");
     TPaintedDialog wnd;
     wnd.Caption = "Palette";
     wnd.ClientWidth = ClientWidth();
@@ -662,14 +722,16 @@ bool ExecutePaletteDialog(TColor& Color, const TRGB* Palette, int32_t NumCol, in
     TRastrumPaletteDialog dlg(nullptr);
     dlg.SetCustomPos(PosX, PosY);
     dlg.SetPalette(Palette, NumCol);
-    if (!dlg.Execute()) return false;
+    if (!dlg.Execute())
+        return false;
     Color = dlg.SelCol;
     return true;
 }
 
 TWinControl* GetOwnerWindowHandle(TComponent* Component) {
     for (TComponent* c = Component; c != nullptr; c = c->Owner())
-        if (auto* w = dynamic_cast<TWinControl*>(c)) return w;
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            return w;
     return nullptr;
 }
 
@@ -681,24 +743,29 @@ void SafeStreamWrite(TStream& Stream, bool& Failed, const void* Buffer, int32_t 
         Failed = true;
         return;
     }
-    if (Count == 0) return;
+    if (Count == 0)
+        return;
     try {
-        if (Stream.Write(Buffer, Count) < Count) Failed = true;
+        if (Stream.Write(Buffer, Count) < Count)
+            Failed = true;
     } catch (const std::exception&) {
         Failed = true;
     }
 }
 
 bool FolderExists(const std::string& Path) {
-    if (Path.empty()) return false;
+    if (Path.empty())
+        return false;
     struct stat st {};
     return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFileReadOnly(const std::string& FileName) {
-    if (FileName.empty()) return false;
+    if (FileName.empty())
+        return false;
     struct stat st {};
-    if (::stat(FileName.c_str(), &st) != 0) return false;
+    if (::stat(FileName.c_str(), &st) != 0)
+        return false;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 

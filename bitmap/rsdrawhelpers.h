@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "graphics_types.h"
 #include "component.h"
 #include "dialogs.h"
+#include "graphics_types.h"
 #include "painteddialog.h"
 #include "rsdefs.h"
 
@@ -96,8 +96,8 @@ bool PointInCorners(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, in
 void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
                        std::span<TPoint> Points, int32_t N);
 // The same into a new vector of N points.
-std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2,
-                                      const TPoint& P3, int32_t N);
+std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
+                                      int32_t N);
 
 // Darkens the outer rectangle (X, Y) - (X + W, Y + H) (edges included) around the inner
 // rectangle (Left, Top, Right, Bottom): four bands are filled with black at transparency
@@ -149,22 +149,23 @@ bool ExecuteFontDialog(TFont& Font, int32_t X = 0, int32_t Y = 0);
 // else the entry of that file type. After OK: with Files, Files receives every chosen name
 // and the result is the dialog's file name; otherwise, with ofAllowMultiSelect, all chosen
 // names joined by "|"; otherwise the file name. Cancel gives "".
-std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
-                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
-                              const TOpenOptions& Options, TStrings* Files = nullptr);
+std::string ExecuteOpenDialog(const std::string& Filter, const std::string& Title,
+                              const std::string& InitialDir, const std::string& DefaultFile,
+                              int32_t FilterIndex, int32_t FileType, const TOpenOptions& Options,
+                              TStrings* Files = nullptr);
 // A save dialog, the same except the filter index (the entry of DefaultFile's extension
 // when a DefaultFile is given) and that a chosen name without an extension receives the
 // extension of the chosen filter entry.
-std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Title, const std::string& InitialDir,
-                              const std::string& DefaultFile, int32_t FilterIndex, int32_t FileType,
-                              const TOpenOptions& Options);
+std::string ExecuteSaveDialog(const std::string& Filter, const std::string& Title,
+                              const std::string& InitialDir, const std::string& DefaultFile,
+                              int32_t FilterIndex, int32_t FileType, const TOpenOptions& Options);
 
 // The palette dialog: up to 32 swatches a row of a caller's colour array; hovering marks a
 // swatch, clicking it chooses its colour and closes the dialog. Laid out for the active
 // form's resolution (client 528 x 177, swatches 16 pixels, at 96 pixels per inch), with a
 // Cancel button at the bottom right. Shown through TPaintedDialog (painteddialog.h).
 class TRastrumPaletteDialog : public TComponent {
-public:
+  public:
     explicit TRastrumPaletteDialog(TComponent* AOwner = nullptr);
     ~TRastrumPaletteDialog() override;
 
@@ -199,7 +200,7 @@ public:
     void MouseMove(int32_t X, int32_t Y);
     void Click();
 
-private:
+  private:
     int32_t fMouseCol = -1;
     const TRGB* fPalette = nullptr;
     int32_t fNumCol = 0;

@@ -19,8 +19,8 @@ namespace {
 
 struct TGDIPlusState {
     std::mutex Lock;
-    bool Loaded = false;   // the back end is bound (whether or not it started)
-    bool Started = false;  // its start succeeded
+    bool Loaded = false;  // the back end is bound (whether or not it started)
+    bool Started = false; // its start succeeded
     int32_t UseCount = 0;
     bool RunsAsLibrary = false;
 };
@@ -30,14 +30,18 @@ TGDIPlusState& State() {
     return s;
 }
 
-bool SettingUseGDIPlus() { return GetGlobalSettings()->UseGDIPlus(); }
+bool SettingUseGDIPlus() {
+    return GetGlobalSettings()->UseGDIPlus();
+}
 
 void UnloadLocked(TGDIPlusState& s, bool Force) {
     // The count never goes below 0 (a forced unload with no user only shuts down).
-    if (s.UseCount > 0) --s.UseCount;
+    if (s.UseCount > 0)
+        --s.UseCount;
     const bool shutdown = Force || (s.RunsAsLibrary && s.UseCount == 0);
     if (shutdown && s.Loaded) {
-        if (s.Started) GPShutdown();
+        if (s.Started)
+            GPShutdown();
         s.Started = false;
         s.Loaded = false;
     }
@@ -45,7 +49,9 @@ void UnloadLocked(TGDIPlusState& s, bool Force) {
 
 // The back-end objects of pens and brushes exist while the setting is on and the back end
 // can make them.
-bool PenBrushBackEnd() { return SettingUseGDIPlus() && GDIPlusAvailable(); }
+bool PenBrushBackEnd() {
+    return SettingUseGDIPlus() && GDIPlusAvailable();
+}
 
 } // namespace
 
@@ -53,7 +59,8 @@ void LoadGDIPlus() {
     auto& s = State();
     std::lock_guard lock(s.Lock);
     ++s.UseCount;
-    if (s.Loaded || !SettingUseGDIPlus()) return;
+    if (s.Loaded || !SettingUseGDIPlus())
+        return;
     s.Loaded = true;
     if (GPStartup() == TGPStatus::Ok)
         s.Started = true;
@@ -64,7 +71,8 @@ void LoadGDIPlus() {
 void UnloadGDIPlus(bool Force) {
     auto& s = State();
     std::lock_guard lock(s.Lock);
-    if (!Force && s.UseCount <= 0) return;
+    if (!Force && s.UseCount <= 0)
+        return;
     UnloadLocked(s, Force);
 }
 
@@ -74,7 +82,9 @@ void StartGDIPlusUnit() {
     s.UseCount = 0;
 }
 
-void StopGDIPlusUnit() { UnloadGDIPlus(true); }
+void StopGDIPlusUnit() {
+    UnloadGDIPlus(true);
+}
 
 void RegisterGDIPlusUnit() {
     RegisterStaticUnit(TRSStaticUnitStep::DrawingCanvasUnit, StartGDIPlusUnit, StopGDIPlusUnit);
@@ -111,7 +121,8 @@ bool GDIPlusRunsAsLibrary() {
 }
 
 uint32_t ColorToARGB(TColor Color, uint8_t Alpha) {
-    if (Color == clNone) return 0x00FFFFFF;
+    if (Color == clNone)
+        return 0x00FFFFFF;
     const TRGB c = ColorToTRGB(Color);
     return MakeARGB(c.r, c.g, c.b, Alpha);
 }
@@ -129,23 +140,63 @@ void CalcGradientPoints(TRSGDIPlusGradient Dir, const TRect& Rect, TRSGPPointF& 
     P2 = pt(L, T);
     using enum TRSGDIPlusGradient;
     switch (Dir) {
-    case gpgNone: break;
-    case gpgHorizontal: P2 = pt(R, T); break;
-    case gpgVertical: P2 = pt(L, B); break;
-    case gpgHorzCenter: P2 = pt(L + hw, T); break;
-    case gpgVertCenter: P2 = pt(L, T + hh); break;
-    case gpgDiagonal: P2 = pt(R, B); break;
-    case gpgDiagonal2: P1 = pt(R, T); P2 = pt(L, B); break;
-    case gpgDiagCenter: P2 = pt(L + hw, T + hh); break;
-    case gpgDiagCenter2: P1 = pt(R, T); P2 = pt(L + hw, T + hh); break;
-    case gpgLeft: P1 = pt(R - kw, T); P2 = pt(R, T); break;
-    case gpgRight: P2 = pt(L + kw, T); break;
-    case gpgTop: P1 = pt(L, B - kh); P2 = pt(L, B); break;
-    case gpgBottom: P2 = pt(L, T + kh); break;
-    case gpgTopLeft: P1 = pt(R - kw, B - kh); P2 = pt(R, B); break;
-    case gpgTopRight: P1 = pt(L + kw, B - kh); P2 = pt(L, B); break;
-    case gpgBottomLeft: P1 = pt(R, T); P2 = pt(R - kw, T + kh); break;
-    case gpgBottomRight: P2 = pt(L + kw, T + kh); break;
+    case gpgNone:
+        break;
+    case gpgHorizontal:
+        P2 = pt(R, T);
+        break;
+    case gpgVertical:
+        P2 = pt(L, B);
+        break;
+    case gpgHorzCenter:
+        P2 = pt(L + hw, T);
+        break;
+    case gpgVertCenter:
+        P2 = pt(L, T + hh);
+        break;
+    case gpgDiagonal:
+        P2 = pt(R, B);
+        break;
+    case gpgDiagonal2:
+        P1 = pt(R, T);
+        P2 = pt(L, B);
+        break;
+    case gpgDiagCenter:
+        P2 = pt(L + hw, T + hh);
+        break;
+    case gpgDiagCenter2:
+        P1 = pt(R, T);
+        P2 = pt(L + hw, T + hh);
+        break;
+    case gpgLeft:
+        P1 = pt(R - kw, T);
+        P2 = pt(R, T);
+        break;
+    case gpgRight:
+        P2 = pt(L + kw, T);
+        break;
+    case gpgTop:
+        P1 = pt(L, B - kh);
+        P2 = pt(L, B);
+        break;
+    case gpgBottom:
+        P2 = pt(L, T + kh);
+        break;
+    case gpgTopLeft:
+        P1 = pt(R - kw, B - kh);
+        P2 = pt(R, B);
+        break;
+    case gpgTopRight:
+        P1 = pt(L + kw, B - kh);
+        P2 = pt(L, B);
+        break;
+    case gpgBottomLeft:
+        P1 = pt(R, T);
+        P2 = pt(R - kw, T + kh);
+        break;
+    case gpgBottomRight:
+        P2 = pt(L + kw, T + kh);
+        break;
     }
 }
 
@@ -154,28 +205,43 @@ void CalcGradientPoints(TRSGDIPlusGradient Dir, const TRect& Rect, TRSGPPointF& 
 
 namespace {
 
-TGPLineJoin ToGPJoin(TRSCanvasPenLineJoin J) { return static_cast<TGPLineJoin>(static_cast<int32_t>(J)); }
+TGPLineJoin ToGPJoin(TRSCanvasPenLineJoin J) {
+    return static_cast<TGPLineJoin>(static_cast<int32_t>(J));
+}
 
 // The back end's cap codes (the anchors are $10 and up, not the enumeration's ordinals).
 TGPLineCap ToGPCap(TRSCanvasPenLineCap C) {
     using enum TRSCanvasPenLineCap;
     switch (C) {
-    case rslcFlat: return TGPLineCap::Flat;
-    case rslcSquare: return TGPLineCap::Square;
-    case rslcRound: return TGPLineCap::Round;
-    case rslcTriangle: return TGPLineCap::Triangle;
-    case rslcNoAnchor: return TGPLineCap::NoAnchor;
-    case rslcSquareAnchor: return TGPLineCap::SquareAnchor;
-    case rslcRoundAnchor: return TGPLineCap::RoundAnchor;
-    case rslcDiamondAnchor: return TGPLineCap::DiamondAnchor;
-    case rslcArrowAnchor: return TGPLineCap::ArrowAnchor;
-    case rslcCustom: return TGPLineCap::Custom;
-    case rslcAnchorMask: return TGPLineCap::AnchorMask;
+    case rslcFlat:
+        return TGPLineCap::Flat;
+    case rslcSquare:
+        return TGPLineCap::Square;
+    case rslcRound:
+        return TGPLineCap::Round;
+    case rslcTriangle:
+        return TGPLineCap::Triangle;
+    case rslcNoAnchor:
+        return TGPLineCap::NoAnchor;
+    case rslcSquareAnchor:
+        return TGPLineCap::SquareAnchor;
+    case rslcRoundAnchor:
+        return TGPLineCap::RoundAnchor;
+    case rslcDiamondAnchor:
+        return TGPLineCap::DiamondAnchor;
+    case rslcArrowAnchor:
+        return TGPLineCap::ArrowAnchor;
+    case rslcCustom:
+        return TGPLineCap::Custom;
+    case rslcAnchorMask:
+        return TGPLineCap::AnchorMask;
     }
     return TGPLineCap::Flat;
 }
 
-uint8_t Alpha255(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Alpha255(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 
 } // namespace
 
@@ -186,7 +252,8 @@ TRSPen::TRSPen(TPen* Pen) : fPen(Pen) {
         fStyle = Pen->Style();
         fMode = Pen->Mode();
     }
-    if (PenBrushBackEnd()) CreateGPPen();
+    if (PenBrushBackEnd())
+        CreateGPPen();
 }
 
 TRSPen::~TRSPen() = default;
@@ -203,75 +270,104 @@ void TRSPen::CreateGPPen() {
 }
 
 void TRSPen::ApplyGPColor() {
-    if (!fGHandle || !SettingUseGDIPlus()) return;
+    if (!fGHandle || !SettingUseGDIPlus())
+        return;
     const uint8_t alpha = fStyle == TPenStyle::psClear ? 0 : Alpha255(fTransparency);
     fGHandle->SetColor(ColorToARGB(fColor, alpha));
 }
 
 void TRSPen::ApplyGPStyle() {
-    if (!fGHandle) return;
+    if (!fGHandle)
+        return;
     using enum TPenStyle;
     switch (fStyle) {
     case psDash:
-    case psUserStyle: fGHandle->SetDashPattern({5, 5}); break;
-    case psDot: fGHandle->SetDashStyle(TGPDashStyle::Dot); break;
-    case psDashDot: fGHandle->SetDashStyle(TGPDashStyle::DashDot); break;
-    case psDashDotDot: fGHandle->SetDashStyle(TGPDashStyle::DashDotDot); break;
-    default: fGHandle->SetDashStyle(TGPDashStyle::Solid); break;  // psSolid, psClear, psInsideFrame, psAlternate
+    case psUserStyle:
+        fGHandle->SetDashPattern({5, 5});
+        break;
+    case psDot:
+        fGHandle->SetDashStyle(TGPDashStyle::Dot);
+        break;
+    case psDashDot:
+        fGHandle->SetDashStyle(TGPDashStyle::DashDot);
+        break;
+    case psDashDotDot:
+        fGHandle->SetDashStyle(TGPDashStyle::DashDotDot);
+        break;
+    default:
+        fGHandle->SetDashStyle(TGPDashStyle::Solid);
+        break; // psSolid, psClear, psInsideFrame, psAlternate
     }
     ApplyGPColor();
 }
 
 void TRSPen::SetColor(TColor Value) {
-    if (Value == fColor) return;
+    if (Value == fColor)
+        return;
     fColor = Value;
-    if (fPen) fPen->SetColor(Value);
+    if (fPen)
+        fPen->SetColor(Value);
     ApplyGPColor();
 }
 
 void TRSPen::SetTransparency(int32_t Value) {
     Value = std::clamp(Value, 0, 255);
-    if (Value == fTransparency) return;
+    if (Value == fTransparency)
+        return;
     fTransparency = Value;
     ApplyGPColor();
 }
 
 void TRSPen::SetWidth(float Value) {
-    if (!std::isfinite(Value) || Value < 0) Value = 0;
-    if (Value == fWidth) return;
+    if (!std::isfinite(Value) || Value < 0)
+        Value = 0;
+    if (Value == fWidth)
+        return;
     fWidth = Value;
-    if (fGHandle && SettingUseGDIPlus()) fGHandle->SetWidth(Value);
-    if (fPen) fPen->SetWidth(static_cast<int32_t>(std::min(Value, 1e6f)));
+    if (fGHandle && SettingUseGDIPlus())
+        fGHandle->SetWidth(Value);
+    if (fPen)
+        fPen->SetWidth(static_cast<int32_t>(std::min(Value, 1e6f)));
 }
 
 void TRSPen::SetStyle(TPenStyle Value) {
-    if (Value == fStyle) return;
+    if (Value == fStyle)
+        return;
     fStyle = Value;
-    if (fPen) fPen->SetStyle(Value);
-    if (SettingUseGDIPlus()) ApplyGPStyle();
+    if (fPen)
+        fPen->SetStyle(Value);
+    if (SettingUseGDIPlus())
+        ApplyGPStyle();
 }
 
 void TRSPen::SetMode(TPenMode Value) {
     fMode = Value;
-    if (fPen) fPen->SetMode(Value);
+    if (fPen)
+        fPen->SetMode(Value);
 }
 
 void TRSPen::SetLineJoin(TRSCanvasPenLineJoin Value) {
-    if (Value == fLineJoin) return;
+    if (Value == fLineJoin)
+        return;
     fLineJoin = Value;
-    if (fGHandle && SettingUseGDIPlus()) fGHandle->SetLineJoin(ToGPJoin(Value));
+    if (fGHandle && SettingUseGDIPlus())
+        fGHandle->SetLineJoin(ToGPJoin(Value));
 }
 
 void TRSPen::SetLineStartCap(TRSCanvasPenLineCap Value) {
-    if (Value == fLineStartCap) return;
+    if (Value == fLineStartCap)
+        return;
     fLineStartCap = Value;
-    if (fGHandle && SettingUseGDIPlus()) fGHandle->SetStartCap(ToGPCap(Value));
+    if (fGHandle && SettingUseGDIPlus())
+        fGHandle->SetStartCap(ToGPCap(Value));
 }
 
 void TRSPen::SetLineEndCap(TRSCanvasPenLineCap Value) {
-    if (Value == fLineEndCap) return;
+    if (Value == fLineEndCap)
+        return;
     fLineEndCap = Value;
-    if (fGHandle && SettingUseGDIPlus()) fGHandle->SetEndCap(ToGPCap(Value));
+    if (fGHandle && SettingUseGDIPlus())
+        fGHandle->SetEndCap(ToGPCap(Value));
 }
 
 // ---------------------------------------------------------------------------
@@ -282,21 +378,23 @@ TRSBrush::TRSBrush(TBrush* Brush) : fBrush(Brush) {
         fColor = Brush->Color();
         fStyle = Brush->Style();
     }
-    if (PenBrushBackEnd()) CreateGPBrush();
+    if (PenBrushBackEnd())
+        CreateGPBrush();
 }
 
 TRSBrush::~TRSBrush() = default;
 
 void TRSBrush::CreateGPBrush() {
-    if (!PenBrushBackEnd()) return;
+    if (!PenBrushBackEnd())
+        return;
     fGHandle.reset();
     const uint8_t a = fStyle == TBrushStyle::bsClear ? 0 : Alpha255(fTransparency);
     const uint32_t c1 = ColorToARGB(fColor, a);
     const uint32_t c2 = ColorToARGB(fBackColor, Alpha255(fBackTransparency));
     // A gradient whose two points differ (equal points, gpgNone included, switch it off).
     if (!(fGradPoint1 == fGradPoint2)) {
-        if (TGPBrush::CreateLinearGradient({fGradPoint1.X, fGradPoint1.Y}, {fGradPoint2.X, fGradPoint2.Y}, c1, c2,
-                                           TGPWrapMode::TileFlipXY, fGHandle) != TGPStatus::Ok ||
+        if (TGPBrush::CreateLinearGradient({fGradPoint1.X, fGradPoint1.Y}, {fGradPoint2.X, fGradPoint2.Y}, c1,
+                                           c2, TGPWrapMode::TileFlipXY, fGHandle) != TGPStatus::Ok ||
             !fGHandle)
             throw ERSException("Cannot create TRSBrush (3). Ensure GDI+ is installed on system.");
         return;
@@ -312,7 +410,8 @@ void TRSBrush::CreateGPBrush() {
 }
 
 void TRSBrush::SetColor(TColor Value) {
-    if (Value == fColor) return;
+    if (Value == fColor)
+        return;
     fColor = Value;
     if (fBrush) {
         fBrush->SetColor(Value);
@@ -322,36 +421,44 @@ void TRSBrush::SetColor(TColor Value) {
 }
 
 void TRSBrush::SetStyle(TBrushStyle Value) {
-    if (Value == fStyle) return;
+    if (Value == fStyle)
+        return;
     fStyle = Value;
-    if (fBrush) fBrush->SetStyle(Value);
+    if (fBrush)
+        fBrush->SetStyle(Value);
     CreateGPBrush();
 }
 
 void TRSBrush::SetBackColor(TColor Value) {
-    if (Value == fBackColor) return;
+    if (Value == fBackColor)
+        return;
     fBackColor = Value;
     CreateGPBrush();
 }
 
 void TRSBrush::SetTransparency(int32_t Value) {
     Value = std::clamp(Value, 0, 255);
-    if (Value == fTransparency) return;
+    if (Value == fTransparency)
+        return;
     fTransparency = Value;
     CreateGPBrush();
 }
 
 void TRSBrush::SetBackTransparency(int32_t Value) {
     Value = std::clamp(Value, 0, 255);
-    if (Value == fBackTransparency) return;
+    if (Value == fBackTransparency)
+        return;
     fBackTransparency = Value;
     CreateGPBrush();
 }
 
-TBitmap* TRSBrush::Bitmap() const { return fBrush ? fBrush->Bitmap() : nullptr; }
+TBitmap* TRSBrush::Bitmap() const {
+    return fBrush ? fBrush->Bitmap() : nullptr;
+}
 
 void TRSBrush::SetBitmap(TBitmap* Value) {
-    if (fBrush) fBrush->SetBitmap(Value);
+    if (fBrush)
+        fBrush->SetBitmap(Value);
 }
 
 void TRSBrush::SetGradient(TRSGDIPlusGradient Dir, const TRect& Rect) {

@@ -66,7 +66,8 @@ bool GDIPlusRunsAsLibrary();
 
 // $AARRGGBB colours.
 constexpr uint32_t MakeARGB(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
-    return (static_cast<uint32_t>(A) << 24) | (static_cast<uint32_t>(R) << 16) | (static_cast<uint32_t>(G) << 8) | B;
+    return (static_cast<uint32_t>(A) << 24) | (static_cast<uint32_t>(R) << 16) |
+           (static_cast<uint32_t>(G) << 8) | B;
 }
 // clNone gives transparent white $00FFFFFF; other colours (system colours resolved) take
 // Alpha.
@@ -159,7 +160,7 @@ class TRSPen : public TObject {
 
     TColor Color() const { return fColor; }
     void SetColor(TColor Value);
-    int32_t Transparency() const { return fTransparency; }  // alpha 0..255
+    int32_t Transparency() const { return fTransparency; } // alpha 0..255
     void SetTransparency(int32_t Value);
     float Width() const { return fWidth; }
     void SetWidth(float Value);
@@ -274,13 +275,15 @@ class TRSCanvasTextStyling : public TObject {
     int32_t BorderWidth() const { return fBorderWidth; }
     // Stores the width and calls OnSizeChange when it changed.
     void SetBorderWidth(int32_t Value) {
-        if (Value == fBorderWidth) return;
+        if (Value == fBorderWidth)
+            return;
         fBorderWidth = Value;
-        if (OnSizeChange) OnSizeChange(this);
+        if (OnSizeChange)
+            OnSizeChange(this);
     }
 
     TNotifyEvent OnSizeChange;
-    TColor BorderColor = clBlack;  // clNone: no outline
+    TColor BorderColor = clBlack; // clNone: no outline
     TRSCanvasPenLineJoin BorderLineJoin = TRSCanvasPenLineJoin::rsljMiter;
     int32_t FillTransparency1 = 255;
     int32_t FillTransparency2 = 255;
@@ -369,7 +372,8 @@ class TRSCanvas : public TObject {
     // A circular arc of Radius through two points (a negative radius flips Invert); plim
     // grows to include the circle's box. Nothing when the points are more than 2 Radius
     // apart.
-    void Arc(double X1, double Y1, double X2, double Y2, double Radius, bool Invert, bool CalcOnly, TRect& plim);
+    void Arc(double X1, double Y1, double X2, double Y2, double Radius, bool Invert, bool CalcOnly,
+             TRect& plim);
     void Arc(double X1, double Y1, double X2, double Y2, double Radius, bool Invert);
     void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
     void GradientFillRect(const TRect& aRect, TRSGDIPlusGradient Dir);
@@ -413,9 +417,10 @@ class TRSCanvas : public TObject {
     void Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* Bitmap);
 
   private:
-    TGPStatus InternalDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, bool MeasureOnly,
-                          TSize& Size);
-    TGPStatus DrawRotatedText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle);
+    TGPStatus InternalDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H,
+                               bool MeasureOnly, TSize& Size);
+    TGPStatus DrawRotatedText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H,
+                              int32_t Angle);
     TGPStatus DrawTextPath(const std::string& Text, float X, float Y, float W, float H);
     TGPStatus GDIDrawText(const std::string& Text, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t Angle,
                           bool Boxed);
@@ -425,8 +430,8 @@ class TRSCanvas : public TObject {
         fLastStatus = Status;
         return Status;
     }
-    void ArcOrPie(bool IsPie, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-                  int32_t Y4);
+    void ArcOrPie(bool IsPie, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3,
+                  int32_t X4, int32_t Y4);
 
     TRSCanvasSmoothingMode fSmoothingMode = TRSCanvasSmoothingMode::rssmInvalid;
     TRSCanvasInterpolationMode fInterpolationMode = TRSCanvasInterpolationMode::rsiiInvalid;
@@ -438,11 +443,11 @@ class TRSCanvas : public TObject {
     TPoint fPenPos;
     std::unique_ptr<TRSBrush> fBrush;
     bool fUseGDIPlus = false;
-    bool fHoldsGDIPlus = false;  // a use count is held
+    bool fHoldsGDIPlus = false; // a use count is held
     TObject* fROIBitmap = nullptr;
     bool fTypographicDrawText = true;
     std::unique_ptr<TRSCanvasTextStyling> fTextStyling;
-    TGPStatus fTextStatus{};  // Ok
+    TGPStatus fTextStatus{}; // Ok
     TGPStatus fLastStatus = TGPStatus::Ok;
 };
 
@@ -460,10 +465,10 @@ class TRSEmptyCanvas : public TRSCanvas {
 // other shape, a rectangle, with a border of BorderColor (clNone: none), BorderWidth and
 // BorderOpacity (0..1), filled with FillColor (clNone: no fill) or a gradient from FillColor
 // to FillColor2 in FillGradient, at FillOpacity. The canvas's smoothing mode is restored.
-void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
-                       int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
-                       TRSGDIPlusGradient FillGradient, double FillOpacity, TRSShape Shape, int32_t RoundSize,
-                       bool AntiAlias);
+void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                       TColor BorderColor, int32_t BorderWidth, double BorderOpacity, TColor FillColor,
+                       TColor FillColor2, TRSGDIPlusGradient FillGradient, double FillOpacity, TRSShape Shape,
+                       int32_t RoundSize, bool AntiAlias);
 
 // Creates an antialiased back-end canvas on Canvas once and measures a blank, so that the
 // first real text drawing is quick. Does nothing in a library build; swallows every error.

@@ -32,23 +32,29 @@ TGPTextRenderingHint ToGP(TRSTextRenderingHintMode M) {
 }
 
 void Order(int32_t& L, int32_t& T, int32_t& R, int32_t& B) {
-    if (L > R) std::swap(L, R);
-    if (T > B) std::swap(T, B);
+    if (L > R)
+        std::swap(L, R);
+    if (T > B)
+        std::swap(T, B);
 }
 
-float F(int64_t v) { return static_cast<float>(v); }
+float F(int64_t v) {
+    return static_cast<float>(v);
+}
 
 std::vector<TGPPointF> ToGP(const std::vector<TPoint>& Points) {
     std::vector<TGPPointF> r;
     r.reserve(Points.size());
-    for (const auto& p : Points) r.push_back({static_cast<float>(p.X), static_cast<float>(p.Y)});
+    for (const auto& p : Points)
+        r.push_back({static_cast<float>(p.X), static_cast<float>(p.Y)});
     return r;
 }
 
 std::vector<TPoint> RoundPoints(const std::vector<TDPoint>& Points) {
     std::vector<TPoint> r;
     r.reserve(Points.size());
-    for (const auto& p : Points) r.push_back(RoundDPoint(p));
+    for (const auto& p : Points)
+        r.push_back(RoundDPoint(p));
     return r;
 }
 
@@ -61,13 +67,16 @@ void GrowRect(TRect& r, int32_t X, int32_t Y) {
 
 // An opacity 0..1 as an alpha 0..255 (ScaleTo255); out-of-range values clamp, NaN is opaque.
 int32_t Opacity255(double v) {
-    if (!(v == v)) return 255;
+    if (!(v == v))
+        return 255;
     return static_cast<int32_t>(ScaleTo255(std::clamp(v, 0.0, 1.0)));
 }
 
 int32_t Clamp32(double v) {
-    if (!(v > -2147483648.0)) return INT32_MIN;
-    if (!(v < 2147483647.0)) return INT32_MAX;
+    if (!(v > -2147483648.0))
+        return INT32_MIN;
+    if (!(v < 2147483647.0))
+        return INT32_MAX;
     return static_cast<int32_t>(v);
 }
 
@@ -81,7 +90,8 @@ TRSCanvas::TRSCanvas(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* 
 }
 
 void TRSCanvas::Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* Bitmap) {
-    if (!Canvas) throw ERSException(kCanvasCreateError);
+    if (!Canvas)
+        throw ERSException(kCanvasCreateError);
     fCanvas = Canvas;
     fUseGDIPlus = UseGDIPlus && GetGlobalSettings()->UseGDIPlus();
     if (fUseGDIPlus) {
@@ -105,7 +115,8 @@ void TRSCanvas::Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* 
                 else
                     st = TGPGraphics::FromCanvas(*Canvas, fGraphics);
             }
-            if (st != TGPStatus::Ok || !fGraphics) throw ERSException(kCanvasCreateError);
+            if (st != TGPStatus::Ok || !fGraphics)
+                throw ERSException(kCanvasCreateError);
         }
     } catch (...) {
         // Nothing of the half-made canvas stays: the saved state, the use count, pen and brush.
@@ -128,9 +139,11 @@ void TRSCanvas::Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* 
 
 void TRSCanvas::ReleaseGDIPlus() {
     fGraphics.reset();
-    if (fUseGDIPlus && fCanvas && fSavedDC > 0) fCanvas->RestoreDC(fSavedDC);
+    if (fUseGDIPlus && fCanvas && fSavedDC > 0)
+        fCanvas->RestoreDC(fSavedDC);
     fSavedDC = 0;
-    if (fHoldsGDIPlus) UnloadGDIPlus(false);
+    if (fHoldsGDIPlus)
+        UnloadGDIPlus(false);
     fHoldsGDIPlus = false;
 }
 
@@ -150,32 +163,41 @@ TRSCanvas::~TRSCanvas() {
     fTextStyling.reset();
 }
 
-TFont* TRSCanvas::Font() const { return fCanvas ? &fCanvas->Font() : nullptr; }
+TFont* TRSCanvas::Font() const {
+    return fCanvas ? &fCanvas->Font() : nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Modes
 
 void TRSCanvas::SetSmoothingMode(TRSCanvasSmoothingMode Value) {
-    if (Value == fSmoothingMode) return;
+    if (Value == fSmoothingMode)
+        return;
     fSmoothingMode = Value;
-    if (fGraphics) Check(fGraphics->SetSmoothingMode(ToGP(Value)));
+    if (fGraphics)
+        Check(fGraphics->SetSmoothingMode(ToGP(Value)));
 }
 
 void TRSCanvas::SetInterpolationMode(TRSCanvasInterpolationMode Value) {
-    if (Value == fInterpolationMode) return;
+    if (Value == fInterpolationMode)
+        return;
     fInterpolationMode = Value;
-    if (fGraphics) Check(fGraphics->SetInterpolationMode(ToGP(Value)));
+    if (fGraphics)
+        Check(fGraphics->SetInterpolationMode(ToGP(Value)));
 }
 
 void TRSCanvas::SetTextRendering(TRSTextRenderingHintMode Value) {
     fTextRendering = Value;
-    if (fGraphics) Check(fGraphics->SetTextRenderingHint(ToGP(Value)));
+    if (fGraphics)
+        Check(fGraphics->SetTextRenderingHint(ToGP(Value)));
 }
 
 void TRSCanvas::SetCompositingMode(TRSCanvasCompositingMode Mode, TRSCanvasCompositingQuality Quality) {
-    if (!fGraphics) return;
+    if (!fGraphics)
+        return;
     Check(fGraphics->SetCompositingMode(static_cast<TGPCompositingMode>(static_cast<int32_t>(Mode))));
-    Check(fGraphics->SetCompositingQuality(static_cast<TGPCompositingQuality>(static_cast<int32_t>(Quality))));
+    Check(
+        fGraphics->SetCompositingQuality(static_cast<TGPCompositingQuality>(static_cast<int32_t>(Quality))));
 }
 
 // ---------------------------------------------------------------------------
@@ -183,12 +205,14 @@ void TRSCanvas::SetCompositingMode(TRSCanvasCompositingMode Mode, TRSCanvasCompo
 
 void TRSCanvas::SetPenPos(TPoint Value) {
     fPenPos = Value;
-    if (!fUseGDIPlus) fCanvas->SetPenPos(Value);
+    if (!fUseGDIPlus)
+        fCanvas->SetPenPos(Value);
 }
 
 void TRSCanvas::MoveTo(int32_t X, int32_t Y) {
     fPenPos = {X, Y};
-    if (!fUseGDIPlus) fCanvas->MoveTo(X, Y);
+    if (!fUseGDIPlus)
+        fCanvas->MoveTo(X, Y);
 }
 
 void TRSCanvas::LineTo(int32_t X, int32_t Y) {
@@ -211,14 +235,17 @@ void TRSCanvas::DrawLine(double X1, double Y1, double X2, double Y2) {
     }
 }
 
-void TRSCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve, bool CalcOnly, TRect& plim) {
-    if (!std::isfinite(X1) || !std::isfinite(Y1) || !std::isfinite(X2) || !std::isfinite(Y2) || !std::isfinite(Curve))
+void TRSCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve, bool CalcOnly,
+                               TRect& plim) {
+    if (!std::isfinite(X1) || !std::isfinite(Y1) || !std::isfinite(X2) || !std::isfinite(Y2) ||
+        !std::isfinite(Curve))
         return;
     const TPoint P1(Clamp32(static_cast<double>(Round(X1))), Clamp32(static_cast<double>(Round(Y1))));
     const TPoint P2(Clamp32(static_cast<double>(Round(X2))), Clamp32(static_cast<double>(Round(Y2))));
     double start = 0, radius = 0, sweep = 0;
     CalcCurveArc(P1, P2, start, radius, sweep, Curve);
-    if (!(radius >= 1) || !std::isfinite(radius)) return;
+    if (!(radius >= 1) || !std::isfinite(radius))
+        return;
     TPoint centre;
     PointOnEllipse(P1, centre, radius, radius, start - 180);
     std::vector<TGPPointF> pts;
@@ -229,7 +256,8 @@ void TRSCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, doubl
         pts.push_back({static_cast<float>(q.X), static_cast<float>(q.Y)});
         GrowRect(plim, q.X, q.Y);
     }
-    if (!CalcOnly && fGraphics) Check(fGraphics->DrawCurve(fPen->GPPen(), pts));
+    if (!CalcOnly && fGraphics)
+        Check(fGraphics->DrawCurve(fPen->GPPen(), pts));
 }
 
 void TRSCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, double Curve) {
@@ -238,13 +266,16 @@ void TRSCanvas::DrawCurvedLine(double X1, double Y1, double X2, double Y2, doubl
 }
 
 void TRSCanvas::DrawCurvedLine(const std::vector<TPoint>& Points) {
-    if (fGraphics && Points.size() >= 2) Check(fGraphics->DrawCurve(fPen->GPPen(), ToGP(Points)));
+    if (fGraphics && Points.size() >= 2)
+        Check(fGraphics->DrawCurve(fPen->GPPen(), ToGP(Points)));
 }
 
 void TRSCanvas::DrawLinesPath(const TRSDPointArray& Points) {
-    if (!fGraphics || Points.size() < 2) return;
+    if (!fGraphics || Points.size() < 2)
+        return;
     std::unique_ptr<TGPPath> path;
-    if (Check(TGPPath::Create(TGPFillMode::Alternate, path)) != TGPStatus::Ok) return;
+    if (Check(TGPPath::Create(TGPFillMode::Alternate, path)) != TGPStatus::Ok)
+        return;
     for (size_t i = 0; i + 1 < Points.size(); ++i) {
         if (Check(path->AddLine(static_cast<float>(Points[i].X), static_cast<float>(Points[i].Y),
                                 static_cast<float>(Points[i + 1].X), static_cast<float>(Points[i + 1].Y))) !=
@@ -279,13 +310,16 @@ void TRSCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     Order(X1, Y1, X2, Y2);
     // Interior: the pixels X1 .. X2 - 1 (as the class-library canvas fills them); outline
     // centred on the pixels X1 and X2 - 1.
-    if (Check(fGraphics->FillRectangle(fBrush->GPBrush(), F(X1), F(Y1), F(int64_t{X2} - X1), F(int64_t{Y2} - Y1))) !=
-        TGPStatus::Ok)
+    if (Check(fGraphics->FillRectangle(fBrush->GPBrush(), F(X1), F(Y1), F(int64_t{X2} - X1),
+                                       F(int64_t{Y2} - Y1))) != TGPStatus::Ok)
         return;
-    Check(fGraphics->DrawRectangle(fPen->GPPen(), F(X1), F(Y1), F(int64_t{X2} - X1 - 1), F(int64_t{Y2} - Y1 - 1)));
+    Check(fGraphics->DrawRectangle(fPen->GPPen(), F(X1), F(Y1), F(int64_t{X2} - X1 - 1),
+                                   F(int64_t{Y2} - Y1 - 1)));
 }
 
-void TRSCanvas::Rectangle(const TRect& Rect) { Rectangle(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
+void TRSCanvas::Rectangle(const TRect& Rect) {
+    Rectangle(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+}
 
 void TRSCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     if (!fGraphics) {
@@ -298,14 +332,22 @@ void TRSCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
         // Small boxes (a side not larger than about the pen width) are widened so that the
         // outline keeps a visible shape.
         const int64_t d = Round(fPen->Width() / 2.0);
-        if (L > R) L += d;
-        if (L <= R && d >= R - L - 1) R = L + d;
-        if (L > R && d >= L - R - 1) R = L - d;
-        if (T > B) T += d;
-        if (T <= B && d >= B - T - 1) B = T + d;
-        if (T > B && d >= T - B - 1) B = T - d;
-        if (L == R - d) L -= d;
-        if (T == B - d) T -= d;
+        if (L > R)
+            L += d;
+        if (L <= R && d >= R - L - 1)
+            R = L + d;
+        if (L > R && d >= L - R - 1)
+            R = L - d;
+        if (T > B)
+            T += d;
+        if (T <= B && d >= B - T - 1)
+            B = T + d;
+        if (T > B && d >= T - B - 1)
+            B = T - d;
+        if (L == R - d)
+            L -= d;
+        if (T == B - d)
+            T -= d;
         // A zero width moves the left and right edges, a zero height the top and bottom.
         if (L == R) {
             L -= d + 1;
@@ -321,11 +363,14 @@ void TRSCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
         }
     }
     // The fill covers the pixels L .. R - 1, the outline is centred on them: one centre.
-    if (Check(fGraphics->FillEllipse(fBrush->GPBrush(), F(L), F(T), F(R - L), F(B - T))) != TGPStatus::Ok) return;
+    if (Check(fGraphics->FillEllipse(fBrush->GPBrush(), F(L), F(T), F(R - L), F(B - T))) != TGPStatus::Ok)
+        return;
     Check(fGraphics->DrawEllipse(fPen->GPPen(), F(L), F(T), F(R - L - 1), F(B - T - 1)));
 }
 
-void TRSCanvas::Ellipse(const TRect& Rect) { Ellipse(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
+void TRSCanvas::Ellipse(const TRect& Rect) {
+    Ellipse(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom);
+}
 
 void TRSCanvas::Polygon(const std::vector<TPoint>& Points) {
     if (!fGraphics) {
@@ -333,13 +378,17 @@ void TRSCanvas::Polygon(const std::vector<TPoint>& Points) {
         Check(TGPStatus::Ok);
         return;
     }
-    if (Points.size() < 2) return;
+    if (Points.size() < 2)
+        return;
     const auto pts = ToGP(Points);
-    if (Check(fGraphics->FillPolygon(fBrush->GPBrush(), pts, TGPFillMode::Alternate)) != TGPStatus::Ok) return;
+    if (Check(fGraphics->FillPolygon(fBrush->GPBrush(), pts, TGPFillMode::Alternate)) != TGPStatus::Ok)
+        return;
     Check(fGraphics->DrawPolygon(fPen->GPPen(), pts));
 }
 
-void TRSCanvas::PolygonD(const std::vector<TDPoint>& Points) { Polygon(RoundPoints(Points)); }
+void TRSCanvas::PolygonD(const std::vector<TDPoint>& Points) {
+    Polygon(RoundPoints(Points));
+}
 
 void TRSCanvas::Polyline(const std::vector<TPoint>& Points) {
     if (!fGraphics) {
@@ -347,18 +396,23 @@ void TRSCanvas::Polyline(const std::vector<TPoint>& Points) {
         Check(TGPStatus::Ok);
         return;
     }
-    if (Points.size() < 2) return;
+    if (Points.size() < 2)
+        return;
     Check(fGraphics->DrawLines(fPen->GPPen(), ToGP(Points)));
 }
 
-void TRSCanvas::PolylineD(const std::vector<TDPoint>& Points) { Polyline(RoundPoints(Points)); }
+void TRSCanvas::PolylineD(const std::vector<TDPoint>& Points) {
+    Polyline(RoundPoints(Points));
+}
 
 // ---------------------------------------------------------------------------
 // Pies and arcs
 
 void TRSCanvas::Pie(float X, float Y, float Width, float Height, float StartAngle, float SweepAngle) {
-    if (!fGraphics) return;
-    if (Check(fGraphics->FillPie(fBrush->GPBrush(), X, Y, Width, Height, StartAngle, SweepAngle)) != TGPStatus::Ok)
+    if (!fGraphics)
+        return;
+    if (Check(fGraphics->FillPie(fBrush->GPBrush(), X, Y, Width, Height, StartAngle, SweepAngle)) !=
+        TGPStatus::Ok)
         return;
     Check(fGraphics->DrawPie(fPen->GPPen(), X, Y, Width, Height, StartAngle, SweepAngle));
 }
@@ -372,19 +426,22 @@ void TRSCanvas::ArcOrPie(bool IsPie, int32_t X1, int32_t Y1, int32_t X2, int32_t
     const double d34 = std::hypot(double(X4) - X3, double(Y4) - Y3);
     const double dc3 = std::hypot(double(X3) - cx, double(Y3) - cy);
     const double dc4 = std::hypot(double(X4) - cx, double(Y4) - cy);
-    if (a2 <= 0.001 && d34 >= dc3 && d34 >= dc4) a2 = 180;
+    if (a2 <= 0.001 && d34 >= dc3 && d34 >= dc4)
+        a2 = 180;
     // The outline passes through the pixels X1 .. X2 - 1 like the ellipse of the same box.
     const float x = F(X1), y = F(Y1), w = F(int64_t{X2} - X1 - 1), h = F(int64_t{Y2} - Y1 - 1);
     const float start = static_cast<float>(-a1), sweep = static_cast<float>(a2);
     if (IsPie) {
-        if (Check(fGraphics->FillPie(fBrush->GPBrush(), x, y, w + 1, h + 1, start, sweep)) != TGPStatus::Ok) return;
+        if (Check(fGraphics->FillPie(fBrush->GPBrush(), x, y, w + 1, h + 1, start, sweep)) != TGPStatus::Ok)
+            return;
         Check(fGraphics->DrawPie(fPen->GPPen(), x, y, w, h, start, sweep));
     } else {
         Check(fGraphics->DrawArc(fPen->GPPen(), x, y, w, h, start, sweep));
     }
 }
 
-void TRSCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+void TRSCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                    int32_t Y4) {
     if (!fGraphics) {
         fCanvas->Pie(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
         Check(TGPStatus::Ok);
@@ -393,7 +450,8 @@ void TRSCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, 
     ArcOrPie(true, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
 }
 
-void TRSCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4) {
+void TRSCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                    int32_t Y4) {
     if (!fGraphics) {
         fCanvas->Arc(X1, Y1, X2, Y2, X3, Y3, X4, Y4);
         Check(TGPStatus::Ok);
@@ -404,7 +462,8 @@ void TRSCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, 
 
 void TRSCanvas::Arc(double X1, double Y1, double X2, double Y2, double Radius, bool Invert, bool CalcOnly,
                     TRect& plim) {
-    if (!fGraphics) return;
+    if (!fGraphics)
+        return;
     if (!std::isfinite(X1) || !std::isfinite(Y1) || !std::isfinite(X2) || !std::isfinite(Y2) ||
         !std::isfinite(Radius))
         return;
@@ -420,17 +479,21 @@ void TRSCanvas::Arc(double X1, double Y1, double X2, double Y2, double Radius, b
     const double t = std::atan2(dy, dx);
     const double c = std::sqrt(dx * dx + dy * dy);
     // No circle of that radius passes through both points (or through two equal points).
-    if (c > 2 * Radius || c <= 0) return;
+    if (c > 2 * Radius || c <= 0)
+        return;
     const double s = std::asin(std::min(1.0, c / (2 * Radius)));
     const double e = Radius * std::cos(s);
     const double cx = X1 + dx / 2 - (dy / c) * e;
     const double cy = Y1 + dy / 2 + (dx / c) * e;
     if (!CalcOnly)
-        Check(fGraphics->DrawArc(fPen->GPPen(), static_cast<float>(cx - Radius), static_cast<float>(cy - Radius),
-                                 static_cast<float>(2 * Radius), static_cast<float>(2 * Radius),
-                                 static_cast<float>((t - s) * 180 / M_PI - 90), static_cast<float>(2 * s * 180 / M_PI)));
-    GrowRect(plim, Clamp32(static_cast<double>(Round(cx - Radius))), Clamp32(static_cast<double>(Round(cy - Radius))));
-    GrowRect(plim, Clamp32(static_cast<double>(Round(cx + Radius))), Clamp32(static_cast<double>(Round(cy + Radius))));
+        Check(fGraphics->DrawArc(
+            fPen->GPPen(), static_cast<float>(cx - Radius), static_cast<float>(cy - Radius),
+            static_cast<float>(2 * Radius), static_cast<float>(2 * Radius),
+            static_cast<float>((t - s) * 180 / M_PI - 90), static_cast<float>(2 * s * 180 / M_PI)));
+    GrowRect(plim, Clamp32(static_cast<double>(Round(cx - Radius))),
+             Clamp32(static_cast<double>(Round(cy - Radius))));
+    GrowRect(plim, Clamp32(static_cast<double>(Round(cx + Radius))),
+             Clamp32(static_cast<double>(Round(cy + Radius))));
 }
 
 void TRSCanvas::Arc(double X1, double Y1, double X2, double Y2, double Radius, bool Invert) {
@@ -454,7 +517,8 @@ void TRSCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_
     }
     // The fill covers the pixels X1 .. X2 - 1 with the same corners.
     std::unique_ptr<TGPPath> fill;
-    if (Check(TGPPath::Create(TGPFillMode::Alternate, fill)) != TGPStatus::Ok) return;
+    if (Check(TGPPath::Create(TGPFillMode::Alternate, fill)) != TGPStatus::Ok)
+        return;
     fill->AddArc(F(X1), F(Y1), F(cw), F(ch), 180, 90);
     fill->AddArc(F(X1 + w - cw), F(Y1), F(cw), F(ch), 270, 90);
     fill->AddArc(F(X1 + w - cw), F(Y1 + h - ch), F(cw), F(ch), 0, 90);
@@ -462,7 +526,8 @@ void TRSCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_
     fill->CloseFigure();
     // The outline through the pixels X1 .. X2 - 1.
     std::unique_ptr<TGPPath> path;
-    if (Check(TGPPath::Create(TGPFillMode::Alternate, path)) != TGPStatus::Ok) return;
+    if (Check(TGPPath::Create(TGPFillMode::Alternate, path)) != TGPStatus::Ok)
+        return;
     int64_t aw = cw, ah = ch;
     path->AddArc(F(X1), F(Y1), F(cw), F(ch), 180, 90);
     if (cw == 20) {
@@ -477,7 +542,8 @@ void TRSCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_
     path->AddArc(F(X1 + w - cw - 1), F(Y1 + h - ch - 1), F(aw), F(ah), 0, 90);
     path->AddArc(F(X1), F(Y1 + h - ch - 1), F(aw), F(ah), 90, 90);
     path->CloseFigure();
-    if (Check(fGraphics->FillPath(fBrush->GPBrush(), fill.get())) != TGPStatus::Ok) return;
+    if (Check(fGraphics->FillPath(fBrush->GPBrush(), fill.get())) != TGPStatus::Ok)
+        return;
     Check(fGraphics->DrawPath(fPen->GPPen(), path.get()));
 }
 
@@ -494,7 +560,8 @@ void TRSCanvas::GradientFillRect(const TRect& aRect, TRSGDIPlusGradient Dir) {
     fBrush->SetGradient(TRSGDIPlusGradient::gpgNone, 0, 0);
 }
 
-void TRSCanvas::GradientFillRect(const TRect& aRect, TColor FromColor, TColor ToColor, TRSGDIPlusGradient Dir) {
+void TRSCanvas::GradientFillRect(const TRect& aRect, TColor FromColor, TColor ToColor,
+                                 TRSGDIPlusGradient Dir) {
     TRSBrush& b = *fBrush;
     const TColor color = b.Color();
     if (!fGraphics) {
@@ -522,7 +589,8 @@ void TRSCanvas::GradientFillRect(const TRect& aRect, TColor FromColor, TColor To
 // Transform, clip, flush
 
 void TRSCanvas::Rotate(double Angle) {
-    if (fGraphics) Check(fGraphics->RotateWorldTransform(static_cast<float>(Angle), TGPMatrixOrder::Prepend));
+    if (fGraphics)
+        Check(fGraphics->RotateWorldTransform(static_cast<float>(Angle), TGPMatrixOrder::Prepend));
 }
 
 void TRSCanvas::Translate(double dx, double dy) {
@@ -533,17 +601,20 @@ void TRSCanvas::Translate(double dx, double dy) {
 }
 
 void TRSCanvas::ResetTransform() {
-    if (fGraphics) Check(fGraphics->ResetWorldTransform());
+    if (fGraphics)
+        Check(fGraphics->ResetWorldTransform());
 }
 
 void TRSCanvas::SetClipRect(const TRect& r) {
     if (fGraphics)
-        Check(fGraphics->SetClipRect({F(r.Left), F(r.Top), F(int64_t{r.Right} - r.Left), F(int64_t{r.Bottom} - r.Top)},
-                                     TGPCombineMode::Replace));
+        Check(fGraphics->SetClipRect(
+            {F(r.Left), F(r.Top), F(int64_t{r.Right} - r.Left), F(int64_t{r.Bottom} - r.Top)},
+            TGPCombineMode::Replace));
 }
 
 void TRSCanvas::Flush() {
-    if (fGraphics) Check(fGraphics->Flush());
+    if (fGraphics)
+        Check(fGraphics->Flush());
 }
 
 // ---------------------------------------------------------------------------
@@ -558,10 +629,10 @@ TRSEmptyCanvas::~TRSEmptyCanvas() = default;
 // ---------------------------------------------------------------------------
 // Simple shapes
 
-void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height, TColor BorderColor,
-                       int32_t BorderWidth, double BorderOpacity, TColor FillColor, TColor FillColor2,
-                       TRSGDIPlusGradient FillGradient, double FillOpacity, TRSShape Shape, int32_t RoundSize,
-                       bool AntiAlias) {
+void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                       TColor BorderColor, int32_t BorderWidth, double BorderOpacity, TColor FillColor,
+                       TColor FillColor2, TRSGDIPlusGradient FillGradient, double FillOpacity, TRSShape Shape,
+                       int32_t RoundSize, bool AntiAlias) {
     const bool gradient = FillGradient != TRSGDIPlusGradient::gpgNone && FillColor2 != FillColor &&
                           FillColor != clNone && FillColor2 != clNone;
     struct TRestoreSmoothing {
@@ -572,8 +643,10 @@ void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, i
     Canvas.SetSmoothingMode(AntiAlias && Shape != TRSShape::rssRectangle && !gradient
                                 ? TRSCanvasSmoothingMode::rssmAntialias
                                 : TRSCanvasSmoothingMode::rssmBestPerformance);
-    if (Width == 1 || Height == 1) Shape = TRSShape::rssRectangle;
-    if (BorderColor == clNone) BorderWidth = 0;
+    if (Width == 1 || Height == 1)
+        Shape = TRSShape::rssRectangle;
+    if (BorderColor == clNone)
+        BorderWidth = 0;
     TRSPen& pen = Canvas.Pen();
     pen.SetStyle(BorderColor == clNone || BorderWidth < 1 ? TPenStyle::psClear : TPenStyle::psSolid);
     pen.SetColor(BorderColor);
@@ -600,9 +673,15 @@ void DrawShapeOnCanvas(TRSCanvas& Canvas, int32_t X, int32_t Y, int32_t Width, i
         const int32_t right = c32(std::max(x + w, x + 2));
         const int32_t bottom = c32(std::max(y + h, y + 2));
         switch (Shape) {
-        case TRSShape::rssEllipse: Canvas.Ellipse(X, Y, right, bottom); break;
-        case TRSShape::rssRoundRect: Canvas.RoundRect(X, Y, right, bottom, RoundSize, RoundSize); break;
-        default: Canvas.Rectangle(X, Y, right, bottom); break;
+        case TRSShape::rssEllipse:
+            Canvas.Ellipse(X, Y, right, bottom);
+            break;
+        case TRSShape::rssRoundRect:
+            Canvas.RoundRect(X, Y, right, bottom, RoundSize, RoundSize);
+            break;
+        default:
+            Canvas.Rectangle(X, Y, right, bottom);
+            break;
         }
     }
 }

@@ -6,7 +6,8 @@
 namespace rs {
 
 void WarmUpGDIPlusText(TCanvas* Canvas) {
-    if (GDIPlusRunsAsLibrary() || !Canvas || !Canvas->Bitmap()) return;
+    if (GDIPlusRunsAsLibrary() || !Canvas || !Canvas->Bitmap())
+        return;
     try {
         TRSCanvas c(Canvas, true, true, nullptr);
         (void)c.TextWidth(" ");

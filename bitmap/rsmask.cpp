@@ -19,7 +19,8 @@ namespace {
 constexpr uint8_t kBitMask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
 std::unique_ptr<uint8_t[]> AllocZeroed(int64_t Size) {
-    if (Size <= 0) return nullptr;
+    if (Size <= 0)
+        return nullptr;
     try {
         return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(Size)]());
     } catch (const std::bad_alloc&) {
@@ -29,15 +30,18 @@ std::unique_ptr<uint8_t[]> AllocZeroed(int64_t Size) {
 
 // Sets (Value) or clears bits x1..x2 of a 1-bit row.
 void SetBitRange(uint8_t* Row, int32_t x1, int32_t x2, bool Value) {
-    if (x2 < x1) return;
+    if (x2 < x1)
+        return;
     int32_t x = x1;
-    while (x <= x2 && (x & 7) != 0) SetBit(Row, x++, Value);
+    while (x <= x2 && (x & 7) != 0)
+        SetBit(Row, x++, Value);
     const int32_t wholeBytes = (x2 - x + 1) / 8;
     if (wholeBytes > 0) {
         std::memset(Row + x / 8, Value ? 0xFF : 0x00, static_cast<size_t>(wholeBytes));
         x += wholeBytes * 8;
     }
-    while (x <= x2) SetBit(Row, x++, Value);
+    while (x <= x2)
+        SetBit(Row, x++, Value);
 }
 
 // dst + floor((src - dst) x m / 256), low byte kept.
@@ -50,7 +54,9 @@ inline uint8_t BlendByte(uint8_t Dst, uint8_t Src, int32_t m) {
 
 TRSMask::TRSMask() = default;
 
-TRSMask::~TRSMask() { FreeBits(); }
+TRSMask::~TRSMask() {
+    FreeBits();
+}
 
 void TRSMask::ResetBox() {
     fX1 = EmptyBoxValue;
@@ -84,7 +90,8 @@ void TRSMask::FreeBits() {
 }
 
 void TRSMask::EnsureBits() {
-    if (!fBits && fWidth > 0 && fHeight > 0) fBits = AllocZeroed(fRowlen * fHeight);
+    if (!fBits && fWidth > 0 && fHeight > 0)
+        fBits = AllocZeroed(fRowlen * fHeight);
 }
 
 uint8_t* TRSMask::Bits() {
@@ -93,9 +100,11 @@ uint8_t* TRSMask::Bits() {
 }
 
 void* TRSMask::GetScanLine(int32_t RowIndex) {
-    if (RowIndex < 0 || RowIndex >= fHeight) return nullptr;
+    if (RowIndex < 0 || RowIndex >= fHeight)
+        return nullptr;
     EnsureBits();
-    if (!fBits) return nullptr;
+    if (!fBits)
+        return nullptr;
     return Row(RowIndex);
 }
 
@@ -105,7 +114,8 @@ bool TRSMask::Selected(int32_t x, int32_t y) {
 }
 
 void TRSMask::SetPixel(int32_t x, int32_t y, int32_t Alpha) {
-    if (x < 0 || y < 0 || x >= fWidth || y >= fHeight) return;
+    if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+        return;
     EnsureBits();
     if (Alpha != 0) {
         fX1 = std::max(std::min(fX1, x), 0);
@@ -115,40 +125,49 @@ void TRSMask::SetPixel(int32_t x, int32_t y, int32_t Alpha) {
     }
     uint8_t* r = Row(y);
     if (fBitsperpixel == 1) {
-        if (fFull && Alpha == 0) fFull = false;
+        if (fFull && Alpha == 0)
+            fFull = false;
         SetBit(r, x, Alpha != 0);
     } else {
-        if (fFull && Alpha != 255) fFull = false;
+        if (fFull && Alpha != 255)
+            fFull = false;
         r[x] = static_cast<uint8_t>(Alpha & 0xFF);
     }
 }
 
 int32_t TRSMask::GetPixel(int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= fWidth || y >= fHeight) return 0;
+    if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
+        return 0;
     EnsureBits();
     const uint8_t* r = Row(y);
-    if (fBitsperpixel == 1) return r[x >> 3] & kBitMask[x & 7];
+    if (fBitsperpixel == 1)
+        return r[x >> 3] & kBitMask[x & 7];
     return r[x];
 }
 
 bool TRSMask::IsPointInside(int32_t x, int32_t y) {
-    if (!fBits) return false;
+    if (!fBits)
+        return false;
     return GetPixel(x, y) != 0;
 }
 
 int32_t TRSMask::SetSpan(int32_t Alpha, int32_t x1, int32_t x2, int32_t y) {
     // A span above or below the mask is not part of it: nothing is written.
-    if (y < 0 || y >= fHeight) return 0;
+    if (y < 0 || y >= fHeight)
+        return 0;
     x1 = std::max(x1, 0);
     x2 = std::min(x2, fWidth - 1);
-    if (x2 < x1) return 0;
+    if (x2 < x1)
+        return 0;
     EnsureBits();
     uint8_t* r = Row(y);
     if (fBitsperpixel == 1) {
-        if (fFull && Alpha == 0) fFull = false;
+        if (fFull && Alpha == 0)
+            fFull = false;
         SetBitRange(r, x1, x2, Alpha != 0);
     } else {
-        if (fFull && Alpha != 255) fFull = false;
+        if (fFull && Alpha != 255)
+            fFull = false;
         std::memset(r + x1, Alpha & 0xFF, static_cast<size_t>(x2 - x1 + 1));
     }
     return x2 - x1 + 1;
@@ -159,12 +178,18 @@ void TRSMask::SetRectangle(const TRect& Rect, int32_t Alpha) {
     const int32_t top = std::max(Rect.Top, 0);
     const int32_t right = std::min(Rect.Right, fWidth - 1);
     const int32_t bottom = std::min(Rect.Bottom, fHeight - 1);
-    if (right < left || bottom < top) return;  // nothing of it lies in the mask
-    for (int32_t y = top; y <= bottom; ++y) SetSpan(Alpha, left, right, y);
-    if (fX1 > left) fX1 = left;
-    if (fX2 < right) fX2 = right;
-    if (fY1 > top) fY1 = top;
-    if (fY2 < bottom) fY2 = bottom;
+    if (right < left || bottom < top)
+        return; // nothing of it lies in the mask
+    for (int32_t y = top; y <= bottom; ++y)
+        SetSpan(Alpha, left, right, y);
+    if (fX1 > left)
+        fX1 = left;
+    if (fX2 < right)
+        fX2 = right;
+    if (fY1 > top)
+        fY1 = top;
+    if (fY2 < bottom)
+        fY2 = bottom;
 }
 
 void TRSMask::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Alpha) {
@@ -174,11 +199,14 @@ void TRSMask::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
 void TRSMask::SetEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height, int32_t Alpha) {
     // Radii beyond a million pixels are refused: their integer terms would overflow.
     constexpr int64_t kMaxRadius = 1 << 20;
-    if (Width < 0 || Height < 0) return;
+    if (Width < 0 || Height < 0)
+        return;
     const int64_t rx = Width / 2, ry = Height / 2;
-    if (rx > kMaxRadius || ry > kMaxRadius) return;
+    if (rx > kMaxRadius || ry > kMaxRadius)
+        return;
     const int64_t cx = CenterX, cy = CenterY;
-    if (cx + rx < 0 || cx - rx > fWidth - 1 || cy + ry < 0 || cy - ry > fHeight - 1) return;
+    if (cx + rx < 0 || cx - rx > fWidth - 1 || cy + ry < 0 || cy - ry > fHeight - 1)
+        return;
 
     fX1 = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(cx - rx, fX1)));
     fX2 = static_cast<int32_t>(std::min<int64_t>(fWidth - 1, std::max<int64_t>(cx + rx, fX2)));
@@ -189,10 +217,12 @@ void TRSMask::SetEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_
         const auto l = static_cast<int32_t>(std::max<int64_t>(cx - x, -1));
         const auto r = static_cast<int32_t>(std::min<int64_t>(cx + x, fWidth));
         const int64_t ya = cy + y, yb = cy - y;
-        if (ya >= 0 && ya < fHeight) SetSpan(Alpha, l, r, static_cast<int32_t>(ya));
-        if (yb != ya && yb >= 0 && yb < fHeight) SetSpan(Alpha, l, r, static_cast<int32_t>(yb));
+        if (ya >= 0 && ya < fHeight)
+            SetSpan(Alpha, l, r, static_cast<int32_t>(ya));
+        if (yb != ya && yb >= 0 && yb < fHeight)
+            SetSpan(Alpha, l, r, static_cast<int32_t>(yb));
     };
-    if (rx == 0 && ry == 0) {  // a single point (the stepping below would never end)
+    if (rx == 0 && ry == 0) { // a single point (the stepping below would never end)
         spans(0, 0);
         return;
     }
@@ -235,22 +265,26 @@ void TRSMask::SetEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_
                 error += yChange;
                 yChange += 2 * a2;
             }
-            if (y != rowY || stopY < stopX) spans(x - 1, rowY);
+            if (y != rowY || stopY < stopX)
+                spans(x - 1, rowY);
         }
     }
 }
 
 int32_t TRSMask::FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count) {
-    if (Count < 1) return 0;
+    if (Count < 1)
+        return 0;
     const int32_t oldX1 = fX1, oldY1 = fY1, oldX2 = fX2, oldY2 = fY2;
     int32_t ymin = Points[0].Y, ymax = Points[0].Y;
     for (int32_t k = 0; k < Count; ++k) {
         const TPoint& p = Points[k];
         if (Alpha != 0) {
             fX1 = std::min(fX1, p.X);
-            if (p.X > fX2) fX2 = p.X - 1;
+            if (p.X > fX2)
+                fX2 = p.X - 1;
             fY1 = std::min(fY1, p.Y);
-            if (p.Y > fY2) fY2 = p.Y - 1;
+            if (p.Y > fY2)
+                fY2 = p.Y - 1;
         }
         ymin = std::min(ymin, p.Y);
         ymax = std::max(ymax, p.Y);
@@ -269,14 +303,15 @@ int32_t TRSMask::FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count)
     for (int32_t k = 0; k < Count; ++k) {
         const TPoint& a = Points[k];
         const TPoint& b = Points[(k + 1) % Count];
-        if (a.Y == b.Y) continue;
+        if (a.Y == b.Y)
+            continue;
         const TPoint& up = a.Y < b.Y ? a : b;
         const TPoint& lo = a.Y < b.Y ? b : a;
-        edges.push_back({up.X, lo.Y, static_cast<int64_t>(lo.X) - up.X, static_cast<int64_t>(lo.Y) - up.Y, 0});
+        edges.push_back(
+            {up.X, lo.Y, static_cast<int64_t>(lo.X) - up.X, static_cast<int64_t>(lo.Y) - up.Y, 0});
     }
-    std::stable_sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) {
-        return l.yLower - l.dy < r.yLower - r.dy;
-    });
+    std::stable_sort(edges.begin(), edges.end(),
+                     [](const Edge& l, const Edge& r) { return l.yLower - l.dy < r.yLower - r.dy; });
 
     // Rows above the mask are skipped: edges that started there are advanced to the first
     // visible row at once, with the same rounding as the row-by-row stepping below.
@@ -288,7 +323,8 @@ int32_t TRSMask::FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count)
     size_t next = 0;
     for (; next < edges.size() && edges[next].yLower - edges[next].dy < firstRow; ++next) {
         Edge e = edges[next];
-        if (e.yLower <= firstRow) continue;
+        if (e.yLower <= firstRow)
+            continue;
         const int64_t k = firstRow - (e.yLower - e.dy);
         const int64_t q = e.dx / e.dy, r = e.dx - q * e.dy;
         // c: the corrections made so far; |k r - c dy| stays within dy / 2, ties not
@@ -298,12 +334,16 @@ int32_t TRSMask::FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count)
         wide c = 0;
         if (r > 0) {
             c = (2 * kr - dy) / (2 * dy);
-            if (2 * (kr - c * dy) > dy) ++c;
-            if (c < 0) c = 0;
+            if (2 * (kr - c * dy) > dy)
+                ++c;
+            if (c < 0)
+                c = 0;
         } else if (r < 0) {
             c = -((-2 * kr - dy) / (2 * dy));
-            if (2 * (kr - c * dy) < -dy) --c;
-            if (c > 0) c = 0;
+            if (2 * (kr - c * dy) < -dy)
+                --c;
+            if (c > 0)
+                c = 0;
         }
         e.x += static_cast<int64_t>(static_cast<wide>(k) * q + c);
         e.error = static_cast<int64_t>(2 * (kr - c * dy));
@@ -314,7 +354,8 @@ int32_t TRSMask::FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count)
         if (y > firstRow) {
             size_t keep = 0;
             for (Edge& e : active) {
-                if (e.yLower == y) continue;
+                if (e.yLower == y)
+                    continue;
                 if (e.dx != 0) {
                     const int64_t q = e.dx / e.dy;
                     e.x += q;
@@ -333,15 +374,19 @@ int32_t TRSMask::FillPolygon(int32_t Alpha, const TPoint* Points, int32_t Count)
             }
             active.resize(keep);
         }
-        while (next < edges.size() && edges[next].yLower - edges[next].dy == y) active.push_back(edges[next++]);
+        while (next < edges.size() && edges[next].yLower - edges[next].dy == y)
+            active.push_back(edges[next++]);
         // Edges cross in self-intersecting polygons: pair them by their current x.
         xs.clear();
-        for (const Edge& e : active) xs.push_back(e.x);
+        for (const Edge& e : active)
+            xs.push_back(e.x);
         std::sort(xs.begin(), xs.end());
         for (size_t k = 0; k + 1 < xs.size(); k += 2) {
             const int64_t l = std::max<int64_t>(xs[k], -1);
             const int64_t r = std::min<int64_t>(xs[k + 1] - 1, fWidth);
-            if (r >= l) written += SetSpan(Alpha, static_cast<int32_t>(l), static_cast<int32_t>(r), static_cast<int32_t>(y));
+            if (r >= l)
+                written +=
+                    SetSpan(Alpha, static_cast<int32_t>(l), static_cast<int32_t>(r), static_cast<int32_t>(y));
         }
     }
     // A polygon that selected nothing leaves the box as it was.
@@ -360,11 +405,14 @@ void TRSMask::DrawPolygon(int32_t Alpha, std::span<const int32_t> Alphas, const 
         size_t nextAlpha = 0;
         int32_t start = 0;
         for (int32_t k = 0; k <= SelPolyCount; ++k) {
-            if (k < SelPolyCount && SelPoly[k].X != RS_POLY_SEPARATOR) continue;
+            if (k < SelPolyCount && SelPoly[k].X != RS_POLY_SEPARATOR)
+                continue;
             int32_t value = Alpha;
-            if (nextAlpha < Alphas.size()) value = Alphas[nextAlpha];
+            if (nextAlpha < Alphas.size())
+                value = Alphas[nextAlpha];
             ++nextAlpha;
-            if (k > start) FillPolygon(value, SelPoly + start, k - start);
+            if (k > start)
+                FillPolygon(value, SelPoly + start, k - start);
             start = k + 1;
         }
     }
@@ -377,18 +425,21 @@ void TRSMask::DrawPolygon(int32_t Alpha, const TPoint* SelPoly, int32_t SelPolyC
 
 void TRSMask::Fill(int32_t Alpha) {
     EnsureBits();
-    if (fBits) std::memset(fBits.get(), Alpha & 0xFF, static_cast<size_t>(fRowlen * fHeight));
+    if (fBits)
+        std::memset(fBits.get(), Alpha & 0xFF, static_cast<size_t>(fRowlen * fHeight));
     fFull = fBitsperpixel == 1 ? Alpha != 0 : Alpha == 255;
 }
 
 void TRSMask::Empty() {
-    if (fBits) Fill(0);
+    if (fBits)
+        Fill(0);
     ResetBox();
 }
 
 void TRSMask::SyncRect() {
     ResetBox();
-    if (fWidth <= 0 || fHeight <= 0) return;
+    if (fWidth <= 0 || fHeight <= 0)
+        return;
     EnsureBits();
     // Per row: the first and last selected pixel, skipping empty bytes.
     for (int32_t y = 0; y < fHeight; ++y) {
@@ -399,29 +450,38 @@ void TRSMask::SyncRect() {
             // Padding bits after the last pixel do not count.
             auto byteAt = [&](int32_t b) {
                 uint8_t v = r[b];
-                if (b == bytes - 1 && (fWidth & 7) != 0) v &= static_cast<uint8_t>(0xFF00u >> (fWidth & 7));
+                if (b == bytes - 1 && (fWidth & 7) != 0)
+                    v &= static_cast<uint8_t>(0xFF00u >> (fWidth & 7));
                 return v;
             };
             int32_t b = 0;
-            while (b < bytes && byteAt(b) == 0) ++b;
-            if (b == bytes) continue;
+            while (b < bytes && byteAt(b) == 0)
+                ++b;
+            if (b == bytes)
+                continue;
             const uint8_t fv = byteAt(b);
             int32_t bit = 0;
-            while ((fv & kBitMask[bit]) == 0) ++bit;
+            while ((fv & kBitMask[bit]) == 0)
+                ++bit;
             first = b * 8 + bit;
             int32_t e = bytes - 1;
-            while (byteAt(e) == 0) --e;
+            while (byteAt(e) == 0)
+                --e;
             const uint8_t lv = byteAt(e);
             bit = 7;
-            while ((lv & kBitMask[bit]) == 0) --bit;
+            while ((lv & kBitMask[bit]) == 0)
+                --bit;
             last = e * 8 + bit;
         } else {
             int32_t x = 0;
-            while (x < fWidth && r[x] == 0) ++x;
-            if (x == fWidth) continue;
+            while (x < fWidth && r[x] == 0)
+                ++x;
+            if (x == fWidth)
+                continue;
             first = x;
             x = fWidth - 1;
-            while (r[x] == 0) --x;
+            while (r[x] == 0)
+                --x;
             last = x;
         }
         fX1 = std::min(fX1, first);
@@ -433,15 +493,19 @@ void TRSMask::SyncRect() {
 
 bool TRSMask::SyncFull() {
     bool full = fWidth > 0 && fHeight > 0;
-    if (full) EnsureBits();
+    if (full)
+        EnsureBits();
     for (int32_t y = 0; full && y < fHeight; ++y) {
         const uint8_t* r = Row(y);
         if (fBitsperpixel == 1) {
             const int32_t whole = fWidth / 8;
-            for (int32_t b = 0; full && b < whole; ++b) full = r[b] == 0xFF;
-            for (int32_t x = whole * 8; full && x < fWidth; ++x) full = (r[x >> 3] & kBitMask[x & 7]) != 0;
+            for (int32_t b = 0; full && b < whole; ++b)
+                full = r[b] == 0xFF;
+            for (int32_t x = whole * 8; full && x < fWidth; ++x)
+                full = (r[x >> 3] & kBitMask[x & 7]) != 0;
         } else {
-            for (int32_t x = 0; full && x < fWidth; ++x) full = r[x] == 255;
+            for (int32_t x = 0; full && x < fWidth; ++x)
+                full = r[x] == 255;
         }
     }
     fFull = full;
@@ -449,7 +513,8 @@ bool TRSMask::SyncFull() {
 }
 
 void TRSMask::Negative(int32_t MaxVal) {
-    if (IsEmpty()) return;
+    if (IsEmpty())
+        return;
     fFull = false;
     ResetBox();
     EnsureBits();
@@ -480,7 +545,8 @@ void TRSMask::Intersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         for (int32_t y = by1; y <= by2; ++y) {
             uint8_t* r = Row(y);
             for (int32_t x = bx1; x <= bx2; ++x) {
-                if (x >= x1 && x <= x2 && y >= y1 && y <= y2) continue;
+                if (x >= x1 && x <= x2 && y >= y1 && y <= y2)
+                    continue;
                 if (fBitsperpixel == 1)
                     SetBit(r, x, false);
                 else
@@ -493,52 +559,68 @@ void TRSMask::Intersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void TRSMask::CombineWithAlpha(TRSBitmap* SourceAlpha, int32_t ox, int32_t oy, bool SynchronizeBoundingRect) {
-    if (SourceAlpha == nullptr) return;
+    if (SourceAlpha == nullptr)
+        return;
     const TRSPixelFormat pf = SourceAlpha->PixelFormat();
-    if (pf != TRSPixelFormat::rs8g && pf != TRSPixelFormat::rs8p) return;
+    if (pf != TRSPixelFormat::rs8g && pf != TRSPixelFormat::rs8p)
+        return;
     if (fWidth > 0 && fHeight > 0) {
         EnsureBits();
         const int64_t sw = SourceAlpha->Width(), sh = SourceAlpha->Height();
         const int64_t yStart = std::max<int64_t>(oy, 0), yEnd = std::min<int64_t>(oy + sh, fHeight);
         const int64_t xStart = std::max<int64_t>(ox, 0), xEnd = std::min<int64_t>(ox + sw, fWidth);
         for (int64_t y = yStart; y < yEnd; ++y) {
-            const auto* a = static_cast<const uint8_t*>(SourceAlpha->GetScanLine(static_cast<int32_t>(y - oy)));
+            const auto* a =
+                static_cast<const uint8_t*>(SourceAlpha->GetScanLine(static_cast<int32_t>(y - oy)));
             uint8_t* r = Row(static_cast<int32_t>(y));
             for (int64_t x = xStart; x < xEnd; ++x) {
                 const uint8_t v = a[x - ox];
                 if (fBitsperpixel == 1) {
-                    if (v == 0) SetBit(r, static_cast<int32_t>(x), false);
+                    if (v == 0)
+                        SetBit(r, static_cast<int32_t>(x), false);
                 } else {
                     r[x] = std::min(r[x], v);
                 }
             }
         }
     }
-    if (SynchronizeBoundingRect) SyncRect();
+    if (SynchronizeBoundingRect)
+        SyncRect();
     SyncFull();
 }
 
 void TRSMask::TranslateBitmap(int32_t& ox, int32_t& oy, bool CutSel) {
-    if (IsEmpty()) SyncRect();
-    if (IsEmpty() || fWidth <= 0 || fHeight <= 0) return;
+    if (IsEmpty())
+        SyncRect();
+    if (IsEmpty() || fWidth <= 0 || fHeight <= 0)
+        return;
     // A box set from outside may reach beyond the mask.
     fX1 = std::max(fX1, 0);
     fY1 = std::max(fY1, 0);
     fX2 = std::min(fX2, fWidth - 1);
     fY2 = std::min(fY2, fHeight - 1);
     if (CutSel) {
-        if (static_cast<int64_t>(fX1) + ox < 0) fX1 = -ox;
-        if (static_cast<int64_t>(fY1) + oy < 0) fY1 = -oy;
-        if (static_cast<int64_t>(fX2) + ox >= fWidth) fX2 = static_cast<int32_t>(fWidth - 1 - static_cast<int64_t>(ox));
-        if (static_cast<int64_t>(fY2) + oy >= fHeight) fY2 = static_cast<int32_t>(fHeight - 1 - static_cast<int64_t>(oy));
+        if (static_cast<int64_t>(fX1) + ox < 0)
+            fX1 = -ox;
+        if (static_cast<int64_t>(fY1) + oy < 0)
+            fY1 = -oy;
+        if (static_cast<int64_t>(fX2) + ox >= fWidth)
+            fX2 = static_cast<int32_t>(fWidth - 1 - static_cast<int64_t>(ox));
+        if (static_cast<int64_t>(fY2) + oy >= fHeight)
+            fY2 = static_cast<int32_t>(fHeight - 1 - static_cast<int64_t>(oy));
     } else {
-        if (static_cast<int64_t>(fX1) + ox < 0) ox = -fX1;
-        if (static_cast<int64_t>(fX2) + ox >= fWidth) ox = fWidth - 1 - fX2;
-        if (static_cast<int64_t>(fY1) + oy < 0) oy = -fY1;
-        if (static_cast<int64_t>(fY2) + oy >= fHeight) oy = fHeight - 1 - fY2;
+        if (static_cast<int64_t>(fX1) + ox < 0)
+            ox = -fX1;
+        if (static_cast<int64_t>(fX2) + ox >= fWidth)
+            ox = fWidth - 1 - fX2;
+        if (static_cast<int64_t>(fY1) + oy < 0)
+            oy = -fY1;
+        if (static_cast<int64_t>(fY2) + oy >= fHeight)
+            oy = fHeight - 1 - fY2;
     }
-    if (ox == 0 && oy == 0) return;
-    if (fX2 < fX1 || fY2 < fY1) {  // everything was cut off
+    if (ox == 0 && oy == 0)
+        return;
+    if (fX2 < fX1 || fY2 < fY1) { // everything was cut off
         Empty();
         fFull = false;
         return;
@@ -551,7 +633,8 @@ void TRSMask::TranslateBitmap(int32_t& ox, int32_t& oy, bool CutSel) {
     auto scratchRow = [&](int32_t y) { return scratch.get() + (fHeight - 1 - y) * fRowlen; };
     for (int32_t y = fY1; y <= fY2; ++y) {
         const int32_t ty = y + oy;
-        if (ty < 0 || ty >= fHeight) continue;
+        if (ty < 0 || ty >= fHeight)
+            continue;
         const uint8_t* src = scratchRow(y);
         uint8_t* dst = Row(ty);
         if (fBitsperpixel == 1) {
@@ -570,7 +653,8 @@ void TRSMask::TranslateBitmap(int32_t& ox, int32_t& oy, bool CutSel) {
 void TRSMask::Resize(int32_t NewWidth, int32_t NewHeight) {
     NewWidth = std::max(NewWidth, 0);
     NewHeight = std::max(NewHeight, 0);
-    if (NewWidth == fWidth && NewHeight == fHeight) return;
+    if (NewWidth == fWidth && NewHeight == fHeight)
+        return;
     const int32_t bpp = fBitsperpixel == 0 ? 8 : fBitsperpixel;
     const int64_t newRowlen = CalcRowLength(NewWidth, bpp, 32);
     if (fBits) {
@@ -583,9 +667,11 @@ void TRSMask::Resize(int32_t NewWidth, int32_t NewHeight) {
             // Columns that are new read 0 (padding of the old rows may hold set bits).
             if (NewWidth > fWidth) {
                 if (bpp == 1)
-                    SetBitRange(dst, fWidth, static_cast<int32_t>(std::min<int64_t>(NewWidth, bytes * 8)) - 1, false);
+                    SetBitRange(dst, fWidth, static_cast<int32_t>(std::min<int64_t>(NewWidth, bytes * 8)) - 1,
+                                false);
                 else
-                    std::memset(dst + fWidth, 0, static_cast<size_t>(std::min<int64_t>(NewWidth, bytes) - fWidth));
+                    std::memset(dst + fWidth, 0,
+                                static_cast<size_t>(std::min<int64_t>(NewWidth, bytes) - fWidth));
             }
         }
         fBits = std::move(nb);
@@ -598,7 +684,8 @@ void TRSMask::Resize(int32_t NewWidth, int32_t NewHeight) {
     const bool grew = NewWidth > fWidth || NewHeight > fHeight;
     fWidth = NewWidth;
     fHeight = NewHeight;
-    if (grew) fFull = false;
+    if (grew)
+        fFull = false;
     if (!IsEmpty()) {
         fX1 = std::min(fX1, NewWidth - 1);
         fX2 = std::min(fX2, NewWidth - 1);
@@ -610,7 +697,8 @@ void TRSMask::Resize(int32_t NewWidth, int32_t NewHeight) {
 std::unique_ptr<TRSMask> TRSMask::CreateResampledMask(int32_t NewWidth, int32_t NewHeight) {
     auto m = std::make_unique<TRSMask>();
     m->AllocateBits(NewWidth, NewHeight, fBitsperpixel == 1 ? 1 : 8, true);
-    if (m->Width() <= 0 || m->Height() <= 0 || fWidth <= 0 || fHeight <= 0) return m;
+    if (m->Width() <= 0 || m->Height() <= 0 || fWidth <= 0 || fHeight <= 0)
+        return m;
     const double a = static_cast<double>(fWidth) / m->Width();
     const double b = static_cast<double>(fHeight) / m->Height();
     std::vector<int32_t> cols(static_cast<size_t>(m->Width()));
@@ -623,9 +711,11 @@ std::unique_ptr<TRSMask> TRSMask::CreateResampledMask(int32_t NewWidth, int32_t 
         uint8_t* dst = m->Row(r);
         if (fBitsperpixel == 1) {
             for (int32_t i = 0; i < m->Width(); ++i)
-                if (src[cols[i] >> 3] & kBitMask[cols[i] & 7]) dst[i >> 3] |= kBitMask[i & 7];
+                if (src[cols[i] >> 3] & kBitMask[cols[i] & 7])
+                    dst[i >> 3] |= kBitMask[i & 7];
         } else {
-            for (int32_t i = 0; i < m->Width(); ++i) dst[i] = src[cols[i]];
+            for (int32_t i = 0; i < m->Width(); ++i)
+                dst[i] = src[cols[i]];
         }
     }
     if (!IsEmpty()) {
@@ -639,7 +729,8 @@ std::unique_ptr<TRSMask> TRSMask::CreateResampledMask(int32_t NewWidth, int32_t 
 }
 
 void TRSMask::Assign(const TRSMask* Source) {
-    if (Source == nullptr || Source == this) return;
+    if (Source == nullptr || Source == this)
+        return;
     AllocateBits(Source->fWidth, Source->fHeight, Source->fBitsperpixel, true);
     if (Source->fBits) {
         EnsureBits();
@@ -653,7 +744,8 @@ void TRSMask::Assign(const TRSMask* Source) {
 }
 
 void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
-    if (Source == nullptr || Source->IsEmpty()) return;
+    if (Source == nullptr || Source->IsEmpty())
+        return;
     using enum TRSPixelFormat;
     const TRSPixelFormat spf = Source->PixelFormat();
     TRSPixelFormat want = spf;
@@ -673,7 +765,8 @@ void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
     }
     // Work on copies: the conversion may change the format of the bitmap it reads.
     TRSBitmap sized;
-    if (!sized.Allocate(w, h, spf)) throw EOutOfMemory("Out of memory");
+    if (!sized.Allocate(w, h, spf))
+        throw EOutOfMemory("Out of memory");
     if (w == Source->Width() && h == Source->Height())
         sized.AssignImage(Source);
     else
@@ -683,13 +776,15 @@ void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
         return;
     }
     TRSBitmap converted;
-    if (!converted.Allocate(w, h, want)) throw EOutOfMemory("Out of memory");
+    if (!converted.Allocate(w, h, want))
+        throw EOutOfMemory("Out of memory");
     CopyAndConvertFormat(converted, sized);
     converted.CopyToTRSMask(this);
 }
 
 void TRSMask::SetBitsPerPixel(int32_t Value) {
-    if ((Value != 1 && Value != 8) || Value == fBitsperpixel) return;
+    if ((Value != 1 && Value != 8) || Value == fBitsperpixel)
+        return;
     const int64_t newRowlen = CalcRowLength(fWidth, Value, 32);
     if (fBits) {
         auto nb = AllocZeroed(newRowlen * fHeight);
@@ -698,7 +793,8 @@ void TRSMask::SetBitsPerPixel(int32_t Value) {
             uint8_t* dst = nb.get() + (fHeight - 1 - y) * newRowlen;
             for (int32_t x = 0; x < fWidth; ++x) {
                 if (Value == 1) {
-                    if (src[x] != 0) dst[x >> 3] |= kBitMask[x & 7];
+                    if (src[x] != 0)
+                        dst[x >> 3] |= kBitMask[x & 7];
                 } else if (src[x >> 3] & kBitMask[x & 7]) {
                     dst[x] = 255;
                 }
@@ -729,10 +825,12 @@ void TRSMask::PrepareWorkBuffer(int32_t dxDst, int32_t dyDst) {
 
 void TRSMask::ResampleMaskRegion(int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask, int32_t dxMask,
                                  int32_t dyMask) {
-    if (dxDst < 1 || dyDst < 1) return;
+    if (dxDst < 1 || dyDst < 1)
+        return;
     PrepareWorkBuffer(dxDst, dyDst);
     std::memset(fTmpBmp.get(), 0, static_cast<size_t>(fTmpRowlen * dyDst));
-    if (IsEmpty() || dxMask < 1 || dyMask < 1 || fWidth <= 0 || fHeight <= 0) return;
+    if (IsEmpty() || dxMask < 1 || dyMask < 1 || fWidth <= 0 || fHeight <= 0)
+        return;
     EnsureBits();
     const int64_t xStep = Trunc(static_cast<double>(dxMask) / dxDst * 16384);
     const int64_t yStep = Trunc(static_cast<double>(dyMask) / dyDst * 16384);
@@ -740,18 +838,22 @@ void TRSMask::ResampleMaskRegion(int32_t dxDst, int32_t dyDst, int32_t xMask, in
     const int64_t j1 = std::min<int64_t>((static_cast<int64_t>(fX2) - xMask + 1) * dxDst / dxMask, dxDst - 1);
     const int64_t i0 = std::max<int64_t>((static_cast<int64_t>(fY1) - yMask) * dyDst / dyMask, 0);
     const int64_t i1 = std::min<int64_t>((static_cast<int64_t>(fY2) - yMask + 1) * dyDst / dyMask, dyDst - 1);
-    if (j1 < j0) return;
+    if (j1 < j0)
+        return;
     const bool oneBit = fBitsperpixel == 1;
     for (int64_t i = i0; i <= i1; ++i) {
         const int64_t my = std::min<int64_t>(fHeight - 1, ((yStep * i) >> 14) + yMask);
-        if (my < 0) continue;
+        if (my < 0)
+            continue;
         const uint8_t* src = Row(static_cast<int32_t>(my));
         uint8_t* dst = WorkRow(static_cast<int32_t>(i));
         for (int64_t j = j0; j <= j1; ++j) {
             const int64_t mx = ((xStep * j) >> 14) + xMask;
-            if (mx < 0 || mx >= fWidth) continue;
+            if (mx < 0 || mx >= fWidth)
+                continue;
             if (oneBit) {
-                if (src[mx >> 3] & kBitMask[mx & 7]) dst[j >> 3] |= kBitMask[j & 7];
+                if (src[mx >> 3] & kBitMask[mx & 7])
+                    dst[j >> 3] |= kBitMask[j & 7];
             } else {
                 dst[j] = src[mx];
             }
@@ -760,31 +862,39 @@ void TRSMask::ResampleMaskRegion(int32_t dxDst, int32_t dyDst, int32_t xMask, in
 }
 
 int32_t TRSMask::WorkPixel(int32_t j, int32_t i) const {
-    if (!fTmpBmp || j < 0 || i < 0 || j >= fTmpBmpWidth || i >= fTmpBmpHeight) return 0;
+    if (!fTmpBmp || j < 0 || i < 0 || j >= fTmpBmpWidth || i >= fTmpBmpHeight)
+        return 0;
     const uint8_t* r = WorkRow(i);
     return fBitsperpixel == 1 ? (r[j >> 3] & kBitMask[j & 7]) : r[j];
 }
 
-void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask,
-                          int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1, TColor Color2,
-                          TRect* actualRect, const TOutlinePixelProc& Paint) {
-    if (dxDst < 1 || dyDst < 1 || IsEmpty() || dxMask < 1 || dyMask < 1) return;
+void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                          int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1,
+                          TColor Color2, TRect* actualRect, const TOutlinePixelProc& Paint) {
+    if (dxDst < 1 || dyDst < 1 || IsEmpty() || dxMask < 1 || dyMask < 1)
+        return;
     ResampleMaskRegion(dxDst, dyDst, xMask, yMask, dxMask, dyMask);
     const int64_t xscale = Trunc(static_cast<double>(dxMask) / dxDst * 16384);
     const int64_t yscale = Trunc(static_cast<double>(dyMask) / dyDst * 16384);
-    if (xscale < 1 || yscale < 1) return;  // beyond 16384 x magnification
+    if (xscale < 1 || yscale < 1)
+        return; // beyond 16384 x magnification
     const int64_t imin = std::max<int64_t>((static_cast<int64_t>(fY1) - yMask) * 16384 / yscale, 0);
-    const int64_t imax = std::min<int64_t>((static_cast<int64_t>(fY2) - yMask + 1) * 16384 / yscale + 1, dyDst - 1);
+    const int64_t imax =
+        std::min<int64_t>((static_cast<int64_t>(fY2) - yMask + 1) * 16384 / yscale + 1, dyDst - 1);
     const int64_t jmin = std::max<int64_t>((static_cast<int64_t>(fX1) - xMask) * 16384 / xscale, 0);
-    const int64_t jmax = std::min<int64_t>((static_cast<int64_t>(fX2) - xMask + 1) * 16384 / xscale + 1, dxDst - 1);
+    const int64_t jmax =
+        std::min<int64_t>((static_cast<int64_t>(fX2) - xMask + 1) * 16384 / xscale + 1, dxDst - 1);
     if (actualRect != nullptr) {
         *actualRect = TRect{static_cast<int32_t>(xDst + jmin + 1), static_cast<int32_t>(yDst + imin + 1),
                             static_cast<int32_t>(xDst + jmax - 1), static_cast<int32_t>(yDst + imax - 1)};
     }
-    auto sel = [&](int64_t j, int64_t i) { return WorkPixel(static_cast<int32_t>(j), static_cast<int32_t>(i)) != 0; };
+    auto sel = [&](int64_t j, int64_t i) {
+        return WorkPixel(static_cast<int32_t>(j), static_cast<int32_t>(i)) != 0;
+    };
     for (int64_t i = imin; i <= imax; ++i) {
         for (int64_t j = jmin; j <= jmax; ++j) {
-            if (!sel(j, i)) continue;
+            if (!sel(j, i))
+                continue;
             bool border;
             if (j == 0) {
                 border = ((j * xscale) >> 14) + xMask <= fX1;
@@ -798,9 +908,11 @@ void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyD
                 border = false;
                 const int64_t r0 = std::max<int64_t>(i - 1, 0), r1 = std::min<int64_t>(i + 1, dyDst - 1);
                 for (int64_t r = r0; r <= r1 && !border; ++r)
-                    for (int64_t c = j - 1; c <= j + 1 && !border; ++c) border = !sel(c, r);
+                    for (int64_t c = j - 1; c <= j + 1 && !border; ++c)
+                        border = !sel(c, r);
             }
-            if (!border) continue;
+            if (!border)
+                continue;
             const int64_t X = xDst + j, Y = yDst + i;
             const bool second = ((X + Y + AniCounter) & 7) < 4;
             Paint(static_cast<int32_t>(X), static_cast<int32_t>(Y), second ? Color2 : Color1);
@@ -808,30 +920,37 @@ void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyD
     }
 }
 
-void TRSMask::DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
-                        int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color) {
-    if (Dest == nullptr || Dest->PixelFormat() != TRSPixelFormat::rs24RGB) return;
+void TRSMask::DrawOuter(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                        int32_t xMask, int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend,
+                        TColor Color) {
+    if (Dest == nullptr || Dest->PixelFormat() != TRSPixelFormat::rs24RGB)
+        return;
     DrawOuterRows(
-        Dest->Width(), Dest->Height(), [Dest](int32_t y) { return static_cast<TRGB*>(Dest->GetScanLine(y)); }, xDst,
-        yDst, dxDst, dyDst, xMask, yMask, dxMask, dyMask, AlphaBlend, Color);
+        Dest->Width(), Dest->Height(), [Dest](int32_t y) { return static_cast<TRGB*>(Dest->GetScanLine(y)); },
+        xDst, yDst, dxDst, dyDst, xMask, yMask, dxMask, dyMask, AlphaBlend, Color);
 }
 
-void TRSMask::DrawOuter(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
-                        int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color) {
-    if (Dest == nullptr || Dest->PixelFormat() != TPixelFormat::pf24bit) return;
+void TRSMask::DrawOuter(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                        int32_t xMask, int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend,
+                        TColor Color) {
+    if (Dest == nullptr || Dest->PixelFormat() != TPixelFormat::pf24bit)
+        return;
     DrawOuterRows(
-        Dest->Width(), Dest->Height(), [Dest](int32_t y) { return reinterpret_cast<TRGB*>(Dest->ScanLine(y)); },
-        xDst, yDst, dxDst, dyDst, xMask, yMask, dxMask, dyMask, AlphaBlend, Color);
+        Dest->Width(), Dest->Height(),
+        [Dest](int32_t y) { return reinterpret_cast<TRGB*>(Dest->ScanLine(y)); }, xDst, yDst, dxDst, dyDst,
+        xMask, yMask, dxMask, dyMask, AlphaBlend, Color);
     Dest->Modified();
 }
 
-void TRSMask::DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TRGB*(int32_t)>& RowOf, int32_t xDst,
-                            int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask, int32_t dxMask,
-                            int32_t dyMask, int32_t AlphaBlend, TColor Color) {
-    if (dxDst < 1 || dyDst < 1 || IsEmpty() || dxMask < 1 || dyMask < 1) return;
+void TRSMask::DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TRGB*(int32_t)>& RowOf,
+                            int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
+                            int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color) {
+    if (dxDst < 1 || dyDst < 1 || IsEmpty() || dxMask < 1 || dyMask < 1)
+        return;
     // Clip a destination that starts above or left of Dest; the scale stays the same.
     auto clip = [](int32_t& dst, int32_t& dd, int32_t& msk, int32_t& dm) {
-        if (dst >= 0) return;
+        if (dst >= 0)
+            return;
         const int64_t c = -static_cast<int64_t>(dst);
         const int64_t m = Round(static_cast<double>(c) * dm / dd);
         dd = static_cast<int32_t>(std::max<int64_t>(dd - c, 0));
@@ -841,32 +960,39 @@ void TRSMask::DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TR
     };
     clip(yDst, dyDst, yMask, dyMask);
     clip(xDst, dxDst, xMask, dxMask);
-    if (dxDst < 1 || dyDst < 1 || dxMask < 1 || dyMask < 1) return;
+    if (dxDst < 1 || dyDst < 1 || dxMask < 1 || dyMask < 1)
+        return;
     ResampleMaskRegion(dxDst, dyDst, xMask, yMask, dxMask, dyMask);
     const int64_t xscale = Trunc(static_cast<double>(dxMask) / dxDst * 16384);
     const int64_t yscale = Trunc(static_cast<double>(dyMask) / dyDst * 16384);
-    if (xscale < 1 || yscale < 1) return;
+    if (xscale < 1 || yscale < 1)
+        return;
     const int64_t imin = std::max<int64_t>(-static_cast<int64_t>(yMask) * 16384 / yscale, 0);
-    const int64_t imax = std::min<int64_t>({(static_cast<int64_t>(fHeight) - yMask) * 16384 / yscale + 1,
-                                            dyDst - 1, DestH - 1});
+    const int64_t imax = std::min<int64_t>(
+        {(static_cast<int64_t>(fHeight) - yMask) * 16384 / yscale + 1, dyDst - 1, DestH - 1});
     const int64_t jmin = std::max<int64_t>(-static_cast<int64_t>(xMask) * 16384 / xscale, 0);
-    const int64_t jmax = std::min<int64_t>({(static_cast<int64_t>(fWidth) - xMask) * 16384 / xscale + 1,
-                                            dxDst - 1, DestW - 1});
+    const int64_t jmax = std::min<int64_t>(
+        {(static_cast<int64_t>(fWidth) - xMask) * 16384 / xscale + 1, dxDst - 1, DestW - 1});
     const TRGB col = ColorToTRGB(Color);
     const double a = AlphaBlend / 255.0;
     auto blend = [&](uint8_t ch, uint8_t c) { return static_cast<uint8_t>(Trunc(ch * (1.0 - a) + c * a)); };
     for (int64_t i = imin; i <= imax; ++i) {
         const int64_t y = yDst + i;
-        if (y >= DestH) break;
+        if (y >= DestH)
+            break;
         TRGB* row = RowOf(static_cast<int32_t>(y));
-        if (row == nullptr) continue;
+        if (row == nullptr)
+            continue;
         for (int64_t j = jmin; j <= jmax; ++j) {
             const int64_t x = xDst + j;
-            if (x >= DestW) break;
-            if (WorkPixel(static_cast<int32_t>(j), static_cast<int32_t>(i)) != 0) continue;
+            if (x >= DestW)
+                break;
+            if (WorkPixel(static_cast<int32_t>(j), static_cast<int32_t>(i)) != 0)
+                continue;
             TRGB& p = row[x];
             if (AlphaBlend == -1) {
-                if (((i + j) & 1) == 0) p = TRGB{97, 97, 97};
+                if (((i + j) & 1) == 0)
+                    p = TRGB{97, 97, 97};
             } else {
                 p = TRGB{blend(p.b, col.b), blend(p.g, col.g), blend(p.r, col.r)};
             }
@@ -874,23 +1000,25 @@ void TRSMask::DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TR
     }
 }
 
-void TRSMask::InvertCanvas(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
-                           int32_t yMask, int32_t dxMask, int32_t dyMask) {
-    if (Dest == nullptr || fBitsperpixel != 1 || IsEmpty() || fWidth <= 0 || fHeight <= 0) return;
+void TRSMask::InvertCanvas(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                           int32_t xMask, int32_t yMask, int32_t dxMask, int32_t dyMask) {
+    if (Dest == nullptr || fBitsperpixel != 1 || IsEmpty() || fWidth <= 0 || fHeight <= 0)
+        return;
     EnsureBits();
     TDIBDescription info;
     info.Width = fWidth;
-    info.Height = fHeight;  // rows stored bottom-up
+    info.Height = fHeight; // rows stored bottom-up
     info.BitCount = 1;
     info.ColorTable = {clBlack, clWhite};
-    Dest->StretchDIBits(xDst, yDst, dxDst, dyDst, xMask, fHeight - dyMask - yMask, dxMask, dyMask, fBits.get(), info,
-                        cmSrcInvert);
+    Dest->StretchDIBits(xDst, yDst, dxDst, dyDst, xMask, fHeight - dyMask - yMask, dxMask, dyMask,
+                        fBits.get(), info, cmSrcInvert);
 }
 
-void TRSMask::DrawOutline(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
-                          int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1,
-                          TColor Color2, TRect* actualRect) {
-    if (Dest == nullptr || dxDst < 1 || dyDst < 1 || IsEmpty()) return;
+void TRSMask::DrawOutline(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                          int32_t xMask, int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter,
+                          TColor Color1, TColor Color2, TRect* actualRect) {
+    if (Dest == nullptr || dxDst < 1 || dyDst < 1 || IsEmpty())
+        return;
     Dest->Pen().SetStyle(TPenStyle::psSolid);
     Dest->Pen().SetMode(TPenMode::pmCopy);
     // Exact colours: system colours resolved, as the one-pixel bitmap would hold them.
@@ -939,7 +1067,8 @@ CopyRange CalcCopyRange(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
 
 void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask, bool srconlymask,
                            bool UseAlphaChannel) {
-    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0) return;
+    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0)
+        return;
     const CopyRange cr = CalcCopyRange(fX1, fY1, fX2, fY2, fWidth, fHeight, Source->Width(), Source->Height(),
                                        Dest->Width(), Dest->Height(), dstonlymask, srconlymask);
     if (!cr.Empty()) {
@@ -954,15 +1083,31 @@ void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask,
         bool bits = false, palette = false;
         if (spf == dpf) {
             switch (spf) {
-                case rs1g: bits = true; break;
-                case rs8p: palette = true; [[fallthrough]];
-                case rs8g: srcSize = dstSize = blendBytes = copyBytes = 1; break;
-                case rs24RGB: srcSize = dstSize = blendBytes = copyBytes = 3; break;
-                case rs32RGB: srcSize = dstSize = copyBytes = 4; blendBytes = 3; break;
-                case rs16g: case rs32f: case rsCMYK: case rs48RGB: case rsCIELab:
-                    srcSize = dstSize = copyBytes = Source->BitCount() / 8;
-                    break;
-                default: break;
+            case rs1g:
+                bits = true;
+                break;
+            case rs8p:
+                palette = true;
+                [[fallthrough]];
+            case rs8g:
+                srcSize = dstSize = blendBytes = copyBytes = 1;
+                break;
+            case rs24RGB:
+                srcSize = dstSize = blendBytes = copyBytes = 3;
+                break;
+            case rs32RGB:
+                srcSize = dstSize = copyBytes = 4;
+                blendBytes = 3;
+                break;
+            case rs16g:
+            case rs32f:
+            case rsCMYK:
+            case rs48RGB:
+            case rsCIELab:
+                srcSize = dstSize = copyBytes = Source->BitCount() / 8;
+                break;
+            default:
+                break;
             }
         } else if (spf == rs24RGB && dpf == rs32RGB) {
             srcSize = 3;
@@ -977,7 +1122,8 @@ void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask,
                 auto* d = static_cast<uint8_t*>(Dest->GetScanLine(y - dy));
                 for (int32_t x = xa; x <= xb; ++x) {
                     const int32_t mv = oneBit ? (m[x >> 3] & kBitMask[x & 7]) : m[x];
-                    if (mv == 0) continue;
+                    if (mv == 0)
+                        continue;
                     if (bits) {
                         SetBit(d, x - dx, GetBit(s, x - sx) != 0);
                         continue;
@@ -987,10 +1133,12 @@ void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask,
                     if (oneBit)
                         std::memcpy(dp, sp, static_cast<size_t>(perPixel));
                     else
-                        for (int32_t c = 0; c < perPixel; ++c) dp[c] = BlendByte(dp[c], sp[c], mv);
+                        for (int32_t c = 0; c < perPixel; ++c)
+                            dp[c] = BlendByte(dp[c], sp[c], mv);
                 }
             }
-            if (palette) Source->CopyPaletteTo(Dest);
+            if (palette)
+                Source->CopyPaletteTo(Dest);
         }
     }
     if (UseAlphaChannel && (Dest->HasAlphaChannel() || Source->HasAlphaChannel()))
@@ -998,12 +1146,15 @@ void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask,
 }
 
 void TRSMask::CopyBitmap(TBitmap* Dest, TBitmap* Source, bool dstonlymask, bool srconlymask) {
-    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0) return;
+    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0)
+        return;
     const TPixelFormat pf = Source->PixelFormat();
-    if (Dest->PixelFormat() != pf || (pf != TPixelFormat::pf24bit && pf != TPixelFormat::pf1bit)) return;
+    if (Dest->PixelFormat() != pf || (pf != TPixelFormat::pf24bit && pf != TPixelFormat::pf1bit))
+        return;
     const CopyRange cr = CalcCopyRange(fX1, fY1, fX2, fY2, fWidth, fHeight, Source->Width(), Source->Height(),
                                        Dest->Width(), Dest->Height(), dstonlymask, srconlymask);
-    if (cr.Empty()) return;
+    if (cr.Empty())
+        return;
     EnsureBits();
     const bool oneBit = fBitsperpixel == 1, bits = pf == TPixelFormat::pf1bit;
     for (int32_t y = cr.ya; y <= cr.yb; ++y) {
@@ -1012,28 +1163,34 @@ void TRSMask::CopyBitmap(TBitmap* Dest, TBitmap* Source, bool dstonlymask, bool 
         uint8_t* d = Dest->ScanLine(y - cr.dy);
         for (int32_t x = cr.xa; x <= cr.xb; ++x) {
             const int32_t mv = oneBit ? (m[x >> 3] & kBitMask[x & 7]) : m[x];
-            if (mv == 0) continue;
+            if (mv == 0)
+                continue;
             if (bits) {
                 SetBit(d, x - cr.dx, GetBit(s, x - cr.sx) != 0);
                 continue;
             }
             const uint8_t* sp = s + static_cast<int64_t>(x - cr.sx) * 3;
             uint8_t* dp = d + static_cast<int64_t>(x - cr.dx) * 3;
-            for (int32_t c = 0; c < 3; ++c) dp[c] = oneBit ? sp[c] : BlendByte(dp[c], sp[c], mv);
+            for (int32_t c = 0; c < 3; ++c)
+                dp[c] = oneBit ? sp[c] : BlendByte(dp[c], sp[c], mv);
         }
     }
     Dest->Modified();
 }
 
 void TRSMask::CopyRSBitmapAlpha(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask, bool srconlymask) {
-    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0) return;
+    if (Dest == nullptr || Source == nullptr || fWidth <= 0 || fHeight <= 0)
+        return;
     const CopyRange cr = CalcCopyRange(fX1, fY1, fX2, fY2, fWidth, fHeight, Source->Width(), Source->Height(),
                                        Dest->Width(), Dest->Height(), dstonlymask, srconlymask);
-    if (cr.Empty()) return;
-    TRSBitmap* da = Dest->AlphaChannel();  // created on first access
-    if (da == nullptr || da->Width() != Dest->Width() || da->Height() != Dest->Height()) return;
+    if (cr.Empty())
+        return;
+    TRSBitmap* da = Dest->AlphaChannel(); // created on first access
+    if (da == nullptr || da->Width() != Dest->Width() || da->Height() != Dest->Height())
+        return;
     TRSBitmap* sa = Source->HasAlphaChannel() ? Source->AlphaChannel() : nullptr;
-    if (sa != nullptr && (sa->Width() != Source->Width() || sa->Height() != Source->Height())) return;
+    if (sa != nullptr && (sa->Width() != Source->Width() || sa->Height() != Source->Height()))
+        return;
     EnsureBits();
     const int32_t xa = cr.xa, ya = cr.ya, xb = cr.xb, yb = cr.yb;
     const int32_t sx = cr.sx, sy = cr.sy, dx = cr.dx, dy = cr.dy;

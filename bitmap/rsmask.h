@@ -160,8 +160,8 @@ class TRSMask : public TObject, public IRSMask {
     void InvertCanvas(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
                       int32_t yMask, int32_t dxMask, int32_t dyMask);
     void DrawOutline(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask,
-                     int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1, TColor Color2,
-                     TRect* actualRect);
+                     int32_t yMask, int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1,
+                     TColor Color2, TRect* actualRect);
 
     // --- copying selected pixels -----------------------------------------------------
     // Copies the pixels of the box from Source to Dest: mask pixel (x, y) maps to source
@@ -198,8 +198,8 @@ class TRSMask : public TObject, public IRSMask {
     void PrepareWorkBuffer(int32_t dxDst, int32_t dyDst);
     // DrawOuter on any 24-bit rows: RowOf (y) is destination row y of DestW x DestH.
     void DrawOuterRows(int32_t DestW, int32_t DestH, const std::function<TRGB*(int32_t)>& RowOf, int32_t xDst,
-                       int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask, int32_t dxMask,
-                       int32_t dyMask, int32_t AlphaBlend, TColor Color);
+                       int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask,
+                       int32_t dxMask, int32_t dyMask, int32_t AlphaBlend, TColor Color);
 };
 
 } // namespace rs

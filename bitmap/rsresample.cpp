@@ -53,7 +53,7 @@ TPlan PlanOf(RF Filter) {
         p.Way = TWay::Nearest;
         break;
     case RF::rfFastLinear:
-    case RF::rfBilinear:  // only reached when the settings name it as the fallback
+    case RF::rfBilinear: // only reached when the settings name it as the fallback
         p.Way = TWay::FastLinear;
         break;
     case RF::rfBicubic:
@@ -91,10 +91,11 @@ TRect UpdateRectOf(const TRect* Rect, int32_t W, int32_t H) {
                  std::min(H - 1, Rect->Bottom));
 }
 
-bool IsEmptyBitmap(TRSBaseBitmap* B) { return !B || B->Width() <= 0 || B->Height() <= 0; }
+bool IsEmptyBitmap(TRSBaseBitmap* B) {
+    return !B || B->Width() <= 0 || B->Height() <= 0;
+}
 
-template <int B>
-void GatherPixels(const uint8_t* S, uint8_t* D, const int32_t* Map, int32_t N) {
+template <int B> void GatherPixels(const uint8_t* S, uint8_t* D, const int32_t* Map, int32_t N) {
     for (int32_t x = 0; x < N; ++x)
         std::memcpy(D + static_cast<ptrdiff_t>(x) * B, S + static_cast<ptrdiff_t>(Map[x]) * B, B);
 }
@@ -172,7 +173,8 @@ void FillFromSinglePixel(TRSBaseBitmap* Src, TRSBaseBitmap* Dst) {
 
 // ---- nearest neighbour ------------------------------------------------------------------------
 
-void StretchNearest(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TObject* Sender, const TRSProgressEvent& OnProgress) {
+void StretchNearest(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TObject* Sender,
+                    const TRSProgressEvent& OnProgress) {
     if (IsEmptyBitmap(Src) || IsEmptyBitmap(Dst) || Src == Dst)
         return;
     const int32_t sw = Src->Width(), sh = Src->Height(), dw = Dst->Width(), dh = Dst->Height();
@@ -211,12 +213,23 @@ void StretchNearest(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TObject* Sender, con
                     if ((s[map[x] >> 3] >> (7 - (map[x] & 7))) & 1)
                         row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
                 break;
-            case 8: GatherPixels<1>(s, row.data(), map.data(), dw); break;
-            case 16: GatherPixels<2>(s, row.data(), map.data(), dw); break;
-            case 24: GatherPixels<3>(s, row.data(), map.data(), dw); break;
-            case 32: GatherPixels<4>(s, row.data(), map.data(), dw); break;
-            case 48: GatherPixels<6>(s, row.data(), map.data(), dw); break;
-            default: return;
+            case 8:
+                GatherPixels<1>(s, row.data(), map.data(), dw);
+                break;
+            case 16:
+                GatherPixels<2>(s, row.data(), map.data(), dw);
+                break;
+            case 24:
+                GatherPixels<3>(s, row.data(), map.data(), dw);
+                break;
+            case 32:
+                GatherPixels<4>(s, row.data(), map.data(), dw);
+                break;
+            case 48:
+                GatherPixels<6>(s, row.data(), map.data(), dw);
+                break;
+            default:
+                return;
             }
             prevSy = sy;
         }
@@ -325,7 +338,7 @@ void ResampleFiltered(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TRSBaseBitmap* Src
             ResampleFastLinear24(*s24, *db, Sender, Rect, OnProgress);
             return;
         }
-        break;  // not TRSBitmaps: the triangle kernel below
+        break; // not TRSBitmaps: the triangle kernel below
     case TWay::ProjectBW:
     case TWay::ProjectWB:
         if (s24 && db)
@@ -422,7 +435,8 @@ void ResampleBWBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, TO
     if (Dst.PixelFormat() != PF::rs24RGB && !Dst.Allocate(dw, dh, PF::rs24RGB))
         return;
     const TPlan plan = PlanOf(Filter);
-    if (Filter == RF::rfFastLinear || Filter == RF::rfBilinear || Filter == RF::rfBicubic || plan.Way == TWay::Area) {
+    if (Filter == RF::rfFastLinear || Filter == RF::rfBilinear || Filter == RF::rfBicubic ||
+        plan.Way == TWay::Area) {
         ResampleBWToGray(Src, Dst, Sender, OnProgress);
         return;
     }

@@ -42,14 +42,14 @@ class TRSBitmap;
 
 // ---- kernels ------------------------------------------------------------------------
 // Each takes the distance x (in source pixels at scale 1) and returns the weight.
-double TriangleFilter(double x);  // 1 - |x| inside 1
-double HermiteFilter(double x);   // (2|x| - 3) x^2 + 1 inside 1
-double BellFilter(double x);      // quadratic B-spline, support 1.5
-double SplineFilter(double x);    // cubic B-spline, support 2
-double Lanczos3Filter(double x);  // sinc(x) sinc(x / 3) inside 3
-double MitchellFilter(double x);  // cubic with B = C = 1/3, support 2
-double BoxFilter(double x);       // 1 for -0.5 < x <= 0.5
-double LinearFilter(double x);    // 1 - |x| inside [-1, 1)
+double TriangleFilter(double x);   // 1 - |x| inside 1
+double HermiteFilter(double x);    // (2|x| - 3) x^2 + 1 inside 1
+double BellFilter(double x);       // quadratic B-spline, support 1.5
+double SplineFilter(double x);     // cubic B-spline, support 2
+double Lanczos3Filter(double x);   // sinc(x) sinc(x / 3) inside 3
+double MitchellFilter(double x);   // cubic with B = C = 1/3, support 2
+double BoxFilter(double x);        // 1 for -0.5 < x <= 0.5
+double LinearFilter(double x);     // 1 - |x| inside [-1, 1)
 double CatmullRomFilter(double x); // cubic convolution a = -0.5, support 2 (rfWICCubic)
 
 using TResampleKernel = double (*)(double);

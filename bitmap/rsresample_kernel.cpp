@@ -88,7 +88,9 @@ double MitchellFilter(double x) {
     return 0.0;
 }
 
-double BoxFilter(double x) { return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0; }
+double BoxFilter(double x) {
+    return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0;
+}
 
 double LinearFilter(double x) {
     if (x >= 0.0 && x < 1.0)
@@ -108,8 +110,8 @@ double CatmullRomFilter(double x) {
 }
 
 const TResampleFilterEntry ResampleFilterTable[8] = {
-    {TriangleFilter, 1.0}, {HermiteFilter, 1.0}, {BellFilter, 1.5},  {SplineFilter, 2.0},
-    {Lanczos3Filter, 3.0}, {MitchellFilter, 2.0}, {BoxFilter, 1.0}, {LinearFilter, 1.0},
+    {TriangleFilter, 1.0}, {HermiteFilter, 1.0},  {BellFilter, 1.5}, {SplineFilter, 2.0},
+    {Lanczos3Filter, 3.0}, {MitchellFilter, 2.0}, {BoxFilter, 1.0},  {LinearFilter, 1.0},
 };
 
 // ---- contributor tables ------------------------------------------------------------------
@@ -129,7 +131,8 @@ void BuildContribTable(int32_t SrcSize, int32_t DstSize, TResampleKernel Kernel,
     // edge pixel and shifted the content towards the middle.
     const double ratio = double(DstSize) / double(SrcSize);
     const bool enlarge = ratio >= 1.0;
-    const double scale = (enlarge && SrcSize > 1 && DstSize > 1) ? double(DstSize - 1) / double(SrcSize - 1) : ratio;
+    const double scale =
+        (enlarge && SrcSize > 1 && DstSize > 1) ? double(DstSize - 1) / double(SrcSize - 1) : ratio;
     const double width = enlarge ? Support : Support / scale;
     const double fscale = enlarge ? 1.0 : scale;
     const double shift = enlarge ? 0.0 : 0.5 / scale - 0.5;
@@ -153,7 +156,7 @@ void BuildContribTable(int32_t SrcSize, int32_t DstSize, TResampleKernel Kernel,
         bool degenerate = !std::isfinite(sum) || std::fabs(sum) < 1e-9;
         if (!degenerate)
             for (double v : dw)
-                if (std::fabs(v / sum) > 1.9) {  // would not fit the 16-bit weights
+                if (std::fabs(v / sum) > 1.9) { // would not fit the 16-bit weights
                     degenerate = true;
                     break;
                 }
@@ -201,7 +204,8 @@ void BuildContribTable(int32_t SrcSize, int32_t DstSize, TResampleKernel Kernel,
     T.Weights.assign(static_cast<size_t>(DstSize) * T.Taps, 0);
     for (int32_t i = 0; i < DstSize; ++i) {
         T.Start[i] = first[i] + T.PadLeft;
-        std::copy_n(all.begin() + offset[i], count[i], T.Weights.begin() + static_cast<ptrdiff_t>(i) * T.Taps);
+        std::copy_n(all.begin() + offset[i], count[i],
+                    T.Weights.begin() + static_cast<ptrdiff_t>(i) * T.Taps);
     }
 }
 
@@ -217,7 +221,8 @@ inline int16_t ClampInter(int32_t v) {
 }
 
 // Horizontal, 3 channels: Pad holds 3-byte pixels; Out receives 3 values per column.
-void HorzRGBPlain(const uint8_t* Pad, const TContribTable& H, int32_t x1, int32_t cw, int32_t pLo, int16_t* Out) {
+void HorzRGBPlain(const uint8_t* Pad, const TContribTable& H, int32_t x1, int32_t cw, int32_t pLo,
+                  int16_t* Out) {
     const int32_t taps = H.Taps;
     for (int32_t c = 0; c < cw; ++c) {
         const int32_t i = x1 + c;
@@ -235,7 +240,8 @@ void HorzRGBPlain(const uint8_t* Pad, const TContribTable& H, int32_t x1, int32_
     }
 }
 
-void HorzGrayPlain(const uint8_t* Pad, const TContribTable& H, int32_t x1, int32_t cw, int32_t pLo, int16_t* Out) {
+void HorzGrayPlain(const uint8_t* Pad, const TContribTable& H, int32_t x1, int32_t cw, int32_t pLo,
+                   int16_t* Out) {
     const int32_t taps = H.Taps;
     for (int32_t c = 0; c < cw; ++c) {
         const int32_t i = x1 + c;
@@ -265,7 +271,7 @@ __attribute__((target("avx2"))) void HorzRGBAvx2(const uint8_t* Pad, const TCont
     const char z = char(0x80);
     // Lane 0 pairs the channels of pixels 0 and 1, lane 1 those of pixels 2 and 3, as 16-bit
     // values: (c0 p0, c0 p1, c1 p0, c1 p1, c2 p0, c2 p1, 0, 0).
-    const __m256i shuf = _mm256_setr_epi8(0, z, 3, z, 1, z, 4, z, 2, z, 5, z, z, z, z, z,  //
+    const __m256i shuf = _mm256_setr_epi8(0, z, 3, z, 1, z, 4, z, 2, z, 5, z, z, z, z, z, //
                                           6, z, 9, z, 7, z, 10, z, 8, z, 11, z, z, z, z, z);
     const __m256i widx = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m128i lo = _mm_setzero_si128();
@@ -316,8 +322,8 @@ __attribute__((target("avx2"))) void HorzGrayAvx2(const uint8_t* Pad, const TCon
     }
 }
 
-__attribute__((target("avx2"))) void VertAvx2(const int16_t* const* Rows, const int16_t* W, int32_t Cnt, int32_t N,
-                                              uint8_t* Out) {
+__attribute__((target("avx2"))) void VertAvx2(const int16_t* const* Rows, const int16_t* W, int32_t Cnt,
+                                              int32_t N, uint8_t* Out) {
     // Weight pairs for _mm256_madd_epi16; an odd count is padded with a zero weight.
     const int32_t pairs = (Cnt + 1) / 2;
     __m256i wp[64];
@@ -347,7 +353,7 @@ __attribute__((target("avx2"))) void VertAvx2(const int16_t* const* Rows, const 
         a0 = _mm256_srai_epi32(a0, kTotalBits);
         a1 = _mm256_srai_epi32(a1, kTotalBits);
         __m256i v = _mm256_packus_epi16(_mm256_packs_epi32(a0, a1), _mm256_setzero_si256());
-        v = _mm256_permute4x64_epi64(v, 0x08);  // qwords 0 and 2
+        v = _mm256_permute4x64_epi64(v, 0x08); // qwords 0 and 2
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + x), _mm256_castsi256_si128(v));
     }
     if (x < N) {
@@ -373,7 +379,7 @@ using TVertFunc = void (*)(const int16_t* const*, const int16_t*, int32_t, int32
 
 struct TRowSource {
     TRSBaseBitmap* Bitmap = nullptr;
-    std::vector<uint8_t*> Rows;  // filled when the rows are stable
+    std::vector<uint8_t*> Rows; // filled when the rows are stable
     uint8_t* Row(int32_t r) const {
         return Rows.empty() ? static_cast<uint8_t*>(Bitmap->GetScanLine(r)) : Rows[r];
     }
@@ -393,7 +399,7 @@ struct TJob8 {
     TKernelFormat Format;
     int32_t SrcW, SrcH;
     int32_t x1, cw;
-    int32_t C;  // intermediate values per target pixel
+    int32_t C; // intermediate values per target pixel
     int32_t pLo, pHi;
     const TContribTable* H;
     const TContribTable* V;
@@ -423,7 +429,8 @@ void FillPadded8(const TJob8& J, const uint8_t* Row, uint8_t* Pad) {
                     Row + static_cast<ptrdiff_t>(MirrorIndex(p - padLeft, w)) * bpp, bpp);
     if (inHi > inLo)
         std::memcpy(Pad + static_cast<ptrdiff_t>(inLo - J.pLo) * bpp,
-                    Row + static_cast<ptrdiff_t>(inLo - padLeft) * bpp, static_cast<size_t>(inHi - inLo) * bpp);
+                    Row + static_cast<ptrdiff_t>(inLo - padLeft) * bpp,
+                    static_cast<size_t>(inHi - inLo) * bpp);
     for (int32_t p = std::max(inHi, J.pLo); p < J.pHi; ++p)
         std::memcpy(Pad + static_cast<ptrdiff_t>(p - J.pLo) * bpp,
                     Row + static_cast<ptrdiff_t>(MirrorIndex(p - padLeft, w)) * bpp, bpp);
@@ -473,7 +480,7 @@ void RunBand8(const TJob8& J, TRSRowBand& Band) {
         const uint8_t* srow = J.Src->Row(sr);
         if (srow)
             FillPadded8(J, srow, pad.data());
-        else  // a row that cannot be had reads as black
+        else // a row that cannot be had reads as black
             std::fill(pad.begin(), pad.end(), uint8_t(0));
         J.Horz(pad.data(), *J.H, J.x1, J.cw, J.pLo, dst);
     };
@@ -551,7 +558,9 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
 
 } // namespace
 
-void SetKernelSimdEnabled(bool Enabled) { gSimdEnabled.store(Enabled, std::memory_order_relaxed); }
+void SetKernelSimdEnabled(bool Enabled) {
+    gSimdEnabled.store(Enabled, std::memory_order_relaxed);
+}
 
 bool KernelSimdEnabled() {
 #ifdef RS_RESAMPLE_X86

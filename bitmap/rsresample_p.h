@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "graphics_types.h"
-#include "rsmath.h"
 #include "rsdefs.h"
+#include "rsmath.h"
 #include "rsresample.h"
 #include "rsxbitmaps.h"
 
@@ -24,9 +24,9 @@ constexpr int32_t kInterBits = 7;
 struct TContribTable {
     int32_t SrcSize = 0;
     int32_t DstSize = 0;
-    int32_t Taps = 0;     // a multiple of 4
-    int32_t PadLeft = 0;  // padded samples before source index 0
-    int32_t PadLen = 0;   // padded line length (without over-read slack)
+    int32_t Taps = 0;    // a multiple of 4
+    int32_t PadLeft = 0; // padded samples before source index 0
+    int32_t PadLen = 0;  // padded line length (without over-read slack)
     std::vector<int32_t> Start;
     std::vector<int16_t> Weights;
 };
@@ -48,14 +48,15 @@ inline int32_t MirrorIndex(int32_t j, int32_t Size) {
 // The contributions of SrcSize samples resampled to DstSize with the kernel: the first and
 // last target samples map onto the first and last source samples. Lists whose kernel sum is
 // 0 (or not finite) take the nearest source sample.
-void BuildContribTable(int32_t SrcSize, int32_t DstSize, TResampleKernel Kernel, double Support, TContribTable& T);
+void BuildContribTable(int32_t SrcSize, int32_t DstSize, TResampleKernel Kernel, double Support,
+                       TContribTable& T);
 
 // What the kernel resampler reads and writes.
 enum class TKernelFormat : uint8_t {
-    RGB24,   // rs24RGB into rs24RGB
-    Gray8,   // rs8g into rs8g
-    BW1,     // rs1g (bits as 0 / 255) into rs24RGB grey
-    Gray16,  // rs16g into rs16g
+    RGB24,  // rs24RGB into rs24RGB
+    Gray8,  // rs8g into rs8g
+    BW1,    // rs1g (bits as 0 / 255) into rs24RGB grey
+    Gray16, // rs16g into rs16g
 };
 
 // The two-pass kernel resampler: the whole of Src into Dst (both allocated, formats as

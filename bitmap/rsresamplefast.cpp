@@ -52,8 +52,9 @@ template <typename T> inline void StoreSample(uint8_t* Row, int64_t Index, T V) 
 // A window of consecutive intermediate rows First .. First + Count - 1, each computed once
 // by Make(row, buffer) when first asked for. Rows are asked for in non-decreasing ranges.
 template <typename V> class TRowWindow {
-public:
-    TRowWindow(size_t RowSize, std::function<void(int32_t, V*)> Make) : fSize(RowSize), fMake(std::move(Make)) {}
+  public:
+    TRowWindow(size_t RowSize, std::function<void(int32_t, V*)> Make)
+        : fSize(RowSize), fMake(std::move(Make)) {}
 
     // Makes rows A..B (inclusive) available; earlier rows are dropped.
     void Need(int32_t A, int32_t B) {
@@ -77,7 +78,7 @@ public:
     }
     const V* Row(int32_t Y) const { return fRows[static_cast<size_t>(Y - fFirst)].data(); }
 
-private:
+  private:
     size_t fSize;
     std::function<void(int32_t, V*)> fMake;
     std::deque<std::vector<V>> fRows;
@@ -103,8 +104,8 @@ enum class TAxisMode : uint8_t { Same, Enlarge, Shrink };
 
 struct TLinearAxis {
     TAxisMode Mode = TAxisMode::Same;
-    std::vector<int32_t> A, B;  // enlarging: base and next sample; shrinking: first and last
-    std::vector<double> F;      // enlarging: weight of the next sample
+    std::vector<int32_t> A, B; // enlarging: base and next sample; shrinking: first and last
+    std::vector<double> F;     // enlarging: weight of the next sample
 };
 
 // Column table (Columns = true) or the row rule of the vertical pass for N source samples
@@ -162,7 +163,8 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
         const size_t bytes = static_cast<size_t>(cx2 - cx1 + 1) * kPix;
         for (int32_t y = cy1; y <= cy2; ++y) {
             const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
-            std::vector<uint8_t> row(s + static_cast<size_t>(cx1) * kPix, s + static_cast<size_t>(cx1) * kPix + bytes);
+            std::vector<uint8_t> row(s + static_cast<size_t>(cx1) * kPix,
+                                     s + static_cast<size_t>(cx1) * kPix + bytes);
             auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
             std::memcpy(d + static_cast<size_t>(cx1) * kPix, row.data(), bytes);
         }
@@ -208,7 +210,7 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
     TRSRowJob job(cy1, cy2 - cy1 + 1, cw);
     job.Reads(&Src).Uses(&Dst); // only the columns of the rectangle are written
     const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
-        int64_t done = 0;  // units (source rows, destination rows) completed, serial only
+        int64_t done = 0; // units (source rows, destination rows) completed, serial only
         auto tick = [&] {
             if (Serial)
                 Report(Sender, OnProgress, Trunc(static_cast<double>(done) * 100 / denom));
@@ -235,7 +237,8 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
                 const double f = rows.F[r];
                 for (size_t i = 0; i < rowSize; ++i) {
                     const int64_t v = Round(u[i] + f * (l[i] - u[i]));
-                    StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(std::clamp<int64_t>(v, 0, kMax)));
+                    StoreSample<T>(d, static_cast<int64_t>(i),
+                                   static_cast<T>(std::clamp<int64_t>(v, 0, kMax)));
                 }
                 break;
             }
@@ -245,7 +248,8 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
                     int64_t sum = 0;
                     for (int32_t y = a; y <= b; ++y)
                         sum += window.Row(y)[i];
-                    StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(std::clamp<int64_t>(sum / n, 0, kMax)));
+                    StoreSample<T>(d, static_cast<int64_t>(i),
+                                   static_cast<T>(std::clamp<int64_t>(sum / n, 0, kMax)));
                 }
                 break;
             }
@@ -260,20 +264,24 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
 // ---------------------------------------------------------------------------
 // 1-bit helpers
 
-inline bool Bit(const uint8_t* Row, int32_t X) { return (Row[X >> 3] & (0x80 >> (X & 7))) != 0; }
+inline bool Bit(const uint8_t* Row, int32_t X) {
+    return (Row[X >> 3] & (0x80 >> (X & 7))) != 0;
+}
 inline void SetBit(uint8_t* Row, int32_t X, bool V) {
     if (V)
         Row[X >> 3] = static_cast<uint8_t>(Row[X >> 3] | (0x80 >> (X & 7)));
     else
         Row[X >> 3] = static_cast<uint8_t>(Row[X >> 3] & ~(0x80 >> (X & 7)));
 }
-inline int32_t RowBytes1(int32_t W) { return (W + 7) / 8; }
+inline int32_t RowBytes1(int32_t W) {
+    return (W + 7) / 8;
+}
 
 // Projection shared by the 24-bit and 1-bit sources. Deciding(row, x) tells whether the
 // source pixel decides its cell (black for black-wins, white for white-wins).
 template <typename DecideFn>
-void Project(TRSBitmap& Src, TRSBitmap& Dst, bool WhiteWins, TObject* Sender, const TRSProgressEvent& OnProgress,
-             DecideFn Deciding) {
+void Project(TRSBitmap& Src, TRSBitmap& Dst, bool WhiteWins, TObject* Sender,
+             const TRSProgressEvent& OnProgress, DecideFn Deciding) {
     const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
     if (W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0 || &Src == &Dst)
         return;
@@ -453,7 +461,8 @@ template <typename T, typename Acc> RS_ROW_KERNEL void StoreRow(const Acc* V, ui
 
 // Out = W x Row (First) or Out += W x Row, over N samples of a source row or of an
 // intermediate row.
-template <typename In, typename Acc> RS_ROW_KERNEL void AddScaledRow(const In* Row, Acc W, Acc* Out, size_t N, bool First) {
+template <typename In, typename Acc>
+RS_ROW_KERNEL void AddScaledRow(const In* Row, Acc W, Acc* Out, size_t N, bool First) {
     if (First)
         for (size_t i = 0; i < N; ++i)
             Out[i] = W * static_cast<Acc>(Row[i]);
@@ -461,7 +470,8 @@ template <typename In, typename Acc> RS_ROW_KERNEL void AddScaledRow(const In* R
         for (size_t i = 0; i < N; ++i)
             Out[i] += W * static_cast<Acc>(Row[i]);
 }
-template <typename T, typename Acc> RS_ROW_KERNEL void AddScaledSource(const uint8_t* Row, Acc W, Acc* Out, size_t N, bool First) {
+template <typename T, typename Acc>
+RS_ROW_KERNEL void AddScaledSource(const uint8_t* Row, Acc W, Acc* Out, size_t N, bool First) {
     if constexpr (sizeof(T) == 1)
         AddScaledRow(Row, W, Out, N, First);
     else
@@ -511,7 +521,8 @@ RS_ROW_KERNEL void HorizontalFixed(const Acc* In, Acc* Out, int32_t W2, const in
     }
 }
 template <typename Acc, int NC>
-RS_ROW_KERNEL void HorizontalAny(const Acc* In, Acc* Out, int32_t W2, const int32_t* Start, const Acc* W, int32_t Taps) {
+RS_ROW_KERNEL void HorizontalAny(const Acc* In, Acc* Out, int32_t W2, const int32_t* Start, const Acc* W,
+                                 int32_t Taps) {
     for (int32_t k = 0; k < W2; ++k) {
         const Acc* p = In + static_cast<size_t>(Start[k]) * NC;
         const Acc* w = W + static_cast<size_t>(k) * Taps;
@@ -526,13 +537,27 @@ RS_ROW_KERNEL void HorizontalAny(const Acc* In, Acc* Out, int32_t W2, const int3
 template <typename Acc, int NC>
 void Horizontal(const Acc* In, Acc* Out, int32_t W2, const int32_t* Start, const Acc* W, int32_t Taps) {
     switch (Taps) {
-    case 1: HorizontalFixed<Acc, NC, 1>(In, Out, W2, Start, W); break;
-    case 2: HorizontalFixed<Acc, NC, 2>(In, Out, W2, Start, W); break;
-    case 3: HorizontalFixed<Acc, NC, 3>(In, Out, W2, Start, W); break;
-    case 4: HorizontalFixed<Acc, NC, 4>(In, Out, W2, Start, W); break;
-    case 5: HorizontalFixed<Acc, NC, 5>(In, Out, W2, Start, W); break;
-    case 6: HorizontalFixed<Acc, NC, 6>(In, Out, W2, Start, W); break;
-    default: HorizontalAny<Acc, NC>(In, Out, W2, Start, W, Taps); break;
+    case 1:
+        HorizontalFixed<Acc, NC, 1>(In, Out, W2, Start, W);
+        break;
+    case 2:
+        HorizontalFixed<Acc, NC, 2>(In, Out, W2, Start, W);
+        break;
+    case 3:
+        HorizontalFixed<Acc, NC, 3>(In, Out, W2, Start, W);
+        break;
+    case 4:
+        HorizontalFixed<Acc, NC, 4>(In, Out, W2, Start, W);
+        break;
+    case 5:
+        HorizontalFixed<Acc, NC, 5>(In, Out, W2, Start, W);
+        break;
+    case 6:
+        HorizontalFixed<Acc, NC, 6>(In, Out, W2, Start, W);
+        break;
+    default:
+        HorizontalAny<Acc, NC>(In, Out, W2, Start, W, Taps);
+        break;
     }
 }
 
@@ -550,10 +575,11 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
     const std::vector<Acc> cw(Cols.W.begin(), Cols.W.end());
     const std::vector<Acc> rw(Rows.W.begin(), Rows.W.end());
     const int32_t ntx = Cols.Taps, nty = Rows.Taps;
-    constexpr double kGather = 4;  // relative cost of a horizontal sample
+    constexpr double kGather = 4; // relative cost of a horizontal sample
     const double costHFirst =
         kGather * std::min(H, H2 * nty) * double(dstSize) * ntx + double(H2) * double(dstSize) * nty;
-    const double costVFirst = double(H2) * double(srcSize) * nty + kGather * double(H2) * double(dstSize) * ntx;
+    const double costVFirst =
+        double(H2) * double(srcSize) * nty + kGather * double(H2) * double(dstSize) * ntx;
     const bool verticalFirst = costVFirst < costHFirst;
 
     TRSRowJob job(0, H2, W2);
@@ -570,8 +596,8 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
                 const int32_t y0 = Rows.Start[r];
                 const Acc* wy = rw.data() + static_cast<size_t>(r) * nty;
                 for (int32_t t = 0; t < nty; ++t)
-                    AddScaledSource<T, Acc>(static_cast<const uint8_t*>(Src.GetScanLine(y0 + t)), wy[t], line.data(),
-                                            srcSize, t == 0);
+                    AddScaledSource<T, Acc>(static_cast<const uint8_t*>(Src.GetScanLine(y0 + t)), wy[t],
+                                            line.data(), srcSize, t == 0);
                 Horizontal<Acc, NC>(line.data(), out.data(), W2, Cols.Start.data(), cw.data(), ntx);
                 finish(r);
             }
@@ -579,8 +605,8 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
         }
         std::vector<Acc> srcLine(srcSize);
         TRowWindow<Acc> window(dstSize, [&](int32_t y, Acc* Out) {
-            AddScaledSource<T, Acc>(static_cast<const uint8_t*>(Src.GetScanLine(y)), Acc(1), srcLine.data(), srcSize,
-                                    true);
+            AddScaledSource<T, Acc>(static_cast<const uint8_t*>(Src.GetScanLine(y)), Acc(1), srcLine.data(),
+                                    srcSize, true);
             Horizontal<Acc, NC>(srcLine.data(), Out, W2, Cols.Start.data(), cw.data(), ntx);
         });
         std::vector<const Acc*> rowPtr(static_cast<size_t>(nty));
@@ -621,9 +647,9 @@ void SeparableResample(TRSBitmap& Src, TRSBitmap& Dst, const TAxisWeights& Cols,
 // The pieces walked one by one, as the routine is defined: bicubic enlargement and the
 // alpha rule of the bilinear enlargement.
 template <typename T, int NC>
-void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubic, const std::vector<TPiece>& PX,
-                   const std::vector<TPiece>& PY, bool EnlargeX, bool EnlargeY, double Scale, TObject* Sender,
-                   const TRSProgressEvent& OnProgress) {
+void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubic,
+                   const std::vector<TPiece>& PX, const std::vector<TPiece>& PY, bool EnlargeX, bool EnlargeY,
+                   double Scale, TObject* Sender, const TRSProgressEvent& OnProgress) {
     const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
     constexpr double kMax = static_cast<double>((1 << (8 * sizeof(T))) - 1);
     const std::vector<size_t> firstRowPiece = FirstPieces(PY, H2);
@@ -635,7 +661,7 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
     struct TSrcRow {
         std::vector<double> P;
         std::vector<double> Cubic;
-        std::vector<double> A;  // alpha fractions
+        std::vector<double> A; // alpha fractions
     };
     auto makeRow = [&](int32_t y, TSrcRow* Out) {
         Out->P.resize(rowLen);
@@ -646,12 +672,12 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
             Out->Cubic.resize(PX.size() * NC);
             for (size_t i = 0; i < PX.size(); ++i) {
                 const int32_t x = PX[i].Src;
-                const int32_t xm = std::max(x - 1, 0), x1 = std::min(x + 1, W - 1), x2 = std::min(x + 2, W - 1);
+                const int32_t xm = std::max(x - 1, 0), x1 = std::min(x + 1, W - 1),
+                              x2 = std::min(x + 2, W - 1);
                 for (int c = 0; c < NC; ++c)
-                    Out->Cubic[i * NC + c] = static_cast<double>(
-                        Round(CubicSample(Out->P[size_t(xm) * NC + c], Out->P[size_t(x) * NC + c],
-                                          Out->P[size_t(x1) * NC + c], Out->P[size_t(x2) * NC + c], kMax, 0,
-                                          PX[i].Frac)));
+                    Out->Cubic[i * NC + c] = static_cast<double>(Round(CubicSample(
+                        Out->P[size_t(xm) * NC + c], Out->P[size_t(x) * NC + c], Out->P[size_t(x1) * NC + c],
+                        Out->P[size_t(x2) * NC + c], kMax, 0, PX[i].Frac)));
             }
         }
         if (useAlpha) {
@@ -666,8 +692,8 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
     TRSRowJob job(0, H2, W2);
     job.Reads(&Src).Writes(&Dst).Reads(useAlpha ? Alpha : nullptr);
     const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
-        std::deque<TSrcRow> rows;  // source rows J - 1 .. J + 2 (edge rows repeated)
-        int32_t wj = -1000;        // the row j of the window
+        std::deque<TSrcRow> rows; // source rows J - 1 .. J + 2 (edge rows repeated)
+        int32_t wj = -1000;       // the row j of the window
         std::vector<double> acc(static_cast<size_t>(W2) * NC, 0.0);
         auto rowAt = [&](int32_t d) -> const TSrcRow& { return rows[static_cast<size_t>(d + 1)]; };
         const size_t p0 = firstRowPiece[First];
@@ -705,8 +731,8 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
                     // Bilinear with the alpha rule (only this case comes here for bilinear).
                     const double al[4] = {r0.A.empty() ? 1.0 : r0.A[x], r0.A.empty() ? 1.0 : r0.A[xp],
                                           r1.A.empty() ? 1.0 : r1.A[x], r1.A.empty() ? 1.0 : r1.A[xp]};
-                    const double* pv[4] = {&r0.P[size_t(x) * NC], &r0.P[size_t(xp) * NC], &r1.P[size_t(x) * NC],
-                                           &r1.P[size_t(xp) * NC]};
+                    const double* pv[4] = {&r0.P[size_t(x) * NC], &r0.P[size_t(xp) * NC],
+                                           &r1.P[size_t(x) * NC], &r1.P[size_t(xp) * NC]};
                     if (al[0] == al[1] && al[1] == al[2] && al[2] == al[3]) {
                         for (int c = 0; c < NC; ++c)
                             a[c] += area * (((1 - S) * pv[0][c] + S * pv[1][c]) * (1 - J) +
@@ -724,20 +750,22 @@ void PieceResample(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bicubi
                 }
                 if (EnlargeX && EnlargeY) {
                     for (int c = 0; c < NC; ++c) {
-                        const double v = CubicSample(rowAt(-1).Cubic[qi * NC + c], r0.Cubic[qi * NC + c],
-                                                     r1.Cubic[qi * NC + c], rowAt(2).Cubic[qi * NC + c], kMax, 0, J);
+                        const double v =
+                            CubicSample(rowAt(-1).Cubic[qi * NC + c], r0.Cubic[qi * NC + c],
+                                        r1.Cubic[qi * NC + c], rowAt(2).Cubic[qi * NC + c], kMax, 0, J);
                         a[c] += area * v;
                     }
                 } else if (EnlargeX) {
                     const int32_t xm = std::max(x - 1, 0), x2 = std::min(x + 2, W - 1);
                     for (int c = 0; c < NC; ++c)
                         a[c] += area * CubicSample(r0.P[size_t(xm) * NC + c], r0.P[size_t(x) * NC + c],
-                                                   r0.P[size_t(xp) * NC + c], r0.P[size_t(x2) * NC + c], kMax, 0, S);
+                                                   r0.P[size_t(xp) * NC + c], r0.P[size_t(x2) * NC + c], kMax,
+                                                   0, S);
                 } else if (EnlargeY) {
                     for (int c = 0; c < NC; ++c)
                         a[c] += area * CubicSample(rowAt(-1).P[size_t(x) * NC + c], r0.P[size_t(x) * NC + c],
-                                                   r1.P[size_t(x) * NC + c], rowAt(2).P[size_t(x) * NC + c], kMax, 0,
-                                                   J);
+                                                   r1.P[size_t(x) * NC + c], rowAt(2).P[size_t(x) * NC + c],
+                                                   kMax, 0, J);
                 } else {
                     for (int c = 0; c < NC; ++c)
                         a[c] += area * r0.P[size_t(x) * NC + c];
@@ -775,8 +803,8 @@ void AreaInterpolated(TRSBitmap& Src, TRSBitmap& Dst, TRSBitmap* Alpha, bool Bic
     const std::vector<TPiece> px = CutAxis(W, W2), py = CutAxis(H, H2);
     const bool alphaRule = Alpha != nullptr && !Bicubic && ex && ey;
     if ((Bicubic && (ex || ey)) || alphaRule) {
-        PieceResample<T, NC>(Src, Dst, alphaRule ? Alpha : nullptr, Bicubic, px, py, ex, ey, 1.0 / (rx * ry), Sender,
-                             OnProgress);
+        PieceResample<T, NC>(Src, Dst, alphaRule ? Alpha : nullptr, Bicubic, px, py, ex, ey, 1.0 / (rx * ry),
+                             Sender, OnProgress);
         return;
     }
     const TAxisWeights cols = SumAxis(px, W, W2, ex, 1.0 / rx);
@@ -798,12 +826,14 @@ void ResampleFastLinear24(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, c
 
 void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRect, TObject* Sender,
                          const TRSProgressEvent& OnProgress) {
-    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs8g || Dest.PixelFormat() != TRSPixelFormat::rs8g)
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs8g ||
+        Dest.PixelFormat() != TRSPixelFormat::rs8g)
         return;
     FastLinear<uint8_t, 1>(Source, Dest, DestRect, Sender, OnProgress);
 }
 
-void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const TRSProgressEvent& OnProgress) {
+void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender,
+                          const TRSProgressEvent& OnProgress) {
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs16g ||
         Dest.PixelFormat() != TRSPixelFormat::rs16g)
         return;
@@ -831,14 +861,18 @@ void ProjectBWBitmap(TRSBitmap& Source, TRSBitmap& Dest, bool WhiteWins, TObject
     if (Source.PixelFormat() != TRSPixelFormat::rs1g)
         return;
     if (WhiteWins)
-        Project(Source, Dest, true, Sender, OnProgress, [](const uint8_t* Row, int32_t X) { return Bit(Row, X); });
+        Project(Source, Dest, true, Sender, OnProgress,
+                [](const uint8_t* Row, int32_t X) { return Bit(Row, X); });
     else
-        Project(Source, Dest, false, Sender, OnProgress, [](const uint8_t* Row, int32_t X) { return !Bit(Row, X); });
+        Project(Source, Dest, false, Sender, OnProgress,
+                [](const uint8_t* Row, int32_t X) { return !Bit(Row, X); });
 }
 
-void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const TRSProgressEvent& OnProgress) {
+void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender,
+                      const TRSProgressEvent& OnProgress) {
     const int32_t W = Source.Width(), H = Source.Height(), W2 = Dest.Width(), H2 = Dest.Height();
-    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs1g || W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0)
+    if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs1g || W <= 0 || H <= 0 || W2 <= 0 ||
+        H2 <= 0)
         return;
     if (W == W2 && H == H2) {
         Dest.AssignImage(&Source);
@@ -851,8 +885,9 @@ void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const
         return;
     }
     const double ax = static_cast<double>(W2) / W, ay = static_cast<double>(H2) / H;
-    constexpr double kOne = 131072.0;  // 17 fraction bits
-    std::vector<int32_t> x0(static_cast<size_t>(W2)), x1(static_cast<size_t>(W2)), wx(static_cast<size_t>(W2));
+    constexpr double kOne = 131072.0; // 17 fraction bits
+    std::vector<int32_t> x0(static_cast<size_t>(W2)), x1(static_cast<size_t>(W2)),
+        wx(static_cast<size_t>(W2));
     for (int32_t i = 0; i < W2; ++i) {
         const double t = i / ax;
         const auto b = static_cast<int32_t>(std::min<int64_t>(Trunc(t), W - 1));
@@ -872,7 +907,7 @@ void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const
     TRSRowJob job(0, H2, W2);
     job.Reads(&Source).Writes(&Dest);
     const bool serial = RunPass(job, [&](int32_t First, int32_t Count, bool Serial) {
-        int64_t done = 0;  // units (source rows, destination rows) completed, serial only
+        int64_t done = 0; // units (source rows, destination rows) completed, serial only
         auto tick = [&] {
             if (Serial)
                 Report(Sender, OnProgress, Trunc(static_cast<double>(done) * 100 / denom));
@@ -905,7 +940,8 @@ void ResampleBWToGray(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, const
 void ShrinkBWToGray(TRSBitmap& Source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSBitmap& Dest) {
     const int32_t W = Source.Width(), H = Source.Height(), W2 = Dest.Width(), H2 = Dest.Height();
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs1g ||
-        Dest.PixelFormat() != TRSPixelFormat::rs24RGB || W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0 || x2 < x1 || y2 < y1)
+        Dest.PixelFormat() != TRSPixelFormat::rs24RGB || W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0 || x2 < x1 ||
+        y2 < y1)
         return;
     const double fy = (static_cast<double>(y2) - y1 + 1) / H2;
     const double fx = (static_cast<double>(x2) - x1 + 1) / W2;
@@ -998,7 +1034,8 @@ void ResampleAreaInterpolated16(TRSBitmap& Source, TRSBitmap& Dest, bool Bicubic
     AreaByChannels<uint16_t, double>(Source, Dest, nullptr, Bicubic, Sender, OnProgress);
 }
 
-double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimit, double LowerLimit, double T) {
+double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimit, double LowerLimit,
+                   double T) {
     auto k = [](double d) {
         if (d < 1)
             return d * d * d - 2 * d * d + 1;
@@ -1006,7 +1043,8 @@ double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimi
             return -d * d * d + 5 * d * d - 8 * d + 4;
         return 0.0;
     };
-    double v = PM1 * k(std::fabs(T + 1)) + P0 * k(std::fabs(T)) + P1 * k(std::fabs(T - 1)) + P2 * k(std::fabs(T - 2));
+    double v = PM1 * k(std::fabs(T + 1)) + P0 * k(std::fabs(T)) + P1 * k(std::fabs(T - 1)) +
+               P2 * k(std::fabs(T - 2));
     if (v < LowerLimit)
         v = LowerLimit;
     if (v > UpperLimit)

@@ -77,6 +77,7 @@ void ResampleAreaInterpolated16(TRSBitmap& Source, TRSBitmap& Dest, bool Bicubic
 
 // Cubic convolution (parameter -1) of the samples at -1, 0, 1, 2 evaluated at T (0..1),
 // raised to LowerLimit and lowered to UpperLimit.
-double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimit, double LowerLimit, double T);
+double CubicSample(double PM1, double P0, double P1, double P2, double UpperLimit, double LowerLimit,
+                   double T);
 
 } // namespace rs

@@ -26,7 +26,7 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 // Keeps every row of a bitmap mapped for the whole pass (file storage included) and
 // releases them at the end.
 class TRowCache {
-public:
+  public:
     explicit TRowCache(TRSBitmap& B) : fB(B), fRows(static_cast<size_t>(B.Height())) {
         for (int32_t y = 0; y < B.Height(); ++y)
             fRows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(B.GetRow(y));
@@ -39,13 +39,17 @@ public:
     TRowCache& operator=(const TRowCache&) = delete;
     const uint8_t* operator[](int32_t y) const { return fRows[static_cast<size_t>(y)]; }
 
-private:
+  private:
     TRSBitmap& fB;
     std::vector<const uint8_t*> fRows;
 };
 
-inline bool GetBit(const uint8_t* Row, int32_t x) { return (Row[x >> 3] & (0x80 >> (x & 7))) != 0; }
-inline void SetBit(uint8_t* Row, int32_t x) { Row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
+inline bool GetBit(const uint8_t* Row, int32_t x) {
+    return (Row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+inline void SetBit(uint8_t* Row, int32_t x) {
+    Row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+}
 
 int32_t BytesPerPixel(const TRSBitmap& B) {
     return PixelLayout(B.PixelFormat()).BytesPerPixel;
@@ -53,7 +57,7 @@ int32_t BytesPerPixel(const TRSBitmap& B) {
 
 // Reports Trunc(Value) when it differs from the last value reported.
 class TProgressGate {
-public:
+  public:
     TProgressGate(TObject* Sender, const TRSProgressEvent& Event) : fSender(Sender), fEvent(Event) {}
     void Report(double Value) {
         if (!fEvent)
@@ -65,7 +69,7 @@ public:
         }
     }
 
-private:
+  private:
     TObject* fSender;
     const TRSProgressEvent& fEvent;
     int32_t fLast = -1;
@@ -119,9 +123,13 @@ void ForEachDestRow(TRSBitmap& Src, TRSBitmap& Dst, RowFn Row, AfterFn After) {
     job.ForEachRow(Row);
 }
 
-bool IsRotatable(TRSBitmap& B) { return !B.IsEmpty() && !B.IsVirtual(); }
+bool IsRotatable(TRSBitmap& B) {
+    return !B.IsEmpty() && !B.IsVirtual();
+}
 // A NaN or infinite angle turns nothing.
-bool IsRotatable(TRSBitmap& B, double Angle) { return std::isfinite(Angle) && IsRotatable(B); }
+bool IsRotatable(TRSBitmap& B, double Angle) {
+    return std::isfinite(Angle) && IsRotatable(B);
+}
 
 } // namespace
 
@@ -303,7 +311,8 @@ void RotateHalf(TRSBitmap& Src, TRSBitmap& Dst) {
         return;
     const bool bits = PixelLayout(Src.PixelFormat()).Sample == TRSSampleType::rsstBit;
     const int32_t bpp = BytesPerPixel(Src);
-    const size_t used = bits ? static_cast<size_t>((W + 7) / 8) : static_cast<size_t>(W) * static_cast<size_t>(bpp);
+    const size_t used =
+        bits ? static_cast<size_t>((W + 7) / 8) : static_cast<size_t>(W) * static_cast<size_t>(bpp);
     TRSRowJob job(0, H, W);
     job.Reads(&Src).Writes(&Dst);
     job.Run([&](TRSRowBand& band) {
@@ -331,10 +340,18 @@ void RotateQuarterOf(int32_t BitCount, TRSBitmap& Src, TRSBitmap& Dst, bool Cloc
 }
 } // namespace
 
-void Rotate90Clockwise24(TRSBitmap& Src, TRSBitmap& Dst) { RotateQuarterOf(24, Src, Dst, true); }
-void Rotate90CounterClockwise24(TRSBitmap& Src, TRSBitmap& Dst) { RotateQuarterOf(24, Src, Dst, false); }
-void Rotate90Clockwise8(TRSBitmap& Src, TRSBitmap& Dst) { RotateQuarterOf(8, Src, Dst, true); }
-void Rotate90CounterClockwise8(TRSBitmap& Src, TRSBitmap& Dst) { RotateQuarterOf(8, Src, Dst, false); }
+void Rotate90Clockwise24(TRSBitmap& Src, TRSBitmap& Dst) {
+    RotateQuarterOf(24, Src, Dst, true);
+}
+void Rotate90CounterClockwise24(TRSBitmap& Src, TRSBitmap& Dst) {
+    RotateQuarterOf(24, Src, Dst, false);
+}
+void Rotate90Clockwise8(TRSBitmap& Src, TRSBitmap& Dst) {
+    RotateQuarterOf(8, Src, Dst, true);
+}
+void Rotate90CounterClockwise8(TRSBitmap& Src, TRSBitmap& Dst) {
+    RotateQuarterOf(8, Src, Dst, false);
+}
 
 // ---------------------------------------------------------------------------
 // Nearest neighbour
@@ -498,8 +515,8 @@ bool IsAAMode(TRSAntialiasMode Mode) {
 
 bool AllocateAA(TRSBitmap& Src, TRSBitmap& Dst, TRSPixelFormat Fmt, double Angle) {
     int32_t W2 = 0, H2 = 0;
-    CalcRotatedBoundsSize(Src.Width(), Src.Height(), {(Src.Width() - 1) / 2.0, (Src.Height() - 1) / 2.0}, Angle,
-                          W2, H2);
+    CalcRotatedBoundsSize(Src.Width(), Src.Height(), {(Src.Width() - 1) / 2.0, (Src.Height() - 1) / 2.0},
+                          Angle, W2, H2);
     return W2 > 0 && H2 > 0 && Dst.Allocate(W2, H2, Fmt);
 }
 
@@ -520,7 +537,8 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
     });
 }
 
-void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TRSAntialiasMode Mode, double Angle) {
+void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TRSAntialiasMode Mode,
+                          double Angle) {
     if (!IsRotatable(Src, Angle) || Src.BitCount() != 8)
         return;
     if (!AllocateAA(Src, Dst, Src.PixelFormat(), Angle) || !IsAAMode(Mode))
@@ -597,7 +615,8 @@ struct TPlane {
             std::memcpy(&D[i], bg, static_cast<size_t>(bpp));
     }
     uint8_t* At(int32_t x, int32_t y) {
-        return &D[(static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) * static_cast<size_t>(Bpp)];
+        return &D[(static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)) *
+                  static_cast<size_t>(Bpp)];
     }
 };
 
@@ -733,11 +752,13 @@ void ShearRotate(TRSBitmap& Bitmap, bool AntiAlias, const uint8_t* Bg, int32_t B
 
 // The nearest source coordinate of the direct rotation: the whole sum rounded, so that an
 // angle of 0 maps every pixel onto itself.
-inline int64_t DirectCoord(double v) { return static_cast<int64_t>(std::floor(v + 0.5)); }
+inline int64_t DirectCoord(double v) {
+    return static_cast<int64_t>(std::floor(v + 0.5));
+}
 
 // Direct rotation for rs1g (Bits) or one byte per pixel.
-void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool BackgroundSet, TProgressRec* Progress,
-                  double Angle) {
+void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool BackgroundSet,
+                  TProgressRec* Progress, double Angle) {
     if (!IsRotatable(Bitmap, Angle))
         return;
     TRSBitmap tmp;
@@ -785,7 +806,8 @@ void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool Backgro
                 const int64_t Y = DirectCoord(cy + c * dj - s * di);
                 const bool inside = X >= 0 && X < W && Y >= 0 && Y < H;
                 if (Bits) {
-                    if (inside ? GetBit(rows[static_cast<int32_t>(Y)], static_cast<int32_t>(X)) : BackgroundSet)
+                    if (inside ? GetBit(rows[static_cast<int32_t>(Y)], static_cast<int32_t>(X))
+                               : BackgroundSet)
                         SetBit(d, i);
                 } else {
                     d[i] = inside ? rows[static_cast<int32_t>(Y)][X] : Background;

@@ -61,7 +61,8 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
                            const TRSProgressEvent& OnProgress, TRSAntialiasMode Mode, double Angle);
 // Src must be one byte per pixel (rs8g, rs8p: the indices are interpolated and no
 // palette is copied); Dst gets Src's format. Background is a level 0..255.
-void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TRSAntialiasMode Mode, double Angle);
+void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TRSAntialiasMode Mode,
+                          double Angle);
 // rs8p and rs8g through RotateAntialiased8To (Background taken as a level, no progress);
 // rs24RGB through RotateAntialiased24To; any other format through an rs24RGB copy, so the
 // result is rs24RGB.

@@ -45,7 +45,8 @@ bool ValidFormat(TRSPixelFormat PF) {
 // Bytes of one row of Width pixels of Bpp bits padded to Align bits, in 64 bits.
 // false when the row does not fit the 32-bit row length of the container.
 bool RowLength64(int32_t Width, int32_t Bpp, int32_t Align, int64_t& out) {
-    if (Width < 0 || Bpp <= 0 || Align <= 0 || Align % 8 != 0) return false;
+    if (Width < 0 || Bpp <= 0 || Align <= 0 || Align % 8 != 0)
+        return false;
     const int64_t bits = static_cast<int64_t>(Width) * Bpp;
     out = ((bits + Align - 1) / Align) * (Align / 8);
     return out <= std::numeric_limits<int32_t>::max();
@@ -53,9 +54,11 @@ bool RowLength64(int32_t Width, int32_t Bpp, int32_t Align, int64_t& out) {
 
 int64_t DefaultMinFileSize() {
     const int64_t def = GetGlobalSettings()->DefMinFileSize();
-    if (def >= 0) return def;
-    static const uint64_t phys = GetPhysicalMemory(false);  // fixed for the process
-    if (phys == 0) return 33554432;
+    if (def >= 0)
+        return def;
+    static const uint64_t phys = GetPhysicalMemory(false); // fixed for the process
+    if (phys == 0)
+        return 33554432;
     return static_cast<int64_t>(static_cast<double>(phys) / 1.1);
 }
 
@@ -67,7 +70,8 @@ void CopyRectRows(TRSBitmap& Src, TRSBitmap& Dst, int32_t x, int32_t y, int32_t 
     for (int32_t r = 0; r < h; ++r) {
         auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y + r));
         auto* d = static_cast<uint8_t*>(Dst.GetScanLine(dy + r));
-        if (!s || !d) continue;
+        if (!s || !d)
+            continue;
         if (bpp >= 8) {
             const int64_t bytes = bpp / 8;
             std::memcpy(d + dx * bytes, s + x * bytes, static_cast<size_t>(w * bytes));
@@ -88,17 +92,17 @@ void CopyRectRows(TRSBitmap& Src, TRSBitmap& Dst, int32_t x, int32_t y, int32_t 
 const std::vector<TRSPixelFormat>& FormatCandidates(TRSPixelFormat F) {
     using enum TRSPixelFormat;
     static const std::vector<TRSPixelFormat> table[TRSPixelFormatCount] = {
-        {},                                                  // rsNull
-        {rs8g, rs16g, rs32f, rs24RGB},                       // rs1g
-        {rs24RGB, rsCMYK, rs48RGB, rsCIELab},                // rs8p
-        {rs16g, rs32f, rs24RGB, rsCMYK, rs48RGB},            // rs8g
-        {rs32f, rs8g, rs48RGB, rs24RGB, rsCMYK},             // rs16g
-        {rsCMYK, rsCIELab, rs48RGB, rs8p, rs16g, rs8g},      // rs24RGB
-        {rs16g, rs8g, rs24RGB, rs48RGB, rsCIELab},           // rs32f
-        {rs24RGB, rs48RGB, rsCIELab, rs8g},                  // rsCMYK
-        {rs24RGB, rsCMYK, rsCIELab, rs16g},                  // rs48RGB
-        {rs24RGB, rsCMYK, rs48RGB, rs8g},                    // rsCIELab
-        {rs24RGB, rsCMYK, rs48RGB, rs8g},                    // rs32RGB
+        {},                                             // rsNull
+        {rs8g, rs16g, rs32f, rs24RGB},                  // rs1g
+        {rs24RGB, rsCMYK, rs48RGB, rsCIELab},           // rs8p
+        {rs16g, rs32f, rs24RGB, rsCMYK, rs48RGB},       // rs8g
+        {rs32f, rs8g, rs48RGB, rs24RGB, rsCMYK},        // rs16g
+        {rsCMYK, rsCIELab, rs48RGB, rs8p, rs16g, rs8g}, // rs24RGB
+        {rs16g, rs8g, rs24RGB, rs48RGB, rsCIELab},      // rs32f
+        {rs24RGB, rs48RGB, rsCIELab, rs8g},             // rsCMYK
+        {rs24RGB, rsCMYK, rsCIELab, rs16g},             // rs48RGB
+        {rs24RGB, rsCMYK, rs48RGB, rs8g},               // rsCIELab
+        {rs24RGB, rsCMYK, rs48RGB, rs8g},               // rs32RGB
     };
     static const std::vector<TRSPixelFormat> none;
     const auto i = static_cast<size_t>(F);
@@ -114,40 +118,86 @@ struct AccessRestore {
 
 } // namespace
 
-void SetPixelFormatConversion(TRSPixelFormatConversion conv) { ConversionSlot() = std::move(conv); }
-const TRSPixelFormatConversion& GetPixelFormatConversion() { return ConversionSlot(); }
+void SetPixelFormatConversion(TRSPixelFormatConversion conv) {
+    ConversionSlot() = std::move(conv);
+}
+const TRSPixelFormatConversion& GetPixelFormatConversion() {
+    return ConversionSlot();
+}
 
 void SetMaxMemoryBlockSize(int64_t Size) {
     gMaxMemoryBlockSize = Size < 0 ? std::numeric_limits<int64_t>::max() : Size;
 }
-int64_t MaxMemoryBlockSize() { return gMaxMemoryBlockSize; }
+int64_t MaxMemoryBlockSize() {
+    return gMaxMemoryBlockSize;
+}
 
 // ---------------------------------------------------------------------------
 // TRSBaseBitmap: every operation is abstract.
 
 namespace {
-[[noreturn]] void Abstract() { throw EAbstractError("Abstract Error"); }
+[[noreturn]] void Abstract() {
+    throw EAbstractError("Abstract Error");
+}
 } // namespace
 
-void* TRSBaseBitmap::GetScanLine(int32_t) { Abstract(); }
-int32_t TRSBaseBitmap::GetBitCount() const { Abstract(); }
-int32_t TRSBaseBitmap::GetHeight() const { Abstract(); }
-int32_t TRSBaseBitmap::GetWidth() const { Abstract(); }
-void TRSBaseBitmap::SetWidth(int32_t) { Abstract(); }
-void TRSBaseBitmap::SetHeight(int32_t) { Abstract(); }
-TRSPixelFormat TRSBaseBitmap::GetPixelFormat() const { Abstract(); }
-int32_t TRSBaseBitmap::GetRowLen() const { Abstract(); }
-TRGB* TRSBaseBitmap::GetPaletteBuffer() { Abstract(); }
-TRGB TRSBaseBitmap::GetPalette(int32_t) const { Abstract(); }
-void TRSBaseBitmap::SetPalette(int32_t, TRGB) { Abstract(); }
-int32_t TRSBaseBitmap::GetPaletteLength() const { Abstract(); }
-int32_t TRSBaseBitmap::GetPaletteUsed() const { Abstract(); }
-void TRSBaseBitmap::SetPaletteUsed(int32_t) { Abstract(); }
-bool TRSBaseBitmap::Allocate(int32_t, int32_t, TRSPixelFormat) { Abstract(); }
-bool TRSBaseBitmap::Allocate(int32_t, int32_t, TColor, int32_t) { Abstract(); }
-void TRSBaseBitmap::Assign(TObject*) { Abstract(); }
-void TRSBaseBitmap::AssignImage(TRSBaseBitmap*) { Abstract(); }
-void TRSBaseBitmap::CopyPaletteTo(TRSBaseBitmap*) { Abstract(); }
+void* TRSBaseBitmap::GetScanLine(int32_t) {
+    Abstract();
+}
+int32_t TRSBaseBitmap::GetBitCount() const {
+    Abstract();
+}
+int32_t TRSBaseBitmap::GetHeight() const {
+    Abstract();
+}
+int32_t TRSBaseBitmap::GetWidth() const {
+    Abstract();
+}
+void TRSBaseBitmap::SetWidth(int32_t) {
+    Abstract();
+}
+void TRSBaseBitmap::SetHeight(int32_t) {
+    Abstract();
+}
+TRSPixelFormat TRSBaseBitmap::GetPixelFormat() const {
+    Abstract();
+}
+int32_t TRSBaseBitmap::GetRowLen() const {
+    Abstract();
+}
+TRGB* TRSBaseBitmap::GetPaletteBuffer() {
+    Abstract();
+}
+TRGB TRSBaseBitmap::GetPalette(int32_t) const {
+    Abstract();
+}
+void TRSBaseBitmap::SetPalette(int32_t, TRGB) {
+    Abstract();
+}
+int32_t TRSBaseBitmap::GetPaletteLength() const {
+    Abstract();
+}
+int32_t TRSBaseBitmap::GetPaletteUsed() const {
+    Abstract();
+}
+void TRSBaseBitmap::SetPaletteUsed(int32_t) {
+    Abstract();
+}
+bool TRSBaseBitmap::Allocate(int32_t, int32_t, TRSPixelFormat) {
+    Abstract();
+}
+bool TRSBaseBitmap::Allocate(int32_t, int32_t, TColor, int32_t) {
+    Abstract();
+}
+void TRSBaseBitmap::Assign(TObject*) {
+    Abstract();
+}
+void TRSBaseBitmap::AssignImage(TRSBaseBitmap*) {
+    Abstract();
+}
+void TRSBaseBitmap::CopyPaletteTo(TRSBaseBitmap*) {
+    Abstract();
+}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -157,7 +207,9 @@ void TRSBitmap::InitDefaults() {
     fMinFileSize = DefaultMinFileSize();
 }
 
-TRSBitmap::TRSBitmap() { InitDefaults(); }
+TRSBitmap::TRSBitmap() {
+    InitDefaults();
+}
 
 TRSBitmap::TRSBitmap(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
     InitDefaults();
@@ -209,7 +261,7 @@ TRSBitmap::TRSBitmap(TRSBitmap* image, const TRect& Rect) {
 }
 
 TRSBitmap::~TRSBitmap() {
-    CommitROI();  // a region of interest goes back into its parent first
+    CommitROI(); // a region of interest goes back into its parent first
     FreeImage(true);
 }
 
@@ -221,7 +273,7 @@ TRSBitmap::TRSBitmap(TRSBitmap&& other) noexcept {
 
 TRSBitmap& TRSBitmap::operator=(TRSBitmap&& other) noexcept {
     if (&other != this) {
-        CommitROI();  // the old value of a region goes back into its parent
+        CommitROI(); // the old value of a region goes back into its parent
         SwapAll(other);
         other.FreeImage(true);
         other.fSavedBitmaps.clear();
@@ -304,7 +356,8 @@ void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
 
 bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
     bool result = true;
-    if (fFullReallocate || ImageWidth != fWidth || ImageHeight != fHeight || ImagePixelFormat != fPixelFormat) {
+    if (fFullReallocate || ImageWidth != fWidth || ImageHeight != fHeight ||
+        ImagePixelFormat != fPixelFormat) {
         // A caller's class-library bitmap is reused (resized), only the alpha channel goes.
         if (fEncapsulatedFromTBitmap)
             fAlphaChannel.reset();
@@ -314,7 +367,8 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat
         fHeight = ImageHeight;
         fPixelFormat = ImagePixelFormat;
         result = AllocateImage();
-        if (!result) FreeImage(true);  // 0 x 0, the format kept
+        if (!result)
+            FreeImage(true); // 0 x 0, the format kept
         fFullReallocate = false;
     }
     Changed();
@@ -325,35 +379,44 @@ bool TRSBitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TColor FillCol
     const bool result = Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs24RGB);
     if (result) {
         Fill(static_cast<double>(FillColor));
-        if (Alpha < 255) AlphaFill(static_cast<uint8_t>(std::max(Alpha, 0)), false);
+        if (Alpha < 255)
+            AlphaFill(static_cast<uint8_t>(std::max(Alpha, 0)), false);
     }
     return result;
 }
 
 // Never raises: running out of memory for the bookkeeping is a failure like any other.
 bool TRSBitmap::AllocateImage() try {
-    if (fWidth <= 0 || fHeight <= 0 || !ValidFormat(fPixelFormat)) return false;
-    if (fPixelFormat == TRSPixelFormat::rs8p) fRGBPalette.resize(256);
+    if (fWidth <= 0 || fHeight <= 0 || !ValidFormat(fPixelFormat))
+        return false;
+    if (fPixelFormat == TRSPixelFormat::rs8p)
+        fRGBPalette.resize(256);
     fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
     fChannelCount = PixelFormatToChannelCount(fPixelFormat);
     int64_t rowLen = 0;
-    if (!RowLength64(fWidth, fBitCount, fBitAlignment, rowLen)) return false;
+    if (!RowLength64(fWidth, fBitCount, fBitAlignment, rowLen))
+        return false;
     fRowLen = rowLen;
 
-    if (IsVirtual()) return true;
+    if (IsVirtual())
+        return true;
 
     int64_t size = 0;
-    if (!CheckedMulSize(fRowLen, fHeight, size)) return false;
+    if (!CheckedMulSize(fRowLen, fHeight, size))
+        return false;
 
     // rsTBitmap storage: a class-library bitmap (rsxbitmaps_tbitmap.cpp).
     if (fLocation == TRSLocation::rsTBitmap) {
-        if (!AllocateTBitmapStorage()) return false;
+        if (!AllocateTBitmapStorage())
+            return false;
         fFull = false;
         return true;
     }
 
-    if (fLocation == TRSLocation::rsFile && size <= fMinFileSize) fLocation = TRSLocation::rsMemory;
-    else if (fLocation == TRSLocation::rsMemory && size > fMinFileSize) fLocation = TRSLocation::rsFile;
+    if (fLocation == TRSLocation::rsFile && size <= fMinFileSize)
+        fLocation = TRSLocation::rsMemory;
+    else if (fLocation == TRSLocation::rsMemory && size > fMinFileSize)
+        fLocation = TRSLocation::rsFile;
 
     bool fileTried = false;
     if (fLocation == TRSLocation::rsFile) {
@@ -366,7 +429,8 @@ bool TRSBitmap::AllocateImage() try {
     }
 
     if (!AllocateMemoryBlock(size) && !AllocateFragments()) {
-        if (!GetGlobalSettings()->AutoLocateOnDisk() || fileTried) return false;
+        if (!GetGlobalSettings()->AutoLocateOnDisk() || fileTried)
+            return false;
         fLocation = TRSLocation::rsFile;
         if (!AllocateFileStore(size)) {
             fLocation = TRSLocation::rsMemory;
@@ -386,14 +450,22 @@ bool TRSBitmap::AllocateFileStore(int64_t Size) {
 bool TRSBitmap::AllocateMemoryBlock(int64_t Size) {
     fMemory = nullptr;
     int64_t total = 0;
-    if (!CheckedAddSize(Size, 128, total) || Size > gMaxMemoryBlockSize) return false;
+    if (!CheckedAddSize(Size, 128, total) || Size > gMaxMemoryBlockSize)
+        return false;
     void* p = nullptr;
     switch (fMemoryAllocator) {
-    case TRSMemoryAllocator::rsmaVCL: p = AllocHeapMemory(total); break;
-    case TRSMemoryAllocator::rsmaSystem: p = AllocLargeMemory(true, total); break;
-    case TRSMemoryAllocator::rsmaAuto: p = AllocLargeMemory(false, total); break;
+    case TRSMemoryAllocator::rsmaVCL:
+        p = AllocHeapMemory(total);
+        break;
+    case TRSMemoryAllocator::rsmaSystem:
+        p = AllocLargeMemory(true, total);
+        break;
+    case TRSMemoryAllocator::rsmaAuto:
+        p = AllocLargeMemory(false, total);
+        break;
     }
-    if (!p) return false;
+    if (!p)
+        return false;
     fRealMemory = p;
     const auto addr = reinterpret_cast<uintptr_t>(p);
     fMemory = reinterpret_cast<uint8_t*>((addr + 63) & ~static_cast<uintptr_t>(63));
@@ -402,7 +474,8 @@ bool TRSBitmap::AllocateMemoryBlock(int64_t Size) {
 
 bool TRSBitmap::AllocateFragments() {
     FreeFragments();
-    if (!pixdetail::AllocateRowFragments(fRowLen, fHeight, true, fFragments, fRowsPerFragment)) return false;
+    if (!pixdetail::AllocateRowFragments(fRowLen, fHeight, true, fFragments, fRowsPerFragment))
+        return false;
     fFragmentsCount = static_cast<int32_t>(fFragments.size());
     return true;
 }
@@ -419,14 +492,18 @@ bool AllocateRowFragments(int64_t RowLen, int32_t Height, bool AllOfN, std::vect
                           int32_t& RowsPerFragment) {
     FreeRowFragments(Fragments);
     RowsPerFragment = 0;
-    if (!GetGlobalSettings()->AutoFragmentBitmap()) return false;
+    if (!GetGlobalSettings()->AutoFragmentBitmap())
+        return false;
     int32_t n = 4;
     for (;;) {
         const int32_t rows = static_cast<int32_t>((static_cast<int64_t>(Height) + n - 1) / n);
         int64_t fragSize = 0;
-        if (!CheckedMulSize(RowLen, rows, fragSize)) return false;
-        if (n > 4 && fragSize < 10485760) return false;
-        const int32_t count = AllOfN ? n : static_cast<int32_t>((static_cast<int64_t>(Height) + rows - 1) / rows);
+        if (!CheckedMulSize(RowLen, rows, fragSize))
+            return false;
+        if (n > 4 && fragSize < 10485760)
+            return false;
+        const int32_t count =
+            AllOfN ? n : static_cast<int32_t>((static_cast<int64_t>(Height) + rows - 1) / rows);
         Fragments.assign(static_cast<size_t>(count), nullptr);
         bool ok = fragSize <= gMaxMemoryBlockSize;
         for (int32_t i = 0; ok && i < count; ++i) {
@@ -438,9 +515,11 @@ bool AllocateRowFragments(int64_t RowLen, int32_t Height, bool AllOfN, std::vect
             return true;
         }
         FreeRowFragments(Fragments);
-        if (n > std::numeric_limits<int32_t>::max() / 2) return false;
+        if (n > std::numeric_limits<int32_t>::max() / 2)
+            return false;
         n *= 2;
-        if (n >= Height) return false;
+        if (n >= Height)
+            return false;
     }
 }
 
@@ -456,7 +535,8 @@ void FreeRowFragments(std::vector<uint8_t*>& Fragments) {
 } // namespace pixdetail
 
 void TRSBitmap::FreeMemoryBlock() {
-    if (fRealMemory && !fEncapsulatedFromMemory) FreeLargeMemory(fRealMemory);
+    if (fRealMemory && !fEncapsulatedFromMemory)
+        FreeLargeMemory(fRealMemory);
     fRealMemory = nullptr;
     fMemory = nullptr;
 }
@@ -465,7 +545,8 @@ void TRSBitmap::ReleaseWorkingWindow() {
     // Forget the pointer first: the window is gone even when its write-back fails.
     void* w = fWorkingMap;
     fWorkingMap = nullptr;
-    if (w) fmemmap->UnMap(w);
+    if (w)
+        fmemmap->UnMap(w);
 }
 
 void TRSBitmap::UnmapAllRows() {
@@ -473,7 +554,8 @@ void TRSBitmap::UnmapAllRows() {
     std::vector<void*> rows;
     rows.swap(fScanlinesToUnMapPtr);
     fScanlinesToUnMapRow.clear();
-    for (void* p : rows) fmemmap->UnMap(p);
+    for (void* p : rows)
+        fmemmap->UnMap(p);
 }
 
 void TRSBitmap::FreeImage(bool freeAlpha) {
@@ -493,15 +575,18 @@ void TRSBitmap::FreeImage(bool freeAlpha) {
     fEncapsulatedFromMemory = false;
     fVirtualBitmapRowBuffer.clear();
     fVirtualBitmapRowBuffer.shrink_to_fit();
-    if (freeAlpha) fAlphaChannel.reset();
-    if (fColorProfile) fColorProfile->Clear();
+    if (freeAlpha)
+        fAlphaChannel.reset();
+    if (fColorProfile)
+        fColorProfile->Clear();
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 
 uint8_t* TRSBitmap::StorageRow(int32_t Row) {
-    if (fMemory) return fMemory + static_cast<int64_t>(fHeight - 1 - Row) * fRowLen;
+    if (fMemory)
+        return fMemory + static_cast<int64_t>(fHeight - 1 - Row) * fRowLen;
     if (fFragmentsCount > 0 && fRowsPerFragment > 0)
         return fFragments[static_cast<size_t>(Row / fRowsPerFragment)] +
                static_cast<int64_t>(Row % fRowsPerFragment) * fRowLen;
@@ -514,38 +599,47 @@ void* TRSBitmap::MapFileRow(int32_t Row) {
 
 void* TRSBitmap::GetScanLine(int32_t Row) {
     SyncWithTBitmap();
-    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
+    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT)
+        Row = fHeight - 1 - Row;
     if (IsVirtual()) {
         if (fVirtualBitmapProvider) {
             auto* src = dynamic_cast<TRSVirtualBitmapSource*>(fVirtualBitmapProvider.get());
             return src ? src->GetSegment(this, Row, 0, fWidth) : nullptr;
         }
-        if (fRowLen <= 0) return nullptr;
+        if (fRowLen <= 0)
+            return nullptr;
         if (static_cast<int64_t>(fVirtualBitmapRowBuffer.size()) < fRowLen)
             fVirtualBitmapRowBuffer.assign(static_cast<size_t>(fRowLen), 0);
         const int32_t step = fBitCount / 8;
         uint8_t* p = fVirtualBitmapRowBuffer.data();
-        for (int32_t x = 0; x < fWidth; ++x, p += step) OnRenderVirtualPixel(this, x, Row, p);
+        for (int32_t x = 0; x < fWidth; ++x, p += step)
+            OnRenderVirtualPixel(this, x, Row, p);
         return fVirtualBitmapRowBuffer.data();
     }
     switch (fLocation) {
-    case TRSLocation::rsMemory: return StorageRow(Row);
+    case TRSLocation::rsMemory:
+        return StorageRow(Row);
     case TRSLocation::rsFile:
-        if (!fmemmap->IsAllocated()) return nullptr;
+        if (!fmemmap->IsAllocated())
+            return nullptr;
         ReleaseWorkingWindow();
         fWorkingMap = MapFileRow(Row);
         return fWorkingMap;
     case TRSLocation::rsTBitmap:
-        return Row >= 0 && static_cast<size_t>(Row) < fBitmapScanlines.size() ? fBitmapScanlines[static_cast<size_t>(Row)]
-                                                                               : nullptr;
+        return Row >= 0 && static_cast<size_t>(Row) < fBitmapScanlines.size()
+                   ? fBitmapScanlines[static_cast<size_t>(Row)]
+                   : nullptr;
     }
     return nullptr;
 }
 
 void* TRSBitmap::GetRow(int32_t Row) {
-    if (IsVirtual() || fLocation != TRSLocation::rsFile) return GetScanLine(Row);
-    if (!fmemmap->IsAllocated()) return nullptr;
-    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
+    if (IsVirtual() || fLocation != TRSLocation::rsFile)
+        return GetScanLine(Row);
+    if (!fmemmap->IsAllocated())
+        return nullptr;
+    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT)
+        Row = fHeight - 1 - Row;
     ReleaseWorkingWindow();
     void* p = MapFileRow(Row);
     if (p) {
@@ -556,8 +650,10 @@ void* TRSBitmap::GetRow(int32_t Row) {
 }
 
 void TRSBitmap::FreeRow(int32_t Row) {
-    if (IsVirtual() || fLocation != TRSLocation::rsFile) return;
-    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT) Row = fHeight - 1 - Row;
+    if (IsVirtual() || fLocation != TRSLocation::rsFile)
+        return;
+    if (fOrigin == TRSBitmapOrigin::rsboTOPLEFT)
+        Row = fHeight - 1 - Row;
     for (size_t i = 0; i < fScanlinesToUnMapRow.size(); ++i) {
         if (fScanlinesToUnMapRow[i] == Row) {
             void* w = fScanlinesToUnMapPtr[i];
@@ -576,16 +672,19 @@ void* TRSBitmap::GetSegment(int32_t Row, int32_t Col, int32_t Width) {
             return src ? src->GetSegment(this, Row, Col, Width) : nullptr;
         }
         const int32_t step = fBitCount / 8;
-        if (Width <= 0 || step <= 0) return nullptr;
+        if (Width <= 0 || step <= 0)
+            return nullptr;
         const int64_t need = static_cast<int64_t>(Width) * step;
         if (static_cast<int64_t>(fVirtualBitmapRowBuffer.size()) < need)
             fVirtualBitmapRowBuffer.assign(static_cast<size_t>(std::max(need, fRowLen)), 0);
         uint8_t* p = fVirtualBitmapRowBuffer.data();
-        for (int32_t x = Col; x < Col + Width; ++x, p += step) OnRenderVirtualPixel(this, x, Row, p);
+        for (int32_t x = Col; x < Col + Width; ++x, p += step)
+            OnRenderVirtualPixel(this, x, Row, p);
         return fVirtualBitmapRowBuffer.data();
     }
     auto* row = static_cast<uint8_t*>(GetScanLine(Row));
-    if (!row) return nullptr;
+    if (!row)
+        return nullptr;
     return row + static_cast<int64_t>(Col) * (fBitCount / 8);
 }
 
@@ -593,17 +692,19 @@ void* TRSBitmap::GetSegment(int32_t Row, int32_t Col, int32_t Width) {
 // Storage properties
 
 void TRSBitmap::SetLocation(TRSLocation Value) {
-    if (Value == fLocation || IsVirtual()) return;
+    if (Value == fLocation || IsVirtual())
+        return;
     fFullReallocate = true;
     if (IsEmpty()) {
         fLocation = Value;
         return;
     }
     // Class-library-bitmap storage refuses some formats: such an image stays where it is.
-    if (Value == TRSLocation::rsTBitmap && !TBitmapCanHold(fPixelFormat)) return;
+    if (Value == TRSLocation::rsTBitmap && !TBitmapCanHold(fPixelFormat))
+        return;
     TRSBitmap tmp;
     SwitchTo(&tmp);
-    fOrigin = tmp.fOrigin;  // the image keeps its row order
+    fOrigin = tmp.fOrigin; // the image keeps its row order
     fLocation = Value;
     const bool ok = Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat);
     if (!ok || fLocation == tmp.fLocation) {
@@ -619,18 +720,22 @@ void TRSBitmap::SetLocation(TRSLocation Value) {
 }
 
 void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
-    if (Value == fOrigin) return;
+    if (Value == fOrigin)
+        return;
     // Reverse the storage order of the rows so that every image row keeps its pixels.
     ReverseRowOrder(*this);
     fOrigin = Value;
     AdjustCanvasOrientation();
-    if (fAlphaChannel) fAlphaChannel->SetOrigin(Value);
+    if (fAlphaChannel)
+        fAlphaChannel->SetOrigin(Value);
     Changed();
 }
 
 void TRSBitmap::SetBitAlignment(int32_t Value) {
-    if (Value == fBitAlignment) return;
-    if (Value <= 0 || Value % 8 != 0) throw ERSException("Bit alignment must be a positive multiple of 8");
+    if (Value == fBitAlignment)
+        return;
+    if (Value <= 0 || Value % 8 != 0)
+        throw ERSException("Bit alignment must be a positive multiple of 8");
     if (IsVirtual()) {
         fBitAlignment = Value;
         return;
@@ -645,7 +750,7 @@ void TRSBitmap::SetBitAlignment(int32_t Value) {
     // storage of the bitmap's own).
     TRSBitmap tmp;
     SwitchTo(&tmp);
-    fOrigin = tmp.fOrigin;  // the image keeps its row order
+    fOrigin = tmp.fOrigin; // the image keeps its row order
     fBitAlignment = Value;
     fLocation = tmp.fLocation;
     if (Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat)) {
@@ -663,13 +768,15 @@ void TRSBitmap::SetBitAlignment(int32_t Value) {
 }
 
 void TRSBitmap::SetMemoryAllocator(TRSMemoryAllocator Value) {
-    if (Value == fMemoryAllocator) return;
+    if (Value == fMemoryAllocator)
+        return;
     FreeImage(true);
     fMemoryAllocator = Value;
 }
 
 void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
-    if (Value == fPixelFormat) return;
+    if (Value == fPixelFormat)
+        return;
     if (IsVirtual() || IsEmpty()) {
         fPixelFormat = Value;
         return;
@@ -679,7 +786,8 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
         return;
     }
     const auto& conv = GetPixelFormatConversion();
-    if (!conv) throw ERSException("Pixel format conversion not available");
+    if (!conv)
+        throw ERSException("Pixel format conversion not available");
     conv(*this, Value);
 }
 
@@ -687,7 +795,7 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
 // SwitchTo) into the new storage and takes back its palette, alpha flag and channel.
 void TRSBitmap::TakeBackImage(TRSBitmap& Old) {
     if (fPixelFormat == TRSPixelFormat::rs8g && Old.fPixelFormat == TRSPixelFormat::rs16g)
-        CopyHighBytesFrom(Old);  // class-library-bitmap storage keeps rs16g as rs8g
+        CopyHighBytesFrom(Old); // class-library-bitmap storage keeps rs16g as rs8g
     else
         CopyRowsFrom(Old);
     fRGBPalette = Old.fRGBPalette;
@@ -700,7 +808,7 @@ void TRSBitmap::TakeBackImage(TRSBitmap& Old) {
 void TRSBitmap::ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight) {
     TRSBitmap tmp;
     SwitchTo(&tmp);
-    fOrigin = tmp.fOrigin;  // the image keeps its row order
+    fOrigin = tmp.fOrigin; // the image keeps its row order
     fLocation = tmp.fLocation;
     Allocate(NewWidth, NewHeight, tmp.fPixelFormat);
     TakeBackImage(tmp);
@@ -712,32 +820,39 @@ void TRSBitmap::ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight) {
 // become zero (black, index 0, transparent) instead of whatever the allocation or the old
 // row padding held. Bits of a partly used byte past the old width are cleared too.
 void TRSBitmap::ClearBeyond(int32_t OldWidth, int32_t OldHeight) {
-    if (IsEmpty() || IsVirtual() || fLocation == TRSLocation::rsTBitmap) return;
+    if (IsEmpty() || IsVirtual() || fLocation == TRSLocation::rsTBitmap)
+        return;
     const int64_t usedBits = static_cast<int64_t>(std::max(OldWidth, 0)) * fBitCount;
     const int64_t rowBits = static_cast<int64_t>(fRowLen) * 8;
-    if (usedBits >= rowBits && OldHeight >= fHeight) return;
+    if (usedBits >= rowBits && OldHeight >= fHeight)
+        return;
     pixdetail::AccessScope scope(*this, true, true);
     for (int32_t r = 0; r < fHeight; ++r) {
         auto* row = static_cast<uint8_t*>(GetScanLine(r));
-        if (!row) continue;
+        if (!row)
+            continue;
         if (r >= OldHeight) {
             std::memset(row, 0, static_cast<size_t>(fRowLen));
             continue;
         }
-        if (usedBits >= rowBits) continue;
+        if (usedBits >= rowBits)
+            continue;
         int64_t first = usedBits / 8;
         if (const int rem = static_cast<int>(usedBits % 8); rem != 0) {
-            row[first] &= static_cast<uint8_t>(0xFF << (8 - rem));  // pixels are high bits first
+            row[first] &= static_cast<uint8_t>(0xFF << (8 - rem)); // pixels are high bits first
             ++first;
         }
-        if (first < fRowLen) std::memset(row + first, 0, static_cast<size_t>(fRowLen - first));
+        if (first < fRowLen)
+            std::memset(row + first, 0, static_cast<size_t>(fRowLen - first));
     }
     ReleaseWorkingWindow();
 }
 
 void TRSBitmap::SetWidth(int32_t Value) {
-    if (Value == fWidth) return;
-    if (fAlphaChannel) fAlphaChannel->SetWidth(Value);
+    if (Value == fWidth)
+        return;
+    if (fAlphaChannel)
+        fAlphaChannel->SetWidth(Value);
     if (IsVirtual() || fPixelFormat == TRSPixelFormat::rsNull || fHeight <= 0 || fWidth <= 0) {
         fWidth = Value;
     } else {
@@ -747,8 +862,10 @@ void TRSBitmap::SetWidth(int32_t Value) {
 }
 
 void TRSBitmap::SetHeight(int32_t Value) {
-    if (Value == fHeight) return;
-    if (fAlphaChannel) fAlphaChannel->SetHeight(Value);
+    if (Value == fHeight)
+        return;
+    if (fAlphaChannel)
+        fAlphaChannel->SetHeight(Value);
     if (IsVirtual() || fPixelFormat == TRSPixelFormat::rsNull || fWidth <= 0 || fHeight <= 0) {
         fHeight = Value;
     } else {
@@ -766,12 +883,14 @@ void TRSBitmap::Clear() {
 // Palette, colour map, notification
 
 TRGB TRSBitmap::GetPalette(int32_t index) const {
-    if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size())) return TRGB{};
+    if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size()))
+        return TRGB{};
     return fRGBPalette[static_cast<size_t>(index)];
 }
 
 void TRSBitmap::SetPalette(int32_t index, TRGB Value) {
-    if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size())) return;
+    if (index < 0 || index >= static_cast<int32_t>(fRGBPalette.size()))
+        return;
     fRGBPalette[static_cast<size_t>(index)] = Value;
     ApplyPaletteToTBitmap();
     Changed();
@@ -779,7 +898,8 @@ void TRSBitmap::SetPalette(int32_t index, TRGB Value) {
 
 void TRSBitmap::CopyPaletteTo(TRSBaseBitmap* Dest) {
     auto* d = dynamic_cast<TRSBitmap*>(Dest);
-    if (!d || d == this) return;
+    if (!d || d == this)
+        return;
     d->fRGBPalette.clear();
     d->fPaletteUsed = 256;
     if (!fRGBPalette.empty()) {
@@ -794,7 +914,8 @@ void TRSBitmap::AssignColorMap(const TRSArrayOfTRGB& Map) {
         fColorMap.clear();
         return;
     }
-    if (Map.size() != 256) throw Exception("Color map must have 256 entries");
+    if (Map.size() != 256)
+        throw Exception("Color map must have 256 entries");
     fColorMap = Map;
 }
 
@@ -807,7 +928,8 @@ void TRSBitmap::SetModified(bool v) {
 
 void TRSBitmap::Changed() {
     fModified = true;
-    if (OnChanged) OnChanged(this);
+    if (OnChanged)
+        OnChanged(this);
 }
 
 void TRSBitmap::SetVirtualBitmapProvider(std::unique_ptr<TObject> Value) {
@@ -818,18 +940,21 @@ void TRSBitmap::SetVirtualBitmapProvider(std::unique_ptr<TObject> Value) {
 // Moves between bitmaps
 
 void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
-    if (IsEmpty() || Src.IsEmpty() || IsVirtual()) return;
+    if (IsEmpty() || Src.IsEmpty() || IsVirtual())
+        return;
     const size_t n = static_cast<size_t>(std::min(fRowLen, Src.fRowLen));
     const int32_t rows = std::min(fHeight, Src.fHeight);
     AccessRestore restoreSrc{Src.fAccess, Src.fAccess};
     AccessRestore restoreDst{fAccess, fAccess};
     Src.fAccess = TRSDataAccess{TRSDataAccessItem::rsdRead};
     // Write-only windows are only safe when every byte of the row is written.
-    if (n == static_cast<size_t>(fRowLen)) fAccess = TRSDataAccess{TRSDataAccessItem::rsdWrite};
+    if (n == static_cast<size_t>(fRowLen))
+        fAccess = TRSDataAccess{TRSDataAccessItem::rsdWrite};
     for (int32_t r = 0; r < rows; ++r) {
         const void* s = Src.GetScanLine(r);
         void* d = GetScanLine(r);
-        if (s && d) std::memcpy(d, s, n);
+        if (s && d)
+            std::memcpy(d, s, n);
     }
     // Put the last rows back while the copy's access is still in force.
     ReleaseWorkingWindow();
@@ -840,7 +965,8 @@ void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
 // store to store when both images live in files with the same row length, else row by
 // row. False (nothing copied) when the allocation failed.
 bool TRSBitmap::AllocateAndCopyPixels(TRSBitmap& Src) {
-    if (!AllocateImage()) return false;
+    if (!AllocateImage())
+        return false;
     fFullReallocate = false;
     if (fLocation == TRSLocation::rsFile && Src.fLocation == TRSLocation::rsFile && fRowLen == Src.fRowLen &&
         !Src.IsVirtual()) {
@@ -848,7 +974,7 @@ bool TRSBitmap::AllocateAndCopyPixels(TRSBitmap& Src) {
         Src.UnmapAllRows();
         Src.fmemmap->CopyTo(fmemmap.get(), 0, fRowLen * static_cast<int64_t>(fHeight));
     } else if (fPixelFormat == TRSPixelFormat::rs8g && Src.fPixelFormat == TRSPixelFormat::rs16g) {
-        CopyHighBytesFrom(Src);  // class-library-bitmap storage keeps rs16g as rs8g
+        CopyHighBytesFrom(Src); // class-library-bitmap storage keeps rs16g as rs8g
     } else {
         CopyRowsFrom(Src);
     }
@@ -865,7 +991,9 @@ TRSBitmapParamsHooks& ParamsHooks() {
 }
 } // namespace
 
-void SetBitmapParamsHooks(const TRSBitmapParamsHooks& Hooks) { ParamsHooks() = Hooks; }
+void SetBitmapParamsHooks(const TRSBitmapParamsHooks& Hooks) {
+    ParamsHooks() = Hooks;
+}
 
 void TRSBitmap::SetParamsEnabled(bool Value) {
     fParamsEnabled = Value;
@@ -876,14 +1004,17 @@ void TRSBitmap::SetParamsEnabled(bool Value) {
 }
 
 TIOParams* TRSBitmap::Params() {
-    if (!fParamsEnabled) return nullptr;
+    if (!fParamsEnabled)
+        return nullptr;
     const TRSBitmapParamsHooks& h = ParamsHooks();
-    if (!fIOParams && h.Create && h.Free) fIOParams = {h.Create(this), h.Free};
+    if (!fIOParams && h.Create && h.Free)
+        fIOParams = {h.Create(this), h.Free};
     return fIOParams.get();
 }
 
 void TRSBitmap::ReattachParams() {
-    if (fIOParams && ParamsHooks().Reattach) ParamsHooks().Reattach(fIOParams.get(), this);
+    if (fIOParams && ParamsHooks().Reattach)
+        ParamsHooks().Reattach(fIOParams.get(), this);
 }
 
 void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool AssignParams) {
@@ -894,17 +1025,20 @@ void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool AssignParams) {
     std::copy(std::begin(Source.fChannelOffset), std::end(Source.fChannelOffset), std::begin(fChannelOffset));
     fEnableChannelOffset = Source.fEnableChannelOffset;
     fContrast = Source.fContrast;
-    if (Source.fColorProfile || fColorProfile) ColorProfile()->Assign(Source.fColorProfile.get());
+    if (Source.fColorProfile || fColorProfile)
+        ColorProfile()->Assign(Source.fColorProfile.get());
     AssignColorMap(Source.fColorMap);
     if (AssignParams && fParamsEnabled && Source.fParamsEnabled && ParamsHooks().Assign) {
         TIOParams* src = Source.Params();
         TIOParams* dst = Params();
-        if (src && dst) ParamsHooks().Assign(dst, src);
+        if (src && dst)
+            ParamsHooks().Assign(dst, src);
     }
 }
 
 TRSICC* TRSBitmap::ColorProfile() {
-    if (!fColorProfile) fColorProfile = std::make_unique<TRSICC>();
+    if (!fColorProfile)
+        fColorProfile = std::make_unique<TRSICC>();
     return fColorProfile.get();
 }
 
@@ -916,19 +1050,25 @@ TRSICC* TRSBitmap::RenderColorProfile() {
     return fRenderColorProfile.get();
 }
 
-void TRSBitmap::Assign(TObject* Source) { AssignEx(Source, true); }
+void TRSBitmap::Assign(TObject* Source) {
+    AssignEx(Source, true);
+}
 
 void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
-    if (!Source) return;
+    if (!Source)
+        return;
     if (auto* vcl = dynamic_cast<TBitmap*>(Source)) {
         CopyFromTBitmap(vcl);
         return;
     }
     auto* src = dynamic_cast<TRSBitmap*>(Source);
-    if (!src) throw ERSException("Unknown source type");
-    if (src == this) return;
+    if (!src)
+        throw ERSException("Unknown source type");
+    if (src == this)
+        return;
     // An empty source changes nothing in class-library-bitmap storage.
-    if (fLocation == TRSLocation::rsTBitmap && src->IsEmpty()) return;
+    if (fLocation == TRSLocation::rsTBitmap && src->IsEmpty())
+        return;
 
     fFullReallocate = true;
     PrepareForAssign(src->fPixelFormat, true);
@@ -967,7 +1107,8 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
 void TRSBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool AssignParams) {
     const int64_t w64 = static_cast<int64_t>(SourceRect.Right) - SourceRect.Left + 1;
     const int64_t h64 = static_cast<int64_t>(SourceRect.Bottom) - SourceRect.Top + 1;
-    if (w64 <= 0 || h64 <= 0 || w64 > INT32_MAX || h64 > INT32_MAX) return;
+    if (w64 <= 0 || h64 <= 0 || w64 > INT32_MAX || h64 > INT32_MAX)
+        return;
     if (auto* vcl = dynamic_cast<TBitmap*>(Source)) {
         TRSBitmap tmp;
         tmp.WrapOrCopyTBitmap(vcl);
@@ -975,13 +1116,15 @@ void TRSBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool Assign
         return;
     }
     auto* src = dynamic_cast<TRSBitmap*>(Source);
-    if (!src || src == this) return;
+    if (!src || src == this)
+        return;
     const auto w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
     fFullReallocate = true;
     if (Allocate(w, h, src->fPixelFormat) && !src->IsEmpty()) {
         // The part of the rectangle that lies inside the source.
         const int32_t l = std::max(SourceRect.Left, 0), t = std::max(SourceRect.Top, 0);
-        const int32_t r = std::min(SourceRect.Right, src->fWidth - 1), b = std::min(SourceRect.Bottom, src->fHeight - 1);
+        const int32_t r = std::min(SourceRect.Right, src->fWidth - 1),
+                      b = std::min(SourceRect.Bottom, src->fHeight - 1);
         if (l <= r && t <= b)
             CopyRectRows(*src, *this, l, t, r - l + 1, b - t + 1, l - SourceRect.Left, t - SourceRect.Top);
     }
@@ -1002,8 +1145,10 @@ void TRSBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool Assign
 }
 
 bool TRSBitmap::CheckFormat(const TRSPixelFormatSet& AllowedFormats, bool AutoConvert) {
-    if (AllowedFormats.Empty() || AllowedFormats.Contains(fPixelFormat)) return true;
-    if (!AutoConvert) return false;
+    if (AllowedFormats.Empty() || AllowedFormats.Contains(fPixelFormat))
+        return true;
+    if (!AutoConvert)
+        return false;
     for (TRSPixelFormat c : FormatCandidates(fPixelFormat)) {
         if (AllowedFormats.Contains(c)) {
             SetPixelFormat(c);
@@ -1022,18 +1167,22 @@ bool TRSBitmap::CheckFormat(const TRSPixelFormatSet& AllowedFormats, bool AutoCo
 
 void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
     auto* src = dynamic_cast<TRSBitmap*>(Source);
-    if (!src) throw EInvalidCast();
-    if (src == this || src->IsEmpty()) return;
+    if (!src)
+        throw EInvalidCast();
+    if (src == this || src->IsEmpty())
+        return;
 
     fFullReallocate = true;
     PrepareForAssign(src->fPixelFormat, false);
     fWidth = src->fWidth;
     fHeight = src->fHeight;
     fPixelFormat = src->fPixelFormat;
-    if (!AllocateAndCopyPixels(*src)) FreeImage(false);
+    if (!AllocateAndCopyPixels(*src))
+        FreeImage(false);
     fFull = false;
     src->CopyPaletteTo(this);
-    if (src->fColorProfile || fColorProfile) ColorProfile()->Assign(src->fColorProfile.get());
+    if (src->fColorProfile || fColorProfile)
+        ColorProfile()->Assign(src->fColorProfile.get());
     Changed();
 }
 
@@ -1107,7 +1256,8 @@ void TRSBitmap::ResetAfterMove() {
 }
 
 void TRSBitmap::SwitchTo(TRSBitmap* Target) {
-    if (!Target || Target == this) return;
+    if (!Target || Target == this)
+        return;
     Target->FreeImage(true);
     const TRSLocation keep = fLocation;
     Target->MoveImageFrom(*this);
@@ -1120,7 +1270,8 @@ void TRSBitmap::SwitchTo(TRSBitmap* Target) {
 }
 
 void TRSBitmap::Swap(TRSBitmap* Target) {
-    if (!Target || Target == this) return;
+    if (!Target || Target == this)
+        return;
     TRSBitmap& t = *Target;
     using std::swap;
     swap(fWidth, t.fWidth);
@@ -1172,20 +1323,23 @@ void TRSBitmap::SaveState() {
 }
 
 void TRSBitmap::RestoreState() {
-    if (fSavedBitmaps.empty()) return;
+    if (fSavedBitmaps.empty())
+        return;
     fSavedBitmaps.back()->SwitchTo(this);
     fSavedBitmaps.pop_back();
 }
 
-void TRSBitmap::EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight, TRSPixelFormat bmpPixelFormat,
-                                  bool DoFreeImage, TRSBitmapOrigin Origin) {
+void TRSBitmap::EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight,
+                                  TRSPixelFormat bmpPixelFormat, bool DoFreeImage, TRSBitmapOrigin Origin) {
     // Whatever this bitmap held is released (its alpha channel only with DoFreeImage):
     // storage that is simply forgotten would leak.
     FreeImage(DoFreeImage);
-    if (!mem || bmpWidth <= 0 || bmpHeight <= 0 || !ValidFormat(bmpPixelFormat)) return;
+    if (!mem || bmpWidth <= 0 || bmpHeight <= 0 || !ValidFormat(bmpPixelFormat))
+        return;
     const int32_t bpp = PixelFormatToBitsPerPixel(bmpPixelFormat);
     int64_t rowLen = 0;
-    if (!RowLength64(bmpWidth, bpp, fBitAlignment, rowLen)) return;
+    if (!RowLength64(bmpWidth, bpp, fBitAlignment, rowLen))
+        return;
     fWidth = bmpWidth;
     fHeight = bmpHeight;
     fPixelFormat = bmpPixelFormat;
@@ -1197,22 +1351,27 @@ void TRSBitmap::EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight
     fMemory = static_cast<uint8_t*>(mem);
     fRealMemory = mem;
     fOrigin = Origin;
-    if (bmpPixelFormat == TRSPixelFormat::rs8p) fRGBPalette.assign(256, TRGB{});
+    if (bmpPixelFormat == TRSPixelFormat::rs8p)
+        fRGBPalette.assign(256, TRGB{});
 }
 
 void TRSBitmap::CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight,
                                TRSPixelFormat SrcPixelFormat, TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen) {
-    if (!SrcBuffer || SrcRowLen <= 0) return;
+    if (!SrcBuffer || SrcRowLen <= 0)
+        return;
     TRSBitmap src;
     src.EncapsulateMemory(const_cast<void*>(SrcBuffer), SrcWidth, SrcHeight, SrcPixelFormat, true, SrcOrigin);
-    if (src.IsEmpty()) return;
+    if (src.IsEmpty())
+        return;
     src.fRowLen = SrcRowLen;
-    if (!Allocate(SrcWidth, SrcHeight, SrcPixelFormat)) return;
+    if (!Allocate(SrcWidth, SrcHeight, SrcPixelFormat))
+        return;
     const size_t n = static_cast<size_t>(std::min<int64_t>(SrcRowLen, fRowLen));
     for (int32_t r = 0; r < fHeight; ++r) {
         const void* s = src.GetScanLine(r);
         void* d = GetScanLine(r);
-        if (s && d) std::memcpy(d, s, n);
+        if (s && d)
+            std::memcpy(d, s, n);
     }
     fFull = false;
 }

@@ -26,7 +26,7 @@ class TRSMask;
 class TComponent;
 class TStream;
 class TRSResourceName;
-class TIOParams;  // image parameters (the I/O library)
+class TIOParams; // image parameters (the I/O library)
 
 // How MergeRectTo combines a source value s with a destination value d (rs8g images, alpha
 // channels); MergePercent is a factor applied to s (1.0 = s as it is).
@@ -40,13 +40,12 @@ enum class TRSMergeMethod : uint8_t {
 
 // Per-pixel source of a virtual bitmap: writes the pixel (SrcX, SrcY) at Dest, in the
 // bitmap's pixel format.
-using TRSRenderVirtualPixel =
-    std::function<void(TObject* Sender, int32_t SrcX, int32_t SrcY, void* Dest)>;
+using TRSRenderVirtualPixel = std::function<void(TObject* Sender, int32_t SrcX, int32_t SrcY, void* Dest)>;
 
 // Row source of a virtual bitmap. Higher subsystems (layers) derive their providers
 // from it; the bitmap asks it for segments of rows instead of storing pixels.
 class TRSVirtualBitmapSource : public TObject {
-public:
+  public:
     // Pointer to Width pixels of row Row (storage order, no origin applied) starting at
     // column Col, valid until the next call; nullptr when not available.
     virtual void* GetSegment(TRSBitmap* Bitmap, int32_t Row, int32_t Col, int32_t Width) = 0;
@@ -69,10 +68,10 @@ int64_t MaxMemoryBlockSize();
 // library above this one, which installs these routines (RegisterIOParamsForBitmaps);
 // until then no bitmap gets parameters.
 struct TRSBitmapParamsHooks {
-    TIOParams* (*Create)(TRSBitmap* Owner) = nullptr;                 // new, attached to Owner
+    TIOParams* (*Create)(TRSBitmap* Owner) = nullptr; // new, attached to Owner
     void (*Free)(TIOParams* Params) = nullptr;
-    void (*Assign)(TIOParams* Dest, const TIOParams* Source) = nullptr;  // deep copy
-    void (*Reattach)(TIOParams* Params, TRSBitmap* NewOwner) = nullptr;  // the owner moved
+    void (*Assign)(TIOParams* Dest, const TIOParams* Source) = nullptr; // deep copy
+    void (*Reattach)(TIOParams* Params, TRSBitmap* NewOwner) = nullptr; // the owner moved
 };
 void SetBitmapParamsHooks(const TRSBitmapParamsHooks& Hooks);
 
@@ -96,7 +95,7 @@ void SetBitmapIOHooks(const TRSBitmapIOHooks& Hooks);
 // The abstract container: what routines that accept any bitmap need. An operation a
 // descendant does not provide raises EAbstractError.
 class TRSBaseBitmap : public TObject {
-public:
+  public:
     TRSBaseBitmap() = default;
     ~TRSBaseBitmap() override = default;
     TRSBaseBitmap(const TRSBaseBitmap&) = delete;
@@ -137,14 +136,14 @@ public:
     TRSDataAccess Access() const { return fAccess; }
     void SetAccess(TRSDataAccess v) { fAccess = v; }
 
-protected:
+  protected:
     TRSDataAccess fAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
 };
 
 // The pixel container. Movable (and its storage moves between bitmaps with SwitchTo and
 // Swap without copying pixels); not copyable.
 class TRSBitmap : public TRSBaseBitmap {
-public:
+  public:
     // ---- construction ----
     TRSBitmap();
     TRSBitmap(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat);
@@ -171,11 +170,26 @@ public:
     void* GetScanLine(int32_t Row) override;
     // In class-library-bitmap storage these first take over changes made directly to the
     // class-library bitmap (size, pixel format; see UpdateFromTBitmap).
-    int32_t GetBitCount() const override { SyncWithTBitmap(); return fBitCount; }
-    int32_t GetHeight() const override { SyncWithTBitmap(); return fHeight; }
-    int32_t GetWidth() const override { SyncWithTBitmap(); return fWidth; }
-    TRSPixelFormat GetPixelFormat() const override { SyncWithTBitmap(); return fPixelFormat; }
-    int32_t GetRowLen() const override { SyncWithTBitmap(); return static_cast<int32_t>(fRowLen); }
+    int32_t GetBitCount() const override {
+        SyncWithTBitmap();
+        return fBitCount;
+    }
+    int32_t GetHeight() const override {
+        SyncWithTBitmap();
+        return fHeight;
+    }
+    int32_t GetWidth() const override {
+        SyncWithTBitmap();
+        return fWidth;
+    }
+    TRSPixelFormat GetPixelFormat() const override {
+        SyncWithTBitmap();
+        return fPixelFormat;
+    }
+    int32_t GetRowLen() const override {
+        SyncWithTBitmap();
+        return static_cast<int32_t>(fRowLen);
+    }
     TRGB* GetPaletteBuffer() override { return fRGBPalette.empty() ? nullptr : fRGBPalette.data(); }
     TRGB GetPalette(int32_t index) const override;
     void SetPalette(int32_t index, TRGB Value) override;
@@ -252,7 +266,10 @@ public:
 
     // Derived values written directly (virtual bitmaps of other subsystems).
     void SetBitCount(int32_t v) { fBitCount = v; }
-    int32_t ChannelCount() const { SyncWithTBitmap(); return fChannelCount; }
+    int32_t ChannelCount() const {
+        SyncWithTBitmap();
+        return fChannelCount;
+    }
     void SetChannelCount(int32_t v) { fChannelCount = v; }
     void SetRowLen(int32_t v) { fRowLen = v; }
 
@@ -354,7 +371,9 @@ public:
     // The bitmap owns its provider; setting another one frees the previous one. A
     // provider that is not a TRSVirtualBitmapSource gives no rows.
     void SetVirtualBitmapProvider(std::unique_ptr<TObject> Value);
-    bool IsVirtual() const { return static_cast<bool>(OnRenderVirtualPixel) || fVirtualBitmapProvider != nullptr; }
+    bool IsVirtual() const {
+        return static_cast<bool>(OnRenderVirtualPixel) || fVirtualBitmapProvider != nullptr;
+    }
 
     // ---- moves between bitmaps ----
     void AssignEx(TObject* Source, bool AssignParams);
@@ -379,8 +398,8 @@ public:
     void EncapsulateMemory(void* mem, int32_t bmpWidth, int32_t bmpHeight, TRSPixelFormat bmpPixelFormat,
                            bool DoFreeImage, TRSBitmapOrigin Origin);
     // Copies SrcHeight rows of SrcRowLen bytes from a caller's buffer.
-    void CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight, TRSPixelFormat SrcPixelFormat,
-                        TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen);
+    void CopyFromMemory(const void* SrcBuffer, int32_t SrcWidth, int32_t SrcHeight,
+                        TRSPixelFormat SrcPixelFormat, TRSBitmapOrigin SrcOrigin, int32_t SrcRowLen);
 
     // ---- regions of interest (owned by rsxbitmaps_roi.cpp) ----
     // A region of interest is a bitmap cut from an inclusive rectangle of this bitmap that
@@ -424,8 +443,8 @@ public:
     // a part beyond their right or bottom edge is cut off; nothing is written outside Dest.
     // Copying within one bitmap (Dest = this) handles overlapping rectangles.
     // CopyToEx with rsmmReplaceWithSrc and no ellipse.
-    void CopyRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
-                    int32_t RectHeight, bool CopyAlpha);
+    void CopyRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
+                    int32_t RectWidth, int32_t RectHeight, bool CopyAlpha);
     // Copies RectWidth x RectHeight pixels from (SrcX, SrcY) to Dest at (DstX, DstY): equal
     // formats byte for byte, rs1g into rs1g bit for bit, rs1g into rs24RGB as black and white;
     // any other pair of formats copies nothing. A bitmap with OnRenderVirtualPixel fills an
@@ -440,12 +459,14 @@ public:
     // TRSMergeMethod; results clamped to 0..255); with EllipticalMerge only inside the
     // ellipse inscribed in the clipped rectangle. Other formats go to CopyToEx with Dest's
     // alpha channel (created on demand) as the target. Fires Dest's Changed.
-    void MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY, int32_t RectWidth,
-                     int32_t RectHeight, TRSMergeMethod MergeMethod, double MergePercent, bool EllipticalMerge);
+    void MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
+                     int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod, double MergePercent,
+                     bool EllipticalMerge);
     // MergeRectTo of this bitmap's alpha channel into Dest's alpha channel (both created fully
     // opaque when missing), no ellipse; fires Dest's Changed.
     void MergeAlphaRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
-                          int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod, double MergePercent);
+                          int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod,
+                          double MergePercent);
 
     // A 1-bit mask gives an rs1g image, an 8-bit one rs8g (an alpha bitmap always ends rs8g,
     // selected 1-bit pixels becoming 255), rows copied. nullptr fills the present image with
@@ -688,8 +709,8 @@ public:
     // (shrinking cuts the other side, or both halves for the centre). Uncovered pixels get
     // BackgroundValue and, in the alpha channel (if any), FillAlpha. A virtual bitmap only
     // takes the size; a negative size does nothing.
-    void Resize(int32_t NewWidth, int32_t NewHeight, double BackgroundValue, int32_t FillAlpha, TRSHAlign HorizAlign,
-                TRSVAlign VertAlign);
+    void Resize(int32_t NewWidth, int32_t NewHeight, double BackgroundValue, int32_t FillAlpha,
+                TRSHAlign HorizAlign, TRSVAlign VertAlign);
     // Grows (positive) or shrinks (negative) each side. When the left or top removal would
     // take the whole image, the result is a new image of the remaining size (if any) filled
     // with the background.
@@ -846,8 +867,8 @@ public:
     // fire no event; otherwise Dest's Changed fires, also when drawing fails, and the
     // failure is raised again to the caller. Access is rsdRead during the call.
     void RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
-                           int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
-                           int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                           int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
+                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
                            int32_t Transparency, TResampleFilter Filter, bool FreeTables,
                            TRSRenderOperation RenderOperation, double Opacity);
     // RenderToTRSBitmap with tables of its own, no update rectangle, no solid background.
@@ -868,26 +889,29 @@ public:
     // alpha channel (created when missing). rs24RGB and rs1g sources write colour (other
     // formats only the alpha). The source rectangle is clipped to this bitmap. Raises
     // "Dest bitmap must be rs24RGB" for another Dest format; fires Dest's Changed.
-    void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
-                       int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter, int32_t Transparency,
-                       double Opacity);
+    void StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                       int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter,
+                       int32_t Transparency, double Opacity);
     // The same renders onto class-library bitmaps and canvases (rsxbitmaps_render_canvas.cpp).
     // RenderToTBitmap: RenderToTRSBitmap over the rows of a pf24bit Dest (another format
     // raises "Dest bitmap must be rs24RGB"); RenderToTBitmapEx with tables of its own, alpha
     // enabled, no solid background.
     void RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
                          int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
-                         int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground, int32_t Transparency,
-                         TResampleFilter Filter, bool FreeTables, TRSRenderOperation RenderOperation, double Opacity);
-    void RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
-                           int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
-                           TRSRenderOperation RenderOperation, double Opacity);
+                         int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                         int32_t Transparency, TResampleFilter Filter, bool FreeTables,
+                         TRSRenderOperation RenderOperation, double Opacity);
+    void RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
+                           int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
+                           TResampleFilter Filter, TRSRenderOperation RenderOperation, double Opacity);
     // Renders with alpha onto the canvas area (xDst, yDst, dxDst, dyDst): the area is copied
     // out, rendered onto and copied back. DrawToCanvasWithAlpha: the whole image 1:1.
     void RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                                 int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
-                                 TResampleFilter Filter, TRSRenderOperation RenderOperation, double Opacity);
-    void DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t Transparency, double Opacity);
+                                 int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                                 int32_t Transparency, TResampleFilter Filter,
+                                 TRSRenderOperation RenderOperation, double Opacity);
+    void DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t Transparency,
+                               double Opacity);
     // Paints the whole image stretched into the rectangle (screens and printers): with
     // MaintainAR fitted and centred; a partial alpha channel of an rs24RGB image merged over
     // BackgroundColor (on a copy: the image is not changed); rfNone (or the image's own
@@ -901,7 +925,7 @@ public:
     void DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst);
     // ---- end rendering ----
 
-private:
+  private:
     bool AllocateImage();
     bool AllocateMemoryBlock(int64_t Size);
     bool AllocateFragments();
@@ -910,9 +934,9 @@ private:
     void FreeFragments();
     void UnmapAllRows();
     void ReleaseWorkingWindow();
-    uint8_t* StorageRow(int32_t Row);  // memory block or fragment address of a storage row
+    uint8_t* StorageRow(int32_t Row); // memory block or fragment address of a storage row
     void* MapFileRow(int32_t Row);
-    void MoveImageFrom(TRSBitmap& Src);  // SwitchTo body, Target side
+    void MoveImageFrom(TRSBitmap& Src); // SwitchTo body, Target side
     void ResetAfterMove();
     void CopyRowsFrom(TRSBitmap& Src);
     bool AllocateAndCopyPixels(TRSBitmap& Src);
@@ -922,7 +946,7 @@ private:
     void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
-    void ReattachParams();  // the parameters follow this bitmap after a C++ move
+    void ReattachParams(); // the parameters follow this bitmap after a C++ move
     // Writes a region of interest back into its parent and forgets the parent (never raises).
     void CommitROI() noexcept;
 
@@ -939,7 +963,8 @@ private:
     // Light: size and pixel format only (the getters); Full: also the colour table.
     void SyncFromTBitmap(bool Full);
     void SyncWithTBitmap() const {
-        if (fBitmap) const_cast<TRSBitmap*>(this)->SyncFromTBitmap(false);
+        if (fBitmap)
+            const_cast<TRSBitmap*>(this)->SyncFromTBitmap(false);
     }
     void ApplyPaletteToTBitmap();
     void ReadPaletteFromTBitmap(int32_t N);
@@ -999,20 +1024,20 @@ private:
     std::unique_ptr<TObject> fVirtualBitmapProvider;
     std::vector<uint8_t> fVirtualBitmapRowBuffer;
     std::vector<std::unique_ptr<TRSBitmap>> fSavedBitmaps;
-    TRSBitmap* fROIOriginalBitmap = nullptr;  // parent of a region of interest; not owned
-    TRect fROIOriginalRect;                   // the region in the parent, inclusive
-    bool fROIAlphaCompositing = false;        // the region is composited, not copied, back
+    TRSBitmap* fROIOriginalBitmap = nullptr; // parent of a region of interest; not owned
+    TRect fROIOriginalRect;                  // the region in the parent, inclusive
+    bool fROIAlphaCompositing = false;       // the region is composited, not copied, back
     bool fWicFastLoading = false;
-    TBitmap* fBitmap = nullptr;  // the class-library bitmap: fOwnBitmap or a caller's
+    TBitmap* fBitmap = nullptr; // the class-library bitmap: fOwnBitmap or a caller's
     std::unique_ptr<TBitmap, TBitmapDeleter> fOwnBitmap;
     std::vector<uint8_t*> fBitmapScanlines;
     bool fEncapsulatedFromTBitmap = false;
     int32_t fCanvasCurrentAlpha = -1;
-    std::unique_ptr<TRSCanvas, TRSCanvasDeleter> fRSCanvas;  // over fBitmap's canvas
+    std::unique_ptr<TRSCanvas, TRSCanvasDeleter> fRSCanvas; // over fBitmap's canvas
     bool fParamsEnabled = false;
     std::unique_ptr<TIOParams, void (*)(TIOParams*)> fIOParams{nullptr, nullptr};
-    TComponent* fRSOwner = nullptr;  // RS_SetOwner; not owned
-    bool fIsResource = false;        // LoadFromResource is reading
+    TComponent* fRSOwner = nullptr; // RS_SetOwner; not owned
+    bool fIsResource = false;       // LoadFromResource is reading
 };
 
 } // namespace rs

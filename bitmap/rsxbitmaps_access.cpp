@@ -21,7 +21,8 @@ namespace pixdetail {
 // Grey weights from the settings, per cent of red, green and blue.
 uint8_t GrayOf(TRGB c) {
     const TRSRastrumGlobalSettings* s = GetGlobalSettings();
-    const int32_t g = (c.r * s->RedToGrayCoef() + c.g * s->GreenToGrayCoef() + c.b * s->BlueToGrayCoef()) / 100;
+    const int32_t g =
+        (c.r * s->RedToGrayCoef() + c.g * s->GreenToGrayCoef() + c.b * s->BlueToGrayCoef()) / 100;
     return static_cast<uint8_t>(g);
 }
 
@@ -32,9 +33,13 @@ namespace {
 using enum TRSPixelFormat;
 
 // Low 32 bits of Trunc (Value), as a Delphi Integer receives it.
-int32_t TruncInt(double v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(v)))); }
+int32_t TruncInt(double v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(v))));
+}
 
-bool IsWhite(TRGB c) { return c.r == 255 && c.g == 255 && c.b == 255; }
+bool IsWhite(TRGB c) {
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
 
 // Formats whose values are levels (a fill value is stored as a number, not as a colour).
 bool IsLevelFormat(const TRSPixelLayout& L) {
@@ -70,13 +75,16 @@ void SetBitRange(uint8_t* row, int32_t x1, int32_t x2, bool On) {
     const int32_t b1 = x1 >> 3, b2 = x2 >> 3;
     const uint8_t m1 = static_cast<uint8_t>(0xFF >> (x1 & 7));
     const uint8_t m2 = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
-    auto apply = [On](uint8_t& b, uint8_t m) { b = On ? static_cast<uint8_t>(b | m) : static_cast<uint8_t>(b & ~m); };
+    auto apply = [On](uint8_t& b, uint8_t m) {
+        b = On ? static_cast<uint8_t>(b | m) : static_cast<uint8_t>(b & ~m);
+    };
     if (b1 == b2) {
         apply(row[b1], static_cast<uint8_t>(m1 & m2));
         return;
     }
     apply(row[b1], m1);
-    if (b2 > b1 + 1) std::memset(row + b1 + 1, On ? 0xFF : 0x00, static_cast<size_t>(b2 - b1 - 1));
+    if (b2 > b1 + 1)
+        std::memset(row + b1 + 1, On ? 0xFF : 0x00, static_cast<size_t>(b2 - b1 - 1));
     apply(row[b2], m2);
 }
 
@@ -107,7 +115,8 @@ void WriteRun(TRSPixelFormat pf, uint8_t* dst, const uint8_t* src, int32_t count
 
 // Repeats one pixel Count times into Dst: one copy, then doubling block copies.
 void ReplicateInto(uint8_t* dst, const uint8_t* pix, int32_t bpp, int32_t count) {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     const size_t total = static_cast<size_t>(count) * bpp;
     std::memcpy(dst, pix, bpp);
     size_t done = static_cast<size_t>(bpp);
@@ -136,9 +145,11 @@ bool TRSBitmap::GetPixels_rs1g(int32_t x, int32_t y) {
 
 void TRSBitmap::SetPixels_rs1g(int32_t x, int32_t y, bool Value) {
     auto* row = static_cast<uint8_t*>(GetScanLine(y));
-    if (!row) return;
+    if (!row)
+        return;
     SetBit(row, x, Value);
-    if (!Value) fFull = false;
+    if (!Value)
+        fFull = false;
 }
 
 uint8_t TRSBitmap::GetPixels_rs8(int32_t x, int32_t y) {
@@ -153,57 +164,79 @@ uint8_t TRSBitmap::GetPixels_rs8(int32_t x, int32_t y) {
 
 void TRSBitmap::SetPixels_rs8(int32_t x, int32_t y, uint8_t Value) {
     auto* row = static_cast<uint8_t*>(GetScanLine(y));
-    if (!row) return;
+    if (!row)
+        return;
     row[x] = Value;
-    if (Value != 255) fFull = false;
+    if (Value != 255)
+        fFull = false;
 }
 
 namespace {
-template <typename T>
-T ReadSeg(TRSBitmap& b, int32_t x, int32_t y) {
+template <typename T> T ReadSeg(TRSBitmap& b, int32_t x, int32_t y) {
     T v{};
-    if (const void* p = b.GetSegment(y, x, 1)) std::memcpy(&v, p, sizeof(T));
+    if (const void* p = b.GetSegment(y, x, 1))
+        std::memcpy(&v, p, sizeof(T));
     return v;
 }
-template <typename T>
-bool WriteRow(TRSBitmap& b, int32_t x, int32_t y, const T& v) {
+template <typename T> bool WriteRow(TRSBitmap& b, int32_t x, int32_t y, const T& v) {
     auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
-    if (!row) return false;
+    if (!row)
+        return false;
     std::memcpy(row + static_cast<size_t>(x) * sizeof(T), &v, sizeof(T));
     return true;
 }
 } // namespace
 
-uint16_t TRSBitmap::GetPixels_rs16g(int32_t x, int32_t y) { return ReadSeg<uint16_t>(*this, x, y); }
+uint16_t TRSBitmap::GetPixels_rs16g(int32_t x, int32_t y) {
+    return ReadSeg<uint16_t>(*this, x, y);
+}
 
 void TRSBitmap::SetPixels_rs16g(int32_t x, int32_t y, uint16_t Value) {
-    if (WriteRow(*this, x, y, Value) && Value != 65535) fFull = false;
+    if (WriteRow(*this, x, y, Value) && Value != 65535)
+        fFull = false;
 }
 
-float TRSBitmap::GetPixels_rs32f(int32_t x, int32_t y) { return ReadSeg<float>(*this, x, y); }
+float TRSBitmap::GetPixels_rs32f(int32_t x, int32_t y) {
+    return ReadSeg<float>(*this, x, y);
+}
 
 void TRSBitmap::SetPixels_rs32f(int32_t x, int32_t y, float Value) {
-    if (WriteRow(*this, x, y, Value) && !(Value >= 1.0f)) fFull = false;
+    if (WriteRow(*this, x, y, Value) && !(Value >= 1.0f))
+        fFull = false;
 }
 
-TCMYK TRSBitmap::GetPixels_rsCMYK(int32_t x, int32_t y) { return ReadSeg<TCMYK>(*this, x, y); }
+TCMYK TRSBitmap::GetPixels_rsCMYK(int32_t x, int32_t y) {
+    return ReadSeg<TCMYK>(*this, x, y);
+}
 
-void TRSBitmap::SetPixels_rsCMYK(int32_t x, int32_t y, TCMYK Value) { WriteRow(*this, x, y, Value); }
+void TRSBitmap::SetPixels_rsCMYK(int32_t x, int32_t y, TCMYK Value) {
+    WriteRow(*this, x, y, Value);
+}
 
-TCIELab TRSBitmap::GetPixels_rsCIELab(int32_t x, int32_t y) { return ReadSeg<TCIELab>(*this, x, y); }
+TCIELab TRSBitmap::GetPixels_rsCIELab(int32_t x, int32_t y) {
+    return ReadSeg<TCIELab>(*this, x, y);
+}
 
-void TRSBitmap::SetPixels_rsCIELab(int32_t x, int32_t y, TCIELab Value) { WriteRow(*this, x, y, Value); }
+void TRSBitmap::SetPixels_rsCIELab(int32_t x, int32_t y, TCIELab Value) {
+    WriteRow(*this, x, y, Value);
+}
 
-TRGB TRSBitmap::GetPixels_rs24RGB(int32_t x, int32_t y) { return ReadSeg<TRGB>(*this, x, y); }
+TRGB TRSBitmap::GetPixels_rs24RGB(int32_t x, int32_t y) {
+    return ReadSeg<TRGB>(*this, x, y);
+}
 
 void TRSBitmap::SetPixels_rs24RGB(int32_t x, int32_t y, TRGB Value) {
-    if (WriteRow(*this, x, y, Value) && !IsWhite(Value)) fFull = false;
+    if (WriteRow(*this, x, y, Value) && !IsWhite(Value))
+        fFull = false;
 }
 
-TRGBA TRSBitmap::GetPixels_rs32RGB(int32_t x, int32_t y) { return ReadSeg<TRGBA>(*this, x, y); }
+TRGBA TRSBitmap::GetPixels_rs32RGB(int32_t x, int32_t y) {
+    return ReadSeg<TRGBA>(*this, x, y);
+}
 
 void TRSBitmap::SetPixels_rs32RGB(int32_t x, int32_t y, TRGBA Value) {
-    if (WriteRow(*this, x, y, Value) && !(Value.b == 255 && Value.g == 255 && Value.r == 255)) fFull = false;
+    if (WriteRow(*this, x, y, Value) && !(Value.b == 255 && Value.g == 255 && Value.r == 255))
+        fFull = false;
 }
 
 TRGB48 TRSBitmap::GetPixels_rs48RGB(int32_t x, int32_t y) {
@@ -214,7 +247,8 @@ TRGB48 TRSBitmap::GetPixels_rs48RGB(int32_t x, int32_t y) {
 }
 
 void TRSBitmap::SetPixels_rs48RGB(int32_t x, int32_t y, TRGB48 Value) {
-    if (WriteRow(*this, x, y, Value) && !(Value.r == 65535 && Value.g == 65535 && Value.b == 65535)) fFull = false;
+    if (WriteRow(*this, x, y, Value) && !(Value.r == 65535 && Value.g == 65535 && Value.b == 65535))
+        fFull = false;
 }
 
 TRGB* TRSBitmap::GetPPixels_rs24RGB(int32_t x, int32_t y) {
@@ -267,10 +301,12 @@ void TRSBitmap::SetPixels(int32_t x, int32_t y, TRGB Value) {
 // Alpha of single pixels
 
 uint8_t TRSBitmap::GetAlpha(int32_t x, int32_t y) {
-    if (fIsAlpha) return GetPixels_rs8(x, y);
+    if (fIsAlpha)
+        return GetPixels_rs8(x, y);
     TRSBitmap* ch = AlphaChannel();
     // A channel that could not be allocated (or does not cover the pixel) is opaque.
-    if (!ch || x >= ch->Width() || y >= ch->Height()) return 255;
+    if (!ch || x >= ch->Width() || y >= ch->Height())
+        return 255;
     return ch->GetPixels_rs8(x, y);
 }
 
@@ -279,8 +315,10 @@ void TRSBitmap::SetAlpha(int32_t x, int32_t y, uint8_t Value) {
         SetPixels_rs8(x, y, Value);
     } else {
         TRSBitmap* ch = AlphaChannel();
-        if (ch && x < ch->Width() && y < ch->Height()) ch->SetPixels_rs8(x, y, Value);
-        if (Value < 255) fFull = false;
+        if (ch && x < ch->Width() && y < ch->Height())
+            ch->SetPixels_rs8(x, y, Value);
+        if (Value < 255)
+            fFull = false;
     }
     Changed();
 }
@@ -330,7 +368,8 @@ void TRSBitmap::Fill(double Value) {
         rowTemplate = Replicate(pix, L.BytesPerPixel, fWidth);
         full = IsWhite(c);
     }
-    if (fillByte < 0) rowTemplate.resize(static_cast<size_t>(len), 0);  // padding zero
+    if (fillByte < 0)
+        rowTemplate.resize(static_cast<size_t>(len), 0); // padding zero
     {
         TRSRowAccess access(*this, kRowsWrite);
         for (int32_t y = 0; y < fHeight; ++y) {
@@ -349,7 +388,8 @@ void TRSBitmap::Fill(double Value) {
 
 void TRSBitmap::Fill(TRGBA Value) {
     // The alpha channel first, so that Changed of the image comes when both are done.
-    if (TRSBitmap* ch = AlphaChannel()) ch->Fill(static_cast<double>(Value.a));
+    if (TRSBitmap* ch = AlphaChannel())
+        ch->Fill(static_cast<double>(Value.a));
     if (PixelLayout(fPixelFormat).Alpha == TRSAlphaRule::rsarFourthByte) {
         if (!IsEmpty() && !IsVirtual()) {
             uint8_t pix[4] = {Value.b, Value.g, Value.r, Value.a};
@@ -370,8 +410,10 @@ void TRSBitmap::Fill(TRGBA Value) {
 }
 
 void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value) {
-    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual()) return;
-    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2)) return;
+    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual())
+        return;
+    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2))
+        return;
     const int32_t v = TruncInt(Value);
     const int32_t w = x2 - x1 + 1;
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
@@ -379,7 +421,8 @@ void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
         TRSRowAccess access(*this, kRowsReadWrite);
         if (L.Sample == TRSSampleType::rsstBit) {
             for (int32_t y = y1; y <= y2; ++y) {
-                if (auto* row = static_cast<uint8_t*>(GetRow(y))) SetBitRange(row, x1, x2, v != 0);
+                if (auto* row = static_cast<uint8_t*>(GetRow(y)))
+                    SetBitRange(row, x1, x2, v != 0);
                 FreeRow(y);
             }
         } else {
@@ -406,10 +449,12 @@ void TRSBitmap::GradientFill(double StartValue, double EndValue, TRSGradientDir 
     GradientFillRect(0, 0, INT32_MAX, INT32_MAX, StartValue, EndValue, Direction);
 }
 
-void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double StartValue, double EndValue,
-                                 TRSGradientDir Direction) {
-    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual()) return;
-    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2)) return;
+void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double StartValue,
+                                 double EndValue, TRSGradientDir Direction) {
+    if (fPixelFormat == rsNull || IsEmpty() || IsVirtual())
+        return;
+    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2))
+        return;
     const bool horizontal = Direction == TRSGradientDir::gdHorizontal;
     const int32_t span = horizontal ? x2 - x1 : y2 - y1;
     const int32_t w = x2 - x1 + 1;
@@ -425,7 +470,8 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     };
     auto valueAt = [&](int32_t t) { return lerp(t, d, s); };
     auto colourAt = [&](int32_t t) {
-        return TRGB{static_cast<uint8_t>(lerp(t, c1.b - c0.b, c0.b)), static_cast<uint8_t>(lerp(t, c1.g - c0.g, c0.g)),
+        return TRGB{static_cast<uint8_t>(lerp(t, c1.b - c0.b, c0.b)),
+                    static_cast<uint8_t>(lerp(t, c1.g - c0.g, c0.g)),
                     static_cast<uint8_t>(lerp(t, c1.r - c0.r, c0.r))};
     };
     const int32_t bpp = L.BytesPerPixel;
@@ -441,12 +487,14 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
             std::vector<uint8_t> bits;
             if (horizontal) {
                 bits.resize(static_cast<size_t>(w));
-                for (int32_t i = 0; i < w; ++i) bits[i] = valueAt(i) != 0;
+                for (int32_t i = 0; i < w; ++i)
+                    bits[i] = valueAt(i) != 0;
             }
             for (int32_t y = y1; y <= y2; ++y) {
                 if (auto* row = static_cast<uint8_t*>(GetRow(y))) {
                     if (horizontal)
-                        for (int32_t i = 0; i < w; ++i) SetBit(row, x1 + i, bits[i] != 0);
+                        for (int32_t i = 0; i < w; ++i)
+                            SetBit(row, x1 + i, bits[i] != 0);
                     else
                         SetBitRange(row, x1, x2, valueAt(y - y1) != 0);
                 }
@@ -455,7 +503,8 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
         } else {
             std::vector<uint8_t> run(static_cast<size_t>(w) * bpp);
             if (horizontal)
-                for (int32_t i = 0; i < w; ++i) makePixel(i, run.data() + static_cast<size_t>(i) * bpp);
+                for (int32_t i = 0; i < w; ++i)
+                    makePixel(i, run.data() + static_cast<size_t>(i) * bpp);
             for (int32_t y = y1; y <= y2; ++y) {
                 if (!horizontal) {
                     uint8_t pix[8] = {};
@@ -480,8 +529,10 @@ namespace {
 void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Factor) {
     if (!IsByteLevels(PixelLayout(bmp.PixelFormat())))
         return;
-    if (bmp.IsEmpty() || bmp.IsVirtual()) return;
-    if (!pixdetail::ClipRect(bmp, x1, y1, x2, y2)) return;
+    if (bmp.IsEmpty() || bmp.IsVirtual())
+        return;
+    if (!pixdetail::ClipRect(bmp, x1, y1, x2, y2))
+        return;
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
         const int64_t r = Round(i * Factor);
@@ -491,17 +542,21 @@ void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t 
         TRSRowAccess access(bmp, kRowsReadWrite);
         for (int32_t y = y1; y <= y2; ++y) {
             if (auto* row = static_cast<uint8_t*>(bmp.GetRow(y)))
-                for (int32_t x = x1; x <= x2; ++x) row[x] = table[row[x]];
+                for (int32_t x = x1; x <= x2; ++x)
+                    row[x] = table[row[x]];
             bmp.FreeRow(y);
         }
     }
-    if (bmp.IsAlpha()) bmp.SyncFull();
+    if (bmp.IsAlpha())
+        bmp.SyncFull();
     bmp.Changed();
 }
 
 } // namespace
 
-void TRSBitmap::AlphaFill(uint8_t Value, bool Scaled) { AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, Scaled); }
+void TRSBitmap::AlphaFill(uint8_t Value, bool Scaled) {
+    AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, Value, Scaled);
+}
 
 void TRSBitmap::AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir Direction) {
     AlphaFillRect(0, 0, INT32_MAX, INT32_MAX, StartValue, EndValue, Direction);
@@ -509,20 +564,24 @@ void TRSBitmap::AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir D
 
 void TRSBitmap::AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t Value, bool Scaled) {
     TRSBitmap* target = fIsAlpha ? this : AlphaChannel();
-    if (!target) return;
+    if (!target)
+        return;
     if (Scaled)
         ScaleAlphaRect(*target, x1, y1, x2, y2, Value / 255.0);
     else
         target->FillRect(x1, y1, x2, y2, Value);
-    if (target != this) Changed();
+    if (target != this)
+        Changed();
 }
 
-void TRSBitmap::AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t StartValue, uint8_t EndValue,
-                              TRSGradientDir Direction) {
+void TRSBitmap::AlphaFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t StartValue,
+                              uint8_t EndValue, TRSGradientDir Direction) {
     TRSBitmap* target = fIsAlpha ? this : AlphaChannel();
-    if (!target) return;
+    if (!target)
+        return;
     target->GradientFillRect(x1, y1, x2, y2, StartValue, EndValue, Direction);
-    if (target != this) Changed();
+    if (target != this)
+        Changed();
 }
 
 } // namespace rs

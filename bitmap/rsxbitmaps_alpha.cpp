@@ -12,7 +12,9 @@ namespace rs {
 
 namespace {
 
-bool IsByteFormat(TRSPixelFormat pf) { return pf == TRSPixelFormat::rs8g || pf == TRSPixelFormat::rs8p; }
+bool IsByteFormat(TRSPixelFormat pf) {
+    return pf == TRSPixelFormat::rs8g || pf == TRSPixelFormat::rs8p;
+}
 
 } // namespace
 
@@ -21,13 +23,15 @@ std::unique_ptr<TRSBitmap> TRSBitmap::CreateAsAlphaChannel(int32_t ImageWidth, i
     auto b = std::make_unique<TRSBitmap>();
     b->fIsAlpha = true;
     b->fLocation = ImageLocation == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : ImageLocation;
-    if (b->Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs8g)) b->Fill(255.0);
+    if (b->Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs8g))
+        b->Fill(255.0);
     b->SetModified(false);
     return b;
 }
 
 TRSBitmap* TRSBitmap::AlphaChannel() {
-    if (fIsAlpha) return nullptr;
+    if (fIsAlpha)
+        return nullptr;
     if (!fAlphaChannel) {
         auto ch = std::make_unique<TRSBitmap>();
         // The channel follows this bitmap's storage choices: origin and memory limit.
@@ -35,17 +39,21 @@ TRSBitmap* TRSBitmap::AlphaChannel() {
         ch->fOrigin = fOrigin;
         ch->fMinFileSize = fMinFileSize;
         ch->fLocation = fLocation == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : fLocation;
-        if (ch->Allocate(fWidth, fHeight, TRSPixelFormat::rs8g)) ch->Fill(255.0);
+        if (ch->Allocate(fWidth, fHeight, TRSPixelFormat::rs8g))
+            ch->Fill(255.0);
         ch->SetModified(false);
         fAlphaChannel = std::move(ch);
     }
     return fAlphaChannel.get();
 }
 
-TRSBitmap* TRSBitmap::AlphaChannelOpt() { return fIsAlpha ? nullptr : fAlphaChannel.get(); }
+TRSBitmap* TRSBitmap::AlphaChannelOpt() {
+    return fIsAlpha ? nullptr : fAlphaChannel.get();
+}
 
 bool TRSBitmap::HasAlphaChannel(bool Validate) {
-    if (!fAlphaChannel) return false;
+    if (!fAlphaChannel)
+        return false;
     if (Validate && fAlphaChannel->SyncFull()) {
         fAlphaChannel.reset();
         return false;
@@ -55,10 +63,11 @@ bool TRSBitmap::HasAlphaChannel(bool Validate) {
 
 void TRSBitmap::ReplaceAlphaChannel(std::unique_ptr<TRSBitmap> Value) {
     if (Value && Value.get() == fAlphaChannel.get()) {
-        (void)Value.release();  // already ours
+        (void)Value.release(); // already ours
         return;
     }
-    if (fIsAlpha) return;  // an alpha bitmap has no alpha channel; Value is dropped
+    if (fIsAlpha)
+        return; // an alpha bitmap has no alpha channel; Value is dropped
     fAlphaChannel = std::move(Value);
     if (fAlphaChannel) {
         fAlphaChannel->fIsAlpha = true;
@@ -68,21 +77,25 @@ void TRSBitmap::ReplaceAlphaChannel(std::unique_ptr<TRSBitmap> Value) {
 }
 
 std::unique_ptr<TRSBitmap> TRSBitmap::DetachAlphaChannel(bool CreateIfNotExists) {
-    if (!fAlphaChannel && CreateIfNotExists) AlphaChannel();
-    if (!fAlphaChannel) return nullptr;
+    if (!fAlphaChannel && CreateIfNotExists)
+        AlphaChannel();
+    if (!fAlphaChannel)
+        return nullptr;
     std::unique_ptr<TRSBitmap> r = std::move(fAlphaChannel);
     Changed();
     return r;
 }
 
 void TRSBitmap::SyncAlphaChannel(bool AntiAlias) {
-    if (fIsAlpha) return;
+    if (fIsAlpha)
+        return;
     if (!fAlphaChannel) {
         AlphaChannel();
         return;
     }
     TRSBitmap& ch = *fAlphaChannel;
-    if (ch.PixelFormat() != TRSPixelFormat::rs8g && !ch.IsEmpty()) ch.SetPixelFormat(TRSPixelFormat::rs8g);
+    if (ch.PixelFormat() != TRSPixelFormat::rs8g && !ch.IsEmpty())
+        ch.SetPixelFormat(TRSPixelFormat::rs8g);
     if (ch.Width() != fWidth || ch.Height() != fHeight) {
         if (ch.IsEmpty() || fWidth <= 0 || fHeight <= 0) {
             // Nothing to resample from (or to): a fresh opaque channel of the image's size.
@@ -99,7 +112,7 @@ void TRSBitmap::SyncAlphaChannel(bool AntiAlias) {
         n->fMinFileSize = ch.fMinFileSize;
         n->fLocation = ch.fLocation == TRSLocation::rsTBitmap ? TRSLocation::rsMemory : ch.fLocation;
         if (!n->Allocate(fWidth, fHeight, TRSPixelFormat::rs8g)) {
-            fAlphaChannel = std::move(n);  // an empty channel tells the caller
+            fAlphaChannel = std::move(n); // an empty channel tells the caller
             return;
         }
         ResampleBitmap(ch, *n, AntiAlias ? TResampleFilter::rfBicubic : TResampleFilter::rfNone);
@@ -113,8 +126,10 @@ namespace pixdetail {
 
 void MergeAlphaOntoBackground(TRSBitmap& bmp, TColor BackgroundColor) {
     TRSBitmap* alpha = bmp.AlphaChannelOpt();
-    if (!alpha || bmp.PixelFormat() != TRSPixelFormat::rs24RGB || bmp.IsVirtual()) return;
-    if (!IsByteFormat(alpha->PixelFormat())) return;
+    if (!alpha || bmp.PixelFormat() != TRSPixelFormat::rs24RGB || bmp.IsVirtual())
+        return;
+    if (!IsByteFormat(alpha->PixelFormat()))
+        return;
     const TRGB bg = ColorToTRGB(BackgroundColor);
     const int32_t w = std::min(bmp.Width(), alpha->Width());
     const int32_t h = std::min(bmp.Height(), alpha->Height());
@@ -141,16 +156,20 @@ void MergeAlphaOntoBackground(TRSBitmap& bmp, TColor BackgroundColor) {
 } // namespace pixdetail
 
 void TRSBitmap::RemoveAlphaChannel(bool Merge, TColor BackgroundColor) {
-    if (fIsAlpha || !fAlphaChannel) return;
-    if (Merge && fPixelFormat == TRSPixelFormat::rs24RGB) pixdetail::MergeAlphaOntoBackground(*this, BackgroundColor);
+    if (fIsAlpha || !fAlphaChannel)
+        return;
+    if (Merge && fPixelFormat == TRSPixelFormat::rs24RGB)
+        pixdetail::MergeAlphaOntoBackground(*this, BackgroundColor);
     fAlphaChannel.reset();
     Changed();
 }
 
 void TRSBitmap::SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, TColor Color) {
     TRSBitmap* alpha = AlphaChannelOpt();
-    if (!alpha || fPixelFormat != TRSPixelFormat::rs24RGB || IsVirtual()) return;
-    if (!IsByteFormat(alpha->PixelFormat())) return;
+    if (!alpha || fPixelFormat != TRSPixelFormat::rs24RGB || IsVirtual())
+        return;
+    if (!IsByteFormat(alpha->PixelFormat()))
+        return;
     const TRGB c = ColorToTRGB(Color);
     const int32_t w = std::min(fWidth, alpha->Width());
     const int32_t h = std::min(fHeight, alpha->Height());
@@ -161,14 +180,16 @@ void TRSBitmap::SetColorFromAlpha(int32_t MinAlpha, int32_t MaxAlpha, TColor Col
         const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
         if (p && a)
             for (int32_t x = 0; x < w; ++x)
-                if (a[x] >= MinAlpha && a[x] <= MaxAlpha) p[x] = c;
+                if (a[x] >= MinAlpha && a[x] <= MaxAlpha)
+                    p[x] = c;
         alpha->FreeRow(y);
         FreeRow(y);
     }
 }
 
 void TRSBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
-    if (fIsAlpha) return;
+    if (fIsAlpha)
+        return;
     if (RGBAtoAlpha) {
         if (fPixelFormat == TRSPixelFormat::rs32RGB && !IsVirtual()) {
             TRSBitmap* alpha = AlphaChannel();
@@ -193,7 +214,8 @@ void TRSBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
                 }
                 alpha->SetFull(full);
             }
-            if (UpdatePixelFormat) SetPixelFormat(TRSPixelFormat::rs24RGB);
+            if (UpdatePixelFormat)
+                SetPixelFormat(TRSPixelFormat::rs24RGB);
         }
     } else {
         if (UpdatePixelFormat && fPixelFormat != TRSPixelFormat::rs32RGB && !IsEmpty())
@@ -209,7 +231,8 @@ void TRSBitmap::SynchronizeRGBA(bool RGBAtoAlpha, bool UpdatePixelFormat) {
                     auto* p = static_cast<TRGBA*>(GetRow(y));
                     const auto* a = static_cast<const uint8_t*>(alpha->GetRow(y));
                     if (p && a)
-                        for (int32_t x = 0; x < w; ++x) p[x].a = a[x];
+                        for (int32_t x = 0; x < w; ++x)
+                            p[x].a = a[x];
                     alpha->FreeRow(y);
                     FreeRow(y);
                 }
@@ -248,7 +271,9 @@ namespace rs {
 
 namespace {
 
-inline bool InRange(uint8_t v, uint8_t lo, uint8_t hi) { return v >= lo && v <= hi; }
+inline bool InRange(uint8_t v, uint8_t lo, uint8_t hi) {
+    return v >= lo && v <= hi;
+}
 
 } // namespace
 
@@ -259,12 +284,14 @@ void TRSBitmap::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha
                                                 {TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
                                                 {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB},
                                                 {TRSPixelFormat::rs32RGB, TRSPixelFormat::rs32RGB}};
-    if (fIsAlpha || IsEmpty() || IsVirtual()) return;
+    if (fIsAlpha || IsEmpty() || IsVirtual())
+        return;
     const TRSPixelFormat pf = fPixelFormat;
     if (!FindFormatRule(kTested, pf))
         return;
     TRSBitmap* alpha = AlphaChannel();
-    if (!alpha || !IsByteFormat(alpha->PixelFormat())) return;
+    if (!alpha || !IsByteFormat(alpha->PixelFormat()))
+        return;
     const uint8_t value = ClampByte(Alpha);
     auto selected = [&](TRGB c) {
         return InRange(c.r, MinColor.r, MaxColor.r) && InRange(c.g, MinColor.g, MaxColor.g) &&
@@ -306,7 +333,7 @@ void TRSBitmap::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha
     }
     alpha->SyncFull();
     if (L.Alpha == TRSAlphaRule::rsarFourthByte)
-        SynchronizeRGBA(false, false);  // fires Changed
+        SynchronizeRGBA(false, false); // fires Changed
     else
         Changed();
 }
@@ -316,7 +343,8 @@ void TRSBitmap::SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t A
 }
 
 void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
-    if (fIsAlpha || !fAlphaChannel) return;
+    if (fIsAlpha || !fAlphaChannel)
+        return;
     TRSBitmap& ch = *fAlphaChannel;
     if (ch.IsEmpty() || ch.IsVirtual() || !IsByteFormat(ch.PixelFormat())) {
         Changed();
@@ -331,7 +359,8 @@ void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
             auto step = [d](int32_t& f, uint8_t& g) {
                 if (f < g) {
                     f = std::min(f + d, 255);
-                    if (f < g) g = static_cast<uint8_t>(f);
+                    if (f < g)
+                        g = static_cast<uint8_t>(f);
                 } else {
                     f = g;
                 }
@@ -339,9 +368,11 @@ void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
             for (int32_t y = 0; y < h; ++y) {
                 if (auto* r = static_cast<uint8_t*>(ch.GetRow(y))) {
                     int32_t f = 255;
-                    for (int32_t x = 0; x < w; ++x) step(f, r[x]);
+                    for (int32_t x = 0; x < w; ++x)
+                        step(f, r[x]);
                     f = 255;
-                    for (int32_t x = w - 1; x >= 0; --x) step(f, r[x]);
+                    for (int32_t x = w - 1; x >= 0; --x)
+                        step(f, r[x]);
                 }
                 ch.FreeRow(y);
             }
@@ -350,13 +381,15 @@ void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
             std::fill(f.begin(), f.end(), 255);
             for (int32_t y = 0; y < h; ++y) {
                 if (auto* r = static_cast<uint8_t*>(ch.GetRow(y)))
-                    for (int32_t x = 0; x < w; ++x) step(f[x], r[x]);
+                    for (int32_t x = 0; x < w; ++x)
+                        step(f[x], r[x]);
                 ch.FreeRow(y);
             }
             std::fill(f.begin(), f.end(), 255);
             for (int32_t y = h - 1; y >= 0; --y) {
                 if (auto* r = static_cast<uint8_t*>(ch.GetRow(y)))
-                    for (int32_t x = 0; x < w; ++x) step(f[x], r[x]);
+                    for (int32_t x = 0; x < w; ++x)
+                        step(f[x], r[x]);
                 ch.FreeRow(y);
             }
         }
@@ -365,7 +398,8 @@ void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
             // repeat the edge row, columns beyond them count as 0.
             auto readRow = [&](int32_t y, std::vector<uint8_t>& out) {
                 out.assign(static_cast<size_t>(w), 0);
-                if (const auto* r = static_cast<const uint8_t*>(ch.GetRow(y))) std::memcpy(out.data(), r, w);
+                if (const auto* r = static_cast<const uint8_t*>(ch.GetRow(y)))
+                    std::memcpy(out.data(), r, w);
                 ch.FreeRow(y);
             };
             std::vector<uint8_t> above, cur, below;
@@ -378,7 +412,8 @@ void TRSBitmap::FeatherAlphaEdges(int32_t FeatherDepth, bool Quick) {
                     below = cur;
                 if (auto* r = static_cast<uint8_t*>(ch.GetRow(y))) {
                     for (int32_t x = 0; x < w; ++x) {
-                        if (cur[x] == 0) continue;
+                        if (cur[x] == 0)
+                            continue;
                         const int32_t left = x > 0 ? cur[x - 1] : 0;
                         const int32_t right = x + 1 < w ? cur[x + 1] : 0;
                         r[x] = static_cast<uint8_t>((left + right + above[x] + below[x]) >> 2);

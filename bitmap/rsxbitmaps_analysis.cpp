@@ -385,7 +385,8 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     std::unique_ptr<TRSBitmap> selfCopy;
     const TRSPixelFormat given = Bitmap->PixelFormat();
     if (Resample && DstWidth > 0 && DstHeight > 0 && !IsEmpty() && !fIsAlpha && !Bitmap->IsEmpty() &&
-        (given == rs24RGB || given == rs32RGB) && (DstWidth != Bitmap->Width() || DstHeight != Bitmap->Height())) {
+        (given == rs24RGB || given == rs32RGB) &&
+        (DstWidth != Bitmap->Width() || DstHeight != Bitmap->Height())) {
         selfCopy = ResampledMergeSource(*Bitmap, DstWidth, DstHeight, ResampleFilter);
         Bitmap = selfCopy.get();
     } else if (Bitmap == this) {

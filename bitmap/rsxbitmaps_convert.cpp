@@ -34,7 +34,9 @@ using convdetail::Load;
 using convdetail::Store;
 
 constexpr int kFormats = 11;
-constexpr int Ord(TRSPixelFormat f) { return static_cast<int>(f); }
+constexpr int Ord(TRSPixelFormat f) {
+    return static_cast<int>(f);
+}
 static_assert(Ord(rs32RGB) == kFormats - 1);
 
 // ---------------------------------------------------------------------------
@@ -61,17 +63,20 @@ TKernels BuildKernels() {
     TKernels k;
     // ---- rs1g ----
     k(rs1g, rs8p) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        for (int32_t x = 0; x < w; ++x) d[x] = BitAt(s, x);
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = BitAt(s, x);
     };
     k(rs1g, rs8g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        for (int32_t x = 0; x < w; ++x) d[x] = BitAt(s, x) ? 255 : 0;
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = BitAt(s, x) ? 255 : 0;
     };
     k(rs1g, rs16g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
         for (int32_t x = 0; x < w; ++x)
             Store<uint16_t>(d + 2 * x, BitAt(s, x) ? 65535 : 0);
     };
     k(rs1g, rs32f) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        for (int32_t x = 0; x < w; ++x) Store<float>(d + 4 * x, BitAt(s, x) ? 1.0f : 0.0f);
+        for (int32_t x = 0; x < w; ++x)
+            Store<float>(d + 4 * x, BitAt(s, x) ? 1.0f : 0.0f);
     };
     k(rs1g, rs48RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
         for (int32_t x = 0; x < w; ++x) {
@@ -80,7 +85,8 @@ TKernels BuildKernels() {
         }
     };
     k(rs1g, rs32RGB) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
-        for (int32_t x = 0; x < w; ++x) Put32(d + 4 * x, Grey3(BitAt(s, x) ? 255 : 0));
+        for (int32_t x = 0; x < w; ++x)
+            Put32(d + 4 * x, Grey3(BitAt(s, x) ? 255 : 0));
     };
     // ---- rs8p ----
     k(rs8p, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx& c) {
@@ -94,14 +100,17 @@ TKernels BuildKernels() {
     });
     k(rs8p, rs48RGB) = RS_PIXEL_KERNEL(1, 6, {
         const TRGB p = PalAt(c, *s);
-        Put48(d, static_cast<uint16_t>(p.r * 257), static_cast<uint16_t>(p.g * 257), static_cast<uint16_t>(p.b * 257));
+        Put48(d, static_cast<uint16_t>(p.r * 257), static_cast<uint16_t>(p.g * 257),
+              static_cast<uint16_t>(p.b * 257));
     });
     k(rs8p, rs32RGB) = RS_PIXEL_KERNEL(1, 4, Put32(d, PalAt(c, *s)));
     // ---- rs8g ----
     k(rs8g, rs1g) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t y, const TCtx&) {
         OrderedRow(d, w, y, [&](int32_t x) { return Level8(s[x]); });
     };
-    k(rs8g, rs8p) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) { std::memcpy(d, s, w); };
+    k(rs8g, rs8p) = [](const uint8_t* s, uint8_t* d, int32_t w, int32_t, const TCtx&) {
+        std::memcpy(d, s, w);
+    };
     k(rs8g, rs16g) = RS_PIXEL_KERNEL(1, 2, Store<uint16_t>(d, static_cast<uint16_t>(*s * 257)));
     k(rs8g, rs32f) = RS_PIXEL_KERNEL(1, 4, Store<float>(d, static_cast<float>(*s / 255.0)));
     k(rs8g, rs48RGB) = RS_PIXEL_KERNEL(1, 6, {
@@ -245,7 +254,8 @@ void RunPivot(TRSBitmap& S, TRSBitmap& D, TRowFn toRGB, TRowFn fromRGB, const TC
 void SetGreyPalette(TRSBitmap& D) {
     TRGB* p = D.PaletteBuffer();
     const int32_t n = std::min(D.PaletteLength(), 256);
-    for (int32_t i = 0; i < n; ++i) p[i] = Grey3(static_cast<uint8_t>(i));
+    for (int32_t i = 0; i < n; ++i)
+        p[i] = Grey3(static_cast<uint8_t>(i));
 }
 
 void ConvertInto(TRSBitmap& S, TRSBitmap& D);
@@ -257,7 +267,8 @@ void QuantizeInto(TRSBitmap& S, TRSBitmap& D) {
     TRSBitmap* src = &S;
     if (S.PixelFormat() != rs24RGB) {
         tmp.SetMinFileSize(S.MinFileSize());
-        if (!tmp.Allocate(S.Width(), S.Height(), rs24RGB)) throw EOutOfMemory("Out of memory");
+        if (!tmp.Allocate(S.Width(), S.Height(), rs24RGB))
+            throw EOutOfMemory("Out of memory");
         ConvertInto(S, tmp);
         src = &tmp;
     }
@@ -275,16 +286,23 @@ void QuantizeInto(TRSBitmap& S, TRSBitmap& D) {
 // Fills D (allocated in its format, same size) from S without changing S.
 void ConvertInto(TRSBitmap& S, TRSBitmap& D) {
     const TRSPixelFormat sf = S.PixelFormat(), df = D.PixelFormat();
-    if (sf == df || sf == rsNull || df == rsNull || S.IsEmpty() || D.IsEmpty()) return;
-    if (S.Width() != D.Width() || S.Height() != D.Height()) return;
+    if (sf == df || sf == rsNull || df == rsNull || S.IsEmpty() || D.IsEmpty())
+        return;
+    if (S.Width() != D.Width() || S.Height() != D.Height())
+        return;
     TRSRowAccess readOnly(S, kRowsRead);
 
     if (df == rs1g) {
         TProgressRec noEvent;
         switch (D.DefaultDitherMethod()) {
-        case TRSDitherMethod::rsThreshold: ConvertToBWThreshold(S, D, kBWThresholdAverage, noEvent); return;
-        case TRSDitherMethod::rsDithering: ConvertToBWFloydSteinberg(S, D, noEvent); return;
-        case TRSDitherMethod::rsOrdered: break;
+        case TRSDitherMethod::rsThreshold:
+            ConvertToBWThreshold(S, D, kBWThresholdAverage, noEvent);
+            return;
+        case TRSDitherMethod::rsDithering:
+            ConvertToBWFloydSteinberg(S, D, noEvent);
+            return;
+        case TRSDitherMethod::rsOrdered:
+            break;
         }
     }
     if (df == rs8p) {
@@ -332,11 +350,14 @@ bool ConvertsSourceTo24(TRSPixelFormat sf, TRSPixelFormat df, TRSDitherMethod me
 } // namespace
 
 void CopyAndConvertFormat(TRSBitmap& Dest, TRSBitmap& Source) {
-    if (&Dest == &Source) return;
-    if (Dest.Width() != Source.Width() || Dest.Height() != Source.Height()) return;
+    if (&Dest == &Source)
+        return;
+    if (Dest.Width() != Source.Width() || Dest.Height() != Source.Height())
+        return;
     const TRSPixelFormat sf = Source.PixelFormat(), df = Dest.PixelFormat();
     if (sf != df && sf != rsNull && df != rsNull) {
-        if (ConvertsSourceTo24(sf, df, Dest.DefaultDitherMethod())) ConvertPixelFormat(Source, rs24RGB);
+        if (ConvertsSourceTo24(sf, df, Dest.DefaultDitherMethod()))
+            ConvertPixelFormat(Source, rs24RGB);
         ConvertInto(Source, Dest);
     }
     if (Source.HasAlphaChannel(false) && !Dest.IsAlpha())
@@ -345,9 +366,10 @@ void CopyAndConvertFormat(TRSBitmap& Dest, TRSBitmap& Source) {
 }
 
 bool ConvertPixelFormat(TRSBitmap& Bitmap, TRSPixelFormat NewFormat) {
-    if (NewFormat == Bitmap.PixelFormat()) return true;
+    if (NewFormat == Bitmap.PixelFormat())
+        return true;
     if (Bitmap.IsVirtual() || Bitmap.IsEmpty()) {
-        Bitmap.SetPixelFormat(NewFormat);  // only records the format
+        Bitmap.SetPixelFormat(NewFormat); // only records the format
         return true;
     }
     // Class-library-bitmap storage converts in place, keeping the same class-library bitmap
@@ -361,7 +383,7 @@ bool ConvertPixelFormat(TRSBitmap& Bitmap, TRSPixelFormat NewFormat) {
     TRSBitmap old;
     const TRSBitmapOrigin origin = Bitmap.Origin();
     Bitmap.SwitchTo(&old);
-    auto putBack = [&] { old.SwitchTo(&Bitmap); };  // image, format, alpha flag and channel
+    auto putBack = [&] { old.SwitchTo(&Bitmap); }; // image, format, alpha flag and channel
     const bool isAlpha = old.IsAlpha();
     Bitmap.SetOrigin(origin);
     if (!Bitmap.Allocate(old.Width(), old.Height(), NewFormat)) {
@@ -376,15 +398,15 @@ bool ConvertPixelFormat(TRSBitmap& Bitmap, TRSPixelFormat NewFormat) {
         throw;
     }
     Bitmap.SetIsAlpha(isAlpha);
-    if (old.AlphaChannelOpt()) Bitmap.ReplaceAlphaChannel(old.DetachAlphaChannel(false));
+    if (old.AlphaChannelOpt())
+        Bitmap.ReplaceAlphaChannel(old.DetachAlphaChannel(false));
     Bitmap.Changed();
     return true;
 }
 
 void InstallPixelFormatConversion() {
-    SetPixelFormatConversion([](TRSBitmap& Bitmap, TRSPixelFormat NewFormat) {
-        return ConvertPixelFormat(Bitmap, NewFormat);
-    });
+    SetPixelFormatConversion(
+        [](TRSBitmap& Bitmap, TRSPixelFormat NewFormat) { return ConvertPixelFormat(Bitmap, NewFormat); });
 }
 
 } // namespace rs

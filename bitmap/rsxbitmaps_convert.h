@@ -6,10 +6,10 @@
 // floating-point grey use fixed weights (212/713/75 per mille, 0.2126/0.7152/0.0722).
 // 1-bit targets follow the target's DefaultDitherMethod: rsOrdered (8 x 8 Bayer matrix;
 // full white stays white in every cell), rsThreshold (the grey level of the image's
-// average colour) or rsDithering (Floyd-Steinberg error diffusion). rs8p targets from colour images get their palette
-// from the colour quantiser. rs32f values are limited to 0..1 before they become integers.
-// CMYK rows go through the built-in CMYK profile while the setting UseCMYKProfile is on,
-// else through the formulas (RGBRowToCMYK, CMYKRowToRGB).
+// average colour) or rsDithering (Floyd-Steinberg error diffusion). rs8p targets from colour images get their
+// palette from the colour quantiser. rs32f values are limited to 0..1 before they become integers. CMYK rows
+// go through the built-in CMYK profile while the setting UseCMYKProfile is on, else through the formulas
+// (RGBRowToCMYK, CMYKRowToRGB).
 //
 // Large images in memory are converted in row bands on the thread pool; file-backed and
 // virtual bitmaps in one band.

@@ -16,26 +16,28 @@ namespace rs::convdetail {
 
 // v limited to 0..1 (NaN counts as 0), then Trunc (v * 255) or Trunc (v * 65535).
 inline uint8_t FloatToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return 255;
     return static_cast<uint8_t>(static_cast<double>(v) * 255.0);
 }
 inline uint16_t FloatToWord(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 65535;
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return 65535;
     return static_cast<uint16_t>(static_cast<double>(v) * 65535.0);
 }
 
 // Unaligned loads and stores of row values (rows with 8-bit alignment need not keep
 // 16- or 32-bit values aligned).
-template <class T>
-inline T Load(const uint8_t* p) {
+template <class T> inline T Load(const uint8_t* p) {
     T v;
     std::memcpy(&v, p, sizeof(T));
     return v;
 }
-template <class T>
-inline void Store(uint8_t* p, T v) {
+template <class T> inline void Store(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof(T));
 }
 

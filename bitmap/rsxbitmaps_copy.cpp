@@ -12,10 +12,10 @@
 #include "clipboard.h"
 #include "rsdibhelpers.h"
 #include "rsdibsection.h"
+#include "rsgeometry.h"
 #include "rsmask.h"
 #include "rsmath.h"
 #include "rssettings.h"
-#include "rsgeometry.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -47,15 +47,16 @@ bool ClipAxis(int64_t s, int64_t d, int64_t len, int64_t srcSize, int64_t dstSiz
         d = 0;
     }
     len = std::min({len, srcSize - s, dstSize - d});
-    if (len <= 0) return false;
+    if (len <= 0)
+        return false;
     so = static_cast<int32_t>(s);
     dO = static_cast<int32_t>(d);
     lo = static_cast<int32_t>(len);
     return true;
 }
 
-bool ClipCopy(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t SrcX, int32_t SrcY, int32_t DstX,
-              int32_t DstY, int32_t RectWidth, int32_t RectHeight, CopyArea& a) {
+bool ClipCopy(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t SrcX, int32_t SrcY,
+              int32_t DstX, int32_t DstY, int32_t RectWidth, int32_t RectHeight, CopyArea& a) {
     return ClipAxis(SrcX, DstX, RectWidth, srcW, dstW, a.sx, a.dx, a.w) &&
            ClipAxis(SrcY, DstY, RectHeight, srcH, dstH, a.sy, a.dy, a.h);
 }
@@ -76,7 +77,8 @@ void RowSpan(bool Elliptical, int32_t w, int32_t h, int32_t i, int32_t& off, int
 // source, so no source row is overwritten before it is read.
 struct RowOrder {
     int32_t first, step;
-    RowOrder(bool same, const CopyArea& a) : first(same && a.dy > a.sy ? a.h - 1 : 0), step(same && a.dy > a.sy ? -1 : 1) {}
+    RowOrder(bool same, const CopyArea& a)
+        : first(same && a.dy > a.sy ? a.h - 1 : 0), step(same && a.dy > a.sy ? -1 : 1) {}
     int32_t At(int32_t k) const { return first + k * step; }
 };
 
@@ -84,25 +86,37 @@ struct RowOrder {
 inline uint8_t MergeValue(TRSMergeMethod m, int32_t s, int32_t d, int64_t R) {
     int64_t v = d;
     switch (m) {
-    case TRSMergeMethod::rsmmMax: v = std::max(s, d); break;
-    case TRSMergeMethod::rsmmMin: v = std::min(s, d); break;
-    case TRSMergeMethod::rsmmAdd: v = R + d; break;
-    case TRSMergeMethod::rsmmSubtract: v = d - R; break;
-    case TRSMergeMethod::rsmmReplaceWithSrc: v = s != 0 ? R : d; break;
+    case TRSMergeMethod::rsmmMax:
+        v = std::max(s, d);
+        break;
+    case TRSMergeMethod::rsmmMin:
+        v = std::min(s, d);
+        break;
+    case TRSMergeMethod::rsmmAdd:
+        v = R + d;
+        break;
+    case TRSMergeMethod::rsmmSubtract:
+        v = d - R;
+        break;
+    case TRSMergeMethod::rsmmReplaceWithSrc:
+        v = s != 0 ? R : d;
+        break;
     }
     return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
 }
 
-uint32_t RawClipboardFormat() { return RegisterClipboardFormat("RASTRUM RAW FORMAT"); }
+uint32_t RawClipboardFormat() {
+    return RegisterClipboardFormat("RASTRUM RAW FORMAT");
+}
 
 // Copies the first n bytes of rows 0..rows-1 from Src to Dst, both addressed through their
 // GetScanLine (bitmaps, masks, DIB sections); rows either side lacks are skipped.
-template <class S, class D>
-void CopyRowBytes(S& Src, D& Dst, int32_t rows, int64_t n) {
+template <class S, class D> void CopyRowBytes(S& Src, D& Dst, int32_t rows, int64_t n) {
     for (int32_t y = 0; y < rows; ++y) {
         const void* s = Src.GetScanLine(y);
         void* d = Dst.GetScanLine(y);
-        if (s && d && n > 0) std::memcpy(d, s, static_cast<size_t>(n));
+        if (s && d && n > 0)
+            std::memcpy(d, s, static_cast<size_t>(n));
     }
 }
 
@@ -113,14 +127,15 @@ void CopyRowBytes(S& Src, D& Dst, int32_t rows, int64_t n) {
 
 void TRSBitmap::CopyRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
                            int32_t RectWidth, int32_t RectHeight, bool CopyAlpha) {
-    CopyToEx(Dest, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, CopyAlpha, TRSMergeMethod::rsmmReplaceWithSrc,
-             false);
+    CopyToEx(Dest, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, CopyAlpha,
+             TRSMergeMethod::rsmmReplaceWithSrc, false);
 }
 
 void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
                          int32_t RectWidth, int32_t RectHeight, bool CopyAlpha, TRSMergeMethod AlphaMerge,
                          bool EllipticalCopy) {
-    if (!Dest || RectWidth < 1 || RectHeight < 1) return;
+    if (!Dest || RectWidth < 1 || RectHeight < 1)
+        return;
 
     if (CopyAlpha && !fIsAlpha && fAlphaChannel) {
         const bool destHadAlpha = Dest->AlphaChannelOpt() != nullptr;
@@ -140,15 +155,17 @@ void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
     const bool same = Dest == this;
     const TRSPixelFormat sf = fPixelFormat, df = Dest->fPixelFormat;
     if (!Dest->IsVirtual() && !Dest->IsEmpty() && !IsEmpty() &&
-        ClipCopy(fWidth, fHeight, Dest->fWidth, Dest->fHeight, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, a)) {
+        ClipCopy(fWidth, fHeight, Dest->fWidth, Dest->fHeight, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight,
+                 a)) {
         using enum TRSPixelFormat;
         // Source rows are read only; a copy inside one bitmap keeps its access as it is.
         TRSRowAccess readOnly(*this, true, false, !same && fLocation == TRSLocation::rsFile);
         const RowOrder order(same, a);
-        std::vector<uint8_t> rowCopy;  // the source row, for a copy inside one bitmap
+        std::vector<uint8_t> rowCopy; // the source row, for a copy inside one bitmap
         auto sourceRow = [&](int32_t row) -> const uint8_t* {
             auto* p = static_cast<const uint8_t*>(GetScanLine(row));
-            if (!same || !p) return p;
+            if (!same || !p)
+                return p;
             rowCopy.assign(p, p + fRowLen);
             return rowCopy.data();
         };
@@ -159,7 +176,8 @@ void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
                 int32_t off, len;
                 RowSpan(EllipticalCopy, a.w, a.h, i, off, len);
                 auto* d = static_cast<uint8_t*>(Dest->GetScanLine(a.dy + i));
-                if (!d) continue;
+                if (!d)
+                    continue;
                 for (int32_t c = off; c < off + len; ++c)
                     OnRenderVirtualPixel(this, a.sx + c, a.sy + i, d + static_cast<int64_t>(a.dx + c) * 3);
             }
@@ -168,10 +186,12 @@ void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
                 const int32_t i = order.At(k);
                 int32_t off, len;
                 RowSpan(EllipticalCopy, a.w, a.h, i, off, len);
-                if (len <= 0) continue;
+                if (len <= 0)
+                    continue;
                 const uint8_t* s = sourceRow(a.sy + i);
                 auto* d = static_cast<uint8_t*>(Dest->GetScanLine(a.dy + i));
-                if (!s || !d) continue;
+                if (!s || !d)
+                    continue;
                 const int32_t sBit = a.sx + off;
                 if (df == rs1g) {
                     CopyBits(d, s, a.dx + off, static_cast<int32_t>(fRowLen - sBit / 8), len, sBit);
@@ -189,16 +209,19 @@ void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
                 const int32_t i = order.At(k);
                 int32_t off, len;
                 RowSpan(EllipticalCopy, a.w, a.h, i, off, len);
-                if (len <= 0) continue;
+                if (len <= 0)
+                    continue;
                 const uint8_t* s = nullptr;
                 if (IsVirtual()) {
                     s = static_cast<const uint8_t*>(GetSegment(a.sy + i, a.sx + off, len));
                 } else {
                     s = sourceRow(a.sy + i);
-                    if (s) s += (a.sx + off) * px;
+                    if (s)
+                        s += (a.sx + off) * px;
                 }
                 auto* d = static_cast<uint8_t*>(Dest->GetScanLine(a.dy + i));
-                if (!s || !d) continue;
+                if (!s || !d)
+                    continue;
                 std::memmove(d + (a.dx + off) * px, s, static_cast<size_t>(len * px));
             }
         }
@@ -207,26 +230,29 @@ void TRSBitmap::CopyToEx(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t Ds
 }
 
 void TRSBitmap::MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
-                            int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod, double MergePercent,
-                            bool EllipticalMerge) {
-    if (!Dest) return;
+                            int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod,
+                            double MergePercent, bool EllipticalMerge) {
+    if (!Dest)
+        return;
     if (fPixelFormat != TRSPixelFormat::rs8g || Dest->fPixelFormat != TRSPixelFormat::rs8g) {
         // No merge for other formats: the source goes to Dest's alpha channel as CopyToEx
         // takes it for that pair of formats.
         if (TRSBitmap* da = Dest->AlphaChannel())
-            CopyToEx(da, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, false, TRSMergeMethod::rsmmReplaceWithSrc,
-                     EllipticalMerge);
+            CopyToEx(da, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, false,
+                     TRSMergeMethod::rsmmReplaceWithSrc, EllipticalMerge);
         return;
     }
     CopyArea a;
     const bool same = Dest == this;
     if (RectWidth >= 1 && RectHeight >= 1 && !Dest->IsVirtual() && !IsEmpty() && !Dest->IsEmpty() &&
-        ClipCopy(fWidth, fHeight, Dest->fWidth, Dest->fHeight, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, a)) {
+        ClipCopy(fWidth, fHeight, Dest->fWidth, Dest->fHeight, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight,
+                 a)) {
         // Round(MergePercent * s) for every source value; a factor that is not finite
         // counts as 0, huge ones saturate (the results are clamped to a byte anyway).
         int64_t R[256];
         const double f = std::isfinite(MergePercent) ? std::clamp(MergePercent, -1e6, 1e6) : 0.0;
-        for (int s = 0; s < 256; ++s) R[s] = Round(f * s);
+        for (int s = 0; s < 256; ++s)
+            R[s] = Round(f * s);
         const TRect ellipse(0, 0, a.w - 1, a.h - 1);
 
         TRSRowAccess readOnly(*this, true, false, !same && fLocation == TRSLocation::rsFile);
@@ -235,17 +261,20 @@ void TRSBitmap::MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t
         for (int32_t k = 0; k < a.h; ++k) {
             const int32_t i = order.At(k);
             auto* sp = static_cast<const uint8_t*>(GetScanLine(a.sy + i));
-            if (!sp) continue;
+            if (!sp)
+                continue;
             if (same) {
                 rowCopy.assign(sp, sp + fRowLen);
                 sp = rowCopy.data();
             }
             auto* dp = static_cast<uint8_t*>(Dest->GetScanLine(a.dy + i));
-            if (!dp) continue;
+            if (!dp)
+                continue;
             const uint8_t* s = sp + a.sx;
             uint8_t* d = dp + a.dx;
             for (int32_t c = 0; c < a.w; ++c) {
-                if (EllipticalMerge && !PointInEllipse(c, i, ellipse)) continue;
+                if (EllipticalMerge && !PointInEllipse(c, i, ellipse))
+                    continue;
                 d[c] = MergeValue(MergeMethod, s[c], d[c], R[s[c]]);
             }
         }
@@ -256,10 +285,12 @@ void TRSBitmap::MergeRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t
 void TRSBitmap::MergeAlphaRectTo(TRSBitmap* Dest, int32_t SrcX, int32_t SrcY, int32_t DstX, int32_t DstY,
                                  int32_t RectWidth, int32_t RectHeight, TRSMergeMethod MergeMethod,
                                  double MergePercent) {
-    if (!Dest) return;
+    if (!Dest)
+        return;
     TRSBitmap* sa = AlphaChannel();
     TRSBitmap* da = Dest->AlphaChannel();
-    if (sa && da) sa->MergeRectTo(da, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, MergeMethod, MergePercent, false);
+    if (sa && da)
+        sa->MergeRectTo(da, SrcX, SrcY, DstX, DstY, RectWidth, RectHeight, MergeMethod, MergePercent, false);
     Dest->Changed();
 }
 
@@ -279,8 +310,10 @@ void TRSBitmap::CopyFromTRSMask(TRSMask* Source) {
             for (int32_t y = 0; y < h; ++y) {
                 auto* s = static_cast<const uint8_t*>(Source->GetScanLine(y));
                 auto* d = static_cast<uint8_t*>(GetScanLine(y));
-                if (!s || !d) continue;
-                for (int32_t x = 0; x < w; ++x) d[x] = GetBit(s, x) ? 255 : 0;
+                if (!s || !d)
+                    continue;
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = GetBit(s, x) ? 255 : 0;
             }
         }
     } else if (Allocate(w, h, oneBit ? TRSPixelFormat::rs1g : TRSPixelFormat::rs8g)) {
@@ -291,9 +324,11 @@ void TRSBitmap::CopyFromTRSMask(TRSMask* Source) {
 }
 
 void TRSBitmap::CopyToTRSMask(TRSMask* Dest) {
-    if (!Dest) return;
+    if (!Dest)
+        return;
     using enum TRSPixelFormat;
-    if (fPixelFormat != rs1g && fPixelFormat != rs8g && fPixelFormat != rs24RGB) return;
+    if (fPixelFormat != rs1g && fPixelFormat != rs8g && fPixelFormat != rs24RGB)
+        return;
     TRSRowAccess readOnly(*this, true, false);
     Dest->AllocateBits(fWidth, fHeight, fPixelFormat == rs1g ? 1 : 8, true);
     if (fPixelFormat == rs24RGB) {
@@ -302,9 +337,11 @@ void TRSBitmap::CopyToTRSMask(TRSMask* Dest) {
         for (int32_t y = 0; y < fHeight; ++y) {
             auto* s = static_cast<const TRGB*>(GetSegment(y, 0, fWidth));
             auto* d = static_cast<uint8_t*>(Dest->GetScanLine(y));
-            if (!s || !d) continue;
+            if (!s || !d)
+                continue;
             for (int32_t x = 0; x < fWidth; ++x)
-                d[x] = static_cast<uint8_t>(std::clamp((s[x].r * cr + s[x].g * cg + s[x].b * cb) / 100, 0, 255));
+                d[x] =
+                    static_cast<uint8_t>(std::clamp((s[x].r * cr + s[x].g * cg + s[x].b * cb) / 100, 0, 255));
         }
     } else {
         CopyRowBytes(*this, *Dest, fHeight, std::min<int64_t>(fRowLen, Dest->Rowlen()));
@@ -322,11 +359,20 @@ void TRSBitmap::CopyFromTDibBitmap(TRSDibbitmap* Source) {
         using enum TRSPixelFormat;
         TRSPixelFormat pf = rsNull;
         switch (Source->BitCount()) {
-        case 1: pf = rs1g; break;
-        case 8: pf = rs8g; break;
-        case 24: pf = rs24RGB; break;
-        case 32: pf = rs32RGB; break;
-        default: break;
+        case 1:
+            pf = rs1g;
+            break;
+        case 8:
+            pf = rs8g;
+            break;
+        case 24:
+            pf = rs24RGB;
+            break;
+        case 32:
+            pf = rs32RGB;
+            break;
+        default:
+            break;
         }
         if (pf != rsNull && Allocate(Source->Width(), Source->Height(), pf)) {
             CopyRowBytes(*Source, *this, fHeight, std::min<int64_t>(fRowLen, Source->RowLen()));
@@ -347,7 +393,8 @@ void TRSBitmap::MergeFromTDibBitmap(TRSDibbitmap* Source, int32_t x, int32_t y) 
             for (int32_t i = 0; i < a.h; ++i) {
                 auto* s = static_cast<const uint8_t*>(Source->GetScanLine(a.sy + i));
                 auto* d = static_cast<uint8_t*>(GetScanLine(a.dy + i));
-                if (!s || !d) continue;
+                if (!s || !d)
+                    continue;
                 if (bits == 1)
                     CopyBits(d, s, a.dx, Source->RowLen() - a.sx / 8, a.w, a.sx);
                 else
@@ -361,19 +408,21 @@ void TRSBitmap::MergeFromTDibBitmap(TRSDibbitmap* Source, int32_t x, int32_t y) 
 
 void TRSBitmap::CopyToTDibBitmap(TRSDibbitmap* Dest, int32_t source_x, int32_t source_y, int32_t sourceWidth,
                                  int32_t sourceHeight) {
-    if (!Dest || IsEmpty()) return;
+    if (!Dest || IsEmpty())
+        return;
     const int32_t bits = Dest->BitCount();
     const bool ok = (bits == 1 && fPixelFormat == TRSPixelFormat::rs1g) ||
                     (bits == 24 && fPixelFormat == TRSPixelFormat::rs24RGB);
     CopyArea a;
-    if (!ok || !ClipCopy(fWidth, fHeight, Dest->Width(), Dest->Height(), source_x, source_y, 0, 0, sourceWidth,
-                         sourceHeight, a))
+    if (!ok || !ClipCopy(fWidth, fHeight, Dest->Width(), Dest->Height(), source_x, source_y, 0, 0,
+                         sourceWidth, sourceHeight, a))
         return;
     TRSRowAccess readOnly(*this, true, false);
     for (int32_t i = 0; i < a.h; ++i) {
         auto* s = static_cast<const uint8_t*>(GetScanLine(a.sy + i));
         auto* d = static_cast<uint8_t*>(Dest->GetScanLine(a.dy + i));
-        if (!s || !d) continue;
+        if (!s || !d)
+            continue;
         if (bits == 1)
             CopyBits(d, s, a.dx, static_cast<int32_t>(fRowLen - a.sx / 8), a.w, a.sx);
         else
@@ -388,13 +437,16 @@ uint16_t TRSBitmap::CopyFromDIB(const void* DIB, size_t DIBSize) {
     return bits;
 }
 
-uint16_t TRSBitmap::CopyFromDIB(const void* BitmapInfo, size_t InfoSize, const void* Pixels, size_t PixelsSize) {
+uint16_t TRSBitmap::CopyFromDIB(const void* BitmapInfo, size_t InfoSize, const void* Pixels,
+                                size_t PixelsSize) {
     const uint16_t bits = CopyDIBToBitmap(BitmapInfo, InfoSize, this, Pixels, PixelsSize);
     Changed();
     return bits;
 }
 
-std::vector<uint8_t> TRSBitmap::CreateDIB() { return CreateDIB(0, 0, 0, 0); }
+std::vector<uint8_t> TRSBitmap::CreateDIB() {
+    return CreateDIB(0, 0, 0, 0);
+}
 
 std::vector<uint8_t> TRSBitmap::CreateDIB(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const auto* s = GetGlobalSettings();
@@ -404,28 +456,36 @@ std::vector<uint8_t> TRSBitmap::CreateDIB(int32_t x1, int32_t y1, int32_t x2, in
 // ---------------------------------------------------------------------------
 // Clipboard
 
-bool TRSBitmap::CopyToClipboard(bool IncludeRastrumFormat, bool /*IncludePNGFormat*/, int32_t DpiX, int32_t DpiY) {
-    if (IsEmpty() || fWidth < 2 || fHeight < 2) return false;
+bool TRSBitmap::CopyToClipboard(bool IncludeRastrumFormat, bool /*IncludePNGFormat*/, int32_t DpiX,
+                                int32_t DpiY) {
+    if (IsEmpty() || fWidth < 2 || fHeight < 2)
+        return false;
     // Everything is prepared before the clipboard is opened, so it is held only briefly.
     TRSPackedDIB dib = CopyBitmaptoDIBEx(this, 0, 0, 0, 0, DpiX, DpiY);
-    if (dib.empty()) return false;
+    if (dib.empty())
+        return false;
     std::vector<uint8_t> raw;
     if (IncludeRastrumFormat) {
         const int64_t size = CalcRAWSize(*this);
         raw.resize(static_cast<size_t>(size));
-        if (!SaveRAWToBufferOrStream(*this, raw.data(), size, nullptr, false)) raw.clear();
+        if (!SaveRAWToBufferOrStream(*this, raw.data(), size, nullptr, false))
+            raw.clear();
     }
-    if (!OpenClipboardRetry()) return false;
+    if (!OpenClipboardRetry())
+        return false;
     TClipboard& board = Clipboard();
     TClipboardCloser closer(board);
     board.Clear();
-    if (!board.SetData(CF_DIB, std::move(dib))) return false;
-    if (!raw.empty()) board.SetData(RawClipboardFormat(), std::move(raw));
+    if (!board.SetData(CF_DIB, std::move(dib)))
+        return false;
+    if (!raw.empty())
+        board.SetData(RawClipboardFormat(), std::move(raw));
     return true;
 }
 
 bool TRSBitmap::PasteFromClipboard() {
-    if (!OpenClipboardRetry()) return false;
+    if (!OpenClipboardRetry())
+        return false;
     TClipboard& board = Clipboard();
     std::vector<uint8_t> raw, dib;
     {
@@ -433,9 +493,12 @@ bool TRSBitmap::PasteFromClipboard() {
         board.GetData(RawClipboardFormat(), raw);
         board.GetData(CF_DIB, dib);
     }
-    bool done = !raw.empty() && LoadRAWFromBufferOrStream(*this, raw.data(), static_cast<int64_t>(raw.size()), nullptr);
-    if (!done && !dib.empty()) done = CopyDIBToBitmap(dib.data(), dib.size(), this) != 0;
-    if (done) Changed();
+    bool done = !raw.empty() &&
+                LoadRAWFromBufferOrStream(*this, raw.data(), static_cast<int64_t>(raw.size()), nullptr);
+    if (!done && !dib.empty())
+        done = CopyDIBToBitmap(dib.data(), dib.size(), this) != 0;
+    if (done)
+        Changed();
     return done;
 }
 

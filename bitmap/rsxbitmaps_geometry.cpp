@@ -20,7 +20,9 @@ namespace rs {
 
 namespace {
 
-bool FitsInt32(int64_t V) { return V >= 0 && V <= std::numeric_limits<int32_t>::max(); }
+bool FitsInt32(int64_t V) {
+    return V >= 0 && V <= std::numeric_limits<int32_t>::max();
+}
 
 // Where the old image lands along one side of Old pixels in a canvas of New pixels.
 int32_t PlacedAt(int32_t Old, int32_t New, int Align /* 0 start, 1 centre, 2 end */) {
@@ -81,7 +83,9 @@ void SetFourthByteOutside(TRSBitmap& B, int32_t X0, int32_t Y0, int32_t X1, int3
     }
 }
 
-bool IsRightAngle(double Angle) { return Angle == std::trunc(Angle) && std::fmod(Angle, 90.0) == 0; }
+bool IsRightAngle(double Angle) {
+    return Angle == std::trunc(Angle) && std::fmod(Angle, 90.0) == 0;
+}
 
 } // namespace
 
@@ -107,11 +111,12 @@ void TRSBitmap::Resize(int32_t NewWidth, int32_t NewHeight, double BackgroundVal
         AlignAfterGrow(*a, oldW, oldH, FillAlpha, HorizAlign, VertAlign);
     const int32_t x0 = PlacedAt(oldW, NewWidth, static_cast<int>(HorizAlign));
     const int32_t y0 = PlacedAt(oldH, NewHeight, static_cast<int>(VertAlign));
-    SetFourthByteOutside(*this, x0, y0, x0 + oldW, y0 + oldH, static_cast<uint8_t>(std::clamp(FillAlpha, 0, 255)));
+    SetFourthByteOutside(*this, x0, y0, x0 + oldW, y0 + oldH,
+                         static_cast<uint8_t>(std::clamp(FillAlpha, 0, 255)));
 }
 
-void TRSBitmap::Resize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, double BackgroundValue,
-                       int32_t FillAlpha) {
+void TRSBitmap::Resize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom,
+                       double BackgroundValue, int32_t FillAlpha) {
     const int64_t W = Width(), H = Height();
     if (-static_cast<int64_t>(AddLeft) < W && -static_cast<int64_t>(AddTop) < H) {
         if (AddLeft != 0 || AddTop != 0) {
@@ -156,7 +161,7 @@ void TRSBitmap::Resize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_
 void TRSBitmap::Flip(TFlipDir Dir) {
     if (Dir == TFlipDir::fdNone)
         return;
-    FlipBitmap(*this, Dir);  // fires Changed when something was mirrored
+    FlipBitmap(*this, Dir); // fires Changed when something was mirrored
 }
 
 void TRSBitmap::Rotate(double Angle, TRSAntialiasMode AntiAliasMode, TColor BackgroundColor) {
@@ -180,7 +185,8 @@ void TRSBitmap::RotateEx(double Angle, TRSAntialiasMode AntialiasMode, TColor Ba
     const TRSPixelFormat fmt = PixelFormat();
     if (AntialiasMode != TRSAntialiasMode::rsrNone &&
         (fmt == TRSPixelFormat::rs24RGB || fmt == TRSPixelFormat::rs1g)) {
-        if (fmt == TRSPixelFormat::rs24RGB && !IsRightAngle(Angle) && AntialiasMode != TRSAntialiasMode::rsrFast) {
+        if (fmt == TRSPixelFormat::rs24RGB && !IsRightAngle(Angle) &&
+            AntialiasMode != TRSAntialiasMode::rsrFast) {
             RotateAntialiased(*this, BackgroundColor, AntialiasMode, Sender, OnProgress, Angle);
             if (alpha)
                 RotateAlphaAntialiased(*alpha, 0, AntialiasMode, Angle);
@@ -207,8 +213,8 @@ void TRSBitmap::RotateEx(double Angle, TRSAntialiasMode AntialiasMode, TColor Ba
     Changed();
 }
 
-void TRSBitmap::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType, bool MaintainAspectRatio,
-                         bool ShrinkOnly) {
+void TRSBitmap::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType,
+                         bool MaintainAspectRatio, bool ShrinkOnly) {
     if (IsEmpty() || (NewWidth == Width() && NewHeight == Height()))
         return;
     int32_t w = NewWidth, h = NewHeight;
@@ -269,7 +275,9 @@ void TRSBitmap::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Fill
     }
 }
 
-void TRSBitmap::Crop(const TRect& Rect, TColor FillColor) { Crop(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, FillColor); }
+void TRSBitmap::Crop(const TRect& Rect, TColor FillColor) {
+    Crop(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, FillColor);
+}
 
 bool TRSBitmap::CropAlpha() {
     TRect r;

@@ -80,7 +80,9 @@ inline TRGB CIELabToRGB(TCIELab lab) {
 uint8_t GrayOf(TRGB c);
 
 // Used bytes of a row: the row without its alignment padding.
-inline int64_t UsedRowBytes(const TRSBitmap& bmp) { return (static_cast<int64_t>(bmp.Width()) * bmp.BitCount() + 7) / 8; }
+inline int64_t UsedRowBytes(const TRSBitmap& bmp) {
+    return (static_cast<int64_t>(bmp.Width()) * bmp.BitCount() + 7) / 8;
+}
 
 // ---------------------------------------------------------------------------
 // Rectangles
@@ -89,8 +91,10 @@ inline int64_t UsedRowBytes(const TRSBitmap& bmp) { return (static_cast<int64_t>
 // the last column and row. Corners given the wrong way round are exchanged first. False when
 // nothing is left.
 inline bool ClipRect(const TRSBitmap& bmp, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    if (x2 < x1) std::swap(x1, x2);
-    if (y2 < y1) std::swap(y1, y2);
+    if (x2 < x1)
+        std::swap(x1, x2);
+    if (y2 < y1)
+        std::swap(y1, y2);
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, bmp.Width() - 1);

@@ -21,17 +21,21 @@ namespace rs {
 
 // ---- display adjustments ----
 
-void TRSBitmap::TRSMaskDeleter::operator()(TRSMask* m) const { delete m; }
+void TRSBitmap::TRSMaskDeleter::operator()(TRSMask* m) const {
+    delete m;
+}
 
 void TRSBitmap::SetChannelOffset(int32_t idx, int32_t value) {
-    if (idx >= 0 && idx < 4) fChannelOffset[idx] = value;
+    if (idx >= 0 && idx < 4)
+        fChannelOffset[idx] = value;
     fEnableChannelOffset =
         fChannelOffset[0] != 0 || fChannelOffset[1] != 0 || fChannelOffset[2] != 0 || fChannelOffset[3] != 0;
     Changed();
 }
 
 TRSMask* TRSBitmap::AdjustmentsMask() {
-    if (!fAdjustmentsMask) fAdjustmentsMask.reset(new TRSMask());
+    if (!fAdjustmentsMask)
+        fAdjustmentsMask.reset(new TRSMask());
     return fAdjustmentsMask.get();
 }
 
@@ -40,8 +44,12 @@ namespace {
 constexpr int32_t kUnscaledStep = 16384;
 constexpr char kDestMustBe24[] = "Dest bitmap must be rs24RGB";
 
-inline int32_t Clamp32(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
-inline int32_t Sat32(int64_t v) { return Clamp32(v, INT32_MIN, INT32_MAX); }
+inline int32_t Clamp32(int64_t v, int64_t lo, int64_t hi) {
+    return static_cast<int32_t>(std::clamp(v, lo, hi));
+}
+inline int32_t Sat32(int64_t v) {
+    return Clamp32(v, INT32_MIN, INT32_MAX);
+}
 
 // Trunc (dSrc / dDst * 16384).
 inline int32_t FixedStep(int32_t dSrc, int32_t dDst) {
@@ -57,17 +65,22 @@ struct TRenderRects {
 // rectangle against the source (SW x SH), moving the other rectangle in step by the ratio
 // of the sizes. False when nothing is left.
 bool ClipRender(TRenderRects& r, int32_t DW, int32_t DH, int32_t SW, int32_t SH) {
-    if (r.dxDst <= 0 || r.dyDst <= 0 || r.dxSrc <= 0 || r.dySrc <= 0) return false;
-    if (SW <= 0 || SH <= 0 || DW <= 0 || DH <= 0) return false;
-    if (r.yDst > DH - 1 || r.xDst > DW - 1) return false;
+    if (r.dxDst <= 0 || r.dyDst <= 0 || r.dxSrc <= 0 || r.dySrc <= 0)
+        return false;
+    if (SW <= 0 || SH <= 0 || DW <= 0 || DH <= 0)
+        return false;
+    if (r.yDst > DH - 1 || r.xDst > DW - 1)
+        return false;
     const double ry = static_cast<double>(r.dySrc) / r.dyDst;
     const double rx = static_cast<double>(r.dxSrc) / r.dxDst;
     // 64-bit working copies: the sums below must not overflow.
     int64_t xD = r.xDst, yD = r.yDst, dxD = r.dxDst, dyD = r.dyDst;
     int64_t xS = r.xSrc, yS = r.ySrc, dxS = r.dxSrc, dyS = r.dySrc;
     // Rows first, then columns, in each step; Divide: the other side moves by d / ratio.
-    auto clipStart = [](int64_t& aPos, int64_t& aSize, int64_t& bPos, int64_t& bSize, double ratio, bool Divide) {
-        if (aPos >= 0) return;
+    auto clipStart = [](int64_t& aPos, int64_t& aSize, int64_t& bPos, int64_t& bSize, double ratio,
+                        bool Divide) {
+        if (aPos >= 0)
+            return;
         const int64_t d = -aPos;
         aPos = 0;
         aSize -= d;
@@ -75,8 +88,10 @@ bool ClipRender(TRenderRects& r, int32_t DW, int32_t DH, int32_t SW, int32_t SH)
         bPos += t;
         bSize -= t;
     };
-    auto clipEnd = [](int64_t aPos, int64_t& aSize, int64_t& bSize, int64_t limit, double ratio, bool Divide) {
-        if (aPos + aSize <= limit) return;
+    auto clipEnd = [](int64_t aPos, int64_t& aSize, int64_t& bSize, int64_t limit, double ratio,
+                      bool Divide) {
+        if (aPos + aSize <= limit)
+            return;
         const int64_t d = aPos + aSize - limit;
         aSize = limit - aPos;
         bSize -= Trunc(Divide ? d / ratio : d * ratio);
@@ -112,7 +127,6 @@ std::vector<int32_t> BuildTable(int32_t First, int32_t Count, int32_t Origin, do
     return t;
 }
 
-
 bool ProjectingFilter(TResampleFilter f) {
     return f == TResampleFilter::rfProjectBW || f == TResampleFilter::rfProjectWB;
 }
@@ -125,19 +139,23 @@ TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
     const int32_t l = std::max(R.Left, 0), t = std::max(R.Top, 0);
     const int32_t r = std::min(R.Right, Src.Width() - 1), b = std::min(R.Bottom, Src.Height() - 1);
     const int32_t bpp = Src.BitCount();
-    if (l > r || t > b || bpp < 8 || bpp % 8 != 0) return out;
-    if (!out.Allocate(r - l + 1, b - t + 1, Src.PixelFormat())) return out;
+    if (l > r || t > b || bpp < 8 || bpp % 8 != 0)
+        return out;
+    if (!out.Allocate(r - l + 1, b - t + 1, Src.PixelFormat()))
+        return out;
     Src.CopyPaletteTo(&out);
     const size_t pix = static_cast<size_t>(bpp / 8);
     const bool event = Src.OnRenderVirtualPixel && Src.VirtualBitmapProvider() == nullptr;
     for (int32_t y = t; y <= b; ++y) {
         uint8_t* d = static_cast<uint8_t*>(out.GetScanLine(y - t));
         if (event) {
-            for (int32_t x = l; x <= r; ++x) Src.OnRenderVirtualPixel(&Src, x, y, d + pix * (x - l));
+            for (int32_t x = l; x <= r; ++x)
+                Src.OnRenderVirtualPixel(&Src, x, y, d + pix * (x - l));
             continue;
         }
         const uint8_t* p = static_cast<const uint8_t*>(Src.GetScanLine(y));
-        if (p) std::memcpy(d, p + pix * l, pix * (r - l + 1));
+        if (p)
+            std::memcpy(d, p + pix * l, pix * (r - l + 1));
     }
     TRSBitmap* a = Src.AlphaChannelOpt();
     if (a && !a->IsEmpty()) {
@@ -145,8 +163,10 @@ TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
         if (!alpha.IsEmpty()) {
             TRSBitmap* oa = out.AlphaChannel();
             for (int32_t y = 0; oa && y < alpha.Height() && y < oa->Height(); ++y)
-                std::memcpy(oa->GetScanLine(y), alpha.GetScanLine(y), static_cast<size_t>(std::min(alpha.Width(), oa->Width())));
-            if (oa) oa->SetFull(a->Full());
+                std::memcpy(oa->GetScanLine(y), alpha.GetScanLine(y),
+                            static_cast<size_t>(std::min(alpha.Width(), oa->Width())));
+            if (oa)
+                oa->SetFull(a->Full());
         }
     }
     return out;
@@ -161,15 +181,18 @@ std::unique_ptr<TRSBitmap> ResampleSourceRect(TRSBitmap& Src, int32_t x, int32_t
     // A copy of the rectangle stands in for a view of it; it is kept inside the source.
     const TRect part(x, y, Sat32(static_cast<int64_t>(x) + dx - 1), Sat32(static_cast<int64_t>(y) + dy - 1));
     TRSBitmap clip = Src.IsVirtual() ? CopyVirtualRect(Src, part) : TRSBitmap(&Src, part);
-    if (clip.IsEmpty()) return nullptr;
+    if (clip.IsEmpty())
+        return nullptr;
     auto res = std::make_unique<TRSBitmap>();
     if (Src.PixelFormat() == TRSPixelFormat::rs1g) {
         const TRSPixelFormat pf = ProjectingFilter(Filter) ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB;
-        if (!res->Allocate(dxDst, dyDst, pf)) throw EOutOfMemory("Out of memory");
+        if (!res->Allocate(dxDst, dyDst, pf))
+            throw EOutOfMemory("Out of memory");
         ResampleBWBitmap(clip, *res, Filter);
     } else {
         const TRSPixelFormat pf = Force24 ? TRSPixelFormat::rs24RGB : clip.PixelFormat();
-        if (!res->Allocate(dxDst, dyDst, pf)) throw EOutOfMemory("Out of memory");
+        if (!res->Allocate(dxDst, dyDst, pf))
+            throw EOutOfMemory("Out of memory");
         ResampleFiltered(&clip, res.get(), nullptr, Rect, nullptr, nullptr, Filter);
     }
     TRSBitmap* ca = clip.AlphaChannelOpt();
@@ -187,21 +210,25 @@ std::unique_ptr<TRSBitmap> ResampleSourceRect(TRSBitmap& Src, int32_t x, int32_t
 
 // ---- RenderToTRSBitmap ----
 
-void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
-                                  int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc,
-                                  int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool EnableAlpha,
-                                  bool SolidBackground, int32_t Transparency, TResampleFilter Filter,
-                                  bool FreeTables, TRSRenderOperation RenderOperation, double Opacity) {
-    if (!Dest) return;
-    if (dxDst == 0 || dyDst == 0 || dxSrc == 0 || dySrc == 0) return;
-    if (Dest->PixelFormat() != TRSPixelFormat::rs24RGB) throw ERSException(kDestMustBe24);
+void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT,
+                                  const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst,
+                                  int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                                  bool EnableAlpha, bool SolidBackground, int32_t Transparency,
+                                  TResampleFilter Filter, bool FreeTables, TRSRenderOperation RenderOperation,
+                                  double Opacity) {
+    if (!Dest)
+        return;
+    if (dxDst == 0 || dyDst == 0 || dxSrc == 0 || dySrc == 0)
+        return;
+    if (Dest->PixelFormat() != TRSPixelFormat::rs24RGB)
+        throw ERSException(kDestMustBe24);
     if (Dest == this) {
         // Drawing a bitmap onto itself: read from a copy, so no row is read after it was
         // written.
-        TRSBitmap copy(this);  // the adjustments mask comes with the copy
+        TRSBitmap copy(this); // the adjustments mask comes with the copy
         copy.RenderToTRSBitmap(Dest, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
-                               EnableAlpha, SolidBackground, Transparency, Filter, FreeTables, RenderOperation,
-                               Opacity);
+                               EnableAlpha, SolidBackground, Transparency, Filter, FreeTables,
+                               RenderOperation, Opacity);
         return;
     }
     TRSRowAccess access(*this, kRowsRead);
@@ -209,20 +236,22 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
     const int32_t DW = Dest->Width(), DH = Dest->Height();
     const int32_t SW = Width(), SH = Height();
     TRenderRects r{xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc};
-    if (!ClipRender(r, DW, DH, SW, SH)) return;
+    if (!ClipRender(r, DW, DH, SW, SH))
+        return;
     const double rx = static_cast<double>(r.dxSrc) / r.dxDst;
     const double ry = static_cast<double>(r.dySrc) / r.dyDst;
 
     if (Filter != TResampleFilter::rfNone && (r.dxSrc != r.dxDst || r.dySrc != r.dyDst)) {
         // Filtered: resample into a bitmap of the destination size and draw that 1:1.
-        if (r.dxDst <= r.dxSrc && PixelFormat() == TRSPixelFormat::rs1g && !(EnableAlpha && HasAlphaChannel(false)) &&
-            !ProjectingFilter(Filter)) {
+        if (r.dxDst <= r.dxSrc && PixelFormat() == TRSPixelFormat::rs1g &&
+            !(EnableAlpha && HasAlphaChannel(false)) && !ProjectingFilter(Filter)) {
             TRSBitmap grey;
-            if (!grey.Allocate(r.dxDst, r.dyDst, TRSPixelFormat::rs24RGB)) throw EOutOfMemory("Out of memory");
+            if (!grey.Allocate(r.dxDst, r.dyDst, TRSPixelFormat::rs24RGB))
+                throw EOutOfMemory("Out of memory");
             ShrinkBWToGray(*this, r.xSrc, r.ySrc, r.xSrc + r.dxSrc - 1, r.ySrc + r.dySrc - 1, grey);
-            grey.RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0, r.dxDst,
-                                   r.dyDst, EnableAlpha, SolidBackground, Transparency, TResampleFilter::rfNone, true,
-                                   RenderOperation, Opacity);
+            grey.RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0,
+                                   r.dxDst, r.dyDst, EnableAlpha, SolidBackground, Transparency,
+                                   TResampleFilter::rfNone, true, RenderOperation, Opacity);
             return;
         }
         // The whole clipped source rectangle is resampled: without the update rectangle the
@@ -237,9 +266,10 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
                          Sat32(static_cast<int64_t>(UpdRect->Right) - r.xDst),
                          Sat32(static_cast<int64_t>(UpdRect->Bottom) - r.yDst));
         const bool withAlpha = EnableAlpha && HasAlphaChannel(false);
-        std::unique_ptr<TRSBitmap> res =
-            ResampleSourceRect(*this, r.xSrc, r.ySrc, dxS, dyS, r.dxDst, r.dyDst, Filter, &rect, withAlpha, false);
-        if (!res) return;
+        std::unique_ptr<TRSBitmap> res = ResampleSourceRect(*this, r.xSrc, r.ySrc, dxS, dyS, r.dxDst, r.dyDst,
+                                                            Filter, &rect, withAlpha, false);
+        if (!res)
+            return;
         // The display adjustments travel with the pixels; the mask is moved and scaled
         // with them, and when nothing of it is left the adjustments are dropped.
         bool keep = true;
@@ -257,19 +287,19 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
                 res->AdjustmentsMask()->Assign(scaled.get());
         }
         if (keep) {
-            for (int32_t i = 0; i < 4; ++i) res->fChannelOffset[i] = fChannelOffset[i];
+            for (int32_t i = 0; i < 4; ++i)
+                res->fChannelOffset[i] = fChannelOffset[i];
             res->fEnableChannelOffset = fEnableChannelOffset;
             res->fContrast = fContrast;
             res->fWhiteValue = fWhiteValue;
             res->fBlackValue = fBlackValue;
             res->fColorMap = fColorMap;
         }
-        res->RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0, r.dxDst,
-                               r.dyDst, EnableAlpha, SolidBackground, Transparency, TResampleFilter::rfNone, true,
-                               RenderOperation, Opacity);
+        res->RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0,
+                               r.dxDst, r.dyDst, EnableAlpha, SolidBackground, Transparency,
+                               TResampleFilter::rfNone, true, RenderOperation, Opacity);
         return;
     }
-
 
     // The box: the clipped destination rectangle, narrowed by the update rectangle.
     const int32_t stepX = FixedStep(r.dxSrc, r.dxDst), stepY = FixedStep(r.dySrc, r.dyDst);
@@ -290,16 +320,22 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
     // point past the source: the box ends where the table stops holding source pixels.
     const bool ownX = !(XLUT && !XLUT->empty()), ownY = !(YLUT && !YLUT->empty());
     if (!ownY) {
-        bottom = std::min<int64_t>(bottom, static_cast<int64_t>(yDst) + static_cast<int64_t>(YLUT->size()) - 1);
-        while (bottom >= top && (*YLUT)[static_cast<size_t>(bottom - yDst)] >= SH) --bottom;
-        if (top < yDst) top = yDst;
+        bottom =
+            std::min<int64_t>(bottom, static_cast<int64_t>(yDst) + static_cast<int64_t>(YLUT->size()) - 1);
+        while (bottom >= top && (*YLUT)[static_cast<size_t>(bottom - yDst)] >= SH)
+            --bottom;
+        if (top < yDst)
+            top = yDst;
     }
     if (!ownX) {
         right = std::min<int64_t>(right, static_cast<int64_t>(xDst) + static_cast<int64_t>(XLUT->size()) - 1);
-        while (right >= left && (*XLUT)[static_cast<size_t>(right - xDst)] >= SW) --right;
-        if (left < xDst) left = xDst;
+        while (right >= left && (*XLUT)[static_cast<size_t>(right - xDst)] >= SW)
+            --right;
+        if (left < xDst)
+            left = xDst;
     }
-    if (left > right || top > bottom) return;
+    if (left > right || top > bottom)
+        return;
 
     TRSBitmap* alpha = AlphaChannelOpt();
     const bool useAlpha = EnableAlpha && HasAlphaChannel(false) && alpha && !alpha->Full();
@@ -355,17 +391,20 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
         failure = std::current_exception();
     }
     if (!FreeTables) {
-        if (ownX && XLUT && !xt.empty()) *XLUT = std::move(xt);
-        if (ownY && YLUT && !yt.empty()) *YLUT = std::move(yt);
+        if (ownX && XLUT && !xt.empty())
+            *XLUT = std::move(xt);
+        if (ownY && YLUT && !yt.empty())
+            *YLUT = std::move(yt);
     }
     Dest->Changed();
     // A failure while drawing leaves the rows drawn so far, and is not kept from the caller.
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TRSBitmap::RenderToTRSBitmapEx(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                                    int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, bool bEnableAlpha,
-                                    int32_t Transparency, TResampleFilter Filter,
+                                    int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                                    bool bEnableAlpha, int32_t Transparency, TResampleFilter Filter,
                                     TRSRenderOperation RenderOperation, double Opacity) {
     RenderToTRSBitmap(Dest, nullptr, nullptr, nullptr, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
                       bEnableAlpha, false, Transparency, Filter, true, RenderOperation, Opacity);
@@ -377,38 +416,45 @@ void TRSBitmap::DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest) {
 }
 
 void TRSBitmap::DrawToTRSBitmap(TRSBitmap* Dest, int32_t XDest, int32_t YDest, const TRSRectangle& SrcRect) {
-    if (SrcRect.width == 0 || SrcRect.height == 0) return;
+    if (SrcRect.width == 0 || SrcRect.height == 0)
+        return;
     const int32_t w = std::min(SrcRect.width, Width()), h = std::min(SrcRect.height, Height());
-    RenderToTRSBitmapEx(Dest, XDest, YDest, w, h, SrcRect.x, SrcRect.y, w, h, true, 255, TResampleFilter::rfNone,
-                        TRSRenderOperation::rslNormal, 1.0);
+    RenderToTRSBitmapEx(Dest, XDest, YDest, w, h, SrcRect.x, SrcRect.y, w, h, true, 255,
+                        TResampleFilter::rfNone, TRSRenderOperation::rslNormal, 1.0);
 }
 
 void TRSBitmap::DrawToTRSBitmap(TRSBitmap* Dest, const TRSRectangle& DestRect, const TRSRectangle& SrcRect,
                                 TResampleFilter Filter) {
-    if (DestRect.width == 0 || DestRect.height == 0 || SrcRect.width == 0 || SrcRect.height == 0) return;
+    if (DestRect.width == 0 || DestRect.height == 0 || SrcRect.width == 0 || SrcRect.height == 0)
+        return;
     const int32_t w = Sat32(std::min<int64_t>(SrcRect.width, static_cast<int64_t>(Width()) - SrcRect.x));
     const int32_t h = Sat32(std::min<int64_t>(SrcRect.height, static_cast<int64_t>(Height()) - SrcRect.y));
-    RenderToTRSBitmapEx(Dest, DestRect.x, DestRect.y, DestRect.width, DestRect.height, SrcRect.x, SrcRect.y, w, h,
-                        true, 255, Filter, TRSRenderOperation::rslNormal, 1.0);
+    RenderToTRSBitmapEx(Dest, DestRect.x, DestRect.y, DestRect.width, DestRect.height, SrcRect.x, SrcRect.y,
+                        w, h, true, 255, Filter, TRSRenderOperation::rslNormal, 1.0);
 }
 
 // ---- StretchRectTo ----
 
 void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                              int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, TResampleFilter Filter,
-                              int32_t Transparency, double Opacity) {
-    if (!Dest) return;
-    if (Dest->PixelFormat() != TRSPixelFormat::rs24RGB) throw ERSException(kDestMustBe24);
-    if (dxDst <= 0 || dyDst <= 0 || dxSrc <= 0 || dySrc <= 0) return;
+                              int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                              TResampleFilter Filter, int32_t Transparency, double Opacity) {
+    if (!Dest)
+        return;
+    if (Dest->PixelFormat() != TRSPixelFormat::rs24RGB)
+        throw ERSException(kDestMustBe24);
+    if (dxDst <= 0 || dyDst <= 0 || dxSrc <= 0 || dySrc <= 0)
+        return;
     if (Dest == this) {
         TRSBitmap copy(this);
-        copy.StretchRectTo(Dest, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, Filter, Transparency, Opacity);
+        copy.StretchRectTo(Dest, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, Filter, Transparency,
+                           Opacity);
         return;
     }
     if (Filter != TResampleFilter::rfNone && (dxSrc != dxDst || dySrc != dyDst)) {
         if (dxDst <= dxSrc && PixelFormat() == TRSPixelFormat::rs1g && !HasAlphaChannel(false)) {
             TRSBitmap grey;
-            if (!grey.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB)) throw EOutOfMemory("Out of memory");
+            if (!grey.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
+                throw EOutOfMemory("Out of memory");
             ShrinkBWToGray(*this, xSrc, ySrc, Sat32(static_cast<int64_t>(xSrc) + dxSrc - 1),
                            Sat32(static_cast<int64_t>(ySrc) + dySrc - 1), grey);
             grey.StretchRectTo(Dest, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, TResampleFilter::rfNone,
@@ -428,7 +474,8 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
     const int32_t left = std::max(xDst, 0), top = std::max(yDst, 0);
     const int32_t right = Sat32(std::min<int64_t>(static_cast<int64_t>(xDst) + dxDst - 1, DW - 1));
     const int32_t bottom = Sat32(std::min<int64_t>(static_cast<int64_t>(yDst) + dyDst - 1, DH - 1));
-    if (left > right || top > bottom || SW <= 0 || SH <= 0) return;
+    if (left > right || top > bottom || SW <= 0 || SH <= 0)
+        return;
 
     TRSRowAccess access(*this, kRowsRead);
     const int32_t stepX = FixedStep(dxSrc, dxDst), stepY = FixedStep(dySrc, dyDst);
@@ -449,9 +496,10 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
         const int32_t dAW = dA ? dA->Width() : 0, dAH = dA ? dA->Height() : 0;
         uint8_t wl[256];
         for (int32_t a = 0; a < 256; ++a)
-            wl[a] = static_cast<uint8_t>(std::clamp<int64_t>(Trunc(std::min(Transparency, a) * Opacity), 0, 255));
-        const uint8_t constW =
-            static_cast<uint8_t>(std::clamp<int64_t>(Trunc(static_cast<double>(Transparency) * Opacity), 0, 255));
+            wl[a] =
+                static_cast<uint8_t>(std::clamp<int64_t>(Trunc(std::min(Transparency, a) * Opacity), 0, 255));
+        const uint8_t constW = static_cast<uint8_t>(
+            std::clamp<int64_t>(Trunc(static_cast<double>(Transparency) * Opacity), 0, 255));
         bool below255 = false;
         if (dA) {
             const int32_t aW = useAlpha ? srcAlpha->Width() : 0, aH = useAlpha ? srcAlpha->Height() : 0;
@@ -460,10 +508,12 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
                 std::vector<uint8_t> srcRow;
                 if (useAlpha && s < aH) {
                     const uint8_t* p = static_cast<const uint8_t*>(srcAlpha->GetScanLine(s));
-                    if (p) srcRow.assign(p, p + aW);
+                    if (p)
+                        srcRow.assign(p, p + aW);
                 }
                 uint8_t* d = static_cast<uint8_t*>(dA->GetScanLine(y));
-                if (!d) continue;
+                if (!d)
+                    continue;
                 for (int32_t x = left; x <= std::min(right, dAW - 1); ++x) {
                     uint8_t v = constW;
                     if (useAlpha) {
@@ -474,7 +524,8 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
                     below255 = below255 || v != 255;
                 }
             }
-            if (below255) dA->SetFull(false);
+            if (below255)
+                dA->SetFull(false);
         }
         // Colour.
         const TRSPixelFormat pf = PixelFormat();
@@ -482,13 +533,16 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
             std::vector<uint8_t> srcRow(static_cast<size_t>(RowLen64()));
             for (int32_t y = top; y <= bottom; ++y) {
                 const uint8_t* p = static_cast<const uint8_t*>(GetScanLine(yt[y - top]));
-                if (!p) continue;
+                if (!p)
+                    continue;
                 std::memcpy(srcRow.data(), p, srcRow.size());
                 TRGB* d = static_cast<TRGB*>(Dest->GetScanLine(y));
-                if (!d) continue;
+                if (!d)
+                    continue;
                 if (pf == TRSPixelFormat::rs24RGB) {
                     const TRGB* sp = reinterpret_cast<const TRGB*>(srcRow.data());
-                    for (int32_t x = left; x <= right; ++x) d[x] = sp[xt[x - left]];
+                    for (int32_t x = left; x <= right; ++x)
+                        d[x] = sp[xt[x - left]];
                 } else {
                     for (int32_t x = left; x <= right; ++x) {
                         const int32_t c = xt[x - left];
@@ -502,7 +556,8 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
         failure = std::current_exception();
     }
     Dest->Changed();
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace rs

@@ -19,7 +19,7 @@ namespace rs {
 namespace {
 
 constexpr char kDestMustBe24[] = "Dest bitmap must be rs24RGB";
-constexpr int64_t kMaxBandBytes = 41943040;  // 40 MiB of rows per canvas call
+constexpr int64_t kMaxBandBytes = 41943040; // 40 MiB of rows per canvas call
 
 // The trace of RenderToCanvas. Tracing is best-effort: a log that cannot be written does
 // not stop the drawing.
@@ -33,39 +33,47 @@ void Trace(const std::string& Text) {
 // Wraps the rows of a pf24bit TBitmap (top row first, rows of 32-bit aligned length, BGR
 // bytes) as an rs24RGB TRSBitmap without copying. False when its rows are not laid out so.
 bool WrapTBitmap(TBitmap& Bmp, TRSBitmap& Wrap) {
-    if (Bmp.PixelFormat() != TPixelFormat::pf24bit || Bmp.Width() <= 0 || Bmp.Height() <= 0) return false;
+    if (Bmp.PixelFormat() != TPixelFormat::pf24bit || Bmp.Width() <= 0 || Bmp.Height() <= 0)
+        return false;
     const int64_t rowLen = CalcRowLength(Bmp.Width(), 24, 32);
-    if (Bmp.Height() > 1 && Bmp.ScanLine(1) - Bmp.ScanLine(0) != rowLen) return false;
+    if (Bmp.Height() > 1 && Bmp.ScanLine(1) - Bmp.ScanLine(0) != rowLen)
+        return false;
     Wrap.EncapsulateMemory(Bmp.ScanLine(0), Bmp.Width(), Bmp.Height(), TRSPixelFormat::rs24RGB, false,
                            TRSBitmapOrigin::rsboTOPLEFT);
     return Wrap.Width() == Bmp.Width() && Wrap.Height() == Bmp.Height();
 }
 
 inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Stretches a packed DIB (BITMAPINFOHEADER, colour table, bottom-up rows) onto the canvas
 // rectangle. False for a block it cannot read.
 bool StretchPackedDIB(TCanvas& Canvas, const TRSPackedDIB& DIB, int32_t X, int32_t Y, int32_t W, int32_t H) {
-    if (DIB.size() < 40) return false;
+    if (DIB.size() < 40)
+        return false;
     const uint8_t* p = DIB.data();
     const uint32_t hdr = Le32(p);
-    if (hdr < 40 || hdr > DIB.size()) return false;
+    if (hdr < 40 || hdr > DIB.size())
+        return false;
     TDIBDescription info;
     info.Width = static_cast<int32_t>(Le32(p + 4));
     info.Height = static_cast<int32_t>(Le32(p + 8));
     info.BitCount = p[14] | p[15] << 8;
     const uint32_t compression = Le32(p + 16);
     uint32_t colours = Le32(p + 32);
-    if (compression != 0 || info.Width <= 0 || info.Height == 0) return false;
-    if (info.BitCount <= 8 && colours == 0) colours = 1u << info.BitCount;
-    if (info.BitCount > 8) colours = 0;
+    if (compression != 0 || info.Width <= 0 || info.Height == 0)
+        return false;
+    if (info.BitCount <= 8 && colours == 0)
+        colours = 1u << info.BitCount;
+    if (info.BitCount > 8)
+        colours = 0;
     const size_t bits = hdr + static_cast<size_t>(colours) * 4;
     const int64_t rowLen = CalcRowLength(info.Width, info.BitCount, 32);
     const int64_t rows = info.Height < 0 ? -static_cast<int64_t>(info.Height) : info.Height;
-    if (bits > DIB.size() || static_cast<int64_t>(DIB.size() - bits) < rowLen * rows) return false;
+    if (bits > DIB.size() || static_cast<int64_t>(DIB.size() - bits) < rowLen * rows)
+        return false;
     for (uint32_t i = 0; i < colours; ++i) {
         const uint8_t* q = p + hdr + 4 * i;
         info.ColorTable.push_back(static_cast<TColor>(q[2] | q[1] << 8 | q[0] << 16));
@@ -78,51 +86,62 @@ bool StretchPackedDIB(TCanvas& Canvas, const TRSPackedDIB& DIB, int32_t X, int32
 
 // ---- TBitmap ----
 
-void TRSBitmap::RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT, const TRect* UpdRect,
-                                int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
-                                int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
-                                int32_t Transparency, TResampleFilter Filter, bool FreeTables,
-                                TRSRenderOperation RenderOperation, double Opacity) {
-    if (!Dest) return;
-    if (Dest->PixelFormat() != TPixelFormat::pf24bit) throw ERSException(kDestMustBe24);
-    if (Dest->Width() <= 0 || Dest->Height() <= 0) return;
+void TRSBitmap::RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTable* YLUT,
+                                const TRect* UpdRect, int32_t xDst, int32_t yDst, int32_t dxDst,
+                                int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                                bool EnableAlpha, bool SolidBackground, int32_t Transparency,
+                                TResampleFilter Filter, bool FreeTables, TRSRenderOperation RenderOperation,
+                                double Opacity) {
+    if (!Dest)
+        return;
+    if (Dest->PixelFormat() != TPixelFormat::pf24bit)
+        throw ERSException(kDestMustBe24);
+    if (Dest->Width() <= 0 || Dest->Height() <= 0)
+        return;
     TRSBitmap wrap;
     if (WrapTBitmap(*Dest, wrap)) {
         RenderToTRSBitmap(&wrap, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
-                          EnableAlpha, SolidBackground, Transparency, Filter, FreeTables, RenderOperation, Opacity);
+                          EnableAlpha, SolidBackground, Transparency, Filter, FreeTables, RenderOperation,
+                          Opacity);
         return;
     }
     // Rows laid out otherwise: render into a copy and put it back.
     TRSBitmap copy;
-    if (!copy.Allocate(Dest->Width(), Dest->Height(), TRSPixelFormat::rs24RGB)) throw EOutOfMemory("Out of memory");
+    if (!copy.Allocate(Dest->Width(), Dest->Height(), TRSPixelFormat::rs24RGB))
+        throw EOutOfMemory("Out of memory");
     const size_t bytes = static_cast<size_t>(Dest->Width()) * 3;
-    for (int32_t y = 0; y < Dest->Height(); ++y) std::memcpy(copy.GetScanLine(y), Dest->ScanLine(y), bytes);
-    RenderToTRSBitmap(&copy, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, EnableAlpha,
-                      SolidBackground, Transparency, Filter, FreeTables, RenderOperation, Opacity);
-    for (int32_t y = 0; y < Dest->Height(); ++y) std::memcpy(Dest->ScanLine(y), copy.GetScanLine(y), bytes);
+    for (int32_t y = 0; y < Dest->Height(); ++y)
+        std::memcpy(copy.GetScanLine(y), Dest->ScanLine(y), bytes);
+    RenderToTRSBitmap(&copy, XLUT, YLUT, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc,
+                      EnableAlpha, SolidBackground, Transparency, Filter, FreeTables, RenderOperation,
+                      Opacity);
+    for (int32_t y = 0; y < Dest->Height(); ++y)
+        std::memcpy(Dest->ScanLine(y), copy.GetScanLine(y), bytes);
 }
 
 void TRSBitmap::RenderToTBitmapEx(TBitmap* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                                  int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc, int32_t Transparency,
-                                  TResampleFilter Filter, TRSRenderOperation RenderOperation, double Opacity) {
+                                  int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
+                                  int32_t Transparency, TResampleFilter Filter,
+                                  TRSRenderOperation RenderOperation, double Opacity) {
     // The whole opaque rs24RGB image 1:1 is a row block move inside RenderToTRSBitmap; the
     // image's storage stays where it is.
-    RenderToTBitmap(Dest, nullptr, nullptr, nullptr, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, true, false,
-                    Transparency, Filter, true, RenderOperation, Opacity);
+    RenderToTBitmap(Dest, nullptr, nullptr, nullptr, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, true,
+                    false, Transparency, Filter, true, RenderOperation, Opacity);
 }
 
 // ---- canvases ----
 
-void TRSBitmap::RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                                        int32_t xSrc, int32_t ySrc, int32_t dxSrc, int32_t dySrc,
-                                        int32_t Transparency, TResampleFilter Filter,
+void TRSBitmap::RenderToCanvasWithAlpha(TCanvas* Dest, int32_t xDst, int32_t yDst, int32_t dxDst,
+                                        int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc,
+                                        int32_t dySrc, int32_t Transparency, TResampleFilter Filter,
                                         TRSRenderOperation RenderOperation, double Opacity) {
-    if (!Dest || dxDst <= 0 || dyDst <= 0) return;
+    if (!Dest || dxDst <= 0 || dyDst <= 0)
+        return;
     // The canvas area, rendered onto and put back.
     TBitmap area(dxDst, dyDst, TPixelFormat::pf24bit);
     area.Canvas()->BitBlt(0, 0, dxDst, dyDst, *Dest, xDst, yDst, cmSrcCopy);
-    RenderToTBitmap(&area, nullptr, nullptr, nullptr, 0, 0, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, true, false,
-                    Transparency, Filter, true, RenderOperation, Opacity);
+    RenderToTBitmap(&area, nullptr, nullptr, nullptr, 0, 0, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc, true,
+                    false, Transparency, Filter, true, RenderOperation, Opacity);
     Dest->BitBlt(xDst, yDst, dxDst, dyDst, *area.Canvas(), 0, 0, cmSrcCopy);
 }
 
@@ -132,8 +151,8 @@ void TRSBitmap::DrawToCanvasWithAlpha(TCanvas* DestCanvas, int32_t xDst, int32_t
                             TResampleFilter::rfNone, TRSRenderOperation::rslNormal, Opacity);
 }
 
-void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter, double Gamma,
-                               TColor BackgroundColor, bool MaintainAR) {
+void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, const TRect& DestRect, TResampleFilter Filter,
+                               double Gamma, TColor BackgroundColor, bool MaintainAR) {
     RenderToCanvas(DestCanvas, DestRect.Left, DestRect.Top, DestRect.Right - DestRect.Left,
                    DestRect.Bottom - DestRect.Top, Filter, Gamma, BackgroundColor, MaintainAR);
 }
@@ -143,11 +162,15 @@ void TRSBitmap::DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst) {
 }
 
 void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
-                               TResampleFilter Filter, double Gamma, TColor BackgroundColor, bool MaintainAR) {
+                               TResampleFilter Filter, double Gamma, TColor BackgroundColor,
+                               bool MaintainAR) {
     Trace("begin");
-    if (!DestCanvas || Width() <= 0 || Height() <= 0 || dxDst <= 0 || dyDst <= 0) return;
-    if (MaintainAR) FitImageBounds(Width(), Height(), xDst, yDst, dxDst, dyDst, true, true, true, true, 0, false);
-    if (dxDst <= 0 || dyDst <= 0) return;
+    if (!DestCanvas || Width() <= 0 || Height() <= 0 || dxDst <= 0 || dyDst <= 0)
+        return;
+    if (MaintainAR)
+        FitImageBounds(Width(), Height(), xDst, yDst, dxDst, dyDst, true, true, true, true, 0, false);
+    if (dxDst <= 0 || dyDst <= 0)
+        return;
 
     // A partial alpha channel of an rs24RGB image is merged over the background on a copy;
     // the image itself is not changed.
@@ -163,7 +186,8 @@ void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
     if (Filter == TResampleFilter::rfNone || (img->Width() == dxDst && img->Height() == dyDst)) {
         Trace("filter=none, gamma=1, gamma=0");
         TRSPackedDIB dib = CopyBitmaptoDIBEx(img, 0, 0, 0, 0, 200, 200);
-        if (Gamma != 1.0 && Gamma != 0.0) ApplyGammaToDIB(dib, Gamma);
+        if (Gamma != 1.0 && Gamma != 0.0)
+            ApplyGammaToDIB(dib, Gamma);
         Trace("calling _DIBDrawTo");
         StretchPackedDIB(*DestCanvas, dib, xDst, yDst, dxDst, dyDst);
         Trace("end");
@@ -184,11 +208,13 @@ void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
         Trace("_Resample1BitEx");
         ResampleBWBitmap(*img, tmp, Filter);
     } else if (pf == TRSPixelFormat::rs24RGB) {
-        if (!tmp.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB)) throw EOutOfMemory("Out of memory");
+        if (!tmp.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
+            throw EOutOfMemory("Out of memory");
         Trace("_ResampleEx");
         ResampleFiltered(img, &tmp, nullptr, nullptr, nullptr, nullptr, Filter);
     } else {
-        if (!tmp.Allocate(dxDst, dyDst, pf)) throw EOutOfMemory("Out of memory");
+        if (!tmp.Allocate(dxDst, dyDst, pf))
+            throw EOutOfMemory("Out of memory");
         img->CopyPaletteTo(&tmp);
         Trace("_RSBmpStretchEx");
         StretchNearest(img, &tmp);
@@ -202,7 +228,8 @@ void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
         const size_t used = static_cast<size_t>(dxDst) * 3;
         for (int32_t y = 0; y < dyDst; ++y) {
             uint8_t* p = static_cast<uint8_t*>(tmp.GetScanLine(y));
-            for (size_t i = 0; i < used; ++i) p[i] = t[p[i]];
+            for (size_t i = 0; i < used; ++i)
+                p[i] = t[p[i]];
         }
     }
     // Bands of rows, each drawn 1:1 at its place.

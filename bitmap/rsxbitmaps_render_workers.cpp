@@ -40,7 +40,8 @@ inline int32_t ClampInt(int64_t v) {
 
 // The contrast factor k of Contrast c.
 double ContrastFactor(int32_t c) {
-    if (c >= 0) return c / 10.0 + 1.0;
+    if (c >= 0)
+        return c / 10.0 + 1.0;
     return 1.0 - std::sqrt(-static_cast<double>(c)) / 10.0;
 }
 
@@ -149,7 +150,7 @@ class TRenderWorker {
     bool fAdjusting = false;  // offsets, contrast, operation, stretch or map (BlendPixel formats)
     bool fBlendPixel = false; // the format combines by the render operation
     bool fRowRepeat = false;
-    bool fStretch = false;    // black/white stretch applies
+    bool fStretch = false; // black/white stretch applies
     bool fVirtualEvent = false;
     TRSMask* fMask = nullptr; // the adjustments mask when it selects something
     TRSBitmap* fAlpha = nullptr;
@@ -173,7 +174,8 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
     fCtx.PaletteLen = fCtx.Palette ? S.PaletteLength() : 0;
     const bool normal = J.RenderOperation == TRSRenderOperation::rslNormal;
     const bool offsets = S.EnableChannelOffset();
-    for (int ch = 0; ch < 3; ++ch) fOff[ch] = offsets ? S.GetChannelOffset(ch) : 0;
+    for (int ch = 0; ch < 3; ++ch)
+        fOff[ch] = offsets ? S.GetChannelOffset(ch) : 0;
     fK = ContrastFactor(S.Contrast());
     const int32_t A = ClampInt(Trunc(fK * 65536.0));
     fBlack = ClampInt(Trunc(S.BlackValue()));
@@ -191,8 +193,10 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
         fBc = st->BlueToGrayCoef();
     }
     TRSMask* mask = S.AdjustmentsMaskOpt();
-    if (mask && !mask->IsEmpty()) fMask = mask;
-    if (J.UseAlpha) fAlpha = S.AlphaChannelOpt();
+    if (mask && !mask->IsEmpty())
+        fMask = mask;
+    if (J.UseAlpha)
+        fAlpha = S.AlphaChannelOpt();
     for (int32_t a = 0; a < 256; ++a) {
         const int64_t w = Trunc(std::min(J.Transparency, a) * J.Opacity);
         fWeight[a] = static_cast<uint8_t>(std::clamp<int64_t>(w, 0, 255));
@@ -224,7 +228,8 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
         fStretch = false;
         fAdjusting = adjust8;
     }
-    if (fRowRepeat) fRowRepeat = J.SolidBackground && J.YTab != nullptr;
+    if (fRowRepeat)
+        fRowRepeat = J.SolidBackground && J.YTab != nullptr;
     if (fRule.Lut == TRenderLut::Colour) {
         for (int ch = 0; ch < 3; ++ch)
             for (int32_t v = 0; v < 256; ++v) {
@@ -249,23 +254,28 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
     if (fRule.Path == TRenderPath::CMYK && GetGlobalSettings()->ApplyColorProfileOnRendering() &&
         S.ColorProfile()->IsValid()) {
         fSrcProfile = S.ColorProfile();
-        fProfile = fSrcProfile->InitTransform(S.RenderColorProfile(), static_cast<int32_t>(TRSCMSColorSpace::rscmsCMYK),
+        fProfile = fSrcProfile->InitTransform(S.RenderColorProfile(),
+                                              static_cast<int32_t>(TRSCMSColorSpace::rscmsCMYK),
                                               static_cast<int32_t>(TRSCMSColorSpace::rscmsBGR), 0, 0);
     }
 }
 
 uint8_t TRenderWorker::Grey16(uint16_t v) const {
-    if (!fStretch) return static_cast<uint8_t>(v >> 8);
+    if (!fStretch)
+        return static_cast<uint8_t>(v >> 8);
     const int32_t cl = std::min(std::max(static_cast<int32_t>(v), fBlack), fWhite);
     return ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
 }
 
 uint8_t TRenderWorker::Grey32f(float f) const {
     const double v = f;
-    if (std::isnan(v)) return 0;
+    if (std::isnan(v))
+        return 0;
     if (!fStretch) {
-        if (v < 0) return 0;
-        if (v > 1) return 255;
+        if (v < 0)
+            return 0;
+        if (v > 1)
+            return 255;
         return static_cast<uint8_t>(Trunc(v * 255.0));
     }
     const double cl = std::min(std::max(v, fBlackF), fWhiteF);
@@ -283,7 +293,9 @@ uint8_t TRenderWorker::Adjust48(uint16_t v16, int32_t Ch) const {
 }
 
 inline int32_t MapIndex(const TRGB& p, int32_t Rc, int32_t Gc, int32_t Bc, int32_t Size) {
-    const int64_t g = (static_cast<int64_t>(p.r) * Rc + static_cast<int64_t>(p.g) * Gc + static_cast<int64_t>(p.b) * Bc) / 100;
+    const int64_t g =
+        (static_cast<int64_t>(p.r) * Rc + static_cast<int64_t>(p.g) * Gc + static_cast<int64_t>(p.b) * Bc) /
+        100;
     return static_cast<int32_t>(std::clamp<int64_t>(g, 0, Size - 1));
 }
 
@@ -371,17 +383,20 @@ void TRenderWorker::FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* 
             AdjustRow(Raw, Adj);
         }
         if (fMask)
-            for (int32_t i = 0; i < n; ++i) Inside[i] = inside(col(i)) ? 1 : 0;
+            for (int32_t i = 0; i < n; ++i)
+                Inside[i] = inside(col(i)) ? 1 : 0;
     }
 }
 
 void TRenderWorker::AdjustRow(const TRGB* Raw, TRGB* Adj) const {
-    for (int32_t i = 0; i < fCount; ++i) Adj[i] = TRGB{fLut[2][Raw[i].b], fLut[1][Raw[i].g], fLut[0][Raw[i].r]};
+    for (int32_t i = 0; i < fCount; ++i)
+        Adj[i] = TRGB{fLut[2][Raw[i].b], fLut[1][Raw[i].g], fLut[0][Raw[i].r]};
 }
 
 void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     const int32_t n = fCount;
-    if (n <= 0 || Y1 < Y0) return;
+    if (n <= 0 || Y1 < Y0)
+        return;
     if (fRule.Path == TRenderPath::None)
         return;
     if (fLayout.Palette && S.PaletteLength() == 0)
@@ -395,14 +410,19 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     std::vector<uint32_t> cmyk;
     std::vector<int32_t> cmykW;
     std::vector<uint8_t> gather;
-    if (fBlendPixel && fAdjusting) adj.resize(static_cast<size_t>(n));
-    if (fMask) in.resize(static_cast<size_t>(n));
-    if (J.Blend) wts.resize(static_cast<size_t>(n));
-    if (fRowRepeat) prevRow.resize(static_cast<size_t>(n));
+    if (fBlendPixel && fAdjusting)
+        adj.resize(static_cast<size_t>(n));
+    if (fMask)
+        in.resize(static_cast<size_t>(n));
+    if (J.Blend)
+        wts.resize(static_cast<size_t>(n));
+    if (fRowRepeat)
+        prevRow.resize(static_cast<size_t>(n));
     const bool cmykPath = fRule.Path == TRenderPath::CMYK;
     if (cmykPath) {
         cmyk.resize(static_cast<size_t>(n));
-        if (J.Blend) cmykW.resize(static_cast<size_t>(n));
+        if (J.Blend)
+            cmykW.resize(static_cast<size_t>(n));
     }
     const TRSBlendRowProc rowProc = GetBlendRowProc(J.RenderOperation);
     const TRSBlendRowWeightedProc rowWProc = GetBlendRowWeightedProc(J.RenderOperation);
@@ -413,7 +433,8 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     for (int32_t y = Y0; y <= Y1; ++y) {
         const int32_t s = J.YTab ? J.YTab[y - J.Top] : y - J.yDst + J.ySrc;
         uint8_t* drow = static_cast<uint8_t*>(D.GetScanLine(y));
-        if (!drow) continue;
+        if (!drow)
+            continue;
         if (fRowRepeat && s == prevS) {
             std::memcpy(reinterpret_cast<TRGB*>(drow) + J.Left, prevRow.data(), boxBytes);
             continue;
@@ -423,11 +444,13 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         const uint8_t* srow = nullptr;
         if (!fVirtualEvent) {
             srow = static_cast<const uint8_t*>(S.GetScanLine(s));
-            if (!srow) continue;
+            if (!srow)
+                continue;
         }
         // Weights of the blending worker.
         if (J.Blend) {
-            const uint8_t* arow = (fAlpha && s < aH) ? static_cast<const uint8_t*>(fAlpha->GetScanLine(s)) : nullptr;
+            const uint8_t* arow =
+                (fAlpha && s < aH) ? static_cast<const uint8_t*>(fAlpha->GetScanLine(s)) : nullptr;
             for (int32_t i = 0; i < n; ++i) {
                 const int32_t c = J.XTab ? J.XTab[i] : x0 + i;
                 const int32_t a = (arow && c < aW) ? arow[c] : 255;
@@ -436,10 +459,12 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         }
         if (cmykPath) {
             const uint32_t* p = reinterpret_cast<const uint32_t*>(srow);
-            for (int32_t i = 0; i < n; ++i) cmyk[i] = p[J.XTab ? J.XTab[i] : x0 + i];
+            for (int32_t i = 0; i < n; ++i)
+                cmyk[i] = p[J.XTab ? J.XTab[i] : x0 + i];
             const int32_t* w = nullptr;
             if (J.Blend) {
-                for (int32_t i = 0; i < n; ++i) cmykW[i] = static_cast<int32_t>(wts[i]) << 10;
+                for (int32_t i = 0; i < n; ++i)
+                    cmykW[i] = static_cast<int32_t>(wts[i]) << 10;
                 w = cmykW.data();
             }
             if (fProfile)
@@ -452,7 +477,8 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
             if (!J.XTab)
                 std::memmove(dst, sp + x0, static_cast<size_t>(n) * sizeof(TRGB));
             else
-                for (int32_t i = 0; i < n; ++i) dst[i] = sp[J.XTab[i]];
+                for (int32_t i = 0; i < n; ++i)
+                    dst[i] = sp[J.XTab[i]];
         } else if (fRule.Path == TRenderPath::Grey8 && !fStretch && !J.Blend && !fMap) {
             for (int32_t i = 0; i < n; ++i) {
                 const uint8_t v = srow[J.XTab ? J.XTab[i] : x0 + i];
@@ -461,7 +487,8 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         } else {
             if (fVirtualEvent) {
                 FetchVirtualRow(s, raw.data());
-                if (fAdjusting) AdjustRow(raw.data(), adj.data());
+                if (fAdjusting)
+                    AdjustRow(raw.data(), adj.data());
             } else {
                 FetchRow(srow, s, raw.data(), adj.data(), in.data(), gather);
             }
@@ -482,7 +509,8 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
                 } else {
                     for (int32_t i = 0; i < n; ++i) {
                         const uint8_t w = wts[i];
-                        if (w == 0) continue;
+                        if (w == 0)
+                            continue;
                         TRGB t = raw[i];
                         if (in[i]) {
                             t = dst[i];
@@ -497,7 +525,8 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
             } else {
                 for (int32_t i = 0; i < n; ++i) {
                     const uint8_t w = wts[i];
-                    if (w == 0) continue;
+                    if (w == 0)
+                        continue;
                     const TRGB& t = raw[i];
                     dst[i] = TRGB{MixByWeight(dst[i].b, t.b, w), MixByWeight(dst[i].g, t.g, w),
                                   MixByWeight(dst[i].r, t.r, w)};
@@ -508,18 +537,21 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         // CMYK workers have no adjustments). Pixels the weight left untouched stay.
         if (fMap && !cmykPath) {
             for (int32_t i = 0; i < n; ++i) {
-                if (J.Blend && wts[i] == 0) continue;
+                if (J.Blend && wts[i] == 0)
+                    continue;
                 dst[i] = fMap[MapIndex(dst[i], fRc, fGc, fBc, fMapSize)];
             }
         }
-        if (fRowRepeat) std::memcpy(prevRow.data(), dst, boxBytes);
+        if (fRowRepeat)
+            std::memcpy(prevRow.data(), dst, boxBytes);
     }
 }
 
 } // namespace
 
 void RunRenderWorker(const TRSRenderJob& Job) {
-    if (!Job.Src || !Job.Dest || Job.Right < Job.Left || Job.Bottom < Job.Top) return;
+    if (!Job.Src || !Job.Dest || Job.Right < Job.Left || Job.Bottom < Job.Top)
+        return;
     TRenderWorker worker(Job);
     const int32_t rows = Job.Bottom - Job.Top + 1;
     TRSRowJob job(0, rows, Job.Right - Job.Left + 1);
@@ -533,8 +565,10 @@ void RunRenderWorker(const TRSRenderJob& Job) {
     // repeat their predecessor are drawn by the band that drew it.
     const bool repeat = worker.RowRepeat();
     auto bandStart = [&](int32_t r) {
-        if (!repeat) return r;
-        while (r > 0 && r < rows && Job.YTab[r] == Job.YTab[r - 1]) ++r;
+        if (!repeat)
+            return r;
+        while (r > 0 && r < rows && Job.YTab[r] == Job.YTab[r - 1])
+            ++r;
         return r;
     };
     job.Run([&](TRSRowBand& band) {

@@ -24,11 +24,14 @@ namespace {
 
 using enum TRSPixelFormat;
 
-bool FitsSide(int64_t v) { return v > 0 && v <= std::numeric_limits<int32_t>::max(); }
+bool FitsSide(int64_t v) {
+    return v > 0 && v <= std::numeric_limits<int32_t>::max();
+}
 
 // Pixel x of a row: its bytes (rs1g: the bit) are equal in a and b.
 bool SamePixel(const uint8_t* a, const uint8_t* b, int32_t x, int32_t BitCount) {
-    if (BitCount == 1) return ((a[x >> 3] ^ b[x >> 3]) & (0x80 >> (x & 7))) == 0;
+    if (BitCount == 1)
+        return ((a[x >> 3] ^ b[x >> 3]) & (0x80 >> (x & 7))) == 0;
     const size_t n = static_cast<size_t>(BitCount / 8);
     return std::memcmp(a + static_cast<size_t>(x) * n, b + static_cast<size_t>(x) * n, n) == 0;
 }
@@ -49,14 +52,17 @@ void CopyPixel(const uint8_t* Src, int32_t sx, uint8_t* Dst, int32_t dx, int32_t
 // Region into the palette of an rs8p Parent: every colour becomes the parent palette's
 // equal or nearest entry. Region ends rs8p with the parent's palette.
 bool MapToParentPalette(TRSBitmap& Region, TRSBitmap& Parent) {
-    if (Region.PixelFormat() != rs24RGB && !ConvertPixelFormat(Region, rs24RGB)) return false;
+    if (Region.PixelFormat() != rs24RGB && !ConvertPixelFormat(Region, rs24RGB))
+        return false;
     const int32_t n = Parent.PaletteLength();
-    if (n <= 0) return false;
+    if (n <= 0)
+        return false;
     std::vector<TRGB> palette(Parent.PaletteBuffer(), Parent.PaletteBuffer() + n);
     const TRSQuantizer map(&Parent, palette, std::min(n, 256));
     TRSBitmap indexed;
     indexed.SetLocation(Region.Location());
-    if (!indexed.Allocate(Region.Width(), Region.Height(), rs8p)) return false;
+    if (!indexed.Allocate(Region.Width(), Region.Height(), rs8p))
+        return false;
     Parent.CopyPaletteTo(&indexed);
     {
         TRSRowAccess readOnly(Region, true, false);
@@ -64,7 +70,8 @@ bool MapToParentPalette(TRSBitmap& Region, TRSBitmap& Parent) {
         for (int32_t y = 0; y < Region.Height(); ++y) {
             const auto* s = static_cast<const TRGB*>(Region.GetRow(y));
             auto* d = static_cast<uint8_t*>(indexed.GetRow(y));
-            if (s && d) map.GetRGBIndexes(s, d, Region.Width());
+            if (s && d)
+                map.GetRGBIndexes(s, d, Region.Width());
             indexed.FreeRow(y);
             Region.FreeRow(y);
         }
@@ -72,7 +79,8 @@ bool MapToParentPalette(TRSBitmap& Region, TRSBitmap& Parent) {
     // The alpha channel stays with the region.
     std::unique_ptr<TRSBitmap> alpha = Region.DetachAlphaChannel(false);
     indexed.SwitchTo(&Region);
-    if (alpha) Region.ReplaceAlphaChannel(std::move(alpha));
+    if (alpha)
+        Region.ReplaceAlphaChannel(std::move(alpha));
     return true;
 }
 
@@ -99,7 +107,8 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
                     const auto* r = static_cast<const uint8_t*>(Region.GetRow(y));
                     const auto* o = static_cast<const uint8_t*>(before.GetRow(y));
                     if (r && o)
-                        for (int32_t x = 0; x < w; ++x) changed[static_cast<size_t>(y) * w + x] = !SamePixel(r, o, x, bits);
+                        for (int32_t x = 0; x < w; ++x)
+                            changed[static_cast<size_t>(y) * w + x] = !SamePixel(r, o, x, bits);
                     before.FreeRow(y);
                     Region.FreeRow(y);
                 }
@@ -108,9 +117,11 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
     }
 
     // The region in the parent's format.
-    if (Region.Location() == TRSLocation::rsTBitmap) Region.SetLocation(TRSLocation::rsMemory);
+    if (Region.Location() == TRSLocation::rsTBitmap)
+        Region.SetLocation(TRSLocation::rsMemory);
     const bool converted = pf == rs8p ? MapToParentPalette(Region, Parent) : ConvertPixelFormat(Region, pf);
-    if (!converted || Region.PixelFormat() != pf || Region.Width() != w || Region.Height() != h) return;
+    if (!converted || Region.PixelFormat() != pf || Region.Width() != w || Region.Height() != h)
+        return;
 
     // Only the part inside the parent.
     const int32_t x0 = std::max(0, -Left), y0 = std::max(0, -Top);
@@ -123,20 +134,24 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
         for (int32_t y = y0; y < y1; ++y) {
             const uint8_t* flags = changed.data() + static_cast<size_t>(y) * w;
             bool any = false;
-            for (int32_t x = x0; x < x1 && !any; ++x) any = flags[x] != 0;
-            if (!any) continue;
+            for (int32_t x = x0; x < x1 && !any; ++x)
+                any = flags[x] != 0;
+            if (!any)
+                continue;
             const auto* s = static_cast<const uint8_t*>(Region.GetRow(y));
             auto* d = static_cast<uint8_t*>(Parent.GetRow(Top + y));
             if (s && d) {
                 for (int32_t x = x0; x < x1; ++x)
-                    if (flags[x]) CopyPixel(s, x, d, Left + x, bits);
+                    if (flags[x])
+                        CopyPixel(s, x, d, Left + x, bits);
                 wrote = true;
             }
             Parent.FreeRow(Top + y);
             Region.FreeRow(y);
         }
     }
-    if (wrote) Parent.SetFull(false);
+    if (wrote)
+        Parent.SetFull(false);
 
     // The alpha channel is not converted: it goes back whole.
     if (TRSBitmap* alpha = Region.AlphaChannelOpt()) {
@@ -181,7 +196,8 @@ std::unique_ptr<TRSBitmap> TRSBitmap::CreateROIBitmap(const TRect& Rect, TRSPixe
 void TRSBitmap::CommitROI() noexcept {
     TRSBitmap* parent = fROIOriginalBitmap;
     fROIOriginalBitmap = nullptr;
-    if (!parent || IsEmpty() || IsVirtual() || parent->IsEmpty() || parent->IsVirtual()) return;
+    if (!parent || IsEmpty() || IsVirtual() || parent->IsEmpty() || parent->IsVirtual())
+        return;
     const int32_t left = fROIOriginalRect.Left, top = fROIOriginalRect.Top;
     try {
         if (fROIAlphaCompositing && PixelFormat() == rs32RGB) {
@@ -189,7 +205,8 @@ void TRSBitmap::CommitROI() noexcept {
             const bool hadAlpha = parent->HasAlphaChannel(false);
             parent->MergeWithAlpha(this, left, top, -1, -1, 255, TResampleFilter::rfNone,
                                    TRSRenderOperation::rslNormal, false, 0, 0, 1.0);
-            if (!hadAlpha) parent->RemoveAlphaChannel(false, clBlack);
+            if (!hadAlpha)
+                parent->RemoveAlphaChannel(false, clBlack);
         } else if (PixelFormat() == parent->PixelFormat()) {
             CopyRectTo(parent, 0, 0, left, top, Width(), Height(), true);
         } else {
@@ -209,7 +226,7 @@ std::unique_ptr<TRSCanvas> TRSBitmap::CreateROICanvas(const TRect& Rect, bool An
     try {
         canvas = std::make_unique<TRSCanvas>(roi->Canvas(), AntiAlias, UseGDIPlus);
     } catch (...) {
-        roi->fROIOriginalBitmap = nullptr;  // nothing was drawn: leave the parent alone
+        roi->fROIOriginalBitmap = nullptr; // nothing was drawn: leave the parent alone
         throw;
     }
     canvas->SetROIBitmap(roi.release());
@@ -221,17 +238,20 @@ std::unique_ptr<TRSCanvas> TRSBitmap::CreateROICanvas(const TRect& Rect, bool An
     return canvas;
 }
 
-std::unique_ptr<TRSCanvas> TRSBitmap::CreateROICanvas(bool AntiAlias, bool UseGDIPlus, bool PerformAlphaCompositing) {
-    return CreateROICanvas(TRect(0, 0, Width() - 1, Height() - 1), AntiAlias, UseGDIPlus, PerformAlphaCompositing);
+std::unique_ptr<TRSCanvas> TRSBitmap::CreateROICanvas(bool AntiAlias, bool UseGDIPlus,
+                                                      bool PerformAlphaCompositing) {
+    return CreateROICanvas(TRect(0, 0, Width() - 1, Height() - 1), AntiAlias, UseGDIPlus,
+                           PerformAlphaCompositing);
 }
 
 void TRSBitmap::ROICanvasDestroyed(TObject* Sender) {
     auto* canvas = dynamic_cast<TRSCanvas*>(Sender);
-    if (!canvas) return;
+    if (!canvas)
+        return;
     std::unique_ptr<TRSBitmap> roi(dynamic_cast<TRSBitmap*>(canvas->ROIBitmap()));
     canvas->SetROIBitmap(nullptr);
     canvas->ResetTransform();
-    roi.reset();  // commits
+    roi.reset(); // commits
 }
 
 } // namespace rs

@@ -27,26 +27,37 @@ using enum TRSPixelFormat;
 
 TPixelFormat StorageFormatOf(TRSPixelFormat PF) {
     switch (PF) {
-    case rs1g: return TPixelFormat::pf1bit;
+    case rs1g:
+        return TPixelFormat::pf1bit;
     case rs8p:
     case rs8g:
-    case rs16g: return TPixelFormat::pf8bit;
-    case rs32RGB: return TPixelFormat::pf32bit;
-    default: return TPixelFormat::pf24bit;
+    case rs16g:
+        return TPixelFormat::pf8bit;
+    case rs32RGB:
+        return TPixelFormat::pf32bit;
+    default:
+        return TPixelFormat::pf24bit;
     }
 }
 
 [[noreturn]] void RefuseFormat(TRSPixelFormat PF) {
     switch (PF) {
-    case rs32f: throw ERSException("rs32f pixel format not allowed when RSBitmap.Location=rsTBitmap");
-    case rsCMYK: throw ERSException("rsCMYK pixel format not allowed when RSBitmap.Location=rsTBitmap");
-    case rs48RGB: throw ERSException("rsRGB48 pixel format not allowed when RSBitmap.Location=rsTBitmap");
-    case rsCIELab: throw ERSException("rsCIELab pixel format not allowed when RSBitmap.Location=rsTBitmap");
-    default: throw ERSException("Pixel format not allowed when RSBitmap.Location=rsTBitmap");
+    case rs32f:
+        throw ERSException("rs32f pixel format not allowed when RSBitmap.Location=rsTBitmap");
+    case rsCMYK:
+        throw ERSException("rsCMYK pixel format not allowed when RSBitmap.Location=rsTBitmap");
+    case rs48RGB:
+        throw ERSException("rsRGB48 pixel format not allowed when RSBitmap.Location=rsTBitmap");
+    case rsCIELab:
+        throw ERSException("rsCIELab pixel format not allowed when RSBitmap.Location=rsTBitmap");
+    default:
+        throw ERSException("Pixel format not allowed when RSBitmap.Location=rsTBitmap");
     }
 }
 
-inline TColor ToColor(TRGB c) { return RGB(c.r, c.g, c.b); }
+inline TColor ToColor(TRGB c) {
+    return RGB(c.r, c.g, c.b);
+}
 inline TRGB FromColor(TColor c) {
     return TRGB{static_cast<uint8_t>((c >> 16) & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
                 static_cast<uint8_t>(c & 0xFF)};
@@ -58,8 +69,12 @@ bool IsBlackAndWhiteTable(const std::vector<TColor>& t) {
 
 } // namespace
 
-void TRSBitmap::TBitmapDeleter::operator()(TBitmap* b) const { delete b; }
-void TRSBitmap::TRSCanvasDeleter::operator()(TRSCanvas* c) const { delete c; }
+void TRSBitmap::TBitmapDeleter::operator()(TBitmap* b) const {
+    delete b;
+}
+void TRSBitmap::TRSCanvasDeleter::operator()(TRSCanvas* c) const {
+    delete c;
+}
 
 bool TRSBitmap::TBitmapCanHold(TRSPixelFormat PF) {
     return PF != rs32f && PF != rsCMYK && PF != rs48RGB && PF != rsCIELab;
@@ -69,13 +84,16 @@ bool TRSBitmap::TBitmapCanHold(TRSPixelFormat PF) {
 // Storage
 
 bool TRSBitmap::AllocateTBitmapStorage() {
-    if (!TBitmapCanHold(fPixelFormat)) RefuseFormat(fPixelFormat);  // caught by the allocator
-    if (fPixelFormat == rs16g) fPixelFormat = rs8g;                  // kept as 8-bit grey
+    if (!TBitmapCanHold(fPixelFormat))
+        RefuseFormat(fPixelFormat); // caught by the allocator
+    if (fPixelFormat == rs16g)
+        fPixelFormat = rs8g; // kept as 8-bit grey
     fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
     fChannelCount = PixelFormatToChannelCount(fPixelFormat);
     const int64_t size = CalcRowLength(fWidth, fBitCount, 32) * static_cast<int64_t>(fHeight);
     const uint64_t phys = GetPhysicalMemory(false);
-    if (phys > 0 && static_cast<uint64_t>(size) > phys) return false;
+    if (phys > 0 && static_cast<uint64_t>(size) > phys)
+        return false;
     fRSCanvas.reset();
     if (!fBitmap) {
         fOwnBitmap.reset(new TBitmap());
@@ -86,16 +104,21 @@ bool TRSBitmap::AllocateTBitmapStorage() {
     // Empty first, so that no old pixels are converted to the new format.
     b.SetSize(0, 0);
     b.SetPixelFormat(StorageFormatOf(fPixelFormat));
-    if (fPixelFormat == rs8g) SetGrayColorTable(b);
-    if (fPixelFormat == rs1g) b.SetColorTable({clBlack, clWhite});
+    if (fPixelFormat == rs8g)
+        SetGrayColorTable(b);
+    if (fPixelFormat == rs1g)
+        b.SetColorTable({clBlack, clWhite});
     b.SetSize(fWidth, fHeight);
-    if (b.Width() != fWidth || b.Height() != fHeight) return false;
+    if (b.Width() != fWidth || b.Height() != fHeight)
+        return false;
     fRowLen = b.RowLength();
     // Pixels start zero, as in every other storage.
-    for (int32_t y = 0; y < fHeight; ++y) std::memset(b.ScanLine(y), 0, static_cast<size_t>(fRowLen));
+    for (int32_t y = 0; y < fHeight; ++y)
+        std::memset(b.ScanLine(y), 0, static_cast<size_t>(fRowLen));
     if (fPixelFormat == rs8p && !fRGBPalette.empty()) {
         std::vector<TColor> table;
-        for (const TRGB& c : fRGBPalette) table.push_back(ToColor(c));
+        for (const TRGB& c : fRGBPalette)
+            table.push_back(ToColor(c));
         b.SetColorTable(table);
     }
     BuildScanlineTable();
@@ -103,7 +126,7 @@ bool TRSBitmap::AllocateTBitmapStorage() {
 }
 
 void TRSBitmap::FreeTBitmapStorage() {
-    fRSCanvas.reset();  // before the bitmap its canvas draws on
+    fRSCanvas.reset(); // before the bitmap its canvas draws on
     fBitmapScanlines.clear();
     fOwnBitmap.reset();
     fBitmap = nullptr;
@@ -112,14 +135,17 @@ void TRSBitmap::FreeTBitmapStorage() {
 
 void TRSBitmap::BuildScanlineTable() {
     fBitmapScanlines.clear();
-    if (!fBitmap || fBitmap->Width() <= 0 || fBitmap->Height() <= 0) return;
+    if (!fBitmap || fBitmap->Width() <= 0 || fBitmap->Height() <= 0)
+        return;
     const int32_t h = fBitmap->Height();
     fBitmapScanlines.resize(static_cast<size_t>(h));
-    for (int32_t y = 0; y < h; ++y) fBitmapScanlines[static_cast<size_t>(y)] = fBitmap->ScanLine(y);
+    for (int32_t y = 0; y < h; ++y)
+        fBitmapScanlines[static_cast<size_t>(y)] = fBitmap->ScanLine(y);
 }
 
 void TRSBitmap::SyncFromTBitmap(bool Full) {
-    if (!fBitmap || fLocation != TRSLocation::rsTBitmap || IsVirtual()) return;
+    if (!fBitmap || fLocation != TRSLocation::rsTBitmap || IsVirtual())
+        return;
     TBitmap& b = *fBitmap;
     TPixelFormat vpf = b.PixelFormat();
     if (vpf != TPixelFormat::pf1bit && vpf != TPixelFormat::pf8bit && vpf != TPixelFormat::pf24bit &&
@@ -132,8 +158,12 @@ void TRSBitmap::SyncFromTBitmap(bool Full) {
     const int32_t w = b.Width(), h = b.Height();
     TRSPixelFormat pf = rs24RGB;
     switch (vpf) {
-    case TPixelFormat::pf1bit: pf = rs1g; break;
-    case TPixelFormat::pf32bit: pf = rs32RGB; break;
+    case TPixelFormat::pf1bit:
+        pf = rs1g;
+        break;
+    case TPixelFormat::pf32bit:
+        pf = rs32RGB;
+        break;
     case TPixelFormat::pf8bit:
         // The colour table decides only when asked or when the image was not 8-bit before.
         if (!Full && (fPixelFormat == rs8g || fPixelFormat == rs8p))
@@ -141,7 +171,8 @@ void TRSBitmap::SyncFromTBitmap(bool Full) {
         else
             pf = fIsAlpha || IsGrayColorTable(b) ? rs8g : rs8p;
         break;
-    default: break;
+    default:
+        break;
     }
     const bool changed = w != fWidth || h != fHeight || pf != fPixelFormat;
     if (changed) {
@@ -159,25 +190,34 @@ void TRSBitmap::SyncFromTBitmap(bool Full) {
                 fAlphaChannel.reset();
         }
         BuildScanlineTable();
-    } else if (w > 0 && h > 0 && (fBitmapScanlines.size() != static_cast<size_t>(h) || fBitmapScanlines[0] != b.ScanLine(0))) {
-        BuildScanlineTable();  // the class library moved the pixels
+    } else if (w > 0 && h > 0 &&
+               (fBitmapScanlines.size() != static_cast<size_t>(h) || fBitmapScanlines[0] != b.ScanLine(0))) {
+        BuildScanlineTable(); // the class library moved the pixels
     }
     if (fPixelFormat == rs8p && (changed || Full)) {
-        if (fRGBPalette.size() != 256) fRGBPalette.assign(256, TRGB{});
+        if (fRGBPalette.size() != 256)
+            fRGBPalette.assign(256, TRGB{});
         const std::vector<TColor> table = b.ColorTable();
-        for (size_t i = 0; i < table.size() && i < 256; ++i) fRGBPalette[i] = FromColor(table[i]);
-        if (Full) Changed();
+        for (size_t i = 0; i < table.size() && i < 256; ++i)
+            fRGBPalette[i] = FromColor(table[i]);
+        if (Full)
+            Changed();
     }
 }
 
-void TRSBitmap::UpdateFromTBitmap() { SyncFromTBitmap(true); }
+void TRSBitmap::UpdateFromTBitmap() {
+    SyncFromTBitmap(true);
+}
 
 void TRSBitmap::ApplyPaletteToTBitmap() {
-    if (fLocation != TRSLocation::rsTBitmap || !fBitmap || fRGBPalette.empty()) return;
-    if (fBitmap->ColorTableSize() == 0) return;  // a colour bitmap has no table to write
+    if (fLocation != TRSLocation::rsTBitmap || !fBitmap || fRGBPalette.empty())
+        return;
+    if (fBitmap->ColorTableSize() == 0)
+        return; // a colour bitmap has no table to write
     std::vector<TColor> table;
     table.reserve(fRGBPalette.size());
-    for (const TRGB& c : fRGBPalette) table.push_back(ToColor(c));
+    for (const TRGB& c : fRGBPalette)
+        table.push_back(ToColor(c));
     fBitmap->SetColorTable(table);
     Changed();
 }
@@ -198,9 +238,11 @@ void TRSBitmap::CopyHighBytesFrom(TRSBitmap& Src) {
     for (int32_t y = 0; y < rows; ++y) {
         auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
         auto* d = static_cast<uint8_t*>(GetScanLine(y));
-        if (!s || !d) continue;
+        if (!s || !d)
+            continue;
         // Little-endian words: the high byte is the second one.
-        for (int32_t x = 0; x < w; ++x) d[x] = s[2 * x + 1];
+        for (int32_t x = 0; x < w; ++x)
+            d[x] = s[2 * x + 1];
     }
 }
 
@@ -213,7 +255,8 @@ void TRSBitmap::PrepareForAssign(TRSPixelFormat PF, bool freeAlpha) {
     }
     if (fEncapsulatedFromTBitmap) {
         // The caller's class-library bitmap receives the image.
-        if (freeAlpha) fAlphaChannel.reset();
+        if (freeAlpha)
+            fAlphaChannel.reset();
         fRGBPalette.clear();
         return;
     }
@@ -225,30 +268,40 @@ void TRSBitmap::WrapOrCopyTBitmap(TBitmap* Source) {
     case TPixelFormat::pf1bit:
     case TPixelFormat::pf8bit:
     case TPixelFormat::pf24bit:
-    case TPixelFormat::pf32bit: EncapsulateTBitmap(Source, true); break;
-    default: CopyFromTBitmap(Source); break;
+    case TPixelFormat::pf32bit:
+        EncapsulateTBitmap(Source, true);
+        break;
+    default:
+        CopyFromTBitmap(Source);
+        break;
     }
 }
 
 bool TRSBitmap::ConvertInTBitmapStorage(TRSPixelFormat Value) {
-    if (!TBitmapCanHold(Value)) RefuseFormat(Value);
+    if (!TBitmapCanHold(Value))
+        RefuseFormat(Value);
     const TRSPixelFormat target = Value == rs16g ? rs8g : Value;
-    if (target == fPixelFormat) return true;
+    if (target == fPixelFormat)
+        return true;
     const auto& conv = GetPixelFormatConversion();
-    if (!conv) throw ERSException("Pixel format conversion not available");
+    if (!conv)
+        throw ERSException("Pixel format conversion not available");
     // Convert a copy in memory, then lay the result into the same class-library bitmap
     // (so a caller's bitmap and the canvas stay the same objects).
     TRSBitmap work;
     work.SetLocation(TRSLocation::rsMemory);
-    if (!work.Allocate(fWidth, fHeight, fPixelFormat)) return false;
+    if (!work.Allocate(fWidth, fHeight, fPixelFormat))
+        return false;
     work.CopyRowsFrom(*this);
     work.fRGBPalette = fRGBPalette;
     work.fDefaultDitherMethod = fDefaultDitherMethod;
     work.fPaletteUsed = fPaletteUsed;
-    if (!conv(work, target) || work.fPixelFormat != target) return false;
+    if (!conv(work, target) || work.fPixelFormat != target)
+        return false;
     fPixelFormat = target;
     fRGBPalette = work.fRGBPalette;
-    if (!AllocateTBitmapStorage()) return false;
+    if (!AllocateTBitmapStorage())
+        return false;
     CopyRowsFrom(work);
     ApplyPaletteToTBitmap();
     fFull = false;
@@ -267,22 +320,28 @@ TCanvas* TRSBitmap::Canvas() {
 
 TRSCanvas* TRSBitmap::RSCanvas() {
     TCanvas* c = Canvas();
-    if (!c) return nullptr;
-    if (!fRSCanvas) fRSCanvas.reset(new TRSCanvas(c, true, true));
+    if (!c)
+        return nullptr;
+    if (!fRSCanvas)
+        fRSCanvas.reset(new TRSCanvas(c, true, true));
     return fRSCanvas.get();
 }
 
 TBitmap* TRSBitmap::VclBitmap() {
-    if (IsVirtual()) return nullptr;
+    if (IsVirtual())
+        return nullptr;
     if (fLocation != TRSLocation::rsTBitmap) {
-        if (fPixelFormat == rsNull) fPixelFormat = rs24RGB;
+        if (fPixelFormat == rsNull)
+            fPixelFormat = rs24RGB;
         SetLocation(TRSLocation::rsTBitmap);
-        if (fLocation != TRSLocation::rsTBitmap) return nullptr;  // a format it cannot hold
+        if (fLocation != TRSLocation::rsTBitmap)
+            return nullptr; // a format it cannot hold
     }
     if (!fBitmap) {
         fOwnBitmap.reset(new TBitmap());
         fBitmap = fOwnBitmap.get();
-        if (fPixelFormat == rsNull) fPixelFormat = rs24RGB;
+        if (fPixelFormat == rsNull)
+            fPixelFormat = rs24RGB;
         fBitmap->SetPixelFormat(StorageFormatOf(fPixelFormat));
     }
     SyncFromTBitmap(false);
@@ -291,7 +350,8 @@ TBitmap* TRSBitmap::VclBitmap() {
 }
 
 void TRSBitmap::AdjustCanvasOrientation() {
-    if (!fBitmap) return;
+    if (!fBitmap)
+        return;
     // Changed fires only when the transform really changes: Canvas and VclBitmap come
     // here on every access, and an OnChanged handler that draws must not start a loop.
     TCanvas* c = fBitmap->Canvas();
@@ -300,7 +360,8 @@ void TRSBitmap::AdjustCanvasOrientation() {
         TXForm flip;
         flip.eM22 = -1;
         flip.eDy = static_cast<double>(fBitmap->Height()) - 1;
-        if (advanced && c->GetWorldTransform() == flip) return;
+        if (advanced && c->GetWorldTransform() == flip)
+            return;
         c->SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
         c->SetWorldTransform(flip);
         Changed();
@@ -313,10 +374,13 @@ void TRSBitmap::AdjustCanvasOrientation() {
 void TRSBitmap::SetCanvasCurrentAlpha(int32_t Value) {
     if (fCanvasCurrentAlpha == -1) {
         // Alpha is drawn as grey levels into an 8-bit grey image.
-        if (fLocation != TRSLocation::rsTBitmap || !fBitmap) SetPixelFormat(rs8g);
+        if (fLocation != TRSLocation::rsTBitmap || !fBitmap)
+            SetPixelFormat(rs8g);
         SetLocation(TRSLocation::rsTBitmap);
-        if (fPixelFormat != rs8g) SetPixelFormat(rs8g);
-        if (fBitmap && fBitmap->PixelFormat() == TPixelFormat::pf8bit) SetGrayColorTable(*fBitmap);
+        if (fPixelFormat != rs8g)
+            SetPixelFormat(rs8g);
+        if (fBitmap && fBitmap->PixelFormat() == TPixelFormat::pf8bit)
+            SetGrayColorTable(*fBitmap);
     }
     if (Value != -1 && fBitmap) {
         const auto v = static_cast<uint8_t>(std::clamp(Value, 0, 255));
@@ -337,17 +401,18 @@ void TRSBitmap::EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage) {
         return;
     }
     FreeImage(DoFreeImage);
-    if (!obj) return;
+    if (!obj)
+        return;
     TPixelFormat vpf = obj->PixelFormat();
     if (vpf != TPixelFormat::pf1bit && vpf != TPixelFormat::pf8bit && vpf != TPixelFormat::pf24bit &&
         vpf != TPixelFormat::pf32bit) {
-        obj->SetPixelFormat(TPixelFormat::pf24bit);  // rows the image can address
+        obj->SetPixelFormat(TPixelFormat::pf24bit); // rows the image can address
         vpf = TPixelFormat::pf24bit;
     }
     fWidth = obj->Width();
     fHeight = obj->Height();
-    fPixelFormat = vpf == TPixelFormat::pf1bit   ? rs1g
-                   : vpf == TPixelFormat::pf8bit ? rs8p
+    fPixelFormat = vpf == TPixelFormat::pf1bit    ? rs1g
+                   : vpf == TPixelFormat::pf8bit  ? rs8p
                    : vpf == TPixelFormat::pf32bit ? rs32RGB
                                                   : rs24RGB;
     fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
@@ -357,12 +422,14 @@ void TRSBitmap::EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage) {
     fEncapsulatedFromTBitmap = true;
     fBitmap = obj;
     fOwnBitmap.reset();
-    if (fPixelFormat == rs8p) ReadPaletteFromTBitmap(256);
+    if (fPixelFormat == rs8p)
+        ReadPaletteFromTBitmap(256);
     BuildScanlineTable();
 }
 
 void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
-    if (!Dest) return;
+    if (!Dest)
+        return;
     Dest->SetSize(1, 1);
     std::vector<TColor> table;
     TPixelFormat pf = TPixelFormat::pf24bit;
@@ -373,22 +440,31 @@ void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
         break;
     case rs8p:
         pf = TPixelFormat::pf8bit;
-        for (const TRGB& c : fRGBPalette) table.push_back(ToColor(c));
+        for (const TRGB& c : fRGBPalette)
+            table.push_back(ToColor(c));
         break;
     case rs8g:
     case rs16g:
     case rs32f:
         pf = TPixelFormat::pf8bit;
-        for (int i = 0; i < 256; ++i) table.push_back(RGB(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)));
+        for (int i = 0; i < 256; ++i)
+            table.push_back(RGB(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)));
         break;
-    case rsCMYK: throw ERSException("CMYK to TBitmap not supported");
-    case rs48RGB: throw ERSException("RGB48 to TBitmap not supported");
-    case rsCIELab: throw ERSException("CIELab to TBitmap not supported");
-    case rs32RGB: pf = TPixelFormat::pf32bit; break;
-    default: break;
+    case rsCMYK:
+        throw ERSException("CMYK to TBitmap not supported");
+    case rs48RGB:
+        throw ERSException("RGB48 to TBitmap not supported");
+    case rsCIELab:
+        throw ERSException("CIELab to TBitmap not supported");
+    case rs32RGB:
+        pf = TPixelFormat::pf32bit;
+        break;
+    default:
+        break;
     }
     Dest->SetPixelFormat(pf);
-    if (!table.empty()) Dest->SetColorTable(table);
+    if (!table.empty())
+        Dest->SetColorTable(table);
     if (IsEmpty()) {
         Dest->SetSize(0, 0);
         return;
@@ -399,9 +475,11 @@ void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
     for (int32_t y = 0; y < fHeight; ++y) {
         const auto* s = static_cast<const uint8_t*>(GetSegment(y, 0, fWidth));
         uint8_t* d = Dest->ScanLine(y);
-        if (!s) continue;
+        if (!s)
+            continue;
         if (fPixelFormat == rs16g) {
-            for (int32_t x = 0; x < fWidth; ++x) d[x] = s[2 * x + 1];
+            for (int32_t x = 0; x < fWidth; ++x)
+                d[x] = s[2 * x + 1];
         } else if (fPixelFormat == rs32f) {
             for (int32_t x = 0; x < fWidth; ++x) {
                 float v;
@@ -418,7 +496,8 @@ void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
 }
 
 void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
-    if (!Source || Source == fBitmap) return;
+    if (!Source || Source == fBitmap)
+        return;
     TPixelFormat spf = Source->PixelFormat();
     if (fLocation == TRSLocation::rsTBitmap) {
         // The image's own class-library bitmap becomes a copy; formats other than 1, 24 and
@@ -434,10 +513,11 @@ void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
             fOwnBitmap.reset(new TBitmap());
             fBitmap = fOwnBitmap.get();
         }
-        if (fAlphaChannel) fAlphaChannel.reset();
-        fRSCanvas.reset();  // the image is replaced
+        if (fAlphaChannel)
+            fAlphaChannel.reset();
+        fRSCanvas.reset(); // the image is replaced
         CopyTBitmapBits(*src, *fBitmap);
-        fPixelFormat = rsNull;  // read back below
+        fPixelFormat = rsNull; // read back below
         fWidth = fHeight = -1;
         SyncFromTBitmap(true);
         fFull = false;
@@ -456,37 +536,49 @@ void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
     const bool bw = spf == TPixelFormat::pf1bit && IsBlackAndWhiteTable(table);
     TRSPixelFormat pf = rs24RGB;
     switch (spf) {
-    case TPixelFormat::pf1bit: pf = bw ? rs1g : rs8p; break;
+    case TPixelFormat::pf1bit:
+        pf = bw ? rs1g : rs8p;
+        break;
     case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit: pf = rs8p; break;
-    case TPixelFormat::pf32bit: pf = rs32RGB; break;
-    default: break;
+    case TPixelFormat::pf8bit:
+        pf = rs8p;
+        break;
+    case TPixelFormat::pf32bit:
+        pf = rs32RGB;
+        break;
+    default:
+        break;
     }
     if (Allocate(w, h, pf)) {
         if (pf == rs8p) {
             fRGBPalette.assign(256, TRGB{});
-            for (size_t i = 0; i < table.size() && i < 256; ++i) fRGBPalette[i] = FromColor(table[i]);
+            for (size_t i = 0; i < table.size() && i < 256; ++i)
+                fRGBPalette[i] = FromColor(table[i]);
             fPaletteUsed = static_cast<int32_t>(std::min<size_t>(table.size(), 256));
         }
         const auto n = static_cast<size_t>(std::min<int64_t>(fRowLen, Source->RowLength()));
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* s = Source->ScanLine(y);
             auto* d = static_cast<uint8_t*>(GetScanLine(y));
-            if (!d) continue;
+            if (!d)
+                continue;
             switch (spf) {
             case TPixelFormat::pf1bit:
                 if (bw)
                     std::memcpy(d, s, n);
                 else
-                    for (int32_t x = 0; x < w; ++x) d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1;
+                    for (int32_t x = 0; x < w; ++x)
+                        d[x] = (s[x >> 3] >> (7 - (x & 7))) & 1;
                 break;
             case TPixelFormat::pf4bit:
-                for (int32_t x = 0; x < w; ++x) d[x] = (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4);
+                for (int32_t x = 0; x < w; ++x)
+                    d[x] = (x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4);
                 break;
             case TPixelFormat::pf15bit:
             case TPixelFormat::pf16bit:
                 for (int32_t x = 0; x < w; ++x) {
-                    const uint32_t v = static_cast<uint32_t>(s[2 * x]) | (static_cast<uint32_t>(s[2 * x + 1]) << 8);
+                    const uint32_t v =
+                        static_cast<uint32_t>(s[2 * x]) | (static_cast<uint32_t>(s[2 * x + 1]) << 8);
                     uint8_t* p = d + 3 * x;
                     if (spf == TPixelFormat::pf15bit) {
                         p[2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);
@@ -498,7 +590,9 @@ void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
                     p[0] = static_cast<uint8_t>((v & 31) * 8);
                 }
                 break;
-            default: std::memcpy(d, s, n); break;
+            default:
+                std::memcpy(d, s, n);
+                break;
             }
         }
         fFull = false;
@@ -508,7 +602,8 @@ void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
 
 TRSBitmap::TRSBitmap(TBitmap* image) {
     InitDefaults();
-    if (image) CopyFromTBitmap(image);
+    if (image)
+        CopyFromTBitmap(image);
     fModified = false;
 }
 

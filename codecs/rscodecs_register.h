@@ -1,7 +1,7 @@
 #pragma once
 // Explicit initialisation of the codecs library: fills the bitmap unit's step and the
-// drawing back end's step of the start chain. A program (and every test that needs the installed coders) calls
-// RegisterCodecsUnits once before StartStaticUnits; calling it again does nothing.
+// drawing back end's step of the start chain. A program (and every test that needs the installed coders)
+// calls RegisterCodecsUnits once before StartStaticUnits; calling it again does nothing.
 namespace rs {
 
 void RegisterCodecsUnits();

@@ -138,10 +138,18 @@ int64_t TRSBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     fOverPosition = false;
     int64_t p;
     switch (Origin) {
-    case TSeekOrigin::soBeginning: p = SaturatedAdd(fRelativePosition, Offset); break;
-    case TSeekOrigin::soCurrent: p = SaturatedAdd(fPosition, Offset); break;
-    case TSeekOrigin::soEnd: p = fSize - (Offset == kMin ? kMax : (Offset < 0 ? -Offset : Offset)); break;
-    default: p = fPosition; break;
+    case TSeekOrigin::soBeginning:
+        p = SaturatedAdd(fRelativePosition, Offset);
+        break;
+    case TSeekOrigin::soCurrent:
+        p = SaturatedAdd(fPosition, Offset);
+        break;
+    case TSeekOrigin::soEnd:
+        p = fSize - (Offset == kMin ? kMax : (Offset < 0 ? -Offset : Offset));
+        break;
+    default:
+        p = fPosition;
+        break;
     }
     // Nothing lies before the origin of the reported positions.
     if (p < fRelativePosition)

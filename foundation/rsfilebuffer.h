@@ -26,7 +26,7 @@ namespace rs {
 // A handle stream on a private, unnamed temporary file that the system deletes when it
 // is closed.
 class TRSTemporaryFileStream : public THandleStream {
-public:
+  public:
     // Creates the file in the folder of FileName (the name itself is never created;
     // its base name is only used as a prefix where a short-lived name is needed).
     // Raises EInOutError "Unable to create " + FileName when the system refuses.
@@ -35,7 +35,7 @@ public:
 };
 
 class TRSFileBuffer : public TObject {
-public:
+  public:
     TRSFileBuffer();
     ~TRSFileBuffer() override;
     TRSFileBuffer(const TRSFileBuffer&) = delete;
@@ -80,7 +80,7 @@ public:
     // The store itself (nullptr while unallocated).
     TStream* Store() const { return fSimFile.get(); }
 
-private:
+  private:
     struct Window {
         int64_t Pos;
         int64_t Size;
@@ -94,7 +94,7 @@ private:
     std::unique_ptr<TStream> fSimFile;
     std::string fFileName;
     std::vector<Window> fMapped;
-    void* fSpare = nullptr;  // one released window kept for reuse
+    void* fSpare = nullptr; // one released window kept for reuse
     int64_t fSpareSize = 0;
 };
 

@@ -19,22 +19,28 @@ TRSResourceName::TRSResourceName(std::string Name) {
     if (Name.size() > 1 && Name.size() <= 6 && Name[0] == '#' &&
         std::all_of(Name.begin() + 1, Name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         fId = std::stoi(Name.substr(1));
-        if (fId >= 1 && fId <= 65535) return;
+        if (fId >= 1 && fId <= 65535)
+            return;
     }
     fId = 0;
     fName = std::move(Name);
 }
 
 bool TRSResourceName::SameAs(const TRSResourceName& Other) const {
-    if (IsInt() != Other.IsInt()) return false;
+    if (IsInt() != Other.IsInt())
+        return false;
     return IsInt() ? fId == Other.fId : SameText(fName, Other.fName);
 }
 
-std::string TRSResourceName::ToString() const { return IsInt() ? "#" + std::to_string(fId) : fName; }
+std::string TRSResourceName::ToString() const {
+    return IsInt() ? "#" + std::to_string(fId) : fName;
+}
 
 namespace {
 
-bool ValidName(const TRSResourceName& N) { return N.IsInt() ? (N.Id() >= 1 && N.Id() <= 65535) : !N.Name().empty(); }
+bool ValidName(const TRSResourceName& N) {
+    return N.IsInt() ? (N.Id() >= 1 && N.Id() <= 65535) : !N.Name().empty();
+}
 
 } // namespace
 
@@ -44,13 +50,15 @@ bool ValidName(const TRSResourceName& N) { return N.IsInt() ? (N.Id() >= 1 && N.
 struct TRSResourceStream::TEntry {
     TRSResourceName Name;
     TRSResourceName Type;
-    std::vector<uint8_t> Owned;  // registered bytes (empty for a built-in resource)
+    std::vector<uint8_t> Owned; // registered bytes (empty for a built-in resource)
     const uint8_t* Data = nullptr;
     size_t Size = 0;
     std::atomic<int32_t> Open{0};
 
     TEntry(TRSResourceName AName, TRSResourceName AType) : Name(std::move(AName)), Type(std::move(AType)) {}
-    bool Is(const TRSResourceName& N, const TRSResourceName& T) const { return Name.SameAs(N) && Type.SameAs(T); }
+    bool Is(const TRSResourceName& N, const TRSResourceName& T) const {
+        return Name.SameAs(N) && Type.SameAs(T);
+    }
 };
 
 namespace {
@@ -60,7 +68,7 @@ using TEntry = TRSResourceStream::TEntry;
 struct TRegistry {
     std::mutex Lock;
     std::vector<std::shared_ptr<TEntry>> Registered;
-    std::vector<std::shared_ptr<TEntry>> Builtin;  // made on first use from the table
+    std::vector<std::shared_ptr<TEntry>> Builtin; // made on first use from the table
 };
 
 TRegistry& Registry() {
@@ -73,7 +81,8 @@ TRegistry& Registry() {
 std::shared_ptr<TEntry> FindLocked(const TRSResourceName& Name, const TRSResourceName& Type) {
     TRegistry& r = Registry();
     for (const auto& e : r.Registered)
-        if (e->Is(Name, Type)) return e;
+        if (e->Is(Name, Type))
+            return e;
     if (r.Builtin.empty()) {
         for (const TRSBuiltinResource& b : BuiltinResources()) {
             auto e = std::make_shared<TEntry>(TRSResourceName(b.Id), TRSResourceName(b.Type));
@@ -83,14 +92,17 @@ std::shared_ptr<TEntry> FindLocked(const TRSResourceName& Name, const TRSResourc
         }
     }
     for (const auto& e : r.Builtin)
-        if (e->Is(Name, Type)) return e;
+        if (e->Is(Name, Type))
+            return e;
     return nullptr;
 }
 
 } // namespace
 
-void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type, std::span<const uint8_t> Data) {
-    if (!ValidName(Name) || !ValidName(Type)) throw ERSException("Invalid resource identifier");
+void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type,
+                      std::span<const uint8_t> Data) {
+    if (!ValidName(Name) || !ValidName(Type))
+        throw ERSException("Invalid resource identifier");
     auto e = std::make_shared<TEntry>(Name, Type);
     e->Owned.assign(Data.begin(), Data.end());
     e->Data = e->Owned.data();
@@ -99,7 +111,7 @@ void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type, 
     std::lock_guard<std::mutex> lock(r.Lock);
     for (auto& old : r.Registered) {
         if (old->Is(Name, Type)) {
-            old = std::move(e);  // open streams keep the old entry alive
+            old = std::move(e); // open streams keep the old entry alive
             return;
         }
     }
@@ -109,9 +121,10 @@ void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type, 
 bool UnregisterResource(const TRSResourceName& Name, const TRSResourceName& Type) {
     TRegistry& r = Registry();
     std::lock_guard<std::mutex> lock(r.Lock);
-    const auto it =
-        std::find_if(r.Registered.begin(), r.Registered.end(), [&](const auto& e) { return e->Is(Name, Type); });
-    if (it == r.Registered.end()) return false;
+    const auto it = std::find_if(r.Registered.begin(), r.Registered.end(),
+                                 [&](const auto& e) { return e->Is(Name, Type); });
+    if (it == r.Registered.end())
+        return false;
     r.Registered.erase(it);
     return true;
 }
@@ -127,7 +140,8 @@ std::unique_ptr<TRSResourceStream> OpenResource(const TRSResourceName& Name, con
         std::lock_guard<std::mutex> lock(Registry().Lock);
         e = FindLocked(Name, Type);
     }
-    if (!e) return nullptr;
+    if (!e)
+        return nullptr;
     return std::unique_ptr<TRSResourceStream>(new TRSResourceStream(std::move(e)));
 }
 
@@ -146,8 +160,12 @@ TRSResourceStream::TRSResourceStream(std::shared_ptr<TEntry> Entry) : fEntry(std
     SetPointer(const_cast<uint8_t*>(fEntry->Data), static_cast<int64_t>(fEntry->Size));
 }
 
-TRSResourceStream::~TRSResourceStream() { --fEntry->Open; }
+TRSResourceStream::~TRSResourceStream() {
+    --fEntry->Open;
+}
 
-int64_t TRSResourceStream::Write(const void*, int64_t) { return 0; }
+int64_t TRSResourceStream::Write(const void*, int64_t) {
+    return 0;
+}
 
 } // namespace rs

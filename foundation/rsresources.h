@@ -26,10 +26,10 @@ namespace rs {
 class TRSResourceName {
   public:
     // By number. Numbers outside 1 .. 65535 name nothing (no resource can have them).
-    TRSResourceName(int32_t Id) : fId(Id) {}  // NOLINT: implicit like the system's identifiers
+    TRSResourceName(int32_t Id) : fId(Id) {} // NOLINT: implicit like the system's identifiers
     // By text; "#" followed by decimal digits names that number.
-    TRSResourceName(std::string Name);  // NOLINT
-    TRSResourceName(const char* Name) : TRSResourceName(std::string(Name ? Name : "")) {}  // NOLINT
+    TRSResourceName(std::string Name);                                                    // NOLINT
+    TRSResourceName(const char* Name) : TRSResourceName(std::string(Name ? Name : "")) {} // NOLINT
 
     bool IsInt() const { return fName.empty(); }
     int32_t Id() const { return fId; }
@@ -74,7 +74,7 @@ class TRSResourceStream : public TCustomMemoryStream {
         return {static_cast<const uint8_t*>(Memory()), static_cast<size_t>(DataSize())};
     }
 
-    struct TEntry;  // registry entry (private)
+    struct TEntry; // registry entry (private)
 
   private:
     friend std::unique_ptr<TRSResourceStream> OpenResource(const TRSResourceName&, const TRSResourceName&);
@@ -85,7 +85,8 @@ class TRSResourceStream : public TCustomMemoryStream {
 // Adds a resource (a copy of Data), replacing one of the same type and name. Empty data
 // is allowed (an empty resource is found, and reads as empty). ERSException "Invalid
 // resource identifier" for a number outside 1 .. 65535 or an empty text as name or type.
-void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type, std::span<const uint8_t> Data);
+void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type,
+                      std::span<const uint8_t> Data);
 // Removes a registered resource (the built-in one of the same type and name, if any, is
 // found again); false when none was registered. Open streams keep their bytes.
 bool UnregisterResource(const TRSResourceName& Name, const TRSResourceName& Type);

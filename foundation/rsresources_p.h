@@ -7,8 +7,8 @@
 namespace rs {
 
 struct TRSBuiltinResource {
-    int32_t Type;  // resource type number (RT_*)
-    int32_t Id;    // resource number
+    int32_t Type; // resource type number (RT_*)
+    int32_t Id;   // resource number
     const uint8_t* Data;
     size_t Size;
 };

@@ -30,7 +30,9 @@ struct TDesktopFacts {
 constexpr TDesktopFacts kDesktopFacts{};
 
 // Ctrl plus a letter or digit key (virtual-key codes of those are their upper-case ASCII).
-constexpr TShortCut Ctrl(char c) { return static_cast<TShortCut>(scCtrl + c); }
+constexpr TShortCut Ctrl(char c) {
+    return static_cast<TShortCut>(scCtrl + c);
+}
 
 // The colour dialog's sixteen default custom colours (BBGGRR, as the dialog stores them).
 constexpr const char* kDefaultCustomColors =
@@ -49,7 +51,8 @@ constexpr const char* kRSLibVersion = "6.0.1.0";
 void WipeString(std::string& s) {
     if (!s.empty()) {
         volatile char* p = s.data();
-        for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            p[i] = 0;
     }
     s.clear();
 }
@@ -142,47 +145,46 @@ void TRSRastrumGlobalSettings::CreateToolbarParams() {
     auto view = [](TRastrumViewButtons b, P p) {
         return std::make_unique<TRastrumViewToolbarParams>(b, p, A::taCenter);
     };
-    fImageViewingToolbar = view({ivbImageOpen, ivbImageSave, ivbImageSeek, ivbImagePrint,
-                                 ivbImageZoom, ivbMouseZoomAndScroll, ivbMouseMeasure},
+    fImageViewingToolbar = view({ivbImageOpen, ivbImageSave, ivbImageSeek, ivbImagePrint, ivbImageZoom,
+                                 ivbMouseZoomAndScroll, ivbMouseMeasure},
                                 P::rspBottom);
-    fImageEditingToolbar =
-        view({ivbImageOpen, ivbImageSave, ivbImageZoom, ivbImageClipboard, ivbMouseZoomAndScroll,
-              ivbMouseSelect, ivbImageEditRotate, ivbImageEditFlip, ivbImageEditOther,
-              ivbImageEditDialogPreview, ivbImageEditColors, ivbImageEditColorPreview,
-              ivbImageEditTools, ivbImageEditUndo},
-             P::rspBottom);
+    fImageEditingToolbar = view({ivbImageOpen, ivbImageSave, ivbImageZoom, ivbImageClipboard,
+                                 ivbMouseZoomAndScroll, ivbMouseSelect, ivbImageEditRotate, ivbImageEditFlip,
+                                 ivbImageEditOther, ivbImageEditDialogPreview, ivbImageEditColors,
+                                 ivbImageEditColorPreview, ivbImageEditTools, ivbImageEditUndo},
+                                P::rspBottom);
     fImageSelectionToolbar = view({ivbImageClipboard, ivbImageEditOther, ivbImageEditDialogPreview,
                                    ivbImageEditColors, ivbImageEditColorPreview},
                                   P::rspAboveSelection);
     fLayerEditingToolbar =
-        view({ivbImageZoom, ivbImageClipboard, ivbMouseZoomAndScroll, ivbMouseLayerEditing,
-              ivbImageEditUndo, ivbLayersOpenSave, ivbLayersEdit, ivbLayersEditCurrent,
-              ivbLayersGroup, ivbLayersStyle, ivbLayersRotate, ivbLayersSize, ivbLayersFont,
-              ivbLayersFontStyle, ivbLayersFontAlignment, ivbLayersProps, ivbLayersPropsDlg,
-              ivbLayersMoveAndAlign},
+        view({ivbImageZoom, ivbImageClipboard, ivbMouseZoomAndScroll, ivbMouseLayerEditing, ivbImageEditUndo,
+              ivbLayersOpenSave, ivbLayersEdit, ivbLayersEditCurrent, ivbLayersGroup, ivbLayersStyle,
+              ivbLayersRotate, ivbLayersSize, ivbLayersFont, ivbLayersFontStyle, ivbLayersFontAlignment,
+              ivbLayersProps, ivbLayersPropsDlg, ivbLayersMoveAndAlign},
              P::rspBottom);
     fLayerSelectionToolbar = view({ivbLayersStyle, ivbLayersRotate, ivbLayersSize, ivbLayersFont,
                                    ivbLayersFontStyle, ivbLayersProps, ivbLayersPropsDlg},
                                   P::rspAboveSelection);
-    fPdfViewingToolbar = view({ivbImageOpen, ivbImageSeek, ivbImagePrint, ivbImageZoom,
-                               ivbMouseZoomAndScroll, ivbMouseSelect},
-                              P::rspBottom);
-    fPdfEditingToolbar = view({ivbImageOpen, ivbImageSave, ivbImageSeek, ivbImagePrint,
-                               ivbImageZoom, ivbImageClipboard, ivbMouseZoomAndScroll,
-                               ivbMouseSelect, ivbImageEditRotate, ivbImageEditOther},
-                              P::rspBottom);
+    fPdfViewingToolbar =
+        view({ivbImageOpen, ivbImageSeek, ivbImagePrint, ivbImageZoom, ivbMouseZoomAndScroll, ivbMouseSelect},
+             P::rspBottom);
+    fPdfEditingToolbar =
+        view({ivbImageOpen, ivbImageSave, ivbImageSeek, ivbImagePrint, ivbImageZoom, ivbImageClipboard,
+              ivbMouseZoomAndScroll, ivbMouseSelect, ivbImageEditRotate, ivbImageEditOther},
+             P::rspBottom);
     using enum TRSRichEditButton;
     fRichEditorToolbar = std::make_unique<TRSRichEditToolbarParams>(
-        TRSRichEditButtons{irbRichEditFont, irbRichEditFontStyle, irbRichEditAlignment,
-                           irbRichEditBullets, irbRichEditClipboard, irbRichEditUndo,
-                           irbFindAndReplace, irbObjects, irbRichEditSpellChecking},
+        TRSRichEditButtons{irbRichEditFont, irbRichEditFontStyle, irbRichEditAlignment, irbRichEditBullets,
+                           irbRichEditClipboard, irbRichEditUndo, irbFindAndReplace, irbObjects,
+                           irbRichEditSpellChecking},
         P::rspAbove, A::taLeftJustify);
 }
 
 // ---------------------------------------------------------------------------
 
 void TRSRastrumGlobalSettings::SetMsgLanguage(TMsgLanguage v) {
-    if (v == fMsgLanguage) return;
+    if (v == fMsgLanguage)
+        return;
     // Raises, keeping the current language, when the new one cannot be shown.
     CheckMsgLanguageChange(v);
     fMsgLanguage = v;
@@ -210,7 +212,8 @@ void TRSRastrumGlobalSettings::SetMeasureUnit(TRSUnits Unit, const std::string& 
 TRSDialogBackgroundStyle TRSRastrumGlobalSettings::DialogBackgroundStyle() const {
     // A custom background needs a background image with a size.
     if (fDialogBackgroundStyle == TRSDialogBackgroundStyle::rsdbCustom &&
-        !(fDialogBackgroundImage && fDialogBackgroundImage->Width() != 0 && fDialogBackgroundImage->Height() != 0))
+        !(fDialogBackgroundImage && fDialogBackgroundImage->Width() != 0 &&
+          fDialogBackgroundImage->Height() != 0))
         return TRSDialogBackgroundStyle::rsdbDefault;
     return fDialogBackgroundStyle;
 }
@@ -220,15 +223,15 @@ void TRSRastrumGlobalSettings::SetDialogBackgroundImage(const TBitmap* v) {
         fDialogBackgroundImage.reset();
         return;
     }
-    if (v == fDialogBackgroundImage.get()) return;
+    if (v == fDialogBackgroundImage.get())
+        return;
     auto copy = std::make_unique<TBitmap>();
     copy->Assign(*v);
     fDialogBackgroundImage = std::move(copy);
 }
 
 std::string TRSRastrumGlobalSettings::ColorDialogCustomColors() const {
-    return fColorDialogCustomColors.empty() ? std::string(kDefaultCustomColors)
-                                            : fColorDialogCustomColors;
+    return fColorDialogCustomColors.empty() ? std::string(kDefaultCustomColors) : fColorDialogCustomColors;
 }
 
 int32_t TRSRastrumGlobalSettings::FileFormatCount() const {
@@ -242,7 +245,8 @@ TRSFileFormatInfo* TRSRastrumGlobalSettings::GetFileFormat(int32_t Index) const 
 }
 
 void TRSRastrumGlobalSettings::SetProxyPassword(const std::string& v) {
-    if (&v == &fProxyPassword) return;
+    if (&v == &fProxyPassword)
+        return;
     WipeString(fProxyPassword);
     fProxyPassword = v;
 }
@@ -283,7 +287,8 @@ void TRSRastrumGlobalSettings::SetKeyboardShortcuts(TRSKeyboardShortcut Shortcut
 }
 
 void TRSRastrumGlobalSettings::AddToolbar(IRSRegisteredToolbar* aToolbar) {
-    if (!aToolbar) return;
+    if (!aToolbar)
+        return;
     // A toolbar is registered once, so that one RemoveToolbar always unregisters it.
     if (std::find(fToolbarList.begin(), fToolbarList.end(), aToolbar) != fToolbarList.end())
         return;
@@ -292,7 +297,8 @@ void TRSRastrumGlobalSettings::AddToolbar(IRSRegisteredToolbar* aToolbar) {
 
 void TRSRastrumGlobalSettings::RemoveToolbar(IRSRegisteredToolbar* aToolbar) {
     auto it = std::find(fToolbarList.begin(), fToolbarList.end(), aToolbar);
-    if (it != fToolbarList.end()) fToolbarList.erase(it);
+    if (it != fToolbarList.end())
+        fToolbarList.erase(it);
 }
 
 void TRSRastrumGlobalSettings::UpdateToolbars(bool FullUpdate) {
@@ -300,8 +306,9 @@ void TRSRastrumGlobalSettings::UpdateToolbars(bool FullUpdate) {
     const std::vector<IRSRegisteredToolbar*> toolbars = fToolbarList;
     for (IRSRegisteredToolbar* t : toolbars) {
         if (std::find(fToolbarList.begin(), fToolbarList.end(), t) == fToolbarList.end())
-            continue;   // unregistered by an earlier toolbar's update
-        if (t->ToolbarVisible()) t->UpdateToolbar(FullUpdate);
+            continue; // unregistered by an earlier toolbar's update
+        if (t->ToolbarVisible())
+            t->UpdateToolbar(FullUpdate);
     }
 }
 
@@ -322,7 +329,8 @@ TRSVersion TRSRastrumGlobalSettings::RastrumVersion() const {
 
 TRastrumModules TRSRastrumGlobalSettings::RastrumModules() const {
     TRastrumModules m;
-    for (int i = 0; i < TRastrumModuleCount; ++i) m.Include(static_cast<TRastrumModule>(i));
+    for (int i = 0; i < TRastrumModuleCount; ++i)
+        m.Include(static_cast<TRastrumModule>(i));
     using enum TRastrumModule;
     for (TRastrumModule x : {rsmoCMS, rsmoRegisterQR, rsmoNeuralNet, rsmoRegisterTPicture,
                              rsmoTIFFAdditionalChannel, rsmoRSUseFileDialogClass})
@@ -339,7 +347,8 @@ std::mutex gSettingsLock;
 
 TRSRastrumGlobalSettings* GetGlobalSettings() {
     TRSRastrumGlobalSettings* s = gSettings.load(std::memory_order_acquire);
-    if (s) return s;
+    if (s)
+        return s;
     std::lock_guard<std::mutex> lock(gSettingsLock);
     s = gSettings.load(std::memory_order_relaxed);
     if (!s) {

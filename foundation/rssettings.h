@@ -18,28 +18,36 @@
 
 namespace rs {
 
-class TPen;                // class-library pen (drawing layer)
-class TFont;               // class-library font (drawing layer)
-class TBitmap;             // class-library bitmap (drawing layer)
-class TRSFileFormatInfo;   // entry of the file-format registry (I/O subsystem)
+class TPen;              // class-library pen (drawing layer)
+class TFont;             // class-library font (drawing layer)
+class TBitmap;           // class-library bitmap (drawing layer)
+class TRSFileFormatInfo; // entry of the file-format registry (I/O subsystem)
 
 // A plain-field property: field fName with its default, getter Name(), setter SetName(v).
-#define RS_PROPERTY(Type, Name, ...)                                                      \
-private:                                                                                  \
-    Type f##Name{__VA_ARGS__};                                                            \
-                                                                                          \
-public:                                                                                   \
-    Type Name() const { return f##Name; }                                                 \
-    void Set##Name(Type v) { f##Name = v; }
+#define RS_PROPERTY(Type, Name, ...)                                                                         \
+  private:                                                                                                   \
+    Type f##Name{__VA_ARGS__};                                                                               \
+                                                                                                             \
+  public:                                                                                                    \
+    Type Name() const {                                                                                      \
+        return f##Name;                                                                                      \
+    }                                                                                                        \
+    void Set##Name(Type v) {                                                                                 \
+        f##Name = v;                                                                                         \
+    }
 
 // The same for values that are costly to copy (strings, sets, hooks): read by reference.
-#define RS_PROPERTY_REF(Type, Name, ...)                                                  \
-private:                                                                                  \
-    Type f##Name{__VA_ARGS__};                                                            \
-                                                                                          \
-public:                                                                                   \
-    const Type& Name() const { return f##Name; }                                          \
-    void Set##Name(const Type& v) { f##Name = v; }
+#define RS_PROPERTY_REF(Type, Name, ...)                                                                     \
+  private:                                                                                                   \
+    Type f##Name{__VA_ARGS__};                                                                               \
+                                                                                                             \
+  public:                                                                                                    \
+    const Type& Name() const {                                                                               \
+        return f##Name;                                                                                      \
+    }                                                                                                        \
+    void Set##Name(const Type& v) {                                                                          \
+        f##Name = v;                                                                                         \
+    }
 
 // ---------------------------------------------------------------------------
 // Subsidiary objects owned by the settings.
@@ -67,10 +75,8 @@ class TIOParamDefaults : public TObject {
     RS_PROPERTY(bool, RAW_GetEmbeddedJpeg, false)
     RS_PROPERTY(int32_t, RAW_EmbeddedJpegMinWidth, 800)
     RS_PROPERTY(int32_t, RAW_EmbeddedJpegMinHeight, 800)
-    RS_PROPERTY(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading,
-                TRSRAWEmbeddedJpegLoading::rsrlDefault)
-    RS_PROPERTY(TRSRAWInterpolation, RAW_Interpolation,
-                TRSRAWInterpolation::rsRAWInterpolationLinear)
+    RS_PROPERTY(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading, TRSRAWEmbeddedJpegLoading::rsrlDefault)
+    RS_PROPERTY(TRSRAWInterpolation, RAW_Interpolation, TRSRAWInterpolation::rsRAWInterpolationLinear)
     RS_PROPERTY(bool, RAW_QuickInterpolate, true)
     RS_PROPERTY(bool, RAW_UseAutoWB, false)
     RS_PROPERTY(bool, RAW_UseCameraWB, false)
@@ -97,23 +103,23 @@ class TRSPdfViewerDefaults : public TObject {
 // A toolbar that registers with the settings so that layout changes reach it. The
 // toolbar component implements it; the settings only keep references.
 class IRSRegisteredToolbar {
-public:
+  public:
     // True while the toolbar is shown; hidden toolbars are not asked to rebuild.
     virtual bool ToolbarVisible() const = 0;
     // Requests a rebuild (deferred by the toolbar); FullUpdate forces a full one.
     virtual void UpdateToolbar(bool FullUpdate) = 0;
 
-protected:
+  protected:
     ~IRSRegisteredToolbar() = default;
 };
 
 // Version of the components.
 struct TRSVersion {
-    int32_t Version = 0;          // the version number written without its points
-    std::string VersionStr;       // dotted text of three numbers
-    int32_t Day = 0, Month = 0, Year = 0;   // build date
-    std::string DateStr;          // the build date as text
-    std::string RSLibVersionStr;  // plug-in version the loaders require
+    int32_t Version = 0;                  // the version number written without its points
+    std::string VersionStr;               // dotted text of three numbers
+    int32_t Day = 0, Month = 0, Year = 0; // build date
+    std::string DateStr;                  // the build date as text
+    std::string RSLibVersionStr;          // plug-in version the loaders require
 };
 
 // Non-owning view of the file-format registry (the registry owns its entries).
@@ -121,7 +127,7 @@ using TRSFileFormatList = std::vector<TRSFileFormatInfo*>;
 
 // ---------------------------------------------------------------------------
 class TRSRastrumGlobalSettings : public TObject {
-public:
+  public:
     // Sets every default, reads the system facts and creates the subsidiary objects.
     TRSRastrumGlobalSettings();
     ~TRSRastrumGlobalSettings() override;
@@ -140,17 +146,17 @@ public:
     RS_PROPERTY(TRSOpSys, OpSys, TRSOpSys::rsosUnknown)
     // True when OpSys is later than rsosWinME.
     RS_PROPERTY(bool, UnicodeOS, false)
-    RS_PROPERTY(int32_t, SystemColors, 0)   // bits per pixel of the screen
-    RS_PROPERTY(int32_t, SystemDPIX, 0)     // logical pixels per inch of the screen
+    RS_PROPERTY(int32_t, SystemColors, 0) // bits per pixel of the screen
+    RS_PROPERTY(int32_t, SystemDPIX, 0)   // logical pixels per inch of the screen
     RS_PROPERTY(int32_t, SystemDPIY, 0)
     RS_PROPERTY(bool, IsRemoteSession, false)
-    RS_PROPERTY(bool, MMX, false)           // the processor reports MMX
-    RS_PROPERTY(int32_t, EdgeX, 0)          // 3-D edge width and height
+    RS_PROPERTY(bool, MMX, false)  // the processor reports MMX
+    RS_PROPERTY(int32_t, EdgeX, 0) // 3-D edge width and height
     RS_PROPERTY(int32_t, EdgeY, 0)
-    RS_PROPERTY(int32_t, BorderX, 0)        // window border width and height
+    RS_PROPERTY(int32_t, BorderX, 0) // window border width and height
     RS_PROPERTY(int32_t, BorderY, 0)
-    RS_PROPERTY(int32_t, VScrollWidth, 0)   // width of a vertical scroll bar
-    RS_PROPERTY(int32_t, HScrollHeight, 0)  // height of a horizontal scroll bar
+    RS_PROPERTY(int32_t, VScrollWidth, 0)  // width of a vertical scroll bar
+    RS_PROPERTY(int32_t, HScrollHeight, 0) // height of a horizontal scroll bar
 
     // --- Processor ---------------------------------------------------------------
     // Cache of the physical core count; -1 until first counted.
@@ -210,7 +216,7 @@ public:
     RS_PROPERTY(int32_t, GridMajorStep, 0)
     RS_PROPERTY(int32_t, GuidelineCount, 5)
     RS_PROPERTY(TColor, SelectionGridColor, ToColor(0xA0A0A0))
-    RS_PROPERTY(int32_t, CustomHintTimeout, 10000)   // milliseconds
+    RS_PROPERTY(int32_t, CustomHintTimeout, 10000) // milliseconds
     TRSHintStyle* HintStyle() const { return fHintStyle.get(); }
 
     // --- Resolution and measurement ---------------------------------------------------
@@ -221,11 +227,11 @@ public:
     RS_PROPERTY(int32_t, MeasureDecimalPlaces, 2)
     // Unit captions of measurements, indexed by TRSUnits.
     RS_PROPERTY_REF(TRSMeasureUnits, MeasureUnits,
-                    TRSMeasureUnits{"pixels", "inches", "km", "m", "cm", "mm",
-                                           "microns", "nanometers", "feet", "yards", "miles"})
+                    TRSMeasureUnits{"pixels", "inches", "km", "m", "cm", "mm", "microns", "nanometers",
+                                    "feet", "yards", "miles"})
     const std::string& MeasureUnit(TRSUnits Unit) const;
     void SetMeasureUnit(TRSUnits Unit, const std::string& Caption);
-    RS_PROPERTY(int32_t, PolygonAutoCloseDistance, 10)   // pixels
+    RS_PROPERTY(int32_t, PolygonAutoCloseDistance, 10) // pixels
 
     // --- Layers ----------------------------------------------------------------------------
     RS_PROPERTY(TRSShape, DefaultLayerShape, TRSShape::rssEllipse)
@@ -233,17 +239,16 @@ public:
     RS_PROPERTY(bool, DefaultLayerEnableFormatting, false)
     RS_PROPERTY(int32_t, LayerCurveQuality, 4)
     RS_PROPERTY_REF(TRSLayerFastDrawingEffects, LayerFastDrawingEffects,
-                    TRSLayerFastDrawingEffects{
-                        TRSLayerFastDrawingEffect::rsleNoAntiAlias,
-                        TRSLayerFastDrawingEffect::rsleNoImageFilters,
-                        TRSLayerFastDrawingEffect::rsleNoFeathering,
-                        TRSLayerFastDrawingEffect::rsleNoRotationFilter,
-                        TRSLayerFastDrawingEffect::rsleNoSoftShadows,
-                        TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing})
+                    TRSLayerFastDrawingEffects{TRSLayerFastDrawingEffect::rsleNoAntiAlias,
+                                               TRSLayerFastDrawingEffect::rsleNoImageFilters,
+                                               TRSLayerFastDrawingEffect::rsleNoFeathering,
+                                               TRSLayerFastDrawingEffect::rsleNoRotationFilter,
+                                               TRSLayerFastDrawingEffect::rsleNoSoftShadows,
+                                               TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing})
     RS_PROPERTY(int32_t, LayerShadowAlphaThreshold, 50)
     RS_PROPERTY(int32_t, LayerRotationGripMaxDist, 70)
     RS_PROPERTY(bool, LayerPropertiesAdvancedTab, false)
-    RS_PROPERTY(int32_t, LayerPropertiesDialogWidth, 0)    // 0: the dialog's own size
+    RS_PROPERTY(int32_t, LayerPropertiesDialogWidth, 0) // 0: the dialog's own size
     RS_PROPERTY(int32_t, LayerPropertiesDialogHeight, 0)
     RS_PROPERTY(bool, RSVectBeingUsed, false)
 
@@ -409,34 +414,28 @@ public:
 
     // --- Context menus -------------------------------------------------------------------------
     RS_PROPERTY_REF(TRastrumViewButtons, ImageViewingPopupMenu,
-                    TRastrumViewButtons{TRastrumViewButton::ivbImagePrint,
-                                        TRastrumViewButton::ivbImageZoom})
+                    TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom})
     RS_PROPERTY_REF(TRastrumViewButtons, ImageEditingPopupMenu,
-                    TRastrumViewButtons{TRastrumViewButton::ivbImageZoom,
-                                        TRastrumViewButton::ivbImageClipboard,
-                                        TRastrumViewButton::ivbImageEditRotate,
-                                        TRastrumViewButton::ivbImageEditOther,
-                                        TRastrumViewButton::ivbImageEditUndo})
+                    TRastrumViewButtons{
+                        TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbImageClipboard,
+                        TRastrumViewButton::ivbImageEditRotate, TRastrumViewButton::ivbImageEditOther,
+                        TRastrumViewButton::ivbImageEditUndo})
     RS_PROPERTY_REF(TRastrumViewButtons, ImageSelectionPopupMenu,
                     TRastrumViewButtons{TRastrumViewButton::ivbImageClipboard,
                                         TRastrumViewButton::ivbImageEditOther})
     RS_PROPERTY_REF(TRastrumViewButtons, LayerEditingPopupMenu,
-                    TRastrumViewButtons{TRastrumViewButton::ivbImageZoom,
-                                        TRastrumViewButton::ivbImageClipboard,
-                                        TRastrumViewButton::ivbImageEditUndo,
-                                        TRastrumViewButton::ivbLayersEdit})
+                    TRastrumViewButtons{
+                        TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbImageClipboard,
+                        TRastrumViewButton::ivbImageEditUndo, TRastrumViewButton::ivbLayersEdit})
     RS_PROPERTY_REF(TRastrumViewButtons, LayerSelectionPopupMenu,
                     TRastrumViewButtons{TRastrumViewButton::ivbLayersStyle,
                                         TRastrumViewButton::ivbLayersRotate,
-                                        TRastrumViewButton::ivbLayersSize,
-                                        TRastrumViewButton::ivbLayersProps,
+                                        TRastrumViewButton::ivbLayersSize, TRastrumViewButton::ivbLayersProps,
                                         TRastrumViewButton::ivbLayersPropsDlg})
     RS_PROPERTY_REF(TRastrumViewButtons, PdfViewingPopupMenu,
-                    TRastrumViewButtons{TRastrumViewButton::ivbImagePrint,
-                                        TRastrumViewButton::ivbImageZoom})
+                    TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom})
     RS_PROPERTY_REF(TRastrumViewButtons, PdfEditingPopupMenu,
-                    TRastrumViewButtons{TRastrumViewButton::ivbImagePrint,
-                                        TRastrumViewButton::ivbImageZoom,
+                    TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom,
                                         TRastrumViewButton::ivbImageEditRotate,
                                         TRastrumViewButton::ivbImageEditOther})
     RS_PROPERTY_REF(TRastrumMViewButtons, MViewDefaultPopupMenu,
@@ -444,37 +443,31 @@ public:
                                          TRastrumMViewButton::imbViewColumns,
                                          TRastrumMViewButton::imbSorting})
     RS_PROPERTY_REF(TRastrumMViewButtons, MViewSelectionPopupMenu,
-                    TRastrumMViewButtons{TRastrumMViewButton::imbSelect,
-                                         TRastrumMViewButton::imbImagePrint,
+                    TRastrumMViewButtons{TRastrumMViewButton::imbSelect, TRastrumMViewButton::imbImagePrint,
                                          TRastrumMViewButton::imbImageRotate})
     RS_PROPERTY_REF(TRastrumMViewButtons, FolderMViewDefaultPopupMenu,
-                    TRastrumMViewButtons{TRastrumMViewButton::imbViewStyle,
-                                         TRastrumMViewButton::imbViewColumns,
-                                         TRastrumMViewButton::imbSorting,
-                                         TRastrumMViewButton::imbFolderRefresh,
-                                         TRastrumMViewButton::imbFolderEdit,
-                                         TRastrumMViewButton::imbFolderProperties})
+                    TRastrumMViewButtons{
+                        TRastrumMViewButton::imbViewStyle, TRastrumMViewButton::imbViewColumns,
+                        TRastrumMViewButton::imbSorting, TRastrumMViewButton::imbFolderRefresh,
+                        TRastrumMViewButton::imbFolderEdit, TRastrumMViewButton::imbFolderProperties})
     RS_PROPERTY_REF(TRastrumMViewButtons, FolderMViewSelectionPopupMenu,
-                    TRastrumMViewButtons{TRastrumMViewButton::imbImagePrint,
-                                         TRastrumMViewButton::imbImageRotate,
-                                         TRastrumMViewButton::imbFileExecute,
-                                         TRastrumMViewButton::imbFileClipboard,
-                                         TRastrumMViewButton::imbFileProperties})
+                    TRastrumMViewButtons{
+                        TRastrumMViewButton::imbImagePrint, TRastrumMViewButton::imbImageRotate,
+                        TRastrumMViewButton::imbFileExecute, TRastrumMViewButton::imbFileClipboard,
+                        TRastrumMViewButton::imbFileProperties})
     RS_PROPERTY_REF(TRastrumLayerMViewButtons, LayerMViewDefaultPopupMenu,
-                    TRastrumLayerMViewButtons{TRastrumLayerMViewButton::ilbViewStyle,
-                                              TRastrumLayerMViewButton::ilbViewColumns,
-                                              TRastrumLayerMViewButton::ilbLayersEdit,
-                                              TRastrumLayerMViewButton::ilbLayersUndo})
+                    TRastrumLayerMViewButtons{
+                        TRastrumLayerMViewButton::ilbViewStyle, TRastrumLayerMViewButton::ilbViewColumns,
+                        TRastrumLayerMViewButton::ilbLayersEdit, TRastrumLayerMViewButton::ilbLayersUndo})
     RS_PROPERTY_REF(TRastrumLayerMViewButtons, LayerMViewSelectionPopupMenu,
                     TRastrumLayerMViewButtons{TRastrumLayerMViewButton::ilbLayersEditCurrent,
                                               TRastrumLayerMViewButton::ilbLayersGroup,
                                               TRastrumLayerMViewButton::ilbLayersRename,
                                               TRastrumLayerMViewButton::ilbLayersProps})
     RS_PROPERTY_REF(TRSRichEditButtons, TextEditorPopupMenu,
-                    TRSRichEditButtons{TRSRichEditButton::irbRichEditSelect,
-                                       TRSRichEditButton::irbRichEditClipboard,
-                                       TRSRichEditButton::irbRichEditOther,
-                                       TRSRichEditButton::irbRichEditUndo})
+                    TRSRichEditButtons{
+                        TRSRichEditButton::irbRichEditSelect, TRSRichEditButton::irbRichEditClipboard,
+                        TRSRichEditButton::irbRichEditOther, TRSRichEditButton::irbRichEditUndo})
     RS_PROPERTY_REF(TRSRichEditButtons, RichEditorPopupMenu,
                     TRSRichEditButtons{TRSRichEditButton::irbRichEditSelect,
                                        TRSRichEditButton::irbRichEditClipboard,
@@ -487,7 +480,7 @@ public:
     // Modules built into the components; describes the build, never changes.
     TRastrumModules RastrumModules() const;
 
-private:
+  private:
     TMsgLanguage fMsgLanguage = TMsgLanguage::msSystem;
     int32_t fImageProcMaxThreads = 4;
     TRSDialogBackgroundStyle fDialogBackgroundStyle = TRSDialogBackgroundStyle::rsdbDefault;

@@ -13,8 +13,8 @@
 
 namespace rs {
 
-class TIOParams;   // image parameters of the I/O subsystem
-class TRSBitmap;   // pixel container of the bitmap subsystem
+class TIOParams; // image parameters of the I/O subsystem
+class TRSBitmap; // pixel container of the bitmap subsystem
 
 // ---------------------------------------------------------------------------
 // Image parameter defaults (I/O subsystem). Ordinals are stored in parameter streams.
@@ -75,10 +75,10 @@ enum class TRSEXIFMakerNotesHandling : uint8_t {
 // Which implementation decodes a format. rsenAuto lets the system choose.
 enum class TRSImagingEngine : uint8_t {
     rsenAuto = 0,
-    rsenNative = 1,   // the components' own codec
-    rsenDLL = 2,      // the codec plug-in library
-    rsenWIC = 3,      // the operating system's imaging component
-    rsenLegacy = 4,   // an older built-in path
+    rsenNative = 1, // the components' own codec
+    rsenDLL = 2,    // the codec plug-in library
+    rsenWIC = 3,    // the operating system's imaging component
+    rsenLegacy = 4, // an older built-in path
 };
 
 // Optional plug-in libraries; the settings' ActivePlugIns holds those that loaded.
@@ -258,39 +258,96 @@ using TRSAddButtonEvent =
     std::function<void(TObject* Sender, int32_t ToolbarID, int32_t ButtonID, bool& Include)>;
 using TRSAddButtonImageEvent =
     std::function<void(TObject* Sender, int32_t ButtonImageID, TRSBitmap*& Bitmap)>;
-using TRSAddCustomButtonEvent = std::function<void(
-    TObject* Sender, int32_t BeforeButtonID, bool& AddButton, int32_t& BtnID,
-    std::string& BtnCaption, std::string& BtnHint, int32_t& BtnImgID)>;
+using TRSAddCustomButtonEvent =
+    std::function<void(TObject* Sender, int32_t BeforeButtonID, bool& AddButton, int32_t& BtnID,
+                       std::string& BtnCaption, std::string& BtnHint, int32_t& BtnImgID)>;
 
 // ---------------------------------------------------------------------------
 // Colour conversion hook of the codecs.
 
 // Row colour converter: converts ImageWidth pixels of InputScanline, laid out as
 // InputColorSpace, into OutputScanline laid out as OutputColorSpace.
-using TRSConvertColorFunction = std::function<void(
-    const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
-    TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams)>;
+using TRSConvertColorFunction =
+    std::function<void(const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
+                       TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams)>;
 
 // ---------------------------------------------------------------------------
 // Build description of the components.
 
 // Modules built into the components.
 enum class TRastrumModule : uint8_t {
-    rsmoRSView, rsmoRSVect, rsmoRSIntegrateRSVect, rsmoMultiView, rsmoFolderMView,
-    rsmoMViewAnimation, rsmoShellComponents, rsmoLayers, rsmoLayerProps,
-    rsmoInteractiveTools, rsmoPdfViewer, rsmoAcquisition, rsmoWPD, rsmoDB, rsmoIPDialog,
-    rsmoOpenSaveDialogs, rsmoIODialog, rsmoPrinting, rsmoPrintDialogs, rsmoWIC,
-    rsmoDirectShow, rsmoMMF, rsmoCMS, rsmoTransitionEffects, rsmoExtraTransitionEffects,
-    rsmoPresetImages, rsmoRegisterQR, rsmoBufferedStream, rsmoNeuralNet,
-    rsmoResourceExtractor, rsmoImagingAnnot, rsmoDiverezUzuvo, rsmoTiffHandler, rsmoFFT,
-    rsmoRFBProtocol, rsmoUseGdiPlus, rsmoSlippyMap, rsmoShellThumbnails, rsmoActions,
-    rsmoEquirectangularRenderer, rsmoHashing, rsmoVFW, rsmoRichText,
-    rsmoRichEditObjectSupport, rsmoRichEditFindAndReplace, rsmoToolbars, rsmoPopups,
-    rsmoExtraControls, rsmoTGraphic, rsmoCanRegisterTPicture, rsmoRSPenSupport,
-    rsmoRawFormats, rsmoDicom, rsmoRSN, rsmoMetaFiles, rsmoICOWriting, rsmoSVGWriting,
-    rsmoPSD, rsmoZLib, rsmoAVI, rsmoMiscPlugins, rsmoNativeJPEG, rsmoPNG, rsmoNativePNG,
-    rsmoJPEG2000, rsmoNativeJPEG2000, rsmoPDF, rsmoTwainTaskWindows, rsmoRegisterTPicture,
-    rsmoCheckRSLibVersion, rsmoTIFFAdditionalChannel, rsmoRSUseFileDialogClass,
+    rsmoRSView,
+    rsmoRSVect,
+    rsmoRSIntegrateRSVect,
+    rsmoMultiView,
+    rsmoFolderMView,
+    rsmoMViewAnimation,
+    rsmoShellComponents,
+    rsmoLayers,
+    rsmoLayerProps,
+    rsmoInteractiveTools,
+    rsmoPdfViewer,
+    rsmoAcquisition,
+    rsmoWPD,
+    rsmoDB,
+    rsmoIPDialog,
+    rsmoOpenSaveDialogs,
+    rsmoIODialog,
+    rsmoPrinting,
+    rsmoPrintDialogs,
+    rsmoWIC,
+    rsmoDirectShow,
+    rsmoMMF,
+    rsmoCMS,
+    rsmoTransitionEffects,
+    rsmoExtraTransitionEffects,
+    rsmoPresetImages,
+    rsmoRegisterQR,
+    rsmoBufferedStream,
+    rsmoNeuralNet,
+    rsmoResourceExtractor,
+    rsmoImagingAnnot,
+    rsmoDiverezUzuvo,
+    rsmoTiffHandler,
+    rsmoFFT,
+    rsmoRFBProtocol,
+    rsmoUseGdiPlus,
+    rsmoSlippyMap,
+    rsmoShellThumbnails,
+    rsmoActions,
+    rsmoEquirectangularRenderer,
+    rsmoHashing,
+    rsmoVFW,
+    rsmoRichText,
+    rsmoRichEditObjectSupport,
+    rsmoRichEditFindAndReplace,
+    rsmoToolbars,
+    rsmoPopups,
+    rsmoExtraControls,
+    rsmoTGraphic,
+    rsmoCanRegisterTPicture,
+    rsmoRSPenSupport,
+    rsmoRawFormats,
+    rsmoDicom,
+    rsmoRSN,
+    rsmoMetaFiles,
+    rsmoICOWriting,
+    rsmoSVGWriting,
+    rsmoPSD,
+    rsmoZLib,
+    rsmoAVI,
+    rsmoMiscPlugins,
+    rsmoNativeJPEG,
+    rsmoPNG,
+    rsmoNativePNG,
+    rsmoJPEG2000,
+    rsmoNativeJPEG2000,
+    rsmoPDF,
+    rsmoTwainTaskWindows,
+    rsmoRegisterTPicture,
+    rsmoCheckRSLibVersion,
+    rsmoTIFFAdditionalChannel,
+    rsmoRSUseFileDialogClass,
     rsmoOptimizeRSMView,
 };
 constexpr int TRastrumModuleCount = 73;

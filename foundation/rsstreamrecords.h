@@ -57,9 +57,9 @@ void ReadStringListFromStream(TStream& Stream, TStrings& List);
 // The font fields of the font record.
 struct TRSFontRecord {
     std::string Name;
-    uint8_t Charset = 1;              // the font charset (1: default)
+    uint8_t Charset = 1; // the font charset (1: default)
     TColor Color = clWindowText;
-    int32_t Height = 0;               // negative: character height in pixels
+    int32_t Height = 0; // negative: character height in pixels
     TFontStyles Style;
     friend bool operator==(const TRSFontRecord&, const TRSFontRecord&) = default;
 };

@@ -62,7 +62,8 @@ int64_t TNulStream::Seek(int64_t Offset, TSeekOrigin Origin) {
         fposition = std::max<int64_t>(fsize - back, 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return fposition;
 }
@@ -75,12 +76,23 @@ constexpr const char* kNotBuffered = " Hash stream not Buffered, please create B
 THash MakeHash(uint32_t AlgId) {
     THashAlgorithm a;
     switch (AlgId) {
-    case CALG_MD5: a = THashAlgorithm::haMD5; break;
-    case CALG_SHA1: a = THashAlgorithm::haSHA1; break;
-    case CALG_SHA_256: a = THashAlgorithm::haSHA256; break;
-    case CALG_SHA_384: a = THashAlgorithm::haSHA384; break;
-    case CALG_SHA_512: a = THashAlgorithm::haSHA512; break;
-    default: throw ERSException("Unable to create Crypto Hash");
+    case CALG_MD5:
+        a = THashAlgorithm::haMD5;
+        break;
+    case CALG_SHA1:
+        a = THashAlgorithm::haSHA1;
+        break;
+    case CALG_SHA_256:
+        a = THashAlgorithm::haSHA256;
+        break;
+    case CALG_SHA_384:
+        a = THashAlgorithm::haSHA384;
+        break;
+    case CALG_SHA_512:
+        a = THashAlgorithm::haSHA512;
+        break;
+    default:
+        throw ERSException("Unable to create Crypto Hash");
     }
     try {
         return THash(a);
@@ -197,7 +209,8 @@ int64_t CopyStreamWithProgress(TStream& Dest, TStream& Source, int64_t Count, TO
         Dest.WriteBuffer(buf.data(), n);
         left -= n;
         if (units >= 1) {
-            const int32_t percent = MulDiv(static_cast<int32_t>(units - left / kUnit), 100, static_cast<int32_t>(units));
+            const int32_t percent =
+                MulDiv(static_cast<int32_t>(units - left / kUnit), 100, static_cast<int32_t>(units));
             if (percent != last) {
                 last = percent;
                 OnProgress(Sender, percent);

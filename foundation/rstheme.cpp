@@ -44,9 +44,9 @@ bool IsThemableColor(TColor Color) {
 
 TColor GetThemedColor(const TStyledControl* Control, uint8_t Role, TColor Color, bool Allowed,
                       bool ForCustomStyle) {
-    if (!Allowed || !IsControlStyleEnabled(Control) || !IsThemableColor(Color)) return Color;
-    if (!GetGlobalSettings()->EnableTheming() &&
-        !(ForCustomStyle && IsControlCustomStyleActive(Control)))
+    if (!Allowed || !IsControlStyleEnabled(Control) || !IsThemableColor(Color))
+        return Color;
+    if (!GetGlobalSettings()->EnableTheming() && !(ForCustomStyle && IsControlCustomStyleActive(Control)))
         return Color;
 
     const TCustomStyleServices& s = GetControlStyleServices(Control);
@@ -54,30 +54,67 @@ TColor GetThemedColor(const TStyledControl* Control, uint8_t Role, TColor Color,
     using enum TElementColor;
     TColor result = Color;
     switch (Role) {
-    case 0: result = s.GetSystemColor(Color); break;
-    case 1: result = s.GetStyleColor(scEdit); break;
-    case 2: result = s.GetStyleColor(scEditDisabled); break;
-    case 3: result = s.GetStyleColor(scGenericGradientBase); break;
+    case 0:
+        result = s.GetSystemColor(Color);
+        break;
+    case 1:
+        result = s.GetStyleColor(scEdit);
+        break;
+    case 2:
+        result = s.GetStyleColor(scEditDisabled);
+        break;
+    case 3:
+        result = s.GetStyleColor(scGenericGradientBase);
+        break;
     case 4:
-    case 19: result = s.GetStyleColor(scBorder); break;
-    case 5: result = s.GetElementColor(teListItem, ecFillColor); break;
-    case 6: result = s.GetElementColor(tePanelFrame, ecFillColor); break;
-    case 7: result = s.GetElementColor(teSelectedItem, ecFillColor); break;
+    case 19:
+        result = s.GetStyleColor(scBorder);
+        break;
+    case 5:
+        result = s.GetElementColor(teListItem, ecFillColor);
+        break;
+    case 6:
+        result = s.GetElementColor(tePanelFrame, ecFillColor);
+        break;
+    case 7:
+        result = s.GetElementColor(teSelectedItem, ecFillColor);
+        break;
     case 8:
-    case 11: result = s.GetStyleColor(scPanelDisabled); break;
+    case 11:
+        result = s.GetStyleColor(scPanelDisabled);
+        break;
     case 9:
-    case 10: result = s.GetElementColor(teListItem, ecBorderColor); break;
-    case 12: result = s.GetElementColor(teListItem, ecTextColor); break;
-    case 13: result = s.GetElementColor(teSelectedItem, ecTextColor); break;
+    case 10:
+        result = s.GetElementColor(teListItem, ecBorderColor);
+        break;
+    case 12:
+        result = s.GetElementColor(teListItem, ecTextColor);
+        break;
+    case 13:
+        result = s.GetElementColor(teSelectedItem, ecTextColor);
+        break;
     case 14:
-    case 18: result = s.GetSystemColor(clGrayText); break;
-    case 15: result = s.GetStyleColor(scToolBarGradientEnd); break;
-    case 16: result = s.GetStyleColor(scToolBarGradientBase); break;
+    case 18:
+        result = s.GetSystemColor(clGrayText);
+        break;
+    case 15:
+        result = s.GetStyleColor(scToolBarGradientEnd);
+        break;
+    case 16:
+        result = s.GetStyleColor(scToolBarGradientBase);
+        break;
     case 17:
-    case 21: result = s.GetSystemColor(clWindowText); break;
-    case 20: result = s.GetStyleColor(scButtonNormal); break;
-    case 22: result = s.GetStyleColor(scPanel); break;
-    default: return Color;
+    case 21:
+        result = s.GetSystemColor(clWindowText);
+        break;
+    case 20:
+        result = s.GetStyleColor(scButtonNormal);
+        break;
+    case 22:
+        result = s.GetStyleColor(scPanel);
+        break;
+    default:
+        return Color;
     }
     return result == clNone ? Color : result;
 }
@@ -88,7 +125,7 @@ TRastrumStyleHook::TRastrumStyleHook() {
 }
 
 namespace {
-int32_t gHookCount = 0;   // main thread only
+int32_t gHookCount = 0; // main thread only
 }
 
 void RegisterRastrumStyleHook() {
@@ -98,7 +135,8 @@ void RegisterRastrumStyleHook() {
 }
 
 void UnregisterRastrumStyleHook() {
-    if (gHookCount > 0 && --gHookCount == 0) TStyleEngine::UnRegisterStyleHook(RastrumStyleHookClass);
+    if (gHookCount > 0 && --gHookCount == 0)
+        TStyleEngine::UnRegisterStyleHook(RastrumStyleHookClass);
 }
 
 } // namespace rs

@@ -50,7 +50,7 @@ TColor GetThemedColor(const TStyledControl* Control, uint8_t Role, TColor Color,
 // The style hook of the base view control: it paints its own non-client area and
 // background under a style.
 class TRastrumStyleHook : public TScrollingStyleHook {
-public:
+  public:
     TRastrumStyleHook();
 };
 

@@ -12,7 +12,7 @@ namespace rs {
 // Settings of one kind of toolbar. Changing the hue, the wide flag or the buttons asks
 // every registered toolbar for a full rebuild (TRSRastrumGlobalSettings::UpdateToolbars).
 class TRSCustomToolbarParams : public TObject {
-public:
+  public:
     TRSCustomToolbarParams() = default;
 
     // Hue shift of the button pictures (0: as they are; see the image-list filling).
@@ -26,7 +26,7 @@ public:
     TAlignment Alignment() const { return fAlignment; }
     void SetAlignment(TAlignment v) { fAlignment = v; }
 
-protected:
+  protected:
     TRSCustomToolbarParams(TRSToolbarPosition Position, TAlignment Alignment)
         : fPosition(Position), fAlignment(Alignment) {}
     // Asks the registered toolbars for a full rebuild.
@@ -42,10 +42,9 @@ protected:
 
 // Layout of an image view's toolbar for one view mode.
 class TRastrumViewToolbarParams : public TRSCustomToolbarParams {
-public:
+  public:
     TRastrumViewToolbarParams() = default;
-    TRastrumViewToolbarParams(TRastrumViewButtons Buttons, TRSToolbarPosition Position,
-                              TAlignment Alignment);
+    TRastrumViewToolbarParams(TRastrumViewButtons Buttons, TRSToolbarPosition Position, TAlignment Alignment);
 
     const TRastrumViewButtons& Buttons() const { return fRastrumViewButtons; }
     void SetButtons(const TRastrumViewButtons& v);
@@ -53,10 +52,9 @@ public:
 
 // Layout of a rich edit's toolbar.
 class TRSRichEditToolbarParams : public TRSCustomToolbarParams {
-public:
+  public:
     TRSRichEditToolbarParams() = default;
-    TRSRichEditToolbarParams(TRSRichEditButtons Buttons, TRSToolbarPosition Position,
-                             TAlignment Alignment);
+    TRSRichEditToolbarParams(TRSRichEditButtons Buttons, TRSToolbarPosition Position, TAlignment Alignment);
 
     const TRSRichEditButtons& Buttons() const { return fRichEditButtons; }
     void SetButtons(const TRSRichEditButtons& v);

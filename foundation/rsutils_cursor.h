@@ -26,8 +26,8 @@ namespace rs {
 // NewWidth, NewHeight and Result are 0, 0 and empty when Width or Height is below 1 or
 // Plane holds fewer than Height rows.
 void RotateBitPlane(std::span<const uint8_t> Plane, int32_t Width, int32_t Height, int32_t& NewHeight,
-                    int32_t& NewWidth, std::vector<uint8_t>& Result, bool KeepSize, int32_t Fill, double Angle,
-                    const TDPoint& Centre, int32_t RowAlign);
+                    int32_t& NewWidth, std::vector<uint8_t>& Result, bool KeepSize, int32_t Fill,
+                    double Angle, const TDPoint& Centre, int32_t RowAlign);
 
 // A cursor made from the program's cursor resource (type RT_CURSOR) ResourceName, turned by
 // Angle (as RotateBitPlane: clockwise for positive angles) about its hot spot and keeping

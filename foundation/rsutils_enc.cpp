@@ -19,30 +19,36 @@ namespace rs {
 
 namespace {
 
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Value of each character; characters outside the alphabet (also '=') count as 0.
 struct Base64Values {
     uint8_t v[256] = {};
     constexpr Base64Values() {
-        for (int i = 0; i < 64; ++i) v[static_cast<uint8_t>(kBase64Alphabet[i])] = static_cast<uint8_t>(i);
+        for (int i = 0; i < 64; ++i)
+            v[static_cast<uint8_t>(kBase64Alphabet[i])] = static_cast<uint8_t>(i);
     }
 };
 constexpr Base64Values kBase64Values;
 
 constexpr int64_t kStreamBlock = 8192;
 
-bool IsSkippedInBase64(uint8_t c) { return c == 8 || c == 10 || c == 13 || c == 32; }
+bool IsSkippedInBase64(uint8_t c) {
+    return c == 8 || c == 10 || c == 13 || c == 32;
+}
 
 // Decodes one group of 1..4 characters into Out; returns the number of bytes.
 int DecodeGroup(const uint8_t* q, int n, uint8_t* Out) {
-    if (n < 2) return 0;
+    if (n < 2)
+        return 0;
     uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits = (bits << 6) | (i < n ? kBase64Values.v[q[i]] : 0u);
-    int bytes = n - 1;  // 2 characters hold 1 byte, 3 hold 2, 4 hold 3
-    if (n == 4 && q[3] == '=') bytes = q[2] == '=' ? 1 : 2;
-    else if (n == 3 && q[2] == '=') bytes = 1;
+    for (int i = 0; i < 4; ++i)
+        bits = (bits << 6) | (i < n ? kBase64Values.v[q[i]] : 0u);
+    int bytes = n - 1; // 2 characters hold 1 byte, 3 hold 2, 4 hold 3
+    if (n == 4 && q[3] == '=')
+        bytes = q[2] == '=' ? 1 : 2;
+    else if (n == 3 && q[2] == '=')
+        bytes = 1;
     Out[0] = static_cast<uint8_t>(bits >> 16);
     Out[1] = static_cast<uint8_t>(bits >> 8);
     Out[2] = static_cast<uint8_t>(bits);
@@ -52,8 +58,10 @@ int DecodeGroup(const uint8_t* q, int n, uint8_t* Out) {
 } // namespace
 
 void Base64EncodeGroup(const uint8_t* Src, char* Dest, int32_t Len) {
-    if (Len < 1) return;
-    if (Len > 3) Len = 3;
+    if (Len < 1)
+        return;
+    if (Len > 3)
+        Len = 3;
     const uint32_t b0 = Src[0];
     const uint32_t b1 = Len > 1 ? Src[1] : 0u;
     const uint32_t b2 = Len > 2 ? Src[2] : 0u;
@@ -68,11 +76,11 @@ void Base64EncodeStream(TStream& Source, TStream& Dest, int32_t LineLength) {
     const double groupsPerLine = static_cast<double>(LineLength) / 4.0;
     const bool wrap = LineLength > 0;
 
-    std::vector<uint8_t> in(static_cast<size_t>(kStreamBlock) * 3);  // a multiple of 3
+    std::vector<uint8_t> in(static_cast<size_t>(kStreamBlock) * 3); // a multiple of 3
     std::string out;
     out.reserve(in.size() / 3 * 4 + in.size() / 3 * 2 + 16);
-    size_t carry = 0;     // bytes of an incomplete group kept from the previous block
-    int64_t onLine = 0;   // groups on the current line
+    size_t carry = 0;   // bytes of an incomplete group kept from the previous block
+    int64_t onLine = 0; // groups on the current line
 
     auto putGroup = [&](const uint8_t* g, int32_t len) {
         char c[4];
@@ -85,22 +93,28 @@ void Base64EncodeStream(TStream& Source, TStream& Dest, int32_t LineLength) {
         }
     };
     auto flush = [&] {
-        if (!out.empty()) Dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+        if (!out.empty())
+            Dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
         out.clear();
     };
 
     for (;;) {
         const int64_t got = Source.Read(in.data() + carry, static_cast<int64_t>(in.size() - carry));
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         const size_t avail = carry + static_cast<size_t>(got);
         const size_t whole = avail / 3 * 3;
-        for (size_t i = 0; i < whole; i += 3) putGroup(in.data() + i, 3);
+        for (size_t i = 0; i < whole; i += 3)
+            putGroup(in.data() + i, 3);
         carry = avail - whole;
-        if (carry) std::memmove(in.data(), in.data() + whole, carry);
+        if (carry)
+            std::memmove(in.data(), in.data() + whole, carry);
         flush();
     }
-    if (carry) putGroup(in.data(), static_cast<int32_t>(carry));
-    if (onLine > 0) out.append("\r\n");
+    if (carry)
+        putGroup(in.data(), static_cast<int32_t>(carry));
+    if (onLine > 0)
+        out.append("\r\n");
     flush();
 }
 
@@ -120,11 +134,13 @@ void Base64DecodeStream(TStream& Source, TMemoryStream& Dest) {
 
     while (left > 0) {
         const int64_t got = reader.Read(in.data(), std::min<int64_t>(left, kStreamBlock));
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         left -= got;
         for (int64_t i = 0; i < got; ++i) {
             const uint8_t c = in[static_cast<size_t>(i)];
-            if (IsSkippedInBase64(c)) continue;
+            if (IsSkippedInBase64(c))
+                continue;
             group[n++] = c;
             if (n == 4) {
                 uint8_t b[3];
@@ -133,13 +149,15 @@ void Base64DecodeStream(TStream& Source, TMemoryStream& Dest) {
                 n = 0;
             }
         }
-        if (!out.empty()) Dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+        if (!out.empty())
+            Dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
         out.clear();
     }
     if (n > 0) {
         uint8_t b[3];
         const int k = DecodeGroup(group, n, b);
-        if (k > 0) Dest.WriteBuffer(b, k);
+        if (k > 0)
+            Dest.WriteBuffer(b, k);
     }
 }
 
@@ -165,19 +183,23 @@ bool CPUSupportsMMX() {
 bool OpenClipboardRetry(TClipboard& Board) {
     constexpr int kAttempts = 10;
     for (int i = 0; i < kAttempts; ++i) {
-        if (Board.Open(nullptr)) return true;
+        if (Board.Open(nullptr))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
-bool OpenClipboardRetry() { return OpenClipboardRetry(Clipboard()); }
+bool OpenClipboardRetry() {
+    return OpenClipboardRetry(Clipboard());
+}
 
 std::vector<TRSClipboardFormatItem> ListClipboardFormats(TClipboard& Board) {
     std::vector<TRSClipboardFormatItem> list;
     for (uint32_t f : Board.Formats()) {
         std::string name = GetClipboardFormatName(f);
-        if (!name.empty()) list.push_back({std::move(name), f});
+        if (!name.empty())
+            list.push_back({std::move(name), f});
     }
     return list;
 }
@@ -189,7 +211,8 @@ std::vector<TRSClipboardFormatItem> ListClipboardFormats() {
 uint32_t GetClipboardFormatByName(TClipboard& Board, const std::string& Name) {
     auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     for (const TRSClipboardFormatItem& item : ListClipboardFormats(Board)) {
-        if (item.Name.size() != Name.size()) continue;
+        if (item.Name.size() != Name.size())
+            continue;
         if (std::equal(item.Name.begin(), item.Name.end(), Name.begin(),
                        [&](char a, char b) { return fold(a) == fold(b); }))
             return item.Format;
@@ -219,18 +242,21 @@ DisplayQueries& Queries() {
 
 } // namespace
 
-bool RemoteSessionFromEnvironment(const char* SshConnection, const char* SshClient,
-                                  const char* Display) {
-    if (SshConnection && *SshConnection) return true;
-    if (SshClient && *SshClient) return true;
-    if (!Display || !*Display) return false;
+bool RemoteSessionFromEnvironment(const char* SshConnection, const char* SshClient, const char* Display) {
+    if (SshConnection && *SshConnection)
+        return true;
+    if (SshClient && *SshClient)
+        return true;
+    if (!Display || !*Display)
+        return false;
     const std::string d = Display;
     const size_t colon = d.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;  // ":0" is local
+    if (colon == std::string::npos || colon == 0)
+        return false; // ":0" is local
     const std::string host = d.substr(0, colon);
-    if (host.front() == '/') return false;  // a socket path
-    if (host == "unix" || host == "localhost" || host == "127.0.0.1" || host == "::1" ||
-        host == "[::1]")
+    if (host.front() == '/')
+        return false; // a socket path
+    if (host == "unix" || host == "localhost" || host == "127.0.0.1" || host == "::1" || host == "[::1]")
         return false;
     return true;
 }
@@ -243,23 +269,36 @@ bool IsRemoteSession() {
 TRSOpSys OSVersionFromNumbers(uint32_t PlatformId, uint32_t Major, uint32_t Minor) {
     using enum TRSOpSys;
     if (PlatformId == VER_PLATFORM_WIN32_WINDOWS && Major == 4) {
-        if (Minor == 0) return rsosWin95;
-        if (Minor == 10) return rsosWin98;
-        if (Minor == 90) return rsosWinME;
+        if (Minor == 0)
+            return rsosWin95;
+        if (Minor == 10)
+            return rsosWin98;
+        if (Minor == 90)
+            return rsosWinME;
     } else if (PlatformId == VER_PLATFORM_WIN32_NT) {
-        if (Major == 4 && Minor == 0) return rsosWinNT4;
-        if (Major == 5 && Minor == 0) return rsosWin2000;
-        if (Major == 5 && Minor == 1) return rsosWinXP;
-        if (Major == 5 && Minor == 2) return rsosWin2003;
-        if (Major == 6 && Minor == 0) return rsosWinVista;
-        if (Major == 6 && Minor == 1) return rsosWin7;
-        if (Major == 6 && Minor == 2) return rsosWin8;
-        if (Major == 10 && Minor == 0) return rsosWin10;
+        if (Major == 4 && Minor == 0)
+            return rsosWinNT4;
+        if (Major == 5 && Minor == 0)
+            return rsosWin2000;
+        if (Major == 5 && Minor == 1)
+            return rsosWinXP;
+        if (Major == 5 && Minor == 2)
+            return rsosWin2003;
+        if (Major == 6 && Minor == 0)
+            return rsosWinVista;
+        if (Major == 6 && Minor == 1)
+            return rsosWin7;
+        if (Major == 6 && Minor == 2)
+            return rsosWin8;
+        if (Major == 10 && Minor == 0)
+            return rsosWin10;
     }
     return rsosUnknown;
 }
 
-TRSOpSys GetOSVersion() { return TRSOpSys::rsosUnknown; }
+TRSOpSys GetOSVersion() {
+    return TRSOpSys::rsosUnknown;
+}
 
 void SetPointerButtonsQuery(TRSPointerButtonsQuery Query) {
     DisplayQueries& q = Queries();
@@ -280,7 +319,8 @@ int32_t GetDisplayRotation() {
         std::lock_guard<std::mutex> guard(q.lock);
         query = q.rotation;
     }
-    if (!query) return 0;
+    if (!query)
+        return 0;
     const int32_t r = query();
     return (r == 0 || r == 90 || r == 180 || r == 270) ? r : 0;
 }
@@ -305,7 +345,9 @@ uint64_t GetTickCount64Value() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-uint32_t GetTickCountValue() { return static_cast<uint32_t>(GetTickCount64Value()); }
+uint32_t GetTickCountValue() {
+    return static_cast<uint32_t>(GetTickCount64Value());
+}
 
 bool TicksElapsed(uint32_t Start, uint32_t Interval, uint32_t Now) {
     return static_cast<uint32_t>(Now - Start) >= Interval;
@@ -318,7 +360,9 @@ bool TicksElapsed(uint32_t Start, uint32_t Interval) {
 // ---------------------------------------------------------------------------
 // Colour values and pixel-format codes
 
-int64_t ScaleTo255(double Value) { return Round(Value * 255.0); }
+int64_t ScaleTo255(double Value) {
+    return Round(Value * 255.0);
+}
 
 void CopyRGB(void* Dest, const TRGB& Value) {
     auto* d = static_cast<uint8_t*>(Dest);
@@ -352,33 +396,42 @@ void PixelFormatToRodavoType(TRSPixelFormat Format, int32_t& ElementType, int32_
 TRSPixelFormat RodavoTypeToPixelFormat(int32_t ElementType, int32_t Channels) {
     using enum TRSPixelFormat;
     if (ElementType == RodavoType8U) {
-        if (Channels == 1) return rs8g;
-        if (Channels == 3) return rs24RGB;
-        if (Channels == 4) return rs32RGB;
+        if (Channels == 1)
+            return rs8g;
+        if (Channels == 3)
+            return rs24RGB;
+        if (Channels == 4)
+            return rs32RGB;
     } else if (ElementType == RodavoType16U) {
-        if (Channels == 1) return rs16g;
-        if (Channels == 3) return rs48RGB;
+        if (Channels == 1)
+            return rs16g;
+        if (Channels == 3)
+            return rs48RGB;
     } else if (ElementType == RodavoType32F) {
-        if (Channels == 1) return rs32f;
+        if (Channels == 1)
+            return rs32f;
     } else if (ElementType == RodavoType1Bit) {
-        if (Channels == 1) return rs1g;
+        if (Channels == 1)
+            return rs1g;
     }
     return rsNull;
 }
 
 void CopyListItems(const TList& Source, TList& Dest) {
-    if (&Source == &Dest) return;
+    if (&Source == &Dest)
+        return;
     Dest.SetCount(Source.Count());
-    for (int32_t i = 0; i < Source.Count(); ++i) Dest.SetItems(i, Source.Items(i));
+    for (int32_t i = 0; i < Source.Count(); ++i)
+        Dest.SetItems(i, Source.Items(i));
 }
 
 // ---------------------------------------------------------------------------
 // Curves
 
-void GaussianCurve(int32_t N, int32_t Low, int32_t High, std::vector<double>& Values,
-                   double Sigma) {
+void GaussianCurve(int32_t N, int32_t Low, int32_t High, std::vector<double>& Values, double Sigma) {
     Values.clear();
-    if (N <= 0) return;
+    if (N <= 0)
+        return;
     // g / max(g) = exp(-Sigma^2 (v^2 - vmin^2) / 2), vmin the v nearest 0: the normal
     // density's constant factor cancels, and the peak is exactly 1 without overflow.
     Values.resize(static_cast<size_t>(N));

@@ -92,8 +92,7 @@ bool IsRemoteSession();
 // when SSH_CONNECTION or SSH_CLIENT is set and not empty, or when DISPLAY names a host
 // other than the local machine ("host:0"; not "unix:0", "localhost:0", "127.0.0.1:0", a
 // socket path or ":0").
-bool RemoteSessionFromEnvironment(const char* SshConnection, const char* SshClient,
-                                  const char* Display);
+bool RemoteSessionFromEnvironment(const char* SshConnection, const char* SshClient, const char* Display);
 
 // The Windows version; rsosUnknown on this system.
 TRSOpSys GetOSVersion();
@@ -108,7 +107,7 @@ TRSOpSys OSVersionFromNumbers(uint32_t PlatformId, uint32_t Major, uint32_t Mino
 struct TRSPointerButtons {
     bool LeftDown = false;
     bool RightDown = false;
-    bool Swapped = false;  // the user swapped the primary and secondary buttons
+    bool Swapped = false; // the user swapped the primary and secondary buttons
 };
 using TRSPointerButtonsQuery = std::function<TRSPointerButtons()>;
 using TRSDisplayRotationQuery = std::function<int32_t()>;
@@ -145,10 +144,16 @@ bool TicksElapsed(uint32_t Start, uint32_t Interval, uint32_t Now);
 int64_t ScaleTo255(double Value);
 
 // Copy a three-byte colour record (b, g, r) to Dest.
-inline void CopyRGB(TRGB& Dest, const TRGB& Value) { Dest = Value; }
+inline void CopyRGB(TRGB& Dest, const TRGB& Value) {
+    Dest = Value;
+}
 void CopyRGB(void* Dest, const TRGB& Value);
-inline void CopyRGB24(TRGB& Dest, const TRGB& Value) { Dest = Value; }
-inline void CopyRGB24(void* Dest, const TRGB& Value) { CopyRGB(Dest, Value); }
+inline void CopyRGB24(TRGB& Dest, const TRGB& Value) {
+    Dest = Value;
+}
+inline void CopyRGB24(void* Dest, const TRGB& Value) {
+    CopyRGB(Dest, Value);
+}
 
 // Element types of images of the optional rodavo library.
 inline constexpr int32_t RodavoType8U = 0;
@@ -174,26 +179,35 @@ template <typename T>
 concept TrivialOfSize16 = sizeof(T) == 16 && std::is_trivially_copyable_v<T>;
 
 // Two 32-bit values: integers, cardinals, 32-bit enumerations.
-template <TrivialOfSize4 T>
-inline void SwapInteger(T& A, T& B) noexcept { std::swap(A, B); }
-inline void SwapDouble(double& A, double& B) noexcept { std::swap(A, B); }
+template <TrivialOfSize4 T> inline void SwapInteger(T& A, T& B) noexcept {
+    std::swap(A, B);
+}
+inline void SwapDouble(double& A, double& B) noexcept {
+    std::swap(A, B);
+}
 // Two one-byte values: bytes, booleans, small enumerations.
-template <TrivialOfSize1 T>
-inline void SwapByte(T& A, T& B) noexcept { std::swap(A, B); }
-template <typename T>
-inline void SwapPointer(T*& A, T*& B) noexcept { std::swap(A, B); }
+template <TrivialOfSize1 T> inline void SwapByte(T& A, T& B) noexcept {
+    std::swap(A, B);
+}
+template <typename T> inline void SwapPointer(T*& A, T*& B) noexcept {
+    std::swap(A, B);
+}
 // Two 8-byte records (TPoint).
-template <TrivialOfSize8 T>
-inline void SwapPoint(T& A, T& B) noexcept { std::swap(A, B); }
+template <TrivialOfSize8 T> inline void SwapPoint(T& A, T& B) noexcept {
+    std::swap(A, B);
+}
 // Two 16-byte records (TRect, a GUID).
-template <TrivialOfSize16 T>
-inline void SwapRect(T& A, T& B) noexcept { std::swap(A, B); }
+template <TrivialOfSize16 T> inline void SwapRect(T& A, T& B) noexcept {
+    std::swap(A, B);
+}
 // The magnify settings of two layers.
 inline void SwapMagnifyRecord(TRSLayerMagnification& A, TRSLayerMagnification& B) noexcept {
     std::swap(A, B);
 }
 // Two colour arrays: the arrays change places, their elements are not copied.
-inline void SwapRGBArrays(TRSArrayOfTRGB& A, TRSArrayOfTRGB& B) noexcept { A.swap(B); }
+inline void SwapRGBArrays(TRSArrayOfTRGB& A, TRSArrayOfTRGB& B) noexcept {
+    A.swap(B);
+}
 
 // Makes Dest a copy of Source: the same count and the same pointers (the pointed-to items are
 // shared, not copied). Copying a list onto itself changes nothing.
@@ -205,7 +219,6 @@ void CopyListItems(const TList& Source, TList& Dest);
 // A bell curve of N values: for i = 0 .. N-1, v = 2i/N - 1 and g = exp(-Sigma^2 v^2 / 2),
 // scaled so that its peak becomes High and zero becomes Low (g / max(g) * (High - Low) +
 // Low). N of 0 or less gives an empty curve; Sigma 0 a flat one at High.
-void GaussianCurve(int32_t N, int32_t Low, int32_t High, std::vector<double>& Values,
-                   double Sigma);
+void GaussianCurve(int32_t N, int32_t Low, int32_t High, std::vector<double>& Values, double Sigma);
 
 } // namespace rs

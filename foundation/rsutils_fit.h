@@ -24,31 +24,30 @@ namespace rs {
 // - Sizes are rounded halves to even.
 // A zero or negative size among SrcW, SrcH, DstW, DstH gives the empty rectangle
 // (DstX, DstY, DstX, DstY). Results outside the 32-bit range saturate.
-TRect CalcFitImageRect(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t DstX,
-                       int32_t DstY, bool AllowEnlarge, bool AllowShrink, bool CenterH,
-                       bool CenterV, int32_t CropPercent, bool Fill);
+TRect CalcFitImageRect(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, int32_t DstX, int32_t DstY,
+                       bool AllowEnlarge, bool AllowShrink, bool CenterH, bool CenterV, int32_t CropPercent,
+                       bool Fill);
 
 // CalcFitImageRect with the box given as a rectangle.
 TRect CalcFitImageRectInRect(int32_t SrcW, int32_t SrcH, const TRect& Dest, bool AllowEnlarge,
-                             bool AllowShrink, bool CenterH, bool CenterV, int32_t CropPercent,
-                             bool Fill);
+                             bool AllowShrink, bool CenterH, bool CenterV, int32_t CropPercent, bool Fill);
 
 // Replaces the box (Left, Top, Width, Height) by the box of the image fitted into it.
-void FitImageBounds(int32_t SrcW, int32_t SrcH, int32_t& Left, int32_t& Top, int32_t& Width,
-                    int32_t& Height, bool AllowEnlarge, bool AllowShrink, bool CenterH,
-                    bool CenterV, int32_t CropPercent, bool Fill);
+void FitImageBounds(int32_t SrcW, int32_t SrcH, int32_t& Left, int32_t& Top, int32_t& Width, int32_t& Height,
+                    bool AllowEnlarge, bool AllowShrink, bool CenterH, bool CenterV, int32_t CropPercent,
+                    bool Fill);
 
 // The size an SrcW x SrcH image takes inside DstW x DstH keeping its aspect ratio: always
 // shrunk to fit, enlarged only when AllowEnlarge, covering the box when Fill.
-void CalcFitImageSize(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, bool AllowEnlarge,
-                      bool Fill, TSize& Size);
+void CalcFitImageSize(int32_t SrcW, int32_t SrcH, int32_t DstW, int32_t DstH, bool AllowEnlarge, bool Fill,
+                      TSize& Size);
 
 // Changes Rect, lying in a MaxW x MaxH image, to the aspect ratio TargetW : TargetH about
 // its centre. Mode 1 shrinks it to fit inside the rectangle and keeps the result inside the
 // image; every other mode grows it to cover the rectangle, without clamping (the result
 // may extend beyond the image). A target side of 0 or less leaves Rect unchanged.
-TRect AdjustRectToAspectRatio(const TRect& Rect, int32_t MaxW, int32_t MaxH, int32_t TargetW,
-                              int32_t TargetH, uint8_t Mode);
+TRect AdjustRectToAspectRatio(const TRect& Rect, int32_t MaxW, int32_t MaxH, int32_t TargetW, int32_t TargetH,
+                              uint8_t Mode);
 
 // The zoom steps (per cent) below 150 going in and up to 200 going out.
 inline constexpr int32_t ZoomSteps[] = {1, 5, 10, 25, 33, 50, 75, 100, 150};

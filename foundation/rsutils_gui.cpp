@@ -197,13 +197,15 @@ namespace {
 // A 24-bit bitmap of the given size; empty (0 x 0) when either side is below 1.
 void MakeBackgroundBitmap(TBitmap& Bitmap, int32_t Width, int32_t Height) {
     Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    if (Width < 1 || Height < 1) Width = Height = 0;
+    if (Width < 1 || Height < 1)
+        Width = Height = 0;
     Bitmap.SetSize(Width, Height);
 }
 
 // An integer in [0, Range) from the generator's next word (0 for Range <= 0).
 int32_t RandomBelow(TRSRandomGenerator& Gen, int32_t Range) {
-    if (Range <= 0) return 0;
+    if (Range <= 0)
+        return 0;
     return static_cast<int32_t>((uint64_t{Gen.NextDWORD()} * static_cast<uint32_t>(Range)) >> 32);
 }
 
@@ -227,7 +229,8 @@ void PaintMetalBackground(TBitmap& Bitmap, int32_t Width, int32_t Height) {
     std::vector<double> curve;
     GaussianCurve(w, 160, 208, curve, 3);
     std::vector<int32_t> profile(curve.size());
-    for (size_t i = 0; i < curve.size(); ++i) profile[i] = static_cast<int32_t>(Trunc(curve[i]));
+    for (size_t i = 0; i < curve.size(); ++i)
+        profile[i] = static_cast<int32_t>(Trunc(curve[i]));
 
     TRSRandomGenerator gen(0x6D65u);
     int32_t offset = 0, run = 0;

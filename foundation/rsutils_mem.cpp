@@ -17,10 +17,10 @@ namespace {
 // Bookkeeping kept just below every payload.
 struct BlockHeader {
     uint64_t magic;
-    void* base;      // what the source returned
-    int64_t size;    // payload bytes
-    int32_t marker;  // 0 heap, 1 global
-    int32_t mapped;  // 1: a private mapping of mapLength bytes at base
+    void* base;     // what the source returned
+    int64_t size;   // payload bytes
+    int32_t marker; // 0 heap, 1 global
+    int32_t mapped; // 1: a private mapping of mapLength bytes at base
     int64_t mapLength;
 };
 static_assert(sizeof(BlockHeader) <= RSMemoryAlignment);
@@ -58,7 +58,8 @@ BlockHeader* HeaderOf(const void* P) {
 
 void* Place(void* base, int64_t size, int32_t marker) {
     const auto start = reinterpret_cast<uintptr_t>(base) + sizeof(BlockHeader);
-    const uintptr_t payload = (start + (RSMemoryAlignment - 1)) & ~static_cast<uintptr_t>(RSMemoryAlignment - 1);
+    const uintptr_t payload =
+        (start + (RSMemoryAlignment - 1)) & ~static_cast<uintptr_t>(RSMemoryAlignment - 1);
     auto* h = reinterpret_cast<BlockHeader*>(payload - sizeof(BlockHeader));
     h->magic = kMagic;
     h->base = base;
@@ -71,19 +72,25 @@ void* Place(void* base, int64_t size, int32_t marker) {
 
 bool TotalSize(int64_t Size, size_t& total) {
     int64_t t = 0;
-    if (Size < 0 || Size > kMaxBlock || !CheckedAddSize(Size, kOverhead, t)) return false;
-    if (static_cast<uint64_t>(t) > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) return false;
+    if (Size < 0 || Size > kMaxBlock || !CheckedAddSize(Size, kOverhead, t))
+        return false;
+    if (static_cast<uint64_t>(t) > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max()))
+        return false;
     total = static_cast<size_t>(t);
     return true;
 }
 
 void* MappedBlock(int64_t Size) {
     int64_t len = 0;
-    if (!CheckedAddSize(Size, RSMemoryAlignment + kHugePage, len)) return nullptr;
-    void* m = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
+    if (!CheckedAddSize(Size, RSMemoryAlignment + kHugePage, len))
+        return nullptr;
+    void* m =
+        ::mmap(nullptr, static_cast<size_t>(len), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
     // The header sits at a huge-page boundary; the payload follows it (64-byte aligned).
-    const auto start = (reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+    const auto start =
+        (reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
     const size_t used = static_cast<size_t>(Size + RSMemoryAlignment);
 #ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(start), used & ~static_cast<size_t>(kHugePage - 1), MADV_HUGEPAGE);
@@ -108,30 +115,37 @@ void* MappedBlock(int64_t Size) {
 
 void* GlobalBlock(int64_t Size) {
     size_t total = 0;
-    if (!TotalSize(Size, total) || !MemoryCanHold(Size)) return nullptr;
+    if (!TotalSize(Size, total) || !MemoryCanHold(Size))
+        return nullptr;
     if (Size >= kMapThreshold) {
-        if (void* p = MappedBlock(Size)) return p;
+        if (void* p = MappedBlock(Size))
+            return p;
     }
     // calloc hands out fresh zero pages for large requests without touching them.
     void* base = std::calloc(1, total);
-    if (!base) return nullptr;
+    if (!base)
+        return nullptr;
     return Place(base, Size, kGlobal);
 }
 
 void* HeapBlock(int64_t Size) {
     size_t total = 0;
-    if (!TotalSize(Size, total) || !MemoryCanHold(Size)) return nullptr;
+    if (!TotalSize(Size, total) || !MemoryCanHold(Size))
+        return nullptr;
     void* base = ::operator new(total, std::nothrow);
-    if (!base) return nullptr;
+    if (!base)
+        return nullptr;
     void* p = Place(base, Size, kHeap);
     std::memset(p, 0, static_cast<size_t>(Size));
     return p;
 }
 
 void Release(void*& P) {
-    if (!P) return;
+    if (!P)
+        return;
     BlockHeader* h = HeaderOf(P);
-    if (h->magic != kMagic) std::abort();  // not one of ours: never corrupt the heap
+    if (h->magic != kMagic)
+        std::abort(); // not one of ours: never corrupt the heap
     h->magic = 0;
     void* base = h->base;
     if (h->mapped)
@@ -146,35 +160,49 @@ void Release(void*& P) {
 } // namespace
 
 bool CheckedMulSize(int64_t a, int64_t b, int64_t& result) {
-    if (a < 0 || b < 0) return false;
+    if (a < 0 || b < 0)
+        return false;
     return !__builtin_mul_overflow(a, b, &result);
 }
 
 bool CheckedAddSize(int64_t a, int64_t b, int64_t& result) {
-    if (a < 0 || b < 0) return false;
+    if (a < 0 || b < 0)
+        return false;
     return !__builtin_add_overflow(a, b, &result);
 }
 
-void* AllocGlobalMemory(int64_t Size) { return GlobalBlock(Size); }
+void* AllocGlobalMemory(int64_t Size) {
+    return GlobalBlock(Size);
+}
 
-void FreeGlobalMemory(void*& P) { Release(P); }
+void FreeGlobalMemory(void*& P) {
+    Release(P);
+}
 
 void* AllocLargeMemory(bool ForceGlobal, int64_t Size) {
-    if (ForceGlobal || Size >= RSLargeMemoryThreshold) return GlobalBlock(Size);
+    if (ForceGlobal || Size >= RSLargeMemoryThreshold)
+        return GlobalBlock(Size);
     void* p = HeapBlock(Size);
     return p ? p : GlobalBlock(Size);
 }
 
-void FreeLargeMemory(void*& P) { Release(P); }
+void FreeLargeMemory(void*& P) {
+    Release(P);
+}
 
 int32_t LargeMemoryMarker(const void* P) {
-    if (!P) return -1;
+    if (!P)
+        return -1;
     const BlockHeader* h = HeaderOf(P);
     return h->magic == kMagic ? h->marker : -1;
 }
 
-void* AllocHeapMemory(int64_t Size) { return HeapBlock(Size); }
+void* AllocHeapMemory(int64_t Size) {
+    return HeapBlock(Size);
+}
 
-void FreeHeapMemory(void*& P) { Release(P); }
+void FreeHeapMemory(void*& P) {
+    Release(P);
+}
 
 } // namespace rs

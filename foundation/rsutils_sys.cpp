@@ -30,28 +30,41 @@ namespace rs {
 namespace {
 
 int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
     return static_cast<int32_t>(v);
 }
 
-int32_t RoundToInt32(double v) { return ClampToInt32(Round(v)); }
-int32_t TruncToInt32(double v) { return ClampToInt32(Trunc(v)); }
+int32_t RoundToInt32(double v) {
+    return ClampToInt32(Round(v));
+}
+int32_t TruncToInt32(double v) {
+    return ClampToInt32(Trunc(v));
+}
 
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string TrimSpaces(const std::string& s) {
     // The class library's Trim: everything up to and including the space character.
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -64,16 +77,18 @@ namespace {
 // Band workers may ask for the core count at the same time; the first count and its
 // store into the settings happen under this lock.
 std::mutex gCoreCountLock;
-}
+} // namespace
 
 int32_t GetCoreCount() {
     std::lock_guard lock(gCoreCountLock);
     TRSRastrumGlobalSettings* settings = GetGlobalSettings();
     int32_t cached = settings->DefaultCoresCount();
-    if (cached >= 1) return cached;
+    if (cached >= 1)
+        return cached;
     settings->SetDefaultCoresCount(1);
     int32_t cores = GetPhysicalCoreCount();
-    if (cores < 1) cores = 1;
+    if (cores < 1)
+        cores = 1;
     settings->SetDefaultCoresCount(cores);
     return cores;
 }
@@ -82,7 +97,8 @@ int32_t GetProcessingThreadCount(int32_t Width, int32_t Height) {
     TRSRastrumGlobalSettings* settings = GetGlobalSettings();
     // The pixel count wraps as a 32-bit product does; computed unsigned to stay defined.
     const int32_t pixels = static_cast<int32_t>(static_cast<uint32_t>(Width) * static_cast<uint32_t>(Height));
-    if (static_cast<int64_t>(pixels) < settings->ImageProcThreadsMinSize()) return 1;
+    if (static_cast<int64_t>(pixels) < settings->ImageProcThreadsMinSize())
+        return 1;
     return std::min(settings->ImageProcMaxThreads(), GetCoreCount());
 }
 
@@ -93,12 +109,14 @@ uint64_t GetPhysicalMemory(bool Available) {
 bool IsWindowsVistaOrLater() {
     using enum TRSOpSys;
     switch (GetGlobalSettings()->OpSys()) {
-        case rsosWinVista:
-        case rsosWin7:
-        case rsosWin8:
-        case rsosWin10:
-        case rsosUnknown: return true;
-        default: return false;
+    case rsosWinVista:
+    case rsosWin7:
+    case rsosWin8:
+    case rsosWin10:
+    case rsosUnknown:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -106,12 +124,16 @@ bool IsWindowsVistaOrLater() {
 // DPI scaling arithmetic
 
 double GetDPIScaleFromPPI(int32_t PixelsPerInch) {
-    if (PixelsPerInch <= 0) return 1.0;
-    if (GetGlobalSettings()->AutoScale() == TRSDPIScaling::rsdsDisabledInternalEx) return 1.0;
+    if (PixelsPerInch <= 0)
+        return 1.0;
+    if (GetGlobalSettings()->AutoScale() == TRSDPIScaling::rsdsDisabledInternalEx)
+        return 1.0;
     return PixelsPerInch / 96.0;
 }
 
-double DialogFontBaseHeight(double PointSize) { return -PointSize * 96.0 / 72.0; }
+double DialogFontBaseHeight(double PointSize) {
+    return -PointSize * 96.0 / 72.0;
+}
 
 int32_t DialogFontHeight(double BaseHeight, double DPIScale, int32_t CurrentHeight) {
     const TRSDPIScaling mode = GetGlobalSettings()->AutoScale();
@@ -131,7 +153,8 @@ TRect FitFormToMonitorBounds(int32_t FormWidth, int32_t FormHeight, int32_t Moni
     int32_t top = ClampToInt32((static_cast<int64_t>(MonitorHeight) - h) / 2);
     left = std::max(left, Desktop.Left);
     top = std::max(top, Desktop.Top);
-    return {left, top, ClampToInt32(static_cast<int64_t>(left) + w), ClampToInt32(static_cast<int64_t>(top) + h)};
+    return {left, top, ClampToInt32(static_cast<int64_t>(left) + w),
+            ClampToInt32(static_cast<int64_t>(top) + h)};
 }
 
 TPoint CenterWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_t WindowHeight) {
@@ -142,11 +165,13 @@ TPoint CenterWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32
     return {ClampToInt32(x), ClampToInt32(y)};
 }
 
-TPoint PlaceWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_t WindowHeight,
-                               int32_t X, int32_t Y) {
+TPoint PlaceWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_t WindowHeight, int32_t X,
+                               int32_t Y) {
     int64_t x = X, y = Y;
-    if (x + WindowWidth > Monitor.Right) x = static_cast<int64_t>(Monitor.Right) - WindowWidth;
-    if (y + WindowHeight > Monitor.Bottom) y = static_cast<int64_t>(Monitor.Bottom) - WindowHeight;
+    if (x + WindowWidth > Monitor.Right)
+        x = static_cast<int64_t>(Monitor.Right) - WindowWidth;
+    if (y + WindowHeight > Monitor.Bottom)
+        y = static_cast<int64_t>(Monitor.Bottom) - WindowHeight;
     return {ClampToInt32(x), ClampToInt32(y)};
 }
 
@@ -164,23 +189,35 @@ TRect ScaledBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height, dou
 double UnitsPerInch(TRSUnits Unit, double DPI) {
     using enum TRSUnits;
     switch (Unit) {
-        case rsuPixels: return DPI;
-        case rsuInches: return 1.0;
-        case rsuKM: return 0.0000254;
-        case rsuMeters: return 0.0254;
-        case rsuCentimeters: return 2.54;
-        case rsuMillimeters: return 25.4;
-        case rsuMicrons: return 25400.0;
-        case rsuNanometers: return 25400000.0;
-        case rsuFeet: return 1.0 / 12.0;
-        case rsuYards: return 1.0 / 36.0;
-        case rsuMiles: return 1.0 / 63360.0;
+    case rsuPixels:
+        return DPI;
+    case rsuInches:
+        return 1.0;
+    case rsuKM:
+        return 0.0000254;
+    case rsuMeters:
+        return 0.0254;
+    case rsuCentimeters:
+        return 2.54;
+    case rsuMillimeters:
+        return 25.4;
+    case rsuMicrons:
+        return 25400.0;
+    case rsuNanometers:
+        return 25400000.0;
+    case rsuFeet:
+        return 1.0 / 12.0;
+    case rsuYards:
+        return 1.0 / 36.0;
+    case rsuMiles:
+        return 1.0 / 63360.0;
     }
     return 1.0;
 }
 
 double ConvertUnits(TRSUnits FromUnit, TRSUnits ToUnit, double Value, double DPI) {
-    if (FromUnit == ToUnit) return Value;
+    if (FromUnit == ToUnit)
+        return Value;
     if ((FromUnit == TRSUnits::rsuPixels || ToUnit == TRSUnits::rsuPixels) && DPI == 0.0)
         throw ERSException("Cannot convert pixels. DPI not set");
     return Value / UnitsPerInch(FromUnit, DPI) * UnitsPerInch(ToUnit, DPI);
@@ -200,14 +237,19 @@ void GetUnitsPerPixel(TRSUnits Unit, double& X, double& Y, double DPIX, double D
 // Geometry and angles
 
 void ExtendRectToPoint(TRect& R, int32_t X, int32_t Y) {
-    if (X < R.Left) R.Left = X;
-    if (X > R.Right) R.Right = X;
-    if (Y < R.Top) R.Top = Y;
-    if (Y > R.Bottom) R.Bottom = Y;
+    if (X < R.Left)
+        R.Left = X;
+    if (X > R.Right)
+        R.Right = X;
+    if (Y < R.Top)
+        R.Top = Y;
+    if (Y > R.Bottom)
+        R.Bottom = Y;
 }
 
 int32_t SnapToGrid(int32_t Mode, int32_t Origin, double Value, double Step) {
-    if (Step == 0.0 || !std::isfinite(Step) || !std::isfinite(Value)) return Origin;
+    if (Step == 0.0 || !std::isfinite(Step) || !std::isfinite(Value))
+        return Origin;
     double f;
     if (Mode == 0)
         f = Step / 2;
@@ -220,13 +262,20 @@ int32_t SnapToGrid(int32_t Mode, int32_t Origin, double Value, double Step) {
     return ClampToInt32(static_cast<int64_t>(Origin) + Trunc(Step * cells));
 }
 
-double DegToRad(double X) { return X * std::numbers::pi / 180.0; }
-double RadToDeg(double X) { return X * 180.0 / std::numbers::pi; }
+double DegToRad(double X) {
+    return X * std::numbers::pi / 180.0;
+}
+double RadToDeg(double X) {
+    return X * 180.0 / std::numbers::pi;
+}
 
 double SafeArcCos(double X) {
-    if (std::isnan(X) || X > 1.0 || X < -1.0) return 0.0;
-    if (X == 1.0) return 0.0;
-    if (X == -1.0) return std::numbers::pi;
+    if (std::isnan(X) || X > 1.0 || X < -1.0)
+        return 0.0;
+    if (X == 1.0)
+        return 0.0;
+    if (X == -1.0)
+        return std::numbers::pi;
     return std::atan2(std::sqrt(1.0 - X * X), X);
 }
 
@@ -234,7 +283,8 @@ int32_t EllipseRowHalfWidth(int32_t A, int32_t Size, int32_t Y) {
     const double s = static_cast<double>(Size) + 1.0;
     const double x = static_cast<double>(Y) + 1.0 - s / 2.0;
     const double r = 1.0 - 4.0 * x * x / (s * s);
-    if (!(r > 0.0)) return 0;
+    if (!(r > 0.0))
+        return 0;
     return RoundToInt32(std::sqrt(r) * A);
 }
 
@@ -243,23 +293,29 @@ double VectorAngle(double X1, double Y1, double X2, double Y2, double X3, double
     const double bx = X3 - X2, by = Y3 - Y2;
     const double la = std::sqrt(ax * ax + ay * ay);
     const double lb = std::sqrt(bx * bx + by * by);
-    if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb)) return 0.0;
+    if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb))
+        return 0.0;
     // The arc cosine of dot / (|a| |b|), computed from the sine and cosine parts so that
     // (anti)parallel vectors do not lose half the digits.
     const double dot = ax * bx + ay * by;
     const double cross = std::fabs(ax * by - ay * bx);
-    if (!std::isfinite(dot) || !std::isfinite(cross)) return 0.0;
+    if (!std::isfinite(dot) || !std::isfinite(cross))
+        return 0.0;
     return std::atan2(cross, dot);
 }
 
 double LineAngle(double X1, double Y1, double X2, double Y2) {
     double dx = X2 - X1;
-    double dy = Y1 - Y2;  // upwards on the screen is positive
-    if (std::fabs(dx) < 1e-8) dx = 0.0;
-    if (std::fabs(dy) < 1e-8) dy = 0.0;
-    if (dx == 0.0 && dy == 0.0) return 0.0;
+    double dy = Y1 - Y2; // upwards on the screen is positive
+    if (std::fabs(dx) < 1e-8)
+        dx = 0.0;
+    if (std::fabs(dy) < 1e-8)
+        dy = 0.0;
+    if (dx == 0.0 && dy == 0.0)
+        return 0.0;
     double a = std::atan2(dy, dx);
-    if (a < 0.0) a += 2.0 * std::numbers::pi;
+    if (a < 0.0)
+        a += 2.0 * std::numbers::pi;
     return a;
 }
 
@@ -269,18 +325,21 @@ int32_t TurnDirection(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3
     // Products of 33-bit differences fit in 66 bits at most: use a wider type for safety.
     const __int128 c1 = static_cast<__int128>(d1x) * d2y;
     const __int128 c2 = static_cast<__int128>(d1y) * d2x;
-    if (c1 > c2) return 1;
-    if (c1 < c2) return -1;
+    if (c1 > c2)
+        return 1;
+    if (c1 < c2)
+        return -1;
     auto opposite = [](int64_t a, int64_t b) { return (a < 0 && b > 0) || (a > 0 && b < 0); };
-    if (opposite(d1x, d2x) || opposite(d1y, d2y)) return -1;
+    if (opposite(d1x, d2x) || opposite(d1y, d2y))
+        return -1;
     const __int128 l1 = static_cast<__int128>(d1x) * d1x + static_cast<__int128>(d1y) * d1y;
     const __int128 l2 = static_cast<__int128>(d2x) * d2x + static_cast<__int128>(d2y) * d2y;
     return l1 < l2 ? 1 : 0;
 }
 
 double ThreePointAngle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
-    const double ux = static_cast<double>(X1) - X2, uy = static_cast<double>(Y1) - Y2;  // P2 -> P1
-    const double vx = static_cast<double>(X3) - X2, vy = static_cast<double>(Y3) - Y2;  // P2 -> P3
+    const double ux = static_cast<double>(X1) - X2, uy = static_cast<double>(Y1) - Y2; // P2 -> P1
+    const double vx = static_cast<double>(X3) - X2, vy = static_cast<double>(Y3) - Y2; // P2 -> P3
     auto len = [](double dx, double dy) {
         const double l = std::sqrt(dx * dx + dy * dy);
         return l == 0.0 ? 1.0 : l;
@@ -303,49 +362,58 @@ double ThreePointAngle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X
         // The law of cosines at P2, computed from the two sides' vectors for accuracy.
         angle = std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
     }
-    if (TurnDirection(X1, Y1, X2, Y2, X3, Y3) == -1) angle = 2.0 * std::numbers::pi - angle;
+    if (TurnDirection(X1, Y1, X2, Y2, X3, Y3) == -1)
+        angle = 2.0 * std::numbers::pi - angle;
     return angle;
 }
 
 // ---------------------------------------------------------------------------
 // Image-size fitting
 
-void ResolveRequestedSize(int32_t OrigWidth, int32_t OrigHeight, int32_t ReqWidth,
-                          int32_t ReqHeight, bool KeepAspect, int32_t& Width, int32_t& Height) {
+void ResolveRequestedSize(int32_t OrigWidth, int32_t OrigHeight, int32_t ReqWidth, int32_t ReqHeight,
+                          bool KeepAspect, int32_t& Width, int32_t& Height) {
     Width = OrigWidth;
     Height = OrigHeight;
-    if (ReqWidth <= 0 && ReqHeight <= 0) return;
+    if (ReqWidth <= 0 && ReqHeight <= 0)
+        return;
     if (ReqWidth > 0 && ReqHeight > 0) {
         Width = ReqWidth;
         Height = ReqHeight;
-        if (KeepAspect) FitSizeInBox(OrigWidth, OrigHeight, ReqWidth, ReqHeight, Width, Height);
+        if (KeepAspect)
+            FitSizeInBox(OrigWidth, OrigHeight, ReqWidth, ReqHeight, Width, Height);
         return;
     }
     if (ReqWidth < 0) {
         Height = ReqHeight;
-        if (OrigHeight != 0) Width = ClampToInt32(static_cast<int64_t>(OrigWidth) * ReqHeight / OrigHeight);
+        if (OrigHeight != 0)
+            Width = ClampToInt32(static_cast<int64_t>(OrigWidth) * ReqHeight / OrigHeight);
     } else if (ReqHeight < 0) {
         Width = ReqWidth;
-        if (OrigWidth != 0) Height = ClampToInt32(static_cast<int64_t>(OrigHeight) * ReqWidth / OrigWidth);
+        if (OrigWidth != 0)
+            Height = ClampToInt32(static_cast<int64_t>(OrigHeight) * ReqWidth / OrigWidth);
     }
 }
 
-void FitSizeInBox(int32_t OrigWidth, int32_t OrigHeight, int32_t BoxWidth, int32_t BoxHeight,
-                  int32_t& Width, int32_t& Height) {
-    if (OrigWidth == 0 || OrigHeight == 0) return;
-    const double s = std::min(static_cast<double>(BoxHeight) / OrigHeight,
-                              static_cast<double>(BoxWidth) / OrigWidth);
+void FitSizeInBox(int32_t OrigWidth, int32_t OrigHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t& Width,
+                  int32_t& Height) {
+    if (OrigWidth == 0 || OrigHeight == 0)
+        return;
+    const double s =
+        std::min(static_cast<double>(BoxHeight) / OrigHeight, static_cast<double>(BoxWidth) / OrigWidth);
     Width = std::min(BoxWidth, RoundToInt32(OrigWidth * s));
     Height = std::min(BoxHeight, RoundToInt32(OrigHeight * s));
-    if (Width == 0) Width = 1;
-    if (Height == 0) Height = 1;
+    if (Width == 0)
+        Width = 1;
+    if (Height == 0)
+        Height = 1;
 }
 
 void CalcFitFillSize(int32_t SrcWidth, int32_t SrcHeight, int32_t CellWidth, int32_t CellHeight,
-                     int32_t ClipPercent, int32_t& FullWidth, int32_t& FullHeight,
-                     int32_t& VisibleWidth, int32_t& VisibleHeight) {
+                     int32_t ClipPercent, int32_t& FullWidth, int32_t& FullHeight, int32_t& VisibleWidth,
+                     int32_t& VisibleHeight) {
     FullWidth = FullHeight = VisibleWidth = VisibleHeight = 0;
-    if (SrcWidth <= 0 || SrcHeight <= 0 || CellWidth <= 0 || CellHeight <= 0) return;
+    if (SrcWidth <= 0 || SrcHeight <= 0 || CellWidth <= 0 || CellHeight <= 0)
+        return;
     const int32_t clip = std::clamp(ClipPercent, 0, 100);
     const double mW = static_cast<double>(CellWidth) / SrcWidth;
     const double mH = static_cast<double>(CellHeight) / SrcHeight;
@@ -355,14 +423,16 @@ void CalcFitFillSize(int32_t SrcWidth, int32_t SrcHeight, int32_t CellWidth, int
             t = mW;
         } else {
             t = clip == 100 ? 1000.0 : CellWidth / ((100 - clip) * static_cast<double>(SrcWidth) / 100);
-            if (Round(SrcHeight * t) > CellHeight) t = mH;
+            if (Round(SrcHeight * t) > CellHeight)
+                t = mH;
         }
     } else {
         if (clip == 0) {
             t = mH;
         } else {
             t = clip == 100 ? 1000.0 : CellHeight / ((100 - clip) * static_cast<double>(SrcHeight) / 100);
-            if (Round(SrcWidth * t) > CellWidth) t = mW;
+            if (Round(SrcWidth * t) > CellWidth)
+                t = mW;
         }
     }
     FullWidth = RoundToInt32(SrcWidth * t);
@@ -381,10 +451,10 @@ void CalcFitFillSize(int32_t SrcWidth, int32_t SrcHeight, int32_t CellWidth, int
 
 namespace {
 // Windows-1252 code points of the bytes 0x80..0x9F; the undefined ones map to themselves.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 } // namespace
 
 void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst) {
@@ -405,26 +475,35 @@ void LogFontAToW(const TLogFontA& Src, TLogFontW& Dst) {
     // The source may lack its terminator: at most LF_FACESIZE - 1 characters are taken.
     for (int i = 0; i < LF_FACESIZE - 1; ++i) {
         const auto b = static_cast<uint8_t>(Src.lfFaceName[i]);
-        if (b == 0) break;
+        if (b == 0)
+            break;
         Dst.lfFaceName[i] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
     }
 }
 
 namespace {
-template <typename LogFont>
-TFontStyles StylesOf(const LogFont* P) {
+template <typename LogFont> TFontStyles StylesOf(const LogFont* P) {
     TFontStyles styles;
-    if (P == nullptr) return styles;
-    if (P->lfWeight >= FW_BOLD) styles.Include(TFontStyle::fsBold);
-    if (P->lfItalic != 0) styles.Include(TFontStyle::fsItalic);
-    if (P->lfUnderline != 0) styles.Include(TFontStyle::fsUnderline);
-    if (P->lfStrikeOut != 0) styles.Include(TFontStyle::fsStrikeOut);
+    if (P == nullptr)
+        return styles;
+    if (P->lfWeight >= FW_BOLD)
+        styles.Include(TFontStyle::fsBold);
+    if (P->lfItalic != 0)
+        styles.Include(TFontStyle::fsItalic);
+    if (P->lfUnderline != 0)
+        styles.Include(TFontStyle::fsUnderline);
+    if (P->lfStrikeOut != 0)
+        styles.Include(TFontStyle::fsStrikeOut);
     return styles;
 }
 } // namespace
 
-TFontStyles LogFontAToFontStyles(const TLogFontA* P) { return StylesOf(P); }
-TFontStyles LogFontToFontStyles(const TLogFontW* P) { return StylesOf(P); }
+TFontStyles LogFontAToFontStyles(const TLogFontA* P) {
+    return StylesOf(P);
+}
+TFontStyles LogFontToFontStyles(const TLogFontW* P) {
+    return StylesOf(P);
+}
 
 // ---------------------------------------------------------------------------
 // GUIDs
@@ -436,14 +515,16 @@ bool CompareGUIDs(const TGUID& A, const TGUID& B) {
 namespace {
 void AppendHex(std::string& s, uint64_t v, int digits) {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (int i = digits - 1; i >= 0; --i) s.push_back(kHex[(v >> (4 * i)) & 0xF]);
+    for (int i = digits - 1; i >= 0; --i)
+        s.push_back(kHex[(v >> (4 * i)) & 0xF]);
 }
 } // namespace
 
 std::string GUIDToAnsiString(const TGUID& G, char OpenChar, const std::string& Separator, char CloseChar) {
     std::string s;
     s.reserve(38 + 4 * Separator.size());
-    if (OpenChar != '\0') s.push_back(OpenChar);
+    if (OpenChar != '\0')
+        s.push_back(OpenChar);
     AppendHex(s, G.D1, 8);
     s += Separator;
     AppendHex(s, G.D2, 4);
@@ -453,23 +534,28 @@ std::string GUIDToAnsiString(const TGUID& G, char OpenChar, const std::string& S
     AppendHex(s, G.D4[0], 2);
     AppendHex(s, G.D4[1], 2);
     s += Separator;
-    for (int i = 2; i < 8; ++i) AppendHex(s, G.D4[i], 2);
+    for (int i = 2; i < 8; ++i)
+        AppendHex(s, G.D4[i], 2);
     // Marks are lower-cased with the digits.
     for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (CloseChar != '\0') s.push_back(CloseChar);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (CloseChar != '\0')
+        s.push_back(CloseChar);
     return s;
 }
 
 bool AnsiStringToGUID(const std::string& S, TGUID& G) {
-    if (S.size() < 37) return false;
+    if (S.size() < 37)
+        return false;
     // Reads `digits` hex digits starting at 1-based character `pos`.
     bool ok = true;
     auto hex = [&](size_t pos, int digits) -> uint64_t {
         uint64_t v = 0;
         for (int i = 0; i < digits; ++i) {
             const int d = HexDigitValue(S[pos - 1 + i]);
-            if (d < 0) ok = false;
+            if (d < 0)
+                ok = false;
             v = (v << 4) | static_cast<uint64_t>(d < 0 ? 0 : d);
         }
         return v;
@@ -480,8 +566,10 @@ bool AnsiStringToGUID(const std::string& S, TGUID& G) {
     g.D3 = static_cast<uint16_t>(hex(16, 4));
     g.D4[0] = static_cast<uint8_t>(hex(21, 2));
     g.D4[1] = static_cast<uint8_t>(hex(23, 2));
-    for (int i = 0; i < 6; ++i) g.D4[2 + i] = static_cast<uint8_t>(hex(26 + 2 * i, 2));
-    if (!ok) return false;
+    for (int i = 0; i < 6; ++i)
+        g.D4[2 + i] = static_cast<uint8_t>(hex(26 + 2 * i, 2));
+    if (!ok)
+        return false;
     G = g;
     return true;
 }
@@ -492,7 +580,8 @@ bool AnsiStringToGUID(const std::string& S, TGUID& G) {
 int32_t Ascii85EncodeGroup(const uint8_t*& Src, int32_t Count, char*& Dst) {
     Count = std::clamp(Count, 1, 4);
     uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | (i < Count ? Src[i] : 0u);
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | (i < Count ? Src[i] : 0u);
     Src += Count;
     if (v == 0 && Count == 4) {
         *Dst++ = 'z';
@@ -507,7 +596,7 @@ int32_t Ascii85EncodeGroup(const uint8_t*& Src, int32_t Count, char*& Dst) {
 
 int32_t Ascii85Encode(const uint8_t*& Src, int32_t Count, char*& Dst, int32_t& Written) {
     int32_t total = 0;
-    int32_t line = 0;  // characters on the current output line
+    int32_t line = 0; // characters on the current output line
     while (Count > 0) {
         const int32_t n = std::min(Count, 4);
         const int32_t w = Ascii85EncodeGroup(Src, n, Dst);
@@ -530,7 +619,8 @@ int32_t Ascii85Encode(const uint8_t*& Src, int32_t Count, char*& Dst, int32_t& W
 }
 
 int64_t Ascii85EncodeBound(int64_t Count) {
-    if (Count < 0) Count = 0;
+    if (Count < 0)
+        Count = 0;
     const int64_t chars = (Count + 3) / 4 * 5;
     // A line break follows at the latest every 75 characters.
     return chars + 2 * (chars / 71 + 1) + 4;
@@ -542,14 +632,16 @@ int32_t RunLengthEncode(const uint8_t* Src, int32_t Len, uint8_t* Dst) {
     while (i < Len) {
         if (i + 1 < Len && Src[i + 1] == Src[i]) {
             int32_t run = 2;
-            while (run < 128 && i + run < Len && Src[i + run] == Src[i]) ++run;
+            while (run < 128 && i + run < Len && Src[i + run] == Src[i])
+                ++run;
             Dst[out++] = static_cast<uint8_t>(257 - run);
             Dst[out++] = Src[i];
             i += run;
         } else {
             // A literal stops before a byte that is followed by its own copy.
             int32_t n = 1;
-            while (n < 128 && i + n < Len && !(i + n + 1 < Len && Src[i + n + 1] == Src[i + n])) ++n;
+            while (n < 128 && i + n < Len && !(i + n + 1 < Len && Src[i + n + 1] == Src[i + n]))
+                ++n;
             Dst[out++] = static_cast<uint8_t>(n - 1);
             std::memcpy(Dst + out, Src + i, static_cast<size_t>(n));
             out += n;
@@ -561,7 +653,8 @@ int32_t RunLengthEncode(const uint8_t* Src, int32_t Len, uint8_t* Dst) {
 }
 
 int64_t RunLengthEncodeBound(int64_t Len) {
-    if (Len < 0) Len = 0;
+    if (Len < 0)
+        Len = 0;
     return Len + (Len + 127) / 128 + 1;
 }
 
@@ -584,20 +677,27 @@ namespace {
 std::atomic<char> gDecimalSeparator{'.'};
 }
 
-char GetDecimalSeparator() { return gDecimalSeparator.load(std::memory_order_relaxed); }
-void SetDecimalSeparator(char Ch) { gDecimalSeparator.store(Ch, std::memory_order_relaxed); }
+char GetDecimalSeparator() {
+    return gDecimalSeparator.load(std::memory_order_relaxed);
+}
+void SetDecimalSeparator(char Ch) {
+    gDecimalSeparator.store(Ch, std::memory_order_relaxed);
+}
 
 std::string StripControlChars(const std::string& S) {
     std::string r;
     r.reserve(S.size());
     for (char c : S) {
         const auto b = static_cast<unsigned char>(c);
-        if (b >= 32 && b != 127) r.push_back(c);
+        if (b >= 32 && b != 127)
+            r.push_back(c);
     }
     return r;
 }
 
-bool IsSpaceChar(uint8_t B) { return B == 8 || B == 10 || B == 13 || B == 32; }
+bool IsSpaceChar(uint8_t B) {
+    return B == 8 || B == 10 || B == 13 || B == 32;
+}
 
 bool ColorsWithinTolerance(int32_t Tolerance, const TRGB& A, const TRGB& B) {
     return std::abs(A.r - B.r) <= Tolerance && std::abs(A.g - B.g) <= Tolerance &&
@@ -612,8 +712,10 @@ namespace {
 // The class library's StrToIntDef: optional sign, decimal digits or "$"/"0x" hex.
 int32_t StrToIntDef(const std::string& s, int32_t def) {
     size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;  // leading blanks are allowed
-    if (i >= s.size()) return def;
+    while (i < s.size() && s[i] == ' ')
+        ++i; // leading blanks are allowed
+    if (i >= s.size())
+        return def;
     bool neg = false;
     if (s[i] == '+' || s[i] == '-') {
         neg = s[i] == '-';
@@ -627,20 +729,25 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
         base = 16;
         i += 2;
     }
-    if (i >= s.size()) return def;
+    if (i >= s.size())
+        return def;
     uint64_t v = 0;
     auto res = std::from_chars(s.data() + i, s.data() + s.size(), v, base);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size()) return def;
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size())
+        return def;
     if (base == 16) {
-        if (v > 0xFFFFFFFFull) return def;
+        if (v > 0xFFFFFFFFull)
+            return def;
         const auto u = static_cast<uint32_t>(neg ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v));
         return static_cast<int32_t>(u);
     }
     if (neg) {
-        if (v > 2147483648ull) return def;
+        if (v > 2147483648ull)
+            return def;
         return static_cast<int32_t>(-static_cast<int64_t>(v));
     }
-    if (v > 2147483647ull) return def;
+    if (v > 2147483647ull)
+        return def;
     return static_cast<int32_t>(v);
 }
 } // namespace
@@ -651,25 +758,33 @@ void TextToRGB(const std::string& S, TRGB& C) {
     size_t start = 0;
     int field = 0;
     for (; field < 3; ++field) {
-        if (start > S.size()) break;
+        if (start > S.size())
+            break;
         const size_t comma = S.find(',', start);
-        const std::string part = S.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string part =
+            S.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         vals[field] = StrToIntDef(TrimSpaces(part), 0);
         start = comma == std::string::npos ? S.size() + 1 : comma + 1;
     }
-    if (field < 3) vals[0] = vals[1] = vals[2] = 0;
+    if (field < 3)
+        vals[0] = vals[1] = vals[2] = 0;
     C.r = static_cast<uint8_t>(vals[0]);
     C.g = static_cast<uint8_t>(vals[1]);
     C.b = static_cast<uint8_t>(vals[2]);
 }
 
-std::string BoolToStr01(bool B) { return B ? "1" : "0"; }
-std::string BoolToAnsiText(bool B) { return B ? "true" : "false"; }
+std::string BoolToStr01(bool B) {
+    return B ? "1" : "0";
+}
+std::string BoolToAnsiText(bool B) {
+    return B ? "true" : "false";
+}
 
 bool ParseBoolStr(const std::string& S) {
     std::string u;
     u.reserve(S.size());
-    for (char c : S) u.push_back(UpperAscii(c));
+    for (char c : S)
+        u.push_back(UpperAscii(c));
     return u == "1" || u == "TRUE" || u == "T";
 }
 
@@ -733,21 +848,25 @@ constexpr ColorIdent kColorIdents[] = {
 
 bool SameTextAscii(const std::string& a, const char* b) {
     const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
+    if (a.size() != n)
+        return false;
     for (size_t i = 0; i < n; ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+        if (UpperAscii(a[i]) != UpperAscii(b[i]))
+            return false;
     return true;
 }
 } // namespace
 
 TColor StringToColorDef(const std::string& S, TColor Default) {
     for (const auto& id : kColorIdents)
-        if (SameTextAscii(S, id.name)) return id.color;
+        if (SameTextAscii(S, id.name))
+            return id.color;
     // A number; a value that cannot be read at all gives Default. The sentinel pair
     // tells "not a number" apart from a number equal to one of the sentinels.
     const int32_t a = StrToIntDef(S, 0);
     const int32_t b = StrToIntDef(S, 1);
-    if (a != b) return Default;
+    if (a != b)
+        return Default;
     return a;
 }
 
@@ -755,13 +874,16 @@ TColor StringToColorDef(const std::string& S, TColor Default) {
 // Other routines
 
 namespace {
-void QuickSortRange(int32_t lo, int32_t hi, const TRSQuickSortCompare& Compare, const TRSQuickSortSwap& Swap) {
+void QuickSortRange(int32_t lo, int32_t hi, const TRSQuickSortCompare& Compare,
+                    const TRSQuickSortSwap& Swap) {
     while (lo < hi) {
         int32_t i = lo, j = hi;
         int32_t pivot = lo + static_cast<int32_t>(static_cast<uint32_t>(hi - lo) >> 1);
         do {
-            while (Compare(i, pivot) < 0) ++i;
-            while (Compare(j, pivot) > 0) --j;
+            while (Compare(i, pivot) < 0)
+                ++i;
+            while (Compare(j, pivot) > 0)
+                --j;
             if (i <= j) {
                 if (i != j) {
                     Swap(i, j);
@@ -774,26 +896,31 @@ void QuickSortRange(int32_t lo, int32_t hi, const TRSQuickSortCompare& Compare, 
                 --j;
             }
         } while (i <= j);
-        if (lo < j) QuickSortRange(lo, j, Compare, Swap);
+        if (lo < j)
+            QuickSortRange(lo, j, Compare, Swap);
         lo = i;
     }
 }
 } // namespace
 
 void QuickSort(int32_t Count, const TRSQuickSortCompare& Compare, const TRSQuickSortSwap& Swap) {
-    if (Count > 1) QuickSortRange(0, Count - 1, Compare, Swap);
+    if (Count > 1)
+        QuickSortRange(0, Count - 1, Compare, Swap);
 }
 
 bool IsOddPrime(int32_t N) {
     for (int64_t d = 3; d * d <= N; d += 2)
-        if (N % d == 0) return false;
+        if (N % d == 0)
+            return false;
     return true;
 }
 
 int32_t NextPrime(int32_t N) {
-    if (N <= 1) return 2;
+    if (N <= 1)
+        return 2;
     int64_t p = (N % 2 == 0) ? static_cast<int64_t>(N) + 1 : static_cast<int64_t>(N) + 2;
-    while (p <= INT32_MAX && !IsOddPrime(static_cast<int32_t>(p))) p += 2;
+    while (p <= INT32_MAX && !IsOddPrime(static_cast<int32_t>(p)))
+        p += 2;
     // No odd prime above N fits 32 bits only for N at the very top of the range; the
     // largest 32-bit prime is then the answer.
     return p > INT32_MAX ? 2147483647 : static_cast<int32_t>(p);
@@ -809,29 +936,33 @@ int32_t NearestPaletteIndex(const TRSArrayOfTRGB& Palette, int32_t Count, const 
         if (d < bestDist) {
             bestDist = d;
             best = i;
-            if (d == 0) break;
+            if (d == 0)
+                break;
         }
     }
     return best;
 }
 
 int64_t FindBytesInStream(TStream& Stream, const std::string& Pattern, int64_t Limit) {
-    if (Pattern.empty()) return -1;
+    if (Pattern.empty())
+        return -1;
     const size_t m = Pattern.size();
     const std::boyer_moore_horspool_searcher searcher(Pattern.begin(), Pattern.end());
     constexpr size_t kChunk = 64 * 1024;
-    std::string buf;  // bytes from position bufStart on
+    std::string buf; // bytes from position bufStart on
     int64_t bufStart = Stream.Position();
     for (;;) {
         const int64_t next = bufStart + static_cast<int64_t>(buf.size());
         const int64_t room = Limit - next;
-        if (room <= 0) break;
+        if (room <= 0)
+            break;
         const size_t want = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(kChunk)));
         const size_t old = buf.size();
         buf.resize(old + want);
         const int64_t got = Stream.Read(buf.data() + old, static_cast<int64_t>(want));
         buf.resize(old + static_cast<size_t>(std::max<int64_t>(got, 0)));
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         const auto it = std::search(buf.begin(), buf.end(), searcher);
         if (it != buf.end()) {
             const int64_t found = bufStart + (it - buf.begin());
@@ -850,33 +981,38 @@ int64_t FindBytesInStream(TStream& Stream, const std::string& Pattern, int64_t L
 
 namespace {
 class FdCloser {
-public:
+  public:
     explicit FdCloser(int fd = -1) : fFd(fd) {}
     ~FdCloser() { Close(); }
     FdCloser(const FdCloser&) = delete;
     FdCloser& operator=(const FdCloser&) = delete;
     int Get() const { return fFd; }
     void Close() {
-        if (fFd >= 0) ::close(fFd);
+        if (fFd >= 0)
+            ::close(fFd);
         fFd = -1;
     }
 
-private:
+  private:
     int fFd;
 };
 } // namespace
 
 std::string ExecuteCommandCapture(const std::vector<std::string>& Args, const std::string& Folder,
                                   int32_t* ExitCode) {
-    if (ExitCode) *ExitCode = -1;
-    if (Args.empty() || Args[0].empty()) return {};
+    if (ExitCode)
+        *ExitCode = -1;
+    if (Args.empty() || Args[0].empty())
+        return {};
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
     FdCloser readEnd(fds[0]);
     FdCloser writeEnd(fds[1]);
 
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return {};
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return {};
     struct ActionsGuard {
         posix_spawn_file_actions_t* a;
         ~ActionsGuard() { posix_spawn_file_actions_destroy(a); }
@@ -885,18 +1021,22 @@ std::string ExecuteCommandCapture(const std::vector<std::string>& Args, const st
         posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDERR_FILENO) != 0)
         return {};
     // The child keeps only standard input, output and error open.
-    if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0) return {};
-    if (!Folder.empty() && posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str()) != 0) return {};
+    if (posix_spawn_file_actions_addclosefrom_np(&actions, 3) != 0)
+        return {};
+    if (!Folder.empty() && posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str()) != 0)
+        return {};
 
     std::vector<char*> argv;
     argv.reserve(Args.size() + 1);
-    for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : Args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = 0;
     // posix_spawnp reports a failing chdir or exec as its result, so a program that
     // cannot be started gives an empty result and no child to wait for.
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return {};
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        return {};
     writeEnd.Close();
 
     std::string out;
@@ -907,7 +1047,8 @@ std::string ExecuteCommandCapture(const std::vector<std::string>& Args, const st
             out.append(buf, static_cast<size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         break;
     }
     readEnd.Close();
@@ -930,9 +1071,12 @@ std::string MakeTempFileName(const std::string& Prefix, const std::string& Folde
     const std::string prefix = Prefix.empty() ? "~rstemp" : Prefix;
     const std::string ext = Ext.empty() ? ".tmp" : Ext;
     std::string folder = Folder;
-    if (folder.empty()) folder = GetGlobalSettings()->DefTempPath();
-    if (folder.empty()) folder = GetSystemTempFolder();
-    if (folder.back() != '/') folder.push_back('/');
+    if (folder.empty())
+        folder = GetGlobalSettings()->DefTempPath();
+    if (folder.empty())
+        folder = GetSystemTempFolder();
+    if (folder.back() != '/')
+        folder.push_back('/');
 
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -942,14 +1086,16 @@ std::string MakeTempFileName(const std::string& Prefix, const std::string& Folde
             r = rd();
         }
         char digits[8];
-        for (int i = 0; i < 8; ++i) digits[i] = kHex[(r >> (28 - 4 * i)) & 0xF];
+        for (int i = 0; i < 8; ++i)
+            digits[i] = kHex[(r >> (28 - 4 * i)) & 0xF];
         std::string name = folder + prefix + "-" + std::string(digits, 8) + ext;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return name;
         }
-        if (errno != EEXIST && errno != EINTR) return {};
+        if (errno != EEXIST && errno != EINTR)
+            return {};
     }
     return {};
 }
@@ -959,8 +1105,8 @@ double DMSToDegrees(const std::string& Ref, double Degrees, double Minutes, doub
     return (Ref == "W" || Ref == "S") ? -v : v;
 }
 
-void DegreesToDMS(double Value, const std::string& RefPair, double& Degrees, double& Minutes,
-                  double& Seconds, std::string& Ref) {
+void DegreesToDMS(double Value, const std::string& RefPair, double& Degrees, double& Minutes, double& Seconds,
+                  std::string& Ref) {
     const size_t idx = Value >= 0 ? 1 : 0;
     Ref = idx < RefPair.size() ? std::string(1, RefPair[idx]) : std::string();
     const double a = std::fabs(Value);

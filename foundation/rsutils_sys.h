@@ -70,8 +70,8 @@ TPoint CenterWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32
 
 // Top-left corner for a window wanted at (X, Y): pulled left or up so that it does not
 // pass the monitor's right or bottom edge. The left and top edges are not corrected.
-TPoint PlaceWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_t WindowHeight,
-                               int32_t X, int32_t Y);
+TPoint PlaceWindowOnMonitorPos(const TRect& Monitor, int32_t WindowWidth, int32_t WindowHeight, int32_t X,
+                               int32_t Y);
 
 // Bounds given for 96 pixels per inch, each multiplied by Scale and truncated; the
 // result is (Left, Top, Left + Width, Top + Height) in the scaled values.
@@ -138,20 +138,20 @@ double ThreePointAngle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X
 // request derives that side from the other one and the aspect ratio; a 0 request with
 // a positive one keeps the original. A side that cannot be derived (the original has a
 // zero side) keeps its original value.
-void ResolveRequestedSize(int32_t OrigWidth, int32_t OrigHeight, int32_t ReqWidth,
-                          int32_t ReqHeight, bool KeepAspect, int32_t& Width, int32_t& Height);
+void ResolveRequestedSize(int32_t OrigWidth, int32_t OrigHeight, int32_t ReqWidth, int32_t ReqHeight,
+                          bool KeepAspect, int32_t& Width, int32_t& Height);
 
 // Fits OrigWidth x OrigHeight into the box keeping the aspect ratio; each side at least
 // 1. Leaves Width and Height untouched when an original side is 0.
-void FitSizeInBox(int32_t OrigWidth, int32_t OrigHeight, int32_t BoxWidth, int32_t BoxHeight,
-                  int32_t& Width, int32_t& Height);
+void FitSizeInBox(int32_t OrigWidth, int32_t OrigHeight, int32_t BoxWidth, int32_t BoxHeight, int32_t& Width,
+                  int32_t& Height);
 
 // Size of a thumbnail in a cell where up to ClipPercent (0..100) of the image may be cut
 // away to fill the cell: 0 fits the whole image, 100 fills the cell completely. Full is
 // the scaled image, Visible the part of it inside the cell. All 0 when a size is 0.
 void CalcFitFillSize(int32_t SrcWidth, int32_t SrcHeight, int32_t CellWidth, int32_t CellHeight,
-                     int32_t ClipPercent, int32_t& FullWidth, int32_t& FullHeight,
-                     int32_t& VisibleWidth, int32_t& VisibleHeight);
+                     int32_t ClipPercent, int32_t& FullWidth, int32_t& FullHeight, int32_t& VisibleWidth,
+                     int32_t& VisibleHeight);
 
 // ---------------------------------------------------------------------------
 // Font records as the OS stores them (the ANSI record is 60 bytes in files, the wide
@@ -173,7 +173,7 @@ struct TLogFontA {
     uint8_t lfClipPrecision = 0;
     uint8_t lfQuality = 0;
     uint8_t lfPitchAndFamily = 0;
-    char lfFaceName[LF_FACESIZE] = {};  // Windows-1252, NUL-terminated
+    char lfFaceName[LF_FACESIZE] = {}; // Windows-1252, NUL-terminated
 };
 
 struct TLogFontW {
@@ -190,7 +190,7 @@ struct TLogFontW {
     uint8_t lfClipPrecision = 0;
     uint8_t lfQuality = 0;
     uint8_t lfPitchAndFamily = 0;
-    char16_t lfFaceName[LF_FACESIZE] = {};  // UTF-16, NUL-terminated
+    char16_t lfFaceName[LF_FACESIZE] = {}; // UTF-16, NUL-terminated
 };
 
 // Copies the integer and byte fields and converts the face name from Windows-1252.
@@ -263,8 +263,12 @@ void WriteAnsiLine(TStream& Stream, const std::string& S);
 // as numbers are written into text: 1.5 -> "1.5", 1e20 -> "1E20", 1e-5 -> "1E-5",
 // 100 -> "100". NaN and infinities give "NAN", "INF", "-INF".
 std::string FloatToStrDot(double X);
-inline std::string FloatToStrDotA(double X) { return FloatToStrDot(X); }
-inline std::string FloatToStrDotW(double X) { return FloatToStrDot(X); }
+inline std::string FloatToStrDotA(double X) {
+    return FloatToStrDot(X);
+}
+inline std::string FloatToStrDotW(double X) {
+    return FloatToStrDot(X);
+}
 
 // The process's decimal separator of number texts meant for people. Numbers written
 // into files never use it (they always use "."); readers accept "." and ",".
@@ -273,7 +277,9 @@ void SetDecimalSeparator(char Ch);
 
 // S without bytes below 32 and without 127 (UTF-8 sequences pass through whole).
 std::string StripControlChars(const std::string& S);
-inline std::string StripControlCharsW(const std::string& S) { return StripControlChars(S); }
+inline std::string StripControlCharsW(const std::string& S) {
+    return StripControlChars(S);
+}
 
 // True for 8, 10, 13 and 32.
 bool IsSpaceChar(uint8_t B);
@@ -283,21 +289,29 @@ bool ColorsWithinTolerance(int32_t Tolerance, const TRGB& A, const TRGB& B);
 
 // "r, g, b" in decimal.
 std::string RGBToText(const TRGB& C);
-inline std::string RGBToTextW(const TRGB& C) { return RGBToText(C); }
+inline std::string RGBToTextW(const TRGB& C) {
+    return RGBToText(C);
+}
 
 // Reads "r, g, b": fields split at ",", trimmed, each read as an integer (decimal, or
 // hexadecimal after "$" or "0x"; 0 when it is not one; taken modulo 256); fields after
 // the third are ignored. A text with fewer than three fields gives black.
 void TextToRGB(const std::string& S, TRGB& C);
-inline void TextToRGBW(const std::string& S, TRGB& C) { TextToRGB(S, C); }
+inline void TextToRGBW(const std::string& S, TRGB& C) {
+    TextToRGB(S, C);
+}
 
-std::string BoolToStr01(bool B);  // "1" or "0"
-inline std::string BoolToStr01W(bool B) { return BoolToStr01(B); }
-std::string BoolToAnsiText(bool B);  // "true" or "false"
+std::string BoolToStr01(bool B); // "1" or "0"
+inline std::string BoolToStr01W(bool B) {
+    return BoolToStr01(B);
+}
+std::string BoolToAnsiText(bool B); // "true" or "false"
 
 // True for "1", "TRUE" or "T" in any case.
 bool ParseBoolStr(const std::string& S);
-inline bool ParseBoolStrW(const std::string& S) { return ParseBoolStr(S); }
+inline bool ParseBoolStrW(const std::string& S) {
+    return ParseBoolStr(S);
+}
 
 // A colour from its name ("clRed", "clBtnFace", ...) or number (decimal, "$" or "0x"
 // hexadecimal); Default when S is neither.
@@ -350,7 +364,7 @@ double DMSToDegrees(const std::string& Ref, double Degrees, double Minutes, doub
 
 // Splits |Value| into whole degrees, whole minutes and seconds; Ref is the second
 // character of RefPair ("SN", "WE") for Value >= 0, else the first.
-void DegreesToDMS(double Value, const std::string& RefPair, double& Degrees, double& Minutes,
-                  double& Seconds, std::string& Ref);
+void DegreesToDMS(double Value, const std::string& RefPair, double& Degrees, double& Minutes, double& Seconds,
+                  std::string& Ref);
 
 } // namespace rs

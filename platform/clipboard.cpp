@@ -10,7 +10,8 @@ namespace {
 std::string FoldAsciiCase(const std::string& s) {
     std::string r = s;
     for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return r;
 }
 
@@ -18,7 +19,7 @@ std::string FoldAsciiCase(const std::string& s) {
 struct FormatRegistry {
     std::mutex lock;
     std::vector<std::string> names;
-    std::unordered_map<std::string, uint32_t> ids;  // by case-folded name
+    std::unordered_map<std::string, uint32_t> ids; // by case-folded name
 };
 
 FormatRegistry& Registry() {
@@ -40,13 +41,16 @@ ServiceSlot& Slot() {
 } // namespace
 
 uint32_t RegisterClipboardFormat(const std::string& Name) {
-    if (Name.empty()) return 0;
+    if (Name.empty())
+        return 0;
     FormatRegistry& reg = Registry();
     std::lock_guard<std::mutex> guard(reg.lock);
     std::string key = FoldAsciiCase(Name);
     auto it = reg.ids.find(key);
-    if (it != reg.ids.end()) return it->second;
-    if (reg.names.size() > CF_LASTREGISTERED - CF_FIRSTREGISTERED) return 0;
+    if (it != reg.ids.end())
+        return it->second;
+    if (reg.names.size() > CF_LASTREGISTERED - CF_FIRSTREGISTERED)
+        return 0;
     const uint32_t id = CF_FIRSTREGISTERED + static_cast<uint32_t>(reg.names.size());
     reg.names.push_back(Name);
     reg.ids.emplace(std::move(key), id);
@@ -54,7 +58,8 @@ uint32_t RegisterClipboardFormat(const std::string& Name) {
 }
 
 std::string GetClipboardFormatName(uint32_t Format) {
-    if (Format < CF_FIRSTREGISTERED || Format > CF_LASTREGISTERED) return {};
+    if (Format < CF_FIRSTREGISTERED || Format > CF_LASTREGISTERED)
+        return {};
     FormatRegistry& reg = Registry();
     std::lock_guard<std::mutex> guard(reg.lock);
     const size_t i = Format - CF_FIRSTREGISTERED;
@@ -66,7 +71,8 @@ std::string GetClipboardFormatName(uint32_t Format) {
 
 bool TMemoryClipboard::Open(TClipboardOwner Owner) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (fOpen) return fOwner == Owner;
+    if (fOpen)
+        return fOwner == Owner;
     fOpen = true;
     fOwner = Owner;
     return true;
@@ -74,7 +80,8 @@ bool TMemoryClipboard::Open(TClipboardOwner Owner) {
 
 bool TMemoryClipboard::Close(TClipboardOwner Owner) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (!fOpen || fOwner != Owner) return false;
+    if (!fOpen || fOwner != Owner)
+        return false;
     fOpen = false;
     fOwner = nullptr;
     return true;
@@ -87,7 +94,8 @@ bool TMemoryClipboard::IsOpen() const {
 
 bool TMemoryClipboard::Clear() {
     std::lock_guard<std::mutex> guard(fLock);
-    if (!fOpen) return false;
+    if (!fOpen)
+        return false;
     fEntries.clear();
     ++fSequence;
     return true;
@@ -95,7 +103,8 @@ bool TMemoryClipboard::Clear() {
 
 bool TMemoryClipboard::SetData(uint32_t Format, std::vector<uint8_t> Data) {
     std::lock_guard<std::mutex> guard(fLock);
-    if (!fOpen || Format == 0) return false;
+    if (!fOpen || Format == 0)
+        return false;
     auto it = std::find_if(fEntries.begin(), fEntries.end(),
                            [Format](const Entry& e) { return e.Format == Format; });
     if (it != fEntries.end())
@@ -108,7 +117,8 @@ bool TMemoryClipboard::SetData(uint32_t Format, std::vector<uint8_t> Data) {
 
 bool TMemoryClipboard::GetData(uint32_t Format, std::vector<uint8_t>& Data) const {
     std::lock_guard<std::mutex> guard(fLock);
-    if (!fOpen) return false;
+    if (!fOpen)
+        return false;
     for (const Entry& e : fEntries)
         if (e.Format == Format) {
             Data = e.Data;
@@ -126,9 +136,11 @@ bool TMemoryClipboard::HasFormat(uint32_t Format) const {
 std::vector<uint32_t> TMemoryClipboard::Formats() const {
     std::lock_guard<std::mutex> guard(fLock);
     std::vector<uint32_t> result;
-    if (!fOpen) return result;
+    if (!fOpen)
+        return result;
     result.reserve(fEntries.size());
-    for (const Entry& e : fEntries) result.push_back(e.Format);
+    for (const Entry& e : fEntries)
+        result.push_back(e.Format);
     return result;
 }
 
@@ -143,7 +155,8 @@ uint32_t TMemoryClipboard::SequenceNumber() const {
 TClipboard& Clipboard() {
     ServiceSlot& slot = Slot();
     std::lock_guard<std::mutex> guard(slot.lock);
-    if (slot.installed) return *slot.installed;
+    if (slot.installed)
+        return *slot.installed;
     return slot.builtin;
 }
 

@@ -59,7 +59,7 @@ std::string GetClipboardFormatName(uint32_t Format);
 using TClipboardOwner = const void*;
 
 class TClipboard {
-public:
+  public:
     virtual ~TClipboard() = default;
 
     // Opens the clipboard for Owner; false when another owner holds it.
@@ -87,7 +87,7 @@ public:
 
 // A clipboard that lives in this process only. Thread-safe.
 class TMemoryClipboard : public TClipboard {
-public:
+  public:
     bool Open(TClipboardOwner Owner = nullptr) override;
     bool Close(TClipboardOwner Owner = nullptr) override;
     bool IsOpen() const override;
@@ -98,7 +98,7 @@ public:
     std::vector<uint32_t> Formats() const override;
     uint32_t SequenceNumber() const override;
 
-private:
+  private:
     struct Entry {
         uint32_t Format;
         std::vector<uint8_t> Data;
@@ -114,16 +114,19 @@ private:
 //   if (!OpenClipboardRetry()) return false;
 //   TClipboardCloser closer(Clipboard());
 class TClipboardCloser {
-public:
+  public:
     explicit TClipboardCloser(TClipboard& Board, TClipboardOwner Owner = nullptr)
         : fBoard(&Board), fOwner(Owner) {}
-    ~TClipboardCloser() { if (fBoard) fBoard->Close(fOwner); }
+    ~TClipboardCloser() {
+        if (fBoard)
+            fBoard->Close(fOwner);
+    }
     TClipboardCloser(const TClipboardCloser&) = delete;
     TClipboardCloser& operator=(const TClipboardCloser&) = delete;
     // Keeps the clipboard open after all.
     void Release() { fBoard = nullptr; }
 
-private:
+  private:
     TClipboard* fBoard;
     TClipboardOwner fOwner;
 };

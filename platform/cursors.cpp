@@ -13,7 +13,8 @@ namespace rs {
 namespace {
 
 bool PlaneBit(const std::vector<uint8_t>& Plane, int32_t Width, int32_t Height, int32_t X, int32_t Y) {
-    if (X < 0 || Y < 0 || X >= Width || Y >= Height) return false;
+    if (X < 0 || Y < 0 || X >= Width || Y >= Height)
+        return false;
     const uint8_t b = Plane[static_cast<size_t>(Y) * CursorRowBytes(Width) + static_cast<size_t>(X / 8)];
     return (b >> (7 - X % 8)) & 1;
 }
@@ -22,16 +23,25 @@ bool PlaneBit(const std::vector<uint8_t>& Plane, int32_t Width, int32_t Height, 
 
 TCursorData::~TCursorData() = default;
 
-bool TCursorData::ANDBit(int32_t X, int32_t Y) const { return PlaneBit(fAND, fWidth, fHeight, X, Y); }
-bool TCursorData::XORBit(int32_t X, int32_t Y) const { return PlaneBit(fXOR, fWidth, fHeight, X, Y); }
+bool TCursorData::ANDBit(int32_t X, int32_t Y) const {
+    return PlaneBit(fAND, fWidth, fHeight, X, Y);
+}
+bool TCursorData::XORBit(int32_t X, int32_t Y) const {
+    return PlaneBit(fXOR, fWidth, fHeight, X, Y);
+}
 
-void TCursorDeleter::operator()(TCursorData* Cursor) const noexcept { delete Cursor; }
+void TCursorDeleter::operator()(TCursorData* Cursor) const noexcept {
+    delete Cursor;
+}
 
 HCURSOR CreateCursor(int32_t XHotSpot, int32_t YHotSpot, int32_t Width, int32_t Height, const void* ANDPlane,
                      const void* XORPlane) {
-    if (Width < 1 || Height < 1 || Width > MaxCursorSize || Height > MaxCursorSize) return nullptr;
-    if (XHotSpot < 0 || YHotSpot < 0 || XHotSpot >= Width || YHotSpot >= Height) return nullptr;
-    if (!ANDPlane || !XORPlane) return nullptr;
+    if (Width < 1 || Height < 1 || Width > MaxCursorSize || Height > MaxCursorSize)
+        return nullptr;
+    if (XHotSpot < 0 || YHotSpot < 0 || XHotSpot >= Width || YHotSpot >= Height)
+        return nullptr;
+    if (!ANDPlane || !XORPlane)
+        return nullptr;
     EnsureGuiApplication();
 
     const size_t rowBytes = static_cast<size_t>(CursorRowBytes(Width));
@@ -51,8 +61,10 @@ HCURSOR CreateCursor(int32_t XHotSpot, int32_t YHotSpot, int32_t Width, int32_t 
             const bool a = c->ANDBit(x, y), o = c->XORBit(x, y);
             const size_t i = static_cast<size_t>(y) * static_cast<size_t>(qRow) + static_cast<size_t>(x / 8);
             const uchar bit = static_cast<uchar>(0x80u >> (x % 8));
-            if (!a) mask[i] |= bit;
-            if (a == o) bits[i] |= bit;
+            if (!a)
+                mask[i] |= bit;
+            if (a == o)
+                bits[i] |= bit;
         }
     }
     const QSize size(Width, Height);
@@ -62,6 +74,8 @@ HCURSOR CreateCursor(int32_t XHotSpot, int32_t YHotSpot, int32_t Width, int32_t 
     return c;
 }
 
-void DestroyCursor(HCURSOR& Cursor) { Cursor.reset(); }
+void DestroyCursor(HCURSOR& Cursor) {
+    Cursor.reset();
+}
 
 } // namespace rs

@@ -16,7 +16,7 @@
 
 namespace rs {
 
-struct TCursorQt;  // the window-system cursor (private)
+struct TCursorQt; // the window-system cursor (private)
 
 class TCursorData {
   public:
@@ -36,7 +36,7 @@ class TCursorData {
     bool XORBit(int32_t X, int32_t Y) const;
 
   private:
-    friend struct TCursorAccess;  // platform-internal access (cursors_p.h)
+    friend struct TCursorAccess; // platform-internal access (cursors_p.h)
     TCursorData() = default;
     int32_t fWidth = 0, fHeight = 0, fHotX = 0, fHotY = 0;
     std::vector<uint8_t> fAND, fXOR;
@@ -54,7 +54,9 @@ using HCURSOR = std::unique_ptr<TCursorData, TCursorDeleter>;
 constexpr int32_t MaxCursorSize = 256;
 
 // Bytes of one plane row: Width bits padded to a multiple of 16.
-constexpr int32_t CursorRowBytes(int32_t Width) { return Width > 0 ? ((Width + 15) / 16) * 2 : 0; }
+constexpr int32_t CursorRowBytes(int32_t Width) {
+    return Width > 0 ? ((Width + 15) / 16) * 2 : 0;
+}
 
 // A cursor of Width x Height pixels (1 .. MaxCursorSize each) with its hot spot at
 // (XHotSpot, YHotSpot) (inside the cursor). ANDPlane and XORPlane each hold

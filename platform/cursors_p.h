@@ -26,6 +26,8 @@ struct TCursorAccess {
 };
 
 // The window-system cursor of a cursor made by CreateCursor.
-inline const QCursor& QtCursor(const TCursorData& Cursor) { return TCursorAccess::Qt(Cursor); }
+inline const QCursor& QtCursor(const TCursorData& Cursor) {
+    return TCursorAccess::Qt(Cursor);
+}
 
 } // namespace rs

@@ -17,8 +17,8 @@
 #include <QTextLayout>
 
 #include <atomic>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -44,17 +44,21 @@ bool Started() {
 
 TGPStatus GPStartup() {
     std::lock_guard lock(gStartLock);
-    if (gStartupFailure != TGPStatus::Ok) return gStartupFailure;
+    if (gStartupFailure != TGPStatus::Ok)
+        return gStartupFailure;
     ++gStartCount;
     return TGPStatus::Ok;
 }
 
 void GPShutdown() {
     std::lock_guard lock(gStartLock);
-    if (gStartCount > 0) --gStartCount;
+    if (gStartCount > 0)
+        --gStartCount;
 }
 
-bool GPStarted() { return Started(); }
+bool GPStarted() {
+    return Started();
+}
 
 void GPSetStartupFailure(TGPStatus Status) {
     std::lock_guard lock(gStartLock);
@@ -66,48 +70,68 @@ void GPSetStartupFailure(TGPStatus Status) {
 
 namespace {
 
-QTransform ToQ(const TGPMatrix& M) { return QTransform(M.M11, M.M12, M.M21, M.M22, M.Dx, M.Dy); }
+QTransform ToQ(const TGPMatrix& M) {
+    return QTransform(M.M11, M.M12, M.M21, M.M22, M.Dx, M.Dy);
+}
 TGPMatrix FromQ(const QTransform& T) {
     return TGPMatrix(static_cast<float>(T.m11()), static_cast<float>(T.m12()), static_cast<float>(T.m21()),
                      static_cast<float>(T.m22()), static_cast<float>(T.dx()), static_cast<float>(T.dy()));
 }
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const TGPRectF& r) { return Finite(r.X) && Finite(r.Y) && Finite(r.Width) && Finite(r.Height); }
+bool Finite(float v) {
+    return std::isfinite(v);
+}
+bool Finite(const TGPRectF& r) {
+    return Finite(r.X) && Finite(r.Y) && Finite(r.Width) && Finite(r.Height);
+}
 bool FinitePoints(const std::vector<TGPPointF>& pts) {
     for (const auto& p : pts)
-        if (!Finite(p.X) || !Finite(p.Y)) return false;
+        if (!Finite(p.X) || !Finite(p.Y))
+            return false;
     return true;
 }
 
-QColor ToQ(TGPARGB c) { return QColor::fromRgba(static_cast<QRgb>(c)); }
+QColor ToQ(TGPARGB c) {
+    return QColor::fromRgba(static_cast<QRgb>(c));
+}
 
 // Dash patterns of the predefined styles, in multiples of the pen width.
 QList<qreal> DashPatternOf(TGPDashStyle s, const std::vector<float>& custom) {
     switch (s) {
-    case TGPDashStyle::Dash: return {3, 1};
-    case TGPDashStyle::Dot: return {1, 1};
-    case TGPDashStyle::DashDot: return {3, 1, 1, 1};
-    case TGPDashStyle::DashDotDot: return {3, 1, 1, 1, 1, 1};
+    case TGPDashStyle::Dash:
+        return {3, 1};
+    case TGPDashStyle::Dot:
+        return {1, 1};
+    case TGPDashStyle::DashDot:
+        return {3, 1, 1, 1};
+    case TGPDashStyle::DashDotDot:
+        return {3, 1, 1, 1, 1, 1};
     case TGPDashStyle::Custom: {
         QList<qreal> r;
-        for (float v : custom) r.push_back(v);
-        if (r.size() % 2) r.push_back(r.back());  // Qt wants on/off pairs
+        for (float v : custom)
+            r.push_back(v);
+        if (r.size() % 2)
+            r.push_back(r.back()); // Qt wants on/off pairs
         return r;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 bool QtNativeCap(TGPLineCap c) {
-    return c == TGPLineCap::Flat || c == TGPLineCap::Square || c == TGPLineCap::Round || c == TGPLineCap::NoAnchor;
+    return c == TGPLineCap::Flat || c == TGPLineCap::Square || c == TGPLineCap::Round ||
+           c == TGPLineCap::NoAnchor;
 }
 
 Qt::PenCapStyle ToQtCap(TGPLineCap c) {
     switch (c) {
-    case TGPLineCap::Square: return Qt::SquareCap;
-    case TGPLineCap::Round: return Qt::RoundCap;
-    default: return Qt::FlatCap;
+    case TGPLineCap::Square:
+        return Qt::SquareCap;
+    case TGPLineCap::Round:
+        return Qt::RoundCap;
+    default:
+        return Qt::FlatCap;
     }
 }
 
@@ -120,26 +144,41 @@ QPen ToQPen(const TGPPen& pen) {
     else
         p.setCapStyle(Qt::FlatCap);
     switch (pen.LineJoin()) {
-    case TGPLineJoin::Miter: p.setJoinStyle(Qt::SvgMiterJoin); break;  // bevel beyond the limit
-    case TGPLineJoin::Bevel: p.setJoinStyle(Qt::BevelJoin); break;
-    case TGPLineJoin::Round: p.setJoinStyle(Qt::RoundJoin); break;
-    case TGPLineJoin::MiterClipped: p.setJoinStyle(Qt::MiterJoin); break;  // clipped at the limit
+    case TGPLineJoin::Miter:
+        p.setJoinStyle(Qt::SvgMiterJoin);
+        break; // bevel beyond the limit
+    case TGPLineJoin::Bevel:
+        p.setJoinStyle(Qt::BevelJoin);
+        break;
+    case TGPLineJoin::Round:
+        p.setJoinStyle(Qt::RoundJoin);
+        break;
+    case TGPLineJoin::MiterClipped:
+        p.setJoinStyle(Qt::MiterJoin);
+        break; // clipped at the limit
     }
     p.setMiterLimit(10);
     auto dashes = DashPatternOf(pen.DashStyle(), pen.DashPattern());
-    if (!dashes.isEmpty()) p.setDashPattern(dashes);
+    if (!dashes.isEmpty())
+        p.setDashPattern(dashes);
     return p;
 }
 
 // The 8 x 8 cell of a hatch style: true where the line colour goes.
 bool HatchBit(TGPHatchStyle s, int x, int y) {
     switch (s) {
-    case TGPHatchStyle::Horizontal: return y == 0;
-    case TGPHatchStyle::Vertical: return x == 0;
-    case TGPHatchStyle::ForwardDiagonal: return x == y;
-    case TGPHatchStyle::BackwardDiagonal: return x == 7 - y;
-    case TGPHatchStyle::Cross: return x == 0 || y == 0;
-    case TGPHatchStyle::DiagonalCross: return x == y || x == 7 - y;
+    case TGPHatchStyle::Horizontal:
+        return y == 0;
+    case TGPHatchStyle::Vertical:
+        return x == 0;
+    case TGPHatchStyle::ForwardDiagonal:
+        return x == y;
+    case TGPHatchStyle::BackwardDiagonal:
+        return x == 7 - y;
+    case TGPHatchStyle::Cross:
+        return x == 0 || y == 0;
+    case TGPHatchStyle::DiagonalCross:
+        return x == y || x == 7 - y;
     }
     return false;
 }
@@ -148,7 +187,8 @@ bool HatchBit(TGPHatchStyle s, int x, int y) {
 // the device grid, gradients live in user space (they turn with the world transform).
 QBrush ToQBrush(const TGPBrush& b, const QTransform& DeviceFromUser) {
     switch (b.Type()) {
-    case TGPBrushType::SolidColor: return QBrush(ToQ(b.Color()));
+    case TGPBrushType::SolidColor:
+        return QBrush(ToQ(b.Color()));
     case TGPBrushType::HatchFill: {
         QImage cell(8, 8, QImage::Format_ARGB32);
         for (int y = 0; y < 8; ++y)
@@ -157,7 +197,8 @@ QBrush ToQBrush(const TGPBrush& b, const QTransform& DeviceFromUser) {
         QBrush qb(cell);
         bool invertible = false;
         QTransform inv = DeviceFromUser.inverted(&invertible);
-        if (invertible) qb.setTransform(inv);
+        if (invertible)
+            qb.setTransform(inv);
         return qb;
     }
     case TGPBrushType::LinearGradient: {
@@ -165,9 +206,15 @@ QBrush ToQBrush(const TGPBrush& b, const QTransform& DeviceFromUser) {
         g.setColorAt(0, ToQ(b.Color()));
         g.setColorAt(1, ToQ(b.BackColor()));
         switch (b.WrapMode()) {
-        case TGPWrapMode::Clamp: g.setSpread(QGradient::PadSpread); break;
-        case TGPWrapMode::Tile: g.setSpread(QGradient::RepeatSpread); break;
-        default: g.setSpread(QGradient::ReflectSpread); break;
+        case TGPWrapMode::Clamp:
+            g.setSpread(QGradient::PadSpread);
+            break;
+        case TGPWrapMode::Tile:
+            g.setSpread(QGradient::RepeatSpread);
+            break;
+        default:
+            g.setSpread(QGradient::ReflectSpread);
+            break;
         }
         return QBrush(g);
     }
@@ -176,7 +223,9 @@ QBrush ToQBrush(const TGPBrush& b, const QTransform& DeviceFromUser) {
 }
 
 // Qt angles run counter-clockwise; ours clockwise on the screen.
-QRectF Box(float X, float Y, float W, float H) { return QRectF(X, Y, W, H); }
+QRectF Box(float X, float Y, float W, float H) {
+    return QRectF(X, Y, W, H);
+}
 
 QPainterPath ArcPath(float X, float Y, float W, float H, float Start, float Sweep, bool Pie) {
     QPainterPath p;
@@ -195,13 +244,15 @@ QPainterPath ArcPath(float X, float Y, float W, float H, float Start, float Swee
 QPolygonF ToPolygon(const std::vector<TGPPointF>& pts) {
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(pts.size()));
-    for (const auto& p : pts) poly.push_back(QPointF(p.X, p.Y));
+    for (const auto& p : pts)
+        poly.push_back(QPointF(p.X, p.Y));
     return poly;
 }
 
 // Cardinal spline through the points as cubic Bezier segments.
 void AddCardinal(QPainterPath& path, const std::vector<TGPPointF>& pts, float tension, bool startNew) {
-    if (pts.empty()) return;
+    if (pts.empty())
+        return;
     QPolygonF p = ToPolygon(pts);
     if (startNew || path.elementCount() == 0)
         path.moveTo(p[0]);
@@ -226,7 +277,8 @@ QFont MakeQFont(const std::string& family, float emSize, int32_t style, TGPTextR
     f.setItalic(style & GPFontStyleItalic);
     f.setUnderline(style & GPFontStyleUnderline);
     f.setStrikeOut(style & GPFontStyleStrikeout);
-    if (hint == TGPTextRenderingHint::SingleBitPerPixel || hint == TGPTextRenderingHint::SingleBitPerPixelGridFit)
+    if (hint == TGPTextRenderingHint::SingleBitPerPixel ||
+        hint == TGPTextRenderingHint::SingleBitPerPixelGridFit)
         f.setStyleStrategy(QFont::NoAntialias);
     else
         f.setStyleStrategy(QFont::PreferAntialias);
@@ -241,13 +293,13 @@ struct TextLine {
 };
 struct TextLayoutResult {
     std::vector<TextLine> Lines;
-    QRectF Bounds;  // union of the line boxes (including the padding of the default format)
+    QRectF Bounds; // union of the line boxes (including the padding of the default format)
 };
 
 TextLayoutResult LayoutText(const std::string& text, const QFont& font, const TGPRectF& layout,
                             const TGPStringFormat* format) {
     TextLayoutResult r;
-    static QImage device(1, 1, QImage::Format_ARGB32);  // 96 dpi reference device
+    static QImage device(1, 1, QImage::Format_ARGB32); // 96 dpi reference device
     QFontMetricsF fm(font, &device);
     const bool typographic = format && format->Typographic();
     const int32_t flags = format ? format->Flags() : 0;
@@ -271,7 +323,8 @@ TextLayoutResult LayoutText(const std::string& text, const QFont& font, const TG
         bool any = false;
         for (;;) {
             QTextLine line = tl.createLine();
-            if (!line.isValid()) break;
+            if (!line.isValid())
+                break;
             any = true;
             line.setLineWidth(avail);
             TextLine out;
@@ -283,7 +336,8 @@ TextLayoutResult LayoutText(const std::string& text, const QFont& font, const TG
             r.Lines.push_back(out);
         }
         tl.endLayout();
-        if (!any) y += fm.lineSpacing();  // empty paragraph
+        if (!any)
+            y += fm.lineSpacing(); // empty paragraph
     }
     r.Bounds = QRectF(layout.X, layout.Y, maxW + 2 * pad, y - layout.Y);
     return r;
@@ -298,9 +352,13 @@ void TGPMatrix::Multiply(const TGPMatrix& M, TGPMatrixOrder Order) {
     *this = FromQ(Order == TGPMatrixOrder::Prepend ? ToQ(M) * ToQ(*this) : ToQ(*this) * ToQ(M));
 }
 
-void TGPMatrix::Translate(float X, float Y, TGPMatrixOrder Order) { Multiply(TGPMatrix(1, 0, 0, 1, X, Y), Order); }
+void TGPMatrix::Translate(float X, float Y, TGPMatrixOrder Order) {
+    Multiply(TGPMatrix(1, 0, 0, 1, X, Y), Order);
+}
 
-void TGPMatrix::Scale(float SX, float SY, TGPMatrixOrder Order) { Multiply(TGPMatrix(SX, 0, 0, SY, 0, 0), Order); }
+void TGPMatrix::Scale(float SX, float SY, TGPMatrixOrder Order) {
+    Multiply(TGPMatrix(SX, 0, 0, SY, 0, 0), Order);
+}
 
 void TGPMatrix::Rotate(float Angle, TGPMatrixOrder Order) {
     const double a = Angle * M_PI / 180.0;
@@ -317,8 +375,10 @@ TGPPointF TGPMatrix::Map(TGPPointF P) const {
 
 TGPStatus TGPPen::Create(TGPARGB Color, float Width, std::unique_ptr<TGPPen>& Pen) {
     Pen.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (!Finite(Width) || Width < 0) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (!Finite(Width) || Width < 0)
+        return TGPStatus::InvalidParameter;
     Pen.reset(new TGPPen());
     Pen->fColor = Color;
     Pen->fWidth = Width;
@@ -333,28 +393,33 @@ TGPStatus TGPPen::SetColor(TGPARGB Color) {
 }
 
 TGPStatus TGPPen::SetWidth(float Width) {
-    if (!Finite(Width) || Width < 0) return TGPStatus::InvalidParameter;
+    if (!Finite(Width) || Width < 0)
+        return TGPStatus::InvalidParameter;
     fWidth = Width;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPen::SetDashStyle(TGPDashStyle Style) {
-    if (static_cast<int32_t>(Style) < 0 || static_cast<int32_t>(Style) > 5) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Style) < 0 || static_cast<int32_t>(Style) > 5)
+        return TGPStatus::InvalidParameter;
     fDashStyle = (Style == TGPDashStyle::Custom && fDashPattern.empty()) ? TGPDashStyle::Solid : Style;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPen::SetDashPattern(const std::vector<float>& Pattern) {
-    if (Pattern.empty()) return TGPStatus::InvalidParameter;
+    if (Pattern.empty())
+        return TGPStatus::InvalidParameter;
     for (float v : Pattern)
-        if (!Finite(v) || v <= 0) return TGPStatus::InvalidParameter;
+        if (!Finite(v) || v <= 0)
+            return TGPStatus::InvalidParameter;
     fDashPattern = Pattern;
     fDashStyle = TGPDashStyle::Custom;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPen::SetLineJoin(TGPLineJoin Join) {
-    if (static_cast<int32_t>(Join) < 0 || static_cast<int32_t>(Join) > 3) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Join) < 0 || static_cast<int32_t>(Join) > 3)
+        return TGPStatus::InvalidParameter;
     fLineJoin = Join;
     return TGPStatus::Ok;
 }
@@ -370,20 +435,24 @@ bool ValidCap(TGPLineCap c) {
     case TGPLineCap::SquareAnchor:
     case TGPLineCap::RoundAnchor:
     case TGPLineCap::DiamondAnchor:
-    case TGPLineCap::ArrowAnchor: return true;
-    default: return false;
+    case TGPLineCap::ArrowAnchor:
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
 
 TGPStatus TGPPen::SetStartCap(TGPLineCap Cap) {
-    if (!ValidCap(Cap)) return TGPStatus::InvalidParameter;
+    if (!ValidCap(Cap))
+        return TGPStatus::InvalidParameter;
     fStartCap = Cap;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPen::SetEndCap(TGPLineCap Cap) {
-    if (!ValidCap(Cap)) return TGPStatus::InvalidParameter;
+    if (!ValidCap(Cap))
+        return TGPStatus::InvalidParameter;
     fEndCap = Cap;
     return TGPStatus::Ok;
 }
@@ -393,17 +462,21 @@ TGPStatus TGPPen::SetEndCap(TGPLineCap Cap) {
 
 TGPStatus TGPBrush::CreateSolid(TGPARGB Color, std::unique_ptr<TGPBrush>& Brush) {
     Brush.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     Brush.reset(new TGPBrush());
     Brush->fType = TGPBrushType::SolidColor;
     Brush->fColor1 = Color;
     return TGPStatus::Ok;
 }
 
-TGPStatus TGPBrush::CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back, std::unique_ptr<TGPBrush>& Brush) {
+TGPStatus TGPBrush::CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back,
+                                std::unique_ptr<TGPBrush>& Brush) {
     Brush.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (static_cast<int32_t>(Style) < 0 || static_cast<int32_t>(Style) > 5) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (static_cast<int32_t>(Style) < 0 || static_cast<int32_t>(Style) > 5)
+        return TGPStatus::InvalidParameter;
     Brush.reset(new TGPBrush());
     Brush->fType = TGPBrushType::HatchFill;
     Brush->fHatch = Style;
@@ -415,10 +488,12 @@ TGPStatus TGPBrush::CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back,
 TGPStatus TGPBrush::CreateLinearGradient(TGPPointF P1, TGPPointF P2, TGPARGB Color1, TGPARGB Color2,
                                          TGPWrapMode Wrap, std::unique_ptr<TGPBrush>& Brush) {
     Brush.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     if (!Finite(P1.X) || !Finite(P1.Y) || !Finite(P2.X) || !Finite(P2.Y) || P1 == P2)
         return TGPStatus::InvalidParameter;
-    if (static_cast<int32_t>(Wrap) < 0 || static_cast<int32_t>(Wrap) > 4) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Wrap) < 0 || static_cast<int32_t>(Wrap) > 4)
+        return TGPStatus::InvalidParameter;
     Brush.reset(new TGPBrush());
     Brush->fType = TGPBrushType::LinearGradient;
     Brush->fColor1 = Color1;
@@ -436,10 +511,12 @@ TGPBrush::~TGPBrush() = default;
 
 TGPStatus TGPFontFamily::Create(const std::string& Name, std::unique_ptr<TGPFontFamily>& Family) {
     Family.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     // Any non-blank name resolves through the font system's substitution (fontconfig maps
     // "Arial" to a metric-compatible family); a blank one names no family.
-    if (Name.find_first_not_of(" \t\r\n") == std::string::npos) return TGPStatus::FontFamilyNotFound;
+    if (Name.find_first_not_of(" \t\r\n") == std::string::npos)
+        return TGPStatus::FontFamilyNotFound;
     Family.reset(new TGPFontFamily());
     Family->fName = Name;
     return TGPStatus::Ok;
@@ -447,18 +524,23 @@ TGPStatus TGPFontFamily::Create(const std::string& Name, std::unique_ptr<TGPFont
 
 TGPStatus TGPFontFamily::GenericSansSerif(std::unique_ptr<TGPFontFamily>& Family) {
     Family.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     EnsureGuiApplication();
     Family.reset(new TGPFontFamily());
     Family->fName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family().toStdString();
-    if (Family->fName.empty()) Family->fName = "DejaVu Sans";
+    if (Family->fName.empty())
+        Family->fName = "DejaVu Sans";
     return TGPStatus::Ok;
 }
 
-TGPStatus TGPFont::Create(const TGPFontFamily& Family, float EmSize, int32_t Style, std::unique_ptr<TGPFont>& Font) {
+TGPStatus TGPFont::Create(const TGPFontFamily& Family, float EmSize, int32_t Style,
+                          std::unique_ptr<TGPFont>& Font) {
     Font.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (!Finite(EmSize) || EmSize <= 0 || (Style & ~15)) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (!Finite(EmSize) || EmSize <= 0 || (Style & ~15))
+        return TGPStatus::InvalidParameter;
     Font.reset(new TGPFont());
     Font->fFamily = Family.Name();
     Font->fEmSize = EmSize;
@@ -468,26 +550,34 @@ TGPStatus TGPFont::Create(const TGPFontFamily& Family, float EmSize, int32_t Sty
 
 TGPStatus TGPFont::CreateFromCanvas(TCanvas& Canvas, std::unique_ptr<TGPFont>& Font) {
     Font.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     EnsureGuiApplication();
     const TFont& f = Canvas.Font();
     QFont q = ToQFont(f);
     Font.reset(new TGPFont());
     Font->fFamily = q.family().toStdString();
-    Font->fEmSize = q.pixelSize() > 0 ? static_cast<float>(q.pixelSize()) : static_cast<float>(q.pointSizeF() * 96.0 / 72.0);
+    Font->fEmSize = q.pixelSize() > 0 ? static_cast<float>(q.pixelSize())
+                                      : static_cast<float>(q.pointSizeF() * 96.0 / 72.0);
     int32_t style = 0;
-    if (f.Style().Contains(TFontStyle::fsBold)) style |= GPFontStyleBold;
-    if (f.Style().Contains(TFontStyle::fsItalic)) style |= GPFontStyleItalic;
-    if (f.Style().Contains(TFontStyle::fsUnderline)) style |= GPFontStyleUnderline;
-    if (f.Style().Contains(TFontStyle::fsStrikeOut)) style |= GPFontStyleStrikeout;
+    if (f.Style().Contains(TFontStyle::fsBold))
+        style |= GPFontStyleBold;
+    if (f.Style().Contains(TFontStyle::fsItalic))
+        style |= GPFontStyleItalic;
+    if (f.Style().Contains(TFontStyle::fsUnderline))
+        style |= GPFontStyleUnderline;
+    if (f.Style().Contains(TFontStyle::fsStrikeOut))
+        style |= GPFontStyleStrikeout;
     Font->fStyle = style;
-    if (Font->fEmSize <= 0) Font->fEmSize = 12;
+    if (Font->fEmSize <= 0)
+        Font->fEmSize = 12;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPStringFormat::Create(int32_t Flags, std::unique_ptr<TGPStringFormat>& Format) {
     Format.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     Format.reset(new TGPStringFormat());
     Format->fFlags = Flags;
     return TGPStatus::Ok;
@@ -495,7 +585,8 @@ TGPStatus TGPStringFormat::Create(int32_t Flags, std::unique_ptr<TGPStringFormat
 
 TGPStatus TGPStringFormat::GenericTypographic(std::unique_ptr<TGPStringFormat>& Format) {
     Format.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     Format.reset(new TGPStringFormat());
     Format->fFlags = GPStringFormatFlagsNoClip | GPStringFormatFlagsLineLimit;
     Format->fTypographic = true;
@@ -520,8 +611,10 @@ struct TGPPath::Impl {
 
 TGPStatus TGPPath::Create(TGPFillMode FillMode, std::unique_ptr<TGPPath>& Path) {
     Path.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (FillMode != TGPFillMode::Alternate && FillMode != TGPFillMode::Winding) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (FillMode != TGPFillMode::Alternate && FillMode != TGPFillMode::Winding)
+        return TGPStatus::InvalidParameter;
     Path.reset(new TGPPath());
     Path->fFillMode = FillMode;
     Path->fImpl = std::make_unique<Impl>();
@@ -532,16 +625,19 @@ TGPStatus TGPPath::Create(TGPFillMode FillMode, std::unique_ptr<TGPPath>& Path) 
 TGPPath::~TGPPath() = default;
 
 TGPStatus TGPPath::AddLine(float X1, float Y1, float X2, float Y2) {
-    if (!Finite(X1) || !Finite(Y1) || !Finite(X2) || !Finite(Y2)) return TGPStatus::InvalidParameter;
+    if (!Finite(X1) || !Finite(Y1) || !Finite(X2) || !Finite(Y2))
+        return TGPStatus::InvalidParameter;
     fImpl->Begin(QPointF(X1, Y1));
     fImpl->Path.lineTo(X2, Y2);
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPath::AddLines(const std::vector<TGPPointF>& Points) {
-    if (Points.empty() || !FinitePoints(Points)) return TGPStatus::InvalidParameter;
+    if (Points.empty() || !FinitePoints(Points))
+        return TGPStatus::InvalidParameter;
     fImpl->Begin(QPointF(Points[0].X, Points[0].Y));
-    for (size_t i = 1; i < Points.size(); ++i) fImpl->Path.lineTo(Points[i].X, Points[i].Y);
+    for (size_t i = 1; i < Points.size(); ++i)
+        fImpl->Path.lineTo(Points[i].X, Points[i].Y);
     return TGPStatus::Ok;
 }
 
@@ -558,42 +654,49 @@ TGPStatus TGPPath::AddArc(float X, float Y, float Width, float Height, float Sta
 }
 
 TGPStatus TGPPath::AddRectangle(const TGPRectF& Rect) {
-    if (!Finite(Rect)) return TGPStatus::InvalidParameter;
+    if (!Finite(Rect))
+        return TGPStatus::InvalidParameter;
     fImpl->Path.addRect(QRectF(Rect.X, Rect.Y, Rect.Width, Rect.Height));
     fImpl->NewFigure = true;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPath::AddEllipse(float X, float Y, float Width, float Height) {
-    if (!Finite(TGPRectF{X, Y, Width, Height})) return TGPStatus::InvalidParameter;
+    if (!Finite(TGPRectF{X, Y, Width, Height}))
+        return TGPStatus::InvalidParameter;
     fImpl->Path.addEllipse(Box(X, Y, Width, Height));
     fImpl->NewFigure = true;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPath::AddPolygon(const std::vector<TGPPointF>& Points) {
-    if (Points.size() < 3 || !FinitePoints(Points)) return TGPStatus::InvalidParameter;
+    if (Points.size() < 3 || !FinitePoints(Points))
+        return TGPStatus::InvalidParameter;
     fImpl->Path.moveTo(Points[0].X, Points[0].Y);
-    for (size_t i = 1; i < Points.size(); ++i) fImpl->Path.lineTo(Points[i].X, Points[i].Y);
+    for (size_t i = 1; i < Points.size(); ++i)
+        fImpl->Path.lineTo(Points[i].X, Points[i].Y);
     fImpl->Path.closeSubpath();
     fImpl->NewFigure = true;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPPath::AddCurve(const std::vector<TGPPointF>& Points, float Tension) {
-    if (Points.size() < 2 || !FinitePoints(Points) || !Finite(Tension)) return TGPStatus::InvalidParameter;
+    if (Points.size() < 2 || !FinitePoints(Points) || !Finite(Tension))
+        return TGPStatus::InvalidParameter;
     AddCardinal(fImpl->Path, Points, Tension, fImpl->NewFigure);
     fImpl->NewFigure = false;
     return TGPStatus::Ok;
 }
 
-TGPStatus TGPPath::AddString(const std::string& Text, const TGPFontFamily& Family, int32_t Style, float EmSize,
-                             const TGPRectF& Layout, const TGPStringFormat* Format) {
-    if (!Finite(Layout) || !Finite(EmSize) || EmSize <= 0) return TGPStatus::InvalidParameter;
+TGPStatus TGPPath::AddString(const std::string& Text, const TGPFontFamily& Family, int32_t Style,
+                             float EmSize, const TGPRectF& Layout, const TGPStringFormat* Format) {
+    if (!Finite(Layout) || !Finite(EmSize) || EmSize <= 0)
+        return TGPStatus::InvalidParameter;
     EnsureGuiApplication();
     QFont font = MakeQFont(Family.Name(), EmSize, Style, TGPTextRenderingHint::AntiAlias);
     TextLayoutResult lay = LayoutText(Text, font, Layout, Format);
-    for (const auto& line : lay.Lines) fImpl->Path.addText(line.Baseline, font, line.Text);
+    for (const auto& line : lay.Lines)
+        fImpl->Path.addText(line.Baseline, font, line.Text);
     fImpl->NewFigure = true;
     return TGPStatus::Ok;
 }
@@ -604,7 +707,8 @@ TGPStatus TGPPath::StartFigure() {
 }
 
 TGPStatus TGPPath::CloseFigure() {
-    if (fImpl->Path.elementCount() > 0) fImpl->Path.closeSubpath();
+    if (fImpl->Path.elementCount() > 0)
+        fImpl->Path.closeSubpath();
     fImpl->NewFigure = true;
     return TGPStatus::Ok;
 }
@@ -619,7 +723,8 @@ TGPStatus TGPPath::Reset() {
 
 TGPStatus TGPPath::GetBounds(TGPRectF& Bounds, const TGPMatrix* Matrix, const TGPPen* Pen) const {
     QPainterPath p = fImpl->Path;
-    if (Matrix) p = ToQ(*Matrix).map(p);
+    if (Matrix)
+        p = ToQ(*Matrix).map(p);
     QRectF r;
     if (Pen && Pen->Width() > 0) {
         QPainterPathStroker st(ToQPen(*Pen));
@@ -632,21 +737,26 @@ TGPStatus TGPPath::GetBounds(TGPRectF& Bounds, const TGPMatrix* Matrix, const TG
     return TGPStatus::Ok;
 }
 
-bool TGPPath::IsEmpty() const { return fImpl->Path.isEmpty(); }
+bool TGPPath::IsEmpty() const {
+    return fImpl->Path.isEmpty();
+}
 
 // ---------------------------------------------------------------------------
 // Image
 
 struct TGPImage::Impl {
-    QImage Image;  // Format_ARGB32
+    QImage Image; // Format_ARGB32
 };
 
 TGPStatus TGPImage::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPImage>& Image) {
     Image.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (Bitmap.Empty()) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (Bitmap.Empty())
+        return TGPStatus::InvalidParameter;
     QImage img = TBitmapAccess::ToImage32(Bitmap).convertToFormat(QImage::Format_ARGB32);
-    if (img.isNull()) return TGPStatus::OutOfMemory;
+    if (img.isNull())
+        return TGPStatus::OutOfMemory;
     Image.reset(new TGPImage());
     Image->fImpl = std::make_unique<Impl>();
     Image->fImpl->Image = std::move(img);
@@ -655,10 +765,13 @@ TGPStatus TGPImage::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPImage>& Image
 
 TGPStatus TGPImage::Create(int32_t Width, int32_t Height, std::unique_ptr<TGPImage>& Image) {
     Image.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (Width <= 0 || Height <= 0) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (Width <= 0 || Height <= 0)
+        return TGPStatus::InvalidParameter;
     QImage img(Width, Height, QImage::Format_ARGB32);
-    if (img.isNull()) return TGPStatus::OutOfMemory;
+    if (img.isNull())
+        return TGPStatus::OutOfMemory;
     img.fill(0);
     Image.reset(new TGPImage());
     Image->fImpl = std::make_unique<Impl>();
@@ -669,10 +782,13 @@ TGPStatus TGPImage::Create(int32_t Width, int32_t Height, std::unique_ptr<TGPIma
 TGPStatus TGPImage::FromScan0(int32_t Width, int32_t Height, int32_t Stride, const uint8_t* Scan0,
                               std::unique_ptr<TGPImage>& Image) {
     Image.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
-    if (Width <= 0 || Height <= 0 || !Scan0 || Stride < Width * 4) return TGPStatus::InvalidParameter;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
+    if (Width <= 0 || Height <= 0 || !Scan0 || Stride < Width * 4)
+        return TGPStatus::InvalidParameter;
     TGPStatus s = Create(Width, Height, Image);
-    if (s != TGPStatus::Ok) return s;
+    if (s != TGPStatus::Ok)
+        return s;
     for (int32_t y = 0; y < Height; ++y)
         std::memcpy(Image->fImpl->Image.scanLine(y), Scan0 + static_cast<ptrdiff_t>(y) * Stride,
                     static_cast<size_t>(Width) * 4);
@@ -680,10 +796,15 @@ TGPStatus TGPImage::FromScan0(int32_t Width, int32_t Height, int32_t Stride, con
 }
 
 TGPImage::~TGPImage() = default;
-int32_t TGPImage::Width() const { return fImpl->Image.width(); }
-int32_t TGPImage::Height() const { return fImpl->Image.height(); }
+int32_t TGPImage::Width() const {
+    return fImpl->Image.width();
+}
+int32_t TGPImage::Height() const {
+    return fImpl->Image.height();
+}
 TGPARGB TGPImage::Pixel(int32_t X, int32_t Y) const {
-    if (X < 0 || Y < 0 || X >= Width() || Y >= Height()) return 0;
+    if (X < 0 || Y < 0 || X >= Width() || Y >= Height())
+        return 0;
     return fImpl->Image.pixel(X, Y);
 }
 
@@ -691,11 +812,11 @@ TGPARGB TGPImage::Pixel(int32_t X, int32_t Y) const {
 // Graphics
 
 struct TGPGraphics::Impl {
-    TBitmap* Bitmap = nullptr;              // target bitmap, or
-    TGPImage* Image = nullptr;              // target image
-    QTransform Device;                      // target square space -> device pixels (squares)
-    std::optional<QRegion> DeviceClip;      // the canvas's clip at creation
-    std::optional<QPainterPath> Clip;       // our clip, in device space
+    TBitmap* Bitmap = nullptr;         // target bitmap, or
+    TGPImage* Image = nullptr;         // target image
+    QTransform Device;                 // target square space -> device pixels (squares)
+    std::optional<QRegion> DeviceClip; // the canvas's clip at creation
+    std::optional<QPainterPath> Clip;  // our clip, in device space
     QSize DeviceSize;
 };
 
@@ -720,9 +841,11 @@ QTransform UserToDevice(const TGPMatrix& world, const TGPGraphics::Impl& impl, S
 
 TGPStatus TGPGraphics::FromCanvas(TCanvas& Canvas, std::unique_ptr<TGPGraphics>& Graphics) {
     Graphics.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     TBitmap* target = TCanvasAccess::Target(Canvas);
-    if (!target) return TGPStatus::InvalidParameter;
+    if (!target)
+        return TGPStatus::InvalidParameter;
     Graphics.reset(new TGPGraphics());
     Graphics->fImpl = std::make_unique<Impl>();
     Graphics->fImpl->Bitmap = target;
@@ -733,7 +856,8 @@ TGPStatus TGPGraphics::FromCanvas(TCanvas& Canvas, std::unique_ptr<TGPGraphics>&
 
 TGPStatus TGPGraphics::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPGraphics>& Graphics) {
     Graphics.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     Graphics.reset(new TGPGraphics());
     Graphics->fImpl = std::make_unique<Impl>();
     Graphics->fImpl->Bitmap = &Bitmap;
@@ -742,7 +866,8 @@ TGPStatus TGPGraphics::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPGraphics>&
 
 TGPStatus TGPGraphics::FromImage(TGPImage& Image, std::unique_ptr<TGPGraphics>& Graphics) {
     Graphics.reset();
-    if (!Started()) return TGPStatus::GdiplusNotInitialized;
+    if (!Started())
+        return TGPStatus::GdiplusNotInitialized;
     Graphics.reset(new TGPGraphics());
     Graphics->fImpl = std::make_unique<Impl>();
     Graphics->fImpl->Image = &Image;
@@ -752,19 +877,22 @@ TGPStatus TGPGraphics::FromImage(TGPImage& Image, std::unique_ptr<TGPGraphics>& 
 TGPGraphics::~TGPGraphics() = default;
 
 TGPStatus TGPGraphics::SetSmoothingMode(TGPSmoothingMode Mode) {
-    if (static_cast<int32_t>(Mode) < 0 || static_cast<int32_t>(Mode) > 4) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Mode) < 0 || static_cast<int32_t>(Mode) > 4)
+        return TGPStatus::InvalidParameter;
     fSmoothing = Mode;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPGraphics::SetInterpolationMode(TGPInterpolationMode Mode) {
-    if (static_cast<int32_t>(Mode) < 0 || static_cast<int32_t>(Mode) > 7) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Mode) < 0 || static_cast<int32_t>(Mode) > 7)
+        return TGPStatus::InvalidParameter;
     fInterpolation = Mode;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPGraphics::SetTextRenderingHint(TGPTextRenderingHint Hint) {
-    if (static_cast<int32_t>(Hint) < 0 || static_cast<int32_t>(Hint) > 5) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Hint) < 0 || static_cast<int32_t>(Hint) > 5)
+        return TGPStatus::InvalidParameter;
     fTextHint = Hint;
     return TGPStatus::Ok;
 }
@@ -777,13 +905,15 @@ TGPStatus TGPGraphics::SetCompositingMode(TGPCompositingMode Mode) {
 }
 
 TGPStatus TGPGraphics::SetCompositingQuality(TGPCompositingQuality Quality) {
-    if (static_cast<int32_t>(Quality) < 0 || static_cast<int32_t>(Quality) > 4) return TGPStatus::InvalidParameter;
+    if (static_cast<int32_t>(Quality) < 0 || static_cast<int32_t>(Quality) > 4)
+        return TGPStatus::InvalidParameter;
     fCompositingQuality = Quality;
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPGraphics::SetWorldTransform(const TGPMatrix& M) {
-    if (!ToQ(M).isInvertible()) return TGPStatus::InvalidParameter;
+    if (!ToQ(M).isInvertible())
+        return TGPStatus::InvalidParameter;
     fWorld = M;
     return TGPStatus::Ok;
 }
@@ -799,25 +929,29 @@ TGPStatus TGPGraphics::ResetWorldTransform() {
 }
 
 TGPStatus TGPGraphics::RotateWorldTransform(float Angle, TGPMatrixOrder Order) {
-    if (!Finite(Angle)) return TGPStatus::InvalidParameter;
+    if (!Finite(Angle))
+        return TGPStatus::InvalidParameter;
     fWorld.Rotate(Angle, Order);
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPGraphics::TranslateWorldTransform(float DX, float DY, TGPMatrixOrder Order) {
-    if (!Finite(DX) || !Finite(DY)) return TGPStatus::InvalidParameter;
+    if (!Finite(DX) || !Finite(DY))
+        return TGPStatus::InvalidParameter;
     fWorld.Translate(DX, DY, Order);
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPGraphics::ScaleWorldTransform(float SX, float SY, TGPMatrixOrder Order) {
-    if (!Finite(SX) || !Finite(SY) || SX == 0 || SY == 0) return TGPStatus::InvalidParameter;
+    if (!Finite(SX) || !Finite(SY) || SX == 0 || SY == 0)
+        return TGPStatus::InvalidParameter;
     fWorld.Scale(SX, SY, Order);
     return TGPStatus::Ok;
 }
 
 TGPStatus TGPGraphics::SetClipRect(const TGPRectF& Rect, TGPCombineMode Mode) {
-    if (!Finite(Rect)) return TGPStatus::InvalidParameter;
+    if (!Finite(Rect))
+        return TGPStatus::InvalidParameter;
     QPainterPath p;
     p.addRect(QRectF(Rect.X, Rect.Y, Rect.Width, Rect.Height).normalized());
     p = UserToDevice(fWorld, *fImpl, Space::Fill).map(p);
@@ -833,7 +967,9 @@ TGPStatus TGPGraphics::ResetClip() {
     return TGPStatus::Ok;
 }
 
-TGPStatus TGPGraphics::Flush() { return TGPStatus::Ok; }
+TGPStatus TGPGraphics::Flush() {
+    return TGPStatus::Ok;
+}
 
 // ---------------------------------------------------------------------------
 // Painting
@@ -843,21 +979,31 @@ namespace {
 // Line-end decorations for caps Qt has no pen style for.
 void DrawCap(QPainterPath& out, QPointF end, QPointF dir, TGPLineCap cap, qreal w) {
     qreal len = std::hypot(dir.x(), dir.y());
-    if (len <= 0) return;
-    QPointF u = dir / len;            // pointing outwards, along the line
-    QPointF n(-u.y(), u.x());         // normal
+    if (len <= 0)
+        return;
+    QPointF u = dir / len;    // pointing outwards, along the line
+    QPointF n(-u.y(), u.x()); // normal
     const qreal h = std::max<qreal>(w, 1.0) / 2;
     QPainterPath s;
     switch (cap) {
-    case TGPLineCap::Square: s.addPolygon(QPolygonF({end + n * h, end + n * h + u * h, end - n * h + u * h, end - n * h})); break;
-    case TGPLineCap::Round: s.addEllipse(end, h, h); break;
-    case TGPLineCap::Triangle: s.addPolygon(QPolygonF({end + n * h, end + u * h, end - n * h})); break;
+    case TGPLineCap::Square:
+        s.addPolygon(QPolygonF({end + n * h, end + n * h + u * h, end - n * h + u * h, end - n * h}));
+        break;
+    case TGPLineCap::Round:
+        s.addEllipse(end, h, h);
+        break;
+    case TGPLineCap::Triangle:
+        s.addPolygon(QPolygonF({end + n * h, end + u * h, end - n * h}));
+        break;
     case TGPLineCap::SquareAnchor: {
         const qreal a = 2 * h * 1.5;
-        s.addPolygon(QPolygonF({end + (n + u) * a / 2, end + (n - u) * a / 2, end - (n + u) * a / 2, end - (n - u) * a / 2}));
+        s.addPolygon(QPolygonF(
+            {end + (n + u) * a / 2, end + (n - u) * a / 2, end - (n + u) * a / 2, end - (n - u) * a / 2}));
         break;
     }
-    case TGPLineCap::RoundAnchor: s.addEllipse(end, 2 * h * 1.5 / 2 * 1.0, 2 * h * 1.5 / 2 * 1.0); break;
+    case TGPLineCap::RoundAnchor:
+        s.addEllipse(end, 2 * h * 1.5 / 2 * 1.0, 2 * h * 1.5 / 2 * 1.0);
+        break;
     case TGPLineCap::DiamondAnchor: {
         const qreal a = 2 * h * 1.5;
         s.addPolygon(QPolygonF({end + u * a, end + n * a, end - u * a, end - n * a}));
@@ -868,7 +1014,8 @@ void DrawCap(QPainterPath& out, QPointF end, QPointF dir, TGPLineCap cap, qreal 
         s.addPolygon(QPolygonF({end + u * a / 2, end - u * a / 2 + n * a / 2, end - u * a / 2 - n * a / 2}));
         break;
     }
-    default: return;
+    default:
+        return;
     }
     s.closeSubpath();
     out.addPath(s);
@@ -877,14 +1024,16 @@ void DrawCap(QPainterPath& out, QPointF end, QPointF dir, TGPLineCap cap, qreal 
 // Shapes for the caps that the Qt pen does not draw, at the open ends of every subpath.
 QPainterPath CapShapes(const QPainterPath& path, const TGPPen& pen) {
     QPainterPath out;
-    if (pen.StartCap() == pen.EndCap() && QtNativeCap(pen.StartCap())) return out;
+    if (pen.StartCap() == pen.EndCap() && QtNativeCap(pen.StartCap()))
+        return out;
     const qreal w = pen.Width();
     const int n = path.elementCount();
     int i = 0;
     while (i < n) {
         int start = i;
         int end = i + 1;
-        while (end < n && !path.elementAt(end).isMoveTo()) ++end;
+        while (end < n && !path.elementAt(end).isMoveTo())
+            ++end;
         // subpath elements [start, end)
         if (end - start >= 2) {
             QPointF first = path.elementAt(start), second = path.elementAt(start + 1);
@@ -892,9 +1041,11 @@ QPainterPath CapShapes(const QPainterPath& path, const TGPPen& pen) {
             const bool closed = first == last && end - start > 2;
             if (!closed) {
                 int k = start + 1;
-                while (k < end - 1 && QPointF(path.elementAt(k)) == first) second = path.elementAt(++k);
+                while (k < end - 1 && QPointF(path.elementAt(k)) == first)
+                    second = path.elementAt(++k);
                 k = end - 2;
-                while (k > start && QPointF(path.elementAt(k)) == last) before = path.elementAt(--k);
+                while (k > start && QPointF(path.elementAt(k)) == last)
+                    before = path.elementAt(--k);
                 DrawCap(out, first, first - second, pen.StartCap(), w);
                 DrawCap(out, last, last - before, pen.EndCap(), w);
             }
@@ -914,8 +1065,9 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
                            TGPCompositingMode comp, F&& Paint) {
     const bool aa = smoothing == TGPSmoothingMode::AntiAlias || smoothing == TGPSmoothingMode::HighQuality;
     const QTransform t = UserToDevice(world, impl, space, aa);
-    const QSize size = impl.Image ? impl.Image->Data().Image.size()
-                                  : (impl.Bitmap ? QSize(impl.Bitmap->Width(), impl.Bitmap->Height()) : QSize());
+    const QSize size = impl.Image
+                           ? impl.Image->Data().Image.size()
+                           : (impl.Bitmap ? QSize(impl.Bitmap->Width(), impl.Bitmap->Height()) : QSize());
     // The touched device area, clamped in floating point first (coordinates may be huge).
     const QRectF limit(-4, -4, size.width() + 8.0, size.height() + 8.0);
     QRectF devF = t.mapRect(UserBounds);
@@ -924,12 +1076,16 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
         devF = limit;
     devF = devF.intersected(limit);
     QRect devBounds = devF.toAlignedRect().adjusted(-2, -2, 2, 2);
-    if (impl.Clip) devBounds &= impl.Clip->boundingRect().intersected(limit).toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (impl.DeviceClip) devBounds &= impl.DeviceClip->boundingRect();
+    if (impl.Clip)
+        devBounds &= impl.Clip->boundingRect().intersected(limit).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (impl.DeviceClip)
+        devBounds &= impl.DeviceClip->boundingRect();
 
     auto setup = [&](QPainter& p) {
-        if (impl.DeviceClip) p.setClipRegion(*impl.DeviceClip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        if (impl.Clip) p.setClipPath(*impl.Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (impl.DeviceClip)
+            p.setClipRegion(*impl.DeviceClip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        if (impl.Clip)
+            p.setClipPath(*impl.Clip, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         p.setRenderHint(QPainter::Antialiasing, aa);
         p.setRenderHint(QPainter::SmoothPixmapTransform, interp != TGPInterpolationMode::NearestNeighbor &&
                                                              interp != TGPInterpolationMode::LowQuality);
@@ -942,21 +1098,26 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
     if (impl.Image) {
         QImage& img = impl.Image->Data().Image;
         devBounds &= img.rect();
-        if (devBounds.isEmpty()) return TGPStatus::Ok;
+        if (devBounds.isEmpty())
+            return TGPStatus::Ok;
         QPainter p(&img);
         setup(p);
         return TGPStatus::Ok;
     }
-    if (!impl.Bitmap) return TGPStatus::WrongState;
+    if (!impl.Bitmap)
+        return TGPStatus::WrongState;
     devBounds &= QRect(0, 0, impl.Bitmap->Width(), impl.Bitmap->Height());
-    if (devBounds.isEmpty()) return TGPStatus::Ok;
+    if (devBounds.isEmpty())
+        return TGPStatus::Ok;
     if (impl.Bitmap->PixelFormat() == TPixelFormat::pf24bit) {
         // Qt paints 3-byte rows span by span through conversions; a 32-bit copy of the
         // touched area painted and written back is several times faster.
         QImage& rows = TBitmapAccess::Image(*impl.Bitmap);
-        if (rows.isNull()) return TGPStatus::Ok;
+        if (rows.isNull())
+            return TGPStatus::Ok;
         QImage scratch = rows.copy(devBounds).convertToFormat(QImage::Format_RGB32);
-        if (scratch.isNull()) return TGPStatus::OutOfMemory;
+        if (scratch.isNull())
+            return TGPStatus::OutOfMemory;
         {
             QPainter p(&scratch);
             p.translate(-devBounds.left(), -devBounds.top());
@@ -965,14 +1126,16 @@ static TGPStatus PaintWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMat
         const QImage back = scratch.convertToFormat(QImage::Format_BGR888);
         const size_t bytes = static_cast<size_t>(devBounds.width()) * 3;
         for (int y = 0; y < devBounds.height(); ++y)
-            std::memcpy(impl.Bitmap->ScanLine(devBounds.top() + y) + static_cast<size_t>(devBounds.left()) * 3,
+            std::memcpy(impl.Bitmap->ScanLine(devBounds.top() + y) +
+                            static_cast<size_t>(devBounds.left()) * 3,
                         back.constScanLine(y), bytes);
         impl.Bitmap->Modified();
         return TGPStatus::Ok;
     }
     TQtPaintScope scope(*impl.Bitmap, devBounds);
     QPainter* p = scope.Painter();
-    if (!p) return TGPStatus::Ok;
+    if (!p)
+        return TGPStatus::Ok;
     setup(*p);
     scope.End();
     impl.Bitmap->Modified();
@@ -987,111 +1150,130 @@ qreal StrokeMargin(const TGPPen& pen) {
 }
 } // namespace
 
-#define RS_GP_PAINT(space, bounds, body)                                                                          \
-    PaintWith(*this, *fImpl, fWorld, space, bounds, fSmoothing, fInterpolation, fCompositing,                     \
-              [&](QPainter& p, const QTransform& t) { (void)t; body; })
+#define RS_GP_PAINT(space, bounds, body)                                                                     \
+    PaintWith(*this, *fImpl, fWorld, space, bounds, fSmoothing, fInterpolation, fCompositing,                \
+              [&](QPainter& p, const QTransform& t) {                                                        \
+                  (void)t;                                                                                   \
+                  body;                                                                                      \
+              })
 
-static TGPStatus StrokePath(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world, TGPSmoothingMode sm,
-                            TGPInterpolationMode im, TGPCompositingMode cm, const TGPPen& pen,
-                            const QPainterPath& path) {
-    if (path.isEmpty()) return TGPStatus::Ok;
+static TGPStatus StrokePath(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world,
+                            TGPSmoothingMode sm, TGPInterpolationMode im, TGPCompositingMode cm,
+                            const TGPPen& pen, const QPainterPath& path) {
+    if (path.isEmpty())
+        return TGPStatus::Ok;
     const qreal m = StrokeMargin(pen);
     QRectF b = path.controlPointRect().adjusted(-m, -m, m, m);
     return PaintWith(g, impl, world, Space::Stroke, b, sm, im, cm, [&](QPainter& p, const QTransform&) {
         QPen qp = ToQPen(pen);
         p.strokePath(path, qp);
         QPainterPath caps = CapShapes(path, pen);
-        if (!caps.isEmpty()) p.fillPath(caps, qp.brush());
+        if (!caps.isEmpty())
+            p.fillPath(caps, qp.brush());
     });
 }
 
-static TGPStatus FillPathWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world, TGPSmoothingMode sm,
-                              TGPInterpolationMode im, TGPCompositingMode cm, const TGPBrush& brush,
-                              const QPainterPath& path) {
-    if (path.isEmpty()) return TGPStatus::Ok;
+static TGPStatus FillPathWith(TGPGraphics& g, TGPGraphics::Impl& impl, const TGPMatrix& world,
+                              TGPSmoothingMode sm, TGPInterpolationMode im, TGPCompositingMode cm,
+                              const TGPBrush& brush, const QPainterPath& path) {
+    if (path.isEmpty())
+        return TGPStatus::Ok;
     QRectF b = path.controlPointRect();
     return PaintWith(g, impl, world, Space::Fill, b, sm, im, cm,
                      [&](QPainter& p, const QTransform& t) { p.fillPath(path, ToQBrush(brush, t)); });
 }
 
-#define RS_GP_STROKE(path) StrokePath(*this, *fImpl, fWorld, fSmoothing, fInterpolation, fCompositing, *Pen, path)
-#define RS_GP_FILL(path) FillPathWith(*this, *fImpl, fWorld, fSmoothing, fInterpolation, fCompositing, *Brush, path)
+#define RS_GP_STROKE(path)                                                                                   \
+    StrokePath(*this, *fImpl, fWorld, fSmoothing, fInterpolation, fCompositing, *Pen, path)
+#define RS_GP_FILL(path)                                                                                     \
+    FillPathWith(*this, *fImpl, fWorld, fSmoothing, fInterpolation, fCompositing, *Brush, path)
 
 TGPStatus TGPGraphics::DrawLine(const TGPPen* Pen, float X1, float Y1, float X2, float Y2) {
-    if (!Pen || !Finite(X1) || !Finite(Y1) || !Finite(X2) || !Finite(Y2)) return TGPStatus::InvalidParameter;
+    if (!Pen || !Finite(X1) || !Finite(Y1) || !Finite(X2) || !Finite(Y2))
+        return TGPStatus::InvalidParameter;
     QPainterPath path(QPointF(X1, Y1));
     path.lineTo(X2, Y2);
     return RS_GP_STROKE(path);
 }
 
 TGPStatus TGPGraphics::DrawLines(const TGPPen* Pen, const std::vector<TGPPointF>& Points) {
-    if (!Pen || Points.size() < 2 || !FinitePoints(Points)) return TGPStatus::InvalidParameter;
+    if (!Pen || Points.size() < 2 || !FinitePoints(Points))
+        return TGPStatus::InvalidParameter;
     QPainterPath path;
     path.addPolygon(ToPolygon(Points));
     return RS_GP_STROKE(path);
 }
 
 TGPStatus TGPGraphics::DrawRectangle(const TGPPen* Pen, float X, float Y, float Width, float Height) {
-    if (!Pen || !Finite(TGPRectF{X, Y, Width, Height})) return TGPStatus::InvalidParameter;
+    if (!Pen || !Finite(TGPRectF{X, Y, Width, Height}))
+        return TGPStatus::InvalidParameter;
     QPainterPath path;
     path.addRect(Box(X, Y, Width, Height));
     return RS_GP_STROKE(path);
 }
 
 TGPStatus TGPGraphics::FillRectangle(const TGPBrush* Brush, float X, float Y, float Width, float Height) {
-    if (!Brush || !Finite(TGPRectF{X, Y, Width, Height})) return TGPStatus::InvalidParameter;
-    if (Width <= 0 || Height <= 0) return TGPStatus::Ok;
+    if (!Brush || !Finite(TGPRectF{X, Y, Width, Height}))
+        return TGPStatus::InvalidParameter;
+    if (Width <= 0 || Height <= 0)
+        return TGPStatus::Ok;
     QPainterPath path;
     path.addRect(Box(X, Y, Width, Height));
     return RS_GP_FILL(path);
 }
 
 TGPStatus TGPGraphics::DrawEllipse(const TGPPen* Pen, float X, float Y, float Width, float Height) {
-    if (!Pen || !Finite(TGPRectF{X, Y, Width, Height})) return TGPStatus::InvalidParameter;
+    if (!Pen || !Finite(TGPRectF{X, Y, Width, Height}))
+        return TGPStatus::InvalidParameter;
     QPainterPath path;
     path.addEllipse(Box(X, Y, Width, Height));
     return RS_GP_STROKE(path);
 }
 
 TGPStatus TGPGraphics::FillEllipse(const TGPBrush* Brush, float X, float Y, float Width, float Height) {
-    if (!Brush || !Finite(TGPRectF{X, Y, Width, Height})) return TGPStatus::InvalidParameter;
-    if (Width <= 0 || Height <= 0) return TGPStatus::Ok;
+    if (!Brush || !Finite(TGPRectF{X, Y, Width, Height}))
+        return TGPStatus::InvalidParameter;
+    if (Width <= 0 || Height <= 0)
+        return TGPStatus::Ok;
     QPainterPath path;
     path.addEllipse(Box(X, Y, Width, Height));
     return RS_GP_FILL(path);
 }
 
-TGPStatus TGPGraphics::DrawArc(const TGPPen* Pen, float X, float Y, float Width, float Height, float StartAngle,
-                               float SweepAngle) {
+TGPStatus TGPGraphics::DrawArc(const TGPPen* Pen, float X, float Y, float Width, float Height,
+                               float StartAngle, float SweepAngle) {
     if (!Pen || !Finite(TGPRectF{X, Y, Width, Height}) || !Finite(StartAngle) || !Finite(SweepAngle))
         return TGPStatus::InvalidParameter;
     return RS_GP_STROKE(ArcPath(X, Y, Width, Height, StartAngle, SweepAngle, false));
 }
 
-TGPStatus TGPGraphics::DrawPie(const TGPPen* Pen, float X, float Y, float Width, float Height, float StartAngle,
-                               float SweepAngle) {
+TGPStatus TGPGraphics::DrawPie(const TGPPen* Pen, float X, float Y, float Width, float Height,
+                               float StartAngle, float SweepAngle) {
     if (!Pen || !Finite(TGPRectF{X, Y, Width, Height}) || !Finite(StartAngle) || !Finite(SweepAngle))
         return TGPStatus::InvalidParameter;
     return RS_GP_STROKE(ArcPath(X, Y, Width, Height, StartAngle, SweepAngle, true));
 }
 
-TGPStatus TGPGraphics::FillPie(const TGPBrush* Brush, float X, float Y, float Width, float Height, float StartAngle,
-                               float SweepAngle) {
+TGPStatus TGPGraphics::FillPie(const TGPBrush* Brush, float X, float Y, float Width, float Height,
+                               float StartAngle, float SweepAngle) {
     if (!Brush || !Finite(TGPRectF{X, Y, Width, Height}) || !Finite(StartAngle) || !Finite(SweepAngle))
         return TGPStatus::InvalidParameter;
     return RS_GP_FILL(ArcPath(X, Y, Width, Height, StartAngle, SweepAngle, true));
 }
 
 TGPStatus TGPGraphics::DrawPolygon(const TGPPen* Pen, const std::vector<TGPPointF>& Points) {
-    if (!Pen || Points.size() < 2 || !FinitePoints(Points)) return TGPStatus::InvalidParameter;
+    if (!Pen || Points.size() < 2 || !FinitePoints(Points))
+        return TGPStatus::InvalidParameter;
     QPainterPath path;
     path.addPolygon(ToPolygon(Points));
     path.closeSubpath();
     return RS_GP_STROKE(path);
 }
 
-TGPStatus TGPGraphics::FillPolygon(const TGPBrush* Brush, const std::vector<TGPPointF>& Points, TGPFillMode FillMode) {
-    if (!Brush || Points.size() < 2 || !FinitePoints(Points)) return TGPStatus::InvalidParameter;
+TGPStatus TGPGraphics::FillPolygon(const TGPBrush* Brush, const std::vector<TGPPointF>& Points,
+                                   TGPFillMode FillMode) {
+    if (!Brush || Points.size() < 2 || !FinitePoints(Points))
+        return TGPStatus::InvalidParameter;
     QPainterPath path;
     path.setFillRule(FillMode == TGPFillMode::Winding ? Qt::WindingFill : Qt::OddEvenFill);
     path.addPolygon(ToPolygon(Points));
@@ -1100,30 +1282,37 @@ TGPStatus TGPGraphics::FillPolygon(const TGPBrush* Brush, const std::vector<TGPP
 }
 
 TGPStatus TGPGraphics::DrawCurve(const TGPPen* Pen, const std::vector<TGPPointF>& Points, float Tension) {
-    if (!Pen || Points.size() < 2 || !FinitePoints(Points) || !Finite(Tension)) return TGPStatus::InvalidParameter;
+    if (!Pen || Points.size() < 2 || !FinitePoints(Points) || !Finite(Tension))
+        return TGPStatus::InvalidParameter;
     QPainterPath path;
     AddCardinal(path, Points, Tension, true);
     return RS_GP_STROKE(path);
 }
 
 TGPStatus TGPGraphics::DrawPath(const TGPPen* Pen, const TGPPath* Path) {
-    if (!Pen || !Path) return TGPStatus::InvalidParameter;
+    if (!Pen || !Path)
+        return TGPStatus::InvalidParameter;
     return RS_GP_STROKE(Path->Data().Path);
 }
 
 TGPStatus TGPGraphics::FillPath(const TGPBrush* Brush, const TGPPath* Path) {
-    if (!Brush || !Path) return TGPStatus::InvalidParameter;
+    if (!Brush || !Path)
+        return TGPStatus::InvalidParameter;
     return RS_GP_FILL(Path->Data().Path);
 }
 
 TGPStatus TGPGraphics::DrawImage(const TGPImage* Image, float X, float Y) {
-    if (!Image) return TGPStatus::InvalidParameter;
-    return DrawImageRect(Image, X, Y, static_cast<float>(Image->Width()), static_cast<float>(Image->Height()));
+    if (!Image)
+        return TGPStatus::InvalidParameter;
+    return DrawImageRect(Image, X, Y, static_cast<float>(Image->Width()),
+                         static_cast<float>(Image->Height()));
 }
 
 TGPStatus TGPGraphics::DrawImageRect(const TGPImage* Image, float X, float Y, float Width, float Height) {
-    if (!Image || !Finite(TGPRectF{X, Y, Width, Height})) return TGPStatus::InvalidParameter;
-    if (Width == 0 || Height == 0) return TGPStatus::Ok;
+    if (!Image || !Finite(TGPRectF{X, Y, Width, Height}))
+        return TGPStatus::InvalidParameter;
+    if (Width == 0 || Height == 0)
+        return TGPStatus::Ok;
     QRectF dst = QRectF(X, Y, Width, Height);
     const QImage& src = Image->Data().Image;
     return RS_GP_PAINT(Space::Fill, dst.normalized(), p.drawImage(dst, src));
@@ -1131,30 +1320,36 @@ TGPStatus TGPGraphics::DrawImageRect(const TGPImage* Image, float X, float Y, fl
 
 TGPStatus TGPGraphics::DrawString(const std::string& Text, const TGPFont* Font, const TGPRectF& Layout,
                                   const TGPStringFormat* Format, const TGPBrush* Brush) {
-    if (!Font || !Brush || !Finite(Layout)) return TGPStatus::InvalidParameter;
-    if (Text.empty()) return TGPStatus::Ok;
+    if (!Font || !Brush || !Finite(Layout))
+        return TGPStatus::InvalidParameter;
+    if (Text.empty())
+        return TGPStatus::Ok;
     EnsureGuiApplication();
     QFont font = MakeQFont(Font->FamilyName(), Font->EmSize(), Font->Style(), fTextHint);
     TextLayoutResult lay = LayoutText(Text, font, Layout, Format);
     const bool box = Layout.Width > 0 && Layout.Height > 0;
     const bool clip = box && !(Format && (Format->Flags() & GPStringFormatFlagsNoClip));
     QRectF bounds = lay.Bounds.adjusted(-Font->EmSize(), -Font->EmSize(), Font->EmSize(), Font->EmSize());
-    if (clip) bounds &= QRectF(Layout.X, Layout.Y, Layout.Width, Layout.Height);
+    if (clip)
+        bounds &= QRectF(Layout.X, Layout.Y, Layout.Width, Layout.Height);
     const bool aaText = fTextHint != TGPTextRenderingHint::SingleBitPerPixel &&
                         fTextHint != TGPTextRenderingHint::SingleBitPerPixelGridFit;
     return RS_GP_PAINT(Space::Fill, bounds, {
         p.setRenderHint(QPainter::TextAntialiasing, aaText);
-        if (clip) p.setClipRect(QRectF(Layout.X, Layout.Y, Layout.Width, Layout.Height), Qt::IntersectClip);
+        if (clip)
+            p.setClipRect(QRectF(Layout.X, Layout.Y, Layout.Width, Layout.Height), Qt::IntersectClip);
         p.setFont(font);
         p.setPen(QPen(ToQBrush(*Brush, t), 0));
-        for (const auto& line : lay.Lines) p.drawText(line.Baseline, line.Text);
+        for (const auto& line : lay.Lines)
+            p.drawText(line.Baseline, line.Text);
     });
 }
 
 TGPStatus TGPGraphics::MeasureString(const std::string& Text, const TGPFont* Font, const TGPRectF& Layout,
                                      const TGPStringFormat* Format, TGPRectF& Bounds) {
     Bounds = {};
-    if (!Font || !Finite(Layout)) return TGPStatus::InvalidParameter;
+    if (!Font || !Finite(Layout))
+        return TGPStatus::InvalidParameter;
     EnsureGuiApplication();
     QFont font = MakeQFont(Font->FamilyName(), Font->EmSize(), Font->Style(), fTextHint);
     TextLayoutResult lay = LayoutText(Text, font, Layout, Format);

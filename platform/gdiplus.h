@@ -244,7 +244,8 @@ class TGPBrush {
   public:
     static TGPStatus CreateSolid(TGPARGB Color, std::unique_ptr<TGPBrush>& Brush);
     // Lines of Fore over Back (an alpha-0 Back leaves the background), in an 8x8 cell.
-    static TGPStatus CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back, std::unique_ptr<TGPBrush>& Brush);
+    static TGPStatus CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back,
+                                 std::unique_ptr<TGPBrush>& Brush);
     // From Color1 at P1 to Color2 at P2, repeating beyond them by Wrap (TileFlipXY mirrors).
     // InvalidParameter when P1 = P2.
     static TGPStatus CreateLinearGradient(TGPPointF P1, TGPPointF P2, TGPARGB Color1, TGPARGB Color2,
@@ -252,8 +253,8 @@ class TGPBrush {
     ~TGPBrush();
 
     TGPBrushType Type() const { return fType; }
-    TGPARGB Color() const { return fColor1; }         // solid colour, hatch fore colour, gradient start
-    TGPARGB BackColor() const { return fColor2; }     // hatch back colour, gradient end
+    TGPARGB Color() const { return fColor1; }     // solid colour, hatch fore colour, gradient start
+    TGPARGB BackColor() const { return fColor2; } // hatch back colour, gradient end
     TGPHatchStyle HatchStyle() const { return fHatch; }
     TGPPointF Point1() const { return fP1; }
     TGPPointF Point2() const { return fP2; }
@@ -285,7 +286,8 @@ class TGPFontFamily {
 class TGPFont {
   public:
     // EmSize in pixels; Style a combination of the GPFontStyle* bits.
-    static TGPStatus Create(const TGPFontFamily& Family, float EmSize, int32_t Style, std::unique_ptr<TGPFont>& Font);
+    static TGPStatus Create(const TGPFontFamily& Family, float EmSize, int32_t Style,
+                            std::unique_ptr<TGPFont>& Font);
     // The font a class-library canvas has selected (its TFont): family, pixel height, style.
     static TGPStatus CreateFromCanvas(TCanvas& Canvas, std::unique_ptr<TGPFont>& Font);
     const std::string& FamilyName() const { return fFamily; }

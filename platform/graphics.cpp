@@ -17,18 +17,21 @@ namespace rs {
 // Conversions
 
 QColor ToQColor(TColor Color) {
-    if (Color == clNone || Color == clDefault) return QColor(Qt::transparent);
+    if (Color == clNone || Color == clDefault)
+        return QColor(Qt::transparent);
     const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 TColor FromQColor(const QColor& Color) {
     const QRgb v = Color.rgb();
-    return RGB(static_cast<uint8_t>(qRed(v)), static_cast<uint8_t>(qGreen(v)), static_cast<uint8_t>(qBlue(v)));
+    return RGB(static_cast<uint8_t>(qRed(v)), static_cast<uint8_t>(qGreen(v)),
+               static_cast<uint8_t>(qBlue(v)));
 }
 
 QRgb ToQRgb(TColor Color) {
-    if (Color == clNone || Color == clDefault) return 0;
+    if (Color == clNone || Color == clDefault)
+        return 0;
     // System colours resolve to their RGB; the upper byte of other colours (palette-
     // relative and palette-index flags) does not change the RGB.
     const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
@@ -40,7 +43,9 @@ TColor FromQRgb(QRgb Value) {
                static_cast<uint8_t>(qBlue(Value)));
 }
 
-QTransform ToQTransform(const TXForm& X) { return QTransform(X.eM11, X.eM12, X.eM21, X.eM22, X.eDx, X.eDy); }
+QTransform ToQTransform(const TXForm& X) {
+    return QTransform(X.eM11, X.eM12, X.eM21, X.eM22, X.eDx, X.eDy);
+}
 
 TXForm FromQTransform(const QTransform& T) {
     TXForm x;
@@ -61,14 +66,17 @@ constexpr int kMaxPixelSize = 8192;
 
 int EmPixels(const TFont& f, const QFont& base) {
     int32_t h = f.Height();
-    if (h == 0) h = -MulDiv(8, f.PixelsPerInch(), 72);
-    if (h < 0) return std::clamp(h == INT32_MIN ? kMaxPixelSize : -h, 1, kMaxPixelSize);
+    if (h == 0)
+        h = -MulDiv(8, f.PixelsPerInch(), 72);
+    if (h < 0)
+        return std::clamp(h == INT32_MIN ? kMaxPixelSize : -h, 1, kMaxPixelSize);
     // Positive: the cell height (ascent + descent). Measure the cell of a 100-pixel em.
     QFont probe(base);
     probe.setPixelSize(100);
     const QFontMetricsF m(probe);
     const double cell = m.ascent() + m.descent();
-    if (cell <= 0) return std::clamp(h, 1, kMaxPixelSize);
+    if (cell <= 0)
+        return std::clamp(h, 1, kMaxPixelSize);
     const int64_t em = Round(h * 100.0 / cell);
     return static_cast<int>(std::clamp<int64_t>(em, 1, kMaxPixelSize));
 }
@@ -99,7 +107,7 @@ QFont ToQFont(const TFont& Font) {
         q.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
         break;
     }
-    q.setKerning(false);  // GDI text advances glyph by glyph
+    q.setKerning(false); // GDI text advances glyph by glyph
     q.setPixelSize(EmPixels(Font, q));
     return q;
 }
@@ -108,7 +116,8 @@ QFont ToQFont(const TFont& Font) {
 // TGraphicsObject
 
 void TGraphicsObject::Changed() {
-    if (OnChange) OnChange(this);
+    if (OnChange)
+        OnChange(this);
 }
 
 // ----------------------------------------------------------------------------------------
@@ -117,7 +126,8 @@ void TGraphicsObject::Changed() {
 TFont::TFont() : fName("DejaVu Sans"), fHeight(-MulDiv(8, 96, 72)) {}
 
 void TFont::Assign(const TFont& Source) {
-    if (&Source == this) return;
+    if (&Source == this)
+        return;
     fName = Source.fName;
     fHeight = Source.fHeight;
     fPixelsPerInch = Source.fPixelsPerInch;
@@ -131,59 +141,72 @@ void TFont::Assign(const TFont& Source) {
 }
 
 void TFont::SetName(const std::string& Value) {
-    if (Value.empty() || Value == fName) return;
+    if (Value.empty() || Value == fName)
+        return;
     fName = Value;
     Changed();
 }
 
 void TFont::SetHeight(int32_t Value) {
-    if (Value == fHeight) return;
+    if (Value == fHeight)
+        return;
     fHeight = Value;
     Changed();
 }
 
-int32_t TFont::Size() const { return -MulDiv(fHeight, 72, fPixelsPerInch); }
+int32_t TFont::Size() const {
+    return -MulDiv(fHeight, 72, fPixelsPerInch);
+}
 
-void TFont::SetSize(int32_t Value) { SetHeight(-MulDiv(Value, fPixelsPerInch, 72)); }
+void TFont::SetSize(int32_t Value) {
+    SetHeight(-MulDiv(Value, fPixelsPerInch, 72));
+}
 
 void TFont::SetPixelsPerInch(int32_t Value) {
-    if (Value < 1 || Value == fPixelsPerInch) return;
+    if (Value < 1 || Value == fPixelsPerInch)
+        return;
     fPixelsPerInch = Value;
     Changed();
 }
 
 void TFont::SetColor(TColor Value) {
-    if (Value == fColor) return;
+    if (Value == fColor)
+        return;
     fColor = Value;
     Changed();
 }
 
 void TFont::SetStyle(const TFontStyles& Value) {
-    if (Value == fStyle) return;
+    if (Value == fStyle)
+        return;
     fStyle = Value;
     Changed();
 }
 
 void TFont::SetPitch(TFontPitch Value) {
-    if (Value == fPitch) return;
+    if (Value == fPitch)
+        return;
     fPitch = Value;
     Changed();
 }
 
 void TFont::SetCharset(TFontCharset Value) {
-    if (Value == fCharset) return;
+    if (Value == fCharset)
+        return;
     fCharset = Value;
     Changed();
 }
 
 void TFont::SetQuality(TFontQuality Value) {
-    if (Value == fQuality) return;
+    if (Value == fQuality)
+        return;
     fQuality = Value;
     Changed();
 }
 
 void TFont::SetOrientation(int32_t Value) {
-    if (Value == fOrientation) return;
+    if (Value == fOrientation)
+        return;
     fOrientation = Value;
     Changed();
 }
@@ -192,7 +215,8 @@ void TFont::SetOrientation(int32_t Value) {
 // TPen
 
 void TPen::Assign(const TPen& Source) {
-    if (&Source == this) return;
+    if (&Source == this)
+        return;
     fColor = Source.fColor;
     fWidth = Source.fWidth;
     fStyle = Source.fStyle;
@@ -201,25 +225,29 @@ void TPen::Assign(const TPen& Source) {
 }
 
 void TPen::SetColor(TColor Value) {
-    if (Value == fColor) return;
+    if (Value == fColor)
+        return;
     fColor = Value;
     Changed();
 }
 
 void TPen::SetWidth(int32_t Value) {
-    if (Value == fWidth) return;
+    if (Value == fWidth)
+        return;
     fWidth = Value;
     Changed();
 }
 
 void TPen::SetStyle(TPenStyle Value) {
-    if (Value == fStyle) return;
+    if (Value == fStyle)
+        return;
     fStyle = Value;
     Changed();
 }
 
 void TPen::SetMode(TPenMode Value) {
-    if (Value == fMode) return;
+    if (Value == fMode)
+        return;
     fMode = Value;
     Changed();
 }
@@ -228,7 +256,8 @@ void TPen::SetMode(TPenMode Value) {
 // TBrush
 
 void TBrush::Assign(const TBrush& Source) {
-    if (&Source == this) return;
+    if (&Source == this)
+        return;
     fColor = Source.fColor;
     fStyle = Source.fStyle;
     fBackColor = Source.fBackColor;
@@ -238,26 +267,30 @@ void TBrush::Assign(const TBrush& Source) {
 
 void TBrush::SetColor(TColor Value) {
     const TBrushStyle style = fStyle == TBrushStyle::bsClear ? TBrushStyle::bsSolid : fStyle;
-    if (Value == fColor && style == fStyle) return;
+    if (Value == fColor && style == fStyle)
+        return;
     fColor = Value;
     fStyle = style;
     Changed();
 }
 
 void TBrush::SetStyle(TBrushStyle Value) {
-    if (Value == fStyle) return;
+    if (Value == fStyle)
+        return;
     fStyle = Value;
     Changed();
 }
 
 void TBrush::SetBackColor(TColor Value) {
-    if (Value == fBackColor) return;
+    if (Value == fBackColor)
+        return;
     fBackColor = Value;
     Changed();
 }
 
 void TBrush::SetBitmap(TBitmap* Value) {
-    if (Value == fBitmap) return;
+    if (Value == fBitmap)
+        return;
     fBitmap = Value;
     Changed();
 }

@@ -50,13 +50,17 @@ namespace rs {
 
 class TBitmap;
 class TCanvas;
-struct TBitmapData;  // private storage of a bitmap
-struct TCanvasData;  // private device state of a canvas
+struct TBitmapData; // private storage of a bitmap
+struct TCanvasData; // private device state of a canvas
 
 // Raised for requests a graphic cannot serve (an unsupported pixel format, drawing a
 // bitmap on itself...).
-class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
-class EInvalidGraphic : public Exception { using Exception::Exception; };
+class EInvalidGraphicOperation : public Exception {
+    using Exception::Exception;
+};
+class EInvalidGraphic : public Exception {
+    using Exception::Exception;
+};
 
 // Base of TFont, TPen and TBrush: OnChange fires after every change of a property.
 class TGraphicsObject : public TObject {
@@ -101,7 +105,7 @@ class TFont : public TGraphicsObject {
     int32_t Size() const;
     void SetSize(int32_t Value);
     int32_t PixelsPerInch() const { return fPixelsPerInch; }
-    void SetPixelsPerInch(int32_t Value);  // keeps Height; values below 1 are ignored
+    void SetPixelsPerInch(int32_t Value); // keeps Height; values below 1 are ignored
     TColor Color() const { return fColor; }
     void SetColor(TColor Value);
     const TFontStyles& Style() const { return fStyle; }
@@ -139,7 +143,7 @@ class TPen : public TGraphicsObject {
     TColor Color() const { return fColor; }
     void SetColor(TColor Value);
     int32_t Width() const { return fWidth; }
-    void SetWidth(int32_t Value);  // values below 1 count as 1 when drawing
+    void SetWidth(int32_t Value); // values below 1 count as 1 when drawing
     TPenStyle Style() const { return fStyle; }
     void SetStyle(TPenStyle Value);
     TPenMode Mode() const { return fMode; }
@@ -158,7 +162,7 @@ class TBrush : public TGraphicsObject {
     void Assign(const TBrush& Source);
 
     TColor Color() const { return fColor; }
-    void SetColor(TColor Value);  // a colour on a bsClear brush makes it bsSolid
+    void SetColor(TColor Value); // a colour on a bsClear brush makes it bsSolid
     TBrushStyle Style() const { return fStyle; }
     void SetStyle(TBrushStyle Value);
     // Colour between the hatch lines of bsHorizontal .. bsDiagCross, used while the
@@ -188,7 +192,11 @@ struct TXForm {
 
 enum class TGraphicsMode : uint8_t { GM_COMPATIBLE = 1, GM_ADVANCED = 2 };
 // ModifyWorldTransform modes.
-enum class TModifyWorldTransformMode : uint8_t { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3 };
+enum class TModifyWorldTransformMode : uint8_t {
+    MWT_IDENTITY = 1,
+    MWT_LEFTMULTIPLY = 2,
+    MWT_RIGHTMULTIPLY = 3
+};
 // Background mode of text, hatches and dashed lines.
 enum class TBackgroundMode : uint8_t { TRANSPARENT = 1, OPAQUE = 2 };
 enum class TPolyFillMode : uint8_t { ALTERNATE = 1, WINDING = 2 };
@@ -257,7 +265,7 @@ constexpr uint32_t TA_BASELINE = 24;
 
 // Vertical metrics of the canvas font, in pixels.
 struct TTextMetric {
-    int32_t tmHeight = 0;   // ascent + descent
+    int32_t tmHeight = 0; // ascent + descent
     int32_t tmAscent = 0;
     int32_t tmDescent = 0;
     int32_t tmInternalLeading = 0;
@@ -320,15 +328,20 @@ class TCanvas : public TObject {
         RoundRect(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, CX, CY);
     }
     void Polygon(const TPoint* Points, int32_t Count);
-    void Polygon(const std::vector<TPoint>& Points) { Polygon(Points.data(), static_cast<int32_t>(Points.size())); }
+    void Polygon(const std::vector<TPoint>& Points) {
+        Polygon(Points.data(), static_cast<int32_t>(Points.size()));
+    }
     void Polyline(const TPoint* Points, int32_t Count);
-    void Polyline(const std::vector<TPoint>& Points) { Polyline(Points.data(), static_cast<int32_t>(Points.size())); }
+    void Polyline(const std::vector<TPoint>& Points) {
+        Polyline(Points.data(), static_cast<int32_t>(Points.size()));
+    }
     // Elliptic arcs of the box (X1, Y1, X2, Y2), counter-clockwise from the ray through
     // (X3, Y3) to the ray through (X4, Y4) (the arc direction, SetArcDirection, is
     // counter-clockwise as on the OS by default).
     void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
     void Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
-    void Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
+    void Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+               int32_t Y4);
     bool ArcDirectionClockwise() const;
     void SetArcDirectionClockwise(bool Value);
 
@@ -375,8 +388,8 @@ class TCanvas : public TObject {
     void StretchDraw(const TRect& Rect, TBitmap& Graphic);
     void CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect);
     // The OS BitBlt / StretchBlt with a raster operation (cm*).
-    bool BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc, int32_t YSrc,
-                TCopyMode Rop);
+    bool BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
+                int32_t YSrc, TCopyMode Rop);
     bool StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
                     int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, TCopyMode Rop);
     // The OS StretchDIBits: the source rectangle is given in DIB coordinates (from the
@@ -432,7 +445,7 @@ class TCanvas : public TObject {
 
   private:
     friend class TBitmap;
-    friend struct TCanvasAccess;  // platform-internal access (qt_p.h)
+    friend struct TCanvasAccess; // platform-internal access (qt_p.h)
     explicit TCanvas(TBitmap* Owner);
 
     TBitmap* fBitmap = nullptr;
@@ -527,7 +540,7 @@ class TBitmap : public TGraphicsObject {
     void Modified() { Changed(); }
 
   private:
-    friend struct TBitmapAccess;  // platform-internal access (qt_p.h)
+    friend struct TBitmapAccess; // platform-internal access (qt_p.h)
     std::unique_ptr<TBitmapData> fData;
     std::unique_ptr<TCanvas> fCanvas;
     bool fTransparent = false;

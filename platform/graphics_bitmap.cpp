@@ -23,13 +23,19 @@ constexpr int64_t kMaxBytes = int64_t(1) << 34;
 
 int32_t BitsOf(TPixelFormat f) {
     switch (f) {
-    case TPixelFormat::pf1bit: return 1;
-    case TPixelFormat::pf4bit: return 4;
-    case TPixelFormat::pf8bit: return 8;
+    case TPixelFormat::pf1bit:
+        return 1;
+    case TPixelFormat::pf4bit:
+        return 4;
+    case TPixelFormat::pf8bit:
+        return 8;
     case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: return 16;
-    case TPixelFormat::pf32bit: return 32;
-    default: return 24;
+    case TPixelFormat::pf16bit:
+        return 16;
+    case TPixelFormat::pf32bit:
+        return 32;
+    default:
+        return 24;
     }
 }
 
@@ -39,21 +45,27 @@ bool IsIndexed(TPixelFormat f) {
 
 int32_t TableSizeOf(TPixelFormat f) {
     switch (f) {
-    case TPixelFormat::pf1bit: return 2;
-    case TPixelFormat::pf4bit: return 16;
-    case TPixelFormat::pf8bit: return 256;
-    default: return 0;
+    case TPixelFormat::pf1bit:
+        return 2;
+    case TPixelFormat::pf4bit:
+        return 16;
+    case TPixelFormat::pf8bit:
+        return 256;
+    default:
+        return 0;
     }
 }
 
-int64_t RowLen(int32_t width, int32_t bits) { return ((int64_t(width) * bits + 31) / 32) * 4; }
+int64_t RowLen(int32_t width, int32_t bits) {
+    return ((int64_t(width) * bits + 31) / 32) * 4;
+}
 
 const std::vector<QRgb>& Vga16() {
     static const std::vector<QRgb> t = {
-        qRgb(0, 0, 0),       qRgb(0x80, 0, 0),    qRgb(0, 0x80, 0),    qRgb(0x80, 0x80, 0),
-        qRgb(0, 0, 0x80),    qRgb(0x80, 0, 0x80), qRgb(0, 0x80, 0x80), qRgb(0xC0, 0xC0, 0xC0),
-        qRgb(0x80, 0x80, 0x80), qRgb(0xFF, 0, 0), qRgb(0, 0xFF, 0),    qRgb(0xFF, 0xFF, 0),
-        qRgb(0, 0, 0xFF),    qRgb(0xFF, 0, 0xFF), qRgb(0, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF),
+        qRgb(0, 0, 0),          qRgb(0x80, 0, 0),    qRgb(0, 0x80, 0),    qRgb(0x80, 0x80, 0),
+        qRgb(0, 0, 0x80),       qRgb(0x80, 0, 0x80), qRgb(0, 0x80, 0x80), qRgb(0xC0, 0xC0, 0xC0),
+        qRgb(0x80, 0x80, 0x80), qRgb(0xFF, 0, 0),    qRgb(0, 0xFF, 0),    qRgb(0xFF, 0xFF, 0),
+        qRgb(0, 0, 0xFF),       qRgb(0xFF, 0, 0xFF), qRgb(0, 0xFF, 0xFF), qRgb(0xFF, 0xFF, 0xFF),
     };
     return t;
 }
@@ -64,8 +76,10 @@ const std::vector<QRgb>& Halftone256() {
         std::vector<QRgb> v = Vga16();
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b) v.push_back(qRgb(r * 51, g * 51, b * 51));
-        for (int i = 1; i <= 24; ++i) v.push_back(qRgb(i * 10 + 5, i * 10 + 5, i * 10 + 5));
+                for (int b = 0; b < 6; ++b)
+                    v.push_back(qRgb(r * 51, g * 51, b * 51));
+        for (int i = 1; i <= 24; ++i)
+            v.push_back(qRgb(i * 10 + 5, i * 10 + 5, i * 10 + 5));
         return v;
     }();
     return t;
@@ -73,25 +87,35 @@ const std::vector<QRgb>& Halftone256() {
 
 std::vector<QRgb> DefaultTable(TPixelFormat f) {
     switch (f) {
-    case TPixelFormat::pf1bit: return {qRgb(0, 0, 0), qRgb(0xFF, 0xFF, 0xFF)};
-    case TPixelFormat::pf4bit: return Vga16();
-    case TPixelFormat::pf8bit: return Halftone256();
-    default: return {};
+    case TPixelFormat::pf1bit:
+        return {qRgb(0, 0, 0), qRgb(0xFF, 0xFF, 0xFF)};
+    case TPixelFormat::pf4bit:
+        return Vga16();
+    case TPixelFormat::pf8bit:
+        return Halftone256();
+    default:
+        return {};
     }
 }
 
 QImage::Format QtFormatOf(TPixelFormat f, TAlphaFormat a) {
     switch (f) {
-    case TPixelFormat::pf1bit: return QImage::Format_Mono;
-    case TPixelFormat::pf8bit: return QImage::Format_Indexed8;
-    case TPixelFormat::pf15bit: return QImage::Format_RGB555;
-    case TPixelFormat::pf16bit: return QImage::Format_RGB16;
+    case TPixelFormat::pf1bit:
+        return QImage::Format_Mono;
+    case TPixelFormat::pf8bit:
+        return QImage::Format_Indexed8;
+    case TPixelFormat::pf15bit:
+        return QImage::Format_RGB555;
+    case TPixelFormat::pf16bit:
+        return QImage::Format_RGB16;
     case TPixelFormat::pf32bit:
         return a == TAlphaFormat::afDefined         ? QImage::Format_ARGB32
                : a == TAlphaFormat::afPremultiplied ? QImage::Format_ARGB32_Premultiplied
                                                     : QImage::Format_RGB32;
-    case TPixelFormat::pf4bit: return QImage::Format_Invalid;
-    default: return QImage::Format_BGR888;
+    case TPixelFormat::pf4bit:
+        return QImage::Format_Invalid;
+    default:
+        return QImage::Format_BGR888;
     }
 }
 
@@ -105,7 +129,8 @@ int NearestIn(const std::vector<QRgb>& table, QRgb c) {
         if (d < bestD) {
             bestD = d;
             best = static_cast<int>(i);
-            if (d == 0) break;
+            if (d == 0)
+                break;
         }
     }
     return best;
@@ -117,7 +142,8 @@ class NearestCache {
     explicit NearestCache(const std::vector<QRgb>& t) : fTable(t) {}
     int operator()(QRgb c) {
         c |= 0xFF000000u;
-        if (c == fLast) return fLastIndex;
+        if (c == fLast)
+            return fLastIndex;
         auto it = fMap.find(c);
         const int idx = it != fMap.end() ? it->second : (fMap[c] = NearestIn(fTable, c));
         fLast = c;
@@ -134,9 +160,12 @@ class NearestCache {
 
 inline int GetIndex(const uint8_t* row, int x, int bits) {
     switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    default: return row[x];
+    case 1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4:
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    default:
+        return row[x];
     }
 }
 
@@ -144,15 +173,20 @@ inline void SetIndex(uint8_t* row, int x, int bits, int v) {
     switch (bits) {
     case 1: {
         const uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
-        if (v & 1) row[x >> 3] |= m;
-        else row[x >> 3] &= static_cast<uint8_t>(~m);
+        if (v & 1)
+            row[x >> 3] |= m;
+        else
+            row[x >> 3] &= static_cast<uint8_t>(~m);
         break;
     }
     case 4:
-        if (x & 1) row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (v & 0x0F));
-        else row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
+        if (x & 1)
+            row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0xF0) | (v & 0x0F));
+        else
+            row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & 0x0F) | ((v & 0x0F) << 4));
         break;
-    default: row[x] = static_cast<uint8_t>(v);
+    default:
+        row[x] = static_cast<uint8_t>(v);
     }
 }
 
@@ -163,9 +197,11 @@ inline void SetIndex(uint8_t* row, int x, int bits, int v) {
 
 void TBitmapData::Rewrap() {
     image = QImage();
-    if (width <= 0 || height <= 0 || format == TPixelFormat::pf4bit) return;
+    if (width <= 0 || height <= 0 || format == TPixelFormat::pf4bit)
+        return;
     image = QImage(bits.data(), width, height, rowLen, QtFormatOf(format, alpha));
-    if (IsIndexed(format)) image.setColorTable(QList<QRgb>(table.begin(), table.end()));
+    if (IsIndexed(format))
+        image.setColorTable(QList<QRgb>(table.begin(), table.end()));
 }
 
 void TBitmapData::Allocate(int32_t w, int32_t h, TPixelFormat f) {
@@ -174,16 +210,16 @@ void TBitmapData::Allocate(int32_t w, int32_t h, TPixelFormat f) {
     const int32_t bpp = BitsOf(f);
     const int64_t len = RowLen(w, bpp);
     if (w > kMaxSide || h > kMaxSide || len * h > kMaxBytes)
-        throw EOutOfMemory("Not enough memory for a bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
-                           " pixels");
+        throw EOutOfMemory("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
+                           std::to_string(h) + " pixels");
     std::vector<uint8_t> nb;
     try {
         nb.resize(static_cast<size_t>(len * h));
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Not enough memory for a bitmap of " + std::to_string(w) + " x " + std::to_string(h) +
-                           " pixels");
+        throw EOutOfMemory("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
+                           std::to_string(h) + " pixels");
     }
-    image = QImage();  // drop the wrapper of the old rows first
+    image = QImage(); // drop the wrapper of the old rows first
     bits = std::move(nb);
     width = w;
     height = h;
@@ -205,7 +241,8 @@ QRgb TBitmapData::PixelRgb(int x, int y) const {
         return qRgba(p[2], p[1], p[0], p[3]);
     }
     case TPixelFormat::pf15bit:
-    case TPixelFormat::pf16bit: return image.pixel(x, y);
+    case TPixelFormat::pf16bit:
+        return image.pixel(x, y);
     default: {
         const uint8_t* p = row + x * 3;
         return qRgb(p[2], p[1], p[0]);
@@ -214,21 +251,26 @@ QRgb TBitmapData::PixelRgb(int x, int y) const {
 }
 
 void TBitmapData::FillWhite() {
-    if (bits.empty()) return;
+    if (bits.empty())
+        return;
     if (IsIndexed(format)) {
         const int idx = NearestIn(table, qRgb(255, 255, 255));
         const int b = BitsOf(format);
         uint8_t byte = 0;
-        if (b == 1) byte = idx ? 0xFF : 0x00;
-        else if (b == 4) byte = static_cast<uint8_t>((idx << 4) | idx);
-        else byte = static_cast<uint8_t>(idx);
+        if (b == 1)
+            byte = idx ? 0xFF : 0x00;
+        else if (b == 4)
+            byte = static_cast<uint8_t>((idx << 4) | idx);
+        else
+            byte = static_cast<uint8_t>(idx);
         std::memset(bits.data(), byte, bits.size());
     } else {
         std::memset(bits.data(), 0xFF, bits.size());
         if (format == TPixelFormat::pf15bit)
             for (int y = 0; y < height; ++y) {
                 uint8_t* row = bits.data() + size_t(y) * rowLen;
-                for (int x = 0; x < width; ++x) row[x * 2 + 1] = 0x7F;  // 0x7FFF
+                for (int x = 0; x < width; ++x)
+                    row[x * 2 + 1] = 0x7F; // 0x7FFF
             }
     }
 }
@@ -236,17 +278,21 @@ void TBitmapData::FillWhite() {
 // ----------------------------------------------------------------------------------------
 // TBitmapAccess
 
-QImage& TBitmapAccess::Image(TBitmap& Bitmap) { return Bitmap.fData->image; }
+QImage& TBitmapAccess::Image(TBitmap& Bitmap) {
+    return Bitmap.fData->image;
+}
 
 QImage TBitmapAccess::ToImage32(const TBitmap& Bitmap, const QRect& Area) {
     const TBitmapData& d = *Bitmap.fData;
     const QRect full(0, 0, d.width, d.height);
     const QRect a = Area.isNull() ? full : (Area & full);
     const bool alpha = d.format == TPixelFormat::pf32bit && d.alpha != TAlphaFormat::afIgnored;
-    if (a.isEmpty()) return QImage();
+    if (a.isEmpty())
+        return QImage();
     if (d.format == TPixelFormat::pf4bit || IsIndexed(d.format)) {
         QImage out(a.size(), QImage::Format_RGB32);
-        if (out.isNull()) throw EOutOfMemory("Not enough memory for a copy of the bitmap");
+        if (out.isNull())
+            throw EOutOfMemory("Not enough memory for a copy of the bitmap");
         const int bpp = BitsOf(d.format);
         for (int y = 0; y < a.height(); ++y) {
             const uint8_t* row = d.bits.data() + size_t(a.top() + y) * d.rowLen;
@@ -259,14 +305,16 @@ QImage TBitmapAccess::ToImage32(const TBitmap& Bitmap, const QRect& Area) {
         return out;
     }
     QImage out = d.image.copy(a).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull()) throw EOutOfMemory("Not enough memory for a copy of the bitmap");
+    if (out.isNull())
+        throw EOutOfMemory("Not enough memory for a copy of the bitmap");
     return out;
 }
 
 void TBitmapAccess::WriteImage(TBitmap& Bitmap, const QImage& Image, QPoint Pos) {
     TBitmapData& d = *Bitmap.fData;
     const QRect dst = QRect(Pos, Image.size()) & QRect(0, 0, d.width, d.height);
-    if (dst.isEmpty()) return;
+    if (dst.isEmpty())
+        return;
     const QPoint srcOrg = dst.topLeft() - Pos;
     if (IsIndexed(d.format)) {
         const QImage src = Image.convertToFormat(QImage::Format_ARGB32);
@@ -275,7 +323,8 @@ void TBitmapAccess::WriteImage(TBitmap& Bitmap, const QImage& Image, QPoint Pos)
         for (int y = 0; y < dst.height(); ++y) {
             const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(srcOrg.y() + y)) + srcOrg.x();
             uint8_t* row = d.bits.data() + size_t(dst.top() + y) * d.rowLen;
-            for (int x = 0; x < dst.width(); ++x) SetIndex(row, dst.left() + x, bpp, nearest(s[x]));
+            for (int x = 0; x < dst.width(); ++x)
+                SetIndex(row, dst.left() + x, bpp, nearest(s[x]));
         }
     } else {
         const QImage src = Image.convertToFormat(QtFormatOf(d.format, d.alpha));
@@ -289,13 +338,16 @@ void TBitmapAccess::WriteImage(TBitmap& Bitmap, const QImage& Image, QPoint Pos)
 }
 
 void TBitmapAccess::AssignImage(TBitmap& Bitmap, const QImage& Image, TPixelFormat Format) {
-    if (Format == TPixelFormat::pfDevice) Format = TPixelFormat::pf24bit;
-    if (Format == TPixelFormat::pfCustom) throw EInvalidGraphicOperation("Unsupported pixel format");
+    if (Format == TPixelFormat::pfDevice)
+        Format = TPixelFormat::pf24bit;
+    if (Format == TPixelFormat::pfCustom)
+        throw EInvalidGraphicOperation("Unsupported pixel format");
     TBitmapData& d = *Bitmap.fData;
     d.Allocate(Image.width(), Image.height(), Format);
     d.table = DefaultTable(Format);
-    if (IsIndexed(Format) && (Image.format() == QImage::Format_Indexed8 || Image.format() == QImage::Format_Mono ||
-                              Image.format() == QImage::Format_MonoLSB)) {
+    if (IsIndexed(Format) &&
+        (Image.format() == QImage::Format_Indexed8 || Image.format() == QImage::Format_Mono ||
+         Image.format() == QImage::Format_MonoLSB)) {
         const QList<QRgb> t = Image.colorTable();
         if (static_cast<int32_t>(t.size()) <= TableSizeOf(Format)) {
             d.table.assign(t.begin(), t.end());
@@ -309,12 +361,15 @@ void TBitmapAccess::AssignImage(TBitmap& Bitmap, const QImage& Image, TPixelForm
 
 void TBitmapAccess::SetPixelRgb(TBitmap& Bitmap, int X, int Y, QRgb Color) {
     TBitmapData& d = *Bitmap.fData;
-    if (X < 0 || Y < 0 || X >= d.width || Y >= d.height) return;
+    if (X < 0 || Y < 0 || X >= d.width || Y >= d.height)
+        return;
     uint8_t* row = d.bits.data() + size_t(Y) * d.rowLen;
     switch (d.format) {
     case TPixelFormat::pf1bit:
     case TPixelFormat::pf4bit:
-    case TPixelFormat::pf8bit: SetIndex(row, X, BitsOf(d.format), NearestIn(d.table, Color)); break;
+    case TPixelFormat::pf8bit:
+        SetIndex(row, X, BitsOf(d.format), NearestIn(d.table, Color));
+        break;
     case TPixelFormat::pf24bit:
         row[X * 3] = static_cast<uint8_t>(qBlue(Color));
         row[X * 3 + 1] = static_cast<uint8_t>(qGreen(Color));
@@ -326,11 +381,15 @@ void TBitmapAccess::SetPixelRgb(TBitmap& Bitmap, int X, int Y, QRgb Color) {
         row[X * 4 + 2] = static_cast<uint8_t>(qRed(Color));
         row[X * 4 + 3] = 0xFF;
         break;
-    default: d.image.setPixel(X, Y, Color | 0xFF000000u); break;
+    default:
+        d.image.setPixel(X, Y, Color | 0xFF000000u);
+        break;
     }
 }
 
-int32_t TBitmapAccess::NearestIndex(const TBitmap& Bitmap, QRgb Color) { return NearestIn(Bitmap.fData->table, Color); }
+int32_t TBitmapAccess::NearestIndex(const TBitmap& Bitmap, QRgb Color) {
+    return NearestIn(Bitmap.fData->table, Color);
+}
 
 // ----------------------------------------------------------------------------------------
 // TBitmap
@@ -345,13 +404,15 @@ TBitmap::TBitmap(int32_t Width, int32_t Height, TPixelFormat Format) : TBitmap()
 TBitmap::~TBitmap() = default;
 
 void TBitmap::Assign(const TBitmap& Source) {
-    if (&Source == this) return;
+    if (&Source == this)
+        return;
     const TBitmapData& s = *Source.fData;
     auto d = std::make_unique<TBitmapData>();
     d->Allocate(s.width, s.height, s.format);
     d->alpha = s.alpha;
     d->table = s.table;
-    if (!s.bits.empty()) std::memcpy(d->bits.data(), s.bits.data(), s.bits.size());
+    if (!s.bits.empty())
+        std::memcpy(d->bits.data(), s.bits.data(), s.bits.size());
     d->Rewrap();
     fData = std::move(d);
     fTransparent = Source.fTransparent;
@@ -359,24 +420,35 @@ void TBitmap::Assign(const TBitmap& Source) {
     Changed();
 }
 
-int32_t TBitmap::Width() const { return fData->width; }
-int32_t TBitmap::Height() const { return fData->height; }
-bool TBitmap::Empty() const { return fData->width <= 0 || fData->height <= 0; }
-void TBitmap::SetWidth(int32_t Value) { SetSize(Value, fData->height); }
-void TBitmap::SetHeight(int32_t Value) { SetSize(fData->width, Value); }
+int32_t TBitmap::Width() const {
+    return fData->width;
+}
+int32_t TBitmap::Height() const {
+    return fData->height;
+}
+bool TBitmap::Empty() const {
+    return fData->width <= 0 || fData->height <= 0;
+}
+void TBitmap::SetWidth(int32_t Value) {
+    SetSize(Value, fData->height);
+}
+void TBitmap::SetHeight(int32_t Value) {
+    SetSize(fData->width, Value);
+}
 
 void TBitmap::SetSize(int32_t Width, int32_t Height) {
     Width = std::max(Width, 0);
     Height = std::max(Height, 0);
     TBitmapData& old = *fData;
-    if (Width == old.width && Height == old.height) return;
+    if (Width == old.width && Height == old.height)
+        return;
     auto d = std::make_unique<TBitmapData>();
     d->alpha = old.alpha;
     d->table = old.table;
     d->Allocate(Width, Height, old.format);
     d->FillWhite();
     const int w = std::min(Width, old.width);
-    const int h = w > 0 ? std::min(Height, old.height) : 0;  // a zero-width side has no rows
+    const int h = w > 0 ? std::min(Height, old.height) : 0; // a zero-width side has no rows
     const int bpp = BitsOf(old.format);
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = old.bits.data() + size_t(y) * old.rowLen;
@@ -384,7 +456,8 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
         if (bpp >= 8) {
             std::memcpy(t, s, size_t(w) * (bpp / 8));
         } else {
-            for (int x = 0; x < w; ++x) SetIndex(t, x, bpp, GetIndex(s, x, bpp));
+            for (int x = 0; x < w; ++x)
+                SetIndex(t, x, bpp, GetIndex(s, x, bpp));
         }
     }
     d->Rewrap();
@@ -392,13 +465,18 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
     Changed();
 }
 
-TPixelFormat TBitmap::PixelFormat() const { return fData->format; }
+TPixelFormat TBitmap::PixelFormat() const {
+    return fData->format;
+}
 
 void TBitmap::SetPixelFormat(TPixelFormat Value) {
-    if (Value == TPixelFormat::pfDevice) Value = TPixelFormat::pf24bit;
-    if (Value == TPixelFormat::pfCustom) throw EInvalidGraphicOperation("Unsupported pixel format");
+    if (Value == TPixelFormat::pfDevice)
+        Value = TPixelFormat::pf24bit;
+    if (Value == TPixelFormat::pfCustom)
+        throw EInvalidGraphicOperation("Unsupported pixel format");
     TBitmapData& old = *fData;
-    if (Value == old.format) return;
+    if (Value == old.format)
+        return;
     auto d = std::make_unique<TBitmapData>();
     d->alpha = old.alpha;
     d->Allocate(old.width, old.height, Value);
@@ -411,7 +489,8 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
         for (int y = 0; y < old.height; ++y) {
             const uint8_t* s = old.bits.data() + size_t(y) * old.rowLen;
             uint8_t* t = d->bits.data() + size_t(y) * d->rowLen;
-            for (int x = 0; x < old.width; ++x) SetIndex(t, x, nb, GetIndex(s, x, ob));
+            for (int x = 0; x < old.width; ++x)
+                SetIndex(t, x, nb, GetIndex(s, x, ob));
         }
         d->Rewrap();
         fData = std::move(d);
@@ -420,102 +499,132 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
         d->Rewrap();
         const QImage content = old.width > 0 && old.height > 0 ? TBitmapAccess::ToImage32(*this) : QImage();
         fData = std::move(d);
-        if (!content.isNull()) TBitmapAccess::WriteImage(*this, content);
+        if (!content.isNull())
+            TBitmapAccess::WriteImage(*this, content);
     }
     Changed();
 }
 
-bool TBitmap::Monochrome() const { return fData->format == TPixelFormat::pf1bit; }
+bool TBitmap::Monochrome() const {
+    return fData->format == TPixelFormat::pf1bit;
+}
 
 void TBitmap::SetMonochrome(bool Value) {
-    if (Value == Monochrome()) return;
+    if (Value == Monochrome())
+        return;
     SetPixelFormat(Value ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
 }
 
-TAlphaFormat TBitmap::AlphaFormat() const { return fData->alpha; }
+TAlphaFormat TBitmap::AlphaFormat() const {
+    return fData->alpha;
+}
 
 void TBitmap::SetAlphaFormat(TAlphaFormat Value) {
-    if (Value == fData->alpha) return;
+    if (Value == fData->alpha)
+        return;
     fData->alpha = Value;
-    if (fData->format == TPixelFormat::pf32bit) fData->Rewrap();  // same bytes, other meaning
+    if (fData->format == TPixelFormat::pf32bit)
+        fData->Rewrap(); // same bytes, other meaning
     Changed();
 }
 
 uint8_t* TBitmap::ScanLine(int32_t Row) {
-    if (Row < 0 || Row >= fData->height) throw EInvalidGraphicOperation("Scan line index out of range");
+    if (Row < 0 || Row >= fData->height)
+        throw EInvalidGraphicOperation("Scan line index out of range");
     return fData->bits.data() + size_t(Row) * fData->rowLen;
 }
 
 const uint8_t* TBitmap::ScanLine(int32_t Row) const {
-    if (Row < 0 || Row >= fData->height) throw EInvalidGraphicOperation("Scan line index out of range");
+    if (Row < 0 || Row >= fData->height)
+        throw EInvalidGraphicOperation("Scan line index out of range");
     return fData->bits.data() + size_t(Row) * fData->rowLen;
 }
 
-int32_t TBitmap::RowLength() const { return fData->rowLen; }
-int32_t TBitmap::BitsPerPixel() const { return BitsOf(fData->format); }
+int32_t TBitmap::RowLength() const {
+    return fData->rowLen;
+}
+int32_t TBitmap::BitsPerPixel() const {
+    return BitsOf(fData->format);
+}
 
 std::vector<TColor> TBitmap::ColorTable() const {
     std::vector<TColor> r;
     r.reserve(fData->table.size());
-    for (QRgb c : fData->table) r.push_back(FromQRgb(c));
+    for (QRgb c : fData->table)
+        r.push_back(FromQRgb(c));
     return r;
 }
 
 void TBitmap::SetColorTable(const std::vector<TColor>& Table) {
     const int32_t n = TableSizeOf(fData->format);
-    if (n == 0) return;
+    if (n == 0)
+        return;
     std::vector<QRgb> t(n, qRgb(0, 0, 0));
-    for (int32_t i = 0; i < n && i < static_cast<int32_t>(Table.size()); ++i) t[i] = ToQRgb(Table[i]);
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(Table.size()); ++i)
+        t[i] = ToQRgb(Table[i]);
     fData->table = std::move(t);
     fData->Rewrap();
     Changed();
 }
 
-int32_t TBitmap::ColorTableSize() const { return static_cast<int32_t>(fData->table.size()); }
+int32_t TBitmap::ColorTableSize() const {
+    return static_cast<int32_t>(fData->table.size());
+}
 
 int32_t TBitmap::GetPaletteEntries(int32_t Start, int32_t Count, TPaletteEntry* Entries) const {
     const int32_t n = ColorTableSize();
-    if (Start < 0 || Count <= 0 || Start >= n || Entries == nullptr) return 0;
+    if (Start < 0 || Count <= 0 || Start >= n || Entries == nullptr)
+        return 0;
     const int32_t c = std::min(Count, n - Start);
     for (int32_t i = 0; i < c; ++i) {
         const QRgb v = fData->table[Start + i];
-        Entries[i] = {static_cast<uint8_t>(qRed(v)), static_cast<uint8_t>(qGreen(v)), static_cast<uint8_t>(qBlue(v)), 0};
+        Entries[i] = {static_cast<uint8_t>(qRed(v)), static_cast<uint8_t>(qGreen(v)),
+                      static_cast<uint8_t>(qBlue(v)), 0};
     }
     return c;
 }
 
 int32_t TBitmap::SetPaletteEntries(int32_t Start, int32_t Count, const TPaletteEntry* Entries) {
     const int32_t n = ColorTableSize();
-    if (Start < 0 || Count <= 0 || Start >= n || Entries == nullptr) return 0;
+    if (Start < 0 || Count <= 0 || Start >= n || Entries == nullptr)
+        return 0;
     const int32_t c = std::min(Count, n - Start);
-    for (int32_t i = 0; i < c; ++i) fData->table[Start + i] = qRgb(Entries[i].peRed, Entries[i].peGreen, Entries[i].peBlue);
+    for (int32_t i = 0; i < c; ++i)
+        fData->table[Start + i] = qRgb(Entries[i].peRed, Entries[i].peGreen, Entries[i].peBlue);
     fData->Rewrap();
     Changed();
     return c;
 }
 
 TColor TBitmap::TransparentColor() const {
-    if (fTransparentColor != clDefault) return fTransparentColor;
-    if (Empty()) return clDefault;
+    if (fTransparentColor != clDefault)
+        return fTransparentColor;
+    if (Empty())
+        return clDefault;
     return FromQRgb(fData->PixelRgb(0, fData->height - 1));
 }
 
 TCanvas* TBitmap::Canvas() {
-    if (!fCanvas) fCanvas.reset(new TCanvas(this));
+    if (!fCanvas)
+        fCanvas.reset(new TCanvas(this));
     return fCanvas.get();
 }
 
 // ----------------------------------------------------------------------------------------
 // TQtPaintScope
 
-TQtPaintScope::TQtPaintScope(TBitmap& Target, const QRect& Bounds) { Begin(Target, Bounds); }
+TQtPaintScope::TQtPaintScope(TBitmap& Target, const QRect& Bounds) {
+    Begin(Target, Bounds);
+}
 
 TQtPaintScope::TQtPaintScope(TCanvas& Canvas, const QRect& Bounds) {
     TBitmap* target = TCanvasAccess::Target(Canvas);
-    if (target == nullptr) return;
+    if (target == nullptr)
+        return;
     Begin(*target, Bounds);
     if (fPainter) {
-        if (auto clip = TCanvasAccess::DeviceClip(Canvas)) fPainter->setClipRegion(*clip, Qt::IntersectClip);
+        if (auto clip = TCanvasAccess::DeviceClip(Canvas))
+            fPainter->setClipRegion(*clip, Qt::IntersectClip);
     }
 }
 
@@ -523,7 +632,8 @@ void TQtPaintScope::Begin(TBitmap& Target, const QRect& Bounds) {
     EnsureGuiApplication();
     const QRect full(0, 0, Target.Width(), Target.Height());
     fBounds = Bounds.isNull() ? full : (Bounds & full);
-    if (fBounds.isEmpty()) return;
+    if (fBounds.isEmpty())
+        return;
     fTarget = &Target;
     const TPixelFormat f = Target.PixelFormat();
     fScratch = IsIndexed(f);
@@ -532,35 +642,41 @@ void TQtPaintScope::Begin(TBitmap& Target, const QRect& Bounds) {
         // device coordinates onto it, under whatever world transform the caller sets.
         fBefore = TBitmapAccess::ToImage32(Target, fBounds);
         fImage = fBefore.copy();
-        if (fImage.isNull()) throw EOutOfMemory("Not enough memory to draw on the bitmap");
+        if (fImage.isNull())
+            throw EOutOfMemory("Not enough memory to draw on the bitmap");
         fPainter = std::make_unique<QPainter>(&fImage);
         fPainter->setWindow(full);
         fPainter->setViewport(full.translated(-fBounds.topLeft()));
     } else {
         fPainter = std::make_unique<QPainter>(&TBitmapAccess::Image(Target));
     }
-    if (fBounds != full) fPainter->setClipRect(fBounds);
+    if (fBounds != full)
+        fPainter->setClipRect(fBounds);
 }
 
 void TQtPaintScope::End() {
-    if (!fPainter) return;
+    if (!fPainter)
+        return;
     fPainter->end();
     fPainter.reset();
     if (fScratch && fTarget != nullptr) {
         TBitmap& t = *fTarget;
         const int bpp = t.BitsPerPixel();
         std::vector<QRgb> table;
-        for (TColor c : t.ColorTable()) table.push_back(ToQRgb(c));
+        for (TColor c : t.ColorTable())
+            table.push_back(ToQRgb(c));
         NearestCache nearest(table);
         for (int y = 0; y < fBounds.height(); ++y) {
             const auto* a = reinterpret_cast<const QRgb*>(fImage.constScanLine(y));
             const auto* b = reinterpret_cast<const QRgb*>(fBefore.constScanLine(y));
             uint8_t* row = t.ScanLine(fBounds.top() + y);
             for (int x = 0; x < fBounds.width(); ++x)
-                if ((a[x] ^ b[x]) & 0x00FFFFFFu) SetIndex(row, fBounds.left() + x, bpp, nearest(a[x]));
+                if ((a[x] ^ b[x]) & 0x00FFFFFFu)
+                    SetIndex(row, fBounds.left() + x, bpp, nearest(a[x]));
         }
     }
-    if (fTarget != nullptr) fTarget->Modified();
+    if (fTarget != nullptr)
+        fTarget->Modified();
     fTarget = nullptr;
 }
 

@@ -14,7 +14,9 @@ namespace rs {
 // ----------------------------------------------------------------------------------------
 // TCanvasAccess
 
-TBitmap* TCanvasAccess::Target(const TCanvas& Canvas) { return Canvas.fBitmap; }
+TBitmap* TCanvasAccess::Target(const TCanvas& Canvas) {
+    return Canvas.fBitmap;
+}
 
 QTransform TCanvasAccess::PixelTransform(const TCanvas& Canvas) {
     const TDCState& s = Canvas.fData->state;
@@ -25,10 +27,13 @@ QTransform TCanvasAccess::PixelTransform(const TCanvas& Canvas) {
 }
 
 QTransform TCanvasAccess::CanvasQtTransform(const TCanvas& Canvas) {
-    return QTransform::fromTranslate(-0.5, -0.5) * PixelTransform(Canvas) * QTransform::fromTranslate(0.5, 0.5);
+    return QTransform::fromTranslate(-0.5, -0.5) * PixelTransform(Canvas) *
+           QTransform::fromTranslate(0.5, 0.5);
 }
 
-std::optional<QRegion> TCanvasAccess::DeviceClip(const TCanvas& Canvas) { return Canvas.fData->state.clip; }
+std::optional<QRegion> TCanvasAccess::DeviceClip(const TCanvas& Canvas) {
+    return Canvas.fData->state.clip;
+}
 
 // ----------------------------------------------------------------------------------------
 // Construction
@@ -36,28 +41,45 @@ std::optional<QRegion> TCanvasAccess::DeviceClip(const TCanvas& Canvas) { return
 TCanvas::TCanvas() : TCanvas(nullptr) {}
 
 TCanvas::TCanvas(TBitmap* Owner)
-    : fBitmap(Owner),
-      fFont(std::make_unique<TFont>()),
-      fPen(std::make_unique<TPen>()),
-      fBrush(std::make_unique<TBrush>()),
-      fData(std::make_unique<TCanvasData>()) {}
+    : fBitmap(Owner), fFont(std::make_unique<TFont>()), fPen(std::make_unique<TPen>()),
+      fBrush(std::make_unique<TBrush>()), fData(std::make_unique<TCanvasData>()) {}
 
 TCanvas::~TCanvas() = default;
 
 // ----------------------------------------------------------------------------------------
 // State
 
-TPoint TCanvas::PenPos() const { return fData->state.penPos; }
-void TCanvas::SetPenPos(TPoint Value) { fData->state.penPos = Value; }
-void TCanvas::MoveTo(int32_t X, int32_t Y) { fData->state.penPos = {X, Y}; }
+TPoint TCanvas::PenPos() const {
+    return fData->state.penPos;
+}
+void TCanvas::SetPenPos(TPoint Value) {
+    fData->state.penPos = Value;
+}
+void TCanvas::MoveTo(int32_t X, int32_t Y) {
+    fData->state.penPos = {X, Y};
+}
 
-bool TCanvas::ArcDirectionClockwise() const { return fData->state.arcClockwise; }
-void TCanvas::SetArcDirectionClockwise(bool Value) { fData->state.arcClockwise = Value; }
-uint32_t TCanvas::TextAlign() const { return fData->state.textAlign; }
-void TCanvas::SetTextAlign(uint32_t Value) { fData->state.textAlign = Value; }
-TStretchBltMode TCanvas::StretchBltMode() const { return fData->state.stretchMode; }
-void TCanvas::SetStretchBltMode(TStretchBltMode Value) { fData->state.stretchMode = Value; }
-TBackgroundMode TCanvas::BkMode() const { return fData->state.bkMode; }
+bool TCanvas::ArcDirectionClockwise() const {
+    return fData->state.arcClockwise;
+}
+void TCanvas::SetArcDirectionClockwise(bool Value) {
+    fData->state.arcClockwise = Value;
+}
+uint32_t TCanvas::TextAlign() const {
+    return fData->state.textAlign;
+}
+void TCanvas::SetTextAlign(uint32_t Value) {
+    fData->state.textAlign = Value;
+}
+TStretchBltMode TCanvas::StretchBltMode() const {
+    return fData->state.stretchMode;
+}
+void TCanvas::SetStretchBltMode(TStretchBltMode Value) {
+    fData->state.stretchMode = Value;
+}
+TBackgroundMode TCanvas::BkMode() const {
+    return fData->state.bkMode;
+}
 
 TBackgroundMode TCanvas::SetBkMode(TBackgroundMode Mode) {
     const TBackgroundMode old = fData->state.bkMode;
@@ -65,8 +87,12 @@ TBackgroundMode TCanvas::SetBkMode(TBackgroundMode Mode) {
     return old;
 }
 
-TPolyFillMode TCanvas::PolyFillMode() const { return fData->state.polyFillMode; }
-void TCanvas::SetPolyFillMode(TPolyFillMode Mode) { fData->state.polyFillMode = Mode; }
+TPolyFillMode TCanvas::PolyFillMode() const {
+    return fData->state.polyFillMode;
+}
+void TCanvas::SetPolyFillMode(TPolyFillMode Mode) {
+    fData->state.polyFillMode = Mode;
+}
 
 int32_t TCanvas::SaveDC() {
     auto s = std::make_unique<TCanvasSaved>();
@@ -81,7 +107,8 @@ int32_t TCanvas::SaveDC() {
 bool TCanvas::RestoreDC(int32_t SavedDC) {
     const int32_t n = static_cast<int32_t>(fData->saved.size());
     const int32_t level = SavedDC < 0 ? n + 1 + SavedDC : SavedDC;
-    if (SavedDC == 0 || level < 1 || level > n) return false;
+    if (SavedDC == 0 || level < 1 || level > n)
+        return false;
     std::unique_ptr<TCanvasSaved> s = std::move(fData->saved[level - 1]);
     fData->saved.resize(level - 1);
     fData->state = s->state;
@@ -91,13 +118,17 @@ bool TCanvas::RestoreDC(int32_t SavedDC) {
     return true;
 }
 
-TGraphicsMode TCanvas::GraphicsMode() const { return fData->state.graphicsMode; }
+TGraphicsMode TCanvas::GraphicsMode() const {
+    return fData->state.graphicsMode;
+}
 
 TGraphicsMode TCanvas::SetGraphicsMode(TGraphicsMode Mode) {
     const TGraphicsMode old = fData->state.graphicsMode;
-    if (Mode != TGraphicsMode::GM_ADVANCED && Mode != TGraphicsMode::GM_COMPATIBLE) return old;
+    if (Mode != TGraphicsMode::GM_ADVANCED && Mode != TGraphicsMode::GM_COMPATIBLE)
+        return old;
     fData->state.graphicsMode = Mode;
-    if (Mode == TGraphicsMode::GM_COMPATIBLE) fData->state.xform = TXForm{};
+    if (Mode == TGraphicsMode::GM_COMPATIBLE)
+        fData->state.xform = TXForm{};
     return old;
 }
 
@@ -110,16 +141,20 @@ bool Usable(const TXForm& x) {
 } // namespace
 
 bool TCanvas::SetWorldTransform(const TXForm& XForm) {
-    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED || !Usable(XForm)) return false;
+    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED || !Usable(XForm))
+        return false;
     fData->state.xform = XForm;
     return true;
 }
 
 bool TCanvas::ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMode Mode) {
-    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED) return false;
+    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED)
+        return false;
     TXForm r;
     switch (Mode) {
-    case TModifyWorldTransformMode::MWT_IDENTITY: r = TXForm{}; break;
+    case TModifyWorldTransformMode::MWT_IDENTITY:
+        r = TXForm{};
+        break;
     case TModifyWorldTransformMode::MWT_LEFTMULTIPLY:
         // The new transform applies first.
         r = FromQTransform(ToQTransform(XForm) * ToQTransform(fData->state.xform));
@@ -127,25 +162,33 @@ bool TCanvas::ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMod
     case TModifyWorldTransformMode::MWT_RIGHTMULTIPLY:
         r = FromQTransform(ToQTransform(fData->state.xform) * ToQTransform(XForm));
         break;
-    default: return false;
+    default:
+        return false;
     }
-    if (!Usable(r)) return false;
+    if (!Usable(r))
+        return false;
     fData->state.xform = r;
     return true;
 }
 
-TXForm TCanvas::GetWorldTransform() const { return fData->state.xform; }
-TPoint TCanvas::ViewportOrg() const { return fData->state.viewportOrg; }
+TXForm TCanvas::GetWorldTransform() const {
+    return fData->state.xform;
+}
+TPoint TCanvas::ViewportOrg() const {
+    return fData->state.viewportOrg;
+}
 
 bool TCanvas::SetViewportOrgEx(int32_t X, int32_t Y, TPoint* Old) {
-    if (Old) *Old = fData->state.viewportOrg;
+    if (Old)
+        *Old = fData->state.viewportOrg;
     fData->state.viewportOrg = {X, Y};
     return true;
 }
 
 bool TCanvas::OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old) {
     TPoint& o = fData->state.viewportOrg;
-    if (Old) *Old = o;
+    if (Old)
+        *Old = o;
     o.X = static_cast<int32_t>(std::clamp<int64_t>(int64_t(o.X) + DX, INT32_MIN, INT32_MAX));
     o.Y = static_cast<int32_t>(std::clamp<int64_t>(int64_t(o.Y) + DY, INT32_MIN, INT32_MAX));
     return true;
@@ -160,7 +203,8 @@ TPoint TCanvas::LogicalToDevice(TPoint P) const {
 TPoint TCanvas::DeviceToLogical(TPoint P) const {
     bool ok = false;
     const QTransform inv = TCanvasAccess::PixelTransform(*this).inverted(&ok);
-    if (!ok) return P;
+    if (!ok)
+        return P;
     const QPointF d = inv.map(QPointF(P.X, P.Y));
     return {static_cast<int32_t>(std::clamp<int64_t>(Round(d.x()), INT32_MIN, INT32_MAX)),
             static_cast<int32_t>(std::clamp<int64_t>(Round(d.y()), INT32_MIN, INT32_MAX))};
@@ -169,22 +213,26 @@ TPoint TCanvas::DeviceToLogical(TPoint P) const {
 namespace {
 // Device pixels covered by a logical rectangle (pixel squares through the transform).
 QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
-    TRect o{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
+    TRect o{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
     const QTransform t = TCanvasAccess::CanvasQtTransform(c);
     const QRectF lr(QPointF(o.Left, o.Top), QPointF(o.Right, o.Bottom));
     if (t.type() <= QTransform::TxScale) {
         const QRectF d = t.mapRect(lr);
         const int64_t lim = 1 << 30;
         const int64_t l = std::clamp(Round(d.left()), -lim, lim), tp = std::clamp(Round(d.top()), -lim, lim);
-        const int64_t rr = std::clamp(Round(d.right()), -lim, lim), b = std::clamp(Round(d.bottom()), -lim, lim);
-        if (rr <= l || b <= tp) return QRegion();
+        const int64_t rr = std::clamp(Round(d.right()), -lim, lim),
+                      b = std::clamp(Round(d.bottom()), -lim, lim);
+        if (rr <= l || b <= tp)
+            return QRegion();
         return QRegion(QRect(QPoint(int(l), int(tp)), QPoint(int(rr - 1), int(b - 1))));
     }
     // Rotated or sheared: the pixels whose centres lie in the mapped parallelogram, row by
     // row over the bitmap's rows (clipping matters nowhere else).
     const TBitmap* b = TCanvasAccess::Target(c);
-    if (b == nullptr) return QRegion();
-    const QPolygonF q = t.map(QPolygonF(lr));  // closed: 5 points
+    if (b == nullptr)
+        return QRegion();
+    const QPolygonF q = t.map(QPolygonF(lr)); // closed: 5 points
     const double lim = 1 << 30;
     std::vector<QRect> rows;
     for (int y = 0; y < b->Height(); ++y) {
@@ -198,9 +246,12 @@ QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
                 x1 = std::max(x1, x);
             }
         }
-        if (!(x1 > x0)) continue;
-        const double l = std::clamp(std::ceil(x0 - 0.5), -lim, lim), r = std::clamp(std::ceil(x1 - 0.5), -lim, lim);
-        if (r > l) rows.emplace_back(int(l), y, int(r - l), 1);
+        if (!(x1 > x0))
+            continue;
+        const double l = std::clamp(std::ceil(x0 - 0.5), -lim, lim),
+                     r = std::clamp(std::ceil(x1 - 0.5), -lim, lim);
+        if (r > l)
+            rows.emplace_back(int(l), y, int(r - l), 1);
     }
     QRegion region;
     region.setRects(rows.data(), static_cast<int>(rows.size()));
@@ -211,14 +262,19 @@ QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
 TRect TCanvas::ClipRect() const {
     const TDCState& s = fData->state;
     QRect dev = fBitmap ? QRect(0, 0, fBitmap->Width(), fBitmap->Height()) : QRect();
-    if (s.clip) dev = fBitmap ? (s.clip->boundingRect() & dev) : s.clip->boundingRect();
-    if (dev.isEmpty()) return TRect();
+    if (s.clip)
+        dev = fBitmap ? (s.clip->boundingRect() & dev) : s.clip->boundingRect();
+    if (dev.isEmpty())
+        return TRect();
     bool ok = false;
     const QTransform inv = TCanvasAccess::CanvasQtTransform(*this).inverted(&ok);
-    if (!ok) return TRect();
+    if (!ok)
+        return TRect();
     const QRectF l = inv.mapRect(QRectF(dev));
-    return TRect(static_cast<int32_t>(std::floor(l.left() + 1e-9)), static_cast<int32_t>(std::floor(l.top() + 1e-9)),
-                 static_cast<int32_t>(std::ceil(l.right() - 1e-9)), static_cast<int32_t>(std::ceil(l.bottom() - 1e-9)));
+    return TRect(static_cast<int32_t>(std::floor(l.left() + 1e-9)),
+                 static_cast<int32_t>(std::floor(l.top() + 1e-9)),
+                 static_cast<int32_t>(std::ceil(l.right() - 1e-9)),
+                 static_cast<int32_t>(std::ceil(l.bottom() - 1e-9)));
 }
 
 bool TCanvas::IntersectClipRect(const TRect& Rect) {
@@ -229,8 +285,10 @@ bool TCanvas::IntersectClipRect(const TRect& Rect) {
 }
 
 bool TCanvas::SelectClipRect(const TRect* Rect) {
-    if (Rect == nullptr) fData->state.clip.reset();
-    else fData->state.clip = DeviceRegionOf(*this, *Rect);
+    if (Rect == nullptr)
+        fData->state.clip.reset();
+    else
+        fData->state.clip = DeviceRegionOf(*this, *Rect);
     return true;
 }
 

@@ -19,9 +19,9 @@ struct TBitmapData {
     int32_t width = 0;
     int32_t height = 0;
     int32_t rowLen = 0;
-    std::vector<uint8_t> bits;  // rows top-down, rowLen bytes each
-    std::vector<QRgb> table;    // colour table of the indexed formats (opaque entries)
-    QImage image;               // wrapper over bits (null for pf4bit and empty bitmaps)
+    std::vector<uint8_t> bits; // rows top-down, rowLen bytes each
+    std::vector<QRgb> table;   // colour table of the indexed formats (opaque entries)
+    QImage image;              // wrapper over bits (null for pf4bit and empty bitmaps)
 
     // New uninitialised rows of the given size and format (EOutOfMemory when too big);
     // the caller rewraps.
@@ -42,7 +42,7 @@ struct TDCState {
     TStretchBltMode stretchMode = TStretchBltMode::BLACKONWHITE;
     bool arcClockwise = false;
     uint32_t textAlign = 0;
-    std::optional<QRegion> clip;  // device pixels
+    std::optional<QRegion> clip; // device pixels
 };
 
 struct TCanvasSaved {

@@ -27,7 +27,9 @@ bool UnionRect(TRect& dst, const TRect& a, const TRect& b) {
     return !dst.IsEmpty();
 }
 
-bool PtInRect(const TRect& r, TPoint p) { return r.Contains(p); }
+bool PtInRect(const TRect& r, TPoint p) {
+    return r.Contains(p);
+}
 
 void OffsetRect(TRect& r, int32_t dx, int32_t dy) {
     r.Left += dx;

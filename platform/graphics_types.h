@@ -8,7 +8,9 @@ namespace rs {
 // must be resolved (ColorToRGB in syscolors.h) before their bytes are used.
 using TColor = int32_t;
 
-constexpr TColor ToColor(uint32_t v) { return static_cast<TColor>(v); }
+constexpr TColor ToColor(uint32_t v) {
+    return static_cast<TColor>(v);
+}
 
 constexpr TColor clNone = ToColor(0x1FFFFFFF);
 constexpr TColor clDefault = ToColor(0x20000000);
@@ -68,9 +70,15 @@ constexpr TColor clGradientInactiveCaption = ToColor(0xFF00001C);
 constexpr TColor clMenuHighlight = ToColor(0xFF00001D);
 constexpr TColor clMenuBar = ToColor(0xFF00001E);
 
-constexpr uint8_t GetRValue(uint32_t c) { return static_cast<uint8_t>(c & 0xFF); }
-constexpr uint8_t GetGValue(uint32_t c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(uint32_t c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+constexpr uint8_t GetRValue(uint32_t c) {
+    return static_cast<uint8_t>(c & 0xFF);
+}
+constexpr uint8_t GetGValue(uint32_t c) {
+    return static_cast<uint8_t>((c >> 8) & 0xFF);
+}
+constexpr uint8_t GetBValue(uint32_t c) {
+    return static_cast<uint8_t>((c >> 16) & 0xFF);
+}
 constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
     return static_cast<TColor>(r | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16));
 }
@@ -103,13 +111,21 @@ struct TRect {
     constexpr TPoint BottomRight() const { return {Right, Bottom}; }
     // Empty as the OS sees it: no area.
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    constexpr bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
+    constexpr bool Contains(TPoint p) const {
+        return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
+    }
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };
 
-constexpr TPoint Point(int32_t x, int32_t y) { return {x, y}; }
-constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
-constexpr TRect Bounds(int32_t l, int32_t t, int32_t w, int32_t h) { return {l, t, l + w, t + h}; }
+constexpr TPoint Point(int32_t x, int32_t y) {
+    return {x, y};
+}
+constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return {l, t, r, b};
+}
+constexpr TRect Bounds(int32_t l, int32_t t, int32_t w, int32_t h) {
+    return {l, t, l + w, t + h};
+}
 
 // The OS rectangle routines.
 bool IntersectRect(TRect& dst, const TRect& a, const TRect& b);

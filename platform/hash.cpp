@@ -7,12 +7,18 @@ namespace rs {
 namespace {
 const EVP_MD* DigestOf(THashAlgorithm Algorithm) {
     switch (Algorithm) {
-    case THashAlgorithm::haMD5: return EVP_md5();
-    case THashAlgorithm::haSHA1: return EVP_sha1();
-    case THashAlgorithm::haSHA224: return EVP_sha224();
-    case THashAlgorithm::haSHA256: return EVP_sha256();
-    case THashAlgorithm::haSHA384: return EVP_sha384();
-    case THashAlgorithm::haSHA512: return EVP_sha512();
+    case THashAlgorithm::haMD5:
+        return EVP_md5();
+    case THashAlgorithm::haSHA1:
+        return EVP_sha1();
+    case THashAlgorithm::haSHA224:
+        return EVP_sha224();
+    case THashAlgorithm::haSHA256:
+        return EVP_sha256();
+    case THashAlgorithm::haSHA384:
+        return EVP_sha384();
+    case THashAlgorithm::haSHA512:
+        return EVP_sha512();
     }
     return nullptr;
 }

@@ -30,12 +30,12 @@ std::function<void(TPaintedDialog&)>& Automation() {
 
 // The client area: paints through the owner's handler on a class-library bitmap.
 class TPaintArea : public QWidget {
-public:
+  public:
     TPaintArea(TPaintedDialog& Owner, QWidget* Parent) : QWidget(Parent), fOwner(Owner) {
         setMouseTracking(true);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         TBitmap bmp(width(), height(), TPixelFormat::pf24bit);
         bmp.Canvas()->Brush().SetColor(clBtnFace);
@@ -49,12 +49,13 @@ protected:
         fOwner.SendMouseMove(pt.x(), pt.y());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() != Qt::LeftButton) return;
+        if (e->button() != Qt::LeftButton)
+            return;
         const QPoint pt = e->position().toPoint();
         fOwner.SendClick(pt.x(), pt.y());
     }
 
-private:
+  private:
     TPaintedDialog& fOwner;
 };
 
@@ -66,13 +67,14 @@ struct TPaintedDialog::Impl {
     // An exception of a handler: it may not cross Qt's event loop, so the dialog closes
     // and ShowModal raises it again.
     std::exception_ptr error;
-    template <typename F>
-    void Guard(F&& f) {
+    template <typename F> void Guard(F&& f) {
         try {
             f();
         } catch (...) {
-            if (!error) error = std::current_exception();
-            if (dialog) dialog->reject();
+            if (!error)
+                error = std::current_exception();
+            if (dialog)
+                dialog->reject();
         }
     }
 };
@@ -85,14 +87,17 @@ void TPaintedDialog::SetAutomation(std::function<void(TPaintedDialog&)> Handler)
     Automation() = std::move(Handler);
 }
 
-bool TPaintedDialog::Showing() const { return fImpl->dialog && fImpl->dialog->isVisible(); }
+bool TPaintedDialog::Showing() const {
+    return fImpl->dialog && fImpl->dialog->isVisible();
+}
 
 TModalResult TPaintedDialog::ShowModal() {
     EnsureGuiApplication();
     const QString platform = QGuiApplication::platformName();
     const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
     const auto automation = Automation();
-    if (headless && !automation) return TModalResult::mrCancel;   // nobody could answer
+    if (headless && !automation)
+        return TModalResult::mrCancel; // nobody could answer
 
     QDialog dlg;
     dlg.setWindowTitle(QString::fromStdString(Caption));
@@ -104,7 +109,8 @@ TModalResult TPaintedDialog::ShowModal() {
     if (!CancelBounds.IsEmpty()) {
         auto* button = new QPushButton(QString::fromStdString(CancelCaption), &dlg);
         button->setGeometry(CancelBounds.Left, CancelBounds.Top, CancelBounds.Width(), CancelBounds.Height());
-        if (ButtonFont) button->setFont(ToQFont(*ButtonFont));
+        if (ButtonFont)
+            button->setFont(ToQFont(*ButtonFont));
         button->setAutoDefault(false);
         QObject::connect(button, &QPushButton::clicked, &dlg, &QDialog::reject);
         button->raise();
@@ -122,23 +128,28 @@ TModalResult TPaintedDialog::ShowModal() {
     fImpl->error = nullptr;
     QTimer::singleShot(0, &dlg, [this, automation] {
         fImpl->Guard([&] {
-            if (OnShow) OnShow();
-            if (automation) automation(*this);
+            if (OnShow)
+                OnShow();
+            if (automation)
+                automation(*this);
         });
     });
     const int r = dlg.exec();
     fImpl->dialog = nullptr;
     fImpl->area = nullptr;
-    if (fImpl->error) std::rethrow_exception(std::exchange(fImpl->error, nullptr));
+    if (fImpl->error)
+        std::rethrow_exception(std::exchange(fImpl->error, nullptr));
     return r == QDialog::Accepted ? TModalResult::mrOk : TModalResult::mrCancel;
 }
 
 void TPaintedDialog::Invalidate() {
-    if (fImpl->area) fImpl->area->update();
+    if (fImpl->area)
+        fImpl->area->update();
 }
 
 void TPaintedDialog::Close(TModalResult Result) {
-    if (!fImpl->dialog) return;
+    if (!fImpl->dialog)
+        return;
     if (Result == TModalResult::mrOk)
         fImpl->dialog->accept();
     else
@@ -146,29 +157,35 @@ void TPaintedDialog::Close(TModalResult Result) {
 }
 
 TRect TPaintedDialog::BoundsRect() const {
-    if (!fImpl->dialog) return TRect{};
+    if (!fImpl->dialog)
+        return TRect{};
     const QRect g = fImpl->dialog->frameGeometry();
     return TRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 void TPaintedDialog::SendMouseMove(int32_t X, int32_t Y) {
     fImpl->Guard([&] {
-        if (OnMouseMove) OnMouseMove(X, Y);
+        if (OnMouseMove)
+            OnMouseMove(X, Y);
     });
 }
 
 void TPaintedDialog::SendClick(int32_t X, int32_t Y) {
     fImpl->Guard([&] {
-        if (OnClick) OnClick(X, Y);
+        if (OnClick)
+            OnClick(X, Y);
     });
 }
 
 void TPaintedDialog::GuardedPaint(TCanvas& Canvas) {
     fImpl->Guard([&] {
-        if (OnPaint) OnPaint(Canvas);
+        if (OnPaint)
+            OnPaint(Canvas);
     });
 }
 
-void TPaintedDialog::PressCancel() { Close(TModalResult::mrCancel); }
+void TPaintedDialog::PressCancel() {
+    Close(TModalResult::mrCancel);
+}
 
 } // namespace rs

@@ -23,7 +23,7 @@ class TCanvas;
 class TFont;
 
 class TPaintedDialog {
-public:
+  public:
     TPaintedDialog();
     ~TPaintedDialog();
     TPaintedDialog(const TPaintedDialog&) = delete;
@@ -34,8 +34,8 @@ public:
     int32_t ClientWidth = 200;
     int32_t ClientHeight = 100;
     std::string CancelCaption = "Cancel";
-    TRect CancelBounds{};             // in client coordinates; empty: no button
-    const TFont* ButtonFont = nullptr;   // nullptr: the application's font
+    TRect CancelBounds{};              // in client coordinates; empty: no button
+    const TFont* ButtonFont = nullptr; // nullptr: the application's font
     // Centred on the screen, or at (Left, Top) (the window's outer top-left corner).
     bool Centered = true;
     int32_t Left = 0;
@@ -73,7 +73,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> fImpl;
 };
 

@@ -68,7 +68,9 @@ struct TBitmapAccess {
     static int32_t NearestIndex(const TBitmap& Bitmap, QRgb Color);
 };
 
-inline QImage& QtImage(TBitmap& Bitmap) { return TBitmapAccess::Image(Bitmap); }
+inline QImage& QtImage(TBitmap& Bitmap) {
+    return TBitmapAccess::Image(Bitmap);
+}
 
 // Canvas internals.
 struct TCanvasAccess {
@@ -108,10 +110,10 @@ class TQtPaintScope {
   private:
     void Begin(TBitmap& Target, const QRect& Bounds);
     TBitmap* fTarget = nullptr;
-    QRect fBounds;               // device area, clipped to the bitmap
-    bool fScratch = false;       // painting on a 32-bit copy
-    QImage fBefore;              // the copy as it was (scratch mode)
-    QImage fImage;               // the scratch image
+    QRect fBounds;         // device area, clipped to the bitmap
+    bool fScratch = false; // painting on a 32-bit copy
+    QImage fBefore;        // the copy as it was (scratch mode)
+    QImage fImage;         // the scratch image
     std::unique_ptr<QPainter> fPainter;
 };
 

@@ -23,12 +23,15 @@ bool EnvSet(const char* name) {
 
 } // namespace
 
-bool GuiApplicationExists() { return QCoreApplication::instance() != nullptr; }
+bool GuiApplicationExists() {
+    return QCoreApplication::instance() != nullptr;
+}
 
 void EnsureGuiApplication() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (QCoreApplication::instance() != nullptr) return;  // the program made its own
+        if (QCoreApplication::instance() != nullptr)
+            return; // the program made its own
         if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         // Lives until the process ends: Qt's GUI objects (fonts, pixmaps, dialogs) may be

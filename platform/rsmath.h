@@ -9,45 +9,57 @@ namespace rs {
 // Independent of the floating-point rounding mode. NaN gives 0; values beyond the
 // Int64 range saturate.
 inline int64_t Round(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 9.2233720368547758e18) return INT64_MAX;
-    if (x <= -9.2233720368547758e18) return INT64_MIN;
+    if (std::isnan(x))
+        return 0;
+    if (x >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (x <= -9.2233720368547758e18)
+        return INT64_MIN;
     double f = std::floor(x);
     double diff = x - f;
     int64_t r = static_cast<int64_t>(f);
-    if (diff > 0.5) return r + 1;
-    if (diff < 0.5) return r;
+    if (diff > 0.5)
+        return r + 1;
+    if (diff < 0.5)
+        return r;
     return (r % 2 == 0) ? r : r + 1;
 }
 
 // Truncate toward zero (saturating outside the Int64 range, NaN gives 0).
 inline int64_t Trunc(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 9.2233720368547758e18) return INT64_MAX;
-    if (x <= -9.2233720368547758e18) return INT64_MIN;
+    if (std::isnan(x))
+        return 0;
+    if (x >= 9.2233720368547758e18)
+        return INT64_MAX;
+    if (x <= -9.2233720368547758e18)
+        return INT64_MIN;
     return static_cast<int64_t>(x);
 }
 
 // a * b / c with a 64-bit product, the quotient rounded half away from zero.
 // Gives -1 for a zero divisor or a result outside the 32-bit range, as the OS routine does.
 inline int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return -1;
+    if (c == 0)
+        return -1;
     int64_t p = static_cast<int64_t>(a) * b;
     int64_t q = p / c;
     int64_t r = p % c;
     if (r != 0) {
         uint64_t ar = r < 0 ? static_cast<uint64_t>(-r) : static_cast<uint64_t>(r);
         uint64_t ac = c < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(c)) : static_cast<uint64_t>(c);
-        if (2 * ar >= ac) q += ((p < 0) != (c < 0)) ? -1 : 1;
+        if (2 * ar >= ac)
+            q += ((p < 0) != (c < 0)) ? -1 : 1;
     }
-    if (q > INT32_MAX || q < INT32_MIN) return -1;
+    if (q > INT32_MAX || q < INT32_MIN)
+        return -1;
     return static_cast<int32_t>(q);
 }
 
 // Floor division and modulo for the few places that need them (Pascal div/mod are C++ / and %).
 inline int64_t FloorDiv(int64_t a, int64_t b) {
     int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
     return q;
 }
 

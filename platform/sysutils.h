@@ -13,40 +13,50 @@ namespace rs {
 
 // Root of the class hierarchy where the design passes "any object" (a Sender, an owner).
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
 // The class library's general exception: a message, nothing else.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string msg) : fMessage(std::move(msg)) {}
     const char* what() const noexcept override { return fMessage.c_str(); }
     const std::string& Message() const { return fMessage; }
 
-private:
+  private:
     std::string fMessage;
 };
 
 // Families of the class library's exceptions that the components raise or catch.
-class EAbstractError : public Exception { using Exception::Exception; };
-class EOutOfMemory : public Exception { using Exception::Exception; };
-class EConvertError : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
-class EInOutError : public Exception { using Exception::Exception; };
+class EAbstractError : public Exception {
+    using Exception::Exception;
+};
+class EOutOfMemory : public Exception {
+    using Exception::Exception;
+};
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+class EListError : public Exception {
+    using Exception::Exception;
+};
+class EInOutError : public Exception {
+    using Exception::Exception;
+};
 // A failed checked cast ("Invalid class typecast").
 class EInvalidCast : public Exception {
-public:
+  public:
     EInvalidCast() : Exception("Invalid class typecast") {}
     using Exception::Exception;
 };
 // An operating-system call failed; ErrorCode() is the errno value.
 class EOSError : public Exception {
-public:
+  public:
     EOSError(std::string msg, int errorCode) : Exception(std::move(msg)), fErrorCode(errorCode) {}
     int ErrorCode() const { return fErrorCode; }
 
-private:
+  private:
     int fErrorCode;
 };
 
@@ -91,7 +101,7 @@ double StrToFloatDef(std::string_view S, double Default);
 // One argument of Format: an integer, a floating value, a string (or character) or a
 // pointer. Strings are referenced, not copied: pass them within the Format call.
 class TVarRec {
-public:
+  public:
     enum class TKind : uint8_t { vkInteger, vkUnsigned, vkFloat, vkString, vkPointer };
     TVarRec(int V) : fKind(TKind::vkInteger), fInt(V), fBits(32) {}
     TVarRec(long V) : fKind(TKind::vkInteger), fInt(V), fBits(sizeof(long) * 8) {}
@@ -110,10 +120,12 @@ public:
     TVarRec(const std::string& V) : fKind(TKind::vkString), fStr(V) {}
     TVarRec(std::string_view V) : fKind(TKind::vkString), fStr(V) {}
     TVarRec(const void* V) : fKind(TKind::vkPointer), fPtr(V) {}
-    TVarRec(bool) = delete;  // no Boolean conversion in format strings
-    TVarRec(const TVarRec& o) : fKind(o.fKind), fInt(o.fInt), fUInt(o.fUInt), fFloat(o.fFloat), fPtr(o.fPtr),
-                                fBits(o.fBits), fChar(o.fChar), fStr(o.fStr) {
-        if (fStr.data() == &o.fChar) fStr = std::string_view(&fChar, 1);
+    TVarRec(bool) = delete; // no Boolean conversion in format strings
+    TVarRec(const TVarRec& o)
+        : fKind(o.fKind), fInt(o.fInt), fUInt(o.fUInt), fFloat(o.fFloat), fPtr(o.fPtr), fBits(o.fBits),
+          fChar(o.fChar), fStr(o.fStr) {
+        if (fStr.data() == &o.fChar)
+            fStr = std::string_view(&fChar, 1);
     }
     TVarRec& operator=(const TVarRec&) = delete;
 
@@ -125,7 +137,7 @@ public:
     const void* AsPointer() const { return fPtr; }
     int Bits() const { return fBits; }
 
-private:
+  private:
     TKind fKind;
     int64_t fInt = 0;
     uint64_t fUInt = 0;

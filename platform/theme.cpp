@@ -14,20 +14,23 @@ namespace rs {
 
 namespace {
 
-bool IsSysColor(TColor c) { return (static_cast<uint32_t>(c) & 0xFF000000u) == 0xFF000000u; }
-int32_t SysIndex(TColor c) { return static_cast<int32_t>(static_cast<uint32_t>(c) & 0xFFu); }
+bool IsSysColor(TColor c) {
+    return (static_cast<uint32_t>(c) & 0xFF000000u) == 0xFF000000u;
+}
+int32_t SysIndex(TColor c) {
+    return static_cast<int32_t>(static_cast<uint32_t>(c) & 0xFFu);
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // The system style: system colours stay symbolic, so they follow the system-colour
 // table at the moment they are drawn.
 class TSystemStyle final : public TCustomStyleServices {
-public:
+  public:
     std::string Name() const override { return TStyleManager::SystemStyleName; }
     bool Enabled() const override { return TStyleManager::Enabled(); }
     bool IsSystemStyle() const override { return true; }
@@ -35,9 +38,11 @@ public:
     TColor GetStyleColor(TStyleColor Color) const override {
         using enum TStyleColor;
         switch (Color) {
-        case scBorder: return clWindowFrame;
+        case scBorder:
+            return clWindowFrame;
         case scEdit:
-        case scWindow: return clWindow;
+        case scWindow:
+            return clWindow;
         case scButtonHot:
         case scButtonPressed:
         case scButtonFocused:
@@ -48,9 +53,11 @@ public:
         case scGenericGradientBase:
         case scPanel:
         case scPanelDisabled:
-        case scToolBarGradientBase: return clBtnFace;
+        case scToolBarGradientBase:
+            return clBtnFace;
         case scGenericGradientEnd:
-        case scToolBarGradientEnd: return clBtnHighlight;
+        case scToolBarGradientEnd:
+            return clBtnHighlight;
         }
         return clNone;
     }
@@ -63,7 +70,8 @@ public:
             return Which == ecTextColor ? clHighlightText : clHighlight;
         case tePanelFrame:
             return Which == ecFillColor ? clBtnFace : Which == ecTextColor ? clBtnText : clBtnShadow;
-        default: return clNone;
+        default:
+            return clNone;
         }
     }
 };
@@ -72,7 +80,7 @@ struct ManagerState {
     bool enabled = true;
     TSystemStyle system;
     std::vector<std::unique_ptr<TCustomStyleServices>> styles;
-    TCustomStyleServices* active = nullptr;   // nullptr: the system style
+    TCustomStyleServices* active = nullptr; // nullptr: the system style
     std::map<std::string, TStyleHookFactory> hooks;
 };
 
@@ -117,8 +125,10 @@ QColor ToQ(TColor c) {
                   static_cast<int>((v >> 16) & 0xFF));
 }
 
-TColor FromQ(const QColor& q) { return RGB(static_cast<uint8_t>(q.red()), static_cast<uint8_t>(q.green()),
-                                           static_cast<uint8_t>(q.blue())); }
+TColor FromQ(const QColor& q) {
+    return RGB(static_cast<uint8_t>(q.red()), static_cast<uint8_t>(q.green()),
+               static_cast<uint8_t>(q.blue()));
+}
 
 } // namespace
 
@@ -128,7 +138,8 @@ TColor FromQ(const QColor& q) { return RGB(static_cast<uint8_t>(q.red()), static
 TCustomStyle::TCustomStyle(std::string Name) : fName(std::move(Name)) {}
 
 TColor TCustomStyle::GetSystemColor(TColor Color) const {
-    if (!IsSysColor(Color)) return Color;
+    if (!IsSysColor(Color))
+        return Color;
     auto it = fSystem.find(SysIndex(Color));
     return it != fSystem.end() ? it->second : Color;
 }
@@ -144,7 +155,8 @@ TColor TCustomStyle::GetElementColor(int32_t Element, TElementColor Which) const
 }
 
 void TCustomStyle::SetSystemColor(TColor SysColor, TColor Value) {
-    if (IsSysColor(SysColor)) fSystem[SysIndex(SysColor)] = Value;
+    if (IsSysColor(SysColor))
+        fSystem[SysIndex(SysColor)] = Value;
 }
 
 void TCustomStyle::SetStyleColor(TStyleColor Color, TColor Value) {
@@ -200,10 +212,16 @@ std::unique_ptr<TCustomStyle> TCustomStyle::FromApplicationPalette(const std::st
 // ---------------------------------------------------------------------------
 // TStyleManager
 
-bool TStyleManager::Enabled() { return State().enabled; }
-void TStyleManager::SetEnabled(bool Value) { State().enabled = Value; }
+bool TStyleManager::Enabled() {
+    return State().enabled;
+}
+void TStyleManager::SetEnabled(bool Value) {
+    State().enabled = Value;
+}
 
-TCustomStyleServices& TStyleManager::SystemStyle() { return State().system; }
+TCustomStyleServices& TStyleManager::SystemStyle() {
+    return State().system;
+}
 
 TCustomStyleServices& TStyleManager::ActiveStyle() {
     ManagerState& s = State();
@@ -211,11 +229,13 @@ TCustomStyleServices& TStyleManager::ActiveStyle() {
 }
 
 bool TStyleManager::RegisterStyle(std::unique_ptr<TCustomStyleServices> Style) {
-    if (!Style || Style->IsSystemStyle() || SameName(Style->Name(), SystemStyleName)) return false;
+    if (!Style || Style->IsSystemStyle() || SameName(Style->Name(), SystemStyleName))
+        return false;
     ManagerState& s = State();
     for (auto& existing : s.styles) {
         if (SameName(existing->Name(), Style->Name())) {
-            if (s.active == existing.get()) s.active = Style.get();
+            if (s.active == existing.get())
+                s.active = Style.get();
             existing = std::move(Style);
             return true;
         }
@@ -228,7 +248,8 @@ void TStyleManager::UnregisterStyle(const std::string& Name) {
     ManagerState& s = State();
     for (auto it = s.styles.begin(); it != s.styles.end(); ++it) {
         if (SameName((*it)->Name(), Name)) {
-            if (s.active == it->get()) s.active = nullptr;
+            if (s.active == it->get())
+                s.active = nullptr;
             s.styles.erase(it);
             return;
         }
@@ -237,31 +258,38 @@ void TStyleManager::UnregisterStyle(const std::string& Name) {
 
 TCustomStyleServices* TStyleManager::Style(const std::string& Name) {
     ManagerState& s = State();
-    if (SameName(Name, SystemStyleName)) return &s.system;
+    if (SameName(Name, SystemStyleName))
+        return &s.system;
     for (auto& st : s.styles)
-        if (SameName(st->Name(), Name)) return st.get();
+        if (SameName(st->Name(), Name))
+            return st.get();
     return nullptr;
 }
 
 std::vector<std::string> TStyleManager::StyleNames() {
     std::vector<std::string> names{SystemStyleName};
-    for (auto& st : State().styles) names.push_back(st->Name());
+    for (auto& st : State().styles)
+        names.push_back(st->Name());
     return names;
 }
 
 bool TStyleManager::SetStyle(const std::string& Name) {
     TCustomStyleServices* st = Style(Name);
-    if (!st || !st->Enabled()) return false;
+    if (!st || !st->Enabled())
+        return false;
     State().active = st->IsSystemStyle() ? nullptr : st;
     return true;
 }
 
 TCustomStyleServices& TStyleManager::StyleServicesFor(const TStyledControl* Control) {
-    if (!Control) return ActiveStyle();
-    if (Control->StyleElements().Empty()) return SystemStyle();
+    if (!Control)
+        return ActiveStyle();
+    if (Control->StyleElements().Empty())
+        return SystemStyle();
     const std::string name = Control->StyleName();
     if (!name.empty()) {
-        if (TCustomStyleServices* st = Style(name); st && st->Enabled()) return *st;
+        if (TCustomStyleServices* st = Style(name); st && st->Enabled())
+            return *st;
     }
     return ActiveStyle();
 }
@@ -291,7 +319,8 @@ void TStyleManager::ApplyToApplicationPalette() {
 // TStyleEngine
 
 void TStyleEngine::RegisterStyleHook(const std::string& ControlClass, TStyleHookFactory Factory) {
-    if (Factory) State().hooks[ControlClass] = std::move(Factory);
+    if (Factory)
+        State().hooks[ControlClass] = std::move(Factory);
 }
 
 void TStyleEngine::UnRegisterStyleHook(const std::string& ControlClass) {

@@ -66,7 +66,7 @@ inline TStyleElements AllStyleElements() {
 // active style) and the parts of it that follow a style (empty: none; the control then
 // uses the system style). Control classes implement it.
 class TStyledControl {
-public:
+  public:
     virtual ~TStyledControl() = default;
     virtual std::string StyleName() const { return {}; }
     virtual TStyleElements StyleElements() const { return AllStyleElements(); }
@@ -74,7 +74,7 @@ public:
 
 // The colours of one style. Answers clNone for a colour the style does not define.
 class TCustomStyleServices {
-public:
+  public:
     virtual ~TCustomStyleServices() = default;
     virtual std::string Name() const = 0;
     // False for a style that must not be used (the class library's disabled styles).
@@ -91,7 +91,7 @@ public:
 // A style given as tables. Unset entries answer clNone (system colours: the value of the
 // system style, so a partial style still has every system colour).
 class TCustomStyle : public TCustomStyleServices {
-public:
+  public:
     explicit TCustomStyle(std::string Name);
 
     std::string Name() const override { return fName; }
@@ -113,18 +113,18 @@ public:
     // and element colours from the matching roles.
     static std::unique_ptr<TCustomStyle> FromApplicationPalette(const std::string& Name);
 
-private:
+  private:
     std::string fName;
     bool fEnabled = true;
-    std::map<int32_t, TColor> fSystem;           // by system-colour index
-    std::map<int32_t, TColor> fStyle;            // by TStyleColor ordinal
-    std::map<int32_t, TColor> fElement;          // by Element * 4 + Which
+    std::map<int32_t, TColor> fSystem;  // by system-colour index
+    std::map<int32_t, TColor> fStyle;   // by TStyleColor ordinal
+    std::map<int32_t, TColor> fElement; // by Element * 4 + Which
 };
 
 // The registry of styles and the active one. The system style is always registered
 // under SystemStyleName and is active until another style is chosen.
 class TStyleManager {
-public:
+  public:
     static constexpr const char* SystemStyleName = "Windows";
 
     // False switches every style off: controls then paint with their own colours and
@@ -161,13 +161,13 @@ public:
 // Style hooks: a control class asks the style engine to let it paint its own non-client
 // area or background while a style is active.
 class TStyleHook {
-public:
+  public:
     virtual ~TStyleHook() = default;
     bool OverridePaint() const { return fOverridePaint; }
     bool OverridePaintNC() const { return fOverridePaintNC; }
     bool OverrideEraseBkgnd() const { return fOverrideEraseBkgnd; }
 
-protected:
+  protected:
     bool fOverridePaint = false;
     bool fOverridePaintNC = false;
     bool fOverrideEraseBkgnd = false;
@@ -179,7 +179,7 @@ class TScrollingStyleHook : public TStyleHook {};
 using TStyleHookFactory = std::function<std::unique_ptr<TStyleHook>()>;
 
 class TStyleEngine {
-public:
+  public:
     // Registers a hook factory for a control class name. Registering the same class
     // twice keeps one entry (the last factory).
     static void RegisterStyleHook(const std::string& ControlClass, TStyleHookFactory Factory);

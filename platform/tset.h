@@ -7,22 +7,28 @@
 
 namespace rs {
 
-template <typename E, std::size_t N = 256>
-class TSet {
+template <typename E, std::size_t N = 256> class TSet {
     static_assert(std::is_enum_v<E>, "TSet holds enumeration values");
     using U = std::underlying_type_t<E>;
     std::bitset<N> bits_;
     static std::size_t idx(E e) { return static_cast<std::size_t>(static_cast<U>(e)); }
 
-public:
+  public:
     constexpr TSet() = default;
     TSet(std::initializer_list<E> values) {
-        for (E e : values) bits_.set(idx(e));
+        for (E e : values)
+            bits_.set(idx(e));
     }
 
     bool Contains(E e) const { return bits_.test(idx(e)); }
-    TSet& Include(E e) { bits_.set(idx(e)); return *this; }
-    TSet& Exclude(E e) { bits_.reset(idx(e)); return *this; }
+    TSet& Include(E e) {
+        bits_.set(idx(e));
+        return *this;
+    }
+    TSet& Exclude(E e) {
+        bits_.reset(idx(e));
+        return *this;
+    }
     bool Empty() const { return bits_.none(); }
     std::size_t Count() const { return bits_.count(); }
     void Clear() { bits_.reset(); }
@@ -32,16 +38,35 @@ public:
     static TSet FromBits(unsigned long long v) {
         TSet s;
         for (std::size_t i = 0; i < N && i < 64; ++i)
-            if (v & (1ULL << i)) s.bits_.set(i);
+            if (v & (1ULL << i))
+                s.bits_.set(i);
         return s;
     }
 
-    friend TSet operator+(TSet a, const TSet& b) { a.bits_ |= b.bits_; return a; }   // union
-    friend TSet operator-(TSet a, const TSet& b) { a.bits_ &= ~b.bits_; return a; }  // difference
-    friend TSet operator*(TSet a, const TSet& b) { a.bits_ &= b.bits_; return a; }   // intersection
-    TSet& operator+=(const TSet& b) { bits_ |= b.bits_; return *this; }
-    TSet& operator-=(const TSet& b) { bits_ &= ~b.bits_; return *this; }
-    TSet& operator*=(const TSet& b) { bits_ &= b.bits_; return *this; }
+    friend TSet operator+(TSet a, const TSet& b) {
+        a.bits_ |= b.bits_;
+        return a;
+    } // union
+    friend TSet operator-(TSet a, const TSet& b) {
+        a.bits_ &= ~b.bits_;
+        return a;
+    } // difference
+    friend TSet operator*(TSet a, const TSet& b) {
+        a.bits_ &= b.bits_;
+        return a;
+    } // intersection
+    TSet& operator+=(const TSet& b) {
+        bits_ |= b.bits_;
+        return *this;
+    }
+    TSet& operator-=(const TSet& b) {
+        bits_ &= ~b.bits_;
+        return *this;
+    }
+    TSet& operator*=(const TSet& b) {
+        bits_ &= b.bits_;
+        return *this;
+    }
     bool operator==(const TSet& b) const { return bits_ == b.bits_; }
     // True when every member of this set is in b (the class library's "<=").
     bool SubsetOf(const TSet& b) const { return (bits_ & ~b.bits_).none(); }

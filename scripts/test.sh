@@ -2,6 +2,15 @@
 # Installs what is missing, builds everything with the sanitizers and runs all tests.
 source "$(dirname "$0")/common.sh"
 rs_install_deps
+
+# 0. Layout: every C++ file as the repository's .clang-format lays it out.
+echo "== clang-format check"
+( cd "$ROOT"
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git ls-files -z '*.cpp' '*.h'
+  else
+    find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+  fi | xargs -0 clang-format --dry-run --Werror )
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 export QT_QPA_PLATFORM=offscreen

@@ -21,9 +21,12 @@ namespace {
 
 const char* LocationName(TRSLocation l) {
     switch (l) {
-    case TRSLocation::rsMemory: return "memory";
-    case TRSLocation::rsFile: return "temporary file";
-    case TRSLocation::rsTBitmap: return "class-library bitmap";
+    case TRSLocation::rsMemory:
+        return "memory";
+    case TRSLocation::rsFile:
+        return "temporary file";
+    case TRSLocation::rsTBitmap:
+        return "class-library bitmap";
     }
     return "?";
 }
@@ -66,8 +69,8 @@ bool CheckOne(int32_t w, int32_t h, int64_t minFileSize) {
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double mb = static_cast<double>(bmp.RowLen()) * h / 1048576.0;
-    std::printf("  %d x %d rs24RGB in %-15s %7.1f MiB  %8.1f MiB/s  %s\n", w, h, LocationName(bmp.Location()), mb,
-                mb / secs, ok ? "ok" : "MISMATCH");
+    std::printf("  %d x %d rs24RGB in %-15s %7.1f MiB  %8.1f MiB/s  %s\n", w, h, LocationName(bmp.Location()),
+                mb, mb / secs, ok ? "ok" : "MISMATCH");
     return ok;
 }
 

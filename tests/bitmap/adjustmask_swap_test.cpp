@@ -15,11 +15,13 @@ namespace {
 
 // The pixels the mask selects, row by row ('#' inside), with its size first.
 std::string MaskPicture(const TRSMask* M) {
-    if (!M) return "none";
+    if (!M)
+        return "none";
     TRSMask& m = const_cast<TRSMask&>(*M);
     std::string s = std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + ":";
     for (int32_t y = 0; y < m.Height(); ++y) {
-        for (int32_t x = 0; x < m.Width(); ++x) s += m.IsPointInside(x, y) ? '#' : '.';
+        for (int32_t x = 0; x < m.Width(); ++x)
+            s += m.IsPointInside(x, y) ? '#' : '.';
         s += '/';
     }
     return s;
@@ -90,7 +92,7 @@ TEST(AdjustmentsMask, AssignCopiesTheMaskAndDropsAStaleOne) {
     TRSBitmap dst;
     dst.Assign(&src);
     ASSERT_NE(dst.AdjustmentsMaskOpt(), nullptr);
-    EXPECT_NE(dst.AdjustmentsMaskOpt(), src.AdjustmentsMaskOpt());  // a copy, not shared
+    EXPECT_NE(dst.AdjustmentsMaskOpt(), src.AdjustmentsMaskOpt()); // a copy, not shared
     const std::string copied = MaskPicture(dst.AdjustmentsMaskOpt());
     src.AdjustmentsMask()->Fill(0);
     EXPECT_EQ(MaskPicture(dst.AdjustmentsMaskOpt()), copied);

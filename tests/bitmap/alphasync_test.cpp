@@ -30,7 +30,8 @@ TEST_F(AlphaSync, ChannelFollowsAResizedImage) {
         MakeBitmap(b, 10, 10, rs24RGB, file);
         b.SetOrigin(TRSBitmapOrigin::rsboTOPLEFT);
         for (int32_t y = 0; y < 10; ++y)
-            for (int32_t x = 0; x < 10; ++x) b.SetAlpha(x, y, static_cast<uint8_t>(x * 20 + y));
+            for (int32_t x = 0; x < 10; ++x)
+                b.SetAlpha(x, y, static_cast<uint8_t>(x * 20 + y));
         TRSBitmap wide(20, 5, rs24RGB);
         b.AssignImage(&wide);
         ASSERT_EQ(b.AlphaChannelOpt()->Width(), 10);
@@ -47,7 +48,8 @@ TEST_F(AlphaSync, ChannelFollowsAResizedImage) {
         EXPECT_FALSE(a->Full());
         // Nearest neighbour: (x, y) takes (x / 2, 2 y).
         for (int32_t y = 0; y < 5; ++y)
-            for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(b.GetAlpha(x, y), (x / 2) * 20 + 2 * y) << x << "," << y;
+            for (int32_t x = 0; x < 20; ++x)
+                ASSERT_EQ(b.GetAlpha(x, y), (x / 2) * 20 + 2 * y) << x << "," << y;
     }
 }
 
@@ -82,7 +84,7 @@ TEST_F(AlphaSync, AntiAliasChoosesTheFilter) {
 TEST_F(AlphaSync, ChannelOfAnotherFormatBecomesGrey) {
     TRSBitmap b(6, 4, rs24RGB);
     auto ch = std::make_unique<TRSBitmap>(3, 2, rs24RGB);
-    ch->Fill(static_cast<double>(0x00808080));  // grey 128
+    ch->Fill(static_cast<double>(0x00808080)); // grey 128
     b.ReplaceAlphaChannel(std::move(ch));
     b.SyncAlphaChannel(true);
     TRSBitmap* a = b.AlphaChannelOpt();
@@ -90,7 +92,8 @@ TEST_F(AlphaSync, ChannelOfAnotherFormatBecomesGrey) {
     EXPECT_EQ(a->Width(), 6);
     EXPECT_EQ(a->Height(), 4);
     for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(b.GetAlpha(x, y), 128);
+        for (int32_t x = 0; x < 6; ++x)
+            ASSERT_EQ(b.GetAlpha(x, y), 128);
     EXPECT_FALSE(a->Full());
 }
 
@@ -114,10 +117,10 @@ TEST_F(AlphaSync, EmptyChannelOrImage) {
 constexpr auto kNormal = TRSRenderOperation::rslNormal;
 
 // Every filter family: nearest, the fast passes, the kernels (these work through rs24RGB).
-constexpr TResampleFilter kFilters[] = {
-    TResampleFilter::rfNone,     TResampleFilter::rfBilinear, TResampleFilter::rfBicubic,
-    TResampleFilter::rfFastLinear, TResampleFilter::rfTriangle, TResampleFilter::rfLanczos3,
-    TResampleFilter::rfMitchell};
+constexpr TResampleFilter kFilters[] = {TResampleFilter::rfNone,     TResampleFilter::rfBilinear,
+                                        TResampleFilter::rfBicubic,  TResampleFilter::rfFastLinear,
+                                        TResampleFilter::rfTriangle, TResampleFilter::rfLanczos3,
+                                        TResampleFilter::rfMitchell};
 
 // A uniform rs32RGB source of colour (b 10, g 20, r 200) and alpha A, resampled from 4 x 4 into
 // the box (2, 1, 8 x 6) of a 12 x 10 destination (50, 60, 70): a transparent source leaves
@@ -128,7 +131,8 @@ TEST_F(AlphaSync, MergeResamplesTheFourthBytesOfAnRGBASource) {
             SCOPED_TRACE(testing::Message() << "filter " << int(f) << " alpha " << int(alpha));
             TRSBitmap src(4, 4, rs32RGB);
             for (int32_t y = 0; y < 4; ++y)
-                for (int32_t x = 0; x < 4; ++x) src.SetPixels_rs32RGB(x, y, TRGBA{10, 20, 200, alpha});
+                for (int32_t x = 0; x < 4; ++x)
+                    src.SetPixels_rs32RGB(x, y, TRGBA{10, 20, 200, alpha});
             TRSBitmap dst(12, 10, rs24RGB);
             dst.Fill(TRGBA{50, 60, 70, 255});
             dst.MergeWithAlpha(&src, 2, 1, 8, 6, 255, f, kNormal, true, 0, 0, 1.0);
@@ -139,7 +143,7 @@ TEST_F(AlphaSync, MergeResamplesTheFourthBytesOfAnRGBASource) {
                     ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), want) << x << "," << y;
                     ASSERT_EQ(dst.GetAlpha(x, y), 255);
                 }
-            EXPECT_EQ(src.Width(), 4);  // the source itself is not changed
+            EXPECT_EQ(src.Width(), 4); // the source itself is not changed
             EXPECT_EQ(src.GetPixels_rs32RGB(3, 3).a, alpha);
         }
 }
@@ -156,7 +160,8 @@ TEST_F(AlphaSync, MergeResamplesTheAlphaChannelOfAnRGBSource) {
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 12; ++x) {
             const bool shown = x >= 5 && x < 9 && y >= 1 && y < 5;
-            ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), shown ? (TRGB{1, 2, 3}) : (TRGB{9, 9, 9})) << x << "," << y;
+            ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), shown ? (TRGB{1, 2, 3}) : (TRGB{9, 9, 9}))
+                << x << "," << y;
         }
     EXPECT_TRUE(src.HasAlphaChannel());
     EXPECT_EQ(src.AlphaChannelOpt()->Width(), 4);
@@ -167,7 +172,7 @@ TEST_F(AlphaSync, MergeWithoutResamplingOrWithoutABoxOnlyClips) {
         const char* what;
         int32_t w, h;
         bool resample;
-        int32_t written;  // destination pixels that took the source
+        int32_t written; // destination pixels that took the source
     };
     const Case cases[] = {
         {"same size with resampling", -1, -1, true, 16},
@@ -184,7 +189,8 @@ TEST_F(AlphaSync, MergeWithoutResamplingOrWithoutABoxOnlyClips) {
                                            c.resample, 0, 0, 1.0));
         int32_t written = 0;
         for (int32_t y = 0; y < 8; ++y)
-            for (int32_t x = 0; x < 8; ++x) written += dst.GetPixels_rs24RGB(x, y).r == 200;
+            for (int32_t x = 0; x < 8; ++x)
+                written += dst.GetPixels_rs24RGB(x, y).r == 200;
         EXPECT_EQ(written, c.written);
     }
 }
@@ -202,7 +208,8 @@ TEST_F(AlphaSync, MergeClipsTheResampledSource) {
     dst.MergeWithAlpha(&src, -3, -2, 8, 8, 255, TResampleFilter::rfNone, kNormal, true, 0, 0, 1.0);
     const uint8_t want[3][3] = {{10, 20, 20}, {10, 20, 20}, {30, 40, 40}};
     for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(dst.GetPixels_rs24RGB(x, y).r, want[y][x]) << x << "," << y;
+        for (int32_t x = 0; x < 3; ++x)
+            EXPECT_EQ(dst.GetPixels_rs24RGB(x, y).r, want[y][x]) << x << "," << y;
 }
 
 } // namespace

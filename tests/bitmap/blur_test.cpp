@@ -64,7 +64,7 @@ TEST(BlurSimd, SwitchesToThePlainLoops) {
 // ---- the reference: the formula written out as plainly as possible ----------------------
 
 struct RefKernel {
-    std::vector<int64_t> w;  // 201 weights
+    std::vector<int64_t> w; // 201 weights
     int32_t r = 1;
 };
 
@@ -77,7 +77,7 @@ RefKernel MakeRefKernel(double sigma) {
         sum += s[i];
     }
     for (int i = 0; i <= 200; ++i)
-        k.w.push_back(static_cast<int64_t>(std::nearbyint(s[i] * 65536 / sum)));  // ties to even
+        k.w.push_back(static_cast<int64_t>(std::nearbyint(s[i] * 65536 / sum))); // ties to even
     k.r = 100;
     while (k.r > 1 && k.w[100 + k.r] == 0 && k.w[100 - k.r] == 0)
         --k.r;
@@ -140,8 +140,9 @@ std::string FirstDifference(const Planes& a, const Planes& b) {
         for (size_t y = 0; y < a[c].size(); ++y)
             for (size_t x = 0; x < a[c][y].size(); ++x)
                 if (a[c][y][x] != b[c][y][x])
-                    return "channel " + std::to_string(c) + " at (" + std::to_string(x) + ", " + std::to_string(y) +
-                           "): " + std::to_string(a[c][y][x]) + " vs " + std::to_string(b[c][y][x]);
+                    return "channel " + std::to_string(c) + " at (" + std::to_string(x) + ", " +
+                           std::to_string(y) + "): " + std::to_string(a[c][y][x]) + " vs " +
+                           std::to_string(b[c][y][x]);
     return "none";
 }
 
@@ -150,7 +151,7 @@ std::string FirstDifference(const Planes& a, const Planes& b) {
 struct KernelCase {
     double sigma;
     int32_t radius;
-    std::vector<int32_t> centre;  // w[100], w[101], ...
+    std::vector<int32_t> centre; // w[100], w[101], ...
 };
 
 TEST(GaussianKernel, WeightsAndEffectiveRadius) {
@@ -219,8 +220,8 @@ struct BlurCase {
 };
 
 void PrintTo(const BlurCase& c, std::ostream* os) {
-    *os << test::FormatName(c.pf) << " " << c.w << "x" << c.h << " sigma " << c.sigma << (c.file ? " file" : " memory")
-        << " bands " << c.bands;
+    *os << test::FormatName(c.pf) << " " << c.w << "x" << c.h << " sigma " << c.sigma
+        << (c.file ? " file" : " memory") << " bands " << c.bands;
 }
 
 std::string BlurCaseName(const ::testing::TestParamInfo<BlurCase>& i) {
@@ -325,7 +326,8 @@ TEST(BlurBitmap, LeavesDegenerateCallsAlone) {
             test::FillRandom(b, rng);
             const auto before = test::UsedRowBytes(b);
             int32_t calls = 0;
-            BlurBitmap(b, nullptr, [&](TObject*, int32_t) { ++calls; }, s);
+            BlurBitmap(
+                b, nullptr, [&](TObject*, int32_t) { ++calls; }, s);
             EXPECT_TRUE(test::UsedRowBytes(b) == before) << s;
             EXPECT_EQ(calls, 0);
         }
@@ -344,12 +346,12 @@ TEST(BlurBitmap, SmallSigmaStillBlursOneTap) {
     BlurBitmap(b, nullptr, nullptr, 0.3);
     const auto* r1 = static_cast<const uint8_t*>(b.GetScanLine(1));
     const auto* r2 = static_cast<const uint8_t*>(b.GetScanLine(2));
-    EXPECT_EQ(r2[2], 251);  // rows: (65033 * 255 + 32768) >> 16 = 253; columns: of 253
+    EXPECT_EQ(r2[2], 251); // rows: (65033 * 255 + 32768) >> 16 = 253; columns: of 253
     EXPECT_EQ(r2[1], 1);
     EXPECT_EQ(r2[3], 1);
     EXPECT_EQ(r1[2], 1);
     EXPECT_EQ(r2[0], 0);
-    EXPECT_EQ(r1[1], 0);  // 1 * 251 / 65536 rounds to 0
+    EXPECT_EQ(r1[1], 0); // 1 * 251 / 65536 rounds to 0
 }
 
 TEST(BlurBitmap, UniformImagesStayUniform) {
@@ -428,31 +430,32 @@ TEST(BlurBitmap, ProgressWithBandsRisesToTheLastValueOnTheCallingThread) {
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
     EXPECT_EQ(got.back(), static_cast<int32_t>(std::trunc((399 + 300) * 100.0 / 700)));
     // The row pass ends with its last row's value before the columns begin.
-    EXPECT_NE(std::find(got.begin(), got.end(), static_cast<int32_t>(std::trunc(299 * 100.0 / 700))), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), static_cast<int32_t>(std::trunc(299 * 100.0 / 700))),
+              got.end());
 }
 
 // ---- BlurGrayRect -------------------------------------------------------------------------
 
 struct RectCase {
-    int32_t x1, y1, x2, y2;           // as passed
-    int32_t cx1, cy1, cx2, cy2;       // after clamping (inclusive); cx2 < cx1 means nothing
+    int32_t x1, y1, x2, y2;     // as passed
+    int32_t cx1, cy1, cx2, cy2; // after clamping (inclusive); cx2 < cx1 means nothing
     double radius;
 };
 
 TEST(BlurGrayRect, BlursOnlyTheClampedRectangle) {
     const int32_t W = 60, H = 40;
     const RectCase cases[] = {
-        {10, 5, 40, 30, 10, 5, 40, 30, 2.0},         // inside
-        {0, 0, W - 1, H - 1, 0, 0, W - 1, H - 1, 2.5},  // the whole bitmap
-        {-20, -3, 25, 100, 0, 0, 25, H - 1, 1.0},    // clamped on three sides
-        {50, 30, 500, 500, 50, 30, W - 1, H - 1, 3.3},  // clamped at the far corner
-        {7, 7, 7, 20, 7, 7, 7, 20, 4.0},             // one column
-        {3, 9, 44, 9, 3, 9, 44, 9, 4.0},             // one row
-        {-10, 5, -2, 20, 0, 0, -1, -1, 2.0},         // wholly left of the bitmap
-        {10, H, 20, H + 5, 0, 0, -1, -1, 2.0},       // wholly below
-        {30, 20, 10, 5, 0, 0, -1, -1, 2.0},          // corners the wrong way round
-        {10, 5, 40, 30, 0, 0, -1, -1, 0.99},         // radius below 1
-        {10, 5, 40, 30, 0, 0, -1, -1, std::nan("")},  // no radius
+        {10, 5, 40, 30, 10, 5, 40, 30, 2.0},           // inside
+        {0, 0, W - 1, H - 1, 0, 0, W - 1, H - 1, 2.5}, // the whole bitmap
+        {-20, -3, 25, 100, 0, 0, 25, H - 1, 1.0},      // clamped on three sides
+        {50, 30, 500, 500, 50, 30, W - 1, H - 1, 3.3}, // clamped at the far corner
+        {7, 7, 7, 20, 7, 7, 7, 20, 4.0},               // one column
+        {3, 9, 44, 9, 3, 9, 44, 9, 4.0},               // one row
+        {-10, 5, -2, 20, 0, 0, -1, -1, 2.0},           // wholly left of the bitmap
+        {10, H, 20, H + 5, 0, 0, -1, -1, 2.0},         // wholly below
+        {30, 20, 10, 5, 0, 0, -1, -1, 2.0},            // corners the wrong way round
+        {10, 5, 40, 30, 0, 0, -1, -1, 0.99},           // radius below 1
+        {10, 5, 40, 30, 0, 0, -1, -1, std::nan("")},   // no radius
     };
     for (int32_t bands : {1, 3}) {
         BandScope scope;
@@ -468,8 +471,8 @@ TEST(BlurGrayRect, BlursOnlyTheClampedRectangle) {
             if (c.cx2 >= c.cx1) {
                 TRSBitmap copy;
                 copy.Assign(&b);
-                const Planes part =
-                    RefBlur(ReadPlanes(copy, 1, c.cx1, c.cy1, c.cx2 - c.cx1 + 1, c.cy2 - c.cy1 + 1), c.radius);
+                const Planes part = RefBlur(
+                    ReadPlanes(copy, 1, c.cx1, c.cy1, c.cx2 - c.cx1 + 1, c.cy2 - c.cy1 + 1), c.radius);
                 for (int32_t y = c.cy1; y <= c.cy2; ++y)
                     for (int32_t x = c.cx1; x <= c.cx2; ++x)
                         want[0][y][x] = part[0][y - c.cy1][x - c.cx1];

@@ -45,7 +45,8 @@ void ExpectCopied(TRSBitmap& src, const std::vector<std::vector<uint8_t>>& befor
             const int64_t sx = rx + c.SrcX, sy = ry + c.SrcY;
             const bool inside = rx >= 0 && ry >= 0 && rx < c.W && ry < c.H && sx >= 0 && sy >= 0 &&
                                 sx < src.Width() && sy < src.Height();
-            const auto expect = inside ? PixelAt(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy)) : before[static_cast<size_t>(y * dst.Width() + x)];
+            const auto expect = inside ? PixelAt(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy))
+                                       : before[static_cast<size_t>(y * dst.Width() + x)];
             ASSERT_EQ(PixelAt(dst, x, y), expect)
                 << "pixel " << x << "," << y << " rect " << c.SrcX << "," << c.SrcY << " -> " << c.DstX << ","
                 << c.DstY << " " << c.W << "x" << c.H;
@@ -53,19 +54,19 @@ void ExpectCopied(TRSBitmap& src, const std::vector<std::vector<uint8_t>>& befor
 }
 
 const RectCase kRects[] = {
-    {0, 0, 0, 0, 100, 100},   // larger than both
-    {3, 2, 5, 4, 6, 5},       // inside both
-    {3, 2, -5, 1, 12, 4},     // destination left of the image: 5 narrower, source moves in
-    {2, 3, 1, -4, 5, 9},      // destination above the image
-    {-3, -2, 4, 5, 8, 6},     // source left of and above the image: destination moves in
-    {10, 9, 10, 9, 40, 40},   // reaching past the right and bottom edges of both
-    {17, 1, 0, 0, 5, 5},      // source beyond the right edge: nothing
-    {0, 0, 13, 0, 5, 5},      // destination beyond the right edge: nothing
-    {0, 0, 0, 11, 5, 5},      // destination below the bottom: nothing
-    {-20, 0, 0, 0, 5, 5},     // wholly left of the source: nothing
-    {1, 1, 2, 2, 0, 5},       // empty
-    {5, 1, 2, 3, 1, 1},       // one pixel
-    {-2147483647, 0, 2147483647, 0, 2147483647, 5},  // extreme values do not overflow
+    {0, 0, 0, 0, 100, 100}, // larger than both
+    {3, 2, 5, 4, 6, 5},     // inside both
+    {3, 2, -5, 1, 12, 4},   // destination left of the image: 5 narrower, source moves in
+    {2, 3, 1, -4, 5, 9},    // destination above the image
+    {-3, -2, 4, 5, 8, 6},   // source left of and above the image: destination moves in
+    {10, 9, 10, 9, 40, 40}, // reaching past the right and bottom edges of both
+    {17, 1, 0, 0, 5, 5},    // source beyond the right edge: nothing
+    {0, 0, 13, 0, 5, 5},    // destination beyond the right edge: nothing
+    {0, 0, 0, 11, 5, 5},    // destination below the bottom: nothing
+    {-20, 0, 0, 0, 5, 5},   // wholly left of the source: nothing
+    {1, 1, 2, 2, 0, 5},     // empty
+    {5, 1, 2, 3, 1, 1},     // one pixel
+    {-2147483647, 0, 2147483647, 0, 2147483647, 5}, // extreme values do not overflow
 };
 
 struct FormatFile {
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, CopyRectClip,
 // Copies inside one bitmap whose rectangles overlap read every source pixel before it is
 // overwritten (memory and file storage).
 TEST(CopyRect, OverlappingCopyInsideOneBitmap) {
-    const RectCase cases[] = {{0, 0, 2, 3, 10, 8}, {2, 3, 0, 0, 10, 8}, {0, 2, 3, 0, 9, 9}, {4, 0, 0, 1, 9, 9}};
+    const RectCase cases[] = {
+        {0, 0, 2, 3, 10, 8}, {2, 3, 0, 0, 10, 8}, {0, 2, 3, 0, 9, 9}, {4, 0, 0, 1, 9, 9}};
     for (bool file : {false, true})
         for (TRSPixelFormat pf : {rs8g, rs24RGB, rs1g})
             for (const RectCase& c : cases) {
@@ -125,8 +127,8 @@ TEST(CopyRect, NoWriteOutsideTheDestination) {
         dst.EncapsulateMemory(buf.data() + 256, 9, 7, pf, true, TRSBitmapOrigin::rsboTOPLEFT);
         for (const RectCase& c : kRects) {
             src.CopyRectTo(&dst, c.SrcX, c.SrcY, c.DstX, c.DstY, c.W, c.H, false);
-            src.CopyToEx(&dst, c.SrcX, c.SrcY, c.DstX, c.DstY, c.W, c.H, false, TRSMergeMethod::rsmmReplaceWithSrc,
-                         true);
+            src.CopyToEx(&dst, c.SrcX, c.SrcY, c.DstX, c.DstY, c.W, c.H, false,
+                         TRSMergeMethod::rsmmReplaceWithSrc, true);
         }
         for (size_t i = 0; i < 256; ++i) {
             ASSERT_EQ(buf[i], 0xA5) << test::FormatName(pf);
@@ -190,7 +192,8 @@ TEST(CopyRect, EllipticalCopyCoversTheRowChords) {
     EXPECT_EQ(widths[5], 10);
     EXPECT_LT(widths[0], widths[4]);
     EXPECT_LT(widths[9], widths[5]);
-    for (int32_t x = 0; x < 14; ++x) EXPECT_EQ(PixelAt(dst, x, 0)[0], 0);
+    for (int32_t x = 0; x < 14; ++x)
+        EXPECT_EQ(PixelAt(dst, x, 0)[0], 0);
 }
 
 TEST(CopyRect, VirtualSourceFillsRgbThroughItsEvent) {
@@ -246,12 +249,17 @@ struct MergeCase {
 TEST(MergeRect, FormulasPerMethod) {
     using enum TRSMergeMethod;
     const MergeCase cases[] = {
-        {rsmmMax, 1.0, 100, 200, 200},        {rsmmMax, 1.0, 201, 200, 201},
-        {rsmmMin, 1.0, 100, 200, 100},        {rsmmAdd, 0.5, 100, 200, 250},
-        {rsmmAdd, 1.0, 100, 200, 255},        {rsmmAdd, 0.5, 5, 10, 12},  // Round(2.5) = 2
-        {rsmmAdd, 0.5, 7, 10, 14},            // Round(3.5) = 4
-        {rsmmSubtract, 1.0, 100, 60, 0},      {rsmmSubtract, 0.5, 100, 200, 150},
-        {rsmmReplaceWithSrc, 1.0, 0, 77, 77}, {rsmmReplaceWithSrc, 0.5, 90, 77, 45},
+        {rsmmMax, 1.0, 100, 200, 200},
+        {rsmmMax, 1.0, 201, 200, 201},
+        {rsmmMin, 1.0, 100, 200, 100},
+        {rsmmAdd, 0.5, 100, 200, 250},
+        {rsmmAdd, 1.0, 100, 200, 255},
+        {rsmmAdd, 0.5, 5, 10, 12}, // Round(2.5) = 2
+        {rsmmAdd, 0.5, 7, 10, 14}, // Round(3.5) = 4
+        {rsmmSubtract, 1.0, 100, 60, 0},
+        {rsmmSubtract, 0.5, 100, 200, 150},
+        {rsmmReplaceWithSrc, 1.0, 0, 77, 77},
+        {rsmmReplaceWithSrc, 0.5, 90, 77, 45},
         {rsmmReplaceWithSrc, 3.0, 90, 77, 255}, // clamped
         {rsmmAdd, -2.0, 90, 77, 0},             // clamped
         {rsmmAdd, std::nan(""), 90, 77, 77},    // a factor that is no number counts as 0
@@ -305,7 +313,7 @@ TEST(MergeRect, AlphaIntoAlpha) {
 TEST(CopyMask, BitmapToMaskAndBack) {
     // rs24RGB white gives 255 with the default weights; grey by the weights otherwise.
     TRSBitmap rgb(5, 4, clWhite, 255);
-    rgb.SetPixels_rs24RGB(1, 2, TRGB{10, 20, 30});  // b, g, r
+    rgb.SetPixels_rs24RGB(1, 2, TRGB{10, 20, 30}); // b, g, r
     TRSMask m;
     rgb.CopyToTRSMask(&m);
     EXPECT_EQ(m.BitsPerPixel(), 8);
@@ -320,13 +328,15 @@ TEST(CopyMask, BitmapToMaskAndBack) {
     bw.CopyToTRSMask(&m1);
     ASSERT_EQ(m1.BitsPerPixel(), 1);
     for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 19; ++x) ASSERT_EQ(m1.GetPixel(x, y) != 0, PixelAt(bw, x, y)[0] != 0);
+        for (int32_t x = 0; x < 19; ++x)
+            ASSERT_EQ(m1.GetPixel(x, y) != 0, PixelAt(bw, x, y)[0] != 0);
 
     TRSBitmap back;
     back.CopyFromTRSMask(&m1);
     EXPECT_EQ(back.PixelFormat(), rs1g);
     for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 19; ++x) ASSERT_EQ(PixelAt(back, x, y), PixelAt(bw, x, y));
+        for (int32_t x = 0; x < 19; ++x)
+            ASSERT_EQ(PixelAt(back, x, y), PixelAt(bw, x, y));
 
     // Formats without a mask form change nothing.
     TRSBitmap f(3, 3, rs16g);
@@ -361,7 +371,8 @@ TEST(CopyDib, SectionsInAndOut) {
     ASSERT_TRUE(sec.AllocateBits(11, 4, 24));
     for (int32_t y = 0; y < 4; ++y) {
         auto* r = static_cast<uint8_t*>(sec.GetScanLine(y));
-        for (int32_t i = 0; i < 33; ++i) r[i] = static_cast<uint8_t>(y * 40 + i);
+        for (int32_t i = 0; i < 33; ++i)
+            r[i] = static_cast<uint8_t>(y * 40 + i);
     }
     TRSBitmap b;
     b.CopyFromTDibBitmap(&sec);
@@ -383,7 +394,7 @@ TEST(CopyDib, SectionsInAndOut) {
     auto* o = static_cast<uint8_t*>(out.GetScanLine(2));
     const auto expect = PixelAt(b, 10, 3);
     EXPECT_EQ((std::vector<uint8_t>(o + 6, o + 9)), expect);
-    EXPECT_EQ(o[9], 0);  // column 3 lies beyond the source
+    EXPECT_EQ(o[9], 0); // column 3 lies beyond the source
 
     // 1-bit sections with bit offsets; a format that does not match copies nothing.
     TRSBitmap bw;
@@ -440,7 +451,7 @@ TEST_F(CopyClipboard, RoundTripWithAndWithoutTheRawFormat) {
     EXPECT_TRUE(Clipboard().HasFormat(RegisterClipboardFormat("RASTRUM RAW FORMAT")));
     TRSBitmap p;
     ASSERT_TRUE(p.PasteFromClipboard());
-    EXPECT_EQ(p.PixelFormat(), rs8g);  // the raw record keeps format and alpha
+    EXPECT_EQ(p.PixelFormat(), rs8g); // the raw record keeps format and alpha
     EXPECT_EQ(test::Snapshot(p), test::Snapshot(b));
     EXPECT_EQ(p.GetAlpha(4, 4), 33);
 

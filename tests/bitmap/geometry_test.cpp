@@ -49,7 +49,7 @@ Pixel FillPixel(TRSPixelFormat Fmt, double Value) {
 struct Shot {
     int32_t W, H;
     std::vector<Pixel> Px;
-    std::vector<int32_t> A;  // empty without alpha channel
+    std::vector<int32_t> A; // empty without alpha channel
     const Pixel& At(int32_t x, int32_t y) const { return Px[size_t(y) * W + x]; }
     int32_t AlphaAt(int32_t x, int32_t y) const { return A[size_t(y) * W + x]; }
 };
@@ -64,7 +64,8 @@ Shot Take(TRSBitmap& b) {
 
 // Checks that b is Old moved by (dx, dy) with Bg (and FillAlpha in the alpha channel)
 // wherever Old does not reach.
-void ExpectShifted(TRSBitmap& b, const Shot& Old, int32_t dx, int32_t dy, const Pixel& Bg, int32_t FillAlpha) {
+void ExpectShifted(TRSBitmap& b, const Shot& Old, int32_t dx, int32_t dy, const Pixel& Bg,
+                   int32_t FillAlpha) {
     const Shot now = Take(b);
     for (int32_t y = 0; y < now.H; ++y)
         for (int32_t x = 0; x < now.W; ++x) {
@@ -72,7 +73,8 @@ void ExpectShifted(TRSBitmap& b, const Shot& Old, int32_t dx, int32_t dy, const 
             const bool inside = ox >= 0 && oy >= 0 && ox < Old.W && oy < Old.H;
             ASSERT_EQ(now.At(x, y), inside ? Old.At(ox, oy) : Bg) << "pixel " << x << "," << y;
             if (!Old.A.empty()) {
-                ASSERT_EQ(now.AlphaAt(x, y), inside ? Old.AlphaAt(ox, oy) : FillAlpha) << "alpha " << x << "," << y;
+                ASSERT_EQ(now.AlphaAt(x, y), inside ? Old.AlphaAt(ox, oy) : FillAlpha)
+                    << "alpha " << x << "," << y;
             }
         }
 }
@@ -90,28 +92,30 @@ struct ResizeCase {
 };
 
 TEST(BitmapGeometryTest, ResizeKeepsTheImageAtTheAlignmentAndFillsTheRest) {
-    const TRSPixelFormat formats[] = {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g,  TRSPixelFormat::rs1g,
-                                      TRSPixelFormat::rs16g,   TRSPixelFormat::rs32RGB, TRSPixelFormat::rs48RGB,
-                                      TRSPixelFormat::rs8p};
-    const ResizeCase sizes[] = {{10, 8, 17, 13}, {10, 8, 5, 3}, {10, 8, 15, 4}, {9, 7, 4, 12}, {10, 8, 11, 8}};
+    const TRSPixelFormat formats[] = {
+        TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g,    TRSPixelFormat::rs1g, TRSPixelFormat::rs16g,
+        TRSPixelFormat::rs32RGB, TRSPixelFormat::rs48RGB, TRSPixelFormat::rs8p};
+    const ResizeCase sizes[] = {
+        {10, 8, 17, 13}, {10, 8, 5, 3}, {10, 8, 15, 4}, {9, 7, 4, 12}, {10, 8, 11, 8}};
     for (TRSPixelFormat fmt : formats)
         for (const auto& c : sizes)
             for (int ha = 0; ha < 3; ++ha)
                 for (int va = 0; va < 3; ++va) {
-                    SCOPED_TRACE(testing::Message() << FormatName(fmt) << " " << c.W << "x" << c.H << " -> " << c.NW
-                                                    << "x" << c.NH << " align " << ha << "," << va);
+                    SCOPED_TRACE(testing::Message() << FormatName(fmt) << " " << c.W << "x" << c.H << " -> "
+                                                    << c.NW << "x" << c.NH << " align " << ha << "," << va);
                     auto b = Pattern(c.W, c.H, fmt);
                     if (fmt != TRSPixelFormat::rs1g)
                         AddAlpha(*b);
                     const Shot old = Take(*b);
-                    const double bg = fmt == TRSPixelFormat::rs1g ? 1 : (fmt == TRSPixelFormat::rs8g ? 77 : 0x336699);
+                    const double bg =
+                        fmt == TRSPixelFormat::rs1g ? 1 : (fmt == TRSPixelFormat::rs8g ? 77 : 0x336699);
                     b->Resize(c.NW, c.NH, bg, 200, static_cast<TRSHAlign>(ha), static_cast<TRSVAlign>(va));
                     ASSERT_EQ(b->Width(), c.NW);
                     ASSERT_EQ(b->Height(), c.NH);
                     ASSERT_EQ(b->PixelFormat(), fmt);
                     Pixel bgPixel = FillPixel(fmt, bg);
                     if (fmt == TRSPixelFormat::rs32RGB)
-                        bgPixel[3] = 200;  // the fourth byte of uncovered pixels is FillAlpha
+                        bgPixel[3] = 200; // the fourth byte of uncovered pixels is FillAlpha
                     ExpectShifted(*b, old, Offset(c.W, c.NW, ha), Offset(c.H, c.NH, va), bgPixel, 200);
                     if (fmt == TRSPixelFormat::rs8p) {
                         EXPECT_EQ(b->GetPalette(10), (TRGB{10, 245, 5}));
@@ -183,16 +187,16 @@ struct CropCase {
 
 TEST(BitmapGeometryTest, CropCopiesTheInsideAndFillsTheOutside) {
     const CropCase cases[] = {
-        {-10, -10, 9, 9, clBlack},  // the worked example
-        {5, 3, 14, 11, clRed},      // inside
-        {20, 15, 40, 30, clLime},   // beyond the bottom-right corner
-        {-3, 4, 25, 6, clNone},     // wider than the image, outside left as zero
-        {-5, -5, -1, -1, clBlue},   // nothing of the image
+        {-10, -10, 9, 9, clBlack}, // the worked example
+        {5, 3, 14, 11, clRed},     // inside
+        {20, 15, 40, 30, clLime},  // beyond the bottom-right corner
+        {-3, 4, 25, 6, clNone},    // wider than the image, outside left as zero
+        {-5, -5, -1, -1, clBlue},  // nothing of the image
     };
     for (TRSPixelFormat fmt : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p, TRSPixelFormat::rs1g}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << FormatName(fmt) << " " << c.x1 << "," << c.y1 << "," << c.x2 << ","
-                                            << c.y2);
+            SCOPED_TRACE(testing::Message()
+                         << FormatName(fmt) << " " << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
             auto b = Pattern(24, 18, fmt);
             if (fmt != TRSPixelFormat::rs1g)
                 AddAlpha(*b);
@@ -238,8 +242,8 @@ TEST(BitmapGeometryTest, CropAlphaFindsTheVisiblePart) {
     b->SetAlpha(15, 12, 1);
     const Shot before = Take(*b);
     EXPECT_TRUE(b->CropAlpha());
-    ASSERT_EQ(b->Width(), 12);   // columns 4..15
-    ASSERT_EQ(b->Height(), 10);  // rows 3..12
+    ASSERT_EQ(b->Width(), 12);  // columns 4..15
+    ASSERT_EQ(b->Height(), 10); // rows 3..12
     ExpectShifted(*b, before, -4, -3, Pixel{}, 0);
 
     auto plain = Pattern(6, 5, TRSPixelFormat::rs8g);
@@ -254,16 +258,15 @@ TEST(BitmapGeometryTest, MoveRegionCopiesFillsAndClips) {
         bool fill;
     };
     const C cases[] = {
-        {2, 2, 5, 4, 8, 6, true},    // apart
-        {2, 2, 7, 6, 4, 3, true},    // overlapping
-        {2, 2, 7, 6, 4, 3, false},   // overlapping, source kept
-        {-3, -2, 4, 3, 6, 5, true},  // region reaching outside: only its inside part moves
-        {8, 6, 11, 9, -2, -1, false},
-        {1, 1, 3, 3, 50, 50, true},  // lands outside: the source is still filled
+        {2, 2, 5, 4, 8, 6, true},   // apart
+        {2, 2, 7, 6, 4, 3, true},   // overlapping
+        {2, 2, 7, 6, 4, 3, false},  // overlapping, source kept
+        {-3, -2, 4, 3, 6, 5, true}, // region reaching outside: only its inside part moves
+        {8, 6, 11, 9, -2, -1, false}, {1, 1, 3, 3, 50, 50, true}, // lands outside: the source is still filled
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " -> " << c.dx << ","
-                                        << c.dy);
+        SCOPED_TRACE(testing::Message()
+                     << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " -> " << c.dx << "," << c.dy);
         auto b = Pattern(12, 10, TRSPixelFormat::rs24RGB);
         AddAlpha(*b);
         const Shot old = Take(*b);
@@ -278,7 +281,7 @@ TEST(BitmapGeometryTest, MoveRegionCopiesFillsAndClips) {
                 const bool inSource = x >= c.x1 && x <= c.x2 && y >= c.y1 && y <= c.y2;
                 const Pixel want = fromRegion ? old.At(sx, sy) : (c.fill && inSource ? yellow : old.At(x, y));
                 ASSERT_EQ(now.At(x, y), want) << x << "," << y;
-                ASSERT_EQ(now.AlphaAt(x, y), old.AlphaAt(x, y));  // the alpha channel stays
+                ASSERT_EQ(now.AlphaAt(x, y), old.AlphaAt(x, y)); // the alpha channel stays
             }
     }
 }
@@ -399,8 +402,8 @@ TEST(BitmapGeometryTest, ResampleSizesAndEvents) {
         bool Keep;
         int32_t EW, EH;
     };
-    const C cases[] = {{20, 30, false, 20, 30}, {-1, 30, false, 20, 30}, {10, 0, false, 10, 60},
-                       {-20, -1, false, 20, 30}, {30, 30, true, 20, 30}, {80, 90, false, 80, 90}};
+    const C cases[] = {{20, 30, false, 20, 30},  {-1, 30, false, 20, 30}, {10, 0, false, 10, 60},
+                       {-20, -1, false, 20, 30}, {30, 30, true, 20, 30},  {80, 90, false, 80, 90}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.NW << "x" << c.NH);
         auto r = Pattern(40, 60, TRSPixelFormat::rs24RGB);
@@ -443,7 +446,7 @@ TEST(BitmapGeometryTest, RectangleDrawsPenAndBrush) {
     for (const auto& c : cases) {
         TRSBitmap b(40, 30, TRSPixelFormat::rs24RGB);
         b.Fill(static_cast<double>(clBlack));
-        b.Rectangle(10, 8, 30, 22, c.Pen, 3, 255, c.Brush, 255);  // transparency is the alpha: 255 opaque
+        b.Rectangle(10, 8, 30, 22, c.Pen, 3, 255, c.Brush, 255); // transparency is the alpha: 255 opaque
         EXPECT_EQ(PixelAt(b, 20, 15), c.Centre);
         EXPECT_EQ(PixelAt(b, 20, 8), c.Edge);
         EXPECT_EQ(PixelAt(b, 2, 2), black);

@@ -30,7 +30,8 @@ TRGB Coord(int32_t x, int32_t y) {
 void MakeCoordImage(TRSBitmap& b, int32_t w, int32_t h) {
     ASSERT_TRUE(b.Allocate(w, h, TRSPixelFormat::rs24RGB));
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) b.SetPixels_rs24RGB(x, y, Coord(x, y));
+        for (int32_t x = 0; x < w; ++x)
+            b.SetPixels_rs24RGB(x, y, Coord(x, y));
 }
 
 void MakeRandom24(TRSBitmap& b, int32_t w, int32_t h, uint32_t seed) {
@@ -44,13 +45,15 @@ const TRGB kBack{11, 22, 33};
 void MakeDest(TRSBitmap& d, int32_t w, int32_t h, TRGB fill = kBack) {
     ASSERT_TRUE(d.Allocate(w, h, TRSPixelFormat::rs24RGB));
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) d.SetPixels_rs24RGB(x, y, fill);
+        for (int32_t x = 0; x < w; ++x)
+            d.SetPixels_rs24RGB(x, y, fill);
 }
 
 std::vector<TRGB> Pixels(TRSBitmap& b) {
     std::vector<TRGB> v;
     for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) v.push_back(b.GetPixels_rs24RGB(x, y));
+        for (int32_t x = 0; x < b.Width(); ++x)
+            v.push_back(b.GetPixels_rs24RGB(x, y));
     return v;
 }
 
@@ -71,10 +74,11 @@ struct BandScope {
     }
 };
 
-void Render(TRSBitmap& src, TRSBitmap& dst, int32_t xd, int32_t yd, int32_t dxd, int32_t dyd, int32_t xs, int32_t ys,
-            int32_t dxs, int32_t dys, int32_t T = 255, double Op = 1.0, bool alpha = true,
+void Render(TRSBitmap& src, TRSBitmap& dst, int32_t xd, int32_t yd, int32_t dxd, int32_t dyd, int32_t xs,
+            int32_t ys, int32_t dxs, int32_t dys, int32_t T = 255, double Op = 1.0, bool alpha = true,
             TRSRenderOperation op = TRSRenderOperation::rslNormal) {
-    src.RenderToTRSBitmapEx(&dst, xd, yd, dxd, dyd, xs, ys, dxs, dys, alpha, T, TResampleFilter::rfNone, op, Op);
+    src.RenderToTRSBitmapEx(&dst, xd, yd, dxd, dyd, xs, ys, dxs, dys, alpha, T, TResampleFilter::rfNone, op,
+                            Op);
 }
 
 } // namespace
@@ -115,7 +119,8 @@ TEST(RenderCopy, DrawingOntoItselfReadsTheOriginal) {
     TRSBitmap orig(&b);
     Render(b, b, 3, 2, 30, 30, 0, 0, 30, 30);
     for (int32_t y = 2; y < 32; ++y)
-        for (int32_t x = 3; x < 33; ++x) ASSERT_EQ(b.GetPixels_rs24RGB(x, y), orig.GetPixels_rs24RGB(x - 3, y - 2));
+        for (int32_t x = 3; x < 33; ++x)
+            ASSERT_EQ(b.GetPixels_rs24RGB(x, y), orig.GetPixels_rs24RGB(x - 3, y - 2));
 }
 
 // ---- nearest-neighbour scaling ----
@@ -146,11 +151,11 @@ TEST_P(RenderScale, NearestEqualsFormula) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderScale,
-                         ::testing::Values(ScaleCase{99, 60, 0, 0, 33, 20, 0, 0, 99, 60},    // x 0.33
-                                           ScaleCase{20, 10, 2, 1, 50, 25, 0, 0, 20, 10},    // x 2.5
-                                           ScaleCase{40, 40, 1, 3, 17, 29, 5, 2, 31, 13},    // odd ratios
-                                           ScaleCase{64, 8, 0, 0, 64, 1, 0, 0, 64, 8},       // rows only
-                                           ScaleCase{1, 1, 4, 4, 9, 7, 0, 0, 1, 1},          // one pixel
+                         ::testing::Values(ScaleCase{99, 60, 0, 0, 33, 20, 0, 0, 99, 60}, // x 0.33
+                                           ScaleCase{20, 10, 2, 1, 50, 25, 0, 0, 20, 10}, // x 2.5
+                                           ScaleCase{40, 40, 1, 3, 17, 29, 5, 2, 31, 13}, // odd ratios
+                                           ScaleCase{64, 8, 0, 0, 64, 1, 0, 0, 64, 8},    // rows only
+                                           ScaleCase{1, 1, 4, 4, 9, 7, 0, 0, 1, 1},       // one pixel
                                            ScaleCase{200, 150, 3, 3, 200, 149, 0, 1, 200, 150}));
 
 // ---- clipping ----
@@ -185,8 +190,9 @@ TEST(RenderClip, DestinationPastTheEdgeKeepsTheRatio) {
     TRSBitmap src, dst;
     MakeCoordImage(src, 100, 10);
     MakeDest(dst, 60, 10);
-    Render(src, dst, 30, 0, 50, 10, 0, 0, 100, 10);  // 20 columns past the edge, ratio 2
-    for (int32_t x = 30; x < 60; ++x) ASSERT_EQ(dst.GetPixels_rs24RGB(x, 0).r, 2 * (x - 30)) << x;
+    Render(src, dst, 30, 0, 50, 10, 0, 0, 100, 10); // 20 columns past the edge, ratio 2
+    for (int32_t x = 30; x < 60; ++x)
+        ASSERT_EQ(dst.GetPixels_rs24RGB(x, 0).r, 2 * (x - 30)) << x;
 }
 
 TEST(RenderClip, NegativeSourceMovesTheDestinationRight) {
@@ -195,7 +201,8 @@ TEST(RenderClip, NegativeSourceMovesTheDestinationRight) {
     MakeDest(dst, 40, 40);
     // ratio 0.5 (x2 enlargement): xSrc = -4 -> xDst moves by Round (4 / 0.5) = 8.
     Render(src, dst, 2, 0, 20, 20, -4, 0, 10, 10);
-    for (int32_t x = 0; x < 10; ++x) ASSERT_EQ(dst.GetPixels_rs24RGB(x, 0), kBack) << x;
+    for (int32_t x = 0; x < 10; ++x)
+        ASSERT_EQ(dst.GetPixels_rs24RGB(x, 0), kBack) << x;
     EXPECT_EQ(dst.GetPixels_rs24RGB(10, 0), Coord(0, 0));
     EXPECT_EQ(dst.GetPixels_rs24RGB(12, 0), Coord(1, 0));
     EXPECT_EQ(dst.GetPixels_rs24RGB(21, 0), Coord(5, 0));
@@ -206,12 +213,12 @@ TEST(RenderClip, RectanglesOutsideEitherBitmapDrawNothing) {
     struct C {
         int32_t xd, yd, dxd, dyd, xs, ys, dxs, dys;
     } cases[] = {
-        {40, 0, 10, 10, 0, 0, 10, 10},      // right of the destination
-        {0, 0, 10, 10, 30, 0, 10, 10},      // right of the source
-        {-20, 0, 10, 10, 0, 0, 10, 10},     // left of the destination
-        {0, 0, 10, 10, -50, -50, 10, 10},   // above-left of the source
-        {0, 0, -5, 10, 0, 0, 10, 10},       // negative size
-        {0, 0, 10, 10, 0, 0, 0, 10},        // zero size
+        {40, 0, 10, 10, 0, 0, 10, 10},    // right of the destination
+        {0, 0, 10, 10, 30, 0, 10, 10},    // right of the source
+        {-20, 0, 10, 10, 0, 0, 10, 10},   // left of the destination
+        {0, 0, 10, 10, -50, -50, 10, 10}, // above-left of the source
+        {0, 0, -5, 10, 0, 0, 10, 10},     // negative size
+        {0, 0, 10, 10, 0, 0, 0, 10},      // zero size
         {0, 0, 2147483647, 2147483647, 2147483000, 0, 2147483647, 5},
     };
     for (const C& c : cases) {
@@ -221,7 +228,8 @@ TEST(RenderClip, RectanglesOutsideEitherBitmapDrawNothing) {
         int changed = 0;
         dst.OnChanged = [&](TObject*) { ++changed; };
         Render(src, dst, c.xd, c.yd, c.dxd, c.dyd, c.xs, c.ys, c.dxs, c.dys);
-        for (const TRGB& p : Pixels(dst)) ASSERT_EQ(p, kBack) << c.xd << " " << c.xs;
+        for (const TRGB& p : Pixels(dst))
+            ASSERT_EQ(p, kBack) << c.xd << " " << c.xs;
         EXPECT_EQ(changed, 0);
     }
 }
@@ -232,7 +240,7 @@ TEST(RenderClip, HugeRectanglesStayInsideBothBitmaps) {
     MakeDest(dst, 25, 15);
     Render(src, dst, -1000000, -1000000, 2000000, 2000000, -500, -500, 1000, 1000);
     Render(src, dst, 0, 0, 2147483647, 2147483647, 0, 0, 2147483647, 2147483647);
-    SUCCEED();  // the sanitizers watch for writes and reads outside
+    SUCCEED(); // the sanitizers watch for writes and reads outside
 }
 
 TEST(RenderClip, DestinationMustBe24Bit) {
@@ -245,7 +253,8 @@ TEST(RenderClip, DestinationMustBe24Bit) {
     } catch (const ERSException& e) {
         EXPECT_STREQ(e.what(), "Dest bitmap must be rs24RGB");
     }
-    EXPECT_THROW(src.StretchRectTo(&dst, 0, 0, 4, 4, 0, 0, 4, 4, TResampleFilter::rfNone, 255, 1.0), ERSException);
+    EXPECT_THROW(src.StretchRectTo(&dst, 0, 0, 4, 4, 0, 0, 4, 4, TResampleFilter::rfNone, 255, 1.0),
+                 ERSException);
 }
 
 // ---- update rectangle and tables ----
@@ -253,13 +262,12 @@ TEST(RenderClip, DestinationMustBe24Bit) {
 TEST(RenderUpdate, OnlyTheUpdateRectangleIsWritten) {
     struct C {
         TRect upd;
-        int32_t l, t, r, b;  // expected written box, inclusive; l > r: nothing
+        int32_t l, t, r, b; // expected written box, inclusive; l > r: nothing
     } cases[] = {
-        {TRect{5, 6, 12, 9}, 5, 6, 12, 9},
-        {TRect{-10, -10, 3, 100}, 2, 2, 3, 21},
-        {TRect{100, 0, 200, 30}, 1, 0, 0, 0},  // right of the destination rectangle
-        {TRect{0, 30, 40, 40}, 1, 0, 0, 0},    // below the destination
-        {TRect{10, 10, 5, 5}, 1, 0, 0, 0},     // inverted
+        {TRect{5, 6, 12, 9}, 5, 6, 12, 9},    {TRect{-10, -10, 3, 100}, 2, 2, 3, 21},
+        {TRect{100, 0, 200, 30}, 1, 0, 0, 0}, // right of the destination rectangle
+        {TRect{0, 30, 40, 40}, 1, 0, 0, 0},   // below the destination
+        {TRect{10, 10, 5, 5}, 1, 0, 0, 0},    // inverted
     };
     for (const C& c : cases) {
         TRSBitmap src, dst;
@@ -270,10 +278,11 @@ TEST(RenderUpdate, OnlyTheUpdateRectangleIsWritten) {
         for (int32_t y = 0; y < 25; ++y)
             for (int32_t x = 0; x < 25; ++x) {
                 const bool in = x >= c.l && x <= c.r && y >= c.t && y <= c.b;
-                if (!in) ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), kBack) << x << "," << y;
+                if (!in)
+                    ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), kBack) << x << "," << y;
                 else
-                    ASSERT_EQ(dst.GetPixels_rs24RGB(x, y),
-                              Coord(static_cast<int32_t>(Trunc((x - 2) * 0.5)), static_cast<int32_t>((y - 2) * 2)));
+                    ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), Coord(static_cast<int32_t>(Trunc((x - 2) * 0.5)),
+                                                                 static_cast<int32_t>((y - 2) * 2)));
             }
     }
 }
@@ -288,8 +297,10 @@ TEST(RenderTables, BuiltTablesAreHandedBackAndReusable) {
                           TResampleFilter::rfNone, false, TRSRenderOperation::rslNormal, 1.0);
     ASSERT_EQ(xt.size(), 20u);
     ASSERT_EQ(yt.size(), 10u);
-    for (int32_t i = 0; i < 20; ++i) EXPECT_EQ(xt[i], 1 + 2 * i);
-    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(yt[i], 2 + 3 * i);
+    for (int32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(xt[i], 1 + 2 * i);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(yt[i], 2 + 3 * i);
     // The same tables passed in give the same picture.
     src.RenderToTRSBitmap(&dst2, &xt, &yt, nullptr, 3, 4, 20, 10, 1, 2, 40, 30, false, false, 255,
                           TResampleFilter::rfNone, false, TRSRenderOperation::rslNormal, 1.0);
@@ -314,9 +325,9 @@ TEST(RenderTables, CallerTablesEndTheBoxAndAreKeptInsideTheSource) {
     EXPECT_EQ(dst.GetPixels_rs24RGB(5, 5), Coord(3, 0));
     EXPECT_EQ(dst.GetPixels_rs24RGB(6, 6), Coord(0, 2));
     EXPECT_EQ(dst.GetPixels_rs24RGB(8, 8), Coord(1, 9));
-    EXPECT_EQ(dst.GetPixels_rs24RGB(9, 5), kBack);   // beyond the column table
-    EXPECT_EQ(dst.GetPixels_rs24RGB(5, 9), kBack);   // row entry 10 is past the source
-    EXPECT_EQ(xt.size(), 4u);                        // the caller's table is not touched
+    EXPECT_EQ(dst.GetPixels_rs24RGB(9, 5), kBack); // beyond the column table
+    EXPECT_EQ(dst.GetPixels_rs24RGB(5, 9), kBack); // row entry 10 is past the source
+    EXPECT_EQ(xt.size(), 4u);                      // the caller's table is not touched
 }
 
 TEST(RenderTables, SolidBackgroundRowsRepeatTheRowAbove) {
@@ -349,9 +360,10 @@ TEST(RenderWeight, TransparencyAndOpacityWithoutAlphaChannel) {
         int32_t T;
         double Op;
         int32_t w;
-    } cases[] = {{128, 1.0, 128}, {255, 0.5, 127}, {0, 1.0, 0}, {255, 0.999, 254}, {200, 0.5, 100},
-                 {300, 1.0, 256},  // not below 255 and opacity 1: the plain copy (w = 256 is exact)
-                 {-5, 1.0, 0}};
+    } cases[] = {
+        {128, 1.0, 128}, {255, 0.5, 127}, {0, 1.0, 0}, {255, 0.999, 254},
+        {200, 0.5, 100}, {300, 1.0, 256}, // not below 255 and opacity 1: the plain copy (w = 256 is exact)
+        {-5, 1.0, 0}};
     for (const C& c : cases) {
         TRSBitmap src, dst;
         MakeRandom24(src, 16, 16, 5);
@@ -362,7 +374,9 @@ TEST(RenderWeight, TransparencyAndOpacityWithoutAlphaChannel) {
         for (size_t i = 0; i < after.size(); ++i) {
             const TRGB s = src.GetPixels_rs24RGB(static_cast<int32_t>(i % 16), static_cast<int32_t>(i / 16));
             const TRGB d = before[i];
-            auto mix = [&](int sv, int dv) { return static_cast<uint8_t>(dv + FloorDiv((sv - dv) * c.w, 256)); };
+            auto mix = [&](int sv, int dv) {
+                return static_cast<uint8_t>(dv + FloorDiv((sv - dv) * c.w, 256));
+            };
             const TRGB want{mix(s.b, d.b), mix(s.g, d.g), mix(s.r, d.r)};
             ASSERT_EQ(after[i], want) << c.T << " " << c.Op << " " << i;
         }
@@ -373,8 +387,10 @@ TEST(RenderWeight, AlphaChannelWeightIsMinOfTransparencyAndAlphaTimesOpacity) {
     TRSBitmap src, dst;
     MakeRandom24(src, 256, 4, 7);
     for (int32_t x = 0; x < 256; ++x)
-        for (int32_t y = 0; y < 4; ++y) src.SetAlpha(x, y, static_cast<uint8_t>(x));
-    for (const auto& [T, Op] : std::vector<std::pair<int32_t, double>>{{255, 1.0}, {100, 1.0}, {255, 0.3}, {180, 0.7}}) {
+        for (int32_t y = 0; y < 4; ++y)
+            src.SetAlpha(x, y, static_cast<uint8_t>(x));
+    for (const auto& [T, Op] :
+         std::vector<std::pair<int32_t, double>>{{255, 1.0}, {100, 1.0}, {255, 0.3}, {180, 0.7}}) {
         MakeRandom24(dst, 256, 4, 8);
         const auto before = Pixels(dst);
         Render(src, dst, 0, 0, 256, 4, 0, 0, 256, 4, T, Op);
@@ -382,7 +398,9 @@ TEST(RenderWeight, AlphaChannelWeightIsMinOfTransparencyAndAlphaTimesOpacity) {
             for (int32_t x = 0; x < 256; ++x) {
                 const int32_t w = static_cast<int32_t>(Trunc(std::min(T, x) * Op));
                 const TRGB s = src.GetPixels_rs24RGB(x, y), d = before[y * 256 + x];
-                auto mix = [&](int sv, int dv) { return static_cast<uint8_t>(dv + FloorDiv((sv - dv) * w, 256)); };
+                auto mix = [&](int sv, int dv) {
+                    return static_cast<uint8_t>(dv + FloorDiv((sv - dv) * w, 256));
+                };
                 ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), (TRGB{mix(s.b, d.b), mix(s.g, d.g), mix(s.r, d.r)}))
                     << T << " " << Op << " " << x;
             }
@@ -393,7 +411,7 @@ TEST(RenderWeight, FullAlphaChannelOrDisabledAlphaDrawsOpaque) {
     TRSBitmap src, a, b;
     MakeRandom24(src, 20, 20, 9);
     src.AlphaChannel()->Fill(40.0);
-    src.AlphaChannel()->SetFull(true);  // declared full: drawn as if there were none
+    src.AlphaChannel()->SetFull(true); // declared full: drawn as if there were none
     MakeDest(a, 20, 20);
     Render(src, a, 0, 0, 20, 20, 0, 0, 20, 20);
     EXPECT_EQ(Pixels(a), Pixels(src));
@@ -406,7 +424,8 @@ TEST(RenderWeight, FullAlphaChannelOrDisabledAlphaDrawsOpaque) {
 TEST(RenderWeight, RenderingNeverChangesTheSource) {
     TRSBitmap src, dst;
     MakeRandom24(src, 30, 30, 10);
-    for (int32_t x = 0; x < 30; ++x) src.SetAlpha(x, x, 10);
+    for (int32_t x = 0; x < 30; ++x)
+        src.SetAlpha(x, x, 10);
     src.SetContrast(5);
     src.SetChannelOffset(1, 20);
     const std::string h = src.GetHash(0x8004), ha = src.AlphaChannel()->GetHash(0x8004);
@@ -424,8 +443,10 @@ TEST(RenderBands, OneBandAndManyBandsGiveTheSamePicture) {
         TRSPixelFormat pf;
         bool alpha, solid;
         int32_t T;
-    } cases[] = {{TRSPixelFormat::rs24RGB, false, false, 255}, {TRSPixelFormat::rs24RGB, true, true, 200},
-                 {TRSPixelFormat::rs8g, false, true, 255},     {TRSPixelFormat::rs32RGB, true, false, 255},
+    } cases[] = {{TRSPixelFormat::rs24RGB, false, false, 255},
+                 {TRSPixelFormat::rs24RGB, true, true, 200},
+                 {TRSPixelFormat::rs8g, false, true, 255},
+                 {TRSPixelFormat::rs32RGB, true, false, 255},
                  {TRSPixelFormat::rs1g, false, true, 128}};
     for (const C& c : cases) {
         TRSBitmap src;
@@ -434,14 +455,16 @@ TEST(RenderBands, OneBandAndManyBandsGiveTheSamePicture) {
         FillRandom(src, rng);
         if (c.alpha)
             for (int32_t y = 0; y < 77; ++y)
-                for (int32_t x = 0; x < 123; ++x) src.SetAlpha(x, y, static_cast<uint8_t>(rng()));
+                for (int32_t x = 0; x < 123; ++x)
+                    src.SetAlpha(x, y, static_cast<uint8_t>(rng()));
         std::vector<TRGB> pics[2];
         for (int i = 0; i < 2; ++i) {
             BandScope bands(i == 0 ? 1 : 7, 0);
             TRSBitmap dst;
             MakeRandom24(dst, 300, 400, 12);
-            src.RenderToTRSBitmap(&dst, nullptr, nullptr, nullptr, -7, 3, 310, 390, 2, 1, 110, 70, true, c.solid,
-                                  c.T, TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 1.0);
+            src.RenderToTRSBitmap(&dst, nullptr, nullptr, nullptr, -7, 3, 310, 390, 2, 1, 110, 70, true,
+                                  c.solid, c.T, TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal,
+                                  1.0);
             pics[i] = Pixels(dst);
         }
         EXPECT_EQ(pics[0], pics[1]) << FormatName(c.pf);
@@ -455,7 +478,8 @@ TEST(RenderFailure, AFailingPixelSourceIsReportedAndDestChanges) {
     src.SetWidth(0);
     // A virtual rs24RGB bitmap whose pixel source fails on row 5.
     src.OnRenderVirtualPixel = [](TObject*, int32_t x, int32_t y, void* p) {
-        if (y == 5) throw std::runtime_error("pixel source failed");
+        if (y == 5)
+            throw std::runtime_error("pixel source failed");
         *static_cast<TRGB*>(p) = Coord(x, y);
     };
     src.SetPixelFormat(TRSPixelFormat::rs24RGB);
@@ -469,7 +493,7 @@ TEST(RenderFailure, AFailingPixelSourceIsReportedAndDestChanges) {
     dst.OnChanged = [&](TObject*) { ++changed; };
     EXPECT_THROW(Render(src, dst, 0, 0, 10, 10, 0, 0, 10, 10), std::runtime_error);
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(dst.GetPixels_rs24RGB(3, 4), Coord(3, 4));  // rows drawn before the failure stay
+    EXPECT_EQ(dst.GetPixels_rs24RGB(3, 4), Coord(3, 4)); // rows drawn before the failure stay
     EXPECT_EQ(dst.GetPixels_rs24RGB(3, 5), kBack);
     EXPECT_EQ(src.Access(), (TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}));
 }
@@ -490,7 +514,7 @@ TEST(RenderDraw, DrawFormsLimitTheSourceRectangle) {
     {
         TRSBitmap d;
         MakeDest(d, 30, 30);
-        src.DrawToTRSBitmap(&d, 0, 0, TRSRectangle{15, 2, 100, 100});  // limited to 20 x 10, then clipped
+        src.DrawToTRSBitmap(&d, 0, 0, TRSRectangle{15, 2, 100, 100}); // limited to 20 x 10, then clipped
         EXPECT_EQ(d.GetPixels_rs24RGB(0, 0), Coord(15, 2));
         EXPECT_EQ(d.GetPixels_rs24RGB(4, 7), Coord(19, 9));
         EXPECT_EQ(d.GetPixels_rs24RGB(5, 0), kBack);
@@ -502,7 +526,8 @@ TEST(RenderDraw, DrawFormsLimitTheSourceRectangle) {
         TRSBitmap d;
         MakeDest(d, 30, 30);
         // Source width limited to Width - x = 10, drawn into 20 columns.
-        src.DrawToTRSBitmap(&d, TRSRectangle{0, 0, 20, 5}, TRSRectangle{10, 0, 50, 5}, TResampleFilter::rfNone);
+        src.DrawToTRSBitmap(&d, TRSRectangle{0, 0, 20, 5}, TRSRectangle{10, 0, 50, 5},
+                            TResampleFilter::rfNone);
         EXPECT_EQ(d.GetPixels_rs24RGB(0, 0), Coord(10, 0));
         EXPECT_EQ(d.GetPixels_rs24RGB(19, 4), Coord(19, 4));
     }
@@ -527,11 +552,13 @@ TEST(RenderStretchRect, CopiesColourAndWritesTheWeightAsAlpha) {
 TEST(RenderStretchRect, SourceAlphaBecomesTheWeight) {
     TRSBitmap src, dst;
     MakeCoordImage(src, 16, 1);
-    for (int32_t x = 0; x < 16; ++x) src.SetAlpha(x, 0, static_cast<uint8_t>(x * 16));
+    for (int32_t x = 0; x < 16; ++x)
+        src.SetAlpha(x, 0, static_cast<uint8_t>(x * 16));
     MakeDest(dst, 16, 1);
     src.StretchRectTo(&dst, 0, 0, 16, 1, 0, 0, 16, 1, TResampleFilter::rfNone, 100, 0.5);
     for (int32_t x = 0; x < 16; ++x)
-        EXPECT_EQ(dst.AlphaChannel()->GetPixels_rs8(x, 0), static_cast<int32_t>(Trunc(std::min(100, x * 16) * 0.5)));
+        EXPECT_EQ(dst.AlphaChannel()->GetPixels_rs8(x, 0),
+                  static_cast<int32_t>(Trunc(std::min(100, x * 16) * 0.5)));
 }
 
 TEST(RenderStretchRect, OtherFormatsWriteOnlyAlphaAndOneBitWritesBlackAndWhite) {
@@ -540,7 +567,8 @@ TEST(RenderStretchRect, OtherFormatsWriteOnlyAlphaAndOneBitWritesBlackAndWhite) 
     g.Fill(90.0);
     MakeDest(dst, 8, 8);
     g.StretchRectTo(&dst, 0, 0, 8, 8, 0, 0, 8, 8, TResampleFilter::rfNone, 77, 1.0);
-    for (const TRGB& p : Pixels(dst)) ASSERT_EQ(p, kBack);
+    for (const TRGB& p : Pixels(dst))
+        ASSERT_EQ(p, kBack);
     EXPECT_EQ(dst.AlphaChannel()->GetPixels_rs8(3, 3), 77);
 
     TRSBitmap bw, d2;
@@ -577,7 +605,8 @@ TEST(RenderFiltered, ResampledRectangleIsDrawnOneToOne) {
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x) {
             const bool in = x >= 4 && x < 34 && y >= 5 && y < 25;
-            ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), in ? want.GetPixels_rs24RGB(x - 4, y - 5) : kBack) << x << "," << y;
+            ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), in ? want.GetPixels_rs24RGB(x - 4, y - 5) : kBack)
+                << x << "," << y;
         }
     // With an update rectangle only its pixels change, and they are the same.
     TRSBitmap part2;
@@ -588,7 +617,8 @@ TEST(RenderFiltered, ResampledRectangleIsDrawnOneToOne) {
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x) {
             const bool in = x >= 10 && x <= 20 && y >= 8 && y <= 15;
-            ASSERT_EQ(part2.GetPixels_rs24RGB(x, y), in ? dst.GetPixels_rs24RGB(x, y) : kBack) << x << "," << y;
+            ASSERT_EQ(part2.GetPixels_rs24RGB(x, y), in ? dst.GetPixels_rs24RGB(x, y) : kBack)
+                << x << "," << y;
         }
 }
 
@@ -596,7 +626,8 @@ TEST(RenderFiltered, OneBitShrinksToGreyOrProjectsToBlackAndWhite) {
     TRSBitmap bw;
     ASSERT_TRUE(bw.Allocate(40, 40, TRSPixelFormat::rs1g));
     for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 40; ++x) bw.SetPixels_rs1g(x, y, ((x / 3) + (y / 2)) % 3 == 0);
+        for (int32_t x = 0; x < 40; ++x)
+            bw.SetPixels_rs1g(x, y, ((x / 3) + (y / 2)) % 3 == 0);
     TRSBitmap grey;
     ASSERT_TRUE(grey.Allocate(10, 10, TRSPixelFormat::rs24RGB));
     ShrinkBWToGray(bw, 0, 0, 39, 39, grey);
@@ -606,28 +637,32 @@ TEST(RenderFiltered, OneBitShrinksToGreyOrProjectsToBlackAndWhite) {
                            TRSRenderOperation::rslNormal, 1.0);
     EXPECT_EQ(Pixels(d1), Pixels(grey));
     bool someGrey = false;
-    for (const TRGB& p : Pixels(d1)) someGrey = someGrey || (p.r != 0 && p.r != 255);
+    for (const TRGB& p : Pixels(d1))
+        someGrey = someGrey || (p.r != 0 && p.r != 255);
     EXPECT_TRUE(someGrey);
 
     TRSBitmap d2;
     MakeDest(d2, 10, 10);
     bw.RenderToTRSBitmapEx(&d2, 0, 0, 10, 10, 0, 0, 40, 40, true, 255, TResampleFilter::rfProjectBW,
                            TRSRenderOperation::rslNormal, 1.0);
-    for (const TRGB& p : Pixels(d2)) ASSERT_TRUE(p == (TRGB{0, 0, 0}) || p == (TRGB{255, 255, 255}));
+    for (const TRGB& p : Pixels(d2))
+        ASSERT_TRUE(p == (TRGB{0, 0, 0}) || p == (TRGB{255, 255, 255}));
 }
 
 TEST(RenderFiltered, AlphaAndAdjustmentsTravelWithThePixels) {
     TRSBitmap src;
     ASSERT_TRUE(src.Allocate(40, 40, TRSPixelFormat::rs24RGB));
     for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 40; ++x) src.SetPixels_rs24RGB(x, y, TRGB{100, 100, 100});
-    src.AlphaChannel()->Fill(0.0);  // fully transparent
+        for (int32_t x = 0; x < 40; ++x)
+            src.SetPixels_rs24RGB(x, y, TRGB{100, 100, 100});
+    src.AlphaChannel()->Fill(0.0); // fully transparent
     src.AlphaChannel()->SetFull(false);
     TRSBitmap d;
     MakeDest(d, 20, 20);
     src.RenderToTRSBitmapEx(&d, 0, 0, 20, 20, 0, 0, 40, 40, true, 255, TResampleFilter::rfTriangle,
                             TRSRenderOperation::rslNormal, 1.0);
-    for (const TRGB& p : Pixels(d)) ASSERT_EQ(p, kBack);
+    for (const TRGB& p : Pixels(d))
+        ASSERT_EQ(p, kBack);
     // Opaque again, contrast 10 on the left half only: 100 -> 72 there.
     src.AlphaChannel()->Fill(255.0);
     src.SetContrast(10);
@@ -654,7 +689,9 @@ TEST(RenderFiltered, StretchRectFilteredWritesColourAndAlpha) {
 
 TEST(RenderFiltered, VirtualSourceIsResampledFromItsPixels) {
     TRSBitmap v, stored;
-    v.OnRenderVirtualPixel = [](TObject*, int32_t x, int32_t y, void* p) { *static_cast<TRGB*>(p) = Coord(x, y); };
+    v.OnRenderVirtualPixel = [](TObject*, int32_t x, int32_t y, void* p) {
+        *static_cast<TRGB*>(p) = Coord(x, y);
+    };
     v.SetPixelFormat(TRSPixelFormat::rs24RGB);
     v.SetBitCount(24);
     v.SetWidth(40);

@@ -48,7 +48,9 @@ class SettingsScope {
     TResampleFilter fDefault;
 };
 
-TRGB RGB(uint8_t r, uint8_t g, uint8_t b) { return TRGB{b, g, r}; }
+TRGB RGB(uint8_t r, uint8_t g, uint8_t b) {
+    return TRGB{b, g, r};
+}
 
 void FillRandomBytes(TRSBitmap& b, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -78,12 +80,21 @@ struct TargetCase {
 TEST(ResampleTargetSize, SettlesRequestedSizes) {
     // Source 400 x 200.
     const TargetCase cases[] = {
-        {-1, 300, false, 600, 300},   {0, 0, false, 400, 200},     {-50, -1, false, 50, 25},
-        {-1, -1, false, -1, -1},      {200, 200, true, 200, 100},  {1000, 1000, true, 1000, 500},
-        {300, -1, false, 300, 150},   {-30, -40, false, 30, 40},   {1, -1, false, 1, 1},
-        {-1, 1, false, 2, 1},         {0, 50, false, 400, 50},     {200, 200, false, 200, 200},
-        {-1, 0, false, 400, 200},     // proportional to the unchanged height
-        {0, -1, false, 400, 200},     {50, 0, true, 50, 200},      // aspect ignored with a side < 1
+        {-1, 300, false, 600, 300},
+        {0, 0, false, 400, 200},
+        {-50, -1, false, 50, 25},
+        {-1, -1, false, -1, -1},
+        {200, 200, true, 200, 100},
+        {1000, 1000, true, 1000, 500},
+        {300, -1, false, 300, 150},
+        {-30, -40, false, 30, 40},
+        {1, -1, false, 1, 1},
+        {-1, 1, false, 2, 1},
+        {0, 50, false, 400, 50},
+        {200, 200, false, 200, 200},
+        {-1, 0, false, 400, 200}, // proportional to the unchanged height
+        {0, -1, false, 400, 200},
+        {50, 0, true, 50, 200}, // aspect ignored with a side < 1
         {2147483647, -1, false, 2147483647, 1073741823},
     };
     for (const auto& c : cases) {
@@ -96,10 +107,10 @@ TEST(ResampleTargetSize, SettlesRequestedSizes) {
 
 TEST(ResampleTargetSize, NeverBelowOneAndEmptySourceSafe) {
     int32_t w = -1, h = 1;
-    ResampleTargetSize(w, h, 1, 1000, false);  // 1 * 1 / 1000 = 0 -> 1
+    ResampleTargetSize(w, h, 1, 1000, false); // 1 * 1 / 1000 = 0 -> 1
     EXPECT_EQ(w, 1);
     w = -1, h = 5;
-    ResampleTargetSize(w, h, 0, 0, false);  // no division by zero
+    ResampleTargetSize(w, h, 0, 0, false); // no division by zero
     EXPECT_EQ(w, 1);
     EXPECT_EQ(h, 5);
 }
@@ -110,18 +121,21 @@ TEST(ResampleContrib, ListsSumToOneAndEndsMapOntoEnds) {
     struct Size {
         int32_t src, dst;
     };
-    const Size sizes[] = {{2, 3}, {10, 3}, {3, 10}, {227, 76}, {149, 298}, {1000, 1}, {1, 7}, {5000, 3}, {64, 64}};
+    const Size sizes[] = {{2, 3},    {10, 3}, {3, 10},   {227, 76}, {149, 298},
+                          {1000, 1}, {1, 7},  {5000, 3}, {64, 64}};
     for (int f = 1; f <= 8; ++f) {
         for (const auto& s : sizes) {
             TContribTable t;
-            BuildContribTable(s.src, s.dst, ResampleFilterTable[f - 1].Kernel, ResampleFilterTable[f - 1].Support, t);
+            BuildContribTable(s.src, s.dst, ResampleFilterTable[f - 1].Kernel,
+                              ResampleFilterTable[f - 1].Support, t);
             ASSERT_EQ(t.Taps % 4, 0);
             ASSERT_EQ(int32_t(t.Start.size()), s.dst);
             for (int32_t i = 0; i < s.dst; ++i) {
                 int32_t sum = 0;
                 for (int32_t k = 0; k < t.Taps; ++k)
                     sum += t.Weights[size_t(i) * t.Taps + k];
-                ASSERT_EQ(sum, 1 << kWeightBits) << "filter " << f << " " << s.src << "->" << s.dst << " i " << i;
+                ASSERT_EQ(sum, 1 << kWeightBits)
+                    << "filter " << f << " " << s.src << "->" << s.dst << " i " << i;
                 ASSERT_GE(t.Start[i], 0);
                 ASSERT_LE(t.Start[i] + t.Taps, t.PadLen);
             }
@@ -145,7 +159,8 @@ TEST(ResampleContrib, ListsSumToOneAndEndsMapOntoEnds) {
 }
 
 TEST(ResampleContrib, MirrorIndex) {
-    const int32_t cases[][3] = {{-1, 5, 1}, {-3, 5, 3}, {5, 5, 4}, {6, 5, 3}, {-9, 5, 0}, {12, 5, 0}, {-1, 1, 0}, {3, 1, 0}};
+    const int32_t cases[][3] = {{-1, 5, 1}, {-3, 5, 3}, {5, 5, 4},  {6, 5, 3},
+                                {-9, 5, 0}, {12, 5, 0}, {-1, 1, 0}, {3, 1, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(MirrorIndex(c[0], c[1]), c[2]) << c[0] << " in " << c[1];
 }
@@ -155,8 +170,10 @@ TEST(ResampleContrib, MirrorIndex) {
 // The kernel resampler's arithmetic written out plainly: same weights, one pixel at a time.
 std::vector<uint8_t> ReferenceKernel(TRSBitmap& Src, int32_t DstW, int32_t DstH, int32_t Channels, int f) {
     TContribTable h, v;
-    BuildContribTable(Src.Width(), DstW, ResampleFilterTable[f - 1].Kernel, ResampleFilterTable[f - 1].Support, h);
-    BuildContribTable(Src.Height(), DstH, ResampleFilterTable[f - 1].Kernel, ResampleFilterTable[f - 1].Support, v);
+    BuildContribTable(Src.Width(), DstW, ResampleFilterTable[f - 1].Kernel,
+                      ResampleFilterTable[f - 1].Support, h);
+    BuildContribTable(Src.Height(), DstH, ResampleFilterTable[f - 1].Kernel,
+                      ResampleFilterTable[f - 1].Support, v);
     const int32_t sw = Src.Width(), sh = Src.Height();
     std::vector<int32_t> inter(size_t(DstW) * sh * Channels);
     for (int32_t y = 0; y < sh; ++y) {
@@ -168,7 +185,8 @@ std::vector<uint8_t> ReferenceKernel(TRSBitmap& Src, int32_t DstW, int32_t DstH,
                     const int32_t x = MirrorIndex(h.Start[i] + k - h.PadLeft, sw);
                     a += h.Weights[size_t(i) * h.Taps + k] * row[x * Channels + c];
                 }
-                inter[(size_t(y) * DstW + i) * Channels + c] = std::clamp(a >> (kWeightBits - kInterBits), 0, 255 << kInterBits);
+                inter[(size_t(y) * DstW + i) * Channels + c] =
+                    std::clamp(a >> (kWeightBits - kInterBits), 0, 255 << kInterBits);
             }
     }
     std::vector<uint8_t> out(size_t(DstW) * DstH * Channels);
@@ -201,20 +219,22 @@ class KernelReference : public ::testing::TestWithParam<std::tuple<int, bool>> {
 
 TEST_P(KernelReference, EqualsPlainArithmetic) {
     const int f = std::get<0>(GetParam());
-    const KernelSizeCase sizes[] = {{37, 23, 13, 9}, {19, 11, 41, 29}, {64, 48, 21, 100}, {5, 300, 77, 3}, {2, 2, 35, 17}};
+    const KernelSizeCase sizes[] = {
+        {37, 23, 13, 9}, {19, 11, 41, 29}, {64, 48, 21, 100}, {5, 300, 77, 3}, {2, 2, 35, 17}};
     for (const auto& s : sizes) {
         for (PF pf : {PF::rs24RGB, PF::rs8g}) {
             TRSBitmap src(s.sw, s.sh, pf), dst(s.dw, s.dh, pf);
             FillRandomBytes(src, uint32_t(f * 100 + s.sw));
             ResampleFiltered(&src, &dst, nullptr, nullptr, nullptr, nullptr, RF(f));
             const auto want = ReferenceKernel(src, s.dw, s.dh, pf == PF::rs24RGB ? 3 : 1, f);
-            ASSERT_EQ(test::UsedRowBytes(dst), want) << "filter " << f << " " << s.sw << "x" << s.sh << " -> " << s.dw << "x"
-                                        << s.dh << " " << test::FormatName(pf);
+            ASSERT_EQ(test::UsedRowBytes(dst), want) << "filter " << f << " " << s.sw << "x" << s.sh << " -> "
+                                                     << s.dw << "x" << s.dh << " " << test::FormatName(pf);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, KernelReference, ::testing::Combine(::testing::Range(1, 9), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Filters, KernelReference,
+                         ::testing::Combine(::testing::Range(1, 9), ::testing::Bool()));
 
 // ---- behaviour of the dispatcher --------------------------------------------------------------
 
@@ -247,7 +267,8 @@ TEST(ResampleBitmap, SinglePixelSourceGivesUniformImageForEveryFilter) {
         ASSERT_EQ(dst.PixelFormat(), PF::rs24RGB) << "filter " << f;
         for (int32_t y = 0; y < 10; ++y)
             for (int32_t x = 0; x < 10; ++x)
-                ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), RGB(12, 200, 77)) << "filter " << f << " at " << x << "," << y;
+                ASSERT_EQ(dst.GetPixels_rs24RGB(x, y), RGB(12, 200, 77))
+                    << "filter " << f << " at " << x << "," << y;
     }
 }
 
@@ -275,7 +296,7 @@ TEST(ResampleBitmap, OtherFormatsGoThroughAnRGBCopyAndTheSourceStays) {
     for (PF pf : {PF::rs8p, PF::rs32f, PF::rsCMYK, PF::rs48RGB, PF::rsCIELab, PF::rs32RGB}) {
         TRSBitmap src(29, 17, pf);
         FillRandomBytes(src, 41);
-        if (pf == PF::rs32f)  // values 0 .. 1
+        if (pf == PF::rs32f) // values 0 .. 1
             for (int32_t y = 0; y < 17; ++y)
                 for (int32_t x = 0; x < 29; ++x)
                     src.SetPixels_rs32f(x, y, float((x * 7 + y) % 11) / 10.0f);
@@ -319,13 +340,14 @@ TEST(ResampleBitmap, AlphaChannelFollowsTheFilter) {
 
 TEST(ResampleBitmap, BandsDoNotChangeTheResult) {
     SettingsScope keep;
-    TRSBitmap src(400, 300, PF::rs24RGB);  // 120,000 pixels: above the threading threshold
+    TRSBitmap src(400, 300, PF::rs24RGB); // 120,000 pixels: above the threading threshold
     FillRandomBytes(src, 5);
     struct Case {
         RF f;
         int32_t w, h;
     };
-    for (const Case& c : {Case{RF::rfLanczos3, 133, 100}, Case{RF::rfLanczos3, 800, 601}, Case{RF::rfBell, 257, 33}}) {
+    for (const Case& c :
+         {Case{RF::rfLanczos3, 133, 100}, Case{RF::rfLanczos3, 800, 601}, Case{RF::rfBell, 257, 33}}) {
         std::vector<std::vector<uint8_t>> results;
         for (int32_t threads : {1, 2, 3, 7}) {
             GetGlobalSettings()->SetImageProcMaxThreads(threads);
@@ -388,7 +410,7 @@ TEST(ResampleBitmap, StrongReductionCentresTargetsOnTheirOwnArea) {
         ResampleBitmap(src, dst, RF(f));
         const int left = dst.GetPixels_rs24RGB(0, 0).r, right = dst.GetPixels_rs24RGB(1, 0).r;
         EXPECT_NEAR(left, darkest[f], 1) << "filter " << f;
-        EXPECT_NEAR(left + right, 255, 1) << "filter " << f;  // symmetric
+        EXPECT_NEAR(left + right, 255, 1) << "filter " << f; // symmetric
     }
 }
 
@@ -404,10 +426,10 @@ TEST(ResampleBitmap, OvershootClampsToTheRangeNeverWraps) {
     for (int32_t x = 0; x < 40; ++x) {
         const int v = dst.GetPixels_rs24RGB(x, 1).r;
         if (x < 12) {
-            EXPECT_LE(v, 16) << "dark side at " << x;  // never wrapped to a bright value
+            EXPECT_LE(v, 16) << "dark side at " << x; // never wrapped to a bright value
         }
         if (x >= 28) {
-            EXPECT_GE(v, 239) << "bright side at " << x;  // never wrapped to a dark value
+            EXPECT_GE(v, 239) << "bright side at " << x; // never wrapped to a dark value
         }
         sawZero |= v == 0;
         sawFull |= v == 255;
@@ -473,11 +495,11 @@ TEST(ResampleFiltered, UpdateRectComputesItsPixelsAndLeavesTheRest) {
     FillRandomBytes(src, 21);
     TRSBitmap full(130, 90, PF::rs24RGB);
     ResampleFiltered(&src, &full, nullptr, nullptr, nullptr, nullptr, RF::rfLanczos3);
-    const TRect rects[] = {TRect(10, 5, 40, 60), TRect(0, 0, 0, 0), TRect(129, 89, 129, 89), TRect(-5, 80, 500, 200),
-                           TRect(0, 0, -1, -1)};
+    const TRect rects[] = {TRect(10, 5, 40, 60), TRect(0, 0, 0, 0), TRect(129, 89, 129, 89),
+                           TRect(-5, 80, 500, 200), TRect(0, 0, -1, -1)};
     for (const TRect& r : rects) {
         TRSBitmap part(130, 90, PF::rs24RGB);
-        part.Fill(double(0x030201));  // $00BBGGRR: red 1, green 2, blue 3
+        part.Fill(double(0x030201)); // $00BBGGRR: red 1, green 2, blue 3
         ResampleFiltered(&src, &part, nullptr, &r, nullptr, nullptr, RF::rfLanczos3);
         const bool all = r.Left == 0 && r.Top == 0 && r.Right == -1 && r.Bottom == -1;
         for (int32_t y = 0; y < 90; ++y)
@@ -518,8 +540,8 @@ TEST_P(StretchNearestFormats, CopiesWholePixelsByTheFormula) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, StretchNearestFormats, ::testing::ValuesIn(test::AllFormatsBothStorages()),
-                         test::CaseName);
+INSTANTIATE_TEST_SUITE_P(AllFormats, StretchNearestFormats,
+                         ::testing::ValuesIn(test::AllFormatsBothStorages()), test::CaseName);
 
 TEST(StretchNearest, MissingOrEmptyBitmapsDoNothing) {
     TRSBitmap src(4, 4, PF::rs24RGB), empty;
@@ -620,8 +642,9 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
     TRSBitmap src;
     ASSERT_TRUE(test::ReadPPM(photo, src));
     test::TempDir tmp;
-    const MagickCase cases[] = {{RF::rfTriangle, "Triangle"}, {RF::rfHermite, "Hermite"}, {RF::rfBell, "Quadratic"},
-                                {RF::rfBSpline, "Spline"},    {RF::rfLanczos3, "Lanczos"}, {RF::rfMitchell, "Mitchell"},
+    const MagickCase cases[] = {{RF::rfTriangle, "Triangle"}, {RF::rfHermite, "Hermite"},
+                                {RF::rfBell, "Quadratic"},    {RF::rfBSpline, "Spline"},
+                                {RF::rfLanczos3, "Lanczos"},  {RF::rfMitchell, "Mitchell"},
                                 {RF::rfWICCubic, "Catrom"},   {RF::rfWICCubicHQ, "Lanczos"}};
     struct Size {
         int32_t w, h;
@@ -631,7 +654,8 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
             const std::string geo = std::to_string(s.w) + "x" + std::to_string(s.h) + "!";
             const std::string out = tmp.File(std::string(c.name) + geo + ".ppm");
             if (!std::filesystem::exists(out)) {
-                ASSERT_EQ(test::RunTool({convert, photo, "-filter", c.name, "-resize", geo, out}), 0) << c.name;
+                ASSERT_EQ(test::RunTool({convert, photo, "-filter", c.name, "-resize", geo, out}), 0)
+                    << c.name;
             }
             TRSBitmap want, got(s.w, s.h, PF::rs24RGB);
             ASSERT_TRUE(test::ReadPPM(out, want));

@@ -34,26 +34,38 @@ struct Img {
 struct FmtInfo {
     TRSPixelFormat Pf;
     int32_t NC;
-    int32_t Bytes;  // per sample
+    int32_t Bytes; // per sample
 };
 FmtInfo Info(TRSPixelFormat pf) {
     switch (pf) {
-    case TRSPixelFormat::rs8g: return {pf, 1, 1};
-    case TRSPixelFormat::rs24RGB: return {pf, 3, 1};
-    case TRSPixelFormat::rs32RGB: return {pf, 4, 1};
-    case TRSPixelFormat::rs16g: return {pf, 1, 2};
-    case TRSPixelFormat::rs48RGB: return {pf, 3, 2};
-    default: return {pf, 0, 0};
+    case TRSPixelFormat::rs8g:
+        return {pf, 1, 1};
+    case TRSPixelFormat::rs24RGB:
+        return {pf, 3, 1};
+    case TRSPixelFormat::rs32RGB:
+        return {pf, 4, 1};
+    case TRSPixelFormat::rs16g:
+        return {pf, 1, 2};
+    case TRSPixelFormat::rs48RGB:
+        return {pf, 3, 2};
+    default:
+        return {pf, 0, 0};
     }
 }
 const char* Name(TRSPixelFormat pf) {
     switch (pf) {
-    case TRSPixelFormat::rs8g: return "rs8g";
-    case TRSPixelFormat::rs24RGB: return "rs24RGB";
-    case TRSPixelFormat::rs32RGB: return "rs32RGB";
-    case TRSPixelFormat::rs16g: return "rs16g";
-    case TRSPixelFormat::rs48RGB: return "rs48RGB";
-    default: return "?";
+    case TRSPixelFormat::rs8g:
+        return "rs8g";
+    case TRSPixelFormat::rs24RGB:
+        return "rs24RGB";
+    case TRSPixelFormat::rs32RGB:
+        return "rs32RGB";
+    case TRSPixelFormat::rs16g:
+        return "rs16g";
+    case TRSPixelFormat::rs48RGB:
+        return "rs48RGB";
+    default:
+        return "?";
     }
 }
 
@@ -209,10 +221,17 @@ Img RefFastLinear(const Img& s, int32_t W2, int32_t H2, int32_t Max) {
 
 void RunFastLinear(TRSBitmap& s, TRSBitmap& d, const TRect* rect = nullptr) {
     switch (s.PixelFormat()) {
-    case TRSPixelFormat::rs24RGB: ResampleFastLinear24(s, d, nullptr, rect); break;
-    case TRSPixelFormat::rs8g: ResampleFastLinear8(s, d, rect); break;
-    case TRSPixelFormat::rs16g: ResampleFastLinear16(s, d); break;
-    default: break;
+    case TRSPixelFormat::rs24RGB:
+        ResampleFastLinear24(s, d, nullptr, rect);
+        break;
+    case TRSPixelFormat::rs8g:
+        ResampleFastLinear8(s, d, rect);
+        break;
+    case TRSPixelFormat::rs16g:
+        ResampleFastLinear16(s, d);
+        break;
+    default:
+        break;
     }
 }
 
@@ -220,9 +239,9 @@ struct SizeCase {
     int32_t W, H, W2, H2;
 };
 const SizeCase kSizes[] = {
-    {6, 6, 3, 3},    {3, 3, 6, 6},   {17, 11, 5, 4},  {5, 4, 17, 11}, {13, 9, 31, 4},
-    {31, 4, 13, 9},  {10, 7, 10, 3}, {10, 3, 10, 7},  {7, 10, 3, 10}, {1, 1, 5, 3},
-    {9, 1, 4, 1},    {64, 48, 21, 16}, {40, 30, 97, 71}, {2, 2, 1, 1},
+    {6, 6, 3, 3},   {3, 3, 6, 6},     {17, 11, 5, 4},   {5, 4, 17, 11}, {13, 9, 31, 4},
+    {31, 4, 13, 9}, {10, 7, 10, 3},   {10, 3, 10, 7},   {7, 10, 3, 10}, {1, 1, 5, 3},
+    {9, 1, 4, 1},   {64, 48, 21, 16}, {40, 30, 97, 71}, {2, 2, 1, 1},
 };
 
 TEST(ResampleFastLinearTest, MatchesReferenceForEveryFormatAndSize) {
@@ -230,7 +249,8 @@ TEST(ResampleFastLinearTest, MatchesReferenceForEveryFormatAndSize) {
         const FmtInfo fi = Info(pf);
         const int32_t mx = fi.Bytes == 1 ? 255 : 65535;
         for (const auto& c : kSizes) {
-            SCOPED_TRACE(testing::Message() << Name(pf) << " " << c.W << "x" << c.H << " -> " << c.W2 << "x" << c.H2);
+            SCOPED_TRACE(testing::Message()
+                         << Name(pf) << " " << c.W << "x" << c.H << " -> " << c.W2 << "x" << c.H2);
             const Img src = Random(c.W, c.H, fi.NC, mx, 11 + c.W * 7 + c.H2);
             auto s = ToBitmap(src, pf);
             TRSBitmap d(c.W2, c.H2, pf);
@@ -265,7 +285,7 @@ TEST(ResampleFastLinearTest, HalvingAndDoublingByHand) {
     TRSBitmap d24(6, 1, TRSPixelFormat::rs24RGB);
     ResampleFastLinear24(*s24, d24);
     const Img dbl = FromBitmap(d24);
-    const int32_t want[6] = {0, 6, 13, 16, 20, 20};  // 6.5 -> 6, 16.5 -> 16
+    const int32_t want[6] = {0, 6, 13, 16, 20, 20}; // 6.5 -> 6, 16.5 -> 16
     for (int32_t x = 0; x < 6; ++x)
         for (int32_t c = 0; c < 3; ++c)
             EXPECT_EQ(dbl.At(x, 0, c), want[x]) << "x " << x;
@@ -298,17 +318,18 @@ TEST(ResampleFastLinearTest, DestinationRectangleLimitsWrittenPixels) {
     const Img ref = RefFastLinear(src, 37, 23, 255);
     struct RectCase {
         TRect R;
-        int32_t X1, Y1, X2, Y2;  // written area, inclusive; X2 < X1 means none
+        int32_t X1, Y1, X2, Y2; // written area, inclusive; X2 < X1 means none
     };
     const RectCase cases[] = {
-        {TRect(0, 0, -1, -1), 0, 0, 36, 22},   // whole destination
-        {TRect(5, 3, 12, 9), 5, 3, 12, 9},     // inclusive corners
-        {TRect(-4, -2, 3, 100), 0, 0, 3, 22},  // limited to the destination
-        {TRect(30, 0, 40, 0), 30, 0, 36, 0},   // a single row
-        {TRect(10, 10, 4, 12), 1, 1, 0, 0},    // empty: nothing
+        {TRect(0, 0, -1, -1), 0, 0, 36, 22},  // whole destination
+        {TRect(5, 3, 12, 9), 5, 3, 12, 9},    // inclusive corners
+        {TRect(-4, -2, 3, 100), 0, 0, 3, 22}, // limited to the destination
+        {TRect(30, 0, 40, 0), 30, 0, 36, 0},  // a single row
+        {TRect(10, 10, 4, 12), 1, 1, 0, 0},   // empty: nothing
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.R.Left << "," << c.R.Top << "," << c.R.Right << "," << c.R.Bottom);
+        SCOPED_TRACE(testing::Message()
+                     << c.R.Left << "," << c.R.Top << "," << c.R.Right << "," << c.R.Bottom);
         TRSBitmap d(37, 23, TRSPixelFormat::rs24RGB);
         Put(d, Img(37, 23, 3, 77));
         ResampleFastLinear24(*s, d, nullptr, &c.R);
@@ -341,7 +362,8 @@ TEST(ResampleFastLinearTest, BandsGiveTheSameResultAndProgressRises) {
         TRSBitmap one(sz.W2, sz.H2, TRSPixelFormat::rs24RGB), many(sz.W2, sz.H2, TRSPixelFormat::rs24RGB);
         std::vector<int32_t> progress;
         WithThreads(1, [&] {
-            ResampleFastLinear24(*s, one, nullptr, nullptr, [&](TObject*, int32_t p) { progress.push_back(p); });
+            ResampleFastLinear24(*s, one, nullptr, nullptr,
+                                 [&](TObject*, int32_t p) { progress.push_back(p); });
         });
         WithThreads(4, [&] { ResampleFastLinear24(*s, many); });
         EXPECT_EQ(FromBitmap(one).V, FromBitmap(many).V);
@@ -361,7 +383,7 @@ std::unique_ptr<TRSBitmap> Bits(const std::vector<std::string>& Rows) {
     auto b = std::make_unique<TRSBitmap>(W, H, TRSPixelFormat::rs1g);
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x)
-            b->SetPixels_rs1g(x, y, Rows[y][x] != '#');  // '#' is black (bit 0)
+            b->SetPixels_rs1g(x, y, Rows[y][x] != '#'); // '#' is black (bit 0)
     return b;
 }
 
@@ -374,13 +396,16 @@ std::vector<std::vector<bool>> ReadBits(TRSBitmap& b) {
 }
 
 // Reference: cells x(k - 1)..x(k), rows Trunc((j - 1) H / H2)..Trunc(j H / H2).
-std::vector<std::vector<bool>> RefProject(int32_t W, int32_t H, int32_t W2, int32_t H2, bool WhiteWins,
-                                          const std::function<int(int32_t, int32_t)>& Kind /* 0 black 1 white 2 none */) {
+std::vector<std::vector<bool>>
+RefProject(int32_t W, int32_t H, int32_t W2, int32_t H2, bool WhiteWins,
+           const std::function<int(int32_t, int32_t)>& Kind /* 0 black 1 white 2 none */) {
     std::vector<std::vector<bool>> out(H2, std::vector<bool>(W2, !WhiteWins));
     for (int32_t j = 0; j < H2; ++j)
         for (int32_t k = 0; k < W2; ++k) {
-            const int32_t x0 = k == 0 ? 0 : int32_t(int64_t(k - 1) * W / W2), x1 = int32_t(int64_t(k) * W / W2);
-            const int32_t y0 = j == 0 ? 0 : int32_t(int64_t(j - 1) * H / H2), y1 = int32_t(int64_t(j) * H / H2);
+            const int32_t x0 = k == 0 ? 0 : int32_t(int64_t(k - 1) * W / W2),
+                          x1 = int32_t(int64_t(k) * W / W2);
+            const int32_t y0 = j == 0 ? 0 : int32_t(int64_t(j - 1) * H / H2),
+                          y1 = int32_t(int64_t(j) * H / H2);
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x)
                     if (Kind(x, y) == (WhiteWins ? 1 : 0))
@@ -395,10 +420,10 @@ TEST(ProjectionTest, ThinLinesSurviveAQuarterSize) {
         blackLine[y][9] = '#';
         whiteLine[y][9] = '.';
     }
-    blackLine[6] = std::string(16, '#');  // and one horizontal black line
+    blackLine[6] = std::string(16, '#'); // and one horizontal black line
     for (bool white : {false, true}) {
         auto s = Bits(white ? whiteLine : blackLine);
-        TRSBitmap d(4, 4, TRSPixelFormat::rs24RGB);  // becomes rs1g
+        TRSBitmap d(4, 4, TRSPixelFormat::rs24RGB); // becomes rs1g
         ProjectBWBitmap(*s, d, white);
         ASSERT_EQ(d.PixelFormat(), TRSPixelFormat::rs1g);
         ASSERT_EQ(d.Width(), 4);
@@ -407,7 +432,7 @@ TEST(ProjectionTest, ThinLinesSurviveAQuarterSize) {
         for (int32_t j = 0; j < 4; ++j)
             EXPECT_EQ(got[j][3], white) << "row " << j;
         if (!white) {
-            EXPECT_FALSE(got[2][0]);  // row 6 in the cell of row 2 (4..8)
+            EXPECT_FALSE(got[2][0]); // row 6 in the cell of row 2 (4..8)
             EXPECT_TRUE(got[0][0]);
         }
         // The other way round the line is lost.
@@ -427,8 +452,10 @@ TEST(ProjectionTest, RgbThresholdsAndReference) {
     auto s = ToBitmap(src, TRSPixelFormat::rs24RGB);
     auto kind = [&](int32_t x, int32_t y) {
         const int32_t r = src.At(x, y, 0), g = src.At(x, y, 1), b = src.At(x, y, 2);
-        if (r < 128 && g < 128 && b < 128) return 0;
-        if (r > 128 && g > 128 && b > 128) return 1;
+        if (r < 128 && g < 128 && b < 128)
+            return 0;
+        if (r > 128 && g > 128 && b > 128)
+            return 1;
         return 2;
     };
     for (bool white : {false, true}) {
@@ -447,8 +474,8 @@ TEST(ProjectionTest, RgbThresholdsAndReference) {
     TRSBitmap bw(1, 1, TRSPixelFormat::rs1g), wb(1, 1, TRSPixelFormat::rs1g);
     ProjectRGBToBW(*p, bw, false);
     ProjectRGBToBW(*p, wb, true);
-    EXPECT_TRUE(bw.GetPixels_rs1g(0, 0));   // stays white: not black
-    EXPECT_FALSE(wb.GetPixels_rs1g(0, 0));  // stays black: not white
+    EXPECT_TRUE(bw.GetPixels_rs1g(0, 0));  // stays white: not black
+    EXPECT_FALSE(wb.GetPixels_rs1g(0, 0)); // stays black: not white
 }
 
 TEST(ProjectionTest, BitSourceMatchesReferenceAndRestoresAccess) {
@@ -515,8 +542,8 @@ TEST(ShrinkBWToGrayTest, EqualsBoxAverages) {
         {10, 10, 10, 10, 1, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " -> " << c.W2 << "x"
-                                        << c.H2);
+        SCOPED_TRACE(testing::Message()
+                     << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2 << " -> " << c.W2 << "x" << c.H2);
         TRSBitmap d(c.W2, c.H2, TRSPixelFormat::rs24RGB);
         ShrinkBWToGray(s, c.x1, c.y1, c.x2, c.y2, d);
         EXPECT_EQ(FromBitmap(d).V, RefShrink(s, c.x1, c.y1, c.x2, c.y2, c.W2, c.H2).V);
@@ -541,7 +568,8 @@ Img RefBWEnlarge(TRSBitmap& s, int32_t W2, int32_t H2) {
             const double t = i / ax;
             const int32_t x0 = int32_t(Trunc(t));
             const int32_t w = int32_t(Trunc((t - x0) * 131072));
-            const int32_t L = s.GetPixels_rs1g(x0, y) ? 255 : 0, R = s.GetPixels_rs1g(std::min(x0 + 1, W - 1), y) ? 255 : 0;
+            const int32_t L = s.GetPixels_rs1g(x0, y) ? 255 : 0,
+                          R = s.GetPixels_rs1g(std::min(x0 + 1, W - 1), y) ? 255 : 0;
             work[size_t(y) * W2 + i] = L + (((R - L) * w) >> 17);
         }
     Img d(W2, H2, 3);
@@ -671,8 +699,9 @@ Img RefArea(const Img& s, const Img* alpha, int32_t W2, int32_t H2, bool Bicubic
                 } else if (ex && ey) {
                     double rowv[4];
                     for (int32_t d = -1; d <= 2; ++d)
-                        rowv[d + 1] = double(Round(CubicSample(P(x - 1, j + d, c), P(x, j + d, c), P(x + 1, j + d, c),
-                                                               P(x + 2, j + d, c), Max, 0, S)));
+                        rowv[d + 1] =
+                            double(Round(CubicSample(P(x - 1, j + d, c), P(x, j + d, c), P(x + 1, j + d, c),
+                                                     P(x + 2, j + d, c), Max, 0, S)));
                     v = CubicSample(rowv[0], rowv[1], rowv[2], rowv[3], Max, 0, J);
                 } else if (ex)
                     v = CubicSample(P(x - 1, j, c), P(x, j, c), P(x + 1, j, c), P(x + 2, j, c), Max, 0, S);
@@ -703,8 +732,8 @@ TEST(ResampleAreaInterpolatedTest, MatchesPieceReference) {
         const int32_t mx = fi.Bytes == 1 ? 255 : 65535;
         for (const auto& c : kSizes)
             for (bool cubic : {false, true}) {
-                SCOPED_TRACE(testing::Message() << Name(pf) << (cubic ? " bicubic " : " bilinear ") << c.W << "x"
-                                                << c.H << " -> " << c.W2 << "x" << c.H2);
+                SCOPED_TRACE(testing::Message() << Name(pf) << (cubic ? " bicubic " : " bilinear ") << c.W
+                                                << "x" << c.H << " -> " << c.W2 << "x" << c.H2);
                 const Img src = Picture(c.W, c.H, fi.NC, mx, 3 + c.W2);
                 auto s = ToBitmap(src, pf);
                 TRSBitmap d(c.W2, c.H2, pf);
@@ -779,7 +808,7 @@ TEST(ResampleAreaInterpolatedTest, AlphaKeepsTransparentColoursOut) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
             const bool left = x < W / 2;
-            rgb.At(x, y, 2) = left ? 255 : 0;  // bytes are blue, green, red
+            rgb.At(x, y, 2) = left ? 255 : 0; // bytes are blue, green, red
             rgb.At(x, y, 0) = left ? 0 : 255;
             alpha.At(x, y, 0) = left ? 0 : 255;
         }
@@ -856,8 +885,8 @@ TEST(ResampleAreaInterpolatedTest, OtherFormatsAndBandsAndProgress) {
             TRSBitmap one(sz.W2, sz.H2, TRSPixelFormat::rs24RGB), many(sz.W2, sz.H2, TRSPixelFormat::rs24RGB);
             std::vector<int32_t> progress;
             WithThreads(1, [&] {
-                ResampleAreaInterpolated8(*s, one, nullptr, nullptr,
-                                          [&](TObject*, int32_t v) { progress.push_back(v); }, cubic);
+                ResampleAreaInterpolated8(
+                    *s, one, nullptr, nullptr, [&](TObject*, int32_t v) { progress.push_back(v); }, cubic);
             });
             WithThreads(4, [&] { ResampleAreaInterpolated8(*s, many, nullptr, nullptr, nullptr, cubic); });
             EXPECT_EQ(FromBitmap(one).V, FromBitmap(many).V);
@@ -872,13 +901,13 @@ TEST(CubicSampleTest, InterpolatesAndLimits) {
         double pm1, p0, p1, p2, t, expect;
     };
     const C cases[] = {
-        {1, 2, 3, 4, 0, 2},            // at a sample: the sample
-        {1, 2, 3, 4, 1, 3},            //
-        {1, 2, 3, 4, 0.5, 2.5},        // linear data stays linear
-        {0, 0, 255, 255, 0.5, 127.5},  // symmetric step
-        {0, 0, 0, 255, 0.5, 0},        // undershoot limited to the lower limit
-        {255, 255, 255, 0, 0.5, 255},  // overshoot limited to the upper limit
-        {0, 100, 100, 0, 0.5, 125},    // k(0.5) = 0.625, k(1.5) = -0.125
+        {1, 2, 3, 4, 0, 2},           // at a sample: the sample
+        {1, 2, 3, 4, 1, 3},           //
+        {1, 2, 3, 4, 0.5, 2.5},       // linear data stays linear
+        {0, 0, 255, 255, 0.5, 127.5}, // symmetric step
+        {0, 0, 0, 255, 0.5, 0},       // undershoot limited to the lower limit
+        {255, 255, 255, 0, 0.5, 255}, // overshoot limited to the upper limit
+        {0, 100, 100, 0, 0.5, 125},   // k(0.5) = 0.625, k(1.5) = -0.125
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(CubicSample(c.pm1, c.p0, c.p1, c.p2, 255, 0, c.t), c.expect)
@@ -911,11 +940,17 @@ TEST(ResampleFastStorageTest, FileStoredBitmapsGiveTheSamePixels) {
         {"fast linear down", 13, 11, [](TRSBitmap& s, TRSBitmap& d) { ResampleFastLinear24(s, d); }},
         {"fast linear up", 80, 61, [](TRSBitmap& s, TRSBitmap& d) { ResampleFastLinear24(s, d); }},
         {"bilinear down", 13, 11,
-         [](TRSBitmap& s, TRSBitmap& d) { ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, false); }},
+         [](TRSBitmap& s, TRSBitmap& d) {
+             ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, false);
+         }},
         {"bilinear up", 80, 61,
-         [](TRSBitmap& s, TRSBitmap& d) { ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, false); }},
+         [](TRSBitmap& s, TRSBitmap& d) {
+             ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, false);
+         }},
         {"bicubic up", 80, 61,
-         [](TRSBitmap& s, TRSBitmap& d) { ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, true); }},
+         [](TRSBitmap& s, TRSBitmap& d) {
+             ResampleAreaInterpolated8(s, d, nullptr, nullptr, nullptr, true);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -38,14 +38,18 @@ TEST(FlipRowKernels, BitsMatchPerPixelMirrorForAllWidths) {
     std::mt19937 rng(7);
     for (int32_t w = 1; w <= 70; ++w) {
         std::vector<uint8_t> row((w + 7) / 8 + 2);
-        for (auto& b : row) b = static_cast<uint8_t>(rng());
+        for (auto& b : row)
+            b = static_cast<uint8_t>(rng());
         const std::vector<uint8_t> before = row;
         FlipRowBits(row.data(), w);
         auto bit = [](const std::vector<uint8_t>& r, int x) { return (r[x >> 3] >> (7 - (x & 7))) & 1; };
-        for (int32_t x = 0; x < w; ++x) ASSERT_EQ(bit(row, x), bit(before, w - 1 - x)) << "width " << w << " x " << x;
+        for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(bit(row, x), bit(before, w - 1 - x)) << "width " << w << " x " << x;
         // The unused bits of the last byte end clear; bytes after the row are untouched.
-        for (int32_t x = w; x < ((w + 7) / 8) * 8; ++x) EXPECT_EQ(bit(row, x), 0) << "width " << w;
-        for (size_t i = (w + 7) / 8; i < row.size(); ++i) EXPECT_EQ(row[i], before[i]);
+        for (int32_t x = w; x < ((w + 7) / 8) * 8; ++x)
+            EXPECT_EQ(bit(row, x), 0) << "width " << w;
+        for (size_t i = (w + 7) / 8; i < row.size(); ++i)
+            EXPECT_EQ(row[i], before[i]);
     }
 }
 
@@ -53,7 +57,8 @@ TEST(FlipRowKernels, PixelsOfEverySizeAreReversedWhole) {
     for (int32_t bpp : {1, 2, 3, 4, 6, 5}) {
         for (int32_t w : {1, 2, 3, 8, 9}) {
             std::vector<uint8_t> row(w * bpp + 3, 0xEE);
-            for (int32_t i = 0; i < w * bpp; ++i) row[i] = static_cast<uint8_t>(i);
+            for (int32_t i = 0; i < w * bpp; ++i)
+                row[i] = static_cast<uint8_t>(i);
             FlipRowPixels(row.data(), w, bpp);
             for (int32_t x = 0; x < w; ++x)
                 for (int32_t k = 0; k < bpp; ++k)
@@ -117,7 +122,7 @@ TEST(FlipBitmap, NoneEmptyAndNilChangeNothing) {
     FlipBitmap(b, TFlipDir::fdNone);
     EXPECT_EQ(Snapshot(b), before);
     EXPECT_EQ(changed, 0);
-    EXPECT_EQ(b.AlphaChannelOpt(), nullptr);  // flipping never creates an alpha channel
+    EXPECT_EQ(b.AlphaChannelOpt(), nullptr); // flipping never creates an alpha channel
 
     TRSBitmap empty;
     FlipBitmap(empty, TFlipDir::fdHorizontal);
@@ -128,11 +133,11 @@ TEST(FlipBitmap, NoneEmptyAndNilChangeNothing) {
 TEST(FlipBitmap, OneBitTenWideMovesPixelZeroToNine) {
     TRSBitmap b(10, 1, rs1g);
     std::memset(b.GetScanLine(0), 0, b.RowLen());
-    static_cast<uint8_t*>(b.GetScanLine(0))[0] = 0x80;  // pixel 0 only
+    static_cast<uint8_t*>(b.GetScanLine(0))[0] = 0x80; // pixel 0 only
     FlipBitmap(b, TFlipDir::fdHorizontal);
     const auto* row = static_cast<const uint8_t*>(b.GetScanLine(0));
     EXPECT_EQ(row[0], 0x00);
-    EXPECT_EQ(row[1], 0x40);  // pixel 9: byte 1, second bit
+    EXPECT_EQ(row[1], 0x40); // pixel 9: byte 1, second bit
 }
 
 TEST(FlipBitmap, KeepsThePaletteOfAnIndexedImage) {
@@ -146,10 +151,12 @@ TEST(FlipBitmap, ReadsAndWritesFileRowsWhateverTheAccess) {
     TRSBitmap b;
     b.SetMinFileSize(1);
     ASSERT_TRUE(b.Allocate(4, 3, rs8g));
-    for (int32_t y = 0; y < 3; ++y) std::memset(b.GetScanLine(y), y + 1, b.RowLen());
+    for (int32_t y = 0; y < 3; ++y)
+        std::memset(b.GetScanLine(y), y + 1, b.RowLen());
     b.SetAccess(TRSDataAccess{TRSDataAccessItem::rsdWrite});
     FlipBitmap(b, TFlipDir::fdVertical);
     EXPECT_EQ(b.Access(), TRSDataAccess{TRSDataAccessItem::rsdWrite});
     b.SetAccess(TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite});
-    for (int32_t y = 0; y < 3; ++y) EXPECT_EQ(static_cast<const uint8_t*>(b.GetScanLine(y))[0], 3 - y);
+    for (int32_t y = 0; y < 3; ++y)
+        EXPECT_EQ(static_cast<const uint8_t*>(b.GetScanLine(y))[0], 3 - y);
 }

@@ -17,7 +17,8 @@ using enum TRSPixelFormat;
 int32_t CountWhite(TRSBitmap& b) {
     int32_t n = 0;
     for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) n += b.GetPixels_rs1g(x, y);
+        for (int32_t x = 0; x < b.Width(); ++x)
+            n += b.GetPixels_rs1g(x, y);
     return n;
 }
 
@@ -31,10 +32,11 @@ TEST(BWThreshold, FixedAndAutomaticThresholds) {
     // A ramp 0..99 in 8-bit grey; the grey weights leave grey values unchanged.
     TRSBitmap ramp(100, 3, rs8g);
     for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 100; ++x) ramp.SetPixels_rs8(x, y, static_cast<uint8_t>(x));
+        for (int32_t x = 0; x < 100; ++x)
+            ramp.SetPixels_rs8(x, y, static_cast<uint8_t>(x));
     struct Case {
         int32_t threshold, white;
-    } cases[] = {{0, 300}, {256, 0}, {50, 150}, {99, 3}, {kBWThresholdAverage, 153}};  // average 49
+    } cases[] = {{0, 300}, {256, 0}, {50, 150}, {99, 3}, {kBWThresholdAverage, 153}}; // average 49
     for (const Case& c : cases) {
         SCOPED_TRACE(c.threshold);
         TRSBitmap d(100, 3, rs1g);
@@ -50,7 +52,8 @@ TEST(BWThreshold, OneColourImageIsAllWhiteAtItsAverage) {
         TRSBitmap s(13, 5, pf);
         s.SetPixels(0, 0, TRGB{40, 90, 200});
         for (int32_t y = 0; y < 5; ++y)
-            for (int32_t x = 0; x < 13; ++x) s.SetPixels(x, y, TRGB{40, 90, 200});
+            for (int32_t x = 0; x < 13; ++x)
+                s.SetPixels(x, y, TRGB{40, 90, 200});
         TRSBitmap d(13, 5, rs1g);
         TProgressRec p;
         ConvertToBWThreshold(s, d, kBWThresholdAverage, p);
@@ -77,7 +80,8 @@ TEST(BWThreshold, MaximumEntropySplitsTwoClusters) {
     std::mt19937 rng(3);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 64; ++x)
-            b.SetPixels_rs8(x, y, static_cast<uint8_t>((x < 32 ? 40 : 200) + static_cast<int>(rng() % 9) - 4));
+            b.SetPixels_rs8(x, y,
+                            static_cast<uint8_t>((x < 32 ? 40 : 200) + static_cast<int>(rng() % 9) - 4));
     const int32_t t = ResolveBWThreshold(b, kBWThresholdMaxEntropy);
     EXPECT_GT(t, 44);
     EXPECT_LE(t, 196);
@@ -108,16 +112,17 @@ TEST(BWThreshold, ProgressAndAbort) {
     TProgressRec p;
     p.OnProgress = [&](TObject*, int32_t pc) {
         seen.push_back(pc);
-        if (seen.size() == 3) abort = true;
+        if (seen.size() == 3)
+            abort = true;
     };
     p.Aborting = &abort;
     TRSBitmap d(5, 10, rs1g);
     ConvertToBWThreshold(s, d, 100, p);
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], 9);  // Trunc (1 * 100 / 10.5)
+    EXPECT_EQ(seen[0], 9); // Trunc (1 * 100 / 10.5)
     EXPECT_EQ(seen[2], 28);
     EXPECT_TRUE(d.GetPixels_rs1g(0, 2));
-    EXPECT_FALSE(d.GetPixels_rs1g(0, 3));  // stopped after the third row
+    EXPECT_FALSE(d.GetPixels_rs1g(0, 3)); // stopped after the third row
 }
 
 TEST(BWThreshold, InPlaceReplacesTheImage) {
@@ -129,7 +134,7 @@ TEST(BWThreshold, InPlaceReplacesTheImage) {
     EXPECT_EQ(b.PixelFormat(), rs1g);
     EXPECT_EQ(CountWhite(b), 1);
     EXPECT_TRUE(b.GetPixels_rs1g(8, 2));
-    EXPECT_EQ(b.GetAlpha(1, 1), 10);  // the alpha channel stays
+    EXPECT_EQ(b.GetAlpha(1, 1), 10); // the alpha channel stays
 }
 
 TEST(BWOrdered, WhiteRuleAndMatrix) {
@@ -141,19 +146,21 @@ TEST(BWOrdered, WhiteRuleAndMatrix) {
     ConvertToBWOrderedInPlace(b, p);
     ASSERT_EQ(b.PixelFormat(), rs1g);
     for (int32_t y = 0; y < 8; ++y) {
-        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(b.GetPixels_rs1g(x, y), 32 > kBayer8[x][y]) << x << "," << y;
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(b.GetPixels_rs1g(x, y), 32 > kBayer8[x][y]) << x << "," << y;
         // (r 250, g 255, b 255): not all at least 251, so its grey 253 div 4 = 63 counts;
         // only the cell holding 63 stays black.
-        for (int32_t x = 8; x < 16; ++x) EXPECT_EQ(b.GetPixels_rs1g(x, y), kBayer8[x & 7][y] != 63);
+        for (int32_t x = 8; x < 16; ++x)
+            EXPECT_EQ(b.GetPixels_rs1g(x, y), kBayer8[x & 7][y] != 63);
     }
     TRSBitmap w(8, 8, rs24RGB);
     w.Fill(static_cast<double>(clWhite));
     ConvertToBWOrderedInPlace(w, p);
-    EXPECT_EQ(CountWhite(w), 64);  // v = 64 beats every cell
+    EXPECT_EQ(CountWhite(w), 64); // v = 64 beats every cell
 
     TRSBitmap other = Grey(4, 4, 9);
     ConvertToBWOrderedInPlace(other, p);
-    EXPECT_EQ(other.PixelFormat(), rs8g);  // only rs24RGB is dithered here
+    EXPECT_EQ(other.PixelFormat(), rs8g); // only rs24RGB is dithered here
 }
 
 TEST(BWFloydSteinberg, DensityFollowsTheGrey) {

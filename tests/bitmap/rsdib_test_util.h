@@ -78,7 +78,9 @@ inline int MaxDiff(const Bytes& a, const Bytes& b) {
 }
 
 // A Python with Pillow, or empty.
-inline std::string PillowPython() { return FindPython("PIL.Image", {"/usr/bin/python3", "python3"}); }
+inline std::string PillowPython() {
+    return FindPython("PIL.Image", {"/usr/bin/python3", "python3"});
+}
 
 // Decodes an image file with Pillow into raw R, G, B bytes (written to Out); false when
 // Pillow fails.

@@ -27,7 +27,9 @@ struct Box {
     int32_t x1, y1, x2, y2;
     friend bool operator==(const Box&, const Box&) = default;
 };
-Box BoxOf(const TRSMask& m) { return {m.X1(), m.Y1(), m.X2(), m.Y2()}; }
+Box BoxOf(const TRSMask& m) {
+    return {m.X1(), m.Y1(), m.X2(), m.Y2()};
+}
 std::ostream& operator<<(std::ostream& o, const Box& b) {
     return o << "(" << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2 << ")";
 }
@@ -37,26 +39,31 @@ std::set<std::pair<int32_t, int32_t>> Selection(TRSMask& m) {
     std::set<std::pair<int32_t, int32_t>> s;
     for (int32_t y = 0; y < m.Height(); ++y)
         for (int32_t x = 0; x < m.Width(); ++x)
-            if (m.GetPixel(x, y) != 0) s.insert({x, y});
+            if (m.GetPixel(x, y) != 0)
+                s.insert({x, y});
     return s;
 }
 
-std::string Diff(const std::set<std::pair<int32_t, int32_t>>& got, const std::set<std::pair<int32_t, int32_t>>& want) {
+std::string Diff(const std::set<std::pair<int32_t, int32_t>>& got,
+                 const std::set<std::pair<int32_t, int32_t>>& want) {
     for (auto& p : want)
-        if (!got.count(p)) return "missing (" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+        if (!got.count(p))
+            return "missing (" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
     for (auto& p : got)
-        if (!want.count(p)) return "extra (" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
+        if (!want.count(p))
+            return "extra (" + std::to_string(p.first) + "," + std::to_string(p.second) + ")";
     return "";
 }
 
 // The edge x on a row: x_upper + (row - y_upper) dx / dy rounded to nearest, ties towards
 // the upper x (computed exactly in rationals).
 int64_t EdgeX(int64_t xu, int64_t yu, int64_t dx, int64_t dy, int64_t row) {
-    const int64_t num = (row - yu) * dx;  // value num / dy
+    const int64_t num = (row - yu) * dx; // value num / dy
     const int64_t a = std::llabs(num);
     int64_t n = a / dy;
     const int64_t rem = a - n * dy;
-    if (2 * rem > dy) ++n;  // exact halves stay
+    if (2 * rem > dy)
+        ++n; // exact halves stay
     return xu + (num < 0 ? -n : n);
 }
 
@@ -69,12 +76,16 @@ std::set<std::pair<int32_t, int32_t>> PolygonReference(const std::vector<TPoint>
             int n = 0;
             for (size_t k = 0; k < p.size(); ++k) {
                 const TPoint a = p[k], b = p[(k + 1) % p.size()];
-                if (a.Y == b.Y) continue;
+                if (a.Y == b.Y)
+                    continue;
                 const TPoint u = a.Y < b.Y ? a : b, l = a.Y < b.Y ? b : a;
-                if (py < u.Y || py >= l.Y) continue;
-                if (EdgeX(u.X, u.Y, int64_t(l.X) - u.X, int64_t(l.Y) - u.Y, py) <= px) ++n;
+                if (py < u.Y || py >= l.Y)
+                    continue;
+                if (EdgeX(u.X, u.Y, int64_t(l.X) - u.X, int64_t(l.Y) - u.Y, py) <= px)
+                    ++n;
             }
-            if (n % 2) s.insert({px, py});
+            if (n % 2)
+                s.insert({px, py});
         }
     return s;
 }
@@ -115,12 +126,12 @@ TEST(MaskStorage, RowsAreBottomUpAndBitsMsbFirst) {
     EXPECT_EQ(m.ScanLine(0), m.Bits() + 2 * m.Rowlen());
     EXPECT_EQ(m.ScanLine(3), nullptr);
     EXPECT_EQ(BoxOf(m), (Box{9, 0, 9, 0}));
-    m.SetPixel(3, 2, 0);  // a zero never grows the box
+    m.SetPixel(3, 2, 0); // a zero never grows the box
     EXPECT_EQ(BoxOf(m), (Box{9, 0, 9, 0}));
 
     TRSMask g;
     g.AllocateBits(5, 2, 8, true);
-    g.SetPixel(4, 1, 0x1A7);  // the low byte is stored
+    g.SetPixel(4, 1, 0x1A7); // the low byte is stored
     EXPECT_EQ(g.GetPixel(4, 1), 0xA7);
     EXPECT_EQ(g.Bits()[4], 0xA7);
 }
@@ -156,7 +167,7 @@ TEST(MaskStorage, SyncRectFindsExactBox) {
         TRSMask m;
         m.AllocateBits(40, 30, bpp, true);
         m.SetRectangle(5, 6, 20, 21, bpp == 1 ? 1 : 200);
-        m.SetRectangle(5, 6, 20, 21, 0);  // clearing never shrinks the box
+        m.SetRectangle(5, 6, 20, 21, 0); // clearing never shrinks the box
         m.SetPixel(33, 2, 9);
         m.SetPixel(7, 29, 9);
         EXPECT_EQ(BoxOf(m), (Box{5, 2, 33, 29}));
@@ -186,10 +197,11 @@ TEST(MaskShapes, RectangleEqualsReferenceAndClipsToMask) {
         for (const Case& c : cases) {
             TRSMask m;
             m.AllocateBits(20, 12, bpp, true);
-            m.SetRectangle(c.r, 255);  // 255 selects on both depths
+            m.SetRectangle(c.r, 255); // 255 selects on both depths
             std::set<std::pair<int32_t, int32_t>> want;
             for (int32_t y = std::max(c.r.Top, 0); y <= std::min(c.r.Bottom, 11); ++y)
-                for (int32_t x = std::max(c.r.Left, 0); x <= std::min(c.r.Right, 19); ++x) want.insert({x, y});
+                for (int32_t x = std::max(c.r.Left, 0); x <= std::min(c.r.Right, 19); ++x)
+                    want.insert({x, y});
             EXPECT_EQ(Diff(Selection(m), want), "") << bpp;
             EXPECT_EQ(BoxOf(m), c.box) << bpp;
             EXPECT_EQ(m.SyncFull(), want.size() == 240u);
@@ -215,7 +227,7 @@ TEST(MaskShapes, EllipseIsSymmetricRowConvexAndNearTheTrueEllipse) {
     struct Case {
         int32_t cx, cy, w, h;
     } cases[] = {{20, 15, 20, 10}, {20, 15, 31, 25}, {20, 15, 6, 24}, {20, 15, 1, 1},
-                 {20, 15, 0, 0}, {20, 15, 40, 2}, {3, 2, 30, 20}};
+                 {20, 15, 0, 0},   {20, 15, 40, 2},  {3, 2, 30, 20}};
     for (const Case& c : cases) {
         TRSMask m;
         m.AllocateBits(41, 31, 8, true);
@@ -225,7 +237,8 @@ TEST(MaskShapes, EllipseIsSymmetricRowConvexAndNearTheTrueEllipse) {
             const int32_t dy = y - c.cy;
             std::vector<int32_t> xs;
             for (int32_t x = 0; x < 41; ++x)
-                if (m.GetPixel(x, y)) xs.push_back(x);
+                if (m.GetPixel(x, y))
+                    xs.push_back(x);
             if (std::abs(dy) > ry) {
                 EXPECT_TRUE(xs.empty()) << c.w << "x" << c.h << " row " << y;
                 continue;
@@ -233,7 +246,8 @@ TEST(MaskShapes, EllipseIsSymmetricRowConvexAndNearTheTrueEllipse) {
             // The row covers the band |dy| - 0.5 .. |dy| + 0.5 of the true ellipse: its
             // half-width lies between the ellipse's half-widths at the band's two ends.
             auto halfAt = [&](double yy) {
-                if (ry == 0) return yy <= 0.5 ? double(rx) : 0.0;
+                if (ry == 0)
+                    return yy <= 0.5 ? double(rx) : 0.0;
                 const double t = 1.0 - (yy / ry) * (yy / ry);
                 return t <= 0 ? 0.0 : rx * std::sqrt(t);
             };
@@ -272,20 +286,21 @@ TEST(MaskPolygon, RectanglePolygonSelectsUpToOneBeforeRightAndBottom) {
     m.DrawPolygon(1, p, 4);
     std::set<std::pair<int32_t, int32_t>> want;
     for (int32_t y = 0; y <= 4; ++y)
-        for (int32_t x = 0; x <= 9; ++x) want.insert({x, y});
+        for (int32_t x = 0; x <= 9; ++x)
+            want.insert({x, y});
     EXPECT_EQ(Diff(Selection(m), want), "");
     EXPECT_EQ(BoxOf(m), (Box{0, 0, 9, 4}));
 }
 
 TEST(MaskPolygon, ScanConversionEqualsPerPixelEvenOddReference) {
     const std::vector<std::vector<TPoint>> shapes = {
-        {{3, 2}, {27, 5}, {14, 22}},                                          // triangle
-        {{2, 2}, {28, 20}, {28, 2}, {2, 20}},                                 // bow tie (crossing edges)
-        {{15, 0}, {19, 23}, {0, 8}, {30, 8}, {11, 23}},                       // five-point star
-        {{1, 1}, {29, 1}, {29, 23}, {1, 23}, {1, 5}, {25, 5}, {25, 19}, {5, 19}, {5, 1}},  // overlapping rings
-        {{-10, -7}, {40, 3}, {12, 40}},                                       // beyond every side
-        {{5, -1000000}, {25, 12}, {2, 20}},                                   // far above the mask
-        {{0, 0}, {7, 3}, {0, 3}},                                             // exact half-pixel crossings
+        {{3, 2}, {27, 5}, {14, 22}},                    // triangle
+        {{2, 2}, {28, 20}, {28, 2}, {2, 20}},           // bow tie (crossing edges)
+        {{15, 0}, {19, 23}, {0, 8}, {30, 8}, {11, 23}}, // five-point star
+        {{1, 1}, {29, 1}, {29, 23}, {1, 23}, {1, 5}, {25, 5}, {25, 19}, {5, 19}, {5, 1}}, // overlapping rings
+        {{-10, -7}, {40, 3}, {12, 40}},                                                   // beyond every side
+        {{5, -1000000}, {25, 12}, {2, 20}}, // far above the mask
+        {{0, 0}, {7, 3}, {0, 3}},           // exact half-pixel crossings
         {{29, 0}, {0, 23}, {30, 23}},
     };
     for (int32_t bpp : {1, 8}) {
@@ -293,7 +308,8 @@ TEST(MaskPolygon, ScanConversionEqualsPerPixelEvenOddReference) {
             TRSMask m;
             m.AllocateBits(30, 24, bpp, true);
             m.DrawPolygon(bpp == 1 ? 1 : 255, shapes[k].data(), int32_t(shapes[k].size()));
-            EXPECT_EQ(Diff(Selection(m), PolygonReference(shapes[k], 30, 24)), "") << "shape " << k << " bpp " << bpp;
+            EXPECT_EQ(Diff(Selection(m), PolygonReference(shapes[k], 30, 24)), "")
+                << "shape " << k << " bpp " << bpp;
         }
     }
     // Random polygons, self-intersecting as they come.
@@ -301,7 +317,8 @@ TEST(MaskPolygon, ScanConversionEqualsPerPixelEvenOddReference) {
     std::uniform_int_distribution<int32_t> cx(-5, 36), cy(-5, 28), cn(3, 9);
     for (int iter = 0; iter < 200; ++iter) {
         std::vector<TPoint> p(cn(rng));
-        for (auto& q : p) q = {cx(rng), cy(rng)};
+        for (auto& q : p)
+            q = {cx(rng), cy(rng)};
         TRSMask m;
         m.AllocateBits(31, 23, 1, true);
         m.DrawPolygon(1, p.data(), int32_t(p.size()));
@@ -315,7 +332,8 @@ TEST(MaskPolygon, BoxAlwaysHoldsTheSelection) {
     std::uniform_int_distribution<int32_t> cx(-5, 36), cy(-5, 28), cn(3, 7);
     for (int iter = 0; iter < 100; ++iter) {
         std::vector<TPoint> p(cn(rng));
-        for (auto& q : p) q = {cx(rng), cy(rng)};
+        for (auto& q : p)
+            q = {cx(rng), cy(rng)};
         TRSMask m;
         m.AllocateBits(31, 23, 8, true);
         m.DrawPolygon(255, p.data(), int32_t(p.size()));
@@ -347,12 +365,12 @@ TEST(MaskPolygon, SeparatorsAndPerPolygonValues) {
     TRSMask m;
     m.AllocateBits(20, 10, 8, true);
     constexpr int32_t S = RS_POLY_SEPARATOR;
-    const TPoint p[] = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {S, 0}, {S, 0},  // an empty polygon in between
+    const TPoint p[] = {{0, 0},  {4, 0},  {4, 4},  {0, 4},  {S, 0}, {S, 0}, // an empty polygon in between
                         {10, 2}, {15, 2}, {15, 6}, {10, 6}, {S, 0}};
     const int32_t alphas[] = {77, 99, 131};
     m.DrawPolygon(255, alphas, p, 11);
     EXPECT_EQ(m.GetPixel(1, 1), 77);
-    EXPECT_EQ(m.GetPixel(12, 3), 131);  // the empty polygon used up its value
+    EXPECT_EQ(m.GetPixel(12, 3), 131); // the empty polygon used up its value
     EXPECT_EQ(m.GetPixel(7, 3), 0);
     EXPECT_EQ(BoxOf(m), (Box{0, 0, 14, 5}));
     // Without values every polygon takes Alpha; with too few values the rest take Alpha.
@@ -378,7 +396,7 @@ TEST(MaskOps, NegativeSwapsSelection) {
         TRSMask m;
         m.AllocateBits(12, 9, bpp, true);
         m.SetRectangle(2, 2, 5, 5, bpp == 1 ? 1 : 255);
-        m.SetPixel(8, 8, bpp == 1 ? 1 : 40);  // partly selected becomes 0 too
+        m.SetPixel(8, 8, bpp == 1 ? 1 : 40); // partly selected becomes 0 too
         m.Negative(bpp == 1 ? 1 : 255);
         EXPECT_EQ(m.GetPixel(3, 3), 0);
         EXPECT_EQ(m.GetPixel(8, 8), 0);
@@ -387,7 +405,7 @@ TEST(MaskOps, NegativeSwapsSelection) {
         EXPECT_EQ(BoxOf(m), (Box{0, 0, 11, 8}));
         EXPECT_FALSE(m.Full());
     }
-    TRSMask e;  // an empty box: nothing happens
+    TRSMask e; // an empty box: nothing happens
     e.AllocateBits(4, 4, 8, true);
     e.Negative(255);
     EXPECT_TRUE(Selection(e).empty());
@@ -402,7 +420,8 @@ TEST(MaskOps, IntersectKeepsOnlyTheRectangle) {
         m.Intersect(10, 5, 14, 7);
         std::set<std::pair<int32_t, int32_t>> want;
         for (int32_t y = 5; y <= 7; ++y)
-            for (int32_t x = 10; x <= 14; ++x) want.insert({x, y});
+            for (int32_t x = 10; x <= 14; ++x)
+                want.insert({x, y});
         EXPECT_EQ(Diff(Selection(m), want), "");
         EXPECT_EQ(BoxOf(m), (Box{10, 5, 14, 7}));
         EXPECT_FALSE(m.Full());
@@ -415,13 +434,14 @@ TEST(MaskOps, CombineWithAlphaLimitsByAlphaImage) {
     TRSBitmap a;
     a.Allocate(4, 3, rs8g);
     for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 4; ++x) static_cast<uint8_t*>(a.GetScanLine(y))[x] = uint8_t(x == 0 ? 0 : 60 * x);
+        for (int32_t x = 0; x < 4; ++x)
+            static_cast<uint8_t*>(a.GetScanLine(y))[x] = uint8_t(x == 0 ? 0 : 60 * x);
     for (int32_t bpp : {1, 8}) {
         TRSMask m;
         m.AllocateBits(10, 6, bpp, true);
         m.Fill(255);
         m.SetRectangle(0, 0, 9, 5, 255);
-        m.CombineWithAlpha(&a, 8, 4, true);  // only the part over the mask is used
+        m.CombineWithAlpha(&a, 8, 4, true); // only the part over the mask is used
         EXPECT_FALSE(m.Full());
         EXPECT_EQ(m.GetPixel(8, 4), 0);
         EXPECT_EQ(m.GetPixel(8, 5), 0);
@@ -448,7 +468,7 @@ TEST(MaskOps, CombineWithAlphaLimitsByAlphaImage) {
 TEST(MaskOps, TranslateLimitsOrCutsTheMove) {
     for (int32_t bpp : {1, 8}) {
         const int32_t on = bpp == 1 ? 1 : 255;
-        {   // Without CutSel the offset is limited and handed back.
+        { // Without CutSel the offset is limited and handed back.
             TRSMask m;
             m.AllocateBits(100, 100, bpp, true);
             m.SetRectangle(5, 5, 20, 20, on);
@@ -462,7 +482,7 @@ TEST(MaskOps, TranslateLimitsOrCutsTheMove) {
             EXPECT_NE(m.GetPixel(15, 23), 0);
             EXPECT_EQ(m.GetPixel(16, 23), 0);
         }
-        {   // With CutSel what leaves the mask is cut off.
+        { // With CutSel what leaves the mask is cut off.
             TRSMask m;
             m.AllocateBits(50, 40, bpp, true);
             m.SetRectangle(3, 30, 13, 35, on);
@@ -471,11 +491,12 @@ TEST(MaskOps, TranslateLimitsOrCutsTheMove) {
             EXPECT_EQ(ox, 41);
             std::set<std::pair<int32_t, int32_t>> want;
             for (int32_t y = 32; y <= 37; ++y)
-                for (int32_t x = 44; x <= 49; ++x) want.insert({x, y});
+                for (int32_t x = 44; x <= 49; ++x)
+                    want.insert({x, y});
             EXPECT_EQ(Diff(Selection(m), want), "");
             EXPECT_EQ(BoxOf(m), (Box{44, 32, 49, 37}));
         }
-        {   // Everything cut off: the mask ends empty.
+        { // Everything cut off: the mask ends empty.
             TRSMask m;
             m.AllocateBits(20, 20, bpp, true);
             m.SetRectangle(3, 3, 5, 5, on);
@@ -484,7 +505,7 @@ TEST(MaskOps, TranslateLimitsOrCutsTheMove) {
             EXPECT_TRUE(m.IsEmpty());
             EXPECT_TRUE(Selection(m).empty());
         }
-        {   // An empty box is recomputed first; an empty mask does nothing.
+        { // An empty box is recomputed first; an empty mask does nothing.
             TRSMask m;
             m.AllocateBits(20, 20, bpp, true);
             m.SetPixel(4, 4, on);
@@ -514,7 +535,8 @@ TEST(MaskOps, TranslateLimitsOrCutsTheMove) {
     ox = 21, oy = 1;
     b.TranslateBitmap(ox, oy, false);
     std::set<std::pair<int32_t, int32_t>> want;
-    for (int32_t x = 24; x <= 61; ++x) want.insert({x, 1});
+    for (int32_t x = 24; x <= 61; ++x)
+        want.insert({x, 1});
     want.insert({30, 2});
     EXPECT_EQ(Diff(Selection(b), want), "");
 }
@@ -523,19 +545,20 @@ TEST(MaskOps, ResizeKeepsRowsFromTopAndClearsNewArea) {
     for (int32_t bpp : {1, 8}) {
         TRSMask m;
         m.AllocateBits(10, 6, bpp, true);
-        m.Fill(255);  // fills the row padding too
+        m.Fill(255); // fills the row padding too
         m.SetRectangle(9, 0, 9, 5, 255);
-        m.Resize(8, 4);  // the box was one column beyond the new width
+        m.Resize(8, 4); // the box was one column beyond the new width
         EXPECT_EQ(BoxOf(m), (Box{7, 0, 7, 3}));
         EXPECT_EQ(Selection(m).size(), 32u);
-        m.Resize(40, 9);  // new columns and rows read 0
+        m.Resize(40, 9); // new columns and rows read 0
         std::set<std::pair<int32_t, int32_t>> want;
         for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 8; ++x) want.insert({x, y});
+            for (int32_t x = 0; x < 8; ++x)
+                want.insert({x, y});
         EXPECT_EQ(Diff(Selection(m), want), "") << bpp;
         EXPECT_FALSE(m.SyncFull());
     }
-    TRSMask n;  // without a buffer only the description changes
+    TRSMask n; // without a buffer only the description changes
     n.AllocateBits(5, 5, 1, true);
     n.Resize(33, 2);
     EXPECT_FALSE(n.HasBits());
@@ -555,7 +578,8 @@ TEST(MaskOps, ResampledMaskIsNearestNeighbour) {
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 20; ++x) {
                 const int32_t sx = int32_t(0.5 * x), sy = int32_t(2.0 * y);
-                if (sx >= 2 && sx <= 5 && sy >= 2 && sy <= 3) want.insert({x, y});
+                if (sx >= 2 && sx <= 5 && sy >= 2 && sy <= 3)
+                    want.insert({x, y});
             }
         EXPECT_EQ(Diff(Selection(*r), want), "");
         EXPECT_EQ(BoxOf(*r), (Box{4, 1, 10, 1}));
@@ -584,7 +608,7 @@ TEST(MaskOps, AssignAndDepthChange) {
     m.SetBitsPerPixel(8);
     EXPECT_EQ(m.GetPixel(1, 1), 255);
     EXPECT_EQ(m.GetPixel(10, 3), 255);
-    m.SetBitsPerPixel(4);  // ignored
+    m.SetBitsPerPixel(4); // ignored
     EXPECT_EQ(m.BitsPerPixel(), 8);
     EXPECT_EQ(BoxOf(m), (Box{1, 1, 10, 3}));
 }
@@ -605,12 +629,13 @@ OutlineSet OutlineReference(TRSMask& m, int32_t xDst, int32_t yDst, int32_t ani,
     auto sel = [&](int32_t x, int32_t y) { return m.GetPixel(x, y) != 0; };
     for (int32_t i = imin; i <= imax; ++i)
         for (int32_t j = jmin; j <= jmax; ++j) {
-            if (!sel(j, i)) continue;
+            if (!sel(j, i))
+                continue;
             bool border;
             if (j == 0)
                 border = j <= m.X1();
             else if (j == jmax)
-                border = true;  // the whole width is shown
+                border = true; // the whole width is shown
             else if (i == 0)
                 border = i <= m.Y1();
             else if (i == imax)
@@ -618,7 +643,8 @@ OutlineSet OutlineReference(TRSMask& m, int32_t xDst, int32_t yDst, int32_t ani,
             else {
                 border = false;
                 for (int32_t r = i - 1; r <= std::min(i + 1, h - 1); ++r)
-                    for (int32_t c = j - 1; c <= j + 1; ++c) border = border || !sel(c, r);
+                    for (int32_t c = j - 1; c <= j + 1; ++c)
+                        border = border || !sel(c, r);
             }
             if (border) {
                 const int32_t X = xDst + j, Y = yDst + i;
@@ -638,10 +664,12 @@ TEST(MaskOutline, BorderPixelsEqualReferenceAtOneToOne) {
             m.AllocateBits(37, 29, bpp, true);
             std::uniform_int_distribution<int32_t> px(-3, 40), py(-3, 32);
             std::vector<TPoint> p(5);
-            for (auto& q : p) q = {px(rng), py(rng)};
+            for (auto& q : p)
+                q = {px(rng), py(rng)};
             m.DrawPolygon(bpp == 1 ? 1 : 255, p.data(), 5);
             m.SetEllipse(px(rng), py(rng), 12, 9, bpp == 1 ? 1 : 255);
-            if (m.IsEmpty()) continue;
+            if (m.IsEmpty())
+                continue;
             OutlineSet got;
             TRect actual{};
             m.EnumOutline(100, 50, 37, 29, 0, 0, 37, 29, iter, clRed, clBlue, &actual,
@@ -662,13 +690,19 @@ TEST(MaskOutline, FilledRectangleHasAOnePixelRingAndAntsMarch) {
     std::set<std::pair<int32_t, int32_t>> ring;
     std::map<std::pair<int32_t, int32_t>, TColor> first, second;
     m.EnumOutline(0, 0, 20, 20, 0, 0, 20, 20, 0, clBlack, clWhite, nullptr,
-                  [&](int32_t X, int32_t Y, TColor c) { first[{X, Y}] = c; ring.insert({X, Y}); });
+                  [&](int32_t X, int32_t Y, TColor c) {
+                      first[{X, Y}] = c;
+                      ring.insert({X, Y});
+                  });
     m.EnumOutline(0, 0, 20, 20, 0, 0, 20, 20, 4, clBlack, clWhite, nullptr,
-                  [&](int32_t X, int32_t Y, TColor c) { second[{X, Y}] = c; });
+                  [&](int32_t X, int32_t Y, TColor c) {
+                      second[{X, Y}] = c;
+                  });
     std::set<std::pair<int32_t, int32_t>> want;
     for (int32_t y = 5; y <= 10; ++y)
         for (int32_t x = 4; x <= 12; ++x)
-            if (x == 4 || x == 12 || y == 5 || y == 10) want.insert({x, y});
+            if (x == 4 || x == 12 || y == 5 || y == 10)
+                want.insert({x, y});
     EXPECT_EQ(ring, want);
     for (auto& [p, c] : first) {
         EXPECT_EQ(c, ((p.first + p.second) & 7) < 4 ? clWhite : clBlack);
@@ -680,14 +714,17 @@ TEST(MaskOutline, ScaledWorkBufferSamplesTheMask) {
     TRSMask m;
     m.AllocateBits(10, 10, 8, true);
     m.SetRectangle(2, 2, 3, 3, 255);
-    m.ResampleMaskRegion(20, 20, 0, 0, 10, 10);  // 2x magnification
+    m.ResampleMaskRegion(20, 20, 0, 0, 10, 10); // 2x magnification
     for (int32_t i = 0; i < 20; ++i)
         for (int32_t j = 0; j < 20; ++j)
-            EXPECT_EQ(m.WorkPixel(j, i) != 0, j / 2 >= 2 && j / 2 <= 3 && i / 2 >= 2 && i / 2 <= 3) << j << "," << i;
+            EXPECT_EQ(m.WorkPixel(j, i) != 0, j / 2 >= 2 && j / 2 <= 3 && i / 2 >= 2 && i / 2 <= 3)
+                << j << "," << i;
     int n = 0;
-    m.EnumOutline(0, 0, 0, 10, 0, 0, 10, 10, 0, clBlack, clWhite, nullptr, [&](int32_t, int32_t, TColor) { ++n; });
+    m.EnumOutline(0, 0, 0, 10, 0, 0, 10, 10, 0, clBlack, clWhite, nullptr,
+                  [&](int32_t, int32_t, TColor) { ++n; });
     m.Empty();
-    m.EnumOutline(0, 0, 10, 10, 0, 0, 10, 10, 0, clBlack, clWhite, nullptr, [&](int32_t, int32_t, TColor) { ++n; });
+    m.EnumOutline(0, 0, 10, 10, 0, 0, 10, 10, 0, clBlack, clWhite, nullptr,
+                  [&](int32_t, int32_t, TColor) { ++n; });
     EXPECT_EQ(n, 0);
 }
 
@@ -717,10 +754,12 @@ TEST(MaskCopy, OneBitMaskCopiesSelectedPixelsWhole) {
 
 TEST(MaskCopy, EightBitMaskBlendsWithOnlyMaskOffsets) {
     TRSBitmap src, dst;
-    src.Allocate(3, 2, rs8g);  // holds only the box
+    src.Allocate(3, 2, rs8g); // holds only the box
     dst.Allocate(10, 10, rs8g);
-    for (int32_t y = 0; y < 2; ++y) std::memset(src.GetScanLine(y), 200, 3);
-    for (int32_t y = 0; y < 10; ++y) std::memset(dst.GetScanLine(y), 100, 10);
+    for (int32_t y = 0; y < 2; ++y)
+        std::memset(src.GetScanLine(y), 200, 3);
+    for (int32_t y = 0; y < 10; ++y)
+        std::memset(dst.GetScanLine(y), 100, 10);
     TRSMask m;
     m.AllocateBits(10, 10, 8, true);
     m.SetRectangle(5, 6, 7, 7, 128);
@@ -729,7 +768,7 @@ TEST(MaskCopy, EightBitMaskBlendsWithOnlyMaskOffsets) {
     m.CopyRSBitmap(&dst, &src, false, true, false);
     auto d = [&](int32_t x, int32_t y) { return static_cast<uint8_t*>(dst.GetScanLine(y))[x]; };
     EXPECT_EQ(d(5, 6), 100 + (100 * 128) / 256);
-    EXPECT_EQ(d(6, 6), 100 + (100 * 255) / 256);  // one step short of the source
+    EXPECT_EQ(d(6, 6), 100 + (100 * 255) / 256); // one step short of the source
     EXPECT_EQ(d(7, 7), 100);
     EXPECT_EQ(d(4, 6), 100);
     // Darkening rounds towards minus infinity.
@@ -771,9 +810,10 @@ TEST(MaskCopy, SameFormatPairsUnderOneBitMask) {
     struct Case {
         TRSPixelFormat src, dst;
         bool copies;
-    } cases[] = {{rs32RGB, rs32RGB, true}, {rs24RGB, rs24RGB, true}, {rs8g, rs8g, true}, {rs8p, rs8p, true},
-                 {rs16g, rs16g, true},     {rs48RGB, rs48RGB, true}, {rsCMYK, rsCMYK, true}, {rs32f, rs32f, true},
-                 {rs24RGB, rs32RGB, true}, {rs8g, rs24RGB, false},  {rs32RGB, rs24RGB, false}};
+    } cases[] = {{rs32RGB, rs32RGB, true}, {rs24RGB, rs24RGB, true}, {rs8g, rs8g, true},
+                 {rs8p, rs8p, true},       {rs16g, rs16g, true},     {rs48RGB, rs48RGB, true},
+                 {rsCMYK, rsCMYK, true},   {rs32f, rs32f, true},     {rs24RGB, rs32RGB, true},
+                 {rs8g, rs24RGB, false},   {rs32RGB, rs24RGB, false}};
     for (const Case& c : cases) {
         TRSBitmap src, dst;
         src.Allocate(9, 3, c.src);
@@ -781,7 +821,8 @@ TEST(MaskCopy, SameFormatPairsUnderOneBitMask) {
         const int32_t sb = src.BitCount() / 8, db = dst.BitCount() / 8;
         for (int32_t y = 0; y < 3; ++y) {
             auto* s = static_cast<uint8_t*>(src.GetScanLine(y));
-            for (int32_t k = 0; k < 9 * sb; ++k) s[k] = uint8_t(0x40 + k);
+            for (int32_t k = 0; k < 9 * sb; ++k)
+                s[k] = uint8_t(0x40 + k);
             std::memset(dst.GetScanLine(y), 0x01, size_t(9 * db));
         }
         TRSMask m;
@@ -804,7 +845,7 @@ TEST(MaskCopy, SameFormatPairsUnderOneBitMask) {
     TRSBitmap s1, d1;
     s1.Allocate(16, 1, rs1g);
     d1.Allocate(16, 1, rs1g);
-    static_cast<uint8_t*>(s1.GetScanLine(0))[0] = 0xA0;  // bits 0 and 2 set
+    static_cast<uint8_t*>(s1.GetScanLine(0))[0] = 0xA0; // bits 0 and 2 set
     static_cast<uint8_t*>(d1.GetScanLine(0))[0] = 0x7F;
     TRSMask m;
     m.AllocateBits(16, 1, 8, true);
@@ -820,11 +861,12 @@ TEST(MaskDisplay, DrawOuterShadesUnselectedPixels) {
     auto fresh = [] {
         auto b = std::make_unique<TRSBitmap>();
         b->Allocate(12, 10, rs24RGB);
-        for (int32_t y = 0; y < 10; ++y) std::memset(b->GetScanLine(y), 200, 36);
+        for (int32_t y = 0; y < 10; ++y)
+            std::memset(b->GetScanLine(y), 200, 36);
         return b;
     };
     auto px = [](TRSBitmap& b, int32_t x, int32_t y) { return static_cast<TRGB*>(b.GetScanLine(y))[x]; };
-    {   // A chequer of grey dots outside the selection.
+    { // A chequer of grey dots outside the selection.
         auto b = fresh();
         m.DrawOuter(b.get(), 0, 0, 12, 10, 0, 0, 12, 10, -1, clRed);
         for (int32_t y = 0; y < 10; ++y)
@@ -834,7 +876,7 @@ TEST(MaskDisplay, DrawOuterShadesUnselectedPixels) {
                 EXPECT_EQ(px(*b, x, y), want) << x << "," << y;
             }
     }
-    {   // AlphaBlend 255 gives the colour exactly; 64 blends with truncation.
+    { // AlphaBlend 255 gives the colour exactly; 64 blends with truncation.
         auto b = fresh();
         m.DrawOuter(b.get(), 0, 0, 12, 10, 0, 0, 12, 10, 255, TColor(0x00102030));
         EXPECT_EQ(px(*b, 0, 0), (TRGB{0x10, 0x20, 0x30}));
@@ -845,7 +887,7 @@ TEST(MaskDisplay, DrawOuterShadesUnselectedPixels) {
         const auto v = uint8_t(200 * (1 - a));
         EXPECT_EQ(px(*c, 11, 9), (TRGB{v, v, v}));
     }
-    {   // A destination starting left of and above Dest is clipped at the same scale.
+    { // A destination starting left of and above Dest is clipped at the same scale.
         auto b = fresh();
         m.DrawOuter(b.get(), -2, -1, 12, 10, 0, 0, 12, 10, 255, clBlack);
         for (int32_t y = 0; y < 10; ++y)
@@ -854,7 +896,7 @@ TEST(MaskDisplay, DrawOuterShadesUnselectedPixels) {
                 EXPECT_EQ(px(*b, x, y).r, shaded ? 0 : 200) << x << "," << y;
             }
     }
-    {   // Nothing for an empty box or another pixel format.
+    { // Nothing for an empty box or another pixel format.
         auto b = fresh();
         TRSMask e;
         e.AllocateBits(12, 10, 1, true);
@@ -875,9 +917,11 @@ TEST(MaskStorage, SyncRectMatchesPerPixelScanIgnoringPadding) {
             m.AllocateBits(w, 6, bpp, true);
             // Padding bits beyond the width are set but are no pixels.
             if (bpp == 1 && w % 32 != 0)
-                for (int32_t y = 0; y < 6; ++y) static_cast<uint8_t*>(m.ScanLine(y))[m.Rowlen() - 1] |= 0x01;
+                for (int32_t y = 0; y < 6; ++y)
+                    static_cast<uint8_t*>(m.ScanLine(y))[m.Rowlen() - 1] |= 0x01;
             std::uniform_int_distribution<int32_t> dx(0, w - 1), dy(0, 5);
-            for (int k = 0; k < 3; ++k) m.SetPixel(dx(rng), dy(rng), 3);
+            for (int k = 0; k < 3; ++k)
+                m.SetPixel(dx(rng), dy(rng), 3);
             Box want{kE, kE, 0, 0};
             for (auto [x, y] : Selection(m)) {
                 want.x1 = std::min(want.x1, x);
@@ -895,7 +939,7 @@ TEST(MaskRobustness, DegenerateSizesAndExtremeCoordinatesAreHarmless) {
     constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
     const TPoint extreme[] = {{lo, lo}, {hi, 3}, {5, hi}, {lo, 7}};
     for (int32_t bpp : {1, 8}) {
-        TRSMask z;  // never allocated, then allocated empty
+        TRSMask z; // never allocated, then allocated empty
         for (int pass = 0; pass < 2; ++pass) {
             z.SetPixel(0, 0, 1);
             z.SetRectangle(lo, lo, hi, hi, 1);
@@ -921,6 +965,7 @@ TEST(MaskRobustness, DegenerateSizesAndExtremeCoordinatesAreHarmless) {
         EXPECT_EQ(BoxOf(m), (Box{0, 0, 15, 11}));
         m.Empty();
         m.DrawPolygon(1, extreme, 4);
-        for (auto [x, y] : Selection(m)) EXPECT_TRUE(x >= m.X1() && x <= m.X2() && y >= m.Y1() && y <= m.Y2());
+        for (auto [x, y] : Selection(m))
+            EXPECT_TRUE(x >= m.X1() && x <= m.X2() && y >= m.Y1() && y <= m.Y2());
     }
 }

@@ -394,7 +394,8 @@ TEST_P(QuantizerPhoto, PsnrAndIndexes) {
     WritePPM((dir / "b.ppm").string(), b.Width(), b.Height(), out);
     const std::string err = (dir / "err.txt").string();
     const int rc = test::RunTool(
-        {"compare", "-metric", "PSNR", (dir / "a.ppm").string(), (dir / "b.ppm").string(), "null:"}, "/dev/null", err);
+        {"compare", "-metric", "PSNR", (dir / "a.ppm").string(), (dir / "b.ppm").string(), "null:"},
+        "/dev/null", err);
     std::ifstream ef(err);
     std::stringstream text;
     text << ef.rdbuf();

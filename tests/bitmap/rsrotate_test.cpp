@@ -44,11 +44,13 @@ std::unique_ptr<TRSBitmap> Noise(int32_t W, int32_t H, TRSPixelFormat Fmt, uint3
             r[bytes - 1] &= static_cast<uint8_t>(0xFF << (8 - W % 8));
         if (Fmt == TRSPixelFormat::rs32f)
             for (int32_t x = 0; x < W; ++x)
-                reinterpret_cast<float*>(r)[x] = static_cast<float>(Hash(static_cast<uint32_t>(y * W + x)) % 1000) / 999.0f;
+                reinterpret_cast<float*>(r)[x] =
+                    static_cast<float>(Hash(static_cast<uint32_t>(y * W + x)) % 1000) / 999.0f;
     }
     if (Fmt == TRSPixelFormat::rs8p)
         for (int32_t i = 0; i < 256; ++i)
-            b->SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
+            b->SetPalette(
+                i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
     return b;
 }
 
@@ -62,8 +64,7 @@ Bytes PixelBytes(TRSBitmap& b, int32_t x, int32_t y) {
 }
 
 // Every pixel of Rotated equals Src's pixel Map(x, y).
-template <class Fn>
-void ExpectMapped(TRSBitmap& Src, TRSBitmap& Rotated, Fn Map) {
+template <class Fn> void ExpectMapped(TRSBitmap& Src, TRSBitmap& Rotated, Fn Map) {
     for (int32_t y = 0; y < Rotated.Height(); ++y)
         for (int32_t x = 0; x < Rotated.Width(); ++x) {
             int32_t sx = 0, sy = 0;
@@ -182,7 +183,8 @@ TEST(RotateNearest, AnyAngleSizeBackgroundAndCentre) {
     const double a = 30 * std::numbers::pi / 180;
     EXPECT_EQ(r.Width(), Round(40 * std::cos(a) + 20 * std::sin(a)));
     EXPECT_EQ(r.Height(), Round(40 * std::sin(a) + 20 * std::cos(a)));
-    for (auto [x, y] : {std::pair{0, 0}, {r.Width() - 1, 0}, {0, r.Height() - 1}, {r.Width() - 1, r.Height() - 1}})
+    for (auto [x, y] :
+         {std::pair{0, 0}, {r.Width() - 1, 0}, {0, r.Height() - 1}, {r.Width() - 1, r.Height() - 1}})
         EXPECT_EQ(r.GetPixels_rs24RGB(x, y), ColorToTRGB(clBlue));
     // A tiny turn keeps the picture in place: the interior maps onto itself.
     TRSBitmap s;
@@ -210,7 +212,8 @@ TEST(RotateNearest, PaletteKeptAtAnyAngle) {
     RotateNearest(*b, 0, nullptr, nullptr, 17);
     ASSERT_EQ(b->PixelFormat(), TRSPixelFormat::rs8p);
     for (int32_t i = 0; i < 256; ++i)
-        ASSERT_EQ(b->GetPalette(i), (TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)}));
+        ASSERT_EQ(b->GetPalette(i), (TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                          static_cast<uint8_t>(i * 7)}));
 }
 
 TEST(RotateNearest, ProgressOnlyWhenThePercentChanges) {
@@ -556,8 +559,8 @@ TEST(RotateDirect, ExactCasesAndIdentity) {
         double Angle;
         bool Clockwise, Half;
     };
-    for (auto c : {Case{90, false, false}, Case{-90, true, false}, Case{270, true, false}, Case{180, false, true},
-                   Case{-180, false, true}}) {
+    for (auto c : {Case{90, false, false}, Case{-90, true, false}, Case{270, true, false},
+                   Case{180, false, true}, Case{-180, false, true}}) {
         auto b = Copy(*src);
         RotateBitmapBytes(*b, 0, c.Angle);
         TRSBitmap ref;
@@ -586,8 +589,8 @@ TEST(RotateDirect, ExactCasesAndIdentity) {
 // Negative and opaque bounds
 
 TEST(NegativeBitmap, InvertsEachFormatTwiceBack) {
-    for (auto fmt : {TRSPixelFormat::rs1g, TRSPixelFormat::rs8g, TRSPixelFormat::rs16g, TRSPixelFormat::rs24RGB,
-                     TRSPixelFormat::rs32RGB, TRSPixelFormat::rs48RGB}) {
+    for (auto fmt : {TRSPixelFormat::rs1g, TRSPixelFormat::rs8g, TRSPixelFormat::rs16g,
+                     TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB, TRSPixelFormat::rs48RGB}) {
         SCOPED_TRACE(static_cast<int>(fmt));
         auto b = Noise(19, 4, fmt);
         auto orig = Copy(*b);
@@ -604,7 +607,8 @@ TEST(NegativeBitmap, RectangleChannelsAndValues) {
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 10; ++x) {
             const bool in = x >= 2 && x < 5 && y >= 1 && y < 3;
-            EXPECT_EQ(b->GetPixels_rs24RGB(x, y), (in ? TRGB{10, 20, 225} : TRGB{10, 20, 30})) << x << "," << y;
+            EXPECT_EQ(b->GetPixels_rs24RGB(x, y), (in ? TRGB{10, 20, 225} : TRGB{10, 20, 30}))
+                << x << "," << y;
         }
     // rs1g: partial bytes bit by bit, whole bytes at once, bits outside untouched.
     auto g = std::make_unique<TRSBitmap>(30, 1, TRSPixelFormat::rs1g);
@@ -746,7 +750,7 @@ Netpbm ToNetpbm(TRSBitmap& b) {
 }
 
 class RotateCrossCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tool = test::FindTool("convert");
         if (tool.empty())
@@ -768,7 +772,8 @@ protected:
 };
 
 TEST_F(RotateCrossCheck, RightAnglesMatchExactly) {
-    for (auto fmt : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g, TRSPixelFormat::rs1g, TRSPixelFormat::rs8p}) {
+    for (auto fmt :
+         {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g, TRSPixelFormat::rs1g, TRSPixelFormat::rs8p}) {
         for (double angle : {90.0, -90.0, 180.0}) {
             SCOPED_TRACE(::testing::Message() << static_cast<int>(fmt) << " " << angle);
             auto b = Noise(23, 11, fmt, 5);
@@ -789,7 +794,8 @@ TEST_F(RotateCrossCheck, RightAnglesMatchExactly) {
 }
 
 TEST_F(RotateCrossCheck, FlipsMatchExactly) {
-    for (auto fmt : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g, TRSPixelFormat::rs1g, TRSPixelFormat::rs8p}) {
+    for (auto fmt :
+         {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g, TRSPixelFormat::rs1g, TRSPixelFormat::rs8p}) {
         for (auto dir : {TFlipDir::fdHorizontal, TFlipDir::fdVertical}) {
             SCOPED_TRACE(::testing::Message() << static_cast<int>(fmt) << " " << static_cast<int>(dir));
             auto b = Noise(21, 9, fmt, 11);
@@ -811,9 +817,10 @@ TEST_F(RotateCrossCheck, ThirtyDegreesBilinearMatchesWithinTwo) {
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
             const bool line = x % 29 == 0 || y % 23 == 0;
-            b->SetPixels_rs24RGB(x, y, line ? TRGB{255, 255, 255}
-                                            : TRGB{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3),
-                                                   static_cast<uint8_t>((x + y) % 256)});
+            b->SetPixels_rs24RGB(x, y,
+                                 line ? TRGB{255, 255, 255}
+                                      : TRGB{static_cast<uint8_t>(x * 2), static_cast<uint8_t>(y * 3),
+                                             static_cast<uint8_t>((x + y) % 256)});
         }
     const TColor bgColor = 0x00204060; // r 0x60, g 0x40, b 0x20
     TRSBitmap r;
@@ -825,10 +832,11 @@ TEST_F(RotateCrossCheck, ThirtyDegreesBilinearMatchesWithinTwo) {
     srt << W / 2.0 << "," << H / 2.0 << " 1 30 " << r.Width() / 2.0 << "," << r.Height() / 2.0;
     vp << r.Width() << "x" << r.Height() << "+0+0";
     Netpbm ref;
-    ASSERT_TRUE(Run(*b,
-                    {"-background", "rgb(96,64,32)", "-virtual-pixel", "background", "-interpolate", "bilinear",
-                     "-filter", "point", "-define", "distort:viewport=" + vp.str(), "-distort", "SRT", srt.str()},
-                    ref));
+    ASSERT_TRUE(
+        Run(*b,
+            {"-background", "rgb(96,64,32)", "-virtual-pixel", "background", "-interpolate", "bilinear",
+             "-filter", "point", "-define", "distort:viewport=" + vp.str(), "-distort", "SRT", srt.str()},
+            ref));
     const Netpbm ours = ToNetpbm(r);
     ASSERT_EQ(ours.W, ref.W);
     ASSERT_EQ(ours.H, ref.H);

@@ -18,7 +18,9 @@ namespace {
 
 using enum TRSPixelFormat;
 
-int32_t Grey(int r, int g, int b) { return (r * 21 + g * 71 + b * 8) / 100; }
+int32_t Grey(int r, int g, int b) {
+    return (r * 21 + g * 71 + b * 8) / 100;
+}
 
 } // namespace
 
@@ -36,82 +38,83 @@ TEST_P(TypedAccessTest, WriteReadBackAndFullRules) {
     const int32_t x = 9, y = 1;
     // (value written, Full afterwards when Full was set before)
     switch (pf) {
-        case rs1g:
-            b.SetFull(true);
-            b.SetPixels_rs1g(x, y, true);
-            EXPECT_TRUE(b.GetPixels_rs1g(x, y));
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs1g(x, y, false);
-            EXPECT_FALSE(b.GetPixels_rs1g(x, y));
-            EXPECT_FALSE(b.Full());
-            b.SetPixels_rs1g(x, y, true);
-            break;
-        case rs8p:
-        case rs8g:
-            b.SetFull(true);
-            b.SetPixels_rs8(x, y, 255);
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs8(x, y, 77);
-            EXPECT_EQ(b.GetPixels_rs8(x, y), 77);
-            EXPECT_FALSE(b.Full());
-            break;
-        case rs16g:
-            b.SetFull(true);
-            b.SetPixels_rs16g(x, y, 65535);
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs16g(x, y, 4660);
-            EXPECT_EQ(b.GetPixels_rs16g(x, y), 4660);
-            EXPECT_FALSE(b.Full());
-            break;
-        case rs32f:
-            b.SetFull(true);
-            b.SetPixels_rs32f(x, y, 1.0f);
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs32f(x, y, NAN);
-            EXPECT_FALSE(b.Full());
-            b.SetPixels_rs32f(x, y, 0.25f);
-            EXPECT_EQ(b.GetPixels_rs32f(x, y), 0.25f);
-            break;
-        case rsCMYK:
-            b.SetFull(true);
-            b.SetPixels_rsCMYK(x, y, TCMYK{1, 2, 3, 4});
-            EXPECT_EQ(b.GetPixels_rsCMYK(x, y), (TCMYK{1, 2, 3, 4}));
-            EXPECT_TRUE(b.Full());  // CMYK writes leave Full alone
-            break;
-        case rsCIELab:
-            b.SetFull(true);
-            b.SetPixels_rsCIELab(x, y, TCIELab{50, -3, 7});
-            EXPECT_EQ(b.GetPixels_rsCIELab(x, y), (TCIELab{50, -3, 7}));
-            EXPECT_TRUE(b.Full());
-            break;
-        case rs24RGB:
-            b.SetFull(true);
-            b.SetPixels_rs24RGB(x, y, TRGB{255, 255, 255});
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs24RGB(x, y, TRGB{1, 2, 3});
-            EXPECT_EQ(b.GetPixels_rs24RGB(x, y), (TRGB{1, 2, 3}));
-            EXPECT_EQ(*b.GetPPixels_rs24RGB(x, y), (TRGB{1, 2, 3}));
-            EXPECT_FALSE(b.Full());
-            break;
-        case rs32RGB:
-            b.SetFull(true);
-            b.SetPixels_rs32RGB(x, y, TRGBA{255, 255, 255, 0});  // the fourth byte is not looked at
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs32RGB(x, y, TRGBA{1, 2, 3, 4});
-            EXPECT_EQ(b.GetPixels_rs32RGB(x, y), (TRGBA{1, 2, 3, 4}));
-            EXPECT_EQ(*b.GetPPixels_rs32RGB(x, y), (TRGBA{1, 2, 3, 4}));
-            EXPECT_FALSE(b.Full());
-            break;
-        case rs48RGB:
-            b.SetFull(true);
-            b.SetPixels_rs48RGB(x, y, TRGB48{65535, 65535, 65535});
-            EXPECT_TRUE(b.Full());
-            b.SetPixels_rs48RGB(x, y, TRGB48{1000, 2000, 3000});
-            EXPECT_EQ(b.GetPixels_rs48RGB(x, y), (TRGB48{1000, 2000, 3000}));
-            EXPECT_EQ(*b.GetPPixels_rs48RGB(x, y), (TRGB48{1000, 2000, 3000}));
-            EXPECT_FALSE(b.Full());
-            break;
-        default: FAIL();
+    case rs1g:
+        b.SetFull(true);
+        b.SetPixels_rs1g(x, y, true);
+        EXPECT_TRUE(b.GetPixels_rs1g(x, y));
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs1g(x, y, false);
+        EXPECT_FALSE(b.GetPixels_rs1g(x, y));
+        EXPECT_FALSE(b.Full());
+        b.SetPixels_rs1g(x, y, true);
+        break;
+    case rs8p:
+    case rs8g:
+        b.SetFull(true);
+        b.SetPixels_rs8(x, y, 255);
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs8(x, y, 77);
+        EXPECT_EQ(b.GetPixels_rs8(x, y), 77);
+        EXPECT_FALSE(b.Full());
+        break;
+    case rs16g:
+        b.SetFull(true);
+        b.SetPixels_rs16g(x, y, 65535);
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs16g(x, y, 4660);
+        EXPECT_EQ(b.GetPixels_rs16g(x, y), 4660);
+        EXPECT_FALSE(b.Full());
+        break;
+    case rs32f:
+        b.SetFull(true);
+        b.SetPixels_rs32f(x, y, 1.0f);
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs32f(x, y, NAN);
+        EXPECT_FALSE(b.Full());
+        b.SetPixels_rs32f(x, y, 0.25f);
+        EXPECT_EQ(b.GetPixels_rs32f(x, y), 0.25f);
+        break;
+    case rsCMYK:
+        b.SetFull(true);
+        b.SetPixels_rsCMYK(x, y, TCMYK{1, 2, 3, 4});
+        EXPECT_EQ(b.GetPixels_rsCMYK(x, y), (TCMYK{1, 2, 3, 4}));
+        EXPECT_TRUE(b.Full()); // CMYK writes leave Full alone
+        break;
+    case rsCIELab:
+        b.SetFull(true);
+        b.SetPixels_rsCIELab(x, y, TCIELab{50, -3, 7});
+        EXPECT_EQ(b.GetPixels_rsCIELab(x, y), (TCIELab{50, -3, 7}));
+        EXPECT_TRUE(b.Full());
+        break;
+    case rs24RGB:
+        b.SetFull(true);
+        b.SetPixels_rs24RGB(x, y, TRGB{255, 255, 255});
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs24RGB(x, y, TRGB{1, 2, 3});
+        EXPECT_EQ(b.GetPixels_rs24RGB(x, y), (TRGB{1, 2, 3}));
+        EXPECT_EQ(*b.GetPPixels_rs24RGB(x, y), (TRGB{1, 2, 3}));
+        EXPECT_FALSE(b.Full());
+        break;
+    case rs32RGB:
+        b.SetFull(true);
+        b.SetPixels_rs32RGB(x, y, TRGBA{255, 255, 255, 0}); // the fourth byte is not looked at
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs32RGB(x, y, TRGBA{1, 2, 3, 4});
+        EXPECT_EQ(b.GetPixels_rs32RGB(x, y), (TRGBA{1, 2, 3, 4}));
+        EXPECT_EQ(*b.GetPPixels_rs32RGB(x, y), (TRGBA{1, 2, 3, 4}));
+        EXPECT_FALSE(b.Full());
+        break;
+    case rs48RGB:
+        b.SetFull(true);
+        b.SetPixels_rs48RGB(x, y, TRGB48{65535, 65535, 65535});
+        EXPECT_TRUE(b.Full());
+        b.SetPixels_rs48RGB(x, y, TRGB48{1000, 2000, 3000});
+        EXPECT_EQ(b.GetPixels_rs48RGB(x, y), (TRGB48{1000, 2000, 3000}));
+        EXPECT_EQ(*b.GetPPixels_rs48RGB(x, y), (TRGB48{1000, 2000, 3000}));
+        EXPECT_FALSE(b.Full());
+        break;
+    default:
+        FAIL();
     }
     // Only that pixel changed.
     for (int32_t yy = 0; yy < 3; ++yy)
@@ -122,7 +125,8 @@ TEST_P(TypedAccessTest, WriteReadBackAndFullRules) {
     EXPECT_NE(PixelAt(b, x, y), zero);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, TypedAccessTest, ::testing::ValuesIn(AllFormatsBothStorages()), CaseName);
+INSTANTIATE_TEST_SUITE_P(AllFormats, TypedAccessTest, ::testing::ValuesIn(AllFormatsBothStorages()),
+                         CaseName);
 
 TEST(TypedAccess, VirtualBytePixelComesFromTheEvent) {
     TRSBitmap b(4, 4, rs8g);
@@ -143,19 +147,56 @@ TEST(GenericAccess, GetPixelsPerFormat) {
     } cases[] = {
         {rs1g, [](TRSBitmap& b) { b.SetPixels_rs1g(1, 1, true); }, {255, 255, 255}},
         {rs1g, [](TRSBitmap& b) { b.SetPixels_rs1g(1, 1, false); }, {0, 0, 0}},
-        {rs8p, [](TRSBitmap& b) { b.SetPalette(9, TRGB{10, 20, 30}); b.SetPixels_rs8(1, 1, 9); }, {10, 20, 30}},
+        {rs8p,
+         [](TRSBitmap& b) {
+             b.SetPalette(9, TRGB{10, 20, 30});
+             b.SetPixels_rs8(1, 1, 9);
+         },
+         {10, 20, 30}},
         {rs8g, [](TRSBitmap& b) { b.SetPixels_rs8(1, 1, 77); }, {77, 77, 77}},
         {rs16g, [](TRSBitmap& b) { b.SetPixels_rs16g(1, 1, 0x1234); }, {18, 18, 18}},
-        {rs24RGB, [](TRSBitmap& b) { b.SetPixels_rs24RGB(1, 1, TRGB{1, 2, 3}); }, {1, 2, 3}},
+        {rs24RGB,
+         [](TRSBitmap& b) {
+             b.SetPixels_rs24RGB(1, 1, TRGB{1, 2, 3});
+         },
+         {1, 2, 3}},
         {rs32f, [](TRSBitmap& b) { b.SetPixels_rs32f(1, 1, 0.5f); }, {127, 127, 127}},
-        {rs32f, [](TRSBitmap& b) { b.SetPixels_rs32f(1, 1, 2.0f); }, {254, 254, 254}},  // low byte of 510
-        {rsCMYK, [](TRSBitmap& b) { b.SetPixels_rsCMYK(1, 1, TCMYK{255, 255, 255, 255}); }, {255, 255, 255}},
-        {rsCMYK, [](TRSBitmap& b) { b.SetPixels_rsCMYK(1, 1, TCMYK{200, 100, 50, 0}); }, {0, 0, 0}},
-        {rsCMYK, [](TRSBitmap& b) { b.SetPixels_rsCMYK(1, 1, TCMYK{255, 0, 51, 255}); }, {51, 0, 255}},
-        {rs48RGB, [](TRSBitmap& b) { b.SetPixels_rs48RGB(1, 1, TRGB48{0x1234, 0xABCD, 0x00FF}); }, {0x00, 0xAB, 0x12}},
-        {rsCIELab, [](TRSBitmap& b) { b.SetPixels_rsCIELab(1, 1, TCIELab{255, 0, 0}); }, {255, 255, 255}},
-        {rsCIELab, [](TRSBitmap& b) { b.SetPixels_rsCIELab(1, 1, TCIELab{0, 0, 0}); }, {0, 0, 0}},
-        {rs32RGB, [](TRSBitmap& b) { b.SetPixels_rs32RGB(1, 1, TRGBA{1, 2, 3, 4}); }, {1, 2, 3}},
+        {rs32f, [](TRSBitmap& b) { b.SetPixels_rs32f(1, 1, 2.0f); }, {254, 254, 254}}, // low byte of 510
+        {rsCMYK,
+         [](TRSBitmap& b) {
+             b.SetPixels_rsCMYK(1, 1, TCMYK{255, 255, 255, 255});
+         },
+         {255, 255, 255}},
+        {rsCMYK,
+         [](TRSBitmap& b) {
+             b.SetPixels_rsCMYK(1, 1, TCMYK{200, 100, 50, 0});
+         },
+         {0, 0, 0}},
+        {rsCMYK,
+         [](TRSBitmap& b) {
+             b.SetPixels_rsCMYK(1, 1, TCMYK{255, 0, 51, 255});
+         },
+         {51, 0, 255}},
+        {rs48RGB,
+         [](TRSBitmap& b) {
+             b.SetPixels_rs48RGB(1, 1, TRGB48{0x1234, 0xABCD, 0x00FF});
+         },
+         {0x00, 0xAB, 0x12}},
+        {rsCIELab,
+         [](TRSBitmap& b) {
+             b.SetPixels_rsCIELab(1, 1, TCIELab{255, 0, 0});
+         },
+         {255, 255, 255}},
+        {rsCIELab,
+         [](TRSBitmap& b) {
+             b.SetPixels_rsCIELab(1, 1, TCIELab{0, 0, 0});
+         },
+         {0, 0, 0}},
+        {rs32RGB,
+         [](TRSBitmap& b) {
+             b.SetPixels_rs32RGB(1, 1, TRGBA{1, 2, 3, 4});
+         },
+         {1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatName(c.pf));
@@ -175,7 +216,7 @@ TEST(GenericAccess, IndexedPixelReadsItsPaletteEntry) {
 }
 
 TEST(GenericAccess, SetPixelsPerFormat) {
-    const TRGB colour{200, 100, 30};  // b, g, r
+    const TRGB colour{200, 100, 30}; // b, g, r
     const int32_t g = Grey(30, 100, 200);
     ASSERT_EQ(g, 93);
     {
@@ -234,13 +275,13 @@ TEST(GenericAccess, SetPixelsPerFormat) {
         EXPECT_TRUE(b.GetPixels_rs1g(8, 0));
         b.SetPixels(8, 0, TRGB{0, 0, 0});
         EXPECT_FALSE(b.GetPixels_rs1g(8, 0));
-        EXPECT_TRUE(b.Full());  // untouched by the generic setter
+        EXPECT_TRUE(b.Full()); // untouched by the generic setter
     }
     {
         TRSBitmap b(3, 1, rs8p);
         b.Fill(4.0);
         b.SetPixels(1, 0, colour);
-        EXPECT_EQ(b.GetPixels_rs8(1, 0), 4);  // rs8p is never written
+        EXPECT_EQ(b.GetPixels_rs8(1, 0), 4); // rs8p is never written
     }
 }
 
@@ -270,12 +311,17 @@ TEST_P(FillTest, EveryPixelTakesTheValueAndFullFollowsWhite) {
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
     // White for colour formats, the largest value for grey ones: Full.
-    const double fullValue = pf == rs32f ? 1.0 : pf == rs16g ? 65535 : (pf == rs1g ? 1 : (pf == rs8g || pf == rs8p) ? 255 : 0xFFFFFF);
+    const double fullValue = pf == rs32f   ? 1.0
+                             : pf == rs16g ? 65535
+                                           : (pf == rs1g                   ? 1
+                                              : (pf == rs8g || pf == rs8p) ? 255
+                                                                           : 0xFFFFFF);
     b.Fill(fullValue);
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(b.Full());
     const auto first = PixelAt(b, 0, 0);
-    for (const auto& p : Snapshot(b)) ASSERT_EQ(p, first);
+    for (const auto& p : Snapshot(b))
+        ASSERT_EQ(p, first);
     if (pf != rs8p) {
         EXPECT_EQ(b.GetPixels(12, 3), (TRGB{255, 255, 255}));
     }
@@ -284,7 +330,8 @@ TEST_P(FillTest, EveryPixelTakesTheValueAndFullFollowsWhite) {
     if (pf != rs8p) {
         EXPECT_EQ(b.GetPixels(5, 2), (TRGB{0, 0, 0}));
     }
-    for (const auto& p : Snapshot(b)) ASSERT_EQ(p, PixelAt(b, 0, 0));
+    for (const auto& p : Snapshot(b))
+        ASSERT_EQ(p, PixelAt(b, 0, 0));
     EXPECT_EQ(b.Access(), (TRSDataAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite}));
 }
 
@@ -292,20 +339,35 @@ TEST_P(FillTest, ColourValuesPerFormat) {
     const auto [pf, file] = GetParam();
     TRSBitmap b;
     MakeBitmap(b, 5, 2, pf, file);
-    b.Fill(static_cast<double>(RGB(30, 100, 200)));  // r 30, g 100, b 200
+    b.Fill(static_cast<double>(RGB(30, 100, 200))); // r 30, g 100, b 200
     const TRGB got = b.GetPixels(4, 1);
     switch (pf) {
-        case rs24RGB:
-        case rs32RGB:
-        case rs48RGB: EXPECT_EQ(got, (TRGB{200, 100, 30})); break;
-        case rsCMYK: EXPECT_EQ(b.GetPixels_rsCMYK(4, 1), (TCMYK{38, 127, 255, 200})); break;
-        case rsCIELab: EXPECT_NEAR(got.b, 200, 3); break;
-        case rs8p:
-        case rs8g: EXPECT_EQ(b.GetPixels_rs8(4, 1), static_cast<uint8_t>(RGB(30, 100, 200))); break;
-        case rs16g: EXPECT_EQ(b.GetPixels_rs16g(4, 1), static_cast<uint16_t>(RGB(30, 100, 200))); break;
-        case rs32f: EXPECT_EQ(b.GetPixels_rs32f(4, 1), static_cast<float>(RGB(30, 100, 200))); break;
-        case rs1g: EXPECT_TRUE(b.GetPixels_rs1g(4, 1)); break;
-        default: FAIL();
+    case rs24RGB:
+    case rs32RGB:
+    case rs48RGB:
+        EXPECT_EQ(got, (TRGB{200, 100, 30}));
+        break;
+    case rsCMYK:
+        EXPECT_EQ(b.GetPixels_rsCMYK(4, 1), (TCMYK{38, 127, 255, 200}));
+        break;
+    case rsCIELab:
+        EXPECT_NEAR(got.b, 200, 3);
+        break;
+    case rs8p:
+    case rs8g:
+        EXPECT_EQ(b.GetPixels_rs8(4, 1), static_cast<uint8_t>(RGB(30, 100, 200)));
+        break;
+    case rs16g:
+        EXPECT_EQ(b.GetPixels_rs16g(4, 1), static_cast<uint16_t>(RGB(30, 100, 200)));
+        break;
+    case rs32f:
+        EXPECT_EQ(b.GetPixels_rs32f(4, 1), static_cast<float>(RGB(30, 100, 200)));
+        break;
+    case rs1g:
+        EXPECT_TRUE(b.GetPixels_rs1g(4, 1));
+        break;
+    default:
+        FAIL();
     }
 }
 
@@ -318,22 +380,24 @@ TEST(Fill, EdgeValues) {
         EXPECT_TRUE(b.Full());
         b.Fill(0.999);
         EXPECT_FALSE(b.Full());
-        EXPECT_FLOAT_EQ(b.GetPixels_rs32f(3, 3), 0.999f);  // not truncated
+        EXPECT_FLOAT_EQ(b.GetPixels_rs32f(3, 3), 0.999f); // not truncated
         b.FillRect(0, 0, 10, 10, 0.75);
-        EXPECT_EQ(b.GetPixels_rs32f(3, 3), 0.0f);  // truncated
+        EXPECT_EQ(b.GetPixels_rs32f(3, 3), 0.0f); // truncated
     }
     {
         TRSBitmap b(9, 2, rs1g);
         b.Fill(5.0);
         EXPECT_TRUE(b.Full());
-        for (int32_t x = 0; x < 9; ++x) EXPECT_TRUE(b.GetPixels_rs1g(x, 1));
+        for (int32_t x = 0; x < 9; ++x)
+            EXPECT_TRUE(b.GetPixels_rs1g(x, 1));
         // Whole rows, padding included.
         const auto* row = static_cast<const uint8_t*>(b.GetScanLine(0));
-        for (int32_t i = 0; i < b.RowLen(); ++i) EXPECT_EQ(row[i], 0xFF);
+        for (int32_t i = 0; i < b.RowLen(); ++i)
+            EXPECT_EQ(row[i], 0xFF);
     }
     {
         TRSBitmap b(3, 1, rs8g);
-        b.Fill(511.0);  // low byte 255, but the value is not 255
+        b.Fill(511.0); // low byte 255, but the value is not 255
         EXPECT_EQ(b.GetPixels_rs8(0, 0), 255);
         EXPECT_FALSE(b.Full());
     }
@@ -345,7 +409,8 @@ TEST(Fill, EdgeValues) {
         const auto* row = static_cast<const uint8_t*>(b.GetScanLine(1));
         EXPECT_EQ(row[2], 255);
         EXPECT_EQ(row[8], 255);
-        for (int i = 9; i < 12; ++i) EXPECT_EQ(row[i], 0);
+        for (int i = 9; i < 12; ++i)
+            EXPECT_EQ(row[i], 0);
     }
     {
         // System colours are resolved.
@@ -369,7 +434,7 @@ TEST(Fill, EdgeValues) {
     }
     {
         TRSBitmap empty;
-        empty.Fill(3.0);  // nothing to do, nothing breaks
+        empty.Fill(3.0); // nothing to do, nothing breaks
         EXPECT_TRUE(empty.IsEmpty());
     }
 }
@@ -426,15 +491,15 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
     const auto [pf, file] = GetParam();
     struct R {
         int32_t x1, y1, x2, y2;
-        int32_t ex1, ey1, ex2, ey2;  // expected inclusive area, ex2 < ex1 for none
+        int32_t ex1, ey1, ex2, ey2; // expected inclusive area, ex2 < ex1 for none
     } rects[] = {
-        {2, 1, 10, 3, 2, 1, 10, 3},       // inside, crossing bytes of 1-bit rows
-        {-5, -5, 3, 3, 0, 0, 3, 3},       // clipped at the top left
-        {10, 3, 2, 1, 2, 1, 10, 3},       // corners the wrong way round
-        {15, 2, 100, 100, 15, 2, 18, 4},  // clipped at the bottom right
-        {19, 0, 30, 4, 1, 0, 0, 0},       // right of the image: nothing
-        {-9, -9, -1, -1, 1, 0, 0, 0},     // above and left: nothing
-        {5, 2, 5, 2, 5, 2, 5, 2},         // one pixel
+        {2, 1, 10, 3, 2, 1, 10, 3},      // inside, crossing bytes of 1-bit rows
+        {-5, -5, 3, 3, 0, 0, 3, 3},      // clipped at the top left
+        {10, 3, 2, 1, 2, 1, 10, 3},      // corners the wrong way round
+        {15, 2, 100, 100, 15, 2, 18, 4}, // clipped at the bottom right
+        {19, 0, 30, 4, 1, 0, 0, 0},      // right of the image: nothing
+        {-9, -9, -1, -1, 1, 0, 0, 0},    // above and left: nothing
+        {5, 2, 5, 2, 5, 2, 5, 2},        // one pixel
     };
     for (const R& r : rects) {
         SCOPED_TRACE(std::to_string(r.x1) + "," + std::to_string(r.y1) + "," + std::to_string(r.x2) + "," +
@@ -444,7 +509,8 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
         b.Fill(0.0);
         if (pf == rs32RGB)
             for (int32_t y = 0; y < 5; ++y)
-                for (int32_t x = 0; x < 19; ++x) b.SetPixels_rs32RGB(x, y, TRGBA{0, 0, 0, 99});
+                for (int32_t x = 0; x < 19; ++x)
+                    b.SetPixels_rs32RGB(x, y, TRGBA{0, 0, 0, 99});
         const auto bg = PixelAt(b, 0, 0);
         b.FillRect(r.x1, r.y1, r.x2, r.y2, static_cast<double>(clWhite));
         for (int32_t y = 0; y < 5; ++y)
@@ -453,7 +519,7 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
                 if (!inside) {
                     ASSERT_EQ(PixelAt(b, x, y), bg) << x << "," << y;
                 } else if (pf == rs8p || pf == rs8g) {
-                    ASSERT_EQ(b.GetPixels_rs8(x, y), 0xFF);  // low byte of $FFFFFF
+                    ASSERT_EQ(b.GetPixels_rs8(x, y), 0xFF); // low byte of $FFFFFF
                 } else if (pf == rs16g) {
                     ASSERT_EQ(b.GetPixels_rs16g(x, y), 0xFFFF);
                 } else if (pf == rs32f) {
@@ -461,7 +527,7 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
                 } else {
                     ASSERT_EQ(b.GetPixels(x, y), (TRGB{255, 255, 255})) << x << "," << y;
                     if (pf == rs32RGB) {
-                        ASSERT_EQ(b.GetPixels_rs32RGB(x, y).a, 99);  // fourth byte kept
+                        ASSERT_EQ(b.GetPixels_rs32RGB(x, y).a, 99); // fourth byte kept
                     }
                 }
             }
@@ -475,7 +541,8 @@ TEST(FillRect, AlphaBitmapRecomputesFull) {
     a->Fill(0.0);
     a->FillRect(-5, -5, 3, 3, 255);
     for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(a->GetPixels_rs8(x, y), (x <= 3 && y <= 3) ? 255 : 0);
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(a->GetPixels_rs8(x, y), (x <= 3 && y <= 3) ? 255 : 0);
     EXPECT_FALSE(a->Full());
     a->FillRect(0, 0, 7, 7, 255);
     EXPECT_TRUE(a->Full());
@@ -488,14 +555,16 @@ TEST(GradientFill, ByteRampAndSpecialSpans) {
     {
         TRSBitmap b(256, 1, rs8g);
         b.GradientFillRect(0, 0, 255, 0, 0, 255, TRSGradientDir::gdHorizontal);
-        for (int32_t x = 0; x < 256; ++x) ASSERT_EQ(b.GetPixels_rs8(x, 0), x);
+        for (int32_t x = 0; x < 256; ++x)
+            ASSERT_EQ(b.GetPixels_rs8(x, 0), x);
     }
     {
         // A gradient one pixel long is its start value (not start - 1).
         TRSBitmap b(1, 3, rs8g);
         b.Fill(0.0);
         b.GradientFill(100, 200, TRSGradientDir::gdHorizontal);
-        for (int32_t y = 0; y < 3; ++y) EXPECT_EQ(b.GetPixels_rs8(0, y), 100);
+        for (int32_t y = 0; y < 3; ++y)
+            EXPECT_EQ(b.GetPixels_rs8(0, y), 100);
         TRSBitmap c(4, 1, rs24RGB);
         c.GradientFill(static_cast<double>(clRed), static_cast<double>(clBlue), TRSGradientDir::gdVertical);
         EXPECT_EQ(c.GetPixels_rs24RGB(3, 0), (TRGB{0, 0, 255}));
@@ -505,14 +574,15 @@ TEST(GradientFill, ByteRampAndSpecialSpans) {
         TRSBitmap b(3, 1, rs8g);
         b.GradientFill(10, 5, TRSGradientDir::gdHorizontal);
         EXPECT_EQ(b.GetPixels_rs8(0, 0), 10);
-        EXPECT_EQ(b.GetPixels_rs8(1, 0), 7);  // -2.5 -> -3
+        EXPECT_EQ(b.GetPixels_rs8(1, 0), 7); // -2.5 -> -3
         EXPECT_EQ(b.GetPixels_rs8(2, 0), 5);
     }
     {
         // Vertical on colour keeps the fourth byte of rs32RGB.
         TRSBitmap b(2, 3, rs32RGB);
         b.Fill(TRGBA{0, 0, 0, 66});
-        b.GradientFill(static_cast<double>(clBlack), static_cast<double>(clWhite), TRSGradientDir::gdVertical);
+        b.GradientFill(static_cast<double>(clBlack), static_cast<double>(clWhite),
+                       TRSGradientDir::gdVertical);
         EXPECT_EQ(b.GetPixels_rs32RGB(1, 0), (TRGBA{0, 0, 0, 66}));
         EXPECT_EQ(b.GetPixels_rs32RGB(1, 1), (TRGBA{128, 128, 128, 66}));
         EXPECT_EQ(b.GetPixels_rs32RGB(0, 2), (TRGBA{255, 255, 255, 66}));
@@ -609,7 +679,7 @@ TEST_P(AlphaFillTest, ValuesScaledAndGradients) {
     EXPECT_FALSE(b.AlphaChannelOpt()->Full());
     EXPECT_EQ(b.AlphaChannelOpt()->Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
 
-    b.AlphaFill(128, true);  // 200 * 128 / 255 = 100.39
+    b.AlphaFill(128, true); // 200 * 128 / 255 = 100.39
     EXPECT_EQ(b.GetAlpha(0, 0), 100);
 
     b.AlphaFill(255, false);
@@ -620,22 +690,23 @@ TEST_P(AlphaFillTest, ValuesScaledAndGradients) {
     b.AlphaFill(0, true);
     EXPECT_EQ(b.GetAlpha(2, 2), 0);
 
-    b.AlphaFillRect(4, 3, 1, 1, 255, false);  // corners ordered
+    b.AlphaFillRect(4, 3, 1, 1, 255, false); // corners ordered
     EXPECT_EQ(b.GetAlpha(1, 1), 255);
     EXPECT_EQ(b.GetAlpha(4, 3), 255);
     EXPECT_EQ(b.GetAlpha(0, 0), 0);
-    b.AlphaFillRect(0, 0, 5, 3, 51, true);  // 255 * 0.2 = 51
+    b.AlphaFillRect(0, 0, 5, 3, 51, true); // 255 * 0.2 = 51
     EXPECT_EQ(b.GetAlpha(1, 1), 51);
 
-    b.AlphaFill(0, 250, TRSGradientDir::gdHorizontal);  // span 5: 50 per column
-    for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(b.GetAlpha(x, 2), x * 50);
+    b.AlphaFill(0, 250, TRSGradientDir::gdHorizontal); // span 5: 50 per column
+    for (int32_t x = 0; x < 6; ++x)
+        EXPECT_EQ(b.GetAlpha(x, 2), x * 50);
     b.AlphaFillRect(0, 1, 5, 3, 30, 10, TRSGradientDir::gdVertical);
     EXPECT_EQ(b.GetAlpha(3, 0), 150);
     EXPECT_EQ(b.GetAlpha(3, 1), 30);
     EXPECT_EQ(b.GetAlpha(3, 2), 20);
     EXPECT_EQ(b.GetAlpha(3, 3), 10);
 
-    EXPECT_EQ(Snapshot(b), image);  // the image itself never changes
+    EXPECT_EQ(Snapshot(b), image); // the image itself never changes
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, AlphaFillTest, ::testing::ValuesIn(AllFormatsBothStorages()), CaseName);

@@ -18,7 +18,8 @@ std::unique_ptr<TRSBitmap> Channel(int32_t w, int32_t h, std::initializer_list<u
     auto a = TRSBitmap::CreateAsAlphaChannel(w, h, TRSLocation::rsMemory);
     auto it = values.begin();
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w && it != values.end(); ++x) a->SetPixels_rs8(x, y, *it++);
+        for (int32_t x = 0; x < w && it != values.end(); ++x)
+            a->SetPixels_rs8(x, y, *it++);
     return a;
 }
 
@@ -38,7 +39,7 @@ TEST_P(AlphaChannelTest, CreatedOpaqueOnDemandInTheImagesStorage) {
     TRSBitmap* a = b.AlphaChannel();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b.AlphaChannelOpt());
-    EXPECT_EQ(a, b.AlphaChannel());  // once
+    EXPECT_EQ(a, b.AlphaChannel()); // once
     EXPECT_EQ(a->Width(), 10);
     EXPECT_EQ(a->Height(), 6);
     EXPECT_EQ(a->PixelFormat(), rs8g);
@@ -46,8 +47,9 @@ TEST_P(AlphaChannelTest, CreatedOpaqueOnDemandInTheImagesStorage) {
     EXPECT_TRUE(a->Full());
     EXPECT_EQ(a->Origin(), b.Origin());
     EXPECT_EQ(a->Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
-    EXPECT_EQ(a->AlphaChannel(), nullptr);  // an alpha bitmap has none
-    for (uint8_t v : UsedRowBytes(*a)) ASSERT_EQ(v, 255);
+    EXPECT_EQ(a->AlphaChannel(), nullptr); // an alpha bitmap has none
+    for (uint8_t v : UsedRowBytes(*a))
+        ASSERT_EQ(v, 255);
     EXPECT_TRUE(b.HasAlphaChannel());
 
     // Validate frees an all-opaque channel.
@@ -73,7 +75,8 @@ TEST_P(AlphaChannelTest, RemoveMergesOnlyTrueColourImages) {
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(b.AlphaChannelOpt(), nullptr);
     if (pf == rs24RGB)
-        for (uint8_t v : UsedRowBytes(b)) ASSERT_EQ(v, 255);  // black, fully transparent, over white
+        for (uint8_t v : UsedRowBytes(b))
+            ASSERT_EQ(v, 255); // black, fully transparent, over white
     else
         EXPECT_EQ(UsedRowBytes(b), before);
     // Nothing more to remove: no event.
@@ -92,7 +95,8 @@ TEST_P(AlphaChannelTest, FlipAndOriginCarryTheChannel) {
     EXPECT_EQ(b.GetAlpha(0, 0), 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, AlphaChannelTest, ::testing::ValuesIn(AllFormatsBothStorages()), CaseName);
+INSTANTIATE_TEST_SUITE_P(AllFormats, AlphaChannelTest, ::testing::ValuesIn(AllFormatsBothStorages()),
+                         CaseName);
 
 TEST(AlphaChannel, CreateAsAlphaChannel) {
     for (TRSLocation loc : {TRSLocation::rsMemory, TRSLocation::rsFile, TRSLocation::rsTBitmap}) {
@@ -132,10 +136,10 @@ TEST(RemoveAlphaChannel, MergeFormula) {
         {{0, 0, 0}, 0, clWhite, {255, 255, 255}},
         {{0, 0, 0}, 128, clWhite, {127, 127, 127}},
         {{0, 0, 0}, 255, clWhite, {0, 0, 0}},
-        {{255, 255, 255}, 255, clBlack, {254, 254, 254}},  // divisor 256: one step lost
+        {{255, 255, 255}, 255, clBlack, {254, 254, 254}}, // divisor 256: one step lost
         {{255, 255, 255}, 0, clBlack, {0, 0, 0}},
-        {{10, 20, 30}, 1, clWhite, {254, 254, 254}},       // floor of a negative step
-        {{200, 100, 50}, 64, RGB(200, 100, 50), {87, 100, 162}},  // per channel, bg as TColor
+        {{10, 20, 30}, 1, clWhite, {254, 254, 254}},             // floor of a negative step
+        {{200, 100, 50}, 64, RGB(200, 100, 50), {87, 100, 162}}, // per channel, bg as TColor
     };
     for (bool file : {false, true}) {
         for (const Case& c : cases) {
@@ -143,7 +147,8 @@ TEST(RemoveAlphaChannel, MergeFormula) {
             TRSBitmap b;
             MakeBitmap(b, 3, 2, rs24RGB, file);
             for (int32_t y = 0; y < 2; ++y)
-                for (int32_t x = 0; x < 3; ++x) b.SetPixels_rs24RGB(x, y, c.pixel);
+                for (int32_t x = 0; x < 3; ++x)
+                    b.SetPixels_rs24RGB(x, y, c.pixel);
             b.AlphaFill(c.alpha, false);
             b.RemoveAlphaChannel(true, c.bg);
             EXPECT_EQ(b.GetPixels_rs24RGB(2, 1), c.expected);
@@ -174,7 +179,7 @@ TEST(AlphaChannel, ReplaceTakesOwnershipAndMarksAlpha) {
     TRSBitmap b(3, 3, rs24RGB);
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
-    auto v = std::make_unique<TRSBitmap>(5, 5, rs8g);  // size taken as it is
+    auto v = std::make_unique<TRSBitmap>(5, 5, rs8g); // size taken as it is
     TRSBitmap* raw = v.get();
     b.ReplaceAlphaChannel(std::move(v));
     EXPECT_EQ(changed, 1);
@@ -218,7 +223,8 @@ TEST(SyncAlphaChannel, ResamplesToTheImageSize) {
     // A 10 x 10 channel: column x holds x * 10, row y adds y.
     auto ch = TRSBitmap::CreateAsAlphaChannel(10, 10, TRSLocation::rsMemory);
     for (int32_t y = 0; y < 10; ++y)
-        for (int32_t x = 0; x < 10; ++x) ch->SetPixels_rs8(x, y, static_cast<uint8_t>(x * 10 + y));
+        for (int32_t x = 0; x < 10; ++x)
+            ch->SetPixels_rs8(x, y, static_cast<uint8_t>(x * 10 + y));
     b.ReplaceAlphaChannel(std::move(ch));
     b.SyncAlphaChannel(false);
     TRSBitmap* a = b.AlphaChannelOpt();
@@ -229,7 +235,8 @@ TEST(SyncAlphaChannel, ResamplesToTheImageSize) {
     EXPECT_FALSE(a->Full());
     // Nearest neighbour: target (x, y) takes source (x * 10 / 20, y * 10 / 5).
     for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(a->GetPixels_rs8(x, y), (x / 2) * 10 + y * 2);
+        for (int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(a->GetPixels_rs8(x, y), (x / 2) * 10 + y * 2);
 }
 
 TEST(SyncAlphaChannel, CreatesMissingChannelAndRecomputesFull) {
@@ -238,7 +245,7 @@ TEST(SyncAlphaChannel, CreatesMissingChannelAndRecomputesFull) {
     ASSERT_NE(b.AlphaChannelOpt(), nullptr);
     EXPECT_TRUE(b.AlphaChannelOpt()->Full());
 
-    b.AlphaChannelOpt()->SetFull(false);  // stale flag, every byte still 255
+    b.AlphaChannelOpt()->SetFull(false); // stale flag, every byte still 255
     b.SyncAlphaChannel(false);
     EXPECT_TRUE(b.AlphaChannelOpt()->Full());
 }
@@ -273,13 +280,13 @@ TEST(SetColorFromAlpha, ColoursPixelsInTheAlphaRange) {
     EXPECT_EQ(b.GetPixels_rs24RGB(2, 0), (TRGB{255, 0, 0}));
     EXPECT_EQ(b.GetPixels_rs24RGB(3, 0), (TRGB{0, 0, 0}));
 
-    TRSBitmap q(4, 1, rs32RGB);  // not rs24RGB: nothing
+    TRSBitmap q(4, 1, rs32RGB); // not rs24RGB: nothing
     q.Fill(0.0);
     q.ReplaceAlphaChannel(Channel(4, 1, {0, 10, 20, 30}));
     q.SetColorFromAlpha(0, 255, clBlue);
     EXPECT_EQ(q.GetPixels_rs32RGB(1, 0), (TRGBA{0, 0, 0, 0}));
 
-    TRSBitmap none(2, 1, rs24RGB);  // no channel: nothing, none created
+    TRSBitmap none(2, 1, rs24RGB); // no channel: nothing, none created
     none.Fill(0.0);
     none.SetColorFromAlpha(0, 255, clBlue);
     EXPECT_EQ(none.GetPixels_rs24RGB(0, 0), (TRGB{0, 0, 0}));
@@ -336,7 +343,7 @@ TEST(SyncFull, UsedBytesOnly) {
     ASSERT_EQ(b.RowLen(), 4);
     auto* row = static_cast<uint8_t*>(b.GetScanLine(0));
     row[0] = row[1] = row[2] = 255;
-    row[3] = 0;  // padding
+    row[3] = 0; // padding
     EXPECT_TRUE(b.SyncFull());
     EXPECT_TRUE(b.Full());
     b.SetPixels_rs8(1, 0, 254);
@@ -359,10 +366,10 @@ TEST(SyncFull, UsedBytesOnly) {
 TEST(SetTransparentColors, ColourRangesPerFormat) {
     {
         TRSBitmap b(4, 1, rs24RGB);
-        b.SetPixels_rs24RGB(0, 0, TRGB{0, 0, 255});    // red
-        b.SetPixels_rs24RGB(1, 0, TRGB{5, 5, 245});    // near red
-        b.SetPixels_rs24RGB(2, 0, TRGB{0, 255, 0});    // green
-        b.SetPixels_rs24RGB(3, 0, TRGB{0, 0, 200});    // darker red, outside
+        b.SetPixels_rs24RGB(0, 0, TRGB{0, 0, 255}); // red
+        b.SetPixels_rs24RGB(1, 0, TRGB{5, 5, 245}); // near red
+        b.SetPixels_rs24RGB(2, 0, TRGB{0, 255, 0}); // green
+        b.SetPixels_rs24RGB(3, 0, TRGB{0, 0, 200}); // darker red, outside
         b.SetAlpha(2, 0, 77);
         int changed = 0;
         b.OnChanged = [&](TObject*) { ++changed; };
@@ -370,7 +377,7 @@ TEST(SetTransparentColors, ColourRangesPerFormat) {
         EXPECT_GE(changed, 1);
         EXPECT_EQ(b.GetAlpha(0, 0), 0);
         EXPECT_EQ(b.GetAlpha(1, 0), 0);
-        EXPECT_EQ(b.GetAlpha(2, 0), 77);  // other alpha values stay
+        EXPECT_EQ(b.GetAlpha(2, 0), 77); // other alpha values stay
         EXPECT_EQ(b.GetAlpha(3, 0), 255);
         EXPECT_FALSE(b.AlphaChannelOpt()->Full());
         // TColor form: exactly one colour.
@@ -385,16 +392,17 @@ TEST(SetTransparentColors, ColourRangesPerFormat) {
         b.SetTransparentColors(TRGB{9, 9, 9}, TRGB{9, 9, 9}, 5);
         EXPECT_EQ(b.GetAlpha(1, 1), 5);
         for (int32_t y = 0; y < 2; ++y)
-            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(b.GetPixels_rs32RGB(x, y).a, b.GetAlpha(x, y));
+            for (int32_t x = 0; x < 3; ++x)
+                EXPECT_EQ(b.GetPixels_rs32RGB(x, y).a, b.GetAlpha(x, y));
     }
     {
         TRSBitmap b(10, 1, rs1g);
         b.Fill(0.0);
         b.SetPixels_rs1g(9, 0, true);
-        b.SetTransparentColors(TRGB{0, 0, 1}, TRGB{0, 0, 0}, 0);  // red non-zero: set pixels
+        b.SetTransparentColors(TRGB{0, 0, 1}, TRGB{0, 0, 0}, 0); // red non-zero: set pixels
         EXPECT_EQ(b.GetAlpha(9, 0), 0);
         EXPECT_EQ(b.GetAlpha(8, 0), 255);
-        b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{0, 0, 0}, 10);  // red zero: clear pixels
+        b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{0, 0, 0}, 10); // red zero: clear pixels
         EXPECT_EQ(b.GetAlpha(8, 0), 10);
         EXPECT_EQ(b.GetAlpha(9, 0), 0);
     }
@@ -414,7 +422,7 @@ TEST(SetTransparentColors, ColourRangesPerFormat) {
         EXPECT_EQ(p.GetAlpha(1, 0), 0);
     }
     {
-        TRSBitmap b(2, 2, rs16g);  // not handled: no channel made
+        TRSBitmap b(2, 2, rs16g); // not handled: no channel made
         b.SetTransparentColors(TRGB{0, 0, 0}, TRGB{255, 255, 255}, 0);
         EXPECT_EQ(b.AlphaChannelOpt(), nullptr);
     }
@@ -423,7 +431,8 @@ TEST(SetTransparentColors, ColourRangesPerFormat) {
 TEST(FeatherAlphaEdges, RampsAndSmoothing) {
     auto alphaRow = [](TRSBitmap& b, int32_t y) {
         std::vector<int> r;
-        for (int32_t x = 0; x < b.Width(); ++x) r.push_back(b.GetAlpha(x, y));
+        for (int32_t x = 0; x < b.Width(); ++x)
+            r.push_back(b.GetAlpha(x, y));
         return r;
     };
     {
@@ -452,7 +461,7 @@ TEST(FeatherAlphaEdges, RampsAndSmoothing) {
         MakeBitmap(b, 3, 2, rs24RGB, file);
         b.AlphaFill(255, false);
         b.SetAlpha(2, 1, 0);
-        b.FeatherAlphaEdges(0, true);  // depth 0 always smooths
+        b.FeatherAlphaEdges(0, true); // depth 0 always smooths
         EXPECT_EQ(alphaRow(b, 0), (std::vector<int>{191, 255, 127}));
         EXPECT_EQ(alphaRow(b, 1), (std::vector<int>{191, 191, 0}));
     }
@@ -473,7 +482,8 @@ struct TrueColourConversion {
     TrueColourConversion() {
         SetPixelFormatConversion([](TRSBitmap& b, TRSPixelFormat to) {
             const TRSPixelFormat from = b.PixelFormat();
-            if (!((from == rs32RGB && to == rs24RGB) || (from == rs24RGB && to == rs32RGB))) return false;
+            if (!((from == rs32RGB && to == rs24RGB) || (from == rs24RGB && to == rs32RGB)))
+                return false;
             TRSBitmap tmp(b.Width(), b.Height(), to);
             for (int32_t y = 0; y < b.Height(); ++y)
                 for (int32_t x = 0; x < b.Width(); ++x) {

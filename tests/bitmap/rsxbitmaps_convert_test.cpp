@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "file_util.h"
 #include "rsbwconvert.h"
 #include "rsconvertcolor.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
-#include "file_util.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -78,25 +78,30 @@ void SetRawRows(TRSBitmap& b, const std::vector<uint8_t>& raw) {
 // Random pixels of a format: every byte random, except rs32f (values in -0.25..1.25 and a
 // few NaNs and infinities) and rs1g padding.
 std::vector<uint8_t> RandomRaw(TRSPixelFormat pf, int32_t w, int32_t h, std::mt19937& rng) {
-    const size_t rowBytes = static_cast<size_t>((static_cast<int64_t>(w) * PixelFormatToBitsPerPixel(pf) + 7) / 8);
+    const size_t rowBytes =
+        static_cast<size_t>((static_cast<int64_t>(w) * PixelFormatToBitsPerPixel(pf) + 7) / 8);
     std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(h));
     if (pf == rs32f) {
         std::uniform_real_distribution<float> d(-0.25f, 1.25f);
         for (size_t i = 0; i < raw.size() / 4; ++i) {
             float v = d(rng);
-            if (i % 97 == 5) v = std::numeric_limits<float>::quiet_NaN();
-            if (i % 101 == 7) v = std::numeric_limits<float>::infinity();
+            if (i % 97 == 5)
+                v = std::numeric_limits<float>::quiet_NaN();
+            if (i % 101 == 7)
+                v = std::numeric_limits<float>::infinity();
             std::memcpy(&raw[i * 4], &v, 4);
         }
         return raw;
     }
-    for (auto& b : raw) b = static_cast<uint8_t>(rng());
+    for (auto& b : raw)
+        b = static_cast<uint8_t>(rng());
     return raw;
 }
 
 // First differing byte, for the failure message.
 std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
-    if (got.size() != want.size()) return "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
+    if (got.size() != want.size())
+        return "size " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
     for (size_t i = 0; i < got.size(); ++i)
         if (got[i] != want[i])
             return "byte " + std::to_string(i) + ": " + std::to_string(got[i]) + " vs reference " +
@@ -106,9 +111,12 @@ std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<u
 
 const char* DitherName(TRSDitherMethod m) {
     switch (m) {
-    case TRSDitherMethod::rsOrdered: return "ordered";
-    case TRSDitherMethod::rsThreshold: return "threshold";
-    case TRSDitherMethod::rsDithering: return "dither";
+    case TRSDitherMethod::rsOrdered:
+        return "ordered";
+    case TRSDitherMethod::rsThreshold:
+        return "threshold";
+    case TRSDitherMethod::rsDithering:
+        return "dither";
     }
     return "";
 }
@@ -119,13 +127,14 @@ const char* DitherName(TRSDitherMethod m) {
 // in file storage), with grey weights other than the defaults.
 
 TEST_F(Convert, WholeTableAgreesWithReference) {
-    constexpr int32_t W = 37, H = 19;  // odd sizes: partial 1-bit bytes, both dither phases
+    constexpr int32_t W = 37, H = 19; // odd sizes: partial 1-bit bytes, both dither phases
     GreyWeights weights(30, 59, 11);
     test::TempDir dir;
     std::mt19937 rng(20261212);
     std::vector<std::vector<uint8_t>> src(std::size(kAllFormats));
     std::vector<uint8_t> palette(768);
-    for (auto& b : palette) b = static_cast<uint8_t>(rng());
+    for (auto& b : palette)
+        b = static_cast<uint8_t>(rng());
     for (size_t i = 0; i < std::size(kAllFormats); ++i) {
         src[i] = RandomRaw(kAllFormats[i], W, H, rng);
         test::WriteAll(dir.File("src_" + FormatName(kAllFormats[i]) + ".raw"), src[i]);
@@ -139,37 +148,46 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
     int rc = -1;
     for (const char* py : {"python3", "/usr/bin/python3"}) {
         rc = test::RunTool({py, script, dir.Path()}, "/dev/null", dir.File("stderr.txt"));
-        if (rc == 0) break;
+        if (rc == 0)
+            break;
     }
-    if (rc == -1 || rc == 77) GTEST_SKIP() << "python3 with numpy (Debian python3-numpy) not found";
+    if (rc == -1 || rc == 77)
+        GTEST_SKIP() << "python3 with numpy (Debian python3-numpy) not found";
     if (rc != 0) {
         const auto err = test::ReadBytes(dir.File("stderr.txt"));
         FAIL() << "reference script failed: " << std::string(err.begin(), err.end());
     }
 
     auto makeSource = [&](TRSBitmap& b, size_t i, bool file) {
-        if (file) b.SetMinFileSize(1);
+        if (file)
+            b.SetMinFileSize(1);
         ASSERT_TRUE(b.Allocate(W, H, kAllFormats[i]));
         SetRawRows(b, src[i]);
-        if (kAllFormats[i] == rs8p) std::memcpy(b.PaletteBuffer(), palette.data(), 768);
+        if (kAllFormats[i] == rs8p)
+            std::memcpy(b.PaletteBuffer(), palette.data(), 768);
     };
 
     int compared = 0;
     for (size_t si = 0; si < std::size(kAllFormats); ++si) {
         for (const TRSPixelFormat df : kAllFormats) {
             const TRSPixelFormat sf = kAllFormats[si];
-            if (sf == df) continue;
+            if (sf == df)
+                continue;
             for (const TRSDitherMethod m :
                  {TRSDitherMethod::rsOrdered, TRSDitherMethod::rsThreshold, TRSDitherMethod::rsDithering}) {
-                if (df != rs1g && m != TRSDitherMethod::rsOrdered) continue;
+                if (df != rs1g && m != TRSDitherMethod::rsOrdered)
+                    continue;
                 std::string name = "out_" + FormatName(sf) + "_" + FormatName(df);
-                if (df == rs1g) name += std::string("_") + DitherName(m);
+                if (df == rs1g)
+                    name += std::string("_") + DitherName(m);
                 const auto want = test::ReadBytes(dir.File(name + ".raw"));
-                if (want.empty()) continue;  // palette from the quantiser: checked elsewhere
+                if (want.empty())
+                    continue; // palette from the quantiser: checked elsewhere
                 const auto wantPal = test::ReadBytes(dir.File("out_" + FormatName(sf) + "_rs8p.pal"));
                 for (int way = 0; way < 3; ++way) {
-                    SCOPED_TRACE(name + (way == 0 ? " CopyAndConvertFormat" : way == 1 ? " SetPixelFormat memory"
-                                                                                      : " SetPixelFormat file"));
+                    SCOPED_TRACE(name + (way == 0   ? " CopyAndConvertFormat"
+                                         : way == 1 ? " SetPixelFormat memory"
+                                                    : " SetPixelFormat file"));
                     TRSBitmap s, d;
                     makeSource(s, si, way == 2);
                     TRSBitmap* result = &d;
@@ -203,14 +221,15 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
 
 TEST_F(Convert, GreyOfOneColour) {
     TRSBitmap s(1, 1, rs24RGB);
-    s.SetPixels_rs24RGB(0, 0, TRGB{50, 100, 200});  // b, g, r
+    s.SetPixels_rs24RGB(0, 0, TRGB{50, 100, 200}); // b, g, r
     TRSBitmap g8(1, 1, rs8g), g16(1, 1, rs16g), f(1, 1, rs32f);
     CopyAndConvertFormat(g8, s);
     CopyAndConvertFormat(g16, s);
     CopyAndConvertFormat(f, s);
-    EXPECT_EQ(g8.GetPixels_rs8(0, 0), 117);  // (200 * 21 + 100 * 71 + 50 * 8) div 100
+    EXPECT_EQ(g8.GetPixels_rs8(0, 0), 117); // (200 * 21 + 100 * 71 + 50 * 8) div 100
     EXPECT_EQ(g16.GetPixels_rs16g(0, 0), 30184);
-    EXPECT_FLOAT_EQ(f.GetPixels_rs32f(0, 0), static_cast<float>((200 * 0.2126 + 100 * 0.7152 + 50 * 0.0722) / 255));
+    EXPECT_FLOAT_EQ(f.GetPixels_rs32f(0, 0),
+                    static_cast<float>((200 * 0.2126 + 100 * 0.7152 + 50 * 0.0722) / 255));
 }
 
 TEST_F(Convert, OrderedDitherOfMidGrey) {
@@ -219,26 +238,31 @@ TEST_F(Convert, OrderedDitherOfMidGrey) {
     b.SetDefaultDitherMethod(TRSDitherMethod::rsOrdered);
     b.SetPixelFormat(rs1g);
     ASSERT_EQ(b.PixelFormat(), rs1g);
-    EXPECT_TRUE(b.GetPixels_rs1g(0, 0));   // M = 0 < 32
-    EXPECT_FALSE(b.GetPixels_rs1g(1, 0));  // M = 48
+    EXPECT_TRUE(b.GetPixels_rs1g(0, 0));  // M = 0 < 32
+    EXPECT_FALSE(b.GetPixels_rs1g(1, 0)); // M = 48
     for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < 16; ++x) EXPECT_EQ(b.GetPixels_rs1g(x, y), kBayer8[x & 7][y] < 32) << x << "," << y;
+        for (int32_t x = 0; x < 16; ++x)
+            EXPECT_EQ(b.GetPixels_rs1g(x, y), kBayer8[x & 7][y] < 32) << x << "," << y;
 }
 
 TEST_F(Convert, OrderedDitherKeepsWhiteAndBlack) {
     for (const TRSPixelFormat pf : kAllFormats) {
-        if (pf == rs1g) continue;
+        if (pf == rs1g)
+            continue;
         for (const TRGB c : {TRGB{255, 255, 255}, TRGB{0, 0, 0}}) {
             SCOPED_TRACE(FormatName(pf) + (c.r ? " white" : " black"));
             TRSBitmap b(16, 16, pf);
-            if (pf == rs8p) b.SetPalette(0, c);
+            if (pf == rs8p)
+                b.SetPalette(0, c);
             for (int32_t y = 0; y < 16; ++y)
-                for (int32_t x = 0; x < 16; ++x) b.SetPixels(x, y, c);
+                for (int32_t x = 0; x < 16; ++x)
+                    b.SetPixels(x, y, c);
             b.SetDefaultDitherMethod(TRSDitherMethod::rsOrdered);
             b.SetPixelFormat(rs1g);
             int32_t white = 0;
             for (int32_t y = 0; y < 16; ++y)
-                for (int32_t x = 0; x < 16; ++x) white += b.GetPixels_rs1g(x, y);
+                for (int32_t x = 0; x < 16; ++x)
+                    white += b.GetPixels_rs1g(x, y);
             EXPECT_EQ(white, c.r ? 256 : 0);
         }
     }
@@ -248,8 +272,8 @@ TEST_F(Convert, ViaRGB24ChangesTheCallersSource) {
     struct Case {
         TRSPixelFormat from, to;
         bool via24;
-    } cases[] = {{rs32RGB, rs8g, true},   {rs1g, rsCIELab, true}, {rsCMYK, rs16g, true},
-                 {rs48RGB, rs8p, true},   {rs8g, rsCMYK, true},   {rs32RGB, rs24RGB, false},
+    } cases[] = {{rs32RGB, rs8g, true},   {rs1g, rsCIELab, true},  {rsCMYK, rs16g, true},
+                 {rs48RGB, rs8p, true},   {rs8g, rsCMYK, true},    {rs32RGB, rs24RGB, false},
                  {rs48RGB, rs16g, false}, {rsCMYK, rs32RGB, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatName(c.from) + " -> " + FormatName(c.to));
@@ -276,8 +300,8 @@ TEST_F(Convert, GreyStretchIsBakedAndReset) {
         TRSPixelFormat pf;
         double black, white, v;
         uint8_t want;
-    } cases[] = {{rs8g, 50, 150, 100, 127},    {rs8g, 50, 150, 20, 0},        {rs8g, 50, 150, 200, 255},
-                 {rs16g, 1000, 3000, 2000, 127}, {rs8g, 50.9, 50.2, 77, 77},  // truncated equal: no stretch
+    } cases[] = {{rs8g, 50, 150, 100, 127},      {rs8g, 50, 150, 20, 0},     {rs8g, 50, 150, 200, 255},
+                 {rs16g, 1000, 3000, 2000, 127}, {rs8g, 50.9, 50.2, 77, 77}, // truncated equal: no stretch
                  {rs16g, 0, 0, 0x1234, 0x12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatName(c.pf) + " " + std::to_string(c.v));
@@ -300,14 +324,16 @@ TEST_F(Convert, PaletteTargetFromColourUsesTheQuantiser) {
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 64; ++x) {
             const int32_t k = (x + 64 * y) % 40;
-            src.SetPixels_rs24RGB(x, y, TRGB{static_cast<uint8_t>(k * 6), static_cast<uint8_t>(255 - k * 5),
-                                             static_cast<uint8_t>((k * 37) & 255)});
+            src.SetPixels_rs24RGB(x, y,
+                                  TRGB{static_cast<uint8_t>(k * 6), static_cast<uint8_t>(255 - k * 5),
+                                       static_cast<uint8_t>((k * 37) & 255)});
         }
     for (int32_t used : {16, 256}) {
         SCOPED_TRACE(used);
         TRSBitmap d(64, 4, rs8p);
         const TRGB marker{1, 2, 3};
-        for (int32_t i = 0; i < 256; ++i) d.SetPalette(i, marker);
+        for (int32_t i = 0; i < 256; ++i)
+            d.SetPalette(i, marker);
         d.SetPaletteUsed(used);
         CopyAndConvertFormat(d, src);
         int32_t maxIndex = 0;
@@ -321,7 +347,8 @@ TEST_F(Convert, PaletteTargetFromColourUsesTheQuantiser) {
             }
         EXPECT_LT(maxIndex, used);
         // Every one of the 256 map entries became the palette (none kept the marker).
-        for (int32_t i = 0; i < 256; ++i) EXPECT_NE(d.GetPalette(i), marker) << i;
+        for (int32_t i = 0; i < 256; ++i)
+            EXPECT_NE(d.GetPalette(i), marker) << i;
     }
 }
 
@@ -345,7 +372,7 @@ TEST_F(Convert, AlphaChannelFollowsTheImage) {
     EXPECT_EQ(d.GetAlpha(2, 3), 99);
     EXPECT_EQ(d.GetAlpha(0, 0), 255);
 
-    s.SetPixelFormat(rs48RGB);  // in place: the channel stays with the bitmap
+    s.SetPixelFormat(rs48RGB); // in place: the channel stays with the bitmap
     ASSERT_TRUE(s.HasAlphaChannel());
     EXPECT_EQ(s.GetAlpha(2, 3), 99);
 }
@@ -353,15 +380,16 @@ TEST_F(Convert, AlphaChannelFollowsTheImage) {
 TEST_F(Convert, FloatValuesOutsideZeroToOneAreClamped) {
     TRSBitmap f(4, 1, rs32f);
     const float v[4] = {-0.5f, 1.5f, std::numeric_limits<float>::quiet_NaN(), 0.5f};
-    for (int32_t x = 0; x < 4; ++x) f.SetPixels_rs32f(x, 0, v[x]);
+    for (int32_t x = 0; x < 4; ++x)
+        f.SetPixels_rs32f(x, 0, v[x]);
     for (const TRSPixelFormat to : {rs8g, rs16g, rs24RGB, rs48RGB}) {
         SCOPED_TRACE(FormatName(to));
         TRSBitmap s(4, 1, rs32f);
         s.Assign(&f);
         s.SetPixelFormat(to);
-        EXPECT_EQ(s.GetPixels(0, 0), TRGB{});                 // below 0: black
-        EXPECT_EQ(s.GetPixels(1, 0), (TRGB{255, 255, 255}));  // above 1: white, not wrapped
-        EXPECT_EQ(s.GetPixels(2, 0), TRGB{});          // NaN: black
+        EXPECT_EQ(s.GetPixels(0, 0), TRGB{});                // below 0: black
+        EXPECT_EQ(s.GetPixels(1, 0), (TRGB{255, 255, 255})); // above 1: white, not wrapped
+        EXPECT_EQ(s.GetPixels(2, 0), TRGB{});                // NaN: black
         EXPECT_EQ(s.GetPixels(3, 0).r, 127);
     }
 }
@@ -373,7 +401,8 @@ TEST_F(Convert, DitheringTargetIsDiffusedNotLeftAsAllocated) {
     b.SetPixelFormat(rs1g);
     int32_t white = 0;
     for (int32_t y = 0; y < 64; ++y)
-        for (int32_t x = 0; x < 64; ++x) white += b.GetPixels_rs1g(x, y);
+        for (int32_t x = 0; x < 64; ++x)
+            white += b.GetPixels_rs1g(x, y);
     EXPECT_NEAR(white, 64 * 64 / 2, 64);
 }
 
@@ -400,8 +429,8 @@ TEST_F(Convert, NoRoomForTheNewFormatKeepsTheImage) {
     b.SetAlpha(1, 1, 5);
     auto* s = GetGlobalSettings();
     const std::string savedTemp = s->DefTempPath();
-    SetMaxMemoryBlockSize(1);                 // no memory block, no fragment
-    s->SetDefTempPath("/nonexistent/rastrum");  // no temporary file either
+    SetMaxMemoryBlockSize(1);                  // no memory block, no fragment
+    s->SetDefTempPath("/nonexistent/rastrum"); // no temporary file either
     const bool ok = ConvertPixelFormat(b, rs48RGB);
     SetMaxMemoryBlockSize(-1);
     s->SetDefTempPath(savedTemp);
@@ -459,7 +488,7 @@ TEST_F(Convert, CMYKRowsFollowTheProfileSetting) {
             EXPECT_EQ(0, std::memcmp(c.GetScanLine(y), back.data(), back.size())) << "row " << y;
         }
         if (!useProfile) {
-            const TRGB px{raw[0], raw[1], raw[2]};  // b, g, r
+            const TRGB px{raw[0], raw[1], raw[2]}; // b, g, r
             const TCMYK k = b.GetPixels_rsCMYK(0, 0);
             const uint8_t K = std::max({px.r, px.g, px.b});
             EXPECT_EQ(k.k, K);

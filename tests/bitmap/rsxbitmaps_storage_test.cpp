@@ -39,7 +39,8 @@ void WritePattern(TRSBitmap& b, int seed) {
     for (int32_t r = 0; r < b.Height(); ++r) {
         auto* p = static_cast<uint8_t*>(b.GetScanLine(r));
         ASSERT_NE(p, nullptr) << r;
-        for (int64_t i = 0; i < b.RowLen(); ++i) p[i] = PatternByte(r, i, seed);
+        for (int64_t i = 0; i < b.RowLen(); ++i)
+            p[i] = PatternByte(r, i, seed);
     }
 }
 
@@ -48,7 +49,8 @@ void WritePattern(TRSBitmap& b, int seed) {
     const int64_t n = Bytes < 0 ? b.RowLen() : Bytes;
     for (int32_t r = 0; r < b.Height(); ++r) {
         auto* p = static_cast<const uint8_t*>(b.GetScanLine(r));
-        if (!p) return ::testing::AssertionFailure() << "row " << r << " is null";
+        if (!p)
+            return ::testing::AssertionFailure() << "row " << r << " is null";
         for (int64_t i = 0; i < n; ++i)
             if (p[i] != PatternByte(r, i, seed))
                 return ::testing::AssertionFailure() << "row " << r << " byte " << i << " differs";
@@ -59,7 +61,7 @@ void WritePattern(TRSBitmap& b, int seed) {
 // Each test gets a private, empty temporary folder as DefTempPath and the default
 // storage settings; everything is restored afterwards.
 class BitmapStorage : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tmp_.emplace();
         dir_ = tmp_->Path();
@@ -91,15 +93,19 @@ protected:
         std::vector<struct stat> r;
         if (DIR* d = ::opendir("/proc/self/fd")) {
             while (dirent* e = ::readdir(d)) {
-                if (e->d_name[0] == '.') continue;
+                if (e->d_name[0] == '.')
+                    continue;
                 char target[4096];
                 const std::string link = std::string("/proc/self/fd/") + e->d_name;
                 const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-                if (n <= 0) continue;
+                if (n <= 0)
+                    continue;
                 target[n] = 0;
-                if (std::string(target).rfind(dir_ + "/", 0) != 0) continue;
+                if (std::string(target).rfind(dir_ + "/", 0) != 0)
+                    continue;
                 struct stat st {};
-                if (::stat(link.c_str(), &st) == 0) r.push_back(st);
+                if (::stat(link.c_str(), &st) == 0)
+                    r.push_back(st);
             }
             ::closedir(d);
         }
@@ -115,9 +121,12 @@ enum class Place { Block, Fragments, File };
 
 const char* PlaceName(Place p) {
     switch (p) {
-    case Place::Block: return "Block";
-    case Place::Fragments: return "Fragments";
-    case Place::File: return "File";
+    case Place::Block:
+        return "Block";
+    case Place::Fragments:
+        return "Fragments";
+    case Place::File:
+        return "File";
     }
     return "";
 }
@@ -139,9 +148,11 @@ void Steer(TRSBitmap& b, Place p, int32_t W, int32_t H, PF F) {
 // Rows written and read back, for every format, origin and place.
 
 std::string RoundTripName(const ::testing::TestParamInfo<std::tuple<PF, Org, Place>>& info) {
-    static const char* names[] = {"Null", "1g", "8p", "8g", "16g", "24RGB", "32f", "CMYK", "48RGB", "CIELab", "32RGB"};
+    static const char* names[] = {"Null", "1g",   "8p",    "8g",     "16g",  "24RGB",
+                                  "32f",  "CMYK", "48RGB", "CIELab", "32RGB"};
     return std::string(names[static_cast<int>(std::get<0>(info.param))]) +
-           (std::get<1>(info.param) == Org::rsboTOPLEFT ? "_Top_" : "_Bottom_") + PlaceName(std::get<2>(info.param));
+           (std::get<1>(info.param) == Org::rsboTOPLEFT ? "_Top_" : "_Bottom_") +
+           PlaceName(std::get<2>(info.param));
 }
 
 class BitmapRoundTrip : public BitmapStorage,
@@ -166,27 +177,32 @@ TEST_P(BitmapRoundTrip, RowsReadBackAsWritten) {
     for (int32_t r = 0; r < H; ++r) {
         auto* p = static_cast<const uint8_t*>(b.GetScanLine(r));
         ASSERT_NE(p, nullptr);
-        for (int32_t i = 0; i < b.RowLen(); ++i) ASSERT_EQ(p[i], 0) << r << "," << i;
+        for (int32_t i = 0; i < b.RowLen(); ++i)
+            ASSERT_EQ(p[i], 0) << r << "," << i;
     }
     WritePattern(b, 1);
     EXPECT_TRUE(HasPattern(b, 1));
 
     // GetRow sees the same rows, and several stay valid at once.
     std::vector<uint8_t*> rows;
-    for (int32_t r = 0; r < H; ++r) rows.push_back(static_cast<uint8_t*>(b.GetRow(r)));
+    for (int32_t r = 0; r < H; ++r)
+        rows.push_back(static_cast<uint8_t*>(b.GetRow(r)));
     for (int32_t r = 0; r < H; ++r) {
-        for (int32_t i = 0; i < b.RowLen(); ++i) ASSERT_EQ(rows[r][i], PatternByte(r, i, 1)) << r << "," << i;
+        for (int32_t i = 0; i < b.RowLen(); ++i)
+            ASSERT_EQ(rows[r][i], PatternByte(r, i, 1)) << r << "," << i;
         rows[r][0] ^= 0xFF;
     }
-    for (int32_t r = 0; r < H; ++r) b.FreeRow(r);
     for (int32_t r = 0; r < H; ++r)
-        EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(r))[0], static_cast<uint8_t>(PatternByte(r, 0, 1) ^ 0xFF));
+        b.FreeRow(r);
+    for (int32_t r = 0; r < H; ++r)
+        EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(r))[0],
+                  static_cast<uint8_t>(PatternByte(r, 0, 1) ^ 0xFF));
 
     // GetSegment addresses the pixel at Col inside the row.
     if (b.BitCount() >= 8) {
         auto* row = static_cast<uint8_t*>(b.GetScanLine(5));
-        const int64_t off = row ? static_cast<uint8_t*>(b.GetSegment(5, 3, 1)) - static_cast<uint8_t*>(b.GetScanLine(5))
-                                : -1;
+        const int64_t off =
+            row ? static_cast<uint8_t*>(b.GetSegment(5, 3, 1)) - static_cast<uint8_t*>(b.GetScanLine(5)) : -1;
         if (place != Place::File) {
             EXPECT_EQ(off, 3 * (b.BitCount() / 8));
         }
@@ -208,10 +224,14 @@ TEST_F(BitmapStorage, ImpossibleAllocationsFailCleanly) {
         int32_t w, h;
         PF f;
     } cases[] = {
-        {0, 10, PF::rs24RGB},       {10, 0, PF::rs24RGB},   {-3, 10, PF::rs8g},          {10, -3, PF::rs8g},
-        {10, 10, PF::rsNull},       {10, 10, static_cast<PF>(42)},
-        {INT_MAX, INT_MAX, PF::rs48RGB},  // 64-bit size overflows
-        {INT_MAX, 1, PF::rs48RGB},        // a row longer than a row length can say
+        {0, 10, PF::rs24RGB},
+        {10, 0, PF::rs24RGB},
+        {-3, 10, PF::rs8g},
+        {10, -3, PF::rs8g},
+        {10, 10, PF::rsNull},
+        {10, 10, static_cast<PF>(42)},
+        {INT_MAX, INT_MAX, PF::rs48RGB}, // 64-bit size overflows
+        {INT_MAX, 1, PF::rs48RGB},       // a row longer than a row length can say
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -220,7 +240,7 @@ TEST_F(BitmapStorage, ImpossibleAllocationsFailCleanly) {
         EXPECT_EQ(b.Width(), 0);
         EXPECT_EQ(b.Height(), 0);
         EXPECT_TRUE(b.IsEmpty());
-        EXPECT_EQ(b.PixelFormat(), c.f);  // the format is kept
+        EXPECT_EQ(b.PixelFormat(), c.f); // the format is kept
         EXPECT_EQ(b.Memory(), nullptr);
         EXPECT_EQ(b.GetScanLine(0), nullptr);
     }
@@ -285,15 +305,15 @@ TEST_F(BitmapStorage, SizeRuleChoosesMemoryOrFile) {
         int64_t minFileSize;
         Loc preset, expected;
     } cases[] = {
-        {1000, Loc::rsFile, Loc::rsFile},     {1000, Loc::rsMemory, Loc::rsFile},
-        {3000, Loc::rsFile, Loc::rsMemory},   {3000, Loc::rsMemory, Loc::rsMemory},  // equal stays in memory
+        {1000, Loc::rsFile, Loc::rsFile},   {1000, Loc::rsMemory, Loc::rsFile},
+        {3000, Loc::rsFile, Loc::rsMemory}, {3000, Loc::rsMemory, Loc::rsMemory}, // equal stays in memory
         {2999, Loc::rsMemory, Loc::rsFile},
     };
     for (const auto& c : cases) {
         TRSBitmap b;
         b.SetMinFileSize(c.minFileSize);
         b.SetLocation(c.preset);
-        ASSERT_TRUE(b.Allocate(100, 10, PF::rs24RGB));  // 300 bytes x 10 rows
+        ASSERT_TRUE(b.Allocate(100, 10, PF::rs24RGB)); // 300 bytes x 10 rows
         EXPECT_EQ(b.RowLen(), 300);
         EXPECT_EQ(b.Location(), c.expected) << c.minFileSize;
     }
@@ -317,8 +337,8 @@ TEST_F(BitmapStorage, MemoryBlockIsBottomUpAlignedAndFollowsTheAllocator) {
         int32_t w, h;
         int32_t marker;
     } cases[] = {
-        {TRSMemoryAllocator::rsmaAuto, 10, 10, 0},        // small: heap
-        {TRSMemoryAllocator::rsmaAuto, 1000, 400, 1},     // 1.2 MB: global memory
+        {TRSMemoryAllocator::rsmaAuto, 10, 10, 0},    // small: heap
+        {TRSMemoryAllocator::rsmaAuto, 1000, 400, 1}, // 1.2 MB: global memory
         {TRSMemoryAllocator::rsmaSystem, 10, 10, 1},
         {TRSMemoryAllocator::rsmaVCL, 1000, 400, 0},
     };
@@ -390,20 +410,22 @@ TEST_F(BitmapStorage, FileStorageLeavesNothingWhenTheProcessIsKilled) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         ::close(fds[0]);
-        TRSBitmap* b = new TRSBitmap;  // never freed: the process dies holding it
+        TRSBitmap* b = new TRSBitmap; // never freed: the process dies holding it
         b->SetMinFileSize(1);
         char ok = b->Allocate(200, 200, PF::rs24RGB) && b->Location() == Loc::rsFile ? 'Y' : 'N';
-        if (auto* p = static_cast<uint8_t*>(b->GetScanLine(0))) p[0] = 1;
+        if (auto* p = static_cast<uint8_t*>(b->GetScanLine(0)))
+            p[0] = 1;
         b->GetScanLine(1);
         (void)!::write(fds[1], &ok, 1);
-        for (;;) ::pause();
+        for (;;)
+            ::pause();
     }
     ::close(fds[1]);
     char ok = 0;
     ASSERT_EQ(::read(fds[0], &ok, 1), 1);
     ::close(fds[0]);
     EXPECT_EQ(ok, 'Y');
-    EXPECT_TRUE(Entries().empty());  // nothing even while the child lives
+    EXPECT_TRUE(Entries().empty()); // nothing even while the child lives
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -431,11 +453,11 @@ TEST_F(BitmapStorage, FileRowWindowsFollowAccess) {
     b.GetScanLine(0);
     r2[1] = 33;
     r3[1] = 44;
-    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(2))[1], 0);  // not yet written back
-    b.GetScanLine(0);  // (else this stale working window of row 2 would win when released)
+    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(2))[1], 0); // not yet written back
+    b.GetScanLine(0); // (else this stale working window of row 2 would win when released)
     b.FreeRow(2);
     b.FreeRow(3);
-    b.FreeRow(3);  // an unrecorded row is ignored
+    b.FreeRow(3); // an unrecorded row is ignored
     EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(2))[1], 33);
     EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(3))[1], 44);
 
@@ -475,7 +497,7 @@ TEST_F(BitmapStorage, LocationRoundTripsKeepPixelsPaletteAndAlpha) {
     EXPECT_EQ(b.Location(), Loc::rsFile);
     EXPECT_TRUE(HasPattern(b, 8));
     EXPECT_EQ(b.GetPalette(5), (TRGB{1, 2, 3}));
-    EXPECT_EQ(b.AlphaChannelOpt(), alpha);  // the same alpha object moved along
+    EXPECT_EQ(b.AlphaChannelOpt(), alpha); // the same alpha object moved along
 
     // Back to memory is refused by the size rule while the image exceeds MinFileSize.
     b.SetLocation(Loc::rsMemory);
@@ -522,7 +544,8 @@ TEST_F(BitmapStorage, OriginChangeKeepsEveryRowIncludingTheAlphaChannel) {
         WritePattern(b, 9);
         TRSBitmap* a = b.AlphaChannel();
         a->SetMinFileSize(file ? 0 : INT64_MAX);
-        for (int32_t r = 0; r < 9; ++r) static_cast<uint8_t*>(a->GetScanLine(r))[0] = static_cast<uint8_t>(r);
+        for (int32_t r = 0; r < 9; ++r)
+            static_cast<uint8_t*>(a->GetScanLine(r))[0] = static_cast<uint8_t>(r);
         int changed = 0;
         b.OnChanged = [&](TObject*) { ++changed; };
         b.SetOrigin(Org::rsboTOPLEFT);
@@ -530,8 +553,9 @@ TEST_F(BitmapStorage, OriginChangeKeepsEveryRowIncludingTheAlphaChannel) {
         EXPECT_EQ(b.Origin(), Org::rsboTOPLEFT);
         EXPECT_EQ(b.AlphaChannelOpt()->Origin(), Org::rsboTOPLEFT);
         EXPECT_TRUE(HasPattern(b, 9));
-        for (int32_t r = 0; r < 9; ++r) EXPECT_EQ(static_cast<uint8_t*>(a->GetScanLine(r))[0], r);
-        b.SetOrigin(Org::rsboTOPLEFT);  // the same value changes nothing
+        for (int32_t r = 0; r < 9; ++r)
+            EXPECT_EQ(static_cast<uint8_t*>(a->GetScanLine(r))[0], r);
+        b.SetOrigin(Org::rsboTOPLEFT); // the same value changes nothing
         EXPECT_EQ(changed, 1);
         b.SetOrigin(Org::rsboBOTTOMLEFT);
         EXPECT_TRUE(HasPattern(b, 9));
@@ -540,7 +564,8 @@ TEST_F(BitmapStorage, OriginChangeKeepsEveryRowIncludingTheAlphaChannel) {
 
 TEST_F(BitmapStorage, OriginChangeWorksWhateverTheAccessAndPutsItBack) {
     using A = TRSDataAccessItem;
-    for (const TRSDataAccess access : {TRSDataAccess{A::rsdRead}, TRSDataAccess{A::rsdWrite}, TRSDataAccess{}}) {
+    for (const TRSDataAccess access :
+         {TRSDataAccess{A::rsdRead}, TRSDataAccess{A::rsdWrite}, TRSDataAccess{}}) {
         TRSBitmap b;
         b.SetMinFileSize(0);
         ASSERT_TRUE(b.Allocate(7, 5, PF::rs24RGB));
@@ -555,7 +580,7 @@ TEST_F(BitmapStorage, OriginChangeWorksWhateverTheAccessAndPutsItBack) {
 
 TEST_F(BitmapStorage, MemoryAllocatorChangeFreesTheImage) {
     TRSBitmap b(8, 8, PF::rs8g);
-    b.SetMemoryAllocator(TRSMemoryAllocator::rsmaAuto);  // same value: nothing
+    b.SetMemoryAllocator(TRSMemoryAllocator::rsmaAuto); // same value: nothing
     EXPECT_FALSE(b.IsEmpty());
     b.SetMemoryAllocator(TRSMemoryAllocator::rsmaSystem);
     EXPECT_TRUE(b.IsEmpty());
@@ -594,7 +619,7 @@ TEST_F(BitmapStorage, PaletteOperations) {
     EXPECT_EQ(g.GetPalette(3), (TRGB{9, 8, 7}));
     b.FreeImage(true);
     EXPECT_EQ(b.PaletteLength(), 0);
-    EXPECT_EQ(b.PaletteUsed(), 16);  // kept by FreeImage
+    EXPECT_EQ(b.PaletteUsed(), 16); // kept by FreeImage
 }
 
 TEST_F(BitmapStorage, ColorMapMustBeEmptyOr256Entries) {
@@ -607,14 +632,14 @@ TEST_F(BitmapStorage, ColorMapMustBeEmptyOr256Entries) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Color map must have 256 entries");
     }
-    EXPECT_EQ(b.ColorMap().size(), 256u);  // unchanged
+    EXPECT_EQ(b.ColorMap().size(), 256u); // unchanged
     b.AssignColorMap({});
     EXPECT_TRUE(b.ColorMap().empty());
 }
 
 TEST_F(BitmapStorage, ModifiedAndChanged) {
     TRSBitmap b(4, 4, PF::rs24RGB);
-    EXPECT_FALSE(b.Modified());  // constructors clear it
+    EXPECT_FALSE(b.Modified()); // constructors clear it
     int changed = 0;
     b.OnChanged = [&](TObject*) { ++changed; };
     b.SetModified(false);
@@ -623,18 +648,18 @@ TEST_F(BitmapStorage, ModifiedAndChanged) {
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(b.Modified());
     b.SetModified(false);
-    EXPECT_FALSE(b.Allocate(0, 4, PF::rs24RGB));  // even a failed allocation notifies
+    EXPECT_FALSE(b.Allocate(0, 4, PF::rs24RGB)); // even a failed allocation notifies
     EXPECT_EQ(changed, 2);
     EXPECT_TRUE(b.Modified());
 }
 
 TEST_F(BitmapStorage, PixelFormatWriteUsesTheInstalledConversion) {
     TRSBitmap e;
-    e.SetPixelFormat(PF::rs8g);  // nothing to convert
+    e.SetPixelFormat(PF::rs8g); // nothing to convert
     EXPECT_EQ(e.PixelFormat(), PF::rs8g);
 
     TRSBitmap b(4, 4, PF::rs24RGB);
-    b.SetPixelFormat(PF::rs24RGB);  // same value: nothing
+    b.SetPixelFormat(PF::rs24RGB); // same value: nothing
     try {
         b.SetPixelFormat(PF::rs8g);
         FAIL() << "no exception";
@@ -658,16 +683,17 @@ TEST_F(BitmapStorage, PixelFormatWriteUsesTheInstalledConversion) {
 
 namespace {
 class RowSource : public TRSVirtualBitmapSource {
-public:
+  public:
     explicit RowSource(int* destroyed) : destroyed_(destroyed) {}
     ~RowSource() override { ++*destroyed_; }
     void* GetSegment(TRSBitmap*, int32_t Row, int32_t Col, int32_t Width) override {
         row_.assign(static_cast<size_t>(Width), 0);
-        for (int32_t i = 0; i < Width; ++i) row_[i] = static_cast<uint8_t>(Row * 10 + Col + i);
+        for (int32_t i = 0; i < Width; ++i)
+            row_[i] = static_cast<uint8_t>(Row * 10 + Col + i);
         return row_.data();
     }
 
-private:
+  private:
     int* destroyed_;
     std::vector<uint8_t> row_;
 };
@@ -683,7 +709,7 @@ TEST_F(BitmapStorage, VirtualBitmapComputesRows) {
         p[2] = 0xAB;
     };
     EXPECT_TRUE(b.IsVirtual());
-    ASSERT_TRUE(b.Allocate(1000000, 1000000, PF::rs24RGB) || true);  // no storage is taken
+    ASSERT_TRUE(b.Allocate(1000000, 1000000, PF::rs24RGB) || true); // no storage is taken
     ASSERT_TRUE(b.Allocate(6, 5, PF::rs24RGB));
     EXPECT_EQ(b.Memory(), nullptr);
     auto* row = static_cast<uint8_t*>(b.GetScanLine(1));
@@ -694,8 +720,8 @@ TEST_F(BitmapStorage, VirtualBitmapComputesRows) {
         EXPECT_EQ(row[x * 3 + 2], 0xAB);
     }
     b.SetOrigin(Org::rsboTOPLEFT);
-    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(1))[1], 3);  // storage row 5 - 1 - 1
-    auto* seg = static_cast<uint8_t*>(b.GetSegment(2, 4, 2));  // no origin applied
+    EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(1))[1], 3); // storage row 5 - 1 - 1
+    auto* seg = static_cast<uint8_t*>(b.GetSegment(2, 4, 2)); // no origin applied
     EXPECT_EQ(seg[0], 4);
     EXPECT_EQ(seg[1], 2);
     EXPECT_EQ(seg[3], 5);
@@ -763,8 +789,8 @@ TEST_F(BitmapStorage, SwitchToMovesTheImageAndEmptiesTheSource) {
 TEST_F(BitmapStorage, SwapTwiceRestoresBothBitmaps) {
     TRSBitmap a, b;
     a.SetMinFileSize(0);
-    ASSERT_TRUE(a.Allocate(11, 5, PF::rs24RGB));  // file
-    ASSERT_TRUE(b.Allocate(4, 6, PF::rs16g));     // memory
+    ASSERT_TRUE(a.Allocate(11, 5, PF::rs24RGB)); // file
+    ASSERT_TRUE(b.Allocate(4, 6, PF::rs16g));    // memory
     WritePattern(a, 11);
     WritePattern(b, 12);
     b.SetBitAlignment(8);
@@ -773,7 +799,7 @@ TEST_F(BitmapStorage, SwapTwiceRestoresBothBitmaps) {
     EXPECT_EQ(a.Width(), 4);
     EXPECT_EQ(a.Location(), Loc::rsMemory);
     EXPECT_EQ(a.BitAlignment(), 8);
-    EXPECT_EQ(a.MinFileSize(), 123);  // not exchanged
+    EXPECT_EQ(a.MinFileSize(), 123); // not exchanged
     EXPECT_TRUE(HasPattern(a, 12));
     EXPECT_EQ(b.Width(), 11);
     EXPECT_EQ(b.Location(), Loc::rsFile);
@@ -790,7 +816,7 @@ TEST_F(BitmapStorage, SaveStateAndRestoreState) {
     WritePattern(b, 13);
     b.SaveState();
     EXPECT_EQ(b.SavedStatesCount(), 1);
-    EXPECT_TRUE(HasPattern(b, 13));  // the bitmap keeps a copy
+    EXPECT_TRUE(HasPattern(b, 13)); // the bitmap keeps a copy
     WritePattern(b, 14);
     ASSERT_TRUE(b.Allocate(3, 3, PF::rs8g));
     b.RestoreState();
@@ -798,7 +824,7 @@ TEST_F(BitmapStorage, SaveStateAndRestoreState) {
     EXPECT_EQ(b.Width(), 8);
     EXPECT_EQ(b.PixelFormat(), PF::rs24RGB);
     EXPECT_TRUE(HasPattern(b, 13));
-    b.RestoreState();  // empty stack: nothing
+    b.RestoreState(); // empty stack: nothing
     EXPECT_TRUE(HasPattern(b, 13));
 }
 
@@ -811,7 +837,8 @@ TEST_F(BitmapStorage, AssignCopiesPixelsPropertiesAndAlpha) {
         TRSBitmap s, d;
         s.SetMinFileSize(c.srcFile ? 0 : INT64_MAX);
         d.SetMinFileSize(c.dstFile ? 0 : INT64_MAX);
-        if (c.dstFile) d.SetLocation(Loc::rsFile);
+        if (c.dstFile)
+            d.SetLocation(Loc::rsFile);
         ASSERT_TRUE(s.Allocate(21, 13, PF::rs8p));
         WritePattern(s, 15);
         s.SetPalette(2, TRGB{1, 2, 3});
@@ -830,7 +857,7 @@ TEST_F(BitmapStorage, AssignCopiesPixelsPropertiesAndAlpha) {
         EXPECT_NE(d.AlphaChannelOpt(), s.AlphaChannelOpt());
         EXPECT_TRUE(d.AlphaChannelOpt()->IsAlpha());
         EXPECT_EQ(static_cast<uint8_t*>(d.AlphaChannelOpt()->GetScanLine(3))[4], 42);
-        EXPECT_TRUE(HasPattern(s, 15));  // the source is unchanged
+        EXPECT_TRUE(HasPattern(s, 15)); // the source is unchanged
 
         // A source without alpha removes the destination's.
         TRSBitmap plain(2, 2, PF::rs24RGB);
@@ -854,10 +881,10 @@ TEST_F(BitmapStorage, AssignImageLeavesTheAlphaChannelAlone) {
     EXPECT_TRUE(HasPattern(d, 16));
     EXPECT_EQ(d.AlphaChannelOpt(), alpha);
     EXPECT_EQ(static_cast<uint8_t*>(alpha->GetScanLine(0))[0], 9);
-    EXPECT_EQ(d.Origin(), Org::rsboTOPLEFT);  // not taken from the source
+    EXPECT_EQ(d.Origin(), Org::rsboTOPLEFT); // not taken from the source
 
     TRSBitmap empty;
-    d.AssignImage(&empty);  // nothing
+    d.AssignImage(&empty); // nothing
     EXPECT_TRUE(HasPattern(d, 16));
 }
 
@@ -874,8 +901,8 @@ TEST_F(BitmapStorage, CopyOfARectangleIsOrderedAndClipped) {
         int32_t x, y, w, h;
     } cases[] = {
         {TRect{2, 3, 4, 5}, 2, 3, 3, 3},     {TRect{4, 5, 2, 3}, 2, 3, 3, 3},     // corners in any order
-        {TRect{-5, -5, 1, 0}, 0, 0, 2, 1},   {TRect{8, 6, 100, 100}, 8, 6, 2, 2},  // clipped
-        {TRect{20, 20, 30, 30}, 0, 0, 0, 0},                                       // outside: empty
+        {TRect{-5, -5, 1, 0}, 0, 0, 2, 1},   {TRect{8, 6, 100, 100}, 8, 6, 2, 2}, // clipped
+        {TRect{20, 20, 30, 30}, 0, 0, 0, 0},                                      // outside: empty
     };
     for (const auto& c : cases) {
         TRSBitmap d(&s, c.r);
@@ -901,8 +928,9 @@ TEST_F(BitmapStorage, CopyOfARectangleIsOrderedAndClipped) {
 }
 
 TEST_F(BitmapStorage, EncapsulatedMemoryIsUsedAndNeverFreed) {
-    std::vector<uint8_t> buf(8 * 3, 0);  // 3 rows of an 8-pixel rs8g image (rows of 8 bytes)
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>(i);
+    std::vector<uint8_t> buf(8 * 3, 0); // 3 rows of an 8-pixel rs8g image (rows of 8 bytes)
+    for (size_t i = 0; i < buf.size(); ++i)
+        buf[i] = static_cast<uint8_t>(i);
     {
         TRSBitmap b;
         b.EncapsulateMemory(buf.data(), 8, 3, PF::rs8g, true, Org::rsboTOPLEFT);
@@ -922,11 +950,11 @@ TEST_F(BitmapStorage, EncapsulatedMemoryIsUsedAndNeverFreed) {
         EXPECT_EQ(b.PaletteLength(), 256);
         EXPECT_EQ(b.GetScanLine(0), buf.data() + 16);
     }
-    EXPECT_EQ(buf[5], 5);  // still ours and intact (ASan checks it was not freed)
+    EXPECT_EQ(buf[5], 5); // still ours and intact (ASan checks it was not freed)
 }
 
 TEST_F(BitmapStorage, CopyFromMemoryHonoursBothOrigins) {
-    const uint8_t src[] = {1, 2, 3, 0, 4, 5, 6, 0};  // two rows of 3 bytes, row length 4
+    const uint8_t src[] = {1, 2, 3, 0, 4, 5, 6, 0}; // two rows of 3 bytes, row length 4
     TRSBitmap b;
     b.CopyFromMemory(src, 3, 2, PF::rs8g, Org::rsboTOPLEFT, 4);
     ASSERT_EQ(b.Width(), 3);
@@ -939,7 +967,8 @@ TEST_F(BitmapStorage, CopyFromMemoryHonoursBothOrigins) {
 TEST_F(BitmapStorage, WidthAndHeightWritesKeepTheOverlap) {
     TRSBitmap b(4, 3, PF::rs8g);
     for (int32_t r = 0; r < 3; ++r)
-        for (int32_t x = 0; x < 4; ++x) static_cast<uint8_t*>(b.GetScanLine(r))[x] = static_cast<uint8_t>(r * 10 + x);
+        for (int32_t x = 0; x < 4; ++x)
+            static_cast<uint8_t*>(b.GetScanLine(r))[x] = static_cast<uint8_t>(r * 10 + x);
     b.SetWidth(6);
     b.SetHeight(2);
     ASSERT_EQ(b.Width(), 6);
@@ -969,16 +998,16 @@ TEST_F(BitmapStorage, MovesTakeTheWholeBitmap) {
     EXPECT_EQ(b.Location(), Loc::rsFile);
     EXPECT_EQ(b.Filename(), "x.png");
     EXPECT_EQ(b.SavedStatesCount(), 1);
-    EXPECT_TRUE(a.IsEmpty());  // NOLINT(bugprone-use-after-move): moved-from is empty
+    EXPECT_TRUE(a.IsEmpty()); // NOLINT(bugprone-use-after-move): moved-from is empty
 
     TRSBitmap c(3, 3, PF::rs8g);
     c = std::move(b);
     EXPECT_TRUE(HasPattern(c, 17));
-    EXPECT_TRUE(b.IsEmpty());  // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(b.IsEmpty()); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(b.SavedStatesCount(), 0);
     std::vector<TRSBitmap> v;
     v.emplace_back(4, 4, PF::rs8g);
-    v.emplace_back(5, 5, PF::rs8g);  // relocation moves the first one
+    v.emplace_back(5, 5, PF::rs8g); // relocation moves the first one
     EXPECT_EQ(v[0].Width(), 4);
 }
 
@@ -1013,7 +1042,8 @@ TEST_F(BitmapStorage, FilledAllocationSetsColourAndOptionalAlpha) {
 TEST_F(BitmapStorage, AssignRectCopiesTheRectangleAndItsAlpha) {
     TRSBitmap s(6, 5, PF::rs8g);
     for (int32_t y = 0; y < 5; ++y)
-        for (int32_t x = 0; x < 6; ++x) static_cast<uint8_t*>(s.GetScanLine(y))[x] = static_cast<uint8_t>(10 * y + x + 1);
+        for (int32_t x = 0; x < 6; ++x)
+            static_cast<uint8_t*>(s.GetScanLine(y))[x] = static_cast<uint8_t>(10 * y + x + 1);
     static_cast<uint8_t*>(s.AlphaChannel()->GetScanLine(2))[3] = 7;
 
     TRSBitmap d;
@@ -1053,12 +1083,12 @@ TEST_F(BitmapStorage, CheckFormatPicksTheFirstAllowedCandidate) {
         TRSPixelFormatSet allowed;
         bool autoConvert;
         bool result;
-        PF asked;  // rsNull: no conversion asked
+        PF asked; // rsNull: no conversion asked
     } cases[] = {
         {PF::rs1g, {PF::rs24RGB, PF::rs8g}, true, true, PF::rs8g},
         {PF::rs48RGB, {PF::rs24RGB, PF::rs8g}, true, true, PF::rs24RGB},
-        {PF::rsCMYK, {PF::rs8p}, true, true, PF::rs8p},  // no candidate: the fallback
-        {PF::rs32RGB, {PF::rs1g, PF::rs16g}, true, true, PF::rs16g},  // fallback, highest ordinal first
+        {PF::rsCMYK, {PF::rs8p}, true, true, PF::rs8p},              // no candidate: the fallback
+        {PF::rs32RGB, {PF::rs1g, PF::rs16g}, true, true, PF::rs16g}, // fallback, highest ordinal first
         {PF::rs24RGB, {}, false, true, PF::rsNull},
         {PF::rs24RGB, {PF::rs24RGB}, true, true, PF::rsNull},
         {PF::rs24RGB, {PF::rs8g}, false, false, PF::rsNull},
@@ -1076,15 +1106,15 @@ TEST_F(BitmapStorage, CheckFormatPicksTheFirstAllowedCandidate) {
 }
 
 TEST_F(BitmapStorage, FragmentsHalveDownToTenMegabytesThenGiveWayToAFile) {
-    const int32_t W = 4000, H = 7000;  // rows of 12000 bytes, 84 MB
+    const int32_t W = 4000, H = 7000; // rows of 12000 bytes, 84 MB
     const int64_t size = int64_t{12000} * H;
     struct Case {
         int64_t limit;
         int32_t fragments;
         Loc where;
     } cases[] = {
-        {size / 4 - 1, 8, Loc::rsMemory},   // four fragments too large, eight of 10.5 MB fit
-        {size / 8 - 1, 0, Loc::rsFile},     // sixteen would be below 10 MiB each: no fragments
+        {size / 4 - 1, 8, Loc::rsMemory}, // four fragments too large, eight of 10.5 MB fit
+        {size / 8 - 1, 0, Loc::rsFile},   // sixteen would be below 10 MiB each: no fragments
     };
     for (const auto& c : cases) {
         SetMaxMemoryBlockSize(c.limit);
@@ -1096,7 +1126,8 @@ TEST_F(BitmapStorage, FragmentsHalveDownToTenMegabytesThenGiveWayToAFile) {
         if (c.fragments) {
             EXPECT_EQ(b.RowsPerFragment(), 875);
         }
-        for (int32_t r : {0, 874, 875, H - 1}) std::memset(b.GetScanLine(r), r & 0xFF, 12000);
+        for (int32_t r : {0, 874, 875, H - 1})
+            std::memset(b.GetScanLine(r), r & 0xFF, 12000);
         for (int32_t r : {0, 874, 875, H - 1})
             EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(r))[11999], r & 0xFF) << r;
     }
@@ -1113,13 +1144,17 @@ TEST_F(BitmapStorage, MemoryRowsCanBeAddressedFromSeveralThreads) {
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&, t] {
                 for (int32_t r = t; r < b.Height(); r += 4)
-                    for (int32_t i = 0; i < b.RowLen(); ++i) sums[t] += static_cast<const uint8_t*>(b.GetScanLine(r))[i];
+                    for (int32_t i = 0; i < b.RowLen(); ++i)
+                        sums[t] += static_cast<const uint8_t*>(b.GetScanLine(r))[i];
             });
-        for (auto& th : threads) th.join();
+        for (auto& th : threads)
+            th.join();
         int64_t expected = 0, got = 0;
         for (int32_t r = 0; r < b.Height(); ++r)
-            for (int32_t i = 0; i < b.RowLen(); ++i) expected += PatternByte(r, i, 19);
-        for (int64_t s : sums) got += s;
+            for (int32_t i = 0; i < b.RowLen(); ++i)
+                expected += PatternByte(r, i, 19);
+        for (int64_t s : sums)
+            got += s;
         EXPECT_EQ(got, expected) << PlaceName(p);
         SetMaxMemoryBlockSize(-1);
     }

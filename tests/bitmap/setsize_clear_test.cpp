@@ -13,14 +13,16 @@ using enum TRSPixelFormat;
 
 // Every byte of every row (padding included) becomes 0xFF, so stale bytes show up.
 void Saturate(TRSBitmap& b) {
-    for (int32_t r = 0; r < b.Height(); ++r) std::memset(b.GetScanLine(r), 0xFF, static_cast<size_t>(b.RowLen()));
+    for (int32_t r = 0; r < b.Height(); ++r)
+        std::memset(b.GetScanLine(r), 0xFF, static_cast<size_t>(b.RowLen()));
 }
 
 bool PixelIsZero(TRSBitmap& b, int32_t x, int32_t y) {
     const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
     const int64_t bit = static_cast<int64_t>(x) * b.BitCount();
     for (int64_t i = bit; i < bit + b.BitCount(); ++i)
-        if (row[i / 8] & (0x80 >> (i % 8))) return false;
+        if (row[i / 8] & (0x80 >> (i % 8)))
+            return false;
     return true;
 }
 
@@ -28,13 +30,14 @@ bool PixelIsFull(TRSBitmap& b, int32_t x, int32_t y) {
     const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
     const int64_t bit = static_cast<int64_t>(x) * b.BitCount();
     for (int64_t i = bit; i < bit + b.BitCount(); ++i)
-        if (!(row[i / 8] & (0x80 >> (i % 8)))) return false;
+        if (!(row[i / 8] & (0x80 >> (i % 8))))
+            return false;
     return true;
 }
 
 struct Case {
     TRSPixelFormat Format;
-    int32_t Width;  // widths that leave padding (or a partly used byte) in the old rows
+    int32_t Width; // widths that leave padding (or a partly used byte) in the old rows
 };
 
 class SetSizeClear : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
@@ -44,7 +47,8 @@ class SetSizeClear : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 TEST_P(SetSizeClear, NewColumnsAndRowsAreZero) {
     const auto [c, inFile] = GetParam();
     TRSBitmap b;
-    if (inFile) b.SetMinFileSize(1);
+    if (inFile)
+        b.SetMinFileSize(1);
     ASSERT_TRUE(b.Allocate(c.Width, 3, c.Format));
     if (inFile) {
         ASSERT_EQ(b.Location(), TRSLocation::rsFile);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "classes.h"
+#include "file_util.h"
 #include "rsgiflzw.h"
 #include "rstifflzw.h"
-#include "file_util.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -25,7 +25,9 @@ using test::FindTool;
 using test::RunTool;
 
 // A Python with Pillow, or empty.
-std::string PillowPython() { return test::FindPython("PIL.Image", {"/usr/bin/python3", "python3"}); }
+std::string PillowPython() {
+    return test::FindPython("PIL.Image", {"/usr/bin/python3", "python3"});
+}
 
 Bytes Pixels(size_t N, int Bpp, uint32_t Seed, int RunBias) {
     std::mt19937 rng(Seed);

@@ -16,12 +16,12 @@ namespace rs::test {
 
 // Every pixel format a bitmap can hold.
 inline constexpr TRSPixelFormat kAllFormats[] = {
-    TRSPixelFormat::rs1g,    TRSPixelFormat::rs8p,   TRSPixelFormat::rs8g,    TRSPixelFormat::rs16g,
-    TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32f,  TRSPixelFormat::rsCMYK,  TRSPixelFormat::rs48RGB,
+    TRSPixelFormat::rs1g,     TRSPixelFormat::rs8p,   TRSPixelFormat::rs8g,   TRSPixelFormat::rs16g,
+    TRSPixelFormat::rs24RGB,  TRSPixelFormat::rs32f,  TRSPixelFormat::rsCMYK, TRSPixelFormat::rs48RGB,
     TRSPixelFormat::rsCIELab, TRSPixelFormat::rs32RGB};
 
 inline std::string FormatName(TRSPixelFormat pf) {
-    static const char* const names[] = {"rsNull", "rs1g",  "rs8p",   "rs8g",    "rs16g",    "rs24RGB",
+    static const char* const names[] = {"rsNull", "rs1g",   "rs8p",    "rs8g",     "rs16g",  "rs24RGB",
                                         "rs32f",  "rsCMYK", "rs48RGB", "rsCIELab", "rs32RGB"};
     return names[static_cast<int>(pf)];
 }
@@ -48,7 +48,8 @@ inline std::string CaseName(const ::testing::TestParamInfo<FormatStorage>& i) {
 
 // Allocates b in the requested storage; file storage is forced with a tiny MinFileSize.
 inline void MakeBitmap(TRSBitmap& b, int32_t w, int32_t h, TRSPixelFormat pf, bool file) {
-    if (file) b.SetMinFileSize(1);
+    if (file)
+        b.SetMinFileSize(1);
     ASSERT_TRUE(b.Allocate(w, h, pf));
     ASSERT_EQ(b.Location(), file ? TRSLocation::rsFile : TRSLocation::rsMemory);
 }
@@ -56,7 +57,8 @@ inline void MakeBitmap(TRSBitmap& b, int32_t w, int32_t h, TRSPixelFormat pf, bo
 // Pixel X of row Y as its bytes (a 1-bit pixel as one byte 0 or 1), read through GetScanLine.
 inline std::vector<uint8_t> PixelAt(TRSBitmap& b, int32_t x, int32_t y) {
     const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
-    if (b.PixelFormat() == TRSPixelFormat::rs1g) return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
+    if (b.PixelFormat() == TRSPixelFormat::rs1g)
+        return {static_cast<uint8_t>((row[x >> 3] >> (7 - (x & 7))) & 1)};
     const int32_t bpp = b.BitCount() / 8;
     return std::vector<uint8_t>(row + x * bpp, row + (x + 1) * bpp);
 }
@@ -65,7 +67,8 @@ inline std::vector<uint8_t> PixelAt(TRSBitmap& b, int32_t x, int32_t y) {
 inline std::vector<std::vector<uint8_t>> Snapshot(TRSBitmap& b) {
     std::vector<std::vector<uint8_t>> s;
     for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) s.push_back(PixelAt(b, x, y));
+        for (int32_t x = 0; x < b.Width(); ++x)
+            s.push_back(PixelAt(b, x, y));
     return s;
 }
 
@@ -106,7 +109,7 @@ inline bool ReadPPM(const std::string& Path, TRSBitmap& B) {
         if (!f.read(reinterpret_cast<char*>(line.data()), std::streamsize(line.size())))
             return false;
         auto* row = static_cast<TRGB*>(B.GetScanLine(y));
-        for (int x = 0; x < w; ++x)  // PPM is R, G, B
+        for (int x = 0; x < w; ++x) // PPM is R, G, B
             row[x] = TRGB{line[3 * x + 2], line[3 * x + 1], line[3 * x]};
     }
     return true;
@@ -116,7 +119,8 @@ inline bool ReadPPM(const std::string& Path, TRSBitmap& B) {
 inline void FillRandom(TRSBitmap& b, std::mt19937& rng) {
     for (int32_t y = 0; y < b.Height(); ++y) {
         auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
-        for (int32_t i = 0; i < b.RowLen(); ++i) row[i] = static_cast<uint8_t>(rng());
+        for (int32_t i = 0; i < b.RowLen(); ++i)
+            row[i] = static_cast<uint8_t>(rng());
     }
 }
 

@@ -108,8 +108,8 @@ inline int RunToolCapture(const std::vector<std::string>& Args, std::string& Out
 
 // The first of Candidates that is found and can import Module (e.g. "numpy",
 // "PIL.Image"), as it was found; empty when none can.
-inline std::string FindPython(const std::string& Module,
-                              std::initializer_list<const char*> Candidates = {"python3", "/usr/bin/python3"}) {
+inline std::string FindPython(const std::string& Module, std::initializer_list<const char*> Candidates = {
+                                                             "python3", "/usr/bin/python3"}) {
     for (const char* cand : Candidates) {
         const std::string py = FindTool(cand);
         if (!py.empty() && RunTool({py, "-c", "import " + Module}) == 0)

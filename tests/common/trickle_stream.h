@@ -12,11 +12,12 @@
 namespace rs::test {
 
 class TrickleStream : public TStream {
-public:
+  public:
     TrickleStream(std::string Data, int64_t Step) : fData(std::move(Data)), fStep(Step) {}
     int64_t Read(void* Buffer, int64_t Count) override {
         const int64_t n = std::min({Count, fStep, static_cast<int64_t>(fData.size()) - fPos});
-        if (n <= 0) return 0;
+        if (n <= 0)
+            return 0;
         std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
         fPos += n;
         return n;
@@ -31,7 +32,7 @@ public:
         return fPos;
     }
 
-private:
+  private:
     std::string fData;
     int64_t fStep;
     int64_t fPos = 0;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <numbers>
 #include <set>
@@ -30,7 +30,8 @@ namespace {
 // Helpers
 
 void FillGrey(TBitmap& Bmp, uint8_t V) {
-    for (int32_t y = 0; y < Bmp.Height(); ++y) std::memset(Bmp.ScanLine(y), V, static_cast<size_t>(Bmp.Width()) * 3);
+    for (int32_t y = 0; y < Bmp.Height(); ++y)
+        std::memset(Bmp.ScanLine(y), V, static_cast<size_t>(Bmp.Width()) * 3);
 }
 
 // B, G, R of a pf24bit pixel.
@@ -85,13 +86,14 @@ TEST_F(ShadeOutsideRectTest, EmptyInnerRectanglesDrawNothing) {
     struct Case {
         int32_t L, T, R, B;
     };
-    const Case cases[] = {{10, 10, 10, 20}, {12, 10, 11, 20}, {10, 10, 20, 10}, {10, 12, 20, 11}, {0, 0, 0, 0}};
+    const Case cases[] = {
+        {10, 10, 10, 20}, {12, 10, 11, 20}, {10, 10, 20, 10}, {10, 12, 20, 11}, {0, 0, 0, 0}};
     for (const Case& c : cases) {
         ShadeOutsideRect(*Bmp.Canvas(), 0, 0, 39, 29, c.L, c.T, c.R, c.B);
         for (int32_t y = 0; y < Bmp.Height(); ++y)
             for (int32_t x = 0; x < Bmp.Width(); ++x)
-                ASSERT_EQ(Px(Bmp, x, y)[0], 200) << c.L << "," << c.T << "," << c.R << "," << c.B << " at " << x
-                                                 << "," << y;
+                ASSERT_EQ(Px(Bmp, x, y)[0], 200)
+                    << c.L << "," << c.T << "," << c.R << "," << c.B << " at " << x << "," << y;
     }
 }
 
@@ -107,10 +109,10 @@ TEST_F(ShadeOutsideRectTest, InnerRectangleReachingPastTheOuterOneShadesOnlyInsi
             }
         }
     }
-    EXPECT_NEAR(Px(Bmp, 6, 10)[0], 82, 1);   // left band
-    EXPECT_NEAR(Px(Bmp, 15, 6)[0], 82, 1);   // top band
-    EXPECT_NEAR(Px(Bmp, 15, 18)[0], 82, 1);  // bottom band
-    EXPECT_EQ(Px(Bmp, 15, 12)[0], 200);      // inside
+    EXPECT_NEAR(Px(Bmp, 6, 10)[0], 82, 1);  // left band
+    EXPECT_NEAR(Px(Bmp, 15, 6)[0], 82, 1);  // top band
+    EXPECT_NEAR(Px(Bmp, 15, 18)[0], 82, 1); // bottom band
+    EXPECT_EQ(Px(Bmp, 15, 12)[0], 200);     // inside
 }
 
 TEST_F(ShadeOutsideRectTest, WithoutTheAntialiasedBackEndTheBandsAreSolidBlack) {
@@ -173,7 +175,7 @@ TEST(PaintedBackgrounds, MetalFollowsTheColumnProfileWithStreakOffsets) {
             offsets.insert(o);
         }
     }
-    EXPECT_GE(offsets.size(), 3u);  // streaks of several shades
+    EXPECT_GE(offsets.size(), 3u); // streaks of several shades
     // The first pixels carry offset 0: the profile's ends and peak exactly.
     EXPECT_EQ(Px(bmp, 0, 0)[0], static_cast<uint8_t>(Trunc(curve[0])));
     EXPECT_EQ(Trunc(curve[W / 2]), 208);
@@ -193,7 +195,8 @@ TEST(PaintedBackgrounds, MetalFollowsTheColumnProfileWithStreakOffsets) {
 
 std::vector<uint8_t> ReadAll(TStream& S) {
     std::vector<uint8_t> v(static_cast<size_t>(S.Size()));
-    if (!v.empty()) S.ReadBuffer(v.data(), static_cast<int64_t>(v.size()));
+    if (!v.empty())
+        S.ReadBuffer(v.data(), static_cast<int64_t>(v.size()));
     return v;
 }
 
@@ -202,8 +205,8 @@ TEST(ResourceRegistry, NamesByNumberOrText) {
     EXPECT_EQ(TRSResourceName("#13").Id(), 13);
     EXPECT_TRUE(TRSResourceName("#13").SameAs(13));
     EXPECT_TRUE(TRSResourceName("Arrow").SameAs("ARROW"));
-    EXPECT_FALSE(TRSResourceName("13").SameAs(13));        // a text, not a number
-    EXPECT_FALSE(TRSResourceName("#70000").IsInt());       // out of range: stays a text
+    EXPECT_FALSE(TRSResourceName("13").SameAs(13));  // a text, not a number
+    EXPECT_FALSE(TRSResourceName("#70000").IsInt()); // out of range: stays a text
     EXPECT_FALSE(TRSResourceName("#1x").IsInt());
     EXPECT_EQ(TRSResourceName(7).ToString(), "#7");
 }
@@ -218,18 +221,19 @@ TEST(ResourceRegistry, RegisterOpenReplaceAndUnregister) {
         auto s = OpenResource("canvasbits-data", "#10");
         ASSERT_TRUE(s);
         EXPECT_EQ(ResourceUseCount("canvasbits-data", RT_RCDATA), 1);
-        EXPECT_EQ(s->Write(b, 2), 0);  // read-only
+        EXPECT_EQ(s->Write(b, 2), 0); // read-only
         EXPECT_EQ(ReadAll(*s), (std::vector<uint8_t>{1, 2, 3}));
 
         // Replaced and then removed while open: the open stream keeps its bytes.
         RegisterResource("canvasbits-data", RT_RCDATA, b);
-        EXPECT_EQ(ResourceUseCount("canvasbits-data", RT_RCDATA), 0);  // the new entry
+        EXPECT_EQ(ResourceUseCount("canvasbits-data", RT_RCDATA), 0); // the new entry
         auto s2 = OpenResource("canvasbits-data", RT_RCDATA);
         ASSERT_TRUE(s2);
         EXPECT_EQ(ReadAll(*s2), (std::vector<uint8_t>{9, 8}));
         EXPECT_TRUE(UnregisterResource("canvasbits-data", RT_RCDATA));
         EXPECT_FALSE(ResourceExists("canvasbits-data", RT_RCDATA));
-        EXPECT_EQ(std::vector<uint8_t>(s->Bytes().begin(), s->Bytes().end()), (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_EQ(std::vector<uint8_t>(s->Bytes().begin(), s->Bytes().end()),
+                  (std::vector<uint8_t>{1, 2, 3}));
     }
     EXPECT_FALSE(UnregisterResource("canvasbits-data", RT_RCDATA));
     EXPECT_FALSE(OpenResource("canvasbits-data", RT_RCDATA));
@@ -259,7 +263,8 @@ std::vector<uint8_t> PackPlane(const std::vector<std::string>& Pic, int32_t Alig
     std::vector<uint8_t> p(row * Pic.size(), 0);
     for (size_t y = 0; y < Pic.size(); ++y)
         for (int32_t x = 0; x < w; ++x)
-            if (Pic[y][static_cast<size_t>(x)] == '#') p[y * row + static_cast<size_t>(x / 8)] |= 0x80 >> (x % 8);
+            if (Pic[y][static_cast<size_t>(x)] == '#')
+                p[y * row + static_cast<size_t>(x / 8)] |= 0x80 >> (x % 8);
     return p;
 }
 
@@ -289,17 +294,14 @@ TEST(RotateBitPlane, QuarterTurnsMatchIndexMapping) {
     // Clockwise on the screen for positive angles: output (dx, dy) reads source
     // (cos dx + sin dy, -sin dx + cos dy).
     const Case cases[] = {
-        {90, 0, 1, -1, 0},
-        {180, -1, 0, 0, -1},
-        {-90, 0, -1, 1, 0},
-        {270, 0, -1, 1, 0},
-        {360, 1, 0, 0, 1},
+        {90, 0, 1, -1, 0}, {180, -1, 0, 0, -1}, {-90, 0, -1, 1, 0}, {270, 0, -1, 1, 0}, {360, 1, 0, 0, 1},
     };
     for (const int32_t fill : {0, 1}) {
         for (const Case& c : cases) {
             int32_t nw = -1, nh = -1;
             std::vector<uint8_t> out;
-            RotateBitPlane(plane, W, H, nh, nw, out, true, fill, c.angle, TDPoint{double(cx), double(cy)}, 32);
+            RotateBitPlane(plane, W, H, nh, nw, out, true, fill, c.angle, TDPoint{double(cx), double(cy)},
+                           32);
             ASSERT_EQ(nw, W);
             ASSERT_EQ(nh, H);
             ASSERT_EQ(out.size(), plane.size());
@@ -307,8 +309,10 @@ TEST(RotateBitPlane, QuarterTurnsMatchIndexMapping) {
                 for (int32_t x = 0; x < W; ++x) {
                     const int32_t dx = x - cx, dy = y - cy;
                     const int32_t sx = cx + c.sxx * dx + c.sxy * dy, sy = cy + c.syx * dx + c.syy * dy;
-                    const bool want = (sx < 0 || sy < 0 || sx >= W || sy >= H) ? fill != 0 : Bit(plane, W, 32, sx, sy);
-                    ASSERT_EQ(Bit(out, W, 32, x, y), want) << c.angle << " fill " << fill << " at " << x << "," << y;
+                    const bool want =
+                        (sx < 0 || sy < 0 || sx >= W || sy >= H) ? fill != 0 : Bit(plane, W, 32, sx, sy);
+                    ASSERT_EQ(Bit(out, W, 32, x, y), want)
+                        << c.angle << " fill " << fill << " at " << x << "," << y;
                 }
             }
         }
@@ -332,14 +336,16 @@ TEST(RotateBitPlane, ZeroAngleCopiesWhateverTheSizeMode) {
 TEST(RotateBitPlane, OddAnglesTurnClockwiseAboutTheCentre) {
     // A ray from the centre (15, 15) to the right, 10 pixels long.
     std::vector<std::string> pic(31, std::string(31, '.'));
-    for (int x = 15; x <= 25; ++x) pic[15][static_cast<size_t>(x)] = '#';
+    for (int x = 15; x <= 25; ++x)
+        pic[15][static_cast<size_t>(x)] = '#';
     const auto plane = PackPlane(pic, 32);
     int32_t nw = 0, nh = 0;
     std::vector<uint8_t> out;
 
     // 45 degrees: the ray points down-right, along the diagonal.
     RotateBitPlane(plane, 31, 31, nh, nw, out, true, 0, 45, TDPoint{15, 15}, 32);
-    for (int k = 0; k <= 7; ++k) EXPECT_TRUE(Bit(out, 31, 32, 15 + k, 15 + k)) << k;
+    for (int k = 0; k <= 7; ++k)
+        EXPECT_TRUE(Bit(out, 31, 32, 15 + k, 15 + k)) << k;
     for (int k = 1; k <= 7; ++k) {
         EXPECT_FALSE(Bit(out, 31, 32, 15 + k, 15 - k)) << k;
         EXPECT_FALSE(Bit(out, 31, 32, 15 - k, 15 + k)) << k;
@@ -352,7 +358,8 @@ TEST(RotateBitPlane, OddAnglesTurnClockwiseAboutTheCentre) {
     int count = 0;
     for (int32_t y = 0; y < 31; ++y) {
         for (int32_t x = 0; x < 31; ++x) {
-            if (!Bit(out, 31, 32, x, y)) continue;
+            if (!Bit(out, 31, 32, x, y))
+                continue;
             ++count;
             const double dx = x - 15, dy = y - 15;
             const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
@@ -361,7 +368,7 @@ TEST(RotateBitPlane, OddAnglesTurnClockwiseAboutTheCentre) {
             EXPECT_LE(along, 10.8) << x << "," << y;
         }
     }
-    EXPECT_TRUE(Bit(out, 31, 32, 24, 20));  // (15 + 8.66, 15 + 5) rounded
+    EXPECT_TRUE(Bit(out, 31, 32, 24, 20)); // (15 + 8.66, 15 + 5) rounded
     EXPECT_GE(count, 10);
     EXPECT_LE(count, 14);
 }
@@ -403,7 +410,8 @@ TEST(RotateBitPlane, GrownOutputHoldsTheWholeTurnedPlane) {
     std::vector<uint8_t> out;
     RotateBitPlane(plane, 20, 10, nh, nw, out, false, 0, 90, TDPoint{2, 3}, 32);
     for (int32_t y = 0; y < nh; ++y)
-        for (int32_t x = 0; x < nw; ++x) ASSERT_TRUE(Bit(out, nw, 32, x, y)) << x << "," << y;
+        for (int32_t x = 0; x < nw; ++x)
+            ASSERT_TRUE(Bit(out, nw, 32, x, y)) << x << "," << y;
 }
 
 TEST(RotateBitPlane, FillCornersAndZeroPadding) {
@@ -427,7 +435,7 @@ TEST(RotateBitPlane, FillCornersAndZeroPadding) {
 }
 
 TEST(RotateBitPlane, BadSizesAndShortPlanesGiveNothing) {
-    const auto plane = PackPlane(kPic, 32);  // 7 rows of 4 bytes
+    const auto plane = PackPlane(kPic, 32); // 7 rows of 4 bytes
     struct Case {
         int32_t w, h;
         size_t bytes;
@@ -468,7 +476,8 @@ std::vector<uint8_t> MakeCursorResource(const std::vector<std::string>& Pic, int
     u32(static_cast<uint32_t>(TopDown ? -2 * h : 2 * h));
     u16(1);
     u16(BitCount);
-    for (int i = 0; i < 6; ++i) u32(0);
+    for (int i = 0; i < 6; ++i)
+        u32(0);
     u32(0);
     u32(0x00FFFFFF);
     const auto row = static_cast<size_t>(CalcRowLength(w, 1, 32));
@@ -479,7 +488,8 @@ std::vector<uint8_t> MakeCursorResource(const std::vector<std::string>& Pic, int
             for (int32_t x = 0; x < w; ++x) {
                 const char c = line[static_cast<size_t>(x)];
                 const bool bit = andPlane ? (c == '.' || c == '^') : (c == 'o' || c == '^');
-                if (bit) bytes[static_cast<size_t>(x / 8)] |= 0x80 >> (x % 8);
+                if (bit)
+                    bytes[static_cast<size_t>(x / 8)] |= 0x80 >> (x % 8);
             }
             r.insert(r.end(), bytes.begin(), bytes.end());
         }
@@ -534,7 +544,8 @@ class RotatedCursorResources : public ::testing::Test {
         Names.push_back(Name);
     }
     void TearDown() override {
-        for (const auto& n : Names) UnregisterResource(n, RT_CURSOR);
+        for (const auto& n : Names)
+            UnregisterResource(n, RT_CURSOR);
     }
     std::vector<std::string> Names;
 };
@@ -546,7 +557,7 @@ TEST_F(RotatedCursorResources, MissingEmptyOrUnreadableResourcesGiveNoCursor) {
     auto hugeWidth = MakeCursorResource(pic, 1, 1);
     hugeWidth[8] = 0xFF, hugeWidth[9] = 0xFF, hugeWidth[10] = 0xFF, hugeWidth[11] = 0x7F;
     auto compressed = MakeCursorResource(pic, 1, 1);
-    compressed[20] = 1;  // biCompression
+    compressed[20] = 1; // biCompression
     auto shortHeader = MakeCursorResource(pic, 1, 1);
     shortHeader[4] = 12;
     struct Case {
@@ -612,8 +623,9 @@ TEST(Cursors, CreateCursorRefusesBadArguments) {
         int32_t hx, hy, w, h;
         bool planes;
     };
-    const Case cases[] = {{0, 0, 0, 2, true},   {0, 0, 16, 0, true},  {16, 0, 16, 2, true}, {0, 2, 16, 2, true},
-                          {-1, 0, 16, 2, true}, {0, 0, 300, 2, true}, {0, 0, 16, 2, false}};
+    const Case cases[] = {{0, 0, 0, 2, true},  {0, 0, 16, 0, true},  {16, 0, 16, 2, true},
+                          {0, 2, 16, 2, true}, {-1, 0, 16, 2, true}, {0, 0, 300, 2, true},
+                          {0, 0, 16, 2, false}};
     for (const Case& c : cases)
         EXPECT_FALSE(CreateCursor(c.hx, c.hy, c.w, c.h, c.planes ? plane : nullptr, plane))
             << c.hx << "," << c.hy << " " << c.w << "x" << c.h;
@@ -622,7 +634,7 @@ TEST(Cursors, CreateCursorRefusesBadArguments) {
     EXPECT_EQ(CursorPixel(*ok, 3, 1), '#');
     DestroyCursor(ok);
     EXPECT_FALSE(ok);
-    DestroyCursor(ok);  // an empty handle is left alone
+    DestroyCursor(ok); // an empty handle is left alone
 }
 
 } // namespace

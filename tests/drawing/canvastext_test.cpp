@@ -36,12 +36,17 @@ TRect InkBox(TBitmap& bmp, const std::function<bool(Rgb)>& match) {
                 r.Right = std::max(r.Right, x + 1);
                 r.Bottom = std::max(r.Bottom, y + 1);
             }
-    if (r.Right == 0) r = TRect{0, 0, 0, 0};
+    if (r.Right == 0)
+        r = TRect{0, 0, 0, 0};
     return r;
 }
 
-bool Dark(Rgb c) { return c.r < 128 && c.g < 128 && c.b < 128; }
-bool NotWhite(Rgb c) { return c.r < 250 || c.g < 250 || c.b < 250; }
+bool Dark(Rgb c) {
+    return c.r < 128 && c.g < 128 && c.b < 128;
+}
+bool NotWhite(Rgb c) {
+    return c.r < 250 || c.g < 250 || c.b < 250;
+}
 
 void Fill(TBitmap& bmp, TColor c) {
     bmp.Canvas()->Brush().SetStyle(TBrushStyle::bsSolid);
@@ -50,7 +55,7 @@ void Fill(TBitmap& bmp, TColor c) {
 }
 
 class CanvasTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bmp_ = std::make_unique<TBitmap>(240, 120, TPixelFormat::pf24bit);
         Fill(*bmp_, clWhite);
@@ -158,7 +163,7 @@ TEST_F(CanvasTextTest, RotatedTextInABoxSitsAtItsTopLeftAndIsClipped) {
     EXPECT_LE(ink.Right, box.Right + 1);
     EXPECT_LE(ink.Bottom, box.Bottom + 1);
     const TSize s = c->MeasureText("Hello", 0);
-    EXPECT_LE(ink.Right - box.Left, s.cy + 2);     // the turned box is s.cy wide
+    EXPECT_LE(ink.Right - box.Left, s.cy + 2); // the turned box is s.cy wide
     // A box too small for the text clips it.
     Fill(*bmp_, clWhite);
     const TRect small{10, 10, 20, 20};
@@ -217,8 +222,9 @@ TEST_F(CanvasTextTest, PlainTextIgnoresFillTransparency) {
     ASSERT_EQ(c->DrawText("MW", 10, 10, 0), TGPStatus::Ok);
     int32_t darkest = 255;
     for (int32_t y = 0; y < bmp_->Height(); ++y)
-        for (int32_t x = 0; x < bmp_->Width(); ++x) darkest = std::min<int32_t>(darkest, PixelAt(*bmp_, x, y).g);
-    EXPECT_LT(darkest, 30);   // opaque black, not half-transparent grey
+        for (int32_t x = 0; x < bmp_->Width(); ++x)
+            darkest = std::min<int32_t>(darkest, PixelAt(*bmp_, x, y).g);
+    EXPECT_LT(darkest, 30); // opaque black, not half-transparent grey
 
     // Outlined text does honour it: its fill is half transparent.
     Fill(*bmp_, clWhite);
@@ -229,7 +235,8 @@ TEST_F(CanvasTextTest, PlainTextIgnoresFillTransparency) {
     for (int32_t y = 0; y < bmp_->Height(); ++y)
         for (int32_t x = 0; x < bmp_->Width(); ++x) {
             const int32_t g = PixelAt(*bmp_, x, y).g;
-            if (g > 110 && g < 145) ++greys;
+            if (g > 110 && g < 145)
+                ++greys;
         }
     EXPECT_GT(greys, 100);
 }
@@ -337,7 +344,8 @@ TEST_F(CanvasTextTest, BannerFontAndMarginFollowTheWidth) {
         auto band = [&](int32_t y) {
             int32_t lit = 0;
             for (int32_t x = 0; x < k.width; ++x)
-                if (PixelAt(bmp, x, y).g > 120) ++lit;
+                if (PixelAt(bmp, x, y).g > 120)
+                    ++lit;
             return lit;
         };
         EXPECT_EQ(band(top - k.margin - 1), 0) << k.width;
@@ -379,7 +387,7 @@ TEST_F(CanvasTextTest, BannerDrawsNothingForEmptyMessagesOrTinyAreas) {
         auto c = MakeCanvas();
         c->DrawBanner(k.w, k.h, k.msg, true);
         EXPECT_EQ(InkBox(*bmp_, NotWhite).Right, 0) << k.w << "x" << k.h << " '" << k.msg << "'";
-        EXPECT_EQ(bmp_->Canvas()->Font().Name(), "DejaVu Sans");   // settings untouched
+        EXPECT_EQ(bmp_->Canvas()->Font().Name(), "DejaVu Sans"); // settings untouched
     }
 }
 
@@ -410,7 +418,7 @@ TEST_F(CanvasTextTest, WithoutTheBackEndTextGoesThroughTheClassLibrary) {
     ASSERT_GT(boxed.Right, 0);
     EXPECT_GE(boxed.Left, box.Left);
     EXPECT_LE(boxed.Right, box.Right + 1);
-    EXPECT_GT(boxed.Bottom - boxed.Top, gdi.cy + 4);   // more than one line
+    EXPECT_GT(boxed.Bottom - boxed.Top, gdi.cy + 4); // more than one line
     Fill(*bmp_, clWhite);
     EXPECT_EQ(c->DrawText("Hello", box, 90), TGPStatus::Ok);
     boxed = InkBox(*bmp_, Dark);
@@ -424,8 +432,8 @@ TEST_F(CanvasTextTest, WithoutTheBackEndTextGoesThroughTheClassLibrary) {
     Fill(banner, clBlack);
     TRSCanvas gc(banner.Canvas(), false, false);
     gc.DrawBanner(400, 100, "Message", true);
-    EXPECT_GT(InkBox(banner, [](Rgb p) { return p.g > 200; }).Right, 0);   // opaque band
-    EXPECT_GT(InkBox(banner, [](Rgb p) { return p.r > 150 && p.g < 100; }).Right, 0);   // text
+    EXPECT_GT(InkBox(banner, [](Rgb p) { return p.g > 200; }).Right, 0);              // opaque band
+    EXPECT_GT(InkBox(banner, [](Rgb p) { return p.r > 150 && p.g < 100; }).Right, 0); // text
 }
 
 // ---- Failures are reported
@@ -481,7 +489,7 @@ TEST(CanvasTextStyling, DefaultsAssignAndSizeEvent) {
     b.FillGradient = TRSGDIPlusGradient::gpgDiagonal;
     b.SetBorderWidth(7);
     a.Assign(b);
-    EXPECT_EQ(calls, 2);   // the width changed through the setter
+    EXPECT_EQ(calls, 2); // the width changed through the setter
     EXPECT_EQ(a.BorderWidth(), 7);
     EXPECT_EQ(a.BorderColor, clRed);
     EXPECT_EQ(a.BorderLineJoin, TRSCanvasPenLineJoin::rsljRound);
@@ -489,7 +497,7 @@ TEST(CanvasTextStyling, DefaultsAssignAndSizeEvent) {
     EXPECT_EQ(a.FillTransparency2, 20);
     EXPECT_EQ(a.FillColor2, clLime);
     EXPECT_EQ(a.FillGradient, TRSGDIPlusGradient::gpgDiagonal);
-    EXPECT_FALSE(b.OnSizeChange);   // the event is not copied either way
+    EXPECT_FALSE(b.OnSizeChange); // the event is not copied either way
     a.Reset();
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(a.BorderWidth(), 0);

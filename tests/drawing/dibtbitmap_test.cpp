@@ -20,7 +20,7 @@ using enum TRSPixelFormat;
 
 TEST(TBitmapHelpers, GrayColorTable) {
     TBitmap b(4, 4, TPixelFormat::pf8bit);
-    EXPECT_FALSE(IsGrayColorTable(b));  // the default 8-bit table is not grey
+    EXPECT_FALSE(IsGrayColorTable(b)); // the default 8-bit table is not grey
     SetGrayColorTable(b);
     EXPECT_TRUE(IsGrayColorTable(b));
     EXPECT_EQ(b.Canvas()->StretchBltMode(), TStretchBltMode::COLORONCOLOR);
@@ -29,7 +29,7 @@ TEST(TBitmapHelpers, GrayColorTable) {
     b.SetColorTable(t);
     EXPECT_FALSE(IsGrayColorTable(b));
     TBitmap rgb(2, 2, TPixelFormat::pf24bit);
-    EXPECT_TRUE(IsGrayColorTable(rgb));  // no table counts as grey
+    EXPECT_TRUE(IsGrayColorTable(rgb)); // no table counts as grey
 
     // The table into an rs8p palette, one Changed.
     TRSBitmap p(2, 2, rs8p);
@@ -40,7 +40,7 @@ TEST(TBitmapHelpers, GrayColorTable) {
     EXPECT_EQ(p.GetPalette(7), (TRGB{8, 7, 7}));
     EXPECT_EQ(p.GetPalette(200), (TRGB{200, 200, 200}));
     TRSBitmap g(2, 2, rs8g);
-    CopyColorTableToPalette(b, g);  // not rs8p: nothing
+    CopyColorTableToPalette(b, g); // not rs8p: nothing
     EXPECT_EQ(g.PaletteLength(), 0);
 }
 
@@ -58,7 +58,7 @@ TEST(TBitmapHelpers, CopiesAndClones) {
     EXPECT_EQ(c->Height(), 3);
     EXPECT_EQ(c->ScanLine(2)[4], 123);
     c->ScanLine(2)[4] = 1;
-    EXPECT_EQ(s.ScanLine(2)[4], 123);  // a deep copy
+    EXPECT_EQ(s.ScanLine(2)[4], 123); // a deep copy
     TBitmap empty(0, 0, TPixelFormat::pf1bit);
     CopyTBitmapBits(empty, d);
     EXPECT_EQ(d.Width(), 1);
@@ -67,7 +67,7 @@ TEST(TBitmapHelpers, CopiesAndClones) {
 
 TEST(TBitmapHelpers, OneBitTo24AndGrey) {
     TBitmap s(11, 2, TPixelFormat::pf1bit);
-    s.SetColorTable({RGB(255, 0, 0), RGB(0, 0, 255)});  // not consulted
+    s.SetColorTable({RGB(255, 0, 0), RGB(0, 0, 255)}); // not consulted
     s.ScanLine(1)[0] = 0x81;
     s.ScanLine(1)[1] = 0x20;
     TBitmap d;
@@ -83,19 +83,19 @@ TEST(TBitmapHelpers, OneBitTo24AndGrey) {
         ASSERT_EQ(r[3 * x], v) << x;
         ASSERT_EQ(r[3 * x + 2], v) << x;
     }
-    EXPECT_EQ(reports, (std::vector<int32_t>{40, 80}));  // Trunc(100 / 2.5 x rows)
+    EXPECT_EQ(reports, (std::vector<int32_t>{40, 80})); // Trunc(100 / 2.5 x rows)
 
     TBitmap c(3, 1, TPixelFormat::pf24bit);
     uint8_t* p = c.ScanLine(0);
-    p[0] = 255, p[1] = 255, p[2] = 255;  // white
-    p[3] = 0, p[4] = 0, p[5] = 100;      // red 100
-    p[6] = 0, p[7] = 0, p[8] = 0;        // black (new pixels are white)
+    p[0] = 255, p[1] = 255, p[2] = 255; // white
+    p[3] = 0, p[4] = 0, p[5] = 100;     // red 100
+    p[6] = 0, p[7] = 0, p[8] = 0;       // black (new pixels are white)
     TBitmap g;
     TBitmap24ToGray8(c, g);
     EXPECT_EQ(g.PixelFormat(), TPixelFormat::pf8bit);
     EXPECT_TRUE(IsGrayColorTable(g));
     EXPECT_EQ(g.ScanLine(0)[0], 255);
-    EXPECT_EQ(g.ScanLine(0)[1], 21);  // 100 x 21 div 100
+    EXPECT_EQ(g.ScanLine(0)[1], 21); // 100 x 21 div 100
     EXPECT_EQ(g.ScanLine(0)[2], 0);
 }
 
@@ -114,15 +114,15 @@ TEST(TBitmapHelpers, DrawDibOntoCanvas) {
             ASSERT_EQ(q[0], (2 + x) * 40) << x << "," << y;
             ASSERT_EQ(q[1], (1 + y) * 60) << x << "," << y;
         }
-    EXPECT_EQ(dst.ScanLine(4)[12], 255);  // untouched (white)
+    EXPECT_EQ(dst.ScanLine(4)[12], 255); // untouched (white)
 
     // An 8-bit DIB with fewer table entries than 256 finds its pixels after them.
     TRSBitmap grey(3, 2, rs8g);
     static_cast<uint8_t*>(grey.GetScanLine(0))[1] = 1;
     TRSPackedDIB g = grey.CreateDIB();
-    g.erase(g.begin() + 40 + 8, g.begin() + 40 + 1024);  // keep 2 entries
-    g[32] = 2;                                         // biClrUsed
-    g[44] = g[45] = g[46] = 200;                       // entry 1 light grey
+    g.erase(g.begin() + 40 + 8, g.begin() + 40 + 1024); // keep 2 entries
+    g[32] = 2;                                          // biClrUsed
+    g[44] = g[45] = g[46] = 200;                        // entry 1 light grey
     TBitmap out(3, 2, TPixelFormat::pf24bit);
     ASSERT_TRUE(DrawDIBToCanvas(*out.Canvas(), g.data(), g.size(), TRect(0, 0, 3, 2), TRect(0, 0, 3, 2)));
     EXPECT_EQ(out.ScanLine(0)[3], 200);
@@ -130,9 +130,11 @@ TEST(TBitmapHelpers, DrawDibOntoCanvas) {
 
     // Short or malformed blocks are refused.
     TBitmap untouched(3, 3, TPixelFormat::pf24bit);
-    EXPECT_FALSE(DrawDIBToCanvas(*untouched.Canvas(), dib.data(), dib.size() - 30, TRect(0, 0, 3, 3), TRect(0, 0, 3, 3)));
+    EXPECT_FALSE(DrawDIBToCanvas(*untouched.Canvas(), dib.data(), dib.size() - 30, TRect(0, 0, 3, 3),
+                                 TRect(0, 0, 3, 3)));
     EXPECT_FALSE(DrawDIBToCanvas(*untouched.Canvas(), dib.data(), 20, TRect(0, 0, 3, 3), TRect(0, 0, 3, 3)));
-    EXPECT_FALSE(DrawDIBToCanvas(*untouched.Canvas(), dib.data(), dib.size(), TRect(0, 0, 0, 3), TRect(0, 0, 3, 3)));
+    EXPECT_FALSE(
+        DrawDIBToCanvas(*untouched.Canvas(), dib.data(), dib.size(), TRect(0, 0, 0, 3), TRect(0, 0, 3, 3)));
     EXPECT_EQ(untouched.ScanLine(0)[0], 255);
 }
 
@@ -162,7 +164,8 @@ TEST(TBitmapHelpers, VirtualImageListTakesClassLibraryBitmaps) {
     // A rectangle: rows in order, the part outside the bitmap zero.
     TBitmap rgb(6, 5, TPixelFormat::pf24bit);
     for (int32_t y = 0; y < 5; ++y)
-        for (int32_t i = 0; i < 18; ++i) rgb.ScanLine(y)[i] = static_cast<uint8_t>(y * 18 + i);
+        for (int32_t i = 0; i < 18; ++i)
+            rgb.ScanLine(y)[i] = static_cast<uint8_t>(y * 18 + i);
     void* r = list.AddBitmapRect(&rgb, 4, 2, 4, 4);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(list.GetImageWidth(r), 4);
@@ -171,19 +174,19 @@ TEST(TBitmapHelpers, VirtualImageListTakesClassLibraryBitmaps) {
     const auto* row0 = static_cast<const uint8_t*>(part.GetScanLine(0));
     EXPECT_EQ(row0[0], 2 * 18 + 12);
     EXPECT_EQ(row0[5], 2 * 18 + 17);
-    EXPECT_EQ(row0[6], 0);  // column 6 lies outside
-    EXPECT_EQ(static_cast<const uint8_t*>(part.GetScanLine(3))[0], 0);  // row 5 lies outside
+    EXPECT_EQ(row0[6], 0);                                             // column 6 lies outside
+    EXPECT_EQ(static_cast<const uint8_t*>(part.GetScanLine(3))[0], 0); // row 5 lies outside
     EXPECT_EQ(static_cast<const uint8_t*>(part.GetScanLine(2))[3], 4 * 18 + 15);
     EXPECT_EQ(list.AddBitmapRect(&rgb, 0, 0, 0, 3), nullptr);
 
     TBitmap bw(20, 2, TPixelFormat::pf1bit);
-    bw.ScanLine(1)[1] = 0x08;  // pixel 12 set, 8..15 clear
-    bw.ScanLine(1)[2] = 0x00;  // 16..23 clear (new pixels are white, that is set)
+    bw.ScanLine(1)[1] = 0x08; // pixel 12 set, 8..15 clear
+    bw.ScanLine(1)[2] = 0x00; // 16..23 clear (new pixels are white, that is set)
     void* k = list.AddBitmapRect(&bw, 9, 1, 8, 1);
     TRSBitmap bits;
     list.CopyToRSBitmap(k, &bits);
     EXPECT_EQ(bits.PixelFormat(), rs1g);
-    EXPECT_EQ(static_cast<const uint8_t*>(bits.GetScanLine(0))[0], 0x10);  // pixel 3 of the part
+    EXPECT_EQ(static_cast<const uint8_t*>(bits.GetScanLine(0))[0], 0x10); // pixel 3 of the part
 }
 
 TEST(TBitmapHelpers, DibSectionIntoClassLibraryStorage) {

@@ -18,11 +18,11 @@
 #include "painteddialog.h"
 #include "rsblur.h"
 #include "rsdrawhelpers.h"
-#include "syscolors.h"
 #include "rsgdiplus.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
+#include "syscolors.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -38,7 +38,7 @@ TEST(DrawHelpers, PackScreenPos) {
         {0, 0, 524288000},
         {16001, 0, 0},
         {0, -16001, 0},
-        {-16000, -16000, 0},             // packs to "no position"
+        {-16000, -16000, 0}, // packs to "no position"
         {16000, 16000, 32000 + 32000 * 32767},
         {-5, 7, 15995 + 16007 * 32767},
     };
@@ -63,7 +63,7 @@ TEST(DrawHelpers, PointInCorners) {
         bool in;
     };
     const Case cases[] = {
-        {5, 5, 10, 10, 0, 0, true},   {10, 0, 0, 0, 10, 10, true}, {0, 10, 10, 0, 0, 10, true},
+        {5, 5, 10, 10, 0, 0, true},   {10, 0, 0, 0, 10, 10, true},  {0, 10, 10, 0, 0, 10, true},
         {11, 5, 0, 0, 10, 10, false}, {5, -1, 10, 10, 0, 0, false}, {3, 3, 3, 3, 3, 3, true},
     };
     for (const Case& c : cases)
@@ -130,11 +130,17 @@ TEST(DrawHelpers, FilterExtension) {
         const char* ext;
     };
     const Case cases[] = {
-        {kFilter, 2, ".jpg"},  {kFilter, 3, ""},   {kFilter, 1, ".jpg"},  {kFilter, 0, ""},
-        {kFilter, -1, ""},     {kFilter, 99, ""},  {"X|*.TIF;*.tiff|All|*.*", 1, ".tif"},
+        {kFilter, 2, ".jpg"},
+        {kFilter, 3, ""},
+        {kFilter, 1, ".jpg"},
+        {kFilter, 0, ""},
+        {kFilter, -1, ""},
+        {kFilter, 99, ""},
+        {"X|*.TIF;*.tiff|All|*.*", 1, ".tif"},
         {"", 1, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(FilterExtension(c.filter, c.index), c.ext) << c.filter << " " << c.index;
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterExtension(c.filter, c.index), c.ext) << c.filter << " " << c.index;
 }
 
 TEST(DrawHelpers, FilterIndexForFileTypeAsksTheRegistryHook) {
@@ -151,7 +157,7 @@ TEST(DrawHelpers, FilterIndexForFileTypeAsksTheRegistryHook) {
 
 // Accepts at most Limit bytes in all; then writes nothing.
 class TLimitedStream : public TStream {
-public:
+  public:
     explicit TLimitedStream(int64_t limit) : limit_(limit) {}
     int64_t Read(void*, int64_t) override { return 0; }
     int64_t Write(const void*, int64_t Count) override {
@@ -162,7 +168,7 @@ public:
     int64_t Seek(int64_t, TSeekOrigin) override { return written_; }
     int64_t written_ = 0;
 
-private:
+  private:
     int64_t limit_;
 };
 
@@ -172,10 +178,10 @@ TEST(DrawHelpers, SafeStreamWriteReportsShortfallsThroughTheFlag) {
     bool failed = false;
     SafeStreamWrite(s, failed, data, 10);
     EXPECT_FALSE(failed);
-    SafeStreamWrite(s, failed, data, 10);   // only 2 bytes fit
+    SafeStreamWrite(s, failed, data, 10); // only 2 bytes fit
     EXPECT_TRUE(failed);
     TLimitedStream roomy(100);
-    SafeStreamWrite(roomy, failed, data, 10);   // a later complete write leaves it set
+    SafeStreamWrite(roomy, failed, data, 10); // a later complete write leaves it set
     EXPECT_TRUE(failed);
     EXPECT_EQ(roomy.written_, 10);
     bool f2 = false;
@@ -211,7 +217,7 @@ TEST(DrawHelpers, FoldersAndReadOnlyFiles) {
 
 uint32_t Px(TBitmap& b, int32_t x, int32_t y) {
     const uint8_t* p = b.ScanLine(y) + x * 3;
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];   // as $BBGGRR
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; // as $BBGGRR
 }
 
 void FillAll(TBitmap& b, TColor c) {
@@ -228,10 +234,14 @@ TEST(DrawHelpersDrawing, BevelPixels) {
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 12; ++x) {
             uint32_t want = K;
-            if (x == 2 && y >= 3 && y <= 8) want = W;           // left edge, (2, 8) up to (2, 3)
-            if (y == 2 && x >= 2 && x <= 7) want = W;           // top edge (2, 2) .. (7, 2)
-            if (y == 8 && x >= 2 && x <= 7) want = R;           // bottom (2, 8) .. (7, 8)
-            if (x == 8 && y >= 2 && y <= 8) want = R;           // right (8, 8) up to (8, 2)
+            if (x == 2 && y >= 3 && y <= 8)
+                want = W; // left edge, (2, 8) up to (2, 3)
+            if (y == 2 && x >= 2 && x <= 7)
+                want = W; // top edge (2, 2) .. (7, 2)
+            if (y == 8 && x >= 2 && x <= 7)
+                want = R; // bottom (2, 8) .. (7, 8)
+            if (x == 8 && y >= 2 && y <= 8)
+                want = R; // right (8, 8) up to (8, 2)
             EXPECT_EQ(Px(b, x, y), want) << x << "," << y;
         }
 }
@@ -252,9 +262,9 @@ TEST(DrawHelpersDrawing, TextBoxSavesWhatItCovers) {
     TBrush brush;
     brush.SetColor(clYellow);
     TBitmap save;
-    const TSize ext = b.Canvas()->TextExtent("Hi");   // measured with the default font first
+    const TSize ext = b.Canvas()->TextExtent("Hi"); // measured with the default font first
     (void)ext;
-    int32_t x = 190, y = -5;   // too far right, above the top
+    int32_t x = 190, y = -5; // too far right, above the top
     DrawTextBoxSaveUnder(*b.Canvas(), x, y, "Hi", font, brush, save, 200, 100, clWhite, clGray);
     const TSize e = b.Canvas()->TextExtent("Hi");
     const int32_t w = e.cx + 12, h = e.cy + 12;
@@ -280,7 +290,7 @@ TEST(DrawHelpersDrawing, TextBoxSavesWhatItCovers) {
 }
 
 class HintBoxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto* hs = GetGlobalSettings()->HintStyle();
         saved_ = {hs->BorderColor(), hs->FillColor(), hs->Transparency()};
@@ -309,7 +319,7 @@ TEST_F(HintBoxTest, OpaqueBoxAroundTheCaption) {
     const int32_t h = b.Canvas()->TextHeight("Caption");
     const int32_t x = 150 - (w / 2 + 6);
     const TRect box{x + 6, 26, x + 6 + w, 32 + h};
-    EXPECT_EQ(Px(b, box.Left, box.Top), 0xFF0000u);            // outline
+    EXPECT_EQ(Px(b, box.Left, box.Top), 0xFF0000u); // outline
     EXPECT_EQ(Px(b, box.Right - 1, box.Bottom - 1), 0xFF0000u);
     EXPECT_EQ(Px(b, box.Right, box.Bottom - 1), 0u);           // right edge exclusive
     EXPECT_EQ(Px(b, box.Left + 2, box.Bottom - 2), 0x00FFFFu); // fill
@@ -337,7 +347,7 @@ TEST_F(HintBoxTest, TranslucentBoxBlendsItsFill) {
 
 // Shadow strips: a 10-pixel band right of and below a frame at (10, 10) - (89, 89).
 class ShadowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         b_ = std::make_unique<TBitmap>(120, 120, TPixelFormat::pf24bit);
         FillAll(*b_, clWhite);
@@ -400,7 +410,7 @@ TEST_F(ShadowTest, Style3IsAGreyGradientAndOtherStylesDrawNothing) {
     EXPECT_GT(Px(*b_, 98, 60) & 0xFF, mid);
     EXPECT_EQ(Px(*b_, 90, 20) & 0xFF, 255u);
     const uint32_t g = Px(*b_, 95, 60);
-    EXPECT_EQ(g & 0xFF, (g >> 8) & 0xFF);   // grey
+    EXPECT_EQ(g & 0xFF, (g >> 8) & 0xFF); // grey
 
     FillAll(*b_, clWhite);
     for (uint8_t style : {uint8_t(0), uint8_t(4), uint8_t(255)}) {
@@ -408,7 +418,8 @@ TEST_F(ShadowTest, Style3IsAGreyGradientAndOtherStylesDrawNothing) {
         DrawShadowStripBottom(*b_->Canvas(), b_.get(), 10, 90, 89, 99, style);
     }
     for (int32_t y = 0; y < 120; y += 7)
-        for (int32_t x = 0; x < 120; x += 7) EXPECT_EQ(Px(*b_, x, y), 0xFFFFFFu);
+        for (int32_t x = 0; x < 120; x += 7)
+            EXPECT_EQ(Px(*b_, x, y), 0xFFFFFFu);
     // Bands of no width, or partly outside the bitmap, are harmless.
     DrawShadowStripRight(*b_->Canvas(), b_.get(), 99, 10, 90, 89, 2);
     DrawShadowStripRight(*b_->Canvas(), b_.get(), 115, -20, 130, 140, 2);
@@ -430,7 +441,7 @@ TEST(DrawHelpersDialogs, ColorDialogAnswersAndKeepsCustomColours) {
     ASSERT_EQ(dlg->Requests().size(), 1u);
     EXPECT_EQ(dlg->Requests()[0].Kind, TDialogKind::dkColor);
     EXPECT_EQ(dlg->Requests()[0].Color, clRed);
-    EXPECT_EQ(dlg->Requests()[0].CustomColors.size(), 16u);   // the settings' defaults
+    EXPECT_EQ(dlg->Requests()[0].CustomColors.size(), 16u); // the settings' defaults
     EXPECT_NE(settings->ColorDialogCustomColors().find("ColorA=123456"), std::string::npos);
 
     // Cancel: the colour stays, the custom colours are still stored.
@@ -448,7 +459,7 @@ TEST(DrawHelpersDialogs, ColorAndFontDialogsArePlacedWhereAsked) {
     dlg->Cancel();
     TColor c = clRed;
     EXPECT_TRUE(ExecuteColorDialog(c, 40, 30));
-    EXPECT_FALSE(ExecuteColorDialog(c));   // cancelled, and not placed
+    EXPECT_FALSE(ExecuteColorDialog(c)); // cancelled, and not placed
     ASSERT_EQ(dlg->WindowBounds().size(), 2u);
     EXPECT_EQ(dlg->WindowBounds()[0].Left, 40);
     EXPECT_EQ(dlg->WindowBounds()[0].Top, 30);
@@ -516,7 +527,8 @@ TEST(DrawHelpersDialogs, OpenDialogResults) {
 
     // DefaultFile gives the name and the folder; a negative file type keeps FilterIndex.
     dlg->AcceptFile(dir.File("b.png"));
-    EXPECT_EQ(ExecuteOpenDialog(kFilter, "Open it", "/nowhere", dir.File("a.jpg"), 3, -1, single), dir.File("b.png"));
+    EXPECT_EQ(ExecuteOpenDialog(kFilter, "Open it", "/nowhere", dir.File("a.jpg"), 3, -1, single),
+              dir.File("b.png"));
     const TDialogRequest& r0 = dlg->Requests()[0];
     EXPECT_EQ(r0.Kind, TDialogKind::dkOpen);
     EXPECT_EQ(r0.FileName, "a.jpg");
@@ -527,7 +539,8 @@ TEST(DrawHelpersDialogs, OpenDialogResults) {
 
     // Several files: joined by "|" with multi-select, or into Files.
     dlg->AcceptFiles({dir.File("1.jpg"), dir.File("2.jpg")});
-    EXPECT_EQ(ExecuteOpenDialog(kFilter, "", dir.Path(), "", 1, -1, multi), dir.File("1.jpg") + "|" + dir.File("2.jpg"));
+    EXPECT_EQ(ExecuteOpenDialog(kFilter, "", dir.Path(), "", 1, -1, multi),
+              dir.File("1.jpg") + "|" + dir.File("2.jpg"));
     EXPECT_EQ(dlg->Requests()[1].InitialDir, dir.Path());
     dlg->AcceptFiles({dir.File("1.jpg"), dir.File("2.jpg")});
     TStringList files;
@@ -576,14 +589,17 @@ namespace {
 
 std::vector<TRGB> Ramp(int32_t n) {
     std::vector<TRGB> p(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) p[static_cast<size_t>(i)] = TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
+    for (int32_t i = 0; i < n; ++i)
+        p[static_cast<size_t>(i)] = TRGB{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
     return p;
 }
 
-TColor RampColor(int32_t i) { return RGB(uint8_t(i / 2), uint8_t(255 - i), uint8_t(i)); }
+TColor RampColor(int32_t i) {
+    return RGB(uint8_t(i / 2), uint8_t(255 - i), uint8_t(i));
+}
 
 class PaletteDialogTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { TPaintedDialog::SetAutomation(nullptr); }
 };
 
@@ -607,13 +623,17 @@ TEST_F(PaletteDialogTest, SwatchesHoverAndClick) {
     TRastrumPaletteDialog dlg;
     dlg.SetPalette(pal.data(), 256);
     EXPECT_EQ(dlg.NumCol(), 256);
-    dlg.Click();   // nothing hovered yet: nothing chosen
+    dlg.Click(); // nothing hovered yet: nothing chosen
     EXPECT_EQ(dlg.SelCol, ToColor(-1));
 
     struct Hover {
         int32_t x, y, index;
     };
-    const Hover hovers[] = {{8, 8, 0}, {8 + 16, 8 + 16, 33}, {23, 8, 0}, {24, 8, 1}, {8 + 31 * 16, 8 + 7 * 16, 255},
+    const Hover hovers[] = {{8, 8, 0},
+                            {8 + 16, 8 + 16, 33},
+                            {23, 8, 0},
+                            {24, 8, 1},
+                            {8 + 31 * 16, 8 + 7 * 16, 255},
                             {5, 5, 0},          // truncating division: just left of the grid is column 0
                             {8, 8 + 8 * 16, 0}, // row 8 would be 256: out of range, unchanged
                             {200, 40, 12 + 32 * 2}};
@@ -637,18 +657,18 @@ TEST_F(PaletteDialogTest, SwatchesHoverAndClick) {
         const uint32_t outline = i == 0 ? 0x000000u : i == 33 ? 0x555555u : 0xFFFFFFu;
         EXPECT_EQ(Px(b, x, y), outline) << i;
         EXPECT_EQ(Px(b, x + 14, y + 14), outline) << i;
-        EXPECT_NE(Px(b, x + 15, y + 15), outline) << i;   // a one-pixel gap between swatches
+        EXPECT_NE(Px(b, x + 15, y + 15), outline) << i; // a one-pixel gap between swatches
     }
     const uint32_t face = uint32_t(ColorToRGB(clBtnFace));
-    EXPECT_EQ(Px(b, 8 + 32 * 16 + 1, 20), face);   // no 33rd column
-    EXPECT_EQ(Px(b, 20, 8 + 8 * 16 + 1), face);    // no 9th row
+    EXPECT_EQ(Px(b, 8 + 32 * 16 + 1, 20), face); // no 33rd column
+    EXPECT_EQ(Px(b, 20, 8 + 8 * 16 + 1), face);  // no 9th row
 }
 
 TEST_F(PaletteDialogTest, CustomPosition) {
     TRastrumPaletteDialog dlg;
     dlg.SetCustomPos(0, 0);
     EXPECT_TRUE(dlg.Centered());
-    dlg.SetCustomPos(1000000, 10);   // would leave the screen
+    dlg.SetCustomPos(1000000, 10); // would leave the screen
     EXPECT_TRUE(dlg.Centered());
     dlg.SetCustomPos(10, 20);
     EXPECT_FALSE(dlg.Centered());
@@ -720,11 +740,16 @@ namespace {
 // with edge replication and the kernel of sigma 2.5.
 int32_t ShadowMask(int32_t x, int32_t y, int32_t mw, int32_t mh) {
     const TRSGaussianKernel k = GaussianKernel(2.5);
-    auto inside = [](int32_t v, int32_t n) { v = std::clamp(v, 0, n - 1); return v >= 5 && v < n - 5; };
-    auto rowPass = [&](int32_t xx, int32_t yy) {   // the row-blurred mask at (xx, yy)
-        if (!inside(yy, mh)) return 0;
+    auto inside = [](int32_t v, int32_t n) {
+        v = std::clamp(v, 0, n - 1);
+        return v >= 5 && v < n - 5;
+    };
+    auto rowPass = [&](int32_t xx, int32_t yy) { // the row-blurred mask at (xx, yy)
+        if (!inside(yy, mh))
+            return 0;
         int64_t acc = 32768;
-        for (int32_t t = -k.Radius; t <= k.Radius; ++t) acc += int64_t(k.Weight(t)) * (inside(xx + t, mw) ? 255 : 0);
+        for (int32_t t = -k.Radius; t <= k.Radius; ++t)
+            acc += int64_t(k.Weight(t)) * (inside(xx + t, mw) ? 255 : 0);
         return int32_t(acc >> 16);
     };
     int64_t acc = 32768;
@@ -741,18 +766,18 @@ TEST(BlurredShadow, NeedsA24BitBitmap) {
 }
 
 struct ShadowCase {
-    int32_t w, h;          // bitmap
-    int32_t x1, y1, x2, y2;  // as passed
+    int32_t w, h;           // bitmap
+    int32_t x1, y1, x2, y2; // as passed
 };
 
 TEST(BlurredShadow, ShadesTheMarginByTheBlurredMask) {
     const ShadowCase cases[] = {
-        {40, 40, 10, 12, 20, 24},   // well inside
-        {40, 40, 20, 24, 10, 12},   // corners the other way round
-        {30, 30, 2, 2, 26, 26},     // the margin passes the bitmap's edges
-        {30, 20, 0, 0, 0, 0},       // an empty rectangle at the corner still casts a shadow
-        {30, 30, -200, -100, 15, 12},          // mostly above and left of the bitmap
-        {30, 30, 10, 8, 500, 400},             // mostly below and right of it
+        {40, 40, 10, 12, 20, 24},                // well inside
+        {40, 40, 20, 24, 10, 12},                // corners the other way round
+        {30, 30, 2, 2, 26, 26},                  // the margin passes the bitmap's edges
+        {30, 20, 0, 0, 0, 0},                    // an empty rectangle at the corner still casts a shadow
+        {30, 30, -200, -100, 15, 12},            // mostly above and left of the bitmap
+        {30, 30, 10, 8, 500, 400},               // mostly below and right of it
         {24, 24, -1000000, 6, 1000000, 1000000}, // far larger than the bitmap: no huge mask
     };
     for (const auto& c : cases) {
@@ -794,8 +819,8 @@ TEST(BlurredShadow, ShadowFadesOutwardsAndIsSymmetric) {
     }
     EXPECT_EQ(Px(b, 46, 30), 0xFFFFFFu);
     EXPECT_EQ(Px(b, 14, 30), 0xFFFFFFu);
-    EXPECT_EQ(Px(b, 30, 30), 0xFFFFFFu);   // inside the rectangle
-    EXPECT_LT(Px(b, 45, 30) & 0xFF, 0xFFu);  // the blur reaches the margin's outer ring
+    EXPECT_EQ(Px(b, 30, 30), 0xFFFFFFu);    // inside the rectangle
+    EXPECT_LT(Px(b, 45, 30) & 0xFF, 0xFFu); // the blur reaches the margin's outer ring
 }
 
 } // namespace

@@ -85,12 +85,12 @@ TEST_F(UseCountTest, SettingOffOnlyCounts) {
 TEST_F(UseCountTest, StartFailureInAnExecutableStaysLoadedAndIsNotRetried) {
     GPSetStartupFailure(TGPStatus::GenericError);
     LoadGDIPlus();
-    EXPECT_EQ(GDIPlusUseCount(), 0);  // given back
+    EXPECT_EQ(GDIPlusUseCount(), 0); // given back
     EXPECT_TRUE(GDIPlusLoaded());
     EXPECT_FALSE(GDIPlusAvailable());
     GPSetStartupFailure(TGPStatus::Ok);
     LoadGDIPlus();
-    EXPECT_FALSE(GDIPlusAvailable());  // not tried again
+    EXPECT_FALSE(GDIPlusAvailable()); // not tried again
     StopGDIPlusUnit();
     LoadGDIPlus();
     EXPECT_TRUE(GDIPlusAvailable());
@@ -115,7 +115,7 @@ TEST_F(UseCountTest, ForcedUnloadNeverMakesTheCountNegative) {
 }
 
 TEST_F(UseCountTest, CountsFromManyThreads) {
-    SetGDIPlusRunsAsLibrary(true);  // every last release shuts down: the busiest rule
+    SetGDIPlusRunsAsLibrary(true); // every last release shuts down: the busiest rule
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([] {
@@ -124,7 +124,8 @@ TEST_F(UseCountTest, CountsFromManyThreads) {
                 UnloadGDIPlus(false);
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(GDIPlusUseCount(), 0);
     EXPECT_FALSE(GDIPlusLoaded());
     EXPECT_FALSE(GPStarted());
@@ -137,7 +138,7 @@ TEST_F(UseCountTest, WarmUpLeavesNoCountBehind) {
     EXPECT_EQ(GDIPlusUseCount(), 0);
     GPSetStartupFailure(TGPStatus::GenericError);
     UnloadGDIPlus(true);
-    EXPECT_NO_THROW(WarmUpGDIPlusText(bmp.Canvas()));  // errors are swallowed
+    EXPECT_NO_THROW(WarmUpGDIPlusText(bmp.Canvas())); // errors are swallowed
     EXPECT_EQ(GDIPlusUseCount(), 0);
 }
 
@@ -154,10 +155,12 @@ TEST(GDIPlusColors, MakeARGBAndColorToARGB) {
         {clBlue, 255, 0xFF0000FFu},
         {ToColor(0x00336699), 0, 0x00996633u},
     };
-    for (const auto& c : cases) EXPECT_EQ(ColorToARGB(c.Color, c.Alpha), c.Expected) << std::hex << c.Color;
+    for (const auto& c : cases)
+        EXPECT_EQ(ColorToARGB(c.Color, c.Alpha), c.Expected) << std::hex << c.Color;
     // System colours are resolved.
     const TColor window = GetSysColor(5);
-    EXPECT_EQ(ColorToARGB(clWindow, 255), MakeARGB(GetRValue(window), GetGValue(window), GetBValue(window), 255));
+    EXPECT_EQ(ColorToARGB(clWindow, 255),
+              MakeARGB(GetRValue(window), GetGValue(window), GetBValue(window), 255));
 }
 
 // ---------------------------------------------------------------------------
@@ -244,7 +247,7 @@ TEST_F(PenBrushTest, PenDefaultsAndMirroring) {
     pen.SetColor(clBlue);
     EXPECT_EQ(vcl.Color(), clBlue);
     pen.SetWidth(2.7f);
-    EXPECT_EQ(vcl.Width(), 2);  // truncated
+    EXPECT_EQ(vcl.Width(), 2); // truncated
     EXPECT_FLOAT_EQ(pen.GPPen()->Width(), 2.7f);
     pen.SetTransparency(100);
     EXPECT_EQ(pen.GPPen()->Color(), 0x640000FFu);
@@ -259,8 +262,8 @@ TEST_F(PenBrushTest, PenStylesInTheBackEnd) {
     EXPECT_EQ(pen.GPPen()->DashPattern(), (std::vector<float>{5, 5}));
     pen.SetStyle(TPenStyle::psClear);
     EXPECT_EQ(pen.GPPen()->DashStyle(), TGPDashStyle::Solid);
-    EXPECT_EQ(pen.GPPen()->Color() >> 24, 0u);  // invisible
-    EXPECT_EQ(pen.Color(), clRed);              // the colour value is kept
+    EXPECT_EQ(pen.GPPen()->Color() >> 24, 0u); // invisible
+    EXPECT_EQ(pen.Color(), clRed);             // the colour value is kept
     pen.SetColor(clLime);
     EXPECT_EQ(pen.GPPen()->Color(), 0x0000FF00u);
     pen.SetStyle(TPenStyle::psSolid);
@@ -269,9 +272,12 @@ TEST_F(PenBrushTest, PenStylesInTheBackEnd) {
         TPenStyle Style;
         TGPDashStyle Dash;
     };
-    const Case cases[] = {{TPenStyle::psDot, TGPDashStyle::Dot},         {TPenStyle::psDashDot, TGPDashStyle::DashDot},
-                          {TPenStyle::psDashDotDot, TGPDashStyle::DashDotDot}, {TPenStyle::psInsideFrame, TGPDashStyle::Solid},
-                          {TPenStyle::psAlternate, TGPDashStyle::Solid},  {TPenStyle::psUserStyle, TGPDashStyle::Custom}};
+    const Case cases[] = {{TPenStyle::psDot, TGPDashStyle::Dot},
+                          {TPenStyle::psDashDot, TGPDashStyle::DashDot},
+                          {TPenStyle::psDashDotDot, TGPDashStyle::DashDotDot},
+                          {TPenStyle::psInsideFrame, TGPDashStyle::Solid},
+                          {TPenStyle::psAlternate, TGPDashStyle::Solid},
+                          {TPenStyle::psUserStyle, TGPDashStyle::Custom}};
     for (const auto& c : cases) {
         pen.SetStyle(c.Style);
         EXPECT_EQ(pen.GPPen()->DashStyle(), c.Dash) << int(c.Style);
@@ -370,22 +376,25 @@ class BackEndTest : public GDIPlusState {
 
 uint32_t Px(TBitmap& b, int x, int y) {
     const uint8_t* p = b.ScanLine(y) + x * 3;
-    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];  // RRGGBB
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]; // RRGGBB
 }
 
 void Clear(TBitmap& b, uint8_t v) {
-    for (int y = 0; y < b.Height(); ++y) std::memset(b.ScanLine(y), v, static_cast<size_t>(b.Width()) * 3);
+    for (int y = 0; y < b.Height(); ++y)
+        std::memset(b.ScanLine(y), v, static_cast<size_t>(b.Width()) * 3);
 }
 
 TEST(BackEndNotStarted, ObjectsNeedAStartedBackEnd) {
     // Tests that ran before may have left the back end started (it stays up in a program
     // until the stop chain): take every start back now and give them back at the end.
     int starts = 0;
-    for (; GPStarted() && starts < 1000; ++starts) GPShutdown();
+    for (; GPStarted() && starts < 1000; ++starts)
+        GPShutdown();
     struct Restore {
         int n;
         ~Restore() {
-            for (int i = 0; i < n; ++i) GPStartup();
+            for (int i = 0; i < n; ++i)
+                GPStartup();
         }
     } restore{starts};
     ASSERT_FALSE(GPStarted());
@@ -424,14 +433,14 @@ TEST_F(BackEndTest, InvalidParametersAreReported) {
 TEST_F(BackEndTest, MatrixOrder) {
     TGPMatrix m;
     m.Translate(10, 0);
-    m.Scale(2, 2, TGPMatrixOrder::Prepend);  // scale first, then translate
+    m.Scale(2, 2, TGPMatrixOrder::Prepend); // scale first, then translate
     EXPECT_EQ(m.Map({1, 1}), (TGPPointF{12, 2}));
     TGPMatrix a;
     a.Translate(10, 0);
-    a.Scale(2, 2, TGPMatrixOrder::Append);  // translate first, then scale
+    a.Scale(2, 2, TGPMatrixOrder::Append); // translate first, then scale
     EXPECT_EQ(a.Map({1, 1}), (TGPPointF{22, 2}));
     TGPMatrix r;
-    r.Rotate(90);  // clockwise on the screen: +x goes to +y
+    r.Rotate(90); // clockwise on the screen: +x goes to +y
     TGPPointF p = r.Map({1, 0});
     EXPECT_NEAR(p.X, 0, 1e-6);
     EXPECT_NEAR(p.Y, 1, 1e-6);
@@ -461,7 +470,8 @@ TEST_F(BackEndTest, ExactPixelsWithoutSmoothing) {
     ASSERT_EQ(g->DrawRectangle(pen.get(), 1, 1, 5, 4), TGPStatus::Ok);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x) {
-            const bool edge = (x >= 1 && x <= 6 && (y == 1 || y == 5)) || (y >= 1 && y <= 5 && (x == 1 || x == 6));
+            const bool edge =
+                (x >= 1 && x <= 6 && (y == 1 || y == 5)) || (y >= 1 && y <= 5 && (x == 1 || x == 6));
             ASSERT_EQ(Px(bmp, x, y), edge ? 0u : 0xFFFFFFu) << x << "," << y;
         }
 }
@@ -475,7 +485,7 @@ TEST_F(BackEndTest, ClipAndTransform) {
     std::unique_ptr<TGPBrush> red;
     ASSERT_EQ(TGPBrush::CreateSolid(0xFFFF0000, red), TGPStatus::Ok);
     ASSERT_EQ(g->TranslateWorldTransform(5, 5), TGPStatus::Ok);
-    ASSERT_EQ(g->SetClipRect({0, 0, 4, 4}), TGPStatus::Ok);  // device 5..8
+    ASSERT_EQ(g->SetClipRect({0, 0, 4, 4}), TGPStatus::Ok); // device 5..8
     ASSERT_EQ(g->FillRectangle(red.get(), -10, -10, 100, 100), TGPStatus::Ok);
     int count = 0;
     for (int y = 0; y < 20; ++y)
@@ -500,13 +510,14 @@ TEST_F(BackEndTest, GradientEndsAndHatchBackground) {
     std::unique_ptr<TGPGraphics> g;
     ASSERT_EQ(TGPGraphics::FromBitmap(bmp, g), TGPStatus::Ok);
     std::unique_ptr<TGPBrush> grad;
-    ASSERT_EQ(TGPBrush::CreateLinearGradient({0, 0}, {100, 0}, 0xFFFF0000, 0xFF0000FF, TGPWrapMode::TileFlipXY, grad),
+    ASSERT_EQ(TGPBrush::CreateLinearGradient({0, 0}, {100, 0}, 0xFFFF0000, 0xFF0000FF,
+                                             TGPWrapMode::TileFlipXY, grad),
               TGPStatus::Ok);
     ASSERT_EQ(g->FillRectangle(grad.get(), 0, 0, 100, 4), TGPStatus::Ok);
     const uint32_t first = Px(bmp, 0, 1), last = Px(bmp, 99, 1);
     EXPECT_GE(first >> 16, 254u);
     EXPECT_LE(first & 0xFF, 1u);
-    EXPECT_LE(last >> 16, 2u);  // the pixel centre sits half a pixel before the end
+    EXPECT_LE(last >> 16, 2u); // the pixel centre sits half a pixel before the end
     EXPECT_GE(last & 0xFF, 253u);
 
     std::unique_ptr<TGPBrush> hatch;
@@ -530,7 +541,8 @@ TEST_F(BackEndTest, IndexedBitmapsTakeTheNearestTableEntry) {
     table[1] = clWhite;
     table[2] = clRed;
     bmp.SetColorTable(table);
-    for (int y = 0; y < 16; ++y) std::memset(bmp.ScanLine(y), 1, 16);
+    for (int y = 0; y < 16; ++y)
+        std::memset(bmp.ScanLine(y), 1, 16);
     std::unique_ptr<TGPGraphics> g;
     ASSERT_EQ(TGPGraphics::FromBitmap(bmp, g), TGPStatus::Ok);
     std::unique_ptr<TGPBrush> red;
@@ -574,7 +586,7 @@ TEST_F(BackEndTest, ImagesAndText) {
     ASSERT_EQ(g->MeasureString("Hello\nHello", font.get(), {}, typo.get(), two), TGPStatus::Ok);
     EXPECT_GT(a.Width, 20);
     EXPECT_GT(a.Height, 14);
-    EXPECT_GT(b.Width, a.Width);  // the default format pads
+    EXPECT_GT(b.Width, a.Width); // the default format pads
     EXPECT_FLOAT_EQ(two.Width, a.Width);
     EXPECT_NEAR(two.Height, 2 * a.Height, 1);
     // Drawn text lands inside its layout box.

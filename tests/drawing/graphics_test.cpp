@@ -24,7 +24,8 @@ std::vector<std::string> Picture(TBitmap& b) {
     for (int y = 0; y < b.Height(); ++y) {
         std::string r;
         for (int x = 0; x < b.Width(); ++x) {
-            const TColor c = b.PixelFormat() == TPixelFormat::pf24bit ? At24(b, x, y) : b.Canvas()->Pixels(x, y);
+            const TColor c =
+                b.PixelFormat() == TPixelFormat::pf24bit ? At24(b, x, y) : b.Canvas()->Pixels(x, y);
             r += c == clWhite ? '.' : c == clBlack ? '#' : c == clRed ? 'r' : c == clBlue ? 'b' : '?';
         }
         rows.push_back(r);
@@ -34,7 +35,8 @@ std::vector<std::string> Picture(TBitmap& b) {
 
 std::string Joined(const std::vector<std::string>& rows) {
     std::string s;
-    for (const auto& r : rows) s += r + "\n";
+    for (const auto& r : rows)
+        s += r + "\n";
     return s;
 }
 
@@ -58,7 +60,8 @@ int CountNear(TBitmap& b, TColor c, int tolerance) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x) {
             const TColor p = At24(b, x, y);
-            n += std::abs(GetRValue(p) - GetRValue(c)) <= tolerance && std::abs(GetGValue(p) - GetGValue(c)) <= tolerance &&
+            n += std::abs(GetRValue(p) - GetRValue(c)) <= tolerance &&
+                 std::abs(GetGValue(p) - GetGValue(c)) <= tolerance &&
                  std::abs(GetBValue(p) - GetBValue(c)) <= tolerance;
         }
     return n;
@@ -80,7 +83,8 @@ int LongestInkRow(TBitmap& b) {
 int CountColor(TBitmap& b, TColor c) {
     int n = 0;
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) n += At24(b, x, y) == c;
+        for (int x = 0; x < b.Width(); ++x)
+            n += At24(b, x, y) == c;
     return n;
 }
 
@@ -106,34 +110,54 @@ TEST_P(GraphicsPixels, ExactPixels) {
 }
 
 const PixelCase kPixelCases[] = {
-    {"FillRect fills exactly 4 x 3", 8, 5, [](TCanvas& c) { c.FillRect(Rect(0, 0, 4, 3)); },
+    {"FillRect fills exactly 4 x 3",
+     8,
+     5,
+     [](TCanvas& c) { c.FillRect(Rect(0, 0, 4, 3)); },
      {"rrrr....", "rrrr....", "rrrr....", "........", "........"}},
-    {"FillRect of an inverted rectangle draws nothing", 6, 3, [](TCanvas& c) { c.FillRect(Rect(4, 2, 1, 0)); },
+    {"FillRect of an inverted rectangle draws nothing",
+     6,
+     3,
+     [](TCanvas& c) { c.FillRect(Rect(4, 2, 1, 0)); },
      {"......", "......", "......"}},
-    {"Rectangle: outline inside the box, interior filled", 8, 6, [](TCanvas& c) { c.Rectangle(1, 1, 6, 5); },
+    {"Rectangle: outline inside the box, interior filled",
+     8,
+     6,
+     [](TCanvas& c) { c.Rectangle(1, 1, 6, 5); },
      {"........", ".#####..", ".#rrr#..", ".#rrr#..", ".#####..", "........"}},
-    {"Rectangle with swapped corners", 8, 6, [](TCanvas& c) { c.Rectangle(6, 5, 1, 1); },
+    {"Rectangle with swapped corners",
+     8,
+     6,
+     [](TCanvas& c) { c.Rectangle(6, 5, 1, 1); },
      {"........", ".#####..", ".#rrr#..", ".#rrr#..", ".#####..", "........"}},
-    {"Rectangle with psClear fills the whole box", 8, 6,
+    {"Rectangle with psClear fills the whole box",
+     8,
+     6,
      [](TCanvas& c) {
          c.Pen().SetStyle(TPenStyle::psClear);
          c.Rectangle(1, 1, 6, 5);
      },
      {"........", ".rrrrr..", ".rrrrr..", ".rrrrr..", ".rrrrr..", "........"}},
-    {"Rectangle with bsClear draws the outline only", 8, 6,
+    {"Rectangle with bsClear draws the outline only",
+     8,
+     6,
      [](TCanvas& c) {
          c.Brush().SetStyle(TBrushStyle::bsClear);
          c.Rectangle(1, 1, 6, 5);
      },
      {"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"}},
-    {"Rectangle with a 3-pixel pen is centred on the outline", 12, 10,
+    {"Rectangle with a 3-pixel pen is centred on the outline",
+     12,
+     10,
      [](TCanvas& c) {
          c.Pen().SetWidth(3);
          c.Rectangle(2, 2, 10, 8);
      },
      {"............", ".##########.", ".##########.", ".##########.", ".###rrrr###.", ".###rrrr###.",
       ".##########.", ".##########.", ".##########.", "............"}},
-    {"psInsideFrame keeps a wide pen inside the box", 12, 12,
+    {"psInsideFrame keeps a wide pen inside the box",
+     12,
+     12,
      [](TCanvas& c) {
          c.Pen().SetWidth(3);
          c.Pen().SetStyle(TPenStyle::psInsideFrame);
@@ -141,25 +165,37 @@ const PixelCase kPixelCases[] = {
      },
      {"............", "............", "..########..", "..########..", "..########..", "..###rr###..",
       "..###rr###..", "..########..", "..########..", "..########..", "............", "............"}},
-    {"Ellipse: symmetric, inside the box, touching its sides", 12, 8, [](TCanvas& c) { c.Ellipse(1, 1, 11, 8); },
+    {"Ellipse: symmetric, inside the box, touching its sides",
+     12,
+     8,
+     [](TCanvas& c) { c.Ellipse(1, 1, 11, 8); },
      {"............", "...######...", "..#rrrrrr#..", ".#rrrrrrrr#.", ".#rrrrrrrr#.", ".#rrrrrrrr#.",
       "..#rrrrrr#..", "...######..."}},
-    {"RoundRect with 4 x 4 corners", 12, 8, [](TCanvas& c) { c.RoundRect(1, 1, 11, 8, 4, 4); },
+    {"RoundRect with 4 x 4 corners",
+     12,
+     8,
+     [](TCanvas& c) { c.RoundRect(1, 1, 11, 8, 4, 4); },
      {"............", "..########..", ".#rrrrrrrr#.", ".#rrrrrrrr#.", ".#rrrrrrrr#.", ".#rrrrrrrr#.",
       ".#rrrrrrrr#.", "..########.."}},
-    {"LineTo leaves out the end point", 10, 6,
+    {"LineTo leaves out the end point",
+     10,
+     6,
      [](TCanvas& c) {
          c.MoveTo(1, 1);
          c.LineTo(8, 4);
      },
      {"..........", ".##.......", "...##.....", ".....##...", ".......#..", ".........."}},
-    {"LineTo of zero length draws nothing", 4, 3,
+    {"LineTo of zero length draws nothing",
+     4,
+     3,
      [](TCanvas& c) {
          c.MoveTo(1, 1);
          c.LineTo(1, 1);
      },
      {"....", "....", "...."}},
-    {"Wide lines are centred with round ends", 12, 7,
+    {"Wide lines are centred with round ends",
+     12,
+     7,
      [](TCanvas& c) {
          c.Pen().SetWidth(3);
          c.MoveTo(2, 3);
@@ -167,30 +203,40 @@ const PixelCase kPixelCases[] = {
      },
      {"............", "............", ".##########.", ".##########.", ".##########.", "............",
       "............"}},
-    {"Polyline: each segment without its end point, the last point too", 8, 6,
+    {"Polyline: each segment without its end point, the last point too",
+     8,
+     6,
      [](TCanvas& c) {
          const TPoint p[] = {{1, 1}, {5, 1}, {5, 4}, {2, 4}};
          c.Polyline(p, 4);
      },
      {"........", ".#####..", ".....#..", ".....#..", "...###..", "........"}},
-    {"Polygon: outline closed, interior filled", 8, 6,
+    {"Polygon: outline closed, interior filled",
+     8,
+     6,
      [](TCanvas& c) {
          const TPoint p[] = {{1, 1}, {6, 1}, {6, 4}, {1, 4}};
          c.Polygon(p, 4);
      },
      {"........", ".######.", ".#rrrr#.", ".#rrrr#.", ".######.", "........"}},
-    {"Polygon with psClear fills the left and top edges, not the right and bottom ones", 8, 6,
+    {"Polygon with psClear fills the left and top edges, not the right and bottom ones",
+     8,
+     6,
      [](TCanvas& c) {
          c.Pen().SetStyle(TPenStyle::psClear);
          const TPoint p[] = {{1, 1}, {6, 1}, {6, 4}, {1, 4}};
          c.Polygon(p, 4);
      },
      {"........", ".rrrrr..", ".rrrrr..", ".rrrrr..", "........", "........"}},
-    {"Arc from the right to the left point draws the upper half", 12, 10,
+    {"Arc from the right to the left point draws the upper half",
+     12,
+     10,
      [](TCanvas& c) { c.Arc(1, 1, 11, 9, 11, 5, 1, 5); },
      {"............", "....####....", "..##....##..", ".#........#.", ".#........#.", ".#........#.",
       "............", "............", "............", "............"}},
-    {"Dashes of a 1-pixel pen: 18 on, 6 off; dots: 3 on, 3 off", 30, 3,
+    {"Dashes of a 1-pixel pen: 18 on, 6 off; dots: 3 on, 3 off",
+     30,
+     3,
      [](TCanvas& c) {
          c.SetBkMode(TBackgroundMode::TRANSPARENT);
          c.Pen().SetStyle(TPenStyle::psDash);
@@ -201,14 +247,18 @@ const PixelCase kPixelCases[] = {
          c.LineTo(30, 2);
      },
      {"##################......######", "..............................", "###...###...###...###...###..."}},
-    {"Dash gaps take the background colour in opaque mode", 30, 1,
+    {"Dash gaps take the background colour in opaque mode",
+     30,
+     1,
      [](TCanvas& c) {
          c.Pen().SetStyle(TPenStyle::psDash);
          c.MoveTo(0, 0);
          c.LineTo(30, 0);
      },
      {"##################rrrrrr######"}},
-    {"psClear and pmNop draw no outline", 8, 4,
+    {"psClear and pmNop draw no outline",
+     8,
+     4,
      [](TCanvas& c) {
          c.Brush().SetStyle(TBrushStyle::bsClear);
          c.Pen().SetStyle(TPenStyle::psClear);
@@ -220,9 +270,14 @@ const PixelCase kPixelCases[] = {
          c.LineTo(8, 2);
      },
      {"........", "........", "........", "........"}},
-    {"FrameRect: one pixel in the brush colour", 6, 5, [](TCanvas& c) { c.FrameRect(Rect(1, 1, 5, 4)); },
+    {"FrameRect: one pixel in the brush colour",
+     6,
+     5,
+     [](TCanvas& c) { c.FrameRect(Rect(1, 1, 5, 4)); },
      {"......", ".rrrr.", ".r..r.", ".rrrr.", "......"}},
-    {"Horizontal hatch over the background colour", 8, 9,
+    {"Horizontal hatch over the background colour",
+     8,
+     9,
      [](TCanvas& c) {
          c.Brush().SetStyle(TBrushStyle::bsHorizontal);
          c.Brush().SetColor(clBlack);
@@ -231,7 +286,9 @@ const PixelCase kPixelCases[] = {
      },
      {"bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "########", "bbbbbbbb", "bbbbbbbb", "bbbbbbbb", "bbbbbbbb",
       "bbbbbbbb"}},
-    {"Hatch in transparent mode leaves the pixels between the lines", 8, 9,
+    {"Hatch in transparent mode leaves the pixels between the lines",
+     8,
+     9,
      [](TCanvas& c) {
          c.Brush().SetStyle(TBrushStyle::bsVertical);
          c.Brush().SetColor(clBlack);
@@ -256,17 +313,21 @@ TEST(GraphicsShapes, StayInsideTheirBoxAndTouchEverySide) {
         {"Rectangle", [](TCanvas& c, const TRect& r) { c.Rectangle(r); }},
         {"Ellipse", [](TCanvas& c, const TRect& r) { c.Ellipse(r); }},
         {"RoundRect", [](TCanvas& c, const TRect& r) { c.RoundRect(r, 6, 5); }},
-        {"Pie", [](TCanvas& c, const TRect& r) { c.Pie(r.Left, r.Top, r.Right, r.Bottom, r.Right, r.Top, r.Right, r.Top + 1); }},
+        {"Pie",
+         [](TCanvas& c, const TRect& r) {
+             c.Pie(r.Left, r.Top, r.Right, r.Bottom, r.Right, r.Top, r.Right, r.Top + 1);
+         }},
     };
-    const TRect boxes[] = {Rect(3, 4, 4, 5),   Rect(3, 4, 5, 6),   Rect(2, 2, 30, 3),  Rect(2, 2, 3, 25),
-                           Rect(5, 6, 12, 9),  Rect(1, 1, 31, 21), Rect(4, 3, 17, 26), Rect(0, 0, 32, 28)};
+    const TRect boxes[] = {Rect(3, 4, 4, 5),  Rect(3, 4, 5, 6),   Rect(2, 2, 30, 3),  Rect(2, 2, 3, 25),
+                           Rect(5, 6, 12, 9), Rect(1, 1, 31, 21), Rect(4, 3, 17, 26), Rect(0, 0, 32, 28)};
     for (const Shape& s : shapes)
         for (int penWidth : {1, 2, 5})
             for (bool clearPen : {false, true})
                 for (const TRect& box : boxes) {
-                    SCOPED_TRACE(std::string(s.name) + " pen " + std::to_string(penWidth) + (clearPen ? " clear" : "") +
-                                 " box " + std::to_string(box.Left) + "," + std::to_string(box.Top) + "," +
-                                 std::to_string(box.Right) + "," + std::to_string(box.Bottom));
+                    SCOPED_TRACE(std::string(s.name) + " pen " + std::to_string(penWidth) +
+                                 (clearPen ? " clear" : "") + " box " + std::to_string(box.Left) + "," +
+                                 std::to_string(box.Top) + "," + std::to_string(box.Right) + "," +
+                                 std::to_string(box.Bottom));
                     TBitmap b(32, 28);
                     TCanvas& c = *b.Canvas();
                     c.Brush().SetColor(clRed);
@@ -292,7 +353,8 @@ TEST(GraphicsShapes, StayInsideTheirBoxAndTouchEverySide) {
 TEST(GraphicsShapes, PolygonFillModes) {
     // A pentagram: its centre is inside twice, so alternate filling leaves it empty.
     const TPoint star[] = {{16, 1}, {26, 30}, {1, 12}, {31, 12}, {6, 30}};
-    for (auto [mode, centreFilled] : {std::pair{TPolyFillMode::ALTERNATE, false}, std::pair{TPolyFillMode::WINDING, true}}) {
+    for (auto [mode, centreFilled] :
+         {std::pair{TPolyFillMode::ALTERNATE, false}, std::pair{TPolyFillMode::WINDING, true}}) {
         TBitmap b(32, 32);
         TCanvas& c = *b.Canvas();
         c.Brush().SetColor(clRed);
@@ -300,7 +362,7 @@ TEST(GraphicsShapes, PolygonFillModes) {
         c.SetPolyFillMode(mode);
         c.Polygon(star, 5);
         EXPECT_EQ(At24(b, 16, 17) == clRed, centreFilled);
-        EXPECT_EQ(At24(b, 16, 5), clRed);  // a point of the star
+        EXPECT_EQ(At24(b, 16, 5), clRed); // a point of the star
     }
     TBitmap b(4, 4);
     EXPECT_EQ(b.Canvas()->PolyFillMode(), TPolyFillMode::ALTERNATE);
@@ -317,7 +379,7 @@ TEST(GraphicsShapes, PenModes) {
     c.LineTo(10, 1);
     EXPECT_EQ(At24(b, 3, 1), RGB(10 ^ 0xFF, 200 ^ 0x0F, 30 ^ 0xF0));
     c.MoveTo(0, 1);
-    c.LineTo(10, 1);  // the second XOR restores
+    c.LineTo(10, 1); // the second XOR restores
     EXPECT_EQ(At24(b, 3, 1), RGB(10, 200, 30));
     c.Pen().SetMode(TPenMode::pmNot);
     c.MoveTo(0, 2);
@@ -340,7 +402,8 @@ TEST(GraphicsShapes, PenModes) {
     EXPECT_NE(Joined(Picture(b)), Joined(Picture(before)));
     c.DrawFocusRect(Rect(1, 0, 9, 4));
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 10; ++x) EXPECT_EQ(At24(b, x, y), At24(before, x, y));
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(At24(b, x, y), At24(before, x, y));
 }
 
 TEST(GraphicsShapes, FloodFill) {
@@ -365,9 +428,10 @@ TEST(GraphicsBitmap, RowsAreTopDownAndDibAligned) {
         TPixelFormat f;
         int bits;
     };
-    for (const Case& k : {Case{TPixelFormat::pf1bit, 1}, Case{TPixelFormat::pf4bit, 4}, Case{TPixelFormat::pf8bit, 8},
-                          Case{TPixelFormat::pf15bit, 16}, Case{TPixelFormat::pf16bit, 16},
-                          Case{TPixelFormat::pf24bit, 24}, Case{TPixelFormat::pf32bit, 32}})
+    for (const Case& k :
+         {Case{TPixelFormat::pf1bit, 1}, Case{TPixelFormat::pf4bit, 4}, Case{TPixelFormat::pf8bit, 8},
+          Case{TPixelFormat::pf15bit, 16}, Case{TPixelFormat::pf16bit, 16}, Case{TPixelFormat::pf24bit, 24},
+          Case{TPixelFormat::pf32bit, 32}})
         for (int w : {1, 2, 3, 5, 7, 9, 33}) {
             TBitmap b(w, 3, k.f);
             EXPECT_EQ(b.RowLength(), ((w * k.bits + 31) / 32) * 4);
@@ -378,7 +442,7 @@ TEST(GraphicsBitmap, RowsAreTopDownAndDibAligned) {
     TBitmap b(5, 4);
     b.Canvas()->Brush().SetColor(RGB(1, 2, 3));
     b.Canvas()->FillRect(Rect(0, 0, 5, 1));
-    EXPECT_EQ(b.ScanLine(0)[0], 3);  // blue first
+    EXPECT_EQ(b.ScanLine(0)[0], 3); // blue first
     EXPECT_EQ(b.ScanLine(0)[2], 1);
     EXPECT_EQ(b.ScanLine(1)[0], 0xFF);
     EXPECT_THROW(b.ScanLine(4), EInvalidGraphicOperation);
@@ -386,8 +450,8 @@ TEST(GraphicsBitmap, RowsAreTopDownAndDibAligned) {
 }
 
 TEST(GraphicsBitmap, PixelsReadAndWrite) {
-    for (TPixelFormat f : {TPixelFormat::pf8bit, TPixelFormat::pf15bit, TPixelFormat::pf16bit, TPixelFormat::pf24bit,
-                           TPixelFormat::pf32bit}) {
+    for (TPixelFormat f : {TPixelFormat::pf8bit, TPixelFormat::pf15bit, TPixelFormat::pf16bit,
+                           TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
         TBitmap b(6, 5, f);
         TCanvas& c = *b.Canvas();
         c.SetPixels(2, 3, clRed);
@@ -397,7 +461,7 @@ TEST(GraphicsBitmap, PixelsReadAndWrite) {
         EXPECT_EQ(c.Pixels(0, 0), clWhite);
         EXPECT_EQ(c.Pixels(6, 0), -1);
         EXPECT_EQ(c.Pixels(-1, 0), -1);
-        c.SetPixels(100, 100, clRed);  // ignored
+        c.SetPixels(100, 100, clRed); // ignored
     }
     TBitmap b(2, 2);
     b.Canvas()->SetPixels(1, 0, RGB(0x12, 0x34, 0x56));
@@ -407,15 +471,15 @@ TEST(GraphicsBitmap, PixelsReadAndWrite) {
 }
 
 TEST(GraphicsBitmap, SizeChangesKeepTheOverlap) {
-    for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf24bit,
-                           TPixelFormat::pf32bit}) {
+    for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                           TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
         TBitmap b(5, 4, f);
         b.Canvas()->SetPixels(4, 3, clBlack);
         b.Canvas()->SetPixels(1, 1, clBlack);
         b.SetWidth(9);
         EXPECT_EQ(b.Width(), 9);
         EXPECT_EQ(b.Canvas()->Pixels(4, 3), clBlack);
-        EXPECT_EQ(b.Canvas()->Pixels(7, 3), clWhite);  // new pixels are white
+        EXPECT_EQ(b.Canvas()->Pixels(7, 3), clWhite); // new pixels are white
         b.SetHeight(2);
         EXPECT_EQ(b.Canvas()->Pixels(1, 1), clBlack);
         b.SetSize(0, 0);
@@ -444,9 +508,9 @@ TEST(GraphicsBitmap, PixelFormatChangesConvertContent) {
 
     b.SetPixelFormat(TPixelFormat::pf8bit);
     EXPECT_EQ(b.ColorTableSize(), 256);
-    EXPECT_EQ(c.Pixels(0, 0), clRed);  // in the 256-colour table: exact
+    EXPECT_EQ(c.Pixels(0, 0), clRed); // in the 256-colour table: exact
     EXPECT_EQ(c.Pixels(2, 0), RGB(0x80, 0x80, 0x80));
-    EXPECT_EQ(c.Pixels(3, 0), clWhite);  // nearest
+    EXPECT_EQ(c.Pixels(3, 0), clWhite); // nearest
     b.SetPixelFormat(TPixelFormat::pf24bit);
     EXPECT_EQ(At24(b, 0, 0), clRed);
     EXPECT_EQ(b.ColorTableSize(), 0);
@@ -454,8 +518,8 @@ TEST(GraphicsBitmap, PixelFormatChangesConvertContent) {
     b.SetPixelFormat(TPixelFormat::pf4bit);
     EXPECT_EQ(b.ColorTableSize(), 16);
     EXPECT_EQ(c.Pixels(0, 0), clRed);
-    EXPECT_EQ(b.ScanLine(0)[0] >> 4, 9);  // high nibble first; red is entry 9
-    b.SetPixelFormat(TPixelFormat::pf8bit);  // growing keeps table and indices
+    EXPECT_EQ(b.ScanLine(0)[0] >> 4, 9);    // high nibble first; red is entry 9
+    b.SetPixelFormat(TPixelFormat::pf8bit); // growing keeps table and indices
     EXPECT_EQ(b.ScanLine(0)[0], 9);
     EXPECT_EQ(c.Pixels(1, 0), clBlack);
 
@@ -483,7 +547,8 @@ TEST(GraphicsBitmap, ColorTableWritesThrough) {
     b.ScanLine(0)[1] = 1;
     b.ScanLine(0)[2] = 200;
     std::vector<TColor> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = RGB(i, i, i);
+    for (int i = 0; i < 256; ++i)
+        grey[i] = RGB(i, i, i);
     b.SetColorTable(grey);
     EXPECT_EQ(b.Canvas()->Pixels(2, 0), RGB(200, 200, 200));
     TPaletteEntry e[2] = {{10, 20, 30, 0}, {40, 50, 60, 0}};
@@ -508,7 +573,7 @@ TEST(GraphicsBitmap, DrawingOnIndexedBitmapsUsesTheTable) {
     TBitmap b(8, 4, TPixelFormat::pf8bit);
     std::vector<TColor> t(256, clWhite);
     t[0] = clWhite;
-    t[3] = clWhite;  // a duplicate of entry 0
+    t[3] = clWhite; // a duplicate of entry 0
     t[7] = clRed;
     t[8] = RGB(0, 0, 200);
     b.SetColorTable(t);
@@ -520,17 +585,17 @@ TEST(GraphicsBitmap, DrawingOnIndexedBitmapsUsesTheTable) {
     EXPECT_EQ(b.ScanLine(2)[1], 7);  // red interior: exact
     EXPECT_EQ(b.ScanLine(1)[0], 8);  // blue outline: nearest
     EXPECT_EQ(b.ScanLine(0)[0], 3);  // untouched
-    EXPECT_EQ(b.ScanLine(2)[6], 15);  // never painted: the white of the first table
+    EXPECT_EQ(b.ScanLine(2)[6], 15); // never painted: the white of the first table
 
     // pf1bit: a black outline on a white bitmap.
     TBitmap m(16, 6, TPixelFormat::pf1bit);
     m.Canvas()->Brush().SetStyle(TBrushStyle::bsClear);
     m.Canvas()->Rectangle(1, 1, 10, 5);
     EXPECT_EQ(m.ScanLine(0)[0], 0xFF);
-    EXPECT_EQ(m.ScanLine(1)[0], 0x80);  // pixels 1..7 black
-    EXPECT_EQ(m.ScanLine(1)[1], 0x3F);  // pixels 8, 9 black
+    EXPECT_EQ(m.ScanLine(1)[0], 0x80); // pixels 1..7 black
+    EXPECT_EQ(m.ScanLine(1)[1], 0x3F); // pixels 8, 9 black
     EXPECT_EQ(m.ScanLine(2)[0], 0xBF);
-    EXPECT_EQ(m.ScanLine(2)[1], 0xBF);  // pixel 9 black
+    EXPECT_EQ(m.ScanLine(2)[1], 0xBF); // pixel 9 black
 
     // pf4bit through text: only table colours appear.
     TBitmap f(40, 20, TPixelFormat::pf4bit);
@@ -538,7 +603,8 @@ TEST(GraphicsBitmap, DrawingOnIndexedBitmapsUsesTheTable) {
     f.Canvas()->TextOut(2, 2, "Hi");
     int red = 0;
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 40; ++x) red += f.Canvas()->Pixels(x, y) == clRed;
+        for (int x = 0; x < 40; ++x)
+            red += f.Canvas()->Pixels(x, y) == clRed;
     EXPECT_GT(red, 10);
 }
 
@@ -552,24 +618,28 @@ TEST(GraphicsBitmap, IndexedDrawingMatchesTrueColourDrawing) {
     };
     const Draw draws[] = {
         {"ellipse", [](TCanvas& c) { c.Ellipse(30, 20, 47, 37); }},
-        {"wide rectangle", [](TCanvas& c) {
+        {"wide rectangle",
+         [](TCanvas& c) {
              c.Pen().SetWidth(3);
              c.Rectangle(40, 5, 60, 38);
          }},
         {"round rect", [](TCanvas& c) { c.RoundRect(2, 25, 35, 39, 9, 7); }},
         {"pie", [](TCanvas& c) { c.Pie(10, 2, 40, 30, 40, 2, 10, 2); }},
-        {"dashed polyline", [](TCanvas& c) {
+        {"dashed polyline",
+         [](TCanvas& c) {
              c.Pen().SetStyle(TPenStyle::psDashDot);
              const TPoint p[] = {{1, 38}, {59, 1}, {59, 38}, {3, 3}};
              c.Polyline(p, 4);
          }},
-        {"hatched polygon", [](TCanvas& c) {
+        {"hatched polygon",
+         [](TCanvas& c) {
              c.Brush().SetStyle(TBrushStyle::bsDiagCross);
              c.Brush().SetBackColor(clBlue);
              const TPoint p[] = {{50, 2}, {58, 30}, {20, 37}};
              c.Polygon(p, 3);
          }},
-        {"flipped and moved", [](TCanvas& c) {
+        {"flipped and moved",
+         [](TCanvas& c) {
              c.SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
              c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 39});
              c.OffsetViewportOrgEx(7, -3);
@@ -578,8 +648,8 @@ TEST(GraphicsBitmap, IndexedDrawingMatchesTrueColourDrawing) {
          }},
     };
     for (const Draw& d : draws)
-        for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf15bit,
-                               TPixelFormat::pf16bit, TPixelFormat::pf32bit}) {
+        for (TPixelFormat f : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+                               TPixelFormat::pf15bit, TPixelFormat::pf16bit, TPixelFormat::pf32bit}) {
             SCOPED_TRACE(std::string(d.name) + " format " + std::to_string(int(f)));
             const bool mono = f == TPixelFormat::pf1bit;
             TBitmap truecolour(60, 40);
@@ -600,13 +670,15 @@ TEST(GraphicsBitmap, IndexedDrawingMatchesTrueColourDrawing) {
                 // Blue hatch backgrounds go to the nearest of black and white.
                 for (int y = 0; y < 40; ++y)
                     for (int x = 0; x < 60; ++x)
-                        if (At24(truecolour, x, y) == clBlue) truecolour.Canvas()->SetPixels(x, y, clBlack);
+                        if (At24(truecolour, x, y) == clBlue)
+                            truecolour.Canvas()->SetPixels(x, y, clBlack);
             }
-            indexed.Canvas()->SetGraphicsMode(TGraphicsMode::GM_COMPATIBLE);  // read device pixels
+            indexed.Canvas()->SetGraphicsMode(TGraphicsMode::GM_COMPATIBLE); // read device pixels
             indexed.Canvas()->SetViewportOrgEx(0, 0);
             int differ = 0;
             for (int y = 0; y < 40; ++y)
-                for (int x = 0; x < 60; ++x) differ += indexed.Canvas()->Pixels(x, y) != At24(truecolour, x, y);
+                for (int x = 0; x < 60; ++x)
+                    differ += indexed.Canvas()->Pixels(x, y) != At24(truecolour, x, y);
             EXPECT_EQ(differ, 0);
         }
 }
@@ -651,7 +723,7 @@ TEST(GraphicsBitmap, ChangeEvents) {
     int penChanges = 0;
     p.OnChange = [&](TObject*) { ++penChanges; };
     p.SetColor(clRed);
-    p.SetColor(clRed);  // unchanged: no event
+    p.SetColor(clRed); // unchanged: no event
     p.SetWidth(3);
     EXPECT_EQ(penChanges, 2);
 }
@@ -663,7 +735,7 @@ TEST(GraphicsCanvasState, FlippedWorldTransformCountsRowsFromTheBottom) {
     // The orientation transform of a bottom-up picture: logical row 0 is device row H - 1.
     TBitmap b(12, 8);
     TCanvas& c = *b.Canvas();
-    EXPECT_FALSE(c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 7}));  // compatible mode refuses
+    EXPECT_FALSE(c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 7})); // compatible mode refuses
     EXPECT_EQ(c.SetGraphicsMode(TGraphicsMode::GM_ADVANCED), TGraphicsMode::GM_COMPATIBLE);
     ASSERT_TRUE(c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 7}));
     c.Brush().SetColor(clRed);
@@ -675,7 +747,7 @@ TEST(GraphicsCanvasState, FlippedWorldTransformCountsRowsFromTheBottom) {
     EXPECT_EQ(c.Pixels(0, 0), clRed);
     EXPECT_EQ(c.LogicalToDevice(Point(2, 1)), Point(2, 6));
     EXPECT_EQ(c.ClipRect(), Rect(0, 0, 12, 8));
-    c.SetGraphicsMode(TGraphicsMode::GM_COMPATIBLE);  // resets the transform
+    c.SetGraphicsMode(TGraphicsMode::GM_COMPATIBLE); // resets the transform
     EXPECT_EQ(c.GetWorldTransform(), TXForm{});
 }
 
@@ -721,7 +793,7 @@ TEST(GraphicsCanvasState, ScaleRotateAndViewportOrigin) {
     EXPECT_EQ(mc.LogicalToDevice(Point(0, 0)), Point(2, 0));
     mc.ModifyWorldTransform(TXForm{1, 0, 0, 1, 1, 0}, TModifyWorldTransformMode::MWT_RIGHTMULTIPLY);
     EXPECT_EQ(mc.LogicalToDevice(Point(0, 0)), Point(3, 0));
-    EXPECT_FALSE(mc.SetWorldTransform(TXForm{0, 0, 0, 0, 0, 0}));  // singular
+    EXPECT_FALSE(mc.SetWorldTransform(TXForm{0, 0, 0, 0, 0, 0})); // singular
     mc.ModifyWorldTransform(TXForm{}, TModifyWorldTransformMode::MWT_IDENTITY);
     EXPECT_EQ(mc.GetWorldTransform(), TXForm{});
 }
@@ -735,7 +807,7 @@ TEST(GraphicsCanvasState, TransformAppliesToAllDrawing) {
     struct Case {
         const char* name;
         std::function<void(TCanvas&)> draw;
-        TRect logical;  // the logical box the drawing fills (or stays in)
+        TRect logical; // the logical box the drawing fills (or stays in)
         bool exact;
     };
     const Case cases[] = {
@@ -743,7 +815,8 @@ TEST(GraphicsCanvasState, TransformAppliesToAllDrawing) {
         {"StretchDraw", [&](TCanvas& c) { c.StretchDraw(Rect(1, 1, 7, 5), src); }, Rect(1, 1, 7, 5), true},
         {"SetPixels", [](TCanvas& c) { c.SetPixels(4, 2, clBlack); }, Rect(4, 2, 5, 3), true},
         {"Ellipse", [](TCanvas& c) { c.Ellipse(1, 1, 9, 6); }, Rect(1, 1, 9, 6), true},
-        {"TextOut", [](TCanvas& c) {
+        {"TextOut",
+         [](TCanvas& c) {
              c.Font().SetHeight(-10);
              c.Brush().SetStyle(TBrushStyle::bsClear);
              c.TextOut(1, 0, "Ty");
@@ -756,7 +829,7 @@ TEST(GraphicsCanvasState, TransformAppliesToAllDrawing) {
         TCanvas& c = *b.Canvas();
         c.SetViewportOrgEx(20, 3);
         c.SetGraphicsMode(TGraphicsMode::GM_ADVANCED);
-        c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 20});  // flipped: logical y -> 20 - y
+        c.SetWorldTransform(TXForm{1, 0, 0, -1, 0, 20}); // flipped: logical y -> 20 - y
         k.draw(c);
         // Device box of the logical box: x + 20, rows 23 - y.
         const TRect dev = Rect(k.logical.Left + 20, 23 - (k.logical.Bottom - 1), k.logical.Right + 20,
@@ -798,7 +871,7 @@ TEST(GraphicsCanvasState, SaveAndRestore) {
     EXPECT_EQ(c.ViewportOrg(), Point(0, 0));
     EXPECT_EQ(c.PenPos(), Point(0, 0));
     EXPECT_EQ(c.ClipRect(), Rect(0, 0, 10, 10));
-    EXPECT_FALSE(c.RestoreDC(1));  // gone
+    EXPECT_FALSE(c.RestoreDC(1)); // gone
     EXPECT_FALSE(c.RestoreDC(0));
 }
 
@@ -818,7 +891,7 @@ TEST(GraphicsCanvasState, ClipRectangles) {
             if (x < 2 || x >= 6 || y < 1 || y >= 5) {
                 EXPECT_EQ(At24(b, x, y), clWhite) << x << "," << y;
             }
-    EXPECT_EQ(c.Pixels(0, 0), -1);  // outside the clip
+    EXPECT_EQ(c.Pixels(0, 0), -1); // outside the clip
     c.SelectClipRect(nullptr);
     EXPECT_EQ(c.ClipRect(), Rect(0, 0, 10, 6));
     const TRect r = Rect(7, 0, 8, 1);
@@ -909,12 +982,12 @@ TEST(GraphicsCopy, StretchDIBitsReadsBottomUpAndTopDownMemory) {
     const uint8_t bits[16] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0};
     TDIBDescription d;
     d.Width = 2;
-    d.Height = 2;  // bottom-up: memory row 0 is the bottom row
+    d.Height = 2; // bottom-up: memory row 0 is the bottom row
     TBitmap b(2, 2);
     EXPECT_EQ(b.Canvas()->StretchDIBits(0, 0, 2, 2, 0, 0, 2, 2, bits, d, cmSrcCopy), 2);
     EXPECT_EQ(At24(b, 0, 1), clRed);
     EXPECT_EQ(At24(b, 0, 0), clBlue);
-    d.Height = -2;  // top-down
+    d.Height = -2; // top-down
     b.Canvas()->StretchDIBits(0, 0, 2, 2, 0, 0, 2, 2, bits, d, cmSrcCopy);
     EXPECT_EQ(At24(b, 0, 0), clRed);
     EXPECT_EQ(At24(b, 1, 1), clBlue);
@@ -955,7 +1028,7 @@ TEST_F(GraphicsText, MeasuresAreStable) {
     EXPECT_EQ(c->TextExtent("Hello"), (TSize{30, 14}));
     EXPECT_EQ(c->TextWidth(""), 0);
     EXPECT_EQ(c->TextHeight(""), 14);
-    EXPECT_EQ(c->TextWidth("ab") , c->TextWidth("a") + c->TextWidth("b"));
+    EXPECT_EQ(c->TextWidth("ab"), c->TextWidth("a") + c->TextWidth("b"));
     c->Font().SetStyle(TFontStyles{TFontStyle::fsBold});
     EXPECT_GT(c->TextWidth("Hello"), 30);
     TTextMetric tm;
@@ -967,10 +1040,10 @@ TEST_F(GraphicsText, MeasuresAreStable) {
 TEST_F(GraphicsText, FontSizeAndHeight) {
     TFont& f = c->Font();
     f.SetSize(12);
-    EXPECT_EQ(f.Height(), -16);  // 12 points at 96 pixels per inch
+    EXPECT_EQ(f.Height(), -16); // 12 points at 96 pixels per inch
     EXPECT_EQ(f.Size(), 12);
     f.SetPixelsPerInch(144);
-    EXPECT_EQ(f.Height(), -16);  // the height stays, the size follows
+    EXPECT_EQ(f.Height(), -16); // the height stays, the size follows
     EXPECT_EQ(f.Size(), 8);
     f.SetPixelsPerInch(96);
     f.SetHeight(-24);
@@ -988,7 +1061,7 @@ TEST_F(GraphicsText, TextOutBackgroundAndColour) {
     c->TextOut(10, 5, "Hello");
     const TSize e = c->TextExtent("Hello");
     const TRect ink = InkBox(b);
-    EXPECT_EQ(ink, Rect(10, 5, 10 + e.cx, 5 + e.cy));  // the opaque cell
+    EXPECT_EQ(ink, Rect(10, 5, 10 + e.cx, 5 + e.cy)); // the opaque cell
     EXPECT_GT(CountNear(b, clRed, 24), 10);
 
     TBitmap t(120, 60);
@@ -1026,7 +1099,7 @@ TEST_F(GraphicsText, OrientationRotatesAboutTheStartPoint) {
     TBitmap t(60, 120);
     TCanvas& tc = *t.Canvas();
     tc.Font().SetHeight(-12);
-    tc.Font().SetOrientation(900);  // counter-clockwise: the line runs upwards
+    tc.Font().SetOrientation(900); // counter-clockwise: the line runs upwards
     tc.Brush().SetStyle(TBrushStyle::bsClear);
     tc.TextOut(20, 100, "Hello");
     const TSize e = tc.TextExtent("Hello");
@@ -1044,14 +1117,15 @@ TEST_F(GraphicsText, TextAlignAndItalic) {
     const TSize e = c->TextExtent("Hello");
     struct Case {
         uint32_t align;
-        TRect cell;  // where the text cell must lie for TextOut (60, 30)
+        TRect cell; // where the text cell must lie for TextOut (60, 30)
     };
     TTextMetric tm;
     c->GetTextMetrics(tm);
-    for (const Case& k : {Case{TA_LEFT | TA_TOP, Rect(60, 30, 60 + e.cx, 30 + e.cy)},
-                          Case{TA_RIGHT | TA_TOP, Rect(60 - e.cx, 30, 60, 30 + e.cy)},
-                          Case{TA_CENTER | TA_BOTTOM, Rect(60 - e.cx / 2 - 1, 30 - e.cy, 60 + e.cx / 2 + 1, 30)},
-                          Case{TA_LEFT | TA_BASELINE, Rect(60, 30 - tm.tmAscent, 60 + e.cx, 30 + tm.tmDescent)}}) {
+    for (const Case& k :
+         {Case{TA_LEFT | TA_TOP, Rect(60, 30, 60 + e.cx, 30 + e.cy)},
+          Case{TA_RIGHT | TA_TOP, Rect(60 - e.cx, 30, 60, 30 + e.cy)},
+          Case{TA_CENTER | TA_BOTTOM, Rect(60 - e.cx / 2 - 1, 30 - e.cy, 60 + e.cx / 2 + 1, 30)},
+          Case{TA_LEFT | TA_BASELINE, Rect(60, 30 - tm.tmAscent, 60 + e.cx, 30 + tm.tmDescent)}}) {
         TBitmap t(120, 60);
         TCanvas& tc = *t.Canvas();
         tc.Font().Assign(c->Font());
@@ -1073,7 +1147,8 @@ TEST_F(GraphicsText, TextAlignAndItalic) {
     TBitmap up(60, 30), it(60, 30);
     for (TBitmap* t : {&up, &it}) {
         t->Canvas()->Font().Assign(c->Font());
-        if (t == &it) t->Canvas()->Font().SetStyle(TFontStyles{TFontStyle::fsItalic});
+        if (t == &it)
+            t->Canvas()->Font().SetStyle(TFontStyles{TFontStyle::fsItalic});
         t->Canvas()->TextOut(2, 2, "lll");
     }
     EXPECT_NE(Joined(Picture(up)), Joined(Picture(it)));
@@ -1133,7 +1208,7 @@ TEST_F(GraphicsText, EndEllipsisFitsTheRectangle) {
 TEST_F(GraphicsText, TextRectAndExtTextOut) {
     c->Brush().SetColor(clBlue);
     c->TextRect(Rect(5, 5, 25, 15), 5, 5, "Clipped text");
-    EXPECT_EQ(InkBox(b), Rect(5, 5, 25, 15));  // opaque, clipped
+    EXPECT_EQ(InkBox(b), Rect(5, 5, 25, 15)); // opaque, clipped
     c->Brush().SetStyle(TBrushStyle::bsClear);
     TBitmap t(60, 30);
     t.Canvas()->Font().SetHeight(-12);
@@ -1159,7 +1234,7 @@ TEST(GraphicsRobustness, EmptyBitmapsAndUnboundCanvases) {
     c.TextOut(0, 0, "x");
     c.FloodFill(0, 0, clWhite, TFillStyle::fsSurface);
     EXPECT_EQ(c.Pixels(0, 0), -1);
-    EXPECT_GT(c.TextWidth("x"), 0);  // measuring needs no pixels
+    EXPECT_GT(c.TextWidth("x"), 0); // measuring needs no pixels
     TBitmap wide(10, 0);
     wide.Canvas()->Rectangle(0, 0, 5, 5);
     EXPECT_EQ(wide.Canvas()->ClipRect(), TRect());
@@ -1178,7 +1253,7 @@ TEST(GraphicsRobustness, HugeCoordinatesAreClippedQuickly) {
     TCanvas& c = *b.Canvas();
     c.Brush().SetColor(clRed);
     c.MoveTo(INT32_MIN, INT32_MIN);
-    c.LineTo(INT32_MAX, INT32_MAX);  // the main diagonal passes through the bitmap
+    c.LineTo(INT32_MAX, INT32_MAX); // the main diagonal passes through the bitmap
     EXPECT_EQ(At24(b, 5, 5), clBlack);
     c.MoveTo(INT32_MIN, 3);
     c.LineTo(INT32_MAX, 3);
@@ -1219,11 +1294,11 @@ TEST(GraphicsRobustness, HugeCopiesTouchOnlyWhatIsThere) {
     TBitmap m(4, 1);
     m.Canvas()->SetPixels(0, 0, clBlue);
     TBitmap md(4, 1);
-    md.Canvas()->StretchBlt(3, 0, -4, 1, *m.Canvas(), 0, 0, 4, 1, cmSrcCopy);  // mirrored
+    md.Canvas()->StretchBlt(3, 0, -4, 1, *m.Canvas(), 0, 0, 4, 1, cmSrcCopy); // mirrored
     EXPECT_EQ(At24(md, 3, 0), clBlue);
     EXPECT_EQ(At24(md, 0, 0), clWhite);
     TBitmap ms(4, 1);
-    ms.Canvas()->StretchBlt(0, 0, 4, 1, *m.Canvas(), 3, 0, -4, 1, cmSrcCopy);  // mirrored source
+    ms.Canvas()->StretchBlt(0, 0, 4, 1, *m.Canvas(), 3, 0, -4, 1, cmSrcCopy); // mirrored source
     EXPECT_EQ(At24(ms, 3, 0), clBlue);
     EXPECT_EQ(At24(ms, 0, 0), clWhite);
     const uint8_t bits[4] = {0, 0, 255, 0};
@@ -1246,7 +1321,7 @@ TEST(GraphicsRobustness, RandomCallsStaySafe) {
     auto coord = [&]() -> int32_t {
         return (next() % 4 == 0) ? picks[next() % std::size(picks)] : static_cast<int32_t>(next() % 40) - 10;
     };
-    const TPixelFormat formats[] = {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+    const TPixelFormat formats[] = {TPixelFormat::pf1bit,  TPixelFormat::pf4bit,  TPixelFormat::pf8bit,
                                     TPixelFormat::pf16bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit};
     TBitmap other(5, 4, TPixelFormat::pf8bit);
     for (int round = 0; round < 20; ++round) {
@@ -1258,36 +1333,64 @@ TEST(GraphicsRobustness, RandomCallsStaySafe) {
             c.SetWorldTransform(TXForm{m[next() % 7], m[next() % 7], m[next() % 7], m[next() % 7],
                                        double(coord()), double(coord())});
         }
-        if (next() % 3 == 0) c.OffsetViewportOrgEx(coord(), coord());
-        if (next() % 3 == 0) c.IntersectClipRect(Rect(coord(), coord(), coord(), coord()));
+        if (next() % 3 == 0)
+            c.OffsetViewportOrgEx(coord(), coord());
+        if (next() % 3 == 0)
+            c.IntersectClipRect(Rect(coord(), coord(), coord(), coord()));
         for (int i = 0; i < 10; ++i) {
             c.Pen().SetWidth(static_cast<int32_t>(next() % 4) + (next() % 9 == 0 ? 300 : 0));
             c.Pen().SetStyle(static_cast<TPenStyle>(next() % TPenStyleCount));
             c.Pen().SetMode(static_cast<TPenMode>(next() % TPenModeCount));
             c.Brush().SetStyle(static_cast<TBrushStyle>(next() % TBrushStyleCount));
-            const TPoint pts[] = {{coord(), coord()}, {coord(), coord()}, {coord(), coord()}, {coord(), coord()}};
+            const TPoint pts[] = {
+                {coord(), coord()}, {coord(), coord()}, {coord(), coord()}, {coord(), coord()}};
             switch (next() % 14) {
-            case 0: c.Rectangle(coord(), coord(), coord(), coord()); break;
-            case 1: c.Ellipse(coord(), coord(), coord(), coord()); break;
-            case 2: c.RoundRect(coord(), coord(), coord(), coord(), coord(), coord()); break;
-            case 3: c.Polygon(pts, 4); break;
-            case 4: c.Polyline(pts, 4); break;
-            case 5: c.Pie(coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord()); break;
-            case 6: c.Arc(coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord()); break;
-            case 7: c.FillRect(Rect(coord(), coord(), coord(), coord())); break;
+            case 0:
+                c.Rectangle(coord(), coord(), coord(), coord());
+                break;
+            case 1:
+                c.Ellipse(coord(), coord(), coord(), coord());
+                break;
+            case 2:
+                c.RoundRect(coord(), coord(), coord(), coord(), coord(), coord());
+                break;
+            case 3:
+                c.Polygon(pts, 4);
+                break;
+            case 4:
+                c.Polyline(pts, 4);
+                break;
+            case 5:
+                c.Pie(coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord());
+                break;
+            case 6:
+                c.Arc(coord(), coord(), coord(), coord(), coord(), coord(), coord(), coord());
+                break;
+            case 7:
+                c.FillRect(Rect(coord(), coord(), coord(), coord()));
+                break;
             case 8:
                 c.MoveTo(coord(), coord());
                 c.LineTo(coord(), coord());
                 break;
-            case 9: c.TextOut(coord(), coord(), "Ab"); break;
+            case 9:
+                c.TextOut(coord(), coord(), "Ab");
+                break;
             case 10: {
                 TRect r = Rect(coord(), coord(), coord(), coord());
                 c.DrawText("one two\nthree", r, next());
                 break;
             }
-            case 11: c.StretchBlt(coord(), coord(), coord(), coord(), *other.Canvas(), coord(), coord(), coord(), coord(), cmSrcCopy); break;
-            case 12: c.SetPixels(coord(), coord(), clRed); break;
-            default: c.FloodFill(coord(), coord(), clWhite, TFillStyle::fsSurface); break;
+            case 11:
+                c.StretchBlt(coord(), coord(), coord(), coord(), *other.Canvas(), coord(), coord(), coord(),
+                             coord(), cmSrcCopy);
+                break;
+            case 12:
+                c.SetPixels(coord(), coord(), clRed);
+                break;
+            default:
+                c.FloodFill(coord(), coord(), clWhite, TFillStyle::fsSurface);
+                break;
             }
         }
     }
@@ -1298,12 +1401,12 @@ TEST(GraphicsRobustness, CanvasLivesWithItsBitmap) {
     auto b = std::make_unique<TBitmap>(4, 4);
     TCanvas* c = b->Canvas();
     EXPECT_EQ(c->Bitmap(), b.get());
-    EXPECT_EQ(b->Canvas(), c);  // one canvas per bitmap
+    EXPECT_EQ(b->Canvas(), c); // one canvas per bitmap
     b->SetSize(8, 8);
     b->SetPixelFormat(TPixelFormat::pf8bit);
-    c->FillRect(Rect(0, 0, 8, 8));  // the canvas follows reallocations
+    c->FillRect(Rect(0, 0, 8, 8)); // the canvas follows reallocations
     EXPECT_EQ(c->Pixels(7, 7), clWhite);
-    b.reset();  // the canvas goes with it (ASan would see a leak or a stale use)
+    b.reset(); // the canvas goes with it (ASan would see a leak or a stale use)
 }
 
 } // namespace

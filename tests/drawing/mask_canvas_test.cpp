@@ -41,7 +41,9 @@ std::vector<uint8_t> Rows(TBitmap& b) {
     return v;
 }
 
-std::vector<uint8_t> Rows(TRSBitmap& b) { return test::UsedRowBytes(b); }
+std::vector<uint8_t> Rows(TRSBitmap& b) {
+    return test::UsedRowBytes(b);
+}
 
 // An 8-bit (or 1-bit) mask with an ellipse and a rectangle of varied strengths.
 void Shapes(TRSMask& m, int32_t w, int32_t h, int32_t bpp) {
@@ -102,14 +104,16 @@ TEST(MaskCanvas, DrawOutlinePaintsExactlyTheEnumeratedBorder) {
                              View{0, 0, 30, 20, 5, 5, 30, 20, 6}}) {
             std::set<std::tuple<int32_t, int32_t, TColor>> want;
             TRect r1{}, r2{};
-            m.EnumOutline(v.xDst, v.yDst, v.dxDst, v.dyDst, v.xMask, v.yMask, v.dxMask, v.dyMask, v.ani, clRed, clBlue,
-                          &r1, [&](int32_t X, int32_t Y, TColor C) { want.insert({X, Y, C}); });
+            m.EnumOutline(v.xDst, v.yDst, v.dxDst, v.dyDst, v.xMask, v.yMask, v.dxMask, v.dyMask, v.ani,
+                          clRed, clBlue, &r1, [&](int32_t X, int32_t Y, TColor C) {
+                              want.insert({X, Y, C});
+                          });
             ASSERT_FALSE(want.empty());
             TBitmap b(100, 80);
             b.Canvas()->Brush().SetColor(clWhite);
             b.Canvas()->FillRect(TRect(0, 0, 100, 80));
-            m.DrawOutline(b.Canvas(), v.xDst, v.yDst, v.dxDst, v.dyDst, v.xMask, v.yMask, v.dxMask, v.dyMask, v.ani,
-                          clRed, clBlue, &r2);
+            m.DrawOutline(b.Canvas(), v.xDst, v.yDst, v.dxDst, v.dyDst, v.xMask, v.yMask, v.dxMask, v.dyMask,
+                          v.ani, clRed, clBlue, &r2);
             EXPECT_EQ(r1, r2);
             std::set<std::tuple<int32_t, int32_t, TColor>> got;
             for (int32_t y = 0; y < 80; ++y)
@@ -226,7 +230,7 @@ TEST(MaskAssign, FromImagesOfEachFormat) {
     EXPECT_EQ(m.GetPixel(1, 1), 255);
     EXPECT_EQ(m.GetPixel(0, 0), 0);
 
-    m.Assign(static_cast<TRSBitmap*>(nullptr), false);  // nothing
+    m.Assign(static_cast<TRSBitmap*>(nullptr), false); // nothing
     EXPECT_EQ(m.Width(), 6);
 }
 

@@ -32,15 +32,17 @@ void Random24(TRSBitmap& b, int32_t w, int32_t h, uint32_t seed) {
     std::mt19937 rng(seed);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            b.SetPixels_rs24RGB(x, y, TRGB{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
-                                           static_cast<uint8_t>(rng())});
+            b.SetPixels_rs24RGB(
+                x, y,
+                TRGB{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())});
 }
 
 // The same area as an rs24RGB bitmap.
 void CopyOut(TBitmap& b, TRSBitmap& r) {
     ASSERT_TRUE(r.Allocate(b.Width(), b.Height(), TRSPixelFormat::rs24RGB));
     for (int32_t y = 0; y < b.Height(); ++y)
-        for (int32_t x = 0; x < b.Width(); ++x) r.SetPixels_rs24RGB(x, y, At(b, x, y));
+        for (int32_t x = 0; x < b.Width(); ++x)
+            r.SetPixels_rs24RGB(x, y, At(b, x, y));
 }
 
 const TRGB kBack{200, 150, 100};
@@ -48,7 +50,8 @@ const TRGB kBack{200, 150, 100};
 TEST(RenderCanvas, TBitmapRenderEqualsRenderingIntoRs24RGB) {
     TRSBitmap src;
     Random24(src, 40, 30, 1);
-    for (int32_t x = 0; x < 40; ++x) src.SetAlpha(x, x % 30, static_cast<uint8_t>(x * 6));
+    for (int32_t x = 0; x < 40; ++x)
+        src.SetAlpha(x, x % 30, static_cast<uint8_t>(x * 6));
     TBitmap dst(50, 35);
     FillBitmap(dst, kBack);
     TRSBitmap ref;
@@ -58,7 +61,8 @@ TEST(RenderCanvas, TBitmapRenderEqualsRenderingIntoRs24RGB) {
     src.RenderToTRSBitmap(&ref, nullptr, nullptr, nullptr, -3, 2, 60, 25, 0, 0, 40, 30, true, false, 200,
                           TResampleFilter::rfNone, true, TRSRenderOperation::rslNormal, 0.8);
     for (int32_t y = 0; y < 35; ++y)
-        for (int32_t x = 0; x < 50; ++x) ASSERT_EQ(At(dst, x, y), ref.GetPixels_rs24RGB(x, y)) << x << "," << y;
+        for (int32_t x = 0; x < 50; ++x)
+            ASSERT_EQ(At(dst, x, y), ref.GetPixels_rs24RGB(x, y)) << x << "," << y;
 
     TBitmap wide(5, 5, TPixelFormat::pf32bit);
     EXPECT_THROW(src.RenderToTBitmapEx(&wide, 0, 0, 5, 5, 0, 0, 5, 5, 255, TResampleFilter::rfNone,
@@ -70,7 +74,8 @@ TEST(RenderCanvas, WithAlphaBlendsOverTheCanvasArea) {
     TRSBitmap src;
     Random24(src, 20, 20, 2);
     for (int32_t y = 0; y < 20; ++y)
-        for (int32_t x = 0; x < 20; ++x) src.SetAlpha(x, y, static_cast<uint8_t>(x * 12));
+        for (int32_t x = 0; x < 20; ++x)
+            src.SetAlpha(x, y, static_cast<uint8_t>(x * 12));
     TBitmap target(40, 40);
     FillBitmap(target, kBack);
     TRSBitmap ref;
@@ -78,7 +83,8 @@ TEST(RenderCanvas, WithAlphaBlendsOverTheCanvasArea) {
     src.DrawToCanvasWithAlpha(target.Canvas(), 7, 9, 255, 1.0);
     src.DrawToTRSBitmap(&ref, 7, 9);
     for (int32_t y = 0; y < 40; ++y)
-        for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(At(target, x, y), ref.GetPixels_rs24RGB(x, y)) << x << "," << y;
+        for (int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(At(target, x, y), ref.GetPixels_rs24RGB(x, y)) << x << "," << y;
 }
 
 TEST(RenderCanvas, UnscaledPaintIsTheImage) {
@@ -88,7 +94,8 @@ TEST(RenderCanvas, UnscaledPaintIsTheImage) {
     FillBitmap(target, kBack);
     src.DrawToCanvas(target.Canvas(), 2, 1);
     for (int32_t y = 0; y < 17; ++y)
-        for (int32_t x = 0; x < 33; ++x) ASSERT_EQ(At(target, x + 2, y + 1), src.GetPixels_rs24RGB(x, y)) << x << "," << y;
+        for (int32_t x = 0; x < 33; ++x)
+            ASSERT_EQ(At(target, x + 2, y + 1), src.GetPixels_rs24RGB(x, y)) << x << "," << y;
     EXPECT_EQ(At(target, 0, 0), kBack);
     EXPECT_EQ(At(target, 35, 18), kBack);
 }
@@ -96,7 +103,7 @@ TEST(RenderCanvas, UnscaledPaintIsTheImage) {
 TEST(RenderCanvas, MaintainAspectRatioCentresTheImage) {
     TRSBitmap src;
     ASSERT_TRUE(src.Allocate(200, 100, TRSPixelFormat::rs24RGB));
-    src.Fill(static_cast<double>(0x0000FF));  // red
+    src.Fill(static_cast<double>(0x0000FF)); // red
     TBitmap target(100, 100);
     FillBitmap(target, kBack);
     src.RenderToCanvas(target.Canvas(), TRect(0, 0, 100, 100), TResampleFilter::rfNone, 0, 0xFFFFFF, true);
@@ -117,7 +124,7 @@ TEST(RenderCanvas, PartialAlphaIsMergedOverTheBackgroundOnACopy) {
     TBitmap target(4, 4);
     FillBitmap(target, kBack);
     src.RenderToCanvas(target.Canvas(), 0, 0, 4, 4, TResampleFilter::rfNone, 0, 0x000000, false);
-    EXPECT_EQ(src.GetHash(CALG_SHA1), before);  // the image keeps its pixels
+    EXPECT_EQ(src.GetHash(CALG_SHA1), before); // the image keeps its pixels
     EXPECT_TRUE(src.HasAlphaChannel());
     auto mix = [](int c, int bg) { return static_cast<uint8_t>(bg + FloorDiv((c - bg) * 100, 256)); };
     EXPECT_EQ(At(target, 1, 1), (TRGB{mix(0x20, 0), mix(0x40, 0), mix(0x60, 0)}));
@@ -126,11 +133,11 @@ TEST(RenderCanvas, PartialAlphaIsMergedOverTheBackgroundOnACopy) {
 TEST(RenderCanvas, FilteredPaintWithGammaAndBands) {
     TRSBitmap src;
     ASSERT_TRUE(src.Allocate(30, 30, TRSPixelFormat::rs24RGB));
-    src.Fill(static_cast<double>(0x808080));  // grey 128
+    src.Fill(static_cast<double>(0x808080)); // grey 128
     TBitmap target(20, 20);
     FillBitmap(target, kBack);
     src.RenderToCanvas(target.Canvas(), 0, 0, 15, 15, TResampleFilter::rfTriangle, 2.0, 0xFFFFFF, false);
-    EXPECT_EQ(At(target, 7, 7), (TRGB{181, 181, 181}));  // Round (sqrt (128 / 255) * 255)
+    EXPECT_EQ(At(target, 7, 7), (TRGB{181, 181, 181})); // Round (sqrt (128 / 255) * 255)
     EXPECT_EQ(At(target, 16, 16), kBack);
 
     // One row per band gives the same picture.
@@ -143,7 +150,8 @@ TEST(RenderCanvas, FilteredPaintWithGammaAndBands) {
     ramp.SetMinFileSize(1);
     ramp.RenderToCanvas(b.Canvas(), 1, 1, 25, 20, TResampleFilter::rfTriangle, 0, 0xFFFFFF, false);
     for (int32_t y = 0; y < 30; ++y)
-        for (int32_t x = 0; x < 30; ++x) ASSERT_EQ(At(a, x, y), At(b, x, y)) << x << "," << y;
+        for (int32_t x = 0; x < 30; ++x)
+            ASSERT_EQ(At(a, x, y), At(b, x, y)) << x << "," << y;
 }
 
 } // namespace

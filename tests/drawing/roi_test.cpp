@@ -47,11 +47,13 @@ void MakeCoded24(TRSBitmap& b, int32_t w, int32_t h, bool file = false) {
 }
 
 // The pixels of After that differ from Before, as "x,y" strings; both the same size.
-std::vector<std::pair<int32_t, int32_t>> ChangedPixels(TRSBitmap& b, const std::vector<std::vector<uint8_t>>& Before) {
+std::vector<std::pair<int32_t, int32_t>> ChangedPixels(TRSBitmap& b,
+                                                       const std::vector<std::vector<uint8_t>>& Before) {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (int32_t y = 0; y < b.Height(); ++y)
         for (int32_t x = 0; x < b.Width(); ++x)
-            if (PixelAt(b, x, y) != Before[static_cast<size_t>(y) * b.Width() + x]) out.emplace_back(x, y);
+            if (PixelAt(b, x, y) != Before[static_cast<size_t>(y) * b.Width() + x])
+                out.emplace_back(x, y);
     return out;
 }
 
@@ -82,7 +84,7 @@ TEST_F(ROITest, CopyRegionGoesBackIntoItsRectangle) {
             roi->SetPixels_rs24RGB(0, 0, TRGB{1, 1, 1});
             roi->SetPixels_rs24RGB(4, 3, TRGB{2, 2, 2});
             roi->SetAlpha(4, 3, 7);
-            EXPECT_EQ(Snapshot(parent), before);  // nothing goes back before the region is freed
+            EXPECT_EQ(Snapshot(parent), before); // nothing goes back before the region is freed
         }
         const auto changed = ChangedPixels(parent, before);
         EXPECT_EQ(changed, (std::vector<std::pair<int32_t, int32_t>>{{2, 1}, {6, 4}}));
@@ -103,11 +105,12 @@ TEST_F(ROITest, RegionOverTheEdgeWritesOnlyInside) {
         auto roi = parent.CreateROIBitmap(TRect(-3, -2, 1, 1), rsNull, false);
         ASSERT_EQ(roi->Width(), 5);
         ASSERT_EQ(roi->Height(), 4);
-        EXPECT_EQ(roi->GetPixels_rs24RGB(0, 0), TRGB{});                  // outside the parent
-        EXPECT_EQ(roi->GetPixels_rs24RGB(4, 3), (TRGB{1, 1, 102}));       // parent (1, 1)
+        EXPECT_EQ(roi->GetPixels_rs24RGB(0, 0), TRGB{});            // outside the parent
+        EXPECT_EQ(roi->GetPixels_rs24RGB(4, 3), (TRGB{1, 1, 102})); // parent (1, 1)
         roi->Fill(TRGBA{9, 9, 9, 255});
     }
-    for (auto p : ChangedPixels(parent, before)) EXPECT_TRUE(Inside(p, 0, 0, 1, 1)) << p.first << "," << p.second;
+    for (auto p : ChangedPixels(parent, before))
+        EXPECT_TRUE(Inside(p, 0, 0, 1, 1)) << p.first << "," << p.second;
     EXPECT_EQ(ChangedPixels(parent, before).size(), 4u);
     EXPECT_EQ(parent.GetPixels_rs24RGB(1, 1), (TRGB{9, 9, 9}));
     // A rectangle wholly outside writes nothing.
@@ -144,7 +147,8 @@ TEST_F(ROITest, ConvertedRegionWritesBackOnlyChangedPixels) {
 TEST_F(ROITest, PaletteParentKeepsItsPalette) {
     TRSBitmap parent(4, 2, rs8p);
     const TRGB pal[4] = {{0, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}};
-    for (int32_t i = 0; i < 4; ++i) parent.SetPalette(i, pal[i]);
+    for (int32_t i = 0; i < 4; ++i)
+        parent.SetPalette(i, pal[i]);
     for (int32_t x = 0; x < 4; ++x) {
         parent.SetPixels_rs8(x, 0, static_cast<uint8_t>(x));
         parent.SetPixels_rs8(x, 1, static_cast<uint8_t>(3 - x));
@@ -160,15 +164,16 @@ TEST_F(ROITest, PaletteParentKeepsItsPalette) {
     EXPECT_EQ(parent.GetPixels_rs8(0, 1), 0);
     const auto changed = ChangedPixels(parent, before);
     EXPECT_EQ(changed, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}}));
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(parent.GetPalette(i), pal[i]);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(parent.GetPalette(i), pal[i]);
 }
 
 TEST_F(ROITest, AlphaCompositingRegion) {
     struct Case {
         const char* what;
-        uint8_t alpha;         // region pixel (1, 1): colour (10, 20, 30) at this alpha
-        bool parentHasAlpha;   // parent alpha 255 everywhere, except 0 at (3, 2)
-        TRGB want;             // parent pixel (3, 2) afterwards (region (1, 1))
+        uint8_t alpha;       // region pixel (1, 1): colour (10, 20, 30) at this alpha
+        bool parentHasAlpha; // parent alpha 255 everywhere, except 0 at (3, 2)
+        TRGB want;           // parent pixel (3, 2) afterwards (region (1, 1))
     };
     const Case cases[] = {
         {"left all zero", 0, false, TRGB{200, 100, 50}},
@@ -179,15 +184,17 @@ TEST_F(ROITest, AlphaCompositingRegion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TRSBitmap parent(6, 5, rs24RGB);
-        parent.Fill(static_cast<double>(0x00C86432));  // b 200, g 100, r 50; no alpha channel
-        if (c.parentHasAlpha) parent.SetAlpha(3, 2, 0);
+        parent.Fill(static_cast<double>(0x00C86432)); // b 200, g 100, r 50; no alpha channel
+        if (c.parentHasAlpha)
+            parent.SetAlpha(3, 2, 0);
         ASSERT_EQ(parent.HasAlphaChannel(), c.parentHasAlpha);
         {
             auto roi = parent.CreateROIBitmap(TRect(2, 1, 4, 3), rs24RGB, true);
             ASSERT_EQ(roi->PixelFormat(), rs32RGB);
             ASSERT_EQ(roi->Width(), 3);
             EXPECT_EQ(roi->GetPixels_rs32RGB(1, 1), (TRGBA{0, 0, 0, 0}));
-            if (c.alpha) roi->SetPixels_rs32RGB(1, 1, TRGBA{10, 20, 30, c.alpha});
+            if (c.alpha)
+                roi->SetPixels_rs32RGB(1, 1, TRGBA{10, 20, 30, c.alpha});
         }
         EXPECT_EQ(parent.GetPixels_rs24RGB(3, 2), c.want);
         EXPECT_EQ(parent.GetPixels_rs24RGB(2, 1), (TRGB{200, 100, 50}));
@@ -251,7 +258,8 @@ TEST_P(ROICanvasTest, LinesChangeOnlyTheRectangle) {
         parent.Fill(static_cast<double>(clWhite));
         const auto before = Snapshot(parent);
         {
-            std::unique_ptr<TRSCanvas> canvas = parent.CreateROICanvas(TRect(10, 10, 50, 50), c.antiAlias, c.gdiPlus, false);
+            std::unique_ptr<TRSCanvas> canvas =
+                parent.CreateROICanvas(TRect(10, 10, 50, 50), c.antiAlias, c.gdiPlus, false);
             ASSERT_NE(canvas, nullptr);
             EXPECT_EQ(canvas->UsesGDIPlus(), c.gdiPlus);
             canvas->Pen().SetColor(clBlack);
@@ -263,10 +271,11 @@ TEST_P(ROICanvasTest, LinesChangeOnlyTheRectangle) {
                 canvas->MoveTo(20, 20);
                 canvas->LineTo(40, 40);
             }
-            EXPECT_EQ(Snapshot(parent), before);  // drawn into the region only
+            EXPECT_EQ(Snapshot(parent), before); // drawn into the region only
         }
         const auto changed = ChangedPixels(parent, before);
-        for (auto p : changed) ASSERT_TRUE(Inside(p, 10, 10, 50, 50)) << p.first << "," << p.second;
+        for (auto p : changed)
+            ASSERT_TRUE(Inside(p, 10, 10, 50, 50)) << p.first << "," << p.second;
         EXPECT_NE(PixelAt(parent, 30, 30), before[30 * 64 + 30]);
         EXPECT_NE(PixelAt(parent, 25, 25), before[25 * 64 + 25]);
         if (longLine) {
@@ -288,11 +297,12 @@ TEST_P(ROICanvasTest, AlphaCompositingCanvasBringsBackOnlyTheDrawing) {
     {
         auto canvas = parent.CreateROICanvas(TRect(5, 5, 34, 24), c.antiAlias, c.gdiPlus, true);
         canvas->Brush().SetColor(clBlack);
-        canvas->FillRect(TRect(10, 8, 20, 12));  // parent pixels 10..19 x 8..11
+        canvas->FillRect(TRect(10, 8, 20, 12)); // parent pixels 10..19 x 8..11
     }
     const auto changed = ChangedPixels(parent, before);
     EXPECT_EQ(changed.size(), 40u);
-    for (auto p : changed) ASSERT_TRUE(Inside(p, 10, 8, 19, 11)) << p.first << "," << p.second;
+    for (auto p : changed)
+        ASSERT_TRUE(Inside(p, 10, 8, 19, 11)) << p.first << "," << p.second;
     EXPECT_EQ(parent.GetPixels(15, 10), TRGB{});
     EXPECT_FALSE(parent.HasAlphaChannel());
 }

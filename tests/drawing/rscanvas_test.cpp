@@ -35,18 +35,20 @@ class CanvasTest : public ::testing::Test {
 
 uint32_t Px(const TBitmap& b, int x, int y) {
     const uint8_t* p = b.ScanLine(y) + x * 3;
-    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];  // RRGGBB
+    return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]; // RRGGBB
 }
 
 void Clear(TBitmap& b, uint8_t v = 255) {
-    for (int y = 0; y < b.Height(); ++y) std::memset(b.ScanLine(y), v, static_cast<size_t>(b.Width()) * 3);
+    for (int y = 0; y < b.Height(); ++y)
+        std::memset(b.ScanLine(y), v, static_cast<size_t>(b.Width()) * 3);
 }
 
 // Pixels that are not white, as a string map (for readable failure messages).
 std::string InkMap(const TBitmap& b) {
     std::string s;
     for (int y = 0; y < b.Height(); ++y) {
-        for (int x = 0; x < b.Width(); ++x) s += Px(b, x, y) == 0xFFFFFFu ? '.' : '#';
+        for (int x = 0; x < b.Width(); ++x)
+            s += Px(b, x, y) == 0xFFFFFFu ? '.' : '#';
         s += '\n';
     }
     return s;
@@ -91,7 +93,7 @@ TEST_F(CanvasTest, PathsFollowTheArgumentAndTheSetting) {
     {
         TRSCanvas c(bmp.Canvas(), true, true);
         EXPECT_FALSE(c.UsesGDIPlus());
-        EXPECT_EQ(GDIPlusUseCount(), count);  // no use count taken
+        EXPECT_EQ(GDIPlusUseCount(), count); // no use count taken
     }
 }
 
@@ -111,7 +113,8 @@ TEST_F(CanvasTest, DrawsIntoTheGivenBitmap) {
 TEST_F(CanvasTest, SourceCopyWritesColourAndAlpha) {
     TBitmap bmp(8, 8, TPixelFormat::pf32bit);
     bmp.SetAlphaFormat(TAlphaFormat::afDefined);
-    for (int y = 0; y < 8; ++y) std::memset(bmp.ScanLine(y), 255, 32);
+    for (int y = 0; y < 8; ++y)
+        std::memset(bmp.ScanLine(y), 255, 32);
     TRSCanvas c(bmp.Canvas(), false);
     c.SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceCopy,
                          TRSCanvasCompositingQuality::rsCompositingQualityHighQuality);
@@ -119,7 +122,7 @@ TEST_F(CanvasTest, SourceCopyWritesColourAndAlpha) {
     c.Brush().SetColor(clRed);
     c.Brush().SetTransparency(128);
     c.FillRect(TRect(0, 0, 4, 4));
-    const uint8_t* p = bmp.ScanLine(1) + 4;  // B, G, R, A
+    const uint8_t* p = bmp.ScanLine(1) + 4; // B, G, R, A
     EXPECT_LE(p[0], 1);
     EXPECT_LE(p[1], 1);
     EXPECT_GE(p[2], 254);
@@ -230,16 +233,20 @@ TEST_P(SameOnBothPaths, Pixels) {
         GetParam().Draw(c);
         EXPECT_EQ(c.LastStatus(), TGPStatus::Ok);
     }
-    EXPECT_EQ(InkMap(gp), InkMap(gdi)) << "back end:\n" << InkMap(gp) << "class-library canvas:\n" << InkMap(gdi);
+    EXPECT_EQ(InkMap(gp), InkMap(gdi)) << "back end:\n"
+                                       << InkMap(gp) << "class-library canvas:\n"
+                                       << InkMap(gdi);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 18; ++x) ASSERT_EQ(Px(gp, x, y), Px(gdi, x, y)) << x << "," << y;
+        for (int x = 0; x < 18; ++x)
+            ASSERT_EQ(Px(gp, x, y), Px(gdi, x, y)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SameOnBothPaths, ::testing::ValuesIn(kSameOnBothPaths),
                          [](const auto& info) {
                              std::string n = info.param.Name;
                              for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
                              return n;
                          });
 
@@ -392,7 +399,7 @@ TEST_F(CanvasTest, RotatedBackEndDrawingAndClip) {
     TRSCanvas c(bmp.Canvas(), false);
     c.Brush().SetColor(clBlack);
     c.Translate(20, 20);
-    c.Rotate(90);  // clockwise: +x becomes +y
+    c.Rotate(90); // clockwise: +x becomes +y
     c.FillRect(TRect(0, 0, 10, 2));
     c.ResetTransform();
     // The class-library canvas's viewport offset of Translate stays in place; the back
@@ -442,7 +449,7 @@ TEST_F(CanvasTest, TransparentBrushBlends) {
     c.Brush().SetColor(clRed);
     c.Brush().SetStyle(TBrushStyle::bsClear);
     c.FillRect(TRect(0, 0, 10, 10));
-    EXPECT_EQ(Px(bmp, 5, 5) & 0xFF, g);  // alpha 0: nothing
+    EXPECT_EQ(Px(bmp, 5, 5) & 0xFF, g); // alpha 0: nothing
 }
 
 TEST_F(CanvasTest, ExtremeAndInvalidInputNeitherCrashesNorHangs) {
@@ -459,7 +466,7 @@ TEST_F(CanvasTest, ExtremeAndInvalidInputNeitherCrashesNorHangs) {
         c.RoundRect(-5, -5, INT32_MAX, 20, INT32_MAX, INT32_MAX);
         c.Pie(INT32_MIN, 0, INT32_MAX, 10, 0, 0, 0, 0);
         c.DrawLine(NAN, 0, 10, 10);
-        EXPECT_EQ(c.LastStatus(), TGPStatus::InvalidParameter);  // reported, not raised
+        EXPECT_EQ(c.LastStatus(), TGPStatus::InvalidParameter); // reported, not raised
         c.DrawLine(0, 0, INFINITY, 10);
         TRect plim(0, 0, 0, 0);
         c.DrawCurvedLine(NAN, 0, 10, 10, 1, false, plim);
@@ -467,10 +474,11 @@ TEST_F(CanvasTest, ExtremeAndInvalidInputNeitherCrashesNorHangs) {
         c.Polygon({});
         c.Polyline({TPoint(1, 1)});
         c.PolygonD({{1e300, -1e300}, {0, 0}, {5, 5}});
-        DrawShapeOnCanvas(c, INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MAX, clRed, INT32_MAX, NAN, clBlue, clLime,
-                          TRSGDIPlusGradient::gpgDiagonal, 7.0, TRSShape::rssRoundRect, INT32_MAX, aa);
-        DrawShapeOnCanvas(c, 0, 0, INT32_MIN, 5, clRed, -3, -1.0, clBlue, clNone, TRSGDIPlusGradient::gpgNone, 1.0,
-                          TRSShape::rssEllipse, 3, aa);
+        DrawShapeOnCanvas(c, INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MAX, clRed, INT32_MAX, NAN, clBlue,
+                          clLime, TRSGDIPlusGradient::gpgDiagonal, 7.0, TRSShape::rssRoundRect, INT32_MAX,
+                          aa);
+        DrawShapeOnCanvas(c, 0, 0, INT32_MIN, 5, clRed, -3, -1.0, clBlue, clNone, TRSGDIPlusGradient::gpgNone,
+                          1.0, TRSShape::rssEllipse, 3, aa);
     }
     EXPECT_EQ(Px(bmp, 8, 8), 0u);
     // A canvas on an empty bitmap draws nothing and reports no failure.
@@ -495,11 +503,11 @@ TEST_F(CanvasTest, FollowsTheCanvasTransformAndClip) {
         Clear(bmp);
         TRSCanvas c(&cv, aa);
         c.Brush().SetColor(clBlack);
-        c.FillRect(TRect(2, 0, 6, 1));  // logical row 0 is the bottom row
+        c.FillRect(TRect(2, 0, 6, 1)); // logical row 0 is the bottom row
         EXPECT_EQ(InkBounds(bmp), TRect(2, 9, 6, 10)) << InkMap(bmp);
         c.Pen().SetColor(clBlack);
         c.MoveTo(10, 2);
-        c.LineTo(18, 2);  // logical row 2: device row 7
+        c.LineTo(18, 2); // logical row 2: device row 7
         EXPECT_EQ(Px(bmp, 14, 7), 0u) << InkMap(bmp);
         EXPECT_EQ(Px(bmp, 14, 2), 0xFFFFFFu);
     }
@@ -520,7 +528,8 @@ TEST_F(CanvasTest, IndexedBitmapThroughTheCanvas) {
     table[0] = clWhite;
     table[7] = clBlue;
     bmp.SetColorTable(table);
-    for (int y = 0; y < 12; ++y) std::memset(bmp.ScanLine(y), 0, 12);
+    for (int y = 0; y < 12; ++y)
+        std::memset(bmp.ScanLine(y), 0, 12);
     TRSCanvas c(bmp.Canvas(), false);
     c.Brush().SetColor(clBlue);
     c.FillRect(TRect(3, 3, 6, 6));
@@ -571,7 +580,7 @@ TEST_F(CanvasTest, ThinShapesBecomeRectangles) {
                       TRSShape::rssEllipse, 0, true);
     // Height 1 is drawn at least 2 high.
     EXPECT_EQ(InkBounds(bmp), TRect(5, 5, 25, 7));
-    EXPECT_EQ(Px(bmp, 5, 5), 0u);  // a rectangle, no antialiasing at the ends
+    EXPECT_EQ(Px(bmp, 5, 5), 0u); // a rectangle, no antialiasing at the ends
 }
 
 TEST_F(CanvasTest, ShapeGradientAndOpacity) {
@@ -580,7 +589,7 @@ TEST_F(CanvasTest, ShapeGradientAndOpacity) {
     TRSCanvas c(bmp.Canvas(), true);
     DrawShapeOnCanvas(c, 0, 0, 100, 20, clNone, 0, 1.0, clRed, clBlue, TRSGDIPlusGradient::gpgHorizontal, 1.0,
                       TRSShape::rssEllipse, 0, true);
-    EXPECT_EQ(c.SmoothingMode(), TRSCanvasSmoothingMode::rssmAntialias);  // restored
+    EXPECT_EQ(c.SmoothingMode(), TRSCanvasSmoothingMode::rssmAntialias); // restored
     // Gradient: smoothing was off, so the edge pixel of the middle row is fully coloured.
     EXPECT_GE(Px(bmp, 1, 9) >> 16, 240u);
     EXPECT_GE(Px(bmp, 97, 9) & 0xFF, 240u);
@@ -597,13 +606,14 @@ TEST_F(CanvasTest, ShapeGradientAndOpacity) {
 
 void DrawScene(TRSCanvas& c) {
     using enum TRSGDIPlusGradient;
-    DrawShapeOnCanvas(c, 10, 10, 90, 60, clNavy, 3, 1.0, clYellow, clNone, gpgNone, 1.0, TRSShape::rssEllipse, 0,
-                      true);
-    DrawShapeOnCanvas(c, 110, 10, 90, 60, clMaroon, 2, 0.8, clAqua, clBlue, gpgVertical, 1.0, TRSShape::rssRoundRect,
-                      24, true);
+    DrawShapeOnCanvas(c, 10, 10, 90, 60, clNavy, 3, 1.0, clYellow, clNone, gpgNone, 1.0, TRSShape::rssEllipse,
+                      0, true);
+    DrawShapeOnCanvas(c, 110, 10, 90, 60, clMaroon, 2, 0.8, clAqua, clBlue, gpgVertical, 1.0,
+                      TRSShape::rssRoundRect, 24, true);
     DrawShapeOnCanvas(c, 210, 10, 90, 60, clGreen, 5, 1.0, clRed, clYellow, gpgDiagCenter, 0.7,
                       TRSShape::rssRectangle, 0, true);
-    DrawShapeOnCanvas(c, 310, 10, 80, 60, clNone, 0, 1.0, clLime, clNone, gpgNone, 0.5, TRSShape::rssStar5, 0, true);
+    DrawShapeOnCanvas(c, 310, 10, 80, 60, clNone, 0, 1.0, clLime, clNone, gpgNone, 0.5, TRSShape::rssStar5, 0,
+                      true);
 
     // Dashes.
     const TPenStyle dashes[] = {TPenStyle::psSolid, TPenStyle::psDash, TPenStyle::psDot, TPenStyle::psDashDot,
@@ -619,8 +629,9 @@ void DrawScene(TRSCanvas& c) {
     c.Pen().SetWidth(1);
 
     // Hatches over their background colour.
-    const TBrushStyle hatches[] = {TBrushStyle::bsHorizontal, TBrushStyle::bsVertical, TBrushStyle::bsFDiagonal,
-                                   TBrushStyle::bsBDiagonal,  TBrushStyle::bsCross,    TBrushStyle::bsDiagCross};
+    const TBrushStyle hatches[] = {TBrushStyle::bsHorizontal, TBrushStyle::bsVertical,
+                                   TBrushStyle::bsFDiagonal,  TBrushStyle::bsBDiagonal,
+                                   TBrushStyle::bsCross,      TBrushStyle::bsDiagCross};
     c.Brush().SetGradient(gpgNone, 0, 0);
     c.Brush().SetTransparency(255);
     c.Brush().SetBackColor(ToColor(0xE0F0FF));
@@ -651,7 +662,8 @@ void DrawScene(TRSCanvas& c) {
     // Curves.
     c.Pen().SetColor(clBlue);
     c.Pen().SetWidth(3);
-    c.DrawCurvedLine({TPoint(10, 280), TPoint(60, 240), TPoint(110, 290), TPoint(160, 250), TPoint(210, 280)});
+    c.DrawCurvedLine(
+        {TPoint(10, 280), TPoint(60, 240), TPoint(110, 290), TPoint(160, 250), TPoint(210, 280)});
     c.Pen().SetColor(clFuchsia);
     c.Pen().SetWidth(2);
     c.DrawCurvedLine(330, 285, 390, 285, 1.2);
@@ -684,23 +696,25 @@ TEST_F(CanvasTest, GoldenScene) {
     }
     const std::string golden = std::string(RS_TEST_DATA) + "/drawing/canvas_scene.png";
     const std::string python = test::FindPython("PIL.Image");
-    if (python.empty()) GTEST_SKIP() << "python3 with Pillow and numpy is needed to compare with the golden PNG";
+    if (python.empty())
+        GTEST_SKIP() << "python3 with Pillow and numpy is needed to compare with the golden PNG";
     test::TempDir dir;
     const std::string ppm = dir.File("scene.ppm");
     WritePPM(bmp, ppm);
     if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_EQ(test::RunTool({python, "-c", "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
-                                 ppm, golden}),
-                  0);
+        ASSERT_EQ(
+            test::RunTool({python, "-c",
+                           "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
+                           ppm, golden}),
+            0);
     }
-    const char* script =
-        "import sys, numpy as np\n"
-        "from PIL import Image\n"
-        "a = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.float64)\n"
-        "b = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.float64)\n"
-        "if a.shape != b.shape: print('shape'); sys.exit(2)\n"
-        "mse = ((a - b) ** 2).mean()\n"
-        "print('inf' if mse == 0 else 10 * np.log10(255.0 ** 2 / mse))\n";
+    const char* script = "import sys, numpy as np\n"
+                         "from PIL import Image\n"
+                         "a = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.float64)\n"
+                         "b = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.float64)\n"
+                         "if a.shape != b.shape: print('shape'); sys.exit(2)\n"
+                         "mse = ((a - b) ** 2).mean()\n"
+                         "print('inf' if mse == 0 else 10 * np.log10(255.0 ** 2 / mse))\n";
     std::string out;
     ASSERT_EQ(test::RunToolCapture({python, "-c", script, ppm, golden}, out), 0) << out;
     const double psnr = out.rfind("inf", 0) == 0 ? 1e9 : std::atof(out.c_str());

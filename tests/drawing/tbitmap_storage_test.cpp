@@ -24,12 +24,17 @@ using enum TRSPixelFormat;
 uint32_t Px(TRSBitmap& b, int32_t x, int32_t y) {
     const auto* r = static_cast<const uint8_t*>(b.GetScanLine(y));
     switch (b.PixelFormat()) {
-    case rs1g: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case rs1g:
+        return (r[x >> 3] >> (7 - (x & 7))) & 1;
     case rs8g:
-    case rs8p: return r[x];
-    case rs16g: return r[2 * x] | (r[2 * x + 1] << 8);
-    case rs24RGB: return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
-    default: return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16);
+    case rs8p:
+        return r[x];
+    case rs16g:
+        return r[2 * x] | (r[2 * x + 1] << 8);
+    case rs24RGB:
+        return r[3 * x] | (r[3 * x + 1] << 8) | (r[3 * x + 2] << 16);
+    default:
+        return r[4 * x] | (r[4 * x + 1] << 8) | (r[4 * x + 2] << 16);
     }
 }
 
@@ -43,9 +48,9 @@ TEST_F(TBitmapStorage, AllocationKeepsOrRefusesFormats) {
         TRSPixelFormat asked, got;
         bool ok;
     };
-    const Case cases[] = {{rs1g, rs1g, true},       {rs8p, rs8p, true},         {rs8g, rs8g, true},
-                          {rs16g, rs8g, true},      {rs24RGB, rs24RGB, true},   {rs32RGB, rs32RGB, true},
-                          {rs32f, rs32f, false},    {rsCMYK, rsCMYK, false},    {rs48RGB, rs48RGB, false},
+    const Case cases[] = {{rs1g, rs1g, true},         {rs8p, rs8p, true},       {rs8g, rs8g, true},
+                          {rs16g, rs8g, true},        {rs24RGB, rs24RGB, true}, {rs32RGB, rs32RGB, true},
+                          {rs32f, rs32f, false},      {rsCMYK, rsCMYK, false},  {rs48RGB, rs48RGB, false},
                           {rsCIELab, rsCIELab, false}};
     for (const Case& c : cases) {
         TRSBitmap b;
@@ -53,7 +58,7 @@ TEST_F(TBitmapStorage, AllocationKeepsOrRefusesFormats) {
         EXPECT_EQ(b.Allocate(13, 7, c.asked), c.ok) << static_cast<int>(c.asked);
         EXPECT_EQ(b.PixelFormat(), c.got);
         EXPECT_EQ(b.Location(), TRSLocation::rsTBitmap);
-        if (!c.ok) {  // refused: nothing allocated
+        if (!c.ok) { // refused: nothing allocated
             EXPECT_EQ(b.Width(), 0);
             EXPECT_TRUE(b.IsEmpty());
             EXPECT_EQ(b.VclBitmap() != nullptr && !b.VclBitmap()->Empty(), false);
@@ -66,7 +71,8 @@ TEST_F(TBitmapStorage, AllocationKeepsOrRefusesFormats) {
         // Rows start zero and are the class-library bitmap's rows.
         for (int32_t y = 0; y < 7; ++y) {
             EXPECT_EQ(b.TBitmapScanlines()[static_cast<size_t>(y)], b.VclBitmap()->ScanLine(y));
-            for (int32_t x = 0; x < 13; ++x) ASSERT_EQ(Px(b, x, y), 0u);
+            for (int32_t x = 0; x < 13; ++x)
+                ASSERT_EQ(Px(b, x, y), 0u);
         }
         if (c.got == rs8g) {
             EXPECT_TRUE(IsGrayColorTable(*b.VclBitmap()));
@@ -87,7 +93,7 @@ struct DrawCase {
     TRSPixelFormat pf;
     TRSBitmapOrigin origin;
     TColor ink;
-    uint32_t expect;  // the pixel value the ink gives
+    uint32_t expect; // the pixel value the ink gives
 };
 
 class CanvasSharing : public TBitmapStorage, public ::testing::WithParamInterface<DrawCase> {};
@@ -99,7 +105,7 @@ TEST_P(CanvasSharing, DrawingLandsInTheRowsOfGetScanLine) {
     TCanvas* cv = b.Canvas();
     ASSERT_NE(cv, nullptr);
     ASSERT_EQ(b.Location(), TRSLocation::rsTBitmap);
-    ASSERT_EQ(b.Origin(), c.origin);  // moving the storage keeps the row order
+    ASSERT_EQ(b.Origin(), c.origin); // moving the storage keeps the row order
     cv->Pen().SetColor(c.ink);
     cv->MoveTo(0, 0);
     cv->LineTo(10, 0);
@@ -153,7 +159,8 @@ TEST_F(TBitmapStorage, CanvasAccessFromOnChangedDoesNotLoop) {
     b.Canvas();
     int calls = 0;
     b.OnChanged = [&](TObject*) {
-        if (++calls < 50) b.Canvas()->SetPixels(0, 0, clWhite);
+        if (++calls < 50)
+            b.Canvas()->SetPixels(0, 0, clWhite);
     };
     b.Changed();
     b.Canvas();
@@ -169,14 +176,17 @@ TEST_F(TBitmapStorage, MovingImagesInAndOut) {
         TRSBitmap b(17, 9, pf);
         for (int32_t y = 0; y < 9; ++y) {
             auto* r = static_cast<uint8_t*>(b.GetScanLine(y));
-            for (int32_t i = 0; i < b.RowLen(); ++i) r[i] = static_cast<uint8_t>(rng());
+            for (int32_t i = 0; i < b.RowLen(); ++i)
+                r[i] = static_cast<uint8_t>(rng());
         }
         if (pf == rs8p) {
-            for (int i = 0; i < 256; ++i) b.SetPalette(i, TRGB{uint8_t(i), uint8_t(255 - i), 7});
+            for (int i = 0; i < 256; ++i)
+                b.SetPalette(i, TRGB{uint8_t(i), uint8_t(255 - i), 7});
         }
         std::vector<uint32_t> before;
         for (int32_t y = 0; y < 9; ++y)
-            for (int32_t x = 0; x < 17; ++x) before.push_back(Px(b, x, y));
+            for (int32_t x = 0; x < 17; ++x)
+                before.push_back(Px(b, x, y));
         b.SetLocation(TRSLocation::rsTBitmap);
         ASSERT_EQ(b.Location(), TRSLocation::rsTBitmap);
         EXPECT_EQ(b.PixelFormat(), pf);
@@ -188,7 +198,8 @@ TEST_F(TBitmapStorage, MovingImagesInAndOut) {
         b.SetLocation(TRSLocation::rsMemory);
         size_t i = 0;
         for (int32_t y = 0; y < 9; ++y)
-            for (int32_t x = 0; x < 17; ++x) ASSERT_EQ(Px(b, x, y), before[i++]) << static_cast<int>(pf);
+            for (int32_t x = 0; x < 17; ++x)
+                ASSERT_EQ(Px(b, x, y), before[i++]) << static_cast<int>(pf);
     }
 
     TRSBitmap g(4, 2, rs16g);
@@ -196,7 +207,7 @@ TEST_F(TBitmapStorage, MovingImagesInAndOut) {
     static_cast<uint16_t*>(g.GetScanLine(0))[0] = 65535;
     g.SetLocation(TRSLocation::rsTBitmap);
     EXPECT_EQ(g.PixelFormat(), rs8g);
-    EXPECT_EQ(Px(g, 3, 1), 3u);  // 1000 shr 8
+    EXPECT_EQ(Px(g, 3, 1), 3u); // 1000 shr 8
     EXPECT_EQ(Px(g, 0, 0), 255u);
 
     for (TRSPixelFormat pf : {rs32f, rsCMYK, rs48RGB, rsCIELab}) {
@@ -297,7 +308,7 @@ TEST_F(TBitmapStorage, PixelFormatChangesInPlace) {
     static_cast<uint8_t*>(b.GetScanLine(1))[5] = 255;
     b.SetPixelFormat(rs8g);
     EXPECT_EQ(b.PixelFormat(), rs8g);
-    EXPECT_EQ(b.VclBitmap(), v);  // the same class-library bitmap
+    EXPECT_EQ(b.VclBitmap(), v); // the same class-library bitmap
     EXPECT_EQ(v->PixelFormat(), TPixelFormat::pf8bit);
     EXPECT_EQ(Px(b, 1, 1), 255u);
     EXPECT_EQ(Px(b, 0, 1), 0u);
@@ -327,7 +338,7 @@ TEST_F(TBitmapStorage, EncapsulatedBitmapIsSharedAndNeverFreed) {
         EXPECT_EQ(mine.PixelFormat(), TPixelFormat::pf8bit);
         EXPECT_EQ(b.GetScanLine(0), mine.ScanLine(0));
     }
-    EXPECT_EQ(mine.Height(), 5);  // still alive after the wrapper is gone
+    EXPECT_EQ(mine.Height(), 5); // still alive after the wrapper is gone
     mine.ScanLine(4)[4] = 1;
 
     TBitmap pal(4, 1, TPixelFormat::pf8bit);
@@ -364,11 +375,11 @@ TEST_F(TBitmapStorage, RSCanvasDrawsIntoTheImage) {
         b.SetOrigin(origin);
         TRSCanvas* c = b.RSCanvas();
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(b.RSCanvas(), c);  // kept
+        EXPECT_EQ(b.RSCanvas(), c); // kept
         c->Brush().SetColor(RGB(0, 0, 255));
         c->Pen().SetStyle(TPenStyle::psClear);
         c->Rectangle(2, 1, 8, 4);
-        EXPECT_EQ(Px(b, 4, 2), 0x0000FFu) << static_cast<int>(origin);  // b = 255 in byte 0
+        EXPECT_EQ(Px(b, 4, 2), 0x0000FFu) << static_cast<int>(origin); // b = 255 in byte 0
         EXPECT_EQ(Px(b, 4, 7), 0u);
         ASSERT_TRUE(b.Allocate(20, 10, rs24RGB));
         TRSCanvas* d = b.RSCanvas();
@@ -433,7 +444,7 @@ TEST_F(TBitmapStorage, CopyFromTBitmapByFormat) {
     struct WordCase {
         TPixelFormat pf;
         uint16_t w;
-        TRGB expect;  // b, g, r
+        TRGB expect; // b, g, r
     };
     for (const WordCase& c : {WordCase{TPixelFormat::pf16bit, 0xFFFF, {248, 252, 248}},
                               WordCase{TPixelFormat::pf16bit, 0x001F, {248, 0, 0}},
@@ -477,7 +488,7 @@ TEST_F(TBitmapStorage, CopyFromTBitmapByFormat) {
     {
         TBitmap s(2, 2, TPixelFormat::pf32bit);
         s.ScanLine(1)[4] = 17;
-        TRSBitmap b(&s);  // the constructor copies
+        TRSBitmap b(&s); // the constructor copies
         EXPECT_EQ(b.PixelFormat(), rs32RGB);
         EXPECT_EQ(Px(b, 1, 1) & 0xFF, 17u);
         EXPECT_FALSE(b.Modified());
@@ -499,7 +510,7 @@ TEST_F(TBitmapStorage, CopyFromTBitmapByFormat) {
 TEST_F(TBitmapStorage, RectangleOfAClassLibraryBitmap) {
     TBitmap s(8, 6, TPixelFormat::pf24bit);
     s.ScanLine(3)[3 * 4 + 1] = 0x66;
-    TRSBitmap b(&s, TRect(6, 5, 2, 2));  // corners in any order, clipped
+    TRSBitmap b(&s, TRect(6, 5, 2, 2)); // corners in any order, clipped
     EXPECT_EQ(b.Width(), 5);
     EXPECT_EQ(b.Height(), 4);
     EXPECT_EQ((Px(b, 2, 1) >> 8) & 0xFF, 0x66u);

@@ -29,14 +29,16 @@ std::unique_ptr<TCustomStyle> MakeDarkStyle(const std::string& name = "Dark") {
     return st;
 }
 
-TColor StyleCol(TStyleColor c) { return ToColor(0x010000 * (static_cast<int32_t>(c) + 1) + 0x11); }
+TColor StyleCol(TStyleColor c) {
+    return ToColor(0x010000 * (static_cast<int32_t>(c) + 1) + 0x11);
+}
 TColor ElemCol(int32_t element, TElementColor w) {
     const int32_t e = element == teListItem ? 0 : element == teSelectedItem ? 1 : 2;
     return ToColor(0x000100 * (e * 3 + static_cast<int32_t>(w) + 1) + 0x22);
 }
 
 class ThemeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TStyleManager::Reset();
         saved_ = GetGlobalSettings()->EnableTheming();
@@ -54,7 +56,7 @@ protected:
 };
 
 class NamedControl : public TStyledControl {
-public:
+  public:
     std::string name;
     TStyleElements elements = AllStyleElements();
     std::string StyleName() const override { return name; }
@@ -83,7 +85,7 @@ TEST_F(ThemeTest, EveryRoleTakesItsColourFromTheStyle) {
     const RoleCase cases[] = {
         {0, clBtnFace, kDarkBtnFace},
         {0, clWindow, kDarkWindow},
-        {0, clHighlight, clHighlight},   // the style has no highlight: the system colour stays
+        {0, clHighlight, clHighlight}, // the style has no highlight: the system colour stays
         {1, clRSDefaultBlue, StyleCol(scEdit)},
         {2, clRSDefaultBlue, StyleCol(scEditDisabled)},
         {3, clRSDefaultLight, StyleCol(scGenericGradientBase)},
@@ -149,14 +151,16 @@ TEST_F(ThemeTest, StyleAnsweringNoneGivesTheCallersColourBack) {
     auto st = std::make_unique<TCustomStyle>("Sparse");
     st->SetElementColor(teListItem, TElementColor::ecFillColor, clNone);
     ASSERT_TRUE(TStyleManager::RegisterStyle(std::move(st)));
-    ASSERT_TRUE(TStyleManager::SetStyle("sparse"));   // names ignore ASCII case
+    ASSERT_TRUE(TStyleManager::SetStyle("sparse")); // names ignore ASCII case
     EXPECT_TRUE(IsControlCustomStyleActive(nullptr));
     EXPECT_EQ(GetThemedElementColor(teListItem, TElementColor::ecFillColor, nullptr), clNone);
     for (int role = 1; role <= 22; ++role) {
         // The roles that ask for a system colour get the system style's (symbolic) one:
         // a partial style still has every system colour.
         const bool sys = role == 14 || role == 18 || role == 17 || role == 21;
-        const TColor expected = !sys ? clRSDefaultPale : (role == 14 || role == 18) ? clGrayText : clWindowText;
+        const TColor expected = !sys                         ? clRSDefaultPale
+                                : (role == 14 || role == 18) ? clGrayText
+                                                             : clWindowText;
         EXPECT_EQ(GetThemedColor(nullptr, static_cast<uint8_t>(role), clRSDefaultPale, true, true), expected)
             << "role " << role;
     }
@@ -187,7 +191,7 @@ TEST_F(ThemeTest, PerControlStyleServices) {
 }
 
 TEST_F(ThemeTest, StyleManagerRegistry) {
-    EXPECT_FALSE(TStyleManager::SetStyle("Dark"));                 // not registered
+    EXPECT_FALSE(TStyleManager::SetStyle("Dark")); // not registered
     EXPECT_FALSE(TStyleManager::RegisterStyle(nullptr));
     EXPECT_FALSE(TStyleManager::RegisterStyle(std::make_unique<TCustomStyle>("windows")));
     ActivateDark();
@@ -223,7 +227,7 @@ TEST_F(ThemeTest, StyleHookRegistrationIsCounted) {
     EXPECT_TRUE(TStyleEngine::HasStyleHook(RastrumStyleHookClass));
     UnregisterRastrumStyleHook();
     EXPECT_FALSE(TStyleEngine::HasStyleHook(RastrumStyleHookClass));
-    UnregisterRastrumStyleHook();   // unbalanced: no effect
+    UnregisterRastrumStyleHook(); // unbalanced: no effect
     EXPECT_EQ(TStyleEngine::CreateStyleHook(RastrumStyleHookClass), nullptr);
 }
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "file_util.h"
 #include "hash.h"
 #include "rsdefs.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
-#include "file_util.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 

@@ -232,7 +232,8 @@ TEST_P(BufferedVsPlain, RandomSeekAndReadSequencesMatch) {
     TFileStream wrapped(name, fmOpenRead);
     TFileStream plain(name, fmOpenRead);
     std::mt19937 rng(c.seed * 7919u + 1);
-    const int64_t start = c.fileSize == 0 ? 0 : static_cast<int64_t>(rng() % static_cast<uint32_t>(c.fileSize));
+    const int64_t start =
+        c.fileSize == 0 ? 0 : static_cast<int64_t>(rng() % static_cast<uint32_t>(c.fileSize));
     wrapped.SetPosition(start);
     const int64_t origin = c.relative ? start : 0;
     const int64_t size = c.fileSize;
@@ -242,12 +243,18 @@ TEST_P(BufferedVsPlain, RandomSeekAndReadSequencesMatch) {
     std::vector<uint8_t> got, want;
     auto randomCount = [&]() -> int64_t {
         switch (rng() % 6) {
-        case 0: return 1;
-        case 1: return rng() % 16;
-        case 2: return rng() % 200;
-        case 3: return c.bufferSize + static_cast<int64_t>(rng() % 50) - 25;
-        case 4: return 3 * c.bufferSize + static_cast<int64_t>(rng() % 7);
-        default: return static_cast<int64_t>(rng() % static_cast<uint32_t>(size + 20));
+        case 0:
+            return 1;
+        case 1:
+            return rng() % 16;
+        case 2:
+            return rng() % 200;
+        case 3:
+            return c.bufferSize + static_cast<int64_t>(rng() % 50) - 25;
+        case 4:
+            return 3 * c.bufferSize + static_cast<int64_t>(rng() % 7);
+        default:
+            return static_cast<int64_t>(rng() % static_cast<uint32_t>(size + 20));
         }
     };
     for (int step = 0; step < 3000; ++step) {
@@ -258,8 +265,8 @@ TEST_P(BufferedVsPlain, RandomSeekAndReadSequencesMatch) {
             if (origin_kind == TSeekOrigin::soCurrent)
                 off = static_cast<int64_t>(rng() % 400) - 200;
             int64_t p = origin_kind == TSeekOrigin::soBeginning ? origin + off
-                        : origin_kind == TSeekOrigin::soCurrent  ? pos + off
-                                                                 : size - std::abs(off);
+                        : origin_kind == TSeekOrigin::soCurrent ? pos + off
+                                                                : size - std::abs(off);
             p = std::max(p, origin);
             const bool over = p >= size;
             p = std::min(p, size);
@@ -293,8 +300,9 @@ INSTANTIATE_TEST_SUITE_P(Seeded, BufferedVsPlain,
                                            RandomCase{65536, false, 200000, 18}),
                          [](const ::testing::TestParamInfo<RandomCase>& i) {
                              const RandomCase& c = i.param;
-                             return "buffer" + std::to_string(c.bufferSize) + (c.relative ? "_relative" : "_absolute") +
-                                    "_size" + std::to_string(c.fileSize);
+                             return "buffer" + std::to_string(c.bufferSize) +
+                                    (c.relative ? "_relative" : "_absolute") + "_size" +
+                                    std::to_string(c.fileSize);
                          });
 
 // ---------------------------------------------------------------- write stream

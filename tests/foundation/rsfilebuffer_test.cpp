@@ -21,7 +21,7 @@ namespace {
 
 // A private, empty temporary folder used as DefTempPath for the duration of a test.
 class TempFolderFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tmp_.emplace();
         dir_ = tmp_->Path();
@@ -40,7 +40,8 @@ protected:
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
     return v;
 }
 
@@ -80,7 +81,7 @@ TEST_F(FileBuffer, DiskStoreIsUnnamedPrivateAndGoneAfterDeAllocate) {
     struct stat st {};
     ASSERT_EQ(::fstat(hs->Handle(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(st.st_nlink, 0u);  // no directory entry anywhere
+    EXPECT_EQ(st.st_nlink, 0u); // no directory entry anywhere
 
     fb.DeAllocate();
     EXPECT_FALSE(fb.IsAllocated());
@@ -140,20 +141,22 @@ TEST_F(FileBuffer, WindowsPastTheEndReadZeroAndBadRequestsFail) {
     ASSERT_TRUE(fb.AllocateFile(16, "IMG", true));
     void* w = fb.Map(8, 32, kRead);
     ASSERT_NE(w, nullptr);
-    for (int i = 0; i < 32; ++i) EXPECT_EQ(static_cast<uint8_t*>(w)[i], 0);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(static_cast<uint8_t*>(w)[i], 0);
     std::memset(w, 0x7F, 32);
     fb.UnMap(w);
     // A released window's memory may serve the next one: it must not show old bytes.
     for (const TRSDataAccess& acc : {kRead, kWrite}) {
         w = fb.Map(8, 32, acc);
-        for (int i = 8; i < 32; ++i) EXPECT_EQ(static_cast<uint8_t*>(w)[i], 0) << i;
+        for (int i = 8; i < 32; ++i)
+            EXPECT_EQ(static_cast<uint8_t*>(w)[i], 0) << i;
         std::memset(w, 0x7F, 32);
         fb.UnMap(w);
     }
     EXPECT_EQ(fb.Map(-1, 4, kRead), nullptr);
     EXPECT_EQ(fb.Map(0, -4, kRead), nullptr);
     EXPECT_EQ(fb.Map(0, int64_t{1} << 60, kRead), nullptr);
-    fb.UnMap(nullptr);  // ignored
+    fb.UnMap(nullptr); // ignored
     int notAWindow = 0;
     EXPECT_THROW(fb.UnMap(&notAWindow), EListError);
     EXPECT_FALSE(fb.AllocateFile(-5, "IMG", true));
@@ -163,15 +166,17 @@ TEST_F(FileBuffer, WindowsPastTheEndReadZeroAndBadRequestsFail) {
 TEST_F(FileBuffer, UnMapAllWritesBackEveryWindow) {
     TRSFileBuffer fb;
     ASSERT_TRUE(fb.AllocateFile(64, "IMG", true));
-    for (int i = 0; i < 4; ++i) std::memset(fb.Map(i * 16, 16, kWrite), i + 1, 16);
+    for (int i = 0; i < 4; ++i)
+        std::memset(fb.Map(i * 16, 16, kWrite), i + 1, 16);
     fb.UnMapAll();
     EXPECT_EQ(fb.MappedCount(), 0);
     const auto all = ReadStore(fb, 0, 64);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(all[i], i / 16 + 1) << i;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(all[i], i / 16 + 1) << i;
 }
 
 TEST_F(FileBuffer, CopyToBufferMovesWholeChunksAndTheRemainder) {
-    const int64_t n = 2621440;  // two full chunks and a half one
+    const int64_t n = 2621440; // two full chunks and a half one
     TRSFileBuffer a, b;
     ASSERT_TRUE(a.AllocateFile(n, "IMG", true));
     ASSERT_TRUE(b.AllocateFile(n, "IMG", true));

@@ -14,9 +14,9 @@
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
+#include "scoped_env.h"
 #include "sysinfo.h"
 #include "sysutils.h"
-#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace rs {

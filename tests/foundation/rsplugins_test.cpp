@@ -94,8 +94,8 @@ class RSPlugIns : public ::testing::Test {
             return {};
         }
         EXPECT_EQ(0, test::RunTool({"cc", "-shared", "-fPIC", "-o", out, src, "-DCREATE=" + create,
-                                "-DVERSION=\"" + version + "\"", "-DVERSION_STATUS=" + std::to_string(status),
-                                "-lm"}));
+                                    "-DVERSION=\"" + version + "\"",
+                                    "-DVERSION_STATUS=" + std::to_string(status), "-lm"}));
         if (linkName != realName)
             std::filesystem::create_symlink(realName, dir.File(linkName));
         return dir.File(linkName);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -29,25 +29,35 @@ using Value = std::variant<int64_t, double, std::string, SetBits>;
 
 // Integers, Booleans and enumerations compare by their numeric value.
 template <typename E>
-    requires std::is_integral_v<E> || std::is_enum_v<E>
-Value V(E e) { return static_cast<int64_t>(e); }
-template <typename T, std::size_t N>
-Value V(const TSet<T, N>& s) { return SetBits{s.ToBits()}; }
-Value V(double d) { return d; }
-Value V(const std::string& s) { return s; }
-Value V(const char* s) { return std::string(s); }
+requires std::is_integral_v<E> || std::is_enum_v<E> Value V(E e) {
+    return static_cast<int64_t>(e);
+}
+template <typename T, std::size_t N> Value V(const TSet<T, N>& s) {
+    return SetBits{s.ToBits()};
+}
+Value V(double d) {
+    return d;
+}
+Value V(const std::string& s) {
+    return s;
+}
+Value V(const char* s) {
+    return std::string(s);
+}
 
 std::string Show(const Value& v) {
     std::ostringstream o;
-    std::visit([&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, SetBits>)
-            o << "set 0x" << std::hex << x.bits;
-        else if constexpr (std::is_same_v<T, std::string>)
-            o << '"' << x << '"';
-        else
-            o << x;
-    }, v);
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, SetBits>)
+                o << "set 0x" << std::hex << x.bits;
+            else if constexpr (std::is_same_v<T, std::string>)
+                o << '"' << x << '"';
+            else
+                o << x;
+        },
+        v);
     return o.str();
 }
 
@@ -57,12 +67,15 @@ struct DefaultCase {
     Value expected;
 };
 
-#define CASE(prop, expected) DefaultCase{#prop, [](const S& s) { return V(s.prop()); }, V(expected)}
+#define CASE(prop, expected)                                                                                 \
+    DefaultCase {                                                                                            \
+#prop, [](const S& s) { return V(s.prop()); }, V(expected)                                           \
+    }
 
 TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
     using enum TRSShape;
 #if defined(__i386__) || defined(__x86_64__)
-    const bool mmx = true;   // every x86 processor this code runs on has MMX
+    const bool mmx = true; // every x86 processor this code runs on has MMX
 #else
     const bool mmx = false;
 #endif
@@ -98,7 +111,8 @@ TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
         CASE(ApplyColorProfileOnRendering, true),
         CASE(EnableCMS, false),
         CASE(UseCMYKProfile, true),
-        {"ConvertColorFunction", [](const S& s) { return V(static_cast<bool>(s.ConvertColorFunction())); }, V(false)},
+        {"ConvertColorFunction", [](const S& s) { return V(static_cast<bool>(s.ConvertColorFunction())); },
+         V(false)},
         CASE(RedToGrayCoef, 21),
         CASE(GreenToGrayCoef, 71),
         CASE(BlueToGrayCoef, 8),
@@ -177,10 +191,14 @@ TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
         CASE(DICOMKeepMainImageTag, false),
         CASE(DICOMWindowingStrategy, TRSDICOMWindowingStrategy::rswsCalculateFromActualPixels),
         CASE(JPEG2000SliceMemoryThreshold, 300000000),
-        {"DefGIF_LZWDECOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefGIF_LZWDECOMPFUNC())); }, V(false)},
-        {"DefGIF_LZWCOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefGIF_LZWCOMPFUNC())); }, V(false)},
-        {"DefTIFF_LZWDECOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefTIFF_LZWDECOMPFUNC())); }, V(false)},
-        {"DefTIFF_LZWCOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefTIFF_LZWCOMPFUNC())); }, V(false)},
+        {"DefGIF_LZWDECOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefGIF_LZWDECOMPFUNC())); },
+         V(false)},
+        {"DefGIF_LZWCOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefGIF_LZWCOMPFUNC())); },
+         V(false)},
+        {"DefTIFF_LZWDECOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefTIFF_LZWDECOMPFUNC())); },
+         V(false)},
+        {"DefTIFF_LZWCOMPFUNC", [](const S& s) { return V(static_cast<bool>(s.DefTIFF_LZWCOMPFUNC())); },
+         V(false)},
         CASE(ClipboardCopyFormats, TRSClipboardCopyFormats{TRSClipboardCopyFormat::rsfRastrum}),
         CASE(ProxyAddress, ""),
         CASE(ProxyUser, ""),
@@ -206,20 +224,29 @@ TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
         CASE(TransitionsDrawShape, rssStar6),
         CASE(ToolbarsAllowExtraControls, true),
         {"ToolbarList", [](const S& s) { return V(static_cast<int64_t>(s.ToolbarList().size())); }, V(0)},
-        {"OnAddToolbarButton", [](const S& s) { return V(static_cast<bool>(s.OnAddToolbarButton)); }, V(false)},
-        {"OnAddToolbarButtonImage", [](const S& s) { return V(static_cast<bool>(s.OnAddToolbarButtonImage)); }, V(false)},
-        {"OnAddCustomToolbarButton", [](const S& s) { return V(static_cast<bool>(s.OnAddCustomToolbarButton)); }, V(false)},
-        {"OnAddPopupMenuItem", [](const S& s) { return V(static_cast<bool>(s.OnAddPopupMenuItem)); }, V(false)},
-        {"OnAddCustomPopupMenuItem", [](const S& s) { return V(static_cast<bool>(s.OnAddCustomPopupMenuItem)); }, V(false)},
-        {"OnToolbarButtonExecute", [](const S& s) { return V(static_cast<bool>(s.OnToolbarButtonExecute)); }, V(false)},
-        {"OnToolbarButtonUpdate", [](const S& s) { return V(static_cast<bool>(s.OnToolbarButtonUpdate)); }, V(false)},
-        CASE(ImageViewingPopupMenu, (TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom})),
+        {"OnAddToolbarButton", [](const S& s) { return V(static_cast<bool>(s.OnAddToolbarButton)); },
+         V(false)},
+        {"OnAddToolbarButtonImage",
+         [](const S& s) { return V(static_cast<bool>(s.OnAddToolbarButtonImage)); }, V(false)},
+        {"OnAddCustomToolbarButton",
+         [](const S& s) { return V(static_cast<bool>(s.OnAddCustomToolbarButton)); }, V(false)},
+        {"OnAddPopupMenuItem", [](const S& s) { return V(static_cast<bool>(s.OnAddPopupMenuItem)); },
+         V(false)},
+        {"OnAddCustomPopupMenuItem",
+         [](const S& s) { return V(static_cast<bool>(s.OnAddCustomPopupMenuItem)); }, V(false)},
+        {"OnToolbarButtonExecute", [](const S& s) { return V(static_cast<bool>(s.OnToolbarButtonExecute)); },
+         V(false)},
+        {"OnToolbarButtonUpdate", [](const S& s) { return V(static_cast<bool>(s.OnToolbarButtonUpdate)); },
+         V(false)},
+        CASE(ImageViewingPopupMenu,
+             (TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom})),
         CASE(ImageEditingPopupMenu,
              (TRastrumViewButtons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbImageClipboard,
-                                  TRastrumViewButton::ivbImageEditRotate, TRastrumViewButton::ivbImageEditOther,
+                                  TRastrumViewButton::ivbImageEditRotate,
+                                  TRastrumViewButton::ivbImageEditOther,
                                   TRastrumViewButton::ivbImageEditUndo})),
-        CASE(ImageSelectionPopupMenu,
-             (TRastrumViewButtons{TRastrumViewButton::ivbImageClipboard, TRastrumViewButton::ivbImageEditOther})),
+        CASE(ImageSelectionPopupMenu, (TRastrumViewButtons{TRastrumViewButton::ivbImageClipboard,
+                                                           TRastrumViewButton::ivbImageEditOther})),
         CASE(LayerEditingPopupMenu,
              (TRastrumViewButtons{TRastrumViewButton::ivbImageZoom, TRastrumViewButton::ivbImageClipboard,
                                   TRastrumViewButton::ivbImageEditUndo, TRastrumViewButton::ivbLayersEdit})),
@@ -227,10 +254,12 @@ TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
              (TRastrumViewButtons{TRastrumViewButton::ivbLayersStyle, TRastrumViewButton::ivbLayersRotate,
                                   TRastrumViewButton::ivbLayersSize, TRastrumViewButton::ivbLayersProps,
                                   TRastrumViewButton::ivbLayersPropsDlg})),
-        CASE(PdfViewingPopupMenu, (TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom})),
+        CASE(PdfViewingPopupMenu,
+             (TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom})),
         CASE(PdfEditingPopupMenu,
              (TRastrumViewButtons{TRastrumViewButton::ivbImagePrint, TRastrumViewButton::ivbImageZoom,
-                                  TRastrumViewButton::ivbImageEditRotate, TRastrumViewButton::ivbImageEditOther})),
+                                  TRastrumViewButton::ivbImageEditRotate,
+                                  TRastrumViewButton::ivbImageEditOther})),
         CASE(MViewDefaultPopupMenu,
              (TRastrumMViewButtons{TRastrumMViewButton::imbViewStyle, TRastrumMViewButton::imbViewColumns,
                                    TRastrumMViewButton::imbSorting})),
@@ -240,37 +269,39 @@ TEST(RSSettingsDefaults, EveryPropertyHasItsDefault) {
         CASE(FolderMViewDefaultPopupMenu,
              (TRastrumMViewButtons{TRastrumMViewButton::imbViewStyle, TRastrumMViewButton::imbViewColumns,
                                    TRastrumMViewButton::imbSorting, TRastrumMViewButton::imbFolderRefresh,
-                                   TRastrumMViewButton::imbFolderEdit, TRastrumMViewButton::imbFolderProperties})),
+                                   TRastrumMViewButton::imbFolderEdit,
+                                   TRastrumMViewButton::imbFolderProperties})),
         CASE(FolderMViewSelectionPopupMenu,
              (TRastrumMViewButtons{TRastrumMViewButton::imbImagePrint, TRastrumMViewButton::imbImageRotate,
                                    TRastrumMViewButton::imbFileExecute, TRastrumMViewButton::imbFileClipboard,
                                    TRastrumMViewButton::imbFileProperties})),
         CASE(LayerMViewDefaultPopupMenu,
-             (TRastrumLayerMViewButtons{TRastrumLayerMViewButton::ilbViewStyle, TRastrumLayerMViewButton::ilbViewColumns,
-                                        TRastrumLayerMViewButton::ilbLayersEdit, TRastrumLayerMViewButton::ilbLayersUndo})),
+             (TRastrumLayerMViewButtons{
+                 TRastrumLayerMViewButton::ilbViewStyle, TRastrumLayerMViewButton::ilbViewColumns,
+                 TRastrumLayerMViewButton::ilbLayersEdit, TRastrumLayerMViewButton::ilbLayersUndo})),
         CASE(LayerMViewSelectionPopupMenu,
-             (TRastrumLayerMViewButtons{TRastrumLayerMViewButton::ilbLayersEditCurrent,
-                                        TRastrumLayerMViewButton::ilbLayersGroup,
-                                        TRastrumLayerMViewButton::ilbLayersRename,
-                                        TRastrumLayerMViewButton::ilbLayersProps})),
-        CASE(TextEditorPopupMenu,
-             (TRSRichEditButtons{TRSRichEditButton::irbRichEditSelect, TRSRichEditButton::irbRichEditClipboard,
-                                 TRSRichEditButton::irbRichEditOther, TRSRichEditButton::irbRichEditUndo})),
-        CASE(RichEditorPopupMenu,
-             (TRSRichEditButtons{TRSRichEditButton::irbRichEditSelect, TRSRichEditButton::irbRichEditClipboard,
-                                 TRSRichEditButton::irbRichEditUndo})),
+             (TRastrumLayerMViewButtons{
+                 TRastrumLayerMViewButton::ilbLayersEditCurrent, TRastrumLayerMViewButton::ilbLayersGroup,
+                 TRastrumLayerMViewButton::ilbLayersRename, TRastrumLayerMViewButton::ilbLayersProps})),
+        CASE(
+            TextEditorPopupMenu,
+            (TRSRichEditButtons{TRSRichEditButton::irbRichEditSelect, TRSRichEditButton::irbRichEditClipboard,
+                                TRSRichEditButton::irbRichEditOther, TRSRichEditButton::irbRichEditUndo})),
+        CASE(RichEditorPopupMenu, (TRSRichEditButtons{TRSRichEditButton::irbRichEditSelect,
+                                                      TRSRichEditButton::irbRichEditClipboard,
+                                                      TRSRichEditButton::irbRichEditUndo})),
         CASE(PopupMenuImageHue, 0),
     };
     S s;
     for (const DefaultCase& c : cases)
-        EXPECT_EQ(c.read(s), c.expected) << c.name << ": got " << Show(c.read(s)) << ", want "
-                                         << Show(c.expected);
+        EXPECT_EQ(c.read(s), c.expected)
+            << c.name << ": got " << Show(c.read(s)) << ", want " << Show(c.expected);
 }
 #undef CASE
 
 TEST(RSSettingsDefaults, MeasureUnitCaptions) {
     S s;
-    const char* expected[] = {"pixels", "inches", "km", "m", "cm", "mm",
+    const char* expected[] = {"pixels",  "inches",     "km",   "m",     "cm",   "mm",
                               "microns", "nanometers", "feet", "yards", "miles"};
     for (int i = 0; i < TRSUnitsCount; ++i)
         EXPECT_EQ(s.MeasureUnit(static_cast<TRSUnits>(i)), expected[i]) << "unit " << i;
@@ -285,18 +316,39 @@ TEST(RSSettingsDefaults, KeyboardShortcuts) {
         TRSKeyboardShortcut k;
         TShortCut v;
     } cases[] = {
-        {rssLeftAlign, Ctrl + 'L'}, {rssCenterAlign, Ctrl + 'E'}, {rssRightAlign, Ctrl + 'R'},
-        {rssJustified, Ctrl + 'J'}, {rssCopy, Ctrl + 'C'}, {rssCut, Ctrl + 'X'},
-        {rssPaste, Ctrl + 'V'}, {rssFontSelect, Ctrl + 'D'}, {rssBold, Ctrl + 'B'},
-        {rssItalic, Ctrl + 'I'}, {rssUnderline, Ctrl + 'U'}, {rssBackColorSelect, Ctrl + 'G'},
-        {rssIncreaseFontSize, Ctrl + 0xBE}, {rssDecreaseFontSize, Ctrl + 0xBC},
-        {rssClearFormatting, Ctrl + 0x20}, {rssSelectAll, Ctrl + 'A'},
-        {rssProperties, Alt + 0x0D}, {rssDelete, 0x2E}, {rssSendBackward, Ctrl + 0xDB},
-        {rssBringForward, Ctrl + 0xDD}, {rssEditText, 0x71}, {rssIncreaseBorder, Ctrl + 0xBE},
-        {rssDecreaseBorder, Ctrl + 0xBC}, {rssIncreaseCurve, Alt + 0x26},
-        {rssDecreaseCurve, Alt + 0x28}, {rssInvertAngle, Alt + 'I'}, {rssFind, Ctrl + 'F'},
-        {rssFindNext, Shift + 0x73}, {rssReplace, Ctrl + 'H'}, {rssRename, 0x71},
-        {rssRefresh, 0x74}, {rssOpenParent, Alt + 0x25}, {rssSystemMenu, Shift + 0x79},
+        {rssLeftAlign, Ctrl + 'L'},
+        {rssCenterAlign, Ctrl + 'E'},
+        {rssRightAlign, Ctrl + 'R'},
+        {rssJustified, Ctrl + 'J'},
+        {rssCopy, Ctrl + 'C'},
+        {rssCut, Ctrl + 'X'},
+        {rssPaste, Ctrl + 'V'},
+        {rssFontSelect, Ctrl + 'D'},
+        {rssBold, Ctrl + 'B'},
+        {rssItalic, Ctrl + 'I'},
+        {rssUnderline, Ctrl + 'U'},
+        {rssBackColorSelect, Ctrl + 'G'},
+        {rssIncreaseFontSize, Ctrl + 0xBE},
+        {rssDecreaseFontSize, Ctrl + 0xBC},
+        {rssClearFormatting, Ctrl + 0x20},
+        {rssSelectAll, Ctrl + 'A'},
+        {rssProperties, Alt + 0x0D},
+        {rssDelete, 0x2E},
+        {rssSendBackward, Ctrl + 0xDB},
+        {rssBringForward, Ctrl + 0xDD},
+        {rssEditText, 0x71},
+        {rssIncreaseBorder, Ctrl + 0xBE},
+        {rssDecreaseBorder, Ctrl + 0xBC},
+        {rssIncreaseCurve, Alt + 0x26},
+        {rssDecreaseCurve, Alt + 0x28},
+        {rssInvertAngle, Alt + 'I'},
+        {rssFind, Ctrl + 'F'},
+        {rssFindNext, Shift + 0x73},
+        {rssReplace, Ctrl + 'H'},
+        {rssRename, 0x71},
+        {rssRefresh, 0x74},
+        {rssOpenParent, Alt + 0x25},
+        {rssSystemMenu, Shift + 0x79},
     };
     static_assert(std::size(cases) == TRSKeyboardShortcutCount);
     S s;
@@ -359,33 +411,40 @@ TEST(RSSettingsDefaults, ToolbarLayouts) {
         TRastrumViewButtons buttons;
         P position;
     } cases[] = {
-        {"ImageViewingToolbar", s.ImageViewingToolbar(),
+        {"ImageViewingToolbar",
+         s.ImageViewingToolbar(),
          {ivbImageOpen, ivbImageSave, ivbImageSeek, ivbImagePrint, ivbImageZoom, ivbMouseZoomAndScroll,
           ivbMouseMeasure},
          P::rspBottom},
-        {"ImageEditingToolbar", s.ImageEditingToolbar(),
+        {"ImageEditingToolbar",
+         s.ImageEditingToolbar(),
          {ivbImageOpen, ivbImageSave, ivbImageZoom, ivbImageClipboard, ivbMouseZoomAndScroll, ivbMouseSelect,
           ivbImageEditRotate, ivbImageEditFlip, ivbImageEditOther, ivbImageEditDialogPreview,
           ivbImageEditColors, ivbImageEditColorPreview, ivbImageEditTools, ivbImageEditUndo},
          P::rspBottom},
-        {"ImageSelectionToolbar", s.ImageSelectionToolbar(),
+        {"ImageSelectionToolbar",
+         s.ImageSelectionToolbar(),
          {ivbImageClipboard, ivbImageEditOther, ivbImageEditDialogPreview, ivbImageEditColors,
           ivbImageEditColorPreview},
          P::rspAboveSelection},
-        {"LayerEditingToolbar", s.LayerEditingToolbar(),
+        {"LayerEditingToolbar",
+         s.LayerEditingToolbar(),
          {ivbImageZoom, ivbImageClipboard, ivbMouseZoomAndScroll, ivbMouseLayerEditing, ivbImageEditUndo,
           ivbLayersOpenSave, ivbLayersEdit, ivbLayersEditCurrent, ivbLayersGroup, ivbLayersStyle,
           ivbLayersRotate, ivbLayersSize, ivbLayersFont, ivbLayersFontStyle, ivbLayersFontAlignment,
           ivbLayersProps, ivbLayersPropsDlg, ivbLayersMoveAndAlign},
          P::rspBottom},
-        {"LayerSelectionToolbar", s.LayerSelectionToolbar(),
+        {"LayerSelectionToolbar",
+         s.LayerSelectionToolbar(),
          {ivbLayersStyle, ivbLayersRotate, ivbLayersSize, ivbLayersFont, ivbLayersFontStyle, ivbLayersProps,
           ivbLayersPropsDlg},
          P::rspAboveSelection},
-        {"PdfViewingToolbar", s.PdfViewingToolbar(),
+        {"PdfViewingToolbar",
+         s.PdfViewingToolbar(),
          {ivbImageOpen, ivbImageSeek, ivbImagePrint, ivbImageZoom, ivbMouseZoomAndScroll, ivbMouseSelect},
          P::rspBottom},
-        {"PdfEditingToolbar", s.PdfEditingToolbar(),
+        {"PdfEditingToolbar",
+         s.PdfEditingToolbar(),
          {ivbImageOpen, ivbImageSave, ivbImageSeek, ivbImagePrint, ivbImageZoom, ivbImageClipboard,
           ivbMouseZoomAndScroll, ivbMouseSelect, ivbImageEditRotate, ivbImageEditOther},
          P::rspBottom},
@@ -430,7 +489,8 @@ TEST(RSSettingsDefaults, VersionAndModules) {
     // The version number is the dotted text without its points.
     std::string digits;
     for (char c : v.VersionStr)
-        if (c != '.') digits += c;
+        if (c != '.')
+            digits += c;
     EXPECT_EQ(std::to_string(v.Version), digits);
     EXPECT_EQ(std::count(v.VersionStr.begin(), v.VersionStr.end(), '.'), 2);
     EXPECT_GE(v.Month, 1);
@@ -458,9 +518,7 @@ TEST(RSSettingsDefaults, VersionAndModules) {
 // Properties with logic.
 
 TEST(RSSettingsProperties, ImageProcMaxThreadsStoresAtLeastOne) {
-    const struct {
-        int32_t set, want;
-    } cases[] = {{0, 1}, {-5, 1}, {INT32_MIN, 1}, {1, 1}, {2, 2}, {64, 64}};
+    const struct { int32_t set, want; } cases[] = {{0, 1}, {-5, 1}, {INT32_MIN, 1}, {1, 1}, {2, 2}, {64, 64}};
     S s;
     for (const auto& c : cases) {
         s.SetImageProcMaxThreads(c.set);
@@ -497,11 +555,10 @@ TEST(RSSettingsProperties, CustomDialogBackgroundNeedsAnImage) {
 TEST(RSSettingsProperties, ColorDialogCustomColors) {
     S s;
     const std::string def = s.ColorDialogCustomColors();
-    EXPECT_EQ(def,
-              "ColorA=D670DA\r\nColorB=8B3D48\r\nColorC=FF901E\r\nColorD=ED9564\r\n"
-              "ColorE=EBCE87\r\nColorF=908070\r\nColorG=4F4F2F\r\nColorH=2F6B55\r\n"
-              "ColorI=008080\r\nColorJ=7FFF00\r\nColorK=00FC7C\r\nColorL=32CD9A\r\n"
-              "ColorM=B9DAFF\r\nColorN=00D7FF\r\nColorO=20A5DA\r\nColorP=1E69D2");
+    EXPECT_EQ(def, "ColorA=D670DA\r\nColorB=8B3D48\r\nColorC=FF901E\r\nColorD=ED9564\r\n"
+                   "ColorE=EBCE87\r\nColorF=908070\r\nColorG=4F4F2F\r\nColorH=2F6B55\r\n"
+                   "ColorI=008080\r\nColorJ=7FFF00\r\nColorK=00FC7C\r\nColorL=32CD9A\r\n"
+                   "ColorM=B9DAFF\r\nColorN=00D7FF\r\nColorO=20A5DA\r\nColorP=1E69D2");
     s.SetColorDialogCustomColors("ColorA=000000");
     EXPECT_EQ(s.ColorDialogCustomColors(), "ColorA=000000");
     // Clearing the text brings the defaults back.
@@ -520,7 +577,7 @@ TEST(RSSettingsProperties, EngineSettersForgetTheResolvedEngine) {
     s.SetJPEGEngine(rsenDLL);
     EXPECT_EQ(s.JPEGEngine(), rsenDLL);
     EXPECT_EQ(s.ResolvedJPEGEngine(), rsenAuto);
-    EXPECT_EQ(s.ResolvedPNGEngine(), rsenNative);   // other formats untouched
+    EXPECT_EQ(s.ResolvedPNGEngine(), rsenNative); // other formats untouched
 
     s.SetImagingEngines(rsenWIC);
     EXPECT_EQ(s.JPEGEngine(), rsenWIC);
@@ -534,7 +591,7 @@ TEST(RSSettingsProperties, EngineSettersForgetTheResolvedEngine) {
 
 TEST(RSSettingsProperties, FileFormatRegistryIsReferencedNotOwned) {
     S s;
-    EXPECT_THROW(s.GetFileFormat(0), EListError);   // no registry yet
+    EXPECT_THROW(s.GetFileFormat(0), EListError); // no registry yet
     // Entries are opaque to the settings: any distinct addresses will do.
     alignas(8) char a[8], b[8];
     TRSFileFormatList list{reinterpret_cast<TRSFileFormatInfo*>(a), reinterpret_cast<TRSFileFormatInfo*>(b)};
@@ -549,7 +606,7 @@ TEST(RSSettingsProperties, FileFormatRegistryIsReferencedNotOwned) {
             EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(bad) + ")");
         }
     }
-    s.SetFileFormats(nullptr);   // the registry's owner frees it, not the settings
+    s.SetFileFormats(nullptr); // the registry's owner frees it, not the settings
     EXPECT_EQ(s.FileFormatCount(), 0);
 }
 
@@ -557,7 +614,7 @@ TEST(RSSettingsProperties, ProxyPasswordIsKeptAsGiven) {
     S s;
     s.SetProxyPassword("s3cr\xC3\xABt pass");
     EXPECT_EQ(s.ProxyPassword(), "s3cr\xC3\xABt pass");
-    s.SetProxyPassword(s.ProxyPassword());   // self-assignment keeps the value
+    s.SetProxyPassword(s.ProxyPassword()); // self-assignment keeps the value
     EXPECT_EQ(s.ProxyPassword(), "s3cr\xC3\xABt pass");
     s.SetProxyPassword("");
     EXPECT_EQ(s.ProxyPassword(), "");
@@ -576,20 +633,22 @@ TEST(RSSettingsProperties, CoreCountIsCachedInDefaultCoresCount) {
 // Toolbar registry.
 
 class FakeToolbar : public IRSRegisteredToolbar {
-public:
+  public:
     bool visible = true;
     int updates = 0, fullUpdates = 0;
     std::function<void()> onUpdate;
     bool ToolbarVisible() const override { return visible; }
     void UpdateToolbar(bool FullUpdate) override {
         ++updates;
-        if (FullUpdate) ++fullUpdates;
-        if (onUpdate) onUpdate();
+        if (FullUpdate)
+            ++fullUpdates;
+        if (onUpdate)
+            onUpdate();
     }
 };
 
 class RSSettingsToolbars : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { FreeGlobalSettings(); }
     void TearDown() override { FreeGlobalSettings(); }
 };
@@ -597,10 +656,10 @@ protected:
 TEST_F(RSSettingsToolbars, RemoveOfUnknownToolbarDoesNothing) {
     S* s = GetGlobalSettings();
     FakeToolbar a, b;
-    s->RemoveToolbar(&a);   // before any AddToolbar
+    s->RemoveToolbar(&a); // before any AddToolbar
     EXPECT_TRUE(s->ToolbarList().empty());
     s->AddToolbar(&b);
-    s->RemoveToolbar(&a);   // never added
+    s->RemoveToolbar(&a); // never added
     ASSERT_EQ(s->ToolbarList().size(), 1u);
     EXPECT_EQ(s->ToolbarList()[0], &b);
 }
@@ -612,7 +671,7 @@ TEST_F(RSSettingsToolbars, UpdateReachesVisibleRegisteredToolbarsOnly) {
     s->AddToolbar(&shown);
     s->AddToolbar(&hidden);
     s->AddToolbar(&removed);
-    s->AddToolbar(&shown);   // registering twice keeps one entry
+    s->AddToolbar(&shown); // registering twice keeps one entry
     s->RemoveToolbar(&removed);
     EXPECT_EQ(s->ToolbarList().size(), 2u);
 
@@ -639,7 +698,7 @@ TEST_F(RSSettingsToolbars, ToolbarMayUnregisterDuringUpdate) {
     s->AddToolbar(&second);
     s->UpdateToolbars(true);
     EXPECT_EQ(first.updates, 1);
-    EXPECT_EQ(second.updates, 0);   // unregistered before its turn
+    EXPECT_EQ(second.updates, 0); // unregistered before its turn
     EXPECT_TRUE(s->ToolbarList().empty());
 }
 
@@ -649,7 +708,7 @@ TEST_F(RSSettingsToolbars, LayoutChangesRequestFullUpdatesOnlyWhenChanged) {
     s->AddToolbar(&t);
     TRastrumViewToolbarParams& p = *s->ImageViewingToolbar();
 
-    p.SetImageHue(0);   // unchanged
+    p.SetImageHue(0); // unchanged
     p.SetWideToolbar(false);
     p.SetButtons(p.Buttons());
     EXPECT_EQ(t.updates, 0);
@@ -680,7 +739,7 @@ TEST_F(RSSettingsToolbars, StandaloneParamsDoNotCreateTheSettings) {
 // Lifetime of the global object.
 
 class RSSettingsLifetime : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { FreeGlobalSettings(); }
     void TearDown() override { FreeGlobalSettings(); }
 };
@@ -694,13 +753,13 @@ TEST_F(RSSettingsLifetime, SameObjectUntilFreedThenFreshDefaults) {
 
     a->SetImageProcMaxThreads(9);
     a->SetThumbnailSize(100);
-    a->SetMsgLanguage(TMsgLanguage::msEnglish);  // always available, unlike languages needing the library
+    a->SetMsgLanguage(TMsgLanguage::msEnglish); // always available, unlike languages needing the library
     a->SetDefTempPath("/somewhere/");
     a->ImageViewingToolbar()->SetImageHue(45);
 
     TRSRastrumGlobalSettings::DestroySingletonInstance();
     EXPECT_EQ(GlobalSettingsIfCreated(), nullptr);
-    FreeGlobalSettings();   // freeing twice is harmless
+    FreeGlobalSettings(); // freeing twice is harmless
 
     S* b = GetGlobalSettings();
     EXPECT_EQ(b->ImageProcMaxThreads(), 4);
@@ -716,8 +775,10 @@ TEST_F(RSSettingsLifetime, ConcurrentFirstUseCreatesOneObject) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&seen, i] { seen[i] = GetGlobalSettings(); });
-    for (std::thread& t : threads) t.join();
-    for (S* p : seen) EXPECT_EQ(p, GlobalSettingsIfCreated());
+    for (std::thread& t : threads)
+        t.join();
+    for (S* p : seen)
+        EXPECT_EQ(p, GlobalSettingsIfCreated());
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "file_util.h"
 #include "rsdefs.h"
 #include "rssettings.h"
-#include "file_util.h"
 #include "temp_dir.h"
 
 namespace rs {

@@ -60,15 +60,30 @@ const Golden kGolden[] = {
     {"unicode surrogate pair", [](TStream& s) { WriteStringToStream(s, "\xC3\xA9\xF0\x9F\x98\x80"); },
      "03000000e9003dd800de"},
     {"font Arial", [](TStream& s) { WriteFontToStream(s, kArial); },
-     "05000000" "41007200690061006c00" "00" "ff000000" "f4ffffff" "03"},
-    {"default shadow, doubles and colour",
-     [](TStream& s) { TRSVSoftShadow().WriteToStream(s, true, true); },
-     "00" "0000000000000840" "0000000000000840" "0000000000000840" "64000000" "000000"},
+     "05000000"
+     "41007200690061006c00"
+     "00"
+     "ff000000"
+     "f4ffffff"
+     "03"},
+    {"default shadow, doubles and colour", [](TStream& s) { TRSVSoftShadow().WriteToStream(s, true, true); },
+     "00"
+     "0000000000000840"
+     "0000000000000840"
+     "0000000000000840"
+     "64000000"
+     "000000"},
     {"default shadow, integers, no colour",
      [](TStream& s) { TRSVSoftShadow().WriteToStream(s, false, false); },
-     "00" "0000000000000840" "03000000" "03000000"},
+     "00"
+     "0000000000000840"
+     "03000000"
+     "03000000"},
     {"shadow offsets rounded", [](TStream& s) { Shadow(2.6, -1.4).WriteToStream(s, false, false); },
-     "00" "0000000000000840" "03000000" "ffffffff"},
+     "00"
+     "0000000000000840"
+     "03000000"
+     "ffffffff"},
     {"shadow with colour, integers",
      [](TStream& s) {
          TRSVSoftShadow sh;
@@ -78,7 +93,12 @@ const Golden kGolden[] = {
          sh.ShadowColor = TRGB{1, 2, 3};
          sh.WriteToStream(s, false, true);
      },
-     "01" "000000000000e03f" "03000000" "03000000" "50000000" "010203"},
+     "01"
+     "000000000000e03f"
+     "03000000"
+     "03000000"
+     "50000000"
+     "010203"},
 };
 
 TEST(StreamRecords, GoldenBytes) {
@@ -149,7 +169,10 @@ TEST(StreamRecords, StringListKeepsEveryCharacterAndReadsOldWin1252Lists) {
     // Strings Windows-1252 holds are stored in it (one byte for é); others as UTF-8.
     const std::string b = Bytes(s);
     EXPECT_EQ(Hex(b.substr(0, 4)), "06000000");
-    EXPECT_NE(b.find(std::string("\x04\x00\x00\x00" "caf\xE9", 8)), std::string::npos);
+    EXPECT_NE(b.find(std::string("\x04\x00\x00\x00"
+                                 "caf\xE9",
+                                 8)),
+              std::string::npos);
     EXPECT_NE(b.find("\xE6\x97\xA5\xE6\x9C\xAC"), std::string::npos);
     s.SetPosition(0);
     TStringList back;
@@ -159,7 +182,12 @@ TEST(StreamRecords, StringListKeepsEveryCharacterAndReadsOldWin1252Lists) {
     for (int32_t i = 0; i < list.Count(); ++i)
         EXPECT_EQ(back.Strings(i), list.Strings(i)) << i;
 
-    TStringStream old(std::string("\x02\x00\x00\x00" "\x04\x00\x00\x00" "caf\xE9" "\x01\x00\x00\x00" "\x80", 18));
+    TStringStream old(std::string("\x02\x00\x00\x00"
+                                  "\x04\x00\x00\x00"
+                                  "caf\xE9"
+                                  "\x01\x00\x00\x00"
+                                  "\x80",
+                                  18));
     ReadStringListFromStream(old, back);
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.Strings(0), "café");
@@ -212,14 +240,44 @@ TEST(StreamRecords, LyingCountsFailWithoutReadingOrAllocatingTheirClaim) {
         bool fails;
         std::string value;
     } cases[] = {
-        {"8-bit 1000 with 3", std::string("\xE8\x03\x00\x00" "abc", 7), 0, true, ""},
-        {"8-bit 2 GiB", std::string("\xFF\xFF\xFF\x7F" "abc", 7), 0, true, ""},
-        {"8-bit negative", std::string("\xFF\xFF\xFF\xFF" "abc", 7), 0, false, ""},
-        {"unicode odd tail", std::string("\x02\x00\x00\x00" "a\x00" "b", 7), 1, true, ""},
-        {"unicode 2 GiB", std::string("\xFF\xFF\xFF\x7F" "a\x00", 6), 1, true, ""},
+        {"8-bit 1000 with 3",
+         std::string("\xE8\x03\x00\x00"
+                     "abc",
+                     7),
+         0, true, ""},
+        {"8-bit 2 GiB",
+         std::string("\xFF\xFF\xFF\x7F"
+                     "abc",
+                     7),
+         0, true, ""},
+        {"8-bit negative",
+         std::string("\xFF\xFF\xFF\xFF"
+                     "abc",
+                     7),
+         0, false, ""},
+        {"unicode odd tail",
+         std::string("\x02\x00\x00\x00"
+                     "a\x00"
+                     "b",
+                     7),
+         1, true, ""},
+        {"unicode 2 GiB",
+         std::string("\xFF\xFF\xFF\x7F"
+                     "a\x00",
+                     6),
+         1, true, ""},
         {"unicode negative", std::string("\x00\x00\x00\x80", 4), 1, false, ""},
-        {"list 2 G strings", std::string("\xFF\xFF\xFF\x7F" "\x00\x00\x00\x00", 8), 2, true, ""},
-        {"list short string", std::string("\x01\x00\x00\x00" "\x05\x00\x00\x00" "ab", 10), 2, true, ""},
+        {"list 2 G strings",
+         std::string("\xFF\xFF\xFF\x7F"
+                     "\x00\x00\x00\x00",
+                     8),
+         2, true, ""},
+        {"list short string",
+         std::string("\x01\x00\x00\x00"
+                     "\x05\x00\x00\x00"
+                     "ab",
+                     10),
+         2, true, ""},
         {"list negative", std::string("\xF0\xFF\xFF\xFF", 4), 2, false, ""},
     };
     for (const auto& c : cases) {
@@ -284,8 +342,14 @@ TEST(TRSVSoftShadow, AngleAndDistanceAreInverses) {
     struct Case {
         double x, y, angle, dist;
     } cases[] = {
-        {3, 3, -45, std::sqrt(18.0)}, {-5, 0, -180, 5}, {4, 0, 0, 4},     {0, 5, -90, 5},
-        {0, -5, -270, 5},             {0, 0, 0, 0},     {-2, -2, -225, std::sqrt(8.0)}, {3, -4, -306.869897645844, 5},
+        {3, 3, -45, std::sqrt(18.0)},
+        {-5, 0, -180, 5},
+        {4, 0, 0, 4},
+        {0, 5, -90, 5},
+        {0, -5, -270, 5},
+        {0, 0, 0, 0},
+        {-2, -2, -225, std::sqrt(8.0)},
+        {3, -4, -306.869897645844, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));

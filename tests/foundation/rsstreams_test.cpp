@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "file_util.h"
-#include "tool_runner.h"
 #include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace {
@@ -172,8 +172,9 @@ TEST(TRSHashStream, BufferedAndUnbufferedGiveThePublishedDigests) {
         {CALG_SHA_256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {CALG_SHA_384,
          "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
-        {CALG_SHA_512, "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3"
-                       "feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+        {CALG_SHA_512,
+         "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3"
+         "feebbd454d4423643ce80e2a9ac94fa54ca49f"},
     };
     for (const auto& c : cases) {
         for (bool buffered : {false, true}) {
@@ -201,8 +202,10 @@ TEST(TRSHashStream, FailuresRaiseTheExactMessages) {
     TRSHashStream h(CALG_SHA1, false);
     TMemoryStream m;
     char b;
-    EXPECT_EQ(message([&] { h.Read(&b, 1); }), "Read error. Hash stream not Buffered, please create Buffered stream.");
-    EXPECT_EQ(message([&] { h.Position(); }), "Seek error. Hash stream not Buffered, please create Buffered stream.");
+    EXPECT_EQ(message([&] { h.Read(&b, 1); }),
+              "Read error. Hash stream not Buffered, please create Buffered stream.");
+    EXPECT_EQ(message([&] { h.Position(); }),
+              "Seek error. Hash stream not Buffered, please create Buffered stream.");
     EXPECT_EQ(message([&] { h.SaveToStream(m); }),
               "SaveToStream error. Hash stream not Buffered, please create Buffered stream.");
     EXPECT_EQ(message([&] { h.SaveToFile("/nonexistent/x"); }),
@@ -235,7 +238,9 @@ TEST(TRSHashStream, EqualsTheSystemChecksumToolsOnRandomFiles) {
     struct Tool {
         uint32_t alg;
         const char* program;
-    } tools[] = {{CALG_MD5, "md5sum"}, {CALG_SHA1, "sha1sum"}, {CALG_SHA_256, "sha256sum"},
+    } tools[] = {{CALG_MD5, "md5sum"},
+                 {CALG_SHA1, "sha1sum"},
+                 {CALG_SHA_256, "sha256sum"},
                  {CALG_SHA_512, "sha512sum"}};
     std::string probe;
     if (test::RunToolCapture({"sha1sum", "--version"}, probe) != 0)

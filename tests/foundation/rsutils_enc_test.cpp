@@ -32,7 +32,8 @@ std::string Decode(const std::string& text) {
 std::string RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+    for (char& c : s)
+        c = static_cast<char>(gen() & 0xFF);
     return s;
 }
 
@@ -46,12 +47,10 @@ TEST(Base64EncodeGroup, PadsShortGroups) {
         const char* expected;
     };
     const Case cases[] = {
-        {"f\xFF\xFF", 1, "Zg=="},  // bytes beyond Len are not used
-        {"fo\xFF", 2, "Zm8="},
-        {"foo", 3, "Zm9v"},
-        {"foo", 7, "Zm9v"},  // more than 3 counts as 3
-        {"\xFF\xFF\xFF", 3, "////"},
-        {"\xFB\xEF\xBE", 3, "++++"},
+        {"f\xFF\xFF", 1, "Zg=="}, // bytes beyond Len are not used
+        {"fo\xFF", 2, "Zm8="},       {"foo", 3, "Zm9v"},
+        {"foo", 7, "Zm9v"}, // more than 3 counts as 3
+        {"\xFF\xFF\xFF", 3, "////"}, {"\xFB\xEF\xBE", 3, "++++"},
         {"\0\0\0", 3, "AAAA"},
     };
     for (const Case& c : cases) {
@@ -66,9 +65,8 @@ TEST(Base64EncodeGroup, PadsShortGroups) {
 
 TEST(Base64Stream, Rfc4648Vectors) {
     const std::pair<const char*, const char*> vectors[] = {
-        {"f", "Zg=="},        {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-        {"abc", "YWJj"},      {"ab", "YWI="},
+        {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}, {"ab", "YWI="},
     };
     for (auto [plain, coded] : vectors) {
         EXPECT_EQ(Encode(plain), std::string(coded) + "\r\n") << plain;
@@ -95,14 +93,10 @@ TEST(Base64Stream, LineBreaks) {
         std::vector<size_t> lineLengths;
     };
     const Case cases[] = {
-        {12, 4, {4, 4, 4, 4}},       // one group a line
-        {12, 8, {8, 8}},
-        {12, 10, {12, 4}},          // 2.5 groups: the line breaks after 3
-        {12, 0, {16}},              // no wrapping
-        {12, -4, {16}},
-        {114, 76, {76, 76}},
-        {115, 76, {76, 76, 4}},
-        {60, 80, {80}},
+        {12, 4, {4, 4, 4, 4}},                    // one group a line
+        {12, 8, {8, 8}},       {12, 10, {12, 4}}, // 2.5 groups: the line breaks after 3
+        {12, 0, {16}},                            // no wrapping
+        {12, -4, {16}},        {114, 76, {76, 76}}, {115, 76, {76, 76, 4}}, {60, 80, {80}},
     };
     for (const Case& c : cases) {
         const std::string e = Encode(std::string(c.bytes, 'q'), c.lineLength);
@@ -116,8 +110,8 @@ TEST(Base64Stream, LineBreaks) {
 }
 
 TEST(Base64Stream, RoundTripRandomData) {
-    for (size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 56u, 57u, 58u, 255u, 8191u, 8192u, 8193u,
-                     24575u, 24576u, 24577u, 70001u}) {
+    for (size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 56u, 57u, 58u, 255u, 8191u, 8192u, 8193u, 24575u, 24576u,
+                     24577u, 70001u}) {
         const std::string data = RandomBytes(n, static_cast<uint32_t>(n) + 1);
         for (int32_t lineLength : {76, 0, 4, 64}) {
             const std::string coded = Encode(data, lineLength);
@@ -138,8 +132,7 @@ TEST(Base64Stream, ShortReadsGiveTheSameText) {
         TrickleStream text(expected, step);
         TMemoryStream out;
         Base64DecodeStream(text, out);
-        EXPECT_EQ(std::string(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size())),
-                  data)
+        EXPECT_EQ(std::string(static_cast<const char*>(out.Memory()), static_cast<size_t>(out.Size())), data)
             << "step " << step;
     }
 }
@@ -171,7 +164,8 @@ TEST(Base64Stream, DecodeSkipRulesAndBadCharacters) {
         {"OnlyWhiteSpace", "\r\n \r\n", ""},
         {"NulBytes", std::string("Zm9v\0\0\0\0", 8), std::string("foo\0\0\0", 6)},
     };
-    for (const Case& c : cases) EXPECT_EQ(Decode(c.text), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(Decode(c.text), c.expected) << c.name;
 }
 
 TEST(Base64Stream, WorksFromCurrentPositionsAndAppends) {
@@ -209,7 +203,7 @@ TEST(TryGetMem, GivesBlockOrNothing) {
 
 TEST(CPUSupportsMMX, KnownOnThisProcessor) {
 #if defined(__x86_64__)
-    EXPECT_TRUE(CPUSupportsMMX());  // every 64-bit x86 processor has it
+    EXPECT_TRUE(CPUSupportsMMX()); // every 64-bit x86 processor has it
 #elif !defined(__i386__)
     EXPECT_FALSE(CPUSupportsMMX());
 #endif
@@ -219,12 +213,13 @@ TEST(CPUSupportsMMX, KnownOnThisProcessor) {
 // Clipboard
 
 class CountingClipboard : public TMemoryClipboard {
-public:
+  public:
     int opens = 0;
-    int failFirst = 0;  // attempts refused before the clipboard gives in
+    int failFirst = 0; // attempts refused before the clipboard gives in
     bool Open(TClipboardOwner Owner) override {
         ++opens;
-        if (opens <= failFirst) return false;
+        if (opens <= failFirst)
+            return false;
         return TMemoryClipboard::Open(Owner);
     }
 };
@@ -331,14 +326,22 @@ TEST(OSVersion, TableAndThisSystem) {
         TRSOpSys expected;
     };
     const Case cases[] = {
-        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, rsosWin95}, {VER_PLATFORM_WIN32_WINDOWS, 4, 10, rsosWin98},
-        {VER_PLATFORM_WIN32_WINDOWS, 4, 90, rsosWinME}, {VER_PLATFORM_WIN32_WINDOWS, 4, 1, rsosUnknown},
-        {VER_PLATFORM_WIN32_NT, 4, 0, rsosWinNT4},      {VER_PLATFORM_WIN32_NT, 5, 0, rsosWin2000},
-        {VER_PLATFORM_WIN32_NT, 5, 1, rsosWinXP},       {VER_PLATFORM_WIN32_NT, 5, 2, rsosWin2003},
-        {VER_PLATFORM_WIN32_NT, 6, 0, rsosWinVista},    {VER_PLATFORM_WIN32_NT, 6, 1, rsosWin7},
-        {VER_PLATFORM_WIN32_NT, 6, 2, rsosWin8},        {VER_PLATFORM_WIN32_NT, 6, 3, rsosUnknown},
-        {VER_PLATFORM_WIN32_NT, 10, 0, rsosWin10},      {VER_PLATFORM_WIN32_NT, 4, 10, rsosUnknown},
-        {0, 10, 0, rsosUnknown},                        {VER_PLATFORM_WIN32_WINDOWS, 10, 0, rsosUnknown},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 0, rsosWin95},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 10, rsosWin98},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 90, rsosWinME},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, 1, rsosUnknown},
+        {VER_PLATFORM_WIN32_NT, 4, 0, rsosWinNT4},
+        {VER_PLATFORM_WIN32_NT, 5, 0, rsosWin2000},
+        {VER_PLATFORM_WIN32_NT, 5, 1, rsosWinXP},
+        {VER_PLATFORM_WIN32_NT, 5, 2, rsosWin2003},
+        {VER_PLATFORM_WIN32_NT, 6, 0, rsosWinVista},
+        {VER_PLATFORM_WIN32_NT, 6, 1, rsosWin7},
+        {VER_PLATFORM_WIN32_NT, 6, 2, rsosWin8},
+        {VER_PLATFORM_WIN32_NT, 6, 3, rsosUnknown},
+        {VER_PLATFORM_WIN32_NT, 10, 0, rsosWin10},
+        {VER_PLATFORM_WIN32_NT, 4, 10, rsosUnknown},
+        {0, 10, 0, rsosUnknown},
+        {VER_PLATFORM_WIN32_WINDOWS, 10, 0, rsosUnknown},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OSVersionFromNumbers(c.platform, c.major, c.minor), c.expected)
@@ -402,8 +405,8 @@ TEST(DisplayQueries, RotationAndPrimaryButton) {
         bool expected;
     };
     const Case cases[] = {
-        {{false, false, false}, false}, {{true, false, false}, true},  {{false, true, false}, false},
-        {{true, true, false}, true},    {{true, false, true}, false},  {{false, true, true}, true},
+        {{false, false, false}, false}, {{true, false, false}, true}, {{false, true, false}, false},
+        {{true, true, false}, true},    {{true, false, true}, false}, {{false, true, true}, true},
     };
     TRSPointerButtons state;
     SetPointerButtonsQuery([&state] { return state; });
@@ -423,7 +426,8 @@ TEST(ScaleTo255, RoundsHalvesToEven) {
     const std::pair<double, int64_t> cases[] = {
         {0.0, 0}, {1.0, 255}, {0.5, 128}, {1.5, 382}, {-1.0, -255}, {2.0, 510}, {1.0 / 255, 1},
     };
-    for (auto [v, expected] : cases) EXPECT_EQ(ScaleTo255(v), expected) << v;
+    for (auto [v, expected] : cases)
+        EXPECT_EQ(ScaleTo255(v), expected) << v;
 }
 
 TEST(CopyRGB, CopiesThreeBytesInMemoryOrder) {
@@ -450,19 +454,14 @@ TEST(RodavoTypes, BothDirections) {
     struct Case {
         TRSPixelFormat format;
         int32_t type, channels;
-        TRSPixelFormat back;  // the format the pair maps back to
+        TRSPixelFormat back; // the format the pair maps back to
     };
     const Case cases[] = {
-        {rsNull, 0, 0, rsNull},
-        {rs1g, RodavoType1Bit, 1, rs1g},
-        {rs8p, 0, 1, rs8g},
-        {rs8g, 0, 1, rs8g},
-        {rs16g, 2, 1, rs16g},
-        {rs24RGB, 0, 3, rs24RGB},
-        {rs32f, 5, 1, rs32f},
-        {rsCMYK, 0, 4, rs32RGB},
-        {rs48RGB, 2, 3, rs48RGB},
-        {rsCIELab, 0, 3, rs24RGB},
+        {rsNull, 0, 0, rsNull},   {rs1g, RodavoType1Bit, 1, rs1g},
+        {rs8p, 0, 1, rs8g},       {rs8g, 0, 1, rs8g},
+        {rs16g, 2, 1, rs16g},     {rs24RGB, 0, 3, rs24RGB},
+        {rs32f, 5, 1, rs32f},     {rsCMYK, 0, 4, rs32RGB},
+        {rs48RGB, 2, 3, rs48RGB}, {rsCIELab, 0, 3, rs24RGB},
         {rs32RGB, 0, 4, rs32RGB},
     };
     static_assert(std::size(cases) == TRSPixelFormatCount);
@@ -541,7 +540,7 @@ TEST(Exchanges, SwapValuesInPlace) {
     SwapRGBArrays(a1, a2);
     EXPECT_EQ(a1.size(), 1u);
     EXPECT_EQ(a2.size(), 3u);
-    EXPECT_EQ(a2.data(), data1);  // the arrays changed places, nothing was copied
+    EXPECT_EQ(a2.data(), data1); // the arrays changed places, nothing was copied
 }
 
 TEST(CopyListItems, SameCountAndPointers) {
@@ -550,9 +549,10 @@ TEST(CopyListItems, SameCountAndPointers) {
     src.Add(&a);
     src.Add(nullptr);
     src.Add(&b);
-    for (int n : {0, 2, 5}) {  // shorter, equal-ish and longer destinations
+    for (int n : {0, 2, 5}) { // shorter, equal-ish and longer destinations
         dst.Clear();
-        for (int i = 0; i < n; ++i) dst.Add(&c);
+        for (int i = 0; i < n; ++i)
+            dst.Add(&c);
         CopyListItems(src, dst);
         ASSERT_EQ(dst.Count(), 3) << n;
         EXPECT_EQ(dst[0], &a);
@@ -587,7 +587,8 @@ TEST(GaussianCurve, ScaledBellCurve) {
     // Symmetric about v = 0 (index N/2 for an even N).
     GaussianCurve(200, 160, 208, g, 3);
     EXPECT_DOUBLE_EQ(g[100], 208.0);
-    for (size_t i = 1; i < 100; ++i) EXPECT_NEAR(g[100 - i], g[100 + i], 1e-9) << i;
+    for (size_t i = 1; i < 100; ++i)
+        EXPECT_NEAR(g[100 - i], g[100 + i], 1e-9) << i;
 
     GaussianCurve(0, 1, 2, g, 1);
     EXPECT_TRUE(g.empty());

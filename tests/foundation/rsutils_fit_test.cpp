@@ -11,7 +11,9 @@ using namespace rs;
 namespace {
 
 // Rectangles compared as arrays, so that a failure prints the four values.
-std::array<int32_t, 4> A(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+std::array<int32_t, 4> A(const TRect& r) {
+    return {r.Left, r.Top, r.Right, r.Bottom};
+}
 
 struct FitCase {
     const char* name;
@@ -44,13 +46,39 @@ const FitCase kFitCases[] = {
     // Enlarging by 4/3: the height 2.67 rounds to 3.
     {"EnlargeRounds", 3, 2, 4, 4, 0, 0, true, true, false, false, 0, false, {0, 0, 4, 3}},
     // Centring a kept image one pixel wider than twice the box: Trunc(-50.5) = -50.
-    {"CentreTruncTowardZero", 201, 100, 100, 100, 0, 0, false, false, true, true, 0, false, {-50, 0, 151, 100}},
+    {"CentreTruncTowardZero",
+     201,
+     100,
+     100,
+     100,
+     0,
+     0,
+     false,
+     false,
+     true,
+     true,
+     0,
+     false,
+     {-50, 0, 151, 100}},
     // Crop allowance: s = 100 / 320, 125 x 62.
     {"Crop20", 400, 200, 100, 100, 0, 0, false, true, false, false, 20, false, {0, 0, 125, 62}},
     // Crop 50 of a 4:1 image: s = 0.5, the height stays inside.
     {"Crop50", 400, 100, 100, 100, 0, 0, false, true, false, false, 50, false, {0, 0, 200, 50}},
     // Crop 90 would overflow the height: limited to the height.
-    {"Crop90LimitedByOtherAxis", 400, 200, 100, 100, 0, 0, false, true, false, false, 90, false, {0, 0, 200, 100}},
+    {"Crop90LimitedByOtherAxis",
+     400,
+     200,
+     100,
+     100,
+     0,
+     0,
+     false,
+     true,
+     false,
+     false,
+     90,
+     false,
+     {0, 0, 200, 100}},
     // Crop 100 scales until the other axis fills the box; above 100 counts as 100.
     {"Crop100", 400, 200, 100, 100, 0, 0, false, true, false, false, 100, false, {0, 0, 200, 100}},
     {"Crop150", 400, 200, 100, 100, 0, 0, false, true, false, false, 150, false, {0, 0, 200, 100}},
@@ -72,18 +100,17 @@ class CalcFitImageRectTest : public testing::TestWithParam<FitCase> {};
 
 TEST_P(CalcFitImageRectTest, GivesExpectedRect) {
     const FitCase& c = GetParam();
-    EXPECT_EQ(A(CalcFitImageRect(c.srcW, c.srcH, c.dstW, c.dstH, c.dstX, c.dstY, c.enlarge,
-                                 c.shrink, c.centerH, c.centerV, c.crop, c.fill)),
+    EXPECT_EQ(A(CalcFitImageRect(c.srcW, c.srcH, c.dstW, c.dstH, c.dstX, c.dstY, c.enlarge, c.shrink,
+                                 c.centerH, c.centerV, c.crop, c.fill)),
               A(c.expected));
     // The rectangle form gives the same for the same box.
     const TRect dest(c.dstX, c.dstY, c.dstX + c.dstW, c.dstY + c.dstH);
-    EXPECT_EQ(A(CalcFitImageRectInRect(c.srcW, c.srcH, dest, c.enlarge, c.shrink, c.centerH,
-                                       c.centerV, c.crop, c.fill)),
+    EXPECT_EQ(A(CalcFitImageRectInRect(c.srcW, c.srcH, dest, c.enlarge, c.shrink, c.centerH, c.centerV,
+                                       c.crop, c.fill)),
               A(c.expected));
     // And the bounds form replaces the box by it.
     int32_t l = c.dstX, t = c.dstY, w = c.dstW, h = c.dstH;
-    FitImageBounds(c.srcW, c.srcH, l, t, w, h, c.enlarge, c.shrink, c.centerH, c.centerV, c.crop,
-                   c.fill);
+    FitImageBounds(c.srcW, c.srcH, l, t, w, h, c.enlarge, c.shrink, c.centerH, c.centerV, c.crop, c.fill);
     EXPECT_EQ(A(TRect(l, t, l + w, t + h)), A(c.expected));
 }
 
@@ -92,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalcFitImageRectTest, testing::ValuesIn(kFitCase
 
 TEST(CalcFitImageRectLimits, ExtremeSizesSaturateInsteadOfOverflowing) {
     // A 1-pixel-high image with crop 100 stays at scale 1000 and would overflow 32 bits.
-    const TRect r = CalcFitImageRect(INT32_MAX / 2, 1, 1000, 2000, INT32_MAX - 10, 0, true, true,
-                                     false, false, 100, false);
+    const TRect r = CalcFitImageRect(INT32_MAX / 2, 1, 1000, 2000, INT32_MAX - 10, 0, true, true, false,
+                                     false, 100, false);
     EXPECT_EQ(r.Left, INT32_MAX - 10);
     EXPECT_EQ(r.Right, INT32_MAX);
     EXPECT_GE(r.Bottom, r.Top);
@@ -124,14 +151,10 @@ TEST(CalcFitImageSize, ShrinksAlwaysEnlargesOnRequest) {
         int32_t cx, cy;
     };
     const Case cases[] = {
-        {400, 200, 100, 100, false, false, 100, 50},
-        {400, 200, 100, 100, true, false, 100, 50},
-        {50, 25, 100, 100, false, false, 50, 25},
-        {50, 25, 100, 100, true, false, 100, 50},
-        {400, 200, 100, 100, false, true, 200, 100},
-        {50, 25, 100, 100, true, true, 200, 100},
-        {50, 25, 100, 100, false, true, 50, 25},
-        {0, 25, 100, 100, true, false, 0, 0},
+        {400, 200, 100, 100, false, false, 100, 50}, {400, 200, 100, 100, true, false, 100, 50},
+        {50, 25, 100, 100, false, false, 50, 25},    {50, 25, 100, 100, true, false, 100, 50},
+        {400, 200, 100, 100, false, true, 200, 100}, {50, 25, 100, 100, true, true, 200, 100},
+        {50, 25, 100, 100, false, true, 50, 25},     {0, 25, 100, 100, true, false, 0, 0},
         {50, 25, 100, 0, true, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -205,23 +228,55 @@ struct ZoomCase {
 TEST(NextZoomValue, StepsThroughTableAndMultiples) {
     const ZoomCase cases[] = {
         // Zooming in.
-        {true, 100, 0, 150}, {true, 140, 0, 150}, {true, 150, 0, 200}, {true, 499, 0, 500},
-        {true, 500, 0, 750}, {true, 0.5, 0, 1}, {true, 0, 0, 1}, {true, -3, 0, 1},
-        {true, 1, 0, 5}, {true, 32.5, 0, 33}, {true, 33, 0, 50}, {true, 75, 0, 100},
-        {true, 149.9, 0, 150}, {true, 199.5, 0, 200}, {true, 260, 0, 300}, {true, 749.9, 0, 750},
-        {true, 750, 0, 1000}, {true, 1000, 0, 1250},
+        {true, 100, 0, 150},
+        {true, 140, 0, 150},
+        {true, 150, 0, 200},
+        {true, 499, 0, 500},
+        {true, 500, 0, 750},
+        {true, 0.5, 0, 1},
+        {true, 0, 0, 1},
+        {true, -3, 0, 1},
+        {true, 1, 0, 5},
+        {true, 32.5, 0, 33},
+        {true, 33, 0, 50},
+        {true, 75, 0, 100},
+        {true, 149.9, 0, 150},
+        {true, 199.5, 0, 200},
+        {true, 260, 0, 300},
+        {true, 749.9, 0, 750},
+        {true, 750, 0, 1000},
+        {true, 1000, 0, 1250},
         // Zooming out.
-        {false, 150, 0, 100}, {false, 200, 0, 150}, {false, 300, 0, 200}, {false, 1000, 0, 750},
-        {false, 1, 0, 1}, {false, 0.5, 0, 1}, {false, 5, 0, 1}, {false, 33.5, 0, 33},
-        {false, 201, 0, 200}, {false, 500, 0, 400}, {false, 501, 0, 500}, {false, 750, 0, 500},
+        {false, 150, 0, 100},
+        {false, 200, 0, 150},
+        {false, 300, 0, 200},
+        {false, 1000, 0, 750},
+        {false, 1, 0, 1},
+        {false, 0.5, 0, 1},
+        {false, 5, 0, 1},
+        {false, 33.5, 0, 33},
+        {false, 201, 0, 200},
+        {false, 500, 0, 400},
+        {false, 501, 0, 500},
+        {false, 750, 0, 500},
         {false, 751, 0, 750},
         // Fractional zooms step to the multiple strictly below.
-        {false, 300.5, 0, 300}, {false, 200.5, 0, 200}, {false, 1000.5, 0, 1000},
+        {false, 300.5, 0, 300},
+        {false, 200.5, 0, 200},
+        {false, 1000.5, 0, 1000},
         // A limit strictly between the whole parts stops the step.
-        {true, 100, 120, 120}, {true, 100, 150, 150}, {true, 100, 100.5, 150},
-        {true, 100, 300, 150}, {true, 100, 100, 150}, {true, 100, -120, 150},
-        {false, 300, 250, 250}, {false, 300, 200, 200}, {false, 300, 299.5, 299.5},
-        {false, 300, 300.7, 200}, {true, 0.5, 0.9, 1}, {true, 500, 600.25, 600.25},
+        {true, 100, 120, 120},
+        {true, 100, 150, 150},
+        {true, 100, 100.5, 150},
+        {true, 100, 300, 150},
+        {true, 100, 100, 150},
+        {true, 100, -120, 150},
+        {false, 300, 250, 250},
+        {false, 300, 200, 200},
+        {false, 300, 299.5, 299.5},
+        {false, 300, 300.7, 200},
+        {true, 0.5, 0.9, 1},
+        {true, 500, 600.25, 600.25},
         {false, 150, 120.5, 120.5},
     };
     for (const ZoomCase& c : cases)

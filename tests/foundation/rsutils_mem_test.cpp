@@ -13,11 +13,14 @@ namespace {
 bool AllZero(const void* p, int64_t n) {
     auto* b = static_cast<const uint8_t*>(p);
     for (int64_t i = 0; i < n; ++i)
-        if (b[i] != 0) return false;
+        if (b[i] != 0)
+            return false;
     return true;
 }
 
-bool Aligned(const void* p) { return reinterpret_cast<uintptr_t>(p) % RSMemoryAlignment == 0; }
+bool Aligned(const void* p) {
+    return reinterpret_cast<uintptr_t>(p) % RSMemoryAlignment == 0;
+}
 
 } // namespace
 
@@ -36,15 +39,16 @@ TEST_P(LargeMemorySource, ChoosesSourceAlignsZeroFillsAndFrees) {
     EXPECT_EQ(LargeMemoryMarker(p), c.marker);
     EXPECT_TRUE(Aligned(p));
     EXPECT_TRUE(AllZero(p, c.size));
-    std::memset(p, 0xAB, static_cast<size_t>(c.size));  // the whole payload is writable
+    std::memset(p, 0xAB, static_cast<size_t>(c.size)); // the whole payload is writable
     FreeLargeMemory(p);
     EXPECT_EQ(p, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LargeMemorySource,
                          ::testing::Values(LargeMemoryCase{false, 0, 0}, LargeMemoryCase{false, 1, 0},
-                                           LargeMemoryCase{false, 1048575, 0}, LargeMemoryCase{false, 1048576, 1},
-                                           LargeMemoryCase{true, 10, 1}, LargeMemoryCase{false, 5000001, 1}));
+                                           LargeMemoryCase{false, 1048575, 0},
+                                           LargeMemoryCase{false, 1048576, 1}, LargeMemoryCase{true, 10, 1},
+                                           LargeMemoryCase{false, 5000001, 1}));
 
 TEST(LargeMemory, HeapBlocksAreZeroFilledEvenWhenTheHeapReusesMemory) {
     // A freed and dirty heap block is likely to be handed out again.
@@ -58,8 +62,8 @@ TEST(LargeMemory, HeapBlocksAreZeroFilledEvenWhenTheHeapReusesMemory) {
 }
 
 TEST(LargeMemory, ImpossibleSizesFailCleanly) {
-    for (int64_t size : {int64_t{-1}, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max() - 64,
-                         int64_t{1} << 62}) {
+    for (int64_t size : {int64_t{-1}, std::numeric_limits<int64_t>::max(),
+                         std::numeric_limits<int64_t>::max() - 64, int64_t{1} << 62}) {
         EXPECT_EQ(AllocLargeMemory(false, size), nullptr) << size;
         EXPECT_EQ(AllocLargeMemory(true, size), nullptr) << size;
         EXPECT_EQ(AllocGlobalMemory(size), nullptr) << size;
@@ -99,7 +103,7 @@ TEST(CheckedSize, DetectsOverflowAndNegativeOperands) {
     EXPECT_TRUE(CheckedMulSize(300, 10, r));
     EXPECT_EQ(r, 3000);
     EXPECT_TRUE(CheckedMulSize(int64_t{2147483647} * 2, 2147483647, r));
-    EXPECT_FALSE(CheckedMulSize(int64_t{2147483647} * 8, 2147483647, r));  // 64-bit pixels, widest x tallest
+    EXPECT_FALSE(CheckedMulSize(int64_t{2147483647} * 8, 2147483647, r)); // 64-bit pixels, widest x tallest
     EXPECT_FALSE(CheckedMulSize(std::numeric_limits<int64_t>::max() / 2 + 1, 2, r));
     EXPECT_FALSE(CheckedMulSize(-1, 5, r));
     EXPECT_TRUE(CheckedAddSize(1, 2, r));

@@ -34,7 +34,7 @@ constexpr double kPi = std::numbers::pi;
 
 // Restores the settings object to defaults after a test changed it.
 class SettingsGuard {
-public:
+  public:
     SettingsGuard() = default;
     ~SettingsGuard() { FreeGlobalSettings(); }
 };
@@ -59,13 +59,16 @@ TEST(RsUtilsSysSystem, CoreCountIsCachedInSettings) {
 TEST(RsUtilsSysSystem, CoreCountFromManyThreadsAtOnce) {
     SettingsGuard guard;
     FreeGlobalSettings();
-    GetGlobalSettings();  // created before the threads start
+    GetGlobalSettings(); // created before the threads start
     std::vector<int32_t> seen(8, 0);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back([&seen, i] { seen[i] = GetProcessingThreadCount(1000, 1000) > 0 ? GetCoreCount() : 0; });
-    for (std::thread& t : threads) t.join();
-    for (int32_t v : seen) EXPECT_EQ(v, seen[0]);
+        threads.emplace_back(
+            [&seen, i] { seen[i] = GetProcessingThreadCount(1000, 1000) > 0 ? GetCoreCount() : 0; });
+    for (std::thread& t : threads)
+        t.join();
+    for (int32_t v : seen)
+        EXPECT_EQ(v, seen[0]);
     EXPECT_GE(seen[0], 1);
 }
 
@@ -73,12 +76,12 @@ TEST(RsUtilsSysSystem, ProcessingThreadCount) {
     SettingsGuard guard;
     FreeGlobalSettings();
     GetGlobalSettings()->SetDefaultCoresCount(8);
-    EXPECT_EQ(GetProcessingThreadCount(255, 256), 1);  // 65280 pixels
-    EXPECT_EQ(GetProcessingThreadCount(256, 256), 4);  // Min(4, 8)
+    EXPECT_EQ(GetProcessingThreadCount(255, 256), 1); // 65280 pixels
+    EXPECT_EQ(GetProcessingThreadCount(256, 256), 4); // Min(4, 8)
     EXPECT_EQ(GetProcessingThreadCount(0, 100000), 1);
-    EXPECT_EQ(GetProcessingThreadCount(-300, 300), 1);  // negative product
+    EXPECT_EQ(GetProcessingThreadCount(-300, 300), 1); // negative product
     GetGlobalSettings()->SetDefaultCoresCount(2);
-    EXPECT_EQ(GetProcessingThreadCount(1000, 1000), 2);  // Min(4, 2)
+    EXPECT_EQ(GetProcessingThreadCount(1000, 1000), 2); // Min(4, 2)
     GetGlobalSettings()->SetImageProcMaxThreads(1);
     EXPECT_EQ(GetProcessingThreadCount(1000, 1000), 1);
     GetGlobalSettings()->SetImageProcMaxThreads(16);
@@ -104,8 +107,8 @@ TEST(RsUtilsSysSystem, WindowsVersionRule) {
         bool later;
     };
     using enum TRSOpSys;
-    const Case cases[] = {{rsosWin95, false}, {rsosWinME, false}, {rsosWinXP, false},   {rsosWin2003, false},
-                          {rsosWinVista, true}, {rsosWin7, true}, {rsosWin10, true}, {rsosUnknown, true}};
+    const Case cases[] = {{rsosWin95, false},   {rsosWinME, false}, {rsosWinXP, false}, {rsosWin2003, false},
+                          {rsosWinVista, true}, {rsosWin7, true},   {rsosWin10, true},  {rsosUnknown, true}};
     for (const Case& c : cases) {
         GetGlobalSettings()->SetOpSys(c.os);
         EXPECT_EQ(IsWindowsVistaOrLater(), c.later) << static_cast<int>(c.os);
@@ -130,7 +133,7 @@ TEST(RsUtilsSysSystem, DPIScaling) {
     for (TRSDPIScaling mode : {rsdsDisabled, rsdsEnabled}) {
         GetGlobalSettings()->SetAutoScale(mode);
         EXPECT_EQ(DialogFontHeight(base, 1.5, -7), -18);
-        EXPECT_EQ(DialogFontHeight(-11.5, 1.25, -7), -14);  // truncated toward zero
+        EXPECT_EQ(DialogFontHeight(-11.5, 1.25, -7), -14); // truncated toward zero
     }
     for (TRSDPIScaling mode : {rsdsDisabledInternal, rsdsDisabledInternalEx}) {
         GetGlobalSettings()->SetAutoScale(mode);
@@ -145,13 +148,15 @@ TEST(RsUtilsSysPlacement, FitFormToMonitorBounds) {
     // Larger than the monitor: limited and placed at the desktop origin.
     EXPECT_EQ(FitFormToMonitorBounds(3000, 2000, 1920, 1080, Rect(0, 0, 1920, 1080)), Rect(0, 0, 1920, 1080));
     // Smaller: centred with truncating division.
-    EXPECT_EQ(FitFormToMonitorBounds(801, 601, 1920, 1080, Rect(0, 0, 1920, 1080)), Bounds(559, 239, 801, 601));
+    EXPECT_EQ(FitFormToMonitorBounds(801, 601, 1920, 1080, Rect(0, 0, 1920, 1080)),
+              Bounds(559, 239, 801, 601));
     // Raised to the desktop's left and top (a task bar on the left or top).
-    EXPECT_EQ(FitFormToMonitorBounds(1920, 1000, 1920, 1080, Rect(60, 50, 1920, 1080)), Bounds(60, 50, 1920, 1000));
+    EXPECT_EQ(FitFormToMonitorBounds(1920, 1000, 1920, 1080, Rect(60, 50, 1920, 1080)),
+              Bounds(60, 50, 1920, 1000));
 }
 
 TEST(RsUtilsSysPlacement, CenterAndPlaceOnMonitor) {
-    const TRect mon = Rect(1920, 0, 3840, 1200);  // a second monitor on the right
+    const TRect mon = Rect(1920, 0, 3840, 1200); // a second monitor on the right
     EXPECT_EQ(CenterWindowOnMonitorPos(mon, 400, 301), Point(1920 + 760, 449));
     // Bigger than the monitor: the corner may leave it on the left and top.
     EXPECT_EQ(CenterWindowOnMonitorPos(mon, 2000, 1300), Point(1880, -50));
@@ -164,7 +169,7 @@ TEST(RsUtilsSysPlacement, CenterAndPlaceOnMonitor) {
 
 TEST(RsUtilsSysPlacement, ScaledBounds) {
     EXPECT_EQ(ScaledBounds(10, 20, 100, 50, 1.0), Rect(10, 20, 110, 70));
-    EXPECT_EQ(ScaledBounds(10, 20, 101, 51, 1.5), Rect(15, 30, 15 + 151, 30 + 76));  // truncated
+    EXPECT_EQ(ScaledBounds(10, 20, 101, 51, 1.5), Rect(15, 30, 15 + 151, 30 + 76)); // truncated
 }
 
 // ---------------------------------------------------------------------------
@@ -179,7 +184,7 @@ TEST(RsUtilsSysUnits, ConvertUnits) {
     EXPECT_DOUBLE_EQ(ConvertUnits(rsuMiles, rsuYards, 1, 0), 1760);
     EXPECT_NEAR(ConvertUnits(rsuKM, rsuMeters, 1.5, 0), 1500, 1e-9);
     EXPECT_NEAR(ConvertUnits(rsuMicrons, rsuNanometers, 2, 0), 2000, 1e-9);
-    EXPECT_DOUBLE_EQ(ConvertUnits(rsuPixels, rsuPixels, 42, 0), 42);  // equal units: no DPI needed
+    EXPECT_DOUBLE_EQ(ConvertUnits(rsuPixels, rsuPixels, 42, 0), 42); // equal units: no DPI needed
     for (auto [from, to] : {std::pair{rsuPixels, rsuMillimeters}, std::pair{rsuInches, rsuPixels}}) {
         try {
             ConvertUnits(from, to, 10, 0);
@@ -198,7 +203,7 @@ TEST(RsUtilsSysUnits, GetUnitsPerPixel) {
     GetUnitsPerPixel(rsuInches, x, y, 100, 200);
     EXPECT_DOUBLE_EQ(x, 0.01);
     EXPECT_DOUBLE_EQ(y, 0.005);
-    GetUnitsPerPixel(rsuMillimeters, x, y, 254, 0);  // a DPI of 0: no scale
+    GetUnitsPerPixel(rsuMillimeters, x, y, 254, 0); // a DPI of 0: no scale
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 1);
     GetUnitsPerPixel(rsuPixels, x, y, 300, 300);
@@ -226,9 +231,9 @@ TEST(RsUtilsSysGeometry, SnapToGrid) {
         int32_t expected;
     };
     const Case cases[] = {
-        {0, 0, 14, 10, 10},  {0, 0, 15, 10, 20},  {1, 0, 17, 10, 20},  {1, 0, 16, 10, 10},
-        {0, 5, 14, 10, 15},  {-1, 0, 4, 10, 10},  {-1, 0, 3, 10, 0},   {0, 0, -14, 10, -10},
-        {0, 0, -15, 10, -20}, {0, 0, 7, 0, 0},    {0, 3, 7, 0, 3},     {0, 0, 2.4, 0.5, 2},
+        {0, 0, 14, 10, 10},   {0, 0, 15, 10, 20}, {1, 0, 17, 10, 20}, {1, 0, 16, 10, 10},
+        {0, 5, 14, 10, 15},   {-1, 0, 4, 10, 10}, {-1, 0, 3, 10, 0},  {0, 0, -14, 10, -10},
+        {0, 0, -15, 10, -20}, {0, 0, 7, 0, 0},    {0, 3, 7, 0, 3},    {0, 0, 2.4, 0.5, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SnapToGrid(c.mode, c.origin, c.value, c.step), c.expected)
@@ -239,7 +244,7 @@ TEST(RsUtilsSysGeometry, DegreesAndArcCos) {
     EXPECT_DOUBLE_EQ(DegToRad(180), kPi);
     EXPECT_DOUBLE_EQ(RadToDeg(kPi / 2), 90);
     EXPECT_DOUBLE_EQ(SafeArcCos(1), 0);
-    EXPECT_DOUBLE_EQ(SafeArcCos(-1), kPi);  // pi, not 0
+    EXPECT_DOUBLE_EQ(SafeArcCos(-1), kPi); // pi, not 0
     EXPECT_NEAR(SafeArcCos(-0.5), 2 * kPi / 3, 1e-12);
     EXPECT_NEAR(SafeArcCos(0), kPi / 2, 1e-12);
     EXPECT_NEAR(SafeArcCos(0.5), kPi / 3, 1e-12);
@@ -252,7 +257,8 @@ TEST(RsUtilsSysGeometry, EllipseRowHalfWidth) {
     // Size 9: S = 10, the middle row (Y = 4) has x = 0 and the full half-width.
     EXPECT_EQ(EllipseRowHalfWidth(100, 9, 4), 100);
     // Rows symmetric around the middle give the same width.
-    for (int y = 0; y < 9; ++y) EXPECT_EQ(EllipseRowHalfWidth(100, 9, y), EllipseRowHalfWidth(100, 9, 8 - y));
+    for (int y = 0; y < 9; ++y)
+        EXPECT_EQ(EllipseRowHalfWidth(100, 9, y), EllipseRowHalfWidth(100, 9, 8 - y));
     // Y = 0: x = -4, sqrt(1 - 64/100) = 0.6.
     EXPECT_EQ(EllipseRowHalfWidth(100, 9, 0), 60);
     // Outside the box: no width rather than NaN.
@@ -260,13 +266,13 @@ TEST(RsUtilsSysGeometry, EllipseRowHalfWidth) {
 }
 
 TEST(RsUtilsSysGeometry, VectorAngle) {
-    EXPECT_NEAR(VectorAngle(0, 0, 1, 0, 2, 0), 0, 1e-12);            // straight on
-    EXPECT_NEAR(VectorAngle(0, 0, 1, 0, 1, 1), kPi / 2, 1e-12);      // right angle
-    EXPECT_NEAR(VectorAngle(0, 0, 1, 0, 0, 0), kPi, 1e-12);          // turning back
-    EXPECT_NEAR(VectorAngle(0, 0, 1, 1, 0, 0), kPi, 1e-12);          // turning back, rounded lengths
-    EXPECT_NEAR(VectorAngle(0, 0, 0.1, 0.3, 0.2, 0.6), 0, 1e-6);     // parallel, inexact
-    EXPECT_EQ(VectorAngle(1, 1, 1, 1, 5, 5), 0);                     // zero-length vector
-    EXPECT_EQ(VectorAngle(0, 0, 1e308, 1e308, 0, 0), 0);            // overflowing lengths
+    EXPECT_NEAR(VectorAngle(0, 0, 1, 0, 2, 0), 0, 1e-12);        // straight on
+    EXPECT_NEAR(VectorAngle(0, 0, 1, 0, 1, 1), kPi / 2, 1e-12);  // right angle
+    EXPECT_NEAR(VectorAngle(0, 0, 1, 0, 0, 0), kPi, 1e-12);      // turning back
+    EXPECT_NEAR(VectorAngle(0, 0, 1, 1, 0, 0), kPi, 1e-12);      // turning back, rounded lengths
+    EXPECT_NEAR(VectorAngle(0, 0, 0.1, 0.3, 0.2, 0.6), 0, 1e-6); // parallel, inexact
+    EXPECT_EQ(VectorAngle(1, 1, 1, 1, 5, 5), 0);                 // zero-length vector
+    EXPECT_EQ(VectorAngle(0, 0, 1e308, 1e308, 0, 0), 0);         // overflowing lengths
 }
 
 TEST(RsUtilsSysGeometry, LineAngle) {
@@ -282,8 +288,8 @@ TEST(RsUtilsSysGeometry, LineAngle) {
         {0, 0, 0, 1, 3 * kPi / 2},
         {0, 0, 1, 1, 7 * kPi / 4},
         {0, 0, 0, 0, 0},
-        {5, 5, 5 + 1e-9, 5 - 1e-9, 0},       // closer than 1e-8: the same point
-        {0, 0, -1, 1e-9, kPi},               // almost horizontal leftwards
+        {5, 5, 5 + 1e-9, 5 - 1e-9, 0}, // closer than 1e-8: the same point
+        {0, 0, -1, 1e-9, kPi},         // almost horizontal leftwards
         {0, 0, -1, -1e-9, kPi},
     };
     for (const Case& c : cases)
@@ -294,9 +300,9 @@ TEST(RsUtilsSysGeometry, LineAngle) {
 TEST(RsUtilsSysGeometry, TurnDirection) {
     EXPECT_EQ(TurnDirection(0, 0, 10, 0, 10, 10), 1);
     EXPECT_EQ(TurnDirection(0, 0, 10, 0, 10, -10), -1);
-    EXPECT_EQ(TurnDirection(0, 0, 5, 0, 10, 0), 1);    // collinear, P2 nearer
-    EXPECT_EQ(TurnDirection(0, 0, 10, 0, 5, 0), 0);    // collinear, P3 nearer
-    EXPECT_EQ(TurnDirection(0, 0, 10, 0, -5, 0), -1);  // P1 between
+    EXPECT_EQ(TurnDirection(0, 0, 5, 0, 10, 0), 1);   // collinear, P2 nearer
+    EXPECT_EQ(TurnDirection(0, 0, 10, 0, 5, 0), 0);   // collinear, P3 nearer
+    EXPECT_EQ(TurnDirection(0, 0, 10, 0, -5, 0), -1); // P1 between
     EXPECT_EQ(TurnDirection(0, 0, 0, 10, 0, -5), -1);
     // Products beyond 32 bits do not overflow.
     EXPECT_EQ(TurnDirection(-2000000000, -2000000000, 2000000000, 2000000000, 2000000000, -2000000000), -1);
@@ -306,10 +312,10 @@ TEST(RsUtilsSysGeometry, TurnDirection) {
 TEST(RsUtilsSysGeometry, ThreePointAngle) {
     // Counter-clockwise on the y-down screen from the ray P2->P1 to the ray P2->P3.
     EXPECT_NEAR(ThreePointAngle(0, 10, 0, 0, 10, 0), kPi / 2, 1e-12);
-    EXPECT_NEAR(ThreePointAngle(10, 0, 0, 0, 0, 10), 3 * kPi / 2, 1e-12);  // the other turn
-    EXPECT_NEAR(ThreePointAngle(-10, 0, 0, 0, 10, 0), kPi, 1e-12);         // straight, horizontal
-    EXPECT_NEAR(ThreePointAngle(0, -7, 0, 0, 0, 3), kPi, 1e-12);           // straight, vertical
-    EXPECT_NEAR(ThreePointAngle(-1, -1, 0, 0, 2, 2), kPi, 1e-9);           // straight, diagonal
+    EXPECT_NEAR(ThreePointAngle(10, 0, 0, 0, 0, 10), 3 * kPi / 2, 1e-12); // the other turn
+    EXPECT_NEAR(ThreePointAngle(-10, 0, 0, 0, 10, 0), kPi, 1e-12);        // straight, horizontal
+    EXPECT_NEAR(ThreePointAngle(0, -7, 0, 0, 0, 3), kPi, 1e-12);          // straight, vertical
+    EXPECT_NEAR(ThreePointAngle(-1, -1, 0, 0, 2, 2), kPi, 1e-9);          // straight, diagonal
     EXPECT_NEAR(ThreePointAngle(10, 0, 0, 0, 10, -10), kPi / 4, 1e-12);
     EXPECT_NEAR(ThreePointAngle(10, 0, 0, 0, 10, 10), 7 * kPi / 4, 1e-12);
     // Coincident points count as length 1 and give a finite angle.
@@ -330,7 +336,7 @@ TEST(RsUtilsSysFit, ResolveRequestedSize) {
     };
     const Case cases[] = {
         {400, 200, -1, 100, false, 200, 100},
-        {400, 200, 0, 100, false, 400, 200},  // 0 with a positive value keeps the original
+        {400, 200, 0, 100, false, 400, 200}, // 0 with a positive value keeps the original
         {400, 200, 100, 0, false, 400, 200},
         {400, 200, 100, -1, false, 100, 50},
         {400, 200, 0, 0, true, 400, 200},
@@ -357,10 +363,10 @@ TEST(RsUtilsSysFit, FitSizeInBox) {
     FitSizeInBox(1000, 10, 100, 100, w, h);
     EXPECT_EQ(w, 100);
     EXPECT_EQ(h, 1);
-    FitSizeInBox(10000, 10, 100, 100, w, h);  // 0.1 rounds to 0, raised to 1
+    FitSizeInBox(10000, 10, 100, 100, w, h); // 0.1 rounds to 0, raised to 1
     EXPECT_EQ(w, 100);
     EXPECT_EQ(h, 1);
-    FitSizeInBox(50, 100, 300, 300, w, h);  // enlarges
+    FitSizeInBox(50, 100, 300, 300, w, h); // enlarges
     EXPECT_EQ(w, 150);
     EXPECT_EQ(h, 300);
     w = h = 7;
@@ -377,7 +383,7 @@ TEST(RsUtilsSysFit, CalcFitFillSize) {
     const Case cases[] = {
         {200, 100, 100, 100, 0, 100, 50, 100, 50},
         {200, 100, 100, 100, 100, 200, 100, 100, 100},
-        {200, 100, 100, 100, 150, 200, 100, 100, 100},  // above 100 counts as 100
+        {200, 100, 100, 100, 150, 200, 100, 100, 100}, // above 100 counts as 100
         {100, 200, 100, 100, 0, 50, 100, 50, 100},
         {100, 200, 100, 100, 100, 100, 200, 100, 100},
         // 25% may be cut: t = 100 / (0.75 * 200) = 2/3: 133 x 67, visible 100 x 67.
@@ -411,10 +417,10 @@ TEST(RsUtilsSysFonts, LogFontAToW) {
     a.lfClipPrecision = 2;
     a.lfQuality = 5;
     a.lfPitchAndFamily = 34;
-    const char face[] = "Caf\xE9 \x80";  // "Café €" in Windows-1252
+    const char face[] = "Caf\xE9 \x80"; // "Café €" in Windows-1252
     std::copy(std::begin(face), std::end(face), a.lfFaceName);
     TLogFontW w;
-    w.lfFaceName[10] = u'X';  // stale content is cleared
+    w.lfFaceName[10] = u'X'; // stale content is cleared
     LogFontAToW(a, w);
     EXPECT_EQ(w.lfHeight, -13);
     EXPECT_EQ(w.lfWidth, 2);
@@ -484,9 +490,9 @@ TEST(RsUtilsSysGuid, MalformedTextIsRejected) {
     const std::string bad[] = {
         "",
         "{6b29fc40-ca47-1067-b31d-00dd010662d",   // one digit short
-        "{6b29fc4g-ca47-1067-b31d-00dd010662da}",  // not a hex digit
+        "{6b29fc4g-ca47-1067-b31d-00dd010662da}", // not a hex digit
         "{6b29fc40-ca47-1067-b31d-00dd01 662da}",
-        "6b29fc40-ca47-1067-b31d-00dd010662da",    // no brace: positions shifted
+        "6b29fc40-ca47-1067-b31d-00dd010662da", // no brace: positions shifted
         "{+b29fc40-ca47-1067-b31d-00dd010662da}",
     };
     for (const std::string& s : bad) {
@@ -526,7 +532,7 @@ TEST(RsUtilsSysEncoders, Ascii85Groups) {
     EXPECT_EQ(A85Group({'M', 'a', 'n', ' '}), "9jqo^");
     EXPECT_EQ(A85Group({0, 0, 0, 0}), "z");
     EXPECT_EQ(A85Group({0}), "!!");
-    EXPECT_EQ(A85Group({0, 0}), "!!!");  // a short zero group is not "z"
+    EXPECT_EQ(A85Group({0, 0}), "!!!"); // a short zero group is not "z"
     EXPECT_EQ(A85Group({0xFF, 0xFF, 0xFF, 0xFF}), "s8W-!");
     EXPECT_EQ(A85Group({'.'}), "/c");
 }
@@ -536,24 +542,26 @@ TEST(RsUtilsSysEncoders, Ascii85Stream) {
     EXPECT_EQ(A85("Man is", written), "9jqo^Bla~>\r\n");
     EXPECT_EQ(written, 8);
     EXPECT_EQ(A85("", written), "~>\r\n");
-    EXPECT_EQ(written, 8);  // a running count over blocks
+    EXPECT_EQ(written, 8); // a running count over blocks
 
     // Long input: lines break after the group that passes 74 characters.
     std::string data;
-    for (int i = 0; i < 400; ++i) data.push_back(static_cast<char>(i * 37 + 11));
+    for (int i = 0; i < 400; ++i)
+        data.push_back(static_cast<char>(i * 37 + 11));
     written = 0;
     const std::string enc = A85(data, written);
-    EXPECT_EQ(written, 500);  // group characters only
+    EXPECT_EQ(written, 500); // group characters only
     ASSERT_GE(enc.size(), 4u);
     EXPECT_EQ(enc.substr(enc.size() - 4), "~>\r\n");
     size_t lineStart = 0;
     std::string joined;
     for (;;) {
         const size_t crlf = enc.find("\r\n", lineStart);
-        if (crlf == std::string::npos) break;
+        if (crlf == std::string::npos)
+            break;
         const std::string line = enc.substr(lineStart, crlf - lineStart);
         if (crlf + 2 < enc.size()) {
-            EXPECT_GE(line.size(), 75u);  // breaks only after passing 74 characters
+            EXPECT_GE(line.size(), 75u); // breaks only after passing 74 characters
         }
         EXPECT_LE(line.size(), 79u);
         joined += line;
@@ -572,12 +580,14 @@ TEST(RsUtilsSysEncoders, Ascii85Stream) {
         digits.push_back(static_cast<uint32_t>(c - 33));
         if (digits.size() == 5) {
             uint32_t v = 0;
-            for (uint32_t d : digits) v = v * 85 + d;
-            for (int k = 3; k >= 0; --k) decoded.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+            for (uint32_t d : digits)
+                v = v * 85 + d;
+            for (int k = 3; k >= 0; --k)
+                decoded.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
             digits.clear();
         }
     }
-    EXPECT_TRUE(digits.empty());  // 400 bytes: whole groups only
+    EXPECT_TRUE(digits.empty()); // 400 bytes: whole groups only
     EXPECT_EQ(decoded, data);
 }
 
@@ -589,7 +599,7 @@ TEST(RsUtilsSysEncoders, RunLengthEncode) {
         {{'A', 'A', 'A', 'B'}, {0xFE, 0x41, 0x00, 0x42, 0x80}},
         {{}, {0x80}},
         {{7}, {0x00, 7, 0x80}},
-        {{1, 2, 3, 3}, {0x01, 1, 2, 0xFF, 3, 0x80}},  // the literal stops before the pair
+        {{1, 2, 3, 3}, {0x01, 1, 2, 0xFF, 3, 0x80}}, // the literal stops before the pair
         {{1, 2, 3}, {0x02, 1, 2, 3, 0x80}},
         {{5, 5}, {0xFF, 5, 0x80}},
     };
@@ -598,7 +608,8 @@ TEST(RsUtilsSysEncoders, RunLengthEncode) {
     // 129 equal bytes: a run of 128 and a literal of one.
     cases.push_back({std::vector<uint8_t>(129, 9), {0x81, 9, 0x00, 9, 0x80}});
     for (const Case& c : cases) {
-        std::vector<uint8_t> out(static_cast<size_t>(RunLengthEncodeBound(static_cast<int64_t>(c.in.size()))));
+        std::vector<uint8_t> out(
+            static_cast<size_t>(RunLengthEncodeBound(static_cast<int64_t>(c.in.size()))));
         const int32_t n = RunLengthEncode(c.in.data(), static_cast<int32_t>(c.in.size()), out.data());
         out.resize(static_cast<size_t>(n));
         EXPECT_EQ(out, c.out) << "input of " << c.in.size() << " bytes";
@@ -628,9 +639,11 @@ TEST(RsUtilsSysEncoders, RunLengthRoundTrip) {
     for (;;) {
         ASSERT_LT(i, static_cast<size_t>(n));
         const uint8_t len = enc[i++];
-        if (len == 128) break;
+        if (len == 128)
+            break;
         if (len < 128) {
-            dec.insert(dec.end(), enc.begin() + static_cast<ptrdiff_t>(i), enc.begin() + static_cast<ptrdiff_t>(i + len + 1));
+            dec.insert(dec.end(), enc.begin() + static_cast<ptrdiff_t>(i),
+                       enc.begin() + static_cast<ptrdiff_t>(i + len + 1));
             i += len + 1u;
         } else {
             dec.insert(dec.end(), 257u - len, enc[i++]);
@@ -641,7 +654,8 @@ TEST(RsUtilsSysEncoders, RunLengthRoundTrip) {
 
     // Worst case (no two neighbours equal) stays within the bound.
     std::vector<uint8_t> alt(1000);
-    for (size_t k = 0; k < alt.size(); ++k) alt[k] = static_cast<uint8_t>(k & 1);
+    for (size_t k = 0; k < alt.size(); ++k)
+        alt[k] = static_cast<uint8_t>(k & 1);
     std::vector<uint8_t> out(static_cast<size_t>(RunLengthEncodeBound(1000)));
     EXPECT_EQ(RunLengthEncode(alt.data(), 1000, out.data()), RunLengthEncodeBound(1000));
 }
@@ -674,7 +688,8 @@ TEST(RsUtilsSysText, FloatToStrDot) {
         {INFINITY, "INF"},
         {-INFINITY, "-INF"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FloatToStrDot(c.v), c.text) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToStrDot(c.v), c.text) << c.v;
     EXPECT_EQ(FloatToStrDotA(1.5), "1.5");
     EXPECT_EQ(FloatToStrDotW(1.5), "1.5");
 }
@@ -684,7 +699,8 @@ TEST(RsUtilsSysText, FloatToStrDotIgnoresLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (set == nullptr) set = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    if (set == nullptr)
+        set = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
     EXPECT_EQ(FloatToStrDot(1.5), "1.5");
     std::setlocale(LC_NUMERIC, saved.c_str());
 
@@ -696,7 +712,10 @@ TEST(RsUtilsSysText, FloatToStrDotIgnoresLocale) {
 }
 
 TEST(RsUtilsSysText, SmallTextRoutines) {
-    EXPECT_EQ(StripControlChars(std::string("a\tb\x01\x7F" "c\n") + "\xC3\xA9"), "abc\xC3\xA9");
+    EXPECT_EQ(StripControlChars(std::string("a\tb\x01\x7F"
+                                            "c\n") +
+                                "\xC3\xA9"),
+              "abc\xC3\xA9");
     EXPECT_EQ(StripControlCharsW("x\ry"), "xy");
 
     for (int b = 0; b < 256; ++b)
@@ -710,8 +729,10 @@ TEST(RsUtilsSysText, SmallTextRoutines) {
     EXPECT_EQ(BoolToStr01W(false), "0");
     EXPECT_EQ(BoolToAnsiText(true), "true");
     EXPECT_EQ(BoolToAnsiText(false), "false");
-    for (const char* t : {"1", "TRUE", "true", "True", "T", "t"}) EXPECT_TRUE(ParseBoolStr(t)) << t;
-    for (const char* t : {"", "0", "yes", "F", "false", " 1", "TRUE "}) EXPECT_FALSE(ParseBoolStrW(t)) << t;
+    for (const char* t : {"1", "TRUE", "true", "True", "T", "t"})
+        EXPECT_TRUE(ParseBoolStr(t)) << t;
+    for (const char* t : {"", "0", "yes", "F", "false", " 1", "TRUE "})
+        EXPECT_FALSE(ParseBoolStrW(t)) << t;
 }
 
 TEST(RsUtilsSysText, RGBText) {
@@ -731,7 +752,7 @@ TEST(RsUtilsSysText, RGBText) {
         {"x,1,2", 0, 1, 2},
         {"10, 200, 3", 10, 200, 3},
         {"1,2,3,4", 1, 2, 3},
-        {"7", 0, 0, 0},  // fewer than three fields: black
+        {"7", 0, 0, 0}, // fewer than three fields: black
         {"7,8", 0, 0, 0},
         {"7,8,", 7, 8, 0},
         {"", 0, 0, 0},
@@ -801,26 +822,36 @@ TEST(RsUtilsSysOther, Primes) {
     EXPECT_TRUE(IsOddPrime(97));
     EXPECT_FALSE(IsOddPrime(9));
     EXPECT_FALSE(IsOddPrime(121));
-    EXPECT_TRUE(IsOddPrime(4));  // meant for odd numbers only
+    EXPECT_TRUE(IsOddPrime(4)); // meant for odd numbers only
     struct Case {
         int32_t n, next;
     };
-    const Case cases[] = {{-5, 2}, {0, 2}, {1, 2}, {2, 3}, {3, 5}, {4, 5}, {7, 11}, {13, 17}, {100, 101},
-                          {1000, 1009}, {2147483629, 2147483647}, {2147483647, 2147483647}};
-    for (const Case& c : cases) EXPECT_EQ(NextPrime(c.n), c.next) << c.n;
+    const Case cases[] = {{-5, 2},
+                          {0, 2},
+                          {1, 2},
+                          {2, 3},
+                          {3, 5},
+                          {4, 5},
+                          {7, 11},
+                          {13, 17},
+                          {100, 101},
+                          {1000, 1009},
+                          {2147483629, 2147483647},
+                          {2147483647, 2147483647}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NextPrime(c.n), c.next) << c.n;
 }
 
 TEST(RsUtilsSysOther, NearestPaletteIndex) {
     const TRSArrayOfTRGB pal = {TRGB{0, 0, 0}, TRGB{255, 255, 255}, TRGB{0, 0, 250}, TRGB{0, 0, 250}};
     TRGB red;
     red.r = 255;
-    EXPECT_EQ(NearestPaletteIndex(pal, 4, red), 2);  // first of two equal entries
-    EXPECT_EQ(NearestPaletteIndex(pal, 2, red), 0);  // only the first two entries
+    EXPECT_EQ(NearestPaletteIndex(pal, 4, red), 2); // first of two equal entries
+    EXPECT_EQ(NearestPaletteIndex(pal, 2, red), 0); // only the first two entries
     EXPECT_EQ(NearestPaletteIndex(pal, 0, red), 0);
-    EXPECT_EQ(NearestPaletteIndex(pal, 100, TRGB{250, 250, 250}), 1);  // count limited to the palette
+    EXPECT_EQ(NearestPaletteIndex(pal, 100, TRGB{250, 250, 250}), 1); // count limited to the palette
     EXPECT_EQ(NearestPaletteIndex({}, 5, red), 0);
 }
-
 
 TEST(RsUtilsSysOther, FindBytesInStream) {
     struct Case {
@@ -828,11 +859,11 @@ TEST(RsUtilsSysOther, FindBytesInStream) {
         int64_t start, limit, found;
     };
     const Case cases[] = {
-        {"AAAB", "AAB", 0, 100, 1},  // overlapping partial match
+        {"AAAB", "AAB", 0, 100, 1}, // overlapping partial match
         {"ABABAC", "ABAC", 0, 100, 2},
-        {"xx<<a>><<b>>", "<<", 3, 100, 7},  // from the current position
+        {"xx<<a>><<b>>", "<<", 3, 100, 7},   // from the current position
         {"hello world", "world", 0, 11, 6},  // the match ends right at the limit
-        {"hello world", "world", 0, 10, -1},  // the match would pass the limit
+        {"hello world", "world", 0, 10, -1}, // the match would pass the limit
         {"hello world", "xyz", 0, 100, -1},
         {"abc", "abcd", 0, 100, -1},
         {"abc", "", 0, 100, -1},
@@ -854,7 +885,8 @@ TEST(RsUtilsSysOther, FindBytesInStream) {
 TEST(RsUtilsSysOther, FindBytesInStreamAcrossLargeBlocks) {
     // A match that straddles the internal read blocks, after many near misses.
     std::string data;
-    for (int i = 0; i < 70000; ++i) data += "/Coun";
+    for (int i = 0; i < 70000; ++i)
+        data += "/Coun";
     const int64_t at = 65536 - 3;
     data.replace(static_cast<size_t>(at), 7, "/Count ");
     TStringStream st(data);
@@ -897,7 +929,7 @@ TEST(RsUtilsSysOther, ExecuteCommandCaptureFolderAndFailures) {
     EXPECT_EQ(ExecuteCommandCapture({}, "", &code), "");
 
     // The child inherits no descriptors beyond the standard three (ls opens the fourth).
-    const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+    const int leaked = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
     ASSERT_GE(leaked, 0);
     EXPECT_EQ(ExecuteCommandCapture({"ls", "/proc/self/fd"}, "", &code), "0\n1\n2\n3\n");
     ::close(leaked);
@@ -920,7 +952,8 @@ TEST(RsUtilsSysOther, MakeTempFileNameInFolder) {
         ASSERT_EQ(base.size(), 3 + 1 + 8 + 4u) << base;
         EXPECT_EQ(base.substr(0, 4), "IMG-");
         EXPECT_EQ(base.substr(12), ".tmp");
-        for (char c : base.substr(4, 8)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << base;
+        for (char c : base.substr(4, 8))
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << base;
         struct stat st {};
         ASSERT_EQ(::stat(name.c_str(), &st), 0) << name;
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -962,7 +995,7 @@ TEST(RsUtilsSysOther, DegreesMinutesSeconds) {
     EXPECT_DOUBLE_EQ(DMSToDegrees("S", 10, 30, 0), -10.5);
     EXPECT_DOUBLE_EQ(DMSToDegrees("W", 1, 0, 36), -1.01);
     EXPECT_DOUBLE_EQ(DMSToDegrees("N", 10, 30, 0), 10.5);
-    EXPECT_DOUBLE_EQ(DMSToDegrees("SW", 10, 30, 0), 10.5);  // only exactly "W" or "S"
+    EXPECT_DOUBLE_EQ(DMSToDegrees("SW", 10, 30, 0), 10.5); // only exactly "W" or "S"
 
     double d = 0, m = 0, s = 0;
     std::string ref;

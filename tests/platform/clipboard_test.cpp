@@ -35,8 +35,8 @@ TEST(ClipboardFormatRegistry, SameNameGivesSameIdIgnoringCase) {
 TEST(ClipboardFormatRegistry, RejectsAndUnknowns) {
     EXPECT_EQ(RegisterClipboardFormat(""), 0u);
     // Predefined and unused ids have no name.
-    for (uint32_t id : {0u, CF_TEXT, CF_DIB, CF_ENHMETAFILE, CF_DIBV5, 0xBFFFu, CF_LASTREGISTERED,
-                        0x10000u, 0xFFFFFFFFu})
+    for (uint32_t id :
+         {0u, CF_TEXT, CF_DIB, CF_ENHMETAFILE, CF_DIBV5, 0xBFFFu, CF_LASTREGISTERED, 0x10000u, 0xFFFFFFFFu})
         EXPECT_EQ(GetClipboardFormatName(id), "") << id;
 }
 
@@ -49,8 +49,10 @@ TEST(ClipboardFormatRegistry, ConcurrentRegistrationAgrees) {
             for (int i = 0; i < kNames; ++i)
                 ids[t][i] = RegisterClipboardFormat("concurrent-" + std::to_string(i));
         });
-    for (auto& th : threads) th.join();
-    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(ids[t], ids[0]);
+    for (auto& th : threads)
+        th.join();
+    for (int t = 1; t < kThreads; ++t)
+        EXPECT_EQ(ids[t], ids[0]);
     for (int i = 0; i < kNames; ++i)
         EXPECT_EQ(GetClipboardFormatName(ids[0][i]), "concurrent-" + std::to_string(i));
 }
@@ -62,13 +64,14 @@ TEST(ClipboardFormatRegistryDeathTest, FullRegistryGivesZero) {
             uint32_t last = 0;
             for (uint32_t i = 0;; ++i) {
                 const uint32_t id = RegisterClipboardFormat("fill-" + std::to_string(i));
-                if (id == 0) break;
-                if (id < CF_FIRSTREGISTERED || id > CF_LASTREGISTERED) std::_Exit(2);
+                if (id == 0)
+                    break;
+                if (id < CF_FIRSTREGISTERED || id > CF_LASTREGISTERED)
+                    std::_Exit(2);
                 last = id;
             }
             // Already registered names still resolve.
-            const bool ok = last == CF_LASTREGISTERED &&
-                            RegisterClipboardFormat("fill-0") != 0 &&
+            const bool ok = last == CF_LASTREGISTERED && RegisterClipboardFormat("fill-0") != 0 &&
                             RegisterClipboardFormat("one more") == 0;
             std::_Exit(ok ? 0 : 1);
         },
@@ -79,7 +82,7 @@ TEST(MemoryClipboard, OneOwnerAtATime) {
     TMemoryClipboard cb;
     int windowA = 0, windowB = 0;
     EXPECT_FALSE(cb.IsOpen());
-    EXPECT_FALSE(cb.Close(&windowA));  // not open
+    EXPECT_FALSE(cb.Close(&windowA)); // not open
 
     ASSERT_TRUE(cb.Open(&windowA));
     EXPECT_TRUE(cb.IsOpen());
@@ -88,7 +91,7 @@ TEST(MemoryClipboard, OneOwnerAtATime) {
     EXPECT_TRUE(cb.Open(&windowA));   // the holder may open again
     EXPECT_FALSE(cb.Close(&windowB)); // only the holder closes
     EXPECT_TRUE(cb.IsOpen());
-    EXPECT_TRUE(cb.Close(&windowA));  // opens do not nest
+    EXPECT_TRUE(cb.Close(&windowA)); // opens do not nest
     EXPECT_FALSE(cb.IsOpen());
     EXPECT_FALSE(cb.Close(&windowA));
 
@@ -128,9 +131,9 @@ TEST(MemoryClipboard, SetGetEnumerateClear) {
     ASSERT_TRUE(cb.Open());
     const uint32_t seq0 = cb.SequenceNumber();
 
-    EXPECT_FALSE(cb.SetData(0, {1}));  // no format 0
+    EXPECT_FALSE(cb.SetData(0, {1})); // no format 0
     EXPECT_TRUE(cb.SetData(CF_DIB, {1, 2}));
-    EXPECT_TRUE(cb.SetData(named, {}));  // an empty block is still a format
+    EXPECT_TRUE(cb.SetData(named, {})); // an empty block is still a format
     EXPECT_TRUE(cb.SetData(CF_UNICODETEXT, {'a', 0, 0, 0}));
     EXPECT_EQ(cb.Formats(), (std::vector<uint32_t>{CF_DIB, named, CF_UNICODETEXT}));
 
@@ -165,14 +168,17 @@ TEST(MemoryClipboard, ThreadsTakeTurns) {
         threads.emplace_back([&, t] {
             const void* me = &owners[t];
             for (int i = 0; i < 200; ++i) {
-                while (!cb.Open(me)) std::this_thread::yield();
-                if (inside.fetch_add(1) != 0) overlap = true;
+                while (!cb.Open(me))
+                    std::this_thread::yield();
+                if (inside.fetch_add(1) != 0)
+                    overlap = true;
                 cb.SetData(CF_TEXT, {static_cast<uint8_t>(t)});
                 inside.fetch_sub(1);
                 EXPECT_TRUE(cb.Close(me));
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_FALSE(overlap);
     EXPECT_FALSE(cb.IsOpen());
 }
@@ -203,14 +209,14 @@ TEST(ClipboardCloser, ClosesOnScopeExitAndException) {
 }
 
 class RecordingClipboard : public TMemoryClipboard {
-public:
+  public:
     explicit RecordingClipboard(int* Opens) : fOpens(Opens) {}
     bool Open(TClipboardOwner Owner) override {
         ++*fOpens;
         return TMemoryClipboard::Open(Owner);
     }
 
-private:
+  private:
     int* fOpens;
 };
 
@@ -220,7 +226,7 @@ TEST(ClipboardService, InstallAndRestore) {
     auto custom = std::make_unique<RecordingClipboard>(&opens);
     TClipboard* customPtr = custom.get();
 
-    EXPECT_EQ(SetClipboard(std::move(custom)), nullptr);  // the built-in was in place
+    EXPECT_EQ(SetClipboard(std::move(custom)), nullptr); // the built-in was in place
     EXPECT_EQ(&Clipboard(), customPtr);
     EXPECT_TRUE(Clipboard().Open());
     EXPECT_TRUE(Clipboard().Close());

@@ -27,7 +27,8 @@ TEST(ConvertThreads, BandsGiveTheOneBandResult) {
     std::mt19937 rng(9);
     for (int32_t y = 0; y < src.Height(); ++y) {
         auto* r = static_cast<uint8_t*>(src.GetScanLine(y));
-        for (int32_t i = 0; i < src.Width() * 3; ++i) r[i] = static_cast<uint8_t>(rng());
+        for (int32_t i = 0; i < src.Width() * 3; ++i)
+            r[i] = static_cast<uint8_t>(rng());
     }
     for (const TRSPixelFormat to : {rs8g, rs32RGB, rsCMYK, rs48RGB, rs8p, rs1g}) {
         SCOPED_TRACE(static_cast<int>(to));
