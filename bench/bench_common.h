@@ -1,7 +1,21 @@
 #pragma once
-// What the image benchmarks share: the 24-megapixel source, the thread limit, a private
-// folder in /dev/shm holding the source as PPM and in vips' own format, and running
-// libvips, Pillow and our own drawing beside the measured routines.
+// What the image benchmarks share: the 24-megapixel sources (rs24RGB and rs1g), the thread
+// limit, a private folder in /dev/shm holding the sources as files (src.ppm, src.pbm), and
+// the other programs timed beside ours, always on the same pixels and like for like:
+//
+//  - In the same process: our call against Pillow's (pillow_time.py), which loads the same
+//    file first and times the median of several calls inside python, the load not
+//    counted. Both sides make a new output image on every call. Pillow runs on one thread.
+//  - Whole processes on both sides: rastrum_peerbench (built next to the benchmark
+//    programs) against vips, ImageMagick and netpbm, each reading the same file of the
+//    folder and writing its result into it, timed from start to exit. These rows are
+//    Process/<operation>/<program>/threads:<n>. ImageMagick is RS_BENCH_MAGICK when set
+//    (a path or a name on PATH), else magick, else convert.
+//
+// Every row states its thread count: "threads:N" in its name (0 = every core) and the
+// counter "threads" with the number that ran. Run a program with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true to have the rows
+// take turns and read the medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,11 +24,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rssettings.h"
@@ -62,6 +75,18 @@ inline void SetSourceBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Source().ImageSize());
 }
 
+// The rs1g source of the same size: random bits.
+inline TRSBitmap& BitsSource() {
+    static TRSBitmap s;
+    if (s.IsEmpty())
+        MakeSourceImage(s, TRSPixelFormat::rs1g, 3, [](void* Row, int32_t, std::mt19937& rng) {
+            auto* row = static_cast<uint8_t*>(Row);
+            for (int32_t i = 0; i < (kW + 7) / 8; ++i)
+                row[i] = static_cast<uint8_t>(rng());
+        });
+    return s;
+}
+
 // Threads 0 means all cores.
 inline int32_t Threads(int64_t Arg) {
     return Arg > 0 ? static_cast<int32_t>(Arg) : GetCoreCount();
@@ -82,7 +107,7 @@ class TThreadLimit {
 };
 
 // A private folder (in /dev/shm when there is one, so the tools' reads and writes stay in
-// memory) with the source as PPM and, once asked, as a vips file; removed at exit.
+// memory) with the source as PPM and, once asked, the 1-bit source as PBM; removed at exit.
 class TFiles {
   public:
     TFiles() {
@@ -115,16 +140,12 @@ class TFiles {
     bool Ok() const { return !fDir.empty(); }
     std::string Ppm() const { return fDir + "/src.ppm"; }
     std::string Path(const std::string& Name) const { return fDir + "/" + Name; }
-    // The source in vips format (made on first call); empty when vips is missing or fails.
-    std::string VipsSource(const std::string& Vips) {
-        if (fVipsReady < 0)
-            fVipsReady = Ok() && !Vips.empty() && test::RunTool({Vips, "copy", Ppm(), Path("src.v")}) == 0;
-        return fVipsReady > 0 ? Path("src.v") : std::string();
-    }
+    // The 1-bit source as a binary PBM (written on first call); empty when it failed.
+    std::string Pbm();
 
   private:
     std::string fDir;
-    int fVipsReady = -1;
+    int fPbmReady = -1;
 };
 
 inline TFiles& Files() {
@@ -132,68 +153,210 @@ inline TFiles& Files() {
     return f;
 }
 
-// ---------------------------------------------------------------------------
-// libvips beside us
-
-// The vips program, when it is installed and holds the source in its own format (made on
-// first call); else empty and the row skips with a message.
-inline std::string VipsWithSource(benchmark::State& state) {
-    const std::string vips = test::FindTool("vips");
-    if (vips.empty() || Files().VipsSource(vips).empty()) {
-        state.SkipWithError("vips not installed or failed");
-        return std::string();
+inline std::string TFiles::Pbm() {
+    if (fPbmReady < 0) {
+        fPbmReady = 0;
+        if (Ok()) {
+            TRSBitmap& b = BitsSource();
+            std::ofstream f(Path("src.pbm"), std::ios::binary);
+            f << "P4\n" << kW << " " << kH << "\n";
+            for (int32_t y = 0; y < kH; ++y)
+                f.write(static_cast<const char*>(b.GetScanLine(y)), (kW + 7) / 8);
+            fPbmReady = f.good() ? 1 : 0;
+        }
     }
-    return vips;
+    return fPbmReady > 0 ? Path("src.pbm") : std::string();
 }
 
-// Runs Args (vips and its arguments; output and messages go to Log) and returns the
-// seconds taken: of the whole run, or with Pipeline (Args must then hold --vips-progress)
-// the time vips reports for its pipeline (the last "done in 1.23s"), which leaves out the
-// program's start-up. Nothing when vips fails or reports no time.
-inline std::optional<double> TimeVipsRun(const std::vector<std::string>& Args, const std::string& Log,
-                                         bool Pipeline) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (test::RunTool(Args, Log, Log) != 0)
-        return std::nullopt;
-    const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!Pipeline)
-        return whole;
-    std::ifstream in(Log);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = text.rfind("done in ");
-    if (at == std::string::npos)
-        return std::nullopt;
-    return std::strtod(text.c_str() + at + 8, nullptr);
-}
+// ---------------------------------------------------------------------------
+// Pillow in the same process
 
-// Each iteration runs Args (a vips command) with VIPS_CONCURRENCY = Threads and reports as
-// its time the whole run, or with Pipeline the time vips gives for its pipeline
-// (--vips-progress is added). The row skips when vips fails or reports no time.
-inline void RunVipsTimed(benchmark::State& state, std::vector<std::string> Args, int32_t Threads,
-                         bool Pipeline) {
-    const std::string threads = std::to_string(Threads);
-    test::ScopedEnv env("VIPS_CONCURRENCY", threads.c_str());
-    if (Pipeline)
-        Args.push_back("--vips-progress");
-    const std::string log = Files().Path("vips.log");
+// Pillow doing Op (pillow_time.py's operation and its arguments) on Input, a file of the
+// folder: the script reports the median of its calls (the load not counted), which is the
+// iteration's time, and their median processor time (the counter cpu_ms, for comparing
+// with our rows' CPU column on a busy machine). Pillow works on one thread.
+inline void RunPillow(benchmark::State& state, const std::string& Input, const std::vector<std::string>& Op) {
+    const std::string py = test::FindPython("PIL.Image");
+    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "pillow_time.py").string();
+    if (py.empty() || Input.empty()) {
+        state.SkipWithError("python3 with Pillow not found, or no input file");
+        return;
+    }
+    std::vector<std::string> args{py, script, Input, "5"};
+    double cpu = 0;
+    args.insert(args.end(), Op.begin(), Op.end());
     for (auto _ : state) {
-        const std::optional<double> seconds = TimeVipsRun(Args, log, Pipeline);
-        if (!seconds) {
-            state.SkipWithError("vips failed or reported no time");
+        std::string out;
+        if (test::RunToolCapture(args, out) != 0 || out.empty()) {
+            state.SkipWithError("Pillow script failed");
             break;
         }
-        state.SetIterationTime(*seconds);
+        char* end = nullptr;
+        state.SetIterationTime(std::strtod(out.c_str(), &end) / 1000.0);
+        cpu = std::strtod(end, nullptr);
     }
+    state.counters["threads"] = 1;
+    state.counters["cpu_ms"] = cpu;
 }
 
-// One vips benchmark row per thread count (1 and all cores), timed manually: Fn(state,
-// Ops) with Ops the vips arguments after the macro's name.
-#define RS_VIPS_BENCH(Fn, Name, ...)                                                                         \
-    BENCHMARK_CAPTURE(Fn, Name, std::vector<std::string>{__VA_ARGS__})                                       \
-        ->Arg(1)                                                                                             \
-        ->Arg(0)                                                                                             \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->UseManualTime()
+// ---------------------------------------------------------------------------
+// Whole processes
+
+enum class TPeer : uint8_t { Rastrum, Vips, Magick, Netpbm };
+
+inline const char* PeerName(TPeer P) {
+    switch (P) {
+    case TPeer::Rastrum:
+        return "rastrum";
+    case TPeer::Vips:
+        return "vips";
+    case TPeer::Magick:
+        return "magick";
+    case TPeer::Netpbm:
+        return "netpbm";
+    }
+    return "?";
+}
+
+// rastrum_peerbench of the same build (next to this program), or empty.
+inline std::string PeerbenchProgram() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::string();
+    const std::filesystem::path p = self.parent_path() / "rastrum_peerbench";
+    return ::access(p.c_str(), X_OK) == 0 ? p.string() : std::string();
+}
+
+// ImageMagick: RS_BENCH_MAGICK, else magick, else convert.
+inline std::string MagickProgram() {
+    if (const char* e = std::getenv("RS_BENCH_MAGICK"); e != nullptr && *e != 0)
+        return test::FindTool(e);
+    const std::string magick = test::FindTool("magick");
+    return magick.empty() ? test::FindTool("convert") : magick;
+}
+
+// One operation as each program does it. A program whose part is empty gets no row.
+struct TProcessOp {
+    std::string Name;                // the row's operation
+    std::string Ours;                // rastrum_peerbench's operation
+    bool Bits = false;               // input src.pbm (else src.ppm)
+    std::string Ext = "ppm";         // of the output file
+    std::vector<std::string> Vips;   // vips' operation, then its arguments after OUTPUT
+    std::vector<std::string> Magick; // ImageMagick's options between input and output
+    std::vector<std::string> Netpbm; // a netpbm program and its options (input last, output on stdout)
+
+    TProcessOp(std::string RowName, std::string OurOp) : Name(std::move(RowName)), Ours(std::move(OurOp)) {}
+    TProcessOp& Output(std::string Extension) {
+        Ext = std::move(Extension);
+        return *this;
+    }
+    TProcessOp& FromBits() {
+        Bits = true;
+        Ext = "pbm";
+        return *this;
+    }
+    TProcessOp& WithVips(std::vector<std::string> Args) {
+        Vips = std::move(Args);
+        return *this;
+    }
+    TProcessOp& WithMagick(std::vector<std::string> Args) {
+        Magick = std::move(Args);
+        return *this;
+    }
+    TProcessOp& WithNetpbm(std::vector<std::string> Args) {
+        Netpbm = std::move(Args);
+        return *this;
+    }
+};
+
+inline bool HasPart(const TProcessOp& Op, TPeer P) {
+    switch (P) {
+    case TPeer::Rastrum:
+        return !Op.Ours.empty();
+    case TPeer::Vips:
+        return !Op.Vips.empty();
+    case TPeer::Magick:
+        return !Op.Magick.empty();
+    case TPeer::Netpbm:
+        return !Op.Netpbm.empty();
+    }
+    return false;
+}
+
+// Each iteration runs the program of P on Op from start to exit; its time is the
+// iteration's. Thread counts: ours --threads, vips VIPS_CONCURRENCY, ImageMagick
+// MAGICK_THREAD_LIMIT; netpbm has one thread.
+inline void RunProcess(benchmark::State& state, const TProcessOp& Op, TPeer P) {
+    const int32_t threads = P == TPeer::Netpbm ? 1 : Threads(state.range(0));
+    const std::string input = Op.Bits ? Files().Pbm() : (Files().Ok() ? Files().Ppm() : std::string());
+    const std::string output = Files().Path("out_" + std::string(PeerName(P)) + "." + Op.Ext);
+    std::string program;
+    std::vector<std::string> args;
+    std::string toStdout = "/dev/null";
+    switch (P) {
+    case TPeer::Rastrum:
+        program = PeerbenchProgram();
+        args = {program, "--threads", std::to_string(threads), Op.Ours, input, output};
+        break;
+    case TPeer::Vips:
+        program = test::FindTool("vips");
+        args = {program, Op.Vips[0], input, output};
+        args.insert(args.end(), Op.Vips.begin() + 1, Op.Vips.end());
+        break;
+    case TPeer::Magick:
+        program = MagickProgram();
+        args = {program, input};
+        args.insert(args.end(), Op.Magick.begin(), Op.Magick.end());
+        args.push_back(output);
+        break;
+    case TPeer::Netpbm:
+        program = test::FindTool(Op.Netpbm[0]);
+        args = Op.Netpbm;
+        args[0] = program;
+        args.push_back(input);
+        toStdout = output;
+        break;
+    }
+    if (program.empty() || input.empty()) {
+        state.SkipWithError((std::string(PeerName(P)) + " not found, or no input file").c_str());
+        return;
+    }
+    const std::string n = std::to_string(threads);
+    test::ScopedEnv vips("VIPS_CONCURRENCY", n.c_str());
+    test::ScopedEnv magick("MAGICK_THREAD_LIMIT", n.c_str());
+    const std::string log = Files().Path("process.log");
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (const int status = test::RunTool(args, toStdout, log); status != 0) {
+            // rastrum_peerbench answers 3 for what the library cannot do yet.
+            state.SkipWithError((std::string(PeerName(P)) +
+                                 (P == TPeer::Rastrum && status == 3 ? ": not built yet" : " failed"))
+                                    .c_str());
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["threads"] = threads;
+}
+
+// Registers Process/<op>/<program> rows for every program with a part in an operation,
+// threads 1 and every core (netpbm 1 only). Returns a value for a static to hold.
+inline int RegisterProcessRows(const std::vector<TProcessOp>& Ops) {
+    for (const TProcessOp& op : Ops)
+        for (const TPeer p : {TPeer::Rastrum, TPeer::Vips, TPeer::Magick, TPeer::Netpbm}) {
+            if (!HasPart(op, p))
+                continue;
+            const std::string name = "Process/" + op.Name + "/" + PeerName(p);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(),
+                                                   [op, p](benchmark::State& s) { RunProcess(s, op, p); });
+            b->ArgName("threads")->Arg(1);
+            if (p != TPeer::Netpbm)
+                b->Arg(0);
+            b->Unit(benchmark::kMillisecond)->UseManualTime();
+        }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Resampling the source
@@ -201,61 +364,32 @@ inline void RunVipsTimed(benchmark::State& state, std::vector<std::string> Args,
 struct TResampleOp {
     const char* Name;
     int32_t W2, H2;
-    const char* VipsScale;
 };
-// 2000 / 6000 exactly; vips rounds 4000 / 3 to 1333 as we do.
-inline constexpr TResampleOp kResampleOps[] = {{"down3", 2000, 1333, "0.333333333333"},
-                                               {"up2", 12000, 8000, "2"}};
+// 2000 / 6000 exactly; 4000 / 3 rounds to 1333.
+inline constexpr TResampleOp kResampleOps[] = {{"down3", 2000, 1333}, {"up2", 12000, 8000}};
 
-// Each iteration runs Resample(source, destination) into an rs24RGB destination of Op's
-// size kept in memory, with Threads band threads. The destination is allocated once, or
-// with Fresh anew inside each iteration (its allocation timed too).
+// Each iteration allocates an rs24RGB destination of Op's size kept in memory and runs
+// Resample(source, destination) with Threads band threads (the allocation timed too, as
+// Pillow's is).
 template <class TResample>
-void RunResample(benchmark::State& state, const TResampleOp& Op, int32_t Threads, bool Fresh,
-                 TResample Resample) {
+void RunResample(benchmark::State& state, const TResampleOp& Op, int32_t Threads, TResample Resample) {
     TThreadLimit limit(Threads);
     TRSBitmap& src = Source();
-    const auto make = [&Op](TRSBitmap& Dst) {
-        KeepInMemory(Dst);
-        Dst.Allocate(Op.W2, Op.H2, TRSPixelFormat::rs24RGB);
-    };
-    TRSBitmap kept;
-    if (!Fresh)
-        make(kept);
     for (auto _ : state) {
-        if (Fresh) {
-            TRSBitmap dst;
-            make(dst);
-            Resample(src, dst);
-            benchmark::DoNotOptimize(dst.GetScanLine(0));
-        } else {
-            Resample(src, kept);
-            benchmark::DoNotOptimize(kept.GetScanLine(0));
-        }
+        TRSBitmap dst;
+        KeepInMemory(dst);
+        dst.Allocate(Op.W2, Op.H2, TRSPixelFormat::rs24RGB);
+        Resample(src, dst);
+        benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = Threads;
 }
 
-// Pillow resizing the source PPM to Op's size with Filter (a PIL.Image filter name). The
-// script times itself (the best of three resizes, the load not counted) and the figure
-// is reported as the iteration time.
+// Pillow resizing the source to Op's size with Filter (a PIL.Image filter name).
 inline void RunPillowResize(benchmark::State& state, const TResampleOp& Op, const char* Filter) {
-    const std::string py = test::FindPython("PIL.Image");
-    const std::string script = std::filesystem::path(__FILE__).parent_path() / "resample_pillow.py";
-    if (py.empty() || !Files().Ok()) {
-        state.SkipWithError("python3 with Pillow not found");
-        return;
-    }
-    for (auto _ : state) {
-        std::string out;
-        if (test::RunToolCapture(
-                {py, script, Files().Ppm(), std::to_string(Op.W2), std::to_string(Op.H2), "3", Filter},
-                out) != 0) {
-            state.SkipWithError("Pillow script failed");
-            break;
-        }
-        state.SetIterationTime(std::strtod(out.c_str(), nullptr) / 1000.0);
-    }
+    RunPillow(state, Files().Ok() ? Files().Ppm() : std::string(),
+              {"resize", std::to_string(Op.W2), std::to_string(Op.H2), Filter});
     state.SetLabel(Op.Name);
     SetSourceBytes(state);
 }

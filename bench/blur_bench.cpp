@@ -1,18 +1,23 @@
-// The Gaussian blur on a 24-megapixel image (6000 x 4000), sigma 3 (27 taps):
+// The Gaussian blur on a 24-megapixel image (6000 x 4000), sigma 3 (27 taps, the kernel run
+// to about 4.5 sigma), with the thread count stated:
 //
-//  BM_BlurBitmap/24RGB/<bands>   BlurBitmap of an rs24RGB image, in 1 band or in as many
-//                                bands as the machine has cores (0)
-//  BM_BlurBitmap/8g/<bands>      the same on an rs8g image
-//
-// And when libvips' vips is on PATH, `vips gaussblur src.v out.v 3` on the same 24-bit
-// image in vips' own format (mapped; files in /dev/shm) with VIPS_CONCURRENCY = 1 or all
-// cores: BM_Vips times the whole run, BM_VipsPipeline the time vips reports itself
-// (--vips-progress "done in"), that is without the program's start-up. vips uses its
-// default integer precision and cuts its kernel where it falls below 0.2 of the peak
-// (--min-ampl); with "_fullkernel" it is cut at 0.0001 as ours nearly is.
-//
-// The blur works in place, so each iteration blurs the previous result again; the
-// arithmetic does not depend on the values.
+//  BM_BlurBitmap/24RGB/threads:<n>     BlurBitmap of an rs24RGB image in place: each
+//                                      iteration blurs the previous result again (the
+//                                      arithmetic does not depend on the values)
+//  BM_BlurBitmap/8g/threads:<n>        the same on an rs8g image
+//  BM_BlurToNew/24RGB/threads:<n>      a new image per iteration, the source copied into it
+//                                      and blurred: the work Pillow's filter does (the new
+//                                      image and the copy are timed too)
+//  BM_Pillow/gaussblur3                Image.filter(GaussianBlur(3)), one thread
+//  Process/gaussblur3/<program>/threads:<n>
+//                                      whole runs on the same PPM file: ours, ImageMagick
+//                                      -gaussian-blur 0x3, vips gaussblur 3 with its default
+//                                      kernel, cut where it falls below 0.2 of its peak
+//                                      (about 1.8 sigma: less work than ours)
+//  Process/gaussblur3_minampl0.001/vips/threads:<n>
+//                                      vips with --min-ampl 0.001, the longest kernel vips
+//                                      takes (about 3.7 sigma: still a little shorter than
+//                                      ours)
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -43,47 +48,70 @@ TRSBitmap& Source(TRSPixelFormat Format) {
 }
 
 void BM_BlurBitmap(benchmark::State& state, TRSPixelFormat Format) {
-    TThreadLimit limit(Threads(state.range(0)));
-    TRSBitmap& b = Source(Format);
+    const int32_t threads = Threads(state.range(0));
+    TThreadLimit limit(threads);
+    TRSBitmap b;
+    KeepInMemory(b);
+    b.AssignImage(&Source(Format));
     for (auto _ : state) {
         BlurBitmap(b, nullptr, nullptr, kSigma);
         benchmark::DoNotOptimize(b.GetScanLine(0));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * b.ImageSize());
-    state.counters["bands"] = GetProcessingThreadCount(kW, kH);
+    state.counters["threads"] = threads;
 }
 BENCHMARK_CAPTURE(BM_BlurBitmap, 24RGB, TRSPixelFormat::rs24RGB)
+    ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_BlurBitmap, 8g, TRSPixelFormat::rs8g)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_BlurToNew(benchmark::State& state, TRSPixelFormat Format) {
+    const int32_t threads = Threads(state.range(0));
+    TThreadLimit limit(threads);
+    TRSBitmap& src = Source(Format);
+    for (auto _ : state) {
+        TRSBitmap b;
+        KeepInMemory(b);
+        b.AssignImage(&src);
+        BlurBitmap(b, nullptr, nullptr, kSigma);
+        benchmark::DoNotOptimize(b.GetScanLine(0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * src.ImageSize());
+    state.counters["threads"] = threads;
+}
+BENCHMARK_CAPTURE(BM_BlurToNew, 24RGB, TRSPixelFormat::rs24RGB)
+    ->ArgName("threads")
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // ---------------------------------------------------------------------------
-// libvips beside us
+// The other programs
 
-void RunVips(benchmark::State& state, const std::vector<std::string>& Extra, bool Pipeline) {
-    const std::string vips = VipsWithSource(state);
-    if (vips.empty())
-        return;
-    std::vector<std::string> args{vips, "gaussblur", Files().VipsSource(vips), Files().Path("blur.v"), "3"};
-    args.insert(args.end(), Extra.begin(), Extra.end());
-    RunVipsTimed(state, std::move(args), Threads(state.range(0)), Pipeline);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(kW) * kH * 3);
+void BM_Pillow(benchmark::State& state) {
+    RunPillow(state, Files().Ok() ? Files().Ppm() : std::string(), {"blur", "3"});
+    SetSourceBytes(state);
 }
-void BM_Vips(benchmark::State& state, std::vector<std::string> Extra) {
-    RunVips(state, Extra, false);
-}
-void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Extra) {
-    RunVips(state, Extra, true);
-}
-RS_VIPS_BENCH(BM_Vips, gaussblur);
-RS_VIPS_BENCH(BM_VipsPipeline, gaussblur);
-RS_VIPS_BENCH(BM_Vips, gaussblur_fullkernel, "--min-ampl", "0.0001");
-RS_VIPS_BENCH(BM_VipsPipeline, gaussblur_fullkernel, "--min-ampl", "0.0001");
+BENCHMARK(BM_Pillow)
+    ->Name("BM_Pillow/gaussblur3")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+const int kProcessRows = RegisterProcessRows({
+    TProcessOp("gaussblur3", "blur-gauss3")
+        .WithVips({"gaussblur", "3"})
+        .WithMagick({"-gaussian-blur", "0x3"}),
+    TProcessOp("gaussblur3_minampl0.001", "").WithVips({"gaussblur", "3", "--min-ampl", "0.001"}),
+});
 
 } // namespace

@@ -1,133 +1,137 @@
 // Pixel-format conversion of a 24-megapixel image (6000 x 4000) between the common formats,
-// beside a plain memcpy of the source bytes. Bytes processed are source bytes, so the
-// MB/s figures compare directly with the copy. The conversions run in row bands on the
-// thread pool; the ".../1band" variants force one band for the per-core rate.
+// beside a plain memcpy of the source bytes, with the thread count stated. Bytes processed
+// are source bytes, so the MB/s figures compare directly with the copy. Every conversion
+// writes a new target image per iteration (its allocation timed too).
+//
+// RGB to grey beside the peers: BM_Grey converts with the weights 30/59/11 per cent, the
+// whole per cents nearest the peers' 0.299/0.587/0.114 (same work; a level may differ by up
+// to two, as the weights are rounded and ours truncate), beside Pillow's convert("L") in the
+// same process and whole runs of ours, ImageMagick (-grayscale Rec601Luma) and vips
+// (colourspace b-w, vips' own weights) on the same PPM file.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <random>
-#include <thread>
+#include <string>
 #include <vector>
 
+#include "bench_common.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
 using namespace rs;
+using namespace rs::bench;
 
 namespace {
 
-constexpr int32_t kW = 6000;
-constexpr int32_t kH = 4000;
-
-void Prepare(TRSBitmap& b, TRSPixelFormat pf) {
-    b.SetMinFileSize(std::numeric_limits<int64_t>::max()); // keep it in memory
-    b.Allocate(kW, kH, pf);
-}
-
-// Smooth gradients with a little noise, in the source format.
-TRSBitmap& Source(TRSPixelFormat pf) {
+// The source in format Pf: the shared rs24RGB image, other formats made from it by the
+// conversion itself.
+TRSBitmap& SourceIn(TRSPixelFormat Pf) {
     static TRSBitmap sources[TRSPixelFormatCount];
-    TRSBitmap& s24 = sources[static_cast<int>(TRSPixelFormat::rs24RGB)];
-    if (s24.IsEmpty()) {
-        InstallPixelFormatConversion();
-        Prepare(s24, TRSPixelFormat::rs24RGB);
-        std::mt19937 rng(7);
-        for (int32_t y = 0; y < kH; ++y) {
-            auto* row = static_cast<uint8_t*>(s24.GetScanLine(y));
-            for (int32_t x = 0; x < kW; ++x) {
-                row[3 * x] = static_cast<uint8_t>(x * 255 / kW + (rng() & 7));
-                row[3 * x + 1] = static_cast<uint8_t>(y * 255 / kH + (rng() & 7));
-                row[3 * x + 2] = static_cast<uint8_t>((x + y) * 127 / (kW + kH) + (rng() & 7));
-            }
-        }
-    }
-    TRSBitmap& s = sources[static_cast<int>(pf)];
+    InstallPixelFormatConversion();
+    if (Pf == TRSPixelFormat::rs24RGB)
+        return bench::Source();
+    TRSBitmap& s = sources[static_cast<int>(Pf)];
     if (s.IsEmpty()) {
-        // Other sources are made from the 24-bit image by the conversion itself.
-        Prepare(s, pf);
-        CopyAndConvertFormat(s, s24);
+        KeepInMemory(s);
+        s.Allocate(kW, kH, Pf);
+        CopyAndConvertFormat(s, bench::Source());
     }
     return s;
 }
 
-class Bands {
-  public:
-    explicit Bands(bool one) : saved_(GetGlobalSettings()->ImageProcMaxThreads()) {
-        if (one)
-            GetGlobalSettings()->SetImageProcMaxThreads(1);
-    }
-    ~Bands() { GetGlobalSettings()->SetImageProcMaxThreads(saved_); }
-
-  private:
-    int32_t saved_;
-};
-
-void Convert(benchmark::State& state, TRSPixelFormat from, TRSPixelFormat to) {
-    Bands bands(state.range(0) == 1);
-    TRSBitmap& s = Source(from);
-    TRSBitmap d;
-    Prepare(d, to);
-    for (auto _ : state) {
-        CopyAndConvertFormat(d, s);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * s.ImageSize());
-}
-
-void BM_Memcpy24(benchmark::State& state) {
-    TRSBitmap& s = Source(TRSPixelFormat::rs24RGB);
-    std::vector<uint8_t> dst(static_cast<size_t>(s.ImageSize()));
-    for (auto _ : state) {
-        std::memcpy(dst.data(), s.Memory(), dst.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * s.ImageSize());
-}
-
-void BM_24To32(benchmark::State& s) {
-    Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB);
-}
-void BM_32To24(benchmark::State& s) {
-    Convert(s, TRSPixelFormat::rs32RGB, TRSPixelFormat::rs24RGB);
-}
-void BM_24To8g(benchmark::State& s) {
-    Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g);
-}
-void BM_8gTo24(benchmark::State& s) {
-    Convert(s, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB);
-}
-void BM_24To8p(benchmark::State& s) {
-    Convert(s, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p);
-}
-
-// rs24RGB to rs8g with the thread count stated (1, or 0 for all cores); the target is
-// allocated on every iteration.
-void BM_24To8gThreads(benchmark::State& state) {
-    const int32_t saved = GetGlobalSettings()->ImageProcMaxThreads();
-    GetGlobalSettings()->SetImageProcMaxThreads(state.range(0) > 0
-                                                    ? static_cast<int32_t>(state.range(0))
-                                                    : std::max(1u, std::thread::hardware_concurrency()));
-    TRSBitmap& s = Source(TRSPixelFormat::rs24RGB);
+void Convert(benchmark::State& state, TRSPixelFormat From, TRSPixelFormat To) {
+    const int32_t threads = Threads(state.range(0));
+    TThreadLimit limit(threads);
+    TRSBitmap& s = SourceIn(From);
     for (auto _ : state) {
         TRSBitmap d;
-        Prepare(d, TRSPixelFormat::rs8g);
+        KeepInMemory(d);
+        d.Allocate(kW, kH, To);
         CopyAndConvertFormat(d, s);
         benchmark::DoNotOptimize(d.GetScanLine(0));
     }
-    GetGlobalSettings()->SetImageProcMaxThreads(saved);
     state.SetBytesProcessed(state.iterations() * s.ImageSize());
+    state.counters["threads"] = threads;
 }
 
-} // namespace
-
-BENCHMARK(BM_24To8gThreads)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_Memcpy24(benchmark::State& state) {
+    TRSBitmap& s = SourceIn(TRSPixelFormat::rs24RGB);
+    for (auto _ : state) {
+        std::vector<uint8_t> dst(static_cast<size_t>(s.ImageSize()));
+        std::memcpy(dst.data(), s.Memory(), dst.size());
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * s.ImageSize());
+    state.counters["threads"] = 1;
+}
 BENCHMARK(BM_Memcpy24)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_24To32)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_32To24)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_24To8g)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_8gTo24)->ArgName("1band")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_24To8p)->ArgName("1band")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Convert(benchmark::State& state, TRSPixelFormat From, TRSPixelFormat To) {
+    Convert(state, From, To);
+}
+#define RS_CONVERT_BENCH(Name, From, To)                                                                     \
+    BENCHMARK_CAPTURE(BM_Convert, Name, TRSPixelFormat::From, TRSPixelFormat::To)                            \
+        ->ArgName("threads")                                                                                 \
+        ->Arg(1)                                                                                             \
+        ->Arg(0)                                                                                             \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseRealTime()
+RS_CONVERT_BENCH(24To32, rs24RGB, rs32RGB);
+RS_CONVERT_BENCH(32To24, rs32RGB, rs24RGB);
+RS_CONVERT_BENCH(24To8g, rs24RGB, rs8g);
+RS_CONVERT_BENCH(8gTo24, rs8g, rs24RGB);
+BENCHMARK_CAPTURE(BM_Convert, 24To8p, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8p)
+    ->ArgName("threads")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+// ---------------------------------------------------------------------------
+// RGB to grey beside the peers
+
+// The settings' grey weights for the life of the scope.
+class TGreyWeights {
+  public:
+    TGreyWeights(int32_t R, int32_t G, int32_t B) {
+        TRSRastrumGlobalSettings* s = GetGlobalSettings();
+        fOld[0] = s->RedToGrayCoef();
+        fOld[1] = s->GreenToGrayCoef();
+        fOld[2] = s->BlueToGrayCoef();
+        s->SetRedToGrayCoef(R);
+        s->SetGreenToGrayCoef(G);
+        s->SetBlueToGrayCoef(B);
+    }
+    ~TGreyWeights() {
+        TRSRastrumGlobalSettings* s = GetGlobalSettings();
+        s->SetRedToGrayCoef(fOld[0]);
+        s->SetGreenToGrayCoef(fOld[1]);
+        s->SetBlueToGrayCoef(fOld[2]);
+    }
+    TGreyWeights(const TGreyWeights&) = delete;
+    TGreyWeights& operator=(const TGreyWeights&) = delete;
+
+  private:
+    int32_t fOld[3];
+};
+
+void BM_Grey(benchmark::State& state) {
+    TGreyWeights weights(30, 59, 11);
+    Convert(state, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g);
+}
+BENCHMARK(BM_Grey)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Pillow(benchmark::State& state) {
+    RunPillow(state, Files().Ok() ? Files().Ppm() : std::string(), {"grey"});
+    SetSourceBytes(state);
+}
+BENCHMARK(BM_Pillow)->Name("BM_Pillow/grey")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+const int kProcessRows = RegisterProcessRows({
+    TProcessOp("grey", "grey").Output("pgm").WithMagick({"-grayscale", "Rec601Luma"}),
+    TProcessOp("grey_vips_own_weights", "").Output("pgm").WithVips({"colourspace", "b-w"}),
+});
+
+} // namespace

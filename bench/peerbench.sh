@@ -17,6 +17,7 @@
 #   --keep           keep the folder with the inputs, the outputs (out_<op>_<program>.<ext>,
 #                    for comparing them) and the raw times
 #   --no-hyperfine   time with the simple loop even when hyperfine is installed
+#   --magick PATH    the ImageMagick program (default: RS_MAGICK, else magick, else convert)
 # OP: the operations to time (default all; see rastrum_peerbench's usage).
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
@@ -30,7 +31,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-decode-only png-decode
   png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
-  blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down)
+  blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy)
 
 PROGRAM=""
 THREADS="1,$(nproc 2>/dev/null || echo 1)"
@@ -39,6 +40,7 @@ RUNS=3
 SIZE=6000x4000
 KEEP=0
 NO_HYPERFINE=0
+MAGICK=${RS_MAGICK:-}
 OPS=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -49,6 +51,7 @@ while [ $# -gt 0 ]; do
     --size) SIZE=$2; shift 2 ;;
     --keep) KEEP=1; shift ;;
     --no-hyperfine) NO_HYPERFINE=1; shift ;;
+    --magick) MAGICK=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     -*) echo "peerbench: unknown option $1" >&2; exit 2 ;;
     *) OPS+=("$1"); shift ;;
@@ -78,7 +81,7 @@ fi
 [ -x "$PROGRAM" ] || { echo "peerbench: $PROGRAM is not a program" >&2; exit 2; }
 
 VIPS=$(command -v vips || true)
-MAGICK=$(command -v magick || command -v convert || true)
+[ -n "$MAGICK" ] || MAGICK=$(command -v magick || command -v convert || true)
 DJPEG=$(command -v djpeg || true)
 CJPEG=$(command -v cjpeg || true)
 HYPERFINE=$(command -v hyperfine || true)
@@ -131,10 +134,10 @@ def main():
         Image.merge("RGB", (r, g, b)).save(out)
         return
     im = Image.open(src)
-    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only"):
+    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read"):
         im.load()
         return
-    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode"):
+    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy"):
         im.save(out)
     elif op == "jpeg-encode":
         im.save(out, quality=90, subsampling=2, optimize=False, progressive=False)
@@ -176,6 +179,7 @@ d = sys.argv[1]
 im = Image.open(d + "/src.ppm")
 im.save(d + "/src.jpg", quality=90, subsampling=2)
 im.save(d + "/src.png", compress_level=6)
+im.save(d + "/src.bmp")
 grey = im.convert("L")
 grey.save(d + "/src.pgm")
 grey.convert("1").save(d + "/src.pbm")
@@ -187,6 +191,7 @@ else
     -attenuate 0.05 +noise Gaussian -depth 8 "$DIR/src.ppm"
   "$MAGICK" "$DIR/src.ppm" -quality 90 -sampling-factor 2x2 "$DIR/src.jpg"
   "$MAGICK" "$DIR/src.ppm" -define png:compression-level=6 "PNG24:$DIR/src.png"
+  "$MAGICK" "$DIR/src.ppm" "BMP3:$DIR/src.bmp"
   "$MAGICK" "$DIR/src.ppm" -colorspace gray "$DIR/src.pgm"
   "$MAGICK" "$DIR/src.pgm" -dither FloydSteinberg -monochrome "$DIR/src.pbm"
   "$MAGICK" -size 3x2 "xc:rgb(200,100,50)" -depth 8 "$DIR/tiny.ppm"
@@ -203,12 +208,14 @@ op_input() {
     png-decode-only | png-decode) echo "$DIR/src.png" ;;
     pbm-rotate90) echo "$DIR/src.pbm" ;;
     pgm-resize-lanczos3-down) echo "$DIR/src.pgm" ;;
+    bmp-read | bmp-copy) echo "$DIR/src.bmp" ;;
     *) echo "$DIR/src.ppm" ;;
   esac
 }
 op_ext() {
   case $1 in
-    ppm-read | jpeg-decode-only | png-decode-only) echo "" ;;
+    ppm-read | jpeg-decode-only | png-decode-only | bmp-read) echo "" ;;
+    bmp-copy) echo bmp ;;
     jpeg-encode) echo jpg ;;
     png-encode | quantise256) echo png ;;
     grey | pgm-resize-lanczos3-down) echo pgm ;;
@@ -234,8 +241,8 @@ op_commands() {
     local v="env VIPS_CONCURRENCY=$n $VIPS" vo
     vo=$(o vips)
     case $op in
-      ppm-read | jpeg-decode-only | png-decode-only) add vips "$v" avg "$in" ;;
-      start | ppm-copy | jpeg-decode | png-decode) add vips "$v" copy "$in" "$vo" ;;
+      ppm-read | jpeg-decode-only | png-decode-only | bmp-read) add vips "$v" avg "$in" ;;
+      start | ppm-copy | jpeg-decode | png-decode | bmp-copy) add vips "$v" copy "$in" "$vo" ;;
       jpeg-encode) add vips "$v" copy "$in" "${vo}[Q=90,subsample-mode=on,optimize-coding=false,interlace=false]" ;;
       png-encode) add vips "$v" copy "$in" "${vo}[compression=6,filter=all]" ;;
       resize-lanczos3-down | pgm-resize-lanczos3-down) add vips "$v" resize "$in" "$vo" 0.333333333333 --kernel lanczos3 ;;
@@ -245,9 +252,10 @@ op_commands() {
       flip-h) add vips "$v" flip "$in" "$vo" horizontal ;;
       rotate90 | pbm-rotate90) add vips "$v" rot "$in" "$vo" d90 ;;
       blur-gauss3)
-        # vips cuts its kernel at 0.2 of the peak by default; ours runs on to about 4.5 sigma.
-        add vips "$v" gaussblur "$in" "$vo" 3
-        add vips-fullkernel "$v" gaussblur "$in" "$(o vipsfull)" 3 --min-ampl 0.001 ;;
+        # vips cuts its kernel at 0.2 of the peak by default (about 1.8 sigma); 0.001 is the
+        # lowest cut it takes (about 3.7 sigma). Ours runs on to about 4.5 sigma.
+        add vips-minampl0.2 "$v" gaussblur "$in" "$vo" 3
+        add vips-minampl0.001 "$v" gaussblur "$in" "$(o vipsminampl)" 3 --min-ampl 0.001 ;;
       grey) add "vips(own weights)" "$v" colourspace "$in" "$vo" b-w ;;
       quantise256) add vips "$v" copy "$in" "${vo}[palette,Q=100,dither=1,compression=0]" ;;
     esac
@@ -257,8 +265,9 @@ op_commands() {
     local m="env MAGICK_THREAD_LIMIT=$n $MAGICK" mo
     mo=$(o magick)
     case $op in
-      ppm-read | jpeg-decode-only | png-decode-only) add magick "$m" "$in" null: ;;
+      ppm-read | jpeg-decode-only | png-decode-only | bmp-read) add magick "$m" "$in" null: ;;
       start | ppm-copy | jpeg-decode | png-decode) add magick "$m" "$in" "$mo" ;;
+      bmp-copy) add magick "$m" "$in" "BMP3:$mo" ;;
       jpeg-encode) add magick "$m" "$in" -quality 90 -sampling-factor 2x2 -interlace none \
         -define jpeg:optimize-coding=false "$mo" ;;
       png-encode) add magick "$m" "$in" -define png:compression-level=6 -define png:compression-filter=5 "PNG24:$mo" ;;

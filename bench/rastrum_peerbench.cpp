@@ -52,6 +52,7 @@ constexpr int kExitNotBuilt = 3;
 
 // File-type codes of the registry (rsformats.h).
 constexpr int32_t kJPEG = 3;
+constexpr int32_t kBMP = 5;
 constexpr int32_t kPNG = 8;
 constexpr int32_t kPXM = 12;
 
@@ -64,6 +65,7 @@ enum class TKind : uint8_t {
     PBM,  // portable bitmap (P1, P4)
     JPEG,
     PNG,
+    BMP,
 };
 
 const char* KindName(TKind K) {
@@ -82,6 +84,8 @@ const char* KindName(TKind K) {
         return "a JPEG file";
     case TKind::PNG:
         return "a PNG file";
+    case TKind::BMP:
+        return "a BMP file";
     }
     return "?";
 }
@@ -174,10 +178,17 @@ void PgmLanczosDown(TRSBitmap& Image, TIOParams& P) {
     ResizeBy(Image, TResampleFilter::rfLanczos3, 1.0 / 3.0);
 }
 
-constexpr const char kGreyMissing[] =
-    "the library's grey level weighs red, green and blue in whole per cent (the settings' "
-    "RedToGrayCoef, GreenToGrayCoef and BlueToGrayCoef, 21/71/8 by default) and truncates; "
-    "0.299 R + 0.587 G + 0.114 B cannot be set";
+// The library weighs red, green and blue in whole per cent (the settings' RedToGrayCoef,
+// GreenToGrayCoef and BlueToGrayCoef) and truncates: 30/59/11 is the nearest to the peers'
+// 0.299/0.587/0.114 (same work; a level may differ by up to two from theirs).
+void Grey(TRSBitmap& Image, TIOParams&) {
+    TRSRastrumGlobalSettings* s = GetGlobalSettings();
+    s->SetRedToGrayCoef(30);
+    s->SetGreenToGrayCoef(59);
+    s->SetBlueToGrayCoef(11);
+    Image.SetPixelFormat(TRSPixelFormat::rs8g);
+}
+
 constexpr const char kQuantiseMissing[] =
     "the library's quantiser maps every pixel to its nearest palette entry; "
     "Floyd-Steinberg error diffusion into a colour palette is not built yet";
@@ -200,10 +211,12 @@ constexpr TOp kOps[] = {
     {"flip-h",                   TKind::Any,  TKind::Any,  FlipH,          nullptr},
     {"rotate90",                 TKind::Any,  TKind::Any,  Rotate90,       nullptr},
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
-    {"grey",                     TKind::Any,  TKind::PGM,  nullptr,        kGreyMissing},
+    {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
     {"quantise256",              TKind::Any,  TKind::PNG,  nullptr,        kQuantiseMissing},
     {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr},
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
+    {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},
+    {"bmp-copy",                 TKind::BMP,  TKind::BMP,  nullptr,        nullptr},
 };
 // clang-format on
 
@@ -292,6 +305,8 @@ TKind InputKind(int32_t Code, TStream& Stream) {
         return TKind::JPEG;
     case kPNG:
         return TKind::PNG;
+    case kBMP:
+        return TKind::BMP;
     case kPXM:
         return PxmKind(Stream);
     default:
@@ -306,6 +321,8 @@ TKind OutputKind(int32_t Code, const std::string& FileName) {
         return TKind::JPEG;
     case kPNG:
         return TKind::PNG;
+    case kBMP:
+        return TKind::BMP;
     case kPXM: {
         const std::string ext = ExtractFileExtLower(FileName, true);
         return ext == ".pbm"   ? TKind::PBM

@@ -1,18 +1,11 @@
 // Turning and mirroring a 24-megapixel rs24RGB image (6000 x 4000): rotation by 30 degrees
 // (bilinear, bicubic, nearest neighbour, three-shear with blending), the exact quarter
-// turn, and the two flips. Bytes processed are source bytes.
+// turn of the colour image and of a 1-bit image of the same size, and the two flips.
+// Bytes processed are source bytes; every row makes a new output image per iteration.
 //
-// Beside them, when ImageMagick's convert is on PATH, the same work done by it on the
-// same image stored as a binary PPM: BM_ImageMagick/load reads the file and writes
-// nothing (null:), the other runs add the operation, so their difference to load is the
-// operation's own time. Options: rotate30 is "-interpolate bilinear -filter point
-// -distort SRT 30" (plain bilinear lookup, like rsrBilinear), flop/flip mirror.
-//
-// And when libvips' vips is on PATH: `vips rotate src.v out.v 30` (bilinear by default)
-// and `vips flip src.v out.v horizontal|vertical` on the image in vips' own format (mapped,
-// both files in /dev/shm), with VIPS_CONCURRENCY = 1 or all cores. BM_Vips reports the
-// whole run, BM_VipsPipeline the time vips reports itself (--vips-progress "done in"),
-// that is without the program's start-up.
+// Beside them (bench_common.h): Pillow in the same process (rotate30: bilinear, the canvas
+// grown, black outside; rotate90: a quarter turn clockwise), and whole processes of
+// rastrum_peerbench, vips, ImageMagick and netpbm on the same PPM or PBM file.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,35 +20,54 @@ using namespace rs::bench;
 
 namespace {
 
-void BM_Rotate30Antialiased(benchmark::State& state) {
-    const auto mode = static_cast<TRSAntialiasMode>(state.range(0));
+// Rotation by 30 degrees (anticlockwise, the canvas grown to the bounding box) with the
+// thread count stated: the background is black, as Pillow's.
+void BM_Rotate30(benchmark::State& state, TRSAntialiasMode Mode) {
+    TThreadLimit limit(Threads(state.range(0)));
     TRSBitmap& src = Source();
     for (auto _ : state) {
         TRSBitmap dst;
         KeepInMemory(dst);
-        RotateAntialiased24To(src, dst, clWhite, nullptr, nullptr, mode, 30);
+        RotateAntialiased24To(src, dst, clBlack, nullptr, nullptr, Mode, 30);
         benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = Threads(state.range(0));
 }
-BENCHMARK(BM_Rotate30Antialiased)
-    ->Arg(static_cast<int>(TRSAntialiasMode::rsrBilinear))
-    ->Arg(static_cast<int>(TRSAntialiasMode::rsrBicubic))
+BENCHMARK_CAPTURE(BM_Rotate30, bilinear, TRSAntialiasMode::rsrBilinear)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Rotate30, bicubic, TRSAntialiasMode::rsrBicubic)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 void BM_Rotate30Nearest(benchmark::State& state) {
+    TThreadLimit limit(Threads(state.range(0)));
     TRSBitmap& src = Source();
     for (auto _ : state) {
         TRSBitmap dst;
         KeepInMemory(dst);
-        RotateNearestTo(src, dst, clWhite, nullptr, nullptr, 30);
+        RotateNearestTo(src, dst, clBlack, nullptr, nullptr, 30);
         benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = Threads(state.range(0));
 }
-BENCHMARK(BM_Rotate30Nearest)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate30Nearest)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
+// The three-shear rotation works in place on one thread: each iteration copies the source
+// into a new image first (the copy not timed).
 void BM_Rotate30Shear(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -63,28 +75,30 @@ void BM_Rotate30Shear(benchmark::State& state) {
         KeepInMemory(b);
         b.AssignImage(&Source());
         state.ResumeTiming();
-        RotateBitmap24(b, true, nullptr, nullptr, TRGB{255, 255, 255}, 30);
+        RotateBitmap24(b, true, nullptr, nullptr, TRGB{0, 0, 0}, 30);
         benchmark::DoNotOptimize(b.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = 1;
 }
 BENCHMARK(BM_Rotate30Shear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Rotate90(benchmark::State& state) {
-    TRSBitmap& src = Source();
+// A new kept-in-memory image of the source's size alone: part of every row above and below
+// (the pages are committed on the calling thread when the image is made).
+void BM_NewImage(benchmark::State& state) {
     for (auto _ : state) {
         TRSBitmap dst;
         KeepInMemory(dst);
-        RotateNearestTo(src, dst, 0, nullptr, nullptr, 90);
+        dst.Allocate(kH, kW, TRSPixelFormat::rs24RGB);
         benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = 1;
 }
-BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NewImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The clockwise quarter turn with the thread count stated (1, or 0 for all cores); the
-// output is allocated on every iteration.
-void BM_Rotate90Threads(benchmark::State& state) {
+// The clockwise quarter turn with the thread count stated.
+void BM_Rotate90(benchmark::State& state) {
     TThreadLimit limit(Threads(state.range(0)));
     TRSBitmap& src = Source();
     for (auto _ : state) {
@@ -94,24 +108,21 @@ void BM_Rotate90Threads(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = Threads(state.range(0));
 }
-BENCHMARK(BM_Rotate90Threads)
+BENCHMARK(BM_Rotate90)
     ->ArgName("threads")
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The same for a 1-bit image of the same size (bytes processed: the 1-bit image's).
+// The same for the 1-bit image (bytes processed: the 1-bit image's).
 void BM_Rotate90Bits(benchmark::State& state) {
     TThreadLimit limit(Threads(state.range(0)));
-    static TRSBitmap src;
-    if (src.IsEmpty())
-        MakeSourceImage(src, TRSPixelFormat::rs1g, 3, [](void* Row, int32_t, std::mt19937& rng) {
-            auto* row = static_cast<uint8_t*>(Row);
-            for (int32_t i = 0; i < kW / 8; ++i)
-                row[i] = static_cast<uint8_t>(rng());
-        });
+    TRSBitmap& src = BitsSource();
     for (auto _ : state) {
         TRSBitmap dst;
         KeepInMemory(dst);
@@ -119,83 +130,89 @@ void BM_Rotate90Bits(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.GetScanLine(0));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * src.ImageSize());
+    state.counters["threads"] = Threads(state.range(0));
 }
-BENCHMARK(BM_Rotate90Bits)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate90Bits)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_Flip(benchmark::State& state) {
-    const auto dir = static_cast<TFlipDir>(state.range(0));
+// The flips work in place: each iteration mirrors the previous result.
+void BM_Flip(benchmark::State& state, TFlipDir Dir) {
+    TThreadLimit limit(Threads(state.range(0)));
     TRSBitmap b;
     KeepInMemory(b);
     b.AssignImage(&Source());
     for (auto _ : state) {
-        FlipBitmap(b, dir);
+        FlipBitmap(b, Dir);
         benchmark::DoNotOptimize(b.GetScanLine(0));
     }
     SetSourceBytes(state);
+    state.counters["threads"] = Threads(state.range(0));
 }
-BENCHMARK(BM_Flip)
-    ->Arg(static_cast<int>(TFlipDir::fdHorizontal))
-    ->Arg(static_cast<int>(TFlipDir::fdVertical))
+BENCHMARK_CAPTURE(BM_Flip, horizontal, TFlipDir::fdHorizontal)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Flip, vertical, TFlipDir::fdVertical)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // ---------------------------------------------------------------------------
-// ImageMagick beside us
+// Pillow in the same process (one thread; a new image per call)
 
-void BM_ImageMagick(benchmark::State& state, std::vector<std::string> Ops) {
-    const std::string tool = test::FindTool("convert");
-    if (tool.empty()) {
-        state.SkipWithError("convert not installed");
-        return;
-    }
-    std::vector<std::string> args{tool, Files().Ppm()};
-    args.insert(args.end(), Ops.begin(), Ops.end());
-    args.push_back("null:");
-    for (auto _ : state)
-        if (test::RunTool(args) != 0) {
-            state.SkipWithError("convert failed");
-            break;
-        }
-    SetSourceBytes(state);
+void BM_Pillow(benchmark::State& state, std::string Op, bool Bits) {
+    RunPillow(state, Bits ? Files().Pbm() : (Files().Ok() ? Files().Ppm() : std::string()), {Op});
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            (Bits ? BitsSource().ImageSize() : Source().ImageSize()));
 }
-BENCHMARK_CAPTURE(BM_ImageMagick, load, std::vector<std::string>{})
+BENCHMARK_CAPTURE(BM_Pillow, rotate30_bilinear, std::string("rotate30"), false)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ImageMagick, rotate30,
-                  std::vector<std::string>{"-interpolate", "bilinear", "-filter", "point", "-distort", "SRT",
-                                           "30"})
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Pillow, rotate90, std::string("rotate90"), false)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ImageMagick, flop, std::vector<std::string>{"-flop"})
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Pillow, rotate90_bits, std::string("rotate90"), true)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ImageMagick, flip, std::vector<std::string>{"-flip"})
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Pillow, flip_horizontal, std::string("flip-h"), false)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime()
+    ->Iterations(1);
 
 // ---------------------------------------------------------------------------
-// libvips beside us
+// Whole processes on the same files
 
-void RunVips(benchmark::State& state, std::vector<std::string> Ops, bool Pipeline) {
-    const std::string vips = VipsWithSource(state);
-    if (vips.empty())
-        return;
-    std::vector<std::string> args{vips, Ops[0], Files().VipsSource(vips), Files().Path("out.v")};
-    args.insert(args.end(), Ops.begin() + 1, Ops.end());
-    RunVipsTimed(state, std::move(args), Threads(state.range(0)), Pipeline);
-    SetSourceBytes(state);
-}
-void BM_Vips(benchmark::State& state, std::vector<std::string> Ops) {
-    RunVips(state, std::move(Ops), false);
-}
-void BM_VipsPipeline(benchmark::State& state, std::vector<std::string> Ops) {
-    RunVips(state, std::move(Ops), true);
-}
-RS_VIPS_BENCH(BM_Vips, rotate30, "rotate", "30");
-RS_VIPS_BENCH(BM_Vips, flop, "flip", "horizontal");
-RS_VIPS_BENCH(BM_Vips, flip, "flip", "vertical");
-RS_VIPS_BENCH(BM_VipsPipeline, rotate30, "rotate", "30");
-RS_VIPS_BENCH(BM_VipsPipeline, flop, "flip", "horizontal");
-RS_VIPS_BENCH(BM_VipsPipeline, flip, "flip", "vertical");
+const int kProcessRows = RegisterProcessRows({
+    TProcessOp("rotate30_bilinear", "rotate30-bilinear")
+        .WithVips({"rotate", "30", "--interpolate", "bilinear"})
+        .WithMagick({"-background", "black", "-virtual-pixel", "background", "-filter", "point",
+                     "-interpolate", "bilinear", "+distort", "SRT", "-30", "+repage"}),
+    TProcessOp("rotate90", "rotate90")
+        .WithVips({"rot", "d90"})
+        .WithMagick({"-rotate", "90"})
+        .WithNetpbm({"pamflip", "-cw"}),
+    TProcessOp("rotate90_bits", "pbm-rotate90")
+        .FromBits()
+        .WithVips({"rot", "d90"})
+        .WithMagick({"-rotate", "90"})
+        .WithNetpbm({"pamflip", "-cw"}),
+    TProcessOp("flip_horizontal", "flip-h")
+        .WithVips({"flip", "horizontal"})
+        .WithMagick({"-flop"})
+        .WithNetpbm({"pamflip", "-lr"}),
+});
 
 } // namespace

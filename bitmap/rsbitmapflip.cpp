@@ -74,19 +74,6 @@ void FlipRowBits(uint8_t* Row, int32_t Width) {
 
 namespace {
 
-void FlipVertical(TRSBitmap& bmp) {
-    const int32_t h = bmp.Height();
-    const int64_t len = bmp.RowLen();
-    for (int32_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-        auto* a = static_cast<uint8_t*>(bmp.GetRow(top));
-        auto* b = static_cast<uint8_t*>(bmp.GetRow(bottom));
-        if (a && b)
-            std::swap_ranges(a, a + len, b);
-        bmp.FreeRow(bottom);
-        bmp.FreeRow(top);
-    }
-}
-
 void FlipHorizontal(TRSBitmap& bmp) {
     const int32_t w = bmp.Width();
     const int32_t h = bmp.Height();
@@ -119,10 +106,7 @@ void FlipStorage(TRSBitmap& bmp, TFlipDir dir) {
 } // namespace
 
 void ReverseRowOrder(TRSBitmap& Bitmap) {
-    if (Bitmap.IsVirtual() || Bitmap.IsEmpty())
-        return;
-    TRSRowAccess access(Bitmap, true, true);
-    FlipVertical(Bitmap);
+    pixdetail::ReverseStoredRows(Bitmap); // the container's own, shared with its Origin setter
 }
 
 void FlipBitmap(TRSBitmap& Bitmap, TFlipDir Dir) {

@@ -40,6 +40,10 @@ TRSGaussianKernel GaussianKernel(double Sigma) {
 
 namespace {
 
+// The formats BlurBitmap takes: bytes of grey or of colour, every channel blurred alike.
+constexpr TRSFormatRule kBlurredFormats[] = {{TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                             {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB}};
+
 // Outputs computed at a time by ConvolveLine (its accumulator holds this many sums).
 constexpr int32_t kChunk = 1024;
 // Width in bytes of the column strips the column pass gathers: small enough for a strip
@@ -231,14 +235,13 @@ bool BlurSimdEnabled() {
 void BlurBitmap(TRSBitmap& Bitmap, TObject* Sender, const TRSProgressEvent& OnProgress, double Sigma) {
     if (!(Sigma > 0) || Bitmap.IsEmpty())
         return;
-    const TRSPixelFormat fmt = Bitmap.PixelFormat();
-    if (fmt != TRSPixelFormat::rs8g && fmt != TRSPixelFormat::rs24RGB)
+    if (!FindFormatRule(kBlurredFormats, Bitmap.PixelFormat()))
         return;
     TBlurArea a;
     a.Bitmap = &Bitmap;
     a.W = Bitmap.Width();
     a.H = Bitmap.Height();
-    a.C = fmt == TRSPixelFormat::rs24RGB ? 3 : 1;
+    a.C = PixelLayout(Bitmap.PixelFormat()).Channels;
     if (!OnProgress) {
         BlurArea(a, Sigma, nullptr, nullptr);
         return;

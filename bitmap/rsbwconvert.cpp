@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rsmessages.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
@@ -48,7 +49,7 @@ void RowToGray8(const TRowSource& Src, const uint8_t* Row, uint8_t* Dst, int32_t
 
 void CheckBWDest(TRSBitmap& Source, TRSBitmap& Dest) {
     if (Dest.PixelFormat() != rs1g || Dest.Width() != Source.Width() || Dest.Height() != Source.Height())
-        throw ERSException("Destination must be a 1-bit bitmap of the source's size");
+        throw ERSException(SDestMustBe1Bit());
 }
 
 bool ReportsProgress(const TProgressRec& p) {
@@ -251,7 +252,7 @@ void ConvertToBWThresholdInPlace(TRSBitmap& Bitmap, int32_t Threshold, TProgress
         return;
     TRSBitmap bw;
     if (!AllocateBWLike(Bitmap, bw))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     ConvertToBWThreshold(Bitmap, bw, Threshold, Progress);
     Bitmap.AssignImage(&bw);
 }
@@ -261,7 +262,7 @@ void ConvertToBWOrderedInPlace(TRSBitmap& Bitmap, TProgressRec& Progress) {
         return;
     TRSBitmap bw;
     if (!AllocateBWLike(Bitmap, bw))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     const TRSGreyWeights wt = TRSGreyWeights::FromSettings();
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     {
@@ -344,7 +345,7 @@ void ConvertToBWFloydSteinbergInPlace(TRSBitmap& Bitmap, TProgressRec& Progress)
         return;
     TRSBitmap bw;
     if (!AllocateBWLike(Bitmap, bw))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     ConvertToBWFloydSteinberg(Bitmap, bw, Progress);
     Bitmap.AssignImage(&bw);
 }

@@ -43,56 +43,26 @@ void Trace(const std::string& Text) {
     }
 }
 
-// One channel of a bit-field pixel: mask position and width, and the scaling of the
-// extracted value to 0..255.
-// One channel of a bit-field pixel: mask position and width, and the scaling of the
-// extracted value to 0..255 (the nearest 8-bit value; through a table for fields of up to
-// 16 bits).
-struct TChannel {
-    uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-    std::vector<uint8_t> table;
-    uint8_t Scale(uint64_t v) const {
-        if (bits == 8)
-            return static_cast<uint8_t>(v);
-        const uint64_t max = (uint64_t{1} << bits) - 1;
-        return static_cast<uint8_t>((v * 255 + max / 2) / max);
-    }
-    uint8_t Get(uint32_t p) const {
-        if (bits == 0)
-            return 0;
-        const uint32_t v = (p & mask) >> shift;
-        return table.empty() ? Scale(v) : table[v];
-    }
-};
-
-TChannel MakeChannel(uint32_t mask) {
-    TChannel c;
+TRSDIBRowDecoder::Channel MakeChannel(uint32_t mask) {
+    TRSDIBRowDecoder::Channel c;
     c.mask = mask;
     if (mask == 0)
         return c;
     c.shift = std::countr_zero(mask);
     c.bits = 32 - std::countl_zero(mask) - c.shift; // lowest to highest set bit
-    if (c.bits <= 16) {
-        c.table.resize(size_t{1} << c.bits);
-        for (size_t v = 0; v < c.table.size(); ++v)
-            c.table[v] = c.Scale(v);
+    if (c.bits <= 16 && c.bits != 8) {
+        // Filled through Get before the table exists, so Get computes each entry.
+        std::vector<uint8_t> table(size_t{1} << c.bits);
+        for (size_t v = 0; v < table.size(); ++v)
+            table[v] = c.Get(static_cast<uint32_t>(v << c.shift));
+        c.table = std::move(table);
     }
     return c;
 }
 
-// A DIB header checked against its block.
+// A packed DIB checked against its block.
 struct TDIBLayout {
-    int32_t width = 0;
-    int32_t height = 0; // absolute
-    bool topDown = false;
-    int32_t bitCount = 0;
-    uint32_t compression = BI_RGB;
-    int32_t xPelsPerMeter = 0, yPelsPerMeter = 0;
-    std::array<TRGB, 256> palette{};
-    int32_t paletteEntries = 0; // entries present in the table (at most 256 used)
-    uint32_t masks[3] = {0, 0, 0};
+    TRSDIBHeader h;
     const uint8_t* pixels = nullptr;
     size_t pixelBytes = 0;
     bool fourCC = false;
@@ -108,103 +78,12 @@ bool IsFourCC(uint32_t c) {
 }
 
 bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t PixelsSize, TDIBLayout& L) {
-    if (!d || size < 12)
+    if (!d || size < 12 || !ParseDIBInfoHeader(d, size, TRSDIBRules::drPacked, L.h))
         return false;
-    const uint32_t hs = Rd32(d);
-    size_t tableEntrySize = 4;
-    size_t pos = 0;
-    uint32_t clrUsed = 0;
-    if (hs == 12) { // core header
-        L.width = Rd16(d + 4);
-        L.height = Rd16(d + 6);
-        if (Rd16(d + 8) != 1)
-            return false;
-        L.bitCount = Rd16(d + 10);
-        tableEntrySize = 3;
-        pos = 12;
-    } else {
-        if ((hs != 40 && hs != 52 && hs != 56 && hs != 64 && hs != 108 && hs != 124) || hs > size ||
-            Rd16(d + 12) != 1)
-            return false;
-        L.width = static_cast<int32_t>(Rd32(d + 4));
-        const auto h = static_cast<int32_t>(Rd32(d + 8));
-        if (h == std::numeric_limits<int32_t>::min())
-            return false;
-        L.topDown = h < 0;
-        L.height = h < 0 ? -h : h;
-        L.bitCount = Rd16(d + 14);
-        L.compression = Rd32(d + 16);
-        L.xPelsPerMeter = static_cast<int32_t>(Rd32(d + 24));
-        L.yPelsPerMeter = static_cast<int32_t>(Rd32(d + 28));
-        clrUsed = Rd32(d + 32);
-        pos = hs;
-    }
-    if (L.width <= 0 || L.height <= 0)
+    size_t pos = L.h.HeaderSize;
+    if (!ParseDIBTable(d + pos, size - pos, L.h))
         return false;
-    // The 64-byte header of the other system gives 3 and 4 other meanings (Huffman, RLE24).
-    if (hs == 64 && (L.compression == BI_BITFIELDS || L.compression == BI_JPEG))
-        return false;
-    L.fourCC = IsFourCC(L.compression);
-    if (!L.fourCC) {
-        switch (L.compression) {
-        case BI_RGB:
-            if (L.bitCount != 1 && L.bitCount != 2 && L.bitCount != 4 && L.bitCount != 8 &&
-                L.bitCount != 16 && L.bitCount != 24 && L.bitCount != 32)
-                return false;
-            break;
-        case BI_RLE8:
-            if (L.bitCount != 8 || L.topDown)
-                return false;
-            break;
-        case BI_RLE4:
-            if (L.bitCount != 4 || L.topDown)
-                return false;
-            break;
-        case BI_BITFIELDS:
-        case BI_ALPHABITFIELDS:
-            if (L.bitCount != 16 && L.bitCount != 32)
-                return false;
-            break;
-        default:
-            return false; // JPEG, PNG and unknown compressions are not decoded here
-        }
-    }
-    // Masks: inside a long header, or right after a 40-byte one.
-    if (L.compression == BI_BITFIELDS || L.compression == BI_ALPHABITFIELDS) {
-        if (hs >= 52) {
-            for (int i = 0; i < 3; ++i)
-                L.masks[i] = Rd32(d + 40 + 4 * i);
-        } else {
-            const size_t n = L.compression == BI_ALPHABITFIELDS ? 16 : 12;
-            if (size - pos < n)
-                return false;
-            for (int i = 0; i < 3; ++i)
-                L.masks[i] = Rd32(d + pos + 4 * i);
-            pos += n;
-        }
-    } else if (L.bitCount == 16) {
-        L.masks[0] = 0x7C00;
-        L.masks[1] = 0x03E0;
-        L.masks[2] = 0x001F;
-    } else if (L.bitCount == 32) {
-        L.masks[0] = 0x00FF0000;
-        L.masks[1] = 0x0000FF00;
-        L.masks[2] = 0x000000FF;
-    }
-    // Colour table.
-    uint64_t entries = clrUsed;
-    if (!L.fourCC && L.bitCount <= 8 && entries == 0)
-        entries = uint64_t{1} << L.bitCount;
-    if (L.fourCC)
-        entries = 0;
-    if (entries > (size - pos) / tableEntrySize)
-        return false;
-    L.paletteEntries = static_cast<int32_t>(std::min<uint64_t>(entries, 256));
-    for (int32_t i = 0; i < L.paletteEntries; ++i) {
-        const uint8_t* e = d + pos + static_cast<size_t>(i) * tableEntrySize;
-        L.palette[static_cast<size_t>(i)] = TRGB{e[0], e[1], e[2]};
-    }
-    pos += static_cast<size_t>(entries) * tableEntrySize;
+    pos += static_cast<size_t>(DIBTableBytes(L.h));
     if (Pixels) {
         L.pixels = static_cast<const uint8_t*>(Pixels);
         L.pixelBytes = PixelsSize;
@@ -212,76 +91,18 @@ bool ParseDIB(const uint8_t* d, size_t size, const uint8_t* Pixels, size_t Pixel
         L.pixels = d + pos;
         L.pixelBytes = size - pos;
     }
+    L.fourCC = IsFourCC(L.h.Compression);
     if (L.fourCC)
         return true; // the frame's layout is checked with its decoder (CopyDIBToBitmap)
     // Stored rows must all be there; run lengths must not claim more than runs can give
     // (decompression bombs). Nothing has been allocated yet.
     TRSImageHeader declared;
-    declared.Width = L.width;
-    declared.Height = L.height;
-    declared.BitsPerPixel = L.bitCount;
+    declared.Width = L.h.Width;
+    declared.Height = L.h.Height;
+    declared.BitsPerPixel = L.h.BitCount;
     declared.RowAlignBits = 32;
-    declared.Compression = L.compression == BI_RLE8 || L.compression == BI_RLE4 ? TRSCompressionKind::ckRLE
-                                                                                : TRSCompressionKind::ckNone;
+    declared.Compression = IsDIBRLE(L.h) ? TRSCompressionKind::ckRLE : TRSCompressionKind::ckNone;
     return CheckImageHeader(declared, PixelBytesLeft(L)).Result == TRSReadResult::irOK;
-}
-
-// Decodes RLE8 / RLE4 data into the rs24RGB Bitmap (stored rows bottom first), straight
-// into its rows: pixels not reached get the colour of index 0. Truncated data ends the
-// decoding. Rows are visited in order, one at a time (file storage keeps one row valid).
-void DecodeRLE(const TDIBLayout& L, TRSBitmap& Bitmap) {
-    const int64_t w = L.width, h = L.height;
-    for (int32_t y = 0; y < L.height; ++y) {
-        auto* o = static_cast<TRGB*>(Bitmap.GetScanLine(y));
-        std::fill(o, o + w, L.palette[0]);
-    }
-    const uint8_t* p = L.pixels;
-    const uint8_t* end = p + L.pixelBytes;
-    const bool four = L.compression == BI_RLE4;
-    int64_t x = 0, y = 0;
-    int64_t rowOf = -1; // stored row that row points to
-    TRGB* row = nullptr;
-    auto put = [&](uint8_t v) {
-        if (x < w && y < h) {
-            if (rowOf != y) {
-                row = static_cast<TRGB*>(Bitmap.GetScanLine(static_cast<int32_t>(h - 1 - y)));
-                rowOf = y;
-            }
-            row[x] = L.palette[v];
-        }
-        ++x;
-    };
-    while (end - p >= 2 && y < h) {
-        const uint8_t n = p[0], c = p[1];
-        p += 2;
-        if (n > 0) {
-            if (x >= w)
-                continue; // nothing of the run is visible
-            for (int i = 0; i < n && x < w; ++i)
-                put(four ? static_cast<uint8_t>((i & 1) ? (c & 0x0F) : (c >> 4)) : c);
-            continue;
-        }
-        if (c == 0) {
-            x = 0;
-            ++y;
-        } else if (c == 1) {
-            break;
-        } else if (c == 2) {
-            if (end - p < 2)
-                break;
-            x += p[0];
-            y += p[1];
-            p += 2;
-        } else {
-            const size_t bytes = four ? (static_cast<size_t>(c) + 1) / 2 : c;
-            const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
-            if (static_cast<size_t>(end - p) < bytes)
-                break;
-            for (int i = 0; i < c; ++i)
-                put(four ? static_cast<uint8_t>((i & 1) ? (p[i / 2] & 0x0F) : (p[i / 2] >> 4)) : p[i]);
-            p += std::min(padded, static_cast<size_t>(end - p));
-        }
-    }
 }
 
 // Bytes of the raw video frames of w x h pixels; -1 when the size cannot be represented.
@@ -370,87 +191,19 @@ const TFourCCEntry* FindFourCC(uint32_t code) {
     return nullptr;
 }
 
-bool IsBlack(TRGB c) {
-    return c.r == 0 && c.g == 0 && c.b == 0;
-}
-bool IsWhite(TRGB c) {
-    return c.r == 255 && c.g == 255 && c.b == 255;
-}
-
-// Decodes a parsed, non-FourCC DIB into out (rs1g or rs24RGB), writing every pixel.
+// Decodes a parsed, non-FourCC packed DIB into out (rs1g or rs24RGB), writing every pixel.
 bool DecodeDIB(const TDIBLayout& L, TRSBitmap& out) {
-    const int32_t w = L.width, h = L.height;
-    const bool oneBitBW = L.bitCount == 1 && L.compression == BI_RGB &&
-                          ((IsBlack(L.palette[0]) && IsWhite(L.palette[1])) ||
-                           (IsWhite(L.palette[0]) && IsBlack(L.palette[1])));
-    if (!out.Allocate(w, h, oneBitBW ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB))
+    const TRSPixelFormat pf = DIBPixelFormat(L.h, false);
+    if (!out.Allocate(L.h.Width, L.h.Height, pf))
         return false;
-    auto outRow = [&](int32_t stored) {
-        return static_cast<uint8_t*>(out.GetScanLine(L.topDown ? stored : h - 1 - stored));
-    };
-    if (L.compression == BI_RLE8 || L.compression == BI_RLE4) {
-        DecodeRLE(L, out);
-        return true;
-    }
-    const auto rowLen = static_cast<size_t>(CalcRowLength(w, L.bitCount, 32));
-    const TChannel cr = MakeChannel(L.masks[0]), cg = MakeChannel(L.masks[1]), cb = MakeChannel(L.masks[2]);
-    const bool plain32 =
-        L.bitCount == 32 && L.masks[0] == 0x00FF0000 && L.masks[1] == 0x0000FF00 && L.masks[2] == 0x000000FF;
-    const int32_t rs1Bytes = (w + 7) / 8;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = L.pixels + static_cast<size_t>(y) * rowLen;
-        uint8_t* o = outRow(y);
-        if (oneBitBW) {
-            const bool invert = IsWhite(L.palette[0]);
-            for (int32_t i = 0; i < rs1Bytes; ++i)
-                o[i] = invert ? static_cast<uint8_t>(~s[i]) : s[i];
-            if (w & 7)
-                o[rs1Bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7)); // clear the padding bits
-            continue;
-        }
-        auto* px = reinterpret_cast<TRGB*>(o);
-        switch (L.bitCount) {
-        case 8:
-            for (int32_t x = 0; x < w; ++x)
-                px[x] = L.palette[s[x]];
-            break;
-        case 1:
-        case 2:
-        case 4: {
-            const int bits = L.bitCount;
-            const int perByte = 8 / bits;
-            const uint32_t m = (1u << bits) - 1;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint8_t b = s[x / perByte];
-                const int sh = 8 - bits * (x % perByte + 1);
-                px[x] = L.palette[(b >> sh) & m];
-            }
-            break;
-        }
-        case 16:
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t p = Rd16(s + 2 * x);
-                px[x] = TRGB{cb.Get(p), cg.Get(p), cr.Get(p)};
-            }
-            break;
-        case 24:
-            std::memcpy(o, s, static_cast<size_t>(w) * 3);
-            break;
-        case 32:
-            if (plain32) {
-                for (int32_t x = 0; x < w; ++x)
-                    px[x] = TRGB{s[4 * x], s[4 * x + 1], s[4 * x + 2]};
-            } else {
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint32_t p = Rd32(s + 4 * x);
-                    px[x] = TRGB{cb.Get(p), cg.Get(p), cr.Get(p)};
-                }
-            }
-            break;
-        default:
-            return false;
-        }
-    }
+    if (IsDIBRLE(L.h))
+        return DecodeDIBRLE(L.h, L.pixels, L.pixelBytes, out);
+    const TRSDIBRowDecoder dec(L.h, pf);
+    const auto rowLen = static_cast<size_t>(DIBStoredRowLength(L.h));
+    const int32_t h = L.h.Height;
+    for (int32_t y = 0; y < h; ++y)
+        dec.Decode(L.pixels + static_cast<size_t>(y) * rowLen, out.GetScanLine(L.h.TopDown ? y : h - 1 - y),
+                   nullptr);
     return true;
 }
 
@@ -459,6 +212,371 @@ int32_t PelsPerMeterToDpi(int32_t v) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The shared DIB decoder
+
+uint32_t DIBInfoHeaderBytes(const void* Data) {
+    const uint32_t hs = Rd32(static_cast<const uint8_t*>(Data));
+    return hs == DIBCoreHeaderSize ? hs : std::min(hs, DIBMaxHeaderBytes);
+}
+
+bool ParseDIBInfoHeader(const void* Data, size_t Size, TRSDIBRules Rules, TRSDIBHeader& H) {
+    H = TRSDIBHeader{};
+    const auto* d = static_cast<const uint8_t*>(Data);
+    if (!d || Size < 4)
+        return false;
+    const uint32_t hs = Rd32(d);
+    const bool file = Rules == TRSDIBRules::drFile;
+    H.HeaderSize = hs;
+    H.UseAlpha = file;
+    if (hs == DIBCoreHeaderSize) {
+        if (Size < hs)
+            return false;
+        H.Width = Rd16(d + 4);
+        H.Height = Rd16(d + 6);
+        H.Planes = Rd16(d + 8);
+        H.BitCount = Rd16(d + 10);
+        H.TableEntrySize = 3;
+    } else {
+        const bool known = hs == 40 || hs == 52 || hs == 56 || hs == 64 || hs == 108 || hs == 124;
+        if (file ? hs < 16 : !known)
+            return false;
+        const uint32_t n = std::min(hs, DIBMaxHeaderBytes);
+        if (Size < n)
+            return false;
+        // Headers of other sizes: only their first 64 bytes have a known meaning.
+        uint8_t b[DIBMaxHeaderBytes] = {};
+        std::memcpy(b, d, known ? n : std::min<uint32_t>(n, DIBOS2V2HeaderSize));
+        H.Width = static_cast<int32_t>(Rd32(b + 4));
+        const auto h = static_cast<int32_t>(Rd32(b + 8));
+        if (h == std::numeric_limits<int32_t>::min())
+            return false;
+        H.TopDown = h < 0;
+        H.Height = h < 0 ? -h : h;
+        H.Planes = Rd16(b + 12);
+        H.BitCount = Rd16(b + 14);
+        H.Compression = Rd32(b + 16);
+        H.SizeImage = Rd32(b + 20);
+        H.XPelsPerMeter = static_cast<int32_t>(Rd32(b + 24));
+        H.YPelsPerMeter = static_cast<int32_t>(Rd32(b + 28));
+        H.ClrUsed = Rd32(b + 32);
+        const bool bitFields = H.Compression == BI_BITFIELDS || H.Compression == BI_ALPHABITFIELDS;
+        // The 64-byte header of the other system gives 3 and 4 other meanings (Huffman, RLE24).
+        if (hs == DIBOS2V2HeaderSize && (H.Compression == BI_BITFIELDS || H.Compression == BI_JPEG))
+            return false;
+        if (bitFields && hs >= 52 && hs != DIBOS2V2HeaderSize) {
+            for (int i = 0; i < 3; ++i)
+                H.Masks[i] = Rd32(b + 40 + 4 * i);
+            if (hs >= 56)
+                H.Masks[3] = Rd32(b + 52);
+        } else if (bitFields) {
+            H.MaskBytes = H.Compression == BI_ALPHABITFIELDS ? 16 : 12;
+        }
+    }
+    if (H.Width <= 0 || H.Height <= 0)
+        return false;
+    if (!file && H.Planes != 1)
+        return false;
+    if (IsFourCC(H.Compression)) {
+        if (file)
+            return false; // raw video frames are no BMP files
+    } else {
+        const int32_t bc = H.BitCount;
+        switch (H.Compression) {
+        case BI_RGB:
+            if (bc != 1 && bc != 2 && bc != 4 && bc != 8 && bc != 16 && bc != 24 && bc != 32)
+                return false;
+            break;
+        case BI_RLE8:
+            if (bc != 8 || (H.TopDown && !file))
+                return false;
+            break;
+        case BI_RLE4:
+            if (bc != 4 || (H.TopDown && !file))
+                return false;
+            break;
+        case BI_BITFIELDS:
+        case BI_ALPHABITFIELDS:
+            if (bc != 16 && bc != 32)
+                return false;
+            break;
+        default:
+            return false; // JPEG, PNG and unknown compressions are not decoded here
+        }
+        if (H.Compression == BI_RGB && bc == 16) {
+            H.Masks[0] = 0x7C00;
+            H.Masks[1] = 0x03E0;
+            H.Masks[2] = 0x001F;
+        } else if (H.Compression == BI_RGB && bc == 32) {
+            H.Masks[0] = 0x00FF0000;
+            H.Masks[1] = 0x0000FF00;
+            H.Masks[2] = 0x000000FF;
+            H.Masks[3] = 0xFF000000;
+        }
+    }
+    // Colour table.
+    uint64_t entries = H.ClrUsed;
+    if (IsFourCC(H.Compression)) {
+        entries = 0;
+    } else if (hs == DIBCoreHeaderSize) {
+        entries = H.BitCount <= 8 ? uint64_t{1} << H.BitCount : 0;
+    } else {
+        if (file && entries > 256)
+            entries = 0;
+        if (H.BitCount <= 8 && entries == 0)
+            entries = uint64_t{1} << H.BitCount;
+    }
+    if (entries > std::numeric_limits<uint32_t>::max() / 4)
+        return false;
+    H.TableEntries = static_cast<uint32_t>(entries);
+    return true;
+}
+
+bool ParseDIBTable(const void* Data, size_t Size, TRSDIBHeader& H) {
+    const auto* d = static_cast<const uint8_t*>(Data);
+    if (DIBTableBytes(H) > Size || (!d && DIBTableBytes(H) > 0))
+        return false;
+    for (uint32_t i = 0; i < H.MaskBytes / 4; ++i)
+        H.Masks[i] = Rd32(d + 4 * i);
+    d += H.MaskBytes;
+    H.Palette.fill(TRGB{});
+    H.PaletteEntries = static_cast<int32_t>(std::min<uint32_t>(H.TableEntries, 256));
+    for (int32_t i = 0; i < H.PaletteEntries; ++i) {
+        const uint8_t* e = d + static_cast<size_t>(i) * H.TableEntrySize;
+        H.Palette[static_cast<size_t>(i)] = TRGB{e[0], e[1], e[2]};
+    }
+    return true;
+}
+
+int64_t DIBStoredRowLength(const TRSDIBHeader& H) {
+    return CalcRowLength(H.Width, H.BitCount, 32);
+}
+
+namespace {
+
+bool IsBlack(TRGB c) {
+    return c.r == 0 && c.g == 0 && c.b == 0;
+}
+bool IsWhite(TRGB c) {
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
+bool IsGreyMasks(const TRSDIBHeader& H) {
+    return H.BitCount == 16 &&
+           (H.Masks[0] == 0xFFFFFFFF || H.Masks[1] == 0xFFFFFFFF || H.Masks[2] == 0xFFFFFFFF);
+}
+
+} // namespace
+
+bool DIBWhiteBlackTable(const TRSDIBHeader& H) {
+    return H.BitCount == 1 && IsWhite(H.Palette[0]) && IsBlack(H.Palette[1]);
+}
+
+TRSPixelFormat DIBPixelFormat(const TRSDIBHeader& H, bool Native) {
+    if (H.BitCount == 1 && ((IsBlack(H.Palette[0]) && IsWhite(H.Palette[1])) || DIBWhiteBlackTable(H)))
+        return TRSPixelFormat::rs1g;
+    if (Native && H.BitCount <= 8)
+        return TRSPixelFormat::rs8p;
+    if (Native && IsGreyMasks(H))
+        return TRSPixelFormat::rs16g;
+    return TRSPixelFormat::rs24RGB;
+}
+
+uint8_t TRSDIBRowDecoder::Channel::Get(uint32_t p) const {
+    if (bits == 0)
+        return 0;
+    const uint32_t v = (p & mask) >> shift;
+    if (!table.empty())
+        return table[v];
+    if (bits == 8)
+        return static_cast<uint8_t>(v);
+    const uint64_t max = (uint64_t{1} << bits) - 1;
+    return static_cast<uint8_t>((uint64_t{v} * 255 + max / 2) / max);
+}
+
+TRSDIBRowDecoder::TRSDIBRowDecoder(const TRSDIBHeader& H, TRSPixelFormat Target)
+    : fH(H), fTarget(Target), fRed(MakeChannel(H.Masks[0])), fGreen(MakeChannel(H.Masks[1])),
+      fBlue(MakeChannel(H.Masks[2])),
+      fAlpha(MakeChannel(H.UseAlpha && (H.BitCount == 16 || H.BitCount == 32) ? H.Masks[3] : 0)) {
+    fPlain32 =
+        H.BitCount == 32 && H.Masks[0] == 0x00FF0000 && H.Masks[1] == 0x0000FF00 && H.Masks[2] == 0x000000FF;
+    fGrey16 = IsGreyMasks(H);
+}
+
+void TRSDIBRowDecoder::Decode(const uint8_t* s, void* Dest, uint8_t* A) const {
+    const int32_t w = fH.Width;
+    const int32_t bc = fH.BitCount;
+    auto* o = static_cast<uint8_t*>(Dest);
+    switch (fTarget) {
+    case TRSPixelFormat::rs1g: {
+        const int32_t bytes = (w + 7) / 8;
+        if (DIBWhiteBlackTable(fH)) {
+            for (int32_t i = 0; i < bytes; ++i)
+                o[i] = static_cast<uint8_t>(~s[i]);
+        } else {
+            std::memcpy(o, s, static_cast<size_t>(bytes));
+        }
+        if (w & 7)
+            o[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7)); // clear the padding bits
+        break;
+    }
+    case TRSPixelFormat::rs8p:
+        if (bc == 8) {
+            std::memcpy(o, s, static_cast<size_t>(w));
+        } else {
+            const int perByte = 8 / bc;
+            const uint32_t m = (1u << bc) - 1;
+            for (int32_t x = 0; x < w; ++x)
+                o[x] = static_cast<uint8_t>((s[x / perByte] >> (8 - bc * (x % perByte + 1))) & m);
+        }
+        break;
+    case TRSPixelFormat::rs16g: {
+        auto* g = static_cast<uint16_t*>(Dest);
+        for (int32_t x = 0; x < w; ++x)
+            g[x] = Rd16(s + 2 * x);
+        break;
+    }
+    case TRSPixelFormat::rs24RGB: {
+        auto* px = reinterpret_cast<TRGB*>(o);
+        const auto& pal = fH.Palette;
+        switch (bc) {
+        case 8:
+            for (int32_t x = 0; x < w; ++x)
+                px[x] = pal[s[x]];
+            break;
+        case 1:
+        case 2:
+        case 4: {
+            const int perByte = 8 / bc;
+            const uint32_t m = (1u << bc) - 1;
+            for (int32_t x = 0; x < w; ++x)
+                px[x] = pal[(s[x / perByte] >> (8 - bc * (x % perByte + 1))) & m];
+            break;
+        }
+        case 16:
+            if (fGrey16) {
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t g = s[2 * x + 1];
+                    px[x] = TRGB{g, g, g};
+                }
+            } else {
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t p = Rd16(s + 2 * x);
+                    px[x] = TRGB{fBlue.Get(p), fGreen.Get(p), fRed.Get(p)};
+                }
+            }
+            break;
+        case 24:
+            std::memcpy(o, s, static_cast<size_t>(w) * 3);
+            break;
+        case 32:
+            if (fPlain32) {
+                for (int32_t x = 0; x < w; ++x)
+                    px[x] = TRGB{s[4 * x], s[4 * x + 1], s[4 * x + 2]};
+            } else {
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t p = Rd32(s + 4 * x);
+                    px[x] = TRGB{fBlue.Get(p), fGreen.Get(p), fRed.Get(p)};
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (A && HasAlpha()) {
+        if (bc == 16) {
+            for (int32_t x = 0; x < w; ++x)
+                A[x] = fAlpha.Get(Rd16(s + 2 * x));
+        } else if (fAlpha.mask == 0xFF000000) {
+            for (int32_t x = 0; x < w; ++x)
+                A[x] = s[4 * x + 3];
+        } else {
+            for (int32_t x = 0; x < w; ++x)
+                A[x] = fAlpha.Get(Rd32(s + 4 * x));
+        }
+    }
+}
+
+bool DecodeDIBRLE(const TRSDIBHeader& H, const uint8_t* Data, size_t Size, TRSBitmap& Bitmap,
+                  TProgressRec* Progress, int32_t* LastPercent) {
+    const int64_t w = H.Width, h = H.Height;
+    const bool indices = Bitmap.PixelFormat() == TRSPixelFormat::rs8p;
+    if (Bitmap.Width() != H.Width || Bitmap.Height() != H.Height ||
+        (!indices && Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) || !IsDIBRLE(H))
+        return true;
+    // Pixels no command reaches show index 0.
+    for (int32_t y = 0; y < H.Height; ++y) {
+        void* o = Bitmap.GetScanLine(y);
+        if (indices)
+            std::memset(o, 0, static_cast<size_t>(w));
+        else
+            std::fill(static_cast<TRGB*>(o), static_cast<TRGB*>(o) + w, H.Palette[0]);
+    }
+    const uint8_t* p = Data;
+    const uint8_t* end = Data ? p + Size : p;
+    const bool four = H.Compression == BI_RLE4;
+    int64_t x = 0, y = 0;
+    int64_t rowOf = -1; // stored row that row points to
+    uint8_t* row = nullptr;
+    auto put = [&](uint8_t v) {
+        if (x < w && y < h) {
+            if (rowOf != y) {
+                row = static_cast<uint8_t*>(
+                    Bitmap.GetScanLine(static_cast<int32_t>(H.TopDown ? y : h - 1 - y)));
+                rowOf = y;
+            }
+            if (indices)
+                row[x] = v;
+            else
+                reinterpret_cast<TRGB*>(row)[x] = H.Palette[v];
+        }
+        ++x;
+    };
+    int32_t last = -1;
+    int32_t& lastPercent = LastPercent ? *LastPercent : last;
+    while (end - p >= 2 && y < h) {
+        const uint8_t n = p[0], c = p[1];
+        p += 2;
+        if (n > 0) {
+            if (x >= w)
+                continue; // nothing of the run is visible
+            for (int i = 0; i < n && x < w; ++i)
+                put(four ? static_cast<uint8_t>((i & 1) ? (c & 0x0F) : (c >> 4)) : c);
+            continue;
+        }
+        if (c == 0) {
+            x = 0;
+            ++y;
+            if (Progress &&
+                !DoProgressIfChanged(*Progress,
+                                     static_cast<int32_t>(Trunc(static_cast<double>(y) * Progress->per1)),
+                                     lastPercent))
+                return false;
+        } else if (c == 1) {
+            break;
+        } else if (c == 2) {
+            if (end - p < 2)
+                break;
+            x += p[0];
+            y += p[1];
+            p += 2;
+        } else {
+            const size_t bytes = four ? (static_cast<size_t>(c) + 1) / 2 : c;
+            const size_t padded = (bytes + 1) & ~static_cast<size_t>(1);
+            if (static_cast<size_t>(end - p) < bytes)
+                break;
+            for (int i = 0; i < c; ++i)
+                put(four ? static_cast<uint8_t>((i & 1) ? (p[i / 2] & 0x0F) : (p[i / 2] >> 4)) : p[i]);
+            p += std::min(padded, static_cast<size_t>(end - p));
+        }
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Packed DIBs
@@ -582,19 +700,19 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     // straight into it: one image in memory, and Bitmap keeps its storage settings and
     // event handlers. From here on only the allocation can fail (leaving Bitmap empty).
     if (L.fourCC) {
-        const TFourCCEntry* e = FindFourCC(L.compression);
+        const TFourCCEntry* e = FindFourCC(L.h.Compression);
         if (!e)
             return 0;
         TRSImageHeader declared;
-        declared.Width = L.width;
-        declared.Height = L.height;
+        declared.Width = L.h.Width;
+        declared.Height = L.h.Height;
         declared.BitsPerPixel = 24;
-        declared.StoredBytes = e->frameBytes(L.width, L.height);
+        declared.StoredBytes = e->frameBytes(L.h.Width, L.h.Height);
         if (declared.StoredBytes < 0 ||
             CheckImageHeader(declared, PixelBytesLeft(L)).Result != TRSReadResult::irOK)
             return 0;
-        const bool topDown = e->bottomUpWhenPositive ? L.topDown : !L.topDown;
-        if (!Bitmap->Allocate(L.width, L.height, TRSPixelFormat::rs24RGB))
+        const bool topDown = e->bottomUpWhenPositive ? L.h.TopDown : !L.h.TopDown;
+        if (!Bitmap->Allocate(L.h.Width, L.h.Height, TRSPixelFormat::rs24RGB))
             return 0;
         if (!e->decoder(L.pixels, L.pixelBytes, Bitmap, topDown))
             return 0;
@@ -603,13 +721,13 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
     }
     Bitmap->Changed();
     if (Info) {
-        Info->BitCount = L.bitCount;
-        Info->Compression = L.compression;
-        Info->DpiX = PelsPerMeterToDpi(L.xPelsPerMeter);
-        Info->DpiY = PelsPerMeterToDpi(L.yPelsPerMeter);
-        Info->TopDown = L.topDown;
+        Info->BitCount = L.h.BitCount;
+        Info->Compression = L.h.Compression;
+        Info->DpiX = PelsPerMeterToDpi(L.h.XPelsPerMeter);
+        Info->DpiY = PelsPerMeterToDpi(L.h.YPelsPerMeter);
+        Info->TopDown = L.h.TopDown;
     }
-    return static_cast<uint16_t>(L.bitCount);
+    return static_cast<uint16_t>(L.h.BitCount);
 }
 
 uint16_t DIBToDibBitmap(const void* DIB, size_t DIBSize, TRSDibbitmap* Dest, const void* Pixels,

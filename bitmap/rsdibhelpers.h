@@ -11,6 +11,7 @@
 // size and offset is checked against the block, so a malformed DIB is refused cleanly.
 //
 // The routines keep no state apart from two lookup tables built once (thread-safe).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,6 +58,129 @@ uint16_t CopyDIBToBitmap(const void* DIB, size_t DIBSize, TRSBitmap* Bitmap, con
 inline uint16_t CopyDIBToBitmap(const TRSPackedDIB& DIB, TRSBitmap* Bitmap) {
     return CopyDIBToBitmap(DIB.data(), DIB.size(), Bitmap);
 }
+
+// ---------------------------------------------------------------------------
+// The DIB decoder shared by the packed-DIB reader above, the BMP file reader and the icon
+// reader: a header parser, a row decoder and an RLE decoder. A reader parses the info
+// header (ParseDIBInfoHeader), then the bit-field masks and colour table that follow it
+// (ParseDIBTable), checks the size (CheckImageHeader), allocates a bitmap of
+// DIBPixelFormat and decodes stored rows with TRSDIBRowDecoder or RLE data with
+// DecodeDIBRLE.
+
+// Which layouts a header may take.
+//  - drPacked: packed DIBs (clipboard, resources): header sizes 12, 40, 52, 56, 64, 108 and
+//    124; the colour table must be wholly present (biClrUsed entries); top-down RLE and
+//    RLE on the wrong bit count are refused; the fourth byte of BI_RGB 32-bit pixels is
+//    no alpha.
+//  - drFile: BMP files: also any other header size of 16 bytes or more (the first 64
+//    bytes are read and the rest skipped); biClrUsed above 256 counts as 0; top-down RLE
+//    is decoded; the fourth byte of BI_RGB 32-bit pixels is alpha.
+enum class TRSDIBRules : uint8_t { drPacked = 0, drFile = 1 };
+
+// Header sizes.
+inline constexpr uint32_t DIBCoreHeaderSize = 12;  // OS/2 1.x core header
+inline constexpr uint32_t DIBInfoHeaderSize = 40;  // BITMAPINFOHEADER
+inline constexpr uint32_t DIBOS2V2HeaderSize = 64; // OS/2 2.x header
+inline constexpr uint32_t DIBV4HeaderSize = 108;   // version 4
+inline constexpr uint32_t DIBV5HeaderSize = 124;   // version 5
+inline constexpr uint32_t DIBMaxHeaderBytes = 124; // the most header bytes looked at
+
+// What a DIB header says. Masks are red, green, blue, alpha; a mask of 0 gives 0 for its
+// colour channel and no alpha.
+struct TRSDIBHeader {
+    uint32_t HeaderSize = 0; // biSize as stored
+    int32_t Width = 0;
+    int32_t Height = 0; // rows, positive
+    bool TopDown = false;
+    int32_t Planes = 1;
+    int32_t BitCount = 0;
+    uint32_t Compression = 0; // BI_RGB ...; FourCC codes above 255
+    uint32_t SizeImage = 0;
+    int32_t XPelsPerMeter = 0, YPelsPerMeter = 0;
+    uint32_t ClrUsed = 0;
+    uint32_t Masks[4] = {0, 0, 0, 0};
+    // Filled by ParseDIBInfoHeader for ParseDIBTable: the bytes of masks that follow the
+    // header, the colour-table entries stored (each TableEntrySize bytes: 3 after a core
+    // header, else 4).
+    uint32_t MaskBytes = 0;
+    uint32_t TableEntries = 0;
+    uint32_t TableEntrySize = 4;
+    // Filled by ParseDIBTable: the colour table (entries past PaletteEntries are black).
+    std::array<TRGB, 256> Palette{};
+    int32_t PaletteEntries = 0;
+    // Alpha masks and the fourth byte of 32-bit BI_RGB pixels give alpha (drFile).
+    bool UseAlpha = false;
+};
+
+// The bytes of the info header ParseDIBInfoHeader reads: 12 for a core header, else
+// min(biSize, DIBMaxHeaderBytes). Data holds at least 4 bytes.
+uint32_t DIBInfoHeaderBytes(const void* Data);
+
+// Parses the info header at Data (Size bytes, at least DIBInfoHeaderBytes). False when
+// the header is malformed or not decodable under Rules (bad size, planes, width, height
+// or bit count; a compression that the bit count cannot have; JPEG or PNG inside; an
+// unknown compression). FourCC codes pass (the packed-DIB reader decodes raw video).
+bool ParseDIBInfoHeader(const void* Data, size_t Size, TRSDIBRules Rules, TRSDIBHeader& H);
+// The bytes of masks and colour table that follow the header.
+inline uint64_t DIBTableBytes(const TRSDIBHeader& H) {
+    return uint64_t{H.MaskBytes} + uint64_t{H.TableEntries} * H.TableEntrySize;
+}
+// Reads the masks and the colour table from Data (Size bytes, starting right after the
+// info header). False when fewer than DIBTableBytes bytes are given.
+bool ParseDIBTable(const void* Data, size_t Size, TRSDIBHeader& H);
+// Bytes of one stored row (rows are padded to 32 bits).
+int64_t DIBStoredRowLength(const TRSDIBHeader& H);
+// True for RLE4 and RLE8 data.
+inline bool IsDIBRLE(const TRSDIBHeader& H) {
+    return H.Compression == BI_RLE8 || H.Compression == BI_RLE4;
+}
+// The pixel format a header is decoded into. Without Native: rs1g for 1-bit images whose
+// table is black and white (either order), rs24RGB for everything else. With Native: also
+// rs8p for other indexed images (1, 2, 4 and 8 bits) and rs16g for 16-bit grey data (a
+// mask of all 32 bits set).
+TRSPixelFormat DIBPixelFormat(const TRSDIBHeader& H, bool Native);
+// True for 1-bit tables whose first entry is white and second black (rs1g is inverted).
+bool DIBWhiteBlackTable(const TRSDIBHeader& H);
+
+// Turns stored rows of an uncompressed or bit-field DIB into rows of a bitmap of the
+// given format (one of what DIBPixelFormat gives for the header). Channels of bit-field
+// pixels are taken from each mask's lowest set bit and width and scaled to the nearest
+// 8-bit value; a mask of 0 gives 0. Palette indices beyond the table give black
+// (rs24RGB) or stay as stored (rs8p).
+class TRSDIBRowDecoder {
+  public:
+    TRSDIBRowDecoder(const TRSDIBHeader& H, TRSPixelFormat Target);
+    // True when the pixels carry alpha (an alpha mask, or the fourth byte of 32-bit BI_RGB
+    // pixels under drFile).
+    bool HasAlpha() const { return fAlpha.bits > 0; }
+    // Decodes one stored row (DIBStoredRowLength bytes) into Dest (a row of the target
+    // format, Width pixels); Alpha, when given and HasAlpha, receives Width alpha bytes.
+    void Decode(const uint8_t* Stored, void* Dest, uint8_t* Alpha) const;
+
+    struct Channel {
+        uint32_t mask = 0;
+        int shift = 0;
+        int bits = 0;
+        std::vector<uint8_t> table; // fields of up to 16 bits
+        uint8_t Get(uint32_t p) const;
+    };
+
+  private:
+    const TRSDIBHeader& fH;
+    TRSPixelFormat fTarget;
+    Channel fRed, fGreen, fBlue, fAlpha;
+    bool fPlain32 = false;
+    bool fGrey16 = false;
+};
+
+// Decodes RLE8 or RLE4 data (Size bytes) into Bitmap, already allocated with the
+// header's size in rs24RGB (palette colours) or rs8p (indices). Every pixel is first set
+// to index 0; runs past the row's end are dropped; a delta or end of line past the last
+// row ends the decoding, so does the end of the data. Progress is reported per row
+// (Progress.per1 set by the caller; LastPercent as DoProgressIfChanged); false when the
+// progress event asked to stop.
+bool DecodeDIBRLE(const TRSDIBHeader& H, const uint8_t* Data, size_t Size, TRSBitmap& Bitmap,
+                  TProgressRec* Progress = nullptr, int32_t* LastPercent = nullptr);
 
 // Puts a packed DIB into a DIB section: 1 bit for 1-bit DIBs (black and white), 24 bits
 // otherwise. Returns the DIB's bit count, 0 (Dest unchanged) as CopyDIBToBitmap.

@@ -3,11 +3,19 @@
 #include <cstring>
 #include <limits>
 
+#include "rsmessages.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "rsxbitmaps_p.h"
 
 namespace rs {
+
+namespace {
+// The formats a DIB section holds: black-and-white bits and 24-bit colour.
+constexpr TRSFormatRule kSectionFormats[] = {{TRSPixelFormat::rs1g, TRSPixelFormat::rs1g},
+                                             {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB}};
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TRSDibbitmap
@@ -60,14 +68,10 @@ bool TRSDibbitmap::AllocateBits(uint32_t BmpWidth, uint32_t BmpHeight, uint32_t 
 bool TRSDibbitmap::Allocate(int32_t ImageWidth, int32_t ImageHeight, TRSPixelFormat ImagePixelFormat) {
     if (ImageWidth < 0 || ImageHeight < 0)
         return false;
-    switch (ImagePixelFormat) {
-    case TRSPixelFormat::rs1g:
-        return AllocateBits(static_cast<uint32_t>(ImageWidth), static_cast<uint32_t>(ImageHeight), 1);
-    case TRSPixelFormat::rs24RGB:
-        return AllocateBits(static_cast<uint32_t>(ImageWidth), static_cast<uint32_t>(ImageHeight), 24);
-    default:
+    if (!FindFormatRule(kSectionFormats, ImagePixelFormat))
         return false;
-    }
+    return AllocateBits(static_cast<uint32_t>(ImageWidth), static_cast<uint32_t>(ImageHeight),
+                        PixelLayout(ImagePixelFormat).BitsPerPixel);
 }
 
 void TRSDibbitmap::FreeBits() {
@@ -98,11 +102,11 @@ TRSPixelFormat TRSDibbitmap::GetPixelFormat() const {
 }
 
 void TRSDibbitmap::SetWidth(int32_t) {
-    throw ERSException("Cannot resize TRSDibBitmap");
+    throw ERSException(SCannotResizeDib());
 }
 
 void TRSDibbitmap::SetHeight(int32_t) {
-    throw ERSException("Cannot resize TRSDibBitmap");
+    throw ERSException(SCannotResizeDib());
 }
 
 void TRSDibbitmap::Assign(TObject* Source) {
@@ -144,10 +148,10 @@ void TRSWorkBitmap::AllocateBits(int32_t BmpWidth, int32_t BmpHeight, int32_t Bm
     if (BmpWidth <= 0 || BmpHeight <= 0)
         return;
     if (BmpBitCount <= 0)
-        throw ERSException("Invalid bit count");
+        throw ERSException(SInvalidBitCount());
     const int64_t rowLen = CalcRowLength(BmpWidth, BmpBitCount, 32);
     if (rowLen > std::numeric_limits<int32_t>::max())
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     fWidth = BmpWidth;
     fHeight = BmpHeight;
     fBitCount = BmpBitCount;
@@ -157,7 +161,7 @@ void TRSWorkBitmap::AllocateBits(int32_t BmpWidth, int32_t BmpHeight, int32_t Bm
         fBits = static_cast<uint8_t*>(AllocLargeMemory(false, size));
     if (!fBits && !AllocateFragments()) {
         FreeBits();
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     }
 }
 

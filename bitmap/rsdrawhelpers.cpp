@@ -19,6 +19,7 @@
 #include "rsblur.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
@@ -695,7 +696,7 @@ void TRastrumPaletteDialog::Click() {
 
 bool TRastrumPaletteDialog::Execute() {
     if (!fPalette)
-        throw ERSException("Invalid Palette!");
+        throw ERSException(SInvalidPalette());
     TPaintedDialog wnd;
     wnd.Caption = "Palette";
     wnd.ClientWidth = ClientWidth();

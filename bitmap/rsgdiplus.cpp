@@ -7,6 +7,7 @@
 
 #include "graphics.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 
@@ -262,7 +263,7 @@ void TRSPen::CreateGPPen() {
     fGHandle.reset();
     const uint8_t alpha = fStyle == TPenStyle::psClear ? 0 : Alpha255(fTransparency);
     if (TGPPen::Create(ColorToARGB(fColor, alpha), fWidth, fGHandle) != TGPStatus::Ok || !fGHandle)
-        throw ERSException("Cannot create TRSPen. Ensure GDI+ is installed on system.");
+        throw ERSException(SPenCreateError());
     ApplyGPStyle();
     fGHandle->SetLineJoin(ToGPJoin(fLineJoin));
     fGHandle->SetStartCap(ToGPCap(fLineStartCap));
@@ -396,17 +397,17 @@ void TRSBrush::CreateGPBrush() {
         if (TGPBrush::CreateLinearGradient({fGradPoint1.X, fGradPoint1.Y}, {fGradPoint2.X, fGradPoint2.Y}, c1,
                                            c2, TGPWrapMode::TileFlipXY, fGHandle) != TGPStatus::Ok ||
             !fGHandle)
-            throw ERSException("Cannot create TRSBrush (3). Ensure GDI+ is installed on system.");
+            throw ERSException(SBrushCreateError(3));
         return;
     }
     if (fStyle == TBrushStyle::bsSolid || fStyle == TBrushStyle::bsClear) {
         if (TGPBrush::CreateSolid(c1, fGHandle) != TGPStatus::Ok || !fGHandle)
-            throw ERSException("Cannot create TRSBrush (1). Ensure GDI+ is installed on system.");
+            throw ERSException(SBrushCreateError(1));
         return;
     }
     const auto hatch = static_cast<TGPHatchStyle>(static_cast<int32_t>(fStyle) - 2);
     if (TGPBrush::CreateHatch(hatch, c1, c2, fGHandle) != TGPStatus::Ok || !fGHandle)
-        throw ERSException("Cannot create TRSBrush (2). Ensure GDI+ is installed on system.");
+        throw ERSException(SBrushCreateError(2));
 }
 
 void TRSBrush::SetColor(TColor Value) {

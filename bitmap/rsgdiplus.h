@@ -74,7 +74,7 @@ constexpr uint32_t MakeARGB(uint8_t R, uint8_t G, uint8_t B, uint8_t A) {
 uint32_t ColorToARGB(TColor Color, uint8_t Alpha);
 
 // ---------------------------------------------------------------------------
-// Enumerations (ordinals as the design gives them).
+// Enumerations (fixed ordinals: they are stored).
 
 enum class TRSCanvasSmoothingMode : uint8_t {
     rssmInvalid,

@@ -12,14 +12,13 @@
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils.h"
 
 namespace rs {
 
 namespace {
-
-constexpr const char* kCanvasCreateError = "Cannot create TRSCanvas. Ensure GDI+ is installed on system.";
 
 TGPSmoothingMode ToGP(TRSCanvasSmoothingMode M) {
     return static_cast<TGPSmoothingMode>(static_cast<int32_t>(M) - 1);
@@ -91,7 +90,7 @@ TRSCanvas::TRSCanvas(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* 
 
 void TRSCanvas::Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* Bitmap) {
     if (!Canvas)
-        throw ERSException(kCanvasCreateError);
+        throw ERSException(SCanvasCreateError());
     fCanvas = Canvas;
     fUseGDIPlus = UseGDIPlus && GetGlobalSettings()->UseGDIPlus();
     if (fUseGDIPlus) {
@@ -116,7 +115,7 @@ void TRSCanvas::Init(TCanvas* Canvas, bool AntiAlias, bool UseGDIPlus, TBitmap* 
                     st = TGPGraphics::FromCanvas(*Canvas, fGraphics);
             }
             if (st != TGPStatus::Ok || !fGraphics)
-                throw ERSException(kCanvasCreateError);
+                throw ERSException(SCanvasCreateError());
         }
     } catch (...) {
         // Nothing of the half-made canvas stays: the saved state, the use count, pen and brush.

@@ -8,7 +8,9 @@
 #include "graphics.h"
 #include "rsdibhelpers.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
@@ -18,13 +20,21 @@ namespace {
 
 constexpr uint8_t kBitMask[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
 
+// Alpha sources a mask combines with: one byte of level per pixel.
+constexpr TRSFormatRule kAlphaSources[] = {{TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                           {TRSPixelFormat::rs8p, TRSPixelFormat::rs8p}};
+// Bitmaps a mask is assigned from as they are; any other format is read as 8-bit grey.
+constexpr TRSFormatRule kAssignedSources[] = {{TRSPixelFormat::rs1g, TRSPixelFormat::rs1g},
+                                              {TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                              {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB}};
+
 std::unique_ptr<uint8_t[]> AllocZeroed(int64_t Size) {
     if (Size <= 0)
         return nullptr;
     try {
         return std::unique_ptr<uint8_t[]>(new uint8_t[static_cast<size_t>(Size)]());
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     }
 }
 
@@ -561,8 +571,7 @@ void TRSMask::Intersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void TRSMask::CombineWithAlpha(TRSBitmap* SourceAlpha, int32_t ox, int32_t oy, bool SynchronizeBoundingRect) {
     if (SourceAlpha == nullptr)
         return;
-    const TRSPixelFormat pf = SourceAlpha->PixelFormat();
-    if (pf != TRSPixelFormat::rs8g && pf != TRSPixelFormat::rs8p)
+    if (!FindFormatRule(kAlphaSources, SourceAlpha->PixelFormat()))
         return;
     if (fWidth > 0 && fHeight > 0) {
         EnsureBits();
@@ -756,7 +765,7 @@ void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
             h = fHeight;
         }
         want = fBitsperpixel == 1 ? rs1g : rs8g;
-    } else if (spf != rs1g && spf != rs8g && spf != rs24RGB) {
+    } else if (!FindFormatRule(kAssignedSources, spf)) {
         want = rs8g;
     }
     if (w == Source->Width() && h == Source->Height() && want == spf) {
@@ -766,7 +775,7 @@ void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
     // Work on copies: the conversion may change the format of the bitmap it reads.
     TRSBitmap sized;
     if (!sized.Allocate(w, h, spf))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     if (w == Source->Width() && h == Source->Height())
         sized.AssignImage(Source);
     else
@@ -777,7 +786,7 @@ void TRSMask::Assign(TRSBitmap* Source, bool AdaptSource) {
     }
     TRSBitmap converted;
     if (!converted.Allocate(w, h, want))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     CopyAndConvertFormat(converted, sized);
     converted.CopyToTRSMask(this);
 }
@@ -1082,33 +1091,16 @@ void TRSMask::CopyRSBitmap(TRSBitmap* Dest, TRSBitmap* Source, bool dstonlymask,
         int32_t srcSize = 0, dstSize = 0, blendBytes = 0, copyBytes = 0;
         bool bits = false, palette = false;
         if (spf == dpf) {
-            switch (spf) {
-            case rs1g:
-                bits = true;
-                break;
-            case rs8p:
-                palette = true;
-                [[fallthrough]];
-            case rs8g:
-                srcSize = dstSize = blendBytes = copyBytes = 1;
-                break;
-            case rs24RGB:
-                srcSize = dstSize = blendBytes = copyBytes = 3;
-                break;
-            case rs32RGB:
-                srcSize = dstSize = copyBytes = 4;
-                blendBytes = 3;
-                break;
-            case rs16g:
-            case rs32f:
-            case rsCMYK:
-            case rs48RGB:
-            case rsCIELab:
-                srcSize = dstSize = copyBytes = Source->BitCount() / 8;
-                break;
-            default:
-                break;
-            }
+            // Every format copies whole pixels; byte samples of levels, indices and colour
+            // also blend (the fourth byte of rs32RGB is copied only).
+            const TRSPixelLayout& L = PixelLayout(spf);
+            bits = L.Sample == TRSSampleType::rsstBit;
+            palette = L.Palette;
+            srcSize = dstSize = copyBytes = L.BytesPerPixel;
+            const bool levels = L.Kind == TRSPixelKind::rspkIndexed || L.Kind == TRSPixelKind::rspkGrey ||
+                                L.Kind == TRSPixelKind::rspkColour;
+            if (levels && L.Sample == TRSSampleType::rsstByte)
+                blendBytes = L.Alpha == TRSAlphaRule::rsarFourthByte ? L.BytesPerPixel - 1 : L.BytesPerPixel;
         } else if (spf == rs24RGB && dpf == rs32RGB) {
             srcSize = 3;
             dstSize = 4;
@@ -1209,6 +1201,17 @@ void TRSMask::CopyRSBitmapAlpha(TRSBitmap* Dest, TRSBitmap* Source, bool dstonly
         }
     }
     da->SetFull(false);
+}
+
+// ---------------------------------------------------------------------------
+// What a bitmap does with the adjustments mask it holds (rsxbitmaps.h).
+
+void TRSHeld<TRSMask>::Free(TRSMask* Mask) noexcept {
+    delete Mask;
+}
+
+void TRSHeld<TRSMask>::Copy(TRSMask& Dest, const TRSMask* Source) {
+    Dest.Assign(Source);
 }
 
 } // namespace rs

@@ -113,12 +113,80 @@ __attribute__((target("ssse3"))) void Rgb24RowToGreySsse3(const uint8_t* s, uint
     }
     ColourRowToGreyPlain(s, d, w - x, 3, g);
 }
+
+bool HaveAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The same 32 pixels at a time: each 128-bit lane works as above, the low lane on pixels
+// 0 .. 15 of the step (bytes 0 .. 47), the high lane on pixels 16 .. 31 (bytes 48 .. 95).
+__attribute__((target("avx2"))) inline __m256i BothLanes(__m128i m) {
+    return _mm256_broadcastsi128_si256(m);
+}
+__attribute__((target("avx2"))) inline __m256i LoadLanes48Apart(const uint8_t* p) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), 1);
+}
+
+// Sixteen weighted sums of word samples divided by 100 (see above).
+__attribute__((target("avx2"))) inline __m256i GreyWords(__m256i b, __m256i g, __m256i r, __m256i wb,
+                                                         __m256i wg, __m256i wr, __m256i div) {
+    const __m256i sum = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(b, wb), _mm256_mullo_epi16(g, wg)), _mm256_mullo_epi16(r, wr));
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(sum, div), 6);
+}
+
+__attribute__((target("avx2"))) void Rgb24RowToGreyAvx2(const uint8_t* s, uint8_t* d, int32_t w,
+                                                        const TRSGreyWeights& g) {
+    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(g.b));
+    const __m256i wg = _mm256_set1_epi16(static_cast<int16_t>(g.g));
+    const __m256i wr = _mm256_set1_epi16(static_cast<int16_t>(g.r));
+    const __m256i div = _mm256_set1_epi16(static_cast<int16_t>(41944));
+    const __m256i zero = _mm256_setzero_si256();
+    const int8_t z = -1;
+    const __m256i b0 = BothLanes(_mm_setr_epi8(0, 3, 6, 9, 12, 15, z, z, z, z, z, z, z, z, z, z));
+    const __m256i b1 = BothLanes(_mm_setr_epi8(z, z, z, z, z, z, 2, 5, 8, 11, 14, z, z, z, z, z));
+    const __m256i b2 = BothLanes(_mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 1, 4, 7, 10, 13));
+    const __m256i g0 = BothLanes(_mm_setr_epi8(1, 4, 7, 10, 13, z, z, z, z, z, z, z, z, z, z, z));
+    const __m256i g1 = BothLanes(_mm_setr_epi8(z, z, z, z, z, 0, 3, 6, 9, 12, 15, z, z, z, z, z));
+    const __m256i g2 = BothLanes(_mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, 2, 5, 8, 11, 14));
+    const __m256i r0 = BothLanes(_mm_setr_epi8(2, 5, 8, 11, 14, z, z, z, z, z, z, z, z, z, z, z));
+    const __m256i r1 = BothLanes(_mm_setr_epi8(z, z, z, z, z, 1, 4, 7, 10, 13, z, z, z, z, z, z));
+    const __m256i r2 = BothLanes(_mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, 0, 3, 6, 9, 12, 15));
+    int32_t x = 0;
+    for (; x + 32 <= w; x += 32, s += 96, d += 32) {
+        const __m256i v0 = LoadLanes48Apart(s), v1 = LoadLanes48Apart(s + 16), v2 = LoadLanes48Apart(s + 32);
+        const __m256i B =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, b0), _mm256_shuffle_epi8(v1, b1)),
+                            _mm256_shuffle_epi8(v2, b2));
+        const __m256i G =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, g0), _mm256_shuffle_epi8(v1, g1)),
+                            _mm256_shuffle_epi8(v2, g2));
+        const __m256i R =
+            _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(v0, r0), _mm256_shuffle_epi8(v1, r1)),
+                            _mm256_shuffle_epi8(v2, r2));
+        const __m256i lo = GreyWords(_mm256_unpacklo_epi8(B, zero), _mm256_unpacklo_epi8(G, zero),
+                                     _mm256_unpacklo_epi8(R, zero), wb, wg, wr, div);
+        const __m256i hi = GreyWords(_mm256_unpackhi_epi8(B, zero), _mm256_unpackhi_epi8(G, zero),
+                                     _mm256_unpackhi_epi8(R, zero), wb, wg, wr, div);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_packus_epi16(lo, hi));
+    }
+    if (w - x >= 16)
+        Rgb24RowToGreySsse3(s, d, w - x, g);
+    else
+        ColourRowToGreyPlain(s, d, w - x, 3, g);
+}
 #endif
 
 void Rgb24RowToGrey(const uint8_t* s, uint8_t* d, int32_t w, const TRSGreyWeights& g) {
 #ifdef RS_PIXELROWS_X86
     if (w >= 16 && WeightsFitWords(g) && gRowSimdEnabled.load(std::memory_order_relaxed) && HaveSsse3()) {
-        Rgb24RowToGreySsse3(s, d, w, g);
+        if (w >= 32 && HaveAvx2())
+            Rgb24RowToGreyAvx2(s, d, w, g);
+        else
+            Rgb24RowToGreySsse3(s, d, w, g);
         return;
     }
 #endif

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -510,9 +511,9 @@ struct TRSQuantizer::TNeuralNet {
 
 TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32_t NCol) {
     if (!SrcBitmap)
-        throw ERSException("No source bitmap");
+        throw ERSException(SNoSourceBitmap());
     if (NCol < 1 || NCol > 256 || ColorMap.size() < static_cast<size_t>(NCol))
-        throw ERSException("Invalid number of palette colours");
+        throw ERSException(SInvalidPaletteColorCount());
     TRSBitmap& src = *SrcBitmap;
     fNCol = NCol;
     fFoundColors = NCol;

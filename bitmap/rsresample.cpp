@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample_p.h"
 #include "rsresamplefast.h"
 #include "rsrowengine.h"
@@ -140,11 +141,11 @@ void FillFromSinglePixel(TRSBaseBitmap* Src, TRSBaseBitmap* Dst) {
         return;
     const int32_t w = d->Width(), h = d->Height();
     if (s->PixelFormat() == d->PixelFormat()) {
-        const PF f = s->PixelFormat();
-        if (f == PF::rs8p)
+        const TRSPixelLayout& L = PixelLayout(s->PixelFormat());
+        if (L.Palette)
             s->CopyPaletteTo(d);
         TRSRowAccess ga(*d, kRowsWrite);
-        if (f == PF::rs1g) {
+        if (L.Sample == TRSSampleType::rsstBit) {
             const bool set = (static_cast<uint8_t*>(s->GetScanLine(0))[0] & 0x80) != 0;
             const size_t n = static_cast<size_t>((w + 7) / 8);
             for (int32_t y = 0; y < h; ++y)
@@ -152,7 +153,7 @@ void FillFromSinglePixel(TRSBaseBitmap* Src, TRSBaseBitmap* Dst) {
             d->SetFull(set);
             return;
         }
-        const int32_t bpp = PixelFormatToBitsPerPixel(f) / 8;
+        const int32_t bpp = L.BytesPerPixel;
         if (bpp <= 0)
             return;
         uint8_t px[8] = {};
@@ -184,10 +185,10 @@ void StretchNearest(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TObject* Sender,
         if (!d || !d->Allocate(dw, dh, f))
             return;
     }
-    const int32_t bits = PixelFormatToBitsPerPixel(f);
+    const int32_t bits = PixelLayout(f).BitsPerPixel;
     if (bits <= 0)
         return;
-    if (f == PF::rs8p)
+    if (PixelLayout(f).Palette)
         Src->CopyPaletteTo(Dst);
     std::vector<int32_t> map(dw);
     const double rx = double(sw) / double(dw);
@@ -266,8 +267,8 @@ void ResampleFiltered(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TRSBaseBitmap* Src
         alpha = nullptr;
     const PF sf = Src->PixelFormat(), df = Dst->PixelFormat();
     const bool same = sf == df && sb && db;
-    const bool area8 = same && (sf == PF::rs8g || sf == PF::rs24RGB || sf == PF::rs32RGB);
-    const bool area16 = same && (sf == PF::rs16g || sf == PF::rs48RGB);
+    const bool area8 = same && FindFormatRule(kArea8Formats, sf);
+    const bool area16 = same && FindFormatRule(kArea16Formats, sf);
 
     if (Filter == RF::rfBilinear || Filter == RF::rfBicubic) {
         const bool bicubic = Filter == RF::rfBicubic;
@@ -319,7 +320,7 @@ void ResampleFiltered(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TRSBaseBitmap* Src
         if (!sb || !db)
             return;
         if (!converted.Allocate(Src->Width(), Src->Height(), PF::rs24RGB))
-            throw EOutOfMemory("Not enough memory to resample the image");
+            throw EOutOfMemory(SResampleOutOfMemory());
         CopyAndConvertFormat(converted, *sb);
         src24 = &converted;
     }
@@ -443,7 +444,7 @@ void ResampleBWBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, TO
     if (plan.Way == TWay::Nearest) {
         TRSBitmap bits;
         if (!bits.Allocate(dw, dh, PF::rs1g))
-            throw EOutOfMemory("Not enough memory to resample the image");
+            throw EOutOfMemory(SResampleOutOfMemory());
         StretchNearest(&Src, &bits, Sender, OnProgress);
         CopyAndConvertFormat(Dst, bits);
         return;
@@ -477,7 +478,7 @@ void ResampleBitmap(TRSBitmap& Src, TRSBitmap& Dst, TResampleFilter Filter, TObj
     if (srcAlpha && !srcAlpha->IsEmpty()) {
         std::unique_ptr<TRSBitmap> a = TRSBitmap::CreateAsAlphaChannel(dw, dh, Dst.Location());
         if (!a || a->IsEmpty())
-            throw EOutOfMemory("Not enough memory to resample the alpha channel");
+            throw EOutOfMemory(SResampleAlphaOutOfMemory());
         if (Filter == RF::rfNone || srcAlpha->PixelFormat() != PF::rs8g)
             StretchNearest(srcAlpha, a.get());
         else
@@ -503,7 +504,7 @@ void ResampleBitmapInPlace(TRSBitmap& Bitmap, TResampleFilter Filter, int32_t Ne
     tmp.SetOrigin(Bitmap.Origin());
     const bool isAlpha = Bitmap.IsAlpha();
     if (!tmp.Allocate(NewWidth, NewHeight, Bitmap.PixelFormat()))
-        throw EOutOfMemory("Not enough memory to resample the image");
+        throw EOutOfMemory(SResampleOutOfMemory());
     ResampleBitmap(Bitmap, tmp, Filter, Sender, OnProgress);
     tmp.SwitchTo(&Bitmap);
     Bitmap.SetIsAlpha(isAlpha);

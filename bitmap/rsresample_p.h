@@ -8,6 +8,7 @@
 #include "rsdefs.h"
 #include "rsmath.h"
 #include "rsresample.h"
+#include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -50,6 +51,14 @@ inline int32_t MirrorIndex(int32_t j, int32_t Size) {
 // 0 (or not finite) take the nearest source sample.
 void BuildContribTable(int32_t SrcSize, int32_t DstSize, TResampleKernel Kernel, double Support,
                        TContribTable& T);
+
+// The formats the area-interpolated passes take (ResampleAreaInterpolated8/16): 8-bit grey
+// and colour with or without a fourth byte, 16-bit grey and colour.
+inline constexpr TRSFormatRule kArea8Formats[] = {{TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                                  {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB},
+                                                  {TRSPixelFormat::rs32RGB, TRSPixelFormat::rs32RGB}};
+inline constexpr TRSFormatRule kArea16Formats[] = {{TRSPixelFormat::rs16g, TRSPixelFormat::rs16g},
+                                                   {TRSPixelFormat::rs48RGB, TRSPixelFormat::rs48RGB}};
 
 // What the kernel resampler reads and writes.
 enum class TKernelFormat : uint8_t {

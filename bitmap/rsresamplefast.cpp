@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "rsmath.h"
+#include "rsresample_p.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
@@ -983,15 +984,8 @@ void ShrinkBWToGray(TRSBitmap& Source, int32_t x1, int32_t y1, int32_t x2, int32
 
 namespace {
 
-// The formats the area-interpolated routines take: 8-bit grey and colour with or without a
-// fourth byte, 16-bit grey and colour. Samples are summed in Single for 8 bits, Double for
-// 16; the channel count picks the instance.
-constexpr TRSFormatRule kArea8Formats[] = {{TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
-                                           {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs24RGB},
-                                           {TRSPixelFormat::rs32RGB, TRSPixelFormat::rs32RGB}};
-constexpr TRSFormatRule kArea16Formats[] = {{TRSPixelFormat::rs16g, TRSPixelFormat::rs16g},
-                                            {TRSPixelFormat::rs48RGB, TRSPixelFormat::rs48RGB}};
-
+// Samples are summed in Single for 8 bits, Double for 16 (the formats: kArea8Formats and
+// kArea16Formats); the channel count picks the instance.
 template <typename T, typename Acc>
 void AreaByChannels(TRSBitmap& Source, TRSBitmap& Dest, TRSBitmap* Alpha, bool Bicubic, TObject* Sender,
                     const TRSProgressEvent& OnProgress) {

@@ -17,6 +17,11 @@
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RS_ROTATE_X86 1
+#endif
+
 namespace rs {
 
 namespace {
@@ -189,6 +194,99 @@ void QuarterTile(const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, in
     }
 }
 
+#ifdef RS_ROTATE_X86
+bool HaveSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Pixels i0 .. n - 1 of the tile (source rows S[i]) into destination rows y0 .. y1 - 1,
+// each pixel moved exactly.
+template <int B>
+void QuarterRunExact(const TQuarter& Q, const uint8_t* const* S, uint8_t* const* D, int32_t yBase, int32_t y0,
+                     int32_t y1, int32_t x0, int32_t i0, int32_t n) {
+    for (int32_t y = y0; y < y1; ++y) {
+        const ptrdiff_t c = static_cast<ptrdiff_t>(Q.SrcCol(y)) * B;
+        uint8_t* d = D[y - yBase] + static_cast<ptrdiff_t>(x0 + i0) * B;
+        for (int32_t i = i0; i < n; ++i, d += B)
+            std::memcpy(d, S[i] + c, B);
+    }
+}
+
+// Pixels of B = 3 or 4 bytes in blocks of 4 x 4: four source rows give four runs of four
+// neighbouring pixels (one 16-byte load each; 3-byte pixels are widened to 4 bytes), the
+// 4 x 4 matrix of 32-bit words is transposed, and each of its rows goes to one of four
+// destination rows (3-byte pixels narrowed again). A 16-byte store of 3-byte pixels writes
+// 4 bytes past the block, which belong to pixels of the same destination row written
+// afterwards (blocks and tiles go left to right); the last block of a row stores its 12
+// bytes exactly. Blocks whose load would pass the end of a source row, and the pixels
+// left over at the tile's edges, move one by one.
+template <int B>
+__attribute__((target("ssse3"))) void QuarterTileSsse3(const TQuarter& Q, const TRowCache& Rows,
+                                                       uint8_t* const* D, int32_t y0, int32_t y1, int32_t x0,
+                                                       int32_t x1) {
+    static_assert(B == 3 || B == 4);
+    const uint8_t* s[kTile];
+    for (int32_t x = x0; x < x1; ++x)
+        s[x - x0] = Rows[Q.SrcRow(x)];
+    const int32_t n = x1 - x0;
+    const int32_t nBlocks = n & ~3;
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t y = y0;
+    for (; y + 4 <= y1; y += 4) {
+        // The four source columns of destination rows y .. y + 3, lowest first.
+        const int32_t cLo = Q.Clockwise ? y : Q.W - 4 - y;
+        if (B == 3 && cLo + 6 > Q.W) {
+            QuarterRunExact<B>(Q, s, D, y0, y, y + 4, x0, 0, n);
+            continue;
+        }
+        const ptrdiff_t c = static_cast<ptrdiff_t>(cLo) * B;
+        // Destination row y + j takes column cLo + j (clockwise) or cLo + 3 - j.
+        uint8_t* d[4];
+        for (int32_t j = 0; j < 4; ++j)
+            d[Q.Clockwise ? j : 3 - j] = D[y + j - y0] + static_cast<ptrdiff_t>(x0) * B;
+        for (int32_t i = 0; i < nBlocks; i += 4) {
+            __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[i] + c));
+            __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[i + 1] + c));
+            __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[i + 2] + c));
+            __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[i + 3] + c));
+            if constexpr (B == 3) {
+                r0 = _mm_shuffle_epi8(r0, widen);
+                r1 = _mm_shuffle_epi8(r1, widen);
+                r2 = _mm_shuffle_epi8(r2, widen);
+                r3 = _mm_shuffle_epi8(r3, widen);
+            }
+            const __m128i t0 = _mm_unpacklo_epi32(r0, r1);
+            const __m128i t1 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i t2 = _mm_unpackhi_epi32(r0, r1);
+            const __m128i t3 = _mm_unpackhi_epi32(r2, r3);
+            __m128i col[4] = {_mm_unpacklo_epi64(t0, t1), _mm_unpackhi_epi64(t0, t1),
+                              _mm_unpacklo_epi64(t2, t3), _mm_unpackhi_epi64(t2, t3)};
+            const ptrdiff_t at = static_cast<ptrdiff_t>(i) * B;
+            if constexpr (B == 4) {
+                for (int32_t j = 0; j < 4; ++j)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d[j] + at), col[j]);
+            } else if (x0 + i + 6 <= Q.H) {
+                for (int32_t j = 0; j < 4; ++j)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(d[j] + at), _mm_shuffle_epi8(col[j], narrow));
+            } else {
+                for (int32_t j = 0; j < 4; ++j) {
+                    const __m128i v = _mm_shuffle_epi8(col[j], narrow);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(d[j] + at), v);
+                    const auto tail = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+                    std::memcpy(d[j] + at + 8, &tail, 4);
+                }
+            }
+        }
+        if (nBlocks < n)
+            QuarterRunExact<B>(Q, s, D, y0, y, y + 4, x0, nBlocks, n);
+    }
+    if (y < y1)
+        QuarterRunExact<B>(Q, s, D, y0, y, y1, x0, 0, n);
+}
+#endif
+
 void QuarterTileAny(int32_t B, const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0,
                     int32_t y1, int32_t x0, int32_t x1) {
     switch (B) {
@@ -199,9 +297,21 @@ void QuarterTileAny(int32_t B, const TQuarter& Q, const TRowCache& Rows, uint8_t
         QuarterTile<2, 2>(Q, Rows, D, y0, y1, x0, x1);
         break;
     case 3:
+#ifdef RS_ROTATE_X86
+        if (HaveSsse3()) {
+            QuarterTileSsse3<3>(Q, Rows, D, y0, y1, x0, x1);
+            break;
+        }
+#endif
         QuarterTile<3, 4>(Q, Rows, D, y0, y1, x0, x1);
         break;
     case 4:
+#ifdef RS_ROTATE_X86
+        if (HaveSsse3()) {
+            QuarterTileSsse3<4>(Q, Rows, D, y0, y1, x0, x1);
+            break;
+        }
+#endif
         QuarterTile<4, 4>(Q, Rows, D, y0, y1, x0, x1);
         break;
     case 6:

@@ -14,9 +14,12 @@
 //    work on memory bitmaps writes no shared state.
 //  - Bands: units (rows, strips) First .. First + Count - 1 are shared out as evenly as
 //    possible, earlier bands taking the remainder. Band 0 runs on the calling thread, the
-//    others on threads of their own; bands never share a unit, and a kernel that keeps
-//    state (a window of source rows) builds it from the first unit of its band, so the
-//    results do not depend on the number of bands.
+//    others on the engine's worker threads, which stay alive between jobs (so short jobs pay
+//    no thread start-up); a band no worker has taken by the time band 0 ends runs on the
+//    calling thread too. A waiting thread only waits for bands already running, so a band may
+//    itself run a job. The workers end at process exit. Bands never share a unit, and a
+//    kernel that keeps state (a window of source rows) builds it from the first unit of its
+//    band, so the results do not depend on the number of bands.
 //  - Progress only on the calling thread: after every unit of band 0, scaled to the whole
 //    job (with one band that is every unit of the job). The progress function returning
 //    false stops the job: band 0 at once, the others before their next unit.
@@ -137,6 +140,28 @@ class TRSRowJob {
         });
     }
 
+    // Runs Row(p, y) for every unit y as a row of B (a TRSBitmap), mapped with GetRow and
+    // released with FreeRow, so that a file row stays valid while Row works on it; a row that
+    // cannot be mapped is skipped. Row returning false stops the job. Returns false when a
+    // Row stopped it.
+    template <class Bitmap, class RowFn> bool ForEachMappedRow(Bitmap& B, RowFn&& Row) {
+        std::atomic<bool> go{true};
+        Run([&](TRSRowBand& Band) {
+            for (int32_t y = Band.First; y < Band.First + Band.Count; ++y) {
+                void* p = B.GetRow(y);
+                const bool more = p == nullptr || Row(p, y);
+                B.FreeRow(y);
+                if (!more) {
+                    go.store(false, std::memory_order_relaxed);
+                    Stop();
+                }
+                if (!Band.Done())
+                    return;
+            }
+        });
+        return go.load(std::memory_order_relaxed);
+    }
+
   private:
     friend class TRSRowBand;
     void Declare(TRSBaseBitmap* B, const TRSDataAccess* Access);
@@ -152,6 +177,20 @@ class TRSRowJob {
     std::atomic<bool> fStop{false};
     std::vector<std::unique_ptr<TRSRowAccess>> fScopes;
 };
+
+// Every row of B (a TRSBitmap) in the bands of a job of its own: Row(p, y) for each row,
+// mapped as TRSRowJob::ForEachMappedRow maps it; the rows are only read (Write false) or
+// read and written back. Returns false when a Row answered false, which stops the walk.
+// Read-only walks over memory rows touch no state of the bitmap, so they may run on several
+// threads at once.
+template <class Bitmap, class RowFn> bool ForEachMappedRow(Bitmap& B, bool Write, RowFn&& Row) {
+    TRSRowJob job(0, B.Height(), B.Width());
+    if (Write)
+        job.Updates(&B);
+    else
+        job.Reads(&B);
+    return job.ForEachMappedRow(B, Row);
+}
 
 // ---------------------------------------------------------------------------
 // Formats an operation takes: From is taken as Work (From itself when the operation

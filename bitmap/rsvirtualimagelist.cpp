@@ -8,6 +8,7 @@
 #include "graphics.h"
 #include "rsdictionary.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsstreamrecords.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -58,7 +59,7 @@ bool CalcLayout(int32_t Width, int32_t Height, int32_t Bitcount, TRSPixelFormat 
     if (L.RowLen <= 0 || L.RowLen > kMaxBlock / Height)
         return false;
     L.Rows = L.RowLen * Height;
-    L.Palette = PixelFormat == TRSPixelFormat::rs8p ? kPaletteBytes : 0;
+    L.Palette = PixelLayout(PixelFormat).Palette ? kPaletteBytes : 0;
     L.AlphaLen = HasAlpha ? CalcRowLength(Width, 8, 32) : 0;
     if (HasAlpha && L.AlphaLen > kMaxBlock / Height)
         return false;
@@ -576,7 +577,7 @@ void* TRSVirtualImageList::GetImageFromIndex(int32_t index) {
     if (index == -1)
         return nullptr;
     if (index < 0 || index >= static_cast<int32_t>(fImageInfo.size()))
-        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+        throw EListError(SListIndexError(index));
     return fImageInfo[static_cast<size_t>(index)].get();
 }
 
@@ -692,8 +693,8 @@ void* TRSVirtualImageList::GetImagePalette(void* image) {
         return nullptr;
     if (TBorrowed* b = FindBorrowed(rec))
         return b->Bitmap->PaletteBuffer();
-    // Only an rs8p block has a palette; any other block would be read past its end.
-    if (rec->PixelFormat != TRSPixelFormat::rs8p)
+    // Only the block of a palette format has a palette; any other would be read past its end.
+    if (!PixelLayout(rec->PixelFormat).Palette)
         return nullptr;
     uint8_t* block = MapImage(rec, AccessRead());
     return block ? block + rec->Layout().Rows : nullptr;

@@ -18,9 +18,8 @@
 #include <utility>
 
 #include "graphics.h"
-#include "rsbitmapflip.h"
 #include "rsfilebuffer.h"
-#include "rsmask.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "rsutils_sys.h"
@@ -109,13 +108,6 @@ const std::vector<TRSPixelFormat>& FormatCandidates(TRSPixelFormat F) {
     return i < static_cast<size_t>(TRSPixelFormatCount) ? table[i] : none;
 }
 
-// Puts an access set back when the scope ends.
-struct AccessRestore {
-    TRSDataAccess& ref;
-    TRSDataAccess saved;
-    ~AccessRestore() { ref = saved; }
-};
-
 } // namespace
 
 void SetPixelFormatConversion(TRSPixelFormatConversion conv) {
@@ -137,7 +129,7 @@ int64_t MaxMemoryBlockSize() {
 
 namespace {
 [[noreturn]] void Abstract() {
-    throw EAbstractError("Abstract Error");
+    throw EAbstractError(SAbstractError());
 }
 } // namespace
 
@@ -284,69 +276,11 @@ TRSBitmap& TRSBitmap::operator=(TRSBitmap&& other) noexcept {
     return *this;
 }
 
+// C++ moves: the whole state travels, Access too.
 void TRSBitmap::SwapAll(TRSBitmap& t) noexcept {
     using std::swap;
     swap(fAccess, t.fAccess);
-    swap(fmemmap, t.fmemmap);
-    swap(fWorkingMap, t.fWorkingMap);
-    swap(fRGBPalette, t.fRGBPalette);
-    swap(fPaletteUsed, t.fPaletteUsed);
-    swap(fAlphaChannel, t.fAlphaChannel);
-    swap(fMemory, t.fMemory);
-    swap(fRealMemory, t.fRealMemory);
-    swap(fScanlinesToUnMapPtr, t.fScanlinesToUnMapPtr);
-    swap(fScanlinesToUnMapRow, t.fScanlinesToUnMapRow);
-    swap(fOrigin, t.fOrigin);
-    swap(fFilename, t.fFilename);
-    swap(fFileType, t.fFileType);
-    swap(fWidth, t.fWidth);
-    swap(fHeight, t.fHeight);
-    swap(fBitCount, t.fBitCount);
-    swap(fChannelCount, t.fChannelCount);
-    swap(fRowLen, t.fRowLen);
-    swap(fPixelFormat, t.fPixelFormat);
-    swap(fIsAlpha, t.fIsAlpha);
-    swap(fLocation, t.fLocation);
-    swap(fFull, t.fFull);
-    swap(fEncapsulatedFromMemory, t.fEncapsulatedFromMemory);
-    swap(fMinFileSize, t.fMinFileSize);
-    swap(fDefaultDitherMethod, t.fDefaultDitherMethod);
-    swap(fBlackValue, t.fBlackValue);
-    swap(fWhiteValue, t.fWhiteValue);
-    swap(fChannelOffset, t.fChannelOffset);
-    swap(fEnableChannelOffset, t.fEnableChannelOffset);
-    swap(fContrast, t.fContrast);
-    swap(fAdjustmentsMask, t.fAdjustmentsMask);
-    swap(fColorMap, t.fColorMap);
-    swap(fColorProfile, t.fColorProfile);
-    swap(fRenderColorProfile, t.fRenderColorProfile);
-    swap(fBitAlignment, t.fBitAlignment);
-    swap(fMemoryAllocator, t.fMemoryAllocator);
-    swap(fFullReallocate, t.fFullReallocate);
-    swap(fModified, t.fModified);
-    swap(fFragmentsCount, t.fFragmentsCount);
-    swap(fRowsPerFragment, t.fRowsPerFragment);
-    swap(fFragments, t.fFragments);
-    swap(fVirtualBitmapProvider, t.fVirtualBitmapProvider);
-    swap(fVirtualBitmapRowBuffer, t.fVirtualBitmapRowBuffer);
-    swap(fSavedBitmaps, t.fSavedBitmaps);
-    swap(fROIOriginalBitmap, t.fROIOriginalBitmap);
-    swap(fROIOriginalRect, t.fROIOriginalRect);
-    swap(fROIAlphaCompositing, t.fROIAlphaCompositing);
-    swap(fWicFastLoading, t.fWicFastLoading);
-    swap(fRSOwner, t.fRSOwner);
-    swap(fIsResource, t.fIsResource);
-    swap(OnChanged, t.OnChanged);
-    swap(OnProgress, t.OnProgress);
-    swap(OnRenderVirtualPixel, t.OnRenderVirtualPixel);
-    swap(fBitmap, t.fBitmap);
-    swap(fOwnBitmap, t.fOwnBitmap);
-    swap(fBitmapScanlines, t.fBitmapScanlines);
-    swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
-    swap(fRSCanvas, t.fRSCanvas);
-    swap(fCanvasCurrentAlpha, t.fCanvasCurrentAlpha);
-    swap(fParamsEnabled, t.fParamsEnabled);
-    swap(fIOParams, t.fIOParams);
+    swap(Group<TRSBitmapState>(), t.Group<TRSBitmapState>());
     ReattachParams();
     t.ReattachParams();
 }
@@ -532,6 +466,21 @@ void FreeRowFragments(std::vector<uint8_t*>& Fragments) {
     Fragments.clear();
 }
 
+void ReverseStoredRows(TRSBitmap& Bitmap) {
+    if (Bitmap.IsVirtual() || Bitmap.IsEmpty())
+        return;
+    TRSRowAccess access(Bitmap, true, true);
+    const int64_t len = Bitmap.RowLen64();
+    for (int32_t top = 0, bottom = Bitmap.Height() - 1; top < bottom; ++top, --bottom) {
+        auto* a = static_cast<uint8_t*>(Bitmap.GetRow(top));
+        auto* b = static_cast<uint8_t*>(Bitmap.GetRow(bottom));
+        if (a && b)
+            std::swap_ranges(a, a + len, b);
+        Bitmap.FreeRow(bottom);
+        Bitmap.FreeRow(top);
+    }
+}
+
 } // namespace pixdetail
 
 void TRSBitmap::FreeMemoryBlock() {
@@ -578,7 +527,7 @@ void TRSBitmap::FreeImage(bool freeAlpha) {
     if (freeAlpha)
         fAlphaChannel.reset();
     if (fColorProfile)
-        fColorProfile->Clear();
+        TRSHeld<TRSICC>::Clear(*fColorProfile);
 }
 
 // ---------------------------------------------------------------------------
@@ -723,7 +672,7 @@ void TRSBitmap::SetOrigin(TRSBitmapOrigin Value) {
     if (Value == fOrigin)
         return;
     // Reverse the storage order of the rows so that every image row keeps its pixels.
-    ReverseRowOrder(*this);
+    pixdetail::ReverseStoredRows(*this);
     fOrigin = Value;
     AdjustCanvasOrientation();
     if (fAlphaChannel)
@@ -735,7 +684,7 @@ void TRSBitmap::SetBitAlignment(int32_t Value) {
     if (Value == fBitAlignment)
         return;
     if (Value <= 0 || Value % 8 != 0)
-        throw ERSException("Bit alignment must be a positive multiple of 8");
+        throw ERSException(SBitAlignmentInvalid());
     if (IsVirtual()) {
         fBitAlignment = Value;
         return;
@@ -756,6 +705,7 @@ void TRSBitmap::SetBitAlignment(int32_t Value) {
     if (Allocate(tmp.fWidth, tmp.fHeight, tmp.fPixelFormat)) {
         CopyRowsFrom(tmp);
         tmp.CopyPaletteTo(this);
+        AssignProfileFrom(tmp);
         fIsAlpha = tmp.fIsAlpha;
         fFull = tmp.fFull;
         fAlphaChannel = std::move(tmp.fAlphaChannel);
@@ -787,18 +737,20 @@ void TRSBitmap::SetPixelFormat(TRSPixelFormat Value) {
     }
     const auto& conv = GetPixelFormatConversion();
     if (!conv)
-        throw ERSException("Pixel format conversion not available");
+        throw ERSException(SConversionNotAvailable());
     conv(*this, Value);
 }
 
 // Second half of a re-layout: copies the rows of Old (the image moved aside with
-// SwitchTo) into the new storage and takes back its palette, alpha flag and channel.
+// SwitchTo) into the new storage and takes back its palette, colour profile, alpha flag
+// and channel.
 void TRSBitmap::TakeBackImage(TRSBitmap& Old) {
     if (fPixelFormat == TRSPixelFormat::rs8g && Old.fPixelFormat == TRSPixelFormat::rs16g)
         CopyHighBytesFrom(Old); // class-library-bitmap storage keeps rs16g as rs8g
     else
         CopyRowsFrom(Old);
     fRGBPalette = Old.fRGBPalette;
+    AssignProfileFrom(Old); // it describes the pixels just taken back
     fIsAlpha = Old.fIsAlpha;
     fAlphaChannel = std::move(Old.fAlphaChannel);
 }
@@ -915,7 +867,7 @@ void TRSBitmap::AssignColorMap(const TRSArrayOfTRGB& Map) {
         return;
     }
     if (Map.size() != 256)
-        throw Exception("Color map must have 256 entries");
+        throw Exception(SColorMapSize());
     fColorMap = Map;
 }
 
@@ -944,12 +896,9 @@ void TRSBitmap::CopyRowsFrom(TRSBitmap& Src) {
         return;
     const size_t n = static_cast<size_t>(std::min(fRowLen, Src.fRowLen));
     const int32_t rows = std::min(fHeight, Src.fHeight);
-    AccessRestore restoreSrc{Src.fAccess, Src.fAccess};
-    AccessRestore restoreDst{fAccess, fAccess};
-    Src.fAccess = TRSDataAccess{TRSDataAccessItem::rsdRead};
+    TRSRowAccess srcAccess(Src, kRowsRead);
     // Write-only windows are only safe when every byte of the row is written.
-    if (n == static_cast<size_t>(fRowLen))
-        fAccess = TRSDataAccess{TRSDataAccessItem::rsdWrite};
+    TRSRowAccess dstAccess(*this, kRowsWrite, n == static_cast<size_t>(fRowLen));
     for (int32_t r = 0; r < rows; ++r) {
         const void* s = Src.GetScanLine(r);
         void* d = GetScanLine(r);
@@ -1017,36 +966,71 @@ void TRSBitmap::ReattachParams() {
         ParamsHooks().Reattach(fIOParams.get(), this);
 }
 
-void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool AssignParams) {
+// ---------------------------------------------------------------------------
+// The state groups under the assigns (the rules: rsxbitmaps.h, TRSBitmapState). Each step
+// names every field of its group, so a field added to a group does not compile until it
+// has its rule here.
+
+// Display adjustments: the values and the colour map are copied, the adjustments mask with
+// WithMask (a copy of its own; none when Source has none); the display profile stays, as it
+// describes this bitmap's display rather than the image.
+void TRSBitmap::AssignDisplayFrom(const TRSBitmap& Source, bool WithMask) {
+    const auto& [black, white, offsets, enableOffsets, contrast, colorMap, mask, displayProfile] =
+        Source.Group<TRSBitmapDisplay>();
+    (void)displayProfile;
+    fBlackValue = black;
+    fWhiteValue = white;
+    std::copy(std::begin(offsets), std::end(offsets), std::begin(fChannelOffset));
+    fEnableChannelOffset = enableOffsets;
+    fContrast = contrast;
+    AssignColorMap(colorMap);
+    // The mask goes with the adjustments, so the copy renders them on the same pixels (a
+    // copy without it would adjust every pixel).
+    if (WithMask) {
+        if (mask)
+            TRSHeld<TRSMask>::Copy(*AdjustmentsMask(), mask.get());
+        else
+            fAdjustmentsMask.reset();
+    }
+}
+
+// The colour profile of the pixels: its content is copied (this bitmap keeps its object).
+void TRSBitmap::AssignProfileFrom(const TRSBitmap& Source) {
+    const auto& [profile] = Source.Group<TRSBitmapProfile>();
+    if (profile || fColorProfile)
+        TRSHeld<TRSICC>::Copy(*ColorProfile(), profile.get());
+}
+
+// The image parameters, when asked and both bitmaps have them.
+void TRSBitmap::AssignParamsFrom(TRSBitmap& Source) {
+    const auto& [enabled, params] = Source.Group<TRSBitmapParams>();
+    if (!enabled || !fParamsEnabled || !ParamsHooks().Assign)
+        return;
+    (void)params; // made on first use: asked for through Params()
+    TIOParams* src = Source.Params();
+    TIOParams* dst = Params();
+    if (src && dst)
+        ParamsHooks().Assign(dst, src);
+}
+
+void TRSBitmap::CopyImageProperties(TRSBitmap& Source, bool AssignParams, bool WithMask) {
     Source.CopyPaletteTo(this);
     fDefaultDitherMethod = Source.fDefaultDitherMethod;
-    fBlackValue = Source.fBlackValue;
-    fWhiteValue = Source.fWhiteValue;
-    std::copy(std::begin(Source.fChannelOffset), std::end(Source.fChannelOffset), std::begin(fChannelOffset));
-    fEnableChannelOffset = Source.fEnableChannelOffset;
-    fContrast = Source.fContrast;
-    if (Source.fColorProfile || fColorProfile)
-        ColorProfile()->Assign(Source.fColorProfile.get());
-    AssignColorMap(Source.fColorMap);
-    if (AssignParams && fParamsEnabled && Source.fParamsEnabled && ParamsHooks().Assign) {
-        TIOParams* src = Source.Params();
-        TIOParams* dst = Params();
-        if (src && dst)
-            ParamsHooks().Assign(dst, src);
-    }
+    AssignDisplayFrom(Source, WithMask);
+    AssignProfileFrom(Source);
+    if (AssignParams)
+        AssignParamsFrom(Source);
 }
 
 TRSICC* TRSBitmap::ColorProfile() {
     if (!fColorProfile)
-        fColorProfile = std::make_unique<TRSICC>();
+        fColorProfile.reset(TRSHeld<TRSICC>::Create(false));
     return fColorProfile.get();
 }
 
 TRSICC* TRSBitmap::RenderColorProfile() {
-    if (!fRenderColorProfile) {
-        fRenderColorProfile = std::make_unique<TRSICC>();
-        fRenderColorProfile->Assign_sRGBProfile();
-    }
+    if (!fRenderColorProfile)
+        fRenderColorProfile.reset(TRSHeld<TRSICC>::Create(true));
     return fRenderColorProfile.get();
 }
 
@@ -1063,44 +1047,59 @@ void TRSBitmap::AssignEx(TObject* Source, bool AssignParams) {
     }
     auto* src = dynamic_cast<TRSBitmap*>(Source);
     if (!src)
-        throw ERSException("Unknown source type");
+        throw ERSException(SUnknownSourceType());
     if (src == this)
         return;
+    // Our own alpha channel as the source would be freed while it is read: take it through
+    // a copy.
+    if (src == fAlphaChannel.get()) {
+        TRSBitmap copy;
+        copy.AssignEx(src, AssignParams);
+        AssignEx(&copy, AssignParams);
+        return;
+    }
     // An empty source changes nothing in class-library-bitmap storage.
     if (fLocation == TRSLocation::rsTBitmap && src->IsEmpty())
         return;
 
+    // The layout and the settings, field by field (the rules: TRSBitmapState). Size, format
+    // and origin are taken, with the alignment of the settings, and storage of this
+    // bitmap's own is made for them (bit count, channels and row length follow); Full is
+    // taken with the pixels; IsAlpha stays; the palette with its count and the dithering
+    // come with the image properties; the alpha channel is copied unless this bitmap is one
+    // itself. The allocator, Modified and the events stay.
+    const auto& [width, height, bitCount, channels, rowLen, format, origin, isAlpha, full, palette, alpha] =
+        src->Group<TRSBitmapLayout>();
+    (void)bitCount, (void)channels, (void)rowLen, (void)isAlpha, (void)palette;
+    const auto& [paletteUsed, dithering, alignment, allocator, modified, onChanged, onProgress,
+                 onVirtualPixel] = src->Group<TRSBitmapSettings>();
+    (void)paletteUsed, (void)dithering, (void)allocator, (void)modified, (void)onChanged, (void)onProgress,
+        (void)onVirtualPixel;
+
     fFullReallocate = true;
-    PrepareForAssign(src->fPixelFormat, true);
-    fWidth = src->fWidth;
-    fHeight = src->fHeight;
-    fPixelFormat = src->fPixelFormat;
-    fBitAlignment = src->fBitAlignment;
-    fOrigin = src->fOrigin;
+    PrepareForAssign(format, true);
+    fWidth = width;
+    fHeight = height;
+    fPixelFormat = format;
+    fBitAlignment = alignment;
+    fOrigin = origin;
     if (AllocateAndCopyPixels(*src))
-        fFull = src->fFull;
+        fFull = full;
     else
         FreeImage(true);
 
     if (!fIsAlpha) {
-        if (src->fAlphaChannel) {
+        if (alpha) {
             if (!fAlphaChannel) {
                 fAlphaChannel = std::make_unique<TRSBitmap>();
                 fAlphaChannel->fIsAlpha = true;
             }
-            fAlphaChannel->AssignEx(src->fAlphaChannel.get(), false);
+            fAlphaChannel->AssignEx(alpha.get(), false);
         } else {
             fAlphaChannel.reset();
         }
     }
-    CopyImageProperties(*src, AssignParams);
-    // The adjustments mask goes with the adjustments, so the copy renders them on the same
-    // pixels (a copy without it would adjust every pixel).
-    if (src->fAdjustmentsMask) {
-        AdjustmentsMask()->Assign(src->fAdjustmentsMask.get());
-    } else {
-        fAdjustmentsMask.reset();
-    }
+    CopyImageProperties(*src, AssignParams, true);
     Changed();
 }
 
@@ -1140,7 +1139,7 @@ void TRSBitmap::AssignRect(TObject* Source, const TRect& SourceRect, bool Assign
             fAlphaChannel.reset();
         }
     }
-    CopyImageProperties(*src, AssignParams);
+    CopyImageProperties(*src, AssignParams, false);
     Changed();
 }
 
@@ -1181,92 +1180,32 @@ void TRSBitmap::AssignImage(TRSBaseBitmap* Source) {
         FreeImage(false);
     fFull = false;
     src->CopyPaletteTo(this);
-    if (src->fColorProfile || fColorProfile)
-        ColorProfile()->Assign(src->fColorProfile.get());
+    AssignProfileFrom(*src);
     Changed();
 }
 
-void TRSBitmap::MoveImageFrom(TRSBitmap& Src) {
-    fWidth = Src.fWidth;
-    fHeight = Src.fHeight;
-    fBitCount = Src.fBitCount;
-    fChannelCount = Src.fChannelCount;
-    fWorkingMap = Src.fWorkingMap;
-    fRowLen = Src.fRowLen;
-    fPixelFormat = Src.fPixelFormat;
-    fRGBPalette = std::move(Src.fRGBPalette);
-    fAlphaChannel = std::move(Src.fAlphaChannel);
-    fIsAlpha = Src.fIsAlpha;
-    fMemory = Src.fMemory;
-    fRealMemory = Src.fRealMemory;
-    fLocation = Src.fLocation;
-    fFull = Src.fFull;
-    fEncapsulatedFromMemory = Src.fEncapsulatedFromMemory;
-    fFragmentsCount = Src.fFragmentsCount;
-    fFragments = std::move(Src.fFragments);
-    fRowsPerFragment = Src.fRowsPerFragment;
-    fOrigin = Src.fOrigin;
-    fmemmap = std::move(Src.fmemmap);
-    fScanlinesToUnMapPtr = std::move(Src.fScanlinesToUnMapPtr);
-    fScanlinesToUnMapRow = std::move(Src.fScanlinesToUnMapRow);
-    fVirtualBitmapProvider = std::move(Src.fVirtualBitmapProvider);
-    fBitmap = Src.fBitmap;
-    fOwnBitmap = std::move(Src.fOwnBitmap);
-    fBitmapScanlines = std::move(Src.fBitmapScanlines);
-    fEncapsulatedFromTBitmap = Src.fEncapsulatedFromTBitmap;
-    fRSCanvas = std::move(Src.fRSCanvas);
-    // Copied, and kept by the source as well.
-    fPaletteUsed = Src.fPaletteUsed;
-    fDefaultDitherMethod = Src.fDefaultDitherMethod;
-    fBitAlignment = Src.fBitAlignment;
-    fMemoryAllocator = Src.fMemoryAllocator;
-    OnRenderVirtualPixel = Src.OnRenderVirtualPixel;
-    OnChanged = Src.OnChanged;
-    OnProgress = Src.OnProgress;
-    fModified = Src.fModified;
-}
-
-void TRSBitmap::ResetAfterMove() {
-    fWidth = fHeight = 0;
-    fBitCount = fChannelCount = 0;
-    fWorkingMap = nullptr;
-    fRowLen = 0;
-    fPixelFormat = TRSPixelFormat::rsNull;
-    fRGBPalette.clear();
-    fAlphaChannel.reset();
-    fIsAlpha = false;
-    fMemory = nullptr;
-    fRealMemory = nullptr;
-    fFull = false;
-    fEncapsulatedFromMemory = false;
-    fFragmentsCount = 0;
-    fFragments.clear();
-    fRowsPerFragment = 0;
-    fOrigin = TRSBitmapOrigin::rsboBOTTOMLEFT;
-    fmemmap = std::make_unique<TRSFileBuffer>();
-    fScanlinesToUnMapPtr.clear();
-    fScanlinesToUnMapRow.clear();
-    fVirtualBitmapProvider.reset();
-    fVirtualBitmapRowBuffer.clear();
-    fBitmap = nullptr;
-    fOwnBitmap.reset();
-    fBitmapScanlines.clear();
-    fEncapsulatedFromTBitmap = false;
-    fFullReallocate = true;
-}
-
+// SwitchTo and Swap: the groups by their rules (rsxbitmaps.h, TRSBitmapState).
 void TRSBitmap::SwitchTo(TRSBitmap* Target) {
     if (!Target || Target == this)
         return;
-    Target->FreeImage(true);
+    TRSBitmap& t = *Target;
+    t.FreeImage(true);
+    // Moved: the target takes the image and its storage (its own file store and row-window
+    // lists go); this bitmap is left empty in the place it was, with a new file store.
     const TRSLocation keep = fLocation;
-    Target->MoveImageFrom(*this);
-    if (fColorProfile) {
-        Target->ColorProfile()->Assign(fColorProfile.get());
-        fColorProfile->Clear();
-    }
-    ResetAfterMove();
+    t.Group<TRSBitmapLayout>() = std::exchange(Group<TRSBitmapLayout>(), {});
+    t.Group<TRSBitmapStorage>() = std::exchange(Group<TRSBitmapStorage>(), {});
     fLocation = keep;
+    fmemmap = std::make_unique<TRSFileBuffer>();
+    // Kept by the target; reset here.
+    Group<TRSBitmapScratch>() = {};
+    // Copied: the target gets them, this bitmap keeps them too.
+    t.Group<TRSBitmapSettings>() = Group<TRSBitmapSettings>();
+    // The profile's content moves; both bitmaps keep their profile objects.
+    if (fColorProfile) {
+        TRSHeld<TRSICC>::Copy(*t.ColorProfile(), fColorProfile.get());
+        TRSHeld<TRSICC>::Clear(*fColorProfile);
+    }
 }
 
 void TRSBitmap::Swap(TRSBitmap* Target) {
@@ -1274,45 +1213,11 @@ void TRSBitmap::Swap(TRSBitmap* Target) {
         return;
     TRSBitmap& t = *Target;
     using std::swap;
-    swap(fWidth, t.fWidth);
-    swap(fHeight, t.fHeight);
-    swap(fBitCount, t.fBitCount);
-    swap(fChannelCount, t.fChannelCount);
-    swap(fWorkingMap, t.fWorkingMap);
-    swap(fRowLen, t.fRowLen);
-    swap(fPixelFormat, t.fPixelFormat);
-    swap(fRGBPalette, t.fRGBPalette);
-    swap(fPaletteUsed, t.fPaletteUsed);
-    swap(fAlphaChannel, t.fAlphaChannel);
-    swap(fIsAlpha, t.fIsAlpha);
-    swap(fMemory, t.fMemory);
-    swap(fRealMemory, t.fRealMemory);
-    swap(fLocation, t.fLocation);
-    swap(fFull, t.fFull);
-    swap(fEncapsulatedFromMemory, t.fEncapsulatedFromMemory);
-    swap(fFragmentsCount, t.fFragmentsCount);
-    swap(fFragments, t.fFragments);
-    swap(fRowsPerFragment, t.fRowsPerFragment);
-    swap(fOrigin, t.fOrigin);
-    swap(fmemmap, t.fmemmap);
-    swap(fScanlinesToUnMapPtr, t.fScanlinesToUnMapPtr);
-    swap(fScanlinesToUnMapRow, t.fScanlinesToUnMapRow);
-    swap(fDefaultDitherMethod, t.fDefaultDitherMethod);
-    swap(fBitAlignment, t.fBitAlignment);
-    swap(fMemoryAllocator, t.fMemoryAllocator);
-    swap(OnRenderVirtualPixel, t.OnRenderVirtualPixel);
-    swap(fVirtualBitmapProvider, t.fVirtualBitmapProvider);
-    swap(fVirtualBitmapRowBuffer, t.fVirtualBitmapRowBuffer);
-    swap(fFullReallocate, t.fFullReallocate);
-    swap(OnChanged, t.OnChanged);
-    swap(OnProgress, t.OnProgress);
-    swap(fModified, t.fModified);
-    swap(fColorProfile, t.fColorProfile);
-    swap(fBitmap, t.fBitmap);
-    swap(fOwnBitmap, t.fOwnBitmap);
-    swap(fBitmapScanlines, t.fBitmapScanlines);
-    swap(fEncapsulatedFromTBitmap, t.fEncapsulatedFromTBitmap);
-    swap(fRSCanvas, t.fRSCanvas);
+    swap(Group<TRSBitmapLayout>(), t.Group<TRSBitmapLayout>());
+    swap(Group<TRSBitmapStorage>(), t.Group<TRSBitmapStorage>());
+    swap(Group<TRSBitmapScratch>(), t.Group<TRSBitmapScratch>());
+    swap(Group<TRSBitmapSettings>(), t.Group<TRSBitmapSettings>());
+    swap(Group<TRSBitmapProfile>(), t.Group<TRSBitmapProfile>());
 }
 
 void TRSBitmap::SaveState() {

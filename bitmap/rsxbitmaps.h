@@ -11,7 +11,6 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
-#include "rsxicc.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -23,6 +22,7 @@ class TRSCanvas;
 class TRSDibbitmap;
 class TRSFileBuffer;
 class TRSMask;
+class TRSICC;
 class TComponent;
 class TStream;
 class TRSResourceName;
@@ -140,9 +140,182 @@ class TRSBaseBitmap : public TObject {
     TRSDataAccess fAccess{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
 };
 
+// ---------------------------------------------------------------------------
+// Objects a bitmap holds beside its pixels: its colour profiles (TRSICC, rsxicc.h) and its
+// adjustments mask (TRSMask, rsmask.h). The container only names their classes and uses
+// them through these few operations, which each class's own unit implements (rsxicc.cpp,
+// rsmask.cpp); so this unit depends on neither of them.
+template <class T> struct TRSHeld;
+template <> struct TRSHeld<TRSICC> {
+    // A new profile: empty, or holding sRGB (the display's default).
+    static TRSICC* Create(bool sRGB);
+    static void Free(TRSICC* Profile) noexcept;
+    // Dest becomes a copy of Source; nullptr empties it.
+    static void Copy(TRSICC& Dest, const TRSICC* Source);
+    static void Clear(TRSICC& Profile);
+};
+template <> struct TRSHeld<TRSMask> {
+    static void Free(TRSMask* Mask) noexcept;
+    // Dest becomes a copy of Source (size, depth, content, box); nullptr leaves it.
+    static void Copy(TRSMask& Dest, const TRSMask* Source);
+};
+template <class T> struct TRSHeldDeleter {
+    void operator()(T* Obj) const noexcept { TRSHeld<T>::Free(Obj); }
+};
+template <class T> using TRSHeldPtr = std::unique_ptr<T, TRSHeldDeleter<T>>;
+
+// ---------------------------------------------------------------------------
+// The state of a TRSBitmap, in groups of fields that the operations moving images between
+// bitmaps treat alike. TRSBitmap keeps no field outside these groups (bitmap_state_test
+// checks it), so a new field goes into the group whose rule fits it and every operation
+// carries it by that rule without more code. Where an operation treats a group field by
+// field (Assign), it names all the group's fields at once, so a new field does not compile
+// until it has its place there.
+//
+// The rules. Exchanged: the two bitmaps swap them. Moved: the target takes them, the source
+// is left with the defaults. Copied: the target gets a copy, the source keeps its own. Kept:
+// each bitmap keeps its own.
+//
+//   group      Swap       SwitchTo                        C++ moves  Assign (AssignEx)
+//   Layout     exchanged  moved                           moved      size, format, origin and
+//                                                                    Full taken; palette and
+//                                                                    alpha channel copied
+//   Storage    exchanged  moved (the source keeps its     moved      kept (storage of its own)
+//                         Location, gets a new file store)
+//   Scratch    exchanged  kept; the source's reset        moved      kept
+//   Settings   exchanged  copied                          moved      palette count, dithering
+//                                                                    and alignment copied
+//   Profile    exchanged  content copied into the         moved      content copied
+//                         target's, the source's cleared
+//   Display    kept       kept                            moved      copied but the display
+//                                                                    profile
+//   Context    kept       kept                            moved      kept
+//   ROILink    kept       kept                            moved      kept
+//   Params     kept       kept                            moved      copied when asked and
+//                                                                    both bitmaps have them
+// Access (TRSBaseBitmap) goes with the C++ moves only.
+
+// The image as rows describe it: size, format, row order, palette, alpha.
+struct TRSBitmapLayout {
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    int32_t fBitCount = 0;
+    int32_t fChannelCount = 0;
+    int64_t fRowLen = 0;
+    TRSPixelFormat fPixelFormat = TRSPixelFormat::rsNull;
+    TRSBitmapOrigin fOrigin = TRSBitmapOrigin::rsboBOTTOMLEFT;
+    bool fIsAlpha = false;
+    bool fFull = false;
+    TRSArrayOfTRGB fRGBPalette;
+    std::unique_ptr<TRSBitmap> fAlphaChannel;
+};
+
+// Where the rows live: memory block, fragments, file store with its row windows, a
+// class-library bitmap (with the canvas over it), or a virtual provider.
+struct TRSBitmapStorage {
+    struct TBitmapDeleter {
+        void operator()(TBitmap* b) const;
+    };
+    struct TRSCanvasDeleter {
+        void operator()(TRSCanvas* c) const;
+    };
+    TRSLocation fLocation = TRSLocation::rsFile;
+    std::unique_ptr<TRSFileBuffer> fmemmap; // never nullptr in a constructed bitmap
+    void* fWorkingMap = nullptr;
+    std::vector<void*> fScanlinesToUnMapPtr;
+    std::vector<int32_t> fScanlinesToUnMapRow;
+    uint8_t* fMemory = nullptr;
+    void* fRealMemory = nullptr;
+    bool fEncapsulatedFromMemory = false;
+    int32_t fFragmentsCount = 0;
+    int32_t fRowsPerFragment = 0;
+    std::vector<uint8_t*> fFragments;
+    TBitmap* fBitmap = nullptr; // the class-library bitmap: fOwnBitmap or a caller's
+    std::unique_ptr<TBitmap, TBitmapDeleter> fOwnBitmap;
+    std::vector<uint8_t*> fBitmapScanlines;
+    bool fEncapsulatedFromTBitmap = false;
+    std::unique_ptr<TRSCanvas, TRSCanvasDeleter> fRSCanvas; // over fBitmap's canvas
+    std::unique_ptr<TObject> fVirtualBitmapProvider;
+};
+
+// What the bitmap keeps for its storage work: the row a per-pixel virtual bitmap renders
+// into, and whether the next Allocate must start afresh.
+struct TRSBitmapScratch {
+    std::vector<uint8_t> fVirtualBitmapRowBuffer;
+    bool fFullReallocate = true;
+};
+
+// How the image is made and reported rather than what it shows.
+struct TRSBitmapSettings {
+    int32_t fPaletteUsed = 256;
+    TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
+    int32_t fBitAlignment = 32;
+    TRSMemoryAllocator fMemoryAllocator = TRSMemoryAllocator::rsmaAuto;
+    bool fModified = false;
+    TNotifyEvent OnChanged;
+    TRSProgressEvent OnProgress;
+    TRSRenderVirtualPixel OnRenderVirtualPixel;
+};
+
+// The colour profile of the pixels (made on first use).
+struct TRSBitmapProfile {
+    TRSHeldPtr<TRSICC> fColorProfile;
+};
+
+// How the image is shown: range stretch, channel offsets, contrast, the mask they apply
+// through, the colour map and the display's profile (made on first use).
+struct TRSBitmapDisplay {
+    double fBlackValue = 0.0;
+    double fWhiteValue = 0.0;
+    int32_t fChannelOffset[4] = {0, 0, 0, 0};
+    bool fEnableChannelOffset = false;
+    int32_t fContrast = 0;
+    TRSArrayOfTRGB fColorMap;
+    TRSHeldPtr<TRSMask> fAdjustmentsMask;
+    TRSHeldPtr<TRSICC> fRenderColorProfile;
+};
+
+// This bitmap object's own: the file it was read from, its storage threshold, its owner,
+// its saved states, and flags of the reading and drawing under way.
+struct TRSBitmapContext {
+    std::string fFilename;
+    int32_t fFileType = 0;
+    int64_t fMinFileSize = 0;
+    bool fWicFastLoading = false;
+    bool fIsResource = false; // LoadFromResource is reading
+    int32_t fCanvasCurrentAlpha = -1;
+    TComponent* fRSOwner = nullptr; // RS_SetOwner; not owned
+    std::vector<std::unique_ptr<TRSBitmap>> fSavedBitmaps;
+};
+
+// A region of interest's link to the bitmap it was cut from.
+struct TRSBitmapROILink {
+    TRSBitmap* fROIOriginalBitmap = nullptr; // the parent; not owned
+    TRect fROIOriginalRect;                  // the region in the parent, inclusive
+    bool fROIAlphaCompositing = false;       // the region is composited, not copied, back
+};
+
+// The image parameters (ParamsEnabled).
+struct TRSBitmapParams {
+    bool fParamsEnabled = false;
+    std::unique_ptr<TIOParams, void (*)(TIOParams*)> fIOParams{nullptr, nullptr};
+};
+
+// All of it; its last field is a whole 8 bytes, so a field declared in TRSBitmap itself
+// always makes the bitmap larger than its groups (bitmap_state_test).
+struct TRSBitmapState : TRSBitmapLayout,
+                        TRSBitmapStorage,
+                        TRSBitmapScratch,
+                        TRSBitmapSettings,
+                        TRSBitmapProfile,
+                        TRSBitmapDisplay,
+                        TRSBitmapContext,
+                        TRSBitmapROILink,
+                        TRSBitmapParams {};
+
 // The pixel container. Movable (and its storage moves between bitmaps with SwitchTo and
 // Swap without copying pixels); not copyable.
-class TRSBitmap : public TRSBaseBitmap {
+class TRSBitmap : public TRSBaseBitmap, private TRSBitmapState {
   public:
     // ---- construction ----
     TRSBitmap();
@@ -361,12 +534,12 @@ class TRSBitmap : public TRSBaseBitmap {
     bool Modified() const { return fModified; }
     void SetModified(bool v);
     void Changed();
-    TNotifyEvent OnChanged;
-    TRSProgressEvent OnProgress;
+    using TRSBitmapSettings::OnChanged;
+    using TRSBitmapSettings::OnProgress;
 
     // ---- virtual bitmaps ----
     // While assigned (or while a provider is set) the bitmap stores no pixels.
-    TRSRenderVirtualPixel OnRenderVirtualPixel;
+    using TRSBitmapSettings::OnRenderVirtualPixel;
     TObject* VirtualBitmapProvider() const { return fVirtualBitmapProvider.get(); }
     // The bitmap owns its provider; setting another one frees the previous one. A
     // provider that is not a TRSVirtualBitmapSource gives no rows.
@@ -936,14 +1109,17 @@ class TRSBitmap : public TRSBaseBitmap {
     void ReleaseWorkingWindow();
     uint8_t* StorageRow(int32_t Row); // memory block or fragment address of a storage row
     void* MapFileRow(int32_t Row);
-    void MoveImageFrom(TRSBitmap& Src); // SwitchTo body, Target side
-    void ResetAfterMove();
     void CopyRowsFrom(TRSBitmap& Src);
     bool AllocateAndCopyPixels(TRSBitmap& Src);
     void TakeBackImage(TRSBitmap& Old);
     void ResizeKeepingRows(int32_t NewWidth, int32_t NewHeight);
     void ClearBeyond(int32_t OldWidth, int32_t OldHeight);
-    void CopyImageProperties(TRSBitmap& Source, bool AssignParams);
+    // Palette, dithering, display adjustments (the mask with WithMask), colour profile and,
+    // with AssignParams, the image parameters of Source (the assigns).
+    void CopyImageProperties(TRSBitmap& Source, bool AssignParams, bool WithMask);
+    void AssignDisplayFrom(const TRSBitmap& Source, bool WithMask);
+    void AssignProfileFrom(const TRSBitmap& Source);
+    void AssignParamsFrom(TRSBitmap& Source);
     void InitDefaults();
     void SwapAll(TRSBitmap& other) noexcept;
     void ReattachParams(); // the parameters follow this bitmap after a C++ move
@@ -951,12 +1127,6 @@ class TRSBitmap : public TRSBaseBitmap {
     void CommitROI() noexcept;
 
     // Class-library bitmap storage (rsxbitmaps_tbitmap.cpp).
-    struct TBitmapDeleter {
-        void operator()(TBitmap* b) const;
-    };
-    struct TRSCanvasDeleter {
-        void operator()(TRSCanvas* c) const;
-    };
     bool AllocateTBitmapStorage();
     void FreeTBitmapStorage();
     void BuildScanlineTable();
@@ -978,66 +1148,9 @@ class TRSBitmap : public TRSBaseBitmap {
     // Wraps Source (EncapsulateTBitmap), or copies a pfDevice or pfCustom one.
     void WrapOrCopyTBitmap(TBitmap* Source);
 
-    std::unique_ptr<TRSFileBuffer> fmemmap;
-    void* fWorkingMap = nullptr;
-    TRSArrayOfTRGB fRGBPalette;
-    int32_t fPaletteUsed = 256;
-    std::unique_ptr<TRSBitmap> fAlphaChannel;
-    uint8_t* fMemory = nullptr;
-    void* fRealMemory = nullptr;
-    std::vector<void*> fScanlinesToUnMapPtr;
-    std::vector<int32_t> fScanlinesToUnMapRow;
-    TRSBitmapOrigin fOrigin = TRSBitmapOrigin::rsboBOTTOMLEFT;
-    std::string fFilename;
-    int32_t fFileType = 0;
-    int32_t fWidth = 0;
-    int32_t fHeight = 0;
-    int32_t fBitCount = 0;
-    int32_t fChannelCount = 0;
-    int64_t fRowLen = 0;
-    TRSPixelFormat fPixelFormat = TRSPixelFormat::rsNull;
-    bool fIsAlpha = false;
-    TRSLocation fLocation = TRSLocation::rsFile;
-    bool fFull = false;
-    bool fEncapsulatedFromMemory = false;
-    int64_t fMinFileSize = 0;
-    TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
-    double fBlackValue = 0.0;
-    double fWhiteValue = 0.0;
-    int32_t fChannelOffset[4] = {0, 0, 0, 0};
-    bool fEnableChannelOffset = false;
-    int32_t fContrast = 0;
-    TRSArrayOfTRGB fColorMap;
-    std::unique_ptr<TRSICC> fColorProfile;
-    std::unique_ptr<TRSICC> fRenderColorProfile;
-    struct TRSMaskDeleter {
-        void operator()(TRSMask* m) const;
-    };
-    std::unique_ptr<TRSMask, TRSMaskDeleter> fAdjustmentsMask;
-    int32_t fBitAlignment = 32;
-    TRSMemoryAllocator fMemoryAllocator = TRSMemoryAllocator::rsmaAuto;
-    bool fFullReallocate = true;
-    bool fModified = false;
-    int32_t fFragmentsCount = 0;
-    int32_t fRowsPerFragment = 0;
-    std::vector<uint8_t*> fFragments;
-    std::unique_ptr<TObject> fVirtualBitmapProvider;
-    std::vector<uint8_t> fVirtualBitmapRowBuffer;
-    std::vector<std::unique_ptr<TRSBitmap>> fSavedBitmaps;
-    TRSBitmap* fROIOriginalBitmap = nullptr; // parent of a region of interest; not owned
-    TRect fROIOriginalRect;                  // the region in the parent, inclusive
-    bool fROIAlphaCompositing = false;       // the region is composited, not copied, back
-    bool fWicFastLoading = false;
-    TBitmap* fBitmap = nullptr; // the class-library bitmap: fOwnBitmap or a caller's
-    std::unique_ptr<TBitmap, TBitmapDeleter> fOwnBitmap;
-    std::vector<uint8_t*> fBitmapScanlines;
-    bool fEncapsulatedFromTBitmap = false;
-    int32_t fCanvasCurrentAlpha = -1;
-    std::unique_ptr<TRSCanvas, TRSCanvasDeleter> fRSCanvas; // over fBitmap's canvas
-    bool fParamsEnabled = false;
-    std::unique_ptr<TIOParams, void (*)(TIOParams*)> fIOParams{nullptr, nullptr};
-    TComponent* fRSOwner = nullptr; // RS_SetOwner; not owned
-    bool fIsResource = false;       // LoadFromResource is reading
+    // The groups of the state, for the operations that treat them whole.
+    template <class G> G& Group() { return *this; }
+    template <class G> const G& Group() const { return *this; }
 };
 
 } // namespace rs

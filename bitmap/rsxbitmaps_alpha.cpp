@@ -12,8 +12,12 @@ namespace rs {
 
 namespace {
 
+// Alpha channels the operations below read and write: one byte of level per pixel.
+constexpr TRSFormatRule kAlphaFormats[] = {{TRSPixelFormat::rs8g, TRSPixelFormat::rs8g},
+                                           {TRSPixelFormat::rs8p, TRSPixelFormat::rs8p}};
+
 bool IsByteFormat(TRSPixelFormat pf) {
-    return pf == TRSPixelFormat::rs8g || pf == TRSPixelFormat::rs8p;
+    return FindFormatRule(kAlphaFormats, pf) != nullptr;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Whole-image questions (blank, black, grey, hash) and the tone operations that bake the
 // display adjustments of TRSBitmap into its pixels.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "rsblend.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rspixelrows.h"
 #include "rsresample.h"
 #include "rsrotate.h"
@@ -29,37 +29,9 @@ namespace {
 
 using enum TRSPixelFormat;
 
-// Calls f (row pointer, row index) for every row (in bands on memory storage), each row
-// mapped with GetRow and released with FreeRow; f returning false stops the walk (every
-// band ends before its next row). Returns false when f stopped it. A row that cannot be
-// mapped is skipped. Read-only walks touch no state of a memory bitmap, so they may run
-// on several threads at once.
-template <class F> bool ForEachRow(TRSBitmap& bmp, bool write, F&& f) {
-    std::atomic<bool> go{true};
-    TRSRowJob job(0, bmp.Height(), bmp.Width());
-    if (write)
-        job.Updates(&bmp);
-    else
-        job.Reads(&bmp);
-    job.Run([&](TRSRowBand& band) {
-        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
-            void* p = bmp.GetRow(y);
-            const bool more = p == nullptr || f(p, y);
-            bmp.FreeRow(y);
-            if (!more) {
-                go.store(false, std::memory_order_relaxed);
-                job.Stop();
-            }
-            if (!band.Done())
-                return;
-        }
-    });
-    return go.load(std::memory_order_relaxed);
-}
-
 // Rewrites every row in place with f (row of samples of type T, sample count).
 template <class T, class F> void TransformSamples(TRSBitmap& bmp, int64_t Samples, F&& f) {
-    ForEachRow(bmp, true, [&](void* p, int32_t) {
+    ForEachMappedRow(bmp, true, [&](void* p, int32_t) {
         f(static_cast<T*>(p), Samples);
         return true;
     });
@@ -68,7 +40,7 @@ template <class T, class F> void TransformSamples(TRSBitmap& bmp, int64_t Sample
 // Widens lo .. hi to hold the first perRow samples of type T of every row (NaN ignored).
 template <class T> void WidenRange(TRSBitmap& bmp, int64_t perRow, double& lo, double& hi) {
     std::mutex lock;
-    ForEachRow(bmp, false, [&](void* p, int32_t) {
+    ForEachMappedRow(bmp, false, [&](void* p, int32_t) {
         double l = std::numeric_limits<double>::infinity(), h = -l;
         const auto* s = static_cast<const T*>(p);
         for (int64_t i = 0; i < perRow; ++i) {
@@ -105,6 +77,9 @@ inline bool HasStoredPixels(const TRSBitmap& bmp) {
 constexpr TRSFormatRule kRangeFormats[] = {{rs8g, rs8g}, {rs16g, rs16g}, {rs24RGB, rs24RGB}, {rs32f, rs32f}};
 // The formats whose colour channels the tone operations change (contrast, offsets).
 constexpr TRSFormatRule kToneFormats[] = {{rs24RGB, rs24RGB}, {rs32RGB, rs32RGB}, {rs48RGB, rs48RGB}};
+// The sources MergeWithAlpha takes: 8-bit colour, its alpha in the separate channel or in the
+// fourth byte.
+constexpr TRSFormatRule kMergeSources[] = {{rs24RGB, rs24RGB}, {rs32RGB, rs32RGB}};
 
 // Samples of the colour channels of a colour pixel: sample indices from the layout.
 struct TColourSamples {
@@ -122,7 +97,7 @@ bool TRSBitmap::IsAllBlack() {
     if (IsEmpty())
         return true;
     const int64_t used = pixdetail::UsedRowBytes(*this);
-    return ForEachRow(*this, false, [used](void* p, int32_t) {
+    return ForEachMappedRow(*this, false, [used](void* p, int32_t) {
         const auto* b = static_cast<const uint8_t*>(p);
         return std::all_of(b, b + used, [](uint8_t v) { return v == 0; });
     });
@@ -139,7 +114,7 @@ bool TRSBitmap::IsBlank() {
             first = *static_cast<const uint8_t*>(p);
         FreeRow(0);
     }
-    return ForEachRow(*this, false, [&](void* p, int32_t) {
+    return ForEachMappedRow(*this, false, [&](void* p, int32_t) {
         const auto* b = static_cast<const uint8_t*>(p);
         return std::all_of(b, b + used, [first](uint8_t v) { return v == first; });
     });
@@ -158,7 +133,7 @@ bool TRSBitmap::IsGrayScale(int32_t Tolerance) {
     const TColourSamples cs(L);
     const int32_t w = fWidth;
     return WithSampleType(fPixelFormat, [&]<class T>(T) {
-        return ForEachRow(*this, false, [&](void* p, int32_t) {
+        return ForEachMappedRow(*this, false, [&](void* p, int32_t) {
             const auto* s = static_cast<const uint8_t*>(p);
             for (int32_t x = 0; x < w; ++x) {
                 const uint8_t* px = s + static_cast<size_t>(x) * cs.Step * sizeof(T);
@@ -340,13 +315,16 @@ std::unique_ptr<TRSBitmap> ResampledMergeSource(TRSBitmap& Bitmap, int32_t Width
     auto tmp = std::make_unique<TRSBitmap>();
     tmp->SetMinFileSize(Bitmap.MinFileSize());
     if (!tmp->Allocate(Width, Height, Bitmap.PixelFormat()))
-        throw EOutOfMemory("Not enough memory to resample the merged bitmap");
+        throw EOutOfMemory(SMergedResampleOutOfMemory());
     ResampleBitmap(Bitmap, *tmp, Filter);
-    if (Bitmap.PixelFormat() != rs32RGB || tmp->PixelFormat() == rs32RGB)
+    const auto fourthByte = [](const TRSBitmap& B) {
+        return PixelLayout(B.PixelFormat()).Alpha == TRSAlphaRule::rsarFourthByte;
+    };
+    if (!fourthByte(Bitmap) || fourthByte(*tmp))
         return tmp;
     TRSBitmap fourth;
     if (!fourth.Allocate(Bitmap.Width(), Bitmap.Height(), rs8g))
-        throw EOutOfMemory("Not enough memory to resample the merged bitmap");
+        throw EOutOfMemory(SMergedResampleOutOfMemory());
     {
         TRSRowAccess readOnly(Bitmap, kRowsRead);
         for (int32_t y = 0; y < Bitmap.Height(); ++y) {
@@ -361,7 +339,7 @@ std::unique_ptr<TRSBitmap> ResampledMergeSource(TRSBitmap& Bitmap, int32_t Width
     }
     std::unique_ptr<TRSBitmap> alpha = TRSBitmap::CreateAsAlphaChannel(Width, Height, tmp->Location());
     if (!alpha || alpha->IsEmpty())
-        throw EOutOfMemory("Not enough memory to resample the merged bitmap");
+        throw EOutOfMemory(SMergedResampleOutOfMemory());
     ResampleBitmap(fourth, *alpha, Filter);
     alpha->SyncFull();
     tmp->ReplaceAlphaChannel(std::move(alpha));
@@ -385,7 +363,7 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     std::unique_ptr<TRSBitmap> selfCopy;
     const TRSPixelFormat given = Bitmap->PixelFormat();
     if (Resample && DstWidth > 0 && DstHeight > 0 && !IsEmpty() && !fIsAlpha && !Bitmap->IsEmpty() &&
-        (given == rs24RGB || given == rs32RGB) &&
+        FindFormatRule(kMergeSources, given) &&
         (DstWidth != Bitmap->Width() || DstHeight != Bitmap->Height())) {
         selfCopy = ResampledMergeSource(*Bitmap, DstWidth, DstHeight, ResampleFilter);
         Bitmap = selfCopy.get();
@@ -395,7 +373,7 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     }
     TRSBitmap& src = *Bitmap;
     const TRSPixelFormat spf = src.PixelFormat();
-    if (IsEmpty() || src.IsEmpty() || fIsAlpha || (spf != rs24RGB && spf != rs32RGB)) {
+    if (IsEmpty() || src.IsEmpty() || fIsAlpha || !FindFormatRule(kMergeSources, spf)) {
         Changed();
         return;
     }
@@ -418,7 +396,10 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
     const int64_t y0 = std::max<int64_t>(DstY, -dy), y1 = std::min<int64_t>(yEnd, src.Height() - dy);
 
     TRSBitmap* dstAlpha = AlphaChannel();
-    TRSBitmap* srcAlpha = spf == rs24RGB ? src.AlphaChannelOpt() : nullptr;
+    const TRSPixelLayout& sl = PixelLayout(spf);
+    const bool fourthByte = sl.Alpha == TRSAlphaRule::rsarFourthByte;
+    const int64_t step = sl.BytesPerPixel;
+    TRSBitmap* srcAlpha = fourthByte ? nullptr : src.AlphaChannelOpt();
     const double limit = std::clamp(Transparency, 0, 255);
     const double opacity = std::clamp(Opacity, 0.0, 1.0);
     const bool inPlace = fPixelFormat == rs24RGB;
@@ -434,16 +415,9 @@ void TRSBitmap::MergeWithAlpha(TRSBitmap* Bitmap, int32_t DstX, int32_t DstY, in
             continue;
         for (int64_t x = x0; x < x1; ++x) {
             const int64_t sx = x + dx;
-            TRGB s;
-            uint8_t salpha;
-            if (spf == rs24RGB) {
-                std::memcpy(&s, srow + sx * 3, 3);
-                salpha = sa ? sa[sx] : 255;
-            } else {
-                const uint8_t* q = srow + sx * 4;
-                s = TRGB{q[0], q[1], q[2]};
-                salpha = q[3];
-            }
+            const uint8_t* q = srow + sx * step;
+            const TRGB s{q[0], q[1], q[2]};
+            const uint8_t salpha = fourthByte ? q[3] : sa ? sa[sx] : 255;
             const TRGB d = inPlace ? drow[x] : GetPixels(int32_t(x), row);
             const double ad = da[x] / 255.0;
             const double as = std::min<double>(salpha, limit) / 255.0 * opacity;

@@ -17,6 +17,7 @@
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
 #include "rsdibhelpers.h"
+#include "rsmessages.h"
 #include "rsquantizer.h"
 #include "rsrowengine.h"
 #include "rssettings.h"
@@ -268,7 +269,7 @@ void QuantizeInto(TRSBitmap& S, TRSBitmap& D) {
     if (S.PixelFormat() != rs24RGB) {
         tmp.SetMinFileSize(S.MinFileSize());
         if (!tmp.Allocate(S.Width(), S.Height(), rs24RGB))
-            throw EOutOfMemory("Out of memory");
+            throw EOutOfMemory(SOutOfMemory());
         ConvertInto(S, tmp);
         src = &tmp;
     }

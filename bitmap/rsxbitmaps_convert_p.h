@@ -112,11 +112,9 @@ inline void Put32(uint8_t* d, TRGB c) {
     d[3] = 255;
 }
 inline uint8_t StretchValue(int32_t v, const TRSRowContext& c) {
-    int32_t t = v;
-    if (t < c.Black)
-        t = c.Black;
-    if (t > c.White)
-        t = c.White;
+    // Limited to Black .. White by the one clamp rule: with Black above White the lower
+    // bound wins, so the values up to Black go black and the rest white.
+    const int32_t t = ClampInteger(v, c.Black, c.White);
     const double s = Trunc(static_cast<double>(t - c.Black) / static_cast<double>(c.White - c.Black) * 255.0);
     return static_cast<uint8_t>(std::clamp<double>(s, 0.0, 255.0));
 }

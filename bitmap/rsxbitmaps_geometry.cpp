@@ -66,18 +66,21 @@ void AlignAfterGrow(TRSBitmap& B, int32_t OldWidth, int32_t OldHeight, double Ba
     }
 }
 
-// rs32RGB fills keep the fourth byte of each pixel. Outside the columns X0..X1 - 1 and rows
-// Y0..Y1 - 1 it becomes V, so uncovered pixels carry nothing of what was there before.
+// Fills of formats with a fourth byte (rs32RGB) keep that byte of each pixel. Outside the
+// columns X0..X1 - 1 and rows Y0..Y1 - 1 it becomes V, so uncovered pixels carry nothing of
+// what was there before.
 void SetFourthByteOutside(TRSBitmap& B, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, uint8_t V) {
-    if (B.PixelFormat() != TRSPixelFormat::rs32RGB || B.IsEmpty())
+    const TRSPixelLayout& L = PixelLayout(B.PixelFormat());
+    if (L.Alpha != TRSAlphaRule::rsarFourthByte || B.IsEmpty())
         return;
     const int32_t W = B.Width();
+    const size_t step = static_cast<size_t>(L.BytesPerPixel);
     for (int32_t y = 0; y < B.Height(); ++y) {
         if (auto* row = static_cast<uint8_t*>(B.GetRow(y))) {
             const bool rowInside = y >= Y0 && y < Y1;
             for (int32_t x = 0; x < W; ++x)
                 if (!rowInside || x < X0 || x >= X1)
-                    row[4 * static_cast<size_t>(x) + 3] = V;
+                    row[step * static_cast<size_t>(x) + 3] = V;
         }
         B.FreeRow(y);
     }
@@ -257,7 +260,7 @@ void TRSBitmap::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor Fill
         SetFourthByteOutside(cropped, 0, 0, 0, 0, 255);
     }
     CopyRectTo(&cropped, sx, sy, dx, dy, w, h, false);
-    if (PixelFormat() == TRSPixelFormat::rs8p)
+    if (PixelLayout(PixelFormat()).Palette)
         CopyPaletteTo(&cropped);
     std::unique_ptr<TRSBitmap> alpha;
     if (TRSBitmap* a = AlphaChannelOpt()) {

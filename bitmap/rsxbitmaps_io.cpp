@@ -3,6 +3,7 @@
 // the routines these calls go through (SetBitmapIOHooks).
 #include <mutex>
 
+#include "rsmessages.h"
 #include "rsresources.h"
 #include "rsxbitmaps.h"
 
@@ -27,7 +28,7 @@ TRSBitmapIOHooks CurrentIOHooks() {
 
 template <typename Proc> Proc Require(Proc P) {
     if (!P)
-        throw ERSException("Image input/output not available");
+        throw ERSException(SImageIONotAvailable());
     return P;
 }
 
@@ -75,7 +76,7 @@ void TRSBitmap::LoadFromResource(const TRSResourceName& ResName, const TRSResour
                                  int32_t Format) {
     std::unique_ptr<TRSResourceStream> stream = OpenResource(ResName, ResType);
     if (!stream)
-        throw EResNotFound("Resource " + ResName.ToString() + " not found");
+        throw EResNotFound(SResNotFound(ResName.ToString()));
     fIsResource = true;
     try {
         Read(*stream, Format, nullptr);

@@ -25,6 +25,12 @@ bool AllocateRowFragments(int64_t RowLen, int32_t Height, bool AllOfN, std::vect
 // Frees the fragments and empties the list.
 void FreeRowFragments(std::vector<uint8_t*>& Fragments);
 
+// Reverses the storage order of Bitmap's rows (row Y goes to Height - 1 - Y, padding
+// included): the Origin setter and the vertical flip. The rows are read and written
+// whatever Access says; Access is put back on every path. Only this image: its alpha
+// channel is not touched and Changed is not fired. An empty or virtual bitmap is left alone.
+void ReverseStoredRows(TRSBitmap& Bitmap);
+
 // ---------------------------------------------------------------------------
 // Access of file-backed rows for the time of one operation: the engine's scope
 // (rsrowengine.h), under the name older call sites use.
@@ -88,13 +94,9 @@ inline int64_t UsedRowBytes(const TRSBitmap& bmp) {
 // Rectangles
 
 // Clips the inclusive rectangle to the bitmap: x1 and y1 raised to 0, x2 and y2 lowered to
-// the last column and row. Corners given the wrong way round are exchanged first. False when
-// nothing is left.
+// the last column and row. False when nothing is left: a rectangle given the wrong way round
+// (x2 < x1 or y2 < y1) is empty, as everywhere else, and fills nothing.
 inline bool ClipRect(const TRSBitmap& bmp, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    if (x2 < x1)
-        std::swap(x1, x2);
-    if (y2 < y1)
-        std::swap(y1, y2);
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, bmp.Width() - 1);

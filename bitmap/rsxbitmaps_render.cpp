@@ -11,6 +11,7 @@
 
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsresamplefast.h"
 #include "rsrowengine.h"
@@ -20,10 +21,6 @@
 namespace rs {
 
 // ---- display adjustments ----
-
-void TRSBitmap::TRSMaskDeleter::operator()(TRSMask* m) const {
-    delete m;
-}
 
 void TRSBitmap::SetChannelOffset(int32_t idx, int32_t value) {
     if (idx >= 0 && idx < 4)
@@ -42,7 +39,6 @@ TRSMask* TRSBitmap::AdjustmentsMask() {
 namespace {
 
 constexpr int32_t kUnscaledStep = 16384;
-constexpr char kDestMustBe24[] = "Dest bitmap must be rs24RGB";
 
 inline int32_t Clamp32(int64_t v, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::clamp(v, lo, hi));
@@ -187,12 +183,12 @@ std::unique_ptr<TRSBitmap> ResampleSourceRect(TRSBitmap& Src, int32_t x, int32_t
     if (Src.PixelFormat() == TRSPixelFormat::rs1g) {
         const TRSPixelFormat pf = ProjectingFilter(Filter) ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB;
         if (!res->Allocate(dxDst, dyDst, pf))
-            throw EOutOfMemory("Out of memory");
+            throw EOutOfMemory(SOutOfMemory());
         ResampleBWBitmap(clip, *res, Filter);
     } else {
         const TRSPixelFormat pf = Force24 ? TRSPixelFormat::rs24RGB : clip.PixelFormat();
         if (!res->Allocate(dxDst, dyDst, pf))
-            throw EOutOfMemory("Out of memory");
+            throw EOutOfMemory(SOutOfMemory());
         ResampleFiltered(&clip, res.get(), nullptr, Rect, nullptr, nullptr, Filter);
     }
     TRSBitmap* ca = clip.AlphaChannelOpt();
@@ -221,7 +217,7 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
     if (dxDst == 0 || dyDst == 0 || dxSrc == 0 || dySrc == 0)
         return;
     if (Dest->PixelFormat() != TRSPixelFormat::rs24RGB)
-        throw ERSException(kDestMustBe24);
+        throw ERSException(SDestMustBe24());
     if (Dest == this) {
         // Drawing a bitmap onto itself: read from a copy, so no row is read after it was
         // written.
@@ -247,7 +243,7 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
             !(EnableAlpha && HasAlphaChannel(false)) && !ProjectingFilter(Filter)) {
             TRSBitmap grey;
             if (!grey.Allocate(r.dxDst, r.dyDst, TRSPixelFormat::rs24RGB))
-                throw EOutOfMemory("Out of memory");
+                throw EOutOfMemory(SOutOfMemory());
             ShrinkBWToGray(*this, r.xSrc, r.ySrc, r.xSrc + r.dxSrc - 1, r.ySrc + r.dySrc - 1, grey);
             grey.RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0,
                                    r.dxDst, r.dyDst, EnableAlpha, SolidBackground, Transparency,
@@ -441,7 +437,7 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
     if (!Dest)
         return;
     if (Dest->PixelFormat() != TRSPixelFormat::rs24RGB)
-        throw ERSException(kDestMustBe24);
+        throw ERSException(SDestMustBe24());
     if (dxDst <= 0 || dyDst <= 0 || dxSrc <= 0 || dySrc <= 0)
         return;
     if (Dest == this) {
@@ -454,7 +450,7 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
         if (dxDst <= dxSrc && PixelFormat() == TRSPixelFormat::rs1g && !HasAlphaChannel(false)) {
             TRSBitmap grey;
             if (!grey.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
-                throw EOutOfMemory("Out of memory");
+                throw EOutOfMemory(SOutOfMemory());
             ShrinkBWToGray(*this, xSrc, ySrc, Sat32(static_cast<int64_t>(xSrc) + dxSrc - 1),
                            Sat32(static_cast<int64_t>(ySrc) + dySrc - 1), grey);
             grey.StretchRectTo(Dest, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, TResampleFilter::rfNone,

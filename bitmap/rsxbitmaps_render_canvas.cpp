@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "rsdibhelpers.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsstartup.h"
 #include "rsutils_fit.h"
@@ -18,7 +19,6 @@ namespace rs {
 
 namespace {
 
-constexpr char kDestMustBe24[] = "Dest bitmap must be rs24RGB";
 constexpr int64_t kMaxBandBytes = 41943040; // 40 MiB of rows per canvas call
 
 // The trace of RenderToCanvas. Tracing is best-effort: a log that cannot be written does
@@ -95,7 +95,7 @@ void TRSBitmap::RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTa
     if (!Dest)
         return;
     if (Dest->PixelFormat() != TPixelFormat::pf24bit)
-        throw ERSException(kDestMustBe24);
+        throw ERSException(SDestMustBe24());
     if (Dest->Width() <= 0 || Dest->Height() <= 0)
         return;
     TRSBitmap wrap;
@@ -108,7 +108,7 @@ void TRSBitmap::RenderToTBitmap(TBitmap* Dest, TRSRenderTable* XLUT, TRSRenderTa
     // Rows laid out otherwise: render into a copy and put it back.
     TRSBitmap copy;
     if (!copy.Allocate(Dest->Width(), Dest->Height(), TRSPixelFormat::rs24RGB))
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     const size_t bytes = static_cast<size_t>(Dest->Width()) * 3;
     for (int32_t y = 0; y < Dest->Height(); ++y)
         std::memcpy(copy.GetScanLine(y), Dest->ScanLine(y), bytes);
@@ -204,17 +204,17 @@ void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
     if (pf == TRSPixelFormat::rs1g) {
         const bool project = Filter == TResampleFilter::rfProjectBW || Filter == TResampleFilter::rfProjectWB;
         if (!tmp.Allocate(dxDst, dyDst, project ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB))
-            throw EOutOfMemory("Out of memory");
+            throw EOutOfMemory(SOutOfMemory());
         Trace("_Resample1BitEx");
         ResampleBWBitmap(*img, tmp, Filter);
     } else if (pf == TRSPixelFormat::rs24RGB) {
         if (!tmp.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
-            throw EOutOfMemory("Out of memory");
+            throw EOutOfMemory(SOutOfMemory());
         Trace("_ResampleEx");
         ResampleFiltered(img, &tmp, nullptr, nullptr, nullptr, nullptr, Filter);
     } else {
         if (!tmp.Allocate(dxDst, dyDst, pf))
-            throw EOutOfMemory("Out of memory");
+            throw EOutOfMemory(SOutOfMemory());
         img->CopyPaletteTo(&tmp);
         Trace("_RSBmpStretchEx");
         StretchNearest(img, &tmp);

@@ -27,6 +27,7 @@
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_render_p.h"
+#include "rsxicc.h"
 
 namespace rs {
 
@@ -236,7 +237,7 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
                 const int64_t c = (static_cast<int64_t>(v) + fOff[ch] - 128) * A / 65536 + 128;
                 int32_t r = ClampByte(ClampInt(c));
                 if (fStretch) {
-                    const int32_t cl = std::min(std::max(r, fBlack), fWhite);
+                    const int32_t cl = ClampInteger(r, fBlack, fWhite);
                     r = ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
                 }
                 fLut[ch][v] = static_cast<uint8_t>(r);
@@ -245,7 +246,7 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
         for (int32_t v = 0; v < 256; ++v) {
             int32_t r = v;
             if (fStretch) {
-                const int32_t cl = std::min(std::max(v, fBlack), fWhite);
+                const int32_t cl = ClampInteger(v, fBlack, fWhite);
                 r = ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
             }
             fLut[0][v] = static_cast<uint8_t>(r);
@@ -263,7 +264,7 @@ TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
 uint8_t TRenderWorker::Grey16(uint16_t v) const {
     if (!fStretch)
         return static_cast<uint8_t>(v >> 8);
-    const int32_t cl = std::min(std::max(static_cast<int32_t>(v), fBlack), fWhite);
+    const int32_t cl = ClampInteger(static_cast<int32_t>(v), fBlack, fWhite);
     return ClampByte(ClampInt(Trunc((static_cast<double>(cl) - fBlack) / fRange * 255.0)));
 }
 
@@ -278,14 +279,14 @@ uint8_t TRenderWorker::Grey32f(float f) const {
             return 255;
         return static_cast<uint8_t>(Trunc(v * 255.0));
     }
-    const double cl = std::min(std::max(v, fBlackF), fWhiteF);
+    const double cl = ClampDouble(v, fBlackF, fWhiteF);
     return ClampByte(ClampInt(Trunc((cl - fBlackF) / fRangeF * 255.0)));
 }
 
 uint8_t TRenderWorker::Adjust48(uint16_t v16, int32_t Ch) const {
     int64_t v = v16;
     if (fStretch) {
-        const int32_t cl = std::min(std::max(static_cast<int32_t>(v16), fBlack), fWhite);
+        const int32_t cl = ClampInteger(static_cast<int32_t>(v16), fBlack, fWhite);
         v = Trunc((static_cast<double>(cl) - fBlack) / fRange * 65535.0);
     }
     const int64_t x = Trunc(static_cast<double>(v + fOff[Ch] - 32768) * fK + 32768.0);

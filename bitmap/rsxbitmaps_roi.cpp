@@ -93,7 +93,7 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
 
     // The pixels the caller changed.
     std::vector<uint8_t> changed(static_cast<size_t>(w) * h, 1);
-    if (rf != rs8p) {
+    if (!PixelLayout(rf).Palette) {
         TRSBitmap before;
         before.SetMinFileSize(Region.MinFileSize());
         before.SetDefaultDitherMethod(Region.DefaultDitherMethod());
@@ -119,7 +119,8 @@ void WriteBackConverted(TRSBitmap& Region, TRSBitmap& Parent, int32_t Left, int3
     // The region in the parent's format.
     if (Region.Location() == TRSLocation::rsTBitmap)
         Region.SetLocation(TRSLocation::rsMemory);
-    const bool converted = pf == rs8p ? MapToParentPalette(Region, Parent) : ConvertPixelFormat(Region, pf);
+    const bool converted =
+        PixelLayout(pf).Palette ? MapToParentPalette(Region, Parent) : ConvertPixelFormat(Region, pf);
     if (!converted || Region.PixelFormat() != pf || Region.Width() != w || Region.Height() != h)
         return;
 
@@ -200,7 +201,7 @@ void TRSBitmap::CommitROI() noexcept {
         return;
     const int32_t left = fROIOriginalRect.Left, top = fROIOriginalRect.Top;
     try {
-        if (fROIAlphaCompositing && PixelFormat() == rs32RGB) {
+        if (fROIAlphaCompositing && PixelLayout(PixelFormat()).Alpha == TRSAlphaRule::rsarFourthByte) {
             // The fourth bytes are the alpha of the drawing.
             const bool hadAlpha = parent->HasAlphaChannel(false);
             parent->MergeWithAlpha(this, left, top, -1, -1, 255, TResampleFilter::rfNone,

@@ -15,8 +15,11 @@
 #include "rsfilebuffer.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
+#include "rsmessages.h"
+#include "rsrowengine.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert_p.h"
 #include "rsxbitmaps_p.h"
 
 namespace rs {
@@ -25,33 +28,55 @@ namespace {
 
 using enum TRSPixelFormat;
 
+// The formats class-library storage holds, each as the format its rows take there (16-bit
+// grey is kept as 8-bit grey). rsNull is an empty image.
+constexpr TRSFormatRule kHeldFormats[] = {{rsNull, rsNull},  {rs1g, rs1g},  {rs8p, rs8p},
+                                          {rs8g, rs8g},      {rs16g, rs8g}, {rs24RGB, rs24RGB},
+                                          {rs32RGB, rs32RGB}};
+// The formats a copy into a class-library bitmap takes: as held, and a Single shown as 8-bit
+// grey.
+constexpr TRSFormatRule kCopiedFormats[] = {{rsNull, rsNull},   {rs1g, rs1g},      {rs8p, rs8p},
+                                            {rs8g, rs8g},       {rs16g, rs8g},     {rs32f, rs8g},
+                                            {rs24RGB, rs24RGB}, {rs32RGB, rs32RGB}};
+
+// The class-library format of rows of Bits bits per pixel (24-bit colour for any other count).
+TPixelFormat StorageFormatOfBits(int32_t Bits) {
+    return Bits == 1    ? TPixelFormat::pf1bit
+           : Bits == 8  ? TPixelFormat::pf8bit
+           : Bits == 32 ? TPixelFormat::pf32bit
+                        : TPixelFormat::pf24bit;
+}
+
 TPixelFormat StorageFormatOf(TRSPixelFormat PF) {
-    switch (PF) {
-    case rs1g:
-        return TPixelFormat::pf1bit;
-    case rs8p:
-    case rs8g:
-    case rs16g:
-        return TPixelFormat::pf8bit;
-    case rs32RGB:
-        return TPixelFormat::pf32bit;
-    default:
-        return TPixelFormat::pf24bit;
-    }
+    const TRSFormatRule* r = FindFormatRule(kHeldFormats, PF);
+    return StorageFormatOfBits(r ? PixelLayout(r->Work).BitsPerPixel : 0);
 }
 
 [[noreturn]] void RefuseFormat(TRSPixelFormat PF) {
     switch (PF) {
     case rs32f:
-        throw ERSException("rs32f pixel format not allowed when RSBitmap.Location=rsTBitmap");
+        throw ERSException(SFormatNotInTBitmap("rs32f"));
     case rsCMYK:
-        throw ERSException("rsCMYK pixel format not allowed when RSBitmap.Location=rsTBitmap");
+        throw ERSException(SFormatNotInTBitmap("rsCMYK"));
     case rs48RGB:
-        throw ERSException("rsRGB48 pixel format not allowed when RSBitmap.Location=rsTBitmap");
+        throw ERSException(SFormatNotInTBitmap("rsRGB48"));
     case rsCIELab:
-        throw ERSException("rsCIELab pixel format not allowed when RSBitmap.Location=rsTBitmap");
+        throw ERSException(SFormatNotInTBitmap("rsCIELab"));
     default:
-        throw ERSException("Pixel format not allowed when RSBitmap.Location=rsTBitmap");
+        throw ERSException(SPixelFormatNotInTBitmap());
+    }
+}
+
+[[noreturn]] void RefuseCopy(TRSPixelFormat PF) {
+    switch (PF) {
+    case rsCMYK:
+        throw ERSException(SNoTBitmapCopy("CMYK"));
+    case rs48RGB:
+        throw ERSException(SNoTBitmapCopy("RGB48"));
+    case rsCIELab:
+        throw ERSException(SNoTBitmapCopy("CIELab"));
+    default:
+        RefuseFormat(PF);
     }
 }
 
@@ -63,31 +88,53 @@ inline TRGB FromColor(TColor c) {
                 static_cast<uint8_t>(c & 0xFF)};
 }
 
+// The colour table a class-library bitmap of Held's rows needs: black and white for 1-bit
+// pixels, the grey ramp for grey levels, Palette for indices; none for colour.
+std::vector<TColor> ColourTableOf(TRSPixelFormat Held, const std::vector<TRGB>& Palette) {
+    std::vector<TColor> table;
+    switch (PixelLayout(Held).Kind) {
+    case TRSPixelKind::rspkBilevel:
+        table = {clBlack, clWhite};
+        break;
+    case TRSPixelKind::rspkGrey:
+        for (int i = 0; i < 256; ++i)
+            table.push_back(RGB(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)));
+        break;
+    case TRSPixelKind::rspkIndexed:
+        for (const TRGB& c : Palette)
+            table.push_back(ToColor(c));
+        break;
+    default:
+        break;
+    }
+    return table;
+}
+
 bool IsBlackAndWhiteTable(const std::vector<TColor>& t) {
     return t.size() == 2 && (t[0] & 0xFFFFFF) == 0 && (t[1] & 0xFFFFFF) == 0xFFFFFF;
 }
 
 } // namespace
 
-void TRSBitmap::TBitmapDeleter::operator()(TBitmap* b) const {
+void TRSBitmapStorage::TBitmapDeleter::operator()(TBitmap* b) const {
     delete b;
 }
-void TRSBitmap::TRSCanvasDeleter::operator()(TRSCanvas* c) const {
+void TRSBitmapStorage::TRSCanvasDeleter::operator()(TRSCanvas* c) const {
     delete c;
 }
 
 bool TRSBitmap::TBitmapCanHold(TRSPixelFormat PF) {
-    return PF != rs32f && PF != rsCMYK && PF != rs48RGB && PF != rsCIELab;
+    return FindFormatRule(kHeldFormats, PF) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Storage
 
 bool TRSBitmap::AllocateTBitmapStorage() {
-    if (!TBitmapCanHold(fPixelFormat))
+    const TRSFormatRule* held = FindFormatRule(kHeldFormats, fPixelFormat);
+    if (!held)
         RefuseFormat(fPixelFormat); // caught by the allocator
-    if (fPixelFormat == rs16g)
-        fPixelFormat = rs8g; // kept as 8-bit grey
+    fPixelFormat = held->Work;      // 16-bit grey is kept as 8-bit grey
     fBitCount = PixelFormatToBitsPerPixel(fPixelFormat);
     fChannelCount = PixelFormatToChannelCount(fPixelFormat);
     const int64_t size = CalcRowLength(fWidth, fBitCount, 32) * static_cast<int64_t>(fHeight);
@@ -104,10 +151,11 @@ bool TRSBitmap::AllocateTBitmapStorage() {
     // Empty first, so that no old pixels are converted to the new format.
     b.SetSize(0, 0);
     b.SetPixelFormat(StorageFormatOf(fPixelFormat));
-    if (fPixelFormat == rs8g)
-        SetGrayColorTable(b);
-    if (fPixelFormat == rs1g)
-        b.SetColorTable({clBlack, clWhite});
+    if (PixelLayout(fPixelFormat).Kind != TRSPixelKind::rspkIndexed) {
+        const std::vector<TColor> table = ColourTableOf(fPixelFormat, {});
+        if (!table.empty())
+            b.SetColorTable(table);
+    }
     b.SetSize(fWidth, fHeight);
     if (b.Width() != fWidth || b.Height() != fHeight)
         return false;
@@ -115,12 +163,8 @@ bool TRSBitmap::AllocateTBitmapStorage() {
     // Pixels start zero, as in every other storage.
     for (int32_t y = 0; y < fHeight; ++y)
         std::memset(b.ScanLine(y), 0, static_cast<size_t>(fRowLen));
-    if (fPixelFormat == rs8p && !fRGBPalette.empty()) {
-        std::vector<TColor> table;
-        for (const TRGB& c : fRGBPalette)
-            table.push_back(ToColor(c));
-        b.SetColorTable(table);
-    }
+    if (PixelLayout(fPixelFormat).Palette && !fRGBPalette.empty())
+        b.SetColorTable(ColourTableOf(fPixelFormat, fRGBPalette));
     BuildScanlineTable();
     return true;
 }
@@ -194,7 +238,7 @@ void TRSBitmap::SyncFromTBitmap(bool Full) {
                (fBitmapScanlines.size() != static_cast<size_t>(h) || fBitmapScanlines[0] != b.ScanLine(0))) {
         BuildScanlineTable(); // the class library moved the pixels
     }
-    if (fPixelFormat == rs8p && (changed || Full)) {
+    if (PixelLayout(fPixelFormat).Palette && (changed || Full)) {
         if (fRGBPalette.size() != 256)
             fRGBPalette.assign(256, TRGB{});
         const std::vector<TColor> table = b.ColorTable();
@@ -278,14 +322,15 @@ void TRSBitmap::WrapOrCopyTBitmap(TBitmap* Source) {
 }
 
 bool TRSBitmap::ConvertInTBitmapStorage(TRSPixelFormat Value) {
-    if (!TBitmapCanHold(Value))
+    const TRSFormatRule* held = FindFormatRule(kHeldFormats, Value);
+    if (!held)
         RefuseFormat(Value);
-    const TRSPixelFormat target = Value == rs16g ? rs8g : Value;
+    const TRSPixelFormat target = held->Work;
     if (target == fPixelFormat)
         return true;
     const auto& conv = GetPixelFormatConversion();
     if (!conv)
-        throw ERSException("Pixel format conversion not available");
+        throw ERSException(SConversionNotAvailable());
     // Convert a copy in memory, then lay the result into the same class-library bitmap
     // (so a caller's bitmap and the canvas stay the same objects).
     TRSBitmap work;
@@ -422,7 +467,7 @@ void TRSBitmap::EncapsulateTBitmap(TBitmap* obj, bool DoFreeImage) {
     fEncapsulatedFromTBitmap = true;
     fBitmap = obj;
     fOwnBitmap.reset();
-    if (fPixelFormat == rs8p)
+    if (PixelLayout(fPixelFormat).Palette)
         ReadPaletteFromTBitmap(256);
     BuildScanlineTable();
 }
@@ -431,37 +476,11 @@ void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
     if (!Dest)
         return;
     Dest->SetSize(1, 1);
-    std::vector<TColor> table;
-    TPixelFormat pf = TPixelFormat::pf24bit;
-    switch (fPixelFormat) {
-    case rs1g:
-        pf = TPixelFormat::pf1bit;
-        table = {clBlack, clWhite};
-        break;
-    case rs8p:
-        pf = TPixelFormat::pf8bit;
-        for (const TRGB& c : fRGBPalette)
-            table.push_back(ToColor(c));
-        break;
-    case rs8g:
-    case rs16g:
-    case rs32f:
-        pf = TPixelFormat::pf8bit;
-        for (int i = 0; i < 256; ++i)
-            table.push_back(RGB(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)));
-        break;
-    case rsCMYK:
-        throw ERSException("CMYK to TBitmap not supported");
-    case rs48RGB:
-        throw ERSException("RGB48 to TBitmap not supported");
-    case rsCIELab:
-        throw ERSException("CIELab to TBitmap not supported");
-    case rs32RGB:
-        pf = TPixelFormat::pf32bit;
-        break;
-    default:
-        break;
-    }
+    const TRSFormatRule* copied = FindFormatRule(kCopiedFormats, fPixelFormat);
+    if (!copied)
+        RefuseCopy(fPixelFormat);
+    const TPixelFormat pf = StorageFormatOfBits(PixelLayout(copied->Work).BitsPerPixel);
+    const std::vector<TColor> table = ColourTableOf(copied->Work, fRGBPalette);
     Dest->SetPixelFormat(pf);
     if (!table.empty())
         Dest->SetColorTable(table);
@@ -477,17 +496,14 @@ void TRSBitmap::CopyToTBitmap(TBitmap* Dest) {
         uint8_t* d = Dest->ScanLine(y);
         if (!s)
             continue;
-        if (fPixelFormat == rs16g) {
-            for (int32_t x = 0; x < fWidth; ++x)
-                d[x] = s[2 * x + 1];
-        } else if (fPixelFormat == rs32f) {
-            for (int32_t x = 0; x < fWidth; ++x) {
-                float v;
-                std::memcpy(&v, s + 4 * x, 4);
-                // NaN counts as 0; values outside 0..1 are limited to it.
-                const double c = std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0);
-                d[x] = static_cast<uint8_t>(Trunc(c * 255));
-            }
+        if (copied->Work != fPixelFormat) {
+            // Wider grey samples as their 8-bit levels: a word's high byte, a Single limited
+            // to 0..1 (NaN counts as 0).
+            WithSampleType(fPixelFormat, [&](auto sample) {
+                using T = decltype(sample);
+                for (int32_t x = 0; x < fWidth; ++x)
+                    d[x] = convdetail::SampleLevel<T>(s, x);
+            });
         } else {
             std::memcpy(d, s, n);
         }
@@ -550,7 +566,7 @@ void TRSBitmap::CopyFromTBitmap(TBitmap* Source) {
         break;
     }
     if (Allocate(w, h, pf)) {
-        if (pf == rs8p) {
+        if (PixelLayout(pf).Palette) {
             fRGBPalette.assign(256, TRGB{});
             for (size_t i = 0; i < table.size() && i < 256; ++i)
                 fRGBPalette[i] = FromColor(table[i]);

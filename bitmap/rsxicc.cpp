@@ -6,6 +6,7 @@
 
 #include "classes.h"
 #include "colormgmt.h"
+#include "rsmessages.h"
 #include "rsxbitmaps.h"
 #include "rsxicc_data_p.h"
 #include "zcompress.h"
@@ -184,24 +185,7 @@ void WriteRecords(TRSCMSColorSpace f, const uint16_t* w, uint8_t* out, int32_t n
 
 // Layout of the pixels of a bitmap format that ConvertBitmap accepts, or -1.
 int32_t FormatLayout(TRSPixelFormat pf) {
-    using enum TRSPixelFormat;
-    using L = TRSCMSColorSpace;
-    switch (pf) {
-    case rs8g:
-        return static_cast<int32_t>(L::rscmsGray8);
-    case rs16g:
-        return static_cast<int32_t>(L::rscmsGray16);
-    case rs24RGB:
-        return static_cast<int32_t>(L::rscmsBGR);
-    case rsCMYK:
-        return static_cast<int32_t>(L::rscmsCMYK);
-    case rs48RGB:
-        return static_cast<int32_t>(L::rscmsRGB48);
-    case rsCIELab:
-        return static_cast<int32_t>(L::rscmsCIELab);
-    default:
-        return -1;
-    }
+    return PixelLayout(pf).CMSLayout;
 }
 
 // The pixel format whose rows hold a layout, for an empty destination of Apply.
@@ -345,10 +329,10 @@ void TRSICC::LoadFromStream(TStream& Stream, bool StandardICC) {
         n = static_cast<int32_t>(uint32_t(le[0]) | (uint32_t(le[1]) << 8) | (uint32_t(le[2]) << 16) |
                                  (uint32_t(le[3]) << 24));
         if (n < 0 || n > left - 4)
-            throw EReadError("Stream read error");
+            throw EReadError(SReadError());
     }
     if (n > 0x7FFFFFFF)
-        throw EReadError("Stream read error");
+        throw EReadError(SReadError());
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
     if (n > 0)
         Stream.ReadBuffer(bytes.data(), n);
@@ -547,6 +531,28 @@ bool TRSICC::ConvertBitmap(TRSBaseBitmap* Bitmap, TRSPixelFormat DestPixelFormat
     }
     FreeTransform();
     return ok;
+}
+
+// ---------------------------------------------------------------------------
+// What a bitmap does with the profiles it holds (rsxbitmaps.h).
+
+TRSICC* TRSHeld<TRSICC>::Create(bool sRGB) {
+    auto p = std::make_unique<TRSICC>();
+    if (sRGB)
+        p->Assign_sRGBProfile();
+    return p.release();
+}
+
+void TRSHeld<TRSICC>::Free(TRSICC* Profile) noexcept {
+    delete Profile;
+}
+
+void TRSHeld<TRSICC>::Copy(TRSICC& Dest, const TRSICC* Source) {
+    Dest.Assign(Source);
+}
+
+void TRSHeld<TRSICC>::Clear(TRSICC& Profile) {
+    Profile.Clear();
 }
 
 } // namespace rs

@@ -1,12 +1,19 @@
 #include "rscodecs_register.h"
 
+#include "rsbmp.h"
 #include "rsconvertcolor.h"
 #include "rsdownload.h"
 #include "rsformats.h"
 #include "rsgdiplus.h"
+#include "rsico.h"
+#include "rspcx.h"
+#include "rspnm.h"
+#include "rsraw.h"
 #include "rssettings.h"
 #include "rsstartup.h"
+#include "rstga.h"
 #include "rstifflzw.h"
+#include "rswbmp.h"
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
@@ -16,11 +23,25 @@ void BitmapUnitStart() {
     GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
     StartBitmapsUnit();
+    RegisterBMPCodec();
+    RegisterICOCodecs();
+    RegisterPNMCodec();
+    RegisterWBMPCodec();
+    RegisterRawCodec();
+    RegisterPCXCodec();
+    RegisterTGACodec();
     BindWinInet();
 }
 
 void BitmapUnitStop() {
     UnbindWinInet();
+    UnregisterBMPCodec();
+    UnregisterICOCodecs();
+    UnregisterPNMCodec();
+    UnregisterWBMPCodec();
+    UnregisterRawCodec();
+    UnregisterPCXCodec();
+    UnregisterTGACodec();
     StopBitmapsUnit();
     // Only when the settings still exist: the stop must not create them again.
     if (auto* settings = GlobalSettingsIfCreated()) {

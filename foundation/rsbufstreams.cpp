@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "rsmessages.h"
+
 namespace rs {
 
 namespace {
@@ -36,7 +38,7 @@ TRSBufferedReadStream::TRSBufferedReadStream(TStream& InputStream, int32_t Buffe
                                              bool UseRelativePosition)
     : fStream(&InputStream) {
     if (BufferSize < 0)
-        throw ERSException("Invalid buffer size");
+        throw ERSException(SInvalidBufferSize());
     if (BufferSize == 0)
         return; // pass-through: nothing to remember
     const int64_t pos = InputStream.Position();
@@ -129,7 +131,7 @@ int64_t TRSBufferedReadStream::Read(void* Buffer, int64_t Count) {
 }
 
 int64_t TRSBufferedReadStream::Write(const void*, int64_t) {
-    throw ERSException("TRSBufferedReadStream cannot write!");
+    throw ERSException(SBufferedReadStreamCannotWrite());
 }
 
 int64_t TRSBufferedReadStream::Seek(int64_t Offset, TSeekOrigin Origin) {
@@ -181,7 +183,7 @@ int64_t TRSBufferedReadStream::Size() {
 TRSBufferedWriteStream::TRSBufferedWriteStream(TStream& InputStream, int32_t BufferSize)
     : fStream(&InputStream) {
     if (BufferSize < 0)
-        throw ERSException("Invalid buffer size");
+        throw ERSException(SInvalidBufferSize());
     fBufferSize = BufferSize;
     fMemory.resize(static_cast<size_t>(BufferSize));
 }
@@ -195,7 +197,7 @@ TRSBufferedWriteStream::~TRSBufferedWriteStream() {
 }
 
 int64_t TRSBufferedWriteStream::Read(void*, int64_t) {
-    throw ERSException("TRSBufferedWriteStream cannot read!");
+    throw ERSException(SBufferedWriteStreamCannotRead());
 }
 
 bool TRSBufferedWriteStream::TryFlush() {
@@ -214,7 +216,7 @@ bool TRSBufferedWriteStream::TryFlush() {
 
 void TRSBufferedWriteStream::FlushBuffer() {
     if (!TryFlush())
-        throw EWriteError("Stream write error");
+        throw EWriteError(SWriteError());
 }
 
 int64_t TRSBufferedWriteStream::Write(const void* Buffer, int64_t Count) {

@@ -798,6 +798,9 @@ struct TRSPixelLayout {
     // The bits per sample and samples per pixel that image parameters take from the format.
     int32_t ParamsBitsPerSample = 8;
     int32_t ParamsSamplesPerPixel = 3;
+    // How colour management reads and writes rows of the format (a TRSCMSColorSpace); -1
+    // for formats it does not convert.
+    int8_t CMSLayout = -1;
 };
 
 namespace layoutdetail {
@@ -810,6 +813,7 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
     using S = TRSSampleType;
     std::array<TRSPixelLayout, TRSPixelFormatCount> t{};
     auto set = [&t](const TRSPixelLayout& L) { t[static_cast<std::size_t>(L.Format)] = L; };
+    auto Cms = [](TRSCMSColorSpace C) { return static_cast<int8_t>(C); };
     set({.Format = rsNull, .Name = "rsNull", .ParamsBitsPerSample = 8, .ParamsSamplesPerPixel = 3});
     set({.Format = rs1g,
          .Name = "rs1g",
@@ -842,7 +846,8 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
          .BytesPerPixel = 1,
          .MaxSample = 255,
          .ParamsBitsPerSample = 8,
-         .ParamsSamplesPerPixel = 1});
+         .ParamsSamplesPerPixel = 1,
+         .CMSLayout = Cms(TRSCMSColorSpace::rscmsGray8)});
     set({.Format = rs16g,
          .Name = "rs16g",
          .Kind = K::rspkGrey,
@@ -853,7 +858,8 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
          .BytesPerPixel = 2,
          .MaxSample = 65535,
          .ParamsBitsPerSample = 16,
-         .ParamsSamplesPerPixel = 1});
+         .ParamsSamplesPerPixel = 1,
+         .CMSLayout = Cms(TRSCMSColorSpace::rscmsGray16)});
     set({.Format = rs24RGB,
          .Name = "rs24RGB",
          .Kind = K::rspkColour,
@@ -865,7 +871,8 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
          .Red = 2,
          .Green = 1,
          .Blue = 0,
-         .MaxSample = 255});
+         .MaxSample = 255,
+         .CMSLayout = Cms(TRSCMSColorSpace::rscmsBGR)});
     set({.Format = rs32f,
          .Name = "rs32f",
          .Kind = K::rspkFloat,
@@ -882,7 +889,8 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
          .Channels = 4,
          .BytesPerSample = 1,
          .BytesPerPixel = 4,
-         .MaxSample = 255});
+         .MaxSample = 255,
+         .CMSLayout = Cms(TRSCMSColorSpace::rscmsCMYK)});
     set({.Format = rs48RGB,
          .Name = "rs48RGB",
          .Kind = K::rspkColour,
@@ -894,7 +902,8 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
          .Red = 0,
          .Green = 1,
          .Blue = 2,
-         .MaxSample = 65535});
+         .MaxSample = 65535,
+         .CMSLayout = Cms(TRSCMSColorSpace::rscmsRGB48)});
     set({.Format = rsCIELab,
          .Name = "rsCIELab",
          .Kind = K::rspkLab,
@@ -903,7 +912,8 @@ constexpr std::array<TRSPixelLayout, TRSPixelFormatCount> MakePixelLayouts() {
          .Channels = 3,
          .BytesPerSample = 1,
          .BytesPerPixel = 3,
-         .MaxSample = 255});
+         .MaxSample = 255,
+         .CMSLayout = Cms(TRSCMSColorSpace::rscmsCIELab)});
     set({.Format = rs32RGB,
          .Name = "rs32RGB",
          .Kind = K::rspkColour,

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "codepage.h"
+#include "rsmessages.h"
 #include "rsutils_sys.h"
 
 namespace rs {
@@ -456,7 +457,7 @@ std::unique_ptr<TObject> CloneValue(const TObject& V) {
         copy->Assign(*dict);
         return copy;
     }
-    throw ERSException(Format("Cannot clone object \"%s\"", {ClassNameOf(V)}));
+    throw ERSException(SCannotCloneObject(ClassNameOf(V)));
 }
 
 } // namespace
@@ -702,7 +703,7 @@ TObject* TRSDictionary::Get(std::string_view Key, bool Silent, bool Recursive) c
         return e->value.get();
     if (Silent)
         return nullptr;
-    throw ERSException(Format("Key \"%s\" not found", {Key}));
+    throw ERSException(SKeyNotFound(Key));
 }
 
 bool TRSDictionary::HasKey(std::string_view Key, bool Recursive) const {
@@ -733,14 +734,14 @@ int32_t TRSDictionary::GetInteger(std::string_view Key, bool Recursive) const {
     if (auto* d = dynamic_cast<TRSDictionaryValueDouble*>(v)) {
         // Truncated toward zero; values outside the Integer range cannot be represented.
         if (!(d->value > -2147483649.0 && d->value < 2147483648.0))
-            throw EConvertError(Format("'%s' is not a valid integer value", {FloatToStrDotW(d->value)}));
+            throw EConvertError(SInvalidInteger(FloatToStrDotW(d->value)));
         return static_cast<int32_t>(d->value);
     }
     if (auto* s = dynamic_cast<TRSDictionaryValueWideString*>(v))
         return StrToInt(s->value);
     if (auto* dict = dynamic_cast<TRSDictionary*>(v))
         return dict->GetInteger("#text", true);
-    throw ERSException("Not integer value");
+    throw ERSException(SNotIntegerValue());
 }
 
 double TRSDictionary::GetDouble(std::string_view Key, bool Recursive) const {

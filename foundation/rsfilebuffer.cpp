@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsutils_mem.h"
 #include "sysinfo.h"
@@ -30,7 +31,7 @@ int64_t ReadAt(TStream& S, int64_t Pos, void* Buf, int64_t Count) {
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0)
-                throw EReadError("Stream read error");
+                throw EReadError(SReadError());
             if (r == 0)
                 break;
             done += r;
@@ -56,7 +57,7 @@ void WriteAt(TStream& S, int64_t Pos, const void* Buf, int64_t Count) {
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)
-                throw EWriteError("Stream write error");
+                throw EWriteError(SWriteError());
             done += r;
         }
         return;
@@ -132,7 +133,7 @@ TRSTemporaryFileStream::TRSTemporaryFileStream(const std::string& FileName) {
         prefix.resize(prefix.size() - 4);
     const int fd = CreateUnnamedFile(FolderOf(FileName), prefix + "-");
     if (fd < 0)
-        throw EInOutError("Unable to create " + FileName);
+        throw EInOutError(SUnableToCreate(FileName));
     SetHandle(fd, true);
 }
 
@@ -268,7 +269,7 @@ void TRSFileBuffer::UnMap(void* ptr) {
         return;
     const int32_t i = IndexOfWindow(ptr);
     if (i < 0)
-        throw EListError("List index out of bounds (-1)");
+        throw EListError(SListIndexError(-1));
     Release(i);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lists.h"
+#include "rsmessages.h"
 #include "rsutils_sys.h"
 
 namespace rs {
@@ -12,17 +13,17 @@ namespace rs {
 namespace {
 
 [[noreturn]] void OutOfBounds(int32_t Index) {
-    throw ERSException(Format("List index out of bounds (%d)", {Index}));
+    throw ERSException(SListIndexError(Index));
 }
 
 std::unique_ptr<uint8_t[]> AllocBytes(int64_t Bytes) {
     if (Bytes <= 0)
         return nullptr;
     if (static_cast<uint64_t>(Bytes) > std::numeric_limits<size_t>::max() / 2)
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     std::unique_ptr<uint8_t[]> p(new (std::nothrow) uint8_t[static_cast<size_t>(Bytes)]);
     if (!p)
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     return p;
 }
 
@@ -78,7 +79,7 @@ uint8_t* TRSList::ItemPtr(int32_t Index) const {
 
 int32_t TRSList::AddRaw(const void* Item) {
     if (fCount == std::numeric_limits<int32_t>::max())
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     SetCount(fCount + 1);
     std::memcpy(ItemPtr(fCount - 1), Item, static_cast<size_t>(fItemSize));
     return fCount - 1;
@@ -173,7 +174,7 @@ TRSRecordList::TRSRecordList(int32_t RecordSize, TRSListCurrentValueEvent OnGetC
                              TRSListCurrentValueEvent OnSetCurrentValue)
     : TRSList(std::move(OnGetCurrentValue), std::move(OnSetCurrentValue)), fRecordSize(RecordSize) {
     if (RecordSize <= 0)
-        throw ERSException(Format("Invalid record size (%d)", {RecordSize}));
+        throw ERSException(SInvalidRecordSize(RecordSize));
     fItemSize = RecordSize;
 }
 
@@ -186,7 +187,7 @@ void TRSRecordList::Clear() {
 
 TRSIntegerMap::TRSIntegerMap(int32_t BucketsCount) {
     if (BucketsCount < 2)
-        throw ERSException(Format("Invalid bucket count (%d)", {BucketsCount}));
+        throw ERSException(SInvalidBucketCount(BucketsCount));
     fItems.assign(static_cast<size_t>(BucketsCount), nullptr);
 }
 
@@ -325,10 +326,10 @@ void TRSByteArray::Reserve(int32_t NewReserve, int32_t Keep) {
 
 void TRSByteArray::SetSize(int32_t Value) {
     if (Value < 0)
-        throw ERSException(Format("Invalid size (%d)", {Value}));
+        throw ERSException(SInvalidSize(Value));
     const int64_t want = static_cast<int64_t>(Value) + fBlockSize;
     if (want > std::numeric_limits<int32_t>::max())
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     if (Value > fSize) {
         if (Value > fRSize)
             Reserve(static_cast<int32_t>(want), fSize);
@@ -355,7 +356,7 @@ int32_t TRSByteArray::AppendFromStream(TStream& Stream, int32_t Count) {
         return 0;
     const int32_t old = fSize;
     if (static_cast<int64_t>(old) + Count > std::numeric_limits<int32_t>::max())
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     SetSize(old + Count);
     int64_t got = Stream.Read(fData.get() + old, Count);
     if (got < 0)

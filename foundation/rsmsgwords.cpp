@@ -11,6 +11,7 @@
 
 #include "codepage.h"
 #include "component.h"
+#include "rsmessages.h"
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "sysinfo.h"
@@ -188,7 +189,7 @@ std::string LibraryWordLocked(TWordState& S, TMsgLanguage Language, TMsgLanguage
 }
 
 std::string LanguageLibraryMissingMessage() {
-    return Format("A library file (%s) required for language support was not found", {RSLanguageLibraryName});
+    return SLanguageLibraryMissing(RSLanguageLibraryName);
 }
 
 // ---- code pages
@@ -197,7 +198,7 @@ std::string ConvertWithIconv(std::string_view Bytes, uint32_t CodePage) {
     const std::string from = "CP" + std::to_string(CodePage);
     iconv_t cd = ::iconv_open("UTF-8", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        throw EConvertError("Unsupported code page " + std::to_string(CodePage));
+        throw EConvertError(SUnsupportedCodePage(CodePage));
     std::string out;
     out.reserve(Bytes.size() * 2);
     char buffer[256];

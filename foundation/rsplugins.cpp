@@ -10,6 +10,7 @@
 
 #include "locks.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "sysinfo.h"
@@ -252,7 +253,7 @@ TRSPlugInInterface::~TRSPlugInInterface() {
 std::string TRSPlugInInterface::Version() const {
     std::array<char, 256> buf{};
     if (!fIntf || !fIntf->GetVersion || fIntf->GetVersion(fIntf->Instance, buf.data(), buf.size()) != 0)
-        throw ERSException("The plug-in library could not report its version");
+        throw ERSException(SPlugInVersionError());
     buf.back() = '\0';
     return std::string(buf.data());
 }
@@ -263,7 +264,7 @@ TRSRodavoRect MakeRodavoRect(int32_t X, int32_t Y, int32_t Width, int32_t Height
 
 void SetPlugInFolder(const std::string& Folder) {
     if (!Folder.empty() && !IsAbsolute(Folder))
-        throw ERSException("The plug-in folder must be an absolute path: " + Folder);
+        throw ERSException(SPlugInFolderNotAbsolute(Folder));
     TCriticalSectionGuard guard(LoaderLock());
     gPlugInFolder = Folder;
 }
@@ -449,7 +450,7 @@ TRSImagingEngine ActiveCameraRawEngine(bool Recheck) {
 void RegisterPlugInGate(TRSPlugIn PlugIn, TRSPlugInGate Gate) {
     if (PlugIn == TRSPlugIn::rspiRSLib || PlugIn == TRSPlugIn::rspiDEVaroru ||
         PlugIn == TRSPlugIn::rspiLanguages)
-        throw ERSException("This plug-in is loaded by the plug-in unit itself");
+        throw ERSException(SPlugInLoadedByUnit());
     TCriticalSectionGuard guard(LoaderLock());
     gGates[static_cast<size_t>(PlugIn)] = Gate;
 }

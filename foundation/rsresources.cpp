@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsresources_p.h"
 #include "sysutils.h"
 
@@ -102,7 +103,7 @@ std::shared_ptr<TEntry> FindLocked(const TRSResourceName& Name, const TRSResourc
 void RegisterResource(const TRSResourceName& Name, const TRSResourceName& Type,
                       std::span<const uint8_t> Data) {
     if (!ValidName(Name) || !ValidName(Type))
-        throw ERSException("Invalid resource identifier");
+        throw ERSException(SInvalidResourceId());
     auto e = std::make_shared<TEntry>(Name, Type);
     e->Owned.assign(Data.begin(), Data.end());
     e->Data = e->Owned.data();

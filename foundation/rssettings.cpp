@@ -7,6 +7,7 @@
 
 #include "datetime.h"
 #include "graphics.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
@@ -240,7 +241,7 @@ int32_t TRSRastrumGlobalSettings::FileFormatCount() const {
 
 TRSFileFormatInfo* TRSRastrumGlobalSettings::GetFileFormat(int32_t Index) const {
     if (Index < 0 || Index >= FileFormatCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        throw EListError(SListIndexError(Index));
     return (*fFileFormats)[static_cast<std::size_t>(Index)];
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rsdefs.h"
+#include "rsfieldtable.h"
 #include "rssettings_types.h"
 #include "rstoolbarparams.h"
 
@@ -53,18 +54,25 @@ class TRSFileFormatInfo; // entry of the file-format registry (I/O subsystem)
 // Subsidiary objects owned by the settings.
 
 // Text and font of the word transition effect.
+#define RS_WORDTRANSITIONPARAMS_FIELDS(F)                                                                    \
+    F(std::string, Word, kAnyValue, "A")                                                                     \
+    F(std::string, FontName, kAnyValue, "Arial")                                                             \
+    F(TFontStyles, Style, kAnyValue, TFontStyles{TFontStyle::fsBold})                                        \
+    F(uint16_t, Quality, kAnyValue, 200)
+
 class TRSWordTransitionParams : public TObject {
-    RS_PROPERTY_REF(std::string, Word, "A")
-    RS_PROPERTY_REF(std::string, FontName, "Arial")
-    RS_PROPERTY_REF(TFontStyles, Style, TFontStyles{TFontStyle::fsBold})
-    RS_PROPERTY(uint16_t, Quality, 200)
+    RS_FIELD_TABLE(TRSWordTransitionParams, RS_WORDTRANSITIONPARAMS_FIELDS)
 };
 
-// Colours of the components' custom hints.
+// Colours of the components' custom hints. Transparency below 255 draws the box half
+// transparent.
+#define RS_HINTSTYLE_FIELDS(F)                                                                               \
+    F(TColor, BorderColor, kColorValue, cl3DDkShadow)                                                        \
+    F(TColor, FillColor, kColorValue, clWhite)                                                               \
+    F(int32_t, Transparency, kAnyValue, 128)
+
 class TRSHintStyle : public TObject {
-    RS_PROPERTY(TColor, BorderColor, cl3DDkShadow)
-    RS_PROPERTY(TColor, FillColor, clWhite)
-    RS_PROPERTY(int32_t, Transparency, 128)
+    RS_FIELD_TABLE(TRSHintStyle, RS_HINTSTYLE_FIELDS)
 };
 
 // Defaults that a new image parameters object takes.

@@ -143,7 +143,7 @@ enum class TRSClipboardCopyFormat : uint8_t { rsfRastrum = 0, rsfPNG = 1 };
 using TRSClipboardCopyFormats = TSet<TRSClipboardCopyFormat, 8>;
 
 // ---------------------------------------------------------------------------
-// Toolbars and context menus. Sets keep the bit order of the design (bit i = ordinal i).
+// Toolbars and context menus. Sets keep a fixed bit order (bit i = ordinal i).
 
 // Where a hover toolbar sits relative to its control.
 enum class TRSToolbarPosition : uint8_t {

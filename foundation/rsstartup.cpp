@@ -9,12 +9,15 @@
 #include <thread>
 
 #include "datetime.h"
+#include "graphics.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "rsutils_gui.h"
+#include "syscolors.h"
 
 namespace rs {
 
@@ -158,7 +161,7 @@ struct TRunningGuard {
 
 void CheckNotRunning(const TChainState& st) {
     if (st.Running)
-        throw ERSException("The components cannot be started or stopped from a start or stop routine");
+        throw ERSException(SStartStopReentered());
 }
 
 } // namespace
@@ -166,16 +169,16 @@ void CheckNotRunning(const TChainState& st) {
 void RegisterStaticUnit(TRSStaticUnitStep Step, TRSStaticUnitProc StartProc, TRSStaticUnitProc StopProc) {
     const auto i = static_cast<size_t>(Step);
     if (i >= static_cast<size_t>(StaticUnitStepCount) || IsBuiltIn(Step))
-        throw ERSException("This step of the start chain is built in");
+        throw ERSException(SStartStepBuiltIn());
     if (StartProc && IsStopOnly(Step))
-        throw ERSException("This step of the start chain has no start routine");
+        throw ERSException(SStartStepNoRoutine());
     auto& st = State();
     TCriticalSectionGuard guard(st.Lock);
     TSlot& slot = st.Slots[i];
     if (slot.Start == StartProc && slot.Stop == StopProc)
         return;
     if (st.Counter > 0 || st.Running)
-        throw ERSException("A unit cannot be registered while the components are started");
+        throw ERSException(SRegisterWhileStarted());
     slot = TSlot{StartProc, StopProc};
 }
 
@@ -186,7 +189,7 @@ void UnregisterStaticUnit(TRSStaticUnitStep Step) {
     auto& st = State();
     TCriticalSectionGuard guard(st.Lock);
     if (st.Counter > 0 || st.Running)
-        throw ERSException("A unit cannot be unregistered while the components are started");
+        throw ERSException(SUnregisterWhileStarted());
     st.Slots[i] = TSlot{};
 }
 
@@ -280,6 +283,34 @@ bool GestureAPIAvailable() {
     return false;
 }
 
+bool FillGradientRect(const TRect& Rect, TCanvas* Canvas, TColor BeginColor, TColor EndColor, bool Vertical) {
+    if (!Canvas)
+        return false;
+    if (Rect.Right <= Rect.Left || Rect.Bottom <= Rect.Top)
+        return true;
+    const uint32_t c0 = static_cast<uint32_t>(ColorToRGB(BeginColor));
+    const uint32_t c1 = static_cast<uint32_t>(ColorToRGB(EndColor));
+    const int64_t n = Vertical ? int64_t(Rect.Bottom) - Rect.Top : int64_t(Rect.Right) - Rect.Left;
+    auto channel = [&](int shift, int64_t i) {
+        const int64_t a = (c0 >> shift) & 0xFF, b = (c1 >> shift) & 0xFF;
+        return static_cast<uint32_t>(n <= 1 ? a : a + (b - a) * i / (n - 1));
+    };
+    // One solid line per step, drawn with a solid brush and no pen; the canvas's own brush
+    // comes back afterwards.
+    TBrush saved;
+    saved.Assign(Canvas->Brush());
+    Canvas->Brush().SetStyle(TBrushStyle::bsSolid);
+    for (int64_t i = 0; i < n; ++i) {
+        Canvas->Brush().SetColor(
+            static_cast<TColor>(channel(0, i) | channel(8, i) << 8 | channel(16, i) << 16));
+        const int32_t k = static_cast<int32_t>(i);
+        Canvas->FillRect(Vertical ? TRect{Rect.Left, Rect.Top + k, Rect.Right, Rect.Top + k + 1}
+                                  : TRect{Rect.Left + k, Rect.Top, Rect.Left + k + 1, Rect.Bottom});
+    }
+    Canvas->Brush().Assign(saved);
+    return true;
+}
+
 // --- Print log ------------------------------------------------------------------------------
 
 namespace {
@@ -307,7 +338,7 @@ void SetPrintLogFile(const std::string& FileName) {
         return;
     log.File.open(FileName, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!log.File.is_open())
-        throw EInOutError("Cannot create the print log file " + FileName);
+        throw EInOutError(SPrintLogCreateError(FileName));
     log.FileName = FileName;
 }
 
@@ -326,7 +357,7 @@ void WritePrintLog(const std::string& Text) {
         log.File.clear();
         log.File.open(log.FileName, std::ios::out | std::ios::app | std::ios::binary);
         if (!log.File.is_open())
-            throw EInOutError("Cannot open the print log file " + log.FileName);
+            throw EInOutError(SPrintLogOpenError(log.FileName));
     }
     const TDateTime now = Now();
     log.File << FormatDateTime("yyyy-mm-dd", now) << ' ' << FormatDateTime("hh:nn:ss", now) << " : " << Text
@@ -334,7 +365,7 @@ void WritePrintLog(const std::string& Text) {
     log.File.flush();
     if (!log.File) {
         log.File.close();
-        throw EInOutError("Cannot write to the print log file " + log.FileName);
+        throw EInOutError(SPrintLogWriteError(log.FileName));
     }
 }
 

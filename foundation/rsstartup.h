@@ -20,9 +20,12 @@
 #include <functional>
 #include <string>
 
+#include "graphics_types.h"
 #include "locks.h"
 
 namespace rs {
+
+class TCanvas;
 
 // The steps of the chain. The ordinal is only an identity; the order in which they run
 // is fixed by StartStaticUnits and StopStaticUnits.
@@ -102,6 +105,12 @@ TCriticalSection* UtilitiesLock();
 
 // False: this platform has no touch-gesture functions bound by the components.
 bool GestureAPIAvailable();
+
+// Fills Rect (right and bottom exclusive) on Canvas with a two-colour linear gradient: the
+// begin colour in the first column (Vertical: the first row), the end colour in the last,
+// every channel interpolated in between (truncated). System colours are resolved first.
+// False when there is no canvas; an empty rectangle paints nothing and answers true.
+bool FillGradientRect(const TRect& Rect, TCanvas* Canvas, TColor BeginColor, TColor EndColor, bool Vertical);
 
 // The print log. Setting a file name creates or truncates that file (raising
 // EInOutError when it cannot be created); an empty name closes the log.

@@ -8,15 +8,15 @@
 
 #include "codepage.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 
 namespace rs {
 
 namespace {
-constexpr const char* kReadError = "Stream read error";
 
 int32_t CountOf(size_t n) {
     if (n > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        throw EWriteError("Stream write error");
+        throw EWriteError(SWriteError());
     return static_cast<int32_t>(n);
 }
 
@@ -57,7 +57,7 @@ int64_t StreamBytesLeft(TStream& S) {
 std::string ReadStreamBytes(TStream& S, int64_t Count) {
     const int64_t left = StreamBytesLeft(S);
     if (Count < 0 || (left >= 0 && Count > left))
-        throw EReadError(kReadError);
+        throw EReadError(SReadError());
     constexpr int64_t kChunk = 1 << 20;
     std::string out;
     while (static_cast<int64_t>(out.size()) < Count) {
@@ -108,7 +108,7 @@ void ReadStringListFromStream(TStream& Stream, TStrings& List) {
         // Every string takes at least its 4-byte count.
         const int64_t left = StreamBytesLeft(Stream);
         if (left >= 0 && count > left / 4)
-            throw EReadError(kReadError);
+            throw EReadError(SReadError());
         for (int32_t i = 0; i < count; ++i) {
             std::string bytes;
             ReadAnsiStringFromStream(Stream, bytes);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rsmath.h"
+#include "rsmessages.h"
 
 namespace rs {
 
@@ -71,7 +72,6 @@ int64_t TNulStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 // ---------------------------------------------------------------- TRSHashStream
 
 namespace {
-constexpr const char* kNotBuffered = " Hash stream not Buffered, please create Buffered stream.";
 
 THash MakeHash(uint32_t AlgId) {
     THashAlgorithm a;
@@ -92,12 +92,12 @@ THash MakeHash(uint32_t AlgId) {
         a = THashAlgorithm::haSHA512;
         break;
     default:
-        throw ERSException("Unable to create Crypto Hash");
+        throw ERSException(SCryptoHashCreateError());
     }
     try {
         return THash(a);
     } catch (const EHashError&) {
-        throw ERSException("Unable to create Crypto Hash");
+        throw ERSException(SCryptoHashCreateError());
     }
 }
 } // namespace
@@ -109,13 +109,13 @@ TRSHashStream::~TRSHashStream() = default;
 
 int64_t TRSHashStream::Read(void* Buffer, int64_t Count) {
     if (!m_MemStream)
-        throw ERSException(std::string("Read error.") + kNotBuffered);
+        throw ERSException(SHashStreamNotBuffered("Read"));
     return m_MemStream->Read(Buffer, Count);
 }
 
 int64_t TRSHashStream::Write(const void* Buffer, int64_t Count) {
     if (!fDigest.empty())
-        throw ERSException("Unable to add hash data");
+        throw ERSException(SHashAddError());
     if (Count <= 0)
         return 0;
     if (m_MemStream)
@@ -123,14 +123,14 @@ int64_t TRSHashStream::Write(const void* Buffer, int64_t Count) {
     try {
         m_CryptHash.Update(Buffer, static_cast<size_t>(Count));
     } catch (const EHashError&) {
-        throw ERSException("Unable to add hash data");
+        throw ERSException(SHashAddError());
     }
     return Count;
 }
 
 int64_t TRSHashStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     if (!m_MemStream)
-        throw ERSException(std::string("Seek error.") + kNotBuffered);
+        throw ERSException(SHashStreamNotBuffered("Seek"));
     return m_MemStream->Seek(Offset, Origin);
 }
 
@@ -141,26 +141,26 @@ std::string TRSHashStream::GetHash() {
         try {
             m_CryptHash.Update(m_MemStream->Memory(), static_cast<size_t>(m_MemStream->Size()));
         } catch (const EHashError&) {
-            throw ERSException("Unable to add hash data");
+            throw ERSException(SHashAddError());
         }
     }
     try {
         fDigest = DigestToHex(m_CryptHash.Final());
     } catch (const EHashError&) {
-        throw ERSException("Unable to create hash");
+        throw ERSException(SHashCreateError());
     }
     return fDigest;
 }
 
 void TRSHashStream::SaveToStream(TStream& Stream) {
     if (!m_MemStream)
-        throw ERSException(std::string("SaveToStream error.") + kNotBuffered);
+        throw ERSException(SHashStreamNotBuffered("SaveToStream"));
     m_MemStream->SaveToStream(Stream);
 }
 
 void TRSHashStream::SaveToFile(const std::string& FileName) {
     if (!m_MemStream)
-        throw ERSException(std::string("SaveToStream error.") + kNotBuffered);
+        throw ERSException(SHashStreamNotBuffered("SaveToStream"));
     TRSWideFileStream f(FileName, fmCreate);
     SaveToStream(f);
     f.Commit();
@@ -168,13 +168,13 @@ void TRSHashStream::SaveToFile(const std::string& FileName) {
 
 void TRSHashStream::LoadFromStream(TStream& Stream) {
     if (!m_MemStream)
-        throw ERSException(std::string("LoadFromStream error.") + kNotBuffered);
+        throw ERSException(SHashStreamNotBuffered("LoadFromStream"));
     m_MemStream->LoadFromStream(Stream);
 }
 
 void TRSHashStream::LoadFromFile(const std::string& FileName) {
     if (!m_MemStream)
-        throw ERSException(std::string("LoadFromStream error.") + kNotBuffered);
+        throw ERSException(SHashStreamNotBuffered("LoadFromStream"));
     TRSWideFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(f);
 }

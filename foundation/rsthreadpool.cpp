@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "rsmessages.h"
+
 namespace rs {
 
 namespace {
@@ -45,7 +47,7 @@ TRSThreadPool::~TRSThreadPool() {
 
 TRSExecutor* TRSThreadPool::Add(std::unique_ptr<TRSExecutor> Thread) {
     if (!Thread)
-        throw EListError("Cannot add a null executor to a thread pool");
+        throw EListError(SNullExecutor());
     TRSExecutor* e = Thread.get();
     fThreads.push_back(std::move(Thread));
     if (TThread* t = e->GetThread())
@@ -80,7 +82,7 @@ void TRSThreadPool::Join() {
 
 TRSExecutor* TRSThreadPool::GetThreads(int32_t Idx) const {
     if (Idx < 0 || Idx >= Count())
-        throw EListError("List index out of bounds (" + IntToStr(Idx) + ")");
+        throw EListError(SListIndexError(Idx));
     return fThreads[static_cast<size_t>(Idx)].get();
 }
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "classes.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "sysinfo.h"
 
@@ -219,7 +220,7 @@ double ConvertUnits(TRSUnits FromUnit, TRSUnits ToUnit, double Value, double DPI
     if (FromUnit == ToUnit)
         return Value;
     if ((FromUnit == TRSUnits::rsuPixels || ToUnit == TRSUnits::rsuPixels) && DPI == 0.0)
-        throw ERSException("Cannot convert pixels. DPI not set");
+        throw ERSException(SDPINotSet());
     return Value / UnitsPerInch(FromUnit, DPI) * UnitsPerInch(ToUnit, DPI);
 }
 

@@ -5,7 +5,7 @@
 // the folder view's type and name filters, page-range matching, and the 8-bit string and
 // zero-terminated buffer helpers.
 //
-// Strings are UTF-8 std::string. The design's 8-bit (A), wide (W) and plain variants all take
+// Strings are UTF-8 std::string. The 8-bit (A), wide (W) and plain variants of the public routines all take
 // and give UTF-8 here, so they are the same routine under three names. Positions (Pos, Copy)
 // are 1-based byte positions, 0 meaning "absent": a position found by PosA or PosFrom can be
 // handed to CopyA. Text meant for people (ShortenTextWithEllipsis) counts characters.

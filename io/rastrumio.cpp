@@ -324,7 +324,7 @@ void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
         if (!view->IsRSBitmapValid()) {
             view->SetLayersCurrent(0);
             if (!view->IsRSBitmapValid())
-                throw ERSException(kRSIONoBitmap);
+                throw ERSException(SNoBitmapInLayer());
         }
         // Follow the view's current bitmap (selecting layer 0 may have changed it).
         if (!fRSBitmapCreated && !fBitmap) {
@@ -333,7 +333,7 @@ void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
         }
     }
     if (!fRSBitmap)
-        throw ERSException(kRSIONoBitmap);
+        throw ERSException(SNoBitmapInLayer());
 }
 
 bool TRastrumIO::PrepareBitmap(const TRSPixelFormatSet& AllowedFormats) {
@@ -463,36 +463,37 @@ TRSBitmap* TRastrumIO::SaveSource(TSaveConvert Convert, std::unique_ptr<TRSBitma
     using enum TRSPixelFormat;
     TRSBitmap* b = fRSBitmap;
     const TRSPixelFormat pf = b->PixelFormat();
-    TRSPixelFormatSet allowed;
+    // The formats the writer takes as they are, and those a copy of any other image is
+    // converted to.
+    TRSPixelFormatSet taken, allowed;
     switch (Convert) {
     case TSaveConvert::scNone:
         return b;
     case TSaveConvert::scTo24:
-        if (pf == rs24RGB || pf == rs1g)
-            return b;
+        taken = {rs24RGB, rs1g};
         allowed = {rs24RGB};
         break;
     case TSaveConvert::scTo24Or48:
-        if (pf == rs24RGB || pf == rs1g || pf == rs48RGB)
-            return b;
+        taken = {rs24RGB, rs1g, rs48RGB};
         allowed = {rs24RGB};
         break;
     case TSaveConvert::scJ2000:
-        allowed = {rs1g, rs8g, rs16g, rs24RGB, rs48RGB};
-        if (allowed.Contains(pf))
-            return b;
+        taken = allowed = {rs1g, rs8g, rs16g, rs24RGB, rs48RGB};
         break;
     case TSaveConvert::scDICOM:
-        if (pf == rs1g || pf == rs8g || pf == rs16g || pf == rs24RGB)
-            return b;
-        throw ERSException("DICOM saving: unsupported pixel format");
+        taken = {rs1g, rs8g, rs16g, rs24RGB};
+        break;
     }
+    if (taken.Contains(pf))
+        return b;
+    if (Convert == TSaveConvert::scDICOM)
+        throw ERSException(SDicomSaveFormat());
     // The writer gets a converted copy: the caller's image stays as it is.
     Copy = std::make_unique<TRSBitmap>();
     Copy->SetMinFileSize(b->MinFileSize());
     Copy->AssignEx(b, false);
     if (Copy->IsEmpty() && !b->IsEmpty())
-        throw EOutOfMemory("Out of memory");
+        throw EOutOfMemory(SOutOfMemory());
     Copy->CheckFormat(allowed, true);
     return Copy.get();
 }

@@ -45,6 +45,7 @@
 #include "rsioparams.h"
 #include "rsioview.h"
 #include "rsmask.h"
+#include "rsmessages.h"
 
 namespace rs {
 
@@ -118,12 +119,12 @@ void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder);
 
 // Raised for a format whose subsystem this build does not have (layer files, SVG, vector
 // objects, video and media-file frames, metafiles, PDF and PostScript documents).
-inline constexpr char kRSIOUnsupportedFormat[] = "Unsupported file format";
+inline constexpr const char* kRSIOUnsupportedFormat = SUnsupportedFileFormat.Text();
 // Raised for the other requests such a subsystem would serve (the parameter-preview
 // dialog, shell thumbnails).
-inline constexpr char kRSIOUnsupportedRequest[] = "Unsupported operation";
+inline constexpr const char* kRSIOUnsupportedRequest = SUnsupportedOperation.Text();
 // Raised by CheckAttachedBitmap.
-inline constexpr char kRSIONoBitmap[] = "Active layer does not contain bitmap";
+inline constexpr const char* kRSIONoBitmap = SNoBitmapInLayer.Text();
 
 // The 12-byte block header in front of TIFF, JPEG and PCX data inside a larger stream:
 // 4 magic bytes, 4 zero bytes, Int32 little-endian length of the data that follows.

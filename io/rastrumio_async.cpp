@@ -130,7 +130,7 @@ TRSIOAsyncResult TRSIOAsyncCall::Result() const {
 bool TRSIOAsyncCall::WaitFor() {
     std::unique_lock l(fLock);
     if (!fFinished && tCurrentWorker && &tCurrentWorker->fOwner == fOwner)
-        throw ERSException("A worker cannot wait for an unfinished call of its own component");
+        throw ERSException(SWorkerWaitsForOwnCall());
     fDone.wait(l, [this] { return fFinished; });
     if (fResult.Error)
         std::rethrow_exception(fResult.Error);

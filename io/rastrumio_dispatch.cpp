@@ -92,7 +92,7 @@ std::string URLPath(const std::string& URL) {
 }
 
 [[noreturn]] void Unsupported() {
-    throw ERSException(kRSIOUnsupportedFormat);
+    throw ERSException(SUnsupportedFileFormat());
 }
 
 // The per-format loads the dispatch calls for the built-in codes, file and stream form
@@ -890,7 +890,7 @@ bool TRastrumIO::DoPreviews(TPreviewParams pp) {
     if (!PrepareBitmap({}))
         return false;
     // The parameter-preview dialog is not in this build.
-    throw ERSException(kRSIOUnsupportedRequest);
+    throw ERSException(SUnsupportedOperation());
 }
 
 bool TRastrumIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth,
@@ -902,7 +902,7 @@ bool TRastrumIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t 
         return false;
     CheckAttachedBitmap(false);
     // Shell thumbnails are not in this build.
-    throw ERSException(kRSIOUnsupportedRequest);
+    throw ERSException(SUnsupportedOperation());
 }
 
 bool TRastrumIO::LoadVectorObjectsStream(TStream& Stream, int32_t FileType) {

@@ -714,10 +714,10 @@ void TRastrumIO::SaveToStreamHDP(TStream& Stream) {
 }
 
 bool TRastrumIO::LoadFromFileRSN(const std::string&, bool) {
-    throw ERSException(kRSIOUnsupportedFormat);
+    throw ERSException(SUnsupportedFileFormat());
 }
 bool TRastrumIO::LoadFromStreamRSN(TStream&, bool) {
-    throw ERSException(kRSIOUnsupportedFormat);
+    throw ERSException(SUnsupportedFileFormat());
 }
 
 int32_t TRastrumIO::InsertToFileGIF(const std::string& FileName) {

@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "rsdibhelpers.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsstreamcheck_p.h"
 #include "rsstreams.h"
@@ -16,8 +17,6 @@
 #include "syscolors.h"
 
 namespace rs {
-
-using io_detail::kStreamReadError;
 
 namespace {
 
@@ -529,7 +528,7 @@ std::vector<uint8_t> TRSDiverezUzuvo::SaveToBuffer() const {
 void TRSDiverezUzuvo::SaveToStream(TStream& Stream) const {
     const int64_t n = fData->Size();
     if (n > std::numeric_limits<int32_t>::max())
-        throw EWriteError("Stream write error");
+        throw EWriteError(SWriteError());
     WriteInt32LE(Stream, static_cast<int32_t>(n));
     if (n > 0)
         Stream.WriteBuffer(fData->Memory(), n);
@@ -538,7 +537,7 @@ void TRSDiverezUzuvo::SaveToStream(TStream& Stream) const {
 void TRSDiverezUzuvo::LoadFromStream(TStream& Stream) {
     const int32_t n = ReadInt32LE(Stream);
     if (n < 0)
-        throw EReadError(kStreamReadError);
+        throw EReadError(SReadError());
     const std::string bytes = ReadStreamBytes(Stream, n);
     auto data = std::make_unique<TMemoryStream>();
     if (n > 0)

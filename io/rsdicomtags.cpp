@@ -11,12 +11,12 @@
 #include "codepage.h"
 #include "rsdefs.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsstreamcheck_p.h"
 
 namespace rs {
 
 using io_detail::CheckStoredCount;
-using io_detail::kStreamReadError;
 
 namespace {
 
@@ -60,16 +60,8 @@ bool IsStringType(TRSDicomTagType T) {
     }
 }
 
-std::string Hex4(uint16_t V) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string s(4, '0');
-    for (int i = 3; i >= 0; --i, V >>= 4)
-        s[static_cast<size_t>(i)] = kDigits[V & 0xF];
-    return s;
-}
-
 [[noreturn]] void CannotBe(uint16_t Group, uint16_t Element, const char* What) {
-    throw ERSException("Tag " + Hex4(Group) + "," + Hex4(Element) + " cannot be " + What);
+    throw ERSException(SDicomTagCannotBe(Group, Element, What));
 }
 
 std::string IntText(int64_t V) {
@@ -356,7 +348,7 @@ void TRSDicomTags::SetTagString(uint16_t Group, uint16_t Element, const std::str
     else if (s.size() % 2 != 0)
         s.push_back(pad);
     if (s.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        throw ERSException("Tag " + Hex4(Group) + "," + Hex4(Element) + " value too long");
+        throw ERSException(SDicomTagTooLong(Group, Element));
     SetValueTag(Group, Element, vr, s.data(), static_cast<int32_t>(s.size()), ReplaceIfExist);
 }
 
@@ -372,7 +364,7 @@ void TRSDicomTags::SetTagByteBuffer(uint16_t Group, uint16_t Element, const void
         bytes.assign(b, b + Length);
         if (bytes.size() % 2 != 0) {
             if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-                throw ERSException("Tag " + Hex4(Group) + "," + Hex4(Element) + " value too long");
+                throw ERSException(SDicomTagTooLong(Group, Element));
             bytes.push_back(0);
         }
     }
@@ -501,7 +493,7 @@ void TRSDicomTags::SaveToStream(TStream& Stream) const {
 
 void TRSDicomTags::ReadFrom(TStream& Stream, int32_t Depth) {
     if (Depth > kMaxStoredDepth)
-        throw EReadError(kStreamReadError);
+        throw EReadError(SReadError());
     const uint8_t version = ReadByte(Stream);
     if (version == 0)
         return;

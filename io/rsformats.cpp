@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rsdrawhelpers.h"
+#include "rsmessages.h"
 #include "rsmsgwords.h"
 #include "rsplugins.h"
 #include "rssettings.h"
@@ -138,9 +139,9 @@ bool PlaceholderTry(TStream&, int32_t) {
 void RegisterFileFormat(std::unique_ptr<TRSFileFormatInfo> Info) {
     TRegistry* registry = Registry().get();
     if (!registry)
-        throw ERSException("The file-format registry is not started");
+        throw ERSException(SRegistryNotStarted());
     if (!Info)
-        throw ERSException("No file format to register");
+        throw ERSException(SNoFormatToRegister());
     registry->List.push_back(Info.get());
     registry->Owned.push_back(std::move(Info));
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "rsmessages.h"
+
 namespace rs {
 
 TIOMultiParams::TIOMultiParams() = default;
@@ -44,7 +46,7 @@ void TIOMultiParams::Allocate(int32_t Count) {
 void TIOMultiParams::Assign(TObject* Source) {
     auto* src = dynamic_cast<TIOMultiParams*>(Source);
     if (!src)
-        throw ERSException("Not a TIOMultiParams");
+        throw ERSException(SNotMultiParams());
     if (src == this)
         return;
     Allocate(src->Count());

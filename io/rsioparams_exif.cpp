@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "rsmarkers.h"
+#include "rsmessages.h"
 #include "rsresample.h"
 #include "rsutils_sys.h"
 #include "rsutils_text.h"
@@ -66,7 +67,7 @@ std::string ResolutionText(double R) {
 double ResolutionFromText(const std::string& V) {
     const std::string s = Trim(RemoveSuffix(V, " INCH"));
     if (!StartsWithText(s, "1/"))
-        throw EConvertError("Not a fraction");
+        throw EConvertError(SNotAFraction());
     return TextNumber(s.substr(2));
 }
 
@@ -89,7 +90,7 @@ double ApertureFromText(const std::string& V) {
         s.erase(0, 2);
     const double n = TextNumber(s);
     if (!(n > 0.0))
-        throw EConvertError("'" + V + "' is not a valid aperture");
+        throw EConvertError(SInvalidAperture(V));
     return 2.0 * std::log2(n);
 }
 
@@ -325,10 +326,10 @@ void TIOParams::SetEXIF_ExposureTime2(const std::string& v) {
         return;
     }
     if (!StartsWithText(s, "1/"))
-        throw EConvertError("Not a fraction");
+        throw EConvertError(SNotAFraction());
     const double n = TextNumber(s.substr(2));
     if (!(n > 0.0))
-        throw EConvertError("Not a fraction");
+        throw EConvertError(SNotAFraction());
     SetEXIF_ExposureTime(1.0 / n);
 }
 
@@ -367,7 +368,7 @@ void TIOParams::SetEXIF_ShutterSpeedValue2(const std::string& v) {
     bool fraction = StartsWithText(s, "1/");
     n = TextNumber(fraction ? s.substr(2) : s);
     if (!(n > 0.0))
-        throw EConvertError("'" + v + "' is not a valid exposure time");
+        throw EConvertError(SInvalidExposureTime(v));
     SetEXIF_ShutterSpeedValue(fraction ? std::log2(n) : std::log2(1.0 / n));
 }
 

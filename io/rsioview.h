@@ -4,7 +4,7 @@
 //
 // The view belongs to the main thread. A load or save that runs on one of the component's
 // worker threads never calls the view directly: it hands the view a notice
-// (PostIONotice), which the view delivers on the main thread (the design's private window
+// (PostIONotice), which the view delivers on the main thread (in place of the private window
 // messages WM_VIEWUPDATE, WM_VIEWIMAGELOADED, WM_VIEWPROGRESS, WM_VIEWFINISHWORK).
 #include <cstdint>
 #include <functional>

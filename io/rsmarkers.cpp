@@ -6,17 +6,17 @@
 #include <limits>
 
 #include "codepage.h"
+#include "rsmessages.h"
 #include "rsstreamcheck_p.h"
 
 namespace rs {
 
 using io_detail::CheckStoredCount;
-using io_detail::kStreamReadError;
 
 namespace {
 
 [[noreturn]] void IndexError(int32_t idx) {
-    throw EListError("List index out of bounds (" + std::to_string(idx) + ")");
+    throw EListError(SListIndexError(idx));
 }
 
 // An APP1 payload that begins with the zero-terminated text "Exif".
@@ -237,7 +237,7 @@ void TRSMarkerList::LoadFromStream(TStream& Stream) {
         const int32_t len = ReadInt32LE(Stream);
         // A marker payload never exceeds what a JPEG length field can carry.
         if (len < 0 || len > 0xFFFF)
-            throw EReadError(kStreamReadError);
+            throw EReadError(SReadError());
         const std::string bytes = ReadStreamBytes(Stream, len);
         items.push_back(MakeItem(code, bytes.data(), len));
     }
@@ -455,7 +455,7 @@ void TRSIPTCInfoList::LoadFromStream(TStream& Stream) {
         it.DataSet = ReadInt32LE(Stream);
         const int32_t len = ReadInt32LE(Stream);
         if (len < 0)
-            throw EReadError(kStreamReadError);
+            throw EReadError(SReadError());
         it.Data = ReadStreamBytes(Stream, len);
         items.push_back(std::move(it));
     }

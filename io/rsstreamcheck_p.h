@@ -5,19 +5,18 @@
 
 #include "classes.h"
 #include "rsstreamrecords.h"
+#include "rtlconsts.h"
 
 namespace rs::io_detail {
-
-inline constexpr const char* kStreamReadError = "Stream read error";
 
 // Raises the read error unless Count items of at least MinItemSize bytes each can still
 // follow (always true for a stream that cannot tell its size) and Count is not negative.
 inline void CheckStoredCount(TStream& S, int64_t Count, int64_t MinItemSize) {
     if (Count < 0)
-        throw EReadError(kStreamReadError);
+        throw EReadError(SReadError());
     const int64_t left = StreamBytesLeft(S);
     if (left >= 0 && MinItemSize > 0 && Count > left / MinItemSize)
-        throw EReadError(kStreamReadError);
+        throw EReadError(SReadError());
 }
 
 } // namespace rs::io_detail

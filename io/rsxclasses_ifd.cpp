@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "rsdrawhelpers.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rsutils_text.h"
 #include "rsxclasses.h"
 
@@ -522,7 +523,7 @@ std::string TRSTIFFIFDReader::ReadWideString(uint16_t tagID) const {
 
 TTIFFTAG& TRSTIFFIFDWriter::GetTag(int32_t Index) {
     if (Index < 0 || Index >= Count())
-        throw ERSException("List index out of bounds (" + std::to_string(Index) + ")");
+        throw ERSException(SListIndexError(Index));
     return Items[static_cast<size_t>(Index)];
 }
 

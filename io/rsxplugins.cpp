@@ -16,6 +16,7 @@
 #include "rsioparams.h"
 #include "rsmarkers.h"
 #include "rsmath.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsutils_text.h"
@@ -277,26 +278,24 @@ void RaiseCallbackError(const TRSPluginUserData& UserData, TProgressRec& Progres
 }
 
 // Bits per pixel of a library pixel format (1..8), 0 for any other value.
-// The sample layout of the library pixel formats 1..8 (index = pixel format; 0: none).
-struct TLibraryLayout {
-    int32_t BitsPerSample, SamplesPerPixel;
-};
-constexpr TLibraryLayout kLibraryLayouts[9] = {{0, 0}, {1, 1},  {8, 1}, {8, 1}, {16, 1},
-                                               {8, 3}, {32, 1}, {8, 4}, {16, 3}};
+// The library pixel formats are ours from rs1g to rs48RGB, by ordinal, their samples laid out
+// as ours (the row order aside, see SwapLibraryRow).
+bool IsLibraryFormat(int32_t Pf) {
+    return Pf >= static_cast<int32_t>(TRSPixelFormat::rs1g) &&
+           Pf <= static_cast<int32_t>(TRSPixelFormat::rs48RGB);
+}
 
-// Bits per pixel of a library pixel format (1..8), 0 for any other value.
+// Bits per pixel of a library pixel format, 0 for any other value.
 int32_t LibraryBitsPerPixel(int32_t Pf) {
-    if (Pf < 1 || Pf > 8)
-        return 0;
-    return kLibraryLayouts[Pf].BitsPerSample * kLibraryLayouts[Pf].SamplesPerPixel;
+    return IsLibraryFormat(Pf) ? PixelLayout(static_cast<TRSPixelFormat>(Pf)).BitsPerPixel : 0;
 }
 
 // Library row order to ours and back: R, G, B bytes against TRGB (b, g, r); big-endian
 // 16-bit words against the host's.
 void SwapLibraryRow(void* Row, int32_t Pf, int32_t Width) {
-    if (Pf == 5)
+    if (Pf == static_cast<int32_t>(TRSPixelFormat::rs24RGB))
         SwapRGB(Row, Width);
-    else if (Pf == 8)
+    else if (Pf == static_cast<int32_t>(TRSPixelFormat::rs48RGB))
         ByteSwap16Array(Row, Width * 3);
 }
 
@@ -420,9 +419,10 @@ void ReadPlugin(TRSIOPlugin& Rec, TStream& Stream, TRSBitmap& Bitmap, TIOParams&
         IOParams.SetOriginalWidth(width);
         IOParams.SetOriginalHeight(height);
     }
-    if (LibraryBitsPerPixel(pf) > 0) {
-        IOParams.SetBitsPerSample(kLibraryLayouts[pf].BitsPerSample);
-        IOParams.SetSamplesPerPixel(kLibraryLayouts[pf].SamplesPerPixel);
+    if (IsLibraryFormat(pf)) {
+        const TRSPixelLayout& L = PixelLayout(static_cast<TRSPixelFormat>(pf));
+        IOParams.SetBitsPerSample(L.BitsPerPixel / L.Channels);
+        IOParams.SetSamplesPerPixel(L.Channels);
     }
     IOParams.FreeColorMap();
     if (Preview)
@@ -490,9 +490,9 @@ int32_t AddCodecPlugin(const std::string& FileName) {
     if (IsCodecPluginLoaded(FileName))
         return 0;
     if (IsRefusedLibraryName(ExtractFileName(FileName)))
-        throw ERSException("brenmar.dll is no longer supported. Use veroz32.dll instead!");
+        throw ERSException(SObsoletePlugIn());
     if (!FileFormatsFilled())
-        throw ERSException("The file-format registry is not started");
+        throw ERSException(SRegistryNotStarted());
     std::string reason;
     const std::string path = AllowedPluginPath(FileName, reason);
     if (path.empty()) {
@@ -533,7 +533,7 @@ int32_t AddCodecPluginEntryPoints(const TRSXEntryPoints& EntryPoints, const std:
     if (IsCodecPluginLoaded(Name))
         return 0;
     if (!FileFormatsFilled())
-        throw ERSException("The file-format registry is not started");
+        throw ERSException(SRegistryNotStarted());
     return RegisterPluginFormats(Name, [&](TOpened& Opened) {
         Opened.EntryPoints = EntryPoints;
         return EntryPoints.Complete();
@@ -654,7 +654,7 @@ void WritePluginStreamBody(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOPara
         SetAbort(Progress, true);
         return;
     }
-    if (LibraryBitsPerPixel(ordinal) == 0 || Bitmap.PixelFormat() == TRSPixelFormat::rs8p) {
+    if (!IsLibraryFormat(ordinal) || PixelLayout(Bitmap.PixelFormat()).Palette) {
         copy = std::make_unique<TRSBitmap>(&Bitmap);
         copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
         if (copy->PixelFormat() != TRSPixelFormat::rs24RGB || copy->IsEmpty()) {

@@ -12,12 +12,11 @@
 #include <limits>
 #include <memory>
 
+#include "rtlconsts.h"
+
 namespace rs {
 
 namespace {
-constexpr const char* kReadError = "Stream read error";
-constexpr const char* kWriteError = "Stream write error";
-constexpr const char* kMemoryError = "Out of memory while expanding memory stream";
 // Largest single read or write handed to the system at once.
 constexpr int64_t kMaxIo = 1 << 30;
 } // namespace
@@ -35,12 +34,12 @@ void TStream::SetSize(int64_t) {}
 
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
     if (Count < 0)
-        throw EReadError(kReadError);
+        throw EReadError(SReadError());
     auto* p = static_cast<uint8_t*>(Buffer);
     while (Count > 0) {
         int64_t n = Read(p, Count);
         if (n <= 0)
-            throw EReadError(kReadError);
+            throw EReadError(SReadError());
         p += n;
         Count -= n;
     }
@@ -48,12 +47,12 @@ void TStream::ReadBuffer(void* Buffer, int64_t Count) {
 
 void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
     if (Count < 0)
-        throw EWriteError(kWriteError);
+        throw EWriteError(SWriteError());
     const auto* p = static_cast<const uint8_t*>(Buffer);
     while (Count > 0) {
         int64_t n = Write(p, Count);
         if (n <= 0)
-            throw EWriteError(kWriteError);
+            throw EWriteError(SWriteError());
         p += n;
         Count -= n;
     }
@@ -127,7 +126,7 @@ int64_t THandleStream::Size() {
 void THandleStream::SetSize(int64_t NewSize) {
     if (NewSize < 0 || ::ftruncate(fHandle, static_cast<off_t>(NewSize)) != 0) {
         int err = NewSize < 0 ? EINVAL : errno;
-        throw EStreamError("Cannot set the stream size. " + SysErrorMessage(err));
+        throw EStreamError(SStreamSetSizeError(SysErrorMessage(err)));
     }
     if (Position() > NewSize)
         Seek(0, TSeekOrigin::soEnd);
@@ -164,8 +163,7 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
             err = errno;
         }
         if (fd < 0)
-            throw EFCreateError("Cannot create file \"" + ExpandFileName(AFileName) + "\". " +
-                                SysErrorMessage(err));
+            throw EFCreateError(SFCreateErrorEx(ExpandFileName(AFileName), SysErrorMessage(err)));
     } else {
         int access = Mode & 3;
         int share = Mode & 0xF0;
@@ -190,8 +188,7 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
             }
         }
         if (fd < 0)
-            throw EFOpenError("Cannot open file \"" + ExpandFileName(AFileName) + "\". " +
-                              SysErrorMessage(err));
+            throw EFOpenError(SFOpenErrorEx(ExpandFileName(AFileName), SysErrorMessage(err)));
     }
     SetHandle(fd, true);
 }
@@ -215,8 +212,7 @@ void TFileStream::Commit() {
         return;
     fPending = false;
     if (const int err = FinishSafeSave(fSave))
-        throw EFCreateError("Cannot create file \"" + ExpandFileName(fFileName) + "\". " +
-                            SysErrorMessage(err));
+        throw EFCreateError(SFCreateErrorEx(ExpandFileName(fFileName), SysErrorMessage(err)));
 }
 
 void TFileStream::Discard() {
@@ -274,10 +270,10 @@ void* TMemoryStream::Realloc(int64_t NewCapacity) {
         return nullptr;
     }
     if (static_cast<uint64_t>(NewCapacity) > std::numeric_limits<size_t>::max())
-        throw EStreamError(kMemoryError);
+        throw EStreamError(SMemoryStreamError());
     void* p = std::realloc(Memory(), static_cast<size_t>(NewCapacity));
     if (!p)
-        throw EStreamError(kMemoryError);
+        throw EStreamError(SMemoryStreamError());
     return p;
 }
 
@@ -399,9 +395,9 @@ void* TBytesStream::Realloc(int64_t NewCapacity) {
         if (NewCapacity == 0)
             fBytes.shrink_to_fit();
     } catch (const std::bad_alloc&) {
-        throw EStreamError(kMemoryError);
+        throw EStreamError(SMemoryStreamError());
     } catch (const std::length_error&) {
-        throw EStreamError(kMemoryError);
+        throw EStreamError(SMemoryStreamError());
     }
     return fBytes.empty() ? nullptr : fBytes.data();
 }
@@ -430,9 +426,9 @@ void* TStringStream::Realloc(int64_t NewCapacity) {
         if (NewCapacity == 0)
             fData.shrink_to_fit();
     } catch (const std::bad_alloc&) {
-        throw EStreamError(kMemoryError);
+        throw EStreamError(SMemoryStreamError());
     } catch (const std::length_error&) {
-        throw EStreamError(kMemoryError);
+        throw EStreamError(SMemoryStreamError());
     }
     return fData.empty() ? nullptr : fData.data();
 }

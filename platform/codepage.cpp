@@ -1,5 +1,6 @@
 #include "codepage.h"
 
+#include "rtlconsts.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -332,7 +333,7 @@ std::string CodePageToUTF8(std::string_view Bytes, uint32_t CodePage) {
         return out;
     }
     default:
-        throw EConvertError("Unsupported code page " + std::to_string(CodePage));
+        throw EConvertError(SUnsupportedCodePage(CodePage));
     }
 }
 
@@ -352,7 +353,7 @@ std::string UTF8ToCodePage(std::string_view S, uint32_t CodePage) {
     case CP_USASCII:
         return UTF8ToSingleByte(S, AsciiByte);
     default:
-        throw EConvertError("Unsupported code page " + std::to_string(CodePage));
+        throw EConvertError(SUnsupportedCodePage(CodePage));
     }
 }
 

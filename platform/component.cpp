@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lists.h"
+#include "rtlconsts.h"
 
 namespace rs {
 
@@ -98,14 +99,14 @@ void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurNa
         return;
     for (TComponent* c : fComponents)
         if (c != AComponent && SameTextAscii(c->fName, NewName))
-            throw EComponentError("A component named " + NewName + " already exists");
+            throw EComponentError(SDuplicateName(NewName));
 }
 
 void TComponent::SetName(const std::string& NewName) {
     if (fName == NewName)
         return;
     if (!NewName.empty() && !IsValidIdent(NewName))
-        throw EComponentError("'" + NewName + "' is not a valid component name");
+        throw EComponentError(SInvalidName(NewName));
     if (fOwner)
         fOwner->ValidateRename(this, fName, NewName);
     fName = NewName;
@@ -127,7 +128,7 @@ void TComponent::InsertComponent(TComponent* AComponent) {
     // Ownership may not form a cycle.
     for (TComponent* o = this; o; o = o->fOwner)
         if (o == AComponent)
-            throw EComponentError("A component cannot own itself or one of its owners");
+            throw EComponentError(SOwnerLoop());
     if (AComponent->fOwner == this)
         return;
     ValidateRename(AComponent, std::string(), AComponent->fName);

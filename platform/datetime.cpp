@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "rtlconsts.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -79,14 +80,14 @@ bool TryEncodeTime(int32_t Hour, int32_t Min, int32_t Sec, int32_t MSec, TDateTi
 TDateTime EncodeDate(int32_t Year, int32_t Month, int32_t Day) {
     TDateTime d;
     if (!TryEncodeDate(Year, Month, Day, d))
-        throw EConvertError("Invalid argument to date encode");
+        throw EConvertError(SDateEncodeError());
     return d;
 }
 
 TDateTime EncodeTime(int32_t Hour, int32_t Min, int32_t Sec, int32_t MSec) {
     TDateTime t;
     if (!TryEncodeTime(Hour, Min, Sec, MSec, t))
-        throw EConvertError("Invalid argument to time encode");
+        throw EConvertError(STimeEncodeError());
     return t;
 }
 

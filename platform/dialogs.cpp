@@ -22,6 +22,7 @@
 #include "graphics.h"
 #include "qtapp.h"
 #include "rsmath.h"
+#include "rtlconsts.h"
 #include "syscolors.h"
 
 namespace rs {
@@ -302,7 +303,7 @@ class TQtDialogs : public TDialogService {
     TDialogAnswer Execute(const TDialogRequest& R) override {
         EnsureGuiApplication();
         if (QThread::currentThread() != QCoreApplication::instance()->thread())
-            throw Exception("Dialogs can only be shown from the main thread");
+            throw Exception(SDialogsMainThread());
         const QString platform = QGuiApplication::platformName();
         if (!fOptions.Automation &&
             (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
@@ -557,8 +558,7 @@ TDialogAnswer TScriptedDialogs::Execute(const TDialogRequest& Request) {
     const bool matches = q.Kind == kAnyKind || (q.Kind == kFileKinds && fileDialog) ||
                          q.Kind == static_cast<int32_t>(Request.Kind);
     if (!matches)
-        throw Exception(std::string("Scripted dialogs: the next answer is not for a ") +
-                        KindName(Request.Kind) + " dialog");
+        throw Exception(SScriptedDialogMismatch(KindName(Request.Kind)));
     if (!a.Accepted)
         return a;
     if (fileDialog) {

@@ -12,6 +12,7 @@
 #include "controls_p.h"
 #include "graphics.h"
 #include "qtapp.h"
+#include "rtlconsts.h"
 
 namespace rs {
 
@@ -125,7 +126,7 @@ TMonitor TScreen::Monitors(int32_t Index) const {
     if (list.isEmpty() && Index == 0)
         return MonitorOf(nullptr, 0);
     if (Index < 0 || Index >= list.size())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        throw EListError(SListIndexError(Index));
     return MonitorOf(list[Index], Index);
 }
 
@@ -199,7 +200,7 @@ int32_t TScreen::FormCount() const {
 
 TCustomForm* TScreen::Forms(int32_t Index) const {
     if (Index < 0 || Index >= FormCount())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        throw EListError(SListIndexError(Index));
     return fForms[static_cast<size_t>(Index)];
 }
 

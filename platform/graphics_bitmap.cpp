@@ -11,6 +11,7 @@
 #include "graphics_p.h"
 #include "qt_p.h"
 #include "qtapp.h"
+#include "rtlconsts.h"
 
 namespace rs {
 
@@ -210,14 +211,12 @@ void TBitmapData::Allocate(int32_t w, int32_t h, TPixelFormat f) {
     const int32_t bpp = BitsOf(f);
     const int64_t len = RowLen(w, bpp);
     if (w > kMaxSide || h > kMaxSide || len * h > kMaxBytes)
-        throw EOutOfMemory("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
-                           std::to_string(h) + " pixels");
+        throw EOutOfMemory(SBitmapOutOfMemory(w, h));
     std::vector<uint8_t> nb;
     try {
         nb.resize(static_cast<size_t>(len * h));
     } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Not enough memory for a bitmap of " + std::to_string(w) + " x " +
-                           std::to_string(h) + " pixels");
+        throw EOutOfMemory(SBitmapOutOfMemory(w, h));
     }
     image = QImage(); // drop the wrapper of the old rows first
     bits = std::move(nb);
@@ -292,7 +291,7 @@ QImage TBitmapAccess::ToImage32(const TBitmap& Bitmap, const QRect& Area) {
     if (d.format == TPixelFormat::pf4bit || IsIndexed(d.format)) {
         QImage out(a.size(), QImage::Format_RGB32);
         if (out.isNull())
-            throw EOutOfMemory("Not enough memory for a copy of the bitmap");
+            throw EOutOfMemory(SBitmapCopyOutOfMemory());
         const int bpp = BitsOf(d.format);
         for (int y = 0; y < a.height(); ++y) {
             const uint8_t* row = d.bits.data() + size_t(a.top() + y) * d.rowLen;
@@ -306,7 +305,7 @@ QImage TBitmapAccess::ToImage32(const TBitmap& Bitmap, const QRect& Area) {
     }
     QImage out = d.image.copy(a).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (out.isNull())
-        throw EOutOfMemory("Not enough memory for a copy of the bitmap");
+        throw EOutOfMemory(SBitmapCopyOutOfMemory());
     return out;
 }
 
@@ -341,7 +340,7 @@ void TBitmapAccess::AssignImage(TBitmap& Bitmap, const QImage& Image, TPixelForm
     if (Format == TPixelFormat::pfDevice)
         Format = TPixelFormat::pf24bit;
     if (Format == TPixelFormat::pfCustom)
-        throw EInvalidGraphicOperation("Unsupported pixel format");
+        throw EInvalidGraphicOperation(SUnsupportedPixelFormat());
     TBitmapData& d = *Bitmap.fData;
     d.Allocate(Image.width(), Image.height(), Format);
     d.table = DefaultTable(Format);
@@ -473,7 +472,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     if (Value == TPixelFormat::pfDevice)
         Value = TPixelFormat::pf24bit;
     if (Value == TPixelFormat::pfCustom)
-        throw EInvalidGraphicOperation("Unsupported pixel format");
+        throw EInvalidGraphicOperation(SUnsupportedPixelFormat());
     TBitmapData& old = *fData;
     if (Value == old.format)
         return;
@@ -530,13 +529,13 @@ void TBitmap::SetAlphaFormat(TAlphaFormat Value) {
 
 uint8_t* TBitmap::ScanLine(int32_t Row) {
     if (Row < 0 || Row >= fData->height)
-        throw EInvalidGraphicOperation("Scan line index out of range");
+        throw EInvalidGraphicOperation(SScanLineError());
     return fData->bits.data() + size_t(Row) * fData->rowLen;
 }
 
 const uint8_t* TBitmap::ScanLine(int32_t Row) const {
     if (Row < 0 || Row >= fData->height)
-        throw EInvalidGraphicOperation("Scan line index out of range");
+        throw EInvalidGraphicOperation(SScanLineError());
     return fData->bits.data() + size_t(Row) * fData->rowLen;
 }
 
@@ -643,7 +642,7 @@ void TQtPaintScope::Begin(TBitmap& Target, const QRect& Bounds) {
         fBefore = TBitmapAccess::ToImage32(Target, fBounds);
         fImage = fBefore.copy();
         if (fImage.isNull())
-            throw EOutOfMemory("Not enough memory to draw on the bitmap");
+            throw EOutOfMemory(SCanvasOutOfMemory());
         fPainter = std::make_unique<QPainter>(&fImage);
         fPainter->setWindow(full);
         fPainter->setViewport(full.translated(-fBounds.topLeft()));

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "rtlconsts.h"
+
 namespace rs {
 
 namespace {
@@ -33,7 +35,7 @@ THash::THash(THashAlgorithm Algorithm) : fAlgorithm(Algorithm), fContext(std::ma
     const EVP_MD* md = DigestOf(Algorithm);
     fContext->ctx = EVP_MD_CTX_new();
     if (!md || !fContext->ctx || EVP_DigestInit_ex(fContext->ctx, md, nullptr) != 1)
-        throw EHashError("Hash algorithm not available");
+        throw EHashError(SHashNotAvailable());
 }
 
 THash::~THash() = default;
@@ -46,21 +48,21 @@ int32_t THash::DigestSize() const {
 
 void THash::Update(const void* Data, size_t Size) {
     if (fFinished || !fContext)
-        throw EHashError("The hash is finished");
+        throw EHashError(SHashFinished());
     if (Size == 0)
         return;
     if (EVP_DigestUpdate(fContext->ctx, Data, Size) != 1)
-        throw EHashError("Unable to add hash data");
+        throw EHashError(SHashAddError());
 }
 
 std::vector<uint8_t> THash::Final() {
     if (fFinished || !fContext)
-        throw EHashError("The hash is finished");
+        throw EHashError(SHashFinished());
     std::vector<uint8_t> out(EVP_MAX_MD_SIZE);
     unsigned int len = 0;
     fFinished = true;
     if (EVP_DigestFinal_ex(fContext->ctx, out.data(), &len) != 1)
-        throw EHashError("Unable to finish the hash");
+        throw EHashError(SHashFinishError());
     out.resize(len);
     return out;
 }

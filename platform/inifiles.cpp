@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "rtlconsts.h"
 #include "safesave.h"
 
 namespace rs {
@@ -92,10 +93,10 @@ void TMemIniFile::WriteString(const std::string& SectionName, const std::string&
                               const std::string& Value) {
     std::string key = Trim(Ident);
     if (key.empty() || key.find('=') != std::string::npos || key[0] == '[' || key[0] == ';' || key[0] == '#')
-        throw EIniFileException("Invalid key name \"" + Ident + "\"");
+        throw EIniFileException(SIniInvalidKey(Ident));
     std::string name = Trim(SectionName);
     if (name.find(']') != std::string::npos || name.find_first_of("\r\n") != std::string::npos)
-        throw EIniFileException("Invalid section name \"" + SectionName + "\"");
+        throw EIniFileException(SIniInvalidSection(SectionName));
     // A value is one line; line breaks inside it would create other keys.
     std::string value = Value;
     for (char& c : value)
@@ -215,9 +216,7 @@ void TMemIniFile::UpdateFile() {
     GetStrings(lines);
     std::string text = lines.Text();
     const std::string& name = FileName();
-    auto fail = [&](int err) {
-        throw EIniFileException("Unable to write to " + name + ". " + SysErrorMessage(err));
-    };
+    auto fail = [&](int err) { throw EIniFileException(SIniWriteError(name, SysErrorMessage(err))); };
     // A new file beside the old one is renamed over it only once complete.
     TSafeSaveFile save;
     if (!BeginSafeSave(name, save))

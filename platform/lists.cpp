@@ -1,20 +1,22 @@
 #include "lists.h"
 
+#include "rtlconsts.h"
+
 namespace rs {
 
 void ListIndexError(int32_t Index) {
-    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    throw EListError(SListIndexError(Index));
 }
 
 void TList::SetCount(int32_t NewCount) {
     if (NewCount < 0)
-        throw EListError("List count out of bounds (" + std::to_string(NewCount) + ")");
+        throw EListError(SListCountError(NewCount));
     fItems.resize(static_cast<size_t>(NewCount), nullptr);
 }
 
 void TList::SetCapacity(int32_t NewCapacity) {
     if (NewCapacity < Count())
-        throw EListError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
+        throw EListError(SListCapacityError(NewCapacity));
     fItems.reserve(static_cast<size_t>(NewCapacity));
 }
 

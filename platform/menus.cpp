@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "qtapp.h"
+#include "rtlconsts.h"
 
 namespace rs {
 
@@ -16,7 +17,7 @@ TMenuItem::~TMenuItem() = default;
 
 TMenuItem* TMenuItem::Items(int32_t Index) const {
     if (Index < 0 || Index >= Count())
-        throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+        throw EListError(SListIndexError(Index));
     return fItems[static_cast<size_t>(Index)].get();
 }
 

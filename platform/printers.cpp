@@ -7,6 +7,7 @@
 #include <QPrinterInfo>
 
 #include "qtapp.h"
+#include "rtlconsts.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -51,7 +52,7 @@ int32_t TPrinter::PrinterIndex() const {
 void TPrinter::SetPrinterIndex(int32_t Index) {
     const auto list = Printers();
     if (Index < -1 || Index >= static_cast<int32_t>(list.size()))
-        throw EListError("Printer selected is not valid");
+        throw EListError(SPrinterIndexError());
     if (Index == fIndex)
         return;
     fIndex = Index;

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "codepage.h"
+#include "rtlconsts.h"
 
 namespace rs {
 
@@ -13,9 +14,10 @@ inline unsigned char FoldAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
 
-constexpr const char* kIndexError = "List index out of bounds (%d)";
-constexpr const char* kDuplicateError = "String list does not allow duplicates";
-constexpr const char* kSortedError = "Operation not allowed on sorted list";
+// TStrings::Error puts the number in place of the text's "%d".
+constexpr const char* kIndexError = SListIndexError.Text();
+constexpr const char* kDuplicateError = SDuplicateString.Text();
+constexpr const char* kSortedError = SSortedListError.Text();
 
 } // namespace
 

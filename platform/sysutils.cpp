@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "rtlconsts.h"
+
 namespace rs {
 
 std::string SysErrorMessage(int errorCode) {
@@ -156,14 +158,14 @@ bool TryStrToInt(std::string_view S, int32_t& Value) {
 int32_t StrToInt(std::string_view S) {
     int32_t v;
     if (!TryStrToInt(S, v))
-        throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+        throw EConvertError(SInvalidInteger(S));
     return v;
 }
 
 int64_t StrToInt64(std::string_view S) {
     int64_t v;
     if (!TryStrToInt64(S, v))
-        throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
+        throw EConvertError(SInvalidInteger(S));
     return v;
 }
 
@@ -303,7 +305,7 @@ bool TryStrToFloat(std::string_view S, double& Value) {
 double StrToFloat(std::string_view S) {
     double v;
     if (!TryStrToFloat(S, v))
-        throw EConvertError("'" + std::string(S) + "' is not a valid floating point value");
+        throw EConvertError(SInvalidFloat(S));
     return v;
 }
 
@@ -550,16 +552,16 @@ std::string ScientificText(double v, int prec) {
 
 } // namespace
 
+EInvalidCast::EInvalidCast() : Exception(SInvalidCast()) {}
+
 std::string Format(std::string_view Fmt, std::initializer_list<TVarRec> Args) {
     const TVarRec* args = Args.begin();
     const size_t argc = Args.size();
     size_t next = 0;
-    auto invalid = [&]() -> EConvertError {
-        return EConvertError("Format '" + std::string(Fmt) + "' invalid or incompatible with argument");
-    };
+    auto invalid = [&]() -> EConvertError { return EConvertError(SInvalidFormat(Fmt)); };
     auto take = [&]() -> const TVarRec& {
         if (next >= argc)
-            throw EConvertError("No argument for format '" + std::string(Fmt) + "'");
+            throw EConvertError(SArgumentMissing(Fmt));
         return args[next++];
     };
     auto readNumber = [&](size_t& i, int& out) -> bool { // digits or '*'

@@ -11,7 +11,7 @@
 
 namespace rs {
 
-// Root of the class hierarchy where the design passes "any object" (a Sender, an owner).
+// Root of the class hierarchy where the library passes "any object" (a Sender, an owner).
 class TObject {
   public:
     virtual ~TObject() = default;
@@ -47,7 +47,7 @@ class EInOutError : public Exception {
 // A failed checked cast ("Invalid class typecast").
 class EInvalidCast : public Exception {
   public:
-    EInvalidCast() : Exception("Invalid class typecast") {}
+    EInvalidCast(); // "Invalid class typecast"
     using Exception::Exception;
 };
 // An operating-system call failed; ErrorCode() is the errno value.

@@ -4,6 +4,8 @@
 #include <deque>
 #include <memory>
 
+#include "rtlconsts.h"
+
 namespace rs {
 
 namespace {
@@ -140,7 +142,7 @@ TThread::~TThread() {
 
 void TThread::Start() {
     if (fStarted)
-        throw EThread("Cannot call Start on a running or finished thread");
+        throw EThread(SThreadStartError());
     fStarted = true;
     try {
         fThread = std::thread([this] { Run(); });
@@ -181,7 +183,7 @@ int32_t TThread::WaitFor() {
     if (!fStarted)
         return fReturnValue.load();
     if (fThread.get_id() == std::this_thread::get_id())
-        throw EThread("Thread cannot wait for itself");
+        throw EThread(SThreadWaitSelf());
     if (IsMainThread()) {
         // Keep serving Synchronize calls of the worker while waiting for it.
         for (;;) {

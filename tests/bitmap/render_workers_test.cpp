@@ -130,6 +130,22 @@ TEST(RenderAdjust, BlackAndWhitePointsOn24Bit) {
     EXPECT_EQ(d.GetPixels_rs24RGB(3, 0), Grey(255));
 }
 
+TEST(RenderAdjust, BlackAboveWhiteSplitsAtTheBlackPoint) {
+    // The clamp's lower bound wins: levels up to the black point render black, the rest white.
+    TRSBitmap src;
+    ASSERT_TRUE(src.Allocate(4, 1, TRSPixelFormat::rs8g));
+    const uint8_t vals[] = {20, 150, 151, 250};
+    for (int32_t x = 0; x < 4; ++x)
+        src.SetPixels_rs8(x, 0, vals[x]);
+    src.SetBlackValue(150);
+    src.SetWhiteValue(50);
+    TRSBitmap d = Draw(src);
+    EXPECT_EQ(d.GetPixels_rs24RGB(0, 0), Grey(0));
+    EXPECT_EQ(d.GetPixels_rs24RGB(1, 0), Grey(0));
+    EXPECT_EQ(d.GetPixels_rs24RGB(2, 0), Grey(255));
+    EXPECT_EQ(d.GetPixels_rs24RGB(3, 0), Grey(255));
+}
+
 TEST(RenderAdjust, RenderOperationCombinesLikeBlendPixel) {
     std::mt19937 rng(21);
     TRSBitmap src;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -119,7 +120,7 @@ TEST(PixelRows, VectorGreyRowGivesThePlainLoopsBytes) {
     const TRSGreyWeights weightSets[] = {{21, 71, 8}, {30, 59, 11}, {0, 0, 100},
                                          {128, 0, 0}, {99, 99, 99}, {-5, 50, 55}};
     for (const TRSGreyWeights& w : weightSets)
-        for (int32_t width : {0, 1, 15, 16, 17, 31, 33, 100, 1001}) {
+        for (int32_t width : {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 100, 1001}) {
             std::vector<uint8_t> src(static_cast<size_t>(width) * 3 + 1);
             for (auto& b : src)
                 b = static_cast<uint8_t>(rng());
@@ -313,6 +314,91 @@ TEST(RowEngine, AFailedBandIsRaisedAfterTheOtherBandsKeptTheirUnits) {
     EXPECT_EQ(others.load(), 300);
 }
 
+// Band workers outlive their job: over many short jobs some worker thread runs bands of
+// more than one job (a thread made per job would run exactly one band in its life).
+TEST(RowEngine, WorkerThreadsAreKeptBetweenJobs) {
+    TBands bands(4);
+    thread_local int32_t bandsOnThisThread = 0;
+    const auto me = std::this_thread::get_id();
+    std::atomic<int32_t> mostOnOneWorker{0};
+    for (int32_t j = 0; j < 20; ++j) {
+        std::atomic<bool> otherStarted{false};
+        TRSRowJob(0, 4, 10).Run([&](TRSRowBand& b) {
+            if (b.Index == 0) {
+                // Give the workers the chance to take their bands before band 0 ends.
+                for (int32_t i = 0; i < 1000 && !otherStarted.load(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
+            otherStarted = true;
+            if (std::this_thread::get_id() == me)
+                return;
+            const int32_t n = ++bandsOnThisThread;
+            int32_t seen = mostOnOneWorker.load();
+            while (n > seen && !mostOnOneWorker.compare_exchange_weak(seen, n)) {
+            }
+        });
+    }
+    EXPECT_GT(mostOnOneWorker.load(), 1);
+}
+
+// Bands that run jobs of their own, three deep, from several calling threads at once: every
+// unit of every job runs once, band 0 of each job on the thread that ran it, and nothing
+// waits for ever (a worker waiting for queued work would hang here).
+TEST(RowEngine, NestedJobsFromSeveralThreadsEachRunEveryUnitOnce) {
+    for (int32_t n : {2, 4, 8}) {
+        SCOPED_TRACE(n);
+        TBands bands(n);
+        constexpr int32_t kUnits = 6;
+        std::atomic<int32_t> leaves{0}, wrongThread{0};
+        auto job = [&](auto& self, int32_t depth) -> void {
+            const auto caller = std::this_thread::get_id();
+            TRSRowJob(0, kUnits, 100).Run([&](TRSRowBand& b) {
+                if (b.Index == 0 && std::this_thread::get_id() != caller)
+                    ++wrongThread;
+                for (int32_t y = b.First; y < b.First + b.Count; ++y) {
+                    if (depth == 2)
+                        ++leaves;
+                    else
+                        self(self, depth + 1);
+                    b.Done();
+                }
+            });
+        };
+        std::vector<std::thread> callers;
+        for (int32_t t = 0; t < 3; ++t)
+            callers.emplace_back([&] { job(job, 0); });
+        job(job, 0);
+        for (std::thread& t : callers)
+            t.join();
+        EXPECT_EQ(leaves.load(), 4 * kUnits * kUnits * kUnits);
+        EXPECT_EQ(wrongThread.load(), 0);
+    }
+}
+
+// A nested job's failure travels out through its band to the outer job, which raises it
+// after its other bands finished; the workers stay usable afterwards.
+TEST(RowEngine, AFailureInANestedJobIsRaisedByTheOuterJob) {
+    TBands bands(4);
+    std::atomic<int32_t> outerUnits{0};
+    EXPECT_THROW(TRSRowJob(0, 8, 100).Run([&](TRSRowBand& b) {
+        for (int32_t y = b.First; y < b.First + b.Count; ++y) {
+            if (b.Index == 3)
+                TRSRowJob(0, 8, 100).Run([](TRSRowBand& inner) {
+                    if (inner.Index == 1)
+                        throw std::out_of_range("inner");
+                });
+            ++outerUnits;
+            b.Done();
+        }
+    }),
+                 std::out_of_range);
+    EXPECT_EQ(outerUnits.load(), 6); // bands 0 .. 2 complete, band 3 ended at its first unit
+    std::atomic<int32_t> units{0};
+    TRSRowJob(0, 40, 100).ForEachRow([&](int32_t) { ++units; });
+    EXPECT_EQ(units.load(), 40);
+}
+
 TEST(RowAccess, SetsTheAccessOfFileRowsOnlyAndPutsItBack) {
     const TRSDataAccess rw{TRSDataAccessItem::rsdRead, TRSDataAccessItem::rsdWrite};
     TRSBitmap file, mem(10, 10, rs8g);
@@ -339,6 +425,41 @@ TEST(RowAccess, SetsTheAccessOfFileRowsOnlyAndPutsItBack) {
     EXPECT_EQ(file.Access(), rw);
 }
 
+// Mapped rows: every row once, written rows kept in file storage, and a row that answers
+// false ends the walk (the walk says so) with the rows before it kept.
+TEST(RowEngine, MappedRowsVisitEveryRowOnceAndAFalseAnswerStopsTheWalk) {
+    for (bool inFile : {false, true})
+        for (int32_t n : {1, 3, 8}) {
+            SCOPED_TRACE(std::to_string(n) + (inFile ? " file" : " memory"));
+            TBands bands(n);
+            TRSBitmap b;
+            test::MakeBitmap(b, 9, 40, rs8g, inFile);
+            std::vector<std::atomic<int>> hits(40);
+            {
+                TRSRowJob job(0, 40, 9);
+                job.Updates(&b);
+                EXPECT_TRUE(job.ForEachMappedRow(b, [&](void* p, int32_t y) {
+                    hits[static_cast<size_t>(y)]++;
+                    static_cast<uint8_t*>(p)[0] = static_cast<uint8_t>(y + 1);
+                    return true;
+                }));
+            }
+            for (int32_t y = 0; y < 40; ++y) {
+                EXPECT_EQ(hits[static_cast<size_t>(y)].load(), 1) << y;
+                EXPECT_EQ(static_cast<const uint8_t*>(b.GetScanLine(y))[0], y + 1) << y;
+            }
+            std::atomic<int32_t> visited{0};
+            TRSRowJob job(0, 40, 9);
+            job.Reads(&b);
+            EXPECT_FALSE(job.ForEachMappedRow(b, [&](void*, int32_t y) {
+                visited++;
+                return y != 0;
+            }));
+            EXPECT_TRUE(job.Stopped());
+            EXPECT_LT(visited.load(), 40);
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Blocked quarter turns against the pixel map, across tile and byte edges
 
@@ -347,8 +468,11 @@ TEST(RotateQuarterBlocks, EveryPixelLandsWhereTheMapSaysInMemoryAndFile) {
         TRSPixelFormat F;
         int32_t W, H;
     };
-    const Case cases[] = {{rs24RGB, 70, 45}, {rs8g, 33, 65}, {rs48RGB, 40, 31}, {rs32RGB, 64, 64},
-                          {rs1g, 77, 45},    {rs1g, 64, 17}, {rs1g, 13, 90},    {rs16g, 1, 50}};
+    // Colour cases also cross tiles in both directions with sizes not a multiple of the
+    // 4 x 4 blocks, and turn sources narrower than one block load.
+    const Case cases[] = {{rs24RGB, 70, 45},   {rs8g, 33, 65},     {rs48RGB, 40, 31}, {rs32RGB, 64, 64},
+                          {rs1g, 77, 45},      {rs1g, 64, 17},     {rs1g, 13, 90},    {rs16g, 1, 50},
+                          {rs24RGB, 131, 150}, {rs32RGB, 69, 133}, {rs24RGB, 5, 70},  {rs24RGB, 7, 6}};
     for (const Case& c : cases)
         for (bool file : {false, true})
             for (int32_t n : {1, 3}) {

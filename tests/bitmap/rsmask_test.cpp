@@ -777,6 +777,61 @@ TEST(MaskCopy, EightBitMaskBlendsWithOnlyMaskOffsets) {
     EXPECT_EQ(d(5, 6), 150 + int32_t(std::floor(-150.0 * 128 / 256)));
 }
 
+// Every format of the same format on both sides: a 1-bit mask copies the selected pixels
+// whole; an 8-bit mask blends byte samples of levels, indices and colour (the fourth byte of
+// rs32RGB stays), copies 1-bit pixels and leaves the other formats alone. A palette comes
+// along.
+TEST(MaskCopy, EveryFormatCopiesWholePixelsAndBlendsOnlyByteLevels) {
+    struct Row {
+        TRSPixelFormat F;
+        int32_t Bytes;  // bytes per pixel (0: bits)
+        int32_t Blends; // bytes an 8-bit mask blends
+    };
+    const Row rows[] = {{rs1g, 0, 0},  {rs8p, 1, 1},   {rs8g, 1, 1},    {rs16g, 2, 0},    {rs24RGB, 3, 3},
+                        {rs32f, 4, 0}, {rsCMYK, 4, 0}, {rs48RGB, 6, 0}, {rsCIELab, 3, 0}, {rs32RGB, 4, 3}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(static_cast<int>(r.F));
+        for (int32_t maskBits : {1, 8}) {
+            TRSBitmap src, dst;
+            ASSERT_TRUE(src.Allocate(8, 4, r.F));
+            ASSERT_TRUE(dst.Allocate(8, 4, r.F));
+            const size_t rowBytes = static_cast<size_t>(src.RowLen64());
+            for (int32_t y = 0; y < 4; ++y) {
+                std::memset(src.GetScanLine(y), 0xC8, rowBytes);
+                std::memset(dst.GetScanLine(y), 0x10, rowBytes);
+            }
+            if (r.F == rs8p)
+                src.SetPalette(7, TRGB{1, 2, 3});
+            TRSMask m;
+            m.AllocateBits(8, 4, maskBits, true);
+            m.SetRectangle(2, 1, 4, 2, maskBits == 1 ? 1 : 128);
+            m.CopyRSBitmap(&dst, &src, false, false, false);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 8; ++x) {
+                    const bool in = x >= 2 && x <= 4 && y >= 1 && y <= 2;
+                    const auto* d = static_cast<const uint8_t*>(dst.GetScanLine(y));
+                    if (r.Bytes == 0) {
+                        auto bit = [x](uint32_t byte) { return ((byte >> (7 - (x & 7))) & 1) != 0; };
+                        EXPECT_EQ(bit(d[x >> 3]), in ? bit(0xC8) : bit(0x10)) << x << "," << y;
+                        continue;
+                    }
+                    for (int32_t c = 0; c < r.Bytes; ++c) {
+                        const uint8_t v = d[x * r.Bytes + c];
+                        uint8_t want = 0x10;
+                        if (in && maskBits == 1)
+                            want = 0xC8;
+                        else if (in && c < r.Blends)
+                            want = static_cast<uint8_t>(0x10 + ((0xC8 - 0x10) * 128) / 256);
+                        EXPECT_EQ(v, want) << x << "," << y << " byte " << c << " mask " << maskBits;
+                    }
+                }
+            if (r.F == rs8p) {
+                EXPECT_EQ(dst.GetPalette(7), (TRGB{1, 2, 3}));
+            }
+        }
+    }
+}
+
 TEST(MaskCopy, UnsupportedPairsCopyNothingAndAlphaFollowsMask) {
     TRSBitmap src, dst;
     src.Allocate(4, 4, rs24RGB);

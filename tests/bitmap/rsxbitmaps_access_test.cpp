@@ -495,7 +495,9 @@ TEST_P(FillRectTest, WritesExactlyTheClippedRectangle) {
     } rects[] = {
         {2, 1, 10, 3, 2, 1, 10, 3},      // inside, crossing bytes of 1-bit rows
         {-5, -5, 3, 3, 0, 0, 3, 3},      // clipped at the top left
-        {10, 3, 2, 1, 2, 1, 10, 3},      // corners the wrong way round
+        {10, 3, 2, 1, 1, 0, 0, 0},       // x2 < x1 and y2 < y1: an empty rectangle
+        {10, 1, 2, 3, 1, 0, 0, 0},       // x2 < x1 only: empty too
+        {2, 3, 10, 1, 1, 0, 0, 0},       // y2 < y1 only: empty too
         {15, 2, 100, 100, 15, 2, 18, 4}, // clipped at the bottom right
         {19, 0, 30, 4, 1, 0, 0, 0},      // right of the image: nothing
         {-9, -9, -1, -1, 1, 0, 0, 0},    // above and left: nothing
@@ -624,6 +626,12 @@ TEST_P(GradientTest, MatchesPerPixelOracle) {
                 oracle.FillRect(x, y, x, y, v);
             }
         ASSERT_EQ(Snapshot(b), Snapshot(oracle));
+        // Corners the wrong way round make an empty rectangle: nothing changes.
+        b.Fill(0.0);
+        const auto before = Snapshot(b);
+        b.GradientFillRect(x2, y2, x1, y1, start, end, dir);
+        b.GradientFillRect(x1, y2, x2, y1, start, end, dir);
+        ASSERT_EQ(Snapshot(b), before);
     }
 }
 
@@ -690,7 +698,12 @@ TEST_P(AlphaFillTest, ValuesScaledAndGradients) {
     b.AlphaFill(0, true);
     EXPECT_EQ(b.GetAlpha(2, 2), 0);
 
-    b.AlphaFillRect(4, 3, 1, 1, 255, false); // corners ordered
+    b.AlphaFillRect(4, 3, 1, 1, 255, false); // the wrong way round: empty, nothing filled
+    EXPECT_EQ(b.GetAlpha(1, 1), 0);
+    b.AlphaFillRect(4, 3, 1, 1, 51, true);
+    b.AlphaFillRect(4, 3, 1, 1, 10, 250, TRSGradientDir::gdVertical);
+    EXPECT_EQ(b.GetAlpha(4, 3), 0);
+    b.AlphaFillRect(1, 1, 4, 3, 255, false);
     EXPECT_EQ(b.GetAlpha(1, 1), 255);
     EXPECT_EQ(b.GetAlpha(4, 3), 255);
     EXPECT_EQ(b.GetAlpha(0, 0), 0);

@@ -300,9 +300,19 @@ TEST_F(Convert, GreyStretchIsBakedAndReset) {
         TRSPixelFormat pf;
         double black, white, v;
         uint8_t want;
-    } cases[] = {{rs8g, 50, 150, 100, 127},      {rs8g, 50, 150, 20, 0},     {rs8g, 50, 150, 200, 255},
-                 {rs16g, 1000, 3000, 2000, 127}, {rs8g, 50.9, 50.2, 77, 77}, // truncated equal: no stretch
-                 {rs16g, 0, 0, 0x1234, 0x12}};
+    } cases[] = {{rs8g, 50, 150, 100, 127},
+                 {rs8g, 50, 150, 20, 0},
+                 {rs8g, 50, 150, 200, 255},
+                 {rs16g, 1000, 3000, 2000, 127},
+                 {rs8g, 50.9, 50.2, 77, 77}, // truncated equal: no stretch
+                 {rs16g, 0, 0, 0x1234, 0x12},
+                 // Black above white: the lower bound wins the clamp, so up to 150 is black
+                 // and above it white (not every pixel white).
+                 {rs8g, 150, 50, 20, 0},
+                 {rs8g, 150, 50, 150, 0},
+                 {rs8g, 150, 50, 151, 255},
+                 {rs16g, 3000, 1000, 2000, 0},
+                 {rs16g, 3000, 1000, 3001, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatName(c.pf) + " " + std::to_string(c.v));
         TRSBitmap b(3, 2, c.pf);

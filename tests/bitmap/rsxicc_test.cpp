@@ -452,6 +452,39 @@ TEST(TRSICCApply, ApplyApply2AndConvertBitmap) {
     EXPECT_EQ(test::Snapshot(src), test::Snapshot(before));
 }
 
+// Colour management reads a format's rows by the layout of its record: the layout's bytes
+// are the format's, and exactly the formats with a layout convert.
+TEST(TRSICCApply, EveryFormatsLayoutFitsItsRowsAndDecidesConversion) {
+    using enum TRSPixelFormat;
+    const TRSPixelFormat converted[] = {rs8g, rs16g, rs24RGB, rsCMYK, rs48RGB, rsCIELab};
+    TRSICC rgb;
+    rgb.Assign_sRGBProfile();
+    for (int f = 0; f < TRSPixelFormatCount; ++f) {
+        const auto pf = static_cast<TRSPixelFormat>(f);
+        const TRSPixelLayout& lay = PixelLayout(pf);
+        SCOPED_TRACE(lay.Name);
+        const bool takes = std::find(std::begin(converted), std::end(converted), pf) != std::end(converted);
+        EXPECT_EQ(lay.CMSLayout >= 0, takes);
+        if (lay.CMSLayout >= 0) {
+            EXPECT_EQ(CMSColorSpaceBytes(lay.CMSLayout), lay.BytesPerPixel);
+        }
+        if (pf == rsNull || takes)
+            continue;
+        // Refused without touching the image, as source and as target.
+        TRSBitmap b(3, 2, pf), c(3, 2, rs24RGB);
+        EXPECT_FALSE(rgb.ConvertBitmap(&b, rs24RGB, &rgb));
+        EXPECT_EQ(b.PixelFormat(), pf);
+        EXPECT_FALSE(rgb.ConvertBitmap(&c, pf, &rgb));
+        EXPECT_EQ(c.PixelFormat(), rs24RGB);
+    }
+    // Formats with a layout convert: 8-bit colour into 16-bit colour through sRGB.
+    TRSBitmap wide(3, 2, rs24RGB);
+    TRSICC rgb2;
+    rgb2.Assign_sRGBProfile();
+    EXPECT_TRUE(rgb.ConvertBitmap(&wide, rs48RGB, &rgb2));
+    EXPECT_EQ(wide.PixelFormat(), rs48RGB);
+}
+
 TEST(TRSICCBitmap, ProfilesFollowTheImage) {
     TRSBitmap a(4, 4, TRSPixelFormat::rs24RGB);
     EXPECT_FALSE(a.ColorProfile()->IsValid()); // starts empty

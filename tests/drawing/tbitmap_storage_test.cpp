@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -399,13 +400,16 @@ TEST_F(TBitmapStorage, CopyToTBitmapByFormat) {
     EXPECT_EQ(d.ScanLine(1)[2], 3);
     EXPECT_TRUE(IsGrayColorTable(d));
 
-    TRSBitmap f(3, 1, rs32f);
-    const float vals[3] = {0.5f, 2.0f, -1.0f};
+    TRSBitmap f(4, 1, rs32f);
+    const float vals[4] = {0.5f, 2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()};
     std::memcpy(f.GetScanLine(0), vals, sizeof vals);
     f.CopyToTBitmap(&d);
+    EXPECT_EQ(d.PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_TRUE(IsGrayColorTable(d));
     EXPECT_EQ(d.ScanLine(0)[0], 127);
     EXPECT_EQ(d.ScanLine(0)[1], 255);
     EXPECT_EQ(d.ScanLine(0)[2], 0);
+    EXPECT_EQ(d.ScanLine(0)[3], 0); // NaN counts as 0
 
     TRSBitmap p(2, 2, rs8p);
     p.SetPalette(5, TRGB{1, 2, 3});

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "file_util.h"
+#include "graphics.h"
 #include "rsdefs.h"
 #include "rssettings.h"
+#include "syscolors.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -251,6 +253,49 @@ TEST_F(RSPrintLog, WritesDatedLinesOnlyWhileSet) {
 TEST_F(RSPrintLog, UncreatableFileRaises) {
     EXPECT_THROW(SetPrintLogFile(fDir.File("missing/folder/print.log")), EInOutError);
     EXPECT_EQ(PrintLogFile(), "");
+}
+
+} // namespace
+} // namespace rs
+
+// ---------------------------------------------------------------- gradient fill
+
+namespace rs {
+namespace {
+
+TEST(FillGradientRect, EndsCarryTheTwoColoursAndStepsRiseInBetween) {
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        TBitmap bmp(12, 10);
+        TCanvas& c = *bmp.Canvas();
+        c.Brush().SetColor(clRed);
+        c.FillRect(TRect{0, 0, 12, 10});
+        // Begin at the left (top) edge, end at the right (bottom) edge, inside (1,2)-(11,8).
+        ASSERT_TRUE(FillGradientRect(TRect{1, 2, 11, 8}, &c, RGB(0, 0, 0), RGB(250, 100, 50), vertical));
+        const int32_t n = vertical ? 6 : 10;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t x = vertical ? 5 : 1 + i, y = vertical ? 2 + i : 4;
+            const TColor want = RGB(250 * i / (n - 1), 100 * i / (n - 1), 50 * i / (n - 1));
+            EXPECT_EQ(c.Pixels(x, y), want) << i;
+        }
+        EXPECT_EQ(c.Pixels(0, 4), clRed); // outside the rectangle: untouched
+        EXPECT_EQ(c.Pixels(11, 4), clRed);
+        EXPECT_EQ(c.Pixels(5, 1), clRed);
+        EXPECT_EQ(c.Pixels(5, 8), clRed);
+        EXPECT_EQ(c.Brush().Color(), clRed); // the canvas's brush comes back
+    }
+}
+
+TEST(FillGradientRect, NoCanvasEmptyRectanglesAndSystemColours) {
+    EXPECT_FALSE(FillGradientRect(TRect{0, 0, 4, 4}, nullptr, clBlack, clWhite, false));
+    TBitmap bmp(4, 4);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush().SetColor(clBlue);
+    c.FillRect(TRect{0, 0, 4, 4});
+    EXPECT_TRUE(FillGradientRect(TRect{3, 0, 1, 4}, &c, clBlack, clWhite, false)); // empty: nothing
+    EXPECT_EQ(c.Pixels(2, 2), clBlue);
+    ASSERT_TRUE(FillGradientRect(TRect{0, 0, 4, 1}, &c, clBtnFace, clBtnFace, false));
+    EXPECT_EQ(c.Pixels(2, 0), ColorToRGB(clBtnFace));
 }
 
 } // namespace

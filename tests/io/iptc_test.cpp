@@ -273,7 +273,7 @@ TEST(IPTCBlock, EnvelopeRecordsGoFirst) {
 // ===========================================================================
 // Parsing
 
-TEST(IPTCParse, CasesOfTheDesign) {
+TEST(IPTCParse, WorkedCases) {
     const struct {
         const char* Name;
         std::string Block;

@@ -98,7 +98,7 @@ TEST(MarkerList, LargestAndEmptyPayloads) {
 }
 
 TEST(MarkerList, SortOrdersByCodeIccChunksBySequenceExifFirst) {
-    // The case of the design: chunk 2, XMP, APP0, EXIF, chunk 1.
+    // The worked case: chunk 2, XMP, APP0, EXIF, chunk 1.
     TRSMarkerList L;
     Add(L, JPEG_APP2, Icc(2, 2));
     Add(L, JPEG_APP1, kXmp);

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Times one Pillow operation inside one process, for the benchmarks that run it beside ours.
+
+Usage: pillow_time.py IMAGE REPS OP [ARG ...]
+Loads IMAGE once (not timed), runs OP once to warm up and then REPS times, each call making
+a new image as ours do, and prints the median time of one call in milliseconds, then the
+median processor time of one call in milliseconds, on a line of their own (bench_common.h
+reads them). Pillow works on one thread. Operations:
+  resize W H FILTER   Image.resize to W x H with FILTER (a PIL.Image filter name)
+  rotate90            Image.transpose(ROTATE_270): a quarter turn clockwise
+  rotate30            Image.rotate(30, BILINEAR, expand=True): anticlockwise, the canvas
+                      grown to the bounding box, black outside
+  flip-h              Image.transpose(FLIP_LEFT_RIGHT)
+  grey                Image.convert("L"): 0.299 R + 0.587 G + 0.114 B, rounded
+  blur SIGMA          Image.filter(GaussianBlur(SIGMA))
+"""
+import statistics
+import sys
+import time
+
+from PIL import Image, ImageFilter
+
+R = getattr(Image, "Resampling", Image)
+T = getattr(Image, "Transpose", Image)
+
+
+def operation(im, op, args):
+    if op == "resize":
+        size = (int(args[0]), int(args[1]))
+        resample = getattr(R, args[2])
+        return lambda: im.resize(size, resample)
+    if op == "rotate90":
+        return lambda: im.transpose(T.ROTATE_270)
+    if op == "rotate30":
+        return lambda: im.rotate(30, resample=R.BILINEAR, expand=True)
+    if op == "flip-h":
+        return lambda: im.transpose(T.FLIP_LEFT_RIGHT)
+    if op == "grey":
+        return lambda: im.convert("L")
+    if op == "blur":
+        f = ImageFilter.GaussianBlur(float(args[0]))
+        return lambda: im.filter(f)
+    sys.exit("pillow_time: unknown operation " + op)
+
+
+def main():
+    path, reps, op = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+    im = Image.open(path)
+    im.load()
+    fn = operation(im, op, sys.argv[4:])
+    fn()
+    times, cpu = [], []
+    for _ in range(max(1, reps)):
+        t, c = time.perf_counter(), time.process_time()
+        out = fn()
+        times.append(time.perf_counter() - t)
+        cpu.append(time.process_time() - c)
+        del out
+    print("%.3f %.3f" % (statistics.median(times) * 1000, statistics.median(cpu) * 1000))
+
+
+if __name__ == "__main__":
+    main()

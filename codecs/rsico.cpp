@@ -1,0 +1,1160 @@
+#include "rsico.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "classes.h"
+#include "rastrumio.h"
+#include "rsdibhelpers.h"
+#include "rsdibsection.h"
+#include "rsimagecheck.h"
+#include "rsmath.h"
+#include "rsquantizer.h"
+#include "rssettings.h"
+#include "rsutils_mem.h"
+#include "rsxbitmaps.h"
+#include "shellicons.h"
+
+namespace rs {
+
+namespace {
+
+constexpr int32_t kPNGFileType = 8;
+constexpr int32_t kBMPFileType = 5;
+constexpr int32_t kICOFileType = 6;
+constexpr int32_t kCURFileType = 7;
+
+constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void Put16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void SetAbort(TProgressRec& Progress) {
+    if (Progress.Aborting)
+        *Progress.Aborting = true;
+}
+bool IsAborted(const TProgressRec& Progress) {
+    return Progress.Aborting && *Progress.Aborting;
+}
+
+// Reads up to Count bytes; what the stream does not have reads as zeros. Returns the
+// number of bytes the stream gave.
+int64_t ReadZeroFilled(TStream& S, void* Buffer, int64_t Count) {
+    auto* b = static_cast<uint8_t*>(Buffer);
+    std::memset(b, 0, static_cast<size_t>(Count));
+    int64_t got = 0;
+    while (got < Count) {
+        const int64_t n = S.Read(b + got, Count - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+bool IsBlack(TRGB c) {
+    return c.r == 0 && c.g == 0 && c.b == 0;
+}
+bool IsWhite(TRGB c) {
+    return c.r == 255 && c.g == 255 && c.b == 255;
+}
+
+// One 16-byte directory entry.
+struct TDirEntry {
+    uint8_t Width = 0, Height = 0, Colors = 0, Reserved = 0;
+    uint16_t Planes = 0, BitCount = 0; // cursors: hot spot x, y
+    uint32_t Size = 0, Offset = 0;
+};
+
+TDirEntry ParseEntry(const uint8_t* e) {
+    TDirEntry r;
+    r.Width = e[0];
+    r.Height = e[1];
+    r.Colors = e[2];
+    r.Reserved = e[3];
+    r.Planes = Get16(e + 4);
+    r.BitCount = Get16(e + 6);
+    r.Size = Get32(e + 8);
+    r.Offset = Get32(e + 12);
+    return r;
+}
+
+// Sizes of bitmap headers the entries may carry; any other size is read as 40 bytes.
+bool IsKnownHeaderSize(uint32_t s) {
+    return s == 40 || s == 52 || s == 56 || s == 64 || s == 108 || s == 124;
+}
+
+// What an entry's bitmap is read with.
+struct TEntryPlan {
+    bool Cursor = false;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BitCount = 0;
+    uint32_t Compression = 0;
+    std::array<uint8_t, 40> Header{}; // the info header as stored
+    uint32_t Masks[3] = {0, 0, 0};    // bit-field masks (compression 3)
+    int64_t PixelPos = 0;             // stream position of the first colour row
+    TRGB Background{255, 255, 255};
+    bool Native = false;
+    bool SmallEntryExists = true;
+    int32_t Type = RSIcoNoCheck;
+};
+
+// The colour table of a DIB whose entry i is the grey i: the decoder then gives back each
+// pixel's palette index in all three channels.
+void PutIndexTable(uint8_t* p, int32_t Entries) {
+    for (int32_t i = 0; i < Entries; ++i) {
+        p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = static_cast<uint8_t>(i);
+        p[4 * i + 3] = 0;
+    }
+}
+
+// A packed DIB header (40 bytes, the bit-field masks after it when compressed with masks,
+// then IndexEntries entries of the index table) for the plan's size and depth.
+std::vector<uint8_t> MakeDIBHeader(const TEntryPlan& Plan, bool WithIndexTable) {
+    const int32_t entries = WithIndexTable && Plan.BitCount <= 8 ? 1 << Plan.BitCount : 0;
+    const size_t maskBytes = Plan.Compression == 3 ? 12 : 0;
+    std::vector<uint8_t> h(40 + maskBytes + static_cast<size_t>(entries) * 4, 0);
+    std::memcpy(h.data(), Plan.Header.data(), 40);
+    Put32(h.data(), 40);
+    Put32(h.data() + 4, static_cast<uint32_t>(Plan.Width));
+    Put32(h.data() + 8, static_cast<uint32_t>(Plan.Height));
+    Put16(h.data() + 12, 1);
+    Put16(h.data() + 14, static_cast<uint16_t>(Plan.BitCount));
+    Put32(h.data() + 16, Plan.Compression);
+    Put32(h.data() + 20, 0);
+    Put32(h.data() + 32, 0);
+    Put32(h.data() + 36, 0);
+    if (maskBytes)
+        for (int i = 0; i < 3; ++i)
+            Put32(h.data() + 40 + 4 * i, Plan.Masks[i]);
+    if (entries)
+        PutIndexTable(h.data() + 40 + maskBytes, entries);
+    return h;
+}
+
+bool MaskBit(const uint8_t* Row, int32_t x) {
+    return (Row[x >> 3] & (0x80u >> (x & 7))) != 0;
+}
+
+// True when the entry's size, depth and coding can be read and the stream holds every
+// colour row (a cut file is refused, as the bitmap reader does; an AND mask cut short reads
+// as opaque). Checked before anything is allocated.
+bool EntryDataPresent(TStream& S, const TEntryPlan& Plan) {
+    const int32_t bc = Plan.BitCount;
+    if (Plan.Compression != 0 && !(Plan.Compression == 3 && (bc == 16 || bc == 32)))
+        return false;
+    TRSImageHeader declared;
+    declared.Width = Plan.Width;
+    declared.Height = Plan.Height;
+    declared.BitsPerPixel = bc;
+    declared.RowAlignBits = 32;
+    const int64_t left = std::max<int64_t>(0, S.Size() - Plan.PixelPos);
+    return CheckImageHeader(declared, left).Result == TRSReadResult::irOK;
+}
+
+// Reads the pixels of a bitmap entry (colour rows, then AND mask rows, both bottom row
+// first) into Bitmap and Mask (nullptr: no transparency wanted). LargeLittle receives the
+// large-icon test. False on bad data (the caller sets the abort flag); an abort from the
+// progress event returns true with the image as far as it got.
+bool ReadEntryPixels(TStream& S, const TEntryPlan& Plan, const TIOParams& IOParams, TRSBitmap& Bitmap,
+                     TRSMask* Mask, TProgressRec& Progress, bool& LargeLittle) {
+    LargeLittle = false;
+    const int32_t w = Plan.Width, h = Plan.Height, bc = Plan.BitCount;
+    if (!EntryDataPresent(S, Plan))
+        return false;
+    const int64_t rowLen = CalcRowLength(w, bc, 32);
+    const int64_t maskRowLen = CalcRowLength(w, 1, 32);
+    const int64_t size = S.Size();
+    const int64_t left = std::max<int64_t>(0, size - Plan.PixelPos);
+    std::vector<uint8_t> colour(static_cast<size_t>(rowLen * h));
+    S.SetPosition(Plan.PixelPos);
+    ReadZeroFilled(S, colour.data(), static_cast<int64_t>(colour.size()));
+    const int64_t maskBytes = maskRowLen * h;
+    const bool wholeMask = left - static_cast<int64_t>(colour.size()) >= maskBytes;
+    std::vector<uint8_t> andMask;
+    auto readAndMask = [&] {
+        andMask.resize(static_cast<size_t>(maskBytes));
+        S.SetPosition(Plan.PixelPos + static_cast<int64_t>(colour.size()));
+        ReadZeroFilled(S, andMask.data(), maskBytes);
+    };
+    auto andRow = [&](int32_t y) { return andMask.data() + static_cast<size_t>(h - 1 - y) * maskRowLen; };
+    // Leave the stream after what the entry holds.
+    auto finish = [&] {
+        S.SetPosition(std::min<int64_t>(size, Plan.PixelPos + static_cast<int64_t>(colour.size()) +
+                                                  (andMask.empty() ? 0 : maskBytes)));
+    };
+    Progress.per1 = 100.0 / h;
+
+    if (bc > 8) {
+        const std::vector<uint8_t> dib = MakeDIBHeader(Plan, false);
+        if (CopyDIBToBitmap(dib.data(), dib.size(), &Bitmap, colour.data(), colour.size()) == 0)
+            return false;
+        bool anyAlpha = false;
+        if (bc == 32 && Plan.Compression == 0) {
+            // The alpha bytes; the large-icon test looks for the lowest row with content.
+            bool found = false;
+            for (int32_t k = 0; k < h; ++k) {
+                const uint8_t* s = colour.data() + static_cast<size_t>(k) * rowLen;
+                const int32_t y = h - 1 - k;
+                auto* m = Mask ? static_cast<uint8_t*>(Mask->GetScanLine(y)) : nullptr;
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t a = s[4 * x + 3];
+                    if (m)
+                        m[x] = a;
+                    if (a != 0 && !found) {
+                        found = true;
+                        LargeLittle = !Plan.Cursor && !Plan.SmallEntryExists && h == 256 && y < 66;
+                    }
+                }
+                anyAlpha = anyAlpha || found;
+            }
+            if (Mask && !anyAlpha && wholeMask)
+                Mask->Fill(255); // no alpha at all: the AND mask below decides
+        }
+        const bool useAnd = bc != 32 || Plan.Compression != 0 || !anyAlpha;
+        if (useAnd && wholeMask) {
+            readAndMask();
+            if (Mask)
+                for (int32_t y = 0; y < h; ++y) {
+                    const uint8_t* a = andRow(y);
+                    auto* m = static_cast<uint8_t*>(Mask->GetScanLine(y));
+                    for (int32_t x = 0; x < w; ++x)
+                        m[x] = MaskBit(a, x) ? 0 : 255;
+                }
+        }
+        finish();
+        return true;
+    }
+
+    // Up to 8 bits: the decoder gives each pixel's index, the colours come from ColorMap.
+    TRSBitmap indexes;
+    const std::vector<uint8_t> dib = MakeDIBHeader(Plan, true);
+    if (CopyDIBToBitmap(dib.data(), dib.size(), &indexes, colour.data(), colour.size()) == 0)
+        return false;
+    // The index of pixel x of a decoded row (colours of the index table, or indices kept).
+    const TRSPixelFormat ipf = indexes.PixelFormat();
+    if (ipf != TRSPixelFormat::rs24RGB && ipf != TRSPixelFormat::rs8p && ipf != TRSPixelFormat::rs8g)
+        return false;
+    auto indexAt = [ipf](const uint8_t* Row, int32_t x) {
+        return ipf == TRSPixelFormat::rs24RGB ? Row[3 * x] : Row[x];
+    };
+    readAndMask();
+    const TRGB* map = IOParams.ColorMap();
+    const int32_t mapCount = IOParams.ColorMapCount();
+    auto colourOf = [&](uint8_t i) { return i < mapCount ? map[i] : TRGB{0, 0, 0}; };
+    const bool blackWhite =
+        mapCount >= 2 && ((IsBlack(map[0]) && IsWhite(map[1])) || (IsWhite(map[0]) && IsBlack(map[1])));
+    TRSPixelFormat pf = TRSPixelFormat::rs24RGB;
+    if (bc == 1 && blackWhite)
+        pf = TRSPixelFormat::rs1g;
+    else if (Plan.Native && !Plan.Cursor)
+        pf = TRSPixelFormat::rs8p;
+    if (!Bitmap.Allocate(w, h, pf))
+        return false;
+    if (pf == TRSPixelFormat::rs8p) {
+        for (int32_t i = 0; i < mapCount && i < 256; ++i)
+            Bitmap.SetPalette(i, map[i]);
+        Bitmap.SetPaletteUsed(std::min(mapCount, 256));
+    }
+    const bool whiteBackground = IsWhite(Plan.Background);
+    for (int32_t y = 0; y < h; ++y) {
+        if (!DoProgress(Progress, Trunc(y * Progress.per1)))
+            break;
+        const auto* src = static_cast<const uint8_t*>(indexes.GetScanLine(y));
+        const uint8_t* a = andRow(y);
+        auto* o = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        auto* m = Mask ? static_cast<uint8_t*>(Mask->GetScanLine(y)) : nullptr;
+        if (pf == TRSPixelFormat::rs1g)
+            std::memset(o, 0, static_cast<size_t>((w + 7) / 8));
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t i = indexAt(src, x);
+            const bool transparent = MaskBit(a, x);
+            if (m && transparent)
+                m[x] = 0;
+            switch (pf) {
+            case TRSPixelFormat::rs1g: {
+                // What the icon shows over the background: the screen XOR the colour.
+                bool white = IsWhite(colourOf(i));
+                if (transparent && whiteBackground)
+                    white = !white;
+                if (white)
+                    o[x >> 3] = static_cast<uint8_t>(o[x >> 3] | (0x80u >> (x & 7)));
+                break;
+            }
+            case TRSPixelFormat::rs8p:
+                o[x] = i;
+                break;
+            default:
+                reinterpret_cast<TRGB*>(o)[x] = transparent ? Plan.Background : colourOf(i);
+                break;
+            }
+        }
+    }
+    finish();
+    return true;
+}
+
+// A stream that cannot tell its size is read into memory first (icons are read by offset).
+bool StageUnsizedStream(TStream& Stream, TMemoryStream& Memory) {
+    uint8_t buf[65536];
+    for (;;) {
+        const int64_t n = Stream.Read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        Memory.WriteBuffer(buf, n);
+    }
+    Memory.SetPosition(0);
+    return Memory.Size() > 0;
+}
+
+// Sets up the mask for an image of w x h: 8 bits, every pixel opaque.
+TRSMask* PrepareMask(std::unique_ptr<TRSMask>& AlphaMask, int32_t w, int32_t h) {
+    if (!AlphaMask)
+        AlphaMask = std::make_unique<TRSMask>();
+    AlphaMask->AllocateBits(w, h, 8, true);
+    AlphaMask->Fill(255);
+    AlphaMask->SetFull(false);
+    return AlphaMask.get();
+}
+
+int32_t PelsPerMeterToDpi(int32_t ppm, int32_t Default) {
+    return ppm >= 1 ? static_cast<int32_t>(Round(ppm / 100.0 * 2.54)) : Default;
+}
+
+// Reads the rest of an info header of Size bytes after its first 40 and the bit-field
+// masks; leaves the stream at the colour table. Header holds the first 40 bytes.
+void ReadHeaderTail(TStream& S, TEntryPlan& Plan, uint32_t HeaderSize) {
+    const int64_t headerStart = S.Position() - 40;
+    if (IsKnownHeaderSize(HeaderSize) && HeaderSize > 40) {
+        uint8_t tail[84];
+        ReadZeroFilled(S, tail, HeaderSize - 40);
+        if (Plan.Compression == 3 && HeaderSize >= 52)
+            for (int i = 0; i < 3; ++i)
+                Plan.Masks[i] = Get32(tail + 4 * i);
+    }
+    S.SetPosition(headerStart + (IsKnownHeaderSize(HeaderSize) ? HeaderSize : 40));
+    if (Plan.Compression == 3 && !(IsKnownHeaderSize(HeaderSize) && HeaderSize >= 52)) {
+        uint8_t m[12];
+        ReadZeroFilled(S, m, 12);
+        for (int i = 0; i < 3; ++i)
+            Plan.Masks[i] = Get32(m + 4 * i);
+    }
+}
+
+// Reads Count RGBQUAD entries into ColorMap (after freeing it).
+void ReadColorMap(TStream& S, TIOParams& IOParams, int32_t Count) {
+    IOParams.FreeColorMap();
+    if (Count <= 0)
+        return;
+    std::vector<uint8_t> q(static_cast<size_t>(Count) * 4);
+    ReadZeroFilled(S, q.data(), static_cast<int64_t>(q.size()));
+    std::vector<TRGB> map(static_cast<size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i)
+        map[static_cast<size_t>(i)] = TRGB{q[4 * i], q[4 * i + 1], q[4 * i + 2]};
+    IOParams.InitColorMap(Count, map.data());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                   bool Preview, std::unique_ptr<TRSMask>& AlphaMask, bool IgnoreAlpha, int32_t Type) {
+    if (Stream.Size() < 0) {
+        TMemoryStream staged;
+        if (!StageUnsizedStream(Stream, staged)) {
+            SetAbort(Progress);
+            return;
+        }
+        ReadICOStream(staged, Bitmap, IOParams, Progress, Preview, AlphaMask, IgnoreAlpha, Type);
+        return;
+    }
+    const int64_t start = Stream.Position();
+    const int64_t size = Stream.Size();
+    const bool resource = IOParams.IsResource();
+    TEntryPlan plan;
+    plan.Background = IOParams.ICO_Background();
+    plan.Native = IOParams.NativePixelFormat();
+    plan.Type = Type;
+    TDirEntry chosen;
+    int32_t count = 1;
+    if (!resource) {
+        uint8_t header[6];
+        if (ReadZeroFilled(Stream, header, 6) < 6) {
+            SetAbort(Progress);
+            return;
+        }
+        if (header[0] == 'B' && header[1] == 'M') {
+            // A plain bitmap file.
+            Stream.SetPosition(start);
+            const TRSIOCodec bmp = FindIOCodec(kBMPFileType);
+            if (!bmp.Read) {
+                SetAbort(Progress);
+                return;
+            }
+            TRSCodecReadArgs args;
+            args.IgnoreAlpha = IgnoreAlpha;
+            args.AlphaMask = std::move(AlphaMask);
+            bmp.Read(Stream, Bitmap, IOParams, Progress, Preview, args);
+            AlphaMask = IgnoreAlpha ? nullptr : std::move(args.AlphaMask);
+            return;
+        }
+        count = Get16(header + 4);
+        const int32_t index = IOParams.ICO_ImageIndex();
+        if (index < 0 || index >= count) {
+            SetAbort(Progress);
+            return;
+        }
+        IOParams.SetImageCount(count);
+        // The directory: the first 16 entries give the sizes and depths, the chosen one the
+        // image. Entries the stream does not hold fail the read.
+        const int64_t dirEnd = start + 6 + int64_t{16} * (index + 1);
+        if (dirEnd > size) {
+            SetAbort(Progress);
+            return;
+        }
+        const int32_t listed = std::min<int32_t>(count, 16);
+        const int32_t toRead = std::max(listed, index + 1);
+        std::vector<uint8_t> dir(static_cast<size_t>(toRead) * 16);
+        ReadZeroFilled(Stream, dir.data(), static_cast<int64_t>(dir.size()));
+        IOParams.ICO_Sizes() = TIOICOSizes{};
+        IOParams.ICO_BitCount() = TIOICOBitCount{};
+        plan.SmallEntryExists = false;
+        for (int32_t i = 0; i < listed; ++i) {
+            const TDirEntry e = ParseEntry(dir.data() + 16 * i);
+            IOParams.ICO_Sizes()[static_cast<size_t>(i)] =
+                TIOICOSize{e.Width ? e.Width : 256, e.Height ? e.Height : 256};
+            IOParams.ICO_BitCount()[static_cast<size_t>(i)] = e.BitCount ? e.BitCount
+                                                              : e.Colors ? CeilLog2(e.Colors)
+                                                                         : 24;
+            if (e.Width != 0)
+                plan.SmallEntryExists = true;
+        }
+        chosen = ParseEntry(dir.data() + 16 * index);
+        if (start + int64_t{chosen.Offset} + 40 >= size) {
+            SetAbort(Progress);
+            return;
+        }
+        Stream.SetPosition(start + chosen.Offset);
+    } else {
+        IOParams.SetImageIndex(0);
+        plan.SmallEntryExists = true;
+    }
+
+    const int64_t entryStart = Stream.Position();
+    uint8_t* hdr = plan.Header.data();
+    ReadZeroFilled(Stream, hdr, 40);
+    if (std::memcmp(hdr, kPNGSignature, 8) == 0) {
+        Stream.SetPosition(entryStart);
+        const TRSIOCodec png = FindIOCodec(kPNGFileType);
+        if (!png.Read) {
+            SetAbort(Progress); // no PNG codec in this build
+            return;
+        }
+        const int32_t index = IOParams.ImageIndex();
+        TRSCodecReadArgs args;
+        args.IgnoreAlpha = IgnoreAlpha;
+        png.Read(Stream, Bitmap, IOParams, Progress, Preview, args);
+        IOParams.SetImageIndex(index);
+        IOParams.SetImageCount(count);
+        IOParams.SetICO_Format(TIOICOFormat::rsifPNG);
+        AlphaMask = IgnoreAlpha ? nullptr : std::move(args.AlphaMask);
+        return;
+    }
+    IOParams.SetICO_Format(TIOICOFormat::rsifICO);
+    const uint32_t headerSize = Get32(hdr);
+    const int32_t bw = static_cast<int32_t>(Get32(hdr + 4));
+    const int32_t bh = static_cast<int32_t>(Get32(hdr + 8));
+    const uint16_t biBitCount = Get16(hdr + 14);
+    plan.Compression = Get32(hdr + 16);
+    if (resource) {
+        // No directory: the header tells the size.
+        IOParams.ICO_Sizes() = TIOICOSizes{};
+        IOParams.ICO_Sizes()[0] = TIOICOSize{bw, bh / 2};
+    }
+    const auto* s = GetGlobalSettings();
+    IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 24)), s->DefaultDPIX()));
+    IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 28)), s->DefaultDPIY()));
+
+    int32_t bc = resource ? 0 : chosen.BitCount;
+    if (biBitCount != 0)
+        bc = biBitCount;
+    if (bc == 0)
+        bc = resource ? 0 : CeilLog2(chosen.Colors);
+    if (bc <= 0 || bc > 32) {
+        SetAbort(Progress);
+        return;
+    }
+    plan.BitCount = bc;
+    IOParams.SetBitsPerSample(bc == 32 || bc > 8 ? 8 : bc);
+    IOParams.SetSamplesPerPixel(bc == 32 ? 4 : bc > 8 ? 3 : 1);
+
+    // Size: the directory's, unless the header states another plausible one.
+    const int32_t W = resource ? bw : chosen.Width;
+    const int32_t H = resource ? bh / 2 : chosen.Height;
+    int32_t width = W, height = H;
+    if ((W != bw && bw > 255) || (H != bh && bh > 255) || W == 0 || H == 0 ||
+        (W != bw && bw != 0 && bw < 2048 && bh < 2048)) {
+        width = bw;
+        height = bh / 2;
+    }
+    IOParams.SetWidth(width);
+    IOParams.SetHeight(height);
+    IOParams.SetOriginalWidth(width);
+    IOParams.SetOriginalHeight(height);
+    plan.Width = width;
+    plan.Height = height;
+
+    ReadHeaderTail(Stream, plan, headerSize);
+    ReadColorMap(Stream, IOParams, bc <= 8 ? 1 << bc : 0);
+    plan.PixelPos = Stream.Position();
+    if (Preview)
+        return;
+    if (width <= 0 || height <= 0 || !EntryDataPresent(Stream, plan)) {
+        SetAbort(Progress);
+        return;
+    }
+
+    TRSMask* mask = IgnoreAlpha ? nullptr : PrepareMask(AlphaMask, width, height);
+    bool large = false;
+    if (!ReadEntryPixels(Stream, plan, IOParams, Bitmap, mask, Progress, large)) {
+        if (mask)
+            AlphaMask.reset();
+        SetAbort(Progress);
+        return;
+    }
+    if (mask && AlphaMask->SyncFull())
+        AlphaMask.reset();
+    if (large) {
+        if (Type == RSIcoFailLarge) {
+            SetAbort(Progress);
+        } else if (Type == RSIcoCropLarge && AlphaMask) {
+            Bitmap.AlphaChannel()->CopyFromTRSMask(AlphaMask.get());
+            Bitmap.SyncAlphaChannel(false);
+            Bitmap.CropAlpha();
+            // The mask handed back matches the cropped image.
+            Bitmap.AlphaChannel()->CopyToTRSMask(AlphaMask.get());
+        }
+    }
+}
+
+void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                   bool Preview, std::unique_ptr<TRSMask>& AlphaMask, bool IgnoreAlpha) {
+    if (Stream.Size() < 0) {
+        TMemoryStream staged;
+        if (!StageUnsizedStream(Stream, staged)) {
+            SetAbort(Progress);
+            return;
+        }
+        ReadCURStream(staged, Bitmap, IOParams, Progress, Preview, AlphaMask, IgnoreAlpha);
+        return;
+    }
+    const int64_t start = Stream.Position();
+    const int64_t size = Stream.Size();
+    TEntryPlan plan;
+    plan.Cursor = true;
+    plan.Background = IOParams.CUR_Background();
+    int32_t width = 256, height = 256;
+    uint8_t entryColors = 0;
+    uint8_t* hdr = plan.Header.data();
+    if (IOParams.IsResource()) {
+        uint8_t hot[4];
+        ReadZeroFilled(Stream, hot, 4);
+        IOParams.SetCUR_XHotSpot(Get16(hot));
+        IOParams.SetCUR_YHotSpot(Get16(hot + 2));
+        if (ReadZeroFilled(Stream, hdr, 40) < 40) {
+            SetAbort(Progress);
+            return;
+        }
+        width = static_cast<int32_t>(Get32(hdr + 4));
+        height = static_cast<int32_t>(Get32(hdr + 8)) / 2;
+    } else {
+        uint8_t header[6];
+        if (ReadZeroFilled(Stream, header, 6) < 6) {
+            SetAbort(Progress);
+            return;
+        }
+        const int32_t count = Get16(header + 4);
+        const int32_t index = IOParams.CUR_ImageIndex();
+        if (index < 0 || index >= count || start + 6 + int64_t{16} * (index + 1) > size) {
+            SetAbort(Progress);
+            return;
+        }
+        IOParams.SetImageCount(count);
+        Stream.SetPosition(start + 6 + int64_t{16} * index);
+        uint8_t e[16];
+        ReadZeroFilled(Stream, e, 16);
+        const TDirEntry chosen = ParseEntry(e);
+        if (chosen.Width)
+            width = chosen.Width;
+        if (chosen.Height)
+            height = chosen.Height;
+        entryColors = chosen.Colors;
+        IOParams.SetCUR_XHotSpot(chosen.Planes);
+        IOParams.SetCUR_YHotSpot(chosen.BitCount);
+        if (start + int64_t{chosen.Offset} + 40 >= size) {
+            SetAbort(Progress);
+            return;
+        }
+        Stream.SetPosition(start + chosen.Offset);
+        ReadZeroFilled(Stream, hdr, 40);
+        // The directory gives the size; a header that states an impossible one is broken.
+        const auto bw = static_cast<int32_t>(Get32(hdr + 4)), bh2 = static_cast<int32_t>(Get32(hdr + 8)) / 2;
+        if (bw < 0 || bw > 256 || bh2 < 0 || bh2 > 256) {
+            SetAbort(Progress);
+            return;
+        }
+    }
+    const uint32_t headerSize = Get32(hdr);
+    plan.Compression = Get32(hdr + 16);
+    int32_t bc = Get16(hdr + 14);
+    if (bc == 0)
+        bc = CeilLog2(entryColors);
+    if (bc <= 0 || bc > 32) {
+        SetAbort(Progress);
+        return;
+    }
+    plan.BitCount = bc;
+    IOParams.SetSamplesPerPixel(1);
+    IOParams.SetBitsPerSample(bc);
+    const auto* s = GetGlobalSettings();
+    IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 24)), s->DefaultDPIX()));
+    IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 28)), s->DefaultDPIY()));
+    IOParams.SetWidth(width);
+    IOParams.SetHeight(height);
+    IOParams.SetOriginalWidth(width);
+    IOParams.SetOriginalHeight(height);
+    plan.Width = width;
+    plan.Height = height;
+    // Colours: the entry's count (255 meaning 256), else those of the bit count.
+    const int64_t colours =
+        entryColors ? (entryColors == 255 ? 256 : entryColors) : int64_t{1} << std::min(bc, 32);
+    ReadHeaderTail(Stream, plan, headerSize);
+    ReadColorMap(Stream, IOParams, colours <= 256 ? static_cast<int32_t>(colours) : 0);
+    plan.PixelPos = Stream.Position();
+    if (Preview)
+        return;
+    if (width <= 0 || height <= 0 || !EntryDataPresent(Stream, plan)) {
+        SetAbort(Progress);
+        return;
+    }
+    TRSMask* mask = IgnoreAlpha ? nullptr : PrepareMask(AlphaMask, width, height);
+    bool large = false;
+    if (!ReadEntryPixels(Stream, plan, IOParams, Bitmap, mask, Progress, large)) {
+        if (mask)
+            AlphaMask.reset();
+        SetAbort(Progress);
+        return;
+    }
+    if (mask)
+        AlphaMask->SyncFull(); // returned even when every pixel is opaque
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+// Writes that stop at the first byte the stream refuses.
+struct TCheckedWriter {
+    TStream& S;
+    TProgressRec& Progress;
+    bool Failed = false;
+
+    bool Put(const void* Data, size_t Count) {
+        if (Failed)
+            return false;
+        if (Count > 0 && S.Write(Data, static_cast<int64_t>(Count)) != static_cast<int64_t>(Count)) {
+            Failed = true;
+            SetAbort(Progress);
+        }
+        return !Failed;
+    }
+};
+
+// The fields of one finished entry.
+struct TWrittenEntry {
+    int32_t Width = 0, Height = 0, BitCount = 0;
+    int64_t Start = 0, Size = 0;
+};
+
+std::unique_ptr<TRSBitmap> CopyOf(TRSBitmap& Src) {
+    auto c = std::make_unique<TRSBitmap>();
+    c->SetMinFileSize(Src.MinFileSize());
+    c->AssignEx(&Src, false);
+    if (c->IsEmpty() && !Src.IsEmpty())
+        throw EOutOfMemory("Out of memory");
+    return c;
+}
+
+// Bitmap in format F (a converted copy when it is not), kept in Holder.
+TRSBitmap* InFormat(TRSBitmap* Bitmap, TRSPixelFormat F, std::unique_ptr<TRSBitmap>& Holder) {
+    if (Bitmap->PixelFormat() == F)
+        return Bitmap;
+    auto c = CopyOf(*Bitmap);
+    c->SetPixelFormat(F);
+    Holder = std::move(c);
+    return Holder.get();
+}
+
+// Writes a bitmap entry of Image (its size is the entry's) at Bits bits: header, palette,
+// colour rows and AND mask. ReserveBlack: palettes of colour images start with black,
+// taken by every pixel whose alpha is below 255 (the single-image writer); otherwise the
+// quantiser gives the whole palette.
+void WriteBitmapEntry(TCheckedWriter& Out, TRSBitmap& Image, int32_t Bits, const TIOParams& Params,
+                      bool ReserveBlack, int32_t& EntryBits) {
+    using enum TRSPixelFormat;
+    const int32_t w = Image.Width(), h = Image.Height();
+    TRSBitmap* alpha = Image.HasAlphaChannel() ? Image.AlphaChannel() : nullptr;
+    std::unique_ptr<TRSBitmap> holder;
+    TRSBitmap* src = &Image;
+    std::vector<TRGB> palette;
+    std::unique_ptr<TRSQuantizer> quantizer;
+    bool reserved = false;
+    switch (Bits) {
+    case 1:
+        src = InFormat(&Image, rs1g, holder);
+        palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
+        break;
+    case 4:
+    case 8: {
+        const int32_t entries = 1 << Bits;
+        if (Image.PixelFormat() == rs8p && Image.PaletteUsed() <= entries) {
+            palette.assign(static_cast<size_t>(entries), TRGB{0, 0, 0});
+            for (int32_t i = 0; i < Image.PaletteUsed(); ++i)
+                palette[static_cast<size_t>(i)] = Image.GetPalette(i);
+        } else {
+            src = InFormat(&Image, rs24RGB, holder);
+            palette.assign(static_cast<size_t>(entries), TRGB{0, 0, 0});
+            reserved = ReserveBlack;
+            const int32_t first = reserved ? 1 : 0;
+            quantizer = std::make_unique<TRSQuantizer>(
+                src, std::span<TRGB>(palette.data() + first, static_cast<size_t>(entries - first)),
+                entries - first);
+        }
+        break;
+    }
+    case 32:
+    default:
+        Bits = Bits == 32 ? 32 : 24;
+        src = InFormat(&Image, rs24RGB, holder);
+        break;
+    }
+    EntryBits = Bits;
+    const int64_t rowLen = CalcRowLength(w, Bits, 32);
+    const int64_t maskRowLen = CalcRowLength(w, 1, 32);
+    uint8_t hdr[40] = {};
+    Put32(hdr, 40);
+    Put32(hdr + 4, static_cast<uint32_t>(w));
+    Put32(hdr + 8, static_cast<uint32_t>(2 * h));
+    Put16(hdr + 12, 1);
+    Put16(hdr + 14, static_cast<uint16_t>(Bits));
+    // The image size counts both the colour rows and the AND mask rows.
+    Put32(hdr + 20, static_cast<uint32_t>((rowLen + maskRowLen) * h));
+    Put32(hdr + 24, static_cast<uint32_t>(Round(Params.DpiX() / 2.54 * 100)));
+    Put32(hdr + 28, static_cast<uint32_t>(Round(Params.DpiY() / 2.54 * 100)));
+    if (!Out.Put(hdr, sizeof hdr))
+        return;
+    for (const TRGB& c : palette) {
+        const uint8_t q[4] = {c.b, c.g, c.r, 0};
+        if (!Out.Put(q, 4))
+            return;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(rowLen));
+    std::vector<uint8_t> idx(static_cast<size_t>(w));
+    for (int32_t y = h - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        const auto* a = alpha ? static_cast<const uint8_t*>(alpha->GetScanLine(y)) : nullptr;
+        const auto* s = static_cast<const uint8_t*>(src->GetScanLine(y));
+        switch (Bits) {
+        case 1:
+            std::memcpy(row.data(), s, static_cast<size_t>((w + 7) / 8));
+            break;
+        case 4:
+        case 8:
+            if (quantizer) {
+                quantizer->GetRGBIndexes(reinterpret_cast<const TRGB*>(s), idx.data(), w);
+                for (int32_t x = 0; x < w; ++x)
+                    idx[static_cast<size_t>(x)] =
+                        reserved ? (a && a[x] != 255 ? 0 : static_cast<uint8_t>(idx[x] + 1))
+                                 : idx[static_cast<size_t>(x)];
+            } else {
+                std::memcpy(idx.data(), s, static_cast<size_t>(w));
+            }
+            if (Bits == 8)
+                std::memcpy(row.data(), idx.data(), static_cast<size_t>(w));
+            else
+                for (int32_t x = 0; x < w; ++x)
+                    row[static_cast<size_t>(x / 2)] |=
+                        static_cast<uint8_t>((idx[x] & 0x0F) << ((x & 1) ? 0 : 4));
+            break;
+        case 24:
+            std::memcpy(row.data(), s, static_cast<size_t>(w) * 3);
+            break;
+        default: { // 32
+            const auto* px = reinterpret_cast<const TRGB*>(s);
+            for (int32_t x = 0; x < w; ++x) {
+                row[4 * x] = px[x].b;
+                row[4 * x + 1] = px[x].g;
+                row[4 * x + 2] = px[x].r;
+                row[4 * x + 3] = a ? a[x] : 255;
+            }
+            break;
+        }
+        }
+        if (!Out.Put(row.data(), row.size()))
+            return;
+    }
+    std::vector<uint8_t> mrow(static_cast<size_t>(maskRowLen));
+    for (int32_t y = h - 1; y >= 0; --y) {
+        std::fill(mrow.begin(), mrow.end(), 0);
+        if (alpha) {
+            const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x)
+                if (a[x] != 255)
+                    mrow[static_cast<size_t>(x >> 3)] |= static_cast<uint8_t>(0x80u >> (x & 7));
+        }
+        if (!Out.Put(mrow.data(), mrow.size()))
+            return;
+    }
+}
+
+// Writes the directory of Entries at DirPos and goes back to the end of the data.
+void WriteDirectory(TCheckedWriter& Out, int64_t FileStart, int64_t DirPos,
+                    const std::vector<TWrittenEntry>& Entries, bool ZeroLargeBoth) {
+    const int64_t end = Out.S.Position();
+    Out.S.SetPosition(DirPos);
+    for (const TWrittenEntry& e : Entries) {
+        uint8_t d[16] = {};
+        if (ZeroLargeBoth && (e.Width >= 256 || e.Height >= 256)) {
+            d[0] = d[1] = 0;
+        } else {
+            d[0] = static_cast<uint8_t>(e.Width);
+            d[1] = static_cast<uint8_t>(e.Height);
+        }
+        // Colour count by the icon convention: 0 from 256 colours on.
+        d[2] = e.BitCount < 8 ? static_cast<uint8_t>(1 << e.BitCount) : 0;
+        Put16(d + 4, 1);
+        Put16(d + 6, static_cast<uint32_t>(e.BitCount));
+        Put32(d + 8, static_cast<uint32_t>(e.Size));
+        Put32(d + 12, static_cast<uint32_t>(e.Start - FileStart));
+        if (!Out.Put(d, sizeof d))
+            break;
+    }
+    Out.S.SetPosition(end);
+}
+
+bool PutHeader(TCheckedWriter& Out, size_t Count, int64_t& DirPos) {
+    uint8_t h[6] = {0, 0, 1, 0, 0, 0};
+    Put16(h + 4, static_cast<uint32_t>(Count));
+    if (!Out.Put(h, sizeof h))
+        return false;
+    DirPos = Out.S.Position();
+    const std::vector<uint8_t> zeros(Count * 16, 0);
+    return Out.Put(zeros.data(), zeros.size());
+}
+
+} // namespace
+
+void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                    std::span<const int32_t> BitCount, std::span<const TIOICOSize> Sizes,
+                    TProgressRec& Progress) {
+    const size_t n = Sizes.size();
+    if (n == 0 || n > 65535 || BitCount.size() < n || Bitmap.IsEmpty()) {
+        SetAbort(Progress);
+        return;
+    }
+    for (const TIOICOSize& s : Sizes)
+        if (s.Width < 1 || s.Width > 256 || s.Height < 1 || s.Height > 256) {
+            SetAbort(Progress);
+            return;
+        }
+    TCheckedWriter out{Stream, Progress};
+    const int64_t fileStart = Stream.Position();
+    int64_t dirPos = 0;
+    if (!PutHeader(out, n, dirPos))
+        return;
+    Progress.per1 = 100.0 / static_cast<double>(n);
+    IOParams.FreeColorMap();
+    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) {
+        IOParams.SetBitsPerSample(1);
+        IOParams.SetSamplesPerPixel(1);
+    }
+    const TRSIOCodec png =
+        IOParams.ICO_Format() == TIOICOFormat::rsifPNG ? FindIOCodec(kPNGFileType) : TRSIOCodec{};
+    std::vector<TWrittenEntry> entries;
+    for (size_t i = 0; i < n; ++i) {
+        if (!DoProgress(Progress, Trunc(static_cast<double>(i) * Progress.per1))) {
+            SetAbort(Progress);
+            break;
+        }
+        std::unique_ptr<TRSBitmap> work = CopyOf(Bitmap);
+        if (work->Width() != Sizes[i].Width || work->Height() != Sizes[i].Height)
+            work->Resample(Sizes[i].Width, Sizes[i].Height,
+                           work->PixelFormat() == TRSPixelFormat::rs1g
+                               ? TResampleFilter::rfNone
+                               : GetGlobalSettings()->DefaultResampleFilter(),
+                           false, false);
+        TWrittenEntry e;
+        e.Width = Sizes[i].Width;
+        e.Height = Sizes[i].Height;
+        e.Start = Stream.Position();
+        int32_t bits = 0, samples = 0;
+        if (BitCount[i] == 0) {
+            bits = IOParams.BitsPerSample();
+            samples = IOParams.SamplesPerPixel();
+        } else if (BitCount[i] == 15) {
+            bits = 8;
+            samples = 3;
+        } else {
+            BitCountToBitsAndSamples(BitCount[i], true, bits, samples);
+        }
+        if (png.Write) {
+            TIOParams pp;
+            pp.Assign(IOParams);
+            pp.SetBitsPerSample(bits);
+            pp.SetSamplesPerPixel(samples);
+            TRSCodecWriteArgs args;
+            std::unique_ptr<TRSMask> mask;
+            if (work->HasAlphaChannel()) {
+                mask = std::make_unique<TRSMask>();
+                work->AlphaChannel()->CopyToTRSMask(mask.get());
+                args.AlphaMask = mask.get();
+            }
+            png.Write(Stream, *work, pp, Progress, args);
+            e.BitCount = bits * samples;
+        } else {
+            const int32_t entryBits = bits == 8 && samples == 3   ? 24
+                                      : bits == 8 && samples == 4 ? 32
+                                      : bits == 1 && samples == 1 ? 1
+                                      : bits == 4 && samples == 1 ? 4
+                                                                  : 8;
+            WriteBitmapEntry(out, *work, entryBits, IOParams, true, e.BitCount);
+        }
+        if (IsAborted(Progress))
+            break;
+        e.Size = Stream.Position() - e.Start;
+        entries.push_back(e);
+    }
+    if (IsAborted(Progress))
+        return;
+    WriteDirectory(out, fileStart, dirPos, entries, false);
+}
+
+void WriteMultiICOStream(TStream& Stream, std::span<const TRSIconEntryImage> Images, TProgressRec& Progress) {
+    using enum TRSPixelFormat;
+    const size_t n = Images.size();
+    if (n == 0 || n > 65535) {
+        SetAbort(Progress);
+        return;
+    }
+    for (const TRSIconEntryImage& im : Images)
+        if (!im.Bitmap || !im.Params || im.Bitmap->IsEmpty()) {
+            SetAbort(Progress);
+            return;
+        }
+    TCheckedWriter out{Stream, Progress};
+    const int64_t fileStart = Stream.Position();
+    int64_t dirPos = 0;
+    if (!PutHeader(out, n, dirPos))
+        return;
+    Progress.per1 = 100.0 / static_cast<double>(n);
+    std::vector<TWrittenEntry> entries;
+    for (size_t i = 0; i < n; ++i) {
+        if (!DoProgress(Progress, Trunc(static_cast<double>(i) * Progress.per1))) {
+            SetAbort(Progress);
+            break;
+        }
+        TRSBitmap& b = *Images[i].Bitmap;
+        TIOParams& p = *Images[i].Params;
+        if (b.PixelFormat() != rs24RGB && b.PixelFormat() != rs8p) {
+            p.SetBitsPerSample(1);
+            p.SetSamplesPerPixel(1);
+        } else if (b.PixelFormat() == rs24RGB && b.HasAlphaChannel() && HasPartialAlpha(&b)) {
+            p.SetBitsPerSample(8);
+            p.SetSamplesPerPixel(4);
+        }
+        p.FreeColorMap();
+        const int32_t bits = p.BitsPerSample(), samples = p.SamplesPerPixel();
+        const int32_t entryBits = bits == 8 && samples == 3   ? 24
+                                  : bits == 8 && samples == 4 ? 32
+                                  : bits == 1 && samples == 1 ? 1
+                                  : bits == 4 && samples == 1 ? 4
+                                                              : 8;
+        TWrittenEntry e;
+        e.Width = b.Width();
+        e.Height = b.Height();
+        e.Start = Stream.Position();
+        WriteBitmapEntry(out, b, entryBits, p, false, e.BitCount);
+        if (IsAborted(Progress))
+            break;
+        e.Size = Stream.Position() - e.Start;
+        entries.push_back(e);
+    }
+    if (IsAborted(Progress))
+        return;
+    WriteDirectory(out, fileStart, dirPos, entries, true);
+}
+
+// ---------------------------------------------------------------------------
+// Registration
+
+namespace {
+
+void ICORead(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
+             TRSCodecReadArgs& Args) {
+    ReadICOStream(Stream, Bitmap, IOParams, Progress, Preview, Args.AlphaMask, Args.IgnoreAlpha,
+                  RSIcoNoCheck);
+}
+
+void CURRead(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress, bool Preview,
+             TRSCodecReadArgs& Args) {
+    ReadCURStream(Stream, Bitmap, IOParams, Progress, Preview, Args.AlphaMask, Args.IgnoreAlpha);
+}
+
+void ICOWrite(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+              TRSCodecWriteArgs& /*Args*/) {
+    std::vector<TIOICOSize> sizes;
+    std::vector<int32_t> bits;
+    for (size_t i = 0; i < IOParams.ICO_Sizes().size(); ++i) {
+        const TIOICOSize& s = IOParams.ICO_Sizes()[i];
+        if (s.Width <= 0)
+            break;
+        sizes.push_back(s);
+        bits.push_back(IOParams.ICO_BitCount()[i]);
+    }
+    if (sizes.empty()) {
+        // No sizes asked for: the image's own, up to 256 a side.
+        sizes.push_back(TIOICOSize{std::min(Bitmap.Width(), 256), std::min(Bitmap.Height(), 256)});
+        bits.push_back(IOParams.ICO_BitCount()[0]);
+    }
+    WriteICOStream(Stream, Bitmap, IOParams, bits, sizes, Progress);
+}
+
+} // namespace
+
+void RegisterICOCodecs() {
+    RegisterIOCodec(kICOFileType, TRSIOCodec{ICORead, ICOWrite, {}});
+    RegisterIOCodec(kCURFileType, TRSIOCodec{CURRead, {}, {}});
+}
+
+void UnregisterICOCodecs() {
+    UnregisterIOCodec(kICOFileType);
+    UnregisterIOCodec(kCURFileType);
+}
+
+// ---------------------------------------------------------------------------
+// Icons of the desktop
+
+bool WriteIconHandleToStream(TStream& Stream, const TRSIconPixels& Icon) {
+    if (Icon.IsEmpty())
+        return false;
+    const int32_t w = Icon.Width, h = Icon.Height;
+    const bool hasMask = Icon.Mask.size() == static_cast<size_t>(w) * h;
+    const int64_t rowLen = CalcRowLength(w, 32, 32), maskRowLen = CalcRowLength(w, 1, 32);
+    int64_t colourBytes = 0, maskBytes = 0, total = 0;
+    if (!CheckedMulSize(rowLen, h, colourBytes) || !CheckedMulSize(maskRowLen, h, maskBytes) ||
+        !CheckedAddSize(colourBytes + 40, maskBytes, total) || total > std::numeric_limits<int32_t>::max())
+        return false;
+    std::vector<uint8_t> f(static_cast<size_t>(22 + total), 0);
+    uint8_t* p = f.data();
+    Put16(p + 2, 1);
+    Put16(p + 4, 1);
+    p[6] = static_cast<uint8_t>(w);
+    p[7] = static_cast<uint8_t>(h);
+    p[8] = 32; // planes x bit count of the colour image
+    Put32(p + 14, static_cast<uint32_t>(total));
+    Put32(p + 18, 22);
+    uint8_t* hdr = p + 22;
+    Put32(hdr, 40);
+    Put32(hdr + 4, static_cast<uint32_t>(w));
+    Put32(hdr + 8, static_cast<uint32_t>(2 * h));
+    Put16(hdr + 12, 1);
+    Put16(hdr + 14, 32);
+    Put32(hdr + 20, static_cast<uint32_t>(colourBytes));
+    uint8_t* colour = hdr + 40;
+    uint8_t* mask = colour + colourBytes;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = Icon.Rgba.data() + static_cast<size_t>(y) * w * 4;
+        uint8_t* c = colour + static_cast<size_t>(h - 1 - y) * rowLen;
+        uint8_t* m = mask + static_cast<size_t>(h - 1 - y) * maskRowLen;
+        for (int32_t x = 0; x < w; ++x) {
+            c[4 * x] = s[4 * x + 2];
+            c[4 * x + 1] = s[4 * x + 1];
+            c[4 * x + 2] = s[4 * x];
+            c[4 * x + 3] = s[4 * x + 3];
+            const bool transparent =
+                hasMask ? Icon.Mask[static_cast<size_t>(y) * w + x] != 0 : s[4 * x + 3] == 0;
+            if (transparent)
+                m[x >> 3] = static_cast<uint8_t>(m[x >> 3] | (0x80u >> (x & 7)));
+        }
+    }
+    Stream.WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
+    return true;
+}
+
+bool TryWriteIconHandleToStream(TStream& Stream, const TRSIconPixels& Icon) noexcept {
+    try {
+        return WriteIconHandleToStream(Stream, Icon);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool IconHandleToBitmap(const TRSIconPixels* Icon, TRSBitmap& Bitmap, int32_t Type) {
+    Bitmap.RemoveAlphaChannel(false, 0);
+    if (!Icon)
+        return false;
+    TMemoryStream s;
+    if (!TryWriteIconHandleToStream(s, *Icon))
+        return false;
+    s.SetPosition(0);
+    bool aborting = false;
+    TProgressRec prog;
+    SetupProgressAbortOnly(aborting, true, prog);
+    TIOParams params;
+    std::unique_ptr<TRSMask> mask;
+    ReadICOStream(s, Bitmap, params, prog, false, mask, false, Type);
+    if (aborting)
+        return false;
+    if (mask) {
+        Bitmap.AlphaChannel()->CopyFromTRSMask(mask.get());
+        Bitmap.SyncAlphaChannel(false);
+    }
+    return true;
+}
+
+std::unique_ptr<TRSIconPixels> GetFileShellIcon(const std::string& FileName, int32_t Size) {
+    auto icon = std::make_unique<TRSIconPixels>();
+    try {
+        if (LoadFileIconPixels(FileName, Size, *icon))
+            return icon;
+    } catch (const std::exception&) {
+    }
+    return nullptr;
+}
+
+bool FileShellIconToBitmap(const std::string& FileName, TRSBitmap& Bitmap) {
+    const std::unique_ptr<TRSIconPixels> icon = GetFileShellIcon(FileName, 32);
+    return IconHandleToBitmap(icon.get(), Bitmap, RSIcoNoCheck);
+}
+
+} // namespace rs

@@ -1,0 +1,537 @@
+#include "rspnm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rastrumio.h"
+#include "rsconvertcolor.h"
+#include "rsimagecheck.h"
+#include "rsioparams.h"
+#include "rsrasterio_p.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsxbitmaps.h"
+#include "stringlist.h"
+
+namespace rs {
+
+namespace {
+
+using codec_detail::TCodecInput;
+using codec_detail::WriteAll;
+using enum TRSPixelFormat;
+
+constexpr int32_t kFileType = 12;
+constexpr int32_t kMaxMaxval = 65535;
+
+bool IsAsciiAlnum(uint8_t c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// A header number: decimal digits only, at most 2^31 - 1; -1 for anything else.
+int64_t HeaderNumber(const std::string& Token) {
+    if (Token.empty())
+        return -1;
+    int64_t v = 0;
+    for (char c : Token) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX)
+            return -1;
+    }
+    return v;
+}
+
+struct TPnmHeader {
+    char Kind = 0; // '1'..'6'
+    int64_t Width = -1, Height = -1, Maxval = 1;
+    bool Plain() const { return Kind >= '1' && Kind <= '3'; }
+    bool Bilevel() const { return Kind == '1' || Kind == '4'; }
+    bool Colour() const { return Kind == '3' || Kind == '6'; }
+    bool Wide() const { return Maxval > 255; } // two bytes a binary sample
+};
+
+// Reads the header fields (magic, width, height and, but for bilevel files, the maximum
+// sample value) and the comments between them. False for an unknown magic.
+bool ReadHeader(TCodecInput& In, TPnmHeader& H, TStringList* Comments) {
+    int field = 0;
+    for (;;) {
+        const int fields = field > 0 && H.Bilevel() ? 3 : 4;
+        if (field >= fields)
+            return true;
+        // Separators are passed over here so that a minus sign right before a number is
+        // seen: "-3" is a negative width, not the width 3.
+        int c;
+        bool minus = false;
+        while ((c = In.Peek()) >= 0 && !IsAsciiAlnum(static_cast<uint8_t>(c)) && c != '#') {
+            minus = c == '-';
+            uint8_t skip;
+            In.Get(skip);
+        }
+        std::string t = ReadPXMToken(In);
+        if (minus && !t.empty() && t[0] >= '0' && t[0] <= '9')
+            t.insert(0, 1, '-');
+        if (t.empty())
+            return field > 0; // the end of the data: the checks below refuse what is missing
+        if (t[0] == '#') {
+            if (Comments)
+                Comments->Add(t.substr(1));
+            continue;
+        }
+        switch (field++) {
+        case 0:
+            if (t.size() != 2 || t[0] != 'P' || t[1] < '1' || t[1] > '6')
+                return false;
+            H.Kind = t[1];
+            break;
+        case 1:
+            H.Width = HeaderNumber(t);
+            break;
+        case 2:
+            H.Height = HeaderNumber(t);
+            break;
+        default:
+            H.Maxval = HeaderNumber(t);
+            break;
+        }
+    }
+}
+
+// Sample scaling tables: entry v is Trunc(v / maxval x top); values above maxval count as
+// maxval.
+std::vector<uint8_t> ScaleTable8(int64_t Maxval, size_t Entries) {
+    std::vector<uint8_t> t(Entries);
+    for (size_t v = 0; v < Entries; ++v)
+        t[v] = static_cast<uint8_t>(std::min<int64_t>(static_cast<int64_t>(v), Maxval) * 255 / Maxval);
+    return t;
+}
+std::vector<uint16_t> ScaleTable16(int64_t Maxval) {
+    std::vector<uint16_t> t(65536);
+    for (size_t v = 0; v < t.size(); ++v)
+        t[v] = static_cast<uint16_t>(std::min<int64_t>(static_cast<int64_t>(v), Maxval) * 65535 / Maxval);
+    return t;
+}
+
+// Reads one ASCII sample of a "P2"/"P3" raster: separators are skipped, a comment runs to
+// the end of its line and is passed over, the number ends at the first byte that is no
+// letter or digit (consumed with it). A token that is no number reads 0; a number too
+// large for a sample reads as 65536 (above every maxval, so it is clamped). False at the
+// end of the data.
+bool ReadPlainSample(TCodecInput& In, uint32_t& Value) {
+    uint8_t c = 0;
+    for (;;) {
+        if (!In.Get(c))
+            return false;
+        if (c == '#') {
+            while (In.Get(c) && c != '\r' && c != '\n') {
+            }
+            continue;
+        }
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        if (digit || letter)
+            break;
+    }
+    uint32_t v = 0;
+    bool number = true;
+    for (;;) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit) {
+            v = std::min<uint32_t>(v * 10 + static_cast<uint32_t>(c - '0'), 65536);
+        } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            number = false;
+        } else {
+            break; // the separator, consumed
+        }
+        if (!In.Get(c))
+            break;
+    }
+    Value = number ? v : 0;
+    return true;
+}
+
+// The reader proper, over the input front.
+void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+    auto fail = [&Progress] {
+        if (Progress.Aborting)
+            *Progress.Aborting = true;
+    };
+    TStringList* comments = P.PXM_Comments();
+    if (comments)
+        comments->Clear();
+    TPnmHeader h;
+    if (!ReadHeader(In, h, comments) || h.Width <= 0 || h.Height <= 0)
+        return fail();
+    if (!h.Bilevel() && (h.Maxval < 1 || h.Maxval > kMaxMaxval))
+        return fail();
+
+    const bool native = P.NativePixelFormat();
+    TRSPixelFormat pf = rs24RGB;
+    int32_t bits = 8;
+    if (h.Bilevel()) {
+        pf = rs1g;
+        bits = 1;
+    } else if (!h.Plain() && h.Wide()) {
+        bits = 16;
+        if (native)
+            pf = h.Colour() ? rs48RGB : rs16g;
+    }
+    P.FreeColorMap();
+    P.SetWidth(static_cast<int32_t>(h.Width));
+    P.SetHeight(static_cast<int32_t>(h.Height));
+    P.SetOriginalWidth(static_cast<int32_t>(h.Width));
+    P.SetOriginalHeight(static_cast<int32_t>(h.Height));
+    P.SetDpiX(GetGlobalSettings()->DefaultDPIX());
+    P.SetDpiY(GetGlobalSettings()->DefaultDPIY());
+    P.SetImageCount(1);
+    P.SetBitsPerSample(bits);
+    P.SetSamplesPerPixel(h.Colour() ? 3 : 1);
+    if (Preview)
+        return;
+
+    // What the raster takes at least: binary rows as stored; ASCII one character a
+    // bilevel pixel and a number plus a separator a sample.
+    const int32_t channels = h.Colour() ? 3 : 1;
+    TRSImageHeader declared;
+    declared.Width = h.Width;
+    declared.Height = h.Height;
+    switch (h.Kind) {
+    case '1':
+        declared.BitsPerPixel = 8;
+        break;
+    case '2':
+    case '3':
+        declared.BitsPerPixel = 16 * channels;
+        break;
+    case '4':
+        declared.BitsPerPixel = 1;
+        break;
+    default:
+        declared.BitsPerPixel = (h.Wide() ? 16 : 8) * channels;
+        break;
+    }
+    TRSImageCheck check = CheckImageHeader(declared, In.BytesLeft());
+    if (check.Result == TRSReadResult::irFailed)
+        return fail();
+    if (In.BytesLeft() < 0) {
+        // A stream that cannot tell its size: the raster comes into memory first, so the
+        // header's claim costs only what really arrives. ASCII numbers may be longer than
+        // the least they take.
+        int64_t limit = check.DataBytes;
+        if (h.Plain() && !__builtin_mul_overflow(check.DataBytes, int64_t{8}, &limit))
+            limit += int64_t{1} << 20;
+        In.StageRest(limit);
+        check = CheckImageHeader(declared, In.BytesLeft());
+    }
+    if (!codec_detail::MayAllocateStored(check, In.BytesLeft()))
+        return fail();
+
+    Bitmap.FreeImage(true);
+    if (!Bitmap.Allocate(static_cast<int32_t>(h.Width), static_cast<int32_t>(h.Height), pf))
+        return fail();
+
+    const int32_t w = static_cast<int32_t>(h.Width);
+    const int32_t height = static_cast<int32_t>(h.Height);
+    const double step = 100.0 / height;
+    bool truncated = false;
+    // After each row; false when the caller asked to stop.
+    auto rowDone = [&](int32_t Row) { return DoProgress(Progress, static_cast<int32_t>((Row + 1) * step)); };
+
+    if (h.Kind == '1') {
+        int32_t y = 0;
+        for (; y < height && !truncated; ++y) {
+            auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+            for (int32_t x = 0; x < w;) {
+                uint8_t c = 0;
+                if (!In.Get(c)) {
+                    truncated = true;
+                    break;
+                }
+                if (c == '0')
+                    row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+                if (c == '0' || c == '1')
+                    ++x;
+            }
+            if (!rowDone(y))
+                return;
+        }
+    } else if (h.Plain()) {
+        const std::vector<uint8_t> scale = ScaleTable8(h.Maxval, 65537);
+        for (int32_t y = 0; y < height; ++y) {
+            auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x) {
+                uint8_t s[3] = {0, 0, 0};
+                for (int32_t c = 0; c < channels; ++c) {
+                    uint32_t v = 0;
+                    if (!truncated && !ReadPlainSample(In, v))
+                        truncated = true;
+                    s[c] = truncated ? 0 : scale[v];
+                }
+                uint8_t* px = row + 3 * static_cast<size_t>(x);
+                if (channels == 3) {
+                    px[0] = s[2];
+                    px[1] = s[1];
+                    px[2] = s[0];
+                } else {
+                    px[0] = px[1] = px[2] = s[0];
+                }
+            }
+            if (!rowDone(y))
+                return;
+        }
+    } else {
+        const int64_t stored =
+            h.Kind == '4' ? (int64_t{w} + 7) / 8 : int64_t{w} * channels * (h.Wide() ? 2 : 1);
+        // Rows that need no change but the order of red and blue are read in place.
+        const bool inPlace = h.Kind == '4' || (h.Kind == '6' && h.Maxval == 255);
+        std::vector<uint8_t> buf(inPlace ? 0 : static_cast<size_t>(stored));
+        std::vector<uint8_t> scale8;
+        std::vector<uint16_t> scale16;
+        if (!inPlace) {
+            if (pf == rs16g || pf == rs48RGB)
+                scale16 = ScaleTable16(h.Maxval);
+            else
+                scale8 = ScaleTable8(h.Maxval, h.Wide() ? 65536 : 256);
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+            uint8_t* src = inPlace ? row : buf.data();
+            const int64_t got = truncated ? 0 : In.ReadBytes(src, stored);
+            if (got < stored) {
+                truncated = true;
+                std::memset(src + got, 0, static_cast<size_t>(stored - got));
+            }
+            if (h.Kind == '4') {
+                for (int64_t i = 0; i < stored; ++i)
+                    row[i] = static_cast<uint8_t>(~row[i]);
+                if (w & 7)
+                    row[stored - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7));
+            } else if (inPlace) {
+                for (int32_t x = 0; x < w; ++x)
+                    std::swap(row[3 * static_cast<size_t>(x)], row[3 * static_cast<size_t>(x) + 2]);
+            } else if (!h.Wide()) {
+                for (int32_t x = 0; x < w; ++x) {
+                    uint8_t* px = row + 3 * static_cast<size_t>(x);
+                    if (channels == 3) {
+                        px[0] = scale8[src[3 * x + 2]];
+                        px[1] = scale8[src[3 * x + 1]];
+                        px[2] = scale8[src[3 * x]];
+                    } else {
+                        px[0] = px[1] = px[2] = scale8[src[x]];
+                    }
+                }
+            } else {
+                auto word = [src](size_t i) {
+                    return static_cast<uint32_t>(src[2 * i]) << 8 | src[2 * i + 1];
+                };
+                if (pf == rs16g || pf == rs48RGB) {
+                    auto* out = reinterpret_cast<uint16_t*>(row);
+                    const size_t n = static_cast<size_t>(w) * channels;
+                    for (size_t i = 0; i < n; ++i)
+                        out[i] = scale16[word(i)];
+                } else {
+                    for (int32_t x = 0; x < w; ++x) {
+                        uint8_t* px = row + 3 * static_cast<size_t>(x);
+                        const size_t i = static_cast<size_t>(x) * channels;
+                        if (channels == 3) {
+                            px[0] = scale8[word(i + 2)];
+                            px[1] = scale8[word(i + 1)];
+                            px[2] = scale8[word(i)];
+                        } else {
+                            px[0] = px[1] = px[2] = scale8[word(i)];
+                        }
+                    }
+                }
+            }
+            if (!rowDone(y))
+                return;
+        }
+    }
+    if (truncated)
+        fail(); // the image keeps the rows that were there
+}
+
+// ---- writing ----
+
+enum class TPnmOut : uint8_t { P4, P5, P5Wide, P6, P6WideFrom24, P6WideFrom48 };
+
+// A bitmap in the pixel format the output needs: Source itself, or a converted copy.
+TRSBitmap* InFormat(TRSBitmap& Source, TRSPixelFormat Format, std::unique_ptr<TRSBitmap>& Copy) {
+    if (Source.PixelFormat() == Format)
+        return &Source;
+    Copy = std::make_unique<TRSBitmap>();
+    Copy->SetMinFileSize(Source.MinFileSize());
+    Copy->AssignEx(&Source, false);
+    Copy->SetPixelFormat(Format);
+    return Copy.get();
+}
+
+} // namespace
+
+void ReadPXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                   bool Preview) {
+    TCodecInput in(Stream);
+    ReadPXM(in, Bitmap, IOParams, Progress, Preview);
+}
+
+void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
+    bool dummy = false;
+    bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
+    if (Bitmap.IsEmpty()) {
+        failed = true;
+        return;
+    }
+    const TRSPixelFormat pf = Bitmap.PixelFormat();
+    const int32_t bps = IOParams.BitsPerSample(), spp = IOParams.SamplesPerPixel();
+    TPnmOut out;
+    TRSPixelFormat need;
+    if ((bps == 1 && spp == 1) || pf == rs1g) {
+        out = TPnmOut::P4, need = rs1g;
+    } else if (bps == 8 && spp == 1) {
+        out = TPnmOut::P5, need = pf == rs8g ? rs8g : rs24RGB;
+    } else if (bps == 16 && spp == 3 && pf == rs24RGB) {
+        out = TPnmOut::P6WideFrom24, need = rs24RGB;
+    } else if (pf == rs48RGB) {
+        out = TPnmOut::P6WideFrom48, need = rs48RGB;
+    } else if ((bps == 8 && spp == 3) || pf == rs24RGB) {
+        out = TPnmOut::P6, need = rs24RGB;
+    } else if (pf == rs16g) {
+        out = TPnmOut::P5Wide, need = rs16g;
+    } else if (pf == rs8g) {
+        out = TPnmOut::P5, need = rs8g;
+    } else {
+        out = TPnmOut::P6, need = rs24RGB;
+    }
+    std::unique_ptr<TRSBitmap> copy;
+    TRSBitmap& src = *InFormat(Bitmap, need, copy);
+
+    const int32_t w = src.Width(), height = src.Height();
+    std::string header;
+    switch (out) {
+    case TPnmOut::P4:
+        header = "P4 ";
+        break;
+    case TPnmOut::P5:
+    case TPnmOut::P5Wide:
+        header = "P5 ";
+        break;
+    default:
+        header = "P6 ";
+        break;
+    }
+    if (const TStringList* comments = IOParams.PXM_Comments()) {
+        for (int32_t i = 0; i < comments->Count(); ++i) {
+            std::string line = comments->Strings(i);
+            // A line break inside a comment would end it early and spoil the header.
+            std::replace(line.begin(), line.end(), '\r', ' ');
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            header += "\n# " + line + "\n";
+        }
+    }
+    header += std::to_string(w) + " " + std::to_string(height);
+    switch (out) {
+    case TPnmOut::P4:
+        break;
+    case TPnmOut::P5:
+    case TPnmOut::P6:
+        header += " 255";
+        break;
+    default:
+        header += " 65535";
+        break;
+    }
+    header += "\n";
+    WriteAll(Stream, failed, header.data(), static_cast<int64_t>(header.size()));
+
+    const int64_t rowBytes = out == TPnmOut::P4       ? (int64_t{w} + 7) / 8
+                             : out == TPnmOut::P5     ? int64_t{w}
+                             : out == TPnmOut::P5Wide ? int64_t{w} * 2
+                             : out == TPnmOut::P6     ? int64_t{w} * 3
+                                                      : int64_t{w} * 6;
+    // Rows are gathered into blocks of about 1 MiB, so a large image takes few writes.
+    const int64_t blockRows =
+        std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(rowBytes, 1), 1, height);
+    std::vector<uint8_t> buf(static_cast<size_t>(rowBytes * blockRows));
+    int64_t pending = 0; // rows in buf
+    const TRSConvertColorFunction& settingsConvert = GetGlobalSettings()->ConvertColorFunction();
+    const double step = 100.0 / height;
+    for (int32_t y = 0; y < height && !failed; ++y) {
+        const auto* row = static_cast<const uint8_t*>(src.GetScanLine(y));
+        uint8_t* o = buf.data() + pending * rowBytes;
+        switch (out) {
+        case TPnmOut::P4:
+            for (int64_t i = 0; i < rowBytes; ++i)
+                o[i] = static_cast<uint8_t>(~row[i]);
+            if (w & 7)
+                o[rowBytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7));
+            break;
+        case TPnmOut::P5:
+            if (src.PixelFormat() == rs8g)
+                std::memcpy(o, row, static_cast<size_t>(w));
+            else if (settingsConvert)
+                settingsConvert(row, TRSCMSColorSpace::rscmsBGR, o, TRSCMSColorSpace::rscmsGray8, w,
+                                &IOParams);
+            else
+                DefaultConvertColor(row, TRSCMSColorSpace::rscmsBGR, o, TRSCMSColorSpace::rscmsGray8, w,
+                                    &IOParams);
+            break;
+        case TPnmOut::P5Wide: {
+            const auto* s = reinterpret_cast<const uint16_t*>(row);
+            for (int32_t x = 0; x < w; ++x) {
+                o[2 * x] = static_cast<uint8_t>(s[x] >> 8);
+                o[2 * x + 1] = static_cast<uint8_t>(s[x]);
+            }
+            break;
+        }
+        case TPnmOut::P6:
+            for (int32_t x = 0; x < w; ++x) {
+                o[3 * x] = row[3 * x + 2];
+                o[3 * x + 1] = row[3 * x + 1];
+                o[3 * x + 2] = row[3 * x];
+            }
+            break;
+        case TPnmOut::P6WideFrom24:
+            // x 257 puts the byte into both halves of the word.
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t rgb[3] = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+                for (int c = 0; c < 3; ++c)
+                    o[6 * x + 2 * c] = o[6 * x + 2 * c + 1] = rgb[c];
+            }
+            break;
+        case TPnmOut::P6WideFrom48: {
+            const auto* s = reinterpret_cast<const uint16_t*>(row);
+            for (int64_t i = 0; i < int64_t{w} * 3; ++i) {
+                o[2 * i] = static_cast<uint8_t>(s[i] >> 8);
+                o[2 * i + 1] = static_cast<uint8_t>(s[i]);
+            }
+            break;
+        }
+        }
+        if (++pending == blockRows || y + 1 == height) {
+            WriteAll(Stream, failed, buf.data(), pending * rowBytes);
+            pending = 0;
+        }
+        if (!DoProgress(Progress, static_cast<int32_t>((y + 1) * step)))
+            break;
+    }
+}
+
+void RegisterPNMCodec() {
+    TRSIOCodec codec;
+    codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
+                    TRSCodecReadArgs&) { ReadPXMStream(S, B, P, Pr, Preview); };
+    codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs&) {
+        WritePXMStream(S, B, P, Pr);
+    };
+    RegisterIOCodec(kFileType, std::move(codec));
+}
+
+void UnregisterPNMCodec() {
+    UnregisterIOCodec(kFileType);
+}
+
+} // namespace rs

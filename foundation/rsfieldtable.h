@@ -1,0 +1,390 @@
+#pragma once
+// Field tables: a record's fields declared once (type, name, limits, default), and from that
+// one list its properties, its stream record, and a table to reach each field by name.
+//
+// A record lists its fields in an X-macro, one F(...) per field (the lines joined with
+// backslashes), and expands it with RS_FIELD_TABLE:
+//
+//     #define RS_SAVEOPTIONS_FIELDS(F)
+//         F(int32_t, Quality, FieldRange(1, 100), 80)
+//         F(TRSDitherMethod, Dither, FieldRange(TRSDitherMethod::rsOrdered,
+//           TRSDitherMethod::rsDithering), TRSDitherMethod::rsThreshold)
+//         F(TColor, Background, kColorValue, clWhite)
+//
+//     class TRSSaveOptions : public TObject {
+//         RS_FIELD_TABLE(TRSSaveOptions, RS_SAVEOPTIONS_FIELDS)
+//     };
+//
+// Each F(Type, Name, Limits, Default...) gives, like RS_PROPERTY:
+// - the field fName, initialised with Default (everything after Limits, so a default may
+//   hold commas: TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic});
+// - Name(), by value for numbers, enumerations and Booleans, by const reference otherwise;
+// - SetName(v), which keeps the value within Limits.
+// Limits is one of
+// - kAnyValue: every value of the type;
+// - kColorValue: every value; the field is a colour (TColor), so dialogs offer a colour;
+// - FieldRange(Min, Max): numbers and enumerations; SetName clamps into Min..Max (a NaN
+//   becomes Min). Reading a stream and setting by name pass through SetName too, so a
+//   stored or typed value outside the range comes in clamped. Give every enumeration its
+//   range, so that no ordinal outside it comes in.
+// The record also gets Fields(), its field table in declaration order (TRSFieldInfo),
+// and the type alias TFieldOwner. The record must be default-constructible.
+//
+// Free routines over any record with a table (below): FindField, GetFieldText,
+// SetFieldText, WriteFieldRecord, ReadFieldRecord, ResetFields, AssignFields.
+//
+// Text forms (independent of the C locale): Booleans "1" / "0" (reading also takes "true"
+// and "false" in any case); integers, enumerations (their ordinal), colours and sets (the
+// bit pattern, bit i = ordinal i) in decimal; numbers in the shortest form that reads back
+// exactly, with "." (reading takes "." or ","); text as it is.
+//
+// Stream record: the fields in declaration order, little-endian, with no header, count or
+// padding (the enclosing format versions it): Booleans 1 byte, integers and enumerations
+// in the size of their type, float 4 and double 8 bytes (IEEE 754), sets 8 bytes (the bit
+// pattern), text in the Unicode string form (Int32 UTF-16 length, UTF-16LE). Appending a
+// field changes the record, so a stored record gains fields only with a new version of
+// its enclosing format.
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+
+#include "classes.h"
+#include "rsstreamrecords.h"
+#include "sysutils.h"
+#include "tset.h"
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// Limits
+
+struct TRSAnyValue {};
+inline constexpr TRSAnyValue kAnyValue{};
+struct TRSColorValue {};
+inline constexpr TRSColorValue kColorValue{};
+
+template <class N> struct TRSFieldRange {
+    N Min;
+    N Max;
+};
+template <class A, class B> constexpr TRSFieldRange<std::common_type_t<A, B>> FieldRange(A Min, B Max) {
+    return {Min, Max};
+}
+
+// What a dialog or a test table needs to know of a field's type.
+enum class TRSFieldKind : uint8_t { fkBoolean, fkInteger, fkNumber, fkEnum, fkColor, fkSet, fkText };
+
+namespace field_detail {
+
+template <class T> struct IsSet : std::false_type {};
+template <class E, std::size_t N> struct IsSet<TSet<E, N>> : std::true_type {};
+
+template <class T> constexpr bool kScalar = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+
+// The value as a number, for the range a dialog shows.
+template <class T> constexpr double AsDouble(T V) {
+    if constexpr (std::is_enum_v<T>)
+        return static_cast<double>(static_cast<std::underlying_type_t<T>>(V));
+    else
+        return static_cast<double>(V);
+}
+
+template <class T> constexpr T Clamp(T V, TRSAnyValue) {
+    return V;
+}
+template <class T> constexpr T Clamp(T V, TRSColorValue) {
+    return V;
+}
+template <class T, class N> constexpr T Clamp(T V, TRSFieldRange<N> R) {
+    static_assert(kScalar<T> && !std::is_same_v<T, bool>, "FieldRange applies to numbers and enumerations");
+    if constexpr (std::is_enum_v<T>) {
+        using U = std::underlying_type_t<T>;
+        const U lo = static_cast<U>(R.Min), hi = static_cast<U>(R.Max), v = static_cast<U>(V);
+        return static_cast<T>(v < lo ? lo : v > hi ? hi : v);
+    } else {
+        const T lo = static_cast<T>(R.Min), hi = static_cast<T>(R.Max);
+        if (!(V >= lo)) // also a NaN
+            return lo;
+        return V > hi ? hi : V;
+    }
+}
+// Non-scalar fields (text, sets) take every value.
+template <class T, class L> const T& ClampRef(const T& V, L) {
+    return V;
+}
+
+// Type facts and forms of one field type.
+template <class T, class Enable = void> struct TTraits;
+
+template <> struct TTraits<bool> {
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkBoolean;
+    static void Write(TStream& S, bool V) { WriteByte(S, V ? 1 : 0); }
+    static void Read(TStream& S, bool& V) { V = ReadByte(S) != 0; }
+    static std::string ToText(bool V) { return V ? "1" : "0"; }
+    static bool FromText(std::string_view S, bool& V) {
+        if (S == "1" || SameText(S, "true"))
+            V = true;
+        else if (S == "0" || SameText(S, "false"))
+            V = false;
+        else
+            return false;
+        return true;
+    }
+};
+
+// Integers and enumerations: the bytes of the integer type, little-endian.
+template <class T>
+struct TTraits<T,
+               std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
+    using I =
+        typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using U = std::make_unsigned_t<I>;
+    static constexpr TRSFieldKind Kind = std::is_enum_v<T> ? TRSFieldKind::fkEnum : TRSFieldKind::fkInteger;
+    static void Write(TStream& S, T V) {
+        uint8_t b[sizeof(I)];
+        U u = static_cast<U>(static_cast<I>(V));
+        for (std::size_t i = 0; i < sizeof(I); ++i, u = static_cast<U>(u >> 8))
+            b[i] = static_cast<uint8_t>(u & 0xFF);
+        S.WriteBuffer(b, sizeof b);
+    }
+    static void Read(TStream& S, T& V) {
+        uint8_t b[sizeof(I)];
+        S.ReadBuffer(b, sizeof b);
+        U u = 0;
+        for (std::size_t i = sizeof(I); i-- > 0;)
+            u = static_cast<U>(static_cast<U>(u << 8) | b[i]);
+        V = static_cast<T>(static_cast<I>(u));
+    }
+    static std::string ToText(T V) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<I>(V));
+        return std::string(buf, r.ptr);
+    }
+    static bool FromText(std::string_view S, T& V) {
+        I v{};
+        const auto r = std::from_chars(S.data(), S.data() + S.size(), v);
+        if (r.ec != std::errc() || r.ptr != S.data() + S.size() || S.empty())
+            return false;
+        V = static_cast<T>(v);
+        return true;
+    }
+};
+
+template <class T> struct TTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+    static_assert(std::numeric_limits<T>::is_iec559 && (sizeof(T) == 4 || sizeof(T) == 8));
+    using U = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkNumber;
+    static void Write(TStream& S, T V) { TTraits<U>::Write(S, std::bit_cast<U>(V)); }
+    static void Read(TStream& S, T& V) {
+        U u;
+        TTraits<U>::Read(S, u);
+        V = std::bit_cast<T>(u);
+    }
+    static std::string ToText(T V) {
+        char buf[40];
+        const auto r = std::to_chars(buf, buf + sizeof buf, V);
+        return std::string(buf, r.ptr);
+    }
+    static bool FromText(std::string_view S, T& V) {
+        double d;
+        if (!TryStrToFloat(S, d))
+            return false;
+        V = static_cast<T>(d);
+        return true;
+    }
+};
+
+template <> struct TTraits<std::string> {
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkText;
+    static void Write(TStream& S, const std::string& V) { WriteStringToStream(S, V); }
+    static void Read(TStream& S, std::string& V) { ReadStringFromStream(S, V); }
+    static std::string ToText(const std::string& V) { return V; }
+    static bool FromText(std::string_view S, std::string& V) {
+        V.assign(S);
+        return true;
+    }
+};
+
+template <class E, std::size_t N> struct TTraits<TSet<E, N>> {
+    using T = TSet<E, N>;
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkSet;
+    static void Write(TStream& S, const T& V) { TTraits<uint64_t>::Write(S, V.ToBits()); }
+    static void Read(TStream& S, T& V) {
+        uint64_t b;
+        TTraits<uint64_t>::Read(S, b);
+        V = T::FromBits(b);
+    }
+    static std::string ToText(const T& V) { return TTraits<uint64_t>::ToText(V.ToBits()); }
+    static bool FromText(std::string_view S, T& V) {
+        uint64_t b;
+        if (!TTraits<uint64_t>::FromText(S, b))
+            return false;
+        V = T::FromBits(b);
+        return true;
+    }
+};
+
+} // namespace field_detail
+
+// How the generated property passes a value: scalars by value, the rest by const reference.
+template <class T> using TRSFieldArg = std::conditional_t<field_detail::kScalar<T>, T, const T&>;
+
+template <class T, class L> constexpr TRSFieldArg<T> ClampField(TRSFieldArg<T> V, L Limits) {
+    if constexpr (field_detail::kScalar<T>)
+        return field_detail::Clamp<T>(V, Limits);
+    else
+        return field_detail::ClampRef<T>(V, Limits);
+}
+
+// One entry of a record's field table.
+template <class Owner> struct TRSFieldInfo {
+    const char* Name; // the property name ("Transparency")
+    TRSFieldKind Kind;
+    bool Limited;    // FieldRange given: Min and Max hold it
+    double Min, Max; // the range as numbers (enumerations: ordinals)
+    std::string (*DefaultText)();
+    std::string (*GetText)(const Owner& Obj);
+    // False, with nothing changed, when Text is no value of the field's type; else sets
+    // the value through the property (so it is kept within the limits).
+    bool (*SetText)(Owner& Obj, std::string_view Text);
+    void (*Write)(const Owner& Obj, TStream& Stream);
+    // Reads the field's stored form and sets it through the property.
+    void (*Read)(Owner& Obj, TStream& Stream);
+    void (*Reset)(Owner& Obj); // sets the default
+    void (*Copy)(Owner& Dest, const Owner& Source);
+};
+
+namespace field_detail {
+
+template <class T, class L> constexpr TRSFieldKind KindOf() {
+    if constexpr (std::is_same_v<L, TRSColorValue>)
+        return TRSFieldKind::fkColor;
+    else
+        return TTraits<T>::Kind;
+}
+
+// The operations of one field: Get returns the field, Set calls the property, Def makes
+// the default (all three captureless lambdas of the record's table).
+template <class Owner, class T, class Get, class Set, class Def> struct TOps {
+    static std::string DefaultText() { return TTraits<T>::ToText(Def{}()); }
+    static std::string GetText(const Owner& O) { return TTraits<T>::ToText(Get{}(O)); }
+    static bool SetText(Owner& O, std::string_view S) {
+        T v{};
+        if (!TTraits<T>::FromText(S, v))
+            return false;
+        Set{}(O, v);
+        return true;
+    }
+    static void Write(const Owner& O, TStream& S) { TTraits<T>::Write(S, Get{}(O)); }
+    static void Read(Owner& O, TStream& S) {
+        T v{};
+        TTraits<T>::Read(S, v);
+        Set{}(O, v);
+    }
+    static void Reset(Owner& O) { Set{}(O, Def{}()); }
+    static void Copy(Owner& D, const Owner& S) { Set{}(D, Get{}(S)); }
+};
+
+template <class Owner, class T, class L, class Get, class Set, class Def>
+TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def) {
+    using O = TOps<Owner, T, Get, Set, Def>;
+    TRSFieldInfo<Owner> f{Name,        KindOf<T, L>(), false,     0.0,      0.0,       &O::DefaultText,
+                          &O::GetText, &O::SetText,    &O::Write, &O::Read, &O::Reset, &O::Copy};
+    if constexpr (!std::is_same_v<L, TRSAnyValue> && !std::is_same_v<L, TRSColorValue>) {
+        f.Limited = true;
+        f.Min = AsDouble(static_cast<T>(Limits.Min));
+        f.Max = AsDouble(static_cast<T>(Limits.Max));
+    }
+    return f;
+}
+
+} // namespace field_detail
+
+// The field named Name (ASCII case ignored), or null.
+template <class Owner> const TRSFieldInfo<Owner>* FindField(std::string_view Name) {
+    for (const TRSFieldInfo<Owner>& f : Owner::Fields())
+        if (SameText(f.Name, Name))
+            return &f;
+    return nullptr;
+}
+
+// The text form of the field named Name; "" for an unknown name.
+template <class Owner> std::string GetFieldText(const Owner& Obj, std::string_view Name) {
+    const TRSFieldInfo<Owner>* f = FindField<Owner>(Name);
+    return f ? f->GetText(Obj) : std::string();
+}
+
+// Sets the field named Name from its text form; false, with nothing changed, for an
+// unknown name or a text that is no value of the field's type.
+template <class Owner> bool SetFieldText(Owner& Obj, std::string_view Name, std::string_view Text) {
+    const TRSFieldInfo<Owner>* f = FindField<Owner>(Name);
+    return f && f->SetText(Obj, Text);
+}
+
+// The stream record (see the top of this header).
+template <class Owner> void WriteFieldRecord(TStream& Stream, const Owner& Obj) {
+    for (const TRSFieldInfo<Owner>& f : Owner::Fields())
+        f.Write(Obj, Stream);
+}
+
+// Reads the whole record first; a failed read (EReadError "Stream read error" for a short
+// stream) changes nothing in Obj.
+template <class Owner> void ReadFieldRecord(TStream& Stream, Owner& Obj) {
+    Owner read;
+    for (const TRSFieldInfo<Owner>& f : Owner::Fields())
+        f.Read(read, Stream);
+    for (const TRSFieldInfo<Owner>& f : Owner::Fields())
+        f.Copy(Obj, read);
+}
+
+// Every field back to its default.
+template <class Owner> void ResetFields(Owner& Obj) {
+    for (const TRSFieldInfo<Owner>& f : Owner::Fields())
+        f.Reset(Obj);
+}
+
+// Every field of Source into Dest, through the properties.
+template <class Owner> void AssignFields(Owner& Dest, const Owner& Source) {
+    for (const TRSFieldInfo<Owner>& f : Owner::Fields())
+        f.Copy(Dest, Source);
+}
+
+} // namespace rs
+
+// ---------------------------------------------------------------------------
+// The generating macros (see the top of this header).
+
+#define RS_FIELD_MEMBER(Type, Name, Limits, ...)                                                             \
+  private:                                                                                                   \
+    Type f##Name{__VA_ARGS__};                                                                               \
+                                                                                                             \
+  public:                                                                                                    \
+    ::rs::TRSFieldArg<Type> Name() const {                                                                   \
+        return f##Name;                                                                                      \
+    }                                                                                                        \
+    void Set##Name(::rs::TRSFieldArg<Type> v) {                                                              \
+        f##Name = ::rs::ClampField<Type>(v, Limits);                                                         \
+    }
+
+#define RS_FIELD_INFO(Type, Name, Limits, ...)                                                               \
+    ::rs::field_detail::MakeInfo<TFieldOwner, Type>(                                                         \
+        #Name, Limits, [](const TFieldOwner& o) -> const Type& { return o.f##Name; },                        \
+        [](TFieldOwner& o, const Type& v) { o.Set##Name(v); }, [] { return Type{__VA_ARGS__}; }),
+
+#define RS_FIELD_TABLE(Class, LIST)                                                                          \
+    LIST(RS_FIELD_MEMBER)                                                                                    \
+                                                                                                             \
+  public:                                                                                                    \
+    using TFieldOwner = Class;                                                                               \
+    static std::span<const ::rs::TRSFieldInfo<Class>> Fields() {                                             \
+        static const ::rs::TRSFieldInfo<Class> kFields[] = {LIST(RS_FIELD_INFO)};                            \
+        return kFields;                                                                                      \
+    }

@@ -1,0 +1,142 @@
+#pragma once
+// The texts of the components' exceptions, each declared once (see msgtext.h for the form
+// and the compile-time check of placeholders against argument types). Throw sites name a
+// text and pass its values:
+//
+//     throw ERSException(SInvalidRecordSize(RecordSize));
+//
+// The texts are part of the behaviour (callers and tests compare them) and stay English;
+// a text never changes once written. Conditions the class-library layer also raises (a
+// short stream read, a list index out of range, out of memory) use its texts, which this
+// header brings in (rtlconsts.h). A new subsystem adds its texts in a section of its own.
+//
+// Texts that users read in dialogs, hints and menus are message words (rsmsgwords.h):
+// those are translated, these are not.
+#include <cstdint>
+#include <string_view>
+
+#include "msgtext.h"
+#include "rtlconsts.h"
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// foundation/
+
+// ---- buffered and hash streams
+inline constexpr TMsgText<> SInvalidBufferSize{"Invalid buffer size"};
+inline constexpr TMsgText<> SBufferedReadStreamCannotWrite{"TRSBufferedReadStream cannot write!"};
+inline constexpr TMsgText<> SBufferedWriteStreamCannotRead{"TRSBufferedWriteStream cannot read!"};
+inline constexpr TMsgText<> SCryptoHashCreateError{"Unable to create Crypto Hash"};
+inline constexpr TMsgText<> SHashCreateError{"Unable to create hash"};
+// The refused operation ("Read", "Seek", "SaveToStream", "LoadFromStream").
+inline constexpr TMsgText<std::string_view> SHashStreamNotBuffered{
+    "%s error. Hash stream not Buffered, please create Buffered stream."};
+
+// ---- lists and dictionaries
+inline constexpr TMsgText<int32_t> SInvalidRecordSize{"Invalid record size (%d)"};
+inline constexpr TMsgText<int32_t> SInvalidBucketCount{"Invalid bucket count (%d)"};
+inline constexpr TMsgText<int64_t> SInvalidSize{"Invalid size (%d)"};
+// The class name of the object.
+inline constexpr TMsgText<std::string_view> SCannotCloneObject{"Cannot clone object \"%s\""};
+inline constexpr TMsgText<std::string_view> SKeyNotFound{"Key \"%s\" not found"};
+inline constexpr TMsgText<> SNotIntegerValue{"Not integer value"};
+inline constexpr TMsgText<> SNullExecutor{"Cannot add a null executor to a thread pool"};
+
+// ---- files, resources, units
+// The file name.
+inline constexpr TMsgText<std::string_view> SUnableToCreate{"Unable to create %s"};
+inline constexpr TMsgText<> SInvalidResourceId{"Invalid resource identifier"};
+inline constexpr TMsgText<> SDPINotSet{"Cannot convert pixels. DPI not set"};
+// The file name of the language library.
+inline constexpr TMsgText<std::string_view> SLanguageLibraryMissing{
+    "A library file (%s) required for language support was not found"};
+
+// ---- plug-in libraries
+inline constexpr TMsgText<> SPlugInVersionError{"The plug-in library could not report its version"};
+// The folder as given.
+inline constexpr TMsgText<std::string_view> SPlugInFolderNotAbsolute{
+    "The plug-in folder must be an absolute path: %s"};
+inline constexpr TMsgText<> SPlugInLoadedByUnit{"This plug-in is loaded by the plug-in unit itself"};
+
+// ---- start and stop of the components; the print log
+inline constexpr TMsgText<> SStartStopReentered{
+    "The components cannot be started or stopped from a start or stop routine"};
+inline constexpr TMsgText<> SStartStepBuiltIn{"This step of the start chain is built in"};
+inline constexpr TMsgText<> SStartStepNoRoutine{"This step of the start chain has no start routine"};
+inline constexpr TMsgText<> SRegisterWhileStarted{
+    "A unit cannot be registered while the components are started"};
+inline constexpr TMsgText<> SUnregisterWhileStarted{
+    "A unit cannot be unregistered while the components are started"};
+// The file name of the log.
+inline constexpr TMsgText<std::string_view> SPrintLogCreateError{"Cannot create the print log file %s"};
+inline constexpr TMsgText<std::string_view> SPrintLogOpenError{"Cannot open the print log file %s"};
+inline constexpr TMsgText<std::string_view> SPrintLogWriteError{"Cannot write to the print log file %s"};
+
+// ---------------------------------------------------------------------------
+// bitmap/
+
+// ---- the pixel container
+inline constexpr TMsgText<> SBitAlignmentInvalid{"Bit alignment must be a positive multiple of 8"};
+inline constexpr TMsgText<> SConversionNotAvailable{"Pixel format conversion not available"};
+inline constexpr TMsgText<> SColorMapSize{"Color map must have 256 entries"};
+inline constexpr TMsgText<> SUnknownSourceType{"Unknown source type"};
+inline constexpr TMsgText<> SImageIONotAvailable{"Image input/output not available"};
+inline constexpr TMsgText<> SDestMustBe24{"Dest bitmap must be rs24RGB"};
+inline constexpr TMsgText<> SDestMustBe1Bit{"Destination must be a 1-bit bitmap of the source's size"};
+// The format's name as the storage refuses it ("rs32f", "rsCMYK", "rsRGB48", "rsCIELab").
+inline constexpr TMsgText<std::string_view> SFormatNotInTBitmap{
+    "%s pixel format not allowed when RSBitmap.Location=rsTBitmap"};
+inline constexpr TMsgText<> SPixelFormatNotInTBitmap{
+    "Pixel format not allowed when RSBitmap.Location=rsTBitmap"};
+// The source format's short name ("CMYK", "RGB48", "CIELab").
+inline constexpr TMsgText<std::string_view> SNoTBitmapCopy{"%s to TBitmap not supported"};
+
+// ---- memory of whole-image operations
+inline constexpr TMsgText<> SResampleOutOfMemory{"Not enough memory to resample the image"};
+inline constexpr TMsgText<> SResampleAlphaOutOfMemory{"Not enough memory to resample the alpha channel"};
+inline constexpr TMsgText<> SMergedResampleOutOfMemory{"Not enough memory to resample the merged bitmap"};
+
+// ---- device-independent bitmaps, palettes, quantizer
+inline constexpr TMsgText<> SCannotResizeDib{"Cannot resize TRSDibBitmap"};
+inline constexpr TMsgText<> SInvalidBitCount{"Invalid bit count"};
+inline constexpr TMsgText<> SInvalidPalette{"Invalid Palette!"};
+inline constexpr TMsgText<> SNoSourceBitmap{"No source bitmap"};
+inline constexpr TMsgText<> SInvalidPaletteColorCount{"Invalid number of palette colours"};
+
+// ---- the antialiased drawing surface
+inline constexpr TMsgText<> SCanvasCreateError{
+    "Cannot create TRSCanvas. Ensure GDI+ is installed on system."};
+inline constexpr TMsgText<> SPenCreateError{"Cannot create TRSPen. Ensure GDI+ is installed on system."};
+// Which brush failed: 1 solid or clear, 2 hatched, 3 linear gradient.
+inline constexpr TMsgText<int32_t> SBrushCreateError{
+    "Cannot create TRSBrush (%d). Ensure GDI+ is installed on system."};
+
+// ---------------------------------------------------------------------------
+// io/
+
+// ---- the I/O component
+inline constexpr TMsgText<> SUnsupportedFileFormat{"Unsupported file format"};
+inline constexpr TMsgText<> SUnsupportedOperation{"Unsupported operation"};
+inline constexpr TMsgText<> SNoBitmapInLayer{"Active layer does not contain bitmap"};
+inline constexpr TMsgText<> SWorkerWaitsForOwnCall{
+    "A worker cannot wait for an unfinished call of its own component"};
+inline constexpr TMsgText<> SDicomSaveFormat{"DICOM saving: unsupported pixel format"};
+
+// ---- the file-format registry and plug-ins
+inline constexpr TMsgText<> SRegistryNotStarted{"The file-format registry is not started"};
+inline constexpr TMsgText<> SNoFormatToRegister{"No file format to register"};
+inline constexpr TMsgText<> SObsoletePlugIn{"brenmar.dll is no longer supported. Use veroz32.dll instead!"};
+
+// ---- parameters and metadata
+inline constexpr TMsgText<> SNotMultiParams{"Not a TIOMultiParams"};
+inline constexpr TMsgText<> SNotAFraction{"Not a fraction"};
+// The text as given.
+inline constexpr TMsgText<std::string_view> SInvalidAperture{"'%s' is not a valid aperture"};
+inline constexpr TMsgText<std::string_view> SInvalidExposureTime{"'%s' is not a valid exposure time"};
+// Group, element and what the tag cannot be ("a sequence" ...).
+inline constexpr TMsgText<uint16_t, uint16_t, std::string_view> SDicomTagCannotBe{
+    "Tag %.4x,%.4x cannot be %s"};
+inline constexpr TMsgText<uint16_t, uint16_t> SDicomTagTooLong{"Tag %.4x,%.4x value too long"};
+
+} // namespace rs

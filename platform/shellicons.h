@@ -1,0 +1,44 @@
+#pragma once
+// Icons of the desktop: a named icon of the freedesktop icon theme, and the icon the desktop
+// shows for a file (the icon of its MIME type), as RGBA pixels.
+//
+// The theme is the desktop's; where the platform names none (a headless session) the
+// system's default theme (the one the "default" theme inherits from) is used, then
+// "hicolor", searched in the base folders of freedesktop icon themes (~/.icons, the XDG
+// data folders' "icons", /usr/share/pixmaps). Icons come at the size asked for: the theme's
+// image of that size, a larger one scaled down, or, when the theme only has smaller ones,
+// the largest of those at the top-left corner of a transparent square of the size asked
+// for (as a desktop's list of extra-large icons holds small ones).
+//
+// Qt's GUI side renders the icons: call these from the main thread only (qtapp.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rs {
+
+// An icon as pixels: Width x Height pixels of 4 bytes (red, green, blue, alpha; alpha not
+// premultiplied), top row first, no padding. Mask, when not empty, holds one byte per
+// pixel in the same order, non-zero where the icon is transparent (the mask bitmap of an
+// icon whose colour image has no alpha); when empty, pixels of alpha 0 are transparent.
+struct TRSIconPixels {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> Rgba;
+    std::vector<uint8_t> Mask;
+
+    bool IsEmpty() const {
+        return Width <= 0 || Height <= 0 || Rgba.size() != static_cast<size_t>(Width) * Height * 4;
+    }
+};
+
+// The icon IconName ("folder", "text-x-generic" ...) of the icon theme at Size x Size
+// (1..1024) into Icon; false (Icon untouched) when the theme has no such icon.
+bool LoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon);
+
+// The icon of FileName's MIME type (from its name and content; a folder is a folder), else
+// the generic icon of that type, else the theme's generic file icon, at Size x Size;
+// false when none of them exists.
+bool LoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
+
+} // namespace rs

@@ -1,0 +1,143 @@
+#pragma once
+// Helpers of the PCX, DCX and TGA tests: the fixtures' manifest, the 8-bit RGBA form of a
+// decoded image and its SHA-256, a fixture that starts the components, and the other tools.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "hash.h"
+#include "rastrumio.h"
+#include "rscodecs_register.h"
+#include "rsstartup.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::test {
+
+inline std::string CodecDataDir(const std::string& Format) {
+    return std::string(RS_TEST_DATA) + "/" + Format + "/";
+}
+
+// One row of a fixture folder's MANIFEST.tsv.
+struct TManifestRow {
+    std::string Path; // relative to the folder
+    std::string Expect;
+    int32_t Width = 0, Height = 0;
+    std::string Hash; // SHA-256 of the RGBA8 image; empty when none
+};
+
+inline std::vector<TManifestRow> ReadManifest(const std::string& Format) {
+    std::vector<TManifestRow> rows;
+    std::ifstream in(CodecDataDir(Format) + "MANIFEST.tsv");
+    std::string line;
+    std::getline(in, line); // the column names
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        std::string cell;
+        while (std::getline(ss, cell, '\t'))
+            f.push_back(cell);
+        if (f.size() < 8)
+            f.resize(8);
+        TManifestRow r;
+        r.Path = f[0];
+        r.Expect = f[3];
+        r.Width = f[4].empty() ? 0 : std::stoi(f[4]);
+        r.Height = f[5].empty() ? 0 : std::stoi(f[5]);
+        r.Hash = f[7];
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// The image as 8-bit RGBA, top row first: rs1g as black and white, alpha from the alpha
+// channel (255 without one).
+inline std::vector<uint8_t> RGBA8(TRSBitmap& B) {
+    std::vector<uint8_t> v;
+    v.reserve(static_cast<size_t>(B.Width()) * B.Height() * 4);
+    const bool alpha = B.HasAlphaChannel();
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const TRGB c = B.GetPixels(x, y);
+            v.push_back(c.r);
+            v.push_back(c.g);
+            v.push_back(c.b);
+            v.push_back(alpha ? B.AlphaChannel()->GetPixels_rs8(x, y) : 255);
+        }
+    return v;
+}
+
+inline std::string RGBA8Hash(TRSBitmap& B) {
+    const std::vector<uint8_t> v = RGBA8(B);
+    return HashToHex(THashAlgorithm::haSHA256, v.data(), v.size());
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& Name) {
+    std::ifstream in(Name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& Bytes) {
+    std::ofstream out(Name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+}
+
+inline std::vector<uint8_t> StreamBytes(TMemoryStream& S) {
+    const auto* p = static_cast<const uint8_t*>(S.Memory());
+    return std::vector<uint8_t>(p, p + S.Size());
+}
+
+// RGBA8 bytes of a file as decoded by ImageMagick (frame Frame); empty when it failed.
+inline std::vector<uint8_t> MagickRGBA(const std::string& Convert, const std::string& File, int Frame = 0) {
+    std::string out;
+    if (RunToolCapture({Convert, File + "[" + std::to_string(Frame) + "]", "-depth", "8", "rgba:-"}, out) !=
+        0)
+        return {};
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// RGBA8 bytes of a file as decoded by Pillow (frame Frame); empty when it failed.
+inline std::vector<uint8_t> PillowRGBA(const std::string& Python, const std::string& File, int Frame = 0) {
+    std::string out;
+    const std::string prog =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+        "im.seek(int(sys.argv[2]))\nsys.stdout.buffer.write(im.convert('RGBA').tobytes())\n";
+    if (RunToolCapture({Python, "-c", prog, File, std::to_string(Frame)}, out) != 0)
+        return {};
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// Pillow's view of a file: "format mode width height frames" (empty when it failed).
+inline std::string PillowInfo(const std::string& Python, const std::string& File) {
+    std::string out;
+    const std::string prog =
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+        "print(im.format, im.mode, im.size[0], im.size[1], getattr(im, 'n_frames', 1))\n";
+    if (RunToolCapture({Python, "-c", prog, File}, out) != 0)
+        return {};
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// Starts the components (and so the codecs) for each test.
+class CodecsStarted : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterCodecsUnits();
+        fStarted = std::make_unique<TRSStaticUnitsScope>();
+    }
+    void TearDown() override { fStarted.reset(); }
+
+  private:
+    std::unique_ptr<TRSStaticUnitsScope> fStarted;
+};
+
+} // namespace rs::test
