@@ -398,26 +398,6 @@ struct Target {
     }
 };
 
-// A stream that cannot tell its size or position, as a pipe.
-class PipeStream : public TStream {
-  public:
-    explicit PipeStream(Bytes d) : fData(std::move(d)) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fData.size()) - fPos);
-        if (n <= 0)
-            return 0;
-        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-        fPos += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t, TSeekOrigin) override { return -1; }
-
-  private:
-    Bytes fData;
-    int64_t fPos = 0;
-};
-
 Bytes FixtureRecordWithAlpha() {
     TRSBitmap b;
     MakeFixture(b);
@@ -474,13 +454,13 @@ TEST(RawStreamRefused, TruncatedPipeLeavesTheBitmapAsItWas) {
     const Bytes good = FixtureRecordWithAlpha();
     for (size_t cut : {size_t{1}, size_t{4}, size_t{8}, good.size() - 75}) {
         Bytes rec(good.begin(), good.end() - static_cast<std::ptrdiff_t>(cut));
-        PipeStream s(rec);
+        PipeStream s(rec, PipeStream::kWhole, false);
         Target t;
         EXPECT_FALSE(LoadRAWFromBufferOrStream(t.b, nullptr, 0, &s)) << "cut " << cut;
         t.ExpectUnchanged();
     }
 
-    PipeStream whole(FixtureRecordWithAlpha());
+    PipeStream whole(FixtureRecordWithAlpha(), PipeStream::kWhole, false);
     TRSBitmap b;
     EXPECT_TRUE(LoadRAWFromBufferOrStream(b, nullptr, 0, &whole));
 }

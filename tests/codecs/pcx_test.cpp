@@ -61,30 +61,14 @@ struct TReadResult {
 
 void ReadPCXBytes(const std::vector<uint8_t>& Bytes, TReadResult& R, bool Preview = false) {
     TMemoryStream s;
-    s.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-    s.SetPosition(0);
+    LoadBytes(s, Bytes);
     TProgressRec prog;
     prog.Aborting = &R.Aborted;
     ReadPCXStream(s, R.Bitmap, R.Params, static_cast<int64_t>(Bytes.size()), prog, Preview);
 }
 
 std::vector<uint8_t> WritePCXBytes(TRSBitmap& B, TIOParams& P, bool* Aborted = nullptr) {
-    TMemoryStream s;
-    bool aborted = false;
-    TProgressRec prog;
-    prog.Aborting = &aborted;
-    WritePCXStream(s, B, P, prog);
-    if (Aborted)
-        *Aborted = aborted;
-    return StreamBytes(s);
-}
-
-// A bitmap of W x H whose pixel (x, y) is Colour(x, y).
-template <typename F> void FillRGB(TRSBitmap& B, int32_t W, int32_t H, F Colour) {
-    ASSERT_TRUE(B.Allocate(W, H, TRSPixelFormat::rs24RGB));
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            B.SetPixels_rs24RGB(x, y, Colour(x, y));
+    return WrittenBytes([&](TStream& S, TProgressRec& Prog) { WritePCXStream(S, B, P, Prog); }, Aborted);
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,33 @@ inline std::vector<uint8_t> StreamBytes(TMemoryStream& S) {
     return std::vector<uint8_t>(p, p + S.Size());
 }
 
+// Writes Bytes into a fresh stream and goes back to their start.
+inline void LoadBytes(TMemoryStream& S, const std::vector<uint8_t>& Bytes) {
+    S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    S.SetPosition(0);
+}
+
+// What Write(stream, progress) puts into a memory stream, with the abort flag it left in
+// *Aborted when asked for.
+template <typename W> std::vector<uint8_t> WrittenBytes(W Write, bool* Aborted) {
+    TMemoryStream s;
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    Write(s, prog);
+    if (Aborted)
+        *Aborted = aborted;
+    return StreamBytes(s);
+}
+
+// A bitmap of W x H whose pixel (x, y) is Colour(x, y).
+template <typename F> void FillRGB(TRSBitmap& B, int32_t W, int32_t H, F Colour) {
+    ASSERT_TRUE(B.Allocate(W, H, TRSPixelFormat::rs24RGB));
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            B.SetPixels_rs24RGB(x, y, Colour(x, y));
+}
+
 // RGBA8 bytes of a file as decoded by ImageMagick (frame Frame); empty when it failed.
 inline std::vector<uint8_t> MagickRGBA(const std::string& Convert, const std::string& File, int Frame = 0) {
     std::string out;

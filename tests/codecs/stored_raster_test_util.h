@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the tests of the stored-raster codecs (portable anymaps, wireless bitmaps, raw
 // pixels): the started components, the fixtures' manifest, 8-bit RGBA decodings and
-// their hashes, and streams that behave like pipes or full disks.
+// their hashes, and a stream that behaves like a full disk (pipes: trickle_stream.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "trickle_stream.h"
 
 namespace rs::test::stored {
 
@@ -161,32 +162,6 @@ inline std::vector<uint8_t> PillowRGBA(const std::string& Path) {
     const std::string s = ReadFileBytes(out);
     return std::vector<uint8_t>(s.begin(), s.end());
 }
-
-// A stream over bytes that cannot tell its size or seek, as a pipe: Size() is -1.
-class PipeStream : public TStream {
-  public:
-    explicit PipeStream(std::string Data) : fData(std::move(Data)) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min<int64_t>(Count, static_cast<int64_t>(fData.size()) - fPos);
-        if (n <= 0)
-            return 0;
-        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-        fPos += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        if (Offset == 0 && Origin == TSeekOrigin::soCurrent)
-            return fPos;
-        throw EStreamError("Stream seek error");
-    }
-    int64_t Size() override { return -1; }
-    int64_t Consumed() const { return fPos; }
-
-  private:
-    std::string fData;
-    int64_t fPos = 0;
-};
 
 // A writable memory stream that takes at most Limit bytes in all (a full disk).
 class FullStream : public TMemoryStream {

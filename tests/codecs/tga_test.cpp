@@ -50,8 +50,7 @@ struct TReadResult {
 
 void ReadTGABytes(const std::vector<uint8_t>& Bytes, TReadResult& R, bool ParamsOnly = false) {
     TMemoryStream s;
-    s.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
-    s.SetPosition(0);
+    LoadBytes(s, Bytes);
     TProgressRec prog;
     prog.Aborting = &R.Aborted;
     ReadTGAStream(s, R.Bitmap, R.Params, prog, ParamsOnly, R.Mask, false);
@@ -59,21 +58,8 @@ void ReadTGABytes(const std::vector<uint8_t>& Bytes, TReadResult& R, bool Params
 
 std::vector<uint8_t> WriteTGABytes(TRSBitmap& B, TIOParams& P, TRSMask* Mask = nullptr,
                                    bool* Aborted = nullptr) {
-    TMemoryStream s;
-    bool aborted = false;
-    TProgressRec prog;
-    prog.Aborting = &aborted;
-    WriteTGAStream(s, B, P, prog, Mask);
-    if (Aborted)
-        *Aborted = aborted;
-    return StreamBytes(s);
-}
-
-template <typename F> void FillRGB(TRSBitmap& B, int32_t W, int32_t H, F Colour) {
-    ASSERT_TRUE(B.Allocate(W, H, TRSPixelFormat::rs24RGB));
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            B.SetPixels_rs24RGB(x, y, Colour(x, y));
+    return WrittenBytes([&](TStream& S, TProgressRec& Prog) { WriteTGAStream(S, B, P, Prog, Mask); },
+                        Aborted);
 }
 
 // ---------------------------------------------------------------------------
@@ -252,8 +238,7 @@ TEST(TGARead, APortableAnymapStartIsNoTGA) {
     // Passes every header test but starts like a binary PPM.
     std::vector<uint8_t> f = {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 0, 0, 0, 0, 0, 0, 0};
     TMemoryStream s;
-    s.WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
-    s.SetPosition(0);
+    LoadBytes(s, f);
     EXPECT_FALSE(IsTGAStream(s));
     const std::vector<uint8_t> h = TGAHeader(2, 24, 1, 1, 0);
     TMemoryStream t;

@@ -1,11 +1,14 @@
 #pragma once
-// A read-only stream over a string that hands out at most Step bytes per read, as pipes
-// and sockets may: readers must loop until they have what they asked for.
+// Read-only streams over bytes that hand out at most Step bytes per read, as pipes and
+// sockets may: readers must loop until they have what they asked for. TrickleStream can
+// seek; PipeStream cannot, nor tell its size.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "classes.h"
 
@@ -32,10 +35,39 @@ class TrickleStream : public TStream {
         return fPos;
     }
 
-  private:
+  protected:
     std::string fData;
     int64_t fStep;
     int64_t fPos = 0;
+};
+
+// A stream that cannot tell its size or seek, as a pipe: Size() is -1. By default it
+// reports its position and throws on any other seek; with KnowsPosition false every seek,
+// the position query included, answers -1.
+class PipeStream : public TrickleStream {
+  public:
+    static constexpr int64_t kWhole = std::numeric_limits<int64_t>::max();
+
+    explicit PipeStream(std::string Data, int64_t Step = kWhole, bool KnowsPosition = true)
+        : TrickleStream(std::move(Data), Step), fKnowsPosition(KnowsPosition) {}
+    explicit PipeStream(const std::vector<uint8_t>& Data, int64_t Step = kWhole, bool KnowsPosition = true)
+        : PipeStream(std::string(Data.begin(), Data.end()), Step, KnowsPosition) {}
+    PipeStream(const uint8_t* Data, size_t Size, int64_t Step = kWhole, bool KnowsPosition = true)
+        : PipeStream(Size > 0 ? std::string(reinterpret_cast<const char*>(Data), Size) : std::string(), Step,
+                     KnowsPosition) {}
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (!fKnowsPosition)
+            return -1;
+        if (Offset == 0 && Origin == TSeekOrigin::soCurrent)
+            return fPos;
+        throw EStreamError("Stream seek error");
+    }
+    int64_t Size() override { return -1; }
+    // The bytes handed out so far.
+    int64_t Consumed() const { return fPos; }
+
+  private:
+    bool fKnowsPosition;
 };
 
 } // namespace rs::test

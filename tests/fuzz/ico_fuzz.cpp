@@ -8,23 +8,17 @@
 //   build/fuzz/tests/fuzz/ico_fuzz -max_total_time=600 -rss_limit_mb=2048 tests/fuzz/corpus/ico
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
-#include "classes.h"
+#include "codec_fuzz_util.h"
 #include "rsico.h"
-#include "rsioparams.h"
 #include "rsstreams.h"
-#include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
 using namespace rs;
+using namespace rs::fuzz;
 
 namespace {
-
-[[noreturn]] void Fail() {
-    std::abort();
-}
 
 bool ReadIcon(const uint8_t* Data, size_t Size, int32_t Index, bool Native, bool Resource, int32_t Type,
               TRSBitmap& Bitmap, std::unique_ptr<TRSMask>& Mask) {
@@ -33,13 +27,11 @@ bool ReadIcon(const uint8_t* Data, size_t Size, int32_t Index, bool Native, bool
     p.SetICO_ImageIndex(Index);
     p.SetNativePixelFormat(Native);
     p.SetIsResource(Resource);
-    bool aborting = false;
-    TProgressRec prog;
-    prog.Aborting = &aborting;
-    ReadICOStream(s, Bitmap, p, prog, false, Mask, false, Type);
-    if (!aborting && Mask && (Mask->Width() != Bitmap.Width() || Mask->Height() != Bitmap.Height()))
+    FuzzProgress prog;
+    ReadICOStream(s, Bitmap, p, prog.Rec, false, Mask, false, Type);
+    if (!prog.Aborting && Mask && (Mask->Width() != Bitmap.Width() || Mask->Height() != Bitmap.Height()))
         Fail();
-    return !aborting;
+    return !prog.Aborting;
 }
 
 } // namespace
@@ -63,21 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             }
             TMemoryStream out;
             TIOParams p;
-            bool aborting = false;
-            TProgressRec prog;
-            prog.Aborting = &aborting;
+            FuzzProgress prog;
             const int32_t bits[] = {(sel >> 1) % 2 ? 32 : 8};
             const TIOICOSize sizes[] = {{b.Width(), b.Height()}};
-            WriteICOStream(out, b, p, bits, sizes, prog);
-            if (aborting)
+            WriteICOStream(out, b, p, bits, sizes, prog.Rec);
+            if (prog.Aborting)
                 Fail();
             out.SetPosition(0);
             TRSBitmap back;
             std::unique_ptr<TRSMask> m2;
             TIOParams q;
-            prog.Aborting = &aborting;
-            ReadICOStream(out, back, q, prog, false, m2, false, RSIcoNoCheck);
-            if (aborting || back.Width() != b.Width() || back.Height() != b.Height())
+            ReadICOStream(out, back, q, prog.Rec, false, m2, false, RSIcoNoCheck);
+            if (prog.Aborting || back.Width() != b.Width() || back.Height() != b.Height())
                 Fail();
         }
     }
@@ -91,11 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TIOParams p;
         TRSBitmap b;
         std::unique_ptr<TRSMask> mask;
-        bool aborting = false;
-        TProgressRec prog;
-        prog.Aborting = &aborting;
+        FuzzProgress prog;
         p.SetIsResource((sel & 4) != 0);
-        ReadCURStream(s, b, p, prog, false, mask, false);
+        ReadCURStream(s, b, p, prog.Rec, false, mask, false);
     }
     return 0;
 }

@@ -7,73 +7,30 @@
 // Build and run as pnm_fuzz.cpp says, with the target raw_fuzz and tests/fuzz/corpus/raw.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include <iterator>
 
-#include "classes.h"
-#include "rsdefs.h"
-#include "rsioparams.h"
+#include "codec_fuzz_util.h"
 #include "rsraw.h"
-#include "rsxbitmaps.h"
 
 using namespace rs;
+using namespace rs::fuzz;
 
 namespace {
-
-[[noreturn]] void Fail() {
-    std::abort();
-}
-
-class PipeStream : public TStream {
-  public:
-    PipeStream(const uint8_t* Data, size_t Size) : fData(Data), fSize(Size) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min<int64_t>({Count, static_cast<int64_t>(fSize - fPos), 3});
-        if (n <= 0)
-            return 0;
-        std::memcpy(Buffer, fData + fPos, static_cast<size_t>(n));
-        fPos += static_cast<size_t>(n);
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        if (Offset == 0 && Origin == TSeekOrigin::soCurrent)
-            return static_cast<int64_t>(fPos);
-        throw EStreamError("Stream seek error");
-    }
-    int64_t Size() override { return -1; }
-
-  private:
-    const uint8_t* fData;
-    size_t fSize;
-    size_t fPos = 0;
-};
 
 constexpr TRSPixelFormat kFormats[] = {
     TRSPixelFormat::rs1g,    TRSPixelFormat::rs8p,   TRSPixelFormat::rs8g,
     TRSPixelFormat::rs16g,   TRSPixelFormat::rs32f,  TRSPixelFormat::rs24RGB,
     TRSPixelFormat::rs48RGB, TRSPixelFormat::rsCMYK, TRSPixelFormat::rs32RGB};
 
-bool SameRows(TRSBitmap& A, TRSBitmap& B) {
-    const size_t used = static_cast<size_t>(CalcRowLength(A.Width(), A.BitCount(), 8));
-    for (int32_t y = 0; y < A.Height(); ++y)
-        if (std::memcmp(A.GetScanLine(y), B.GetScanLine(y), used) != 0)
-            return false;
-    return true;
-}
-
 bool ReadInto(TStream& S, TRSBitmap& B, TIOParams& P, bool& Threw) {
-    bool aborting = false;
-    TProgressRec pr;
-    pr.Aborting = &aborting;
+    FuzzProgress pr;
     Threw = false;
     try {
-        ReadBMPRAWStream(S, B, P, pr);
+        ReadBMPRAWStream(S, B, P, pr.Rec);
     } catch (const ERSException&) {
         Threw = true;
     }
-    return !aborting && !Threw;
+    return !pr.Aborting && !Threw;
 }
 
 } // namespace
@@ -93,13 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Size -= 4;
 
     TMemoryStream s;
-    if (Size > 0)
-        s.WriteBuffer(Data, static_cast<int64_t>(Size));
-    s.SetPosition(0);
+    FillStream(s, Data, Size);
     TRSBitmap b(w, h, pf), piped(w, h, pf);
     bool threw = false, pipeThrew = false;
     const bool ok = ReadInto(s, b, p, threw);
-    PipeStream pipe(Data, Size);
+    PipeStream pipe(Data, Size, 3);
     const bool pipeOk = ReadInto(pipe, piped, p, pipeThrew);
     if (ok != pipeOk || threw != pipeThrew || !SameRows(b, piped))
         Fail();
@@ -109,11 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0; // text floats need not survive (NaN, precision of what the input held)
 
     TMemoryStream out;
-    bool writeFailed = false;
-    TProgressRec wr;
-    wr.Aborting = &writeFailed;
-    WriteBMPRAWStream(out, b, p, wr);
-    if (writeFailed)
+    FuzzProgress wr;
+    WriteBMPRAWStream(out, b, p, wr.Rec);
+    if (wr.Aborting)
         Fail();
     out.SetPosition(0);
     p.SetBMPRAW_HeaderSize(0);

@@ -5,38 +5,13 @@
 // Build and run: see tests/fuzz/CMakeLists.txt (target tga_fuzz, seeds in corpus/tga).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <vector>
 
-#include "classes.h"
-#include "rsioparams.h"
-#include "rsmask.h"
+#include "codec_fuzz_util.h"
 #include "rstga.h"
-#include "rsxbitmaps.h"
 
 using namespace rs;
-
-namespace {
-
-[[noreturn]] void Fail() {
-    std::abort();
-}
-
-std::vector<uint8_t> Pixels(TRSBitmap& B, TRSMask* Mask) {
-    std::vector<uint8_t> v;
-    for (int32_t y = 0; y < B.Height(); ++y) {
-        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
-        v.insert(v.end(), row, row + (static_cast<int64_t>(B.Width()) * B.BitCount() + 7) / 8);
-        if (Mask) {
-            const auto* a = static_cast<const uint8_t*>(Mask->GetScanLine(y));
-            v.insert(v.end(), a, a + B.Width());
-        }
-    }
-    return v;
-}
-
-} // namespace
+using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream s;
@@ -46,12 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.SetPosition(0);
         TRSBitmap bitmap;
         TIOParams params;
-        bool aborted = false;
-        TProgressRec prog;
-        prog.Aborting = &aborted;
+        FuzzProgress prog;
         std::unique_ptr<TRSMask> mask;
-        ReadTGAStream(s, bitmap, params, prog, paramsOnly, mask, size % 2 == 1);
-        if (paramsOnly || aborted || bitmap.IsEmpty())
+        ReadTGAStream(s, bitmap, params, prog.Rec, paramsOnly, mask, size % 2 == 1);
+        if (paramsOnly || prog.Aborting || bitmap.IsEmpty())
             continue;
         if (mask && (mask->Width() != bitmap.Width() || mask->Height() != bitmap.Height()))
             Fail();
@@ -61,18 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.SetSamplesPerPixel(mono ? 1 : 3);
         out.SetTGA_Compressed(size % 3 == 0);
         TMemoryStream w;
-        bool wAborted = false;
-        TProgressRec wProg;
-        wProg.Aborting = &wAborted;
-        WriteTGAStream(w, bitmap, out, wProg, mono ? nullptr : mask.get());
-        if (wAborted)
+        FuzzProgress wProg;
+        WriteTGAStream(w, bitmap, out, wProg.Rec, mono ? nullptr : mask.get());
+        if (wProg.Aborting)
             Fail();
         w.SetPosition(0);
         TRSBitmap back;
         TIOParams backParams;
         std::unique_ptr<TRSMask> backMask;
-        ReadTGAStream(w, back, backParams, wProg, false, backMask, false);
-        if (wAborted || Pixels(back, backMask.get()) != Pixels(bitmap, mono ? nullptr : mask.get()))
+        ReadTGAStream(w, back, backParams, wProg.Rec, false, backMask, false);
+        if (wProg.Aborting || Pixels(back, backMask.get()) != Pixels(bitmap, mono ? nullptr : mask.get()))
             Fail();
     }
     return 0;

@@ -1,0 +1,76 @@
+#pragma once
+// Steps shared by the codec fuzz harnesses: failing loudly, a progress record with its own
+// abort flag, a stream that behaves as a pipe (the suites' one, from tests/common), and the
+// pixel comparisons of a read-back.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "classes.h"
+#include "rsdefs.h"
+#include "rsioparams.h"
+#include "rsmask.h"
+#include "rsxbitmaps.h"
+
+#include "../common/trickle_stream.h"
+
+namespace rs::fuzz {
+
+using rs::test::PipeStream;
+
+[[noreturn]] inline void Fail() {
+    std::abort();
+}
+
+// A progress record whose abort flag starts cleared. Not copyable: the record points at
+// the flag.
+struct FuzzProgress {
+    bool Aborting = false;
+    TProgressRec Rec;
+    FuzzProgress() { Rec.Aborting = &Aborting; }
+    FuzzProgress(const FuzzProgress&) = delete;
+    FuzzProgress& operator=(const FuzzProgress&) = delete;
+};
+
+// A memory stream holding a copy of the bytes, positioned at their start.
+inline void FillStream(TMemoryStream& S, const uint8_t* Data, size_t Size) {
+    if (Size > 0)
+        S.WriteBuffer(Data, static_cast<int64_t>(Size));
+    S.SetPosition(0);
+}
+
+// The bytes of a row that hold pixels (no padding).
+inline size_t UsedRowBytes(TRSBitmap& B) {
+    return static_cast<size_t>(CalcRowLength(B.Width(), B.BitCount(), 8));
+}
+
+// True when both bitmaps have the same size and pixel format and the same pixels.
+inline bool SameRows(TRSBitmap& A, TRSBitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height() || A.PixelFormat() != B.PixelFormat())
+        return false;
+    const size_t used = UsedRowBytes(A);
+    for (int32_t y = 0; y < A.Height(); ++y)
+        if (std::memcmp(A.GetScanLine(y), B.GetScanLine(y), used) != 0)
+            return false;
+    return true;
+}
+
+// The pixel bytes of every row, each followed by its mask row when a mask is given.
+inline std::vector<uint8_t> Pixels(TRSBitmap& B, TRSMask* Mask = nullptr) {
+    std::vector<uint8_t> v;
+    const size_t used = UsedRowBytes(B);
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        v.insert(v.end(), row, row + used);
+        if (Mask) {
+            const auto* a = static_cast<const uint8_t*>(Mask->GetScanLine(y));
+            v.insert(v.end(), a, a + B.Width());
+        }
+    }
+    return v;
+}
+
+} // namespace rs::fuzz
