@@ -394,6 +394,21 @@ inline void RunPillowResize(benchmark::State& state, const TResampleOp& Op, cons
     SetSourceBytes(state);
 }
 
+// Registers "BM_Pillow/<Label>": Pillow resizing the source to each of kResampleOps with
+// Filter, once per op, in milliseconds. Returns 0 (for a namespace-scope constant).
+inline int RegisterPillowResize(const std::string& Label, const char* Filter) {
+    benchmark::RegisterBenchmark(
+        ("BM_Pillow/" + Label).c_str(),
+        [Filter](benchmark::State& state) { RunPillowResize(state, kResampleOps[state.range(0)], Filter); })
+        ->ArgName("op")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Drawing
 

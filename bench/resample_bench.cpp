@@ -67,17 +67,7 @@ BENCHMARK(BM_KernelFilters)
 // ---------------------------------------------------------------------------
 // The other programs
 
-void BM_Pillow(benchmark::State& state) {
-    RunPillowResize(state, kResampleOps[state.range(0)], "LANCZOS");
-}
-BENCHMARK(BM_Pillow)
-    ->Name("BM_Pillow/lanczos")
-    ->ArgName("op")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+const int kPillowRows = RegisterPillowResize("lanczos", "LANCZOS");
 
 const int kProcessRows = RegisterProcessRows({
     TProcessOp("lanczos3_down3", "resize-lanczos3-down")

@@ -74,17 +74,7 @@ BENCHMARK(BM_Triangle)
 // ---------------------------------------------------------------------------
 // The other programs
 
-void BM_Pillow(benchmark::State& state) {
-    RunPillowResize(state, kResampleOps[state.range(0)], "BILINEAR");
-}
-BENCHMARK(BM_Pillow)
-    ->Name("BM_Pillow/bilinear")
-    ->ArgName("op")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+const int kPillowRows = RegisterPillowResize("bilinear", "BILINEAR");
 
 const int kProcessRows = RegisterProcessRows({
     TProcessOp("triangle_down3", "resize-bilinear-down")

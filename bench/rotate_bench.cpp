@@ -20,51 +20,52 @@ using namespace rs::bench;
 
 namespace {
 
+// Times Op(source, destination) into a new kept-in-memory image per iteration, with the
+// thread count of the first argument; bytes processed are the source's.
+template <typename F> void RunToNewImage(benchmark::State& state, TRSBitmap& (*Src)(), F Op) {
+    TThreadLimit limit(Threads(state.range(0)));
+    TRSBitmap& src = Src();
+    for (auto _ : state) {
+        TRSBitmap dst;
+        KeepInMemory(dst);
+        Op(src, dst);
+        benchmark::DoNotOptimize(dst.GetScanLine(0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * src.ImageSize());
+    state.counters["threads"] = Threads(state.range(0));
+}
+
+// Rows at one thread and at all threads (0), in milliseconds of real time.
+void OneAndAllThreads(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Rows at one, two, four and all threads, in milliseconds of real time.
+void ThreadCounts(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// One run that times itself (the other programs), in milliseconds.
+void TimedOnce(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+}
+
 // Rotation by 30 degrees (anticlockwise, the canvas grown to the bounding box) with the
 // thread count stated: the background is black, as Pillow's.
 void BM_Rotate30(benchmark::State& state, TRSAntialiasMode Mode) {
-    TThreadLimit limit(Threads(state.range(0)));
-    TRSBitmap& src = Source();
-    for (auto _ : state) {
-        TRSBitmap dst;
-        KeepInMemory(dst);
+    RunToNewImage(state, Source, [Mode](TRSBitmap& src, TRSBitmap& dst) {
         RotateAntialiased24To(src, dst, clBlack, nullptr, nullptr, Mode, 30);
-        benchmark::DoNotOptimize(dst.GetScanLine(0));
-    }
-    SetSourceBytes(state);
-    state.counters["threads"] = Threads(state.range(0));
+    });
 }
-BENCHMARK_CAPTURE(BM_Rotate30, bilinear, TRSAntialiasMode::rsrBilinear)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Rotate30, bicubic, TRSAntialiasMode::rsrBicubic)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Rotate30, bilinear, TRSAntialiasMode::rsrBilinear)->Apply(OneAndAllThreads);
+BENCHMARK_CAPTURE(BM_Rotate30, bicubic, TRSAntialiasMode::rsrBicubic)->Apply(OneAndAllThreads);
 
 void BM_Rotate30Nearest(benchmark::State& state) {
-    TThreadLimit limit(Threads(state.range(0)));
-    TRSBitmap& src = Source();
-    for (auto _ : state) {
-        TRSBitmap dst;
-        KeepInMemory(dst);
+    RunToNewImage(state, Source, [](TRSBitmap& src, TRSBitmap& dst) {
         RotateNearestTo(src, dst, clBlack, nullptr, nullptr, 30);
-        benchmark::DoNotOptimize(dst.GetScanLine(0));
-    }
-    SetSourceBytes(state);
-    state.counters["threads"] = Threads(state.range(0));
+    });
 }
-BENCHMARK(BM_Rotate30Nearest)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Rotate30Nearest)->Apply(OneAndAllThreads);
 
 // The three-shear rotation works in place on one thread: each iteration copies the source
 // into a new image first (the copy not timed).
@@ -99,47 +100,15 @@ BENCHMARK(BM_NewImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The clockwise quarter turn with the thread count stated.
 void BM_Rotate90(benchmark::State& state) {
-    TThreadLimit limit(Threads(state.range(0)));
-    TRSBitmap& src = Source();
-    for (auto _ : state) {
-        TRSBitmap dst;
-        KeepInMemory(dst);
-        RotateQuarter(src, dst, true);
-        benchmark::DoNotOptimize(dst.GetScanLine(0));
-    }
-    SetSourceBytes(state);
-    state.counters["threads"] = Threads(state.range(0));
+    RunToNewImage(state, Source, [](TRSBitmap& src, TRSBitmap& dst) { RotateQuarter(src, dst, true); });
 }
-BENCHMARK(BM_Rotate90)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Rotate90)->Apply(ThreadCounts);
 
 // The same for the 1-bit image (bytes processed: the 1-bit image's).
 void BM_Rotate90Bits(benchmark::State& state) {
-    TThreadLimit limit(Threads(state.range(0)));
-    TRSBitmap& src = BitsSource();
-    for (auto _ : state) {
-        TRSBitmap dst;
-        KeepInMemory(dst);
-        RotateQuarter(src, dst, true);
-        benchmark::DoNotOptimize(dst.GetScanLine(0));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * src.ImageSize());
-    state.counters["threads"] = Threads(state.range(0));
+    RunToNewImage(state, BitsSource, [](TRSBitmap& src, TRSBitmap& dst) { RotateQuarter(src, dst, true); });
 }
-BENCHMARK(BM_Rotate90Bits)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Rotate90Bits)->Apply(ThreadCounts);
 
 // The flips work in place: each iteration mirrors the previous result.
 void BM_Flip(benchmark::State& state, TFlipDir Dir) {
@@ -154,18 +123,8 @@ void BM_Flip(benchmark::State& state, TFlipDir Dir) {
     SetSourceBytes(state);
     state.counters["threads"] = Threads(state.range(0));
 }
-BENCHMARK_CAPTURE(BM_Flip, horizontal, TFlipDir::fdHorizontal)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_Flip, vertical, TFlipDir::fdVertical)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Flip, horizontal, TFlipDir::fdHorizontal)->Apply(OneAndAllThreads);
+BENCHMARK_CAPTURE(BM_Flip, vertical, TFlipDir::fdVertical)->Apply(OneAndAllThreads);
 
 // ---------------------------------------------------------------------------
 // Pillow in the same process (one thread; a new image per call)
@@ -175,22 +134,10 @@ void BM_Pillow(benchmark::State& state, std::string Op, bool Bits) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             (Bits ? BitsSource().ImageSize() : Source().ImageSize()));
 }
-BENCHMARK_CAPTURE(BM_Pillow, rotate30_bilinear, std::string("rotate30"), false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Pillow, rotate90, std::string("rotate90"), false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Pillow, rotate90_bits, std::string("rotate90"), true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
-BENCHMARK_CAPTURE(BM_Pillow, flip_horizontal, std::string("flip-h"), false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_Pillow, rotate30_bilinear, std::string("rotate30"), false)->Apply(TimedOnce);
+BENCHMARK_CAPTURE(BM_Pillow, rotate90, std::string("rotate90"), false)->Apply(TimedOnce);
+BENCHMARK_CAPTURE(BM_Pillow, rotate90_bits, std::string("rotate90"), true)->Apply(TimedOnce);
+BENCHMARK_CAPTURE(BM_Pillow, flip_horizontal, std::string("flip-h"), false)->Apply(TimedOnce);
 
 // ---------------------------------------------------------------------------
 // Whole processes on the same files

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include "rsdibsection.h"
@@ -181,6 +182,9 @@ struct TBandBatch {
 // thread. Constant-initialised and never destroyed, so it can be read at any time.
 std::atomic<bool> gWorkersGone{false};
 
+// True on the workers' own threads.
+thread_local bool tIsWorker = false;
+
 class TBandWorkers {
   public:
     // The process-wide workers, or nullptr once they were shut down.
@@ -189,6 +193,23 @@ class TBandWorkers {
             return nullptr;
         static TBandWorkers workers;
         return &workers;
+    }
+
+    // Before a fork: the workers end, so that the child starts as a process of one thread
+    // (as it would without the engine, free to start threads of its own); the next job
+    // starts new ones. A band that forks keeps them.
+    void Retire() {
+        if (tIsWorker)
+            return;
+        std::vector<std::thread> old;
+        {
+            std::lock_guard<std::mutex> lock(fLock);
+            ++fGeneration;
+            old.swap(fThreads);
+        }
+        fWake.notify_all();
+        for (std::thread& t : old)
+            t.join();
     }
 
     ~TBandWorkers() {
@@ -219,7 +240,7 @@ class TBandWorkers {
                                     : std::min<size_t>(static_cast<size_t>(std::max(Wanted, 0)), kMaxThreads);
             try {
                 while (fThreads.size() < want)
-                    fThreads.emplace_back([this] { Work(); });
+                    fThreads.emplace_back([this, gen = fGeneration] { Work(gen); });
             } catch (...) {
                 // No more threads now: the ones there are (or the calling thread) do the work.
             }
@@ -243,7 +264,17 @@ class TBandWorkers {
   private:
     static constexpr size_t kMaxThreads = 256;
 
-    TBandWorkers() = default;
+    TBandWorkers() {
+        gWorkers.store(this, std::memory_order_release);
+        ::pthread_atfork(&BeforeFork, nullptr, nullptr);
+    }
+
+    static void BeforeFork() {
+        if (TBandWorkers* w = gWorkers.load(std::memory_order_acquire); w && !gWorkersGone.load())
+            w->Retire();
+    }
+
+    static inline std::atomic<TBandWorkers*> gWorkers{nullptr};
 
     // Takes the next band of a batch with unclaimed bands (under the lock); a batch leaves
     // the queue with its last band.
@@ -257,12 +288,15 @@ class TBandWorkers {
         return band;
     }
 
-    void Work() {
+    // A worker of generation Generation: ends, once nothing is queued, at shutdown or when
+    // its generation was retired.
+    void Work(uint64_t Generation) {
+        tIsWorker = true;
         std::unique_lock<std::mutex> lock(fLock);
         for (;;) {
-            fWake.wait(lock, [&] { return fQuit || !fQueue.empty(); });
+            fWake.wait(lock, [&] { return fQuit || fGeneration != Generation || !fQueue.empty(); });
             if (fQueue.empty())
-                return; // shutting down with nothing left
+                return;
             TBandBatch& batch = *fQueue.front();
             const int32_t band = Claim(batch);
             ++batch.Running;
@@ -280,6 +314,7 @@ class TBandWorkers {
     std::deque<TBandBatch*> fQueue;
     std::vector<std::thread> fThreads;
     bool fQuit = false;
+    uint64_t fGeneration = 0;
     const pid_t fPid = ::getpid(); // the process the threads belong to
 };
 

@@ -371,6 +371,33 @@ void ReadColorMap(TStream& S, TIOParams& IOParams, int32_t Count) {
     IOParams.InitColorMap(Count, map.data());
 }
 
+// Reads the rest of an entry once its 40 header bytes are in: the header's tail, Colours
+// colour-map entries, then, unless Preview, the pixels and (unless IgnoreAlpha) the mask into
+// AlphaMask. False when there is nothing more to do: a preview, or a failed read (abort flag
+// set, no mask kept). Large receives the large-icon test of the pixels read.
+bool ReadEntryBody(TStream& Stream, TEntryPlan& Plan, uint32_t HeaderSize, int32_t Colours,
+                   TIOParams& IOParams, TRSBitmap& Bitmap, std::unique_ptr<TRSMask>& AlphaMask,
+                   bool IgnoreAlpha, bool Preview, TProgressRec& Progress, bool& Large) {
+    ReadHeaderTail(Stream, Plan, HeaderSize);
+    ReadColorMap(Stream, IOParams, Colours);
+    Plan.PixelPos = Stream.Position();
+    if (Preview)
+        return false;
+    if (Plan.Width <= 0 || Plan.Height <= 0 || !EntryDataPresent(Stream, Plan)) {
+        SetAbort(Progress);
+        return false;
+    }
+    TRSMask* mask = IgnoreAlpha ? nullptr : PrepareMask(AlphaMask, Plan.Width, Plan.Height);
+    Large = false;
+    if (!ReadEntryPixels(Stream, Plan, IOParams, Bitmap, mask, Progress, Large)) {
+        if (mask)
+            AlphaMask.reset();
+        SetAbort(Progress);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -523,25 +550,11 @@ void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     plan.Width = width;
     plan.Height = height;
 
-    ReadHeaderTail(Stream, plan, headerSize);
-    ReadColorMap(Stream, IOParams, bc <= 8 ? 1 << bc : 0);
-    plan.PixelPos = Stream.Position();
-    if (Preview)
-        return;
-    if (width <= 0 || height <= 0 || !EntryDataPresent(Stream, plan)) {
-        SetAbort(Progress);
-        return;
-    }
-
-    TRSMask* mask = IgnoreAlpha ? nullptr : PrepareMask(AlphaMask, width, height);
     bool large = false;
-    if (!ReadEntryPixels(Stream, plan, IOParams, Bitmap, mask, Progress, large)) {
-        if (mask)
-            AlphaMask.reset();
-        SetAbort(Progress);
+    if (!ReadEntryBody(Stream, plan, headerSize, bc <= 8 ? 1 << bc : 0, IOParams, Bitmap, AlphaMask,
+                       IgnoreAlpha, Preview, Progress, large))
         return;
-    }
-    if (mask && AlphaMask->SyncFull())
+    if (!IgnoreAlpha && AlphaMask->SyncFull())
         AlphaMask.reset();
     if (large) {
         if (Type == RSIcoFailLarge) {
@@ -647,24 +660,11 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     // Colours: the entry's count (255 meaning 256), else those of the bit count.
     const int64_t colours =
         entryColors ? (entryColors == 255 ? 256 : entryColors) : int64_t{1} << std::min(bc, 32);
-    ReadHeaderTail(Stream, plan, headerSize);
-    ReadColorMap(Stream, IOParams, colours <= 256 ? static_cast<int32_t>(colours) : 0);
-    plan.PixelPos = Stream.Position();
-    if (Preview)
-        return;
-    if (width <= 0 || height <= 0 || !EntryDataPresent(Stream, plan)) {
-        SetAbort(Progress);
-        return;
-    }
-    TRSMask* mask = IgnoreAlpha ? nullptr : PrepareMask(AlphaMask, width, height);
     bool large = false;
-    if (!ReadEntryPixels(Stream, plan, IOParams, Bitmap, mask, Progress, large)) {
-        if (mask)
-            AlphaMask.reset();
-        SetAbort(Progress);
+    if (!ReadEntryBody(Stream, plan, headerSize, colours <= 256 ? static_cast<int32_t>(colours) : 0, IOParams,
+                       Bitmap, AlphaMask, IgnoreAlpha, Preview, Progress, large))
         return;
-    }
-    if (mask)
+    if (!IgnoreAlpha)
         AlphaMask->SyncFull(); // returned even when every pixel is opaque
 }
 
@@ -872,6 +872,48 @@ bool PutHeader(TCheckedWriter& Out, size_t Count, int64_t& DirPos) {
     return Out.Put(zeros.data(), zeros.size());
 }
 
+// The bit count of a bitmap entry stored with Bits per sample and Samples per pixel.
+int32_t EntryBitCount(int32_t Bits, int32_t Samples) {
+    return Bits == 8 && Samples == 3   ? 24
+           : Bits == 8 && Samples == 4 ? 32
+           : Bits == 1 && Samples == 1 ? 1
+           : Bits == 4 && Samples == 1 ? 4
+                                       : 8;
+}
+
+// Writes an icon file of Count entries: the header and room for the directory, then
+// Prepare(), then each entry through WriteEntry(Out, Index, Entry) (which sets the entry's
+// size and bit count and writes its data) with the progress per entry, and last the
+// directory. A failed write or an abort stops it with the abort flag set.
+template <typename P, typename W>
+void WriteEntries(TStream& Stream, TProgressRec& Progress, size_t Count, bool ZeroLargeBoth, P Prepare,
+                  W WriteEntry) {
+    TCheckedWriter out{Stream, Progress};
+    const int64_t fileStart = Stream.Position();
+    int64_t dirPos = 0;
+    if (!PutHeader(out, Count, dirPos))
+        return;
+    Progress.per1 = 100.0 / static_cast<double>(Count);
+    Prepare();
+    std::vector<TWrittenEntry> entries;
+    for (size_t i = 0; i < Count; ++i) {
+        if (!DoProgress(Progress, Trunc(static_cast<double>(i) * Progress.per1))) {
+            SetAbort(Progress);
+            break;
+        }
+        TWrittenEntry e;
+        e.Start = Stream.Position();
+        WriteEntry(out, i, e);
+        if (IsAborted(Progress))
+            break;
+        e.Size = Stream.Position() - e.Start;
+        entries.push_back(e);
+    }
+    if (IsAborted(Progress))
+        return;
+    WriteDirectory(out, fileStart, dirPos, entries, ZeroLargeBoth);
+}
+
 } // namespace
 
 void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
@@ -887,25 +929,16 @@ void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
             SetAbort(Progress);
             return;
         }
-    TCheckedWriter out{Stream, Progress};
-    const int64_t fileStart = Stream.Position();
-    int64_t dirPos = 0;
-    if (!PutHeader(out, n, dirPos))
-        return;
-    Progress.per1 = 100.0 / static_cast<double>(n);
-    IOParams.FreeColorMap();
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) {
-        IOParams.SetBitsPerSample(1);
-        IOParams.SetSamplesPerPixel(1);
-    }
     const TRSIOCodec png =
         IOParams.ICO_Format() == TIOICOFormat::rsifPNG ? FindIOCodec(kPNGFileType) : TRSIOCodec{};
-    std::vector<TWrittenEntry> entries;
-    for (size_t i = 0; i < n; ++i) {
-        if (!DoProgress(Progress, Trunc(static_cast<double>(i) * Progress.per1))) {
-            SetAbort(Progress);
-            break;
+    const auto prepare = [&] {
+        IOParams.FreeColorMap();
+        if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) {
+            IOParams.SetBitsPerSample(1);
+            IOParams.SetSamplesPerPixel(1);
         }
+    };
+    WriteEntries(Stream, Progress, n, false, prepare, [&](TCheckedWriter& out, size_t i, TWrittenEntry& e) {
         std::unique_ptr<TRSBitmap> work = CopyOf(Bitmap);
         if (work->Width() != Sizes[i].Width || work->Height() != Sizes[i].Height)
             work->Resample(Sizes[i].Width, Sizes[i].Height,
@@ -913,10 +946,8 @@ void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
                                ? TResampleFilter::rfNone
                                : GetGlobalSettings()->DefaultResampleFilter(),
                            false, false);
-        TWrittenEntry e;
         e.Width = Sizes[i].Width;
         e.Height = Sizes[i].Height;
-        e.Start = Stream.Position();
         int32_t bits = 0, samples = 0;
         if (BitCount[i] == 0) {
             bits = IOParams.BitsPerSample();
@@ -942,21 +973,9 @@ void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
             png.Write(Stream, *work, pp, Progress, args);
             e.BitCount = bits * samples;
         } else {
-            const int32_t entryBits = bits == 8 && samples == 3   ? 24
-                                      : bits == 8 && samples == 4 ? 32
-                                      : bits == 1 && samples == 1 ? 1
-                                      : bits == 4 && samples == 1 ? 4
-                                                                  : 8;
-            WriteBitmapEntry(out, *work, entryBits, IOParams, true, e.BitCount);
+            WriteBitmapEntry(out, *work, EntryBitCount(bits, samples), IOParams, true, e.BitCount);
         }
-        if (IsAborted(Progress))
-            break;
-        e.Size = Stream.Position() - e.Start;
-        entries.push_back(e);
-    }
-    if (IsAborted(Progress))
-        return;
-    WriteDirectory(out, fileStart, dirPos, entries, false);
+    });
 }
 
 void WriteMultiICOStream(TStream& Stream, std::span<const TRSIconEntryImage> Images, TProgressRec& Progress) {
@@ -971,47 +990,24 @@ void WriteMultiICOStream(TStream& Stream, std::span<const TRSIconEntryImage> Ima
             SetAbort(Progress);
             return;
         }
-    TCheckedWriter out{Stream, Progress};
-    const int64_t fileStart = Stream.Position();
-    int64_t dirPos = 0;
-    if (!PutHeader(out, n, dirPos))
-        return;
-    Progress.per1 = 100.0 / static_cast<double>(n);
-    std::vector<TWrittenEntry> entries;
-    for (size_t i = 0; i < n; ++i) {
-        if (!DoProgress(Progress, Trunc(static_cast<double>(i) * Progress.per1))) {
-            SetAbort(Progress);
-            break;
-        }
-        TRSBitmap& b = *Images[i].Bitmap;
-        TIOParams& p = *Images[i].Params;
-        if (b.PixelFormat() != rs24RGB && b.PixelFormat() != rs8p) {
-            p.SetBitsPerSample(1);
-            p.SetSamplesPerPixel(1);
-        } else if (b.PixelFormat() == rs24RGB && b.HasAlphaChannel() && HasPartialAlpha(&b)) {
-            p.SetBitsPerSample(8);
-            p.SetSamplesPerPixel(4);
-        }
-        p.FreeColorMap();
-        const int32_t bits = p.BitsPerSample(), samples = p.SamplesPerPixel();
-        const int32_t entryBits = bits == 8 && samples == 3   ? 24
-                                  : bits == 8 && samples == 4 ? 32
-                                  : bits == 1 && samples == 1 ? 1
-                                  : bits == 4 && samples == 1 ? 4
-                                                              : 8;
-        TWrittenEntry e;
-        e.Width = b.Width();
-        e.Height = b.Height();
-        e.Start = Stream.Position();
-        WriteBitmapEntry(out, b, entryBits, p, false, e.BitCount);
-        if (IsAborted(Progress))
-            break;
-        e.Size = Stream.Position() - e.Start;
-        entries.push_back(e);
-    }
-    if (IsAborted(Progress))
-        return;
-    WriteDirectory(out, fileStart, dirPos, entries, true);
+    WriteEntries(
+        Stream, Progress, n, true, [] {},
+        [&](TCheckedWriter& out, size_t i, TWrittenEntry& e) {
+            TRSBitmap& b = *Images[i].Bitmap;
+            TIOParams& p = *Images[i].Params;
+            if (b.PixelFormat() != rs24RGB && b.PixelFormat() != rs8p) {
+                p.SetBitsPerSample(1);
+                p.SetSamplesPerPixel(1);
+            } else if (b.PixelFormat() == rs24RGB && b.HasAlphaChannel() && HasPartialAlpha(&b)) {
+                p.SetBitsPerSample(8);
+                p.SetSamplesPerPixel(4);
+            }
+            p.FreeColorMap();
+            e.Width = b.Width();
+            e.Height = b.Height();
+            WriteBitmapEntry(out, b, EntryBitCount(p.BitsPerSample(), p.SamplesPerPixel()), p, false,
+                             e.BitCount);
+        });
 }
 
 // ---------------------------------------------------------------------------

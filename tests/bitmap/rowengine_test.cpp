@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "bitmap_test_util.h"
 #include "rspixelrows.h"
 #include "rsrotate.h"
@@ -397,6 +400,34 @@ TEST(RowEngine, AFailureInANestedJobIsRaisedByTheOuterJob) {
     std::atomic<int32_t> units{0};
     TRSRowJob(0, 40, 100).ForEachRow([&](int32_t) { ++units; });
     EXPECT_EQ(units.load(), 40);
+}
+
+// A fork after banded jobs: the child starts with no engine workers (free to start
+// threads of its own) and its jobs still run every unit; the parent's next jobs band again.
+TEST(RowEngine, AForkedChildRunsJobsAndTheParentKeepsBanding) {
+    TBands bands(4);
+    std::atomic<int32_t> units{0};
+    TRSRowJob(0, 40, 100).ForEachRow([&](int32_t) { ++units; });
+    ASSERT_EQ(units.load(), 40);
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        std::atomic<int32_t> childUnits{0};
+        TRSRowJob(0, 40, 100).ForEachRow([&](int32_t) { ++childUnits; });
+        std::thread t([] {});
+        t.join();
+        ::_exit(childUnits.load() == 40 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::mutex m;
+    std::vector<std::thread::id> ids;
+    TRSRowJob(0, 4, 100).Run([&](TRSRowBand&) {
+        std::lock_guard g(m);
+        ids.push_back(std::this_thread::get_id());
+    });
+    EXPECT_EQ(ids.size(), 4u);
 }
 
 TEST(RowAccess, SetsTheAccessOfFileRowsOnlyAndPutsItBack) {
