@@ -362,6 +362,13 @@ class TIOParams : public TObject {
     // Copies only the options a writer needs (compressions, qualities, layouts); with
     // IncludePDFInfo also the PDF page options.
     void AssignCompressionInfo(const TIOParams& Source, bool IncludePDFInfo);
+    // Fill these parameters from a file's header without decoding pixels, through a private
+    // I/O component (its header-only reads ParamsFromFile, ParamsFromStream,
+    // ParamsFromBuffer). True on success; the parameters then hold what the reader filled.
+    bool Read(const std::string& FileName, int32_t Format);
+    bool Read(const std::string& FileName, bool bUseExtension);
+    bool Read(TStream& Stream, int32_t Format);
+    bool Read(const void* Buffer, int64_t BufferSize, int32_t Format);
     // Tunes the loading options for a display size (thumbnails, scaled JPEG and RAW
     // loading, JPEG 2000 reduction); a side below 1 restores the global defaults.
     void OptimizeLoadingParams(int32_t DisplayWidth, int32_t DisplayHeight, bool AllowThumbnails);

@@ -275,6 +275,32 @@ TEST_F(RastrumIODispatch, ParamsFromFile) {
     EXPECT_EQ(io.Params().FileType(), 0);
 }
 
+TEST_F(RastrumIODispatch, ParametersReadThemselvesThroughAPrivateComponent) {
+    auto src = MakeTestBitmap(7, 3);
+    const std::string f = MakeFile("b.timg", *src);
+    TIOParams p;
+    p.SetJPEG_Quality(33); // what the header does not touch stays
+    ASSERT_TRUE(p.Read(f, 0));
+    EXPECT_EQ(p.Width(), 7);
+    EXPECT_EQ(p.Height(), 3);
+    EXPECT_EQ(p.FileType(), kTestFormat);
+    EXPECT_EQ(p.JPEG_Quality(), 33);
+    TIOParams q;
+    ASSERT_TRUE(q.Read(f, true));
+    EXPECT_EQ(q.Width(), 7);
+    TFileStream fs(f, fmOpenRead);
+    TIOParams r;
+    ASSERT_TRUE(r.Read(fs, kTestFormat));
+    EXPECT_EQ(r.Height(), 3);
+    TMemoryStream ms;
+    ms.LoadFromFile(f);
+    TIOParams m;
+    ASSERT_TRUE(m.Read(ms.Memory(), ms.Size(), 0));
+    EXPECT_EQ(m.Width(), 7);
+    TIOParams missing;
+    EXPECT_FALSE(missing.Read(fDir.File("missing.timg"), 0));
+}
+
 // ---------------------------------------------------------------------------
 // Stream block headers
 
