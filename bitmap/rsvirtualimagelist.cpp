@@ -26,7 +26,9 @@ constexpr int32_t kMagicLen = 16;
 constexpr uint8_t kVersion = 2;
 constexpr int32_t kRecordSize = 48;
 constexpr int64_t kPaletteBytes = 768;
-constexpr uint8_t kAccessRead = 1, kAccessWrite = 2;
+// The access byte of a record: 1 read, 2 write.
+[[maybe_unused]] constexpr uint8_t kAccessRead = 1;
+constexpr uint8_t kAccessWrite = 2;
 constexpr int64_t kMaxBlock = std::numeric_limits<int64_t>::max() / 4;
 
 TRSDataAccess AccessRead() {
