@@ -169,7 +169,7 @@ class TRSDiverezUzuvo : public TObject {
 
     // Whether a buffer starts with one of the magics, and which.
     static bool BufferContainsDiverezUzuvo(const void* buffer, int32_t buflen, bool& IsRSVectObjects);
-    // Part 0.3 name of the same test.
+    // The same test under the name the I/O component uses.
     static bool BufferContains(const void* buffer, int32_t buflen) {
         bool v = false;
         return BufferContainsDiverezUzuvo(buffer, buflen, v);

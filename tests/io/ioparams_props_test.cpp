@@ -558,7 +558,7 @@ TEST(IOParamsProps, BadNumbersStoreTheDefaultOfTheName) {
             EXPECT_EQ(p.GetProperty(c.Name), std::to_string(c.Ordinals - 1));
         }
     }
-    // The spec's own examples.
+    // The worked cases of the name table.
     TIOParams p;
     p.SetProperty("BITSPERSAMPLE", "abc");
     EXPECT_EQ(p.BitsPerSample(), 8);
