@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/trickle_stream.h"
 #include "classes.h"
 #include "hash.h"
 #include "rastrumio.h"
@@ -607,34 +608,14 @@ TEST_F(BMPCodec, LyingHeadersAllocateNothing) {
     }
 }
 
-// A stream that cannot tell its size (a pipe): data are staged before the allocation.
-class PipeStream : public TStream {
-  public:
-    explicit PipeStream(Bytes Data) : fData(std::move(Data)) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min<int64_t>({Count, 7, static_cast<int64_t>(fData.size()) - fPos});
-        if (n <= 0)
-            return 0;
-        std::memcpy(Buffer, fData.data() + fPos, static_cast<size_t>(n));
-        fPos += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        return Origin == TSeekOrigin::soCurrent && Offset == 0 ? fPos : -1;
-    }
-
-  private:
-    Bytes fData;
-    int64_t fPos = 0;
-};
-
+// Streams that cannot tell their size (pipes, 7 bytes a read): data are staged before the
+// allocation.
 TEST_F(BMPCodec, StreamsThatCannotTellTheirSize) {
     for (const char* f : {"rgb24.bmp", "pal8rle.bmp", "pal4rle.bmp", "pal8offs.bmp", "rgba32-1.bmp"}) {
         SCOPED_TRACE(f);
         const Bytes file = ReadFile(kDir + f);
         auto whole = ReadBytes(file);
-        PipeStream pipe(file);
+        test::PipeStream pipe(file, 7, true, true);
         TRSBitmap b;
         TIOParams p;
         bool aborting = false;
@@ -648,7 +629,7 @@ TEST_F(BMPCodec, StreamsThatCannotTellTheirSize) {
     // A short pipe fails without allocating the claimed size.
     Bytes big = InfoHeader(30000, 30000, 24, BI_RGB);
     big.resize(big.size() + 1000, 0);
-    PipeStream pipe(FileOf(big, 40));
+    test::PipeStream pipe(FileOf(big, 40), 7, true, true);
     TRSBitmap b(2, 2, TRSPixelFormat::rs8g);
     TIOParams p;
     bool aborting = false;

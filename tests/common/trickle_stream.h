@@ -42,24 +42,31 @@ class TrickleStream : public TStream {
 };
 
 // A stream that cannot tell its size or seek, as a pipe: Size() is -1. By default it
-// reports its position and throws on any other seek; with KnowsPosition false every seek,
-// the position query included, answers -1.
+// reports its position and throws on any other seek (with OtherSeeksFail, answers -1 to
+// them instead); with KnowsPosition false every seek, the position query included, answers
+// -1.
 class PipeStream : public TrickleStream {
   public:
     static constexpr int64_t kWhole = std::numeric_limits<int64_t>::max();
 
-    explicit PipeStream(std::string Data, int64_t Step = kWhole, bool KnowsPosition = true)
-        : TrickleStream(std::move(Data), Step), fKnowsPosition(KnowsPosition) {}
-    explicit PipeStream(const std::vector<uint8_t>& Data, int64_t Step = kWhole, bool KnowsPosition = true)
-        : PipeStream(std::string(Data.begin(), Data.end()), Step, KnowsPosition) {}
-    PipeStream(const uint8_t* Data, size_t Size, int64_t Step = kWhole, bool KnowsPosition = true)
+    explicit PipeStream(std::string Data, int64_t Step = kWhole, bool KnowsPosition = true,
+                        bool OtherSeeksFail = false)
+        : TrickleStream(std::move(Data), Step), fKnowsPosition(KnowsPosition),
+          fOtherSeeksFail(OtherSeeksFail) {}
+    explicit PipeStream(const std::vector<uint8_t>& Data, int64_t Step = kWhole, bool KnowsPosition = true,
+                        bool OtherSeeksFail = false)
+        : PipeStream(std::string(Data.begin(), Data.end()), Step, KnowsPosition, OtherSeeksFail) {}
+    PipeStream(const uint8_t* Data, size_t Size, int64_t Step = kWhole, bool KnowsPosition = true,
+               bool OtherSeeksFail = false)
         : PipeStream(Size > 0 ? std::string(reinterpret_cast<const char*>(Data), Size) : std::string(), Step,
-                     KnowsPosition) {}
+                     KnowsPosition, OtherSeeksFail) {}
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
         if (!fKnowsPosition)
             return -1;
         if (Offset == 0 && Origin == TSeekOrigin::soCurrent)
             return fPos;
+        if (fOtherSeeksFail)
+            return -1;
         throw EStreamError("Stream seek error");
     }
     int64_t Size() override { return -1; }
@@ -68,6 +75,7 @@ class PipeStream : public TrickleStream {
 
   private:
     bool fKnowsPosition;
+    bool fOtherSeeksFail;
 };
 
 } // namespace rs::test

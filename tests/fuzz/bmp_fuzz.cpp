@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "../common/trickle_stream.h"
 #include "classes.h"
 #include "rsbmp.h"
 #include "rsimagecheck.h"
@@ -32,28 +33,8 @@ namespace {
     std::abort();
 }
 
-// A stream over the input that hands out a few bytes per read and cannot seek.
-class PipeStream : public TStream {
-  public:
-    PipeStream(const uint8_t* Data, size_t Size) : fData(Data), fSize(static_cast<int64_t>(Size)) {}
-    int64_t Read(void* Buffer, int64_t Count) override {
-        const int64_t n = std::min<int64_t>({Count, 13, fSize - fPos});
-        if (n <= 0)
-            return 0;
-        std::memcpy(Buffer, fData + fPos, static_cast<size_t>(n));
-        fPos += n;
-        return n;
-    }
-    int64_t Write(const void*, int64_t) override { return 0; }
-    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
-        return Origin == TSeekOrigin::soCurrent && Offset == 0 ? fPos : -1;
-    }
-
-  private:
-    const uint8_t* fData;
-    int64_t fSize;
-    int64_t fPos = 0;
-};
+// The input as a pipe: a few bytes per read, no seeking.
+using rs::test::PipeStream;
 
 struct Read {
     bool ok = false;
@@ -127,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // The same file from a pipe gives the same image (small ones: the pipe is slow).
     if (Size < 20000) {
-        PipeStream pipe(Data, Size);
+        PipeStream pipe(Data, Size, 13, true, true);
         Read piped;
         ReadInto(pipe, piped, false, false, (opt & 1) != 0, (opt & 2) != 0);
         if (whole.ok && piped.ok && !SameColours(whole.bitmap, piped.bitmap))
