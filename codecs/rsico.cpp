@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "byteorder.h"
 #include "classes.h"
 #include "rastrumio.h"
 #include "rsdibhelpers.h"
@@ -28,22 +29,6 @@ constexpr int32_t kICOFileType = 6;
 constexpr int32_t kCURFileType = 7;
 
 constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void SetAbort(TProgressRec& Progress) {
     if (Progress.Aborting)
@@ -88,10 +73,10 @@ TDirEntry ParseEntry(const uint8_t* e) {
     r.Height = e[1];
     r.Colors = e[2];
     r.Reserved = e[3];
-    r.Planes = Get16(e + 4);
-    r.BitCount = Get16(e + 6);
-    r.Size = Get32(e + 8);
-    r.Offset = Get32(e + 12);
+    r.Planes = GetWordLE(e + 4);
+    r.BitCount = GetWordLE(e + 6);
+    r.Size = GetCardinalLE(e + 8);
+    r.Offset = GetCardinalLE(e + 12);
     return r;
 }
 
@@ -132,18 +117,18 @@ std::vector<uint8_t> MakeDIBHeader(const TEntryPlan& Plan, bool WithIndexTable) 
     const size_t maskBytes = Plan.Compression == 3 ? 12 : 0;
     std::vector<uint8_t> h(40 + maskBytes + static_cast<size_t>(entries) * 4, 0);
     std::memcpy(h.data(), Plan.Header.data(), 40);
-    Put32(h.data(), 40);
-    Put32(h.data() + 4, static_cast<uint32_t>(Plan.Width));
-    Put32(h.data() + 8, static_cast<uint32_t>(Plan.Height));
-    Put16(h.data() + 12, 1);
-    Put16(h.data() + 14, static_cast<uint16_t>(Plan.BitCount));
-    Put32(h.data() + 16, Plan.Compression);
-    Put32(h.data() + 20, 0);
-    Put32(h.data() + 32, 0);
-    Put32(h.data() + 36, 0);
+    PutCardinalLE(h.data(), 40);
+    PutCardinalLE(h.data() + 4, static_cast<uint32_t>(Plan.Width));
+    PutCardinalLE(h.data() + 8, static_cast<uint32_t>(Plan.Height));
+    PutWordLE(h.data() + 12, 1);
+    PutWordLE(h.data() + 14, static_cast<uint16_t>(Plan.BitCount));
+    PutCardinalLE(h.data() + 16, Plan.Compression);
+    PutCardinalLE(h.data() + 20, 0);
+    PutCardinalLE(h.data() + 32, 0);
+    PutCardinalLE(h.data() + 36, 0);
     if (maskBytes)
         for (int i = 0; i < 3; ++i)
-            Put32(h.data() + 40 + 4 * i, Plan.Masks[i]);
+            PutCardinalLE(h.data() + 40 + 4 * i, Plan.Masks[i]);
     if (entries)
         PutIndexTable(h.data() + 40 + maskBytes, entries);
     return h;
@@ -347,14 +332,14 @@ void ReadHeaderTail(TStream& S, TEntryPlan& Plan, uint32_t HeaderSize) {
         ReadZeroFilled(S, tail, HeaderSize - 40);
         if (Plan.Compression == 3 && HeaderSize >= 52)
             for (int i = 0; i < 3; ++i)
-                Plan.Masks[i] = Get32(tail + 4 * i);
+                Plan.Masks[i] = GetCardinalLE(tail + 4 * i);
     }
     S.SetPosition(headerStart + (IsKnownHeaderSize(HeaderSize) ? HeaderSize : 40));
     if (Plan.Compression == 3 && !(IsKnownHeaderSize(HeaderSize) && HeaderSize >= 52)) {
         uint8_t m[12];
         ReadZeroFilled(S, m, 12);
         for (int i = 0; i < 3; ++i)
-            Plan.Masks[i] = Get32(m + 4 * i);
+            Plan.Masks[i] = GetCardinalLE(m + 4 * i);
     }
 }
 
@@ -444,7 +429,7 @@ void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
             AlphaMask = IgnoreAlpha ? nullptr : std::move(args.AlphaMask);
             return;
         }
-        count = Get16(header + 4);
+        count = GetWordLE(header + 4);
         const int32_t index = IOParams.ICO_ImageIndex();
         if (index < 0 || index >= count) {
             SetAbort(Progress);
@@ -507,19 +492,19 @@ void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
         return;
     }
     IOParams.SetICO_Format(TIOICOFormat::rsifICO);
-    const uint32_t headerSize = Get32(hdr);
-    const int32_t bw = static_cast<int32_t>(Get32(hdr + 4));
-    const int32_t bh = static_cast<int32_t>(Get32(hdr + 8));
-    const uint16_t biBitCount = Get16(hdr + 14);
-    plan.Compression = Get32(hdr + 16);
+    const uint32_t headerSize = GetCardinalLE(hdr);
+    const int32_t bw = static_cast<int32_t>(GetCardinalLE(hdr + 4));
+    const int32_t bh = static_cast<int32_t>(GetCardinalLE(hdr + 8));
+    const uint16_t biBitCount = GetWordLE(hdr + 14);
+    plan.Compression = GetCardinalLE(hdr + 16);
     if (resource) {
         // No directory: the header tells the size.
         IOParams.ICO_Sizes() = TIOICOSizes{};
         IOParams.ICO_Sizes()[0] = TIOICOSize{bw, bh / 2};
     }
     const auto* s = GetGlobalSettings();
-    IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 24)), s->DefaultDPIX()));
-    IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 28)), s->DefaultDPIY()));
+    IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(GetCardinalLE(hdr + 24)), s->DefaultDPIX()));
+    IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(GetCardinalLE(hdr + 28)), s->DefaultDPIY()));
 
     int32_t bc = resource ? 0 : chosen.BitCount;
     if (biBitCount != 0)
@@ -591,21 +576,21 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     if (IOParams.IsResource()) {
         uint8_t hot[4];
         ReadZeroFilled(Stream, hot, 4);
-        IOParams.SetCUR_XHotSpot(Get16(hot));
-        IOParams.SetCUR_YHotSpot(Get16(hot + 2));
+        IOParams.SetCUR_XHotSpot(GetWordLE(hot));
+        IOParams.SetCUR_YHotSpot(GetWordLE(hot + 2));
         if (ReadZeroFilled(Stream, hdr, 40) < 40) {
             SetAbort(Progress);
             return;
         }
-        width = static_cast<int32_t>(Get32(hdr + 4));
-        height = static_cast<int32_t>(Get32(hdr + 8)) / 2;
+        width = static_cast<int32_t>(GetCardinalLE(hdr + 4));
+        height = static_cast<int32_t>(GetCardinalLE(hdr + 8)) / 2;
     } else {
         uint8_t header[6];
         if (ReadZeroFilled(Stream, header, 6) < 6) {
             SetAbort(Progress);
             return;
         }
-        const int32_t count = Get16(header + 4);
+        const int32_t count = GetWordLE(header + 4);
         const int32_t index = IOParams.CUR_ImageIndex();
         if (index < 0 || index >= count || start + 6 + int64_t{16} * (index + 1) > size) {
             SetAbort(Progress);
@@ -630,15 +615,16 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
         Stream.SetPosition(start + chosen.Offset);
         ReadZeroFilled(Stream, hdr, 40);
         // The directory gives the size; a header that states an impossible one is broken.
-        const auto bw = static_cast<int32_t>(Get32(hdr + 4)), bh2 = static_cast<int32_t>(Get32(hdr + 8)) / 2;
+        const auto bw = static_cast<int32_t>(GetCardinalLE(hdr + 4)),
+                   bh2 = static_cast<int32_t>(GetCardinalLE(hdr + 8)) / 2;
         if (bw < 0 || bw > 256 || bh2 < 0 || bh2 > 256) {
             SetAbort(Progress);
             return;
         }
     }
-    const uint32_t headerSize = Get32(hdr);
-    plan.Compression = Get32(hdr + 16);
-    int32_t bc = Get16(hdr + 14);
+    const uint32_t headerSize = GetCardinalLE(hdr);
+    plan.Compression = GetCardinalLE(hdr + 16);
+    int32_t bc = GetWordLE(hdr + 14);
     if (bc == 0)
         bc = CeilLog2(entryColors);
     if (bc <= 0 || bc > 32) {
@@ -649,8 +635,8 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
     IOParams.SetSamplesPerPixel(1);
     IOParams.SetBitsPerSample(bc);
     const auto* s = GetGlobalSettings();
-    IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 24)), s->DefaultDPIX()));
-    IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(Get32(hdr + 28)), s->DefaultDPIY()));
+    IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(GetCardinalLE(hdr + 24)), s->DefaultDPIX()));
+    IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(GetCardinalLE(hdr + 28)), s->DefaultDPIY()));
     IOParams.SetWidth(width);
     IOParams.SetHeight(height);
     IOParams.SetOriginalWidth(width);
@@ -762,15 +748,15 @@ void WriteBitmapEntry(TCheckedWriter& Out, TRSBitmap& Image, int32_t Bits, const
     const int64_t rowLen = CalcRowLength(w, Bits, 32);
     const int64_t maskRowLen = CalcRowLength(w, 1, 32);
     uint8_t hdr[40] = {};
-    Put32(hdr, 40);
-    Put32(hdr + 4, static_cast<uint32_t>(w));
-    Put32(hdr + 8, static_cast<uint32_t>(2 * h));
-    Put16(hdr + 12, 1);
-    Put16(hdr + 14, static_cast<uint16_t>(Bits));
+    PutCardinalLE(hdr, 40);
+    PutCardinalLE(hdr + 4, static_cast<uint32_t>(w));
+    PutCardinalLE(hdr + 8, static_cast<uint32_t>(2 * h));
+    PutWordLE(hdr + 12, 1);
+    PutWordLE(hdr + 14, static_cast<uint16_t>(Bits));
     // The image size counts both the colour rows and the AND mask rows.
-    Put32(hdr + 20, static_cast<uint32_t>((rowLen + maskRowLen) * h));
-    Put32(hdr + 24, static_cast<uint32_t>(Round(Params.DpiX() / 2.54 * 100)));
-    Put32(hdr + 28, static_cast<uint32_t>(Round(Params.DpiY() / 2.54 * 100)));
+    PutCardinalLE(hdr + 20, static_cast<uint32_t>((rowLen + maskRowLen) * h));
+    PutCardinalLE(hdr + 24, static_cast<uint32_t>(Round(Params.DpiX() / 2.54 * 100)));
+    PutCardinalLE(hdr + 28, static_cast<uint32_t>(Round(Params.DpiY() / 2.54 * 100)));
     if (!Out.Put(hdr, sizeof hdr))
         return;
     for (const TRGB& c : palette) {
@@ -852,10 +838,10 @@ void WriteDirectory(TCheckedWriter& Out, int64_t FileStart, int64_t DirPos,
         }
         // Colour count by the icon convention: 0 from 256 colours on.
         d[2] = e.BitCount < 8 ? static_cast<uint8_t>(1 << e.BitCount) : 0;
-        Put16(d + 4, 1);
-        Put16(d + 6, static_cast<uint32_t>(e.BitCount));
-        Put32(d + 8, static_cast<uint32_t>(e.Size));
-        Put32(d + 12, static_cast<uint32_t>(e.Start - FileStart));
+        PutWordLE(d + 4, 1);
+        PutWordLE(d + 6, static_cast<uint32_t>(e.BitCount));
+        PutCardinalLE(d + 8, static_cast<uint32_t>(e.Size));
+        PutCardinalLE(d + 12, static_cast<uint32_t>(e.Start - FileStart));
         if (!Out.Put(d, sizeof d))
             break;
     }
@@ -864,7 +850,7 @@ void WriteDirectory(TCheckedWriter& Out, int64_t FileStart, int64_t DirPos,
 
 bool PutHeader(TCheckedWriter& Out, size_t Count, int64_t& DirPos) {
     uint8_t h[6] = {0, 0, 1, 0, 0, 0};
-    Put16(h + 4, static_cast<uint32_t>(Count));
+    PutWordLE(h + 4, static_cast<uint32_t>(Count));
     if (!Out.Put(h, sizeof h))
         return false;
     DirPos = Out.S.Position();
@@ -1072,20 +1058,20 @@ bool WriteIconHandleToStream(TStream& Stream, const TRSIconPixels& Icon) {
         return false;
     std::vector<uint8_t> f(static_cast<size_t>(22 + total), 0);
     uint8_t* p = f.data();
-    Put16(p + 2, 1);
-    Put16(p + 4, 1);
+    PutWordLE(p + 2, 1);
+    PutWordLE(p + 4, 1);
     p[6] = static_cast<uint8_t>(w);
     p[7] = static_cast<uint8_t>(h);
     p[8] = 32; // planes x bit count of the colour image
-    Put32(p + 14, static_cast<uint32_t>(total));
-    Put32(p + 18, 22);
+    PutCardinalLE(p + 14, static_cast<uint32_t>(total));
+    PutCardinalLE(p + 18, 22);
     uint8_t* hdr = p + 22;
-    Put32(hdr, 40);
-    Put32(hdr + 4, static_cast<uint32_t>(w));
-    Put32(hdr + 8, static_cast<uint32_t>(2 * h));
-    Put16(hdr + 12, 1);
-    Put16(hdr + 14, 32);
-    Put32(hdr + 20, static_cast<uint32_t>(colourBytes));
+    PutCardinalLE(hdr, 40);
+    PutCardinalLE(hdr + 4, static_cast<uint32_t>(w));
+    PutCardinalLE(hdr + 8, static_cast<uint32_t>(2 * h));
+    PutWordLE(hdr + 12, 1);
+    PutWordLE(hdr + 14, 32);
+    PutCardinalLE(hdr + 20, static_cast<uint32_t>(colourBytes));
     uint8_t* colour = hdr + 40;
     uint8_t* mask = colour + colourBytes;
     for (int32_t y = 0; y < h; ++y) {
