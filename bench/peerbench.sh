@@ -31,7 +31,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-decode-only png-decode
   png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
-  blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy)
+  blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy gif-encode
+  tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip)
 
 PROGRAM=""
 THREADS="1,$(nproc 2>/dev/null || echo 1)"
@@ -84,6 +85,7 @@ VIPS=$(command -v vips || true)
 [ -n "$MAGICK" ] || MAGICK=$(command -v magick || command -v convert || true)
 DJPEG=$(command -v djpeg || true)
 CJPEG=$(command -v cjpeg || true)
+TIFFCP=$(command -v tiffcp || true)
 HYPERFINE=$(command -v hyperfine || true)
 [ "$NO_HYPERFINE" = 1 ] && HYPERFINE=""
 PY=""
@@ -134,7 +136,7 @@ def main():
         Image.merge("RGB", (r, g, b)).save(out)
         return
     im = Image.open(src)
-    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read"):
+    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read") or op.startswith("tiff-decode-"):
         im.load()
         return
     if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy"):
@@ -161,6 +163,10 @@ def main():
         im.convert("L").save(out)
     elif op == "quantise256":
         im.quantize(256, dither=D.FLOYDSTEINBERG).save(out, compress_level=0)
+    elif op == "gif-encode":
+        im.save(out)
+    elif op.startswith("tiff-encode-"):
+        im.save(out, compression={"none": None, "lzw": "tiff_lzw", "zip": "tiff_adobe_deflate"}[op[12:]])
     else:
         sys.exit("pil_op: unknown operation " + op)
 
@@ -184,6 +190,7 @@ grey = im.convert("L")
 grey.save(d + "/src.pgm")
 grey.convert("1").save(d + "/src.pbm")
 Image.new("RGB", (3, 2), (200, 100, 50)).save(d + "/tiny.ppm")
+im.quantize(256, dither=Image.Dither.NONE if hasattr(Image, "Dither") else 0).convert("RGB").save(d + "/src256.ppm")
 EOF
 else
   "$MAGICK" -size "${W}x${H}" xc: -sparse-color bilinear \
@@ -195,6 +202,19 @@ else
   "$MAGICK" "$DIR/src.ppm" -colorspace gray "$DIR/src.pgm"
   "$MAGICK" "$DIR/src.pgm" -dither FloydSteinberg -monochrome "$DIR/src.pbm"
   "$MAGICK" -size 3x2 "xc:rgb(200,100,50)" -depth 8 "$DIR/tiny.ppm"
+  "$MAGICK" "$DIR/src.ppm" +dither -colors 256 -depth 8 "$DIR/src256.ppm"
+fi
+# The uncompressed TIFF that tiffcp reads (it takes no other input).
+if [ -n "$TIFFCP" ]; then
+  if [ -n "$PY" ]; then
+    "$PY" -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' "$DIR/src.ppm" "$DIR/src.tif"
+  else
+    "$MAGICK" "$DIR/src.ppm" -compress None "$DIR/src.tif"
+  fi
+  # The inputs of the TIFF decodes: libtiff's default strips, the predictor with LZW.
+  "$TIFFCP" -c none "$DIR/src.tif" "$DIR/src_none.tif"
+  "$TIFFCP" -c lzw:2 "$DIR/src.tif" "$DIR/src_lzw.tif"
+  "$TIFFCP" -c zip "$DIR/src.tif" "$DIR/src_zip.tif"
 fi
 
 # ---------------------------------------------------------------------------
@@ -209,17 +229,21 @@ op_input() {
     pbm-rotate90) echo "$DIR/src.pbm" ;;
     pgm-resize-lanczos3-down) echo "$DIR/src.pgm" ;;
     bmp-read | bmp-copy) echo "$DIR/src.bmp" ;;
+    gif-encode) echo "$DIR/src256.ppm" ;;
+    tiff-decode-*) echo "$DIR/src_${1#tiff-decode-}.tif" ;;
     *) echo "$DIR/src.ppm" ;;
   esac
 }
 op_ext() {
   case $1 in
-    ppm-read | jpeg-decode-only | png-decode-only | bmp-read) echo "" ;;
+    ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) echo "" ;;
     bmp-copy) echo bmp ;;
     jpeg-encode) echo jpg ;;
     png-encode | quantise256) echo png ;;
     grey | pgm-resize-lanczos3-down) echo pgm ;;
     pbm-rotate90) echo pbm ;;
+    gif-encode) echo gif ;;
+    tiff-encode-*) echo tif ;;
     *) echo ppm ;;
   esac
 }
@@ -241,7 +265,7 @@ op_commands() {
     local v="env VIPS_CONCURRENCY=$n $VIPS" vo
     vo=$(o vips)
     case $op in
-      ppm-read | jpeg-decode-only | png-decode-only | bmp-read) add vips "$v" avg "$in" ;;
+      ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) add vips "$v" avg "$in" ;;
       start | ppm-copy | jpeg-decode | png-decode | bmp-copy) add vips "$v" copy "$in" "$vo" ;;
       jpeg-encode) add vips "$v" copy "$in" "${vo}[Q=90,subsample-mode=on,optimize-coding=false,interlace=false]" ;;
       png-encode) add vips "$v" copy "$in" "${vo}[compression=6,filter=all]" ;;
@@ -258,6 +282,9 @@ op_commands() {
         add vips-minampl0.001 "$v" gaussblur "$in" "$(o vipsminampl)" 3 --min-ampl 0.001 ;;
       grey) add "vips(own weights)" "$v" colourspace "$in" "$vo" b-w ;;
       quantise256) add vips "$v" copy "$in" "${vo}[palette,Q=100,dither=1,compression=0]" ;;
+      tiff-encode-none) add vips "$v" copy "$in" "${vo}[compression=none]" ;;
+      tiff-encode-lzw) add vips "$v" copy "$in" "${vo}[compression=lzw,predictor=horizontal]" ;;
+      tiff-encode-zip) add vips "$v" copy "$in" "${vo}[compression=deflate,predictor=none,level=6]" ;;
     esac
   fi
 
@@ -265,7 +292,7 @@ op_commands() {
     local m="env MAGICK_THREAD_LIMIT=$n $MAGICK" mo
     mo=$(o magick)
     case $op in
-      ppm-read | jpeg-decode-only | png-decode-only | bmp-read) add magick "$m" "$in" null: ;;
+      ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) add magick "$m" "$in" null: ;;
       start | ppm-copy | jpeg-decode | png-decode) add magick "$m" "$in" "$mo" ;;
       bmp-copy) add magick "$m" "$in" "BMP3:$mo" ;;
       jpeg-encode) add magick "$m" "$in" -quality 90 -sampling-factor 2x2 -interlace none \
@@ -282,6 +309,10 @@ op_commands() {
       blur-gauss3) add magick "$m" "$in" -gaussian-blur 0x3 "$mo" ;;
       grey) add magick "$m" "$in" -grayscale Rec601Luma "$mo" ;;
       quantise256) add magick "$m" "$in" -dither FloydSteinberg -colors 256 -define png:compression-level=0 "PNG8:$mo" ;;
+      gif-encode) add magick "$m" "$in" "$mo" ;;
+      tiff-encode-none) add magick "$m" "$in" -compress None "$mo" ;;
+      tiff-encode-lzw) add magick "$m" "$in" -compress LZW -define tiff:predictor=2 "$mo" ;;
+      tiff-encode-zip) add magick "$m" "$in" -compress Zip -quality 60 "$mo" ;;
     esac
   fi
 
@@ -293,6 +324,12 @@ op_commands() {
     jpeg-decode-only) [ -n "$DJPEG" ] && add djpeg "$DJPEG" -outfile /dev/null "$in" ;;
     jpeg-decode) [ -n "$DJPEG" ] && add djpeg "$DJPEG" -pnm -outfile "$(o djpeg)" "$in" ;;
     jpeg-encode) [ -n "$CJPEG" ] && add cjpeg "$CJPEG" -quality 90 -sample 2x2 -outfile "$(o cjpeg)" "$in" ;;
+    # libtiff's own figure: tiffcp reads the uncompressed TIFF of the input and writes it again.
+    tiff-encode-none) [ -n "$TIFFCP" ] && add "tiffcp(from tif)" "$TIFFCP" -c none "$DIR/src.tif" "$(o tiffcp)" ;;
+    tiff-encode-lzw) [ -n "$TIFFCP" ] && add "tiffcp(from tif)" "$TIFFCP" -c lzw:2 "$DIR/src.tif" "$(o tiffcp)" ;;
+    tiff-encode-zip) [ -n "$TIFFCP" ] && add "tiffcp(from tif)" "$TIFFCP" -c zip "$DIR/src.tif" "$(o tiffcp)" ;;
+    # libtiff's decode figure: tiffcp decodes the page and writes it uncompressed.
+    tiff-decode-*) [ -n "$TIFFCP" ] && add "tiffcp(to none)" "$TIFFCP" -c none "$in" "$DIR/out_${op}_tiffcp.tif" ;;
   esac
   return 0
 }

@@ -51,6 +51,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNotBuilt = 3;
 
 // File-type codes of the registry (rsformats.h).
+constexpr int32_t kTIFF = 1;
 constexpr int32_t kJPEG = 3;
 constexpr int32_t kBMP = 5;
 constexpr int32_t kPNG = 8;
@@ -66,6 +67,7 @@ enum class TKind : uint8_t {
     JPEG,
     PNG,
     BMP,
+    TIFF,
 };
 
 const char* KindName(TKind K) {
@@ -86,6 +88,8 @@ const char* KindName(TKind K) {
         return "a PNG file";
     case TKind::BMP:
         return "a BMP file";
+    case TKind::TIFF:
+        return "a TIFF file";
     }
     return "?";
 }
@@ -189,6 +193,25 @@ void Grey(TRSBitmap& Image, TIOParams&) {
     Image.SetPixelFormat(TRSPixelFormat::rs8g);
 }
 
+// A GIF of the image's own colours (the input holds at most 256): 8 bits, not interlaced.
+void GifEncode(TRSBitmap&, TIOParams& P) {
+    P.SetBitsPerSample(8);
+    P.SetGIF_Interlaced(false);
+}
+
+// TIFF pages of the three common compressions (8-bit RGB, LZW with the horizontal
+// predictor; strips of about 512 KiB, encoded on the band threads).
+void TiffEncodeNone(TRSBitmap&, TIOParams& P) {
+    P.SetTIFF_Compression(TIOTIFFCompression::ioTIFF_UNCOMPRESSED);
+}
+void TiffEncodeLZW(TRSBitmap&, TIOParams& P) {
+    P.SetTIFF_Compression(TIOTIFFCompression::ioTIFF_LZW);
+}
+void TiffEncodeZip(TRSBitmap&, TIOParams& P) {
+    P.SetTIFF_Compression(TIOTIFFCompression::ioTIFF_ZIP);
+    P.SetTIFF_ZIPCompression(1); // zlib's default level, as the peers'
+}
+
 constexpr const char kQuantiseMissing[] =
     "the library's quantiser maps every pixel to its nearest palette entry; "
     "Floyd-Steinberg error diffusion into a colour palette is not built yet";
@@ -217,6 +240,13 @@ constexpr TOp kOps[] = {
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
     {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},
     {"bmp-copy",                 TKind::BMP,  TKind::BMP,  nullptr,        nullptr},
+    {"gif-encode",               TKind::PPM,  TKind::Any,  GifEncode,      nullptr},
+    {"tiff-decode-none",         TKind::TIFF, TKind::None, nullptr,        nullptr},
+    {"tiff-decode-lzw",          TKind::TIFF, TKind::None, nullptr,        nullptr},
+    {"tiff-decode-zip",          TKind::TIFF, TKind::None, nullptr,        nullptr},
+    {"tiff-encode-none",         TKind::Any,  TKind::Any,  TiffEncodeNone, nullptr},
+    {"tiff-encode-lzw",          TKind::Any,  TKind::Any,  TiffEncodeLZW,  nullptr},
+    {"tiff-encode-zip",          TKind::Any,  TKind::Any,  TiffEncodeZip,  nullptr},
 };
 // clang-format on
 
@@ -301,6 +331,8 @@ TKind PxmKind(TStream& Stream) {
 // The kind of an input of format Code.
 TKind InputKind(int32_t Code, TStream& Stream) {
     switch (Code) {
+    case kTIFF:
+        return TKind::TIFF;
     case kJPEG:
         return TKind::JPEG;
     case kPNG:

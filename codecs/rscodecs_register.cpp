@@ -5,13 +5,17 @@
 #include "rsdownload.h"
 #include "rsformats.h"
 #include "rsgdiplus.h"
+#include "rsgif.h"
 #include "rsico.h"
+#include "rsjpeg.h"
 #include "rspcx.h"
+#include "rspng.h"
 #include "rspnm.h"
 #include "rsraw.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rstga.h"
+#include "rstiff.h"
 #include "rstifflzw.h"
 #include "rswbmp.h"
 #include "rsxbitmaps_convert.h"
@@ -23,25 +27,33 @@ void BitmapUnitStart() {
     GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
     StartBitmapsUnit();
+    RegisterJPEGCodec();
     RegisterBMPCodec();
     RegisterICOCodecs();
     RegisterPNMCodec();
+    RegisterPNGCodec();
     RegisterWBMPCodec();
     RegisterRawCodec();
     RegisterPCXCodec();
     RegisterTGACodec();
+    RegisterGIFCodec();
+    RegisterTIFFCodec();
     BindWinInet();
 }
 
 void BitmapUnitStop() {
     UnbindWinInet();
+    UnregisterJPEGCodec();
     UnregisterBMPCodec();
     UnregisterICOCodecs();
     UnregisterPNMCodec();
+    UnregisterPNGCodec();
     UnregisterWBMPCodec();
     UnregisterRawCodec();
     UnregisterPCXCodec();
     UnregisterTGACodec();
+    UnregisterGIFCodec();
+    UnregisterTIFFCodec();
     StopBitmapsUnit();
     // Only when the settings still exist: the stop must not create them again.
     if (auto* settings = GlobalSettingsIfCreated()) {

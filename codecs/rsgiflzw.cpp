@@ -339,7 +339,9 @@ size_t ReadFully(TStream& Stream, uint8_t* Buf, size_t N) {
 
 TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
                                       int32_t Width, bool Interlaced, uint8_t* FData) {
-    if (MinCodeSize < 2 || MinCodeSize > 9)
+    // Code size 1 (two literals, Clear 2, End 3) is outside the format's 2..8 but some
+    // writers use it for two-colour frames, and the common readers take it.
+    if (MinCodeSize < 1 || MinCodeSize > 9)
         return TGIFLZWDecodeResult::BadCodeSize;
     TPixelSink sink(FData, Height, Width, Interlaced);
     auto dec = std::make_unique<TGIFDecoder>();

@@ -37,7 +37,7 @@ void GIFLZWCompress(TStream& Stream, int32_t Height, int32_t Width, bool Interla
 // How the decoding of a code buffer ended.
 enum class TGIFLZWDecodeResult : uint8_t {
     Done = 0,          // end code, end of the data, or every pixel written
-    BadCodeSize = 1,   // minimum code size outside 2..9
+    BadCodeSize = 1,   // minimum code size outside 1..9
     BadCode = 2,       // a code beyond the next free code
     EndAfterClear = 3, // an end code right after Clear while more codes follow
 };

@@ -489,6 +489,15 @@ void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
         IOParams.SetImageCount(count);
         IOParams.SetICO_Format(TIOICOFormat::rsifPNG);
         AlphaMask = IgnoreAlpha ? nullptr : std::move(args.AlphaMask);
+        // The PNG reader leaves its transparency in the bitmap's alpha channel: the icon
+        // reader hands it on as its mask, like the alpha of bitmap entries.
+        if (Bitmap.HasAlphaChannel()) {
+            if (!IgnoreAlpha && !AlphaMask) {
+                AlphaMask = std::make_unique<TRSMask>();
+                Bitmap.AlphaChannel()->CopyToTRSMask(AlphaMask.get());
+            }
+            Bitmap.RemoveAlphaChannel(false, 0);
+        }
         return;
     }
     IOParams.SetICO_Format(TIOICOFormat::rsifICO);
@@ -867,6 +876,30 @@ int32_t EntryBitCount(int32_t Bits, int32_t Samples) {
                                        : 8;
 }
 
+// Entries of 256 pixels or more are stored as PNG (when a PNG codec is registered): a
+// bitmap entry of that size is large, and readers expect PNG there.
+bool IsLargeEntry(int32_t Width, int32_t Height) {
+    return Width >= 256 || Height >= 256;
+}
+
+// A PNG entry of Image with Bits x Samples and the rest of Params, through the registered
+// PNG codec; transparency from the image's alpha channel.
+void WritePNGEntry(const TRSIOCodec& Png, TStream& Stream, TRSBitmap& Image, const TIOParams& Params,
+                   int32_t Bits, int32_t Samples, TProgressRec& Progress) {
+    TIOParams pp;
+    pp.Assign(Params);
+    pp.SetBitsPerSample(Bits);
+    pp.SetSamplesPerPixel(Samples);
+    TRSCodecWriteArgs args;
+    std::unique_ptr<TRSMask> mask;
+    if (Image.HasAlphaChannel()) {
+        mask = std::make_unique<TRSMask>();
+        Image.AlphaChannel()->CopyToTRSMask(mask.get());
+        args.AlphaMask = mask.get();
+    }
+    Png.Write(Stream, Image, pp, Progress, args);
+}
+
 // Writes an icon file of Count entries: the header and room for the directory, then
 // Prepare(), then each entry through WriteEntry(Out, Index, Entry) (which sets the entry's
 // size and bit count and writes its data) with the progress per entry, and last the
@@ -915,8 +948,7 @@ void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
             SetAbort(Progress);
             return;
         }
-    const TRSIOCodec png =
-        IOParams.ICO_Format() == TIOICOFormat::rsifPNG ? FindIOCodec(kPNGFileType) : TRSIOCodec{};
+    const TRSIOCodec png = FindIOCodec(kPNGFileType);
     const auto prepare = [&] {
         IOParams.FreeColorMap();
         if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) {
@@ -944,19 +976,9 @@ void WriteICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
         } else {
             BitCountToBitsAndSamples(BitCount[i], true, bits, samples);
         }
-        if (png.Write) {
-            TIOParams pp;
-            pp.Assign(IOParams);
-            pp.SetBitsPerSample(bits);
-            pp.SetSamplesPerPixel(samples);
-            TRSCodecWriteArgs args;
-            std::unique_ptr<TRSMask> mask;
-            if (work->HasAlphaChannel()) {
-                mask = std::make_unique<TRSMask>();
-                work->AlphaChannel()->CopyToTRSMask(mask.get());
-                args.AlphaMask = mask.get();
-            }
-            png.Write(Stream, *work, pp, Progress, args);
+        if (png.Write &&
+            (IOParams.ICO_Format() == TIOICOFormat::rsifPNG || IsLargeEntry(e.Width, e.Height))) {
+            WritePNGEntry(png, Stream, *work, IOParams, bits, samples, Progress);
             e.BitCount = bits * samples;
         } else {
             WriteBitmapEntry(out, *work, EntryBitCount(bits, samples), IOParams, true, e.BitCount);
@@ -976,6 +998,7 @@ void WriteMultiICOStream(TStream& Stream, std::span<const TRSIconEntryImage> Ima
             SetAbort(Progress);
             return;
         }
+    const TRSIOCodec png = FindIOCodec(kPNGFileType);
     WriteEntries(
         Stream, Progress, n, true, [] {},
         [&](TCheckedWriter& out, size_t i, TWrittenEntry& e) {
@@ -991,6 +1014,11 @@ void WriteMultiICOStream(TStream& Stream, std::span<const TRSIconEntryImage> Ima
             p.FreeColorMap();
             e.Width = b.Width();
             e.Height = b.Height();
+            if (png.Write && IsLargeEntry(e.Width, e.Height)) {
+                WritePNGEntry(png, Stream, b, p, p.BitsPerSample(), p.SamplesPerPixel(), Progress);
+                e.BitCount = p.BitsPerSample() * p.SamplesPerPixel();
+                return;
+            }
             WriteBitmapEntry(out, b, EntryBitCount(p.BitsPerSample(), p.SamplesPerPixel()), p, false,
                              e.BitCount);
         });

@@ -83,14 +83,14 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 // BitsPerSample x SamplesPerPixel, 15 is 24, and the others go through
 // BitCountToBitsAndSamples with alpha (1, 4, 8, 32; any other value 24).
 //
-// With ICO_Format rsifPNG and a registered PNG codec the entries are PNG streams;
-// otherwise bitmap entries of 1, 4, 8, 24 or 32 bits, each with its AND mask (set where
-// the alpha channel is below 255). Palettes of 4- and 8-bit entries made from colour images
-// start with black, which every pixel whose alpha is below 255 takes; the other 15 or 255
-// entries come from a quantiser. The image is converted on a copy where the entry needs
-// another pixel format (1 bit: rs1g; 4 and 8 bits: rs8p with a palette that fits, else
-// rs24RGB; 24 and 32 bits: rs24RGB). Bitmap is never changed; IOParams loses its ColorMap,
-// and when Bitmap is not rs24RGB its BitsPerSample and SamplesPerPixel become 1.
+// With a registered PNG codec, entries are PNG streams when ICO_Format is rsifPNG and
+// entries of 256 pixels whatever the format; otherwise bitmap entries of 1, 4, 8, 24 or 32 bits, each with
+// its AND mask (set where the alpha channel is below 255). Palettes of 4- and 8-bit entries made from colour
+// images start with black, which every pixel whose alpha is below 255 takes; the other 15 or 255 entries come
+// from a quantiser. The image is converted on a copy where the entry needs another pixel format (1 bit: rs1g;
+// 4 and 8 bits: rs8p with a palette that fits, else rs24RGB; 24 and 32 bits: rs24RGB). Bitmap is never
+// changed; IOParams loses its ColorMap, and when Bitmap is not rs24RGB its BitsPerSample and SamplesPerPixel
+// become 1.
 //
 // Directory entries state planes 1 and the entry's bit count, a colour count of 2 or 16
 // for 1- and 4-bit entries and 0 otherwise, the data size and offset; a size of 256 is
@@ -106,12 +106,13 @@ struct TRSIconEntryImage {
     TIOParams* Params = nullptr;
 };
 
-// Writes one bitmap entry per image at the image's own size (a side of 256 or more gives
+// Writes one entry per image at the image's own size (a side of 256 or more gives
 // width and height bytes of 0; the readers then take the size from the entry's header) and
 // at its parameters' BitsPerSample x SamplesPerPixel (images other than rs24RGB and rs8p
 // are written at 1 bit; rs24RGB images whose alpha channel holds values other than 0 and
-// 255 at 32 bits). Palettes of 4- and 8-bit entries are wholly the quantiser's. No PNG
-// entries. The images are never changed; their parameters lose their ColorMap.
+// 255 at 32 bits). Palettes of 4- and 8-bit entries are wholly the quantiser's. An image
+// with a side of 256 or more is written as a PNG entry when a PNG codec is registered.
+// The images are never changed; their parameters lose their ColorMap.
 void WriteMultiICOStream(TStream& Stream, std::span<const TRSIconEntryImage> Images, TProgressRec& Progress);
 
 // Registers the icon reader and writer and the cursor reader with the I/O component

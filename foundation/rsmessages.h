@@ -131,6 +131,10 @@ inline constexpr TMsgText<> SObsoletePlugIn{"brenmar.dll is no longer supported.
 // ---- parameters and metadata
 inline constexpr TMsgText<> SNotMultiParams{"Not a TIOMultiParams"};
 inline constexpr TMsgText<> SNotAFraction{"Not a fraction"};
+inline constexpr TMsgText<> SInvalidIOParamsStream{
+    "Invalid TIOParams stream. You cannot use TIOParams.LoadFromStream or LoadFromFile to load parameters "
+    "from "
+    "image files."};
 // The text as given.
 inline constexpr TMsgText<std::string_view> SInvalidAperture{"'%s' is not a valid aperture"};
 inline constexpr TMsgText<std::string_view> SInvalidExposureTime{"'%s' is not a valid exposure time"};
@@ -138,5 +142,19 @@ inline constexpr TMsgText<std::string_view> SInvalidExposureTime{"'%s' is not a 
 inline constexpr TMsgText<uint16_t, uint16_t, std::string_view> SDicomTagCannotBe{
     "Tag %.4x,%.4x cannot be %s"};
 inline constexpr TMsgText<uint16_t, uint16_t> SDicomTagTooLong{"Tag %.4x,%.4x value too long"};
+
+// ---------------------------------------------------------------------------
+// codecs/
+
+// ---- PNG
+inline constexpr TMsgText<> SErrorCreatingPNG{"Error on creating PNG"};
+// The version the codec library must have.
+inline constexpr TMsgText<std::string_view> SRequiredLibraryFile{
+    "A required library file (devaroru.dll, devaroru32.dll, rslib.dll or veroz32.dll) was not found, or is "
+    "outdated (Version expected: %s)"};
+
+// ---------------------------------------------------------------------------
+// processing/
+inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
 
 } // namespace rs

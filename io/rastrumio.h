@@ -457,6 +457,14 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     int32_t LoadFromStreamTIFF(TStream& Stream);
     int32_t LoadFromFileGIF(const std::string& FileName);
     int32_t LoadFromStreamGIF(TStream& Stream);
+    // The core of both GIF loads (rastrumio_gif.cpp): frame GIF_ImageIndex of the GIF at
+    // the stream's position as a player shows it, the frames before it drawn on the
+    // logical screen by their disposal rules (alpha 0 where nothing was drawn), or the bare
+    // frame with GIF_RAWLoad. With GIFFrameCaching rsfcAlways (rsfcAuto: while seeking)
+    // the composite of the last frame loaded from FileName is kept, keyed by the file's
+    // name, modification time and size, so that stepping forward decodes one frame per
+    // step. Returns the frame count (0 when nothing was loaded, with Aborting set).
+    int32_t ComposeGIFFrame(TStream& Stream, const std::string& FileName);
     bool LoadFromFileJpeg(const std::string& FileName);
     bool LoadFromStreamJpeg(TStream& Stream);
     bool LoadFromFilePCX(const std::string& FileName);
@@ -656,6 +664,12 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
     TRSGIFFrameCaching fGIFFrameCaching = TRSGIFFrameCaching::rsfcAuto;
     bool fSeeking = false;
+    // The composite cache of ComposeGIFFrame (rastrumio_gif.cpp).
+    struct TMergedGIF;
+    struct TMergedGIFDeleter {
+        void operator()(TMergedGIF* P) const;
+    };
+    std::unique_ptr<TMergedGIF, TMergedGIFDeleter> fMergedGif;
     bool fAborting = false;
     TRSTask fProgressTask = TRSTask::rstUnknown;
 

@@ -275,6 +275,12 @@ void UpdateJPEGResolutionBlock(TIOParams& Params) {
 iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
                                             const std::string& FileName, TRSCodecReadArgs& Args) {
     TLoadOutcome r;
+    if (Spec.Code == 2) {
+        // GIF frames are composed by their disposal rules.
+        r.Pages = ComposeGIFFrame(Stream, FileName);
+        r.Ok = !fAborting;
+        return r;
+    }
     fAborting = false;
     TProgressRec prog;
     InitProgress(prog);

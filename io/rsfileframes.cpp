@@ -141,9 +141,21 @@ int32_t DeleteGIFFileFrame(const std::string& FileName, int32_t Index) {
 }
 
 int32_t DeleteTIFFFilePage(const std::string& FileName, int32_t Index) {
-    TRSWideFileStream stream(FileName, fmOpenReadWrite | fmShareDenyWrite);
+    // The page is removed from a copy in memory, which then replaces the file through a safe
+    // save (temporary file and rename): a failure on the way leaves the file whole.
+    TMemoryStream copy;
+    {
+        TRSWideFileStream stream(FileName, fmOpenReadWrite | fmShareDenyWrite);
+        copy.LoadFromStream(stream);
+    }
     const TRSStreamDeletePageProc remove = Load(&THooks::DeleteTIFFPage);
-    return remove ? remove(stream, Index) : 0;
+    if (!remove)
+        return 0;
+    copy.SetPosition(0);
+    const int32_t kept = remove(copy, Index);
+    if (kept > 0)
+        copy.SaveToFile(FileName);
+    return kept;
 }
 
 } // namespace rs

@@ -43,6 +43,7 @@
 namespace rs {
 
 class TRSBitmap;
+class TStream;
 class TRSICC;
 class TRSDictionary;
 class TStringList;
@@ -362,6 +363,21 @@ class TIOParams : public TObject {
     // Copies only the options a writer needs (compressions, qualities, layouts); with
     // IncludePDFInfo also the PDF page options.
     void AssignCompressionInfo(const TIOParams& Source, bool IncludePDFInfo);
+    // ---- the parameter record (rsioparams_stream.cpp) ----
+    // Version written by SaveToStream; LoadFromStream reads every version from 0 to it.
+    static constexpr int32_t ParamsStreamVersion = 102;
+    // Writes every parameter and the metadata (as a small TIFF of one directory) at the
+    // stream's position. Creates the DICOM tag list, the imaging annotation and the three
+    // ICC profiles when missing (they stay). 8-bit texts are stored as UTF-8.
+    void SaveToStream(TStream& Stream);
+    // Reads one record at the stream's position. With CheckMagicString the record must
+    // start with the magic text, else ERSException SInvalidIOParamsStream and nothing is
+    // read; without it the stream starts at the version. Fields the record's version does
+    // not hold keep their values; the setters' couplings do not run. A truncated record,
+    // or a count or length beyond the bytes left, raises EReadError "Stream read error"
+    // before anything is allocated for it (fields read up to there keep their new values).
+    void LoadFromStream(TStream& Stream, bool CheckMagicString = true);
+
     // Fill these parameters from a file's header without decoding pixels, through a private
     // I/O component (its header-only reads ParamsFromFile, ParamsFromStream,
     // ParamsFromBuffer). True on success; the parameters then hold what the reader filled.

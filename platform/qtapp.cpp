@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 
 #include <cstdlib>
 #include <memory>
@@ -25,6 +27,15 @@ bool EnvSet(const char* name) {
 
 bool GuiApplicationExists() {
     return QCoreApplication::instance() != nullptr;
+}
+
+void ProcessGuiEvents(int Milliseconds) {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QDeadlineTimer deadline(Milliseconds);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!deadline.hasExpired());
 }
 
 void EnsureGuiApplication() {

@@ -18,4 +18,9 @@ void EnsureGuiApplication();
 // True when a Qt application object (ours or the program's) exists.
 bool GuiApplicationExists();
 
+// Handles the application's pending window-system events for about Milliseconds (serving
+// the clipboard to other programs, for example). Main thread only; nothing without an
+// application object.
+void ProcessGuiEvents(int Milliseconds);
+
 } // namespace rs

@@ -201,6 +201,10 @@ int RemoveStaleSafeSaveFiles(const std::string& FileName) {
 }
 
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save) {
+    return BeginSafeSave(FileName, Save, false);
+}
+
+bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly) {
     Save = TSafeSaveFile{};
     if (FileName.empty()) {
         errno = ENOENT;
@@ -228,7 +232,7 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save) {
             Save.Pending = true;
             return true;
         }
-        if (::access(target.c_str(), W_OK) != 0)
+        if (!ReplaceReadOnly && ::access(target.c_str(), W_OK) != 0)
             return false;
     }
     if (gNameless.load() && ::access("/proc/self/fd", X_OK) == 0) {

@@ -40,6 +40,10 @@ struct TSafeSaveFile {
 // An existing Target that is a device, a pipe or a socket is opened for writing as it is
 // (InPlace).
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save);
+// The same; with ReplaceReadOnly an existing Target that may not be written is replaced all
+// the same (the folder must take the new file), and the new file gets its permissions: for
+// callers told to rewrite a read-only file.
+bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool ReplaceReadOnly);
 
 // Puts the temporary file in place of the target: gives it the permissions (and, where
 // allowed, the owner) of the file it replaces, or NewFileMode less the umask for a new file,

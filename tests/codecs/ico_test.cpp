@@ -326,8 +326,10 @@ TEST_F(IcoTest, ImageMagickMultiSizeIconEntriesMatchItsDecode) {
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     test::TempDir tmp;
     const std::string png = tmp.File("src.png"), ico = tmp.File("multi.ico");
+    // 8 bits a sample: the PNG reader cuts 16-bit samples to their high byte (as Pillow
+    // does), where ImageMagick rounds them.
     ASSERT_EQ(test::RunTool({"convert", "-size", "256x256", "radial-gradient:#ff8000-#0040ff00", "-alpha",
-                             "on", "-fill", "#10c020", "-draw", "circle 128,128 128,60", png}),
+                             "on", "-fill", "#10c020", "-draw", "circle 128,128 128,60", "-depth", "8", png}),
               0);
     ASSERT_EQ(test::RunTool({"convert", png, "-define", "icon:auto-resize=256,48,32,16", ico}), 0);
     const std::vector<uint8_t> bytes = ReadFileBytes(ico);
@@ -871,6 +873,55 @@ TEST_F(IcoTest, PngFormatWritesPngEntriesOnlyWithAPNGCodec) {
     auto r = ReadBytes(f);
     ASSERT_TRUE(r->Ok);
     EXPECT_EQ(r->Params.ICO_Format(), TIOICOFormat::rsifPNG);
+}
+
+// Entries of 256 pixels are PNG streams whatever ICO_Format says (smaller ones stay
+// bitmaps); the multi-image writer stores an image with a side of 256 or more as PNG too.
+// Both read back with their transparency.
+TEST_F(IcoTest, LargeEntriesAreWrittenAsPng) {
+    if (!HavePNGCodec())
+        GTEST_SKIP() << "no PNG codec registered";
+    TRSBitmap b = MakeAlphaImage(64, 64);
+    TIOParams p;
+    bool ok = false;
+    const std::vector<uint8_t> f = WriteIcon(b, p, {32, 32}, {{256, 256}, {32, 32}}, &ok);
+    ASSERT_TRUE(ok);
+    const uint8_t* e0 = f.data() + Get32(f.data() + 6 + 12);
+    const uint8_t* e1 = f.data() + Get32(f.data() + 22 + 12);
+    EXPECT_EQ(e0[0], 0x89) << "256: PNG";
+    EXPECT_EQ(Get16(f.data() + 6 + 6), 32);
+    EXPECT_EQ(Get32(e1), 40u) << "32: a bitmap entry";
+    for (int32_t i = 0; i < 2; ++i) {
+        auto r = ReadBytes(f, false, [&](TIOParams& q) { q.SetICO_ImageIndex(i); });
+        ASSERT_TRUE(r->Ok) << i;
+        EXPECT_EQ(r->Params.ICO_Format(), i == 0 ? TIOICOFormat::rsifPNG : TIOICOFormat::rsifICO);
+        const int32_t side = i == 0 ? 256 : 32;
+        ASSERT_EQ(r->Bitmap.Width(), side);
+        ASSERT_NE(r->Mask, nullptr) << i;
+        EXPECT_EQ(r->Mask->GetPixel(side - 1, side - 1), 0);
+        EXPECT_EQ(r->Mask->GetPixel(1, side - 1), 255);
+    }
+
+    TRSBitmap big(300, 200, TRSPixelFormat::rs24RGB);
+    big.Fill(TRGBA{200, 100, 50, 255});
+    TIOParams pb;
+    pb.SetBitsPerSample(8);
+    pb.SetSamplesPerPixel(3);
+    const TRSIconEntryImage images[] = {{&big, &pb}};
+    TMemoryStream s;
+    bool aborting = false;
+    TProgressRec prog;
+    prog.Aborting = &aborting;
+    WriteMultiICOStream(s, images, prog);
+    ASSERT_FALSE(aborting);
+    const std::vector<uint8_t> m(static_cast<const uint8_t*>(s.Memory()),
+                                 static_cast<const uint8_t*>(s.Memory()) + s.Size());
+    EXPECT_EQ(m[Get32(m.data() + 6 + 12)], 0x89);
+    EXPECT_EQ(Get16(m.data() + 12), 24);
+    auto r = ReadBytes(m);
+    ASSERT_TRUE(r->Ok);
+    EXPECT_EQ(r->Bitmap.Width(), 300);
+    EXPECT_EQ(r->Bitmap.GetPixels(150, 100), (TRGB{200, 100, 50}));
 }
 
 TEST_F(IcoTest, MultiImageIconsKeepEachImagesSizeAndDepth) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -131,6 +133,40 @@ TEST(SafeSave, FailuresSetErrnoAndCreateNothing) {
     EXPECT_EQ(FinishSafeSave(save), EBADF);
     for (const auto& e : dir.Entries())
         EXPECT_EQ(e.find(".txt."), std::string::npos) << e;
+}
+
+TEST(SafeSave, ReadOnlyTargetReplacedOnlyWhenAsked) {
+    // Run as an ordinary user (the superuser may write anything): a child that drops to
+    // nobody when it is root, in a folder it may write.
+    test::TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
+    const std::string ro = dir.File("ro.txt");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        WriteAll(ro, "keep");
+        if (::chmod(ro.c_str(), 0444) != 0)
+            ::_exit(11);
+        TSafeSaveFile save;
+        if (BeginSafeSave(ro, save) || errno != EACCES)
+            ::_exit(12); // refused without being asked
+        if (!BeginSafeSave(ro, save, true))
+            ::_exit(13);
+        if (::write(save.Handle, "new", 3) != 3 || FinishSafeSave(save) != 0)
+            ::_exit(14);
+        ::close(save.Handle);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(ro), "new");
+    EXPECT_EQ(ModeOf(ro), 0444u) << "the new file stays read-only";
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"ro.txt"});
 }
 
 } // namespace

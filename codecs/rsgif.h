@@ -1,0 +1,94 @@
+#pragma once
+// GIF images (file-type code 2): GIF87a and GIF89a files, one frame at a time, and the
+// editing of animated files (frames inserted and removed, logical screen and looping).
+//
+// Reading (ReadGIFStream) decodes exactly one frame, the one numbered
+// IOParams.GIF_ImageIndex, as a bare patch at its own size: it does not compose frames on
+// the logical screen (the I/O component does, by their disposal rules). A frame whose
+// colour table is exactly black then white loads as rs1g; any other frame as rs8p with
+// NativePixelFormat, else rs24RGB. The frame's graphic control values (delay, disposal,
+// transparent colour), its position, the logical screen and the comments of every frame
+// fill the GIF_ parameters; the transparent colour comes back as an 8-bit mask (none when
+// no pixel uses it). Every header and block is checked before anything is allocated; a
+// missing signature, frame data that cannot be decoded or a frame too large for its data
+// set the abort flag and leave the bitmap as it was.
+//
+// Writing (WriteGIFStream) stores a single-frame GIF89a file of at most 2^BitsPerSample
+// colours (the colour quantiser reduces true-colour images; an alpha channel takes the
+// last table entry as the transparent one). InsertGIFStream and InsertGIFFile add a frame
+// to an existing file at IOParams.GIF_ImageIndex with a local colour table;
+// RemoveGIFFrame removes one; UpdateGIFScreenAndLoop enlarges the logical screen and sets
+// the looping extension. The file forms rewrite their file atomically: the new content
+// goes to a temporary file beside it that replaces it only when complete.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "rsdefs.h"
+
+namespace rs {
+
+class TStream;
+class TRSBitmap;
+class TIOParams;
+class TRSMask;
+
+// Reads frame IOParams.GIF_ImageIndex of the GIF at the stream's position into Bitmap.
+// FrameCount becomes the number of image descriptors seen when reading stopped (all of
+// them for a sound file), also written to IOParams.ImageCount. With ParamsOnly the frame's
+// pixels are skipped and Bitmap is not touched. Mask receives the transparency (0
+// transparent, 255 opaque, the frame's size) or nullptr when no pixel is transparent or
+// IgnoreTransparency is set. An index beyond the last frame loads nothing (Bitmap
+// unchanged) and still counts the frames. Reports 0, 30, 70 and 100 per cent.
+void ReadGIFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& FrameCount, TIOParams& IOParams,
+                   TProgressRec& Progress, bool ParamsOnly, std::unique_ptr<TRSMask>& Mask,
+                   bool IgnoreTransparency);
+
+// Writes Bitmap as a single-frame GIF at the stream's position: BitsPerSample (above 8
+// written back as 8) sets the table size; GIF_Version (padded to six characters),
+// GIF_Background, GIF_TranspColor, GIF_FlagTranspColor (written back as true when the
+// bitmap has an alpha channel), GIF_Action, GIF_DelayTime, GIF_XPos, GIF_YPos,
+// GIF_Interlaced and GIF_Comments are written. A bitmap larger than 65,535 pixels a side,
+// an empty one or a failed stream write set the abort flag. The caller's bitmap never
+// changes.
+void WriteGIFStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+
+// Inserts Bitmap as frame IOParams.GIF_ImageIndex (0 .. the frame count) into the GIF that
+// the stream holds from its position, rewriting it from there and cutting the stream at
+// the new end. Returns the frame count afterwards. An empty stream receives a
+// single-frame file (WriteGIFStream) and gives 1. A stream that is no GIF, and an index
+// outside 0 .. frame count, set the abort flag, leave the stream unchanged and give 0
+// and the unchanged frame count respectively.
+int32_t InsertGIFStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+// InsertGIFStream on a file, replaced atomically (unchanged when the abort flag is set).
+// Raises the file stream's error when the file cannot be opened.
+int32_t InsertGIFFile(const std::string& FileName, TRSBitmap& Bitmap, TIOParams& IOParams,
+                      TProgressRec& Progress);
+
+// The number of frames of the GIF file other than frame Index (all of them for -1). With
+// Save the file is replaced atomically by the copy without that frame. 0 and no change
+// for a file that is no GIF. Raises the file stream's error when the file cannot be
+// opened.
+int32_t RemoveGIFFrame(const std::string& FileName, int32_t Index, bool Save);
+// The same on the GIF the stream holds from its position; with Save the stream is
+// rewritten from there and cut at the new end. FramesSeen (when given) receives the
+// number of frames of the original.
+int32_t RemoveGIFFrameStream(TStream& Stream, int32_t Index, bool Save, int32_t* FramesSeen = nullptr);
+
+// Rewrites the GIF file with the signature "GIF89a", its logical screen raised to at
+// least Width x Height and, first after the colour table, a looping extension with
+// LoopCount (0 repeats for ever; clamped to 0..65535) in place of one already there.
+// Nothing for a file that is no GIF. The file is replaced atomically. Raises the file
+// stream's error when the file cannot be opened.
+void UpdateGIFScreenAndLoop(const std::string& FileName, int32_t LoopCount, int32_t Width, int32_t Height);
+// The same on the GIF the stream holds from its position; false (stream unchanged) when
+// it is no GIF.
+bool UpdateGIFScreenAndLoopStream(TStream& Stream, int32_t LoopCount, int32_t Width, int32_t Height);
+
+// Registers the GIF codec with the I/O component (RegisterIOCodec, type 2: reading,
+// writing, inserting with the screen and looping update, removing frames) and the frame
+// routines of rsfileframes.h (counting and removing frames by file name).
+void RegisterGIFCodec();
+void UnregisterGIFCodec();
+
+} // namespace rs

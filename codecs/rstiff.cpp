@@ -1,0 +1,1747 @@
+#include "rstiff.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "byteorder.h"
+#include "rastrumio.h"
+#include "rsannot.h"
+#include "rsccitt.h"
+#include "rsexif.h"
+#include "rsfileframes.h"
+#include "rsimagecheck.h"
+#include "rsioparams.h"
+#include "rsjpeg.h"
+#include "rsmarkers.h"
+#include "rsmask.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsthreadpool.h"
+#include "rstifflzw.h"
+#include "rstiffwrite.h"
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
+#include "rsxclasses.h"
+#include "rsxicc.h"
+
+namespace rs {
+
+namespace {
+
+std::atomic<int32_t> gDecodeThreads{0};
+
+// Bytes that are written before they are read: growing the vector leaves them
+// uninitialised (no page is touched twice for a large block).
+template <class T> struct TNoInitAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TNoInitAllocator<U>; };
+    TNoInitAllocator() = default;
+    template <class U> TNoInitAllocator(const TNoInitAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+using TRawBytes = std::vector<uint8_t, TNoInitAllocator<uint8_t>>;
+
+void SetAbort(TProgressRec& Progress) {
+    if (Progress.Aborting)
+        *Progress.Aborting = true;
+}
+bool Aborted(const TProgressRec& Progress) {
+    return Progress.Aborting && *Progress.Aborting;
+}
+
+int64_t ReadFully(TStream& S, void* Buffer, int64_t Count) {
+    auto* p = static_cast<uint8_t*>(Buffer);
+    int64_t got = 0;
+    while (got < Count) {
+        const int64_t n = S.Read(p + got, Count - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Tag numbers.
+enum : uint16_t {
+    kNewSubfileType = 254,
+    kImageWidth = 256,
+    kImageLength = 257,
+    kBitsPerSample = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kFillOrder = 266,
+    kDocumentName = 269,
+    kImageDescription = 270,
+    kStripOffsets = 273,
+    kOrientation = 274,
+    kSamplesPerPixel = 277,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kPlanarConfiguration = 284,
+    kPageName = 285,
+    kXPosition = 286,
+    kYPosition = 287,
+    kT4Options = 292,
+    kT6Options = 293,
+    kPageNumber = 297,
+    kTransferFunction = 301,
+    kSoftware = 305,
+    kPredictor = 317,
+    kColorMap = 320,
+    kTileWidth = 322,
+    kTileLength = 323,
+    kTileOffsets = 324,
+    kTileByteCounts = 325,
+    kSubIFDs = 330,
+    kExtraSamples = 338,
+    kSampleFormat = 339,
+    kJPEGTables = 347,
+    kJPEGProc = 512,
+    kJPEGInterchangeFormat = 513,
+    kJPEGInterchangeFormatLength = 514,
+    kJPEGRestartInterval = 515,
+    kYCbCrSubSampling = 530,
+    kImagingAnnot = 32932,
+    kIPTC = 33723,
+    kPhotoshopResources = 34377,
+    kICCProfile = 34675,
+    kPhotoshopSourceData = 37724,
+};
+
+// How a decoded row is written into the bitmap; chosen once per image.
+enum class TLayout : uint8_t {
+    None,
+    RGB8,      // RGB (or palette-less 3/4 samples) of 8 bits, optional alpha sample
+    RGB16,     // RGB of 16 bits, optional alpha sample
+    RGBF32,    // RGB of 32-bit floats
+    RGB555,    // one 16-bit sample of 5-5-5 RGB
+    Palette1,  // 1-bit palette indices
+    Palette8,  // palette indices up to 8 bits (unpacked)
+    Palette16, // 16-bit palette indices
+    PaletteA,  // palette index and an inverted alpha sample
+    Grey8,     // one grey sample up to 8 bits (unpacked, scaled)
+    GreyA8,    // grey and alpha of 8 bits
+    Grey16,
+    Grey12,
+    GreyF32, // 32-bit float grey into rs32f
+    Bilevel, // 1-bit grey into rs1g
+    CMYK8,   // CMYK of 8 bits, optional alpha
+    CMYK16,  // CMYK of 16 bits
+    Lab8,    // CIE Lab of 8 bits
+    YCbCr21, // YCbCr 8 bits subsampled 2 x 1
+};
+
+// What the row writers need besides the row.
+struct TWriteEnv {
+    TLayout Layout = TLayout::None;
+    TRSPixelFormat Format = TRSPixelFormat::rs24RGB;
+    int32_t Spp = 1;
+    int32_t Bps = 8;
+    int32_t Photometric = 1;
+    int32_t SampleFormat = 1;
+    int32_t Compression = 1;
+    int32_t AlphaSample = -1; // sample index of the alpha, -1 none
+    bool Associated = false;  // the alpha sample is premultiplied
+    int32_t Grey16Shift = 8;
+    const TRGB* Palette = nullptr;
+    int32_t PaletteCount = 0;
+    TIOParams* Params = nullptr;
+    TRSConvertColorFunction Convert;
+};
+
+uint8_t Unpremultiply(uint8_t c, uint8_t a) {
+    if (a == 255)
+        return c;
+    const int32_t v = c * 255 / std::max<int32_t>(a, 1);
+    return static_cast<uint8_t>(std::min(v, 255));
+}
+
+TRGB PaletteAt(const TWriteEnv& e, int32_t i) {
+    return i < e.PaletteCount ? e.Palette[i] : TRGB{};
+}
+
+// Writes n pixels of the unpacked row src to dst (the bitmap row at the block's column)
+// and mask (the mask row at that column, or nullptr). scratch is a per-thread buffer.
+void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, uint8_t* mask,
+              std::vector<uint8_t>& scratch) {
+    using enum TRSPixelFormat;
+    const int32_t spp = e.Spp;
+    auto convert = [&](const void* in, TRSCMSColorSpace cs) {
+        if (e.Convert)
+            e.Convert(in, cs, dst, TRSCMSColorSpace::rscmsBGR, n, e.Params);
+    };
+    switch (e.Layout) {
+    case TLayout::None:
+        return;
+    case TLayout::RGB8:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* s = src + static_cast<size_t>(i) * spp;
+            uint8_t r = s[0], g = s[1], b = s[2];
+            if (e.AlphaSample >= 0) {
+                const uint8_t a = s[e.AlphaSample];
+                if (mask)
+                    mask[i] = a;
+                if (e.Associated) {
+                    r = Unpremultiply(r, a);
+                    g = Unpremultiply(g, a);
+                    b = Unpremultiply(b, a);
+                }
+            }
+            dst[i * 3] = b;
+            dst[i * 3 + 1] = g;
+            dst[i * 3 + 2] = r;
+        }
+        return;
+    case TLayout::RGB16: {
+        const auto* s = reinterpret_cast<const uint16_t*>(src);
+        if (mask && e.AlphaSample >= 0)
+            for (int32_t i = 0; i < n; ++i)
+                mask[i] = static_cast<uint8_t>(s[static_cast<size_t>(i) * spp + e.AlphaSample] >> 8);
+        if (e.Format == rs48RGB) {
+            auto* d = reinterpret_cast<uint16_t*>(dst);
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t k = 0; k < 3; ++k)
+                    d[i * 3 + k] = s[static_cast<size_t>(i) * spp + k];
+            return;
+        }
+        const uint16_t* in = s;
+        if (spp != 3) {
+            scratch.resize(static_cast<size_t>(n) * 6);
+            auto* t = reinterpret_cast<uint16_t*>(scratch.data());
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t k = 0; k < 3; ++k)
+                    t[i * 3 + k] = s[static_cast<size_t>(i) * spp + k];
+            in = t;
+        }
+        convert(in, TRSCMSColorSpace::rscmsRGB48);
+        return;
+    }
+    case TLayout::RGBF32: {
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t k = 0; k < 3; ++k) {
+                float v;
+                std::memcpy(&v, src + (static_cast<size_t>(i) * spp + k) * 4, 4);
+                const double g = std::pow(std::max(0.0, static_cast<double>(v)), 0.4547069271758437);
+                if (e.Format == rs48RGB) {
+                    const double w = std::min(g * 65535.0, 65535.0);
+                    reinterpret_cast<uint16_t*>(dst)[i * 3 + k] = static_cast<uint16_t>(w);
+                } else {
+                    dst[i * 3 + (2 - k)] =
+                        static_cast<uint8_t>(std::clamp<int64_t>(Round(g * 255.0), 0, 255));
+                }
+            }
+        return;
+    }
+    case TLayout::RGB555:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint16_t v = static_cast<uint16_t>(src[i * 2] | (src[i * 2 + 1] << 8));
+            dst[i * 3 + 2] = static_cast<uint8_t>(((v >> 10) & 31) * 8);
+            dst[i * 3 + 1] = static_cast<uint8_t>(((v >> 5) & 31) * 8);
+            dst[i * 3] = static_cast<uint8_t>((v & 31) * 8);
+        }
+        return;
+    case TLayout::Palette1:
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t idx = (src[i >> 3] >> (7 - (i & 7))) & 1;
+            if (e.Format == rs8p) {
+                dst[i] = static_cast<uint8_t>(idx);
+            } else {
+                const TRGB c = PaletteAt(e, idx);
+                std::memcpy(dst + i * 3, &c, 3);
+            }
+        }
+        return;
+    case TLayout::Palette8:
+    case TLayout::PaletteA:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t idx = src[static_cast<size_t>(i) * spp];
+            if (e.Format == rs8p) {
+                dst[i] = idx;
+            } else {
+                const TRGB c = PaletteAt(e, idx);
+                std::memcpy(dst + i * 3, &c, 3);
+            }
+            if (e.Layout == TLayout::PaletteA && mask)
+                mask[i] = static_cast<uint8_t>(255 - src[static_cast<size_t>(i) * spp + 1]);
+        }
+        return;
+    case TLayout::Palette16: {
+        const auto* s = reinterpret_cast<const uint16_t*>(src);
+        for (int32_t i = 0; i < n; ++i) {
+            const TRGB c = PaletteAt(e, s[static_cast<size_t>(i) * spp]);
+            std::memcpy(dst + i * 3, &c, 3);
+        }
+        return;
+    }
+    case TLayout::Grey8:
+    case TLayout::GreyA8:
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t v = src[static_cast<size_t>(i) * spp];
+            if (e.Layout == TLayout::GreyA8 && mask)
+                mask[i] = src[static_cast<size_t>(i) * spp + 1];
+            if (e.Format == rs8g) {
+                dst[i] = v;
+                continue;
+            }
+            if (e.Photometric == 0)
+                v = static_cast<uint8_t>(255 - v);
+            dst[i * 3] = dst[i * 3 + 1] = dst[i * 3 + 2] = v;
+        }
+        return;
+    case TLayout::Grey16: {
+        const auto* s = reinterpret_cast<const uint16_t*>(src);
+        for (int32_t i = 0; i < n; ++i) {
+            uint16_t v = s[static_cast<size_t>(i) * spp];
+            if (e.SampleFormat == 2 && e.Photometric == 1)
+                v = static_cast<uint16_t>(v + 0x8000);
+            if (e.Photometric == 0)
+                v = static_cast<uint16_t>(~v);
+            if (e.Format == rs16g) {
+                reinterpret_cast<uint16_t*>(dst)[i] = v;
+            } else {
+                const auto g = static_cast<uint8_t>(v >> e.Grey16Shift);
+                dst[i * 3] = dst[i * 3 + 1] = dst[i * 3 + 2] = g;
+            }
+        }
+        return;
+    }
+    case TLayout::Grey12:
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t* t = src + (i / 2) * 3;
+            uint16_t v = (i & 1) ? static_cast<uint16_t>(((t[1] & 0x0F) << 12) | (t[2] << 4))
+                                 : static_cast<uint16_t>((t[0] << 8) | (t[1] & 0xF0));
+            if (e.Format == rs16g) {
+                reinterpret_cast<uint16_t*>(dst)[i] = v;
+            } else {
+                const auto g = static_cast<uint8_t>(v >> 8);
+                dst[i * 3] = dst[i * 3 + 1] = dst[i * 3 + 2] = g;
+            }
+        }
+        return;
+    case TLayout::GreyF32:
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(dst + i * 4, src + static_cast<size_t>(i) * spp * 4, 4);
+        return;
+    case TLayout::Bilevel: {
+        const bool invert = (e.Photometric == 0 && (e.Compression == 1 || e.Compression >= 5)) ||
+                            (e.Photometric == 1 && e.Compression >= 2 && e.Compression <= 4);
+        const int32_t bytes = (n + 7) / 8;
+        for (int32_t i = 0; i < bytes; ++i)
+            dst[i] = invert ? static_cast<uint8_t>(~src[i]) : src[i];
+        return;
+    }
+    case TLayout::CMYK8:
+    case TLayout::CMYK16: {
+        scratch.resize(static_cast<size_t>(n) * 4);
+        uint8_t* t = e.Format == rsCMYK ? dst : scratch.data();
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const size_t at = static_cast<size_t>(i) * spp + k;
+                const uint8_t v = e.Layout == TLayout::CMYK8
+                                      ? src[at]
+                                      : static_cast<uint8_t>(reinterpret_cast<const uint16_t*>(src)[at] >> 8);
+                t[i * 4 + k] = static_cast<uint8_t>(255 - v);
+            }
+            if (mask && e.AlphaSample >= 0 && e.Layout == TLayout::CMYK8)
+                mask[i] = src[static_cast<size_t>(i) * spp + e.AlphaSample];
+        }
+        if (e.Format != rsCMYK)
+            convert(t, TRSCMSColorSpace::rscmsCMYK);
+        return;
+    }
+    case TLayout::Lab8: {
+        const uint8_t* in = src;
+        if (spp != 3) {
+            scratch.resize(static_cast<size_t>(n) * 3);
+            for (int32_t i = 0; i < n; ++i)
+                std::memcpy(scratch.data() + i * 3, src + static_cast<size_t>(i) * spp, 3);
+            in = scratch.data();
+        }
+        convert(in, TRSCMSColorSpace::rscmsCIELab);
+        return;
+    }
+    case TLayout::YCbCr21: {
+        scratch.resize(static_cast<size_t>(n) * 3 + 6);
+        for (int32_t i = 0; i < n; i += 2) {
+            const uint8_t* q = src + (i / 2) * 4;
+            for (int32_t k = 0; k < 2 && i + k < n; ++k) {
+                scratch[(i + k) * 3] = q[k];
+                scratch[(i + k) * 3 + 1] = q[2];
+                scratch[(i + k) * 3 + 2] = q[3];
+            }
+        }
+        convert(scratch.data(), TRSCMSColorSpace::rscmsYCBCR);
+        return;
+    }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reader context
+
+struct TBlock {
+    int64_t Row = 0, Col = 0;    // where the block goes in the image
+    int32_t Width = 0, Rows = 0; // its size in pixels (tiles: the whole tile)
+    int64_t Offset[16] = {};     // per plane: stream position of the data
+    int64_t Count[16] = {};      // per plane: bytes
+    int32_t SkipRows = 0;        // rows of the (uncompressed) strip before this piece
+    TRawBytes Data[16];          // per plane: the bytes read
+};
+
+class TTIFFReaderContext {
+  public:
+    int32_t ImageWidth = 0, ImageHeight = 0;
+    int32_t SamplesPerPixel = 1, BitsPerSample = 1;
+    int32_t RowsPerStrip = 0, TileWidth = -1, TileLength = -1;
+    int32_t Photometric = 2, PlanarConfiguration = 1, Orientation = 1, Compression = 1, SampleFormat = 1;
+    std::vector<int64_t> StripOffsets, StripByteCounts, TileOffsets, TileByteCounts;
+    std::vector<TRGB> ColorMap;
+    int32_t Predictor = 1, T4Options = 0, T6Options = 0, FillOrder = 1;
+    std::vector<uint8_t> JPEGTables;
+    std::string Software;
+    int32_t YCbCrSubSampling[2] = {2, 2};
+    int64_t JPEGProc = 0, JPEGInterchangeFormat = 0, JPEGInterchangeFormatLength = 0, JPEGRestartInterval = 0;
+    std::vector<int64_t> JPEGQTables, JPEGDCTables, JPEGACTables;
+    bool LittleEndian = true;
+    TIOParams* RefParams = nullptr;
+    TRSMask* AlphaChannel = nullptr;
+    bool IgnoreAlpha = false;
+    int32_t ExtraSamples = 0;
+    std::vector<int32_t> ExtraSamplesVal;
+    TRSTIFFIFDReader MainIFD;
+    int64_t StreamSize = 0;
+
+    void ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams& IOParams,
+                    TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& Alpha, bool TranslateBase,
+                    bool IgnoreAlpha_, bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader);
+
+  private:
+    TWriteEnv fEnv;
+    int64_t fRowBytes = 0; // bytes of one decompressed row of a block of fBlockWidth pixels (per plane)
+
+    void ReadTags(TIOParams& p);
+    void ReadColorMap();
+    TRSPixelFormat ChoosePixelFormat(bool Native) const;
+    void ChooseLayout(TRSPixelFormat Format, bool WithAlpha);
+    int64_t RowBytesOf(int64_t Width) const;
+    bool DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
+    bool DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows, int64_t rowBytes,
+                         TRawBytes& out) const;
+    void UndoPredictor(uint8_t* row, int32_t pixels, int32_t samples) const;
+    void SwapSamples(uint8_t* row, int64_t bytes) const;
+    const uint8_t* Unpack(const uint8_t* row, int32_t pixels, std::vector<uint8_t>& buf) const;
+    bool DecodeBlock(TBlock& b, uint8_t* const* rows, uint8_t* const* maskRows, int64_t imageRows,
+                     std::vector<uint8_t>& scratch) const;
+    bool DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgressRec& Progress) const;
+    void ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
+    std::vector<uint8_t> BuildJPEGFromTIFFTables(TStream& Stream, int32_t Width, int32_t Height,
+                                                 const std::vector<uint8_t>& Data) const;
+};
+
+int64_t TTIFFReaderContext::RowBytesOf(int64_t Width) const {
+    const int64_t spp = PlanarConfiguration == 2 ? 1 : SamplesPerPixel;
+    if (Photometric == 6 && Compression != 7 && YCbCrSubSampling[0] == 2 && YCbCrSubSampling[1] == 1 &&
+        BitsPerSample == 8 && SamplesPerPixel == 3)
+        return (Width + 1) / 2 * 4;
+    const int64_t bits = Width * spp * BitsPerSample;
+    return (bits + 7) / 8;
+}
+
+void TTIFFReaderContext::ReadColorMap() {
+    ColorMap.clear();
+    const int32_t t = MainIFD.FindTAG(kColorMap);
+    if (t < 0 || BitsPerSample < 1 || BitsPerSample > 16)
+        return;
+    // Never more entries than the tag holds.
+    const int64_t n = std::min<int64_t>(int64_t{1} << BitsPerSample, MainIFD.GetDataNum(t) / 3);
+    if (n < 1)
+        return;
+    std::vector<int64_t> v;
+    if (MainIFD.ReadArrayIntegers(v, kColorMap) < 3 * n)
+        return;
+    int64_t biggest = 0;
+    for (int64_t i = 0; i < 3 * n; ++i)
+        biggest = std::max(biggest, v[static_cast<size_t>(i)] & 0xFFFF);
+    const int shift = biggest < 256 ? 0 : 8;
+    ColorMap.resize(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) {
+        auto& c = ColorMap[static_cast<size_t>(i)];
+        c.r = static_cast<uint8_t>((v[static_cast<size_t>(i)] & 0xFFFF) >> shift);
+        c.g = static_cast<uint8_t>((v[static_cast<size_t>(n + i)] & 0xFFFF) >> shift);
+        c.b = static_cast<uint8_t>((v[static_cast<size_t>(2 * n + i)] & 0xFFFF) >> shift);
+    }
+}
+
+TIOTIFFCompression TIFFCompressionToParam(int32_t c, int32_t t4) {
+    using enum TIOTIFFCompression;
+    switch (c) {
+    case 1:
+        return ioTIFF_UNCOMPRESSED;
+    case 2:
+        return ioTIFF_CCITT1D;
+    case 3:
+        return (t4 & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
+    case 4:
+        return ioTIFF_G4FAX;
+    case 5:
+        return ioTIFF_LZW;
+    case 6:
+        return ioTIFF_OLDJPEG;
+    case 7:
+        return ioTIFF_JPEG;
+    case 8:
+        return ioTIFF_DEFLATE;
+    case 32773:
+        return ioTIFF_PACKBITS;
+    case 32946:
+        return ioTIFF_ZIP;
+    default:
+        return ioTIFF_UNKNOWN;
+    }
+}
+
+TIOTIFFPhotometInterpret TIFFPhotometricToParam(int32_t p) {
+    using enum TIOTIFFPhotometInterpret;
+    switch (p) {
+    case 1:
+        return ioTIFF_BLACKISZERO;
+    case 2:
+        return ioTIFF_RGB;
+    case 3:
+        return ioTIFF_RGBPALETTE;
+    case 4:
+        return ioTIFF_TRANSPMASK;
+    case 5:
+        return ioTIFF_CMYK;
+    case 6:
+        return ioTIFF_YCBCR;
+    case 8:
+        return ioTIFF_CIELAB;
+    default:
+        return ioTIFF_WHITEISZERO;
+    }
+}
+
+std::string CutAtNul(std::string s) {
+    const auto z = s.find('\0');
+    if (z != std::string::npos)
+        s.resize(z);
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Directory
+
+namespace {
+
+void TTIFFReaderContext::ReadTags(TIOParams& p) {
+    const TRSTIFFIFDReader& m = MainIFD;
+    auto i32 = [&](uint16_t tag, int64_t def) {
+        return static_cast<int32_t>(std::clamp<int64_t>(m.ReadInteger(tag, 0, def), INT32_MIN, INT32_MAX));
+    };
+    TileWidth = m.FindTAG(kTileWidth) >= 0 ? i32(kTileWidth, -1) : -1;
+    TileLength = m.FindTAG(kTileLength) >= 0 ? i32(kTileLength, -1) : -1;
+    ImageWidth = i32(kImageWidth, 0);
+    ImageHeight = i32(kImageLength, 0);
+    if (p.TIFF_GetTile() != -1 && TileWidth > 0 && TileLength > 0) {
+        ImageWidth = TileWidth;
+        ImageHeight = TileLength;
+    }
+    SamplesPerPixel = std::max(1, i32(kSamplesPerPixel, 1));
+    {
+        std::vector<int64_t> b;
+        const int32_t n = m.ReadArrayIntegers(b, kBitsPerSample);
+        BitsPerSample = n > 0 ? static_cast<int32_t>(b.back()) : (m.FindTAG(kBitsPerSample) >= 0 ? 0 : 1);
+        for (int32_t k = 0; k < n; ++k)
+            if (b[static_cast<size_t>(k)] != b.back())
+                BitsPerSample = -1; // differing sizes: refused below
+    }
+    const int64_t rps = m.ReadInteger(kRowsPerStrip, 0, ImageHeight) & 0xFFFFFFFF;
+    RowsPerStrip =
+        (rps == 0 || rps == 0xFFFFFFFF || rps > ImageHeight) ? ImageHeight : static_cast<int32_t>(rps);
+    SampleFormat = i32(kSampleFormat, 1);
+    Photometric = i32(kPhotometric, 2);
+    PlanarConfiguration = i32(kPlanarConfiguration, 1);
+    Orientation = i32(kOrientation, 1);
+    Compression = i32(kCompression, 1);
+    Predictor = i32(kPredictor, 1);
+    T4Options = i32(kT4Options, 0);
+    T6Options = i32(kT6Options, 0);
+    FillOrder = i32(kFillOrder, 1);
+    if (FillOrder != 1 && FillOrder != 2)
+        FillOrder = 1;
+    Software = CutAtNul(m.ReadString(kSoftware, true));
+    JPEGProc = m.ReadInteger(kJPEGProc, 0, 0);
+    JPEGInterchangeFormat = m.ReadInteger(kJPEGInterchangeFormat, 0, 0);
+    JPEGInterchangeFormatLength = m.ReadInteger(kJPEGInterchangeFormatLength, 0, 0);
+    JPEGRestartInterval = m.ReadInteger(kJPEGRestartInterval, 0, 0);
+    m.ReadArrayIntegers(JPEGQTables, 519);
+    m.ReadArrayIntegers(JPEGDCTables, 520);
+    m.ReadArrayIntegers(JPEGACTables, 521);
+    {
+        std::vector<int64_t> x;
+        const int32_t n = std::min(m.ReadArrayIntegers(x, kExtraSamples), 10);
+        ExtraSamplesVal.assign(x.begin(), x.begin() + std::max(n, 0));
+        ExtraSamples = n > 0 ? static_cast<int32_t>(x[0]) : 0;
+    }
+    for (int k = 0; k < 2; ++k) {
+        YCbCrSubSampling[k] = static_cast<int32_t>(m.ReadInteger(kYCbCrSubSampling, k, 2));
+        if (YCbCrSubSampling[k] == 0)
+            YCbCrSubSampling[k] = 2;
+    }
+    m.ReadArrayIntegers(StripOffsets, kStripOffsets);
+    m.ReadArrayIntegers(StripByteCounts, kStripByteCounts);
+    m.ReadArrayIntegers(TileOffsets, kTileOffsets);
+    m.ReadArrayIntegers(TileByteCounts, kTileByteCounts);
+    if (auto t = m.ReadRawData(kJPEGTables))
+        JPEGTables.assign(t->begin(), t->end());
+    if (SamplesPerPixel == 1 && BitsPerSample == 1 && Compression >= 1 && Compression <= 4 &&
+        Photometric == 2)
+        Photometric = 0;
+    ReadColorMap();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t& numi, TIOParams& IOParams,
+                                    TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& Alpha,
+                                    bool TranslateBase, bool IgnoreAlpha_, bool IsExifThumb, bool IsEXIFData,
+                                    const TTIFFHeader* ProvidedHeader) {
+    numi = 0;
+    RefParams = &IOParams;
+    TIOParams& p = IOParams;
+    const int64_t base = TranslateBase ? Stream.Position() : 0;
+    StreamSize = Stream.Size();
+    MainIFD.Stream = &Stream;
+    MainIFD.StreamBase = base;
+    bool le = true, big = false;
+    int64_t first = 0;
+    int32_t vfs = 4;
+    if (StreamSize < 0 || !ReadTIFFHeader(Stream, ProvidedHeader, le, first, vfs, big))
+        return SetAbort(Progress);
+    LittleEndian = le;
+    MainIFD.LittleEndian = le;
+    MainIFD.IsBigTIFF = big;
+    MainIFD.DataPosSize = vfs;
+    const bool loaded = MainIFD.ReadIFD(p.TIFF_ImageIndex(), first, numi);
+    p.SetImageCount(numi);
+    if (!loaded)
+        return SetAbort(Progress);
+    if (p.TIFF_SubIndex() >= 0) {
+        const int64_t off = MainIFD.ReadInteger(kSubIFDs, p.TIFF_SubIndex(), 0);
+        if (off != 0) {
+            int32_t cnt = 0;
+            MainIFD.Clear();
+            if (!MainIFD.ReadIFD(0, off, cnt))
+                return SetAbort(Progress);
+        }
+    }
+    ReadTags(p);
+    if (BitsPerSample <= 0)
+        return SetAbort(Progress);
+
+    // Parameters.
+    p.SetBitsPerSample(BitsPerSample);
+    p.SetSamplesPerPixel(SamplesPerPixel);
+    p.SetWidth(ImageWidth);
+    p.SetHeight(ImageHeight);
+    p.SetOriginalWidth(ImageWidth);
+    p.SetOriginalHeight(ImageHeight);
+    p.SetTIFF_BigTIFF(big);
+    p.SetTIFF_ByteOrder(le ? TIOByteOrder::ioLittleEndian : TIOByteOrder::ioBigEndian);
+    p.SetImageCount(numi);
+    p.SetTIFF_PlanarConf(PlanarConfiguration);
+    p.SetTIFF_FillOrder(FillOrder);
+    p.SetTIFF_Compression(TIFFCompressionToParam(Compression, T4Options));
+    p.SetTIFF_PhotometInterpret(TIFFPhotometricToParam(Photometric));
+    p.SetTIFF_DocumentName(CutAtNul(MainIFD.ReadString(kDocumentName, true)));
+    p.SetTIFF_ImageDescription(CutAtNul(MainIFD.ReadString(kImageDescription, true)));
+    p.SetTIFF_PageName(CutAtNul(MainIFD.ReadString(kPageName, true)));
+    p.SetTIFF_PageNumber(static_cast<int32_t>(MainIFD.ReadInteger(kPageNumber, 0, 0)));
+    p.SetTIFF_PageCount(static_cast<int32_t>(MainIFD.ReadInteger(kPageNumber, 1, 0)));
+    p.SetTIFF_NewSubfileType(static_cast<int32_t>(MainIFD.ReadInteger(kNewSubfileType, 0, 0)));
+    // EXIF, GPS, interoperability and the image fields of the main directory.
+    ReadTIFFEXIFTags(MainIFD, p, IsEXIFData, p.GetMetaData());
+    p.SetTIFF_Orientation(Orientation);
+    auto raw = [&](uint16_t tag) { return MainIFD.ReadRawData(tag).value_or(TRSArrayOfByte{}); };
+    p.SetTIFF_PhotoshopImageResources(raw(kPhotoshopResources));
+    p.SetTIFF_PhotoshopImageSourceData(raw(kPhotoshopSourceData));
+    if (auto a = MainIFD.ReadRawData(kImagingAnnot); a && !a->empty())
+        p.ImagingAnnot()->LoadFromStandardBuffer(a->data(), static_cast<int32_t>(a->size()));
+    if (auto icc = MainIFD.ReadRawData(kICCProfile); icc && !icc->empty())
+        p.InputICCProfile()->LoadFromBuffer(icc->data(), static_cast<int32_t>(icc->size()));
+    if (p.GetMetaData()) {
+        if (auto* iptc = p.IPTC_Info()) {
+            iptc->Clear();
+            if (auto b = MainIFD.ReadRawData(kIPTC); b && !b->empty())
+                iptc->LoadFromStandardBuffer(std::span<const uint8_t>(b->data(), b->size()));
+        }
+    }
+    p.InitColorMap(static_cast<int32_t>(ColorMap.size()), ColorMap.empty() ? nullptr : ColorMap.data());
+    // Resolution: the EXIF fields already hold dots per inch.
+    auto* gs = GetGlobalSettings();
+    const double factor = p.EXIF_ResolutionUnit() == 3 ? 2.54 : 1.0;
+    {
+        const double xr = p.EXIF_XResolution(), yr = p.EXIF_YResolution();
+        const int64_t dx = Round(xr), dy = Round(yr);
+        // DpiX and DpiY rounded (setting them also sets the EXIF fields, which keep their
+        // whole value in dots per inch).
+        p.SetDpiX(dx > 0 && dx <= INT32_MAX ? static_cast<int32_t>(dx) : gs->DefaultDPIX());
+        p.SetDpiY(dy > 0 && dy <= INT32_MAX ? static_cast<int32_t>(dy) : gs->DefaultDPIY());
+    }
+    auto pos = [&](uint16_t tag) {
+        const double v = MainIFD.ReadURational(tag, 0, 0) * factor;
+        return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    };
+    p.SetTIFF_XPos(pos(kXPosition));
+    p.SetTIFF_YPos(pos(kYPosition));
+
+    if ((ImageWidth <= 0 || ImageHeight <= 0) && !IsExifThumb)
+        return SetAbort(Progress);
+    IgnoreAlpha = IgnoreAlpha_;
+    if (Preview)
+        return;
+
+    // Alpha.
+    if (!IgnoreAlpha) {
+        const bool wants = (SamplesPerPixel == 4 && ExtraSamples == 2) ||
+                           (SamplesPerPixel >= 4 && !ExtraSamplesVal.empty()) ||
+                           (SamplesPerPixel == 2 && BitsPerSample == 8) ||
+                           (SamplesPerPixel >= 2 && !ExtraSamplesVal.empty() && ExtraSamplesVal[0] == 1) ||
+                           (SamplesPerPixel == 4 && Photometric == 2);
+        if (wants && !Alpha)
+            Alpha = std::make_unique<TRSMask>();
+    }
+    if (Alpha && ImageWidth > 0 && ImageHeight > 0) {
+        Alpha->AllocateBits(ImageWidth, ImageHeight, 8, true);
+        Alpha->Fill(255);
+        Alpha->SetFull(true);
+    } else {
+        IgnoreAlpha = true;
+    }
+    AlphaChannel = IgnoreAlpha ? nullptr : Alpha.get();
+
+    // Pixels.
+    const TRSDataAccess savedAccess = Bitmap.Access();
+    struct TRestore {
+        TRSBitmap& B;
+        TRSDataAccess A;
+        ~TRestore() { B.SetAccess(A); }
+    } restore{Bitmap, savedAccess};
+    if (IsExifThumb && (ImageWidth > 1024 || ImageHeight > 1024))
+        return SetAbort(Progress);
+    if ((Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7)) &&
+        JPEGProc < 2) {
+        ReadOldJPEG(Bitmap, Stream, Progress);
+        return;
+    }
+    if (ImageWidth <= 0 || ImageHeight <= 0)
+        return SetAbort(Progress);
+    if (SamplesPerPixel == 1 && BitsPerSample == 1 && Photometric == 2) {
+        Photometric = 1;
+        p.SetTIFF_PhotometInterpret(TIOTIFFPhotometInterpret::ioTIFF_BLACKISZERO);
+    }
+    if (SamplesPerPixel > 16 || BitsPerSample > 64)
+        return SetAbort(Progress);
+    // The declared image against what the stream holds, before anything is allocated.
+    TRSImageHeader h;
+    h.Width = ImageWidth;
+    h.Height = ImageHeight;
+    h.BitsPerPixel = static_cast<int32_t>(std::min<int64_t>(int64_t{SamplesPerPixel} * BitsPerSample, 1024));
+    switch (Compression) {
+    case 1:
+        h.Compression = TRSCompressionKind::ckNone;
+        break;
+    case 5:
+        h.Compression = TRSCompressionKind::ckLZW;
+        break;
+    case 8:
+    case 32946:
+        h.Compression = TRSCompressionKind::ckDeflate;
+        break;
+    case 32773:
+        h.Compression = TRSCompressionKind::ckRLE;
+        break;
+    case 6:
+    case 7:
+        h.Compression = TRSCompressionKind::ckJPEG;
+        break;
+    default:
+        h.Compression = TRSCompressionKind::ckUnbounded;
+        break;
+    }
+    if (CheckImageHeader(h, StreamSize - base).Result == TRSReadResult::irFailed)
+        return SetAbort(Progress);
+    // A compression this reader cannot decode gives no image rather than an empty one.
+    static constexpr int32_t kKnown[] = {1, 2, 3, 4, 5, 6, 7, 8, 32773, 32946};
+    if (std::find(std::begin(kKnown), std::end(kKnown), Compression) == std::end(kKnown))
+        return SetAbort(Progress);
+
+    const TRSPixelFormat pf = ChoosePixelFormat(p.NativePixelFormat());
+    const bool floatTemp = !p.NativePixelFormat() && pf == TRSPixelFormat::rs32f;
+    TRSBitmap temp;
+    TRSBitmap& target = floatTemp ? temp : Bitmap;
+    {
+        TRSDataAccess writeOnly;
+        writeOnly.Include(TRSDataAccessItem::rsdWrite);
+        target.SetAccess(writeOnly);
+    }
+    if (!target.Allocate(ImageWidth, ImageHeight, pf))
+        return SetAbort(Progress);
+    if (IsExifThumb)
+        target.Fill(0.0);
+    if (pf == TRSPixelFormat::rs8p) {
+        for (int32_t i = 0; i < 256; ++i)
+            target.SetPalette(i, i < static_cast<int32_t>(ColorMap.size()) ? ColorMap[static_cast<size_t>(i)]
+                                                                           : TRGB{});
+        target.SetPaletteUsed(std::clamp<int32_t>(static_cast<int32_t>(ColorMap.size()), 1, 256));
+    }
+    ChooseLayout(pf, AlphaChannel != nullptr);
+    DecodePixels(target, Stream, Progress);
+    if (pf == TRSPixelFormat::rs32f && p.TIFF_Normalize32fImages())
+        target.Normalize();
+    if (floatTemp) {
+        Bitmap.Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs24RGB);
+        CopyAndConvertFormat(Bitmap, temp);
+    }
+    Bitmap.SetAccess(savedAccess);
+    target.Changed();
+    if (AlphaChannel)
+        AlphaChannel->SyncFull();
+    if (p.TIFF_EnableAdjustOrientation() && Orientation > 1 && Orientation <= 8)
+        ApplyExifOrientation(Bitmap, Orientation);
+}
+
+namespace {
+
+TRSPixelFormat TTIFFReaderContext::ChoosePixelFormat(bool Native) const {
+    using enum TRSPixelFormat;
+    const int32_t b = BitsPerSample, s = SamplesPerPixel, ph = Photometric;
+    if (b == 1 && s == 1 && ph != 3)
+        return rs1g;
+    if (!Native)
+        return (b == 32 && ph < 2 && SampleFormat == 3) ? rs32f : rs24RGB;
+    if (b == 8 && s == 1 && ph == 3)
+        return rs8p;
+    if (b == 8 && s == 1 && ph < 2)
+        return rs8g;
+    if (b == 16 && ph < 2)
+        return rs16g;
+    if (b == 32 && ph < 2 && SampleFormat == 3)
+        return rs32f;
+    if (b == 12 && s == 1 && ph < 2)
+        return rs16g;
+    if (b == 8 && s >= 4 && ph == 5)
+        return rsCMYK;
+    if (b == 16 && s == 4 && ph == 5)
+        return rsCMYK;
+    if (b == 16 && s == 3 && ph == 2)
+        return rs48RGB;
+    if (b == 32 && s == 3 && ph == 2 && SampleFormat == 3)
+        return rs48RGB;
+    return rs24RGB;
+}
+
+void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
+    TWriteEnv& e = fEnv;
+    e = TWriteEnv{};
+    e.Format = Format;
+    e.Spp = SamplesPerPixel;
+    e.Bps = BitsPerSample;
+    e.Photometric = Photometric;
+    e.SampleFormat = SampleFormat;
+    e.Compression = Compression;
+    e.Palette = ColorMap.data();
+    e.PaletteCount = static_cast<int32_t>(ColorMap.size());
+    e.Params = RefParams;
+    e.Convert = GetGlobalSettings()->ConvertColorFunction();
+    e.Grey16Shift = Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
+    const int32_t b = BitsPerSample, s = SamplesPerPixel, ph = Photometric;
+    // The alpha sample: the first extra sample that is associated (1) or unassociated (2).
+    int32_t alpha = -1;
+    bool associated = false;
+    const int32_t colours = ph == 5 ? 4 : (ph == 2 || ph == 8 || ph == 6 ? 3 : 1);
+    for (size_t k = 0; k < ExtraSamplesVal.size(); ++k)
+        if (ExtraSamplesVal[k] == 1 || ExtraSamplesVal[k] == 2) {
+            alpha = colours + static_cast<int32_t>(k);
+            associated = ExtraSamplesVal[k] == 1;
+            break;
+        }
+    if (alpha >= s)
+        alpha = -1;
+    using L = TLayout;
+    L l = L::None;
+    if (Compression == 7)
+        l = L::None; // JPEG blocks are decoded whole
+    else if ((ph == 2 || ph == 3) && s >= 3 && b == 8)
+        l = L::RGB8;
+    else if (ph == 2 && (s == 3 || s == 4) && b == 16)
+        l = L::RGB16;
+    else if (SampleFormat == 3 && ph == 2 && s >= 3 && b == 32)
+        l = L::RGBF32;
+    else if (ph == 2 && s == 1 && b == 16)
+        l = L::RGB555;
+    else if (ph == 3 && b == 1 && s == 1)
+        l = L::Palette1;
+    else if (ph == 3 && b <= 8 && s == 2 && b == 8)
+        l = L::PaletteA;
+    else if (ph == 3 && b <= 8)
+        l = L::Palette8;
+    else if (ph == 3 && b == 16)
+        l = L::Palette16;
+    else if (ph < 2 && s == 1 && b >= 2 && b <= 8)
+        l = L::Grey8;
+    else if (ph < 2 && s >= 2 && b == 8)
+        l = L::GreyA8;
+    else if (ph < 2 && b == 16)
+        l = L::Grey16;
+    else if (ph == 1 && s == 1 && b == 12)
+        l = L::Grey12;
+    else if (ph == 1 && s == 1 && b == 32 && SampleFormat == 3 && Format == TRSPixelFormat::rs32f)
+        l = L::GreyF32;
+    else if (ph < 2 && s == 1 && b == 1)
+        l = L::Bilevel;
+    else if (ph == 5 && s >= 4 && b == 8)
+        l = L::CMYK8;
+    else if (ph == 5 && s == 4 && b == 16)
+        l = L::CMYK16;
+    else if (ph == 8 && s >= 3 && b == 8)
+        l = L::Lab8;
+    else if (ph == 6 && s == 3 && b == 8 && YCbCrSubSampling[0] == 2 && YCbCrSubSampling[1] == 1)
+        l = L::YCbCr21;
+    e.Layout = l;
+    if (WithAlpha) {
+        if (l == L::RGB8 || l == L::RGB16 || l == L::CMYK8 || l == L::RGBF32) {
+            e.AlphaSample = alpha;
+            e.Associated = associated && l == L::RGB8;
+        }
+        if (l == L::GreyA8)
+            e.AlphaSample = 1;
+    }
+    // RGB of 3 samples read as 4 with no alpha keep the first three.
+    if (l == L::RGB8 && ph == 3 && s < 3)
+        e.Layout = L::None;
+}
+
+// ---------------------------------------------------------------------------
+// Decompression of one block (or one plane of it) into rows x rowBytes bytes.
+
+void PackBitsRow(const uint8_t* data, int64_t size, int64_t& in, uint8_t* out, int64_t rowBytes,
+                 bool reverse) {
+    int64_t o = 0;
+    while (o < rowBytes && in < size) {
+        uint8_t c = data[in++];
+        if (reverse)
+            c = ReverseBitsTable[c];
+        if (c < 128) {
+            const int64_t n = c + 1;
+            for (int64_t k = 0; k < n && in < size; ++k, ++o) {
+                uint8_t v = data[in++];
+                if (reverse)
+                    v = ReverseBitsTable[v];
+                if (o < rowBytes)
+                    out[o] = v;
+            }
+        } else if (c > 128) {
+            if (in >= size)
+                break;
+            uint8_t v = data[in++];
+            if (reverse)
+                v = ReverseBitsTable[v];
+            const int64_t n = 257 - c;
+            for (int64_t k = 0; k < n; ++k, ++o)
+                if (o < rowBytes)
+                    out[o] = v;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Inflates into Dest, never beyond Limit bytes; the bytes produced.
+int64_t InflateRaw(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Limit) {
+    if (Limit <= 0 || SrcLen <= 0)
+        return 0;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return 0;
+    int64_t inDone = 0, outDone = 0;
+    for (;;) {
+        const int64_t inChunk = std::min<int64_t>(SrcLen - inDone, 1 << 30);
+        const int64_t outChunk = std::min<int64_t>(Limit - outDone, 1 << 30);
+        z.next_in = const_cast<Bytef*>(Src + inDone);
+        z.avail_in = static_cast<uInt>(inChunk);
+        z.next_out = Dest + outDone;
+        z.avail_out = static_cast<uInt>(outChunk);
+        const int r = inflate(&z, Z_NO_FLUSH);
+        inDone += inChunk - z.avail_in;
+        outDone += outChunk - z.avail_out;
+        if (r != Z_OK || outDone >= Limit || (inDone >= SrcLen && z.avail_out > 0))
+            break;
+    }
+    inflateEnd(&z);
+    return outDone;
+}
+
+} // namespace
+
+int64_t InflateToBuffer(const uint8_t* Src, int64_t SrcLen, std::vector<uint8_t>& Buffer, int64_t Limit) {
+    Buffer.assign(static_cast<size_t>(std::max<int64_t>(Limit, 0)), 0);
+    return InflateRaw(Src, SrcLen, Buffer.data(), Limit);
+}
+
+namespace {
+
+bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows,
+                                         int64_t rowBytes, TRawBytes& out) const {
+    const int64_t total = rowBytes * rows;
+    const bool reverse = FillOrder == 2;
+    switch (Compression) {
+    case 1: {
+        out.assign(static_cast<size_t>(total), 0);
+        const int64_t n = std::min(size, total);
+        if (n > 0)
+            std::memcpy(out.data(), data, static_cast<size_t>(n));
+        if (reverse && BitsPerSample <= 8)
+            for (auto& v : out)
+                v = ReverseBitsTable[v];
+        return true;
+    }
+    case 2: {
+        out.assign(static_cast<size_t>(total), 0);
+        int64_t in = 0;
+        for (int32_t r = 0; r < rows; ++r) {
+            const int64_t left = std::max<int64_t>(size - in, 0);
+            const int64_t used = CCITTDecodeMHAlignedRow(out.data() + r * rowBytes, data + std::min(in, size),
+                                                         left, FillOrder, width);
+            in += std::min(used, left);
+        }
+        return true;
+    }
+    case 3:
+    case 4: {
+        out.assign(static_cast<size_t>(total), 0);
+        std::vector<int32_t> changes; // the reference row: all white
+        int64_t pos = 0;
+        const bool twoD = Compression == 4 || (T4Options & 1);
+        for (int32_t r = 0; r < rows; ++r) {
+            uint8_t* row = out.data() + r * rowBytes;
+            if (twoD)
+                pos = CCITTDecode2DRowRuns(row, data, size, Compression == 3 || (T4Options & 4), FillOrder,
+                                           pos, changes, width);
+            else
+                pos = CCITTDecodeMHRow(row, data, size, FillOrder, pos, width);
+        }
+        return true;
+    }
+    case 5: {
+        out.assign(static_cast<size_t>(total), 0);
+        if (rowBytes > INT32_MAX || size > INT32_MAX)
+            return false;
+        void* state = nullptr;
+        bool ok = true;
+        for (int32_t r = 0; r < rows; ++r) {
+            const uint8_t* row = TIFFLZWDecompress(data, static_cast<int32_t>(size), rows,
+                                                   static_cast<int32_t>(rowBytes), state, FillOrder);
+            if (!row) {
+                ok = false;
+                break;
+            }
+            std::memcpy(out.data() + r * rowBytes, row, static_cast<size_t>(rowBytes));
+        }
+        TIFFLZWDecompress(nullptr, 0, 0, 0, state, FillOrder);
+        return ok;
+    }
+    case 8:
+    case 32946: {
+        out.resize(static_cast<size_t>(total));
+        const int64_t n = InflateRaw(data, size, out.data(), total);
+        std::memset(out.data() + n, 0, static_cast<size_t>(total - n));
+        return true;
+    }
+    case 32773: {
+        out.assign(static_cast<size_t>(total), 0);
+        int64_t in = 0;
+        for (int32_t r = 0; r < rows; ++r)
+            PackBitsRow(data, size, in, out.data() + r * rowBytes, rowBytes, reverse);
+        return true;
+    }
+    default:
+        out.assign(static_cast<size_t>(total), 0);
+        return true;
+    }
+}
+
+// Brings 16-, 32- and 64-bit samples of a big-endian file into host order.
+void TTIFFReaderContext::SwapSamples(uint8_t* row, int64_t bytes) const {
+    if (LittleEndian || (Predictor == 3 && SampleFormat == 3))
+        return;
+    const int32_t b = BitsPerSample;
+    if (b == 16)
+        for (int64_t i = 0; i + 1 < bytes; i += 2)
+            std::swap(row[i], row[i + 1]);
+    else if (b == 32)
+        for (int64_t i = 0; i + 3 < bytes; i += 4) {
+            std::swap(row[i], row[i + 3]);
+            std::swap(row[i + 1], row[i + 2]);
+        }
+    else if (b == 64)
+        for (int64_t i = 0; i + 7 < bytes; i += 8)
+            std::reverse(row + i, row + i + 8);
+}
+
+void TTIFFReaderContext::UndoPredictor(uint8_t* row, int32_t pixels, int32_t samples) const {
+    if (Compression != 5 && Compression != 8 && Compression != 32946)
+        return;
+    if (Predictor == 2) {
+        const int64_t n = int64_t{pixels} * samples;
+        if (BitsPerSample == 8) {
+            for (int64_t i = samples; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
+        } else if (BitsPerSample == 16) {
+            auto* w = reinterpret_cast<uint16_t*>(row);
+            for (int64_t i = samples; i < n; ++i)
+                w[i] = static_cast<uint16_t>(w[i] + w[i - samples]);
+        } else if (BitsPerSample == 32) {
+            auto* w = reinterpret_cast<uint32_t*>(row);
+            for (int64_t i = samples; i < n; ++i)
+                w[i] = w[i] + w[i - samples];
+        }
+    } else if (Predictor == 3 && SampleFormat == 3 &&
+               (BitsPerSample == 32 || BitsPerSample == 64 || BitsPerSample == 16)) {
+        const int32_t bs = BitsPerSample / 8;
+        const int64_t count = int64_t{pixels} * samples;
+        const int64_t bytes = count * bs;
+        std::vector<uint8_t> t(row, row + bytes);
+        for (int64_t i = samples; i < bytes; ++i)
+            t[static_cast<size_t>(i)] =
+                static_cast<uint8_t>(t[static_cast<size_t>(i)] + t[static_cast<size_t>(i - samples)]);
+        for (int64_t i = 0; i < count; ++i)
+            for (int32_t j = 0; j < bs; ++j)
+                row[i * bs + j] = t[static_cast<size_t>((bs - 1 - j) * count + i)];
+        if (bs == 4)
+            for (int64_t i = 0; i < count; ++i) {
+                float v;
+                std::memcpy(&v, row + i * 4, 4);
+                if (!std::isfinite(v) || v > 1.0f)
+                    v = 1.0f;
+                else if (!(v >= 0.0f))
+                    v = 0.0f;
+                std::memcpy(row + i * 4, &v, 4);
+            }
+    }
+}
+
+// Sub-byte samples as one byte each (grey scaled to 8 bits); other rows as they are.
+const uint8_t* TTIFFReaderContext::Unpack(const uint8_t* row, int32_t pixels,
+                                          std::vector<uint8_t>& buf) const {
+    const int32_t b = BitsPerSample;
+    if (b >= 8 || b == 1 || (Compression >= 2 && Compression <= 4))
+        return row;
+    const int64_t spp = PlanarConfiguration == 2 ? 1 : SamplesPerPixel;
+    const int64_t n = int64_t{pixels} * spp;
+    buf.resize(static_cast<size_t>(n));
+    int64_t bit = 0;
+    const uint32_t maxv = (1u << b) - 1;
+    for (int64_t i = 0; i < n; ++i, bit += b) {
+        uint32_t v = 0;
+        for (int32_t k = 0; k < b; ++k) {
+            const int64_t q = bit + k;
+            v = (v << 1) | ((row[q >> 3] >> (7 - (q & 7))) & 1);
+        }
+        buf[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+    if (Photometric < 2) {
+        for (auto& v : buf) {
+            switch (b) {
+            case 4:
+                v = static_cast<uint8_t>(v * 17);
+                break;
+            case 2:
+                v = static_cast<uint8_t>(v * 85);
+                break;
+            case 7:
+                v = static_cast<uint8_t>(v * 2);
+                break;
+            default:
+                v = static_cast<uint8_t>(v * 255 / maxv);
+                break;
+            }
+        }
+    }
+    return buf.data();
+}
+
+// Decodes the bytes read for block b into the rows of the image (rows[y] points at the
+// image row y, already offset to nothing: the column is added here).
+bool TTIFFReaderContext::DecodeBlock(TBlock& b, uint8_t* const* rows, uint8_t* const* maskRows,
+                                     int64_t imageRows, std::vector<uint8_t>& scratch) const {
+    const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
+    const int32_t planes = planar ? SamplesPerPixel : 1;
+    const int64_t rowBytes = RowBytesOf(b.Width);
+    TRawBytes plane[16];
+    bool ok = true;
+    for (int32_t p = 0; p < planes; ++p) {
+        if (Compression == 1 && !(FillOrder == 2 && BitsPerSample <= 8 && !planar)) {
+            // Stored rows are used where they were read (zeros for what the file lacks).
+            plane[p].swap(b.Data[p]);
+            plane[p].resize(static_cast<size_t>(rowBytes * b.Rows), 0);
+            continue;
+        }
+        ok &= DecompressPlane(b.Data[p].data(), static_cast<int64_t>(b.Data[p].size()), b.Width, b.Rows,
+                              rowBytes, plane[p]);
+    }
+    for (int32_t p = 0; p < planes; ++p) {
+        b.Data[p].clear();
+        b.Data[p].shrink_to_fit();
+    }
+    const int32_t pxBytes = PixelLayout(fEnv.Format).BitsPerPixel;
+    const int64_t visible = std::min<int64_t>(b.Width, ImageWidth - b.Col);
+    if (visible <= 0)
+        return ok;
+    std::vector<uint8_t> chunky, unpacked;
+    const int32_t bytesPerSample = std::max(BitsPerSample / 8, 1);
+    for (int32_t r = 0; r < b.Rows; ++r) {
+        const int64_t y = b.Row + r;
+        if (y >= imageRows)
+            break;
+        const uint8_t* src;
+        if (!planar) {
+            uint8_t* row = plane[0].data() + r * rowBytes;
+            SwapSamples(row, rowBytes);
+            UndoPredictor(row, b.Width, SamplesPerPixel);
+            src = row;
+        } else {
+            chunky.resize(static_cast<size_t>(rowBytes * planes));
+            for (int32_t p = 0; p < planes; ++p) {
+                uint8_t* row = plane[p].data() + r * rowBytes;
+                SwapSamples(row, rowBytes);
+                UndoPredictor(row, b.Width, 1);
+                if (BitsPerSample >= 8)
+                    for (int64_t i = 0; i < b.Width; ++i)
+                        std::memcpy(chunky.data() + (i * planes + p) * bytesPerSample,
+                                    row + i * bytesPerSample, static_cast<size_t>(bytesPerSample));
+            }
+            src = chunky.data();
+        }
+        src = Unpack(src, b.Width, unpacked);
+        uint8_t* dst = rows[y];
+        if (!dst)
+            continue;
+        dst += fEnv.Format == TRSPixelFormat::rs1g ? b.Col / 8 : b.Col * (pxBytes / 8);
+        uint8_t* mask = maskRows && maskRows[y] ? maskRows[y] + b.Col : nullptr;
+        WriteRow(fEnv, src, static_cast<int32_t>(visible), dst, mask, scratch);
+    }
+    return ok;
+}
+
+bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgressRec& Progress) const {
+    TMemoryStream block;
+    block.Write(b.Data[0].data(), static_cast<int64_t>(b.Data[0].size()));
+    block.SetPosition(0);
+    std::unique_ptr<TMemoryStream> tables;
+    if (!JPEGTables.empty()) {
+        tables = std::make_unique<TMemoryStream>();
+        tables->Write(JPEGTables.data(), static_cast<int64_t>(JPEGTables.size()));
+        tables->SetPosition(0);
+    }
+    TIOParams scratch;
+    scratch.SetNativePixelFormat(RefParams->NativePixelFormat());
+    TRSBitmap temp;
+    bool aborted = false;
+    TProgressRec pr;
+    pr.Aborting = &aborted;
+    const bool keepYCbCr = tables && Photometric == 2;
+    const bool invertCMYK = !tables || Photometric == 5;
+    ReadJPEGStream(block, tables.get(), temp, scratch, pr, false, keepYCbCr, false, invertCMYK, false, true,
+                   -1, RefParams->NativePixelFormat());
+    b.Data[0].clear();
+    if (aborted || temp.Width() <= 0 || temp.Height() <= 0)
+        return !(Aborted(Progress));
+    const TRSPixelFormat pf = Bitmap.PixelFormat();
+    if (temp.PixelFormat() != pf) {
+        TRSBitmap conv;
+        conv.Allocate(temp.Width(), temp.Height(), pf);
+        CopyAndConvertFormat(conv, temp);
+        conv.SwitchTo(&temp);
+    }
+    const int32_t bpp = PixelLayout(pf).BitsPerPixel;
+    const int64_t w = std::min<int64_t>({temp.Width(), b.Width, ImageWidth - b.Col});
+    // Samples kept undecoded (RGB data the library took for YCbCr) come in file order.
+    const bool swapRB = keepYCbCr && pf == TRSPixelFormat::rs24RGB &&
+                        scratch.JPEG_ColorSpace() == TIOJPEGColorspace::ioJPEG_YCbCr;
+    for (int32_t r = 0; r < std::min(temp.Height(), b.Rows); ++r) {
+        const int64_t y = b.Row + r;
+        if (y >= ImageHeight || w <= 0)
+            break;
+        auto* s = static_cast<uint8_t*>(temp.GetScanLine(r));
+        if (swapRB)
+            for (int64_t i = 0; i < w; ++i)
+                std::swap(s[i * 3], s[i * 3 + 2]);
+        auto* d = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y))) + b.Col * bpp / 8;
+        std::memcpy(d, s, static_cast<size_t>(w * bpp / 8));
+    }
+    return true;
+}
+
+// A complete JPEG stream for old-style JPEG data that keeps its tables in the directory
+// (JPEGQTables, JPEGDCTables, JPEGACTables): the tables, a baseline frame of Width x Height
+// with the directory's subsampling, and Data as the scan. Empty when a table cannot be read.
+std::vector<uint8_t> TTIFFReaderContext::BuildJPEGFromTIFFTables(TStream& Stream, int32_t Width,
+                                                                 int32_t Height,
+                                                                 const std::vector<uint8_t>& Data) const {
+    std::vector<uint8_t> j;
+    auto put16 = [&](uint32_t v) {
+        j.push_back(static_cast<uint8_t>(v >> 8));
+        j.push_back(static_cast<uint8_t>(v));
+    };
+    auto marker = [&](uint8_t code, const std::vector<uint8_t>& body) {
+        j.push_back(0xFF);
+        j.push_back(code);
+        put16(static_cast<uint32_t>(body.size() + 2));
+        j.insert(j.end(), body.begin(), body.end());
+    };
+    auto readAt = [&](int64_t off, int64_t len, std::vector<uint8_t>& out) {
+        off += MainIFD.StreamBase;
+        if (off <= 0 || len <= 0 || off + len > StreamSize)
+            return false;
+        out.resize(static_cast<size_t>(len));
+        Stream.SetPosition(off);
+        return ReadFully(Stream, out.data(), len) == len;
+    };
+    const int32_t n = std::min(SamplesPerPixel, 4);
+    if (n < 1 || static_cast<int32_t>(JPEGQTables.size()) < n ||
+        static_cast<int32_t>(JPEGDCTables.size()) < n || static_cast<int32_t>(JPEGACTables.size()) < n)
+        return {};
+    for (uint8_t v : {0xFF, 0xD8})
+        j.push_back(v);
+    if (Photometric == 6 || n == 1)
+        marker(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 72, 0, 0});
+    for (int32_t i = 0; i < n; ++i) {
+        std::vector<uint8_t> q;
+        if (!readAt(JPEGQTables[static_cast<size_t>(i)], 64, q))
+            return {};
+        q.insert(q.begin(), static_cast<uint8_t>(i));
+        marker(0xDB, q);
+    }
+    {
+        std::vector<uint8_t> f = {8,
+                                  static_cast<uint8_t>(Height >> 8),
+                                  static_cast<uint8_t>(Height),
+                                  static_cast<uint8_t>(Width >> 8),
+                                  static_cast<uint8_t>(Width),
+                                  static_cast<uint8_t>(n)};
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t sampling = 0x11;
+            if (i == 0 && Photometric == 6 && n == 3)
+                sampling = static_cast<uint8_t>((std::clamp(YCbCrSubSampling[0], 1, 4) << 4) |
+                                                std::clamp(YCbCrSubSampling[1], 1, 4));
+            for (uint8_t v : {static_cast<uint8_t>(i + 1), sampling, static_cast<uint8_t>(i)})
+                f.push_back(v);
+        }
+        marker(0xC0, f);
+    }
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t cls = 0; cls < 2; ++cls) {
+            const int64_t off = (cls == 0 ? JPEGDCTables : JPEGACTables)[static_cast<size_t>(i)];
+            std::vector<uint8_t> counts;
+            if (!readAt(off, 16, counts))
+                return {};
+            int64_t total = 0;
+            for (uint8_t c : counts)
+                total += c;
+            std::vector<uint8_t> values;
+            if (total > 256 || (total > 0 && !readAt(off + 16, total, values)))
+                return {};
+            std::vector<uint8_t> h = {static_cast<uint8_t>((cls << 4) | i)};
+            h.insert(h.end(), counts.begin(), counts.end());
+            h.insert(h.end(), values.begin(), values.end());
+            marker(0xC4, h);
+        }
+    if (JPEGRestartInterval > 0 && JPEGRestartInterval < 65536)
+        marker(0xDD,
+               {static_cast<uint8_t>(JPEGRestartInterval >> 8), static_cast<uint8_t>(JPEGRestartInterval)});
+    {
+        std::vector<uint8_t> sos = {static_cast<uint8_t>(n)};
+        for (int32_t i = 0; i < n; ++i)
+            for (uint8_t v : {static_cast<uint8_t>(i + 1), static_cast<uint8_t>((i << 4) | i)})
+                sos.push_back(v);
+        for (uint8_t v : {0, 63, 0})
+            sos.push_back(v);
+        marker(0xDA, sos);
+    }
+    j.insert(j.end(), Data.begin(), Data.end());
+    for (uint8_t v : {0xFF, 0xD9})
+        j.push_back(v);
+    return j;
+}
+
+void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress) {
+    const int64_t base = MainIFD.StreamBase;
+    std::vector<uint8_t> bytes;
+    auto append = [&](int64_t off, int64_t len) {
+        off += base;
+        if (off < 0 || off >= StreamSize || len <= 0)
+            return;
+        len = std::min(len, StreamSize - off);
+        const size_t at = bytes.size();
+        bytes.resize(at + static_cast<size_t>(len));
+        Stream.SetPosition(off);
+        bytes.resize(at + static_cast<size_t>(ReadFully(Stream, bytes.data() + at, len)));
+    };
+    auto decode = [&](const std::vector<uint8_t>& data, TRSBitmap& Into, TProgressRec& Pr) {
+        TMemoryStream ms;
+        ms.Write(data.data(), static_cast<int64_t>(data.size()));
+        ms.SetPosition(0);
+        TIOParams scratch;
+        return ReadJPEGStream(ms, nullptr, Into, scratch, Pr, false, false, false, false, true, true, -1,
+                              false);
+    };
+    const bool tiled = TileWidth > 0 && TileLength > 0 && !TileOffsets.empty();
+    const std::vector<int64_t>& offs = tiled ? TileOffsets : StripOffsets;
+    const std::vector<int64_t>& cnts = tiled ? TileByteCounts : StripByteCounts;
+    const bool tables = !JPEGQTables.empty() && JPEGQTables[0] != 0 && !JPEGDCTables.empty() &&
+                        JPEGDCTables[0] != 0 && !JPEGACTables.empty() && JPEGACTables[0] != 0;
+    if (JPEGInterchangeFormat == 0 && tables && !offs.empty()) {
+        // Every strip or tile a scan of its own under the directory's tables.
+        TRSImageHeader h;
+        h.Width = ImageWidth;
+        h.Height = ImageHeight;
+        h.BitsPerPixel = 24;
+        h.Compression = TRSCompressionKind::ckJPEG;
+        if (ImageWidth <= 0 || ImageHeight <= 0 ||
+            CheckImageHeader(h, StreamSize - base).Result == TRSReadResult::irFailed ||
+            !Bitmap.Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs24RGB))
+            return SetAbort(Progress);
+        const int32_t bw = tiled ? TileWidth : ImageWidth;
+        const int32_t bh = tiled ? TileLength : std::max(RowsPerStrip, 1);
+        const int64_t across = tiled ? (ImageWidth + int64_t{bw} - 1) / bw : 1;
+        bool any = false;
+        for (size_t i = 0; i < offs.size() && !Aborted(Progress); ++i) {
+            const int64_t col = static_cast<int64_t>(i % static_cast<size_t>(across)) * bw;
+            const int64_t row = static_cast<int64_t>(i / static_cast<size_t>(across)) * bh;
+            if (row >= ImageHeight)
+                break;
+            bytes.clear();
+            append(offs[i], i < cnts.size() && cnts[i] > 0 ? cnts[i] : StreamSize - base - offs[i]);
+            const int32_t rows = tiled ? bh : static_cast<int32_t>(std::min<int64_t>(bh, ImageHeight - row));
+            const std::vector<uint8_t> jpeg = BuildJPEGFromTIFFTables(Stream, bw, rows, bytes);
+            if (jpeg.empty())
+                continue;
+            TRSBitmap temp;
+            bool aborted = false;
+            TProgressRec pr;
+            pr.Aborting = &aborted;
+            const int32_t got = decode(jpeg, temp, pr);
+            if (got <= rows / 2 || temp.PixelFormat() != TRSPixelFormat::rs24RGB)
+                continue;
+            any = true;
+            const int64_t w = std::min<int64_t>(temp.Width(), ImageWidth - col);
+            for (int32_t r = 0; r < std::min(temp.Height(), rows) && row + r < ImageHeight; ++r)
+                std::memcpy(static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(row + r))) +
+                                col * 3,
+                            temp.GetScanLine(r), static_cast<size_t>(w * 3));
+        }
+        if (!any)
+            SetAbort(Progress);
+        return;
+    }
+    if (JPEGInterchangeFormat != 0 && JPEGInterchangeFormatLength > 0 && !StripOffsets.empty() &&
+        StripByteCounts.size() >= StripOffsets.size() &&
+        JPEGInterchangeFormat + JPEGInterchangeFormatLength <= StripOffsets[0]) {
+        // Tables and headers, then the strips' scan data.
+        append(JPEGInterchangeFormat, JPEGInterchangeFormatLength);
+        for (size_t i = 0; i < StripOffsets.size(); ++i)
+            append(StripOffsets[i], StripByteCounts[i]);
+    } else if (JPEGInterchangeFormat != 0) {
+        append(JPEGInterchangeFormat, StreamSize - base - JPEGInterchangeFormat);
+    } else if (!StripOffsets.empty()) {
+        append(StripOffsets[0], StreamSize - base - StripOffsets[0]);
+    }
+    if (bytes.empty())
+        return SetAbort(Progress);
+    TProgressRec pr = Progress;
+    decode(bytes, Bitmap, pr);
+}
+
+// ---------------------------------------------------------------------------
+// Strips and tiles
+
+int32_t ThreadCount() {
+    const int32_t n = gDecodeThreads.load();
+    if (n > 0)
+        return std::min(n, 16);
+    // As the band workers of the processing: the configured maximum, at most the cores.
+    const int32_t cores =
+        static_cast<int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
+    return std::clamp(GetGlobalSettings()->ImageProcMaxThreads(), 1, cores);
+}
+
+} // namespace
+
+bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress) {
+    const int64_t base = MainIFD.StreamBase;
+    const bool tiled = TileWidth > 0 && TileLength > 0;
+    const std::vector<int64_t>* offsets = tiled ? &TileOffsets : &StripOffsets;
+    const std::vector<int64_t>* counts = tiled ? &TileByteCounts : &StripByteCounts;
+    if (tiled && TileOffsets.empty() && !StripOffsets.empty()) {
+        offsets = &StripOffsets;
+        counts = &StripByteCounts;
+    }
+    if (offsets->empty()) {
+        if (!tiled)
+            SetAbort(Progress);
+        return false;
+    }
+    const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
+    const int32_t planes = planar ? SamplesPerPixel : 1;
+    const int32_t bw = tiled ? TileWidth : ImageWidth;
+    const int32_t bh = tiled ? TileLength : std::max(RowsPerStrip, 1);
+    if (int64_t{bw} * 16 > INT32_MAX || int64_t{bh} > INT32_MAX / 2)
+        return SetAbort(Progress), false;
+    const int64_t across = (ImageWidth + int64_t{bw} - 1) / bw;
+    const int64_t down = (ImageHeight + int64_t{bh} - 1) / bh;
+    const int64_t perPlane = across * down;
+    const int64_t rowBytes = RowBytesOf(bw);
+
+    // The list of blocks, in file order of the first plane.
+    std::vector<TBlock> blocks;
+    bool missing = false;
+    const int32_t getTile = RefParams->TIFF_GetTile();
+    int64_t first = 0, last = perPlane;
+    if (tiled && getTile >= 0) {
+        first = getTile;
+        last = getTile + 1;
+    }
+    blocks.reserve(static_cast<size_t>(std::clamp<int64_t>(last - first, 0, 1 << 20)));
+    for (int64_t i = first; i < last; ++i) {
+        TBlock b;
+        const int64_t at = tiled && getTile >= 0 ? 0 : i;
+        b.Col = tiled ? (at % across) * bw : 0;
+        b.Row = tiled ? (at / across) * bh : at * bh;
+        b.Width = bw;
+        b.Rows = tiled ? bh : static_cast<int32_t>(std::min<int64_t>(bh, ImageHeight - b.Row));
+        bool any = false;
+        for (int32_t p = 0; p < planes; ++p) {
+            const int64_t k = p * perPlane + i;
+            if (k >= static_cast<int64_t>(offsets->size()))
+                continue;
+            const int64_t off = (*offsets)[static_cast<size_t>(k)] + base;
+            int64_t cnt = k < static_cast<int64_t>(counts->size()) ? (*counts)[static_cast<size_t>(k)] : 0;
+            if (off < 0 || off >= StreamSize) {
+                missing = true; // data outside the file: the image cannot be complete
+                continue;
+            }
+            if (Compression == 1)
+                cnt = std::max(cnt, rowBytes * b.Rows);
+            if (cnt <= 0 || cnt > StreamSize - off)
+                cnt = StreamSize - off;
+            b.Offset[p] = off;
+            b.Count[p] = cnt;
+            any = true;
+        }
+        if (any)
+            blocks.push_back(std::move(b));
+    }
+    // Large uncompressed strips are cut into pieces of whole rows, so that no strip needs
+    // a second whole-image buffer and the pieces decode in parallel.
+    if (Compression == 1 && !tiled && !planar && rowBytes > 0) {
+        const int64_t pieceRows = std::max<int64_t>(1, (int64_t{1} << 20) / rowBytes);
+        std::vector<TBlock> cut;
+        for (auto& b : blocks) {
+            if (b.Rows <= pieceRows) {
+                cut.push_back(std::move(b));
+                continue;
+            }
+            for (int64_t r = 0; r < b.Rows; r += pieceRows) {
+                TBlock c;
+                c.Col = 0;
+                c.Row = b.Row + r;
+                c.Width = b.Width;
+                c.Rows = static_cast<int32_t>(std::min<int64_t>(pieceRows, b.Rows - r));
+                c.Offset[0] = b.Offset[0] + r * rowBytes;
+                c.Count[0] =
+                    std::min<int64_t>(c.Rows * rowBytes, std::max<int64_t>(StreamSize - c.Offset[0], 0));
+                if (c.Count[0] > 0)
+                    cut.push_back(std::move(c));
+            }
+        }
+        blocks = std::move(cut);
+    }
+
+    // Destination rows.
+    const int64_t imageRows = Bitmap.Height();
+    const bool inMemory = Bitmap.Location() == TRSLocation::rsMemory;
+    std::vector<uint8_t*> rows(static_cast<size_t>(imageRows), nullptr), maskRows;
+    if (AlphaChannel) {
+        maskRows.resize(static_cast<size_t>(imageRows), nullptr);
+        for (int64_t y = 0; y < imageRows; ++y)
+            maskRows[static_cast<size_t>(y)] =
+                static_cast<uint8_t*>(AlphaChannel->GetScanLine(static_cast<int32_t>(y)));
+    }
+    if (inMemory)
+        for (int64_t y = 0; y < imageRows; ++y)
+            rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
+    // The colour converter resolves the parameters' profiles as it goes: layouts that use
+    // it are written by one thread.
+    const TLayout l = fEnv.Layout;
+    const bool converts =
+        l == TLayout::Lab8 || l == TLayout::YCbCr21 ||
+        (l == TLayout::RGB16 && fEnv.Format != TRSPixelFormat::rs48RGB) ||
+        ((l == TLayout::CMYK8 || l == TLayout::CMYK16) && fEnv.Format != TRSPixelFormat::rsCMYK);
+    // Stored strips are read-bound: one thread, one block at a time (its memory reused).
+    const int32_t threads =
+        (inMemory && Compression != 7 && Compression != 1 && !converts) ? ThreadCount() : 1;
+
+    Progress.per1 = 100.0 / std::max(ImageHeight, 1);
+    int32_t lastPercent = -1;
+    int64_t rowsDone = 0;
+    std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(threads));
+    std::atomic<bool> failed{false};
+    const int64_t batchBytes = int64_t{16} << 20;
+    size_t next = 0;
+    while (next < blocks.size() && !Aborted(Progress)) {
+        // Read a batch of blocks (the stream is read on this thread only).
+        size_t end = next;
+        int64_t bytes = 0;
+        while (end < blocks.size() && (end == next || bytes < batchBytes) &&
+               (end - next) < (threads == 1 ? size_t{1} : static_cast<size_t>(threads) * 4)) {
+            TBlock& b = blocks[end];
+            for (int32_t p = 0; p < planes; ++p) {
+                if (b.Count[p] <= 0)
+                    continue;
+                b.Data[p].resize(static_cast<size_t>(b.Count[p]));
+                Stream.SetPosition(b.Offset[p]);
+                const int64_t got = ReadFully(Stream, b.Data[p].data(), b.Count[p]);
+                b.Data[p].resize(static_cast<size_t>(got));
+                if (FillOrder == 2 && planar && Compression == 1)
+                    for (auto& v : b.Data[p])
+                        v = ReverseBitsTable[v];
+                bytes += got;
+            }
+            ++end;
+        }
+        if (Compression == 7) {
+            for (size_t i = next; i < end; ++i)
+                if (!DecodeJPEGBlock(blocks[i], Bitmap, Progress))
+                    failed = true;
+        } else if (threads > 1 && end - next > 1) {
+            const int32_t n = static_cast<int32_t>(end - next);
+            RunInBands(n, std::min(threads, n), [&](int32_t band, int32_t firstBlock, int32_t count) {
+                for (int32_t i = 0; i < count; ++i)
+                    if (!DecodeBlock(blocks[next + static_cast<size_t>(firstBlock + i)], rows.data(),
+                                     maskRows.empty() ? nullptr : maskRows.data(), imageRows,
+                                     scratch[static_cast<size_t>(band)]))
+                        failed = true;
+            });
+        } else {
+            for (size_t i = next; i < end; ++i) {
+                TBlock& b = blocks[i];
+                if (!inMemory)
+                    for (int64_t y = b.Row; y < std::min<int64_t>(b.Row + b.Rows, imageRows); ++y)
+                        rows[static_cast<size_t>(y)] =
+                            static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
+                if (!DecodeBlock(b, rows.data(), maskRows.empty() ? nullptr : maskRows.data(), imageRows,
+                                 scratch[0]))
+                    failed = true;
+                if (!inMemory)
+                    for (int64_t y = b.Row; y < std::min<int64_t>(b.Row + b.Rows, imageRows); ++y)
+                        rows[static_cast<size_t>(y)] = nullptr;
+            }
+        }
+        for (size_t i = next; i < end; ++i) {
+            rowsDone += blocks[i].Rows;
+            for (auto& d : blocks[i].Data)
+                TRawBytes().swap(d);
+        }
+        next = end;
+        if (failed) {
+            SetAbort(Progress);
+            break;
+        }
+        const int64_t done =
+            tiled ? rowsDone * std::min<int64_t>(bw, ImageWidth) / std::max(ImageWidth, 1) : rowsDone;
+        if (!DoProgressIfChanged(
+                Progress, static_cast<int32_t>(std::min<double>(done * Progress.per1, 100.0)), lastPercent))
+            break;
+    }
+    if (missing)
+        SetAbort(Progress);
+    return !failed && !missing;
+}
+
+void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams& IOParams,
+                    TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
+                    bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
+                    const TTIFFHeader* ProvidedHeader) {
+    TTIFFReaderContext ctx;
+    ctx.ReadStream(Bitmap, Stream, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase,
+                   IgnoreAlpha, IsExifThumb, IsEXIFData, ProvidedHeader);
+    // An open colour transform of the input profile is dropped; otherwise the bitmap gets
+    // the profile.
+    if (IOParams.InputICCProfile_Assigned() && !Preview && IOParams.InputICCProfile()->IsValid())
+        Bitmap.ColorProfile()->Assign(IOParams.InputICCProfile());
+}
+
+int32_t GetTIFFImageCount(TStream& Stream) {
+    const int64_t pos = Stream.Position();
+    int32_t count = 0;
+    try {
+        TRSTIFFIFDReader r;
+        LoadTIFFIFDChain(Stream, count, -1, r, true);
+    } catch (...) {
+        count = 0;
+    }
+    Stream.SetPosition(pos);
+    return std::max(count, 0);
+}
+
+void SetTIFFDecodeThreads(int32_t Count) {
+    gDecodeThreads = std::max(Count, 0);
+}
+
+int32_t TIFFDecodeThreads() {
+    return ThreadCount();
+}
+
+void RegisterTIFFCodec() {
+    TRSIOCodec codec;
+    codec.Read = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                    bool Preview, TRSCodecReadArgs& Args) {
+        int32_t numi = 0;
+        ReadTIFFStream(Stream, Bitmap, numi, IOParams, Progress, Preview, Args.AlphaMask, Args.TranslateBase,
+                       Args.IgnoreAlpha, false, false, nullptr);
+        Args.PageCount = numi;
+    };
+    codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {
+        Args.PageCount = WriteTIFFStream(S, Args.Insert, &B, Prog, P);
+    };
+    codec.DeletePage = [](TStream& S, int32_t Index) { return DeleteTIFFPage(S, Index) > 0; };
+    RegisterIOCodec(1, std::move(codec));
+    SetTIFFImageCountHook([](TStream& S) { return GetTIFFImageCount(S); });
+    SetDeleteTIFFPageHook([](TStream& S, int32_t Index) { return DeleteTIFFPage(S, Index); });
+}
+
+void UnregisterTIFFCodec() {
+    UnregisterIOCodec(1);
+    SetTIFFImageCountHook(nullptr);
+    SetDeleteTIFFPageHook(nullptr);
+}
+
+} // namespace rs

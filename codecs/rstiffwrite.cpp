@@ -1,0 +1,1267 @@
+#include "rstiffwrite.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "byteorder.h"
+#include "rsccitt.h"
+#include "rsdrawhelpers.h"
+#include "rsexif.h"
+#include "rsioparams.h"
+#include "rsjpeg.h"
+#include "rsquantizer.h"
+#include "rssettings.h"
+#include "rsthreadpool.h"
+#include "rstifflzw.h"
+#include "rstiffmeta.h"
+#include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
+#include "rsxclasses.h"
+#include "rsxclasses_handler.h"
+#include "zcompress.h"
+
+namespace rs {
+
+namespace {
+
+// Tags of the image directory.
+constexpr uint16_t kImageWidth = 256;
+constexpr uint16_t kImageLength = 257;
+constexpr uint16_t kBitsPerSample = 258;
+constexpr uint16_t kCompression = 259;
+constexpr uint16_t kPhotometric = 262;
+constexpr uint16_t kFillOrder = 266;
+constexpr uint16_t kDocumentName = 269;
+constexpr uint16_t kStripOffsets = 273;
+constexpr uint16_t kSamplesPerPixel = 277;
+constexpr uint16_t kRowsPerStrip = 278;
+constexpr uint16_t kStripByteCounts = 279;
+constexpr uint16_t kPlanarConfig = 284;
+constexpr uint16_t kT4Options = 292;
+constexpr uint16_t kT6Options = 293;
+constexpr uint16_t kPredictor = 317;
+constexpr uint16_t kColorMap = 320;
+constexpr uint16_t kTileOffsets = 324;
+constexpr uint16_t kTileByteCounts = 325;
+constexpr uint16_t kCleanFaxData = 327;
+constexpr uint16_t kSubIFDs = 330;
+constexpr uint16_t kExtraSamples = 338;
+constexpr uint16_t kSampleFormat = 339;
+constexpr uint16_t kJPEGInterchangeFormat = 513;
+constexpr uint16_t kJPEGInterchangeFormatLength = 514;
+constexpr uint16_t kYCbCrSubSampling = 530;
+constexpr uint16_t kExifIFD = 34665;
+constexpr uint16_t kGPSIFD = 34853;
+constexpr uint16_t kInteropIFD = 40965;
+constexpr uint16_t kMakerNote = 37500;
+
+constexpr uint16_t kPhWhiteIsZero = 0;
+constexpr uint16_t kPhBlackIsZero = 1;
+constexpr uint16_t kPhRGB = 2;
+constexpr uint16_t kPhPalette = 3;
+constexpr uint16_t kPhCMYK = 5;
+constexpr uint16_t kPhYCbCr = 6;
+constexpr uint16_t kPhCIELab = 8;
+
+std::atomic<int32_t> gEncodeThreads{0};
+
+int32_t EncodeThreads() {
+    const int32_t n = gEncodeThreads.load();
+    if (n > 0)
+        return std::min(n, 16);
+    return static_cast<int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
+}
+
+void SetAbort(TProgressRec& Progress) {
+    if (Progress.Aborting)
+        *Progress.Aborting = true;
+}
+
+bool Aborted(const TProgressRec& Progress) {
+    return Progress.Aborting && *Progress.Aborting;
+}
+
+using TIOPh = TIOTIFFPhotometInterpret;
+using TIOC = TIOTIFFCompression;
+
+// True when the bitmap has an alpha channel with a byte below 255 (the channel is only
+// read: the caller's bitmap keeps it).
+bool AlphaNotFull(TRSBitmap& B) {
+    TRSBitmap* a = B.AlphaChannelOpt();
+    if (!a || a->IsEmpty() || a->Width() != B.Width() || a->Height() != B.Height() ||
+        a->PixelFormat() != TRSPixelFormat::rs8g)
+        return false;
+    for (int32_t y = 0; y < a->Height(); ++y) {
+        const auto* p = static_cast<const uint8_t*>(a->GetScanLine(y));
+        for (int32_t x = 0; x < a->Width(); ++x)
+            if (p[x] != 255)
+                return true;
+    }
+    return false;
+}
+
+// A copy of Source in Format, sharing nothing with it.
+std::unique_ptr<TRSBitmap> ConvertedCopy(TRSBitmap& Source, TRSPixelFormat Format) {
+    auto copy = std::make_unique<TRSBitmap>();
+    if (!copy->Allocate(Source.Width(), Source.Height(), Format))
+        return nullptr;
+    CopyAndConvertFormat(*copy, Source);
+    return copy;
+}
+
+// How one page is written.
+struct TPagePlan {
+    TRSBitmap* bmp = nullptr; // the working bitmap: the caller's or copy
+    std::unique_ptr<TRSBitmap> copy;
+    TRSBitmap* alpha = nullptr; // the alpha written as an extra sample, or none
+    uint16_t photometric = kPhRGB;
+    int32_t bps = 8;
+    int32_t colorSamples = 3;
+    uint16_t compression = 1;
+    int32_t predictor = 1;
+    int32_t t4options = 0;
+    int32_t fillOrder = 1;
+    bool isFloat = false;
+    bool fromQuantizer = false; // rs24RGB rows mapped to indexes
+    bool invertBits = false;    // CCITT rows: white 0
+    std::vector<TRGB> palette;  // photometric 3: 2^bps entries
+    std::array<TRGB, 256> qpal{};
+    std::unique_ptr<TRSQuantizer> qt;
+    int64_t rowBytes = 0;
+    TIOParams* params = nullptr;
+
+    int32_t Samples() const { return colorSamples + (alpha ? 1 : 0); }
+};
+
+uint16_t CompressionCode(TIOC C) {
+    switch (C) {
+    case TIOC::ioTIFF_CCITT1D:
+        return 2;
+    case TIOC::ioTIFF_G3FAX1D:
+    case TIOC::ioTIFF_G3FAX2D:
+        return 3;
+    case TIOC::ioTIFF_G4FAX:
+        return 4;
+    case TIOC::ioTIFF_LZW:
+        return 5;
+    case TIOC::ioTIFF_OLDJPEG:
+    case TIOC::ioTIFF_JPEG:
+        return 7; // old-style JPEG pages are written in the current form
+    case TIOC::ioTIFF_PACKBITS:
+        return 32773;
+    case TIOC::ioTIFF_ZIP:
+    case TIOC::ioTIFF_DEFLATE:
+        return 32946;
+    default:
+        return 1;
+    }
+}
+
+// Settles the output of a page from the bitmap and the parameters (which are updated to
+// what is written). False when the bitmap cannot be written.
+bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
+    plan.params = &P;
+    TRSBitmap* w = &B;
+    TRSPixelFormat f = B.PixelFormat();
+    // Formats without a direct layout go through 24-bit colour.
+    if (f != TRSPixelFormat::rs1g && f != TRSPixelFormat::rs8g && f != TRSPixelFormat::rs16g &&
+        f != TRSPixelFormat::rs8p && f != TRSPixelFormat::rs24RGB && f != TRSPixelFormat::rs32f &&
+        f != TRSPixelFormat::rsCMYK && f != TRSPixelFormat::rs48RGB && f != TRSPixelFormat::rsCIELab) {
+        plan.copy = ConvertedCopy(B, TRSPixelFormat::rs24RGB);
+        if (!plan.copy)
+            return false;
+        w = plan.copy.get();
+        f = TRSPixelFormat::rs24RGB;
+    }
+    const bool alphaNotFull = AlphaNotFull(B);
+    TIOC comp = P.TIFF_Compression();
+    int32_t bps = P.BitsPerSample(), spp = P.SamplesPerPixel();
+    TIOPh ph = P.TIFF_PhotometInterpret();
+    const bool jpeg = comp == TIOC::ioTIFF_JPEG || comp == TIOC::ioTIFF_OLDJPEG;
+    if (jpeg) {
+        bps = 8;
+        if (spp != 1 && spp != 3)
+            spp = 3;
+    }
+    if ((f == TRSPixelFormat::rs1g || f == TRSPixelFormat::rs24RGB) && spp == 1 && bps == 1 &&
+        ph != TIOPh::ioTIFF_RGBPALETTE)
+        ph = TIOPh::ioTIFF_BLACKISZERO;
+    if (f == TRSPixelFormat::rs24RGB && spp <= 2 && bps == 8) {
+        if (!alphaNotFull) {
+            ph = TIOPh::ioTIFF_RGBPALETTE;
+            spp = 1;
+        } else {
+            ph = TIOPh::ioTIFF_RGB;
+            spp = 4;
+            comp = TIOC::ioTIFF_UNCOMPRESSED;
+        }
+    }
+    const bool bilevel =
+        spp == 1 && bps == 1 && (ph == TIOPh::ioTIFF_WHITEISZERO || ph == TIOPh::ioTIFF_BLACKISZERO);
+    if (!bilevel && f == TRSPixelFormat::rs1g) {
+        plan.copy = ConvertedCopy(*w, TRSPixelFormat::rs24RGB);
+        if (!plan.copy)
+            return false;
+        w = plan.copy.get();
+        f = TRSPixelFormat::rs24RGB;
+    } else if (bilevel && f != TRSPixelFormat::rs1g) {
+        plan.copy = ConvertedCopy(*w, TRSPixelFormat::rs1g);
+        if (!plan.copy)
+            return false;
+        w = plan.copy.get();
+        f = TRSPixelFormat::rs1g;
+    }
+    const uint16_t code = CompressionCode(comp);
+    const bool ccitt = code >= 2 && code <= 4;
+    if (ccitt && f != TRSPixelFormat::rs1g)
+        comp = TIOC::ioTIFF_UNCOMPRESSED;
+
+    plan.bmp = w;
+    plan.isFloat = false;
+    switch (f) {
+    case TRSPixelFormat::rs1g:
+        plan.photometric = ccitt ? kPhWhiteIsZero : kPhBlackIsZero;
+        plan.invertBits = ccitt;
+        bps = 1;
+        spp = 1;
+        plan.colorSamples = 1;
+        ph = ccitt ? TIOPh::ioTIFF_WHITEISZERO : TIOPh::ioTIFF_BLACKISZERO;
+        break;
+    case TRSPixelFormat::rs8g:
+    case TRSPixelFormat::rs16g:
+        plan.photometric = kPhBlackIsZero;
+        bps = f == TRSPixelFormat::rs8g ? 8 : 16;
+        spp = 1;
+        plan.colorSamples = 1;
+        ph = TIOPh::ioTIFF_BLACKISZERO;
+        break;
+    case TRSPixelFormat::rs32f:
+        plan.photometric = kPhBlackIsZero;
+        plan.isFloat = true;
+        bps = 32;
+        spp = 1;
+        plan.colorSamples = 1;
+        ph = TIOPh::ioTIFF_BLACKISZERO;
+        if (jpeg)
+            comp = TIOC::ioTIFF_UNCOMPRESSED;
+        break;
+    case TRSPixelFormat::rs8p: {
+        plan.photometric = kPhPalette;
+        bps = 8;
+        spp = 1;
+        plan.colorSamples = 1;
+        ph = TIOPh::ioTIFF_RGBPALETTE;
+        plan.palette.assign(256, TRGB{});
+        for (int32_t i = 0; i < std::min(w->PaletteLength(), 256); ++i)
+            plan.palette[static_cast<size_t>(i)] = w->GetPalette(i);
+        if (jpeg)
+            comp = TIOC::ioTIFF_UNCOMPRESSED;
+        break;
+    }
+    case TRSPixelFormat::rs48RGB:
+        plan.photometric = kPhRGB;
+        bps = 16;
+        spp = 3;
+        plan.colorSamples = 3;
+        ph = TIOPh::ioTIFF_RGB;
+        if (jpeg)
+            comp = TIOC::ioTIFF_UNCOMPRESSED;
+        break;
+    case TRSPixelFormat::rsCMYK:
+        plan.photometric = kPhCMYK;
+        bps = 8;
+        spp = 4;
+        plan.colorSamples = 4;
+        ph = TIOPh::ioTIFF_CMYK;
+        if (jpeg)
+            comp = TIOC::ioTIFF_UNCOMPRESSED;
+        break;
+    case TRSPixelFormat::rsCIELab:
+        plan.photometric = kPhCIELab;
+        bps = 8;
+        spp = 3;
+        plan.colorSamples = 3;
+        ph = TIOPh::ioTIFF_CIELAB;
+        if (jpeg)
+            comp = TIOC::ioTIFF_UNCOMPRESSED;
+        break;
+    default: { // rs24RGB
+        const bool indexed =
+            spp == 1 && ((bps >= 2 && bps <= 8) || bps == 16 || (bps == 1 && ph == TIOPh::ioTIFF_RGBPALETTE));
+        if (jpeg) {
+            switch (P.TIFF_JPEGColorSpace()) {
+            case TIOJPEGColorspace::ioJPEG_GRAYLEV:
+                plan.photometric = kPhBlackIsZero;
+                spp = plan.colorSamples = 1;
+                ph = TIOPh::ioTIFF_BLACKISZERO;
+                break;
+            case TIOJPEGColorspace::ioJPEG_YCbCr:
+                plan.photometric = kPhYCbCr;
+                spp = plan.colorSamples = 3;
+                ph = TIOPh::ioTIFF_YCBCR;
+                break;
+            default:
+                plan.photometric = kPhRGB;
+                spp = plan.colorSamples = 3;
+                ph = TIOPh::ioTIFF_RGB;
+                break;
+            }
+            bps = 8;
+        } else if (indexed && ph != TIOPh::ioTIFF_CMYK && ph != TIOPh::ioTIFF_CIELAB) {
+            const int32_t ncol = std::min(1 << std::min(bps, 8), 256);
+            plan.qt = std::make_unique<TRSQuantizer>(w, std::span<TRGB>(plan.qpal.data(), 256), ncol);
+            plan.fromQuantizer = true;
+            spp = plan.colorSamples = 1;
+            if (plan.qt->GrayScale()) {
+                plan.photometric = kPhBlackIsZero;
+                ph = TIOPh::ioTIFF_BLACKISZERO;
+            } else {
+                plan.photometric = kPhPalette;
+                ph = TIOPh::ioTIFF_RGBPALETTE;
+                if (bps == 16)
+                    bps = 8;
+                if (comp != TIOC::ioTIFF_LZW && comp != TIOC::ioTIFF_PACKBITS && comp != TIOC::ioTIFF_ZIP)
+                    comp = TIOC::ioTIFF_UNCOMPRESSED;
+                plan.palette.assign(static_cast<size_t>(1) << bps, TRGB{});
+                for (int32_t i = 0; i < ncol; ++i)
+                    plan.palette[static_cast<size_t>(i)] = plan.qpal[static_cast<size_t>(i)];
+            }
+        } else if (ph == TIOPh::ioTIFF_CMYK) {
+            plan.photometric = kPhCMYK;
+            bps = 8;
+            spp = plan.colorSamples = 4;
+        } else if (ph == TIOPh::ioTIFF_CIELAB) {
+            plan.photometric = kPhCIELab;
+            bps = 8;
+            spp = plan.colorSamples = 3;
+        } else {
+            plan.photometric = kPhRGB;
+            bps = 8;
+            spp = plan.colorSamples = 3;
+            ph = TIOPh::ioTIFF_RGB;
+        }
+        break;
+    }
+    }
+    plan.compression = CompressionCode(comp);
+    if (plan.compression == 7 && f != TRSPixelFormat::rs24RGB && f != TRSPixelFormat::rs8g) {
+        plan.compression = 1;
+        comp = TIOC::ioTIFF_UNCOMPRESSED;
+    }
+    if (plan.compression >= 2 && plan.compression <= 4 && f != TRSPixelFormat::rs1g) {
+        plan.compression = 1;
+        comp = TIOC::ioTIFF_UNCOMPRESSED;
+    }
+    plan.bps = bps;
+    // Straight alpha as one more sample, where the row layouts carry it.
+    const uint16_t c = plan.compression;
+    if (alphaNotFull && !plan.fromQuantizer && (plan.colorSamples == 3 || plan.colorSamples == 4) &&
+        (c == 1 || c == 5 || c == 32773 || c == 32946) &&
+        (f == TRSPixelFormat::rs24RGB || f == TRSPixelFormat::rsCMYK || f == TRSPixelFormat::rs48RGB) &&
+        plan.photometric != kPhCIELab)
+        plan.alpha = B.AlphaChannelOpt();
+    if (c == 5 && bps == 8 && plan.colorSamples == 3 && plan.photometric == kPhRGB && !alphaNotFull)
+        plan.predictor = 2;
+    if (c == 3 && comp == TIOC::ioTIFF_G3FAX2D)
+        plan.t4options = 1;
+    plan.fillOrder = P.TIFF_FillOrder() == 2 && c >= 2 && c <= 4 ? 2 : 1;
+    plan.rowBytes = (int64_t{w->Width()} * bps * plan.Samples() + 7) / 8;
+
+    P.SetBitsPerSample(bps);
+    P.SetSamplesPerPixel(plan.Samples());
+    P.SetTIFF_PhotometInterpret(ph);
+    P.SetTIFF_Compression(comp);
+    return true;
+}
+
+// Packs Count values of Bits bits (1, 2 or 4), most significant bit first.
+void PackBits(const uint8_t* Values, int32_t Count, int32_t Bits, uint8_t* Out) {
+    const int32_t perByte = 8 / Bits;
+    const uint8_t mask = static_cast<uint8_t>((1 << Bits) - 1);
+    for (int32_t x = 0; x < Count; x += perByte) {
+        uint8_t b = 0;
+        for (int32_t k = 0; k < perByte; ++k) {
+            b = static_cast<uint8_t>(b << Bits);
+            if (x + k < Count)
+                b |= Values[x + k] & mask;
+        }
+        Out[x / perByte] = b;
+    }
+}
+
+// Row y of the page in the file's sample layout (before the predictor).
+void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha, int32_t width, uint8_t* out,
+                std::vector<uint8_t>& scratch) {
+    const TRSPixelFormat f = plan.bmp->PixelFormat();
+    switch (f) {
+    case TRSPixelFormat::rs1g: {
+        const size_t n = static_cast<size_t>((width + 7) / 8);
+        if (plan.invertBits) {
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<uint8_t>(~src[i]);
+        } else {
+            std::memcpy(out, src, n);
+        }
+        if (width % 8) // the pad bits stay 0 whatever the row held
+            out[n - 1] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
+        break;
+    }
+    case TRSPixelFormat::rs8g:
+    case TRSPixelFormat::rs8p:
+        std::memcpy(out, src, static_cast<size_t>(width));
+        break;
+    case TRSPixelFormat::rs16g:
+        for (int32_t x = 0; x < width; ++x)
+            PutWordLE(out + 2 * x, reinterpret_cast<const uint16_t*>(src)[x]);
+        break;
+    case TRSPixelFormat::rs32f:
+        std::memcpy(out, src, static_cast<size_t>(width) * 4);
+        break;
+    case TRSPixelFormat::rs48RGB: {
+        const auto* p = reinterpret_cast<const TRGB48*>(src);
+        const int32_t n = plan.alpha ? 4 : 3;
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* o = out + 2 * n * x;
+            PutWordLE(o, p[x].r);
+            PutWordLE(o + 2, p[x].g);
+            PutWordLE(o + 4, p[x].b);
+            if (plan.alpha)
+                PutWordLE(o + 6, static_cast<uint16_t>(alpha[x] * 257));
+        }
+        break;
+    }
+    case TRSPixelFormat::rsCMYK: {
+        const int32_t n = plan.alpha ? 5 : 4;
+        for (int32_t x = 0; x < width; ++x) {
+            for (int32_t k = 0; k < 4; ++k)
+                out[n * x + k] = static_cast<uint8_t>(255 - src[4 * x + k]);
+            if (plan.alpha)
+                out[n * x + 4] = alpha[x];
+        }
+        break;
+    }
+    case TRSPixelFormat::rsCIELab:
+        std::memcpy(out, src, static_cast<size_t>(width) * 3);
+        break;
+    default: { // rs24RGB
+        const auto* p = reinterpret_cast<const TRGB*>(src);
+        if (plan.fromQuantizer) {
+            scratch.resize(static_cast<size_t>(width));
+            plan.qt->GetRGBIndexes(p, scratch.data(), width);
+            if (plan.bps == 8) {
+                std::memcpy(out, scratch.data(), static_cast<size_t>(width));
+            } else if (plan.bps == 16) {
+                for (int32_t x = 0; x < width; ++x)
+                    PutWordLE(out + 2 * x, static_cast<uint16_t>(scratch[static_cast<size_t>(x)] * 257));
+            } else {
+                PackBits(scratch.data(), width, plan.bps, out);
+            }
+        } else if (plan.photometric == kPhCMYK) {
+            scratch.resize(static_cast<size_t>(width) * 4);
+            GetGlobalSettings()->ConvertColorFunction()(src, TRSCMSColorSpace::rscmsBGR, scratch.data(),
+                                                        TRSCMSColorSpace::rscmsCMYK, width, plan.params);
+            const int32_t n = plan.alpha ? 5 : 4;
+            for (int32_t x = 0; x < width; ++x) {
+                for (int32_t k = 0; k < 4; ++k)
+                    out[n * x + k] = static_cast<uint8_t>(255 - scratch[static_cast<size_t>(4 * x + k)]);
+                if (plan.alpha)
+                    out[n * x + 4] = alpha[x];
+            }
+        } else if (plan.photometric == kPhCIELab) {
+            GetGlobalSettings()->ConvertColorFunction()(src, TRSCMSColorSpace::rscmsBGR, out,
+                                                        TRSCMSColorSpace::rscmsCIELab, width, plan.params);
+        } else if (plan.alpha) {
+            for (int32_t x = 0; x < width; ++x) {
+                out[4 * x] = p[x].r;
+                out[4 * x + 1] = p[x].g;
+                out[4 * x + 2] = p[x].b;
+                out[4 * x + 3] = alpha[x];
+            }
+        } else {
+            for (int32_t x = 0; x < width; ++x) {
+                out[3 * x] = p[x].r;
+                out[3 * x + 1] = p[x].g;
+                out[3 * x + 2] = p[x].b;
+            }
+        }
+        break;
+    }
+    }
+}
+
+// Horizontal differencing of 8-bit samples, from the right so every difference uses the
+// original left neighbour.
+void ApplyPredictor(uint8_t* row, int64_t rowBytes, int32_t samples) {
+    for (int64_t i = rowBytes - 1; i >= samples; --i)
+        row[i] = static_cast<uint8_t>(row[i] - row[i - samples]);
+}
+
+// PackBits: runs of 4 to 128 equal bytes as (1 - n, byte), everything else as literals of
+// at most 128 bytes.
+void PackBitsEncodeRow(const uint8_t* row, int64_t n, std::vector<uint8_t>& out) {
+    int64_t i = 0, litStart = 0;
+    auto flushLiteral = [&](int64_t end) {
+        while (litStart < end) {
+            const int64_t len = std::min<int64_t>(end - litStart, 128);
+            out.push_back(static_cast<uint8_t>(len - 1));
+            out.insert(out.end(), row + litStart, row + litStart + len);
+            litStart += len;
+        }
+    };
+    while (i < n) {
+        int64_t run = 1;
+        while (i + run < n && run < 128 && row[i + run] == row[i])
+            ++run;
+        if (run >= 4) {
+            flushLiteral(i);
+            out.push_back(static_cast<uint8_t>(1 - run));
+            out.push_back(row[i]);
+            i += run;
+            litStart = i;
+        } else {
+            i += run;
+        }
+    }
+    flushLiteral(n);
+}
+
+int ZLevel(int32_t ZIPCompression) {
+    switch (ZIPCompression) {
+    case 0:
+        return 1;
+    case 2:
+        return 9;
+    default:
+        return ZIPCompression >= 3 && ZIPCompression <= 9 ? ZIPCompression : 6;
+    }
+}
+
+// A growable memory stream over a byte vector (the coders' output of one strip).
+class TVectorStream : public TStream {
+  public:
+    explicit TVectorStream(std::vector<uint8_t>& V) : v(V) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* Buffer, int64_t Count) override {
+        if (Count <= 0)
+            return 0;
+        const auto* b = static_cast<const uint8_t*>(Buffer);
+        v.insert(v.end(), b, b + Count);
+        return Count;
+    }
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Origin == TSeekOrigin::soBeginning && Offset == static_cast<int64_t>(v.size()))
+            return Offset;
+        if (Origin != TSeekOrigin::soBeginning && Offset == 0)
+            return static_cast<int64_t>(v.size());
+        return -1;
+    }
+
+  private:
+    std::vector<uint8_t>& v;
+};
+
+// Encodes rows [y0, y0 + n) as one strip.
+// Raw is the band's scratch; Out keeps its capacity from strip to strip (fresh large
+// blocks cost a page fault per page).
+bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
+                 const std::vector<const uint8_t*>& alphaRows, int32_t y0, int32_t n,
+                 std::vector<uint8_t>& raw, std::vector<uint8_t>& out) {
+    const int32_t width = plan.bmp->Width();
+    const int64_t rb = plan.rowBytes;
+    const uint16_t c = plan.compression;
+    std::vector<uint8_t> scratch;
+    bool aborting = false;
+    out.clear();
+    TVectorStream vs(out);
+    if (c == 1 || c == 5 || c == 32946) {
+        std::vector<uint8_t>& dst = c == 1 ? out : raw; // uncompressed rows go straight to the output
+        dst.resize(static_cast<size_t>(rb * n));
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t* r = dst.data() + rb * i;
+            PrepareRow(plan, rows[static_cast<size_t>(y0 + i)],
+                       plan.alpha ? alphaRows[static_cast<size_t>(y0 + i)] : nullptr, width, r, scratch);
+            if (plan.predictor == 2)
+                ApplyPredictor(r, rb, plan.Samples());
+        }
+        if (c == 5) {
+            void* id = nullptr;
+            // One code stream per strip: the strings run across rows, so the strip is coded
+            // at once (as row by row with the state kept).
+            const int64_t chunk = int64_t{1} << 30;
+            for (int64_t at = 0; at < static_cast<int64_t>(raw.size()); at += chunk)
+                TIFFLZWCompress(
+                    raw.data() + at,
+                    static_cast<int32_t>(std::min<int64_t>(chunk, static_cast<int64_t>(raw.size()) - at)), vs,
+                    id);
+            TIFFLZWCompress(nullptr, 0, vs, id);
+        } else if (c == 32946) {
+            out = ZCompress(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()));
+            if (out.empty() && !raw.empty())
+                return false;
+        }
+        return true;
+    }
+    std::vector<uint8_t>& row = raw;
+    row.resize(static_cast<size_t>(rb));
+    std::vector<uint8_t> ref;
+    int32_t bitCount = 0;
+    uint8_t partial = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        PrepareRow(plan, rows[static_cast<size_t>(y0 + i)],
+                   plan.alpha ? alphaRows[static_cast<size_t>(y0 + i)] : nullptr, width, row.data(), scratch);
+        switch (c) {
+        case 32773:
+            PackBitsEncodeRow(row.data(), rb, out);
+            break;
+        case 2:
+            CCITTEncodeMHAlignedRow(row.data(), width, vs, plan.fillOrder, aborting);
+            break;
+        case 3:
+            if (plan.t4options & 1)
+                CCITTG3Encode2DRow(row.data(), width, vs, plan.fillOrder, aborting, ref, bitCount, partial);
+            else
+                CCITTG3Encode1DRow(row.data(), width, vs, true, plan.fillOrder, aborting, bitCount, partial);
+            break;
+        case 4:
+            CCITTG4EncodeRow(row.data(), width, vs, plan.fillOrder, aborting, ref, bitCount, partial);
+            break;
+        default:
+            return false;
+        }
+    }
+    if (c == 3) {
+        if (plan.t4options & 1)
+            CCITTG3Encode2DRow(nullptr, 0, vs, plan.fillOrder, aborting, ref, bitCount, partial);
+        else
+            CCITTG3Encode1DRow(nullptr, 0, vs, true, plan.fillOrder, aborting, bitCount, partial);
+    } else if (c == 4) {
+        CCITTG4EncodeRow(nullptr, 0, vs, plan.fillOrder, aborting, ref, bitCount, partial);
+    }
+    return !aborting;
+}
+
+// Writes the strips of the page; fills offsets and counts. False on a write failure or an
+// offset beyond 32 bits.
+bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std::vector<uint32_t>& offsets,
+                 std::vector<uint32_t>& counts, int32_t& rowsPerStrip) {
+    TRSBitmap& b = *plan.bmp;
+    const int32_t h = b.Height();
+    int64_t stripCount = plan.params->TIFF_StripCount();
+    if (stripCount <= 0)
+        stripCount = std::max<int64_t>(int64_t{h} * b.RowLen() / 524288, 1);
+    stripCount = std::clamp<int64_t>(stripCount, 1, h);
+    rowsPerStrip = static_cast<int32_t>(std::max<int64_t>(h / stripCount, 1));
+    const int32_t strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+
+    // Rows of a bitmap in memory are read in place on several threads; a bitmap kept
+    // elsewhere lends one row at a time, so its strips are copied out one by one.
+    const bool inMemory = b.Location() == TRSLocation::rsMemory &&
+                          (!plan.alpha || plan.alpha->Location() == TRSLocation::rsMemory);
+    const int32_t threads = inMemory ? EncodeThreads() : 1;
+    std::vector<const uint8_t*> rows(static_cast<size_t>(h)),
+        alphaRows(plan.alpha ? static_cast<size_t>(h) : 0);
+    std::vector<uint8_t> stripCopy, alphaCopy;
+    if (inMemory) {
+        for (int32_t y = 0; y < h; ++y)
+            rows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(b.GetScanLine(y));
+        for (int32_t y = 0; plan.alpha && y < h; ++y)
+            alphaRows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(plan.alpha->GetScanLine(y));
+    }
+    Progress.per1 = 100.0 / std::max(h, 1);
+    int32_t lastPercent = -1;
+    bool failed = false;
+    const int32_t batchMax = inMemory ? std::max(threads, 1) * 2 : 1;
+    std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(batchMax));
+    std::vector<std::vector<uint8_t>> scratchRaw(static_cast<size_t>(std::max(threads, 1)));
+    for (int32_t first = 0; first < strips && !failed && !Aborted(Progress);) {
+        const int32_t batch = inMemory ? std::min(strips - first, std::max(threads, 1) * 2) : 1;
+        if (!inMemory) {
+            const int32_t y0 = first * rowsPerStrip, n = std::min(rowsPerStrip, h - y0);
+            const size_t rl = static_cast<size_t>(b.RowLen());
+            stripCopy.resize(rl * static_cast<size_t>(n));
+            alphaCopy.resize(plan.alpha ? static_cast<size_t>(b.Width()) * static_cast<size_t>(n) : 0);
+            for (int32_t i = 0; i < n; ++i) {
+                std::memcpy(stripCopy.data() + rl * static_cast<size_t>(i), b.GetScanLine(y0 + i), rl);
+                rows[static_cast<size_t>(y0 + i)] = stripCopy.data() + rl * static_cast<size_t>(i);
+                if (plan.alpha) {
+                    uint8_t* a = alphaCopy.data() + static_cast<size_t>(b.Width()) * static_cast<size_t>(i);
+                    std::memcpy(a, plan.alpha->GetScanLine(y0 + i), static_cast<size_t>(b.Width()));
+                    alphaRows[static_cast<size_t>(y0 + i)] = a;
+                }
+            }
+        }
+        std::vector<char> ok(static_cast<size_t>(batch), 1);
+        auto work = [&](int32_t band, int32_t from, int32_t count) {
+            for (int32_t i = from; i < from + count; ++i) {
+                const int32_t s = first + i;
+                const int32_t y0 = s * rowsPerStrip;
+                const int32_t n = std::min(rowsPerStrip, h - y0);
+                ok[static_cast<size_t>(i)] =
+                    EncodeStrip(plan, rows, alphaRows, y0, n, scratchRaw[static_cast<size_t>(band)],
+                                coded[static_cast<size_t>(i)]);
+            }
+        };
+        if (threads > 1 && batch > 1)
+            RunInBands(batch, std::min(threads, batch), work);
+        else
+            work(0, 0, batch);
+        for (int32_t i = 0; i < batch && !failed; ++i) {
+            if (!ok[static_cast<size_t>(i)]) {
+                failed = true;
+                break;
+            }
+            const int64_t at = S.Position();
+            const auto& data = coded[static_cast<size_t>(i)];
+            if (at < 0 || at + static_cast<int64_t>(data.size()) > 0xFFFFFFFFLL) {
+                failed = true;
+                break;
+            }
+            offsets.push_back(static_cast<uint32_t>(at));
+            counts.push_back(static_cast<uint32_t>(data.size()));
+            for (size_t done = 0; done < data.size() && !failed;) {
+                const size_t piece = std::min<size_t>(data.size() - done, size_t{1} << 30);
+                SafeStreamWrite(S, failed, data.data() + done, static_cast<int32_t>(piece));
+                done += piece;
+            }
+        }
+        first += batch;
+        const int32_t rowsDone = std::min(first * rowsPerStrip, h);
+        DoProgressIfChanged(Progress, static_cast<int32_t>(rowsDone * Progress.per1), lastPercent);
+    }
+    return !failed && !Aborted(Progress);
+}
+
+// Compression 7: the whole page as one JPEG stream in one strip.
+bool WriteJPEGStrip(TStream& S, const TPagePlan& plan, TIOParams& P, TProgressRec& Progress,
+                    std::vector<uint32_t>& offsets, std::vector<uint32_t>& counts) {
+    TIOParams scratch;
+    scratch.SetJPEG_Quality(P.TIFF_JPEGQuality());
+    scratch.SetJPEG_ColorSpace(plan.photometric == kPhBlackIsZero ? TIOJPEGColorspace::ioJPEG_GRAYLEV
+                               : plan.photometric == kPhYCbCr     ? TIOJPEGColorspace::ioJPEG_YCbCr
+                                                                  : TIOJPEGColorspace::ioJPEG_RGB);
+    scratch.SetJPEG_CromaSubsampling(TIOJPEGCromaSubsampling::ioJPEG_HIGH);
+    scratch.SetDpiX(P.DpiX());
+    scratch.SetDpiY(P.DpiY());
+    TMemoryStream jpeg;
+    bool aborting = false;
+    TProgressRec pr = Progress;
+    pr.Aborting = &aborting;
+    WriteJPEGStream(jpeg, *plan.bmp, scratch, pr);
+    if (aborting || jpeg.Size() == 0)
+        return false;
+    const int64_t at = S.Position();
+    if (at < 0 || at + jpeg.Size() > 0xFFFFFFFFLL)
+        return false;
+    bool failed = false;
+    SafeStreamWrite(S, failed, jpeg.Memory(), static_cast<int32_t>(jpeg.Size()));
+    offsets.push_back(static_cast<uint32_t>(at));
+    counts.push_back(static_cast<uint32_t>(jpeg.Size()));
+    return !failed;
+}
+
+// Little-endian chain walk of an existing file for an insert: the position of the link that
+// must point to the new page, the offset it held, and the page count. False when the
+// stream is no little-endian classic TIFF.
+bool FindInsertLink(TStream& S, int32_t Index, int64_t& LinkPos, uint32_t& LinkValue, int32_t& Pages) {
+    uint8_t h[8];
+    S.SetPosition(0);
+    if (S.Read(h, 8) != 8 || h[0] != 'I' || h[1] != 'I' || GetWordLE(h + 2) != 42)
+        return false;
+    const int64_t size = S.Size();
+    std::set<uint32_t> visited;
+    int64_t link = 4;
+    uint32_t off = GetCardinalLE(h + 4);
+    Pages = 0;
+    bool found = false;
+    for (;;) {
+        const bool end = off == 0 || off < 8 || off + 2 > size || !visited.insert(off).second;
+        if (Pages == Index || (end && !found)) {
+            LinkPos = link;
+            LinkValue = end ? 0 : off;
+            found = true;
+        }
+        if (end)
+            break;
+        uint8_t cnt[2];
+        S.SetPosition(off);
+        if (S.Read(cnt, 2) != 2)
+            break;
+        const int64_t next = int64_t{off} + 2 + 12 * int64_t{GetWordLE(cnt)};
+        if (next + 4 > size)
+            break; // a directory that does not fit ends the chain; the page counts
+        ++Pages;
+        uint8_t nb[4];
+        S.SetPosition(next);
+        if (S.Read(nb, 4) != 4)
+            break;
+        link = next;
+        off = GetCardinalLE(nb);
+        if (Pages > 65535)
+            break;
+    }
+    if (!found) {
+        LinkPos = link;
+        LinkValue = 0;
+    }
+    return true;
+}
+
+void PutLE32At(TStream& S, int64_t Pos, uint32_t V, bool& Failed) {
+    uint8_t b[4];
+    PutCardinalLE(b, V);
+    S.SetPosition(Pos);
+    SafeStreamWrite(S, Failed, b, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Page removal: the kept pages are copied into a new layout in memory.
+
+class TTIFFRebuilder {
+  public:
+    TTIFFRebuilder(const std::vector<uint8_t>& Src, bool BigEndian) : src(Src), be(BigEndian) {}
+
+    std::vector<uint8_t> out;
+    // Maker notes copied (new position, displacement): their own offsets may count from the
+    // TIFF header and move with the note.
+    std::vector<std::pair<int64_t, int64_t>> makerNotes;
+
+    uint16_t R16(uint64_t at) const { return be ? GetWordBE(&src[at]) : GetWordLE(&src[at]); }
+    uint32_t R32(uint64_t at) const { return be ? GetCardinalBE(&src[at]) : GetCardinalLE(&src[at]); }
+    bool Fits(uint64_t at, uint64_t len) const { return at <= src.size() && len <= src.size() - at; }
+    void Put16(uint8_t* p, uint16_t v) const { be ? PutWordBE(p, v) : PutWordLE(p, v); }
+    void Put32(uint8_t* p, uint32_t v) const { be ? PutCardinalBE(p, v) : PutCardinalLE(p, v); }
+    void Align() {
+        if (out.size() & 1)
+            out.push_back(0);
+    }
+    // Appends bytes at an even position; their offset, or nothing past 32 bits.
+    bool Append(const uint8_t* p, uint64_t n, uint32_t& at) {
+        Align();
+        if (out.size() + n > 0xFFFFFFFFULL)
+            return false;
+        at = static_cast<uint32_t>(out.size());
+        out.insert(out.end(), p, p + n);
+        return true;
+    }
+    // Element i of an entry (SHORT, LONG or IFD values, inline or out of line).
+    bool Element(const uint8_t* e, uint32_t i, uint32_t& v) const {
+        const uint16_t type = R16Raw(e + 2);
+        const uint32_t count = R32Raw(e + 4);
+        const int32_t es = (type == TIFF_SHORT) ? 2 : (type == TIFF_LONG || type == TIFF_IFD) ? 4 : 0;
+        if (es == 0 || i >= count)
+            return false;
+        const uint64_t size = uint64_t{count} * es;
+        const uint8_t* base = e + 8;
+        if (size > 4) {
+            const uint64_t off = R32Raw(e + 8);
+            if (!Fits(off, size))
+                return false;
+            base = &src[off];
+        }
+        v = es == 2 ? (be ? GetWordBE(base + 2 * i) : GetWordLE(base + 2 * i))
+                    : (be ? GetCardinalBE(base + 4 * i) : GetCardinalLE(base + 4 * i));
+        return true;
+    }
+    uint16_t R16Raw(const uint8_t* p) const { return be ? GetWordBE(p) : GetWordLE(p); }
+    uint32_t R32Raw(const uint8_t* p) const { return be ? GetCardinalBE(p) : GetCardinalLE(p); }
+
+    // Copies the directory at Off with its data; its new offset, 0 when it cannot be read.
+    // NextField receives the output position of its next-directory field.
+    uint32_t CopyDirectory(uint32_t Off, int32_t Depth, uint64_t& NextField) {
+        if (Depth > 4 || !Fits(Off, 2))
+            return 0;
+        const uint32_t n = R16(Off);
+        if (!Fits(uint64_t{Off} + 2, uint64_t{n} * 12 + 4))
+            return 0;
+        std::vector<std::array<uint8_t, 12>> entries;
+        const uint8_t* dir = &src[Off + 2];
+        auto find = [&](uint16_t tag) -> const uint8_t* {
+            for (uint32_t k = 0; k < n; ++k)
+                if (R16Raw(dir + 12 * k) == tag)
+                    return dir + 12 * k;
+            return nullptr;
+        };
+        // Strip, tile and JPEG blocks: new offsets and the lengths actually copied.
+        std::vector<uint32_t> newLens[3];
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint8_t* e = dir + 12 * k;
+            std::array<uint8_t, 12> ne;
+            std::memcpy(ne.data(), e, 12);
+            const uint16_t tag = R16Raw(e);
+            const uint16_t type = R16Raw(e + 2);
+            const uint32_t count = R32Raw(e + 4);
+            const int32_t es = TIFFDataTypeSize(type);
+            const uint64_t size = uint64_t{count} * static_cast<uint64_t>(std::max(es, 0));
+            const int block = tag == kStripOffsets            ? 0
+                              : tag == kTileOffsets           ? 1
+                              : tag == kJPEGInterchangeFormat ? 2
+                                                              : -1;
+            const bool isLength =
+                tag == kStripByteCounts || tag == kTileByteCounts || tag == kJPEGInterchangeFormatLength;
+            if (isLength)
+                continue; // written with its offsets below
+            if (block >= 0) {
+                const uint16_t lenTag = block == 0   ? kStripByteCounts
+                                        : block == 1 ? kTileByteCounts
+                                                     : kJPEGInterchangeFormatLength;
+                const uint8_t* le = find(lenTag);
+                if (!le || count == 0 || count > src.size())
+                    continue; // blocks without lengths cannot be moved
+                std::vector<uint32_t> offs;
+                auto& lens = newLens[block];
+                for (uint32_t i = 0; i < count; ++i) {
+                    uint32_t o = 0, l = 0;
+                    if (!Element(e, i, o))
+                        o = 0;
+                    if (!Element(le, i, l))
+                        l = 0;
+                    if (!Fits(o, 0))
+                        l = 0;
+                    l = static_cast<uint32_t>(
+                        std::min<uint64_t>(l, src.size() - std::min<uint64_t>(o, src.size())));
+                    uint32_t at = 0;
+                    if (!Append(l ? &src[o] : nullptr, l, at))
+                        return 0;
+                    offs.push_back(at);
+                    lens.push_back(l);
+                }
+                if (!WriteLongs(ne, tag, offs) || !WriteLongs(entries, lenTag, lens))
+                    return 0;
+                entries.push_back(ne);
+                continue;
+            }
+            const bool subDir = tag == kExifIFD || tag == kGPSIFD || tag == kInteropIFD || tag == kSubIFDs;
+            if (subDir && (type == TIFF_LONG || type == TIFF_IFD) && count >= 1 && count <= 64) {
+                std::vector<uint32_t> offs;
+                for (uint32_t i = 0; i < count; ++i) {
+                    uint32_t o = 0;
+                    if (!Element(e, i, o) || !visitedSub.insert(o).second)
+                        continue;
+                    uint64_t nextField = 0;
+                    const uint32_t at = CopyDirectory(o, Depth + 1, nextField);
+                    if (at)
+                        offs.push_back(at);
+                }
+                if (offs.empty())
+                    continue; // a sub-directory that cannot be read is dropped with its pointer
+                if (!WriteLongs(ne, tag, offs, type))
+                    return 0;
+                entries.push_back(ne);
+                continue;
+            }
+            if (es <= 0) {
+                entries.push_back(ne); // an unknown type: its value field is kept as it is
+                continue;
+            }
+            if (size > 4) {
+                const uint32_t o = R32Raw(e + 8);
+                if (!Fits(o, size))
+                    continue; // data outside the file: nothing to keep
+                uint32_t at = 0;
+                if (!Append(&src[o], size, at))
+                    return 0;
+                if (tag == kMakerNote)
+                    makerNotes.emplace_back(at, int64_t{at} - int64_t{o});
+                Put32(ne.data() + 8, at);
+            }
+            entries.push_back(ne);
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [&](const auto& a, const auto& b) { return R16Raw(a.data()) < R16Raw(b.data()); });
+        Align();
+        if (out.size() + 2 + entries.size() * 12 + 4 > 0xFFFFFFFFULL)
+            return 0;
+        const uint32_t at = static_cast<uint32_t>(out.size());
+        uint8_t cnt[2];
+        Put16(cnt, static_cast<uint16_t>(entries.size()));
+        out.insert(out.end(), cnt, cnt + 2);
+        for (const auto& e : entries)
+            out.insert(out.end(), e.begin(), e.end());
+        NextField = out.size();
+        out.insert(out.end(), 4, 0);
+        return at;
+    }
+
+  private:
+    // An entry of LONG values (type kept when it is IFD), inline for one value.
+    bool WriteLongs(std::array<uint8_t, 12>& e, uint16_t tag, const std::vector<uint32_t>& v,
+                    uint16_t type = TIFF_LONG) {
+        Put16(e.data(), tag);
+        Put16(e.data() + 2, type == TIFF_IFD ? TIFF_IFD : TIFF_LONG);
+        Put32(e.data() + 4, static_cast<uint32_t>(v.size()));
+        if (v.size() == 1) {
+            Put32(e.data() + 8, v[0]);
+            return true;
+        }
+        std::vector<uint8_t> bytes(v.size() * 4);
+        for (size_t i = 0; i < v.size(); ++i)
+            Put32(bytes.data() + 4 * i, v[i]);
+        uint32_t at = 0;
+        if (!Append(bytes.data(), bytes.size(), at))
+            return false;
+        Put32(e.data() + 8, at);
+        return true;
+    }
+    bool WriteLongs(std::vector<std::array<uint8_t, 12>>& list, uint16_t tag,
+                    const std::vector<uint32_t>& v) {
+        std::array<uint8_t, 12> e{};
+        if (!WriteLongs(e, tag, v))
+            return false;
+        list.push_back(e);
+        return true;
+    }
+
+    const std::vector<uint8_t>& src;
+    bool be;
+    std::set<uint32_t> visitedSub;
+};
+
+} // namespace
+
+void SetTIFFEncodeThreads(int32_t Count) {
+    gEncodeThreads = std::max(Count, 0);
+}
+
+int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgressRec& Progress,
+                        TIOParams& IOParams) {
+    TStream& S = Stream;
+    bool failed = false;
+    int64_t linkPos = 0;
+    uint32_t linkValue = 0;
+    int32_t result = 1;
+    int64_t headerPos = 0;
+    try {
+        if (Bitmap && Bitmap->IsEmpty()) {
+            SetAbort(Progress);
+            return 0;
+        }
+        if (Insert) {
+            int32_t pages = 0;
+            if (!FindInsertLink(S, IOParams.TIFF_ImageIndex(), linkPos, linkValue, pages)) {
+                SetAbort(Progress);
+                return 0;
+            }
+            result = pages + 1;
+            S.Seek(0, TSeekOrigin::soEnd);
+        } else {
+            headerPos = S.Position();
+            const uint8_t reserve[8] = {};
+            SafeStreamWrite(S, failed, reserve, 8);
+        }
+        TPagePlan plan;
+        if (Bitmap && !PlanPage(*Bitmap, IOParams, plan)) {
+            SetAbort(Progress);
+            return 0;
+        }
+        TRSTIFFIFDWriter w;
+        WriteTIFFLeadingMetaTags(S, w, IOParams, failed);
+        if (Bitmap) {
+            TRSBitmap& b = *plan.bmp;
+            w.WriteSingleLong(kImageWidth, static_cast<uint32_t>(b.Width()));
+            w.WriteSingleLong(kImageLength, static_cast<uint32_t>(b.Height()));
+            std::vector<uint16_t> bits(static_cast<size_t>(plan.Samples()), static_cast<uint16_t>(plan.bps));
+            w.WriteMultiShort(S, kBitsPerSample, bits, failed);
+            w.WriteSingleShort(kCompression, plan.compression);
+            w.WriteSingleShort(kPhotometric, plan.photometric);
+            w.WriteString(S, kDocumentName, IOParams.TIFF_DocumentName(), failed);
+            if (plan.compression >= 2 && plan.compression <= 4) {
+                w.WriteSingleShort(kFillOrder, plan.fillOrder);
+                w.WriteSingleShort(kCleanFaxData, 0);
+            }
+            w.WriteSingleShort(kPlanarConfig, 1);
+            if (plan.isFloat)
+                w.WriteSingleShort(kSampleFormat, 3);
+
+            std::vector<uint32_t> offsets, counts;
+            int32_t rowsPerStrip = b.Height();
+            const TRSDataAccess access = b.Access();
+            TRSDataAccess readOnly;
+            readOnly.Include(TRSDataAccessItem::rsdRead);
+            b.SetAccess(readOnly);
+            const bool ok = plan.compression == 7
+                                ? WriteJPEGStrip(S, plan, IOParams, Progress, offsets, counts)
+                                : WriteStrips(S, plan, Progress, offsets, counts, rowsPerStrip);
+            b.SetAccess(access);
+            if (plan.compression == 7 && plan.photometric == kPhYCbCr) {
+                const uint16_t sub[2] = {2, 2}; // the JPEG engine's default 4:2:0
+                w.WriteMultiShort(S, kYCbCrSubSampling, sub, failed);
+            }
+            if (!ok || failed) {
+                SetAbort(Progress);
+                return 0;
+            }
+            w.WriteSingleLong(kRowsPerStrip, static_cast<uint32_t>(rowsPerStrip));
+            w.WriteMultiLongEx(S, kStripOffsets, offsets, failed);
+            w.WriteMultiLongEx(S, kStripByteCounts, counts, failed);
+            w.WriteSingleShort(kSamplesPerPixel, plan.Samples());
+            if (plan.alpha)
+                w.WriteSingleShort(kExtraSamples, 2); // unassociated: colours are not premultiplied
+            if (plan.predictor == 2)
+                w.WriteSingleShort(kPredictor, 2);
+            if (plan.compression == 3)
+                w.WriteSingleLong(kT4Options, static_cast<uint32_t>(plan.t4options));
+            if (plan.compression == 4)
+                w.WriteSingleLong(kT6Options, 0);
+            if (plan.photometric == kPhPalette) {
+                const size_t n = plan.palette.size();
+                std::vector<uint16_t> map(3 * n);
+                for (size_t i = 0; i < n; ++i) {
+                    map[i] = static_cast<uint16_t>(plan.palette[i].r * 257);
+                    map[n + i] = static_cast<uint16_t>(plan.palette[i].g * 257);
+                    map[2 * n + i] = static_cast<uint16_t>(plan.palette[i].b * 257);
+                }
+                w.WriteMultiShort(S, kColorMap, map, failed);
+            }
+        } else {
+            w.WriteString(S, kDocumentName, IOParams.TIFF_DocumentName(), failed);
+        }
+        WriteTIFFTrailingMetaTags(S, w, IOParams, failed);
+        if (failed || Aborted(Progress)) {
+            SetAbort(Progress);
+            return 0;
+        }
+        const int64_t dir = w.WriteIFD(S, Insert ? linkValue : 0, failed);
+        if (failed) {
+            SetAbort(Progress);
+            return 0;
+        }
+        const int64_t end = S.Position();
+        if (Insert) {
+            PutLE32At(S, linkPos, static_cast<uint32_t>(dir), failed);
+        } else {
+            uint8_t h[8] = {'I', 'I', 42, 0};
+            PutCardinalLE(h + 4, static_cast<uint32_t>(dir));
+            S.SetPosition(headerPos);
+            SafeStreamWrite(S, failed, h, 8);
+        }
+        S.SetPosition(end);
+        if (failed) {
+            SetAbort(Progress);
+            return 0;
+        }
+        return result;
+    } catch (const EStreamError&) {
+        SetAbort(Progress);
+        return 0;
+    }
+}
+
+} // namespace rs
+
+namespace rs {
+
+int32_t DeleteTIFFPages(TStream& Stream, std::span<const int32_t> Indexes) {
+    try {
+        const int64_t start = Stream.Position();
+        const int64_t size = Stream.Size();
+        if (start < 0 || size - start < 8 || size - start > 0xFFFFFFFFLL)
+            return 0;
+        std::vector<uint8_t> src(static_cast<size_t>(size - start));
+        Stream.ReadBuffer(src.data(), static_cast<int64_t>(src.size()));
+        const bool be = src[0] == 'M' && src[1] == 'M';
+        if (!be && !(src[0] == 'I' && src[1] == 'I'))
+            return 0;
+        TTIFFRebuilder r(src, be);
+        if (r.R16(2) != 42)
+            return 0;       // classic directories only
+        r.out.assign(8, 0); // the byte-order mark and version, then the first offset (set below)
+        std::copy_n(src.begin(), 4, r.out.begin());
+        uint64_t pending = 4;
+        std::set<uint32_t> visited;
+        const std::set<int32_t> drop(Indexes.begin(), Indexes.end());
+        uint32_t off = r.R32(4);
+        int32_t page = 0, kept = 0;
+        while (off >= 8 && r.Fits(off, 2) && visited.insert(off).second) {
+            const uint32_t n = r.R16(off);
+            if (!r.Fits(uint64_t{off} + 2, uint64_t{n} * 12 + 4))
+                break;
+            const uint32_t next = r.R32(uint64_t{off} + 2 + uint64_t{n} * 12);
+            if (n == 0) { // an empty directory is no page (the readers skip it too)
+                off = next;
+                continue;
+            }
+            if (!drop.count(page)) {
+                uint64_t nextField = 0;
+                const uint32_t at = r.CopyDirectory(off, 0, nextField);
+                if (at == 0)
+                    return 0; // the rebuilt file would not fit classic offsets
+                r.Put32(r.out.data() + pending, at);
+                pending = nextField;
+                ++kept;
+            }
+            ++page;
+            off = next;
+        }
+        if (kept == 0)
+            return 0; // nothing would be left: the file stays as it is
+        TMemoryStream m;
+        m.WriteBuffer(r.out.data(), static_cast<int64_t>(r.out.size()));
+        for (const auto& [at, delta] : r.makerNotes)
+            if (delta != 0)
+                TRSTagsHandlerRelocator(m, at, delta, !be).Relocate();
+        Stream.SetPosition(start);
+        Stream.WriteBuffer(m.Memory(), m.Size());
+        Stream.SetSize(start + m.Size());
+        return kept;
+    } catch (const EStreamError&) {
+        return 0;
+    }
+}
+
+int32_t DeleteTIFFPage(TStream& Stream, int32_t Index) {
+    const int32_t one[1] = {Index};
+    return DeleteTIFFPages(Stream, one);
+}
+
+} // namespace rs
+
+namespace rs {
+
+bool InjectTIFFEXIFTags(TStream* InputStream, TStream* OutputStream, const std::string& InputFileName,
+                        TIOParams& IOParams, int32_t PageIndex, const std::string& OutputFileName) {
+    TRSArrayOfByte exifBytes;
+    SaveEXIFToBuffer(IOParams, exifBytes, false);
+    TMemoryStream exifStream;
+    if (!exifBytes.empty())
+        exifStream.WriteBuffer(exifBytes.data(), static_cast<int64_t>(exifBytes.size()));
+    exifStream.SetPosition(0);
+    TRSTIFFHandler exif(exifStream);
+    TRSTIFFHandler target;
+    int64_t inputPos = 0;
+    if (InputStream) {
+        inputPos = InputStream->Position();
+        if (!target.ReadStream(*InputStream))
+            return false;
+    } else if (!target.ReadFile(InputFileName)) {
+        return false;
+    }
+    if (PageIndex < 0 || PageIndex >= target.GetPagesCount() || !target.LittleEndian() ||
+        exif.GetPagesCount() == 0)
+        return false;
+    static constexpr uint16_t kTags[] = {271,   272,   306,   274,   282,   283,   296,   305,
+                                         315,   318,   531,   319,   529,   532,   33432, 18246,
+                                         40091, 40092, 40093, 40094, 40095, 34665, 34853};
+    for (uint16_t tag : kTags) {
+        const int32_t t = exif.FindTag(0, tag);
+        if (t >= 0)
+            target.CopyTag(0, t, exif, PageIndex);
+    }
+    if (OutputStream) {
+        if (OutputStream == InputStream)
+            OutputStream->SetPosition(inputPos);
+        target.WriteStream(*OutputStream);
+        if (OutputStream == InputStream)
+            OutputStream->SetSize(OutputStream->Position());
+    } else {
+        target.WriteFile(OutputFileName);
+    }
+    return true;
+}
+
+} // namespace rs

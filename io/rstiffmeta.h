@@ -1,0 +1,40 @@
+#pragma once
+// The metadata tags of a TIFF page that do not describe pixels: the EXIF and GPS block (or,
+// without EXIF, the description and resolution), the page name, position, subfile type and
+// page number, IPTC, XMP, the imaging and the system's own annotations, the ICC profile and
+// the Photoshop resources.
+//
+// The TIFF writer adds them to every page it writes; the parameter stream keeps them as a
+// small TIFF of one directory without pixels (a "metadata block"), read back here without
+// the image reader.
+#include <cstdint>
+
+#include "classes.h"
+#include "rsxclasses.h"
+
+namespace rs {
+
+class TIOParams;
+
+// Tags written before the image tags: WriteTIFFEXIFTags (with EXIF_HasEXIFData the EXIF,
+// interoperability and GPS sub-directories; without, ImageDescription and the resolution).
+void WriteTIFFLeadingMetaTags(TStream& Stream, TRSTIFFIFDWriter& Main, TIOParams& Params, bool& Aborting);
+// Tags written after the pixel data: PageName 285, XPosition 286 and YPosition 287 (when
+// not 0), NewSubfileType 254, PageNumber 297 (when either value is 0 or more; a negative
+// one is written as 0), IPTC 33723 (LONG, whole 4-byte units), XMP 700, the imaging
+// annotation 32932, the system's annotation block (ObjectsTIFFTag of the settings), the
+// input ICC profile 34675 (when valid and not yet applied), Photoshop image resources
+// 34377 and image source data 37724.
+void WriteTIFFTrailingMetaTags(TStream& Stream, TRSTIFFIFDWriter& Main, TIOParams& Params, bool& Aborting);
+
+// A complete little-endian TIFF at the stream's position (offsets are stream positions)
+// holding one directory with the metadata tags of Params and no image.
+void WriteTIFFMetadataBlock(TStream& Stream, TIOParams& Params, bool& Aborting);
+// Reads the metadata tags of the first directory of the TIFF at the stream's position
+// (offsets counted from that position) into Params: the EXIF and GPS fields (when the
+// directory points to an EXIF directory), XMP, IPTC, the page fields, the annotations,
+// the ICC profile and the Photoshop resources. False (Params untouched) when there is no
+// readable directory. Never raises on bad content.
+bool ReadTIFFMetadataBlock(TStream& Stream, TIOParams& Params);
+
+} // namespace rs

@@ -1,0 +1,472 @@
+#pragma once
+// TRastrumProc: the processing component. It runs image operations on one target bitmap
+// (its own, a borrowed TRSBitmap, a wrapped class-library bitmap, or the current image of an
+// attached view) and keeps the undo and redo lists.
+//
+// The frame. Every operation that changes pixels runs through RunProcessing, the one place
+// where these happen, in this order:
+//   1. validation: a target exists (else "Active layer does not contain bitmap"), its
+//      pixel format is accepted or convertible, the selection gives the work rectangle and
+//      mask, and the operation's own check (a seed inside the image ...) passes. A refusal
+//      here changes nothing and records no undo entry;
+//   2. the undo entry (AutoUndo), then the format conversion;
+//   3. the region: with a non-empty selection mask and region extraction the operation
+//      works on a copy of the mask's box (rectangle re-based to (0, 0, w, h), Origin the
+//      box's corner); otherwise on the target itself within the selection rectangle, and
+//      when the operation can be aborted (OnProgress set) a copy of that rectangle is kept;
+//   4. the pixel rule, which reports each finished row with RowDone (progress
+//      Trunc((row - y1 + 1) x 100 / (y2 - y1)), never above 100) and stops when it answers
+//      false (Aborting set by a progress handler);
+//   5. write-back: the copy goes back through the mask (an 8-bit mask blends by its
+//      values), its alpha channel too when not fully opaque; an aborted or failed rule
+//      writes nothing back and a kept copy is put back, so the image stays as it was (the
+//      undo entry made for it is dropped again);
+//   6. Update (the view repaints) and DoFinishWork (progress 100, OnFinishWork).
+// An operation supplies only steps 1's check and 4.
+//
+// Rectangles handed to operations are half-open: columns x1 .. x2 - 1, rows y1 .. y2 - 1.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "component.h"
+#include "graphics_types.h"
+#include "rsadjust.h"
+#include "rsdefs.h"
+#include "rsmsgwords.h"
+#include "rsprocview.h"
+#include "rsundostore.h"
+
+namespace rs {
+
+class TBitmap;
+class TRSBitmap;
+class TRSMask;
+class TRastrumProc;
+struct TGraphFilter;
+
+// Modes of MedianFilter.
+enum class TRSMedFilType : uint8_t { mfMedianFilter = 0, mfSharpen = 1, mfEdgeExtract = 2 };
+enum class TRSDeinterlaceMode : uint8_t { rsdDiscard = 0, rsdIntelliMerge = 1 };
+class TRSFtImage;
+enum class TRSFtImageType : uint8_t;
+
+// Copy and paste scopes.
+enum class TRSCopyPasteType : uint8_t { rscpAuto = 0, rscpFullImage = 1, rscpSelection = 2, rscpLayer = 3 };
+
+using TRSSaveUndoEvent = std::function<void(TObject* Sender, TRSUndoSource Source)>;
+// Before a restore; setting Handled skips the restore (entries still move).
+using TRSOnUndoRedoEvent = std::function<void(TObject* Sender, bool IsUndo, TRSUndoSource Source,
+                                              TObject* UndoObj, int32_t Index, bool& Handled)>;
+
+// The working state of one operation inside the frame.
+class TRSProcFrame {
+  public:
+    TRSBitmap* Bitmap = nullptr; // what the rule reads and writes
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    TRSMask* Mask = nullptr; // the selection mask (image coordinates) or nullptr
+    int32_t OriginX = 0;     // image coordinates of Bitmap's pixel (0, 0)
+    int32_t OriginY = 0;
+    bool Extracted = false; // Bitmap is a copy of the mask's box
+    int32_t WorkWidth = 0;  // size of Bitmap (known already when the check runs)
+    int32_t WorkHeight = 0;
+    // Image coordinates to Bitmap coordinates; false when the point lies outside Bitmap.
+    bool ToWork(int32_t X, int32_t Y, int32_t& WX, int32_t& WY) const {
+        WX = X - OriginX;
+        WY = Y - OriginY;
+        return WX >= 0 && WY >= 0 && WX < WorkWidth && WY < WorkHeight;
+    }
+
+    // After the rule finished row Row (y1 .. y2 - 1): reports progress, answers whether to
+    // go on (false once Aborting was set).
+    bool RowDone(int32_t Row);
+    // Progress of a rule that counts its own units: Done of Total.
+    bool UnitsDone(int64_t Done, int64_t Total);
+    bool Aborted() const;
+
+  private:
+    friend class TRastrumProc;
+    TRastrumProc* fProc = nullptr;
+    std::unique_ptr<TRSBitmap> fCopy;   // extracted box
+    std::unique_ptr<TRSBitmap> fBackup; // the rectangle as it was
+    bool fHadAlpha = false;
+    bool fWhole = false; // the backup is the whole image
+    bool fUndoSaved = false;
+    int32_t fLastPercent = -1;
+};
+
+// One operation for RunProcessing.
+struct TRSProcRequest {
+    TRSPixelFormatSet Allowed;                        // empty: every format
+    TMsgLanguageWords Caption = TMsgLanguageWords(0); // undo caption word
+    std::string CaptionText;                          // used instead when not empty
+    int32_t OpID = 0;                                 // undo operation code
+    bool ExtractROI = true;                           // work on the mask's box
+    bool WholeImage = false;                          // ignore the selection
+    std::function<bool(const TRSProcFrame&)> Check;   // false: refuse, nothing changes
+    std::function<bool(TRSProcFrame&)> Rule;          // false: aborted, nothing changes
+};
+
+class TRastrumProc : public TComponent {
+  public:
+    // AutoUndo is true exactly when Owner is given.
+    explicit TRastrumProc(TComponent* Owner = nullptr);
+    ~TRastrumProc() override;
+    // A component without owner and AutoUndo off, working on Bitmap.
+    static std::unique_ptr<TRastrumProc> CreateFromBitmap(TRSBitmap* Bitmap);
+    static std::unique_ptr<TRastrumProc> CreateFromBitmap(TBitmap* Bitmap);
+
+    // ---- attachment ----
+    // The target: the own bitmap, a borrowed one, the wrapper of a class-library bitmap or
+    // the view's current image. nullptr only after a borrowed nullptr was attached.
+    TRSBitmap* AttachedRSBitmap() const { return fRSBitmap; }
+    // Borrows Bitmap (nullptr is ignored while a view is attached).
+    void SetAttachedRSBitmap(TRSBitmap* Bitmap);
+    TBitmap* AttachedBitmap() const { return fBitmap; }
+    // Wraps a class-library bitmap (24 bits for a device-dependent one) in the own target.
+    void SetAttachedBitmap(TBitmap* Bitmap);
+    IRSProcView* AttachedRastrum() const { return fView; }
+    // Attaches a view: the target becomes its current image, followed through the view's
+    // bitmap-change callback. nullptr detaches (a new own empty target).
+    void SetAttachedRastrum(IRSProcView* View);
+    bool OwnsTarget() const { return fOwnBitmap != nullptr && fRSBitmap == fOwnBitmap.get(); }
+
+    // ---- properties ----
+    bool AutoUndo() const { return fAutoUndo; }
+    void SetAutoUndo(bool v) { fAutoUndo = v; }
+    bool AutoConvertFormat() const { return fAutoConvertFormat; }
+    void SetAutoConvertFormat(bool v) { fAutoConvertFormat = v; }
+    TColor Background() const;
+    void SetBackground(TColor Value);
+    bool Selected();
+    void SetSelected(bool v) { fSelected = v; }
+    TRect SelectedRect();
+    void SetSelectedRect(const TRect& R) { fSelectedRect = R; }
+    int32_t UndoLimit() const { return fUndoLimit; }
+    void SetUndoLimit(int32_t v) { fUndoLimit = v; }
+    TRSLocation UndoLocation() const { return fUndoLocation; }
+    // Keeps the entries already made (they keep their location).
+    void SetUndoLocation(TRSLocation v) { fUndoLocation = v; }
+    int32_t RS_MViewIndex() const { return fMViewIndex; }
+    void SetRS_MViewIndex(int32_t v) { fMViewIndex = v; }
+    TRSTask ProgressTask() const { return fProgressTask; }
+    // Stores the task and mirrors it into the attached view.
+    void SetProgressTask(TRSTask Task);
+    // Set by a progress handler to stop the running operation (it then changes nothing).
+    bool Aborting() const { return fAborting; }
+    void SetAborting(bool v) { fAborting = v; }
+    int32_t ClipboardDpiX() const;
+    int32_t ClipboardDpiY() const;
+    static const char* RastrumVersion() { return "10.3.0"; }
+
+    TRSProgressEvent OnProgress;
+    TNotifyEvent OnFinishWork;
+    TRSSaveUndoEvent OnSaveUndo;
+    TRSOnUndoRedoEvent OnUndoRedo;
+
+    // ---- the frame ----
+    // The selection: rectangle (half-open), polygon and mask; true when a selection exists.
+    virtual bool GetReSel(int32_t& X1, int32_t& Y1, int32_t& X2, int32_t& Y2, std::vector<TPoint>& PolySel,
+                          TRSMask*& Mask);
+    // The target exists and its format is accepted (converted with AutoConvertFormat).
+    bool GetWorkBitmap(const TRSPixelFormatSet& AllowedFormats, bool CheckActiveLayer);
+    // Raises "Active layer does not contain bitmap" when there is no target image.
+    void CheckActiveLayerBitmap();
+    // Runs one pixel-changing operation (see the header comment); true when it was applied.
+    bool RunProcessing(const TRSProcRequest& Request);
+    // The analysis frame: no undo, no write-back; Frame.Bitmap is the target or a copy of
+    // the mask's box (without alpha). Mask coordinates stay those of the image.
+    bool BeginImageAnalysis(const TRSPixelFormatSet& AllowedFormats, TRSProcFrame& Frame);
+    void EndImageAnalysis(TRSProcFrame& Frame);
+    // After pixels changed: a wrapped class-library bitmap loses the wrapper's alpha, the
+    // target fires Changed, the view repaints.
+    void Update();
+    // Progress 100, OnFinishWork, task back to rstUnknown. Every operation calls it last.
+    virtual void DoFinishWork();
+    // Fills the whole target with Background (undo "Clear", 19). The selection is ignored.
+    void Clear();
+
+    // ---- undo and redo (positions count from the newest entry, 0) ----
+    virtual bool GetCanUndo() const { return fUndoList.Count() > 0; }
+    virtual bool GetCanRedo() const { return fRedoList.Count() > 0; }
+    virtual int32_t GetUndoCount() const { return fUndoList.Count(); }
+    virtual int32_t GetRedoCount() const { return fRedoList.Count(); }
+    bool CanUndo() const { return GetCanUndo(); }
+    bool CanRedo() const { return GetCanRedo(); }
+    int32_t UndoCount() const { return GetUndoCount(); }
+    int32_t RedoCount() const { return GetRedoCount(); }
+    std::string UndoCaptions(int32_t Position) const;
+    void SetUndoCaptions(int32_t Position, const std::string& Caption);
+    std::string RedoCaptions(int32_t Position) const;
+    // Records an undo entry of Source (see the undo unit); ClearRedo empties the redo list.
+    virtual void SaveUndo(const std::string& Caption, TRSUndoSource Source, bool ClearRedo,
+                          int32_t Operation);
+    virtual void SaveUndo(TRSUndoSource Source, bool ClearRedo) { SaveUndo("", Source, ClearRedo, 0); }
+    void SaveUndoCaptioned(const std::string& Caption, TRSUndoSource Source) {
+        SaveUndo(Caption, Source, false, 0);
+    }
+    virtual void SaveRedo(const std::string& Caption, TRSUndoSource Source);
+    virtual void SaveRedo(TRSUndoSource Source) { SaveRedo("", Source); }
+    virtual void ClearUndo() { ClearUndoAt(0); }
+    virtual void ClearAllUndo() { fUndoList.ClearAll(); }
+    void ClearUndoAt(int32_t Position);
+    virtual void ClearAllRedo() { fRedoList.ClearAll(); }
+    virtual void ClearRedo() { ClearRedoAt(0); }
+    virtual void ClearRedoAt(int32_t Position);
+    virtual void Undo(bool AutoRedo) { UndoAt(0, AutoRedo); }
+    virtual void Redo(bool AutoUndo) { RedoAt(0, AutoUndo); }
+    virtual void UndoAt(int32_t Position, bool AutoRedo);
+    virtual void RedoAt(int32_t Position, bool AutoUndo);
+    // Copies the inclusive rectangle of the newest image entry back (the entry stays).
+    void UndoRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    virtual void GetUndoInfo(int32_t Position, TRSUndoSource& Source, int32_t& Operation,
+                             std::string& Caption, int32_t& Index);
+    virtual void GetUndoInfo(int32_t Position, TRSUndoSource& Source, int32_t& Operation);
+    virtual void GetRedoInfo(int32_t Position, TRSUndoSource& Source, int32_t& Operation,
+                             std::string& Caption, int32_t& Index);
+    virtual void GetRedoInfo(int32_t Position, TRSUndoSource& Source, int32_t& Operation);
+    TRSUndoStore& UndoStore() { return fUndoList; }
+    TRSUndoStore& RedoStore() { return fRedoList; }
+
+    // ---- selections, fills, flood fills (rastrumproc_select.cpp) ----
+    // Fills the selected pixels with Background (undo "Clear Selection", 20); with
+    // ClearAlpha their alpha becomes Alpha. Nothing (and no undo entry) without a selection.
+    void ClearSel(bool ClearAlpha, uint8_t Alpha);
+    // Crops to the selection's box (unselected pixels Background, transparent), or with
+    // TransparencyOnly makes the alpha channel a copy of the mask (undo 257, 39).
+    void CropSel(bool TransparencyOnly);
+    // Flood fill of the 4-connected region of colours within Tolerance of the seed's (or
+    // of the sampled disc's) with NewColor (undo "Flood Fill", 17). The seed is in image
+    // coordinates; a seed outside the image or the selection's box changes nothing.
+    void CastColor(int32_t BmpX, int32_t BmpY, TRGB NewColor, int32_t Tolerance, int32_t SampleSize,
+                   bool MaxFilter);
+    void CastColor(int32_t BmpX, int32_t BmpY, TColor NewColor, int32_t Tolerance, int32_t SampleSize,
+                   bool MaxFilter);
+    // The same region gets NewAlpha (and ColorFill unless clNone) (undo "Alpha Fill", 16).
+    void CastAlpha(int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32_t Tolerance, int32_t SampleSize,
+                   bool MaxFilter, TColor ColorFill);
+    // Colour fills of the selection (undo "Fill", 47).
+    void Fill(TRGB FillColor);
+    void Fill(TColor FillColor);
+    void GradientFill(TColor StartColor, TColor EndColor, TRSGradientDir Direction);
+
+    // ---- alpha and transparency (rastrumproc_alpha.cpp) ----
+    void AlphaFill(uint8_t Value);
+    void AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir Direction);
+    void SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha);
+    void SetTransparentColors(TColor MinColor, TColor MaxColor, int32_t Alpha);
+    void SetTransparentColors(TRGB Color, int32_t Tolerance, int32_t Alpha);
+    // Keys the pixels near the colour of the key pixel (image coordinates; a pixel outside
+    // the image or the selection's box is refused, nothing changes).
+    void RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double Tolerance, int32_t Saturation,
+                         int32_t FeatherEdges, int32_t HueReduction);
+    void RemoveChromaKey(TRGB KeyColorRGB, double Tolerance, int32_t Saturation, int32_t FeatherEdges,
+                         int32_t HueReduction);
+    void FeatherAlphaEdges(int32_t FeatherDepth);
+    // The likely backdrop colour: of the selected pixels when a view has a selection, else
+    // of the most uniform of nine sample areas of the image. Tolerance (optional) receives
+    // three times the largest chroma distance from it; black and 210 when nothing can be read.
+    TRGB GuessChromaKeyColor(double* Tolerance = nullptr);
+
+    // ---- conversions (rastrumproc_convert.cpp) ----
+    void ConvertToGray();
+    void ConvertTo(int32_t NumColors, TRSDitherMethod DitherMethod);
+    void ConvertToPalette(int32_t NumColors, TRGB* OutPalette, TRSDitherMethod DitherMethod);
+    void ConvertToBWOrdered();
+    void ConvertToBWThreshold(int32_t Threshold);
+    void ConvertTo24Bit();
+    // Converts the whole image to PixelFormat (rs1g, rs8p, rs8g, rs16g, rs24RGB, rsCMYK or
+    // rs48RGB) with the library's conversion (rs8p through the quantiser, rs1g by the image's
+    // dither method); true when the image has that format afterwards. CheckParametersOnly
+    // only answers whether the conversion can be done. Undo "Convert Pixels", 27.
+    bool ConvertTo(TRSPixelFormat PixelFormat, bool CheckParametersOnly);
+    int32_t CalcImageNumColors();
+    void CalcImagePalette(TRGB* Palette, int32_t MaxCol);
+
+    // ---- geometry (rastrumproc_geometry.cpp) ----
+    void Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType, bool MaintainAspectRatio);
+    void Resample(double ScaleBy, TResampleFilter FilterType);
+    void ResampleTo(TRSBitmap& Target, int32_t TargetWidth, int32_t TargetHeight, TResampleFilter FilterType,
+                    bool MaintainAspectRatio);
+    void ImageResize(int32_t NewWidth, int32_t NewHeight, TRSHAlign HorizAlign, TRSVAlign VertAlign,
+                     int32_t FillAlpha);
+    void ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight, int32_t AddBottom, int32_t FillAlpha);
+    void Flip(TFlipDir Dir);
+    // BackgroundColor -1 stands for Background.
+    void Rotate(double Angle, TRSAntialiasMode AntiAliasMode, TColor BackgroundColor);
+    void Rotate(double Angle, bool AntiAlias, TRSAntialiasMode AntiAliasMode, TColor BackgroundColor);
+
+    // ---- clipboard (rastrumproc_clipboard.cpp) ----
+    bool CanCopyToClipboard(TRSCopyPasteType Source);
+    bool CanCutToClipboard(TRSCopyPasteType Source);
+    bool CopyToClipboard(TRSCopyPasteType Source);
+    bool CutToClipboard(TRSCopyPasteType Source, bool CutAlpha, bool DeleteOnly);
+    bool CanPasteFromClipboard(TRSCopyPasteType Dest, bool InclImagesAsLayers);
+    bool PasteFromClipboard(TRSCopyPasteType Dest, bool MergeAlpha, bool MaintainAspectRatio,
+                            bool CanStretch);
+    bool PointPasteFromClip(int32_t XDest, int32_t YDest, bool MergeAlpha);
+    bool SelCopyToClip();
+    bool SelCutToClip(bool CutAlpha);
+    bool SelPasteFromClip(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
+    bool IsClipboardAvailable() { return CanPasteFromClipboard(TRSCopyPasteType::rscpAuto, true); }
+
+    // ---- colour adjustments, channels and analysis (rastrumproc_adjust.cpp,
+    //      rastrumproc_channels.cpp, rastrumproc_analysis.cpp; kernels in rsadjust.h) ----
+    void HSLvar(int32_t oHue, int32_t oSat, int32_t oLum);
+    void HSVvar(int32_t oHue, int32_t oSat, int32_t oVal);
+    void Contrast(double vv);
+    void IntensityRGBAll(int32_t r, int32_t g, int32_t b);
+    void Threshold(TRGB DownLimit, TRGB UpLimit, TRGB DownVal, TRGB UpVal);
+    void Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue);
+    void HistAutoEqualize();
+    void HistEqualize(TRGB LoThresh, TRGB HiThresh);
+    void AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow,
+                      int32_t OutHighlight);
+    // rs8p without a selection: the palette is inverted; with one the image becomes 24-bit.
+    void Negative();
+    void Negative(TRSChannels Ch);
+    void CastColorRange(TRGB BeginColor, TRGB EndColor, TRGB CastColor);
+    void CastColorRange(TColor BeginColor, TColor EndColor, TColor CastColor);
+    void CastColorRange(TRGB OldColor, TRGB NewColor, int32_t Tolerance);
+    int32_t MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t SatBegin, int32_t SatEnd,
+                          int32_t ValBegin, int32_t ValEnd, bool ColorizeMatched, TRGB MatchColor,
+                          bool ColorizeNonMatched, TRGB NonMatchColor);
+    void ConvertToSepia(int32_t Depth);
+    // Channel images (new rs24RGB bitmaps, nullptr when refused) and their merge.
+    std::unique_ptr<TRSBitmap> GetRGBChannel(TRSChannel Ch);
+    std::unique_ptr<TRSBitmap> GetRGBChannel(int32_t Ch);
+    std::unique_ptr<TRSBitmap> GetHSVChannel(int32_t Ch);
+    std::unique_ptr<TRSBitmap> GetCMYKChannels(int32_t Ch);
+    bool GetRGBChannelAll(TRSBitmap& BitmapR, TRSBitmap& BitmapG, TRSBitmap& BitmapB);
+    bool GetHSVChannelAll(TRSBitmap& BitmapH, TRSBitmap& BitmapS, TRSBitmap& BitmapV);
+    bool GetCMYKChannels(TRSBitmap& BitmapC, TRSBitmap& BitmapM, TRSBitmap& BitmapY, TRSBitmap& BitmapK);
+    // Raises "Bitmaps are not 24bit" / "Bitmaps are not same size" before anything changes.
+    void SetFromRGBChannels(TRSBitmap& BitmapR, TRSBitmap& BitmapG, TRSBitmap& BitmapB);
+    TRGB CalcAverageRGB(int32_t iSampleCount);
+    double CalcStdDev();
+    // 256 items (R, G, B, Gray, Hue counters) into Hist; false when refused.
+    bool GetHistogram(void* Hist, TRSHistogramContent Content);
+    std::vector<THistogramItem> GetHistogram(TRSHistogramContent Content);
+    double CalcImageTransparency(uint8_t MaxAlpha);
+    // Skew of a scanned rs1g page in degrees (0 when refused or out of range).
+    double SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision, bool EdgeDetect);
+
+    // ---- filters: convolution, blur, rank, sharpening, edges (rastrumproc_filters.cpp) ----
+    // Kernel of KernelWidth x KernelHeight doubles (odd sizes, exactly that many values, else
+    // refused: nothing changes), Factor x the weighted sum per channel (undo "Convolve", 37).
+    void Convolve(const std::vector<double>& Kernel, int32_t KernelWidth, int32_t KernelHeight,
+                  double Factor);
+    // The 3 x 3 user filter (undo "Filter", 9); a preset index outside the list raises EListError.
+    void ApplyFilter(const TGraphFilter& Filter);
+    void ApplyFilterPreset(int32_t Filter);
+    // Gaussian blur of sigma Radius (undo "Blur", 14); rs8g and rs24RGB.
+    void Blur(double Radius);
+    // One-sided Gaussian trail along Angle degrees of max(2 Radius + 1, 3) taps (undo
+    // "Motion Blur", 67); nothing below Sigma 1.
+    void MotionBlur(double Angle, int32_t Radius, int32_t Sigma);
+    // Rank filters of radius WindowSize on rs24RGB and rs1g (undo 62, 66, 69, 21).
+    void Maximum(int32_t WindowSize);
+    void Minimum(int32_t WindowSize);
+    void Opening(int32_t WindowSize);
+    void Closing(int32_t WindowSize);
+    // Local-mean sharpening (undo "Sharpen", 91); rs24RGB and rs32RGB.
+    void Sharpen(int32_t Intensity, int32_t Neighbourhood);
+    // v + (v - blurred) x Amount where 2 |v - blurred| >= Threshold x 255 (undo "Unsharpen", 100).
+    void UnsharpMask(double Radius, double Amount, double Threshold);
+    // The whole image becomes the grey Sobel gradient magnitude / 4 (undo "Edge Detection", 44).
+    void EdgeDetect_Sobel();
+    // Median-driven smoothing, sharpening or edge extraction (undo "Median Filter", 63).
+    void MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Brightness, int32_t Contrast,
+                      int32_t Multiplier, int32_t Threshold, TRSMedFilType MedianOp);
+    // Edge-preserving smoothing over (Radius + 1)^2 symmetric pairs (undo "SNN Smoothing", 108).
+    void SymmetricNearestNeighbour(int32_t Radius);
+    // Whole image: every other row replaced by the one below it (rsdDiscard), or that only
+    // when the rows differ from their partners by more than 5 grey levels on average
+    // (rsdIntelliMerge) (undo "Deinterlace", 41).
+    void Deinterlace(TRSDeinterlaceMode Mode);
+
+    // ---- merging, distortion, Fourier transform, hidden data (rastrumproc_merge.cpp,
+    // rastrumproc_distort.cpp, rastrumproc_fft.cpp, rastrumproc_hidden.cpp) ----
+    // Blends SrcBitmap, stretched over the work rectangle, into the image: pcf per cent of
+    // the image is kept (undo "Merge pcf%", 64).
+    void Merge(TRSBitmap* SrcBitmap, int32_t pcf);
+    void Merge(TBitmap* SrcBitmap, int32_t pcf);
+    void MergeRSBitmap(TRSBitmap* DBitmap, int32_t pcf) { Merge(DBitmap, pcf); }
+    // Blends SrcBitmap through an rs8g Mask (255 takes the source), both of the image's
+    // size (undo "Merge with Mask", 65). Refused (nothing changes, no undo entry) when the
+    // sizes or formats differ; with a selection only the selected pixels change.
+    void Merge(TRSBitmap* SrcBitmap, TRSBitmap* Mask);
+    // Refracts the image inside an ellipse of Width x Height centred on (cx, cy).
+    void Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction);
+    // Ripples the image in rings around its centre.
+    void Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bool Reflective);
+    // Lights the image as a relief of its grey levels.
+    void BumpMapping(int32_t LightX, int32_t LightY, int32_t LampX, int32_t LampY, int32_t pcf, TRGB Color);
+    // The Fourier transform of the image (negative sizes: see the unit); the caller owns
+    // the result; nullptr when the image cannot be read as rs24RGB.
+    std::unique_ptr<TRSFtImage> FTCreateImage(TRSFtImageType ImageType, int32_t NewWidth, int32_t NewHeight);
+    // Replaces the image by the inverse transform of ft (undo "Fourier Transform", 0).
+    void FTConvertFrom(TRSFtImage& ft);
+    // Replaces the image by a picture of ft's spectrum.
+    void FTDisplayFrom(TRSFtImage& ft);
+    // Hides Count bytes in the low bits of the rs24RGB pixels. Returns Count; 0 when the
+    // image cannot be read as rs24RGB or the block does not fit (nothing changes then).
+    // Count -1 marks the stored block invalid.
+    int32_t WriteHiddenData(const uint8_t* Data, int32_t Count);
+    int32_t WriteHiddenText(const std::string& Text);
+    // Copies up to MaxLen bytes of the hidden block into Data; returns the block's length
+    // (0 when there is no valid block). ReadHiddenData(nullptr, 0) asks for the length.
+    int32_t ReadHiddenData(uint8_t* Data, int32_t MaxLen);
+    std::string ReadHiddenText();
+    // The bytes a block can hold: (width x height x 3) div 8 - 8, 0 when unreadable.
+    int32_t GetHiddenDataSpace();
+    // Zeroes the whole capacity, then stores an empty block.
+    void ClearHiddenText();
+
+  protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  private:
+    friend class TRSProcFrame;
+    bool ImageView() const { return fView != nullptr; }
+    void ForgetView();
+    void ViewBitmapChange(IRSProcView* View, TRSChangeType Change);
+    void NewOwnTarget();
+    bool FormatAcceptable(const TRSPixelFormatSet& AllowedFormats);
+    void ReportProgress(int32_t Percent);
+    std::unique_ptr<TObject> MakeSnapshot(TRSUndoSource Source, bool& Fired);
+    bool AddEntry(TRSUndoStore& Store, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
+    void RestoreEntry(TRSUndoSource Source, TObject* Snapshot, const TRSUndoStoreInfo& Info);
+    void MoveEntries(TRSUndoStore& From, TRSUndoStore& To, int32_t Position, bool Auto, bool IsUndo);
+    void SaveUndoFor(const std::string& Caption, int32_t OpID);
+    bool CopySelectionImpl(bool Cut, bool CutAlpha, bool DeleteOnly);
+    bool CopyFullImageImpl(bool Cut, bool DeleteOnly);
+    bool PasteFullImageImpl();
+    bool PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
+    void FinishFrame(TRSProcFrame& Frame, bool Applied);
+
+    bool fAutoUndo = false;
+    bool fAutoConvertFormat = true;
+    bool fAborting = false;
+    IRSProcView* fView = nullptr;
+    void* fViewChangeHandle = nullptr;
+    TColor fBackground = 0;
+    TBitmap* fBitmap = nullptr;            // wrapped class-library bitmap, not owned
+    std::unique_ptr<TRSBitmap> fOwnBitmap; // the own target
+    TRSBitmap* fRSBitmap = nullptr;        // the target (own or borrowed)
+    bool fSelected = false;
+    TRect fSelectedRect{0, 0, 0, 0};
+    int32_t fMViewIndex = -1;
+    TRSUndoStore fUndoList;
+    TRSUndoStore fRedoList;
+    TRSLocation fUndoLocation = TRSLocation::rsFile;
+    int32_t fUndoLimit = 1;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
+};
+
+// The caption of a message word in the current language.
+std::string ProcCaption(TMsgLanguageWords Word);
+
+} // namespace rs

@@ -1,0 +1,1195 @@
+// GIF: the fixtures decode as their references; an animation made by ImageMagick reads frame
+// by frame as ImageMagick reads it and composes as its -coalesce does; hand-made files cover
+// the reader's edge cases and faults; what we write reads back the same in Pillow and
+// gifsicle; frames are inserted and removed with the counts right, through files that are
+// replaced atomically; the composite cache follows the file on disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "pcxtga_test_util.h"
+#include "rastrumio.h"
+#include "rsfileframes.h"
+#include "rsgif.h"
+#include "rsgiflzw.h"
+#include "rsioparams.h"
+#include "rsmask.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+
+#include "../common/trickle_stream.h"
+
+namespace rs {
+namespace {
+
+using namespace rs::test;
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+// GIF bytes put together block by block.
+class TGifBuilder {
+  public:
+    TGifBuilder& Header(int W, int H, const std::vector<TRGB>& Global, int Background = 0,
+                        const char* Version = "GIF89a") {
+        B.insert(B.end(), Version, Version + 6);
+        Put16(W);
+        Put16(H);
+        int bits = 0;
+        while (!Global.empty() && (2 << bits) < static_cast<int>(Global.size()))
+            ++bits;
+        B.push_back(static_cast<uint8_t>(Global.empty() ? 0 : 0x80 | bits << 4 | bits));
+        B.push_back(static_cast<uint8_t>(Background));
+        B.push_back(0);
+        Table(Global, bits);
+        return *this;
+    }
+    TGifBuilder& Control(int Disposal, bool Transparent = false, int TranspIndex = 0, int Delay = 0) {
+        B.insert(B.end(), {0x21, 0xF9, 4});
+        B.push_back(static_cast<uint8_t>(Disposal << 2 | (Transparent ? 1 : 0)));
+        Put16(Delay);
+        B.push_back(static_cast<uint8_t>(TranspIndex));
+        B.push_back(0);
+        return *this;
+    }
+    TGifBuilder& Comment(const std::vector<std::string>& SubBlocks) {
+        B.insert(B.end(), {0x21, 0xFE});
+        for (const std::string& s : SubBlocks) {
+            B.push_back(static_cast<uint8_t>(s.size()));
+            B.insert(B.end(), s.begin(), s.end());
+        }
+        B.push_back(0);
+        return *this;
+    }
+    // A frame of W x H indices; a non-empty Local table goes with it.
+    TGifBuilder& Frame(int X, int Y, int W, int H, const std::vector<uint8_t>& Indices,
+                       const std::vector<TRGB>& Local = {}, int CodeBits = 0, bool Interlaced = false) {
+        B.push_back(0x2C);
+        Put16(X);
+        Put16(Y);
+        Put16(W);
+        Put16(H);
+        int bits = 0;
+        while (!Local.empty() && (2 << bits) < static_cast<int>(Local.size()))
+            ++bits;
+        B.push_back(static_cast<uint8_t>((Local.empty() ? 0 : 0x80 | bits) | (Interlaced ? 0x40 : 0)));
+        Table(Local, bits);
+        TMemoryStream ms;
+        std::vector<uint8_t> px = Indices;
+        GIFLZWCompress(ms, H, W, Interlaced, px.data(), CodeBits > 0 ? CodeBits : std::max(bits + 1, 2));
+        const auto* p = static_cast<const uint8_t*>(ms.Memory());
+        B.insert(B.end(), p, p + ms.Size());
+        return *this;
+    }
+    TGifBuilder& Raw(std::initializer_list<uint8_t> Bytes) {
+        B.insert(B.end(), Bytes);
+        return *this;
+    }
+    std::vector<uint8_t> End() {
+        B.push_back(0x3B);
+        return B;
+    }
+    std::vector<uint8_t> B;
+
+  private:
+    void Put16(int V) {
+        B.push_back(static_cast<uint8_t>(V));
+        B.push_back(static_cast<uint8_t>(V >> 8));
+    }
+    void Table(const std::vector<TRGB>& T, int Bits) {
+        if (T.empty())
+            return;
+        for (int i = 0; i < (2 << Bits); ++i) {
+            const TRGB c = i < static_cast<int>(T.size()) ? T[i] : TRGB{};
+            B.insert(B.end(), {c.r, c.g, c.b});
+        }
+    }
+};
+
+constexpr TRGB kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0};
+
+struct TGifRead {
+    bool Aborted = false;
+    int32_t Frames = -1;
+    TRSBitmap Bitmap;
+    TIOParams Params;
+    std::unique_ptr<TRSMask> Mask;
+};
+
+void ReadGIFBytes(const std::vector<uint8_t>& Bytes, TGifRead& R, int32_t Index = 0,
+                  bool ParamsOnly = false) {
+    TMemoryStream s;
+    LoadBytes(s, Bytes);
+    TProgressRec prog;
+    prog.Aborting = &R.Aborted;
+    R.Params.SetGIF_ImageIndex(Index);
+    ReadGIFStream(s, R.Bitmap, R.Frames, R.Params, prog, ParamsOnly, R.Mask, false);
+}
+
+std::vector<uint8_t> WriteGIFBytes(TRSBitmap& B, TIOParams& P, bool* Aborted = nullptr) {
+    return WrittenBytes([&](TStream& S, TProgressRec& Prog) { WriteGIFStream(S, B, P, Prog); }, Aborted);
+}
+
+// Pixels where alpha is 0 carry no colour: both images compare as transparent black there.
+std::vector<uint8_t> ClearTransparent(std::vector<uint8_t> V) {
+    for (size_t i = 0; i + 3 < V.size(); i += 4)
+        if (V[i + 3] == 0)
+            V[i] = V[i + 1] = V[i + 2] = 0;
+    return V;
+}
+
+// The first differing pixel of two RGBA8 images of width W, for the failure message.
+std::string FirstDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int W) {
+    if (A.size() != B.size())
+        return "sizes " + std::to_string(A.size()) + " and " + std::to_string(B.size());
+    for (size_t i = 0; i < A.size(); i += 4)
+        if (std::memcmp(&A[i], &B[i], 4) != 0) {
+            std::ostringstream o;
+            const size_t p = i / 4;
+            o << "pixel (" << p % W << ", " << p / W << "): " << int(A[i]) << "," << int(A[i + 1]) << ","
+              << int(A[i + 2]) << "," << int(A[i + 3]) << " vs " << int(B[i]) << "," << int(B[i + 1]) << ","
+              << int(B[i + 2]) << "," << int(B[i + 3]);
+            return o.str();
+        }
+    return "";
+}
+
+std::string FindPython() {
+    for (const char* p : {"/usr/bin/python3", "python3"}) {
+        const std::string t = FindTool(p);
+        std::string out;
+        if (!t.empty() && RunToolCapture({t, "-c", "import PIL"}, out) == 0)
+            return t;
+    }
+    return "";
+}
+
+class GIFFiles : public CodecsStarted {};
+
+// ---------------------------------------------------------------------------
+// Fixtures
+
+// Frame 0 of a fixture on its logical screen, as the reference tool shows it: the composed
+// frame of an animation as it is; a single frame placed at its position on a transparent
+// screen.
+std::vector<uint8_t> ScreenOfFrame0(TRastrumIO& IO, int32_t& W, int32_t& H) {
+    TRSBitmap& b = *IO.RSBitmap();
+    TIOParams& p = IO.Params();
+    std::vector<uint8_t> frame = RGBA8(b);
+    if (p.ImageCount() >= 2)
+        return W = b.Width(), H = b.Height(), frame;
+    // A frame reaching beyond the screen enlarges it.
+    W = std::max(p.GIF_WinWidth(), p.GIF_XPos() + b.Width());
+    H = std::max(p.GIF_WinHeight(), p.GIF_YPos() + b.Height());
+    std::vector<uint8_t> screen(static_cast<size_t>(W) * H * 4, 0);
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            const int32_t sx = x + p.GIF_XPos(), sy = y + p.GIF_YPos();
+            if (sx < W && sy < H)
+                std::memcpy(&screen[(static_cast<size_t>(sy) * W + sx) * 4],
+                            &frame[(static_cast<size_t>(y) * b.Width() + x) * 4], 4);
+        }
+    return screen;
+}
+
+// Fixtures on which the reference tools disagree (the manifest's last column "no"): what
+// lies outside the first frame differs between them, so only the drawn pixels count.
+std::set<std::string> ToolsDisagree() {
+    std::set<std::string> r;
+    std::ifstream in(CodecDataDir("gif") + "MANIFEST.tsv");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 3 && line.compare(line.size() - 3, 3, "\tno") == 0)
+            r.insert(line.substr(0, line.find('\t')));
+    return r;
+}
+
+TEST_F(GIFFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanly) {
+    const std::string python = FindPython();
+    const std::set<std::string> disagree = ToolsDisagree();
+    EXPECT_EQ(disagree.size(), 3u);
+    for (const TManifestRow& row : ReadManifest("gif")) {
+        SCOPED_TRACE(row.Path);
+        const std::string file = CodecDataDir("gif") + row.Path;
+        TRastrumIO io;
+        const int32_t frames = io.LoadFromFileGIF(file);
+        if (row.Expect != "valid") {
+            // Bad files fail with the flag, or (a huge screen around a sound frame) load.
+            if (frames <= 0 || io.Aborting()) {
+                EXPECT_TRUE(io.Aborting());
+            } else {
+                EXPECT_EQ(row.Expect, "questionable");
+            }
+            continue;
+        }
+        ASSERT_GE(frames, 1);
+        ASSERT_FALSE(io.Aborting());
+        int32_t w = 0, h = 0;
+        const std::vector<uint8_t> ours = ScreenOfFrame0(io, w, h);
+        EXPECT_EQ(w, row.Width);
+        EXPECT_EQ(h, row.Height);
+        if (HashToHex(THashAlgorithm::haSHA256, ours.data(), ours.size()) == row.Hash)
+            continue;
+        // Transparent pixels carry no colour: compare them through the reference tool.
+        if (python.empty()) {
+            ADD_FAILURE() << "differs from its reference hash and Pillow is missing to compare it";
+            continue;
+        }
+        const std::vector<uint8_t> ref = PillowRGBA(python, file);
+        ASSERT_EQ(HashToHex(THashAlgorithm::haSHA256, ref.data(), ref.size()), row.Hash);
+        // Where nothing was drawn the reference shows either nothing or, for a file without
+        // a transparent colour, the background colour.
+        const TRGB bg = io.Params().GIF_Background();
+        std::vector<uint8_t> ref2 = ref;
+        for (size_t i = 0; i + 3 < ours.size() && ours.size() == ref.size(); i += 4)
+            if (ours[i + 3] == 0 && (disagree.count(row.Path) || (ref[i] == bg.r && ref[i + 1] == bg.g &&
+                                                                  ref[i + 2] == bg.b && ref[i + 3] == 255)))
+                ref2[i + 3] = 0;
+        const std::vector<uint8_t> a = ClearTransparent(ours), b = ClearTransparent(ref2);
+        EXPECT_TRUE(a == b) << FirstDifference(a, b, w);
+    }
+}
+
+TEST_F(GIFFiles, FrameCountsAndParametersOfFixtures) {
+    struct {
+        const char* Name;
+        int32_t Frames;
+        const char* Version;
+        int32_t DelayOfFrame0;
+    } cases[] = {
+        {"im_gif87a.gif", 1, "GIF87a", 0},         {"im_anim_disposal.gif", 3, "GIF89a", 20},
+        {"any-disposal.gif", 5, "GIF89a", -1},     {"gifplayer-muybridge.gif", -1, "GIF89a", -1},
+        {"interlaced_anim.gif", -1, "GIF89a", -1},
+    };
+    const std::string identify = FindTool("identify");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = CodecDataDir("gif") + c.Name;
+        int32_t expectFrames = c.Frames;
+        if (expectFrames < 0) {
+            if (identify.empty())
+                continue;
+            std::string out;
+            ASSERT_EQ(RunToolCapture({identify, "-format", "x", file}, out), 0);
+            expectFrames = static_cast<int32_t>(out.size());
+        }
+        EXPECT_EQ(GetGIFFileFrameCount(file), expectFrames);
+        EXPECT_EQ(GetFileFrameCount(file), expectFrames);
+        TGifRead r;
+        ReadGIFBytes(ReadFileBytes(file), r, 0, true);
+        EXPECT_FALSE(r.Aborted);
+        EXPECT_EQ(r.Frames, expectFrames);
+        EXPECT_EQ(r.Params.ImageCount(), expectFrames);
+        EXPECT_TRUE(r.Bitmap.IsEmpty()); // parameters only
+        EXPECT_EQ(r.Params.GIF_Version(), c.Version);
+        if (c.DelayOfFrame0 >= 0) {
+            EXPECT_EQ(r.Params.GIF_DelayTime(), c.DelayOfFrame0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// An animation made by ImageMagick at test time
+
+class GIFImageMagick : public CodecsStarted {
+  protected:
+    void SetUp() override {
+        CodecsStarted::SetUp();
+        fConvert = FindTool("convert");
+        fIdentify = FindTool("identify");
+        if (fConvert.empty() || fIdentify.empty())
+            GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
+        // Four frames: sizes, positions, delays and disposal rules all differ, each frame
+        // has colours of its own (local tables), one has a transparent colour.
+        const std::string f = fDir.Folder();
+        ASSERT_EQ(RunTool({fConvert, "-size", "40x30", "gradient:red-blue", f + "a.png"}), 0);
+        ASSERT_EQ(RunTool({fConvert, "-size", "16x12", "xc:yellow", "-fill", "green", "-draw",
+                           "rectangle 3,3 9,8", f + "b.png"}),
+                  0);
+        ASSERT_EQ(RunTool({fConvert, "-size", "20x10", "xc:none", "-fill", "magenta", "-draw",
+                           "rectangle 2,2 14,7", f + "c.png"}),
+                  0);
+        ASSERT_EQ(RunTool({fConvert, "-size", "12x20", "gradient:white-black", f + "d.png"}), 0);
+        fAnim = f + "anim.gif";
+        ASSERT_EQ(RunTool({fConvert,    "-delay",    "10",          "-dispose",   "none",      "-page",
+                           "40x30+0+0", f + "a.png", "-delay",      "25",         "-dispose",  "background",
+                           "-page",     "40x30+5+4", f + "b.png",   "-delay",     "7",         "-dispose",
+                           "previous",  "-page",     "40x30+18+15", f + "c.png",  "-delay",    "40",
+                           "-dispose",  "none",      "-page",       "40x30+25+3", f + "d.png", fAnim}),
+                  0);
+    }
+    TempDir fDir;
+    std::string fConvert, fIdentify, fAnim;
+};
+
+TRSGIFAction ActionOfName(const std::string& S) {
+    if (S == "Background")
+        return TRSGIFAction::ioGIF_DrawBackground;
+    if (S == "Previous")
+        return TRSGIFAction::ioGIF_RestorePrev;
+    if (S == "None")
+        return TRSGIFAction::ioGIF_DontRemove;
+    return TRSGIFAction::ioGIF_None; // Undefined
+}
+
+TEST_F(GIFImageMagick, RawFramesAndTheirFieldsAreImageMagicksFrames) {
+    std::string info;
+    ASSERT_EQ(RunToolCapture({fIdentify, "-format", "%T %D %X %Y %w %h\n", fAnim}, info), 0);
+    std::istringstream lines(info);
+    std::string line;
+    int32_t i = 0;
+    while (std::getline(lines, line)) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        std::istringstream f(line);
+        int32_t delay = 0, w = 0, h = 0;
+        std::string dispose, xs, ys;
+        f >> delay >> dispose >> xs >> ys >> w >> h;
+        TRastrumIO io;
+        io.Params().SetGIF_RAWLoad(true);
+        io.Params().SetGIF_ImageIndex(i);
+        EXPECT_EQ(io.LoadFromFileGIF(fAnim), 4);
+        ASSERT_FALSE(io.Aborting());
+        const TIOParams& p = io.Params();
+        EXPECT_EQ(p.GIF_DelayTime(), delay);
+        EXPECT_EQ(p.GIF_Action(), ActionOfName(dispose));
+        EXPECT_EQ(p.GIF_XPos(), std::stoi(xs));
+        EXPECT_EQ(p.GIF_YPos(), std::stoi(ys));
+        ASSERT_EQ(io.RSBitmap()->Width(), w);
+        ASSERT_EQ(io.RSBitmap()->Height(), h);
+        std::string raw;
+        ASSERT_EQ(
+            RunToolCapture(
+                {fConvert, fAnim + "[" + std::to_string(i) + "]", "+repage", "-depth", "8", "rgba:-"}, raw),
+            0);
+        const std::vector<uint8_t> ref = ClearTransparent(std::vector<uint8_t>(raw.begin(), raw.end()));
+        const std::vector<uint8_t> ours = ClearTransparent(RGBA8(*io.RSBitmap()));
+        EXPECT_TRUE(ours == ref) << FirstDifference(ours, ref, w);
+        ++i;
+    }
+    EXPECT_EQ(i, 4);
+}
+
+TEST_F(GIFImageMagick, CompositionByDisposalEqualsCoalesceWithAndWithoutTheCache) {
+    const std::string coalesced = fDir.File("coalesced.rgba");
+    ASSERT_EQ(RunTool({fConvert, fAnim, "-coalesce", "-depth", "8", "rgba:" + coalesced}), 0);
+    const std::vector<uint8_t> all = ReadFileBytes(coalesced);
+    const size_t frameBytes = 40 * 30 * 4;
+    ASSERT_EQ(all.size(), 4 * frameBytes);
+    for (TRSGIFFrameCaching caching : {TRSGIFFrameCaching::rsfcNever, TRSGIFFrameCaching::rsfcAlways}) {
+        TRastrumIO io; // one component: with the cache each step goes on from the last
+        io.SetGIFFrameCaching(caching);
+        for (int32_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i) +
+                         (caching == TRSGIFFrameCaching::rsfcAlways ? " cached" : ""));
+            io.Params().SetGIF_ImageIndex(i);
+            EXPECT_EQ(io.LoadFromFileGIF(fAnim), 4);
+            ASSERT_FALSE(io.Aborting());
+            ASSERT_EQ(io.RSBitmap()->Width(), 40);
+            ASSERT_EQ(io.RSBitmap()->Height(), 30);
+            EXPECT_EQ(io.Params().GIF_ImageIndex(), i);
+            EXPECT_EQ(io.Params().GIF_Action(), TRSGIFAction::ioGIF_DrawBackground);
+            EXPECT_EQ(io.Params().GIF_XPos(), 0);
+            const std::vector<uint8_t> ref = ClearTransparent(
+                std::vector<uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(i * frameBytes),
+                                     all.begin() + static_cast<std::ptrdiff_t>((i + 1) * frameBytes)));
+            const std::vector<uint8_t> ours = ClearTransparent(RGBA8(*io.RSBitmap()));
+            EXPECT_TRUE(ours == ref) << FirstDifference(ours, ref, 40);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The reader on hand-made files
+
+TEST(GIFRead, PixelFormatFollowsTheColourTable) {
+    const std::vector<uint8_t> px = {0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0, 0, 1, 1, 0, 1};
+    struct {
+        std::vector<TRGB> Table;
+        bool Native;
+        TRSPixelFormat Format;
+    } cases[] = {
+        {{kBlack, kWhite}, false, TRSPixelFormat::rs1g},
+        {{kBlack, kWhite}, true, TRSPixelFormat::rs1g},
+        {{kWhite, kBlack}, false, TRSPixelFormat::rs24RGB},
+        {{kWhite, kBlack}, true, TRSPixelFormat::rs8p},
+        {{kRed, kGreen, kBlue, kWhite}, false, TRSPixelFormat::rs24RGB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Format));
+        // 9 pixels wide: the ninth pixel of a bilevel row is kept.
+        const std::vector<uint8_t> gif = TGifBuilder().Header(9, 2, c.Table).Frame(0, 0, 9, 2, px).End();
+        TGifRead r;
+        r.Params.SetNativePixelFormat(c.Native);
+        ReadGIFBytes(gif, r);
+        ASSERT_FALSE(r.Aborted);
+        ASSERT_EQ(r.Bitmap.PixelFormat(), c.Format);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                EXPECT_EQ(r.Bitmap.GetPixels(x, y), c.Table[px[y * 9 + x]]) << x << "," << y;
+        EXPECT_EQ(r.Params.BitsPerSample(), c.Table.size() == 2 ? 1 : 2);
+        EXPECT_EQ(r.Params.ColorMapCount(), static_cast<int32_t>(c.Table.size()));
+        EXPECT_EQ(r.Params.SamplesPerPixel(), 1);
+    }
+}
+
+TEST(GIFRead, ControlExtensionsCommentsAndCounts) {
+    const std::vector<TRGB> global = {kBlack, kWhite, kRed, kGreen};
+    const std::vector<TRGB> local = {kBlue, kGreen};
+    const std::vector<uint8_t> px4(4, 1);
+    const std::vector<uint8_t> gif = TGifBuilder()
+                                         .Header(10, 8, global, 2)
+                                         .Comment({"first", "second"})
+                                         .Frame(0, 0, 2, 2, px4) // no control extension
+                                         .Control(3, true, 0, 150)
+                                         .Comment({std::string("third\0ignored", 13)})
+                                         .Frame(6, 5, 2, 2, std::vector<uint8_t>{0, 1, 1, 1}, local, 0, true)
+                                         .Comment({""})
+                                         .Control(1, true, 3, 7) // index 3 is used by no pixel
+                                         .Frame(8, 7, 4, 4, std::vector<uint8_t>(16, 2))
+                                         .End();
+    struct {
+        int32_t Index;
+        int32_t Delay;
+        TRSGIFAction Action;
+        bool Transparent;
+        int32_t X, Y;
+        bool Interlaced;
+        bool Mask;
+        TRGB TranspColor;
+    } cases[] = {
+        {0, 0, TRSGIFAction::ioGIF_None, false, 0, 0, false, false, kBlack},
+        {1, 150, TRSGIFAction::ioGIF_RestorePrev, true, 6, 5, true, true, kBlue},
+        // A frame beyond the screen is read at its own size and place.
+        {2, 7, TRSGIFAction::ioGIF_DontRemove, true, 8, 7, false, false, kGreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Index);
+        TGifRead r;
+        ReadGIFBytes(gif, r, c.Index);
+        ASSERT_FALSE(r.Aborted);
+        const TIOParams& p = r.Params;
+        EXPECT_EQ(r.Frames, 3);
+        EXPECT_EQ(p.ImageCount(), 3);
+        EXPECT_EQ(p.GIF_DelayTime(), c.Delay);
+        EXPECT_EQ(p.GIF_Action(), c.Action);
+        EXPECT_EQ(p.GIF_FlagTranspColor(), c.Transparent);
+        EXPECT_EQ(p.GIF_TranspColor(), c.TranspColor);
+        EXPECT_EQ(p.GIF_XPos(), c.X);
+        EXPECT_EQ(p.GIF_YPos(), c.Y);
+        EXPECT_EQ(p.GIF_Interlaced(), c.Interlaced);
+        EXPECT_EQ(p.GIF_WinWidth(), 10);
+        EXPECT_EQ(p.GIF_WinHeight(), 8);
+        EXPECT_EQ(p.GIF_Background(), kRed);
+        EXPECT_EQ(p.GIF_Version(), "GIF89a");
+        EXPECT_EQ(r.Mask != nullptr, c.Mask);
+        // Comments of every frame, one line per sub-block up to its first zero byte.
+        ASSERT_EQ(p.GIF_Comments()->Count(), 3);
+        EXPECT_EQ(p.GIF_Comments()->Strings(0), "first");
+        EXPECT_EQ(p.GIF_Comments()->Strings(1), "second");
+        EXPECT_EQ(p.GIF_Comments()->Strings(2), "third");
+    }
+    TGifRead r;
+    ReadGIFBytes(gif, r, 1);
+    ASSERT_TRUE(r.Mask);
+    EXPECT_EQ(r.Mask->GetPixel(0, 0), 0);
+    EXPECT_EQ(r.Mask->GetPixel(1, 0), 255);
+    EXPECT_EQ(r.Bitmap.GetPixels(1, 1), kGreen);
+
+    // An index beyond the last frame loads nothing and still counts.
+    TGifRead beyond;
+    ASSERT_TRUE(beyond.Bitmap.Allocate(3, 3, TRSPixelFormat::rs24RGB));
+    ReadGIFBytes(gif, beyond, 5);
+    EXPECT_FALSE(beyond.Aborted);
+    EXPECT_EQ(beyond.Frames, 3);
+    EXPECT_EQ(beyond.Bitmap.Width(), 3);
+}
+
+TEST(GIFRead, BadDataSetsTheAbortFlagAndLeavesTheBitmap) {
+    const std::vector<TRGB> bw = {kBlack, kWhite};
+    const std::vector<uint8_t> good =
+        TGifBuilder().Header(4, 4, bw).Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1)).End();
+    auto withByte = [&](size_t Pos, uint8_t V) {
+        std::vector<uint8_t> v = good;
+        v[Pos] = V;
+        return v;
+    };
+    // The minimum code size sits after header (13), table (6) and descriptor (10).
+    const size_t minCode = 13 + 6 + 10;
+    std::vector<uint8_t> huge =
+        TGifBuilder().Header(100, 100, bw).Raw({0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}).End();
+    huge.insert(huge.end() - 1, {8, 2, 0x00, 0x01, 0});
+    struct {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        int32_t Frames;
+    } cases[] = {
+        {"no signature", withByte(0, 'X'), 0},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 13 + 6), 0},
+        {"minimum code size 13", withByte(minCode, 13), 1},
+        {"65535 x 65535 frame from 5 bytes", huge, 1},
+        {"cut inside the table", std::vector<uint8_t>(good.begin(), good.begin() + 15), 0},
+        {"frame without data", std::vector<uint8_t>(good.begin(), good.begin() + minCode), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGifRead r;
+        ASSERT_TRUE(r.Bitmap.Allocate(2, 3, TRSPixelFormat::rs8g));
+        ReadGIFBytes(c.Bytes, r);
+        EXPECT_TRUE(r.Aborted);
+        EXPECT_EQ(r.Frames, c.Frames);
+        EXPECT_EQ(r.Bitmap.Width(), 2);
+        EXPECT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs8g);
+    }
+    // Data cut inside the frame keep what was decoded, with the flag.
+    TGifRead cut;
+    ReadGIFBytes(std::vector<uint8_t>(good.begin(), good.end() - 3), cut);
+    EXPECT_TRUE(cut.Aborted);
+    EXPECT_EQ(cut.Bitmap.Width(), 4);
+    EXPECT_EQ(cut.Frames, 1);
+    // Minimum code size 1 (Clear 2, End 3, codes from 2 bits, 3 bits once code 4 is
+    // defined): Clear, 0, 1, 4 (= 0 1), End, least significant bit first.
+    std::vector<uint8_t> one =
+        TGifBuilder().Header(4, 1, {kRed, kBlue}).Raw({0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0}).B;
+    one.insert(one.end(), {1, 2, 0x12, 0x07, 0, 0x3B});
+    TGifRead r1;
+    ReadGIFBytes(one, r1);
+    ASSERT_FALSE(r1.Aborted);
+    EXPECT_EQ(r1.Bitmap.GetPixels(0, 0), kRed);
+    EXPECT_EQ(r1.Bitmap.GetPixels(1, 0), kBlue);
+    EXPECT_EQ(r1.Bitmap.GetPixels(2, 0), kRed);
+    EXPECT_EQ(r1.Bitmap.GetPixels(3, 0), kBlue);
+}
+
+TEST(GIFRead, IndicesBeyondTheTableAndFramesWithoutTables) {
+    // Code size 8 over a 2-entry table: index 200 has no colour and shows black; no table
+    // at all gives black entries.
+    const std::vector<uint8_t> px = {0, 1, 200, 1};
+    struct {
+        std::vector<TRGB> Global;
+        std::vector<TRGB> Expect;
+    } cases[] = {
+        {{kRed, kGreen}, {kRed, kGreen, kBlack, kGreen}},
+        {{}, {kBlack, kBlack, kBlack, kBlack}},
+    };
+    for (const auto& c : cases) {
+        TGifRead r;
+        ReadGIFBytes(TGifBuilder().Header(2, 2, c.Global).Frame(0, 0, 2, 2, px, {}, 8).End(), r);
+        ASSERT_FALSE(r.Aborted);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(r.Bitmap.GetPixels(i % 2, i / 2), c.Expect[i]) << i;
+    }
+}
+
+TEST(GIFRead, ProgressAndPipes) {
+    const std::vector<uint8_t> gif = TGifBuilder()
+                                         .Header(5, 3, {kRed, kGreen, kBlue, kWhite})
+                                         .Frame(0, 0, 5, 3, std::vector<uint8_t>(15, 1))
+                                         .Frame(0, 0, 5, 3, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2})
+                                         .End();
+    // The percentages reported, and a handler that stops the read.
+    for (bool stop : {false, true}) {
+        std::vector<int32_t> seen;
+        bool aborted = false;
+        TProgressRec prog;
+        prog.Aborting = &aborted;
+        prog.OnProgress = [&](TObject*, int32_t Percent) {
+            seen.push_back(Percent);
+            if (stop && Percent == 30)
+                aborted = true;
+        };
+        TMemoryStream s;
+        LoadBytes(s, gif);
+        TRSBitmap b;
+        TIOParams p;
+        p.SetGIF_ImageIndex(1);
+        int32_t frames = 0;
+        std::unique_ptr<TRSMask> mask;
+        ReadGIFStream(s, b, frames, p, prog, false, mask, false);
+        EXPECT_EQ(seen, stop ? (std::vector<int32_t>{0, 30}) : (std::vector<int32_t>{0, 30, 70, 100}));
+        EXPECT_EQ(b.IsEmpty(), stop);
+    }
+    // A stream that cannot tell its size or go back reads the same, and is left after the
+    // trailer.
+    std::vector<uint8_t> withTail = gif;
+    withTail.insert(withTail.end(), {'t', 'a', 'i', 'l'});
+    PipeStream pipe(withTail, 7, true, true);
+    TRSBitmap b;
+    TIOParams p;
+    p.SetGIF_ImageIndex(1);
+    int32_t frames = 0;
+    std::unique_ptr<TRSMask> mask;
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    ReadGIFStream(pipe, b, frames, p, prog, false, mask, false);
+    EXPECT_FALSE(aborted);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(b.GetPixels(2, 0), kBlue);
+    EXPECT_EQ(pipe.Position(), static_cast<int64_t>(gif.size()));
+    TGifRead fromMemory;
+    ReadGIFBytes(gif, fromMemory, 1);
+    EXPECT_EQ(RGBA8(b), RGBA8(fromMemory.Bitmap));
+}
+
+// ---------------------------------------------------------------------------
+// The writer
+
+TEST(GIFWrite, AlphaTakesTheLastTableEntry) {
+    TRSBitmap b;
+    FillRGB(b, 20, 16, [](int32_t x, int32_t y) {
+        return TRGB{static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 15), static_cast<uint8_t>(x * y)};
+    });
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            b.SetAlpha(x, y, x < 5 ? 0 : (x < 7 ? 128 : 255));
+    TIOParams p;
+    p.SetBitsPerSample(12);
+    bool aborted = false;
+    const std::vector<uint8_t> gif = WriteGIFBytes(b, p, &aborted);
+    ASSERT_FALSE(aborted);
+    EXPECT_EQ(p.BitsPerSample(), 8); // written back
+    EXPECT_TRUE(p.GIF_FlagTranspColor());
+    ASSERT_GT(gif.size(), 13u + 768u);
+    EXPECT_EQ(gif[10], 0xF7); // a table of 256 entries
+    // The control extension follows the table; its transparent index is 255.
+    const size_t gce = 13 + 768;
+    EXPECT_EQ(gif[gce], 0x21);
+    EXPECT_EQ(gif[gce + 1], 0xF9);
+    EXPECT_EQ(gif[gce + 3] & 1, 1);
+    EXPECT_EQ(gif[gce + 6], 255);
+    // An empty comment list still writes its extension before the trailer.
+    EXPECT_EQ(std::vector<uint8_t>(gif.end() - 4, gif.end()), (std::vector<uint8_t>{0x21, 0xFE, 0, 0x3B}));
+    TGifRead r;
+    r.Params.SetNativePixelFormat(true);
+    ReadGIFBytes(gif, r);
+    ASSERT_FALSE(r.Aborted);
+    ASSERT_TRUE(r.Mask);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 20; ++x) {
+            const bool transparent = x < 7;
+            EXPECT_EQ(r.Mask->GetPixel(x, y), transparent ? 0 : 255) << x << "," << y;
+            if (transparent) {
+                EXPECT_EQ(r.Bitmap.GetPixels_rs8(x, y), 255);
+            } else {
+                EXPECT_LT(r.Bitmap.GetPixels_rs8(x, y), 255);
+            }
+        }
+}
+
+TEST(GIFWrite, OneBitWritesBlackAndWhiteWithTheDarkerColourAsZero) {
+    TRSBitmap b;
+    FillRGB(b, 11, 3, [](int32_t x, int32_t) { return x % 3 == 0 ? kRed : TRGB{200, 255, 255}; });
+    TIOParams p;
+    p.SetBitsPerSample(1);
+    const std::vector<uint8_t> gif = WriteGIFBytes(b, p);
+    TGifRead r;
+    ReadGIFBytes(gif, r);
+    ASSERT_FALSE(r.Aborted);
+    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs1g);
+    for (int32_t x = 0; x < 11; ++x)
+        EXPECT_EQ(r.Bitmap.GetPixels(x, 1), x % 3 == 0 ? kBlack : kWhite) << x;
+}
+
+TEST(GIFWrite, ParametersCommentsAndFaults) {
+    TRSBitmap b;
+    FillRGB(b, 7, 5, [](int32_t x, int32_t y) { return (x + y) % 2 ? kGreen : kBlue; });
+    TIOParams p;
+    p.SetBitsPerSample(4);
+    p.SetGIF_Action(TRSGIFAction::ioGIF_RestorePrev);
+    p.SetGIF_DelayTime(33);
+    p.SetGIF_XPos(3);
+    p.SetGIF_YPos(2);
+    p.SetGIF_Interlaced(true);
+    p.SetGIF_TranspColor(kGreen);
+    p.SetGIF_FlagTranspColor(true);
+    p.SetGIF_Background(kBlue);
+    p.SetGIF_Version("GIF8");
+    p.GIF_Comments()->Add("caf\xC3\xA9");
+    p.GIF_Comments()->Add(std::string(300, 'x'));
+    const std::vector<uint8_t> gif = WriteGIFBytes(b, p);
+    EXPECT_EQ(std::string(gif.begin(), gif.begin() + 6), "GIF89a"); // short version padded
+    TGifRead r;
+    ReadGIFBytes(gif, r);
+    ASSERT_FALSE(r.Aborted);
+    const TIOParams& q = r.Params;
+    EXPECT_EQ(q.GIF_Action(), TRSGIFAction::ioGIF_RestorePrev);
+    EXPECT_EQ(q.GIF_DelayTime(), 33);
+    EXPECT_EQ(q.GIF_XPos(), 3);
+    EXPECT_EQ(q.GIF_YPos(), 2);
+    EXPECT_TRUE(q.GIF_Interlaced());
+    EXPECT_EQ(q.GIF_TranspColor(), kGreen);
+    EXPECT_EQ(q.GIF_Background(), kBlue);
+    ASSERT_TRUE(r.Mask);
+    EXPECT_EQ(r.Mask->GetPixel(1, 0), 0);
+    EXPECT_EQ(r.Mask->GetPixel(0, 0), 255);
+    EXPECT_EQ(r.Bitmap.GetPixels(0, 4), kBlue);
+    // A line longer than a sub-block goes on in the next one.
+    ASSERT_EQ(q.GIF_Comments()->Count(), 3);
+    EXPECT_EQ(q.GIF_Comments()->Strings(0), "caf\xC3\xA9");
+    EXPECT_EQ(q.GIF_Comments()->Strings(1) + q.GIF_Comments()->Strings(2), std::string(300, 'x'));
+
+    // What cannot be written sets the flag: too wide, empty, a stream that takes nothing.
+    TRSBitmap wide;
+    ASSERT_TRUE(wide.Allocate(70000, 1, TRSPixelFormat::rs8g));
+    TRSBitmap empty;
+    for (TRSBitmap* bad : {&wide, &empty}) {
+        bool aborted = false;
+        TIOParams q2;
+        EXPECT_TRUE(WriteGIFBytes(*bad, q2, &aborted).empty());
+        EXPECT_TRUE(aborted);
+    }
+    TRSMemStream readOnly(gif.data(), static_cast<int64_t>(gif.size()));
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    TIOParams q3;
+    WriteGIFStream(readOnly, b, q3, prog);
+    EXPECT_TRUE(aborted);
+}
+
+TEST_F(GIFFiles, PaletteSourcesRoundTripExactlyThroughPillowAndGifsicleParsesThem) {
+    const std::string python = FindPython();
+    if (python.empty())
+        GTEST_SKIP() << "Pillow is not installed";
+    TempDir dir;
+    struct {
+        const char* Name;
+        int32_t Bits;
+        std::function<void(TRSBitmap&)> Make;
+    } cases[] = {
+        {"256 colours", 8,
+         [](TRSBitmap& b) {
+             FillRGB(b, 64, 40, [](int32_t x, int32_t y) {
+                 const int32_t i = (x + y * 64) % 256;
+                 return TRGB{static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
+                             static_cast<uint8_t>(i)};
+             });
+         }},
+        {"16 colours in 4 bits", 4,
+         [](TRSBitmap& b) {
+             FillRGB(b, 33, 17, [](int32_t x, int32_t y) {
+                 return TRGB{static_cast<uint8_t>((x % 4) * 80), static_cast<uint8_t>((y % 4) * 60), 9};
+             });
+         }},
+        {"grey ramp", 8,
+         [](TRSBitmap& b) {
+             ASSERT_TRUE(b.Allocate(256, 3, TRSPixelFormat::rs8g));
+             for (int32_t y = 0; y < 3; ++y)
+                 for (int32_t x = 0; x < 256; ++x)
+                     static_cast<uint8_t*>(b.GetScanLine(y))[x] = static_cast<uint8_t>(x);
+         }},
+        {"palette image", 8,
+         [](TRSBitmap& b) {
+             ASSERT_TRUE(b.Allocate(30, 30, TRSPixelFormat::rs8p));
+             for (int32_t i = 0; i < 256; ++i)
+                 b.SetPalette(i, TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3),
+                                      static_cast<uint8_t>(i * 5)});
+             for (int32_t y = 0; y < 30; ++y)
+                 for (int32_t x = 0; x < 30; ++x)
+                     static_cast<uint8_t*>(b.GetScanLine(y))[x] = static_cast<uint8_t>((x * 30 + y) % 256);
+         }},
+        {"bilevel", 1,
+         [](TRSBitmap& b) {
+             ASSERT_TRUE(b.Allocate(13, 9, TRSPixelFormat::rs1g));
+             for (int32_t y = 0; y < 9; ++y)
+                 for (int32_t x = 0; x < 13; ++x)
+                     b.SetPixels(x, y, (x * y) % 3 ? kWhite : kBlack);
+         }},
+    };
+    const std::string gifsicle = FindTool("gifsicle");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSBitmap b;
+        c.Make(b);
+        const std::vector<uint8_t> want = RGBA8(b);
+        for (bool interlaced : {false, true}) {
+            TRastrumIO io(nullptr);
+            io.SetAttachedRSBitmap(&b);
+            io.Params().SetBitsPerSample(c.Bits);
+            io.Params().SetGIF_Interlaced(interlaced);
+            const std::string file = dir.File("out.gif");
+            io.SaveToFile(file, 2);
+            ASSERT_FALSE(io.Aborting());
+            EXPECT_EQ(RGBA8(b), want); // the caller's image is untouched
+            const std::vector<uint8_t> theirs = PillowRGBA(python, file);
+            EXPECT_TRUE(theirs == want) << FirstDifference(theirs, want, b.Width());
+            // And ours reads it back the same.
+            TRastrumIO back;
+            ASSERT_TRUE(back.LoadFromFile(file, 2));
+            EXPECT_TRUE(RGBA8(*back.RSBitmap()) == want);
+            if (!gifsicle.empty()) {
+                std::string info;
+                ASSERT_EQ(RunToolCapture({gifsicle, "--info", file}, info), 0);
+                EXPECT_NE(info.find("1 image"), std::string::npos) << info;
+                EXPECT_NE(info.find("global color table [" + std::to_string(1 << c.Bits) + "]"),
+                          std::string::npos)
+                    << info;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+// A file of Count frames, frame i a 6 x 4 block of one colour at (i, i).
+std::vector<uint8_t> FramesFile(int Count, bool Controls = true) {
+    TGifBuilder g;
+    g.Header(12, 10, {kBlack, kWhite, kRed, kGreen});
+    for (int i = 0; i < Count; ++i) {
+        if (Controls)
+            g.Control(1, false, 0, 10 + i);
+        g.Frame(i, i, 6, 4, std::vector<uint8_t>(24, static_cast<uint8_t>(i % 4)));
+    }
+    return g.End();
+}
+
+// The delay of each frame, through our reader (-1 for a frame without a control extension).
+std::vector<int32_t> Delays(const std::vector<uint8_t>& Gif) {
+    std::vector<int32_t> d;
+    TGifRead first;
+    ReadGIFBytes(Gif, first, 0, true);
+    for (int32_t i = 0; i < first.Frames; ++i) {
+        TGifRead r;
+        ReadGIFBytes(Gif, r, i, true);
+        d.push_back(r.Params.GIF_DelayTime());
+    }
+    return d;
+}
+
+TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
+    TRSBitmap frame;
+    FillRGB(frame, 5, 3, [](int32_t x, int32_t) { return x ? kBlue : kRed; });
+    struct {
+        const char* Name;
+        bool Controls;
+        int32_t Index;
+        std::vector<int32_t> Delays; // 77 marks the new frame
+    } cases[] = {
+        {"at 0", true, 0, {77, 10, 11, 12}},
+        {"at 0 without control extensions", false, 0, {77, 0, 0, 0}},
+        {"in the middle", true, 2, {10, 11, 77, 12}},
+        {"at the end", true, 3, {10, 11, 12, 77}},
+        {"at the end without control extensions", false, 3, {0, 0, 0, 77}},
+    };
+    const std::string identify = FindTool("identify");
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = dir.File("edit.gif");
+        WriteFileBytes(file, FramesFile(3, c.Controls));
+        TIOParams p;
+        p.SetGIF_ImageIndex(c.Index);
+        p.SetGIF_DelayTime(77);
+        bool aborted = false;
+        TProgressRec prog;
+        prog.Aborting = &aborted;
+        EXPECT_EQ(InsertGIFFile(file, frame, p, prog), 4);
+        EXPECT_FALSE(aborted);
+        const std::vector<uint8_t> now = ReadFileBytes(file);
+        EXPECT_EQ(Delays(now), c.Delays);
+        EXPECT_EQ(GetGIFFileFrameCount(file), 4);
+        if (!identify.empty()) {
+            std::string out;
+            ASSERT_EQ(RunToolCapture({identify, "-format", "%w,", file}, out), 0);
+            EXPECT_EQ(std::count(out.begin(), out.end(), ','), 4) << out;
+        }
+        // The new frame reads back as inserted.
+        TGifRead r;
+        ReadGIFBytes(now, r, c.Index);
+        ASSERT_FALSE(r.Aborted);
+        EXPECT_EQ(RGBA8(r.Bitmap), RGBA8(frame));
+        // Removing it gives the original frames back.
+        EXPECT_EQ(DeleteGIFFileFrame(file, c.Index), 3);
+        EXPECT_EQ(Delays(ReadFileBytes(file)), Delays(FramesFile(3, c.Controls)));
+    }
+
+    // A position beyond the frame count inserts nothing, fails and leaves the file.
+    const std::string file = dir.File("beyond.gif");
+    WriteFileBytes(file, FramesFile(2));
+    const std::vector<uint8_t> before = ReadFileBytes(file);
+    for (int32_t index : {3, -1}) {
+        TIOParams p;
+        p.SetGIF_ImageIndex(index);
+        bool aborted = false;
+        TProgressRec prog;
+        prog.Aborting = &aborted;
+        EXPECT_EQ(InsertGIFFile(file, frame, p, prog), 2);
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(ReadFileBytes(file), before);
+    }
+    // No GIF: nothing changes.
+    const std::string text = dir.File("text.gif");
+    WriteFileBytes(text, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'});
+    TIOParams p;
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    EXPECT_EQ(InsertGIFFile(text, frame, p, prog), 0);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(RemoveGIFFrame(text, 0, true), 0);
+    EXPECT_EQ(ReadFileBytes(text).size(), 14u);
+}
+
+TEST_F(GIFFiles, RemovingAndCountingFrames) {
+    TempDir dir;
+    const std::string file = dir.File("two.gif");
+    WriteFileBytes(file, FramesFile(2));
+    const std::vector<uint8_t> before = ReadFileBytes(file);
+    EXPECT_EQ(RemoveGIFFrame(file, -1, false), 2); // counting
+    EXPECT_EQ(RemoveGIFFrame(file, 0, false), 1);  // without Save nothing changes
+    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(RemoveGIFFrame(file, 0, true), 1);
+    EXPECT_EQ(Delays(ReadFileBytes(file)), (std::vector<int32_t>{11}));
+    EXPECT_THROW(RemoveGIFFrame(dir.File("missing.gif"), 0, true), std::exception);
+}
+
+TEST_F(GIFFiles, ScreenAndLoopUpdate) {
+    TempDir dir;
+    const std::string file = dir.File("loop.gif");
+    const std::vector<uint8_t> original = FramesFile(2);
+    WriteFileBytes(file, original);
+    UpdateGIFScreenAndLoop(file, 5, 30, 4);
+    std::vector<uint8_t> now = ReadFileBytes(file);
+    EXPECT_EQ(now.size(), original.size() + 19);
+    EXPECT_EQ(now[6], 30);                 // the larger width
+    EXPECT_EQ(now[8], 10);                 // the file's larger height
+    UpdateGIFScreenAndLoop(file, 0, 0, 0); // replaces the extension
+    now = ReadFileBytes(file);
+    EXPECT_EQ(now.size(), original.size() + 19);
+    const std::string gifsicle = FindTool("gifsicle");
+    if (!gifsicle.empty()) {
+        std::string info;
+        ASSERT_EQ(RunToolCapture({gifsicle, "--info", file}, info), 0);
+        EXPECT_NE(info.find("2 images"), std::string::npos) << info;
+        EXPECT_NE(info.find("loop forever"), std::string::npos) << info;
+        EXPECT_NE(info.find("30x10"), std::string::npos) << info;
+        UpdateGIFScreenAndLoop(file, 3, 0, 0);
+        ASSERT_EQ(RunToolCapture({gifsicle, "--info", file}, info), 0);
+        EXPECT_NE(info.find("loop count 3"), std::string::npos) << info;
+    }
+    // Frames still read.
+    TGifRead r;
+    ReadGIFBytes(ReadFileBytes(file), r, 1);
+    EXPECT_FALSE(r.Aborted);
+    EXPECT_EQ(r.Frames, 2);
+}
+
+TEST_F(GIFFiles, EditsReplaceTheFileAtomically) {
+    TempDir dir;
+    const std::string file = dir.File("atomic.gif");
+    WriteFileBytes(file, FramesFile(2));
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        return st.st_ino;
+    };
+    TRSBitmap frame;
+    FillRGB(frame, 2, 2, [](int32_t, int32_t) { return kGreen; });
+    const auto first = inode();
+    TIOParams p;
+    p.SetGIF_ImageIndex(1);
+    TProgressRec prog;
+    EXPECT_EQ(InsertGIFFile(file, frame, p, prog), 3);
+    const auto second = inode();
+    EXPECT_NE(second, first); // a new file took the old one's place
+    RemoveGIFFrame(file, 0, true);
+    EXPECT_NE(inode(), second);
+    UpdateGIFScreenAndLoop(file, 0, 0, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);                             // permissions kept
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"atomic.gif"})); // nothing left behind
+
+    // Through the I/O component: insert (with the screen raised and looping) and replace.
+    TRastrumIO io(nullptr);
+    io.SetAttachedRSBitmap(&frame);
+    io.Params().SetGIF_ImageIndex(2);
+    io.Params().SetGIF_XPos(20);
+    EXPECT_EQ(io.InsertToFileGIF(file), 3);
+    ASSERT_FALSE(io.Aborting());
+    TGifRead r;
+    ReadGIFBytes(ReadFileBytes(file), r, 2, true);
+    EXPECT_EQ(r.Params.GIF_WinWidth(), 22);
+    EXPECT_EQ(r.Params.GIF_XPos(), 20);
+    io.Params().SetGIF_ImageIndex(0);
+    EXPECT_EQ(io.ReplaceFileGIF(file), 3);
+    EXPECT_EQ(GetGIFFileFrameCount(file), 3);
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"atomic.gif"}));
+}
+
+// ---------------------------------------------------------------------------
+// Composition
+
+// The GIF codec with its reads counted.
+class CountedReads {
+  public:
+    CountedReads() {
+        fCodec = FindIOCodec(2);
+        TRSIOCodec counted = fCodec;
+        counted.Read = [this](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
+                              TRSCodecReadArgs& Args) {
+            if (!Preview)
+                ++Reads;
+            fCodec.Read(S, B, P, Prog, Preview, Args);
+        };
+        RegisterIOCodec(2, counted);
+    }
+    ~CountedReads() { RegisterIOCodec(2, fCodec); }
+    int Reads = 0;
+
+  private:
+    TRSIOCodec fCodec;
+};
+
+// Frames of 4 x 4 at (0, 0), (2, 0), (4, 0) ... on a 12 x 4 screen with the given rules.
+std::vector<uint8_t> DisposalFile(const std::vector<int>& Rules) {
+    TGifBuilder g;
+    g.Header(12, 4, {kBlack, kWhite, kRed, kGreen}, 1);
+    for (size_t i = 0; i < Rules.size(); ++i) {
+        g.Control(Rules[i], true, 3);
+        std::vector<uint8_t> px(16, static_cast<uint8_t>(i % 3));
+        px[5] = 3; // one transparent pixel
+        g.Frame(static_cast<int>(2 * i), 0, 4, 4, px);
+    }
+    return g.End();
+}
+
+TEST_F(GIFFiles, DisposalRules) {
+    TempDir dir;
+    const std::string file = dir.File("d.gif");
+    // Colour and alpha of the composite of frame N at column X of row 0.
+    auto at = [&](int32_t N, int32_t X) {
+        TRastrumIO io;
+        io.Params().SetGIF_ImageIndex(N);
+        EXPECT_GT(io.LoadFromFileGIF(file), 0);
+        TRSBitmap& b = *io.RSBitmap();
+        return std::make_pair(b.GetPixels(X, 0), b.HasAlphaChannel() ? int{b.GetAlpha(X, 0)} : 255);
+    };
+    // Frame 1 drawn with "background": frame 2 sees alpha 0 where frame 1 was and frame 2 is not.
+    WriteFileBytes(file, DisposalFile({1, 2, 1}));
+    EXPECT_EQ(at(2, 0), std::make_pair(kBlack, 255)); // frame 0 only
+    EXPECT_EQ(at(2, 2).second, 0);                    // cleared by frame 1's rule
+    EXPECT_EQ(at(2, 4), std::make_pair(kRed, 255));   // frame 2
+    EXPECT_EQ(at(1, 2), std::make_pair(kWhite, 255));
+    EXPECT_EQ(at(1, 8).second, 0); // nothing drawn there yet
+    // Frames 1 and 2 "restore previous": frames 2 and 3 are drawn over frame 0 alone.
+    WriteFileBytes(file, DisposalFile({1, 3, 3, 1}));
+    EXPECT_EQ(at(2, 2).first, kBlack);                // frame 1 gone: frame 0
+    EXPECT_EQ(at(2, 4), std::make_pair(kRed, 255));   // frame 2
+    EXPECT_EQ(at(3, 4).second, 0);                    // frame 2 gone, frame 3 starts at 6
+    EXPECT_EQ(at(3, 2), std::make_pair(kBlack, 255)); // frame 0
+    EXPECT_EQ(at(3, 6), std::make_pair(kBlack, 255)); // frame 3 (index 0)
+    // A single frame loads as itself, in its own format, at its own place.
+    WriteFileBytes(
+        file,
+        TGifBuilder().Header(20, 20, {kBlack, kWhite}).Frame(3, 4, 5, 2, std::vector<uint8_t>(10, 1)).End());
+    TRastrumIO io;
+    EXPECT_EQ(io.LoadFromFileGIF(file), 1);
+    EXPECT_EQ(io.RSBitmap()->PixelFormat(), TRSPixelFormat::rs1g);
+    EXPECT_EQ(io.RSBitmap()->Width(), 5);
+    EXPECT_EQ(io.Params().GIF_XPos(), 3);
+    // A frame larger than the screen enlarges the canvas; the new area is opaque background.
+    WriteFileBytes(file, TGifBuilder()
+                             .Header(4, 4, {kBlack, kWhite, kRed, kGreen}, 2)
+                             .Control(1)
+                             .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1))
+                             .Control(1)
+                             .Frame(0, 0, 6, 2, std::vector<uint8_t>(12, 3))
+                             .End());
+    EXPECT_EQ(at(1, 0), std::make_pair(kGreen, 255));
+    TRastrumIO big;
+    big.Params().SetGIF_ImageIndex(1);
+    EXPECT_EQ(big.LoadFromFileGIF(file), 2);
+    EXPECT_EQ(big.RSBitmap()->Width(), 6);
+}
+
+TEST_F(GIFFiles, TheCompositeCacheStepsForwardAndFollowsTheFileOnDisk) {
+    TempDir dir;
+    const std::string file = dir.File("c.gif");
+    WriteFileBytes(file, DisposalFile({1, 2, 3, 1, 2, 1}));
+    CountedReads counted;
+    TRastrumIO io;
+    io.SetGIFFrameCaching(TRSGIFFrameCaching::rsfcAlways);
+    std::vector<int> perCall;
+    std::vector<std::vector<uint8_t>> cached;
+    for (int32_t n : {0, 1, 2, 2, 5, 9}) {
+        counted.Reads = 0;
+        io.Params().SetGIF_ImageIndex(n);
+        EXPECT_EQ(io.LoadFromFileGIF(file), 6);
+        perCall.push_back(counted.Reads);
+        cached.push_back(RGBA8(*io.RSBitmap()));
+    }
+    EXPECT_EQ(perCall, (std::vector<int>{1, 1, 1, 0, 3, 0})); // 9 is past the last frame: frame 5
+    // Going back starts again from frame 0.
+    counted.Reads = 0;
+    io.Params().SetGIF_ImageIndex(1);
+    io.LoadFromFileGIF(file);
+    EXPECT_EQ(counted.Reads, 2);
+    // Every cached composite equals the uncached one.
+    const int32_t frames[] = {0, 1, 2, 2, 5, 9};
+    for (size_t i = 0; i < cached.size(); ++i) {
+        TRastrumIO fresh;
+        fresh.SetGIFFrameCaching(TRSGIFFrameCaching::rsfcNever);
+        fresh.Params().SetGIF_ImageIndex(frames[i]);
+        fresh.LoadFromFileGIF(file);
+        EXPECT_EQ(RGBA8(*fresh.RSBitmap()), cached[i]) << "frame " << frames[i];
+    }
+    // The file changes on disk under the same name: the cache is not used.
+    io.Params().SetGIF_ImageIndex(1);
+    io.LoadFromFileGIF(file);
+    WriteFileBytes(file, DisposalFile({1, 1, 1, 1, 1, 1, 1}));
+    counted.Reads = 0;
+    io.Params().SetGIF_ImageIndex(2);
+    EXPECT_EQ(io.LoadFromFileGIF(file), 7);
+    EXPECT_EQ(counted.Reads, 3);
+    TRastrumIO fresh;
+    fresh.Params().SetGIF_ImageIndex(2);
+    fresh.LoadFromFileGIF(file);
+    EXPECT_EQ(RGBA8(*io.RSBitmap()), RGBA8(*fresh.RSBitmap()));
+}
+
+TEST_F(GIFFiles, StreamLoadsAndTheFormatThroughTheComponent) {
+    const std::vector<uint8_t> bytes = DisposalFile({1, 2, 1});
+    TMemoryStream s;
+    LoadBytes(s, bytes);
+    TRastrumIO io;
+    io.Params().SetGIF_ImageIndex(1);
+    EXPECT_EQ(io.LoadFromStreamGIF(s), 3);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_EQ(io.RSBitmap()->Width(), 12);
+    s.SetPosition(0);
+    TRastrumIO any;
+    EXPECT_TRUE(any.LoadFromStream(s, 0)); // detected as GIF
+    EXPECT_EQ(any.Params().FileType(), 2);
+    // A logical screen far beyond the frames is no reason for a huge canvas.
+    TMemoryStream huge;
+    LoadBytes(huge, TGifBuilder()
+                        .Header(65535, 65535, {kBlack, kWhite})
+                        .Frame(0, 0, 1, 1, {1})
+                        .Frame(0, 0, 1, 1, {0})
+                        .End());
+    TRastrumIO io3;
+    EXPECT_LE(io3.LoadFromStreamGIF(huge), 0);
+    EXPECT_TRUE(io3.Aborting());
+    // Bad bytes: the component reports the failure.
+    TMemoryStream bad;
+    LoadBytes(bad, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
+    TRastrumIO io2;
+    EXPECT_LE(io2.LoadFromStreamGIF(bad), 0);
+    EXPECT_TRUE(io2.Aborting());
+}
+
+} // namespace
+} // namespace rs

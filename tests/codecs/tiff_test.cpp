@@ -1,0 +1,715 @@
+// TIFF reading: the fixture corpus against its reference decodings, a matrix of files made
+// at test time with the libtiff tools against tiff2rgba, hand-built files for the tag rules
+// and the strip decoders, bad files that must fail cleanly, and threads that must not
+// change the pixels.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rastrumio.h"
+#include "rsfileframes.h"
+#include "rsioparams.h"
+#include "rsmask.h"
+#include "rsmath.h"
+#include "rstiff.h"
+#include "rsxbitmaps.h"
+#include "rsxclasses.h"
+#include "stored_raster_test_util.h"
+#include "tiff_test_util.h"
+
+namespace rs {
+namespace {
+
+using namespace rs::test;
+using namespace rs::test::stored;
+using namespace rs::test::tiff;
+using enum TRSPixelFormat;
+
+class TiffReadTest : public CodecTest {};
+
+// Files whose decoding differs from the manifest's reference on purpose, and why.
+const std::map<std::string, std::string> kJustified = {
+    {"tiff/generated/im_cmyk_lzw.tif", "CMYK goes to RGB through the library's colour conversion (the CMYK "
+                                       "profile), not through the references' 255 - (C + K) formula"},
+    {"tiff/libtiffpic/depth/flower-separated-contig-08.tif", "CMYK, as above"},
+    {"tiff/libtiff/webp_lossless_rgba_alpha_fully_opaque.tif",
+     "WebP compression is not decoded here: the load fails with the abort flag instead of giving an empty "
+     "image"},
+};
+
+// Valid files this reader does not decode, and why.
+const std::map<std::string, std::string> kCannotLoad = {
+    {"tiff/image-tiff/logluv-3c-16b.tiff", "SGI LogLuv compression (34676) is not decoded"},
+    {"tiff/libtiffpic/off_l16.tif", "SGI LogL compression (34676) is not decoded"},
+    {"tiff/libtiffpic/text.tif", "ThunderScan compression (32809) is not decoded"},
+};
+
+// Every valid file of the corpus on which the reference tools agree decodes to their
+// reference; every file either loads or fails with the abort flag (the sanitizers watch).
+TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
+    int compared = 0, matched = 0;
+    std::string mismatches;
+    for (const ManifestRow& row : ReadManifest("tiff/read")) {
+        SCOPED_TRACE(row.Path);
+        auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
+        if (row.Expect != "valid" || row.Sha256.empty() || row.RefTool.find("identical") == std::string::npos)
+            continue;
+        ++compared;
+        if (!r->Ok) {
+            if (!kJustified.count(row.Path))
+                mismatches += row.Path + " (failed)\n";
+            continue;
+        }
+        const Bytes got = RGBA8(r->Bitmap, r->Alpha.get());
+        if (Sha256Hex(got) == row.Sha256) {
+            ++matched;
+        } else if (!kJustified.count(row.Path)) {
+            const auto ref = PillowRGBA(DataPath("tiff/read/" + row.Path));
+            size_t first = 0;
+            const int most = MaxDifference(got, ref, first);
+            mismatches += row.Path + " (max difference " + std::to_string(most) + " at byte " +
+                          std::to_string(first) + ", sizes " + std::to_string(got.size()) + "/" +
+                          std::to_string(ref.size()) + ")\n";
+        }
+    }
+    EXPECT_TRUE(mismatches.empty()) << mismatches;
+    std::printf("corpus: %d of %d reference decodings matched\n", matched, compared);
+    // The valid files on which the reference tools disagree (or that only one decodes):
+    // each must load, unless it is listed with its reason.
+    std::string report, failed;
+    for (const ManifestRow& row : ReadManifest("tiff/read")) {
+        if (row.Expect != "valid" || row.RefTool.find("identical") != std::string::npos)
+            continue;
+        auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
+        std::string note = r->Ok ? "loaded" : "failed";
+        if (r->Ok && !row.Sha256.empty() && row.RefTool.starts_with("pillow")) {
+            const auto ref = PillowRGBA(DataPath("tiff/read/" + row.Path));
+            const Bytes got = RGBA8(r->Bitmap, r->Alpha.get());
+            size_t first = 0;
+            note += got.size() == ref.size()
+                        ? ", max difference to Pillow " + std::to_string(MaxDifference(got, ref, first))
+                        : ", size differs from Pillow's";
+        }
+        report += row.Path + ": " + note + "\n";
+        if (!r->Ok && !kCannotLoad.count(row.Path))
+            failed += row.Path + "\n";
+    }
+    std::printf("%s", report.c_str());
+    EXPECT_TRUE(failed.empty()) << failed;
+}
+
+// Bad files: the listing of what each invalid or questionable file of the corpus gives.
+TEST_F(TiffReadTest, BadFilesFailCleanly) {
+    std::string report;
+    for (const ManifestRow& row : ReadManifest("tiff/read")) {
+        if (row.Expect == "valid")
+            continue;
+        auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
+        report += (r->Ok ? "loaded " : "failed ") + row.Path + " " + std::to_string(r->Bitmap.Width()) + "x" +
+                  std::to_string(r->Bitmap.Height()) + "\n";
+    }
+    std::printf("%s", report.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Hand-built files: header and tag rules.
+
+Bytes GreyFile(int32_t W, int32_t H, Bytes Strip, const std::function<void(TiffBuilder::Page&)>& More = {},
+               bool BigEndian = false, int32_t Bits = 8, int32_t Compression = 1) {
+    TiffBuilder b(BigEndian);
+    auto& p = b.SimplePage(W, H, Bits, 1, 1, Compression);
+    p.Strips.push_back(std::move(Strip));
+    if (More)
+        More(p);
+    return b.Build();
+}
+
+TEST_F(TiffReadTest, HeaderAndTagRules) {
+    using B = TiffBuilder;
+    // Byte order and header forms.
+    {
+        auto r = ReadTiffBytes(GreyFile(2, 1, {10, 20}, {}, true));
+        ASSERT_TRUE(r->Ok);
+        EXPECT_EQ(r->Params.TIFF_ByteOrder(), TIOByteOrder::ioBigEndian);
+        EXPECT_FALSE(r->Params.TIFF_BigTIFF());
+        auto big = ReadTiffBytes(FileBytes(DataPath("tiff/BigTIFF.tif")));
+        EXPECT_TRUE(big->Ok);
+        EXPECT_TRUE(big->Params.TIFF_BigTIFF());
+        Bytes f = GreyFile(2, 1, {10, 20});
+        f[2] = 41; // another version word is taken as classic
+        EXPECT_TRUE(ReadTiffBytes(f)->Ok);
+        f[2] = 43; // BigTIFF must go on with 8 and 0
+        EXPECT_FALSE(ReadTiffBytes(f)->Ok);
+    }
+    // Page index beyond the last page fails; the page count is still told.
+    {
+        TiffBuilder b;
+        for (int i = 0; i < 3; ++i)
+            b.SimplePage(1, 1, 8, 1, 1).Strips.push_back({uint8_t(i)});
+        const Bytes f = b.Build();
+        auto r = ReadTiffBytes(f, false, 3);
+        EXPECT_FALSE(r->Ok);
+        EXPECT_EQ(r->Pages, 3);
+        auto last = ReadTiffBytes(f, true, 2);
+        ASSERT_TRUE(last->Ok);
+        EXPECT_EQ(static_cast<const uint8_t*>(last->Bitmap.GetScanLine(0))[0], 2);
+    }
+    struct Case {
+        const char* Name;
+        std::function<void(B::Page&)> Tags;
+        std::function<void(ReadResult&)> Check;
+    };
+    const Case cases[] = {
+        {"differing BitsPerSample fail",
+         [](B::Page& p) {
+             B::Set(p, 258, 3, {8, 8, 16});
+         },
+         [](ReadResult& r) { EXPECT_FALSE(r.Ok); }},
+        {"equal BitsPerSample read as one",
+         [](B::Page& p) {
+             B::Set(p, 258, 3, {8, 8, 8});
+         },
+         [](ReadResult& r) { EXPECT_EQ(r.Params.BitsPerSample(), 8); }},
+        {"RowsPerStrip all ones is one strip", [](B::Page& p) { B::Set(p, 278, 4, {0xFFFFFFFF}); },
+         [](ReadResult& r) {
+             ASSERT_TRUE(r.Ok);
+             EXPECT_EQ(static_cast<const uint8_t*>(r.Bitmap.GetScanLine(1))[1], 4);
+         }},
+        {"RowsPerStrip above the height is one strip", [](B::Page& p) { B::Set(p, 278, 4, {1000}); },
+         [](ReadResult& r) { EXPECT_EQ(static_cast<const uint8_t*>(r.Bitmap.GetScanLine(1))[0], 3); }},
+        {"FillOrder 3 reads as 1", [](B::Page& p) { B::Set(p, 266, 3, {3}); },
+         [](ReadResult& r) { EXPECT_EQ(r.Params.TIFF_FillOrder(), 1); }},
+        {"centimetres become dots per inch",
+         [](B::Page& p) {
+             B::Set(p, 296, 3, {3});
+             B::Set(p, 282, 5, {11811, 100});
+         },
+         [](ReadResult& r) {
+             EXPECT_EQ(r.Params.DpiX(), 300);
+             EXPECT_NEAR(r.Params.EXIF_XResolution(), 300, 0.5);
+         }},
+        {"texts and page number",
+         [](B::Page& p) {
+             B::SetRaw(p, 270, 2, {'h', 'e', 'l', 'l', 'o', 0});
+             B::SetRaw(p, 285, 2, {'p', 'g', 0});
+             B::Set(p, 297, 3, {2, 7});
+         },
+         [](ReadResult& r) {
+             EXPECT_EQ(r.Params.TIFF_ImageDescription(), "hello");
+             EXPECT_EQ(r.Params.TIFF_PageName(), "pg");
+             EXPECT_EQ(r.Params.TIFF_PageNumber(), 2);
+             EXPECT_EQ(r.Params.TIFF_PageCount(), 7);
+         }},
+        {"an unknown compression is reported and not decoded", [](B::Page& p) { B::Set(p, 259, 3, {34712}); },
+         [](ReadResult& r) {
+             EXPECT_EQ(r.Params.TIFF_Compression(), TIOTIFFCompression::ioTIFF_UNKNOWN);
+             EXPECT_FALSE(r.Ok);
+         }},
+        {"strip data beyond the end fail",
+         [](B::Page& p) {
+             p.Strips.clear();
+             B::Set(p, 273, 4, {100000});
+             B::Set(p, 279, 4, {4});
+         },
+         [](ReadResult& r) { EXPECT_FALSE(r.Ok); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TiffBuilder b;
+        auto& p = b.SimplePage(2, 2, 8, 1, 1);
+        p.Strips.push_back({1, 2, 3, 4});
+        c.Tags(p);
+        auto r = ReadTiffBytes(b.Build(), true);
+        c.Check(*r);
+    }
+    // Compression 3 as one- or two-dimensional by T4Options.
+    for (uint32_t t4 : {0u, 1u}) {
+        auto r = ReadTiffBytes(GreyFile(
+                                   8, 1, {0, 0}, [&](B::Page& p) { B::Set(p, 292, 4, {t4}); }, false, 1, 3),
+                               false, 0, true);
+        EXPECT_EQ(r->Params.TIFF_Compression(),
+                  t4 ? TIOTIFFCompression::ioTIFF_G3FAX2D : TIOTIFFCompression::ioTIFF_G3FAX1D);
+    }
+}
+
+// Palettes: 8-bit values read as they are, 16-bit ones by their high byte; a map shorter
+// than the bit depth asks for gives only the entries it holds.
+TEST_F(TiffReadTest, ColorMapRules) {
+    auto file = [](std::vector<uint32_t> map, int32_t bits) {
+        TiffBuilder b;
+        auto& p = b.SimplePage(2, 1, bits, 1, 3);
+        p.Strips.push_back({0, bits == 8 ? uint8_t(1) : uint8_t(0x01)});
+        TiffBuilder::Set(p, 320, 3, std::move(map));
+        return b.Build();
+    };
+    std::vector<uint32_t> small(3 * 256), scaled(3 * 256);
+    for (uint32_t i = 0; i < 256; ++i)
+        for (uint32_t c = 0; c < 3; ++c) {
+            small[c * 256 + i] = (i * (c + 1)) & 0xFF;
+            scaled[c * 256 + i] = small[c * 256 + i] * 257;
+        }
+    auto a = ReadTiffBytes(file(small, 8), true), b = ReadTiffBytes(file(scaled, 8), true);
+    ASSERT_TRUE(a->Ok && b->Ok);
+    ASSERT_EQ(a->Params.ColorMapCount(), 256);
+    for (int32_t i = 0; i < 256; ++i)
+        EXPECT_EQ(a->Params.ColorMap()[i], b->Params.ColorMap()[i]) << i;
+    // Six values for an 8-bit image: two entries, nothing read beyond the tag.
+    auto shortMap = ReadTiffBytes(file({10, 20, 30, 40, 50, 60}, 8));
+    EXPECT_EQ(shortMap->Params.ColorMapCount(), 2);
+    const Bytes px = RGBA8(shortMap->Bitmap, nullptr);
+    EXPECT_EQ((Bytes{px[4], px[5], px[6]}), (Bytes{20, 40, 60})); // entry 1
+}
+
+// Sample layouts and decompression rules with one-row files.
+TEST_F(TiffReadTest, RowDecodingRules) {
+    // PackBits: 128 is skipped, 0xFE 0x41 gives three 0x41, 1 copies two bytes.
+    {
+        auto r = ReadTiffBytes(GreyFile(5, 1, {0x80, 0xFE, 0x41, 0x01, 7, 9}, {}, false, 8, 32773), true);
+        ASSERT_TRUE(r->Ok);
+        const auto* row = static_cast<const uint8_t*>(r->Bitmap.GetScanLine(0));
+        EXPECT_EQ(Bytes(row, row + 5), (Bytes{0x41, 0x41, 0x41, 7, 9}));
+    }
+    // 4-bit grey 0x0F gives 0 and 255; 7-bit grey is doubled.
+    {
+        auto r = ReadTiffBytes(GreyFile(2, 1, {0x0F}, {}, false, 4));
+        const Bytes px = RGBA8(r->Bitmap, nullptr);
+        EXPECT_EQ(px[0], 0);
+        EXPECT_EQ(px[4], 255);
+        // 7-bit samples 1, 100: 0000001 1100100 -> 0x03 0x90
+        auto s = ReadTiffBytes(GreyFile(2, 1, {0x03, 0x90}, {}, false, 7));
+        const Bytes p7 = RGBA8(s->Bitmap, nullptr);
+        EXPECT_EQ(p7[0], 2);
+        EXPECT_EQ(p7[4], 200);
+    }
+    // 16-bit grey: the high byte, or bits 4..11 for the one program that writes 12 bits so.
+    for (bool molli : {false, true}) {
+        auto r = ReadTiffBytes(GreyFile(
+            1, 1, {0xF0, 0x0F},
+            [&](TiffBuilder::Page& p) {
+                if (molli)
+                    TiffBuilder::SetRaw(
+                        p, 305, 2,
+                        {'L', 'o', 'o', 'k', '@', 'M', 'o', 'l', 'l', 'i', ' ', 'v', '1', '.', '1', 0});
+            },
+            false, 16));
+        EXPECT_EQ(static_cast<const uint8_t*>(r->Bitmap.GetScanLine(0))[0], molli ? 255 : 15);
+    }
+    // Associated alpha is un-premultiplied; unassociated alpha keeps the colours.
+    for (uint32_t extra : {1u, 2u}) {
+        TiffBuilder b;
+        auto& p = b.SimplePage(2, 1, 8, 4, 2);
+        TiffBuilder::Set(p, 338, 3, {extra});
+        p.Strips.push_back({100, 50, 0, 128, 10, 20, 30, 255});
+        auto r = ReadTiffBytes(b.Build());
+        ASSERT_TRUE(r->Ok);
+        ASSERT_TRUE(r->Alpha);
+        const Bytes px = RGBA8(r->Bitmap, r->Alpha.get());
+        EXPECT_EQ(px, extra == 1 ? (Bytes{199, 99, 0, 128, 10, 20, 30, 255})
+                                 : (Bytes{100, 50, 0, 128, 10, 20, 30, 255}));
+    }
+    // Floating-point predictor: above 1 and NaN become 1, negatives 0.
+    {
+        const float v[4] = {0.25f, 7.0f, std::nanf(""), -3.0f};
+        Bytes planes(16);
+        for (int i = 0; i < 4; ++i) {
+            uint32_t u;
+            std::memcpy(&u, &v[i], 4);
+            for (int j = 0; j < 4; ++j)
+                planes[size_t(j * 4 + i)] = uint8_t(u >> (8 * (3 - j))); // most significant plane first
+        }
+        for (size_t i = planes.size() - 1; i > 0; --i) // difference the bytes
+            planes[i] = uint8_t(planes[i] - planes[i - 1]);
+        Bytes z(compressBound(16));
+        uLongf zn = z.size();
+        compress(z.data(), &zn, planes.data(), 16);
+        z.resize(zn);
+        TiffBuilder b;
+        auto& p = b.SimplePage(4, 1, 32, 1, 1, 8);
+        TiffBuilder::Set(p, 339, 3, {3});
+        TiffBuilder::Set(p, 317, 3, {3});
+        p.Strips.push_back(z);
+        auto r = ReadTiffBytes(b.Build(), true, 0, false,
+                               [](TIOParams& P) { P.SetTIFF_Normalize32fImages(false); });
+        ASSERT_TRUE(r->Ok);
+        ASSERT_EQ(r->Bitmap.PixelFormat(), rs32f);
+        const auto* f = static_cast<const float*>(r->Bitmap.GetScanLine(0));
+        EXPECT_EQ((std::vector<float>(f, f + 4)), (std::vector<float>{0.25f, 1.0f, 1.0f, 0.0f}));
+    }
+}
+
+// Tiles: edge tiles are cut to the image; TIFF_GetTile reads one tile at its own size.
+TEST_F(TiffReadTest, TilesCoverTheImage) {
+    TiffBuilder b;
+    auto& p = b.SimplePage(300, 200, 8, 1, 1);
+    p.Tags.erase(278);
+    TiffBuilder::Set(p, 322, 3, {256});
+    TiffBuilder::Set(p, 323, 3, {256});
+    p.Tiles = true;
+    for (int t = 0; t < 2; ++t) {
+        Bytes tile(256 * 256);
+        for (size_t i = 0; i < tile.size(); ++i)
+            tile[i] = uint8_t(1 + t * 100 + (i % 256) % 50);
+        p.Strips.push_back(tile);
+    }
+    const Bytes f = b.Build();
+    auto r = ReadTiffBytes(f, true);
+    ASSERT_TRUE(r->Ok);
+    ASSERT_EQ(r->Bitmap.Width(), 300);
+    ASSERT_EQ(r->Bitmap.Height(), 200);
+    for (int32_t y = 0; y < 200; ++y) {
+        const auto* row = static_cast<const uint8_t*>(r->Bitmap.GetScanLine(y));
+        for (int32_t x = 0; x < 300; ++x)
+            ASSERT_EQ(row[x], uint8_t(1 + (x / 256) * 100 + (x % 256) % 50)) << x << "," << y;
+    }
+    auto one = ReadTiffBytes(f, true, 0, false, [](TIOParams& P) { P.SetTIFF_GetTile(1); });
+    ASSERT_TRUE(one->Ok);
+    EXPECT_EQ(one->Bitmap.Width(), 256);
+    EXPECT_EQ(static_cast<const uint8_t*>(one->Bitmap.GetScanLine(0))[0], 101);
+    // Preview: the page count and size, the bitmap untouched.
+    auto pre = ReadTiffBytes(f, true, 0, true);
+    EXPECT_TRUE(pre->Ok);
+    EXPECT_EQ(pre->Pages, 1);
+    EXPECT_EQ(pre->Params.Width(), 300);
+    EXPECT_TRUE(pre->Bitmap.IsEmpty());
+}
+
+// Directory chains that loop end: on the page itself and through another page.
+TEST_F(TiffReadTest, DirectoryCyclesEnd) {
+    for (int32_t pages : {1, 2}) {
+        TiffBuilder b;
+        for (int i = 0; i < pages; ++i)
+            b.SimplePage(1, 1, 8, 1, 1).Strips.push_back({uint8_t(i)});
+        auto r = ReadTiffBytes(b.Build(0));
+        EXPECT_TRUE(r->Ok);
+        EXPECT_EQ(r->Pages, pages);
+    }
+    for (const char* f : {"tiff/bad-test_ifd_loop_to_self.tif", "tiff/bad-test_ifd_loop_to_first.tif",
+                          "tiff/bad-test_ifd_loop_subifd.tif", "tiff/bad-gen-ifd_self_loop.tif"})
+        EXPECT_TRUE(ReadTiffBytes(FileBytes(DataPath(f)))->Ok) << f;
+}
+
+// A Deflate strip that would inflate far beyond its block stops at the block's size.
+TEST_F(TiffReadTest, DeflateBombStopsAtTheBlockSize) {
+    const Bytes zeros(64 << 20, 0);
+    Bytes z(compressBound(zeros.size()));
+    uLongf zn = z.size();
+    ASSERT_EQ(compress2(z.data(), &zn, zeros.data(), zeros.size(), 9), Z_OK);
+    z.resize(zn);
+    std::vector<uint8_t> out;
+    EXPECT_EQ(InflateToBuffer(z.data(), int64_t(z.size()), out, 4096), 4096);
+    EXPECT_EQ(out.size(), 4096u);
+    // In a file: a 64 x 64 grey page whose one strip holds the 64 MiB.
+    auto r = ReadTiffBytes(GreyFile(64, 64, z, {}, false, 8, 8), true);
+    EXPECT_TRUE(r->Ok);
+    EXPECT_EQ(r->Bitmap.Width(), 64);
+    // The corpus' 60000 x 60000 bilevel bomb is refused before anything is allocated.
+    EXPECT_FALSE(
+        ReadTiffBytes(FileBytes(DataPath("tiff/read/bad/tiff/generated/bomb_60000x60000_1bit_deflate.tif")))
+            ->Ok);
+}
+
+// Strips and tiles decoded on several threads give the pixels of one thread.
+TEST_F(TiffReadTest, ThreadsGiveTheSamePixels) {
+    std::mt19937 rng(1);
+    for (bool tiles : {false, true}) {
+        TiffBuilder b;
+        const int32_t W = 203, H = 190;
+        auto& p = b.SimplePage(W, H, 8, 3, 2, 32773);
+        TiffBuilder::Set(p, 278, 4, {7});
+        if (tiles) {
+            p.Tags.erase(278);
+            TiffBuilder::Set(p, 322, 3, {32});
+            TiffBuilder::Set(p, 323, 3, {16});
+            p.Tiles = true;
+        }
+        const int32_t bw = tiles ? 32 : W, bh = tiles ? 16 : 7;
+        const int32_t blocks = tiles ? ((W + 31) / 32) * ((H + 15) / 16) : (H + 6) / 7;
+        for (int32_t i = 0; i < blocks; ++i) {
+            Bytes blk;
+            for (int32_t r = 0; r < bh; ++r) {
+                const int32_t n = bw * 3;
+                for (int32_t k = 0; k < n; k += 128) {
+                    const int32_t m = std::min(128, n - k);
+                    blk.push_back(uint8_t(m - 1));
+                    for (int32_t j = 0; j < m; ++j)
+                        blk.push_back(uint8_t(rng()));
+                }
+            }
+            p.Strips.push_back(blk);
+        }
+        const Bytes f = b.Build();
+        SetTIFFDecodeThreads(1);
+        auto one = ReadTiffBytes(f);
+        SetTIFFDecodeThreads(8);
+        auto many = ReadTiffBytes(f);
+        SetTIFFDecodeThreads(0);
+        ASSERT_TRUE(one->Ok && many->Ok);
+        EXPECT_EQ(RGBA8(one->Bitmap, nullptr), RGBA8(many->Bitmap, nullptr)) << (tiles ? "tiles" : "strips");
+    }
+}
+
+// Through the I/O component: by file name and by stream, with the page count.
+TEST_F(TiffReadTest, LoadsThroughTheIOComponent) {
+    const std::string path = DataPath("tiff/im_multipage_3.tif");
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    io->Params().SetTIFF_ImageIndex(2);
+    EXPECT_EQ(io->LoadFromFileTIFF(path), 3);
+    EXPECT_FALSE(io->Aborting());
+    EXPECT_EQ(b.Width(), 70);
+    EXPECT_EQ(GetTIFFFileImageCount(path), 3);
+    TRSBitmap c;
+    auto io2 = TRastrumIO::CreateFromBitmap(&c);
+    TMemoryStream s;
+    const Bytes f = FileBytes(path);
+    s.WriteBuffer(f.data(), int64_t(f.size()));
+    s.SetPosition(0);
+    EXPECT_TRUE(io2->LoadFromStream(s, 1));
+    auto ref = ReadTiffBytes(f);
+    EXPECT_EQ(RGBA8(c, nullptr), RGBA8(ref->Bitmap, nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Files made at test time with ImageMagick and tiffcp, against tiff2rgba.
+
+class TiffMatrixTest : public CodecTest {
+  protected:
+    void SetUp() override {
+        for (const char* t : {"tiffcp", "tiff2rgba", "convert"})
+            if (FindTool(t).empty())
+                GTEST_SKIP() << t << " is not installed";
+    }
+    std::string Run(std::vector<std::string> Args, const std::string& Out) {
+        Args.push_back(Out);
+        EXPECT_EQ(RunTool(Args), 0) << Out;
+        return Out;
+    }
+    TempDir fDir;
+};
+
+// The bytes of the strips of page 0 of an uncompressed file, in order (the test's own small
+// reader: offsets and counts from the directory, nothing decoded).
+Bytes RawStrips(const std::string& Path, int32_t* W = nullptr, int32_t* H = nullptr, bool* BE = nullptr) {
+    const Bytes file = FileBytes(Path);
+    TMemoryStream s;
+    s.WriteBuffer(file.data(), int64_t(file.size()));
+    s.SetPosition(0);
+    TRSTIFFIFDReader r;
+    int32_t count = 0;
+    if (!LoadTIFFIFDChain(s, count, 0, r, true)) {
+        ADD_FAILURE() << "no directory in " << Path;
+        return {};
+    }
+    std::vector<int64_t> off, cnt;
+    r.ReadArrayIntegers(off, 273);
+    r.ReadArrayIntegers(cnt, 279);
+    Bytes out;
+    for (size_t i = 0; i < off.size() && i < cnt.size(); ++i)
+        out.insert(out.end(), file.begin() + off[i], file.begin() + off[i] + cnt[i]);
+    if (W)
+        *W = int32_t(r.ReadInteger(256, 0, 0));
+    if (H)
+        *H = int32_t(r.ReadInteger(257, 0, 0));
+    if (BE)
+        *BE = !r.LittleEndian;
+    return out;
+}
+
+// tiff2rgba's decoding as 8-bit RGBA rows, top first.
+Bytes Tiff2Rgba(const std::string& Path, TempDir& Dir) {
+    const std::string out = Dir.File("ref_rgba.tif");
+    if (RunTool({FindTool("tiff2rgba"), "-c", "none", Path, out}) != 0)
+        return {};
+    return RawStrips(out);
+}
+
+std::string Compare(const Bytes& Got, const Bytes& Ref, int Tolerance, bool OpaqueOnly = false) {
+    if (Got.size() != Ref.size())
+        return "sizes " + std::to_string(Got.size()) + " and " + std::to_string(Ref.size());
+    for (size_t i = 0; i < Got.size(); ++i) {
+        if (OpaqueOnly && i % 4 != 3 && (Ref[i | 3] != 255 || Got[i | 3] != 255))
+            continue;
+        if (std::abs(int(Got[i]) - int(Ref[i])) > Tolerance)
+            return "pixel " + std::to_string(i / 4) + " sample " + std::to_string(i % 4) + ": " +
+                   std::to_string(Got[i]) + " and " + std::to_string(Ref[i]);
+    }
+    return "";
+}
+
+// Every compression, strip and tile layout, planar data, byte order and BigTIFF of an RGB
+// photo, and the grey, palette, 16-bit and CMYK sources, decode as tiff2rgba decodes them.
+TEST_F(TiffMatrixTest, LibtiffVariantsDecodeAsTiff2rgba) {
+    const std::string convert = FindTool("convert"), tiffcp = FindTool("tiffcp");
+    const std::string photo = fDir.File("photo.miff");
+    ASSERT_EQ(RunTool({convert, "-size", "97x73", "-seed", "3", "plasma:fractal", photo}), 0);
+    struct Source {
+        std::string Name;
+        std::vector<std::string> Options;
+    };
+    const Source sources[] = {
+        {"rgb8", {"-depth", "8", "-type", "TrueColor"}},
+        {"grey8", {"-colorspace", "gray", "-depth", "8", "-type", "Grayscale"}},
+        {"grey4", {"-colorspace", "gray", "-depth", "4", "-type", "Grayscale"}},
+        {"grey2", {"-colorspace", "gray", "-depth", "2", "-type", "Grayscale"}},
+        {"palette", {"-colors", "200", "-type", "Palette", "-depth", "8"}},
+        {"palette16", {"-colors", "16", "-type", "Palette", "-depth", "4"}},
+        {"rgb16", {"-depth", "16", "-type", "TrueColor"}},
+        {"grey16", {"-colorspace", "gray", "-depth", "16", "-type", "Grayscale"}},
+        {"rgba8",
+         {"-alpha", "set", "-channel", "A", "-fx", "i/w", "+channel", "-depth", "8", "-type",
+          "TrueColorAlpha"}},
+        {"bilevel", {"-colorspace", "gray", "-threshold", "50%", "-type", "Bilevel"}},
+    };
+    struct Variant {
+        std::string Name;
+        std::vector<std::string> Options;
+        bool Rgb8Only = false;
+        bool BilevelOnly = false;
+    };
+    std::vector<Variant> variants;
+    for (std::string c : {"none", "lzw:2", "zip:2", "packbits"})
+        for (const auto& [n, o] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+                 {"rows1", {"-r", "1"}},
+                 {"rows1000", {"-r", "1000"}},
+                 {"tiles", {"-t", "-w", "16", "-l", "32"}},
+                 {"big-endian", {"-B", "-r", "5"}},
+                 {"bigtiff", {"-8", "-r", "9"}},
+             }) {
+            std::vector<std::string> opts = {"-c", c};
+            opts.insert(opts.end(), o.begin(), o.end());
+            variants.push_back({c + " " + n, opts});
+        }
+    variants.push_back({"separate lzw", {"-p", "separate", "-c", "lzw:2", "-r", "8"}, true});
+    variants.push_back({"separate none", {"-p", "separate", "-c", "none", "-B"}, true});
+    variants.push_back(
+        {"separate tiles", {"-p", "separate", "-c", "zip", "-t", "-w", "32", "-l", "16"}, true});
+    variants.push_back({"jpeg", {"-c", "jpeg", "-r", "16"}, true});
+    variants.push_back({"jpeg tiles", {"-c", "jpeg", "-t", "-w", "32", "-l", "32"}, true});
+    variants.push_back({"jpeg raw rgb", {"-c", "jpeg:r", "-r", "8"}, true});
+    for (std::string c : {"g3", "g3:2d", "g4"})
+        variants.push_back({c, {"-c", c, "-r", "20"}, false, true});
+    int n = 0, checked = 0;
+    for (const Source& src : sources) {
+        std::vector<std::string> args = {convert, photo};
+        args.insert(args.end(), src.Options.begin(), src.Options.end());
+        std::string base;
+        if (src.Name == "bilevel") {
+            // ImageMagick writes bilevel TIFF pages as 16-bit grey; through PBM they stay 1-bit.
+            const std::string pbm = Run(args, fDir.File("bilevel.pbm"));
+            base = Run({convert, pbm, "-compress", "none"}, fDir.File("bilevel.tif"));
+        } else {
+            args.insert(args.end(), {"-compress", "none"});
+            base = Run(args, fDir.File(src.Name + ".tif"));
+        }
+        for (const Variant& v : variants) {
+            if ((v.Rgb8Only && src.Name != "rgb8") || (v.BilevelOnly && src.Name != "bilevel"))
+                continue;
+            SCOPED_TRACE(src.Name + " " + v.Name);
+            std::vector<std::string> a = {tiffcp};
+            a.insert(a.end(), v.Options.begin(), v.Options.end());
+            // libtiff has no horizontal predictor for samples below 8 bits.
+            if (src.Name == "grey4" || src.Name == "grey2" || src.Name == "palette16" ||
+                src.Name == "bilevel")
+                for (auto& o : a)
+                    if (o.ends_with(":2"))
+                        o.resize(o.size() - 2);
+            a.push_back(base);
+            const std::string f = Run(a, fDir.File("v" + std::to_string(n++) + ".tif"));
+            Bytes ref = Tiff2Rgba(f, fDir);
+            ASSERT_FALSE(ref.empty());
+            if (src.Name == "grey16" && v.Name.ends_with("tiles")) {
+                // tiff2rgba misplaces the samples of 16-bit grey edge tiles below their first
+                // row: the reference is the high byte of the source's samples.
+                const Bytes raw = RawStrips(base);
+                ref.clear();
+                for (size_t i = 1; i < raw.size(); i += 2)
+                    ref.insert(ref.end(), {raw[i], raw[i], raw[i], 255});
+            }
+            auto r = ReadTiffBytes(FileBytes(f));
+            ASSERT_TRUE(r->Ok);
+            // tiff2rgba premultiplies the colours by alpha: only opaque colours compare.
+            // 16-bit RGB goes through the colour converter, which rounds where tiff2rgba
+            // takes the high byte.
+            EXPECT_EQ(Compare(RGBA8(r->Bitmap, r->Alpha.get()), ref, src.Name == "rgb16" ? 1 : 0,
+                              src.Name == "rgba8"),
+                      "");
+            ++checked;
+        }
+    }
+    std::printf("matrix: %d files compared with tiff2rgba\n", checked);
+}
+
+// Float pages (which tiff2rgba refuses) against their raw samples: grey floats kept as they
+// are, RGB floats through the gamma mapping to 8 bits; uncompressed, LZW with the
+// horizontal and Deflate with the floating-point predictor.
+TEST_F(TiffMatrixTest, FloatPagesEqualTheirRawSamples) {
+    const std::string convert = FindTool("convert"), tiffcp = FindTool("tiffcp");
+    const std::string photo = fDir.File("photo.miff");
+    ASSERT_EQ(RunTool({convert, "-size", "61x37", "-seed", "5", "plasma:fractal", photo}), 0);
+    int n = 0;
+    for (bool rgb : {false, true}) {
+        std::vector<std::string> args = {convert, photo};
+        if (!rgb)
+            args.insert(args.end(), {"-colorspace", "gray", "-type", "Grayscale"});
+        args.insert(args.end(),
+                    {"-define", "quantum:format=floating-point", "-depth", "32", "-compress", "none"});
+        // ImageMagick reports an error about the predictor tag it cannot set, and writes the page.
+        const std::string src = fDir.File(rgb ? "frgb.tif" : "fgrey.tif");
+        args.push_back(src);
+        RunTool(args);
+        ASSERT_FALSE(FileBytes(src).empty());
+        const std::string plain = Run({tiffcp, "-c", "none", "-r", "1000", src}, fDir.File("fplain.tif"));
+        bool be = false;
+        const Bytes raw = RawStrips(plain, nullptr, nullptr, &be);
+        ASSERT_FALSE(be);
+        std::vector<float> f(raw.size() / 4);
+        std::memcpy(f.data(), raw.data(), f.size() * 4);
+        for (std::string c : {"none", "lzw:2", "zip:3", "lzw:3"}) {
+            SCOPED_TRACE(std::string(rgb ? "rgb " : "grey ") + c);
+            const std::string file =
+                Run({tiffcp, "-c", c, "-r", "5", src}, fDir.File("f" + std::to_string(n++) + ".tif"));
+            const bool floatPredictor = c.ends_with(":3");
+            auto expect = [&](float v) {
+                // The floating-point predictor's reading clamps to 0..1.
+                if (floatPredictor)
+                    v = !(v >= 0.0f) ? 0.0f : (v > 1.0f || !std::isfinite(v) ? 1.0f : v);
+                return v;
+            };
+            if (!rgb) {
+                auto r = ReadTiffBytes(FileBytes(file), true, 0, false,
+                                       [](TIOParams& P) { P.SetTIFF_Normalize32fImages(false); });
+                ASSERT_TRUE(r->Ok);
+                ASSERT_EQ(r->Bitmap.PixelFormat(), rs32f);
+                size_t bad = 0;
+                for (int32_t y = 0; y < r->Bitmap.Height(); ++y) {
+                    const auto* row = static_cast<const float*>(r->Bitmap.GetScanLine(y));
+                    for (int32_t x = 0; x < r->Bitmap.Width(); ++x)
+                        bad += row[x] != expect(f[size_t(y) * size_t(r->Bitmap.Width()) + size_t(x)]);
+                }
+                EXPECT_EQ(bad, 0u);
+            } else {
+                auto r = ReadTiffBytes(FileBytes(file));
+                ASSERT_TRUE(r->Ok);
+                const Bytes got = RGBA8(r->Bitmap, nullptr);
+                size_t bad = 0;
+                for (size_t i = 0; i < f.size(); ++i) {
+                    const double g = std::pow(std::max(0.0, double(expect(f[i]))), 0.4547069271758437);
+                    const int want = int(std::clamp<int64_t>(Round(g * 255.0), 0, 255));
+                    bad += got[i / 3 * 4 + i % 3] != want;
+                }
+                EXPECT_EQ(bad, 0u);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace rs

@@ -1,0 +1,119 @@
+// libFuzzer target for the GIF reader and the frame editors: arbitrary bytes are read as a
+// GIF (frames 0 and 1, pixels and parameters only, native palette or true colour); a frame
+// that reads without the abort flag is written again and must read back with the same
+// colours. The editors (count, remove, insert, screen and looping) run on copies, and
+// what they leave must read without harm.
+//
+// Build and run: see tests/fuzz/CMakeLists.txt (target gif_fuzz, seeds in corpus/gif).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "codec_fuzz_util.h"
+#include "rsgif.h"
+#include "rsimagecheck.h"
+
+using namespace rs;
+using namespace rs::fuzz;
+
+namespace {
+
+// Reads frame Index of the GIF in S from its start.
+void ReadFrame(TStream& S, int32_t Index, bool Native, bool ParamsOnly, TRSBitmap& B, TIOParams& P,
+               std::unique_ptr<TRSMask>& Mask, bool& Aborted) {
+    S.SetPosition(0);
+    FuzzProgress prog;
+    P.SetNativePixelFormat(Native);
+    P.SetGIF_ImageIndex(Index);
+    int32_t frames = 0;
+    ReadGIFStream(S, B, frames, P, prog.Rec, ParamsOnly, Mask, false);
+    if (frames < 0 || P.ImageCount() != frames)
+        Fail();
+    if (Mask && (Mask->Width() != B.Width() || Mask->Height() != B.Height()))
+        Fail();
+    Aborted = prog.Aborting;
+}
+
+bool SameColours(TRSBitmap& A, TRSBitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height())
+        return false;
+    for (int32_t y = 0; y < A.Height(); ++y)
+        for (int32_t x = 0; x < A.Width(); ++x)
+            if (!(A.GetPixels(x, y) == B.GetPixels(x, y)))
+                return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Frames of up to a megapixel: larger ones take the same paths, only slower.
+    static const bool budget = (SetImagePixelBudget(int64_t{1} << 20), true);
+    (void)budget;
+    TMemoryStream s;
+    FillStream(s, data, size);
+
+    for (int32_t index : {0, 1}) {
+        for (const bool native : {false, true}) {
+            TRSBitmap bitmap;
+            TIOParams params;
+            std::unique_ptr<TRSMask> mask;
+            bool aborted = false;
+            ReadFrame(s, index, native, false, bitmap, params, mask, aborted);
+            TRSBitmap none;
+            TIOParams onlyParams;
+            std::unique_ptr<TRSMask> noMask;
+            bool aborted2 = false;
+            ReadFrame(s, index, native, true, none, onlyParams, noMask, aborted2);
+            if (!none.IsEmpty() || noMask)
+                Fail();
+            if (native || aborted || bitmap.IsEmpty() || int64_t{bitmap.Width()} * bitmap.Height() > 100000)
+                continue;
+            // True colour of at most 256 colours is written exactly.
+            TIOParams out;
+            out.SetBitsPerSample(bitmap.PixelFormat() == TRSPixelFormat::rs1g ? 1 : 8);
+            TMemoryStream w;
+            FuzzProgress wProg;
+            WriteGIFStream(w, bitmap, out, wProg.Rec);
+            if (wProg.Aborting)
+                Fail();
+            TRSBitmap back;
+            TIOParams backParams;
+            std::unique_ptr<TRSMask> backMask;
+            bool backAborted = false;
+            ReadFrame(w, 0, false, false, back, backParams, backMask, backAborted);
+            if (backAborted || !SameColours(back, bitmap))
+                Fail();
+        }
+    }
+
+    // The editors on copies of the bytes.
+    int32_t seen = 0;
+    s.SetPosition(0);
+    const int32_t kept = RemoveGIFFrameStream(s, -1, false, &seen);
+    if (kept != seen || s.Size() != static_cast<int64_t>(size))
+        Fail();
+    for (int step = 0; step < 3; ++step) {
+        TMemoryStream c;
+        FillStream(c, data, size);
+        FuzzProgress prog;
+        if (step == 0) {
+            RemoveGIFFrameStream(c, 0, true);
+        } else if (step == 1) {
+            UpdateGIFScreenAndLoopStream(c, static_cast<int32_t>(size), 3, 70000);
+        } else {
+            TRSBitmap frame;
+            if (!frame.Allocate(3, 2, TRSPixelFormat::rs24RGB))
+                Fail();
+            TIOParams p;
+            p.SetGIF_ImageIndex(static_cast<int32_t>(size % 3));
+            InsertGIFStream(c, frame, p, prog.Rec);
+        }
+        TRSBitmap b;
+        TIOParams p;
+        std::unique_ptr<TRSMask> m;
+        bool aborted = false;
+        ReadFrame(c, 0, false, false, b, p, m, aborted);
+    }
+    return 0;
+}
