@@ -42,27 +42,6 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
         v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-bool Aborted(const TProgressRec& Progress) {
-    return Progress.Aborting && *Progress.Aborting;
-}
-
-// Reads up to Count bytes, repeating short reads; the bytes that arrived.
-int64_t ReadFully(TStream& S, void* Buffer, int64_t Count) {
-    auto* p = static_cast<uint8_t*>(Buffer);
-    int64_t got = 0;
-    while (got < Count) {
-        const int64_t n = S.Read(p + got, Count - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 // Moves forward over Count bytes (by reading when the stream cannot seek).
 bool SkipBytes(TStream& S, int64_t Count) {
     if (Count <= 0)
@@ -72,7 +51,7 @@ bool SkipBytes(TStream& S, int64_t Count) {
         return true;
     uint8_t buf[4096];
     while (Count > 0) {
-        const int64_t n = ReadFully(S, buf, std::min<int64_t>(Count, sizeof buf));
+        const int64_t n = S.ReadFully(buf, std::min<int64_t>(Count, sizeof buf));
         if (n <= 0)
             return false;
         Count -= n;
@@ -140,7 +119,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     int64_t consumed = 0;
     if (!IOParams.IsResource() && !NoFileHeader) {
         uint8_t fh[kFileHeaderSize];
-        if (ReadFully(Stream, fh, kFileHeaderSize) != kFileHeaderSize || Rd16(fh) != kBM)
+        if (Stream.ReadFully(fh, kFileHeaderSize) != kFileHeaderSize || Rd16(fh) != kBM)
             return fail();
         const uint32_t bfSize = Rd32(fh + 2);
         bfOffBits = Rd32(fh + 10);
@@ -150,14 +129,14 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     }
     // Info header.
     uint8_t hb[DIBMaxHeaderBytes] = {};
-    if (ReadFully(Stream, hb, 4) != 4)
+    if (Stream.ReadFully(hb, 4) != 4)
         return fail();
     const uint32_t hs = Rd32(hb);
     if (limit >= 0 && int64_t{hs} > limit - consumed)
         return fail();
     IOParams.FreeColorMap();
     const uint32_t want = DIBInfoHeaderBytes(hb);
-    if (want > 4 && ReadFully(Stream, hb + 4, want - 4) != int64_t{want} - 4)
+    if (want > 4 && Stream.ReadFully(hb + 4, want - 4) != int64_t{want} - 4)
         return fail();
     TRSDIBHeader H;
     if (!ParseDIBInfoHeader(hb, want, TRSDIBRules::drFile, H)) {
@@ -186,7 +165,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
         return fail();
     {
         std::vector<uint8_t> table(static_cast<size_t>(tableBytes));
-        if (ReadFully(Stream, table.data(), static_cast<int64_t>(tableBytes)) !=
+        if (Stream.ReadFully(table.data(), static_cast<int64_t>(tableBytes)) !=
                 static_cast<int64_t>(tableBytes) ||
             !ParseDIBTable(table.data(), table.size(), H))
             return fail();
@@ -258,7 +237,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
             if (CheckImageHeader(declared, dataSize).Result != TRSReadResult::irOK)
                 return fail();
             rleData.resize(static_cast<size_t>(dataSize));
-            rleData.resize(static_cast<size_t>(ReadFully(Stream, rleData.data(), dataSize)));
+            rleData.resize(static_cast<size_t>(Stream.ReadFully(rleData.data(), dataSize)));
         } else {
             // Without a stated size the data run to the end of the stream; the staged bytes
             // grow only with what arrives.
@@ -315,8 +294,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
         const int32_t y = H.TopDown ? k : H.Height - 1 - k;
         auto* dest = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
         uint8_t* into = direct ? dest : row.data();
-        const bool got =
-            dataLeft >= 0 ? ReadFully(Stream, into, rowLen) == rowLen : staged.Take(into, rowLen);
+        const bool got = dataLeft >= 0 ? Stream.ReadFully(into, rowLen) == rowLen : staged.Take(into, rowLen);
         if (!got) {
             fail(); // the stream ended or failed after the check: keep the rows read
             break;

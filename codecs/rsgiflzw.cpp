@@ -323,18 +323,6 @@ class TGIFEncoder {
     size_t fBlockLen = 0;
 };
 
-// Reads up to N bytes, repeating short reads; returns how many were read.
-size_t ReadFully(TStream& Stream, uint8_t* Buf, size_t N) {
-    size_t got = 0;
-    while (got < N) {
-        const int64_t r = Stream.Read(Buf + got, static_cast<int64_t>(N - got));
-        if (r <= 0)
-            break;
-        got += static_cast<size_t>(r);
-    }
-    return got;
-}
-
 } // namespace
 
 TGIFLZWDecodeResult GIFLZWDecodeCodes(const uint8_t* Data, size_t Len, int32_t MinCodeSize, int32_t Height,
@@ -360,7 +348,8 @@ void GIFLZWDecompress(TStream& Stream, int32_t Height, int32_t Width, bool Inter
         const int64_t size = Stream.Size();
         if (size > start) {
             data.resize(static_cast<size_t>(size - start));
-            data.resize(ReadFully(Stream, data.data(), data.size()));
+            data.resize(
+                static_cast<size_t>(Stream.ReadFully(data.data(), static_cast<int64_t>(data.size()))));
         }
     } else {
         uint8_t b = 0;

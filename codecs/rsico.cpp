@@ -30,14 +30,6 @@ constexpr int32_t kCURFileType = 7;
 
 constexpr uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-bool IsAborted(const TProgressRec& Progress) {
-    return Progress.Aborting && *Progress.Aborting;
-}
-
 // Reads up to Count bytes; what the stream does not have reads as zeros. Returns the
 // number of bytes the stream gave.
 int64_t ReadZeroFilled(TStream& S, void* Buffer, int64_t Count) {
@@ -923,12 +915,12 @@ void WriteEntries(TStream& Stream, TProgressRec& Progress, size_t Count, bool Ze
         TWrittenEntry e;
         e.Start = Stream.Position();
         WriteEntry(out, i, e);
-        if (IsAborted(Progress))
+        if (Aborted(Progress))
             break;
         e.Size = Stream.Position() - e.Start;
         entries.push_back(e);
     }
-    if (IsAborted(Progress))
+    if (Aborted(Progress))
         return;
     WriteDirectory(out, fileStart, dirPos, entries, ZeroLargeBoth);
 }

@@ -39,11 +39,6 @@ constexpr uint32_t kICCChunkHeader = 14;
 // Profile bytes per chunk when writing.
 constexpr int64_t kICCChunkBytes = 32000;
 
-inline void SetAbortFlag(pboolean Aborting) {
-    if (Aborting)
-        *Aborting = true;
-}
-
 // Collects ICC chunks: number n of count, n from 1 to count, each number once, the count
 // the same in every chunk.
 class TICCChunks {

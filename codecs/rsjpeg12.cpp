@@ -80,11 +80,6 @@ TFrame12 ParseFrame(const std::vector<uint8_t>& D) {
     return f;
 }
 
-void SetAbortFlag(pboolean Aborting) {
-    if (Aborting)
-        *Aborting = true;
-}
-
 } // namespace
 
 int32_t ReadJPEG12Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,

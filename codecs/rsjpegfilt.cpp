@@ -20,11 +20,6 @@ namespace {
 
 constexpr size_t kJPEGStreamBuffer = 65536;
 
-inline void SetAbortFlag(pboolean Aborting) {
-    if (Aborting)
-        *Aborting = true;
-}
-
 // ---------------------------------------------------------------------------
 // Error manager
 

@@ -32,15 +32,6 @@ constexpr uint32_t kDCXMagic = 987654321;
 constexpr int32_t kPaletteMarker = 12;
 constexpr int32_t kPalette256Bytes = 768;
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-
-bool Aborted(const TProgressRec& Progress) {
-    return Progress.Aborting && *Progress.Aborting;
-}
-
 TRGB RGBAt(const uint8_t* p) {
     return TRGB{p[2], p[1], p[0]};
 }

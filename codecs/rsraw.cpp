@@ -239,11 +239,6 @@ class TSink {
     std::vector<uint8_t> fBuf;
 };
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-
 // Progress of planar data: the share of the planes done.
 bool PlaneProgress(TProgressRec& Progress, int32_t Plane, int32_t Planes) {
     return DoProgress(Progress, Plane * 100 / Planes);

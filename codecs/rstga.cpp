@@ -35,15 +35,6 @@ constexpr int32_t kExtensionSize = 495;
 constexpr size_t kSignatureLength = sizeof kTGASignature - 1; // 17
 constexpr int32_t kBufferSize = 8192;
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-
-bool Aborted(const TProgressRec& Progress) {
-    return Progress.Aborting && *Progress.Aborting;
-}
-
 int64_t BytesLeft(TStream& Stream) {
     try {
         return StreamBytesLeft(Stream);

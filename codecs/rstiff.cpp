@@ -50,26 +50,6 @@ template <class T> struct TNoInitAllocator : std::allocator<T> {
 };
 using TRawBytes = std::vector<uint8_t, TNoInitAllocator<uint8_t>>;
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-bool Aborted(const TProgressRec& Progress) {
-    return Progress.Aborting && *Progress.Aborting;
-}
-
-int64_t ReadFully(TStream& S, void* Buffer, int64_t Count) {
-    auto* p = static_cast<uint8_t*>(Buffer);
-    int64_t got = 0;
-    while (got < Count) {
-        const int64_t n = S.Read(p + got, Count - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 // Tag numbers.
 enum : uint16_t {
     kNewSubfileType = 254,
@@ -1323,7 +1303,7 @@ std::vector<uint8_t> TTIFFReaderContext::BuildJPEGFromTIFFTables(TStream& Stream
             return false;
         out.resize(static_cast<size_t>(len));
         Stream.SetPosition(off);
-        return ReadFully(Stream, out.data(), len) == len;
+        return Stream.ReadFully(out.data(), len) == len;
     };
     const int32_t n = std::min(SamplesPerPixel, 4);
     if (n < 1 || static_cast<int32_t>(JPEGQTables.size()) < n ||
@@ -1403,7 +1383,7 @@ void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgre
         const size_t at = bytes.size();
         bytes.resize(at + static_cast<size_t>(len));
         Stream.SetPosition(off);
-        bytes.resize(at + static_cast<size_t>(ReadFully(Stream, bytes.data() + at, len)));
+        bytes.resize(at + static_cast<size_t>(Stream.ReadFully(bytes.data() + at, len)));
     };
     auto decode = [&](const std::vector<uint8_t>& data, TRSBitmap& Into, TProgressRec& Pr) {
         TMemoryStream ms;
@@ -1606,8 +1586,11 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
         (l == TLayout::RGB16 && fEnv.Format != TRSPixelFormat::rs48RGB) ||
         ((l == TLayout::CMYK8 || l == TLayout::CMYK16) && fEnv.Format != TRSPixelFormat::rsCMYK);
     // Stored strips are read-bound: one thread, one block at a time (its memory reused).
-    const int32_t threads =
-        (inMemory && Compression != 7 && Compression != 1 && !converts) ? ThreadCount() : 1;
+    int32_t threads = (inMemory && Compression != 7 && Compression != 1 && !converts) ? ThreadCount() : 1;
+    // Blocks of a few rows cost more to hand out than to decode: with the automatic
+    // thread count they are decoded on this thread.
+    if (threads > 1 && gDecodeThreads.load() == 0 && rowBytes * bh < (int64_t{256} << 10))
+        threads = 1;
 
     Progress.per1 = 100.0 / std::max(ImageHeight, 1);
     int32_t lastPercent = -1;
@@ -1628,7 +1611,7 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
                     continue;
                 b.Data[p].resize(static_cast<size_t>(b.Count[p]));
                 Stream.SetPosition(b.Offset[p]);
-                const int64_t got = ReadFully(Stream, b.Data[p].data(), b.Count[p]);
+                const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
                 b.Data[p].resize(static_cast<size_t>(got));
                 if (FillOrder == 2 && planar && Compression == 1)
                     for (auto& v : b.Data[p])

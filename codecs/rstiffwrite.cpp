@@ -78,15 +78,6 @@ int32_t EncodeThreads() {
     return static_cast<int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
 }
 
-void SetAbort(TProgressRec& Progress) {
-    if (Progress.Aborting)
-        *Progress.Aborting = true;
-}
-
-bool Aborted(const TProgressRec& Progress) {
-    return Progress.Aborting && *Progress.Aborting;
-}
-
 using TIOPh = TIOTIFFPhotometInterpret;
 using TIOC = TIOTIFFCompression;
 

@@ -19,17 +19,6 @@ int64_t SaturatedAdd(int64_t a, int64_t b) {
     return r;
 }
 
-// Reads up to Count bytes, repeating short reads until the stream has nothing more.
-int64_t ReadFully(TStream& S, uint8_t* Buffer, int64_t Count) {
-    int64_t got = 0;
-    while (got < Count) {
-        int64_t n = S.Read(Buffer + got, Count - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    return got;
-}
 } // namespace
 
 // ---------------------------------------------------------------- TRSBufferedReadStream
@@ -71,7 +60,7 @@ void TRSBufferedReadStream::FillBuffer() {
         return;
     if (fStream->Seek(fPosition, TSeekOrigin::soBeginning) != fPosition)
         return;
-    fValid = static_cast<int32_t>(ReadFully(*fStream, fMemory.data(), want));
+    fValid = static_cast<int32_t>(fStream->ReadFully(fMemory.data(), want));
 }
 
 int64_t TRSBufferedReadStream::Read(void* Buffer, int64_t Count) {
@@ -106,7 +95,7 @@ int64_t TRSBufferedReadStream::Read(void* Buffer, int64_t Count) {
                 fPositionBuf = fValid = 0;
                 int64_t n = 0;
                 if (fStream->Seek(fPosition, TSeekOrigin::soBeginning) == fPosition)
-                    n = ReadFully(*fStream, out + total, Count);
+                    n = fStream->ReadFully(out + total, Count);
                 fPosition += n;
                 total += n;
                 if (n < Count)

@@ -112,6 +112,19 @@ struct TProgressRec {
 };
 using PProgressRec = TProgressRec*;
 
+// Raises an abort flag, when there is one: how a codec reports bad data.
+inline void SetAbortFlag(pboolean Aborting) {
+    if (Aborting)
+        *Aborting = true;
+}
+inline void SetAbort(TProgressRec& Progress) {
+    SetAbortFlag(Progress.Aborting);
+}
+// Whether the caller's abort flag is raised.
+inline bool Aborted(const TProgressRec& Progress) {
+    return Progress.Aborting && *Progress.Aborting;
+}
+
 // ---------------------------------------------------------------------------
 // The components' exception class: fixed English messages for programming errors and
 // unsupported requests.

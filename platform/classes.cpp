@@ -33,16 +33,20 @@ int64_t TStream::Size() {
 void TStream::SetSize(int64_t) {}
 
 void TStream::ReadBuffer(void* Buffer, int64_t Count) {
-    if (Count < 0)
+    if (Count < 0 || ReadFully(Buffer, Count) != Count)
         throw EReadError(SReadError());
+}
+
+int64_t TStream::ReadFully(void* Buffer, int64_t Count) {
     auto* p = static_cast<uint8_t*>(Buffer);
-    while (Count > 0) {
-        int64_t n = Read(p, Count);
+    int64_t got = 0;
+    while (got < Count) {
+        const int64_t n = Read(p + got, Count - got);
         if (n <= 0)
-            throw EReadError(SReadError());
-        p += n;
-        Count -= n;
+            break;
+        got += n;
     }
+    return got;
 }
 
 void TStream::WriteBuffer(const void* Buffer, int64_t Count) {

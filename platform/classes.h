@@ -67,6 +67,9 @@ class TStream : public TObject {
     // Reads exactly Count bytes (repeating short reads); raises EReadError
     // "Stream read error" when the stream ends first.
     void ReadBuffer(void* Buffer, int64_t Count);
+    // Reads up to Count bytes, repeating short reads; returns how many arrived (fewer only
+    // at the end of the stream or on an error).
+    int64_t ReadFully(void* Buffer, int64_t Count);
     // Writes exactly Count bytes; raises EWriteError "Stream write error" otherwise.
     void WriteBuffer(const void* Buffer, int64_t Count);
 

@@ -2,8 +2,8 @@
 #include "rsadjust.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -312,8 +312,8 @@ bool HistAutoEqualizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x
         return true;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     TRSHistogram hist;
-    TRSHistogramContent content{TRSHistogramItem::rshcRed, TRSHistogramItem::rshcGreen,
-                                TRSHistogramItem::rshcBlue, TRSHistogramItem::rshcGray};
+    // Only the grey counts are used.
+    TRSHistogramContent content{TRSHistogramItem::rshcGray};
     CalcHistogram(Bitmap, 0, 0, hist, content, nullptr, H, W);
     if (hist.size() < 256)
         return true;
@@ -334,70 +334,98 @@ bool HistAutoEqualizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x
     }
     const TRSGreyWeights w = TRSGreyWeights::FromSettings();
     auto grey = [&](int r, int g, int b) { return (r * w.r + g * w.g + b * w.b) / 100; };
-    // The rectangle is computed from the unchanged source into a result, then copied back.
+    // The rectangle is worked on in blocks of rows. Each block keeps its rows' results one
+    // row behind (a row is written back once the row below no longer needs it) and reads the
+    // rows just outside it from copies made before any block started, so every pixel sees
+    // the unchanged source.
+    constexpr int32_t kBlock = 64;
     const int32_t rw = x2 - x1;
-    std::vector<uint8_t> out(static_cast<size_t>(rw) * 3 * (y2 - y1));
-    TRSRowJob job(y1, y2 - y1, rw);
-    job.Reads(&Bitmap);
-    if (Progress)
-        job.Progress(Progress);
-    // Column sums of the three rows around each row (columns x1 - 1 .. x2, clamped), then
-    // three of them side by side: the 3 x 3 sums without re-reading nine pixels each.
+    const int32_t blocks = (y2 - y1 + kBlock - 1) / kBlock;
+    const size_t rowBytes = static_cast<size_t>(W) * 3;
+    std::vector<uint8_t> edges(static_cast<size_t>(blocks) * 2 * rowBytes);
+    for (int32_t k = 0; k < blocks; ++k) {
+        const int32_t top = std::max(y1 + k * kBlock - 1, 0);
+        const int32_t below = std::min(std::min(y1 + (k + 1) * kBlock - 1, y2 - 1) + 1, H - 1);
+        std::memcpy(edges.data() + (static_cast<size_t>(k) * 2) * rowBytes, Bitmap.GetScanLine(top),
+                    rowBytes);
+        std::memcpy(edges.data() + (static_cast<size_t>(k) * 2 + 1) * rowBytes, Bitmap.GetScanLine(below),
+                    rowBytes);
+    }
     const int32_t cx1 = std::max(x1 - 1, 0), cx2 = std::min(x2, W - 1);
+    TRSRowJob job(0, blocks, rw * kBlock);
+    job.Updates(&Bitmap);
+    if (Progress)
+        job.Progress([&](int32_t Done) { return Progress(std::min(Done * kBlock, y2 - y1)); });
     job.Run([&](TRSRowBand& Band) {
         std::vector<uint16_t> vs(static_cast<size_t>(cx2 - cx1 + 1) * 3);
-        for (int32_t y = Band.First; y < Band.First + Band.Count; ++y) {
-            const uint8_t* ra = static_cast<const uint8_t*>(Bitmap.GetScanLine(std::max(y - 1, 0)));
-            const uint8_t* cur = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-            const uint8_t* rc = static_cast<const uint8_t*>(Bitmap.GetScanLine(std::min(y + 1, H - 1)));
-            {
-                const size_t o = static_cast<size_t>(cx1) * 3, m = vs.size();
-                for (size_t i = 0; i < m; ++i)
-                    vs[i] = static_cast<uint16_t>(ra[o + i] + cur[o + i] + rc[o + i]);
-            }
-            uint8_t* o = out.data() + static_cast<size_t>(y - y1) * rw * 3;
-            for (int32_t x = x1; x < x2; ++x, o += 3) {
-                const uint8_t* p = cur + static_cast<ptrdiff_t>(x) * 3;
-                const int g = std::min(grey(p[2], p[1], p[0]), 255);
-                const int lo = low[g], hi = high[g];
-                if (lo == hi) {
-                    o[0] = low[p[0]];
-                    o[1] = low[p[1]];
-                    o[2] = low[p[2]];
-                    continue;
+        std::vector<uint8_t> res[2] = {std::vector<uint8_t>(static_cast<size_t>(rw) * 3),
+                                       std::vector<uint8_t>(static_cast<size_t>(rw) * 3)};
+        for (int32_t k = Band.First; k < Band.First + Band.Count; ++k) {
+            const int32_t ya = y1 + k * kBlock, yb = std::min(ya + kBlock, y2);
+            const uint8_t* aboveCopy = edges.data() + (static_cast<size_t>(k) * 2) * rowBytes;
+            const uint8_t* belowCopy = edges.data() + (static_cast<size_t>(k) * 2 + 1) * rowBytes;
+            for (int32_t y = ya; y < yb; ++y) {
+                // The row above was written back already (it is in res of the last row) except
+                // the block's first; rows above come from the copy or from res.
+                const uint8_t* cur = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+                const uint8_t* ra = y == ya ? aboveCopy : nullptr;
+                const uint8_t* rc =
+                    y == yb - 1 ? belowCopy : static_cast<const uint8_t*>(Bitmap.GetScanLine(y + 1));
+                std::vector<uint8_t>& prev = res[(y - ya + 1) & 1];
+                std::vector<uint8_t>& now = res[(y - ya) & 1];
+                if (ra == nullptr) {
+                    // The row above is still unchanged in the bitmap: its result waits in prev.
+                    ra = static_cast<const uint8_t*>(Bitmap.GetScanLine(y - 1));
                 }
-                const uint16_t* l = vs.data() + static_cast<size_t>(std::max(x - 1, 0) - cx1) * 3;
-                const uint16_t* c = vs.data() + static_cast<size_t>(x - cx1) * 3;
-                const uint16_t* r = vs.data() + static_cast<size_t>(std::min(x + 1, W - 1) - cx1) * 3;
-                const int ab = (l[0] + c[0] + r[0]) / 9, ag = (l[1] + c[1] + r[1]) / 9,
-                          ar = (l[2] + c[2] + r[2]) / 9;
-                const int ga = grey(ar, ag, ab);
-                if (ga > hi) {
-                    o[0] = high[p[0]];
-                    o[1] = high[p[1]];
-                    o[2] = high[p[2]];
-                } else if (ga < lo) {
-                    o[0] = low[p[0]];
-                    o[1] = low[p[1]];
-                    o[2] = low[p[2]];
-                } else {
-                    o[0] = static_cast<uint8_t>(ab);
-                    o[1] = static_cast<uint8_t>(ag);
-                    o[2] = static_cast<uint8_t>(ar);
+                {
+                    const size_t o = static_cast<size_t>(cx1) * 3, m = vs.size();
+                    for (size_t i = 0; i < m; ++i)
+                        vs[i] = static_cast<uint16_t>(ra[o + i] + cur[o + i] + rc[o + i]);
                 }
+                uint8_t* o = now.data();
+                for (int32_t x = x1; x < x2; ++x, o += 3) {
+                    const uint8_t* p = cur + static_cast<ptrdiff_t>(x) * 3;
+                    const int g = std::min(grey(p[2], p[1], p[0]), 255);
+                    const int lo = low[g], hi = high[g];
+                    if (lo == hi) {
+                        o[0] = low[p[0]];
+                        o[1] = low[p[1]];
+                        o[2] = low[p[2]];
+                        continue;
+                    }
+                    const uint16_t* l = vs.data() + static_cast<size_t>(std::max(x - 1, 0) - cx1) * 3;
+                    const uint16_t* c = vs.data() + static_cast<size_t>(x - cx1) * 3;
+                    const uint16_t* r = vs.data() + static_cast<size_t>(std::min(x + 1, W - 1) - cx1) * 3;
+                    const int ab = (l[0] + c[0] + r[0]) / 9, ag = (l[1] + c[1] + r[1]) / 9,
+                              ar = (l[2] + c[2] + r[2]) / 9;
+                    const int ga = grey(ar, ag, ab);
+                    if (ga > hi) {
+                        o[0] = high[p[0]];
+                        o[1] = high[p[1]];
+                        o[2] = high[p[2]];
+                    } else if (ga < lo) {
+                        o[0] = low[p[0]];
+                        o[1] = low[p[1]];
+                        o[2] = low[p[2]];
+                    } else {
+                        o[0] = static_cast<uint8_t>(ab);
+                        o[1] = static_cast<uint8_t>(ag);
+                        o[2] = static_cast<uint8_t>(ar);
+                    }
+                }
+                // Row y - 1 is no longer read: its result goes in.
+                if (y > ya)
+                    std::memcpy(static_cast<uint8_t*>(Bitmap.GetScanLine(y - 1)) +
+                                    static_cast<ptrdiff_t>(x1) * 3,
+                                prev.data(), prev.size());
             }
+            std::memcpy(static_cast<uint8_t*>(Bitmap.GetScanLine(yb - 1)) + static_cast<ptrdiff_t>(x1) * 3,
+                        res[(yb - 1 - ya) & 1].data(), static_cast<size_t>(rw) * 3);
             if (!Band.Done())
                 return;
         }
     });
-    if (job.Stopped())
-        return false;
-    for (int32_t y = y1; y < y2; ++y) {
-        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-        std::memcpy(row + static_cast<ptrdiff_t>(x1) * 3, out.data() + static_cast<size_t>(y - y1) * rw * 3,
-                    static_cast<size_t>(rw) * 3);
-    }
-    return true;
+    return !job.Stopped();
 }
 
 bool CastColorRangeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRGB BeginColor,

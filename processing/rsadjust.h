@@ -119,7 +119,6 @@ int64_t CountTransparentPixels(TRSBitmap& Bitmap, uint8_t MaxAlpha);
 // Same size, same alpha presence and the same pixels (bits beyond the width not compared).
 bool BitmapsEqual(TRSBitmap& A, TRSBitmap& B);
 
-
 // ---- skew of a scanned page ----
 // Hough vote of the black pixels (clear bits) of an rs1g bitmap over AngleRange degrees
 // around the horizontal; the skew in degrees. 0 for other formats, a precision (cut to

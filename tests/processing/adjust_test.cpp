@@ -308,6 +308,74 @@ TEST(AdjustWorkers, OneBandEqualsManyBands) {
     s->SetImageProcMaxThreads(oldThreads);
 }
 
+// Auto-equalisation against a plain reading of its rule: level ranges from the grey
+// histogram, then each pixel from the tables or its 3 x 3 average of the unchanged source.
+TEST(AdjustWorkers, AutoEqualiseFollowsItsRule) {
+    auto img = MakeImage(300, 200, rs24RGB, 17);
+    // Smooth the noise a little so that every branch of the rule is taken.
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const TRGB c = Px(*img, x, y);
+            img->SetPixels(x, y, Rgb(c.r / 4 + x / 3, c.g / 4 + y / 2, c.b / 4 + 60));
+        }
+    TRSBitmap src;
+    src.Assign(img.get());
+    const TRSGreyWeights w = TRSGreyWeights::FromSettings();
+    auto grey = [&](int r, int g, int b) { return std::min((r * w.r + g * w.g + b * w.b) / 100, 255); };
+    std::vector<double> hist(256, 0);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const TRGB c = Px(src, x, y);
+            hist[grey(c.r, c.g, c.b)] += 1;
+        }
+    const double t = 300.0 * 200.0 / 256.0;
+    int low[256], high[256], i = 0;
+    double a = 0;
+    for (int L = 0; L < 256; ++L) {
+        low[L] = std::min(i, 255);
+        a += hist[L];
+        while (a > t) {
+            a -= t;
+            ++i;
+        }
+        high[L] = std::min(i, 255);
+    }
+    ASSERT_TRUE(HistAutoEqualizeBitmap(*img, 7, 3, 290, 199));
+    int branches[3] = {0, 0, 0};
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const TRGB c = Px(src, x, y);
+            TRGB want = c;
+            if (x >= 7 && x < 290 && y >= 3 && y < 199) {
+                const int g = grey(c.r, c.g, c.b);
+                int s[3] = {0, 0, 0};
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const TRGB n = Px(src, std::clamp(x + dx, 0, 299), std::clamp(y + dy, 0, 199));
+                        s[0] += n.r;
+                        s[1] += n.g;
+                        s[2] += n.b;
+                    }
+                const TRGB avg = Rgb(s[0] / 9, s[1] / 9, s[2] / 9);
+                const int ga = grey(avg.r, avg.g, avg.b);
+                if (low[g] == high[g] || ga < low[g]) {
+                    want = Rgb(low[c.r], low[c.g], low[c.b]);
+                    ++branches[0];
+                } else if (ga > high[g]) {
+                    want = Rgb(high[c.r], high[c.g], high[c.b]);
+                    ++branches[1];
+                } else {
+                    want = avg;
+                    ++branches[2];
+                }
+            }
+            ASSERT_EQ(Px(*img, x, y), want) << x << "," << y;
+        }
+    EXPECT_GT(branches[0], 0);
+    EXPECT_GT(branches[1], 0);
+    EXPECT_GT(branches[2], 0);
+}
+
 // ---------------------------------------------------------------------------
 // Channels
 
