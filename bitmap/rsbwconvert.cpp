@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "rsmessages.h"
@@ -211,8 +212,11 @@ int32_t ResolveBWThreshold(TRSBitmap& Source, int32_t Threshold) {
         if (p[i] > 0)
             H -= p[i] * std::log(p[i]);
     }
+    // The first t of the largest phi among the levels that split the histogram (0 < P < 1).
+    // phi may be 0 or below everywhere (two grey levels give exactly 0), and such an image
+    // still has a split that keeps both levels apart.
     int32_t T = Threshold;
-    double best = 0, P = 0, Ht = 0;
+    double best = -std::numeric_limits<double>::infinity(), P = 0, Ht = 0;
     for (int t = 1; t <= 255; ++t) {
         P += p[t - 1];
         if (p[t - 1] > 0)

@@ -31,8 +31,9 @@ void CalcGrayHistogram(TRSBitmap& Bitmap, std::array<int32_t, 256>& Hist);
 TRGB CalcAverageColor(TRSBitmap& Bitmap);
 
 // The threshold that Threshold stands for on Source: -1 the grey level of the average
-// colour, -2 the maximum-entropy threshold of the grey histogram (stays -2 when no level
-// qualifies, which makes every pixel white), any other value itself.
+// colour, -2 the maximum-entropy threshold of the grey histogram (the first level of the
+// largest entropy sum among those that split the histogram; stays -2 for an image of one
+// grey level, which makes every pixel white), any other value itself.
 int32_t ResolveBWThreshold(TRSBitmap& Source, int32_t Threshold);
 
 // Writes into Dest, an rs1g bitmap of Source's size, the bit g >= T for every pixel's grey

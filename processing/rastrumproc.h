@@ -25,6 +25,7 @@
 // An operation supplies only steps 1's check and 4.
 //
 // Rectangles handed to operations are half-open: columns x1 .. x2 - 1, rows y1 .. y2 - 1.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,8 +35,12 @@
 #include "component.h"
 #include "graphics_types.h"
 #include "rsadjust.h"
+#include "rsbwshadow.h"
+#include "rscolour2.h"
+#include "rscrop.h"
 #include "rsdefs.h"
 #include "rsmsgwords.h"
+#include "rsperspective.h"
 #include "rsprocview.h"
 #include "rsundostore.h"
 
@@ -49,6 +54,7 @@ struct TGraphFilter;
 
 // Modes of MedianFilter.
 enum class TRSMedFilType : uint8_t { mfMedianFilter = 0, mfSharpen = 1, mfEdgeExtract = 2 };
+enum class TRSEncryptionAlgorithm : uint8_t { rseaTEA = 0, rseaTEA2 = 1 };
 enum class TRSDeinterlaceMode : uint8_t { rsdDiscard = 0, rsdIntelliMerge = 1 };
 class TRSFtImage;
 enum class TRSFtImageType : uint8_t;
@@ -424,6 +430,175 @@ class TRastrumProc : public TComponent {
     int32_t GetHiddenDataSpace();
     // Zeroes the whole capacity, then stores an empty block.
     void ClearHiddenText();
+
+    // ---- edges, Wallis, auto-sharpening, frequency zones (rastrumproc_edges.cpp; kernels
+    //      in rsedges.h) ----
+    // The whole image becomes an rs1g edge map, black edges on white (undo "Edge
+    // Detection", 43); the selection is ignored. Smooth outside (0, 1) is refused.
+    void EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t WindowSize, int32_t ThinFactor,
+                               bool DoHysteresis);
+    // Local mean and contrast equalisation of the lightness (undo "Wallis Filter", 101).
+    void WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mean, int32_t StDev, double InGain,
+                      int32_t Edge, int32_t Limit, bool Thresholding);
+    // Sharpening strongest near the detected edges (undo "Auto-Sharpen", 13).
+    void AutoSharp(int32_t Intensity, double Rate);
+    // Zeroes the frequencies of a rectangle given on the displayed spectrum and transforms
+    // back (undo "FFT Clear Zone", 50).
+    void FTClearZone(int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale);
+
+    // ---- black and white, 1-bit noise, shadows (rastrumproc_bw.cpp, rastrumproc_shadow.cpp) ----
+    // Whole image to rs1g by serpentine Floyd-Steinberg diffusion (undo "Monochrome", 30).
+    void ConvertToBW_FloydSteinberg();
+    // Whole image to rs1g by a threshold per pixel over a WinSize window (see rsbwshadow.h)
+    // (undo "Monochrome", 31). Refused (nothing changes, no undo entry) for WinSize < 2.
+    void ConvertToBWLocalThreshold(int32_t WinSize, TRSThreshMode Mode, int32_t Offset);
+    // rs1g: flips specks of NoiseColor (0 black, else white) of at most PixelsCount
+    // pixels (undo "Remove Isolated Pixels", 79); nothing at all for PixelsCount <= 0.
+    void RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals);
+    // rs1g: the kFill filter (3 x 3 windows, Iterations passes at most; see rsbwshadow.h),
+    // on the inverted image with InvertImage (undo "Remove Noise", 80); nothing for
+    // Iterations <= 0.
+    void RemoveNoise(int32_t Iterations, bool InvertImage);
+    // Drop shadow under the opaque part of the whole image (undo "Add Soft Shadow", 2);
+    // AdaptSize grows the image by SoftShadowMargin.
+    void AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize, TColor ShadowColor,
+                       int32_t Intensity, int32_t BGAlphaThreshold);
+    // Tints the inside of the opaque part along its edges (undo "Add Inner Shadow", 1).
+    void AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor ShadowColor);
+
+    // ---- pixel encryption, pencil sketch (rastrumproc_effects.cpp) ----
+    // Scrambles (Encrypt) or restores (Decrypt) the used bytes of every row of the whole
+    // image, then of its alpha channel, with a 16-byte key (undo "Encrypt", 45 / "Decrypt",
+    // 40). The byte overloads use the first 16 bytes of Passkey and refuse a shorter key
+    // (nothing changes); the text overloads derive the key with PasskeyFromString.
+    void Encrypt(const std::vector<uint8_t>& Passkey, TRSEncryptionAlgorithm Algorithm);
+    void Encrypt(const std::string& Passkey, TRSEncryptionAlgorithm Algorithm);
+    void Decrypt(const std::vector<uint8_t>& Passkey, TRSEncryptionAlgorithm Algorithm);
+    void Decrypt(const std::string& Passkey, TRSEncryptionAlgorithm Algorithm);
+    // rs24RGB: a coloured pencil drawing of the image (undo "Pencil Sketch", 110); see
+    // rseffects.h. Refused (nothing changes) for LevelSteps < 2, MaxTextures < 1,
+    // Lightness, LineThickness or LineAlpha <= 0, and when the textures would not fit the
+    // memory budget of the sketch.
+    void PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxTextures, int32_t EdgeBlurAmount,
+                      double EdgeAmount, double LineThickness, double DarkeningFactor, double LineAlpha,
+                      double LineDensity, double Lightness, bool AntialiasedLines);
+    // rs24RGB mosaic: blocks of Ceil(Amount x (width + height) / 2) pixels from the work
+    // rectangle's corner take their average; with a selection only selected pixels change
+    // (undo "Pixelize", 109). Nothing at all (no undo entry) for Amount <= 0.
+    void Pixelize(double Amount);
+    // Gaussian random pixels mean + stdDev x N (rs1g: set above 0.5; rs8g and rs24RGB: x 255,
+    // each channel drawn on its own) from the class library's generator (undo "Randomize", 76).
+    void Random(double mean, double stdDev);
+    // rs24RGB: every (Frequency + 1)-th row and column from the work rectangle's corner
+    // becomes Color (undo "Paint Mark", 70). Refused for Frequency < 0.
+    void PaintMark(int32_t Frequency, TRGB Color);
+    // Transparent rounded corners of RoundWidth x RoundHeight (any format; the alpha channel
+    // is created when missing) (undo "Round Image", 86). Nothing for sizes <= 0.
+    void RoundImage(int32_t RoundWidth, int32_t RoundHeight);
+
+    // ---- cropping, tiling, perspective drawing (rastrumproc_crop.cpp; workers in rscrop.h,
+    //      rsperspective.h) ----
+    // Crops to the inclusive rectangle (parts outside the image white) (undo "Crop Image",
+    // 38); nothing for the whole image or an inverted rectangle.
+    void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void Crop(const TRect& Rect);
+    // The rectangle turned by Rotation degrees about its centre, made upright (outside
+    // parts transparent).
+    void Crop(const TRect& Rect, double Rotation, TRSAntialiasMode AntialiasMode);
+    // The quadrilateral (top-left, top-right, bottom-right, bottom-left) made an upright
+    // rectangle with perspective correction; rs8g, rs24RGB, rsCMYK, rsCIELab, rs32RGB.
+    // A degenerate quadrilateral is refused before anything changes.
+    void Crop(const std::array<TDPoint, 4>& Quadrilater);
+    // The bounds of everything not within Tolerance of BackgroundColor (empty, Right <
+    // Left, when all is background: nothing is cropped then); DoCrop crops to them.
+    TRect AutoCrop(int32_t Tolerance, TRGB BackgroundColor, bool DoCrop);
+    TRect AutoCrop(int32_t Tolerance, TColor BackgroundColor, bool DoCrop);
+    // Trims borders whose brightness differs from the mean; nothing for BorderRate <= 0.
+    TRect AutoCrop2(double BorderRate, bool DoCrop);
+    // Crops away fully transparent margins, without an undo entry.
+    void CropTransparentBorder();
+    // Turns the image and keeps the largest upright rectangle (undo "Rotate and Crop n°",
+    // 85, then the rotation's and the canvas resize's entries).
+    void RotateAndCrop(double Angle, TRSAntialiasMode AntiAliasMode, double Rate,
+                       TRSCropAlgorithm CropAlgorithm);
+    void RotateAndCrop(double Angle, bool AntiAlias, TRSAntialiasMode AntiAliasMode, double Rate);
+    // Repeats the image Columns x Rows times (undo "Tile Image", 59); nothing for counts < 1.
+    void MakeTile(int32_t Columns, int32_t Rows);
+    // Draws Source (rs24RGB) onto the quadrilateral (undo "Perspective Draw", 72).
+    void PerspectiveDraw(TRSBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                         int32_t y2, int32_t x3, int32_t y3, int32_t AlphaMin, int32_t AlphaMax,
+                         bool MergeAlpha);
+    // Source turned in space, projected with Depth and centred on the point, with an
+    // optional reflection (undo "Project Draw", 74); returns the drawn quadrilateral. A
+    // corner behind the eye (Depth + z <= 0) is refused: nothing drawn, zero corners.
+    TRSQuadCoords ProjectDraw(TRSBitmap* Source, int32_t CenterDestX, int32_t CenterDestY, int32_t DestWidth,
+                              int32_t DestHeight, double Depth, int32_t TranslateX, int32_t TranslateY,
+                              double RotateX, double RotateY, int32_t SpecularAlphaMin,
+                              int32_t SpecularAlphaMax, bool MergeAlpha);
+    TRSQuadCoords ProjectDraw(TRSBitmap* Source, int32_t CenterDestX, int32_t CenterDestY, double Scale,
+                              double Depth, int32_t TranslateX, int32_t TranslateY, double RotateX,
+                              double RotateY, int32_t SpecularAlphaMin, int32_t SpecularAlphaMax,
+                              bool MergeAlpha);
+
+    // ---- colour corrections, white balance, signal-error comparison (rastrumproc_colour2.cpp;
+    //      kernels in rscolour2.h) ----
+    // Gamma <= 0 is refused (nothing changes, no undo entry).
+    void GammaCorrect(double Gamma, TRSChannels Channel);
+    // Each channel stretched from its own minimum..maximum; a flat channel stays.
+    void AdjustGainOffset();
+    void AdjustSaturation(int32_t Amount);
+    // Hue turn by Amount degrees; the other forms keep the pixels within the colour range, or
+    // of exactly the colour at FixedColorPos (working-bitmap coordinates; outside: refused).
+    void AdjustTint(int32_t Amount);
+    void AdjustTint(int32_t Amount, TRGB FixedColorStart, TRGB FixedColorEnd);
+    void AdjustTint(int32_t Amount, TPoint FixedColorPos);
+    void AdjustBrightnessContrastSaturation(int32_t Brightness, int32_t Contrast, int32_t Saturation);
+    // Multiplies by the black-body colour of temperature kelvin (1000 .. 40000).
+    void AdjustTemperature(int32_t temperature);
+    void Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, bool UseAverageRGB, bool DoRed,
+                   bool DoGreen, bool DoBlue);
+    void Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue);
+    // newDispo: three of B, G, R, 0 for the new blue, green, red; false (nothing changes) for
+    // any other text.
+    bool DisposeChannels(const std::string& newDispo);
+    // The chosen channel of the whole image moved by (OffsetX, OffsetY); fillValue < 0 repeats
+    // the edge samples, else fills what comes from outside.
+    void ShiftChannel(int32_t OffsetX, int32_t OffsetY, TRSChannel channel, int32_t fillValue);
+    // Each pixel becomes map[grey]; a map of fewer than 256 colours is refused (false).
+    bool MapGrayToColor(const TRGB* map, int32_t Count);
+    void Colorize(int32_t hue, int32_t saturation, double luminosity);
+    // Equalisation of V (and S) with the level counts raised to the exponents (below 0: 0).
+    void Contrast2(double Amount);
+    void AdjustLumSatHistogram(double Saturation, double Luminance);
+    void RemoveRedEyes();
+    // Each channel sampled at distance ((A r + B) r + C) r + D of r (radius unit: half the
+    // shorter side) from the centre.
+    void RadialStretch(double ARed, double BRed, double CRed, double DRed, double AGreen, double BGreen,
+                       double CGreen, double DGreen, double ABlue, double BBlue, double CBlue, double DBlue);
+    void WhiteBalance_Coef(double Red, double Green, double Blue);
+    void WhiteBalance_GrayWorld();
+    // The key pixel in working-bitmap coordinates; false (nothing changes) outside it.
+    bool WhiteBalance_WhiteAt(int32_t WhiteX, int32_t WhiteY);
+    void WhiteBalance_AutoWhite();
+    // rs24RGB images of one size: per-channel PSNR, MSE, RMSE, PAE (largest absolute
+    // difference) and MAE, smallest and largest of the three; true when no sample differs.
+    // False, outputs untouched, for other images.
+    bool ComputeImageEquality(TRSBitmap& SecondImage, double& psnr_min, double& psnr_max, double& mse_min,
+                              double& mse_max, double& rmse_min, double& rmse_max, double& pae_min,
+                              double& pae_max, double& mae_min, double& mae_max);
+    // Grey similarity with SecondImage over the common area (1: identical); DiffBitmap (rs8g or
+    // rs8p, else ignored) receives the grey differences.
+    double CompareWith(TRSBitmap& SecondImage, TRSBitmap* DiffBitmap);
+    // 1 - distance of the grey (GrayScale) or the mean of the red, green and blue histograms.
+    double CompareHistogramWith(TRSBitmap& SecondImage, TRSCmpMode Mode, bool GrayScale);
+    // The most frequent colour and its share in per cent (rs1g: black or white); -1 when not
+    // computed (empty image, other formats).
+    double GetDominantColor(TRGB& Color);
+    // Row (VertHist) and column (HorizHist) density profiles of the selection's box or the
+    // working rectangle: grey sums (rs24RGB) or white counts (rs1g), scaled so the largest is
+    // norm_vert / norm_horiz. The vectors are sized here; false (empty) for other formats.
+    bool CalcDensityHistogram(std::vector<int32_t>& VertHist, std::vector<int32_t>& HorizHist,
+                              int32_t norm_vert, int32_t norm_horiz);
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

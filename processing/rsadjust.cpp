@@ -10,9 +10,11 @@
 
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
+#include "rsedges.h"
 #include "rsmask.h"
 #include "rspixelrows.h"
 #include "rsresample.h"
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -980,18 +982,53 @@ double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Pro
 
 double DetectSkewAngle(TRSBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange,
                        const std::function<bool(int32_t)>& Progress, bool EdgeDetect, double Precision) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs1g || EdgeDetect)
-        return 0; // pages of other formats need the edge map first
-    if (ResampleWidth < 1 || ResampleWidth == Bitmap.Width())
-        return HoughSkewAngle(Bitmap, Progress, AngleRange, Precision);
+    if (Bitmap.IsEmpty())
+        return 0;
+    const bool bw = Bitmap.PixelFormat() == rs1g;
+    // The edge map: black edges on white, without progress of its own.
+    const auto edges = [](TRSBitmap& Src, TRSBitmap& Map) {
+        TRSShenCastanParams p;
+        p.Ratio = 0.99;
+        p.Smooth = 0.9;
+        p.WindowSize = 7;
+        p.ThinFactor = 0;
+        p.DoHysteresis = true;
+        return ShenCastanDetect(Src, Map, p);
+    };
+    TRSBitmap map;
+    if (ResampleWidth < 1 || ResampleWidth == Bitmap.Width()) {
+        if (bw && !EdgeDetect)
+            return HoughSkewAngle(Bitmap, Progress, AngleRange, Precision);
+        // A one-bit page is read as black and white grey levels by the detector.
+        if (!edges(Bitmap, map))
+            return 0;
+        return HoughSkewAngle(map, Progress, AngleRange, Precision);
+    }
     const int64_t h = int64_t(Bitmap.Height()) * ResampleWidth / Bitmap.Width();
     if (h < 1 || h > INT32_MAX)
         return 0;
     TRSBitmap small;
-    if (!small.Allocate(ResampleWidth, static_cast<int32_t>(h), rs1g))
+    if (bw && !EdgeDetect) {
+        if (!small.Allocate(ResampleWidth, static_cast<int32_t>(h), rs1g))
+            return 0;
+        StretchNearest(&Bitmap, &small);
+        return HoughSkewAngle(small, Progress, AngleRange, Precision);
+    }
+    const TResampleFilter filter = GetGlobalSettings()->DefaultResampleFilter();
+    if (bw) {
+        if (!small.Allocate(ResampleWidth, static_cast<int32_t>(h), TRSPixelFormat::rs24RGB))
+            return 0;
+        ResampleBWBitmap(Bitmap, small, filter);
+    } else {
+        if (!small.Allocate(ResampleWidth, static_cast<int32_t>(h), Bitmap.PixelFormat()))
+            return 0;
+        ResampleFiltered(&Bitmap, &small, nullptr, nullptr, nullptr, nullptr, filter);
+        if (!EdgeDetect) // only an rs1g map is voted on: anything else gives 0 there
+            return HoughSkewAngle(small, Progress, AngleRange, Precision);
+    }
+    if (!edges(small, map))
         return 0;
-    StretchNearest(&Bitmap, &small);
-    return HoughSkewAngle(small, Progress, AngleRange, Precision);
+    return HoughSkewAngle(map, Progress, AngleRange, Precision);
 }
 
 } // namespace rs

@@ -1,0 +1,251 @@
+// Pixel encryption, the pencil sketch and small pixel effects (mosaic, random pixels, marks)
+// as operations of the processing component.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "random.h"
+#include "rsmask.h"
+
+#include "rastrumproc.h"
+#include "rseffects.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+// Image rows, then alpha rows, as one progress count; the per-block key stream starts
+// afresh for the alpha channel.
+bool CipherImage(TRSProcFrame& F, const TRSPasskey& Key, TRSEncryptionAlgorithm Algorithm, bool Decrypt) {
+    TRSBitmap& B = *F.Bitmap;
+    const bool perBlock = Algorithm == TRSEncryptionAlgorithm::rseaTEA2;
+    TRSBitmap* alpha = B.HasAlphaChannel() ? B.AlphaChannel() : nullptr;
+    const int64_t total = static_cast<int64_t>(B.Height()) + (alpha ? alpha->Height() : 0);
+    bool goOn = true;
+    CipherBitmap(B, Key, perBlock, Decrypt, [&](int32_t Row) { return goOn = F.UnitsDone(Row + 1, total); });
+    if (goOn && alpha)
+        CipherBitmap(*alpha, Key, perBlock, Decrypt,
+                     [&](int32_t Row) { return goOn = F.UnitsDone(B.Height() + Row + 1, total); });
+    if (goOn && alpha) {
+        // Scrambled alpha is no longer fully opaque (and restored alpha may be again).
+        bool full = true;
+        for (int32_t y = 0; y < alpha->Height() && full; ++y) {
+            const auto* row = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+            full = std::all_of(row, row + alpha->Width(), [](uint8_t v) { return v == 255; });
+        }
+        alpha->SetFull(full);
+    }
+    return goOn;
+}
+
+} // namespace
+
+static void RunCipher(TRastrumProc& P, const TRSPasskey& Key, TRSEncryptionAlgorithm Algorithm,
+                      bool Decrypt) {
+    TRSProcRequest r;
+    r.Caption = Decrypt ? TMsgLanguageWords::RSMsg_DECRYPT : TMsgLanguageWords::RSMsg_ENCRYPT;
+    r.OpID = Decrypt ? 40 : 45;
+    r.WholeImage = true;
+    r.ExtractROI = false;
+    r.Rule = [&](TRSProcFrame& F) { return CipherImage(F, Key, Algorithm, Decrypt); };
+    P.RunProcessing(r);
+}
+
+void TRastrumProc::Encrypt(const std::vector<uint8_t>& Passkey, TRSEncryptionAlgorithm Algorithm) {
+    // A short key would be read past its end: refused, nothing changes.
+    if (Passkey.size() < 16)
+        return;
+    TRSPasskey k;
+    std::copy_n(Passkey.begin(), 16, k.begin());
+    RunCipher(*this, k, Algorithm, false);
+}
+
+void TRastrumProc::Encrypt(const std::string& Passkey, TRSEncryptionAlgorithm Algorithm) {
+    RunCipher(*this, PasskeyFromString(Passkey), Algorithm, false);
+}
+
+void TRastrumProc::Decrypt(const std::vector<uint8_t>& Passkey, TRSEncryptionAlgorithm Algorithm) {
+    if (Passkey.size() < 16)
+        return;
+    TRSPasskey k;
+    std::copy_n(Passkey.begin(), 16, k.begin());
+    RunCipher(*this, k, Algorithm, true);
+}
+
+void TRastrumProc::Decrypt(const std::string& Passkey, TRSEncryptionAlgorithm Algorithm) {
+    RunCipher(*this, PasskeyFromString(Passkey), Algorithm, true);
+}
+
+void TRastrumProc::PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxTextures,
+                                int32_t EdgeBlurAmount, double EdgeAmount, double LineThickness,
+                                double DarkeningFactor, double LineAlpha, double LineDensity,
+                                double Lightness, bool AntialiasedLines) {
+    TRSPencilSketchParams p;
+    p.GrayScale = GrayScale;
+    p.LevelSteps = LevelSteps;
+    p.MaxTextures = MaxTextures;
+    p.EdgeBlurAmount = EdgeBlurAmount;
+    p.EdgeAmount = EdgeAmount;
+    p.LineThickness = LineThickness;
+    p.DarkeningFactor = DarkeningFactor;
+    p.LineAlpha = LineAlpha;
+    p.LineDensity = LineDensity;
+    p.Lightness = Lightness;
+    p.AntialiasedLines = AntialiasedLines;
+    TRSProcRequest r;
+    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
+    r.Caption = TMsgLanguageWords::RSMsg_PencilSketch;
+    r.OpID = 110;
+    r.ExtractROI = true;
+    // Nothing to draw on a work bitmap narrower or lower than 2 pixels.
+    r.Check = [&](const TRSProcFrame& F) {
+        return F.WorkWidth >= 2 && F.WorkHeight >= 2 && PencilSketchAcceptable(p, F.WorkWidth, F.WorkHeight);
+    };
+    r.Rule = [&](TRSProcFrame& F) {
+        TRSPencilSketch sketch(*F.Bitmap, p,
+                               [&](int64_t Done, int64_t Total) { return F.UnitsDone(Done, Total); });
+        return sketch.Run();
+    };
+    RunProcessing(r);
+}
+
+} // namespace rs
+
+namespace rs {
+
+void TRastrumProc::Pixelize(double Amount) {
+    if (!(Amount > 0) || !std::isfinite(Amount))
+        return;
+    TRSProcRequest r;
+    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
+    r.Caption = TMsgLanguageWords::RSMsg_Pixelize;
+    r.OpID = 109;
+    r.ExtractROI = false;
+    r.Rule = [&](TRSProcFrame& F) {
+        TRSBitmap& B = *F.Bitmap;
+        const double sizeD = std::ceil(Amount * (static_cast<double>(B.Width()) + B.Height()) / 2);
+        const int32_t a = static_cast<int32_t>(std::clamp(sizeD, 1.0, 1e9));
+        const int32_t rw = F.x2 - F.x1, rh = F.y2 - F.y1;
+        if (rw <= 0 || rh <= 0)
+            return true;
+        const int32_t bx = (rw + a - 1) / a;
+        TRSMask* mask = F.Mask != nullptr && !F.Mask->IsEmpty() ? F.Mask : nullptr;
+        std::vector<int64_t> sums(static_cast<size_t>(bx) * 4);
+        // One band of block rows at a time: gather, then paint.
+        for (int32_t by = F.y1; by < F.y2; by += a) {
+            const int32_t ey = std::min(F.y2, by + a);
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int32_t y = by; y < ey; ++y) {
+                const auto* row = static_cast<const TRGB*>(B.GetScanLine(y));
+                for (int32_t x = F.x1; x < F.x2; ++x) {
+                    int64_t* s = &sums[static_cast<size_t>((x - F.x1) / a) * 4];
+                    s[0] += row[x].r;
+                    s[1] += row[x].g;
+                    s[2] += row[x].b;
+                    ++s[3];
+                }
+            }
+            for (int32_t y = by; y < ey; ++y) {
+                auto* row = static_cast<TRGB*>(B.GetScanLine(y));
+                for (int32_t x = F.x1; x < F.x2; ++x) {
+                    if (mask != nullptr && mask->GetPixel(x + F.OriginX, y + F.OriginY) == 0)
+                        continue;
+                    const int64_t* s = &sums[static_cast<size_t>((x - F.x1) / a) * 4];
+                    row[x] = TRGB{static_cast<uint8_t>(s[2] / s[3]), static_cast<uint8_t>(s[1] / s[3]),
+                                  static_cast<uint8_t>(s[0] / s[3])};
+                }
+                if (!F.RowDone(y))
+                    return false;
+            }
+        }
+        return true;
+    };
+    RunProcessing(r);
+}
+
+void TRastrumProc::Random(double mean, double stdDev) {
+    if (!std::isfinite(mean) || !std::isfinite(stdDev))
+        return;
+    TRSProcRequest r;
+    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB};
+    r.Caption = TMsgLanguageWords::RSMsg_RANDOMIZE;
+    r.OpID = 76;
+    r.Rule = [&](TRSProcFrame& F) {
+        TRSBitmap& B = *F.Bitmap;
+        // Polar method on the class library's uniform generator.
+        auto sample = [&] {
+            double u, v, s;
+            do {
+                u = 2 * RandomFloat() - 1;
+                v = 2 * RandomFloat() - 1;
+                s = u * u + v * v;
+            } while (s >= 1 || s == 0);
+            return mean + stdDev * (u * std::sqrt(-2 * std::log(s) / s));
+        };
+        auto toByte = [](double v) {
+            return static_cast<uint8_t>(std::clamp(std::nearbyint(v * 255), 0.0, 255.0));
+        };
+        const TRSPixelFormat pf = B.PixelFormat();
+        for (int32_t y = F.y1; y < F.y2; ++y) {
+            auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+            for (int32_t x = F.x1; x < F.x2; ++x) {
+                if (pf == TRSPixelFormat::rs1g) {
+                    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+                    if (sample() <= 0.5)
+                        row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~bit);
+                    else
+                        row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | bit);
+                } else if (pf == TRSPixelFormat::rs8g) {
+                    row[x] = toByte(sample());
+                } else {
+                    TRGB& p = reinterpret_cast<TRGB*>(row)[x];
+                    p.r = toByte(sample());
+                    p.g = toByte(sample());
+                    p.b = toByte(sample());
+                }
+            }
+            if (!F.RowDone(y))
+                return false;
+        }
+        return true;
+    };
+    RunProcessing(r);
+}
+
+void TRastrumProc::PaintMark(int32_t Frequency, TRGB Color) {
+    TRSProcRequest r;
+    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
+    r.Caption = TMsgLanguageWords::RSMsg_PAINTMARK;
+    r.OpID = 70;
+    r.Check = [&](const TRSProcFrame&) { return Frequency >= 0; };
+    r.Rule = [&](TRSProcFrame& F) {
+        const int64_t p = static_cast<int64_t>(Frequency) + 1;
+        for (int32_t y = F.y1; y < F.y2; ++y) {
+            auto* row = static_cast<TRGB*>(F.Bitmap->GetScanLine(y));
+            for (int32_t x = F.x1; x < F.x2; ++x)
+                if ((y - F.y1) % p == 0 && (x - F.x1) % p == 0)
+                    row[x] = Color;
+            if (!F.RowDone(y))
+                return false;
+        }
+        return true;
+    };
+    RunProcessing(r);
+}
+
+void TRastrumProc::RoundImage(int32_t RoundWidth, int32_t RoundHeight) {
+    TRSProcRequest r;
+    r.Caption = TMsgLanguageWords::RSMsg_ROUNDIMAGE;
+    r.OpID = 86;
+    r.Check = [&](const TRSProcFrame& F) {
+        return RoundWidth > 0 && RoundHeight > 0 && F.WorkWidth > 0 && F.WorkHeight > 0;
+    };
+    r.Rule = [&](TRSProcFrame& F) {
+        RoundImageBitmap(*F.Bitmap, RoundWidth, RoundHeight);
+        return true;
+    };
+    RunProcessing(r);
+}
+
+} // namespace rs

@@ -1,0 +1,480 @@
+// Cropping and tiling workers (see rscrop.h).
+#include "rscrop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "rsgeometry.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+bool IsBackground(TRSBitmap& B, int32_t x, int32_t y, int32_t Tol, const TRGB& Bg) {
+    return ColorsWithinTolerance(Tol, B.GetPixels(x, y), Bg);
+}
+
+// A copy of every used byte of B's rows (and of its alpha) for random access.
+struct TRowCopy {
+    std::vector<uint8_t> pix, alpha;
+    int32_t rowBytes = 0;
+    explicit TRowCopy(TRSBitmap& B) {
+        rowBytes = (B.Width() * B.BitCount() + 7) / 8;
+        pix.resize(static_cast<size_t>(rowBytes) * B.Height());
+        for (int32_t y = 0; y < B.Height(); ++y)
+            std::memcpy(pix.data() + static_cast<size_t>(rowBytes) * y, B.GetScanLine(y), rowBytes);
+        if (TRSBitmap* a = B.AlphaChannelOpt()) {
+            alpha.resize(static_cast<size_t>(B.Width()) * B.Height());
+            for (int32_t y = 0; y < B.Height(); ++y)
+                std::memcpy(alpha.data() + static_cast<size_t>(B.Width()) * y, a->GetScanLine(y), B.Width());
+        }
+    }
+};
+
+double Cross2(double ax, double ay, double bx, double by) {
+    return ax * by - ay * bx;
+}
+
+} // namespace
+
+TRect AutoCropBounds(TRSBitmap& B, int32_t Tol, TRGB Bg) {
+    const int32_t W = B.Width(), H = B.Height();
+    if (B.IsEmpty())
+        return TRect(0, 0, -1, -1);
+    int32_t left = W, top = -1, right = 0, bottom = -1;
+    // Top (and a first left) from the first non-background pixel.
+    for (int32_t y = 0; y < H && top < 0; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            if (!IsBackground(B, x, y, Tol, Bg)) {
+                top = y;
+                left = x;
+                break;
+            }
+    if (top < 0)
+        return TRect(0, 0, -1, -1); // all background: nothing to keep
+    for (int32_t y = H - 1; y >= top && bottom < 0; --y)
+        for (int32_t x = 0; x < W; ++x)
+            if (!IsBackground(B, x, y, Tol, Bg)) {
+                bottom = y;
+                break;
+            }
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = 0; x < left; ++x)
+            if (!IsBackground(B, x, y, Tol, Bg)) {
+                left = x;
+                break;
+            }
+    right = left;
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = W - 1; x > right; --x)
+            if (!IsBackground(B, x, y, Tol, Bg)) {
+                right = x;
+                break;
+            }
+    return TRect(left, top, right, bottom);
+}
+
+TRect AutoCrop2Bounds(TRSBitmap& B, double BorderRate) {
+    const int32_t W = B.Width(), H = B.Height();
+    if (B.IsEmpty() || !(BorderRate > 0.0))
+        return TRect(0, 0, W - 1, H - 1);
+    std::vector<double> C(W, 0.0), R(H, 0.0);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const TRGB p = B.GetPixels(x, y);
+            const double v = (p.r + p.g + p.b) / 3;
+            C[x] += v;
+            R[y] += v;
+        }
+    double mC = 0, mR = 0;
+    for (double v : C)
+        mC += v;
+    for (double v : R)
+        mR += v;
+    mC /= W;
+    mR /= H;
+    auto firstFrom = [](const std::vector<double>& S, double m, double lim, bool forward, int32_t none) {
+        const int32_t n = static_cast<int32_t>(S.size());
+        if (forward) {
+            for (int32_t i = 0; i <= n - 2; ++i)
+                if (std::fabs(S[i] - m) < lim && std::fabs(S[i + 1] - m) < lim)
+                    return i;
+        } else {
+            for (int32_t i = n - 1; i >= 1; --i)
+                if (std::fabs(S[i] - m) < lim && std::fabs(S[i - 1] - m) < lim)
+                    return i;
+        }
+        return none;
+    };
+    return TRect(firstFrom(C, mC, mC / BorderRate, true, W - 1),
+                 firstFrom(R, mR, mR / BorderRate, true, H - 1), firstFrom(C, mC, mC / BorderRate, false, 0),
+                 firstFrom(R, mR, mR / BorderRate, false, 0));
+}
+
+TRect FindOpaqueBounds(TRSBitmap& B) {
+    TRect r(0, 0, B.Width() - 1, B.Height() - 1);
+    TRSBitmap* a = B.AlphaChannelOpt();
+    if (B.IsEmpty() || a == nullptr)
+        return r;
+    const int32_t W = B.Width(), H = B.Height();
+    std::vector<uint8_t> colAny(W, 0);
+    int32_t top = -1, bottom = -1;
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* p = static_cast<const uint8_t*>(a->GetScanLine(y));
+        bool any = false;
+        for (int32_t x = 0; x < W; ++x)
+            if (p[x] != 0) {
+                colAny[x] = 1;
+                any = true;
+            }
+        if (any) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    if (top < 0)
+        return TRect(0, 0, -1, -1);
+    int32_t left = 0, right = W - 1;
+    while (!colAny[left])
+        ++left;
+    while (!colAny[right])
+        --right;
+    return TRect(left, top, right, bottom);
+}
+
+bool EstimateQuadAspect(double CenterY, double CenterX, const TDPoint Q[4], double& Aspect) {
+    // Corners as homogeneous points: m1 top-left, m2 top-right, m3 bottom-left, m4 bottom-right.
+    const double m1[3] = {Q[0].X, Q[0].Y, 1}, m2[3] = {Q[1].X, Q[1].Y, 1}, m3[3] = {Q[3].X, Q[3].Y, 1},
+                 m4[3] = {Q[2].X, Q[2].Y, 1};
+    auto cross = [](const double* a, const double* b, double* o) {
+        o[0] = a[1] * b[2] - a[2] * b[1];
+        o[1] = a[2] * b[0] - a[0] * b[2];
+        o[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    // Three corners on a line (any triple) make the quadrilateral degenerate.
+    for (int i = 0; i < 4; ++i) {
+        const TDPoint& a = Q[i];
+        const TDPoint& b = Q[(i + 1) % 4];
+        const TDPoint& c = Q[(i + 2) % 4];
+        const double side = std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - b.X, c.Y - b.Y);
+        if (!(side > 0.0) || std::fabs(Cross2(b.X - a.X, b.Y - a.Y, c.X - b.X, c.Y - b.Y)) <= 1e-9 * side)
+            return false;
+    }
+    double c14[3], c24[3], c34[3];
+    cross(m1, m4, c14);
+    cross(m2, m4, c24);
+    cross(m3, m4, c34);
+    const double d2 = dot(c24, m3), d3 = dot(c34, m2);
+    if (d2 == 0.0 || d3 == 0.0)
+        return false;
+    const double k2 = dot(c14, m3) / d2, k3 = dot(c14, m2) / d3;
+    double n2[3], n3[3];
+    for (int i = 0; i < 3; ++i) {
+        n2[i] = k2 * m2[i] - m1[i];
+        n3[i] = k3 * m3[i] - m1[i];
+    }
+    const double u0 = CenterX, v0 = CenterY;
+    double ratio2 = -1.0;
+    // A side direction whose vanishing point lies a million image sizes away is parallel.
+    const double reach = 1e6 * (std::fabs(u0) + std::fabs(v0) + 1.0);
+    auto vanishes = [&](const double* n) {
+        return std::fabs(n[2]) * reach > std::fabs(n[0]) + std::fabs(n[1]);
+    };
+    if (vanishes(n2) && vanishes(n3)) {
+        const double f2 =
+            -((n2[0] * n3[0] - (n2[0] * n3[2] + n2[2] * n3[0]) * u0 + n2[2] * n3[2] * u0 * u0) +
+              (n2[1] * n3[1] - (n2[1] * n3[2] + n2[2] * n3[1]) * v0 + n2[2] * n3[2] * v0 * v0)) /
+            (n2[2] * n3[2]);
+        if (f2 > 0.0) {
+            auto norm = [&](const double* n) {
+                const double a = n[0] - u0 * n[2], b = n[1] - v0 * n[2];
+                return (a * a + b * b) / f2 + n[2] * n[2];
+            };
+            const double den = norm(n3);
+            if (den > 0.0)
+                ratio2 = norm(n2) / den;
+        }
+    }
+    if (!(ratio2 > 0.0) || !std::isfinite(ratio2)) {
+        // No focal length: the ratio of the mean opposite side lengths.
+        const double w =
+            std::hypot(Q[1].X - Q[0].X, Q[1].Y - Q[0].Y) + std::hypot(Q[2].X - Q[3].X, Q[2].Y - Q[3].Y);
+        const double h =
+            std::hypot(Q[3].X - Q[0].X, Q[3].Y - Q[0].Y) + std::hypot(Q[2].X - Q[1].X, Q[2].Y - Q[1].Y);
+        if (!(h > 0.0))
+            return false;
+        Aspect = w / h;
+        return Aspect > 0.0;
+    }
+    Aspect = std::sqrt(ratio2);
+    return true;
+}
+
+bool QuadCropSize(const TDPoint Q[4], int32_t SrcWidth, int32_t SrcHeight, int32_t& OutWidth,
+                  int32_t& OutHeight) {
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(Q[i].X) || !std::isfinite(Q[i].Y))
+            return false;
+    const double W0 =
+        std::max(std::hypot(Q[1].X - Q[0].X, Q[1].Y - Q[0].Y), std::hypot(Q[2].X - Q[3].X, Q[2].Y - Q[3].Y));
+    const double H0 =
+        std::max(std::hypot(Q[0].X - Q[3].X, Q[0].Y - Q[3].Y), std::hypot(Q[1].X - Q[2].X, Q[1].Y - Q[2].Y));
+    double est = 0.0;
+    if (!(H0 > 0.0) || !EstimateQuadAspect(SrcHeight / 2.0, SrcWidth / 2.0, Q, est) || !(est > 0.0))
+        return false;
+    double w, h;
+    if (est > W0 / H0) {
+        w = std::trunc(est * H0);
+        h = std::trunc(H0);
+    } else {
+        w = std::trunc(W0);
+        h = std::trunc(W0 / est);
+    }
+    // A result far beyond the quadrilateral's own extent is an estimate gone wild.
+    const double lim = 4.0 * std::max(W0, H0) + 1.0;
+    if (!(w >= 1.0) || !(h >= 1.0) || w > lim || h > lim)
+        return false;
+    OutWidth = static_cast<int32_t>(w);
+    OutHeight = static_cast<int32_t>(h);
+    return true;
+}
+
+bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
+    const TRSPixelFormat F = Src.PixelFormat();
+    if (Src.IsEmpty() ||
+        !(F == TRSPixelFormat::rs8g || F == TRSPixelFormat::rs24RGB || F == TRSPixelFormat::rsCMYK ||
+          F == TRSPixelFormat::rsCIELab || F == TRSPixelFormat::rs32RGB))
+        return false;
+    int32_t OW = 0, OH = 0;
+    if (!QuadCropSize(Q, Src.Width(), Src.Height(), OW, OH))
+        return false;
+    // Unit square onto the quadrilateral.
+    const double x0 = Q[0].X, y0 = Q[0].Y, x1 = Q[1].X, y1 = Q[1].Y, x2 = Q[2].X, y2 = Q[2].Y, x3 = Q[3].X,
+                 y3 = Q[3].Y;
+    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+    double a, b, d, e, g = 0.0, h = 0.0;
+    if (sx == 0.0 && sy == 0.0) {
+        a = x1 - x0;
+        b = x2 - x1;
+        d = y1 - y0;
+        e = y2 - y1;
+    } else {
+        const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+        const double den = dx1 * dy2 - dx2 * dy1;
+        if (den == 0.0)
+            return false;
+        g = (sx * dy2 - sy * dx2) / den;
+        h = (dx1 * sy - sx * dy1) / den;
+        a = x1 - x0 + g * x1;
+        b = x3 - x0 + h * x3;
+        d = y1 - y0 + g * y1;
+        e = y3 - y0 + h * y3;
+    }
+    if (!Dst.Allocate(OW, OH, F))
+        return false;
+    const TRowCopy src(Src);
+    const bool hasAlpha = !src.alpha.empty();
+    TRSBitmap* dA = hasAlpha ? Dst.AlphaChannel() : nullptr;
+    const int32_t bpp = Src.BitCount() / 8, SW = Src.Width(), SH = Src.Height();
+    auto at = [&](const uint8_t* base, int32_t stride, int32_t n, int32_t x, int32_t y,
+                  int32_t c) -> int32_t {
+        if (x >= SW || y >= SH)
+            return 0; // beyond the right or bottom edge
+        return base[static_cast<size_t>(stride) * y + static_cast<size_t>(x) * n + c];
+    };
+    for (int32_t y = 0; y < OH; ++y) {
+        auto* row = static_cast<uint8_t*>(Dst.GetScanLine(y));
+        auto* arow = dA ? static_cast<uint8_t*>(dA->GetScanLine(y)) : nullptr;
+        const double v = static_cast<double>(y) / OH;
+        for (int32_t x = 0; x < OW; ++x) {
+            const double u = static_cast<double>(x) / OW;
+            const double w = g * u + h * v + 1.0;
+            const double px = (a * u + b * v + x0) / w, py = (d * u + e * v + y0) / w;
+            uint8_t* o = row + static_cast<size_t>(x) * bpp;
+            if (!std::isfinite(px) || !std::isfinite(py) || px >= SW || py >= SH || px <= -1.0 ||
+                py <= -1.0) {
+                std::memset(o, 0, bpp);
+                if (arow)
+                    arow[x] = 0;
+                continue;
+            }
+            const int32_t ix = static_cast<int32_t>(std::trunc(px)),
+                          iy = static_cast<int32_t>(std::trunc(py));
+            if (ix < 0 || iy < 0) {
+                std::memset(o, 0, bpp);
+                if (arow)
+                    arow[x] = 0;
+                continue;
+            }
+            for (int32_t c = 0; c < bpp; ++c)
+                o[c] = static_cast<uint8_t>(
+                    BilinearInterpolate(at(src.pix.data(), src.rowBytes, bpp, ix, iy, c),
+                                        at(src.pix.data(), src.rowBytes, bpp, ix + 1, iy, c),
+                                        at(src.pix.data(), src.rowBytes, bpp, ix, iy + 1, c), px, py,
+                                        at(src.pix.data(), src.rowBytes, bpp, ix + 1, iy + 1, c)));
+            if (arow)
+                arow[x] = static_cast<uint8_t>(BilinearInterpolate(
+                    at(src.alpha.data(), SW, 1, ix, iy, 0), at(src.alpha.data(), SW, 1, ix + 1, iy, 0),
+                    at(src.alpha.data(), SW, 1, ix, iy + 1, 0), px, py,
+                    at(src.alpha.data(), SW, 1, ix + 1, iy + 1, 0)));
+        }
+    }
+    if (dA)
+        dA->SyncFull();
+    return true;
+}
+
+bool MakeTileBitmap(TRSBitmap& B, int32_t Columns, int32_t Rows) {
+    if (B.IsEmpty() || Columns < 1 || Rows < 1)
+        return false;
+    const int64_t W = B.Width(), H = B.Height();
+    if (W * Columns > INT32_MAX || H * Rows > INT32_MAX)
+        return false;
+    if (Columns == 1 && Rows == 1)
+        return true;
+    const bool alpha = B.AlphaChannelOpt() != nullptr;
+    B.Resize(static_cast<int32_t>(W * Columns), static_cast<int32_t>(H * Rows), 0.0, 255, TRSHAlign::rshLeft,
+             TRSVAlign::rsvTop);
+    if (B.Width() != W * Columns || B.Height() != H * Rows)
+        return false;
+    for (int32_t r = 0; r < Rows; ++r)
+        for (int32_t c = 0; c < Columns; ++c)
+            if (r != 0 || c != 0)
+                B.CopyRectTo(&B, 0, 0, static_cast<int32_t>(c * W), static_cast<int32_t>(r * H),
+                             static_cast<int32_t>(W), static_cast<int32_t>(H), alpha);
+    return true;
+}
+
+void RotateCropSize(double Angle, int32_t W, int32_t H, double Rate, bool SkewedDocument, int32_t RotW,
+                    int32_t RotH, int32_t& OutW, int32_t& OutH) {
+    constexpr double kPi = 3.14159265358979323846;
+    double w = W, h = H;
+    if (!SkewedDocument) {
+        double a = Angle * kPi / 180.0;
+        if (a > kPi / 2)
+            a -= kPi;
+        const double a2 = a >= -kPi / 2 ? a : a + kPi;
+        double k = 1.0;
+        for (int s = 1; s >= -1; s -= 2) {
+            const double phi = std::atan2(static_cast<double>(W), s * static_cast<double>(H));
+            const double psi = phi + a2, sp = std::sin(phi);
+            if (sp == 0.0)
+                continue;
+            k = std::max({k, (s * H * std::cos(psi)) / (W * sp), std::sin(psi) / sp});
+        }
+        w = std::trunc(W / k);
+        h = std::trunc(H / k);
+    } else if (Angle == 0.0 || std::fabs(Angle) == 180.0) {
+        // the scan itself
+    } else {
+        const double t = std::tan(Angle * kPi / 360.0);
+        const double D = t * t * t * t - 6 * t * t + 1;
+        // At +-45 and +-135 degrees D is 0 and the document's proportions come from Rate;
+        // close to those angles the formula explodes, so the same rule is used there.
+        if (std::fabs(D) < 1e-3 || std::fabs(std::fabs(Angle) - 45.0) < 0.05 ||
+            std::fabs(std::fabs(Angle) - 135.0) < 0.05) {
+            const double rate = Rate > 0.0 ? Rate : 1.0;
+            w = std::trunc(std::sqrt(2.0) * rate * W / (rate + 1));
+            h = std::trunc(std::sqrt(2.0) * W / (rate + 1));
+        } else {
+            const double s = Angle > 0 ? 1.0 : -1.0;
+            const double r = ((Angle > -180 && Angle < -90) || (Angle > 0 && Angle <= 90)) ? -s : s;
+            w = std::trunc((r * W * (t * t * t * t - 1) - 2 * s * H * (t * t * t + t)) / D);
+            h = std::trunc((r * H * (t * t * t * t - 1) - 2 * s * W * (t * t * t + t)) / D);
+        }
+    }
+    if (!std::isfinite(w))
+        w = RotW;
+    if (!std::isfinite(h))
+        h = RotH;
+    OutW = static_cast<int32_t>(std::clamp(w, 1.0, static_cast<double>(std::max(RotW, 1))));
+    OutH = static_cast<int32_t>(std::clamp(h, 1.0, static_cast<double>(std::max(RotH, 1))));
+}
+
+} // namespace rs
+
+namespace rs {
+
+void MatchChannelHistogram(TRSBitmap& B, int32_t Channel, const int64_t RefHist[256], int64_t RefCount) {
+    const TRSPixelFormat F = B.PixelFormat();
+    const bool deep = F == TRSPixelFormat::rs48RGB;
+    if (B.IsEmpty() || (F != TRSPixelFormat::rs24RGB && !deep) || Channel < 0 || Channel > 2 || RefCount <= 0)
+        return;
+    const int32_t W = B.Width(), H = B.Height();
+    // 24-bit pixels are b, g, r bytes; 48-bit pixels r, g, b words.
+    const int32_t idx = deep ? 2 - Channel : Channel;
+    int64_t hist[256] = {};
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x)
+            ++hist[deep ? reinterpret_cast<const uint16_t*>(row)[x * 3 + idx] >> 8 : row[x * 3 + idx]];
+    }
+    const double total = static_cast<double>(W) * H;
+    int32_t eq[256];
+    double r[256];
+    int64_t run = 0, runRef = 0;
+    for (int32_t v = 0; v < 256; ++v) {
+        run += hist[v];
+        runRef += RefHist[v];
+        eq[v] = static_cast<int32_t>(std::trunc(run * 255.0 / total));
+        r[v] = runRef * 255.0 / RefCount;
+    }
+    int32_t inv[256];
+    for (int32_t i = 0; i < 256; ++i) {
+        int32_t best = 0;
+        for (int32_t j = 1; j < 256; ++j)
+            if (std::fabs(i - r[j]) < std::fabs(i - r[best]))
+                best = j;
+        inv[i] = best;
+    }
+    uint8_t map[256];
+    for (int32_t v = 0; v < 256; ++v)
+        map[v] = static_cast<uint8_t>(inv[std::clamp(eq[v], 0, 255)]);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            if (deep) {
+                uint16_t& w = reinterpret_cast<uint16_t*>(row)[x * 3 + idx];
+                w = static_cast<uint16_t>(map[w >> 8] * 257);
+            } else {
+                row[x * 3 + idx] = map[row[x * 3 + idx]];
+            }
+        }
+    }
+}
+
+void MatchColorsToReference(TRSBitmap& Reference, TRSBitmap& Target) {
+    if (Reference.PixelFormat() != TRSPixelFormat::rs24RGB || Reference.IsEmpty() || Target.IsEmpty())
+        return;
+    TRSBitmap ref;
+    ref.AssignEx(&Reference, false);
+    ref.RemoveAlphaChannel(false, 0);
+    const double h = std::trunc(ref.Width() / (static_cast<double>(Target.Width()) / Target.Height()));
+    const double e = ref.Height() - h;
+    if (e > 0 && h >= 1) {
+        const int32_t top = static_cast<int32_t>(e) / 2;
+        ref.Crop(0, top, ref.Width() - 1, top + static_cast<int32_t>(h) - 1, 0xFFFFFF);
+    }
+    const TRect c = AutoCropBounds(ref, 16, TRGB{0, 0, 0});
+    if (c.Right <= c.Left || c.Bottom <= c.Top)
+        return;
+    ref.Crop(c.Left, c.Top, c.Right, c.Bottom, 0xFFFFFF);
+    int64_t hist[3][256] = {};
+    for (int32_t y = 0; y < ref.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(ref.GetScanLine(y));
+        for (int32_t x = 0; x < ref.Width(); ++x)
+            for (int32_t ch = 0; ch < 3; ++ch)
+                ++hist[ch][row[x * 3 + ch]];
+    }
+    const int64_t count = static_cast<int64_t>(ref.Width()) * ref.Height();
+    for (int32_t ch = 0; ch < 3; ++ch)
+        MatchChannelHistogram(Target, ch, hist[ch], count);
+}
+
+} // namespace rs

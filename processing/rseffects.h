@@ -1,0 +1,87 @@
+#pragma once
+// Bitmap-level kernels of the effects: the pixel cipher and the pencil sketch.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "rsdefs.h"
+
+namespace rs {
+
+class TRSBitmap;
+
+// ---- pixel cipher ----
+// A 64-bit block cipher with a 128-bit key in the layout of TEA (32 cycles, delta
+// 9E3779B9) with its own mixing function. Blocks are 8 bytes of a row, read as two
+// little-endian words; a last chunk of n < 8 bytes is XORed with the first n key bytes.
+using TRSPasskey = std::array<uint8_t, 16>;
+
+// Four multiplicative hashes of the text (factors 8199, 16399, 32799, 65599), as
+// little-endian words. The empty text gives the all-zero key.
+TRSPasskey PasskeyFromString(const std::string& S);
+
+// One block in place; Key holds k0..k3.
+void EncipherBlock(uint32_t& L, uint32_t& R, const uint32_t Key[4]);
+void DecipherBlock(uint32_t& L, uint32_t& R, const uint32_t Key[4]);
+
+// Enciphers (Decrypt false) or deciphers the used bytes ((width x bits + 7) div 8) of every
+// row of B; row padding is not touched. PerBlockKeys: each full block takes four fresh key
+// words from an xorshift128 stream seeded with k0..k3 (the stream runs on across rows).
+// RowDone is called after each row and may stop the walk (false).
+void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool Decrypt,
+                  const std::function<bool(int32_t Row)>& RowDone);
+
+// ---- round corners ----
+// Clears the alpha outside cubic corner curves of RoundWidth x RoundHeight at the four
+// corners of B (the alpha channel is created when missing), never outside the image.
+// Nothing for an empty image or a size <= 0.
+void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight);
+
+// ---- pencil sketch ----
+struct TRSPencilSketchParams {
+    bool GrayScale = false;
+    int32_t LevelSteps = 5;
+    int32_t MaxTextures = 64;
+    int32_t EdgeBlurAmount = 4;
+    double EdgeAmount = 1.0;
+    double LineThickness = 1.0;
+    double DarkeningFactor = 0.0;
+    double LineAlpha = 0.5;
+    double LineDensity = 1.0;
+    double Lightness = 2.0;
+    bool AntialiasedLines = false;
+};
+
+// The textures of a sketch take one byte per pixel each; a sketch whose worst case exceeds
+// this many bytes is refused.
+constexpr int64_t kPencilSketchMemoryBudget = int64_t(1) << 30;
+
+// True when the parameters are usable and the textures of a Width x Height sketch fit the
+// budget.
+bool PencilSketchAcceptable(const TRSPencilSketchParams& P, int32_t Width, int32_t Height);
+
+// Turns the rs24RGB bitmap B into a coloured pencil drawing: colours quantised to a few
+// levels per channel, a texture of random strokes per level colour (density from its
+// darkness, direction from its hue), each pixel shaded from the textures of the level
+// colours around it, edges (local colour deviation) darkening the result. Strokes come from
+// the class library's generator (RandSeed fixes them). Progress: Done of Total units; false
+// stops. Returns false when stopped or refused (B is then unchanged).
+class TRSPencilSketch {
+  public:
+    TRSPencilSketch(TRSBitmap& Bitmap, const TRSPencilSketchParams& Params,
+                    std::function<bool(int64_t Done, int64_t Total)> OnProgress = {});
+    bool Run();
+    // The final number of level steps (after the reduction to MaxTextures).
+    int32_t LevelSteps() const { return fLevels; }
+    int32_t TextureCount() const { return fTextureCount; }
+
+  private:
+    TRSBitmap& fBitmap;
+    TRSPencilSketchParams fP;
+    std::function<bool(int64_t, int64_t)> fProgress;
+    int32_t fLevels = 0;
+    int32_t fTextureCount = 0;
+};
+
+} // namespace rs
