@@ -13,6 +13,7 @@
 #include "rsedges.h"
 #include "rsmask.h"
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsresample.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -21,31 +22,9 @@ namespace rs {
 
 namespace {
 
+using namespace procpixel;
+
 using enum TRSPixelFormat;
-
-inline uint8_t ClampByte(int64_t v) {
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-}
-// Round to nearest, halves to even (the default rounding mode).
-inline int64_t RoundEven(double v) {
-    return static_cast<int64_t>(std::nearbyint(v));
-}
-inline int64_t TruncD(double v) {
-    return static_cast<int64_t>(std::trunc(v));
-}
-
-// The rectangle clipped to the bitmap; false when nothing is left.
-bool ClipRect(const TRSBitmap& B, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, B.Width());
-    y2 = std::min(y2, B.Height());
-    return x1 < x2 && y1 < y2;
-}
-
-bool IsRGB8(const TRSBitmap& B) {
-    return !B.IsEmpty() && (B.PixelFormat() == rs24RGB || B.PixelFormat() == rs32RGB);
-}
 
 // The one row walk of the colour workers: Row(p, n, step) for the pixels x1..x2-1 of each
 // row (p at x1, step bytes per pixel), rows in bands; false when stopped.

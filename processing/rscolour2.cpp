@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rscolorconv.h"
+#include "rsprocpixel_p.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -16,30 +17,10 @@ namespace rs {
 
 namespace {
 
+using namespace procpixel;
+
 using enum TRSPixelFormat;
 
-inline uint8_t ClampByte(int64_t v) {
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-}
-// Round to nearest, halves to even (the default rounding mode).
-inline int64_t RoundEven(double v) {
-    return static_cast<int64_t>(std::nearbyint(v));
-}
-inline int64_t TruncD(double v) {
-    return static_cast<int64_t>(std::trunc(v));
-}
-
-bool ClipRect(const TRSBitmap& B, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, B.Width());
-    y2 = std::min(y2, B.Height());
-    return x1 < x2 && y1 < y2;
-}
-
-bool Is8(const TRSBitmap& B) {
-    return !B.IsEmpty() && (B.PixelFormat() == rs24RGB || B.PixelFormat() == rs32RGB);
-}
 bool Is48(const TRSBitmap& B) {
     return !B.IsEmpty() && B.PixelFormat() == rs48RGB;
 }
@@ -86,7 +67,7 @@ bool Walk(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Wri
 template <class PixFn>
 bool WalkPixels8(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSRowProgress& Progress,
                  PixFn&& Px) {
-    if (!Is8(B))
+    if (!IsRGB8(B))
         return true;
     const int32_t step = PixelStep(B);
     return Walk(B, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
@@ -217,7 +198,7 @@ bool GammaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
         return true;
     const bool doR = Channels.Contains(TRSChannel::rscRed), doG = Channels.Contains(TRSChannel::rscGreen),
                doB = Channels.Contains(TRSChannel::rscBlue);
-    if (Is8(Bitmap)) {
+    if (IsRGB8(Bitmap)) {
         TRSChannelTables t = TRSChannelTables::Identity();
         for (int i = 0; i < 256; ++i) {
             const uint8_t v = ClampByte(RoundEven(std::pow(i / 255.0, 1.0 / Gamma) * 255.0));
@@ -252,7 +233,7 @@ bool GammaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
 bool GainOffsetBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       const TRSRowProgress& Progress) {
     const bool wide = Is48(Bitmap);
-    if (!wide && !(Is8(Bitmap) && Bitmap.PixelFormat() == rs24RGB))
+    if (!wide && !(IsRGB8(Bitmap) && Bitmap.PixelFormat() == rs24RGB))
         return true;
     // Per channel in memory order (b, g, r for 24 bits; r, g, b words for 48 bits).
     std::array<int64_t, 3> mn{65535, 65535, 65535}, mx{0, 0, 0};
@@ -463,7 +444,7 @@ bool DisposeChannelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2
     if (Src[0] == 0 && Src[1] == 1 && Src[2] == 2)
         return true;
     const bool wide = Is48(Bitmap);
-    if (!wide && !(Is8(Bitmap) && Bitmap.PixelFormat() == rs24RGB))
+    if (!wide && !(IsRGB8(Bitmap) && Bitmap.PixelFormat() == rs24RGB))
         return true;
     return Walk(Bitmap, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
         for (int32_t i = 0; i < n; ++i) {
@@ -500,7 +481,7 @@ TRSChannelTables WhiteBalanceTables(const std::array<double, 3>& Coef) {
 std::array<double, 3> GrayWorldCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::array<double, 3> sum{};
     int64_t count = 0;
-    if (Is8(Bitmap)) {
+    if (IsRGB8(Bitmap)) {
         const int32_t step = PixelStep(Bitmap);
         Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t) {
             std::array<int64_t, 3> s{};
@@ -528,7 +509,7 @@ std::array<double, 3> GrayWorldCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, 
 std::array<double, 3> AutoWhiteCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::array<double, 3> sum{};
     int64_t count = 0;
-    if (Is8(Bitmap)) {
+    if (IsRGB8(Bitmap)) {
         const int32_t step = PixelStep(Bitmap);
         Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t) {
             for (int32_t i = 0; i < n; ++i, p += step) {
@@ -553,7 +534,7 @@ std::array<double, 3> AutoWhiteCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, 
 
 bool WhiteAtCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t X, int32_t Y,
                   std::array<double, 3>& Coef) {
-    if (!Is8(Bitmap) || !ClipRect(Bitmap, x1, y1, x2, y2) || X < x1 || X >= x2 || Y < y1 || Y >= y2)
+    if (!IsRGB8(Bitmap) || !ClipRect(Bitmap, x1, y1, x2, y2) || X < x1 || X >= x2 || Y < y1 || Y >= y2)
         return false;
     const int32_t step = PixelStep(Bitmap);
     std::array<int32_t, 3> mx{0, 0, 0}, ref{0, 0, 0};
@@ -635,7 +616,7 @@ uint8_t GreyIndex(int32_t r, int32_t g, int32_t b) {
 
 bool ShiftChannelBitmap(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t Pos, int32_t Fill) {
     const bool wide = Is48(Bitmap);
-    if (Pos < 0 || Pos > 2 || (!wide && !(Is8(Bitmap) && Bitmap.PixelFormat() == rs24RGB)))
+    if (Pos < 0 || Pos > 2 || (!wide && !(IsRGB8(Bitmap) && Bitmap.PixelFormat() == rs24RGB)))
         return true;
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     // The channel plane as it was, then every pixel takes its source sample.
@@ -707,7 +688,7 @@ bool ColorizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
 
 bool HistogramPowerBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool DoSat,
                           double SatExp, double ValExp, const TRSRowProgress& Progress) {
-    if (!Is8(Bitmap))
+    if (!IsRGB8(Bitmap))
         return true;
     const int32_t step = PixelStep(Bitmap);
     std::array<uint64_t, 256> hs{}, hv{};
@@ -764,7 +745,7 @@ bool RemoveRedEyesBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, 
 
 bool RadialStretchBitmap(TRSBitmap& Bitmap, const std::array<double, 12>& Coef,
                          const TRSRowProgress& Progress) {
-    if (!Is8(Bitmap))
+    if (!IsRGB8(Bitmap))
         return true;
     const int32_t w = Bitmap.Width(), h = Bitmap.Height(), step = PixelStep(Bitmap);
     TRSBitmap src;

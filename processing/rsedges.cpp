@@ -8,6 +8,7 @@
 #include "rsblur.h"
 #include "rscolorconv.h"
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -15,6 +16,8 @@
 namespace rs {
 
 namespace {
+
+using namespace procpixel;
 
 constexpr int32_t kMargin = 25;
 constexpr int32_t kEmbed = kMargin + 2; // pixels added on every side
@@ -248,14 +251,6 @@ struct TRectView {
         return static_cast<uint8_t*>(B->GetScanLine(y1 + y)) + static_cast<size_t>(x1) * 3;
     }
 };
-
-bool ClipRect(const TRSBitmap& B, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, B.Width());
-    y2 = std::min(y2, B.Height());
-    return x2 > x1 && y2 > y1;
-}
 
 } // namespace
 

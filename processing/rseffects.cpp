@@ -8,6 +8,7 @@
 
 #include "random.h"
 #include "rsdrawhelpers.h"
+#include "rsprocpixel_p.h"
 #include "rsrandom.h"
 #include "rsxbitmaps.h"
 
@@ -17,6 +18,8 @@ namespace rs {
 // Pixel cipher
 
 namespace {
+
+using namespace procpixel;
 
 constexpr uint32_t kDelta = 0x9E3779B9u;
 
@@ -147,13 +150,6 @@ void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight) {
 namespace {
 
 // Rounding to nearest, halves to even (as the default floating-point mode does).
-inline int64_t RoundEven(double v) {
-    return static_cast<int64_t>(std::nearbyint(v));
-}
-
-inline uint8_t ClampByte(int64_t v) {
-    return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-}
 
 // The worst number of textures: MaxTextures while more than two levels remain, else the
 // whole grid of two levels (4^3 cells).
