@@ -48,7 +48,7 @@ int32_t TruncInt(double v) {
 
 // ---- colour rows into grey: the settings' weights ----
 //
-// The weighted sum divided by 100, kept as its low byte. Sixteen pixels at a time with byte
+// The weighted sum divided by 100, limited to 0..255. Sixteen pixels at a time with byte
 // shuffles when no weight is negative and they add up to at most 100: a sum then stays at
 // most 25500 and its grey at most 255, and floor (s / 100) is the high half of s * 41944
 // shifted right by 6, exact for every s below 32768.

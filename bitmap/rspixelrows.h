@@ -30,9 +30,11 @@ class TRSBitmap;
 struct TRSGreyWeights {
     int32_t r = 21, g = 71, b = 8;
     static TRSGreyWeights FromSettings();
-    // (r * wr + g * wg + b * wb) div 100, kept as its low byte.
+    // (r * wr + g * wg + b * wb) div 100, limited to 0..255 (weights that add up to more than
+    // 100, or negative ones, would otherwise wrap: white turning dark).
     uint8_t Grey(uint8_t R, uint8_t G, uint8_t B) const {
-        return static_cast<uint8_t>((R * r + G * g + B * b) / 100);
+        const int32_t v = (R * r + G * g + B * b) / 100;
+        return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
     uint8_t Grey(TRGB c) const { return Grey(c.r, c.g, c.b); }
 };

@@ -13,10 +13,6 @@ namespace rs {
 
 namespace {
 
-uint8_t GreyOf(const TRSGreyWeights& w, uint8_t r, uint8_t g, uint8_t b) {
-    return static_cast<uint8_t>(std::clamp((r * w.r + g * w.g + b * w.b) / 100, 0, 255));
-}
-
 int32_t RoundedGrey(const TRSGreyWeights& w, TRGB c) {
     const int32_t s = c.r * w.r + c.g * w.g + c.b * w.b;
     return (s + 50) / 100;
@@ -37,7 +33,7 @@ bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
     for (int32_t y = y1; y < y2; ++y) {
         auto* row = static_cast<TRGB*>(Bitmap.GetScanLine(y));
         for (int32_t x = x1; x < x2; ++x) {
-            const uint8_t g = GreyOf(w, row[x].r, row[x].g, row[x].b);
+            const uint8_t g = w.Grey(row[x].r, row[x].g, row[x].b);
             row[x] = TRGB{g, g, g};
         }
         if (RowDone && !RowDone(y))

@@ -143,6 +143,12 @@ TEST(PixelRows, VectorGreyRowGivesThePlainLoopsBytes) {
             for (int32_t x = 0; x < width; ++x)
                 ASSERT_EQ(plain[x], w.Grey(src[3 * x + 2], src[3 * x + 1], src[3 * x])) << x;
         }
+    // Weights above 100 in all, or negative, saturate instead of wrapping.
+    const TRSGreyWeights over{99, 99, 99}, negative{-50, 50, 0};
+    EXPECT_EQ(over.Grey(255, 255, 255), 255);
+    EXPECT_EQ(over.Grey(100, 100, 100), 255);
+    EXPECT_EQ(over.Grey(50, 50, 50), 148);
+    EXPECT_EQ(negative.Grey(255, 0, 0), 0);
     std::printf("vector grey rows %s on this processor\n",
                 PixelRowSimdEnabled() ? "available" : "not available");
 }
