@@ -513,6 +513,18 @@ bool TRSTIFFHandler::InsertPageAsStream(TStream& Stream, int32_t pageIndex) {
     return InsertTIFFStream(m, pageIndex);
 }
 
+bool TRSTIFFHandler::InsertPageAsImage(TObject* viewer, int32_t pageIndex) {
+    auto* io = dynamic_cast<TRastrumIO*>(viewer);
+    if (!io || !io->AttachedRSBitmap() || io->AttachedRSBitmap()->IsEmpty())
+        return false;
+    TMemoryStream m;
+    io->SaveToStreamTIFF(m);
+    if (io->Aborting())
+        return false;
+    m.SetPosition(0);
+    return InsertTIFFStream(m, pageIndex);
+}
+
 bool TRSTIFFHandler::InsertPageAsFile(const std::string& FileName, int32_t pageIndex) {
     if (!FileExists(FileName))
         return false;

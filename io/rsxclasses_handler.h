@@ -76,6 +76,9 @@ class TRSTIFFHandler : public TObject {
     // inserted; false when it cannot be read.
     bool InsertPageAsStream(TStream& Stream, int32_t pageIndex);
     bool InsertPageAsFile(const std::string& FileName, int32_t pageIndex);
+    // The current image of an I/O component, saved as TIFF and inserted; false for anything
+    // else (an image view answers once views exist) or an empty image.
+    bool InsertPageAsImage(TObject* viewer, int32_t pageIndex);
     void DeletePage(int32_t pageIndex);
     void ExchangePage(int32_t Index1, int32_t Index2);
     void MovePage(int32_t CurIndex, int32_t NewIndex);

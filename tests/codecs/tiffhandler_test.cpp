@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "rastrumio.h"
 #include "rsioparams.h"
 #include "rstiff.h"
 #include "rstiffwrite.h"
@@ -269,6 +270,34 @@ TEST_F(TiffHandlerTest, InsertAnyImageAsAPage) {
     junk.WriteBuffer("junk", 4);
     junk.SetPosition(0);
     EXPECT_FALSE(h.InsertPageAsStream(junk, 0));
+}
+
+TEST_F(TiffHandlerTest, InsertTheImageOfAnIOComponent) {
+    TRSTIFFHandler h;
+    Load(h, ThreePages());
+    TRSBitmap bmp;
+    bmp.Allocate(5, 2, TRSPixelFormat::rs24RGB);
+    bmp.Fill(TRGBA{30, 20, 10, 255}); // b, g, r, a
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&bmp);
+    EXPECT_TRUE(h.InsertPageAsImage(&io, 0));
+    ASSERT_EQ(h.GetPagesCount(), 4);
+    auto page = ReadTiffBytes(Written(h), false, 0);
+    ASSERT_TRUE(page->Ok);
+    EXPECT_EQ(page->Bitmap.Width(), 5);
+    EXPECT_EQ(page->Bitmap.Height(), 2);
+    const TRGB* px = page->Bitmap.GetPPixels_rs24RGB(4, 1);
+    EXPECT_EQ(px->r, 10);
+    EXPECT_EQ(px->g, 20);
+    EXPECT_EQ(px->b, 30);
+    // Anything but an I/O component, or an empty image, inserts nothing.
+    TObject other;
+    EXPECT_FALSE(h.InsertPageAsImage(&other, 0));
+    EXPECT_FALSE(h.InsertPageAsImage(nullptr, 0));
+    TRSBitmap empty;
+    io.SetAttachedRSBitmap(&empty);
+    EXPECT_FALSE(h.InsertPageAsImage(&io, 0));
+    EXPECT_EQ(h.GetPagesCount(), 4);
 }
 
 TEST_F(TiffHandlerTest, InjectEXIFChangesOnlyThatPage) {
