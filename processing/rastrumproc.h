@@ -40,8 +40,8 @@
 #include "rscrop.h"
 #include "rsdefs.h"
 #include "rsmsgwords.h"
-#include "rsperspective.h"
 #include "rsprocview.h"
+#include "rsprojection.h"
 #include "rsundostore.h"
 
 namespace rs {
@@ -497,7 +497,7 @@ class TRastrumProc : public TComponent {
     void RoundImage(int32_t RoundWidth, int32_t RoundHeight);
 
     // ---- cropping, tiling, perspective drawing (rastrumproc_crop.cpp; workers in rscrop.h,
-    //      rsperspective.h) ----
+    //      rsprojection.h) ----
     // Crops to the inclusive rectangle (parts outside the image white) (undo "Crop Image",
     // 38); nothing for the whole image or an inverted rectangle.
     void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -1,5 +1,5 @@
 // Cropping, auto-crop, rotate-and-crop, tiling and perspective drawing of the processing
-// component: the frame around the workers of rscrop.h and rsperspective.h. Crops and tiles
+// component: the frame around the workers of rscrop.h and rsprojection.h. Crops and tiles
 // work on the whole image and ignore the selection.
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "rastrumproc.h"
 #include "rscrop.h"
 #include "rsgeometry.h"
-#include "rsperspective.h"
+#include "rsprojection.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 

@@ -10,7 +10,7 @@
 #include "proc_test_util.h"
 #include "rastrumproc.h"
 #include "rscrop.h"
-#include "rsperspective.h"
+#include "rsprojection.h"
 
 namespace rs {
 namespace {

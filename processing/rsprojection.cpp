@@ -1,5 +1,5 @@
-// Projective drawing (see rsperspective.h).
-#include "rsperspective.h"
+// Projective drawing (see rsprojection.h).
+#include "rsprojection.h"
 
 #include <algorithm>
 #include <cmath>
