@@ -321,6 +321,47 @@ template <class F> bool InjectFile(const std::string& FileName, TProgressRec& Pr
     return true;
 }
 
+// Copies the JPEG from the injector's input to its output, marker by marker: entropy data,
+// stand-alone markers and everything after EOI as they are; every other segment goes to
+// Segment(code), which copies, drops or replaces it (false: broken). False when the data is
+// broken or the progress record asked to stop.
+template <class TSegmentRule> bool CopyMarkers(TInjector& j, TSegmentRule&& Segment) {
+    bool broken = false;
+    while (!broken) {
+        const int b = j.r.Next();
+        if (b < 0)
+            break;
+        if (b != 0xFF) {
+            j.w.Put(static_cast<uint8_t>(b));
+            j.r.TakeUntilFF([&j](const uint8_t* p, size_t k) { j.w.Put(p, k); });
+            continue;
+        }
+        const int code = j.ReadCode();
+        if (code < 0) {
+            j.PutMarker(-1);
+            break;
+        }
+        if (IsBrokenCode(code)) {
+            broken = true;
+            break;
+        }
+        if (code == 0xD9) {
+            j.PutMarker(0xD9);
+            j.CopyRest();
+            j.Report();
+            break;
+        }
+        if (StandsAlone(code))
+            j.PutMarker(code);
+        else if (!Segment(code))
+            broken = true;
+        if (!broken && !j.Report())
+            broken = true;
+    }
+    j.w.Flush();
+    return !broken;
+}
+
 } // namespace
 
 int64_t GetJPEGLength(TStream& Stream) {
@@ -337,7 +378,7 @@ bool JPEGHasEOI(TStream& Stream) {
 bool InjectJPEGIPTCStream(TStream& InStream, TStream& OutStream, const TRSIPTCInfoList& IPTC,
                           TProgressRec& Progress) {
     TInjector j(InStream, OutStream, Progress);
-    bool written = false, broken = false;
+    bool written = false;
     std::vector<uint8_t> segment;
 
     // The list's block, at most once. Old: the APP13 block it replaces (its other image
@@ -352,60 +393,26 @@ bool InjectJPEGIPTCStream(TStream& InStream, TStream& OutStream, const TRSIPTCIn
         return block.empty() || j.WriteSegment(0xED, block.data(), block.size());
     };
 
-    while (!broken) {
-        const int b = j.r.Next();
-        if (b < 0)
-            break;
-        if (b != 0xFF) {
-            j.w.Put(static_cast<uint8_t>(b));
-            j.r.TakeUntilFF([&j](const uint8_t* p, size_t k) { j.w.Put(p, k); });
-            continue;
-        }
-        const int code = j.ReadCode();
-        if (code < 0) {
-            j.PutMarker(-1);
-            break;
-        }
-        if (IsBrokenCode(code)) {
-            broken = true;
-            break;
-        }
-        if (code == 0xD9) {
-            j.PutMarker(0xD9);
-            j.CopyRest();
-            j.Report();
-            break;
-        }
-        if (StandsAlone(code)) {
-            j.PutMarker(code);
-        } else if (code >= 0xE0 && code <= 0xEC) {
+    const bool ok = CopyMarkers(j, [&](int code) {
+        if (code >= 0xE0 && code <= 0xEC) {
             if (!j.CopySegment(code))
-                broken = true;
-            else {
-                const int next = j.PeekNextCode();
-                if ((next < 0xE0 || next > 0xED) && !writeBlock(nullptr))
-                    broken = true;
-            }
-        } else if (code == 0xED) {
-            if (!j.ReadSegment(segment) || !writeBlock(written ? nullptr : &segment))
-                broken = true;
-        } else {
-            if (code == 0xDB && !writeBlock(nullptr))
-                broken = true;
-            else if (!j.CopySegment(code))
-                broken = true;
+                return false;
+            const int next = j.PeekNextCode();
+            return (next >= 0xE0 && next <= 0xED) || writeBlock(nullptr);
         }
-        if (!broken && !j.Report())
-            broken = true;
-    }
-    j.w.Flush();
-    return !broken && written;
+        if (code == 0xED)
+            return j.ReadSegment(segment) && writeBlock(written ? nullptr : &segment);
+        if (code == 0xDB && !writeBlock(nullptr))
+            return false;
+        return j.CopySegment(code);
+    });
+    return ok && written;
 }
 
 bool InjectJPEGEXIFStream(TStream& InStream, TStream& OutStream, TIOParams& IOParams,
                           TProgressRec& Progress) {
     TInjector j(InStream, OutStream, Progress);
-    bool written = false, broken = false;
+    bool written = false;
 
     auto writeBlock = [&]() {
         if (written)
@@ -418,52 +425,24 @@ bool InjectJPEGEXIFStream(TStream& InStream, TStream& OutStream, TIOParams& IOPa
         return block.empty() || j.WriteSegment(0xE1, block.data(), block.size());
     };
 
-    while (!broken) {
-        const int b = j.r.Next();
-        if (b < 0)
-            break;
-        if (b != 0xFF) {
-            j.w.Put(static_cast<uint8_t>(b));
-            j.r.TakeUntilFF([&j](const uint8_t* p, size_t k) { j.w.Put(p, k); });
-            continue;
-        }
-        const int code = j.ReadCode();
-        if (code < 0) {
-            j.PutMarker(-1);
-            break;
-        }
-        if (IsBrokenCode(code)) {
-            broken = true;
-            break;
-        }
-        if (code == 0xD9) {
-            j.PutMarker(0xD9);
-            j.CopyRest();
-            j.Report();
-            break;
-        }
-        if (StandsAlone(code)) {
-            j.PutMarker(code);
-        } else if (code == 0xE0) {
-            broken = !j.CopySegment(code) || !writeBlock();
-        } else if (code == 0xE1) {
+    const bool ok = CopyMarkers(j, [&](int code) {
+        if (code == 0xE0)
+            return j.CopySegment(code) && writeBlock();
+        if (code == 0xE1) {
             uint8_t head[6];
+            bool copied = false;
             if (j.r.Peek(head, 6) && ((head[0] << 8) | head[1]) >= 6 &&
                 std::memcmp(head + 2, "Exif", 4) == 0) {
                 std::vector<uint8_t> dropped;
-                broken = !j.ReadSegment(dropped);
+                copied = j.ReadSegment(dropped);
             } else {
-                broken = !j.CopySegment(code);
+                copied = j.CopySegment(code);
             }
-            broken = broken || !writeBlock();
-        } else {
-            broken = !j.CopySegment(code);
+            return copied && writeBlock();
         }
-        if (!broken && !j.Report())
-            broken = true;
-    }
-    j.w.Flush();
-    return !broken && written;
+        return j.CopySegment(code);
+    });
+    return ok && written;
 }
 
 bool InjectJpegIPTCFile(const std::string& FileName, const TRSIPTCInfoList& IPTC, TProgressRec& Progress) {
