@@ -4,6 +4,8 @@
 // that need a program skip when it is missing (Debian packages python3-pil, imagemagick).
 #include <gtest/gtest.h>
 
+#include "manifest_tsv.h"
+
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -163,30 +165,10 @@ class BMPCodec : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // The conformance files
 
-struct ManifestRow {
-    std::string file, expect, mode, hash, tool;
-    int32_t width = 0, height = 0;
-};
+using rs::test::ManifestRow;
 
 std::vector<ManifestRow> Manifest() {
-    std::vector<ManifestRow> rows;
-    std::ifstream in(kDir + "manifest.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t'))
-            f.push_back(cell);
-        f.resize(7);
-        ManifestRow r{f[0], f[1], f[4], f[5], f[6]};
-        r.width = f[2].empty() ? 0 : std::stoi(f[2]);
-        r.height = f[3].empty() ? 0 : std::stoi(f[3]);
-        rows.push_back(r);
-    }
-    return rows;
+    return rs::test::ReadManifestTsv(kDir + "manifest.tsv");
 }
 
 // The reference keeps the alpha of the file.
