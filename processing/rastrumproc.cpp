@@ -376,6 +376,11 @@ bool TRastrumProc::RunProcessing(const TRSProcRequest& Request) {
     }
     if (F.x2 <= F.x1 || F.y2 <= F.y1 || F.OriginX < 0 || F.OriginY < 0)
         return false;
+    // A size-changing rule has no place to write a resized part back to: it takes the
+    // whole image or nothing.
+    if (Request.ChangesSize && ((mask != nullptr && !mask->IsEmpty()) || F.x1 != 0 || F.y1 != 0 ||
+                                F.x2 != W.Width() || F.y2 != W.Height()))
+        return false;
     F.WorkWidth = useMask ? F.x2 : W.Width();
     F.WorkHeight = useMask ? F.y2 : W.Height();
     if (Request.Check && !Request.Check(F))
@@ -418,6 +423,13 @@ bool TRastrumProc::RunProcessing(const TRSProcRequest& Request) {
         throw;
     }
     FinishFrame(F, applied);
+    // A wrapper resized by the rule lets go of the caller's class-library bitmap: that
+    // bitmap takes the new image and is wrapped again.
+    if (applied && Request.ChangesSize && fBitmap != nullptr && OwnsTarget() &&
+        !W.EncapsulatedFromTBitmap()) {
+        W.CopyToTBitmap(fBitmap);
+        W.EncapsulateTBitmap(fBitmap, true);
+    }
     if (!applied) {
         SetProgressTask(TRSTask::rstUnknown);
         return false;

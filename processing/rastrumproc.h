@@ -14,6 +14,8 @@
 //      works on a copy of the mask's box (rectangle re-based to (0, 0, w, h), Origin the
 //      box's corner); otherwise on the target itself within the selection rectangle, and
 //      when the operation can be aborted (OnProgress set) a copy of that rectangle is kept;
+//      an operation whose rule changes the image's size (ChangesSize) always works on the
+//      target itself and, unless it ignores the selection, is refused by one (step 1);
 //   4. the pixel rule, which reports each finished row with RowDone (progress
 //      Trunc((row - y1 + 1) x 100 / (y2 - y1)), never above 100) and stops when it answers
 //      false (Aborting set by a progress handler);
@@ -29,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,7 @@
 #include "rscolour2.h"
 #include "rscrop.h"
 #include "rsdefs.h"
+#include "rsmorph.h"
 #include "rsmsgwords.h"
 #include "rsprocview.h"
 #include "rsprojection.h"
@@ -111,8 +115,13 @@ struct TRSProcRequest {
     int32_t OpID = 0;                                 // undo operation code
     bool ExtractROI = true;                           // work on the mask's box
     bool WholeImage = false;                          // ignore the selection
-    std::function<bool(const TRSProcFrame&)> Check;   // false: refuse, nothing changes
-    std::function<bool(TRSProcFrame&)> Rule;          // false: aborted, nothing changes
+    // The rule may give the work bitmap another size (Bitmap is then always the target
+    // itself, which keeps the new size). Such an operation works on the whole image: a
+    // selection (a mask or a rectangle smaller than the image) refuses it unless
+    // WholeImage is set. A stopped rule leaves the image at its old size.
+    bool ChangesSize = false;
+    std::function<bool(const TRSProcFrame&)> Check; // false: refuse, nothing changes
+    std::function<bool(TRSProcFrame&)> Rule;        // false: aborted, nothing changes
 };
 
 class TRastrumProc : public TComponent {
@@ -495,6 +504,16 @@ class TRastrumProc : public TComponent {
     // Transparent rounded corners of RoundWidth x RoundHeight (any format; the alpha channel
     // is created when missing) (undo "Round Image", 86). Nothing for sizes <= 0.
     void RoundImage(int32_t RoundWidth, int32_t RoundHeight);
+    // rs24RGB: the image doubles its height with a mirror image below it whose alpha fades
+    // (see ReflectionBitmap in rseffects.h) (undo "Reflection", 77). The whole image or
+    // nothing: with a selection nothing changes and no undo entry is made.
+    void Reflection(int32_t minAlpha, int32_t maxAlpha, int32_t percentage);
+    // A round marker of Width pixels at (x, y) (image coordinates) that paints Color only
+    // over pixels within Tolerance of BackgroundColor (see PaintPenMarkerBitmap). No undo
+    // entry and no Update: only the marker's square of the attached view is redrawn.
+    // Nothing for a point outside the image or a format that cannot be had as rs24RGB.
+    void PaintPenMarker(int32_t x, int32_t y, int32_t Width, TColor Color, TColor BackgroundColor,
+                        int32_t Tolerance);
 
     // ---- cropping, tiling, perspective drawing (rastrumproc_crop.cpp; workers in rscrop.h,
     //      rsprojection.h) ----
@@ -599,6 +618,56 @@ class TRastrumProc : public TComponent {
     // norm_vert / norm_horiz. The vectors are sized here; false (empty) for other formats.
     bool CalcDensityHistogram(std::vector<int32_t>& VertHist, std::vector<int32_t>& HorizHist,
                               int32_t norm_vert, int32_t norm_horiz);
+
+    // ---- orientation and skew of scanned pages (rastrumproc_orient.cpp; kernels in
+    //      rsorient.h) ----
+    // 0 when the text lines of the whole image run horizontally, 90 when they run vertically
+    // (the selection is ignored); 0 when there is no image. rs1g and rs24RGB are measured as
+    // they are, other formats through an rs24RGB copy (the image is not converted).
+    int32_t CalcOrientation();
+    // The angle in degrees that straightens the text lines of the selection's box or the
+    // image: StartingAngle plus the best offset tried (see TRSSkewSearch), the image reduced
+    // to about 256 columns unless maxQuality. Turning the image by the result straightens
+    // it. StartingAngle when refused (no rs1g or rs24RGB image, resolution not above 0,
+    // more than kMaxSkewAngles tries; nothing changes then), aborted, or when no line was
+    // found; 0 for a box narrower or lower than 2 pixels.
+    double SkewDetectionFine(double StartingAngle, double resolution, int32_t range, bool maxQuality);
+
+    // ---- morph frames (rastrumproc_morph.cpp; kernel in rsmorph.h) ----
+    // Appends FramesCount - 1 frames of the whole image warped from SrcLines towards
+    // DstLines (CreateMorphWarpFrames) to Frames; the image does not change (another format
+    // is read through an rs24RGB copy) and the selection is ignored. False, nothing
+    // appended, for an empty image or when a frame cannot be made; raises "Active layer
+    // does not contain bitmap" when there is no image at all.
+    bool CreateMorphWarpFrames(std::span<const TRSMorphLine> SrcLines, std::span<const TRSMorphLine> DstLines,
+                               std::vector<std::unique_ptr<TRSBitmap>>& Frames, int32_t FramesCount);
+
+    // ---- automatic enhancement (rastrumproc_enhance.cpp; kernels in rsenhance.h) ----
+    // rs24RGB, the whole working bitmap (the selection's box, written back under the mask);
+    // undo "Auto-Enhance" with operation 10, 11 and 12. Refused arguments change nothing and
+    // record no undo entry.
+    // Colour equalisation on a copy about SubsampledSize pixels wide (refused for <= 0);
+    // Slope in degrees, Cut in per cent; a flat channel stays as it is.
+    void AutoVevirUdhance1(int32_t SubsampledSize, int32_t Slope, int32_t Cut, int32_t Neighbour);
+    // Multi-scale retinex with colour restoration (refused for ScaleCount outside
+    // 1 .. kRetinexMaxScales, the power curves with ScaleHigh <= 2, a Variance not finite).
+    void AutoVevirUdhance2(int32_t ScaleCount, int32_t ScaleCurve, double Variance, int32_t ScaleHigh,
+                           bool Luminance);
+    // Local luminance adaptation, then Gamma and Saturation (100: unchanged); refused for
+    // Gamma <= 0.
+    void AutoVevirUdhance3(double Gamma, int32_t Saturation);
+
+    // ---- chain codes and object separation (rastrumproc_chains.cpp; tracer in rschains.h) ----
+    // The bounding rectangles (inclusive, image coordinates) of the separate objects of the
+    // selection's box or the image, any pixel format, traced at Quality 1 .. 4 (see
+    // SeparateObjectsRects). Background: rs1g white, rs24RGB at least as light as the average
+    // colour, other formats grey 200 or more; with the colour range, rs24RGB pixels within
+    // BackgroundColorBegin .. BackgroundColorEnd. MergeCommonAreas joins overlapping
+    // rectangles; without it only rectangles lying inside others are joined. std::nullopt when
+    // refused (no image, Quality outside 1 .. 4) or aborted through OnProgress.
+    std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas);
+    std::optional<std::vector<TRect>> SeparateObjects(int32_t Quality, bool MergeCommonAreas,
+                                                      TRGB BackgroundColorBegin, TRGB BackgroundColorEnd);
 
   protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -1,6 +1,7 @@
 // Pixel encryption, the pencil sketch and small pixel effects (mosaic, random pixels, marks)
 // as operations of the processing component.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -246,6 +247,41 @@ void TRastrumProc::RoundImage(int32_t RoundWidth, int32_t RoundHeight) {
         return true;
     };
     RunProcessing(r);
+}
+
+} // namespace rs
+
+namespace rs {
+
+void TRastrumProc::Reflection(int32_t minAlpha, int32_t maxAlpha, int32_t percentage) {
+    TRSProcRequest r;
+    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
+    r.Caption = TMsgLanguageWords::RSMsg_REFLECTION;
+    r.OpID = 77;
+    r.ChangesSize = true;
+    r.Check = [](const TRSProcFrame& F) { return F.WorkHeight <= INT32_MAX / 2; };
+    r.Rule = [&](TRSProcFrame& F) {
+        const int64_t h = F.Bitmap->Height();
+        return ReflectionBitmap(*F.Bitmap, minAlpha, maxAlpha, percentage,
+                                [&](int32_t Row) { return F.UnitsDone(Row + 1, h); });
+    };
+    RunProcessing(r);
+}
+
+void TRastrumProc::PaintPenMarker(int32_t x, int32_t y, int32_t Width, TColor Color, TColor BackgroundColor,
+                                  int32_t Tolerance) {
+    if (!GetWorkBitmap(TRSPixelFormatSet{TRSPixelFormat::rs24RGB}, false))
+        return;
+    if (!PaintPenMarkerBitmap(*AttachedRSBitmap(), x, y, Width, ColorToTRGB(Color),
+                              ColorToTRGB(BackgroundColor), Tolerance))
+        return;
+    if (IRSProcView* view = AttachedRastrum()) {
+        const int64_t half = Width / 2 + 1;
+        auto at = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
+        view->UpdateImageRect(TRect{at(x - half), at(y - half), at(x + half), at(y + half)});
+    }
 }
 
 } // namespace rs

@@ -8,6 +8,7 @@
 
 #include "random.h"
 #include "rsdrawhelpers.h"
+#include "rsmath.h"
 #include "rsprocpixel_p.h"
 #include "rsrandom.h"
 #include "rsxbitmaps.h"
@@ -142,6 +143,99 @@ void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight) {
         full = std::all_of(row, row + w, [](uint8_t v) { return v == 255; });
     }
     A.SetFull(full);
+}
+
+// ---------------------------------------------------------------------------
+// Reflection
+
+bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t percentage,
+                      const std::function<bool(int32_t Row)>& RowDone) {
+    if (B.PixelFormat() != TRSPixelFormat::rs24RGB || B.IsEmpty())
+        return false;
+    const int32_t w = B.Width(), h = B.Height();
+    if (h > INT32_MAX / 2)
+        return false;
+    const bool hadAlpha = B.HasAlphaChannel();
+    TRSBitmap* alpha0 = B.AlphaChannel();
+    const bool wasFull = alpha0 != nullptr && alpha0->Full();
+    // The upper half is never written, so cutting the lower half off gives B back.
+    auto restore = [&] {
+        B.Resize(w, h, 0.0, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
+        if (!hadAlpha)
+            B.RemoveAlphaChannel(false, 0);
+        else if (TRSBitmap* a = B.AlphaChannelOpt())
+            a->SetFull(wasFull);
+        return false;
+    };
+    if (alpha0 == nullptr || alpha0->Width() != w || alpha0->Height() != h)
+        return restore();
+    B.Resize(w, 2 * h, 0.0, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
+    TRSBitmap* A = B.AlphaChannelOpt();
+    if (B.Width() != w || B.Height() != 2 * h || A == nullptr || A->Width() != w || A->Height() != 2 * h)
+        return restore();
+    const double shift = (100.0 - percentage) / 100.0;
+    std::vector<TRGB> pixels(static_cast<size_t>(w));
+    std::vector<uint8_t> alphas(static_cast<size_t>(w));
+    for (int32_t i = 0; i < h; ++i) {
+        // Rows are copied out before the target row is fetched (file rows share windows).
+        const auto* s = static_cast<const TRGB*>(B.GetScanLine(i));
+        std::copy(s, s + w, pixels.begin());
+        const auto* sa = static_cast<const uint8_t*>(A->GetScanLine(i));
+        std::copy(sa, sa + w, alphas.begin());
+        const double f = static_cast<double>(i) / h - shift;
+        for (uint8_t& a : alphas) {
+            int64_t v = std::min<int64_t>(a, Trunc(a * f));
+            v = std::max<int64_t>(minAlpha, std::min<int64_t>(maxAlpha, v));
+            a = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+        }
+        const int32_t target = 2 * h - 1 - i;
+        auto* d = static_cast<TRGB*>(B.GetScanLine(target));
+        std::copy(pixels.begin(), pixels.end(), d);
+        auto* da = static_cast<uint8_t*>(A->GetScanLine(target));
+        std::copy(alphas.begin(), alphas.end(), da);
+        if (RowDone && !RowDone(i))
+            return restore();
+    }
+    A->SetFull(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pen marker
+
+bool PaintPenMarkerBitmap(TRSBitmap& B, int32_t x, int32_t y, int32_t Width, TRGB Color, TRGB Background,
+                          int32_t Tolerance) {
+    if (B.PixelFormat() != TRSPixelFormat::rs24RGB || x < 0 || y < 0 || x >= B.Width() || y >= B.Height())
+        return false;
+    const int32_t w = B.Width(), h = B.Height();
+    TRSBitmap* A = B.AlphaChannelOpt();
+    auto mark = [&](int32_t px, int32_t py) {
+        TRGB& c = static_cast<TRGB*>(B.GetScanLine(py))[px];
+        const int32_t diff = std::max(
+            {std::abs(c.r - Background.r), std::abs(c.g - Background.g), std::abs(c.b - Background.b)});
+        if (diff > Tolerance)
+            return;
+        c = Color;
+        if (A != nullptr)
+            static_cast<uint8_t*>(A->GetScanLine(py))[px] = 255;
+    };
+    mark(x, y);
+    // Beyond the farthest corner every point of a ring lies outside and is pulled onto the
+    // border, which the first such ring covers already: larger rings change nothing.
+    const double fx = std::max(x, w - 1 - x), fy = std::max(y, h - 1 - y);
+    const int64_t farthest = static_cast<int64_t>(std::ceil(std::sqrt(fx * fx + fy * fy))) + 2;
+    const int64_t rMax = std::min<int64_t>(Width / 2, farthest);
+    for (int64_t r = 1; r <= rMax; ++r) {
+        const int64_t n = 2 * Round(static_cast<double>(r) * 2 * M_PI);
+        for (int64_t k = 0; k < n; ++k) {
+            const double angle = static_cast<double>(k) * 2 * M_PI / static_cast<double>(n);
+            const int64_t px = Round(x + static_cast<double>(r) * std::cos(angle));
+            const int64_t py = Round(y + static_cast<double>(r) * std::sin(angle));
+            mark(static_cast<int32_t>(std::clamp<int64_t>(px, 0, w - 1)),
+                 static_cast<int32_t>(std::clamp<int64_t>(py, 0, h - 1)));
+        }
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,29 @@ void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool D
 // Nothing for an empty image or a size <= 0.
 void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight);
 
+// ---- reflection ----
+// Doubles the height of the rs24RGB bitmap B: the image stays at the top and row 2h - 1 - i
+// becomes a copy of row i (h the old height) whose alpha is
+//   max(minAlpha, min(maxAlpha, min(a, Trunc(a x (i / h - (100 - percentage) / 100)))))
+// limited to 0..255, a being the alpha of the source pixel (255 without alpha channel). An
+// alpha channel is created when missing (the upper half keeps its alpha) and its Full flag
+// ends false. RowDone(i) follows each mirrored row and may stop the work (false). False,
+// with B as it was, for another format, an empty image, a height that cannot double, a
+// failed allocation or a stop.
+bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t percentage,
+                      const std::function<bool(int32_t Row)>& RowDone = {});
+
+// ---- pen marker ----
+// Marks a round spot of about Width pixels centred on (x, y) of the rs24RGB bitmap B: the
+// centre, then for r = 1 .. Width div 2 the n = 2 x Round(2 pi r) points at angles
+// k x 2 pi / n of the circle of radius r (rounded to the nearest pixel, limited to the
+// image). A marked pixel becomes Color (alpha 255 when B has an alpha channel) only when
+// each channel lies within Tolerance of Background; other pixels stay. Radii beyond the
+// farthest image corner mark no more than the border does and are not walked. False when
+// nothing was tried (another format, (x, y) outside the image).
+bool PaintPenMarkerBitmap(TRSBitmap& B, int32_t x, int32_t y, int32_t Width, TRGB Color, TRGB Background,
+                          int32_t Tolerance);
+
 // ---- pencil sketch ----
 struct TRSPencilSketchParams {
     bool GrayScale = false;

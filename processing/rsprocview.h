@@ -77,6 +77,10 @@ class IRSProcView {
     virtual void ImageChange(int32_t ChangeSource) = 0;
     // Empties the view (a cut of the whole image).
     virtual void Blank() {}
+    // Redraws, without erasing, the part of the view that shows Rect of the current image
+    // (image pixels, right and bottom exclusive); the image is not reported as edited. For
+    // drawing that records no undo entry and calls no Update (the pen marker).
+    virtual void UpdateImageRect(const TRect& Rect) { (void)Rect; }
     virtual void SetProgressTask(TRSTask Task) { (void)Task; }
     // Registers Callback; the returned handle removes it.
     virtual void* RegisterBitmapChangeEvent(TRSProcViewChangeEvent Callback) = 0;

@@ -19,7 +19,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=ON
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=ON \
+  -DRS_TEST_UNITY=8
 cmake --build "$BUILD" -j "$JOBS"
 
 # 2. ThreadSanitizer: the concurrency suite alone.

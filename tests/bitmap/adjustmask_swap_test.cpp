@@ -11,7 +11,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace adjustmask_swap_test {
 
 // The pixels the mask selects, row by row ('#' inside), with its size first.
 std::string MaskPicture(const TRSMask* M) {
@@ -115,5 +115,5 @@ TEST(AdjustmentsMask, SelfMoveAndSelfAssignKeepTheMask) {
     EXPECT_EQ(MaskPicture(b.AdjustmentsMaskOpt()), want);
 }
 
-} // namespace
+} // namespace adjustmask_swap_test
 } // namespace rs

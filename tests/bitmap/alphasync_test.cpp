@@ -9,7 +9,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace alphasync_test {
 
 using enum TRSPixelFormat;
 using test::MakeBitmap;
@@ -212,5 +212,5 @@ TEST_F(AlphaSync, MergeClipsTheResampledSource) {
             EXPECT_EQ(dst.GetPixels_rs24RGB(x, y).r, want[y][x]) << x << "," << y;
 }
 
-} // namespace
+} // namespace alphasync_test
 } // namespace rs

@@ -11,13 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "component.h"
 #include "rsmask.h"
 #include "rsxbitmaps.h"
 #include "rsxicc.h"
 
 namespace rs {
-namespace {
+namespace bitmap_state_test {
 
 // ---------------------------------------------------------------------------
 // A bitmap is its base and its state groups, nothing else. A field declared in TRSBitmap
@@ -86,13 +87,7 @@ std::string FirstByte(TRSBitmap& B) {
     return row ? Str(int{row[0]}) : "none";
 }
 
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) {
-    TRGB c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    return c;
-}
+using test::Rgb;
 
 // Every bitmap of a row starts as this: 4 x 3 rs8p, not modified.
 void Base(TRSBitmap& B) {
@@ -427,5 +422,5 @@ TEST(BitmapState, AssignFromItsOwnAlphaChannelReadsItBeforeReplacingIt) {
     EXPECT_EQ(b.GetPixels_rs8(2, 1), 200);
 }
 
-} // namespace
+} // namespace bitmap_state_test
 } // namespace rs

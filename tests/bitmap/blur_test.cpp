@@ -21,7 +21,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace blur_test {
 
 using PF = TRSPixelFormat;
 
@@ -520,5 +520,5 @@ TEST(BlurMagick, CloseToImageMagickGaussianBlur) {
     }
 }
 
-} // namespace
+} // namespace blur_test
 } // namespace rs

@@ -17,7 +17,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace copy_test {
 
 using test::MakeBitmap;
 using test::PixelAt;
@@ -485,5 +485,5 @@ TEST_F(CopyClipboard, FailuresChangeNothing) {
     Clipboard().Close(&owner);
 }
 
-} // namespace
+} // namespace copy_test
 } // namespace rs

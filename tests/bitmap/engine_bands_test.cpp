@@ -27,7 +27,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace engine_bands_test {
 
 using enum TRSPixelFormat;
 using test::FormatName;
@@ -470,5 +470,5 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, EngineBands, ::testing::Range<size_t>(0
                              return n;
                          });
 
-} // namespace
+} // namespace engine_bands_test
 } // namespace rs

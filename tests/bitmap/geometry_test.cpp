@@ -13,7 +13,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace geometry_test {
 
 using test::FormatName;
 using test::PixelAt;
@@ -454,5 +454,5 @@ TEST(BitmapGeometryTest, RectangleDrawsPenAndBrush) {
     }
 }
 
-} // namespace
+} // namespace geometry_test
 } // namespace rs

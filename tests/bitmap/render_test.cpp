@@ -40,15 +40,6 @@ void MakeRandom24(TRSBitmap& b, int32_t w, int32_t h, uint32_t seed) {
     FillRandom(b, rng);
 }
 
-const TRGB kBack{11, 22, 33};
-
-void MakeDest(TRSBitmap& d, int32_t w, int32_t h, TRGB fill = kBack) {
-    ASSERT_TRUE(d.Allocate(w, h, TRSPixelFormat::rs24RGB));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            d.SetPixels_rs24RGB(x, y, fill);
-}
-
 std::vector<TRGB> Pixels(TRSBitmap& b) {
     std::vector<TRGB> v;
     for (int32_t y = 0; y < b.Height(); ++y)

@@ -22,15 +22,6 @@ using namespace rs::test;
 
 namespace {
 
-const TRGB kBack{11, 22, 33};
-
-void MakeDest(TRSBitmap& d, int32_t w, int32_t h, TRGB fill = kBack) {
-    ASSERT_TRUE(d.Allocate(w, h, TRSPixelFormat::rs24RGB));
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            d.SetPixels_rs24RGB(x, y, fill);
-}
-
 // Draws the whole of src 1:1 at (0, 0) of a fresh destination filled with kBack and returns
 // it.
 TRSBitmap Draw(TRSBitmap& src, int32_t T = 255, double Op = 1.0,

@@ -24,7 +24,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace resample_test {
 
 using PF = TRSPixelFormat;
 using RF = TResampleFilter;
@@ -668,11 +668,11 @@ TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
     }
 }
 
-} // namespace
+} // namespace resample_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace resample_test {
 
 // Resampling in place keeps what the image is, not only its pixels: an alpha channel stays
 // an alpha channel and a top-down image keeps its row order (and the alpha channel of the
@@ -698,5 +698,5 @@ TEST(ResampleBitmapInPlace, KeepsAlphaMarkAndOrigin) {
     }
 }
 
-} // namespace
+} // namespace resample_test
 } // namespace rs

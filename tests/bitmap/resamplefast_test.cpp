@@ -17,7 +17,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace resamplefast_test {
 
 // ---------------------------------------------------------------------------
 // A plain image of integer samples, NC per pixel, row 0 on top.
@@ -985,5 +985,5 @@ TEST(ResampleFastStorageTest, FileStoredBitmapsGiveTheSamePixels) {
     }
 }
 
-} // namespace
+} // namespace resamplefast_test
 } // namespace rs

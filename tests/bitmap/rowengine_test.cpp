@@ -24,33 +24,11 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace rowengine_test {
 
 using enum TRSPixelFormat;
 
-// Up to Bands bands for every job of at least one pixel, whatever the machine has.
-class TBands {
-  public:
-    explicit TBands(int32_t Bands) {
-        TRSRastrumGlobalSettings* s = GetGlobalSettings();
-        fThreads = s->ImageProcMaxThreads();
-        fMinSize = s->ImageProcThreadsMinSize();
-        fCores = s->DefaultCoresCount();
-        s->SetImageProcMaxThreads(Bands);
-        s->SetImageProcThreadsMinSize(1);
-        s->SetDefaultCoresCount(std::max(Bands, 8));
-    }
-    ~TBands() {
-        TRSRastrumGlobalSettings* s = GetGlobalSettings();
-        s->SetImageProcMaxThreads(fThreads);
-        s->SetImageProcThreadsMinSize(fMinSize);
-        s->SetDefaultCoresCount(fCores);
-    }
-
-  private:
-    int32_t fThreads, fCores;
-    int64_t fMinSize;
-};
+using test::TBands;
 
 // ---------------------------------------------------------------------------
 // Layout records
@@ -544,5 +522,5 @@ TEST(RotateQuarterBlocks, EveryPixelLandsWhereTheMapSaysInMemoryAndFile) {
             }
 }
 
-} // namespace
+} // namespace rowengine_test
 } // namespace rs

@@ -10,7 +10,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace rsbwconvert_test {
 
 using enum TRSPixelFormat;
 
@@ -208,5 +208,5 @@ TEST(BWHistogram, PerFormatLevels) {
     EXPECT_EQ(h[0], 0);
 }
 
-} // namespace
+} // namespace rsbwconvert_test
 } // namespace rs

@@ -19,7 +19,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace rsconvertcolor_test {
 
 using L = TRSCMSColorSpace;
 
@@ -366,5 +366,5 @@ TEST_F(ConvertColorTest, AgreesWithTransicc) {
     std::cout << "[ transicc ] 100 + 100 colours, largest difference " << worst << "\n";
 }
 
-} // namespace
+} // namespace rsconvertcolor_test
 } // namespace rs

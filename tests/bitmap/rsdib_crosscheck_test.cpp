@@ -19,7 +19,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rsdib_crosscheck_test {
 
 using test::Bytes;
 
@@ -321,5 +321,5 @@ TEST(YUVCrossCheck, DecodersAgreeWithFFmpeg) {
     }
 }
 
-} // namespace
+} // namespace rsdib_crosscheck_test
 } // namespace rs

@@ -15,7 +15,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rsdibhelpers_test {
 
 using test::Bytes;
 using test::InfoHeader;
@@ -888,5 +888,5 @@ TEST(YUVFrames, FourCCThroughThePackedDIB) {
     EXPECT_TRUE(c.IsEmpty());
 }
 
-} // namespace
+} // namespace rsdibhelpers_test
 } // namespace rs

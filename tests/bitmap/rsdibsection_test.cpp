@@ -8,7 +8,7 @@
 #include "rssettings.h"
 
 namespace rs {
-namespace {
+namespace rsdibsection_test {
 
 TEST(DibBitmap, AllocateByFormat) {
     TRSDibbitmap d;
@@ -144,5 +144,5 @@ TEST(PartialAlpha, OnlyZeroAnd255AreNotPartial) {
     EXPECT_FALSE(HasPartialAlpha(nullptr));
 }
 
-} // namespace
+} // namespace rsdibsection_test
 } // namespace rs

@@ -22,7 +22,7 @@
 
 using namespace rs;
 
-namespace {
+namespace rsquantizer_test {
 
 using enum TRSPixelFormat;
 
@@ -416,9 +416,9 @@ INSTANTIATE_TEST_SUITE_P(Photo, QuantizerPhoto,
                                            PhotoCase{"boxsplit64", -1, 64, 27.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace rsquantizer_test
 
-namespace {
+namespace rsquantizer_test {
 
 // Lookups from several threads at once (the network path fills its shared result cache as
 // it goes) give what one thread gives.
@@ -453,9 +453,9 @@ TEST(QuantizerThreads, ConcurrentMappingAgrees) {
         EXPECT_EQ(results[t], single) << "thread " << t;
 }
 
-} // namespace
+} // namespace rsquantizer_test
 
-namespace {
+namespace rsquantizer_test {
 
 // ---------------------------------------------------------------------------
 // Agreement with a second implementation of both reduction methods
@@ -533,4 +533,4 @@ TEST(QuantizerReference, PalettesAndIndexesAgree) {
     EXPECT_GT(cases, 0) << "empty reference table";
 }
 
-} // namespace
+} // namespace rsquantizer_test

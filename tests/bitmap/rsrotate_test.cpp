@@ -19,7 +19,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rsrotate_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -851,5 +851,5 @@ TEST_F(RotateCrossCheck, ThirtyDegreesBilinearMatchesWithinTwo) {
     EXPECT_GE(static_cast<double>(close), 0.99 * static_cast<double>(n)) << close << " of " << n;
 }
 
-} // namespace
+} // namespace rsrotate_test
 } // namespace rs

@@ -18,7 +18,7 @@
 using namespace rs;
 using namespace rs::test;
 
-namespace {
+namespace rsxbitmaps_analysis_test {
 
 using enum TRSPixelFormat;
 
@@ -887,4 +887,4 @@ TEST(Negative, WholeImageOrChosenChannels) {
     EXPECT_GT(changes.count, afterFirst);
 }
 
-} // namespace
+} // namespace rsxbitmaps_analysis_test

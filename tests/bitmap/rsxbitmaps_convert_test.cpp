@@ -26,7 +26,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace rsxbitmaps_convert_test {
 
 using enum TRSPixelFormat;
 using test::FormatName;
@@ -509,5 +509,5 @@ TEST_F(Convert, CMYKRowsFollowTheProfileSetting) {
     }
 }
 
-} // namespace
+} // namespace rsxbitmaps_convert_test
 } // namespace rs

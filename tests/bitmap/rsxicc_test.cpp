@@ -16,7 +16,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rsxicc_test {
 
 using L = TRSCMSColorSpace;
 constexpr int32_t I(L l) {
@@ -518,5 +518,5 @@ TEST(TRSICCBitmap, ProfilesFollowTheImage) {
     EXPECT_EQ(moved.ColorProfile()->RawLength(), 0); // cleared with the pixels
 }
 
-} // namespace
+} // namespace rsxicc_test
 } // namespace rs

@@ -7,7 +7,7 @@
 
 using namespace rs;
 
-namespace {
+namespace setsize_clear_test {
 
 using enum TRSPixelFormat;
 
@@ -88,4 +88,4 @@ TEST(SetSizeClearRoundTrip, CutColumnsDoNotReturn) {
             EXPECT_EQ(x < 4, PixelIsFull(b, x, y)) << x << "," << y;
 }
 
-} // namespace
+} // namespace setsize_clear_test

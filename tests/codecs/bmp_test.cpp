@@ -30,7 +30,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace bmp_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -165,9 +165,9 @@ class BMPCodec : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // The conformance files
 
-using rs::test::ManifestRow;
+using rs::test::TTsvRow;
 
-std::vector<ManifestRow> Manifest() {
+std::vector<TTsvRow> Manifest() {
     return rs::test::ReadManifestTsv(kDir + "manifest.tsv");
 }
 
@@ -228,11 +228,11 @@ Bytes ReferenceRGBA(const std::string& Tool, const std::string& File) {
 }
 
 TEST_F(BMPCodec, ConformanceFilesMatchTheirReferences) {
-    const std::vector<ManifestRow> rows = Manifest();
+    const std::vector<TTsvRow> rows = Manifest();
     ASSERT_GT(rows.size(), 100u);
     int valid = 0, exact = 0, withinTolerance = 0, otherDecoded = 0, otherRefused = 0, skipped = 0;
     std::string differing; // questionable or bad files decoded otherwise than their reference
-    for (const ManifestRow& r : rows) {
+    for (const TTsvRow& r : rows) {
         SCOPED_TRACE(r.file);
         const Bytes file = ReadFile(kDir + r.file);
         ASSERT_FALSE(file.empty());
@@ -288,7 +288,7 @@ TEST_F(BMPCodec, QuestionableFilesThatMatchTheirReference) {
                           "pal8os2-hs.bmp", "pal8os2-sz.bmp", "pal8os2v2-sz.bmp", "pal8os2v2-40sz.bmp",
                           "image-rs/lenient/V5_A8_R8_G8_B8_Rgb_BadMask.bmp"}) {
         SCOPED_TRACE(f);
-        for (const ManifestRow& r : Manifest()) {
+        for (const TTsvRow& r : Manifest()) {
             if (r.file != f)
                 continue;
             auto res = ReadBytes(ReadFile(kDir + f), !ReferenceHasAlpha(r.mode));
@@ -1081,5 +1081,5 @@ TEST_F(BMPCodec, OurFilesOpenInPillowAndImageMagick) {
     }
 }
 
-} // namespace
+} // namespace bmp_test
 } // namespace rs

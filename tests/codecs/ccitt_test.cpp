@@ -14,7 +14,7 @@
 #include "tiff_test_util.h"
 
 namespace rs {
-namespace {
+namespace ccitt_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -412,5 +412,5 @@ TEST_F(CcittLibtiffTest, OurPagesDecodeBitExactlyInLibtiff) {
     }
 }
 
-} // namespace
+} // namespace ccitt_test
 } // namespace rs

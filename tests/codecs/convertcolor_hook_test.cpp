@@ -8,7 +8,7 @@
 #include "rsxicc.h"
 
 namespace rs {
-namespace {
+namespace convertcolor_hook_test {
 
 TEST(ConvertColorHook, InstalledByTheBitmapUnitStart) {
     FreeGlobalSettings();
@@ -31,5 +31,5 @@ TEST(ConvertColorHook, InstalledByTheBitmapUnitStart) {
     FreeGlobalSettings();
 }
 
-} // namespace
+} // namespace convertcolor_hook_test
 } // namespace rs

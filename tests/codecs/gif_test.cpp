@@ -30,7 +30,7 @@
 #include "../common/trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace gif_test {
 
 using namespace rs::test;
 
@@ -218,7 +218,7 @@ TEST_F(GIFFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanl
     const std::string python = FindPython();
     const std::set<std::string> disagree = ToolsDisagree();
     EXPECT_EQ(disagree.size(), 3u);
-    for (const TManifestRow& row : ReadManifest("gif")) {
+    for (const TConformanceRow& row : ReadManifest("gif")) {
         SCOPED_TRACE(row.Path);
         const std::string file = CodecDataDir("gif") + row.Path;
         TRastrumIO io;
@@ -238,7 +238,7 @@ TEST_F(GIFFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanl
         const std::vector<uint8_t> ours = ScreenOfFrame0(io, w, h);
         EXPECT_EQ(w, row.Width);
         EXPECT_EQ(h, row.Height);
-        if (HashToHex(THashAlgorithm::haSHA256, ours.data(), ours.size()) == row.Hash)
+        if (HashToHex(THashAlgorithm::haSHA256, ours.data(), ours.size()) == row.Sha256)
             continue;
         // Transparent pixels carry no colour: compare them through the reference tool.
         if (python.empty()) {
@@ -246,7 +246,7 @@ TEST_F(GIFFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanl
             continue;
         }
         const std::vector<uint8_t> ref = PillowRGBA(python, file);
-        ASSERT_EQ(HashToHex(THashAlgorithm::haSHA256, ref.data(), ref.size()), row.Hash);
+        ASSERT_EQ(HashToHex(THashAlgorithm::haSHA256, ref.data(), ref.size()), row.Sha256);
         // Where nothing was drawn the reference shows either nothing or, for a file without
         // a transparent colour, the background colour.
         const TRGB bg = io.Params().GIF_Background();
@@ -286,7 +286,7 @@ TEST_F(GIFFiles, FrameCountsAndParametersOfFixtures) {
         EXPECT_EQ(GetGIFFileFrameCount(file), expectFrames);
         EXPECT_EQ(GetFileFrameCount(file), expectFrames);
         TGifRead r;
-        ReadGIFBytes(ReadFileBytes(file), r, 0, true);
+        ReadGIFBytes(ReadBytes(file), r, 0, true);
         EXPECT_FALSE(r.Aborted);
         EXPECT_EQ(r.Frames, expectFrames);
         EXPECT_EQ(r.Params.ImageCount(), expectFrames);
@@ -382,7 +382,7 @@ TEST_F(GIFImageMagick, RawFramesAndTheirFieldsAreImageMagicksFrames) {
 TEST_F(GIFImageMagick, CompositionByDisposalEqualsCoalesceWithAndWithoutTheCache) {
     const std::string coalesced = fDir.File("coalesced.rgba");
     ASSERT_EQ(RunTool({fConvert, fAnim, "-coalesce", "-depth", "8", "rgba:" + coalesced}), 0);
-    const std::vector<uint8_t> all = ReadFileBytes(coalesced);
+    const std::vector<uint8_t> all = ReadBytes(coalesced);
     const size_t frameBytes = 40 * 30 * 4;
     ASSERT_EQ(all.size(), 4 * frameBytes);
     for (TRSGIFFrameCaching caching : {TRSGIFFrameCaching::rsfcNever, TRSGIFFrameCaching::rsfcAlways}) {
@@ -887,7 +887,7 @@ TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string file = dir.File("edit.gif");
-        WriteFileBytes(file, FramesFile(3, c.Controls));
+        WriteAll(file, FramesFile(3, c.Controls));
         TIOParams p;
         p.SetGIF_ImageIndex(c.Index);
         p.SetGIF_DelayTime(77);
@@ -896,7 +896,7 @@ TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
         prog.Aborting = &aborted;
         EXPECT_EQ(InsertGIFFile(file, frame, p, prog), 4);
         EXPECT_FALSE(aborted);
-        const std::vector<uint8_t> now = ReadFileBytes(file);
+        const std::vector<uint8_t> now = ReadBytes(file);
         EXPECT_EQ(Delays(now), c.Delays);
         EXPECT_EQ(GetGIFFileFrameCount(file), 4);
         if (!identify.empty()) {
@@ -911,13 +911,13 @@ TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
         EXPECT_EQ(RGBA8(r.Bitmap), RGBA8(frame));
         // Removing it gives the original frames back.
         EXPECT_EQ(DeleteGIFFileFrame(file, c.Index), 3);
-        EXPECT_EQ(Delays(ReadFileBytes(file)), Delays(FramesFile(3, c.Controls)));
+        EXPECT_EQ(Delays(ReadBytes(file)), Delays(FramesFile(3, c.Controls)));
     }
 
     // A position beyond the frame count inserts nothing, fails and leaves the file.
     const std::string file = dir.File("beyond.gif");
-    WriteFileBytes(file, FramesFile(2));
-    const std::vector<uint8_t> before = ReadFileBytes(file);
+    WriteAll(file, FramesFile(2));
+    const std::vector<uint8_t> before = ReadBytes(file);
     for (int32_t index : {3, -1}) {
         TIOParams p;
         p.SetGIF_ImageIndex(index);
@@ -926,11 +926,11 @@ TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
         prog.Aborting = &aborted;
         EXPECT_EQ(InsertGIFFile(file, frame, p, prog), 2);
         EXPECT_TRUE(aborted);
-        EXPECT_EQ(ReadFileBytes(file), before);
+        EXPECT_EQ(ReadBytes(file), before);
     }
     // No GIF: nothing changes.
     const std::string text = dir.File("text.gif");
-    WriteFileBytes(text, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'});
+    WriteAll(text, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'});
     TIOParams p;
     bool aborted = false;
     TProgressRec prog;
@@ -938,19 +938,19 @@ TEST_F(GIFFiles, InsertingAndRemovingFramesKeepsTheCounts) {
     EXPECT_EQ(InsertGIFFile(text, frame, p, prog), 0);
     EXPECT_TRUE(aborted);
     EXPECT_EQ(RemoveGIFFrame(text, 0, true), 0);
-    EXPECT_EQ(ReadFileBytes(text).size(), 14u);
+    EXPECT_EQ(ReadBytes(text).size(), 14u);
 }
 
 TEST_F(GIFFiles, RemovingAndCountingFrames) {
     TempDir dir;
     const std::string file = dir.File("two.gif");
-    WriteFileBytes(file, FramesFile(2));
-    const std::vector<uint8_t> before = ReadFileBytes(file);
+    WriteAll(file, FramesFile(2));
+    const std::vector<uint8_t> before = ReadBytes(file);
     EXPECT_EQ(RemoveGIFFrame(file, -1, false), 2); // counting
     EXPECT_EQ(RemoveGIFFrame(file, 0, false), 1);  // without Save nothing changes
-    EXPECT_EQ(ReadFileBytes(file), before);
+    EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(RemoveGIFFrame(file, 0, true), 1);
-    EXPECT_EQ(Delays(ReadFileBytes(file)), (std::vector<int32_t>{11}));
+    EXPECT_EQ(Delays(ReadBytes(file)), (std::vector<int32_t>{11}));
     EXPECT_THROW(RemoveGIFFrame(dir.File("missing.gif"), 0, true), std::exception);
 }
 
@@ -958,14 +958,14 @@ TEST_F(GIFFiles, ScreenAndLoopUpdate) {
     TempDir dir;
     const std::string file = dir.File("loop.gif");
     const std::vector<uint8_t> original = FramesFile(2);
-    WriteFileBytes(file, original);
+    WriteAll(file, original);
     UpdateGIFScreenAndLoop(file, 5, 30, 4);
-    std::vector<uint8_t> now = ReadFileBytes(file);
+    std::vector<uint8_t> now = ReadBytes(file);
     EXPECT_EQ(now.size(), original.size() + 19);
     EXPECT_EQ(now[6], 30);                 // the larger width
     EXPECT_EQ(now[8], 10);                 // the file's larger height
     UpdateGIFScreenAndLoop(file, 0, 0, 0); // replaces the extension
-    now = ReadFileBytes(file);
+    now = ReadBytes(file);
     EXPECT_EQ(now.size(), original.size() + 19);
     const std::string gifsicle = FindTool("gifsicle");
     if (!gifsicle.empty()) {
@@ -980,7 +980,7 @@ TEST_F(GIFFiles, ScreenAndLoopUpdate) {
     }
     // Frames still read.
     TGifRead r;
-    ReadGIFBytes(ReadFileBytes(file), r, 1);
+    ReadGIFBytes(ReadBytes(file), r, 1);
     EXPECT_FALSE(r.Aborted);
     EXPECT_EQ(r.Frames, 2);
 }
@@ -988,7 +988,7 @@ TEST_F(GIFFiles, ScreenAndLoopUpdate) {
 TEST_F(GIFFiles, EditsReplaceTheFileAtomically) {
     TempDir dir;
     const std::string file = dir.File("atomic.gif");
-    WriteFileBytes(file, FramesFile(2));
+    WriteAll(file, FramesFile(2));
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     auto inode = [&] {
         struct stat st {};
@@ -1020,7 +1020,7 @@ TEST_F(GIFFiles, EditsReplaceTheFileAtomically) {
     EXPECT_EQ(io.InsertToFileGIF(file), 3);
     ASSERT_FALSE(io.Aborting());
     TGifRead r;
-    ReadGIFBytes(ReadFileBytes(file), r, 2, true);
+    ReadGIFBytes(ReadBytes(file), r, 2, true);
     EXPECT_EQ(r.Params.GIF_WinWidth(), 22);
     EXPECT_EQ(r.Params.GIF_XPos(), 20);
     io.Params().SetGIF_ImageIndex(0);
@@ -1078,21 +1078,21 @@ TEST_F(GIFFiles, DisposalRules) {
         return std::make_pair(b.GetPixels(X, 0), b.HasAlphaChannel() ? int{b.GetAlpha(X, 0)} : 255);
     };
     // Frame 1 drawn with "background": frame 2 sees alpha 0 where frame 1 was and frame 2 is not.
-    WriteFileBytes(file, DisposalFile({1, 2, 1}));
+    WriteAll(file, DisposalFile({1, 2, 1}));
     EXPECT_EQ(at(2, 0), std::make_pair(kBlack, 255)); // frame 0 only
     EXPECT_EQ(at(2, 2).second, 0);                    // cleared by frame 1's rule
     EXPECT_EQ(at(2, 4), std::make_pair(kRed, 255));   // frame 2
     EXPECT_EQ(at(1, 2), std::make_pair(kWhite, 255));
     EXPECT_EQ(at(1, 8).second, 0); // nothing drawn there yet
     // Frames 1 and 2 "restore previous": frames 2 and 3 are drawn over frame 0 alone.
-    WriteFileBytes(file, DisposalFile({1, 3, 3, 1}));
+    WriteAll(file, DisposalFile({1, 3, 3, 1}));
     EXPECT_EQ(at(2, 2).first, kBlack);                // frame 1 gone: frame 0
     EXPECT_EQ(at(2, 4), std::make_pair(kRed, 255));   // frame 2
     EXPECT_EQ(at(3, 4).second, 0);                    // frame 2 gone, frame 3 starts at 6
     EXPECT_EQ(at(3, 2), std::make_pair(kBlack, 255)); // frame 0
     EXPECT_EQ(at(3, 6), std::make_pair(kBlack, 255)); // frame 3 (index 0)
     // A single frame loads as itself, in its own format, at its own place.
-    WriteFileBytes(
+    WriteAll(
         file,
         TGifBuilder().Header(20, 20, {kBlack, kWhite}).Frame(3, 4, 5, 2, std::vector<uint8_t>(10, 1)).End());
     TRastrumIO io;
@@ -1101,13 +1101,13 @@ TEST_F(GIFFiles, DisposalRules) {
     EXPECT_EQ(io.RSBitmap()->Width(), 5);
     EXPECT_EQ(io.Params().GIF_XPos(), 3);
     // A frame larger than the screen enlarges the canvas; the new area is opaque background.
-    WriteFileBytes(file, TGifBuilder()
-                             .Header(4, 4, {kBlack, kWhite, kRed, kGreen}, 2)
-                             .Control(1)
-                             .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1))
-                             .Control(1)
-                             .Frame(0, 0, 6, 2, std::vector<uint8_t>(12, 3))
-                             .End());
+    WriteAll(file, TGifBuilder()
+                       .Header(4, 4, {kBlack, kWhite, kRed, kGreen}, 2)
+                       .Control(1)
+                       .Frame(0, 0, 4, 4, std::vector<uint8_t>(16, 1))
+                       .Control(1)
+                       .Frame(0, 0, 6, 2, std::vector<uint8_t>(12, 3))
+                       .End());
     EXPECT_EQ(at(1, 0), std::make_pair(kGreen, 255));
     TRastrumIO big;
     big.Params().SetGIF_ImageIndex(1);
@@ -1118,7 +1118,7 @@ TEST_F(GIFFiles, DisposalRules) {
 TEST_F(GIFFiles, TheCompositeCacheStepsForwardAndFollowsTheFileOnDisk) {
     TempDir dir;
     const std::string file = dir.File("c.gif");
-    WriteFileBytes(file, DisposalFile({1, 2, 3, 1, 2, 1}));
+    WriteAll(file, DisposalFile({1, 2, 3, 1, 2, 1}));
     CountedReads counted;
     TRastrumIO io;
     io.SetGIFFrameCaching(TRSGIFFrameCaching::rsfcAlways);
@@ -1149,7 +1149,7 @@ TEST_F(GIFFiles, TheCompositeCacheStepsForwardAndFollowsTheFileOnDisk) {
     // The file changes on disk under the same name: the cache is not used.
     io.Params().SetGIF_ImageIndex(1);
     io.LoadFromFileGIF(file);
-    WriteFileBytes(file, DisposalFile({1, 1, 1, 1, 1, 1, 1}));
+    WriteAll(file, DisposalFile({1, 1, 1, 1, 1, 1, 1}));
     counted.Reads = 0;
     io.Params().SetGIF_ImageIndex(2);
     EXPECT_EQ(io.LoadFromFileGIF(file), 7);
@@ -1191,5 +1191,5 @@ TEST_F(GIFFiles, StreamLoadsAndTheFormatThroughTheComponent) {
     EXPECT_TRUE(io2.Aborting());
 }
 
-} // namespace
+} // namespace gif_test
 } // namespace rs

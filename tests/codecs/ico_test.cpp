@@ -29,7 +29,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace ico_test {
 
 const std::string kData = std::string(RS_TEST_DATA) + "/";
 
@@ -1087,5 +1087,5 @@ TEST_F(IcoTest, DesktopIconsOfFilesAndThemes) {
     EXPECT_FALSE(LoadThemeIconPixels("no-such-icon-anywhere", 32, probe));
 }
 
-} // namespace
+} // namespace ico_test
 } // namespace rs

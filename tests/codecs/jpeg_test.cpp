@@ -205,7 +205,7 @@ std::string ICCChunk(uint8_t N, uint8_t Count, const std::string& Bytes) {
 // cleanly.
 TEST_F(JpegTest, CorpusFilesDecodeAsTheReference) {
     int compared = 0;
-    for (const ManifestRow& row : ReadManifest("jpeg")) {
+    for (const TConformanceRow& row : ReadManifest("jpeg")) {
         if (row.Path.starts_with("bad/") || row.Expect == "invalid")
             continue;
         SCOPED_TRACE(row.Path);
@@ -236,7 +236,7 @@ TEST_F(JpegTest, CorpusFilesDecodeAsTheReference) {
 // with warnings counted, from a file and from a stream; those with a reference decoding
 // equal it.
 TEST_F(JpegTest, BadFilesFailCleanly) {
-    for (const ManifestRow& row : ReadManifest("jpeg")) {
+    for (const TConformanceRow& row : ReadManifest("jpeg")) {
         if (!row.Path.starts_with("bad/"))
             continue;
         SCOPED_TRACE(row.Path);

@@ -19,7 +19,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace jpegmarkers_test {
 
 using namespace rs::test;
 using Bytes = std::vector<uint8_t>;
@@ -409,5 +409,5 @@ TEST_F(JpegInjectionTools, FailedInjectionLeavesTheFileAsItWas) {
     EXPECT_FALSE(InjectJpegEXIFFile(fDir.File("missing.jpg"), params, p));
 }
 
-} // namespace
+} // namespace jpegmarkers_test
 } // namespace rs

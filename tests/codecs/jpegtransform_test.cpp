@@ -33,7 +33,7 @@
 #include "trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace jpegtransform_test {
 
 using namespace rs::test;
 using Bytes = std::vector<uint8_t>;
@@ -548,5 +548,5 @@ TEST_F(JpegTransformFiles, KillMidTransformLeavesOldOrNewFile) {
     EXPECT_GT(killedEarly, 0) << "no kill landed in the middle of a transform";
 }
 
-} // namespace
+} // namespace jpegtransform_test
 } // namespace rs

@@ -18,7 +18,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace lzw_crosscheck_test {
 
 using Bytes = std::vector<uint8_t>;
 using test::FindTool;
@@ -327,5 +327,5 @@ TEST_P(LZWCrossGif, ImageMagickReadsTheSameIndices) {
 INSTANTIATE_TEST_SUITE_P(Frames, LZWCrossGif, ::testing::ValuesIn(kGifCases),
                          [](const auto& i) { return std::string(i.param.Name); });
 
-} // namespace
+} // namespace lzw_crosscheck_test
 } // namespace rs

@@ -12,7 +12,7 @@
 #include "rstifflzw.h"
 
 namespace rs {
-namespace {
+namespace lzw_mutation_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -145,5 +145,5 @@ TEST(LZWMutation, RandomBytesDecodeWithoutHarm) {
     }
 }
 
-} // namespace
+} // namespace lzw_mutation_test
 } // namespace rs

@@ -22,7 +22,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace pcx_test {
 
 using namespace rs::test;
 
@@ -78,7 +78,7 @@ class PCXFiles : public CodecsStarted {};
 
 TEST_F(PCXFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanly) {
     for (const std::string format : {"pcx", "dcx"}) {
-        for (const TManifestRow& row : ReadManifest(format)) {
+        for (const TConformanceRow& row : ReadManifest(format)) {
             SCOPED_TRACE(format + "/" + row.Path);
             TRastrumIO io;
             const bool ok = io.LoadFromFile(CodecDataDir(format) + row.Path, 0);
@@ -86,7 +86,7 @@ TEST_F(PCXFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanl
                 ASSERT_TRUE(ok);
                 EXPECT_EQ(io.RSBitmap()->Width(), row.Width);
                 EXPECT_EQ(io.RSBitmap()->Height(), row.Height);
-                EXPECT_EQ(RGBA8Hash(*io.RSBitmap()), row.Hash);
+                EXPECT_EQ(RGBA8Hash(*io.RSBitmap()), row.Sha256);
             } else if (!ok) {
                 EXPECT_TRUE(io.Aborting());
             }
@@ -163,7 +163,7 @@ TEST_F(PCXFiles, FilesMadeByNetpbmAtTestTimeReadAsImageMagickReadsThem) {
                 const TRGB c = src.GetPixels_rs24RGB(x, y);
                 b.push_back(c.r), b.push_back(c.g), b.push_back(c.b);
             }
-        WriteFileBytes(ppm, b);
+        WriteAll(ppm, b);
     }
     const std::vector<std::vector<std::string>> options = {
         {}, {"-8bit"}, {"-24bit"}, {"-packed"}, {"-planes=4"}};
@@ -670,5 +670,5 @@ TEST_F(DCXSave, AThreePageFileReadsInImageMagickAndPillow) {
         GTEST_SKIP() << "ImageMagick (convert) or Pillow is not installed: not every cross-check ran";
 }
 
-} // namespace
+} // namespace pcx_test
 } // namespace rs

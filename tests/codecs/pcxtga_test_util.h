@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "classes.h"
+#include "file_util.h"
 #include "hash.h"
+#include "manifest_tsv.h"
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
@@ -23,38 +25,6 @@ namespace rs::test {
 
 inline std::string CodecDataDir(const std::string& Format) {
     return std::string(RS_TEST_DATA) + "/" + Format + "/";
-}
-
-// One row of a fixture folder's MANIFEST.tsv.
-struct TManifestRow {
-    std::string Path; // relative to the folder
-    std::string Expect;
-    int32_t Width = 0, Height = 0;
-    std::string Hash; // SHA-256 of the RGBA8 image; empty when none
-};
-
-inline std::vector<TManifestRow> ReadManifest(const std::string& Format) {
-    std::vector<TManifestRow> rows;
-    std::ifstream in(CodecDataDir(Format) + "MANIFEST.tsv");
-    std::string line;
-    std::getline(in, line); // the column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t'))
-            f.push_back(cell);
-        if (f.size() < 8)
-            f.resize(8);
-        TManifestRow r;
-        r.Path = f[0];
-        r.Expect = f[3];
-        r.Width = f[4].empty() ? 0 : std::stoi(f[4]);
-        r.Height = f[5].empty() ? 0 : std::stoi(f[5]);
-        r.Hash = f[7];
-        rows.push_back(r);
-    }
-    return rows;
 }
 
 // The image as 8-bit RGBA, top row first: rs1g as black and white, alpha from the alpha
@@ -77,16 +47,6 @@ inline std::vector<uint8_t> RGBA8(TRSBitmap& B) {
 inline std::string RGBA8Hash(TRSBitmap& B) {
     const std::vector<uint8_t> v = RGBA8(B);
     return HashToHex(THashAlgorithm::haSHA256, v.data(), v.size());
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& Name) {
-    std::ifstream in(Name, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& Name, const std::vector<uint8_t>& Bytes) {
-    std::ofstream out(Name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
 }
 
 inline std::vector<uint8_t> StreamBytes(TMemoryStream& S) {

@@ -34,7 +34,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace png_test {
 
 using Bytes = std::vector<uint8_t>;
 using enum TRSPixelFormat;
@@ -198,15 +198,15 @@ class PNGCodec : public ::testing::Test {
 // ---------------------------------------------------------------------------
 // The conformance files
 
-using rs::test::ManifestRow;
+using rs::test::TTsvRow;
 
-std::vector<ManifestRow> Manifest() {
+std::vector<TTsvRow> Manifest() {
     return rs::test::ReadManifestTsv(kDir + "manifest.tsv");
 }
 
 // The reference decodes grey 16-bit files by ImageMagick's rule (v / 257, truncated);
 // those are read in their own layout and brought to 8 bits the same way.
-bool DividedGrey16Reference(const ManifestRow& R, const Bytes& File) {
+bool DividedGrey16Reference(const TTsvRow& R, const Bytes& File) {
     if (R.tool.rfind("imagemagick", 0) != 0 || File.size() < 26)
         return false;
     return File[24] == 16 && File[25] == 0; // IHDR: depth 16, colour type 0
@@ -236,11 +236,11 @@ const std::map<std::string, const char*> kTransparencyDiffers = {
 const std::set<std::string> kIndexBeyondPalette = {"image-png-bugfixes/invalid_palette_index.png"};
 
 TEST_F(PNGCodec, ConformanceFilesMatchTheirReferences) {
-    const std::vector<ManifestRow> rows = Manifest();
+    const std::vector<TTsvRow> rows = Manifest();
     ASSERT_GT(rows.size(), 300u);
     int valid = 0, matched = 0, colourMatched = 0, refused = 0, invalid = 0;
     std::string mismatches, invalidRead;
-    for (const ManifestRow& r : rows) {
+    for (const TTsvRow& r : rows) {
         SCOPED_TRACE(r.file);
         const Bytes file = ReadFile(kDir + r.file);
         ASSERT_FALSE(file.empty());
@@ -1025,5 +1025,5 @@ TEST_F(PNGCodec, IdentifyReadsTheResolutionAndExiftoolTheText) {
     EXPECT_NE(out.find("Rastrum"), std::string::npos) << out;
 }
 
-} // namespace
+} // namespace png_test
 } // namespace rs

@@ -65,7 +65,7 @@ std::string WriteBytes(TRSBitmap& B, TIOParams& P) {
 // reference tools round or shift where the format truncates).
 TEST_F(PnmTest, CorpusFilesDecodeAsTheReference) {
     int compared = 0;
-    for (const ManifestRow& row : ReadManifest("pnm")) {
+    for (const TConformanceRow& row : ReadManifest("pnm")) {
         if (row.Expect == "invalid")
             continue;
         SCOPED_TRACE(row.Path);

@@ -9,7 +9,7 @@
 #include "rsstartup.h"
 
 namespace rs {
-namespace {
+namespace registry_start_test {
 
 TEST(RSCodecsRegister, TheBitmapStepFillsTheFileFormatRegistry) {
     RegisterCodecsUnits();
@@ -29,5 +29,5 @@ TEST(RSCodecsRegister, TheBitmapStepFillsTheFileFormatRegistry) {
     UnregisterStaticUnit(TRSStaticUnitStep::BitmapUnit);
 }
 
-} // namespace
+} // namespace registry_start_test
 } // namespace rs

@@ -6,7 +6,7 @@
 #include "rsstartup.h"
 
 namespace rs {
-namespace {
+namespace rscodecs_register_test {
 
 bool CodersInstalled(const TRSRastrumGlobalSettings& s) {
     return s.DefGIF_LZWCOMPFUNC() && s.DefGIF_LZWDECOMPFUNC() && s.DefTIFF_LZWCOMPFUNC() &&
@@ -32,5 +32,5 @@ TEST(RSCodecsRegister, TheBitmapStepInstallsTheLZWCoders) {
     UnregisterStaticUnit(TRSStaticUnitStep::BitmapUnit);
 }
 
-} // namespace
+} // namespace rscodecs_register_test
 } // namespace rs

@@ -13,7 +13,7 @@
 #include "trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace rsgiflzw_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -404,5 +404,5 @@ TEST(GIFLZWDecoder, ZeroHeightOrWidthWritesNothingAndDoesNotLoop) {
     }
 }
 
-} // namespace
+} // namespace rsgiflzw_test
 } // namespace rs

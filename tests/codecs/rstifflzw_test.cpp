@@ -14,7 +14,7 @@
 #include "rstifflzw.h"
 
 namespace rs {
-namespace {
+namespace rstifflzw_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -431,5 +431,5 @@ TEST(TIFFLZWCoders, InstallPutsAllFourIntoTheSettings) {
     EXPECT_EQ(Bytes(back, back + 6), Bytes(pix, pix + 6));
 }
 
-} // namespace
+} // namespace rstifflzw_test
 } // namespace rs

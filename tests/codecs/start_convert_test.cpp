@@ -6,7 +6,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace start_convert_test {
 
 TEST(StartChainConversion, BitmapStepInstallsTheFormatConversion) {
     SetPixelFormatConversion(nullptr);
@@ -23,5 +23,5 @@ TEST(StartChainConversion, BitmapStepInstallsTheFormatConversion) {
     UnregisterStaticUnit(TRSStaticUnitStep::BitmapUnit);
 }
 
-} // namespace
+} // namespace start_convert_test
 } // namespace rs

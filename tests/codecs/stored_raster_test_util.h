@@ -15,6 +15,7 @@
 
 #include "classes.h"
 #include "hash.h"
+#include "manifest_tsv.h"
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
@@ -49,36 +50,6 @@ inline std::string ReadFileBytes(const std::string& Path) {
 inline void WriteFileBytes(const std::string& Path, const std::string& Data) {
     std::ofstream f(Path, std::ios::binary | std::ios::trunc);
     f.write(Data.data(), static_cast<std::streamsize>(Data.size()));
-}
-
-// One row of a fixture folder's MANIFEST.tsv.
-struct ManifestRow {
-    std::string Path, Expect, RefTool, Sha256;
-    int32_t Width = 0, Height = 0;
-};
-
-inline std::vector<ManifestRow> ReadManifest(const std::string& Folder) {
-    std::vector<ManifestRow> rows;
-    std::ifstream f(DataPath(Folder + "/MANIFEST.tsv"));
-    std::string line;
-    std::getline(f, line); // the column names
-    while (std::getline(f, line)) {
-        std::vector<std::string> c;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, '\t'))
-            c.push_back(cell);
-        c.resize(10);
-        ManifestRow r;
-        r.Path = c[0];
-        r.Expect = c[3];
-        r.Width = c[4].empty() ? 0 : std::atoi(c[4].c_str());
-        r.Height = c[5].empty() ? 0 : std::atoi(c[5].c_str());
-        r.Sha256 = c[7];
-        r.RefTool = c[8];
-        rows.push_back(r);
-    }
-    return rows;
 }
 
 // The image as 8-bit RGBA, rows top first: bilevel set bits white, 16-bit samples by their

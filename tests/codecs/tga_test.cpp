@@ -22,7 +22,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace tga_test {
 
 using namespace rs::test;
 
@@ -75,7 +75,7 @@ class TGAFiles : public CodecsStarted {};
 //  - b5-cmap (through a 15-bit colour map) and b5-unused-cmap (16-bit pixels after a
 //    colour map they do not use) hold the image of b5-noattrib; the reference tool shows
 //    the first in grey and shifts the second, so b5-noattrib's reference is used.
-std::string ExpectedHash(const TManifestRow& Row, const std::vector<TManifestRow>& All) {
+std::string ExpectedHash(const TConformanceRow& Row, const std::vector<TConformanceRow>& All) {
     for (const char* f : {"top_right.tga", "bottom_left.tga", "bottom_right.tga"})
         if (Row.Path == f)
             return "";
@@ -84,15 +84,15 @@ std::string ExpectedHash(const TManifestRow& Row, const std::vector<TManifestRow
         twin = "utc24.tga";
     if (Row.Path == "b5-cmap.tga" || Row.Path == "b5-unused-cmap.tga")
         twin = "b5-noattrib.tga";
-    for (const TManifestRow& r : All)
+    for (const TConformanceRow& r : All)
         if (!twin.empty() && r.Path == twin)
-            return r.Hash;
-    return Row.Hash;
+            return r.Sha256;
+    return Row.Sha256;
 }
 
 TEST_F(TGAFiles, EveryValidFixtureDecodesAsItsReferenceAndEveryBadOneFailsCleanly) {
-    const std::vector<TManifestRow> rows = ReadManifest("tga");
-    for (const TManifestRow& row : rows) {
+    const std::vector<TConformanceRow> rows = ReadManifest("tga");
+    for (const TConformanceRow& row : rows) {
         SCOPED_TRACE(row.Path);
         const std::string file = CodecDataDir("tga") + row.Path;
         TRastrumIO io;
@@ -198,7 +198,7 @@ TEST_F(TGAFiles, FilesMadeByImageMagickAndNetpbmAtTestTimeReadAsPillowReadsThem)
                 const int i = (x / 4 + y) % 6;
                 b.push_back(uint8_t(i * 40)), b.push_back(uint8_t(255 - i * 30)), b.push_back(uint8_t(x * 8));
             }
-        WriteFileBytes(ppm, b);
+        WriteAll(ppm, b);
     }
     std::vector<std::vector<std::string>> makers;
     if (!ppmtotga.empty()) {
@@ -538,5 +538,5 @@ TEST_F(TGASave, OurFilesReadTheSameInImageMagickAndPillow) {
     }
 }
 
-} // namespace
+} // namespace tga_test
 } // namespace rs

@@ -57,7 +57,7 @@ const std::map<std::string, std::string> kCannotLoad = {
 TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
     int compared = 0, matched = 0;
     std::string mismatches;
-    for (const ManifestRow& row : ReadManifest("tiff/read")) {
+    for (const TConformanceRow& row : ReadManifest("tiff/read")) {
         SCOPED_TRACE(row.Path);
         auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
         if (row.Expect != "valid" || row.Sha256.empty() || row.RefTool.find("identical") == std::string::npos)
@@ -85,7 +85,7 @@ TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
     // The valid files on which the reference tools disagree (or that only one decodes):
     // each must load, unless it is listed with its reason.
     std::string report, failed;
-    for (const ManifestRow& row : ReadManifest("tiff/read")) {
+    for (const TConformanceRow& row : ReadManifest("tiff/read")) {
         if (row.Expect != "valid" || row.RefTool.find("identical") != std::string::npos)
             continue;
         auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
@@ -109,7 +109,7 @@ TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
 // Bad files: the listing of what each invalid or questionable file of the corpus gives.
 TEST_F(TiffReadTest, BadFilesFailCleanly) {
     std::string report;
-    for (const ManifestRow& row : ReadManifest("tiff/read")) {
+    for (const TConformanceRow& row : ReadManifest("tiff/read")) {
         if (row.Expect == "valid")
             continue;
         auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));

@@ -14,7 +14,7 @@
 #include "stored_raster_test_util.h"
 
 namespace rs {
-namespace {
+namespace wbmp_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -26,7 +26,7 @@ constexpr int32_t kWBMP = 16;
 
 TEST_F(WbmpTest, CorpusFilesDecodeAsTheReference) {
     int compared = 0;
-    for (const ManifestRow& row : ReadManifest("wbmp")) {
+    for (const TConformanceRow& row : ReadManifest("wbmp")) {
         SCOPED_TRACE(row.Path);
         TRSBitmap b(4, 4, rs8g);
         auto io = TRastrumIO::CreateFromBitmap(&b);
@@ -183,5 +183,5 @@ TEST_F(WbmpTest, OtherToolsBothWays) {
     EXPECT_EQ(ToRGBA8(fromNetpbm), ToRGBA8(src));
 }
 
-} // namespace
+} // namespace wbmp_test
 } // namespace rs

@@ -3,6 +3,7 @@
 // storages, a bitmap made in a chosen storage and raw pixel oracles read through the rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rssettings.h"
 #include "rsxbitmaps.h"
 
 namespace rs::test {
@@ -44,6 +46,52 @@ inline std::vector<FormatStorage> AllFormatsBothStorages() {
 // Test names such as "rs24RGB_File".
 inline std::string CaseName(const ::testing::TestParamInfo<FormatStorage>& i) {
     return FormatName(i.param.pf) + (i.param.file ? "_File" : "_Memory");
+}
+
+inline TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    TRGB c;
+    c.r = r;
+    c.g = g;
+    c.b = b;
+    return c;
+}
+
+// Up to Bands bands for every job of at least one pixel, whatever the machine has; the
+// settings come back when the object goes.
+class TBands {
+  public:
+    explicit TBands(int32_t Bands) {
+        TRSRastrumGlobalSettings* s = GetGlobalSettings();
+        fThreads = s->ImageProcMaxThreads();
+        fMinSize = s->ImageProcThreadsMinSize();
+        fCores = s->DefaultCoresCount();
+        s->SetImageProcMaxThreads(Bands);
+        s->SetImageProcThreadsMinSize(1);
+        s->SetDefaultCoresCount(std::max(Bands, 8));
+    }
+    ~TBands() {
+        TRSRastrumGlobalSettings* s = GetGlobalSettings();
+        s->SetImageProcMaxThreads(fThreads);
+        s->SetImageProcThreadsMinSize(fMinSize);
+        s->SetDefaultCoresCount(fCores);
+    }
+    TBands(const TBands&) = delete;
+    TBands& operator=(const TBands&) = delete;
+
+  private:
+    int32_t fThreads, fCores;
+    int64_t fMinSize;
+};
+
+// The background of the render tests' destinations.
+inline constexpr TRGB kBack{11, 22, 33};
+
+// A w x h rs24RGB destination filled with one colour.
+inline void MakeDest(TRSBitmap& d, int32_t w, int32_t h, TRGB fill = kBack) {
+    ASSERT_TRUE(d.Allocate(w, h, TRSPixelFormat::rs24RGB));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            d.SetPixels_rs24RGB(x, y, fill);
 }
 
 // Allocates b in the requested storage; file storage is forced with a tiny MinFileSize.

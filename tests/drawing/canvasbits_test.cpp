@@ -24,7 +24,7 @@
 #include "rsutils_gui.h"
 
 namespace rs {
-namespace {
+namespace canvasbits_test {
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -637,5 +637,5 @@ TEST(Cursors, CreateCursorRefusesBadArguments) {
     DestroyCursor(ok); // an empty handle is left alone
 }
 
-} // namespace
+} // namespace canvasbits_test
 } // namespace rs

@@ -14,7 +14,7 @@
 #include "rssettings.h"
 
 namespace rs {
-namespace {
+namespace canvastext_test {
 
 struct Rgb {
     uint8_t r, g, b;
@@ -504,5 +504,5 @@ TEST(CanvasTextStyling, DefaultsAssignAndSizeEvent) {
     EXPECT_EQ(a.FillGradient, TRSGDIPlusGradient::gpgNone);
 }
 
-} // namespace
+} // namespace canvastext_test
 } // namespace rs

@@ -9,7 +9,7 @@
 #include "clipboard.h"
 
 namespace rs {
-namespace {
+namespace clipboard_qt_test {
 
 class QtClipboardTest : public ::testing::Test {
   protected:
@@ -219,5 +219,5 @@ TEST(QtClipboardService, CanBeInstalledAsTheProcessClipboard) {
     SetClipboard(std::move(previous));
 }
 
-} // namespace
+} // namespace clipboard_qt_test
 } // namespace rs

@@ -9,7 +9,7 @@
 #include "rsutils_gui.h"
 
 namespace rs {
-namespace {
+namespace controls_test {
 
 TEST(Edit, TextSelectionAndChangeEvent) {
     TEdit e;
@@ -299,5 +299,5 @@ TEST(Controls, ChildAndParentCanGoInEitherOrder) {
     }
 }
 
-} // namespace
+} // namespace controls_test
 } // namespace rs

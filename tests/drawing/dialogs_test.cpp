@@ -19,7 +19,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace dialogs_test {
 
 // ---------------------------------------------------------------------------------------
 // Plain helpers
@@ -447,5 +447,5 @@ TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
     EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
 }
 
-} // namespace
+} // namespace dialogs_test
 } // namespace rs

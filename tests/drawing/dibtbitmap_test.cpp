@@ -14,7 +14,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace dibtbitmap_test {
 
 using enum TRSPixelFormat;
 
@@ -203,5 +203,5 @@ TEST(TBitmapHelpers, DibSectionIntoClassLibraryStorage) {
     EXPECT_EQ(b.VclBitmap()->ScanLine(2)[0], 0x42);
 }
 
-} // namespace
+} // namespace dibtbitmap_test
 } // namespace rs

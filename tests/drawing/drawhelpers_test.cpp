@@ -26,7 +26,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace drawhelpers_test {
 
 // ---- Packed positions, geometry
 
@@ -579,11 +579,11 @@ TEST(DrawHelpersDialogs, SaveDialogAddsTheFilterExtension) {
     EXPECT_EQ(dlg->Requests()[4].FilterIndex, 2);
 }
 
-} // namespace
+} // namespace drawhelpers_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace drawhelpers_test {
 
 // ---- Palette dialog
 
@@ -727,11 +727,11 @@ TEST_F(PaletteDialogTest, ShownDialogChoosesTheClickedSwatch) {
     EXPECT_THROW(ExecutePaletteDialog(c, pal.data(), 40, 0, 0), EConvertError);
 }
 
-} // namespace
+} // namespace drawhelpers_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace drawhelpers_test {
 
 // ---- Blurred shadow
 
@@ -823,5 +823,5 @@ TEST(BlurredShadow, ShadowFadesOutwardsAndIsSymmetric) {
     EXPECT_LT(Px(b, 45, 30) & 0xFF, 0xFFu); // the blur reaches the margin's outer ring
 }
 
-} // namespace
+} // namespace drawhelpers_test
 } // namespace rs

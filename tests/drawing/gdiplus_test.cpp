@@ -15,7 +15,7 @@
 #include "syscolors.h"
 
 namespace rs {
-namespace {
+namespace gdiplus_test {
 
 // Puts the use count back to a known state around each test: nothing loaded, count 0,
 // executable rule, setting on, no simulated start failure.
@@ -605,5 +605,5 @@ TEST_F(BackEndTest, ImagesAndText) {
     EXPECT_GT(ink, 10);
 }
 
-} // namespace
+} // namespace gdiplus_test
 } // namespace rs

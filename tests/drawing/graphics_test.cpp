@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace rs {
-namespace {
+namespace graphics_test {
 
 // Device pixel colour of a 24-bit bitmap, read from its rows.
 TColor At24(TBitmap& b, int x, int y) {
@@ -1409,5 +1409,5 @@ TEST(GraphicsRobustness, CanvasLivesWithItsBitmap) {
     b.reset(); // the canvas goes with it (ASan would see a leak or a stale use)
 }
 
-} // namespace
+} // namespace graphics_test
 } // namespace rs

@@ -14,7 +14,7 @@
 #include "rsutils_sys.h"
 
 namespace rs {
-namespace {
+namespace guiutils_test {
 
 struct AutoScaleGuard {
     TRSDPIScaling Saved = GetGlobalSettings()->AutoScale();
@@ -218,5 +218,5 @@ TEST(GuiUtils, SelectedPrinterAndDeviceReset) {
     p.SetTitle("");
 }
 
-} // namespace
+} // namespace guiutils_test
 } // namespace rs

@@ -15,7 +15,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace mask_canvas_test {
 
 using PF = TRSPixelFormat;
 
@@ -274,5 +274,5 @@ TEST(MaskAssign, AdaptSourceStretchesToTheMaskAndItsDepth) {
     EXPECT_EQ(src.PixelFormat(), PF::rs8g);
 }
 
-} // namespace
+} // namespace mask_canvas_test
 } // namespace rs

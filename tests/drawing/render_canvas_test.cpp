@@ -10,7 +10,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace render_canvas_test {
 
 TRGB At(TBitmap& b, int32_t x, int32_t y) {
     const uint8_t* p = b.ScanLine(y) + 3 * x;
@@ -154,5 +154,5 @@ TEST(RenderCanvas, FilteredPaintWithGammaAndBands) {
             ASSERT_EQ(At(a, x, y), At(b, x, y)) << x << "," << y;
 }
 
-} // namespace
+} // namespace render_canvas_test
 } // namespace rs

@@ -16,7 +16,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace roi_test {
 
 using enum TRSPixelFormat;
 using test::MakeBitmap;
@@ -338,5 +338,5 @@ TEST_F(ROITest, CanvasCreationErrorLeavesTheParentAlone) {
     EXPECT_FALSE(parent.HasAlphaChannel());
 }
 
-} // namespace
+} // namespace roi_test
 } // namespace rs

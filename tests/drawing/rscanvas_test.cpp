@@ -18,7 +18,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace rscanvas_test {
 
 class CanvasTest : public ::testing::Test {
   protected:
@@ -721,5 +721,5 @@ TEST_F(CanvasTest, GoldenScene) {
     EXPECT_GE(psnr, 35.0) << "PSNR " << out;
 }
 
-} // namespace
+} // namespace rscanvas_test
 } // namespace rs

@@ -6,7 +6,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace tbitmap_convert_test {
 
 using enum TRSPixelFormat;
 
@@ -35,5 +35,5 @@ TEST(TBitmapStorageConvert, DirectConversionWorksInPlace) {
     EXPECT_EQ(b.GetPixels_rs8(2, 1), 0);
 }
 
-} // namespace
+} // namespace tbitmap_convert_test
 } // namespace rs

@@ -17,7 +17,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace tbitmap_storage_test {
 
 using enum TRSPixelFormat;
 
@@ -528,5 +528,5 @@ TEST_F(TBitmapStorage, RectangleOfAClassLibraryBitmap) {
     EXPECT_EQ(a.Location(), TRSLocation::rsMemory);
 }
 
-} // namespace
+} // namespace tbitmap_storage_test
 } // namespace rs

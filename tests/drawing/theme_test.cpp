@@ -6,7 +6,7 @@
 #include "syscolors.h"
 
 namespace rs {
-namespace {
+namespace theme_test {
 
 // Distinct colours so that every role shows where its answer came from.
 constexpr TColor kDarkBtnFace = ToColor(0x202020);
@@ -250,5 +250,5 @@ TEST_F(ThemeTest, ApplicationPaletteFollowsTheActiveStyle) {
     EXPECT_EQ(light->GetSystemColor(clBtnFace), ColorToRGB(clBtnFace));
 }
 
-} // namespace
+} // namespace theme_test
 } // namespace rs

@@ -23,7 +23,7 @@
 
 using namespace rs;
 
-namespace {
+namespace resextract_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -971,4 +971,4 @@ TEST(ResourceExtractorTest, MatchesTheToolChain) {
     }
 }
 
-} // namespace
+} // namespace resextract_test

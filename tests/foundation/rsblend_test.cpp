@@ -20,7 +20,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace rsblend_test {
 
 using enum TRSRenderOperation;
 
@@ -520,5 +520,5 @@ TEST(BlendRow, EmptyRowsTouchNothing) {
     EXPECT_EQ(d, Px(1, 2, 3));
 }
 
-} // namespace
+} // namespace rsblend_test
 } // namespace rs

@@ -12,7 +12,7 @@
 #include "trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace rsbufstreams_test {
 
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -378,5 +378,5 @@ TEST(TRSBufferedWriteStream, MisuseRaisesWithTheExactMessages) {
     EXPECT_THROW(TRSBufferedWriteStream(s, -1), ERSException);
 }
 
-} // namespace
+} // namespace rsbufstreams_test
 } // namespace rs

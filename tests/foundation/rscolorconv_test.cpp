@@ -16,7 +16,7 @@
 
 using namespace rs;
 
-namespace {
+namespace rscolorconv_test {
 
 TRGB MakeRGB(uint8_t r, uint8_t g, uint8_t b) {
     TRGB c;
@@ -392,4 +392,4 @@ TEST_F(ColorConvReference, YCbCrRGB48AndHex) {
         ASSERT_EQ(ColorToHex(static_cast<TColor>(std::stoll(c.in[0]))), c.out[0]) << c.in[0];
 }
 
-} // namespace
+} // namespace rscolorconv_test

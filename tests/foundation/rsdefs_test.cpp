@@ -15,7 +15,7 @@
 
 using namespace rs;
 
-namespace {
+namespace rsdefs_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -790,4 +790,4 @@ TEST(RsDefsProgress, LoopConventionStopsOnAbort) {
     EXPECT_EQ(log.percents, (std::vector<int32_t>{12, 25, 37, 50}));
 }
 
-} // namespace
+} // namespace rsdefs_test

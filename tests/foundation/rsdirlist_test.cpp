@@ -14,7 +14,7 @@
 #include "stringlist.h"
 
 namespace rs {
-namespace {
+namespace rsdirlist_test {
 
 namespace fs = std::filesystem;
 
@@ -197,5 +197,5 @@ TEST(FileTimeTest, ZeroAndRoundTrip) {
     EXPECT_NEAR(static_cast<double>(ft.Seconds), static_cast<double>(DateTimeToUnix(v, true)), 86400);
 }
 
-} // namespace
+} // namespace rsdirlist_test
 } // namespace rs

@@ -13,7 +13,7 @@
 #include "uitypes.h"
 
 namespace rs {
-namespace {
+namespace rsfieldtable_test {
 
 enum class TTestDither : uint8_t { tdNone = 0, tdOrdered = 1, tdDiffusion = 2 };
 
@@ -246,5 +246,5 @@ TEST(FieldTable, SettingsRecords) {
     EXPECT_EQ(r.Quality(), 200);
 }
 
-} // namespace
+} // namespace rsfieldtable_test
 } // namespace rs

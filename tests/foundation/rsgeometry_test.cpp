@@ -15,7 +15,7 @@
 
 using namespace rs;
 
-namespace {
+namespace rsgeometry_test {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -907,4 +907,4 @@ TEST(GeometryMiscTests, PerspectiveAspectRatio) {
     EXPECT_TRUE(std::isfinite(CalcPerspectiveAspectRatio(0, 0, 1, 1, 2, 2, 3, 3, 0, 0)));
 }
 
-} // namespace
+} // namespace rsgeometry_test

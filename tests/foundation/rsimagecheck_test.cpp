@@ -12,7 +12,7 @@
 #include "trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace rsimagecheck_test {
 
 using enum TRSReadResult;
 using enum TRSCompressionKind;
@@ -156,5 +156,5 @@ TEST(StagedBytes, AStreamThatEndsEarlyGivesWhatItHad) {
     EXPECT_TRUE(st.Append(s, 0));
 }
 
-} // namespace
+} // namespace rsimagecheck_test
 } // namespace rs

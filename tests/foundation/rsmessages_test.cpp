@@ -9,7 +9,7 @@
 #include "rslists.h"
 
 namespace rs {
-namespace {
+namespace rsmessages_test {
 
 TEST(RSMessages, FormattedTextsAreByteExact) {
     struct Case {
@@ -49,5 +49,5 @@ TEST(RSMessages, ThrowSitesRaiseTheCatalogueText) {
     }
 }
 
-} // namespace
+} // namespace rsmessages_test
 } // namespace rs

@@ -20,7 +20,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rsmsgwords_test {
 
 using W = TMsgLanguageWords;
 using L = TMsgLanguage;
@@ -575,5 +575,5 @@ TEST_F(MsgWordsLibrary, FilesThatAreNoLibraryAreRejected) {
     EXPECT_TRUE(LanguageLibraryLoaded());
 }
 
-} // namespace
+} // namespace rsmsgwords_test
 } // namespace rs

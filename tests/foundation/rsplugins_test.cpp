@@ -17,7 +17,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace rsplugins_test {
 
 // The C source of a test plug-in; the macros choose its export, version and status.
 constexpr const char* kPlugInSource = R"(
@@ -345,5 +345,5 @@ TEST(RSPlugInsMisc, RodavoRectKeepsFieldOrder) {
     EXPECT_EQ(r.Height, 4);
 }
 
-} // namespace
+} // namespace rsplugins_test
 } // namespace rs

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace rs {
-namespace {
+namespace rsrandom_test {
 
 void ExpectState(const TRSRandomGenerator& g, uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
     EXPECT_EQ(g.x(), x);
@@ -115,5 +115,5 @@ TEST_F(RSFPExceptionsDisabler, KeepsFlagsThatWereSetBefore) {
     EXPECT_NE(fetestexcept(FE_INEXACT), 0);
 }
 
-} // namespace
+} // namespace rsrandom_test
 } // namespace rs

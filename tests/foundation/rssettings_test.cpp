@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace rs {
-namespace {
+namespace rssettings_test {
 
 using S = TRSRastrumGlobalSettings;
 
@@ -781,5 +781,5 @@ TEST_F(RSSettingsLifetime, ConcurrentFirstUseCreatesOneObject) {
         EXPECT_EQ(p, GlobalSettingsIfCreated());
 }
 
-} // namespace
+} // namespace rssettings_test
 } // namespace rs

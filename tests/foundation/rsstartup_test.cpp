@@ -16,7 +16,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rsstartup_test {
 
 using Step = TRSStaticUnitStep;
 
@@ -255,13 +255,13 @@ TEST_F(RSPrintLog, UncreatableFileRaises) {
     EXPECT_EQ(PrintLogFile(), "");
 }
 
-} // namespace
+} // namespace rsstartup_test
 } // namespace rs
 
 // ---------------------------------------------------------------- gradient fill
 
 namespace rs {
-namespace {
+namespace rsstartup_test {
 
 TEST(FillGradientRect, EndsCarryTheTwoColoursAndStepsRiseInBetween) {
     for (bool vertical : {false, true}) {
@@ -298,5 +298,5 @@ TEST(FillGradientRect, NoCanvasEmptyRectanglesAndSystemColours) {
     EXPECT_EQ(c.Pixels(2, 0), ColorToRGB(clBtnFace));
 }
 
-} // namespace
+} // namespace rsstartup_test
 } // namespace rs

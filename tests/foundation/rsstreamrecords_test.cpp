@@ -10,7 +10,7 @@
 #include "trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace rsstreamrecords_test {
 
 std::string Bytes(TStringStream& s) {
     return s.DataString();
@@ -365,5 +365,5 @@ TEST(TRSVSoftShadow, AngleAndDistanceAreInverses) {
     }
 }
 
-} // namespace
+} // namespace rsstreamrecords_test
 } // namespace rs

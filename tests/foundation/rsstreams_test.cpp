@@ -14,7 +14,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace rsstreams_test {
 
 using test::ReadAll;
 using test::WriteAll;
@@ -325,5 +325,5 @@ TEST(CopyStreamWithProgress, ReadAndWriteErrorsPassToTheCaller) {
     EXPECT_EQ(dst.Size(), 0);
 }
 
-} // namespace
+} // namespace rsstreams_test
 } // namespace rs

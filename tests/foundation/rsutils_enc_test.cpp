@@ -14,7 +14,7 @@
 using namespace rs;
 using rs::test::TrickleStream;
 
-namespace {
+namespace rsutils_enc_test {
 
 std::string Encode(const std::string& data, int32_t lineLength = 76) {
     TStringStream src(data), dst;
@@ -601,4 +601,4 @@ TEST(GaussianCurve, ScaledBellCurve) {
     EXPECT_EQ(g, (std::vector<double>{10, 10, 20, 10}));
 }
 
-} // namespace
+} // namespace rsutils_enc_test

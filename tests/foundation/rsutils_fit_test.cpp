@@ -8,7 +8,7 @@
 
 using namespace rs;
 
-namespace {
+namespace rsutils_fit_test {
 
 // Rectangles compared as arrays, so that a failure prints the four values.
 std::array<int32_t, 4> A(const TRect& r) {
@@ -302,4 +302,4 @@ TEST(NextZoomValue, InAndOutAreInversesOnTheSteps) {
     }
 }
 
-} // namespace
+} // namespace rsutils_fit_test

@@ -7,7 +7,7 @@
 #include "sysinfo.h"
 
 namespace rs {
-namespace {
+namespace rsutils_mem_limit_test {
 
 TEST(MemoryLimit, ImpossibleBlocksFailWithoutCommittingMemory) {
     const uint64_t room = GetAllocatableMemory();
@@ -38,5 +38,5 @@ TEST(MemoryLimit, ImpossibleBlocksFailWithoutCommittingMemory) {
     FreeGlobalMemory(p);
 }
 
-} // namespace
+} // namespace rsutils_mem_limit_test
 } // namespace rs

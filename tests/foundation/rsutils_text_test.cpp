@@ -15,7 +15,7 @@
 #include "rsutils_sys.h"
 
 namespace rs {
-namespace {
+namespace rsutils_text_test {
 
 // Sets the process's decimal separator for one test and puts "." back.
 class SeparatorScope {
@@ -453,5 +453,5 @@ TEST(FolderFilterTest, PageRanges) {
     }
 }
 
-} // namespace
+} // namespace rsutils_text_test
 } // namespace rs

@@ -24,7 +24,7 @@
 #include "trickle_stream.h"
 
 namespace rs {
-namespace {
+namespace detect_test {
 
 using test::TRegistryScope;
 using TBytes = std::vector<uint8_t>;
@@ -1080,5 +1080,5 @@ TEST(FileDetection, FilesMadeByTools) {
     EXPECT_GT(made, 20);
 }
 
-} // namespace
+} // namespace detect_test
 } // namespace rs

@@ -37,7 +37,7 @@ using rs::test::FindTool;
 using rs::test::RunTool;
 using rs::test::TempDir;
 
-namespace {
+namespace download_test {
 
 const std::string kScripts = std::string(RS_TEST_DATA) + "/download/";
 
@@ -847,4 +847,4 @@ TEST_F(DownloadTest, Ftp) {
     }
 }
 
-} // namespace
+} // namespace download_test

@@ -15,7 +15,7 @@
 #include "rsstartup.h"
 
 namespace rs {
-namespace {
+namespace formats_test {
 
 using test::TRegistryScope;
 using enum TPreviewParamsItem;
@@ -541,5 +541,5 @@ TEST(FileDialogFilter, PatternLists) {
     EXPECT_EQ(FormatsExtensionMask(false, false, false), "");
 }
 
-} // namespace
+} // namespace formats_test
 } // namespace rs

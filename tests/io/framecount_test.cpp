@@ -27,7 +27,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace framecount_test {
 
 using namespace rs::test;
 using enum TRSPixelFormat;
@@ -432,5 +432,5 @@ TEST(PlugInPatterns, WriteOnlyPlugInFormatsAreOfferedForSavingOnly) {
     gFake.Caps = 0x11;
 }
 
-} // namespace
+} // namespace framecount_test
 } // namespace rs

@@ -9,7 +9,7 @@
 #include "stringlist.h"
 
 namespace rs {
-namespace {
+namespace iomultiparams_test {
 
 // The pages named by their FileName ("" for an empty slot), without filling any slot.
 std::vector<std::string> Names(const TIOMultiParams& L) {
@@ -204,5 +204,5 @@ TEST(IOMultiParams, UpdateExGroupMove) {
     EXPECT_EQ(l.Params(0)->TIFF_Compression(), TIOTIFFCompression::ioTIFF_LZW);
 }
 
-} // namespace
+} // namespace iomultiparams_test
 } // namespace rs

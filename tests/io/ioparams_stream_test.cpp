@@ -20,7 +20,7 @@
 #include "stringlist.h"
 
 namespace rs {
-namespace {
+namespace ioparams_stream_test {
 
 std::vector<uint8_t> Save(TIOParams& P) {
     TMemoryStream m;
@@ -518,5 +518,5 @@ TEST(IOParamsStream, TruncatedAndLyingRecordsFailCleanly) {
     EXPECT_EQ(p.ColorMapCount(), 0);
 }
 
-} // namespace
+} // namespace ioparams_stream_test
 } // namespace rs

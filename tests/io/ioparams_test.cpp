@@ -29,7 +29,7 @@
 #include "stringlist.h"
 
 namespace rs {
-namespace {
+namespace ioparams_test {
 
 // ---------------------------------------------------------------------------
 // Helpers
@@ -2039,5 +2039,5 @@ TEST(IOParamsEXIFThumbnail, NewThumbnailDropsTheStoredJPEGBytes) {
     EXPECT_TRUE(own.EXIF_ThumbnailJPEG().empty());
 }
 
-} // namespace
+} // namespace ioparams_test
 } // namespace rs

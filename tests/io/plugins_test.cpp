@@ -35,7 +35,7 @@
 #endif
 
 namespace rs {
-namespace {
+namespace plugins_test {
 
 using namespace rs::test;
 using enum TRSPixelFormat;
@@ -804,5 +804,5 @@ TEST(PluginCallbacks, PositionsAreCutTo32Bits) {
     EXPECT_EQ(big.fPos, -2);
 }
 
-} // namespace
+} // namespace plugins_test
 } // namespace rs

@@ -20,7 +20,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rastrumio_async_test {
 
 using namespace rs::test;
 using S = TRSIOAsyncState;
@@ -466,5 +466,5 @@ TEST_F(RastrumIOAsync, WaitingOrDestroyingEndsASuspension) {
     EXPECT_EQ(c2->State(), S::rsasSucceeded);
 }
 
-} // namespace
+} // namespace rastrumio_async_test
 } // namespace rs

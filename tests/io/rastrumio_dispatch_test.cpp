@@ -25,7 +25,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rastrumio_dispatch_test {
 
 using namespace rs::test;
 using enum TRSPixelFormat;
@@ -754,5 +754,5 @@ TEST_F(RastrumIODispatch, SeekStopsAtTheEndsWithoutReloading) {
     EXPECT_EQ(viewIO.Seek(TRSIOSeekDestination::rsioSeekNext, f), -1);
 }
 
-} // namespace
+} // namespace rastrumio_dispatch_test
 } // namespace rs

@@ -20,7 +20,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rastrumio_test {
 
 using namespace rs::test;
 using enum TRSPixelFormat;
@@ -572,5 +572,5 @@ TEST_F(RastrumIOCore, ComponentLoadFromResourceReadsAModuleResource) {
     EXPECT_EQ(CodecState().Reads, 1);
 }
 
-} // namespace
+} // namespace rastrumio_test
 } // namespace rs

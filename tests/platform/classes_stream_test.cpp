@@ -16,7 +16,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace classes_stream_test {
 
 std::vector<uint8_t> Pattern(size_t n) {
     std::vector<uint8_t> v(n);
@@ -380,5 +380,5 @@ TEST(SysUtils, ExpandFileNameAndErrorText) {
     EXPECT_EQ(SysErrorMessage(ENOENT), "No such file or directory");
 }
 
-} // namespace
+} // namespace classes_stream_test
 } // namespace rs

@@ -11,7 +11,7 @@
 
 using namespace rs;
 
-namespace {
+namespace clipboard_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -237,4 +237,4 @@ TEST(ClipboardService, InstallAndRestore) {
     EXPECT_EQ(&Clipboard(), &builtin);
 }
 
-} // namespace
+} // namespace clipboard_test

@@ -7,7 +7,7 @@
 #include "sysutils.h"
 
 namespace rs {
-namespace {
+namespace codepage_test {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
 
@@ -140,5 +140,5 @@ TEST(CodePageDispatch, NamedCodePages) {
     EXPECT_THROW(UTF8ToCodePage("x", 437), EConvertError);
 }
 
-} // namespace
+} // namespace codepage_test
 } // namespace rs

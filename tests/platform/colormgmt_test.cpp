@@ -11,7 +11,7 @@
 #include "zcompress.h"
 
 namespace rs {
-namespace {
+namespace colormgmt_test {
 
 TEST(TCMSProfile, RefusesWhatIsNotAProfile) {
     std::vector<uint8_t> junk(4096);
@@ -69,5 +69,5 @@ TEST(ZCompress, RoundTripAndDamage) {
     EXPECT_TRUE(out.empty());
 }
 
-} // namespace
+} // namespace colormgmt_test
 } // namespace rs

@@ -9,7 +9,7 @@
 #include "lists.h"
 
 namespace rs {
-namespace {
+namespace component_test {
 
 // A component that logs its notifications and destruction, and may hold a reference to
 // another component that it drops when told.
@@ -230,5 +230,5 @@ TEST(Component, DestroyingStateReachesOwnedComponents) {
     EXPECT_TRUE(b->ComponentState().Contains(TComponentStateItem::csDestroying));
 }
 
-} // namespace
+} // namespace component_test
 } // namespace rs

@@ -8,7 +8,7 @@
 #include "sysutils.h"
 
 namespace rs {
-namespace {
+namespace datetime_test {
 
 TEST(DateTime, EncodeDecodeKnownDays) {
     struct Case {
@@ -100,5 +100,5 @@ TEST(DateTime, FormatPatterns) {
         EXPECT_EQ(FormatDateTime(c.fmt, t), c.out) << c.fmt;
 }
 
-} // namespace
+} // namespace datetime_test
 } // namespace rs

@@ -14,7 +14,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace filesearch_test {
 
 TEST(MatchesMaskTest, WildcardsLikeTheFileDialogs) {
     struct Case {
@@ -120,5 +120,5 @@ TEST_F(FindFilesTest, SizesTimesAndErrors) {
     EXPECT_EQ(FindFirst(dir.Path() + "/", faAnyFile, sr), ENOENT) << "no mask";
 }
 
-} // namespace
+} // namespace filesearch_test
 } // namespace rs

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace rs {
-namespace {
+namespace hash_test {
 
 struct DigestCase {
     THashAlgorithm algorithm;
@@ -67,5 +67,5 @@ TEST(THash, DigestToHexIsLowerCaseTwoDigitsPerByte) {
     EXPECT_EQ(DigestToHex({}), "");
 }
 
-} // namespace
+} // namespace hash_test
 } // namespace rs

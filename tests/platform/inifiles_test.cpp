@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace inifiles_test {
 
 using test::ReadAll;
 using test::WriteAll;
@@ -162,5 +162,5 @@ TEST(MemIniStrings, GetAndSetStrings) {
     EXPECT_THROW(ini.UpdateFile(), EIniFileException);
 }
 
-} // namespace
+} // namespace inifiles_test
 } // namespace rs

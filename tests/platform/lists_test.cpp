@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace rs {
-namespace {
+namespace lists_test {
 
 TEST(TListTest, EditingAndIndexErrors) {
     int a = 1, b = 2, c = 3;
@@ -111,5 +111,5 @@ TEST(TObjectListTest, OwnsAndFreesItems) {
     EXPECT_EQ(log, (std::vector<std::string>{"b", "e", "d"}));
 }
 
-} // namespace
+} // namespace lists_test
 } // namespace rs

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace rs {
-namespace {
+namespace locks_test {
 
 // Polls a condition for up to 10 s; tests never rely on timing beyond that safety limit.
 template <typename F> bool Eventually(F&& f) {
@@ -123,5 +123,5 @@ TEST(Interlocked, PlainIntegersFromManyThreads) {
     EXPECT_EQ(TInterlocked::Read(n), 9);
 }
 
-} // namespace
+} // namespace locks_test
 } // namespace rs

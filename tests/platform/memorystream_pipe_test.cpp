@@ -9,7 +9,7 @@
 #include "classes.h"
 
 namespace rs {
-namespace {
+namespace memorystream_pipe_test {
 
 TEST(MemoryStreamLoad, APipeIsReadToItsEnd) {
     for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{300001}}) {
@@ -37,5 +37,5 @@ TEST(MemoryStreamLoad, APipeIsReadToItsEnd) {
     }
 }
 
-} // namespace
+} // namespace memorystream_pipe_test
 } // namespace rs

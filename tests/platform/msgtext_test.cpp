@@ -8,7 +8,7 @@
 #include "rtlconsts.h"
 
 namespace rs {
-namespace {
+namespace msgtext_test {
 
 using msgtext_detail::FormatMatches;
 using K = msgtext_detail::TArgClass;
@@ -85,5 +85,5 @@ TEST(MsgText, ThrowSitesRaiseTheCatalogueText) {
     EXPECT_STREQ(EInvalidCast().what(), "Invalid class typecast");
 }
 
-} // namespace
+} // namespace msgtext_test
 } // namespace rs

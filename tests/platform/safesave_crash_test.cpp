@@ -24,7 +24,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace safesave_crash_test {
 
 using Bytes = std::vector<uint8_t>;
 using test::ReadAll;
@@ -299,5 +299,5 @@ TEST(FileStreamCreateSpecial, FixedFolderFallsBackToWritingInPlace) {
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.bin"});
 }
 
-} // namespace
+} // namespace safesave_crash_test
 } // namespace rs

@@ -16,7 +16,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace safesave_test {
 
 using test::ReadAll;
 using test::WriteAll;
@@ -169,5 +169,5 @@ TEST(SafeSave, ReadOnlyTargetReplacedOnlyWhenAsked) {
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"ro.txt"});
 }
 
-} // namespace
+} // namespace safesave_test
 } // namespace rs

@@ -8,7 +8,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace stringlist_test {
 
 using Strs = std::vector<std::string>;
 
@@ -282,5 +282,5 @@ TEST(StringList, FilesAreUtf8AndByteOrderMarksAreHonoured) {
     EXPECT_THROW(back.LoadFromFile(dir.File("missing")), EFOpenError);
 }
 
-} // namespace
+} // namespace stringlist_test
 } // namespace rs

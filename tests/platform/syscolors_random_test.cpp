@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace rs {
-namespace {
+namespace syscolors_random_test {
 
 TEST(SysColors, ResolvesSystemColoursAndKeepsOthers) {
     ResetSysColors();
@@ -113,11 +113,11 @@ TEST(RandomGenerator, RandomizeChangesTheSeed) {
     EXPECT_NE(a, 0u); // a clock-derived seed of exactly 0 is practically impossible
 }
 
-} // namespace
+} // namespace syscolors_random_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace syscolors_random_test {
 
 TEST(ColorText, NamesAndHexRoundTrip) {
     struct Case {
@@ -146,5 +146,5 @@ TEST(ColorText, NamesAndHexRoundTrip) {
     EXPECT_THROW(StringToColor(""), EConvertError);
 }
 
-} // namespace
+} // namespace syscolors_random_test
 } // namespace rs

@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace sysinfo_memory_test {
 
 // Writes the limit and usage files of one group of a fake hierarchy under Root.
 void Group(const std::string& Dir, const std::string& LimitFile, const std::string& Limit,
@@ -60,5 +60,5 @@ TEST(SysInfoMemory, AllocatableMemoryIsKnownHere) {
     EXPECT_LE(room, GetAvailablePhysicalMemory() + (uint64_t{1} << 40));
 }
 
-} // namespace
+} // namespace sysinfo_memory_test
 } // namespace rs

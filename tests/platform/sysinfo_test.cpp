@@ -13,7 +13,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace sysinfo_test {
 
 // Sets an environment variable for one scope and puts the old value back.
 using test::ScopedEnv;
@@ -140,5 +140,5 @@ TEST(SysInfoFolders, UserConfigFolder) {
     }
 }
 
-} // namespace
+} // namespace sysinfo_test
 } // namespace rs

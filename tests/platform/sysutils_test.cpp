@@ -11,7 +11,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace sysutils_test {
 
 TEST(SysUtilsNumbers, IntegerTextStrictForms) {
     struct Case {
@@ -228,11 +228,11 @@ TEST(SysUtilsFiles, FileSystemRoutines) {
     EXPECT_EQ(GetCurrentDir().front(), '/');
 }
 
-} // namespace
+} // namespace sysutils_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace sysutils_test {
 
 TEST(SysUtilsFormat, SpecifiersLikeTheClassLibrary) {
     struct Case {
@@ -289,5 +289,5 @@ TEST(SysUtilsFormat, SpecifiersLikeTheClassLibrary) {
     EXPECT_EQ(FloatToStrG(0.5, 1), "0.5");
 }
 
-} // namespace
+} // namespace sysutils_test
 } // namespace rs

@@ -11,7 +11,7 @@
 #include "locks.h"
 
 namespace rs {
-namespace {
+namespace threads_test {
 
 // A worker that counts until told to stop, or runs a given function.
 class Worker : public TThread {
@@ -151,5 +151,5 @@ TEST(Thread, WakeHookAndPendingCallsOfDestroyedThreads) {
     producer.join();
 }
 
-} // namespace
+} // namespace threads_test
 } // namespace rs

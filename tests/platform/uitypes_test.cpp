@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace rs {
-namespace {
+namespace uitypes_test {
 
 TEST(ShortCuts, TextBothWays) {
     using enum TShiftStateItem;
@@ -54,5 +54,5 @@ TEST(DrawingEnums, StoredOrdinals) {
     EXPECT_EQ(static_cast<int>(TBrushStyle::bsDiagCross), TBrushStyleCount - 1);
 }
 
-} // namespace
+} // namespace uitypes_test
 } // namespace rs

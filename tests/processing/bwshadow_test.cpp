@@ -25,7 +25,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace bwshadow_test {
 
 using test::Bytes;
 using enum TRSPixelFormat;
@@ -42,13 +42,7 @@ struct TProc {
     TRastrumProc* operator->() { return &proc; }
 };
 
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) {
-    TRGB c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    return c;
-}
+using test::Rgb;
 
 TRSBitmap Uniform(int32_t W, int32_t H, uint8_t Grey) {
     TRSBitmap b(W, H, rs24RGB);
@@ -560,5 +554,5 @@ TEST_F(BWFiles, LocalThresholdsOpenAsOneBitPngsAndTheShadowAsRGBA) {
     EXPECT_EQ(out, "RGBA 125 125 0 True\n");
 }
 
-} // namespace
+} // namespace bwshadow_test
 } // namespace rs

@@ -21,7 +21,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace clipboard_test {
 
 using test::Bytes;
 using test::Px;
@@ -362,5 +362,5 @@ TEST(ProcClipboard, DesktopClipboardAcrossProcesses) {
         }
 }
 
-} // namespace
+} // namespace clipboard_test
 } // namespace rs

@@ -20,20 +20,14 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace colour2_test {
 
 using test::Bytes;
 using test::MakeImage;
 using test::Px;
 using enum TRSPixelFormat;
 
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) {
-    TRGB c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    return c;
-}
+using test::Rgb;
 void SetPx(TRSBitmap& B, int32_t x, int32_t y, TRGB c) {
     auto* p = static_cast<uint8_t*>(B.GetScanLine(y)) + x * 3;
     p[0] = c.b;
@@ -630,5 +624,5 @@ TEST_F(Colour2Photo, PsnrOfTwoJpegQualitiesMatchesImageMagick) {
     EXPECT_NEAR(e.v[1], std::max({im("Red"), im("Green"), im("Blue")}), 0.01);
 }
 
-} // namespace
+} // namespace colour2_test
 } // namespace rs

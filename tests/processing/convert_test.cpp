@@ -14,7 +14,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace convert_test {
 
 using test::Px;
 
@@ -265,5 +265,5 @@ TEST(ProcConvert, PaletteOfFewColours) {
     EXPECT_EQ(img.PixelFormat(), TRSPixelFormat::rs1g);
 }
 
-} // namespace
+} // namespace convert_test
 } // namespace rs

@@ -13,7 +13,7 @@
 #include "rsprojection.h"
 
 namespace rs {
-namespace {
+namespace crop_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -601,5 +601,5 @@ TEST(ProcPerspective, ProjectDraw) {
     }
 }
 
-} // namespace
+} // namespace crop_test
 } // namespace rs

@@ -7,7 +7,7 @@
 #include "rsdistort.h"
 
 namespace rs {
-namespace {
+namespace distort_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -223,5 +223,5 @@ TEST(Distortions, ThroughTheFrame) {
     EXPECT_GT(changed, 20);
 }
 
-} // namespace
+} // namespace distort_test
 } // namespace rs

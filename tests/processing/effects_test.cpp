@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "graphics.h"
 #include "proc_test_util.h"
 #include "random.h"
 #include "rastrumio.h"
@@ -20,7 +21,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace effects_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -441,6 +442,324 @@ TEST(PixelEffects, RoundImageClearsOnlyTheCorners) {
 }
 
 // ---------------------------------------------------------------------------
+// Reflection
+
+uint8_t AlphaAt(TRSBitmap& B, int32_t x, int32_t y) {
+    return static_cast<const uint8_t*>(B.AlphaChannelOpt()->GetScanLine(y))[x];
+}
+
+// The alpha a mirrored row i of h gets from a source alpha a.
+int32_t ReflectedAlpha(int32_t a, int32_t i, int32_t h, int32_t MinA, int32_t MaxA, int32_t Pct) {
+    int64_t v =
+        std::min<int64_t>(a, static_cast<int64_t>(std::trunc(a * (double(i) / h - (100.0 - Pct) / 100))));
+    v = std::max<int64_t>(MinA, std::min<int64_t>(MaxA, v));
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255));
+}
+
+TEST(Reflection, MirrorsBelowWithFadingAlpha) {
+    struct Case {
+        int32_t MinA, MaxA, Pct;
+        bool Alpha;      // the image has a varied alpha channel already
+        bool FileStored; // rows in a temporary file
+    };
+    const Case cases[] = {
+        {0, 255, 100, false, false},  {30, 200, 50, false, false}, {0, 255, 100, true, false},
+        {-50, 400, 150, true, false}, {0, 255, 100, false, true},  {10, 240, 80, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.MinA << "," << c.MaxA << "," << c.Pct << " alpha " << c.Alpha
+                                        << " file " << c.FileStored);
+        constexpr int32_t w = 13, h = 10;
+        TRSBitmap img;
+        if (c.FileStored) {
+            img.SetMinFileSize(0);
+            img.SetLocation(TRSLocation::rsFile);
+        }
+        ASSERT_TRUE(img.Allocate(w, h, TRSPixelFormat::rs24RGB));
+        test::FillPattern(img, 40);
+        if (c.Alpha)
+            FillAlpha(img, 41);
+        TRSBitmap orig(&img);
+        TRastrumProc::CreateFromBitmap(&img)->Reflection(c.MinA, c.MaxA, c.Pct);
+        ASSERT_EQ(img.Width(), w);
+        ASSERT_EQ(img.Height(), 2 * h);
+        ASSERT_NE(img.AlphaChannelOpt(), nullptr);
+        EXPECT_FALSE(img.AlphaChannelOpt()->Full());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t a = c.Alpha ? AlphaAt(orig, x, y) : 255;
+                ASSERT_EQ(test::Px(img, x, y), test::Px(orig, x, y));
+                ASSERT_EQ(AlphaAt(img, x, y), a) << x << "," << y;
+                ASSERT_EQ(test::Px(img, x, 2 * h - 1 - y), test::Px(orig, x, y));
+                ASSERT_EQ(AlphaAt(img, x, 2 * h - 1 - y), ReflectedAlpha(a, y, h, c.MinA, c.MaxA, c.Pct))
+                    << x << "," << y;
+            }
+    }
+    // (0, 255, 100) without alpha: the first mirrored row keeps nearly all (255 x 9 / 10),
+    // the last one is transparent.
+    auto img = MakeImage(8, 10, TRSPixelFormat::rs24RGB, 42);
+    TRastrumProc::CreateFromBitmap(img.get())->Reflection(0, 255, 100);
+    EXPECT_EQ(AlphaAt(*img, 3, 10), 229);
+    EXPECT_EQ(AlphaAt(*img, 3, 19), 0);
+}
+
+TEST(Reflection, UndoStopAndSelectionKeepTheImage) {
+    // Undo brings back the old size and no alpha channel; redo the reflection.
+    {
+        auto img = MakeImage(16, 9, TRSPixelFormat::rs24RGB, 43);
+        const auto orig = Bytes(*img);
+        TRastrumProc proc(nullptr);
+        proc.SetAttachedRSBitmap(img.get());
+        proc.SetAutoUndo(true);
+        proc.SetUndoLocation(TRSLocation::rsMemory);
+        proc.Reflection(0, 255, 100);
+        ASSERT_EQ(img->Height(), 18);
+        const auto reflected = Bytes(*img);
+        ASSERT_EQ(proc.UndoCount(), 1);
+        EXPECT_EQ(proc.UndoCaptions(0), "Reflection");
+        proc.Undo(true);
+        EXPECT_EQ(img->Height(), 9);
+        EXPECT_EQ(img->AlphaChannelOpt(), nullptr);
+        EXPECT_EQ(Bytes(*img), orig);
+        proc.Redo(true);
+        EXPECT_EQ(Bytes(*img), reflected);
+    }
+    // A progress handler stopping half way: the image as it was, no undo entry.
+    {
+        auto img = MakeImage(16, 40, TRSPixelFormat::rs24RGB, 44);
+        const auto orig = Bytes(*img);
+        TRastrumProc proc(nullptr);
+        proc.SetAttachedRSBitmap(img.get());
+        proc.SetAutoUndo(true);
+        proc.SetUndoLocation(TRSLocation::rsMemory);
+        proc.OnProgress = [&](TObject*, int32_t p) {
+            if (p >= 50)
+                proc.SetAborting(true);
+        };
+        proc.Reflection(0, 255, 100);
+        EXPECT_EQ(img->Height(), 40);
+        EXPECT_EQ(Bytes(*img), orig);
+        EXPECT_EQ(proc.UndoCount(), 0);
+        // The worker alone, stopped, puts the image back too (an alpha channel stays).
+        FillAlpha(*img, 45);
+        const auto withAlpha = Bytes(*img);
+        EXPECT_FALSE(ReflectionBitmap(*img, 0, 255, 100, [](int32_t Row) { return Row < 7; }));
+        EXPECT_EQ(img->Height(), 40);
+        EXPECT_EQ(Bytes(*img), withAlpha);
+        EXPECT_FALSE(img->AlphaChannelOpt()->Full());
+    }
+    // A selection (a mask of the view, or the component's rectangle) refuses the operation:
+    // the reflection has no place inside the selection to go to.
+    {
+        test::TTestView view(20, 12);
+        test::FillPattern(*view.GetRSBitmap(), 46);
+        const auto orig = Bytes(*view.GetRSBitmap());
+        view.Mask().SetRectangle(2, 2, 9, 7, 255);
+        view.Select(true);
+        TRastrumProc proc(&view);
+        proc.SetAttachedRastrum(&view);
+        proc.Reflection(0, 255, 100);
+        EXPECT_EQ(Bytes(*view.GetRSBitmap()), orig);
+        EXPECT_EQ(proc.UndoCount(), 0);
+        // Deselected: the whole image.
+        view.Deselect();
+        proc.Reflection(0, 255, 100);
+        EXPECT_EQ(view.GetRSBitmap()->Height(), 24);
+        EXPECT_EQ(proc.UndoCount(), 1);
+    }
+    {
+        auto img = MakeImage(20, 12, TRSPixelFormat::rs24RGB, 47);
+        const auto orig = Bytes(*img);
+        auto proc = TRastrumProc::CreateFromBitmap(img.get());
+        proc->SetSelected(true);
+        proc->SetSelectedRect(TRect{0, 0, 10, 12});
+        proc->Reflection(0, 255, 100);
+        EXPECT_EQ(Bytes(*img), orig);
+        proc->SetSelectedRect(TRect{0, 0, 20, 12}); // the whole image
+        proc->Reflection(0, 255, 100);
+        EXPECT_EQ(img->Height(), 24);
+    }
+}
+
+// The frame's rule for size-changing operations: the selection refuses them, unless the
+// operation ignores the selection; the rule always gets the target itself.
+TEST(Reflection, FrameTakesSizeChangesOnTheWholeImageOnly) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole);
+        test::TTestView view(20, 12);
+        test::FillPattern(*view.GetRSBitmap(), 52);
+        const auto orig = Bytes(*view.GetRSBitmap());
+        view.Mask().SetRectangle(2, 2, 9, 7, 255);
+        view.Select(true);
+        TRastrumProc proc(&view);
+        proc.SetAttachedRastrum(&view);
+        proc.SetUndoLocation(TRSLocation::rsMemory);
+        TRSProcRequest r;
+        r.CaptionText = "grow";
+        r.ChangesSize = true;
+        r.WholeImage = whole;
+        int32_t runs = 0;
+        r.Rule = [&](TRSProcFrame& F) {
+            ++runs;
+            EXPECT_EQ(F.Bitmap, view.GetRSBitmap());
+            EXPECT_FALSE(F.Extracted);
+            F.Bitmap->Resize(25, 12, 0.0, 255, TRSHAlign::rshLeft, TRSVAlign::rsvTop);
+            return true;
+        };
+        EXPECT_EQ(proc.RunProcessing(r), whole);
+        EXPECT_EQ(runs, whole ? 1 : 0);
+        EXPECT_EQ(view.GetRSBitmap()->Width(), whole ? 25 : 20);
+        EXPECT_EQ(proc.UndoCount(), whole ? 1 : 0);
+        if (whole) {
+            proc.Undo(true);
+            EXPECT_EQ(Bytes(*view.GetRSBitmap()), orig);
+        }
+    }
+}
+
+TEST(Reflection, OtherFormatsAndClassLibraryBitmaps) {
+    static test::TConversionInstalled conversion;
+    auto img = MakeImage(10, 6, TRSPixelFormat::rs8g, 48);
+    const auto orig = Bytes(*img);
+    auto proc = TRastrumProc::CreateFromBitmap(img.get());
+    proc->SetAutoConvertFormat(false);
+    proc->Reflection(0, 255, 100);
+    EXPECT_EQ(Bytes(*img), orig);
+    proc->SetAutoConvertFormat(true);
+    proc->Reflection(0, 255, 100);
+    EXPECT_EQ(img->PixelFormat(), TRSPixelFormat::rs24RGB);
+    EXPECT_EQ(img->Height(), 12);
+    // A wrapped class-library bitmap grows with it (its rows mirrored; it keeps no alpha).
+    TBitmap tb;
+    tb.SetPixelFormat(TPixelFormat::pf24bit);
+    tb.SetSize(5, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t i = 0; i < 15; ++i)
+            tb.ScanLine(y)[i] = static_cast<uint8_t>(y * 40 + i);
+    auto tbProc = TRastrumProc::CreateFromBitmap(&tb);
+    tbProc->SetAutoUndo(true);
+    tbProc->SetUndoLocation(TRSLocation::rsMemory);
+    tbProc->Reflection(0, 255, 100);
+    ASSERT_EQ(tb.Height(), 8);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t i = 0; i < 15; ++i) {
+            ASSERT_EQ(tb.ScanLine(y)[i], y * 40 + i) << y << "," << i;
+            ASSERT_EQ(tb.ScanLine(7 - y)[i], y * 40 + i) << y << "," << i;
+        }
+    // Undo gives the class-library bitmap its old size and rows back.
+    tbProc->Undo(true);
+    ASSERT_EQ(tb.Height(), 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t i = 0; i < 15; ++i)
+            ASSERT_EQ(tb.ScanLine(y)[i], y * 40 + i) << y << "," << i;
+    // The worker alone takes only rs24RGB.
+    auto grey = MakeImage(10, 6, TRSPixelFormat::rs8g, 49);
+    EXPECT_FALSE(ReflectionBitmap(*grey, 0, 255, 100));
+    EXPECT_EQ(grey->Height(), 6);
+    TRSBitmap empty;
+    EXPECT_FALSE(ReflectionBitmap(empty, 0, 255, 100));
+}
+
+// ---------------------------------------------------------------------------
+// Pen marker
+
+// A view that records the rectangles it is asked to redraw.
+class TRectView : public test::TTestView {
+  public:
+    using TTestView::TTestView;
+    void UpdateImageRect(const TRect& R) override { Rects.push_back(R); }
+    std::vector<TRect> Rects;
+};
+
+TEST(PenMarker, PaintsOnlyBackgroundWithinTolerance) {
+    const TRGB bg{255, 255, 255}, ink{0, 0, 200};
+    const TColor bgColor = 0xFFFFFF, inkColor = 0x0000C8; // red in the low byte
+    struct Case {
+        int32_t Tolerance;
+        uint8_t Near; // grey level of the near-background pixels
+        bool Painted; // whether those get ink
+    };
+    for (const Case& c :
+         {Case{0, 255, true}, Case{0, 254, false}, Case{10, 245, true}, Case{10, 244, false}}) {
+        SCOPED_TRACE(testing::Message() << "tolerance " << c.Tolerance << " near " << int(c.Near));
+        TRectView view(40, 30);
+        TRSBitmap& img = *view.GetRSBitmap();
+        img.Fill(static_cast<double>(bgColor));
+        // Column 22 near the background, column 18 far from it.
+        for (int32_t y = 0; y < 30; ++y) {
+            img.SetPixels_rs24RGB(22, y, TRGB{c.Near, c.Near, c.Near});
+            img.SetPixels_rs24RGB(18, y, TRGB{10, 10, 10});
+        }
+        TRSBitmap before(&img);
+        img.AlphaChannel()->Fill(0.0); // transparent: painted pixels become opaque
+        TRastrumProc proc(&view);
+        proc.SetAttachedRastrum(&view);
+        proc.PaintPenMarker(20, 15, 7, inkColor, bgColor, c.Tolerance);
+        EXPECT_EQ(proc.UndoCount(), 0);
+        EXPECT_EQ(view.Edited, 0); // no Update
+        ASSERT_EQ(view.Rects.size(), 1u);
+        EXPECT_EQ(view.Rects[0], (TRect{16, 11, 24, 19})); // half size 7 div 2 + 1
+        int32_t painted = 0;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const TRGB was = test::Px(before, x, y), now = test::Px(img, x, y);
+                if (now == was)
+                    continue;
+                ++painted;
+                ASSERT_EQ(now, ink) << x << "," << y;
+                ASSERT_EQ(AlphaAt(img, x, y), 255) << x << "," << y;
+                // Ring points of radius 3 rounded to pixels: at most 3 + 0.71 away.
+                ASSERT_LE((x - 20) * (x - 20) + (y - 15) * (y - 15), 13) << x << "," << y;
+                ASSERT_TRUE(was == bg || (x == 22 && c.Painted)) << x << "," << y;
+            }
+        EXPECT_GT(painted, 15);
+        EXPECT_EQ(AlphaAt(img, 0, 0), 0);
+        for (const auto& [x, y] : {std::pair{20, 15}, {23, 15}, {17, 15}, {20, 12}, {20, 18}})
+            EXPECT_EQ(test::Px(img, x, y), ink) << x << "," << y;
+        EXPECT_EQ(test::Px(img, 18, 15), (TRGB{10, 10, 10})); // far from the background
+        EXPECT_EQ(test::Px(img, 22, 15) == ink, c.Painted);
+    }
+}
+
+TEST(PenMarker, EdgesHugeWidthsAndRefusals) {
+    const TColor white = 0xFFFFFF, black = 0;
+    // Near the corner the marker is cut by the image; a huge width is walked only as far as
+    // it can reach and paints the whole border (points outside are pulled onto it).
+    auto img = MakeImage(30, 20, TRSPixelFormat::rs24RGB, 50);
+    img->Fill(static_cast<double>(white));
+    auto proc = TRastrumProc::CreateFromBitmap(img.get());
+    proc->PaintPenMarker(0, 0, 5, black, white, 0);
+    EXPECT_EQ(test::Px(*img, 0, 0), (TRGB{0, 0, 0}));
+    EXPECT_EQ(test::Px(*img, 2, 0), (TRGB{0, 0, 0}));
+    EXPECT_EQ(test::Px(*img, 3, 3), (TRGB{255, 255, 255}));
+    img->Fill(static_cast<double>(white));
+    proc->PaintPenMarker(15, 10, INT32_MAX, black, white, 0);
+    for (int32_t x = 0; x < 30; ++x) {
+        EXPECT_EQ(test::Px(*img, x, 0), (TRGB{0, 0, 0})) << x;
+        EXPECT_EQ(test::Px(*img, x, 19), (TRGB{0, 0, 0})) << x;
+    }
+    for (int32_t y = 0; y < 20; ++y)
+        EXPECT_EQ(test::Px(*img, 29, y), (TRGB{0, 0, 0})) << y;
+    // Points outside the image, negative widths (the centre only) and images without alpha.
+    img->Fill(static_cast<double>(white));
+    const auto white24 = Bytes(*img);
+    for (const auto& [x, y] : {std::pair{-1, 5}, {30, 5}, {5, 20}, {INT32_MIN, INT32_MAX}})
+        proc->PaintPenMarker(x, y, 9, black, white, 255);
+    EXPECT_EQ(Bytes(*img), white24);
+    proc->PaintPenMarker(4, 4, -9, black, white, 0);
+    EXPECT_EQ(test::Px(*img, 4, 4), (TRGB{0, 0, 0}));
+    EXPECT_EQ(test::Px(*img, 5, 4), (TRGB{255, 255, 255}));
+    EXPECT_EQ(img->AlphaChannelOpt(), nullptr);
+    // Another format without conversion: nothing.
+    auto grey = MakeImage(10, 10, TRSPixelFormat::rs8g, 51);
+    const auto greyBytes = Bytes(*grey);
+    auto greyProc = TRastrumProc::CreateFromBitmap(grey.get());
+    greyProc->SetAutoConvertFormat(false);
+    greyProc->PaintPenMarker(5, 5, 5, black, white, 255);
+    EXPECT_EQ(Bytes(*grey), greyBytes);
+}
+
+// ---------------------------------------------------------------------------
 // Effects dialog settings record
 
 // Every field set away from its default through the keys (and the fields without keys
@@ -811,5 +1130,5 @@ TEST(IPDialogParams, DoublesUseAPointUnderAnyLocale) {
     std::setlocale(LC_NUMERIC, old.c_str());
 }
 
-} // namespace
+} // namespace effects_test
 } // namespace rs

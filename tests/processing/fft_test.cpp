@@ -13,7 +13,7 @@
 #include "rsstartup.h"
 
 namespace rs {
-namespace {
+namespace fft_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -307,5 +307,5 @@ TEST(FourierTransform, RealPhotoRoundTrip) {
     }
 }
 
-} // namespace
+} // namespace fft_test
 } // namespace rs

@@ -15,7 +15,7 @@
 #include "rssettings.h"
 
 namespace rs {
-namespace {
+namespace filters2_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -33,29 +33,7 @@ struct TProc {
     TRastrumProc* operator->() { return &proc; }
 };
 
-class TBands {
-  public:
-    explicit TBands(int32_t Bands) {
-        TRSRastrumGlobalSettings* s = GetGlobalSettings();
-        fThreads = s->ImageProcMaxThreads();
-        fMinSize = s->ImageProcThreadsMinSize();
-        fCores = s->DefaultCoresCount();
-        s->SetImageProcMaxThreads(Bands);
-        s->SetImageProcThreadsMinSize(1);
-        s->SetDefaultCoresCount(std::max(Bands, 8));
-    }
-    ~TBands() {
-        TRSRastrumGlobalSettings* s = GetGlobalSettings();
-        s->SetImageProcMaxThreads(fThreads);
-        s->SetImageProcThreadsMinSize(fMinSize);
-        s->SetDefaultCoresCount(fCores);
-    }
-
-  private:
-    int32_t fThreads;
-    int64_t fMinSize;
-    int32_t fCores;
-};
+using test::TBands;
 
 std::unique_ptr<TRSBitmap> Uniform(int32_t W, int32_t H, TRGB C) {
     auto b = std::make_unique<TRSBitmap>();
@@ -379,5 +357,5 @@ TEST(Skew, EdgeDetectionFindsTheAngleOfAnyPage) {
     EXPECT_EQ(pc->SkewDetection(300, 20, 0.1, false), 0.0);
 }
 
-} // namespace
+} // namespace filters2_test
 } // namespace rs

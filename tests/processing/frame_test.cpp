@@ -14,7 +14,7 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace frame_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -350,11 +350,11 @@ TEST(ProcFrame, AnalysisOfASelectionCountsOnlyTheBox) {
     EXPECT_EQ(proc.CalcImageNumColors(), 3); // black, green and the one odd pixel
 }
 
-} // namespace
+} // namespace frame_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace frame_test {
 
 // The same operations on an image kept in a temporary file give the same pixels as in memory
 // (rows there are windows that stay valid only while used).
@@ -398,5 +398,5 @@ TEST(ProcFrame, FileStoredImagesGiveTheSameResults) {
     EXPECT_EQ(results[0][4], results[0][1]);
 }
 
-} // namespace
+} // namespace frame_test
 } // namespace rs

@@ -8,7 +8,7 @@
 #include "rsresample.h"
 
 namespace rs {
-namespace {
+namespace geometry_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -141,5 +141,5 @@ TEST(ProcGeometry, CanvasResize) {
     EXPECT_EQ(img->Width(), 110);
 }
 
-} // namespace
+} // namespace geometry_test
 } // namespace rs

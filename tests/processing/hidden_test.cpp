@@ -13,7 +13,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace hidden_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -218,5 +218,5 @@ TEST(HiddenData, SurvivesAPngFile) {
     EXPECT_EQ(Bytes(back), Bytes(*img));
 }
 
-} // namespace
+} // namespace hidden_test
 } // namespace rs

@@ -11,7 +11,7 @@
 #include "rsmask.h"
 
 namespace rs {
-namespace {
+namespace magicwand_test {
 
 using test::Px;
 using test::TTestView;
@@ -240,5 +240,5 @@ TEST(FloodFill, HundredMegapixelRegionPeakMemory) {
     ::testing::Test::RecordProperty("PeakGrowthMiB", static_cast<int>(out.PeakGrowth >> 20));
 }
 
-} // namespace
+} // namespace magicwand_test
 } // namespace rs

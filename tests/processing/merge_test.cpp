@@ -7,7 +7,7 @@
 #include "rsmerge.h"
 
 namespace rs {
-namespace {
+namespace merge_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -197,5 +197,5 @@ TEST(MergeMask, SelectionAndRefusals) {
         }
 }
 
-} // namespace
+} // namespace merge_test
 } // namespace rs

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "component.h"
 #include "rastrumproc.h"
 #include "rsmask.h"

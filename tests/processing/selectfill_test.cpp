@@ -12,7 +12,7 @@
 #include "rspolycopy.h"
 
 namespace rs {
-namespace {
+namespace selectfill_test {
 
 using test::Bytes;
 using test::Px;
@@ -183,11 +183,11 @@ TEST(MagicWand, SampledReferenceThatMissesTheSeed) {
     EXPECT_EQ(Bytes(img), before);
 }
 
-} // namespace
+} // namespace selectfill_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace selectfill_test {
 
 std::unique_ptr<TBitmap> Pattern24(int32_t W, int32_t H, int Seed) {
     auto b = std::make_unique<TBitmap>();
@@ -232,11 +232,11 @@ TEST(ProcPolygonCopy, BetweenClassLibraryBitmaps) {
         EXPECT_EQ(std::memcmp(untouched->ScanLine(y), ref->ScanLine(y), 30), 0);
 }
 
-} // namespace
+} // namespace selectfill_test
 } // namespace rs
 
 namespace rs {
-namespace {
+namespace selectfill_test {
 
 TEST(ProcAlpha, GuessedChromaKey) {
     auto img = test::MakeImage(60, 60, TRSPixelFormat::rs24RGB, 31);
@@ -262,5 +262,5 @@ TEST(ProcAlpha, GuessedChromaKey) {
     EXPECT_EQ(finished, 1);
 }
 
-} // namespace
+} // namespace selectfill_test
 } // namespace rs

@@ -13,7 +13,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace undo_test {
 
 using test::Bytes;
 using test::TTestView;
@@ -321,5 +321,5 @@ TEST(Undo, ImageEntriesFollowTheirLayer) {
     EXPECT_EQ(view.Changes.back(), 2);
 }
 
-} // namespace
+} // namespace undo_test
 } // namespace rs

@@ -10,7 +10,7 @@
 #include "rssettings.h"
 
 namespace rs {
-namespace {
+namespace cmyk_threads_test {
 
 TEST(CMYKThreads, FirstUseFromManyThreads) {
     GetGlobalSettings()->SetUseCMYKProfile(true);
@@ -44,5 +44,5 @@ TEST(CMYKThreads, FirstUseFromManyThreads) {
     FreeCMYKTransforms();
 }
 
-} // namespace
+} // namespace cmyk_threads_test
 } // namespace rs

@@ -14,7 +14,7 @@
 #include "rsxbitmaps_convert.h"
 
 namespace rs {
-namespace {
+namespace convert_threads_test {
 
 using enum TRSPixelFormat;
 
@@ -47,5 +47,5 @@ TEST(ConvertThreads, BandsGiveTheOneBandResult) {
     s->SetImageProcThreadsMinSize(savedMin);
 }
 
-} // namespace
+} // namespace convert_threads_test
 } // namespace rs

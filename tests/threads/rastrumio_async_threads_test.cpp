@@ -15,7 +15,7 @@
 #include "temp_dir.h"
 
 namespace rs {
-namespace {
+namespace rastrumio_async_threads_test {
 
 using namespace rs::test;
 
@@ -141,5 +141,5 @@ TEST_F(RastrumIOAsyncThreads, AbortSuspendAndDestroyMeetRunningWorkers) {
         EXPECT_EQ(AsyncPixels(*targets[c]), fForeground[c]) << c;
 }
 
-} // namespace
+} // namespace rastrumio_async_threads_test
 } // namespace rs

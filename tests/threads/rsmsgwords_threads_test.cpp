@@ -9,7 +9,7 @@
 #include "rssettings.h"
 
 namespace rs {
-namespace {
+namespace rsmsgwords_threads_test {
 
 using W = TMsgLanguageWords;
 
@@ -45,5 +45,5 @@ TEST(RSMsgWordsThreads, WorkersReadWordsWhileTheMainThreadChangesThem) {
     FreeGlobalSettings();
 }
 
-} // namespace
+} // namespace rsmsgwords_threads_test
 } // namespace rs

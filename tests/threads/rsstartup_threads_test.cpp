@@ -10,7 +10,7 @@
 #include "rsstartup.h"
 
 namespace rs {
-namespace {
+namespace rsstartup_threads_test {
 
 std::atomic<int> gStarts{0}, gStops{0}, gLive{0};
 void CountingStart() {
@@ -94,5 +94,5 @@ TEST(RSPlugInsThreads, ConcurrentLookupsAndLogLines) {
     FreeGlobalSettings();
 }
 
-} // namespace
+} // namespace rsstartup_threads_test
 } // namespace rs

@@ -15,7 +15,7 @@
 #include "rsxbitmaps.h"
 
 namespace rs {
-namespace {
+namespace rsthreadpool_test {
 
 // Records what happens to it in a log shared by the test.
 struct Log {
@@ -238,5 +238,5 @@ TEST(TRSThreadPoolTest, BitmapBandsGiveTheSameResultAsOneBand) {
         EXPECT_EQ(InvertInBands(bands), one) << bands << " bands";
 }
 
-} // namespace
+} // namespace rsthreadpool_test
 } // namespace rs
