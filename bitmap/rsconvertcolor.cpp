@@ -25,6 +25,10 @@ std::mutex gCMYKLock;
 std::atomic<int> gCMYKState{0};
 std::unique_ptr<TRSICC> gCMYKProfile;
 std::unique_ptr<TRSICC> gSRGBProfile;
+// Their transforms (CMYK -> BGR, BGR -> CMYK), fixed while gCMYKState is 2: the per-pixel
+// conversions read them without taking the profiles' locks.
+const TCMSTransform* gCMYKToBGR = nullptr;
+const TCMSTransform* gBGRToCMYK = nullptr;
 
 constexpr int32_t kBGR = static_cast<int32_t>(TRSCMSColorSpace::rscmsBGR);
 constexpr int32_t kCMYK = static_cast<int32_t>(TRSCMSColorSpace::rscmsCMYK);
@@ -119,6 +123,10 @@ uint16_t LoadWord(const uint8_t* p) {
     return w;
 }
 
+// The resolver and the lock under which it is set and called: resolving may create a
+// parameters object's output profile on first use, and codecs convert the rows of one image
+// (one parameters object) on several threads.
+std::mutex gResolverLock;
 TRSIOParamsProfileResolver& Resolver() {
     static TRSIOParamsProfileResolver r;
     return r;
@@ -271,14 +279,18 @@ void ConvertByFormulas(const uint8_t* in, L inF, uint8_t* out, L outF, int32_t n
 // The row converter
 
 void SetIOParamsProfileResolver(TRSIOParamsProfileResolver r) {
+    std::lock_guard<std::mutex> lock(gResolverLock);
     Resolver() = std::move(r);
 }
 
 void DefaultConvertColor(const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
                          TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams) {
     TRSIOParamsProfiles profiles;
-    if (IOParams && Resolver())
-        profiles = Resolver()(IOParams);
+    if (IOParams) {
+        std::lock_guard<std::mutex> lock(gResolverLock);
+        if (Resolver())
+            profiles = Resolver()(IOParams);
+    }
     ConvertColorRow(InputScanline, InputColorSpace, OutputScanline, OutputColorSpace, ImageWidth, profiles);
 }
 
@@ -325,6 +337,8 @@ bool InitCMYKTransforms() {
         ok = cmyk->InitTransform(srgb.get(), kCMYK, kBGR, 0, 0) &&
              srgb->InitTransform(cmyk.get(), kBGR, kCMYK, 0, 0);
     }
+    gCMYKToBGR = ok ? cmyk->MSTransform() : nullptr;
+    gBGRToCMYK = ok ? srgb->MSTransform() : nullptr;
     gCMYKProfile = std::move(cmyk);
     gSRGBProfile = std::move(srgb);
     gCMYKState.store(ok ? 2 : 1, std::memory_order_release);
@@ -334,6 +348,7 @@ bool InitCMYKTransforms() {
 void FreeCMYKTransforms() {
     std::lock_guard<std::mutex> lock(gCMYKLock);
     gCMYKState.store(0, std::memory_order_release);
+    gCMYKToBGR = gBGRToCMYK = nullptr;
     gCMYKProfile.reset();
     gSRGBProfile.reset();
 }
@@ -349,7 +364,7 @@ void CMYKToRGB(uint32_t cmyk, TRGB& rgb) {
     if (UseProfiles()) {
         const uint8_t px[4] = {uint8_t(cmyk), uint8_t(cmyk >> 8), uint8_t(cmyk >> 16), uint8_t(cmyk >> 24)};
         uint8_t out[3];
-        CMYKRowTransform(*gCMYKProfile->MSTransform(), px, out, 1, nullptr);
+        CMYKRowTransform(*gCMYKToBGR, px, out, 1, nullptr);
         rgb = TRGB{out[0], out[1], out[2]};
         return;
     }
@@ -363,7 +378,8 @@ void CMYKRowToRGB(const void* src, void* dst, int32_t count, const int32_t* weig
     if (count <= 0 || !src || !dst)
         return;
     if (UseProfiles()) {
-        CMYKRowToRGBByProfile(src, dst, count, gCMYKProfile.get(), weights);
+        CMYKRowTransform(*gCMYKToBGR, static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count,
+                         weights);
         return;
     }
     CMYKRowFormula(static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count, weights);
@@ -405,7 +421,7 @@ void RGBRowToCMYK(const void* src, void* dst, int32_t count) {
             w[1] = s[i * 3 + 1] * 257;
             w[2] = s[i * 3] * 257;
         }
-        gSRGBProfile->MSTransform()->Translate(words.data(), words.data(), count);
+        gBGRToCMYK->Translate(words.data(), words.data(), count);
         for (int32_t i = 0; i < count; ++i)
             for (int c = 0; c < 4; ++c)
                 d[i * 4 + c] = static_cast<uint8_t>((words[static_cast<size_t>(i) * 4 + c] >> 8) ^ 0xFF);

@@ -37,7 +37,11 @@ void SetIOParamsProfileResolver(TRSIOParamsProfileResolver Resolver);
 // The default of the settings' ConvertColorFunction: converts ImageWidth pixels of
 // InputScanline (layout InputColorSpace) into OutputScanline (layout OutputColorSpace).
 // The profiles come from IOParams through the installed resolver (none without a
-// parameters object or a resolver); then as ConvertColorRow.
+// parameters object or a resolver), called under a lock; then as ConvertColorRow.
+// Several threads may convert rows of the same image (the same parameters object) at once:
+// the output profile and the transform are made once and shared, and every row gets the
+// colours it gets on one thread. Loading or replacing the parameters' profiles while rows
+// are converted is not allowed.
 void DefaultConvertColor(const void* InputScanline, TRSCMSColorSpace InputColorSpace, void* OutputScanline,
                          TRSCMSColorSpace OutputColorSpace, int32_t ImageWidth, TIOParams* IOParams);
 

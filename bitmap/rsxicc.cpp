@@ -239,10 +239,13 @@ TRSICC::TRSICC(bool /*UseLCMS*/) : fContentId(gNextContentId++) {}
 TRSICC::~TRSICC() = default;
 
 void TRSICC::Clear() {
-    fTransform.reset();
+    {
+        std::lock_guard<std::mutex> lock(fLock);
+        fTransform.reset();
+        fInputFormat = fOutputFormat = fIntent = fFlags = 0;
+        fDestinationId = 0;
+    }
     fProfile.reset();
-    fInputFormat = fOutputFormat = fIntent = fFlags = 0;
-    fDestinationId = 0;
     fRaw.clear();
     fRaw.shrink_to_fit();
     fApplied = false;
@@ -425,16 +428,30 @@ bool TRSICC::CheckTransform(TRSCMSColorSpace InputFormat) const {
     return CheckTransform(static_cast<int32_t>(InputFormat));
 }
 
-bool TRSICC::InitTransform(const TRSICC* Destination, int32_t InputFormat, int32_t OutputFormat,
-                           int32_t Intent, int32_t Flags) {
+bool TRSICC::IsTransforming() const {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fTransform != nullptr;
+}
+
+const TCMSTransform* TRSICC::MSTransform() const {
+    std::lock_guard<std::mutex> lock(fLock);
+    return fTransform.get();
+}
+
+std::shared_ptr<const TCMSTransform> TRSICC::AcquireTransform(const TRSICC* Destination, int32_t InputFormat,
+                                                              int32_t OutputFormat, int32_t Intent,
+                                                              int32_t Flags) {
     const uint64_t destId = Destination ? Destination->fContentId : 0;
+    std::lock_guard<std::mutex> lock(fLock);
     if (fTransform && InputFormat == fInputFormat && OutputFormat == fOutputFormat && Intent == fIntent &&
         Flags == fFlags && destId == fDestinationId)
-        return true;
-    FreeTransform();
+        return fTransform;
+    FreeTransformLocked();
     if (!fProfile || !Destination || !Destination->fProfile || !ValidLayout(InputFormat) ||
         !ValidLayout(OutputFormat))
-        return false;
+        return nullptr;
+    // Made while the lock is held: threads that start converting together wait for the one
+    // transform instead of each making (and then throwing away) its own.
     fTransform = TCMSTransform::Create(
         *fProfile, LayoutPixelType(static_cast<TRSCMSColorSpace>(InputFormat)), *Destination->fProfile,
         LayoutPixelType(static_cast<TRSCMSColorSpace>(OutputFormat)), TCMSIntent::Perceptual);
@@ -443,29 +460,43 @@ bool TRSICC::InitTransform(const TRSICC* Destination, int32_t InputFormat, int32
     fIntent = Intent;
     fFlags = Flags;
     fDestinationId = destId;
-    return fTransform != nullptr;
+    return fTransform;
 }
 
-void TRSICC::FreeTransform() {
+bool TRSICC::InitTransform(const TRSICC* Destination, int32_t InputFormat, int32_t OutputFormat,
+                           int32_t Intent, int32_t Flags) {
+    return AcquireTransform(Destination, InputFormat, OutputFormat, Intent, Flags) != nullptr;
+}
+
+void TRSICC::FreeTransformLocked() {
     if (fTransform) {
+        // A thread still converting with it keeps its own reference.
         fTransform.reset();
         fApplied = true;
     }
 }
 
+void TRSICC::FreeTransform() {
+    std::lock_guard<std::mutex> lock(fLock);
+    FreeTransformLocked();
+}
+
 bool TRSICC::Transform(const TRSICC* Destination, int32_t InputFormat, int32_t OutputFormat, int32_t Intent,
                        int32_t Flags, const void* InputBuffer, void* OutputBuffer, int32_t ImageWidth) {
-    if (!InitTransform(Destination, InputFormat, OutputFormat, Intent, Flags))
+    const std::shared_ptr<const TCMSTransform> t =
+        AcquireTransform(Destination, InputFormat, OutputFormat, Intent, Flags);
+    if (!t)
         return false;
     if (ImageWidth <= 0)
         return true;
     if (!InputBuffer || !OutputBuffer)
         return false;
+    // Per-thread records: the transform itself keeps no per-call state.
     thread_local std::vector<uint16_t> words;
     words.assign(static_cast<size_t>(ImageWidth) * 4, 0);
     ReadRecords(static_cast<TRSCMSColorSpace>(InputFormat), static_cast<const uint8_t*>(InputBuffer),
                 words.data(), ImageWidth);
-    fTransform->Translate(words.data(), words.data(), ImageWidth);
+    t->Translate(words.data(), words.data(), ImageWidth);
     WriteRecords(static_cast<TRSCMSColorSpace>(OutputFormat), words.data(),
                  static_cast<uint8_t*>(OutputBuffer), ImageWidth);
     return true;

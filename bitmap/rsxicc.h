@@ -6,10 +6,17 @@
 // TRSCMSColorSpace through that transform, converts whole bitmaps, and supplies the
 // built-in profiles.
 //
-// A TRSICC belongs to one owner and is used from one thread at a time; the built-in
-// profile data is read-only and shared.
+// Loading, clearing and assigning a TRSICC are for one thread at a time (its owner's).
+// Converting through it is not: Transform, and Apply/Apply2 with distinct bitmaps, may run
+// on several threads at once with the same objects. The cached transform is made once under
+// the object's lock and is read-only afterwards; each call keeps the transform it started
+// with alive, so a call that replaces the cache (other layouts or another destination) never
+// frees a transform that another thread is still using. The built-in profile data is
+// read-only and shared.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,9 +77,9 @@ class TRSICC : public TObject {
     // The engine opened the profile.
     bool IsValid() const { return fProfile != nullptr; }
     // A transform is cached.
-    bool IsTransforming() const { return fTransform != nullptr; }
+    bool IsTransforming() const;
     // A transform of this profile was freed since it was last loaded.
-    bool IsApplied() const { return fApplied; }
+    bool IsApplied() const { return fApplied.load(std::memory_order_acquire); }
     const uint8_t* Raw() const { return fRaw.empty() ? nullptr : fRaw.data(); }
     int32_t RawLength() const { return static_cast<int32_t>(fRaw.size()); }
     // Texts of the cprt and desc tags ("" when absent or malformed).
@@ -82,8 +89,10 @@ class TRSICC : public TObject {
     const std::string& InputColorSpace() const { return fInputColorSpace; }
     const std::string& OutputColorSpace() const { return fOutputColorSpace; }
     // The cached transform, nullptr when none. It translates records of four 16-bit words
-    // (see colormgmt.h) and may be shared by several threads once made.
-    const TCMSTransform* MSTransform() const { return fTransform.get(); }
+    // (see colormgmt.h) and may be shared by several threads once made. The pointer is valid
+    // until the cache is replaced or freed: hold the object's transform key fixed (or use
+    // Transform) while other threads convert.
+    const TCMSTransform* MSTransform() const;
 
     // ---- transforms ----
     // Whether the profile's data colour space suits the layout: true when the profile has
@@ -127,11 +136,19 @@ class TRSICC : public TObject {
     void OpenProfile();
     void ReadProfileInfo();
     void LoadBytes(std::vector<uint8_t> bytes);
+    // The cached transform for the key, made when missing or different; nullptr when it
+    // cannot be made. Takes fLock.
+    std::shared_ptr<const TCMSTransform> AcquireTransform(const TRSICC* Destination, int32_t InputFormat,
+                                                          int32_t OutputFormat, int32_t Intent,
+                                                          int32_t Flags);
+    void FreeTransformLocked();
 
     std::vector<uint8_t> fRaw;
     std::unique_ptr<TCMSProfile> fProfile;
-    std::unique_ptr<TCMSTransform> fTransform;
-    bool fApplied = false;
+    // Guards the cached transform and its key (fTransform ... fDestinationId).
+    mutable std::mutex fLock;
+    std::shared_ptr<const TCMSTransform> fTransform;
+    std::atomic<bool> fApplied{false};
     // Key of the cached transform.
     int32_t fInputFormat = 0, fOutputFormat = 0, fIntent = 0, fFlags = 0;
     uint64_t fDestinationId = 0;

@@ -537,7 +537,8 @@ class TRastrumProc : public TComponent {
     // Crops away fully transparent margins, without an undo entry.
     void CropTransparentBorder();
     // Turns the image and keeps the largest upright rectangle (undo "Rotate and Crop n°",
-    // 85, then the rotation's and the canvas resize's entries).
+    // 85, then the rotation's and the canvas resize's entries). A rotation stopped through
+    // OnProgress ends it: the image stays as it was and no entry is left.
     void RotateAndCrop(double Angle, TRSAntialiasMode AntiAliasMode, double Rate,
                        TRSCropAlgorithm CropAlgorithm);
     void RotateAndCrop(double Angle, bool AntiAlias, TRSAntialiasMode AntiAliasMode, double Rate);

@@ -28,6 +28,7 @@ TRSProcRequest WholeImageRequest(TMsgLanguageWords Caption, int32_t OpID) {
     r.OpID = OpID;
     r.WholeImage = true;
     r.ExtractROI = false;
+    r.ChangesSize = true;
     return r;
 }
 
@@ -178,12 +179,21 @@ void TRastrumProc::RotateAndCrop(double Angle, TRSAntialiasMode AntiAliasMode, d
         a -= 360.0;
     else if (a < -180.0)
         a += 360.0;
+    fAborting = false;
+    TObject* newest = fUndoList.UndoObjects(fUndoList.Count() - 1);
     if (fAutoUndo)
         SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_ROTATEANDCROP) + " " +
                      std::to_string(static_cast<int32_t>(std::trunc(a == 0.0 ? 0.0 : -a))) + "\xC2\xB0",
                  TRSUndoSource::rsuImage, true, kOpRotateAndCrop);
+    const bool saved = fUndoList.Count() > 0 && fUndoList.UndoObjects(fUndoList.Count() - 1) != newest;
     const int32_t W = fRSBitmap->Width(), H = fRSBitmap->Height();
     Rotate(a, AntiAliasMode, Background());
+    if (fAborting) {
+        // The rotation was stopped and left the image as it was: nothing is cropped either.
+        if (saved)
+            ClearUndo();
+        return;
+    }
     if (fRSBitmap == nullptr || fRSBitmap->IsEmpty())
         return;
     int32_t nw = 0, nh = 0;

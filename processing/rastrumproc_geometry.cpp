@@ -31,6 +31,7 @@ void TRastrumProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
     r.OpID = 82;
     r.WholeImage = true;
     r.ExtractROI = false;
+    r.ChangesSize = true;
     r.Check = [&](const TRSProcFrame& F) {
         int32_t w = NewWidth, h = NewHeight;
         ResampleTargetSize(w, h, F.WorkWidth, F.WorkHeight, MaintainAspectRatio);
@@ -75,6 +76,7 @@ void TRastrumProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TRSHAlign Ho
     r.OpID = 83;
     r.WholeImage = true;
     r.ExtractROI = false;
+    r.ChangesSize = true;
     const bool tiny = W.Width() < 2 && W.Height() < 2;
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
@@ -117,6 +119,7 @@ void TRastrumProc::ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight
     r.OpID = 83;
     r.WholeImage = true;
     r.ExtractROI = false;
+    r.ChangesSize = true;
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         if (FillAlpha < 255)
@@ -153,6 +156,7 @@ void TRastrumProc::Rotate(double Angle, TRSAntialiasMode AntiAliasMode, TColor B
     r.OpID = 84;
     r.WholeImage = true;
     r.ExtractROI = false;
+    r.ChangesSize = true;
     const TColor bg = BackgroundColor == -1 ? Background() : BackgroundColor;
     r.Rule = [&](TRSProcFrame& F) {
         SetProgressTask(TRSTask::rstRotating);

@@ -12,6 +12,7 @@ void TRastrumProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY
     r.OpID = 2;
     r.WholeImage = true;
     r.ExtractROI = false;
+    r.ChangesSize = AdaptSize; // the margin grows the image
     r.Rule = [&](TRSProcFrame& F) {
         SoftShadowBitmap(
             *F.Bitmap, OffsetX, OffsetY, this, [&F](TObject*, int32_t p) { F.UnitsDone(p, 100); },

@@ -112,7 +112,9 @@ void TRastrumProc::RestoreEntry(TRSUndoSource Source, TObject* Snapshot, const T
     if (snap == nullptr)
         return;
     TRSBitmap* dest = fRSBitmap;
-    if (fView != nullptr && Info.LayerIndex >= 0) {
+    // A view that keeps its image in a class-library bitmap: the target wraps that bitmap,
+    // and the entry goes back into it, not into a layer's own image.
+    if (fView != nullptr && Info.LayerIndex >= 0 && fBitmap == nullptr) {
         const int32_t idx = Info.LayerIdentity != 0 ? fView->LayerIndexOf(Info.LayerIdentity) : -1;
         dest = idx >= 0 ? fView->LayerBitmap(idx) : nullptr;
     }
