@@ -26,13 +26,60 @@
 # and the fastest run of each program and the ratio of its median to ours: above 1 we are
 # faster. Operations our program answers with "not built yet" (exit 3) are listed as such
 # with the reason it gave, and their peers are not timed.
+#
+# The processing rows, and where a peer's rule is not ours (a peer without the operation is
+# left out of its row):
+#   median3, median5  ours: the window pixel nearest in colour to the mean of the others
+#                     (threshold 0); vips rank W W (W*W)/2, ImageMagick -statistic median,
+#                     Pillow MedianFilter: the median of each channel on its own
+#   conv3x3           the kernel 0 -1 0 / -1 5 -1 / 0 -1 0, scale 1, edges repeated: the same
+#                     result everywhere (vips conv --precision integer with a matrix file,
+#                     ImageMagick -morphology Convolve, Pillow ImageFilter.Kernel)
+#   unsharp-s2        v + (v - Gaussian sigma 2) x 1, threshold 0: ImageMagick -unsharp
+#                     0x2+1+0, Pillow UnsharpMask(2, 100, 0); vips sharpen works on L* of
+#                     LabS with its own curve: sigma 2, x1 0 (no threshold), m1 = m2 = 1
+#                     (amount 1), y2 = y3 = 1000 (no limit)
+#   hist-equalise     ours: the automatic equalisation (grey histogram, each pixel through
+#                     its level's range and the 3 x 3 mean); the peers equalise each channel
+#                     by its own histogram (vips hist_equal, ImageMagick -equalize, Pillow
+#                     ImageOps.equalize)
+#   gamma2.2          255 (v/255)^(1/2.2) on each channel (vips gamma --exponent 2.2,
+#                     ImageMagick -gamma 2.2, Pillow a point table)
+#   levels            (v - 20) x 255 / 215, limited (vips linear --uchar, ImageMagick -level
+#                     in per cent of its range: 20/255 .. 235/255, Pillow a point table)
+#   negate            255 - v (vips invert, ImageMagick -negate, Pillow ImageOps.invert)
+#   sobel             the grey input (src.pgm): ours sqrt(gx^2 + gy^2) / 4, border 0; vips
+#                     sobel: the same magnitude unscaled (x 4), limited to 255; ImageMagick
+#                     has no magnitude operator: the four Sobel directions (scale 0.25, each
+#                     limited at 0), squared, added, square root (-evaluate); no Pillow
+#   perspective       the quadrilateral at fractions (0.06, 0.08) (0.95, 0.03) (0.97, 0.94)
+#                     (0.03, 0.97) of the input made an upright rectangle of the size ours
+#                     chooses (read from our output), bilinear: ImageMagick -distort
+#                     Perspective (-filter point -interpolate bilinear), Pillow transform
+#                     PERSPECTIVE; vips mapim needs its map built by other commands first,
+#                     not one process, so it is left out
+#   autocrop          the input inside a white frame a tenth of its shorter side wide (400
+#                     pixels at 6000x4000; src_border.ppm), cropped to
+#                     what is not white (tolerance 0): ImageMagick -trim (the corner colour),
+#                     Pillow getbbox of the difference to white
+#   psnr              src.ppm against its JPEG quality 75 (src_q75.ppm): ours prints the
+#                     per-channel PSNR, ImageMagick (convert -metric PSNR -compare, the
+#                     routine of compare -metric PSNR) and Pillow (from the histogram of the
+#                     differences) the PSNR over all channels; no vips
+#   bw-threshold      grey (0.299, 0.587, 0.114; ours in whole per cent) >= 128 white, to PBM:
+#                     ImageMagick -grayscale Rec601Luma -threshold 50%, Pillow a point table
+#   bw-floyd          Floyd-Steinberg to PBM: ours serpentine, ImageMagick -dither
+#                     FloydSteinberg -monochrome after -grayscale Rec601Luma, Pillow
+#                     convert("1") (left to right on every row)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-decode-only png-decode
   png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
   blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy gif-encode
-  tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip)
+  tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip
+  median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
+  psnr bw-threshold bw-floyd)
 
 PROGRAM=""
 THREADS="1,$(nproc 2>/dev/null || echo 1)"
@@ -117,6 +164,24 @@ T = getattr(Image, "Transpose", Image)
 D = getattr(Image, "Dither", Image)
 
 
+# The corners of the perspective row, as fractions of the input's width and height.
+QUAD = [(0.06, 0.08), (0.95, 0.03), (0.97, 0.94), (0.03, 0.97)]
+
+
+def solve(a, b):
+    # Gaussian elimination with partial pivoting (no numpy needed).
+    n = len(b)
+    m = [row[:] + [b[i]] for i, row in enumerate(a)]
+    for c in range(n):
+        p = max(range(c, n), key=lambda r: abs(m[r][c]))
+        m[c], m[p] = m[p], m[c]
+        for r in range(n):
+            if r != c:
+                f = m[r][c] / m[c][c]
+                m[r] = [x - f * y for x, y in zip(m[r], m[c])]
+    return [m[i][n] / m[i][i] for i in range(n)]
+
+
 def third(im):
     return (max(1, round(im.width / 3)), max(1, round(im.height / 3)))
 
@@ -167,6 +232,52 @@ def main():
         im.save(out)
     elif op.startswith("tiff-encode-"):
         im.save(out, compression={"none": None, "lzw": "tiff_lzw", "zip": "tiff_adobe_deflate"}[op[12:]])
+    elif op in ("median3", "median5"):
+        im.filter(ImageFilter.MedianFilter(int(op[6:]))).save(out)
+    elif op == "conv3x3":
+        im.filter(ImageFilter.Kernel((3, 3), [0, -1, 0, -1, 5, -1, 0, -1, 0], scale=1, offset=0)).save(out)
+    elif op == "unsharp-s2":
+        im.filter(ImageFilter.UnsharpMask(radius=2, percent=100, threshold=0)).save(out)
+    elif op == "hist-equalise":
+        from PIL import ImageOps
+        ImageOps.equalize(im).save(out)
+    elif op in ("gamma2.2", "levels"):
+        if op == "gamma2.2":
+            lut = [round(255 * (i / 255) ** (1 / 2.2)) for i in range(256)]
+        else:
+            lut = [min(255, max(0, round((i - 20) * 255 / 215))) for i in range(256)]
+        im.point(lut * len(im.getbands())).save(out)
+    elif op == "negate":
+        from PIL import ImageOps
+        ImageOps.invert(im).save(out)
+    elif op == "perspective":
+        # Output (u, v) to input: the projective map of the output rectangle onto the quad.
+        ow, oh = (int(v) for v in sys.argv[4].split("x"))
+        quad = [(fx * im.width, fy * im.height) for fx, fy in QUAD]
+        rect = [(0, 0), (ow, 0), (ow, oh), (0, oh)]
+        rows, rhs = [], []
+        for (u, v), (x, y) in zip(rect, quad):
+            rows.append([u, v, 1, 0, 0, 0, -u * x, -v * x])
+            rhs.append(x)
+            rows.append([0, 0, 0, u, v, 1, -u * y, -v * y])
+            rhs.append(y)
+        im.transform((ow, oh), getattr(Image, "Transform", Image).PERSPECTIVE, solve(rows, rhs), R.BILINEAR).save(out)
+    elif op == "autocrop":
+        from PIL import ImageChops
+        box = ImageChops.difference(im, Image.new(im.mode, im.size, (255,) * len(im.getbands()))).getbbox()
+        (im.crop(box) if box else im).save(out)
+    elif op == "psnr":
+        # The mean squared difference over all samples from the histogram of the differences.
+        from PIL import ImageChops
+        import math
+        h = ImageChops.difference(im, Image.open(out)).histogram()
+        n = im.width * im.height * len(im.getbands())
+        mse = sum((i % 256) ** 2 * c for i, c in enumerate(h)) / n
+        print("PSNR %.4f dB" % (10 * math.log10(255 * 255 / mse) if mse else float("inf")))
+    elif op == "bw-threshold":
+        im.convert("L").point(lambda v: 255 if v >= 128 else 0).convert("1", dither=D.NONE).save(out)
+    elif op == "bw-floyd":
+        im.convert("L").convert("1").save(out)
     else:
         sys.exit("pil_op: unknown operation " + op)
 
@@ -191,6 +302,15 @@ grey.save(d + "/src.pgm")
 grey.convert("1").save(d + "/src.pbm")
 Image.new("RGB", (3, 2), (200, 100, 50)).save(d + "/tiny.ppm")
 im.quantize(256, dither=Image.Dither.NONE if hasattr(Image, "Dither") else 0).convert("RGB").save(d + "/src256.ppm")
+# The auto-crop input: the picture inside a white frame a tenth of the shorter side wide
+# (same size).
+f = max(1, min(im.size) // 10)
+framed = Image.new("RGB", im.size, (255, 255, 255))
+framed.paste(im.crop((f, f, im.width - f, im.height - f)), (f, f))
+framed.save(d + "/src_border.ppm")
+# The second image of the PSNR row: the picture through JPEG quality 75.
+im.save(d + "/q75.jpg", quality=75)
+Image.open(d + "/q75.jpg").save(d + "/src_q75.ppm")
 EOF
 else
   "$MAGICK" -size "${W}x${H}" xc: -sparse-color bilinear \
@@ -203,7 +323,13 @@ else
   "$MAGICK" "$DIR/src.pgm" -dither FloydSteinberg -monochrome "$DIR/src.pbm"
   "$MAGICK" -size 3x2 "xc:rgb(200,100,50)" -depth 8 "$DIR/tiny.ppm"
   "$MAGICK" "$DIR/src.ppm" +dither -colors 256 -depth 8 "$DIR/src256.ppm"
+  f=$(((W < H ? W : H) / 10))
+  "$MAGICK" "$DIR/src.ppm" -shave "${f}x$f" -bordercolor white -border "${f}x$f" "$DIR/src_border.ppm"
+  "$MAGICK" "$DIR/src.ppm" -quality 75 "$DIR/q75.jpg"
+  "$MAGICK" "$DIR/q75.jpg" "$DIR/src_q75.ppm"
 fi
+# The kernel of the conv3x3 row for vips: width height scale offset, then the rows.
+printf '3 3 1 0\n0 -1 0\n-1 5 -1\n0 -1 0\n' >"$DIR/conv3x3.mat"
 # The uncompressed TIFF that tiffcp reads (it takes no other input).
 if [ -n "$TIFFCP" ]; then
   if [ -n "$PY" ]; then
@@ -231,21 +357,41 @@ op_input() {
     bmp-read | bmp-copy) echo "$DIR/src.bmp" ;;
     gif-encode) echo "$DIR/src256.ppm" ;;
     tiff-decode-*) echo "$DIR/src_${1#tiff-decode-}.tif" ;;
+    sobel) echo "$DIR/src.pgm" ;;
+    autocrop) echo "$DIR/src_border.ppm" ;;
     *) echo "$DIR/src.ppm" ;;
   esac
 }
 op_ext() {
   case $1 in
-    ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) echo "" ;;
+    ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-* | psnr) echo "" ;;
     bmp-copy) echo bmp ;;
     jpeg-encode) echo jpg ;;
     png-encode | quantise256) echo png ;;
-    grey | pgm-resize-lanczos3-down) echo pgm ;;
-    pbm-rotate90) echo pbm ;;
+    grey | pgm-resize-lanczos3-down | sobel) echo pgm ;;
+    pbm-rotate90 | bw-threshold | bw-floyd) echo pbm ;;
     gif-encode) echo gif ;;
     tiff-encode-*) echo tif ;;
     *) echo ppm ;;
   esac
+}
+
+# The size our perspective crop chooses for the input, "WxH" (made once, by one run of ours;
+# the peers are asked for the same size).
+PERSPECTIVE_SIZE=""
+perspective_size() {
+  if [ -z "$PERSPECTIVE_SIZE" ]; then
+    "$PROGRAM" perspective "$DIR/src.ppm" "$DIR/perspective_size.ppm" >/dev/null 2>&1 || true
+    PERSPECTIVE_SIZE=$("$SUMMARY_PY" -c '
+import sys
+try:
+    t = open(sys.argv[1], "rb").read(64).split()
+    print("%dx%d" % (int(t[1]), int(t[2])))
+except Exception:
+    print("")' "$DIR/perspective_size.ppm")
+    rm -f "$DIR/perspective_size.ppm"
+  fi
+  echo "$PERSPECTIVE_SIZE"
 }
 
 # Fills LABELS and CMDS (each command one line, words separated by blanks, no shell) with
@@ -259,7 +405,24 @@ op_commands() {
   add() { LABELS+=("$1"); shift; CMDS+=("$*"); }
   o() { [ -n "$ext" ] && echo "$DIR/out_${op}_$1.$ext" || echo "-"; }
 
-  add rastrum "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum)"
+  if [ "$op" = psnr ]; then
+    add rastrum "$PROGRAM" --threads "$n" psnr "$in" "$DIR/src_q75.ppm"
+  else
+    add rastrum "$PROGRAM" --threads "$n" "$op" "$in" "$(o rastrum)"
+  fi
+  local pw="" ph="" quad=""
+  if [ "$op" = perspective ]; then
+    local ps
+    ps=$(perspective_size)
+    if [ -n "$ps" ]; then
+      pw=${ps%x*}
+      ph=${ps#*x}
+      # The corners as ImageMagick's source,destination pairs (commas only: no blanks).
+      quad=$(awk -v w="$W" -v h="$H" -v ow="$pw" -v oh="$ph" 'BEGIN {
+        printf "%.3f,%.3f,0,0,%.3f,%.3f,%d,0,%.3f,%.3f,%d,%d,%.3f,%.3f,0,%d",
+          0.06 * w, 0.08 * h, 0.95 * w, 0.03 * h, ow, 0.97 * w, 0.94 * h, ow, oh, 0.03 * w, 0.97 * h, oh }')
+    fi
+  fi
 
   if [ -n "$VIPS" ]; then
     local v="env VIPS_CONCURRENCY=$n $VIPS" vo
@@ -285,6 +448,15 @@ op_commands() {
       tiff-encode-none) add vips "$v" copy "$in" "${vo}[compression=none]" ;;
       tiff-encode-lzw) add vips "$v" copy "$in" "${vo}[compression=lzw,predictor=horizontal]" ;;
       tiff-encode-zip) add vips "$v" copy "$in" "${vo}[compression=deflate,predictor=none,level=6]" ;;
+      median3) add "vips(per channel)" "$v" rank "$in" "$vo" 3 3 4 ;;
+      median5) add "vips(per channel)" "$v" rank "$in" "$vo" 5 5 12 ;;
+      conv3x3) add vips "$v" conv "$in" "$vo" "$DIR/conv3x3.mat" --precision integer ;;
+      unsharp-s2) add "vips(L* only)" "$v" sharpen "$in" "$vo" --sigma 2 --x1 0 --m1 1 --m2 1 --y2 1000 --y3 1000 ;;
+      hist-equalise) add "vips(per channel)" "$v" hist_equal "$in" "$vo" ;;
+      gamma2.2) add vips "$v" gamma "$in" "$vo" --exponent 2.2 ;;
+      levels) add vips "$v" linear --uchar -- "$in" "$vo" 1.186046511627907 -23.72093023255814 ;;
+      negate) add vips "$v" invert "$in" "$vo" ;;
+      sobel) add "vips(x4)" "$v" sobel "$in" "$vo" ;;
     esac
   fi
 
@@ -313,11 +485,36 @@ op_commands() {
       tiff-encode-none) add magick "$m" "$in" -compress None "$mo" ;;
       tiff-encode-lzw) add magick "$m" "$in" -compress LZW -define tiff:predictor=2 "$mo" ;;
       tiff-encode-zip) add magick "$m" "$in" -compress Zip -quality 60 "$mo" ;;
+      median3) add "magick(per channel)" "$m" "$in" -statistic median 3x3 "$mo" ;;
+      median5) add "magick(per channel)" "$m" "$in" -statistic median 5x5 "$mo" ;;
+      conv3x3) add magick "$m" "$in" -morphology Convolve 3x3:0,-1,0,-1,5,-1,0,-1,0 "$mo" ;;
+      unsharp-s2) add magick "$m" "$in" -unsharp 0x2+1+0 "$mo" ;;
+      hist-equalise) add "magick(per channel)" "$m" "$in" -equalize "$mo" ;;
+      gamma2.2) add magick "$m" "$in" -gamma 2.2 "$mo" ;;
+      levels) add magick "$m" "$in" -level 7.8431372549%,92.1568627451% "$mo" ;;
+      negate) add magick "$m" "$in" -negate "$mo" ;;
+      sobel) add "magick(4 directions)" "$m" "$in" -define convolve:scale=0.25 \
+        "(" -clone 0 -morphology Convolve Sobel:0 ")" "(" -clone 0 -morphology Convolve Sobel:90 ")" \
+        "(" -clone 0 -morphology Convolve Sobel:180 ")" "(" -clone 0 -morphology Convolve Sobel:270 ")" \
+        -delete 0 -evaluate pow 2 -evaluate-sequence add -evaluate pow 0.5 "$mo" ;;
+      perspective) [ -n "$quad" ] && add magick "$m" "$in" -virtual-pixel black -filter point -interpolate bilinear \
+        -define "distort:viewport=${pw}x${ph}+0+0" -distort Perspective "$quad" +repage "$mo" ;;
+      autocrop) add magick "$m" "$in" -trim +repage "$mo" ;;
+      # compare -metric PSNR's routine; compare itself exits 1 when the images differ, so
+      # the same comparison is asked of convert, which answers 0.
+      psnr) add "magick(all channels)" "$m" "$in" "$DIR/src_q75.ppm" -metric PSNR -compare -format "%[distortion]" info: ;;
+      bw-threshold) add magick "$m" "$in" -grayscale Rec601Luma -threshold 50% "$mo" ;;
+      bw-floyd) add magick "$m" "$in" -grayscale Rec601Luma -dither FloydSteinberg -monochrome "$mo" ;;
     esac
   fi
 
   if [ -n "$PY" ]; then
-    add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)"
+    case $op in
+      sobel) ;; # Pillow has no gradient magnitude
+      perspective) [ -n "$pw" ] && add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)" "${pw}x${ph}" ;;
+      psnr) add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$DIR/src_q75.ppm" ;;
+      *) add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)" ;;
+    esac
   fi
 
   case $op in
@@ -387,7 +584,7 @@ first = True
 for label, ts in times.items():
     med = statistics.median(ts)
     ratio = "%.2f" % (med / ours) if ours else "-"
-    print("%-26s %-18s %9.4f %9.4f %5d %8s" % (op if first else "", label, med, min(ts), len(ts), ratio))
+    print("%-26s %-22s %9.4f %9.4f %5d %8s" % (op if first else "", label, med, min(ts), len(ts), ratio))
     first = False
 EOF
 }
@@ -406,7 +603,7 @@ for n in "${THREAD_LIST[@]}"; do
   echo
   echo "== threads $n: rastrum --threads $n (band threads, at most the physical cores), VIPS_CONCURRENCY=$n," \
     "MAGICK_THREAD_LIMIT=$n; Pillow, djpeg, cjpeg 1"
-  printf '%-26s %-18s %9s %9s %5s %8s\n' operation program median min runs ratio
+  printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
   for op in "${OPS[@]}"; do
     op_commands "$op" "$n"
     # One probe run each: ours decides whether the operation is timed at all; a peer that

@@ -14,17 +14,25 @@
 // command line or a file of the wrong kind for OP; 3 not built yet: the library cannot do
 // OP like for like yet, or has no reader for INPUT's format or no writer for OUTPUT's yet
 // ("not built yet" and the reason on stderr; no output file is made).
+//
+// The comparisons (psnr) read OUTPUT as the second image and print their figures on
+// stdout instead of writing a file.
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "classes.h"
 #include "graphics_types.h"
 #include "rastrumio.h"
+#include "rastrumproc.h"
 #include "rsbitmapflip.h"
 #include "rsblur.h"
 #include "rscodecs_register.h"
@@ -68,6 +76,7 @@ enum class TKind : uint8_t {
     PNG,
     BMP,
     TIFF,
+    Second, // OUTPUT names a second image, read and compared, not written
 };
 
 const char* KindName(TKind K) {
@@ -90,6 +99,8 @@ const char* KindName(TKind K) {
         return "a BMP file";
     case TKind::TIFF:
         return "a TIFF file";
+    case TKind::Second:
+        return "a second image (compared)";
     }
     return "?";
 }
@@ -99,6 +110,8 @@ const char* KindName(TKind K) {
 
 // The work between load and save on the loaded image and the parameters its save uses.
 using TWork = void (*)(TRSBitmap& Image, TIOParams& Params);
+// A comparison of two loaded images that prints its figures; false when it was refused.
+using TCompare = bool (*)(TRSBitmap& First, TRSBitmap& Second);
 
 struct TOp {
     const char* Name;
@@ -107,6 +120,7 @@ struct TOp {
     TWork Work; // nullptr: the image goes out as it came in
     // Why the library cannot do the operation like for like yet; nullptr when it can.
     const char* Missing;
+    TCompare Compare = nullptr; // set exactly when Out is TKind::Second
 };
 
 // Resamples to Scale times the size (each side Round, at least 1).
@@ -212,6 +226,127 @@ void TiffEncodeZip(TRSBitmap&, TIOParams& P) {
     P.SetTIFF_ZIPCompression(1); // zlib's default level, as the peers'
 }
 
+// ---- processing operations, run through the processing component as an application
+//      would (no undo, no selection: the whole image) ----
+
+// The component on the loaded image: no owner, so no undo entries are recorded.
+std::unique_ptr<TRastrumProc> Proc(TRSBitmap& Image) {
+    if (Image.PixelFormat() != TRSPixelFormat::rs24RGB)
+        Image.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    return TRastrumProc::CreateFromBitmap(&Image);
+}
+
+// The grey weights of the peers' conversions to grey (0.299, 0.587, 0.114) in the whole
+// per cent the library keeps (see Grey).
+void Rec601GreyWeights() {
+    TRSRastrumGlobalSettings* s = GetGlobalSettings();
+    s->SetRedToGrayCoef(30);
+    s->SetGreenToGrayCoef(59);
+    s->SetBlueToGrayCoef(11);
+}
+
+// The library's median filter with threshold 0: every pixel away from the borders becomes
+// the window pixel whose colour lies nearest to the mean of the others (one pixel of the
+// window, chosen on all three channels together; the peers take the median of each
+// channel on its own). The outer Size / 2 rows and columns stay.
+void Median3(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->MedianFilter(3, 3, 50, 50, 50, 0, TRSMedFilType::mfMedianFilter);
+}
+void Median5(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->MedianFilter(5, 5, 50, 50, 50, 0, TRSMedFilType::mfMedianFilter);
+}
+
+// A 3 x 3 sharpening kernel of integers summing to 1, factor 1: the result is an integer
+// before clamping, so every program that repeats the edge should give the same bytes.
+constexpr std::array<double, 9> kConv3x3 = {0, -1, 0, -1, 5, -1, 0, -1, 0};
+void Conv3x3(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->Convolve(std::vector<double>(kConv3x3.begin(), kConv3x3.end()), 3, 3, 1.0);
+}
+
+// v + (v - Gaussian(sigma 2)) x 1, every sample (threshold 0).
+void UnsharpS2(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->UnsharpMask(2.0, 1.0, 0.0);
+}
+
+// The automatic equalisation: the grey histogram spread over 256 levels, each pixel
+// mapped by its own level's range and the 3 x 3 mean around it.
+void HistEqualise(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->HistAutoEqualize();
+}
+
+// 255 x (v / 255)^(1 / 2.2) on each channel.
+void Gamma22(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->GammaCorrect(2.2,
+                              TRSChannels{TRSChannel::rscRed, TRSChannel::rscGreen, TRSChannel::rscBlue});
+}
+
+// Input levels 20 .. 235 stretched over 0 .. 255, mid-tone 128 (linear).
+void Levels(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->AdjustLevels(20, 128, 235, 0, 255);
+}
+
+void Negate(TRSBitmap& Image, TIOParams&) {
+    Proc(Image)->Negative();
+}
+
+// The Sobel gradient magnitude / 4 of a grey image (the border rows and columns 0).
+void Sobel(TRSBitmap& Image, TIOParams& P) {
+    if (P.SamplesPerPixel() == 1 && P.BitsPerSample() == 8 && Image.PixelFormat() == TRSPixelFormat::rs24RGB)
+        Image.SetPixelFormat(TRSPixelFormat::rs8g);
+    TRastrumProc::CreateFromBitmap(&Image)->EdgeDetect_Sobel();
+}
+
+// The quadrilateral of the perspective crop, in fractions of the input's width and height
+// (top-left, top-right, bottom-right, bottom-left); peerbench.sh uses the same corners.
+constexpr double kQuad[4][2] = {{0.06, 0.08}, {0.95, 0.03}, {0.97, 0.94}, {0.03, 0.97}};
+void Perspective(TRSBitmap& Image, TIOParams&) {
+    const double W = Image.Width(), H = Image.Height();
+    std::array<TDPoint, 4> q;
+    for (size_t i = 0; i < 4; ++i)
+        q[i] = TDPoint{kQuad[i][0] * W, kQuad[i][1] * H};
+    Proc(Image)->Crop(q);
+}
+
+// Crops away the white (exactly 255, 255, 255) margins.
+void AutoCropWhite(TRSBitmap& Image, TIOParams&) {
+    TRGB white;
+    white.r = white.g = white.b = 255;
+    Proc(Image)->AutoCrop(0, white, true);
+}
+
+// 1-bit by the fixed threshold: white where the grey level is at least 128.
+void BwThreshold(TRSBitmap& Image, TIOParams& P) {
+    Rec601GreyWeights();
+    Proc(Image)->ConvertToBWThreshold(128);
+    P.SetBitsPerSample(1);
+    P.SetSamplesPerPixel(1);
+}
+
+// 1-bit by serpentine Floyd-Steinberg diffusion of the grey levels.
+void BwFloyd(TRSBitmap& Image, TIOParams& P) {
+    Rec601GreyWeights();
+    Proc(Image)->ConvertToBW_FloydSteinberg();
+    P.SetBitsPerSample(1);
+    P.SetSamplesPerPixel(1);
+}
+
+// Per-channel PSNR of the two images (the lowest and the highest of the three, dB).
+bool Psnr(TRSBitmap& First, TRSBitmap& Second) {
+    if (First.PixelFormat() != TRSPixelFormat::rs24RGB)
+        First.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    if (Second.PixelFormat() != TRSPixelFormat::rs24RGB)
+        Second.SetPixelFormat(TRSPixelFormat::rs24RGB);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double psnr[2] = {nan, nan}, mse[2], rmse[2], pae[2], mae[2];
+    // False for unequal images too; a refusal leaves the figures untouched.
+    TRastrumProc::CreateFromBitmap(&First)->ComputeImageEquality(
+        Second, psnr[0], psnr[1], mse[0], mse[1], rmse[0], rmse[1], pae[0], pae[1], mae[0], mae[1]);
+    if (std::isnan(psnr[0]))
+        return false;
+    std::printf("PSNR %.4f .. %.4f dB (MSE %.4f .. %.4f)\n", psnr[0], psnr[1], mse[0], mse[1]);
+    return true;
+}
+
 constexpr const char kQuantiseMissing[] =
     "the library's quantiser maps every pixel to its nearest palette entry; "
     "Floyd-Steinberg error diffusion into a colour palette is not built yet";
@@ -247,6 +382,20 @@ constexpr TOp kOps[] = {
     {"tiff-encode-none",         TKind::Any,  TKind::Any,  TiffEncodeNone, nullptr},
     {"tiff-encode-lzw",          TKind::Any,  TKind::Any,  TiffEncodeLZW,  nullptr},
     {"tiff-encode-zip",          TKind::Any,  TKind::Any,  TiffEncodeZip,  nullptr},
+    {"median3",                  TKind::Any,  TKind::Any,  Median3,        nullptr},
+    {"median5",                  TKind::Any,  TKind::Any,  Median5,        nullptr},
+    {"conv3x3",                  TKind::Any,  TKind::Any,  Conv3x3,        nullptr},
+    {"unsharp-s2",               TKind::Any,  TKind::Any,  UnsharpS2,      nullptr},
+    {"hist-equalise",            TKind::Any,  TKind::Any,  HistEqualise,   nullptr},
+    {"gamma2.2",                 TKind::Any,  TKind::Any,  Gamma22,        nullptr},
+    {"levels",                   TKind::Any,  TKind::Any,  Levels,         nullptr},
+    {"negate",                   TKind::Any,  TKind::Any,  Negate,         nullptr},
+    {"sobel",                    TKind::PGM,  TKind::PGM,  Sobel,          nullptr},
+    {"perspective",              TKind::Any,  TKind::Any,  Perspective,    nullptr},
+    {"autocrop",                 TKind::Any,  TKind::Any,  AutoCropWhite,  nullptr},
+    {"bw-threshold",             TKind::Any,  TKind::PBM,  BwThreshold,    nullptr},
+    {"bw-floyd",                 TKind::Any,  TKind::PBM,  BwFloyd,        nullptr},
+    {"psnr",                     TKind::Any,  TKind::Second, nullptr,      nullptr, Psnr},
 };
 // clang-format on
 
@@ -395,10 +544,12 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
 }
 
 int Run(const TOp& Op, const TArgs& A) {
-    const bool writes = Op.Out != TKind::None;
-    if (writes == (A.Output == "-"))
-        return Fail(kExitUsage,
-                    std::string(Op.Name) + (writes ? ": OUTPUT must name a file" : ": OUTPUT must be -"));
+    const bool second = Op.Out == TKind::Second;
+    const bool writes = Op.Out != TKind::None && !second;
+    if ((writes || second) == (A.Output == "-"))
+        return Fail(kExitUsage, std::string(Op.Name) + (writes   ? ": OUTPUT must name a file"
+                                                        : second ? ": OUTPUT must name the second image"
+                                                                 : ": OUTPUT must be -"));
 
     // The input: readable, of a format the library knows, of the kind the operation takes.
     int32_t inCode = 0;
@@ -413,8 +564,15 @@ int Run(const TOp& Op, const TArgs& A) {
     if (Op.In != TKind::Any && Op.In != inKind)
         return Fail(kExitUsage, std::string(Op.Name) + ": INPUT must be " + KindName(Op.In));
 
-    // The output: a format the library knows by the extension, of the operation's kind.
+    // The second image of a comparison: readable, of a format the library knows.
     int32_t outCode = 0;
+    if (second) {
+        TRSWideFileStream file(A.Output, fmOpenRead | fmShareDenyWrite);
+        outCode = DetectStreamFormat(file);
+        if (outCode == 0)
+            return Fail(kExitFailed, A.Output + ": not an image format the library knows");
+    }
+    // The output: a format the library knows by the extension, of the operation's kind.
     if (writes) {
         outCode = TRastrumIO::FileNameToFileType(A.Output, false, true);
         if (outCode == 0)
@@ -428,10 +586,11 @@ int Run(const TOp& Op, const TArgs& A) {
     // What the build lacks for the request, all of it in one message.
     std::string lacking;
     for (const bool write : {false, true}) {
-        if (write && !writes)
+        if (write && !writes && !second)
             continue;
         std::string why;
-        switch (CodecAbility(write ? outCode : inCode, write, why)) {
+        // The second image of a comparison is read, not written.
+        switch (CodecAbility(write ? outCode : inCode, write && !second, why)) {
         case TAbility::Ready:
             break;
         case TAbility::NotBuilt:
@@ -448,6 +607,16 @@ int Run(const TOp& Op, const TArgs& A) {
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
     if (!io->LoadFromFile(A.Input, inCode) || io->Aborting())
         return Fail(kExitFailed, A.Input + ": the image could not be read");
+    if (second) {
+        TRSBitmap other;
+        const std::unique_ptr<TRastrumIO> io2 = TRastrumIO::CreateFromBitmap(&other);
+        if (!io2->LoadFromFile(A.Output, outCode) || io2->Aborting())
+            return Fail(kExitFailed, A.Output + ": the image could not be read");
+        if (!Op.Compare(image, other))
+            return Fail(kExitUsage,
+                        std::string(Op.Name) + ": the images cannot be compared (size or format)");
+        return kExitDone;
+    }
     if (Op.Work)
         Op.Work(image, io->Params());
     // A pixmap or graymap output holds the samples its kind promises, whatever the input

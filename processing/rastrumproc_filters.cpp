@@ -429,13 +429,18 @@ void TRastrumProc::EdgeDetect_Sobel() {
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         const int32_t W = B.Width(), H = B.Height();
-        // The grey copy.
-        std::vector<uint8_t> g(static_cast<size_t>(W) * H);
+        // The grey copy, made on the band threads (every byte is written: no zeroing first).
+        const std::unique_ptr<uint8_t[]> g(new uint8_t[static_cast<size_t>(W) * H]);
         const TRSPixelRows& pr = PixelRows(B.PixelFormat());
         const TRSRowContext ctx = TRSRowContext::Of(B);
-        for (int32_t y = 0; y < H; ++y)
-            pr.ToGrey(static_cast<const uint8_t*>(B.GetScanLine(y)), g.data() + static_cast<size_t>(y) * W, W,
-                      y, ctx);
+        {
+            TRSRowJob grey(0, H, W);
+            grey.Reads(&B);
+            grey.ForEachRow([&](int32_t y) {
+                pr.ToGrey(static_cast<const uint8_t*>(B.GetScanLine(y)), g.get() + static_cast<size_t>(y) * W,
+                          W, y, ctx);
+            });
+        }
         const bool rgb = B.Location() == TRSLocation::rsTBitmap;
         if (!B.Allocate(W, H, rgb ? TRSPixelFormat::rs24RGB : TRSPixelFormat::rs8g))
             return false;
@@ -445,10 +450,14 @@ void TRastrumProc::EdgeDetect_Sobel() {
         job.Progress([&](int32_t done) { return F.UnitsDone(done, H); });
         job.ForEachRow([&](int32_t y) {
             auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
-            std::fill_n(d, static_cast<size_t>(W) * bpp, uint8_t{0});
-            if (y == 0 || y == H - 1)
+            if (y == 0 || y == H - 1 || W < 3) {
+                std::fill_n(d, static_cast<size_t>(W) * bpp, uint8_t{0});
                 return;
-            const uint8_t* a = g.data() + static_cast<size_t>(y - 1) * W;
+            }
+            // The first and last columns are 0; the loop below writes every other one.
+            std::fill_n(d, bpp, uint8_t{0});
+            std::fill_n(d + static_cast<size_t>(W - 1) * bpp, bpp, uint8_t{0});
+            const uint8_t* a = g.get() + static_cast<size_t>(y - 1) * W;
             const uint8_t* m = a + W;
             const uint8_t* b = m + W;
             for (int32_t x = 1; x < W - 1; ++x) {

@@ -795,9 +795,39 @@ void CalcHistogram(TRSBitmap& Bitmap, int32_t x1, int32_t y1, TRSHistogram& Hist
     job.Reads(&Bitmap);
     // The mask's reads are not thread-safe for every storage: one band then.
     job.Serial(useMask);
+    // The grey counts alone of a colour image without a mask (what the equalisations ask
+    // for): counted into four partial tables in turn, so that runs of one level do not each
+    // wait for the previous increment of the same counter.
+    const bool greyOnly = colour && cy && !cr && !cg && !cb && !ch && !useMask;
     job.Run([&](TRSRowBand& band) {
         TRSHistogram local(len);
-        for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+        if (greyOnly) {
+            std::vector<uint32_t> part(4 * 256, 0);
+            // Out-of-range levels (weights adding up to more than 100, or negative) count
+            // as the last level.
+            const auto level = [&w](const uint8_t* p) -> size_t {
+                const int32_t v = (p[2] * w.r + p[1] * w.g + p[0] * w.b) / 100;
+                return v < 0 || v > 255 ? 255 : static_cast<size_t>(v);
+            };
+            for (int32_t y = band.First; y < band.First + band.Count; ++y) {
+                const uint8_t* p =
+                    static_cast<const uint8_t*>(Bitmap.GetScanLine(y)) + static_cast<ptrdiff_t>(x1) * step;
+                int32_t x = x1;
+                for (; x + 4 <= x2; x += 4, p += 4 * step) {
+                    ++part[level(p)];
+                    ++part[256 + level(p + step)];
+                    ++part[512 + level(p + 2 * step)];
+                    ++part[768 + level(p + 3 * step)];
+                }
+                for (; x < x2; ++x, p += step)
+                    ++part[level(p)];
+                if (!band.Done())
+                    break;
+            }
+            for (size_t i = 0; i < 256; ++i)
+                local[i].Gray = part[i] + part[256 + i] + part[512 + i] + part[768 + i];
+        }
+        for (int32_t y = band.First; !greyOnly && y < band.First + band.Count; ++y) {
             const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
             for (int32_t x = x1; x < x2; ++x) {
                 if (useMask && !Mask->IsPointInside(x, y))

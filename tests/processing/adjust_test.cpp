@@ -24,20 +24,14 @@
 #include "tool_runner.h"
 
 namespace rs {
-namespace {
+namespace adjust_test {
 
 using test::Bytes;
 using test::MakeImage;
 using test::Px;
 using enum TRSPixelFormat;
 
-TRGB Rgb(uint8_t r, uint8_t g, uint8_t b) {
-    TRGB c;
-    c.r = r;
-    c.g = g;
-    c.b = b;
-    return c;
-}
+using test::Rgb;
 
 // The photo, read from its JPEG and carried once through a PNG file (what the checks compare).
 class AdjustPhoto : public ::testing::Test {
@@ -520,6 +514,38 @@ TEST(Analysis, Histograms) {
             ++serial[w.Grey(Px(*wide, x, y))];
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(h[i].Gray, serial[i]) << i;
+    // Grey counts of part rectangles whose widths are not multiples of four, and with
+    // weights adding up to more than 100 (bright pixels count as 255), against plain counts.
+    {
+        TRSRastrumGlobalSettings* gs = GetGlobalSettings();
+        const int32_t wr = gs->RedToGrayCoef(), wg = gs->GreenToGrayCoef(), wb = gs->BlueToGrayCoef();
+        struct TCase {
+            int32_t x1, y1, x2, y2, r, g, b;
+        } cases[] = {{0, 0, 600, 200, 21, 71, 8},
+                     {3, 5, 602 - 5, 200, 21, 71, 8},
+                     {1, 0, 8, 3, 30, 59, 11},
+                     {0, 0, 599, 7, 50, 59, 11},
+                     {2, 1, 5, 2, 60, 71, 8}};
+        for (const TCase& c : cases) {
+            gs->SetRedToGrayCoef(c.r);
+            gs->SetGreenToGrayCoef(c.g);
+            gs->SetBlueToGrayCoef(c.b);
+            CalcHistogram(*wide, c.x1, c.y1, h, TRSHistogramContent{TRSHistogramItem::rshcGray}, nullptr,
+                          c.y2, c.x2);
+            std::vector<uint32_t> plain(256, 0);
+            for (int32_t y = c.y1; y < c.y2; ++y)
+                for (int32_t x = c.x1; x < c.x2; ++x) {
+                    const TRGB p = Px(*wide, x, y);
+                    ++plain[std::min((p.r * c.r + p.g * c.g + p.b * c.b) / 100, 255)];
+                }
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ(h[i].Gray, plain[i]) << "level " << i << ", case " << c.x1 << "," << c.y1 << " .. "
+                                               << c.x2 << "," << c.y2 << " weights " << c.r;
+        }
+        gs->SetRedToGrayCoef(wr);
+        gs->SetGreenToGrayCoef(wg);
+        gs->SetBlueToGrayCoef(wb);
+    }
 
     // Through the component with a selection: only the selected pixels count.
     test::TTestView view(40, 30);
@@ -600,5 +626,5 @@ TEST(Analysis, SkewOfAPage) {
         EXPECT_EQ(proc2->SkewDetection(0, r.range, r.precision, false), 0.0) << r.range << " " << r.precision;
 }
 
-} // namespace
+} // namespace adjust_test
 } // namespace rs

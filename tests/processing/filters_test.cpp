@@ -24,7 +24,7 @@
 #include "sysutils.h"
 
 namespace rs {
-namespace {
+namespace filters_test {
 
 using test::Bytes;
 using test::MakeImage;
@@ -1073,5 +1073,5 @@ TEST(ProcDeinterlace, DiscardRowsAndIntelliMerge) {
     EXPECT_EQ(p->UndoCount(), 1);
 }
 
-} // namespace
+} // namespace filters_test
 } // namespace rs

@@ -7,6 +7,7 @@
 // the operation makes. So they stay right when the codecs land.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 #include "tool_runner.h"
 
 namespace rs::test {
-namespace {
+namespace peerbench_test {
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
@@ -323,5 +324,132 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
     }
 }
 
-} // namespace
+// The processing operations on small inputs: the sizes and formats they promise, and the
+// exact bytes where the rule is plain arithmetic.
+TEST(PeerBench, ProcessingOperations) {
+    TempDir dir;
+    const TInputs in(dir);
+    TPnm src, grey;
+    ASSERT_TRUE(ReadPnm(in.Ppm, src));
+    ASSERT_TRUE(ReadPnm(in.Pgm, grey));
+    const auto run = [&](const std::string& Op, const std::string& Input, const std::string& Output) {
+        const TRun r = Peer(dir, {"--threads", "2", Op, Input, Output});
+        EXPECT_EQ(r.Status, kDone) << Op << ": " << r.Err;
+        TPnm p;
+        EXPECT_TRUE(ReadPnm(Output, p)) << Op << ": " << Output << " is no binary PNM";
+        return p;
+    };
+    // Same size and kind as the input.
+    for (const char* op : {"median3", "median5", "unsharp-s2", "hist-equalise", "gamma2.2", "levels"}) {
+        const TPnm p = run(op, in.Ppm, dir.File(std::string(op) + ".ppm"));
+        EXPECT_EQ(p.Magic, "P6") << op;
+        EXPECT_EQ(p.Width, 5) << op;
+        EXPECT_EQ(p.Height, 3) << op;
+    }
+    // negate: 255 - v; conv3x3: 5 v - the four neighbours, edges repeated, limited to 0..255.
+    {
+        const TPnm p = run("negate", in.Ppm, dir.File("neg.ppm"));
+        ASSERT_EQ(p.Raster.size(), src.Raster.size());
+        for (size_t i = 0; i < p.Raster.size(); ++i)
+            EXPECT_EQ(p.Raster[i], 255 - src.Raster[i]) << i;
+    }
+    {
+        const TPnm p = run("conv3x3", in.Ppm, dir.File("conv.ppm"));
+        ASSERT_EQ(p.Raster.size(), src.Raster.size());
+        const auto at = [&](int32_t x, int32_t y, int32_t c) {
+            x = std::min(std::max(x, 0), 4);
+            y = std::min(std::max(y, 0), 2);
+            return static_cast<int32_t>(src.Raster[(static_cast<size_t>(y) * 5 + x) * 3 + c]);
+        };
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    const int32_t v = 5 * at(x, y, c) - at(x - 1, y, c) - at(x + 1, y, c) - at(x, y - 1, c) -
+                                      at(x, y + 1, c);
+                    EXPECT_EQ(p.Raster[(static_cast<size_t>(y) * 5 + x) * 3 + c],
+                              std::min(std::max(v, 0), 255))
+                        << x << "," << y << "," << c;
+                }
+    }
+    // sobel: a graymap in, a graymap out with a black border; the ramp of the fixture
+    // (4 a column, 24 a row: gx = 4 x 2 x 4, gy = 4 x 2 x 24) gives sqrt(32^2 + 192^2) / 4
+    // = 48.7, 48 inside.
+    {
+        const TPnm p = run("sobel", in.Pgm, dir.File("sobel.pgm"));
+        EXPECT_EQ(p.Magic, "P5");
+        ASSERT_EQ(p.Width, 6);
+        ASSERT_EQ(p.Height, 9);
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 6; ++x) {
+                const bool border = x == 0 || y == 0 || x == 5 || y == 8;
+                EXPECT_EQ(p.Raster[static_cast<size_t>(y) * 6 + x], border ? 0 : 48) << x << "," << y;
+            }
+        EXPECT_EQ(Peer(dir, {"sobel", in.Ppm, dir.File("s.pgm")}).Status, kUsage); // a pixmap is no graymap
+    }
+    // Binarisation: bitmaps of the input's size.
+    for (const char* op : {"bw-threshold", "bw-floyd"}) {
+        const TPnm p = run(op, in.Ppm, dir.File(std::string(op) + ".pbm"));
+        EXPECT_EQ(p.Magic, "P4") << op;
+        EXPECT_EQ(p.Width, 5) << op;
+        EXPECT_EQ(p.Height, 3) << op;
+    }
+    EXPECT_EQ(Peer(dir, {"bw-threshold", in.Ppm, dir.File("bw.ppm")}).Status, kUsage);
+    // autocrop: a 7 x 6 white picture with the colour fixture at (1, 2) gives the fixture.
+    {
+        std::vector<uint8_t> framed(7 * 6 * 3, 255);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                for (int32_t c = 0; c < 3; ++c)
+                    framed[((static_cast<size_t>(y) + 2) * 7 + x + 1) * 3 + c] =
+                        src.Raster[(static_cast<size_t>(y) * 5 + x) * 3 + c];
+        const std::string input = dir.File("framed.ppm");
+        WriteAll(input, PnmText("P6", 7, 6, framed));
+        const TPnm p = run("autocrop", input, dir.File("crop.ppm"));
+        EXPECT_EQ(p.Width, 5);
+        EXPECT_EQ(p.Height, 3);
+        EXPECT_EQ(p.Raster, src.Raster);
+    }
+    // perspective: a picture of some size, whatever the corners give.
+    {
+        std::vector<uint8_t> big(64 * 48 * 3);
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<uint8_t>(i * 13);
+        const std::string input = dir.File("big.ppm");
+        WriteAll(input, PnmText("P6", 64, 48, big));
+        const TPnm p = run("perspective", input, dir.File("persp.ppm"));
+        EXPECT_GE(p.Width, 40);
+        EXPECT_LE(p.Width, 80);
+        EXPECT_GE(p.Height, 30);
+        EXPECT_LE(p.Height, 60);
+    }
+    // psnr: OUTPUT is the second image, read and never written; the figures go to stdout.
+    {
+        std::vector<uint8_t> off = src.Raster;
+        off[0] = static_cast<uint8_t>(off[0] + 15); // one red sample 15 higher: MSE 15^2 / 15
+        const std::string second = dir.File("off.ppm");
+        WriteAll(second, PnmText("P6", 5, 3, off));
+        const std::string before = ReadAll(second);
+        const std::string out = dir.File("psnr.txt");
+        const int status = RunTool({RS_PEERBENCH_PATH, "psnr", in.Ppm, second}, out, dir.File("err.txt"));
+        EXPECT_EQ(status, kDone) << ReadAll(dir.File("err.txt"));
+        // Red: MSE 15, 10 log10(255^2 / 15) = 36.3699 dB; green and blue are identical,
+        // which the library reports as PSNR 0 and MSE 0.
+        EXPECT_EQ(ReadAll(out), "PSNR 0.0000 .. 36.3699 dB (MSE 0.0000 .. 15.0000)\n");
+        EXPECT_EQ(ReadAll(second), before);
+        struct TBad {
+            std::vector<std::string> Args;
+            int Status;
+        };
+        const std::vector<TBad> bad = {
+            {{"psnr", in.Ppm, "-"}, kUsage},                      // no second image
+            {{"psnr", in.Ppm, in.Text}, kFailed},                 // not an image
+            {{"psnr", in.Ppm, dir.File("missing.ppm")}, kFailed}, // no such file
+            {{"psnr", in.Ppm, in.Pgm}, kUsage},                   // 5 x 3 against 6 x 9
+        };
+        for (const TBad& b : bad)
+            EXPECT_EQ(Peer(dir, b.Args).Status, b.Status) << b.Args[2];
+    }
+}
+
+} // namespace peerbench_test
 } // namespace rs::test
