@@ -316,8 +316,8 @@ void ReadJPEGICCProfile(TStream& Stream, TIOParams& IOParams) {
 
 int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap, TIOParams& IOParams,
                        TProgressRec& Progress, bool Preview, bool KeepYCbCr, bool ReadMetadata,
-                       bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows,
-                       bool NativePixelFormat) {
+                       bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat,
+                       bool FancyUpsampling) {
     TIOParams& P = IOParams;
     bool localAbort = false;
     const pboolean aborting = Progress.Aborting ? Progress.Aborting : &localAbort;
@@ -433,6 +433,8 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
         }
         P.SetJPEG_ColorSpace(ToIOColorSpace(jcs, P.JPEG_ColorSpace()));
         J->Decomp_SetDCTMethod(ToEngineDCT(P.JPEG_DCTMethod()));
+        if (!FancyUpsampling)
+            J->Decomp_SetFancyUpsampling(false);
         P.FreeColorMap();
         P.SetJPEG_Progressive(J->Decomp_GetProgressiveMode());
         const uint32_t imageWidth = J->Decomp_GetImageWidth();
@@ -571,7 +573,13 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
         P.SetJPEG_WarningCode(J->GetErrMsgCode());
     }
     if (adjustOrientation && Bitmap.Width() > 0) {
-        ApplyExifOrientation(Bitmap, P.EXIF_Orientation());
+        const int32_t orientation = P.EXIF_Orientation();
+        const int32_t decodedHeight = Bitmap.Height();
+        ApplyExifOrientation(Bitmap, orientation);
+        // A turn by a quarter makes the decoded rows columns: the count is then of whole rows
+        // of the turned image (all of them, or none when the frame was cut short).
+        if (orientation >= 5 && orientation <= 8)
+            rowsDecoded = rowsDecoded >= decodedHeight ? Bitmap.Height() : 0;
         P.SetEXIF_Orientation(1);
         P.SetWidth(Bitmap.Width());
         P.SetHeight(Bitmap.Height());

@@ -26,18 +26,21 @@ class TIOParams;
 
 // Decodes the JPEG at the stream's position (found up to 149 bytes further on) into Bitmap
 // and fills IOParams; returns the rows decoded (0 for a preview, an EXIF thumbnail and a
-// failure). TableStream (nullptr: none), when it is not Stream, holds an abbreviated JPEG
-// with the tables only. Preview reads the header and metadata only (Width and Height are
+// failure; after a quarter turn by the EXIF orientation, the turned image's whole rows:
+// all of them, or 0 when the frame was cut short). TableStream (nullptr: none), when it is not Stream, holds
+// an abbreviated JPEG with the tables only. Preview reads the header and metadata only (Width and Height are
 // the full size). KeepYCbCr leaves YCbCr samples undecoded in the 24-bit rows (Y, Cb, Cr).
 // ReadMetadata takes IPTC, EXIF, XMP and annotations; InvertCMYK inverts CMYK samples before
 // they are converted to RGB; ApplyCMS: colour management during decoding is final (the
 // profile's markers are dropped); ReadICC reads the embedded profile into
 // IOParams.InputICCProfile. MaxRows limits the rows decoded (-1: all). NativePixelFormat
 // keeps greyscale as rs8g and CMYK/YCCK as rsCMYK (stored samples, 255 = no ink); otherwise
-// every image becomes rs24RGB.
+// every image becomes rs24RGB. FancyUpsampling false repeats subsampled chroma samples
+// instead of interpolating them (as TIFF readers upsample old-style JPEG strips).
 int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap, TIOParams& IOParams,
                        TProgressRec& Progress, bool Preview, bool KeepYCbCr, bool ReadMetadata,
-                       bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat);
+                       bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat,
+                       bool FancyUpsampling = true);
 
 // Decodes 12-bit JPEG data (DICOM frames) at the stream's position into Bitmap; returns the
 // rows decoded. The whole JPEG (up to its end-of-image marker) is read and decoded at once;

@@ -421,6 +421,9 @@ RSJ_COLOR_SPACE TRSNativeJPEG::Decomp_GetJpegColorSpace() {
 void TRSNativeJPEG::Decomp_SetDCTMethod(RSJ_DCT_METHOD method) {
     dinfo->dct_method = ToLibDCT(method);
 }
+void TRSNativeJPEG::Decomp_SetFancyUpsampling(bool on) {
+    dinfo->do_fancy_upsampling = on ? TRUE : FALSE;
+}
 uint8_t TRSNativeJPEG::Decomp_GetDensityUnit() {
     return dinfo->saw_JFIF_marker ? dinfo->density_unit : 0;
 }

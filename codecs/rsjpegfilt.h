@@ -83,6 +83,8 @@ class TRSGenericJPEG : public TObject {
     virtual uint32_t Decomp_GetImageWidth() = 0;
     virtual uint32_t Decomp_GetImageHeight() = 0;
     virtual void Decomp_SetScale(uint32_t num, uint32_t den) = 0;
+    // Chroma upsampling: smooth (the default) or by repeating each sample.
+    virtual void Decomp_SetFancyUpsampling(bool) {}
     // Saved markers: the list starts at the first saved marker.
     virtual void Decomp_GetMarkerList() = 0;
     virtual uint8_t GetMarkerID() = 0;

@@ -65,6 +65,7 @@ class TRSNativeJPEG : public TRSGenericJPEG {
     uint32_t Decomp_GetImageWidth() override;
     uint32_t Decomp_GetImageHeight() override;
     void Decomp_SetScale(uint32_t num, uint32_t den) override;
+    void Decomp_SetFancyUpsampling(bool on) override;
     void Decomp_GetMarkerList() override;
     uint8_t GetMarkerID() override;
     void* GetMarkerData() override;

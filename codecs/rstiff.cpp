@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "byteorder.h"
@@ -23,9 +26,9 @@
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rssignatures.h"
-#include "rsthreadpool.h"
 #include "rstifflzw.h"
 #include "rstiffwrite.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "rsxclasses.h"
@@ -377,6 +380,63 @@ struct TBlock {
     TRawBytes Data[16];          // per plane: the bytes read
 };
 
+// What the head of an old-style JPEG interchange stream holds: the segments a decoder needs
+// (tables, frame header, restart interval, the JFIF and Adobe markers that tell the colour
+// space, and a closing scan header), where the frame header keeps the frame height (so that
+// one strip can be decoded as a frame of its own), and whether a scan with its data follows
+// inside the stream (it is then a whole JPEG, read as it stands).
+struct TJPEGHeaderScan {
+    std::vector<uint8_t> Tables; // from the start of image
+    size_t FrameHeight = 0;      // offset of the frame's 16-bit height in Tables; 0 without one
+    bool WholeStream = false;
+};
+
+// Tables above this size are no JPEG header: they would be copied before every strip.
+constexpr size_t kMaxJPEGTables = size_t{1} << 20;
+
+TJPEGHeaderScan ScanJPEGHeader(const std::vector<uint8_t>& J) {
+    TJPEGHeaderScan r;
+    if (J.size() < 2 || J[0] != 0xFF || J[1] != 0xD8) {
+        r.WholeStream = true; // no tables of ours: the stream is taken as it stands
+        return r;
+    }
+    r.Tables = {0xFF, 0xD8};
+    size_t p = 2;
+    while (p + 4 <= J.size() && J[p] == 0xFF) {
+        const uint8_t code = J[p + 1];
+        if (code == 0xFF) { // fill byte
+            ++p;
+            continue;
+        }
+        if (code == 0x01 || (code >= 0xD0 && code <= 0xD8)) {
+            p += 2;
+            continue;
+        }
+        if (code == 0xD9)
+            break;
+        const size_t len = (size_t{J[p + 2]} << 8) | J[p + 3];
+        if (len < 2 || p + 2 + len > J.size())
+            break;
+        const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        const bool needed = frame || code == 0xC4 || code == 0xCC || code == 0xDB || code == 0xDD ||
+                            code == 0xE0 || code == 0xEE || code == 0xDA;
+        if (code == 0xDA && p + 2 + len < J.size()) {
+            r.WholeStream = true;
+            break;
+        }
+        if (needed) {
+            if (frame && len >= 7)
+                r.FrameHeight = r.Tables.size() + 5;
+            r.Tables.insert(r.Tables.end(), J.begin() + static_cast<std::ptrdiff_t>(p),
+                            J.begin() + static_cast<std::ptrdiff_t>(p + 2 + len));
+        }
+        if (code == 0xDA)
+            break;
+        p += 2 + len;
+    }
+    return r;
+}
+
 class TTIFFReaderContext {
   public:
     int32_t ImageWidth = 0, ImageHeight = 0;
@@ -406,7 +466,6 @@ class TTIFFReaderContext {
 
   private:
     TWriteEnv fEnv;
-    int64_t fRowBytes = 0; // bytes of one decompressed row of a block of fBlockWidth pixels (per plane)
 
     void ReadTags(TIOParams& p);
     void ReadColorMap();
@@ -423,6 +482,8 @@ class TTIFFReaderContext {
                      std::vector<uint8_t>& scratch) const;
     bool DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgressRec& Progress) const;
     void ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
+    void ReadOldJPEGStrips(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress,
+                           const TJPEGHeaderScan& Head);
     std::vector<uint8_t> BuildJPEGFromTIFFTables(TStream& Stream, int32_t Width, int32_t Height,
                                                  const std::vector<uint8_t>& Data) const;
 };
@@ -770,6 +831,10 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
     static constexpr int32_t kKnown[] = {1, 2, 3, 4, 5, 6, 7, 8, 32773, 32946};
     if (std::find(std::begin(kKnown), std::end(kKnown), Compression) == std::end(kKnown))
         return SetAbort(Progress);
+    // The fax codings give one bit per pixel: rows of any other sample layout would be read
+    // past the decoded bytes.
+    if (Compression >= 2 && Compression <= 4 && (BitsPerSample != 1 || SamplesPerPixel != 1))
+        return SetAbort(Progress);
 
     const TRSPixelFormat pf = ChoosePixelFormat(p.NativePixelFormat());
     const bool floatTemp = !p.NativePixelFormat() && pf == TRSPixelFormat::rs32f;
@@ -1031,22 +1096,24 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
         return true;
     }
     case 5: {
-        out.assign(static_cast<size_t>(total), 0);
-        if (rowBytes > INT32_MAX || size > INT32_MAX)
+        // Every row is written by the decoder; what a failure leaves is zero.
+        out.resize(static_cast<size_t>(total));
+        if (rowBytes > INT32_MAX || size > INT32_MAX) {
+            std::memset(out.data(), 0, static_cast<size_t>(total));
             return false;
+        }
         void* state = nullptr;
-        bool ok = true;
-        for (int32_t r = 0; r < rows; ++r) {
+        int32_t r = 0;
+        for (; r < rows; ++r) {
             const uint8_t* row = TIFFLZWDecompress(data, static_cast<int32_t>(size), rows,
                                                    static_cast<int32_t>(rowBytes), state, FillOrder);
-            if (!row) {
-                ok = false;
+            if (!row)
                 break;
-            }
             std::memcpy(out.data() + r * rowBytes, row, static_cast<size_t>(rowBytes));
         }
         TIFFLZWDecompress(nullptr, 0, 0, 0, state, FillOrder);
-        return ok;
+        std::memset(out.data() + r * rowBytes, 0, static_cast<size_t>((rows - r) * rowBytes));
+        return r == rows;
     }
     case 8:
     case 32946: {
@@ -1091,7 +1158,18 @@ void TTIFFReaderContext::UndoPredictor(uint8_t* row, int32_t pixels, int32_t sam
         return;
     if (Predictor == 2) {
         const int64_t n = int64_t{pixels} * samples;
-        if (BitsPerSample == 8) {
+        if (BitsPerSample == 8 && samples == 3 && n >= 3) {
+            // The running sums in registers: the common RGB case without a chain through memory.
+            uint8_t r = row[0], g = row[1], b = row[2];
+            for (int64_t i = 3; i + 2 < n; i += 3) {
+                r = static_cast<uint8_t>(r + row[i]);
+                g = static_cast<uint8_t>(g + row[i + 1]);
+                b = static_cast<uint8_t>(b + row[i + 2]);
+                row[i] = r;
+                row[i + 1] = g;
+                row[i + 2] = b;
+            }
+        } else if (BitsPerSample == 8) {
             for (int64_t i = samples; i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + row[i - samples]);
         } else if (BitsPerSample == 16) {
@@ -1280,9 +1358,90 @@ bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgress
     return true;
 }
 
+// The YCbCr model of the directory where it differs from the JPEG one (ReferenceBlackWhite
+// other than full range, or other luma coefficients): old-style JPEG samples then go to RGB
+// through it instead of through the JPEG library.
+struct TYCbCrReference {
+    bool Active = false;
+    double Black[3] = {0, 128, 128}, Scale[3] = {1, 1, 1}; // per Y, Cb, Cr
+    double LumaRed = 0.299, LumaGreen = 0.587, LumaBlue = 0.114;
+};
+
+TYCbCrReference YCbCrReferenceOf(const TIOParams& P, int32_t Photometric) {
+    TYCbCrReference r;
+    if (Photometric != 6)
+        return r;
+    double rbw[6], luma[3];
+    bool hasRBW = true, hasLuma = true;
+    for (int32_t i = 0; i < 6; ++i) {
+        rbw[i] = P.EXIF_ReferenceBlackWhite(i);
+        hasRBW = hasRBW && std::isfinite(rbw[i]) && rbw[i] >= 0 && rbw[i] <= 65535;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        luma[i] = P.EXIF_YCbCrCoefficients(i);
+        hasLuma = hasLuma && std::isfinite(luma[i]) && luma[i] > 0 && luma[i] < 1;
+    }
+    bool differs = false;
+    if (hasRBW) {
+        // The full-range value of a code: (code - black) x coding range / (white - black),
+        // the coding range 255 for Y and 127 for the chroma (black 128 = 0).
+        for (int32_t c = 0; c < 3; ++c) {
+            const double black = rbw[2 * c], white = rbw[2 * c + 1];
+            // No usable range, or chroma not centred on 128 (a writer's slip): the JPEG
+            // model stays.
+            if (white - black < 1 || (c > 0 && std::abs(black - 128) > 32))
+                return r;
+            r.Black[c] = black;
+            r.Scale[c] = (c == 0 ? 255.0 : 127.0) / (white - black);
+            differs = differs || black != (c == 0 ? 0 : 128) || white != 255;
+        }
+    }
+    if (hasLuma) {
+        r.LumaRed = luma[0];
+        r.LumaGreen = luma[1];
+        r.LumaBlue = luma[2];
+        differs = differs || std::abs(luma[0] - 0.299) > 1e-6 || std::abs(luma[1] - 0.587) > 1e-6 ||
+                  std::abs(luma[2] - 0.114) > 1e-6;
+    }
+    r.Active = differs && r.LumaGreen > 0.01;
+    return r;
+}
+
+// Rows of Y, Cb, Cr bytes (as the JPEG reader keeps them) to B, G, R through the model; the
+// full-range Y, Cb and Cr are whole numbers (truncated), as libtiff takes them.
+void YCbCrRowsToBGR(TRSBitmap& B, const TYCbCrReference& M) {
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        auto* p = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x, p += 3) {
+            const double Y = std::trunc((p[0] - M.Black[0]) * M.Scale[0]);
+            const double Cb = std::trunc((p[1] - M.Black[1]) * M.Scale[1]);
+            const double Cr = std::trunc((p[2] - M.Black[2]) * M.Scale[2]);
+            const double R = Cr * (2 - 2 * M.LumaRed) + Y;
+            const double Bl = Cb * (2 - 2 * M.LumaBlue) + Y;
+            const double G = (Y - M.LumaBlue * Bl - M.LumaRed * R) / M.LumaGreen;
+            auto byte = [](double v) { return static_cast<uint8_t>(Round(std::clamp(v, 0.0, 255.0))); };
+            p[0] = byte(Bl);
+            p[1] = byte(G);
+            p[2] = byte(R);
+        }
+    }
+}
+
 // A complete JPEG stream for old-style JPEG data that keeps its tables in the directory
 // (JPEGQTables, JPEGDCTables, JPEGACTables): the tables, a baseline frame of Width x Height
 // with the directory's subsampling, and Data as the scan. Empty when a table cannot be read.
+// The rs24RGB image of old-style JPEG data, once its size passes the size check against the
+// bytes the data can hold.
+bool AllocateJPEGImage(TRSBitmap& Bitmap, int32_t Width, int32_t Height, int64_t Available) {
+    TRSImageHeader h;
+    h.Width = Width;
+    h.Height = Height;
+    h.BitsPerPixel = 24;
+    h.Compression = TRSCompressionKind::ckJPEG;
+    return Width > 0 && Height > 0 && CheckImageHeader(h, Available).Result != TRSReadResult::irFailed &&
+           Bitmap.Allocate(Width, Height, TRSPixelFormat::rs24RGB);
+}
+
 std::vector<uint8_t> TTIFFReaderContext::BuildJPEGFromTIFFTables(TStream& Stream, int32_t Width,
                                                                  int32_t Height,
                                                                  const std::vector<uint8_t>& Data) const {
@@ -1372,6 +1531,122 @@ std::vector<uint8_t> TTIFFReaderContext::BuildJPEGFromTIFFTables(TStream& Stream
     return j;
 }
 
+// Old-style JPEG whose interchange stream holds the tables and the frame header, the strips
+// the scan data: each strip is decoded as a frame of its own (the header with the frame
+// height set to the strip's rows, the scan header that opens the first strip, the strip's
+// data), so strips coded independently each start afresh. When that gives corrupt-data
+// warnings and the strips read as one continuous scan give none, they are that scan.
+void TTIFFReaderContext::ReadOldJPEGStrips(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress,
+                                           const TJPEGHeaderScan& Head) {
+    const int64_t base = MainIFD.StreamBase;
+    auto readAt = [&](int64_t off, int64_t len, std::vector<uint8_t>& out) {
+        out.clear();
+        off += base;
+        if (off < 0 || off >= StreamSize || len <= 0)
+            return;
+        len = std::min(len, StreamSize - off);
+        out.resize(static_cast<size_t>(len));
+        Stream.SetPosition(off);
+        out.resize(static_cast<size_t>(Stream.ReadFully(out.data(), len)));
+    };
+    if (!AllocateJPEGImage(Bitmap, ImageWidth, ImageHeight, StreamSize - base))
+        return SetAbort(Progress);
+    const int32_t rps = std::clamp(RowsPerStrip, 1, ImageHeight);
+    const size_t strips =
+        std::min(StripOffsets.size(), static_cast<size_t>((ImageHeight + int64_t{rps} - 1) / rps));
+    auto stripBytes = [&](size_t i, std::vector<uint8_t>& out) {
+        const int64_t off = StripOffsets[i];
+        const int64_t n = i < StripByteCounts.size() && StripByteCounts[i] > 0 ? StripByteCounts[i]
+                                                                               : StreamSize - base - off;
+        readAt(off, n, out);
+    };
+    // A marker segment (not entropy data, not a restart marker) at the start of a strip.
+    auto opensWithSegment = [](const uint8_t* d, size_t n) {
+        return n >= 4 && d[0] == 0xFF && d[1] != 0 && d[1] != 0xFF && !(d[1] >= 0xD0 && d[1] <= 0xD9);
+    };
+    if (strips == 0 || Head.Tables.size() > kMaxJPEGTables)
+        return SetAbort(Progress);
+    // The marker segments that open the first strip, up to its scan header: the strips after
+    // it that start with bare scan data get them too.
+    std::vector<uint8_t> data, opening;
+    stripBytes(0, data);
+    for (size_t at = 0; at + 4 <= data.size() && at < 4096 && data[at] == 0xFF;) {
+        const size_t len = (size_t{data[at + 2]} << 8) | data[at + 3];
+        if (!opensWithSegment(data.data() + at, data.size() - at) || len < 2 || at + 2 + len > data.size())
+            break;
+        if (data[at + 1] == 0xDA) {
+            opening.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(at + 2 + len));
+            break;
+        }
+        at += 2 + len;
+    }
+    const TYCbCrReference ycc = YCbCrReferenceOf(*RefParams, Photometric);
+    auto decode = [&](const std::vector<uint8_t>& jpeg, TRSBitmap& into, int32_t maxRows, int32_t& warnings) {
+        TMemoryStream ms;
+        ms.Write(jpeg.data(), static_cast<int64_t>(jpeg.size()));
+        ms.SetPosition(0);
+        TIOParams scratch;
+        bool aborted = false;
+        TProgressRec pr;
+        pr.Aborting = &aborted;
+        const int32_t got = ReadJPEGStream(ms, nullptr, into, scratch, pr, false, ycc.Active, false, false,
+                                           true, false, maxRows, false, false);
+        warnings = scratch.JPEG_WarningTot();
+        if (ycc.Active && scratch.JPEG_ColorSpace() == TIOJPEGColorspace::ioJPEG_YCbCr &&
+            into.PixelFormat() == TRSPixelFormat::rs24RGB)
+            YCbCrRowsToBGR(into, ycc);
+        return into.PixelFormat() == TRSPixelFormat::rs24RGB ? got : 0;
+    };
+    auto place = [&](TRSBitmap& from, int64_t row, int32_t rows) {
+        const int64_t w = std::min<int64_t>(from.Width(), ImageWidth);
+        for (int32_t r = 0; r < std::min(from.Height(), rows) && row + r < ImageHeight; ++r)
+            std::memcpy(Bitmap.GetScanLine(static_cast<int32_t>(row + r)), from.GetScanLine(r),
+                        static_cast<size_t>(w * 3));
+    };
+    bool failed = false;
+    int64_t warnings = 0;
+    int32_t lastPercent = -1;
+    std::vector<uint8_t> jpeg;
+    for (size_t i = 0; i < strips && !Aborted(Progress); ++i) {
+        const int64_t row = static_cast<int64_t>(i) * rps;
+        const int32_t rows = static_cast<int32_t>(std::min<int64_t>(rps, ImageHeight - row));
+        stripBytes(i, data);
+        jpeg = Head.Tables;
+        if (Head.FrameHeight) {
+            jpeg[Head.FrameHeight] = static_cast<uint8_t>(rows >> 8);
+            jpeg[Head.FrameHeight + 1] = static_cast<uint8_t>(rows);
+        }
+        if (i > 0 && !opensWithSegment(data.data(), data.size()))
+            jpeg.insert(jpeg.end(), opening.begin(), opening.end());
+        jpeg.insert(jpeg.end(), data.begin(), data.end());
+        jpeg.insert(jpeg.end(), {0xFF, 0xD9}); // a strip need not end its scan itself
+        TRSBitmap temp;
+        int32_t w = 0;
+        if (decode(jpeg, temp, rows, w) > rows / 2)
+            place(temp, row, rows);
+        else
+            failed = true;
+        warnings += w;
+        if (!DoProgressIfChanged(Progress, static_cast<int32_t>((i + 1) * 100 / strips), lastPercent))
+            break;
+    }
+    if (strips > 1 && (warnings > 0 || failed) && !Aborted(Progress)) {
+        jpeg = Head.Tables;
+        for (size_t i = 0; i < strips; ++i) {
+            stripBytes(i, data);
+            jpeg.insert(jpeg.end(), data.begin(), data.end());
+        }
+        TRSBitmap whole;
+        int32_t w = 0;
+        if (decode(jpeg, whole, -1, w) >= ImageHeight && w == 0) {
+            place(whole, 0, ImageHeight);
+            failed = false;
+        }
+    }
+    if (failed)
+        SetAbort(Progress);
+}
+
 void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress) {
     const int64_t base = MainIFD.StreamBase;
     std::vector<uint8_t> bytes;
@@ -1385,13 +1660,18 @@ void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgre
         Stream.SetPosition(off);
         bytes.resize(at + static_cast<size_t>(Stream.ReadFully(bytes.data() + at, len)));
     };
+    const TYCbCrReference ycc = YCbCrReferenceOf(*RefParams, Photometric);
     auto decode = [&](const std::vector<uint8_t>& data, TRSBitmap& Into, TProgressRec& Pr) {
         TMemoryStream ms;
         ms.Write(data.data(), static_cast<int64_t>(data.size()));
         ms.SetPosition(0);
         TIOParams scratch;
-        return ReadJPEGStream(ms, nullptr, Into, scratch, Pr, false, false, false, false, true, true, -1,
-                              false);
+        const int32_t got = ReadJPEGStream(ms, nullptr, Into, scratch, Pr, false, ycc.Active, false, false,
+                                           true, true, -1, false, false);
+        if (ycc.Active && scratch.JPEG_ColorSpace() == TIOJPEGColorspace::ioJPEG_YCbCr &&
+            Into.PixelFormat() == TRSPixelFormat::rs24RGB)
+            YCbCrRowsToBGR(Into, ycc);
+        return got;
     };
     const bool tiled = TileWidth > 0 && TileLength > 0 && !TileOffsets.empty();
     const std::vector<int64_t>& offs = tiled ? TileOffsets : StripOffsets;
@@ -1400,14 +1680,7 @@ void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgre
                         JPEGDCTables[0] != 0 && !JPEGACTables.empty() && JPEGACTables[0] != 0;
     if (JPEGInterchangeFormat == 0 && tables && !offs.empty()) {
         // Every strip or tile a scan of its own under the directory's tables.
-        TRSImageHeader h;
-        h.Width = ImageWidth;
-        h.Height = ImageHeight;
-        h.BitsPerPixel = 24;
-        h.Compression = TRSCompressionKind::ckJPEG;
-        if (ImageWidth <= 0 || ImageHeight <= 0 ||
-            CheckImageHeader(h, StreamSize - base).Result == TRSReadResult::irFailed ||
-            !Bitmap.Allocate(ImageWidth, ImageHeight, TRSPixelFormat::rs24RGB))
+        if (!AllocateJPEGImage(Bitmap, ImageWidth, ImageHeight, StreamSize - base))
             return SetAbort(Progress);
         const int32_t bw = tiled ? TileWidth : ImageWidth;
         const int32_t bh = tiled ? TileLength : std::max(RowsPerStrip, 1);
@@ -1443,13 +1716,19 @@ void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgre
         return;
     }
     if (JPEGInterchangeFormat != 0 && JPEGInterchangeFormatLength > 0 && !StripOffsets.empty() &&
-        StripByteCounts.size() >= StripOffsets.size() &&
-        JPEGInterchangeFormat + JPEGInterchangeFormatLength <= StripOffsets[0]) {
-        // Tables and headers, then the strips' scan data.
-        append(JPEGInterchangeFormat, JPEGInterchangeFormatLength);
-        for (size_t i = 0; i < StripOffsets.size(); ++i)
-            append(StripOffsets[i], StripByteCounts[i]);
-    } else if (JPEGInterchangeFormat != 0) {
+        !StripByteCounts.empty()) {
+        // The interchange stream holds the tables and the frame header; a stream that is a
+        // whole JPEG (a scan with its data) is read as it stands, below.
+        append(JPEGInterchangeFormat, std::min(JPEGInterchangeFormatLength, StreamSize));
+        const TJPEGHeaderScan head = ScanJPEGHeader(bytes);
+        if (!head.WholeStream) {
+            bytes.clear();
+            ReadOldJPEGStrips(Bitmap, Stream, Progress, head);
+            return;
+        }
+        bytes.clear();
+    }
+    if (JPEGInterchangeFormat != 0) {
         append(JPEGInterchangeFormat, StreamSize - base - JPEGInterchangeFormat);
     } else if (!StripOffsets.empty()) {
         append(StripOffsets[0], StreamSize - base - StripOffsets[0]);
@@ -1468,9 +1747,7 @@ int32_t ThreadCount() {
     if (n > 0)
         return std::min(n, 16);
     // As the band workers of the processing: the configured maximum, at most the cores.
-    const int32_t cores =
-        static_cast<int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
-    return std::clamp(GetGlobalSettings()->ImageProcMaxThreads(), 1, cores);
+    return std::clamp(GetGlobalSettings()->ImageProcMaxThreads(), 1, std::clamp(GetCoreCount(), 1, 16));
 }
 
 } // namespace
@@ -1563,6 +1840,23 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
             }
         }
         blocks = std::move(cut);
+        // Small strips that follow each other in the file are read and decoded together,
+        // up to the size of a piece.
+        std::vector<TBlock> joined;
+        for (auto& b : blocks) {
+            if (!joined.empty()) {
+                TBlock& j = joined.back();
+                const int64_t bytes = j.Rows * rowBytes;
+                if (j.Count[0] == bytes && b.Row == j.Row + j.Rows && b.Offset[0] == j.Offset[0] + bytes &&
+                    b.Count[0] == b.Rows * rowBytes && j.Rows + b.Rows <= pieceRows) {
+                    j.Rows += b.Rows;
+                    j.Count[0] += b.Count[0];
+                    continue;
+                }
+            }
+            joined.push_back(std::move(b));
+        }
+        blocks = std::move(joined);
     }
 
     // Destination rows.
@@ -1578,91 +1872,190 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
     if (inMemory)
         for (int64_t y = 0; y < imageRows; ++y)
             rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
-    // The colour converter resolves the parameters' profiles as it goes: layouts that use
-    // it are written by one thread.
-    const TLayout l = fEnv.Layout;
-    const bool converts =
-        l == TLayout::Lab8 || l == TLayout::YCbCr21 ||
-        (l == TLayout::RGB16 && fEnv.Format != TRSPixelFormat::rs48RGB) ||
-        ((l == TLayout::CMYK8 || l == TLayout::CMYK16) && fEnv.Format != TRSPixelFormat::rsCMYK);
-    // Stored strips are read-bound: one thread, one block at a time (its memory reused).
-    int32_t threads = (inMemory && Compression != 7 && Compression != 1 && !converts) ? ThreadCount() : 1;
-    // Blocks of a few rows cost more to hand out than to decode: with the automatic
-    // thread count they are decoded on this thread.
-    if (threads > 1 && gDecodeThreads.load() == 0 && rowBytes * bh < (int64_t{256} << 10))
+    uint8_t* const* maskData = maskRows.empty() ? nullptr : maskRows.data();
+    // Layouts that go through the colour converter (16-bit RGB, CMYK, Lab, YCbCr) decode in
+    // parallel too: the converter makes its profiles and transform once and shares them.
+    int32_t threads = (inMemory && Compression != 7 && blocks.size() > 1)
+                          ? std::min<int32_t>(ThreadCount(), static_cast<int32_t>(blocks.size()))
+                          : 1;
+    // Small images cost more to hand out than to decode: with the automatic thread count
+    // they are decoded on this thread.
+    if (threads > 1 && gDecodeThreads.load() == 0 &&
+        RowBytesOf(ImageWidth) * ImageHeight < (int64_t{1} << 20))
         threads = 1;
 
     Progress.per1 = 100.0 / std::max(ImageHeight, 1);
     int32_t lastPercent = -1;
-    int64_t rowsDone = 0;
-    std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(threads));
+    std::atomic<int64_t> rowsDone{0};
     std::atomic<bool> failed{false};
-    const int64_t batchBytes = int64_t{16} << 20;
-    size_t next = 0;
-    while (next < blocks.size() && !Aborted(Progress)) {
-        // Read a batch of blocks (the stream is read on this thread only).
-        size_t end = next;
+    // Reports progress from the calling thread; false once the read is to stop.
+    auto report = [&] {
+        const int64_t r = rowsDone.load(std::memory_order_relaxed);
+        const int64_t done = tiled ? r * std::min<int64_t>(bw, ImageWidth) / std::max(ImageWidth, 1) : r;
+        return DoProgressIfChanged(Progress,
+                                   static_cast<int32_t>(std::min<double>(done * Progress.per1, 100.0)),
+                                   lastPercent) &&
+               !Aborted(Progress);
+    };
+    // Reads the bytes of block b (the stream is read on the calling thread only).
+    auto readBlock = [&](TBlock& b) {
         int64_t bytes = 0;
-        while (end < blocks.size() && (end == next || bytes < batchBytes) &&
-               (end - next) < (threads == 1 ? size_t{1} : static_cast<size_t>(threads) * 4)) {
-            TBlock& b = blocks[end];
-            for (int32_t p = 0; p < planes; ++p) {
-                if (b.Count[p] <= 0)
-                    continue;
-                b.Data[p].resize(static_cast<size_t>(b.Count[p]));
-                Stream.SetPosition(b.Offset[p]);
-                const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
-                b.Data[p].resize(static_cast<size_t>(got));
-                if (FillOrder == 2 && planar && Compression == 1)
-                    for (auto& v : b.Data[p])
-                        v = ReverseBitsTable[v];
-                bytes += got;
-            }
-            ++end;
+        for (int32_t p = 0; p < planes; ++p) {
+            if (b.Count[p] <= 0)
+                continue;
+            b.Data[p].resize(static_cast<size_t>(b.Count[p]));
+            Stream.SetPosition(b.Offset[p]);
+            const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
+            b.Data[p].resize(static_cast<size_t>(got));
+            if (FillOrder == 2 && planar && Compression == 1)
+                for (auto& v : b.Data[p])
+                    v = ReverseBitsTable[v];
+            bytes += got;
         }
-        if (Compression == 7) {
-            for (size_t i = next; i < end; ++i)
-                if (!DecodeJPEGBlock(blocks[i], Bitmap, Progress))
+        return bytes;
+    };
+    auto release = [](TBlock& b) {
+        for (auto& d : b.Data)
+            TRawBytes().swap(d);
+    };
+
+    if (threads <= 1) {
+        // One block at a time on this thread (its memory freed before the next is read).
+        std::vector<uint8_t> scratch;
+        for (TBlock& b : blocks) {
+            if (Aborted(Progress))
+                break;
+            readBlock(b);
+            if (Compression == 7) {
+                if (!DecodeJPEGBlock(b, Bitmap, Progress))
                     failed = true;
-        } else if (threads > 1 && end - next > 1) {
-            const int32_t n = static_cast<int32_t>(end - next);
-            RunInBands(n, std::min(threads, n), [&](int32_t band, int32_t firstBlock, int32_t count) {
-                for (int32_t i = 0; i < count; ++i)
-                    if (!DecodeBlock(blocks[next + static_cast<size_t>(firstBlock + i)], rows.data(),
-                                     maskRows.empty() ? nullptr : maskRows.data(), imageRows,
-                                     scratch[static_cast<size_t>(band)]))
-                        failed = true;
-            });
-        } else {
-            for (size_t i = next; i < end; ++i) {
-                TBlock& b = blocks[i];
+            } else {
+                const int64_t y1 = std::min<int64_t>(b.Row + b.Rows, imageRows);
                 if (!inMemory)
-                    for (int64_t y = b.Row; y < std::min<int64_t>(b.Row + b.Rows, imageRows); ++y)
+                    for (int64_t y = b.Row; y < y1; ++y)
                         rows[static_cast<size_t>(y)] =
                             static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
-                if (!DecodeBlock(b, rows.data(), maskRows.empty() ? nullptr : maskRows.data(), imageRows,
-                                 scratch[0]))
+                if (!DecodeBlock(b, rows.data(), maskData, imageRows, scratch))
                     failed = true;
                 if (!inMemory)
-                    for (int64_t y = b.Row; y < std::min<int64_t>(b.Row + b.Rows, imageRows); ++y)
+                    for (int64_t y = b.Row; y < y1; ++y)
                         rows[static_cast<size_t>(y)] = nullptr;
             }
+            release(b);
+            rowsDone += b.Rows;
+            if (failed) {
+                SetAbort(Progress);
+                break;
+            }
+            if (!report())
+                break;
         }
-        for (size_t i = next; i < end; ++i) {
-            rowsDone += blocks[i].Rows;
-            for (auto& d : blocks[i].Data)
-                TRawBytes().swap(d);
+    } else {
+        // The calling thread reads the blocks in file order and hands them to the workers as
+        // they arrive; each block is decoded by one thread into its own rows, so the image
+        // does not depend on the thread count. At most kInFlight bytes wait for a decoder.
+        // Once everything is read, the calling thread decodes too.
+        constexpr int64_t kInFlight = int64_t{48} << 20;
+        std::mutex lock;
+        std::condition_variable arrived, consumed;
+        size_t readCount = 0, nextBlock = 0;
+        int64_t waiting = 0; // bytes read and not yet decoded
+        bool allRead = false, stop = false;
+        std::vector<int64_t> sizes(blocks.size(), 0);
+        std::exception_ptr error; // the first exception a block raised: raised again at the end
+        // Decodes blocks until none is left or the read stops; without Wait it returns as
+        // soon as no block is there to take.
+        auto decodeLoop = [&](std::vector<uint8_t>& scratch, bool Wait) {
+            for (;;) {
+                size_t i;
+                {
+                    std::unique_lock<std::mutex> g(lock);
+                    if (Wait)
+                        arrived.wait(g, [&] { return stop || nextBlock < readCount || allRead; });
+                    if (stop || nextBlock >= readCount)
+                        return;
+                    i = nextBlock++;
+                }
+                TBlock& b = blocks[i];
+                try {
+                    if (!failed.load(std::memory_order_relaxed) &&
+                        !DecodeBlock(b, rows.data(), maskData, imageRows, scratch))
+                        failed = true;
+                } catch (...) {
+                    std::lock_guard<std::mutex> g(lock);
+                    if (!error)
+                        error = std::current_exception();
+                    failed = true;
+                }
+                release(b);
+                rowsDone += b.Rows;
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    waiting -= sizes[i];
+                    if (failed.load(std::memory_order_relaxed))
+                        stop = true;
+                }
+                consumed.notify_one();
+                if (failed.load(std::memory_order_relaxed))
+                    arrived.notify_all();
+            }
+        };
+        std::vector<std::thread> workers;
+        try {
+            for (int32_t t = 1; t < threads; ++t)
+                workers.emplace_back([&decodeLoop] {
+                    std::vector<uint8_t> scratch;
+                    decodeLoop(scratch, true);
+                });
+        } catch (...) {
+            // Fewer threads than wanted: the ones there are (and this one) do the work.
         }
-        next = end;
-        if (failed) {
+        std::vector<uint8_t> scratch;
+        bool go = true;
+        try {
+            for (size_t i = 0; i < blocks.size() && go; ++i) {
+                {
+                    std::unique_lock<std::mutex> g(lock);
+                    consumed.wait(g, [&] { return stop || waiting < kInFlight || nextBlock >= readCount; });
+                    if (stop)
+                        break;
+                }
+                sizes[i] = readBlock(blocks[i]);
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    readCount = i + 1;
+                    waiting += sizes[i];
+                }
+                arrived.notify_one();
+                if (workers.empty())
+                    decodeLoop(scratch, false);
+                go = report();
+            }
+        } catch (...) {
+            // The stream (or a progress handler) raised: the workers end before it passes on.
+            std::lock_guard<std::mutex> g(lock);
+            if (!error)
+                error = std::current_exception();
+            go = false;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock);
+            allRead = true;
+            if (!go)
+                stop = true;
+        }
+        arrived.notify_all();
+        decodeLoop(scratch, false);
+        for (std::thread& w : workers)
+            w.join();
+        for (size_t i = 0; i < blocks.size(); ++i)
+            release(blocks[i]); // blocks read but left undecoded after a stop
+        if (error)
+            std::rethrow_exception(error);
+        if (failed)
             SetAbort(Progress);
-            break;
-        }
-        const int64_t done =
-            tiled ? rowsDone * std::min<int64_t>(bw, ImageWidth) / std::max(ImageWidth, 1) : rowsDone;
-        if (!DoProgressIfChanged(
-                Progress, static_cast<int32_t>(std::min<double>(done * Progress.per1, 100.0)), lastPercent))
-            break;
+        else if (go)
+            report();
     }
     if (missing)
         SetAbort(Progress);

@@ -223,6 +223,55 @@ class TIFFLZWDecoderState {
 // ---------------------------------------------------------------------------
 // Encoder.
 
+// The strings of the code table, looked up by prefix code and next byte: open addressing
+// over a power-of-two table at most half full, each entry stamped with the table's
+// generation, so that starting a new table after a Clear code costs no clearing (only once
+// in 4095 generations is the array wiped). The codes given out do not depend on the hash.
+class TIFFLZWStringHash {
+  public:
+    TIFFLZWStringHash() { std::memset(fEntry, 0, sizeof fEntry); }
+
+    void Clear() {
+        if (++fGen >= kGenerations) {
+            std::memset(fEntry, 0, sizeof fEntry);
+            fGen = 1;
+        }
+    }
+
+    // Looks up the string Prefix + Byte. Found: true with its code in Code. Not found:
+    // false, with Slot the free slot where Insert stores it.
+    bool Find(int32_t Prefix, uint8_t Byte, int32_t& Code, int32_t& Slot) const {
+        const uint32_t key = (uint32_t(Byte) << 12) | uint32_t(Prefix);
+        const uint32_t want = (fGen << 20) | key;
+        uint32_t slot = (key * 2654435761u) >> (32 - kBits);
+        for (;;) {
+            const uint32_t e = fEntry[slot];
+            if (e == want) {
+                Code = fCode[slot];
+                return true;
+            }
+            if ((e >> 20) != fGen) {
+                Slot = static_cast<int32_t>(slot);
+                return false;
+            }
+            slot = (slot + 1) & (kSize - 1);
+        }
+    }
+
+    void Insert(int32_t Slot, int32_t Prefix, uint8_t Byte, int32_t Code) {
+        fEntry[Slot] = (fGen << 20) | (uint32_t(Byte) << 12) | uint32_t(Prefix);
+        fCode[Slot] = static_cast<uint16_t>(Code);
+    }
+
+  private:
+    static constexpr int32_t kBits = 13;
+    static constexpr uint32_t kSize = 1u << kBits; // at most 3838 strings: under half full
+    static constexpr uint32_t kGenerations = 1u << 12;
+    uint32_t fGen = 1;
+    uint32_t fEntry[kSize]; // (generation << 20) | (Byte << 12) | Prefix
+    uint16_t fCode[kSize] = {};
+};
+
 class TIFFLZWEncoderState {
   public:
     TIFFLZWEncoderState() = default;
@@ -311,7 +360,7 @@ class TIFFLZWEncoderState {
     int32_t fFree = kFirstFree;
     bool fClearPending = false;
     int32_t fEnt = -1; // the string matched so far, -1 before the first byte
-    TLZWCodeHash fHash;
+    TIFFLZWStringHash fHash;
     std::array<uint8_t, kOutBlock> fBlock{};
     size_t fBlockLen = 0;
 };

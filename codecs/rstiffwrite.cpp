@@ -1,10 +1,15 @@
 #include "rstiffwrite.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -17,14 +22,13 @@
 #include "rsjpeg.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
-#include "rsthreadpool.h"
 #include "rstifflzw.h"
 #include "rstiffmeta.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "rsxclasses.h"
 #include "rsxclasses_handler.h"
-#include "zcompress.h"
 
 namespace rs {
 
@@ -53,6 +57,7 @@ constexpr uint16_t kCleanFaxData = 327;
 constexpr uint16_t kSubIFDs = 330;
 constexpr uint16_t kExtraSamples = 338;
 constexpr uint16_t kSampleFormat = 339;
+constexpr uint16_t kJPEGProc = 512;
 constexpr uint16_t kJPEGInterchangeFormat = 513;
 constexpr uint16_t kJPEGInterchangeFormatLength = 514;
 constexpr uint16_t kYCbCrSubSampling = 530;
@@ -75,7 +80,8 @@ int32_t EncodeThreads() {
     const int32_t n = gEncodeThreads.load();
     if (n > 0)
         return std::min(n, 16);
-    return static_cast<int32_t>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
+    // As the band workers of the processing: the configured maximum, at most the cores.
+    return std::clamp(GetGlobalSettings()->ImageProcMaxThreads(), 1, std::clamp(GetCoreCount(), 1, 16));
 }
 
 using TIOPh = TIOTIFFPhotometInterpret;
@@ -142,8 +148,9 @@ uint16_t CompressionCode(TIOC C) {
     case TIOC::ioTIFF_LZW:
         return 5;
     case TIOC::ioTIFF_OLDJPEG:
+        return 6;
     case TIOC::ioTIFF_JPEG:
-        return 7; // old-style JPEG pages are written in the current form
+        return 7;
     case TIOC::ioTIFF_PACKBITS:
         return 32773;
     case TIOC::ioTIFF_ZIP:
@@ -286,7 +293,12 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
         const bool indexed =
             spp == 1 && ((bps >= 2 && bps <= 8) || bps == 16 || (bps == 1 && ph == TIOPh::ioTIFF_RGBPALETTE));
         if (jpeg) {
-            switch (P.TIFF_JPEGColorSpace()) {
+            TIOJPEGColorspace space = P.TIFF_JPEGColorSpace();
+            // Old-style JPEG readers decode colour only as YCbCr: RGB samples would be
+            // taken for YCbCr ones.
+            if (comp == TIOC::ioTIFF_OLDJPEG && space != TIOJPEGColorspace::ioJPEG_GRAYLEV)
+                space = TIOJPEGColorspace::ioJPEG_YCbCr;
+            switch (space) {
             case TIOJPEGColorspace::ioJPEG_GRAYLEV:
                 plan.photometric = kPhBlackIsZero;
                 spp = plan.colorSamples = 1;
@@ -341,7 +353,8 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
     }
     }
     plan.compression = CompressionCode(comp);
-    if (plan.compression == 7 && f != TRSPixelFormat::rs24RGB && f != TRSPixelFormat::rs8g) {
+    if ((plan.compression == 6 || plan.compression == 7) && f != TRSPixelFormat::rs24RGB &&
+        f != TRSPixelFormat::rs8g) {
         plan.compression = 1;
         comp = TIOC::ioTIFF_UNCOMPRESSED;
     }
@@ -557,6 +570,32 @@ class TVectorStream : public TStream {
     std::vector<uint8_t>& v;
 };
 
+// Deflates Size bytes at Data into one zlib stream (window bits 15) appended to Out, whose
+// capacity is reused from strip to strip (no zero-filled buffer of the worst-case size).
+bool DeflateInto(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
+    z_stream z{};
+    if (deflateInit2(&z, Level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    uint8_t chunk[64 * 1024];
+    size_t done = 0;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const size_t in = std::min<size_t>(Size - done, size_t{1} << 30);
+        z.next_in = const_cast<Bytef*>(Data + done);
+        z.avail_in = static_cast<uInt>(in);
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        rc = deflate(&z, done + in == Size ? Z_FINISH : Z_NO_FLUSH);
+        const size_t produced = sizeof chunk - z.avail_out;
+        done += in - z.avail_in;
+        Out.insert(Out.end(), chunk, chunk + produced);
+        if (rc == Z_BUF_ERROR && (produced > 0 || z.avail_in < in))
+            rc = Z_OK; // a round that made progress goes on
+    }
+    deflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
 // Encodes rows [y0, y0 + n) as one strip.
 // Raw is the band's scratch; Out keeps its capacity from strip to strip (fresh large
 // blocks cost a page fault per page).
@@ -592,8 +631,7 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
                     id);
             TIFFLZWCompress(nullptr, 0, vs, id);
         } else if (c == 32946) {
-            out = ZCompress(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()));
-            if (out.empty() && !raw.empty())
+            if (!DeflateInto(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()), out))
                 return false;
         }
         return true;
@@ -639,6 +677,13 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
 
 // Writes the strips of the page; fills offsets and counts. False on a write failure or an
 // offset beyond 32 bits.
+//
+// Strips are coded independently of each other, so the coding threads code them in any
+// order into buffers of their own while the calling thread writes the coded strips in file
+// order as they become ready (coding the next one itself only when no thread has taken it
+// yet, so that it never holds up the writing): the file is the same for any thread count.
+// At most a window of strips is coded ahead of the writing, each in a buffer that is reused
+// (fresh large blocks cost a page fault per page).
 bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std::vector<uint32_t>& offsets,
                  std::vector<uint32_t>& counts, int32_t& rowsPerStrip) {
     TRSBitmap& b = *plan.bmp;
@@ -654,97 +699,198 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
     // elsewhere lends one row at a time, so its strips are copied out one by one.
     const bool inMemory = b.Location() == TRSLocation::rsMemory &&
                           (!plan.alpha || plan.alpha->Location() == TRSLocation::rsMemory);
-    const int32_t threads = inMemory ? EncodeThreads() : 1;
+    int32_t threads = inMemory ? std::min(EncodeThreads(), strips) : 1;
+    // A small page costs more to hand out than to code.
+    if (gEncodeThreads.load() == 0 && plan.rowBytes * h < (int64_t{1} << 20))
+        threads = 1;
     std::vector<const uint8_t*> rows(static_cast<size_t>(h)),
         alphaRows(plan.alpha ? static_cast<size_t>(h) : 0);
-    std::vector<uint8_t> stripCopy, alphaCopy;
     if (inMemory) {
         for (int32_t y = 0; y < h; ++y)
             rows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(b.GetScanLine(y));
         for (int32_t y = 0; plan.alpha && y < h; ++y)
             alphaRows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(plan.alpha->GetScanLine(y));
     }
+    std::vector<uint8_t> stripCopy, alphaCopy;
+    // Makes the rows of strip s readable (file storage: copies them out).
+    auto lend = [&](int32_t s) {
+        if (inMemory)
+            return;
+        const int32_t y0 = s * rowsPerStrip, n = std::min(rowsPerStrip, h - y0);
+        const size_t rl = static_cast<size_t>(b.RowLen());
+        stripCopy.resize(rl * static_cast<size_t>(n));
+        alphaCopy.resize(plan.alpha ? static_cast<size_t>(b.Width()) * static_cast<size_t>(n) : 0);
+        for (int32_t i = 0; i < n; ++i) {
+            std::memcpy(stripCopy.data() + rl * static_cast<size_t>(i), b.GetScanLine(y0 + i), rl);
+            rows[static_cast<size_t>(y0 + i)] = stripCopy.data() + rl * static_cast<size_t>(i);
+            if (plan.alpha) {
+                uint8_t* a = alphaCopy.data() + static_cast<size_t>(b.Width()) * static_cast<size_t>(i);
+                std::memcpy(a, plan.alpha->GetScanLine(y0 + i), static_cast<size_t>(b.Width()));
+                alphaRows[static_cast<size_t>(y0 + i)] = a;
+            }
+        }
+    };
+    // Codes strip s into Out with Raw as scratch; false when its coder failed.
+    auto code = [&](int32_t s, std::vector<uint8_t>& Raw, std::vector<uint8_t>& Out) {
+        const int32_t y0 = s * rowsPerStrip;
+        return EncodeStrip(plan, rows, alphaRows, y0, std::min(rowsPerStrip, h - y0), Raw, Out);
+    };
     Progress.per1 = 100.0 / std::max(h, 1);
     int32_t lastPercent = -1;
     bool failed = false;
-    const int32_t batchMax = inMemory ? std::max(threads, 1) * 2 : 1;
-    std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(batchMax));
-    std::vector<std::vector<uint8_t>> scratchRaw(static_cast<size_t>(std::max(threads, 1)));
-    for (int32_t first = 0; first < strips && !failed && !Aborted(Progress);) {
-        const int32_t batch = inMemory ? std::min(strips - first, std::max(threads, 1) * 2) : 1;
-        if (!inMemory) {
-            const int32_t y0 = first * rowsPerStrip, n = std::min(rowsPerStrip, h - y0);
-            const size_t rl = static_cast<size_t>(b.RowLen());
-            stripCopy.resize(rl * static_cast<size_t>(n));
-            alphaCopy.resize(plan.alpha ? static_cast<size_t>(b.Width()) * static_cast<size_t>(n) : 0);
-            for (int32_t i = 0; i < n; ++i) {
-                std::memcpy(stripCopy.data() + rl * static_cast<size_t>(i), b.GetScanLine(y0 + i), rl);
-                rows[static_cast<size_t>(y0 + i)] = stripCopy.data() + rl * static_cast<size_t>(i);
-                if (plan.alpha) {
-                    uint8_t* a = alphaCopy.data() + static_cast<size_t>(b.Width()) * static_cast<size_t>(i);
-                    std::memcpy(a, plan.alpha->GetScanLine(y0 + i), static_cast<size_t>(b.Width()));
-                    alphaRows[static_cast<size_t>(y0 + i)] = a;
-                }
-            }
+    // Writes the coded strip s at the stream's position.
+    auto put = [&](int32_t s, const std::vector<uint8_t>& data) {
+        const int64_t at = S.Position();
+        if (at < 0 || at + static_cast<int64_t>(data.size()) > 0xFFFFFFFFLL) {
+            failed = true;
+            return;
         }
-        std::vector<char> ok(static_cast<size_t>(batch), 1);
-        auto work = [&](int32_t band, int32_t from, int32_t count) {
-            for (int32_t i = from; i < from + count; ++i) {
-                const int32_t s = first + i;
-                const int32_t y0 = s * rowsPerStrip;
-                const int32_t n = std::min(rowsPerStrip, h - y0);
-                ok[static_cast<size_t>(i)] =
-                    EncodeStrip(plan, rows, alphaRows, y0, n, scratchRaw[static_cast<size_t>(band)],
-                                coded[static_cast<size_t>(i)]);
-            }
-        };
-        if (threads > 1 && batch > 1)
-            RunInBands(batch, std::min(threads, batch), work);
-        else
-            work(0, 0, batch);
-        for (int32_t i = 0; i < batch && !failed; ++i) {
-            if (!ok[static_cast<size_t>(i)]) {
-                failed = true;
-                break;
-            }
-            const int64_t at = S.Position();
-            const auto& data = coded[static_cast<size_t>(i)];
-            if (at < 0 || at + static_cast<int64_t>(data.size()) > 0xFFFFFFFFLL) {
-                failed = true;
-                break;
-            }
-            offsets.push_back(static_cast<uint32_t>(at));
-            counts.push_back(static_cast<uint32_t>(data.size()));
-            for (size_t done = 0; done < data.size() && !failed;) {
-                const size_t piece = std::min<size_t>(data.size() - done, size_t{1} << 30);
-                SafeStreamWrite(S, failed, data.data() + done, static_cast<int32_t>(piece));
-                done += piece;
-            }
+        offsets.push_back(static_cast<uint32_t>(at));
+        counts.push_back(static_cast<uint32_t>(data.size()));
+        for (size_t done = 0; done < data.size() && !failed;) {
+            const size_t piece = std::min<size_t>(data.size() - done, size_t{1} << 30);
+            SafeStreamWrite(S, failed, data.data() + done, static_cast<int32_t>(piece));
+            done += piece;
         }
-        first += batch;
-        const int32_t rowsDone = std::min(first * rowsPerStrip, h);
+        const int64_t rowsDone = std::min<int64_t>(int64_t{s + 1} * rowsPerStrip, h);
         DoProgressIfChanged(Progress, static_cast<int32_t>(rowsDone * Progress.per1), lastPercent);
+    };
+
+    if (threads <= 1) {
+        std::vector<uint8_t> raw, out;
+        for (int32_t s = 0; s < strips && !failed && !Aborted(Progress); ++s) {
+            lend(s);
+            if (!code(s, raw, out))
+                failed = true;
+            else
+                put(s, out);
+        }
+        return !failed && !Aborted(Progress);
     }
+
+    const int32_t window = threads * 4;
+    std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(window));
+    std::vector<char> ready(static_cast<size_t>(strips), 0), good(static_cast<size_t>(strips), 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t nextStrip = 0, written = 0;
+    bool stop = false;
+    // Takes the next strip to code (under the lock), or -1 when there is none for now.
+    auto claim = [&]() -> int32_t {
+        if (stop || nextStrip >= strips || nextStrip >= written + window)
+            return -1;
+        return nextStrip++;
+    };
+    std::exception_ptr error; // the first exception a coder raised: raised again at the end
+    auto codeClaimed = [&](int32_t s, std::vector<uint8_t>& raw) {
+        bool ok = false;
+        std::exception_ptr e;
+        try {
+            ok = code(s, raw, coded[static_cast<size_t>(s % window)]);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        {
+            std::lock_guard<std::mutex> g(lock);
+            ready[static_cast<size_t>(s)] = 1;
+            good[static_cast<size_t>(s)] = ok;
+            if (e && !error)
+                error = e;
+        }
+        changed.notify_all();
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (int32_t t = 0; t < threads; ++t)
+            workers.emplace_back([&] {
+                std::vector<uint8_t> raw;
+                std::unique_lock<std::mutex> g(lock);
+                for (;;) {
+                    int32_t s = -1;
+                    changed.wait(g, [&] { return (s = claim()) >= 0 || stop || nextStrip >= strips; });
+                    if (s < 0)
+                        return;
+                    g.unlock();
+                    codeClaimed(s, raw);
+                    g.lock();
+                }
+            });
+    } catch (...) {
+        // Fewer threads than wanted: the ones there are (and this one) do the work.
+    }
+    std::vector<uint8_t> raw;
+    try {
+        for (int32_t s = 0; s < strips;) {
+            std::unique_lock<std::mutex> g(lock);
+            if (!ready[static_cast<size_t>(s)]) {
+                // Not coded yet: when no worker has taken it, this thread codes it (it is the
+                // one the file waits for); else it waits for it.
+                if (nextStrip == s && claim() == s) {
+                    g.unlock();
+                    codeClaimed(s, raw);
+                } else {
+                    changed.wait(g, [&] { return ready[static_cast<size_t>(s)] != 0; });
+                }
+                continue;
+            }
+            const bool ok = good[static_cast<size_t>(s)];
+            g.unlock();
+            if (!ok)
+                failed = true;
+            else
+                put(s, coded[static_cast<size_t>(s % window)]);
+            if (failed || Aborted(Progress))
+                break;
+            g.lock();
+            written = ++s;
+            g.unlock();
+            changed.notify_all();
+        }
+    } catch (...) {
+        // The stream raised: the workers end before it passes on.
+        std::lock_guard<std::mutex> g(lock);
+        if (!error)
+            error = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> g(lock);
+        stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& w : workers)
+        w.join();
+    if (error)
+        std::rethrow_exception(error);
     return !failed && !Aborted(Progress);
 }
 
-// Compression 7: the whole page as one JPEG stream in one strip.
-bool WriteJPEGStrip(TStream& S, const TPagePlan& plan, TIOParams& P, TProgressRec& Progress,
-                    std::vector<uint32_t>& offsets, std::vector<uint32_t>& counts) {
+// The whole page as one JPEG stream (compressions 6 and 7), in the colour space of the
+// photometric interpretation. False when the encoder fails.
+bool EncodePageJPEG(const TPagePlan& plan, TIOParams& P, TProgressRec& Progress, TMemoryStream& jpeg) {
     TIOParams scratch;
     scratch.SetJPEG_Quality(P.TIFF_JPEGQuality());
     scratch.SetJPEG_ColorSpace(plan.photometric == kPhBlackIsZero ? TIOJPEGColorspace::ioJPEG_GRAYLEV
                                : plan.photometric == kPhYCbCr     ? TIOJPEGColorspace::ioJPEG_YCbCr
                                                                   : TIOJPEGColorspace::ioJPEG_RGB);
-    scratch.SetJPEG_CromaSubsampling(TIOJPEGCromaSubsampling::ioJPEG_HIGH);
+    // Old-style JPEG readers take a strip's rows in whole chroma rows: an odd height gets
+    // chroma at full vertical resolution.
+    scratch.SetJPEG_CromaSubsampling(plan.compression == 6 && plan.bmp->Height() % 2
+                                         ? TIOJPEGCromaSubsampling::ioJPEG_MEDIUM
+                                         : TIOJPEGCromaSubsampling::ioJPEG_HIGH);
     scratch.SetDpiX(P.DpiX());
     scratch.SetDpiY(P.DpiY());
-    TMemoryStream jpeg;
     bool aborting = false;
     TProgressRec pr = Progress;
     pr.Aborting = &aborting;
     WriteJPEGStream(jpeg, *plan.bmp, scratch, pr);
-    if (aborting || jpeg.Size() == 0)
+    return !aborting && jpeg.Size() > 0 && jpeg.Size() <= INT32_MAX; // written with one call
+}
+
+// Compression 7: the whole page as one JPEG stream in one strip.
+bool WriteJPEGStrip(TStream& S, const TPagePlan& plan, TIOParams& P, TProgressRec& Progress,
+                    std::vector<uint32_t>& offsets, std::vector<uint32_t>& counts) {
+    TMemoryStream jpeg;
+    if (!EncodePageJPEG(plan, P, Progress, jpeg))
         return false;
     const int64_t at = S.Position();
     if (at < 0 || at + jpeg.Size() > 0xFFFFFFFFLL)
@@ -753,6 +899,68 @@ bool WriteJPEGStrip(TStream& S, const TPagePlan& plan, TIOParams& P, TProgressRe
     SafeStreamWrite(S, failed, jpeg.Memory(), static_cast<int32_t>(jpeg.Size()));
     offsets.push_back(static_cast<uint32_t>(at));
     counts.push_back(static_cast<uint32_t>(jpeg.Size()));
+    return !failed;
+}
+
+// Where the first scan of a JPEG stream starts (its start-of-scan marker), found by walking
+// the marker segments; the chroma sampling of its frame's first component. False when the
+// stream has no scan.
+bool FindJPEGScan(const uint8_t* J, int64_t Size, int64_t& Scan, uint8_t& Sampling) {
+    Sampling = 0x11;
+    if (Size < 4 || J[0] != 0xFF || J[1] != 0xD8)
+        return false;
+    int64_t p = 2;
+    while (p + 4 <= Size && J[p] == 0xFF) {
+        const uint8_t code = J[p + 1];
+        if (code == 0xFF) {
+            ++p;
+            continue;
+        }
+        if (code == 0xDA) {
+            Scan = p;
+            return true;
+        }
+        const int64_t len = (int64_t{J[p + 2]} << 8) | J[p + 3];
+        if (len < 2 || p + 2 + len > Size)
+            return false;
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC && len >= 11 &&
+            J[p + 9] >= 1)
+            Sampling = J[p + 11]; // first component: id, sampling, table
+        p += 2 + len;
+    }
+    return false;
+}
+
+// Compression 6 (old-style JPEG): the whole page as one JPEG stream, copied as it stands at
+// position J. JPEGInterchangeFormat and its length cover all of it; the one strip of all
+// rows is its scan, from the start-of-scan marker to the end, inside the same bytes.
+bool WriteTIFFOldJPEG(TStream& S, TRSTIFFIFDWriter& w, const TPagePlan& plan, TIOParams& P,
+                      TProgressRec& Progress, bool& failed) {
+    TMemoryStream jpeg;
+    if (!EncodePageJPEG(plan, P, Progress, jpeg))
+        return false;
+    const auto* j = static_cast<const uint8_t*>(jpeg.Memory());
+    int64_t scan = 0;
+    uint8_t sampling = 0x11;
+    if (!FindJPEGScan(j, jpeg.Size(), scan, sampling))
+        return false;
+    const int64_t at = AlignStreamToWord(S, failed);
+    if (failed || at < 0 || at + jpeg.Size() > 0xFFFFFFFFLL)
+        return false;
+    SafeStreamWrite(S, failed, j, static_cast<int32_t>(jpeg.Size()));
+    if (failed)
+        return false;
+    w.WriteSingleShort(kJPEGProc, 1); // baseline
+    w.WriteSingleLong(kJPEGInterchangeFormat, static_cast<uint32_t>(at));
+    w.WriteSingleLong(kJPEGInterchangeFormatLength, static_cast<uint32_t>(jpeg.Size()));
+    w.WriteSingleLong(kRowsPerStrip, static_cast<uint32_t>(plan.bmp->Height()));
+    w.WriteSingleLong(kStripOffsets, static_cast<uint32_t>(at + scan));
+    w.WriteSingleLong(kStripByteCounts, static_cast<uint32_t>(jpeg.Size() - scan));
+    if (plan.photometric == kPhYCbCr) {
+        const uint16_t sub[2] = {static_cast<uint16_t>(std::clamp(sampling >> 4, 1, 4)),
+                                 static_cast<uint16_t>(std::clamp(sampling & 0x0F, 1, 4))};
+        w.WriteMultiShort(S, kYCbCrSubSampling, sub, failed);
+    }
     return !failed;
 }
 
@@ -1075,7 +1283,8 @@ int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgre
             TRSDataAccess readOnly;
             readOnly.Include(TRSDataAccessItem::rsdRead);
             b.SetAccess(readOnly);
-            const bool ok = plan.compression == 7
+            const bool ok = plan.compression == 6 ? WriteTIFFOldJPEG(S, w, plan, IOParams, Progress, failed)
+                            : plan.compression == 7
                                 ? WriteJPEGStrip(S, plan, IOParams, Progress, offsets, counts)
                                 : WriteStrips(S, plan, Progress, offsets, counts, rowsPerStrip);
             b.SetAccess(access);
@@ -1087,9 +1296,11 @@ int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgre
                 SetAbort(Progress);
                 return 0;
             }
-            w.WriteSingleLong(kRowsPerStrip, static_cast<uint32_t>(rowsPerStrip));
-            w.WriteMultiLongEx(S, kStripOffsets, offsets, failed);
-            w.WriteMultiLongEx(S, kStripByteCounts, counts, failed);
+            if (plan.compression != 6) { // the old-style JPEG tags are written with its data
+                w.WriteSingleLong(kRowsPerStrip, static_cast<uint32_t>(rowsPerStrip));
+                w.WriteMultiLongEx(S, kStripOffsets, offsets, failed);
+                w.WriteMultiLongEx(S, kStripByteCounts, counts, failed);
+            }
             w.WriteSingleShort(kSamplesPerPixel, plan.Samples());
             if (plan.alpha)
                 w.WriteSingleShort(kExtraSamples, 2); // unassociated: colours are not premultiplied

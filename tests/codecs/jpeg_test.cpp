@@ -687,9 +687,11 @@ TEST_F(JpegTest, ExifOrientationIsApplied) {
     TRSBitmap b;
     TIOParams p;
     p.SetJPEG_EnableAdjustOrientation(true);
-    ASSERT_FALSE(ReadFile(path, b, p).Aborting);
+    const auto turned = ReadFile(path, b, p);
+    ASSERT_FALSE(turned.Aborting);
     EXPECT_EQ(b.Width(), 73);
     EXPECT_EQ(b.Height(), 97);
+    EXPECT_EQ(turned.Rows, 97); // whole rows of the turned image, not the 73 decoded ones
     EXPECT_EQ(p.EXIF_Orientation(), 1);
     TRSBitmap asIs;
     TIOParams q;

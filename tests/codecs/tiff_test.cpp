@@ -6,9 +6,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -17,16 +19,18 @@
 #include "rastrumio.h"
 #include "rsfileframes.h"
 #include "rsioparams.h"
+#include "rsjpeg.h"
 #include "rsmask.h"
 #include "rsmath.h"
 #include "rstiff.h"
+#include "rstiffwrite.h"
 #include "rsxbitmaps.h"
 #include "rsxclasses.h"
 #include "stored_raster_test_util.h"
 #include "tiff_test_util.h"
 
 namespace rs {
-namespace {
+namespace tiff_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -456,6 +460,133 @@ TEST_F(TiffReadTest, ThreadsGiveTheSamePixels) {
     }
 }
 
+// Every common layout decodes to the same pixels (and alpha) on one thread and on eight:
+// one-row strips (as libtiff writes them), strips of many rows, a stored strip larger than
+// the pieces it is read in, tiles and separate planes (made with tiffcp when it is
+// there), each stored, LZW with the predictor, Deflate and PackBits. Files with a damaged
+// strip fail on every thread count.
+TEST_F(TiffReadTest, EveryLayoutDecodesTheSameOnAnyThreadCount) {
+    const int32_t W = 700, H = 600; // 1.2 MiB of RGB: more than one read piece
+    TRSBitmap src;
+    ASSERT_TRUE(src.Allocate(W, H, rs24RGB));
+    std::mt19937 rng(7);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* r = static_cast<uint8_t*>(src.GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            r[3 * x] = uint8_t(x + (rng() & 3));
+            r[3 * x + 1] = uint8_t(y * 3);
+            r[3 * x + 2] = uint8_t((x ^ y) & 0xF0);
+        }
+    }
+    const Bytes want = RGBA8(src, nullptr);
+    struct Made {
+        std::string Name;
+        Bytes File;
+        bool Alpha;
+    };
+    std::vector<Made> files;
+    auto write = [&](const std::string& Name, TIOTIFFCompression C, int32_t Strips, bool Alpha) {
+        TRSBitmap b;
+        b.Assign(&src);
+        if (Alpha) {
+            TRSBitmap* a = b.AlphaChannel();
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x)
+                    static_cast<uint8_t*>(a->GetScanLine(y))[x] = uint8_t(x + 2 * y);
+        }
+        TIOParams p;
+        p.SetTIFF_Compression(C);
+        p.SetTIFF_StripCount(Strips);
+        TMemoryStream m;
+        bool ab = false;
+        TProgressRec pr;
+        pr.Aborting = &ab;
+        ASSERT_EQ(WriteTIFFStream(m, false, &b, pr, p), 1) << Name;
+        const auto* d = static_cast<const uint8_t*>(m.Memory());
+        files.push_back({Name, Bytes(d, d + m.Size()), Alpha});
+    };
+    using enum TIOTIFFCompression;
+    for (auto [c, name] :
+         std::vector<std::pair<TIOTIFFCompression, std::string>>{{ioTIFF_UNCOMPRESSED, "none"},
+                                                                 {ioTIFF_LZW, "lzw"},
+                                                                 {ioTIFF_ZIP, "zip"},
+                                                                 {ioTIFF_PACKBITS, "packbits"}}) {
+        write(name + " one-row strips", c, H, false);
+        write(name + " 7 strips", c, 7, false);
+        write(name + " one strip", c, 1, false);
+    }
+    write("lzw alpha", ioTIFF_LZW, 50, true);
+    write("none alpha one strip", ioTIFF_UNCOMPRESSED, 1, true);
+    // Tiles and planes through tiffcp.
+    const std::string tiffcp = FindTool("tiffcp");
+    TempDir dir;
+    if (!tiffcp.empty()) {
+        const std::string plain = dir.File("plain.tif");
+        {
+            TMemoryStream m;
+            m.WriteBuffer(files[0].File.data(), int64_t(files[0].File.size()));
+            m.SaveToFile(plain);
+        }
+        const std::vector<std::pair<std::string, std::vector<std::string>>> variants = {
+            {"tiles lzw", {"-t", "-w", "64", "-l", "48", "-c", "lzw:2"}},
+            {"tiles zip", {"-t", "-w", "128", "-l", "128", "-c", "zip"}},
+            {"tiles none", {"-t", "-w", "96", "-l", "32", "-c", "none"}},
+            {"planes zip", {"-p", "separate", "-c", "zip", "-r", "16"}},
+            {"planes lzw one-row", {"-p", "separate", "-c", "lzw:2", "-r", "1"}},
+        };
+        for (const auto& [name, args] : variants) {
+            std::vector<std::string> cmd = {tiffcp};
+            cmd.insert(cmd.end(), args.begin(), args.end());
+            const std::string out = dir.File("v.tif");
+            cmd.push_back(plain);
+            cmd.push_back(out);
+            ASSERT_EQ(RunTool(cmd), 0) << name;
+            files.push_back({name, FileBytes(out), false});
+        }
+    } else {
+        std::cout << "tiffcp is missing: tiles and planes are left out\n";
+    }
+    for (const Made& f : files) {
+        SCOPED_TRACE(f.Name);
+        SetTIFFDecodeThreads(1);
+        auto one = ReadTiffBytes(f.File);
+        SetTIFFDecodeThreads(8);
+        auto many = ReadTiffBytes(f.File);
+        SetTIFFDecodeThreads(0);
+        ASSERT_TRUE(one->Ok && many->Ok);
+        EXPECT_TRUE(RGBA8(one->Bitmap, nullptr) == want);
+        EXPECT_TRUE(RGBA8(many->Bitmap, many->Alpha.get()) == RGBA8(one->Bitmap, one->Alpha.get()));
+        EXPECT_EQ(bool(many->Alpha), f.Alpha);
+    }
+    // A damaged LZW strip in the middle (a code not yet defined) and a strip outside the
+    // file: the read fails, whatever the thread count.
+    Bytes bad = files[3].File; // lzw one-row strips
+    {
+        TMemoryStream m;
+        m.WriteBuffer(bad.data(), int64_t(bad.size()));
+        TRSTIFFIFDReader r;
+        int32_t n = 0;
+        m.SetPosition(0);
+        ASSERT_TRUE(LoadTIFFIFDChain(m, n, 0, r, false));
+        const int64_t off = r.ReadInteger(273, H / 2, 0);
+        ASSERT_GT(off, 0);
+        // Clear, then code 500: not defined right after a Clear.
+        bad[size_t(off)] = 0x80;
+        bad[size_t(off) + 1] = 0x7D;
+        bad[size_t(off) + 2] = 0x00;
+        Bytes outside = files[3].File;
+        const int64_t at = r.GetDataPos(r.FindTAG(273)) + 4 * (H - 1);
+        for (int k = 0; k < 4; ++k)
+            outside[size_t(at + k)] = 0xFF;
+        for (int32_t threads : {1, 8}) {
+            SetTIFFDecodeThreads(threads);
+            EXPECT_FALSE(ReadTiffBytes(bad)->Ok) << threads;
+            EXPECT_FALSE(ReadTiffBytes(outside)->Ok) << threads;
+        }
+        SetTIFFDecodeThreads(0);
+    }
+}
+
 // Through the I/O component: by file name and by stream, with the page count.
 TEST_F(TiffReadTest, LoadsThroughTheIOComponent) {
     const std::string path = DataPath("tiff/im_multipage_3.tif");
@@ -711,5 +842,279 @@ TEST_F(TiffMatrixTest, FloatPagesEqualTheirRawSamples) {
     }
 }
 
-} // namespace
+// ---------------------------------------------------------------------------
+// Old-style JPEG (compression 6): the layouts of the interchange stream and the strips.
+
+// A JPEG stream cut at its first scan: the tables and frame header (from the start of
+// image), the start-of-scan segment, and the entropy-coded data up to the end of image.
+struct JPEGParts {
+    Bytes Head, ScanHeader, Data;
+};
+
+JPEGParts SplitJPEG(const Bytes& J) {
+    JPEGParts p;
+    size_t at = 2;
+    while (at + 4 <= J.size() && !(J[at] == 0xFF && J[at + 1] == 0xDA))
+        at += 2 + ((size_t(J[at + 2]) << 8) | J[at + 3]);
+    if (at + 4 > J.size()) {
+        ADD_FAILURE() << "no scan in the JPEG stream";
+        return p;
+    }
+    const size_t len = (size_t(J[at + 2]) << 8) | J[at + 3];
+    p.Head.assign(J.begin(), J.begin() + std::ptrdiff_t(at));
+    p.ScanHeader.assign(J.begin() + std::ptrdiff_t(at), J.begin() + std::ptrdiff_t(at + 2 + len));
+    const size_t end = J.size() >= 2 && J[J.size() - 2] == 0xFF && J.back() == 0xD9 ? J.size() - 2 : J.size();
+    p.Data.assign(J.begin() + std::ptrdiff_t(at + 2 + len), J.begin() + std::ptrdiff_t(end));
+    return p;
+}
+
+// Rows [Y, Y + N) of a bitmap encoded by our JPEG writer (YCbCr 4:2:0).
+Bytes EncodeBand(TRSBitmap& B, int32_t Y, int32_t N) {
+    TRSBitmap band;
+    EXPECT_TRUE(band.Allocate(B.Width(), N, rs24RGB));
+    for (int32_t r = 0; r < N; ++r)
+        std::memcpy(band.GetScanLine(r), B.GetScanLine(Y + r), size_t(B.Width()) * 3);
+    TIOParams p;
+    p.SetJPEG_Quality(85);
+    TMemoryStream m;
+    bool aborting = false;
+    TProgressRec pr;
+    pr.Aborting = &aborting;
+    WriteJPEGStream(m, band, p, pr);
+    EXPECT_FALSE(aborting);
+    const auto* b = static_cast<const uint8_t*>(m.Memory());
+    return Bytes(b, b + m.Size());
+}
+
+// A JPEG stream decoded with its chroma samples repeated (as TIFF readers upsample
+// old-style JPEG), as 8-bit RGBA.
+Bytes DecodeRepeatingChroma(const Bytes& J) {
+    TMemoryStream m;
+    m.WriteBuffer(J.data(), int64_t(J.size()));
+    m.SetPosition(0);
+    TRSBitmap b;
+    TIOParams p;
+    bool aborting = false;
+    TProgressRec pr;
+    pr.Aborting = &aborting;
+    ReadJPEGStream(m, nullptr, b, p, pr, false, false, false, false, true, false, -1, false, false);
+    EXPECT_FALSE(aborting);
+    return RGBA8(b, nullptr);
+}
+
+Bytes WithFrameHeight(Bytes Head, int32_t H) {
+    for (size_t i = 2; i + 9 <= Head.size(); i += 2 + ((size_t(Head[i + 2]) << 8) | Head[i + 3]))
+        if (Head[i] == 0xFF && Head[i + 1] == 0xC0) {
+            Head[i + 5] = uint8_t(H >> 8);
+            Head[i + 6] = uint8_t(H);
+            return Head;
+        }
+    ADD_FAILURE() << "no frame header";
+    return Head;
+}
+
+Bytes Cat(std::initializer_list<Bytes> Parts) {
+    Bytes out;
+    for (const Bytes& p : Parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+const Bytes kEOI = {0xFF, 0xD9};
+
+// An old-style JPEG page of YCbCr 4:2:0 data: the interchange stream (JPEGInterchangeFormat
+// and its length; kept as the value of a private tag so that it lies inside the file), the
+// strips, and whatever More changes.
+Bytes OldJPEGFile(int32_t W, int32_t H, int32_t RowsPerStrip, const Bytes& Interchange,
+                  std::vector<Bytes> Strips, const std::function<void(TiffBuilder::Page&)>& More = {}) {
+    auto build = [&](uint32_t At) {
+        TiffBuilder b;
+        auto& p = b.SimplePage(W, H, 8, 3, 6, 6);
+        TiffBuilder::Set(p, 278, 4, {uint32_t(RowsPerStrip)});
+        TiffBuilder::Set(p, 512, 3, {1});
+        TiffBuilder::Set(p, 530, 3, {2, 2});
+        if (!Interchange.empty()) {
+            TiffBuilder::SetRaw(p, 65000, 7, Interchange);
+            TiffBuilder::Set(p, 513, 4, {At});
+            TiffBuilder::Set(p, 514, 4, {uint32_t(Interchange.size())});
+        }
+        p.Strips = Strips;
+        if (More)
+            More(p);
+        return b.Build();
+    };
+    const Bytes first = build(0);
+    if (Interchange.empty())
+        return first;
+    const auto it = std::search(first.begin(), first.end(), Interchange.begin(), Interchange.end());
+    EXPECT_NE(it, first.end());
+    return build(uint32_t(it - first.begin()));
+}
+
+// The layouts of old-style JPEG data: strips coded independently (the scan header in the
+// first strip only, in every strip, or in the interchange stream), one scan cut into
+// strips, and a whole JPEG stream in the interchange format with the strip at its scan.
+// Each decodes as its JPEG data mean, with the chroma repeated, and as libtiff decodes it.
+TEST_F(TiffReadTest, OldStyleJPEGLayouts) {
+    const int32_t W = 45, H = 40, rps = 16; // a short last strip; odd width
+    auto img = std::make_unique<TRSBitmap>();
+    ASSERT_TRUE(img->Allocate(W, H, rs24RGB));
+    for (int32_t y = 0; y < H; ++y) {
+        auto* r = static_cast<uint8_t*>(img->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            r[3 * x] = uint8_t(x * 5 + y);
+            r[3 * x + 1] = uint8_t((x / 4 + y / 3) % 2 ? 200 : 40);
+            r[3 * x + 2] = uint8_t(y * 6);
+        }
+    }
+    // Independent strips: three JPEG streams of the bands with the same tables.
+    std::vector<JPEGParts> bands;
+    Bytes bandPixels;
+    for (int32_t y = 0; y < H; y += rps) {
+        const Bytes j = EncodeBand(*img, y, std::min(rps, H - y));
+        bands.push_back(SplitJPEG(j));
+        const Bytes px = DecodeRepeatingChroma(j);
+        bandPixels.insert(bandPixels.end(), px.begin(), px.end());
+    }
+    ASSERT_EQ(bands.size(), 3u);
+    for (const JPEGParts& b : bands)
+        ASSERT_EQ(WithFrameHeight(b.Head, H), WithFrameHeight(bands[0].Head, H)) << "tables differ";
+    const Bytes head = WithFrameHeight(bands[0].Head, H);
+    const Bytes whole = EncodeBand(*img, 0, H);
+    const JPEGParts w = SplitJPEG(whole);
+    const Bytes wholePixels = DecodeRepeatingChroma(whole);
+    const size_t third = w.Data.size() / 3;
+    const Bytes cut1(w.Data.begin(), w.Data.begin() + std::ptrdiff_t(third));
+    const Bytes cut2(w.Data.begin() + std::ptrdiff_t(third), w.Data.begin() + std::ptrdiff_t(2 * third));
+    const Bytes cut3(w.Data.begin() + std::ptrdiff_t(2 * third), w.Data.end());
+    struct Case {
+        const char* Name;
+        Bytes File;
+        const Bytes& Want;
+        bool LibtiffReadsIt; // libtiff's reader takes only the layouts that writers use
+    };
+    const Case cases[] = {
+        {"scan header in the first strip",
+         OldJPEGFile(W, H, rps, head,
+                     {Cat({bands[0].ScanHeader, bands[0].Data}), bands[1].Data, Cat({bands[2].Data, kEOI})}),
+         bandPixels, true},
+        {"scan header in every strip",
+         OldJPEGFile(W, H, rps, head,
+                     {Cat({bands[0].ScanHeader, bands[0].Data}), Cat({bands[1].ScanHeader, bands[1].Data}),
+                      Cat({bands[2].ScanHeader, bands[2].Data})}),
+         bandPixels, false},
+        {"scan header in the interchange stream",
+         OldJPEGFile(W, H, rps, Cat({head, bands[0].ScanHeader}),
+                     {bands[0].Data, bands[1].Data, bands[2].Data}),
+         bandPixels, true},
+        {"one scan cut into strips",
+         OldJPEGFile(W, H, rps, w.Head, {Cat({w.ScanHeader, cut1}), cut2, Cat({cut3, kEOI})}), wholePixels,
+         false},
+        {"whole stream, the strip at its scan",
+         OldJPEGFile(W, H, H, whole, {Cat({w.ScanHeader, w.Data, kEOI})}), wholePixels, true},
+    };
+    TempDir dir;
+    const bool libtiff = !FindTool("tiff2rgba").empty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto r = ReadTiffBytes(c.File);
+        ASSERT_TRUE(r->Ok);
+        ASSERT_EQ(r->Params.TIFF_Compression(), TIOTIFFCompression::ioTIFF_OLDJPEG);
+        const Bytes got = RGBA8(r->Bitmap, nullptr);
+        EXPECT_EQ(Compare(got, c.Want, 0), "");
+        if (libtiff && c.LibtiffReadsIt) {
+            const std::string path = dir.File("ojpeg.tif");
+            WriteFileBytes(path, std::string(c.File.begin(), c.File.end()));
+            EXPECT_EQ(Compare(got, Tiff2Rgba(path, dir), 0), "");
+        }
+    }
+}
+
+// Old-style JPEG fixtures decode as the manifest's reference (libtiff's decoding, which
+// Pillow shares): the independently coded strips of one, the studio-range YCbCr
+// (ReferenceBlackWhite 16..235, 16..240) of the tables-only single strip of the other.
+TEST_F(TiffReadTest, OldStyleJPEGFixturesMatchTheirReference) {
+    for (const std::string name : {"tiff/libtiff/ojpeg_chewey_subsamp21_multi_strip.tiff",
+                                   "tiff/libtiff/ojpeg_single_strip_no_rowsperstrip.tiff"}) {
+        SCOPED_TRACE(name);
+        std::string want;
+        for (const TConformanceRow& row : ReadManifest("tiff/read"))
+            if (row.Path == name)
+                want = row.Sha256;
+        ASSERT_FALSE(want.empty());
+        auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + name)));
+        ASSERT_TRUE(r->Ok);
+        EXPECT_EQ(Sha256Hex(RGBA8(r->Bitmap, nullptr)), want);
+    }
+}
+
+// The file with the inline LONG value of a tag of its first (little-endian) directory
+// replaced.
+Bytes WithEntry(Bytes File, uint16_t Tag, uint32_t Value) {
+    auto u16 = [&](size_t at) { return uint32_t(File[at]) | uint32_t(File[at + 1]) << 8; };
+    const size_t dir = u16(4) | size_t(u16(6)) << 16;
+    for (size_t i = 0; i < u16(dir); ++i) {
+        const size_t e = dir + 2 + 12 * i;
+        if (u16(e) == Tag) {
+            for (int k = 0; k < 4; ++k)
+                File[e + 8 + size_t(k)] = uint8_t(Value >> (8 * k));
+            return File;
+        }
+    }
+    ADD_FAILURE() << "no tag " << Tag;
+    return File;
+}
+
+// Broken old-style JPEG pages fail with the abort flag (or load what there is), never read
+// outside the stream and never allocate the declared size before checking it.
+TEST_F(TiffReadTest, BrokenOldStyleJPEGFailsCleanly) {
+    const int32_t W = 32, H = 32;
+    auto img = std::make_unique<TRSBitmap>();
+    ASSERT_TRUE(img->Allocate(W, H, rs24RGB));
+    img->Fill(TRGBA{10, 200, 30, 255});
+    const Bytes j = EncodeBand(*img, 0, H);
+    const JPEGParts p = SplitJPEG(j);
+    const Bytes strip = Cat({p.ScanHeader, p.Data, kEOI});
+    struct Case {
+        const char* Name;
+        Bytes File;
+        bool MayLoad;
+    };
+    auto set = [](uint16_t Tag, std::vector<uint32_t> V) {
+        return [Tag, V](TiffBuilder::Page& pg) { TiffBuilder::Set(pg, Tag, 4, V); };
+    };
+    const Bytes good = OldJPEGFile(W, H, H, p.Head, {strip});
+    const Case cases[] = {
+        {"interchange stream beyond the end", OldJPEGFile(W, H, H, p.Head, {strip}, set(513, {0x7FFFFFF0})),
+         false},
+        {"interchange length beyond the end", OldJPEGFile(W, H, H, p.Head, {strip}, set(514, {0x7FFFFFF0})),
+         true},
+        {"strip beyond the end", WithEntry(good, 273, 0x7FFFFFF0), false},
+        {"strip count beyond the end", WithEntry(good, 279, 0x7FFFFFF0), true},
+        {"strip count 0: to the end of the stream", WithEntry(good, 279, 0), true},
+        {"strip cut short (missing rows grey, as a cut JPEG)",
+         OldJPEGFile(W, H, H, p.Head, {Bytes(strip.begin(), strip.begin() + 20)}), true},
+        {"interchange stream that is no JPEG", OldJPEGFile(W, H, H, Bytes(64, 0x55), {strip}), false},
+        {"no interchange stream, strip without tables", OldJPEGFile(W, H, H, {}, {strip}), false},
+        {"huge declared size",
+         OldJPEGFile(W, H, H, p.Head, {strip},
+                     [](TiffBuilder::Page& pg) {
+                         TiffBuilder::Set(pg, 256, 4, {60000});
+                         TiffBuilder::Set(pg, 257, 4, {60000});
+                     }),
+         false},
+        {"many strips of one row", OldJPEGFile(W, H, 1, p.Head, std::vector<Bytes>(32, strip)), true},
+        {"zero rows per strip", OldJPEGFile(W, H, H, p.Head, {strip}, set(278, {0})), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto r = ReadTiffBytes(c.File);
+        if (!c.MayLoad) {
+            EXPECT_FALSE(r->Ok);
+        }
+        EXPECT_LE(int64_t(r->Bitmap.Width()) * r->Bitmap.Height(), int64_t{W} * H);
+    }
+}
+
+} // namespace tiff_test
 } // namespace rs

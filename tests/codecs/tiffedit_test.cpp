@@ -23,7 +23,7 @@
 #include "tiff_test_util.h"
 
 namespace rs {
-namespace {
+namespace tiffedit_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -380,5 +380,5 @@ TEST_F(TiffEditTest, ReplaceAndFileDeleteThroughTheComponent) {
     EXPECT_EQ(ReadFileBytes(other), "plain text, no image");
 }
 
-} // namespace
+} // namespace tiffedit_test
 } // namespace rs

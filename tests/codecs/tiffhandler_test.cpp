@@ -19,7 +19,7 @@
 #include "tiff_test_util.h"
 
 namespace rs {
-namespace {
+namespace tiffhandler_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -349,5 +349,5 @@ TEST_F(TiffHandlerTest, InjectEXIFChangesOnlyThatPage) {
     EXPECT_EQ(ReadTiffBytes(FileBytes(dir.File("f.tif")), false, 1)->Params.EXIF_Make(), "New make");
 }
 
-} // namespace
+} // namespace tiffhandler_test
 } // namespace rs

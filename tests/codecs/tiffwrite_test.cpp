@@ -13,9 +13,12 @@
 
 #include "classes.h"
 #include "rastrumio.h"
+#include "rsexif.h"
 #include "rsioparams.h"
+#include "rsjpeg.h"
 #include "rsmarkers.h"
 #include "rsmask.h"
+#include "rsstreams.h"
 #include "rstiff.h"
 #include "rstiffwrite.h"
 #include "rsxbitmaps.h"
@@ -24,7 +27,7 @@
 #include "tiff_test_util.h"
 
 namespace rs {
-namespace {
+namespace tiffwrite_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -459,27 +462,104 @@ TEST_F(TiffWriteTest, StripsAndPredictor) {
     }
 }
 
+// Strips are coded on several threads and written in file order: the file is the same
+// for any thread count, for every coder and layout (one-row strips, pages of many strips,
+// straight alpha), and reads back as the source.
 TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
-    auto bmp = MakeImage(rs24RGB, 300, 400);
-    std::vector<std::vector<uint8_t>> outs;
-    for (int32_t threads : {1, 4}) {
-        SetTIFFEncodeThreads(threads);
-        for (TIOC comp : {TIOC::ioTIFF_LZW, TIOC::ioTIFF_ZIP, TIOC::ioTIFF_PACKBITS}) {
+    struct Case {
+        const char* Name;
+        TRSPixelFormat Format;
+        int32_t W, H;
+        TIOC Compression;
+        int32_t StripCount; // 0: the default strips of about 512 KiB
+        bool Alpha;
+    };
+    const std::vector<Case> cases = {
+        {"rgb lzw", rs24RGB, 300, 400, TIOC::ioTIFF_LZW, 37, false},
+        {"rgb zip", rs24RGB, 300, 400, TIOC::ioTIFF_ZIP, 37, false},
+        {"rgb packbits", rs24RGB, 300, 400, TIOC::ioTIFF_PACKBITS, 37, false},
+        {"rgb none, one-row strips", rs24RGB, 300, 400, TIOC::ioTIFF_UNCOMPRESSED, 400, false},
+        {"rgb lzw, one-row strips", rs24RGB, 300, 400, TIOC::ioTIFF_LZW, 400, false},
+        {"rgb zip, default strips", rs24RGB, 1100, 900, TIOC::ioTIFF_ZIP, 0, false},
+        {"rgb none, default strips", rs24RGB, 1100, 900, TIOC::ioTIFF_UNCOMPRESSED, 0, false},
+        {"rgba lzw", rs24RGB, 300, 400, TIOC::ioTIFF_LZW, 37, true},
+        {"rgba zip", rs24RGB, 300, 400, TIOC::ioTIFF_ZIP, 11, true},
+        {"grey zip", rs8g, 300, 400, TIOC::ioTIFF_ZIP, 37, false},
+        {"bilevel g4", rs1g, 300, 400, TIOC::ioTIFF_G4FAX, 37, false},
+        {"bilevel g3 2d", rs1g, 300, 400, TIOC::ioTIFF_G3FAX2D, 400, false},
+        {"rgb48 lzw", rs48RGB, 300, 400, TIOC::ioTIFF_LZW, 37, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto bmp = MakeImage(c.Format, c.W, c.H);
+        if (c.Alpha) {
+            TRSBitmap* a = bmp->AlphaChannel();
+            for (int32_t y = 0; y < a->Height(); ++y)
+                for (int32_t x = 0; x < a->Width(); ++x)
+                    static_cast<uint8_t*>(a->GetScanLine(y))[x] = static_cast<uint8_t>(x * 7 + y);
+        }
+        std::vector<uint8_t> first;
+        for (int32_t threads : {1, 4, 8}) {
+            SetTIFFEncodeThreads(threads);
             TIOParams p;
-            p.SetTIFF_Compression(comp);
-            p.SetTIFF_StripCount(37);
+            p.SetTIFF_Compression(c.Compression);
+            p.SetTIFF_StripCount(c.StripCount);
+            if (c.Format == rs1g) {
+                p.SetBitsPerSample(1);
+                p.SetSamplesPerPixel(1);
+            }
             TMemoryStream m;
             bool ab = false;
             TProgressRec pr;
             pr.Aborting = &ab;
-            WriteTIFFStream(m, false, bmp.get(), pr, p);
+            EXPECT_EQ(WriteTIFFStream(m, false, bmp.get(), pr, p), 1);
+            EXPECT_FALSE(ab);
             const auto* d = static_cast<const uint8_t*>(m.Memory());
-            outs.emplace_back(d, d + m.Size());
+            const std::vector<uint8_t> out(d, d + m.Size());
+            if (threads == 1)
+                first = out;
+            else
+                EXPECT_TRUE(out == first) << threads << " threads";
+        }
+        SetTIFFEncodeThreads(0);
+        auto back = ReadTiffBytes(first, true);
+        ASSERT_TRUE(back->Ok);
+        EXPECT_EQ(ToRGBA8(back->Bitmap), ToRGBA8(*bmp));
+        if (c.Alpha) {
+            ASSERT_TRUE(back->Alpha);
+            EXPECT_EQ(static_cast<const uint8_t*>(back->Alpha->GetScanLine(c.H - 1))[c.W - 1],
+                      static_cast<uint8_t>((c.W - 1) * 7 + c.H - 1));
         }
     }
     SetTIFFEncodeThreads(0);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(outs[i], outs[i + 3]) << i;
+}
+
+// A save stopped by its progress handler part-way ends cleanly on every thread count: the
+// abort flag is set, no strip after the stop goes out and the page gets no directory.
+TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
+    auto bmp = MakeImage(rs24RGB, 400, 600);
+    for (int32_t threads : {1, 8}) {
+        SetTIFFEncodeThreads(threads);
+        TIOParams p;
+        p.SetTIFF_Compression(TIOC::ioTIFF_ZIP);
+        p.SetTIFF_StripCount(600);
+        TMemoryStream m;
+        bool ab = false;
+        int32_t last = -1;
+        TProgressRec pr;
+        pr.Aborting = &ab;
+        pr.OnProgress = [&](TObject*, int32_t Percent) {
+            last = Percent;
+            if (Percent >= 30)
+                ab = true;
+        };
+        WriteTIFFStream(m, false, bmp.get(), pr, p);
+        EXPECT_TRUE(ab) << threads;
+        EXPECT_EQ(last, 30) << threads;
+        const auto* d = static_cast<const uint8_t*>(m.Memory());
+        EXPECT_FALSE(ReadTiffBytes(std::vector<uint8_t>(d, d + m.Size()))->Ok) << threads;
+    }
+    SetTIFFEncodeThreads(0);
 }
 
 TEST_F(TiffWriteTest, MetadataListedByExiftool) {
@@ -768,5 +848,213 @@ TEST_F(TiffWriteTest, ThroughTheIOComponent) {
     EXPECT_EQ(ToRGBA8(back->Bitmap), ToRGBA8(*bmp));
 }
 
-} // namespace
+// Old-style JPEG pages: one JPEG stream of the whole page, copied as it stands;
+// JPEGInterchangeFormat and its length cover it, the one strip is its scan. libtiff
+// (tiffinfo -D, tiff2rgba) reads them without error (it only warns that the compression is
+// deprecated) and with our reader's pixels; Pillow reads the colour pages the same; exiftool
+// lists the stream. Colour is written as YCbCr (libtiff takes RGB data for YCbCr), with
+// vertical chroma subsampling only for even heights (libtiff reads whole chroma rows).
+TEST_F(TiffWriteTest, OldStyleJPEGPages) {
+    if (!HaveLibtiffTools())
+        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+    struct Case {
+        const char* Name;
+        TRSPixelFormat Format;
+        TIOJPEGColorspace Space;
+        int32_t W, H;
+        int32_t WantPhotometric, WantSamples, WantSubH, WantSubV; // no subsampling tag: 0
+    };
+    const Case cases[] = {
+        {"YCbCr, even height", rs24RGB, TIOJPEGColorspace::ioJPEG_YCbCr, 48, 32, 6, 3, 2, 2},
+        {"YCbCr, odd size", rs24RGB, TIOJPEGColorspace::ioJPEG_YCbCr, 45, 31, 6, 3, 2, 1},
+        {"RGB asked", rs24RGB, TIOJPEGColorspace::ioJPEG_RGB, 48, 32, 6, 3, 2, 2},
+        {"grey asked", rs24RGB, TIOJPEGColorspace::ioJPEG_GRAYLEV, 45, 31, 1, 1, 0, 0},
+        {"grey bitmap", rs8g, TIOJPEGColorspace::ioJPEG_YCbCr, 40, 24, 1, 1, 0, 0},
+    };
+    TempDir dir;
+    const std::string exiftool = FindTool("exiftool");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto bmp = MakeImage(c.Format, c.W, c.H);
+        TIOParams p;
+        p.SetTIFF_Compression(TIOC::ioTIFF_OLDJPEG);
+        p.SetTIFF_JPEGColorSpace(c.Space);
+        p.SetTIFF_JPEGQuality(92);
+        const std::string path = WriteToFile(dir, "ojpeg.tif", bmp.get(), p);
+        EXPECT_EQ(p.TIFF_Compression(), TIOC::ioTIFF_OLDJPEG);
+        EXPECT_EQ(p.SamplesPerPixel(), c.WantSamples);
+        // The tags and the layout.
+        EXPECT_EQ(TagOf(path, 259), 6);
+        EXPECT_EQ(TagOf(path, 262), c.WantPhotometric);
+        EXPECT_EQ(TagOf(path, 277), c.WantSamples);
+        EXPECT_EQ(TagOf(path, 512), 1);
+        EXPECT_EQ(TagOf(path, 278), c.H);
+        EXPECT_EQ(TagOf(path, 530, 0), c.WantSubH ? c.WantSubH : -1);
+        EXPECT_EQ(TagOf(path, 530, 1), c.WantSubV ? c.WantSubV : -1);
+        const std::vector<uint8_t> file = FileBytes(path);
+        const int64_t j = TagOf(path, 513), len = TagOf(path, 514);
+        const int64_t strip = TagOf(path, 273), count = TagOf(path, 279);
+        ASSERT_GT(j, 0);
+        ASSERT_LE(j + len, int64_t(file.size()));
+        EXPECT_EQ(j % 2, 0);
+        EXPECT_EQ(file[size_t(j)], 0xFF);
+        EXPECT_EQ(file[size_t(j) + 1], 0xD8);
+        EXPECT_EQ(file[size_t(j + len) - 2], 0xFF);
+        EXPECT_EQ(file[size_t(j + len) - 1], 0xD9);
+        ASSERT_GT(strip, j);
+        EXPECT_EQ(strip + count, j + len) << "the strip ends with the stream";
+        EXPECT_EQ(file[size_t(strip)], 0xFF);
+        EXPECT_EQ(file[size_t(strip) + 1], 0xDA) << "the strip starts at the scan";
+        // libtiff.
+        const ToolView info = TiffInfo(dir, path);
+        EXPECT_EQ(info.rc, 0);
+        size_t lineStart = 0;
+        while (lineStart < info.err.size()) {
+            const size_t end = std::min(info.err.find('\n', lineStart), info.err.size());
+            EXPECT_NE(
+                info.err.substr(lineStart, end - lineStart).find("Deprecated and troublesome old-style JPEG"),
+                std::string::npos)
+                << info.err;
+            lineStart = end + 1;
+        }
+        auto back = ReadTiffBytes(file);
+        ASSERT_TRUE(back->Ok);
+        ASSERT_EQ(back->Bitmap.Width(), c.W);
+        ASSERT_EQ(back->Bitmap.Height(), c.H);
+        const std::vector<uint8_t> ours = ToRGBA8(back->Bitmap);
+        EXPECT_EQ(Tiff2RGBA(dir, path), ours);
+        if (c.WantPhotometric == 6) {
+            EXPECT_EQ(PillowRGBA(path), ours);
+        }
+        // Close to the source (JPEG at quality 92; the test image has sharp colour edges).
+        const std::vector<uint8_t> src = ToRGBA8(*bmp);
+        ASSERT_EQ(src.size(), ours.size());
+        double sum = 0;
+        for (size_t i = 0; i < src.size(); ++i)
+            if (c.WantSamples == 3 || i % 4 == 3) // grey of a colour source: alpha only
+                sum += std::abs(int(src[i]) - int(ours[i]));
+        EXPECT_LT(sum / double(src.size()), 6.0);
+        if (!exiftool.empty()) {
+            std::string out;
+            ASSERT_EQ(RunToolCapture({exiftool, "-G1", "-a", "-s", "-n", path}, out), 0);
+            for (const std::string& line :
+                 {std::string("[IFD0]          Compression                     : 6"),
+                  "[IFD0]          OtherImageStart                 : " + std::to_string(j),
+                  "[IFD0]          OtherImageLength                : " + std::to_string(len)})
+                EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        }
+    }
+    // Formats a JPEG stream does not hold are written uncompressed.
+    auto cmyk = MakeImage(rsCMYK);
+    TIOParams p;
+    p.SetTIFF_Compression(TIOC::ioTIFF_OLDJPEG);
+    const std::string path = WriteToFile(dir, "cmyk.tif", cmyk.get(), p);
+    EXPECT_EQ(TagOf(path, 259), 1);
+    EXPECT_EQ(TagOf(path, 513), -1);
+}
+
+// An old-style JPEG page inserted into a file and saved through the I/O component reads
+// back in our reader; deleting the page before it keeps it readable, also in libtiff.
+TEST_F(TiffWriteTest, OldStyleJPEGThroughTheIOComponentAndPageEdits) {
+    auto first = MakeImage(rs8g, 20, 10);
+    auto photo = MakeImage(rs24RGB, 33, 18);
+    TempDir dir;
+    const std::string path = dir.File("pages.tif");
+    {
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(first.get());
+        io.SaveToFile(path, 1);
+        ASSERT_FALSE(io.Aborting());
+    }
+    {
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(photo.get());
+        io.Params().SetTIFF_Compression(TIOC::ioTIFF_OLDJPEG);
+        io.Params().SetTIFF_ImageIndex(1);
+        ASSERT_EQ(io.InsertToFileTIFF(path), 2);
+    }
+    TRastrumIO io;
+    io.Params().SetImageIndex(1);
+    ASSERT_TRUE(io.LoadFromFile(path, 1));
+    EXPECT_EQ(io.Params().TIFF_Compression(), TIOC::ioTIFF_OLDJPEG);
+    const std::vector<uint8_t> ours = ToRGBA8(*io.RSBitmap());
+    ASSERT_EQ(ours.size(), size_t{33} * 18 * 4);
+    TFileStream f(path, fmOpenReadWrite);
+    ASSERT_EQ(DeleteTIFFPage(f, 0), 1);
+    f.SetPosition(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(f.Size()));
+    f.ReadBuffer(bytes.data(), f.Size());
+    auto back = ReadTiffBytes(bytes);
+    ASSERT_TRUE(back->Ok);
+    EXPECT_EQ(ToRGBA8(back->Bitmap), ours);
+    if (HaveLibtiffTools()) {
+        const std::string rebuilt = dir.File("rebuilt.tif");
+        WriteFileBytes(rebuilt, std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(Tiff2RGBA(dir, rebuilt), ours);
+    }
+}
+
+// The EXIF thumbnail is an old-style JPEG directory of the EXIF block (IFD1 with the JPEG
+// stream and its length, no strips): exiftool reads it as the thumbnail, byte for byte.
+TEST_F(TiffWriteTest, EXIFThumbnailIsAnOldStyleJPEGDirectory) {
+    const std::string exiftool = FindTool("exiftool");
+    if (exiftool.empty())
+        GTEST_SKIP() << "exiftool is missing";
+    TIOParams p;
+    p.SetEXIF_HasEXIFData(true);
+    p.SetEXIF_Make("Maker Co");
+    p.SetEXIF_Bitmap(MakeImage(rs24RGB, 40, 30));
+    TRSArrayOfByte exif;
+    SaveEXIFToBuffer(p, exif, true);
+    ASSERT_GT(exif.size(), 6u);
+    // The thumbnail directory.
+    TRSMemStream s(exif.data() + 6, int64_t(exif.size()) - 6);
+    TRSTIFFIFDReader r;
+    int32_t pages = 0;
+    ASSERT_TRUE(LoadTIFFIFDChain(s, pages, 1, r, false));
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(r.ReadInteger(259, 0, -1), 6);
+    const int64_t at = r.ReadInteger(513, 0, -1), len = r.ReadInteger(514, 0, -1);
+    ASSERT_GT(at, 0);
+    ASSERT_LE(6 + at + len, int64_t(exif.size()));
+    EXPECT_EQ(r.ReadInteger(273, 0, -1), -1);
+    const std::string thumb(exif.begin() + 6 + at, exif.begin() + 6 + at + len);
+    // In a JPEG file's APP1 segment.
+    auto bmp = MakeImage(rs24RGB, 16, 16);
+    TMemoryStream m;
+    TIOParams jp;
+    bool aborting = false;
+    TProgressRec pr;
+    pr.Aborting = &aborting;
+    WriteJPEGStream(m, *bmp, jp, pr);
+    const auto* jb = static_cast<const uint8_t*>(m.Memory());
+    std::string jpeg(jb, jb + 2);
+    jpeg += {char(0xFF), char(0xE1), char((exif.size() + 2) >> 8), char((exif.size() + 2) & 0xFF)};
+    jpeg.append(exif.begin(), exif.end());
+    jpeg.append(jb + 2, jb + m.Size());
+    TempDir dir;
+    const std::string file = dir.File("thumb.jpg");
+    WriteFileBytes(file, jpeg);
+    const std::string out = dir.File("thumb.out");
+    ASSERT_EQ(RunTool({exiftool, "-b", "-ThumbnailImage", file}, out), 0);
+    EXPECT_EQ(ReadFileBytes(out), thumb);
+    // Our reader takes the directory as an old-style JPEG page.
+    TMemoryStream t;
+    t.WriteBuffer(exif.data() + 6, int64_t(exif.size()) - 6);
+    t.SetPosition(0);
+    TRSBitmap page;
+    TIOParams tp;
+    tp.SetTIFF_ImageIndex(1);
+    std::unique_ptr<TRSMask> alpha;
+    int32_t numi = 0;
+    bool ab = false;
+    TProgressRec tpr;
+    tpr.Aborting = &ab;
+    ReadTIFFStream(t, page, numi, tp, tpr, false, alpha, true, true, true, true, nullptr);
+    EXPECT_FALSE(ab);
+    EXPECT_EQ(page.Width(), 40);
+    EXPECT_EQ(page.Height(), 30);
+}
+
+} // namespace tiffwrite_test
 } // namespace rs
