@@ -73,4 +73,29 @@ inline std::vector<uint8_t> Pixels(TRSBitmap& B, TRSMask* Mask = nullptr) {
     return v;
 }
 
+// Reads Data from memory into B (P's NativePixelFormat = Native) with Read(stream, bitmap,
+// params, progress), then again through a pipe handing out 7 bytes at a time, and fails when
+// the memory read runs past the data or the two reads differ. True when the read gave an
+// image.
+template <class TRead>
+bool ReadFromMemoryAndPipe(const uint8_t* Data, size_t Size, bool Native, TRead Read, TRSBitmap& B,
+                           TIOParams& P) {
+    TMemoryStream s;
+    FillStream(s, Data, Size);
+    P.SetNativePixelFormat(Native);
+    FuzzProgress pr;
+    Read(s, B, P, pr.Rec);
+    if (s.Position() > static_cast<int64_t>(Size))
+        Fail();
+    TRSBitmap piped;
+    TIOParams pp;
+    pp.SetNativePixelFormat(Native);
+    FuzzProgress ppr;
+    PipeStream pipe(Data, Size, 7);
+    Read(pipe, piped, pp, ppr.Rec);
+    if (ppr.Aborting != pr.Aborting || !SameRows(B, piped))
+        Fail();
+    return !pr.Aborting && !B.IsEmpty();
+}
+
 } // namespace rs::fuzz

@@ -43,25 +43,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     SetImagePixelBudget(int64_t{1} << 18);
     for (const bool native : {false, true}) {
-        TMemoryStream s;
-        FillStream(s, Data, Size);
         TRSBitmap b;
         TIOParams p;
-        p.SetNativePixelFormat(native);
-        FuzzProgress pr;
-        ReadPNGStream(s, b, p, pr.Rec, false);
-        if (s.Position() > static_cast<int64_t>(Size))
-            Fail();
-
-        TRSBitmap piped;
-        TIOParams pp;
-        pp.SetNativePixelFormat(native);
-        FuzzProgress ppr;
-        PipeStream pipe(Data, Size, 7);
-        ReadPNGStream(pipe, piped, pp, ppr.Rec, false);
-        if (ppr.Aborting != pr.Aborting || !SameRows(b, piped))
-            Fail();
-        if (pr.Aborting || b.IsEmpty())
+        const auto read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& R) {
+            ReadPNGStream(S, B, P, R, false);
+        };
+        if (!ReadFromMemoryAndPipe(Data, Size, native, read, b, p))
             continue;
 
         // Written in the layout it was read in, with its transparency, and read back.

@@ -21,25 +21,12 @@ using namespace rs::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     SetImagePixelBudget(int64_t{1} << 18);
     for (const bool native : {false, true}) {
-        TMemoryStream s;
-        FillStream(s, Data, Size);
         TRSBitmap b;
         TIOParams p;
-        p.SetNativePixelFormat(native);
-        FuzzProgress pr;
-        ReadPXMStream(s, b, p, pr.Rec, false);
-        if (s.Position() > static_cast<int64_t>(Size))
-            Fail();
-
-        TRSBitmap piped;
-        TIOParams pp;
-        pp.SetNativePixelFormat(native);
-        FuzzProgress ppr;
-        PipeStream pipe(Data, Size, 7);
-        ReadPXMStream(pipe, piped, pp, ppr.Rec, false);
-        if (ppr.Aborting != pr.Aborting || !SameRows(b, piped))
-            Fail();
-        if (pr.Aborting || b.IsEmpty())
+        const auto read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& R) {
+            ReadPXMStream(S, B, P, R, false);
+        };
+        if (!ReadFromMemoryAndPipe(Data, Size, native, read, b, p))
             continue;
 
         // Written in the layout it was read in (16-bit grey goes out as such), read back.

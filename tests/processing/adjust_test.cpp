@@ -34,30 +34,8 @@ using enum TRSPixelFormat;
 using test::Rgb;
 
 // The photo, read from its JPEG and carried once through a PNG file (what the checks compare).
-class AdjustPhoto : public ::testing::Test {
+class AdjustPhoto : public test::TProcPhotoTest {
   protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        TRastrumIO io;
-        io.SetAttachedRSBitmap(&photo);
-        ASSERT_TRUE(io.LoadFromFile(std::string(RS_TEST_DATA) + "/processing/photo_testorig.jpg", 0));
-        ASSERT_EQ(photo.PixelFormat(), rs24RGB);
-        photo = RoundTrip(photo, "orig.png");
-    }
-    TRSBitmap RoundTrip(TRSBitmap& B, const std::string& Name) {
-        const std::string file = tmp.File(Name);
-        {
-            TRastrumIO io;
-            io.SetAttachedRSBitmap(&B);
-            io.SaveToFile(file, 0);
-        }
-        TRSBitmap back;
-        TRastrumIO io;
-        io.SetAttachedRSBitmap(&back);
-        EXPECT_TRUE(io.LoadFromFile(file, 0)) << file;
-        return back;
-    }
     // Op applied through the component, the result saved and read back.
     TRSBitmap Apply(const std::function<void(TRastrumProc&)>& Op, const std::string& Name) {
         TRSBitmap work;
@@ -70,9 +48,6 @@ class AdjustPhoto : public ::testing::Test {
         }
         return RoundTrip(work, Name);
     }
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    test::TempDir tmp;
-    TRSBitmap photo;
 };
 
 TEST_F(AdjustPhoto, IdentitySettingsLeaveThePhotoAlone) {

@@ -52,40 +52,14 @@ int32_t RunOn(TRSBitmap& B, const std::function<void(TRastrumProc&)>& Op) {
     return proc.UndoCount();
 }
 
-class Colour2Photo : public ::testing::Test {
+class Colour2Photo : public test::TProcPhotoTest {
   protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        ASSERT_TRUE(Load(std::string(RS_TEST_DATA) + "/processing/photo_testorig.jpg", photo));
-        ASSERT_EQ(photo.PixelFormat(), rs24RGB);
-        photo = RoundTrip(photo, "orig.png");
-    }
-    static bool Load(const std::string& File, TRSBitmap& B) {
-        TRastrumIO io;
-        io.SetAttachedRSBitmap(&B);
-        return io.LoadFromFile(File, 0);
-    }
-    TRSBitmap RoundTrip(TRSBitmap& B, const std::string& Name) {
-        const std::string file = tmp.File(Name);
-        {
-            TRastrumIO io;
-            io.SetAttachedRSBitmap(&B);
-            io.SaveToFile(file, 0);
-        }
-        TRSBitmap back;
-        EXPECT_TRUE(Load(file, back)) << file;
-        return back;
-    }
     TRSBitmap Apply(const std::function<void(TRastrumProc&)>& Op, const std::string& Name) {
         TRSBitmap work;
         work.Assign(&photo);
         RunOn(work, Op);
         return RoundTrip(work, Name);
     }
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    test::TempDir tmp;
-    TRSBitmap photo;
 };
 
 TEST_F(Colour2Photo, IdentitySettingsLeaveASavedPhotoAlone) {

@@ -911,35 +911,7 @@ TEST(EnhanceProc, SelectionAbortAndOtherFormats) {
 // ---------------------------------------------------------------------------
 // A real photo through saved PNG files.
 
-class EnhancePhoto : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        ASSERT_TRUE(Load(std::string(RS_TEST_DATA) + "/processing/photo_testorig.jpg", photo));
-        ASSERT_EQ(photo.PixelFormat(), rs24RGB);
-        photo = RoundTrip(photo, "orig.png");
-    }
-    static bool Load(const std::string& File, TRSBitmap& B) {
-        TRastrumIO io;
-        io.SetAttachedRSBitmap(&B);
-        return io.LoadFromFile(File, 0);
-    }
-    TRSBitmap RoundTrip(TRSBitmap& B, const std::string& Name) {
-        const std::string file = tmp.File(Name);
-        {
-            TRastrumIO io;
-            io.SetAttachedRSBitmap(&B);
-            io.SaveToFile(file, 0);
-        }
-        TRSBitmap back;
-        EXPECT_TRUE(Load(file, back)) << file;
-        return back;
-    }
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    test::TempDir tmp;
-    TRSBitmap photo;
-};
+class EnhancePhoto : public test::TProcPhotoTest {};
 
 TEST_F(EnhancePhoto, EnhancementsSurviveSavingAndLiftAFlatPhoto) {
     // The photo squeezed into levels 96 .. 159: each enhancement spreads it again.

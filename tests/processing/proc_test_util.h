@@ -14,11 +14,15 @@
 
 #include "bitmap_test_util.h"
 #include "component.h"
+#include "rastrumio.h"
 #include "rastrumproc.h"
+#include "rscodecs_register.h"
 #include "rsmask.h"
 #include "rsprocview.h"
+#include "rsstartup.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
+#include "temp_dir.h"
 
 namespace rs::test {
 
@@ -181,6 +185,39 @@ inline bool WritePPM(TRSBitmap& B, const std::string& Path) {
 // Format conversion is installed by the bitmap unit's start; these tests install it alone.
 struct TConversionInstalled {
     TConversionInstalled() { InstallPixelFormatConversion(); }
+};
+
+// The test photo, read from its JPEG and carried once through a PNG file (what the checks
+// compare), with the codecs started and a folder for further round trips.
+class TProcPhotoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterCodecsUnits();
+        started = std::make_unique<TRSStaticUnitsScope>();
+        ASSERT_TRUE(Load(std::string(RS_TEST_DATA) + "/processing/photo_testorig.jpg", photo));
+        ASSERT_EQ(photo.PixelFormat(), TRSPixelFormat::rs24RGB);
+        photo = RoundTrip(photo, "orig.png");
+    }
+    static bool Load(const std::string& File, TRSBitmap& B) {
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&B);
+        return io.LoadFromFile(File, 0);
+    }
+    // B saved as the PNG file Name of the folder and read back.
+    TRSBitmap RoundTrip(TRSBitmap& B, const std::string& Name) {
+        const std::string file = tmp.File(Name);
+        {
+            TRastrumIO io;
+            io.SetAttachedRSBitmap(&B);
+            io.SaveToFile(file, 0);
+        }
+        TRSBitmap back;
+        EXPECT_TRUE(Load(file, back)) << file;
+        return back;
+    }
+    std::unique_ptr<TRSStaticUnitsScope> started;
+    TempDir tmp;
+    TRSBitmap photo;
 };
 
 } // namespace rs::test
