@@ -12,34 +12,14 @@
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rssettings.h"
+#include "tbitmap_pixels.h"
 
 namespace rs {
 namespace canvastext_test {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
-
-Rgb PixelAt(TBitmap& bmp, int32_t x, int32_t y) {
-    const uint8_t* p = bmp.ScanLine(y) + x * 3;
-    return Rgb{p[2], p[1], p[0]};
-}
-
-// Bounding box (exclusive right and bottom) of the pixels that match; empty when none.
-TRect InkBox(TBitmap& bmp, const std::function<bool(Rgb)>& match) {
-    TRect r{bmp.Width(), bmp.Height(), 0, 0};
-    for (int32_t y = 0; y < bmp.Height(); ++y)
-        for (int32_t x = 0; x < bmp.Width(); ++x)
-            if (match(PixelAt(bmp, x, y))) {
-                r.Left = std::min(r.Left, x);
-                r.Top = std::min(r.Top, y);
-                r.Right = std::max(r.Right, x + 1);
-                r.Bottom = std::max(r.Bottom, y + 1);
-            }
-    if (r.Right == 0)
-        r = TRect{0, 0, 0, 0};
-    return r;
-}
+using test::InkBox;
+using test::PixelAt;
+using test::Rgb;
 
 bool Dark(Rgb c) {
     return c.r < 128 && c.g < 128 && c.b < 128;

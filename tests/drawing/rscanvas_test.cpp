@@ -14,6 +14,7 @@
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rssettings.h"
+#include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -675,17 +676,6 @@ void DrawScene(TRSCanvas& c) {
 constexpr int kSceneW = 400, kSceneH = 300;
 
 // Writes the bitmap as a binary PPM.
-void WritePPM(const TBitmap& b, const std::string& file) {
-    std::ofstream out(file, std::ios::binary);
-    out << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
-            const uint8_t* p = b.ScanLine(y) + x * 3;
-            const char rgb[3] = {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0])};
-            out.write(rgb, 3);
-        }
-}
-
 TEST_F(CanvasTest, GoldenScene) {
     TBitmap bmp(kSceneW, kSceneH);
     Clear(bmp);
@@ -700,7 +690,7 @@ TEST_F(CanvasTest, GoldenScene) {
         GTEST_SKIP() << "python3 with Pillow and numpy is needed to compare with the golden PNG";
     test::TempDir dir;
     const std::string ppm = dir.File("scene.ppm");
-    WritePPM(bmp, ppm);
+    test::WriteTBitmapPPM(bmp, ppm);
     if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
         ASSERT_EQ(
             test::RunTool({python, "-c",

@@ -1,0 +1,50 @@
+#pragma once
+// Comparison of a drawing with a committed golden PNG through Pillow (an independent
+// reader): the test fails when python3 with Pillow and numpy is missing. RS_UPDATE_GOLDEN=1
+// writes the drawing as the new golden first (look at it before committing it).
+//
+// Tolerance: the two pictures have the same size and at most MaxBadFraction of their pixels
+// differ by more than MaxChannelDiff in any channel (antialiased edges and glyph hinting may
+// move by a level or two between library versions; a wrong shape or a missing text does not
+// pass).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "graphics.h"
+#include "tbitmap_pixels.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs::test {
+
+// Compares the 24-bit bitmap with RS_TEST_DATA/<Golden>.
+inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, int MaxChannelDiff = 24,
+                                double MaxBadFraction = 0.005) {
+    const std::string golden = std::string(RS_TEST_DATA) + "/" + Golden;
+    const std::string python = FindPython("PIL.Image, numpy");
+    ASSERT_FALSE(python.empty()) << "python3 with Pillow and numpy (scripts/deps.txt) is needed";
+    TempDir dir;
+    const std::string ppm = dir.File("drawn.ppm");
+    WriteTBitmapPPM(Bmp, ppm);
+    if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
+        ASSERT_EQ(RunTool({python, "-c",
+                           "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
+                           ppm, golden}),
+                  0);
+    }
+    const char* script = "import sys, numpy as np\n"
+                         "from PIL import Image\n"
+                         "a = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
+                         "b = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+                         "if a.shape != b.shape: print('shape', a.shape, b.shape); sys.exit(2)\n"
+                         "bad = (np.abs(a - b).max(axis=2) > int(sys.argv[3])).mean()\n"
+                         "print(bad)\n";
+    std::string out;
+    ASSERT_EQ(RunToolCapture({python, "-c", script, ppm, golden, std::to_string(MaxChannelDiff)}, out), 0)
+        << Golden << ": " << out;
+    EXPECT_LE(std::atof(out.c_str()), MaxBadFraction) << Golden << ": fraction of differing pixels " << out;
+}
+
+} // namespace rs::test
