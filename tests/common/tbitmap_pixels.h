@@ -11,21 +11,21 @@
 
 namespace rs::test {
 
-struct Rgb {
+struct InkRgb {
     uint8_t r, g, b;
 };
 
-inline Rgb PixelAt(const TBitmap& bmp, int32_t x, int32_t y) {
+inline InkRgb InkPixel(const TBitmap& bmp, int32_t x, int32_t y) {
     const uint8_t* p = bmp.ScanLine(y) + x * 3;
-    return Rgb{p[2], p[1], p[0]};
+    return InkRgb{p[2], p[1], p[0]};
 }
 
 // Bounding box (exclusive right and bottom) of the pixels that match; (0, 0, 0, 0) when none.
-inline TRect InkBox(const TBitmap& bmp, const std::function<bool(Rgb)>& match) {
+inline TRect InkBox(const TBitmap& bmp, const std::function<bool(InkRgb)>& match) {
     TRect r{bmp.Width(), bmp.Height(), 0, 0};
     for (int32_t y = 0; y < bmp.Height(); ++y)
         for (int32_t x = 0; x < bmp.Width(); ++x)
-            if (match(PixelAt(bmp, x, y))) {
+            if (match(InkPixel(bmp, x, y))) {
                 r.Left = std::min(r.Left, x);
                 r.Top = std::min(r.Top, y);
                 r.Right = std::max(r.Right, x + 1);

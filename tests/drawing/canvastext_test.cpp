@@ -18,8 +18,11 @@ namespace rs {
 namespace canvastext_test {
 
 using test::InkBox;
-using test::PixelAt;
-using test::Rgb;
+using Rgb = test::InkRgb;
+
+Rgb PixelAt(const TBitmap& bmp, int32_t x, int32_t y) {
+    return test::InkPixel(bmp, x, y);
+}
 
 bool Dark(Rgb c) {
     return c.r < 128 && c.g < 128 && c.b < 128;

@@ -19,7 +19,7 @@ namespace rs {
 namespace layer_draw_test {
 
 using test::InkBox;
-using test::Rgb;
+using Rgb = test::InkRgb;
 
 bool Dark(Rgb c) {
     return c.r < 100 && c.g < 100 && c.b < 100;
