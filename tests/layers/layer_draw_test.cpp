@@ -140,6 +140,18 @@ TEST_F(LayerDraw, ShrinkStopsAtMagnitudeEight) {
     canvas_->Font()->SetHeight(h - 1);
     EXPECT_GT(Measure("Shrinking text") + 4, 100) << "one step larger does not fit";
 
+    // A line label above its line (angle 0) moves down by the height it lost.
+    canvas_->Font()->SetHeight(-20);
+    const int32_t h20 = canvas_->MeasureText("Shrinking text", TRect{0, 0, 10000, 10000}, 0).cy;
+    canvas_->Font()->SetHeight(h);
+    const int32_t hShrunk = canvas_->MeasureText("Shrinking text", TRect{0, 0, 10000, 10000}, 0).cy;
+    auto above = p;
+    above.LabelSide = 1;
+    EXPECT_EQ(Draw(10, 10, 110, 60, above).TextRect.Top, 10 + (h20 - hShrunk));
+    auto below = p;
+    below.LabelSide = 2;
+    EXPECT_EQ(Draw(10, 10, 110, 60, below).TextRect.Top, 10 - (h20 - hShrunk));
+
     // A box too small for any height from 20 down to 8: the text is dropped at 7.
     const TRSLayerTextResult tiny = Draw(10, 10, 30, 60, p);
     EXPECT_EQ(tiny.ShownText, "");
