@@ -341,6 +341,61 @@ TEST_F(LayerDraw, CurvedLineEndsFollowTheArcTangent) {
 }
 
 // ---------------------------------------------------------------------------
+// Odd arguments: nothing crashes, layouts stay sane.
+
+TEST_F(LayerDraw, OddArgumentsAreHarmless) {
+    // Empty text, empty and reversed boxes, every mode.
+    for (int32_t mode = 0; mode < 4; ++mode)
+        for (const TRect& box : {TRect{10, 10, 10, 10}, TRect{50, 50, 10, 10}, TRect{0, 0, 5, 5}}) {
+            auto p = Params("");
+            p.Mode = mode;
+            p.Box.FillColor = clYellow;
+            p.BorderShape = TRSShape::rssStar5;
+            EXPECT_NO_THROW(Draw(box.Left, box.Top, box.Right, box.Bottom, p));
+        }
+    // A turned border of a fixed ratio, word wrap and a text angle of 90.
+    auto p = Params("Word wrapped text in a box");
+    p.WordWrap = true;
+    p.Alignment = TRSAlignment::rsjCenter;
+    p.Layout = TRSLayout::rslCenter;
+    p.AspectRatio = 1.5;
+    p.BorderRotate = 30;
+    p.Box.BorderColor = clBlack;
+    p.Box.BorderWidth = 2;
+    p.BorderShape = TRSShape::rssDiamond;
+    TRSLayerTextResult r = Draw(20, 20, 220, 180, p);
+    EXPECT_EQ(r.ShownText, p.Text);
+    auto v = Params("Upwards");
+    v.TextAngle = 90;
+    r = Draw(20, 20, 80, 180, v);
+    EXPECT_EQ(r.ShownText, "Upwards");
+    // A line of no length, a curved line, an angle with too few points.
+    TRSLineLayerParams lp;
+    lp.LabelText = "L";
+    lp.LabelFont = &font_;
+    lp.StartShape = TRSLineEndShape::rsesDot;
+    lp.Curve = 0.5;
+    TDPointArrayRec drawn, cache;
+    TRSLineLayerResult lo;
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        lp.Mode = mode;
+        EXPECT_NO_THROW(
+            DrawLineLayerContent(*canvas_, 0, 0, TPoint{40, 40}, TPoint{40, 40}, lp, drawn, cache, lo));
+        EXPECT_NO_THROW(
+            DrawLineLayerContent(*canvas_, 0, 0, TPoint{40, 40}, TPoint{240, 90}, lp, drawn, cache, lo));
+        EXPECT_LE(lo.Bounds.Left, 40);
+        EXPECT_GE(lo.Bounds.Right, 240);
+    }
+    TRSAngleLayerParams ap;
+    ap.Font = &font_;
+    TRSAngleLayerResult ao;
+    const std::array<TPoint, 3> cut{TPoint{10, 10}, TPoint{-1000000, 0}, TPoint{50, 50}};
+    DrawAngleLayerContent(*canvas_, cut, ap, drawn, ao);
+    EXPECT_EQ(drawn.PtCount, 1);
+    EXPECT_EQ(ao.LabelText, "");
+}
+
+// ---------------------------------------------------------------------------
 // Rulers and records
 
 TEST(LayerRulers, LengthsAreasAndText) {
