@@ -495,5 +495,57 @@ TEST_F(LayerDraw, GoldenOutlineAndGradientTextAt30Degrees) {
     test::ExpectMatchesGolden(*bmp_, "layers/text_outline_gradient_30.png");
 }
 
+// Golden: line layers (straight and curved, end shapes, labels along, at the start and at the
+// end, a ruler label) and angle layers (normal and small-only).
+TEST_F(LayerDraw, GoldenLinesAndAngles) {
+    NewBitmap(420, 300);
+    font_.SetHeight(-14);
+    TDPointArrayRec drawn, cache;
+    TRSLineLayerResult lo;
+    TRSLineLayerParams a;
+    a.LineColor = clNavy;
+    a.LineWidth = 2;
+    a.StartShape = TRSLineEndShape::rsesArrow;
+    a.EndShape = TRSLineEndShape::rsesCircle;
+    a.ShapeSize = 16;
+    a.ShapeFillColor = clYellow;
+    a.LabelText = "Above";
+    a.LabelFont = &font_;
+    a.LabelPosition = TRSLineLabelPos::rslpAutoAbove;
+    DrawLineLayerContent(*canvas_, 0, 0, TPoint{20, 60}, TPoint{200, 20}, a, drawn, cache, lo);
+    TRSLineLayerParams b = a;
+    b.StartShape = TRSLineEndShape::rsesDiamond;
+    b.EndShape = TRSLineEndShape::rsesBar;
+    b.Curve = 1.5;
+    b.LabelText = "End";
+    b.LabelPosition = TRSLineLabelPos::rslpAtEnd;
+    b.LabelBox.BorderColor = clRed;
+    b.LabelBox.BorderWidth = 1;
+    DrawLineLayerContent(*canvas_, 0, 0, TPoint{30, 130}, TPoint{190, 130}, b, drawn, cache, lo);
+    TRSLineLayerParams c = a;
+    c.StartShape = TRSLineEndShape::rsesArrow2;
+    c.EndShape = TRSLineEndShape::rsesReverseArrow;
+    c.RulerLabel = true;
+    c.LabelPosition = TRSLineLabelPos::rslpBelow;
+    DrawLineLayerContent(*canvas_, 0, 0, TPoint{30, 250}, TPoint{200, 190}, c, drawn, cache, lo);
+
+    TRSAngleLayerParams p;
+    p.Font = &font_;
+    p.LineColor = clGreen;
+    p.LineWidth = 2;
+    TRSAngleLayerResult ao;
+    p.Angle = 270; // first arm straight up, second to the right: 270 counter-clockwise
+    const std::array<TPoint, 3> pts{TPoint{260, 20}, TPoint{260, 120}, TPoint{390, 120}};
+    DrawAngleLayerContent(*canvas_, pts, p, drawn, ao);
+    p.Angle = 200;
+    p.AngleMode = TRSAngleMode::rsaSmallOnly;
+    p.LineColor = clMaroon;
+    // First arm to the right, the second 200 degrees counter-clockwise from it (down and
+    // left): the small side, 160 degrees, is shown below the vertex.
+    const std::array<TPoint, 3> pts2{TPoint{400, 220}, TPoint{300, 220}, TPoint{206, 254}};
+    DrawAngleLayerContent(*canvas_, pts2, p, drawn, ao);
+    test::ExpectMatchesGolden(*bmp_, "layers/lines_angles.png");
+}
+
 } // namespace layer_draw_test
 } // namespace rs
