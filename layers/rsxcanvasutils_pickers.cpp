@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controls.h"
 #include "graphics.h"
 #include "imglist.h"
 #include "rsgdiplus.h"
@@ -170,6 +171,31 @@ void DrawImageListItem(TCanvas& Canvas, const TRect& Rect, bool Enabled, const s
     } else {
         DrawCaption(Canvas, Rect, Rect.Left + 4, Text, Enabled);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Combo boxes
+
+void AdjustComboItemHeight(TComboBox& ComboBox) {
+    if (ComboBox.Style() != TComboBoxStyle::csOwnerDrawFixed)
+        return;
+    try {
+        TBitmap probe(1, 1, TPixelFormat::pf24bit);
+        probe.Canvas()->Font().Assign(ComboBox.Font());
+        TTextMetric tm;
+        if (!probe.Canvas()->GetTextMetrics(tm))
+            return;
+        const int32_t need = tm.tmHeight + 2 * GetGlobalSettings()->BorderY();
+        if (ComboBox.ItemHeight() < need)
+            ComboBox.SetItemHeight(need);
+    } catch (const std::exception&) {
+        // A box that cannot be measured keeps its height.
+    }
+}
+
+void PadComboItems(TComboBox& ComboBox, int32_t Count) {
+    while (ComboBox.ItemCount() < Count)
+        ComboBox.AddItem("");
 }
 
 // ---------------------------------------------------------------------------

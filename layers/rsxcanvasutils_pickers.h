@@ -21,6 +21,7 @@ namespace rs {
 
 class TBitmap;
 class TCanvas;
+class TComboBox;
 class TCustomImageList;
 class TObject;
 class TRSBitmap;
@@ -43,6 +44,13 @@ void DrawLineEndShapeItem(TCanvas& Canvas, const TRect& Rect, bool Enabled, TRSL
 // "..." to the room left; without list or with a negative index the caption alone.
 void DrawImageListItem(TCanvas& Canvas, const TRect& Rect, bool Enabled, const std::string& Text,
                        const TCustomImageList* ImageList, int32_t ImageIndex);
+
+// Raises the item height of an csOwnerDrawFixed combo box to at least its font's text height
+// plus twice the border height (the settings' BorderY); other styles are left alone and
+// errors are ignored.
+void AdjustComboItemHeight(TComboBox& ComboBox);
+// Adds empty entries until the box holds Count; never removes any.
+void PadComboItems(TComboBox& ComboBox, int32_t Count);
 
 // Repeats the picture from (0, 0) over Width x Height; nothing for a missing or empty one.
 void TileBitmap(TCanvas& Canvas, int32_t Width, int32_t Height, TBitmap* Bitmap);

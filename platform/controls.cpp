@@ -1,8 +1,10 @@
 // Window controls over Qt widgets: bounds, visibility, resolution, and the key and
 // context-menu glue that turns Qt events into the class library's events.
 #include "controls.h"
+#include "graphics.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -697,6 +699,70 @@ bool TEdit::CanUndo() const {
 void TEdit::Undo() {
     if (QLineEdit* e = Line(Impl()))
         e->undo();
+}
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+namespace {
+QComboBox* NewComboBox() {
+    EnsureGuiApplication();
+    auto* c = new QComboBox();
+    c->setEditable(true); // csDropDown
+    return c;
+}
+
+QComboBox* Combo(const TWidgetImpl& I) {
+    return qobject_cast<QComboBox*>(I.Widget.data());
+}
+} // namespace
+
+TComboBox::TComboBox(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewComboBox())), fFont(std::make_unique<TFont>()) {}
+
+TComboBox::~TComboBox() = default;
+
+void TComboBox::SetStyle(TComboBoxStyle V) {
+    fStyle = V;
+    if (QComboBox* c = Combo(Impl()))
+        c->setEditable(V == TComboBoxStyle::csDropDown || V == TComboBoxStyle::csSimple);
+}
+
+void TComboBox::SetItemHeight(int32_t V) {
+    if (V >= 1)
+        fItemHeight = V;
+}
+
+int32_t TComboBox::ItemCount() const {
+    QComboBox* c = Combo(Impl());
+    return c ? c->count() : 0;
+}
+
+std::string TComboBox::Item(int32_t Index) const {
+    QComboBox* c = Combo(Impl());
+    if (!c || Index < 0 || Index >= c->count())
+        return {};
+    return c->itemText(Index).toStdString();
+}
+
+void TComboBox::AddItem(const std::string& Text) {
+    if (QComboBox* c = Combo(Impl()))
+        c->addItem(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
+}
+
+void TComboBox::ClearItems() {
+    if (QComboBox* c = Combo(Impl()))
+        c->clear();
+}
+
+int32_t TComboBox::ItemIndex() const {
+    QComboBox* c = Combo(Impl());
+    return c ? c->currentIndex() : -1;
+}
+
+void TComboBox::SetItemIndex(int32_t V) {
+    if (QComboBox* c = Combo(Impl()))
+        c->setCurrentIndex(V >= 0 && V < c->count() ? V : -1);
 }
 
 } // namespace rs

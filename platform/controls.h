@@ -22,6 +22,7 @@
 namespace rs {
 
 class TWinControl;
+class TFont;
 class TPopupMenu;
 
 using TKeyEvent = std::function<void(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift)>;
@@ -168,6 +169,43 @@ class TEdit : public TWinControl {
     void Undo();
 
     std::function<void(TObject* Sender)> OnChange;
+};
+
+// Styles of a combo box (the class library's order).
+enum class TComboBoxStyle : uint8_t {
+    csDropDown,
+    csSimple,
+    csDropDownList,
+    csOwnerDrawFixed,
+    csOwnerDrawVariable
+};
+
+// A combo box over a Qt combo box: the entries as UTF-8 texts, the style (csDropDown and
+// csSimple are editable), the item height the owner-drawn styles draw their entries at and
+// the font the entries are drawn with.
+class TComboBox : public TWinControl {
+  public:
+    explicit TComboBox(TComponent* AOwner = nullptr);
+    ~TComboBox() override;
+
+    TComboBoxStyle Style() const { return fStyle; }
+    void SetStyle(TComboBoxStyle V);
+    int32_t ItemHeight() const { return fItemHeight; }
+    void SetItemHeight(int32_t V); // values below 1 are ignored
+    TFont& Font() { return *fFont; }
+    const TFont& Font() const { return *fFont; }
+
+    int32_t ItemCount() const;
+    std::string Item(int32_t Index) const; // "" outside the list
+    void AddItem(const std::string& Text);
+    void ClearItems();
+    int32_t ItemIndex() const; // -1: none
+    void SetItemIndex(int32_t V);
+
+  private:
+    TComboBoxStyle fStyle = TComboBoxStyle::csDropDown;
+    int32_t fItemHeight = 16;
+    std::unique_ptr<TFont> fFont;
 };
 
 } // namespace rs

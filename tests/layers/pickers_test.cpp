@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls.h"
 #include "file_util.h"
 #include "golden_png.h"
 #include "graphics.h"
@@ -157,6 +158,35 @@ TEST_F(Pickers, TilingRepeatsThePictureAndSkipsAnEmptyOne) {
               (TRect{0, 0, 25, 25}));
     EXPECT_EQ(test::InkBox(target, [](test::InkRgb c) { return c.b == 255 && c.r == 0; }),
               (TRect{0, 0, 21, 21}));
+}
+
+TEST(PickerCombos, ItemHeightGrowsForOwnerDrawnBoxesOnlyAndPaddingNeverRemoves) {
+    TComboBox box;
+    box.Font().SetName("DejaVu Sans");
+    box.Font().SetHeight(-20);
+    box.SetItemHeight(10);
+    AdjustComboItemHeight(box); // csDropDown: left alone
+    EXPECT_EQ(box.ItemHeight(), 10);
+    box.SetStyle(TComboBoxStyle::csOwnerDrawFixed);
+    AdjustComboItemHeight(box);
+    TBitmap probe(1, 1, TPixelFormat::pf24bit);
+    probe.Canvas()->Font().Assign(box.Font());
+    TTextMetric tm;
+    ASSERT_TRUE(probe.Canvas()->GetTextMetrics(tm));
+    EXPECT_EQ(box.ItemHeight(), tm.tmHeight + 2 * GetGlobalSettings()->BorderY());
+    box.SetItemHeight(60);
+    AdjustComboItemHeight(box);
+    EXPECT_EQ(box.ItemHeight(), 60) << "a larger height stays";
+
+    box.AddItem("a");
+    box.AddItem("b");
+    box.AddItem("c");
+    PadComboItems(box, 2);
+    EXPECT_EQ(box.ItemCount(), 3);
+    PadComboItems(box, 5);
+    EXPECT_EQ(box.ItemCount(), 5);
+    EXPECT_EQ(box.Item(0), "a");
+    EXPECT_EQ(box.Item(4), "");
 }
 
 // Every kind of entry, enabled and disabled, in one golden picture.
