@@ -160,6 +160,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     IOParams.SetDpiX(PpmToDpi(H.XPelsPerMeter, settings->DefaultDPIX()));
     IOParams.SetDpiY(PpmToDpi(H.YPelsPerMeter, settings->DefaultDPIY()));
     // Masks and colour table.
+    const int64_t tableStart = consumed + H.MaskBytes;
     const uint64_t tableBytes = DIBTableBytes(H);
     if (limit >= 0 && tableBytes > static_cast<uint64_t>(std::max<int64_t>(limit - consumed, 0)))
         return fail();
@@ -171,6 +172,26 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
             return fail();
     }
     consumed += static_cast<int64_t>(tableBytes);
+    // Where the rows start. The offset is followed when it lies past the table. One inside
+    // the colour table ends a short table (OS/2 files state their table's length so); the
+    // entries from there on are no colours. But when the bytes after the whole table are
+    // exactly the stored rows, the offset left the table out and the rows follow the table,
+    // as they do for an offset inside the headers, where they cannot be.
+    int64_t pixelStart = consumed;
+    if (bfOffBits != 0 && int64_t{bfOffBits} > consumed) {
+        pixelStart = bfOffBits;
+    } else if (int64_t{bfOffBits} > tableStart && int64_t{bfOffBits} < consumed) {
+        int64_t rowBytes = 0;
+        const bool rowsFollowTable = !IsDIBRLE(H) && limit >= 0 &&
+                                     CheckedMulSize(DIBStoredRowLength(H), H.Height, rowBytes) &&
+                                     limit - consumed == rowBytes;
+        if (!rowsFollowTable) {
+            pixelStart = bfOffBits;
+            H.PaletteEntries = std::min<int32_t>(
+                H.PaletteEntries, static_cast<int32_t>((pixelStart - tableStart) / H.TableEntrySize));
+            std::fill(H.Palette.begin() + H.PaletteEntries, H.Palette.end(), TRGB{});
+        }
+    }
     if (H.BitCount <= 8 && H.PaletteEntries > 0)
         IOParams.InitColorMap(H.PaletteEntries, H.Palette.data());
     IOParams.SetImageCount(1);
@@ -197,17 +218,16 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
         break;
     }
     // The pixel data.
-    if (bfOffBits != 0 && int64_t{bfOffBits} != consumed) {
-        if (limit >= 0 && int64_t{bfOffBits} > limit)
+    if (pixelStart > consumed) {
+        if (limit >= 0 && pixelStart > limit)
             return fail(); // beyond the end of the data
-        if (int64_t{bfOffBits} > consumed) {
-            if (!SkipBytes(Stream, int64_t{bfOffBits} - consumed))
-                return fail();
-        } else if (Stream.Seek(start + bfOffBits, TSeekOrigin::soBeginning) != start + bfOffBits) {
+        if (!SkipBytes(Stream, pixelStart - consumed))
             return fail();
-        }
-        consumed = bfOffBits;
+    } else if (pixelStart < consumed &&
+               Stream.Seek(start + pixelStart, TSeekOrigin::soBeginning) != start + pixelStart) {
+        return fail();
     }
+    consumed = pixelStart;
     if (Preview)
         return;
     const int64_t dataLeft = limit >= 0 ? limit - consumed : -1;

@@ -9,7 +9,9 @@
 // Files whose compression is not decoded here (JPEG or PNG inside, OS/2 Huffman and RLE24,
 // unknown codes), impossible headers and truncated pixel data fail with the abort flag;
 // nothing is allocated before the header has been checked against the bytes the stream
-// holds (CheckImageHeader).
+// holds (CheckImageHeader). A pixel offset inside the colour table ends a short table
+// (the rows start there) unless the bytes after the whole table are exactly the stored
+// rows; then, and for an offset inside the headers, the rows start after the table.
 //
 // Writing gives 1, 4, 8, 24 or 32 bits per pixel, uncompressed or RLE4/RLE8, after a 12-,
 // 40- or 64-byte header. The caller's bitmap is never changed.

@@ -528,6 +528,10 @@ void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
         (W != bw && bw != 0 && bw < 2048 && bh < 2048)) {
         width = bw;
         height = bh / 2;
+    } else if (H > bh / 2 && bh / 2 >= 1) {
+        // A directory that gives more rows than the header's image (most often the colour
+        // and mask rows together, twice the image) takes the header's, as other readers do.
+        height = bh / 2;
     }
     IOParams.SetWidth(width);
     IOParams.SetHeight(height);
@@ -622,6 +626,9 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
             SetAbort(Progress);
             return;
         }
+        // A directory that gives the colour and mask rows together takes the header's.
+        if (bh2 >= 1 && height > bh2)
+            height = bh2;
     }
     const uint32_t headerSize = GetCardinalLE(hdr);
     plan.Compression = GetCardinalLE(hdr + 16);

@@ -45,11 +45,12 @@ constexpr int32_t RSIcoCropLarge = 2; // such an icon is cropped to its non-tran
 // BitsPerSample, SamplesPerPixel, ColorMap (bit counts up to 8), ICO_Sizes and
 // ICO_BitCount (the first 16 directory entries), ICO_Format. The size of an entry is the
 // directory's unless the bitmap header states another plausible one (a 0 byte, or a size
-// above 255, is taken from the header). Pixel formats: 1-bit entries with a black and
-// white palette rs1g; with NativePixelFormat, entries of up to 8 bits rs8p with their
-// palette; everything else rs24RGB. Transparent pixels of 1-bit entries show what the
-// icon shows over ICO_Background (white: their colour bit inverted), those of other
-// palette entries are ICO_Background.
+// above 255, is taken from the header; a directory height above the header's image
+// height, such as the colour and mask rows together, gives the header's). Pixel formats:
+// 1-bit entries with a black and white palette rs1g; with NativePixelFormat, entries of
+// up to 8 bits rs8p with their palette; everything else rs24RGB. Transparent pixels of
+// 1-bit entries show what the icon shows over ICO_Background (white: their colour bit
+// inverted), those of other palette entries are ICO_Background.
 //
 // Unless IgnoreAlpha, AlphaMask receives the transparency (8 bits, 0 transparent, 255
 // opaque; the caller's mask is reused when given), or nullptr when every pixel is opaque:
@@ -69,8 +70,9 @@ void ReadICOStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 
 // Reads image CUR_ImageIndex of the cursor file at the stream's position (with IsResource:
 // the hot spot as two 16-bit values, then the bare image data). The directory gives the
-// size (a 0 byte meaning 256) and CUR_XHotSpot, CUR_YHotSpot; SamplesPerPixel is 1 and
-// BitsPerSample the bit count. Entries of two colours with a black and white palette give
+// size (a 0 byte meaning 256; a height above the header's image height gives the
+// header's) and CUR_XHotSpot, CUR_YHotSpot; SamplesPerPixel is 1 and BitsPerSample the
+// bit count. Entries of two colours with a black and white palette give
 // rs1g, all others rs24RGB; transparent pixels follow CUR_Background. The mask is returned
 // even when every pixel is opaque. A CUR_ImageIndex outside the file fails, and so does an
 // entry whose bitmap header states a width or height above 256.

@@ -483,10 +483,15 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     }
     if (P.SamplesPerPixel() > 3)
         P.SetSamplesPerPixel(3);
-    const int32_t depth = P.BitsPerSample() * P.SamplesPerPixel();
+    int32_t depth = P.BitsPerSample() * P.SamplesPerPixel();
+    // Depths PCX has no layout for are reduced as the other writers reduce them: one
+    // sample (16-bit or 2-bit grey) to 8 bits, several (16-bit or 5-bit colour, grey with
+    // alpha: PCX holds no alpha) to 24.
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 24)
+        depth = P.SamplesPerPixel() == 1 ? 8 : 24;
     const int32_t w = Bitmap.Width(), hgt = Bitmap.Height();
-    // The header's window is 16 bits wide; other depths have no layout.
-    if ((depth != 1 && depth != 4 && depth != 8 && depth != 24) || w > 65536 || hgt > 65536) {
+    // The header's window is 16 bits wide.
+    if (w > 65536 || hgt > 65536) {
         SetAbort(Progress);
         return;
     }

@@ -12,8 +12,9 @@
 //
 // Writing: 1 bit, 4 bits (sixteen colours in four bit planes), 8 bits (one plane with the
 // 256-colour palette at the end) or 24 bits (three planes), chosen by BitsPerSample x
-// SamplesPerPixel, palettes made by the colour quantiser; run-length coded unless
-// PCX_Compression is ioPCX_UNCOMPRESSED. The caller's bitmap is never changed (a
+// SamplesPerPixel (any other product gives 8 bits for one sample, 24 for more: 16-bit
+// grey, 16-bit colour, grey with alpha), palettes made by the colour quantiser;
+// run-length coded unless PCX_Compression is ioPCX_UNCOMPRESSED. The caller's bitmap is never changed (a
 // conversion works on a copy). Short writes set the abort flag.
 //
 // The content tests IsDCXStream and GetDCXImageCount live in rssignatures.h.

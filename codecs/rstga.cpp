@@ -229,6 +229,8 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
     P.SetTGA_Descriptor(FixedText(id.data(), id.size()));
 
     const bool greyType = (type & 7) == 3;
+    // Grey images of 16 bits hold a grey byte and an alpha byte per pixel.
+    const bool greyAlpha = greyType && depth == 16;
     // The palette starts as an 8 x 8 x 4 colour cube.
     std::array<TRGB, 256> pal{};
     std::array<uint8_t, 256> palAlpha{};
@@ -311,7 +313,10 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
         P.SetBitsPerSample(8), P.SetSamplesPerPixel(1);
         break;
     case 16:
-        P.SetBitsPerSample(5), P.SetSamplesPerPixel(3);
+        if (greyAlpha)
+            P.SetBitsPerSample(8), P.SetSamplesPerPixel(2);
+        else
+            P.SetBitsPerSample(5), P.SetSamplesPerPixel(3);
         break;
     case 24:
         P.SetBitsPerSample(8), P.SetSamplesPerPixel(3);
@@ -348,7 +353,7 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
         return;
     }
     const bool viaPalette = depth == 8 || depth == 4;
-    const bool readAlpha = !IgnoreAlpha && (depth == 32 || (viaPalette && palHasAlpha));
+    const bool readAlpha = !IgnoreAlpha && (depth == 32 || greyAlpha || (viaPalette && palHasAlpha));
     if (readAlpha) {
         Mask = std::make_unique<TRSMask>();
         Mask->AllocateBits(width, height, 8, true);
@@ -405,7 +410,12 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
                     a = palAlpha[v[0]];
                     break;
                 case 16:
-                    c = From16(v);
+                    if (greyAlpha) {
+                        c = TRGB{v[0], v[0], v[0]};
+                        a = v[1];
+                    } else {
+                        c = From16(v);
+                    }
                     break;
                 case 24:
                     c = TRGB{v[0], v[1], v[2]};
@@ -514,9 +524,11 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         depth = 32;
     }
     const bool grey = depth == 8 && P.TGA_GrayLevel();
-    if (depth == 1 || depth == 4 || depth == 32)
+    if (depth == 4 || depth == 32)
         P.SetTGA_Compressed(false);
-    const bool rle = P.TGA_Compressed() && (depth == 8 || depth == 24);
+    // One-bit images are stored as 8-bit grey (0 and 255): the format defines no 1-bit
+    // grey pixels and common readers refuse them.
+    const bool rle = P.TGA_Compressed() && (depth == 1 || depth == 8 || depth == 24);
 
     // The pixels: rs1g for depth 1, rs24RGB otherwise (a converted copy when needed).
     std::unique_ptr<TRSBitmap> copy;
@@ -541,8 +553,8 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         P.InitColorMap(mapLen, pal.data());
     }
     const bool hasMap = depth == 4 || (depth == 8 && !grey);
-    // Four-bit images are stored with one 8-bit index per pixel.
-    const int32_t storedDepth = depth == 4 ? 8 : depth;
+    // Four-bit images are stored with one 8-bit index per pixel, one-bit images as grey.
+    const int32_t storedDepth = depth == 4 || depth == 1 ? 8 : depth;
 
     TOutput out(S);
     std::string id = UTF8ToWin1252(P.TGA_Descriptor());
@@ -580,7 +592,7 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     }
 
     const size_t unit = depth == 24 ? 3 : depth == 32 ? 4 : 1;
-    const size_t units = depth == 1 ? (static_cast<size_t>(w) + 7) / 8 : static_cast<size_t>(w);
+    const size_t units = static_cast<size_t>(w);
     std::vector<uint8_t> row(units * unit);
     std::vector<TRGB> pix(depth == 1 ? 0 : static_cast<size_t>(w));
     std::vector<uint8_t> idx(quant ? static_cast<size_t>(w) : 0);
@@ -597,7 +609,9 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     Progress.per1 = 100.0 / hgt;
     for (int32_t y = 0; y < hgt && !out.Failed(); ++y) {
         if (depth == 1) {
-            std::memcpy(row.data(), src->GetScanLine(y), units);
+            const auto* bits = static_cast<const uint8_t*>(src->GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x)
+                row[static_cast<size_t>(x)] = ((bits[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
         } else {
             std::memcpy(pix.data(), src->GetScanLine(y), pix.size() * sizeof(TRGB));
             if (quant) {

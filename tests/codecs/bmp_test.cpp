@@ -986,6 +986,74 @@ TEST_F(BMPCodec, ReadsWhatImageMagickWrites) {
     }
 }
 
+// A pixel offset inside the headers, or inside the colour table with exactly the stored
+// rows after the whole table (writers that leave the table out of the offset), is not
+// followed: the rows start after the table. Files made by ImageMagick with the offset
+// moved back read as ImageMagick and Pillow read the files as written. A table stated
+// longer than the offset allows is cut there (the rows start at the offset), as the OS/2
+// files with a short table are read.
+TEST_F(BMPCodec, APixelOffsetInsideTheHeadersOrTableIsOnlyFollowedForAShortTable) {
+    const std::string convert = test::FindTool("convert-im6.q16");
+    ASSERT_FALSE(convert.empty()) << "ImageMagick (imagemagick) is not installed";
+    ASSERT_FALSE(test::FindPython("PIL.Image").empty()) << "Pillow (python3-pil) is not installed";
+    test::TempDir tmp;
+    const std::string src = kDir + "rgb24.bmp";
+    const std::vector<std::vector<std::string>> kinds = {{"-type", "Bilevel"},
+                                                         {"-colors", "16", "-type", "Palette"},
+                                                         {"-colors", "100", "-type", "Palette"},
+                                                         {"-type", "TrueColor"}};
+    for (const auto& kind : kinds) {
+        std::vector<std::string> args = {convert, src, "-resize", "23x9!", "-compress", "None"};
+        args.insert(args.end(), kind.begin(), kind.end());
+        const std::string good = tmp.File("good.bmp");
+        args.push_back("BMP3:" + good);
+        ASSERT_EQ(test::RunTool(args), 0);
+        const Bytes file = ReadFile(good);
+        const uint32_t offset = Get32(file, 10);
+        const uint32_t bits = Get16(file, 28);
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        ASSERT_GE(offset, 54u);
+        const Bytes magick = ReferenceRGBA("imagemagick", good), pillow = ReferenceRGBA("pillow", good);
+        ASSERT_FALSE(magick.empty());
+        ASSERT_EQ(magick, pillow);
+        // The start of the info header, inside it, the start of the table, inside an entry.
+        std::vector<uint32_t> bad = {14, 30};
+        if (offset > 54)
+            bad.insert(bad.end(), {54, offset - 2});
+        for (const uint32_t at : bad) {
+            SCOPED_TRACE("offset " + std::to_string(at));
+            Bytes moved = file;
+            for (int i = 0; i < 4; ++i)
+                moved[10 + static_cast<size_t>(i)] = static_cast<uint8_t>(at >> (8 * i));
+            auto r = ReadBytes(moved);
+            ASSERT_TRUE(r->ok);
+            EXPECT_EQ(RGBA8(r->bitmap, nullptr), magick);
+        }
+        if (bits == 8) {
+            SCOPED_TRACE("a table cut after the last colour used, stated 8 entries longer");
+            const uint32_t w = Get32(file, 18), h = Get32(file, 22), rowLen = (w + 3) / 4 * 4;
+            uint32_t used = 0;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    used = std::max<uint32_t>(used, file[offset + y * rowLen + x] + 1u);
+            ASSERT_LE(used + 8, 256u);
+            Bytes cut(file.begin(), file.begin() + 54 + 4 * used);
+            cut.insert(cut.end(), file.begin() + offset, file.end());
+            auto put32 = [&](size_t At, uint32_t V) {
+                for (int i = 0; i < 4; ++i)
+                    cut[At + static_cast<size_t>(i)] = static_cast<uint8_t>(V >> (8 * i));
+            };
+            put32(2, static_cast<uint32_t>(cut.size()));
+            put32(10, 54 + 4 * used);
+            put32(46, used + 8);
+            auto r = ReadBytes(cut);
+            ASSERT_TRUE(r->ok);
+            EXPECT_EQ(RGBA8(r->bitmap, nullptr), magick);
+            EXPECT_EQ(r->params.ColorMapCount(), static_cast<int32_t>(used));
+        }
+    }
+}
+
 // What we write opens in Pillow and ImageMagick with our bit count and compression and the
 // same pixels.
 TEST_F(BMPCodec, OurFilesOpenInPillowAndImageMagick) {

@@ -444,6 +444,73 @@ TEST_F(IcoTest, EntrySizeFollowsDirectoryOrHeader) {
     }
 }
 
+// Pillow's decode of an icon's (largest) entry as RGBA8; empty when it fails.
+std::vector<uint8_t> PillowEntry(const std::string& Python, const std::string& Path) {
+    std::string out;
+    if (test::RunToolCapture({Python, "-c",
+                              "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                              "sys.stdout.buffer.write(im.convert('RGBA').tobytes())\n",
+                              Path},
+                             out) != 0)
+        return {};
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// Some writers put the colour and mask rows together (twice the image height) into the
+// directory, as the bitmap header does. Such entries read at the header's height, as
+// ImageMagick (the smaller of the two) and Pillow (the header's) read them; cursors too.
+TEST_F(IcoTest, ADirectoryHeightOfColourAndMaskRowsReadsAsOtherReadersReadIt) {
+    const std::string py = test::FindPython("PIL.Image");
+    ASSERT_FALSE(py.empty()) << "Pillow (python3-pil) is not installed";
+    ASSERT_FALSE(test::FindTool("convert-im6.q16").empty()) << "ImageMagick is not installed";
+    test::TempDir tmp;
+    const int32_t w = 20, h = 13;
+    std::vector<TRGB> pal(256);
+    for (int i = 0; i < 256; ++i)
+        pal[static_cast<size_t>(i)] = TRGB{uint8_t(i * 5), uint8_t(255 - i), uint8_t(i * 3)};
+    for (const int32_t bc : {1, 4, 8, 24, 32}) {
+        for (const bool cursor : {false, true}) {
+            const std::string what = std::to_string(bc) + (cursor ? " bits, cursor" : " bits, icon");
+            SCOPED_TRACE(what);
+            TTestEntry e;
+            e.W = w;
+            e.H = 2 * h;
+            e.BitCount = static_cast<uint16_t>(cursor ? 3 : bc);
+            e.Colors = bc <= 4 ? static_cast<uint8_t>(1 << bc) : 0;
+            const std::vector<TRGB> p(pal.begin(), pal.begin() + (bc <= 8 ? (1 << bc) : 0));
+            e.Data = DibEntry(
+                w, h, bc, p,
+                [&](int32_t x, int32_t y) {
+                    const uint32_t i = static_cast<uint32_t>(x * 3 + y * 7);
+                    return bc <= 8 ? i % (1u << bc) : 0xFF000000u | (i * 0x010305u);
+                },
+                [](int32_t x, int32_t y) { return (x + 2 * y) % 5 == 0; });
+            const std::vector<uint8_t> file = IconFile(cursor ? 2 : 1, {e});
+            auto r = ReadBytes(file, cursor);
+            ASSERT_TRUE(r->Ok);
+            EXPECT_EQ(r->Bitmap.Width(), w);
+            EXPECT_EQ(r->Bitmap.Height(), h);
+            EXPECT_EQ(r->Params.Height(), h);
+            const std::string path = tmp.File(cursor ? "doubled.cur" : "doubled.ico");
+            {
+                std::ofstream out(path, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(file.data()),
+                          static_cast<std::streamsize>(file.size()));
+            }
+            const std::vector<uint8_t> ours = ToRGBA(r->Bitmap, r->Mask.get());
+            std::string magick;
+            ASSERT_EQ(
+                test::RunToolCapture(
+                    {"convert-im6.q16", (cursor ? "cur:" : "ico:") + path, "-depth", "8", "rgba:-"}, magick),
+                0);
+            ExpectSameVisible(ours, std::vector<uint8_t>(magick.begin(), magick.end()),
+                              what + " / ImageMagick");
+            if (!cursor)
+                ExpectSameVisible(ours, PillowEntry(py, path), what + " / Pillow");
+        }
+    }
+}
+
 // 32-bit entries: the alpha bytes, the AND mask when every alpha byte is 0, no mask when
 // every pixel is opaque.
 TEST_F(IcoTest, ThirtyTwoBitTransparency) {

@@ -414,20 +414,38 @@ TEST(PCXWrite, TwoColoursKeepTheirColoursInOneBit) {
         EXPECT_EQ(r.Bitmap.GetPixels_rs1g(x, 0), x % 3 != 0);
 }
 
-TEST(PCXWrite, DepthsWithoutALayoutWriteNothing) {
+// Bits x samples PCX has no layout for are reduced as the other writers reduce them: one
+// sample to 8 bits, several to 24 (PCX holds no alpha). Four samples are written as three.
+TEST(PCXWrite, OtherDepthsAreReducedNotRefused) {
+    struct TCase {
+        int Bits, Samples;
+        int HeaderBits, Planes;
+    };
+    const TCase cases[] = {{16, 1, 8, 1}, {2, 1, 8, 1}, {12, 1, 8, 1}, {16, 3, 8, 3},
+                           {5, 3, 8, 3},  {8, 2, 8, 3}, {16, 2, 8, 3}, {8, 4, 8, 3},
+                           {16, 4, 8, 3}, {1, 1, 1, 1}, {8, 1, 8, 1},  {8, 3, 8, 3}};
     TRSBitmap b;
-    FillRGB(b, 4, 4, [](int32_t, int32_t) { return TRGB{1, 2, 3}; });
-    TIOParams p;
-    p.SetBitsPerSample(16);
-    p.SetSamplesPerPixel(3);
-    bool aborted = false;
-    EXPECT_TRUE(WritePCXBytes(b, p, &aborted).empty());
-    EXPECT_TRUE(aborted);
-    // Four samples are written as three.
-    p.SetBitsPerSample(8);
-    p.SetSamplesPerPixel(4);
-    EXPECT_FALSE(WritePCXBytes(b, p, &aborted).empty());
-    EXPECT_EQ(p.SamplesPerPixel(), 3);
+    FillRGB(b, 13, 5, [](int32_t x, int32_t y) {
+        const uint8_t v = static_cast<uint8_t>((x * 5 + y) % 2 * 255);
+        return TRGB{v, v, v};
+    });
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Bits) + "x" + std::to_string(c.Samples));
+        TIOParams p;
+        p.SetBitsPerSample(c.Bits);
+        p.SetSamplesPerPixel(c.Samples);
+        bool aborted = true;
+        const std::vector<uint8_t> f = WritePCXBytes(b, p, &aborted);
+        ASSERT_FALSE(aborted);
+        ASSERT_GT(f.size(), 128u);
+        EXPECT_EQ(f[3], c.HeaderBits);
+        EXPECT_EQ(f[65], c.Planes);
+        EXPECT_LE(p.SamplesPerPixel(), 3);
+        TReadResult r;
+        ReadPCXBytes(f, r);
+        ASSERT_FALSE(r.Aborted);
+        EXPECT_EQ(RGBA8(r.Bitmap), RGBA8(b));
+    }
 }
 
 class PCXSave : public CodecsStarted {};
@@ -668,6 +686,126 @@ TEST_F(DCXSave, AThreePageFileReadsInImageMagickAndPillow) {
     }
     if (convert.empty() || python.empty())
         GTEST_SKIP() << "ImageMagick (convert) or Pillow is not installed: not every cross-check ran";
+}
+
+// RGB8 bytes of a file as ImageMagick and Pillow decode it (alpha left out); empty when
+// the program failed.
+std::vector<uint8_t> MagickRGB(const std::string& File, int Frame = 0) {
+    std::string out;
+    if (RunToolCapture({"convert-im6.q16", File + "[" + std::to_string(Frame) + "]", "-depth", "8", "rgb:-"},
+                       out) != 0)
+        return {};
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+std::vector<uint8_t> PillowRGB(const std::string& Python, const std::string& File) {
+    std::string out;
+    const std::string prog = "import sys\nfrom PIL import Image\n"
+                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB').tobytes())\n";
+    if (RunToolCapture({Python, "-c", prog, File}, out) != 0)
+        return {};
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+std::vector<uint8_t> RGB8(TRSBitmap& B) {
+    std::vector<uint8_t> v;
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const TRGB c = B.GetPixels(x, y);
+            v.insert(v.end(), {c.r, c.g, c.b});
+        }
+    return v;
+}
+
+// Sources of 16 bits a sample, grey with alpha and 5-bit colour, made at test time, are
+// loaded and saved as PCX and as DCX (the way the painter saves): the files hold the
+// loaded colours (16-bit samples are v x 257, so every reduction gives v; PCX holds no
+// alpha) and read so in ImageMagick and Pillow.
+TEST_F(PCXSave, SixteenBitGreyAlphaAndFiveBitSourcesAreSavedAsOtherProgramsRead) {
+    const std::string python = FindPython("PIL.Image");
+    ASSERT_FALSE(python.empty()) << "Pillow (python3-pil) is not installed";
+    ASSERT_FALSE(FindTool("convert-im6.q16").empty()) << "ImageMagick is not installed";
+    TempDir dir;
+    const int32_t w = 27, h = 11;
+    auto sample = [](int32_t x, int32_t y, int k) {
+        return static_cast<uint8_t>((x * 9 + y * 23 + k * 70) % 256);
+    };
+    // Netpbm sources of 16 bits: grey, colour, grey with alpha.
+    auto netpbm = [&](const std::string& Name, const std::string& Head, int Samples) {
+        std::vector<uint8_t> b(Head.begin(), Head.end());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                for (int k = 0; k < Samples; ++k)
+                    b.insert(b.end(), 2, sample(x, y, k)); // v x 257, big-endian
+        WriteAll(Name, b);
+    };
+    const std::string size = std::to_string(w) + " " + std::to_string(h);
+    netpbm(dir.File("g16.pgm"), "P5\n" + size + "\n65535\n", 1);
+    netpbm(dir.File("c16.ppm"), "P6\n" + size + "\n65535\n", 3);
+    netpbm(dir.File("ga16.pam"),
+           "P7\nWIDTH " + std::to_string(w) + "\nHEIGHT " + std::to_string(h) +
+               "\nDEPTH 2\nMAXVAL 65535\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n",
+           2);
+    struct TSource {
+        const char* Name;
+        std::vector<std::string> Make; // the program making it ("" is the output)
+        int LoadedDepth;               // BitsPerSample x SamplesPerPixel after loading
+        int Planes;                    // of the PCX written
+    };
+    const std::string py = python;
+    const TSource sources[] = {
+        {"g16.png",
+         {"convert-im6.q16", dir.File("g16.pgm"), "-define", "png:bit-depth=16", "-define",
+          "png:color-type=0", ""},
+         16,
+         1},
+        {"c16.png", {"convert-im6.q16", dir.File("c16.ppm"), "-depth", "16", "PNG48:"}, 48, 3},
+        {"ga16.png",
+         {"convert-im6.q16", dir.File("ga16.pam"), "-define", "png:bit-depth=16", "-define",
+          "png:color-type=4", ""},
+         32,
+         3},
+        {"ga8.png",
+         {py, "-c",
+          "import sys\nfrom PIL import Image\nim = Image.new('LA', (27, 11))\n"
+          "im.putdata([((x * 9 + y * 23) % 256, (x * 5 + y) % 256) for y in range(11) for x in range(27)])\n"
+          "im.save(sys.argv[1])\n",
+          ""},
+         16,
+         3},
+        {"c5.bmp", {"convert-im6.q16", dir.File("c16.ppm"), "-define", "bmp:subtype=RGB555", "BMP:"}, 15, 3},
+    };
+    for (const TSource& src : sources) {
+        SCOPED_TRACE(src.Name);
+        const std::string file = dir.File(src.Name);
+        std::vector<std::string> make = src.Make;
+        make.back() += file;
+        ASSERT_EQ(RunTool(make), 0);
+        TRastrumIO io;
+        ASSERT_TRUE(io.LoadFromFile(file, 0));
+        EXPECT_EQ(io.Params().BitsPerSample() * io.Params().SamplesPerPixel(), src.LoadedDepth);
+        const std::vector<uint8_t> loaded = RGB8(*io.RSBitmap());
+        if (std::string(src.Name) != "c5.bmp") {
+            EXPECT_EQ(loaded, MagickRGB(file)); // 5-bit fields: ImageMagick rounds its own way
+        }
+        for (const int type : {4, 19}) {
+            SCOPED_TRACE(type == 4 ? "PCX" : "DCX");
+            TRastrumIO saver;
+            saver.SetAttachedRSBitmap(io.RSBitmap());
+            saver.Params().Assign(io.Params());
+            const std::string out = dir.File(type == 4 ? "out.pcx" : "out.dcx");
+            saver.SaveToFile(out, type);
+            ASSERT_FALSE(saver.Aborting());
+            const std::vector<uint8_t> bytes = ReadBytes(out);
+            const size_t pcx = type == 4 ? 0 : GetCardinalLE(bytes.data() + 4);
+            ASSERT_GT(bytes.size(), pcx + 128);
+            EXPECT_EQ(bytes[pcx + 65], src.Planes);
+            EXPECT_EQ(MagickRGB(out), loaded);
+            // Pillow reads the rows of a one-plane 8-bit page from byte 128 of the file, not
+            // of the page, so it reads no such DCX page (ImageMagick's own neither).
+            if (type == 4 || src.Planes == 3) {
+                EXPECT_EQ(PillowRGB(python, out), loaded);
+            }
+        }
+    }
 }
 
 } // namespace pcx_test

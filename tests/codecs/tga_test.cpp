@@ -319,6 +319,28 @@ TEST(TGARead, SixteenBitPixelsScaleToTheFullRange) {
     EXPECT_EQ(r.Params.BitsPerSample(), 5);
 }
 
+TEST(TGARead, SixteenBitGreyIsGreyAndAlpha) {
+    // 3 x 1 grey pixels of a grey byte and an alpha byte, stored and run-length coded.
+    std::vector<uint8_t> stored = TGAHeader(3, 16, 3, 1, 0x28);
+    for (uint8_t b : {10, 255, 128, 64, 250, 0})
+        stored.push_back(b);
+    std::vector<uint8_t> coded = TGAHeader(11, 16, 3, 1, 0x28);
+    for (uint8_t b : {0x00, 10, 255, 0x81, 128, 64})
+        coded.push_back(b);
+    for (const auto* f : {&stored, &coded}) {
+        TReadResult r;
+        ReadTGABytes(*f, r);
+        ASSERT_FALSE(r.Aborted);
+        EXPECT_EQ(r.Params.BitsPerSample(), 8);
+        EXPECT_EQ(r.Params.SamplesPerPixel(), 2);
+        EXPECT_EQ(r.Bitmap.GetPixels_rs24RGB(0, 0), (TRGB{10, 10, 10}));
+        EXPECT_EQ(r.Bitmap.GetPixels_rs24RGB(1, 0), (TRGB{128, 128, 128}));
+        ASSERT_NE(r.Mask, nullptr);
+        EXPECT_EQ(r.Mask->GetPixel(0, 0), 255);
+        EXPECT_EQ(r.Mask->GetPixel(1, 0), 64);
+    }
+}
+
 TEST(TGARead, BadFilesFailBeforeAnythingIsAllocated) {
     struct TCase {
         const char* Name;
@@ -416,7 +438,8 @@ TEST(TGAWrite, EveryDepthReadsBackTheSame) {
         int Depth, Type;
     };
     const TCase cases[] = {
-        {"1 bit", 1, 1, true, false, false, 1, 3},
+        {"1 bit rle", 1, 1, true, false, false, 8, 11}, // stored as 8-bit grey
+        {"1 bit", 1, 1, false, false, false, 8, 3},
         {"4 bits", 4, 1, true, false, false, 8, 1},
         {"8 bits mapped rle", 8, 1, true, false, false, 8, 9},
         {"8 bits mapped", 8, 1, false, false, false, 8, 1},
@@ -535,6 +558,65 @@ TEST_F(TGASave, OurFilesReadTheSameInImageMagickAndPillow) {
         TRastrumIO back;
         ASSERT_TRUE(back.LoadFromFile(name, 0));
         EXPECT_EQ(RGBA8(*back.RSBitmap()), ours);
+    }
+}
+
+// One-bit images are stored as 8-bit grey holding 0 and 255, run-length coded or not:
+// ImageMagick refuses grey pixels of 1 bit, and both read these.
+TEST_F(TGASave, OneBitImagesAreWrittenAsGreyThatImageMagickAndPillowRead) {
+    const std::string python = FindPython("PIL.Image");
+    ASSERT_FALSE(python.empty()) << "Pillow (python3-pil) is not installed";
+    ASSERT_FALSE(FindTool("convert-im6.q16").empty()) << "ImageMagick is not installed";
+    TempDir dir;
+    TRSBitmap b(37, 11, TRSPixelFormat::rs1g);
+    for (int32_t y = 0; y < 11; ++y)
+        for (int32_t x = 0; x < 37; ++x)
+            b.SetPixels_rs1g(x, y, (x * 3 + y * 5) % 7 < 3 || x > 30);
+    const std::vector<uint8_t> expect = RGBA8(b);
+    for (const bool rle : {true, false}) {
+        SCOPED_TRACE(rle ? "rle" : "stored");
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&b);
+        io.Params().SetBitsPerSample(1);
+        io.Params().SetSamplesPerPixel(1);
+        io.Params().SetTGA_Compressed(rle);
+        const std::string name = dir.File(rle ? "rle.tga" : "stored.tga");
+        io.SaveToFile(name, 11);
+        ASSERT_FALSE(io.Aborting());
+        const std::vector<uint8_t> f = ReadBytes(name);
+        ASSERT_GT(f.size(), 18u);
+        EXPECT_EQ(f[2], rle ? 11 : 3);
+        EXPECT_EQ(f[16], 8);
+        EXPECT_EQ(MagickRGBA("convert-im6.q16", "TGA:" + name), expect);
+        EXPECT_EQ(PillowRGBA(python, name), expect);
+        TRastrumIO back;
+        ASSERT_TRUE(back.LoadFromFile(name, 0));
+        EXPECT_EQ(RGBA8(*back.RSBitmap()), expect);
+    }
+}
+
+// Grey images of 16 bits (a grey and an alpha byte) made by Pillow read as Pillow reads
+// them. ImageMagick 6 takes such pixels for 15-bit colour, so it is no reference here.
+TEST_F(TGASave, SixteenBitGreyWithAlphaMadeByPillowReadsAsPillowReadsIt) {
+    const std::string python = FindPython("PIL.Image");
+    ASSERT_FALSE(python.empty()) << "Pillow (python3-pil) is not installed";
+    TempDir dir;
+    const std::string prog =
+        "import sys\nfrom PIL import Image\nim = Image.new('LA', (29, 7))\n"
+        "im.putdata([((x * 9 + y * 31) % 256, (x * 17 + y * 5) % 256) for y in range(7) for x in "
+        "range(29)])\n"
+        "im.save(sys.argv[1], compression=None if sys.argv[2] == 'none' else sys.argv[2])\n";
+    for (const char* comp : {"none", "tga_rle"}) {
+        SCOPED_TRACE(comp);
+        const std::string name = dir.File(std::string(comp) + ".tga");
+        ASSERT_EQ(RunTool({python, "-c", prog, name, comp}), 0);
+        TRastrumIO io;
+        ASSERT_TRUE(io.LoadFromFileTGA(name));
+        EXPECT_EQ(io.Params().BitsPerSample(), 8);
+        EXPECT_EQ(io.Params().SamplesPerPixel(), 2);
+        const std::vector<uint8_t> pillow = PillowRGBA(python, name);
+        ASSERT_EQ(pillow.size(), size_t{29 * 7 * 4});
+        EXPECT_EQ(RGBA8(*io.RSBitmap()), pillow);
     }
 }
 
