@@ -1,0 +1,337 @@
+// Every catalogue shape drawn at 200 x 200, twice (upright without modifiers; at 30 degrees
+// with a modifier where the shape reads one): contact sheets compared with committed
+// goldens, the filled pixels compared with an independent rasteriser (rsvg-convert) drawing
+// the same outlines as SVG polygons, and with the area of each outline.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "graphics.h"
+#include "rsgdiplus.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsxcanvasutils.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace shape_sheets_test {
+
+using enum TRSShape;
+
+constexpr int kCols = 8, kRows = 14, kCellW = 216, kCellH = 232, kSide = 200;
+constexpr int kSheetW = kCols * kCellW, kSheetH = kRows * kCellH;
+
+struct TSheet {
+    const char* Name; // golden file stem
+    int32_t Angle;
+    bool Modifiers;
+};
+constexpr TSheet kSheets[] = {{"shapes_upright", 0, false}, {"shapes_30_modified", 30, true}};
+
+// The modifier shown for the shapes that read one.
+int32_t ModifierOf(TRSShape S) {
+    switch (S) {
+    case rssEllipseSegment:
+        return 120;
+    case rssCustomShape:
+        return 7;
+    case rssCustomStar:
+        return 7;
+    case rssCustomExplosion:
+        return 9;
+    case rssCustomCog:
+        return 10;
+    case rssCustomAsterisk:
+        return 6;
+    case rssCustomFlower:
+        return 7;
+    case rssCustomRadiance:
+        return 10;
+    case rssCustomRadiance2:
+        return 12;
+    default:
+        return 0;
+    }
+}
+
+TPoint CellBox(int I) {
+    return TPoint((I % kCols) * kCellW + 8, (I / kCols) * kCellH + 6);
+}
+
+std::string Label(int I, const TSheet& Sheet) {
+    const auto s = static_cast<TRSShape>(I);
+    std::string label = std::to_string(I) + " " + GetShapeName(s);
+    if (Sheet.Modifiers && ModifierOf(s) != 0)
+        label += " (" + std::to_string(ModifierOf(s)) + ")";
+    return label;
+}
+
+void Clear(TBitmap& B) {
+    for (int y = 0; y < B.Height(); ++y)
+        std::memset(B.ScanLine(y), 255, static_cast<size_t>(B.Width()) * 3);
+}
+
+void WritePPM(const TBitmap& B, const std::string& File) {
+    std::ofstream out(File, std::ios::binary);
+    out << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
+    std::vector<char> row(static_cast<size_t>(B.Width()) * 3);
+    for (int y = 0; y < B.Height(); ++y) {
+        const uint8_t* p = B.ScanLine(y);
+        for (int x = 0; x < B.Width(); ++x) {
+            row[x * 3] = static_cast<char>(p[x * 3 + 2]);
+            row[x * 3 + 1] = static_cast<char>(p[x * 3 + 1]);
+            row[x * 3 + 2] = static_cast<char>(p[x * 3]);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+}
+
+// A binary PGM (P5, 8 bits) as rows of bytes.
+std::vector<uint8_t> ReadPGM(const std::string& File, int& W, int& H) {
+    const std::string data = test::ReadAll(File);
+    std::istringstream in(data);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> W >> H >> maxval;
+    in.get();
+    if (magic != "P5" || maxval != 255 || W <= 0 || H <= 0)
+        return {};
+    const auto start = static_cast<size_t>(in.tellg());
+    if (data.size() < start + static_cast<size_t>(W) * H)
+        return {};
+    return std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(start), data.end());
+}
+
+std::string Python() {
+    const std::string py = test::FindPython("PIL.Image");
+    EXPECT_FALSE(py.empty()) << "python3 with Pillow is needed (scripts/deps.txt)";
+    return py;
+}
+
+// The sheet as the golden shows it: antialiased, bordered, filled, labelled.
+void DrawSheet(TBitmap& Bmp, const TSheet& Sheet) {
+    Clear(Bmp);
+    TFont& f = Bmp.Canvas()->Font();
+    f.SetName("DejaVu Sans");
+    f.SetHeight(-11);
+    f.SetColor(clBlack);
+    TRSCanvas c(Bmp.Canvas(), true);
+    for (int i = 0; i < RSShapeCount; ++i) {
+        const auto s = static_cast<TRSShape>(i);
+        const TPoint at = CellBox(i);
+        DrawShape(c, s, at.X, at.Y, kSide, kSide, 0, clNavy, 2, ToColor(0xF0D0A0), clNone,
+                  TRSGDIPlusGradient::gpgNone, true, Sheet.Angle, Sheet.Modifiers ? ModifierOf(s) : 0, 255,
+                  255);
+        c.TextOut(at.X - 4, at.Y + kSide + 4, Label(i, Sheet));
+    }
+}
+
+// Only the fills, without smoothing: the pixels our drawing covers.
+void DrawFills(TBitmap& Bmp, const TSheet& Sheet) {
+    Clear(Bmp);
+    TRSCanvas c(Bmp.Canvas(), false);
+    for (int i = 0; i < RSShapeCount; ++i) {
+        const auto s = static_cast<TRSShape>(i);
+        const TPoint at = CellBox(i);
+        DrawShape(c, s, at.X, at.Y, kSide, kSide, 0, clNone, 0, clBlack, clNone, TRSGDIPlusGradient::gpgNone,
+                  false, Sheet.Angle, Sheet.Modifiers ? ModifierOf(s) : 0, 255, 255);
+    }
+}
+
+// The outline DrawShape fills, rounded as the canvas rounds it.
+std::vector<TPoint> FillOutline(int I, const TSheet& Sheet) {
+    const auto s = static_cast<TRSShape>(I);
+    const TPoint at = CellBox(I);
+    std::vector<TPoint> out;
+    for (const TDPoint& p : GetShapeDrawPoints(s, at.X, at.Y, kSide, kSide, 0, 0, Sheet.Angle,
+                                               Sheet.Modifiers ? ModifierOf(s) : 0))
+        out.emplace_back(static_cast<int32_t>(Round(p.X)), static_cast<int32_t>(Round(p.Y)));
+    return out;
+}
+
+std::string SheetSVG(const TSheet& Sheet) {
+    std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                      std::to_string(kSheetW) + "\" height=\"" + std::to_string(kSheetH) + "\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    // Our fills sample each pixel a hair above and left of its centre (the edge rule of the
+    // drawing surface: edges through pixel centres keep the left and top pixels); the same
+    // rule for the reference, which samples pixel centres without smoothing, is a shift of
+    // about 1/32 pixel right and down, a little more to the right so that 45-degree edges
+    // through pixel centres fall as they do on the surface.
+    svg += "<g transform=\"translate(0.0390625 0.03125)\">\n";
+    for (int i = 0; i < RSShapeCount; ++i) {
+        svg += "<polygon fill=\"black\" fill-rule=\"evenodd\" shape-rendering=\"crispEdges\" points=\"";
+        for (const TPoint& p : FillOutline(i, Sheet))
+            svg += std::to_string(p.X) + "," + std::to_string(p.Y) + " ";
+        svg += "\"/>\n";
+    }
+    return svg + "</g>\n</svg>\n";
+}
+
+double Shoelace(const std::vector<TPoint>& P) {
+    double a = 0;
+    for (size_t i = 0; i < P.size(); ++i) {
+        const TPoint& p = P[i];
+        const TPoint& q = P[(i + 1) % P.size()];
+        a += static_cast<double>(p.X) * q.Y - static_cast<double>(q.X) * p.Y;
+    }
+    return std::fabs(a / 2);
+}
+
+// True when some point of the cell winds more than once about the outline, or points wind
+// both ways (frames, the envelope's flap, the shopping tags' eyelet): the shoelace sum is
+// then not the area the even-odd fill covers.
+bool WindsMoreThanOnce(const std::vector<TPoint>& P, TPoint At) {
+    bool pos = false, neg = false;
+    for (int y = At.Y; y < At.Y + kSide; y += 2) {
+        const double cy = y + 0.5;
+        std::vector<std::pair<double, int>> xs;
+        for (size_t i = 0; i < P.size(); ++i) {
+            const TPoint& a = P[i];
+            const TPoint& b = P[(i + 1) % P.size()];
+            if ((a.Y <= cy) != (b.Y <= cy))
+                xs.emplace_back(a.X + (cy - a.Y) * (b.X - a.X) / static_cast<double>(b.Y - a.Y),
+                                b.Y > a.Y ? 1 : -1);
+        }
+        for (int x = At.X; x < At.X + kSide; x += 2) {
+            int w = 0;
+            for (const auto& c : xs)
+                w += c.first > x + 0.5 ? c.second : 0;
+            if (std::abs(w) > 1)
+                return true;
+            pos = pos || w > 0;
+            neg = neg || w < 0;
+        }
+    }
+    return pos && neg;
+}
+
+class ShapeSheets : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override { GetGlobalSettings()->SetUseGDIPlus(true); }
+    const TSheet& Sheet() const { return kSheets[GetParam()]; }
+};
+
+TEST_P(ShapeSheets, MatchTheGolden) {
+    TBitmap bmp(kSheetW, kSheetH);
+    DrawSheet(bmp, Sheet());
+    const std::string golden = std::string(RS_TEST_DATA) + "/layers/" + Sheet().Name + ".png";
+    const std::string py = Python();
+    ASSERT_FALSE(py.empty());
+    test::TempDir dir;
+    const std::string ppm = dir.File("sheet.ppm");
+    WritePPM(bmp, ppm);
+    // RS_UPDATE_GOLDEN=1 writes the golden (128 colours: the smoothing of three colours needs
+    // no more); look at it before committing it.
+    if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
+        ASSERT_EQ(test::RunTool({py, "-c",
+                                 "import sys; from PIL import Image; "
+                                 "Image.open(sys.argv[1]).quantize(128, "
+                                 "method=Image.MEDIANCUT).save(sys.argv[2], optimize=True)",
+                                 ppm, golden}),
+                  0);
+    }
+    // Per cell: pixels that differ by more than 48 in a channel (text smoothing may move a
+    // little; a changed outline moves hundreds).
+    const std::string script = "import sys, numpy as np\n"
+                               "from PIL import Image\n"
+                               "a = np.asarray(Image.open(sys.argv[1]).convert('RGB'), dtype=np.int32)\n"
+                               "b = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+                               "if a.shape != b.shape: print('shape', a.shape, b.shape); sys.exit(2)\n"
+                               "d = (np.abs(a - b).max(axis=2) > 48)\n"
+                               "cw, ch = " +
+                               std::to_string(kCellW) + ", " + std::to_string(kCellH) +
+                               "\n"
+                               "for r in range(d.shape[0] // ch):\n"
+                               "  for c in range(d.shape[1] // cw):\n"
+                               "    n = int(d[r*ch:(r+1)*ch, c*cw:(c+1)*cw].sum())\n"
+                               "    if n > 40: print('cell', r * (d.shape[1] // cw) + c, n)\n";
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({py, "-c", script, ppm, golden}, out), 0) << out;
+    EXPECT_EQ(out, "") << "cells that differ from " << golden;
+}
+
+TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
+    const std::string rsvg = test::FindTool("rsvg-convert");
+    ASSERT_FALSE(rsvg.empty()) << "rsvg-convert (librsvg2-bin, scripts/deps.txt) is needed";
+    const std::string py = Python();
+    ASSERT_FALSE(py.empty());
+    test::TempDir dir;
+    test::WriteAll(dir.File("sheet.svg"), SheetSVG(Sheet()));
+    ASSERT_EQ(test::RunTool({rsvg, "-b", "white", "-o", dir.File("sheet.png"), dir.File("sheet.svg")}), 0);
+    ASSERT_EQ(
+        test::RunTool(
+            {py, "-c",
+             "import sys; from PIL import Image; Image.open(sys.argv[1]).convert('L').save(sys.argv[2])",
+             dir.File("sheet.png"), dir.File("sheet.pgm")}),
+        0);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> ref = ReadPGM(dir.File("sheet.pgm"), w, h);
+    ASSERT_EQ(w, kSheetW);
+    ASSERT_EQ(h, kSheetH);
+    ASSERT_FALSE(ref.empty());
+
+    TBitmap bmp(kSheetW, kSheetH);
+    DrawFills(bmp, Sheet());
+    if (const char* keep = std::getenv("RS_SHEET_DUMP")) {
+        WritePPM(bmp, std::string(keep) + "/" + Sheet().Name + "_ours.ppm");
+        test::WriteAll(std::string(keep) + "/" + Sheet().Name + ".svg", SheetSVG(Sheet()));
+    }
+    double lowestIoU = 2, worstArea = 0;
+    std::string lowestName, worstAreaName, multiple;
+    for (int i = 0; i < RSShapeCount; ++i) {
+        const TPoint at = CellBox(i);
+        int64_t ours = 0, theirs = 0, both = 0;
+        for (int y = at.Y - 6; y < at.Y - 6 + kCellH; ++y)
+            for (int x = at.X - 8; x < at.X - 8 + kCellW; ++x) {
+                const bool a = bmp.ScanLine(y)[x * 3] < 128;
+                const bool b = ref[static_cast<size_t>(y) * w + x] < 128;
+                ours += a;
+                theirs += b;
+                both += a && b;
+            }
+        const double iou = static_cast<double>(both) / static_cast<double>(ours + theirs - both);
+        const std::string name = GetShapeName(static_cast<TRSShape>(i));
+        // A band of 6 pixels (the narrow frame turned) loses 1 % with one pixel along each
+        // edge where the surface's fixed-point fill and an exact point test part.
+        EXPECT_GE(iou, ours < 3000 ? 0.985 : 0.99)
+            << name << ": ours " << ours << ", rsvg " << theirs << ", both " << both;
+        if (iou < lowestIoU) {
+            lowestIoU = iou;
+            lowestName = name;
+        }
+        // The filled count against the shoelace area of the outline; for outlines that wind
+        // more than once, against the independent rasteriser's count.
+        const auto outline = FillOutline(i, Sheet());
+        const bool multi = WindsMoreThanOnce(outline, at);
+        const double area = multi ? static_cast<double>(theirs) : Shoelace(outline);
+        if (multi)
+            multiple += name + "; ";
+        const double dev = std::fabs(static_cast<double>(ours) - area) / area;
+        EXPECT_LE(dev, 0.03) << name << ": filled " << ours << ", area " << area;
+        if (dev > worstArea) {
+            worstArea = dev;
+            worstAreaName = name;
+        }
+    }
+    std::printf("%s: lowest IoU %.4f (%s); largest fill/area deviation %.3f %% (%s); even-odd outlines: %s\n",
+                Sheet().Name, lowestIoU, lowestName.c_str(), worstArea * 100, worstAreaName.c_str(),
+                multiple.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, ShapeSheets, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& I) {
+                             return std::string(kSheets[I.param].Name);
+                         });
+
+} // namespace shape_sheets_test
+} // namespace rs
