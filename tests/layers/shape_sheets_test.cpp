@@ -15,6 +15,7 @@
 
 #include "file_util.h"
 #include "graphics.h"
+#include "polygon_test_util.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
@@ -177,44 +178,6 @@ std::string SheetSVG(const TSheet& Sheet) {
     return svg + "</g>\n</svg>\n";
 }
 
-double Shoelace(const std::vector<TPoint>& P) {
-    double a = 0;
-    for (size_t i = 0; i < P.size(); ++i) {
-        const TPoint& p = P[i];
-        const TPoint& q = P[(i + 1) % P.size()];
-        a += static_cast<double>(p.X) * q.Y - static_cast<double>(q.X) * p.Y;
-    }
-    return std::fabs(a / 2);
-}
-
-// True when some point of the cell winds more than once about the outline, or points wind
-// both ways (frames, the envelope's flap, the shopping tags' eyelet): the shoelace sum is
-// then not the area the even-odd fill covers.
-bool WindsMoreThanOnce(const std::vector<TPoint>& P, TPoint At) {
-    bool pos = false, neg = false;
-    for (int y = At.Y; y < At.Y + kSide; y += 2) {
-        const double cy = y + 0.5;
-        std::vector<std::pair<double, int>> xs;
-        for (size_t i = 0; i < P.size(); ++i) {
-            const TPoint& a = P[i];
-            const TPoint& b = P[(i + 1) % P.size()];
-            if ((a.Y <= cy) != (b.Y <= cy))
-                xs.emplace_back(a.X + (cy - a.Y) * (b.X - a.X) / static_cast<double>(b.Y - a.Y),
-                                b.Y > a.Y ? 1 : -1);
-        }
-        for (int x = At.X; x < At.X + kSide; x += 2) {
-            int w = 0;
-            for (const auto& c : xs)
-                w += c.first > x + 0.5 ? c.second : 0;
-            if (std::abs(w) > 1)
-                return true;
-            pos = pos || w > 0;
-            neg = neg || w < 0;
-        }
-    }
-    return pos && neg;
-}
-
 class ShapeSheets : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override { GetGlobalSettings()->SetUseGDIPlus(true); }
@@ -286,8 +249,8 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
         WritePPM(bmp, std::string(keep) + "/" + Sheet().Name + "_ours.ppm");
         test::WriteAll(std::string(keep) + "/" + Sheet().Name + ".svg", SheetSVG(Sheet()));
     }
-    double lowestIoU = 2, worstArea = 0;
-    std::string lowestName, worstAreaName, multiple;
+    double lowestIoU = 2, lowestWide = 2, worstArea = 0;
+    std::string lowestName, lowestWideName, worstAreaName, multiple;
     for (int i = 0; i < RSShapeCount; ++i) {
         const TPoint at = CellBox(i);
         int64_t ours = 0, theirs = 0, both = 0;
@@ -309,11 +272,15 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
             lowestIoU = iou;
             lowestName = name;
         }
+        if (ours >= 3000 && iou < lowestWide) {
+            lowestWide = iou;
+            lowestWideName = name;
+        }
         // The filled count against the shoelace area of the outline; for outlines that wind
         // more than once, against the independent rasteriser's count.
         const auto outline = FillOutline(i, Sheet());
-        const bool multi = WindsMoreThanOnce(outline, at);
-        const double area = multi ? static_cast<double>(theirs) : Shoelace(outline);
+        const bool multi = test::SampleWinding(outline, at.X, at.Y, kSide, kSide, 2).Multiple;
+        const double area = multi ? static_cast<double>(theirs) : test::ShoelaceArea(outline);
         if (multi)
             multiple += name + "; ";
         const double dev = std::fabs(static_cast<double>(ours) - area) / area;
@@ -323,9 +290,10 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
             worstAreaName = name;
         }
     }
-    std::printf("%s: lowest IoU %.4f (%s); largest fill/area deviation %.3f %% (%s); even-odd outlines: %s\n",
-                Sheet().Name, lowestIoU, lowestName.c_str(), worstArea * 100, worstAreaName.c_str(),
-                multiple.c_str());
+    std::printf("%s: lowest IoU %.4f (%s), of the shapes of 3000 pixels or more %.4f (%s); largest fill/area "
+                "deviation %.3f %% (%s); even-odd outlines: %s\n",
+                Sheet().Name, lowestIoU, lowestName.c_str(), lowestWide, lowestWideName.c_str(),
+                worstArea * 100, worstAreaName.c_str(), multiple.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, ShapeSheets, ::testing::Values(0, 1),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "polygon_test_util.h"
 #include "regions.h"
 #include "rssettings.h"
 #include "rsxcanvasutils.h"
@@ -339,15 +340,8 @@ TEST(ShapeCatalogue, FitRectToShapeUsesTheTurnedNaturalRatio) {
     EXPECT_EQ(TRect(l, t, w, h), TRect(100, 0, 100, 100));
 }
 
-// Signed shoelace area of the closed polygon.
 double Shoelace(const std::vector<TPoint>& P) {
-    double a = 0;
-    for (size_t i = 0; i < P.size(); ++i) {
-        const TPoint& p = P[i];
-        const TPoint& q = P[(i + 1) % P.size()];
-        a += static_cast<double>(p.X) * q.Y - static_cast<double>(q.X) * p.Y;
-    }
-    return a / 2;
+    return test::ShoelaceArea(P);
 }
 
 TEST(ShapeRegions, EllipseAndRectangleAreTheirOwnRegions) {
@@ -368,44 +362,12 @@ TEST(ShapeRegions, EllipseAndRectangleAreTheirOwnRegions) {
     EXPECT_EQ(h->Bounds().Left, 75);
 }
 
-// Pixels of the box whose centres have a non-zero winding number about the polygon
-// (crossings counted by our own code, not the region's).
-// Multiple: some point winds more than once, or points wind both ways.
-int64_t WindingArea(const std::vector<TPoint>& P, int32_t W, int32_t H, bool& Multiple) {
-    int64_t area = 0;
-    bool pos = false, neg = false;
-    Multiple = false;
-    for (int32_t y = 0; y < H; ++y) {
-        const double cy = y + 0.5;
-        std::vector<std::pair<double, int>> xs; // crossing x, direction
-        for (size_t i = 0; i < P.size(); ++i) {
-            const TPoint& a = P[i];
-            const TPoint& b = P[(i + 1) % P.size()];
-            if ((a.Y <= cy) == (b.Y <= cy))
-                continue;
-            xs.emplace_back(a.X + (cy - a.Y) * (b.X - a.X) / static_cast<double>(b.Y - a.Y),
-                            b.Y > a.Y ? 1 : -1);
-        }
-        for (int32_t x = 0; x < W; ++x) {
-            int w = 0;
-            for (const auto& c : xs)
-                if (c.first > x + 0.5)
-                    w += c.second;
-            area += w != 0 ? 1 : 0;
-            pos = pos || w > 0;
-            neg = neg || w < 0;
-            Multiple = Multiple || std::abs(w) > 1;
-        }
-    }
-    Multiple = Multiple || (pos && neg);
-    return area;
-}
-
 // The polygon's area under the winding rule: the shoelace area where every covered point
 // winds once, otherwise (frames, the shopping tags' eyelet) the pixel centres that wind.
 double WindingPolygonArea(const std::vector<TPoint>& P, bool& Sampled) {
-    const auto sampled = static_cast<double>(WindingArea(P, 200, 200, Sampled));
-    return Sampled ? sampled : std::fabs(Shoelace(P));
+    const test::TWindingSample w = test::SampleWinding(P, 0, 0, 200, 200);
+    Sampled = w.Multiple;
+    return Sampled ? static_cast<double>(w.Winding) : Shoelace(P);
 }
 
 TEST(ShapeRegions, AreaMatchesTheOutlineUnderTheWindingRule) {
