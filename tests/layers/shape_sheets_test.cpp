@@ -4,6 +4,7 @@
 // the same outlines as SVG polygons, and with the area of each outline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -294,6 +295,83 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
                 "deviation %.3f %% (%s); even-odd outlines: %s\n",
                 Sheet().Name, lowestIoU, lowestName.c_str(), lowestWide, lowestWideName.c_str(),
                 worstArea * 100, worstAreaName.c_str(), multiple.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The two drawing routines
+
+TRect InkBounds(const TBitmap& B, int64_t& Count) {
+    TRect r(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+    Count = 0;
+    for (int y = 0; y < B.Height(); ++y)
+        for (int x = 0; x < B.Width(); ++x) {
+            const uint8_t* p = B.ScanLine(y) + x * 3;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            ++Count;
+            r = TRect(std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
+                      std::max(r.Bottom, y + 1));
+        }
+    return r;
+}
+
+TEST(ShapeDrawing, ClassLibraryCanvasDrawsTheSameShapes) {
+    for (TRSShape s : {rssStar5, rssHeart, rssCog, rssArrowNE, rssCrown, rssTag2Up}) {
+        TBitmap a(140, 140), b(140, 140);
+        Clear(a);
+        Clear(b);
+        {
+            TRSCanvas c(a.Canvas(), false);
+            DrawShape(c, s, 10, 10, 120, 120, 2, clNone, 0, clBlack, clNone, TRSGDIPlusGradient::gpgNone,
+                      false, 0, 0, 255, 255);
+        }
+        DrawShapeGDI(*b.Canvas(), s, 10, 10, 120, 120, 2, clNone, 0, clBlack, 0, 0);
+        int64_t na = 0, nb = 0, both = 0;
+        for (int y = 0; y < 140; ++y)
+            for (int x = 0; x < 140; ++x) {
+                const bool pa = a.ScanLine(y)[x * 3] == 0, pb = b.ScanLine(y)[x * 3] == 0;
+                na += pa;
+                nb += pb;
+                both += pa && pb;
+            }
+        // (the outlines come from boxes of 10000 and of 1000: a pixel along the edges of the star's
+        // thin points moves the overlap a few per cent; a wrong turn or mirror moves it far more)
+        EXPECT_GE(static_cast<double>(both) / static_cast<double>(na + nb - both), 0.93) << GetShapeName(s);
+    }
+}
+
+TEST(ShapeDrawing, BordersStayInTheBoxAndTheSmoothingModeComesBack) {
+    GetGlobalSettings()->SetUseGDIPlus(true);
+    TBitmap bmp(200, 200);
+    Clear(bmp);
+    TRSCanvas c(bmp.Canvas(), true);
+    c.SetSmoothingMode(TRSCanvasSmoothingMode::rssmBestRenderingQuality);
+    // a shape with a natural ratio, kept (MaintainAspect 2): the half ellipse is 1:2
+    DrawShape(c, rssHalfEllipse, 20, 20, 160, 160, 2, clRed, 8, clYellow, clBlue,
+              TRSGDIPlusGradient::gpgVertical, true, 0, 0, 255, 255);
+    EXPECT_EQ(c.SmoothingMode(), TRSCanvasSmoothingMode::rssmBestRenderingQuality);
+    int64_t n = 0;
+    const TRect ink = InkBounds(bmp, n);
+    // (the stroke is centred on pixel centres: its smoothed edge may touch one pixel more)
+    EXPECT_GE(ink.Left, 59);
+    EXPECT_LE(ink.Right, 141);
+    EXPECT_GE(ink.Top, 19);
+    EXPECT_LE(ink.Bottom, 181);
+    EXPECT_NEAR(ink.Right - ink.Left, 80, 2);
+    // failures leave the canvas alone
+    Clear(bmp);
+    EXPECT_THROW(DrawShape(c, static_cast<TRSShape>(112), 0, 0, 100, 100, 0, clRed, 1, clRed, clNone,
+                           TRSGDIPlusGradient::gpgNone, true, 0, 0, 255, 255),
+                 ERSException);
+    EXPECT_THROW(DrawShapeGDI(*bmp.Canvas(), rssEllipseSegment, 0, 0, 100, 100, 0, clRed, 1, clRed, 0, -500),
+                 ERSException);
+    EXPECT_EQ(c.SmoothingMode(), TRSCanvasSmoothingMode::rssmBestRenderingQuality);
+    InkBounds(bmp, n);
+    EXPECT_EQ(n, 0);
+    // empty boxes draw without faults
+    DrawShape(c, rssCloud, 10, 10, 0, -4, 1, clRed, 3, clRed, clNone, TRSGDIPlusGradient::gpgNone, true, 33,
+              0, 255, 255);
+    DrawShapeGDI(*bmp.Canvas(), rssCloud, 10, 10, -3, 0, 1, clRed, 3, clRed, 33, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sheets, ShapeSheets, ::testing::Values(0, 1),
