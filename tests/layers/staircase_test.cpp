@@ -97,7 +97,7 @@ TEST(Staircase, OtherStaircaseDirectionsKeepAVertexForAboutEveryTwoSteps) {
     for (const TPoint& p : v)
         if (p.X > 1 && p.X < 9 && std::abs(p.X - p.Y) <= 1)
             ++onDiagonal;
-    EXPECT_GE(onDiagonal, 3) << Str(v);
+    EXPECT_GE(onDiagonal, 7) << Str(v); // (1, 1) ... (9, 9): one per step pair
     EXPECT_LE(n, 20) << Str(v);
 }
 
