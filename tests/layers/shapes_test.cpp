@@ -10,6 +10,7 @@
 
 #include "polygon_test_util.h"
 #include "regions.h"
+#include "rsmessages.h"
 #include "rssettings.h"
 #include "rsxcanvasutils.h"
 
@@ -317,6 +318,9 @@ TEST(ShapeCatalogue, FailuresRaiseBeforeAnythingIsWritten) {
               "Shape point array too small (91)");
     EXPECT_EQ(count, -1);
     EXPECT_EQ(pts[0], TPoint(-7, -7));
+    // the count checks no fixed outline reaches (an arc-to between equal points)
+    EXPECT_EQ(std::string(SUnexpectedPointCount(3, 4)), "Unexpected point count (3<>4)");
+    EXPECT_EQ(std::string(SUnexpectedRadialPointCount(3, 4)), "Unexpected point count (3<>4))");
 }
 
 TEST(ShapeCatalogue, DegenerateBoxesGiveOutlinesWithoutFaults) {
