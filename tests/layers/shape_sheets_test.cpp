@@ -165,11 +165,11 @@ std::string SheetSVG(const TSheet& Sheet) {
                       std::to_string(kSheetW) + "\" height=\"" + std::to_string(kSheetH) + "\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     // Our fills sample each pixel a hair above and left of its centre (the edge rule of the
-    // drawing surface: edges through pixel centres keep the left and top pixels); the same
-    // rule for the reference, which samples pixel centres without smoothing, is a shift of
-    // about 1/32 pixel right and down, a little more to the right so that 45-degree edges
-    // through pixel centres fall as they do on the surface.
-    svg += "<g transform=\"translate(0.0390625 0.03125)\">\n";
+    // drawing surface: edges through pixel centres keep the left and top pixels, and of a
+    // 45-degree edge through centres the pixels on its left); the same rule for the
+    // reference, which samples pixel centres without smoothing, is a shift of a hair right
+    // and down, a little more to the right: 1/64 and 1/128 pixel.
+    svg += "<g transform=\"translate(0.015625 0.0078125)\">\n";
     for (int i = 0; i < RSShapeCount; ++i) {
         svg += "<polygon fill=\"black\" fill-rule=\"evenodd\" shape-rendering=\"crispEdges\" points=\"";
         for (const TPoint& p : FillOutline(i, Sheet))
@@ -250,8 +250,8 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
         WritePPM(bmp, std::string(keep) + "/" + Sheet().Name + "_ours.ppm");
         test::WriteAll(std::string(keep) + "/" + Sheet().Name + ".svg", SheetSVG(Sheet()));
     }
-    double lowestIoU = 2, lowestWide = 2, worstArea = 0;
-    std::string lowestName, lowestWideName, worstAreaName, multiple;
+    double lowestIoU = 2, worstArea = 0;
+    std::string lowestName, worstAreaName, multiple;
     for (int i = 0; i < RSShapeCount; ++i) {
         const TPoint at = CellBox(i);
         int64_t ours = 0, theirs = 0, both = 0;
@@ -273,10 +273,6 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
             lowestIoU = iou;
             lowestName = name;
         }
-        if (ours >= 3000 && iou < lowestWide) {
-            lowestWide = iou;
-            lowestWideName = name;
-        }
         // The filled count against the shoelace area of the outline; for outlines that wind
         // more than once, against the independent rasteriser's count.
         const auto outline = FillOutline(i, Sheet());
@@ -291,7 +287,7 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
             worstAreaName = name;
         }
     }
-    std::printf("%s: lowest IoU %.4f (%s), of the shapes of 3000 pixels or more %.4f (%s); largest fill/area "
+    std::printf("%s: lowest IoU %.4f (%s); largest fill/area "
                 "deviation %.3f %% (%s); even-odd outlines: %s\n",
                 Sheet().Name, lowestIoU, lowestName.c_str(), lowestWide, lowestWideName.c_str(),
                 worstArea * 100, worstAreaName.c_str(), multiple.c_str());
