@@ -289,8 +289,8 @@ TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
     }
     std::printf("%s: lowest IoU %.4f (%s); largest fill/area "
                 "deviation %.3f %% (%s); even-odd outlines: %s\n",
-                Sheet().Name, lowestIoU, lowestName.c_str(), lowestWide, lowestWideName.c_str(),
-                worstArea * 100, worstAreaName.c_str(), multiple.c_str());
+                Sheet().Name, lowestIoU, lowestName.c_str(), worstArea * 100, worstAreaName.c_str(),
+                multiple.c_str());
 }
 
 // ---------------------------------------------------------------------------
