@@ -154,6 +154,21 @@ inline constexpr TMsgText<std::string_view> SRequiredLibraryFile{
     "outdated (Version expected: %s)"};
 
 // ---------------------------------------------------------------------------
+// layers/
+
+// ---- the shape catalogue
+inline constexpr TMsgText<> SUnexpectedShape{"Unexpected Shape"};
+// The number of points the outline would need.
+inline constexpr TMsgText<int32_t> STooManyShapePoints{"Too many points to generate shape array (%d)"};
+inline constexpr TMsgText<> SUnexpectedSweepAngle{"Unexpected SweepAngle"};
+// Points added, then the length the outline was sized to.
+inline constexpr TMsgText<int32_t, int32_t> SUnexpectedPointCount{"Unexpected point count (%d<>%d)"};
+inline constexpr TMsgText<int32_t, int32_t> SUnexpectedRadialPointCount{"Unexpected point count (%d<>%d))"};
+// The number of points the outline needs.
+inline constexpr TMsgText<int32_t> SShapePointArrayTooSmall{"Shape point array too small (%d)"};
+inline constexpr TMsgText<> SShapeBoxOutOfRange{"Shape box out of range"};
+
+// ---------------------------------------------------------------------------
 // processing/
 inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
 

@@ -1,9 +1,10 @@
 #pragma once
 // The shape catalogue as the layer drawing routines and the pickers reach it: three
 // routines behind one swappable record, so that drawing does not depend on how the
-// catalogue is built. The catalogue unit fills it when the layers start; tests may install
-// a small stand-in. While a routine is unset, outlines are empty (nothing is drawn for
-// catalogue shapes), names are empty and class-library shapes are not drawn.
+// catalogue is built. It holds this library's catalogue (rsxcanvasutils_shapes.h) until a
+// caller installs other routines; tests install a small stand-in so that their pictures do
+// not move with the catalogue. While a routine is unset, outlines are empty (nothing is
+// drawn for catalogue shapes), names are empty and class-library shapes are not drawn.
 #include <cstdint>
 #include <functional>
 #include <string>

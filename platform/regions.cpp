@@ -1,0 +1,91 @@
+// Regions over QRegion. Qt's polygon regions follow the same pixel rule as the system's:
+// a pixel belongs when its centre is inside, left and top edges inclusive.
+#include "regions.h"
+
+#include <QPolygon>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace rs {
+
+struct TRegion::TImpl {
+    QRegion Region;
+};
+
+TRegion::TRegion() : fImpl(std::make_unique<TImpl>()) {}
+TRegion::~TRegion() = default;
+
+bool TRegion::IsEmpty() const {
+    return fImpl->Region.isEmpty();
+}
+
+int64_t TRegion::Area() const {
+    int64_t area = 0;
+    for (const QRect& r : fImpl->Region)
+        area += int64_t{r.width()} * r.height();
+    return area;
+}
+
+TRect TRegion::Bounds() const {
+    if (fImpl->Region.isEmpty())
+        return TRect(0, 0, 0, 0);
+    const QRect b = fImpl->Region.boundingRect();
+    return TRect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height());
+}
+
+bool TRegion::Contains(int32_t X, int32_t Y) const {
+    return fImpl->Region.contains(QPoint(X, Y));
+}
+
+std::vector<TRect> TRegion::Rects() const {
+    std::vector<TRect> out;
+    for (const QRect& r : fImpl->Region)
+        out.emplace_back(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    return out;
+}
+
+namespace {
+
+// The rectangle as a QRect, or an empty one; sizes beyond the 32-bit range are clamped.
+QRect ToQRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    const int64_t l = std::min(Left, Right), r = std::max(Left, Right);
+    const int64_t t = std::min(Top, Bottom), b = std::max(Top, Bottom);
+    const int64_t w = std::min<int64_t>(r - l, INT32_MAX), h = std::min<int64_t>(b - t, INT32_MAX);
+    if (w <= 0 || h <= 0)
+        return QRect();
+    return QRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(w), static_cast<int>(h));
+}
+
+} // namespace
+
+HRGN CreateRectRgn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    auto rgn = std::make_unique<TRegion>();
+    const QRect r = ToQRect(Left, Top, Right, Bottom);
+    if (!r.isEmpty())
+        rgn->Impl().Region = QRegion(r);
+    return rgn;
+}
+
+HRGN CreateEllipticRgn(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    auto rgn = std::make_unique<TRegion>();
+    const QRect r = ToQRect(Left, Top, Right, Bottom);
+    if (!r.isEmpty())
+        rgn->Impl().Region = QRegion(r, QRegion::Ellipse);
+    return rgn;
+}
+
+HRGN CreatePolygonRgn(std::span<const TPoint> Points, int32_t Count, TPolyFillMode FillMode) {
+    auto rgn = std::make_unique<TRegion>();
+    const size_t n = Count <= 0 ? 0 : std::min(static_cast<size_t>(Count), Points.size());
+    if (n < 3)
+        return rgn;
+    QPolygon poly(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i)
+        poly.setPoint(static_cast<int>(i), Points[i].X, Points[i].Y);
+    rgn->Impl().Region =
+        QRegion(poly, FillMode == TPolyFillMode::WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    return rgn;
+}
+
+} // namespace rs
