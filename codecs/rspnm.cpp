@@ -392,7 +392,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     if ((bps == 1 && spp == 1) || pf == rs1g) {
         out = TPnmOut::P4, need = rs1g;
     } else if (bps == 8 && spp == 1) {
-        out = TPnmOut::P5, need = pf == rs8g ? rs8g : rs24RGB;
+        out = TPnmOut::P5, need = pf == rs8g || pf == rs16g ? rs8g : rs24RGB;
     } else if (bps == 16 && spp == 3 && pf == rs24RGB) {
         out = TPnmOut::P6WideFrom24, need = rs24RGB;
     } else if (pf == rs48RGB) {

@@ -402,16 +402,26 @@ TEST(PCXWrite, TwoColoursKeepTheirColoursInOneBit) {
     TIOParams p;
     p.SetBitsPerSample(1);
     p.SetSamplesPerPixel(1);
+    // Readers take one bit as black and white: the two colours go into the 16-colour layout
+    // (four 1-bit planes) with their palette.
     const std::vector<uint8_t> f = WritePCXBytes(b, p);
     EXPECT_EQ(f[3], 1);
-    EXPECT_EQ(f[16], 30); // entry 0, the darker colour, as R, G, B
+    EXPECT_EQ(f[65], 4);
+    EXPECT_EQ(f[16], 30); // entry 0, the first colour, as R, G, B
     EXPECT_EQ(f[18], 10);
     EXPECT_EQ(f[19], 220);
     TReadResult r;
     ReadPCXBytes(f, r);
-    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs1g);
-    for (int32_t x = 0; x < 9; ++x)
-        EXPECT_EQ(r.Bitmap.GetPixels_rs1g(x, 0), x % 3 != 0);
+    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            EXPECT_EQ(r.Bitmap.GetPixels(x, y), (x + y) % 3 ? light : dark);
+    // Black and white stays one bit.
+    TRSBitmap bw;
+    FillRGB(bw, 9, 2, [&](int32_t x, int32_t) { return x % 2 ? TRGB{255, 255, 255} : TRGB{0, 0, 0}; });
+    const std::vector<uint8_t> g = WritePCXBytes(bw, p);
+    EXPECT_EQ(g[3], 1);
+    EXPECT_EQ(g[65], 1);
 }
 
 TEST(PCXWrite, DepthsWithoutALayoutWriteNothing) {

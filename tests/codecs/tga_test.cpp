@@ -416,7 +416,7 @@ TEST(TGAWrite, EveryDepthReadsBackTheSame) {
         int Depth, Type;
     };
     const TCase cases[] = {
-        {"1 bit", 1, 1, true, false, false, 1, 3},
+        {"1 bit, as 8-bit grey", 1, 1, true, false, false, 8, 11},
         {"4 bits", 4, 1, true, false, false, 8, 1},
         {"8 bits mapped rle", 8, 1, true, false, false, 8, 9},
         {"8 bits mapped", 8, 1, false, false, false, 8, 1},
