@@ -175,10 +175,10 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     if (h.Bilevel()) {
         pf = rs1g;
         bits = 1;
-    } else if (!h.Plain() && h.Wide()) {
+    } else if (!h.Plain() && h.Wide() && native) {
+        // 16-bit samples; outside the native layout they arrive as 8 bits and say so.
         bits = 16;
-        if (native)
-            pf = h.Colour() ? rs48RGB : rs16g;
+        pf = h.Colour() ? rs48RGB : rs16g;
     }
     P.FreeColorMap();
     P.SetWidth(static_cast<int32_t>(h.Width));

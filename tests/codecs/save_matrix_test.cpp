@@ -383,5 +383,53 @@ TEST_F(SaveMatrix, AnymapKindFollowsTheNameUnlessTheCallerSetIt) {
     }
 }
 
+// An icon saved without sizes takes the image's own size, a larger image scaled to 256 on its
+// longer side with its aspect kept, at the image's own depth.
+TEST_F(SaveMatrix, IconsWithoutSizesKeepAspectAndDepth) {
+    using enum TRSPixelFormat;
+    struct TCase {
+        int32_t Width, Height;
+        TRSPixelFormat Format;
+        bool PartialAlpha;
+        int32_t EntryWidth, EntryHeight, BitCount;
+    };
+    const TCase cases[] = {
+        {300, 100, rs24RGB, false, 256, 85, 24}, {100, 300, rs24RGB, false, 85, 256, 24},
+        {40, 20, rs24RGB, false, 40, 20, 24},    {40, 20, rs24RGB, true, 40, 20, 32},
+        {40, 20, rs1g, false, 40, 20, 1},
+    };
+    test::TempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        TRSBitmap b(c.Width, c.Height, c.Format);
+        for (int32_t y = 0; y < c.Height; ++y) {
+            auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+            for (int64_t i = 0; i < b.RowLen64(); ++i)
+                row[i] = static_cast<uint8_t>(i * 7 + y * 3);
+            if (c.PartialAlpha)
+                for (int32_t x = 0; x < c.Width; ++x)
+                    static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(y))[x] = static_cast<uint8_t>(x * 5);
+        }
+        TRastrumIO io;
+        io.SetAttachedRSBitmap(&b);
+        const std::string file = dir.File("a.ico");
+        io.SaveToFile(file, 0);
+        ASSERT_FALSE(io.Aborting());
+        const Bytes f = test::ReadBytes(file);
+        ASSERT_GT(f.size(), 22u);
+        EXPECT_EQ(f[6], c.EntryWidth & 255);
+        EXPECT_EQ(f[7], c.EntryHeight & 255);
+        EXPECT_EQ(f[12] | f[13] << 8, c.BitCount);
+        std::string size;
+        ASSERT_EQ(test::RunToolCapture({fPython, "-c",
+                                        "import sys\nfrom PIL import Image\nprint('%d %d' % "
+                                        "Image.open(sys.argv[1]).size)",
+                                        file},
+                                       size),
+                  0);
+        EXPECT_EQ(size, std::to_string(c.EntryWidth) + " " + std::to_string(c.EntryHeight) + "\n");
+    }
+}
+
 } // namespace save_matrix_test
 } // namespace rs
