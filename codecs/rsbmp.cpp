@@ -4,10 +4,12 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "rastrumio.h"
 #include "rsdibhelpers.h"
 #include "rsdrawhelpers.h"
+#include "rsexactpalette_p.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmask.h"
@@ -524,6 +526,9 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
         bits = 32;
     else
         bits = 24;
+    // Transparency that is to be kept needs the 32-bit pixels: a palette cannot hold it.
+    if (keepAlpha && bits <= 8 && codec_detail::AlphaRowsOf(Bitmap))
+        bits = 32;
     const bool rle =
         !core && IOParams.BMP_Compression() == TIOBMPCompression::ioBMP_RLE && (bits == 4 || bits == 8);
     const TRSPixelFormat pf = Bitmap.PixelFormat();
@@ -533,6 +538,7 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
     TRSBitmap temp; // a converted copy when one is needed
     TRSBitmap* src = &Bitmap;
     std::unique_ptr<TRSQuantizer> quantizer;
+    std::optional<codec_detail::TExactPalette> exact;
     bool indicesDirect = false; // rs8p / rs8g rows are the indices
     bool twoColour = false;     // 1 bit from a two-colour image: set bit = lighter colour
     TRGB lighter{};
@@ -566,7 +572,8 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
                 if (!MakeRGBCopy(Bitmap, mergeAlpha, temp))
                     return SetAbort(Progress);
                 src = &temp;
-                quantizer = std::make_unique<TRSQuantizer>(src, std::span<TRGB>(palette), n);
+                // An image of at most n colours keeps exactly its colours.
+                codec_detail::ChoosePalette(*src, IOParams, n, palette, exact, quantizer);
             }
         } else if (bits == 1) {
             palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
@@ -678,6 +685,8 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
         if (bits == 4 || bits == 8) {
             if (indicesDirect)
                 std::memcpy(idx.data(), src->GetScanLine(y), static_cast<size_t>(w));
+            else if (exact)
+                exact->MapRow(src->GetScanLine(y), nullptr, w, idx.data());
             else
                 quantizer->GetRGBIndexes(static_cast<const TRGB*>(src->GetScanLine(y)), idx.data(), w);
             if (rle) {

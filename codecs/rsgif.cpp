@@ -14,6 +14,7 @@
 #include "codepage.h"
 #include "rastrumio.h"
 #include "rsdibhelpers.h"
+#include "rsexactpalette_p.h"
 #include "rsfileframes.h"
 #include "rsgiflzw.h"
 #include "rsimagecheck.h"
@@ -463,6 +464,43 @@ bool TwoColorToBW(TRSBitmap& Src, std::unique_ptr<TRSBitmap>& Out) {
     return true;
 }
 
+// An image of at most 2^Bits colours (and at one bit, with transparent pixels, of two
+// colours at two bits) keeps exactly its colours, in the order of the palette it was
+// loaded with; false when it has more.
+bool PrepareExactFrame(TRSBitmap& Bitmap, TIOParams& P, int32_t Bits, TPreparedFrame& F) {
+    const codec_detail::TAlphaRows alphaRows = codec_detail::AlphaRowsOf(Bitmap);
+    const auto exact = codec_detail::FindExactPalette(
+        Bitmap, alphaRows, codec_detail::TExactAlpha::Binary, 256,
+        std::span<const TRGB>(P.ColorMap(), static_cast<size_t>(P.ColorMapCount())));
+    if (!exact)
+        return false;
+    const int32_t entries = exact->Count() + (exact->HasTransparent() ? 1 : 0);
+    if (entries > 1 << (alphaRows && Bits == 1 ? 2 : Bits))
+        return false;
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    try {
+        F.Indices.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    F.Bits = codec_detail::TExactPalette::BitsFor(entries);
+    F.Colors = exact->Count();
+    F.Alpha = exact->HasTransparent();
+    F.Width = w;
+    F.Height = h;
+    F.Map.fill(TRGB{});
+    std::copy(exact->Colours().begin(), exact->Colours().end(), F.Map.begin());
+    if (F.Alpha)
+        P.SetGIF_FlagTranspColor(true);
+    for (int32_t y = 0; y < h; ++y)
+        exact->MapRow(Bitmap.GetScanLine(y), alphaRows ? alphaRows(y) : nullptr, w,
+                      F.Indices.data() + static_cast<size_t>(y) * w);
+    F.TranspIndex = F.Alpha ? exact->TransparentIndex()
+                            : NearestPaletteIndex(F.Map.data(), F.Colors, ColorAsInt(P.GIF_TranspColor()));
+    F.BackgroundIndex = NearestPaletteIndex(F.Map.data(), F.Colors, ColorAsInt(P.GIF_Background()));
+    return true;
+}
+
 // Makes the table and the indices of Bitmap; false when it cannot be written (empty,
 // too large, or no memory). ForInsert: a bitmap that is not two-coloured at 1 bit keeps its
 // colours at 8 bits instead of being turned black and white.
@@ -474,6 +512,9 @@ bool PrepareFrame(TRSBitmap& Bitmap, TIOParams& P, bool ForInsert, TPreparedFram
     if (b > 8 || b < 1)
         b = 8;
     P.SetBitsPerSample(b);
+
+    if (PrepareExactFrame(Bitmap, P, b, F))
+        return true;
 
     TRSBitmap* src = &Bitmap;
     std::unique_ptr<TRSBitmap> work;

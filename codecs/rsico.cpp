@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "byteorder.h"
@@ -11,6 +12,7 @@
 #include "rastrumio.h"
 #include "rsdibhelpers.h"
 #include "rsdibsection.h"
+#include "rsexactpalette_p.h"
 #include "rsimagecheck.h"
 #include "rsmath.h"
 #include "rsquantizer.h"
@@ -640,8 +642,9 @@ void ReadCURStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
         return;
     }
     plan.BitCount = bc;
-    IOParams.SetSamplesPerPixel(1);
-    IOParams.SetBitsPerSample(bc);
+    // The samples delivered, as for icons: colour above 8 bits, with alpha at 32.
+    IOParams.SetBitsPerSample(bc > 8 ? 8 : bc);
+    IOParams.SetSamplesPerPixel(bc == 32 ? 4 : bc > 8 ? 3 : 1);
     const auto* s = GetGlobalSettings();
     IOParams.SetDpiX(PelsPerMeterToDpi(static_cast<int32_t>(GetCardinalLE(hdr + 24)), s->DefaultDPIX()));
     IOParams.SetDpiY(PelsPerMeterToDpi(static_cast<int32_t>(GetCardinalLE(hdr + 28)), s->DefaultDPIY()));
@@ -723,7 +726,30 @@ void WriteBitmapEntry(TCheckedWriter& Out, TRSBitmap& Image, int32_t Bits, const
     std::vector<TRGB> palette;
     std::unique_ptr<TRSQuantizer> quantizer;
     bool reserved = false;
-    switch (Bits) {
+    // An image of at most 2^Bits colours keeps exactly its colours (two colours that are not
+    // black and white too); its transparent pixels, hidden by the AND mask, take the index
+    // after them, or 0 when the palette is full.
+    std::optional<codec_detail::TExactPalette> exact;
+    if (Bits == 1 || Bits == 4 || Bits == 8) {
+        const bool direct = Image.PixelFormat() == rs1g ||
+                            (Image.PixelFormat() == rs8p && Image.PaletteUsed() <= (1 << Bits));
+        // The single-image writer keeps entry 0 black for the transparent pixels.
+        reserved = ReserveBlack && Bits > 1;
+        if (!direct)
+            exact = codec_detail::FindExactPalette(Image, codec_detail::AlphaRowsOf(Image),
+                                                   codec_detail::TExactAlpha::Binary, (1 << Bits) - reserved);
+        if (exact && Bits == 1 && exact->IsBlackWhite())
+            exact.reset();
+        if (!exact)
+            reserved = false;
+    }
+    switch (exact ? 0 : Bits) {
+    case 0:
+        palette = exact->Colours();
+        if (reserved)
+            palette.insert(palette.begin(), TRGB{0, 0, 0});
+        palette.resize(static_cast<size_t>(1) << Bits, TRGB{0, 0, 0});
+        break;
     case 1:
         src = InFormat(&Image, rs1g, holder);
         palette = {TRGB{0, 0, 0}, TRGB{255, 255, 255}};
@@ -778,7 +804,13 @@ void WriteBitmapEntry(TCheckedWriter& Out, TRSBitmap& Image, int32_t Bits, const
         std::fill(row.begin(), row.end(), 0);
         const auto* a = alpha ? static_cast<const uint8_t*>(alpha->GetScanLine(y)) : nullptr;
         const auto* s = static_cast<const uint8_t*>(src->GetScanLine(y));
-        switch (Bits) {
+        switch (exact ? 0 : Bits) {
+        case 0:
+            exact->MapRow(s, a, w, idx.data());
+            for (uint8_t& v : idx)
+                v = v == exact->TransparentIndex() ? 0 : static_cast<uint8_t>(v + reserved);
+            codec_detail::PackIndices(idx.data(), w, Bits, row.data());
+            break;
         case 1:
             std::memcpy(row.data(), s, static_cast<size_t>((w + 7) / 8));
             break;
@@ -1051,9 +1083,20 @@ void ICOWrite(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgress
         bits.push_back(IOParams.ICO_BitCount()[i]);
     }
     if (sizes.empty()) {
-        // No sizes asked for: the image's own, up to 256 a side.
-        sizes.push_back(TIOICOSize{std::min(Bitmap.Width(), 256), std::min(Bitmap.Height(), 256)});
-        bits.push_back(IOParams.ICO_BitCount()[0]);
+        // No sizes asked for: the image's own, a larger one scaled to 256 on its longer side
+        // with its aspect kept, at the image's own bit count (32 with transparency that a
+        // mask cannot carry, 1 for a bilevel image, else 24).
+        const int32_t w = Bitmap.Width(), h = Bitmap.Height(), side = std::max(w, h);
+        TIOICOSize size{w, h};
+        if (side > 256)
+            size = TIOICOSize{std::max(1, static_cast<int32_t>(Round(256.0 * w / side))),
+                              std::max(1, static_cast<int32_t>(Round(256.0 * h / side)))};
+        sizes.push_back(size);
+        const bool partial = Bitmap.HasAlphaChannel() && HasPartialAlpha(&Bitmap);
+        bits.push_back(partial                                        ? 32
+                       : Bitmap.PixelFormat() == TRSPixelFormat::rs1g ? 1
+                       : Bitmap.HasAlphaChannel(true)                 ? 32
+                                                                      : 24);
     }
     WriteICOStream(Stream, Bitmap, IOParams, bits, sizes, Progress);
 }

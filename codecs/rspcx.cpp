@@ -6,12 +6,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "byteorder.h"
 #include "classes.h"
 #include "rastrumio.h"
 #include "rsdrawhelpers.h"
+#include "rsexactpalette_p.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsquantizer.h"
@@ -484,8 +486,11 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     if (P.SamplesPerPixel() > 3)
         P.SetSamplesPerPixel(3);
     int32_t depth = P.BitsPerSample() * P.SamplesPerPixel();
+    // Indices of 2, 3, 5, 6 or 7 bits go into the next layout that holds them.
+    if (P.SamplesPerPixel() == 1 && depth > 1 && depth < 8)
+        depth = depth <= 4 ? 4 : 8;
     // Depths PCX has no layout for are reduced as the other writers reduce them: one
-    // sample (16-bit or 2-bit grey) to 8 bits, several (16-bit or 5-bit colour, grey with
+    // sample (16-bit grey) to 8 bits, several (16-bit or 5-bit colour, grey with
     // alpha: PCX holds no alpha) to 24.
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24)
         depth = P.SamplesPerPixel() == 1 ? 8 : 24;
@@ -503,14 +508,21 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     TRGB two[2];
     std::array<TRGB, 256> pal{};
     std::unique_ptr<TRSQuantizer> quant;
+    std::optional<codec_detail::TExactPalette> exact;
+    // Two colours that are not black and white keep their colours: 1-bit readers take black
+    // and white, the 16-colour layout has a palette.
+    if (src && depth == 1 && src->PixelFormat() != TRSPixelFormat::rs1g) {
+        exact = codec_detail::FindExactPalette(*src, {}, codec_detail::TExactAlpha::Ignore, 2);
+        if (exact && !exact->IsBlackWhite())
+            depth = 4;
+    }
     if (src && depth == 1) {
         src = ToOneBit(*src, copy, two);
     } else if (src) {
         src = InFormat(*src, TRSPixelFormat::rs24RGB, copy);
         if (src && depth != 24) {
-            const int32_t ncol = depth == 4 ? 16 : 256;
-            quant = std::make_unique<TRSQuantizer>(
-                src, std::span<TRGB>(pal.data(), static_cast<size_t>(ncol)), ncol);
+            // An image of few colours keeps exactly its colours.
+            codec_detail::ChoosePalette(*src, P, depth == 4 ? 16 : 256, pal, exact, quant);
         }
     }
     if (!src) {
@@ -582,7 +594,10 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                     lines[static_cast<size_t>(2 * bpl + x)] = pix[static_cast<size_t>(x)].b;
                 }
             } else {
-                quant->GetRGBIndexes(pix.data(), idx.data(), w);
+                if (exact)
+                    exact->MapRow(pix.data(), nullptr, w, idx.data());
+                else
+                    quant->GetRGBIndexes(pix.data(), idx.data(), w);
                 if (depth == 8) {
                     std::memcpy(lines.data(), idx.data(), idx.size());
                 } else {

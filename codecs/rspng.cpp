@@ -9,12 +9,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codepage.h"
 #include "graphics.h"
 #include "rastrumio.h"
+#include "rsexactpalette_p.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmask.h"
@@ -37,6 +39,8 @@ namespace rs {
 namespace {
 
 using codec_detail::TCodecInput;
+using codec_detail::TExactAlpha;
+using codec_detail::TExactPalette;
 using enum TRSPixelFormat;
 
 constexpr int32_t kFileType = 8;
@@ -395,6 +399,17 @@ void NativeTransparency(TPngReadJob& J) {
                 a[x] = v == colour->gray ? 0 : 255;
             }
         }
+    } else if (J.ColorType == PNG_COLOR_TYPE_GRAY && b.PixelFormat() == rs1g && colour) {
+        // A 1-bit grey image keeps its layout: the transparent level becomes its alpha.
+        TRSBitmap* alpha = b.AlphaChannel();
+        alpha->SetFull(false);
+        const int bit = colour->gray & 1;
+        for (int32_t y = 0; y < b.Height(); ++y) {
+            const auto* src = static_cast<const uint8_t*>(b.GetScanLine(y));
+            auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
+            for (int32_t x = 0; x < b.Width(); ++x)
+                a[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) == bit ? 0 : 255;
+        }
     } else if (J.ColorType == PNG_COLOR_TYPE_RGB && b.PixelFormat() == rs48RGB && colour) {
         TRSBitmap* alpha = b.AlphaChannel();
         alpha->SetFull(false);
@@ -432,6 +447,9 @@ void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                  (((d == 8 || d == 16) && (ct == PNG_COLOR_TYPE_GRAY || ct == PNG_COLOR_TYPE_PALETTE)) ||
                   (d == 16 && ct == PNG_COLOR_TYPE_RGB));
     ReadParams(job, P);
+    // The bits delivered: 16-bit samples outside the native layout arrive as 8 bits.
+    if (d == 16 && !job.Native)
+        P.SetBitsPerSample(8);
     if (Preview)
         return;
 
@@ -528,7 +546,7 @@ void ReadPNG(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         if (!ReadEnd(&job) && job.Error.Severity == TPngSeverity::pngesError)
             aborting = true;
     }
-    if (job.Native)
+    if (job.Native || pf == rs1g)
         NativeTransparency(job);
 }
 
@@ -584,6 +602,7 @@ enum class TPngRowKind : uint8_t {
     Gray16FromGreyPal,
     Gray16FromQuant,
     PalIndices,    // rs8p rows unchanged
+    PalExact,      // the exact palette's indices, packed to the depth
     PalQuant,      // quantiser indices
     PalAlphaQuant, // mask below 225: 0, else quantiser index + 1
     PalAlpha8p,    // mask below 225: 0, else the index with 0 moved to its nearest entry
@@ -603,6 +622,8 @@ struct TPngWriteJob {
     TRSMask* Mask = nullptr;
     TProgressRec* Progress = nullptr;
     TRSQuantizer* Quant = nullptr;
+    const TExactPalette* Exact = nullptr;
+    std::vector<uint8_t> Indices; // one index per pixel before packing
 
     uint32_t Width = 0, Height = 0;
     int Depth = 8, ColorType = PNG_COLOR_TYPE_RGB, Interlace = PNG_INTERLACE_NONE;
@@ -649,6 +670,10 @@ const uint8_t* MakeRow(TPngWriteJob* J, uint32_t Y) {
     case TPngRowKind::Gray8FromGreyPal:
         for (uint32_t x = 0; x < w; ++x)
             out[x] = J->Remap[src[x]];
+        break;
+    case TPngRowKind::PalExact:
+        J->Exact->MapRow(src, mask, static_cast<int32_t>(w), J->Indices.data());
+        codec_detail::PackIndices(J->Indices.data(), static_cast<int32_t>(w), J->Depth, out);
         break;
     case TPngRowKind::Gray8FromQuant:
     case TPngRowKind::PalQuant:
@@ -922,11 +947,30 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         bps = 8;
     IOParams.SetBitsPerSample(bps);
 
+    // An image of at most 256 colours (with the alpha of each) that is asked for with one
+    // sample is written with exactly those colours: a palette and its tRNS. Grey and palette
+    // images without alpha keep their own layout below, as does black and white at 1 bit.
+    const TRSPixelFormat pf = Bitmap.PixelFormat();
+    const codec_detail::TAlphaRows alphaRows =
+        codec_detail::AlphaRowsOf(AlphaMask, Bitmap.Width(), Bitmap.Height());
+    std::optional<TExactPalette> exact;
+    if (spp == 1 && (alphaRows || bps == 1 || pf == rs24RGB) && pf != rs16g) {
+        exact = codec_detail::FindExactPalette(
+            Bitmap, alphaRows, TExactAlpha::Keep, 256,
+            std::span<const TRGB>(IOParams.ColorMap(), static_cast<size_t>(IOParams.ColorMapCount())));
+        if (exact && !alphaRows && (bps == 1 ? exact->IsBlackWhite() : exact->AllGrey()))
+            exact.reset();
+    }
+
     // The source in a format the rows can be made from; the caller's bitmap stays as it is.
     std::unique_ptr<TRSBitmap> copy;
     TRSBitmap* src = &Bitmap;
-    const TRSPixelFormat pf = Bitmap.PixelFormat();
-    if (bps == 1) {
+    if (exact) {
+        // The exact palette maps the bitmap's own rows.
+    } else if (bps == 1 && alphaRows) {
+        // Black and white with more than 256 levels of alpha: colour with alpha.
+        src = (copy = ConvertedCopy(Bitmap, rs24RGB)).get();
+    } else if (bps == 1) {
         // Two colours become black and white (the lighter white), others go through the
         // pixel-format conversion.
         if (pf != rs1g && !(copy = TwoColourToBW(Bitmap)))
@@ -952,7 +996,7 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     job.Interlace = IOParams.PNG_Interlaced() ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     const bool maskFits = AlphaMask && AlphaMask->BitsPerPixel() == 8 && AlphaMask->Width() == src->Width() &&
                           AlphaMask->Height() == src->Height();
-    const bool useAlpha = maskFits && !AlphaMask->Full() && sf != rs1g;
+    const bool useAlpha = maskFits && !AlphaMask->Full() && sf != rs1g && !exact;
     if (useAlpha)
         job.Mask = AlphaMask;
     const TRGB bg = IOParams.PNG_Background();
@@ -973,7 +1017,22 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         rowBytes = size_t{job.Width} * (Depth == 16 ? 2 : 1);
     };
 
-    if (sf == rs1g) {
+    if (exact) {
+        job.ColorType = PNG_COLOR_TYPE_PALETTE;
+        job.Depth = TExactPalette::BitsFor(exact->Count());
+        job.Kind = TPngRowKind::PalExact;
+        job.Exact = &*exact;
+        job.Mask = alphaRows ? AlphaMask : nullptr;
+        job.Indices.resize(job.Width);
+        rowBytes = (size_t{job.Width} * static_cast<size_t>(job.Depth) + 7) / 8;
+        setPalette(exact->Colours().data(), exact->Colours().size());
+        // tRNS up to the last entry that is not opaque.
+        const auto& a = exact->Alpha();
+        const auto last = std::find_if(a.rbegin(), a.rend(), [](uint8_t v) { return v != 255; });
+        job.Trans.assign(a.begin(), last.base());
+        const auto at = std::find(exact->Colours().begin(), exact->Colours().end(), bg);
+        bgIndex = at == exact->Colours().end() ? 0 : static_cast<int32_t>(at - exact->Colours().begin());
+    } else if (sf == rs1g) {
         grey(1, TPngRowKind::Gray1);
     } else if (spp == 1 && useAlpha) {
         // A palette whose entry 0 is the transparent background.

@@ -175,10 +175,10 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     if (h.Bilevel()) {
         pf = rs1g;
         bits = 1;
-    } else if (!h.Plain() && h.Wide()) {
+    } else if (!h.Plain() && h.Wide() && native) {
+        // 16-bit samples; outside the native layout they arrive as 8 bits and say so.
         bits = 16;
-        if (native)
-            pf = h.Colour() ? rs48RGB : rs16g;
+        pf = h.Colour() ? rs48RGB : rs16g;
     }
     P.FreeColorMap();
     P.SetWidth(static_cast<int32_t>(h.Width));
@@ -392,7 +392,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     if ((bps == 1 && spp == 1) || pf == rs1g) {
         out = TPnmOut::P4, need = rs1g;
     } else if (bps == 8 && spp == 1) {
-        out = TPnmOut::P5, need = pf == rs8g ? rs8g : rs24RGB;
+        out = TPnmOut::P5, need = pf == rs8g || pf == rs16g ? rs8g : rs24RGB;
     } else if (bps == 16 && spp == 3 && pf == rs24RGB) {
         out = TPnmOut::P6WideFrom24, need = rs24RGB;
     } else if (pf == rs48RGB) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "datetime.h"
 #include "rastrumio.h"
 #include "rsdrawhelpers.h"
+#include "rsexactpalette_p.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmask.h"
@@ -517,17 +519,29 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     }
     const int64_t start = S.Position();
     int32_t depth = 24;
+    const bool maskFits = AlphaMask && AlphaMask->Width() >= w && AlphaMask->Height() >= hgt &&
+                          AlphaMask->BitsPerPixel() == 8 && AlphaMask->HasBits();
     if (P.SamplesPerPixel() == 1) {
         depth = P.BitsPerSample() == 1 ? 1 : P.BitsPerSample() == 4 ? 4 : 8;
-    } else if (AlphaMask && AlphaMask->Width() >= w && AlphaMask->Height() >= hgt &&
-               AlphaMask->BitsPerPixel() == 8 && AlphaMask->HasBits()) {
+        // Transparency that one sample cannot carry: colour with alpha.
+        if (maskFits && codec_detail::AlphaRowsOf(AlphaMask, w, hgt))
+            depth = 32;
+    } else if (maskFits) {
         depth = 32;
+    }
+    // Two colours that are not black and white keep their colours in a colour map.
+    std::optional<codec_detail::TExactPalette> exact;
+    if (depth == 1 && pf != rs1g) {
+        exact = codec_detail::FindExactPalette(Bitmap, {}, codec_detail::TExactAlpha::Ignore, 2);
+        if (exact && !exact->IsBlackWhite())
+            depth = 8;
+        else
+            exact.reset();
     }
     const bool grey = depth == 8 && P.TGA_GrayLevel();
     if (depth == 4 || depth == 32)
         P.SetTGA_Compressed(false);
-    // One-bit images are stored as 8-bit grey (0 and 255): the format defines no 1-bit
-    // grey pixels and common readers refuse them.
+    // TGA 2.0 has no 1-bit pixels: a bilevel image is written as 8-bit grey (0 and 255).
     const bool rle = P.TGA_Compressed() && (depth == 1 || depth == 8 || depth == 24);
 
     // The pixels: rs1g for depth 1, rs24RGB otherwise (a converted copy when needed).
@@ -548,8 +562,8 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     std::unique_ptr<TRSQuantizer> quant;
     const int32_t mapLen = depth == 4 ? 16 : 256;
     if (depth == 4 || depth == 8) {
-        quant = std::make_unique<TRSQuantizer>(src, std::span<TRGB>(pal.data(), static_cast<size_t>(mapLen)),
-                                               mapLen);
+        // An image of few colours keeps exactly its colours.
+        codec_detail::ChoosePalette(*src, P, mapLen, pal, exact, quant);
         P.InitColorMap(mapLen, pal.data());
     }
     const bool hasMap = depth == 4 || (depth == 8 && !grey);
@@ -595,7 +609,7 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     const size_t units = static_cast<size_t>(w);
     std::vector<uint8_t> row(units * unit);
     std::vector<TRGB> pix(depth == 1 ? 0 : static_cast<size_t>(w));
-    std::vector<uint8_t> idx(quant ? static_cast<size_t>(w) : 0);
+    std::vector<uint8_t> idx(quant || exact ? static_cast<size_t>(w) : 0);
     std::array<uint8_t, 256> greyOf{};
     if (grey) {
         const TRSRastrumGlobalSettings& s = *GetGlobalSettings();
@@ -611,11 +625,14 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         if (depth == 1) {
             const auto* bits = static_cast<const uint8_t*>(src->GetScanLine(y));
             for (int32_t x = 0; x < w; ++x)
-                row[static_cast<size_t>(x)] = ((bits[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                row[static_cast<size_t>(x)] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
         } else {
             std::memcpy(pix.data(), src->GetScanLine(y), pix.size() * sizeof(TRGB));
-            if (quant) {
-                quant->GetRGBIndexes(pix.data(), idx.data(), w);
+            if (quant || exact) {
+                if (exact)
+                    exact->MapRow(pix.data(), nullptr, w, idx.data());
+                else
+                    quant->GetRGBIndexes(pix.data(), idx.data(), w);
                 for (int32_t x = 0; x < w; ++x)
                     row[static_cast<size_t>(x)] =
                         grey ? greyOf[idx[static_cast<size_t>(x)]] : idx[static_cast<size_t>(x)];

@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "byteorder.h"
 #include "rsccitt.h"
 #include "rsdrawhelpers.h"
+#include "rsexactpalette_p.h"
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsjpeg.h"
@@ -130,6 +132,7 @@ struct TPagePlan {
     std::vector<TRGB> palette;  // photometric 3: 2^bps entries
     std::array<TRGB, 256> qpal{};
     std::unique_ptr<TRSQuantizer> qt;
+    std::optional<codec_detail::TExactPalette> exact; // rs24RGB rows of few colours, exactly
     int64_t rowBytes = 0;
     TIOParams* params = nullptr;
 
@@ -186,6 +189,35 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
         bps = 8;
         if (spp != 1 && spp != 3)
             spp = 3;
+    }
+    // Transparency that one sample cannot carry: colour with alpha.
+    if (alphaNotFull && !jpeg &&
+        (f == TRSPixelFormat::rs1g || f == TRSPixelFormat::rs8g || f == TRSPixelFormat::rs8p ||
+         (f == TRSPixelFormat::rs24RGB && spp <= 2 && bps != 8))) {
+        if (f != TRSPixelFormat::rs24RGB) {
+            plan.copy = ConvertedCopy(B, TRSPixelFormat::rs24RGB);
+            if (!plan.copy)
+                return false;
+            w = plan.copy.get();
+            f = TRSPixelFormat::rs24RGB;
+        }
+        bps = 8;
+        spp = 4;
+        ph = TIOPh::ioTIFF_RGB;
+    }
+    // An image of at most 2^bits colours asked for with one sample keeps exactly its colours
+    // as a palette (two colours that are not black and white too). Black and white stays
+    // bilevel and 8-bit grey stays grey, as with the quantiser.
+    if (!jpeg && f == TRSPixelFormat::rs24RGB && spp == 1 && bps >= 1 && bps <= 8 && !alphaNotFull &&
+        ph != TIOPh::ioTIFF_CMYK && ph != TIOPh::ioTIFF_CIELAB) {
+        bps = bps > 4 ? 8 : bps > 2 ? 4 : bps;
+        plan.exact = codec_detail::FindExactPalette(
+            *w, {}, codec_detail::TExactAlpha::Ignore, 1 << bps,
+            std::span<const TRGB>(P.ColorMap(), static_cast<size_t>(P.ColorMapCount())));
+        if (plan.exact && (plan.exact->IsBlackWhite() || (bps == 8 && plan.exact->AllGrey())))
+            plan.exact.reset();
+        if (plan.exact)
+            ph = TIOPh::ioTIFF_RGBPALETTE;
     }
     if ((f == TRSPixelFormat::rs1g || f == TRSPixelFormat::rs24RGB) && spp == 1 && bps == 1 &&
         ph != TIOPh::ioTIFF_RGBPALETTE)
@@ -290,6 +322,15 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
             comp = TIOC::ioTIFF_UNCOMPRESSED;
         break;
     default: { // rs24RGB
+        if (plan.exact) {
+            plan.photometric = kPhPalette;
+            spp = plan.colorSamples = 1;
+            if (comp != TIOC::ioTIFF_LZW && comp != TIOC::ioTIFF_PACKBITS && comp != TIOC::ioTIFF_ZIP)
+                comp = TIOC::ioTIFF_UNCOMPRESSED;
+            plan.palette.assign(static_cast<size_t>(1) << bps, TRGB{});
+            std::copy(plan.exact->Colours().begin(), plan.exact->Colours().end(), plan.palette.begin());
+            break;
+        }
         const bool indexed =
             spp == 1 && ((bps >= 2 && bps <= 8) || bps == 16 || (bps == 1 && ph == TIOPh::ioTIFF_RGBPALETTE));
         if (jpeg) {
@@ -384,21 +425,6 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
     return true;
 }
 
-// Packs Count values of Bits bits (1, 2 or 4), most significant bit first.
-void PackBits(const uint8_t* Values, int32_t Count, int32_t Bits, uint8_t* Out) {
-    const int32_t perByte = 8 / Bits;
-    const uint8_t mask = static_cast<uint8_t>((1 << Bits) - 1);
-    for (int32_t x = 0; x < Count; x += perByte) {
-        uint8_t b = 0;
-        for (int32_t k = 0; k < perByte; ++k) {
-            b = static_cast<uint8_t>(b << Bits);
-            if (x + k < Count)
-                b |= Values[x + k] & mask;
-        }
-        Out[x / perByte] = b;
-    }
-}
-
 // Row y of the page in the file's sample layout (before the predictor).
 void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha, int32_t width, uint8_t* out,
                 std::vector<uint8_t>& scratch) {
@@ -455,16 +481,19 @@ void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha,
         break;
     default: { // rs24RGB
         const auto* p = reinterpret_cast<const TRGB*>(src);
-        if (plan.fromQuantizer) {
+        if (plan.fromQuantizer || plan.exact) {
             scratch.resize(static_cast<size_t>(width));
-            plan.qt->GetRGBIndexes(p, scratch.data(), width);
+            if (plan.exact)
+                plan.exact->MapRow(src, nullptr, width, scratch.data());
+            else
+                plan.qt->GetRGBIndexes(p, scratch.data(), width);
             if (plan.bps == 8) {
                 std::memcpy(out, scratch.data(), static_cast<size_t>(width));
             } else if (plan.bps == 16) {
                 for (int32_t x = 0; x < width; ++x)
                     PutWordLE(out + 2 * x, static_cast<uint16_t>(scratch[static_cast<size_t>(x)] * 257));
             } else {
-                PackBits(scratch.data(), width, plan.bps, out);
+                codec_detail::PackIndices(scratch.data(), width, plan.bps, out);
             }
         } else if (plan.photometric == kPhCMYK) {
             scratch.resize(static_cast<size_t>(width) * 4);

@@ -477,6 +477,18 @@ TRSBitmap* TRastrumIO::SaveSource(TSaveConvert Convert, std::unique_ptr<TRSBitma
         taken = {rs24RGB, rs1g, rs48RGB};
         allowed = {rs24RGB};
         break;
+    case TSaveConvert::scPXMFile:
+        taken = {rs24RGB, rs1g, rs48RGB, rs8g, rs16g};
+        allowed = {rs24RGB};
+        break;
+    case TSaveConvert::scPXMNoBits:
+        taken = {rs24RGB, rs48RGB, rs8g, rs16g};
+        allowed = {rs24RGB};
+        break;
+    case TSaveConvert::scPXMStream:
+        taken = {rs24RGB, rs1g, rs8g, rs16g};
+        allowed = {rs24RGB};
+        break;
     case TSaveConvert::scJ2000:
         taken = allowed = {rs1g, rs8g, rs16g, rs24RGB, rs48RGB};
         break;

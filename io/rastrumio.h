@@ -279,11 +279,14 @@ struct TLoadOutcome {
 };
 // How a save prepares the image for its writer (always on a copy).
 enum class TSaveConvert : uint8_t {
-    scNone,     // as it is
-    scTo24,     // rs24RGB unless rs24RGB or rs1g
-    scTo24Or48, // rs24RGB unless rs24RGB, rs1g or rs48RGB
-    scJ2000,    // one of rs1g, rs8g, rs16g, rs24RGB, rs48RGB (CheckFormat's choice)
-    scDICOM,    // rs1g, rs8g, rs16g or rs24RGB, else ERSException
+    scNone,      // as it is
+    scTo24,      // rs24RGB unless rs24RGB or rs1g
+    scTo24Or48,  // rs24RGB unless rs24RGB, rs1g or rs48RGB
+    scPXMFile,   // the portable anymap's own layouts (rs1g, rs8g, rs16g, rs24RGB, rs48RGB), else rs24RGB
+    scPXMStream, // as scPXMFile, and rs48RGB to rs24RGB
+    scPXMNoBits, // as scPXMFile, and rs1g to rs24RGB (grey or colour kinds of a bilevel image)
+    scJ2000,     // one of rs1g, rs8g, rs16g, rs24RGB, rs48RGB (CheckFormat's choice)
+    scDICOM,     // rs1g, rs8g, rs16g or rs24RGB, else ERSException
 };
 } // namespace iodetail
 
@@ -632,6 +635,13 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TLoadOutcome LoadStreamForm(const TFormatSpec& Spec, TStream& Stream, TRSIOMethodTypes Kind,
                                 std::function<void()> Reenter);
     void SaveFileForm(const TFormatSpec& Spec, const std::string& FileName, std::function<void()> Reenter);
+    // The sample layout the component itself last left in the parameters (after a load or
+    // a save): a layout that differs from it was set by the caller.
+    void RememberLayout();
+    bool LayoutSetByCaller() const;
+    // A .pbm, .pgm or .ppm file name chooses the portable-anymap kind unless the caller set
+    // the sample layout; the conversion the save then needs.
+    TSaveConvert ChoosePXMKind(const std::string& FileName);
     void SaveStreamForm(const TFormatSpec& Spec, TStream& Stream, std::function<void()> Reenter);
     int32_t InsertPage(const TFormatSpec& Spec, TStream* Stream, const std::string* FileName, bool Replace,
                        TRSIOMethodTypes Kind, std::function<void()> Reenter);
@@ -658,6 +668,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     bool fStreamHeaders = false;
     TRSDialogsMeasureUnit fDialogsMeasureUnit = TRSDialogsMeasureUnit::rsduInches;
     bool fAutoAdjustDPI = false;
+    int32_t fLayoutBits = 8, fLayoutSamples = 3; // the parameters' defaults until a load or save
     bool fFilteredAdjustDPI = false;
     bool fAsyncMode = false;
     bool fWicFastLoading = false;

@@ -52,7 +52,7 @@ RS_SPEC(kICO, 6, scTo24, scTo24, 6, nullptr, 0);
 RS_SPEC(kCUR, 7, scNone, scNone, 0, nullptr, 0);
 RS_SPEC(kPNG, 8, scNone, scNone, 8, nullptr, 0);
 RS_SPEC(kTGA, 11, scTo24, scTo24, 11, nullptr, 0);
-RS_SPEC(kPXM, 12, scTo24Or48, scTo24, 12, nullptr, 0);
+RS_SPEC(kPXM, 12, scPXMFile, scPXMStream, 12, nullptr, 0);
 RS_SPEC(kJP2, 13, scJ2000, scJ2000, 14, nullptr, 0);
 RS_SPEC(kJ2K, 14, scJ2000, scJ2000, 14, nullptr, 0);
 RS_SPEC(kWBMP, 16, scTo24, scTo24, 16, nullptr, 0);
@@ -279,6 +279,7 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
         // GIF frames are composed by their disposal rules.
         r.Pages = ComposeGIFFrame(Stream, FileName);
         r.Ok = !fAborting;
+        RememberLayout();
         return r;
     }
     fAborting = false;
@@ -309,6 +310,7 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
             }
             p.SetFileName(FileName);
             p.SetFileType(Spec.Code);
+            RememberLayout();
             Update();
             ClearModified(false);
         } else {
@@ -485,6 +487,7 @@ void TRastrumIO::RunSave(int32_t FileType, TSaveConvert Convert, int32_t AdaptCo
             out->WriteBuffer(zeros, sizeof zeros);
         }
         Write(*out, *src, prog);
+        RememberLayout();
         // TIFF and JPEG complete their header whatever the writer did, PCX only on success.
         if (headerPos >= 0 && (std::strcmp(BlockMagic, "PCX2") != 0 || !fAborting)) {
             const int64_t end = out->Position();
@@ -505,6 +508,35 @@ void TRastrumIO::RunSave(int32_t FileType, TSaveConvert Convert, int32_t AdaptCo
         throw;
     }
     NotifyFinishWork();
+}
+
+void TRastrumIO::RememberLayout() {
+    fLayoutBits = Params().BitsPerSample();
+    fLayoutSamples = Params().SamplesPerPixel();
+}
+
+bool TRastrumIO::LayoutSetByCaller() const {
+    return fParams->BitsPerSample() != fLayoutBits || fParams->SamplesPerPixel() != fLayoutSamples;
+}
+
+iodetail::TSaveConvert TRastrumIO::ChoosePXMKind(const std::string& FileName) {
+    if (LayoutSetByCaller() || !fRSBitmap)
+        return TConv::scPXMFile;
+    using enum TRSPixelFormat;
+    const TRSPixelFormat pf = fRSBitmap->PixelFormat();
+    TIOParams& p = Params();
+    if (FileExtInList(FileName, "*.pbm")) {
+        p.SetBitsPerSample(1), p.SetSamplesPerPixel(1);
+        return TConv::scPXMFile;
+    }
+    if (FileExtInList(FileName, "*.pgm"))
+        p.SetBitsPerSample(pf == rs16g ? 16 : 8), p.SetSamplesPerPixel(1);
+    else if (FileExtInList(FileName, "*.ppm"))
+        p.SetBitsPerSample(pf == rs48RGB ? 16 : 8), p.SetSamplesPerPixel(3);
+    else
+        return TConv::scPXMFile;
+    // A bilevel image is written in grey or colour rows, as the name says.
+    return TConv::scPXMNoBits;
 }
 
 namespace {
@@ -541,7 +573,8 @@ void TRastrumIO::SaveFileForm(const TFormatSpec& Spec, const std::string& FileNa
         return;
     if (Spec.Code == 24)
         Params().SetPSD_LargeDocumentFormat(FileExtInList(FileName, "*.psb"));
-    RunSave(Spec.Code, Spec.FileConvert, Spec.Adapt, nullptr, nullptr, &FileName,
+    const TConv convert = Spec.Code == 12 ? ChoosePXMKind(FileName) : Spec.FileConvert;
+    RunSave(Spec.Code, convert, Spec.Adapt, nullptr, nullptr, &FileName,
             TCodecWrite{Spec.Code, codec, &Params(), false});
 }
 

@@ -645,12 +645,14 @@ TEST(GIFRead, ProgressAndPipes) {
 // The writer
 
 TEST(GIFWrite, AlphaTakesTheLastTableEntry) {
+    // More opaque colours than the table holds: quantised, the last entry transparent.
     TRSBitmap b;
-    FillRGB(b, 20, 16, [](int32_t x, int32_t y) {
-        return TRGB{static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 15), static_cast<uint8_t>(x * y)};
+    FillRGB(b, 40, 16, [](int32_t x, int32_t y) {
+        return TRGB{static_cast<uint8_t>(x * 12), static_cast<uint8_t>(y * 15),
+                    static_cast<uint8_t>(x * y + y)};
     });
     for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 20; ++x)
+        for (int32_t x = 0; x < 40; ++x)
             b.SetAlpha(x, y, x < 5 ? 0 : (x < 7 ? 128 : 255));
     TIOParams p;
     p.SetBitsPerSample(12);
@@ -675,7 +677,7 @@ TEST(GIFWrite, AlphaTakesTheLastTableEntry) {
     ASSERT_FALSE(r.Aborted);
     ASSERT_TRUE(r.Mask);
     for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 20; ++x) {
+        for (int32_t x = 0; x < 40; ++x) {
             const bool transparent = x < 7;
             EXPECT_EQ(r.Mask->GetPixel(x, y), transparent ? 0 : 255) << x << "," << y;
             if (transparent) {
@@ -686,18 +688,40 @@ TEST(GIFWrite, AlphaTakesTheLastTableEntry) {
         }
 }
 
-TEST(GIFWrite, OneBitWritesBlackAndWhiteWithTheDarkerColourAsZero) {
+TEST(GIFWrite, FewColoursKeepThemExactly) {
+    // Two colours at one bit stay those colours; with transparent pixels they take a third
+    // entry at two bits.
     TRSBitmap b;
     FillRGB(b, 11, 3, [](int32_t x, int32_t) { return x % 3 == 0 ? kRed : TRGB{200, 255, 255}; });
     TIOParams p;
     p.SetBitsPerSample(1);
-    const std::vector<uint8_t> gif = WriteGIFBytes(b, p);
+    std::vector<uint8_t> gif = WriteGIFBytes(b, p);
+    EXPECT_EQ(gif[10] & 7, 0) << "a table of two entries";
     TGifRead r;
     ReadGIFBytes(gif, r);
     ASSERT_FALSE(r.Aborted);
-    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs1g);
-    for (int32_t x = 0; x < 11; ++x)
-        EXPECT_EQ(r.Bitmap.GetPixels(x, 1), x % 3 == 0 ? kBlack : kWhite) << x;
+    EXPECT_EQ(RGBA8(r.Bitmap), RGBA8(b));
+    b.SetAlpha(4, 1, 0);
+    gif = WriteGIFBytes(b, p);
+    EXPECT_EQ(gif[10] & 7, 1) << "a table of four entries";
+    TGifRead t;
+    ReadGIFBytes(gif, t);
+    ASSERT_FALSE(t.Aborted);
+    ASSERT_TRUE(t.Mask);
+    EXPECT_EQ(t.Mask->GetPixel(4, 1), 0);
+    EXPECT_EQ(t.Mask->GetPixel(3, 1), 255);
+    EXPECT_EQ(t.Bitmap.GetPixels(3, 1), kRed);
+    // More colours than one bit holds become black and white, the darker colour black.
+    TRSBitmap three;
+    FillRGB(three, 11, 3, [](int32_t x, int32_t) {
+        return x % 3 == 0 ? kRed : x % 3 == 1 ? kWhite : kBlack;
+    });
+    TIOParams q;
+    q.SetBitsPerSample(1);
+    TGifRead u;
+    ReadGIFBytes(WriteGIFBytes(three, q), u);
+    ASSERT_FALSE(u.Aborted);
+    EXPECT_EQ(u.Bitmap.PixelFormat(), TRSPixelFormat::rs1g);
 }
 
 TEST(GIFWrite, ParametersCommentsAndFaults) {

@@ -402,28 +402,39 @@ TEST(PCXWrite, TwoColoursKeepTheirColoursInOneBit) {
     TIOParams p;
     p.SetBitsPerSample(1);
     p.SetSamplesPerPixel(1);
+    // Readers take one bit as black and white: the two colours go into the 16-colour layout
+    // (four 1-bit planes) with their palette.
     const std::vector<uint8_t> f = WritePCXBytes(b, p);
     EXPECT_EQ(f[3], 1);
-    EXPECT_EQ(f[16], 30); // entry 0, the darker colour, as R, G, B
+    EXPECT_EQ(f[65], 4);
+    EXPECT_EQ(f[16], 30); // entry 0, the first colour, as R, G, B
     EXPECT_EQ(f[18], 10);
     EXPECT_EQ(f[19], 220);
     TReadResult r;
     ReadPCXBytes(f, r);
-    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs1g);
-    for (int32_t x = 0; x < 9; ++x)
-        EXPECT_EQ(r.Bitmap.GetPixels_rs1g(x, 0), x % 3 != 0);
+    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            EXPECT_EQ(r.Bitmap.GetPixels(x, y), (x + y) % 3 ? light : dark);
+    // Black and white stays one bit.
+    TRSBitmap bw;
+    FillRGB(bw, 9, 2, [&](int32_t x, int32_t) { return x % 2 ? TRGB{255, 255, 255} : TRGB{0, 0, 0}; });
+    const std::vector<uint8_t> g = WritePCXBytes(bw, p);
+    EXPECT_EQ(g[3], 1);
+    EXPECT_EQ(g[65], 1);
 }
 
-// Bits x samples PCX has no layout for are reduced as the other writers reduce them: one
-// sample to 8 bits, several to 24 (PCX holds no alpha). Four samples are written as three.
+// Bits x samples PCX has no layout for are reduced as the other writers reduce them: indices
+// of 2 to 7 bits to 4 planes of 1 bit or to 8 bits, other single samples to 8 bits, several
+// samples to 24 (PCX holds no alpha). Four samples are written as three.
 TEST(PCXWrite, OtherDepthsAreReducedNotRefused) {
     struct TCase {
         int Bits, Samples;
         int HeaderBits, Planes;
     };
-    const TCase cases[] = {{16, 1, 8, 1}, {2, 1, 8, 1}, {12, 1, 8, 1}, {16, 3, 8, 3},
-                           {5, 3, 8, 3},  {8, 2, 8, 3}, {16, 2, 8, 3}, {8, 4, 8, 3},
-                           {16, 4, 8, 3}, {1, 1, 1, 1}, {8, 1, 8, 1},  {8, 3, 8, 3}};
+    const TCase cases[] = {{16, 1, 8, 1}, {2, 1, 1, 4}, {6, 1, 8, 1},  {12, 1, 8, 1}, {16, 3, 8, 3},
+                           {5, 3, 8, 3},  {8, 2, 8, 3}, {16, 2, 8, 3}, {8, 4, 8, 3},  {16, 4, 8, 3},
+                           {1, 1, 1, 1},  {8, 1, 8, 1}, {8, 3, 8, 3}};
     TRSBitmap b;
     FillRGB(b, 13, 5, [](int32_t x, int32_t y) {
         const uint8_t v = static_cast<uint8_t>((x * 5 + y) % 2 * 255);
@@ -755,13 +766,13 @@ TEST_F(PCXSave, SixteenBitGreyAlphaAndFiveBitSourcesAreSavedAsOtherProgramsRead)
         {"g16.png",
          {"convert-im6.q16", dir.File("g16.pgm"), "-define", "png:bit-depth=16", "-define",
           "png:color-type=0", ""},
-         16,
+         8, // the PNG reader delivers 16-bit samples as 8 and says so
          1},
-        {"c16.png", {"convert-im6.q16", dir.File("c16.ppm"), "-depth", "16", "PNG48:"}, 48, 3},
+        {"c16.png", {"convert-im6.q16", dir.File("c16.ppm"), "-depth", "16", "PNG48:"}, 24, 3},
         {"ga16.png",
          {"convert-im6.q16", dir.File("ga16.pam"), "-define", "png:bit-depth=16", "-define",
           "png:color-type=4", ""},
-         32,
+         16,
          3},
         {"ga8.png",
          {py, "-c",

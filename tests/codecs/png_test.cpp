@@ -220,6 +220,8 @@ bool DividedGrey16Reference(const TTsvRow& R, const Bytes& File) {
 //  - Grey of 16 bits with tRNS: ImageMagick's reference (used for 16-bit grey) leaves the
 //    tRNS out for these files.
 const std::map<std::string, const char*> kTransparencyDiffers = {
+    {"libpng-testpngs/gray-1-tRNS.png", "Pillow"},
+    {"libpng-testpngs/gray-1-sRGB-tRNS.png", "Pillow"},
     {"libpng-testpngs/gray-2-tRNS.png", "Pillow"},
     {"libpng-testpngs/gray-2-sRGB-tRNS.png", "Pillow"},
     {"libpng-testpngs/gray-4-tRNS.png", "Pillow"},
@@ -343,15 +345,17 @@ TEST_F(PNGCodec, ReaderLayouts) {
         {"pngsuite/tbbn3p08.png", false, rs24RGB, true, 8, 1}, // the same expanded
         {"pngsuite/basn3p08.png", true, rs8p, false, 8, 1},
         {"pngsuite/basn0g16.png", true, rs16g, false, 16, 1},
-        {"pngsuite/basn0g16.png", false, rs24RGB, false, 16, 1},
+        {"pngsuite/basn0g16.png", false, rs24RGB, false, 8, 1}, // the bits delivered
         {"pngsuite/basn0g08.png", true, rs8g, false, 8, 1},
         {"pngsuite/basn0g01.png", false, rs1g, false, 1, 1},
-        {"pngsuite/basn3p01.png", false, rs24RGB, false, 8, 1}, // 1-bit palette: its colours
-        {"pngsuite/basn3p02.png", true, rs24RGB, false, 8, 1},  // native only from 8 bits
+        {"pngsuite/tbbn0g04.png", false, rs24RGB, true, 4, 1},        // grey with a transparent level
+        {"libpng-testpngs/gray-1-tRNS.png", false, rs1g, true, 1, 1}, // bilevel keeps its tRNS
+        {"pngsuite/basn3p01.png", false, rs24RGB, false, 8, 1},       // 1-bit palette: its colours
+        {"pngsuite/basn3p02.png", true, rs24RGB, false, 8, 1},        // native only from 8 bits
         {"pngsuite/basn2c16.png", true, rs48RGB, false, 16, 3},
-        {"pngsuite/basn2c16.png", false, rs24RGB, false, 16, 3},
+        {"pngsuite/basn2c16.png", false, rs24RGB, false, 8, 3},
         {"pngsuite/basn4a08.png", false, rs24RGB, true, 8, 2},
-        {"pngsuite/basn6a16.png", true, rs24RGB, true, 16, 4},
+        {"pngsuite/basn6a16.png", true, rs24RGB, true, 8, 4},
         {"pngsuite/tbrn2c08.png", false, rs24RGB, true, 8, 3}, // RGB with a tRNS colour
     };
     for (const Case& c : cases) {
@@ -646,22 +650,31 @@ TEST_F(PNGCodec, WriterChoosesTheColourTypeAndDepth) {
 
 // At 1 bit an image of two colours keeps them apart, whatever their grey levels: the
 // lighter becomes white, the darker black.
-TEST_F(PNGCodec, TwoColoursAtOneBitBecomeBlackAndWhite) {
+TEST_F(PNGCodec, TwoColoursAtOneBitKeepTheirColours) {
     TRSBitmap b(10, 2, rs24RGB);
     for (int32_t x = 0; x < 10; ++x) {
-        b.SetPixels(x, 0, x & 1 ? TRGB{0, 0, 200} : TRGB{140, 0, 0}); // red (lighter) and blue
+        b.SetPixels(x, 0, x & 1 ? TRGB{0, 0, 200} : TRGB{140, 0, 0}); // red and blue
         b.SetPixels(x, 1, TRGB{140, 0, 0});
     }
     TIOParams p;
     p.SetBitsPerSample(1);
     p.SetSamplesPerPixel(1);
-    auto back = ReadBytes(Written(b, p));
+    const Bytes f = Written(b, p);
+    EXPECT_EQ(f[24], 1) << "bit depth";
+    EXPECT_EQ(f[25], 3) << "a palette";
+    auto back = ReadBytes(f);
     ASSERT_TRUE(back->ok);
-    ASSERT_EQ(back->bitmap.PixelFormat(), rs1g);
     for (int32_t x = 0; x < 10; ++x) {
-        EXPECT_EQ(back->bitmap.GetPixels(x, 0).r, x & 1 ? 255 : 0) << x;
-        EXPECT_EQ(back->bitmap.GetPixels(x, 1).r, 0) << x;
+        EXPECT_EQ(back->bitmap.GetPixels(x, 0), b.GetPixels(x, 0)) << x;
+        EXPECT_EQ(back->bitmap.GetPixels(x, 1), b.GetPixels(x, 1)) << x;
     }
+    // Black and white stays 1-bit grey.
+    TRSBitmap bw(10, 1, rs24RGB);
+    for (int32_t x = 0; x < 10; ++x)
+        bw.SetPixels(x, 0, x & 1 ? TRGB{255, 255, 255} : TRGB{0, 0, 0});
+    const Bytes g = Written(bw, p);
+    EXPECT_EQ(g[24], 1);
+    EXPECT_EQ(g[25], 0) << "grey";
 }
 
 // Transparency: RGBA from the mask, palettes whose entry 0 is the transparent background.
@@ -714,16 +727,21 @@ TEST_F(PNGCodec, WriterTransparency) {
         }
     }
     {
-        // An rs8p image keeps its palette; opaque pixels of index 0 move to the nearest entry.
-        TRSBitmap pal(8, 2, rs8p);
+        // An rs8p image of more than 256 colour and alpha pairs (the exact palette does not
+        // fit) keeps its palette; opaque pixels of index 0 move to the nearest entry.
+        TRSBitmap pal(32, 10, rs8p);
         for (int32_t i = 0; i < 256; ++i)
             pal.SetPalette(i,
                            TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
         pal.SetPalette(0, TRGB{200, 200, 200});
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 32; ++x)
+                static_cast<uint8_t*>(pal.GetScanLine(y))[x] = static_cast<uint8_t>(x + 32 * y);
         auto m = std::make_unique<TRSMask>();
-        m->AllocateBits(8, 2, 8, true);
+        m->AllocateBits(32, 10, 8, true);
         m->Fill(255);
         static_cast<uint8_t*>(m->GetScanLine(1))[0] = 0;
+        static_cast<uint8_t*>(m->GetScanLine(1))[1] = 0;
         m->SetFull(false);
         TIOParams p;
         p.SetSamplesPerPixel(1);

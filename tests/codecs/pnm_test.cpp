@@ -193,11 +193,12 @@ TEST_F(PnmTest, SamplesScaleByTheirMaximum) {
     TIOParams pn;
     ASSERT_TRUE(ReadBytes(p16, b, pn));
     EXPECT_EQ(b.PixelFormat(), rs24RGB);
-    EXPECT_EQ(pn.BitsPerSample(), 16);
+    EXPECT_EQ(pn.BitsPerSample(), 8) << "the bits delivered";
     EXPECT_EQ(ToRGBA8(b), (std::vector<uint8_t>{255, 127, 0, 255}));
     pn.SetNativePixelFormat(true);
     ASSERT_TRUE(ReadBytes(p16, b, pn));
     ASSERT_EQ(b.PixelFormat(), rs48RGB);
+    EXPECT_EQ(pn.BitsPerSample(), 16);
     const auto* w = static_cast<const uint16_t*>(b.GetScanLine(0));
     EXPECT_EQ(w[0], 65535); // red first
     EXPECT_EQ(w[1], 2048 * 65535 / 4095);
@@ -263,6 +264,7 @@ TEST_F(PnmTest, ContentTestAndPreview) {
     // Preview fills the size and layout and leaves the bitmap alone.
     TRSBitmap b(2, 2, rs8g);
     TIOParams p;
+    p.SetNativePixelFormat(true);
     ASSERT_TRUE(ReadBytes("P6 640 480 65535\n", b, p, true));
     EXPECT_EQ(p.Width(), 640);
     EXPECT_EQ(p.Height(), 480);
