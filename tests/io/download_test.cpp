@@ -204,7 +204,7 @@ class DownloadTest : public ::testing::Test {
         s.Python = FindPython("ssl", {"/usr/bin/python3", "python3"});
         const std::string openssl = FindTool("openssl");
         if (s.Python.empty() || openssl.empty()) {
-            s.Failure = NotInstalled("python3 with ssl or openssl", "python3, openssl");
+            s.Failure = rs::test::NotInstalled("python3 with ssl or openssl", "python3, openssl");
             return;
         }
         s.Dir = std::make_unique<TempDir>();
