@@ -106,7 +106,7 @@ bool TransformFile(const std::string& SourceName, const std::string& DestName, u
     } catch (const EStreamError&) {
         return false;
     }
-    // Never the truncate-in-place fallback of a plain create: the source may be the target.
+    // The source may be the target: it is read whole before the save puts anything in place.
     TSafeSaveFile save;
     if (!BeginSafeSave(DestName, save, ReplaceReadOnly))
         return false;

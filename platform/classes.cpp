@@ -138,15 +138,6 @@ void THandleStream::SetSize(int64_t NewSize) {
 
 // ---------------------------------------------------------------- TFileStream
 
-namespace {
-// An existing regular file that may be written although its folder takes no new file.
-bool WritableInFixedFolder(const std::string& FileName, int Err) {
-    struct stat st {};
-    return (Err == EACCES || Err == EPERM) && ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(FileName.c_str(), W_OK) == 0;
-}
-} // namespace
-
 TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileName(AFileName) {
     int fd;
     if ((Mode & fmCreate) == fmCreate) {
@@ -157,18 +148,11 @@ TFileStream::TFileStream(const std::string& AFileName, uint16_t Mode) : fFileNam
             SetHandle(fSave.Handle, true);
             return;
         }
-        int err = errno;
-        fd = -1;
-        if (WritableInFixedFolder(AFileName, err)) {
-            // No temporary file can be made beside it: the old way, truncated in place.
-            do {
-                fd = ::open(AFileName.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-            } while (fd < 0 && errno == EINTR);
-            err = errno;
-        }
-        if (fd < 0)
-            throw EFCreateError(SFCreateErrorEx(ExpandFileName(AFileName), SysErrorMessage(err)));
-    } else {
+        // A file in a folder that takes no new file is staged and rewritten by the save
+        // itself; what fails here cannot be saved at all.
+        throw EFCreateError(SFCreateErrorEx(ExpandFileName(AFileName), SysErrorMessage(errno)));
+    }
+    {
         int access = Mode & 3;
         int share = Mode & 0xF0;
         int err = 0;

@@ -120,13 +120,13 @@ class THandleStream : public TStream {
 // permissions of the file it replaces, or 0644 less the umask for a new one. The old
 // content therefore stays whole until the new one is complete, and a save that fails or is
 // killed leaves it as it was. A device, a pipe or a socket is written as it is; an existing
-// file in a folder that takes no new file is truncated and written in place, as nothing
-// else can save it. Otherwise the low two bits choose the access (fmOpenRead, fmOpenWrite,
-// fmOpenReadWrite) of an existing file; the share bits are checked for validity but do not
-// lock the file (POSIX has no share modes).
-// Failure raises EFCreateError "Cannot create file \"<full path>\". <system text>" or
-// EFOpenError "Cannot open file \"<full path>\". <system text>"; a folder cannot be opened.
-// The descriptor is close-on-exec.
+// file in a folder that takes no new file has its new content staged elsewhere and copied
+// over it on Commit (room reserved first), as nothing else can save it. A symbolic link is
+// saved through to the file it names, which a dangling link creates. Otherwise the low two bits choose the
+// access (fmOpenRead, fmOpenWrite, fmOpenReadWrite) of an existing file; the share bits are checked for
+// validity but do not lock the file (POSIX has no share modes). Failure raises EFCreateError "Cannot create
+// file \"<full path>\". <system text>" or EFOpenError "Cannot open file \"<full path>\". <system text>"; a
+// folder cannot be opened. The descriptor is close-on-exec.
 class TFileStream : public THandleStream {
   public:
     TFileStream(const std::string& AFileName, uint16_t Mode);

@@ -2,8 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,15 +103,121 @@ mode_t CurrentUmask() {
     return um;
 }
 
-// A symbolic link is saved through: its target is replaced and the link kept.
-std::string ResolveLink(const std::string& FileName) {
-    struct stat st {};
-    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char buf[PATH_MAX];
-        if (::realpath(FileName.c_str(), buf))
-            return buf;
+// Longest chain of symbolic links followed (the kernel's own limit).
+constexpr int kMaxLinks = 40;
+
+// A symbolic link is saved through: the file it names, following a chain of links (a
+// relative link is taken from the folder it lies in), whether that file exists or not.
+// FileName itself when it is no link; false with errno ELOOP when the chain does not end.
+bool ResolveLink(const std::string& FileName, std::string& Target) {
+    std::string path = FileName;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            Target = std::move(path);
+            return true;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) {
+            if (n >= 0)
+                errno = ENAMETOOLONG;
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        path = link[0] == '/' ? link : Beside(path, link);
     }
-    return FileName;
+    errno = ELOOP;
+    return false;
+}
+
+std::string ResolveLink(const std::string& FileName) {
+    std::string target;
+    return ResolveLink(FileName, target) ? target : FileName;
+}
+
+// A nameless 0600 file outside the target's folder for a content staged whole before it
+// is copied over the target: in the temporary folder, or in memory where that takes none.
+int CreateStagingFile() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::memfd_create("rastrum-save", MFD_CLOEXEC);
+    return fd;
+}
+
+// Copies the staged content of Save over its target (Rewrite). The room is reserved
+// before the first old byte changes; the copy itself runs with the signals that end a
+// process by request held off on this thread. 0 or the errno value.
+int FinishRewrite(TSafeSaveFile& Save) {
+    const int fd = Save.RewriteHandle;
+    struct stat staged {
+    }, old{};
+    if (::fstat(Save.Handle, &staged) != 0 || ::fstat(fd, &old) != 0)
+        return errno;
+    if (!SameFile(fd, Save.Target))
+        return ESTALE; // the target was replaced meanwhile: its new file is not ours to write
+    const off_t size = staged.st_size;
+    void* data = nullptr;
+    if (size > 0) {
+        data =
+            ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED | MAP_POPULATE, Save.Handle, 0);
+        if (data == MAP_FAILED)
+            return errno;
+    }
+    int err = 0;
+    // Over the file size limit the copy would stop part way (not every file system checks
+    // the limit when room is reserved).
+    struct rlimit lim {};
+    if (::getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) > lim.rlim_cur)
+        err = EFBIG;
+    if (!err && size > old.st_size) {
+        err = ::posix_fallocate(fd, old.st_size, size - old.st_size);
+        if (err)
+            (void)!::ftruncate(fd, old.st_size); // give back what was taken; the old bytes are whole
+    }
+    if (!err) {
+        sigset_t ending, before;
+        sigemptyset(&ending);
+        for (int sig :
+             {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGTSTP})
+            sigaddset(&ending, sig);
+        pthread_sigmask(SIG_BLOCK, &ending, &before);
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (off_t done = 0; !err && done < size;) {
+            const ssize_t n = ::pwrite(fd, p + done, static_cast<size_t>(size - done), done);
+            if (n > 0)
+                done += n;
+            else if (n == 0)
+                err = EIO;
+            else if (errno != EINTR)
+                err = errno;
+        }
+        if (!err && ::ftruncate(fd, size) != 0)
+            err = errno;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (!err && ::fsync(fd) != 0)
+        err = errno;
+    if (data)
+        ::munmap(data, static_cast<size_t>(size));
+    return err;
+}
+
+// Whether a folder's refusal of a new file (Err) leaves the existing regular file Target
+// to be rewritten where it is: this process may write it.
+bool RewritableInFixedFolder(const std::string& Target, int Err) {
+    struct stat st {};
+    return (Err == EACCES || Err == EPERM) && ::stat(Target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(Target.c_str(), W_OK) == 0;
+}
+
+void CloseRewrite(TSafeSaveFile& Save) {
+    if (Save.RewriteHandle >= 0)
+        ::close(Save.RewriteHandle);
+    Save.RewriteHandle = -1;
 }
 
 // A named temporary file beside Target, created exclusively (mode 0600) and locked for as
@@ -200,6 +310,33 @@ int RemoveStaleSafeSaveFiles(const std::string& FileName) {
     return removed;
 }
 
+namespace {
+
+// The folder of Target refused a new file (FolderErr): stage the content elsewhere and
+// keep Target open to be written over at the finish.
+bool BeginRewrite(std::string& Target, int FolderErr, TSafeSaveFile& Save) {
+    int target;
+    do {
+        target = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (target < 0 && errno == EINTR);
+    if (target < 0)
+        return false;
+    const int staged = CreateStagingFile();
+    if (staged < 0) {
+        ::close(target);
+        errno = FolderErr;
+        return false;
+    }
+    Save.Handle = staged;
+    Save.RewriteHandle = target;
+    Save.Target = std::move(Target);
+    Save.Rewrite = true;
+    Save.Pending = true;
+    return true;
+}
+
+} // namespace
+
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save) {
     return BeginSafeSave(FileName, Save, false);
 }
@@ -210,7 +347,9 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
         errno = ENOENT;
         return false;
     }
-    std::string target = ResolveLink(FileName);
+    std::string target;
+    if (!ResolveLink(FileName, target))
+        return false;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -251,8 +390,12 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
     RemoveStaleSafeSaveFiles(target);
     std::string name;
     const int fd = CreateNamedTemp(target, name);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        const int err = errno;
+        if (!RewritableInFixedFolder(target, err))
+            return false;
+        return BeginRewrite(target, err, Save);
+    }
     Save.Handle = fd;
     Save.TempName = std::move(name);
     Save.Target = std::move(target);
@@ -269,6 +412,11 @@ int FinishSafeSave(TSafeSaveFile& Save) {
         if (::fsync(Save.Handle) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP)
             return errno;
         return 0;
+    }
+    if (Save.Rewrite) {
+        const int err = FinishRewrite(Save);
+        CloseRewrite(Save);
+        return err;
     }
     int err = 0;
     struct stat st {};
@@ -307,6 +455,7 @@ int FinishSafeSave(TSafeSaveFile& Save) {
 
 void AbandonSafeSave(TSafeSaveFile& Save) {
     Save.Pending = false;
+    CloseRewrite(Save);
     if (!Save.TempName.empty())
         ::unlink(Save.TempName.c_str());
     Save.TempName.clear();

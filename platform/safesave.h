@@ -15,6 +15,15 @@
 // there removes such files whose creator is gone (RemoveStaleSafeSaveFiles). The nameless file
 // gets that kind of name only for the moment between linking it into the folder and
 // renaming it over the target.
+//
+// A file that may be written in a folder that takes no new file cannot be replaced: its
+// new content is staged whole in a nameless 0600 file in the temporary folder (or in
+// memory), and only the finish copies it over the old content, after reserving the room,
+// with the catchable signals held off on that thread. A kill during that copy is the one
+// moment that can leave a mixed file; nothing can shorten it further on POSIX.
+//
+// A symbolic link is saved through: the file it names (following a chain of links) is
+// replaced or, for a dangling link, created, and the link stays.
 #include <string>
 
 namespace rs {
@@ -29,16 +38,22 @@ struct TSafeSaveFile {
     // The target is not a regular file (a device, a pipe, a socket): it is written in
     // place, as nothing can replace it.
     bool InPlace = false;
-    bool Pending = false; // begun, neither finished nor abandoned
+    // The folder takes no new file but the target may be written: Handle is the staged
+    // content (elsewhere), and the finish copies it over the target through RewriteHandle.
+    bool Rewrite = false;
+    int RewriteHandle = -1; // the target, open for writing without truncation (Rewrite)
+    bool Pending = false;   // begun, neither finished nor abandoned
 };
 
 // Creates the temporary file beside Target: nameless where the file system allows, else
 // by exclusive creation (O_EXCL) of an unpredictable hidden name, after removing the stale
-// temporary files of Target's earlier saves; mode 0600 either way. Fails, returning
-// false with errno set, when the folder takes no new file, when Target is a folder, or
-// when Target exists and may not be written (EACCES), as overwriting it in place would.
-// An existing Target that is a device, a pipe or a socket is opened for writing as it is
-// (InPlace).
+// temporary files of Target's earlier saves; mode 0600 either way. An existing regular
+// Target that may be written in a folder that takes no new file is staged elsewhere
+// (Rewrite). Fails, returning false with errno set, when the folder takes no new file and
+// Target cannot be rewritten, when Target is a folder, when a chain of symbolic links does
+// not end (ELOOP), or when Target exists and may not be written (EACCES), as overwriting
+// it in place would. An existing Target that is a device, a pipe or a socket is opened for
+// writing as it is (InPlace).
 bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save);
 // The same; with ReplaceReadOnly an existing Target that may not be written is replaced all
 // the same (the folder must take the new file), and the new file gets its permissions: for
@@ -50,11 +65,14 @@ bool BeginSafeSave(const std::string& FileName, TSafeSaveFile& Save, bool Replac
 // flushes it to disk, gives a nameless file its temporary name, renames it over the target
 // and flushes the folder. Returns 0, or the errno value of the failed step, in which case
 // the temporary file is removed and the target is untouched. The handle stays open either
-// way.
+// way. A Rewrite first reserves the room the new content needs (a full disk fails here,
+// the target untouched), then writes it over the old content from the start, cuts the
+// file to its length and flushes it; the target keeps its owner and permissions. Only an
+// error in that copy itself (after the room was reserved) can leave the target mixed.
 int FinishSafeSave(TSafeSaveFile& Save);
 
 // Drops the temporary file; the target is untouched. The handle stays open (a nameless
-// file disappears when it is closed).
+// file disappears when it is closed). Finish and Abandon close RewriteHandle.
 void AbandonSafeSave(TSafeSaveFile& Save);
 
 // Removes the temporary files of interrupted saves of FileName (".<name>.rstmp-XXXXXX" in

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "required_tool.h"
 #include "rsblur.h"
 #include "rsblur_p.h"
 #include "rssettings.h"
@@ -493,9 +494,8 @@ TEST(BlurGrayRect, EmptyBitmap) {
 // ---- ImageMagick, as a sanity figure -----------------------------------------------------
 
 TEST(BlurMagick, CloseToImageMagickGaussianBlur) {
+    RS_REQUIRE_TOOLS("convert");
     const std::string convert = test::FindTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick convert not installed";
     const std::string photo = std::string(RS_TEST_DATA) + "/pnm/testorig.ppm";
     TRSBitmap src;
     ASSERT_TRUE(test::ReadPPM(photo, src));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "required_tool.h"
 #include "rsdibsection.h"
 #include "rsresample.h"
 #include "rsresample_p.h"
@@ -634,10 +635,8 @@ struct MagickCase {
 };
 
 TEST(ResampleMagick, FilteredResamplersMatchImageMagick) {
+    RS_REQUIRE_TOOLS("convert");
     const std::string convert = test::FindTool("convert");
-    if (convert.empty()) {
-        GTEST_SKIP() << "ImageMagick convert not installed";
-    }
     const std::string photo = std::string(RS_TEST_DATA) + "/pnm/testorig.ppm";
     TRSBitmap src;
     ASSERT_TRUE(test::ReadPPM(photo, src));

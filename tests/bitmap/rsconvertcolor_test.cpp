@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "required_tool.h"
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
 #include "rssettings.h"
@@ -311,8 +312,7 @@ std::vector<std::vector<double>> ReadValues(const std::string& file, size_t per)
 
 TEST_F(ConvertColorTest, AgreesWithTransicc) {
     const std::string tool = "/usr/bin/transicc";
-    if (access(tool.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "transicc not found (Debian package liblcms2-utils)";
+    RS_REQUIRE_TOOLS(tool);
     UseProfile(true);
     ASSERT_TRUE(InitCMYKTransforms());
     test::TempDir dir;

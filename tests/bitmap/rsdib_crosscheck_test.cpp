@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "required_tool.h"
 #include "rsdib_test_util.h"
 #include "rsdibhelpers.h"
 #include "temp_dir.h"
@@ -129,10 +130,10 @@ bool ImageMagickToRGB(const std::string& convert, const std::string& File, const
 }
 
 TEST(DIBCrossCheck, OurDIBsReadAlikeInPillowAndImageMagick) {
+    RS_REQUIRE_TOOLS("convert");
+    RS_REQUIRE_PYTHON("PIL.Image");
     const std::string py = test::PillowPython();
     const std::string convert = ConvertTool();
-    if (py.empty() && convert.empty())
-        GTEST_SKIP() << "neither Pillow (Debian python3-pil) nor ImageMagick (imagemagick) found";
     test::TempDir tmp;
     for (const MadeDIB& m : MadeDIBs()) {
         SCOPED_TRACE(m.name);
@@ -155,9 +156,8 @@ TEST(DIBCrossCheck, OurDIBsReadAlikeInPillowAndImageMagick) {
 
 // The writer's DIBs show the source image itself (not only what our reader makes of it).
 TEST(DIBCrossCheck, WriterDIBsShowTheSourceInImageMagick) {
+    RS_REQUIRE_TOOLS("convert");
     const std::string convert = ConvertTool();
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
     test::TempDir tmp;
     TRSBitmap b(31, 17, TRSPixelFormat::rs24RGB);
     const Bytes r = RandomImageBytes(31 * 17 * 3, 12);
@@ -179,9 +179,8 @@ TEST(DIBCrossCheck, WriterDIBsShowTheSourceInImageMagick) {
 // BMP files written by ImageMagick in the classic layout read back exactly as ImageMagick
 // reads them.
 TEST(DIBCrossCheck, ImageMagickBMP3ReadsBackExactly) {
+    RS_REQUIRE_TOOLS("convert");
     const std::string convert = ConvertTool();
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
     test::TempDir tmp;
     const int w = 45, h = 21;
     Bytes ppm;
@@ -290,9 +289,8 @@ Bytes FrameOf(const std::string& layout, int w, int h, const Bytes& Y, const Byt
 }
 
 TEST(YUVCrossCheck, DecodersAgreeWithFFmpeg) {
+    RS_REQUIRE_TOOLS("ffmpeg");
     const std::string ffmpeg = test::FindTool("ffmpeg");
-    if (ffmpeg.empty())
-        GTEST_SKIP() << "ffmpeg not found (Debian package ffmpeg)";
     const int w = 64, h = 48; // rows of luma and chroma without padding
     Bytes Y, U, V;
     PlanesOf(w, h, Y, U, V);

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "required_tool.h"
 #include "rscolorconv.h"
 #include "rsdib_test_util.h"
 #include "rssettings.h"
@@ -474,9 +475,8 @@ const SuiteCase kSuite[] = {
 };
 
 TEST(DIBReadSuite, MatchesReferenceRenderings) {
+    RS_REQUIRE_PYTHON("PIL.Image");
     const std::string py = test::PillowPython();
-    if (py.empty())
-        GTEST_SKIP() << "python3 with Pillow not found (Debian package python3-pil)";
     test::TempDir tmp;
     // One Python run turns every reference rendering into raw R, G, B, A bytes.
     std::vector<std::string> args = {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "required_tool.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -488,8 +489,7 @@ TEST(QuantizerReference, PalettesAndIndexesAgree) {
     for (std::string line; std::getline(f, line);)
         lines.push_back(line);
     std::filesystem::remove_all(dir);
-    if (rc < 0)
-        GTEST_SKIP() << "python3 not found";
+    ASSERT_GE(rc, 0) << test::NotInstalled("python3", "python3");
     ASSERT_EQ(rc, 0) << "reference script failed";
 
     int cases = 0;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "required_tool.h"
 #include "rsbitmapflip.h"
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
@@ -752,9 +753,8 @@ Netpbm ToNetpbm(TRSBitmap& b) {
 class RotateCrossCheck : public ::testing::Test {
   protected:
     void SetUp() override {
+        RS_REQUIRE_TOOLS("convert");
         tool = test::FindTool("convert");
-        if (tool.empty())
-            GTEST_SKIP() << "convert not installed";
     }
     // Runs the tool on the bitmap; false when it fails.
     bool Run(TRSBitmap& b, const std::vector<std::string>& Ops, Netpbm& Out) {

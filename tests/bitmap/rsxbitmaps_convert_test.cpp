@@ -17,6 +17,7 @@
 
 #include "bitmap_test_util.h"
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsbwconvert.h"
 #include "rsconvertcolor.h"
 #include "rssettings.h"
@@ -151,8 +152,7 @@ TEST_F(Convert, WholeTableAgreesWithReference) {
         if (rc == 0)
             break;
     }
-    if (rc == -1 || rc == 77)
-        GTEST_SKIP() << "python3 with numpy (Debian python3-numpy) not found";
+    ASSERT_FALSE(rc == -1 || rc == 77) << test::NotInstalled("python3 with numpy", "python3-numpy");
     if (rc != 0) {
         const auto err = test::ReadBytes(dir.File("stderr.txt"));
         FAIL() << "reference script failed: " << std::string(err.begin(), err.end());

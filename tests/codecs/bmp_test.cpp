@@ -18,6 +18,7 @@
 #include "classes.h"
 #include "hash.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsbmp.h"
 #include "rscodecs_register.h"
 #include "rsdibhelpers.h"
@@ -950,8 +951,7 @@ TEST_F(BMPCodec, ThroughTheIOComponent) {
 // Files ImageMagick writes read pixel-exact against its own decode.
 TEST_F(BMPCodec, ReadsWhatImageMagickWrites) {
     const std::string convert = test::FindTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick's convert not found (Debian package imagemagick)";
+    RS_REQUIRE_TOOLS("convert");
     test::TempDir tmp;
     const std::string src = kDir + "rgb24.bmp";
     struct Case {
@@ -1059,8 +1059,8 @@ TEST_F(BMPCodec, APixelOffsetInsideTheHeadersOrTableIsOnlyFollowedForAShortTable
 TEST_F(BMPCodec, OurFilesOpenInPillowAndImageMagick) {
     const std::string py = test::FindPython("PIL.Image");
     const std::string convert = test::FindTool("convert");
-    if (py.empty() && convert.empty())
-        GTEST_SKIP() << "neither Pillow (python3-pil) nor ImageMagick (imagemagick) found";
+    RS_REQUIRE_TOOLS("convert");
+    RS_REQUIRE_PYTHON("PIL.Image");
     test::TempDir tmp;
     TRSBitmap colour = ColourImage(37, 19);
     colour.AlphaChannel()->SetPixels_rs8(4, 4, 60);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "required_tool.h"
 #include "rsccitt.h"
 #include "rsdefs.h"
 #include "stored_raster_test_util.h"
@@ -286,11 +287,7 @@ TEST(CcittCodes, DecodersEndRowsAtEOLAndAtTheEndOfTheData) {
 
 class CcittLibtiffTest : public CodecTest {
   protected:
-    void SetUp() override {
-        for (const char* t : {"tiffcp", "fax2tiff", "convert"})
-            if (FindTool(t).empty())
-                GTEST_SKIP() << t << " is not installed";
-    }
+    void SetUp() override { RS_REQUIRE_TOOLS("tiffcp", "fax2tiff", "convert"); }
     TempDir fDir;
 };
 

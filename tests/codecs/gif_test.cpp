@@ -28,6 +28,7 @@
 #include "rsxbitmaps.h"
 
 #include "../common/trickle_stream.h"
+#include "required_tool.h"
 
 namespace rs {
 namespace gif_test {
@@ -307,8 +308,7 @@ class GIFImageMagick : public CodecsStarted {
         CodecsStarted::SetUp();
         fConvert = FindTool("convert");
         fIdentify = FindTool("identify");
-        if (fConvert.empty() || fIdentify.empty())
-            GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
+        RS_REQUIRE_TOOLS("convert", "identify");
         // Four frames: sizes, positions, delays and disposal rules all differ, each frame
         // has colours of its own (local tables), one has a transparent colour.
         const std::string f = fDir.Folder();
@@ -783,8 +783,7 @@ TEST(GIFWrite, ParametersCommentsAndFaults) {
 
 TEST_F(GIFFiles, PaletteSourcesRoundTripExactlyThroughPillowAndGifsicleParsesThem) {
     const std::string python = FindPython();
-    if (python.empty())
-        GTEST_SKIP() << "Pillow is not installed";
+    RS_REQUIRE_PYTHON("PIL");
     TempDir dir;
     struct {
         const char* Name;

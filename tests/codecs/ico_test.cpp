@@ -15,6 +15,7 @@
 #include "classes.h"
 #include "hash.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsico.h"
 #include "rsimagecheck.h"
@@ -280,8 +281,7 @@ TEST_F(IcoTest, TrueColourEntriesMatchTheReferenceHashes) {
 // Every bitmap entry of every valid icon and cursor file against ImageMagick's decode of
 // that entry.
 TEST_F(IcoTest, EveryBitmapEntryMatchesImageMagick) {
-    if (test::FindTool("convert").empty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    RS_REQUIRE_TOOLS("convert");
     test::TempDir tmp;
     const char* files[] = {"ico/bmp-24bpp-mask.ico",
                            "ico/bmp-32bpp-alpha.ico",
@@ -322,8 +322,7 @@ TEST_F(IcoTest, EveryBitmapEntryMatchesImageMagick) {
 // ImageMagick's own multi-size icon (256 as PNG, 48, 32 and 16 as bitmaps): each entry
 // equals ImageMagick's decode of that entry.
 TEST_F(IcoTest, ImageMagickMultiSizeIconEntriesMatchItsDecode) {
-    if (test::FindTool("convert").empty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    RS_REQUIRE_TOOLS("convert");
     test::TempDir tmp;
     const std::string png = tmp.File("src.png"), ico = tmp.File("multi.ico");
     // 8 bits a sample: the PNG reader cuts 16-bit samples to their high byte (as Pillow
@@ -1062,8 +1061,8 @@ TEST_F(IcoTest, SavedMultiSizeIconOpensInPillowAndImageMagick) {
                   0);
         EXPECT_NE(out.find("ICO [(16, 16), (32, 32), (48, 48), (64, 64)]"), std::string::npos) << out;
     }
-    if (test::FindTool("convert").empty() || py.empty())
-        GTEST_SKIP() << "Pillow or ImageMagick missing";
+    RS_REQUIRE_TOOLS("convert");
+    RS_REQUIRE_PYTHON("PIL.Image");
     std::string ident;
     ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%w %z\n", path}, ident), 0);
     EXPECT_EQ(ident, "64 8\n48 8\n32 8\n16 4\n");
@@ -1132,8 +1131,8 @@ TEST_F(IcoTest, DesktopIconsOfFilesAndThemes) {
     const std::string txt = tmp.File("notes.txt");
     std::ofstream(txt) << "hello\n";
     TRSIconPixels probe;
-    if (!LoadThemeIconPixels("text-x-generic", 32, probe))
-        GTEST_SKIP() << "no freedesktop icon theme with text-x-generic installed";
+    ASSERT_TRUE(LoadThemeIconPixels("text-x-generic", 32, probe))
+        << test::NotInstalled("a freedesktop icon theme with text-x-generic", "adwaita-icon-theme");
     EXPECT_EQ(probe.Width, 32);
     std::unique_ptr<TRSIconPixels> icon = GetFileShellIcon(txt, 32);
     ASSERT_NE(icon, nullptr);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsjpeg.h"
@@ -274,8 +275,7 @@ struct MatrixCase {
 
 TEST_F(JpegTest, DecodeMatrixEqualsDjpegAtEveryScale) {
     const std::string cjpeg = FindTool("cjpeg");
-    if (cjpeg.empty() || FindTool("djpeg").empty())
-        GTEST_SKIP() << "cjpeg/djpeg not installed";
+    RS_REQUIRE_TOOLS("cjpeg", "djpeg");
     const std::vector<MatrixCase> cases = {
         {"baseline", {}},
         {"progressive", {"-progressive"}},
@@ -351,8 +351,7 @@ TEST_F(JpegTest, DecodeMatrixEqualsDjpegAtEveryScale) {
 // inverse of the ink amounts ImageMagick reports; YCCK comes out as the same CMYK.
 TEST_F(JpegTest, CmykAndYcckKeepTheirSamples) {
     const std::string convert = FindTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick not installed";
+    RS_REQUIRE_TOOLS("convert");
     TempDir dir;
     // ImageMagick stores CMYK as YCCK (Adobe transform 2).
     const std::string ycck = dir.File("ycck.jpg");
@@ -572,8 +571,7 @@ TEST_F(JpegTest, ResolutionRules) {
         EXPECT_EQ(p.DpiX(), c.DpiX);
         EXPECT_EQ(p.DpiY(), c.DpiY);
     }
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool not installed: EXIF cases left out";
+    RS_REQUIRE_TOOLS("exiftool");
 }
 
 // The marker list keeps every saved marker in file order except the first APP0.
@@ -703,8 +701,7 @@ TEST_F(JpegTest, ExifOrientationIsApplied) {
 // The EXIF thumbnail mode gives the thumbnail when there is one, else a small decoding.
 TEST_F(JpegTest, ExifThumbnailMode) {
     const std::string exiftool = FindTool("exiftool");
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir dir;
     TRSBitmap pic, thumb;
     MakePicture(pic, 640, 480);
@@ -868,8 +865,7 @@ TEST_F(JpegTest, TwelveBitReader) {
         EXPECT_TRUE(read12(bad, x, q, true).second);
     }
     const std::string img2dcm = FindTool("img2dcm"), dcmj2pnm = FindTool("dcmj2pnm");
-    if (img2dcm.empty() || dcmj2pnm.empty())
-        GTEST_SKIP() << "DCMTK tools not installed: no cross-check";
+    RS_REQUIRE_TOOLS("img2dcm", "dcmj2pnm");
     TempDir dir;
     ASSERT_EQ(RunTool({img2dcm, path, dir.File("m.dcm")}), 0);
     ASSERT_EQ(RunTool({dcmj2pnm, "+opn", "12", dir.File("m.dcm"), dir.File("ref.ppm")}), 0);
@@ -928,8 +924,7 @@ TEST_F(JpegTest, StreamsThroughTheIOComponent) {
 TEST_F(JpegTest, WriterOptionsAsToolsSeeThem) {
     const std::string identify = FindTool("identify");
     const std::string exiftool = FindTool("exiftool");
-    if (identify.empty() || exiftool.empty() || FindTool("djpeg").empty())
-        GTEST_SKIP() << "identify, exiftool or djpeg not installed";
+    RS_REQUIRE_TOOLS("identify", "exiftool", "djpeg");
     TempDir dir;
     TRSBitmap pic;
     MakePicture(pic, 101, 67);
@@ -1149,8 +1144,7 @@ TEST_F(JpegTest, WriterMarkersAndIccChunks) {
         EXPECT_EQ(icc[k][13], 3);
     }
     const std::string exiftool = FindTool("exiftool");
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir dir;
     WriteFileBytes(dir.File("icc.jpg"), j);
     std::string out;
@@ -1167,8 +1161,7 @@ TEST_F(JpegTest, WriterMarkersAndIccChunks) {
 // Through the I/O component: metadata tagged by exiftool survives our load and save.
 TEST_F(JpegTest, MetadataSurvivesLoadAndSave) {
     const std::string exiftool = FindTool("exiftool");
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir dir;
     TRSBitmap pic;
     MakePicture(pic, 64, 48);

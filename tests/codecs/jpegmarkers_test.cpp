@@ -10,6 +10,7 @@
 
 #include "classes.h"
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsjpegmarkers.h"
@@ -334,8 +335,7 @@ TEST(JpegEXIFInjection, PlacesTheBlockAndDropsTheOldOnes) {
 class JpegInjectionTools : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (FindTool("cjpeg").empty() || FindTool("exiftool").empty())
-            GTEST_SKIP() << "cjpeg or exiftool is not installed";
+        RS_REQUIRE_TOOLS("cjpeg", "exiftool");
         // A small colour image, tagged.
         std::string ppm = "P6\n40 30\n255\n";
         for (int y = 0; y < 30; ++y)

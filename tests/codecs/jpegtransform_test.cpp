@@ -23,6 +23,7 @@
 #include "classes.h"
 #include "file_util.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsjpegmarkers.h"
 #include "rsjpegtransform.h"
@@ -94,11 +95,7 @@ class JpegTransformTools : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { RegisterCodecsUnits(); }
     TRSStaticUnitsScope fUnits;
-    void SetUp() override {
-        for (const char* tool : {"cjpeg", "djpeg", "jpegtran"})
-            if (FindTool(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-    }
+    void SetUp() override { RS_REQUIRE_TOOLS("cjpeg", "djpeg", "jpegtran"); }
     std::string F(const std::string& Name) const { return fDir.File(Name); }
     // A JPEG made by cjpeg with the options, at an odd size.
     Bytes MakeJpeg(const std::vector<std::string>& Options, int W = 203, int H = 157) {
@@ -212,8 +209,7 @@ TEST_F(JpegTransformTools, ConformanceFilesTransformAsJpegtran) {
 }
 
 TEST_F(JpegTransformTools, AdobeCmykTransformsAsJpegtran) {
-    if (FindTool("convert").empty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    RS_REQUIRE_TOOLS("convert");
     WriteAll(F("src.ppm"), MakePPM(203, 157));
     ASSERT_EQ(RunTool({"convert", F("src.ppm"), "-colorspace", "CMYK", "-quality", "85", F("cmyk.jpg")}), 0);
     const Bytes jpeg = ReadBytes(F("cmyk.jpg"));
@@ -278,8 +274,7 @@ TEST_F(JpegTransformTools, ReadsFromAStreamThatCannotSeek) {
 }
 
 TEST_F(JpegTransformTools, CopiesTheMarkersAsked) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     MakeJpeg({"-sample", "2x2"});
     ASSERT_EQ(RunTool({"exiftool", "-q", "-overwrite_original", "-Comment=note", "-EXIF:Artist=me",
                        "-XMP:Title=t", F("src.jpg")}),
@@ -305,8 +300,7 @@ TEST_F(JpegTransformTools, CopiesTheMarkersAsked) {
 }
 
 TEST_F(JpegTransformTools, RefreshesOrientationAndThumbnail) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     if (!FindIOCodec(3).Read)
         GTEST_SKIP() << "no JPEG reader registered";
     MakeJpeg({"-sample", "2x2"}, 64, 48);

@@ -12,6 +12,7 @@
 
 #include "classes.h"
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsgiflzw.h"
 #include "rstifflzw.h"
 #include "temp_dir.h"
@@ -150,8 +151,7 @@ class LZWCrossTiff : public ::testing::TestWithParam<ImageCase> {
   protected:
     void SetUp() override {
         tiffcp_ = FindTool("tiffcp");
-        if (tiffcp_.empty())
-            GTEST_SKIP() << "tiffcp not found (Debian package libtiff-tools)";
+        RS_REQUIRE_TOOLS("tiffcp");
     }
     std::string tiffcp_;
     test::TempDir dir_;
@@ -297,8 +297,7 @@ class LZWCrossGif : public ::testing::TestWithParam<GifCase> {
 
 TEST_P(LZWCrossGif, PillowReadsTheSameIndices) {
     const std::string py = PillowPython();
-    if (py.empty())
-        GTEST_SKIP() << "python3 with Pillow not found (Debian package python3-pil)";
+    RS_REQUIRE_PYTHON("PIL.Image");
     const auto& c = GetParam();
     const Bytes img = Image();
     test::WriteAll(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));
@@ -315,8 +314,7 @@ TEST_P(LZWCrossGif, ImageMagickReadsTheSameIndices) {
     std::string convert = FindTool("convert-im6.q16");
     if (convert.empty())
         convert = FindTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick convert not found (Debian package imagemagick)";
+    RS_REQUIRE_TOOLS("convert");
     const auto& c = GetParam();
     const Bytes img = Image();
     test::WriteAll(dir_.File("ours.gif"), MakeGif(c.W, c.H, c.Bpp, c.Interlaced, img));

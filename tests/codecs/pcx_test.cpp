@@ -13,6 +13,7 @@
 #include "classes.h"
 #include "pcxtga_test_util.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsfileframes.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
@@ -139,14 +140,12 @@ TEST_F(PCXFiles, EveryPageOfAThreePageDCXAndTheFrameCount) {
             EXPECT_EQ(RGBA8(*io.RSBitmap()), MagickRGBA(convert, file, page));
         }
     }
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick (convert) is not installed: pages after the first not cross-checked";
+    RS_REQUIRE_TOOLS("convert");
 }
 
 TEST_F(PCXFiles, FilesMadeByNetpbmAtTestTimeReadAsImageMagickReadsThem) {
     const std::string ppmtopcx = FindTool("ppmtopcx"), convert = FindTool("convert");
-    if (ppmtopcx.empty() || convert.empty())
-        GTEST_SKIP() << "netpbm (ppmtopcx) or ImageMagick (convert) is not installed";
+    RS_REQUIRE_TOOLS("ppmtopcx", "convert");
     TempDir dir;
     // A source of 23 x 7 pixels with few colours, so every palette layout holds them.
     TRSBitmap src;
@@ -492,8 +491,8 @@ std::vector<uint8_t> NetpbmRGBA(const std::string& Tool, const std::string& File
 TEST_F(PCXSave, OurFilesReadTheSameInImageMagickPillowAndNetpbm) {
     const std::string convert = FindTool("convert"), python = FindPython("PIL.Image"),
                       pcxtoppm = FindTool("pcxtoppm");
-    if (convert.empty() && python.empty())
-        GTEST_SKIP() << "neither ImageMagick (convert) nor Pillow is installed";
+    RS_REQUIRE_TOOLS("convert", "pcxtoppm");
+    RS_REQUIRE_PYTHON("PIL.Image");
     TempDir dir;
     struct TCase {
         int Bits, Samples;
@@ -695,8 +694,8 @@ TEST_F(DCXSave, AThreePageFileReadsInImageMagickAndPillow) {
     if (!python.empty()) {
         EXPECT_EQ(PillowInfo(python, name), "DCX RGB 20 9 3");
     }
-    if (convert.empty() || python.empty())
-        GTEST_SKIP() << "ImageMagick (convert) or Pillow is not installed: not every cross-check ran";
+    RS_REQUIRE_TOOLS("convert");
+    RS_REQUIRE_PYTHON("PIL.Image");
 }
 
 // RGB8 bytes of a file as ImageMagick and Pillow decode it (alpha left out); empty when

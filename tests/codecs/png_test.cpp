@@ -21,6 +21,7 @@
 #include "classes.h"
 #include "hash.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsioparams.h"
 #include "rsmask.h"
@@ -970,8 +971,8 @@ std::string PillowPixels(const std::string& Py, const std::string& File) {
 TEST_F(PNGCodec, OurFilesPassPngcheckAndPillowReadsTheSamePixels) {
     const std::string pngcheck = test::FindTool("pngcheck");
     const std::string py = test::FindPython("PIL.Image");
-    if (pngcheck.empty() || py.empty())
-        GTEST_SKIP() << "pngcheck or Pillow is not installed";
+    RS_REQUIRE_TOOLS("pngcheck");
+    RS_REQUIRE_PYTHON("PIL.Image");
     test::TempDir tmp;
     for (WrittenCase& c : WrittenCases()) {
         SCOPED_TRACE(c.name);
@@ -1015,8 +1016,7 @@ TEST_F(PNGCodec, OurFilesPassPngcheckAndPillowReadsTheSamePixels) {
 TEST_F(PNGCodec, IdentifyReadsTheResolutionAndExiftoolTheText) {
     const std::string identify = test::FindTool("identify");
     const std::string exiftool = test::FindTool("exiftool");
-    if (identify.empty() || exiftool.empty())
-        GTEST_SKIP() << "ImageMagick's identify or exiftool is not installed";
+    RS_REQUIRE_TOOLS("identify", "exiftool");
     test::TempDir tmp;
     TRSBitmap colour = ColourImage(20, 10);
     TIOParams p;

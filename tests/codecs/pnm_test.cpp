@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rspnm.h"
 #include "rssettings.h"
@@ -391,8 +392,7 @@ TEST_F(PnmTest, ProgressCanStopTheRead) {
 TEST_F(PnmTest, NetpbmToolsBothWays) {
     const std::string pamfile = FindTool("pamfile"), pnmtopng = FindTool("pnmtopng"),
                       plain = FindTool("pnmtoplainpnm"), pamdepth = FindTool("pamdepth");
-    if (pamfile.empty() || pnmtopng.empty() || plain.empty() || pamdepth.empty())
-        GTEST_SKIP() << "netpbm (pamfile, pnmtopng, pnmtoplainpnm, pamdepth) is not installed";
+    RS_REQUIRE_TOOLS("pamfile", "pnmtopng", "pnmtoplainpnm", "pamdepth");
     TempDir dir;
     TRSBitmap src;
     ASSERT_TRUE(TRastrumIO::CreateFromBitmap(&src)->LoadFromFile(DataPath("pnm/testorig.ppm"), 0));

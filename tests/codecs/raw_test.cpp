@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rsraw.h"
 #include "rsxbitmaps.h"
@@ -246,8 +247,7 @@ TEST_F(RawTest, EveryLayoutRoundTrips) {
 // is read by ImageMagick as ours.
 TEST_F(RawTest, ImageMagickRawFilesBothWays) {
     const std::string convert = FindTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    RS_REQUIRE_TOOLS("convert");
     TempDir dir;
     const std::string ppm = DataPath("pnm/testorig.ppm");
     TRSBitmap ref;

@@ -14,6 +14,7 @@
 #include "datetime.h"
 #include "pcxtga_test_util.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rsmask.h"
 #include "rssettings.h"
@@ -184,8 +185,8 @@ TEST_F(TGAFiles, ParametersOfTheFixtures) {
 TEST_F(TGAFiles, FilesMadeByImageMagickAndNetpbmAtTestTimeReadAsPillowReadsThem) {
     const std::string convert = FindTool("convert"), python = FindPython("PIL.Image"),
                       ppmtotga = FindTool("ppmtotga");
-    if (python.empty() || (convert.empty() && ppmtotga.empty()))
-        GTEST_SKIP() << "Pillow, or both ImageMagick (convert) and netpbm (ppmtotga), are not installed";
+    RS_REQUIRE_TOOLS("convert", "ppmtotga");
+    RS_REQUIRE_PYTHON("PIL.Image");
     TempDir dir;
     // A PPM source of 31 x 9 with few colours, and a PNG with alpha through ImageMagick.
     const std::string ppm = dir.File("src.ppm");
@@ -507,8 +508,8 @@ class TGASave : public CodecsStarted {};
 
 TEST_F(TGASave, OurFilesReadTheSameInImageMagickAndPillow) {
     const std::string convert = FindTool("convert"), python = FindPython("PIL.Image");
-    if (convert.empty() && python.empty())
-        GTEST_SKIP() << "neither ImageMagick (convert) nor Pillow is installed";
+    RS_REQUIRE_TOOLS("convert");
+    RS_REQUIRE_PYTHON("PIL.Image");
     TempDir dir;
     struct TCase {
         const char* Name;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsfileframes.h"
 #include "rsioparams.h"
 #include "rsjpeg.h"
@@ -613,11 +614,7 @@ TEST_F(TiffReadTest, LoadsThroughTheIOComponent) {
 
 class TiffMatrixTest : public CodecTest {
   protected:
-    void SetUp() override {
-        for (const char* t : {"tiffcp", "tiff2rgba", "convert"})
-            if (FindTool(t).empty())
-                GTEST_SKIP() << t << " is not installed";
-    }
+    void SetUp() override { RS_REQUIRE_TOOLS("tiffcp", "tiff2rgba", "convert"); }
     std::string Run(std::vector<std::string> Args, const std::string& Out) {
         Args.push_back(Out);
         EXPECT_EQ(RunTool(Args), 0) << Out;

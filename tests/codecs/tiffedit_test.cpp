@@ -13,6 +13,7 @@
 
 #include "classes.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsfileframes.h"
 #include "rsioparams.h"
 #include "rstiff.h"
@@ -156,8 +157,7 @@ TEST_F(TiffEditTest, DeletingPagesKeepsTheOthersByteForByte) {
     }
     // EXIF and GPS pointers of the moved page are valid.
     const std::string exiftool = FindTool("exiftool");
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool is missing";
+    RS_REQUIRE_TOOLS("exiftool");
     const std::string edited = dir.File("edited.tif");
     Save(edited, DeleteFrom(src, {0, 1}));
     std::string out;
@@ -177,8 +177,7 @@ TEST_F(TiffEditTest, DeletingPagesKeepsTheOthersByteForByte) {
 }
 
 TEST_F(TiffEditTest, BigEndianFilesStayBigEndian) {
-    if (!HaveTools())
-        GTEST_SKIP() << "tiffcp or tiffinfo is missing";
+    RS_REQUIRE_TOOLS("tiffcp", "tiffinfo");
     TempDir dir;
     const std::string le = dir.File("le.tif"), be = dir.File("be.tif");
     Save(le, FivePages());

@@ -9,6 +9,7 @@
 
 #include "classes.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rstiff.h"
 #include "rstiffwrite.h"
@@ -225,8 +226,7 @@ TEST_F(TiffHandlerTest, LoopsAndSelfReferencesEnd) {
 }
 
 TEST_F(TiffHandlerTest, ByteOrderIsKeptAndNeverMixed) {
-    if (FindTool("tiffcp").empty())
-        GTEST_SKIP() << "tiffcp is missing";
+    RS_REQUIRE_TOOLS("tiffcp");
     TempDir dir;
     const Bytes src = ThreePages();
     WriteFileBytes(dir.File("le.tif"), std::string(src.begin(), src.end()));

@@ -13,6 +13,7 @@
 
 #include "classes.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsjpeg.h"
@@ -196,8 +197,8 @@ int64_t TagOf(const std::string& Path, uint16_t Tag, int64_t Index = 0) {
 }
 
 TEST_F(TiffWriteTest, EveryCompressionAndPhotometricReadsBackInLibtiff) {
-    if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+    RS_REQUIRE_TOOLS("tiffinfo", "tiff2rgba");
+    RS_REQUIRE_PYTHON("PIL.Image");
     const std::vector<WriteCase> cases = {
         {"rgb-none", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_UNCOMPRESSED, 1, 2},
         {"rgb-lzw", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_LZW, 5, 2},
@@ -265,8 +266,8 @@ TEST_F(TiffWriteTest, EveryCompressionAndPhotometricReadsBackInLibtiff) {
 }
 
 TEST_F(TiffWriteTest, PalettesAndLowBitGreyFromColourImages) {
-    if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+    RS_REQUIRE_TOOLS("tiffinfo", "tiff2rgba");
+    RS_REQUIRE_PYTHON("PIL.Image");
     struct Case {
         int32_t Colours, Bits;
         TIOC Compression;
@@ -363,8 +364,8 @@ TEST_F(TiffWriteTest, StraightAlphaIsOneMoreUnassociatedSample) {
 }
 
 TEST_F(TiffWriteTest, JPEGPagesDecodeInLibtiffAsTheirOwnStream) {
-    if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+    RS_REQUIRE_TOOLS("tiffinfo", "tiff2rgba");
+    RS_REQUIRE_PYTHON("PIL.Image");
     struct Case {
         TRSPixelFormat Format;
         TIOJPEGColorspace Space;
@@ -564,8 +565,7 @@ TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
 
 TEST_F(TiffWriteTest, MetadataListedByExiftool) {
     const std::string exiftool = FindTool("exiftool");
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool is missing";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir dir;
     auto bmp = MakeImage(rs24RGB);
     TIOParams p;
@@ -855,8 +855,8 @@ TEST_F(TiffWriteTest, ThroughTheIOComponent) {
 // lists the stream. Colour is written as YCbCr (libtiff takes RGB data for YCbCr), with
 // vertical chroma subsampling only for even heights (libtiff reads whole chroma rows).
 TEST_F(TiffWriteTest, OldStyleJPEGPages) {
-    if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+    RS_REQUIRE_TOOLS("tiffinfo", "tiff2rgba");
+    RS_REQUIRE_PYTHON("PIL.Image");
     struct Case {
         const char* Name;
         TRSPixelFormat Format;
@@ -998,8 +998,7 @@ TEST_F(TiffWriteTest, OldStyleJPEGThroughTheIOComponentAndPageEdits) {
 // stream and its length, no strips): exiftool reads it as the thumbnail, byte for byte.
 TEST_F(TiffWriteTest, EXIFThumbnailIsAnOldStyleJPEGDirectory) {
     const std::string exiftool = FindTool("exiftool");
-    if (exiftool.empty())
-        GTEST_SKIP() << "exiftool is missing";
+    RS_REQUIRE_TOOLS("exiftool");
     TIOParams p;
     p.SetEXIF_HasEXIFData(true);
     p.SetEXIF_Make("Maker Co");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rswbmp.h"
 #include "rsxbitmaps.h"
@@ -167,13 +168,12 @@ TEST_F(WbmpTest, OtherToolsBothWays) {
     ASSERT_FALSE(io->Aborting());
     EXPECT_EQ(ReadFileBytes(ours), ReadFileBytes(DataPath("wbmp/im_wide_multibyte.wbmp")));
     const std::vector<uint8_t> im = ImageMagickRGBA(ours, "WBMP");
-    if (im.empty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    RS_REQUIRE_TOOLS("convert");
+    ASSERT_FALSE(im.empty()) << "ImageMagick could not read our file";
     EXPECT_EQ(im, ToRGBA8(src));
 
     const std::string pbmtowbmp = FindTool("pbmtowbmp"), wbmptopbm = FindTool("wbmptopbm");
-    if (pbmtowbmp.empty() || wbmptopbm.empty())
-        GTEST_SKIP() << "netpbm (pbmtowbmp, wbmptopbm) is not installed";
+    RS_REQUIRE_TOOLS("pbmtowbmp", "wbmptopbm");
     const std::string pbm = dir.Path() + "/n.pbm";
     ASSERT_EQ(RunTool({wbmptopbm, ours}, pbm), 0);
     const std::string made = dir.Path() + "/n.wbmp";

@@ -8,6 +8,7 @@
 // watchdog thread in the child ends it (exit code kRssCapExit) as soon as the growth passes
 // RssCap, so a test of a fault that commits gigabytes cannot take the machine down.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,32 @@ inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap)
         out.Signal = WTERMSIG(status);
     }
     return out;
+}
+
+// The user a test runs as when it runs as the superuser, whom file permissions do not bind.
+inline constexpr uid_t kOrdinaryUser = 65534; // nobody
+
+// Exit code of a child that could not become the ordinary user.
+inline constexpr int kNoOrdinaryUserExit = 96;
+
+// Runs Body in a child as an ordinary user, so that permissions bind as they do for one:
+// the superuser's child becomes kOrdinaryUser (no supplementary groups) first; anyone
+// else's child stays who it is. Files the child must reach go to that user first
+// (GiveToOrdinaryUser).
+inline ChildOutcome RunAsOrdinaryUser(const std::function<int()>& Body) {
+    return RunInChild(
+        [&] {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryUser) != 0 ||
+                                     ::setuid(kOrdinaryUser) != 0))
+                return kNoOrdinaryUserExit;
+            return Body();
+        },
+        0);
+}
+
+// Makes Path the ordinary user's when running as the superuser; true when done or not needed.
+inline bool GiveToOrdinaryUser(const std::string& Path) {
+    return ::geteuid() != 0 || ::chown(Path.c_str(), kOrdinaryUser, kOrdinaryUser) == 0;
 }
 
 } // namespace rs::test

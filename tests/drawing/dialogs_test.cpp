@@ -14,6 +14,7 @@
 #include "controls.h"
 #include "file_util.h"
 #include "graphics.h"
+#include "required_tool.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -427,9 +428,8 @@ TEST(QtDialogs, OnShowPlacesTheRealWindow) {
 TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
     if (std::getenv("RS_DIALOGS_CHILD_RUN"))
         GTEST_SKIP() << "this is the child run";
+    RS_REQUIRE_TOOLS("xvfb-run");
     const std::string xvfb = test::FindTool("xvfb-run");
-    if (xvfb.empty())
-        GTEST_SKIP() << "xvfb-run is not installed";
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     ASSERT_FALSE(ec);

@@ -12,6 +12,7 @@
 #include "file_util.h"
 #include "gdiplus.h"
 #include "graphics.h"
+#include "required_tool.h"
 #include "rsgdiplus.h"
 #include "rssettings.h"
 #include "tbitmap_pixels.h"
@@ -685,9 +686,8 @@ TEST_F(CanvasTest, GoldenScene) {
         EXPECT_EQ(c.LastStatus(), TGPStatus::Ok);
     }
     const std::string golden = std::string(RS_TEST_DATA) + "/drawing/canvas_scene.png";
+    RS_REQUIRE_PYTHON("PIL.Image", "numpy");
     const std::string python = test::FindPython("PIL.Image");
-    if (python.empty())
-        GTEST_SKIP() << "python3 with Pillow and numpy is needed to compare with the golden PNG";
     test::TempDir dir;
     const std::string ppm = dir.File("scene.ppm");
     test::WriteTBitmapPPM(bmp, ppm);

@@ -16,6 +16,7 @@
 #include "byteorder.h"
 #include "codepage.h"
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsstreams.h"
 #include "rsutils.h"
 #include "temp_dir.h"
@@ -934,13 +935,8 @@ std::vector<ResEntry> ReadResFile(const Bytes& R) {
 
 TEST(ResourceExtractorTest, MatchesTheToolChain) {
     const std::pair<const char*, const char*> arches[] = {{"i686", "res32.dll"}, {"x86_64", "res64.dll"}};
-    for (const auto& [arch, dll] : arches) {
-        const std::string windres = test::FindTool(std::string(arch) + "-w64-mingw32-windres");
-        const std::string gcc = test::FindTool(std::string(arch) + "-w64-mingw32-gcc");
-        if (windres.empty() || gcc.empty())
-            GTEST_SKIP() << "mingw-w64 tool chain for " << arch
-                         << " not installed (Debian packages gcc-mingw-w64-* and binutils-mingw-w64-*)";
-    }
+    RS_REQUIRE_TOOLS("i686-w64-mingw32-windres", "i686-w64-mingw32-gcc", "x86_64-w64-mingw32-windres",
+                     "x86_64-w64-mingw32-gcc");
     test::TempDir dir;
     ASSERT_EQ(test::RunTool({"sh", kPEData + "src/build_dlls.sh", kPEData + "src", dir.Path()}), 0);
     for (const auto& [arch, dll] : arches) {

@@ -13,6 +13,7 @@
 
 #include "file_util.h"
 #include "hash.h"
+#include "required_tool.h"
 #include "rsdefs.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
@@ -216,9 +217,8 @@ TEST(BlendReference, YCbCrConversions) {
 // Runs the reference script itself: its output must equal the checked-in golden files,
 // and each raw table must equal ours; a difference names the first differing entry.
 TEST(BlendReference, ScriptRegeneratesTheGoldenData) {
+    RS_REQUIRE_PYTHON("numpy");
     const std::string py = test::FindPython("numpy");
-    if (py.empty())
-        GTEST_SKIP() << "python3 with numpy not found";
     test::TempDir dir;
     int32_t code = -1;
     const std::string log = ExecuteCommandCapture(

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "required_tool.h"
 #include "rscolorconv.h"
 #include "tool_runner.h"
 
@@ -236,12 +237,12 @@ class ColorConvReference : public ::testing::Test {
     static void SetUpTestSuite() {
         const std::string py = test::FindPython("numpy");
         if (py.empty()) {
-            skipReason = "python3 with numpy not found";
+            setupFailure = test::NotInstalled("python3 with numpy", "python3-numpy");
             return;
         }
         char tmpl[] = "/tmp/rscolorconv_ref_XXXXXX";
         if (!mkdtemp(tmpl)) {
-            skipReason = "no temporary folder";
+            setupFailure = "no temporary folder";
             return;
         }
         const std::filesystem::path dir(tmpl);
@@ -265,10 +266,7 @@ class ColorConvReference : public ::testing::Test {
         ASSERT_EQ(rc, 0) << "reference script failed";
     }
 
-    void SetUp() override {
-        if (!skipReason.empty())
-            GTEST_SKIP() << skipReason;
-    }
+    void SetUp() override { ASSERT_TRUE(setupFailure.empty()) << setupFailure; }
 
     // Cases of one routine; the suite fails when the reference produced none.
     static const std::vector<RefCase>& Of(const std::string& name) {
@@ -293,7 +291,7 @@ class ColorConvReference : public ::testing::Test {
         return dist < 1e-9L && (diff == 1 || diff == 255);
     }
 
-    static inline std::string skipReason;
+    static inline std::string setupFailure;
     static inline std::map<std::string, std::vector<RefCase>> cases;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "required_tool.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -26,11 +27,6 @@ int RunTool(const std::vector<std::string>& Args, const std::string& OutFile, st
     if (rc != -1 && Output)
         *Output = test::ReadAll(OutFile);
     return rc;
-}
-
-bool HaveTool(const std::string& Name) {
-    rs::test::TempDir dir;
-    return RunTool({Name, "--version"}, dir.File("v")) == 0;
 }
 
 // Texts that break naive escaping in JSON and XML.
@@ -456,8 +452,7 @@ TEST(RSDictionaryTest, XMLRoundTripOfHostileStrings) {
 }
 
 TEST(RSDictionaryTest, JSONPassesJqWithTheSameStrings) {
-    if (!HaveTool("jq"))
-        GTEST_SKIP() << "jq is not installed (Debian package jq)";
+    RS_REQUIRE_TOOLS("jq");
     rs::test::TempDir dir;
     for (const std::string& s : HostileStrings()) {
         TRSDictionary d;
@@ -480,8 +475,7 @@ TEST(RSDictionaryTest, JSONPassesJqWithTheSameStrings) {
 }
 
 TEST(RSDictionaryTest, XMLPassesXmllintWithTheSameStrings) {
-    if (!HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
+    RS_REQUIRE_TOOLS("xmllint");
     rs::test::TempDir dir;
     for (const std::string& s : HostileStrings()) {
         TRSDictionary d;

@@ -11,6 +11,7 @@
 
 #include "codepage.h"
 #include "component.h"
+#include "required_tool.h"
 #include "rsplugins.h"
 #include "rssettings.h"
 #include "rsutils_sys.h"
@@ -491,12 +492,10 @@ class MsgWordsLibrary : public MsgWords {
   protected:
     void SetUp() override {
         MsgWords::SetUp();
-        if (!FileExists("/usr/bin/cc") && !FileExists("/bin/cc"))
-            GTEST_SKIP() << "no C compiler (cc) to build a test library";
+        RS_REQUIRE_TOOLS("cc");
         fLibrary = Build(kLibrarySource, RSLanguageLibraryName);
         fNoEntry = Build("int SomethingElse(void) { return 1; }\n", "noentry.so");
-        if (fLibrary.empty() || fNoEntry.empty())
-            GTEST_SKIP() << "cc could not build a shared library";
+        ASSERT_FALSE(fLibrary.empty() || fNoEntry.empty()) << "cc could not build a shared library";
     }
     std::string Build(const std::string& Source, const std::string& Name) {
         const std::string src = fDir.File(Name + ".c");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "required_tool.h"
 #include "rsdefs.h"
 #include "rssettings.h"
 #include "sysinfo.h"
@@ -106,7 +107,7 @@ class RSPlugIns : public ::testing::Test {
 
 #define REQUIRE_COMPILER()                                                                                   \
     if (fSkipped)                                                                                            \
-    GTEST_SKIP() << "no C compiler (cc) to build a test plug-in"
+    FAIL() << test::NotInstalled("the C compiler cc to build a test plug-in", "build-essential")
 
 TEST_F(RSPlugIns, NoLibraryMeansNativeEnginesAndFourFailedAttempts) {
     EXPECT_EQ(ActiveJPEGEngine(false), TRSImagingEngine::rsenNative);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "required_tool.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -242,9 +243,7 @@ TEST(TRSHashStream, EqualsTheSystemChecksumToolsOnRandomFiles) {
                  {CALG_SHA1, "sha1sum"},
                  {CALG_SHA_256, "sha256sum"},
                  {CALG_SHA_512, "sha512sum"}};
-    std::string probe;
-    if (test::RunToolCapture({"sha1sum", "--version"}, probe) != 0)
-        GTEST_SKIP() << "sha1sum not found (Debian package coreutils)";
+    RS_REQUIRE_TOOLS("md5sum", "sha1sum", "sha256sum", "sha512sum");
     test::TempDir dir;
     const size_t sizes[] = {0, 1, 55, 64, 1000, 196607, 196608, (1u << 20) + 3};
     uint32_t seed = 100;

@@ -16,6 +16,7 @@
 
 #include "file_util.h"
 #include "registry_scope.h"
+#include "required_tool.h"
 #include "rsformats.h"
 #include "rssettings.h"
 #include "rsutils_text.h"
@@ -981,8 +982,7 @@ struct TToolCase {
 
 TEST(FileDetection, FilesMadeByTools) {
     TRegistryScope registry;
-    if (test::FindTool("convert").empty())
-        GTEST_SKIP() << "ImageMagick's convert is not installed (package imagemagick)";
+    RS_REQUIRE_TOOLS("convert");
     test::TempDir dir;
     const std::vector<TToolCase> cases{
         {{"convert", "rose:", "%out"}, "", "src.ppm", 12, 12},

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "classes.h"
+#include "required_tool.h"
 #include "rsdownload.h"
 #include "rssettings.h"
 #include "scoped_env.h"
@@ -181,7 +182,7 @@ int UnusedPort() {
 struct Servers {
     std::unique_ptr<TempDir> Dir;
     std::string Python;
-    std::string SkipReason;
+    std::string Failure; // why the servers could not start
     std::string CertFile;
     std::string HttpLog;
     std::string HttpsLog;
@@ -203,7 +204,7 @@ class DownloadTest : public ::testing::Test {
         s.Python = FindPython("ssl", {"/usr/bin/python3", "python3"});
         const std::string openssl = FindTool("openssl");
         if (s.Python.empty() || openssl.empty()) {
-            s.SkipReason = "python3 or openssl not installed (scripts/deps.txt)";
+            s.Failure = rs::test::NotInstalled("python3 with ssl or openssl", "python3, openssl");
             return;
         }
         s.Dir = std::make_unique<TempDir>();
@@ -212,7 +213,7 @@ class DownloadTest : public ::testing::Test {
         if (RunTool({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                      "-nodes", "-keyout", key, "-out", s.CertFile, "-days", "2", "-subj", "/CN=127.0.0.1",
                      "-addext", "subjectAltName=IP:127.0.0.1"}) != 0) {
-            s.SkipReason = "openssl could not make the test certificate";
+            s.Failure = "openssl could not make the test certificate";
             return;
         }
         s.HttpLog = s.Dir->File("http.log");
@@ -234,7 +235,7 @@ class DownloadTest : public ::testing::Test {
         const bool ok =
             s.Http.WaitForPort() && s.Https.WaitForPort() && s.Proxy.WaitForPort() && s.Static.WaitForPort();
         if (!ok)
-            s.SkipReason = "the local test servers did not start";
+            s.Failure = "the local test servers did not start";
         BindWinInet();
     }
 
@@ -244,10 +245,7 @@ class DownloadTest : public ::testing::Test {
         gServers = nullptr;
     }
 
-    void SetUp() override {
-        if (!gServers->SkipReason.empty())
-            GTEST_SKIP() << gServers->SkipReason;
-    }
+    void SetUp() override { ASSERT_TRUE(gServers->Failure.empty()) << gServers->Failure; }
 
     static std::string HttpUrl(const std::string& Route) {
         return "http://127.0.0.1:" + std::to_string(gServers->Http.Port()) + Route;
@@ -814,9 +812,8 @@ TEST_F(DownloadTest, ParallelDownloads) {
 // FTP (needs pyftpdlib).
 
 TEST_F(DownloadTest, Ftp) {
+    RS_REQUIRE_PYTHON("pyftpdlib");
     const std::string py = FindPython("pyftpdlib");
-    if (py.empty())
-        GTEST_SKIP() << "pyftpdlib not installed (Debian package python3-pyftpdlib)";
     const std::string root = gServers->Dir->File("ftproot");
     std::filesystem::create_directories(root + "/dir");
     const std::string body = Pattern(70000);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsstreams.h"
@@ -301,8 +302,7 @@ TEST(ExifBlock, WithoutExifData) {
 // exiftool reads the block we build with the values we put in, and finds nothing to warn
 // about.
 TEST(ExifBlock, ExifToolReadsOurBlock) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
     TIOParams p;
     FillParams(p);
@@ -462,8 +462,7 @@ void CompareWithExifTool(const std::string& File, const TIOParams& p) {
 } // namespace
 
 TEST(ExifRealFiles, CameraAndGeneratedBlocksAgreeWithExifTool) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
     const auto jpeg = ReadBytes(kData + "im_1x1.jpg");
     for (const char* name : {"canon_eos300d.exif", "full_tags_mm.exif", "portrait_2.exif"}) {
@@ -494,8 +493,7 @@ TEST(ExifRealFiles, CameraAndGeneratedBlocksAgreeWithExifTool) {
 // Files tagged here with exiftool, in both byte orders, with a thumbnail, GPS, a negative
 // exposure bias, texts in UTF-8 and UTF-16.
 TEST(ExifRealFiles, FilesTaggedWithExifTool) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
     const auto thumbBytes = ReadBytes(kData + "im_1x1.jpg");
     for (const char* order : {"II", "MM"}) {
@@ -554,8 +552,7 @@ TEST(ExifRealFiles, FilesTaggedWithExifTool) {
 // A maker note read from a block and written into our block at another place: exiftool
 // decodes it there, and the block validates.
 TEST(ExifRealFiles, MakerNoteSurvivesInOurBlock) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
     // A Sony note (offsets from the EXIF header) inside an EXIF directory at some place.
     std::vector<uint8_t> note;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "datetime.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rsioparams_props.h"
 
@@ -1009,7 +1010,7 @@ TEST(IOParamsProps, TextsAreTheSameUnderAGermanCLocale) {
     CheckExerciseTexts(reference);
     TScopedCLocale restore;
     if (!std::setlocale(LC_ALL, kGerman))
-        GTEST_SKIP() << "locale " << kGerman << " missing (package locales-all)";
+        FAIL() << test::NotInstalled(std::string("the locale ") + kGerman, "locales-all");
     ASSERT_EQ(PrintfHalf(), "0,5") << "the German locale is not in effect";
     const auto german = Exercise();
     EXPECT_EQ(german, reference);
@@ -1022,7 +1023,7 @@ TEST(IOParamsProps, TextsAreTheSameUnderAGermanGlobalLocale) {
     try {
         german = std::locale(kGerman);
     } catch (const std::runtime_error&) {
-        GTEST_SKIP() << "locale " << kGerman << " missing (package locales-all)";
+        FAIL() << test::NotInstalled(std::string("the locale ") + kGerman, "locales-all");
     }
     const std::locale old = std::locale::global(german);
     const auto texts = Exercise();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "registry_scope.h"
+#include "required_tool.h"
 #include "rsannot.h"
 #include "rsconvertcolor.h"
 #include "rsdicomtags.h"
@@ -1115,7 +1116,7 @@ TEST(IOParamsLocale, TextsUnderAGermanLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "locale de_DE.UTF-8 not installed (locales-all)";
+        FAIL() << test::NotInstalled("the locale de_DE.UTF-8", "locales-all");
     test::ScopedEnv env("LC_ALL", "de_DE.UTF-8");
     std::locale oldGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
     const std::vector<std::string> german = texts();

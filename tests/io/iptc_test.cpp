@@ -11,6 +11,7 @@
 #include "classes.h"
 #include "codepage.h"
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsmarkers.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -732,8 +733,7 @@ std::vector<std::string> OtherResources(const std::string& Block) {
 } // namespace
 
 TEST(IPTCExiftool, OurBlockReadsBackInExiftool) {
-    if (rs::test::FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool not installed (Debian package libimage-exiftool-perl)";
+    RS_REQUIRE_TOOLS("exiftool");
     const std::string base = rs::test::ReadAll(DataFile("im_1x1.jpg"));
     ASSERT_FALSE(base.empty());
     const struct {
@@ -764,8 +764,7 @@ TEST(IPTCExiftool, OurBlockReadsBackInExiftool) {
 }
 
 TEST(IPTCExiftool, ExiftoolBlockParsesAndIsRewrittenKeepingItsResources) {
-    if (rs::test::FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool not installed (Debian package libimage-exiftool-perl)";
+    RS_REQUIRE_TOOLS("exiftool");
     rs::test::TempDir dir;
     const std::string file = dir.File("tool.jpg");
     rs::test::WriteAll(file, rs::test::ReadAll(DataFile("im_1x1.jpg")));
@@ -809,8 +808,7 @@ TEST(IPTCExiftool, RealFileAgreesWithExiftool) {
     EXPECT_EQ(L.GetStrings(L.IndexOf(2, 90)), "Budapest");
     EXPECT_EQ(L.GetStrings(L.IndexOf(2, 101)), "Hungary");
     EXPECT_EQ(keywords.size(), 7u);
-    if (rs::test::FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool not installed (Debian package libimage-exiftool-perl)";
+    RS_REQUIRE_TOOLS("exiftool");
     const std::string json = ExiftoolJson(DataFile("iptc.jpg"));
     EXPECT_EQ(JsonValues(json, "Keywords"), keywords);
     EXPECT_EQ(JsonValues(json, "City"), std::vector<std::string>{"Budapest"});

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsstreams.h"
 #include "rsxclasses.h"
 #include "temp_dir.h"
@@ -678,8 +679,7 @@ std::vector<uint8_t> ExifWithNote(TRSTagsHandler& h, const std::string& Make, bo
 } // namespace
 
 TEST(MakerNoteExifTool, NotesWeWriteReadInExifTool) {
-    if (FindTool("exiftool").empty())
-        GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+    RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
     const auto jpeg = ReadBytes(kData + "exif/im_1x1.jpg");
     ASSERT_FALSE(jpeg.empty());

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "file_util.h"
+#include "required_tool.h"
 #include "rsstreams.h"
 #include "rsxclasses.h"
 #include "temp_dir.h"
@@ -619,8 +620,7 @@ TEST(TiffIfdWriter, FiltersAndFailures) {
 
 // A directory written by the writer is what tiffdump reads.
 TEST(TiffIfdWriter, TiffdumpReadsWhatWasWritten) {
-    if (FindTool("tiffdump").empty())
-        GTEST_SKIP() << "tiffdump (libtiff-tools) is not installed";
+    RS_REQUIRE_TOOLS("tiffdump");
     TempDir tmp;
     TMemoryStream s;
     s.WriteBuffer("II*\0\0\0\0\0", 8);
@@ -720,8 +720,7 @@ int CompareWithTiffdump(const std::string& File) {
 } // namespace
 
 TEST(TiffIfdRealFiles, TagsAgreeWithTiffdump) {
-    if (FindTool("tiffdump").empty())
-        GTEST_SKIP() << "tiffdump (libtiff-tools) is not installed";
+    RS_REQUIRE_TOOLS("tiffdump");
     const struct {
         const char* file;
         int pages;
@@ -822,8 +821,7 @@ std::vector<uint8_t> Reencode(TRSTIFFIFDReader& r) {
 // Directories of both byte orders and both layouts, read and written again as little-endian
 // classic TIFF by the writer, list the same tags and values in tiffdump.
 TEST(TiffIfdRealFiles, ReencodedDirectoriesListTheSameTags) {
-    if (FindTool("tiffdump").empty())
-        GTEST_SKIP() << "tiffdump (libtiff-tools) is not installed";
+    RS_REQUIRE_TOOLS("tiffdump");
     TempDir tmp;
     for (const char* name : {"tiffcp_lzw_bigendian.tif", "im_multipage_3.tif", "BigTIFFMotorola.tif",
                              "tiffcp_bigtiff_bigendian.tif", "tiffcp_g4.tif"}) {

@@ -4,10 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "file_util.h"
+#include "forked_child.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -112,25 +115,44 @@ TEST_F(IniFileTest, IniFileWritesThroughAndSavesSafely) {
     EXPECT_EQ(entries, 1);
 }
 
+// In a folder that takes no new file, a file that may be written is saved (rewritten where
+// it is) and one that may not raises and keeps its content. Permissions do not bind the
+// superuser: then the saves run as an ordinary user in a child.
 TEST_F(IniFileTest, UnwritableFileRaisesAndLeavesTheOldFile) {
-    std::string sub = dir.File("ro");
+    const std::string sub = dir.File("ro");
     ASSERT_TRUE(CreateDir(sub));
-    std::string file = sub + "/x.ini";
-    WriteAll(file, "[S]\nk=old\n");
-    ::chmod(sub.c_str(), 0500);
-    if (::access(sub.c_str(), W_OK) == 0) { // running as root: permissions do not bind
-        ::chmod(sub.c_str(), 0700);
-        GTEST_SKIP() << "write permission cannot be taken away from this user";
-    }
-    TIniFile ini(file);
-    try {
+    const std::string locked = sub + "/x.ini", open = sub + "/y.ini";
+    WriteAll(locked, "[S]\nk=old\n");
+    WriteAll(open, "[S]\nk=old\n");
+    for (const std::string& p : {dir.Path(), sub, locked, open})
+        ASSERT_TRUE(test::GiveToOrdinaryUser(p));
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
+    const test::ChildOutcome out = test::RunAsOrdinaryUser([&] {
+        if (::access(sub.c_str(), W_OK) == 0 || ::access(locked.c_str(), W_OK) == 0)
+            return 1; // the permissions do not bind this user
+        try {
+            TIniFile ini(locked);
+            ini.WriteString("S", "k", "new");
+            return 2; // no error
+        } catch (const EIniFileException& e) {
+            if (e.Message().rfind("Unable to write to " + locked + ". ", 0) != 0)
+                return 3;
+        }
+        TIniFile ini(open);
         ini.WriteString("S", "k", "new");
-        ADD_FAILURE() << "no error";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.Message().rfind("Unable to write to " + file + ". ", 0), 0u) << e.Message();
-    }
+        return 0;
+    });
     ::chmod(sub.c_str(), 0700);
-    EXPECT_EQ(ReadAll(file), "[S]\nk=old\n");
+    ASSERT_TRUE(out.Exited) << "signal " << out.Signal;
+    EXPECT_EQ(out.ExitCode, 0) << "1: permissions do not bind, 2: no error, 3: wrong message, 125: raised";
+    EXPECT_EQ(ReadAll(locked), "[S]\nk=old\n");
+    EXPECT_EQ(ReadAll(open), "[S]\nk=new\n");
+    std::set<std::string> entries;
+    for (const auto& e : std::filesystem::directory_iterator(sub))
+        entries.insert(e.path().filename().string());
+    EXPECT_EQ(entries, (std::set<std::string>{"x.ini", "y.ini"})) << "nothing left beside them";
 }
 
 TEST_F(IniFileTest, FailedRenameRemovesTheNewFile) {

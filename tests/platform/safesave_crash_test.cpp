@@ -2,7 +2,6 @@
 // an interrupted save leaves behind is either nothing or a temporary file that the next save
 // removes. Also the class library's file stream in create mode, which saves this way.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,12 +11,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classes.h"
 #include "file_util.h"
+#include "forked_child.h"
 #include "safesave.h"
 #include "safesave_forms.h"
 #include "stringlist.h"
@@ -248,54 +250,118 @@ TEST(FileStreamCreateSpecial, DevicesAndPipesAreWrittenInPlace) {
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"fifo"});
 }
 
-// A writable file in a folder that takes no new file can still be saved, in place. (The
-// superuser writes into any folder: then the test runs as "nobody" in a child process.)
-TEST(FileStreamCreateSpecial, FixedFolderFallsBackToWritingInPlace) {
+// ---------------------------------------------------------------- a folder that takes no new file
+
+// A file that may be written in a folder that may not: the new content is staged elsewhere
+// and copied over the old one only on Commit. Permissions do not bind the superuser, so the
+// saves run as an ordinary user in a child (RunAsOrdinaryUser).
+class FixedFolder : public ::testing::Test {
+  protected:
     test::TempDir dir;
     const std::string name = dir.File("a.bin");
-    WriteAll(name, "old content");
-    const bool root = ::geteuid() == 0;
-    constexpr uid_t kNobody = 65534;
-    if (root) {
-        ASSERT_EQ(::chown(dir.Path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(::chown(name.c_str(), kNobody, kNobody), 0);
+    const Bytes original = Pattern(100000, 7);
+    void SetUp() override {
+        WriteAll(name, original);
+        ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+        ASSERT_TRUE(test::GiveToOrdinaryUser(dir.Path()));
+        ASSERT_TRUE(test::GiveToOrdinaryUser(name));
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
     }
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
-    auto body = [&] {
-        try {
-            TFileStream f(name, fmCreate);
-            f.WriteBuffer("new", 3);
-            f.Commit();
-        } catch (const EFCreateError&) {
-            return 1;
-        }
-        try {
-            TFileStream f(dir.File("b.bin"), fmCreate);
-            return 2; // a new file where none can be made
-        } catch (const EFCreateError&) {
-        }
-        return 0;
-    };
-    int result = -1;
-    if (root) {
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(3);
-            ::_exit(body());
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        result = WEXITSTATUS(status);
-    } else {
-        result = body();
+    void TearDown() override { ::chmod(dir.Path().c_str(), 0755); }
+    // Runs Body as the ordinary user; it must end with exit code 0.
+    void ExpectChild(const std::function<int()>& Body, const char* Codes) {
+        const test::ChildOutcome out = test::RunAsOrdinaryUser([&] {
+            if (::access(dir.Path().c_str(), W_OK) == 0)
+                return 90; // the folder's permissions do not bind this user
+            return Body();
+        });
+        ASSERT_TRUE(out.Exited) << "signal " << out.Signal;
+        EXPECT_EQ(out.ExitCode, 0) << Codes << "; 90: folder writable, 125: raised";
     }
-    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
-    EXPECT_EQ(result, 0);
+};
+
+TEST_F(FixedFolder, FileIsRewrittenAndNoNewFileIsMade) {
+    ExpectChild(
+        [&] {
+            {
+                TFileStream f(name, fmCreate);
+                f.WriteBuffer("new", 3);
+                if (ReadBytes(name) != original)
+                    return 1; // touched before the commit
+                f.Commit();
+            }
+            try {
+                TFileStream f(dir.File("b.bin"), fmCreate);
+                return 2; // a new file where none can be made
+            } catch (const EFCreateError&) {
+            }
+            return 0;
+        },
+        "1: old content changed before the commit, 2: new file made");
     EXPECT_EQ(ReadAll(name), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.bin"});
+}
+
+// Killed while writing (before the commit): the file keeps every old byte.
+TEST_F(FixedFolder, KilledWhileWritingKeepsTheOldFile) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    Bytes during;
+    std::thread killer([&] {
+        pid_t pid = 0;
+        if (::read(ready[0], &pid, sizeof pid) == static_cast<ssize_t>(sizeof pid)) {
+            during = ReadBytes(name);
+            ::kill(pid, SIGKILL);
+        }
+    });
+    const test::ChildOutcome out = test::RunAsOrdinaryUser([&] {
+        if (::access(dir.Path().c_str(), W_OK) == 0)
+            return 90;
+        TFileStream f(name, fmCreate);
+        const Bytes fresh = Pattern(1 << 20, 99);
+        f.WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
+        const pid_t self = ::getpid();
+        (void)!::write(ready[1], &self, sizeof self);
+        for (;;)
+            ::pause(); // killed here, the save pending
+        return 0;
+    });
+    ::close(ready[1]);
+    killer.join();
+    ::close(ready[0]);
+    ASSERT_FALSE(out.Exited) << "exit code " << out.ExitCode << " (90: folder writable)";
+    EXPECT_EQ(out.Signal, SIGKILL);
+    EXPECT_EQ(during, original) << "while the save was pending";
+    EXPECT_EQ(ReadBytes(name), original);
+    EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.bin"});
+}
+
+// A disk that fills up at the commit (the file size limit, its signal ignored): the commit
+// raises and the file keeps its old length and every old byte.
+TEST_F(FixedFolder, FullDiskAtTheCommitKeepsTheOldFile) {
+    ExpectChild(
+        [&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            TFileStream f(name, fmCreate);
+            const Bytes fresh = Pattern(1 << 20, 3);
+            f.WriteBuffer(fresh.data(), static_cast<int64_t>(fresh.size()));
+            struct rlimit lim {
+                256 << 10, 256 << 10
+            };
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                return 1;
+            try {
+                f.Commit();
+            } catch (const EFCreateError&) {
+                return 0;
+            }
+            return 2;
+        },
+        "1: no limit, 2: the commit did not raise");
+    EXPECT_EQ(ReadBytes(name), original);
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"a.bin"});
 }
 

@@ -10,8 +10,11 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "file_util.h"
+#include "forked_child.h"
 #include "safesave_forms.h"
 #include "temp_dir.h"
 
@@ -98,20 +101,58 @@ TEST(SafeSave, NewFileGetsTheUsualPermissions) {
     EXPECT_EQ(ModeOf(name), 0644u);
 }
 
-TEST(SafeSave, SymbolicLinkIsSavedThrough) {
+// A symbolic link is saved through, as editors do: the file it names (at the end of a chain,
+// relative links taken from their own folder) gets the content, and every link stays a
+// link; a dangling link creates the file it names.
+TEST_P(SafeSaveForms, SymbolicLinksAreSavedThrough) {
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+    struct Case {
+        const char* What;
+        std::vector<std::pair<std::string, std::string>> Links; // link name, what it holds
+        std::string Real;                                       // the file saved to
+        bool Exists;
+    };
+    const std::vector<Case> cases = {
+        {"absolute, existing", {{"l1", dir.File("r1")}}, "r1", true},
+        {"relative, existing", {{"l2", "sub/r2"}}, "sub/r2", true},
+        {"absolute, dangling", {{"l3", dir.File("r3")}}, "r3", false},
+        {"relative, dangling", {{"l4", "sub/r4"}}, "sub/r4", false},
+        {"chain, dangling", {{"l5", "sub/l5b"}, {"sub/l5b", "../r5"}}, "r5", false},
+        {"chain, existing", {{"l6", dir.File("l6b")}, {"l6b", "sub/r6"}}, "sub/r6", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const auto& [link, held] : c.Links)
+            ASSERT_EQ(::symlink(held.c_str(), dir.File(link).c_str()), 0);
+        if (c.Exists)
+            WriteAll(dir.File(c.Real), "old");
+        TSafeSaveFile save;
+        ASSERT_TRUE(BeginSafeSave(dir.File(c.Links.front().first), save)) << std::strerror(errno);
+        ASSERT_EQ(::write(save.Handle, "new", 3), 3);
+        ASSERT_EQ(FinishSafeSave(save), 0);
+        ::close(save.Handle);
+        for (const auto& [link, held] : c.Links) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(dir.File(link).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link;
+        }
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.File(c.Real).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadAll(dir.File(c.Real)), "new");
+    }
+}
+
+// Links that lead round in a circle: the save fails with ELOOP and creates nothing.
+TEST(SafeSave, CircularLinksFail) {
     test::TempDir dir;
-    const std::string real = dir.File("real.txt"), link = dir.File("link.txt");
-    WriteAll(real, "old");
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink("b", dir.File("a").c_str()), 0);
+    ASSERT_EQ(::symlink("a", dir.File("b").c_str()), 0);
     TSafeSaveFile save;
-    ASSERT_TRUE(BeginSafeSave(link, save));
-    ASSERT_EQ(::write(save.Handle, "new", 3), 3);
-    ASSERT_EQ(FinishSafeSave(save), 0);
-    ::close(save.Handle);
-    struct stat st {};
-    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadAll(real), "new");
+    errno = 0;
+    EXPECT_FALSE(BeginSafeSave(dir.File("a"), save));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"a", "b"}));
 }
 
 TEST(SafeSave, FailuresSetErrnoAndCreateNothing) {
@@ -136,34 +177,26 @@ TEST(SafeSave, FailuresSetErrnoAndCreateNothing) {
 }
 
 TEST(SafeSave, ReadOnlyTargetReplacedOnlyWhenAsked) {
-    // Run as an ordinary user (the superuser may write anything): a child that drops to
-    // nobody when it is root, in a folder it may write.
+    // Run as an ordinary user (the superuser may write anything), in a folder it may write.
     test::TempDir dir;
     ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
     const std::string ro = dir.File("ro.txt");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(10);
+    const test::ChildOutcome out = test::RunAsOrdinaryUser([&] {
         WriteAll(ro, "keep");
         if (::chmod(ro.c_str(), 0444) != 0)
-            ::_exit(11);
+            return 11;
         TSafeSaveFile save;
         if (BeginSafeSave(ro, save) || errno != EACCES)
-            ::_exit(12); // refused without being asked
+            return 12; // refused without being asked
         if (!BeginSafeSave(ro, save, true))
-            ::_exit(13);
+            return 13;
         if (::write(save.Handle, "new", 3) != 3 || FinishSafeSave(save) != 0)
-            ::_exit(14);
+            return 14;
         ::close(save.Handle);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return 0;
+    });
+    ASSERT_TRUE(out.Exited);
+    EXPECT_EQ(out.ExitCode, 0);
     EXPECT_EQ(ReadAll(ro), "new");
     EXPECT_EQ(ModeOf(ro), 0444u) << "the new file stays read-only";
     EXPECT_EQ(dir.Entries(), std::set<std::string>{"ro.txt"});

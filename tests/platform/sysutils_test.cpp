@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "required_tool.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -143,7 +144,7 @@ TEST(SysUtilsNumbers, IndependentOfTheCLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+        FAIL() << test::NotInstalled("the locale de_DE.UTF-8", "locales-all");
     EXPECT_EQ(FloatToStr(1.5), "1.5");
     EXPECT_EQ(StrToFloat("2.5"), 2.5);
     std::setlocale(LC_NUMERIC, saved.c_str());

@@ -13,6 +13,7 @@
 
 #include "proc_test_util.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rsadjust.h"
 #include "rscodecs_register.h"
 #include "rsconvertcolor.h"
@@ -110,9 +111,8 @@ TEST_F(AdjustPhoto, LimitSettings) {
 }
 
 TEST_F(AdjustPhoto, NegativeMatchesImageMagick) {
+    RS_REQUIRE_TOOLS("/usr/bin/convert");
     const std::string convert = test::FindTool("/usr/bin/convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick (convert) not installed";
     TRSBitmap neg = Apply([](TRastrumProc& p) { p.Negative(); }, "neg.png");
     ASSERT_EQ(test::RunTool({convert, tmp.File("orig.png"), "-negate", tmp.File("im.ppm")}), 0);
     TRSBitmap im;

@@ -16,6 +16,7 @@
 #include "proc_test_util.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsbwconvert.h"
 #include "rsbwshadow.h"
 #include "rscodecs_register.h"
@@ -516,8 +517,7 @@ class BWFiles : public ::testing::Test {
 };
 
 TEST_F(BWFiles, LocalThresholdsOpenAsOneBitPngsAndTheShadowAsRGBA) {
-    if (py.empty())
-        GTEST_SKIP() << "Python with Pillow not installed";
+    ASSERT_FALSE(py.empty()) << test::NotInstalled("python3 module PIL.Image", "python3-pil");
     std::vector<uint8_t> ink;
     const TRSBitmap page = ScannedPage(160, 96, ink);
     const char* names[] = {"mean", "median", "minmax"};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "proc_test_util.h"
+#include "required_tool.h"
 #include "rschains.h"
 #include "rsmask.h"
 #include "rsxbitmaps.h"
@@ -729,9 +730,8 @@ TEST(SeparateObjects, ScannedTextPage) {
 TEST(SeparateObjects, ScannedTextPageAgainstImageMagickComponents) {
     // From quality 3 on, letters one pixel apart stay apart: the rectangles are ImageMagick's
     // 8-connected black components, those lying inside another's box joined to it.
+    RS_REQUIRE_TOOLS("convert");
     const std::string convert = test::FindTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick convert not found";
     const std::string path = std::string(RS_TEST_DATA) + "/processing/fax_text.pbm";
     std::string out;
     ASSERT_EQ(test::RunToolCapture({convert, path, "-define", "connected-components:verbose=true",

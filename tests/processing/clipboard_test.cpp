@@ -12,6 +12,7 @@
 #include "qtapp.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsclipimage.h"
 #include "rsioparams.h"
 #include "rssettings.h"
@@ -273,10 +274,10 @@ TEST(ProcClipboard, QtClipboardInProcess) {
 // image we offer. The test runs itself again under xvfb-run for this.
 TEST(ProcClipboard, DesktopClipboardAcrossProcesses) {
     if (std::getenv("RS_CLIP_X11_INNER") == nullptr) {
+        RS_REQUIRE_TOOLS("xvfb-run", "xclip");
+        RS_REQUIRE_PYTHON("PIL.ImageGrab");
         const std::string xvfb = test::FindTool("xvfb-run"), xclip = test::FindTool("xclip");
         const std::string py = test::FindPython("PIL.ImageGrab");
-        if (xvfb.empty() || xclip.empty() || py.empty())
-            GTEST_SKIP() << "needs xvfb-run, xclip and Python with Pillow";
         char self[4096] = {};
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
         // The inner run sees the X server, and all of its one test (no sharding).

@@ -13,6 +13,7 @@
 
 #include "proc_test_util.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rscolour2.h"
 #include "rsstartup.h"
@@ -559,10 +560,9 @@ TEST(Colour2, EqualityOfIdenticalDarkerAndMismatchedImages) {
 }
 
 TEST_F(Colour2Photo, PsnrOfTwoJpegQualitiesMatchesImageMagick) {
+    RS_REQUIRE_TOOLS("/usr/bin/convert", "/usr/bin/compare");
     const std::string convert = test::FindTool("/usr/bin/convert");
     const std::string compare = test::FindTool("/usr/bin/compare");
-    if (convert.empty() || compare.empty())
-        GTEST_SKIP() << "ImageMagick (convert, compare) not installed";
     const std::string src = tmp.File("orig.png");
     // Both qualities decoded by one tool into PNGs, so only the comparison differs.
     for (const char* q : {"90", "40"}) {

@@ -7,6 +7,7 @@
 
 #include "proc_test_util.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsprocconvert.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
@@ -63,9 +64,8 @@ TEST(ProcConvert, DiffusedPaletteImageOpensInPillow) {
     EXPECT_EQ(big->PixelFormat(), TRSPixelFormat::rs24RGB);
     EXPECT_LE(CountColors(*big, 0, 0, 40, 40), 512);
 
+    RS_REQUIRE_PYTHON("PIL.Image");
     const std::string py = test::FindPython("PIL.Image");
-    if (py.empty())
-        GTEST_SKIP() << "Python with Pillow not installed";
     test::TempDir dir;
     std::vector<uint8_t> dib = img->CreateDIB();
     ASSERT_GE(dib.size(), 40u);

@@ -9,6 +9,7 @@
 
 #include "proc_test_util.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rscrop.h"
 #include "rsprojection.h"
 
@@ -274,8 +275,7 @@ std::unique_ptr<TRSBitmap> ReadPPM(const std::string& Path) {
 }
 
 TEST(ProcCrop, QuadrilateralUndoesAPerspectiveWarp) {
-    if (std::system("convert -version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "ImageMagick convert not installed";
+    RS_REQUIRE_TOOLS("convert");
     // An 8 x 8 checkerboard of 25-pixel squares, warped by ImageMagick onto the corners a
     // pinhole camera centred on the 300 x 300 canvas sees of a square turned 25 degrees
     // about the vertical and 15 about the horizontal axis.

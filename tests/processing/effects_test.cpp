@@ -14,6 +14,7 @@
 #include "proc_test_util.h"
 #include "random.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rseffects.h"
 #include "rsipdialogparams.h"
@@ -1121,7 +1122,7 @@ TEST(IPDialogParams, DoublesUseAPointUnderAnyLocale) {
         }
     if (comma == nullptr) {
         std::setlocale(LC_NUMERIC, old.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+        FAIL() << test::NotInstalled("a locale with a decimal comma (de_DE.UTF-8)", "locales-all");
     }
     TIPDialogParams p;
     EXPECT_EQ(p.GetProperty("LENS_REF"), "1.7");

@@ -18,6 +18,7 @@
 
 #include "proc_test_util.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsconvolve.h"
 #include "rsrank.h"
 #include "rssettings.h"
@@ -447,8 +448,7 @@ TEST(ProcBlur, AgainstImageMagickAndLimits) {
         EXPECT_EQ(Bytes(*u), before);
     }
     const std::string im = ImageMagick();
-    if (im.empty())
-        GTEST_SKIP() << "ImageMagick (convert) is not installed";
+    ASSERT_FALSE(im.empty()) << test::NotInstalled("ImageMagick's convert", "imagemagick");
     TRSBitmap photo;
     fs::path ppm;
     ASSERT_TRUE(LoadPhoto(im, photo, ppm));
@@ -890,8 +890,7 @@ TEST(ProcSharpen, UnsharpMaskThresholdAndImageMagick) {
     EXPECT_GT(changed, 0);
 
     const std::string im = ImageMagick();
-    if (im.empty())
-        GTEST_SKIP() << "ImageMagick (convert) is not installed";
+    ASSERT_FALSE(im.empty()) << test::NotInstalled("ImageMagick's convert", "imagemagick");
     TRSBitmap photo;
     fs::path ppm;
     ASSERT_TRUE(LoadPhoto(im, photo, ppm));

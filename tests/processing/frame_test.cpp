@@ -9,6 +9,7 @@
 #include "graphics.h"
 #include "proc_test_util.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsmask.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -60,9 +61,8 @@ TEST(ProcFrame, PolygonSelectionChangesExactlyTheMaskedPixels) {
     ASSERT_EQ(view.Changes.size(), 1u);
 
     // The same count through saved PNG files and ImageMagick.
+    RS_REQUIRE_TOOLS("/usr/bin/convert", "compare");
     const std::string convert = test::FindTool("/usr/bin/convert"), compare = test::FindTool("compare");
-    if (convert.empty() || compare.empty())
-        GTEST_SKIP() << "ImageMagick (convert, compare) not installed";
     test::TempDir dir;
     ASSERT_TRUE(test::WritePPM(src, dir.File("src.ppm")));
     ASSERT_TRUE(test::WritePPM(img, dir.File("res.ppm")));

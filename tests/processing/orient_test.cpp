@@ -14,6 +14,7 @@
 #include "proc_test_util.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsorient.h"
 #include "rsstartup.h"
@@ -191,8 +192,7 @@ std::unique_ptr<TRSBitmap> ReadP6(const std::string& Path) {
 // The direction against another program: ImageMagick turns clockwise for a positive
 // angle, which is our negative one, so turning its result by what we read straightens it.
 TEST(SkewFine, PageTurnedByImageMagick) {
-    if (test::FindTool("convert").empty())
-        GTEST_SKIP() << "ImageMagick convert not installed";
+    RS_REQUIRE_TOOLS("convert");
     test::TempDir dir;
     auto page = TextPage();
     const std::string in = dir.File("page.ppm"), out = dir.File("turned.ppm");

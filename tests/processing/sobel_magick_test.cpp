@@ -26,6 +26,7 @@
 #include "bitmap_test_util.h"
 #include "file_util.h"
 #include "rastrumproc.h"
+#include "required_tool.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -90,8 +91,7 @@ std::string ImageMagick() {
 
 TEST(ProcSobelPeer, MagnitudeEqualsImageMagickGradientsAwayFromTheBorder) {
     const std::string im = ImageMagick();
-    if (im.empty())
-        GTEST_SKIP() << "ImageMagick (convert) is not installed";
+    ASSERT_FALSE(im.empty()) << test::NotInstalled("ImageMagick's convert", "imagemagick");
     test::TempDir dir;
     const std::string grey = dir.File("grey.pgm");
     ASSERT_EQ(test::RunTool({im, RS_TEST_DATA "/processing/photo_testorig.jpg", "-colorspace", "gray",

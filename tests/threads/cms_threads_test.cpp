@@ -18,6 +18,7 @@
 #include "bitmap_test_util.h"
 #include "classes.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsconvertcolor.h"
 #include "rsioparams.h"
@@ -239,9 +240,8 @@ void WriteProfile(Built Kind, const std::string& Path) {
 // tiled by tiffcp), with and without an embedded profile, decode to the same pixels on one
 // thread and on eight; the rows really went through the converter (24-bit results).
 TEST_F(CMSThreads, TIFFLayoutsThroughTheConverterDecodeTheSameOnEightThreads) {
+    RS_REQUIRE_TOOLS("convert", "tiffcp");
     const std::string convert = test::FindTool("convert"), tiffcp = test::FindTool("tiffcp");
-    if (convert.empty() || tiffcp.empty())
-        GTEST_SKIP() << "ImageMagick (convert) or tiffcp (libtiff-tools) is not installed";
     test::TempDir dir;
     const std::string photo = dir.File("photo.miff"), adobe = dir.File("adobe.icc"),
                       press = dir.File("press.icc");
