@@ -42,6 +42,7 @@ int32_t Nearest(const std::vector<TRGB>& list, TRGB cl) {
 // The image's colours in 64 x 64 x 64 cells (6 bits a channel), with the exact colour sums
 // of each cell: the points the palette refinement works on.
 struct TRSQuantizer::TColourCells {
+    static constexpr int32_t kShift = 2; // 6 bits a channel
     struct TCell {
         uint64_t n = 0, r = 0, g = 0, b = 0;
     };
@@ -224,14 +225,6 @@ struct TRSQuantizer::TBoxSplit {
         for (uint32_t k = 0; k < cells.cells.size(); ++k)
             if (const uint64_t n = cells.cells[k].n)
                 cube[Cell(int32_t(k >> 13), int32_t((k >> 7) & 31), int32_t((k >> 1) & 31))] += n;
-    }
-
-    // Flags of the cells that hold a pixel.
-    std::vector<uint8_t> UsedCells() const {
-        std::vector<uint8_t> used(cube.size());
-        for (size_t k = 0; k < cube.size(); ++k)
-            used[k] = cube[k] != 0;
-        return used;
     }
 
     // Splits the counted cube into at most nCol boxes and writes their colours.
@@ -445,44 +438,70 @@ struct TRSQuantizer::TNeuralNet {
 };
 
 // ---------------------------------------------------------------------------
-// Nearest palette entry. The colour cube is cut into 32 x 32 x 32 cells of 8 levels a side.
-// For each cell the image uses we keep the entries that can be nearest to a colour of the
-// cell: those whose least distance to the cell is at most the smallest greatest distance of
-// any entry to it. The nearest entry of every colour in the cell is among them, and so is
-// every entry that ties with it, so comparing them in palette order finds the first
+// Nearest palette entry. The colour cube is cut into cells of 2^shift levels a side (we use
+// 8: 32 x 32 x 32 cells, cheap to build and small enough to stay in cache). For each cell the image uses we
+// keep the entries that can be nearest to a colour of the cell: those whose least distance to the cell is at
+// most the smallest greatest distance of any entry to it. The nearest entry of every colour in the cell is
+// among them, and so is every entry that ties with it, so comparing them in palette order finds the first
 // nearest. A colour of a cell the image does not use compares every entry.
 
 struct TRSQuantizer::TNearestMap {
-    static constexpr uint32_t kCells = 32768;
-
-    int32_t count = 0;
-    std::array<int32_t, 256> pr{}, pg{}, pb{};
-    // Candidates of cell c: cand[first[c] .. first[c + 1]); an empty range means every entry.
+    int32_t shift = 3;
+    int32_t side = 32; // cells along a channel
+    // Candidates of cell c: cand[first[c] .. first[c + 1]); an empty range means every
+    // entry. Each candidate and each entry of all is packed as r | g << 8 | b << 16 |
+    // index << 24.
     std::vector<uint32_t> first;
-    std::vector<uint8_t> cand;
+    std::vector<uint32_t> cand;
+    std::vector<uint32_t> all;
 
-    static constexpr uint32_t Cell(int32_t r, int32_t g, int32_t b) {
-        return (uint32_t(r >> 3) << 10) | (uint32_t(g >> 3) << 5) | uint32_t(b >> 3);
+    static uint32_t Pack(int32_t r, int32_t g, int32_t b, size_t i) {
+        return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(i) << 24);
     }
 
-    // used: kCells flags, non-zero for the cells whose colours will be looked up most.
+    // The first nearest of the packed entries [p, end) to (r, g, b): the smallest squared
+    // distance times 256 plus the index is the smallest key, and ties go to the lower index.
+    static int32_t Nearest(const uint32_t* p, const uint32_t* end, int32_t r, int32_t g, int32_t b) {
+        uint32_t best = UINT32_MAX;
+        for (; p < end; ++p) {
+            const uint32_t v = *p;
+            const int32_t dr = int32_t(v & 255) - r, dg = int32_t((v >> 8) & 255) - g,
+                          db = int32_t((v >> 16) & 255) - b;
+            const uint32_t key = (uint32_t(dr * dr + dg * dg + db * db) << 8) | (v >> 24);
+            best = std::min(best, key);
+        }
+        return static_cast<int32_t>(best & 255);
+    }
+
+    explicit TNearestMap(int32_t Shift) : shift(Shift), side(256 >> Shift) {}
+
+    uint32_t Cells() const { return uint32_t(side) * uint32_t(side) * uint32_t(side); }
+    uint32_t Cell(int32_t r, int32_t g, int32_t b) const {
+        const int32_t bits = 8 - shift;
+        return (uint32_t(r >> shift) << (2 * bits)) | (uint32_t(g >> shift) << bits) | uint32_t(b >> shift);
+    }
+
+    // used: Cells() flags, non-zero for the cells whose colours will be looked up.
     void Build(std::span<const TRGB> palette, const std::vector<uint8_t>& used) {
-        count = static_cast<int32_t>(palette.size());
+        const auto count = static_cast<int32_t>(palette.size());
+        std::array<int32_t, 256> pr{}, pg{}, pb{};
+        all.clear();
         for (int32_t i = 0; i < count; ++i) {
             pr[i] = palette[i].r;
             pg[i] = palette[i].g;
             pb[i] = palette[i].b;
+            all.push_back(Pack(pr[i], pg[i], pb[i], size_t(i)));
         }
-        // Per channel and cell coordinate k (levels 8k .. 8k + 7), each entry's least and
-        // greatest squared distance along that channel.
-        const size_t n = static_cast<size_t>(count);
-        std::vector<int32_t> lo(3 * 32 * n), hi(3 * 32 * n);
+        // Per channel and cell coordinate k (levels k << shift and the rest of the cell),
+        // each entry's least and greatest squared distance along that channel.
+        const size_t n = static_cast<size_t>(count), sides = static_cast<size_t>(side);
+        std::vector<int32_t> lo(3 * sides * n), hi(3 * sides * n);
         const std::array<const int32_t*, 3> value = {pr.data(), pg.data(), pb.data()};
-        for (int ch = 0; ch < 3; ++ch)
-            for (int32_t k = 0; k < 32; ++k) {
-                const int32_t a = 8 * k, b = 8 * k + 7;
-                int32_t* l = &lo[(size_t(ch) * 32 + size_t(k)) * n];
-                int32_t* h = &hi[(size_t(ch) * 32 + size_t(k)) * n];
+        for (size_t ch = 0; ch < 3; ++ch)
+            for (size_t k = 0; k < sides; ++k) {
+                const int32_t a = static_cast<int32_t>(k) << shift, b = a + (1 << shift) - 1;
+                int32_t* l = &lo[(ch * sides + k) * n];
+                int32_t* h = &hi[(ch * sides + k) * n];
                 for (size_t i = 0; i < n; ++i) {
                     const int32_t v = value[ch][i];
                     const int32_t d = v < a ? a - v : (v > b ? v - b : 0);
@@ -491,20 +510,22 @@ struct TRSQuantizer::TNearestMap {
                     h[i] = e * e;
                 }
             }
-        first.assign(kCells + 1, 0);
+        const uint32_t cells = Cells();
+        first.assign(size_t(cells) + 1, 0);
         cand.clear();
         std::vector<int32_t> least(n);
-        for (uint32_t c = 0; c < kCells; ++c) {
+        const uint32_t bits = static_cast<uint32_t>(8 - shift), mask = (1u << bits) - 1;
+        for (uint32_t c = 0; c < cells; ++c) {
             first[c] = static_cast<uint32_t>(cand.size());
             if (!used[c])
                 continue;
-            const size_t r = c >> 10, g = (c >> 5) & 31, b = c & 31;
+            const size_t r = c >> (2 * bits), g = (c >> bits) & mask, b = c & mask;
             const int32_t* lr = &lo[r * n];
-            const int32_t* lg = &lo[(32 + g) * n];
-            const int32_t* lb = &lo[(64 + b) * n];
+            const int32_t* lg = &lo[(sides + g) * n];
+            const int32_t* lb = &lo[(2 * sides + b) * n];
             const int32_t* hr = &hi[r * n];
-            const int32_t* hg = &hi[(32 + g) * n];
-            const int32_t* hb = &hi[(64 + b) * n];
+            const int32_t* hg = &hi[(sides + g) * n];
+            const int32_t* hb = &hi[(2 * sides + b) * n];
             int32_t bound = INT32_MAX;
             for (size_t i = 0; i < n; ++i) {
                 least[i] = lr[i] + lg[i] + lb[i];
@@ -512,34 +533,24 @@ struct TRSQuantizer::TNearestMap {
             }
             for (size_t i = 0; i < n; ++i)
                 if (least[i] <= bound)
-                    cand.push_back(static_cast<uint8_t>(i));
+                    cand.push_back(all[i]);
         }
-        first[kCells] = static_cast<uint32_t>(cand.size());
+        first[cells] = static_cast<uint32_t>(cand.size());
     }
 
     int32_t Index(int32_t r, int32_t g, int32_t b) const {
         const uint32_t c = Cell(r, g, b);
         const uint32_t s = first[c], e = first[c + 1];
-        int32_t best = 0, bestD = INT32_MAX;
-        const auto consider = [&](int32_t i) {
-            const int32_t dr = pr[i] - r, dg = pg[i] - g, db = pb[i] - b;
-            const int32_t d = dr * dr + dg * dg + db * db;
-            if (d < bestD) {
-                bestD = d;
-                best = i;
-            }
-        };
         if (s == e)
-            for (int32_t i = 0; i < count; ++i)
-                consider(i);
-        else
-            for (uint32_t k = s; k < e; ++k)
-                consider(cand[k]);
-        return best;
+            return Nearest(all.data(), all.data() + all.size(), r, g, b);
+        return Nearest(cand.data() + s, cand.data() + e, r, g, b);
     }
 };
 
 namespace {
+
+// Cells of the nearest-entry lookup: 8 levels a side.
+constexpr int32_t kLookupShift = 3;
 
 uint8_t MeanLevel(double sum, double n) {
     return static_cast<uint8_t>(std::clamp<int64_t>(Round(sum / n), 0, 255));
@@ -555,8 +566,8 @@ int64_t Dist2(TRGB a, TRGB b) {
 // Lloyd's refinement of a palette over the image's colour cells: each entry moves to the
 // mean of the pixels nearest to it, until the palette stops changing or kMaxPasses passes
 // are made. An entry that no pixel chose takes the cell that is worst served, so that no
-// entry is wasted. Leaves map built for the final palette.
-void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette, TNearestMap& map) {
+// entry is wasted.
+void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
     static constexpr int kMaxPasses = 16;
     struct TPoint {
         TRGB mean;
@@ -564,7 +575,8 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette, TN
     };
     const auto& all = Cells.cells;
     std::vector<TPoint> pts;
-    std::vector<uint8_t> used(TNearestMap::kCells, 0);
+    TNearestMap map(kLookupShift);
+    std::vector<uint8_t> used(map.Cells(), 0);
     for (uint32_t k = 0; k < all.size(); ++k) {
         const auto& c = all[k];
         if (c.n == 0)
@@ -578,7 +590,7 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette, TN
         p.mean.g = MeanLevel(p.g, p.n);
         p.mean.b = MeanLevel(p.b, p.n);
         pts.push_back(p);
-        used[TNearestMap::Cell(p.mean.r, p.mean.g, p.mean.b)] = 1;
+        used[map.Cell(p.mean.r, p.mean.g, p.mean.b)] = 1;
     }
     const size_t n = Palette.size();
     std::vector<TRGB> pal(Palette.begin(), Palette.end()), next(n);
@@ -632,7 +644,6 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette, TN
             break;
         pal.swap(next);
     }
-    map.Build(pal, used);
     std::copy(pal.begin(), pal.end(), Palette.begin());
 }
 
@@ -667,7 +678,6 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
             cells = std::make_unique<TColourCells>();
             cells->Count(src);
         }
-        std::vector<uint8_t> used;
         int32_t made = NCol;
         if (fMethod == kBoxSplit) {
             auto boxes = std::make_unique<TBoxSplit>();
@@ -677,22 +687,29 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
                 boxes->Count(src);
             boxes->Build(src.Width(), src.Height(), ColorMap, NCol);
             made = boxes->made;
-            if (!fRefined)
-                used = boxes->UsedCells();
         } else {
             auto net = std::make_unique<TNeuralNet>(NCol, src.Width(), src.Height(),
                                                     settings->ColorReductionQuality());
             net->Learn(src);
             net->Unbias(ColorMap);
-            if (!fRefined)
-                used = UsedCells(src);
         }
         fBoxCount = fMethod == kBoxSplit ? made : 0;
-        fMap = std::make_unique<TNearestMap>();
+        const std::span<TRGB> palette = ColorMap.first(static_cast<size_t>(made));
         if (fRefined)
-            Refine(*cells, ColorMap.first(static_cast<size_t>(made)), *fMap);
-        else
-            fMap->Build(ColorMap.first(static_cast<size_t>(made)), used);
+            Refine(*cells, palette);
+        // The lookup serves the cells that hold a pixel.
+        fMap = std::make_unique<TNearestMap>(kLookupShift);
+        std::vector<uint8_t> used(fMap->Cells(), 0);
+        if (cells) {
+            for (uint32_t k = 0; k < cells->cells.size(); ++k)
+                if (cells->cells[k].n != 0)
+                    used[fMap->Cell(int32_t(k >> 12) << 2, int32_t((k >> 6) & 63) << 2,
+                                    int32_t(k & 63) << 2)] = 1;
+            cells.reset();
+        } else {
+            MarkUsedCells(src, *fMap, used);
+        }
+        fMap->Build(palette, used);
         fPath = TPath::Reduced;
     } else if (pf == TRSPixelFormat::rs8p) {
         BuildPalette(src, ColorMap);
@@ -710,16 +727,14 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
 
 TRSQuantizer::~TRSQuantizer() = default;
 
-// Flags of the 5-bit cells that hold a pixel of src.
-std::vector<uint8_t> TRSQuantizer::UsedCells(TRSBitmap& src) {
-    std::vector<uint8_t> used(TNearestMap::kCells, 0);
+// Flags the cells of map that hold a pixel of src.
+void TRSQuantizer::MarkUsedCells(TRSBitmap& src, const TNearestMap& map, std::vector<uint8_t>& used) {
     const int32_t w = src.Width(), h = src.Height();
     for (int32_t y = 0; y < h; ++y) {
         const TRGB* p = static_cast<const TRGB*>(src.GetScanLine(y));
         for (int32_t x = 0; x < w; ++x)
-            used[TNearestMap::Cell(p[x].r, p[x].g, p[x].b)] = 1;
+            used[map.Cell(p[x].r, p[x].g, p[x].b)] = 1;
     }
-    return used;
 }
 
 void TRSQuantizer::InsertHash(uint32_t key, uint8_t index) {

@@ -89,8 +89,8 @@ class TRSQuantizer : public TObject {
     void BuildPalette(TRSBitmap& Src, std::span<TRGB> ColorMap);
     int32_t LookupList(TRGB cl) const;
     void InsertHash(uint32_t Key, uint8_t Index);
-    static std::vector<uint8_t> UsedCells(TRSBitmap& Src);
-    static void Refine(const TColourCells& Cells, std::span<TRGB> Palette, TNearestMap& Map);
+    static void MarkUsedCells(TRSBitmap& Src, const TNearestMap& Map, std::vector<uint8_t>& Used);
+    static void Refine(const TColourCells& Cells, std::span<TRGB> Palette);
 
     int32_t fMethod = 0;
     bool fGrayScale = false;

@@ -551,8 +551,7 @@ TEST(QuantizerPeers, WithinOneDecibelOfTheBetterPeer) {
 
 namespace rsquantizer_test {
 
-// Lookups from several threads at once (the network path fills its shared result cache as
-// it goes) give what one thread gives.
+// Lookups from several threads at once give what one thread gives.
 TEST(QuantizerThreads, ConcurrentMappingAgrees) {
     TRSBitmap b;
     ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
