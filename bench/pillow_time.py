@@ -13,6 +13,7 @@ reads them). Pillow works on one thread. Operations:
   flip-h              Image.transpose(FLIP_LEFT_RIGHT)
   grey                Image.convert("L"): 0.299 R + 0.587 G + 0.114 B, rounded
   blur SIGMA          Image.filter(GaussianBlur(SIGMA))
+  quantize N          Image.quantize(colors=N): median cut, every pixel mapped, no dithering
 """
 import statistics
 import sys
@@ -40,6 +41,9 @@ def operation(im, op, args):
     if op == "blur":
         f = ImageFilter.GaussianBlur(float(args[0]))
         return lambda: im.filter(f)
+    if op == "quantize":
+        n = int(args[0])
+        return lambda: im.quantize(colors=n)
     sys.exit("pillow_time: unknown operation " + op)
 
 

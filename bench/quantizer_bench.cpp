@@ -1,5 +1,16 @@
 // Colour quantiser: building a palette (neural network, box split, exact colours) and
 // mapping every pixel of an image to its index, beside a plain copy of the same bytes.
+//
+// Beside the peers, on the 24-megapixel source of bench_common.h (no dithering anywhere):
+//  BM_Reduce/<n>/threads:1          our whole reduction to n colours with the default
+//                                   settings: the palette (box split or network, refined)
+//                                   and every pixel's index; the quantiser runs on the
+//                                   calling thread
+//  BM_PillowQuantize/<n>            Pillow's Image.quantize(colors=n) (median cut and every
+//                                   pixel's index), one thread, the load not counted
+//  Process/reduce<n>/magick         ImageMagick +dither -colors n as a whole process, 1 thread
+//                                   and every core
+//  Process/copy/magick              ImageMagick's read and write alone, to subtract
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_common.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -123,5 +135,43 @@ void BM_Memcpy(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * b.ImageSize());
 }
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Beside Pillow and ImageMagick
+
+void BM_Reduce(benchmark::State& st) {
+    TRSBitmap& b = bench::Source();
+    const auto ncol = static_cast<int32_t>(st.range(0));
+    std::vector<TRGB> map(256);
+    std::vector<uint8_t> out(static_cast<size_t>(b.Width()) * b.Height());
+    for (auto _ : st) {
+        TRSQuantizer q(&b, map, ncol);
+        for (int32_t y = 0; y < b.Height(); ++y)
+            q.GetRGBIndexes(static_cast<const TRGB*>(b.GetScanLine(y)), out.data() + size_t(y) * b.Width(),
+                            b.Width());
+        benchmark::ClobberMemory();
+    }
+    bench::SetSourceBytes(st);
+    st.counters["threads"] = 1;
+}
+BENCHMARK(BM_Reduce)->ArgNames({"colours"})->Arg(256)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PillowQuantize(benchmark::State& st) {
+    bench::RunPillow(st, bench::Files().Ok() ? bench::Files().Ppm() : std::string(),
+                     {"quantize", std::to_string(st.range(0))});
+    bench::SetSourceBytes(st);
+}
+BENCHMARK(BM_PillowQuantize)
+    ->ArgNames({"colours"})
+    ->Arg(256)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+const int kProcessRows = bench::RegisterProcessRows({
+    bench::TProcessOp("reduce256", "").WithMagick({"+dither", "-colors", "256"}),
+    bench::TProcessOp("reduce16", "").WithMagick({"+dither", "-colors", "16"}),
+    bench::TProcessOp("copy", "").WithMagick({"-strip"}),
+});
 
 } // namespace

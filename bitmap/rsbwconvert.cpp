@@ -3,6 +3,7 @@
 #include "rsbwconvert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -240,15 +241,35 @@ void ConvertToBWThreshold(TRSBitmap& Source, TRSBitmap& Dest, int32_t Threshold,
         CopyBWRows(Source, Dest);
         return;
     }
-    const int32_t T = ResolveBWThreshold(Source, Threshold);
     const int32_t w = Source.Width();
-    ForEachGreyRow(Source, &Dest, Progress, [&](int32_t y, uint8_t* grey) {
-        for (int32_t x = 0; x < w; ++x)
-            grey[x] = grey[x] >= T;
-        auto* d = static_cast<uint8_t*>(Dest.GetScanLine(y));
-        if (d)
-            PackBits(grey, d, w);
-    });
+    // Which sides of the threshold the pixels fell on.
+    std::atomic<bool> sawBlack{false}, sawWhite{false};
+    const auto pass = [&](int32_t T, TProgressRec& rec) {
+        ForEachGreyRow(Source, &Dest, rec, [&](int32_t y, uint8_t* grey) {
+            bool black = false, white = false;
+            for (int32_t x = 0; x < w; ++x) {
+                grey[x] = grey[x] >= T;
+                white |= grey[x] != 0;
+                black |= grey[x] == 0;
+            }
+            if (white)
+                sawWhite.store(true, std::memory_order_relaxed);
+            if (black)
+                sawBlack.store(true, std::memory_order_relaxed);
+            if (auto* d = static_cast<uint8_t*>(Dest.GetScanLine(y)))
+                PackBits(grey, d, w);
+        });
+    };
+    pass(ResolveBWThreshold(Source, Threshold), Progress);
+    // An automatic threshold that separates nothing (a flat image, or one whose few levels
+    // all lie on one side of the average) would make the whole image white: the image keeps
+    // its level instead, black below the middle grey and white from it.
+    const bool automatic = Threshold == kBWThresholdAverage || Threshold == kBWThresholdMaxEntropy;
+    const bool aborted = Progress.Aborting != nullptr && *Progress.Aborting;
+    if (automatic && !aborted && sawBlack.load() != sawWhite.load()) {
+        TProgressRec quiet;
+        pass(kBWThresholdMiddle, quiet);
+    }
 }
 
 void ConvertToBWThresholdInPlace(TRSBitmap& Bitmap, int32_t Threshold, TProgressRec& Progress) {

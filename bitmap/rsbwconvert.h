@@ -18,6 +18,8 @@ namespace rs {
 // Threshold codes of ConvertToBWThreshold besides 0..255.
 inline constexpr int32_t kBWThresholdAverage = -1;    // grey level of the average colour
 inline constexpr int32_t kBWThresholdMaxEntropy = -2; // maximum-entropy threshold
+// The threshold for an image that an automatic threshold cannot split.
+inline constexpr int32_t kBWThresholdMiddle = 128;
 
 // Grey level of every pixel, counted per level, for any pixel format: rs1g counts clear
 // pixels in bin 0 and set pixels in bin 1; rs8p the palette colour's grey; rs8g the value;
@@ -33,12 +35,18 @@ TRGB CalcAverageColor(TRSBitmap& Bitmap);
 // The threshold that Threshold stands for on Source: -1 the grey level of the average
 // colour, -2 the maximum-entropy threshold of the grey histogram (the first level of the
 // largest entropy sum among those that split the histogram; stays -2 for an image of one
-// grey level, which makes every pixel white), any other value itself.
+// grey level), any other value itself. ConvertToBWThreshold does not leave such a
+// threshold separating nothing (see there).
 int32_t ResolveBWThreshold(TRSBitmap& Source, int32_t Threshold);
 
 // Writes into Dest, an rs1g bitmap of Source's size, the bit g >= T for every pixel's grey
-// level g (rs8g and rs32f values pass through the grey weights as a grey colour). A 1-bit
-// Source is copied unchanged. Progress after row y: Trunc((y + 1) * 100 / (Height + 0.5)).
+// level g (rs8g and rs32f values pass through the grey weights as a grey colour), T being
+// ResolveBWThreshold(Source, Threshold). When an automatic threshold (-1, -2) separates
+// nothing, every pixel landing on one side (a flat image, where T is its own level, or a
+// dark image of two close levels whose truncated average is the lower one), the bits are
+// made with kBWThresholdMiddle instead: a flat or nearly flat image keeps its level, black
+// below the middle grey and white from it. A 1-bit Source is copied unchanged. Progress
+// after row y: Trunc((y + 1) * 100 / (Height + 0.5)).
 // Raises ERSException ("Destination must be a 1-bit bitmap of the source's size") when
 // Dest does not fit.
 void ConvertToBWThreshold(TRSBitmap& Source, TRSBitmap& Dest, int32_t Threshold, TProgressRec& Progress);

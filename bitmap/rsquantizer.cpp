@@ -1,7 +1,6 @@
 #include "rsquantizer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +39,32 @@ int32_t Nearest(const std::vector<TRGB>& list, TRGB cl) {
 } // namespace
 
 // ---------------------------------------------------------------------------
+// The image's colours in 64 x 64 x 64 cells (6 bits a channel), with the exact colour sums
+// of each cell: the points the palette refinement works on.
+struct TRSQuantizer::TColourCells {
+    static constexpr int32_t kShift = 2; // 6 bits a channel
+    struct TCell {
+        uint64_t n = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<TCell> cells = std::vector<TCell>(size_t(1) << 18);
+
+    void Count(TRSBitmap& src) {
+        const int32_t w = src.Width(), h = src.Height();
+        for (int32_t y = 0; y < h; ++y) {
+            const TRGB* p = static_cast<const TRGB*>(src.GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x) {
+                TCell& c =
+                    cells[(uint32_t(p[x].r >> 2) << 12) | (uint32_t(p[x].g >> 2) << 6) | (p[x].b >> 2)];
+                ++c.n;
+                c.r += p[x].r;
+                c.g += p[x].g;
+                c.b += p[x].b;
+            }
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
 // Variance box split over a 32 x 32 x 32 histogram of 5-bit channel cells.
 
 struct TRSQuantizer::TBoxSplit {
@@ -62,7 +87,6 @@ struct TRSQuantizer::TBoxSplit {
 
     std::vector<uint64_t> cube = std::vector<uint64_t>(32768, 0);
     std::array<Box, 256> boxes;
-    std::array<uint8_t, 32768> inverse{};
     uint64_t total = 0;
     int32_t requested = 0;
     int32_t made = 0;
@@ -186,14 +210,26 @@ struct TRSQuantizer::TBoxSplit {
         return true;
     }
 
-    void Build(TRSBitmap& src, std::span<TRGB> colorMap, int32_t nCol) {
-        requested = nCol;
+    // Counts the pixels of src into the cube.
+    void Count(TRSBitmap& src) {
         const int32_t w = src.Width(), h = src.Height();
         for (int32_t y = 0; y < h; ++y) {
             const TRGB* p = static_cast<const TRGB*>(src.GetScanLine(y));
             for (int32_t x = 0; x < w; ++x)
                 ++cube[Cell(p[x].r >> 3, p[x].g >> 3, p[x].b >> 3)];
         }
+    }
+
+    // The cube from the finer cells of the refinement (each 5-bit cell holds eight of them).
+    void CountFrom(const TColourCells& cells) {
+        for (uint32_t k = 0; k < cells.cells.size(); ++k)
+            if (const uint64_t n = cells.cells[k].n)
+                cube[Cell(int32_t(k >> 13), int32_t((k >> 7) & 31), int32_t((k >> 1) & 31))] += n;
+    }
+
+    // Splits the counted cube into at most nCol boxes and writes their colours.
+    void Build(int32_t w, int32_t h, std::span<TRGB> colorMap, int32_t nCol) {
+        requested = nCol;
         total = static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
         Box& first = boxes[0];
         first.count = total;
@@ -223,14 +259,8 @@ struct TRSQuantizer::TBoxSplit {
             e.r = static_cast<uint8_t>(8 * Round(box.mean[0]));
             e.g = static_cast<uint8_t>(8 * Round(box.mean[1]));
             e.b = static_cast<uint8_t>(8 * Round(box.mean[2]));
-            for (int32_t r = box.lower[0]; r < box.upper[0]; ++r)
-                for (int32_t g = box.lower[1]; g < box.upper[1]; ++g)
-                    for (int32_t b = box.lower[2]; b < box.upper[2]; ++b)
-                        inverse[Cell(r, g, b)] = static_cast<uint8_t>(j);
         }
     }
-
-    int32_t Index(TRGB cl) const { return inverse[Cell(cl.r >> 3, cl.g >> 3, cl.b >> 3)]; }
 };
 
 // ---------------------------------------------------------------------------
@@ -254,7 +284,6 @@ struct TRSQuantizer::TNeuralNet {
     int64_t lengthcount = 0;
     int32_t samplefac = 1;
     std::vector<std::array<int32_t, 4>> network; // blue, green, red, palette index
-    std::array<int32_t, 256> netindex{};
     // The bias only sinks for a neuron that keeps winning: 64 bits keep a long training
     // on a large image from overflowing.
     std::vector<int64_t> bias;
@@ -406,106 +435,217 @@ struct TRSQuantizer::TNeuralNet {
             e.r = static_cast<uint8_t>(nv[2]);
         }
     }
+};
 
-    // Sorts the network by green and indexes the first neuron of each green value.
-    void BuildIndex() {
-        int32_t previouscol = 0, startpos = 0;
-        for (int32_t i = 0; i < netsize; ++i) {
-            int32_t smallpos = i;
-            int32_t smallval = network[i][1];
-            for (int32_t j = i + 1; j < netsize; ++j)
-                if (network[j][1] < smallval) {
-                    smallpos = j;
-                    smallval = network[j][1];
-                }
-            if (i != smallpos)
-                std::swap(network[i], network[smallpos]);
-            if (smallval != previouscol) {
-                netindex[previouscol] = (startpos + i) >> 1;
-                for (int32_t j = previouscol + 1; j < smallval; ++j)
-                    netindex[j] = i;
-                previouscol = smallval;
-                startpos = i;
-            }
+// ---------------------------------------------------------------------------
+// Nearest palette entry. The colour cube is cut into cells of 2^shift levels a side (we use
+// 8: 32 x 32 x 32 cells, cheap to build and small enough to stay in cache). For each cell the image uses we
+// keep the entries that can be nearest to a colour of the cell: those whose least distance to the cell is at
+// most the smallest greatest distance of any entry to it. The nearest entry of every colour in the cell is
+// among them, and so is every entry that ties with it, so comparing them in palette order finds the first
+// nearest. A colour of a cell the image does not use compares every entry.
+
+struct TRSQuantizer::TNearestMap {
+    int32_t shift = 3;
+    int32_t side = 32; // cells along a channel
+    // Candidates of cell c: cand[first[c] .. first[c + 1]); an empty range means every
+    // entry. Each candidate and each entry of all is packed as r | g << 8 | b << 16 |
+    // index << 24.
+    std::vector<uint32_t> first;
+    std::vector<uint32_t> cand;
+    std::vector<uint32_t> all;
+
+    static uint32_t Pack(int32_t r, int32_t g, int32_t b, size_t i) {
+        return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16) | (uint32_t(i) << 24);
+    }
+
+    // The first nearest of the packed entries [p, end) to (r, g, b): the smallest squared
+    // distance times 256 plus the index is the smallest key, and ties go to the lower index.
+    static int32_t Nearest(const uint32_t* p, const uint32_t* end, int32_t r, int32_t g, int32_t b) {
+        uint32_t best = UINT32_MAX;
+        for (; p < end; ++p) {
+            const uint32_t v = *p;
+            const int32_t dr = int32_t(v & 255) - r, dg = int32_t((v >> 8) & 255) - g,
+                          db = int32_t((v >> 16) & 255) - b;
+            const uint32_t key = (uint32_t(dr * dr + dg * dg + db * db) << 8) | (v >> 24);
+            best = std::min(best, key);
         }
-        netindex[previouscol] = (startpos + maxnetpos) >> 1;
-        for (int32_t j = previouscol + 1; j < 256; ++j)
-            netindex[j] = maxnetpos;
+        return static_cast<int32_t>(best & 255);
     }
 
-    // Results of Search by colour, filled as colours are met. The colour is scrambled by a
-    // bijection of the 24-bit values; its low cacheBits bits pick the entry, which holds
-    // 1 << 31 | the other bits << 8 | index (0 when empty). The table grows with the image
-    // (64 KB to 8 MB). Relaxed atomics: any thread may fill or read an entry, and an entry
-    // only ever holds a correct result for its own colour.
-    uint32_t cacheBits = 14;
-    std::unique_ptr<std::atomic<uint32_t>[]> cache;
+    explicit TNearestMap(int32_t Shift) : shift(Shift), side(256 >> Shift) {}
 
-    void MakeCache() {
-        const int64_t pixels = static_cast<int64_t>(width) * height;
-        cacheBits = 14;
-        while (cacheBits < 21 && (int64_t(1) << (cacheBits + 2)) < pixels)
-            ++cacheBits;
-        cache = std::make_unique<std::atomic<uint32_t>[]>(size_t(1) << cacheBits);
+    uint32_t Cells() const { return uint32_t(side) * uint32_t(side) * uint32_t(side); }
+    uint32_t Cell(int32_t r, int32_t g, int32_t b) const {
+        const int32_t bits = 8 - shift;
+        return (uint32_t(r >> shift) << (2 * bits)) | (uint32_t(g >> shift) << bits) | uint32_t(b >> shift);
     }
 
-    int32_t CachedSearch(TRGB c) const {
-        const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-        const uint32_t mixed = (rgb * 0x9E3779B1u) & 0xFFFFFFu; // odd factor: a bijection mod 2^24
-        const uint32_t tag = (1u << 31) | ((mixed >> cacheBits) << 8);
-        std::atomic<uint32_t>& slot = cache[mixed & ((1u << cacheBits) - 1)];
-        const uint32_t e = slot.load(std::memory_order_relaxed);
-        if ((e & ~0xFFu) == tag)
-            return static_cast<int32_t>(e & 0xFF);
-        const int32_t idx = Search(c.b, c.g, c.r);
-        slot.store(tag | uint32_t(idx), std::memory_order_relaxed);
-        return idx;
-    }
-
-    int32_t Search(int32_t b, int32_t g, int32_t r) const {
-        int32_t bestd = 1000;
-        int32_t best = 0;
-        int32_t i = netindex[g];
-        int32_t j = i - 1;
-        while (i < netsize || j >= 0) {
-            if (i < netsize) {
-                const auto& p = network[i];
-                int32_t dist = p[1] - g;
-                if (dist >= bestd)
-                    i = netsize;
-                else {
-                    ++i;
-                    dist = std::abs(dist) + std::abs(p[0] - b);
-                    if (dist < bestd) {
-                        dist += std::abs(p[2] - r);
-                        if (dist < bestd) {
-                            bestd = dist;
-                            best = p[3];
-                        }
-                    }
-                }
-            }
-            if (j >= 0) {
-                const auto& p = network[j];
-                int32_t dist = g - p[1];
-                if (dist >= bestd)
-                    j = -1;
-                else {
-                    --j;
-                    dist = std::abs(dist) + std::abs(p[0] - b);
-                    if (dist < bestd) {
-                        dist += std::abs(p[2] - r);
-                        if (dist < bestd) {
-                            bestd = dist;
-                            best = p[3];
-                        }
-                    }
-                }
-            }
+    // used: Cells() flags, non-zero for the cells whose colours will be looked up.
+    void Build(std::span<const TRGB> palette, const std::vector<uint8_t>& used) {
+        const auto count = static_cast<int32_t>(palette.size());
+        std::array<int32_t, 256> pr{}, pg{}, pb{};
+        all.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            pr[i] = palette[i].r;
+            pg[i] = palette[i].g;
+            pb[i] = palette[i].b;
+            all.push_back(Pack(pr[i], pg[i], pb[i], size_t(i)));
         }
-        return best;
+        // Per channel and cell coordinate k (levels k << shift and the rest of the cell),
+        // each entry's least and greatest squared distance along that channel.
+        const size_t n = static_cast<size_t>(count), sides = static_cast<size_t>(side);
+        std::vector<int32_t> lo(3 * sides * n), hi(3 * sides * n);
+        const std::array<const int32_t*, 3> value = {pr.data(), pg.data(), pb.data()};
+        for (size_t ch = 0; ch < 3; ++ch)
+            for (size_t k = 0; k < sides; ++k) {
+                const int32_t a = static_cast<int32_t>(k) << shift, b = a + (1 << shift) - 1;
+                int32_t* l = &lo[(ch * sides + k) * n];
+                int32_t* h = &hi[(ch * sides + k) * n];
+                for (size_t i = 0; i < n; ++i) {
+                    const int32_t v = value[ch][i];
+                    const int32_t d = v < a ? a - v : (v > b ? v - b : 0);
+                    const int32_t e = std::max(v - a, b - v);
+                    l[i] = d * d;
+                    h[i] = e * e;
+                }
+            }
+        const uint32_t cells = Cells();
+        first.assign(size_t(cells) + 1, 0);
+        cand.clear();
+        std::vector<int32_t> least(n);
+        const uint32_t bits = static_cast<uint32_t>(8 - shift), mask = (1u << bits) - 1;
+        for (uint32_t c = 0; c < cells; ++c) {
+            first[c] = static_cast<uint32_t>(cand.size());
+            if (!used[c])
+                continue;
+            const size_t r = c >> (2 * bits), g = (c >> bits) & mask, b = c & mask;
+            const int32_t* lr = &lo[r * n];
+            const int32_t* lg = &lo[(sides + g) * n];
+            const int32_t* lb = &lo[(2 * sides + b) * n];
+            const int32_t* hr = &hi[r * n];
+            const int32_t* hg = &hi[(sides + g) * n];
+            const int32_t* hb = &hi[(2 * sides + b) * n];
+            int32_t bound = INT32_MAX;
+            for (size_t i = 0; i < n; ++i) {
+                least[i] = lr[i] + lg[i] + lb[i];
+                bound = std::min(bound, hr[i] + hg[i] + hb[i]);
+            }
+            for (size_t i = 0; i < n; ++i)
+                if (least[i] <= bound)
+                    cand.push_back(all[i]);
+        }
+        first[cells] = static_cast<uint32_t>(cand.size());
+    }
+
+    int32_t Index(int32_t r, int32_t g, int32_t b) const {
+        const uint32_t c = Cell(r, g, b);
+        const uint32_t s = first[c], e = first[c + 1];
+        if (s == e)
+            return Nearest(all.data(), all.data() + all.size(), r, g, b);
+        return Nearest(cand.data() + s, cand.data() + e, r, g, b);
     }
 };
+
+namespace {
+
+// Cells of the nearest-entry lookup: 8 levels a side.
+constexpr int32_t kLookupShift = 3;
+
+uint8_t MeanLevel(double sum, double n) {
+    return static_cast<uint8_t>(std::clamp<int64_t>(Round(sum / n), 0, 255));
+}
+
+int64_t Dist2(TRGB a, TRGB b) {
+    const int64_t dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+} // namespace
+
+// Lloyd's refinement of a palette over the image's colour cells: each entry moves to the
+// mean of the pixels nearest to it, until the palette stops changing or kMaxPasses passes
+// are made. An entry that no pixel chose takes the cell that is worst served, so that no
+// entry is wasted.
+void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
+    static constexpr int kMaxPasses = 16;
+    struct TPoint {
+        TRGB mean;
+        double n, r, g, b;
+    };
+    const auto& all = Cells.cells;
+    std::vector<TPoint> pts;
+    TNearestMap map(kLookupShift);
+    std::vector<uint8_t> used(map.Cells(), 0);
+    for (uint32_t k = 0; k < all.size(); ++k) {
+        const auto& c = all[k];
+        if (c.n == 0)
+            continue;
+        TPoint p;
+        p.n = static_cast<double>(c.n);
+        p.r = static_cast<double>(c.r);
+        p.g = static_cast<double>(c.g);
+        p.b = static_cast<double>(c.b);
+        p.mean.r = MeanLevel(p.r, p.n);
+        p.mean.g = MeanLevel(p.g, p.n);
+        p.mean.b = MeanLevel(p.b, p.n);
+        pts.push_back(p);
+        used[map.Cell(p.mean.r, p.mean.g, p.mean.b)] = 1;
+    }
+    const size_t n = Palette.size();
+    std::vector<TRGB> pal(Palette.begin(), Palette.end()), next(n);
+    struct TSum {
+        double n = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<TSum> sums(n);
+    std::vector<uint8_t> owner(pts.size());
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        map.Build(pal, used);
+        std::fill(sums.begin(), sums.end(), TSum{});
+        for (size_t k = 0; k < pts.size(); ++k) {
+            const TPoint& p = pts[k];
+            const auto j = static_cast<uint8_t>(map.Index(p.mean.r, p.mean.g, p.mean.b));
+            owner[k] = j;
+            TSum& s = sums[j];
+            s.n += p.n;
+            s.r += p.r;
+            s.g += p.g;
+            s.b += p.b;
+        }
+        std::vector<size_t> empty;
+        for (size_t j = 0; j < n; ++j) {
+            if (sums[j].n == 0) {
+                next[j] = pal[j];
+                empty.push_back(j);
+                continue;
+            }
+            next[j].r = MeanLevel(sums[j].r, sums[j].n);
+            next[j].g = MeanLevel(sums[j].g, sums[j].n);
+            next[j].b = MeanLevel(sums[j].b, sums[j].n);
+        }
+        if (!empty.empty()) {
+            // The cells that lose the most to their entry, worst first.
+            std::vector<std::pair<double, size_t>> worst;
+            worst.reserve(pts.size());
+            for (size_t k = 0; k < pts.size(); ++k) {
+                const double e = pts[k].n * static_cast<double>(Dist2(pts[k].mean, pal[owner[k]]));
+                if (e > 0)
+                    worst.emplace_back(e, k);
+            }
+            const size_t take = std::min(empty.size(), worst.size());
+            std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(take), worst.end(),
+                              [](const auto& a, const auto& b) {
+                                  return a.first > b.first || (a.first == b.first && a.second < b.second);
+                              });
+            for (size_t i = 0; i < take; ++i)
+                next[empty[i]] = pts[worst[i].second].mean;
+        }
+        if (next == pal)
+            break;
+        pal.swap(next);
+    }
+    std::copy(pal.begin(), pal.end(), Palette.begin());
+}
 
 // ---------------------------------------------------------------------------
 
@@ -531,17 +671,45 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
             fMethod = NCol < 128 ? kBoxSplit : kNeuralNetwork;
         else
             fMethod = algorithm == kBoxSplit ? kBoxSplit : kNeuralNetwork;
-        if (fMethod == kBoxSplit) {
-            fBoxes = std::make_unique<TBoxSplit>();
-            fBoxes->Build(src, ColorMap, NCol);
-        } else {
-            fNet = std::make_unique<TNeuralNet>(NCol, src.Width(), src.Height(),
-                                                settings->ColorReductionQuality());
-            fNet->Learn(src);
-            fNet->Unbias(ColorMap);
-            fNet->BuildIndex();
-            fNet->MakeCache();
+        // With the automatic choice the method's palette is refined over the image's colours.
+        fRefined = algorithm == -1;
+        std::unique_ptr<TColourCells> cells;
+        if (fRefined) {
+            cells = std::make_unique<TColourCells>();
+            cells->Count(src);
         }
+        int32_t made = NCol;
+        if (fMethod == kBoxSplit) {
+            auto boxes = std::make_unique<TBoxSplit>();
+            if (cells)
+                boxes->CountFrom(*cells);
+            else
+                boxes->Count(src);
+            boxes->Build(src.Width(), src.Height(), ColorMap, NCol);
+            made = boxes->made;
+        } else {
+            auto net = std::make_unique<TNeuralNet>(NCol, src.Width(), src.Height(),
+                                                    settings->ColorReductionQuality());
+            net->Learn(src);
+            net->Unbias(ColorMap);
+        }
+        fBoxCount = fMethod == kBoxSplit ? made : 0;
+        const std::span<TRGB> palette = ColorMap.first(static_cast<size_t>(made));
+        if (fRefined)
+            Refine(*cells, palette);
+        // The lookup serves the cells that hold a pixel.
+        fMap = std::make_unique<TNearestMap>(kLookupShift);
+        std::vector<uint8_t> used(fMap->Cells(), 0);
+        if (cells) {
+            for (uint32_t k = 0; k < cells->cells.size(); ++k)
+                if (cells->cells[k].n != 0)
+                    used[fMap->Cell(int32_t(k >> 12) << 2, int32_t((k >> 6) & 63) << 2,
+                                    int32_t(k & 63) << 2)] = 1;
+            cells.reset();
+        } else {
+            MarkUsedCells(src, *fMap, used);
+        }
+        fMap->Build(palette, used);
         fPath = TPath::Reduced;
     } else if (pf == TRSPixelFormat::rs8p) {
         BuildPalette(src, ColorMap);
@@ -559,8 +727,14 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
 
 TRSQuantizer::~TRSQuantizer() = default;
 
-int32_t TRSQuantizer::BoxCount() const {
-    return fBoxes ? fBoxes->made : 0;
+// Flags the cells of map that hold a pixel of src.
+void TRSQuantizer::MarkUsedCells(TRSBitmap& src, const TNearestMap& map, std::vector<uint8_t>& used) {
+    const int32_t w = src.Width(), h = src.Height();
+    for (int32_t y = 0; y < h; ++y) {
+        const TRGB* p = static_cast<const TRGB*>(src.GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x)
+            used[map.Cell(p[x].r, p[x].g, p[x].b)] = 1;
+    }
 }
 
 void TRSQuantizer::InsertHash(uint32_t key, uint8_t index) {
@@ -636,7 +810,7 @@ int32_t TRSQuantizer::GetRGBIndex(TRGB cl) const {
     case TPath::Gray:
         return cl.r * fNCol / 256;
     case TPath::Reduced:
-        return fBoxes ? fBoxes->Index(cl) : fNet->CachedSearch(cl);
+        return fMap->Index(cl.r, cl.g, cl.b);
     case TPath::None:
         break;
     }
@@ -644,24 +818,9 @@ int32_t TRSQuantizer::GetRGBIndex(TRGB cl) const {
 }
 
 void TRSQuantizer::GetRGBIndexes(const TRGB* Row, uint8_t* Indexes, int32_t Count) const {
-    switch (fPath) {
-    case TPath::Gray:
+    if (fPath == TPath::Gray) {
         for (int32_t i = 0; i < Count; ++i)
             Indexes[i] = static_cast<uint8_t>(Row[i].r * fNCol / 256);
-        return;
-    case TPath::Reduced:
-        if (fBoxes) {
-            for (int32_t i = 0; i < Count; ++i)
-                Indexes[i] = static_cast<uint8_t>(fBoxes->Index(Row[i]));
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    if (fPath == TPath::Reduced) {
-        for (int32_t i = 0; i < Count; ++i)
-            Indexes[i] = static_cast<uint8_t>(fNet->CachedSearch(Row[i]));
         return;
     }
     // Runs of one colour are common: look each run up once.

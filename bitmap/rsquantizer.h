@@ -13,9 +13,11 @@
 //    those colours, in order of first appearance (FoundColors tells how many);
 //  - any other colourful rs24RGB image: a reduction, chosen by the global setting
 //    ColorReductionAlgorithm: -1 (default) the variance box split below 128 colours and
-//    the neural colour network from 128; 0 the network; 1 the box split; other values
-//    the network. ColorReductionQuality (-1 automatic, else 0..100) sets how many pixels
-//    the network samples;
+//    the neural colour network from 128, its palette then refined over the image's colours
+//    (each entry moved to the mean of the pixels nearest to it until nothing changes);
+//    0 the network and 1 the box split, their palettes as the methods make them; other
+//    values the network. ColorReductionQuality (-1 automatic, else 0..100) sets how many
+//    pixels the network samples;
 //  - an rs8p image: its palette entries 0..NCol-1;
 //  - a grey image (every pixel or palette entry with R = G = B; formats without colour
 //    count as grey): the ramp Trunc(256 / NCol x i);
@@ -54,8 +56,7 @@ class TRSQuantizer : public TObject {
     // Palette index of cl, always a valid index of the palette made:
     //  - exact colours: the entry equal to cl, else the nearest entry;
     //  - grey ramp: (cl.r x NCol) div 256 (the red byte alone);
-    //  - box split: the box of the 5-bit cell of cl (0 for cells of no box);
-    //  - network: the nearest neuron;
+    //  - a reduction: the nearest of the entries made;
     //  - rs8p source: the first of entries 0..NCol-1 equal to cl, else the nearest;
     //  - no palette made: 0.
     // "Nearest" is the smallest sum of squared channel differences, the first entry on
@@ -71,27 +72,35 @@ class TRSQuantizer : public TObject {
     int32_t FoundColors() const { return fFoundColors; }
     // The reduction method used (kNeuralNetwork or kBoxSplit) when Reduced(), else 0.
     int32_t Method() const { return fMethod; }
-    bool Reduced() const { return fBoxes != nullptr || fNet != nullptr; }
+    bool Reduced() const { return fPath == TPath::Reduced; }
+    // The reduced palette was refined over the image's colours (automatic choice).
+    bool Refined() const { return fRefined; }
     // Palette entries the box split filled (0 when it did not run).
-    int32_t BoxCount() const;
+    int32_t BoxCount() const { return fBoxCount; }
 
   private:
     struct TBoxSplit;
     struct TNeuralNet;
+    struct TNearestMap;
+    struct TColourCells;
     enum class TPath : uint8_t { None, Exact, Gray, Reduced, Palette };
 
     void BuildExact(TRSBitmap& Src, std::span<TRGB> ColorMap, bool& Fits);
     void BuildPalette(TRSBitmap& Src, std::span<TRGB> ColorMap);
     int32_t LookupList(TRGB cl) const;
     void InsertHash(uint32_t Key, uint8_t Index);
+    static void MarkUsedCells(TRSBitmap& Src, const TNearestMap& Map, std::vector<uint8_t>& Used);
+    static void Refine(const TColourCells& Cells, std::span<TRGB> Palette);
 
     int32_t fMethod = 0;
     bool fGrayScale = false;
     int32_t fNCol = 0;
     int32_t fFoundColors = 0;
     TPath fPath = TPath::None;
-    std::unique_ptr<TBoxSplit> fBoxes;
-    std::unique_ptr<TNeuralNet> fNet;
+    bool fRefined = false;
+    int32_t fBoxCount = 0;
+    // Lookup of the nearest entry of a reduced palette.
+    std::unique_ptr<TNearestMap> fMap;
     // Exact colours or the copied source palette, with an open-addressing table of them
     // (key: 0x1000000 | RGB, 0 = empty slot).
     std::vector<TRGB> fSQ;

@@ -8,6 +8,7 @@
 #include "bitmap_test_util.h"
 #include "rsbwconvert.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
 
 namespace rs {
 namespace rsbwconvert_test {
@@ -46,18 +47,80 @@ TEST(BWThreshold, FixedAndAutomaticThresholds) {
     }
 }
 
-TEST(BWThreshold, OneColourImageIsAllWhiteAtItsAverage) {
-    for (const TRSPixelFormat pf : {rs8g, rs24RGB, rs16g, rs48RGB, rsCMYK, rs32RGB}) {
-        SCOPED_TRACE(test::FormatName(pf));
-        TRSBitmap s(13, 5, pf);
-        s.SetPixels(0, 0, TRGB{40, 90, 200});
-        for (int32_t y = 0; y < 5; ++y)
-            for (int32_t x = 0; x < 13; ++x)
-                s.SetPixels(x, y, TRGB{40, 90, 200});
-        TRSBitmap d(13, 5, rs1g);
-        TProgressRec p;
-        ConvertToBWThreshold(s, d, kBWThresholdAverage, p);
-        EXPECT_EQ(CountWhite(d), 13 * 5);
+// Fills b with level a, except every k-th pixel (row by row), which gets level c; colour
+// formats get the grey colour of the level, rs8p (with a grey ramp) its index.
+void FillLevels(TRSBitmap& b, uint8_t a, uint8_t c, int32_t k) {
+    int32_t i = 0;
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x, ++i) {
+            const uint8_t v = (k > 0 && i % k == 0) ? c : a;
+            if (b.PixelFormat() == rs8p)
+                b.SetPixels_rs8(x, y, v); // the index of the grey ramp's entry
+            else
+                b.SetPixels(x, y, TRGB{v, v, v});
+        }
+}
+
+TEST(BWThreshold, FlatAndNearlyFlatImagesKeepTheirLevel) {
+    // An automatic threshold that separates nothing leaves a flat image black when it is
+    // dark and white when it is light; where the threshold does split the levels, the
+    // pixels follow it as before.
+    struct Case {
+        const char* name;
+        uint8_t level, other;
+        int32_t every; // every k-th pixel has the other level (0: none)
+        int32_t whiteAverage, whiteEntropy;
+    } cases[] = {
+        {"black", 0, 0, 0, 0, 0},
+        {"dark", 20, 0, 0, 0, 0},
+        {"below middle", 127, 0, 0, 0, 0},
+        {"middle", 128, 0, 0, 65, 65},
+        {"light", 200, 0, 0, 65, 65},
+        {"white", 255, 0, 0, 65, 65},
+        // Two close dark levels: the truncated average is the lower one, so nothing splits
+        // under it; the entropy threshold does split them.
+        {"dark 20/21 halves", 20, 21, 2, 0, 33},
+        {"dark with a few 21", 20, 21, 13, 0, 5},
+        {"light 200/201 halves", 200, 201, 2, 65, 33},
+        // Levels the average separates: its rule stands (the bright few are white).
+        {"dark with a few bright", 20, 250, 13, 5, 5},
+        {"light with a few dark", 230, 10, 13, 60, 60},
+    };
+    for (const TRSPixelFormat pf : {rs8g, rs24RGB, rs16g, rs48RGB, rs32RGB, rs8p}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(test::FormatName(pf)) + ", " + c.name);
+            TRSBitmap s(13, 5, pf);
+            if (pf == rs8p)
+                for (int32_t i = 0; i < 256; ++i)
+                    s.SetPalette(i, TRGB{uint8_t(i), uint8_t(i), uint8_t(i)});
+            FillLevels(s, c.level, c.other, c.every);
+            for (const int32_t t : {kBWThresholdAverage, kBWThresholdMaxEntropy}) {
+                TRSBitmap d(13, 5, rs1g);
+                TProgressRec p;
+                ConvertToBWThreshold(s, d, t, p);
+                EXPECT_EQ(CountWhite(d), t == kBWThresholdAverage ? c.whiteAverage : c.whiteEntropy)
+                    << "threshold " << t;
+            }
+            // Fixed thresholds are taken as they are, also on a flat image.
+            TRSBitmap d(13, 5, rs1g);
+            TProgressRec p;
+            ConvertToBWThreshold(s, d, 0, p);
+            EXPECT_EQ(CountWhite(d), 65);
+        }
+    }
+}
+
+TEST(BWThreshold, FlatDarkImageSavedAsOneBitStaysBlack) {
+    // The way a writer makes a 1-bit image of a colour bitmap: the format conversion with
+    // the threshold method.
+    InstallPixelFormatConversion();
+    for (const uint8_t v : {uint8_t(30), uint8_t(220)}) {
+        TRSBitmap b(40, 9, rs24RGB);
+        b.Fill(static_cast<double>(TColor(v | (v << 8) | (v << 16))));
+        ASSERT_EQ(b.DefaultDitherMethod(), TRSDitherMethod::rsThreshold);
+        b.SetPixelFormat(rs1g);
+        ASSERT_EQ(b.PixelFormat(), rs1g);
+        EXPECT_EQ(CountWhite(b), v < 128 ? 0 : 40 * 9) << int(v);
     }
 }
 
@@ -91,7 +154,8 @@ TEST(BWThreshold, MaximumEntropySplitsTwoClusters) {
     EXPECT_EQ(CountWhite(d), 128);
     EXPECT_TRUE(d.GetPixels_rs1g(63, 0));
     EXPECT_FALSE(d.GetPixels_rs1g(0, 0));
-    // A flat image has no level that qualifies: the code stays and every pixel is white.
+    // A flat image has no level that qualifies: the code stays (the conversion then keeps
+    // the image's level, see FlatAndNearlyFlatImagesKeepTheirLevel).
     TRSBitmap flat = Grey(8, 8, 77);
     EXPECT_EQ(ResolveBWThreshold(flat, kBWThresholdMaxEntropy), kBWThresholdMaxEntropy);
 }

@@ -254,32 +254,45 @@ TEST(QuantizerPath, BadArgumentsRaise) {
 // Box split
 
 TEST(QuantizerBoxSplit, FewerBoxesThanColours) {
-    // Five colours in one 5-bit cell: one box, the other entries untouched.
+    // Five colours in one 5-bit cell: one box, the other entries untouched. The method's
+    // own entry is the cell's corner; refined, it is the mean of the five colours.
     const std::vector<TRGB> colours = {C(0, 0, 1), C(1, 0, 2), C(2, 0, 3), C(3, 0, 4), C(4, 0, 5)};
     TRSBitmap b;
     Fill24(b, 5, 5, colours);
-    std::vector<TRGB> map(4, kSentinel);
-    TRSQuantizer q(&b, map, 4);
-    ASSERT_EQ(q.Method(), TRSQuantizer::kBoxSplit);
-    EXPECT_EQ(q.BoxCount(), 1);
-    EXPECT_EQ(q.FoundColors(), 4);
-    EXPECT_EQ(map[0], C(0, 0, 0));
-    EXPECT_EQ(map[1], kSentinel);
-    EXPECT_EQ(map[3], kSentinel);
+    for (const int32_t algorithm : {1, -1}) {
+        SCOPED_TRACE(algorithm);
+        ReductionSettings s(algorithm, -1);
+        std::vector<TRGB> map(4, kSentinel);
+        TRSQuantizer q(&b, map, 4);
+        ASSERT_EQ(q.Method(), TRSQuantizer::kBoxSplit);
+        EXPECT_EQ(q.Refined(), algorithm == -1);
+        EXPECT_EQ(q.BoxCount(), 1);
+        EXPECT_EQ(q.FoundColors(), 4);
+        EXPECT_EQ(map[0], algorithm == -1 ? C(2, 0, 3) : C(0, 0, 0));
+        EXPECT_EQ(map[1], kSentinel);
+        EXPECT_EQ(map[3], kSentinel);
+        EXPECT_EQ(q.GetRGBIndex(C(255, 255, 255)), 0);
+    }
 }
 
-TEST(QuantizerBoxSplit, PaletteOnTheCellGridAndEmptyCellsGiveZero) {
-    // Two clusters far apart (dark reds and light blues), more colours than asked.
+// Two clusters far apart (dark reds and light blues), more colours than asked.
+std::vector<TRGB> TwoClusters() {
     std::vector<TRGB> colours;
     for (int i = 0; i < 20; ++i) {
         colours.push_back(C(uint8_t(100 + i), uint8_t(i), uint8_t(2 * i)));
         colours.push_back(C(uint8_t(i), uint8_t(150 + i), uint8_t(230 + i)));
     }
+    return colours;
+}
+
+TEST(QuantizerBoxSplit, OwnPaletteOnTheCellGrid) {
     TRSBitmap b;
-    Fill24(b, 40, 10, colours);
+    Fill24(b, 40, 10, TwoClusters());
+    ReductionSettings s(1, -1);
     std::vector<TRGB> map(8, kSentinel);
     TRSQuantizer q(&b, map, 8);
     ASSERT_EQ(q.Method(), TRSQuantizer::kBoxSplit);
+    EXPECT_FALSE(q.Refined());
     ASSERT_GE(q.BoxCount(), 2);
     for (int j = 0; j < q.BoxCount(); ++j) {
         EXPECT_EQ(map[j].r % 8, 0);
@@ -292,9 +305,84 @@ TEST(QuantizerBoxSplit, PaletteOnTheCellGridAndEmptyCellsGiveZero) {
     const TRGB blue = map[q.GetRGBIndex(C(10, 160, 240))];
     EXPECT_NEAR(red.r, 110, 16);
     EXPECT_NEAR(blue.b, 240, 16);
-    // A colour in a part of the cube that holds no pixel.
-    EXPECT_EQ(q.GetRGBIndex(C(255, 255, 0)), 0);
     ExpectIndexesWithin(q, b, q.BoxCount());
+}
+
+// ---------------------------------------------------------------------------
+// Nearest entries and the refined palette
+
+// The first nearest entry by brute force.
+int32_t BruteNearest(const std::vector<TRGB>& pal, int32_t n, TRGB c) {
+    int32_t best = 0, bestD = INT32_MAX;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t dr = pal[i].r - c.r, dg = pal[i].g - c.g, db = pal[i].b - c.b;
+        if (dr * dr + dg * dg + db * db < bestD) {
+            bestD = dr * dr + dg * dg + db * db;
+            best = i;
+        }
+    }
+    return best;
+}
+
+TEST(QuantizerNearest, EveryColourGetsItsFirstNearestEntry) {
+    // Every method and size: the pixels of the image and colours nowhere in it (also in
+    // cells no pixel uses) map to the nearest entry, the first of equals.
+    const auto colours = Distinct(700, 21);
+    TRSBitmap b;
+    Fill24(b, 50, 30, colours);
+    for (const int32_t algorithm : {-1, 0, 1})
+        for (const int32_t ncol : {2, 7, 64, 128, 256}) {
+            SCOPED_TRACE(std::to_string(algorithm) + ", " + std::to_string(ncol));
+            ReductionSettings s(algorithm, -1);
+            std::vector<TRGB> map(256, kSentinel);
+            TRSQuantizer q(&b, map, ncol);
+            const int32_t made = q.Method() == TRSQuantizer::kBoxSplit ? q.BoxCount() : ncol;
+            for (const TRGB& c : colours)
+                ASSERT_EQ(q.GetRGBIndex(c), BruteNearest(map, made, c));
+            std::mt19937 rng(ncol);
+            for (int i = 0; i < 3000; ++i) {
+                const uint32_t v = rng();
+                const TRGB c = C(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16));
+                ASSERT_EQ(q.GetRGBIndex(c), BruteNearest(map, made, c));
+            }
+        }
+}
+
+TEST(QuantizerRefined, EntriesAreTheMeansOfTheirPixels) {
+    // After refinement every entry is the rounded mean of the pixels mapped to it, and the
+    // extreme colours of the image are kept where a cluster holds only them. (The colours
+    // are multiples of 4, one to a cell of the refinement, so its cells are the pixels.)
+    std::vector<TRGB> colours;
+    for (int i = 0; i < 20; ++i) {
+        colours.push_back(C(uint8_t(100 + 4 * i), uint8_t(4 * i), uint8_t(8 * i)));
+        colours.push_back(C(uint8_t(4 * i), uint8_t(152 + 4 * i), uint8_t(172 + 4 * i)));
+    }
+    colours.push_back(C(252, 252, 252));
+    colours.push_back(C(0, 0, 0));
+    TRSBitmap b;
+    Fill24(b, 42, 10, colours);
+    std::vector<TRGB> map(8, kSentinel);
+    TRSQuantizer q(&b, map, 8);
+    ASSERT_TRUE(q.Refined());
+    const int32_t made = q.BoxCount();
+    std::vector<std::array<double, 4>> sums(made, {0, 0, 0, 0});
+    for (int32_t y = 0; y < b.Height(); ++y)
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            const TRGB c = static_cast<const TRGB*>(b.GetScanLine(y))[x];
+            auto& s = sums[q.GetRGBIndex(c)];
+            s[0] += 1;
+            s[1] += c.r;
+            s[2] += c.g;
+            s[3] += c.b;
+        }
+    for (int32_t j = 0; j < made; ++j) {
+        ASSERT_GT(sums[j][0], 0) << "entry " << j << " serves no pixel";
+        EXPECT_NEAR(map[j].r, sums[j][1] / sums[j][0], 0.5);
+        EXPECT_NEAR(map[j].g, sums[j][2] / sums[j][0], 0.5);
+        EXPECT_NEAR(map[j].b, sums[j][3] / sums[j][0], 0.5);
+    }
+    EXPECT_EQ(map[q.GetRGBIndex(C(252, 252, 252))], C(252, 252, 252));
+    EXPECT_EQ(map[q.GetRGBIndex(C(0, 0, 0))], C(0, 0, 0));
 }
 
 // ---------------------------------------------------------------------------
@@ -336,13 +424,37 @@ TEST(QuantizerNetwork, QualitySettingsAndStorageAgree) {
 }
 
 // ---------------------------------------------------------------------------
-// A real photograph
+// Photographs
 
 void WritePPM(const std::string& path, int w, int h, const std::vector<TRGB>& px) {
     std::ofstream f(path, std::ios::binary);
     f << "P6\n" << w << " " << h << "\n255\n";
     for (const TRGB& c : px)
         f.put(char(c.r)).put(char(c.g)).put(char(c.b));
+}
+
+// Reduces b to ncol colours with the current settings: the PSNR (dB, three channels) of
+// the result, which goes to out when given. Every index stays within the entries made.
+double ReducedPsnr(TRSBitmap& b, int32_t ncol, std::vector<TRGB>* out = nullptr) {
+    std::vector<TRGB> map(256, kSentinel);
+    TRSQuantizer q(&b, map, ncol);
+    EXPECT_TRUE(q.Reduced());
+    const int32_t limit = q.Method() == TRSQuantizer::kBoxSplit ? q.BoxCount() : ncol;
+    double se = 0.0;
+    std::vector<uint8_t> idx(b.Width());
+    for (int32_t y = 0; y < b.Height(); ++y) {
+        const auto* row = static_cast<const TRGB*>(b.GetScanLine(y));
+        q.GetRGBIndexes(row, idx.data(), b.Width());
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            EXPECT_LT(idx[x], limit);
+            const TRGB p = map[idx[x]];
+            if (out)
+                out->push_back(p);
+            se += std::pow(p.r - row[x].r, 2) + std::pow(p.g - row[x].g, 2) + std::pow(p.b - row[x].b, 2);
+        }
+    }
+    const double mse = se / (3.0 * b.Width() * b.Height());
+    return 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 struct PhotoCase {
@@ -353,36 +465,18 @@ struct PhotoCase {
 
 class QuantizerPhoto : public ::testing::TestWithParam<PhotoCase> {};
 
+// Our own PSNR figure agrees with ImageMagick's compare on the same two images.
 TEST_P(QuantizerPhoto, PsnrAndIndexes) {
     const PhotoCase pc = GetParam();
     TRSBitmap b;
     ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
     ReductionSettings s(pc.algorithm, -1);
-    std::vector<TRGB> map(256, kSentinel);
-    TRSQuantizer q(&b, map, pc.ncol);
-    ASSERT_TRUE(q.Reduced());
-    const int32_t limit = q.Method() == TRSQuantizer::kBoxSplit ? q.BoxCount() : pc.ncol;
-
     std::vector<TRGB> out;
-    double se = 0.0;
-    std::vector<uint8_t> idx(b.Width());
-    for (int32_t y = 0; y < b.Height(); ++y) {
-        const auto* row = static_cast<const TRGB*>(b.GetScanLine(y));
-        q.GetRGBIndexes(row, idx.data(), b.Width());
-        for (int32_t x = 0; x < b.Width(); ++x) {
-            ASSERT_LT(idx[x], limit);
-            const TRGB p = map[idx[x]];
-            out.push_back(p);
-            se += std::pow(p.r - row[x].r, 2) + std::pow(p.g - row[x].g, 2) + std::pow(p.b - row[x].b, 2);
-        }
-    }
-    const double mse = se / (3.0 * b.Width() * b.Height());
-    const double psnr = 10.0 * std::log10(255.0 * 255.0 / mse);
+    const double psnr = ReducedPsnr(b, pc.ncol, &out);
     RecordProperty("psnr", std::to_string(psnr));
     std::printf("[ %s ] %d colours: PSNR %.2f dB\n", pc.name, pc.ncol, psnr);
     EXPECT_GE(psnr, pc.minPsnr);
 
-    // The same figure from ImageMagick's compare, when it is installed.
     char tmpl[] = "/tmp/rsquantizer_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path dir(tmpl);
@@ -401,10 +495,7 @@ TEST_P(QuantizerPhoto, PsnrAndIndexes) {
     std::stringstream text;
     text << ef.rdbuf();
     std::filesystem::remove_all(dir);
-    if (rc < 0) {
-        std::printf("compare (ImageMagick) not found: cross-check skipped\n");
-        return;
-    }
+    ASSERT_GE(rc, 0) << "ImageMagick's compare not found (scripts/test.sh installs it)";
     double imPsnr = 0.0;
     ASSERT_TRUE(text >> imPsnr) << "unexpected compare output: " << text.str();
     std::printf("[ %s ] compare -metric PSNR: %.2f dB\n", pc.name, imPsnr);
@@ -412,17 +503,56 @@ TEST_P(QuantizerPhoto, PsnrAndIndexes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photo, QuantizerPhoto,
-                         ::testing::Values(PhotoCase{"network", -1, 256, 30.0},
+                         ::testing::Values(PhotoCase{"network", -1, 256, 35.0},
+                                           PhotoCase{"networkOwnPalette", 0, 256, 30.0},
                                            PhotoCase{"boxsplit", 1, 256, 30.0},
-                                           PhotoCase{"boxsplit64", -1, 64, 27.0}),
+                                           PhotoCase{"boxsplit64", -1, 64, 31.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The default reduction of photographs against Pillow's and ImageMagick's on the same
+// pixels, none of the three dithering (tests/tools/quantize_peers.py): ours is at most
+// 1 dB below the better of the two at every palette size.
+TEST(QuantizerPeers, WithinOneDecibelOfTheBetterPeer) {
+    const std::string py = test::FindPython("PIL.Image, numpy", {"/usr/bin/python3", "python3"});
+    ASSERT_FALSE(py.empty()) << "python3 with Pillow and numpy not found (scripts/test.sh installs them)";
+    char tmpl[] = "/tmp/rsquantizer_peers_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir(tmpl);
+    const std::string data = RS_TEST_DATA;
+    const std::vector<std::string> photos = {data + "/jpeg/image-rs/3.jpg", data + "/jpeg/image-rs/cat.jpg",
+                                             data + "/jpeg/jpeg-decoder/rgb.jpg", data + "/pnm/testorig.ppm"};
+    std::vector<std::string> args = {py, data + "/../tools/quantize_peers.py", dir.string(), "256,64,16,2"};
+    args.insert(args.end(), photos.begin(), photos.end());
+    std::string table;
+    const int rc = test::RunToolCapture(args, table);
+    ASSERT_EQ(rc, 0) << "quantize_peers.py failed (is ImageMagick's convert installed?)";
+
+    std::istringstream lines(table);
+    std::vector<TRSBitmap> images(photos.size());
+    int rows = 0;
+    for (size_t n, ncol; lines >> n >> ncol;) {
+        double pillow = 0, magick = 0;
+        ASSERT_TRUE(lines >> pillow >> magick);
+        ASSERT_LT(n, photos.size());
+        SCOPED_TRACE(photos[n] + ", " + std::to_string(ncol) + " colours");
+        if (images[n].IsEmpty()) {
+            ASSERT_TRUE(test::ReadPPM((dir / (std::to_string(n) + ".ppm")).string(), images[n]));
+        }
+        const double ours = ReducedPsnr(images[n], static_cast<int32_t>(ncol));
+        std::printf("%-24s %3zu colours: ours %6.2f dB, Pillow %6.2f dB, ImageMagick %6.2f dB\n",
+                    std::filesystem::path(photos[n]).filename().c_str(), ncol, ours, pillow, magick);
+        EXPECT_GE(ours, std::max(pillow, magick) - 1.0);
+        ++rows;
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(rows, 16);
+}
 
 } // namespace rsquantizer_test
 
 namespace rsquantizer_test {
 
-// Lookups from several threads at once (the network path fills its shared result cache as
-// it goes) give what one thread gives.
+// Lookups from several threads at once give what one thread gives.
 TEST(QuantizerThreads, ConcurrentMappingAgrees) {
     TRSBitmap b;
     ASSERT_TRUE(test::ReadPPM(std::string(RS_TEST_DATA) + "/pnm/testorig.ppm", b));
@@ -515,13 +645,19 @@ TEST(QuantizerReference, PalettesAndIndexesAgree) {
 
         TRSBitmap b;
         Fill24(b, w, h, pixels);
-        ReductionSettings s(method == "box" ? 1 : 0, quality);
+        // The refined palettes come from the automatic choice, the others from the method named.
+        const bool box = method.starts_with("box"), refined = method.ends_with("+refine");
+        ReductionSettings s(refined ? -1 : (box ? 1 : 0), quality);
         std::vector<TRGB> map(256, kSentinel);
         TRSQuantizer q(&b, map, ncol);
         ASSERT_TRUE(q.Reduced());
-        ASSERT_EQ(q.Method(), method == "box" ? TRSQuantizer::kBoxSplit : TRSQuantizer::kNeuralNetwork);
-        if (method == "box") {
+        ASSERT_EQ(q.Method(), box ? TRSQuantizer::kBoxSplit : TRSQuantizer::kNeuralNetwork);
+        EXPECT_EQ(q.Refined(), refined);
+        if (box) {
             EXPECT_EQ(q.BoxCount(), made);
+        }
+        if (made < 256) {
+            EXPECT_EQ(map[made], kSentinel) << "entries past the palette made stay";
         }
         EXPECT_EQ(std::vector<TRGB>(map.begin(), map.begin() + made), palette);
         for (size_t k = 0; k < pixels.size(); ++k)

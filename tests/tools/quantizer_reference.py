@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Reference palettes of the colour quantiser's two reduction methods.
+"""Reference palettes of the colour quantiser's reduction methods.
 
-A second implementation, in plain Python, of the variance box split and the neural
-colour network, written from their step-by-step description. Usage:
+A second implementation, in plain Python, of the variance box split, the neural colour
+network and the refinement of their palettes over the image's colours, written from their
+step-by-step description. Every colour maps to its nearest palette entry (smallest sum of
+squared differences, the first entry on ties). Usage:
 
     quantizer_reference.py OUTPUT_FILE
 
 For a few seeded test images it writes blocks of lines:
 
-    case NAME METHOD NCOL QUALITY WIDTH HEIGHT
+    case NAME METHOD NCOL QUALITY WIDTH HEIGHT   (METHOD box, net, or box+refine, net+refine)
     pixels HEX          (the image, row by row, bytes r g b)
     palette N HEX       (the N palette entries made, bytes r g b)
     indexes HEX         (the index of every pixel)
@@ -166,18 +168,7 @@ def box_split(pixels, ncol):
         if not split(boxes, pick):
             boxes[pick].variance = 0.0
 
-    palette = [tuple(8 * round_half_even(b.mean[c]) for c in range(3)) for b in boxes]
-    inverse = {}
-    for j, box in enumerate(boxes):
-        for r in range(box.lower[0], box.upper[0]):
-            for g in range(box.lower[1], box.upper[1]):
-                for b in range(box.lower[2], box.upper[2]):
-                    inverse[(r, g, b)] = j
-
-    def index(rgb):
-        return inverse.get((rgb[0] >> 3, rgb[1] >> 3, rgb[2] >> 3), 0)
-
-    return palette, index
+    return [tuple(8 * round_half_even(b.mean[c]) for c in range(3)) for b in boxes]
 
 
 # ---------------------------------------------------------------------------
@@ -267,64 +258,68 @@ def network(pixels, width, height, n, quality):
             rad = radius_to_rad(radius)
             radpower = radpowers(rad, alpha)
 
-    neurons = []
+    palette = []
     for i in range(n):
         b, g, r = (min((v + 8) >> 4, 255) for v in net[i])
-        neurons.append([b, g, r, i])
-    palette = [(nb[2], nb[1], nb[0]) for nb in neurons]
+        palette.append((r, g, b))
+    return palette
 
-    # Green index.
-    gindex = [0] * 256
-    previous = 0
-    start = 0
-    for i in range(n):
-        small = min(range(i, n), key=lambda k: (neurons[k][1], k))
-        neurons[i], neurons[small] = neurons[small], neurons[i]
-        g = neurons[i][1]
-        if g != previous:
-            gindex[previous] = (start + i) // 2
-            for v in range(previous + 1, g):
-                gindex[v] = i
-            previous = g
-            start = i
-    gindex[previous] = (start + n - 1) // 2
-    for v in range(previous + 1, 256):
-        gindex[v] = n - 1
 
-    def index(rgb):
-        r, g, b = rgb
-        best = 1000
-        result = -1
-        i = gindex[g]
-        j = i - 1
-        while i < n or j >= 0:
-            if i < n:
-                d = neurons[i][1] - g
-                if d >= best:
-                    i = n
-                else:
-                    cand = neurons[i]
-                    i += 1
-                    d = abs(d) + abs(cand[0] - b)
-                    if d < best:
-                        d += abs(cand[2] - r)
-                        if d < best:
-                            best, result = d, cand[3]
-            if j >= 0:
-                d = g - neurons[j][1]
-                if d >= best:
-                    j = -1
-                else:
-                    cand = neurons[j]
-                    j -= 1
-                    d = abs(d) + abs(cand[0] - b)
-                    if d < best:
-                        d += abs(cand[2] - r)
-                        if d < best:
-                            best, result = d, cand[3]
-        return result
+# ---------------------------------------------------------------------------
+# Nearest entry and the refinement
 
-    return palette, index
+def nearest(palette, rgb):
+    r, g, b = rgb
+    best, best_d = 0, 1 << 30
+    for i, (pr, pg, pb) in enumerate(palette):
+        d = (pr - r) * (pr - r) + (pg - g) * (pg - g) + (pb - b) * (pb - b)
+        if d < best_d:
+            best, best_d = i, d
+    return best
+
+
+def refine(pixels, palette):
+    """Lloyd passes over the colours in 6-bit cells (with their exact sums): every entry
+    moves to the mean of the cells nearest to it (a cell stands at its rounded mean); an
+    entry no cell chose takes the cell that loses most (count x squared distance to its
+    entry, the first cell in cell order on ties), worst first; at most 16 passes, fewer
+    when a pass changes nothing."""
+    cells = {}
+    for (r, g, b) in pixels:
+        key = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2)
+        c = cells.setdefault(key, [0, 0, 0, 0])
+        c[0] += 1
+        c[1] += r
+        c[2] += g
+        c[3] += b
+    points = []
+    for key in sorted(cells):
+        n, r, g, b = cells[key]
+        points.append((n, (r, g, b), tuple(round(v / n) for v in (r, g, b))))
+    pal = list(palette)
+    for _ in range(16):
+        sums = [[0, 0, 0, 0] for _ in pal]
+        owner = []
+        for n, s, mean in points:
+            j = nearest(pal, mean)
+            owner.append(j)
+            sums[j][0] += n
+            for c in range(3):
+                sums[j][c + 1] += s[c]
+        nxt = [tuple(round(t[c + 1] / t[0]) for c in range(3)) if t[0] else pal[j] for j, t in enumerate(sums)]
+        empty = [j for j, t in enumerate(sums) if t[0] == 0]
+        losses = []
+        for k, (n, s, mean) in enumerate(points):
+            e = n * sum((mean[c] - pal[owner[k]][c]) ** 2 for c in range(3))
+            if e > 0:
+                losses.append((-e, k))
+        losses.sort()
+        for j, (_, k) in zip(empty, losses):
+            nxt[j] = points[k][2]
+        if nxt == pal:
+            break
+        pal = nxt
+    return pal
 
 
 # ---------------------------------------------------------------------------
@@ -356,14 +351,24 @@ def main():
         ("net64auto", "net", 64, -1, 64, 48, 5),
         ("net128q50", "net", 128, 50, 64, 48, 6),
         ("net8tiny", "net", 8, -1, 5, 3, 7),
+        ("box16refined", "box+refine", 16, -1, 40, 30, 8),
+        ("box100refined", "box+refine", 100, -1, 40, 30, 9),
+        ("net200refined", "net+refine", 200, -1, 30, 20, 10),
+        ("box8tinyrefined", "box+refine", 8, -1, 5, 3, 11),
     ]
     out = []
     for name, method, ncol, quality, w, h, seed in cases:
         px = image(w, h, seed)
-        if method == "box":
-            palette, index = box_split(px, ncol)
+        if method.startswith("box"):
+            palette = box_split(px, ncol)
         else:
-            palette, index = network(px, w, h, ncol, quality)
+            palette = network(px, w, h, ncol, quality)
+        if method.endswith("+refine"):
+            palette = refine(px, palette)
+
+        def index(p):
+            return nearest(palette, p)
+
         rnd = random.Random(seed + 100)
         probes = [(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)) for _ in range(16)]
         out.append("case %s %s %d %d %d %d" % (name, method, ncol, quality, w, h))
