@@ -50,6 +50,8 @@ constexpr uint16_t kPlanarConfig = 284;
 constexpr uint16_t kT4Options = 292;
 constexpr uint16_t kT6Options = 293;
 constexpr uint16_t kPredictor = 317;
+// Deflate is written with the format's code 8 (32946 is the obsolete code; both are read).
+constexpr uint16_t kDeflateCode = 8;
 constexpr uint16_t kColorMap = 320;
 constexpr uint16_t kTileOffsets = 324;
 constexpr uint16_t kTileByteCounts = 325;
@@ -155,7 +157,7 @@ uint16_t CompressionCode(TIOC C) {
         return 32773;
     case TIOC::ioTIFF_ZIP:
     case TIOC::ioTIFF_DEFLATE:
-        return 32946;
+        return kDeflateCode;
     default:
         return 1;
     }
@@ -329,7 +331,10 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
                 ph = TIOPh::ioTIFF_RGBPALETTE;
                 if (bps == 16)
                     bps = 8;
-                if (comp != TIOC::ioTIFF_LZW && comp != TIOC::ioTIFF_PACKBITS && comp != TIOC::ioTIFF_ZIP)
+                // Deflate is one coding under both of its names (a Deflate file read back
+                // reports the current name).
+                if (comp != TIOC::ioTIFF_LZW && comp != TIOC::ioTIFF_PACKBITS && comp != TIOC::ioTIFF_ZIP &&
+                    comp != TIOC::ioTIFF_DEFLATE)
                     comp = TIOC::ioTIFF_UNCOMPRESSED;
                 plan.palette.assign(static_cast<size_t>(1) << bps, TRGB{});
                 for (int32_t i = 0; i < ncol; ++i)
@@ -366,7 +371,7 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
     // Straight alpha as one more sample, where the row layouts carry it.
     const uint16_t c = plan.compression;
     if (alphaNotFull && !plan.fromQuantizer && (plan.colorSamples == 3 || plan.colorSamples == 4) &&
-        (c == 1 || c == 5 || c == 32773 || c == 32946) &&
+        (c == 1 || c == 5 || c == 32773 || c == kDeflateCode) &&
         (f == TRSPixelFormat::rs24RGB || f == TRSPixelFormat::rsCMYK || f == TRSPixelFormat::rs48RGB) &&
         plan.photometric != kPhCIELab)
         plan.alpha = B.AlphaChannelOpt();
@@ -609,7 +614,7 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
     bool aborting = false;
     out.clear();
     TVectorStream vs(out);
-    if (c == 1 || c == 5 || c == 32946) {
+    if (c == 1 || c == 5 || c == kDeflateCode) {
         std::vector<uint8_t>& dst = c == 1 ? out : raw; // uncompressed rows go straight to the output
         dst.resize(static_cast<size_t>(rb * n));
         for (int32_t i = 0; i < n; ++i) {
@@ -630,7 +635,7 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
                     static_cast<int32_t>(std::min<int64_t>(chunk, static_cast<int64_t>(raw.size()) - at)), vs,
                     id);
             TIFFLZWCompress(nullptr, 0, vs, id);
-        } else if (c == 32946) {
+        } else if (c == kDeflateCode) {
             if (!DeflateInto(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()), out))
                 return false;
         }

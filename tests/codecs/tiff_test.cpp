@@ -54,6 +54,7 @@ const std::map<std::string, std::string> kCannotLoad = {
     {"tiff/image-tiff/logluv-3c-16b.tiff", "SGI LogLuv compression (34676) is not decoded"},
     {"tiff/libtiffpic/off_l16.tif", "SGI LogL compression (34676) is not decoded"},
     {"tiff/libtiffpic/text.tif", "ThunderScan compression (32809) is not decoded"},
+    {"tiff/libtiffpic/ycbcr-cat.tif", "YCbCr subsampled 2 x 2 outside JPEG is not decoded (refused, no blank image)"},
 };
 
 // Every valid file of the corpus on which the reference tools agree decodes to their
@@ -110,17 +111,49 @@ TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
     EXPECT_TRUE(failed.empty()) << failed;
 }
 
-// Bad files: the listing of what each invalid or questionable file of the corpus gives.
+// Files the manifest calls invalid that load here, and why.
+const std::map<std::string, std::string> kLoadsThoughInvalid = {
+    {"bad/tiff/image-tiff-fuzz/divide_by_zero/id=000024,sig=06,src=000183+000196,op=splice,rep=2",
+     "RowsPerStrip 0 is read as one strip of the image's height and the strip holds the image "
+     "(tiff2rgba reads it too)"},
+    {"bad/tiff/libtiff/testfax3_bug_513.tiff",
+     "a Group 3 row that runs past its width is cut at the width (tiff2rgba reads the file too)"},
+};
+
+// Bad files, each against the manifest: an invalid file fails with the abort flag; a
+// questionable one with a reference on which the tools agree loads as that reference; one
+// with a reference of one tool loads at the reference's size; one without a reference (a
+// bomb beyond the limits) fails.
 TEST_F(TiffReadTest, BadFilesFailCleanly) {
-    std::string report;
+    std::string report, wrong;
+    int checked = 0;
     for (const TConformanceRow& row : ReadManifest("tiff/read")) {
         if (row.Expect == "valid")
             continue;
+        ++checked;
         auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
-        report += (r->Ok ? "loaded " : "failed ") + row.Path + " " + std::to_string(r->Bitmap.Width()) + "x" +
-                  std::to_string(r->Bitmap.Height()) + "\n";
+        const std::string size = std::to_string(r->Bitmap.Width()) + "x" + std::to_string(r->Bitmap.Height());
+        report += (r->Ok ? "loaded " : "failed ") + row.Path + " " + size + "\n";
+        const bool hasRef = !row.Sha256.empty();
+        if (row.Expect == "invalid" || !hasRef) {
+            if (r->Ok && !kLoadsThoughInvalid.count(row.Path))
+                wrong += row.Path + ": loaded (" + size + "), the manifest expects a failure\n";
+            continue;
+        }
+        if (!r->Ok) {
+            wrong += row.Path + ": failed, the manifest has a reference decoding\n";
+            continue;
+        }
+        if (r->Bitmap.Width() != row.Width || r->Bitmap.Height() != row.Height)
+            wrong += row.Path + ": " + size + ", the reference is " + std::to_string(row.Width) + "x" +
+                     std::to_string(row.Height) + "\n";
+        else if (row.RefTool.find("identical") != std::string::npos &&
+                 Sha256Hex(RGBA8(r->Bitmap, r->Alpha.get())) != row.Sha256)
+            wrong += row.Path + ": pixels differ from the reference the tools agree on\n";
     }
     std::printf("%s", report.c_str());
+    EXPECT_GT(checked, 30);
+    EXPECT_TRUE(wrong.empty()) << wrong;
 }
 
 // ---------------------------------------------------------------------------
@@ -174,9 +207,18 @@ TEST_F(TiffReadTest, HeaderAndTagRules) {
     const Case cases[] = {
         {"differing BitsPerSample fail",
          [](B::Page& p) {
-             B::Set(p, 258, 3, {8, 8, 16});
+             B::Set(p, 258, 3, {8, 16});
+             B::Set(p, 277, 3, {2});
          },
          [](ReadResult& r) { EXPECT_FALSE(r.Ok); }},
+        {"BitsPerSample values beyond the samples are not looked at",
+         [](B::Page& p) {
+             B::Set(p, 258, 3, {8, 16, 16});
+         },
+         [](ReadResult& r) {
+             EXPECT_TRUE(r.Ok);
+             EXPECT_EQ(r.Params.BitsPerSample(), 8);
+         }},
         {"equal BitsPerSample read as one",
          [](B::Page& p) {
              B::Set(p, 258, 3, {8, 8, 8});
@@ -281,7 +323,7 @@ TEST_F(TiffReadTest, RowDecodingRules) {
         const auto* row = static_cast<const uint8_t*>(r->Bitmap.GetScanLine(0));
         EXPECT_EQ(Bytes(row, row + 5), (Bytes{0x41, 0x41, 0x41, 7, 9}));
     }
-    // 4-bit grey 0x0F gives 0 and 255; 7-bit grey is doubled.
+    // 4-bit grey 0x0F gives 0 and 255; 7-bit grey is scaled to 0..255 (rounded).
     {
         auto r = ReadTiffBytes(GreyFile(2, 1, {0x0F}, {}, false, 4));
         const Bytes px = RGBA8(r->Bitmap, nullptr);
@@ -291,7 +333,7 @@ TEST_F(TiffReadTest, RowDecodingRules) {
         auto s = ReadTiffBytes(GreyFile(2, 1, {0x03, 0x90}, {}, false, 7));
         const Bytes p7 = RGBA8(s->Bitmap, nullptr);
         EXPECT_EQ(p7[0], 2);
-        EXPECT_EQ(p7[4], 200);
+        EXPECT_EQ(p7[4], 201);
     }
     // 16-bit grey: the high byte, or bits 4..11 for the one program that writes 12 bits so.
     for (bool molli : {false, true}) {
