@@ -1084,7 +1084,7 @@ TRSPixelFormat TTIFFReaderContext::ChoosePixelFormat(bool Native) const {
     if (!Native)
         return (b == 32 && ph < 2 && sf == 3) ? rs32f : rs24RGB;
     // Palettes of up to 8 bits keep their indices (and so their exact colours).
-    if (b == 8 && s == 1 && ph == 3)
+    if (b == 8 && (s == 1 || s == 2) && ph == 3)
         return rs8p;
     if (b == 8 && s == 1 && ph < 2)
         return rs8g;
@@ -1529,7 +1529,8 @@ const uint8_t* TTIFFReaderContext::Unpack(const uint8_t* row, int32_t pixels,
         buf.resize(static_cast<size_t>(n) * 2);
         auto* d = reinterpret_cast<uint16_t*>(buf.data());
         for (int64_t i = 0; i < n; ++i)
-            d[i] = static_cast<uint16_t>((static_cast<unsigned __int128>(sample(i)) * 65535 + maxv / 2) / maxv);
+            d[i] =
+                static_cast<uint16_t>((static_cast<unsigned __int128>(sample(i)) * 65535 + maxv / 2) / maxv);
         break;
     }
     case TUnpack::FloatTo16: {
