@@ -289,7 +289,7 @@ class CcittLibtiffTest : public CodecTest {
     void SetUp() override {
         for (const char* t : {"tiffcp", "fax2tiff", "convert"})
             if (FindTool(t).empty())
-                GTEST_SKIP() << t << " is not installed";
+                GTEST_FAIL() << t << " is not installed (scripts/deps.txt lists it)";
     }
     TempDir fDir;
 };

@@ -782,7 +782,7 @@ class TiffMatrixTest : public CodecTest {
     void SetUp() override {
         for (const char* t : {"tiffcp", "tiff2rgba", "convert"})
             if (FindTool(t).empty())
-                GTEST_SKIP() << t << " is not installed";
+                GTEST_FAIL() << t << " is not installed (scripts/deps.txt lists it)";
     }
     std::string Run(std::vector<std::string> Args, const std::string& Out) {
         Args.push_back(Out);

@@ -157,7 +157,7 @@ TEST_F(TiffEditTest, DeletingPagesKeepsTheOthersByteForByte) {
     // EXIF and GPS pointers of the moved page are valid.
     const std::string exiftool = FindTool("exiftool");
     if (exiftool.empty())
-        GTEST_SKIP() << "exiftool is missing";
+        GTEST_FAIL() << "exiftool is missing (scripts/deps.txt lists it)";
     const std::string edited = dir.File("edited.tif");
     Save(edited, DeleteFrom(src, {0, 1}));
     std::string out;
@@ -178,7 +178,7 @@ TEST_F(TiffEditTest, DeletingPagesKeepsTheOthersByteForByte) {
 
 TEST_F(TiffEditTest, BigEndianFilesStayBigEndian) {
     if (!HaveTools())
-        GTEST_SKIP() << "tiffcp or tiffinfo is missing";
+        GTEST_FAIL() << "tiffcp or tiffinfo is missing (scripts/deps.txt lists it)";
     TempDir dir;
     const std::string le = dir.File("le.tif"), be = dir.File("be.tif");
     Save(le, FivePages());

@@ -226,7 +226,7 @@ TEST_F(TiffHandlerTest, LoopsAndSelfReferencesEnd) {
 
 TEST_F(TiffHandlerTest, ByteOrderIsKeptAndNeverMixed) {
     if (FindTool("tiffcp").empty())
-        GTEST_SKIP() << "tiffcp is missing";
+        GTEST_FAIL() << "tiffcp is missing (scripts/deps.txt lists it)";
     TempDir dir;
     const Bytes src = ThreePages();
     WriteFileBytes(dir.File("le.tif"), std::string(src.begin(), src.end()));

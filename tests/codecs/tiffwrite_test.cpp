@@ -197,7 +197,7 @@ int64_t TagOf(const std::string& Path, uint16_t Tag, int64_t Index = 0) {
 
 TEST_F(TiffWriteTest, EveryCompressionAndPhotometricReadsBackInLibtiff) {
     if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+        GTEST_FAIL() << "tiffinfo, tiff2rgba or Pillow is missing (scripts/deps.txt lists it)";
     const std::vector<WriteCase> cases = {
         {"rgb-none", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_UNCOMPRESSED, 1, 2},
         {"rgb-lzw", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_LZW, 5, 2},
@@ -266,7 +266,7 @@ TEST_F(TiffWriteTest, EveryCompressionAndPhotometricReadsBackInLibtiff) {
 
 TEST_F(TiffWriteTest, PalettesAndLowBitGreyFromColourImages) {
     if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+        GTEST_FAIL() << "tiffinfo, tiff2rgba or Pillow is missing (scripts/deps.txt lists it)";
     struct Case {
         int32_t Colours, Bits;
         TIOC Compression;
@@ -364,7 +364,7 @@ TEST_F(TiffWriteTest, StraightAlphaIsOneMoreUnassociatedSample) {
 
 TEST_F(TiffWriteTest, JPEGPagesDecodeInLibtiffAsTheirOwnStream) {
     if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+        GTEST_FAIL() << "tiffinfo, tiff2rgba or Pillow is missing (scripts/deps.txt lists it)";
     struct Case {
         TRSPixelFormat Format;
         TIOJPEGColorspace Space;
@@ -565,7 +565,7 @@ TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
 TEST_F(TiffWriteTest, MetadataListedByExiftool) {
     const std::string exiftool = FindTool("exiftool");
     if (exiftool.empty())
-        GTEST_SKIP() << "exiftool is missing";
+        GTEST_FAIL() << "exiftool is missing (scripts/deps.txt lists it)";
     TempDir dir;
     auto bmp = MakeImage(rs24RGB);
     TIOParams p;
@@ -856,7 +856,7 @@ TEST_F(TiffWriteTest, ThroughTheIOComponent) {
 // vertical chroma subsampling only for even heights (libtiff reads whole chroma rows).
 TEST_F(TiffWriteTest, OldStyleJPEGPages) {
     if (!HaveLibtiffTools())
-        GTEST_SKIP() << "tiffinfo, tiff2rgba or Pillow is missing";
+        GTEST_FAIL() << "tiffinfo, tiff2rgba or Pillow is missing (scripts/deps.txt lists it)";
     struct Case {
         const char* Name;
         TRSPixelFormat Format;
@@ -999,7 +999,7 @@ TEST_F(TiffWriteTest, OldStyleJPEGThroughTheIOComponentAndPageEdits) {
 TEST_F(TiffWriteTest, EXIFThumbnailIsAnOldStyleJPEGDirectory) {
     const std::string exiftool = FindTool("exiftool");
     if (exiftool.empty())
-        GTEST_SKIP() << "exiftool is missing";
+        GTEST_FAIL() << "exiftool is missing (scripts/deps.txt lists it)";
     TIOParams p;
     p.SetEXIF_HasEXIFData(true);
     p.SetEXIF_Make("Maker Co");
