@@ -458,6 +458,12 @@ TEST_F(TiffReadTest, DeflateBombStopsAtTheBlockSize) {
     auto r = ReadTiffBytes(GreyFile(64, 64, z, {}, false, 8, 8), true);
     EXPECT_TRUE(r->Ok);
     EXPECT_EQ(r->Bitmap.Width(), 64);
+    // The obsolete Deflate code reads as the current one.
+    auto old = ReadTiffBytes(GreyFile(64, 64, z, {}, false, 8, 32946), true);
+    EXPECT_TRUE(old->Ok);
+    EXPECT_EQ(old->Params.TIFF_Compression(), TIOTIFFCompression::ioTIFF_ZIP);
+    EXPECT_EQ(r->Params.TIFF_Compression(), TIOTIFFCompression::ioTIFF_DEFLATE);
+    EXPECT_EQ(RGBA8(old->Bitmap, nullptr), RGBA8(r->Bitmap, nullptr));
     // The corpus' 60000 x 60000 bilevel bomb is refused before anything is allocated.
     EXPECT_FALSE(
         ReadTiffBytes(FileBytes(DataPath("tiff/read/bad/tiff/generated/bomb_60000x60000_1bit_deflate.tif")))
