@@ -113,15 +113,21 @@ enum class TLayout : uint8_t {
     PaletteA,  // palette index and an inverted alpha sample
     Grey8,     // one grey sample up to 8 bits (unpacked, scaled)
     GreyA8,    // grey and alpha of 8 bits
-    Grey16,
-    Grey12,
-    GreyF32, // 32-bit float grey into rs32f
-    Bilevel, // 1-bit grey into rs1g
-    CMYK8,   // CMYK of 8 bits, optional alpha
-    CMYK16,  // CMYK of 16 bits
-    Lab8,    // CIE Lab of 8 bits
-    YCbCr21, // YCbCr 8 bits subsampled 2 x 1
+    Grey16,    // one grey sample of 16 bits (or unpacked to 16), optional alpha sample
+    GreyF32,   // float grey (unpacked to 32 bits) into rs32f
+    Bilevel,   // 1-bit grey into rs1g
+    CMYK8,     // CMYK of 8 bits, optional alpha
+    CMYK16,    // CMYK of 16 bits
+    Lab8,      // CIE Lab of 8 bits
+    YCbCr21,   // YCbCr 8 bits subsampled 2 x 1
 };
+
+// How stored samples are brought to whole bytes before the row writers see them: as they
+// stand, palette indices of fewer than 8 bits, integers scaled to 8 bits (at most 8 bits
+// stored) or to 16 bits (9 to 32 bits stored; signed samples offset to unsigned first), and
+// 16- and 64-bit floats as 32-bit floats.
+// Float CMYK (which has no mapping of its own) goes to 16 bits as the ink 0..1.
+enum class TUnpack : uint8_t { None, Index8, Int8, Int16, Float32, FloatTo16 };
 
 // What the row writers need besides the row.
 struct TWriteEnv {
@@ -132,8 +138,9 @@ struct TWriteEnv {
     int32_t Photometric = 1;
     int32_t SampleFormat = 1;
     int32_t Compression = 1;
-    int32_t AlphaSample = -1; // sample index of the alpha, -1 none
-    bool Associated = false;  // the alpha sample is premultiplied
+    int32_t AlphaSample = -1;     // sample index of the alpha, -1 none
+    bool Associated = false;      // the alpha sample is premultiplied
+    bool InvertIndexAlpha = true; // palette + alpha sample: the sample is 255 - alpha
     int32_t Grey16Shift = 8;
     const TRGB* Palette = nullptr;
     int32_t PaletteCount = 0;
@@ -146,6 +153,32 @@ uint8_t Unpremultiply(uint8_t c, uint8_t a) {
         return c;
     const int32_t v = c * 255 / std::max<int32_t>(a, 1);
     return static_cast<uint8_t>(std::min(v, 255));
+}
+
+// An IEEE half-precision value as a float (subnormals, infinities and NaN included).
+float HalfToFloat(uint16_t h) {
+    const uint32_t sign = uint32_t{h & 0x8000u} << 16;
+    const int32_t exp = (h >> 10) & 0x1F;
+    const uint32_t man = h & 0x3FFu;
+    float f;
+    if (exp == 0) {
+        f = std::ldexp(static_cast<float>(man), -24);
+        return sign ? -f : f;
+    }
+    uint32_t bits;
+    if (exp == 31)
+        bits = sign | 0x7F800000u | (man << 13);
+    else
+        bits = sign | (static_cast<uint32_t>(exp - 15 + 127) << 23) | (man << 13);
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+uint16_t Unpremultiply16(uint16_t c, uint16_t a) {
+    if (a == 65535)
+        return c;
+    const int64_t v = int64_t{c} * 65535 / std::max<int64_t>(a, 1);
+    return static_cast<uint16_t>(std::min<int64_t>(v, 65535));
 }
 
 TRGB PaletteAt(const TWriteEnv& e, int32_t i) {
@@ -189,11 +222,16 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
         if (mask && e.AlphaSample >= 0)
             for (int32_t i = 0; i < n; ++i)
                 mask[i] = static_cast<uint8_t>(s[static_cast<size_t>(i) * spp + e.AlphaSample] >> 8);
+        // Three 16-bit samples of pixel i, straight (associated alpha divided out).
+        auto rgb = [&](int32_t i, uint16_t* out) {
+            const uint16_t* q = s + static_cast<size_t>(i) * spp;
+            for (int32_t k = 0; k < 3; ++k)
+                out[k] = e.Associated && e.AlphaSample >= 0 ? Unpremultiply16(q[k], q[e.AlphaSample]) : q[k];
+        };
         if (e.Format == rs48RGB) {
             auto* d = reinterpret_cast<uint16_t*>(dst);
             for (int32_t i = 0; i < n; ++i)
-                for (int32_t k = 0; k < 3; ++k)
-                    d[i * 3 + k] = s[static_cast<size_t>(i) * spp + k];
+                rgb(i, d + i * 3);
             return;
         }
         const uint16_t* in = s;
@@ -201,8 +239,7 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
             scratch.resize(static_cast<size_t>(n) * 6);
             auto* t = reinterpret_cast<uint16_t*>(scratch.data());
             for (int32_t i = 0; i < n; ++i)
-                for (int32_t k = 0; k < 3; ++k)
-                    t[i * 3 + k] = s[static_cast<size_t>(i) * spp + k];
+                rgb(i, t + i * 3);
             in = t;
         }
         convert(in, TRSCMSColorSpace::rscmsRGB48);
@@ -253,8 +290,10 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
                 const TRGB c = PaletteAt(e, idx);
                 std::memcpy(dst + i * 3, &c, 3);
             }
-            if (e.Layout == TLayout::PaletteA && mask)
-                mask[i] = static_cast<uint8_t>(255 - src[static_cast<size_t>(i) * spp + 1]);
+            if (e.Layout == TLayout::PaletteA && mask) {
+                const uint8_t a = src[static_cast<size_t>(i) * spp + 1];
+                mask[i] = e.InvertIndexAlpha ? static_cast<uint8_t>(255 - a) : a;
+            }
         }
         return;
     case TLayout::Palette16: {
@@ -269,14 +308,20 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
     case TLayout::GreyA8:
         for (int32_t i = 0; i < n; ++i) {
             uint8_t v = src[static_cast<size_t>(i) * spp];
-            if (e.Layout == TLayout::GreyA8 && mask)
-                mask[i] = src[static_cast<size_t>(i) * spp + 1];
+            if (e.Layout == TLayout::GreyA8) {
+                const uint8_t a = src[static_cast<size_t>(i) * spp + 1];
+                if (mask)
+                    mask[i] = a;
+                if (e.Associated)
+                    v = Unpremultiply(v, a);
+            }
+            // White-is-zero is turned round for every destination: the bitmap holds light.
+            if (e.Photometric == 0)
+                v = static_cast<uint8_t>(255 - v);
             if (e.Format == rs8g) {
                 dst[i] = v;
                 continue;
             }
-            if (e.Photometric == 0)
-                v = static_cast<uint8_t>(255 - v);
             dst[i * 3] = dst[i * 3 + 1] = dst[i * 3 + 2] = v;
         }
         return;
@@ -284,8 +329,13 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
         const auto* s = reinterpret_cast<const uint16_t*>(src);
         for (int32_t i = 0; i < n; ++i) {
             uint16_t v = s[static_cast<size_t>(i) * spp];
-            if (e.SampleFormat == 2 && e.Photometric == 1)
-                v = static_cast<uint16_t>(v + 0x8000);
+            if (e.AlphaSample >= 0) {
+                const uint16_t a = s[static_cast<size_t>(i) * spp + e.AlphaSample];
+                if (mask)
+                    mask[i] = static_cast<uint8_t>(a >> 8);
+                if (e.Associated)
+                    v = Unpremultiply16(v, a);
+            }
             if (e.Photometric == 0)
                 v = static_cast<uint16_t>(~v);
             if (e.Format == rs16g) {
@@ -297,22 +347,14 @@ void WriteRow(const TWriteEnv& e, const uint8_t* src, int32_t n, uint8_t* dst, u
         }
         return;
     }
-    case TLayout::Grey12:
-        for (int32_t i = 0; i < n; ++i) {
-            const uint8_t* t = src + (i / 2) * 3;
-            uint16_t v = (i & 1) ? static_cast<uint16_t>(((t[1] & 0x0F) << 12) | (t[2] << 4))
-                                 : static_cast<uint16_t>((t[0] << 8) | (t[1] & 0xF0));
-            if (e.Format == rs16g) {
-                reinterpret_cast<uint16_t*>(dst)[i] = v;
-            } else {
-                const auto g = static_cast<uint8_t>(v >> 8);
-                dst[i * 3] = dst[i * 3 + 1] = dst[i * 3 + 2] = g;
-            }
-        }
-        return;
     case TLayout::GreyF32:
-        for (int32_t i = 0; i < n; ++i)
-            std::memcpy(dst + i * 4, src + static_cast<size_t>(i) * spp * 4, 4);
+        for (int32_t i = 0; i < n; ++i) {
+            float v;
+            std::memcpy(&v, src + static_cast<size_t>(i) * spp * 4, 4);
+            if (e.Photometric == 0)
+                v = 1.0f - v;
+            std::memcpy(dst + i * 4, &v, 4);
+        }
         return;
     case TLayout::Bilevel: {
         const bool invert = (e.Photometric == 0 && (e.Compression == 1 || e.Compression >= 5)) ||
@@ -378,6 +420,9 @@ struct TBlock {
     int64_t Count[16] = {};      // per plane: bytes
     int32_t SkipRows = 0;        // rows of the (uncompressed) strip before this piece
     TRawBytes Data[16];          // per plane: the bytes read
+    // The bitmap and mask rows the block's rows go to (from its first row, up to the
+    // image's last); set on the reading thread just before the block is decoded.
+    std::vector<uint8_t*> Dst, MaskDst;
 };
 
 // What the head of an old-style JPEG interchange stream holds: the segments a decoder needs
@@ -464,13 +509,35 @@ class TTIFFReaderContext {
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& Alpha, bool TranslateBase,
                     bool IgnoreAlpha_, bool IsExifThumb, bool IsEXIFData, const TTIFFHeader* ProvidedHeader);
 
+    // The checks of the sample layout and of the declared image against the data the file
+    // holds, before anything is allocated; false: no image (the abort flag is for the caller).
+    bool CheckLayout(TIOParams& p);
+    // Leaves in the parameters the bits and samples of the bitmap (and alpha) delivered.
+    void ReportDelivered(TIOParams& p, const TRSBitmap& Bitmap) const;
+    // The data bytes of the image's blocks that the stream holds (what a count claims
+    // beyond the end of the stream is not there).
+    int64_t HeldBytes() const;
+    // Whether the stored bytes of a block are bit-reversed before they are decoded
+    // (FillOrder 2; the fax decoders and JPEG take the order themselves).
+    bool ReversesRawBytes() const {
+        return FillOrder == 2 && !(Compression >= 2 && Compression <= 4) && Compression != 6 &&
+               Compression != 7;
+    }
+    // The unpacking of the stored samples and the sample size and format it gives.
+    void PlanUnpack();
+    int32_t UnpackedBits() const;
+    int32_t UnpackedSampleFormat() const;
+    TUnpack Unpacking() const { return fUnpack; }
+    const TWriteEnv& Env() const { return fEnv; }
+    TRSPixelFormat ChoosePixelFormat(bool Native) const;
+    void ChooseLayout(TRSPixelFormat Format, bool WithAlpha);
+
   private:
     TWriteEnv fEnv;
+    TUnpack fUnpack = TUnpack::None;
 
     void ReadTags(TIOParams& p);
     void ReadColorMap();
-    TRSPixelFormat ChoosePixelFormat(bool Native) const;
-    void ChooseLayout(TRSPixelFormat Format, bool WithAlpha);
     int64_t RowBytesOf(int64_t Width) const;
     bool DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
     bool DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows, int64_t rowBytes,
@@ -478,8 +545,7 @@ class TTIFFReaderContext {
     void UndoPredictor(uint8_t* row, int32_t pixels, int32_t samples) const;
     void SwapSamples(uint8_t* row, int64_t bytes) const;
     const uint8_t* Unpack(const uint8_t* row, int32_t pixels, std::vector<uint8_t>& buf) const;
-    bool DecodeBlock(TBlock& b, uint8_t* const* rows, uint8_t* const* maskRows, int64_t imageRows,
-                     std::vector<uint8_t>& scratch) const;
+    bool DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) const;
     bool DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgressRec& Progress) const;
     void ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
     void ReadOldJPEGStrips(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress,
@@ -601,11 +667,13 @@ void TTIFFReaderContext::ReadTags(TIOParams& p) {
     }
     SamplesPerPixel = std::max(1, i32(kSamplesPerPixel, 1));
     {
+        // One value per sample; values beyond SamplesPerPixel describe nothing and are not
+        // looked at.
         std::vector<int64_t> b;
-        const int32_t n = m.ReadArrayIntegers(b, kBitsPerSample);
-        BitsPerSample = n > 0 ? static_cast<int32_t>(b.back()) : (m.FindTAG(kBitsPerSample) >= 0 ? 0 : 1);
+        const int32_t n = std::min(m.ReadArrayIntegers(b, kBitsPerSample), SamplesPerPixel);
+        BitsPerSample = n > 0 ? static_cast<int32_t>(b[0]) : (m.FindTAG(kBitsPerSample) >= 0 ? 0 : 1);
         for (int32_t k = 0; k < n; ++k)
-            if (b[static_cast<size_t>(k)] != b.back())
+            if (b[static_cast<size_t>(k)] != b[0])
                 BitsPerSample = -1; // differing sizes: refused below
     }
     const int64_t rps = m.ReadInteger(kRowsPerStrip, 0, ImageHeight) & 0xFFFFFFFF;
@@ -613,6 +681,10 @@ void TTIFFReaderContext::ReadTags(TIOParams& p) {
         (rps == 0 || rps == 0xFFFFFFFF || rps > ImageHeight) ? ImageHeight : static_cast<int32_t>(rps);
     SampleFormat = i32(kSampleFormat, 1);
     Photometric = i32(kPhotometric, 2);
+    // Without the tag, fewer samples than RGB needs are grey (as the common readers take
+    // them); a one-sample RGB stated in the file stays 5-5-5 RGB.
+    if (m.FindTAG(kPhotometric) < 0 && SamplesPerPixel < 3 && BitsPerSample != 1)
+        Photometric = 1;
     PlanarConfiguration = i32(kPlanarConfiguration, 1);
     Orientation = i32(kOrientation, 1);
     Compression = i32(kCompression, 1);
@@ -757,6 +829,25 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
     if (Preview)
         return;
 
+    if (IsExifThumb && (ImageWidth > 1024 || ImageHeight > 1024))
+        return SetAbort(Progress);
+    const bool oldJPEG =
+        (Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7)) &&
+        JPEGProc < 2;
+    if (oldJPEG) {
+        // The JPEG reader checks its frame; the mask below is bounded by the data first.
+        TRSImageHeader h;
+        h.Width = ImageWidth;
+        h.Height = ImageHeight;
+        h.BitsPerPixel = 24;
+        h.Compression = TRSCompressionKind::ckJPEG;
+        if (ImageWidth > 0 && ImageHeight > 0 &&
+            CheckImageHeader(h, StreamSize - MainIFD.StreamBase).Result == TRSReadResult::irFailed)
+            return SetAbort(Progress);
+    } else if (!CheckLayout(p)) {
+        return SetAbort(Progress);
+    }
+
     // Alpha.
     if (!IgnoreAlpha) {
         const bool wants = (SamplesPerPixel == 4 && ExtraSamples == 2) ||
@@ -783,58 +874,11 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
         TRSDataAccess A;
         ~TRestore() { B.SetAccess(A); }
     } restore{Bitmap, savedAccess};
-    if (IsExifThumb && (ImageWidth > 1024 || ImageHeight > 1024))
-        return SetAbort(Progress);
-    if ((Compression == 6 || (JPEGInterchangeFormat != 0 && Compression != 5 && Compression != 7)) &&
-        JPEGProc < 2) {
+    if (oldJPEG) {
         ReadOldJPEG(Bitmap, Stream, Progress);
+        ReportDelivered(p, Bitmap);
         return;
     }
-    if (ImageWidth <= 0 || ImageHeight <= 0)
-        return SetAbort(Progress);
-    if (SamplesPerPixel == 1 && BitsPerSample == 1 && Photometric == 2) {
-        Photometric = 1;
-        p.SetTIFF_PhotometInterpret(TIOTIFFPhotometInterpret::ioTIFF_BLACKISZERO);
-    }
-    if (SamplesPerPixel > 16 || BitsPerSample > 64)
-        return SetAbort(Progress);
-    // The declared image against what the stream holds, before anything is allocated.
-    TRSImageHeader h;
-    h.Width = ImageWidth;
-    h.Height = ImageHeight;
-    h.BitsPerPixel = static_cast<int32_t>(std::min<int64_t>(int64_t{SamplesPerPixel} * BitsPerSample, 1024));
-    switch (Compression) {
-    case 1:
-        h.Compression = TRSCompressionKind::ckNone;
-        break;
-    case 5:
-        h.Compression = TRSCompressionKind::ckLZW;
-        break;
-    case 8:
-    case 32946:
-        h.Compression = TRSCompressionKind::ckDeflate;
-        break;
-    case 32773:
-        h.Compression = TRSCompressionKind::ckRLE;
-        break;
-    case 6:
-    case 7:
-        h.Compression = TRSCompressionKind::ckJPEG;
-        break;
-    default:
-        h.Compression = TRSCompressionKind::ckUnbounded;
-        break;
-    }
-    if (CheckImageHeader(h, StreamSize - base).Result == TRSReadResult::irFailed)
-        return SetAbort(Progress);
-    // A compression this reader cannot decode gives no image rather than an empty one.
-    static constexpr int32_t kKnown[] = {1, 2, 3, 4, 5, 6, 7, 8, 32773, 32946};
-    if (std::find(std::begin(kKnown), std::end(kKnown), Compression) == std::end(kKnown))
-        return SetAbort(Progress);
-    // The fax codings give one bit per pixel: rows of any other sample layout would be read
-    // past the decoded bytes.
-    if (Compression >= 2 && Compression <= 4 && (BitsPerSample != 1 || SamplesPerPixel != 1))
-        return SetAbort(Progress);
 
     const TRSPixelFormat pf = ChoosePixelFormat(p.NativePixelFormat());
     const bool floatTemp = !p.NativePixelFormat() && pf == TRSPixelFormat::rs32f;
@@ -869,34 +913,192 @@ void TTIFFReaderContext::ReadStream(TRSBitmap& Bitmap, TStream& Stream, int32_t&
         AlphaChannel->SyncFull();
     if (p.TIFF_EnableAdjustOrientation() && Orientation > 1 && Orientation <= 8)
         ApplyExifOrientation(Bitmap, Orientation);
+    ReportDelivered(p, Bitmap);
+}
+
+bool TTIFFReaderContext::CheckLayout(TIOParams& p) {
+    if (ImageWidth <= 0 || ImageHeight <= 0)
+        return false;
+    if (SamplesPerPixel == 1 && BitsPerSample == 1 && Photometric == 2) {
+        Photometric = 1;
+        p.SetTIFF_PhotometInterpret(TIOTIFFPhotometInterpret::ioTIFF_BLACKISZERO);
+    }
+    if (SamplesPerPixel > 16 || BitsPerSample > 64)
+        return false;
+    // The declared image against the data the file holds, before anything is allocated.
+    // Tiles are decoded whole: the image counts as whole tiles.
+    TRSImageHeader h;
+    const bool tiled = TileWidth > 0 && TileLength > 0;
+    h.Width = tiled ? (int64_t{ImageWidth} + TileWidth - 1) / TileWidth * TileWidth : ImageWidth;
+    h.Height = tiled ? (int64_t{ImageHeight} + TileLength - 1) / TileLength * TileLength : ImageHeight;
+    h.BitsPerPixel = static_cast<int32_t>(std::min<int64_t>(int64_t{SamplesPerPixel} * BitsPerSample, 1024));
+    switch (Compression) {
+    case 1:
+        h.Compression = TRSCompressionKind::ckNone;
+        break;
+    case 5:
+        h.Compression = TRSCompressionKind::ckLZW;
+        break;
+    case 8:
+    case 32946:
+        h.Compression = TRSCompressionKind::ckDeflate;
+        break;
+    case 32773:
+        h.Compression = TRSCompressionKind::ckRLE;
+        break;
+    case 6:
+    case 7:
+        h.Compression = TRSCompressionKind::ckJPEG;
+        break;
+    default:
+        h.Compression = TRSCompressionKind::ckUnbounded;
+        break;
+    }
+    // A compression this reader cannot decode gives no image rather than an empty one.
+    static constexpr int32_t kKnown[] = {1, 2, 3, 4, 5, 6, 7, 8, 32773, 32946};
+    if (std::find(std::begin(kKnown), std::end(kKnown), Compression) == std::end(kKnown))
+        return false;
+    // The fax codings give one bit per pixel: rows of any other sample layout would be read
+    // past the decoded bytes.
+    if (Compression >= 2 && Compression <= 4 && (BitsPerSample != 1 || SamplesPerPixel != 1))
+        return false;
+
+    PlanUnpack();
+    const TRSPixelFormat pf = ChoosePixelFormat(p.NativePixelFormat());
+    // A sample layout no row writer takes gives no image rather than a blank one.
+    if (Compression != 7) {
+        ChooseLayout(pf, false);
+        if (fEnv.Layout == TLayout::None)
+            return false;
+    }
+    const int64_t held = HeldBytes();
+    const TRSImageCheck c = CheckImageHeader(h, held);
+    if (c.Result == TRSReadResult::irFailed)
+        return false;
+    // What the image costs once delivered: the bitmap (and a float image's 24-bit copy) and
+    // an alpha mask. A small image passes on its own; a large one needs the data: stored
+    // rows at least half there, coded data within the coding's ratio, fax data within
+    // kFaxRatio and one bit per row at the least.
+    constexpr int64_t kFreeDelivered = int64_t{64} << 20;
+    constexpr int64_t kFaxRatio = 4096;
+    const int64_t pixels = int64_t{ImageWidth} * ImageHeight;
+    int64_t bpp = PixelFormatToBitsPerPixel(pf) + 8;
+    if (!p.NativePixelFormat() && pf == TRSPixelFormat::rs32f)
+        bpp += 24;
+    const int64_t delivered = pixels / 8 * bpp;
+    const int64_t stored = c.DataBytes;
+    switch (h.Compression) {
+    case TRSCompressionKind::ckNone:
+        if (stored > 2 * held + RSRatioFreeBytes || (delivered > kFreeDelivered && stored > 2 * held))
+            return false;
+        break;
+    case TRSCompressionKind::ckUnbounded:
+        if ((stored > RSRatioFreeBytes || delivered > kFreeDelivered) &&
+            (stored > held * kFaxRatio || ImageHeight > held * 8))
+            return false;
+        break;
+    default:
+        if (delivered > kFreeDelivered && stored > held * MaxCompressionRatio(h.Compression))
+            return false;
+        break;
+    }
+    return true;
+}
+
+int64_t TTIFFReaderContext::HeldBytes() const {
+    const bool tiled = TileWidth > 0 && TileLength > 0;
+    const bool useTiles = tiled && !TileOffsets.empty();
+    const std::vector<int64_t>& offsets = useTiles ? TileOffsets : StripOffsets;
+    const std::vector<int64_t>& counts = useTiles ? TileByteCounts : StripByteCounts;
+    // The union of the blocks' byte ranges inside the stream: blocks that share their bytes
+    // count once.
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+    ranges.reserve(offsets.size());
+    const int64_t base = MainIFD.StreamBase;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const int64_t off = offsets[i] + base;
+        if (offsets[i] < 0 || off >= StreamSize)
+            continue;
+        int64_t cnt = i < counts.size() ? counts[i] : 0;
+        if (cnt <= 0 || cnt > StreamSize - off)
+            cnt = StreamSize - off;
+        ranges.emplace_back(off, off + cnt);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    int64_t held = 0, end = 0;
+    for (const auto& [a, b] : ranges) {
+        const int64_t from = std::max(a, end);
+        if (b > from)
+            held += b - from;
+        end = std::max(end, b);
+    }
+    return held;
+}
+
+void TTIFFReaderContext::ReportDelivered(TIOParams& p, const TRSBitmap& Bitmap) const {
+    using enum TRSPixelFormat;
+    if (Bitmap.Width() <= 0 || Bitmap.Height() <= 0)
+        return;
+    int32_t bits = 8, samples = 3;
+    switch (Bitmap.PixelFormat()) {
+    case rs1g:
+        bits = 1, samples = 1;
+        break;
+    case rs8p: // the palette's indices: as many bits as the file's (the palette is kept)
+        bits = std::clamp(BitsPerSample, 1, 8), samples = 1;
+        break;
+    case rs8g:
+        samples = 1;
+        break;
+    case rs16g:
+        bits = 16, samples = 1;
+        break;
+    case rs32f:
+        bits = 32, samples = 1;
+        break;
+    case rs48RGB:
+        bits = 16;
+        break;
+    case rsCMYK:
+        samples = 4;
+        break;
+    default:
+        break;
+    }
+    if (AlphaChannel)
+        ++samples;
+    p.SetBitsPerSample(bits);
+    p.SetSamplesPerPixel(samples);
 }
 
 namespace {
 
 TRSPixelFormat TTIFFReaderContext::ChoosePixelFormat(bool Native) const {
     using enum TRSPixelFormat;
-    const int32_t b = BitsPerSample, s = SamplesPerPixel, ph = Photometric;
-    if (b == 1 && s == 1 && ph != 3)
+    // The sample size and format once unpacked (sub-byte samples as bytes, odd sizes as 16
+    // bits, 16- and 64-bit floats as 32-bit ones).
+    const int32_t b = UnpackedBits(), s = SamplesPerPixel, ph = Photometric;
+    const int32_t sf = UnpackedSampleFormat();
+    if (BitsPerSample == 1 && s == 1 && ph != 3)
         return rs1g;
     if (!Native)
-        return (b == 32 && ph < 2 && SampleFormat == 3) ? rs32f : rs24RGB;
-    if (b == 8 && s == 1 && ph == 3)
+        return (b == 32 && ph < 2 && sf == 3) ? rs32f : rs24RGB;
+    // Palettes of up to 8 bits keep their indices (and so their exact colours).
+    if (b == 8 && (s == 1 || s == 2) && ph == 3)
         return rs8p;
     if (b == 8 && s == 1 && ph < 2)
         return rs8g;
     if (b == 16 && ph < 2)
         return rs16g;
-    if (b == 32 && ph < 2 && SampleFormat == 3)
+    if (b == 32 && ph < 2 && sf == 3)
         return rs32f;
-    if (b == 12 && s == 1 && ph < 2)
-        return rs16g;
     if (b == 8 && s >= 4 && ph == 5)
         return rsCMYK;
     if (b == 16 && s == 4 && ph == 5)
         return rsCMYK;
     if (b == 16 && s == 3 && ph == 2)
         return rs48RGB;
-    if (b == 32 && s == 3 && ph == 2 && SampleFormat == 3)
+    if (b == 32 && s == 3 && ph == 2 && sf == 3)
         return rs48RGB;
     return rs24RGB;
 }
@@ -906,20 +1108,20 @@ void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
     e = TWriteEnv{};
     e.Format = Format;
     e.Spp = SamplesPerPixel;
-    e.Bps = BitsPerSample;
+    e.Bps = UnpackedBits();
     e.Photometric = Photometric;
-    e.SampleFormat = SampleFormat;
+    e.SampleFormat = UnpackedSampleFormat();
     e.Compression = Compression;
     e.Palette = ColorMap.data();
     e.PaletteCount = static_cast<int32_t>(ColorMap.size());
     e.Params = RefParams;
     e.Convert = GetGlobalSettings()->ConvertColorFunction();
     e.Grey16Shift = Software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
-    const int32_t b = BitsPerSample, s = SamplesPerPixel, ph = Photometric;
+    const int32_t b = e.Bps, s = SamplesPerPixel, ph = Photometric, sf = e.SampleFormat;
     // The alpha sample: the first extra sample that is associated (1) or unassociated (2).
     int32_t alpha = -1;
     bool associated = false;
-    const int32_t colours = ph == 5 ? 4 : (ph == 2 || ph == 8 || ph == 6 ? 3 : 1);
+    const int32_t colours = ph == 5 ? 4 : (ph == 2 || ph == 8 || ph == 6 ? 3 : (ph == 3 && s >= 3 ? 3 : 1));
     for (size_t k = 0; k < ExtraSamplesVal.size(); ++k)
         if (ExtraSamplesVal[k] == 1 || ExtraSamplesVal[k] == 2) {
             alpha = colours + static_cast<int32_t>(k);
@@ -934,11 +1136,11 @@ void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
         l = L::None; // JPEG blocks are decoded whole
     else if ((ph == 2 || ph == 3) && s >= 3 && b == 8)
         l = L::RGB8;
-    else if (ph == 2 && (s == 3 || s == 4) && b == 16)
+    else if (ph == 2 && s >= 3 && b == 16)
         l = L::RGB16;
-    else if (SampleFormat == 3 && ph == 2 && s >= 3 && b == 32)
+    else if (sf == 3 && ph == 2 && s >= 3 && b == 32)
         l = L::RGBF32;
-    else if (ph == 2 && s == 1 && b == 16)
+    else if (ph == 2 && s == 1 && BitsPerSample == 16 && fUnpack == TUnpack::None)
         l = L::RGB555;
     else if (ph == 3 && b == 1 && s == 1)
         l = L::Palette1;
@@ -954,15 +1156,13 @@ void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
         l = L::GreyA8;
     else if (ph < 2 && b == 16)
         l = L::Grey16;
-    else if (ph == 1 && s == 1 && b == 12)
-        l = L::Grey12;
-    else if (ph == 1 && s == 1 && b == 32 && SampleFormat == 3 && Format == TRSPixelFormat::rs32f)
+    else if (ph < 2 && b == 32 && sf == 3 && Format == TRSPixelFormat::rs32f)
         l = L::GreyF32;
     else if (ph < 2 && s == 1 && b == 1)
         l = L::Bilevel;
     else if (ph == 5 && s >= 4 && b == 8)
         l = L::CMYK8;
-    else if (ph == 5 && s == 4 && b == 16)
+    else if (ph == 5 && s >= 4 && b == 16)
         l = L::CMYK16;
     else if (ph == 8 && s >= 3 && b == 8)
         l = L::Lab8;
@@ -972,11 +1172,17 @@ void TTIFFReaderContext::ChooseLayout(TRSPixelFormat Format, bool WithAlpha) {
     if (WithAlpha) {
         if (l == L::RGB8 || l == L::RGB16 || l == L::CMYK8 || l == L::RGBF32) {
             e.AlphaSample = alpha;
-            e.Associated = associated && l == L::RGB8;
+            e.Associated = associated && (l == L::RGB8 || l == L::RGB16);
         }
-        if (l == L::GreyA8)
+        // Grey with more samples: the second is the alpha (associated when the file says so).
+        if ((l == L::GreyA8 || l == L::Grey16) && s >= 2) {
             e.AlphaSample = 1;
+            e.Associated = associated && alpha == 1;
+        }
     }
+    // A palette with an alpha sample the file calls alpha holds the alpha as it stands; an
+    // unexplained second sample is taken as a transparency (255 - alpha).
+    e.InvertIndexAlpha = ExtraSamplesVal.empty() || (ExtraSamplesVal[0] != 1 && ExtraSamplesVal[0] != 2);
     // RGB of 3 samples read as 4 with no alpha keep the first three.
     if (l == L::RGB8 && ph == 3 && s < 3)
         e.Layout = L::None;
@@ -1056,16 +1262,14 @@ namespace {
 bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int32_t width, int32_t rows,
                                          int64_t rowBytes, TRawBytes& out) const {
     const int64_t total = rowBytes * rows;
-    const bool reverse = FillOrder == 2;
+    // Bit order: the reader has turned the stored bytes round already, but for the fax codings.
+    const int32_t fillOrder = ReversesRawBytes() ? 1 : FillOrder;
     switch (Compression) {
     case 1: {
         out.assign(static_cast<size_t>(total), 0);
         const int64_t n = std::min(size, total);
         if (n > 0)
             std::memcpy(out.data(), data, static_cast<size_t>(n));
-        if (reverse && BitsPerSample <= 8)
-            for (auto& v : out)
-                v = ReverseBitsTable[v];
         return true;
     }
     case 2: {
@@ -1106,12 +1310,12 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
         int32_t r = 0;
         for (; r < rows; ++r) {
             const uint8_t* row = TIFFLZWDecompress(data, static_cast<int32_t>(size), rows,
-                                                   static_cast<int32_t>(rowBytes), state, FillOrder);
+                                                   static_cast<int32_t>(rowBytes), state, fillOrder);
             if (!row)
                 break;
             std::memcpy(out.data() + r * rowBytes, row, static_cast<size_t>(rowBytes));
         }
-        TIFFLZWDecompress(nullptr, 0, 0, 0, state, FillOrder);
+        TIFFLZWDecompress(nullptr, 0, 0, 0, state, fillOrder);
         std::memset(out.data() + r * rowBytes, 0, static_cast<size_t>((rows - r) * rowBytes));
         return r == rows;
     }
@@ -1126,7 +1330,7 @@ bool TTIFFReaderContext::DecompressPlane(const uint8_t* data, int64_t size, int3
         out.assign(static_cast<size_t>(total), 0);
         int64_t in = 0;
         for (int32_t r = 0; r < rows; ++r)
-            PackBitsRow(data, size, in, out.data() + r * rowBytes, rowBytes, reverse);
+            PackBitsRow(data, size, in, out.data() + r * rowBytes, rowBytes, fillOrder == 2);
         return true;
     }
     default:
@@ -1206,57 +1410,180 @@ void TTIFFReaderContext::UndoPredictor(uint8_t* row, int32_t pixels, int32_t sam
     }
 }
 
-// Sub-byte samples as one byte each (grey scaled to 8 bits); other rows as they are.
+void TTIFFReaderContext::PlanUnpack() {
+    const int32_t b = BitsPerSample;
+    const int32_t sf = SampleFormat == 2 || SampleFormat == 3 ? SampleFormat : 1;
+    using enum TUnpack;
+    fUnpack = None;
+    if ((Compression >= 2 && Compression <= 4) || Compression == 6 || Compression == 7)
+        return; // fax rows are 1-bit rows; JPEG blocks are decoded whole
+    if (Photometric == 3) {
+        if (b < 8 && !(b == 1 && SamplesPerPixel == 1))
+            fUnpack = Index8;
+        return;
+    }
+    if (sf == 3) {
+        if (Photometric == 5 && (b == 16 || b == 32 || b == 64))
+            fUnpack = FloatTo16;
+        else if (b == 16 || b == 64)
+            fUnpack = Float32;
+        return;
+    }
+    if (b == 1 && SamplesPerPixel == 1)
+        return; // bilevel rows
+    if ((b == 8 || b == 16) && sf == 1)
+        return;
+    if (b <= 8)
+        fUnpack = Int8;
+    else if (b <= 64)
+        fUnpack = Int16;
+}
+
+int32_t TTIFFReaderContext::UnpackedBits() const {
+    switch (fUnpack) {
+    case TUnpack::Index8:
+    case TUnpack::Int8:
+        return 8;
+    case TUnpack::Int16:
+    case TUnpack::FloatTo16:
+        return 16;
+    case TUnpack::Float32:
+        return 32;
+    case TUnpack::None:
+        break;
+    }
+    return BitsPerSample;
+}
+
+int32_t TTIFFReaderContext::UnpackedSampleFormat() const {
+    switch (fUnpack) {
+    case TUnpack::Index8:
+    case TUnpack::Int8:
+    case TUnpack::Int16:
+    case TUnpack::FloatTo16:
+        return 1;
+    case TUnpack::Float32:
+        return 3;
+    case TUnpack::None:
+        break;
+    }
+    return SampleFormat;
+}
+
+// Samples of BitsPerSample bits as whole bytes (see TUnpack). 16-, 32- and 64-bit samples
+// are in host order already; other sizes are packed most significant bit first, as TIFF
+// packs them whatever the byte order.
 const uint8_t* TTIFFReaderContext::Unpack(const uint8_t* row, int32_t pixels,
                                           std::vector<uint8_t>& buf) const {
-    const int32_t b = BitsPerSample;
-    if (b >= 8 || b == 1 || (Compression >= 2 && Compression <= 4))
+    if (fUnpack == TUnpack::None)
         return row;
+    const int32_t b = BitsPerSample;
     const int64_t spp = PlanarConfiguration == 2 ? 1 : SamplesPerPixel;
     const int64_t n = int64_t{pixels} * spp;
-    buf.resize(static_cast<size_t>(n));
-    int64_t bit = 0;
-    const uint32_t maxv = (1u << b) - 1;
-    for (int64_t i = 0; i < n; ++i, bit += b) {
-        uint32_t v = 0;
-        for (int32_t k = 0; k < b; ++k) {
-            const int64_t q = bit + k;
-            v = (v << 1) | ((row[q >> 3] >> (7 - (q & 7))) & 1);
-        }
-        buf[static_cast<size_t>(i)] = static_cast<uint8_t>(v);
-    }
-    if (Photometric < 2) {
-        for (auto& v : buf) {
-            switch (b) {
-            case 4:
-                v = static_cast<uint8_t>(v * 17);
-                break;
-            case 2:
-                v = static_cast<uint8_t>(v * 85);
-                break;
-            case 7:
-                v = static_cast<uint8_t>(v * 2);
-                break;
-            default:
-                v = static_cast<uint8_t>(v * 255 / maxv);
-                break;
+    const bool whole = b == 16 || b == 32 || b == 64;
+    const bool isSigned = SampleFormat == 2;
+    const uint64_t maxv = b < 64 ? (uint64_t{1} << b) - 1 : ~uint64_t{0};
+    const uint64_t signBit = uint64_t{1} << (std::clamp(b, 1, 64) - 1);
+    // Reads sample i (unsigned, signed ones offset by half the range).
+    auto sample = [&](int64_t i) -> uint64_t {
+        uint64_t v = 0;
+        if (b == 8) {
+            v = row[i];
+        } else if (whole && b == 16) {
+            uint16_t w;
+            std::memcpy(&w, row + i * 2, 2);
+            v = w;
+        } else if (whole && b == 32) {
+            uint32_t w;
+            std::memcpy(&w, row + i * 4, 4);
+            v = w;
+        } else if (whole) {
+            std::memcpy(&v, row + i * 8, 8);
+        } else {
+            const int64_t bit = i * b;
+            for (int32_t k = 0; k < b;) {
+                const int64_t q = bit + k;
+                const int32_t in = static_cast<int32_t>(q & 7);
+                const int32_t take = std::min(8 - in, b - k);
+                const uint32_t byte = row[q >> 3];
+                v = (v << take) | ((byte >> (8 - in - take)) & ((1u << take) - 1));
+                k += take;
             }
         }
+        return isSigned ? (v ^ signBit) & maxv : v;
+    };
+    switch (fUnpack) {
+    case TUnpack::None:
+        break;
+    case TUnpack::Index8:
+        buf.resize(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            buf[static_cast<size_t>(i)] = static_cast<uint8_t>(sample(i));
+        break;
+    case TUnpack::Int8:
+        buf.resize(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            buf[static_cast<size_t>(i)] = static_cast<uint8_t>((sample(i) * 255 + maxv / 2) / maxv);
+        break;
+    case TUnpack::Int16: {
+        buf.resize(static_cast<size_t>(n) * 2);
+        auto* d = reinterpret_cast<uint16_t*>(buf.data());
+        for (int64_t i = 0; i < n; ++i)
+            d[i] =
+                static_cast<uint16_t>((static_cast<unsigned __int128>(sample(i)) * 65535 + maxv / 2) / maxv);
+        break;
+    }
+    case TUnpack::FloatTo16: {
+        buf.resize(static_cast<size_t>(n) * 2);
+        auto* d = reinterpret_cast<uint16_t*>(buf.data());
+        for (int64_t i = 0; i < n; ++i) {
+            double v;
+            if (b == 16) {
+                uint16_t h;
+                std::memcpy(&h, row + i * 2, 2);
+                v = HalfToFloat(h);
+            } else if (b == 32) {
+                float f;
+                std::memcpy(&f, row + i * 4, 4);
+                v = f;
+            } else {
+                std::memcpy(&v, row + i * 8, 8);
+            }
+            d[i] = static_cast<uint16_t>(Round(std::clamp(std::isnan(v) ? 0.0 : v, 0.0, 1.0) * 65535.0));
+        }
+        break;
+    }
+    case TUnpack::Float32: {
+        buf.resize(static_cast<size_t>(n) * 4);
+        for (int64_t i = 0; i < n; ++i) {
+            float f;
+            if (b == 16) {
+                uint16_t h;
+                std::memcpy(&h, row + i * 2, 2);
+                f = HalfToFloat(h);
+            } else {
+                double d;
+                std::memcpy(&d, row + i * 8, 8);
+                f = static_cast<float>(d);
+            }
+            std::memcpy(buf.data() + i * 4, &f, 4);
+        }
+        break;
+    }
     }
     return buf.data();
 }
 
 // Decodes the bytes read for block b into the rows of the image (rows[y] points at the
 // image row y, already offset to nothing: the column is added here).
-bool TTIFFReaderContext::DecodeBlock(TBlock& b, uint8_t* const* rows, uint8_t* const* maskRows,
-                                     int64_t imageRows, std::vector<uint8_t>& scratch) const {
+bool TTIFFReaderContext::DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) const {
     const bool planar = PlanarConfiguration == 2 && SamplesPerPixel > 1;
     const int32_t planes = planar ? SamplesPerPixel : 1;
     const int64_t rowBytes = RowBytesOf(b.Width);
     TRawBytes plane[16];
     bool ok = true;
     for (int32_t p = 0; p < planes; ++p) {
-        if (Compression == 1 && !(FillOrder == 2 && BitsPerSample <= 8 && !planar)) {
+        if (Compression == 1) {
             // Stored rows are used where they were read (zeros for what the file lacks).
             plane[p].swap(b.Data[p]);
             plane[p].resize(static_cast<size_t>(rowBytes * b.Rows), 0);
@@ -1274,36 +1601,36 @@ bool TTIFFReaderContext::DecodeBlock(TBlock& b, uint8_t* const* rows, uint8_t* c
     if (visible <= 0)
         return ok;
     std::vector<uint8_t> chunky, unpacked;
-    const int32_t bytesPerSample = std::max(BitsPerSample / 8, 1);
-    for (int32_t r = 0; r < b.Rows; ++r) {
-        const int64_t y = b.Row + r;
-        if (y >= imageRows)
-            break;
+    // Planes are unpacked one by one and then interleaved, sample by sample.
+    const int32_t bytesPerSample = std::max(UnpackedBits() / 8, 1);
+    const int32_t rows = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(b.Rows), b.Dst.size()));
+    for (int32_t r = 0; r < rows; ++r) {
         const uint8_t* src;
         if (!planar) {
             uint8_t* row = plane[0].data() + r * rowBytes;
             SwapSamples(row, rowBytes);
             UndoPredictor(row, b.Width, SamplesPerPixel);
-            src = row;
+            src = Unpack(row, b.Width, unpacked);
         } else {
-            chunky.resize(static_cast<size_t>(rowBytes * planes));
+            chunky.resize(static_cast<size_t>(b.Width) * planes * bytesPerSample);
             for (int32_t p = 0; p < planes; ++p) {
                 uint8_t* row = plane[p].data() + r * rowBytes;
                 SwapSamples(row, rowBytes);
                 UndoPredictor(row, b.Width, 1);
-                if (BitsPerSample >= 8)
-                    for (int64_t i = 0; i < b.Width; ++i)
-                        std::memcpy(chunky.data() + (i * planes + p) * bytesPerSample,
-                                    row + i * bytesPerSample, static_cast<size_t>(bytesPerSample));
+                const uint8_t* u = Unpack(row, b.Width, unpacked);
+                for (int64_t i = 0; i < b.Width; ++i)
+                    std::memcpy(chunky.data() + (i * planes + p) * bytesPerSample, u + i * bytesPerSample,
+                                static_cast<size_t>(bytesPerSample));
             }
             src = chunky.data();
         }
-        src = Unpack(src, b.Width, unpacked);
-        uint8_t* dst = rows[y];
+        uint8_t* dst = b.Dst[static_cast<size_t>(r)];
         if (!dst)
             continue;
         dst += fEnv.Format == TRSPixelFormat::rs1g ? b.Col / 8 : b.Col * (pxBytes / 8);
-        uint8_t* mask = maskRows && maskRows[y] ? maskRows[y] + b.Col : nullptr;
+        uint8_t* mask = r < static_cast<int32_t>(b.MaskDst.size()) && b.MaskDst[static_cast<size_t>(r)]
+                            ? b.MaskDst[static_cast<size_t>(r)] + b.Col
+                            : nullptr;
         WriteRow(fEnv, src, static_cast<int32_t>(visible), dst, mask, scratch);
     }
     return ok;
@@ -1786,6 +2113,9 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
         first = getTile;
         last = getTile + 1;
     }
+    // Blocks without an offset are not there (and a declared count of millions of them
+    // costs nothing to skip).
+    last = std::min<int64_t>(last, static_cast<int64_t>(offsets->size()));
     blocks.reserve(static_cast<size_t>(std::clamp<int64_t>(last - first, 0, 1 << 20)));
     for (int64_t i = first; i < last; ++i) {
         TBlock b;
@@ -1805,8 +2135,13 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
                 missing = true; // data outside the file: the image cannot be complete
                 continue;
             }
+            // Stored rows need their bytes whatever the count says (a wrong count is taken
+            // as the rows' size); coded data that run past the end of the stream are cut:
+            // what is there is decoded, and the image is incomplete.
             if (Compression == 1)
-                cnt = std::max(cnt, rowBytes * b.Rows);
+                cnt = rowBytes * b.Rows;
+            if (cnt > StreamSize - off)
+                missing = true;
             if (cnt <= 0 || cnt > StreamSize - off)
                 cnt = StreamSize - off;
             b.Offset[p] = off;
@@ -1859,20 +2194,22 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
         blocks = std::move(joined);
     }
 
-    // Destination rows.
+    // Destination rows: each block takes the pointers of its own rows when it is read.
     const int64_t imageRows = Bitmap.Height();
     const bool inMemory = Bitmap.Location() == TRSLocation::rsMemory;
-    std::vector<uint8_t*> rows(static_cast<size_t>(imageRows), nullptr), maskRows;
-    if (AlphaChannel) {
-        maskRows.resize(static_cast<size_t>(imageRows), nullptr);
-        for (int64_t y = 0; y < imageRows; ++y)
-            maskRows[static_cast<size_t>(y)] =
-                static_cast<uint8_t*>(AlphaChannel->GetScanLine(static_cast<int32_t>(y)));
-    }
-    if (inMemory)
-        for (int64_t y = 0; y < imageRows; ++y)
-            rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
-    uint8_t* const* maskData = maskRows.empty() ? nullptr : maskRows.data();
+    auto mapRows = [&](TBlock& b) {
+        const int64_t n = std::clamp<int64_t>(imageRows - b.Row, 0, b.Rows);
+        b.Dst.resize(static_cast<size_t>(n));
+        for (int64_t r = 0; r < n; ++r)
+            b.Dst[static_cast<size_t>(r)] =
+                static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(b.Row + r)));
+        if (AlphaChannel) {
+            b.MaskDst.resize(static_cast<size_t>(n));
+            for (int64_t r = 0; r < n; ++r)
+                b.MaskDst[static_cast<size_t>(r)] =
+                    static_cast<uint8_t*>(AlphaChannel->GetScanLine(static_cast<int32_t>(b.Row + r)));
+        }
+    };
     // Layouts that go through the colour converter (16-bit RGB, CMYK, Lab, YCbCr) decode in
     // parallel too: the converter makes its profiles and transform once and shares them.
     int32_t threads = (inMemory && Compression != 7 && blocks.size() > 1)
@@ -1907,16 +2244,20 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
             Stream.SetPosition(b.Offset[p]);
             const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
             b.Data[p].resize(static_cast<size_t>(got));
-            if (FillOrder == 2 && planar && Compression == 1)
+            if (ReversesRawBytes())
                 for (auto& v : b.Data[p])
                     v = ReverseBitsTable[v];
             bytes += got;
         }
+        if (Compression != 7)
+            mapRows(b);
         return bytes;
     };
     auto release = [](TBlock& b) {
         for (auto& d : b.Data)
             TRawBytes().swap(d);
+        std::vector<uint8_t*>().swap(b.Dst);
+        std::vector<uint8_t*>().swap(b.MaskDst);
     };
 
     if (threads <= 1) {
@@ -1929,17 +2270,8 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
             if (Compression == 7) {
                 if (!DecodeJPEGBlock(b, Bitmap, Progress))
                     failed = true;
-            } else {
-                const int64_t y1 = std::min<int64_t>(b.Row + b.Rows, imageRows);
-                if (!inMemory)
-                    for (int64_t y = b.Row; y < y1; ++y)
-                        rows[static_cast<size_t>(y)] =
-                            static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
-                if (!DecodeBlock(b, rows.data(), maskData, imageRows, scratch))
-                    failed = true;
-                if (!inMemory)
-                    for (int64_t y = b.Row; y < y1; ++y)
-                        rows[static_cast<size_t>(y)] = nullptr;
+            } else if (!DecodeBlock(b, scratch)) {
+                failed = true;
             }
             release(b);
             rowsDone += b.Rows;
@@ -1978,8 +2310,7 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
                 }
                 TBlock& b = blocks[i];
                 try {
-                    if (!failed.load(std::memory_order_relaxed) &&
-                        !DecodeBlock(b, rows.data(), maskData, imageRows, scratch))
+                    if (!failed.load(std::memory_order_relaxed) && !DecodeBlock(b, scratch))
                         failed = true;
                 } catch (...) {
                     std::lock_guard<std::mutex> g(lock);
@@ -2066,9 +2397,18 @@ void ReadTIFFStream(TStream& Stream, TRSBitmap& Bitmap, int32_t& numi, TIOParams
                     TProgressRec& Progress, bool Preview, std::unique_ptr<TRSMask>& AlphaChannel,
                     bool TranslateBase, bool IgnoreAlpha, bool IsExifThumb, bool IsEXIFData,
                     const TTIFFHeader* ProvidedHeader) {
-    TTIFFReaderContext ctx;
-    ctx.ReadStream(Bitmap, Stream, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase,
-                   IgnoreAlpha, IsExifThumb, IsEXIFData, ProvidedHeader);
+    try {
+        TTIFFReaderContext ctx;
+        ctx.ReadStream(Bitmap, Stream, numi, IOParams, Progress, Preview, AlphaChannel, TranslateBase,
+                       IgnoreAlpha, IsExifThumb, IsEXIFData, ProvidedHeader);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out on the way: a failed read like any other, nothing half-made kept.
+        Bitmap.FreeImage(true);
+        SetAbort(Progress);
+    } catch (const std::length_error&) {
+        Bitmap.FreeImage(true);
+        SetAbort(Progress);
+    }
     // An open colour transform of the input profile is dropped; otherwise the bitmap gets
     // the profile.
     if (IOParams.InputICCProfile_Assigned() && !Preview && IOParams.InputICCProfile()->IsValid())

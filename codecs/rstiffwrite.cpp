@@ -52,6 +52,8 @@ constexpr uint16_t kPlanarConfig = 284;
 constexpr uint16_t kT4Options = 292;
 constexpr uint16_t kT6Options = 293;
 constexpr uint16_t kPredictor = 317;
+// Deflate is written with the format's code 8 (32946 is the obsolete code; both are read).
+constexpr uint16_t kDeflateCode = 8;
 constexpr uint16_t kColorMap = 320;
 constexpr uint16_t kTileOffsets = 324;
 constexpr uint16_t kTileByteCounts = 325;
@@ -158,10 +160,19 @@ uint16_t CompressionCode(TIOC C) {
         return 32773;
     case TIOC::ioTIFF_ZIP:
     case TIOC::ioTIFF_DEFLATE:
-        return 32946;
+        return kDeflateCode;
     default:
         return 1;
     }
+}
+
+// The coding of a palette page: LZW, PackBits and Deflate (under either of its names: a
+// Deflate file read back reports the current one) are kept, anything else is stored.
+TIOC PaletteCompression(TIOC C) {
+    return C == TIOC::ioTIFF_LZW || C == TIOC::ioTIFF_PACKBITS || C == TIOC::ioTIFF_ZIP ||
+                   C == TIOC::ioTIFF_DEFLATE
+               ? C
+               : TIOC::ioTIFF_UNCOMPRESSED;
 }
 
 // Settles the output of a page from the bitmap and the parameters (which are updated to
@@ -325,8 +336,7 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
         if (plan.exact) {
             plan.photometric = kPhPalette;
             spp = plan.colorSamples = 1;
-            if (comp != TIOC::ioTIFF_LZW && comp != TIOC::ioTIFF_PACKBITS && comp != TIOC::ioTIFF_ZIP)
-                comp = TIOC::ioTIFF_UNCOMPRESSED;
+            comp = PaletteCompression(comp);
             plan.palette.assign(static_cast<size_t>(1) << bps, TRGB{});
             std::copy(plan.exact->Colours().begin(), plan.exact->Colours().end(), plan.palette.begin());
             break;
@@ -370,8 +380,7 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
                 ph = TIOPh::ioTIFF_RGBPALETTE;
                 if (bps == 16)
                     bps = 8;
-                if (comp != TIOC::ioTIFF_LZW && comp != TIOC::ioTIFF_PACKBITS && comp != TIOC::ioTIFF_ZIP)
-                    comp = TIOC::ioTIFF_UNCOMPRESSED;
+                comp = PaletteCompression(comp);
                 plan.palette.assign(static_cast<size_t>(1) << bps, TRGB{});
                 for (int32_t i = 0; i < ncol; ++i)
                     plan.palette[static_cast<size_t>(i)] = plan.qpal[static_cast<size_t>(i)];
@@ -407,7 +416,7 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
     // Straight alpha as one more sample, where the row layouts carry it.
     const uint16_t c = plan.compression;
     if (alphaNotFull && !plan.fromQuantizer && (plan.colorSamples == 3 || plan.colorSamples == 4) &&
-        (c == 1 || c == 5 || c == 32773 || c == 32946) &&
+        (c == 1 || c == 5 || c == 32773 || c == kDeflateCode) &&
         (f == TRSPixelFormat::rs24RGB || f == TRSPixelFormat::rsCMYK || f == TRSPixelFormat::rs48RGB) &&
         plan.photometric != kPhCIELab)
         plan.alpha = B.AlphaChannelOpt();
@@ -638,7 +647,7 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
     bool aborting = false;
     out.clear();
     TVectorStream vs(out);
-    if (c == 1 || c == 5 || c == 32946) {
+    if (c == 1 || c == 5 || c == kDeflateCode) {
         std::vector<uint8_t>& dst = c == 1 ? out : raw; // uncompressed rows go straight to the output
         dst.resize(static_cast<size_t>(rb * n));
         for (int32_t i = 0; i < n; ++i) {
@@ -659,7 +668,7 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
                     static_cast<int32_t>(std::min<int64_t>(chunk, static_cast<int64_t>(raw.size()) - at)), vs,
                     id);
             TIFFLZWCompress(nullptr, 0, vs, id);
-        } else if (c == 32946) {
+        } else if (c == kDeflateCode) {
             if (!DeflateInto(raw.data(), raw.size(), ZLevel(plan.params->TIFF_ZIPCompression()), out))
                 return false;
         }

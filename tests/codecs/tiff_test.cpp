@@ -4,6 +4,7 @@
 // change the pixels.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -55,6 +56,8 @@ const std::map<std::string, std::string> kCannotLoad = {
     {"tiff/image-tiff/logluv-3c-16b.tiff", "SGI LogLuv compression (34676) is not decoded"},
     {"tiff/libtiffpic/off_l16.tif", "SGI LogL compression (34676) is not decoded"},
     {"tiff/libtiffpic/text.tif", "ThunderScan compression (32809) is not decoded"},
+    {"tiff/libtiffpic/ycbcr-cat.tif",
+     "YCbCr subsampled 2 x 2 outside JPEG is not decoded (refused, no blank image)"},
 };
 
 // Every valid file of the corpus on which the reference tools agree decodes to their
@@ -111,17 +114,49 @@ TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
     EXPECT_TRUE(failed.empty()) << failed;
 }
 
-// Bad files: the listing of what each invalid or questionable file of the corpus gives.
+// Files the manifest calls invalid that load here, and why.
+const std::map<std::string, std::string> kLoadsThoughInvalid = {
+    {"bad/tiff/image-tiff-fuzz/divide_by_zero/id=000024,sig=06,src=000183+000196,op=splice,rep=2",
+     "RowsPerStrip 0 is read as one strip of the image's height and the strip holds the image "
+     "(tiff2rgba reads it too)"},
+    {"bad/tiff/libtiff/testfax3_bug_513.tiff",
+     "a Group 3 row that runs past its width is cut at the width (tiff2rgba reads the file too)"},
+};
+
+// Bad files, each against the manifest: an invalid file fails with the abort flag; a
+// questionable one with a reference on which the tools agree loads as that reference; one
+// with a reference of one tool loads at the reference's size; one without a reference (a
+// bomb beyond the limits) fails.
 TEST_F(TiffReadTest, BadFilesFailCleanly) {
-    std::string report;
+    std::string report, wrong;
+    int checked = 0;
     for (const TConformanceRow& row : ReadManifest("tiff/read")) {
         if (row.Expect == "valid")
             continue;
+        ++checked;
         auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
-        report += (r->Ok ? "loaded " : "failed ") + row.Path + " " + std::to_string(r->Bitmap.Width()) + "x" +
-                  std::to_string(r->Bitmap.Height()) + "\n";
+        const std::string size = std::to_string(r->Bitmap.Width()) + "x" + std::to_string(r->Bitmap.Height());
+        report += (r->Ok ? "loaded " : "failed ") + row.Path + " " + size + "\n";
+        const bool hasRef = !row.Sha256.empty();
+        if (row.Expect == "invalid" || !hasRef) {
+            if (r->Ok && !kLoadsThoughInvalid.count(row.Path))
+                wrong += row.Path + ": loaded (" + size + "), the manifest expects a failure\n";
+            continue;
+        }
+        if (!r->Ok) {
+            wrong += row.Path + ": failed, the manifest has a reference decoding\n";
+            continue;
+        }
+        if (r->Bitmap.Width() != row.Width || r->Bitmap.Height() != row.Height)
+            wrong += row.Path + ": " + size + ", the reference is " + std::to_string(row.Width) + "x" +
+                     std::to_string(row.Height) + "\n";
+        else if (row.RefTool.find("identical") != std::string::npos &&
+                 Sha256Hex(RGBA8(r->Bitmap, r->Alpha.get())) != row.Sha256)
+            wrong += row.Path + ": pixels differ from the reference the tools agree on\n";
     }
     std::printf("%s", report.c_str());
+    EXPECT_GT(checked, 30);
+    EXPECT_TRUE(wrong.empty()) << wrong;
 }
 
 // ---------------------------------------------------------------------------
@@ -175,9 +210,18 @@ TEST_F(TiffReadTest, HeaderAndTagRules) {
     const Case cases[] = {
         {"differing BitsPerSample fail",
          [](B::Page& p) {
-             B::Set(p, 258, 3, {8, 8, 16});
+             B::Set(p, 258, 3, {8, 16});
+             B::Set(p, 277, 3, {2});
          },
          [](ReadResult& r) { EXPECT_FALSE(r.Ok); }},
+        {"BitsPerSample values beyond the samples are not looked at",
+         [](B::Page& p) {
+             B::Set(p, 258, 3, {8, 16, 16});
+         },
+         [](ReadResult& r) {
+             EXPECT_TRUE(r.Ok);
+             EXPECT_EQ(r.Params.BitsPerSample(), 8);
+         }},
         {"equal BitsPerSample read as one",
          [](B::Page& p) {
              B::Set(p, 258, 3, {8, 8, 8});
@@ -282,7 +326,7 @@ TEST_F(TiffReadTest, RowDecodingRules) {
         const auto* row = static_cast<const uint8_t*>(r->Bitmap.GetScanLine(0));
         EXPECT_EQ(Bytes(row, row + 5), (Bytes{0x41, 0x41, 0x41, 7, 9}));
     }
-    // 4-bit grey 0x0F gives 0 and 255; 7-bit grey is doubled.
+    // 4-bit grey 0x0F gives 0 and 255; 7-bit grey is scaled to 0..255 (rounded).
     {
         auto r = ReadTiffBytes(GreyFile(2, 1, {0x0F}, {}, false, 4));
         const Bytes px = RGBA8(r->Bitmap, nullptr);
@@ -292,7 +336,7 @@ TEST_F(TiffReadTest, RowDecodingRules) {
         auto s = ReadTiffBytes(GreyFile(2, 1, {0x03, 0x90}, {}, false, 7));
         const Bytes p7 = RGBA8(s->Bitmap, nullptr);
         EXPECT_EQ(p7[0], 2);
-        EXPECT_EQ(p7[4], 200);
+        EXPECT_EQ(p7[4], 201);
     }
     // 16-bit grey: the high byte, or bits 4..11 for the one program that writes 12 bits so.
     for (bool molli : {false, true}) {
@@ -415,10 +459,138 @@ TEST_F(TiffReadTest, DeflateBombStopsAtTheBlockSize) {
     auto r = ReadTiffBytes(GreyFile(64, 64, z, {}, false, 8, 8), true);
     EXPECT_TRUE(r->Ok);
     EXPECT_EQ(r->Bitmap.Width(), 64);
+    // The obsolete Deflate code reads as the current one.
+    auto old = ReadTiffBytes(GreyFile(64, 64, z, {}, false, 8, 32946), true);
+    EXPECT_TRUE(old->Ok);
+    EXPECT_EQ(old->Params.TIFF_Compression(), TIOTIFFCompression::ioTIFF_ZIP);
+    EXPECT_EQ(r->Params.TIFF_Compression(), TIOTIFFCompression::ioTIFF_DEFLATE);
+    EXPECT_EQ(RGBA8(old->Bitmap, nullptr), RGBA8(r->Bitmap, nullptr));
     // The corpus' 60000 x 60000 bilevel bomb is refused before anything is allocated.
     EXPECT_FALSE(
         ReadTiffBytes(FileBytes(DataPath("tiff/read/bad/tiff/generated/bomb_60000x60000_1bit_deflate.tif")))
             ->Ok);
+}
+
+// Hostile shapes: tiny files declaring huge images, blocks the file does not hold, zlib and
+// LZW data far too short for the declared image, fax pages of a few bytes, blocks that all
+// point at the same bytes. Each fails with the abort flag, delivers no bitmap and does not
+// grow the process by more than 64 MiB; with RS_TIFF_SEED_DIR set they are also written
+// there (the fuzz corpus' seeds were made so).
+Bytes Deflated(size_t Zeros) {
+    const Bytes zeros(Zeros, 0);
+    Bytes z(compressBound(zeros.size()));
+    uLongf zn = z.size();
+    EXPECT_EQ(compress2(z.data(), &zn, zeros.data(), zeros.size(), 9), Z_OK);
+    z.resize(zn);
+    return z;
+}
+
+int64_t PeakRSSKiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+TEST_F(TiffReadTest, HostileShapesFailCleanly) {
+    using B = TiffBuilder;
+    struct Shape {
+        const char* Name;
+        std::function<Bytes()> Make;
+    };
+    auto page = [](int32_t W, int32_t H, int32_t Bits, int32_t Compression, std::vector<Bytes> Strips,
+                   const std::function<void(B::Page&)>& More = {}) {
+        B b;
+        auto& p = b.SimplePage(W, H, Bits, 1, 1, Compression);
+        p.Strips = std::move(Strips);
+        if (More)
+            More(p);
+        return b.Build();
+    };
+    const Shape shapes[] = {
+        {"32768 x 32768 stored, no strip data",
+         [&] { return page(32768, 32768, 8, 1, {}, [](B::Page& p) { B::Set(p, 273, 4, {100000}); }); }},
+        {"32768 x 32768 stored, 16 bytes of strip", [&] { return page(32768, 32768, 8, 1, {Bytes(16, 7)}); }},
+        {"1 x 2^30 stored, 16 bytes of strip", [&] { return page(1, 1 << 30, 8, 1, {Bytes(16, 7)}); }},
+        {"1 x 2^30 deflate, one small strip", [&] { return page(1, 1 << 30, 8, 8, {Deflated(4096)}); }},
+        {"32768 x 32768 RGB deflate, one small strip",
+         [&] {
+             B b;
+             auto& p = b.SimplePage(32768, 32768, 8, 3, 2, 8);
+             p.Strips = {Deflated(1 << 16)};
+             return b.Build();
+         }},
+        {"32768 x 32768 1-bit palette deflate (24-bit when delivered)",
+         [&] {
+             return page(32768, 32768, 1, 8, {Deflated(1 << 16)}, [](B::Page& p) {
+                 B::Set(p, 262, 3, {3});
+                 B::Set(p, 320, 3, {0, 65535, 0, 65535, 0, 65535});
+             });
+         }},
+        {"tiles whose offsets lie past the end",
+         [&] {
+             return page(16384, 16384, 8, 1, {}, [](B::Page& p) {
+                 B::Set(p, 322, 3, {256});
+                 B::Set(p, 323, 3, {256});
+                 B::Set(p, 324, 4, std::vector<uint32_t>(64 * 64, 0x7FFFFFF0));
+                 B::Set(p, 325, 4, std::vector<uint32_t>(64 * 64, 65536));
+             });
+         }},
+        {"one tile far larger than the image",
+         [&] {
+             return page(1, 1, 8, 8, {Deflated(64)}, [](B::Page& p) {
+                 B::Set(p, 322, 4, {32768});
+                 B::Set(p, 323, 4, {32768});
+                 p.Tiles = true;
+             });
+         }},
+        {"zlib bomb: 130 KB of zlib for a 20000 x 20000 page",
+         [&] { return page(20000, 20000, 8, 8, {Deflated(size_t{128} << 20)}); }},
+        {"LZW data: 130 KB for a 20000 x 20000 page",
+         [&] {
+             Bytes lzw(130000, 0);
+             lzw[0] = 0x80; // a clear code, then whatever
+             return page(20000, 20000, 8, 5, {lzw});
+         }},
+        {"G4 page of 4 bytes, 10000 x 30000",
+         [&] {
+             return page(10000, 30000, 1, 4, {Bytes{0x00, 0x10, 0x01, 0x00}});
+         }},
+        {"G3 page of 4 bytes, 20000 x 20000",
+         [&] {
+             return page(20000, 20000, 1, 3, {Bytes{0x00, 0x10, 0x01, 0x00}});
+         }},
+        {"4096 strips sharing one small deflate strip",
+         [&] {
+             B b;
+             auto& p = b.SimplePage(16384, 16384, 8, 1, 1, 8);
+             B::Set(p, 278, 4, {4});
+             p.Strips = {Deflated(1 << 16)};
+             p.Repeat = 4096;
+             return b.Build();
+         }},
+    };
+    const char* seedDir = std::getenv("RS_TIFF_SEED_DIR");
+    int n = 0;
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.Name);
+        const Bytes f = sh.Make();
+        if (seedDir && f.size() < 4096) {
+            std::FILE* out =
+                std::fopen((std::string(seedDir) + "/hostile_" + std::to_string(n) + ".tif").c_str(), "wb");
+            if (out) {
+                std::fwrite(f.data(), 1, f.size(), out);
+                std::fclose(out);
+            }
+        }
+        ++n;
+        const int64_t before = PeakRSSKiB();
+        for (bool native : {false, true}) {
+            auto r = ReadTiffBytes(f, native);
+            EXPECT_FALSE(r->Ok) << f.size() << " bytes";
+            EXPECT_EQ(r->Bitmap.Width(), 0);
+        }
+        EXPECT_LT(PeakRSSKiB() - before, 64 * 1024) << "KiB more at the peak";
+    }
 }
 
 // Strips and tiles decoded on several threads give the pixels of one thread.

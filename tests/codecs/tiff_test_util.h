@@ -34,6 +34,7 @@ class TiffBuilder {
         std::map<uint16_t, Entry> Tags;
         std::vector<Bytes> Strips; // written before the directory; 273/279 filled in
         bool Tiles = false;        // the blocks are tiles (324/325)
+        int32_t Repeat = 1;        // 273/279 list every strip this many times (blocks sharing bytes)
     };
 
     Page& NewPage() { return fPages.emplace_back(); }
@@ -72,8 +73,8 @@ class TiffBuilder {
             std::vector<uint32_t> offs, counts;
             for (const Bytes& s : p.Strips) {
                 Align();
-                offs.push_back(uint32_t(fOut.size()));
-                counts.push_back(uint32_t(s.size()));
+                offs.insert(offs.end(), size_t(p.Repeat), uint32_t(fOut.size()));
+                counts.insert(counts.end(), size_t(p.Repeat), uint32_t(s.size()));
                 fOut.insert(fOut.end(), s.begin(), s.end());
             }
             if (!p.Strips.empty()) {

@@ -109,10 +109,6 @@ int32_t TiffinfoDirectories(TempDir& Dir, const std::string& Path, std::string& 
     return n;
 }
 
-bool HaveTools() {
-    return !FindTool("tiffcp").empty() && !FindTool("tiffinfo").empty();
-}
-
 TEST_F(TiffEditTest, DeletingPagesKeepsTheOthersByteForByte) {
     const Bytes src = FivePages();
     struct Case {
@@ -142,8 +138,7 @@ TEST_F(TiffEditTest, DeletingPagesKeepsTheOthersByteForByte) {
             EXPECT_EQ(a->Params.EXIF_Make(), b->Params.EXIF_Make());
             EXPECT_EQ(a->Params.EXIF_GPSLatitudeRef(), b->Params.EXIF_GPSLatitudeRef());
         }
-        if (!HaveTools())
-            continue;
+        RS_REQUIRE_TOOLS("tiffinfo");
         const std::string edited = dir.File("edited.tif");
         Save(edited, out);
         std::string err;
@@ -282,7 +277,8 @@ TEST_F(TiffEditTest, SubIFDsAndInlineValuesMoveWithTheirPage) {
     EXPECT_EQ(out[static_cast<size_t>(stripAt) + 3], 203);
     // Nothing of the deleted page is left.
     EXPECT_LT(out.size(), src.size());
-    if (HaveTools()) {
+    RS_REQUIRE_TOOLS("tiffinfo");
+    {
         TempDir dir;
         Save(dir.File("sub.tif"), out);
         std::string err;

@@ -172,11 +172,6 @@ std::vector<uint8_t> Tiff2RGBA(TempDir& Dir, const std::string& Path) {
     return PillowRGBA(out);
 }
 
-bool HaveLibtiffTools() {
-    return !FindTool("tiffinfo").empty() && !FindTool("tiff2rgba").empty() &&
-           !FindPython("PIL.Image").empty();
-}
-
 struct WriteCase {
     const char* Name;
     TRSPixelFormat Format;
@@ -203,24 +198,24 @@ TEST_F(TiffWriteTest, EveryCompressionAndPhotometricReadsBackInLibtiff) {
         {"rgb-none", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_UNCOMPRESSED, 1, 2},
         {"rgb-lzw", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_LZW, 5, 2},
         {"rgb-packbits", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_PACKBITS, 32773, 2},
-        {"rgb-zip", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_ZIP, 32946, 2},
-        {"rgb-deflate", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_DEFLATE, 32946, 2},
+        {"rgb-zip", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_ZIP, 8, 2},
+        {"rgb-deflate", rs24RGB, 8, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_DEFLATE, 8, 2},
         {"rgb48-none", rs48RGB, 16, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_UNCOMPRESSED, 1, 2},
         {"rgb48-lzw", rs48RGB, 16, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_LZW, 5, 2},
-        {"rgb48-zip", rs48RGB, 16, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_ZIP, 32946, 2},
+        {"rgb48-zip", rs48RGB, 16, 3, TIOPh::ioTIFF_RGB, TIOC::ioTIFF_ZIP, 8, 2},
         {"grey-none", rs8g, 8, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_UNCOMPRESSED, 1, 1},
         {"grey-lzw", rs8g, 8, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_LZW, 5, 1},
         {"grey-packbits", rs8g, 8, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_PACKBITS, 32773, 1},
-        {"grey-zip", rs8g, 8, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_ZIP, 32946, 1},
+        {"grey-zip", rs8g, 8, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_ZIP, 8, 1},
         {"grey16-lzw", rs16g, 16, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_LZW, 5, 1},
         {"cmyk-none", rsCMYK, 8, 4, TIOPh::ioTIFF_CMYK, TIOC::ioTIFF_UNCOMPRESSED, 1, 5},
         {"cmyk-lzw", rsCMYK, 8, 4, TIOPh::ioTIFF_CMYK, TIOC::ioTIFF_LZW, 5, 5},
         {"cmyk-packbits", rsCMYK, 8, 4, TIOPh::ioTIFF_CMYK, TIOC::ioTIFF_PACKBITS, 32773, 5},
-        {"cmyk-zip", rsCMYK, 8, 4, TIOPh::ioTIFF_CMYK, TIOC::ioTIFF_ZIP, 32946, 5},
+        {"cmyk-zip", rsCMYK, 8, 4, TIOPh::ioTIFF_CMYK, TIOC::ioTIFF_ZIP, 8, 5},
         {"bw-none", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_UNCOMPRESSED, 1, 1},
         {"bw-lzw", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_LZW, 5, 1},
         {"bw-packbits", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_PACKBITS, 32773, 1},
-        {"bw-zip", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_ZIP, 32946, 1},
+        {"bw-zip", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_ZIP, 8, 1},
         {"bw-mh", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_CCITT1D, 2, 0},
         {"bw-g3", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_G3FAX1D, 3, 0},
         {"bw-g3-2d", rs1g, 1, 1, TIOPh::ioTIFF_BLACKISZERO, TIOC::ioTIFF_G3FAX2D, 3, 0},
@@ -275,8 +270,8 @@ TEST_F(TiffWriteTest, PalettesAndLowBitGreyFromColourImages) {
     };
     const std::vector<Case> cases = {
         {12, 8, TIOC::ioTIFF_UNCOMPRESSED, 8, 1, 3}, {12, 8, TIOC::ioTIFF_LZW, 8, 5, 3},
-        {12, 8, TIOC::ioTIFF_PACKBITS, 8, 32773, 3}, {12, 8, TIOC::ioTIFF_ZIP, 8, 32946, 3},
-        {12, 8, TIOC::ioTIFF_DEFLATE, 8, 1, 3}, // palettes take only LZW, PackBits and ZIP
+        {12, 8, TIOC::ioTIFF_PACKBITS, 8, 32773, 3}, {12, 8, TIOC::ioTIFF_ZIP, 8, 8, 3},
+        {12, 8, TIOC::ioTIFF_DEFLATE, 8, 8, 3}, // palettes take LZW, PackBits and Deflate (either name)
         {12, 4, TIOC::ioTIFF_LZW, 4, 5, 3},          {3, 2, TIOC::ioTIFF_UNCOMPRESSED, 2, 1, 3},
         {2, 1, TIOC::ioTIFF_UNCOMPRESSED, 1, 1, 3},
     };
@@ -987,11 +982,11 @@ TEST_F(TiffWriteTest, OldStyleJPEGThroughTheIOComponentAndPageEdits) {
     auto back = ReadTiffBytes(bytes);
     ASSERT_TRUE(back->Ok);
     EXPECT_EQ(ToRGBA8(back->Bitmap), ours);
-    if (HaveLibtiffTools()) {
-        const std::string rebuilt = dir.File("rebuilt.tif");
-        WriteFileBytes(rebuilt, std::string(bytes.begin(), bytes.end()));
-        EXPECT_EQ(Tiff2RGBA(dir, rebuilt), ours);
-    }
+    RS_REQUIRE_TOOLS("tiff2rgba");
+    RS_REQUIRE_PYTHON("PIL.Image");
+    const std::string rebuilt = dir.File("rebuilt.tif");
+    WriteFileBytes(rebuilt, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(Tiff2RGBA(dir, rebuilt), ours);
 }
 
 // The EXIF thumbnail is an old-style JPEG directory of the EXIF block (IFD1 with the JPEG

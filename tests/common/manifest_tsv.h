@@ -10,6 +10,18 @@
 
 namespace rs::test {
 
+// The cells of one tab-separated line, padded with empty cells to at least Cells.
+inline std::vector<std::string> SplitTsvLine(const std::string& Line, size_t Cells = 0) {
+    std::vector<std::string> c;
+    std::stringstream s(Line);
+    std::string cell;
+    while (std::getline(s, cell, '\t'))
+        c.push_back(cell);
+    if (c.size() < Cells)
+        c.resize(Cells);
+    return c;
+}
+
 // Short layout: one tab-separated row per file (file, expectation, width, height, mode, hash,
 // tool); '#' starts a comment line.
 
@@ -25,11 +37,7 @@ inline std::vector<TTsvRow> ReadManifestTsv(const std::string& Path) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string cell;
-        while (std::getline(ss, cell, '\t'))
-            f.push_back(cell);
+        std::vector<std::string> f = SplitTsvLine(line);
         f.resize(7);
         TTsvRow r{f[0], f[1], f[4], f[5], f[6]};
         r.width = f[2].empty() ? 0 : std::stoi(f[2]);
@@ -53,11 +61,7 @@ inline std::vector<TConformanceRow> ReadManifest(const std::string& Folder) {
     std::string line;
     std::getline(f, line); // the column names
     while (std::getline(f, line)) {
-        std::vector<std::string> c;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, '\t'))
-            c.push_back(cell);
+        std::vector<std::string> c = SplitTsvLine(line);
         c.resize(10);
         TConformanceRow r;
         r.Path = c[0];

@@ -48,8 +48,8 @@ void ReadInto(const uint8_t* Data, size_t Size, Read& R, int32_t Page, bool Prev
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    // Keep single inputs cheap: the pixel budget bounds what a header may ask for.
-    SetImagePixelBudget(int64_t{1} << 22);
+    // The real default limits: what a header may ask for is bounded by the data the input
+    // holds, not by a lowered budget.
     {
         Read pre;
         ReadInto(Data, Size, pre, 0, true, false);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Read one;
     ReadInto(Data, Size, one, 0, false, false);
     if (one.ok && (one.bitmap.Width() <= 0 || one.bitmap.Height() <= 0 ||
-                   int64_t{one.bitmap.Width()} * one.bitmap.Height() > (int64_t{1} << 22)))
+                   int64_t{one.bitmap.Width()} * one.bitmap.Height() > ImagePixelBudget()))
         Fail();
     SetTIFFDecodeThreads(4);
     Read many;
