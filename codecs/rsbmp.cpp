@@ -260,6 +260,11 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     }
 
     const TRSPixelFormat pf = DIBPixelFormat(H, IOParams.NativePixelFormat());
+    // Run-length data may leave most of the image to the background: a fresh (zero-filled)
+    // bitmap lets the decoder write only what the commands reach.
+    const bool fresh = rle && Bitmap.Location() != TRSLocation::rsTBitmap;
+    if (fresh)
+        Bitmap.FreeImage(true);
     if (!Bitmap.Allocate(H.Width, H.Height, pf))
         return fail();
     if (pf == TRSPixelFormat::rs8p) {
@@ -270,7 +275,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     Progress.per1 = 100.0 / H.Height;
     int32_t lastPercent = -1;
     if (rle) {
-        DecodeDIBRLE(H, rleData.data(), rleData.size(), Bitmap, &Progress, &lastPercent);
+        DecodeDIBRLE(H, rleData.data(), rleData.size(), Bitmap, &Progress, &lastPercent, fresh);
         Bitmap.Changed();
         return;
     }

@@ -275,10 +275,13 @@ bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, 
         ok = !fAborting;
         Update();
         ClearModified(false);
-    } catch (...) {
+    } catch (const Exception&) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);
         throw;
+    } catch (const std::exception&) {
+        DropForeignLoadFailure();
+        ok = false;
     }
     NotifyImageLoaded();
     NotifyFinishWork();

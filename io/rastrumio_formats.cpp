@@ -272,6 +272,16 @@ void UpdateJPEGResolutionBlock(TIOParams& Params) {
 // ---------------------------------------------------------------------------
 // Cores
 
+void TRastrumIO::DropForeignLoadFailure() {
+    fAborting = true;
+    SetProgressTask(TRSTask::rstUnknown);
+    try {
+        fRSBitmap->FreeImage(true);
+    } catch (...) {
+        // Freeing raises nothing; a bitmap that cannot be freed stays as the reader left it.
+    }
+}
+
 iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
                                             const std::string& FileName, TRSCodecReadArgs& Args) {
     TLoadOutcome r;
@@ -314,10 +324,12 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
         } else {
             fAborting = true; // nothing was loaded: no success to report
         }
-    } catch (...) {
+    } catch (const Exception&) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);
         throw;
+    } catch (const std::exception&) {
+        DropForeignLoadFailure();
     }
     r.Ok = !fAborting;
     r.Pages = Args.PageCount;
