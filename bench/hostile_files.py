@@ -196,6 +196,8 @@ def build():
         "two 1x1 frames on a 16384x16384 screen")
     add("gif-screen-one-frame.gif", gif(32768, 32768, [(5, 5, 1, 1, px, 2)]), "one 1x1 frame on a 32768x32768 screen")
     add("gif-frame-nodata.gif", gif(8000, 8000, [(0, 0, 8000, 8000, px, 2)]), "an 8000x8000 frame of one pixel's data")
+    add("gif-early-end.gif", gif(16, 1, [(0, 0, 65535, 255, gif_lzw_bits(2, [4, 1, 1, 5]), 2)]),
+        "a 65535x255 frame of two pixels and an end code (a fuzz finding)")
     bomb = gif_lzw_bits(2, lzw_run_codes(2, 98000))
     add("gif-lzw-bomb.gif", gif(20000, 20000, [(0, 0, 20000, 20000, bomb, 2)]),
         "LZW bomb: 20000x20000 frame from %d KB" % (len(bomb) // 1024))

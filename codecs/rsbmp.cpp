@@ -219,6 +219,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     declared.RowAlignBits = 32;
     const bool rle = IsDIBRLE(H);
     declared.Compression = rle ? TRSCompressionKind::ckRLE : TRSCompressionKind::ckNone;
+    declared.OutputBitsPerPixel = PixelFormatToBitsPerPixel(DIBPixelFormat(H, IOParams.NativePixelFormat()));
     // First the limits alone (nothing is read for a header that cannot be).
     if (CheckImageHeader(declared, -1).Result != TRSReadResult::irOK)
         return fail();

@@ -9,8 +9,8 @@
 //  - a width or height of 0 or less, or above 2^31 - 1 (the containers' 32-bit sides);
 //  - more pixels than the process-wide pixel budget (ImagePixelBudget, 2^28 by default);
 //  - compressed data too short for the declared image: more decoded bytes per stored byte
-//    than the coding can give (MaxCompressionRatio), once the image is larger than
-//    RSRatioFreeBytes.
+//    than the coding can give (MaxCompressionRatio), once the image, as stored or as the
+//    bitmap the reader fills (OutputBitsPerPixel), is larger than RSRatioFreeBytes.
 // Stored (uncompressed) data shorter than the image is irIncomplete.
 //
 // Where the source cannot tell how many bytes it holds (a pipe, a socket: Size() is
@@ -79,6 +79,10 @@ struct TRSImageHeader {
     // BitsPerPixel (planar and subsampled frames); -1: Height rows of Width pixels of
     // BitsPerPixel, padded to RowAlignBits.
     int64_t StoredBytes = -1;
+    // Bits per pixel of the bitmap the reader fills when it expands the stored pixels (8-bit
+    // indices into 24-bit colour); 0: as stored. A tiny file may not make a large bitmap
+    // however small the stored image would be.
+    int32_t OutputBitsPerPixel = 0;
 };
 
 struct TRSImageCheck {
