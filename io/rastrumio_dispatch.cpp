@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "rastrumio.h"
@@ -275,13 +277,16 @@ bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, 
         ok = !fAborting;
         Update();
         ClearModified(false);
-    } catch (const Exception&) {
+    } catch (const std::bad_alloc&) {
+        DropForeignLoadFailure();
+        ok = false;
+    } catch (const std::length_error&) {
+        DropForeignLoadFailure();
+        ok = false;
+    } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);
         throw;
-    } catch (const std::exception&) {
-        DropForeignLoadFailure();
-        ok = false;
     }
     NotifyImageLoaded();
     NotifyFinishWork();

@@ -2,6 +2,8 @@
 // metadata markers assembled before a JPEG save, and the multi-page insertions.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "rastrumio.h"
 #include "rsannot.h"
@@ -324,12 +326,14 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
         } else {
             fAborting = true; // nothing was loaded: no success to report
         }
-    } catch (const Exception&) {
+    } catch (const std::bad_alloc&) {
+        DropForeignLoadFailure();
+    } catch (const std::length_error&) {
+        DropForeignLoadFailure();
+    } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);
         throw;
-    } catch (const std::exception&) {
-        DropForeignLoadFailure();
     }
     r.Ok = !fAborting;
     r.Pages = Args.PageCount;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -337,13 +339,16 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
         p.SetFileType(2);
         Update();
         ClearModified(false);
-    } catch (const Exception&) {
+    } catch (const std::bad_alloc&) {
+        fMergedGif.reset();
+        DropForeignLoadFailure();
+    } catch (const std::length_error&) {
+        fMergedGif.reset();
+        DropForeignLoadFailure();
+    } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);
         throw;
-    } catch (const std::exception&) {
-        fMergedGif.reset();
-        DropForeignLoadFailure();
     }
     return result;
 }
