@@ -260,10 +260,15 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     frame->SyncAlphaChannel(false);
                 }
                 // An animation is composed on its logical screen; so is a single frame that
-                // does not cover the screen from its top-left corner, as players show it.
-                // A single frame that covers the screen is the picture itself.
-                const bool compose = count >= 2 || p.GIF_XPos() > 0 || p.GIF_YPos() > 0 ||
-                                     frame->Width() < p.GIF_WinWidth() || frame->Height() < p.GIF_WinHeight();
+                // lies inside the screen without covering it from its top-left corner, as
+                // players show it. A single frame that covers the screen, or reaches past it,
+                // is the picture itself.
+                const bool inside = int64_t{p.GIF_XPos()} + frame->Width() <= p.GIF_WinWidth() &&
+                                    int64_t{p.GIF_YPos()} + frame->Height() <= p.GIF_WinHeight();
+                const bool covers = p.GIF_XPos() == 0 && p.GIF_YPos() == 0 &&
+                                    frame->Width() >= p.GIF_WinWidth() &&
+                                    frame->Height() >= p.GIF_WinHeight();
+                const bool compose = count >= 2 || (inside && !covers);
                 if (compose) {
                     const int32_t cw = std::max(p.GIF_WinWidth(), frame->Width());
                     const int32_t ch = std::max(p.GIF_WinHeight(), frame->Height());

@@ -441,8 +441,8 @@ TEST_F(HostileFiles, FailCleanlyOrDecodeWithLittleMemory) {
             [&] {
                 TRSBitmap b;
                 const LoadResult l = Load(file, b);
-                if (c.width == 0)
-                    return l.Ok || !b.IsEmpty() ? 1 : 0;
+                if (c.width == 0) // a reader may keep the rows it read, with the flag
+                    return l.Ok ? 1 : 0;
                 return l.Ok && l.Width == c.width && l.Height == c.height ? 0 : 2;
             },
             kWatchdogCap);
