@@ -503,14 +503,16 @@ void TRSDIBRowDecoder::Decode(const uint8_t* s, void* Dest, uint8_t* A) const {
 }
 
 bool DecodeDIBRLE(const TRSDIBHeader& H, const uint8_t* Data, size_t Size, TRSBitmap& Bitmap,
-                  TProgressRec* Progress, int32_t* LastPercent) {
+                  TProgressRec* Progress, int32_t* LastPercent, bool ZeroFilled) {
     const int64_t w = H.Width, h = H.Height;
     const bool indices = Bitmap.PixelFormat() == TRSPixelFormat::rs8p;
     if (Bitmap.Width() != H.Width || Bitmap.Height() != H.Height ||
         (!indices && Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) || !IsDIBRLE(H))
         return true;
-    // Pixels no command reaches show index 0.
-    for (int32_t y = 0; y < H.Height; ++y) {
+    // Pixels no command reaches show index 0. A zero-filled bitmap shows it already when
+    // index 0 is black: its rows are then committed only where the commands write.
+    const bool zeroShows = ZeroFilled && (indices || H.Palette[0] == TRGB{0, 0, 0});
+    for (int32_t y = 0; y < H.Height && !zeroShows; ++y) {
         void* o = Bitmap.GetScanLine(y);
         if (indices)
             std::memset(o, 0, static_cast<size_t>(w));

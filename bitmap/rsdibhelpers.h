@@ -178,9 +178,10 @@ class TRSDIBRowDecoder {
 // to index 0; runs past the row's end are dropped; a delta or end of line past the last
 // row ends the decoding, so does the end of the data. Progress is reported per row
 // (Progress.per1 set by the caller; LastPercent as DoProgressIfChanged); false when the
-// progress event asked to stop.
+// progress event asked to stop. ZeroFilled: Bitmap is freshly allocated (zero-filled), so
+// index 0 need not be written where it shows black.
 bool DecodeDIBRLE(const TRSDIBHeader& H, const uint8_t* Data, size_t Size, TRSBitmap& Bitmap,
-                  TProgressRec* Progress = nullptr, int32_t* LastPercent = nullptr);
+                  TProgressRec* Progress = nullptr, int32_t* LastPercent = nullptr, bool ZeroFilled = false);
 
 // Puts a packed DIB into a DIB section: 1 bit for 1-bit DIBs (black and white), 24 bits
 // otherwise. Returns the DIB's bit count, 0 (Dest unchanged) as CopyDIBToBitmap.

@@ -241,6 +241,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     declared.RowAlignBits = 32;
     const bool rle = IsDIBRLE(H);
     declared.Compression = rle ? TRSCompressionKind::ckRLE : TRSCompressionKind::ckNone;
+    declared.OutputBitsPerPixel = PixelFormatToBitsPerPixel(DIBPixelFormat(H, IOParams.NativePixelFormat()));
     // First the limits alone (nothing is read for a header that cannot be).
     if (CheckImageHeader(declared, -1).Result != TRSReadResult::irOK)
         return fail();
@@ -282,6 +283,11 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     }
 
     const TRSPixelFormat pf = DIBPixelFormat(H, IOParams.NativePixelFormat());
+    // Run-length data may leave most of the image to the background: a fresh (zero-filled)
+    // bitmap lets the decoder write only what the commands reach.
+    const bool fresh = rle && Bitmap.Location() != TRSLocation::rsTBitmap;
+    if (fresh)
+        Bitmap.FreeImage(true);
     if (!Bitmap.Allocate(H.Width, H.Height, pf))
         return fail();
     if (pf == TRSPixelFormat::rs8p) {
@@ -292,7 +298,7 @@ void ReadBMPStream(TStream& Stream, TRSBitmap& Bitmap, int64_t BlockSize, TIOPar
     Progress.per1 = 100.0 / H.Height;
     int32_t lastPercent = -1;
     if (rle) {
-        DecodeDIBRLE(H, rleData.data(), rleData.size(), Bitmap, &Progress, &lastPercent);
+        DecodeDIBRLE(H, rleData.data(), rleData.size(), Bitmap, &Progress, &lastPercent, fresh);
         Bitmap.Changed();
         return;
     }

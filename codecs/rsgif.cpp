@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "rsrasterio_p.h"
 #include "rssettings.h"
 #include "rsstreams.h"
+#include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 
@@ -166,18 +168,27 @@ bool DecodeFrame(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec&
     ih.Height = H;
     ih.BitsPerPixel = 8;
     ih.Compression = TRSCompressionKind::ckLZW;
+    // Counted also as the bitmap it becomes: colour frames are 24-bit unless native.
+    const bool twoTone = Bits == 1 && Map[0] == TRGB{0, 0, 0} && Map[1] == TRGB{255, 255, 255};
+    ih.OutputBitsPerPixel = twoTone || P.NativePixelFormat() ? 0 : 24;
     const TRSImageCheck check = CheckImageHeader(ih, static_cast<int64_t>(codes.size()) + 1);
     if (check.Result == TRSReadResult::irFailed) {
         SetAbort(Progress, Aborted);
         return false;
     }
-    std::vector<uint8_t> buf;
-    try {
-        buf.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
-    } catch (const std::bad_alloc&) {
+    // The indices go to a zero-filled block whose pages are committed only as the decoder
+    // writes them: data that end early cost only the rows they reach.
+    const int64_t frameBytes = int64_t{W} * H;
+    const std::unique_ptr<uint8_t, void (*)(uint8_t*)> block(
+        static_cast<uint8_t*>(AllocGlobalMemory(frameBytes)), [](uint8_t* p) {
+            void* v = p;
+            FreeGlobalMemory(v);
+        });
+    if (!block) {
         SetAbort(Progress, Aborted); // no room for the frame: a failure, not a success
         return false;
     }
+    const std::span<uint8_t> buf(block.get(), static_cast<size_t>(frameBytes));
     const bool decoded = GIFLZWDecodeCodes(codes.data(), codes.size(), minCode, H, W, Interlaced,
                                            buf.data()) == TGIFLZWDecodeResult::Done;
     codes = {};

@@ -17,6 +17,7 @@
 #include "rsjpegfilt.h"
 #include "rsmarkers.h"
 #include "rsmath.h"
+#include "rsrasterio_p.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
@@ -241,6 +242,51 @@ void ReadMarkerMetadata(TRSGenericJPEG& J, TIOParams& P, const TJFIFResolution& 
     }
 }
 
+// The bytes of entropy-coded data in the JPEG at Start, counted up to Enough: the bytes of
+// every scan, without the marker segments between them (tables, comments, padding), which
+// decode to nothing. Stops as soon as Enough bytes are counted; the stream's position is
+// kept.
+int64_t EntropyCodedBytes(TStream& Stream, int64_t Start, int64_t Enough) {
+    const int64_t keep = Stream.Position();
+    int64_t count = 0;
+    try {
+        Stream.SetPosition(Start);
+        codec_detail::TCodecInput in(Stream);
+        bool inScan = false;
+        uint8_t b = 0;
+        while (count < Enough && in.Get(b)) {
+            if (b != 0xFF) {
+                count += inScan;
+                continue;
+            }
+            uint8_t code = 0xFF;
+            while (code == 0xFF && in.Get(code)) {
+            }
+            if (code == 0xFF)
+                break; // the data end in fill bytes
+            if (code == 0x00 || (code >= 0xD0 && code <= 0xD7)) {
+                count += inScan ? 2 : 0; // a stuffed byte or a restart marker inside a scan
+                continue;
+            }
+            if (code == 0xD8 || code == 0x01)
+                continue; // markers without a segment
+            if (code == 0xD9)
+                break;
+            uint8_t len[2];
+            if (in.ReadBytes(len, 2) != 2)
+                break;
+            const int64_t n = (int64_t{len[0]} << 8 | len[1]) - 2;
+            if (n < 0 || in.SkipBytes(n) != n)
+                break;
+            inScan = code == 0xDA;
+        }
+    } catch (const std::exception&) {
+        // A stream that fails ends the count with what was found.
+    }
+    Stream.SetPosition(keep);
+    return count;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -455,9 +501,17 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
         TRSImageHeader header;
         header.Width = imageWidth;
         header.Height = imageHeight;
-        header.BitsPerPixel = 8 * std::max(1, P.SamplesPerPixel());
+        // Counted as the bitmap will hold them: every layout but the native ones is 24-bit.
+        header.BitsPerPixel = 8 * std::max(NativePixelFormat ? 1 : 3, P.SamplesPerPixel());
         header.Compression = TRSCompressionKind::ckJPEG;
-        if (CheckImageHeader(header, bytesLeft).Result == TRSReadResult::irFailed) {
+        TRSImageCheck check = CheckImageHeader(header, bytesLeft);
+        if (check.Result != TRSReadResult::irFailed && bytesLeft >= 0 && check.DataBytes > RSRatioFreeBytes) {
+            // Only the scans' data decode to pixels: comments or padding segments do not
+            // count, so the bytes of the scans are counted, as far as the ratio asks.
+            const int64_t enough = check.DataBytes / MaxCompressionRatio(TRSCompressionKind::ckJPEG) + 1;
+            check = CheckImageHeader(header, EntropyCodedBytes(Stream, start, enough));
+        }
+        if (check.Result == TRSReadResult::irFailed) {
             SetAbortFlag(aborting);
             return;
         }

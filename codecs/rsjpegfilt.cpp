@@ -209,6 +209,28 @@ J_DCT_METHOD ToLibDCT(RSJ_DCT_METHOD m) {
 // cleanly instead of allocating.
 constexpr long kJPEGMaxMemory = 2L * 1024 * 1024 * 1024;
 
+// The most scans a file may hold. Every scan of a progressive (or multi-scan) file is a
+// pass over the coefficients of the whole image, so a file of thousands of empty scans
+// costs minutes; the common decoders stop such files the same way. Real files hold about
+// ten; a full successive-approximation script of four components stays far below 500.
+constexpr int kJPEGMaxScans = 500;
+
+// The library's progress hook, called per row of blocks while scans are read: a scan
+// beyond the limit is a fatal error (it leaves through the error manager).
+void ScanLimitMonitor(j_common_ptr Info) {
+    if (!Info->is_decompressor)
+        return;
+    auto* d = reinterpret_cast<j_decompress_ptr>(Info);
+    if (d->input_scan_number <= kJPEGMaxScans)
+        return;
+    Info->err->msg_code = JERR_BAD_PROGRESSION;
+    Info->err->msg_parm.i[0] = d->Ss;
+    Info->err->msg_parm.i[1] = d->Se;
+    Info->err->msg_parm.i[2] = d->Ah;
+    Info->err->msg_parm.i[3] = d->Al;
+    (*Info->err->error_exit)(Info);
+}
+
 } // namespace
 
 std::string JpegLibraryMissingMessage() {
@@ -325,6 +347,8 @@ int32_t TRSNativeJPEG::GetErrMsgCode() {
 void TRSNativeJPEG::Decomp_CreateDecompress() {
     Guarded(nullptr, [&] { jpeg_create_decompress(dinfo); });
     dinfo->mem->max_memory_to_use = kJPEGMaxMemory;
+    scanLimit.progress_monitor = ScanLimitMonitor;
+    dinfo->progress = &scanLimit;
 }
 
 void TRSNativeJPEG::Decomp_DestroyDecompress() {

@@ -121,6 +121,7 @@ class TRSNativeJPEG : public TRSGenericJPEG {
     template <class F> void Guarded(j_common_ptr record, F&& Call);
 
     jpeg_decompress_struct* dinfo = nullptr;
+    jpeg_progress_mgr scanLimit{}; // ends a decode whose file holds too many scans
     TRSJPEGErrorMgr* jerr = nullptr;
     jpeg_saved_marker_ptr markers = nullptr;
     jpeg_compress_struct* cinfo = nullptr;

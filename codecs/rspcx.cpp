@@ -295,6 +295,7 @@ void ReadPCXCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int64_t Size,
     ih.BitsPerPixel = h.Planes * h.BytesPerLine * 8;
     ih.StoredBytes = height * h.Planes * h.BytesPerLine;
     ih.Compression = h.Encoding == 1 ? TRSCompressionKind::ckRLE : TRSCompressionKind::ckNone;
+    ih.OutputBitsPerPixel = layout == TPCXLayout::Mono ? 0 : 24; // colour becomes 24-bit
     int64_t pixelBytes = dataLen >= 0 && has256 ? dataLen - kPalette256Bytes - 1 : dataLen;
     if (!HeaderAcceptable(ih, pixelBytes)) {
         SetAbort(Progress);

@@ -151,6 +151,10 @@ bool ReadHeaderChunks(TPngReadJob* J) {
     png_set_read_fn(J->Png, J->In, ReadDataFn);
     // The sizes are checked against the pixel budget by the reader itself.
     png_set_user_limits(J->Png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // An ancillary chunk (text, profile, EXIF) may be neither longer nor, decompressed,
+    // larger than 16 MiB: the library allocates a chunk's declared length before reading
+    // it, so a few bytes declaring a 30 MB text cost 30 MB and seconds.
+    png_set_chunk_malloc_max(J->Png, png_alloc_size_t{16} << 20);
     png_read_info(J->Png, J->Info);
     int compression = 0, filter = 0;
     png_get_IHDR(J->Png, J->Info, &J->Width, &J->Height, &J->Depth, &J->ColorType, &J->Interlace,

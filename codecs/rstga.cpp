@@ -335,6 +335,8 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
     ih.Height = height;
     ih.BitsPerPixel = depth;
     ih.Compression = type >= 9 ? TRSCompressionKind::ckRLE : TRSCompressionKind::ckNone;
+    // Colour becomes 24-bit, with an 8-bit mask for 32-bit pixels.
+    ih.OutputBitsPerPixel = depth == 1 ? 0 : depth == 32 ? 32 : 24;
     int64_t left = BytesLeft(S);
     if (left >= 0)
         left += in.Buffered();

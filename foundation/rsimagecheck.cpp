@@ -80,7 +80,12 @@ TRSImageCheck CheckImageHeader(const TRSImageHeader& Header, int64_t BytesLeft) 
         return Refuse(TRSReadResult::irOK, "", bytes);
     }
     const int64_t ratio = MaxCompressionRatio(Header.Compression);
-    if (ratio > 0 && bytes > RSRatioFreeBytes) {
+    int64_t output = bytes;
+    if (Header.OutputBitsPerPixel > 0 &&
+        !CheckedMulSize(CalcRowLength(static_cast<int32_t>(Header.Width), Header.OutputBitsPerPixel, 8),
+                        Header.Height, output))
+        return Refuse(TRSReadResult::irFailed, "Invalid image size");
+    if (ratio > 0 && std::max(bytes, output) > RSRatioFreeBytes) {
         int64_t most = 0;
         if (CheckedMulSize(BytesLeft, ratio, most) && bytes > most)
             return Refuse(TRSReadResult::irFailed, "Implausible compression ratio", bytes);

@@ -7,10 +7,10 @@
 // irOK (or irIncomplete, for a reader that keeps partial images and allocates for the
 // declared size only because the check has bounded it). The check refuses:
 //  - a width or height of 0 or less, or above 2^31 - 1 (the containers' 32-bit sides);
-//  - more pixels than the process-wide pixel budget (ImagePixelBudget, 2^30 by default);
+//  - more pixels than the process-wide pixel budget (ImagePixelBudget, 2^28 by default);
 //  - compressed data too short for the declared image: more decoded bytes per stored byte
-//    than the coding can give (MaxCompressionRatio), once the image is larger than
-//    RSRatioFreeBytes.
+//    than the coding can give (MaxCompressionRatio), once the image, as stored or as the
+//    bitmap the reader fills (OutputBitsPerPixel), is larger than RSRatioFreeBytes.
 // Stored (uncompressed) data shorter than the image is irIncomplete.
 //
 // Where the source cannot tell how many bytes it holds (a pipe, a socket: Size() is
@@ -47,8 +47,12 @@ inline constexpr int TRSCompressionKindCount = 6;
 // Images of at most this many decoded bytes pass the compression-ratio check whatever
 // their data hold (small images coded mostly with skips and end-of-line codes).
 inline constexpr int64_t RSRatioFreeBytes = int64_t{1} << 24;
-// The default pixel budget.
-inline constexpr int64_t RSDefaultImagePixelBudget = int64_t{1} << 30;
+// The default pixel budget: 2^28 = 268,435,456 pixels (16384 x 16384), 0.8 GB as 24-bit
+// and 1 GB as 32-bit pixels. Every camera image and almost every scan, poster and
+// panorama fits; refused are gigapixel panoramas, multi-shot camera files over 268
+// megapixels and large map and microscopy mosaics, which a caller that wants them opens
+// after raising the budget (SetImagePixelBudget).
+inline constexpr int64_t RSDefaultImagePixelBudget = int64_t{1} << 28;
 
 // The most pixels (width x height) a reader accepts; process-wide. Raising it lets
 // readers allocate larger images; a value of 0 or less restores the default.
@@ -75,6 +79,10 @@ struct TRSImageHeader {
     // BitsPerPixel (planar and subsampled frames); -1: Height rows of Width pixels of
     // BitsPerPixel, padded to RowAlignBits.
     int64_t StoredBytes = -1;
+    // Bits per pixel of the bitmap the reader fills when it expands the stored pixels (8-bit
+    // indices into 24-bit colour); 0: as stored. A tiny file may not make a large bitmap
+    // however small the stored image would be.
+    int32_t OutputBitsPerPixel = 0;
 };
 
 struct TRSImageCheck {

@@ -34,7 +34,10 @@ constexpr int64_t kOverhead = 2 * RSMemoryAlignment;
 // requests fail at once instead of reaching the allocator.
 constexpr int64_t kMaxBlock = int64_t{1} << 47;
 // Global blocks from this size on are private mappings of their own, aligned to huge
-// pages (used where the system offers them) and committed at once.
+// pages (used where the system offers them). Their pages are committed as they are first
+// written, never up front: a reader that allocates an image for what a header declares
+// commits only the rows its data fill, and a bitmap of which only a band is ever touched
+// costs only that band.
 constexpr int64_t kMapThreshold = int64_t{4} << 20;
 constexpr int64_t kHugePage = int64_t{2} << 20;
 
@@ -94,16 +97,6 @@ void* MappedBlock(int64_t Size) {
     const size_t used = static_cast<size_t>(Size + RSMemoryAlignment);
 #ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(start), used & ~static_cast<size_t>(kHugePage - 1), MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-    // Commit the pages now, in one go: much cheaper than a fault per page later. This does
-    // not make an impossible request fail safely (under memory pressure the kernel reclaims
-    // and, failing that, kills a process rather than fail the call): MemoryCanHold has
-    // checked the size against the memory there is before.
-    if (::madvise(reinterpret_cast<void*>(start), used, MADV_POPULATE_WRITE) != 0 && errno != EINVAL) {
-        ::munmap(m, static_cast<size_t>(len));
-        return nullptr;
-    }
 #endif
     void* p = Place(reinterpret_cast<void*>(start + RSMemoryAlignment - sizeof(BlockHeader)), Size, 1);
     BlockHeader* h = HeaderOf(p);

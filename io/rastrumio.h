@@ -468,6 +468,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // name, modification time and size, so that stepping forward decodes one frame per
     // step. Returns the frame count (0 when nothing was loaded, with Aborting set).
     int32_t ComposeGIFFrame(TStream& Stream, const std::string& FileName);
+    // A load ended by running out of memory inside a reader (std::bad_alloc, or a container
+    // asked for more than it can hold): the bitmap is emptied and the load fails
+    // (Aborting), raising nothing.
+    void DropForeignLoadFailure();
     bool LoadFromFileJpeg(const std::string& FileName);
     bool LoadFromStreamJpeg(TStream& Stream);
     bool LoadFromFilePCX(const std::string& FileName);

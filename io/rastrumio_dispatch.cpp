@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "rastrumio.h"
@@ -275,6 +277,12 @@ bool TRastrumIO::RunRegistryRead(const TRSRegistryRead& Read, int32_t FileType, 
         ok = !fAborting;
         Update();
         ClearModified(false);
+    } catch (const std::bad_alloc&) {
+        DropForeignLoadFailure();
+        ok = false;
+    } catch (const std::length_error&) {
+        DropForeignLoadFailure();
+        ok = false;
     } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);

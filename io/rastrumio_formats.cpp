@@ -2,6 +2,8 @@
 // metadata markers assembled before a JPEG save, and the multi-page insertions.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "rastrumio.h"
 #include "rsannot.h"
@@ -272,6 +274,16 @@ void UpdateJPEGResolutionBlock(TIOParams& Params) {
 // ---------------------------------------------------------------------------
 // Cores
 
+void TRastrumIO::DropForeignLoadFailure() {
+    fAborting = true;
+    SetProgressTask(TRSTask::rstUnknown);
+    try {
+        fRSBitmap->FreeImage(true);
+    } catch (...) {
+        // Freeing raises nothing; a bitmap that cannot be freed stays as the reader left it.
+    }
+}
+
 iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
                                             const std::string& FileName, TRSCodecReadArgs& Args) {
     TLoadOutcome r;
@@ -316,6 +328,10 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
         } else {
             fAborting = true; // nothing was loaded: no success to report
         }
+    } catch (const std::bad_alloc&) {
+        DropForeignLoadFailure();
+    } catch (const std::length_error&) {
+        DropForeignLoadFailure();
     } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);

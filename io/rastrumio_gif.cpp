@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -102,19 +104,22 @@ void DrawFrame(TRSBitmap& Canvas, TRSBitmap& Frame, int32_t X, int32_t Y) {
     ca->SetFull(false);
 }
 
-// Whether a canvas of W x H stays within the readers' limits: the logical screen is only
-// a number in the file, and a tiny file must not make a huge canvas.
-bool CanvasFits(int32_t W, int32_t H) {
+// Whether a canvas of W x H stays within the readers' limits. The logical screen is only a
+// number in the file: the canvas is bounded like a frame, by the pixel budget and by what
+// the file's data can fill (its bytes, DataBytes, at the LZW ratio, counted at the
+// canvas's four bytes a pixel), so a tiny file never makes a huge canvas.
+bool CanvasFits(int32_t W, int32_t H, int64_t DataBytes) {
     TRSImageHeader h;
     h.Width = W;
     h.Height = H;
     h.BitsPerPixel = 32;
-    return CheckImageHeader(h, -1).Result != TRSReadResult::irFailed;
+    h.Compression = TRSCompressionKind::ckLZW;
+    return CheckImageHeader(h, DataBytes).Result != TRSReadResult::irFailed;
 }
 
 // A new canvas of W x H filled with the background, alpha 0.
-std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background) {
-    if (!CanvasFits(W, H))
+std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background, int64_t DataBytes) {
+    if (!CanvasFits(W, H, DataBytes))
         return nullptr;
     auto c = std::make_unique<TRSBitmap>();
     if (!c->Allocate(W, H, TRSPixelFormat::rs24RGB))
@@ -124,11 +129,12 @@ std::unique_ptr<TRSBitmap> NewCanvas(int32_t W, int32_t H, TRGB Background) {
 }
 
 // The canvas enlarged to W x H, kept at the top-left; the new area background, opaque.
-bool EnlargeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background) {
+bool EnlargeCanvas(std::unique_ptr<TRSBitmap>& Canvas, int32_t W, int32_t H, TRGB Background,
+                   int64_t DataBytes) {
     if (Canvas->Width() >= W && Canvas->Height() >= H)
         return true;
     const int32_t ow = Canvas->Width(), oh = Canvas->Height();
-    if (!CanvasFits(std::max(W, ow), std::max(H, oh)))
+    if (!CanvasFits(std::max(W, ow), std::max(H, oh), DataBytes))
         return false;
     auto c = std::make_unique<TRSBitmap>();
     if (!c->Allocate(std::max(W, ow), std::max(H, oh), TRSPixelFormat::rs24RGB))
@@ -180,6 +186,8 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             }
         } else {
             const int64_t start = Stream.Position();
+            const int64_t streamSize = Stream.Size();
+            const int64_t dataBytes = streamSize >= 0 ? std::max<int64_t>(streamSize - start, 0) : -1;
             const int32_t n = p.GIF_ImageIndex();
             TProgressRec frameProg = prog;
             if (n >= 1)
@@ -251,7 +259,17 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                     frame->AlphaChannel()->CopyFromTRSMask(args.AlphaMask.get());
                     frame->SyncAlphaChannel(false);
                 }
-                if (count >= 2) {
+                // An animation is composed on its logical screen; so is a single frame that
+                // lies inside the screen without covering it from its top-left corner, as
+                // players show it. A single frame that covers the screen, or reaches past it,
+                // is the picture itself.
+                const bool inside = int64_t{p.GIF_XPos()} + frame->Width() <= p.GIF_WinWidth() &&
+                                    int64_t{p.GIF_YPos()} + frame->Height() <= p.GIF_WinHeight();
+                const bool covers = p.GIF_XPos() == 0 && p.GIF_YPos() == 0 &&
+                                    frame->Width() >= p.GIF_WinWidth() &&
+                                    frame->Height() >= p.GIF_WinHeight();
+                const bool compose = count >= 2 || (inside && !covers);
+                if (compose) {
                     const int32_t cw = std::max(p.GIF_WinWidth(), frame->Width());
                     const int32_t ch = std::max(p.GIF_WinHeight(), frame->Height());
                     const TRGB bg = p.GIF_Background();
@@ -264,12 +282,12 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
                         saved =
                             canvas && !canvas->IsEmpty() ? CopyOf(*canvas) : std::make_unique<TRSBitmap>();
                     if (!canvas || canvas->IsEmpty()) {
-                        canvas = NewCanvas(cw, ch, bg);
+                        canvas = NewCanvas(cw, ch, bg, dataBytes);
                         if (!canvas) {
                             fAborting = true;
                             break;
                         }
-                    } else if (!EnlargeCanvas(canvas, cw, ch, bg)) {
+                    } else if (!EnlargeCanvas(canvas, cw, ch, bg, dataBytes)) {
                         fAborting = true;
                         break;
                     }
@@ -299,7 +317,7 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
             }
             if (!fAborting && last < 0)
                 fAborting = true; // not one frame was loaded
-            if (caching && count >= 2 && !FileName.empty() && !fAborting && last >= 0 && canvas) {
+            if (caching && canvas && !FileName.empty() && !fAborting && last >= 0 && canvas) {
                 auto keep = std::unique_ptr<TMergedGIF, TMergedGIFDeleter>(new TMergedGIF);
                 keep->Name = FileName;
                 keep->Time = fileTime;
@@ -326,6 +344,12 @@ int32_t TRastrumIO::ComposeGIFFrame(TStream& Stream, const std::string& FileName
         p.SetFileType(2);
         Update();
         ClearModified(false);
+    } catch (const std::bad_alloc&) {
+        fMergedGif.reset();
+        DropForeignLoadFailure();
+    } catch (const std::length_error&) {
+        fMergedGif.reset();
+        DropForeignLoadFailure();
     } catch (...) {
         fAborting = true;
         SetProgressTask(TRSTask::rstUnknown);

@@ -3,14 +3,23 @@
 //   rastrum            what the components know of this machine and their defaults
 //   rastrum check      allocate an image in memory and in a temporary file, fill it with a
 //                      gradient, read it back and report where it lived and how fast
+//   rastrum load FILE  read FILE (format by content) and print its size and pixel format;
+//                      exit 1 when it cannot be read
+//   rastrum convert IN OUT
+//                      read IN and save it as OUT (format by extension); exit 1 on failure
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 
+#include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsstartup.h"
+#include "rsstreams.h"
 #include "rsutils.h"
 #include "rsxbitmaps.h"
 #include "sysinfo.h"
@@ -74,11 +83,71 @@ bool CheckOne(int32_t w, int32_t h, int64_t minFileSize) {
     return ok;
 }
 
+// Reads FileName into Image through the I/O component; prints why not on failure.
+bool LoadImage(const std::string& FileName, TRSBitmap& Image, std::unique_ptr<TRastrumIO>& IO) {
+    int32_t code = 0;
+    try {
+        TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        code = DetectStreamFormat(file);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", FileName.c_str(), e.what());
+        return false;
+    }
+    if (code == 0) {
+        std::fprintf(stderr, "%s: not an image format the library knows\n", FileName.c_str());
+        return false;
+    }
+    IO = TRastrumIO::CreateFromBitmap(&Image);
+    if (!IO->LoadFromFile(FileName, code) || IO->Aborting()) {
+        std::fprintf(stderr, "%s: the image could not be read\n", FileName.c_str());
+        return false;
+    }
+    return true;
+}
+
+int LoadCommand(const std::string& FileName) {
+    TRSBitmap image;
+    std::unique_ptr<TRastrumIO> io;
+    if (!LoadImage(FileName, image, io))
+        return 1;
+    std::printf("%s: %d x %d, %d bits per pixel\n", FileName.c_str(), image.Width(), image.Height(),
+                image.BitCount());
+    return 0;
+}
+
+int ConvertCommand(const std::string& Input, const std::string& Output) {
+    TRSBitmap image;
+    std::unique_ptr<TRastrumIO> io;
+    if (!LoadImage(Input, image, io))
+        return 1;
+    const int32_t outCode = TRastrumIO::FileNameToFileType(Output, false, true);
+    if (outCode == 0) {
+        std::fprintf(stderr, "%s: no image format has this extension\n", Output.c_str());
+        return 1;
+    }
+    io->SaveToFile(Output, outCode);
+    if (io->Aborting()) {
+        std::fprintf(stderr, "%s: the image could not be written\n", Output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     RegisterCodecsUnits();
+    RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
+    try {
+        if (argc == 3 && std::strcmp(argv[1], "load") == 0)
+            return LoadCommand(argv[2]);
+        if (argc == 4 && std::strcmp(argv[1], "convert") == 0)
+            return ConvertCommand(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     PrintInfo();
     if (argc > 1 && std::strcmp(argv[1], "check") == 0) {
         std::printf("Storage check\n");

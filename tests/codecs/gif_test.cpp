@@ -1114,15 +1114,16 @@ TEST_F(GIFFiles, DisposalRules) {
     EXPECT_EQ(at(3, 4).second, 0);                    // frame 2 gone, frame 3 starts at 6
     EXPECT_EQ(at(3, 2), std::make_pair(kBlack, 255)); // frame 0
     EXPECT_EQ(at(3, 6), std::make_pair(kBlack, 255)); // frame 3 (index 0)
-    // A single frame loads as itself, in its own format, at its own place.
+    // A single frame inside its screen is shown on the screen, in its own format, as the
+    // frames of an animation are.
     WriteAll(
         file,
         TGifBuilder().Header(20, 20, {kBlack, kWhite}).Frame(3, 4, 5, 2, std::vector<uint8_t>(10, 1)).End());
     TRastrumIO io;
     EXPECT_EQ(io.LoadFromFileGIF(file), 1);
     EXPECT_EQ(io.RSBitmap()->PixelFormat(), TRSPixelFormat::rs1g);
-    EXPECT_EQ(io.RSBitmap()->Width(), 5);
-    EXPECT_EQ(io.Params().GIF_XPos(), 3);
+    EXPECT_EQ(io.RSBitmap()->Width(), 20);
+    EXPECT_EQ(io.Params().GIF_XPos(), 0);
     // A frame larger than the screen enlarges the canvas; the new area is opaque background.
     WriteAll(file, TGifBuilder()
                        .Header(4, 4, {kBlack, kWhite, kRed, kGreen}, 2)

@@ -54,8 +54,9 @@ TEST(ImageCheck, HeadersAgainstTheLimitsAndTheBytesLeft) {
         {"width above 2^31 - 1", H(int64_t{1} << 31, 1, 1), -1, irFailed, 0},
         {"no bits", H(10, 10, 0), 1000, irFailed, 0},
         {"over the budget", H(100000, 100000, 24), -1, irFailed, 0},
-        {"at the budget", H(int64_t{1} << 15, int64_t{1} << 15, 8), -1, irOK, int64_t{1} << 30},
-        {"budget + 1 row", H(int64_t{1} << 15, (int64_t{1} << 15) + 1, 8), -1, irFailed, 0},
+        {"at the budget", H(int64_t{1} << 14, int64_t{1} << 14, 8), -1, irOK, int64_t{1} << 28},
+        {"budget + 1 row", H(int64_t{1} << 14, (int64_t{1} << 14) + 1, 8), -1, irFailed, 0},
+        {"a 150-megapixel camera image", H(14204, 10652, 24), -1, irOK, int64_t{14204} * 10652 * 3},
         {"stored, complete", H(3, 2, 24, ckNone, 32), 24, irOK, 24},
         {"stored, one byte short", H(3, 2, 24, ckNone, 32), 23, irIncomplete, 24},
         {"stored, nothing there", H(3, 2, 24), 0, irIncomplete, 18},
@@ -86,6 +87,7 @@ TEST(ImageCheck, HeadersAgainstTheLimitsAndTheBytesLeft) {
 
 TEST(ImageCheck, ThePixelBudgetIsASetting) {
     EXPECT_EQ(ImagePixelBudget(), RSDefaultImagePixelBudget);
+    EXPECT_EQ(RSDefaultImagePixelBudget, int64_t{16384} * 16384);
     {
         ScopedBudget small(100);
         EXPECT_EQ(CheckImageHeader(H(10, 10, 8), -1).Result, irOK);

@@ -76,12 +76,6 @@ bool SameColours(TRSBitmap& a, TRSBitmap& b) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    // Images of up to 4 megapixels: larger ones only cost time filling memory.
-    static const bool budget = [] {
-        SetImagePixelBudget(int64_t{1} << 22);
-        return true;
-    }();
-    (void)budget;
     const uint8_t opt = Size > 0 ? Data[Size - 1] : 0;
     Read whole;
     {

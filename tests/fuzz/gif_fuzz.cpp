@@ -2,7 +2,8 @@
 // GIF (frames 0 and 1, pixels and parameters only, native palette or true colour); a frame
 // that reads without the abort flag is written again and must read back with the same
 // colours. The editors (count, remove, insert, screen and looping) run on copies, and
-// what they leave must read without harm.
+// what they leave must read without harm. The I/O component composes frame 0, 1 or 2 on the
+// logical screen, as a user's load does, at the readers' default limits.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target gif_fuzz, seeds in corpus/gif).
 #include <cstddef>
@@ -10,8 +11,11 @@
 #include <memory>
 
 #include "codec_fuzz_util.h"
+#include "rastrumio.h"
+#include "rscodecs_register.h"
 #include "rsgif.h"
 #include "rsimagecheck.h"
+#include "rsstartup.h"
 
 using namespace rs;
 using namespace rs::fuzz;
@@ -47,9 +51,6 @@ bool SameColours(TRSBitmap& A, TRSBitmap& B) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Frames of up to a megapixel: larger ones take the same paths, only slower.
-    static const bool budget = (SetImagePixelBudget(int64_t{1} << 20), true);
-    (void)budget;
     TMemoryStream s;
     FillStream(s, data, size);
 
@@ -115,5 +116,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool aborted = false;
         ReadFrame(c, 0, false, false, b, p, m, aborted);
     }
+
+    // Frames composed by the component (the codecs registered once, for the process).
+    static const bool started = [] {
+        RegisterCodecsUnits();
+        static TRSStaticUnitsScope units;
+        return true;
+    }();
+    (void)started;
+    s.SetPosition(0);
+    TRastrumIO io;
+    io.Params().SetGIF_ImageIndex(static_cast<int32_t>(size % 3));
+    const int32_t frames = io.LoadFromStreamGIF(s);
+    if (!io.Aborting() && (frames <= 0 || io.RSBitmap()->IsEmpty()))
+        Fail();
     return 0;
 }

@@ -20,7 +20,6 @@ using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    SetImagePixelBudget(int64_t{1} << 20);
     {
         TMemoryStream s;
         FillStream(s, Data, Size);

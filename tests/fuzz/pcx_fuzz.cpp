@@ -2,6 +2,7 @@
 // a memory stream and from a stream that cannot seek or tell its size (as a pipe, handing
 // out odd-sized pieces; both must give the same pixels), and as a DCX. An image that reads
 // without the abort flag is written again (stored as 24 bits) and must read back the same.
+// Runs at the readers' default pixel budget.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target pcx_fuzz, seeds in corpus/pcx).
 #include <cstddef>
@@ -27,10 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TIOParams pipeParams;
     FuzzProgress pipeProg;
     ReadPCXStream(pipe, fromPipe, pipeParams, -1, pipeProg.Rec, false);
-    if (pipeProg.Aborting != prog.Aborting || Pixels(fromPipe) != Pixels(bitmap))
+    // Compared row by row: a copy of every pixel of a large image cost seconds an input.
+    if (pipeProg.Aborting != prog.Aborting || !SameRows(fromPipe, bitmap))
         Fail();
 
-    if (!prog.Aborting && !bitmap.IsEmpty()) {
+    // The write and read back take images of up to 4 megapixels: larger ones take the same
+    // paths of the writer, only slower.
+    if (!prog.Aborting && !bitmap.IsEmpty() &&
+        int64_t{bitmap.Width()} * bitmap.Height() <= (int64_t{1} << 22)) {
         TIOParams out;
         out.SetPCX_Compression(TIOPCXCompression::ioPCX_UNCOMPRESSED);
         out.SetBitsPerSample(bitmap.PixelFormat() == TRSPixelFormat::rs1g ? 1 : 8);
@@ -44,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TRSBitmap back;
         TIOParams backParams;
         ReadPCXStream(w, back, backParams, w.Size(), wProg.Rec, false);
-        if (wProg.Aborting || Pixels(back) != Pixels(bitmap))
+        if (wProg.Aborting || !SameRows(back, bitmap))
             Fail();
     }
 

@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    SetImagePixelBudget(int64_t{1} << 18);
     for (const bool native : {false, true}) {
         TRSBitmap b;
         TIOParams p;

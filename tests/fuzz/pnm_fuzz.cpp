@@ -19,7 +19,6 @@ using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    SetImagePixelBudget(int64_t{1} << 18);
     for (const bool native : {false, true}) {
         TRSBitmap b;
         TIOParams p;

@@ -14,7 +14,6 @@ using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    SetImagePixelBudget(int64_t{1} << 18);
     TMemoryStream s;
     FillStream(s, Data, Size);
     TRSBitmap b;

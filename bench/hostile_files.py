@@ -1,0 +1,294 @@
+#!/usr/bin/python3
+# Writes the hostile-file set of bench/hostile.sh into a folder: small files whose headers
+# promise far more than their data hold, decompression bombs, and files that make a
+# decoder loop. Every file is built here, byte by byte; none is a real image.
+#
+# usage: bench/hostile_files.py FOLDER
+# Prints one line per file: name, size in bytes, what it is.
+import os
+import struct
+import sys
+import zlib
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(width, height, depth, colour, idat_parts, extra=b""):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
+    body = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra
+    for part in idat_parts:
+        body += chunk(b"IDAT", part)
+    return body + chunk(b"IEND", b"")
+
+
+def lzw_run_codes(min_size, count):
+    """Codes of a GIF/TIFF-style LZW stream of one repeated index at the best ratio: the
+    ramp fills the table with ever longer runs, then the longest run repeats."""
+    clear = 1 << min_size
+    first = clear + 2
+    codes = [clear, 0]
+    nxt = first
+    while nxt < 4095:
+        codes.append(nxt)
+        nxt += 1
+    codes.append(4095)  # the table is full: code 4095 names the longest run
+    while len(codes) < count:
+        codes.append(4095)
+    return codes
+
+
+def gif_lzw_bits(min_size, codes):
+    """Packs codes LSB-first with the widths a GIF decoder expects."""
+    out = bytearray()
+    acc = 0
+    nbits = 0
+    width = min_size + 1
+    nxt = (1 << min_size) + 2
+    first = True
+    for c in codes:
+        acc |= c << nbits
+        nbits += width
+        while nbits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            nbits -= 8
+        if c == (1 << min_size):
+            width = min_size + 1
+            nxt = (1 << min_size) + 2
+            first = True
+            continue
+        if first:
+            first = False
+            continue
+        if nxt < 4096:
+            nxt += 1
+            if nxt == (1 << width) and width < 12:
+                width += 1
+    if nbits:
+        out.append(acc & 0xFF)
+    return bytes(out)
+
+
+def gif_blocks(data):
+    out = bytearray()
+    for i in range(0, len(data), 255):
+        part = data[i:i + 255]
+        out.append(len(part))
+        out += part
+    out.append(0)
+    return bytes(out)
+
+
+def gif(screen_w, screen_h, frames):
+    """frames: (x, y, w, h, lzw data, min code size)."""
+    body = b"GIF89a" + struct.pack("<HHBBB", screen_w, screen_h, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff"
+    for x, y, w, h, data, min_size in frames:
+        body += b"\x21\xf9\x04\x00\x0a\x00\x00\x00"  # graphic control: 0.1 s
+        body += b"\x2c" + struct.pack("<HHHHB", x, y, w, h, 0) + bytes([min_size]) + gif_blocks(data)
+    return body + b"\x3b"
+
+
+def one_pixel_lzw():
+    return gif_lzw_bits(2, [4, 0, 5])
+
+
+def tiff(width, height, entries, tail=b""):
+    """A little-endian TIFF with one directory right after the header; entries are
+    (tag, type, count, value) with values that fit in four bytes."""
+    tags = sorted(entries)
+    ifd = struct.pack("<H", len(tags))
+    for tag, typ, count, value in tags:
+        if typ == 3 and count == 1:
+            ifd += struct.pack("<HHIHH", tag, typ, count, value, 0)
+        else:
+            ifd += struct.pack("<HHII", tag, typ, count, value)
+    ifd += struct.pack("<I", 0)
+    return b"II*\x00" + struct.pack("<I", 8) + ifd + tail
+
+
+def tiff_basic(width, height, bits, compression, photometric, offset, count, extra=()):
+    return [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, compression),
+            (262, 3, 1, photometric), (273, 4, 1, offset), (277, 3, 1, 1), (278, 4, 1, height),
+            (279, 4, 1, count)] + list(extra)
+
+
+def tiff_lzw_bits(codes):
+    """TIFF LZW: MSB-first, early change."""
+    out = bytearray()
+    acc = 0
+    nbits = 0
+    width = 9
+    nxt = 258
+    first = True
+    for c in codes:
+        acc = (acc << width) | c
+        nbits += width
+        while nbits >= 8:
+            out.append((acc >> (nbits - 8)) & 0xFF)
+            nbits -= 8
+        acc &= (1 << nbits) - 1
+        if c == 256:
+            width, nxt, first = 9, 258, True
+            continue
+        if first:
+            first = False
+            continue
+        if nxt < 4094:
+            nxt += 1
+            if nxt + 1 >= (1 << width) and width < 12:
+                width += 1
+    if nbits:
+        out.append((acc << (8 - nbits)) & 0xFF)
+    return bytes(out)
+
+
+def tiff_lzw_run_codes(count):
+    codes = [256, 0]
+    nxt = 258
+    while nxt < 4094:
+        codes.append(nxt)
+        nxt += 1
+    while len(codes) < count:
+        codes.append(4093)
+    return codes
+
+
+def jpeg_segment(marker, data):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(data) + 2) + data
+
+
+def jpeg_head(width, height, progressive=False):
+    dqt = jpeg_segment(0xDB, b"\x00" + bytes([1] * 64))
+    sof = jpeg_segment(0xC2 if progressive else 0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    # DC table: one code of length 1 for category 0; AC table: one code for EOB (0x00).
+    dht = jpeg_segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00" + b"\x10" + bytes([1] + [0] * 15) + b"\x00")
+    return b"\xff\xd8" + dqt + sof + dht
+
+
+def bmp_rle(width, height, bits, data):
+    palette = b"\x00\x00\x00\x00" * (1 << bits)
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 2 if bits == 4 else 1, len(data), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + palette + data
+
+
+def pcx(width, height, bits, planes, data):
+    bpl = (width * bits + 7) // 8
+    bpl += bpl & 1
+    head = struct.pack("<BBBBHHHHHH", 10, 5, 1, bits, 0, 0, width - 1, height - 1, 72, 72)
+    head += bytes(48) + b"\x00" + bytes([planes]) + struct.pack("<HH", bpl, 1) + bytes(58)
+    return head + data
+
+
+def build():
+    files = []
+
+    def add(name, data, what):
+        files.append((name, data, what))
+
+    # GIF: a huge logical screen, frames of one pixel.
+    px = one_pixel_lzw()
+    add("gif-screen-32768.gif", gif(32768, 32768, [(0, 0, 1, 1, px, 2), (1, 1, 1, 1, px, 2)]),
+        "two 1x1 frames on a 32768x32768 screen")
+    add("gif-screen-16384.gif", gif(16384, 16384, [(0, 0, 1, 1, px, 2), (1, 1, 1, 1, px, 2)]),
+        "two 1x1 frames on a 16384x16384 screen")
+    add("gif-screen-one-frame.gif", gif(32768, 32768, [(5, 5, 1, 1, px, 2)]), "one 1x1 frame on a 32768x32768 screen")
+    add("gif-frame-nodata.gif", gif(8000, 8000, [(0, 0, 8000, 8000, px, 2)]), "an 8000x8000 frame of one pixel's data")
+    add("gif-early-end.gif", gif(16, 1, [(0, 0, 65535, 255, gif_lzw_bits(2, [4, 1, 1, 5]), 2)]),
+        "a 65535x255 frame of two pixels and an end code (a fuzz finding)")
+    bomb = gif_lzw_bits(2, lzw_run_codes(2, 98000))
+    add("gif-lzw-bomb.gif", gif(20000, 20000, [(0, 0, 20000, 20000, bomb, 2)]),
+        "LZW bomb: 20000x20000 frame from %d KB" % (len(bomb) // 1024))
+    bomb = gif_lzw_bits(2, lzw_run_codes(2, 44000))
+    add("gif-lzw-bomb-12k.gif", gif(12000, 12000, [(0, 0, 12000, 12000, bomb, 2)]),
+        "LZW bomb: 12000x12000 frame that its data fill")
+
+    # PNG: no pixel data, a zlib bomb, data for a few rows.
+    add("png-no-idat.png", png(16100, 16100, 8, 2, [], chunk(b"tEXt", b"Comment\x00" + b"x" * 22)),
+        "16100x16100 RGB, no IDAT")
+    add("png-empty-idat.png", png(2000, 2000, 8, 6, [b""]), "2000x2000 RGBA, an empty IDAT")
+    raw = b"".join(b"\x00" + bytes(4096) for _ in range(32768))
+    z = zlib.compress(raw, 9)
+    add("png-zlib-bomb.png", png(32768, 32768, 1, 0, [z[i:i + 65536] for i in range(0, len(z), 65536)]),
+        "zlib bomb: 32768x32768 1-bit grey")
+    raw = b"".join(b"\x00" + bytes(2048) for _ in range(16384))
+    z = zlib.compress(raw, 9)
+    add("png-zlib-bomb-16k.png", png(16384, 16384, 1, 0, [z]), "zlib bomb: 16384x16384 1-bit grey that its data fill")
+    z = zlib.compress(b"".join(b"\x00" + bytes(3 * 2300) for _ in range(4)), 9)
+    add("png-few-rows.png", png(2300, 2300, 8, 2, [z]), "2300x2300 RGB with 4 rows of data")
+    add("png-few-rows-interlaced.png",
+        png(2300, 2300, 8, 2, [z]).replace(struct.pack(">IIBBBBB", 2300, 2300, 8, 2, 0, 0, 0),
+                                           struct.pack(">IIBBBBB", 2300, 2300, 8, 2, 0, 0, 1)), "")
+    # (the CRC of the replaced header is wrong; rebuild it properly)
+    files.pop()
+    ihdr = struct.pack(">IIBBBBB", 2300, 2300, 8, 2, 0, 0, 1)
+    add("png-few-rows-interlaced.png",
+        b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", z) + chunk(b"IEND", b""),
+        "2300x2300 RGB interlaced with a few rows of data")
+
+    # JPEG: padding counted as data, a header without scans, endless empty scans.
+    head = jpeg_head(32768, 32768)
+    pad = b"".join(jpeg_segment(0xFE, bytes(65000)) for _ in range(9))
+    sos = jpeg_segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
+    add("jpeg-padding.jpg", head + pad + sos + b"\x00" * 16 + b"\xff\xd9",
+        "32768x32768 grey, 585 KB of comments and 16 bytes of scan data")
+    add("jpeg-no-scan.jpg", jpeg_head(4000, 4000) + b"\xff\xd9", "4000x4000 grey, no scan")
+    add("jpeg-short-scan.jpg", jpeg_head(4000, 4000) + sos + b"\x00" * 8 + b"\xff\xd9",
+        "4000x4000 grey, 8 bytes of scan data")
+    head = jpeg_head(4096, 4096, progressive=True)
+    dc = jpeg_segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\x00" * 64
+    ac = jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3f\x00") + b"\x00"
+    add("jpeg-60000-scans.jpg", head + dc + ac * 60000 + b"\xff\xd9", "progressive 4096x4096, 60,000 empty scans")
+
+    # BMP RLE: end of bitmap at once.
+    add("bmp-rle4-eob.bmp", bmp_rle(8192, 4096, 4, b"\x00\x01"), "8192x4096 RLE4, end of bitmap at once")
+    add("bmp-rle8-eob.bmp", bmp_rle(4096, 4096, 8, b"\x00\x01"), "4096x4096 RLE8, end of bitmap at once")
+    add("bmp-rle8-delta.bmp", bmp_rle(30000, 30000, 8, b"\x00\x02\xff\xff" * 200 + b"\x00\x01"),
+        "30000x30000 RLE8, 200 deltas")
+
+    # PCX: four planes of one bit, one run of data.
+    add("pcx-4plane.pcx", pcx(8192, 4096, 1, 4, b"\xff\x00" * 8), "8192x4096 4-plane, 16 bytes of runs")
+    add("pcx-24bit.pcx", pcx(4000, 1400, 8, 3, b"\xff\x00" * 8), "4000x1400 24-bit, 16 bytes of runs")
+
+    # PNM, TGA, WBMP: stored pixels declared, none there.
+    add("ppm-header-only.ppm", b"P6\n30000 30000\n255\n" + bytes(16), "30000x30000 P6, 16 bytes of pixels")
+    add("pgm-header-only.pgm", b"P5\n32767 32767\n65535\n", "32767x32767 16-bit P5, no pixels")
+    add("tga-header-only.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 30000, 30000, 24, 0x20),
+        "30000x30000 24-bit TGA, no pixels")
+    add("tga-rle-short.tga", struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 2000, 2000, 32, 0x20) + b"\xff\x00\x00\x00\x00",
+        "2000x2000 32-bit RLE TGA, one run")
+    add("wbmp-header-only.wbmp", b"\x00\x00\x82\xff\x7f\x82\xff\x7f", "32767x32767 WBMP, no pixels")
+
+    # TIFF (decoded by the TIFF reader: reported, mended elsewhere).
+    add("tiff-32768sq-nostrip.tif", tiff(32768, 32768, tiff_basic(32768, 32768, 8, 1, 1, 4096, 1 << 30)),
+        "32768x32768 grey, strip past the end")
+    add("tiff-1x2^30.tif", tiff(1, 1 << 30, tiff_basic(1, 1 << 30, 8, 1, 1, 200, 1 << 30)),
+        "1x2^30 grey, no strip data")
+    tiled = [(256, 4, 1, 32768), (257, 4, 1, 32768), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+             (277, 3, 1, 1), (322, 3, 1, 32768), (323, 3, 1, 32768), (324, 4, 1, 1 << 30), (325, 4, 1, 1 << 30)]
+    add("tiff-tile-past-end.tif", tiff(32768, 32768, tiled), "32768x32768 one tile past the end")
+    codes = tiff_lzw_bits(tiff_lzw_run_codes(88000))
+    base = tiff_basic(20000, 20000, 8, 5, 1, 8, len(codes))
+    ifd_len = 2 + 12 * len(base) + 4
+    add("tiff-lzw-bomb.tif", tiff(20000, 20000, tiff_basic(20000, 20000, 8, 5, 1, 8 + ifd_len, len(codes)), codes),
+        "LZW bomb: 20000x20000 grey")
+    for comp, name in ((3, "g3"), (4, "g4")):
+        add("tiff-%s-4bytes.tif" % name, tiff(32768, 32768, tiff_basic(32768, 32768, 1, comp, 0, 8 + 2 + 12 * 9 + 4, 4),
+                                              b"\x00\x00\x00\x00"),
+            "32768x32768 %s page of 4 bytes" % name.upper())
+    return files
+
+
+def main():
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, data, what in build():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        print("%s\t%d\t%s" % (name, len(data), what))
+
+
+if __name__ == "__main__":
+    main()
