@@ -59,9 +59,18 @@ endif()
 # rs_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per folder: every .cpp of the calling folder belongs to it.
 # The folder itself is the include root of its headers (#include "rsdefs.h").
+# SOURCES <files> takes the library's .cpp files from the list instead of the whole folder,
+# EXCLUDE <files> leaves files of the folder out (a folder split into two libraries).
 function(rs_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES;EXCLUDE" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _srcs)
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(_x ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
   file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     # A folder with headers only so far.
