@@ -83,13 +83,14 @@ const TCurlApi& Lib() {
 }
 
 // ---------------------------------------------------------------------------
-// Process-wide state: started by the first UrlFetchInit, released when neither a binding
-// nor a running fetch needs it any more.
+// Process-wide state. UrlFetchInit only counts its users; the library itself is mapped and
+// started by the first fetch (a program binds downloads at start-up and most never
+// download), and released when neither a binding nor a running fetch needs it any more.
 
 std::mutex gStateLock;
 int gBindings = 0;      // successful UrlFetchInit calls not yet matched by UrlFetchDone
 int gActiveFetches = 0; // transfers running now
-bool gStarted = false;
+bool gStarted = false;  // the library's global state is set up
 
 void ReleaseIfUnused() {
     if (gStarted && gBindings == 0 && gActiveFetches == 0) {
@@ -98,12 +99,19 @@ void ReleaseIfUnused() {
     }
 }
 
-bool BeginFetch() {
+enum class TFetchStart { Running, NotBound, NoLibrary };
+
+TFetchStart BeginFetch() {
     std::lock_guard<std::mutex> lock(gStateLock);
     if (gBindings == 0)
-        return false;
+        return TFetchStart::NotBound;
+    if (!gStarted) {
+        if (LoadCurl() == nullptr || Lib().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return TFetchStart::NoLibrary;
+        gStarted = true;
+    }
     ++gActiveFetches;
-    return true;
+    return TFetchStart::Running;
 }
 
 void EndFetch() {
@@ -113,10 +121,10 @@ void EndFetch() {
 }
 
 struct TFetchUse {
-    bool Held = false;
-    TFetchUse() : Held(BeginFetch()) {}
+    TFetchStart Start;
+    TFetchUse() : Start(BeginFetch()) {}
     ~TFetchUse() {
-        if (Held)
+        if (Start == TFetchStart::Running)
             EndFetch();
     }
     TFetchUse(const TFetchUse&) = delete;
@@ -360,13 +368,6 @@ bool SetOptions(CURL* c, const TUrlFetchRequest& R, const TUrlParts& Parts, TFet
 
 bool UrlFetchInit() {
     std::lock_guard<std::mutex> lock(gStateLock);
-    if (!gStarted) {
-        if (LoadCurl() == nullptr)
-            return false;
-        if (Lib().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            return false;
-        gStarted = true;
-    }
     ++gBindings;
     return true;
 }
@@ -414,9 +415,10 @@ bool SplitUrl(const std::string& Url, TUrlParts& Parts) {
 TUrlFetchReply UrlFetch(const TUrlFetchRequest& Request) {
     TUrlFetchReply reply;
     TFetchUse use;
-    if (!use.Held) {
+    if (use.Start != TFetchStart::Running) {
         reply.Error = TUrlFetchError::ufeNotReady;
-        reply.ErrorText = "The transfer library is not started";
+        reply.ErrorText = use.Start == TFetchStart::NotBound ? "The transfer library is not started"
+                                                             : "The transfer library is not available";
         return reply;
     }
     TUrlParts parts;
