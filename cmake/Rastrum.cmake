@@ -7,6 +7,41 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   list(APPEND RS_WARNINGS -Wno-restrict)
 endif()
 
+# Debug information of the sanitizer builds: line tables (-g1) keep every sanitizer report's
+# stack with files and lines, at a fraction of the compile and link time of full -g.
+set(RS_SAN_DEBUG_INFO "-g1" CACHE STRING "Debug-information flag of the sanitizer builds (empty: the build type's)")
+if((RS_SANITIZE OR RS_TSAN OR RS_FUZZ) AND RS_SAN_DEBUG_INFO)
+  # After the build type's -g on the command line, so this level wins.
+  add_compile_options(${RS_SAN_DEBUG_INFO})
+endif()
+
+# A faster linker when the system has one (mold, else lld); the GNU linker otherwise.
+# Linking the sanitizer programs was a sixth of the CI build.
+set(RS_LINKER "auto" CACHE STRING "Linker: auto (mold, lld, else the default), mold, lld, bfd or default")
+if(RS_LINKER STREQUAL "auto")
+  find_program(RS_MOLD mold)
+  find_program(RS_LLD ld.lld)
+  if(RS_MOLD)
+    set(_rs_linker mold)
+  elseif(RS_LLD)
+    set(_rs_linker lld)
+  endif()
+elseif(NOT RS_LINKER STREQUAL "default")
+  set(_rs_linker ${RS_LINKER})
+endif()
+if(_rs_linker)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${_rs_linker})
+  check_cxx_source_compiles("int main() { return 0; }" RS_HAVE_LD_${_rs_linker})
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(RS_HAVE_LD_${_rs_linker})
+    add_link_options(-fuse-ld=${_rs_linker})
+  endif()
+endif()
+# A program records only the shared libraries it really calls: a tool that converts a file
+# does not load the drawing, printing or transfer libraries because a library below it could.
+add_link_options(LINKER:--as-needed)
+
 if(RS_SANITIZE)
   set(RS_SAN_FLAGS -fsanitize=address,undefined,leak -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${RS_SAN_FLAGS})
@@ -24,9 +59,18 @@ endif()
 # rs_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per folder: every .cpp of the calling folder belongs to it.
 # The folder itself is the include root of its headers (#include "rsdefs.h").
+# SOURCES <files> takes the library's .cpp files from the list instead of the whole folder,
+# EXCLUDE <files> leaves files of the folder out (a folder split into two libraries).
 function(rs_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES;EXCLUDE" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _srcs)
+  else()
+    file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  foreach(_x ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_x})
+  endforeach()
   file(GLOB _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _srcs)
     # A folder with headers only so far.

@@ -3,10 +3,12 @@
 #include "urlfetch.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace rs {
@@ -14,27 +16,102 @@ namespace rs {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Process-wide state: started by the first UrlFetchInit, released when neither a binding
-// nor a running fetch needs it any more.
+// The library is mapped when the first address is parsed or the first download starts, by
+// its soname through the system's library search (never a relative path): a program that
+// never downloads loads neither it nor its TLS and name-service libraries. Once mapped it
+// stays for the life of the process (its global state may keep threads and handlers).
+
+constexpr const char* kCurlSoname = "libcurl.so.4";
+
+struct TCurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_free) free = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_escape) easy_escape = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+};
+
+// The entry points, or nullptr when the library or one of its entry points is missing.
+const TCurlApi* LoadCurl() {
+    static const TCurlApi* const loaded = []() -> const TCurlApi* {
+        void* h = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr)
+            return nullptr;
+        static TCurlApi api;
+        bool complete = true;
+        auto Bind = [&](auto& Entry, const char* Name) {
+            void* p = dlsym(h, Name);
+            complete = complete && p != nullptr;
+            Entry = reinterpret_cast<std::remove_reference_t<decltype(Entry)>>(p);
+        };
+        Bind(api.global_init, "curl_global_init");
+        Bind(api.global_cleanup, "curl_global_cleanup");
+        Bind(api.url, "curl_url");
+        Bind(api.url_cleanup, "curl_url_cleanup");
+        Bind(api.url_get, "curl_url_get");
+        Bind(api.url_set, "curl_url_set");
+        Bind(api.free, "curl_free");
+        Bind(api.easy_init, "curl_easy_init");
+        Bind(api.easy_cleanup, "curl_easy_cleanup");
+        Bind(api.easy_setopt, "curl_easy_setopt");
+        Bind(api.easy_getinfo, "curl_easy_getinfo");
+        Bind(api.easy_perform, "curl_easy_perform");
+        Bind(api.easy_escape, "curl_easy_escape");
+        Bind(api.easy_strerror, "curl_easy_strerror");
+        if (!complete) {
+            dlclose(h);
+            return nullptr;
+        }
+        return &api;
+    }();
+    return loaded;
+}
+
+// The entry points where the library is known to be loaded: inside a started state, on a
+// handle it made.
+const TCurlApi& Lib() {
+    return *LoadCurl();
+}
+
+// ---------------------------------------------------------------------------
+// Process-wide state. UrlFetchInit only counts its users; the library itself is mapped and
+// started by the first fetch (a program binds downloads at start-up and most never
+// download), and released when neither a binding nor a running fetch needs it any more.
 
 std::mutex gStateLock;
 int gBindings = 0;      // successful UrlFetchInit calls not yet matched by UrlFetchDone
 int gActiveFetches = 0; // transfers running now
-bool gStarted = false;
+bool gStarted = false;  // the library's global state is set up
 
 void ReleaseIfUnused() {
     if (gStarted && gBindings == 0 && gActiveFetches == 0) {
-        curl_global_cleanup();
+        Lib().global_cleanup();
         gStarted = false;
     }
 }
 
-bool BeginFetch() {
+enum class TFetchStart { Running, NotBound, NoLibrary };
+
+TFetchStart BeginFetch() {
     std::lock_guard<std::mutex> lock(gStateLock);
     if (gBindings == 0)
-        return false;
+        return TFetchStart::NotBound;
+    if (!gStarted) {
+        if (LoadCurl() == nullptr || Lib().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return TFetchStart::NoLibrary;
+        gStarted = true;
+    }
     ++gActiveFetches;
-    return true;
+    return TFetchStart::Running;
 }
 
 void EndFetch() {
@@ -44,10 +121,10 @@ void EndFetch() {
 }
 
 struct TFetchUse {
-    bool Held = false;
-    TFetchUse() : Held(BeginFetch()) {}
+    TFetchStart Start;
+    TFetchUse() : Start(BeginFetch()) {}
     ~TFetchUse() {
-        if (Held)
+        if (Start == TFetchStart::Running)
             EndFetch();
     }
     TFetchUse(const TFetchUse&) = delete;
@@ -58,25 +135,25 @@ struct TFetchUse {
 // Handles and strings of the library, released on every path.
 
 struct TCurlUrlFree {
-    void operator()(CURLU* h) const { curl_url_cleanup(h); }
+    void operator()(CURLU* h) const { Lib().url_cleanup(h); }
 };
 using TCurlUrlPtr = std::unique_ptr<CURLU, TCurlUrlFree>;
 
 struct TCurlEasyFree {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(CURL* h) const { Lib().easy_cleanup(h); }
 };
 using TCurlEasyPtr = std::unique_ptr<CURL, TCurlEasyFree>;
 
 // One part of a parsed address; false when the part is absent or refused.
 bool GetUrlPart(CURLU* h, CURLUPart Part, unsigned Flags, std::string& Out) {
     char* s = nullptr;
-    if (curl_url_get(h, Part, &s, Flags) != CURLUE_OK || s == nullptr) {
-        curl_free(s);
+    if (Lib().url_get(h, Part, &s, Flags) != CURLUE_OK || s == nullptr) {
+        Lib().free(s);
         Out.clear();
         return false;
     }
     Out = s;
-    curl_free(s);
+    Lib().free(s);
     return true;
 }
 
@@ -117,10 +194,10 @@ std::string Scrub(std::string Text, CURL* Easy, const TUrlFetchRequest& R) {
         if (secret.empty())
             continue;
         if (Easy != nullptr) {
-            char* enc = curl_easy_escape(Easy, secret.data(), static_cast<int>(secret.size()));
+            char* enc = Lib().easy_escape(Easy, secret.data(), static_cast<int>(secret.size()));
             if (enc != nullptr) {
                 ReplaceAll(Text, enc, "***");
-                curl_free(enc);
+                Lib().free(enc);
             }
         }
         ReplaceAll(Text, secret, "***");
@@ -146,7 +223,7 @@ size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
     if (n == 0)
         return 0;
     curl_off_t announced = -1;
-    if (curl_easy_getinfo(ctx->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
+    if (Lib().easy_getinfo(ctx->Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK)
         announced = -1;
     const int64_t length = announced >= 0 ? static_cast<int64_t>(announced) : -1;
     if (n > static_cast<uint64_t>(ctx->MaxSize - ctx->Reply->Received)) {
@@ -233,7 +310,7 @@ bool SetOptions(CURL* c, const TUrlFetchRequest& R, const TUrlParts& Parts, TFet
                 char* ErrorBuffer) {
     bool ok = true;
     auto set = [&](CURLoption Option, auto Value) {
-        if (curl_easy_setopt(c, Option, Value) != CURLE_OK)
+        if (Lib().easy_setopt(c, Option, Value) != CURLE_OK)
             ok = false;
     };
     set(CURLOPT_ERRORBUFFER, ErrorBuffer);
@@ -291,11 +368,6 @@ bool SetOptions(CURL* c, const TUrlFetchRequest& R, const TUrlParts& Parts, TFet
 
 bool UrlFetchInit() {
     std::lock_guard<std::mutex> lock(gStateLock);
-    if (!gStarted) {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            return false;
-        gStarted = true;
-    }
     ++gBindings;
     return true;
 }
@@ -315,10 +387,10 @@ bool UrlFetchReady() {
 
 bool SplitUrl(const std::string& Url, TUrlParts& Parts) {
     Parts = TUrlParts{};
-    if (Url.find('\0') != std::string::npos)
+    if (Url.find('\0') != std::string::npos || LoadCurl() == nullptr)
         return false;
-    TCurlUrlPtr h(curl_url());
-    if (!h || curl_url_set(h.get(), CURLUPART_URL, Url.c_str(), 0) != CURLUE_OK)
+    TCurlUrlPtr h(Lib().url());
+    if (!h || Lib().url_set(h.get(), CURLUPART_URL, Url.c_str(), 0) != CURLUE_OK)
         return false;
     TUrlParts p;
     if (!GetUrlPart(h.get(), CURLUPART_SCHEME, 0, p.Scheme) || !IsAllowedScheme(p.Scheme))
@@ -331,9 +403,9 @@ bool SplitUrl(const std::string& Url, TUrlParts& Parts) {
     if (!GetUrlPart(h.get(), CURLUPART_PATH, 0, p.Path))
         p.Path = "/";
     // The address that is stored and passed on carries no login of any kind.
-    if (curl_url_set(h.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
-        curl_url_set(h.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
-        curl_url_set(h.get(), CURLUPART_OPTIONS, nullptr, 0) != CURLUE_OK ||
+    if (Lib().url_set(h.get(), CURLUPART_USER, nullptr, 0) != CURLUE_OK ||
+        Lib().url_set(h.get(), CURLUPART_PASSWORD, nullptr, 0) != CURLUE_OK ||
+        Lib().url_set(h.get(), CURLUPART_OPTIONS, nullptr, 0) != CURLUE_OK ||
         !GetUrlPart(h.get(), CURLUPART_URL, 0, p.Url))
         return false;
     Parts = std::move(p);
@@ -343,9 +415,10 @@ bool SplitUrl(const std::string& Url, TUrlParts& Parts) {
 TUrlFetchReply UrlFetch(const TUrlFetchRequest& Request) {
     TUrlFetchReply reply;
     TFetchUse use;
-    if (!use.Held) {
+    if (use.Start != TFetchStart::Running) {
         reply.Error = TUrlFetchError::ufeNotReady;
-        reply.ErrorText = "The transfer library is not started";
+        reply.ErrorText = use.Start == TFetchStart::NotBound ? "The transfer library is not started"
+                                                             : "The transfer library is not available";
         return reply;
     }
     TUrlParts parts;
@@ -356,7 +429,7 @@ TUrlFetchReply UrlFetch(const TUrlFetchRequest& Request) {
         reply.ErrorText = "Invalid address";
         return reply;
     }
-    TCurlEasyPtr easy(curl_easy_init());
+    TCurlEasyPtr easy(Lib().easy_init());
     if (!easy) {
         reply.Error = TUrlFetchError::ufeNotReady;
         reply.ErrorText = "The transfer library is not available";
@@ -373,19 +446,20 @@ TUrlFetchReply UrlFetch(const TUrlFetchRequest& Request) {
         reply.ErrorText = "The transfer options were refused";
         return reply;
     }
-    const CURLcode rc = curl_easy_perform(easy.get());
+    const CURLcode rc = Lib().easy_perform(easy.get());
 
     long status = 0;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+    if (Lib().easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         reply.Status = static_cast<int32_t>(status);
     char* type = nullptr;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+    if (Lib().easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
         reply.ContentType = type;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (Lib().easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0)
         reply.ContentLength = static_cast<int64_t>(length);
     long redirects = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
+    Lib().easy_getinfo(easy.get(), CURLINFO_REDIRECT_COUNT, &redirects);
 
     reply.Error = ErrorOf(rc, ctx, redirects);
     const bool web = parts.Scheme == "http" || parts.Scheme == "https";
@@ -406,7 +480,7 @@ TUrlFetchReply UrlFetch(const TUrlFetchRequest& Request) {
         text = "The transfer was aborted";
         break;
     default:
-        text = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
+        text = errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(Lib().easy_strerror(rc));
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
         break;

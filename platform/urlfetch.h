@@ -21,10 +21,13 @@
 
 namespace rs {
 
-// The library's process-wide state. UrlFetchInit starts it (use-counted: every successful
-// call needs one UrlFetchDone); false when the library refuses to start. The state is
-// released when the last user is gone, including fetches still running on other threads,
-// so a UrlFetchDone during a fetch never pulls the library out from under it.
+// The library's process-wide state. UrlFetchInit binds it (use-counted: every successful
+// call needs one UrlFetchDone). The library itself is loaded (by its soname) and started by
+// the first fetch after a binding, so a program that binds at start-up and never downloads
+// never maps it; a fetch that finds it missing or refusing to start fails with
+// ufeNotReady. The state is released when the last user is gone, including fetches still
+// running on other threads, so a UrlFetchDone during a fetch never pulls the library out
+// from under it.
 bool UrlFetchInit();
 void UrlFetchDone();
 // True between a successful UrlFetchInit and its last UrlFetchDone.
@@ -52,7 +55,7 @@ bool SplitUrl(const std::string& Url, TUrlParts& Parts);
 
 enum class TUrlFetchError : uint8_t {
     ufeNone = 0,   // the transfer ran to its end with a success reply
-    ufeNotReady,   // UrlFetchInit was not called (or the library is gone)
+    ufeNotReady,   // UrlFetchInit was not called, or the library is missing or will not start
     ufeBadRequest, // the address or an option was refused before any network work
     ufeConnect,    // the host could not be resolved or reached, or the timeout passed
     ufeTls,        // the secure connection failed (certificate not trusted, wrong host)

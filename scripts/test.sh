@@ -1,35 +1,59 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers and runs all tests.
+# Installs what is missing, builds everything and runs all tests: every suite under the
+# address, behaviour and leak sanitizers, the concurrency suite under the thread sanitizer,
+# and the benchmarks once in a plain optimised build (CI builds them, never runs them).
 source "$(dirname "$0")/common.sh"
 rs_install_deps
 
+# The time of each step, printed at the end (the CI's cost is watched step by step).
+STEP_TIMES=()
+step_start() { STEP_NAME=$1; STEP_T0=$(date +%s); echo "== $1"; }
+step_end() { STEP_TIMES+=("$STEP_NAME: $(( $(date +%s) - STEP_T0 )) s"); }
+trap 'printf "%s\n" "${STEP_TIMES[@]}"' EXIT
+
 # 0. Layout: every C++ file as the repository's .clang-format lays it out.
-echo "== clang-format check"
+step_start "clang-format check"
 ( cd "$ROOT"
   if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files -z '*.cpp' '*.h'
   else
     find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
   fi | xargs -0 clang-format --dry-run --Werror )
+step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
+BENCH_BUILD=${RS_BENCH_BUILD_DIR:-$ROOT/build/bench}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-# 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=ON \
-  -DRS_TEST_UNITY=8
+# 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite (and the
+#    peer benchmark program, which the tools suite runs).
+step_start "sanitizer build"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON \
+  -DRS_BUILD_BENCH=OFF -DRS_TEST_UNITY=8
 cmake --build "$BUILD" -j "$JOBS"
+step_end
 
 # 2. ThreadSanitizer: the concurrency suite alone.
+step_start "ThreadSanitizer build and tests/threads"
 cmake -S "$ROOT" -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF
 if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
   cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_threads
-  echo "== ThreadSanitizer: tests/threads"
   "$TSAN_BUILD/tests/test_threads" --gtest_brief=1
 fi
+step_end
 
+# 3. The benchmarks: compiled in a plain -O2 build without debug information, as they are
+#    meant to run; not run here.
+step_start "benchmark build"
+cmake -S "$ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DRS_SANITIZE=OFF -DRS_BUILD_TESTS=OFF -DRS_BUILD_BENCH=ON
+cmake --build "$BENCH_BUILD" -j "$JOBS"
+step_end
+
+step_start "tests"
 cd "$BUILD"
 ctest --output-on-failure -j "$JOBS" "$@"
+step_end
