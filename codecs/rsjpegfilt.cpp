@@ -3,6 +3,7 @@
 // (rsjpegfilt_transform.cpp).
 #include "rsjpegfilt.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -212,8 +213,19 @@ constexpr long kJPEGMaxMemory = 2L * 1024 * 1024 * 1024;
 // The most scans a file may hold. Every scan of a progressive (or multi-scan) file is a
 // pass over the coefficients of the whole image, so a file of thousands of empty scans
 // costs minutes; the common decoders stop such files the same way. Real files hold about
-// ten; a full successive-approximation script of four components stays far below 500.
+// ten; a full successive-approximation script of four components stays far below 100. Up
+// to a megapixel a file may hold 500 scans; larger images get a share of the same work
+// (500 passes over a megapixel), but never fewer than 100 scans.
 constexpr int kJPEGMaxScans = 500;
+constexpr int kJPEGMinScanLimit = 100;
+constexpr uint64_t kJPEGScanWorkPixels = uint64_t{1} << 20;
+
+int JPEGScanLimit(uint64_t Pixels) {
+    if (Pixels <= kJPEGScanWorkPixels)
+        return kJPEGMaxScans;
+    const uint64_t share = kJPEGMaxScans * kJPEGScanWorkPixels / Pixels;
+    return static_cast<int>(std::max<uint64_t>(share, kJPEGMinScanLimit));
+}
 
 // The library's progress hook, called per row of blocks while scans are read: a scan
 // beyond the limit is a fatal error (it leaves through the error manager).
@@ -221,7 +233,7 @@ void ScanLimitMonitor(j_common_ptr Info) {
     if (!Info->is_decompressor)
         return;
     auto* d = reinterpret_cast<j_decompress_ptr>(Info);
-    if (d->input_scan_number <= kJPEGMaxScans)
+    if (d->input_scan_number <= JPEGScanLimit(uint64_t{d->image_width} * d->image_height))
         return;
     Info->err->msg_code = JERR_BAD_PROGRESSION;
     Info->err->msg_parm.i[0] = d->Ss;

@@ -226,11 +226,12 @@ Bytes JpegHead(uint16_t W, uint16_t H, bool Progressive) {
     return v;
 }
 
-// A progressive 1024 x 1024 grey image: a DC scan, then Scans empty AC scans.
-Bytes JpegScans(int Scans) {
-    Bytes v = JpegHead(1024, 1024, true);
+// A progressive Side x Side grey image: a DC scan (one bit of zero difference per block),
+// then Scans empty AC scans.
+Bytes JpegScans(int Scans, int32_t Side = 1024) {
+    Bytes v = JpegHead(Side, Side, true);
     Append(v, Segment(0xDA, {1, 1, 0, 0, 0, 0}));
-    v.insert(v.end(), 2048, 0);
+    v.insert(v.end(), static_cast<size_t>(Side) * Side / 512, 0);
     const Bytes ac = Segment(0xDA, {1, 1, 0, 1, 63, 0});
     for (int i = 0; i < Scans; ++i) {
         Append(v, ac);
@@ -458,7 +459,8 @@ TEST_F(HostileFiles, FailCleanlyOrDecodeWithLittleMemory) {
 
 // The scan limit: a progressive file of 400 scans (beyond any real one, within the limit)
 // still decodes, to the grey that its zero coefficients give (Pillow decodes it to 128
-// everywhere); one of 600 is refused (in the table above).
+// everywhere); one of 600 is refused (in the table above). Larger images get a share of
+// the same work: 125 scans at 2048 x 2048 (4 megapixels), never fewer than 100.
 TEST_F(HostileFiles, ScansUpToTheLimitDecode) {
     TRSBitmap b;
     const LoadResult l = Load(JpegScans(400), b);
@@ -469,6 +471,17 @@ TEST_F(HostileFiles, ScansUpToTheLimitDecode) {
         const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
         for (const int32_t x : {0, 700, 1023})
             EXPECT_EQ(row[3 * x], 128) << x << "," << y;
+    }
+    struct TCase {
+        int Scans;
+        int32_t Side;
+        bool Ok;
+    };
+    for (const TCase c :
+         {TCase{120, 2048, true}, TCase{130, 2048, false}, TCase{99, 2560, true}, TCase{102, 2560, false}}) {
+        SCOPED_TRACE(std::to_string(c.Scans) + " scans at " + std::to_string(c.Side));
+        TRSBitmap big;
+        EXPECT_EQ(Load(JpegScans(c.Scans, c.Side), big).Ok, c.Ok);
     }
 }
 
