@@ -15,14 +15,23 @@ inline int64_t Round(double x) {
         return INT64_MAX;
     if (x <= -9.2233720368547758e18)
         return INT64_MIN;
-    double f = std::floor(x);
-    double diff = x - f;
-    int64_t r = static_cast<int64_t>(f);
-    if (diff > 0.5)
-        return r + 1;
-    if (diff < 0.5)
-        return r;
-    return (r % 2 == 0) ? r : r + 1;
+    // The conversion cuts toward zero whatever the mode; the fraction left is exact.
+    const int64_t t = static_cast<int64_t>(x);
+    const double f = x - static_cast<double>(t);
+    if (f > 0.5 || (f == 0.5 && (t & 1) != 0))
+        return t + 1;
+    if (f < -0.5 || (f == -0.5 && (t & 1) != 0))
+        return t - 1;
+    return t;
+}
+
+// Round to a byte: Round limited to 0..255, NaN gives 0.
+inline uint8_t RoundToByte(double x) {
+    if (!(x > 0.0))
+        return 0;
+    if (x >= 255.0)
+        return 255;
+    return static_cast<uint8_t>(Round(x));
 }
 
 // Truncate toward zero (saturating outside the Int64 range, NaN gives 0).
