@@ -412,7 +412,7 @@ void TRSBitmap::Fill(TRGBA Value) {
 void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double Value) {
     if (fPixelFormat == rsNull || IsEmpty() || IsVirtual())
         return;
-    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2))
+    if (!pixdetail::ClipInclusiveRect(*this, x1, y1, x2, y2))
         return;
     const int32_t v = TruncInt(Value);
     const int32_t w = x2 - x1 + 1;
@@ -453,7 +453,7 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                  double EndValue, TRSGradientDir Direction) {
     if (fPixelFormat == rsNull || IsEmpty() || IsVirtual())
         return;
-    if (!pixdetail::ClipRect(*this, x1, y1, x2, y2))
+    if (!pixdetail::ClipInclusiveRect(*this, x1, y1, x2, y2))
         return;
     const bool horizontal = Direction == TRSGradientDir::gdHorizontal;
     const int32_t span = horizontal ? x2 - x1 : y2 - y1;
@@ -531,7 +531,7 @@ void ScaleAlphaRect(TRSBitmap& bmp, int32_t x1, int32_t y1, int32_t x2, int32_t 
         return;
     if (bmp.IsEmpty() || bmp.IsVirtual())
         return;
-    if (!pixdetail::ClipRect(bmp, x1, y1, x2, y2))
+    if (!pixdetail::ClipInclusiveRect(bmp, x1, y1, x2, y2))
         return;
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) {

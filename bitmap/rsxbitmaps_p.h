@@ -95,8 +95,9 @@ inline int64_t UsedRowBytes(const TRSBitmap& bmp) {
 
 // Clips the inclusive rectangle to the bitmap: x1 and y1 raised to 0, x2 and y2 lowered to
 // the last column and row. False when nothing is left: a rectangle given the wrong way round
-// (x2 < x1 or y2 < y1) is empty, as everywhere else, and fills nothing.
-inline bool ClipRect(const TRSBitmap& bmp, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+// (x2 < x1 or y2 < y1) is empty, as everywhere else, and fills nothing. The half-open
+// counterpart of the processing kernels is procpixel::ClipHalfOpenRect.
+inline bool ClipInclusiveRect(const TRSBitmap& bmp, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, bmp.Width() - 1);

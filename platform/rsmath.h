@@ -15,14 +15,25 @@ inline int64_t Round(double x) {
         return INT64_MAX;
     if (x <= -9.2233720368547758e18)
         return INT64_MIN;
-    double f = std::floor(x);
-    double diff = x - f;
-    int64_t r = static_cast<int64_t>(f);
-    if (diff > 0.5)
-        return r + 1;
-    if (diff < 0.5)
-        return r;
-    return (r % 2 == 0) ? r : r + 1;
+    // The conversion cuts toward zero whatever the mode; the fraction left is exact. No
+    // branch on the fraction: in pixel loops it is as good as random.
+    const int64_t t = static_cast<int64_t>(x);
+    const double f = x - static_cast<double>(t);
+    const int64_t odd = t & 1;
+    return t + (static_cast<int64_t>(f > 0.5) | (static_cast<int64_t>(f == 0.5) & odd)) -
+           (static_cast<int64_t>(f < -0.5) | (static_cast<int64_t>(f == -0.5) & odd));
+}
+
+// Round to a byte: Round limited to 0..255, NaN gives 0.
+inline uint8_t RoundToByte(double x) {
+    if (!(x > 0.0))
+        return 0;
+    if (x >= 255.0)
+        return 255;
+    const int32_t t = static_cast<int32_t>(x);
+    const double f = x - t;
+    return static_cast<uint8_t>(t +
+                                (static_cast<int32_t>(f > 0.5) | (static_cast<int32_t>(f == 0.5) & t & 1)));
 }
 
 // Truncate toward zero (saturating outside the Int64 range, NaN gives 0).

@@ -10,6 +10,7 @@
 
 #include "rastrumproc.h"
 #include "rseffects.h"
+#include "rsmath.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -184,9 +185,7 @@ void TRastrumProc::Random(double mean, double stdDev) {
             } while (s >= 1 || s == 0);
             return mean + stdDev * (u * std::sqrt(-2 * std::log(s) / s));
         };
-        auto toByte = [](double v) {
-            return static_cast<uint8_t>(std::clamp(std::nearbyint(v * 255), 0.0, 255.0));
-        };
+        auto toByte = [](double v) { return RoundToByte(v * 255); };
         const TRSPixelFormat pf = B.PixelFormat();
         for (int32_t y = F.y1; y < F.y2; ++y) {
             auto* row = static_cast<uint8_t*>(B.GetScanLine(y));

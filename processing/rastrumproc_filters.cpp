@@ -10,6 +10,7 @@
 #include "rastrumproc.h"
 #include "rsblur.h"
 #include "rsconvolve.h"
+#include "rsmath.h"
 #include "rsmessages.h"
 #include "rspixelrows.h"
 #include "rsrank.h"
@@ -409,8 +410,7 @@ void TRastrumProc::UnsharpMask(double Radius, double Amount, double Threshold) {
                 for (int32_t i = 0; i < n; ++i) {
                     const int32_t d = v[i] - b[i];
                     if (2.0 * std::abs(d) >= limit) {
-                        const double o = std::nearbyint(v[i] + d * Amount);
-                        v[i] = o <= 0 ? 0 : (o >= 255 ? 255 : static_cast<uint8_t>(o));
+                        v[i] = RoundToByte(v[i] + d * Amount);
                     }
                 }
             });

@@ -31,7 +31,7 @@ using enum TRSPixelFormat;
 template <class RowFn>
 bool WalkRGBRows(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSRowProgress& Progress,
                  RowFn&& Row) {
-    if (!IsRGB8(B) || !ClipRect(B, x1, y1, x2, y2))
+    if (!IsRGB8(B) || !ClipHalfOpenRect(B, x1, y1, x2, y2))
         return true;
     const int32_t step = B.PixelFormat() == rs32RGB ? 4 : 3;
     TRSRowJob job(y1, y2 - y1, x2 - x1);
@@ -116,9 +116,9 @@ TRSChannelTables ContrastTables(double vv, int32_t mR, int32_t mG, int32_t mB) {
     const double k = vv >= 0 ? vv / 10.0 + 1.0 : 1.0 - std::sqrt(-vv) / 10.0;
     TRSChannelTables t;
     for (int i = 0; i < 256; ++i) {
-        t.R[i] = ClampByte(RoundEven(mR + (i - mR) * k));
-        t.G[i] = ClampByte(RoundEven(mG + (i - mG) * k));
-        t.B[i] = ClampByte(RoundEven(mB + (i - mB) * k));
+        t.R[i] = ClampByte(Round(mR + (i - mR) * k));
+        t.G[i] = ClampByte(Round(mG + (i - mG) * k));
+        t.B[i] = ClampByte(Round(mB + (i - mB) * k));
     }
     return t;
 }
@@ -138,9 +138,9 @@ TRSChannelTables Threshold2Tables(int32_t Lo, int32_t Hi, bool Red, bool Green, 
     const double k2 = Hi == 0 ? 255.0 : 255.0 / Hi;
     std::array<uint8_t, 256> v{};
     for (int i = 0; i < 256; ++i) {
-        int64_t x = std::clamp<int64_t>(TruncD(i + (255 - i) / k1), 0, 255);
+        int64_t x = std::clamp<int64_t>(Trunc(i + (255 - i) / k1), 0, 255);
         if (x > Lo)
-            x = TruncD(x / k2);
+            x = Trunc(x / k2);
         v[i] = ClampByte(x);
     }
     TRSChannelTables t = TRSChannelTables::Identity();
@@ -163,8 +163,8 @@ TRSChannelTables HistEqualizeTables(TRGB LoThresh, TRGB HiThresh) {
     auto make = [](int32_t lo, int32_t hi, std::array<uint8_t, 256>& out) {
         const double d = lo == 255 ? 1.0 : 255.0 - lo;
         for (int i = 0; i < 256; ++i) {
-            const uint8_t a = ClampByte(RoundEven((i - lo) / d * 255.0));
-            out[i] = ClampByte(RoundEven(a / double(hi) * 255.0));
+            const uint8_t a = ClampByte(Round((i - lo) / d * 255.0));
+            out[i] = ClampByte(Round(a / double(hi) * 255.0));
         }
     };
     make(LoThresh.r, HiThresh.r, t.R);
@@ -189,7 +189,7 @@ TRSChannelTables LevelsTables(int32_t Shadow, int32_t MidTone, int32_t Highlight
         double v = double(i - Shadow) / double(Highlight - Shadow) * 255.0;
         if (MidTone != 128)
             v = std::pow(std::max(v, 0.0) / 255.0, gamma) * 255.0;
-        t.R[i] = ClampByte(RoundEven(v / 255.0 * (OutHighlight - OutShadow) + OutShadow));
+        t.R[i] = ClampByte(Round(v / 255.0 * (OutHighlight - OutShadow) + OutShadow));
     }
     t.G = t.R;
     t.B = t.R;
@@ -289,7 +289,7 @@ bool AdjustLevelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, i
 
 bool HistAutoEqualizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                             const TRSRowProgress& Progress) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipRect(Bitmap, x1, y1, x2, y2))
+    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return true;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     TRSHistogram hist;
@@ -517,10 +517,10 @@ bool HSVChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Ch) {
         int32_t H, S, V;
         RGBToHSV(H, S, V, ReadBGR(s));
         if (Ch == 1)
-            return static_cast<uint8_t>(TruncD(S / 99.0 * 255.0));
+            return static_cast<uint8_t>(Trunc(S / 99.0 * 255.0));
         if (Ch == 2)
-            return static_cast<uint8_t>(TruncD(V / 99.0 * 255.0));
-        return static_cast<uint8_t>(TruncD(H / 359.0 * 255.0));
+            return static_cast<uint8_t>(Trunc(V / 99.0 * 255.0));
+        return static_cast<uint8_t>(Trunc(H / 359.0 * 255.0));
     });
 }
 
@@ -571,7 +571,7 @@ inline bool Counts(TRSMask* Mask, bool useMask, int32_t x, int32_t y) {
 
 TRGB AverageRGBExact(TRSBitmap& Bitmap, TRSMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     TRGB res{};
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipRect(Bitmap, x1, y1, x2, y2))
+    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return res;
     const bool useMask = Mask != nullptr && !Mask->IsEmpty();
     int64_t s[3] = {0, 0, 0}, n = 0;
@@ -677,7 +677,7 @@ std::array<double, 3> ChannelStdDev(TRSBitmap& Bitmap, TRSMask* Mask, int32_t x1
         for (int k = 0; k < 3; ++k)
             mean[k] = double(s[k]) / (double(W) * H);
     }
-    if (!ClipRect(Bitmap, x1, y1, x2, y2))
+    if (!ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return res;
     const bool useMask = Mask != nullptr && !Mask->IsEmpty();
     double sq[3] = {0, 0, 0};
@@ -768,7 +768,7 @@ void CalcHistogram(TRSBitmap& Bitmap, int32_t x1, int32_t y1, TRSHistogram& Hist
                    TRSMask* Mask, int32_t y2, int32_t x2) {
     if (Bitmap.Width() <= 0)
         return;
-    ClipRect(Bitmap, x1, y1, x2, y2);
+    ClipHalfOpenRect(Bitmap, x1, y1, x2, y2);
     const TRSPixelFormat f = Bitmap.PixelFormat();
     const bool hueOnly =
         Content.Contains(TRSHistogramItem::rshcHue) && !Content.Contains(TRSHistogramItem::rshcRed) &&
@@ -854,7 +854,7 @@ void CalcHistogram(TRSBitmap& Bitmap, int32_t x1, int32_t y1, TRSHistogram& Hist
                 if (ch) {
                     int32_t H, S, V;
                     RGBToHSV(H, S, V, ReadBGR(p));
-                    ++local[std::min<size_t>(static_cast<size_t>(TruncD(H / 360.0 * len)), len - 1)].Hue;
+                    ++local[std::min<size_t>(static_cast<size_t>(Trunc(H / 360.0 * len)), len - 1)].Hue;
                 }
             }
             if (!band.Done())
@@ -933,7 +933,7 @@ double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Pro
     const double p = std::trunc(Precision * 10.0) / 10.0;
     if (!(p >= 0.1 - 1e-9 && p <= 1.0 + 1e-9) || AngleRange < 0 || AngleRange > 180)
         return 0;
-    const int32_t steps = static_cast<int32_t>(RoundEven(1.0 / p));
+    const int32_t steps = static_cast<int32_t>(Round(1.0 / p));
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     const int32_t d = static_cast<int32_t>(std::sqrt(double(W) * W + double(H) * H) / 2.0);
     const int32_t cols = 2 * d + 1;
@@ -947,8 +947,8 @@ double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Pro
         const double inc = (1.0 / steps) * 0.0174532925194444;
         double a = 0;
         for (int i = 0; i < 1800; ++i, a += inc) {
-            sn[i] = TruncD(std::sin(a) * 131072.0);
-            cs[i] = TruncD(std::cos(a) * 131072.0);
+            sn[i] = Trunc(std::sin(a) * 131072.0);
+            cs[i] = Trunc(std::cos(a) * 131072.0);
         }
     }
     auto roundAway = [](int64_t num) { // num / 131072 rounded, halves away from zero

@@ -46,7 +46,7 @@ template <class RowFn>
 bool Walk(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Write, bool Serial,
           const TRSRowProgress& Progress, RowFn&& Row) {
     const int32_t step = PixelStep(B);
-    if (step == 0 || !ClipRect(B, x1, y1, x2, y2))
+    if (step == 0 || !ClipHalfOpenRect(B, x1, y1, x2, y2))
         return true;
     TRSRowJob job(y1, y2 - y1, x2 - x1);
     if (Write)
@@ -155,7 +155,7 @@ const std::array<TRGB, 391>& TemperatureTable() {
             const auto c = BlackBodyRGB(K);
             uint8_t v[3];
             for (int ch = 0; ch < 3; ++ch)
-                v[ch] = ClampByte(RoundEven(c[ch] + diff[a][ch] * (1 - f) + diff[a + 1][ch] * f));
+                v[ch] = ClampByte(Round(c[ch] + diff[a][ch] * (1 - f) + diff[a + 1][ch] * f));
             o.r = v[0];
             o.g = v[1];
             o.b = v[2];
@@ -201,7 +201,7 @@ bool GammaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
     if (IsRGB8(Bitmap)) {
         TRSChannelTables t = TRSChannelTables::Identity();
         for (int i = 0; i < 256; ++i) {
-            const uint8_t v = ClampByte(RoundEven(std::pow(i / 255.0, 1.0 / Gamma) * 255.0));
+            const uint8_t v = ClampByte(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255.0));
             if (doR)
                 t.R[i] = v;
             if (doG)
@@ -216,7 +216,7 @@ bool GammaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
     std::vector<uint16_t> t(65536);
     for (int i = 0; i < 65536; ++i)
         t[i] = static_cast<uint16_t>(
-            std::clamp<int64_t>(RoundEven(std::pow(i / 65535.0, 1.0 / Gamma) * 65535.0), 0, 65535));
+            std::clamp<int64_t>(Round(std::pow(i / 65535.0, 1.0 / Gamma) * 65535.0), 0, 65535));
     return Walk(Bitmap, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
         auto* w = reinterpret_cast<uint16_t*>(p); // words r, g, b
         for (int32_t i = 0; i < n; ++i, w += 3) {
@@ -276,9 +276,9 @@ bool SaturationBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int
     return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [c](uint8_t* p) {
         const double b = p[0], g = p[1], r = p[2];
         const double Y = 0.3 * r + 0.59 * g + 0.11 * b;
-        p[2] = ClampByte(RoundEven(c * (0.7 * r - 0.59 * g - 0.11 * b) + Y));
-        p[1] = ClampByte(RoundEven(Y + c * (-0.3 * r + 0.41 * g - 0.11 * b)));
-        p[0] = ClampByte(RoundEven(Y + c * (-0.3 * r - 0.59 * g + 0.89 * b)));
+        p[2] = ClampByte(Round(c * (0.7 * r - 0.59 * g - 0.11 * b) + Y));
+        p[1] = ClampByte(Round(Y + c * (-0.3 * r + 0.41 * g - 0.11 * b)));
+        p[0] = ClampByte(Round(Y + c * (-0.3 * r - 0.59 * g + 0.89 * b)));
     });
 }
 
@@ -295,12 +295,12 @@ bool TintBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
         if (Keep && r >= KeepLo.r && r <= KeepHi.r && g >= KeepLo.g && g <= KeepHi.g && b >= KeepLo.b &&
             b <= KeepHi.b)
             return;
-        const int64_t RY = RoundEven((70 * r - 59 * g - 11 * b) / 100.0);
-        const int64_t BY = RoundEven((89 * b - 30 * r - 59 * g) / 100.0);
-        const int64_t Y = RoundEven((30 * r + 59 * g + 11 * b) / 100.0);
-        const int64_t BY2 = RoundEven((C * BY - S * RY) / 256.0f);
-        const int64_t RY2 = RoundEven((S * BY + C * RY) / 256.0f);
-        const int64_t GY2 = RoundEven((-51 * RY2 - 19 * BY2) / 100.0);
+        const int64_t RY = Round((70 * r - 59 * g - 11 * b) / 100.0);
+        const int64_t BY = Round((89 * b - 30 * r - 59 * g) / 100.0);
+        const int64_t Y = Round((30 * r + 59 * g + 11 * b) / 100.0);
+        const int64_t BY2 = Round((C * BY - S * RY) / 256.0f);
+        const int64_t RY2 = Round((S * BY + C * RY) / 256.0f);
+        const int64_t GY2 = Round((-51 * RY2 - 19 * BY2) / 100.0);
         p[2] = ClampByte(Y + RY2);
         p[1] = ClampByte(Y + GY2);
         p[0] = ClampByte(Y + BY2);
@@ -310,14 +310,14 @@ bool TintBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
 bool BrightnessContrastSaturationBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                         int32_t Brightness, int32_t Contrast, int32_t Saturation,
                                         const TRSRowProgress& Progress) {
-    const int64_t bf = TruncD((Brightness / 100.0 + 1) * 256);
-    const int64_t sf = TruncD((Saturation / 100.0 + 1) * 256);
+    const int64_t bf = Trunc((Brightness / 100.0 + 1) * 256);
+    const int64_t sf = Trunc((Saturation / 100.0 + 1) * 256);
     // Contrast 100 would be a vertical table (1 / cos(pi / 2)); above it the slope turns.
     Contrast = std::clamp(Contrast, -100, 99);
     const double k = Contrast < 1 ? std::cos(Contrast * 0.015708) : 1.0 / std::cos(Contrast * M_PI / 200.0);
     std::array<uint8_t, 256> K{}, L{};
     for (int i = 0; i < 256; ++i)
-        K[i] = ClampByte(RoundEven((i - 170) * k + 170));
+        K[i] = ClampByte(Round((i - 170) * k + 170));
     for (int j = 0; j < 256; ++j)
         L[j] = K[ClampByte(((j - 1) * bf + 256) / 256)];
     std::array<int32_t, 256> s{};
@@ -353,7 +353,7 @@ bool IntensityTentBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, 
     HiLimit = std::clamp(HiLimit, 0, 255);
     if (LoLimit == 255 || HiLimit == 0 || LoLimit >= HiLimit || Change == 0 || HiLimit - LoLimit < 2)
         return true;
-    const int32_t Mid = static_cast<int32_t>(TruncD((HiLimit - LoLimit) / 2.0 + LoLimit));
+    const int32_t Mid = static_cast<int32_t>(Trunc((HiLimit - LoLimit) / 2.0 + LoLimit));
     const double step = static_cast<double>(Change) / (Mid - LoLimit);
     std::array<int32_t, 256> map{}, delta{};
     for (int i = 0; i < 256; ++i)
@@ -361,13 +361,13 @@ bool IntensityTentBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, 
     double acc = 0;
     for (int i = LoLimit; i <= Mid; ++i) {
         acc += step;
-        map[i] = static_cast<int32_t>(TruncD(i + acc));
-        delta[i] = static_cast<int32_t>(TruncD(acc));
+        map[i] = static_cast<int32_t>(Trunc(i + acc));
+        delta[i] = static_cast<int32_t>(Trunc(acc));
     }
     for (int i = Mid + 1; i <= HiLimit; ++i) {
         acc -= step;
-        map[i] = static_cast<int32_t>(TruncD(i + acc));
-        delta[i] = static_cast<int32_t>(TruncD(acc));
+        map[i] = static_cast<int32_t>(Trunc(i + acc));
+        delta[i] = static_cast<int32_t>(Trunc(acc));
     }
     for (int i = 0; i < 256; ++i)
         map[i] = Change < 0 ? std::max(map[i], 0) : std::min(map[i], 255);
@@ -404,7 +404,7 @@ TRSChannelTables Contrast3Tables(int32_t Change, int32_t Midpoint, bool DoRed, b
     const double k = Change > 0 ? 1 + Change / 50.0 : 1 / (5 - (Change + 100) / 25.0);
     const int32_t d = Midpoint + 100;
     for (int i = 0; i < 256; ++i) {
-        const uint8_t v = ClampByte(TruncD((i - d) * k + d));
+        const uint8_t v = ClampByte(Trunc((i - d) * k + d));
         if (DoRed)
             t.R[i] = v;
         if (DoGreen)
@@ -469,7 +469,7 @@ TRSChannelTables WhiteBalanceTables(const std::array<double, 3>& Coef) {
     TRSChannelTables t;
     for (int i = 0; i < 256; ++i) {
         auto w = [i](double c) {
-            return ClampByte(std::isfinite(c) ? TruncD(std::clamp(i * c, -1.0, 256.0)) : i);
+            return ClampByte(std::isfinite(c) ? Trunc(std::clamp(i * c, -1.0, 256.0)) : i);
         };
         t.B[i] = w(Coef[0]);
         t.G[i] = w(Coef[1]);
@@ -534,7 +534,8 @@ std::array<double, 3> AutoWhiteCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, 
 
 bool WhiteAtCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t X, int32_t Y,
                   std::array<double, 3>& Coef) {
-    if (!IsRGB8(Bitmap) || !ClipRect(Bitmap, x1, y1, x2, y2) || X < x1 || X >= x2 || Y < y1 || Y >= y2)
+    if (!IsRGB8(Bitmap) || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2) || X < x1 || X >= x2 || Y < y1 ||
+        Y >= y2)
         return false;
     const int32_t step = PixelStep(Bitmap);
     std::array<int32_t, 3> mx{0, 0, 0}, ref{0, 0, 0};
@@ -668,7 +669,7 @@ bool ColorizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
         const int32_t G = (r * cr + g * cg + b * cb) >> 8;
         const double v = std::clamp(Luminosity * G, -1e6, 1e6);
         TRGB o;
-        HSVToRGB(o, Hue, Saturation, static_cast<int32_t>(TruncD(v)));
+        HSVToRGB(o, Hue, Saturation, static_cast<int32_t>(Trunc(v)));
         return o;
     };
     if (!Bitmap.IsEmpty() && Bitmap.PixelFormat() == rs8p) {
@@ -711,7 +712,7 @@ bool HistogramPowerBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2,
         }
         std::array<uint8_t, 256> t{};
         for (int i = 0; i < 256; ++i)
-            t[i] = run > 0 ? ClampByte(TruncD(255.0f / run * c[i])) : static_cast<uint8_t>(i);
+            t[i] = run > 0 ? ClampByte(Trunc(255.0f / run * c[i])) : static_cast<uint8_t>(i);
         return t;
     };
     const auto tv = table(hv, ValExp);
@@ -737,9 +738,9 @@ bool RemoveRedEyesBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, 
             return;
         const double v = std::max(0.0, 1.775 - (0.75 * t + 0.25));
         const double w = v * v;
-        p[2] = ClampByte(RoundEven(r * w));
-        p[0] = ClampByte(RoundEven(b * (1 - (1 - w) / 2)));
-        p[1] = ClampByte(RoundEven(g * (1 - (1 - w) / 4)));
+        p[2] = ClampByte(Round(r * w));
+        p[0] = ClampByte(Round(b * (1 - (1 - w) / 2)));
+        p[1] = ClampByte(Round(g * (1 - (1 - w) / 4)));
     });
 }
 
@@ -757,7 +758,10 @@ bool RadialStretchBitmap(TRSBitmap& Bitmap, const std::array<double, 12>& Coef,
         const double dx = x - cx, dy = y - cy;
         const double r = R0 > 0 ? std::sqrt(dx * dx + dy * dy) / R0 : 0;
         const double W = ((k[0] * r + k[1]) * r + k[2]) * r + k[3];
-        const double fx = std::nearbyint(dx * W) + cx, fy = std::nearbyint(dy * W) + cy;
+        const double ex = dx * W, ey = dy * W;
+        if (std::isnan(ex) || std::isnan(ey))
+            return false;
+        const double fx = static_cast<double>(Round(ex)) + cx, fy = static_cast<double>(Round(ey)) + cy;
         if (!(fx >= 0 && fx < w && fy >= 0 && fy < h))
             return false;
         sx = static_cast<int32_t>(fx);
@@ -922,7 +926,7 @@ bool DensityProfiles(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
     Vert.clear();
     Horiz.clear();
     if (Bitmap.IsEmpty() || (Bitmap.PixelFormat() != rs24RGB && Bitmap.PixelFormat() != rs1g) ||
-        !ClipRect(Bitmap, x1, y1, x2, y2))
+        !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return false;
     const bool bw = Bitmap.PixelFormat() == rs1g;
     const auto* s = GetGlobalSettings();
@@ -949,7 +953,7 @@ bool DensityProfiles(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
         const int64_t mx = in.empty() ? 0 : *std::max_element(in.begin(), in.end());
         out.resize(in.size());
         for (size_t i = 0; i < in.size(); ++i)
-            out[i] = static_cast<int32_t>(mx != 0 ? TruncD(static_cast<double>(in[i]) / mx * Norm)
+            out[i] = static_cast<int32_t>(mx != 0 ? Trunc(static_cast<double>(in[i]) / mx * Norm)
                                                   : std::min<int64_t>(in[i], INT32_MAX));
     };
     scale(v, Vert, NormVert);

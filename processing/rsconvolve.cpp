@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "classes.h"
+#include "rsmath.h"
 #include "rsxbitmaps.h"
 #include "rtlconsts.h"
 #include "sysutils.h"
@@ -130,10 +131,8 @@ bool ConvolveBitmap(TRSBitmap& Bitmap, std::span<const double> Kernel, int32_t K
                                                  a[i] += kj * s[i];
                                          }
                                      }
-                                     for (int32_t i = 0; i < n; ++i) {
-                                         const double v = std::nearbyint(Factor * a[i]);
-                                         dst[i] = v <= 0 ? 0 : (v >= 255 ? 255 : static_cast<uint8_t>(v));
-                                     }
+                                     for (int32_t i = 0; i < n; ++i)
+                                         dst[i] = RoundToByte(Factor * a[i]);
                                  });
     if (!ok)
         return false;

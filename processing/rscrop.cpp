@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rsgeometry.h"
+#include "rsprojection.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
@@ -255,27 +256,10 @@ bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
     if (!QuadCropSize(Q, Src.Width(), Src.Height(), OW, OH))
         return false;
     // Unit square onto the quadrilateral.
-    const double x0 = Q[0].X, y0 = Q[0].Y, x1 = Q[1].X, y1 = Q[1].Y, x2 = Q[2].X, y2 = Q[2].Y, x3 = Q[3].X,
-                 y3 = Q[3].Y;
-    const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
-    double a, b, d, e, g = 0.0, h = 0.0;
-    if (sx == 0.0 && sy == 0.0) {
-        a = x1 - x0;
-        b = x2 - x1;
-        d = y1 - y0;
-        e = y2 - y1;
-    } else {
-        const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
-        const double den = dx1 * dy2 - dx2 * dy1;
-        if (den == 0.0)
-            return false;
-        g = (sx * dy2 - sy * dx2) / den;
-        h = (dx1 * sy - sx * dy1) / den;
-        a = x1 - x0 + g * x1;
-        b = x3 - x0 + h * x3;
-        d = y1 - y0 + g * y1;
-        e = y3 - y0 + h * y3;
-    }
+    const double QX[4] = {Q[0].X, Q[1].X, Q[2].X, Q[3].X}, QY[4] = {Q[0].Y, Q[1].Y, Q[2].Y, Q[3].Y};
+    TRSSquareToQuad M;
+    if (!SquareToQuad(QX, QY, M))
+        return false;
     if (!Dst.Allocate(OW, OH, F))
         return false;
     const TRowCopy src(Src);
@@ -294,8 +278,8 @@ bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
         const double v = static_cast<double>(y) / OH;
         for (int32_t x = 0; x < OW; ++x) {
             const double u = static_cast<double>(x) / OW;
-            const double w = g * u + h * v + 1.0;
-            const double px = (a * u + b * v + x0) / w, py = (d * u + e * v + y0) / w;
+            const double w = M.G * u + M.H * v + 1.0;
+            const double px = (M.A * u + M.B * v + M.C) / w, py = (M.D * u + M.E * v + M.F) / w;
             uint8_t* o = row + static_cast<size_t>(x) * bpp;
             if (!std::isfinite(px) || !std::isfinite(py) || px >= SW || py >= SH || px <= -1.0 ||
                 py <= -1.0) {

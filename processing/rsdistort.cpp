@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rsgeometry.h"
+#include "rsmath.h"
 #include "rspixelrows.h"
 #include "rsthreadpool.h"
 #include "rsutils_sys.h"
@@ -235,8 +236,7 @@ bool BumpMapBitmap(TRSBitmap& Bitmap, int32_t LightX, int32_t LightY, int32_t x1
             const double light = L[u * 256 + v] * (100 - pcf) / 100.0;
             uint8_t* p = d + static_cast<size_t>(x) * 3;
             for (int c = 0; c < 3; ++c) {
-                const double nv = std::nearbyint(p[c] * keep + light * tint[c]);
-                p[c] = ClampByte(static_cast<int32_t>(std::clamp(nv, -1.0, 256.0)));
+                p[c] = RoundToByte(p[c] * keep + light * tint[c]);
             }
         }
         if (!Report(Progress, y - y1 + 1, y2 - y1))

@@ -258,7 +258,7 @@ bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
                   const TRSKernelProgress& Progress) {
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
         return false;
-    if (!ClipRect(Bitmap, x1, y1, x2, y2))
+    if (!ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return true;
     const TRectView V{&Bitmap, x1, y1, x2 - x1, y2 - y1};
     const int32_t W = V.W, H = V.H;
@@ -364,7 +364,7 @@ bool AutoSharpBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
                      double Rate, const TRSKernelProgress& Progress) {
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
         return false;
-    if (!ClipRect(Bitmap, x1, y1, x2, y2))
+    if (!ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return true;
     const TRectView V{&Bitmap, x1, y1, x2 - x1, y2 - y1};
     const int32_t W = V.W, H = V.H;

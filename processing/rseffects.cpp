@@ -372,7 +372,7 @@ bool TRSPencilSketch::Run() {
     int32_t L = fP.LevelSteps;
     std::vector<uint8_t> needed;
     int32_t side = 0;
-    auto nearest = [&](int32_t c) { return static_cast<int32_t>(RoundEven(c / 255.0 * (L - 1))); };
+    auto nearest = [&](int32_t c) { return static_cast<int32_t>(Round(c / 255.0 * (L - 1))); };
     for (;;) {
         side = L + 2;
         needed.assign(static_cast<size_t>(side) * side * side, 0);
@@ -433,7 +433,7 @@ bool TRSPencilSketch::Run() {
             } else {
                 v = c * (1.0 - fP.DarkeningFactor);
             }
-            return ClampByte(RoundEven(v));
+            return ClampByte(Round(v));
         };
         pc.r = pencilComp(R);
         pc.g = pencilComp(G);
@@ -457,7 +457,7 @@ bool TRSPencilSketch::Run() {
         const int64_t n = static_cast<int64_t>(std::min(nStrokes, 1e12));
         const bool thin = fP.LineThickness == 1 && !fP.AntialiasedLines;
         for (int64_t m = 0; m < n; ++m) {
-            const double d = static_cast<double>(RoundEven(2 * RandomFloat() - 1));
+            const double d = static_cast<double>(Round(2 * RandomFloat() - 1));
             const double angle = base + spread * d / 2;
             const double cx = RandomFloat() * W;
             const double cy = RandomFloat() * H;
@@ -499,8 +499,8 @@ bool TRSPencilSketch::Run() {
             }
         };
         for (int32_t y = 0; y < H; ++y) {
-            const auto top = static_cast<int32_t>(std::max<int64_t>(0, RoundEven(y - half)));
-            const auto bottom = static_cast<int32_t>(std::min<int64_t>(H - 1, RoundEven(y + half)));
+            const auto top = static_cast<int32_t>(std::max<int64_t>(0, Round(y - half)));
+            const auto bottom = static_cast<int32_t>(std::min<int64_t>(H - 1, Round(y + half)));
             while (curBottom < bottom)
                 addRow(++curBottom, 1);
             while (curTop < top)
@@ -511,8 +511,8 @@ bool TRSPencilSketch::Run() {
                         pre[static_cast<size_t>(x) * 6 + c] + col[static_cast<size_t>(x) * 6 + c];
             const int64_t rows = bottom - top;
             for (int32_t x = 0; x < W; ++x) {
-                const auto left = static_cast<int32_t>(std::max<int64_t>(0, RoundEven(x - half)));
-                const auto right = static_cast<int32_t>(std::min<int64_t>(W - 1, RoundEven(x + half)));
+                const auto left = static_cast<int32_t>(std::max<int64_t>(0, Round(x - half)));
+                const auto right = static_cast<int32_t>(std::min<int64_t>(W - 1, Round(x + half)));
                 const int64_t area = rows * (right - left);
                 if (area <= 0)
                     continue;
@@ -560,16 +560,16 @@ bool TRSPencilSketch::Run() {
                         sb += w * ((1 - u) * 255 + u * pc.b);
                         sumW += w;
                     }
-            int64_t r = std::min<int64_t>(255, RoundEven(sr / sumW * boost));
-            int64_t g = std::min<int64_t>(255, RoundEven(sg / sumW * boost));
-            int64_t b = std::min<int64_t>(255, RoundEven(sb / sumW * boost));
+            int64_t r = std::min<int64_t>(255, Round(sr / sumW * boost));
+            int64_t g = std::min<int64_t>(255, Round(sg / sumW * boost));
+            int64_t b = std::min<int64_t>(255, Round(sb / sumW * boost));
             if (fP.GrayScale)
-                r = g = b = RoundEven((r + g + b) / 3.0);
+                r = g = b = Round((r + g + b) / 3.0);
             const double bb = std::max(0.0, (255.0 - edge[p] * fP.EdgeAmount) / 255.0);
             const double factor = std::min(1.0, std::max(0.5, bb * bb));
-            row[x].r = ClampByte(RoundEven(r * factor));
-            row[x].g = ClampByte(RoundEven(g * factor));
-            row[x].b = ClampByte(RoundEven(b * factor));
+            row[x].r = ClampByte(Round(r * factor));
+            row[x].g = ClampByte(Round(g * factor));
+            row[x].b = ClampByte(Round(b * factor));
         }
     }
     return true;

@@ -401,7 +401,7 @@ bool AutoEnhanceEqualizeBitmap(TRSBitmap& Bitmap, int32_t SubsampledSize, int32_
         flat[c] = !(hi > lo);
         const double scale = flat[c] ? 255.0 : 255.0 / (double(hi) - lo);
         for (int64_t j = 0; j < n; ++j)
-            E[c][j] = ClampByte(RoundEven(scale * (double(R[c][j]) - lo)));
+            E[c][j] = ClampByte(Round(scale * (double(R[c][j]) - lo)));
     }
     if (flat[0] && flat[1] && flat[2])
         return Report(Progress, 100, 100);
@@ -412,10 +412,10 @@ bool AutoEnhanceEqualizeBitmap(TRSBitmap& Bitmap, int32_t SubsampledSize, int32_
     // Below 0: no column at all; wider than the small image: all of its columns.
     const int32_t nb = std::clamp(Neighbour, -1, sw);
     return BitmapRows(Bitmap, true, Progress, 50, 50, 100, [&](uint8_t* p, int32_t y) {
-        const int32_t ry = static_cast<int32_t>(TruncD(y / ratio));
+        const int32_t ry = static_cast<int32_t>(Trunc(y / ratio));
         const int32_t r0 = std::max(0, ry - 1), r1 = std::min(sh - 1, ry + 1);
         for (int32_t x = 0; x < W; ++x, p += 3) {
-            const int32_t rx = static_cast<int32_t>(TruncD(x / ratio));
+            const int32_t rx = static_cast<int32_t>(Trunc(x / ratio));
             const int32_t c0 = std::max(0, rx - nb), c1 = std::min(sw - 1, rx + nb);
             for (int c = 0; c < 3; ++c) {
                 if (flat[c])
@@ -440,7 +440,7 @@ bool AutoEnhanceEqualizeBitmap(TRSBitmap& Bitmap, int32_t SubsampledSize, int32_
                     A = 255; // nothing above: A = A' = 255
                 if (B == -1)
                     B = 0; // nothing below: B = B' = 0
-                p[c] = ClampByte(RoundEven(double(A2 - B2) * (v - B) / std::max(1, A - B) + B2));
+                p[c] = ClampByte(Round(double(A2 - B2) * (v - B) / std::max(1, A - B) + B2));
             }
         }
     });
@@ -526,7 +526,7 @@ bool AutoEnhanceRetinexBitmap(TRSBitmap& Bitmap, int32_t ScaleCount, int32_t Sca
     const std::vector<float> s = RetinexScales(ScaleCount, ScaleCurve, ScaleHigh);
     for (int32_t i = 0; i < ScaleCount; ++i) {
         // Within a scale the per cent stays; the passes still look at the progress answer.
-        const auto pct = static_cast<int64_t>(TruncD(double(i) / ScaleCount * 50 + 20));
+        const auto pct = static_cast<int64_t>(Trunc(double(i) / ScaleCount * 50 + 20));
         if (!Report(Progress, pct, 100))
             return false;
         const TRSKernelProgress stay = [&](int64_t, int64_t) { return Report(Progress, pct, 100); };
@@ -596,7 +596,7 @@ bool AutoEnhanceRetinexBitmap(TRSBitmap& Bitmap, int32_t ScaleCount, int32_t Sca
     return BitmapRows(Bitmap, true, Progress, 90, 0, 100, [&](uint8_t* p, int32_t y) {
         const size_t row = static_cast<size_t>(y) * W;
         for (int32_t x = 0; x < W; ++x, p += 3) {
-            auto out = [&](int c) { return ClampByte(TruncD((acc[c][row + x] - lo) * 255 / range)); };
+            auto out = [&](int c) { return ClampByte(Trunc((acc[c][row + x] - lo) * 255 / range)); };
             if (Luminance) {
                 int32_t Y, Cb, Cr;
                 RGBToYCbCr(Y, Cb, Cr, (int32_t{p[2]} << 16) | (int32_t{p[1]} << 8) | p[0]);
@@ -683,8 +683,8 @@ bool AutoEnhanceAdaptBitmap(TRSBitmap& Bitmap, double Gamma, int32_t Saturation,
 
     std::array<uint8_t, 256> T22, TG;
     for (int32_t i = 0; i < 256; ++i) {
-        T22[i] = ClampByte(RoundEven(std::pow(i / 255.0, 1 / 2.2) * 255));
-        TG[i] = ClampByte(RoundEven(std::pow(i / 255.0, 1 / Gamma) * 255));
+        T22[i] = ClampByte(Round(std::pow(i / 255.0, 1 / 2.2) * 255));
+        TG[i] = ClampByte(Round(std::pow(i / 255.0, 1 / Gamma) * 255));
     }
     T22[0] = 1;
     if (!BitmapRows(Bitmap, true, Progress, points, 9, 100, [&](uint8_t* p, int32_t y) {
@@ -692,7 +692,7 @@ bool AutoEnhanceAdaptBitmap(TRSBitmap& Bitmap, double Gamma, int32_t Saturation,
             for (int32_t x = 0; x < W; ++x, p += 3) {
                 const double ratio = double(l2[x]) * 255 / T22[Luma(p)];
                 for (int c = 0; c < 3; ++c)
-                    p[c] = TG[ClampByte(TruncD(T22[p[c]] * ratio))];
+                    p[c] = TG[ClampByte(Trunc(T22[p[c]] * ratio))];
             }
         }))
         return false;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "rsmask.h"
+#include "rsmath.h"
 #include "rspixelrows.h"
 #include "rsresample.h"
 #include "rsthreadpool.h"
@@ -303,8 +304,7 @@ void TRSFtImage::BuildBitmap(TRSBitmap& Bitmap) {
                 float v = row[sx] * norm;
                 if ((sx + y + fOY) & 1)
                     v = -v;
-                const uint8_t b =
-                    ClampByte(static_cast<int32_t>(std::clamp(std::nearbyint(v), -1.0f, 256.0f)));
+                const uint8_t b = RoundToByte(v);
                 if (rgb)
                     d[static_cast<size_t>(x) * 3 + 2 - c] = b;
                 else

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "rsmath.h"
 #include "rsresample.h"
 #include "rsxbitmaps.h"
 
@@ -39,7 +40,7 @@ bool MergeBitmapPercent(TRSBitmap& Bitmap, TRSBitmap& Src, int32_t pcf, int32_t 
         for (int32_t j = 0; j < 256; ++j) {
             const double v =
                 static_cast<double>(i) * pcf / 100.0 + static_cast<double>(j) * (100 - pcf) / 100.0;
-            table[i * 256 + j] = ClampByte(static_cast<int32_t>(std::clamp(std::nearbyint(v), -1.0, 256.0)));
+            table[i * 256 + j] = RoundToByte(v);
         }
     const int32_t n = (x2 - x1) * 3;
     for (int32_t y = y1; y < y2; ++y) {

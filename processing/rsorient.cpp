@@ -40,7 +40,7 @@ int64_t RowScore(TRSBitmap& B) {
     std::vector<int32_t> rows, cols;
     if (!DensityProfiles(B, 0, 0, B.Width(), B.Height(), rows, cols, kOrientProfileNorm, kOrientProfileNorm))
         return 0;
-    return TruncD(ProfileVariation(rows));
+    return Trunc(ProfileVariation(rows));
 }
 
 } // namespace
@@ -55,7 +55,7 @@ double ProfileVariation(const std::vector<int32_t>& Profile) {
 }
 
 int32_t TextOrientation(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (Bitmap.IsEmpty() || !ClipRect(Bitmap, x1, y1, x2, y2))
+    if (Bitmap.IsEmpty() || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return 0;
     TRSBitmap* src = &Bitmap;
     TRSBitmap copy;
@@ -84,7 +84,7 @@ bool SkewSearchValid(const TRSSkewSearch& S) {
 
 bool MakeSkewWorkCopy(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool MaxQuality,
                       TRSBitmap& Work) {
-    if (Bitmap.IsEmpty() || !ClipRect(Bitmap, x1, y1, x2, y2))
+    if (Bitmap.IsEmpty() || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return false;
     if (MaxQuality)
         return CopyOfRect(Bitmap, x1, y1, x2, y2, Work);
@@ -159,7 +159,7 @@ double FineSkewAngle(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
         for (int64_t k = sweep; k * S.Resolution < half; ++k) {
             const double a = sign * double(k) * S.Resolution;
             const double done = sweep == 0 ? std::fabs(a) : std::fabs(a) + half;
-            if (Progress && !Progress(static_cast<int32_t>(TruncD(done / S.Range * 100)))) {
+            if (Progress && !Progress(static_cast<int32_t>(Trunc(done / S.Range * 100)))) {
                 if (Aborted != nullptr)
                     *Aborted = true;
                 return S.StartingAngle;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rsmath.h"
 #include "rsxbitmaps.h"
 
 namespace rs::procpixel {
@@ -11,16 +12,10 @@ namespace rs::procpixel {
 inline uint8_t ClampByte(int64_t v) {
     return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
 }
-// Round to nearest, halves to even (the default rounding mode).
-inline int64_t RoundEven(double v) {
-    return static_cast<int64_t>(std::nearbyint(v));
-}
-inline int64_t TruncD(double v) {
-    return static_cast<int64_t>(std::trunc(v));
-}
-
-// The rectangle clipped to the bitmap; false when nothing is left.
-inline bool ClipRect(const TRSBitmap& B, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+// Clips the half-open rectangle (columns x1..x2-1, rows y1..y2-1) to the bitmap: x1 and y1
+// raised to 0, x2 and y2 lowered to the width and height. False when nothing is left. The
+// inclusive counterpart of bitmap/ is pixdetail::ClipInclusiveRect.
+inline bool ClipHalfOpenRect(const TRSBitmap& B, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, B.Width());

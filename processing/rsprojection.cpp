@@ -9,6 +9,31 @@
 
 namespace rs {
 
+bool SquareToQuad(const double X[4], const double Y[4], TRSSquareToQuad& M) {
+    const double sx = X[0] - X[1] + X[2] - X[3], sy = Y[0] - Y[1] + Y[2] - Y[3];
+    M.C = X[0];
+    M.F = Y[0];
+    if (sx == 0.0 && sy == 0.0) {
+        M.A = X[1] - X[0];
+        M.B = X[2] - X[1];
+        M.D = Y[1] - Y[0];
+        M.E = Y[2] - Y[1];
+        M.G = M.H = 0.0;
+        return true;
+    }
+    const double dx1 = X[1] - X[2], dx2 = X[3] - X[2], dy1 = Y[1] - Y[2], dy2 = Y[3] - Y[2];
+    const double den = dx1 * dy2 - dx2 * dy1;
+    if (den == 0.0)
+        return false;
+    M.G = (sx * dy2 - sy * dx2) / den;
+    M.H = (sy * dx1 - sx * dy1) / den;
+    M.A = X[1] - X[0] + M.G * X[1];
+    M.B = X[3] - X[0] + M.H * X[3];
+    M.D = Y[1] - Y[0] + M.G * Y[1];
+    M.E = Y[3] - Y[0] + M.H * Y[3];
+    return true;
+}
+
 bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t AlphaMin, int32_t AlphaMax,
                     bool MergeAlpha, int32_t Transparency) {
@@ -20,28 +45,12 @@ bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, 
         return false;
     const int32_t T = std::min(Transparency, 255);
     const double NX = static_cast<double>(maxX) + 1.0, NY = static_cast<double>(maxY) + 1.0;
-    const double X0 = x0 / NX, X1 = x1 / NX, X2 = x2 / NX, X3 = x3 / NX;
-    const double Y0 = y0 / NY, Y1 = y1 / NY, Y2 = y2 / NY, Y3 = y3 / NY;
-    const double sx = X0 - X1 + X2 - X3, sy = Y0 - Y1 + Y2 - Y3;
-    double a, b, d, e, g = 0.0, h = 0.0;
-    if (sx == 0.0 && sy == 0.0) {
-        a = X1 - X0;
-        b = X2 - X1;
-        d = Y1 - Y0;
-        e = Y2 - Y1;
-    } else {
-        const double dx1 = X1 - X2, dx2 = X3 - X2, dy1 = Y1 - Y2, dy2 = Y3 - Y2;
-        const double den = dx1 * dy2 - dx2 * dy1;
-        if (den == 0.0)
-            return false;
-        g = (sx * dy2 - sy * dx2) / den;
-        h = (sy * dx1 - sx * dy1) / den;
-        a = X1 - X0 + g * X1;
-        b = X3 - X0 + h * X3;
-        d = Y1 - Y0 + g * Y1;
-        e = Y3 - Y0 + h * Y3;
-    }
-    // Adjugate of ((a, b, X0), (d, e, Y0), (g, h, 1)).
+    const double QX[4] = {x0 / NX, x1 / NX, x2 / NX, x3 / NX}, QY[4] = {y0 / NY, y1 / NY, y2 / NY, y3 / NY};
+    TRSSquareToQuad M;
+    if (!SquareToQuad(QX, QY, M))
+        return false;
+    const double a = M.A, b = M.B, d = M.D, e = M.E, g = M.G, h = M.H, X0 = M.C, Y0 = M.F;
+    // Adjugate of ((a, b, X0), (d, e, Y0), (g, h, 1)): the destination back to the unit square.
     const double A11 = e - Y0 * h, A12 = X0 * h - b, A13 = b * Y0 - X0 * e;
     const double A21 = Y0 * g - d, A22 = a - X0 * g, A23 = X0 * d - a * Y0;
     const double A31 = d * h - e * g, A32 = b * g - a * h, A33 = a * e - b * d;

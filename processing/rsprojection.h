@@ -9,6 +9,18 @@ namespace rs {
 
 class TRSBitmap;
 
+// The projective map of the unit square onto a quadrilateral: (u, v) goes to
+// ((A u + B v + C) / w, (D u + E v + F) / w) with w = G u + H v + 1, the corners (0, 0), (1, 0),
+// (1, 1) and (0, 1) to the quadrilateral's corners 0 to 3 in that order. A parallelogram gives
+// G = H = 0 (an affine map).
+struct TRSSquareToQuad {
+    double A = 1, B = 0, C = 0, D = 0, E = 1, F = 0, G = 0, H = 0;
+};
+
+// The map onto the quadrilateral (X[i], Y[i]); false when the corners give none (two opposite
+// sides' directions cross at no point: their cross product is 0).
+bool SquareToQuad(const double X[4], const double Y[4], TRSSquareToQuad& M);
+
 // Draws Source (rs24RGB; its alpha read, a missing one opaque) onto the quadrilateral of
 // Dest (rs24RGB) by nearest neighbour. AlphaMin/AlphaMax both >= 0 apply a vertical alpha
 // ramp (limits); MergeAlpha blends into Dest, otherwise colours are copied and Dest's

@@ -518,6 +518,36 @@ TEST(ProcCrop, MatchColorsToReference) {
     EXPECT_EQ(Px(flat, 3, 0).r, 250);
 }
 
+// The one square-to-quadrilateral solver of the perspective drawing and the quadrilateral crop:
+// the unit square's corners land on the quadrilateral's, affine for a parallelogram.
+TEST(ProcPerspective, SquareToQuadMapsTheCorners) {
+    const struct {
+        double x[4], y[4];
+        bool affine;
+    } kQuads[] = {
+        {{0, 1, 1, 0}, {0, 0, 1, 1}, true},                  // the unit square itself
+        {{10, 30, 35, 15}, {5, 5, 25, 25}, true},            // a parallelogram
+        {{0, 100, 80, 20}, {0, 0, 60, 60}, false},           // a trapezoid (a tilted page)
+        {{12.5, 310, 290, -4}, {7, 30, 255.25, 199}, false}, // a general convex quadrilateral
+        {{-50, 20, 40, -30}, {10, -40, 60, 90}, false},      // a turned one, corners outside the image
+    };
+    for (const auto& q : kQuads) {
+        TRSSquareToQuad M;
+        ASSERT_TRUE(SquareToQuad(q.x, q.y, M)) << q.x[0];
+        EXPECT_EQ(M.G == 0.0 && M.H == 0.0, q.affine) << q.x[0];
+        const double u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            const double w = M.G * u[i] + M.H * v[i] + 1.0;
+            EXPECT_NEAR((M.A * u[i] + M.B * v[i] + M.C) / w, q.x[i], 1e-9) << q.x[0] << " corner " << i;
+            EXPECT_NEAR((M.D * u[i] + M.E * v[i] + M.F) / w, q.y[i], 1e-9) << q.x[0] << " corner " << i;
+        }
+    }
+    // Three corners on a vertical line, the fourth off it: no map.
+    const double X[4] = {0, 1, 1, 1}, Y[4] = {0, 0, 1, 2};
+    TRSSquareToQuad M;
+    EXPECT_FALSE(SquareToQuad(X, Y, M));
+}
+
 TEST(ProcPerspective, DrawsAndRefuses) {
     auto src = MakeImage(10, 10, TRSPixelFormat::rs24RGB, 21);
     // Affine: an axis-aligned rectangle gets the source stretched into it.
