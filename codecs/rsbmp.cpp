@@ -691,10 +691,9 @@ void WriteBMPStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, boo
         if (bits == 4 || bits == 8) {
             if (indicesDirect)
                 std::memcpy(idx.data(), src->GetScanLine(y), static_cast<size_t>(w));
-            else if (exact)
-                exact->MapRow(src->GetScanLine(y), nullptr, w, idx.data());
             else
-                quantizer->GetRGBIndexes(static_cast<const TRGB*>(src->GetScanLine(y)), idx.data(), w);
+                codec_detail::MapOpaqueRow(exact, quantizer.get(),
+                                           static_cast<const TRGB*>(src->GetScanLine(y)), w, idx.data());
             if (rle) {
                 if (bits == 8)
                     EncodeBMPRLE8Row(idx.data(), w, out.Buffer());

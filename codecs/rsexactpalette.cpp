@@ -204,6 +204,14 @@ void ChoosePalette(TRSBitmap& Source, const TIOParams& Params, int32_t Count, st
         Quantizer = std::make_unique<TRSQuantizer>(&Source, Palette.first(static_cast<size_t>(Count)), Count);
 }
 
+void MapOpaqueRow(const std::optional<TExactPalette>& Exact, const TRSQuantizer* Quantizer, const TRGB* Row,
+                  int32_t Width, uint8_t* Out) {
+    if (Exact)
+        Exact->MapRow(Row, nullptr, Width, Out);
+    else
+        Quantizer->GetRGBIndexes(Row, Out, Width);
+}
+
 void PackIndices(const uint8_t* Values, int32_t Count, int32_t Bits, uint8_t* Out) {
     if (Bits == 8) {
         std::copy(Values, Values + Count, Out);

@@ -21,10 +21,10 @@ class TRSQuantizer;
 
 namespace rs::codec_detail {
 
-// How the alpha of the pixels enters the palette.
 // The alpha row of an image row (8 bits a pixel); an empty function: the image is opaque.
 using TAlphaRows = std::function<const uint8_t*(int32_t Row)>;
 
+// How the alpha of the pixels enters the palette.
 enum class TExactAlpha : uint8_t {
     Keep,   // an entry is a colour and its alpha; the image's alpha is kept exactly
     Binary, // pixels whose alpha is not 255 share one transparent index past the colours
@@ -92,6 +92,11 @@ TAlphaRows AlphaRowsOf(TRSMask* Mask, int32_t Width, int32_t Height);
 // Params when that holds them, else a quantiser's (Quantizer). The colours go into Palette.
 void ChoosePalette(TRSBitmap& Source, const TIOParams& Params, int32_t Count, std::span<TRGB> Palette,
                    std::optional<TExactPalette>& Exact, std::unique_ptr<TRSQuantizer>& Quantizer);
+
+// The indices of an opaque 24-bit row by the palette ChoosePalette chose: the exact
+// palette's when there is one, else the quantiser's.
+void MapOpaqueRow(const std::optional<TExactPalette>& Exact, const TRSQuantizer* Quantizer, const TRGB* Row,
+                  int32_t Width, uint8_t* Out);
 
 // Packs Count indices of Bits bits (1, 2, 4 or 8) most significant bit first; the bits after
 // the last index are 0.

@@ -595,10 +595,7 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                     lines[static_cast<size_t>(2 * bpl + x)] = pix[static_cast<size_t>(x)].b;
                 }
             } else {
-                if (exact)
-                    exact->MapRow(pix.data(), nullptr, w, idx.data());
-                else
-                    quant->GetRGBIndexes(pix.data(), idx.data(), w);
+                codec_detail::MapOpaqueRow(exact, quant.get(), pix.data(), w, idx.data());
                 if (depth == 8) {
                     std::memcpy(lines.data(), idx.data(), idx.size());
                 } else {

@@ -631,10 +631,7 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         } else {
             std::memcpy(pix.data(), src->GetScanLine(y), pix.size() * sizeof(TRGB));
             if (quant || exact) {
-                if (exact)
-                    exact->MapRow(pix.data(), nullptr, w, idx.data());
-                else
-                    quant->GetRGBIndexes(pix.data(), idx.data(), w);
+                codec_detail::MapOpaqueRow(exact, quant.get(), pix.data(), w, idx.data());
                 for (int32_t x = 0; x < w; ++x)
                     row[static_cast<size_t>(x)] =
                         grey ? greyOf[idx[static_cast<size_t>(x)]] : idx[static_cast<size_t>(x)];

@@ -492,10 +492,7 @@ void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha,
         const auto* p = reinterpret_cast<const TRGB*>(src);
         if (plan.fromQuantizer || plan.exact) {
             scratch.resize(static_cast<size_t>(width));
-            if (plan.exact)
-                plan.exact->MapRow(src, nullptr, width, scratch.data());
-            else
-                plan.qt->GetRGBIndexes(p, scratch.data(), width);
+            codec_detail::MapOpaqueRow(plan.exact, plan.qt.get(), p, width, scratch.data());
             if (plan.bps == 8) {
                 std::memcpy(out, scratch.data(), static_cast<size_t>(width));
             } else if (plan.bps == 16) {

@@ -513,8 +513,8 @@ INSTANTIATE_TEST_SUITE_P(Photo, QuantizerPhoto,
 // pixels, none of the three dithering (tests/tools/quantize_peers.py): ours is at most
 // 1 dB below the better of the two at every palette size.
 TEST(QuantizerPeers, WithinOneDecibelOfTheBetterPeer) {
-    const std::string py = test::FindPython("PIL.Image, numpy", {"/usr/bin/python3", "python3"});
-    ASSERT_FALSE(py.empty()) << "python3 with Pillow and numpy not found (scripts/test.sh installs them)";
+    std::string py;
+    ASSERT_TRUE(test::FoundPython("PIL.Image, numpy", py, {"/usr/bin/python3", "python3"}));
     char tmpl[] = "/tmp/rsquantizer_peers_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path dir(tmpl);

@@ -993,9 +993,9 @@ TEST_F(BMPCodec, ReadsWhatImageMagickWrites) {
 // longer than the offset allows is cut there (the rows start at the offset), as the OS/2
 // files with a short table are read.
 TEST_F(BMPCodec, APixelOffsetInsideTheHeadersOrTableIsOnlyFollowedForAShortTable) {
-    const std::string convert = test::FindTool("convert-im6.q16");
-    ASSERT_FALSE(convert.empty()) << "ImageMagick (imagemagick) is not installed";
-    ASSERT_FALSE(test::FindPython("PIL.Image").empty()) << "Pillow (python3-pil) is not installed";
+    std::string convert;
+    ASSERT_TRUE(test::FoundTool("convert-im6.q16", convert));
+    RS_REQUIRE_PYTHON("PIL.Image");
     test::TempDir tmp;
     const std::string src = kDir + "rgb24.bmp";
     const std::vector<std::vector<std::string>> kinds = {{"-type", "Bilevel"},

@@ -459,9 +459,9 @@ std::vector<uint8_t> PillowEntry(const std::string& Python, const std::string& P
 // directory, as the bitmap header does. Such entries read at the header's height, as
 // ImageMagick (the smaller of the two) and Pillow (the header's) read them; cursors too.
 TEST_F(IcoTest, ADirectoryHeightOfColourAndMaskRowsReadsAsOtherReadersReadIt) {
-    const std::string py = test::FindPython("PIL.Image");
-    ASSERT_FALSE(py.empty()) << "Pillow (python3-pil) is not installed";
-    ASSERT_FALSE(test::FindTool("convert-im6.q16").empty()) << "ImageMagick is not installed";
+    std::string py;
+    ASSERT_TRUE(test::FoundPython("PIL.Image", py));
+    RS_REQUIRE_TOOLS("convert-im6.q16");
     test::TempDir tmp;
     const int32_t w = 20, h = 13;
     std::vector<TRGB> pal(256);
@@ -1048,21 +1048,19 @@ TEST_F(IcoTest, SavedMultiSizeIconOpensInPillowAndImageMagick) {
     EXPECT_EQ(back.Width(), 48);
     EXPECT_EQ(in.Params().ImageCount(), 4);
     EXPECT_TRUE(back.HasAlphaChannel());
-    const std::string py = test::FindPython("PIL.Image");
-    if (!py.empty()) {
-        std::string out;
-        ASSERT_EQ(test::RunToolCapture({py, "-c",
-                                        "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
-                                        "print(im.format, sorted(im.info['sizes']))\n"
-                                        "for s in sorted(im.info['sizes']):\n"
-                                        "  im.size=s; im.load(); print(s, im.mode)\n",
-                                        path},
-                                       out),
-                  0);
-        EXPECT_NE(out.find("ICO [(16, 16), (32, 32), (48, 48), (64, 64)]"), std::string::npos) << out;
-    }
+    std::string py;
+    ASSERT_TRUE(test::FoundPython("PIL.Image", py));
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({py, "-c",
+                                    "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
+                                    "print(im.format, sorted(im.info['sizes']))\n"
+                                    "for s in sorted(im.info['sizes']):\n"
+                                    "  im.size=s; im.load(); print(s, im.mode)\n",
+                                    path},
+                                   out),
+              0);
+    EXPECT_NE(out.find("ICO [(16, 16), (32, 32), (48, 48), (64, 64)]"), std::string::npos) << out;
     RS_REQUIRE_TOOLS("convert");
-    RS_REQUIRE_PYTHON("PIL.Image");
     std::string ident;
     ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%w %z\n", path}, ident), 0);
     EXPECT_EQ(ident, "64 8\n48 8\n32 8\n16 4\n");

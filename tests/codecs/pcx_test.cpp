@@ -730,9 +730,9 @@ std::vector<uint8_t> RGB8(TRSBitmap& B) {
 // loaded colours (16-bit samples are v x 257, so every reduction gives v; PCX holds no
 // alpha) and read so in ImageMagick and Pillow.
 TEST_F(PCXSave, SixteenBitGreyAlphaAndFiveBitSourcesAreSavedAsOtherProgramsRead) {
-    const std::string python = FindPython("PIL.Image");
-    ASSERT_FALSE(python.empty()) << "Pillow (python3-pil) is not installed";
-    ASSERT_FALSE(FindTool("convert-im6.q16").empty()) << "ImageMagick is not installed";
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    RS_REQUIRE_TOOLS("convert-im6.q16");
     TempDir dir;
     const int32_t w = 27, h = 11;
     auto sample = [](int32_t x, int32_t y, int k) {

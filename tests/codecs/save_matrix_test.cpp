@@ -15,6 +15,7 @@
 
 #include "file_util.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsioparams.h"
 #include "rsstartup.h"
@@ -209,12 +210,9 @@ class SaveMatrix : public ::testing::Test {
     void SetUp() override {
         RegisterCodecsUnits();
         fStarted = std::make_unique<TRSStaticUnitsScope>();
-        fPython = test::FindPython("PIL.Image");
-        fConvert = test::FindTool("convert-im6.q16");
-        fIcotool = test::FindTool("icotool");
-        ASSERT_FALSE(fPython.empty()) << "Pillow (python3-pil) is missing";
-        ASSERT_FALSE(fConvert.empty()) << "ImageMagick (imagemagick) is missing";
-        ASSERT_FALSE(fIcotool.empty()) << "icotool (icoutils) is missing";
+        ASSERT_TRUE(test::FoundPython("PIL.Image", fPython));
+        ASSERT_TRUE(test::FoundTool("convert-im6.q16", fConvert));
+        ASSERT_TRUE(test::FoundTool("icotool", fIcotool));
     }
     void TearDown() override { fStarted.reset(); }
 

@@ -565,9 +565,9 @@ TEST_F(TGASave, OurFilesReadTheSameInImageMagickAndPillow) {
 // One-bit images are stored as 8-bit grey holding 0 and 255, run-length coded or not:
 // ImageMagick refuses grey pixels of 1 bit, and both read these.
 TEST_F(TGASave, OneBitImagesAreWrittenAsGreyThatImageMagickAndPillowRead) {
-    const std::string python = FindPython("PIL.Image");
-    ASSERT_FALSE(python.empty()) << "Pillow (python3-pil) is not installed";
-    ASSERT_FALSE(FindTool("convert-im6.q16").empty()) << "ImageMagick is not installed";
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    RS_REQUIRE_TOOLS("convert-im6.q16");
     TempDir dir;
     TRSBitmap b(37, 11, TRSPixelFormat::rs1g);
     for (int32_t y = 0; y < 11; ++y)
@@ -599,8 +599,8 @@ TEST_F(TGASave, OneBitImagesAreWrittenAsGreyThatImageMagickAndPillowRead) {
 // Grey images of 16 bits (a grey and an alpha byte) made by Pillow read as Pillow reads
 // them. ImageMagick 6 takes such pixels for 15-bit colour, so it is no reference here.
 TEST_F(TGASave, SixteenBitGreyWithAlphaMadeByPillowReadsAsPillowReadsIt) {
-    const std::string python = FindPython("PIL.Image");
-    ASSERT_FALSE(python.empty()) << "Pillow (python3-pil) is not installed";
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
     TempDir dir;
     const std::string prog =
         "import sys\nfrom PIL import Image\nim = Image.new('LA', (29, 7))\n"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "manifest_tsv.h"
+#include "required_tool.h"
 #include "rsioparams.h"
 #include "rsmask.h"
 #include "rstiff.h"
@@ -104,10 +105,9 @@ std::string FirstDifference(const Bytes& Got, const Bytes& Ref, int Size, int64_
 }
 
 TEST_F(TiffLayoutTest, EveryLayoutDecodesOrIsRefused) {
-    const std::string python = FindPython("tifffile");
-    ASSERT_FALSE(python.empty()) << "python3-tifffile is not installed (scripts/deps.txt)";
-    for (const char* t : {"convert", "tiff2rgba"})
-        ASSERT_FALSE(FindTool(t).empty()) << t << " is not installed (scripts/deps.txt)";
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    RS_REQUIRE_TOOLS("convert", "tiff2rgba");
     TempDir dir;
     ASSERT_EQ(RunTool({python, DataPath("tiff/make_layouts.py"), dir.Path()}), 0);
     const std::vector<TCase> cases = ReadCases(dir.File("cases.tsv"));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "graphics.h"
+#include "required_tool.h"
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
@@ -23,8 +24,8 @@ namespace rs::test {
 inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, int MaxChannelDiff = 24,
                                 double MaxBadFraction = 0.005) {
     const std::string golden = std::string(RS_TEST_DATA) + "/" + Golden;
-    const std::string python = FindPython("PIL.Image, numpy");
-    ASSERT_FALSE(python.empty()) << "python3 with Pillow and numpy (scripts/deps.txt) is needed";
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image, numpy", python));
     TempDir dir;
     const std::string ppm = dir.File("drawn.ppm");
     WriteTBitmapPPM(Bmp, ppm);

@@ -4,6 +4,9 @@
 //
 //   RS_REQUIRE_TOOLS("convert", "identify");   // programs on PATH (or full paths)
 //   RS_REQUIRE_PYTHON("PIL.Image");            // modules python3 must import
+//   std::string py;                            // ... and where the one to run is
+//   ASSERT_TRUE(FoundPython("PIL.Image, numpy", py));
+//   ASSERT_TRUE(FoundTool("convert-im6.q16", convert));
 //
 // Each is an ASSERT: it ends the test (or its SetUp, which then skips the body) with a
 // failure that names what is missing and the Debian package that brings it.
@@ -22,7 +25,7 @@ namespace rs::test {
 inline std::string DebianPackageOf(const std::string& Tool, bool Python = false) {
     // Each package with the names it brings: whole names, or prefixes ending in '*'.
     static const std::pair<const char*, const char*> kPrograms[] = {
-        {"imagemagick", "convert identify compare"},
+        {"imagemagick", "convert convert-im6.q16 identify compare"},
         {"libtiff-tools", "tiff* fax2tiff"},
         {"libimage-exiftool-perl", "exiftool"},
         {"libjpeg-turbo-progs", "cjpeg djpeg jpegtran"},
@@ -123,6 +126,37 @@ inline ::testing::AssertionResult PythonModulesInstalled(std::initializer_list<s
             if (!p.empty())
                 required_tool_detail::Note(packages, p);
         }
+    return required_tool_detail::Report(missing, packages);
+}
+
+// The program Name as found (Path), or a failure as ToolsInstalled gives it.
+inline ::testing::AssertionResult FoundTool(const std::string& Name, std::string& Path) {
+    Path = FindTool(Name);
+    return Path.empty() ? ToolsInstalled({Name}) : ::testing::AssertionSuccess();
+}
+
+// The python3 that imports Modules (one import statement's list, "PIL.Image, numpy"), tried
+// in the order of Candidates as FindPython does, or a failure naming each missing module.
+inline ::testing::AssertionResult FoundPython(const std::string& Modules, std::string& Path,
+                                              std::initializer_list<const char*> Candidates = {
+                                                  "python3", "/usr/bin/python3"}) {
+    Path = FindPython(Modules, Candidates);
+    if (!Path.empty())
+        return ::testing::AssertionSuccess();
+    std::string missing, packages;
+    for (size_t start = 0; start < Modules.size();) {
+        size_t end = Modules.find(',', start);
+        if (end == std::string::npos)
+            end = Modules.size();
+        std::string m = Modules.substr(start, end - start);
+        m.erase(0, m.find_first_not_of(' '));
+        m.erase(m.find_last_not_of(' ') + 1);
+        required_tool_detail::Note(missing, "python3 module " + m);
+        const std::string p = DebianPackageOf(m, true);
+        if (!p.empty())
+            required_tool_detail::Note(packages, p);
+        start = end + 1;
+    }
     return required_tool_detail::Report(missing, packages);
 }
 

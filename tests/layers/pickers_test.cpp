@@ -11,6 +11,7 @@
 #include "graphics.h"
 #include "imglist.h"
 #include "rastrumio.h"
+#include "required_tool.h"
 #include "rscodecs_register.h"
 #include "rsresources.h"
 #include "rssettings.h"
@@ -50,8 +51,8 @@ class Pickers : public ::testing::Test {
         started_ = std::make_unique<TRSStaticUnitsScope>();
         GetGlobalSettings()->SetUseGDIPlus(true);
         SetShapeCatalogueHooks(test::StandInCatalogue());
-        const std::string python = test::FindPython("PIL.Image");
-        ASSERT_FALSE(python.empty()) << "python3 with Pillow (scripts/deps.txt) is needed";
+        std::string python;
+        ASSERT_TRUE(test::FoundPython("PIL.Image", python));
         test::TempDir dir;
         ASSERT_EQ(test::RunTool({python, "-c", kMakePNGs, dir.Path()}), 0);
         for (int i = 0; i < 3; ++i) {

@@ -17,6 +17,7 @@
 #include "file_util.h"
 #include "graphics.h"
 #include "polygon_test_util.h"
+#include "required_tool.h"
 #include "rsgdiplus.h"
 #include "rsmath.h"
 #include "rssettings.h"
@@ -113,12 +114,6 @@ std::vector<uint8_t> ReadPGM(const std::string& File, int& W, int& H) {
     return std::vector<uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(start), data.end());
 }
 
-std::string Python() {
-    const std::string py = test::FindPython("PIL.Image");
-    EXPECT_FALSE(py.empty()) << "python3 with Pillow is needed (scripts/deps.txt)";
-    return py;
-}
-
 // The sheet as the golden shows it: antialiased, bordered, filled, labelled.
 void DrawSheet(TBitmap& Bmp, const TSheet& Sheet) {
     Clear(Bmp);
@@ -189,8 +184,8 @@ TEST_P(ShapeSheets, MatchTheGolden) {
     TBitmap bmp(kSheetW, kSheetH);
     DrawSheet(bmp, Sheet());
     const std::string golden = std::string(RS_TEST_DATA) + "/layers/" + Sheet().Name + ".png";
-    const std::string py = Python();
-    ASSERT_FALSE(py.empty());
+    std::string py;
+    ASSERT_TRUE(test::FoundPython("PIL.Image", py));
     test::TempDir dir;
     const std::string ppm = dir.File("sheet.ppm");
     WritePPM(bmp, ppm);
@@ -225,10 +220,10 @@ TEST_P(ShapeSheets, MatchTheGolden) {
 }
 
 TEST_P(ShapeSheets, FillsMatchAnIndependentRasteriserAndTheirArea) {
-    const std::string rsvg = test::FindTool("rsvg-convert");
-    ASSERT_FALSE(rsvg.empty()) << "rsvg-convert (librsvg2-bin, scripts/deps.txt) is needed";
-    const std::string py = Python();
-    ASSERT_FALSE(py.empty());
+    std::string rsvg;
+    ASSERT_TRUE(test::FoundTool("rsvg-convert", rsvg));
+    std::string py;
+    ASSERT_TRUE(test::FoundPython("PIL.Image", py));
     test::TempDir dir;
     test::WriteAll(dir.File("sheet.svg"), SheetSVG(Sheet()));
     ASSERT_EQ(test::RunTool({rsvg, "-b", "white", "-o", dir.File("sheet.png"), dir.File("sheet.svg")}), 0);
