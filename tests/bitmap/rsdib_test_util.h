@@ -7,25 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "file_util.h"
 #include "rsxbitmaps.h"
 #include "tool_runner.h"
 
 namespace rs::test {
-
-using Bytes = std::vector<uint8_t>;
-
-inline void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-inline uint32_t Get32(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 // A 40-byte header.
 inline Bytes InfoHeader(int32_t w, int32_t h, int bits, uint32_t compression, uint32_t clrUsed = 0) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/trickle_stream.h"
+#include "byte_fields.h"
 #include "classes.h"
 #include "hash.h"
 #include "rastrumio.h"
@@ -33,7 +34,9 @@
 namespace rs {
 namespace bmp_test {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
+using test::Put16;
+using test::Put32;
 
 const std::string kDir = std::string(RS_TEST_DATA) + "/bmp/";
 
@@ -44,14 +47,6 @@ Bytes ReadFile(const std::string& Name) {
 void WriteFile(const std::string& Name, const Bytes& B) {
     std::ofstream out(Name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
-}
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 uint32_t Get32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "classes.h"
 #include "forked_child.h"
 #include "rastrumio.h"
@@ -26,37 +27,18 @@
 namespace rs {
 namespace hostile_files_test {
 
-using Bytes = std::vector<uint8_t>;
+using test::Append;
+using test::Bytes;
+using test::Put16;
+using test::Put32;
+using test::PutBE16;
+using test::PutBE32;
 
 constexpr int64_t kMiB = int64_t{1} << 20;
 // The most a load of any of these files may grow the resident set by (the sanitizer's
 // own bookkeeping included).
 constexpr int64_t kGrowthBudget = 64 * kMiB;
 constexpr int64_t kWatchdogCap = 1024 * kMiB;
-
-void LE16(Bytes& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-
-void LE32(Bytes& v, uint32_t x) {
-    LE16(v, x & 0xFFFF);
-    LE16(v, x >> 16);
-}
-
-void BE16(Bytes& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x >> 8));
-    v.push_back(static_cast<uint8_t>(x));
-}
-
-void BE32(Bytes& v, uint32_t x) {
-    BE16(v, x >> 16);
-    BE16(v, x & 0xFFFF);
-}
-
-void Append(Bytes& v, const Bytes& w) {
-    v.insert(v.end(), w.begin(), w.end());
-}
 
 // ---------------------------------------------------------------- GIF
 
@@ -112,16 +94,16 @@ struct GifFrame {
 
 Bytes Gif(int ScreenW, int ScreenH, const std::vector<GifFrame>& Frames) {
     Bytes v = {'G', 'I', 'F', '8', '9', 'a'};
-    LE16(v, ScreenW);
-    LE16(v, ScreenH);
+    Put16(v, ScreenW);
+    Put16(v, ScreenH);
     Append(v, {0x81, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0}); // 4 colours
     for (const GifFrame& f : Frames) {
         Append(v, {0x21, 0xF9, 4, 0, 10, 0, 0, 0});
         v.push_back(0x2C);
-        LE16(v, f.X);
-        LE16(v, f.Y);
-        LE16(v, f.W);
-        LE16(v, f.H);
+        Put16(v, f.X);
+        Put16(v, f.Y);
+        Put16(v, f.W);
+        Put16(v, f.H);
         Append(v, {0, 2});
         for (size_t i = 0; i < f.Data.size(); i += 255) {
             const size_t n = std::min<size_t>(255, f.Data.size() - i);
@@ -149,19 +131,19 @@ Bytes GifLiterals(const std::vector<int>& Indices) {
 // ---------------------------------------------------------------- PNG
 
 void Chunk(Bytes& v, const char* Kind, const Bytes& Data) {
-    BE32(v, static_cast<uint32_t>(Data.size()));
+    PutBE32(v, static_cast<uint32_t>(Data.size()));
     Bytes body(Kind, Kind + 4);
     Append(body, Data);
     Append(v, body);
-    BE32(v, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+    PutBE32(v, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
 Bytes Png(uint32_t W, uint32_t H, int Depth, int Colour, bool Interlaced, const std::vector<Bytes>& Idat,
           const Bytes& Text = {}) {
     Bytes v = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     Bytes ihdr;
-    BE32(ihdr, W);
-    BE32(ihdr, H);
+    PutBE32(ihdr, W);
+    PutBE32(ihdr, H);
     Append(ihdr, {static_cast<uint8_t>(Depth), static_cast<uint8_t>(Colour), 0, 0,
                   static_cast<uint8_t>(Interlaced)});
     Chunk(v, "IHDR", ihdr);
@@ -199,7 +181,7 @@ Bytes DeflatedZeroRows(int64_t RowBytes, int64_t Rows) {
 
 Bytes Segment(uint8_t Marker, const Bytes& Data) {
     Bytes v = {0xFF, Marker};
-    BE16(v, static_cast<uint32_t>(Data.size() + 2));
+    PutBE16(v, static_cast<uint32_t>(Data.size() + 2));
     Append(v, Data);
     return v;
 }
@@ -212,8 +194,8 @@ Bytes JpegHead(uint16_t W, uint16_t H, bool Progressive) {
     dqt.insert(dqt.end(), 64, 1);
     Append(v, Segment(0xDB, dqt));
     Bytes sof = {8};
-    BE16(sof, H);
-    BE16(sof, W);
+    PutBE16(sof, H);
+    PutBE16(sof, W);
     Append(sof, {1, 1, 0x11, 0});
     Append(v, Segment(Progressive ? 0xC2 : 0xC0, sof));
     Bytes dht = {0x00, 1};
@@ -247,20 +229,20 @@ Bytes RleBmp(int32_t W, int32_t H, int Bits, const Bytes& Data) {
     const uint32_t palette = 4u << Bits;
     const uint32_t offset = 14 + 40 + palette;
     Bytes v = {'B', 'M'};
-    LE32(v, offset + static_cast<uint32_t>(Data.size()));
-    LE32(v, 0);
-    LE32(v, offset);
-    LE32(v, 40);
-    LE32(v, static_cast<uint32_t>(W));
-    LE32(v, static_cast<uint32_t>(H));
-    LE16(v, 1);
-    LE16(v, static_cast<uint32_t>(Bits));
-    LE32(v, Bits == 4 ? 2 : 1);
-    LE32(v, static_cast<uint32_t>(Data.size()));
-    LE32(v, 2835);
-    LE32(v, 2835);
-    LE32(v, 0);
-    LE32(v, 0);
+    Put32(v, offset + static_cast<uint32_t>(Data.size()));
+    Put32(v, 0);
+    Put32(v, offset);
+    Put32(v, 40);
+    Put32(v, static_cast<uint32_t>(W));
+    Put32(v, static_cast<uint32_t>(H));
+    Put16(v, 1);
+    Put16(v, static_cast<uint32_t>(Bits));
+    Put32(v, Bits == 4 ? 2 : 1);
+    Put32(v, static_cast<uint32_t>(Data.size()));
+    Put32(v, 2835);
+    Put32(v, 2835);
+    Put32(v, 0);
+    Put32(v, 0);
     v.insert(v.end(), palette, 0);
     Append(v, Data);
     return v;
@@ -270,17 +252,17 @@ Bytes Pcx(int W, int H, int Bits, int Planes, const Bytes& Data) {
     int bpl = (W * Bits + 7) / 8;
     bpl += bpl & 1;
     Bytes v = {10, 5, 1, static_cast<uint8_t>(Bits)};
-    LE16(v, 0);
-    LE16(v, 0);
-    LE16(v, static_cast<uint32_t>(W - 1));
-    LE16(v, static_cast<uint32_t>(H - 1));
-    LE16(v, 72);
-    LE16(v, 72);
+    Put16(v, 0);
+    Put16(v, 0);
+    Put16(v, static_cast<uint32_t>(W - 1));
+    Put16(v, static_cast<uint32_t>(H - 1));
+    Put16(v, 72);
+    Put16(v, 72);
     v.insert(v.end(), 48, 0);
     v.push_back(0);
     v.push_back(static_cast<uint8_t>(Planes));
-    LE16(v, static_cast<uint32_t>(bpl));
-    LE16(v, 1);
+    Put16(v, static_cast<uint32_t>(bpl));
+    Put16(v, 1);
     v.insert(v.end(), 58, 0);
     Append(v, Data);
     return v;
@@ -288,8 +270,8 @@ Bytes Pcx(int W, int H, int Bits, int Planes, const Bytes& Data) {
 
 Bytes Tga(uint8_t Type, uint16_t W, uint16_t H, uint8_t Bits, const Bytes& Data) {
     Bytes v = {0, 0, Type, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    LE16(v, W);
-    LE16(v, H);
+    Put16(v, W);
+    Put16(v, H);
     v.push_back(Bits);
     v.push_back(0x20);
     Append(v, Data);

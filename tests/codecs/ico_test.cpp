@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "classes.h"
 #include "hash.h"
 #include "rastrumio.h"
@@ -39,14 +40,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& Path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-    v.push_back(static_cast<uint8_t>(x));
-    v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
+using test::Put16;
+using test::Put32;
 uint16_t Get16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }

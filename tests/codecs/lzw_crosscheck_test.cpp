@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_fields.h"
 #include "classes.h"
 #include "file_util.h"
 #include "required_tool.h"
@@ -21,8 +22,10 @@
 namespace rs {
 namespace lzw_crosscheck_test {
 
-using Bytes = std::vector<uint8_t>;
+using test::Bytes;
 using test::FindTool;
+using test::Put16;
+using test::Put32;
 using test::RunTool;
 
 // A Python with Pillow, or empty.
@@ -44,15 +47,6 @@ Bytes Pixels(size_t N, int Bpp, uint32_t Seed, int RunBias) {
 
 // ---------------------------------------------------------------------------
 // A minimal classic little-endian TIFF: 8-bit grey, one sample, given strips.
-
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 Bytes MakeTiff(uint32_t W, uint32_t H, uint16_t Compression, const Bytes& Strip) {
     Bytes t{'I', 'I'};
