@@ -133,7 +133,7 @@ void TRastrumIO::WrapAttachedTBitmap() {
     fRSBitmap->EncapsulateTBitmap(fBitmap, true);
 }
 
-void TRastrumIO::SetAttachedRastrum(IRSIOView* Value) {
+void TRastrumIO::SetAttachedRastrum(IRSView* Value) {
     UnregisterViewCallback();
     if (!Value) {
         ForgetView();
@@ -160,7 +160,7 @@ void TRastrumIO::SetAttachedRastrum(IRSIOView* Value) {
     if (TComponent* c = Value->ViewComponent())
         FreeNotification(c);
     fRastrumViewBitmapChangeHandle = Value->RegisterBitmapChangeEvent(
-        [this](TObject*, IRSIOView* View, int32_t Change) { ViewBitmapChanged(View, Change); }, this);
+        [this](IRSView* View, TRSChangeType Change) { ViewBitmapChanged(View, Change); });
 }
 
 void TRastrumIO::SetAttachedBitmap(TBitmap* Value) {
@@ -210,16 +210,16 @@ void TRastrumIO::SetBitmap(TBitmap* Value) {
     WrapAttachedTBitmap();
 }
 
-void TRastrumIO::ViewBitmapChanged(IRSIOView* View, int32_t Change) {
+void TRastrumIO::ViewBitmapChanged(IRSView* View, TRSChangeType Change) {
     if (!View || View != fRastrumView)
         return;
-    if (Change == RS_VIEWCHANGE_DESTROYING) {
+    if (Change == TRSChangeType::rsctDestroying) {
         // The view and everything taken from it are going: work on a fresh own bitmap.
         fRastrumView = nullptr;
         fRastrumViewBitmapChangeHandle = nullptr;
         fBitmap = nullptr;
         UseOwnBitmap();
-    } else if (Change == RS_VIEWCHANGE_BITMAPOBJECT) {
+    } else if (Change == TRSChangeType::rsctGeneral) {
         if (fBitmap) {
             fBitmap = View->GetBitmap();
             if (fRSBitmapCreated)
@@ -268,7 +268,7 @@ TColor TRastrumIO::Background() const {
 void TRastrumIO::SetBackground(TColor Value) {
     if (!fRastrumView) {
         fBackground = Value;
-    } else if (fChangeBackground && !fRastrumView->IsMultiImageView()) {
+    } else if (fChangeBackground && !(IOView() && IOView()->IsMultiImageView())) {
         fRastrumView->SetBackground(Value);
     }
 }
@@ -308,19 +308,23 @@ std::string TRastrumIO::RastrumVersion() const {
 }
 
 IRSPdfViewerPages* TRastrumIO::IOParamsPdfViewer() {
-    return fRastrumView ? fRastrumView->PdfViewer() : nullptr;
+    IRSIOView* view = IOView();
+    return view ? view->PdfViewer() : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Bitmap preparation
 
 void TRastrumIO::CheckAttachedBitmap(bool SyncPdfViewer) {
-    IRSIOView* view = fRastrumView;
-    if (view && view->IsImageView()) {
-        if (view->AsyncLoading() && !IsCalledFromWorker())
+    // The image view, and a view of the bare contract (its layers are the contract's): the
+    // load goes into the current layer, layer 0 when the current one holds no image.
+    IRSView* view = fRastrumView;
+    IRSIOView* ioview = IOView();
+    if (view && (!ioview || ioview->IsImageView())) {
+        if (ioview && ioview->AsyncLoading() && !IsCalledFromWorker())
             view->WaitForImageReady();
-        if (SyncPdfViewer)
-            view->SyncPdfViewerToBitmap();
+        if (ioview && SyncPdfViewer)
+            ioview->SyncPdfViewerToBitmap();
         if (!view->IsRSBitmapValid()) {
             view->SetLayersCurrent(0);
             if (!view->IsRSBitmapValid())
@@ -357,12 +361,17 @@ void TRastrumIO::Update() {
     if (fBitmap && fRSBitmap)
         fRSBitmap->RemoveAlphaChannel(false, 0);
     if (fRastrumView) {
+        IRSIOView* ioview = IOView();
         if (IsCalledFromWorker()) {
             // The view runs Update and ImageChange (0) on the main thread.
-            if (fRastrumView->HasParentWindow())
-                fRastrumView->PostIONotice(TRSIOViewNotice::ionUpdate, 0);
+            if (ioview && ioview->HasParentWindow())
+                ioview->PostIONotice(TRSIOViewNotice::ionUpdate, 0);
         } else {
-            fRastrumView->IOUpdate();
+            // A view without an I/O side updates as after any edit.
+            if (ioview)
+                ioview->IOUpdate();
+            else
+                fRastrumView->ImageEdited();
             fRastrumView->ImageChange(0);
         }
     } else if (fBitmap) {
@@ -373,8 +382,8 @@ void TRastrumIO::Update() {
 void TRastrumIO::NotifyProgress(TObject* Sender, int32_t Percent) {
     if (!OnProgress)
         return;
-    if (fRastrumView && fRastrumView->HasParentWindow() && IsCalledFromWorker())
-        fRastrumView->PostIONotice(TRSIOViewNotice::ionProgress, Percent);
+    if (IRSIOView* ioview = IOView(); ioview && ioview->HasParentWindow() && IsCalledFromWorker())
+        ioview->PostIONotice(TRSIOViewNotice::ionProgress, Percent);
     else
         OnProgress(Sender, Percent);
 }
@@ -382,8 +391,8 @@ void TRastrumIO::NotifyProgress(TObject* Sender, int32_t Percent) {
 void TRastrumIO::NotifyFinishWork() {
     NotifyProgress(this, 100);
     if (OnFinishWork) {
-        if (fRastrumView && fRastrumView->HasParentWindow() && IsCalledFromWorker())
-            fRastrumView->PostIONotice(TRSIOViewNotice::ionFinishWork, 0);
+        if (IRSIOView* ioview = IOView(); ioview && ioview->HasParentWindow() && IsCalledFromWorker())
+            ioview->PostIONotice(TRSIOViewNotice::ionFinishWork, 0);
         else
             OnFinishWork(this);
     }
@@ -391,26 +400,28 @@ void TRastrumIO::NotifyFinishWork() {
 }
 
 void TRastrumIO::NotifyImageLoaded() {
-    if (!fRastrumView || !fRastrumView->HasParentWindow())
+    IRSIOView* ioview = IOView();
+    if (!ioview || !ioview->HasParentWindow())
         return;
     if (IsCalledFromWorker())
-        fRastrumView->PostIONotice(TRSIOViewNotice::ionImageLoaded, 0);
+        ioview->PostIONotice(TRSIOViewNotice::ionImageLoaded, 0);
     else
-        fRastrumView->FireImageLoaded(this);
+        ioview->FireImageLoaded(this);
 }
 
 void TRastrumIO::SetProgressTask(TRSTask Task) {
     fProgressTask = Task;
     // The view belongs to the main thread; a worker's task reaches it with the notices.
-    if (fRastrumView && fRastrumView->IsImageView() && !IsCalledFromWorker())
-        fRastrumView->SetProgressTask(Task);
+    if (IRSIOView* ioview = IOView(); ioview && ioview->IsImageView() && !IsCalledFromWorker())
+        ioview->SetProgressTask(Task);
 }
 
 void TRastrumIO::ClearModified(bool Force) {
     if (fRSBitmap)
         fRSBitmap->SetModified(false);
-    if (fRastrumView && fRastrumView->IsImageView() && (Force || fRastrumView->LayersCount() == 1))
-        fRastrumView->SetModified(false);
+    if (IRSIOView* ioview = IOView();
+        ioview && ioview->IsImageView() && (Force || ioview->LayersCount() == 1))
+        ioview->SetModified(false);
 }
 
 // ---------------------------------------------------------------------------

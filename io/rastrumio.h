@@ -305,8 +305,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // class-library bitmap is wrapped in an own one), asks for free notification and
     // follows the view's bitmap changes; nullptr detaches and gives a fresh own bitmap.
     // When the view is destroyed, the component forgets it and works on a fresh own bitmap.
-    IRSIOView* AttachedRastrum() const { return fRastrumView; }
-    void SetAttachedRastrum(IRSIOView* Value);
+    // Any view of the contract attaches; one that also implements IRSIOView gets the
+    // notices from workers, frame seeking and the PDF viewer.
+    IRSView* AttachedRastrum() const { return fRastrumView; }
+    void SetAttachedRastrum(IRSView* Value);
     // A class-library bitmap wrapped by the working bitmap (one with pfDevice becomes
     // pf24bit first). nullptr is ignored while a view is attached; a bitmap detaches the view.
     TBitmap* AttachedBitmap() const { return fBitmap; }
@@ -326,7 +328,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TBitmap* Bitmap() { return GetBitmap(); }
     void SetBitmap(TBitmap* Value);
     // The view's bitmap-change callback (registered by SetAttachedRastrum).
-    void ViewBitmapChanged(IRSIOView* View, int32_t Change);
+    void ViewBitmapChanged(IRSView* View, TRSChangeType Change);
     // From a TRastrumIO its Params, from a TIOParams itself; other sources are ignored.
     void AssignParams(TObject* Source);
 
@@ -663,7 +665,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSBitmap* fRSBitmap = nullptr;          // the working bitmap
     std::unique_ptr<TRSBitmap> fOwnRSBitmap; // the working bitmap while it is the own one
     bool fRSBitmapCreated = false;
-    IRSIOView* fRastrumView = nullptr;
+    IRSView* fRastrumView = nullptr;
+    // The attached view's I/O side, nullptr when it has none.
+    IRSIOView* IOView() const { return dynamic_cast<IRSIOView*>(fRastrumView); }
     void* fRastrumViewBitmapChangeHandle = nullptr;
     TColor fBackground = 0;
     TIOPreviewsParams fPreviewsParams;

@@ -215,8 +215,8 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
         return false;
     }
     TAsyncModeKeeper keepAsync(*this);
-    if (!IsCalledFromWorker() && fRastrumView && fRastrumView->IsImageView() &&
-        fRastrumView->AsyncLoading() && fRastrumView->LayersCurrent() == 0) {
+    if (IRSIOView* ioview = IOView(); !IsCalledFromWorker() && ioview && ioview->IsImageView() &&
+                                      ioview->AsyncLoading() && ioview->LayersCurrent() == 0) {
         // A new image replaces the one loading: the running workers stop first. A worker
         // re-entering here runs the call itself: it neither waits for itself nor touches
         // the mode, which the owner's thread reads and writes meanwhile.
@@ -808,9 +808,10 @@ int32_t TRastrumIO::Seek(TRSIOSeekDestination Destination, const std::string& Fi
     TIOParams& p = Params();
     int32_t index = SeekIndex(Destination, p.ImageIndex(), p.ImageCount());
     const std::string name = FileName.empty() ? p.FileName() : FileName;
-    if (fRastrumView && fRastrumView->IsImageView())
-        fRastrumView->ImageSeek(Destination, name, index);
-    IRSPdfViewerPages* viewer = fRastrumView ? fRastrumView->PdfViewer() : nullptr;
+    IRSIOView* ioview = IOView();
+    if (ioview && ioview->IsImageView())
+        ioview->ImageSeek(Destination, name, index);
+    IRSPdfViewerPages* viewer = ioview ? ioview->PdfViewer() : nullptr;
     if (FileName.empty() && viewer) {
         viewer->SetPageIndex(index);
     } else if (!FileName.empty() || index != p.ImageIndex()) {
@@ -825,8 +826,8 @@ int32_t TRastrumIO::Seek(TRSIOSeekDestination Destination, TStream& Stream, int3
     TSeekingFlag seeking(fSeeking);
     TIOParams& p = Params();
     int32_t index = SeekIndex(Destination, p.ImageIndex(), p.ImageCount());
-    if (fRastrumView && fRastrumView->IsImageView())
-        fRastrumView->ImageSeek(Destination, "", index);
+    if (IRSIOView* ioview = IOView(); ioview && ioview->IsImageView())
+        ioview->ImageSeek(Destination, "", index);
     p.SetImageIndex(index);
     if (!LoadFromStream(Stream, FileFormat))
         index = -1;

@@ -124,7 +124,7 @@ struct TRSProcRequest {
     std::function<bool(TRSProcFrame&)> Rule;        // false: aborted, nothing changes
 };
 
-class TRastrumProc : public TComponent {
+class TRastrumProc : public TComponent, public IRSUndoRecorder {
   public:
     // AutoUndo is true exactly when Owner is given.
     explicit TRastrumProc(TComponent* Owner = nullptr);
@@ -216,8 +216,9 @@ class TRastrumProc : public TComponent {
     void SetUndoCaptions(int32_t Position, const std::string& Caption);
     std::string RedoCaptions(int32_t Position) const;
     // Records an undo entry of Source (see the undo unit); ClearRedo empties the redo list.
-    virtual void SaveUndo(const std::string& Caption, TRSUndoSource Source, bool ClearRedo,
-                          int32_t Operation);
+    // The attached view records its own edits (selection, layers) through this too.
+    void SaveUndo(const std::string& Caption, TRSUndoSource Source, bool ClearRedo,
+                  int32_t Operation) override;
     virtual void SaveUndo(TRSUndoSource Source, bool ClearRedo) { SaveUndo("", Source, ClearRedo, 0); }
     void SaveUndoCaptioned(const std::string& Caption, TRSUndoSource Source) {
         SaveUndo(Caption, Source, false, 0);

@@ -3,14 +3,16 @@
 // Image snapshots are TRSBitmap copies of the target with its alpha channel. With
 // UndoLocation rsFile they live in nameless temporary files (mode 0600, no name in any
 // folder), so they vanish when the entry is freed and when the process dies. The other
-// sources (selection, objects, layers) need the image view, the vector view and the layers,
-// which do not exist yet: until they do, those snapshots store nothing.
+// sources (selection, objects, layers) are the view's own state: the attached view writes
+// and reads them through its IRSUndoSnapshots into a memory stream; a view without them
+// (or without that state) gives no entry.
 //
 // An image entry remembers the identity of the view layer it shows, and is restored only
 // into that layer (or not at all when the layer is gone), never into whichever layer now
 // has its index.
 #include <algorithm>
 
+#include "classes.h"
 #include "rastrumproc.h"
 #include "rsxbitmaps.h"
 #include "rtlconsts.h"
@@ -19,8 +21,15 @@ namespace rs {
 
 std::unique_ptr<TObject> TRastrumProc::MakeSnapshot(TRSUndoSource Source, bool& Fired) {
     Fired = true;
-    if (Source != TRSUndoSource::rsuImage)
-        return nullptr;
+    if (Source != TRSUndoSource::rsuImage) {
+        auto* snapshots = dynamic_cast<IRSUndoSnapshots*>(fView);
+        if (snapshots == nullptr || Source == TRSUndoSource::rsuUnknown)
+            return nullptr;
+        auto stream = std::make_unique<TMemoryStream>();
+        if (!snapshots->SaveUndoSnapshot(Source, *stream))
+            return nullptr;
+        return stream;
+    }
     if (!GetWorkBitmap({}, false)) {
         Fired = false;
         return nullptr;
@@ -106,8 +115,15 @@ void TRastrumProc::ClearRedoAt(int32_t Position) {
 }
 
 void TRastrumProc::RestoreEntry(TRSUndoSource Source, TObject* Snapshot, const TRSUndoStoreInfo& Info) {
-    if (Source != TRSUndoSource::rsuImage)
-        return; // the view-bound sources store nothing yet
+    if (Source != TRSUndoSource::rsuImage) {
+        auto* snapshots = dynamic_cast<IRSUndoSnapshots*>(fView);
+        auto* stream = dynamic_cast<TStream*>(Snapshot);
+        if (snapshots != nullptr && stream != nullptr) {
+            stream->SetPosition(0);
+            snapshots->RestoreUndoSnapshot(Source, *stream);
+        }
+        return;
+    }
     auto* snap = dynamic_cast<TRSBitmap*>(Snapshot);
     if (snap == nullptr)
         return;

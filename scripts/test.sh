@@ -20,6 +20,11 @@ step_start "clang-format check"
     find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
   fi | xargs -0 clang-format --dry-run --Werror )
 step_end
+
+# 0b. Layers: no library folder includes a header of a floor above it.
+step_start "layer check"
+bash "$ROOT/scripts/check_layers.sh" "$ROOT"
+step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 BENCH_BUILD=${RS_BENCH_BUILD_DIR:-$ROOT/build/bench}

@@ -174,7 +174,7 @@ TEST_F(RastrumIOCore, DestroyedComponentUnregistersFromTheView) {
         EXPECT_EQ(view.Registrations(), 1);
     }
     EXPECT_EQ(view.Registrations(), 0);
-    view.FireChange(RS_VIEWCHANGE_BITMAPOBJECT); // nobody left to call
+    view.FireChange(TRSChangeType::rsctGeneral); // nobody left to call
 }
 
 TEST_F(RastrumIOCore, LegacyViewImageIsWrappedInAnOwnBitmap) {

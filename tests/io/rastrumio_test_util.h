@@ -232,7 +232,7 @@ class TViewDouble : public TComponent, public IRSIOView {
   public:
     TViewDouble() { Layers.push_back(std::make_unique<TRSBitmap>()); }
     ~TViewDouble() override {
-        FireChange(RS_VIEWCHANGE_DESTROYING);
+        FireChange(TRSChangeType::rsctDestroying);
         BeforeDestruction();
     }
 
@@ -249,10 +249,10 @@ class TViewDouble : public TComponent, public IRSIOView {
     std::vector<std::string> Log;
 
     int32_t Registrations() const { return static_cast<int32_t>(fRegs.size()); }
-    void FireChange(int32_t Change) {
+    void FireChange(TRSChangeType Change) {
         auto regs = fRegs;
-        for (auto& [id, r] : regs)
-            r.Callback(r.Component, this, Change);
+        for (auto& [id, cb] : regs)
+            cb(this, Change);
     }
 
     TComponent* ViewComponent() override { return this; }
@@ -265,13 +265,14 @@ class TViewDouble : public TComponent, public IRSIOView {
     void SetBackground(TColor Value) override { Back = Value; }
     bool IsMultiImageView() const override { return MultiView; }
     bool HasParentWindow() const override { return Parent; }
-    void* RegisterBitmapChangeEvent(TRSViewBitmapChangeEvent Callback, TObject* Component) override {
+    void* RegisterBitmapChangeEvent(TRSBitmapChangeEvent Callback) override {
         const intptr_t id = fNextId++;
-        fRegs[id] = {std::move(Callback), Component};
+        fRegs[id] = std::move(Callback);
         return reinterpret_cast<void*>(id);
     }
     void RemoveBitmapChangeEvent(void* Handle) override { fRegs.erase(reinterpret_cast<intptr_t>(Handle)); }
     void IOUpdate() override { Log.push_back("IOUpdate"); }
+    void ImageEdited() override { Log.push_back("ImageEdited"); }
     void ImageChange(int32_t ChangeSource) override {
         Log.push_back("ImageChange " + std::to_string(ChangeSource));
     }
@@ -287,7 +288,7 @@ class TViewDouble : public TComponent, public IRSIOView {
         if (Index == Current)
             return;
         Current = Index;
-        FireChange(RS_VIEWCHANGE_BITMAPOBJECT);
+        FireChange(TRSChangeType::rsctGeneral);
     }
     int32_t LayersCount() const override { return static_cast<int32_t>(Layers.size()); }
     void SetProgressTask(TRSTask T) override { Task = T; }
@@ -297,11 +298,7 @@ class TViewDouble : public TComponent, public IRSIOView {
     }
 
   private:
-    struct TReg {
-        TRSViewBitmapChangeEvent Callback;
-        TObject* Component;
-    };
-    std::map<intptr_t, TReg> fRegs;
+    std::map<intptr_t, TRSBitmapChangeEvent> fRegs;
     intptr_t fNextId = 1;
 };
 

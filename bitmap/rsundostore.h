@@ -1,7 +1,12 @@
 #pragma once
-// The undo and redo lists of the processing component: an ordered list of snapshot objects,
-// oldest first, each with its information record. The store owns its snapshots; it never
-// prunes or reorders by itself (the component keeps it within its limit).
+// The undo and redo lists: an ordered list of snapshot objects, oldest first, each with its
+// information record. The store owns its snapshots; it never prunes or reorders by itself
+// (its owner, the processing component, keeps it within its limit).
+//
+// It lives below the view and the layers so that they record their own edits (a selection, a
+// layer moved) without the processing library: a view records through the IRSUndoRecorder its
+// processing component implements, and takes and restores the snapshots of its own state
+// through IRSUndoSnapshots, which the component asks it for.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +38,35 @@ struct TRSUndoStoreInfo {
     // stays with the layer when layers before it are removed or moved (0: none).
     int32_t LayerIndex = -1;
     uint64_t LayerIdentity = 0;
+};
+
+class TStream;
+
+// The undo side a view records its edits through (the processing component implements it).
+class IRSUndoRecorder {
+  public:
+    // Records an undo entry for Source before an edit: an image snapshot of the current
+    // layer, or the view's own snapshot (IRSUndoSnapshots) of its selection, layers or
+    // objects. Nothing when the recorder's limit is 0 or the view cannot give that source.
+    virtual void SaveUndo(const std::string& Caption, TRSUndoSource Source, bool ClearRedo,
+                          int32_t Operation) = 0;
+
+  protected:
+    ~IRSUndoRecorder() = default;
+};
+
+// The snapshots a view makes of its own state for undo entries (every source but rsuImage,
+// which the recorder takes from the image itself).
+class IRSUndoSnapshots {
+  public:
+    // Writes the state Source names to Stream (the selection block, the layer records, the
+    // objects); false when the view keeps no such state (nothing is recorded then).
+    virtual bool SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) = 0;
+    // Reads a snapshot SaveUndoSnapshot wrote, from Stream's start, and updates the view.
+    virtual void RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) = 0;
+
+  protected:
+    ~IRSUndoSnapshots() = default;
 };
 
 class TRSUndoStore {
