@@ -15,7 +15,10 @@ namespace rs {
 
 namespace {
 
-const TRSPixelFormatSet k24{TRSPixelFormat::rs24RGB};
+// The formats that carry hidden data as they are.
+const TRSPixelFormatSet& CarrierFormats() {
+    return ProcOp(TRSProcOperation::WriteHiddenData).Formats;
+}
 constexpr int32_t kHeaderSize = 8;
 
 // Walks the carrier bytes of an rs24RGB bitmap in order.
@@ -81,7 +84,8 @@ int32_t CapacityOf(TRSBitmap& B) {
 
 int32_t TRastrumProc::GetHiddenDataSpace() {
     // Only the size counts: nothing is converted to answer.
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() || !FormatAcceptable(k24))
+    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() ||
+        !FormatAcceptable(CarrierFormats()))
         return 0;
     return CapacityOf(*fRSBitmap);
 }
@@ -91,31 +95,29 @@ int32_t TRastrumProc::WriteHiddenData(const uint8_t* Data, int32_t Count) {
     // refused rather than cut, so a reader never sees a length it cannot read back.
     if (Count < -1 || (Count > 0 && Data == nullptr))
         return 0;
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() || !FormatAcceptable(k24))
+    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() ||
+        !FormatAcceptable(CarrierFormats()))
         return 0;
     const int64_t streamLen = Count < 0 ? kHeaderSize - 1 : static_cast<int64_t>(kHeaderSize) + Count;
     if (streamLen > TCarrier(*fRSBitmap).StreamCapacity())
         return 0;
-    // The undo entry keeps the image as it was, before a format conversion.
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_WRITEHIDDENDATA), TRSUndoSource::rsuImage, true, 107);
-    if (!GetWorkBitmap(k24, false))
-        return 0;
-    TRSBitmap& B = *fRSBitmap;
-    TCarrier carrier(B);
-    std::vector<uint8_t> stream(static_cast<size_t>(kHeaderSize) + (Count > 0 ? Count : 0));
-    const uint32_t len = static_cast<uint32_t>(Count);
-    const uint8_t marker = Count < 0 ? 0xFF : 0x00;
-    for (int i = 0; i < 4; ++i) {
-        stream[i] = marker;
-        stream[4 + i] = static_cast<uint8_t>(len >> (8 * i));
-    }
-    if (Count > 0)
-        std::memcpy(stream.data() + kHeaderSize, Data, static_cast<size_t>(Count));
-    carrier.Write(stream.data(), streamLen);
-    Update();
-    DoFinishWork();
-    return Count;
+    // The undo entry keeps the image as it was, before the frame converts it.
+    TRSProcRequest r(TRSProcOperation::WriteHiddenData);
+    r.Rule = [&](TRSProcFrame& F) {
+        TCarrier carrier(*F.Bitmap);
+        std::vector<uint8_t> stream(static_cast<size_t>(kHeaderSize) + (Count > 0 ? Count : 0));
+        const uint32_t len = static_cast<uint32_t>(Count);
+        const uint8_t marker = Count < 0 ? 0xFF : 0x00;
+        for (int i = 0; i < 4; ++i) {
+            stream[i] = marker;
+            stream[4 + i] = static_cast<uint8_t>(len >> (8 * i));
+        }
+        if (Count > 0)
+            std::memcpy(stream.data() + kHeaderSize, Data, static_cast<size_t>(Count));
+        carrier.Write(stream.data(), streamLen);
+        return true;
+    };
+    return RunRecorded(r) ? Count : 0;
 }
 
 int32_t TRastrumProc::WriteHiddenText(const std::string& Text) {
@@ -126,13 +128,14 @@ int32_t TRastrumProc::WriteHiddenText(const std::string& Text) {
 
 int32_t TRastrumProc::ReadHiddenData(uint8_t* Data, int32_t MaxLen) {
     // Reading never changes the image: another format is read through an rs24RGB copy.
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() || !FormatAcceptable(k24))
+    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() ||
+        !FormatAcceptable(CarrierFormats()))
         return 0;
     TRSBitmap converted;
     TRSBitmap* carrierBitmap = fRSBitmap;
-    if (fRSBitmap->PixelFormat() != TRSPixelFormat::rs24RGB) {
+    if (!CarrierFormats().Contains(fRSBitmap->PixelFormat())) {
         converted.Assign(fRSBitmap);
-        if (!converted.CheckFormat(k24, true))
+        if (!converted.CheckFormat(CarrierFormats(), true))
             return 0;
         carrierBitmap = &converted;
     }
