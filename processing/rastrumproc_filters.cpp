@@ -592,7 +592,9 @@ void TRastrumProc::Deinterlace(TRSDeinterlaceMode Mode) {
         interlaced = static_cast<double>(sum) / (static_cast<double>(W) * H) > 5;
         return true;
     };
-    if (RunProcessing(r) && interlaced)
+    // The discard is an operation of its own (its own entry); a stop asked for while the
+    // measuring pass finished is honoured.
+    if (RunProcessing(r) && interlaced && !fAborting)
         Deinterlace(TRSDeinterlaceMode::rsdDiscard);
 }
 
