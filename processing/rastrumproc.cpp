@@ -311,6 +311,10 @@ std::function<bool(int32_t)> TRSProcProgress::Index() const {
     return [F = fFrame, T = fTotal, O = fOffset](int32_t Index) { return F->UnitsDone(O + Index + 1, T); };
 }
 
+std::function<bool(int64_t)> TRSProcProgress::GoOn() const {
+    return [F = fFrame](int64_t) { return !F->Aborted(); };
+}
+
 std::function<bool(int32_t)> TRSProcProgress::Rows() const {
     return [F = fFrame](int32_t Row) { return F->RowDone(Row); };
 }

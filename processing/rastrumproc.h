@@ -100,6 +100,8 @@ class TRSProcProgress {
     std::function<bool(int32_t Done)> Count() const;
     // The 0-based index of the row just finished (Offset + Index + 1 of Total).
     std::function<bool(int32_t Index)> Index() const;
+    // A kernel that counts something else (region pixels found): only whether to go on.
+    std::function<bool(int64_t Found)> GoOn() const;
     // The frame row just finished (y1 .. y2 - 1).
     std::function<bool(int32_t Row)> Rows() const;
     // Per cent in the component's event shape (Per x Total / 100 of Total); the kernel reads

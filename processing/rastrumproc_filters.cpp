@@ -69,7 +69,7 @@ std::vector<double> MotionKernel(int32_t Radius, int32_t Sigma) {
 
 // Blurs Src into Dst (same size and byte format, 1 or 3 bytes a pixel) along the taps.
 bool MotionBlurInto(TRSBitmap& Src, TRSBitmap& Dst, const std::vector<double>& K, double Angle,
-                    const TRSKernelProgress& Progress) {
+                    const TRSRowProgress& Progress) {
     const int32_t W = Src.Width(), H = Src.Height(), bpp = BytesPerPixel(Src.PixelFormat());
     const double th = Angle * std::numbers::pi / 180;
     const auto n = static_cast<int32_t>(K.size());
@@ -85,7 +85,7 @@ bool MotionBlurInto(TRSBitmap& Src, TRSBitmap& Dst, const std::vector<double>& K
     TRSRowJob job(0, H, W * n);
     job.Reads(&Src).Writes(&Dst);
     if (Progress)
-        job.Progress([&](int32_t done) { return Progress(done, H); });
+        job.Progress(Progress);
     job.Run([&](TRSRowBand& B) {
         std::vector<const uint8_t*> rows(static_cast<size_t>(n));
         std::vector<double> acc(static_cast<size_t>(W) * bpp);
@@ -310,8 +310,7 @@ void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
                 return false;
             // Progress row x 100 / (height - 1); a one-row image reports 100 at once.
             const int32_t last = std::max(1, B.Height() - 1);
-            if (!MotionBlurInto(B, dst, K, Angle,
-                                [&F, last](int64_t Done, int64_t) { return F.UnitsDone(Done - 1, last); }))
+            if (!MotionBlurInto(B, dst, K, Angle, F.Progress(last, -1).Count()))
                 return false;
             dst.CopyRectTo(&B, 0, 0, 0, 0, B.Width(), B.Height(), false);
             if (TRSBitmap* a = B.AlphaChannelOpt()) {

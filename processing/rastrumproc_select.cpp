@@ -88,8 +88,7 @@ void TRastrumProc::CastColor(int32_t BmpX, int32_t BmpY, TRGB NewColor, int32_t 
     r.Check = [&](const TRSProcFrame& F) { return F.ToWork(BmpX, BmpY, sx, sy); };
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        const TRSRegion reg =
-            FloodFillRegion(B, sx, sy, Tolerance, SampleSize, [&F](int64_t) { return !F.Aborted(); });
+        const TRSRegion reg = FloodFillRegion(B, sx, sy, Tolerance, SampleSize, F.Progress().GoOn());
         if (F.Aborted())
             return false;
         if (reg.Empty())
@@ -138,8 +137,7 @@ void TRastrumProc::CastAlpha(int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32
         TRSBitmap& B = *F.Bitmap;
         if (ColorFill != clNone && B.PixelFormat() != TRSPixelFormat::rs24RGB)
             throw ERSException(SPixelFormatMustBe24());
-        const TRSRegion reg =
-            FloodFillRegion(B, sx, sy, Tolerance, SampleSize, [&F](int64_t) { return !F.Aborted(); });
+        const TRSRegion reg = FloodFillRegion(B, sx, sy, Tolerance, SampleSize, F.Progress().GoOn());
         if (F.Aborted())
             return false;
         TRSBitmap* alpha = B.AlphaChannel();
