@@ -127,40 +127,43 @@ int32_t TRastrumProc::WriteHiddenText(const std::string& Text) {
 }
 
 int32_t TRastrumProc::ReadHiddenData(uint8_t* Data, int32_t MaxLen) {
-    // Reading never changes the image: another format is read through an rs24RGB copy.
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() ||
-        !FormatAcceptable(CarrierFormats()))
-        return 0;
-    TRSBitmap converted;
-    TRSBitmap* carrierBitmap = fRSBitmap;
-    if (!CarrierFormats().Contains(fRSBitmap->PixelFormat())) {
-        converted.Assign(fRSBitmap);
-        if (!converted.CheckFormat(CarrierFormats(), true))
-            return 0;
-        carrierBitmap = &converted;
-    }
-    TRSBitmap& B = *carrierBitmap;
-    TCarrier carrier(B);
     int32_t result = 0;
-    // The whole header is read even on narrow images (a length query needs all of it).
-    if (carrier.StreamCapacity() >= kHeaderSize) {
-        carrier.Reset();
-        uint8_t h[kHeaderSize];
-        carrier.Read(h, kHeaderSize);
-        const int32_t len =
-            static_cast<int32_t>(static_cast<uint32_t>(h[4]) | (static_cast<uint32_t>(h[5]) << 8) |
-                                 (static_cast<uint32_t>(h[6]) << 16) | (static_cast<uint32_t>(h[7]) << 24));
-        // A block longer than the capacity was never written here: random low bits.
-        const bool valid =
-            h[0] == 0 && h[1] == 0 && h[2] == 0 && h[3] == 0 && len >= 0 && len <= CapacityOf(B);
-        if (valid) {
-            result = len;
-            const int32_t n = Data != nullptr ? std::min(std::max(MaxLen, 0), len) : 0;
-            if (n > 0)
-                carrier.Read(Data, n);
+    // Reading never changes the image: another format is read through an rs24RGB copy.
+    TRSAnalysisRequest r(TRSProcOperation::ReadHiddenData);
+    r.Body = [&](TRSProcFrame& F) {
+        if (F.Bitmap->IsEmpty() || !FormatAcceptable(CarrierFormats()))
+            return false;
+        TRSBitmap converted;
+        TRSBitmap* carrierBitmap = F.Bitmap;
+        if (!CarrierFormats().Contains(F.Bitmap->PixelFormat())) {
+            converted.Assign(F.Bitmap);
+            if (!converted.CheckFormat(CarrierFormats(), true))
+                return false;
+            carrierBitmap = &converted;
         }
-    }
-    DoFinishWork();
+        TRSBitmap& B = *carrierBitmap;
+        TCarrier carrier(B);
+        // The whole header is read even on narrow images (a length query needs all of it).
+        if (carrier.StreamCapacity() >= kHeaderSize) {
+            carrier.Reset();
+            uint8_t h[kHeaderSize];
+            carrier.Read(h, kHeaderSize);
+            const int32_t len = static_cast<int32_t>(
+                static_cast<uint32_t>(h[4]) | (static_cast<uint32_t>(h[5]) << 8) |
+                (static_cast<uint32_t>(h[6]) << 16) | (static_cast<uint32_t>(h[7]) << 24));
+            // A block longer than the capacity was never written here: random low bits.
+            const bool valid =
+                h[0] == 0 && h[1] == 0 && h[2] == 0 && h[3] == 0 && len >= 0 && len <= CapacityOf(B);
+            if (valid) {
+                result = len;
+                const int32_t n = Data != nullptr ? std::min(std::max(MaxLen, 0), len) : 0;
+                if (n > 0)
+                    carrier.Read(Data, n);
+            }
+        }
+        return true;
+    };
+    RunAnalysis(r);
     return result;
 }
 
@@ -182,8 +185,7 @@ void TRastrumProc::ClearHiddenText() {
         const std::vector<uint8_t> zeros(static_cast<size_t>(space), 0);
         WriteHiddenData(zeros.data(), space);
     }
-    WriteHiddenData(nullptr, 0);
-    DoFinishWork();
+    WriteHiddenData(nullptr, 0); // each write finishes for itself
 }
 
 } // namespace rs
