@@ -105,9 +105,10 @@ void TRastrumProc::ConvertToBWThreshold(int32_t Threshold) {
 
 void TRastrumProc::ConvertTo24Bit() {
     CheckActiveLayerBitmap();
-    if (fRSBitmap->PixelFormat() != TRSPixelFormat::rs1g)
-        return;
     TRSProcRequest r(TRSProcOperation::ConvertTo24Bit);
+    // Only a 1-bit image is expanded; any other is left as it is (never converted to 1 bit).
+    if (!r.Allowed.Contains(fRSBitmap->PixelFormat()))
+        return;
     r.Rule = [](TRSProcFrame& F) { return Expand1BitTo24(*F.Bitmap, F.Progress().Rows()); };
     RunProcessing(r);
 }

@@ -202,7 +202,8 @@ void TRastrumProc::MakeTile(int32_t Columns, int32_t Rows) {
 void TRastrumProc::PerspectiveDraw(TRSBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                    int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t AlphaMin,
                                    int32_t AlphaMax, bool MergeAlpha) {
-    if (Source == nullptr || Source->IsEmpty() || Source->PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (Source == nullptr || Source->IsEmpty() ||
+        !ProcOp(TRSProcOperation::PerspectiveDraw).Formats.Contains(Source->PixelFormat()))
         return;
     TRSProcRequest r(TRSProcOperation::PerspectiveDraw);
     r.Check = [&](const TRSProcFrame&) {
@@ -225,7 +226,8 @@ TRSQuadCoords TRastrumProc::ProjectDraw(TRSBitmap* Source, int32_t CenterDestX, 
                                         double RotateY, int32_t SpecularAlphaMin, int32_t SpecularAlphaMax,
                                         bool MergeAlpha) {
     TRSQuadCoords quad;
-    if (Source == nullptr || Source->IsEmpty() || Source->PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (Source == nullptr || Source->IsEmpty() ||
+        !ProcOp(TRSProcOperation::ProjectDraw).Formats.Contains(Source->PixelFormat()))
         return quad;
     TRSProcRequest r(TRSProcOperation::ProjectDraw);
     // The fitted box and its projection are settled before anything changes.

@@ -36,7 +36,7 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, TRSBitmap* Mask) {
     r.Check = [&](const TRSProcFrame&) {
         TRSBitmap* img = AttachedRSBitmap();
         return img != nullptr && SrcBitmap != nullptr && Mask != nullptr &&
-               SrcBitmap->PixelFormat() == TRSPixelFormat::rs24RGB &&
+               ProcOp(TRSProcOperation::MergeWithMask).Formats.Contains(SrcBitmap->PixelFormat()) &&
                Mask->PixelFormat() == TRSPixelFormat::rs8g && SrcBitmap->Width() == img->Width() &&
                SrcBitmap->Height() == img->Height() && Mask->Width() == img->Width() &&
                Mask->Height() == img->Height();

@@ -135,7 +135,7 @@ void TRastrumProc::CastAlpha(int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32
     r.Check = [&](const TRSProcFrame& F) { return F.ToWork(BmpX, BmpY, sx, sy); };
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        if (ColorFill != clNone && B.PixelFormat() != TRSPixelFormat::rs24RGB)
+        if (ColorFill != clNone && !ProcOp(TRSProcOperation::CastAlpha).Formats.Contains(B.PixelFormat()))
             throw ERSException(SPixelFormatMustBe24());
         const TRSRegion reg = FloodFillRegion(B, sx, sy, Tolerance, SampleSize, F.Progress().GoOn());
         if (F.Aborted())
