@@ -234,7 +234,7 @@ using TRSProcOpFlags = TSet<TRSProcOpFlag, 8>;
     X(FTConvertFrom, opNone, RSMSG_FFT, fsAny, fgRecorded)                                                   \
     X(FTDisplayFrom, opNone, RSMSG_FREQUENCYDOMAINIMAGE, fsAny, fgRecorded)                                  \
     X(WriteHiddenData, opWriteHiddenData, RSMsg_WRITEHIDDENDATA, fs24, fgRecordedQuiet)                      \
-    X(ReadHiddenData, opNone, None, fsAny, fgAnalysisWholeQuiet)                                              \
+    X(ReadHiddenData, opNone, None, fsAny, fgAnalysisWholeQuiet)                                             \
     /* edges */                                                                                              \
     X(EdgeDetect_ShenCastan, opEdgeShenCastan, RSMsg_EDGEDETECT, fs24, fgWholeInPlace)                       \
     X(WallisFilter, opWallis, RSMsg_WALLISFILTER, fs24, fgNone)                                              \
