@@ -292,6 +292,68 @@ bool TRSProcFrame::RowDone(int32_t Row) {
     return UnitsDone(static_cast<int64_t>(Row) - y1 + 1, y2 - y1);
 }
 
+std::function<bool(int64_t, int64_t)> TRSProcProgress::Units() const {
+    return [F = fFrame](int64_t Done, int64_t Total) { return F->UnitsDone(Done, Total); };
+}
+
+std::function<bool(int64_t, int64_t)> TRSProcProgress::Reports() const {
+    return [F = fFrame](int64_t Done, int64_t Total) {
+        F->UnitsDone(Done, Total);
+        return true;
+    };
+}
+
+std::function<bool(int32_t)> TRSProcProgress::Count() const {
+    return [F = fFrame, T = fTotal, O = fOffset](int32_t Done) { return F->UnitsDone(O + Done, T); };
+}
+
+std::function<bool(int32_t)> TRSProcProgress::Index() const {
+    return [F = fFrame, T = fTotal, O = fOffset](int32_t Index) { return F->UnitsDone(O + Index + 1, T); };
+}
+
+std::function<bool(int64_t)> TRSProcProgress::GoOn() const {
+    return [F = fFrame](int64_t) { return !F->Aborted(); };
+}
+
+std::function<bool(int32_t)> TRSProcProgress::Rows() const {
+    return [F = fFrame](int32_t Row) { return F->RowDone(Row); };
+}
+
+TRSProgressEvent TRSProcProgress::Percent() const {
+    return [F = fFrame, T = fTotal, O = fOffset](TObject*, int32_t Per) {
+        F->UnitsDone(O + static_cast<int64_t>(Per) * T / 100, T);
+    };
+}
+
+TProgressRec TRSProcProgress::Record() const {
+    TProgressRec r;
+    r.OnProgress = Percent();
+    if (fFrame->fProc != nullptr) {
+        r.Sender = fFrame->fProc;
+        r.Aborting = &fFrame->fProc->fAborting;
+    }
+    return r;
+}
+
+TRSProcRequest::TRSProcRequest(TRSProcOperation Operation) {
+    const TRSProcOp& op = ProcOp(Operation);
+    Allowed = op.Formats;
+    Caption = op.Caption;
+    OpID = op.ID;
+    ExtractROI = !op.Has(TRSProcOpFlag::ofInPlace);
+    WholeImage = op.Has(TRSProcOpFlag::ofWholeImage);
+    ChangesSize = op.Has(TRSProcOpFlag::ofChangesSize);
+    Quiet = op.Has(TRSProcOpFlag::ofQuiet);
+    Silent = op.Has(TRSProcOpFlag::ofSilent);
+}
+
+TRSAnalysisRequest::TRSAnalysisRequest(TRSProcOperation Operation) {
+    const TRSProcOp& op = ProcOp(Operation);
+    Allowed = op.Formats;
+    WholeImage = op.Has(TRSProcOpFlag::ofWholeImage);
+    Quiet = op.Has(TRSProcOpFlag::ofQuiet);
+}
+
 bool TRSProcFrame::Aborted() const {
     return fProc != nullptr && fProc->fAborting;
 }
@@ -391,7 +453,7 @@ bool TRastrumProc::RunProcessing(const TRSProcRequest& Request) {
     TObject* newest = fUndoList.UndoObjects(undoBefore - 1);
     if (fAutoUndo)
         SaveUndo(Request.CaptionText.empty() ? ProcCaption(Request.Caption) : Request.CaptionText,
-                 TRSUndoSource::rsuImage, true, Request.OpID);
+                 TRSUndoSource::rsuImage, true, static_cast<int32_t>(Request.OpID));
     F.fUndoSaved = fUndoList.Count() > 0 && fUndoList.UndoObjects(fUndoList.Count() - 1) != newest;
     // A copy to go back to when the rule is stopped: the rectangle, or the whole image when
     // the format is converted for the operation.
@@ -525,14 +587,77 @@ void TRastrumProc::DoFinishWork() {
     SetProgressTask(TRSTask::rstUnknown);
 }
 
-void TRastrumProc::Clear() {
-    if (!GetWorkBitmap({}, true) || fRSBitmap->IsEmpty())
-        return;
+bool TRastrumProc::RunRecorded(const TRSProcRequest& Request) {
+    if (!GetWorkBitmap({}, !Request.Quiet) || fRSBitmap == nullptr)
+        return false;
+    fAborting = false;
+    TRSProcFrame F;
+    F.fProc = this;
+    F.Bitmap = fRSBitmap;
+    F.x2 = F.WorkWidth = fRSBitmap->Width();
+    F.y2 = F.WorkHeight = fRSBitmap->Height();
+    if (Request.Check && !Request.Check(F))
+        return false;
+    TObject* newest = fUndoList.UndoObjects(fUndoList.Count() - 1);
     if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMSG_CLEAR), TRSUndoSource::rsuImage, true, 19);
-    fRSBitmap->Fill(static_cast<double>(Background()));
-    Update();
-    DoFinishWork();
+        SaveUndo(Request.CaptionText.empty() ? ProcCaption(Request.Caption) : Request.CaptionText,
+                 TRSUndoSource::rsuImage, true, static_cast<int32_t>(Request.OpID));
+    const bool saved = fUndoList.Count() > 0 && fUndoList.UndoObjects(fUndoList.Count() - 1) != newest;
+    bool applied = false;
+    if (Request.Allowed.Empty() || GetWorkBitmap(Request.Allowed, false)) {
+        F.Bitmap = fRSBitmap;
+        applied = Request.Rule(F);
+    }
+    if (!applied) {
+        // Nothing changed: nothing to undo either.
+        if (saved)
+            ClearUndo();
+        return false;
+    }
+    if (!Request.Silent) {
+        Update();
+        DoFinishWork();
+    }
+    return true;
+}
+
+bool TRastrumProc::RunAnalysis(const TRSAnalysisRequest& Request) {
+    TRSProcFrame F;
+    if (Request.WholeImage) {
+        if (!GetWorkBitmap(Request.Allowed, !Request.Quiet) || fRSBitmap == nullptr)
+            return false;
+        F.fProc = this;
+        F.Bitmap = fRSBitmap;
+        F.x2 = F.WorkWidth = fRSBitmap->Width();
+        F.y2 = F.WorkHeight = fRSBitmap->Height();
+        SetProgressTask(TRSTask::rstAnalysis);
+    } else if (!BeginImageAnalysis(Request.Allowed, F)) {
+        return false;
+    }
+    bool finished = false;
+    try {
+        finished = Request.Body(F);
+    } catch (...) {
+        EndImageAnalysis(F);
+        SetProgressTask(TRSTask::rstUnknown);
+        throw;
+    }
+    EndImageAnalysis(F);
+    if (finished)
+        DoFinishWork();
+    else
+        SetProgressTask(TRSTask::rstUnknown);
+    return finished;
+}
+
+void TRastrumProc::Clear() {
+    TRSProcRequest r(TRSProcOperation::Clear);
+    r.Check = [](const TRSProcFrame& F) { return !F.Bitmap->IsEmpty(); };
+    r.Rule = [this](TRSProcFrame& F) {
+        F.Bitmap->Fill(static_cast<double>(Background()));
+        return true;
+    };
+    RunRecorded(r);
 }
 
 } // namespace rs

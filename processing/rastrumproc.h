@@ -24,7 +24,16 @@
 //      writes nothing back and a kept copy is put back, so the image stays as it was (the
 //      undo entry made for it is dropped again);
 //   6. Update (the view repaints) and DoFinishWork (progress 100, OnFinishWork).
-// An operation supplies only steps 1's check and 4.
+// An operation supplies only steps 1's check and 4. Its caption word, undo code, formats and
+// flags come from its row of the operations table (rastrumprocops.h).
+//
+// Two more requests of the frame serve operations that are not a pixel rule over a rectangle:
+// RunRecorded (the undo entry, a body that replaces, pastes or clears, then the finish) and
+// RunAnalysis (read-only: no undo entry, then the finish). No operation records its undo
+// entry or finishes by hand.
+//
+// Progress: the frame hands out one progress object (TRSProcFrame::Progress) that gives every
+// callback shape the kernels take, all reporting through the frame's rule.
 //
 // Rectangles handed to operations are half-open: columns x1 .. x2 - 1, rows y1 .. y2 - 1.
 #include <array>
@@ -37,6 +46,7 @@
 
 #include "component.h"
 #include "graphics_types.h"
+#include "rastrumprocops.h"
 #include "rsadjust.h"
 #include "rsbwshadow.h"
 #include "rscolour2.h"
@@ -71,6 +81,41 @@ using TRSSaveUndoEvent = std::function<void(TObject* Sender, TRSUndoSource Sourc
 using TRSOnUndoRedoEvent = std::function<void(TObject* Sender, bool IsUndo, TRSUndoSource Source,
                                               TObject* UndoObj, int32_t Index, bool& Handled)>;
 
+class TRSProcFrame;
+
+// The progress the frame hands to a kernel. Kernels take their progress in a few callback
+// shapes; each shape is made here, and every one reports through the frame's rule: per cent
+// of units done, reported when it changes, never above 100, answering false once a progress
+// handler set Aborting. Total and Offset are the units of the whole operation and those
+// done before the kernel that gets the callback (Total -1: the frame's rows).
+class TRSProcProgress {
+  public:
+    TRSProcProgress(TRSProcFrame& Frame, int64_t Total, int64_t Offset)
+        : fFrame(&Frame), fTotal(Total), fOffset(Offset) {}
+    // Done of Total units (the kernel counts its own units).
+    std::function<bool(int64_t Done, int64_t Total)> Units() const;
+    // The same for a kernel that cannot be stopped: reports, always answers true.
+    std::function<bool(int64_t Done, int64_t Total)> Reports() const;
+    // Units done so far (Offset + Done of Total).
+    std::function<bool(int32_t Done)> Count() const;
+    // The 0-based index of the row just finished (Offset + Index + 1 of Total).
+    std::function<bool(int32_t Index)> Index() const;
+    // A kernel that counts something else (region pixels found): only whether to go on.
+    std::function<bool(int64_t Found)> GoOn() const;
+    // The frame row just finished (y1 .. y2 - 1).
+    std::function<bool(int32_t Row)> Rows() const;
+    // Per cent in the component's event shape (Per x Total / 100 of Total); the kernel reads
+    // the abort flag itself (Record) or the rule does after it.
+    TRSProgressEvent Percent() const;
+    // A progress record of per cent (Percent) with the component as Sender and its abort flag.
+    TProgressRec Record() const;
+
+  private:
+    TRSProcFrame* fFrame;
+    int64_t fTotal;
+    int64_t fOffset;
+};
+
 // The working state of one operation inside the frame.
 class TRSProcFrame {
   public:
@@ -95,9 +140,14 @@ class TRSProcFrame {
     // Progress of a rule that counts its own units: Done of Total.
     bool UnitsDone(int64_t Done, int64_t Total);
     bool Aborted() const;
+    // The progress for a kernel (see TRSProcProgress); Total -1: the frame's rows.
+    TRSProcProgress Progress(int64_t Total = -1, int64_t Offset = 0) {
+        return TRSProcProgress(*this, Total < 0 ? y2 - y1 : Total, Offset);
+    }
 
   private:
     friend class TRastrumProc;
+    friend class TRSProcProgress;
     TRastrumProc* fProc = nullptr;
     std::unique_ptr<TRSBitmap> fCopy;   // extracted box
     std::unique_ptr<TRSBitmap> fBackup; // the rectangle as it was
@@ -107,12 +157,17 @@ class TRSProcFrame {
     int32_t fLastPercent = -1;
 };
 
-// One operation for RunProcessing.
+// One operation for RunProcessing or RunRecorded.
 struct TRSProcRequest {
+    TRSProcRequest() = default;
+    // The request of a row of the operations table: its formats, caption, code and flags.
+    explicit TRSProcRequest(TRSProcOperation Operation);
     TRSPixelFormatSet Allowed;                        // empty: every format
     TMsgLanguageWords Caption = TMsgLanguageWords(0); // undo caption word
     std::string CaptionText;                          // used instead when not empty
-    int32_t OpID = 0;                                 // undo operation code
+    TRSProcOpID OpID = TRSProcOpID::opNone;           // undo operation code
+    bool Quiet = false;                               // no image: refused without raising
+    bool Silent = false;                              // RunRecorded: no Update, no finish
     bool ExtractROI = true;                           // work on the mask's box
     bool WholeImage = false;                          // ignore the selection
     // The rule may give the work bitmap another size (Bitmap is then always the target
@@ -122,6 +177,17 @@ struct TRSProcRequest {
     bool ChangesSize = false;
     std::function<bool(const TRSProcFrame&)> Check; // false: refuse, nothing changes
     std::function<bool(TRSProcFrame&)> Rule;        // false: aborted, nothing changes
+};
+
+// One read-only operation for RunAnalysis.
+struct TRSAnalysisRequest {
+    explicit TRSAnalysisRequest(TRSProcOperation Operation);
+    TRSPixelFormatSet Allowed; // converted to when not among them (empty: any)
+    bool WholeImage = false;   // the whole target instead of the selection's box
+    bool Quiet = false;        // no image: refused without raising
+    // Reads Frame.Bitmap; true when it finished (the frame then finishes), false when it was
+    // refused or stopped (the progress task goes back, nothing is finished).
+    std::function<bool(TRSProcFrame&)> Body;
 };
 
 class TRastrumProc : public TComponent, public IRSUndoRecorder {
@@ -191,6 +257,17 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     void CheckActiveLayerBitmap();
     // Runs one pixel-changing operation (see the header comment); true when it was applied.
     bool RunProcessing(const TRSProcRequest& Request);
+    // An operation that is not a pixel rule over a rectangle (replaces the image, pastes,
+    // clears the selection, writes hidden data, runs other operations): the target exists
+    // (else refused, raising unless Quiet), Check passes, the undo entry is recorded, the
+    // image is converted to Allowed, Rule runs on the whole target; a Rule that answers false
+    // changed nothing and its undo entry is dropped again. Then Update and DoFinishWork
+    // unless Silent. True when Rule answered true.
+    bool RunRecorded(const TRSProcRequest& Request);
+    // A read-only operation: the target (converted to Allowed), Frame.Bitmap the selection's
+    // box (a copy with a mask) or the whole target (WholeImage); no undo entry; DoFinishWork
+    // when Body finished. True when Body answered true.
+    bool RunAnalysis(const TRSAnalysisRequest& Request);
     // The analysis frame: no undo, no write-back; Frame.Bitmap is the target or a copy of
     // the mask's box (without alpha). Mask coordinates stay those of the image.
     bool BeginImageAnalysis(const TRSPixelFormatSet& AllowedFormats, TRSProcFrame& Frame);
@@ -198,7 +275,8 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     // After pixels changed: a wrapped class-library bitmap loses the wrapper's alpha, the
     // target fires Changed, the view repaints.
     void Update();
-    // Progress 100, OnFinishWork, task back to rstUnknown. Every operation calls it last.
+    // Progress 100, OnFinishWork, task back to rstUnknown. The frame calls it last for every
+    // operation that finished.
     virtual void DoFinishWork();
     // Fills the whole target with Background (undo "Clear", 19). The selection is ignored.
     void Clear();
@@ -676,6 +754,7 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
 
   private:
     friend class TRSProcFrame;
+    friend class TRSProcProgress;
     bool ImageView() const { return fView != nullptr; }
     void ForgetView();
     void ViewBitmapChange(IRSProcView* View, TRSChangeType Change);
@@ -686,7 +765,6 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool AddEntry(TRSUndoStore& Store, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
     void RestoreEntry(TRSUndoSource Source, TObject* Snapshot, const TRSUndoStoreInfo& Info);
     void MoveEntries(TRSUndoStore& From, TRSUndoStore& To, int32_t Position, bool Auto, bool IsUndo);
-    void SaveUndoFor(const std::string& Caption, int32_t OpID);
     bool CopySelectionImpl(bool Cut, bool CutAlpha, bool DeleteOnly);
     bool CopyFullImageImpl(bool Cut, bool DeleteOnly);
     bool PasteFullImageImpl();

@@ -1,6 +1,7 @@
 // Colour adjustments of the processing component: each supplies its formats, caption and
 // per-pixel worker; the frame does the rest.
 #include <algorithm>
+#include <optional>
 
 #include "rastrumproc.h"
 #include "rsadjust.h"
@@ -13,23 +14,17 @@ namespace rs {
 namespace {
 
 using enum TRSPixelFormat;
-const TRSPixelFormatSet kRGB{rs24RGB, rs32RGB};
 const TRSPixelFormatSet kRGB24{rs24RGB};
 
-// Row progress of a worker as the frame's progress.
-TRSRowProgress FrameProgress(TRSProcFrame& F) {
-    return [&F](int32_t Done) { return F.UnitsDone(Done, F.y2 - F.y1); };
-}
-
-// Runs Worker(bitmap, x1, y1, x2, y2, progress) inside the frame.
+// Runs Worker(bitmap, x1, y1, x2, y2, progress) inside the frame; the progress counts the
+// frame's rows. Allowed (when given) replaces the row's formats.
 template <class Worker>
-bool RunWorker(TRastrumProc& P, const TRSPixelFormatSet& Allowed, TMsgLanguageWords Caption, int32_t OpID,
-               Worker&& W) {
-    TRSProcRequest r;
-    r.Allowed = Allowed;
-    r.Caption = Caption;
-    r.OpID = OpID;
-    r.Rule = [&](TRSProcFrame& F) { return W(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, FrameProgress(F)); };
+bool RunWorker(TRastrumProc& P, TRSProcOperation Op, Worker&& W,
+               const std::optional<TRSPixelFormatSet>& Allowed = std::nullopt) {
+    TRSProcRequest r(Op);
+    if (Allowed)
+        r.Allowed = *Allowed;
+    r.Rule = [&](TRSProcFrame& F) { return W(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, F.Progress()); };
     return P.RunProcessing(r);
 }
 
@@ -44,59 +39,62 @@ TRGB Offset(TRGB c, int32_t d) {
 
 } // namespace
 
-#define RS_RECT TRSBitmap &B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSRowProgress &Pr
+#define RS_RECT TRSBitmap &B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSProcProgress Progress
 
 void TRastrumProc::HSLvar(int32_t oHue, int32_t oSat, int32_t oLum) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_AdjustHSL, 54,
-              [&](RS_RECT) { return HSLvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oLum, Pr); });
+    RunWorker(*this, TRSProcOperation::HSLvar,
+              [&](RS_RECT) { return HSLvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oLum, Progress.Count()); });
 }
 
 void TRastrumProc::HSVvar(int32_t oHue, int32_t oSat, int32_t oVal) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_AdjustHSV, 55,
-              [&](RS_RECT) { return HSVvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oVal, Pr); });
+    RunWorker(*this, TRSProcOperation::HSVvar,
+              [&](RS_RECT) { return HSVvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oVal, Progress.Count()); });
 }
 
 void TRastrumProc::Contrast(double vv) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_CONTRAST, 23, [&](RS_RECT) {
+    RunWorker(*this, TRSProcOperation::Contrast, [&](RS_RECT) {
         // The centres are the mean colour of the whole image, not of the selection.
         int32_t mR, mG, mB;
         if (fRSBitmap == nullptr || !AverageRGB(*fRSBitmap, mR, mG, mB))
             return false;
-        return ContrastBitmap(B, x1, y1, x2, y2, vv, mR, mG, mB, Pr);
+        return ContrastBitmap(B, x1, y1, x2, y2, vv, mR, mG, mB, Progress.Count());
     });
 }
 
 void TRastrumProc::IntensityRGBAll(int32_t r, int32_t g, int32_t b) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_AdjustRGB, 57,
-              [&](RS_RECT) { return IntensityRGBAllBitmap(B, x1, y1, x2, y2, r, g, b, Pr); });
+    RunWorker(*this, TRSProcOperation::IntensityRGBAll,
+              [&](RS_RECT) { return IntensityRGBAllBitmap(B, x1, y1, x2, y2, r, g, b, Progress.Count()); });
 }
 
 void TRastrumProc::Threshold(TRGB DownLimit, TRGB UpLimit, TRGB DownVal, TRGB UpVal) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_THRESHOLD, 94, [&](RS_RECT) {
-        return ThresholdBitmap(B, x1, y1, x2, y2, DownLimit, UpLimit, DownVal, UpVal, Pr);
+    RunWorker(*this, TRSProcOperation::Threshold, [&](RS_RECT) {
+        return ThresholdBitmap(B, x1, y1, x2, y2, DownLimit, UpLimit, DownVal, UpVal, Progress.Count());
     });
 }
 
 void TRastrumProc::Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
-    RunWorker(*this, kRGB24, TMsgLanguageWords::RSMSG_THRESHOLD, 95, [&](RS_RECT) {
-        return Threshold2Bitmap(B, x1, y1, x2, y2, LoThreshold, HiThreshold, Red, Green, Blue, Pr);
+    RunWorker(*this, TRSProcOperation::Threshold2, [&](RS_RECT) {
+        return Threshold2Bitmap(B, x1, y1, x2, y2, LoThreshold, HiThreshold, Red, Green, Blue,
+                                Progress.Count());
     });
 }
 
 void TRastrumProc::HistAutoEqualize() {
-    RunWorker(*this, kRGB24, TMsgLanguageWords::RSMsg_HISTAUTOEQUALIZE, 52,
-              [&](RS_RECT) { return HistAutoEqualizeBitmap(B, x1, y1, x2, y2, Pr); });
+    RunWorker(*this, TRSProcOperation::HistAutoEqualize,
+              [&](RS_RECT) { return HistAutoEqualizeBitmap(B, x1, y1, x2, y2, Progress.Count()); });
 }
 
 void TRastrumProc::HistEqualize(TRGB LoThresh, TRGB HiThresh) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_EQUALIZATION, 53,
-              [&](RS_RECT) { return HistEqualizeBitmap(B, x1, y1, x2, y2, LoThresh, HiThresh, Pr); });
+    RunWorker(*this, TRSProcOperation::HistEqualize, [&](RS_RECT) {
+        return HistEqualizeBitmap(B, x1, y1, x2, y2, LoThresh, HiThresh, Progress.Count());
+    });
 }
 
 void TRastrumProc::AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow,
                                 int32_t OutHighlight) {
-    RunWorker(*this, kRGB, TMsgLanguageWords::RSMSG_LEVELS, 135, [&](RS_RECT) {
-        return AdjustLevelsBitmap(B, x1, y1, x2, y2, Shadow, MidTone, Highlight, OutShadow, OutHighlight, Pr);
+    RunWorker(*this, TRSProcOperation::AdjustLevels, [&](RS_RECT) {
+        return AdjustLevelsBitmap(B, x1, y1, x2, y2, Shadow, MidTone, Highlight, OutShadow, OutHighlight,
+                                  Progress.Count());
     });
 }
 
@@ -107,7 +105,7 @@ void TRastrumProc::Negative() {
 void TRastrumProc::Negative(TRSChannels Ch) {
     // A palette image inverts its palette, which cannot stay inside a selection: with one,
     // the image is worked on as 24-bit colour.
-    TRSPixelFormatSet allowed{};
+    std::optional<TRSPixelFormatSet> allowed;
     if (fRSBitmap != nullptr && fRSBitmap->PixelFormat() == rs8p) {
         std::vector<TPoint> poly;
         TRSMask* mask = nullptr;
@@ -117,18 +115,18 @@ void TRastrumProc::Negative(TRSChannels Ch) {
                     y2 < fRSBitmap->Height()))
             allowed = kRGB24;
     }
-    RunWorker(*this, allowed, TMsgLanguageWords::RSMsg_Negative, 68, [&](RS_RECT) {
-        TRSProgressEvent ev = [&Pr, y1, y2](TObject*, int32_t Per) {
-            Pr(static_cast<int32_t>(int64_t(Per) * (y2 - y1) / 100));
-        };
-        NegativeBitmap(B, x1, y1, x2, y2, Ch, this, ev);
-        return !Aborting();
-    });
+    RunWorker(
+        *this, TRSProcOperation::Negative,
+        [&](RS_RECT) {
+            NegativeBitmap(B, x1, y1, x2, y2, Ch, this, Progress.Percent());
+            return !Aborting();
+        },
+        allowed);
 }
 
 void TRastrumProc::CastColorRange(TRGB BeginColor, TRGB EndColor, TRGB CastColor) {
-    RunWorker(*this, kRGB24, TMsgLanguageWords::RSMsg_CASTCOLORRANGE, 18, [&](RS_RECT) {
-        return CastColorRangeBitmap(B, x1, y1, x2, y2, BeginColor, EndColor, CastColor, Pr);
+    RunWorker(*this, TRSProcOperation::CastColorRange, [&](RS_RECT) {
+        return CastColorRangeBitmap(B, x1, y1, x2, y2, BeginColor, EndColor, CastColor, Progress.Count());
     });
 }
 
@@ -144,17 +142,18 @@ int32_t TRastrumProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
                                     int32_t ValBegin, int32_t ValEnd, bool ColorizeMatched, TRGB MatchColor,
                                     bool ColorizeNonMatched, TRGB NonMatchColor) {
     int64_t count = 0;
-    const bool done = RunWorker(*this, kRGB24, TMsgLanguageWords::RSMsg_MATCHHSVRANGE, 61, [&](RS_RECT) {
+    const bool done = RunWorker(*this, TRSProcOperation::MatchHSVRange, [&](RS_RECT) {
         count = MatchHSVRangeBitmap(B, x1, y1, x2, y2, HueBegin, HueEnd, SatBegin, SatEnd, ValBegin, ValEnd,
-                                    ColorizeMatched, MatchColor, ColorizeNonMatched, NonMatchColor, Pr);
+                                    ColorizeMatched, MatchColor, ColorizeNonMatched, NonMatchColor,
+                                    Progress.Count());
         return count >= 0;
     });
     return done ? static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)) : 0;
 }
 
 void TRastrumProc::ConvertToSepia(int32_t Depth) {
-    RunWorker(*this, kRGB24, TMsgLanguageWords::RSMsg_CONVERTTOSEPIA, 36,
-              [&](RS_RECT) { return SepiaBitmap(B, x1, y1, x2, y2, Depth, Pr); });
+    RunWorker(*this, TRSProcOperation::ConvertToSepia,
+              [&](RS_RECT) { return SepiaBitmap(B, x1, y1, x2, y2, Depth, Progress.Count()); });
 }
 
 #undef RS_RECT

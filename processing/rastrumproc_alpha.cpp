@@ -34,9 +34,7 @@ template <class Fn> bool OnRect(TRSProcFrame& F, Fn&& Apply) {
 } // namespace
 
 void TRastrumProc::AlphaFill(uint8_t Value) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_FILL;
-    r.OpID = 47;
+    TRSProcRequest r(TRSProcOperation::AlphaFill);
     r.Rule = [Value](TRSProcFrame& F) {
         F.Bitmap->AlphaFillRect(F.x1, F.y1, F.x2 - 1, F.y2 - 1, Value, false);
         return true;
@@ -45,9 +43,7 @@ void TRastrumProc::AlphaFill(uint8_t Value) {
 }
 
 void TRastrumProc::AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDir Direction) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_FILL;
-    r.OpID = 47;
+    TRSProcRequest r(TRSProcOperation::AlphaGradientFill);
     r.Rule = [=](TRSProcFrame& F) {
         F.Bitmap->AlphaFillRect(F.x1, F.y1, F.x2 - 1, F.y2 - 1, StartValue, EndValue, Direction);
         return true;
@@ -56,10 +52,7 @@ void TRastrumProc::AlphaFill(uint8_t StartValue, uint8_t EndValue, TRSGradientDi
 }
 
 void TRastrumProc::SetTransparentColors(TRGB MinColor, TRGB MaxColor, int32_t Alpha) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB};
-    r.Caption = TMsgLanguageWords::RSMSG_TRANSPARENTCOLOR;
-    r.OpID = 90;
+    TRSProcRequest r(TRSProcOperation::SetTransparentColors);
     r.Rule = [=](TRSProcFrame& F) {
         return OnRect(F, [&](TRSBitmap& B) {
             B.SetTransparentColors(MinColor, MaxColor, Alpha);
@@ -203,43 +196,43 @@ TRGB TRastrumProc::GuessChromaKeyColor(double* Tolerance) {
         *Tolerance = 210.0;
     CheckActiveLayerBitmap();
     if (fView != nullptr && fView->Selected()) {
-        TRSProcFrame F;
-        if (!BeginImageAnalysis(TRSPixelFormatSet{TRSPixelFormat::rs24RGB}, F))
-            return TRGB{};
-        // The selected pixels of the analysed box, sampled on at most 15 x 15 points.
-        TRSBitmap& B = *F.Bitmap;
-        const int32_t w = F.x2 - F.x1, h = F.y2 - F.y1;
-        const int32_t nx = std::min(15, w), ny = std::min(15, h);
-        int64_t sr = 0, sg = 0, sb = 0, n = 0;
-        auto selected = [&](int32_t x, int32_t y) {
-            return F.Mask == nullptr || F.Mask->IsEmpty() ||
-                   F.Mask->GetPixel(x + F.OriginX, y + F.OriginY) != 0;
-        };
-        for (int32_t v = 0; v < ny; ++v)
-            for (int32_t u = 0; u < nx; ++u) {
-                const int32_t x = F.x1 + u * w / nx, y = F.y1 + v * h / ny;
-                if (!selected(x, y))
-                    continue;
-                const TRGB c = B.GetPixels(x, y);
-                sr += c.r;
-                sg += c.g;
-                sb += c.b;
-                ++n;
-            }
         TRGB key{};
-        if (n > 0)
-            key = TRGB{static_cast<uint8_t>(sb / n), static_cast<uint8_t>(sg / n),
-                       static_cast<uint8_t>(sr / n)};
-        if (Tolerance != nullptr && n > 0) {
-            double d = 0;
-            for (int32_t y = F.y1; y < F.y2; ++y)
-                for (int32_t x = F.x1; x < F.x2; ++x)
-                    if (selected(x, y))
-                        d = std::max(d, ChromaDistance(key, B.GetPixels(x, y)));
-            *Tolerance = 3 * d;
-        }
-        EndImageAnalysis(F);
-        DoFinishWork();
+        TRSAnalysisRequest r(TRSProcOperation::GuessChromaKeyColor);
+        r.Body = [&](TRSProcFrame& F) {
+            // The selected pixels of the analysed box, sampled on at most 15 x 15 points.
+            TRSBitmap& B = *F.Bitmap;
+            const int32_t w = F.x2 - F.x1, h = F.y2 - F.y1;
+            const int32_t nx = std::min(15, w), ny = std::min(15, h);
+            int64_t sr = 0, sg = 0, sb = 0, n = 0;
+            auto selected = [&](int32_t x, int32_t y) {
+                return F.Mask == nullptr || F.Mask->IsEmpty() ||
+                       F.Mask->GetPixel(x + F.OriginX, y + F.OriginY) != 0;
+            };
+            for (int32_t v = 0; v < ny; ++v)
+                for (int32_t u = 0; u < nx; ++u) {
+                    const int32_t x = F.x1 + u * w / nx, y = F.y1 + v * h / ny;
+                    if (!selected(x, y))
+                        continue;
+                    const TRGB c = B.GetPixels(x, y);
+                    sr += c.r;
+                    sg += c.g;
+                    sb += c.b;
+                    ++n;
+                }
+            if (n > 0)
+                key = TRGB{static_cast<uint8_t>(sb / n), static_cast<uint8_t>(sg / n),
+                           static_cast<uint8_t>(sr / n)};
+            if (Tolerance != nullptr && n > 0) {
+                double d = 0;
+                for (int32_t y = F.y1; y < F.y2; ++y)
+                    for (int32_t x = F.x1; x < F.x2; ++x)
+                        if (selected(x, y))
+                            d = std::max(d, ChromaDistance(key, B.GetPixels(x, y)));
+                *Tolerance = 3 * d;
+            }
+            return true;
+        };
+        RunAnalysis(r);
         return key;
     }
     if (fRSBitmap->IsEmpty())
@@ -249,10 +242,7 @@ TRGB TRastrumProc::GuessChromaKeyColor(double* Tolerance) {
 
 void TRastrumProc::RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double Tolerance, int32_t Saturation,
                                    int32_t FeatherEdges, int32_t HueReduction) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_REMOVECHROMAKEY;
-    r.OpID = 78;
+    TRSProcRequest r(TRSProcOperation::RemoveChromaKey);
     int32_t kx = 0, ky = 0;
     // The key pixel is given in image coordinates; one outside the work bitmap is refused.
     // (-1, -1) asks for the key to be guessed from the work bitmap.
@@ -274,10 +264,7 @@ void TRastrumProc::RemoveChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, double 
 
 void TRastrumProc::RemoveChromaKey(TRGB KeyColorRGB, double Tolerance, int32_t Saturation,
                                    int32_t FeatherEdges, int32_t HueReduction) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_REMOVECHROMAKEY;
-    r.OpID = 78;
+    TRSProcRequest r(TRSProcOperation::RemoveChromaKey);
     r.Rule = [&](TRSProcFrame& F) {
         KeyBitmap(*F.Bitmap, TChromaKey{KeyColorRGB, Tolerance, Saturation, HueReduction}, F);
         if (F.Aborted())
@@ -293,11 +280,7 @@ void TRastrumProc::FeatherAlphaEdges(int32_t FeatherDepth) {
     CheckActiveLayerBitmap();
     if (!fRSBitmap->HasAlphaChannel())
         return; // nothing to feather: nothing changes, no undo entry
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_FEATHEREDGES;
-    r.OpID = 46;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::FeatherAlphaEdges);
     r.Rule = [FeatherDepth](TRSProcFrame& F) {
         F.Bitmap->FeatherAlphaEdges(FeatherDepth, false);
         return true;

@@ -36,42 +36,38 @@ std::vector<THistogramItem> TRastrumProc::GetHistogram(TRSHistogramContent Conte
 }
 
 double TRastrumProc::CalcImageTransparency(uint8_t MaxAlpha) {
-    TRSProcFrame F;
-    if (!BeginImageAnalysis(TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs24RGB}, F))
-        return 0;
-    // The whole image, whatever the selection.
-    TRSBitmap& W = *fRSBitmap;
-    const double area = double(W.Width()) * W.Height();
-    const double res = area > 0 ? double(CountTransparentPixels(W, MaxAlpha)) / area * 100.0 : 0.0;
-    EndImageAnalysis(F);
-    DoFinishWork();
+    double res = 0;
+    TRSAnalysisRequest r(TRSProcOperation::CalcImageTransparency);
+    r.Body = [&](TRSProcFrame&) {
+        // The whole image, whatever the selection.
+        TRSBitmap& W = *fRSBitmap;
+        const double area = double(W.Width()) * W.Height();
+        res = area > 0 ? double(CountTransparentPixels(W, MaxAlpha)) / area * 100.0 : 0.0;
+        return true;
+    };
+    RunAnalysis(r);
     return res;
 }
 
 double TRastrumProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, double Precision,
                                    bool EdgeDetect) {
-    TRSProcFrame F;
-    if (!BeginImageAnalysis(TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs24RGB}, F))
-        return 0;
-    TRSBitmap* src = F.Bitmap;
-    std::unique_ptr<TRSBitmap> part;
-    if (!F.Extracted && (F.x1 > 0 || F.y1 > 0 || F.x2 < src->Width() || F.y2 < src->Height())) {
-        part = std::make_unique<TRSBitmap>();
-        part->Allocate(F.x2 - F.x1, F.y2 - F.y1, src->PixelFormat());
-        src->CopyRectTo(part.get(), F.x1, F.y1, 0, 0, F.x2 - F.x1, F.y2 - F.y1, false);
-        src = part.get();
-    }
-    const double r = DetectSkewAngle(
-        *src, ResampleWidth, AngleRange,
-        [this](int32_t Per) {
-            if (OnProgress)
-                OnProgress(this, Per);
-            return !Aborting();
-        },
-        EdgeDetect, Precision);
-    EndImageAnalysis(F);
-    DoFinishWork();
-    return r;
+    double res = 0;
+    TRSAnalysisRequest r(TRSProcOperation::SkewDetection);
+    r.Body = [&](TRSProcFrame& F) {
+        TRSBitmap* src = F.Bitmap;
+        std::unique_ptr<TRSBitmap> part;
+        if (!F.Extracted && (F.x1 > 0 || F.y1 > 0 || F.x2 < src->Width() || F.y2 < src->Height())) {
+            part = std::make_unique<TRSBitmap>();
+            part->Allocate(F.x2 - F.x1, F.y2 - F.y1, src->PixelFormat());
+            src->CopyRectTo(part.get(), F.x1, F.y1, 0, 0, F.x2 - F.x1, F.y2 - F.y1, false);
+            src = part.get();
+        }
+        res =
+            DetectSkewAngle(*src, ResampleWidth, AngleRange, F.Progress(100).Count(), EdgeDetect, Precision);
+        return true;
+    };
+    RunAnalysis(r);
+    return res;
 }
 
 } // namespace rs

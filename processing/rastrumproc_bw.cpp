@@ -7,24 +7,10 @@
 
 namespace rs {
 
-namespace {
-
-const TRSPixelFormatSet k24{TRSPixelFormat::rs24RGB};
-const TRSPixelFormatSet k1{TRSPixelFormat::rs1g};
-
-} // namespace
-
 void TRastrumProc::ConvertToBW_FloydSteinberg() {
-    TRSProcRequest r;
-    r.Allowed = k24;
-    r.Caption = TMsgLanguageWords::RSMsg_Monochrome;
-    r.OpID = 30;
-    r.WholeImage = true;
+    TRSProcRequest r(TRSProcOperation::ConvertToBW_FloydSteinberg);
     r.Rule = [this](TRSProcFrame& F) {
-        TProgressRec pr;
-        pr.Sender = this;
-        pr.OnProgress = [&F](TObject*, int32_t p) { F.UnitsDone(p, 100); };
-        pr.Aborting = &fAborting;
+        TProgressRec pr = F.Progress(100).Record();
         ConvertToBWFloydSteinbergInPlace(*F.Bitmap, pr);
         return !fAborting;
     };
@@ -32,17 +18,12 @@ void TRastrumProc::ConvertToBW_FloydSteinberg() {
 }
 
 void TRastrumProc::ConvertToBWLocalThreshold(int32_t WinSize, TRSThreshMode Mode, int32_t Offset) {
-    TRSProcRequest r;
-    r.Allowed = k24;
-    r.Caption = TMsgLanguageWords::RSMsg_Monochrome;
-    r.OpID = 31;
-    r.WholeImage = true;
+    TRSProcRequest r(TRSProcOperation::ConvertToBWLocalThreshold);
     // A window below 2 pixels holds no pixel at all: refused before anything changes.
     r.Check = [WinSize](const TRSProcFrame&) { return WinSize >= 2; };
     r.Rule = [&](TRSProcFrame& F) {
         const int32_t h = F.Bitmap->Height();
-        return LocalThresholdBitmap(*F.Bitmap, WinSize, Mode, Offset,
-                                    [&F, h](int32_t Done) { return F.UnitsDone(Done, h); });
+        return LocalThresholdBitmap(*F.Bitmap, WinSize, Mode, Offset, F.Progress(h).Count());
     };
     RunProcessing(r);
 }
@@ -50,13 +31,10 @@ void TRastrumProc::ConvertToBWLocalThreshold(int32_t WinSize, TRSThreshMode Mode
 void TRastrumProc::RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount, bool CheckDiagonals) {
     if (PixelsCount <= 0)
         return;
-    TRSProcRequest r;
-    r.Allowed = k1;
-    r.Caption = TMsgLanguageWords::RSMsg_REMOVEISOLATEDPIXELS;
-    r.OpID = 79;
+    TRSProcRequest r(TRSProcOperation::RemoveIsolatedPixels);
     r.Rule = [&](TRSProcFrame& F) {
         return RemoveIsolatedPixelsBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, NoiseColor != 0, PixelsCount,
-                                          CheckDiagonals, [&F](int32_t Row) { return F.RowDone(Row); });
+                                          CheckDiagonals, F.Progress().Rows());
     };
     RunProcessing(r);
 }
@@ -65,10 +43,7 @@ void TRastrumProc::RemoveNoise(int32_t Iterations, bool InvertImage) {
     CheckActiveLayerBitmap();
     if (Iterations <= 0)
         return;
-    TRSProcRequest r;
-    r.Allowed = k1;
-    r.Caption = TMsgLanguageWords::RSMsg_REMOVENOISE;
-    r.OpID = 80;
+    TRSProcRequest r(TRSProcOperation::RemoveNoise);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         if (F.x1 == 0 && F.y1 == 0 && F.x2 == B.Width() && F.y2 == B.Height())

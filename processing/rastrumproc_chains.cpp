@@ -13,21 +13,22 @@ std::optional<std::vector<TRect>> RunSeparateObjects(TRastrumProc& Proc, int32_t
                                                      const TRSObjectClassifier& Classifier) {
     if (Quality < kChainMinScale || Quality > kChainMaxScale)
         return std::nullopt;
-    TRSProcFrame F;
-    if (!Proc.BeginImageAnalysis(TRSPixelFormatSet{}, F))
-        return std::nullopt;
-    auto rects = SeparateObjectsRects(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Quality, MergeCommonAreas,
-                                      Classifier, [&F](int32_t Row) { return F.RowDone(Row); });
-    if (rects)
-        for (TRect& r : *rects) {
-            // A copy of the selection's box starts at the box's corner.
-            r.Left += F.OriginX;
-            r.Right += F.OriginX;
-            r.Top += F.OriginY;
-            r.Bottom += F.OriginY;
-        }
-    Proc.EndImageAnalysis(F);
-    Proc.DoFinishWork();
+    std::optional<std::vector<TRect>> rects;
+    TRSAnalysisRequest r(TRSProcOperation::SeparateObjects);
+    r.Body = [&](TRSProcFrame& F) {
+        rects = SeparateObjectsRects(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Quality, MergeCommonAreas, Classifier,
+                                     F.Progress().Rows());
+        if (rects)
+            for (TRect& rc : *rects) {
+                // A copy of the selection's box starts at the box's corner.
+                rc.Left += F.OriginX;
+                rc.Right += F.OriginX;
+                rc.Top += F.OriginY;
+                rc.Bottom += F.OriginY;
+            }
+        return true;
+    };
+    Proc.RunAnalysis(r);
     return rects;
 }
 

@@ -9,7 +9,6 @@ namespace rs {
 namespace {
 
 using enum TRSPixelFormat;
-const TRSPixelFormatSet kRGB24{rs24RGB};
 
 } // namespace
 
@@ -19,12 +18,15 @@ const TRSPixelFormatSet kRGB24{rs24RGB};
 namespace {
 
 template <class MakeFn> bool ChannelWork(TRastrumProc& P, MakeFn&& Make) {
-    if (!P.GetWorkBitmap(kRGB24, true) || P.AttachedRSBitmap() == nullptr || P.AttachedRSBitmap()->IsEmpty())
-        return false;
-    P.SetProgressTask(TRSTask::rstAnalysis);
-    const bool ok = Make(*P.AttachedRSBitmap());
-    P.DoFinishWork();
-    return ok;
+    bool ok = false;
+    TRSAnalysisRequest r(TRSProcOperation::ChannelImages);
+    r.Body = [&](TRSProcFrame& F) {
+        if (F.Bitmap->IsEmpty())
+            return false;
+        ok = Make(*F.Bitmap);
+        return true;
+    };
+    return P.RunAnalysis(r) && ok;
 }
 
 template <class Fn> std::unique_ptr<TRSBitmap> OneChannel(TRastrumProc& P, Fn&& F) {
@@ -91,10 +93,7 @@ void TRastrumProc::SetFromRGBChannels(TRSBitmap& BitmapR, TRSBitmap& BitmapG, TR
     if (BitmapR.Width() != BitmapG.Width() || BitmapR.Width() != BitmapB.Width() ||
         BitmapR.Height() != BitmapG.Height() || BitmapR.Height() != BitmapB.Height())
         throw ERSException("Bitmaps are not same size");
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMSG_AdjustRGB;
-    r.OpID = 133;
-    r.WholeImage = true;
+    TRSProcRequest r(TRSProcOperation::SetFromRGBChannels);
     r.Check = [&](const TRSProcFrame&) {
         // A channel image that is the target itself would be overwritten while read.
         return fRSBitmap != &BitmapR && fRSBitmap != &BitmapG && fRSBitmap != &BitmapB;
@@ -108,27 +107,28 @@ void TRastrumProc::SetFromRGBChannels(TRSBitmap& BitmapR, TRSBitmap& BitmapG, TR
 
 TRGB TRastrumProc::CalcAverageRGB(int32_t iSampleCount) {
     TRGB res{};
-    TRSProcFrame F;
-    if (!BeginImageAnalysis(kRGB24, F))
-        return res;
-    if (iSampleCount <= 0) {
-        res = AverageRGBExact(*F.Bitmap, F.Mask, F.x1, F.y1, F.x2, F.y2);
-    } else {
-        int32_t spread = 0;
-        res = AverageRGBSampled(*F.Bitmap, F.Mask, F.x1, F.y1, F.x2, F.y2, false, iSampleCount, spread);
-    }
-    EndImageAnalysis(F);
-    DoFinishWork();
+    TRSAnalysisRequest r(TRSProcOperation::CalcAverageRGB);
+    r.Body = [&](TRSProcFrame& F) {
+        if (iSampleCount <= 0) {
+            res = AverageRGBExact(*F.Bitmap, F.Mask, F.x1, F.y1, F.x2, F.y2);
+        } else {
+            int32_t spread = 0;
+            res = AverageRGBSampled(*F.Bitmap, F.Mask, F.x1, F.y1, F.x2, F.y2, false, iSampleCount, spread);
+        }
+        return true;
+    };
+    RunAnalysis(r);
     return res;
 }
 
 double TRastrumProc::CalcStdDev() {
-    TRSProcFrame F;
-    if (!BeginImageAnalysis(kRGB24, F))
-        return 0;
-    const double d = MeanStdDev(*F.Bitmap, F.Mask, F.x1, F.y1, F.x2, F.y2);
-    EndImageAnalysis(F);
-    DoFinishWork();
+    double d = 0;
+    TRSAnalysisRequest r(TRSProcOperation::CalcStdDev);
+    r.Body = [&](TRSProcFrame& F) {
+        d = MeanStdDev(*F.Bitmap, F.Mask, F.x1, F.y1, F.x2, F.y2);
+        return true;
+    };
+    RunAnalysis(r);
     return d;
 }
 

@@ -177,15 +177,17 @@ bool TRastrumProc::CopyFullImageImpl(bool Cut, bool DeleteOnly) {
             return false;
     }
     if (Cut) {
-        if (fAutoUndo)
-            SaveUndo(ProcCaption(DeleteOnly ? TMsgLanguageWords::RSMSG_CLEAR : TMsgLanguageWords::RSMsg_Cut),
-                     TRSUndoSource::rsuImage, true, DeleteOnly ? 19 : 111);
-        if (fView != nullptr) {
-            fView->Blank();
-        } else {
-            W.Clear();
-            Update();
-        }
+        TRSProcRequest r(DeleteOnly ? TRSProcOperation::DeleteFullImage : TRSProcOperation::CutFullImage);
+        r.Rule = [this](TRSProcFrame& F) {
+            if (fView != nullptr) {
+                fView->Blank();
+            } else {
+                F.Bitmap->Clear();
+                Update();
+            }
+            return true;
+        };
+        RunRecorded(r);
     }
     return true;
 }
@@ -214,25 +216,25 @@ bool TRastrumProc::CopySelectionImpl(bool Cut, bool CutAlpha, bool DeleteOnly) {
     }
     if (!Cut)
         return true;
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(DeleteOnly ? TMsgLanguageWords::RSMsg_DeleteSelection
-                                        : TMsgLanguageWords::RSMsg_CutSelection),
-                 TRSUndoSource::rsuImage, true, DeleteOnly ? 131 : 87);
-    const double bg = static_cast<double>(Background());
-    TRSBitmap* alpha = CutAlpha ? W.AlphaChannelOpt() : nullptr;
-    if (!masked) {
-        W.FillRect(x1, y1, x2 - 1, y2 - 1, bg);
+    TRSProcRequest r(DeleteOnly ? TRSProcOperation::DeleteSelection : TRSProcOperation::CutSelection);
+    r.Rule = [&](TRSProcFrame&) {
+        const double bg = static_cast<double>(Background());
+        TRSBitmap* alpha = CutAlpha ? W.AlphaChannelOpt() : nullptr;
+        if (!masked) {
+            W.FillRect(x1, y1, x2 - 1, y2 - 1, bg);
+            if (alpha != nullptr)
+                W.AlphaFillRect(x1, y1, x2 - 1, y2 - 1, 0, false);
+        } else {
+            FillMaskedArea(W, *mask, bg);
+            if (alpha != nullptr)
+                FillMaskedArea(*alpha, *mask, 0);
+        }
         if (alpha != nullptr)
-            W.AlphaFillRect(x1, y1, x2 - 1, y2 - 1, 0, false);
-    } else {
-        FillMaskedArea(W, *mask, bg);
-        if (alpha != nullptr)
-            FillMaskedArea(*alpha, *mask, 0);
-    }
-    if (alpha != nullptr)
-        alpha->SyncFull();
-    Update();
-    return true;
+            alpha->SyncFull();
+        Update();
+        return true;
+    };
+    return RunRecorded(r);
 }
 
 bool TRastrumProc::CopyToClipboard(TRSCopyPasteType Source) {
@@ -290,12 +292,14 @@ bool TRastrumProc::PasteFullImageImpl() {
     TRSClipImageInfo info;
     if (!ReadClipboardImage(pasted, ImageFormats(), info))
         return false;
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_Paste), TRSUndoSource::rsuImage, true, 71);
-    fRSBitmap->AssignEx(&pasted, false);
-    ApplyResolution(*fRSBitmap, info);
-    Update();
-    return true;
+    TRSProcRequest r(TRSProcOperation::PasteFullImage);
+    r.Rule = [&](TRSProcFrame& F) {
+        F.Bitmap->AssignEx(&pasted, false);
+        ApplyResolution(*F.Bitmap, info);
+        Update();
+        return true;
+    };
+    return RunRecorded(r);
 }
 
 bool TRastrumProc::PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch) {
@@ -344,12 +348,14 @@ bool TRastrumProc::PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRa
     }
     if (stretched.PixelFormat() != W.PixelFormat())
         stretched.SetPixelFormat(W.PixelFormat());
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_Paste), TRSUndoSource::rsuImage, true,
-                 MaintainAspectRatio && !CanStretch ? 88 : 89);
-    stretched.CopyWithMask2(&W, &mask);
-    Update();
-    return true;
+    TRSProcRequest r(MaintainAspectRatio && !CanStretch ? TRSProcOperation::PasteFit
+                                                        : TRSProcOperation::PasteStretch);
+    r.Rule = [&](TRSProcFrame&) {
+        stretched.CopyWithMask2(&W, &mask);
+        Update();
+        return true;
+    };
+    return RunRecorded(r);
 }
 
 bool TRastrumProc::PasteFromClipboard(TRSCopyPasteType Dest, bool MergeAlpha, bool MaintainAspectRatio,
@@ -387,16 +393,18 @@ bool TRastrumProc::PointPasteFromClip(int32_t XDest, int32_t YDest, bool MergeAl
     TRSBitmap part(&pasted, TRect{sx, sy, sx + w - 1, sy + h - 1});
     if (part.PixelFormat() != W.PixelFormat())
         part.SetPixelFormat(W.PixelFormat());
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_Paste), TRSUndoSource::rsuImage, true, 73);
-    TRSMask mask;
-    mask.AllocateBits(W.Width(), W.Height(), 1, true);
-    mask.SetRectangle(dx, dy, dx + w - 1, dy + h - 1, 1);
-    if (MergeAlpha && part.AlphaChannelOpt() != nullptr)
-        mask.CombineWithAlpha(part.AlphaChannelOpt(), dx, dy, false);
-    part.CopyWithMask2(&W, &mask);
-    Update();
-    return true;
+    TRSProcRequest r(TRSProcOperation::PointPasteFromClip);
+    r.Rule = [&](TRSProcFrame&) {
+        TRSMask mask;
+        mask.AllocateBits(W.Width(), W.Height(), 1, true);
+        mask.SetRectangle(dx, dy, dx + w - 1, dy + h - 1, 1);
+        if (MergeAlpha && part.AlphaChannelOpt() != nullptr)
+            mask.CombineWithAlpha(part.AlphaChannelOpt(), dx, dy, false);
+        part.CopyWithMask2(&W, &mask);
+        Update();
+        return true;
+    };
+    return RunRecorded(r);
 }
 
 bool TRastrumProc::SelCopyToClip() {

@@ -18,12 +18,9 @@ const TRSPixelFormatSet k24{TRSPixelFormat::rs24RGB};
 } // namespace
 
 void TRastrumProc::ConvertToGray() {
-    TRSProcRequest r;
-    r.Allowed = k24;
-    r.Caption = TMsgLanguageWords::RSMsg_ConvertToGray;
-    r.OpID = 34;
+    TRSProcRequest r(TRSProcOperation::ConvertToGray);
     r.Rule = [](TRSProcFrame& F) {
-        return GrayBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, [&F](int32_t Row) { return F.RowDone(Row); });
+        return GrayBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, F.Progress().Rows());
     };
     RunProcessing(r);
 }
@@ -31,21 +28,16 @@ void TRastrumProc::ConvertToGray() {
 void TRastrumProc::ConvertTo(int32_t NumColors, TRSDitherMethod DitherMethod) {
     CheckActiveLayerBitmap();
     // More than 1024 colours changes nothing: nothing to record.
-    if (NumColors > 1024 || !FormatAcceptable(k24) || fRSBitmap->IsEmpty())
+    if (NumColors > 1024 || !FormatAcceptable(ProcOp(TRSProcOperation::ConvertToColors).Formats) ||
+        fRSBitmap->IsEmpty())
         return;
-    TRSProcRequest r;
-    r.Allowed = k24;
+    TRSProcRequest r(TRSProcOperation::ConvertToColors);
     r.CaptionText = Format(ProcCaption(TMsgLanguageWords::RSMSG_ConvertToXColors), {NumColors});
-    r.OpID = 26;
-    r.WholeImage = true;
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        auto rowDone = [&F](int32_t Row) { return F.RowDone(Row); };
+        auto rowDone = F.Progress().Rows();
         if (NumColors < 3) {
-            TProgressRec pr;
-            pr.Sender = this;
-            pr.OnProgress = [this](TObject*, int32_t p) { ReportProgress(p); };
-            pr.Aborting = &fAborting;
+            TProgressRec pr = F.Progress(100).Record();
             if (DitherMethod == TRSDitherMethod::rsOrdered)
                 ConvertToBWOrderedInPlace(B, pr);
             else
@@ -70,11 +62,7 @@ void TRastrumProc::ConvertToPalette(int32_t NumColors, TRGB* OutPalette, TRSDith
     if (NumColors <= 0 || NumColors > 1024)
         return;
     CheckActiveLayerBitmap();
-    TRSProcRequest r;
-    r.Allowed = k24;
-    r.Caption = TMsgLanguageWords::RSMsg_CONVERTTOPALETTE;
-    r.OpID = 35;
-    r.WholeImage = true;
+    TRSProcRequest r(TRSProcOperation::ConvertToPalette);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         if (NumColors < 3) {
@@ -83,32 +71,22 @@ void TRastrumProc::ConvertToPalette(int32_t NumColors, TRGB* OutPalette, TRSDith
                 if (NumColors > 1)
                     OutPalette[1] = TRGB{255, 255, 255};
             }
-            TProgressRec pr;
-            pr.Sender = this;
-            pr.OnProgress = [this](TObject*, int32_t p) { ReportProgress(p); };
-            pr.Aborting = &fAborting;
+            TProgressRec pr = F.Progress(100).Record();
             if (DitherMethod == TRSDitherMethod::rsOrdered)
                 ConvertToBWOrderedInPlace(B, pr);
             else
                 ConvertToBWThresholdInPlace(B, kBWThresholdAverage, pr);
             return !fAborting;
         }
-        return QuantizeToPalette(B, NumColors, OutPalette, [&F](int32_t Row) { return F.RowDone(Row); });
+        return QuantizeToPalette(B, NumColors, OutPalette, F.Progress().Rows());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::ConvertToBWOrdered() {
-    TRSProcRequest r;
-    r.Allowed = k24;
-    r.Caption = TMsgLanguageWords::RSMsg_Monochrome;
-    r.OpID = 32;
-    r.WholeImage = true;
+    TRSProcRequest r(TRSProcOperation::ConvertToBWOrdered);
     r.Rule = [this](TRSProcFrame& F) {
-        TProgressRec pr;
-        pr.Sender = this;
-        pr.OnProgress = [this](TObject*, int32_t p) { ReportProgress(p); };
-        pr.Aborting = &fAborting;
+        TProgressRec pr = F.Progress(100).Record();
         ConvertToBWOrderedInPlace(*F.Bitmap, pr);
         return !fAborting;
     };
@@ -116,16 +94,9 @@ void TRastrumProc::ConvertToBWOrdered() {
 }
 
 void TRastrumProc::ConvertToBWThreshold(int32_t Threshold) {
-    TRSProcRequest r;
-    r.Allowed = k24;
-    r.Caption = TMsgLanguageWords::RSMsg_Monochrome;
-    r.OpID = 33;
-    r.WholeImage = true;
+    TRSProcRequest r(TRSProcOperation::ConvertToBWThreshold);
     r.Rule = [this, Threshold](TRSProcFrame& F) {
-        TProgressRec pr;
-        pr.Sender = this;
-        pr.OnProgress = [this](TObject*, int32_t p) { ReportProgress(p); };
-        pr.Aborting = &fAborting;
+        TProgressRec pr = F.Progress(100).Record();
         ConvertToBWThresholdInPlace(*F.Bitmap, Threshold, pr);
         return !fAborting;
     };
@@ -134,34 +105,24 @@ void TRastrumProc::ConvertToBWThreshold(int32_t Threshold) {
 
 void TRastrumProc::ConvertTo24Bit() {
     CheckActiveLayerBitmap();
-    if (fRSBitmap->PixelFormat() != TRSPixelFormat::rs1g)
+    TRSProcRequest r(TRSProcOperation::ConvertTo24Bit);
+    // Only a 1-bit image is expanded; any other is left as it is (never converted to 1 bit).
+    if (!r.Allowed.Contains(fRSBitmap->PixelFormat()))
         return;
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs1g};
-    r.Caption = TMsgLanguageWords::RSMsg_CONVERTTO24BIT;
-    r.OpID = 28;
-    r.WholeImage = true;
-    r.Rule = [](TRSProcFrame& F) {
-        return Expand1BitTo24(*F.Bitmap, [&F](int32_t Row) { return F.RowDone(Row); });
-    };
+    r.Rule = [](TRSProcFrame& F) { return Expand1BitTo24(*F.Bitmap, F.Progress().Rows()); };
     RunProcessing(r);
 }
 
 bool TRastrumProc::ConvertTo(TRSPixelFormat PixelFormat, bool CheckParametersOnly) {
     using enum TRSPixelFormat;
-    static const TRSPixelFormatSet kTargets{rs1g, rs8p, rs8g, rs16g, rs24RGB, rsCMYK, rs48RGB};
+    const TRSPixelFormatSet& targets = ProcOp(TRSProcOperation::ConvertToFormat).Formats;
     CheckActiveLayerBitmap();
     TRSBitmap& W = *fRSBitmap;
-    if (!kTargets.Contains(PixelFormat) || W.IsEmpty() || !kTargets.Contains(W.PixelFormat()))
+    if (!targets.Contains(PixelFormat) || W.IsEmpty() || !targets.Contains(W.PixelFormat()))
         return false;
     if (CheckParametersOnly || W.PixelFormat() == PixelFormat)
         return true;
-    TRSProcRequest r;
-    r.Allowed = kTargets;
-    r.Caption = TMsgLanguageWords::RSMsg_CONVERTTO;
-    r.OpID = 27;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::ConvertToFormat);
     r.Rule = [PixelFormat](TRSProcFrame& F) {
         F.Bitmap->SetPixelFormat(PixelFormat);
         return F.Bitmap->PixelFormat() == PixelFormat;

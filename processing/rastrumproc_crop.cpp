@@ -15,22 +15,7 @@ namespace rs {
 
 namespace {
 
-constexpr int32_t kOpCrop = 38;
-constexpr int32_t kOpTile = 59;
-constexpr int32_t kOpRotateAndCrop = 85;
-constexpr int32_t kOpPerspectiveDraw = 72;
-constexpr int32_t kOpProjectDraw = 74;
 constexpr TColor kWhite = 0xFFFFFF;
-
-TRSProcRequest WholeImageRequest(TMsgLanguageWords Caption, int32_t OpID) {
-    TRSProcRequest r;
-    r.Caption = Caption;
-    r.OpID = OpID;
-    r.WholeImage = true;
-    r.ExtractROI = false;
-    r.ChangesSize = true;
-    return r;
-}
 
 // The target takes Result's pixels (and alpha), keeping its own events.
 void TakeResult(TRSBitmap& Target, TRSBitmap& Result) {
@@ -42,7 +27,7 @@ void TakeResult(TRSBitmap& Target, TRSBitmap& Result) {
 } // namespace
 
 void TRastrumProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    TRSProcRequest r = WholeImageRequest(TMsgLanguageWords::RSMSG_CropImage, kOpCrop);
+    TRSProcRequest r(TRSProcOperation::Crop);
     r.Check = [&](const TRSProcFrame& F) {
         if (x2 < x1 || y2 < y1 || F.WorkWidth <= 0 || F.WorkHeight <= 0)
             return false;
@@ -64,7 +49,7 @@ void TRastrumProc::Crop(const TRect& Rect) {
 }
 
 void TRastrumProc::Crop(const TRect& Rect, double Rotation, TRSAntialiasMode AntialiasMode) {
-    TRSProcRequest r = WholeImageRequest(TMsgLanguageWords::RSMSG_CropImage, kOpCrop);
+    TRSProcRequest r(TRSProcOperation::Crop);
     const int64_t rw = static_cast<int64_t>(Rect.Right) - Rect.Left + 1;
     const int64_t rh = static_cast<int64_t>(Rect.Bottom) - Rect.Top + 1;
     r.Check = [&](const TRSProcFrame& F) {
@@ -116,9 +101,7 @@ void TRastrumProc::Crop(const TRect& Rect, double Rotation, TRSAntialiasMode Ant
 }
 
 void TRastrumProc::Crop(const std::array<TDPoint, 4>& Quadrilater) {
-    TRSProcRequest r = WholeImageRequest(TMsgLanguageWords::RSMSG_CropImage, kOpCrop);
-    r.Allowed = {TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB, TRSPixelFormat::rsCMYK,
-                 TRSPixelFormat::rsCIELab, TRSPixelFormat::rs32RGB};
+    TRSProcRequest r(TRSProcOperation::CropQuadrilateral);
     // Validated before anything changes: a degenerate quadrilateral (collinear corners, a
     // zero side) has no perspective mapping.
     r.Check = [&](const TRSProcFrame& F) {
@@ -172,34 +155,32 @@ void TRastrumProc::CropTransparentBorder() {
 
 void TRastrumProc::RotateAndCrop(double Angle, TRSAntialiasMode AntiAliasMode, double Rate,
                                  TRSCropAlgorithm CropAlgorithm) {
-    if (!std::isfinite(Angle) || !GetWorkBitmap({}, true) || fRSBitmap->IsEmpty())
+    if (!std::isfinite(Angle))
         return;
     double a = std::fmod(Angle, 360.0);
     if (a > 180.0)
         a -= 360.0;
     else if (a < -180.0)
         a += 360.0;
-    fAborting = false;
-    TObject* newest = fUndoList.UndoObjects(fUndoList.Count() - 1);
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_ROTATEANDCROP) + " " +
-                     std::to_string(static_cast<int32_t>(std::trunc(a == 0.0 ? 0.0 : -a))) + "\xC2\xB0",
-                 TRSUndoSource::rsuImage, true, kOpRotateAndCrop);
-    const bool saved = fUndoList.Count() > 0 && fUndoList.UndoObjects(fUndoList.Count() - 1) != newest;
-    const int32_t W = fRSBitmap->Width(), H = fRSBitmap->Height();
-    Rotate(a, AntiAliasMode, Background());
-    if (fAborting) {
-        // The rotation was stopped and left the image as it was: nothing is cropped either.
-        if (saved)
-            ClearUndo();
-        return;
-    }
-    if (fRSBitmap == nullptr || fRSBitmap->IsEmpty())
-        return;
-    int32_t nw = 0, nh = 0;
-    RotateCropSize(a, W, H, Rate, CropAlgorithm == TRSCropAlgorithm::rscaSkewedDocument, fRSBitmap->Width(),
-                   fRSBitmap->Height(), nw, nh);
-    ImageResize(nw, nh, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, 255);
+    TRSProcRequest r(TRSProcOperation::RotateAndCrop);
+    r.CaptionText = ProcCaption(TMsgLanguageWords::RSMsg_ROTATEANDCROP) + " " +
+                    std::to_string(static_cast<int32_t>(std::trunc(a == 0.0 ? 0.0 : -a))) + "\xC2\xB0";
+    r.Check = [](const TRSProcFrame& F) { return !F.Bitmap->IsEmpty(); };
+    // The rotation and the canvas resize record their own entries and finish themselves.
+    r.Rule = [&](TRSProcFrame& F) {
+        const int32_t W = F.WorkWidth, H = F.WorkHeight;
+        Rotate(a, AntiAliasMode, Background());
+        if (fAborting)
+            return false; // stopped: the image stays as it was and nothing is cropped either
+        if (fRSBitmap == nullptr || fRSBitmap->IsEmpty())
+            return true;
+        int32_t nw = 0, nh = 0;
+        RotateCropSize(a, W, H, Rate, CropAlgorithm == TRSCropAlgorithm::rscaSkewedDocument,
+                       fRSBitmap->Width(), fRSBitmap->Height(), nw, nh);
+        ImageResize(nw, nh, TRSHAlign::rshCenter, TRSVAlign::rsvCenter, 255);
+        return true;
+    };
+    RunRecorded(r);
 }
 
 void TRastrumProc::RotateAndCrop(double Angle, bool AntiAlias, TRSAntialiasMode AntiAliasMode, double Rate) {
@@ -208,7 +189,7 @@ void TRastrumProc::RotateAndCrop(double Angle, bool AntiAlias, TRSAntialiasMode 
 }
 
 void TRastrumProc::MakeTile(int32_t Columns, int32_t Rows) {
-    TRSProcRequest r = WholeImageRequest(TMsgLanguageWords::RSMSG_TileImage, kOpTile);
+    TRSProcRequest r(TRSProcOperation::MakeTile);
     r.Check = [&](const TRSProcFrame& F) {
         return Columns >= 1 && Rows >= 1 && (Columns > 1 || Rows > 1) && F.WorkWidth > 0 &&
                F.WorkHeight > 0 && static_cast<int64_t>(F.WorkWidth) * Columns <= INT32_MAX &&
@@ -221,12 +202,10 @@ void TRastrumProc::MakeTile(int32_t Columns, int32_t Rows) {
 void TRastrumProc::PerspectiveDraw(TRSBitmap* Source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                                    int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t AlphaMin,
                                    int32_t AlphaMax, bool MergeAlpha) {
-    if (Source == nullptr || Source->IsEmpty() || Source->PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (Source == nullptr || Source->IsEmpty() ||
+        !ProcOp(TRSProcOperation::PerspectiveDraw).Formats.Contains(Source->PixelFormat()))
         return;
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_PERSPECTIVEDRAW;
-    r.OpID = kOpPerspectiveDraw;
-    r.Allowed = {TRSPixelFormat::rs24RGB};
+    TRSProcRequest r(TRSProcOperation::PerspectiveDraw);
     r.Check = [&](const TRSProcFrame&) {
         return Source != fRSBitmap && x0 != x1 && y0 != y2 && std::max({x0, x1, x2, x3}) != -1 &&
                std::max({y0, y1, y2, y3}) != -1;
@@ -247,12 +226,10 @@ TRSQuadCoords TRastrumProc::ProjectDraw(TRSBitmap* Source, int32_t CenterDestX, 
                                         double RotateY, int32_t SpecularAlphaMin, int32_t SpecularAlphaMax,
                                         bool MergeAlpha) {
     TRSQuadCoords quad;
-    if (Source == nullptr || Source->IsEmpty() || Source->PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (Source == nullptr || Source->IsEmpty() ||
+        !ProcOp(TRSProcOperation::ProjectDraw).Formats.Contains(Source->PixelFormat()))
         return quad;
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_PROJECTDRAW;
-    r.OpID = kOpProjectDraw;
-    r.Allowed = {TRSPixelFormat::rs24RGB};
+    TRSProcRequest r(TRSProcOperation::ProjectDraw);
     // The fitted box and its projection are settled before anything changes.
     r.Check = [&](const TRSProcFrame&) {
         TRSQuadCoords probe;

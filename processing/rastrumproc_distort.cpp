@@ -5,52 +5,31 @@
 
 namespace rs {
 
-namespace {
-
-TRSDistortProgress FrameProgress(TRSProcFrame& F) {
-    return [&F](int64_t Done, int64_t Total) { return F.UnitsDone(Done, Total); };
-}
-
-} // namespace
-
 // Coordinates are image coordinates; with a selection the frame's bitmap is the selection's
 // box, so they are moved into it.
 void TRastrumProc::Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMSG_LENS;
-    r.OpID = 58;
-    r.ExtractROI = true;
+    TRSProcRequest r(TRSProcOperation::Lens);
     r.Rule = [&](TRSProcFrame& F) {
         return LensBitmap(*F.Bitmap, cx - F.OriginX, cy - F.OriginY, Refraction, Height, Width,
-                          FrameProgress(F));
+                          F.Progress().Units());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bool Reflective) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB, TRSPixelFormat::rsCMYK,
-                                  TRSPixelFormat::rs32RGB};
-    r.Caption = TMsgLanguageWords::RSMSG_WAVE;
-    r.OpID = 102;
-    r.ExtractROI = true;
+    TRSProcRequest r(TRSProcOperation::Wave);
     r.Rule = [&](TRSProcFrame& F) {
-        return WaveBitmap(*F.Bitmap, Amplitude, WaveLength, Reflective, Phase, FrameProgress(F));
+        return WaveBitmap(*F.Bitmap, Amplitude, WaveLength, Reflective, Phase, F.Progress().Units());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::BumpMapping(int32_t LightX, int32_t LightY, int32_t LampX, int32_t LampY, int32_t pcf,
                                TRGB Color) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMSG_BUMPMAP;
-    r.OpID = 15;
-    r.ExtractROI = true;
+    TRSProcRequest r(TRSProcOperation::BumpMapping);
     r.Rule = [&](TRSProcFrame& F) {
         return BumpMapBitmap(*F.Bitmap, LightX - F.OriginX, LightY - F.OriginY, F.x1, F.y1, F.x2, F.y2, Color,
-                             pcf, LampY, LampX, FrameProgress(F));
+                             pcf, LampY, LampX, F.Progress().Units());
     };
     RunProcessing(r);
 }

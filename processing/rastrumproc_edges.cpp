@@ -10,16 +10,6 @@
 
 namespace rs {
 
-namespace {
-
-const TRSPixelFormatSet kRGB24{TRSPixelFormat::rs24RGB};
-
-TRSKernelProgress FrameUnits(TRSProcFrame& F) {
-    return [&F](int64_t Done, int64_t Total) { return F.UnitsDone(Done, Total); };
-}
-
-} // namespace
-
 void TRastrumProc::EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t WindowSize, int32_t ThinFactor,
                                          bool DoHysteresis) {
     TRSShenCastanParams p;
@@ -28,20 +18,12 @@ void TRastrumProc::EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t Wi
     p.WindowSize = WindowSize;
     p.ThinFactor = ThinFactor;
     p.DoHysteresis = DoHysteresis;
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_EDGEDETECT;
-    r.OpID = 43;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::EdgeDetect_ShenCastan);
     // A smoothing factor outside (0, 1) would make the recursive filter grow without bound.
     r.Check = [&](const TRSProcFrame&) { return Smooth > 0 && Smooth < 1 && std::isfinite(Ratio); };
     r.Rule = [&](TRSProcFrame& F) {
         // The edge detector cannot be stopped half way: progress only.
-        return ShenCastanDetect(*F.Bitmap, *F.Bitmap, p, [&F](int64_t Done, int64_t Total) {
-            F.UnitsDone(Done, Total);
-            return true;
-        });
+        return ShenCastanDetect(*F.Bitmap, *F.Bitmap, p, F.Progress().Reports());
     };
     RunProcessing(r);
 }
@@ -57,34 +39,25 @@ void TRastrumProc::WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mea
     p.Edge = Edge;
     p.Limit = Limit;
     p.Thresholding = Thresholding;
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_WALLISFILTER;
-    r.OpID = 101;
+    TRSProcRequest r(TRSProcOperation::WallisFilter);
     r.Check = [&](const TRSProcFrame&) { return std::isfinite(InGain); };
     r.Rule = [&](TRSProcFrame& F) {
-        return WallisBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, p, FrameUnits(F));
+        return WallisBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, p, F.Progress().Units());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::AutoSharp(int32_t Intensity, double Rate) {
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_AUTOSHARPEN;
-    r.OpID = 13;
+    TRSProcRequest r(TRSProcOperation::AutoSharp);
     r.Check = [&](const TRSProcFrame&) { return std::isfinite(Rate); };
     r.Rule = [&](TRSProcFrame& F) {
-        return AutoSharpBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Intensity, Rate, FrameUnits(F));
+        return AutoSharpBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Intensity, Rate, F.Progress().Units());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::FTClearZone(int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty2, bool GrayScale) {
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_FTCLEARZONE;
-    r.OpID = 50;
+    TRSProcRequest r(TRSProcOperation::FTClearZone);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         const int32_t w = F.x2 - F.x1, h = F.y2 - F.y1;
@@ -95,7 +68,7 @@ void TRastrumProc::FTClearZone(int32_t tx1, int32_t ty1, int32_t tx2, int32_t ty
             return false;
         B.CopyRectTo(&part, F.x1, F.y1, 0, 0, w, h, false);
         TRSFtImage ft;
-        ft.OnProgress = [&F](TObject*, int32_t Per) { F.UnitsDone(Per, 100); };
+        ft.OnProgress = F.Progress(100).Percent();
         ft.BuildFT(part, GrayScale ? TRSFtImageType::rsitGrayscale : TRSFtImageType::rsitRGB);
         if (ft.Imagetype() == TRSFtImageType::rsitUnknown)
             return false;

@@ -25,10 +25,12 @@ bool CipherImage(TRSProcFrame& F, const TRSPasskey& Key, TRSEncryptionAlgorithm 
     TRSBitmap* alpha = B.HasAlphaChannel() ? B.AlphaChannel() : nullptr;
     const int64_t total = static_cast<int64_t>(B.Height()) + (alpha ? alpha->Height() : 0);
     bool goOn = true;
-    CipherBitmap(B, Key, perBlock, Decrypt, [&](int32_t Row) { return goOn = F.UnitsDone(Row + 1, total); });
-    if (goOn && alpha)
-        CipherBitmap(*alpha, Key, perBlock, Decrypt,
-                     [&](int32_t Row) { return goOn = F.UnitsDone(B.Height() + Row + 1, total); });
+    CipherBitmap(B, Key, perBlock, Decrypt, F.Progress(total).Index());
+    goOn = !F.Aborted();
+    if (goOn && alpha) {
+        CipherBitmap(*alpha, Key, perBlock, Decrypt, F.Progress(total, B.Height()).Index());
+        goOn = !F.Aborted();
+    }
     if (goOn && alpha) {
         // Scrambled alpha is no longer fully opaque (and restored alpha may be again).
         bool full = true;
@@ -45,11 +47,7 @@ bool CipherImage(TRSProcFrame& F, const TRSPasskey& Key, TRSEncryptionAlgorithm 
 
 static void RunCipher(TRastrumProc& P, const TRSPasskey& Key, TRSEncryptionAlgorithm Algorithm,
                       bool Decrypt) {
-    TRSProcRequest r;
-    r.Caption = Decrypt ? TMsgLanguageWords::RSMsg_DECRYPT : TMsgLanguageWords::RSMsg_ENCRYPT;
-    r.OpID = Decrypt ? 40 : 45;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(Decrypt ? TRSProcOperation::Decrypt : TRSProcOperation::Encrypt);
     r.Rule = [&](TRSProcFrame& F) { return CipherImage(F, Key, Algorithm, Decrypt); };
     P.RunProcessing(r);
 }
@@ -95,18 +93,13 @@ void TRastrumProc::PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxT
     p.LineDensity = LineDensity;
     p.Lightness = Lightness;
     p.AntialiasedLines = AntialiasedLines;
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_PencilSketch;
-    r.OpID = 110;
-    r.ExtractROI = true;
+    TRSProcRequest r(TRSProcOperation::PencilSketch);
     // Nothing to draw on a work bitmap narrower or lower than 2 pixels.
     r.Check = [&](const TRSProcFrame& F) {
         return F.WorkWidth >= 2 && F.WorkHeight >= 2 && PencilSketchAcceptable(p, F.WorkWidth, F.WorkHeight);
     };
     r.Rule = [&](TRSProcFrame& F) {
-        TRSPencilSketch sketch(*F.Bitmap, p,
-                               [&](int64_t Done, int64_t Total) { return F.UnitsDone(Done, Total); });
+        TRSPencilSketch sketch(*F.Bitmap, p, F.Progress().Units());
         return sketch.Run();
     };
     RunProcessing(r);
@@ -119,11 +112,7 @@ namespace rs {
 void TRastrumProc::Pixelize(double Amount) {
     if (!(Amount > 0) || !std::isfinite(Amount))
         return;
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_Pixelize;
-    r.OpID = 109;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::Pixelize);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         const double sizeD = std::ceil(Amount * (static_cast<double>(B.Width()) + B.Height()) / 2);
@@ -169,10 +158,7 @@ void TRastrumProc::Pixelize(double Amount) {
 void TRastrumProc::Random(double mean, double stdDev) {
     if (!std::isfinite(mean) || !std::isfinite(stdDev))
         return;
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_RANDOMIZE;
-    r.OpID = 76;
+    TRSProcRequest r(TRSProcOperation::Random);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         // Polar method on the class library's uniform generator.
@@ -214,10 +200,7 @@ void TRastrumProc::Random(double mean, double stdDev) {
 }
 
 void TRastrumProc::PaintMark(int32_t Frequency, TRGB Color) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_PAINTMARK;
-    r.OpID = 70;
+    TRSProcRequest r(TRSProcOperation::PaintMark);
     r.Check = [&](const TRSProcFrame&) { return Frequency >= 0; };
     r.Rule = [&](TRSProcFrame& F) {
         const int64_t p = static_cast<int64_t>(Frequency) + 1;
@@ -235,9 +218,7 @@ void TRastrumProc::PaintMark(int32_t Frequency, TRGB Color) {
 }
 
 void TRastrumProc::RoundImage(int32_t RoundWidth, int32_t RoundHeight) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_ROUNDIMAGE;
-    r.OpID = 86;
+    TRSProcRequest r(TRSProcOperation::RoundImage);
     r.Check = [&](const TRSProcFrame& F) {
         return RoundWidth > 0 && RoundHeight > 0 && F.WorkWidth > 0 && F.WorkHeight > 0;
     };
@@ -253,16 +234,11 @@ void TRastrumProc::RoundImage(int32_t RoundWidth, int32_t RoundHeight) {
 namespace rs {
 
 void TRastrumProc::Reflection(int32_t minAlpha, int32_t maxAlpha, int32_t percentage) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_REFLECTION;
-    r.OpID = 77;
-    r.ChangesSize = true;
+    TRSProcRequest r(TRSProcOperation::Reflection);
     r.Check = [](const TRSProcFrame& F) { return F.WorkHeight <= INT32_MAX / 2; };
     r.Rule = [&](TRSProcFrame& F) {
         const int64_t h = F.Bitmap->Height();
-        return ReflectionBitmap(*F.Bitmap, minAlpha, maxAlpha, percentage,
-                                [&](int32_t Row) { return F.UnitsDone(Row + 1, h); });
+        return ReflectionBitmap(*F.Bitmap, minAlpha, maxAlpha, percentage, F.Progress(h).Index());
     };
     RunProcessing(r);
 }

@@ -11,29 +11,26 @@ namespace rs {
 namespace {
 
 // Runs Worker(working bitmap, progress) over the whole working bitmap, rs24RGB only.
-template <class Worker> void RunEnhance(TRastrumProc& P, int32_t OpID, bool Valid, Worker&& Wk) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_AutoEnhance;
-    r.OpID = OpID;
+template <class Worker> void RunEnhance(TRastrumProc& P, TRSProcOperation Op, bool Valid, Worker&& Wk) {
+    TRSProcRequest r(Op);
     r.Check = [Valid](const TRSProcFrame&) { return Valid; };
-    r.Rule = [&](TRSProcFrame& F) {
-        return Wk(*F.Bitmap, [&F](int64_t Done, int64_t Total) { return F.UnitsDone(Done, Total); });
-    };
+    r.Rule = [&](TRSProcFrame& F) { return Wk(*F.Bitmap, F.Progress().Units()); };
     P.RunProcessing(r);
 }
 
 } // namespace
 
 void TRastrumProc::AutoVevirUdhance1(int32_t SubsampledSize, int32_t Slope, int32_t Cut, int32_t Neighbour) {
-    RunEnhance(*this, 10, SubsampledSize > 0, [&](TRSBitmap& B, const TRSKernelProgress& Pr) {
-        return AutoEnhanceEqualizeBitmap(B, SubsampledSize, Slope, Cut, Neighbour, Pr);
-    });
+    RunEnhance(*this, TRSProcOperation::AutoVevirUdhance1, SubsampledSize > 0,
+               [&](TRSBitmap& B, const TRSKernelProgress& Pr) {
+                   return AutoEnhanceEqualizeBitmap(B, SubsampledSize, Slope, Cut, Neighbour, Pr);
+               });
 }
 
 void TRastrumProc::AutoVevirUdhance2(int32_t ScaleCount, int32_t ScaleCurve, double Variance,
                                      int32_t ScaleHigh, bool Luminance) {
-    RunEnhance(*this, 11, RetinexArgumentsValid(ScaleCount, ScaleCurve, Variance, ScaleHigh),
+    RunEnhance(*this, TRSProcOperation::AutoVevirUdhance2,
+               RetinexArgumentsValid(ScaleCount, ScaleCurve, Variance, ScaleHigh),
                [&](TRSBitmap& B, const TRSKernelProgress& Pr) {
                    return AutoEnhanceRetinexBitmap(B, ScaleCount, ScaleCurve, Variance, ScaleHigh, Luminance,
                                                    Pr);
@@ -41,9 +38,10 @@ void TRastrumProc::AutoVevirUdhance2(int32_t ScaleCount, int32_t ScaleCurve, dou
 }
 
 void TRastrumProc::AutoVevirUdhance3(double Gamma, int32_t Saturation) {
-    RunEnhance(*this, 12, Gamma > 0 && std::isfinite(Gamma), [&](TRSBitmap& B, const TRSKernelProgress& Pr) {
-        return AutoEnhanceAdaptBitmap(B, Gamma, Saturation, Pr);
-    });
+    RunEnhance(*this, TRSProcOperation::AutoVevirUdhance3, Gamma > 0 && std::isfinite(Gamma),
+               [&](TRSBitmap& B, const TRSKernelProgress& Pr) {
+                   return AutoEnhanceAdaptBitmap(B, Gamma, Saturation, Pr);
+               });
 }
 
 } // namespace rs

@@ -22,13 +22,6 @@ namespace rs {
 
 namespace {
 
-const TRSPixelFormatSet kRGB24{TRSPixelFormat::rs24RGB};
-const TRSPixelFormatSet kGrayOrRGB24{TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB};
-
-TRSKernelProgress FrameProgress(TRSProcFrame& F) {
-    return [&F](int64_t Done, int64_t Total) { return F.UnitsDone(Done, Total); };
-}
-
 // Runs Fn on a bitmap holding exactly the frame's rectangle: the frame's bitmap when the
 // rectangle covers it, else a copy of the rectangle that goes back afterwards.
 template <class Fn> bool OnRect(TRSProcFrame& F, Fn&& fn) {
@@ -76,7 +69,7 @@ std::vector<double> MotionKernel(int32_t Radius, int32_t Sigma) {
 
 // Blurs Src into Dst (same size and byte format, 1 or 3 bytes a pixel) along the taps.
 bool MotionBlurInto(TRSBitmap& Src, TRSBitmap& Dst, const std::vector<double>& K, double Angle,
-                    const TRSKernelProgress& Progress) {
+                    const TRSRowProgress& Progress) {
     const int32_t W = Src.Width(), H = Src.Height(), bpp = BytesPerPixel(Src.PixelFormat());
     const double th = Angle * std::numbers::pi / 180;
     const auto n = static_cast<int32_t>(K.size());
@@ -92,7 +85,7 @@ bool MotionBlurInto(TRSBitmap& Src, TRSBitmap& Dst, const std::vector<double>& K
     TRSRowJob job(0, H, W * n);
     job.Reads(&Src).Writes(&Dst);
     if (Progress)
-        job.Progress([&](int32_t done) { return Progress(done, H); });
+        job.Progress(Progress);
     job.Run([&](TRSRowBand& B) {
         std::vector<const uint8_t*> rows(static_cast<size_t>(n));
         std::vector<double> acc(static_cast<size_t>(W) * bpp);
@@ -260,10 +253,7 @@ void MedianRow(const TMedianParams& P, TRSBitmap& Src, int32_t y, uint8_t* Dst) 
 void TRastrumProc::Convolve(const std::vector<double>& Kernel, int32_t KernelWidth, int32_t KernelHeight,
                             double Factor) {
     const std::vector<double> k = Kernel; // the caller's array is never changed
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_CONVOLVE;
-    r.OpID = 37;
+    TRSProcRequest r(TRSProcOperation::Convolve);
     // A kernel that does not hold W x H values, or has even or empty sizes, is refused before
     // anything changes.
     r.Check = [&](const TRSProcFrame&) {
@@ -275,23 +265,17 @@ void TRastrumProc::Convolve(const std::vector<double>& Kernel, int32_t KernelWid
         if (Factor == 0)
             return true; // nothing changes, the frame still records and finishes
         return ConvolveBitmap(*F.Bitmap, k, KernelWidth, KernelHeight, Factor, F.x1, F.y1, F.x2, F.y2,
-                              FrameProgress(F));
+                              F.Progress().Units());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::ApplyFilter(const TGraphFilter& Filter) {
     const TGraphFilter f = Filter;
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMSG_FILTER;
-    r.OpID = 9;
+    TRSProcRequest r(TRSProcOperation::ApplyFilter);
     r.Rule = [&](TRSProcFrame& F) {
         // The user filter cannot be aborted: progress only.
-        ApplyGraphFilter24(*F.Bitmap, f, F.x1, F.y1, F.x2, F.y2, [&F](int64_t Done, int64_t Total) {
-            F.UnitsDone(Done, Total);
-            return true;
-        });
+        ApplyGraphFilter24(*F.Bitmap, f, F.x1, F.y1, F.x2, F.y2, F.Progress().Reports());
         return true;
     };
     RunProcessing(r);
@@ -302,14 +286,10 @@ void TRastrumProc::ApplyFilterPreset(int32_t Filter) {
 }
 
 void TRastrumProc::Blur(double Radius) {
-    TRSProcRequest r;
-    r.Allowed = kGrayOrRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_BLUR;
-    r.OpID = 14;
+    TRSProcRequest r(TRSProcOperation::Blur);
     r.Rule = [&](TRSProcFrame& F) {
         return OnRect(F, [&](TRSBitmap& B) {
-            BlurBitmap(
-                B, this, [&F](TObject*, int32_t per) { F.UnitsDone(per, 100); }, Radius);
+            BlurBitmap(B, this, F.Progress(100).Percent(), Radius);
             return true;
         });
     };
@@ -317,10 +297,7 @@ void TRastrumProc::Blur(double Radius) {
 }
 
 void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
-    TRSProcRequest r;
-    r.Allowed = kGrayOrRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_MOTIONBLUR;
-    r.OpID = 67;
+    TRSProcRequest r(TRSProcOperation::MotionBlur);
     r.Rule = [&](TRSProcFrame& F) {
         if (Sigma < 1)
             return true;
@@ -333,8 +310,7 @@ void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
                 return false;
             // Progress row x 100 / (height - 1); a one-row image reports 100 at once.
             const int32_t last = std::max(1, B.Height() - 1);
-            if (!MotionBlurInto(B, dst, K, Angle,
-                                [&F, last](int64_t Done, int64_t) { return F.UnitsDone(Done - 1, last); }))
+            if (!MotionBlurInto(B, dst, K, Angle, F.Progress(last, -1).Count()))
                 return false;
             dst.CopyRectTo(&B, 0, 0, 0, 0, B.Width(), B.Height(), false);
             if (TRSBitmap* a = B.AlphaChannelOpt()) {
@@ -351,14 +327,10 @@ void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
 
 namespace {
 
-void RunMorphology(TRastrumProc& P, TMsgLanguageWords Caption, int32_t OpID, int32_t Code,
-                   int32_t WindowSize) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs24RGB};
-    r.Caption = Caption;
-    r.OpID = OpID;
+void RunMorphology(TRastrumProc& P, TRSProcOperation Op, int32_t Code, int32_t WindowSize) {
+    TRSProcRequest r(Op);
     r.Rule = [&](TRSProcFrame& F) {
-        return MorphologyFilter(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, WindowSize, Code, FrameProgress(F));
+        return MorphologyFilter(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, WindowSize, Code, F.Progress().Units());
     };
     P.RunProcessing(r);
 }
@@ -366,40 +338,34 @@ void RunMorphology(TRastrumProc& P, TMsgLanguageWords Caption, int32_t OpID, int
 } // namespace
 
 void TRastrumProc::Maximum(int32_t WindowSize) {
-    RunMorphology(*this, TMsgLanguageWords::RSMSG_MAXIMUM, 62, 0, WindowSize);
+    RunMorphology(*this, TRSProcOperation::Maximum, 0, WindowSize);
 }
 void TRastrumProc::Minimum(int32_t WindowSize) {
-    RunMorphology(*this, TMsgLanguageWords::RSMSG_MINIMUM, 66, 1, WindowSize);
+    RunMorphology(*this, TRSProcOperation::Minimum, 1, WindowSize);
 }
 void TRastrumProc::Opening(int32_t WindowSize) {
-    RunMorphology(*this, TMsgLanguageWords::RSMSG_OPENING, 69, 2, WindowSize);
+    RunMorphology(*this, TRSProcOperation::Opening, 2, WindowSize);
 }
 void TRastrumProc::Closing(int32_t WindowSize) {
-    RunMorphology(*this, TMsgLanguageWords::RSMSG_CLOSING, 21, 3, WindowSize);
+    RunMorphology(*this, TRSProcOperation::Closing, 3, WindowSize);
 }
 
 void TRastrumProc::Sharpen(int32_t Intensity, int32_t Neighbourhood) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB};
-    r.Caption = TMsgLanguageWords::RSMSG_SHARPEN;
-    r.OpID = 91;
+    TRSProcRequest r(TRSProcOperation::Sharpen);
     r.Rule = [&](TRSProcFrame& F) {
-        return SharpenBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Neighbourhood, Intensity, FrameProgress(F));
+        return SharpenBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Neighbourhood, Intensity,
+                             F.Progress().Units());
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::UnsharpMask(double Radius, double Amount, double Threshold) {
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_UNSHARPEN;
-    r.OpID = 100;
+    TRSProcRequest r(TRSProcOperation::UnsharpMask);
     r.Rule = [&](TRSProcFrame& F) {
         return OnRect(F, [&](TRSBitmap& B) {
             TRSBitmap blurred;
             blurred.Assign(&B);
-            BlurBitmap(
-                blurred, this, [&F](TObject*, int32_t per) { F.UnitsDone(per, 100); }, Radius);
+            BlurBitmap(blurred, this, F.Progress(100).Percent(), Radius);
             const double limit = Threshold * 255;
             const int32_t n = B.Width() * 3;
             TRSRowJob job(0, B.Height(), B.Width());
@@ -421,11 +387,7 @@ void TRastrumProc::UnsharpMask(double Radius, double Amount, double Threshold) {
 }
 
 void TRastrumProc::EdgeDetect_Sobel() {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_EDGEDETECT;
-    r.OpID = 44;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::EdgeDetect_Sobel);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         const int32_t W = B.Width(), H = B.Height();
@@ -447,7 +409,7 @@ void TRastrumProc::EdgeDetect_Sobel() {
         const int32_t bpp = rgb ? 3 : 1;
         TRSRowJob job(0, H, W);
         job.Writes(&B);
-        job.Progress([&](int32_t done) { return F.UnitsDone(done, H); });
+        job.Progress(F.Progress(H).Count());
         job.ForEachRow([&](int32_t y) {
             auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
             if (y == 0 || y == H - 1 || W < 3) {
@@ -478,10 +440,7 @@ void TRastrumProc::MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Bright
     P.WX = WindowX;
     P.WY = WindowY;
     P.Op = MedianOp;
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_MEDIANFILTER;
-    r.OpID = 63;
+    TRSProcRequest r(TRSProcOperation::MedianFilter);
     r.Check = [&](const TRSProcFrame&) {
         // A window of one pixel has no neighbours to take the mean of, and a multiplier
         // that zeroes the sharpening divisor would give an infinite gain: both refused.
@@ -534,7 +493,7 @@ void TRastrumProc::MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Bright
             const bool edge = MedianOp == TRSMedFilType::mfEdgeExtract;
             TRSRowJob job(0, H, W * P.N);
             job.Reads(&B).Writes(&out);
-            job.Progress([&](int32_t done) { return F.UnitsDone(done, H); });
+            job.Progress(F.Progress(H).Count());
             job.ForEachRow([&](int32_t y) {
                 auto* d = static_cast<uint8_t*>(out.GetScanLine(y));
                 if (y < P.hy || y >= H - P.hy || W < P.WX) {
@@ -557,10 +516,7 @@ void TRastrumProc::MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Bright
 }
 
 void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_SNNSmoothing;
-    r.OpID = 108;
+    TRSProcRequest r(TRSProcOperation::SymmetricNearestNeighbour);
     r.Check = [&](const TRSProcFrame&) { return Radius >= 0 && Radius <= 1000; };
     r.Rule = [&](TRSProcFrame& F) {
         return OnRect(F, [&](TRSBitmap& B) {
@@ -582,7 +538,7 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
             TRSRowJob job(0, H, W * static_cast<int32_t>(std::min<int64_t>(div, 1 << 20)));
             job.Updates(&B);
             // Progress on the calling thread only (a handler may touch the interface).
-            job.Progress([&](int32_t done) { return F.UnitsDone(done, H); });
+            job.Progress(F.Progress(H).Count());
             job.ForEachRow([&](int32_t y) {
                 auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
                 for (int32_t x = 0; x < W; ++x) {
@@ -612,12 +568,7 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
 
 void TRastrumProc::Deinterlace(TRSDeinterlaceMode Mode) {
     bool interlaced = false;
-    TRSProcRequest r;
-    r.Allowed = kRGB24;
-    r.Caption = TMsgLanguageWords::RSMsg_DEINTERLACE;
-    r.OpID = 41;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::Deinterlace);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         const int32_t W = B.Width(), H = B.Height();
@@ -640,7 +591,9 @@ void TRastrumProc::Deinterlace(TRSDeinterlaceMode Mode) {
         interlaced = static_cast<double>(sum) / (static_cast<double>(W) * H) > 5;
         return true;
     };
-    if (RunProcessing(r) && interlaced)
+    // The discard is an operation of its own (its own entry); a stop asked for while the
+    // measuring pass finished is honoured.
+    if (RunProcessing(r) && interlaced && !fAborting)
         Deinterlace(TRSDeinterlaceMode::rsdDiscard);
 }
 

@@ -14,24 +14,24 @@ namespace rs {
 
 void TRastrumProc::ResampleTo(TRSBitmap& Target, int32_t TargetWidth, int32_t TargetHeight,
                               TResampleFilter FilterType, bool MaintainAspectRatio) {
-    if (!GetWorkBitmap({}, false) || fRSBitmap->IsEmpty())
-        return;
-    TRSBitmap& W = *fRSBitmap;
-    SetProgressTask(TRSTask::rstResampling);
-    ResampleTargetSize(TargetWidth, TargetHeight, W.Width(), W.Height(), MaintainAspectRatio);
-    if (TargetWidth >= 1 && TargetHeight >= 1 && Target.Allocate(TargetWidth, TargetHeight, W.PixelFormat()))
-        ResampleBitmap(W, Target, FilterType, this, OnProgress);
-    DoFinishWork();
+    TRSAnalysisRequest r(TRSProcOperation::ResampleTo);
+    r.Body = [&](TRSProcFrame& F) {
+        TRSBitmap& W = *F.Bitmap;
+        if (W.IsEmpty())
+            return false;
+        SetProgressTask(TRSTask::rstResampling);
+        ResampleTargetSize(TargetWidth, TargetHeight, W.Width(), W.Height(), MaintainAspectRatio);
+        if (TargetWidth >= 1 && TargetHeight >= 1 &&
+            Target.Allocate(TargetWidth, TargetHeight, W.PixelFormat()))
+            ResampleBitmap(W, Target, FilterType, this, F.Progress(100).Percent());
+        return true;
+    };
+    RunAnalysis(r);
 }
 
 void TRastrumProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter FilterType,
                             bool MaintainAspectRatio) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_ResizeImage;
-    r.OpID = 82;
-    r.WholeImage = true;
-    r.ExtractROI = false;
-    r.ChangesSize = true;
+    TRSProcRequest r(TRSProcOperation::Resample);
     r.Check = [&](const TRSProcFrame& F) {
         int32_t w = NewWidth, h = NewHeight;
         ResampleTargetSize(w, h, F.WorkWidth, F.WorkHeight, MaintainAspectRatio);
@@ -71,12 +71,8 @@ void TRastrumProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TRSHAlign Ho
     TRSBitmap& W = *fRSBitmap;
     if (NewWidth <= 0 || NewHeight <= 0 || (NewWidth == W.Width() && NewHeight == W.Height()))
         return;
-    TRSProcRequest r;
+    TRSProcRequest r(TRSProcOperation::ImageResize);
     r.CaptionText = Format(ProcCaption(TMsgLanguageWords::RSMsg_RESIZECANVASXX), {NewWidth, NewHeight});
-    r.OpID = 83;
-    r.WholeImage = true;
-    r.ExtractROI = false;
-    r.ChangesSize = true;
     const bool tiny = W.Width() < 2 && W.Height() < 2;
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
@@ -89,13 +85,14 @@ void TRastrumProc::ImageResize(int32_t NewWidth, int32_t NewHeight, TRSHAlign Ho
     };
     if (W.IsEmpty()) {
         // An empty image has nothing to keep: it becomes the new canvas.
-        if (fAutoUndo)
-            SaveUndo(r.CaptionText, TRSUndoSource::rsuImage, true, 83);
-        W.Allocate(NewWidth, NewHeight,
-                   W.PixelFormat() == TRSPixelFormat::rsNull ? TRSPixelFormat::rs24RGB : W.PixelFormat());
-        W.Fill(static_cast<double>(Background()));
-        Update();
-        DoFinishWork();
+        r.Rule = [&](TRSProcFrame& F) {
+            TRSBitmap& B = *F.Bitmap;
+            B.Allocate(NewWidth, NewHeight,
+                       B.PixelFormat() == TRSPixelFormat::rsNull ? TRSPixelFormat::rs24RGB : B.PixelFormat());
+            B.Fill(static_cast<double>(Background()));
+            return true;
+        };
+        RunRecorded(r);
         return;
     }
     RunProcessing(r);
@@ -114,12 +111,8 @@ void TRastrumProc::ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight
         return;
     }
     const int32_t nw = W.Width() + AddLeft + AddRight, nh = W.Height() + AddTop + AddBottom;
-    TRSProcRequest r;
+    TRSProcRequest r(TRSProcOperation::ImageResize);
     r.CaptionText = Format(ProcCaption(TMsgLanguageWords::RSMsg_RESIZECANVASXX), {nw, nh});
-    r.OpID = 83;
-    r.WholeImage = true;
-    r.ExtractROI = false;
-    r.ChangesSize = true;
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         if (FillAlpha < 255)
@@ -133,12 +126,8 @@ void TRastrumProc::ImageResize(int32_t AddLeft, int32_t AddTop, int32_t AddRight
 void TRastrumProc::Flip(TFlipDir Dir) {
     if (Dir == TFlipDir::fdNone)
         return;
-    TRSProcRequest r;
-    r.Caption = Dir == TFlipDir::fdHorizontal ? TMsgLanguageWords::RSMsg_FlipHorizontal
-                                              : TMsgLanguageWords::RSMsg_FlipVertical;
-    r.OpID = Dir == TFlipDir::fdHorizontal ? 48 : 49;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(Dir == TFlipDir::fdHorizontal ? TRSProcOperation::FlipHorizontal
+                                                   : TRSProcOperation::FlipVertical);
     r.Rule = [Dir](TRSProcFrame& F) {
         FlipBitmap(*F.Bitmap, Dir);
         return true;
@@ -149,18 +138,14 @@ void TRastrumProc::Flip(TFlipDir Dir) {
 void TRastrumProc::Rotate(double Angle, TRSAntialiasMode AntiAliasMode, TColor BackgroundColor) {
     if (Angle == 0.0)
         return;
-    TRSProcRequest r;
+    TRSProcRequest r(TRSProcOperation::Rotate);
     // "Rotate -90°": the clockwise angle the user sees.
     r.CaptionText = ProcCaption(TMsgLanguageWords::RSMSG_ROTATE) + " " +
                     std::to_string(static_cast<int32_t>(std::trunc(NegateAngle(Angle)))) + "\xC2\xB0";
-    r.OpID = 84;
-    r.WholeImage = true;
-    r.ExtractROI = false;
-    r.ChangesSize = true;
     const TColor bg = BackgroundColor == -1 ? Background() : BackgroundColor;
     r.Rule = [&](TRSProcFrame& F) {
         SetProgressTask(TRSTask::rstRotating);
-        F.Bitmap->RotateEx(Angle, AntiAliasMode, bg, OnProgress, this);
+        F.Bitmap->RotateEx(Angle, AntiAliasMode, bg, F.Progress(100).Percent(), this);
         return true;
     };
     RunProcessing(r);

@@ -15,7 +15,10 @@ namespace rs {
 
 namespace {
 
-const TRSPixelFormatSet k24{TRSPixelFormat::rs24RGB};
+// The formats that carry hidden data as they are.
+const TRSPixelFormatSet& CarrierFormats() {
+    return ProcOp(TRSProcOperation::WriteHiddenData).Formats;
+}
 constexpr int32_t kHeaderSize = 8;
 
 // Walks the carrier bytes of an rs24RGB bitmap in order.
@@ -81,7 +84,8 @@ int32_t CapacityOf(TRSBitmap& B) {
 
 int32_t TRastrumProc::GetHiddenDataSpace() {
     // Only the size counts: nothing is converted to answer.
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() || !FormatAcceptable(k24))
+    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() ||
+        !FormatAcceptable(CarrierFormats()))
         return 0;
     return CapacityOf(*fRSBitmap);
 }
@@ -91,31 +95,29 @@ int32_t TRastrumProc::WriteHiddenData(const uint8_t* Data, int32_t Count) {
     // refused rather than cut, so a reader never sees a length it cannot read back.
     if (Count < -1 || (Count > 0 && Data == nullptr))
         return 0;
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() || !FormatAcceptable(k24))
+    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() ||
+        !FormatAcceptable(CarrierFormats()))
         return 0;
     const int64_t streamLen = Count < 0 ? kHeaderSize - 1 : static_cast<int64_t>(kHeaderSize) + Count;
     if (streamLen > TCarrier(*fRSBitmap).StreamCapacity())
         return 0;
-    // The undo entry keeps the image as it was, before a format conversion.
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_WRITEHIDDENDATA), TRSUndoSource::rsuImage, true, 107);
-    if (!GetWorkBitmap(k24, false))
-        return 0;
-    TRSBitmap& B = *fRSBitmap;
-    TCarrier carrier(B);
-    std::vector<uint8_t> stream(static_cast<size_t>(kHeaderSize) + (Count > 0 ? Count : 0));
-    const uint32_t len = static_cast<uint32_t>(Count);
-    const uint8_t marker = Count < 0 ? 0xFF : 0x00;
-    for (int i = 0; i < 4; ++i) {
-        stream[i] = marker;
-        stream[4 + i] = static_cast<uint8_t>(len >> (8 * i));
-    }
-    if (Count > 0)
-        std::memcpy(stream.data() + kHeaderSize, Data, static_cast<size_t>(Count));
-    carrier.Write(stream.data(), streamLen);
-    Update();
-    DoFinishWork();
-    return Count;
+    // The undo entry keeps the image as it was, before the frame converts it.
+    TRSProcRequest r(TRSProcOperation::WriteHiddenData);
+    r.Rule = [&](TRSProcFrame& F) {
+        TCarrier carrier(*F.Bitmap);
+        std::vector<uint8_t> stream(static_cast<size_t>(kHeaderSize) + (Count > 0 ? Count : 0));
+        const uint32_t len = static_cast<uint32_t>(Count);
+        const uint8_t marker = Count < 0 ? 0xFF : 0x00;
+        for (int i = 0; i < 4; ++i) {
+            stream[i] = marker;
+            stream[4 + i] = static_cast<uint8_t>(len >> (8 * i));
+        }
+        if (Count > 0)
+            std::memcpy(stream.data() + kHeaderSize, Data, static_cast<size_t>(Count));
+        carrier.Write(stream.data(), streamLen);
+        return true;
+    };
+    return RunRecorded(r) ? Count : 0;
 }
 
 int32_t TRastrumProc::WriteHiddenText(const std::string& Text) {
@@ -125,39 +127,43 @@ int32_t TRastrumProc::WriteHiddenText(const std::string& Text) {
 }
 
 int32_t TRastrumProc::ReadHiddenData(uint8_t* Data, int32_t MaxLen) {
-    // Reading never changes the image: another format is read through an rs24RGB copy.
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, false) || fRSBitmap->IsEmpty() || !FormatAcceptable(k24))
-        return 0;
-    TRSBitmap converted;
-    TRSBitmap* carrierBitmap = fRSBitmap;
-    if (fRSBitmap->PixelFormat() != TRSPixelFormat::rs24RGB) {
-        converted.Assign(fRSBitmap);
-        if (!converted.CheckFormat(k24, true))
-            return 0;
-        carrierBitmap = &converted;
-    }
-    TRSBitmap& B = *carrierBitmap;
-    TCarrier carrier(B);
     int32_t result = 0;
-    // The whole header is read even on narrow images (a length query needs all of it).
-    if (carrier.StreamCapacity() >= kHeaderSize) {
-        carrier.Reset();
-        uint8_t h[kHeaderSize];
-        carrier.Read(h, kHeaderSize);
-        const int32_t len =
-            static_cast<int32_t>(static_cast<uint32_t>(h[4]) | (static_cast<uint32_t>(h[5]) << 8) |
-                                 (static_cast<uint32_t>(h[6]) << 16) | (static_cast<uint32_t>(h[7]) << 24));
-        // A block longer than the capacity was never written here: random low bits.
-        const bool valid =
-            h[0] == 0 && h[1] == 0 && h[2] == 0 && h[3] == 0 && len >= 0 && len <= CapacityOf(B);
-        if (valid) {
-            result = len;
-            const int32_t n = Data != nullptr ? std::min(std::max(MaxLen, 0), len) : 0;
-            if (n > 0)
-                carrier.Read(Data, n);
+    // Reading never changes the image: another format is read through an rs24RGB copy.
+    TRSAnalysisRequest r(TRSProcOperation::ReadHiddenData);
+    r.Body = [&](TRSProcFrame& F) {
+        if (F.Bitmap->IsEmpty() || !FormatAcceptable(CarrierFormats()))
+            return false;
+        TRSBitmap converted;
+        TRSBitmap* carrierBitmap = F.Bitmap;
+        if (!CarrierFormats().Contains(F.Bitmap->PixelFormat())) {
+            converted.Assign(F.Bitmap);
+            if (!converted.CheckFormat(CarrierFormats(), true))
+                return false;
+            carrierBitmap = &converted;
         }
-    }
-    DoFinishWork();
+        TRSBitmap& B = *carrierBitmap;
+        TCarrier carrier(B);
+        // The whole header is read even on narrow images (a length query needs all of it).
+        if (carrier.StreamCapacity() >= kHeaderSize) {
+            carrier.Reset();
+            uint8_t h[kHeaderSize];
+            carrier.Read(h, kHeaderSize);
+            const int32_t len = static_cast<int32_t>(
+                static_cast<uint32_t>(h[4]) | (static_cast<uint32_t>(h[5]) << 8) |
+                (static_cast<uint32_t>(h[6]) << 16) | (static_cast<uint32_t>(h[7]) << 24));
+            // A block longer than the capacity was never written here: random low bits.
+            const bool valid =
+                h[0] == 0 && h[1] == 0 && h[2] == 0 && h[3] == 0 && len >= 0 && len <= CapacityOf(B);
+            if (valid) {
+                result = len;
+                const int32_t n = Data != nullptr ? std::min(std::max(MaxLen, 0), len) : 0;
+                if (n > 0)
+                    carrier.Read(Data, n);
+            }
+        }
+        return true;
+    };
+    RunAnalysis(r);
     return result;
 }
 
@@ -179,8 +185,7 @@ void TRastrumProc::ClearHiddenText() {
         const std::vector<uint8_t> zeros(static_cast<size_t>(space), 0);
         WriteHiddenData(zeros.data(), space);
     }
-    WriteHiddenData(nullptr, 0);
-    DoFinishWork();
+    WriteHiddenData(nullptr, 0); // each write finishes for itself
 }
 
 } // namespace rs

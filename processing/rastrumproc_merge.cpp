@@ -8,15 +8,11 @@
 namespace rs {
 
 void TRastrumProc::Merge(TRSBitmap* SrcBitmap, int32_t pcf) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
+    TRSProcRequest r(TRSProcOperation::Merge);
     r.CaptionText = ProcCaption(TMsgLanguageWords::RSMsg_MERGE) + " " + std::to_string(pcf) + "%";
-    r.OpID = 64;
-    r.ExtractROI = true;
     r.Check = [&](const TRSProcFrame&) { return SrcBitmap != nullptr && !SrcBitmap->IsEmpty(); };
     r.Rule = [&](TRSProcFrame& F) {
-        MergeBitmapPercent(*F.Bitmap, *SrcBitmap, pcf, F.x1, F.y1, F.x2, F.y2,
-                           [&F](int32_t Row) { return F.RowDone(Row); });
+        MergeBitmapPercent(*F.Bitmap, *SrcBitmap, pcf, F.x1, F.y1, F.x2, F.y2, F.Progress().Rows());
         return !F.Aborted();
     };
     RunProcessing(r);
@@ -24,7 +20,7 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, int32_t pcf) {
 
 void TRastrumProc::Merge(TBitmap* SrcBitmap, int32_t pcf) {
     if (SrcBitmap == nullptr) {
-        DoFinishWork();
+        Merge(static_cast<TRSBitmap*>(nullptr), pcf); // refused by the frame
         return;
     }
     TRSBitmap wrapper;
@@ -33,25 +29,21 @@ void TRastrumProc::Merge(TBitmap* SrcBitmap, int32_t pcf) {
 }
 
 void TRastrumProc::Merge(TRSBitmap* SrcBitmap, TRSBitmap* Mask) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_MERGEWITHMASK;
-    r.OpID = 65;
-    r.ExtractROI = true;
+    TRSProcRequest r(TRSProcOperation::MergeWithMask);
     // The source and the mask cover the whole image; with a selection the frame hands over
     // the selection's box, which is merged with the matching part of them. A mismatch is
     // refused before anything (the undo entry included) happens.
     r.Check = [&](const TRSProcFrame&) {
         TRSBitmap* img = AttachedRSBitmap();
         return img != nullptr && SrcBitmap != nullptr && Mask != nullptr &&
-               SrcBitmap->PixelFormat() == TRSPixelFormat::rs24RGB &&
+               ProcOp(TRSProcOperation::MergeWithMask).Formats.Contains(SrcBitmap->PixelFormat()) &&
                Mask->PixelFormat() == TRSPixelFormat::rs8g && SrcBitmap->Width() == img->Width() &&
                SrcBitmap->Height() == img->Height() && Mask->Width() == img->Width() &&
                Mask->Height() == img->Height();
     };
     r.Rule = [&](TRSProcFrame& F) {
         MergeBitmapMask(*F.Bitmap, *SrcBitmap, *Mask, F.x1, F.y1, F.x2, F.y2, F.OriginX, F.OriginY,
-                        [&F](int32_t Row) { return F.RowDone(Row); });
+                        F.Progress().Rows());
         return !F.Aborted();
     };
     RunProcessing(r);

@@ -6,12 +6,13 @@
 namespace rs {
 
 int32_t TRastrumProc::CalcOrientation() {
-    if (!GetWorkBitmap(TRSPixelFormatSet{}, true))
-        return 0;
-    SetProgressTask(TRSTask::rstAnalysis);
-    TRSBitmap& W = *fRSBitmap;
-    const int32_t r = TextOrientation(W, 0, 0, W.Width(), W.Height());
-    DoFinishWork();
+    int32_t r = 0;
+    TRSAnalysisRequest a(TRSProcOperation::CalcOrientation);
+    a.Body = [&](TRSProcFrame& F) {
+        r = TextOrientation(*F.Bitmap, 0, 0, F.Bitmap->Width(), F.Bitmap->Height());
+        return true;
+    };
+    RunAnalysis(a);
     return r;
 }
 
@@ -22,23 +23,19 @@ double TRastrumProc::SkewDetectionFine(double StartingAngle, double resolution, 
     if (!SkewSearchValid(search))
         return StartingAngle;
     SetAborting(false); // a stop asked of an earlier operation does not stop this one
-    TRSProcFrame F;
-    if (!BeginImageAnalysis(TRSPixelFormatSet{TRSPixelFormat::rs1g, TRSPixelFormat::rs24RGB}, F))
-        return StartingAngle;
-    double r = 0;
-    if (F.x2 - F.x1 >= 2 && F.y2 - F.y1 >= 2) {
+    double r = StartingAngle;
+    TRSAnalysisRequest a(TRSProcOperation::SkewDetectionFine);
+    a.Body = [&](TRSProcFrame& F) {
+        r = 0;
+        if (F.x2 - F.x1 < 2 || F.y2 - F.y1 < 2)
+            return true;
         bool aborted = false;
-        r = FineSkewAngle(
-            *F.Bitmap, F.x1, F.y1, F.x2, F.y2, search, [&F](int32_t Per) { return F.UnitsDone(Per, 100); },
-            &aborted);
-        if (aborted) {
-            EndImageAnalysis(F);
-            SetProgressTask(TRSTask::rstUnknown);
-            return StartingAngle;
-        }
-    }
-    EndImageAnalysis(F);
-    DoFinishWork();
+        r = FineSkewAngle(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, search, F.Progress(100).Count(), &aborted);
+        if (aborted)
+            r = StartingAngle;
+        return !aborted;
+    };
+    RunAnalysis(a);
     return r;
 }
 

@@ -12,8 +12,6 @@ namespace rs {
 
 namespace {
 
-const TRSPixelFormatSet kAnyFormat{};
-
 // The grey level of a colour with the settings' weights, limited to 255 (weights summing
 // above 100 must not wrap).
 uint8_t ClampedGrey(TRGB c) {
@@ -25,73 +23,72 @@ uint8_t ClampedGrey(TRGB c) {
 } // namespace
 
 void TRastrumProc::ClearSel(bool ClearAlpha, uint8_t Alpha) {
-    if (!GetWorkBitmap(kAnyFormat, true))
-        return;
-    std::vector<TPoint> poly;
     TRSMask* mask = nullptr;
-    int32_t x1, y1, x2, y2;
-    GetReSel(x1, y1, x2, y2, poly, mask);
-    if (mask == nullptr || mask->IsEmpty() || fRSBitmap->IsEmpty())
-        return; // nothing selected: nothing changes, no undo entry
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_CLEARSEL), TRSUndoSource::rsuImage, true, 20);
-    FillMaskedArea(*fRSBitmap, *mask, static_cast<double>(Background()));
-    if (ClearAlpha && fRSBitmap->HasAlphaChannel()) {
-        TRSBitmap* a = fRSBitmap->AlphaChannel();
-        FillMaskedArea(*a, *mask, Alpha);
-        a->SyncFull();
-    }
-    Update();
-    DoFinishWork();
+    TRSProcRequest r(TRSProcOperation::ClearSel);
+    r.Check = [&](const TRSProcFrame& F) {
+        std::vector<TPoint> poly;
+        int32_t x1, y1, x2, y2;
+        GetReSel(x1, y1, x2, y2, poly, mask);
+        return mask != nullptr && !mask->IsEmpty() && !F.Bitmap->IsEmpty(); // else nothing selected
+    };
+    r.Rule = [&](TRSProcFrame& F) {
+        TRSBitmap& W = *F.Bitmap;
+        FillMaskedArea(W, *mask, static_cast<double>(Background()));
+        if (ClearAlpha && W.HasAlphaChannel()) {
+            TRSBitmap* a = W.AlphaChannel();
+            FillMaskedArea(*a, *mask, Alpha);
+            a->SyncFull();
+        }
+        return true;
+    };
+    RunRecorded(r);
 }
 
 void TRastrumProc::CropSel(bool TransparencyOnly) {
-    if (!GetWorkBitmap(kAnyFormat, true))
-        return;
-    std::vector<TPoint> poly;
     TRSMask* mask = nullptr;
-    int32_t x1, y1, x2, y2;
-    if (!GetReSel(x1, y1, x2, y2, poly, mask) || mask == nullptr || mask->IsEmpty() || fRSBitmap->IsEmpty())
-        return;
-    if (fAutoUndo)
-        SaveUndo(ProcCaption(TMsgLanguageWords::RSMsg_CropToSelection), TRSUndoSource::rsuImage, true, 39);
-    TRSBitmap& W = *fRSBitmap;
-    if (TransparencyOnly) {
-        TRSBitmap* a = W.AlphaChannel();
-        a->CopyFromTRSMask(mask);
-        a->SetFull(false);
-        a->SyncFull();
-    } else {
-        TRSBitmap box;
-        box.SetMinFileSize(W.MinFileSize());
-        box.SetLocation(W.Location() == TRSLocation::rsFile ? TRSLocation::rsFile : TRSLocation::rsMemory);
-        if (box.Allocate(mask->X2() - mask->X1() + 1, mask->Y2() - mask->Y1() + 1, W.PixelFormat())) {
-            W.CopyPaletteTo(&box);
-            box.Fill(static_cast<double>(Background()));
-            box.AlphaChannel(); // unselected pixels become transparent
-            mask->CopyRSBitmap(&box, &W, true, false, true);
-            W.AssignEx(&box, false);
-            W.HasAlphaChannel(true);
+    TRSProcRequest r(TRSProcOperation::CropSel);
+    r.Check = [&](const TRSProcFrame& F) {
+        std::vector<TPoint> poly;
+        int32_t x1, y1, x2, y2;
+        return GetReSel(x1, y1, x2, y2, poly, mask) && mask != nullptr && !mask->IsEmpty() &&
+               !F.Bitmap->IsEmpty();
+    };
+    r.Rule = [&](TRSProcFrame& F) {
+        TRSBitmap& W = *F.Bitmap;
+        if (TransparencyOnly) {
+            TRSBitmap* a = W.AlphaChannel();
+            a->CopyFromTRSMask(mask);
+            a->SetFull(false);
+            a->SyncFull();
+        } else {
+            TRSBitmap box;
+            box.SetMinFileSize(W.MinFileSize());
+            box.SetLocation(W.Location() == TRSLocation::rsFile ? TRSLocation::rsFile
+                                                                : TRSLocation::rsMemory);
+            if (box.Allocate(mask->X2() - mask->X1() + 1, mask->Y2() - mask->Y1() + 1, W.PixelFormat())) {
+                W.CopyPaletteTo(&box);
+                box.Fill(static_cast<double>(Background()));
+                box.AlphaChannel(); // unselected pixels become transparent
+                mask->CopyRSBitmap(&box, &W, true, false, true);
+                W.AssignEx(&box, false);
+                W.HasAlphaChannel(true);
+            }
         }
-    }
-    if (fView != nullptr)
-        fView->Deselect();
-    Update();
-    DoFinishWork();
+        if (fView != nullptr)
+            fView->Deselect();
+        return true;
+    };
+    RunRecorded(r);
 }
 
 void TRastrumProc::CastColor(int32_t BmpX, int32_t BmpY, TRGB NewColor, int32_t Tolerance, int32_t SampleSize,
                              bool MaxFilter) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_FloodFill;
-    r.OpID = 17;
+    TRSProcRequest r(TRSProcOperation::CastColor);
     int32_t sx = 0, sy = 0;
     r.Check = [&](const TRSProcFrame& F) { return F.ToWork(BmpX, BmpY, sx, sy); };
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        const TRSRegion reg =
-            FloodFillRegion(B, sx, sy, Tolerance, SampleSize, [&F](int64_t) { return !F.Aborted(); });
+        const TRSRegion reg = FloodFillRegion(B, sx, sy, Tolerance, SampleSize, F.Progress().GoOn());
         if (F.Aborted())
             return false;
         if (reg.Empty())
@@ -133,18 +130,14 @@ void TRastrumProc::CastColor(int32_t BmpX, int32_t BmpY, TColor NewColor, int32_
 
 void TRastrumProc::CastAlpha(int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32_t Tolerance,
                              int32_t SampleSize, bool MaxFilter, TColor ColorFill) {
-    TRSProcRequest r;
-    r.Allowed = TRSPixelFormatSet{TRSPixelFormat::rs24RGB};
-    r.Caption = TMsgLanguageWords::RSMsg_AlphaFill;
-    r.OpID = 16;
+    TRSProcRequest r(TRSProcOperation::CastAlpha);
     int32_t sx = 0, sy = 0;
     r.Check = [&](const TRSProcFrame& F) { return F.ToWork(BmpX, BmpY, sx, sy); };
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        if (ColorFill != clNone && B.PixelFormat() != TRSPixelFormat::rs24RGB)
+        if (ColorFill != clNone && !ProcOp(TRSProcOperation::CastAlpha).Formats.Contains(B.PixelFormat()))
             throw ERSException(SPixelFormatMustBe24());
-        const TRSRegion reg =
-            FloodFillRegion(B, sx, sy, Tolerance, SampleSize, [&F](int64_t) { return !F.Aborted(); });
+        const TRSRegion reg = FloodFillRegion(B, sx, sy, Tolerance, SampleSize, F.Progress().GoOn());
         if (F.Aborted())
             return false;
         TRSBitmap* alpha = B.AlphaChannel();
@@ -175,9 +168,7 @@ void TRastrumProc::CastAlpha(int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32
 }
 
 void TRastrumProc::Fill(TRGB FillColor) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_FILL;
-    r.OpID = 47;
+    TRSProcRequest r(TRSProcOperation::Fill);
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
         const TRSPixelFormat pf = B.PixelFormat();
@@ -201,9 +192,7 @@ void TRastrumProc::Fill(TColor FillColor) {
 }
 
 void TRastrumProc::GradientFill(TColor StartColor, TColor EndColor, TRSGradientDir Direction) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_FILL;
-    r.OpID = 47;
+    TRSProcRequest r(TRSProcOperation::GradientFill);
     r.Rule = [&](TRSProcFrame& F) {
         F.Bitmap->GradientFillRect(F.x1, F.y1, F.x2 - 1, F.y2 - 1, static_cast<double>(StartColor),
                                    static_cast<double>(EndColor), Direction);

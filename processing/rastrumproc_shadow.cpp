@@ -7,31 +7,20 @@ namespace rs {
 
 void TRastrumProc::AddSoftShadow(double Radius, int32_t OffsetX, int32_t OffsetY, bool AdaptSize,
                                  TColor ShadowColor, int32_t Intensity, int32_t BGAlphaThreshold) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_AddSoftShadow;
-    r.OpID = 2;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::AddSoftShadow);
     r.ChangesSize = AdaptSize; // the margin grows the image
     r.Rule = [&](TRSProcFrame& F) {
-        SoftShadowBitmap(
-            *F.Bitmap, OffsetX, OffsetY, this, [&F](TObject*, int32_t p) { F.UnitsDone(p, 100); },
-            BGAlphaThreshold, ShadowColor, AdaptSize, Intensity, Radius);
+        SoftShadowBitmap(*F.Bitmap, OffsetX, OffsetY, this, F.Progress(100).Percent(), BGAlphaThreshold,
+                         ShadowColor, AdaptSize, Intensity, Radius);
         return !fAborting;
     };
     RunProcessing(r);
 }
 
 void TRastrumProc::AddInnerShadow(double Radius, int32_t OffsetX, int32_t OffsetY, TColor ShadowColor) {
-    TRSProcRequest r;
-    r.Caption = TMsgLanguageWords::RSMsg_ADDINNERSHADOW;
-    r.OpID = 1;
-    r.WholeImage = true;
-    r.ExtractROI = false;
+    TRSProcRequest r(TRSProcOperation::AddInnerShadow);
     r.Rule = [&](TRSProcFrame& F) {
-        InnerShadowBitmap(
-            *F.Bitmap, OffsetX, OffsetY, this, [&F](TObject*, int32_t p) { F.UnitsDone(p, 100); },
-            ShadowColor, Radius);
+        InnerShadowBitmap(*F.Bitmap, OffsetX, OffsetY, this, F.Progress(100).Percent(), ShadowColor, Radius);
         return !fAborting;
     };
     RunProcessing(r);

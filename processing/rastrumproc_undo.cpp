@@ -87,10 +87,6 @@ void TRastrumProc::SaveRedo(const std::string& Caption, TRSUndoSource Source) {
     AddEntry(fRedoList, Caption, Source, 0);
 }
 
-void TRastrumProc::SaveUndoFor(const std::string& Caption, int32_t OpID) {
-    SaveUndo(Caption, TRSUndoSource::rsuImage, true, OpID);
-}
-
 std::string TRastrumProc::UndoCaptions(int32_t Position) const {
     return fUndoList.Captions(fUndoList.Count() - 1 - Position);
 }
