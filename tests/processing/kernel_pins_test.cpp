@@ -2,7 +2,7 @@
 // fixed image (with an alpha channel) in each format, and the digest of what it leaves (the
 // used bytes of every row and of the alpha channel, and the kernel's answer) must be the one
 // listed below. Formats a kernel does not take are pinned too (they must stay as they were).
-// Set RS_PRINT_PINS=1 to print the table as it stands.
+// The kernels run in 1 and in 5 row bands. Set RS_PRINT_PINS=1 to print the table as it stands.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -435,26 +435,31 @@ const std::map<std::string, std::string> kExpected = {
 TEST(KernelPins, EveryKernelInEveryFormat) {
     test::TConversionInstalled conversion;
     const bool print = std::getenv("RS_PRINT_PINS") != nullptr;
-    for (const TPin& pin : kPins)
-        for (TRSPixelFormat f : kFormats) {
-            const std::string key = std::string(pin.Name) + "/" + test::FormatName(f);
-            auto img = test::MakeImage(37, 23, f, 11);
-            test::FillPattern(*img->AlphaChannel(), 5);
-            const std::string answer = pin.Run(*img);
-            auto bytes = test::Bytes(*img);
-            for (int32_t i = 0; i < img->PaletteLength(); ++i) {
-                const TRGB c = img->GetPalette(i);
-                bytes.insert(bytes.end(), {c.r, c.g, c.b});
+    for (int32_t bands : {1, 5}) {
+        test::TBands threads(bands);
+        for (const TPin& pin : kPins)
+            for (TRSPixelFormat f : kFormats) {
+                const std::string key = std::string(pin.Name) + "/" + test::FormatName(f);
+                auto img = test::MakeImage(37, 23, f, 11);
+                test::FillPattern(*img->AlphaChannel(), 5);
+                const std::string answer = pin.Run(*img);
+                auto bytes = test::Bytes(*img);
+                for (int32_t i = 0; i < img->PaletteLength(); ++i) {
+                    const TRGB c = img->GetPalette(i);
+                    bytes.insert(bytes.end(), {c.r, c.g, c.b});
+                }
+                const std::string got = Digest(bytes, test::FormatName(img->PixelFormat()) + answer);
+                if (print) {
+                    if (bands > 1)
+                        continue;
+                    std::printf("    {\"%s\", \"%s\"},\n", key.c_str(), got.c_str());
+                    continue;
+                }
+                const auto it = kExpected.find(key);
+                ASSERT_NE(it, kExpected.end()) << key;
+                EXPECT_EQ(got, it->second) << key << " in " << bands << " bands";
             }
-            const std::string got = Digest(bytes, test::FormatName(img->PixelFormat()) + answer);
-            if (print) {
-                std::printf("    {\"%s\", \"%s\"},\n", key.c_str(), got.c_str());
-                continue;
-            }
-            const auto it = kExpected.find(key);
-            ASSERT_NE(it, kExpected.end()) << key;
-            EXPECT_EQ(got, it->second) << key;
-        }
+    }
 }
 
 } // namespace kernel_pins_test
