@@ -16,6 +16,7 @@
 #include "rsadjust.h"
 #include "rscolour2.h"
 #include "rsdistort.h"
+#include "rsenhance.h"
 #include "rsfft.h"
 
 namespace rs {
@@ -135,6 +136,11 @@ const TPin kPins[] = {
          return B(
              RadialStretchBitmap(b, {0.01, -0.02, 0.0, 1.01, 0.0, 0.01, -0.01, 1.0, -0.01, 0.0, 0.02, 0.99}));
      }},
+    {"EnhanceEqualize", [](TRSBitmap& b) { return B(AutoEnhanceEqualizeBitmap(b, 9, 35, 60, 2)); }},
+    {"EnhanceRetinex", [](TRSBitmap& b) { return B(AutoEnhanceRetinexBitmap(b, 3, 1, 4.0, 30, false)); }},
+    {"EnhanceRetinexLuminance",
+     [](TRSBitmap& b) { return B(AutoEnhanceRetinexBitmap(b, 2, 0, 3.0, 20, true)); }},
+    {"EnhanceAdapt", [](TRSBitmap& b) { return B(AutoEnhanceAdaptBitmap(b, 1.4, 30)); }},
     {"WhiteBalance",
      [](TRSBitmap& b) {
          const auto g = GrayWorldCoefs(b, X1, Y1, X2, Y2);
@@ -150,6 +156,46 @@ const TPin kPins[] = {
 
 // The digests on the code before the kernels moved onto the engine's pixel walker.
 const std::map<std::string, std::string> kExpected = {
+    {"EnhanceEqualize/rs1g", "49de11ab0bc632bb"},
+    {"EnhanceEqualize/rs8p", "faba6adbb5f47bf9"},
+    {"EnhanceEqualize/rs8g", "bb3430c182296eae"},
+    {"EnhanceEqualize/rs16g", "1efd77a9d016a01d"},
+    {"EnhanceEqualize/rs24RGB", "7dd19647c4348c2b"},
+    {"EnhanceEqualize/rs32f", "0bec6fe18b0a9752"},
+    {"EnhanceEqualize/rsCMYK", "c066c08de2739a03"},
+    {"EnhanceEqualize/rs48RGB", "03ef8682dcc9882f"},
+    {"EnhanceEqualize/rsCIELab", "01724b11e2fd2ffa"},
+    {"EnhanceEqualize/rs32RGB", "16c6bfd7a15c1145"},
+    {"EnhanceRetinex/rs1g", "49de11ab0bc632bb"},
+    {"EnhanceRetinex/rs8p", "faba6adbb5f47bf9"},
+    {"EnhanceRetinex/rs8g", "bb3430c182296eae"},
+    {"EnhanceRetinex/rs16g", "1efd77a9d016a01d"},
+    {"EnhanceRetinex/rs24RGB", "0b5ee8494943c0e0"},
+    {"EnhanceRetinex/rs32f", "0bec6fe18b0a9752"},
+    {"EnhanceRetinex/rsCMYK", "c066c08de2739a03"},
+    {"EnhanceRetinex/rs48RGB", "03ef8682dcc9882f"},
+    {"EnhanceRetinex/rsCIELab", "01724b11e2fd2ffa"},
+    {"EnhanceRetinex/rs32RGB", "16c6bfd7a15c1145"},
+    {"EnhanceRetinexLuminance/rs1g", "49de11ab0bc632bb"},
+    {"EnhanceRetinexLuminance/rs8p", "faba6adbb5f47bf9"},
+    {"EnhanceRetinexLuminance/rs8g", "bb3430c182296eae"},
+    {"EnhanceRetinexLuminance/rs16g", "1efd77a9d016a01d"},
+    {"EnhanceRetinexLuminance/rs24RGB", "393e52c36776e719"},
+    {"EnhanceRetinexLuminance/rs32f", "0bec6fe18b0a9752"},
+    {"EnhanceRetinexLuminance/rsCMYK", "c066c08de2739a03"},
+    {"EnhanceRetinexLuminance/rs48RGB", "03ef8682dcc9882f"},
+    {"EnhanceRetinexLuminance/rsCIELab", "01724b11e2fd2ffa"},
+    {"EnhanceRetinexLuminance/rs32RGB", "16c6bfd7a15c1145"},
+    {"EnhanceAdapt/rs1g", "49de11ab0bc632bb"},
+    {"EnhanceAdapt/rs8p", "faba6adbb5f47bf9"},
+    {"EnhanceAdapt/rs8g", "bb3430c182296eae"},
+    {"EnhanceAdapt/rs16g", "1efd77a9d016a01d"},
+    {"EnhanceAdapt/rs24RGB", "ecbf921f27252af2"},
+    {"EnhanceAdapt/rs32f", "0bec6fe18b0a9752"},
+    {"EnhanceAdapt/rsCMYK", "c066c08de2739a03"},
+    {"EnhanceAdapt/rs48RGB", "03ef8682dcc9882f"},
+    {"EnhanceAdapt/rsCIELab", "01724b11e2fd2ffa"},
+    {"EnhanceAdapt/rs32RGB", "16c6bfd7a15c1145"},
     {"Lens+/rs1g", "49de11ab0bc632bb"},
     {"Lens+/rs8p", "faba6adbb5f47bf9"},
     {"Lens+/rs8g", "bb3430c182296eae"},
