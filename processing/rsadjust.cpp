@@ -965,7 +965,7 @@ double DetectSkewAngle(TRSBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRa
                        const std::function<bool(int32_t)>& Progress, bool EdgeDetect, double Precision) {
     if (Bitmap.IsEmpty())
         return 0;
-    const bool bw = Bitmap.PixelFormat() == rs1g;
+    const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;
     // The edge map: black edges on white, without progress of its own.
     const auto edges = [](TRSBitmap& Src, TRSBitmap& Map) {
         TRSShenCastanParams p;

@@ -770,7 +770,7 @@ double CompareGrey(TRSBitmap& A, TRSBitmap& B, TRSBitmap* Diff) {
     const int32_t w = std::min(A.Width(), B.Width()), h = std::min(A.Height(), B.Height());
     if (w <= 0 || h <= 0)
         return 0;
-    if (Diff != nullptr && (Diff->PixelFormat() == rs8g || Diff->PixelFormat() == rs8p)) {
+    if (Diff != nullptr && LayoutOf(*Diff).BytesPerPixel == 1) { // rs8g, rs8p
         const TRSPixelFormat f = Diff->PixelFormat();
         Diff->Allocate(w, h, f);
     } else {
@@ -836,7 +836,7 @@ double DominantColor(TRSBitmap& Bitmap, TRGB& Color) {
         return -1;
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     const double n = static_cast<double>(w) * h;
-    if (Bitmap.PixelFormat() == rs1g) {
+    if (LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel) {
         int64_t black = 0;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -890,7 +890,7 @@ bool DensityProfiles(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
     if (Bitmap.IsEmpty() || (Bitmap.PixelFormat() != rs24RGB && Bitmap.PixelFormat() != rs1g) ||
         !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return false;
-    const bool bw = Bitmap.PixelFormat() == rs1g;
+    const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;
     const auto* s = GetGlobalSettings();
     const int32_t cr = s->RedToGrayCoef(), cg = s->GreenToGrayCoef(), cb = s->BlueToGrayCoef();
     std::vector<int64_t> v(y2 - y1, 0), h(x2 - x1, 0);

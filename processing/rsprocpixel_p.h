@@ -30,6 +30,11 @@ inline const TRSPixelFormatSet& RGB8Formats() {
     return s;
 }
 
+// The layout record of B's format: what kernels ask instead of testing format names.
+inline const TRSPixelLayout& LayoutOf(const TRSBitmap& B) {
+    return PixelLayout(B.PixelFormat());
+}
+
 // 8-bit RGB pixels (24 or 32 bits).
 inline bool IsRGB8(const TRSBitmap& B) {
     return !B.IsEmpty() && RGB8Formats().Contains(B.PixelFormat());
