@@ -543,22 +543,19 @@ inline bool Counts(TRSMask* Mask, bool useMask, int32_t x, int32_t y) {
 
 TRGB AverageRGBExact(TRSBitmap& Bitmap, TRSMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     TRGB res{};
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
-        return res;
     const bool useMask = Mask != nullptr && !Mask->IsEmpty();
     int64_t s[3] = {0, 0, 0}, n = 0;
-    for (int32_t y = y1; y < y2; ++y) {
-        const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-        for (int32_t x = x1; x < x2; ++x) {
-            if (!Counts(Mask, useMask, x, y))
+    TRSPixelWalk(Bitmap, {rs24RGB}, x1, y1, x2, y2).Scan().Rows([&](const TRSPixelRun& r) {
+        for (int32_t i = 0; i < r.Count; ++i) {
+            if (!Counts(Mask, useMask, r.X + i, r.Row))
                 continue;
-            const uint8_t* p = row + static_cast<ptrdiff_t>(x) * 3;
+            const uint8_t* p = r.Pixel(i);
             s[0] += p[0];
             s[1] += p[1];
             s[2] += p[2];
             ++n;
         }
-    }
+    });
     if (n > 0) {
         res.b = static_cast<uint8_t>(s[0] / n);
         res.g = static_cast<uint8_t>(s[1] / n);

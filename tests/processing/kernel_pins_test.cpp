@@ -141,6 +141,11 @@ const TPin kPins[] = {
     {"EnhanceRetinexLuminance",
      [](TRSBitmap& b) { return B(AutoEnhanceRetinexBitmap(b, 2, 0, 3.0, 20, true)); }},
     {"EnhanceAdapt", [](TRSBitmap& b) { return B(AutoEnhanceAdaptBitmap(b, 1.4, 30)); }},
+    {"AverageRGBExact",
+     [](TRSBitmap& b) {
+         const TRGB c = AverageRGBExact(b, nullptr, X1, Y1, X2, Y2);
+         return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+     }},
     {"WhiteBalance",
      [](TRSBitmap& b) {
          const auto g = GrayWorldCoefs(b, X1, Y1, X2, Y2);
@@ -156,6 +161,16 @@ const TPin kPins[] = {
 
 // The digests on the code before the kernels moved onto the engine's pixel walker.
 const std::map<std::string, std::string> kExpected = {
+    {"AverageRGBExact/rs1g", "e8910088df31f337"},
+    {"AverageRGBExact/rs8p", "6c94117149be1d15"},
+    {"AverageRGBExact/rs8g", "59d64aa1b849bdba"},
+    {"AverageRGBExact/rs16g", "d7575122c729f8c1"},
+    {"AverageRGBExact/rs24RGB", "7d4f8d31d1ff13e9"},
+    {"AverageRGBExact/rs32f", "a775d5343495a846"},
+    {"AverageRGBExact/rsCMYK", "8a961183c371b35f"},
+    {"AverageRGBExact/rs48RGB", "f13b061eefec37b3"},
+    {"AverageRGBExact/rsCIELab", "3bf7a917ef272bae"},
+    {"AverageRGBExact/rs32RGB", "fb9f1c906f2690c9"},
     {"EnhanceEqualize/rs1g", "49de11ab0bc632bb"},
     {"EnhanceEqualize/rs8p", "faba6adbb5f47bf9"},
     {"EnhanceEqualize/rs8g", "bb3430c182296eae"},
