@@ -136,37 +136,44 @@ bool WaveBitmap(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, bool R
     else if (W > H)
         sy = static_cast<double>(W) / H;
     const double ph = Phase * M_PI / 180.0;
-    auto at = [&](int32_t x, int32_t y, int32_t c) -> int32_t {
-        if (x < 0 || y < 0 || x >= W || y >= H)
-            return 0;
-        return buf[rowBytes * y + static_cast<size_t>(x) * bpp + c];
-    };
     // Rows are independent (they read only the buffer).
     if (Progress)
         walk.Progress([&](int32_t Done) { return Report(Progress, Done, H); });
     return walk.Rows([&](const TRSPixelRun& Run) {
+        // Plain locals: the byte stores below could alias anything read through a reference,
+        // which would be loaded again for every sample.
+        const uint8_t* const src = buf.data();
+        const size_t stride = rowBytes;
+        const int32_t w = W, h = H, step = bpp, amplitude = Amplitude, waveLength = WaveLength;
+        const bool reflective = Reflective;
+        const double ox = cx, oy = cy, kx = sx, ky = sy, phase = ph;
+        auto at = [=](int32_t x, int32_t y, int32_t c) -> int32_t {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                return 0;
+            return src[stride * y + static_cast<size_t>(x) * step + c];
+        };
         const int32_t y = Run.Row;
         uint8_t* d = Run.Data;
-        for (int32_t x = 0; x < W; ++x) {
-            const double u = (x - cx) * sx, v = (y - cy) * sy;
+        for (int32_t x = 0; x < w; ++x) {
+            const double u = (x - ox) * kx, v = (y - oy) * ky;
             const double dist = std::sqrt(u * u + v * v);
-            const double angle = ph + dist / (2.0 * WaveLength) * 2.0 * M_PI;
+            const double angle = phase + dist / (2.0 * waveLength) * 2.0 * M_PI;
             double srcX, srcY;
-            if (!Reflective) {
-                const double s = std::sin(angle) * Amplitude;
-                srcX = cx + (u + s) / sx;
-                srcY = cy + (v + s) / sy;
+            if (!reflective) {
+                const double s = std::sin(angle) * amplitude;
+                srcX = ox + (u + s) / kx;
+                srcY = oy + (v + s) / ky;
             } else {
-                const double s = std::fabs(std::sin(angle)) * Amplitude;
-                srcX = cx + u * s / sx;
-                srcY = cy + v * s / sy;
+                const double s = std::fabs(std::sin(angle)) * amplitude;
+                srcX = ox + u * s / kx;
+                srcY = oy + v * s / ky;
             }
             const double tx = std::clamp(std::trunc(srcX), -2e9, 2e9);
             const double ty = std::clamp(std::trunc(srcY), -2e9, 2e9);
-            const int32_t ix = tx > W - 2 ? W - 2 : std::max(static_cast<int32_t>(tx), 0);
-            const int32_t iy = ty > H - 2 ? H - 2 : std::max(static_cast<int32_t>(ty), 0);
-            uint8_t* p = d + static_cast<size_t>(x) * bpp;
-            for (int32_t c = 0; c < bpp; ++c)
+            const int32_t ix = tx > w - 2 ? w - 2 : std::max(static_cast<int32_t>(tx), 0);
+            const int32_t iy = ty > h - 2 ? h - 2 : std::max(static_cast<int32_t>(ty), 0);
+            uint8_t* p = d + static_cast<size_t>(x) * step;
+            for (int32_t c = 0; c < step; ++c)
                 p[c] = ClampByte(BilinearInterpolate(at(ix, iy, c), at(ix + 1, iy, c), at(ix, iy + 1, c),
                                                      srcX, srcY, at(ix + 1, iy + 1, c)));
         }
