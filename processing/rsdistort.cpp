@@ -212,28 +212,37 @@ bool BumpMapBitmap(TRSBitmap& Bitmap, int32_t LightX, int32_t LightY, int32_t x1
             G[static_cast<size_t>(y - y1) * gw + (x - x1)] = w.Grey(p[2], p[1], p[0]);
         }
     }
-    auto g = [&](int32_t x, int32_t y) -> int32_t { return G[static_cast<size_t>(y - y1) * gw + (x - x1)]; };
     const double keep = pcf / 100.0;
     const double tint[3] = {Color.b / 255.0, Color.g / 255.0, Color.r / 255.0};
     // Rows are independent (they read the relief only).
     if (Progress)
         walk.Progress([&](int32_t Done) { return Report(Progress, Done, y2 - y1); });
     return walk.Rows([&](const TRSPixelRun& Run) {
+        // Plain locals: the byte stores below could alias anything read through a reference.
+        const uint8_t* const relief = G.data();
+        const uint8_t* const lamp = L.data();
+        const size_t width = static_cast<size_t>(gw);
+        const int32_t left = x1, top = y1, right = xl, bottom = yl, lx = LightX, ly = LightY, kx = LampX,
+                      ky = LampY, share = pcf;
+        const double k = keep, t[3] = {tint[0], tint[1], tint[2]};
+        auto g = [=](int32_t x, int32_t y) -> int32_t {
+            return relief[static_cast<size_t>(y - top) * width + (x - left)];
+        };
         const int32_t y = Run.Row;
-        uint8_t* d = Run.Data - static_cast<ptrdiff_t>(x1) * 3;
+        uint8_t* d = Run.Data - static_cast<ptrdiff_t>(left) * 3;
         const int32_t ty =
-            static_cast<int32_t>(std::clamp(static_cast<double>(y - LightY) / LampY * 128.0, -1e6, 1e6));
-        for (int32_t x = x1; x <= xl; ++x) {
-            const int32_t gx = g(std::min(x + 1, xl), y) - g(std::max(x - 1, x1), y);
-            const int32_t gy = g(x, std::min(y + 1, yl)) - g(x, std::max(y - 1, y1));
+            static_cast<int32_t>(std::clamp(static_cast<double>(y - ly) / ky * 128.0, -1e6, 1e6));
+        for (int32_t x = left; x <= right; ++x) {
+            const int32_t gx = g(std::min(x + 1, right), y) - g(std::max(x - 1, left), y);
+            const int32_t gy = g(x, std::min(y + 1, bottom)) - g(x, std::max(y - 1, top));
             const int32_t tx =
-                static_cast<int32_t>(std::clamp(static_cast<double>(x - LightX) / LampX * 128.0, -1e6, 1e6));
+                static_cast<int32_t>(std::clamp(static_cast<double>(x - lx) / kx * 128.0, -1e6, 1e6));
             const int32_t u = std::clamp(gx - tx + 128, 0, 255);
             const int32_t v = std::clamp(gy - ty + 128, 0, 255);
-            const double light = L[u * 256 + v] * (100 - pcf) / 100.0;
+            const double light = lamp[u * 256 + v] * (100 - share) / 100.0;
             uint8_t* p = d + static_cast<size_t>(x) * 3;
             for (int c = 0; c < 3; ++c) {
-                p[c] = RoundToByte(p[c] * keep + light * tint[c]);
+                p[c] = RoundToByte(p[c] * k + light * t[c]);
             }
         }
     });
