@@ -86,26 +86,4 @@ TRSExecutor* TRSThreadPool::GetThreads(int32_t Idx) const {
     return fThreads[static_cast<size_t>(Idx)].get();
 }
 
-void RunInBands(int32_t Height, int32_t Bands,
-                const std::function<void(int32_t Band, int32_t FirstRow, int32_t RowCount)>& Work) {
-    if (Height <= 0 || !Work)
-        return;
-    if (Bands < 1)
-        Bands = 1;
-    if (Bands > Height)
-        Bands = Height;
-    const int32_t base = Height / Bands;
-    const int32_t extra = Height % Bands;
-    TRSThreadPool pool;
-    int32_t row = 0;
-    for (int32_t b = 0; b < Bands; ++b) {
-        const int32_t rows = base + (b < extra ? 1 : 0);
-        const int32_t first = row;
-        pool.Add(
-            std::make_unique<TRSFuncExecutor>(Bands > 1, [&Work, b, first, rows] { Work(b, first, rows); }));
-        row += rows;
-    }
-    pool.Join();
-}
-
 } // namespace rs

@@ -119,12 +119,4 @@ class TRSFuncExecutor : public TRSExecutor {
     std::function<void()> fFunc;
 };
 
-// Runs Work(Band, FirstRow, RowCount) for Bands row bands of Height rows (the rows shared
-// out as evenly as possible, earlier bands taking the remainder), on threads when Bands > 1
-// and inline otherwise, and returns when all are done. Raises the first band's exception.
-// Bands below 1 count as 1; no band is empty (Bands is limited to Height; nothing runs for
-// Height <= 0).
-void RunInBands(int32_t Height, int32_t Bands,
-                const std::function<void(int32_t Band, int32_t FirstRow, int32_t RowCount)>& Work);
-
 } // namespace rs

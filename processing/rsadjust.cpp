@@ -15,6 +15,7 @@
 #include "rspixelrows.h"
 #include "rsprocpixel_p.h"
 #include "rsresample.h"
+#include "rsrowengine_walk.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -25,34 +26,6 @@ namespace {
 using namespace procpixel;
 
 using enum TRSPixelFormat;
-
-// The one row walk of the colour workers: Row(p, n, step) for the pixels x1..x2-1 of each
-// row (p at x1, step bytes per pixel), rows in bands; false when stopped.
-template <class RowFn>
-bool WalkRGBRows(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSRowProgress& Progress,
-                 RowFn&& Row) {
-    if (!IsRGB8(B) || !ClipHalfOpenRect(B, x1, y1, x2, y2))
-        return true;
-    const int32_t step = B.PixelFormat() == rs32RGB ? 4 : 3;
-    TRSRowJob job(y1, y2 - y1, x2 - x1);
-    job.Updates(&B);
-    if (Progress)
-        job.Progress(Progress);
-    job.ForEachMappedRow(B, [&](void* p, int32_t y) {
-        Row(static_cast<uint8_t*>(p) + static_cast<ptrdiff_t>(x1) * step, x2 - x1, step, y);
-        return true;
-    });
-    return !job.Stopped();
-}
-
-template <class PixFn>
-bool WalkRGBPixels(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                   const TRSRowProgress& Progress, PixFn&& Px) {
-    return WalkRGBRows(B, x1, y1, x2, y2, Progress, [&](uint8_t* p, int32_t n, int32_t step, int32_t) {
-        for (int32_t i = 0; i < n; ++i, p += step)
-            Px(p);
-    });
-}
 
 inline TRGB ReadBGR(const uint8_t* p) {
     TRGB c;
@@ -87,29 +60,33 @@ bool TRSChannelTables::IsIdentity() const {
 bool ApplyChannelTables(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                         const TRSChannelTables& T, const TRSRowProgress& Progress) {
     const bool same = T.R == T.G && T.G == T.B;
-    return WalkRGBRows(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p, int32_t n, int32_t step, int32_t) {
-        if (same && step == 3) {
-            // One table for every byte of the run: a flat loop the compiler unrolls.
-            const uint8_t* t = T.R.data();
-            const int64_t m = static_cast<int64_t>(n) * 3;
-            int64_t i = 0;
-            for (; i + 4 <= m; i += 4) {
-                const uint8_t a = t[p[i]], b = t[p[i + 1]], c = t[p[i + 2]], d = t[p[i + 3]];
-                p[i] = a;
-                p[i + 1] = b;
-                p[i + 2] = c;
-                p[i + 3] = d;
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2)
+        .Progress(Progress)
+        .Rows([&](const TRSPixelRun& r) {
+            uint8_t* p = r.Data;
+            const int32_t n = r.Count, step = r.Step;
+            if (same && step == 3) {
+                // One table for every byte of the run: a flat loop the compiler unrolls.
+                const uint8_t* t = T.R.data();
+                const int64_t m = static_cast<int64_t>(n) * 3;
+                int64_t i = 0;
+                for (; i + 4 <= m; i += 4) {
+                    const uint8_t a = t[p[i]], b = t[p[i + 1]], c = t[p[i + 2]], d = t[p[i + 3]];
+                    p[i] = a;
+                    p[i + 1] = b;
+                    p[i + 2] = c;
+                    p[i + 3] = d;
+                }
+                for (; i < m; ++i)
+                    p[i] = t[p[i]];
+                return;
             }
-            for (; i < m; ++i)
-                p[i] = t[p[i]];
-            return;
-        }
-        for (int32_t i = 0; i < n; ++i, p += step) {
-            p[0] = T.B[p[0]];
-            p[1] = T.G[p[1]];
-            p[2] = T.R[p[2]];
-        }
-    });
+            for (int32_t i = 0; i < n; ++i, p += step) {
+                p[0] = T.B[p[0]];
+                p[1] = T.G[p[1]];
+                p[2] = T.R[p[2]];
+            }
+        });
 }
 
 TRSChannelTables ContrastTables(double vv, int32_t mR, int32_t mG, int32_t mB) {
@@ -201,7 +178,7 @@ TRSChannelTables LevelsTables(int32_t Shadow, int32_t MidTone, int32_t Highlight
 
 bool HSLvarBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t oHue,
                   int32_t oSat, int32_t oLum, const TRSRowProgress& Progress) {
-    return WalkRGBPixels(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const TRGB c = ReadBGR(p);
         double H, S, L;
         RGBToHSL(H, S, L, c);
@@ -215,7 +192,7 @@ bool HSLvarBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
 
 bool HSVvarBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t oHue,
                   int32_t oSat, int32_t oVal, const TRSRowProgress& Progress) {
-    return WalkRGBPixels(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const TRGB c = ReadBGR(p);
         int32_t H, S, V;
         RGBToHSV(H, S, V, c);
@@ -411,9 +388,7 @@ bool HistAutoEqualizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x
 
 bool CastColorRangeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRGB BeginColor,
                           TRGB EndColor, TRGB CastColor, const TRSRowProgress& Progress) {
-    if (Bitmap.PixelFormat() != rs24RGB)
-        return true;
-    return WalkRGBPixels(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, {rs24RGB}, x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         if (p[2] >= BeginColor.r && p[2] <= EndColor.r && p[1] >= BeginColor.g && p[1] <= EndColor.g &&
             p[0] >= BeginColor.b && p[0] <= EndColor.b)
             WriteBGR(p, CastColor);
@@ -424,13 +399,12 @@ int64_t MatchHSVRangeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x
                             int32_t HueBegin, int32_t HueEnd, int32_t SatBegin, int32_t SatEnd,
                             int32_t ValBegin, int32_t ValEnd, bool ColorizeMatched, TRGB MatchColor,
                             bool ColorizeNonMatched, TRGB NonMatchColor, const TRSRowProgress& Progress) {
-    if (Bitmap.PixelFormat() != rs24RGB)
-        return 0;
     std::atomic<int64_t> count{0};
     const bool done =
-        WalkRGBRows(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p, int32_t n, int32_t step, int32_t) {
+        TRSPixelWalk(Bitmap, {rs24RGB}, x1, y1, x2, y2).Progress(Progress).Rows([&](const TRSPixelRun& r) {
             int64_t c = 0;
-            for (int32_t i = 0; i < n; ++i, p += step) {
+            uint8_t* p = r.Data;
+            for (int32_t i = 0; i < r.Count; ++i, p += r.Step) {
                 int32_t H, S, V;
                 RGBToHSV(H, S, V, ReadBGR(p));
                 if (H >= HueBegin && H <= HueEnd && S >= SatBegin && S <= SatEnd && V >= ValBegin &&
@@ -449,10 +423,8 @@ int64_t MatchHSVRangeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x
 
 bool SepiaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Depth,
                  const TRSRowProgress& Progress) {
-    if (Bitmap.PixelFormat() != rs24RGB)
-        return true;
     const int d = static_cast<uint8_t>(Depth);
-    return WalkRGBPixels(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, {rs24RGB}, x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const int g = (p[0] + p[1] + p[2]) / 3;
         const auto gr = static_cast<uint8_t>(g + d);
         const auto rd = static_cast<uint8_t>(g + 2 * d);
@@ -571,22 +543,19 @@ inline bool Counts(TRSMask* Mask, bool useMask, int32_t x, int32_t y) {
 
 TRGB AverageRGBExact(TRSBitmap& Bitmap, TRSMask* Mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     TRGB res{};
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
-        return res;
     const bool useMask = Mask != nullptr && !Mask->IsEmpty();
     int64_t s[3] = {0, 0, 0}, n = 0;
-    for (int32_t y = y1; y < y2; ++y) {
-        const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-        for (int32_t x = x1; x < x2; ++x) {
-            if (!Counts(Mask, useMask, x, y))
+    TRSPixelWalk(Bitmap, {rs24RGB}, x1, y1, x2, y2).Scan().Rows([&](const TRSPixelRun& r) {
+        for (int32_t i = 0; i < r.Count; ++i) {
+            if (!Counts(Mask, useMask, r.X + i, r.Row))
                 continue;
-            const uint8_t* p = row + static_cast<ptrdiff_t>(x) * 3;
+            const uint8_t* p = r.Pixel(i);
             s[0] += p[0];
             s[1] += p[1];
             s[2] += p[2];
             ++n;
         }
-    }
+    });
     if (n > 0) {
         res.b = static_cast<uint8_t>(s[0] / n);
         res.g = static_cast<uint8_t>(s[1] / n);
@@ -993,7 +962,7 @@ double DetectSkewAngle(TRSBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRa
                        const std::function<bool(int32_t)>& Progress, bool EdgeDetect, double Precision) {
     if (Bitmap.IsEmpty())
         return 0;
-    const bool bw = Bitmap.PixelFormat() == rs1g;
+    const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;
     // The edge map: black edges on white, without progress of its own.
     const auto edges = [](TRSBitmap& Src, TRSBitmap& Map) {
         TRSShenCastanParams p;

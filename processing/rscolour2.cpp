@@ -10,6 +10,7 @@
 
 #include "rscolorconv.h"
 #include "rsprocpixel_p.h"
+#include "rsrowengine_walk.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -21,60 +22,14 @@ using namespace procpixel;
 
 using enum TRSPixelFormat;
 
+// 16-bit colour samples (rs48RGB), by the layout.
 bool Is48(const TRSBitmap& B) {
-    return !B.IsEmpty() && B.PixelFormat() == rs48RGB;
-}
-// Bytes per pixel of the formats handled here (0: none).
-int32_t PixelStep(const TRSBitmap& B) {
-    if (B.IsEmpty())
-        return 0;
-    switch (B.PixelFormat()) {
-    case rs24RGB:
-        return 3;
-    case rs32RGB:
-        return 4;
-    case rs48RGB:
-        return 6;
-    default:
-        return 0;
-    }
+    const TRSPixelLayout& L = PixelLayout(B.PixelFormat());
+    return !B.IsEmpty() && L.Kind == TRSPixelKind::rspkColour && L.Sample == TRSSampleType::rsstWord;
 }
 
-// The row walk of these workers: Row(p, n, y) for the pixels x1..x2-1 of each row (p at x1),
-// rows in bands (Serial for accumulating readers); false when stopped.
-template <class RowFn>
-bool Walk(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Write, bool Serial,
-          const TRSRowProgress& Progress, RowFn&& Row) {
-    const int32_t step = PixelStep(B);
-    if (step == 0 || !ClipHalfOpenRect(B, x1, y1, x2, y2))
-        return true;
-    TRSRowJob job(y1, y2 - y1, x2 - x1);
-    if (Write)
-        job.Updates(&B);
-    else
-        job.Reads(&B);
-    job.Serial(Serial);
-    if (Progress)
-        job.Progress(Progress);
-    job.ForEachMappedRow(B, [&](void* p, int32_t y) {
-        Row(static_cast<uint8_t*>(p) + static_cast<ptrdiff_t>(x1) * step, x2 - x1, y);
-        return true;
-    });
-    return !job.Stopped();
-}
-
-// 8-bit pixels one by one: Px(p) with p[0] b, p[1] g, p[2] r.
-template <class PixFn>
-bool WalkPixels8(TRSBitmap& B, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSRowProgress& Progress,
-                 PixFn&& Px) {
-    if (!IsRGB8(B))
-        return true;
-    const int32_t step = PixelStep(B);
-    return Walk(B, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
-        for (int32_t i = 0; i < n; ++i, p += step)
-            Px(p);
-    });
-}
+// The formats of the workers that take 8-bit colour without a fourth byte and 16-bit colour.
+const TRSPixelFormatSet k24And48{rs24RGB, rs48RGB};
 
 // ---- black-body colours ----
 // The CIE 1931 2-degree colour matching functions by the multi-lobe Gaussian fit of Wyman,
@@ -217,8 +172,9 @@ bool GammaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
     for (int i = 0; i < 65536; ++i)
         t[i] = static_cast<uint16_t>(
             std::clamp<int64_t>(Round(std::pow(i / 65535.0, 1.0 / Gamma) * 65535.0), 0, 65535));
-    return Walk(Bitmap, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
-        auto* w = reinterpret_cast<uint16_t*>(p); // words r, g, b
+    return TRSPixelWalk(Bitmap, {rs48RGB}, x1, y1, x2, y2).Progress(Progress).Rows([&](const TRSPixelRun& r) {
+        auto* w = reinterpret_cast<uint16_t*>(r.Data); // words r, g, b
+        const int32_t n = r.Count;
         for (int32_t i = 0; i < n; ++i, w += 3) {
             if (doR)
                 w[0] = t[w[0]];
@@ -232,12 +188,14 @@ bool GammaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
 
 bool GainOffsetBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       const TRSRowProgress& Progress) {
-    const bool wide = Is48(Bitmap);
-    if (!wide && !(IsRGB8(Bitmap) && Bitmap.PixelFormat() == rs24RGB))
+    if (!TRSPixelWalk(Bitmap, k24And48, x1, y1, x2, y2).Takes())
         return true;
+    const bool wide = Is48(Bitmap);
     // Per channel in memory order (b, g, r for 24 bits; r, g, b words for 48 bits).
     std::array<int64_t, 3> mn{65535, 65535, 65535}, mx{0, 0, 0};
-    Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t) {
+    TRSPixelWalk(Bitmap, k24And48, x1, y1, x2, y2).Scan().Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count;
         for (int32_t i = 0; i < n; ++i)
             for (int c = 0; c < 3; ++c) {
                 const int64_t v = wide ? reinterpret_cast<uint16_t*>(p)[i * 3 + c] : p[i * 3 + c];
@@ -255,7 +213,9 @@ bool GainOffsetBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int
                 mx[c] > mn[c] ? std::clamp<int64_t>((v - mn[c]) * F / (mx[c] - mn[c]), 0, F) : v);
         }
     }
-    return Walk(Bitmap, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
+    return TRSPixelWalk(Bitmap, k24And48, x1, y1, x2, y2).Progress(Progress).Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count;
         for (int32_t i = 0; i < n; ++i)
             for (int c = 0; c < 3; ++c) {
                 if (wide) {
@@ -273,7 +233,7 @@ bool SaturationBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int
     if (Amount == 0)
         return true;
     const double c = (Amount + 100) / 100.0;
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [c](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([c](uint8_t* p) {
         const double b = p[0], g = p[1], r = p[2];
         const double Y = 0.3 * r + 0.59 * g + 0.11 * b;
         p[2] = ClampByte(Round(c * (0.7 * r - 0.59 * g - 0.11 * b) + Y));
@@ -290,7 +250,7 @@ bool TintBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
         return true;
     const float a = static_cast<float>(Amount) * 3.14159f / 180.0f;
     const float C = std::cos(a) * 256.0f, S = std::sin(a) * 256.0f;
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const int32_t b = p[0], g = p[1], r = p[2];
         if (Keep && r >= KeepLo.r && r <= KeepHi.r && g >= KeepLo.g && g <= KeepHi.g && b >= KeepLo.b &&
             b <= KeepHi.b)
@@ -326,7 +286,7 @@ bool BrightnessContrastSaturationBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y
     std::array<int32_t, 766> d{};
     for (int t = 0; t < 766; ++t)
         d[t] = t / 3 - s[t / 3];
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const int32_t dd = d[p[0] + p[1] + p[2]];
         p[0] = L[ClampByte(dd + s[p[0]])];
         p[1] = L[ClampByte(dd + s[p[1]])];
@@ -384,7 +344,7 @@ bool IntensityTentBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, 
         }
         return ApplyChannelTables(Bitmap, x1, y1, x2, y2, t, Progress);
     }
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const int32_t dl = delta[(p[0] + p[1] + p[2]) / 3];
         if (DoBlue)
             p[0] = ClampByte(p[0] + dl);
@@ -443,10 +403,12 @@ bool DisposeChannelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2
                            const std::array<int32_t, 3>& Src, const TRSRowProgress& Progress) {
     if (Src[0] == 0 && Src[1] == 1 && Src[2] == 2)
         return true;
-    const bool wide = Is48(Bitmap);
-    if (!wide && !(IsRGB8(Bitmap) && Bitmap.PixelFormat() == rs24RGB))
+    if (!TRSPixelWalk(Bitmap, k24And48, x1, y1, x2, y2).Takes())
         return true;
-    return Walk(Bitmap, x1, y1, x2, y2, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t) {
+    const bool wide = Is48(Bitmap);
+    return TRSPixelWalk(Bitmap, k24And48, x1, y1, x2, y2).Progress(Progress).Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count;
         for (int32_t i = 0; i < n; ++i) {
             if (wide) {
                 auto* w = reinterpret_cast<uint16_t*>(p) + i * 3; // r, g, b
@@ -481,18 +443,17 @@ TRSChannelTables WhiteBalanceTables(const std::array<double, 3>& Coef) {
 std::array<double, 3> GrayWorldCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::array<double, 3> sum{};
     int64_t count = 0;
-    if (IsRGB8(Bitmap)) {
-        const int32_t step = PixelStep(Bitmap);
-        Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t) {
-            std::array<int64_t, 3> s{};
-            for (int32_t i = 0; i < n; ++i, p += step)
-                for (int c = 0; c < 3; ++c)
-                    s[c] += p[c];
+    TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Scan().Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count, step = r.Step;
+        std::array<int64_t, 3> s{};
+        for (int32_t i = 0; i < n; ++i, p += step)
             for (int c = 0; c < 3; ++c)
-                sum[c] += static_cast<double>(s[c]);
-            count += n;
-        });
-    }
+                s[c] += p[c];
+        for (int c = 0; c < 3; ++c)
+            sum[c] += static_cast<double>(s[c]);
+        count += n;
+    });
     std::array<double, 3> coef{1, 1, 1};
     if (count == 0)
         return coef;
@@ -509,21 +470,16 @@ std::array<double, 3> GrayWorldCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, 
 std::array<double, 3> AutoWhiteCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::array<double, 3> sum{};
     int64_t count = 0;
-    if (IsRGB8(Bitmap)) {
-        const int32_t step = PixelStep(Bitmap);
-        Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t) {
-            for (int32_t i = 0; i < n; ++i, p += step) {
-                double H, S, L;
-                RgbToHsl(p[2], p[1], p[0], H, S, L);
-                const auto in = [H](double a, double b) { return H >= a && H <= b; };
-                if (S < 0.3 && L > 0.7 && !in(0.01, 0.04) && !in(0.35, 0.5) && !in(0.57, 0.59)) {
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += p[c];
-                    ++count;
-                }
-            }
-        });
-    }
+    TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Scan().Pixels([&](uint8_t* p) {
+        double H, S, L;
+        RgbToHsl(p[2], p[1], p[0], H, S, L);
+        const auto in = [H](double a, double b) { return H >= a && H <= b; };
+        if (S < 0.3 && L > 0.7 && !in(0.01, 0.04) && !in(0.35, 0.5) && !in(0.57, 0.59)) {
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+            ++count;
+        }
+    });
     std::array<double, 3> coef{1, 1, 1};
     for (int c = 0; c < 3; ++c) {
         const double mean = count > 0 ? sum[c] / static_cast<double>(count) : 255.0;
@@ -534,17 +490,19 @@ std::array<double, 3> AutoWhiteCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, 
 
 bool WhiteAtCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t X, int32_t Y,
                   std::array<double, 3>& Coef) {
-    if (!IsRGB8(Bitmap) || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2) || X < x1 || X >= x2 || Y < y1 ||
-        Y >= y2)
+    TRSPixelWalk walk(Bitmap, RGB8Formats());
+    walk.Rect(x1, y1, x2, y2).Scan();
+    if (!walk.Takes() || X < walk.X1() || X >= walk.X2() || Y < walk.Y1() || Y >= walk.Y2())
         return false;
-    const int32_t step = PixelStep(Bitmap);
     std::array<int32_t, 3> mx{0, 0, 0}, ref{0, 0, 0};
-    Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t y) {
+    walk.Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count, y = r.Row, step = r.Step;
         for (int32_t i = 0; i < n; ++i) {
             const uint8_t* q = p + static_cast<ptrdiff_t>(i) * step;
             for (int c = 0; c < 3; ++c)
                 mx[c] = std::max<int32_t>(mx[c], q[c]);
-            if (y == Y && x1 + i == X)
+            if (y == Y && r.X + i == X)
                 for (int c = 0; c < 3; ++c)
                     ref[c] = q[c];
         }
@@ -616,19 +574,23 @@ uint8_t GreyIndex(int32_t r, int32_t g, int32_t b) {
 } // namespace
 
 bool ShiftChannelBitmap(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t Pos, int32_t Fill) {
-    const bool wide = Is48(Bitmap);
-    if (Pos < 0 || Pos > 2 || (!wide && !(IsRGB8(Bitmap) && Bitmap.PixelFormat() == rs24RGB)))
+    if (Pos < 0 || Pos > 2 || !TRSPixelWalk(Bitmap, k24And48).Takes())
         return true;
+    const bool wide = Is48(Bitmap);
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     // The channel plane as it was, then every pixel takes its source sample.
     std::vector<uint16_t> plane(static_cast<size_t>(w) * h);
-    Walk(Bitmap, 0, 0, w, h, false, false, {}, [&](uint8_t* p, int32_t n, int32_t y) {
+    TRSPixelWalk(Bitmap, k24And48).ReadOnly().Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count, y = r.Row;
         uint16_t* o = plane.data() + static_cast<size_t>(y) * w;
         for (int32_t x = 0; x < n; ++x)
             o[x] = wide ? reinterpret_cast<uint16_t*>(p)[x * 3 + Pos] : p[x * 3 + Pos];
     });
     const int32_t fill = std::min(Fill, wide ? 65535 : 255);
-    return Walk(Bitmap, 0, 0, w, h, true, false, {}, [&](uint8_t* p, int32_t n, int32_t y) {
+    return TRSPixelWalk(Bitmap, k24And48).Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count, y = r.Row;
         int32_t sy = y - OffsetY;
         const bool rowIn = sy >= 0 && sy < h;
         if (Fill < 0)
@@ -652,7 +614,7 @@ bool ShiftChannelBitmap(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int
 
 bool MapGrayToColorBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                           const std::array<TRGB, 256>& Map, const TRSRowProgress& Progress) {
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const TRGB c = Map[GreyIndex(p[2], p[1], p[0])];
         p[0] = c.b;
         p[1] = c.g;
@@ -672,14 +634,14 @@ bool ColorizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
         HSVToRGB(o, Hue, Saturation, static_cast<int32_t>(Trunc(v)));
         return o;
     };
-    if (!Bitmap.IsEmpty() && Bitmap.PixelFormat() == rs8p) {
+    if (!Bitmap.IsEmpty() && PixelLayout(Bitmap.PixelFormat()).Palette) {
         for (int32_t i = 0; i < Bitmap.GetPaletteLength(); ++i) {
             const TRGB c = Bitmap.GetPalette(i);
             Bitmap.SetPalette(i, colour(c.r, c.g, c.b));
         }
         return true;
     }
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         const TRGB c = colour(p[2], p[1], p[0]);
         p[0] = c.b;
         p[1] = c.g;
@@ -691,15 +653,12 @@ bool HistogramPowerBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2,
                           double SatExp, double ValExp, const TRSRowProgress& Progress) {
     if (!IsRGB8(Bitmap))
         return true;
-    const int32_t step = PixelStep(Bitmap);
     std::array<uint64_t, 256> hs{}, hv{};
-    Walk(Bitmap, x1, y1, x2, y2, false, true, {}, [&](uint8_t* p, int32_t n, int32_t) {
-        for (int32_t i = 0; i < n; ++i, p += step) {
-            uint16_t H, S, V;
-            RGBToHSV255(p[2], p[1], p[0], H, S, V);
-            ++hs[std::min<uint16_t>(S, 255)];
-            ++hv[std::min<uint16_t>(V, 255)];
-        }
+    TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Scan().Pixels([&](uint8_t* p) {
+        uint16_t H, S, V;
+        RGBToHSV255(p[2], p[1], p[0], H, S, V);
+        ++hs[std::min<uint16_t>(S, 255)];
+        ++hv[std::min<uint16_t>(V, 255)];
     });
     // Level tables: truncate(255 / total x running sum of count^exponent).
     auto table = [](const std::array<uint64_t, 256>& h, double e) {
@@ -717,7 +676,7 @@ bool HistogramPowerBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2,
     };
     const auto tv = table(hv, ValExp);
     const auto ts = DoSat ? table(hs, SatExp) : std::array<uint8_t, 256>{};
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [&](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([&](uint8_t* p) {
         uint16_t H, S, V;
         RGBToHSV255(p[2], p[1], p[0], H, S, V);
         if (DoSat)
@@ -729,7 +688,7 @@ bool HistogramPowerBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2,
 
 bool RemoveRedEyesBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                          const TRSRowProgress& Progress) {
-    return WalkPixels8(Bitmap, x1, y1, x2, y2, Progress, [](uint8_t* p) {
+    return TRSPixelWalk(Bitmap, RGB8Formats(), x1, y1, x2, y2).Progress(Progress).Pixels([](uint8_t* p) {
         const double b = p[0], g = p[1], r = p[2];
         const double l = std::max(g + b, 1.0);
         const double m = g < 2 ? b : b / g;
@@ -748,7 +707,8 @@ bool RadialStretchBitmap(TRSBitmap& Bitmap, const std::array<double, 12>& Coef,
                          const TRSRowProgress& Progress) {
     if (!IsRGB8(Bitmap))
         return true;
-    const int32_t w = Bitmap.Width(), h = Bitmap.Height(), step = PixelStep(Bitmap);
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height(),
+                  step = PixelLayout(Bitmap.PixelFormat()).BytesPerPixel;
     TRSBitmap src;
     src.Assign(&Bitmap);
     const int32_t cx = w / 2, cy = h / 2;
@@ -768,7 +728,9 @@ bool RadialStretchBitmap(TRSBitmap& Bitmap, const std::array<double, 12>& Coef,
         sy = static_cast<int32_t>(fy);
         return true;
     };
-    const bool ok = Walk(Bitmap, 0, 0, w, h, true, false, Progress, [&](uint8_t* p, int32_t n, int32_t y) {
+    const bool ok = TRSPixelWalk(Bitmap, RGB8Formats()).Progress(Progress).Rows([&](const TRSPixelRun& r) {
+        uint8_t* p = r.Data;
+        const int32_t n = r.Count, y = r.Row;
         for (int32_t x = 0; x < n; ++x)
             // Passes: red (memory byte 2), green (1), blue (0).
             for (int pass = 0; pass < 3; ++pass) {
@@ -808,7 +770,7 @@ double CompareGrey(TRSBitmap& A, TRSBitmap& B, TRSBitmap* Diff) {
     const int32_t w = std::min(A.Width(), B.Width()), h = std::min(A.Height(), B.Height());
     if (w <= 0 || h <= 0)
         return 0;
-    if (Diff != nullptr && (Diff->PixelFormat() == rs8g || Diff->PixelFormat() == rs8p)) {
+    if (Diff != nullptr && LayoutOf(*Diff).BytesPerPixel == 1) { // rs8g, rs8p
         const TRSPixelFormat f = Diff->PixelFormat();
         Diff->Allocate(w, h, f);
     } else {
@@ -874,7 +836,7 @@ double DominantColor(TRSBitmap& Bitmap, TRGB& Color) {
         return -1;
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
     const double n = static_cast<double>(w) * h;
-    if (Bitmap.PixelFormat() == rs1g) {
+    if (LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel) {
         int64_t black = 0;
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -928,7 +890,7 @@ bool DensityProfiles(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
     if (Bitmap.IsEmpty() || (Bitmap.PixelFormat() != rs24RGB && Bitmap.PixelFormat() != rs1g) ||
         !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return false;
-    const bool bw = Bitmap.PixelFormat() == rs1g;
+    const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;
     const auto* s = GetGlobalSettings();
     const int32_t cr = s->RedToGrayCoef(), cg = s->GreenToGrayCoef(), cb = s->BlueToGrayCoef();
     std::vector<int64_t> v(y2 - y1, 0), h(x2 - x1, 0);

@@ -9,8 +9,7 @@
 #include "rsgeometry.h"
 #include "rsmath.h"
 #include "rspixelrows.h"
-#include "rsthreadpool.h"
-#include "rsutils_sys.h"
+#include "rsrowengine_walk.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -46,8 +45,7 @@ void LensRefract(double& OutX, double& OutY, double dx, double dy, double rx, do
 
 bool LensBitmap(TRSBitmap& Bitmap, int32_t cx, int32_t cy, double Refraction, int32_t Height, int32_t Width,
                 const TRSDistortProgress& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB || !(std::fabs(Refraction) >= 1.0) ||
-        Bitmap.IsEmpty())
+    if (!TRSPixelWalk(Bitmap, {TRSPixelFormat::rs24RGB}).Takes() || !(std::fabs(Refraction) >= 1.0))
         return true;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     const int32_t hw = Width / 2, hh = Height / 2;
@@ -61,30 +59,26 @@ bool LensBitmap(TRSBitmap& Bitmap, int32_t cx, int32_t cy, double Refraction, in
     // The source pixel of every result pixel, found first; then copied, so the lens reads
     // only unchanged pixels.
     std::vector<int32_t> srcX(static_cast<size_t>(n) * a), srcY(static_cast<size_t>(n) * a);
-    // The map rows are independent: bands on the thread pool; progress per row with one
-    // band, else after the join, on the calling thread.
-    const int32_t bands = GetProcessingThreadCount(n, a);
-    bool stopped = false;
-    RunInBands(a, bands, [&](int32_t, int32_t First, int32_t Count) {
-        for (int32_t l = First; l < First + Count && !stopped; ++l) {
-            const double dy = ry - l - 0.5;
-            for (int32_t k = 0; k < n; ++k) {
-                const double dx = k - rx + 0.5;
-                int32_t sx = k, sy = l;
-                if (dy * dy < ry * ry - ry * ry * dx * dx / (rx * rx)) {
-                    double ox = 0, oy = 0;
-                    LensRefract(ox, oy, dx, dy, rx, ry, Refraction);
-                    sx = static_cast<int32_t>(std::clamp(ox + rx, -1e6, 1e6));
-                    sy = static_cast<int32_t>(std::clamp(-oy + ry, -1e6, 1e6));
-                }
-                srcX[static_cast<size_t>(l) * n + k] = std::clamp(x1 + sx, 0, W - 1);
-                srcY[static_cast<size_t>(l) * n + k] = std::clamp(y1 + sy, 0, H - 1);
+    // The map rows are independent: one job of a rows.
+    TRSRowJob map(0, a, n);
+    if (Progress)
+        map.Progress([&](int32_t Done) { return Report(Progress, Done, a); });
+    map.ForEachRow([&](int32_t l) {
+        const double dy = ry - l - 0.5;
+        for (int32_t k = 0; k < n; ++k) {
+            const double dx = k - rx + 0.5;
+            int32_t sx = k, sy = l;
+            if (dy * dy < ry * ry - ry * ry * dx * dx / (rx * rx)) {
+                double ox = 0, oy = 0;
+                LensRefract(ox, oy, dx, dy, rx, ry, Refraction);
+                sx = static_cast<int32_t>(std::clamp(ox + rx, -1e6, 1e6));
+                sy = static_cast<int32_t>(std::clamp(-oy + ry, -1e6, 1e6));
             }
-            if (bands == 1 && !Report(Progress, l + 1, a))
-                stopped = true;
+            srcX[static_cast<size_t>(l) * n + k] = std::clamp(x1 + sx, 0, W - 1);
+            srcY[static_cast<size_t>(l) * n + k] = std::clamp(y1 + sy, 0, H - 1);
         }
     });
-    if (stopped || (bands > 1 && !Report(Progress, a, a)))
+    if (map.Stopped())
         return false;
     // The result rectangle from a copy of the rows it reads.
     const int32_t ry0 = std::max(0, *std::min_element(srcY.begin(), srcY.end()));
@@ -119,11 +113,10 @@ bool LensBitmap(TRSBitmap& Bitmap, int32_t cx, int32_t cy, double Refraction, in
 
 bool WaveBitmap(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, bool Reflective, int32_t Phase,
                 const TRSDistortProgress& Progress) {
-    if (Amplitude == 0 || WaveLength == 0 || Bitmap.IsEmpty())
-        return true;
-    const TRSPixelFormat pf = Bitmap.PixelFormat();
-    if (pf != TRSPixelFormat::rs8g && pf != TRSPixelFormat::rs24RGB && pf != TRSPixelFormat::rsCMYK &&
-        pf != TRSPixelFormat::rs32RGB)
+    // Formats of whole bytes per pixel whose bytes interpolate one by one.
+    using enum TRSPixelFormat;
+    TRSPixelWalk walk(Bitmap, {rs8g, rs24RGB, rsCMYK, rs32RGB});
+    if (Amplitude == 0 || WaveLength == 0 || !walk.Takes())
         return true;
     if (TRSBitmap* alpha = Bitmap.HasAlphaChannel() ? Bitmap.AlphaChannel() : nullptr) {
         if (!WaveBitmap(*alpha, Amplitude, WaveLength, Reflective, Phase, nullptr))
@@ -131,7 +124,7 @@ bool WaveBitmap(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, bool R
         alpha->SyncFull();
     }
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
-    const int32_t bpp = Bitmap.BitCount() / 8;
+    const int32_t bpp = walk.Step();
     const size_t rowBytes = static_cast<size_t>(W) * bpp;
     std::vector<uint8_t> buf(rowBytes * H);
     for (int32_t y = 0; y < H; ++y)
@@ -143,61 +136,61 @@ bool WaveBitmap(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, bool R
     else if (W > H)
         sy = static_cast<double>(W) / H;
     const double ph = Phase * M_PI / 180.0;
-    auto at = [&](int32_t x, int32_t y, int32_t c) -> int32_t {
-        if (x < 0 || y < 0 || x >= W || y >= H)
-            return 0;
-        return buf[rowBytes * y + static_cast<size_t>(x) * bpp + c];
-    };
-    // Rows are independent (they read only the buffer): bands on the thread pool; progress
-    // per row when there is one band, else after the join, always on the calling thread.
-    const int32_t bands = GetProcessingThreadCount(W, H);
-    bool stopped = false;
-    RunInBands(H, bands, [&](int32_t, int32_t First, int32_t Count) {
-        for (int32_t y = First; y < First + Count && !stopped; ++y) {
-            auto* d = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-            for (int32_t x = 0; x < W; ++x) {
-                const double u = (x - cx) * sx, v = (y - cy) * sy;
-                const double dist = std::sqrt(u * u + v * v);
-                const double angle = ph + dist / (2.0 * WaveLength) * 2.0 * M_PI;
-                double srcX, srcY;
-                if (!Reflective) {
-                    const double s = std::sin(angle) * Amplitude;
-                    srcX = cx + (u + s) / sx;
-                    srcY = cy + (v + s) / sy;
-                } else {
-                    const double s = std::fabs(std::sin(angle)) * Amplitude;
-                    srcX = cx + u * s / sx;
-                    srcY = cy + v * s / sy;
-                }
-                const double tx = std::clamp(std::trunc(srcX), -2e9, 2e9);
-                const double ty = std::clamp(std::trunc(srcY), -2e9, 2e9);
-                const int32_t ix = tx > W - 2 ? W - 2 : std::max(static_cast<int32_t>(tx), 0);
-                const int32_t iy = ty > H - 2 ? H - 2 : std::max(static_cast<int32_t>(ty), 0);
-                uint8_t* p = d + static_cast<size_t>(x) * bpp;
-                for (int32_t c = 0; c < bpp; ++c)
-                    p[c] = ClampByte(BilinearInterpolate(at(ix, iy, c), at(ix + 1, iy, c), at(ix, iy + 1, c),
-                                                         srcX, srcY, at(ix + 1, iy + 1, c)));
+    // Rows are independent (they read only the buffer).
+    if (Progress)
+        walk.Progress([&](int32_t Done) { return Report(Progress, Done, H); });
+    return walk.Rows([&](const TRSPixelRun& Run) {
+        // Plain locals: the byte stores below could alias anything read through a reference,
+        // which would be loaded again for every sample.
+        const uint8_t* const src = buf.data();
+        const size_t stride = rowBytes;
+        const int32_t w = W, h = H, step = bpp, amplitude = Amplitude, waveLength = WaveLength;
+        const bool reflective = Reflective;
+        const double ox = cx, oy = cy, kx = sx, ky = sy, phase = ph;
+        auto at = [=](int32_t x, int32_t y, int32_t c) -> int32_t {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                return 0;
+            return src[stride * y + static_cast<size_t>(x) * step + c];
+        };
+        const int32_t y = Run.Row;
+        uint8_t* d = Run.Data;
+        for (int32_t x = 0; x < w; ++x) {
+            const double u = (x - ox) * kx, v = (y - oy) * ky;
+            const double dist = std::sqrt(u * u + v * v);
+            const double angle = phase + dist / (2.0 * waveLength) * 2.0 * M_PI;
+            double srcX, srcY;
+            if (!reflective) {
+                const double s = std::sin(angle) * amplitude;
+                srcX = ox + (u + s) / kx;
+                srcY = oy + (v + s) / ky;
+            } else {
+                const double s = std::fabs(std::sin(angle)) * amplitude;
+                srcX = ox + u * s / kx;
+                srcY = oy + v * s / ky;
             }
-            if (bands == 1 && !Report(Progress, y + 1, H))
-                stopped = true;
+            const double tx = std::clamp(std::trunc(srcX), -2e9, 2e9);
+            const double ty = std::clamp(std::trunc(srcY), -2e9, 2e9);
+            const int32_t ix = tx > w - 2 ? w - 2 : std::max(static_cast<int32_t>(tx), 0);
+            const int32_t iy = ty > h - 2 ? h - 2 : std::max(static_cast<int32_t>(ty), 0);
+            uint8_t* p = d + static_cast<size_t>(x) * step;
+            for (int32_t c = 0; c < step; ++c)
+                p[c] = ClampByte(BilinearInterpolate(at(ix, iy, c), at(ix + 1, iy, c), at(ix, iy + 1, c),
+                                                     srcX, srcY, at(ix + 1, iy + 1, c)));
         }
     });
-    if (stopped)
-        return false;
-    return bands == 1 || Report(Progress, H, H);
 }
 
 bool BumpMapBitmap(TRSBitmap& Bitmap, int32_t LightX, int32_t LightY, int32_t x1, int32_t y1, int32_t x2,
                    int32_t y2, TRGB Color, int32_t pcf, int32_t LampY, int32_t LampX,
                    const TRSDistortProgress& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB || LampX == 0 || LampY == 0)
+    TRSPixelWalk walk(Bitmap, {TRSPixelFormat::rs24RGB});
+    walk.Rect(x1, y1, x2, y2);
+    if (!walk.Takes() || LampX == 0 || LampY == 0)
         return true;
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, Bitmap.Width());
-    y2 = std::min(y2, Bitmap.Height());
-    if (x2 <= x1 || y2 <= y1)
-        return true;
+    x1 = walk.X1();
+    y1 = walk.Y1();
+    x2 = walk.X2();
+    y2 = walk.Y2();
     const int32_t xl = x2 - 1, yl = y2 - 1;
     // The light table: a cone of brightness around its centre.
     std::vector<uint8_t> L(256 * 256);
@@ -219,30 +212,40 @@ bool BumpMapBitmap(TRSBitmap& Bitmap, int32_t LightX, int32_t LightY, int32_t x1
             G[static_cast<size_t>(y - y1) * gw + (x - x1)] = w.Grey(p[2], p[1], p[0]);
         }
     }
-    auto g = [&](int32_t x, int32_t y) -> int32_t { return G[static_cast<size_t>(y - y1) * gw + (x - x1)]; };
     const double keep = pcf / 100.0;
     const double tint[3] = {Color.b / 255.0, Color.g / 255.0, Color.r / 255.0};
-    for (int32_t y = y1; y <= yl; ++y) {
-        auto* d = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+    // Rows are independent (they read the relief only).
+    if (Progress)
+        walk.Progress([&](int32_t Done) { return Report(Progress, Done, y2 - y1); });
+    return walk.Rows([&](const TRSPixelRun& Run) {
+        // Plain locals: the byte stores below could alias anything read through a reference.
+        const uint8_t* const relief = G.data();
+        const uint8_t* const lamp = L.data();
+        const size_t width = static_cast<size_t>(gw);
+        const int32_t left = x1, top = y1, right = xl, bottom = yl, lx = LightX, ly = LightY, kx = LampX,
+                      ky = LampY, share = pcf;
+        const double k = keep, t[3] = {tint[0], tint[1], tint[2]};
+        auto g = [=](int32_t x, int32_t y) -> int32_t {
+            return relief[static_cast<size_t>(y - top) * width + (x - left)];
+        };
+        const int32_t y = Run.Row;
+        uint8_t* d = Run.Data - static_cast<ptrdiff_t>(left) * 3;
         const int32_t ty =
-            static_cast<int32_t>(std::clamp(static_cast<double>(y - LightY) / LampY * 128.0, -1e6, 1e6));
-        for (int32_t x = x1; x <= xl; ++x) {
-            const int32_t gx = g(std::min(x + 1, xl), y) - g(std::max(x - 1, x1), y);
-            const int32_t gy = g(x, std::min(y + 1, yl)) - g(x, std::max(y - 1, y1));
+            static_cast<int32_t>(std::clamp(static_cast<double>(y - ly) / ky * 128.0, -1e6, 1e6));
+        for (int32_t x = left; x <= right; ++x) {
+            const int32_t gx = g(std::min(x + 1, right), y) - g(std::max(x - 1, left), y);
+            const int32_t gy = g(x, std::min(y + 1, bottom)) - g(x, std::max(y - 1, top));
             const int32_t tx =
-                static_cast<int32_t>(std::clamp(static_cast<double>(x - LightX) / LampX * 128.0, -1e6, 1e6));
+                static_cast<int32_t>(std::clamp(static_cast<double>(x - lx) / kx * 128.0, -1e6, 1e6));
             const int32_t u = std::clamp(gx - tx + 128, 0, 255);
             const int32_t v = std::clamp(gy - ty + 128, 0, 255);
-            const double light = L[u * 256 + v] * (100 - pcf) / 100.0;
+            const double light = lamp[u * 256 + v] * (100 - share) / 100.0;
             uint8_t* p = d + static_cast<size_t>(x) * 3;
             for (int c = 0; c < 3; ++c) {
-                p[c] = RoundToByte(p[c] * keep + light * tint[c]);
+                p[c] = RoundToByte(p[c] * k + light * t[c]);
             }
         }
-        if (!Report(Progress, y - y1 + 1, y2 - y1))
-            return false;
-    }
-    return true;
+    });
 }
 
 } // namespace rs

@@ -11,6 +11,7 @@
 #include "rscolour2.h"
 #include "rsprocpixel_p.h"
 #include "rsresample.h"
+#include "rsrowengine_walk.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -20,8 +21,11 @@ namespace {
 using namespace procpixel;
 using enum TRSPixelFormat;
 
-bool IsRGB24(const TRSBitmap& B) {
-    return !B.IsEmpty() && B.PixelFormat() == rs24RGB;
+// The one format these workers take.
+const TRSPixelFormatSet kRGB24{rs24RGB};
+
+bool IsRGB24(TRSBitmap& B) {
+    return TRSPixelWalk(B, kRGB24).Takes();
 }
 
 bool Report(const TRSKernelProgress& Progress, int64_t Done, int64_t Total) {
@@ -156,23 +160,16 @@ bool PlaneRows(int32_t Width, int32_t Height, const TRSKernelProgress& Progress,
     return !job.Stopped();
 }
 
-// Every row of an rs24RGB bitmap in bands (Write: read and written back): Row(p, y).
+// Every row of an rs24RGB bitmap through the pixel walker (Write: read and written back):
+// Row(p, y), with the walker's progress placed at Base .. Base + Span of Total.
 template <class RowFn>
 bool BitmapRows(TRSBitmap& B, bool Write, const TRSKernelProgress& Progress, int64_t Base, int64_t Span,
                 int64_t Total, RowFn&& Row) {
-    const int32_t H = B.Height();
-    TRSRowJob job(0, H, B.Width());
-    if (Write)
-        job.Updates(&B);
-    else
-        job.Reads(&B);
+    TRSPixelWalk walk(B, kRGB24);
+    walk.ReadOnly(!Write);
     if (Progress)
-        job.Progress([&](int32_t Done) { return Progress(Base + Done * Span / H, Total); });
-    job.ForEachMappedRow(B, [&](void* p, int32_t y) {
-        Row(static_cast<uint8_t*>(p), y);
-        return true;
-    });
-    return !job.Stopped();
+        walk.Progress([&, H = B.Height()](int32_t Done) { return Progress(Base + Done * Span / H, Total); });
+    return walk.Rows([&](const TRSPixelRun& R) { Row(R.Data, R.Row); });
 }
 
 // True when every pixel of the rs24RGB bitmap has the colour of the first.

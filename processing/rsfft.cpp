@@ -9,7 +9,7 @@
 #include "rsmath.h"
 #include "rspixelrows.h"
 #include "rsresample.h"
-#include "rsthreadpool.h"
+#include "rsrowengine.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
@@ -126,30 +126,29 @@ void TRSFtImage::Transform1D(float* re, float* im, int32_t direction) const {
     }
 }
 
-// Rows, then columns, each split into bands on the thread pool (the transforms of different
-// rows or columns share only the read-only tables). Progress is reported on the calling
-// thread after each block of columns.
+// Rows, then columns, each a row-engine job (the transforms of different rows or columns
+// share only the read-only tables). Progress is reported on the calling thread after each
+// block of columns.
 void TRSFtImage::Transform2D(TPlane& p, int32_t direction, int32_t channel, int32_t total) {
     const int32_t N = FFTN;
     const size_t rowLen = static_cast<size_t>(N) * 2;
-    const int32_t bands = GetProcessingThreadCount(N, N);
-    RunInBands(N, bands, [&](int32_t, int32_t First, int32_t Count) {
-        for (int32_t y = First; y < First + Count; ++y) {
-            float* row = p.data() + rowLen * y;
-            Transform1D(row, row + N, direction);
-        }
+    TRSRowJob(0, N, N).ForEachRow([&](int32_t y) {
+        float* row = p.data() + rowLen * y;
+        Transform1D(row, row + N, direction);
     });
     const double per1 = 100.0 / (static_cast<double>(N) * std::max(total, 1));
     const int32_t block = std::max(64, N / 16);
     for (int32_t x0 = 0; x0 < N; x0 += block) {
         const int32_t cols = std::min(block, N - x0);
-        RunInBands(cols, bands, [&](int32_t, int32_t First, int32_t Count) {
+        // The columns of the block; the bands' size is that of the whole plane.
+        TRSRowJob(x0, cols, N).Area(static_cast<int64_t>(N) * N).Run([&](TRSRowBand& Band) {
             // Eight neighbouring columns at a time: each row access then reads a run of
             // adjacent floats instead of one float per cache line.
             constexpr int32_t G = 8;
             std::vector<float> buf(rowLen * G);
-            for (int32_t xs = x0 + First; xs < x0 + First + Count; xs += G) {
-                const int32_t g = std::min(G, x0 + First + Count - xs);
+            const int32_t end = Band.First + Band.Count;
+            for (int32_t xs = Band.First; xs < end; xs += G) {
+                const int32_t g = std::min(G, end - xs);
                 for (int32_t y = 0; y < N; ++y) {
                     const float* re = p.data() + rowLen * y + xs;
                     const float* im = re + N;

@@ -29,7 +29,7 @@ constexpr int64_t kMaxWorkPixels = int64_t(1) << 22;
 bool CopyOfRect(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSBitmap& Out) {
     if (!Out.Allocate(x2 - x1, y2 - y1, Bitmap.PixelFormat()))
         return false;
-    if (Bitmap.PixelFormat() == TRSPixelFormat::rs8p)
+    if (LayoutOf(Bitmap).Palette)
         Bitmap.CopyPaletteTo(&Out);
     Bitmap.CopyRectTo(&Out, x1, y1, 0, 0, x2 - x1, y2 - y1, false);
     return true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "rsmath.h"
+#include "rsrowengine_walk.h"
 #include "rsxbitmaps.h"
 
 namespace rs::procpixel {
@@ -23,10 +24,20 @@ inline bool ClipHalfOpenRect(const TRSBitmap& B, int32_t& x1, int32_t& y1, int32
     return x1 < x2 && y1 < y2;
 }
 
+// The colour formats of 8-bit samples (rs24RGB, rs32RGB), found by their layouts.
+inline const TRSPixelFormatSet& RGB8Formats() {
+    static const TRSPixelFormatSet s = PixelFormatsOf(TRSPixelKind::rspkColour, TRSSampleType::rsstByte);
+    return s;
+}
+
+// The layout record of B's format: what kernels ask instead of testing format names.
+inline const TRSPixelLayout& LayoutOf(const TRSBitmap& B) {
+    return PixelLayout(B.PixelFormat());
+}
+
 // 8-bit RGB pixels (24 or 32 bits).
 inline bool IsRGB8(const TRSBitmap& B) {
-    return !B.IsEmpty() &&
-           (B.PixelFormat() == TRSPixelFormat::rs24RGB || B.PixelFormat() == TRSPixelFormat::rs32RGB);
+    return !B.IsEmpty() && RGB8Formats().Contains(B.PixelFormat());
 }
 
 } // namespace rs::procpixel

@@ -151,43 +151,6 @@ TEST(TRSThreadPoolTest, ExecutorNeverAddedFreesItsSuspendedThread) {
     EXPECT_EQ(log.Destroyed, 1);
 }
 
-// Bands write disjoint rows of a shared buffer; after Join every row holds its result.
-TEST(RunInBandsTest, CoversEveryRowExactlyOnce) {
-    struct Case {
-        int32_t Height, Bands;
-    };
-    const Case cases[] = {{0, 4}, {1, 4}, {7, 3}, {100, 1}, {100, 8}, {5, 0}, {3, 16}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("height " + std::to_string(c.Height) + " bands " + std::to_string(c.Bands));
-        std::vector<int> rows(static_cast<size_t>(c.Height), 0);
-        std::vector<int> bandRows(16, 0);
-        RunInBands(c.Height, c.Bands, [&](int32_t Band, int32_t First, int32_t Count) {
-            EXPECT_GT(Count, 0);
-            bandRows[static_cast<size_t>(Band)] = Count;
-            for (int32_t y = First; y < First + Count; ++y)
-                rows[static_cast<size_t>(y)] += 1;
-        });
-        for (int v : rows)
-            EXPECT_EQ(v, 1);
-        int total = 0;
-        for (int v : bandRows)
-            total += v;
-        EXPECT_EQ(total, c.Height);
-    }
-}
-
-TEST(RunInBandsTest, RaisesTheFailingBandsException) {
-    std::atomic<int> ran{0};
-    EXPECT_THROW(RunInBands(40, 4,
-                            [&](int32_t Band, int32_t, int32_t) {
-                                ran++;
-                                if (Band == 3)
-                                    throw std::runtime_error("bad band");
-                            }),
-                 std::runtime_error);
-    EXPECT_EQ(ran, 4);
-}
-
 // The processing workers' pattern on a real bitmap: row addresses taken on the owning
 // thread, one executor per band writing its own rows. The result must not depend on the
 // number of bands.
