@@ -14,7 +14,7 @@
 //    work on memory bitmaps writes no shared state.
 //  - Bands: units (rows, strips) First .. First + Count - 1 are shared out as evenly as
 //    possible, earlier bands taking the remainder. Band 0 runs on the calling thread, the
-//    others on the engine's worker threads, which stay alive between jobs (so short jobs pay
+//    others on the process's worker threads (rsworkers.h), which stay alive between jobs (so short jobs pay
 //    no thread start-up); a band no worker has taken by the time band 0 ends runs on the
 //    calling thread too. A waiting thread only waits for bands already running, so a band may
 //    itself run a job. The workers end at process exit. Bands never share a unit, and a

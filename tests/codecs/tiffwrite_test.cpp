@@ -507,14 +507,7 @@ TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
                 p.SetBitsPerSample(1);
                 p.SetSamplesPerPixel(1);
             }
-            TMemoryStream m;
-            bool ab = false;
-            TProgressRec pr;
-            pr.Aborting = &ab;
-            EXPECT_EQ(WriteTIFFStream(m, false, bmp.get(), pr, p), 1);
-            EXPECT_FALSE(ab);
-            const auto* d = static_cast<const uint8_t*>(m.Memory());
-            const std::vector<uint8_t> out(d, d + m.Size());
+            const std::vector<uint8_t> out = WriteTiffBytes(*bmp, p);
             if (threads == 1)
                 first = out;
             else
