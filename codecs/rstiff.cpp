@@ -1678,7 +1678,11 @@ bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap) const {
         if (swapRB)
             for (int64_t i = 0; i < w; ++i)
                 std::swap(s[i * 3], s[i * 3 + 2]);
-        auto* d = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y))) + b.Col * bpp / 8;
+        // Rows mapped by the thread that read the block, when it is decoded on another one.
+        auto* row = static_cast<size_t>(r) < b.Dst.size()
+                        ? b.Dst[static_cast<size_t>(r)]
+                        : static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
+        auto* d = row + b.Col * bpp / 8;
         std::memcpy(d, s, static_cast<size_t>(w * bpp / 8));
     }
     return true;
@@ -2247,7 +2251,7 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
                     for (auto& v : b.Data[p])
                         v = ReverseBitsTable[v];
             }
-            if (Compression != 7)
+            if (Compression != 7 || threads > 1)
                 mapRows(b);
             return true;
         },
