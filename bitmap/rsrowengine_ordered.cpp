@@ -58,9 +58,10 @@ struct TOrderedRun {
     const TRSOrderedStage& Work;
     int32_t Count, Slots;
     std::mutex Lock;
-    std::condition_variable Changed;
-    int32_t Produced = 0; // blocks 0 .. Produced - 1 are produced
-    int32_t NextWork = 0; // the next produced block no thread has taken
+    std::condition_variable Arrived;  // workers wait here: a block produced, or the end
+    std::condition_variable Finished; // the calling thread waits here: a block worked, or a stop
+    int32_t Produced = 0;             // blocks 0 .. Produced - 1 are produced
+    int32_t NextWork = 0;             // the next produced block no thread has taken
     int32_t Consumed = 0;
     bool Closed = false;           // nothing more will be produced
     std::vector<int32_t> SlotDone; // per slot: the block whose work is finished there, or -1
@@ -98,14 +99,16 @@ struct TOrderedRun {
             if (!ok)
                 Fail(I, std::move(e));
         }
-        Changed.notify_all();
+        Finished.notify_one();
+        if (!ok)
+            Arrived.notify_all();
     }
 
     // A worker thread's loop: takes produced blocks until the job is closed or stopped.
     void WorkerLoop(int32_t T) {
         std::unique_lock<std::mutex> g(Lock);
         for (;;) {
-            Changed.wait(g, [&] { return Job.Stopped() || NextWork < Produced || Closed; });
+            Arrived.wait(g, [&] { return Job.Stopped() || NextWork < Produced || Closed; });
             if (Job.Stopped() || NextWork >= Produced)
                 return;
             const int32_t i = NextWork++;
@@ -129,7 +132,7 @@ bool RunStage(TOrderedRun& R, const TRSOrderedStage& Stage, int32_t I) {
         std::lock_guard<std::mutex> g(R.Lock);
         R.Fail(I, std::current_exception());
     }
-    R.Changed.notify_all();
+    R.Arrived.notify_all();
     return false;
 }
 
@@ -194,7 +197,7 @@ bool TRSOrderedJob::Run(const TRSOrderedStage& Produce, const TRSOrderedStage& W
                 break;
             r.Produced = ++next;
             g.unlock();
-            r.Changed.notify_all();
+            r.Arrived.notify_one();
             g.lock();
             continue;
         }
@@ -206,13 +209,13 @@ bool TRSOrderedJob::Run(const TRSOrderedStage& Produce, const TRSOrderedStage& W
             g.lock();
             continue;
         }
-        r.Changed.wait(g, [&] {
+        r.Finished.wait(g, [&] {
             return Stopped() || r.SlotDone[static_cast<size_t>(r.Consumed % r.Slots)] == r.Consumed;
         });
     }
     r.Closed = true;
     g.unlock();
-    r.Changed.notify_all();
+    r.Arrived.notify_all();
     // Loops no worker took are not needed any more; the running ones end after their block.
     WithdrawWork(batch);
     if (r.Error)

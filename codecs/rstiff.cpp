@@ -2212,13 +2212,13 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
     TRSOrderedJob job(static_cast<int32_t>(std::min<size_t>(blocks.size(), INT32_MAX)));
     job.Uses(&Bitmap).Area(int64_t{ImageWidth} * ImageHeight);
     const int32_t threads = job.Threads();
-    // At most kInFlight bytes wait for a decoder, but never fewer blocks than keep every
-    // thread busy.
+    // At most kInFlight bytes wait for a decoder (many small strips may all be read ahead), but
+    // never fewer blocks than keep every thread busy.
     constexpr int64_t kInFlight = int64_t{48} << 20;
     int64_t biggest = 1;
     for (const TBlock& b : blocks)
         biggest = std::max(biggest, std::accumulate(std::begin(b.Count), std::end(b.Count), int64_t{0}));
-    job.InFlight(static_cast<int32_t>(std::clamp<int64_t>(kInFlight / biggest, threads + 1, 4 * threads)));
+    job.InFlight(static_cast<int32_t>(std::clamp<int64_t>(kInFlight / biggest, threads + 1, 1024)));
 
     Progress.per1 = 100.0 / std::max(ImageHeight, 1);
     int32_t lastPercent = -1;
