@@ -642,8 +642,8 @@ TEST_F(TiffReadTest, ThreadsGiveTheSamePixels) {
 // there), each stored, LZW with the predictor, Deflate and PackBits. Files with a damaged
 // strip fail on every thread count.
 TEST_F(TiffReadTest, EveryLayoutDecodesTheSameOnAnyThreadCount) {
-    std::optional<test::TBands> bands;    // the processing threads, as the settings give them
-    const int32_t W = 700, H = 600; // 1.2 MiB of RGB: more than one read piece
+    std::optional<test::TBands> bands; // the processing threads, as the settings give them
+    const int32_t W = 700, H = 600;    // 1.2 MiB of RGB: more than one read piece
     TRSBitmap src;
     ASSERT_TRUE(src.Allocate(W, H, rs24RGB));
     std::mt19937 rng(7);
