@@ -14,7 +14,7 @@
 //    work on memory bitmaps writes no shared state.
 //  - Bands: units (rows, strips) First .. First + Count - 1 are shared out as evenly as
 //    possible, earlier bands taking the remainder. Band 0 runs on the calling thread, the
-//    others on the engine's worker threads, which stay alive between jobs (so short jobs pay
+//    others on the process's worker threads (rsworkers.h), which stay alive between jobs (so short jobs pay
 //    no thread start-up); a band no worker has taken by the time band 0 ends runs on the
 //    calling thread too. A waiting thread only waits for bands already running, so a band may
 //    itself run a job. The workers end at process exit. Bands never share a unit, and a
@@ -191,6 +191,76 @@ template <class Bitmap, class RowFn> bool ForEachMappedRow(Bitmap& B, bool Write
         job.Reads(&B);
     return job.ForEachMappedRow(B, Row);
 }
+
+// ---------------------------------------------------------------------------
+// Ordered jobs: a stream of blocks (strips, tiles, row blocks of a file) that are made in
+// order, worked on in parallel and used in order, so that the result does not depend on the
+// number of threads.
+//
+//  - Produce(block) runs on the calling thread, for blocks 0, 1, 2 ... in order (reading a
+//    block's bytes from a stream, lending its rows). Work(block) runs on any thread, blocks
+//    in any order (decoding, coding). Consume(block) runs on the calling thread, in order
+//    (writing the coded block, reporting progress); it may be left empty.
+//  - Memory: at most InFlight blocks are produced and not yet consumed; block.Slot
+//    (Index % InFlight) names a buffer no other block in flight uses, block.Thread
+//    (0 .. Threads - 1, 0 the calling thread) one that no other thread uses at the time.
+//  - Threads: the processing-thread count for the job's size (the settings'
+//    ImageProcMaxThreads and ImageProcThreadsMinSize, at most the cores; the same rule as
+//    the row jobs), never more than the blocks, one when the job asks to stay serial or a
+//    bitmap it uses may not be worked on from several threads (RowsMayBand). The extra
+//    threads come from the process's workers (foundation/rsworkers.h); the calling thread
+//    works on blocks too whenever it cannot produce or consume, and only waits for blocks
+//    that are being worked on, so stages may run jobs of their own. With one thread the
+//    stages run one block at a time: Produce, Work, Consume.
+//  - Stopping: any stage returning false, or Stop(), stops the job: nothing more is
+//    produced or consumed, and Run returns false once the blocks being worked on are
+//    finished (so a stage never outlives Run).
+//  - Failures: a stage that raises stops the job the same way; once every thread is out of
+//    the job, Run raises the exception of the lowest block that failed.
+struct TRSOrderedBlock {
+    int32_t Index = 0;  // 0 .. Count - 1
+    int32_t Slot = 0;   // Index % InFlight
+    int32_t Thread = 0; // 0 .. Threads - 1; 0 is the calling thread
+};
+
+using TRSOrderedStage = std::function<bool(const TRSOrderedBlock& Block)>;
+
+class TRSOrderedJob {
+  public:
+    explicit TRSOrderedJob(int32_t Count);
+    TRSOrderedJob(const TRSOrderedJob&) = delete;
+    TRSOrderedJob& operator=(const TRSOrderedJob&) = delete;
+
+    // The size (pixels) that decides whether threads pay; without it threads always may.
+    TRSOrderedJob& Area(int64_t Pixels);
+    // One thread whatever the size.
+    TRSOrderedJob& Serial(bool Value = true);
+    // A bitmap whose rows the stages read or write: one thread unless RowsMayBand(B).
+    TRSOrderedJob& Uses(const TRSBaseBitmap* B);
+    // At most this many blocks produced and not consumed (at least 1; by default twice the
+    // threads).
+    TRSOrderedJob& InFlight(int32_t Blocks);
+
+    int32_t Count() const { return fCount; }
+    // The number of threads Run will use, the calling thread included.
+    int32_t Threads() const;
+    // The number of slots Run will use (the blocks in flight at most).
+    int32_t Slots() const;
+    bool Stopped() const { return fStop.load(std::memory_order_relaxed); }
+    // Stops the job (from any stage or thread).
+    void Stop() { fStop.store(true, std::memory_order_relaxed); }
+
+    // Runs the stages over every block; true when every block was consumed.
+    bool Run(const TRSOrderedStage& Produce, const TRSOrderedStage& Work, const TRSOrderedStage& Consume);
+
+  private:
+    int32_t fCount;
+    int64_t fArea = -1;
+    int32_t fInFlight = 0;
+    bool fSerial = false;
+    bool fSafe = true;
+    std::atomic<bool> fStop{false};
+};
 
 // ---------------------------------------------------------------------------
 // Formats an operation takes: From is taken as Work (From itself when the operation

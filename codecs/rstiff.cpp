@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <mutex>
-#include <thread>
+#include <numeric>
 
 #include "byteorder.h"
 #include "rastrumio.h"
@@ -24,6 +22,7 @@
 #include "rsmarkers.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rstifflzw.h"
@@ -37,8 +36,6 @@
 namespace rs {
 
 namespace {
-
-std::atomic<int32_t> gDecodeThreads{0};
 
 // Bytes that are written before they are read: growing the vector leaves them
 // uninitialised (no page is touched twice for a large block).
@@ -546,7 +543,7 @@ class TTIFFReaderContext {
     void SwapSamples(uint8_t* row, int64_t bytes) const;
     const uint8_t* Unpack(const uint8_t* row, int32_t pixels, std::vector<uint8_t>& buf) const;
     bool DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) const;
-    bool DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgressRec& Progress) const;
+    bool DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap) const;
     void ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress);
     void ReadOldJPEGStrips(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress,
                            const TJPEGHeaderScan& Head);
@@ -1636,7 +1633,7 @@ bool TTIFFReaderContext::DecodeBlock(TBlock& b, std::vector<uint8_t>& scratch) c
     return ok;
 }
 
-bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgressRec& Progress) const {
+bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap) const {
     TMemoryStream block;
     block.Write(b.Data[0].data(), static_cast<int64_t>(b.Data[0].size()));
     block.SetPosition(0);
@@ -1657,8 +1654,10 @@ bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgress
     ReadJPEGStream(block, tables.get(), temp, scratch, pr, false, keepYCbCr, false, invertCMYK, false, true,
                    -1, RefParams->NativePixelFormat());
     b.Data[0].clear();
+    // A block the decoder cannot read leaves its rows as they are (a stop of the read is the
+    // caller's to see).
     if (aborted || temp.Width() <= 0 || temp.Height() <= 0)
-        return !(Aborted(Progress));
+        return true;
     const TRSPixelFormat pf = Bitmap.PixelFormat();
     if (temp.PixelFormat() != pf) {
         TRSBitmap conv;
@@ -1679,7 +1678,11 @@ bool TTIFFReaderContext::DecodeJPEGBlock(TBlock& b, TRSBitmap& Bitmap, TProgress
         if (swapRB)
             for (int64_t i = 0; i < w; ++i)
                 std::swap(s[i * 3], s[i * 3 + 2]);
-        auto* d = static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y))) + b.Col * bpp / 8;
+        // Rows mapped by the thread that read the block, when it is decoded on another one.
+        auto* row = static_cast<size_t>(r) < b.Dst.size()
+                        ? b.Dst[static_cast<size_t>(r)]
+                        : static_cast<uint8_t*>(Bitmap.GetScanLine(static_cast<int32_t>(y)));
+        auto* d = row + b.Col * bpp / 8;
         std::memcpy(d, s, static_cast<size_t>(w * bpp / 8));
     }
     return true;
@@ -2066,18 +2069,10 @@ void TTIFFReaderContext::ReadOldJPEG(TRSBitmap& Bitmap, TStream& Stream, TProgre
     decode(bytes, Bitmap, pr);
 }
 
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Strips and tiles
-
-int32_t ThreadCount() {
-    const int32_t n = gDecodeThreads.load();
-    if (n > 0)
-        return std::min(n, 16);
-    // As the band workers of the processing: the configured maximum, at most the cores.
-    return std::clamp(GetGlobalSettings()->ImageProcMaxThreads(), 1, std::clamp(GetCoreCount(), 1, 16));
-}
-
-} // namespace
 
 bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgressRec& Progress) {
     const int64_t base = MainIFD.StreamBase;
@@ -2196,7 +2191,6 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
 
     // Destination rows: each block takes the pointers of its own rows when it is read.
     const int64_t imageRows = Bitmap.Height();
-    const bool inMemory = Bitmap.Location() == TRSLocation::rsMemory;
     auto mapRows = [&](TBlock& b) {
         const int64_t n = std::clamp<int64_t>(imageRows - b.Row, 0, b.Rows);
         b.Dst.resize(static_cast<size_t>(n));
@@ -2210,184 +2204,76 @@ bool TTIFFReaderContext::DecodePixels(TRSBitmap& Bitmap, TStream& Stream, TProgr
                     static_cast<uint8_t*>(AlphaChannel->GetScanLine(static_cast<int32_t>(b.Row + r)));
         }
     };
-    // Layouts that go through the colour converter (16-bit RGB, CMYK, Lab, YCbCr) decode in
-    // parallel too: the converter makes its profiles and transform once and shares them.
-    int32_t threads = (inMemory && Compression != 7 && blocks.size() > 1)
-                          ? std::min<int32_t>(ThreadCount(), static_cast<int32_t>(blocks.size()))
-                          : 1;
-    // Small images cost more to hand out than to decode: with the automatic thread count
-    // they are decoded on this thread.
-    if (threads > 1 && gDecodeThreads.load() == 0 &&
-        RowBytesOf(ImageWidth) * ImageHeight < (int64_t{1} << 20))
-        threads = 1;
+    // Blocks are read in file order on this thread, decoded on any thread into their own
+    // rows and counted in order (an ordered job of the row engine), so the image does not
+    // depend on the thread count. Layouts that go through the colour converter (16-bit RGB,
+    // CMYK, Lab, YCbCr) decode in parallel too: the converter makes its profiles and
+    // transform once and shares them. Bitmaps outside memory take one thread.
+    TRSOrderedJob job(static_cast<int32_t>(std::min<size_t>(blocks.size(), INT32_MAX)));
+    job.Uses(&Bitmap).Area(int64_t{ImageWidth} * ImageHeight);
+    const int32_t threads = job.Threads();
+    // At most kInFlight bytes wait for a decoder (many small strips may all be read ahead), but
+    // never fewer blocks than keep every thread busy.
+    constexpr int64_t kInFlight = int64_t{48} << 20;
+    int64_t biggest = 1;
+    for (const TBlock& b : blocks)
+        biggest = std::max(biggest, std::accumulate(std::begin(b.Count), std::end(b.Count), int64_t{0}));
+    job.InFlight(static_cast<int32_t>(std::clamp<int64_t>(kInFlight / biggest, threads + 1, 1024)));
 
     Progress.per1 = 100.0 / std::max(ImageHeight, 1);
     int32_t lastPercent = -1;
-    std::atomic<int64_t> rowsDone{0};
+    int64_t rowsDone = 0;
     std::atomic<bool> failed{false};
     // Reports progress from the calling thread; false once the read is to stop.
     auto report = [&] {
-        const int64_t r = rowsDone.load(std::memory_order_relaxed);
-        const int64_t done = tiled ? r * std::min<int64_t>(bw, ImageWidth) / std::max(ImageWidth, 1) : r;
+        const int64_t done =
+            tiled ? rowsDone * std::min<int64_t>(bw, ImageWidth) / std::max(ImageWidth, 1) : rowsDone;
         return DoProgressIfChanged(Progress,
                                    static_cast<int32_t>(std::min<double>(done * Progress.per1, 100.0)),
                                    lastPercent) &&
                !Aborted(Progress);
     };
-    // Reads the bytes of block b (the stream is read on the calling thread only).
-    auto readBlock = [&](TBlock& b) {
-        int64_t bytes = 0;
-        for (int32_t p = 0; p < planes; ++p) {
-            if (b.Count[p] <= 0)
-                continue;
-            b.Data[p].resize(static_cast<size_t>(b.Count[p]));
-            Stream.SetPosition(b.Offset[p]);
-            const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
-            b.Data[p].resize(static_cast<size_t>(got));
-            if (ReversesRawBytes())
-                for (auto& v : b.Data[p])
-                    v = ReverseBitsTable[v];
-            bytes += got;
-        }
-        if (Compression != 7)
-            mapRows(b);
-        return bytes;
-    };
-    auto release = [](TBlock& b) {
-        for (auto& d : b.Data)
-            TRawBytes().swap(d);
-        std::vector<uint8_t*>().swap(b.Dst);
-        std::vector<uint8_t*>().swap(b.MaskDst);
-    };
-
-    if (threads <= 1) {
-        // One block at a time on this thread (its memory freed before the next is read).
-        std::vector<uint8_t> scratch;
-        for (TBlock& b : blocks) {
+    std::vector<std::vector<uint8_t>> scratch(static_cast<size_t>(threads));
+    job.Run(
+        // Reads the bytes of a block (the stream is read on the calling thread only).
+        [&](const TRSOrderedBlock& B) {
             if (Aborted(Progress))
-                break;
-            readBlock(b);
-            if (Compression == 7) {
-                if (!DecodeJPEGBlock(b, Bitmap, Progress))
-                    failed = true;
-            } else if (!DecodeBlock(b, scratch)) {
+                return false;
+            TBlock& b = blocks[static_cast<size_t>(B.Index)];
+            for (int32_t p = 0; p < planes; ++p) {
+                if (b.Count[p] <= 0)
+                    continue;
+                b.Data[p].resize(static_cast<size_t>(b.Count[p]));
+                Stream.SetPosition(b.Offset[p]);
+                const int64_t got = Stream.ReadFully(b.Data[p].data(), b.Count[p]);
+                b.Data[p].resize(static_cast<size_t>(got));
+                if (ReversesRawBytes())
+                    for (auto& v : b.Data[p])
+                        v = ReverseBitsTable[v];
+            }
+            if (Compression != 7 || threads > 1)
+                mapRows(b);
+            return true;
+        },
+        // Decodes it into its rows and gives its memory back.
+        [&](const TRSOrderedBlock& B) {
+            TBlock& b = blocks[static_cast<size_t>(B.Index)];
+            const bool ok = Compression == 7 ? DecodeJPEGBlock(b, Bitmap)
+                                             : DecodeBlock(b, scratch[static_cast<size_t>(B.Thread)]);
+            for (auto& d : b.Data)
+                TRawBytes().swap(d);
+            std::vector<uint8_t*>().swap(b.Dst);
+            std::vector<uint8_t*>().swap(b.MaskDst);
+            if (!ok)
                 failed = true;
-            }
-            release(b);
-            rowsDone += b.Rows;
-            if (failed) {
-                SetAbort(Progress);
-                break;
-            }
-            if (!report())
-                break;
-        }
-    } else {
-        // The calling thread reads the blocks in file order and hands them to the workers as
-        // they arrive; each block is decoded by one thread into its own rows, so the image
-        // does not depend on the thread count. At most kInFlight bytes wait for a decoder.
-        // Once everything is read, the calling thread decodes too.
-        constexpr int64_t kInFlight = int64_t{48} << 20;
-        std::mutex lock;
-        std::condition_variable arrived, consumed;
-        size_t readCount = 0, nextBlock = 0;
-        int64_t waiting = 0; // bytes read and not yet decoded
-        bool allRead = false, stop = false;
-        std::vector<int64_t> sizes(blocks.size(), 0);
-        std::exception_ptr error; // the first exception a block raised: raised again at the end
-        // Decodes blocks until none is left or the read stops; without Wait it returns as
-        // soon as no block is there to take.
-        auto decodeLoop = [&](std::vector<uint8_t>& scratch, bool Wait) {
-            for (;;) {
-                size_t i;
-                {
-                    std::unique_lock<std::mutex> g(lock);
-                    if (Wait)
-                        arrived.wait(g, [&] { return stop || nextBlock < readCount || allRead; });
-                    if (stop || nextBlock >= readCount)
-                        return;
-                    i = nextBlock++;
-                }
-                TBlock& b = blocks[i];
-                try {
-                    if (!failed.load(std::memory_order_relaxed) && !DecodeBlock(b, scratch))
-                        failed = true;
-                } catch (...) {
-                    std::lock_guard<std::mutex> g(lock);
-                    if (!error)
-                        error = std::current_exception();
-                    failed = true;
-                }
-                release(b);
-                rowsDone += b.Rows;
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    waiting -= sizes[i];
-                    if (failed.load(std::memory_order_relaxed))
-                        stop = true;
-                }
-                consumed.notify_one();
-                if (failed.load(std::memory_order_relaxed))
-                    arrived.notify_all();
-            }
-        };
-        std::vector<std::thread> workers;
-        try {
-            for (int32_t t = 1; t < threads; ++t)
-                workers.emplace_back([&decodeLoop] {
-                    std::vector<uint8_t> scratch;
-                    decodeLoop(scratch, true);
-                });
-        } catch (...) {
-            // Fewer threads than wanted: the ones there are (and this one) do the work.
-        }
-        std::vector<uint8_t> scratch;
-        bool go = true;
-        try {
-            for (size_t i = 0; i < blocks.size() && go; ++i) {
-                {
-                    std::unique_lock<std::mutex> g(lock);
-                    consumed.wait(g, [&] { return stop || waiting < kInFlight || nextBlock >= readCount; });
-                    if (stop)
-                        break;
-                }
-                sizes[i] = readBlock(blocks[i]);
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    readCount = i + 1;
-                    waiting += sizes[i];
-                }
-                arrived.notify_one();
-                if (workers.empty())
-                    decodeLoop(scratch, false);
-                go = report();
-            }
-        } catch (...) {
-            // The stream (or a progress handler) raised: the workers end before it passes on.
-            std::lock_guard<std::mutex> g(lock);
-            if (!error)
-                error = std::current_exception();
-            go = false;
-        }
-        {
-            std::lock_guard<std::mutex> g(lock);
-            allRead = true;
-            if (!go)
-                stop = true;
-        }
-        arrived.notify_all();
-        decodeLoop(scratch, false);
-        for (std::thread& w : workers)
-            w.join();
-        for (size_t i = 0; i < blocks.size(); ++i)
-            release(blocks[i]); // blocks read but left undecoded after a stop
-        if (error)
-            std::rethrow_exception(error);
-        if (failed)
-            SetAbort(Progress);
-        else if (go)
-            report();
-    }
+            return ok;
+        },
+        [&](const TRSOrderedBlock& B) {
+            rowsDone += blocks[static_cast<size_t>(B.Index)].Rows;
+            return report();
+        });
+    if (failed)
+        SetAbort(Progress);
     if (missing)
         SetAbort(Progress);
     return !failed && !missing;
@@ -2426,14 +2312,6 @@ int32_t GetTIFFImageCount(TStream& Stream) {
     }
     Stream.SetPosition(pos);
     return std::max(count, 0);
-}
-
-void SetTIFFDecodeThreads(int32_t Count) {
-    gDecodeThreads = std::max(Count, 0);
-}
-
-int32_t TIFFDecodeThreads() {
-    return ThreadCount();
 }
 
 void RegisterTIFFCodec() {

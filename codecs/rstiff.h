@@ -53,12 +53,6 @@ int32_t GetTIFFImageCount(TStream& Stream);
 // produced. Returns the bytes produced.
 int64_t InflateToBuffer(const uint8_t* Src, int64_t SrcLen, std::vector<uint8_t>& Buffer, int64_t Limit);
 
-// Number of threads strips and tiles are decoded on: 0 (the default) follows the settings'
-// ImageProcMaxThreads, at most one per physical core; 1 decodes on the calling thread only;
-// at most 16. The pixels are the same for every count.
-void SetTIFFDecodeThreads(int32_t Count);
-int32_t TIFFDecodeThreads();
-
 // Registers the codec with the I/O component (file type 1) and the page-count hook.
 void RegisterTIFFCodec();
 void UnregisterTIFFCodec();

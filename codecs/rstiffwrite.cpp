@@ -4,15 +4,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "byteorder.h"
@@ -23,6 +19,7 @@
 #include "rsioparams.h"
 #include "rsjpeg.h"
 #include "rsquantizer.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rstifflzw.h"
 #include "rstiffmeta.h"
@@ -77,16 +74,6 @@ constexpr uint16_t kPhPalette = 3;
 constexpr uint16_t kPhCMYK = 5;
 constexpr uint16_t kPhYCbCr = 6;
 constexpr uint16_t kPhCIELab = 8;
-
-std::atomic<int32_t> gEncodeThreads{0};
-
-int32_t EncodeThreads() {
-    const int32_t n = gEncodeThreads.load();
-    if (n > 0)
-        return std::min(n, 16);
-    // As the band workers of the processing: the configured maximum, at most the cores.
-    return std::clamp(GetGlobalSettings()->ImageProcMaxThreads(), 1, std::clamp(GetCoreCount(), 1, 16));
-}
 
 using TIOPh = TIOTIFFPhotometInterpret;
 using TIOC = TIOTIFFCompression;
@@ -713,12 +700,11 @@ bool EncodeStrip(const TPagePlan& plan, const std::vector<const uint8_t*>& rows,
 // Writes the strips of the page; fills offsets and counts. False on a write failure or an
 // offset beyond 32 bits.
 //
-// Strips are coded independently of each other, so the coding threads code them in any
-// order into buffers of their own while the calling thread writes the coded strips in file
-// order as they become ready (coding the next one itself only when no thread has taken it
-// yet, so that it never holds up the writing): the file is the same for any thread count.
-// At most a window of strips is coded ahead of the writing, each in a buffer that is reused
-// (fresh large blocks cost a page fault per page).
+// Strips are coded independently of each other (an ordered job of the row engine): this
+// thread lends the rows of each strip in order, any thread codes it into the buffer of its
+// slot, and this thread writes the coded strips in file order, so the file is the same for
+// any thread count. At most a window of strips is coded ahead of the writing, each in a
+// buffer that is reused (fresh large blocks cost a page fault per page).
 bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std::vector<uint32_t>& offsets,
                  std::vector<uint32_t>& counts, int32_t& rowsPerStrip) {
     TRSBitmap& b = *plan.bmp;
@@ -734,10 +720,9 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
     // elsewhere lends one row at a time, so its strips are copied out one by one.
     const bool inMemory = b.Location() == TRSLocation::rsMemory &&
                           (!plan.alpha || plan.alpha->Location() == TRSLocation::rsMemory);
-    int32_t threads = inMemory ? std::min(EncodeThreads(), strips) : 1;
-    // A small page costs more to hand out than to code.
-    if (gEncodeThreads.load() == 0 && plan.rowBytes * h < (int64_t{1} << 20))
-        threads = 1;
+    TRSOrderedJob job(strips);
+    job.Serial(!inMemory).Uses(&b).Uses(plan.alpha).Area(int64_t{b.Width()} * h);
+    job.InFlight(4 * job.Threads());
     std::vector<const uint8_t*> rows(static_cast<size_t>(h)),
         alphaRows(plan.alpha ? static_cast<size_t>(h) : 0);
     if (inMemory) {
@@ -791,112 +776,23 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
         DoProgressIfChanged(Progress, static_cast<int32_t>(rowsDone * Progress.per1), lastPercent);
     };
 
-    if (threads <= 1) {
-        std::vector<uint8_t> raw, out;
-        for (int32_t s = 0; s < strips && !failed && !Aborted(Progress); ++s) {
-            lend(s);
-            if (!code(s, raw, out))
-                failed = true;
-            else
-                put(s, out);
-        }
-        return !failed && !Aborted(Progress);
-    }
-
-    const int32_t window = threads * 4;
-    std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(window));
-    std::vector<char> ready(static_cast<size_t>(strips), 0), good(static_cast<size_t>(strips), 1);
-    std::mutex lock;
-    std::condition_variable changed;
-    int32_t nextStrip = 0, written = 0;
-    bool stop = false;
-    // Takes the next strip to code (under the lock), or -1 when there is none for now.
-    auto claim = [&]() -> int32_t {
-        if (stop || nextStrip >= strips || nextStrip >= written + window)
-            return -1;
-        return nextStrip++;
-    };
-    std::exception_ptr error; // the first exception a coder raised: raised again at the end
-    auto codeClaimed = [&](int32_t s, std::vector<uint8_t>& raw) {
-        bool ok = false;
-        std::exception_ptr e;
-        try {
-            ok = code(s, raw, coded[static_cast<size_t>(s % window)]);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        {
-            std::lock_guard<std::mutex> g(lock);
-            ready[static_cast<size_t>(s)] = 1;
-            good[static_cast<size_t>(s)] = ok;
-            if (e && !error)
-                error = e;
-        }
-        changed.notify_all();
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (int32_t t = 0; t < threads; ++t)
-            workers.emplace_back([&] {
-                std::vector<uint8_t> raw;
-                std::unique_lock<std::mutex> g(lock);
-                for (;;) {
-                    int32_t s = -1;
-                    changed.wait(g, [&] { return (s = claim()) >= 0 || stop || nextStrip >= strips; });
-                    if (s < 0)
-                        return;
-                    g.unlock();
-                    codeClaimed(s, raw);
-                    g.lock();
-                }
-            });
-    } catch (...) {
-        // Fewer threads than wanted: the ones there are (and this one) do the work.
-    }
-    std::vector<uint8_t> raw;
-    try {
-        for (int32_t s = 0; s < strips;) {
-            std::unique_lock<std::mutex> g(lock);
-            if (!ready[static_cast<size_t>(s)]) {
-                // Not coded yet: when no worker has taken it, this thread codes it (it is the
-                // one the file waits for); else it waits for it.
-                if (nextStrip == s && claim() == s) {
-                    g.unlock();
-                    codeClaimed(s, raw);
-                } else {
-                    changed.wait(g, [&] { return ready[static_cast<size_t>(s)] != 0; });
-                }
-                continue;
-            }
-            const bool ok = good[static_cast<size_t>(s)];
-            g.unlock();
-            if (!ok)
-                failed = true;
-            else
-                put(s, coded[static_cast<size_t>(s % window)]);
-            if (failed || Aborted(Progress))
-                break;
-            g.lock();
-            written = ++s;
-            g.unlock();
-            changed.notify_all();
-        }
-    } catch (...) {
-        // The stream raised: the workers end before it passes on.
-        std::lock_guard<std::mutex> g(lock);
-        if (!error)
-            error = std::current_exception();
-    }
-    {
-        std::lock_guard<std::mutex> g(lock);
-        stop = true;
-    }
-    changed.notify_all();
-    for (std::thread& w : workers)
-        w.join();
-    if (error)
-        std::rethrow_exception(error);
-    return !failed && !Aborted(Progress);
+    std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(job.Slots())),
+        raw(static_cast<size_t>(job.Threads()));
+    const bool done = job.Run(
+        [&](const TRSOrderedBlock& B) {
+            if (Aborted(Progress))
+                return false;
+            lend(B.Index);
+            return true;
+        },
+        [&](const TRSOrderedBlock& B) {
+            return code(B.Index, raw[static_cast<size_t>(B.Thread)], coded[static_cast<size_t>(B.Slot)]);
+        },
+        [&](const TRSOrderedBlock& B) {
+            put(B.Index, coded[static_cast<size_t>(B.Slot)]);
+            return !failed && !Aborted(Progress);
+        });
+    return done && !failed && !Aborted(Progress);
 }
 
 // The whole page as one JPEG stream (compressions 6 and 7), in the colour space of the
@@ -1257,10 +1153,6 @@ class TTIFFRebuilder {
 };
 
 } // namespace
-
-void SetTIFFEncodeThreads(int32_t Count) {
-    gEncodeThreads = std::max(Count, 0);
-}
 
 int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgressRec& Progress,
                         TIOParams& IOParams) {

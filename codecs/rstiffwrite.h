@@ -57,9 +57,4 @@ int32_t DeleteTIFFPage(TStream& Stream, int32_t Index);
 bool InjectTIFFEXIFTags(TStream* InputStream, TStream* OutputStream, const std::string& InputFileName,
                         TIOParams& IOParams, int32_t PageIndex, const std::string& OutputFileName);
 
-// Number of threads strip encoding uses: 0 (the default) follows the settings'
-// ImageProcMaxThreads, at most one per physical core; 1 encodes on the calling thread only;
-// at most 16. The file is the same for every count.
-void SetTIFFEncodeThreads(int32_t Count);
-
 } // namespace rs

@@ -6,28 +6,37 @@
 
 namespace rs {
 
-namespace {
+TRSExecutorThread::TRSExecutorThread(TRSExecutorFunc ExecFunc) : fExecFunc(std::move(ExecFunc)) {}
 
-// True when the thread was started and really runs (or ran): a failed start (no system
-// thread could be made) leaves Started set but no thread to wait for.
-bool HasRun(const TThread& T) {
-    return T.Started() && T.ThreadID() != std::thread::id();
-}
-
-} // namespace
-
-TRSExecutorThread::TRSExecutorThread(TRSExecutorFunc ExecFunc)
-    : TThread(true), fExecFunc(std::move(ExecFunc)) {}
-
-// The function belongs to this object: the thread must be over before it goes.
+// The function belongs to this object: a run a worker took must be over before it goes; one
+// nobody took never starts (the executor it would call is going away).
 TRSExecutorThread::~TRSExecutorThread() {
-    if (HasRun(*this))
-        WaitFor();
+    if (fBatch)
+        WithdrawWork(*fBatch);
 }
 
-void TRSExecutorThread::Execute() {
-    if (fExecFunc)
-        fExecFunc();
+void TRSExecutorThread::Run() {
+    fThreadID = std::this_thread::get_id();
+    try {
+        if (fExecFunc)
+            fExecFunc();
+    } catch (...) {
+        fFatalException = std::current_exception();
+    }
+    fFinished.store(true, std::memory_order_release);
+}
+
+void TRSExecutorThread::Start(int32_t Wanted) {
+    if (fBatch)
+        return;
+    fTask = [this](int32_t) { Run(); };
+    fBatch = std::make_unique<TRSWorkBatch>(fTask, 0, 1);
+    OfferWork(*fBatch, Wanted);
+}
+
+void TRSExecutorThread::WaitFor() {
+    if (fBatch)
+        FinishWork(*fBatch);
 }
 
 TRSExecutor::TRSExecutor(bool ExecInThread) {
@@ -50,8 +59,8 @@ TRSExecutor* TRSThreadPool::Add(std::unique_ptr<TRSExecutor> Thread) {
         throw EListError(SNullExecutor());
     TRSExecutor* e = Thread.get();
     fThreads.push_back(std::move(Thread));
-    if (TThread* t = e->GetThread())
-        t->Start();
+    if (TRSExecutorThread* t = e->GetThread())
+        t->Start(++fOffThread);
     else
         e->Execute();
     return e;
@@ -59,7 +68,7 @@ TRSExecutor* TRSThreadPool::Add(std::unique_ptr<TRSExecutor> Thread) {
 
 void TRSThreadPool::WaitFor() {
     for (auto& e : fThreads)
-        if (TThread* t = e->GetThread(); t && HasRun(*t))
+        if (TRSExecutorThread* t = e->GetThread())
             t->WaitFor();
 }
 
@@ -67,9 +76,10 @@ void TRSThreadPool::Join() {
     // Taken out first: the pool is empty whatever happens below.
     std::vector<std::unique_ptr<TRSExecutor>> items;
     items.swap(fThreads);
+    fOffThread = 0;
     std::exception_ptr first;
     for (auto& e : items) {
-        if (TThread* t = e->GetThread(); t && HasRun(*t)) {
+        if (TRSExecutorThread* t = e->GetThread()) {
             t->WaitFor();
             if (!first && t->FatalException())
                 first = t->FatalException();

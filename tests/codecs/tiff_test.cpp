@@ -12,11 +12,13 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsfileframes.h"
@@ -595,6 +597,7 @@ TEST_F(TiffReadTest, HostileShapesFailCleanly) {
 
 // Strips and tiles decoded on several threads give the pixels of one thread.
 TEST_F(TiffReadTest, ThreadsGiveTheSamePixels) {
+    std::optional<test::TBands> bands; // the processing threads, as the settings give them
     std::mt19937 rng(1);
     for (bool tiles : {false, true}) {
         TiffBuilder b;
@@ -623,11 +626,11 @@ TEST_F(TiffReadTest, ThreadsGiveTheSamePixels) {
             p.Strips.push_back(blk);
         }
         const Bytes f = b.Build();
-        SetTIFFDecodeThreads(1);
+        bands.emplace(1);
         auto one = ReadTiffBytes(f);
-        SetTIFFDecodeThreads(8);
+        bands.emplace(8);
         auto many = ReadTiffBytes(f);
-        SetTIFFDecodeThreads(0);
+        bands.reset();
         ASSERT_TRUE(one->Ok && many->Ok);
         EXPECT_EQ(RGBA8(one->Bitmap, nullptr), RGBA8(many->Bitmap, nullptr)) << (tiles ? "tiles" : "strips");
     }
@@ -639,7 +642,8 @@ TEST_F(TiffReadTest, ThreadsGiveTheSamePixels) {
 // there), each stored, LZW with the predictor, Deflate and PackBits. Files with a damaged
 // strip fail on every thread count.
 TEST_F(TiffReadTest, EveryLayoutDecodesTheSameOnAnyThreadCount) {
-    const int32_t W = 700, H = 600; // 1.2 MiB of RGB: more than one read piece
+    std::optional<test::TBands> bands; // the processing threads, as the settings give them
+    const int32_t W = 700, H = 600;    // 1.2 MiB of RGB: more than one read piece
     TRSBitmap src;
     ASSERT_TRUE(src.Allocate(W, H, rs24RGB));
     std::mt19937 rng(7);
@@ -721,11 +725,11 @@ TEST_F(TiffReadTest, EveryLayoutDecodesTheSameOnAnyThreadCount) {
     }
     for (const Made& f : files) {
         SCOPED_TRACE(f.Name);
-        SetTIFFDecodeThreads(1);
+        bands.emplace(1);
         auto one = ReadTiffBytes(f.File);
-        SetTIFFDecodeThreads(8);
+        bands.emplace(8);
         auto many = ReadTiffBytes(f.File);
-        SetTIFFDecodeThreads(0);
+        bands.reset();
         ASSERT_TRUE(one->Ok && many->Ok);
         EXPECT_TRUE(RGBA8(one->Bitmap, nullptr) == want);
         EXPECT_TRUE(RGBA8(many->Bitmap, many->Alpha.get()) == RGBA8(one->Bitmap, one->Alpha.get()));
@@ -752,11 +756,11 @@ TEST_F(TiffReadTest, EveryLayoutDecodesTheSameOnAnyThreadCount) {
         for (int k = 0; k < 4; ++k)
             outside[size_t(at + k)] = 0xFF;
         for (int32_t threads : {1, 8}) {
-            SetTIFFDecodeThreads(threads);
+            bands.emplace(threads);
             EXPECT_FALSE(ReadTiffBytes(bad)->Ok) << threads;
             EXPECT_FALSE(ReadTiffBytes(outside)->Ok) << threads;
         }
-        SetTIFFDecodeThreads(0);
+        bands.reset();
     }
 }
 

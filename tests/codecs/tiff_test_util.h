@@ -12,6 +12,7 @@
 #include "rsioparams.h"
 #include "rsmask.h"
 #include "rstiff.h"
+#include "rstiffwrite.h"
 #include "rsxbitmaps.h"
 #include "stored_raster_test_util.h"
 
@@ -206,6 +207,18 @@ inline std::unique_ptr<ReadResult> ReadTiffBytes(const Bytes& Data, bool Native 
                    nullptr);
     r->Ok = !aborting;
     return r;
+}
+
+// A one-page TIFF of B written with P (a test failure when the writer fails).
+inline Bytes WriteTiffBytes(TRSBitmap& B, TIOParams& P) {
+    TMemoryStream m;
+    bool aborting = false;
+    TProgressRec pr;
+    pr.Aborting = &aborting;
+    EXPECT_EQ(WriteTIFFStream(m, false, &B, pr, P), 1);
+    EXPECT_FALSE(aborting);
+    const auto* d = static_cast<const uint8_t*>(m.Memory());
+    return Bytes(d, d + m.Size());
 }
 
 inline Bytes FileBytes(const std::string& Path) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "classes.h"
 #include "rastrumio.h"
 #include "required_tool.h"
@@ -462,6 +464,7 @@ TEST_F(TiffWriteTest, StripsAndPredictor) {
 // for any thread count, for every coder and layout (one-row strips, pages of many strips,
 // straight alpha), and reads back as the source.
 TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
+    std::optional<test::TBands> bands; // the processing threads, as the settings give them
     struct Case {
         const char* Name;
         TRSPixelFormat Format;
@@ -496,7 +499,7 @@ TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
         }
         std::vector<uint8_t> first;
         for (int32_t threads : {1, 4, 8}) {
-            SetTIFFEncodeThreads(threads);
+            bands.emplace(threads);
             TIOParams p;
             p.SetTIFF_Compression(c.Compression);
             p.SetTIFF_StripCount(c.StripCount);
@@ -504,20 +507,13 @@ TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
                 p.SetBitsPerSample(1);
                 p.SetSamplesPerPixel(1);
             }
-            TMemoryStream m;
-            bool ab = false;
-            TProgressRec pr;
-            pr.Aborting = &ab;
-            EXPECT_EQ(WriteTIFFStream(m, false, bmp.get(), pr, p), 1);
-            EXPECT_FALSE(ab);
-            const auto* d = static_cast<const uint8_t*>(m.Memory());
-            const std::vector<uint8_t> out(d, d + m.Size());
+            const std::vector<uint8_t> out = WriteTiffBytes(*bmp, p);
             if (threads == 1)
                 first = out;
             else
                 EXPECT_TRUE(out == first) << threads << " threads";
         }
-        SetTIFFEncodeThreads(0);
+        bands.reset();
         auto back = ReadTiffBytes(first, true);
         ASSERT_TRUE(back->Ok);
         EXPECT_EQ(ToRGBA8(back->Bitmap), ToRGBA8(*bmp));
@@ -527,15 +523,16 @@ TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
                       static_cast<uint8_t>((c.W - 1) * 7 + c.H - 1));
         }
     }
-    SetTIFFEncodeThreads(0);
+    bands.reset();
 }
 
 // A save stopped by its progress handler part-way ends cleanly on every thread count: the
 // abort flag is set, no strip after the stop goes out and the page gets no directory.
 TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
+    std::optional<test::TBands> bands; // the processing threads, as the settings give them
     auto bmp = MakeImage(rs24RGB, 400, 600);
     for (int32_t threads : {1, 8}) {
-        SetTIFFEncodeThreads(threads);
+        bands.emplace(threads);
         TIOParams p;
         p.SetTIFF_Compression(TIOC::ioTIFF_ZIP);
         p.SetTIFF_StripCount(600);
@@ -555,7 +552,7 @@ TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
         const auto* d = static_cast<const uint8_t*>(m.Memory());
         EXPECT_FALSE(ReadTiffBytes(std::vector<uint8_t>(d, d + m.Size()))->Ok) << threads;
     }
-    SetTIFFEncodeThreads(0);
+    bands.reset();
 }
 
 TEST_F(TiffWriteTest, MetadataListedByExiftool) {

@@ -8,6 +8,7 @@
 //     -DRS_FUZZ=ON -DRS_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //   cmake --build build/fuzz --target tiff_fuzz
 //   build/fuzz/tests/fuzz/tiff_fuzz -max_total_time=600 -rss_limit_mb=2048 tests/fuzz/corpus/tiff
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmask.h"
+#include "rssettings.h"
 #include "rstiff.h"
 #include "rsxbitmaps.h"
 
@@ -45,6 +47,14 @@ void ReadInto(const uint8_t* Data, size_t Size, Read& R, int32_t Page, bool Prev
     R.ok = !aborting;
 }
 
+// Reads on Threads processing threads (the settings' count, whatever the size and cores).
+void SetThreads(int32_t Threads) {
+    TRSRastrumGlobalSettings* s = GetGlobalSettings();
+    s->SetImageProcMaxThreads(Threads);
+    s->SetImageProcThreadsMinSize(1);
+    s->SetDefaultCoresCount(std::max(Threads, 4));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -56,16 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (!pre.bitmap.IsEmpty())
             Fail(); // a preview never touches the bitmap
     }
-    SetTIFFDecodeThreads(1);
+    SetThreads(1);
     Read one;
     ReadInto(Data, Size, one, 0, false, false);
     if (one.ok && (one.bitmap.Width() <= 0 || one.bitmap.Height() <= 0 ||
                    int64_t{one.bitmap.Width()} * one.bitmap.Height() > ImagePixelBudget()))
         Fail();
-    SetTIFFDecodeThreads(4);
+    SetThreads(4);
     Read many;
     ReadInto(Data, Size, many, 0, false, false);
-    SetTIFFDecodeThreads(0);
+    SetThreads(1);
     if (one.ok != many.ok || (one.ok && Pixels(one.bitmap) != Pixels(many.bitmap)))
         Fail();
     Read native, second;

@@ -49,10 +49,7 @@ class CMSThreads : public ::testing::Test {
         fSavedEnableCMS = GetGlobalSettings()->EnableCMS();
         GetGlobalSettings()->SetEnableCMS(true);
     }
-    void TearDown() override {
-        GetGlobalSettings()->SetEnableCMS(fSavedEnableCMS);
-        SetTIFFDecodeThreads(0);
-    }
+    void TearDown() override { GetGlobalSettings()->SetEnableCMS(fSavedEnableCMS); }
     TRSStaticUnitsScope fUnits;
     bool fSavedEnableCMS = false;
 };
@@ -199,7 +196,7 @@ struct Decoded {
 };
 
 Decoded DecodeTIFF(const Bytes& File, int32_t Threads) {
-    SetTIFFDecodeThreads(Threads);
+    test::TBands bands(Threads);
     TMemoryStream s;
     s.WriteBuffer(File.data(), static_cast<int64_t>(File.size()));
     s.SetPosition(0);
@@ -211,7 +208,6 @@ Decoded DecodeTIFF(const Bytes& File, int32_t Threads) {
     TProgressRec pr;
     pr.Aborting = &aborting;
     ReadTIFFStream(s, b, pages, p, pr, false, alpha, true, false, false, false, nullptr);
-    SetTIFFDecodeThreads(0);
     Decoded d;
     d.Ok = !aborting;
     d.Width = b.Width();

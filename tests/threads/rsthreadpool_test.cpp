@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <initializer_list>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -81,8 +88,11 @@ TEST(TRSThreadPoolTest, ThreadedExecutorsRunOnOtherThreadsAndJoinFreesEachOnce) 
     pool.WaitFor();
     EXPECT_EQ(log.Executed, N);
     EXPECT_EQ(log.Destroyed, 0); // WaitFor keeps them
-    for (int i = 0; i < N; ++i)
-        EXPECT_NE(log.RanOn[static_cast<size_t>(i)], std::this_thread::get_id());
+    for (int i = 0; i < N; ++i) {
+        // On a worker, or on this thread when no worker had taken it by the time WaitFor came.
+        EXPECT_TRUE(pool.GetThreads(i)->GetThread()->Finished());
+        EXPECT_EQ(pool.GetThreads(i)->GetThread()->ThreadID(), log.RanOn[static_cast<size_t>(i)]);
+    }
     pool.Join();
     EXPECT_EQ(log.Destroyed, N);
     pool.Join(); // the list is empty after the first
@@ -149,6 +159,77 @@ TEST(TRSThreadPoolTest, ExecutorNeverAddedFreesItsSuspendedThread) {
     }
     EXPECT_EQ(log.Executed, 0);
     EXPECT_EQ(log.Destroyed, 1);
+}
+
+// The thread the caller is on (an operating-system thread id: never reused while the
+// process lives long enough to make a few hundred threads).
+pid_t ThisThread() {
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// The threads of the process now.
+std::set<pid_t> ProcessThreads() {
+    std::set<pid_t> ids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(static_cast<pid_t>(std::stoi(e.path().filename().string())));
+    return ids;
+}
+
+// Executors run on threads the process already has: a second round of a pool makes no new
+// thread, where one thread per executor made one for each.
+TEST(TRSThreadPoolTest, ExecutorsReuseTheWorkerThreads) {
+    constexpr int N = 4;
+    auto round = [] {
+        std::mutex lock;
+        std::set<pid_t> ran;
+        TRSThreadPool pool;
+        for (int i = 0; i < N; ++i)
+            pool.Add(std::make_unique<TRSFuncExecutor>(true, [&] {
+                std::lock_guard<std::mutex> g(lock);
+                ran.insert(ThisThread());
+            }));
+        pool.Join();
+        return ran;
+    };
+    round();
+    const std::set<pid_t> before = ProcessThreads();
+    for (int r = 0; r < 20; ++r)
+        for (pid_t t : round())
+            EXPECT_TRUE(before.count(t)) << "executor ran on a thread made for it";
+}
+
+// Add hands a threaded executor out and returns before it is done: the executor waits for
+// a flag that only the adding thread sets after Add (with a time limit, so that a pool that
+// ran it inside Add fails instead of hanging).
+TEST(TRSThreadPoolTest, AddReturnsBeforeAThreadedExecutorIsDone) {
+    std::atomic<bool> added{false}, sawFlag{false};
+    TRSThreadPool pool;
+    pool.Add(std::make_unique<TRSFuncExecutor>(true, [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!added.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        sawFlag = added.load();
+    }));
+    added = true;
+    pool.Join();
+    EXPECT_TRUE(sawFlag);
+}
+
+// Pools inside executors (bands that split their own work) finish, however many run at once:
+// a pool never waits for an executor no thread has started.
+TEST(TRSThreadPoolTest, NestedPoolsFinish) {
+    std::atomic<int> leaves{0};
+    TRSThreadPool outer;
+    for (int i = 0; i < 16; ++i)
+        outer.Add(std::make_unique<TRSFuncExecutor>(
+            true, [&] {
+                TRSThreadPool inner;
+                for (int j = 0; j < 8; ++j)
+                    inner.Add(std::make_unique<TRSFuncExecutor>(true, [&] { leaves += 1; }));
+                inner.Join();
+            }));
+    outer.Join();
+    EXPECT_EQ(leaves, 16 * 8);
 }
 
 // The processing workers' pattern on a real bitmap: row addresses taken on the owning
