@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,9 +12,8 @@
 #include "rsmsgwords.h"
 #include "rsplugins.h"
 #include "rssettings.h"
-#include "rssignatures.h"
+#include "rsstreams.h"
 #include "rsutils_text.h"
-#include "rsxplugins.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -233,9 +233,18 @@ void StartBitmapsUnit() {
     SetFileTypeExtensionHook([](int32_t FileType) { return FileFormatExtension(FileType, 0); });
 }
 
+namespace {
+void (*gRegistryStopHook)() = nullptr;
+} // namespace
+
+void SetRegistryStopHook(void (*Hook)()) {
+    gRegistryStopHook = Hook;
+}
+
 void StopBitmapsUnit() {
     SetFileTypeExtensionHook(nullptr);
-    UnloadCodecPlugins(); // unregisters the plug-in formats first
+    if (gRegistryStopHook)
+        gRegistryStopHook(); // the plug-in formats go first
     FreeFileFormats();
 }
 
@@ -391,6 +400,62 @@ bool IsMultiImageReadableType(int32_t FileType) {
 bool IsMultiImageWritableType(int32_t FileType) {
     static constexpr std::array<int32_t, 9> kCodes{1, 2, 6, 15, 17, 18, 19, 28, 8222};
     return std::find(kCodes.begin(), kCodes.end(), FileType) != kCodes.end();
+}
+
+// ---------------------------------------------------------------------------
+// Decoders of higher libraries
+
+namespace {
+
+std::mutex gProbeLock;
+TRSImagingComponentProbe& ImagingProbe() {
+    static TRSImagingComponentProbe probe;
+    return probe;
+}
+
+} // namespace
+
+void SetImagingComponentProbe(TRSImagingComponentProbe Probe) {
+    std::lock_guard<std::mutex> guard(gProbeLock);
+    ImagingProbe() = std::move(Probe);
+}
+
+bool IsWICAvailable() {
+    std::function<bool()> available;
+    {
+        std::lock_guard<std::mutex> guard(gProbeLock);
+        available = ImagingProbe().Available;
+    }
+    return available && available();
+}
+
+bool IsWICStream(TStream& Stream, int32_t FileType) {
+    std::function<bool(TStream&, int32_t)> test;
+    {
+        std::lock_guard<std::mutex> guard(gProbeLock);
+        test = ImagingProbe().IsStream;
+    }
+    if (!test || !IsWICAvailable())
+        return false;
+    // The position comes back whatever the test does (a stream that cannot seek back has
+    // failed already).
+    struct TKeep {
+        TStream& S;
+        int64_t Start;
+        ~TKeep() {
+            try {
+                S.SetPosition(Start);
+            } catch (const std::exception&) {
+            }
+        }
+    } keep{Stream, Stream.Position()};
+    return test(Stream, FileType);
+}
+
+bool PDFRendererAvailable() {
+    if (GetGlobalSettings()->ActivePlugIns().Contains(TRSPlugIn::rspiPDFium))
+        return true;
+    return RegisterPlugIns(TRSPlugIns{TRSPlugIn::rspiPDFium}, true).Contains(TRSPlugIn::rspiPDFium);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 //
 // Text is UTF-8; extensions are compared without case (ASCII letters).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,31 @@ int32_t ActivePDFPlugIn();
 // The codes the multi-image I/O component reads and writes as multi-frame files.
 bool IsMultiImageReadableType(int32_t FileType);
 bool IsMultiImageWritableType(int32_t FileType);
+
+// --- Decoders of higher libraries -------------------------------------------------------
+// The system's imaging component lives in a higher library (none on this platform yet); it
+// installs its answers here when it starts. The registry asks it whether to add the entries
+// it serves; detection asks it about streams.
+
+// Whether the imaging component is available, and its test of a stream for a file type
+// (99: any format it decodes). Empty functions: no imaging component.
+struct TRSImagingComponentProbe {
+    std::function<bool()> Available;
+    std::function<bool(TStream& Stream, int32_t FileType)> IsStream;
+};
+void SetImagingComponentProbe(TRSImagingComponentProbe Probe);
+bool IsWICAvailable();
+// The imaging component's test; false without it. The position is restored.
+bool IsWICStream(TStream& Stream, int32_t FileType);
+
+// Whether the PDF renderer plug-in is available from the program's folder (loaded on the
+// first question, through the plug-in unit's gate).
+bool PDFRendererAvailable();
+
+// A routine StopBitmapsUnit runs before it empties the registry (the codec plug-in unit
+// installs its unload there when it loads a library, so that its formats go first);
+// nullptr: none. Main thread only.
+void SetRegistryStopHook(void (*Hook)());
 
 // --- File-dialog filters and pattern lists ----------------------------------------------
 
