@@ -157,8 +157,9 @@ TEST_F(RegistryWalk, EveryBadFixtureFailsCleanly) {
         EXPECT_NO_THROW(ok = io.LoadFromFile(f.Path.string(), f.Entry->FileType));
         if (f.MustFail && (ok || !io.Aborting()) && !kForgiven.count(f.Path.filename().string()))
             loaded += "  " + f.Path.string() + "\n";
-        if (ok) // a load that succeeds gives an image
+        if (ok) { // a load that succeeds gives an image
             EXPECT_FALSE(io.AttachedRSBitmap()->IsEmpty());
+        }
     }
     EXPECT_GT(bad, 0);
     EXPECT_TRUE(loaded.empty()) << "bad fixtures that loaded:\n" << loaded;
