@@ -277,17 +277,7 @@ struct TLoadOutcome {
     int32_t Pages = 0;     // the page count a TIFF or GIF reader gave
     bool NoHeader = false; // a required stream block header was missing or wrong
 };
-// How a save prepares the image for its writer (always on a copy).
-enum class TSaveConvert : uint8_t {
-    scNone,      // as it is
-    scTo24,      // rs24RGB unless rs24RGB or rs1g
-    scTo24Or48,  // rs24RGB unless rs24RGB, rs1g or rs48RGB
-    scPXMFile,   // the portable anymap's own layouts (rs1g, rs8g, rs16g, rs24RGB, rs48RGB), else rs24RGB
-    scPXMStream, // as scPXMFile, and rs48RGB to rs24RGB
-    scPXMNoBits, // as scPXMFile, and rs1g to rs24RGB (grey or colour kinds of a bilevel image)
-    scJ2000,     // one of rs1g, rs8g, rs16g, rs24RGB, rs48RGB (CheckFormat's choice)
-    scDICOM,     // rs1g, rs8g, rs16g or rs24RGB, else ERSException
-};
+using TSaveConvert = TRSSaveConvert; // rsformats.h
 } // namespace iodetail
 
 class TRastrumIO : public TComponent, public IRSIOParamsOwner {
@@ -640,6 +630,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
                               std::function<void()> Reenter);
     TLoadOutcome LoadStreamForm(const TFormatSpec& Spec, TStream& Stream, TRSIOMethodTypes Kind,
                                 std::function<void()> Reenter);
+    // The save of a built-in format by its record's route; false for the registry route.
+    bool SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, const std::string* FileName);
+    void SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);
     void SaveFileForm(const TFormatSpec& Spec, const std::string& FileName, std::function<void()> Reenter);
     // The sample layout the component itself last left in the parameters (after a load or
     // a save): a layout that differs from it was set by the caller.

@@ -468,72 +468,15 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         fAborting = true;
         return;
     }
-    if (code != 18 && code != 26 && code != 31)
+    const TRSFormatDescriptor* format = BuiltInFormat(code);
+    const TRSSaveRoute route = format ? format->SaveRoute : TRSSaveRoute::rssrRegistry;
+    if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
-    switch (code) {
-    case 1:
-        SaveToFileTIFF(FileName);
-        return;
-    case 2:
-        SaveToFileGIF(FileName);
-        return;
-    case 3:
-        SaveToFileJpeg(FileName);
-        return;
-    case 4:
-        SaveToFilePCX(FileName);
-        return;
-    case 5:
-        SaveToFileBMP(FileName);
-        return;
-    case 6:
-        SaveToFileICO(FileName);
-        return;
-    case 8:
-        SaveToFilePNG(FileName);
-        return;
-    case 11:
-        SaveToFileTGA(FileName);
-        return;
-    case 12:
-        SaveToFilePXM(FileName);
-        return;
-    case 13:
-        SaveToFileJP2(FileName);
-        return;
-    case 14:
-        SaveToFileJ2K(FileName);
-        return;
-    case 16:
-        SaveToFileWBMP(FileName);
-        return;
-    case 17: // PostScript
-    case 18: // PDF
-    case 26: // layer files
-    case 31: // SVG
-        Unsupported();
-    case 19:
-        SaveToFileDCX(FileName);
-        return;
-    case 24:
-        SaveToFilePSD(FileName);
-        return;
-    case 28:
-        SaveToFileDICOM(FileName);
-        return;
-    case 29:
-        SaveToFileHDP(FileName);
-        return;
-    case 32:
-        SaveToFileWIC(FileName, 32);
-        return;
-    case 25:
-    case 27:
+    if (code == ft::RSV || code == ft::ALL) {
         // Vector objects are saved by the vector-object view; any other view is the wrong class.
         if (fRastrumView)
             throw EInvalidCast();
-        break;
-    case 99: {
+    } else if (code == ft::WIC) {
         // The code of the extension without the imaging component's own list.
         auto* st = GetGlobalSettings();
         const std::string saved = st->WICFileTypes();
@@ -548,9 +491,8 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         st->SetWICFileTypes(saved);
         SaveToFileWIC(FileName, wic);
         return;
-    }
-    default:
-        break;
+    } else if (SaveByRoute(route, code, nullptr, &FileName)) {
+        return;
     }
     SaveByRegistry(nullptr, &FileName, code);
 }
@@ -561,70 +503,31 @@ void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
         code = Params().FileType();
     if (code == 0)
         code = 3;
-    if (code != 18 && code != 26 && code != 31)
+    const TRSFormatDescriptor* format = BuiltInFormat(code);
+    if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
-    switch (code) {
-    case 1:
-        SaveToStreamTIFF(Stream);
+    if (SaveByRoute(format ? format->SaveRoute : TRSSaveRoute::rssrRegistry, code, &Stream, nullptr))
         return;
-    case 2:
-        SaveToStreamGIF(Stream);
-        return;
-    case 3:
-        SaveToStreamJpeg(Stream);
-        return;
-    case 4:
-        SaveToStreamPCX(Stream);
-        return;
-    case 5:
-        SaveToStreamBMP(Stream);
-        return;
-    case 6:
-        SaveToStreamICO(Stream);
-        return;
-    case 8:
-        SaveToStreamPNG(Stream);
-        return;
-    case 11:
-        SaveToStreamTGA(Stream);
-        return;
-    case 12:
-        SaveToStreamPXM(Stream);
-        return;
-    case 13:
-        SaveToStreamJP2(Stream);
-        return;
-    case 14:
-        SaveToStreamJ2K(Stream);
-        return;
-    case 16:
-        SaveToStreamWBMP(Stream);
-        return;
-    case 17:
-    case 18:
-    case 26:
-    case 31:
+    SaveByRegistry(&Stream, nullptr, code);
+}
+
+bool TRastrumIO::SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, const std::string* FileName) {
+    switch (Route) {
+    case TRSSaveRoute::rssrCodec:
+        SaveBuiltIn(Code, Stream, FileName);
+        return true;
+    case TRSSaveRoute::rssrImagingComponent:
+        if (FileName)
+            SaveToFileWIC(*FileName, Code);
+        else
+            SaveToStreamWIC(*Stream, Code);
+        return true;
+    case TRSSaveRoute::rssrUnsupported:
         Unsupported();
-    case 19:
-        SaveToStreamDCX(Stream);
-        return;
-    case 24:
-        SaveToStreamPSD(Stream);
-        return;
-    case 28:
-        SaveToStreamDICOM(Stream);
-        return;
-    case 29:
-        SaveToStreamHDP(Stream);
-        return;
-    case 32:
-    case 99:
-        SaveToStreamWIC(Stream, code);
-        return;
-    default:
+    case TRSSaveRoute::rssrRegistry:
         break;
     }
-    SaveByRegistry(&Stream, nullptr, code);
+    return false;
 }
 
 void TRastrumIO::SaveByRegistry(TStream* Stream, const std::string* FileName, int32_t FileType) {

@@ -39,31 +39,33 @@ using K = TRSIOMethodTypes;
 
 } // namespace
 
-// The table of the built-in members. TIFF streams are always read through an 8 KB buffer
+namespace {
+
+// The particulars of a built-in format, from its record (rsformats.h).
+TSpec SpecOf(int32_t Code) {
+    const TRSFormatDescriptor& d = *BuiltInFormat(Code);
+    return TSpec{Code, d.FileConvert, d.StreamConvert, d.AdaptCode, d.BlockMagic, d.FileReadBuffer};
+}
+
+} // namespace
+
+// The built-in members' particulars. TIFF streams are always read through an 8 KB buffer
 // (see LoadStreamForm).
-#define RS_SPEC(Name, Code, FileConv, StreamConv, Adapt, Magic, Buffer)                                      \
-    static const TSpec Name {                                                                                \
-        Code, TConv::FileConv, TConv::StreamConv, Adapt, Magic, Buffer                                       \
-    }
-RS_SPEC(kTIFF, 1, scNone, scNone, 1, "TIFF", 8192);
-RS_SPEC(kGIF, 2, scNone, scNone, 2, nullptr, 0);
-RS_SPEC(kJPEG, 3, scTo24, scTo24, 3, "JFIF", 65536);
-RS_SPEC(kPCX, 4, scTo24, scTo24, 4, "PCX2", 0);
-RS_SPEC(kBMP, 5, scNone, scNone, 5, nullptr, 0);
-RS_SPEC(kICO, 6, scTo24, scTo24, 6, nullptr, 0);
-RS_SPEC(kCUR, 7, scNone, scNone, 0, nullptr, 0);
-RS_SPEC(kPNG, 8, scNone, scNone, 8, nullptr, 0);
-RS_SPEC(kTGA, 11, scTo24, scTo24, 11, nullptr, 0);
-RS_SPEC(kPXM, 12, scPXMFile, scPXMStream, 12, nullptr, 0);
-RS_SPEC(kJP2, 13, scJ2000, scJ2000, 14, nullptr, 0);
-RS_SPEC(kJ2K, 14, scJ2000, scJ2000, 14, nullptr, 0);
-RS_SPEC(kWBMP, 16, scTo24, scTo24, 16, nullptr, 0);
-RS_SPEC(kDCX, 19, scNone, scNone, 19, nullptr, 0);
-RS_SPEC(kRAW, 20, scNone, scNone, 0, nullptr, 0);
-RS_SPEC(kBMPRAW, 21, scNone, scNone, 0, nullptr, 0);
-RS_SPEC(kPSD, 24, scNone, scNone, 24, nullptr, 0);
-RS_SPEC(kDICOM, 28, scDICOM, scDICOM, 28, nullptr, 0);
-#undef RS_SPEC
+static const TSpec kTIFF = SpecOf(ft::TIFF), kGIF = SpecOf(ft::GIF), kJPEG = SpecOf(ft::JPEG),
+                   kPCX = SpecOf(ft::PCX), kBMP = SpecOf(ft::BMP), kICO = SpecOf(ft::ICO),
+                   kCUR = SpecOf(ft::CUR), kPNG = SpecOf(ft::PNG), kTGA = SpecOf(ft::TGA),
+                   kPXM = SpecOf(ft::PXM), kJP2 = SpecOf(ft::JP2), kJ2K = SpecOf(ft::J2K),
+                   kWBMP = SpecOf(ft::WBMP), kDCX = SpecOf(ft::DCX), kRAW = SpecOf(ft::RAW),
+                   kBMPRAW = SpecOf(ft::BMPRAW), kPSD = SpecOf(ft::PSD), kDICOM = SpecOf(ft::DICOM);
+
+// The component's own save of a built-in format whose record routes it through its codec.
+void TRastrumIO::SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName) {
+    const TSpec spec = SpecOf(Code);
+    if (FileName)
+        SaveFileForm(spec, *FileName, [this, Name = *FileName, Code] { SaveToFile(Name, Code); });
+    else
+        SaveStreamForm(spec, *Stream, [this, Stream, Code] { SaveToStream(*Stream, Code); });
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,9 +12,8 @@
 #include "rsmsgwords.h"
 #include "rsplugins.h"
 #include "rssettings.h"
-#include "rssignatures.h"
+#include "rsstreams.h"
 #include "rsutils_text.h"
-#include "rsxplugins.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -172,47 +172,75 @@ void FillFileFormats() {
     Registry() = std::make_unique<TRegistry>();
     GetGlobalSettings()->SetFileFormats(&Registry()->List);
 
-    using enum TPreviewParamsItem;
-    const TPreviewParams none;
     std::string rawExtensions = kCameraRawPatterns;
     for (size_t p; (p = rawExtensions.find("*.")) != std::string::npos;)
         rawExtensions.erase(p, 2);
     const bool wic = IsWICAvailable();
-
-    AddBuiltInFormat(1, "TIFF Image", "TIFF;TIF;FAX;G3N;G3F;XIF", {ppTIFF}, true, true);
-    AddBuiltInFormat(2, "GIF Image", "GIF", {ppGIF}, true, true);
-    AddBuiltInFormat(3, "JPEG Image", "JPEG;JPG;JPE;JIF;JFIF", {ppJPEG}, true, true);
-    AddBuiltInFormat(4, "PaintBrush", "PCX", {ppPCX}, true, true);
-    AddBuiltInFormat(5, "Windows Bitmap", "BMP;DIB;RLE", {ppBMP}, true, true);
-    AddBuiltInFormat(21, "Raw Bitmap", "", none, true, true);
-    AddBuiltInFormat(6, "Windows Icon", "ICO", none, true, true);
-    AddBuiltInFormat(7, "Windows Cursor", "CUR", none, true, false);
-    AddBuiltInFormat(8, "Portable Network Graphics", "PNG", {ppPNG}, true, true);
-    AddBuiltInFormat(28, "DICOM Medical Image", "DICOM;DCM;DIC;V2", none, true, true);
-    AddBuiltInFormat(9, "Windows Metafile", "WMF", none, true, false);
-    AddBuiltInFormat(10, "Enhanced Metafile", "EMF", none, true, false);
-    AddBuiltInFormat(11, "Targa Image", "TARGA;TGA;VDA;ICB;VST;PIX", {ppTGA}, true, true);
-    AddBuiltInFormat(12, "Portable Pixmap", "PXM;PPM;PGM;PBM", none, true, true);
-    AddBuiltInFormat(16, "Wireless Bitmap", "WBMP", none, true, true);
-    AddBuiltInFormat(13, "JPEG2000", "JP2", {ppJ2000}, true, true);
-    AddBuiltInFormat(14, "JPEG2000 Code Stream", "J2K;JPC;J2C", {ppJ2000}, true, true);
-    AddBuiltInFormat(17, "PostScript", "PS;EPS", none, false, true);
-    AddBuiltInFormat(18, "Adobe PDF", "PDF", none, true, true);
-    AddBuiltInFormat(19, "Multipage PCX", "DCX", none, true, true);
-    AddBuiltInFormat(20, "Camera Raw Image", rawExtensions, none, true, false);
-    AddBuiltInFormat(24, "Photoshop PSD", "PSD;PSB", none, true, true);
-    AddBuiltInFormat(25, "Vector Objects File", "RSV", none, true, true);
-    AddBuiltInFormat(27, "Vector Advanced File", "ALL", none, true, true);
-    AddBuiltInFormat(26, "Rastrum Layers", "RSN;RASTRUM;LYR", none, true, true);
-    if (wic)
-        AddBuiltInFormat(29, "Microsoft HD Photo", "WDP;HDP;JXR", none, true, true);
-    AddBuiltInFormat(31, "Scalable Vector Graphics", "SVG", none, false, true);
-    if (wic) {
-        AddBuiltInFormat(32, "DirectDraw Surface", "DDS", none, true, true);
-        AddBuiltInFormat(33, "High Efficiency Image File", "HEIC;HEIF;HEICS;AVCS;HEIFS", none, true, false);
-        AddBuiltInFormat(34, "WebP", "WEBP", none, true, false);
-        AddBuiltInFormat(99, "Other Windows Images", WICExtensionList(), none, true, false);
+    for (const TRSFormatDescriptor& d : BuiltInFormats()) {
+        if (d.Listing == TRSFormatListing::rsflNever || (d.Listing != TRSFormatListing::rsflAlways && !wic))
+            continue;
+        const std::string extensions =
+            d.Extensions ? d.Extensions : (d.FileType == ft::RAW ? rawExtensions : WICExtensionList());
+        AddBuiltInFormat(d.FileType, d.FullName, extensions, d.DialogPage, d.CanRead, d.CanWrite);
     }
+}
+
+const std::vector<TRSFormatDescriptor>& BuiltInFormats() {
+    using enum TPreviewParamsItem;
+    using enum TRSSaveConvert;
+    using L = TRSFormatListing;
+    using S = TRSSaveRoute;
+    const TPreviewParams none;
+    constexpr L always = L::rsflAlways, wic = L::rsflWithImagingComponent, never = L::rsflNever;
+    // clang-format off
+    static const std::vector<TRSFormatDescriptor> kFormats{
+        // code         name                          extensions                   page        read   write  listing save route           file conv    stream conv  adapt      block   buffer multi r/w
+        {ft::TIFF,   "TIFF Image",                "TIFF;TIF;FAX;G3N;G3F;XIF",  {ppTIFF},   true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::TIFF,  "TIFF", 8192,  true,  true},
+        {ft::GIF,    "GIF Image",                 "GIF",                       {ppGIF},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::GIF,   nullptr, 0,    true,  true},
+        {ft::JPEG,   "JPEG Image",                "JPEG;JPG;JPE;JIF;JFIF",     {ppJPEG},   true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::JPEG,  "JFIF", 65536, false, false},
+        {ft::PCX,    "PaintBrush",                "PCX",                       {ppPCX},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::PCX,   "PCX2", 0,     false, false},
+        {ft::BMP,    "Windows Bitmap",            "BMP;DIB;RLE",               {ppBMP},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::BMP,   nullptr, 0,    false, false},
+        {ft::BMPRAW, "Raw Bitmap",                "",                          none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::ICO,    "Windows Icon",              "ICO",                       none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::ICO,   nullptr, 0,    true,  true},
+        {ft::CUR,    "Windows Cursor",            "CUR",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::PNG,    "Portable Network Graphics", "PNG",                       {ppPNG},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PNG,   nullptr, 0,    false, false},
+        {ft::DICOM,  "DICOM Medical Image",       "DICOM;DCM;DIC;V2",          none,       true,  true,  always, S::rssrCodec,            scDICOM,     scDICOM,     ft::DICOM, nullptr, 0,    true,  true},
+        {ft::WMF,    "Windows Metafile",          "WMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::EMF,    "Enhanced Metafile",         "EMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::TGA,    "Targa Image",               "TARGA;TGA;VDA;ICB;VST;PIX", {ppTGA},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::TGA,   nullptr, 0,    false, false},
+        {ft::PXM,    "Portable Pixmap",           "PXM;PPM;PGM;PBM",           none,       true,  true,  always, S::rssrCodec,            scPXMFile,   scPXMStream, ft::PXM,   nullptr, 0,    false, false},
+        {ft::WBMP,   "Wireless Bitmap",           "WBMP",                      none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::WBMP,  nullptr, 0,    false, false},
+        {ft::JP2,    "JPEG2000",                  "JP2",                       {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false},
+        {ft::J2K,    "JPEG2000 Code Stream",      "J2K;JPC;J2C",               {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false},
+        {ft::PS,     "PostScript",                "PS;EPS",                    none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, true},
+        {ft::PDF,    "Adobe PDF",                 "PDF",                       none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    true,  true},
+        {ft::DCX,    "Multipage PCX",             "DCX",                       none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::DCX,   nullptr, 0,    true,  true},
+        {ft::RAW,    "Camera Raw Image",          nullptr,                     none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::PSD,    "Photoshop PSD",             "PSD;PSB",                   none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PSD,   nullptr, 0,    false, false},
+        {ft::RSV,    "Vector Objects File",       "RSV",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::ALL,    "Vector Advanced File",      "ALL",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::RSN,    "Rastrum Layers",            "RSN;RASTRUM;LYR",           none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::HDP,    "Microsoft HD Photo",        "WDP;HDP;JXR",               none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    false, false},
+        {ft::SVG,    "Scalable Vector Graphics",  "SVG",                       none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false},
+        {ft::DDS,    "DirectDraw Surface",        "DDS",                       none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
+        {ft::HEIC,   "High Efficiency Image File","HEIC;HEIF;HEICS;AVCS;HEIFS",none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
+        {ft::WEBP,   "WebP",                      "WEBP",                      none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
+        {ft::WIC,    "Other Windows Images",      nullptr,                     none,       true,  false, wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
+        {ft::AVI,    "AVI Video",                 "AVI",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true},
+        {ft::WMV,    "Windows Media Video",       "WMV",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false},
+        {ft::MPEG,   "MPEG Video",                "MPEG;MPG;MPE",              none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false},
+        {ft::PDFPlugIn,      "Adobe PDF",         "PDF",                       none,       true,  false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false},
+        {ft::PDFPlugInPages, "Adobe PDF",         "PDF",                       none,       true,  true,  never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true},
+    };
+    // clang-format on
+    return kFormats;
+}
+
+const TRSFormatDescriptor* BuiltInFormat(int32_t FileType) {
+    for (const TRSFormatDescriptor& d : BuiltInFormats())
+        if (d.FileType == FileType)
+            return &d;
+    return nullptr;
 }
 
 void FreeFileFormats() {
@@ -233,9 +261,18 @@ void StartBitmapsUnit() {
     SetFileTypeExtensionHook([](int32_t FileType) { return FileFormatExtension(FileType, 0); });
 }
 
+namespace {
+void (*gRegistryStopHook)() = nullptr;
+} // namespace
+
+void SetRegistryStopHook(void (*Hook)()) {
+    gRegistryStopHook = Hook;
+}
+
 void StopBitmapsUnit() {
     SetFileTypeExtensionHook(nullptr);
-    UnloadCodecPlugins(); // unregisters the plug-in formats first
+    if (gRegistryStopHook)
+        gRegistryStopHook(); // the plug-in formats go first
     FreeFileFormats();
 }
 
@@ -383,14 +420,69 @@ int32_t ActivePDFPlugIn() {
 }
 
 bool IsMultiImageReadableType(int32_t FileType) {
-    static constexpr std::array<int32_t, 15> kCodes{1,  2,  6,  15, 18, 19,   22,  23,
-                                                    28, 32, 33, 34, 99, 8196, 8222};
-    return std::find(kCodes.begin(), kCodes.end(), FileType) != kCodes.end();
+    const TRSFormatDescriptor* d = BuiltInFormat(FileType);
+    return d && d->MultiImageRead;
 }
 
 bool IsMultiImageWritableType(int32_t FileType) {
-    static constexpr std::array<int32_t, 9> kCodes{1, 2, 6, 15, 17, 18, 19, 28, 8222};
-    return std::find(kCodes.begin(), kCodes.end(), FileType) != kCodes.end();
+    const TRSFormatDescriptor* d = BuiltInFormat(FileType);
+    return d && d->MultiImageWrite;
+}
+
+// ---------------------------------------------------------------------------
+// Decoders of higher libraries
+
+namespace {
+
+std::mutex gProbeLock;
+TRSImagingComponentProbe& ImagingProbe() {
+    static TRSImagingComponentProbe probe;
+    return probe;
+}
+
+} // namespace
+
+void SetImagingComponentProbe(TRSImagingComponentProbe Probe) {
+    std::lock_guard<std::mutex> guard(gProbeLock);
+    ImagingProbe() = std::move(Probe);
+}
+
+bool IsWICAvailable() {
+    std::function<bool()> available;
+    {
+        std::lock_guard<std::mutex> guard(gProbeLock);
+        available = ImagingProbe().Available;
+    }
+    return available && available();
+}
+
+bool IsWICStream(TStream& Stream, int32_t FileType) {
+    std::function<bool(TStream&, int32_t)> test;
+    {
+        std::lock_guard<std::mutex> guard(gProbeLock);
+        test = ImagingProbe().IsStream;
+    }
+    if (!test || !IsWICAvailable())
+        return false;
+    // The position comes back whatever the test does (a stream that cannot seek back has
+    // failed already).
+    struct TKeep {
+        TStream& S;
+        int64_t Start;
+        ~TKeep() {
+            try {
+                S.SetPosition(Start);
+            } catch (const std::exception&) {
+            }
+        }
+    } keep{Stream, Stream.Position()};
+    return test(Stream, FileType);
+}
+
+bool PDFRendererAvailable() {
+    if (GetGlobalSettings()->ActivePlugIns().Contains(TRSPlugIn::rspiPDFium))
+        return true;
+    return RegisterPlugIns(TRSPlugIns{TRSPlugIn::rspiPDFium}, true).Contains(TRSPlugIn::rspiPDFium);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,8 +22,10 @@
 //
 // Text is UTF-8; extensions are compared without case (ASCII letters).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "classes.h"
 #include "rsdefs.h"
@@ -82,6 +84,68 @@ void PlaceholderRead(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TP
 void PlaceholderWrite(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
 bool PlaceholderTry(TStream& Stream, int32_t TryingFormat);
 
+// --- The built-in formats ----------------------------------------------------------------
+
+// Named codes of the built-in formats (the numbers are stored in files and parameter
+// streams, and plug-ins see them).
+namespace ft {
+inline constexpr int32_t TIFF = 1, GIF = 2, JPEG = 3, PCX = 4, BMP = 5, ICO = 6, CUR = 7, PNG = 8, WMF = 9,
+                         EMF = 10, TGA = 11, PXM = 12, JP2 = 13, J2K = 14, AVI = 15, WBMP = 16, PS = 17,
+                         PDF = 18, DCX = 19, RAW = 20, BMPRAW = 21, WMV = 22, MPEG = 23, PSD = 24, RSV = 25,
+                         RSN = 26, ALL = 27, DICOM = 28, HDP = 29, SVG = 31, DDS = 32, HEIC = 33, WEBP = 34,
+                         WIC = 99, PDFPlugIn = 8196, PDFPlugInPages = 8222;
+} // namespace ft
+
+// How a save prepares the image for its writer (always on a copy).
+enum class TRSSaveConvert : uint8_t {
+    scNone,      // as it is
+    scTo24,      // rs24RGB unless rs24RGB or rs1g
+    scTo24Or48,  // rs24RGB unless rs24RGB, rs1g or rs48RGB
+    scPXMFile,   // the portable anymap's own layouts (rs1g, rs8g, rs16g, rs24RGB, rs48RGB), else rs24RGB
+    scPXMStream, // as scPXMFile, and rs48RGB to rs24RGB
+    scPXMNoBits, // as scPXMFile, and rs1g to rs24RGB (grey or colour kinds of a bilevel image)
+    scJ2000,     // one of rs1g, rs8g, rs16g, rs24RGB, rs48RGB (CheckFormat's choice)
+    scDICOM,     // rs1g, rs8g, rs16g or rs24RGB, else ERSException
+};
+
+// Whether a built-in format has a registry entry.
+enum class TRSFormatListing : uint8_t {
+    rsflAlways,               // always
+    rsflWithImagingComponent, // only while the system's imaging component is available
+    rsflNever,                // a code that names files but has no entry (video, plug-in PDF)
+};
+
+// Where the I/O component's SaveToFile/SaveToStream send a built-in format.
+enum class TRSSaveRoute : uint8_t {
+    rssrRegistry,         // the registry entry's writer (or nothing)
+    rssrCodec,            // the component's own save through the codec of the code
+    rssrImagingComponent, // the imaging component
+    rssrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
+};
+
+// The record of a built-in format: everything the registry, the I/O component's save and
+// the multi-image lists know of it. The table of these records (BuiltInFormats) is the one
+// place a built-in format is described; its order is the registry's order.
+struct TRSFormatDescriptor {
+    int32_t FileType;
+    const char* FullName;
+    const char* Extensions; // ";"-separated; nullptr: computed (camera raw, imaging component)
+    TPreviewParams DialogPage;
+    bool CanRead, CanWrite;
+    TRSFormatListing Listing;
+    TRSSaveRoute SaveRoute;
+    TRSSaveConvert FileConvert, StreamConvert; // what the component's save does to the pixels
+    int32_t AdaptCode;                         // the code its save gives AdaptParamsToBitmap, 0: none
+    const char* BlockMagic;                    // stream block header of the stream forms, or nullptr
+    int32_t FileReadBuffer;                    // buffered read of the file form, 0: none
+    bool MultiImageRead, MultiImageWrite;      // read and written as multi-frame files
+};
+
+// Every built-in format, in registry order (entries not listed come last).
+const std::vector<TRSFormatDescriptor>& BuiltInFormats();
+// The record of a built-in code; nullptr for other codes.
+const TRSFormatDescriptor* BuiltInFormat(int32_t FileType);
+
 // --- Registration -----------------------------------------------------------------------
 
 // Appends Info to the registry, which owns it from then on. A second entry with a code
@@ -95,9 +159,9 @@ void UnregisterFileFormat(int32_t FileType);
 // CanRead, CanWrite).
 void AddBuiltInFormat(int32_t FileType, const std::string& FullName, const std::string& Extensions,
                       TPreviewParams DialogPage, bool CanRead, bool CanWrite);
-// Creates the registry with the built-in entries (29, 32, 33, 34 and 99 only when the
-// imaging component is available) and publishes it in the settings. A registry that
-// exists already is freed first.
+// Creates the registry with the entries of BuiltInFormats (those listed only with the
+// imaging component while it is available) and publishes it in the settings. A registry
+// that exists already is freed first.
 void FillFileFormats();
 // Frees every entry and sets the settings' list to nullptr. Nothing when not filled.
 void FreeFileFormats();
@@ -149,6 +213,31 @@ int32_t ActivePDFPlugIn();
 // The codes the multi-image I/O component reads and writes as multi-frame files.
 bool IsMultiImageReadableType(int32_t FileType);
 bool IsMultiImageWritableType(int32_t FileType);
+
+// --- Decoders of higher libraries -------------------------------------------------------
+// The system's imaging component lives in a higher library (none on this platform yet); it
+// installs its answers here when it starts. The registry asks it whether to add the entries
+// it serves; detection asks it about streams.
+
+// Whether the imaging component is available, and its test of a stream for a file type
+// (99: any format it decodes). Empty functions: no imaging component.
+struct TRSImagingComponentProbe {
+    std::function<bool()> Available;
+    std::function<bool(TStream& Stream, int32_t FileType)> IsStream;
+};
+void SetImagingComponentProbe(TRSImagingComponentProbe Probe);
+bool IsWICAvailable();
+// The imaging component's test; false without it. The position is restored.
+bool IsWICStream(TStream& Stream, int32_t FileType);
+
+// Whether the PDF renderer plug-in is available from the program's folder (loaded on the
+// first question, through the plug-in unit's gate).
+bool PDFRendererAvailable();
+
+// A routine StopBitmapsUnit runs before it empties the registry (the codec plug-in unit
+// installs its unload there when it loads a library, so that its formats go first);
+// nullptr: none. Main thread only.
+void SetRegistryStopHook(void (*Hook)());
 
 // --- File-dialog filters and pattern lists ----------------------------------------------
 

@@ -209,10 +209,6 @@ bool IsTGAHeader(const uint8_t* h) {
 }
 
 std::mutex gProbeLock;
-TRSImagingComponentProbe& ImagingProbe() {
-    static TRSImagingComponentProbe probe;
-    return probe;
-}
 TRSRAWStreamTest& RAWTest() {
     static TRSRAWStreamTest test;
     return test;
@@ -830,41 +826,9 @@ bool IsPDFStream(TStream& Stream) {
 // ---------------------------------------------------------------------------
 // Decoders that answer content tests
 
-void SetImagingComponentProbe(TRSImagingComponentProbe Probe) {
-    std::lock_guard<std::mutex> guard(gProbeLock);
-    ImagingProbe() = std::move(Probe);
-}
-
-bool IsWICAvailable() {
-    std::function<bool()> available;
-    {
-        std::lock_guard<std::mutex> guard(gProbeLock);
-        available = ImagingProbe().Available;
-    }
-    return available && available();
-}
-
-bool IsWICStream(TStream& Stream, int32_t FileType) {
-    std::function<bool(TStream&, int32_t)> test;
-    {
-        std::lock_guard<std::mutex> guard(gProbeLock);
-        test = ImagingProbe().IsStream;
-    }
-    if (!test || !IsWICAvailable())
-        return false;
-    TPositionKeeper keep(Stream);
-    return test(Stream, FileType);
-}
-
 void SetRAWStreamTest(TRSRAWStreamTest Test) {
     std::lock_guard<std::mutex> guard(gProbeLock);
     RAWTest() = std::move(Test);
-}
-
-bool PDFRendererAvailable() {
-    if (GetGlobalSettings()->ActivePlugIns().Contains(TRSPlugIn::rspiPDFium))
-        return true;
-    return RegisterPlugIns(TRSPlugIns{TRSPlugIn::rspiPDFium}, true).Contains(TRSPlugIn::rspiPDFium);
 }
 
 } // namespace rs

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "classes.h"
+#include "rsformats.h"
 
 namespace rs {
 
@@ -140,24 +141,12 @@ bool ReadTIFFHeader(TStream& Stream, const TTIFFHeader* ProvidedHeader, bool& Li
 // The system's imaging component and the camera-raw decoders live in higher libraries
 // (none on this platform yet); they install their answers here when they start.
 
-// Whether the imaging component is available, and its test of a stream for a file type
-// (99: any format it decodes). Empty functions: no imaging component.
-struct TRSImagingComponentProbe {
-    std::function<bool()> Available;
-    std::function<bool(TStream& Stream, int32_t FileType)> IsStream;
-};
-void SetImagingComponentProbe(TRSImagingComponentProbe Probe);
-bool IsWICAvailable();
-// The imaging component's test; false without it. The position is restored.
-bool IsWICStream(TStream& Stream, int32_t FileType);
+// The imaging component's probe (SetImagingComponentProbe, IsWICAvailable, IsWICStream) and
+// PDFRendererAvailable live with the registry (rsformats.h), which needs them to fill itself.
 
 // The content test of the native camera-raw decoder (engines other than the imaging
 // component); empty: none.
 using TRSRAWStreamTest = std::function<bool(TStream& Stream)>;
 void SetRAWStreamTest(TRSRAWStreamTest Test);
-
-// Whether the PDF renderer plug-in is available from the program's folder (loaded on the
-// first question, through the plug-in unit's gate).
-bool PDFRendererAvailable();
 
 } // namespace rs

@@ -161,6 +161,8 @@ class THandleScope {
 
 // Registers the formats of one library; the algorithm of AddCodecPlugin after its checks.
 int32_t RegisterPluginFormats(const std::string& FileName, const TOpenProc& Open) {
+    // The plug-in formats leave the registry before it is emptied.
+    SetRegistryStopHook(&UnloadCodecPlugins);
     int32_t result = -1;
     int32_t count = 1;
     for (int32_t n = 0; n < count; ++n) {

@@ -11,6 +11,14 @@
 namespace rs {
 namespace registry_start_test {
 
+// The entries of the built-in records that every registry lists.
+int32_t AlwaysListed() {
+    int32_t n = 0;
+    for (const TRSFormatDescriptor& d : BuiltInFormats())
+        n += d.Listing == TRSFormatListing::rsflAlways ? 1 : 0;
+    return n;
+}
+
 TEST(RSCodecsRegister, TheBitmapStepFillsTheFileFormatRegistry) {
     RegisterCodecsUnits();
     FreeGlobalSettings();
@@ -18,9 +26,9 @@ TEST(RSCodecsRegister, TheBitmapStepFillsTheFileFormatRegistry) {
     {
         TRSStaticUnitsScope started;
         ASSERT_TRUE(FileFormatsFilled());
-        EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), 26);
-        EXPECT_EQ(GetGlobalSettings()->GetFileFormat(0)->FileType, 1);
-        EXPECT_EQ(FileFormatInfoByExtension(".jpg")->FileType, 3);
+        EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), AlwaysListed());
+        EXPECT_EQ(GetGlobalSettings()->GetFileFormat(0)->FileType, BuiltInFormats().front().FileType);
+        EXPECT_EQ(FileFormatInfoByExtension(".jpg")->FileType, ft::JPEG);
         EXPECT_EQ(FilterIndexForFileType("BMP (*.bmp)|*.bmp|JPEG (*.jpeg;*.jpg)|*.jpeg;*.jpg", 3, true), 2);
     }
     EXPECT_FALSE(FileFormatsFilled());

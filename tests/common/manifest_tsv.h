@@ -48,10 +48,10 @@ inline std::vector<TTsvRow> ReadManifestTsv(const std::string& Path) {
 }
 
 // MANIFEST.tsv of a fixture folder under the test data: a header line, then per file its
-// path, expectation (column 4), width, height, SHA-256 of the 8-bit RGBA image (column 8) and
-// the reference tool (column 9).
+// path, format (column 2: the content's, which a misnamed file shows), expectation (column 4), width, height,
+// SHA-256 of the 8-bit RGBA image (column 8) and the reference tool (column 9).
 struct TConformanceRow {
-    std::string Path, Expect, RefTool, Sha256;
+    std::string Path, Format, Expect, RefTool, Sha256;
     int32_t Width = 0, Height = 0;
 };
 
@@ -65,6 +65,7 @@ inline std::vector<TConformanceRow> ReadManifest(const std::string& Folder) {
         c.resize(10);
         TConformanceRow r;
         r.Path = c[0];
+        r.Format = c[1];
         r.Expect = c[3];
         r.Width = std::atoi(c[4].c_str());
         r.Height = std::atoi(c[5].c_str());

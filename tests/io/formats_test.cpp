@@ -254,7 +254,7 @@ TEST(FileFormatRegistry, FillAgainStartsOver) {
     RegisterFileFormat(PlugIn(4097, "Q", "Q"));
     FillFileFormats();
     EXPECT_EQ(FileFormatInfoByType(4097), nullptr);
-    EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), 26);
+    EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), static_cast<int32_t>(BuiltInTable().size()));
 }
 
 // --- The start and stop chain --------------------------------------------------------------
@@ -263,7 +263,7 @@ TEST(FileFormatRegistry, StartAndStopOfTheBitmapUnit) {
     FreeFileFormats();
     StartBitmapsUnit();
     EXPECT_TRUE(FileFormatsFilled());
-    EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), 26);
+    EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), static_cast<int32_t>(BuiltInTable().size()));
     // The dialog helpers find a file type's entry in a filter through the registry.
     const std::string filter = "PNG (*.png)|*.png|TIFF (*.tiff;*.tif)|*.tiff;*.tif";
     EXPECT_EQ(FilterIndexForFileType(filter, 1, true), 2);

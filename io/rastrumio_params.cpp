@@ -1,4 +1,5 @@
-// Header-only reads of TIOParams through a private, unattached I/O component.
+// Header-only reads of TIOParams through a private, unattached I/O component (the parameters
+// reach the component from here, so that the parameter unit never includes the component).
 #include "rastrumio.h"
 #include "rsioparams.h"
 
