@@ -514,12 +514,12 @@ TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
     return f;
 }
 
+} // namespace field_detail
+
 // Whether a record of Version holds the field in this form.
 template <class Owner> constexpr bool StoredIn(const TRSFieldInfo<Owner>& F, int32_t Version) {
     return F.Options.Stored && Version >= F.Options.Since && Version < F.Options.Before;
 }
-
-} // namespace field_detail
 
 // The field named Name or aliased so (ASCII case ignored), or null.
 template <class Owner> const TRSFieldInfo<Owner>* FindField(std::string_view Name) {
@@ -562,7 +562,7 @@ template <class Owner> void ReadFieldRecord(TStream& Stream, Owner& Obj) {
 
 // A versioned record (or a part of one): the fields a record of Context.Version holds, in
 // table order, read straight into Obj (a failed read leaves the fields read before it
-// changed); the others keep their values. Writing gives the current version's form.
+// changed); the others keep their values. Writing gives the form of Version.
 template <class Owner>
 void ReadFieldsVersioned(TStream& Stream, Owner& Obj, std::span<const TRSFieldInfo<Owner>> Fields,
                          const TRSFieldReadContext& Context) {
@@ -571,9 +571,10 @@ void ReadFieldsVersioned(TStream& Stream, Owner& Obj, std::span<const TRSFieldIn
             f.Read(Obj, Stream, Context);
 }
 template <class Owner>
-void WriteFieldsVersioned(TStream& Stream, const Owner& Obj, std::span<const TRSFieldInfo<Owner>> Fields) {
+void WriteFieldsVersioned(TStream& Stream, const Owner& Obj, std::span<const TRSFieldInfo<Owner>> Fields,
+                          int32_t Version) {
     for (const TRSFieldInfo<Owner>& f : Fields)
-        if (StoredIn(f, std::numeric_limits<int32_t>::max() - 1))
+        if (StoredIn(f, Version))
             f.Write(Obj, Stream);
 }
 
