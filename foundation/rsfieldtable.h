@@ -27,6 +27,15 @@
 //   becomes Min). Reading a stream and setting by name pass through SetName too, so a
 //   stored or typed value outside the range comes in clamped. Give every enumeration its
 //   range, so that no ordinal outside it comes in.
+// Every Limits also takes options, chained after it (kAnyValue.Since(23).Alias("OLDNAME")):
+// - .Since(v) / .Before(v): the first version of the enclosing stored record that holds the
+//   field, and the first that no longer holds it in this form (ReadFieldsVersioned);
+// - .NotStored(): the field is no part of the stored record;
+// - .Ansi(): a text stored in the 8-bit form (Int32 byte count, bytes) instead of the
+//   Unicode one; the read context decides how old 8-bit texts are decoded;
+// - .Ordinals(n): an enumeration whose ordinals 0..n-1 are valid: the setter stores what it
+//   is given, but a stored or typed ordinal outside is refused (the field keeps its value);
+// - .Alias("NAME"): a second name FindField answers to (old or misspelt names kept).
 // The record also gets Fields(), its field table in declaration order (TRSFieldInfo),
 // and the type alias TFieldOwner. The record must be default-constructible.
 //
@@ -36,14 +45,18 @@
 // Text forms (independent of the C locale): Booleans "1" / "0" (reading also takes "true"
 // and "false" in any case); integers, enumerations (their ordinal), colours and sets (the
 // bit pattern, bit i = ordinal i) in decimal; numbers in the shortest form that reads back
-// exactly, with "." (reading takes "." or ","); text as it is.
+// exactly, with "." (reading takes "." or ","); text as it is; TRGB "r,g,b"; arrays their
+// elements joined by ",".
 //
 // Stream record: the fields in declaration order, little-endian, with no header, count or
 // padding (the enclosing format versions it): Booleans 1 byte, integers and enumerations
 // in the size of their type, float 4 and double 8 bytes (IEEE 754), sets 8 bytes (the bit
-// pattern), text in the Unicode string form (Int32 UTF-16 length, UTF-16LE). Appending a
+// pattern), text in the Unicode string form (Int32 UTF-16 length, UTF-16LE), TRGB 3 bytes
+// (b, g, r), std::array its elements in order, byte arrays an Int32 count and the bytes
+// (the count checked against the bytes left). Appending a
 // field changes the record, so a stored record gains fields only with a new version of
 // its enclosing format.
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -55,8 +68,10 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "classes.h"
+#include "rsdefs.h"
 #include "rsstreamrecords.h"
 #include "sysutils.h"
 #include "tset.h"
@@ -66,21 +81,79 @@ namespace rs {
 // ---------------------------------------------------------------------------
 // Limits
 
-struct TRSAnyValue {};
+// How a field is stored and named besides its type (see the top of this header).
+struct TRSFieldOptions {
+    int32_t Since = 0;
+    int32_t Before = std::numeric_limits<int32_t>::max();
+    const char* Alias = nullptr;
+    int32_t Ordinals = 0; // 0: every value
+    bool Stored = true;
+    bool Ansi = false;
+};
+
+// The chained options of every Limits value.
+template <class D> struct TRSFieldOptionSetters {
+    TRSFieldOptions Opt{};
+    constexpr D Since(int32_t V) const {
+        return With([&](TRSFieldOptions& o) { o.Since = V; });
+    }
+    constexpr D Before(int32_t V) const {
+        return With([&](TRSFieldOptions& o) { o.Before = V; });
+    }
+    constexpr D Alias(const char* Name) const {
+        return With([&](TRSFieldOptions& o) { o.Alias = Name; });
+    }
+    constexpr D Ordinals(int32_t N) const {
+        return With([&](TRSFieldOptions& o) { o.Ordinals = N; });
+    }
+    constexpr D NotStored() const {
+        return With([](TRSFieldOptions& o) { o.Stored = false; });
+    }
+    constexpr D Ansi() const {
+        return With([](TRSFieldOptions& o) { o.Ansi = true; });
+    }
+
+  private:
+    template <class Fn> constexpr D With(Fn f) const {
+        D d = static_cast<const D&>(*this);
+        f(d.Opt);
+        return d;
+    }
+};
+
+struct TRSAnyValue : TRSFieldOptionSetters<TRSAnyValue> {};
 inline constexpr TRSAnyValue kAnyValue{};
-struct TRSColorValue {};
+struct TRSColorValue : TRSFieldOptionSetters<TRSColorValue> {};
 inline constexpr TRSColorValue kColorValue{};
 
-template <class N> struct TRSFieldRange {
+template <class N> struct TRSFieldRange : TRSFieldOptionSetters<TRSFieldRange<N>> {
     N Min;
     N Max;
+    constexpr TRSFieldRange(N Lo, N Hi) : Min(Lo), Max(Hi) {}
 };
 template <class A, class B> constexpr TRSFieldRange<std::common_type_t<A, B>> FieldRange(A Min, B Max) {
     return {Min, Max};
 }
 
+// How a record's stored form is read: its version, and how an 8-bit text of that version
+// becomes UTF-8 (null: it is UTF-8 already).
+struct TRSFieldReadContext {
+    int32_t Version = std::numeric_limits<int32_t>::max();
+    std::string (*Text8)(std::string Raw, int32_t Version) = nullptr;
+};
+
 // What a dialog or a test table needs to know of a field's type.
-enum class TRSFieldKind : uint8_t { fkBoolean, fkInteger, fkNumber, fkEnum, fkColor, fkSet, fkText };
+enum class TRSFieldKind : uint8_t {
+    fkBoolean,
+    fkInteger,
+    fkNumber,
+    fkEnum,
+    fkColor,
+    fkSet,
+    fkText,
+    fkArray,
+    fkRecord
+};
 
 namespace field_detail {
 
@@ -232,6 +305,111 @@ template <class E, std::size_t N> struct TTraits<TSet<E, N>> {
     }
 };
 
+// Fixed arrays: the elements in order; text the elements joined by ",".
+template <class T, std::size_t N> struct TTraits<std::array<T, N>> {
+    using A = std::array<T, N>;
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkArray;
+    static void Write(TStream& S, const A& V) {
+        for (const T& e : V)
+            TTraits<T>::Write(S, e);
+    }
+    static void Read(TStream& S, A& V) {
+        for (T& e : V)
+            TTraits<T>::Read(S, e);
+    }
+    static std::string ToText(const A& V) {
+        std::string t;
+        for (std::size_t i = 0; i < N; ++i)
+            t += (i ? "," : "") + TTraits<T>::ToText(V[i]);
+        return t;
+    }
+    static bool FromText(std::string_view S, A& V) {
+        A r{};
+        std::size_t i = 0;
+        for (;;) {
+            const std::size_t comma = S.find(',');
+            if (i == N || !TTraits<T>::FromText(Trim(std::string(S.substr(0, comma))), r[i]))
+                return false;
+            ++i;
+            if (comma == std::string_view::npos)
+                break;
+            S.remove_prefix(comma + 1);
+        }
+        if (i != N)
+            return false;
+        V = r;
+        return true;
+    }
+};
+
+// Colours of three bytes: stored b, g, r; text "r,g,b".
+template <> struct TTraits<TRGB> {
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkColor;
+    static void Write(TStream& S, const TRGB& V) {
+        const uint8_t b[3] = {V.b, V.g, V.r};
+        S.WriteBuffer(b, 3);
+    }
+    static void Read(TStream& S, TRGB& V) {
+        uint8_t b[3];
+        S.ReadBuffer(b, 3);
+        V = TRGB{b[0], b[1], b[2]};
+    }
+    static std::string ToText(const TRGB& V) {
+        return std::to_string(V.r) + "," + std::to_string(V.g) + "," + std::to_string(V.b);
+    }
+    static bool FromText(std::string_view S, TRGB& V) {
+        std::array<int32_t, 3> c{};
+        if (!TTraits<std::array<int32_t, 3>>::FromText(S, c))
+            return false;
+        for (int32_t x : c)
+            if (x < 0 || x > 255)
+                return false;
+        V = TRGB{static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0])};
+        return true;
+    }
+};
+
+// Byte arrays: an Int32 count and the bytes (a count beyond the bytes left fails the read
+// before anything is allocated); text the bytes in hexadecimal.
+template <> struct TTraits<std::vector<uint8_t>> {
+    using A = std::vector<uint8_t>;
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkArray;
+    static void Write(TStream& S, const A& V) {
+        TTraits<int32_t>::Write(S, static_cast<int32_t>(V.size()));
+        if (!V.empty())
+            S.WriteBuffer(V.data(), static_cast<int64_t>(V.size()));
+    }
+    static void Read(TStream& S, A& V) {
+        int32_t n = 0;
+        TTraits<int32_t>::Read(S, n);
+        const std::string raw = n > 0 ? ReadStreamBytes(S, n) : std::string();
+        V.assign(raw.begin(), raw.end());
+    }
+    static std::string ToText(const A& V) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string t;
+        for (uint8_t b : V) {
+            t += kHex[b >> 4];
+            t += kHex[b & 15];
+        }
+        return t;
+    }
+    static bool FromText(std::string_view S, A& V) {
+        if (S.size() % 2)
+            return false;
+        A r;
+        for (std::size_t i = 0; i < S.size(); i += 2) {
+            uint8_t b = 0;
+            const auto res = std::from_chars(S.data() + i, S.data() + i + 2, b, 16);
+            if (res.ec != std::errc() || res.ptr != S.data() + i + 2)
+                return false;
+            r.push_back(b);
+        }
+        V = std::move(r);
+        return true;
+    }
+};
+
 } // namespace field_detail
 
 // How the generated property passes a value: scalars by value, the rest by const reference.
@@ -256,10 +434,12 @@ template <class Owner> struct TRSFieldInfo {
     // the value through the property (so it is kept within the limits).
     bool (*SetText)(Owner& Obj, std::string_view Text);
     void (*Write)(const Owner& Obj, TStream& Stream);
-    // Reads the field's stored form and sets it through the property.
-    void (*Read)(Owner& Obj, TStream& Stream);
+    // Reads the field's stored form and sets it through the property (an ordinal outside
+    // .Ordinals leaves the field as it was).
+    void (*Read)(Owner& Obj, TStream& Stream, const TRSFieldReadContext& Context);
     void (*Reset)(Owner& Obj); // sets the default
     void (*Copy)(Owner& Dest, const Owner& Source);
+    TRSFieldOptions Options; // versions, alias, stored form
 };
 
 namespace field_detail {
@@ -272,46 +452,79 @@ template <class T, class L> constexpr TRSFieldKind KindOf() {
 }
 
 // The operations of one field: Get returns the field, Set calls the property, Def makes
-// the default (all three captureless lambdas of the record's table).
-template <class Owner, class T, class Get, class Set, class Def> struct TOps {
+// the default, Lim gives the limits with their options (all captureless lambdas of the
+// record's table).
+template <class Owner, class T, class Get, class Set, class Def, class Lim> struct TOps {
+    static constexpr TRSFieldOptions Opt() { return Lim{}().Opt; }
+    // An ordinal outside .Ordinals is no value of the field.
+    static bool Valid(const T& V) {
+        if constexpr (std::is_enum_v<T>)
+            return Opt().Ordinals == 0 || static_cast<uint64_t>(static_cast<std::underlying_type_t<T>>(V)) <
+                                              static_cast<uint64_t>(Opt().Ordinals);
+        else
+            return true;
+    }
     static std::string DefaultText() { return TTraits<T>::ToText(Def{}()); }
     static std::string GetText(const Owner& O) { return TTraits<T>::ToText(Get{}(O)); }
     static bool SetText(Owner& O, std::string_view S) {
         T v{};
-        if (!TTraits<T>::FromText(S, v))
+        if (!TTraits<T>::FromText(S, v) || !Valid(v))
             return false;
         Set{}(O, v);
         return true;
     }
-    static void Write(const Owner& O, TStream& S) { TTraits<T>::Write(S, Get{}(O)); }
-    static void Read(Owner& O, TStream& S) {
+    static void Write(const Owner& O, TStream& S) {
+        if constexpr (std::is_same_v<T, std::string>)
+            if (Opt().Ansi)
+                return WriteAnsiStringToStream(S, Get{}(O));
+        TTraits<T>::Write(S, Get{}(O));
+    }
+    static void Read(Owner& O, TStream& S, const TRSFieldReadContext& C) {
         T v{};
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (Opt().Ansi) {
+                ReadAnsiStringFromStream(S, v);
+                if (C.Text8)
+                    v = C.Text8(std::move(v), C.Version);
+                return Set{}(O, v);
+            }
+        }
         TTraits<T>::Read(S, v);
-        Set{}(O, v);
+        if (Valid(v))
+            Set{}(O, v);
     }
     static void Reset(Owner& O) { Set{}(O, Def{}()); }
     static void Copy(Owner& D, const Owner& S) { Set{}(D, Get{}(S)); }
 };
 
-template <class Owner, class T, class L, class Get, class Set, class Def>
-TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def) {
-    using O = TOps<Owner, T, Get, Set, Def>;
+template <class Owner, class T, class L, class Get, class Set, class Def, class Lim>
+TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
+    using O = TOps<Owner, T, Get, Set, Def, Lim>;
     TRSFieldInfo<Owner> f{Name,        KindOf<T, L>(), false,     0.0,      0.0,       &O::DefaultText,
-                          &O::GetText, &O::SetText,    &O::Write, &O::Read, &O::Reset, &O::Copy};
+                          &O::GetText, &O::SetText,    &O::Write, &O::Read, &O::Reset, &O::Copy,
+                          Limits.Opt};
     if constexpr (!std::is_same_v<L, TRSAnyValue> && !std::is_same_v<L, TRSColorValue>) {
         f.Limited = true;
         f.Min = AsDouble(static_cast<T>(Limits.Min));
         f.Max = AsDouble(static_cast<T>(Limits.Max));
+    } else if (Limits.Opt.Ordinals > 0) {
+        f.Limited = true;
+        f.Max = Limits.Opt.Ordinals - 1;
     }
     return f;
 }
 
 } // namespace field_detail
 
-// The field named Name (ASCII case ignored), or null.
+// Whether a record of Version holds the field in this form.
+template <class Owner> constexpr bool StoredIn(const TRSFieldInfo<Owner>& F, int32_t Version) {
+    return F.Options.Stored && Version >= F.Options.Since && Version < F.Options.Before;
+}
+
+// The field named Name or aliased so (ASCII case ignored), or null.
 template <class Owner> const TRSFieldInfo<Owner>* FindField(std::string_view Name) {
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        if (SameText(f.Name, Name))
+        if (SameText(f.Name, Name) || (f.Options.Alias && SameText(f.Options.Alias, Name)))
             return &f;
     return nullptr;
 }
@@ -329,10 +542,11 @@ template <class Owner> bool SetFieldText(Owner& Obj, std::string_view Name, std:
     return f && f->SetText(Obj, Text);
 }
 
-// The stream record (see the top of this header).
+// The stream record (see the top of this header): the stored fields in order.
 template <class Owner> void WriteFieldRecord(TStream& Stream, const Owner& Obj) {
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Write(Obj, Stream);
+        if (f.Options.Stored)
+            f.Write(Obj, Stream);
 }
 
 // Reads the whole record first; a failed read (EReadError "Stream read error" for a short
@@ -340,9 +554,28 @@ template <class Owner> void WriteFieldRecord(TStream& Stream, const Owner& Obj) 
 template <class Owner> void ReadFieldRecord(TStream& Stream, Owner& Obj) {
     Owner read;
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Read(read, Stream);
+        if (f.Options.Stored)
+            f.Read(read, Stream, {});
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
         f.Copy(Obj, read);
+}
+
+// A versioned record (or a part of one): the fields a record of Context.Version holds, in
+// table order, read straight into Obj (a failed read leaves the fields read before it
+// changed); the others keep their values. Writing gives the form of Version.
+template <class Owner>
+void ReadFieldsVersioned(TStream& Stream, Owner& Obj, std::span<const TRSFieldInfo<Owner>> Fields,
+                         const TRSFieldReadContext& Context) {
+    for (const TRSFieldInfo<Owner>& f : Fields)
+        if (StoredIn(f, Context.Version))
+            f.Read(Obj, Stream, Context);
+}
+template <class Owner>
+void WriteFieldsVersioned(TStream& Stream, const Owner& Obj, std::span<const TRSFieldInfo<Owner>> Fields,
+                          int32_t Version) {
+    for (const TRSFieldInfo<Owner>& f : Fields)
+        if (StoredIn(f, Version))
+            f.Write(Obj, Stream);
 }
 
 // Every field back to its default.
@@ -377,7 +610,8 @@ template <class Owner> void AssignFields(Owner& Dest, const Owner& Source) {
 #define RS_FIELD_INFO(Type, Name, Limits, ...)                                                               \
     ::rs::field_detail::MakeInfo<TFieldOwner, Type>(                                                         \
         #Name, Limits, [](const TFieldOwner& o) -> const Type& { return o.f##Name; },                        \
-        [](TFieldOwner& o, const Type& v) { o.Set##Name(v); }, [] { return Type{__VA_ARGS__}; }),
+        [](TFieldOwner& o, const Type& v) { o.Set##Name(v); }, [] { return Type{__VA_ARGS__}; },             \
+        [] { return Limits; }),
 
 #define RS_FIELD_TABLE(Class, LIST)                                                                          \
     LIST(RS_FIELD_MEMBER)                                                                                    \

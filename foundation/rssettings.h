@@ -24,31 +24,11 @@ class TFont;             // class-library font (drawing layer)
 class TBitmap;           // class-library bitmap (drawing layer)
 class TRSFileFormatInfo; // entry of the file-format registry (I/O subsystem)
 
-// A plain-field property: field fName with its default, getter Name(), setter SetName(v).
-#define RS_PROPERTY(Type, Name, ...)                                                                         \
-  private:                                                                                                   \
-    Type f##Name{__VA_ARGS__};                                                                               \
-                                                                                                             \
-  public:                                                                                                    \
-    Type Name() const {                                                                                      \
-        return f##Name;                                                                                      \
-    }                                                                                                        \
-    void Set##Name(Type v) {                                                                                 \
-        f##Name = v;                                                                                         \
-    }
-
-// The same for values that are costly to copy (strings, sets, hooks): read by reference.
-#define RS_PROPERTY_REF(Type, Name, ...)                                                                     \
-  private:                                                                                                   \
-    Type f##Name{__VA_ARGS__};                                                                               \
-                                                                                                             \
-  public:                                                                                                    \
-    const Type& Name() const {                                                                               \
-        return f##Name;                                                                                      \
-    }                                                                                                        \
-    void Set##Name(const Type& v) {                                                                          \
-        f##Name = v;                                                                                         \
-    }
+// A plain property of the settings object: the field table's member (field fName with its
+// default, Name(), SetName(v), every value of the type). Small records that dialogs or
+// streams reach field by field are declared as field tables (below) instead.
+#define RS_PROPERTY(Type, Name, ...) RS_FIELD_MEMBER(Type, Name, ::rs::kAnyValue, __VA_ARGS__)
+#define RS_PROPERTY_REF(Type, Name, ...) RS_FIELD_MEMBER(Type, Name, ::rs::kAnyValue, __VA_ARGS__)
 
 // ---------------------------------------------------------------------------
 // Subsidiary objects owned by the settings.
@@ -76,36 +56,42 @@ class TRSHintStyle : public TObject {
 };
 
 // Defaults that a new image parameters object takes.
+#define RS_IOPARAMDEFAULTS_FIELDS(F)                                                                         \
+    F(bool, EnableAdjustOrientation, kAnyValue, false)                                                       \
+    F(bool, RAW_AutoAdjustColors, kAnyValue, false)                                                          \
+    F(bool, RAW_HalfSize, kAnyValue, false)                                                                  \
+    F(bool, RAW_GetEmbeddedJpeg, kAnyValue, false)                                                           \
+    F(int32_t, RAW_EmbeddedJpegMinWidth, kAnyValue, 800)                                                     \
+    F(int32_t, RAW_EmbeddedJpegMinHeight, kAnyValue, 800)                                                    \
+    F(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading, kAnyValue, TRSRAWEmbeddedJpegLoading::rsrlDefault) \
+    F(TRSRAWInterpolation, RAW_Interpolation, kAnyValue, TRSRAWInterpolation::rsRAWInterpolationLinear)      \
+    F(bool, RAW_QuickInterpolate, kAnyValue, true)                                                           \
+    F(bool, RAW_UseAutoWB, kAnyValue, false)                                                                 \
+    F(bool, RAW_UseCameraWB, kAnyValue, false)                                                               \
+    F(TIOJPEGDctMethod, JPEG_DCTMethod, kAnyValue, TIOJPEGDctMethod::ioJPEG_ISLOW)                           \
+    F(int32_t, JPEG_Quality, kAnyValue, 80)                                                                  \
+    F(TIOJPEGScale, JPEG_Scale, kAnyValue, TIOJPEGScale::ioJPEG_FULLSIZE)                                    \
+    F(bool, PSD_LoadLayers, kAnyValue, false)                                                                \
+    F(TRSDicomRange, DICOM_Range, kAnyValue, TRSDicomRange::rsdrAdjust)
+
 class TIOParamDefaults : public TObject {
-    RS_PROPERTY(bool, EnableAdjustOrientation, false)
-    RS_PROPERTY(bool, RAW_AutoAdjustColors, false)
-    RS_PROPERTY(bool, RAW_HalfSize, false)
-    RS_PROPERTY(bool, RAW_GetEmbeddedJpeg, false)
-    RS_PROPERTY(int32_t, RAW_EmbeddedJpegMinWidth, 800)
-    RS_PROPERTY(int32_t, RAW_EmbeddedJpegMinHeight, 800)
-    RS_PROPERTY(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading, TRSRAWEmbeddedJpegLoading::rsrlDefault)
-    RS_PROPERTY(TRSRAWInterpolation, RAW_Interpolation, TRSRAWInterpolation::rsRAWInterpolationLinear)
-    RS_PROPERTY(bool, RAW_QuickInterpolate, true)
-    RS_PROPERTY(bool, RAW_UseAutoWB, false)
-    RS_PROPERTY(bool, RAW_UseCameraWB, false)
-    RS_PROPERTY(TIOJPEGDctMethod, JPEG_DCTMethod, TIOJPEGDctMethod::ioJPEG_ISLOW)
-    RS_PROPERTY(int32_t, JPEG_Quality, 80)
-    RS_PROPERTY(TIOJPEGScale, JPEG_Scale, TIOJPEGScale::ioJPEG_FULLSIZE)
-    RS_PROPERTY(bool, PSD_LoadLayers, false)
-    RS_PROPERTY(TRSDicomRange, DICOM_Range, TRSDicomRange::rsdrAdjust)
+    RS_FIELD_TABLE(TIOParamDefaults, RS_IOPARAMDEFAULTS_FIELDS)
 };
 
 // Defaults of the PDF viewer.
+#define RS_PDFVIEWERDEFAULTS_FIELDS(F)                                                                       \
+    F(TColor, SelectionColor, kColorValue, ToColor(0xFF901E))                                                \
+    F(int32_t, SelectionMerging, kAnyValue, 3)                                                               \
+    F(TColor, HighlightColor, kColorValue, ToColor(0x328EFE))                                                \
+    F(TColor, FormFieldColor, kColorValue, ToColor(0xFF901E))                                                \
+    F(int32_t, FormFieldAlpha, kAnyValue, 25)                                                                \
+    F(TRSPdfOptions, Options, kAnyValue,                                                                     \
+      TRSPdfOptions{TRSPdfOption::rspoAutoButtons, TRSPdfOption::rspoAnnotations,                            \
+                    TRSPdfOption::rspoOptimizeForLCD})                                                       \
+    F(int32_t, DPI, kAnyValue, 72)
+
 class TRSPdfViewerDefaults : public TObject {
-    RS_PROPERTY(TColor, SelectionColor, ToColor(0xFF901E))
-    RS_PROPERTY(int32_t, SelectionMerging, 3)
-    RS_PROPERTY(TColor, HighlightColor, ToColor(0x328EFE))
-    RS_PROPERTY(TColor, FormFieldColor, ToColor(0xFF901E))
-    RS_PROPERTY(int32_t, FormFieldAlpha, 25)
-    RS_PROPERTY_REF(TRSPdfOptions, Options,
-                    TRSPdfOptions{TRSPdfOption::rspoAutoButtons, TRSPdfOption::rspoAnnotations,
-                                  TRSPdfOption::rspoOptimizeForLCD})
-    RS_PROPERTY(int32_t, DPI, 72)
+    RS_FIELD_TABLE(TRSPdfViewerDefaults, RS_PDFVIEWERDEFAULTS_FIELDS)
 };
 
 // A toolbar that registers with the settings so that layout changes reach it. The

@@ -37,6 +37,7 @@
 
 #include "datetime.h"
 #include "rsdefs.h"
+#include "rsfieldtable.h"
 #include "rssettings_types.h"
 #include "tset.h"
 
@@ -253,6 +254,56 @@ struct TRSWicCodecInfo {
     friend bool operator==(const TRSWicCodecInfo&, const TRSWicCodecInfo&) = default;
 };
 
+// The four user white-balance multipliers of the RAW reader.
+using TRSRAWWhiteBalance = std::array<double, 4>;
+
+// Stored and text forms of the parameters' compound values in field tables.
+namespace field_detail {
+// Width and height, two Int32; text "WxH".
+template <> struct TTraits<TIOICOSize> {
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkRecord;
+    static void Write(TStream& S, const TIOICOSize& V) {
+        TTraits<int32_t>::Write(S, V.Width);
+        TTraits<int32_t>::Write(S, V.Height);
+    }
+    static void Read(TStream& S, TIOICOSize& V) {
+        TTraits<int32_t>::Read(S, V.Width);
+        TTraits<int32_t>::Read(S, V.Height);
+    }
+    static std::string ToText(const TIOICOSize& V) {
+        return std::to_string(V.Width) + "x" + std::to_string(V.Height);
+    }
+    static bool FromText(std::string_view S, TIOICOSize& V) {
+        const std::size_t x = S.find('x');
+        TIOICOSize r;
+        if (x == std::string_view::npos || !TTraits<int32_t>::FromText(S.substr(0, x), r.Width) ||
+            !TTraits<int32_t>::FromText(S.substr(x + 1), r.Height))
+            return false;
+        V = r;
+        return true;
+    }
+};
+// Name, author and version, three texts in the Unicode form; text the name.
+template <> struct TTraits<TRSWicCodecInfo> {
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkRecord;
+    static void Write(TStream& S, const TRSWicCodecInfo& V) {
+        for (const std::string* t : {&V.Name, &V.Author, &V.Version})
+            TTraits<std::string>::Write(S, *t);
+    }
+    static void Read(TStream& S, TRSWicCodecInfo& V) {
+        for (std::string* t : {&V.Name, &V.Author, &V.Version})
+            TTraits<std::string>::Read(S, *t);
+    }
+    static std::string ToText(const TRSWicCodecInfo& V) { return V.Name; }
+    static bool FromText(std::string_view S, TRSWicCodecInfo& V) {
+        V.Name.assign(S);
+        return true;
+    }
+};
+} // namespace field_detail
+
+#include "rsioparams_fields.h"
+
 // ---------------------------------------------------------------------------
 // Attachment to an I/O component. The component implements these interfaces; the
 // parameters only call them.
@@ -291,17 +342,9 @@ class IRSIOParamsOwner {
 };
 
 // ---------------------------------------------------------------------------
-// Plain fields: Name() reads, SetName(v) writes. RS_IOP for cheap values, RS_IOP_REF for
-// strings, arrays and records; the _EXIF forms for the EXIF and GPS block.
+// The EXIF and GPS block: Name() reads, SetName(v) writes (the plain fields come from
+// the lists of rsioparams_fields.h).
 // clang-format off
-#define RS_IOP(Type, Name)                                                                \
-public:                                                                                   \
-    Type Name() const { return fV.Name; }                                                 \
-    void Set##Name(Type v) { fV.Name = v; }
-#define RS_IOP_REF(Type, Name)                                                            \
-public:                                                                                   \
-    const Type& Name() const { return fV.Name; }                                          \
-    void Set##Name(const Type& v) { fV.Name = v; }
 #define RS_IOP_EXIF(Type, Name)                                                           \
 public:                                                                                   \
     Type Name() const { return fE.Name; }                                                 \
@@ -330,6 +373,22 @@ public:                                                                         
     }
 
 // clang-format on
+
+// Expansions of the field lists of rsioparams_fields.h.
+#define RS_IOP_FIELD(Type, Name, Options, ...)                                                               \
+  public:                                                                                                    \
+    ::rs::TRSFieldArg<Type> Name() const {                                                                   \
+        return fV.Name;                                                                                      \
+    }                                                                                                        \
+    void Set##Name(::rs::TRSFieldArg<Type> v) {                                                              \
+        fV.Name = v;                                                                                         \
+    }
+#define RS_IOP_NO_FIELD(Type, Name, Options, ...)
+#define RS_IOP_NO_PLACE(Name, Options)
+#define RS_IOP_STORAGE(Type, Name, Options, ...) Type Name{__VA_ARGS__};
+#define RS_IOP_PLACE_DECL(Name, Options)                                                                     \
+    static void StoredRead_##Name(TIOParams& P, TStream& S, const TRSFieldReadContext& C);                   \
+    static void StoredWrite_##Name(const TIOParams& P, TStream& S);
 
 class TIOParams : public TObject {
   public:
@@ -400,11 +459,15 @@ class TIOParams : public TObject {
     // Stores the value given as text; an unknown name is ignored.
     void SetProperty(const std::string& Prop, const std::string& Value);
 
+    // ---- plain fields ----
+    // The fields of rsioparams_fields.h with generated accessors (Name(), SetName(v); a
+    // setter stores what it is given); the ones with couplings follow by hand.
+    RS_IOP_ALL_FIELDS(RS_IOP_FIELD, RS_IOP_NO_FIELD, RS_IOP_NO_PLACE)
+    // The parameter record's table: every plain field and every place of the record, in
+    // record order (reading and setting through it work on the fields, without couplings).
+    static std::span<const TRSFieldInfo<TIOParams>> Fields();
+
     // ---- general fields ----
-    RS_IOP_REF(std::string, FileName) // file last read or written; ""
-    RS_IOP(int32_t, FileType)         // file-type code; 0 = none
-    RS_IOP(int32_t, BitsPerSample)    // 8
-    RS_IOP(int32_t, SamplesPerPixel)  // 3
     // Image size in pixels: that of the attached image after SetDefaultParams (0 x 0 when
     // it cannot be had); free parameters keep theirs. Writing also sets LoadToWidth
     // (LoadToHeight).
@@ -412,9 +475,6 @@ class TIOParams : public TObject {
     void SetWidth(int32_t v);
     int32_t Height() const { return fV.Height; }
     void SetHeight(int32_t v);
-    RS_IOP(int32_t, LoadToWidth)  // size to scale to while loading; 0
-    RS_IOP(int32_t, LoadToHeight) // 0
-    RS_IOP(bool, AutoScaleImport) // false
     // Resolution in dots per inch: the settings' DefaultDPIX/Y (300) after
     // SetDefaultParams, kept when attached to a bitmap. Writing also writes
     // EXIF_XResolution (EXIF_YResolution) and tells the owning component.
@@ -435,7 +495,6 @@ class TIOParams : public TObject {
     bool InitColorMap(int32_t cnt, const TRGB* SourceMap);
     void FreeColorMap();
     static constexpr int32_t MaxColorMapCount = 65536;
-    RS_IOP(bool, NativePixelFormat) // keep the file's pixel format; false
     // Frame or page to read or write; writing sets all six index fields (see the top of
     // this file). While the owning component's view shows a PDF document, reading answers
     // the viewer's page and writing moves the viewer too.
@@ -457,15 +516,11 @@ class TIOParams : public TObject {
     // JPEG_GetExifThumbnail, RAW_GetExifThumbnail and RSN_GetThumbnail. False.
     bool GetThumbnail() const { return fV.GetThumbnail; }
     void SetGetThumbnail(bool v);
-    RS_IOP(bool, GetMetaData) // true
-    RS_IOP(bool, IsResource)  // from a program resource; false
     // Rotate by the stored orientation while loading; writing also writes
     // TIFF_EnableAdjustOrientation and JPEG_EnableAdjustOrientation.
     // IOParamDefaults.EnableAdjustOrientation (false).
     bool EnableAdjustOrientation() const { return fV.EnableAdjustOrientation; }
     void SetEnableAdjustOrientation(bool v);
-    RS_IOP(int32_t, OriginalWidth) // size in the file before scaling; 0
-    RS_IOP(int32_t, OriginalHeight)
     int32_t JPEG_OriginalWidth() const { return fV.OriginalWidth; }
     void SetJPEG_OriginalWidth(int32_t v) { fV.OriginalWidth = v; }
     int32_t JPEG_OriginalHeight() const { return fV.OriginalHeight; }
@@ -480,96 +535,38 @@ class TIOParams : public TObject {
     std::string ImageInfoStr() const;
 
     // ---- TIFF ----
-    RS_IOP(TIOTIFFCompression, TIFF_Compression) // ioTIFF_UNCOMPRESSED
     int32_t TIFF_ImageIndex() const { return fV.TIFF_ImageIndex; }
     void SetTIFF_ImageIndex(int32_t v) { SetImageIndex(v); }
-    RS_IOP(int32_t, TIFF_SubIndex) // -1
     int32_t TIFF_ImageCount() const { return fV.TIFF_ImageCount; }
     void SetTIFF_ImageCount(int32_t v) { SetImageCount(v); }
-    RS_IOP(TIOTIFFPhotometInterpret, TIFF_PhotometInterpret) // ioTIFF_RGB
-    RS_IOP(int32_t, TIFF_PlanarConf)                         // 1
-    RS_IOP(int32_t, TIFF_NewSubfileType)                     // 0
-    RS_IOP(int32_t, TIFF_XPos)                               // 0
-    RS_IOP(int32_t, TIFF_YPos)                               // 0
-    RS_IOP(int32_t, TIFF_GetTile)                            // -1
-    RS_IOP_REF(std::string, TIFF_DocumentName)
-    RS_IOP_REF(std::string, TIFF_ImageDescription)
-    RS_IOP_REF(std::string, TIFF_PageName)
-    RS_IOP(int32_t, TIFF_PageNumber) // -1
-    RS_IOP(int32_t, TIFF_PageCount)  // -1
     // 1; writing also writes EXIF_Orientation.
     int32_t TIFF_Orientation() const { return fV.TIFF_Orientation; }
     void SetTIFF_Orientation(int32_t v);
-    RS_IOP(bool, TIFF_EnableAdjustOrientation)
-    RS_IOP(int32_t, TIFF_JPEGQuality)              // IOParamDefaults.JPEG_Quality (80)
-    RS_IOP(TIOJPEGColorspace, TIFF_JPEGColorSpace) // ioJPEG_YCbCr
-    RS_IOP(int32_t, TIFF_FillOrder)                // 1
-    RS_IOP(int32_t, TIFF_ZIPCompression)           // 1
-    RS_IOP(int32_t, TIFF_StripCount)               // 0
-    RS_IOP(TIOByteOrder, TIFF_ByteOrder)           // ioLittleEndian
-    RS_IOP_REF(TRSArrayOfByte, TIFF_PhotoshopImageResources)
-    RS_IOP_REF(TRSArrayOfByte, TIFF_PhotoshopImageSourceData)
-    RS_IOP(bool, TIFF_BigTIFF)            // false
-    RS_IOP(bool, TIFF_Normalize32fImages) // true
     // LZW routine hooks: carried, never set or used here (the codecs call their LZW
     // routines directly); not copied by Assign, untouched by SetDefaultParams.
     TTIFFLZWDecompFunc TIFF_LZWDecompFunc;
     TTIFFLZWCompFunc TIFF_LZWCompFunc;
 
     // ---- GIF, DCX ----
-    RS_IOP_REF(std::string, GIF_Version) // "GIF89a"
     int32_t GIF_ImageIndex() const { return fV.GIF_ImageIndex; }
     void SetGIF_ImageIndex(int32_t v) { SetImageIndex(v); }
     int32_t DCX_ImageIndex() const { return fV.DCX_ImageIndex; }
     void SetDCX_ImageIndex(int32_t v) { SetImageIndex(v); }
     int32_t GIF_ImageCount() const { return fV.GIF_ImageCount; }
     void SetGIF_ImageCount(int32_t v) { SetImageCount(v); }
-    RS_IOP(int32_t, GIF_XPos)
-    RS_IOP(int32_t, GIF_YPos)
-    RS_IOP(int32_t, GIF_DelayTime) // hundredths of a second; 0
-    RS_IOP(bool, GIF_FlagTranspColor)
-    RS_IOP(TRGB, GIF_TranspColor) // black
-    RS_IOP(bool, GIF_Interlaced)
-    RS_IOP(int32_t, GIF_WinWidth)
-    RS_IOP(int32_t, GIF_WinHeight)
-    RS_IOP(TRGB, GIF_Background) // black
-    RS_IOP(int32_t, GIF_Ratio)
     TStringList* GIF_Comments() const { return fGIF_Comments.get(); }
-    RS_IOP(TRSGIFAction, GIF_Action) // ioGIF_DrawBackground
-    RS_IOP(bool, GIF_RAWLoad)
     TGIFLZWDecompFunc GIF_LZWDecompFunc; // as the TIFF hooks
     TGIFLZWCompFunc GIF_LZWCompFunc;
 
     // ---- PCX, BMP, ICO, CUR ----
-    RS_IOP(int32_t, PCX_Version)               // 5
-    RS_IOP(TIOPCXCompression, PCX_Compression) // ioPCX_RLE
-    RS_IOP(TIOBMPVersion, BMP_Version)         // ioBMP_BM3
-    RS_IOP(TIOBMPCompression, BMP_Compression) // ioBMP_UNCOMPRESSED
-    RS_IOP(bool, BMP_HandleTransparency)
     int32_t ICO_ImageIndex() const { return fV.ICO_ImageIndex; }
     void SetICO_ImageIndex(int32_t v) { SetImageIndex(v); }
     int32_t CUR_ImageIndex() const { return fV.CUR_ImageIndex; }
     void SetCUR_ImageIndex(int32_t v) { SetImageIndex(v); }
-    RS_IOP(TRGB, ICO_Background)             // white
-    RS_IOP(TRGB, CUR_Background)             // white
-    RS_IOP(TIOICOFormat, ICO_Format)         // rsifICO
-    RS_IOP_REF(TIOICOSizes, ICO_Sizes)       // all 0 x 0
-    RS_IOP_REF(TIOICOBitCount, ICO_BitCount) // 8, then 0
     TIOICOSizes& ICO_Sizes() { return fV.ICO_Sizes; }
     TIOICOBitCount& ICO_BitCount() { return fV.ICO_BitCount; }
-    RS_IOP(int32_t, CUR_XHotSpot)
-    RS_IOP(int32_t, CUR_YHotSpot)
 
     // ---- JPEG, JPEG 2000 ----
-    RS_IOP(TIOJPEGColorspace, JPEG_ColorSpace)             // ioJPEG_YCbCr
-    RS_IOP(int32_t, JPEG_Quality)                          // IOParamDefaults.JPEG_Quality (80)
-    RS_IOP(TIOJPEGDctMethod, JPEG_DCTMethod)               // IOParamDefaults.JPEG_DCTMethod
-    RS_IOP(TIOJPEGCromaSubsampling, JPEG_CromaSubsampling) // ioJPEG_HIGH
-    RS_IOP(bool, JPEG_OptimalHuffman)
-    RS_IOP(int32_t, JPEG_Smooth)
-    RS_IOP(bool, JPEG_Progressive)
-    RS_IOP(TIOJPEGScale, JPEG_Scale) // IOParamDefaults.JPEG_Scale
-    RS_IOP(int32_t, JPEG_Scale_Used) // 1
     TRSMarkerList* JPEG_MarkerList() const { return fJPEG_MarkerList.get(); }
     // Warnings of the JPEG reader: 0 after construction, then only the reader sets them
     // (SetDefaultParams and Assign leave them).
@@ -577,141 +574,48 @@ class TIOParams : public TObject {
     void SetJPEG_WarningTot(int32_t v) { fJPEG_WarningTot = v; }
     int32_t JPEG_WarningCode() const { return fJPEG_WarningCode; }
     void SetJPEG_WarningCode(int32_t v) { fJPEG_WarningCode = v; }
-    RS_IOP(bool, JPEG_EnableAdjustOrientation)
     // False; writing also writes GetThumbnail.
     bool JPEG_GetExifThumbnail() const { return fV.JPEG_GetExifThumbnail; }
     void SetJPEG_GetExifThumbnail(bool v);
-    RS_IOP(TIOJ2000ColorSpace, J2000_ColorSpace) // ioJ2000_RGB
-    RS_IOP(double, J2000_Rate)                   // 0.95
-    RS_IOP(TIOJ2000ScalableBy, J2000_ScalableBy) // ioJ2000_Rate
-    RS_IOP(int32_t, J2000_SubSamplingH)          // 1
-    RS_IOP(int32_t, J2000_SubSamplingV)          // 1
-    RS_IOP(int32_t, J2000_Reduce)                // 0
-    RS_IOP(double, J2000_Quality)                // 100
 
     // ---- PNG, TGA, PNM, HD Photo, PSD, WIC, SVG ----
-    RS_IOP(bool, PNG_Interlaced)
-    RS_IOP(TRGB, PNG_Background)     // black
-    RS_IOP(TIOPNGFilter, PNG_Filter) // ioPNG_FILTER_NONE
-    RS_IOP(int32_t, PNG_Compression) // 5
     // Text chunks, keys and values pairwise.
     TStringList* PNG_TextKeys() const { return fPNG_TextKeys.get(); }
     TStringList* PNG_TextValues() const { return fPNG_TextValues.get(); }
-    RS_IOP(int32_t, TGA_XPos)
-    RS_IOP(int32_t, TGA_YPos)
-    RS_IOP(bool, TGA_Compressed) // true
-    RS_IOP_REF(std::string, TGA_Descriptor)
-    RS_IOP_REF(std::string, TGA_Author)
-    RS_IOP_REF(std::string, TGA_ImageName)
-    RS_IOP(TDateTime, TGA_Date)     // today, no time part
-    RS_IOP(TRGB, TGA_Background)    // black
-    RS_IOP(double, TGA_AspectRatio) // 1.0
-    RS_IOP(double, TGA_Gamma)       // 2.2
-    RS_IOP(bool, TGA_GrayLevel)
     TStringList* PXM_Comments() const { return fPXM_Comments.get(); }
-    RS_IOP(double, HDP_ImageQuality) // 0.9
-    RS_IOP(bool, HDP_Lossless)
-    RS_IOP(bool, PSD_LoadLayers)    // IOParamDefaults.PSD_LoadLayers
-    RS_IOP(bool, PSD_ReplaceLayers) // true
-    RS_IOP(bool, PSD_HasPremultipliedAlpha)
-    RS_IOP(bool, PSD_HasMergedImage) // true
-    RS_IOP(bool, PSD_LargeDocumentFormat)
-    RS_IOP_REF(std::string, PSD_SelectLayer)
-    RS_IOP_REF(TRSWicCodecInfo, WIC_CodecInfo)
-    RS_IOP(int32_t, SVG_ImageCompression) // 8
 
     // ---- layer files (RSN), video, raw pixels ----
-    RS_IOP(int32_t, RSN_Compression) // -1
-    RS_IOP_REF(std::string, RSN_Description)
     int32_t RSN_LayerCount() const { return fV.RSN_LayerCount; }
     int32_t RSN_Version() const { return fV.RSN_Version; }
-    RS_IOP(bool, RSN_GetThumbnail)
-    RS_IOP(bool, RSN_StoreBackground) // true
     int32_t AVI_FrameCount() const { return fV.AVI_FrameCount; }
     void SetAVI_FrameCount(int32_t v) { SetImageCount(v); }
     int32_t MEDIAFILE_FrameCount() const { return fV.MEDIAFILE_FrameCount; }
     void SetMEDIAFILE_FrameCount(int32_t v) { SetImageCount(v); }
-    RS_IOP(double, AVI_FrameDelayTime) // milliseconds; 0
-    RS_IOP(double, MEDIAFILE_FrameDelayTime)
-    RS_IOP(TIOBMPRAWChannelOrder, BMPRAW_ChannelOrder) // coRGB
-    RS_IOP(TIOBMPRAWPlanes, BMPRAW_Planes)             // plInterleaved
-    RS_IOP(int32_t, BMPRAW_RowAlign)                   // bits; 8
-    RS_IOP(int32_t, BMPRAW_HeaderSize)                 // bytes; 0
-    RS_IOP(TIOBMPRAWDataFormat, BMPRAW_DataFormat)     // dfBinary
 
     // ---- PostScript and PDF output (sizes in PostScript points) ----
-    RS_IOP(int32_t, PS_PaperWidth)  // 595
-    RS_IOP(int32_t, PS_PaperHeight) // 842
     // The paper-size table entry of the width and height, rspUnknown when none (also for
     // 0 x 0). Writing rspAuto or rspUnknown is ignored.
     TIOPDFPaperSize PS_PaperSize() const;
     void SetPS_PaperSize(TIOPDFPaperSize v);
-    RS_IOP(TIOPSCompression, PS_Compression) // ioPS_G4FAX
-    RS_IOP_REF(std::string, PS_Title)        // "No Title"
-    RS_IOP(int32_t, PDF_PaperWidth)          // 595
-    RS_IOP(int32_t, PDF_PaperHeight)         // 842
     // As PS_PaperSize, but 0 x 0 reads rspAuto and writing rspAuto gives 0 x 0; writing
     // rspUnknown is ignored.
     TIOPDFPaperSize PDF_PaperSize() const;
     void SetPDF_PaperSize(TIOPDFPaperSize v);
-    RS_IOP(int32_t, PDF_PageMargin)                  // 0
-    RS_IOP_REF(TIOPDFImageOptions, PDF_ImageOptions) // empty
-    RS_IOP(TIOPDFCompression, PDF_Compression)       // ioPDF_G4FAX
-    RS_IOP_REF(std::string, PDF_Title)
-    RS_IOP_REF(std::string, PDF_Author)
-    RS_IOP_REF(std::string, PDF_Subject)
-    RS_IOP_REF(std::string, PDF_Keywords)
-    RS_IOP_REF(std::string, PDF_Creator)
-    RS_IOP_REF(std::string, PDF_Producer)
-    RS_IOP_REF(std::string, PDF_CreateDate)
-    RS_IOP_REF(std::string, PDF_ModifyDate)
-    RS_IOP_REF(std::string, PDF_FileVersion)
 
     // ---- camera RAW ----
-    RS_IOP(bool, RAW_HalfSize)                     // IOParamDefaults.RAW_HalfSize
-    RS_IOP(double, RAW_Gamma)                      // 2.222
-    RS_IOP(double, RAW_GammaToeSlope)              // 4.5
-    RS_IOP(double, RAW_Bright)                     // 1.0
-    RS_IOP(bool, RAW_AutoBright)                   // true
-    RS_IOP(TRSRAWHighlight, RAW_Highlight)         // rsRAWHighlightClip
-    RS_IOP(double, RAW_RedScale)                   // 1.0
-    RS_IOP(double, RAW_BlueScale)                  // 1.0
-    RS_IOP(TRSRAWInterpolation, RAW_Interpolation) // IOParamDefaults
-    RS_IOP(bool, RAW_QuickInterpolate)             // IOParamDefaults (true)
-    RS_IOP(bool, RAW_UseAutoWB)                    // IOParamDefaults
-    RS_IOP(bool, RAW_UseCameraWB)                  // IOParamDefaults
-    RS_IOP(bool, RAW_FourColorRGB)
-    RS_IOP(TRSRAWOutputColorSpace, RAW_OutputColorSpace)       // rsrcsSRGB
-    RS_IOP(bool, RAW_GetEmbeddedJpeg)                          // IOParamDefaults
-    RS_IOP(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading) // IOParamDefaults
-    RS_IOP(int32_t, RAW_EmbeddedJpegMinWidth)                  // IOParamDefaults (800)
-    RS_IOP(int32_t, RAW_EmbeddedJpegMinHeight)                 // IOParamDefaults (800)
     // Four user white-balance multipliers (0); index outside 0..3 reads 0, writes nothing.
     double RAW_UserWhiteBalance(int32_t i) const;
     void SetRAW_UserWhiteBalance(int32_t i, double v);
-    RS_IOP_REF(std::string, RAW_Camera)
-    RS_IOP(bool, RAW_GetExifThumbnail)
-    RS_IOP(bool, RAW_AutoAdjustColors) // IOParamDefaults
-    RS_IOP_REF(std::string, RAW_ExtraParams)
 
     // ---- DICOM ----
     // The tag list, created on first read (the current DICOM_Compression is then written
     // into it). DICOM_Tags_Assigned answers without creating it.
     TRSDicomTags* DICOM_Tags();
     bool DICOM_Tags_Assigned() const { return fDICOM_Tags != nullptr; }
-    RS_IOP(double, DICOM_WindowCenterOffset) // 0
-    RS_IOP(TRSDicomRange, DICOM_Range)       // IOParamDefaults.DICOM_Range
-    RS_IOP(double, DICOM_RescaleIntercept)   // 0
-    RS_IOP(double, DICOM_RescaleSlope)       // 1.0
-    RS_IOP(double, DICOM_WindowCenter)       // 0
-    RS_IOP(double, DICOM_WindowWidth)        // 0
     // rsdcUncompressed. With a tag list, reading follows the transfer-syntax tag
     // (0002,0010) when it names a compression, and writing also sets that tag.
     TRSDicomCompression DICOM_Compression() const;
     void SetDICOM_Compression(TRSDicomCompression v);
-    RS_IOP(bool, DICOM_ContainsImage)  // true
-    RS_IOP(int32_t, DICOM_JPEGQuality) // IOParamDefaults.JPEG_Quality
-    RS_IOP(double, DICOM_J2000Rate)    // 0.07
     // Milliseconds between frames from the tags: 1000 / frame rate (0018,0040) or
     // (0008,2144) when one is a positive integer, else the frame time (0018,1063).
     // Reading creates the tag list. Writing T <= 0 is ignored (it has no rate); otherwise
@@ -962,206 +866,13 @@ class TIOParams : public TObject {
     // Plain values, copied together by Assign. Initial values are the constant defaults;
     // SetDefaultParams adds the ones that come from the settings.
     struct TValues {
-        std::string FileName;
-        int32_t FileType = 0;
-        int32_t BitsPerSample = 8;
-        int32_t SamplesPerPixel = 3;
-        int32_t Width = 0;
-        int32_t Height = 0;
-        int32_t LoadToWidth = 0;
-        int32_t LoadToHeight = 0;
-        bool AutoScaleImport = false;
-        int32_t DpiX = 300;
-        int32_t DpiY = 300;
+        RS_IOP_ALL_FIELDS(RS_IOP_STORAGE, RS_IOP_STORAGE, RS_IOP_NO_PLACE)
         TRSArrayOfTRGB ColorMap;
-        bool NativePixelFormat = false;
-        int32_t ImageIndex = 0;
-        int32_t ImageCount = 0;
-        bool GetThumbnail = false;
-        bool GetMetaData = true;
-        bool IsResource = false;
-        bool EnableAdjustOrientation = false;
-        int32_t OriginalWidth = 0;
-        int32_t OriginalHeight = 0;
-
-        TIOTIFFCompression TIFF_Compression = TIOTIFFCompression::ioTIFF_UNCOMPRESSED;
-        int32_t TIFF_ImageIndex = 0;
-        int32_t TIFF_SubIndex = -1;
-        int32_t TIFF_ImageCount = 0;
-        TIOTIFFPhotometInterpret TIFF_PhotometInterpret = TIOTIFFPhotometInterpret::ioTIFF_RGB;
-        int32_t TIFF_PlanarConf = 1;
-        int32_t TIFF_NewSubfileType = 0;
-        int32_t TIFF_XPos = 0;
-        int32_t TIFF_YPos = 0;
-        int32_t TIFF_GetTile = -1;
-        std::string TIFF_DocumentName;
-        std::string TIFF_ImageDescription;
-        std::string TIFF_PageName;
-        int32_t TIFF_PageNumber = -1;
-        int32_t TIFF_PageCount = -1;
-        int32_t TIFF_Orientation = 1;
-        bool TIFF_EnableAdjustOrientation = false;
-        int32_t TIFF_JPEGQuality = 80;
-        TIOJPEGColorspace TIFF_JPEGColorSpace = TIOJPEGColorspace::ioJPEG_YCbCr;
-        int32_t TIFF_FillOrder = 1;
-        int32_t TIFF_ZIPCompression = 1;
-        int32_t TIFF_StripCount = 0;
-        TIOByteOrder TIFF_ByteOrder = TIOByteOrder::ioLittleEndian;
-        TRSArrayOfByte TIFF_PhotoshopImageResources;
-        TRSArrayOfByte TIFF_PhotoshopImageSourceData;
-        bool TIFF_BigTIFF = false;
-        bool TIFF_Normalize32fImages = true;
-
-        std::string GIF_Version = "GIF89a";
-        int32_t GIF_ImageIndex = 0;
-        int32_t DCX_ImageIndex = 0;
-        int32_t GIF_ImageCount = 0;
-        int32_t GIF_XPos = 0;
-        int32_t GIF_YPos = 0;
-        int32_t GIF_DelayTime = 0;
-        bool GIF_FlagTranspColor = false;
-        TRGB GIF_TranspColor{};
-        bool GIF_Interlaced = false;
-        int32_t GIF_WinWidth = 0;
-        int32_t GIF_WinHeight = 0;
-        TRGB GIF_Background{};
-        int32_t GIF_Ratio = 0;
-        TRSGIFAction GIF_Action = TRSGIFAction::ioGIF_DrawBackground;
-        bool GIF_RAWLoad = false;
-
-        int32_t PCX_Version = 5;
-        TIOPCXCompression PCX_Compression = TIOPCXCompression::ioPCX_RLE;
-        TIOBMPVersion BMP_Version = TIOBMPVersion::ioBMP_BM3;
-        TIOBMPCompression BMP_Compression = TIOBMPCompression::ioBMP_UNCOMPRESSED;
-        bool BMP_HandleTransparency = false;
-        int32_t ICO_ImageIndex = 0;
-        int32_t CUR_ImageIndex = 0;
-        TRGB ICO_Background{255, 255, 255};
-        TRGB CUR_Background{255, 255, 255};
-        TIOICOFormat ICO_Format = TIOICOFormat::rsifICO;
-        TIOICOSizes ICO_Sizes{};
-        TIOICOBitCount ICO_BitCount{8};
-        int32_t CUR_XHotSpot = 0;
-        int32_t CUR_YHotSpot = 0;
-
-        TIOJPEGColorspace JPEG_ColorSpace = TIOJPEGColorspace::ioJPEG_YCbCr;
-        int32_t JPEG_Quality = 80;
-        TIOJPEGDctMethod JPEG_DCTMethod = TIOJPEGDctMethod::ioJPEG_ISLOW;
-        TIOJPEGCromaSubsampling JPEG_CromaSubsampling = TIOJPEGCromaSubsampling::ioJPEG_HIGH;
-        bool JPEG_OptimalHuffman = false;
-        int32_t JPEG_Smooth = 0;
-        bool JPEG_Progressive = false;
-        TIOJPEGScale JPEG_Scale = TIOJPEGScale::ioJPEG_FULLSIZE;
-        int32_t JPEG_Scale_Used = 1;
-        bool JPEG_EnableAdjustOrientation = false;
-        bool JPEG_GetExifThumbnail = false;
-        TIOJ2000ColorSpace J2000_ColorSpace = TIOJ2000ColorSpace::ioJ2000_RGB;
-        double J2000_Rate = 0.95;
-        TIOJ2000ScalableBy J2000_ScalableBy = TIOJ2000ScalableBy::ioJ2000_Rate;
-        int32_t J2000_SubSamplingH = 1;
-        int32_t J2000_SubSamplingV = 1;
-        int32_t J2000_Reduce = 0;
-        double J2000_Quality = 100.0;
-
-        bool PNG_Interlaced = false;
-        TRGB PNG_Background{};
-        TIOPNGFilter PNG_Filter = TIOPNGFilter::ioPNG_FILTER_NONE;
-        int32_t PNG_Compression = 5;
-        int32_t TGA_XPos = 0;
-        int32_t TGA_YPos = 0;
-        bool TGA_Compressed = true;
-        std::string TGA_Descriptor;
-        std::string TGA_Author;
-        std::string TGA_ImageName;
-        TDateTime TGA_Date = 0.0;
-        TRGB TGA_Background{};
-        double TGA_AspectRatio = 1.0;
-        double TGA_Gamma = 2.2;
-        bool TGA_GrayLevel = false;
-        double HDP_ImageQuality = 0.9;
-        bool HDP_Lossless = false;
-        bool PSD_LoadLayers = false;
-        bool PSD_ReplaceLayers = true;
-        bool PSD_HasPremultipliedAlpha = false;
-        bool PSD_HasMergedImage = true;
-        bool PSD_LargeDocumentFormat = false;
-        std::string PSD_SelectLayer;
-        TRSWicCodecInfo WIC_CodecInfo;
-        int32_t SVG_ImageCompression = 8;
-
-        int32_t RSN_Compression = -1;
-        std::string RSN_Description;
-        int32_t RSN_LayerCount = 0;
-        int32_t RSN_Version = 0;
-        bool RSN_GetThumbnail = false;
-        bool RSN_StoreBackground = true;
-        int32_t AVI_FrameCount = 0;
-        int32_t MEDIAFILE_FrameCount = 0;
-        double AVI_FrameDelayTime = 0.0;
-        double MEDIAFILE_FrameDelayTime = 0.0;
-        TIOBMPRAWChannelOrder BMPRAW_ChannelOrder = TIOBMPRAWChannelOrder::coRGB;
-        TIOBMPRAWPlanes BMPRAW_Planes = TIOBMPRAWPlanes::plInterleaved;
-        int32_t BMPRAW_RowAlign = 8;
-        int32_t BMPRAW_HeaderSize = 0;
-        TIOBMPRAWDataFormat BMPRAW_DataFormat = TIOBMPRAWDataFormat::dfBinary;
-
-        int32_t PS_PaperWidth = 595;
-        int32_t PS_PaperHeight = 842;
-        TIOPSCompression PS_Compression = TIOPSCompression::ioPS_G4FAX;
-        std::string PS_Title = "No Title";
-        int32_t PDF_PaperWidth = 595;
-        int32_t PDF_PaperHeight = 842;
-        int32_t PDF_PageMargin = 0;
-        TIOPDFImageOptions PDF_ImageOptions;
-        TIOPDFCompression PDF_Compression = TIOPDFCompression::ioPDF_G4FAX;
-        std::string PDF_Title;
-        std::string PDF_Author;
-        std::string PDF_Subject;
-        std::string PDF_Keywords;
-        std::string PDF_Creator;
-        std::string PDF_Producer;
-        std::string PDF_CreateDate;
-        std::string PDF_ModifyDate;
-        std::string PDF_FileVersion;
-
-        bool RAW_HalfSize = false;
-        double RAW_Gamma = 2.222;
-        double RAW_GammaToeSlope = 4.5;
-        double RAW_Bright = 1.0;
-        bool RAW_AutoBright = true;
-        TRSRAWHighlight RAW_Highlight = TRSRAWHighlight::rsRAWHighlightClip;
-        double RAW_RedScale = 1.0;
-        double RAW_BlueScale = 1.0;
-        TRSRAWInterpolation RAW_Interpolation = TRSRAWInterpolation::rsRAWInterpolationLinear;
-        bool RAW_QuickInterpolate = true;
-        bool RAW_UseAutoWB = false;
-        bool RAW_UseCameraWB = false;
-        bool RAW_FourColorRGB = false;
-        TRSRAWOutputColorSpace RAW_OutputColorSpace = TRSRAWOutputColorSpace::rsrcsSRGB;
-        bool RAW_GetEmbeddedJpeg = false;
-        TRSRAWEmbeddedJpegLoading RAW_EmbeddedJpegLoading = TRSRAWEmbeddedJpegLoading::rsrlDefault;
-        int32_t RAW_EmbeddedJpegMinWidth = 800;
-        int32_t RAW_EmbeddedJpegMinHeight = 800;
-        std::array<double, 4> RAW_UserWhiteBalance{};
-        std::string RAW_Camera;
-        bool RAW_GetExifThumbnail = false;
-        bool RAW_AutoAdjustColors = false;
-        std::string RAW_ExtraParams;
-
-        double DICOM_WindowCenterOffset = 0.0;
-        TRSDicomRange DICOM_Range = TRSDicomRange::rsdrAdjust;
-        double DICOM_RescaleIntercept = 0.0;
-        double DICOM_RescaleSlope = 1.0;
-        double DICOM_WindowCenter = 0.0;
-        double DICOM_WindowWidth = 0.0;
-        TRSDicomCompression DICOM_Compression = TRSDicomCompression::rsdcUncompressed;
-        bool DICOM_ContainsImage = true;
-        int32_t DICOM_JPEGQuality = 80;
-        double DICOM_J2000Rate = 0.07;
-
-        std::string XMP_Info;
         bool XMPMergePending = false; // XMP_Info not yet merged into Dict
     };
+
+    // The places of the record stored in forms of their own (rsioparams_stream.cpp).
+    RS_IOP_ALL_FIELDS(RS_IOP_NO_FIELD, RS_IOP_NO_FIELD, RS_IOP_PLACE_DECL)
 
     // The EXIF and GPS block: every value at its absent value (ResetEXIF).
     struct TEXIFValues {
@@ -1276,8 +987,11 @@ class TIOParams : public TObject {
     std::unique_ptr<TRSBitmap> fEXIF_Bitmap;
 };
 
-#undef RS_IOP
-#undef RS_IOP_REF
+#undef RS_IOP_FIELD
+#undef RS_IOP_NO_FIELD
+#undef RS_IOP_NO_PLACE
+#undef RS_IOP_STORAGE
+#undef RS_IOP_PLACE_DECL
 #undef RS_IOP_EXIF
 #undef RS_IOP_EXIF_REF
 #undef RS_IOP_EXIF_TAGGED

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -244,6 +245,106 @@ TEST(FieldTable, SettingsRecords) {
     EXPECT_EQ(r.Word(), "Hello");
     EXPECT_EQ(r.Style(), TFontStyles{TFontStyle::fsItalic});
     EXPECT_EQ(r.Quality(), 200);
+}
+
+// A versioned record: fields that came with later versions, an old form replaced by a new
+// one, an 8-bit text, an enumeration whose stored ordinals are checked, colours and arrays.
+using TTestTriple = std::array<int16_t, 3>;
+#define RS_TESTVERSIONED_FIELDS(F)                                                                           \
+    F(int32_t, Width, kAnyValue, 1)                                                                          \
+    F(std::string, Title, kAnyValue.Ansi().Alias("TITEL"), "t")                                              \
+    F(TRGB, Back, kColorValue.Since(2), 255, 255, 255)                                                       \
+    F(TTestDither, Dither, kAnyValue.Since(2).Ordinals(3), TTestDither::tdOrdered)                           \
+    F(int16_t, OldDepth, kAnyValue.Since(1).Before(3), 0)                                                    \
+    F(TTestTriple, Triple, kAnyValue.Since(3), 7, 8, 9)                                                      \
+    F(TRSArrayOfByte, Blob, kAnyValue.Since(3), )                                                            \
+    F(bool, Scratch, kAnyValue.NotStored(), false)
+
+class TTestVersioned : public TObject {
+    RS_FIELD_TABLE(TTestVersioned, RS_TESTVERSIONED_FIELDS)
+};
+
+std::string Upper8(std::string Raw, int32_t Version) {
+    return Version < 3 ? "old:" + Raw : Raw;
+}
+
+TEST(FieldTable, VersionedRecordsReadEachVersionsFields) {
+    TTestVersioned a;
+    a.SetWidth(640);
+    a.SetTitle("caf\xC3\xA9");
+    a.SetBack(TRGB{1, 2, 3});
+    a.SetDither(TTestDither::tdDiffusion);
+    a.SetOldDepth(16);
+    a.SetTriple({-1, 0, 300});
+    a.SetBlob({0xDE, 0xAD});
+    a.SetScratch(true);
+    TStringStream s;
+    WriteFieldsVersioned(s, a, TTestVersioned::Fields(), 3);
+    // Width, the 8-bit title (length, bytes), b g r, the ordinal, three Int16, the byte
+    // array; no old depth, no scratch.
+    EXPECT_EQ(Hex(s.DataString()), "80020000"
+                                   "05000000636166c3a9"
+                                   "010203"
+                                   "02"
+                                   "ffff00002c01"
+                                   "02000000dead");
+
+    // A version-1 record: width, title, old depth.
+    TStringStream v1(std::string("\x05\x00\x00\x00"
+                                 "\x02\x00\x00\x00"
+                                 "ab"
+                                 "\x20\x00",
+                                 12));
+    TTestVersioned b;
+    ReadFieldsVersioned(v1, b, TTestVersioned::Fields(), TRSFieldReadContext{1, &Upper8});
+    EXPECT_EQ(b.Width(), 5);
+    EXPECT_EQ(b.Title(), "old:ab");
+    EXPECT_EQ(b.OldDepth(), 32);
+    EXPECT_EQ(b.Back(), (TRGB{255, 255, 255})) << "not in version 1";
+    EXPECT_EQ(b.Triple(), (TTestTriple{7, 8, 9}));
+
+    // An ordinal beyond the enumeration keeps the field, in the stream and as text.
+    std::string bytes = s.DataString();
+    bytes[16] = 7;
+    TStringStream bad(bytes);
+    TTestVersioned c;
+    ReadFieldsVersioned(bad, c, TTestVersioned::Fields(), TRSFieldReadContext{3, nullptr});
+    EXPECT_EQ(c.Dither(), TTestDither::tdOrdered);
+    EXPECT_EQ(c.Blob(), (TRSArrayOfByte{0xDE, 0xAD}));
+    EXPECT_FALSE(SetFieldText(c, "Dither", "3"));
+    EXPECT_TRUE(SetFieldText(c, "Dither", "2"));
+    c.SetDither(static_cast<TTestDither>(9)); // the setter stores what it is given
+    EXPECT_EQ(static_cast<int>(c.Dither()), 9);
+
+    // A byte array that claims more than the stream holds fails before allocating.
+    std::string lying = s.DataString();
+    lying[lying.size() - 6] = 0x7F;
+    TStringStream l(lying);
+    TTestVersioned d;
+    EXPECT_THROW(ReadFieldsVersioned(l, d, TTestVersioned::Fields(), TRSFieldReadContext{3, nullptr}),
+                 EReadError);
+}
+
+TEST(FieldTable, AliasesColoursAndArraysAsText) {
+    TTestVersioned a;
+    EXPECT_EQ(FindField<TTestVersioned>("titel"), FindField<TTestVersioned>("Title")) << "the alias";
+    EXPECT_TRUE(SetFieldText(a, "TITEL", "x"));
+    EXPECT_EQ(a.Title(), "x");
+    EXPECT_EQ(GetFieldText(a, "Back"), "255,255,255");
+    EXPECT_TRUE(SetFieldText(a, "Back", "10, 20,30"));
+    EXPECT_EQ(a.Back(), (TRGB{30, 20, 10}));
+    EXPECT_FALSE(SetFieldText(a, "Back", "10,20,256"));
+    EXPECT_FALSE(SetFieldText(a, "Back", "10,20"));
+    EXPECT_EQ(GetFieldText(a, "Triple"), "7,8,9");
+    EXPECT_TRUE(SetFieldText(a, "Triple", "1,-2,3"));
+    EXPECT_EQ(a.Triple(), (TTestTriple{1, -2, 3}));
+    EXPECT_FALSE(SetFieldText(a, "Triple", "1,2,3,4"));
+    EXPECT_TRUE(SetFieldText(a, "Blob", "00FF10"));
+    EXPECT_EQ(GetFieldText(a, "Blob"), "00FF10");
+    EXPECT_FALSE(SetFieldText(a, "Blob", "0G"));
+    EXPECT_EQ(FindField<TTestVersioned>("Back")->Kind, TRSFieldKind::fkColor);
+    EXPECT_EQ(FindField<TTestVersioned>("Triple")->Kind, TRSFieldKind::fkArray);
+    EXPECT_FALSE(FindField<TTestVersioned>("Scratch")->Options.Stored);
 }
 
 } // namespace rsfieldtable_test

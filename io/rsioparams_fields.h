@@ -1,0 +1,276 @@
+#pragma once
+// The plain fields of TIOParams, one list per format group, in the order of the parameter
+// record (TIOParams::SaveToStream). Each list takes three macros:
+// - F(Type, Name, Options, Default...): a field with generated Name() / SetName();
+// - C(Type, Name, Options, Default...): a field whose accessors are written by hand in
+//   rsioparams.h (they keep couplings: frame index and count, orientation, resolution ...);
+// - X(Name, Options): a place in the record stored in a form of its own, read and written
+//   by TIOParams::StoredRead_Name / StoredWrite_Name (metadata objects, text lists, old
+//   forms of a field).
+// Options are the field table's (rsfieldtable.h): .Since(v) / .Before(v) the versions of
+// the record that hold the field in this form, .Ansi() an 8-bit text, .Ordinals(n) the
+// valid ordinals of an enumeration (a stored ordinal outside keeps the field), .NotStored()
+// a field the record does not hold. From these lists come the fields with their defaults,
+// the generated accessors, Assign's copy, the record's reader and writer and the table
+// TIOParams::Fields() that tests walk.
+//
+// A new parameter is one line here, at the end of its group's stored part with
+// .Since(TIOParams::ParamsStreamVersion) of a new version (or .NotStored()).
+
+// clang-format off
+#define RS_IOP_GENERAL_FIELDS(F, C, X)                                                                     \
+    F(std::string, FileName, kAnyValue.Ansi(), )                                                           \
+    X(FileTypeByte, kAnyValue.Before(2))                                                                   \
+    F(int32_t, FileType, kAnyValue.Since(2), 0)                                                            \
+    F(int32_t, BitsPerSample, kAnyValue, 8)                                                                \
+    F(int32_t, SamplesPerPixel, kAnyValue, 3)                                                              \
+    C(int32_t, Width, kAnyValue, 0)                                                                        \
+    C(int32_t, Height, kAnyValue, 0)                                                                       \
+    F(int32_t, LoadToWidth, kAnyValue.Since(100), 0)                                                       \
+    F(int32_t, LoadToHeight, kAnyValue.Since(100), 0)                                                      \
+    F(bool, AutoScaleImport, kAnyValue.Since(100), false)                                                  \
+    C(int32_t, DpiX, kAnyValue, 300)                                                                       \
+    C(int32_t, DpiY, kAnyValue, 300)                                                                       \
+    X(ColorMap, kAnyValue)                                                                                 \
+    C(int32_t, ImageIndex, kAnyValue.Since(25), 0)                                                         \
+    C(int32_t, ImageCount, kAnyValue.Since(25), 0)                                                         \
+    C(bool, GetThumbnail, kAnyValue.Since(25), false)                                                      \
+    F(bool, GetMetaData, kAnyValue.Since(80), true)                                                        \
+    C(bool, EnableAdjustOrientation, kAnyValue.Since(38), false)                                           \
+    F(bool, IsResource, kAnyValue.Since(44), false)                                                        \
+    F(bool, NativePixelFormat, kAnyValue.NotStored(), false)
+
+#define RS_IOP_TIFF_FIELDS(F, C, X)                                                                        \
+    F(TIOTIFFCompression, TIFF_Compression, kAnyValue.Ordinals(TIOTIFFCompressionCount),                   \
+      TIOTIFFCompression::ioTIFF_UNCOMPRESSED)                                                             \
+    C(int32_t, TIFF_ImageIndex, kAnyValue, 0)                                                              \
+    F(TIOTIFFPhotometInterpret, TIFF_PhotometInterpret, kAnyValue.Ordinals(TIOTIFFPhotometInterpretCount), \
+      TIOTIFFPhotometInterpret::ioTIFF_RGB)                                                                \
+    F(int32_t, TIFF_PlanarConf, kAnyValue, 1)                                                              \
+    F(int32_t, TIFF_NewSubfileType, kAnyValue.Since(47), 0)                                                \
+    F(int32_t, TIFF_XPos, kAnyValue, 0)                                                                    \
+    F(int32_t, TIFF_YPos, kAnyValue, 0)                                                                    \
+    F(std::string, TIFF_DocumentName, kAnyValue.Ansi(), )                                                  \
+    F(std::string, TIFF_ImageDescription, kAnyValue.Ansi(), )                                              \
+    F(std::string, TIFF_PageName, kAnyValue.Ansi(), )                                                      \
+    F(int32_t, TIFF_PageNumber, kAnyValue, -1)                                                             \
+    F(int32_t, TIFF_PageCount, kAnyValue, -1)                                                              \
+    C(int32_t, TIFF_ImageCount, kAnyValue.Since(4), 0)                                                     \
+    C(int32_t, TIFF_Orientation, kAnyValue.Since(6), 1)                                                    \
+    F(int32_t, TIFF_JPEGQuality, kAnyValue.Since(10), 80)                                                  \
+    F(TIOJPEGColorspace, TIFF_JPEGColorSpace, kAnyValue.Since(16).Ordinals(TIOJPEGColorspaceCount),        \
+      TIOJPEGColorspace::ioJPEG_YCbCr)                                                                     \
+    F(int32_t, TIFF_FillOrder, kAnyValue.Since(26), 1)                                                     \
+    F(int32_t, TIFF_ZIPCompression, kAnyValue.Since(30), 1)                                                \
+    F(int32_t, TIFF_SubIndex, kAnyValue.Since(31), -1)                                                     \
+    F(TIOByteOrder, TIFF_ByteOrder, kAnyValue.Since(32).Ordinals(2), TIOByteOrder::ioLittleEndian)         \
+    F(int32_t, TIFF_GetTile, kAnyValue.Since(40), -1)                                                      \
+    F(int32_t, TIFF_StripCount, kAnyValue.Since(46), 0)                                                    \
+    F(bool, TIFF_BigTIFF, kAnyValue.Since(51), false)                                                      \
+    F(bool, TIFF_Normalize32fImages, kAnyValue.Since(90), true)                                            \
+    F(TRSArrayOfByte, TIFF_PhotoshopImageResources, kAnyValue.Since(50), )                                 \
+    F(TRSArrayOfByte, TIFF_PhotoshopImageSourceData, kAnyValue.Since(50), )                                \
+    F(bool, TIFF_EnableAdjustOrientation, kAnyValue.NotStored(), false)
+
+#define RS_IOP_GIF_FIELDS(F, C, X)                                                                         \
+    F(std::string, GIF_Version, kAnyValue.Ansi(), "GIF89a")                                                \
+    C(int32_t, GIF_ImageIndex, kAnyValue, 0)                                                               \
+    F(int32_t, GIF_XPos, kAnyValue, 0)                                                                     \
+    F(int32_t, GIF_YPos, kAnyValue, 0)                                                                     \
+    F(int32_t, GIF_DelayTime, kAnyValue, 0)                                                                \
+    F(bool, GIF_FlagTranspColor, kAnyValue, false)                                                         \
+    F(TRGB, GIF_TranspColor, kColorValue, )                                                                \
+    F(bool, GIF_Interlaced, kAnyValue, false)                                                              \
+    F(int32_t, GIF_WinWidth, kAnyValue, 0)                                                                 \
+    F(int32_t, GIF_WinHeight, kAnyValue, 0)                                                                \
+    F(TRGB, GIF_Background, kColorValue, )                                                                 \
+    F(int32_t, GIF_Ratio, kAnyValue, 0)                                                                    \
+    C(int32_t, GIF_ImageCount, kAnyValue.Since(4), 0)                                                      \
+    X(GIF_Comments, kAnyValue.Since(9))                                                                    \
+    F(TRSGIFAction, GIF_Action, kAnyValue.Since(12).Ordinals(4), TRSGIFAction::ioGIF_DrawBackground)       \
+    F(bool, GIF_RAWLoad, kAnyValue.Since(49), false)
+
+#define RS_IOP_JPEG_FIELDS(F, C, X)                                                                        \
+    F(TIOJPEGColorspace, JPEG_ColorSpace, kAnyValue.Ordinals(TIOJPEGColorspaceCount),                      \
+      TIOJPEGColorspace::ioJPEG_YCbCr)                                                                     \
+    F(int32_t, JPEG_Quality, kAnyValue, 80)                                                                \
+    F(TIOJPEGDctMethod, JPEG_DCTMethod, kAnyValue.Ordinals(3), TIOJPEGDctMethod::ioJPEG_ISLOW)             \
+    F(bool, JPEG_OptimalHuffman, kAnyValue, false)                                                         \
+    F(int32_t, JPEG_Smooth, kAnyValue, 0)                                                                  \
+    F(bool, JPEG_Progressive, kAnyValue, false)                                                            \
+    F(TIOJPEGScale, JPEG_Scale, kAnyValue.Since(1).Ordinals(5), TIOJPEGScale::ioJPEG_FULLSIZE)             \
+    X(JPEG_MarkerList, kAnyValue.Since(4))                                                                 \
+    F(int32_t, OriginalWidth, kAnyValue.Since(7), 0)                                                       \
+    F(int32_t, OriginalHeight, kAnyValue.Since(7), 0)                                                      \
+    F(bool, JPEG_EnableAdjustOrientation, kAnyValue.Since(20), false)                                      \
+    C(bool, JPEG_GetExifThumbnail, kAnyValue.Since(20), false)                                             \
+    F(TIOJPEGCromaSubsampling, JPEG_CromaSubsampling, kAnyValue.Since(39).Ordinals(3),                     \
+      TIOJPEGCromaSubsampling::ioJPEG_HIGH)                                                                \
+    F(int32_t, JPEG_Scale_Used, kAnyValue.NotStored(), 1)                                                  \
+    F(TIOJ2000ColorSpace, J2000_ColorSpace, kAnyValue.Since(8).Ordinals(3), TIOJ2000ColorSpace::ioJ2000_RGB) \
+    F(double, J2000_Rate, kAnyValue.Since(8), 0.95)                                                        \
+    F(TIOJ2000ScalableBy, J2000_ScalableBy, kAnyValue.Since(8).Ordinals(2), TIOJ2000ScalableBy::ioJ2000_Rate) \
+    F(int32_t, J2000_SubSamplingH, kAnyValue.Since(8), 1)                                                  \
+    F(int32_t, J2000_SubSamplingV, kAnyValue.Since(8), 1)                                                  \
+    F(int32_t, J2000_Reduce, kAnyValue.Since(8), 0)                                                        \
+    F(double, J2000_Quality, kAnyValue.Since(83), 100.0)
+
+// PCX, BMP, ICO, CUR and PNG. Version 0 held two numbers for the icon and two for the
+// cursor, which are skipped (IconVersion0).
+#define RS_IOP_PCX_BMP_ICO_PNG_FIELDS(F, C, X)                                                             \
+    F(int32_t, PCX_Version, kAnyValue, 5)                                                                  \
+    F(TIOPCXCompression, PCX_Compression, kAnyValue.Ordinals(2), TIOPCXCompression::ioPCX_RLE)             \
+    F(TIOBMPVersion, BMP_Version, kAnyValue.Ordinals(6), TIOBMPVersion::ioBMP_BM3)                         \
+    F(TIOBMPCompression, BMP_Compression, kAnyValue.Ordinals(2), TIOBMPCompression::ioBMP_UNCOMPRESSED)    \
+    F(bool, BMP_HandleTransparency, kAnyValue.Since(28), false)                                            \
+    X(IconVersion0, kAnyValue.Before(1))                                                                   \
+    C(int32_t, ICO_ImageIndex, kAnyValue.Since(1), 0)                                                      \
+    F(TRGB, ICO_Background, kColorValue.Since(3), 255, 255, 255)                                           \
+    F(TIOICOSizes, ICO_Sizes, kAnyValue.Since(11), )                                                       \
+    F(TIOICOBitCount, ICO_BitCount, kAnyValue.Since(11), 8)                                                \
+    F(TIOICOFormat, ICO_Format, kAnyValue.Since(87).Ordinals(2), TIOICOFormat::rsifICO)                    \
+    C(int32_t, CUR_ImageIndex, kAnyValue.Since(1), 0)                                                      \
+    F(int32_t, CUR_XHotSpot, kAnyValue.Since(1), 0)                                                        \
+    F(int32_t, CUR_YHotSpot, kAnyValue.Since(1), 0)                                                        \
+    F(TRGB, CUR_Background, kColorValue.Since(3), 255, 255, 255)                                           \
+    F(bool, PNG_Interlaced, kAnyValue, false)                                                              \
+    F(TRGB, PNG_Background, kColorValue, )                                                                 \
+    F(TIOPNGFilter, PNG_Filter, kAnyValue.Ordinals(6), TIOPNGFilter::ioPNG_FILTER_NONE)                    \
+    F(int32_t, PNG_Compression, kAnyValue, 5)                                                              \
+    X(PNG_TextKeys, kAnyValue.Since(23))                                                                   \
+    X(PNG_TextValues, kAnyValue.Since(23))
+
+#define RS_IOP_DICOM_FIELDS(F, C, X)                                                                       \
+    X(DICOM_Tags, kAnyValue.Since(37))                                                                     \
+    F(double, DICOM_WindowCenterOffset, kAnyValue.Since(48), 0.0)                                          \
+    F(TRSDicomRange, DICOM_Range, kAnyValue.Since(48).Ordinals(2), TRSDicomRange::rsdrAdjust)              \
+    X(DICOM_CompressionOrdinal, kAnyValue.Since(50))                                                       \
+    F(int32_t, DICOM_JPEGQuality, kAnyValue.Since(50), 80)                                                 \
+    F(double, DICOM_J2000Rate, kAnyValue.Since(50), 0.07)                                                  \
+    F(double, DICOM_RescaleIntercept, kAnyValue.Since(52), 0.0)                                            \
+    F(double, DICOM_RescaleSlope, kAnyValue.Since(52), 1.0)                                                \
+    F(double, DICOM_WindowCenter, kAnyValue.Since(62), 0.0)                                                \
+    F(double, DICOM_WindowWidth, kAnyValue.Since(62), 0.0)                                                 \
+    F(bool, DICOM_ContainsImage, kAnyValue.Since(91), true)                                                \
+    C(TRSDicomCompression, DICOM_Compression, kAnyValue.NotStored(), TRSDicomCompression::rsdcUncompressed)
+
+// PSD, HD Photo, TGA, then the IPTC list and the PNM comments.
+#define RS_IOP_PSD_HDP_TGA_FIELDS(F, C, X)                                                                 \
+    F(bool, PSD_LoadLayers, kAnyValue.Since(27), false)                                                    \
+    F(bool, PSD_ReplaceLayers, kAnyValue.Since(34), true)                                                  \
+    F(bool, PSD_HasPremultipliedAlpha, kAnyValue.Since(36), false)                                         \
+    F(bool, PSD_LargeDocumentFormat, kAnyValue.Since(51), false)                                           \
+    F(std::string, PSD_SelectLayer, kAnyValue.Since(51).Ansi(), )                                          \
+    F(bool, PSD_HasMergedImage, kAnyValue.Since(76), true)                                                 \
+    F(double, HDP_ImageQuality, kAnyValue.Since(41), 0.9)                                                  \
+    F(bool, HDP_Lossless, kAnyValue.Since(41), false)                                                      \
+    F(int32_t, TGA_XPos, kAnyValue.Since(3), 0)                                                            \
+    F(int32_t, TGA_YPos, kAnyValue.Since(3), 0)                                                            \
+    F(bool, TGA_Compressed, kAnyValue.Since(3), true)                                                      \
+    F(std::string, TGA_Descriptor, kAnyValue.Since(3).Ansi(), )                                            \
+    F(std::string, TGA_Author, kAnyValue.Since(3).Ansi(), )                                                \
+    F(TDateTime, TGA_Date, kAnyValue.Since(3), 0.0)                                                        \
+    F(std::string, TGA_ImageName, kAnyValue.Since(3).Ansi(), )                                             \
+    F(TRGB, TGA_Background, kColorValue.Since(3), )                                                        \
+    F(double, TGA_AspectRatio, kAnyValue.Since(3), 1.0)                                                    \
+    F(double, TGA_Gamma, kAnyValue.Since(3), 2.2)                                                          \
+    F(bool, TGA_GrayLevel, kAnyValue.Since(3), false)                                                      \
+    X(IPTC_Info, kAnyValue.Since(4))                                                                       \
+    X(PXM_Comments, kAnyValue.Since(5))
+
+// Video frames, PostScript and PDF output, the DCX index. Delays were whole numbers before
+// version 45; the PDF texts were 8-bit texts (six of them) before version 101.
+#define RS_IOP_VIDEO_PS_PDF_FIELDS(F, C, X)                                                                \
+    C(int32_t, AVI_FrameCount, kAnyValue.Since(6), 0)                                                      \
+    X(AVI_FrameDelayInteger, kAnyValue.Since(6).Before(45))                                                \
+    F(double, AVI_FrameDelayTime, kAnyValue.Since(45), 0.0)                                                \
+    F(int32_t, PS_PaperWidth, kAnyValue.Since(14), 595)                                                    \
+    F(int32_t, PS_PaperHeight, kAnyValue.Since(14), 842)                                                   \
+    F(TIOPSCompression, PS_Compression, kAnyValue.Since(14).Ordinals(4), TIOPSCompression::ioPS_G4FAX)     \
+    F(std::string, PS_Title, kAnyValue.Since(14).Ansi(), "No Title")                                       \
+    F(int32_t, PDF_PaperWidth, kAnyValue.Since(14), 595)                                                   \
+    F(int32_t, PDF_PaperHeight, kAnyValue.Since(14), 842)                                                  \
+    F(int32_t, PDF_PageMargin, kAnyValue.Since(76), 0)                                                     \
+    F(TIOPDFCompression, PDF_Compression, kAnyValue.Since(14).Ordinals(6), TIOPDFCompression::ioPDF_G4FAX) \
+    X(PDF_Texts8, kAnyValue.Since(15).Before(101))                                                         \
+    F(std::string, PDF_Title, kAnyValue.Since(101), )                                                      \
+    F(std::string, PDF_Author, kAnyValue.Since(101), )                                                     \
+    F(std::string, PDF_Subject, kAnyValue.Since(101), )                                                    \
+    F(std::string, PDF_Keywords, kAnyValue.Since(101), )                                                   \
+    F(std::string, PDF_Creator, kAnyValue.Since(101), )                                                    \
+    F(std::string, PDF_Producer, kAnyValue.Since(101), )                                                   \
+    F(std::string, PDF_CreateDate, kAnyValue.Since(101), )                                                 \
+    F(std::string, PDF_ModifyDate, kAnyValue.Since(101), )                                                 \
+    F(std::string, PDF_FileVersion, kAnyValue.NotStored(), )                                               \
+    F(TIOPDFImageOptions, PDF_ImageOptions, kAnyValue.NotStored(), )                                       \
+    C(int32_t, DCX_ImageIndex, kAnyValue.Since(18), 0)
+
+// The metadata objects stored in their own forms, then camera RAW.
+#define RS_IOP_META_RAW_FIELDS(F, C, X)                                                                    \
+    X(ImagingAnnot, kAnyValue.Since(13))                                                                   \
+    X(DiverezUzuvo, kAnyValue.Since(51))                                                                   \
+    X(InputICCProfile, kAnyValue.Since(17))                                                                \
+    X(OutputICCProfile, kAnyValue.Since(17))                                                               \
+    X(DefaultICCProfile, kAnyValue.Since(33))                                                              \
+    F(bool, RAW_HalfSize, kAnyValue.Since(18), false)                                                      \
+    F(double, RAW_Gamma, kAnyValue.Since(18), 2.222)                                                       \
+    F(double, RAW_GammaToeSlope, kAnyValue.Since(76), 4.5)                                                 \
+    F(double, RAW_Bright, kAnyValue.Since(18), 1.0)                                                        \
+    F(bool, RAW_AutoBright, kAnyValue.Since(76), true)                                                     \
+    F(TRSRAWHighlight, RAW_Highlight, kAnyValue.Since(76).Ordinals(10), TRSRAWHighlight::rsRAWHighlightClip) \
+    F(double, RAW_RedScale, kAnyValue.Since(18), 1.0)                                                      \
+    F(double, RAW_BlueScale, kAnyValue.Since(18), 1.0)                                                     \
+    F(TRSRAWInterpolation, RAW_Interpolation, kAnyValue.Since(76).Ordinals(5),                             \
+      TRSRAWInterpolation::rsRAWInterpolationLinear)                                                       \
+    F(bool, RAW_QuickInterpolate, kAnyValue.Since(18), true)                                               \
+    F(bool, RAW_UseAutoWB, kAnyValue.Since(18), false)                                                     \
+    F(bool, RAW_UseCameraWB, kAnyValue.Since(18), false)                                                   \
+    F(bool, RAW_FourColorRGB, kAnyValue.Since(18), false)                                                  \
+    F(TRSRAWOutputColorSpace, RAW_OutputColorSpace, kAnyValue.Since(80).Ordinals(6),                       \
+      TRSRAWOutputColorSpace::rsrcsSRGB)                                                                   \
+    F(bool, RAW_GetEmbeddedJpeg, kAnyValue.Since(80), false)                                               \
+    C(TRSRAWWhiteBalance, RAW_UserWhiteBalance, kAnyValue.Since(80), )                                     \
+    F(int32_t, RAW_EmbeddedJpegMinWidth, kAnyValue.Since(91), 800)                                         \
+    F(int32_t, RAW_EmbeddedJpegMinHeight, kAnyValue.Since(91), 800)                                        \
+    F(TRSRAWEmbeddedJpegLoading, RAW_EmbeddedJpegLoading, kAnyValue.Since(91).Ordinals(3),                 \
+      TRSRAWEmbeddedJpegLoading::rsrlDefault)                                                              \
+    F(std::string, RAW_Camera, kAnyValue.Since(18).Ansi(), )                                               \
+    F(bool, RAW_GetExifThumbnail, kAnyValue.Since(18), false)                                              \
+    F(bool, RAW_AutoAdjustColors, kAnyValue.Since(22), false)                                              \
+    F(std::string, RAW_ExtraParams, kAnyValue.Since(35).Ansi(), )
+
+// Media files, raw pixel files, layer files, SVG, the system codec, XMP.
+#define RS_IOP_MEDIA_RAWPIXELS_LAYERS_FIELDS(F, C, X)                                                      \
+    C(int32_t, MEDIAFILE_FrameCount, kAnyValue.Since(21), 0)                                               \
+    X(MEDIAFILE_FrameDelayInteger, kAnyValue.Since(21).Before(45))                                         \
+    F(double, MEDIAFILE_FrameDelayTime, kAnyValue.Since(45), 0.0)                                          \
+    F(TIOBMPRAWChannelOrder, BMPRAW_ChannelOrder, kAnyValue.Since(23).Ordinals(2),                         \
+      TIOBMPRAWChannelOrder::coRGB)                                                                        \
+    F(TIOBMPRAWPlanes, BMPRAW_Planes, kAnyValue.Since(23).Ordinals(2), TIOBMPRAWPlanes::plInterleaved)     \
+    F(int32_t, BMPRAW_RowAlign, kAnyValue.Since(23), 8)                                                    \
+    F(int32_t, BMPRAW_HeaderSize, kAnyValue.Since(23), 0)                                                  \
+    F(TIOBMPRAWDataFormat, BMPRAW_DataFormat, kAnyValue.Since(42).Ordinals(3),                             \
+      TIOBMPRAWDataFormat::dfBinary)                                                                       \
+    F(int32_t, RSN_Compression, kAnyValue.Since(70), -1)                                                   \
+    F(std::string, RSN_Description, kAnyValue.Since(70), )                                                 \
+    C(int32_t, RSN_LayerCount, kAnyValue.Since(70), 0)                                                     \
+    C(int32_t, RSN_Version, kAnyValue.Since(70), 0)                                                        \
+    F(bool, RSN_GetThumbnail, kAnyValue.Since(70), false)                                                  \
+    F(bool, RSN_StoreBackground, kAnyValue.Since(81), true)                                                \
+    F(int32_t, SVG_ImageCompression, kAnyValue.Since(70), 8)                                               \
+    F(TRSWicCodecInfo, WIC_CodecInfo, kAnyValue.Since(82), )                                               \
+    C(std::string, XMP_Info, kAnyValue.NotStored(), )
+// clang-format on
+
+// Every group in record order.
+#define RS_IOP_ALL_FIELDS(F, C, X)                                                                           \
+    RS_IOP_GENERAL_FIELDS(F, C, X)                                                                           \
+    RS_IOP_TIFF_FIELDS(F, C, X)                                                                              \
+    RS_IOP_GIF_FIELDS(F, C, X)                                                                               \
+    RS_IOP_JPEG_FIELDS(F, C, X)                                                                              \
+    RS_IOP_PCX_BMP_ICO_PNG_FIELDS(F, C, X)                                                                   \
+    RS_IOP_DICOM_FIELDS(F, C, X)                                                                             \
+    RS_IOP_PSD_HDP_TGA_FIELDS(F, C, X)                                                                       \
+    RS_IOP_VIDEO_PS_PDF_FIELDS(F, C, X)                                                                      \
+    RS_IOP_META_RAW_FIELDS(F, C, X)                                                                          \
+    RS_IOP_MEDIA_RAWPIXELS_LAYERS_FIELDS(F, C, X)
