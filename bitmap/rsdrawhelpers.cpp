@@ -30,30 +30,6 @@
 namespace rs {
 
 // ---------------------------------------------------------------------------
-// Packed screen positions
-
-namespace {
-constexpr int32_t kPosOffset = 16000;
-constexpr int32_t kPosStride = 32767;
-} // namespace
-
-int32_t PackScreenPos(int32_t X, int32_t Y) {
-    if (X < -kPosOffset || X > kPosOffset || Y < -kPosOffset || Y > kPosOffset)
-        return 0;
-    return (X + kPosOffset) + (Y + kPosOffset) * kPosStride;
-}
-
-void UnpackScreenPos(int32_t Packed, int32_t& X, int32_t& Y) {
-    if (Packed <= 0) {
-        X = 0;
-        Y = 0;
-        return;
-    }
-    X = Packed % kPosStride - kPosOffset;
-    Y = Packed / kPosStride - kPosOffset;
-}
-
-// ---------------------------------------------------------------------------
 // Drawing
 
 void DrawBevel(TCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor TopLeftColor,
@@ -254,119 +230,6 @@ void DrawShadowStripBottom(TCanvas& Canvas, TBitmap* Bitmap, int32_t X1, int32_t
         });
     else if (Style == 3)
         ShadowStrip(px, h, X1 + h, X2, false, Style, [&](int32_t a, int32_t b) { return TPoint{b, Y1 + a}; });
-}
-
-// ---------------------------------------------------------------------------
-// Geometry
-
-bool PointInCorners(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
-    OrderCorners(X1, Y1, X2, Y2);
-    return X >= X1 && X <= X2 && Y >= Y1 && Y <= Y2;
-}
-
-void BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
-                       std::span<TPoint> Points, int32_t N) {
-    if (N < 1)
-        return;
-    const double step = 1.0 / N;
-    double t = 0.0;
-    const size_t count = std::min<size_t>(static_cast<size_t>(N), Points.size());
-    for (size_t i = 0; i < count; ++i) {
-        t += step;
-        const double u = 1.0 - t;
-        const double b0 = u * u * u, b1 = 3.0 * t * u * u, b2 = 3.0 * t * t * u, b3 = t * t * t;
-        Points[i].X = static_cast<int32_t>(Round(b0 * P0.X + b1 * P1.X + b2 * P2.X + b3 * P3.X));
-        Points[i].Y = static_cast<int32_t>(Round(b0 * P0.Y + b1 * P1.Y + b2 * P2.Y + b3 * P3.Y));
-    }
-}
-
-std::vector<TPoint> BezierCurvePoints(const TPoint& P0, const TPoint& P1, const TPoint& P2, const TPoint& P3,
-                                      int32_t N) {
-    std::vector<TPoint> pts(static_cast<size_t>(std::max(N, 0)));
-    BezierCurvePoints(P0, P1, P2, P3, std::span<TPoint>(pts), N);
-    return pts;
-}
-
-// ---------------------------------------------------------------------------
-// Dialog filters
-
-namespace {
-
-std::mutex gHookLock;
-TRSFileTypeExtensionFunc& ExtensionHook() {
-    static TRSFileTypeExtensionFunc hook;
-    return hook;
-}
-
-std::vector<std::string> SplitFilter(const std::string& Filter) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = Filter.find('|', start);
-        if (bar == std::string::npos) {
-            parts.push_back(Filter.substr(start));
-            return parts;
-        }
-        parts.push_back(Filter.substr(start, bar - start));
-        start = bar + 1;
-    }
-}
-
-} // namespace
-
-int32_t FilterIndexForPattern(const std::string& Filter, const std::string& Pattern, bool ForSave,
-                              bool FindRepeat) {
-    const std::string pat = LowerCase(Pattern);
-    if (pat.empty())
-        return 1;
-    size_t pos = Filter.find(pat);
-    if (pos == std::string::npos)
-        return 1;
-    if (FindRepeat && !ForSave) {
-        const size_t second = Filter.find(pat, pos + 1);
-        if (second != std::string::npos) {
-            const size_t third = Filter.find(pat, second + 1);
-            if (third != std::string::npos)
-                pos = third;
-        }
-    }
-    int32_t bars = 0;
-    for (size_t i = 0; i < pos; ++i)
-        if (Filter[i] == '|')
-            ++bars;
-    return bars / 2 + 1;
-}
-
-void SetFileTypeExtensionHook(TRSFileTypeExtensionFunc Hook) {
-    std::lock_guard<std::mutex> g(gHookLock);
-    ExtensionHook() = std::move(Hook);
-}
-
-int32_t FilterIndexForFileType(const std::string& Filter, int32_t FileType, bool ForSave) {
-    TRSFileTypeExtensionFunc hook;
-    {
-        std::lock_guard<std::mutex> g(gHookLock);
-        hook = ExtensionHook();
-    }
-    const std::string ext = hook ? hook(FileType) : std::string();
-    if (ext.empty())
-        return 0;
-    return FilterIndexForPattern(Filter, "." + ext, ForSave, true);
-}
-
-std::string FilterExtension(const std::string& Filter, int32_t Index) {
-    if (Index < 1)
-        return {};
-    const std::vector<std::string> parts = SplitFilter(Filter);
-    if (static_cast<int64_t>(Index) * 2 >= static_cast<int64_t>(parts.size()))
-        return {};
-    std::string s = LowerCase(parts[static_cast<size_t>(Index) * 2 - 1]);
-    if (!s.empty() && s[0] == '*')
-        s.erase(0, 1);
-    const size_t semi = s.find(';');
-    if (semi != std::string::npos)
-        s.erase(semi);
-    return s;
 }
 
 // ---------------------------------------------------------------------------
@@ -734,48 +597,6 @@ TWinControl* GetOwnerWindowHandle(TComponent* Component) {
         if (auto* w = dynamic_cast<TWinControl*>(c))
             return w;
     return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Files and streams
-
-void SafeStreamWrite(TStream& Stream, bool& Failed, const void* Buffer, int32_t Count) {
-    if (Count < 0) {
-        Failed = true;
-        return;
-    }
-    if (Count == 0)
-        return;
-    try {
-        if (Stream.Write(Buffer, Count) < Count)
-            Failed = true;
-    } catch (const std::exception&) {
-        Failed = true;
-    }
-}
-
-bool FolderExists(const std::string& Path) {
-    if (Path.empty())
-        return false;
-    struct stat st {};
-    return ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFileReadOnly(const std::string& FileName) {
-    if (FileName.empty())
-        return false;
-    struct stat st {};
-    if (::stat(FileName.c_str(), &st) != 0)
-        return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
-void SetAnsiStringFromBuffer(std::string& S, const void* Data, int32_t Len) {
-    if (Len <= 0 || Data == nullptr) {
-        S.clear();
-        return;
-    }
-    S.assign(static_cast<const char*>(Data), static_cast<size_t>(Len));
 }
 
 } // namespace rs

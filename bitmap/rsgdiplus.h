@@ -53,6 +53,9 @@ void StopGDIPlusUnit();
 // Fills the drawing canvas step of the start chain with the two routines above (call once
 // before StartStaticUnits; again does nothing).
 void RegisterGDIPlusUnit();
+// Whether pens and brushes make their back-end objects: the setting is on and the back end
+// started.
+bool PenBrushBackEnd();
 
 // State of the use count (diagnostics and tests).
 int32_t GDIPlusUseCount();

@@ -316,29 +316,4 @@ void TRSBitmap::MoveRegion(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
         region.CopyRectTo(this, 0, 0, static_cast<int32_t>(tx), static_cast<int32_t>(ty), w, h, false);
 }
 
-void TRSBitmap::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, TColor PenColor, int32_t PenWidth,
-                          int32_t PenTransparency, TColor BrushColor, int32_t BrushTransparency) {
-    TRSCanvas* canvas = RSCanvas();
-    if (!canvas)
-        return;
-    TRSPen& pen = canvas->Pen();
-    if (PenColor != clNone) {
-        pen.SetStyle(TPenStyle::psSolid);
-        pen.SetColor(PenColor);
-    } else {
-        pen.SetStyle(TPenStyle::psClear);
-    }
-    pen.SetWidth(static_cast<float>(PenWidth));
-    pen.SetTransparency(PenTransparency);
-    TRSBrush& brush = canvas->Brush();
-    if (BrushColor != clNone) {
-        brush.SetStyle(TBrushStyle::bsSolid);
-        brush.SetColor(BrushColor);
-    } else {
-        brush.SetStyle(TBrushStyle::bsClear);
-    }
-    brush.SetTransparency(BrushTransparency);
-    canvas->Rectangle(X1, Y1, X2, Y2);
-}
-
 } // namespace rs

@@ -218,41 +218,4 @@ void TRSBitmap::CommitROI() noexcept {
     }
 }
 
-std::unique_ptr<TRSCanvas> TRSBitmap::CreateROICanvas(const TRect& Rect, bool AntiAlias, bool UseGDIPlus,
-                                                      bool PerformAlphaCompositing) {
-    int32_t x1 = Rect.Left, y1 = Rect.Top, x2 = Rect.Right, y2 = Rect.Bottom;
-    OrderCorners(x1, y1, x2, y2);
-    std::unique_ptr<TRSBitmap> roi = CreateROIBitmap(TRect(x1, y1, x2, y2), rs24RGB, PerformAlphaCompositing);
-    std::unique_ptr<TRSCanvas> canvas;
-    try {
-        canvas = std::make_unique<TRSCanvas>(roi->Canvas(), AntiAlias, UseGDIPlus);
-    } catch (...) {
-        roi->fROIOriginalBitmap = nullptr; // nothing was drawn: leave the parent alone
-        throw;
-    }
-    canvas->SetROIBitmap(roi.release());
-    canvas->OnDestroy = &TRSBitmap::ROICanvasDestroyed;
-    canvas->Translate(-static_cast<double>(x1), -static_cast<double>(y1));
-    if (PerformAlphaCompositing)
-        canvas->SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceCopy,
-                                   TRSCanvasCompositingQuality::rsCompositingQualityHighQuality);
-    return canvas;
-}
-
-std::unique_ptr<TRSCanvas> TRSBitmap::CreateROICanvas(bool AntiAlias, bool UseGDIPlus,
-                                                      bool PerformAlphaCompositing) {
-    return CreateROICanvas(TRect(0, 0, Width() - 1, Height() - 1), AntiAlias, UseGDIPlus,
-                           PerformAlphaCompositing);
-}
-
-void TRSBitmap::ROICanvasDestroyed(TObject* Sender) {
-    auto* canvas = dynamic_cast<TRSCanvas*>(Sender);
-    if (!canvas)
-        return;
-    std::unique_ptr<TRSBitmap> roi(dynamic_cast<TRSBitmap*>(canvas->ROIBitmap()));
-    canvas->SetROIBitmap(nullptr);
-    canvas->ResetTransform();
-    roi.reset(); // commits
-}
-
 } // namespace rs

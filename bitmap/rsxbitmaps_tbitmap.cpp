@@ -120,7 +120,9 @@ void TRSBitmapStorage::TBitmapDeleter::operator()(TBitmap* b) const {
     delete b;
 }
 void TRSBitmapStorage::TRSCanvasDeleter::operator()(TRSCanvas* c) const {
-    delete c;
+    // Through the base (virtual destructor): the canvas's own type information lives with
+    // the drawing units (rs_bitmap_gui), which a program that never makes a canvas lacks.
+    delete static_cast<TObject*>(c);
 }
 
 bool TRSBitmap::TBitmapCanHold(TRSPixelFormat PF) {
@@ -361,15 +363,6 @@ bool TRSBitmap::ConvertInTBitmapStorage(TRSPixelFormat Value) {
 TCanvas* TRSBitmap::Canvas() {
     TBitmap* b = VclBitmap();
     return b && !b->Empty() ? b->Canvas() : nullptr;
-}
-
-TRSCanvas* TRSBitmap::RSCanvas() {
-    TCanvas* c = Canvas();
-    if (!c)
-        return nullptr;
-    if (!fRSCanvas)
-        fRSCanvas.reset(new TRSCanvas(c, true, true));
-    return fRSCanvas.get();
 }
 
 TBitmap* TRSBitmap::VclBitmap() {

@@ -84,3 +84,13 @@ function(rs_add_library name)
   target_compile_options(${name} PRIVATE ${RS_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
+
+# rs_light_program(<target>): a command-line program that reads, processes and writes images.
+# Outside the sanitizer builds it carries the C++ runtime inside (-static-libstdc++,
+# -static-libgcc): binding libstdc++'s two megabytes at every start was a fifth of the start
+# of such a program, which is most of a small conversion.
+function(rs_light_program target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT RS_SANITIZE AND NOT RS_TSAN AND NOT RS_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

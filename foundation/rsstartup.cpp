@@ -16,7 +16,6 @@
 #include "rsmsgwords.h"
 #include "rsplugins.h"
 #include "rssettings.h"
-#include "rsutils_gui.h"
 #include "syscolors.h"
 
 namespace rs {
@@ -75,16 +74,22 @@ constexpr const char* kMarker = "STATICINIT";
 
 // --- Built-in steps of this library ---------------------------------------------------
 
+// The utilities' GUI part (rs_foundation_gui) when the program started it: constant-
+// initialised, so a registration from a static constructor finds them in place.
+TRSStaticUnitProc gUtilitiesGuiStart = nullptr;
+TRSStaticUnitProc gUtilitiesGuiStop = nullptr;
+
 void UtilitiesStart(TChainState& st) {
     GetGlobalSettings();
     GetCosineRamp();
     st.UtilitiesLock = std::make_unique<TCriticalSection>();
-    InstallDisplayQueries();
+    if (gUtilitiesGuiStart)
+        gUtilitiesGuiStart();
 }
 
 void UtilitiesStop(TChainState& st) {
-    RemoveDisplayQueries();
-    FreeDefaultDialogFont();
+    if (gUtilitiesGuiStop)
+        gUtilitiesGuiStop();
     st.UtilitiesLock.reset();
 }
 
@@ -165,6 +170,11 @@ void CheckNotRunning(const TChainState& st) {
 }
 
 } // namespace
+
+void SetUtilitiesGuiSteps(TRSStaticUnitProc StartProc, TRSStaticUnitProc StopProc) {
+    gUtilitiesGuiStart = StartProc;
+    gUtilitiesGuiStop = StopProc;
+}
 
 void RegisterStaticUnit(TRSStaticUnitStep Step, TRSStaticUnitProc StartProc, TRSStaticUnitProc StopProc) {
     const auto i = static_cast<size_t>(Step);

@@ -60,6 +60,10 @@ using TRSStaticUnitProc = void (*)();
 void RegisterStaticUnit(TRSStaticUnitStep Step, TRSStaticUnitProc StartProc, TRSStaticUnitProc StopProc);
 // Empties the step's slot; raises ERSException while the components are started.
 void UnregisterStaticUnit(TRSStaticUnitStep Step);
+// The GUI part of the utilities step (the display queries and the dialog font of
+// rsutils_gui), run at the end of its start and the beginning of its stop. Filled by
+// RegisterFoundationGui (rs_foundation_gui); a program that draws nothing leaves it empty.
+void SetUtilitiesGuiSteps(TRSStaticUnitProc StartProc, TRSStaticUnitProc StopProc);
 
 // Starts the components (the first call does the work; later ones only count). When a
 // start routine raises, the routines already started are stopped again in the stop

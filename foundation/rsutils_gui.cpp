@@ -8,10 +8,12 @@
 #include "controls.h"
 #include "forms.h"
 #include "graphics.h"
+#include "guiplatform.h"
 #include "printers.h"
 #include "rsmath.h"
 #include "rsrandom.h"
 #include "rssettings.h"
+#include "rsstartup.h"
 #include "rsutils_enc.h"
 #include "rsutils_sys.h"
 
@@ -246,6 +248,14 @@ void PaintMetalBackground(TBitmap& Bitmap, int32_t Width, int32_t Height) {
         }
     }
     Bitmap.Modified();
+}
+
+void RegisterFoundationGui() {
+    RegisterGuiPlatform();
+    SetUtilitiesGuiSteps(&InstallDisplayQueries, [] {
+        RemoveDisplayQueries();
+        FreeDefaultDialogFont();
+    });
 }
 
 } // namespace rs

@@ -63,9 +63,15 @@ std::string GetSelectedPrinterName();
 // Installs the windowing layer's answers to GetDisplayRotation (the primary monitor's
 // rotation) and PrimaryMouseButtonDown (the window system already maps a swapped primary
 // button to the left one); RemoveDisplayQueries takes them away. The start and stop
-// chain calls them.
+// chain calls them (through the steps RegisterFoundationGui fills).
 void InstallDisplayQueries();
 void RemoveDisplayQueries();
+
+// The start of foundation's GUI part (rs_foundation_gui): starts the platform's GUI part
+// (RegisterGuiPlatform) and fills the utilities' GUI steps of the start chain (the display
+// queries, and the dialog font freed at the stop). A program that draws or shows dialogs
+// calls it once at start-up, before StartStaticUnits; idempotent.
+void RegisterFoundationGui();
 
 // Exchanges charset, colour, height, name and style of two fonts.
 void SwapFontProperties(TFont& A, TFont& B);

@@ -29,43 +29,6 @@
 namespace rs {
 
 // ---------------------------------------------------------------------------
-// Life cycle
-
-namespace {
-std::mutex gStartLock;
-int32_t gStartCount = 0;
-TGPStatus gStartupFailure = TGPStatus::Ok;
-
-bool Started() {
-    std::lock_guard lock(gStartLock);
-    return gStartCount > 0;
-}
-} // namespace
-
-TGPStatus GPStartup() {
-    std::lock_guard lock(gStartLock);
-    if (gStartupFailure != TGPStatus::Ok)
-        return gStartupFailure;
-    ++gStartCount;
-    return TGPStatus::Ok;
-}
-
-void GPShutdown() {
-    std::lock_guard lock(gStartLock);
-    if (gStartCount > 0)
-        --gStartCount;
-}
-
-bool GPStarted() {
-    return Started();
-}
-
-void GPSetStartupFailure(TGPStatus Status) {
-    std::lock_guard lock(gStartLock);
-    gStartupFailure = Status;
-}
-
-// ---------------------------------------------------------------------------
 // Helpers
 
 namespace {
@@ -375,7 +338,7 @@ TGPPointF TGPMatrix::Map(TGPPointF P) const {
 
 TGPStatus TGPPen::Create(TGPARGB Color, float Width, std::unique_ptr<TGPPen>& Pen) {
     Pen.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (!Finite(Width) || Width < 0)
         return TGPStatus::InvalidParameter;
@@ -462,7 +425,7 @@ TGPStatus TGPPen::SetEndCap(TGPLineCap Cap) {
 
 TGPStatus TGPBrush::CreateSolid(TGPARGB Color, std::unique_ptr<TGPBrush>& Brush) {
     Brush.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     Brush.reset(new TGPBrush());
     Brush->fType = TGPBrushType::SolidColor;
@@ -473,7 +436,7 @@ TGPStatus TGPBrush::CreateSolid(TGPARGB Color, std::unique_ptr<TGPBrush>& Brush)
 TGPStatus TGPBrush::CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back,
                                 std::unique_ptr<TGPBrush>& Brush) {
     Brush.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (static_cast<int32_t>(Style) < 0 || static_cast<int32_t>(Style) > 5)
         return TGPStatus::InvalidParameter;
@@ -488,7 +451,7 @@ TGPStatus TGPBrush::CreateHatch(TGPHatchStyle Style, TGPARGB Fore, TGPARGB Back,
 TGPStatus TGPBrush::CreateLinearGradient(TGPPointF P1, TGPPointF P2, TGPARGB Color1, TGPARGB Color2,
                                          TGPWrapMode Wrap, std::unique_ptr<TGPBrush>& Brush) {
     Brush.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (!Finite(P1.X) || !Finite(P1.Y) || !Finite(P2.X) || !Finite(P2.Y) || P1 == P2)
         return TGPStatus::InvalidParameter;
@@ -511,7 +474,7 @@ TGPBrush::~TGPBrush() = default;
 
 TGPStatus TGPFontFamily::Create(const std::string& Name, std::unique_ptr<TGPFontFamily>& Family) {
     Family.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     // Any non-blank name resolves through the font system's substitution (fontconfig maps
     // "Arial" to a metric-compatible family); a blank one names no family.
@@ -524,7 +487,7 @@ TGPStatus TGPFontFamily::Create(const std::string& Name, std::unique_ptr<TGPFont
 
 TGPStatus TGPFontFamily::GenericSansSerif(std::unique_ptr<TGPFontFamily>& Family) {
     Family.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     EnsureGuiApplication();
     Family.reset(new TGPFontFamily());
@@ -537,7 +500,7 @@ TGPStatus TGPFontFamily::GenericSansSerif(std::unique_ptr<TGPFontFamily>& Family
 TGPStatus TGPFont::Create(const TGPFontFamily& Family, float EmSize, int32_t Style,
                           std::unique_ptr<TGPFont>& Font) {
     Font.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (!Finite(EmSize) || EmSize <= 0 || (Style & ~15))
         return TGPStatus::InvalidParameter;
@@ -550,7 +513,7 @@ TGPStatus TGPFont::Create(const TGPFontFamily& Family, float EmSize, int32_t Sty
 
 TGPStatus TGPFont::CreateFromCanvas(TCanvas& Canvas, std::unique_ptr<TGPFont>& Font) {
     Font.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     EnsureGuiApplication();
     const TFont& f = Canvas.Font();
@@ -576,7 +539,7 @@ TGPStatus TGPFont::CreateFromCanvas(TCanvas& Canvas, std::unique_ptr<TGPFont>& F
 
 TGPStatus TGPStringFormat::Create(int32_t Flags, std::unique_ptr<TGPStringFormat>& Format) {
     Format.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     Format.reset(new TGPStringFormat());
     Format->fFlags = Flags;
@@ -585,7 +548,7 @@ TGPStatus TGPStringFormat::Create(int32_t Flags, std::unique_ptr<TGPStringFormat
 
 TGPStatus TGPStringFormat::GenericTypographic(std::unique_ptr<TGPStringFormat>& Format) {
     Format.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     Format.reset(new TGPStringFormat());
     Format->fFlags = GPStringFormatFlagsNoClip | GPStringFormatFlagsLineLimit;
@@ -611,7 +574,7 @@ struct TGPPath::Impl {
 
 TGPStatus TGPPath::Create(TGPFillMode FillMode, std::unique_ptr<TGPPath>& Path) {
     Path.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (FillMode != TGPFillMode::Alternate && FillMode != TGPFillMode::Winding)
         return TGPStatus::InvalidParameter;
@@ -750,7 +713,7 @@ struct TGPImage::Impl {
 
 TGPStatus TGPImage::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPImage>& Image) {
     Image.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (Bitmap.Empty())
         return TGPStatus::InvalidParameter;
@@ -765,7 +728,7 @@ TGPStatus TGPImage::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPImage>& Image
 
 TGPStatus TGPImage::Create(int32_t Width, int32_t Height, std::unique_ptr<TGPImage>& Image) {
     Image.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (Width <= 0 || Height <= 0)
         return TGPStatus::InvalidParameter;
@@ -782,7 +745,7 @@ TGPStatus TGPImage::Create(int32_t Width, int32_t Height, std::unique_ptr<TGPIma
 TGPStatus TGPImage::FromScan0(int32_t Width, int32_t Height, int32_t Stride, const uint8_t* Scan0,
                               std::unique_ptr<TGPImage>& Image) {
     Image.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     if (Width <= 0 || Height <= 0 || !Scan0 || Stride < Width * 4)
         return TGPStatus::InvalidParameter;
@@ -841,7 +804,7 @@ QTransform UserToDevice(const TGPMatrix& world, const TGPGraphics::Impl& impl, S
 
 TGPStatus TGPGraphics::FromCanvas(TCanvas& Canvas, std::unique_ptr<TGPGraphics>& Graphics) {
     Graphics.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     TBitmap* target = TCanvasAccess::Target(Canvas);
     if (!target)
@@ -856,7 +819,7 @@ TGPStatus TGPGraphics::FromCanvas(TCanvas& Canvas, std::unique_ptr<TGPGraphics>&
 
 TGPStatus TGPGraphics::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPGraphics>& Graphics) {
     Graphics.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     Graphics.reset(new TGPGraphics());
     Graphics->fImpl = std::make_unique<Impl>();
@@ -866,7 +829,7 @@ TGPStatus TGPGraphics::FromBitmap(TBitmap& Bitmap, std::unique_ptr<TGPGraphics>&
 
 TGPStatus TGPGraphics::FromImage(TGPImage& Image, std::unique_ptr<TGPGraphics>& Graphics) {
     Graphics.reset();
-    if (!Started())
+    if (!GPStarted())
         return TGPStatus::GdiplusNotInitialized;
     Graphics.reset(new TGPGraphics());
     Graphics->fImpl = std::make_unique<Impl>();

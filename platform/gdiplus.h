@@ -166,8 +166,9 @@ constexpr int32_t GPFontStyleStrikeout = 8;
 // ---------------------------------------------------------------------------
 // Process life cycle.
 
-// Starts the back end (the first start makes sure the GUI application exists, see
-// qtapp.h). Returns Ok, or the status set with GPSetStartupFailure.
+// Starts the back end. Returns Ok, the status set with GPSetStartupFailure, or
+// GdiplusNotInitialized in a program that has not started the GUI part (RegisterGuiPlatform,
+// which calls GPRegisterBackEnd): the back end's objects need it.
 TGPStatus GPStartup();
 // Gives back one successful start; the last one stops the back end.
 void GPShutdown();
@@ -175,6 +176,8 @@ bool GPStarted();
 // Diagnostics for tests: the next GPStartup calls fail with Status (Ok restores normal
 // starts). Lets the callers' failure paths be exercised.
 void GPSetStartupFailure(TGPStatus Status);
+// Called by the GUI part when it starts: from then on GPStartup can succeed.
+void GPRegisterBackEnd();
 
 // ---------------------------------------------------------------------------
 // A 3x2 affine matrix (x' = M11 x + M21 y + Dx, y' = M12 x + M22 y + Dy).

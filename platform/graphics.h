@@ -1,5 +1,9 @@
 #pragma once
-// The class library's bitmap, canvas, pen, brush and font, drawn with Qt.
+// The class library's bitmap, canvas, pen, brush and font. The bitmap's storage and the
+// drawing tools are plain memory and values (rs_platform, no Qt); TCanvas is an interface
+// whose implementation over QPainter the GUI part registers (RegisterGuiPlatform in
+// guiplatform.h): a program that never starts the GUI part reads, converts and writes
+// bitmaps without loading Qt, and gets EInvalidGraphicOperation when it asks for a canvas.
 //
 // Design:
 // - TBitmap keeps its pixels in one buffer of its own, rows top-down and 4-byte aligned
@@ -51,7 +55,6 @@ namespace rs {
 class TBitmap;
 class TCanvas;
 struct TBitmapData; // private storage of a bitmap
-struct TCanvasData; // private device state of a canvas
 
 // Raised for requests a graphic cannot serve (an unsupported pixel format, drawing a
 // bitmap on itself...).
@@ -286,8 +289,6 @@ struct TDIBDescription {
 
 class TCanvas : public TObject {
   public:
-    // A canvas that draws on nothing (every operation is a no-op; measurements work).
-    TCanvas();
     ~TCanvas() override;
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -311,130 +312,134 @@ class TCanvas : public TObject {
     TBitmap* Bitmap() const { return fBitmap; }
 
     // Pen position (logical coordinates).
-    TPoint PenPos() const;
-    void SetPenPos(TPoint Value);
-    void MoveTo(int32_t X, int32_t Y);
+    virtual TPoint PenPos() const = 0;
+    virtual void SetPenPos(TPoint Value) = 0;
+    virtual void MoveTo(int32_t X, int32_t Y) = 0;
     // Line from the pen position to (X, Y), the end point excluded; moves the pen there.
-    void LineTo(int32_t X, int32_t Y);
+    virtual void LineTo(int32_t X, int32_t Y) = 0;
 
     // Shapes: outline with the pen, interior with the brush, in [X1, X2) x [Y1, Y2).
-    void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    virtual void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) = 0;
     void Rectangle(const TRect& Rect) { Rectangle(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
-    void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    virtual void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) = 0;
     void Ellipse(const TRect& Rect) { Ellipse(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom); }
     // X3, Y3: width and height of the corner ellipse.
-    void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3);
+    virtual void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) = 0;
     void RoundRect(const TRect& Rect, int32_t CX, int32_t CY) {
         RoundRect(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, CX, CY);
     }
-    void Polygon(const TPoint* Points, int32_t Count);
+    virtual void Polygon(const TPoint* Points, int32_t Count) = 0;
     void Polygon(const std::vector<TPoint>& Points) {
         Polygon(Points.data(), static_cast<int32_t>(Points.size()));
     }
-    void Polyline(const TPoint* Points, int32_t Count);
+    virtual void Polyline(const TPoint* Points, int32_t Count) = 0;
     void Polyline(const std::vector<TPoint>& Points) {
         Polyline(Points.data(), static_cast<int32_t>(Points.size()));
     }
     // Elliptic arcs of the box (X1, Y1, X2, Y2), counter-clockwise from the ray through
     // (X3, Y3) to the ray through (X4, Y4) (the arc direction, SetArcDirection, is
     // counter-clockwise as on the OS by default).
-    void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
-    void Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4, int32_t Y4);
-    void Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-               int32_t Y4);
-    bool ArcDirectionClockwise() const;
-    void SetArcDirectionClockwise(bool Value);
+    virtual void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                     int32_t Y4) = 0;
+    virtual void Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                     int32_t Y4) = 0;
+    virtual void Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                       int32_t Y4) = 0;
+    virtual bool ArcDirectionClockwise() const = 0;
+    virtual void SetArcDirectionClockwise(bool Value) = 0;
 
     // Fills with the brush, no outline.
-    void FillRect(const TRect& Rect);
+    virtual void FillRect(const TRect& Rect) = 0;
     // 1-pixel frame with the brush colour (the OS FrameRect).
-    void FrameRect(const TRect& Rect);
+    virtual void FrameRect(const TRect& Rect) = 0;
     // Dotted focus frame (XOR), drawn twice it disappears.
-    void DrawFocusRect(const TRect& Rect);
+    virtual void DrawFocusRect(const TRect& Rect) = 0;
     // Fills the area of pixels of colour Color (FillStyle fsSurface) or bounded by Color
     // (fsBorder) that holds (X, Y), with the brush.
-    void FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle);
+    virtual void FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle) = 0;
 
     // Pixels. Outside the bitmap or the clip region Pixels reads -1 (CLR_INVALID) and
     // writes nothing.
-    TColor Pixels(int32_t X, int32_t Y) const;
-    void SetPixels(int32_t X, int32_t Y, TColor Value);
+    virtual TColor Pixels(int32_t X, int32_t Y) const = 0;
+    virtual void SetPixels(int32_t X, int32_t Y, TColor Value) = 0;
 
     // Text. The background (brush colour) is painted behind the text when the background
     // mode is opaque and the brush is not bsClear. Text is UTF-8.
-    void TextOut(int32_t X, int32_t Y, const std::string& Text);
+    virtual void TextOut(int32_t X, int32_t Y, const std::string& Text) = 0;
     // Text at (X, Y) clipped to Rect; the rectangle is filled with the brush first unless
     // the brush is bsClear.
-    void TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text);
-    TSize TextExtent(const std::string& Text) const;
+    virtual void TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text) = 0;
+    virtual TSize TextExtent(const std::string& Text) const = 0;
     int32_t TextWidth(const std::string& Text) const { return TextExtent(Text).cx; }
     int32_t TextHeight(const std::string& Text) const { return TextExtent(Text).cy; }
     // The OS ExtTextOut: Options ETO_OPAQUE fills Rect with the brush colour, ETO_CLIPPED
     // clips to Rect; Rect may be nullptr.
-    bool ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect, const std::string& Text);
+    virtual bool ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
+                            const std::string& Text) = 0;
     // The OS DrawText: lays Text out in Rect with the DT_* flags. With DT_CALCRECT nothing
     // is drawn and Rect receives the extent (its Right and Bottom change). Returns the
     // height of the text (0 on failure). Lines break at CR, LF and CR LF; "&" marks the
     // next character as a shortcut (underlined) unless DT_NOPREFIX.
-    int32_t DrawText(const std::string& Text, TRect& Rect, uint32_t Format);
-    bool GetTextMetrics(TTextMetric& Metric) const;
-    uint32_t TextAlign() const;
-    void SetTextAlign(uint32_t Value);
+    virtual int32_t DrawText(const std::string& Text, TRect& Rect, uint32_t Format) = 0;
+    virtual bool GetTextMetrics(TTextMetric& Metric) const = 0;
+    virtual uint32_t TextAlign() const = 0;
+    virtual void SetTextAlign(uint32_t Value) = 0;
 
     // Bitmaps and copies. Draw puts Graphic at (X, Y) unscaled, StretchDraw scales it to
     // Rect; both honour Graphic.Transparent. CopyRect copies Source's rectangle into
     // Dest with CopyMode (scaling when the sizes differ).
-    void Draw(int32_t X, int32_t Y, TBitmap& Graphic);
-    void StretchDraw(const TRect& Rect, TBitmap& Graphic);
-    void CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect);
+    virtual void Draw(int32_t X, int32_t Y, TBitmap& Graphic) = 0;
+    virtual void StretchDraw(const TRect& Rect, TBitmap& Graphic) = 0;
+    virtual void CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) = 0;
     // The OS BitBlt / StretchBlt with a raster operation (cm*).
-    bool BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
-                int32_t YSrc, TCopyMode Rop);
-    bool StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
-                    int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, TCopyMode Rop);
+    virtual bool BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
+                        int32_t YSrc, TCopyMode Rop) = 0;
+    virtual bool StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source,
+                            int32_t XSrc, int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc,
+                            TCopyMode Rop) = 0;
     // The OS StretchDIBits: the source rectangle is given in DIB coordinates (from the
     // bottom for bottom-up memory). Returns the number of scan lines drawn, 0 on failure.
-    int32_t StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight, int32_t XSrc,
-                          int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight, const void* Bits,
-                          const TDIBDescription& Info, TCopyMode Rop);
-    TStretchBltMode StretchBltMode() const;
-    void SetStretchBltMode(TStretchBltMode Value);
+    virtual int32_t StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                                  int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight,
+                                  const void* Bits, const TDIBDescription& Info, TCopyMode Rop) = 0;
+    virtual TStretchBltMode StretchBltMode() const = 0;
+    virtual void SetStretchBltMode(TStretchBltMode Value) = 0;
 
     // Device-context state.
     // SaveDC pushes pen, brush, font, pen position, modes, transform, viewport origin and
     // clip; returns the saved level (>= 1). RestoreDC (level) pops to that level, a
     // negative level counts back from the top (-1: the last SaveDC). False when there is
     // no such level.
-    int32_t SaveDC();
-    bool RestoreDC(int32_t SavedDC);
-    TGraphicsMode GraphicsMode() const;
+    virtual int32_t SaveDC() = 0;
+    virtual bool RestoreDC(int32_t SavedDC) = 0;
+    virtual TGraphicsMode GraphicsMode() const = 0;
     // Returns the previous mode. Leaving the advanced mode resets the world transform.
-    TGraphicsMode SetGraphicsMode(TGraphicsMode Mode);
+    virtual TGraphicsMode SetGraphicsMode(TGraphicsMode Mode) = 0;
     // Only in the advanced mode (false otherwise); a singular transform is refused.
-    bool SetWorldTransform(const TXForm& XForm);
-    bool ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMode Mode);
-    TXForm GetWorldTransform() const;
+    virtual bool SetWorldTransform(const TXForm& XForm) = 0;
+    virtual bool ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMode Mode) = 0;
+    virtual TXForm GetWorldTransform() const = 0;
     // The viewport origin: device = world-transformed + origin.
-    TPoint ViewportOrg() const;
-    bool SetViewportOrgEx(int32_t X, int32_t Y, TPoint* Old = nullptr);
-    bool OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old = nullptr);
-    TBackgroundMode BkMode() const;
-    TBackgroundMode SetBkMode(TBackgroundMode Mode);
-    TPolyFillMode PolyFillMode() const;
-    void SetPolyFillMode(TPolyFillMode Mode);
+    virtual TPoint ViewportOrg() const = 0;
+    virtual bool SetViewportOrgEx(int32_t X, int32_t Y, TPoint* Old = nullptr) = 0;
+    virtual bool OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old = nullptr) = 0;
+    virtual TBackgroundMode BkMode() const = 0;
+    virtual TBackgroundMode SetBkMode(TBackgroundMode Mode) = 0;
+    virtual TPolyFillMode PolyFillMode() const = 0;
+    virtual void SetPolyFillMode(TPolyFillMode Mode) = 0;
 
     // Clipping, in logical coordinates at the time of the call (stored in device space).
     // ClipRect is the bounding box of the clip region in logical coordinates (the whole
     // bitmap when nothing clips).
-    TRect ClipRect() const;
+    virtual TRect ClipRect() const = 0;
     // Narrows the clip region to Rect.
-    bool IntersectClipRect(const TRect& Rect);
+    virtual bool IntersectClipRect(const TRect& Rect) = 0;
     // Replaces the clip region with Rect; nullptr removes clipping.
-    bool SelectClipRect(const TRect* Rect);
+    virtual bool SelectClipRect(const TRect* Rect) = 0;
 
     // Logical to device pixel and back (both through transform and viewport).
-    TPoint LogicalToDevice(TPoint P) const;
-    TPoint DeviceToLogical(TPoint P) const;
+    virtual TPoint LogicalToDevice(TPoint P) const = 0;
+    virtual TPoint DeviceToLogical(TPoint P) const = 0;
 
     // Nothing to do: drawing is immediate. Kept for callers that lock around drawing.
     void Lock() {}
@@ -443,10 +448,10 @@ class TCanvas : public TObject {
     std::function<void(TObject* Sender)> OnChange;
     std::function<void(TObject* Sender)> OnChanging;
 
-  private:
-    friend class TBitmap;
-    friend struct TCanvasAccess; // platform-internal access (qt_p.h)
+  protected:
+    // The drawing back end's canvas of Owner (nullptr: a canvas that draws on nothing).
     explicit TCanvas(TBitmap* Owner);
+    friend struct TCanvasAccess; // platform-internal access (qt_p.h)
 
     TBitmap* fBitmap = nullptr;
     std::unique_ptr<TFont> fFont;
@@ -455,7 +460,6 @@ class TCanvas : public TObject {
     TCopyMode fCopyMode = cmSrcCopy;
     uint32_t fTextFlags = 0;
     TCanvasOrientation fCanvasOrientation = TCanvasOrientation::coLeftToRight;
-    std::unique_ptr<TCanvasData> fData;
 };
 
 // ----------------------------------------------------------------------------------------
@@ -546,5 +550,15 @@ class TBitmap : public TGraphicsObject {
     bool fTransparent = false;
     TColor fTransparentColor = clDefault;
 };
+
+// The drawing back end. Canvases come from the factory that the GUI part registers when a
+// program starts it (RegisterGuiPlatform, guiplatform.h); without it no canvas can be made
+// and TBitmap::Canvas and NewCanvas raise EInvalidGraphicOperation (SNoDrawingBackEnd).
+using TCanvasFactory = std::unique_ptr<TCanvas> (*)(TBitmap* Owner);
+void RegisterCanvasFactory(TCanvasFactory Factory);
+bool CanvasFactoryRegistered();
+// A canvas of Owner; nullptr gives an unbound canvas, which draws on nothing (every
+// operation is a no-op) while measurements work.
+std::unique_ptr<TCanvas> NewCanvas(TBitmap* Owner = nullptr);
 
 } // namespace rs

@@ -19,7 +19,7 @@ TBitmap* TCanvasAccess::Target(const TCanvas& Canvas) {
 }
 
 QTransform TCanvasAccess::PixelTransform(const TCanvas& Canvas) {
-    const TDCState& s = Canvas.fData->state;
+    const TDCState& s = static_cast<const TQtCanvas&>(Canvas).state;
     QTransform t = s.graphicsMode == TGraphicsMode::GM_ADVANCED ? ToQTransform(s.xform) : QTransform();
     if (s.viewportOrg.X != 0 || s.viewportOrg.Y != 0)
         t = t * QTransform::fromTranslate(s.viewportOrg.X, s.viewportOrg.Y);
@@ -32,103 +32,92 @@ QTransform TCanvasAccess::CanvasQtTransform(const TCanvas& Canvas) {
 }
 
 std::optional<QRegion> TCanvasAccess::DeviceClip(const TCanvas& Canvas) {
-    return Canvas.fData->state.clip;
+    return static_cast<const TQtCanvas&>(Canvas).state.clip;
 }
-
-// ----------------------------------------------------------------------------------------
-// Construction
-
-TCanvas::TCanvas() : TCanvas(nullptr) {}
-
-TCanvas::TCanvas(TBitmap* Owner)
-    : fBitmap(Owner), fFont(std::make_unique<TFont>()), fPen(std::make_unique<TPen>()),
-      fBrush(std::make_unique<TBrush>()), fData(std::make_unique<TCanvasData>()) {}
-
-TCanvas::~TCanvas() = default;
 
 // ----------------------------------------------------------------------------------------
 // State
 
-TPoint TCanvas::PenPos() const {
-    return fData->state.penPos;
+TPoint TQtCanvas::PenPos() const {
+    return state.penPos;
 }
-void TCanvas::SetPenPos(TPoint Value) {
-    fData->state.penPos = Value;
+void TQtCanvas::SetPenPos(TPoint Value) {
+    state.penPos = Value;
 }
-void TCanvas::MoveTo(int32_t X, int32_t Y) {
-    fData->state.penPos = {X, Y};
-}
-
-bool TCanvas::ArcDirectionClockwise() const {
-    return fData->state.arcClockwise;
-}
-void TCanvas::SetArcDirectionClockwise(bool Value) {
-    fData->state.arcClockwise = Value;
-}
-uint32_t TCanvas::TextAlign() const {
-    return fData->state.textAlign;
-}
-void TCanvas::SetTextAlign(uint32_t Value) {
-    fData->state.textAlign = Value;
-}
-TStretchBltMode TCanvas::StretchBltMode() const {
-    return fData->state.stretchMode;
-}
-void TCanvas::SetStretchBltMode(TStretchBltMode Value) {
-    fData->state.stretchMode = Value;
-}
-TBackgroundMode TCanvas::BkMode() const {
-    return fData->state.bkMode;
+void TQtCanvas::MoveTo(int32_t X, int32_t Y) {
+    state.penPos = {X, Y};
 }
 
-TBackgroundMode TCanvas::SetBkMode(TBackgroundMode Mode) {
-    const TBackgroundMode old = fData->state.bkMode;
-    fData->state.bkMode = Mode;
+bool TQtCanvas::ArcDirectionClockwise() const {
+    return state.arcClockwise;
+}
+void TQtCanvas::SetArcDirectionClockwise(bool Value) {
+    state.arcClockwise = Value;
+}
+uint32_t TQtCanvas::TextAlign() const {
+    return state.textAlign;
+}
+void TQtCanvas::SetTextAlign(uint32_t Value) {
+    state.textAlign = Value;
+}
+TStretchBltMode TQtCanvas::StretchBltMode() const {
+    return state.stretchMode;
+}
+void TQtCanvas::SetStretchBltMode(TStretchBltMode Value) {
+    state.stretchMode = Value;
+}
+TBackgroundMode TQtCanvas::BkMode() const {
+    return state.bkMode;
+}
+
+TBackgroundMode TQtCanvas::SetBkMode(TBackgroundMode Mode) {
+    const TBackgroundMode old = state.bkMode;
+    state.bkMode = Mode;
     return old;
 }
 
-TPolyFillMode TCanvas::PolyFillMode() const {
-    return fData->state.polyFillMode;
+TPolyFillMode TQtCanvas::PolyFillMode() const {
+    return state.polyFillMode;
 }
-void TCanvas::SetPolyFillMode(TPolyFillMode Mode) {
-    fData->state.polyFillMode = Mode;
+void TQtCanvas::SetPolyFillMode(TPolyFillMode Mode) {
+    state.polyFillMode = Mode;
 }
 
-int32_t TCanvas::SaveDC() {
+int32_t TQtCanvas::SaveDC() {
     auto s = std::make_unique<TCanvasSaved>();
-    s->state = fData->state;
+    s->state = state;
     s->font.Assign(*fFont);
     s->pen.Assign(*fPen);
     s->brush.Assign(*fBrush);
-    fData->saved.push_back(std::move(s));
-    return static_cast<int32_t>(fData->saved.size());
+    saved.push_back(std::move(s));
+    return static_cast<int32_t>(saved.size());
 }
 
-bool TCanvas::RestoreDC(int32_t SavedDC) {
-    const int32_t n = static_cast<int32_t>(fData->saved.size());
+bool TQtCanvas::RestoreDC(int32_t SavedDC) {
+    const int32_t n = static_cast<int32_t>(saved.size());
     const int32_t level = SavedDC < 0 ? n + 1 + SavedDC : SavedDC;
     if (SavedDC == 0 || level < 1 || level > n)
         return false;
-    std::unique_ptr<TCanvasSaved> s = std::move(fData->saved[level - 1]);
-    fData->saved.resize(level - 1);
-    fData->state = s->state;
+    std::unique_ptr<TCanvasSaved> s = std::move(saved[level - 1]);
+    saved.resize(level - 1);
+    state = s->state;
     fFont->Assign(s->font);
     fPen->Assign(s->pen);
     fBrush->Assign(s->brush);
     return true;
 }
 
-TGraphicsMode TCanvas::GraphicsMode() const {
-    return fData->state.graphicsMode;
+TGraphicsMode TQtCanvas::GraphicsMode() const {
+    return state.graphicsMode;
 }
 
-TGraphicsMode TCanvas::SetGraphicsMode(TGraphicsMode Mode) {
-    const TGraphicsMode old = fData->state.graphicsMode;
+TGraphicsMode TQtCanvas::SetGraphicsMode(TGraphicsMode Mode) {
+    const TGraphicsMode old = state.graphicsMode;
     if (Mode != TGraphicsMode::GM_ADVANCED && Mode != TGraphicsMode::GM_COMPATIBLE)
         return old;
-    fData->state.graphicsMode = Mode;
+    state.graphicsMode = Mode;
     if (Mode == TGraphicsMode::GM_COMPATIBLE)
-        fData->state.xform = TXForm{};
+        state.xform = TXForm{};
     return old;
 }
 
@@ -140,15 +129,15 @@ bool Usable(const TXForm& x) {
 }
 } // namespace
 
-bool TCanvas::SetWorldTransform(const TXForm& XForm) {
-    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED || !Usable(XForm))
+bool TQtCanvas::SetWorldTransform(const TXForm& XForm) {
+    if (state.graphicsMode != TGraphicsMode::GM_ADVANCED || !Usable(XForm))
         return false;
-    fData->state.xform = XForm;
+    state.xform = XForm;
     return true;
 }
 
-bool TCanvas::ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMode Mode) {
-    if (fData->state.graphicsMode != TGraphicsMode::GM_ADVANCED)
+bool TQtCanvas::ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMode Mode) {
+    if (state.graphicsMode != TGraphicsMode::GM_ADVANCED)
         return false;
     TXForm r;
     switch (Mode) {
@@ -157,36 +146,36 @@ bool TCanvas::ModifyWorldTransform(const TXForm& XForm, TModifyWorldTransformMod
         break;
     case TModifyWorldTransformMode::MWT_LEFTMULTIPLY:
         // The new transform applies first.
-        r = FromQTransform(ToQTransform(XForm) * ToQTransform(fData->state.xform));
+        r = FromQTransform(ToQTransform(XForm) * ToQTransform(state.xform));
         break;
     case TModifyWorldTransformMode::MWT_RIGHTMULTIPLY:
-        r = FromQTransform(ToQTransform(fData->state.xform) * ToQTransform(XForm));
+        r = FromQTransform(ToQTransform(state.xform) * ToQTransform(XForm));
         break;
     default:
         return false;
     }
     if (!Usable(r))
         return false;
-    fData->state.xform = r;
+    state.xform = r;
     return true;
 }
 
-TXForm TCanvas::GetWorldTransform() const {
-    return fData->state.xform;
+TXForm TQtCanvas::GetWorldTransform() const {
+    return state.xform;
 }
-TPoint TCanvas::ViewportOrg() const {
-    return fData->state.viewportOrg;
+TPoint TQtCanvas::ViewportOrg() const {
+    return state.viewportOrg;
 }
 
-bool TCanvas::SetViewportOrgEx(int32_t X, int32_t Y, TPoint* Old) {
+bool TQtCanvas::SetViewportOrgEx(int32_t X, int32_t Y, TPoint* Old) {
     if (Old)
-        *Old = fData->state.viewportOrg;
-    fData->state.viewportOrg = {X, Y};
+        *Old = state.viewportOrg;
+    state.viewportOrg = {X, Y};
     return true;
 }
 
-bool TCanvas::OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old) {
-    TPoint& o = fData->state.viewportOrg;
+bool TQtCanvas::OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old) {
+    TPoint& o = state.viewportOrg;
     if (Old)
         *Old = o;
     o.X = static_cast<int32_t>(std::clamp<int64_t>(int64_t(o.X) + DX, INT32_MIN, INT32_MAX));
@@ -194,13 +183,13 @@ bool TCanvas::OffsetViewportOrgEx(int32_t DX, int32_t DY, TPoint* Old) {
     return true;
 }
 
-TPoint TCanvas::LogicalToDevice(TPoint P) const {
+TPoint TQtCanvas::LogicalToDevice(TPoint P) const {
     const QPointF d = TCanvasAccess::PixelTransform(*this).map(QPointF(P.X, P.Y));
     return {static_cast<int32_t>(std::clamp<int64_t>(Round(d.x()), INT32_MIN, INT32_MAX)),
             static_cast<int32_t>(std::clamp<int64_t>(Round(d.y()), INT32_MIN, INT32_MAX))};
 }
 
-TPoint TCanvas::DeviceToLogical(TPoint P) const {
+TPoint TQtCanvas::DeviceToLogical(TPoint P) const {
     bool ok = false;
     const QTransform inv = TCanvasAccess::PixelTransform(*this).inverted(&ok);
     if (!ok)
@@ -259,8 +248,8 @@ QRegion DeviceRegionOf(const TCanvas& c, const TRect& r) {
 }
 } // namespace
 
-TRect TCanvas::ClipRect() const {
-    const TDCState& s = fData->state;
+TRect TQtCanvas::ClipRect() const {
+    const TDCState& s = state;
     QRect dev = fBitmap ? QRect(0, 0, fBitmap->Width(), fBitmap->Height()) : QRect();
     if (s.clip)
         dev = fBitmap ? (s.clip->boundingRect() & dev) : s.clip->boundingRect();
@@ -277,18 +266,18 @@ TRect TCanvas::ClipRect() const {
                  static_cast<int32_t>(std::ceil(l.bottom() - 1e-9)));
 }
 
-bool TCanvas::IntersectClipRect(const TRect& Rect) {
+bool TQtCanvas::IntersectClipRect(const TRect& Rect) {
     QRegion r = DeviceRegionOf(*this, Rect);
-    TDCState& s = fData->state;
+    TDCState& s = state;
     s.clip = s.clip ? (*s.clip & r) : r;
     return true;
 }
 
-bool TCanvas::SelectClipRect(const TRect* Rect) {
+bool TQtCanvas::SelectClipRect(const TRect* Rect) {
     if (Rect == nullptr)
-        fData->state.clip.reset();
+        state.clip.reset();
     else
-        fData->state.clip = DeviceRegionOf(*this, *Rect);
+        state.clip = DeviceRegionOf(*this, *Rect);
     return true;
 }
 

@@ -730,9 +730,9 @@ double RayAngle(const QRectF& e, double x, double y) {
 // ----------------------------------------------------------------------------------------
 // Lines
 
-void TCanvas::LineTo(int32_t X, int32_t Y) {
-    const TPoint from = fData->state.penPos;
-    fData->state.penPos = {X, Y};
+void TQtCanvas::LineTo(int32_t X, int32_t Y) {
+    const TPoint from = state.penPos;
+    state.penPos = {X, Y};
     const PenSpec pen = PenOf(*this);
     if (!pen.visible || !fBitmap)
         return;
@@ -748,7 +748,7 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
     }
 }
 
-void TCanvas::Polyline(const TPoint* Points, int32_t Count) {
+void TQtCanvas::Polyline(const TPoint* Points, int32_t Count) {
     if (Points == nullptr || Count < 2)
         return;
     const PenSpec pen = PenOf(*this);
@@ -792,15 +792,15 @@ static void FillRectPixels(TCanvas& c, const TRect& Rect, bool Frame) {
     s.FillLogicalPath(path, b);
 }
 
-void TCanvas::FillRect(const TRect& Rect) {
+void TQtCanvas::FillRect(const TRect& Rect) {
     FillRectPixels(*this, Rect, false);
 }
 
-void TCanvas::FrameRect(const TRect& Rect) {
+void TQtCanvas::FrameRect(const TRect& Rect) {
     FillRectPixels(*this, Rect, true);
 }
 
-void TCanvas::DrawFocusRect(const TRect& Rect) {
+void TQtCanvas::DrawFocusRect(const TRect& Rect) {
     if (!fBitmap || Rect.IsEmpty())
         return;
     PenSpec pen;
@@ -848,7 +848,7 @@ void BoxShape(TCanvas& c, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool W
 
 } // namespace
 
-void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+void TQtCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     BoxShape(*this, X1, Y1, X2, Y2, true, [](auto& s, auto& o, auto& area, auto& pen, auto& b) {
         {
             QPainterPath ap;
@@ -886,7 +886,7 @@ void TCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     });
 }
 
-void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+void TQtCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     BoxShape(*this, X1, Y1, X2, Y2, true, [](auto& s, auto& o, auto& area, auto& pen, auto& b) {
         Figure f;
         f.AddArc(o, 0, 360);
@@ -898,7 +898,7 @@ void TCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
     });
 }
 
-void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
+void TQtCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3) {
     BoxShape(*this, X1, Y1, X2, Y2, true, [X3, Y3](auto& s, auto& o, auto& area, auto& pen, auto& b) {
         // Corner ellipses of X3 x Y3 pixels: radii (X3 - 1) / 2 between pixel centres.
         const double rx = std::clamp((std::abs(double(X3)) - 1) / 2.0, 0.0, o.width() / 2);
@@ -917,7 +917,7 @@ void TCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t 
     });
 }
 
-void TCanvas::Polygon(const TPoint* Points, int32_t Count) {
+void TQtCanvas::Polygon(const TPoint* Points, int32_t Count) {
     if (!fBitmap || Points == nullptr || Count < 2)
         return;
     const PenSpec pen = PenOf(*this);
@@ -990,18 +990,18 @@ static void ArcShape(TCanvas& c, ArcKind kind, int32_t X1, int32_t Y1, int32_t X
     });
 }
 
-void TCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-                  int32_t Y4) {
+void TQtCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                    int32_t Y4) {
     ArcShape(*this, ArcKind::Arc, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
 }
 
-void TCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-                  int32_t Y4) {
+void TQtCanvas::Pie(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                    int32_t Y4) {
     ArcShape(*this, ArcKind::Pie, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
 }
 
-void TCanvas::Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
-                    int32_t Y4) {
+void TQtCanvas::Chord(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t X3, int32_t Y3, int32_t X4,
+                      int32_t Y4) {
     ArcShape(*this, ArcKind::Chord, X1, Y1, X2, Y2, X3, Y3, X4, Y4);
 }
 
@@ -1023,7 +1023,7 @@ bool DevicePixel(const TCanvas& c, int32_t X, int32_t Y, QPoint& d) {
 }
 } // namespace
 
-TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
+TColor TQtCanvas::Pixels(int32_t X, int32_t Y) const {
     QPoint d;
     if (!DevicePixel(*this, X, Y, d))
         return -1;
@@ -1031,7 +1031,7 @@ TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
     return FromQRgb(one.pixel(0, 0));
 }
 
-void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Value) {
+void TQtCanvas::SetPixels(int32_t X, int32_t Y, TColor Value) {
     QPoint d;
     if (Value == clNone || !DevicePixel(*this, X, Y, d))
         return;
@@ -1043,7 +1043,7 @@ void TCanvas::SetPixels(int32_t X, int32_t Y, TColor Value) {
         OnChange(this);
 }
 
-void TCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle) {
+void TQtCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillStyle) {
     QPoint seed;
     if (!DevicePixel(*this, X, Y, seed))
         return;
@@ -1155,13 +1155,13 @@ QRect TextDeviceBounds(TCanvas& c, const QFont& font, double x, double y, double
 
 } // namespace
 
-TSize TCanvas::TextExtent(const std::string& Text) const {
+TSize TQtCanvas::TextExtent(const std::string& Text) const {
     const QFont font = ToQFont(*fFont);
     const QFontMetrics fm(font);
     return {fm.horizontalAdvance(Q(Text)), fm.height()};
 }
 
-bool TCanvas::GetTextMetrics(TTextMetric& Metric) const {
+bool TQtCanvas::GetTextMetrics(TTextMetric& Metric) const {
     const QFont font = ToQFont(*fFont);
     const QFontMetrics fm(font);
     Metric.tmAscent = fm.ascent();
@@ -1174,7 +1174,8 @@ bool TCanvas::GetTextMetrics(TTextMetric& Metric) const {
     return true;
 }
 
-bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect, const std::string& Text) {
+bool TQtCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
+                           const std::string& Text) {
     if (!fBitmap)
         return false;
     const QFont font = ToQFont(*fFont);
@@ -1184,8 +1185,8 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Re
     const double w = fm.horizontalAdvance(text), h = fm.height();
     const uint32_t align = TextAlign();
     if (align & TA_UPDATECP) {
-        x = fData->state.penPos.X;
-        y = fData->state.penPos.Y;
+        x = state.penPos.X;
+        y = state.penPos.Y;
     }
     if ((align & TA_CENTER) == TA_CENTER)
         x -= w / 2;
@@ -1196,7 +1197,7 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Re
     else if (align & TA_BOTTOM)
         y -= h;
     if (align & TA_UPDATECP)
-        fData->state.penPos.X += static_cast<int32_t>(Round(w));
+        state.penPos.X += static_cast<int32_t>(Round(w));
 
     QRect bounds = TextDeviceBounds(*this, font, x, y, w, h);
     QRectF rectArea;
@@ -1239,11 +1240,11 @@ bool TCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Re
     return true;
 }
 
-void TCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
+void TQtCanvas::TextOut(int32_t X, int32_t Y, const std::string& Text) {
     ExtTextOut(X, Y, fTextFlags & ~(ETO_OPAQUE | ETO_CLIPPED), nullptr, Text);
 }
 
-void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text) {
+void TQtCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::string& Text) {
     uint32_t options = fTextFlags | ETO_CLIPPED;
     if (fBrush->Style() != TBrushStyle::bsClear)
         options |= ETO_OPAQUE;
@@ -1324,7 +1325,7 @@ std::vector<QString> WordWrap(const QString& line, const QFontMetrics& fm, int w
 
 } // namespace
 
-int32_t TCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Format) {
+int32_t TQtCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Format) {
     const QFont font = ToQFont(*fFont);
     const QFontMetrics fm(font);
     QString all = Q(Text);
@@ -1544,7 +1545,7 @@ void Blit(TCanvas& dst, double x, double y, double w, double h, const QImage& im
 
 } // namespace
 
-void TCanvas::Draw(int32_t X, int32_t Y, TBitmap& Graphic) {
+void TQtCanvas::Draw(int32_t X, int32_t Y, TBitmap& Graphic) {
     if (!fBitmap || Graphic.Empty())
         return;
     const QImage img = SourceImage(Graphic, QRect(), Graphic.Transparent());
@@ -1553,7 +1554,7 @@ void TCanvas::Draw(int32_t X, int32_t Y, TBitmap& Graphic) {
     Blit(*this, X, Y, Graphic.Width(), Graphic.Height(), img, RopOf(cmSrcCopy), blend);
 }
 
-void TCanvas::StretchDraw(const TRect& Rect, TBitmap& Graphic) {
+void TQtCanvas::StretchDraw(const TRect& Rect, TBitmap& Graphic) {
     if (!fBitmap || Graphic.Empty() || Rect.IsEmpty())
         return;
     const QImage img = SourceImage(Graphic, QRect(), Graphic.Transparent());
@@ -1590,8 +1591,8 @@ void BlitPart(TCanvas& dst, const QRect& want, const QRect& inside, const QImage
 
 } // namespace
 
-bool TCanvas::StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
-                         int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, TCopyMode Rop) {
+bool TQtCanvas::StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
+                           int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, TCopyMode Rop) {
     const RopSpec rop = RopOf(Rop);
     if (!rop.ok || !fBitmap)
         return false;
@@ -1624,12 +1625,12 @@ bool TCanvas::StretchBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TC
     return true;
 }
 
-bool TCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
-                     int32_t YSrc, TCopyMode Rop) {
+bool TQtCanvas::BitBlt(int32_t X, int32_t Y, int32_t Width, int32_t Height, TCanvas& Source, int32_t XSrc,
+                       int32_t YSrc, TCopyMode Rop) {
     return StretchBlt(X, Y, Width, Height, Source, XSrc, YSrc, Width, Height, Rop);
 }
 
-void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
+void TQtCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
     auto span = [](int32_t a, int32_t b) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t(b) - a, INT32_MIN, INT32_MAX));
     };
@@ -1638,9 +1639,9 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRe
                span(SourceRect.Top, SourceRect.Bottom), fCopyMode);
 }
 
-int32_t TCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
-                               int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight,
-                               const void* Bits, const TDIBDescription& Info, TCopyMode Rop) {
+int32_t TQtCanvas::StretchDIBits(int32_t XDest, int32_t YDest, int32_t DestWidth, int32_t DestHeight,
+                                 int32_t XSrc, int32_t YSrc, int32_t SrcWidth, int32_t SrcHeight,
+                                 const void* Bits, const TDIBDescription& Info, TCopyMode Rop) {
     const RopSpec rop = RopOf(Rop);
     if (!rop.ok || !fBitmap || Bits == nullptr || Info.Width <= 0 || Info.Height == 0)
         return 0;

@@ -56,6 +56,8 @@ inline constexpr TMsgText<> SBitmapCopyOutOfMemory{"Not enough memory for a copy
 inline constexpr TMsgText<> SCanvasOutOfMemory{"Not enough memory to draw on the bitmap"};
 inline constexpr TMsgText<> SUnsupportedPixelFormat{"Unsupported pixel format"};
 inline constexpr TMsgText<> SScanLineError{"Scan line index out of range"};
+inline constexpr TMsgText<> SNoDrawingBackEnd{
+    "Drawing needs the GUI part of the platform layer: this program did not start it (RegisterGuiPlatform)"};
 
 // ---- hashes
 inline constexpr TMsgText<> SHashNotAvailable{"Hash algorithm not available"};

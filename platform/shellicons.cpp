@@ -99,7 +99,7 @@ bool Render(const QIcon& Icon, int32_t Size, TRSIconPixels& Out) {
 
 } // namespace
 
-bool LoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon) {
+bool QtLoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon) {
     if (IconName.empty())
         return false;
     PrepareIconTheme();
@@ -109,7 +109,7 @@ bool LoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixel
     return Render(QIcon::fromTheme(name), Size, Icon);
 }
 
-bool LoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon) {
+bool QtLoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon) {
     if (FileName.empty())
         return false;
     PrepareIconTheme();

@@ -10,7 +10,9 @@
 // the largest of those at the top-left corner of a transparent square of the size asked
 // for (as a desktop's list of extra-large icons holds small ones).
 //
-// Qt's GUI side renders the icons: call these from the main thread only (qtapp.h).
+// Qt's GUI side renders the icons: call these from the main thread only (qtapp.h). The
+// loaders are hooks that the GUI part fills when a program starts it (RegisterGuiPlatform);
+// without it there is no desktop to ask and both answer false.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,5 +42,13 @@ bool LoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixel
 // the generic icon of that type, else the theme's generic file icon, at Size x Size;
 // false when none of them exists.
 bool LoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
+
+// The hooks behind the two loaders (nullptr: none).
+using TIconPixelsLoader = bool (*)(const std::string& Name, int32_t Size, TRSIconPixels& Icon);
+void SetShellIconLoaders(TIconPixelsLoader Theme, TIconPixelsLoader File);
+
+// The Qt loaders (GUI part).
+bool QtLoadThemeIconPixels(const std::string& IconName, int32_t Size, TRSIconPixels& Icon);
+bool QtLoadFileIconPixels(const std::string& FileName, int32_t Size, TRSIconPixels& Icon);
 
 } // namespace rs

@@ -3,13 +3,14 @@
 #include "urlfetch.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "dynlib_p.h"
 
 namespace rs {
 
@@ -43,35 +44,23 @@ struct TCurlApi {
 // The entry points, or nullptr when the library or one of its entry points is missing.
 const TCurlApi* LoadCurl() {
     static const TCurlApi* const loaded = []() -> const TCurlApi* {
-        void* h = dlopen(kCurlSoname, RTLD_NOW | RTLD_LOCAL);
-        if (h == nullptr)
-            return nullptr;
         static TCurlApi api;
-        bool complete = true;
-        auto Bind = [&](auto& Entry, const char* Name) {
-            void* p = dlsym(h, Name);
-            complete = complete && p != nullptr;
-            Entry = reinterpret_cast<std::remove_reference_t<decltype(Entry)>>(p);
-        };
-        Bind(api.global_init, "curl_global_init");
-        Bind(api.global_cleanup, "curl_global_cleanup");
-        Bind(api.url, "curl_url");
-        Bind(api.url_cleanup, "curl_url_cleanup");
-        Bind(api.url_get, "curl_url_get");
-        Bind(api.url_set, "curl_url_set");
-        Bind(api.free, "curl_free");
-        Bind(api.easy_init, "curl_easy_init");
-        Bind(api.easy_cleanup, "curl_easy_cleanup");
-        Bind(api.easy_setopt, "curl_easy_setopt");
-        Bind(api.easy_getinfo, "curl_easy_getinfo");
-        Bind(api.easy_perform, "curl_easy_perform");
-        Bind(api.easy_escape, "curl_easy_escape");
-        Bind(api.easy_strerror, "curl_easy_strerror");
-        if (!complete) {
-            dlclose(h);
-            return nullptr;
-        }
-        return &api;
+        TDynamicBinder b(kCurlSoname);
+        b.Bind(api.global_init, "curl_global_init");
+        b.Bind(api.global_cleanup, "curl_global_cleanup");
+        b.Bind(api.url, "curl_url");
+        b.Bind(api.url_cleanup, "curl_url_cleanup");
+        b.Bind(api.url_get, "curl_url_get");
+        b.Bind(api.url_set, "curl_url_set");
+        b.Bind(api.free, "curl_free");
+        b.Bind(api.easy_init, "curl_easy_init");
+        b.Bind(api.easy_cleanup, "curl_easy_cleanup");
+        b.Bind(api.easy_setopt, "curl_easy_setopt");
+        b.Bind(api.easy_getinfo, "curl_easy_getinfo");
+        b.Bind(api.easy_perform, "curl_easy_perform");
+        b.Bind(api.easy_escape, "curl_easy_escape");
+        b.Bind(api.easy_strerror, "curl_easy_strerror");
+        return b.Done() ? &api : nullptr;
     }();
     return loaded;
 }

@@ -1238,10 +1238,10 @@ TEST(GraphicsRobustness, EmptyBitmapsAndUnboundCanvases) {
     TBitmap wide(10, 0);
     wide.Canvas()->Rectangle(0, 0, 5, 5);
     EXPECT_EQ(wide.Canvas()->ClipRect(), TRect());
-    TCanvas unbound;
-    unbound.Rectangle(0, 0, 5, 5);
-    unbound.Draw(0, 0, empty);
-    EXPECT_EQ(unbound.Bitmap(), nullptr);
+    const std::unique_ptr<TCanvas> unbound = NewCanvas();
+    unbound->Rectangle(0, 0, 5, 5);
+    unbound->Draw(0, 0, empty);
+    EXPECT_EQ(unbound->Bitmap(), nullptr);
     TBitmap b(4, 4);
     b.Canvas()->Draw(0, 0, empty);
     b.Canvas()->StretchDraw(Rect(0, 0, 0, 4), b);

@@ -1,0 +1,106 @@
+// Programs that read, process and write images and draw nothing (the converter and the peer
+// benchmark program) record no GUI library: no Qt, no OpenGL or X11; nor the transfer and
+// crypto libraries, which are bound at their first use (a download, a digest). The libraries are split so
+// that image code reaches the GUI part only through hooks the GUI part fills; a direct call from an image
+// library into the GUI part would bring Qt back into every program, and this test fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graphics.h"
+#include "required_tool.h"
+#include "rtlconsts.h"
+#include "tool_runner.h"
+
+namespace rs::test {
+namespace image_only_test {
+
+// The DT_NEEDED entries of Program ("libc.so.6" ...), from readelf.
+std::vector<std::string> NeededOf(const std::string& Program) {
+    std::string out;
+    EXPECT_EQ(RunToolCapture({"readelf", "-d", "--wide", Program}, out), 0) << Program;
+    std::vector<std::string> r;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("(NEEDED)") == std::string::npos)
+            continue;
+        const size_t a = line.find('['), b = line.find(']');
+        if (a != std::string::npos && b != std::string::npos && b > a)
+            r.push_back(line.substr(a + 1, b - a - 1));
+    }
+    return r;
+}
+
+// The libraries the dynamic loader would load for Program (its whole closure), from ldd.
+std::vector<std::string> LoadedBy(const std::string& Program) {
+    std::string out;
+    EXPECT_EQ(RunToolCapture({"ldd", Program}, out), 0) << Program;
+    std::vector<std::string> r;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t a = line.find_first_not_of(" \t");
+        if (a == std::string::npos)
+            continue;
+        r.push_back(line.substr(a, line.find_first_of(" \t", a) - a));
+    }
+    return r;
+}
+
+bool IsGuiOrLateLibrary(const std::string& Lib) {
+    for (const char* p : {"libQt", "libGL", "libOpenGL", "libEGL", "libX11", "libxcb", "libdbus", "libicu",
+                          "libcurl", "libcrypto", "libssl", "libfontconfig", "libfreetype"})
+        if (Lib.rfind(p, 0) == 0)
+            return true;
+    return false;
+}
+
+const std::vector<std::string>& ImageOnlyPrograms() {
+    static const std::vector<std::string> p = {RS_PEERBENCH_PATH, RS_RASTRUM_PATH};
+    return p;
+}
+
+TEST(ImageOnlyPrograms, RecordNoGuiLibrary) {
+    RS_REQUIRE_TOOLS("readelf", "ldd");
+    for (const std::string& program : ImageOnlyPrograms()) {
+        const std::vector<std::string> needed = NeededOf(program);
+        // The list was read: every program of ours needs the C library.
+        EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << program;
+        for (const std::string& lib : needed)
+            EXPECT_FALSE(IsGuiOrLateLibrary(lib)) << program << " records " << lib;
+    }
+}
+
+TEST(ImageOnlyPrograms, LoadNoGuiLibraryThroughOthers) {
+    RS_REQUIRE_TOOLS("ldd");
+    for (const std::string& program : ImageOnlyPrograms()) {
+        const std::vector<std::string> loaded = LoadedBy(program);
+        EXPECT_FALSE(loaded.empty()) << program;
+        for (const std::string& lib : loaded)
+            EXPECT_FALSE(IsGuiOrLateLibrary(lib)) << program << " loads " << lib;
+    }
+}
+
+// This test program starts no GUI part either: bitmaps keep their rows, tables and format
+// changes, and a canvas is refused with a message that says what is missing.
+TEST(ImageOnlyPrograms, BitmapsWorkAndDrawingIsAClearError) {
+    ASSERT_FALSE(CanvasFactoryRegistered());
+    TBitmap b(3, 2, TPixelFormat::pf8bit);
+    b.ScanLine(1)[2] = 9; // the ninth standard colour: red
+    b.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(b.ScanLine(1)[6], 0x00);
+    EXPECT_EQ(b.ScanLine(1)[8], 0xFF);
+    EXPECT_EQ(b.ScanLine(0)[0], 0xFF); // new pixels are white
+    try {
+        b.Canvas();
+        ADD_FAILURE() << "a canvas without the GUI part";
+    } catch (const EInvalidGraphicOperation& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(SNoDrawingBackEnd()));
+    }
+    EXPECT_THROW(NewCanvas(), EInvalidGraphicOperation);
+}
+
+} // namespace image_only_test
+} // namespace rs::test
