@@ -24,8 +24,10 @@ class TRSImageLayer : public TRSLayer {
 
     void SetDefaults() override;
     TRSBitmap* GetBitmap() override { return fBitmap; }
-    void DrawLayer(std::unique_ptr<TRSBitmap>& Dest, int32_t Width, int32_t Height, bool FastDrawing,
-                   bool EnableAlpha, bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) override;
+    void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
+                   bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) override;
+    bool Modified() const override;
+    void SetModified(bool Value) override;
     void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                       bool UseDisplayAR) override;
     void PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRSRenderTable* XLUT,
@@ -64,6 +66,7 @@ class TRSImageLayer : public TRSLayer {
     std::array<TPoint, 4> RotatedClientAreaPts{TPoint{-1, -1}, TPoint{0, 0}, TPoint{0, 0}, TPoint{0, 0}};
 
   protected:
+    void GetRotatedClientPoints(std::array<TPoint, 4>& Points) override;
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
 

@@ -7,6 +7,7 @@
 // tests. The kinds derive from it and draw themselves (DrawLayer, CopyToBitmap).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -84,6 +85,19 @@ struct TRSDrawingInfo {
     friend constexpr bool operator==(const TRSDrawingInfo&, const TRSDrawingInfo&) = default;
 };
 
+// Sets a flag for the life of the guard and clears it again, also when an exception passes
+// (the layer's updating bracket).
+class TRSScopedFlag {
+  public:
+    explicit TRSScopedFlag(bool& Flag) : fFlag(Flag) { fFlag = true; }
+    ~TRSScopedFlag() { fFlag = false; }
+    TRSScopedFlag(const TRSScopedFlag&) = delete;
+    TRSScopedFlag& operator=(const TRSScopedFlag&) = delete;
+
+  private:
+    bool& fFlag;
+};
+
 // Special values of the PosX and PosY setters: align to layer 0 (start, centre, end); the
 // values above them up to the largest Integer are ignored.
 inline constexpr int32_t LayerPosAlignStart = 2147483636;
@@ -105,13 +119,10 @@ class TRSLayer : public TObject {
     // The layer's drawing (the cache or the shared scratch bitmap; image layers: their
     // bitmap). Not owned by the caller.
     virtual TRSBitmap* GetBitmap();
-    // Draws the layer into Dest (created when null) at Width x Height. Mode: 0 paint for
-    // the view, 1 copy to a bitmap, 2 size the layer to its content, 3 measure only.
-    virtual void DrawLayer(std::unique_ptr<TRSBitmap>& Dest, int32_t Width, int32_t Height, bool FastDrawing,
-                           bool EnableAlpha, bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) = 0;
-    // DrawLayer into a bitmap the caller owns.
-    void DrawLayerInto(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
-                       bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly);
+    // Draws the layer into Dest at Width x Height (below 1: the layer's own size). Mode: 0
+    // paint for the view, 1 copy to a bitmap, 2 size the layer to its content, 3 measure only.
+    virtual void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
+                           bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) = 0;
     virtual void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                               bool UseDisplayAR) = 0;
     // Composes the layer into the view's back buffer DstBitmap (rs24RGB).
@@ -134,8 +145,9 @@ class TRSLayer : public TObject {
     void SetGuid(const TGUID& Value);
     int32_t Tag() const { return fTag; }
     void SetTag(int32_t Value);
-    bool Modified() const;
-    void SetModified(bool Value);
+    // The layer's flag, or (image layers) its bitmap's; writing True drops the cache.
+    virtual bool Modified() const;
+    virtual void SetModified(bool Value);
 
     // ---- change notification ----
     // Marks the layer modified and tells the view a layer change is pending; with
@@ -325,11 +337,15 @@ class TRSLayer : public TObject {
     TSize CalcUnrotatedSize();
     virtual bool ImageDrawingIsRotated() { return false; }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap);
+    // Lays the layer out without drawing (mode 3 in the scratch bitmap).
+    void MeasureLayout();
     // Page placement of the layers in a PDF: scale, page margin and the offsets of the
     // layers' bounding rectangle. Scale 1 for an empty layers rectangle.
     void GetPDFPlacement(double& Scale, int32_t& Margin, int32_t& OffsetX, int32_t& OffsetY);
 
   protected:
+    // The common part of Assign (no notice; the caller brackets it with fUpdating).
+    void AssignCommon(TRSLayer* Source);
     // Kind-specific parts of Assign and Swap (the base has already done the common part).
     virtual void AssignKindData(TRSLayer* Source) { (void)Source; }
     virtual void SwapKindData(TRSLayer* OtherLayer) { (void)OtherLayer; }
@@ -337,6 +353,10 @@ class TRSLayer : public TObject {
     void InternalSetSize(bool SetW, bool SetH, double W, double H);
     // Fits a box of BoxW x BoxH into the layer's box, centred (aspect-ratio restore).
     void FitBoxToRatio(double BoxW, double BoxH);
+    // The corners the hit test uses for a rotated drawing (view client coordinates).
+    virtual void GetRotatedClientPoints(std::array<TPoint, 4>& Points) { Points = {}; }
+    // The angle GetCornerPoints turns the corners by (text layers: their border's).
+    virtual double GetCornerAngle() { return Rotate(); }
     // Whether the layer is used with a cache at LyrIdx.
     bool UseCacheAt(int32_t LyrIdx) const;
 
@@ -400,5 +420,19 @@ class TRSLayer : public TObject {
 
 // True when the two ratios differ after Round(ratio x 50).
 bool AspectRatiosDiffer(double A, double B);
+
+// The layer effects that belong to the processing library, which fills these hooks when it
+// starts (the layers sit below it). While a hook is unset its effect is left out.
+struct TRSLayerEffectHooks {
+    // Tints the image along the inside edges of its alpha channel.
+    std::function<void(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, TColor Color, double Radius)>
+        InnerShadow;
+    // A drop shadow from the alpha channel; with AdaptSize the image grows to hold it.
+    std::function<void(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t BGAlphaThreshold,
+                       TColor Color, bool AdaptSize, int32_t Intensity, double Radius)>
+        SoftShadow;
+};
+void SetLayerEffectHooks(TRSLayerEffectHooks Hooks);
+const TRSLayerEffectHooks& LayerEffectHooks();
 
 } // namespace rs
