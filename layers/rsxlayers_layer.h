@@ -27,18 +27,6 @@ class TFont;
 class TRSCanvasTextStyling;
 class TRSVSoftShadow;
 
-// The kinds of layer (the ordinal is stored in layer records).
-enum class TRSLayerKind : uint8_t {
-    rslkImage = 0,
-    rslkShape = 1,
-    rslkLine = 2,
-    rslkPolyline = 3,
-    rslkText = 4,
-    rslkAngle = 5,
-};
-inline constexpr int32_t TRSLayerKindCount = 6;
-static_assert(static_cast<int32_t>(TRSLayerKind::rslkAngle) + 1 == TRSLayerKindCount);
-
 // Coordinate spaces of points given to or read from layers: 0..1000 across the layer's
 // box, view client coordinates, pixels of the view's image.
 enum class TRSPointBase : uint8_t { rspbRange = 0, rspbClientArea = 1, rspbBitmap = 2 };
@@ -277,6 +265,9 @@ class TRSLayer : public TObject {
     // Copies Len bytes of Data into the layer's own block.
     void SetUserData(const void* Data, int32_t Len);
     std::string KindStr() const;
+    // The point idx of the drawn points in view client coordinates.
+    TPoint GetDrawnPoints(int32_t idx);
+    int32_t DrawnPointCount() const { return fOwner ? fDrawnPoints.PtCount : 0; }
     std::string GetDefaultName(bool MergeDescription, bool AppendKind);
 
     // ---- masks, selection, groups, rulers ----
@@ -301,6 +292,15 @@ class TRSLayer : public TObject {
     void SetRulerMode(TRSRulerMode Value);
     TRSUnits RulerUnits() const { return fRulerUnits; }
     void SetRulerUnits(TRSUnits Value);
+    // Length or area of the layer in RulerUnits at the view's resolution (0 without view).
+    virtual double RulerValue(TRSRulerAspect Aspect);
+    std::string FormatRulerValue(double Value, bool IsArea);
+    virtual std::string RulerHint();
+    // Font changes (the kinds with a font; the prompts need a view).
+    virtual void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value);
+    // Replaces the layer in its view by an image or a polyline layer of the same look.
+    void ConvertToImageLayer(double QualityFactor, bool CropAlpha);
+    void ConvertToPolylineLayer();
     bool IsRuler() const { return fRulerMode == TRSRulerMode::rsrmLabel; }
     void SetIsRuler(bool Value) { SetRulerMode(Value ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone); }
 

@@ -444,3 +444,56 @@ TEST(LayerPaint, SelectionAndGroupsGoThroughTheView) {
 
 } // namespace layer_base_test
 } // namespace rs
+
+namespace rs {
+namespace layer_base_test {
+
+TEST(LayerBase, MeasurementOfAnImageLayer) {
+    TFakeLayerOwner V;
+    V.AddImage(10, 10);
+    auto* L = V.AddImage(20, 10);
+    V.Params.SetDpiX(100);
+    V.Params.SetDpiY(100);
+    EXPECT_DOUBLE_EQ(L->RulerValue(TRSRulerAspect::rsrDefault), 200.0); // pixels: the box area
+    EXPECT_DOUBLE_EQ(L->RulerValue(TRSRulerAspect::rsrLength), 60.0);
+    L->SetRulerUnits(TRSUnits::rsuInches);
+    EXPECT_DOUBLE_EQ(L->RulerValue(TRSRulerAspect::rsrArea), 0.02);
+    EXPECT_EQ(L->FormatRulerValue(0.02, true), "0.02 inches\u00B2");
+    EXPECT_EQ(L->RulerHint(), "Area: 0.02 inches");
+    TRSImageLayer Free(nullptr, 5, 5);
+    EXPECT_EQ(Free.RulerValue(TRSRulerAspect::rsrArea), 0.0);
+}
+
+TEST(LayerBase, ConversionAsksTheView) {
+    struct TConvertingOwner : TFakeLayerOwner {
+        void LayersConvertLayersEx(int32_t Index, TRSLayerKind Kind, double Q, bool Crop, bool Images,
+                                   bool Undo, bool) override {
+            Calls.push_back({Index, static_cast<int32_t>(Kind), Q, Crop, Images, Undo});
+        }
+        bool AutoUndo() const override { return true; }
+        struct Call {
+            int32_t index, kind;
+            double q;
+            bool crop, images, undo;
+        };
+        std::vector<Call> Calls;
+    } V;
+    V.AddImage(10, 10);
+    auto* L = V.AddImage(5, 5);
+    L->ConvertToImageLayer(2.0, false);
+    V.Options.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    L->ConvertToPolylineLayer();
+    ASSERT_EQ(V.Calls.size(), 2u);
+    EXPECT_EQ(V.Calls[0].index, 1);
+    EXPECT_EQ(V.Calls[0].kind, 0);
+    EXPECT_EQ(V.Calls[0].q, 2.0);
+    EXPECT_TRUE(V.Calls[0].images);
+    EXPECT_FALSE(V.Calls[0].undo);
+    EXPECT_EQ(V.Calls[1].kind, 3);
+    EXPECT_TRUE(V.Calls[1].crop);
+    EXPECT_FALSE(V.Calls[1].images);
+    EXPECT_TRUE(V.Calls[1].undo);
+}
+
+} // namespace layer_base_test
+} // namespace rs
