@@ -267,3 +267,42 @@ TEST(ImageLayerBorder, WidthThreeAtZoom100CoversTheBoxAndOneMore) {
 
 } // namespace image_layer_paint_test
 } // namespace rs
+
+namespace rs {
+namespace image_layer_paint_test {
+
+TEST(ImageLayerMagnifier, ShowsTheBackgroundUnderItsCentreEnlarged) {
+    TFakeLayerOwner V;
+    auto* Bg = V.AddImage(100, 100);
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            Bg->GetBitmap()->SetPixels_rs24RGB(x, y,
+                                               TRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7});
+    auto* M = V.AddImage(20, 20);
+    M->SetBounds(40, 40, 20, 20);
+    M->SetBorderColor(clNone);
+    M->Magnify() =
+        TRSLayerMagnification{true, 2.0, TRSMagnifyStyle::rsmRectangle, TRSMagnifySource::rsmBackgroundLayer};
+    TRSBitmap Dst(100, 100, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst);
+    // The view rectangle (45, 45)-(55, 55) of the background, 11 x 11 pixels, on 20 x 20.
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(40, 40), (TRGB{45, 45, 7}));
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(59, 59), (TRGB{55, 55, 7}));
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(39, 39), (TRGB{39, 39, 7})); // the background around it
+
+    // Moved where its part would leave the background, it keeps what it showed.
+    M->SetBounds(-15, -15, 20, 20);
+    V.Paint(Dst);
+    EXPECT_EQ(M->GetBitmap()->GetPixels_rs24RGB(0, 0), (TRGB{45, 45, 7}));
+
+    // The ellipse style shows only the ellipse.
+    M->SetBounds(40, 40, 20, 20);
+    M->Magnify().Style = TRSMagnifyStyle::rsmEllipse;
+    Dst.Fill(static_cast<double>(clWhite));
+    V.Paint(Dst);
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(40, 40), (TRGB{40, 40, 7})); // corner: background
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(50, 50), M->GetBitmap()->GetPixels_rs24RGB(10, 10));
+}
+
+} // namespace image_layer_paint_test
+} // namespace rs
