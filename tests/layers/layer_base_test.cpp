@@ -276,10 +276,12 @@ TEST(ImageLayer, TemplateConstructorKeepsTheFactorOnlyForLargeLayers) {
 // Drawing rectangles, hit testing, conversions
 
 TEST(LayerPaint, ScaledLayersDrawAtTheZoomedSize) {
+    // Smoothed shapes are drawn at twice that size (below a million pixels).
     struct Case {
-        bool scaled;
+        bool scaled, smooth;
         int32_t ew, eh;
-    } cases[] = {{true, 200, 100}, {false, 100, 50}};
+    } cases[] = {
+        {true, false, 200, 100}, {false, false, 100, 50}, {true, true, 400, 200}, {false, true, 200, 100}};
     for (const Case& c : cases) {
         TFakeLayerOwner V;
         V.Zoom = 200;
@@ -287,6 +289,7 @@ TEST(LayerPaint, ScaledLayersDrawAtTheZoomedSize) {
         auto* S = V.Add(std::make_unique<TStubShapeLayer>(&V));
         S->SetBounds(10, 10, 100, 50);
         S->SetScaled(c.scaled);
+        S->SetAntiAlias(c.smooth);
         TRSBitmap Dst(800, 800, TRSPixelFormat::rs24RGB);
         S->PaintTo(&Dst, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, true, false,
                    TResampleFilter::rfNone, TRSAntialiasMode::rsrNone, false);
