@@ -23,6 +23,7 @@
 
 namespace rs {
 
+class TCanvas;
 class TFont;
 class TRSCanvasTextStyling;
 class TRSVSoftShadow;
@@ -337,6 +338,8 @@ class TRSLayer : public TObject {
     TSize CalcUnrotatedSize();
     virtual bool ImageDrawingIsRotated() { return false; }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap);
+    // The layer rendered at DrawWidth x DrawHeight (with alpha), drawn 1:1 at (0, 0) of Dest.
+    void DrawToCanvas(TCanvas& Dest, int32_t DrawWidth, int32_t DrawHeight, bool UseDisplayAR);
     // Lays the layer out without drawing (mode 3 in the scratch bitmap).
     void MeasureLayout();
     // Page placement of the layers in a PDF: scale, page margin and the offsets of the

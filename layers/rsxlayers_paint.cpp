@@ -315,6 +315,12 @@ void TRSLayer::DoBeforeDrawLayer(TRSBitmap* Bitmap) {
         fOwner->DoBeforeDrawLayer(Bitmap, LayerIndex());
 }
 
+void TRSLayer::DrawToCanvas(TCanvas& Dest, int32_t DrawWidth, int32_t DrawHeight, bool UseDisplayAR) {
+    TRSBitmap B;
+    CopyToBitmap(B, DrawWidth, DrawHeight, true, UseDisplayAR);
+    B.DrawToCanvasWithAlpha(&Dest, 0, 0, 255, 1.0);
+}
+
 void TRSLayer::MeasureLayout() {
     DrawLayer(LayerScratchBitmap(), Width(), Height(), true, false, true, 3, false);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "graphics.h"
 #include "layer_owner_fake.h"
 #include "required_tool.h"
 #include "temp_dir.h"
@@ -302,6 +303,26 @@ TEST(ImageLayerMagnifier, ShowsTheBackgroundUnderItsCentreEnlarged) {
     V.Paint(Dst);
     EXPECT_EQ(Dst.GetPixels_rs24RGB(40, 40), (TRGB{40, 40, 7})); // corner: background
     EXPECT_EQ(Dst.GetPixels_rs24RGB(50, 50), M->GetBitmap()->GetPixels_rs24RGB(10, 10));
+}
+
+} // namespace image_layer_paint_test
+} // namespace rs
+
+namespace rs {
+namespace image_layer_paint_test {
+
+TEST(ImageLayerCanvas, DrawToCanvasRendersAtTheAskedSizeWithAlpha) {
+    TRSImageLayer L(nullptr, 10, 10);
+    L.GetBitmap()->Fill(static_cast<double>(clBlue));
+    L.GetBitmap()->AlphaFill(255, false);
+    L.GetBitmap()->AlphaFillRect(0, 0, 4, 9, 0, false); // left half transparent
+    TBitmap Canvas(30, 20, TPixelFormat::pf24bit);
+    Canvas.Canvas()->Brush().SetColor(clWhite);
+    Canvas.Canvas()->FillRect(TRect{0, 0, 30, 20});
+    L.DrawToCanvas(*Canvas.Canvas(), 20, 20, false);
+    EXPECT_EQ(Canvas.Canvas()->Pixels(2, 10), clWhite); // transparent part
+    EXPECT_EQ(Canvas.Canvas()->Pixels(15, 10), clBlue);
+    EXPECT_EQ(Canvas.Canvas()->Pixels(25, 10), clWhite); // beyond the 20 pixels drawn
 }
 
 } // namespace image_layer_paint_test
