@@ -500,3 +500,35 @@ TEST(LayerBase, ConversionAsksTheView) {
 
 } // namespace layer_base_test
 } // namespace rs
+
+namespace rs {
+namespace layer_base_test {
+
+TEST(LayerPaint, CachedDrawingIsKeptUntilAChangeWithReset) {
+    TFakeLayerOwner V;
+    V.Caching = -1;
+    V.AddImage(200, 200);
+    auto* S = V.Add(std::make_unique<TStubShapeLayer>(&V));
+    S->SetBounds(10, 10, 50, 40);
+    TRSBitmap Dst(200, 200, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst);
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 1);
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(30, 30), (TRGB{0, 0, 255}));
+    S->SetVisibleBox(false); // a notice without reset keeps the drawing
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 1);
+    S->SetBorderWidth(3); // with reset
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 2);
+    V.Zoom = 200; // another size
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 3);
+    V.Caching = 0; // not cached: drawn every time
+    V.Paint(Dst);
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 5);
+}
+
+} // namespace layer_base_test
+} // namespace rs
