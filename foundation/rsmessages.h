@@ -169,6 +169,11 @@ inline constexpr TMsgText<int32_t> SShapePointArrayTooSmall{"Shape point array t
 inline constexpr TMsgText<> SShapeBoxOutOfRange{"Shape box out of range"};
 
 // ---------------------------------------------------------------------------
+// view/
+// A view's processing component is asked for before the processing library started.
+inline constexpr TMsgText<> SProcessingNotAvailable{"Image processing not available"};
+
+// ---------------------------------------------------------------------------
 // processing/
 inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
 
