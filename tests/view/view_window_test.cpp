@@ -22,6 +22,7 @@
 #include "syscolors.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace view_window_test {
@@ -146,25 +147,9 @@ TEST_F(ViewWindow, OpaqueImageFillingTheClientPaintsNoBackground) {
 TEST(ViewWindowOnX, UnderAVirtualDisplay) {
     if (std::getenv("RS_VIEW_CHILD_RUN"))
         GTEST_SKIP() << "this is the child run";
-    RS_REQUIRE_TOOLS("xvfb-run", "import");
-    const std::string xvfb = test::FindTool("xvfb-run");
-    std::error_code ec;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    ASSERT_FALSE(ec);
-    test::TempDir dir;
-    test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    test::ScopedEnv style("QT_STYLE_OVERRIDE", "Fusion");
-    test::ScopedEnv child("RS_VIEW_CHILD_RUN", "1");
-    test::ScopedEnv shards("GTEST_TOTAL_SHARDS", nullptr);
-    test::ScopedEnv shard("GTEST_SHARD_INDEX", nullptr);
-    std::vector<std::string> args = {
-        xvfb, "-a", "-s", "-screen 0 1280x1024x24", self, "--gtest_filter=ViewWindow.*", "--gtest_brief=1"};
-    if (const std::string timeout = test::FindTool("timeout"); !timeout.empty())
-        args.insert(args.begin(), {timeout, "300"});
-    const int rc = test::RunTool(args, dir.File("out.txt"), dir.File("err.txt"));
-    const std::string out = test::ReadAll(dir.File("out.txt"));
-    EXPECT_EQ(rc, 0) << out << test::ReadAll(dir.File("err.txt"));
-    EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
+    RS_REQUIRE_TOOLS("import");
+    test::RerunUnderXvfb("ViewWindow.*", "RS_VIEW_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},
+                         {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 } // namespace view_window_test
