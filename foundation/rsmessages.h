@@ -168,6 +168,10 @@ inline constexpr TMsgText<int32_t, int32_t> SUnexpectedRadialPointCount{"Unexpec
 inline constexpr TMsgText<int32_t> SShapePointArrayTooSmall{"Shape point array too small (%d)"};
 inline constexpr TMsgText<> SShapeBoxOutOfRange{"Shape box out of range"};
 
+// ---- the layer classes
+inline constexpr TMsgText<> SLayersMustBeOfSameType{"Layers must be of same type"};
+inline constexpr TMsgText<> SBaseConversinError{"Base Conversin Error"};
+
 // ---------------------------------------------------------------------------
 // view/
 // A view's processing component is asked for before the processing library started.

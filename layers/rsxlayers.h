@@ -1,0 +1,6 @@
+#pragma once
+// The layer classes of the image view: the base TRSLayer, the kinds, and the interface the
+// owning view implements (IRSLayerOwner).
+#include "rslayerowner.h"
+#include "rsxlayers_image.h"
+#include "rsxlayers_layer.h"

@@ -1,0 +1,438 @@
+#pragma once
+// TRSLayer: the base of every layer of an image view (image, shape, line, polyline, text,
+// angle). It keeps what all kinds share (box in bitmap pixels, rotation, flip, opacity,
+// blending, border and fill, shadow and glow, text styling, mask and selection state,
+// ruler settings, user data, a cached drawing), tells its owning view of changes, converts
+// between coordinate spaces, paints itself into the view's back buffer and answers hit
+// tests. The kinds derive from it and draw themselves (DrawLayer, CopyToBitmap).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "rslayerowner.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers_draw.h"
+#include "sysutils.h"
+
+namespace rs {
+
+class TFont;
+class TRSCanvasTextStyling;
+class TRSVSoftShadow;
+
+// The kinds of layer (the ordinal is stored in layer records).
+enum class TRSLayerKind : uint8_t {
+    rslkImage = 0,
+    rslkShape = 1,
+    rslkLine = 2,
+    rslkPolyline = 3,
+    rslkText = 4,
+    rslkAngle = 5,
+};
+inline constexpr int32_t TRSLayerKindCount = 6;
+static_assert(static_cast<int32_t>(TRSLayerKind::rslkAngle) + 1 == TRSLayerKindCount);
+
+// Coordinate spaces of points given to or read from layers: 0..1000 across the layer's
+// box, view client coordinates, pixels of the view's image.
+enum class TRSPointBase : uint8_t { rspbRange = 0, rspbClientArea = 1, rspbBitmap = 2 };
+
+// What a layer offers (SupportsFeature).
+enum class TRSLayerFeatures : uint8_t {
+    rslfBorder,
+    rslfFill,
+    rslfGradient,
+    rslfRotation,
+    rslfMoveRotationCenter,
+    rslfTextEditing,
+    rslfPointEditing,
+    rslfShape,
+    rslfAspectRatio,
+    rslfFont,
+};
+
+// Ruler behaviour of a layer (the ordinal is stored in layer records).
+enum class TRSRulerMode : uint8_t { rsrmNone = 0, rsrmLabel = 1, rsrmHintOnly = 2 };
+inline constexpr int32_t TRSRulerModeCount = 3;
+
+// What RulerValue measures.
+enum class TRSRulerAspect : uint8_t { rsrDefault, rsrLength, rsrArea };
+
+// Text changes applied by SetTextProperties.
+enum class TRSTextAdjustment : uint8_t {
+    rstaSetAlignment,
+    rstaSetLayout,
+    rstaRemoveFormatting,
+    rstaSetFontSize,
+    rstaAdjustFontSize,
+    rstaPromptForFont,
+    rstaToggleStyle,
+    rstaPromptForColor,
+    rstaPromptForFontSize,
+};
+
+// Where the last paint put the layer: destination in view client coordinates, source in
+// pixels of the drawn layer bitmap.
+struct TRSDrawingInfo {
+    int32_t XDst = 0, YDst = 0, WidthDst = 0, HeightDst = 0;
+    int32_t XSrc = 0, YSrc = 0, WidthSrc = 0, HeightSrc = 0;
+    friend constexpr bool operator==(const TRSDrawingInfo&, const TRSDrawingInfo&) = default;
+};
+
+// Sets a flag for the life of the guard and clears it again, also when an exception passes
+// (the layer's updating bracket).
+class TRSScopedFlag {
+  public:
+    explicit TRSScopedFlag(bool& Flag) : fFlag(Flag) { fFlag = true; }
+    ~TRSScopedFlag() { fFlag = false; }
+    TRSScopedFlag(const TRSScopedFlag&) = delete;
+    TRSScopedFlag& operator=(const TRSScopedFlag&) = delete;
+
+  private:
+    bool& fFlag;
+};
+
+// Special values of the PosX and PosY setters: align to layer 0 (start, centre, end); the
+// values above them up to the largest Integer are ignored.
+inline constexpr int32_t LayerPosAlignStart = 2147483636;
+inline constexpr int32_t LayerPosAlignCenter = 2147483637;
+inline constexpr int32_t LayerPosAlignEnd = 2147483638;
+
+class TRSLayer : public TObject {
+  public:
+    explicit TRSLayer(IRSLayerOwner* Owner);
+    ~TRSLayer() override;
+    TRSLayer(const TRSLayer&) = delete;
+    TRSLayer& operator=(const TRSLayer&) = delete;
+
+    // Values of the common fields every kind starts with (the kinds add their own).
+    virtual void SetDefaults();
+    void RS_SetOwner(IRSLayerOwner* Owner) { fOwner = Owner; }
+
+    // ---- virtual operations of the kinds ----
+    // The layer's drawing (the cache or the shared scratch bitmap; image layers: their
+    // bitmap). Not owned by the caller.
+    virtual TRSBitmap* GetBitmap();
+    // Draws the layer into Dest at Width x Height (below 1: the layer's own size). Mode: 0
+    // paint for the view, 1 copy to a bitmap, 2 size the layer to its content, 3 measure only.
+    virtual void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
+                           bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) = 0;
+    virtual void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
+                              bool UseDisplayAR) = 0;
+    // Composes the layer into the view's back buffer DstBitmap (rs24RGB).
+    virtual void PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRSRenderTable* XLUT,
+                         TRSBitmap::TRSRenderTable* YLUT, const TRect* UpdRect, int32_t xDst, int32_t yDst,
+                         int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc, int32_t dxSrc,
+                         int32_t dySrc, bool EnableAlpha, bool SolidBackground, TResampleFilter Filter,
+                         TRSAntialiasMode RotationFilter, bool ResizingLayer);
+    // Brings pending changes into the points (line, polyline, angle layers).
+    virtual void Update() {}
+    virtual bool SupportsFeature(TRSLayerFeatures Feature);
+    virtual std::string GetDescription();
+
+    // ---- identity and state ----
+    TRSLayerKind Kind() const { return fKind; }
+    IRSLayerOwner* Owner() const { return fOwner; }
+    const TRSDrawingInfo& DrawingInfo() const { return fDrawingInfo; }
+    TRSBitmap* Bitmap() { return GetBitmap(); }
+    const TGUID& Guid() const { return fGuid; }
+    void SetGuid(const TGUID& Value);
+    int32_t Tag() const { return fTag; }
+    void SetTag(int32_t Value);
+    // The layer's flag, or (image layers) its bitmap's; writing True drops the cache.
+    virtual bool Modified() const;
+    virtual void SetModified(bool Value);
+
+    // ---- change notification ----
+    // Marks the layer modified and tells the view a layer change is pending; with
+    // ResetLayerCache the cached drawing and outline are dropped too. Nothing while the
+    // layer is updating itself.
+    void LayerChange(bool ResetLayerCache);
+    void ClearLayerCache();
+
+    // ---- position and size ----
+    int32_t PosX() const;
+    void SetPosX(int32_t Value);
+    int32_t PosY() const;
+    void SetPosY(int32_t Value);
+    virtual double PosXD() const { return fPosX; }
+    void SetPosXD(double Value) { InternalSetPos(true, false, Value, 0); }
+    virtual double PosYD() const { return fPosY; }
+    void SetPosYD(double Value) { InternalSetPos(false, true, 0, Value); }
+    int32_t Width() const;
+    void SetWidth(int32_t Value) { SetWidthD(Value); }
+    int32_t Height() const;
+    void SetHeight(int32_t Value) { SetHeightD(Value); }
+    virtual double WidthD() const { return fResizedWidth; }
+    void SetWidthD(double Value) { InternalSetSize(true, false, Value, 0); }
+    virtual double HeightD() const { return fResizedHeight; }
+    void SetHeightD(double Value) { InternalSetSize(false, true, 0, Value); }
+    virtual int32_t OriginalWidth() const { return Width(); }
+    virtual int32_t OriginalHeight() const { return Height(); }
+    TRect LayerRect() const;
+    void SetLayerRect(const TRect& Value);
+    void SetBounds(double NewPosX, double NewPosY, double NewWidth, double NewHeight);
+    virtual int32_t MinWidth() const { return 2; }
+    virtual int32_t MinHeight() const { return 2; }
+    virtual bool IsOriginalSize() const { return true; }
+
+    // The box in view client coordinates (recomputed first).
+    TRect ClientAreaBox();
+    void SetClientAreaBox(const TRect& Value);
+    // The box as last computed, without recomputing.
+    const TRect& RS_ClientAreaBoxEx() const { return fClientAreaBox; }
+    void SetRS_ClientAreaBoxEx(const TRect& Value) { fClientAreaBox = Value; }
+
+    // ---- rotation ----
+    // Normalised to 0 <= a < 360.
+    virtual double Rotate() const;
+    void SetRotate(double Value);
+    double RotateCenterX() const { return fRotateCenterX; }
+    void SetRotateCenterX(double Value);
+    double RotateCenterY() const { return fRotateCenterY; }
+    void SetRotateCenterY(double Value);
+    virtual double GetUIRotateValue(bool Alternative);
+    void SetUIRotateChange(double Change, bool Alternative);
+    void RS_SaveUnrotatedSize();
+    TFlipDir Flip() const { return fFlip; }
+    void SetFlip(TFlipDir Value);
+
+    // ---- aspect ratio ----
+    bool AspectRatioLocked() const { return fAspectRatioLocked; }
+    void SetAspectRatioLocked(bool Value);
+    double OriginalAspectRatio() const { return fOriginalAspectRatio; }
+    void SetOriginalAspectRatio(double Value) { fOriginalAspectRatio = Value; }
+    virtual double PreferredAspectRatio() { return 0; }
+    virtual void RestoreAspectRatio(bool PreferredOnly);
+    virtual void RecordAspectRatio();
+
+    // ---- appearance ----
+    bool Scaled() const { return fScaled; }
+    void SetScaled(bool Value);
+    bool Visible() const { return fVisible; }
+    void SetVisible(bool Value);
+    bool VisibleBox() const { return fVisibleBox; }
+    void SetVisibleBox(bool Value);
+    int32_t Transparency() const { return fTransparency; }
+    void SetTransparency(int32_t Value);
+    double Opacity() const { return fOpacity; }
+    void SetOpacity(double Value);
+    bool Cropped() const { return fCropped; }
+    void SetCropped(bool Value);
+    bool Locked() const { return fLocked; }
+    void SetLocked(bool Value);
+    bool Selectable() const { return fSelectable; }
+    void SetSelectable(bool Value);
+    TRSRenderOperation Operation() const { return fOperation; }
+    void SetOperation(TRSRenderOperation Value);
+    bool DrawOuter() const { return fDrawOuter; }
+    void SetDrawOuter(bool Value);
+    int32_t AlphaEdgeFeathering() const { return fAlphaEdgeFeathering; }
+    virtual void SetAlphaEdgeFeathering(int32_t Value);
+    virtual TColor BorderColor() const { return fBorderColor; }
+    virtual void SetBorderColor(TColor Value);
+    virtual int32_t BorderWidth() const { return fBorderWidth; }
+    virtual void SetBorderWidth(int32_t Value);
+    virtual TColor FillColor() const { return fFillColor; }
+    virtual void SetFillColor(TColor Value);
+    TColor FillColor2() const { return fFillColor2; }
+    void SetFillColor2(TColor Value);
+    TRSGDIPlusGradient FillGradient() const { return fFillGradient; }
+    void SetFillGradient(TRSGDIPlusGradient Value);
+    double FillOpacity() const { return fFillOpacity; }
+    void SetFillOpacity(double Value);
+    bool AntiAlias() const { return fAntiAlias; }
+    void SetAntiAlias(bool Value) { fAntiAlias = Value; }
+    TResampleFilter ResampleFilter() const { return fResampleFilter; }
+    void SetResampleFilter(TResampleFilter Value) { fResampleFilter = Value; }
+    bool UseResampleFilter() const { return fUseResampleFilter; }
+    void SetUseResampleFilter(bool Value) { fUseResampleFilter = Value; }
+    bool ForceLayerCaching() const { return fForceLayerCaching; }
+    void SetForceLayerCaching(bool Value) { fForceLayerCaching = Value; }
+    TRSVSoftShadow& SoftShadow() { return *fSoftShadow; }
+    TRSVSoftShadow& InnerGlow() { return *fInnerGlow; }
+    TRSCanvasTextStyling& RS_TextStyling() { return *fTextStyling; }
+    // The layer's font (kinds with text), nullptr for the others.
+    TFont* RS_Font() { return fFont.get(); }
+    TRSLayerMagnification& Magnify() { return fMagnify; }
+
+    // ---- names and caller data ----
+    const std::string& Name() const { return fName; }
+    void SetName(const std::string& Value);
+    const std::string& Hint() const { return fHint; }
+    void SetHint(const std::string& Value);
+    const std::string& URL() const { return fURL; }
+    void SetURL(const std::string& Value);
+    // The caller's block, owned by the layer (nullptr when empty).
+    void* UserData() { return fUserData.empty() ? nullptr : fUserData.data(); }
+    int32_t UserDataLen() const { return static_cast<int32_t>(fUserData.size()); }
+    // Resizes the block (new bytes 0; 0 or less frees it).
+    void SetUserDataLen(int32_t Value);
+    // Copies Len bytes of Data into the layer's own block.
+    void SetUserData(const void* Data, int32_t Len);
+    std::string KindStr() const;
+    std::string GetDefaultName(bool MergeDescription, bool AppendKind);
+
+    // ---- masks, selection, groups, rulers ----
+    bool IsMask() const { return fIsMask; }
+    void SetIsMask(bool Value);
+    bool MaskInverted() const { return fMaskInverted; }
+    virtual void SetMaskInverted(bool Value);
+    int32_t GetLayerMaskIndex();
+    TRSLayer* GetLayerMask();
+    int32_t LayerIndex() const;
+    void SetLayerIndex(int32_t Value);
+    int32_t GetIndex() const { return LayerIndex(); }
+    bool Selected() const;
+    void SetSelected(bool Value);
+    bool RS_SelectedEx() const { return fSelected; }
+    void SetRS_SelectedEx(bool Value) { fSelected = Value; }
+    int32_t GroupIndex() const { return fGroupIndex; }
+    void SetGroupIndex(int32_t Value);
+    int32_t RS_GroupIndexEx() const { return fGroupIndex; }
+    void SetRS_GroupIndexEx(int32_t Value) { fGroupIndex = Value; }
+    TRSRulerMode RulerMode() const { return fRulerMode; }
+    void SetRulerMode(TRSRulerMode Value);
+    TRSUnits RulerUnits() const { return fRulerUnits; }
+    void SetRulerUnits(TRSUnits Value);
+    bool IsRuler() const { return fRulerMode == TRSRulerMode::rsrmLabel; }
+    void SetIsRuler(bool Value) { SetRulerMode(Value ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone); }
+
+    // ---- copying ----
+    // Takes Source's properties (see the kinds for their own data). Never copies the user
+    // data, the GUID, the tag or the kind; the target's own user data is released.
+    virtual void Assign(TRSLayer* Source);
+    // Exchanges the properties with OtherLayer of the same kind; raises "Layers must be of
+    // same type" otherwise.
+    virtual void Swap(TRSLayer* OtherLayer);
+
+    // ---- painting, hit testing, conversions ----
+    void CalcClientAreaBox(bool Force);
+    void CalcDrawingInfo(int32_t Width, int32_t Height, int32_t& xDst, int32_t& yDst, int32_t& dxDst,
+                         int32_t& dyDst, int32_t& xSrc, int32_t& ySrc, int32_t& dxSrc, int32_t& dySrc);
+    void CompositeTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap* Image, bool WorkCopy,
+                     TRSBitmap::TRSRenderTable* XLUT, TRSBitmap::TRSRenderTable* YLUT, const TRect* UpdRect,
+                     int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xSrc, int32_t ySrc,
+                     int32_t dxSrc, int32_t dySrc, bool EnableAlpha, bool SolidBackground,
+                     TResampleFilter Filter);
+    virtual TColor GetEdgeSmoothingColor();
+    bool PointOverLayer(int32_t ScrX, int32_t ScrY, bool CanSelectAlpha, int32_t PtTolerance);
+    int32_t ConvXScr2Bmp(int32_t x);
+    int32_t ConvYScr2Bmp(int32_t y);
+    int32_t ConvXBmp2Scr(int32_t x);
+    int32_t ConvYBmp2Scr(int32_t y);
+    void ConvertPointBase(double& X, double& Y, double Height, double Width, double PosY, double PosX,
+                          TRSPointBase FromBase, TRSPointBase ToBase);
+    void ConvertPointBase(int32_t& X, int32_t& Y, double Height, double Width, double PosY, double PosX,
+                          TRSPointBase FromBase, TRSPointBase ToBase);
+    void SnapPointAngle(double& X, double& Y, const TDPoint& Anchor);
+    void SnapPointAngle(int32_t& X, int32_t& Y, int32_t BoxWidth, int32_t BoxHeight, const TPoint& Anchor);
+    void GetCornerPoints(std::array<TPoint, 4>& Points);
+    TSize CalcUnrotatedSize();
+    virtual bool ImageDrawingIsRotated() { return false; }
+    void DoBeforeDrawLayer(TRSBitmap* Bitmap);
+    // Lays the layer out without drawing (mode 3 in the scratch bitmap).
+    void MeasureLayout();
+    // Page placement of the layers in a PDF: scale, page margin and the offsets of the
+    // layers' bounding rectangle. Scale 1 for an empty layers rectangle.
+    void GetPDFPlacement(double& Scale, int32_t& Margin, int32_t& OffsetX, int32_t& OffsetY);
+
+  protected:
+    // The common part of Assign (no notice; the caller brackets it with fUpdating).
+    void AssignCommon(TRSLayer* Source);
+    // Kind-specific parts of Assign and Swap (the base has already done the common part).
+    virtual void AssignKindData(TRSLayer* Source) { (void)Source; }
+    virtual void SwapKindData(TRSLayer* OtherLayer) { (void)OtherLayer; }
+    void InternalSetPos(bool SetX, bool SetY, double X, double Y);
+    void InternalSetSize(bool SetW, bool SetH, double W, double H);
+    // Fits a box of BoxW x BoxH into the layer's box, centred (aspect-ratio restore).
+    void FitBoxToRatio(double BoxW, double BoxH);
+    // The corners the hit test uses for a rotated drawing (view client coordinates).
+    virtual void GetRotatedClientPoints(std::array<TPoint, 4>& Points) { Points = {}; }
+    // The angle GetCornerPoints turns the corners by (text layers: their border's).
+    virtual double GetCornerAngle() { return Rotate(); }
+    // Whether the layer is used with a cache at LyrIdx.
+    bool UseCacheAt(int32_t LyrIdx) const;
+
+    TRSLayerKind fKind = TRSLayerKind::rslkImage;
+    IRSLayerOwner* fOwner = nullptr;
+    TGUID fGuid;
+    bool fUpdating = false;
+    bool fModified = false;
+    double fPosX = 0, fPosY = 0;
+    double fResizedWidth = 0, fResizedHeight = 0;
+    double fRotate = 0;
+    double fRotateCenterX = 0.5, fRotateCenterY = 0.5;
+    TFlipDir fFlip = TFlipDir::fdNone;
+    bool fAntiAlias = true;
+    bool fAspectRatioLocked = false;
+    double fOriginalAspectRatio = 0;
+    TSize fUnrotatedSize{};
+    bool fScaled = true;
+    int32_t fGroupIndex = 0;
+    TColor fBorderColor = clNone;
+    int32_t fBorderWidth = 1;
+    TColor fFillColor = clNone;
+    TColor fFillColor2 = clNone;
+    TRSGDIPlusGradient fFillGradient = TRSGDIPlusGradient::gpgVertical;
+    double fFillOpacity = 1.0;
+    int32_t fLayerSize = 0;
+    std::string fName, fHint, fURL;
+    bool fDrawOuter = false;
+    int32_t fTag = 0;
+    bool fVisible = true, fVisibleBox = true;
+    int32_t fTransparency = 255;
+    double fOpacity = 1.0;
+    int32_t fAlphaEdgeFeathering = 0;
+    bool fCropped = false;
+    bool fLocked = false;
+    bool fSelectable = true;
+    TRSRenderOperation fOperation = TRSRenderOperation::rslNormal;
+    std::vector<uint8_t> fUserData;
+    bool fIsMask = false, fMaskInverted = false;
+    TRSRulerMode fRulerMode = TRSRulerMode::rsrmNone;
+    TRSUnits fRulerUnits = TRSUnits::rsuPixels;
+    TRSDrawingInfo fDrawingInfo;
+    TRect fClientAreaBox{};
+    TDPointArrayRec fCachedShapePoints, fDrawnPoints;
+    TResampleFilter fResampleFilter = TResampleFilter::rfFastLinear;
+    bool fUseResampleFilter = false;
+    bool fSelected = false;
+    std::unique_ptr<TRSBitmap> fCachedLayerBitmap;
+    bool fLayerCacheValid = false, fLayerCacheFastDrawn = false;
+    bool fForceLayerCaching = false;
+    std::unique_ptr<TRSCanvasTextStyling> fTextStyling;
+    std::unique_ptr<TFont> fFont;
+    std::unique_ptr<TRSVSoftShadow> fSoftShadow;
+    std::unique_ptr<TRSVSoftShadow> fInnerGlow;
+    TRSLayerMagnification fMagnify;
+
+  public:
+    // Cached mask bitmap the view keeps for this layer (owned).
+    std::unique_ptr<TRSBitmap> RS_CachedLayerMask;
+};
+
+// True when the two ratios differ after Round(ratio x 50).
+bool AspectRatiosDiffer(double A, double B);
+
+// The layer effects that belong to the processing library, which fills these hooks when it
+// starts (the layers sit below it). While a hook is unset its effect is left out.
+struct TRSLayerEffectHooks {
+    // Tints the image along the inside edges of its alpha channel.
+    std::function<void(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, TColor Color, double Radius)>
+        InnerShadow;
+    // A drop shadow from the alpha channel; with AdaptSize the image grows to hold it.
+    std::function<void(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t BGAlphaThreshold,
+                       TColor Color, bool AdaptSize, int32_t Intensity, double Radius)>
+        SoftShadow;
+};
+void SetLayerEffectHooks(TRSLayerEffectHooks Hooks);
+const TRSLayerEffectHooks& LayerEffectHooks();
+
+} // namespace rs

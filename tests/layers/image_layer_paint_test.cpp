@@ -1,0 +1,269 @@
+// Painting of image layers into a view's back buffer through a small owning view: half
+// opacity at zoom 100 and 200 and a turned layer against ImageMagick's compositing of the
+// same pictures, every blend operation against the bitmap model's renderer, the border,
+// and a turned paint that leaves the layer's box as it was, also when it fails.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bitmap_test_util.h"
+#include "layer_owner_fake.h"
+#include "required_tool.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace image_layer_paint_test {
+
+using test::TFakeLayerOwner;
+
+// rs24RGB as binary PPM (R, G, B).
+void WritePPM(TRSBitmap& B, const std::string& Path) {
+    std::ofstream f(Path, std::ios::binary);
+    f << "P6\n" << B.Width() << " " << B.Height() << "\n255\n";
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            const TRGB c = B.GetPixels_rs24RGB(x, y);
+            f.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
+        }
+}
+
+// The alpha channel as binary PGM.
+void WriteAlphaPGM(TRSBitmap& B, const std::string& Path) {
+    TRSBitmap* A = B.AlphaChannel();
+    std::ofstream f(Path, std::ios::binary);
+    f << "P5\n" << A->Width() << " " << A->Height() << "\n255\n";
+    for (int32_t y = 0; y < A->Height(); ++y)
+        for (int32_t x = 0; x < A->Width(); ++x)
+            f.put(static_cast<char>(A->GetPixels_rs8(x, y)));
+}
+
+// Smooth colours with some noise, so neighbouring pixels differ but not wildly.
+void FillPattern(TRSBitmap& B, uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x)
+            B.SetPixels_rs24RGB(x, y,
+                                TRGB{static_cast<uint8_t>((x * 3 + rng() % 32) & 255),
+                                     static_cast<uint8_t>((y * 5 + rng() % 32) & 255),
+                                     static_cast<uint8_t>((x + y + rng() % 64) & 255)});
+}
+
+// Blocks of 6 x 6 pixels in random colours: a picture whose turned form has few pixels where
+// two nearest-neighbour rules could reasonably disagree.
+void FillBlocks(TRSBitmap& B, uint32_t Seed) {
+    std::mt19937 rng(Seed);
+    std::vector<TRGB> c(256);
+    for (TRGB& v : c)
+        v = TRGB{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    for (int32_t y = 0; y < B.Height(); ++y)
+        for (int32_t x = 0; x < B.Width(); ++x)
+            B.SetPixels_rs24RGB(x, y, c[static_cast<size_t>((y / 6) * 16 + x / 6) & 255]);
+}
+
+int MaxDiff(TRSBitmap& A, TRSBitmap& B) {
+    int m = 0;
+    for (int32_t y = 0; y < A.Height(); ++y)
+        for (int32_t x = 0; x < A.Width(); ++x) {
+            const TRGB a = A.GetPixels_rs24RGB(x, y), b = B.GetPixels_rs24RGB(x, y);
+            m = std::max({m, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    return m;
+}
+
+class ImageLayerPaint : public ::testing::Test {
+  protected:
+    void SetUp() override { RS_REQUIRE_TOOLS("convert"); }
+    int Convert(const std::vector<std::string>& Args) {
+        std::vector<std::string> a{"convert"};
+        a.insert(a.end(), Args.begin(), Args.end());
+        return test::RunTool(a, "/dev/null", Dir.File("convert.err"));
+    }
+    test::TempDir Dir;
+};
+
+// A 600 x 400 background and a half-opaque RGBA layer at (30, 20), at zoom 100 and 200.
+TEST_F(ImageLayerPaint, HalfOpacityAgreesWithImageMagickAtZoom100And200) {
+    TFakeLayerOwner V;
+    auto* Bg = V.AddImage(600, 400);
+    FillPattern(*Bg->GetBitmap(), 1);
+    auto* Fg = V.AddImage(120, 80);
+    FillPattern(*Fg->GetBitmap(), 2);
+    Fg->GetBitmap()->AlphaFill(255, false);
+    Fg->GetBitmap()->AlphaFill(0, 255, TRSGradientDir::gdHorizontal);
+    Fg->GetBitmap()->AlphaFillRect(0, 0, 119, 9, 255, false); // a fully opaque band too
+    Fg->SetPosX(30);
+    Fg->SetPosY(20);
+    Fg->SetOpacity(0.5);
+
+    WritePPM(*Bg->GetBitmap(), Dir.File("bg.ppm"));
+    WritePPM(*Fg->GetBitmap(), Dir.File("fg.ppm"));
+    WriteAlphaPGM(*Fg->GetBitmap(), Dir.File("fga.pgm"));
+    ASSERT_EQ(Convert({Dir.File("fg.ppm"), Dir.File("fga.pgm"), "-alpha", "off", "-compose", "CopyOpacity",
+                       "-composite", Dir.File("fg.png")}),
+              0);
+    ASSERT_EQ(Convert({Dir.File("bg.ppm"), "(", Dir.File("fg.png"), "-alpha", "set", "-channel", "A",
+                       "-evaluate", "multiply", "0.5", "+channel", ")", "-geometry", "+30+20", "-composite",
+                       "-depth", "8", Dir.File("im100.ppm")}),
+              0);
+    ASSERT_EQ(Convert({Dir.File("im100.ppm"), "-filter", "point", "-resize", "200%", "-depth", "8",
+                       Dir.File("im200.ppm")}),
+              0);
+    for (int zoom : {100, 200}) {
+        V.Zoom = zoom;
+        TRSBitmap Dst(600 * zoom / 100, 400 * zoom / 100, TRSPixelFormat::rs24RGB);
+        V.Paint(Dst);
+        TRSBitmap Ref;
+        ASSERT_TRUE(test::ReadPPM(Dir.File(zoom == 100 ? "im100.ppm" : "im200.ppm"), Ref));
+        ASSERT_EQ(Ref.Width(), Dst.Width());
+        EXPECT_LE(MaxDiff(Dst, Ref), 1) << "zoom " << zoom;
+        EXPECT_EQ(Fg->ClientAreaBox(),
+                  (TRect{30 * zoom / 100, 20 * zoom / 100, 150 * zoom / 100, 100 * zoom / 100}));
+    }
+}
+
+// A layer turned by 30 degrees (counter-clockwise, our positive sense; ImageMagick's SRT
+// angle turns clockwise, hence -30 there) with nearest-neighbour rotation.
+TEST_F(ImageLayerPaint, TurnedLayerAgreesWithImageMagickAndKeepsItsBox) {
+    TFakeLayerOwner V;
+    auto* Bg = V.AddImage(200, 200);
+    Bg->GetBitmap()->Fill(static_cast<double>(clBlack));
+    auto* Fg = V.AddImage(50, 40);
+    FillBlocks(*Fg->GetBitmap(), 3);
+    Fg->SetBounds(60, 70, 50, 40);
+    Fg->SetRotate(30);
+    const TRect Box = Fg->LayerRect();
+    TRSBitmap Dst(200, 200, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst, TResampleFilter::rfNone, TRSAntialiasMode::rsrNone);
+    EXPECT_EQ(Fg->LayerRect(), Box);
+    EXPECT_DOUBLE_EQ(Fg->PosXD(), 60);
+    EXPECT_DOUBLE_EQ(Fg->PosYD(), 70);
+    const TRSDrawingInfo D = Fg->DrawingInfo();
+    EXPECT_EQ(D.WidthDst, 63); // Round(50 cos 30 + 40 sin 30)
+    EXPECT_EQ(D.HeightDst, 60);
+
+    WritePPM(*Fg->GetBitmap(), Dir.File("fg.ppm"));
+    // ImageMagick samples on our grid: the source centre (25, 20) (pixel centres at +0.5)
+    // goes to the middle of a 63 x 60 viewport, as our turned view centres it.
+    ASSERT_EQ(
+        Convert({Dir.File("fg.ppm"), "-background", "black", "-virtual-pixel", "background", "-interpolate",
+                 "nearest-neighbor", "-filter", "point", "-define", "distort:viewport=63x60+0+0", "-distort",
+                 "SRT", "25,20 1 -30 31.5,30", "+repage", "-depth", "8", Dir.File("rot.ppm")}),
+        0);
+    TRSBitmap Ref;
+    ASSERT_TRUE(test::ReadPPM(Dir.File("rot.ppm"), Ref));
+    ASSERT_EQ(Ref.Width(), D.WidthDst);
+    ASSERT_EQ(Ref.Height(), D.HeightDst);
+    int64_t n = 0, good = 0;
+    for (int32_t y = 0; y < Ref.Height(); ++y)
+        for (int32_t x = 0; x < Ref.Width(); ++x) {
+            const TRGB a = Dst.GetPixels_rs24RGB(D.XDst + x, D.YDst + y), b = Ref.GetPixels_rs24RGB(x, y);
+            ++n;
+            good += std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
+        }
+    EXPECT_GE(double(good) / double(n), 0.99) << good << " of " << n;
+}
+
+TEST(ImageLayerTurn, FortyFiveDegreesOfASquareDrawAt141AndPutTheBoxBack) {
+    TFakeLayerOwner V;
+    V.AddImage(300, 300);
+    auto* L = V.AddImage(100, 100);
+    L->SetBounds(50, 50, 100, 100);
+    L->SetRotate(45);
+    int32_t SeenW = 0, SeenH = 0, SeenLayerW = 0;
+    V.OnBeforeDrawLayer = [&](TRSBitmap* B, int32_t Index) {
+        if (Index != 1)
+            return;
+        SeenW = B->Width();
+        SeenH = B->Height();
+        SeenLayerW = L->Width();
+    };
+    TRSBitmap Dst(300, 300, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst);
+    EXPECT_EQ(SeenW, 141);
+    EXPECT_EQ(SeenH, 141);
+    EXPECT_EQ(SeenLayerW, 141); // the layer's explicit size while it paints
+    EXPECT_EQ(L->LayerRect(), (TRect{50, 50, 150, 150}));
+    EXPECT_TRUE(L->ImageDrawingIsRotated());
+    // The hit test follows the turned square: its top corner is in, the box corner is out.
+    EXPECT_TRUE(L->PointOverLayer(100, 35, true, 0));
+    EXPECT_FALSE(L->PointOverLayer(52, 52, true, 0));
+
+    // A failure while painting leaves the box as it was.
+    V.OnBeforeDrawLayer = [](TRSBitmap*, int32_t) { throw std::runtime_error("drawing failed"); };
+    EXPECT_THROW(V.Paint(Dst), std::runtime_error);
+    EXPECT_EQ(L->LayerRect(), (TRect{50, 50, 150, 150}));
+    EXPECT_DOUBLE_EQ(L->PosXD(), 50);
+}
+
+TEST(ImageLayerTurn, FilteredTurnCutsTheCornersByItsAlpha) {
+    TFakeLayerOwner V;
+    auto* Bg = V.AddImage(100, 100);
+    Bg->GetBitmap()->Fill(static_cast<double>(clWhite));
+    auto* L = V.AddImage(40, 40);
+    L->GetBitmap()->Fill(static_cast<double>(clBlack));
+    L->SetBounds(30, 30, 40, 40);
+    L->SetRotate(45);
+    TRSBitmap Dst(100, 100, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst, TResampleFilter::rfNone, TRSAntialiasMode::rsrBilinear);
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(50, 50), (TRGB{0, 0, 0}));       // the middle is the layer
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(25, 25), (TRGB{255, 255, 255})); // the cut corner shows the white below
+    EXPECT_FALSE(L->GetBitmap()->HasAlphaChannel());                 // painting added nothing to the layer
+    EXPECT_EQ(L->LayerRect(), (TRect{30, 30, 70, 70}));
+}
+
+TEST(ImageLayerBlend, EveryOperationAgreesWithTheRenderer) {
+    for (int op = 0; op < TRSRenderOperationCount; ++op) {
+        TFakeLayerOwner V;
+        auto* Bg = V.AddImage(64, 48);
+        FillPattern(*Bg->GetBitmap(), 10);
+        auto* L = V.AddImage(40, 30);
+        FillPattern(*L->GetBitmap(), 11);
+        L->GetBitmap()->AlphaFill(0, 255, TRSGradientDir::gdVertical);
+        L->SetBounds(10, 5, 40, 30);
+        L->SetOperation(static_cast<TRSRenderOperation>(op));
+        L->SetOpacity(0.7);
+        L->SetTransparency(200);
+
+        TRSBitmap Dst(64, 48, TRSPixelFormat::rs24RGB);
+        L->SetVisible(false);
+        V.Paint(Dst);
+        TRSBitmap Ref;
+        Ref.Assign(&Dst);
+        L->GetBitmap()->RenderToTRSBitmapEx(&Ref, 10, 5, 40, 30, 0, 0, 40, 30, true, 200,
+                                            TResampleFilter::rfNone, static_cast<TRSRenderOperation>(op),
+                                            0.7);
+        L->SetVisible(true);
+        V.Paint(Dst);
+        EXPECT_EQ(test::UsedRowBytes(Dst), test::UsedRowBytes(Ref)) << "operation " << op;
+    }
+}
+
+TEST(ImageLayerBorder, WidthThreeAtZoom100CoversTheBoxAndOneMore) {
+    TFakeLayerOwner V;
+    auto* Bg = V.AddImage(60, 60);
+    Bg->GetBitmap()->Fill(static_cast<double>(clWhite));
+    auto* L = V.AddImage(20, 10);
+    L->GetBitmap()->Fill(static_cast<double>(clLime));
+    L->SetBounds(10, 20, 20, 10);
+    L->SetBorderColor(clRed);
+    L->SetBorderWidth(3);
+    TRSBitmap Dst(60, 60, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst);
+    const TRGB Red{0, 0, 255}, Lime{0, 255, 0}, White{255, 255, 255};
+    struct Case {
+        int32_t x, y;
+        TRGB c;
+    } cases[] = {{10, 20, Red}, {12, 22, Red},   {13, 23, Lime}, {27, 27, Lime}, {28, 25, Red},
+                 {30, 30, Red}, {31, 25, White}, {9, 25, White}, {20, 31, White}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Dst.GetPixels_rs24RGB(c.x, c.y), c.c) << c.x << "," << c.y;
+}
+
+} // namespace image_layer_paint_test
+} // namespace rs
