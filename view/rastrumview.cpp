@@ -9,6 +9,7 @@
 #include "rsmessages.h"
 #include "rsutils_fit.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers.h"
 #include "syscolors.h"
 
 namespace rs {
@@ -62,10 +63,17 @@ void SetViewProcFactory(TRSViewProcFactory Factory) {
 TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     LockUpdate();
     fDisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
-    fOwnBitmap = std::make_unique<TRSBitmap>();
-    fOwnBitmap->SetLocation(TRSLocation::rsFile);
-    fOwnBitmap->Allocate(1, 1, TRSPixelFormat::rs24RGB);
-    fRSBitmap = fOwnBitmap.get();
+    // Layer 0: an image layer over the view's own bitmap, without box, locked.
+    auto bmp = std::make_unique<TRSBitmap>();
+    bmp->SetLocation(TRSLocation::rsFile);
+    bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
+    auto layer0 = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+    layer0->SetVisibleBox(false);
+    layer0->SetLocked(true);
+    fRSBitmap = layer0->Bitmap();
+    fLayers.push_back(std::move(layer0));
+    fLayerIds.push_back(++fNextLayerId);
+    fPendingLayersChange = false; // setting up layer 0 changes no image
     fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
     fBackBuffer = std::make_unique<TRSBitmap>();
     fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
@@ -86,6 +94,11 @@ TRastrumView::~TRastrumView() {
     // The components go first: they follow the view and are told it goes away.
     fRastrumIO.reset();
     fRastrumProc.reset();
+    // The layers own the bitmaps: listeners told of the destruction find none.
+    fRSBitmap = nullptr;
+    fRSBitmapValid = false;
+    fLayers.clear();
+    fLayerIds.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1028,7 +1041,10 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
 }
 
 bool TRastrumView::RefreshLayersRect() {
-    const TRSRectangle r{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
+    TRSLayer* l0 = fLayers[0].get();
+    const TRSRectangle r = fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
+                               ? LayersRect(false, false)
+                               : TRSRectangle{0, 0, l0->Width(), l0->Height()};
     const bool changed = !(r == fLayersRect);
     fLayersRect = r;
     return changed;
@@ -1079,6 +1095,8 @@ void TRastrumView::Update() {
             V->fIsUpdating = false;
         }
     } end{this};
+    for (auto& l : fLayers)
+        l->Update();
     RefreshLayersRect();
     if ((fAutoStretch || fAutoShrink) && !fTempDisableAutoFit && MaxLayerWidth() != 0 &&
         MaxLayerHeight() != 0) {
@@ -1279,14 +1297,9 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
 
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
-    (void)drawGadgets;
+    (void)drawGadgets; // boxes, grips and the selection come with their tools
     RefreshLayersRect();
     BuildLuts();
-    TRSBitmap& img = *fRSBitmap;
-    const bool drawLayer =
-        !img.IsEmpty() && !(img.Width() < fMinBitmapSize && img.Height() < fMinBitmapSize) &&
-        !(img.HasAlphaChannel() &&
-          (img.AlphaChannel()->Width() != img.Width() || img.AlphaChannel()->Height() != img.Height()));
     auto paintBackground = [&] {
         TCanvas& canvas = *ABitmap.Canvas();
         bool handled = false;
@@ -1301,27 +1314,291 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
         p.Height = ABitmap.Height();
         PaintViewBackground(*ABitmap.VclBitmap(), p);
     };
-    if (!drawLayer) {
-        if (drawBackground)
-            paintBackground();
-        return;
+    TRSBitmap* cur = fRSBitmap;
+    const bool nothing =
+        (LayersCount() <= 1 && (!cur || cur->IsEmpty())) ||
+        (cur && cur->HasAlphaChannel() &&
+         (cur->AlphaChannel()->Width() != cur->Width() || cur->AlphaChannel()->Height() != cur->Height()));
+    bool drawn = false;
+    if (!nothing) {
+        for (int32_t i = 0; i < LayersCount(); ++i) {
+            TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
+            if (!layer->Visible())
+                continue;
+            if (layer->Kind() == TRSLayerKind::rslkImage) {
+                TRSBitmap* b = layer->Bitmap();
+                if (!b || (b->Width() < fMinBitmapSize && b->Height() < fMinBitmapSize))
+                    continue;
+            }
+            if (!drawn && drawBackground) {
+                // The first layer drawn hides the background when it covers the whole target
+                // opaquely from (0, 0), unturned, in the canvas's own size.
+                TRSBitmap* b = layer->Kind() == TRSLayerKind::rslkImage ? layer->Bitmap() : nullptr;
+                const bool opaque =
+                    layer->Transparency() == 255 && layer->Opacity() == 1 &&
+                    layer->Operation() == TRSRenderOperation::rslNormal && b &&
+                    (!fEnableAlphaChannel || !b->HasAlphaChannel() || b->AlphaChannel()->Full());
+                const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
+                                    fOffX <= 0 && fOffY <= 0 && frx >= ABitmap.Width() &&
+                                    fry >= ABitmap.Height() &&
+                                    fLayers[0]->OriginalWidth() == fLayersRect.width &&
+                                    fLayers[0]->OriginalHeight() == fLayersRect.height;
+                if (!(opaque && covers))
+                    paintBackground();
+            }
+            const TResampleFilter filter = fViewStable >= 1 ? TResampleFilter::rfNone
+                                           : (layer->IsOriginalSize() && fZoomX == 100 && fZoomY == 100)
+                                               ? TResampleFilter::rfNone
+                                               : fActualZoomFilter;
+            // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
+            layer->PaintTo(&ABitmap, i, nullptr, nullptr, UpdRect, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x,
+                           fo2y, fEnableAlphaChannel,
+                           !drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
+                           TRSAntialiasMode::rsrNone, false);
+            drawn = true;
+            if (OnDrawLayer)
+                OnDrawLayer(this, ABitmap, i);
+        }
     }
-    // Layer 0 sits at (0, 0) unturned: the background is left out when it covers the whole
-    // target opaquely.
-    const bool opaque = !fEnableAlphaChannel || !img.HasAlphaChannel() || img.AlphaChannel()->Full();
-    const bool covers = fOffX <= 0 && fOffY <= 0 && frx >= ABitmap.Width() && fry >= ABitmap.Height();
-    if (drawBackground && !(opaque && covers))
+    if (drawBackground && !drawn)
         paintBackground();
-    if (OnBeforeDrawLayer)
-        OnBeforeDrawLayer(this, ABitmap, 0);
-    const TResampleFilter filter = fViewStable >= 1                   ? TResampleFilter::rfNone
-                                   : (fZoomX == 100 && fZoomY == 100) ? TResampleFilter::rfNone
-                                                                      : fActualZoomFilter;
-    const bool solid = BackgroundStyle() == TRSBackgroundStyle::rsbsSolid;
-    img.RenderToTRSBitmap(&ABitmap, nullptr, nullptr, nullptr, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
-                          fEnableAlphaChannel, solid, 255, filter, true, TRSRenderOperation::rslNormal, 1.0);
-    if (OnDrawLayer)
-        OnDrawLayer(this, ABitmap, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Layer list and current layer
+
+TRSLayer* TRastrumView::GetLayer(int32_t Index) {
+    if (Index < 0 || Index >= LayersCount())
+        throw ERSException(SInvalidLayerIndex(Index));
+    return fLayers[static_cast<size_t>(Index)].get();
+}
+
+int32_t TRastrumView::LayersIndexOf(const TRSLayer* Layer) const {
+    for (size_t i = 0; i < fLayers.size(); ++i)
+        if (fLayers[i].get() == Layer)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
+    if (Index < 0 || Index >= LayersCount())
+        return nullptr;
+    TRSLayer* l = fLayers[static_cast<size_t>(Index)].get();
+    return l->Kind() == TRSLayerKind::rslkImage ? l->Bitmap() : nullptr;
+}
+
+uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
+    return Index >= 0 && Index < LayersCount() ? fLayerIds[static_cast<size_t>(Index)] : 0;
+}
+
+int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
+    for (size_t i = 0; i < fLayerIds.size(); ++i)
+        if (fLayerIds[i] == Identity)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
+    Layer->RS_SetOwner(this);
+    fLayers.push_back(std::move(Layer));
+    fLayerIds.push_back(++fNextLayerId);
+    fPendingLayersChange = true;
+    return LayersCount() - 1;
+}
+
+int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    for (size_t i = 0; i < fLayers.size(); ++i) {
+        const std::string& n = fLayers[i]->Name();
+        if (MatchCase ? n == Name : lower(n) == lower(Name))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) {
+    if (CurIndex < 0 || CurIndex >= LayersCount() || NewIndex < 0 || NewIndex >= LayersCount() ||
+        CurIndex == NewIndex)
+        return;
+    // Only an image layer may stand at index 0.
+    if (NewIndex == 0 && fLayers[static_cast<size_t>(CurIndex)]->Kind() != TRSLayerKind::rslkImage)
+        NewIndex = 1;
+    const uint64_t current = LayerIdentity(fLayersCurrent);
+    auto l = std::move(fLayers[static_cast<size_t>(CurIndex)]);
+    const uint64_t id = fLayerIds[static_cast<size_t>(CurIndex)];
+    fLayers.erase(fLayers.begin() + CurIndex);
+    fLayerIds.erase(fLayerIds.begin() + CurIndex);
+    fLayers.insert(fLayers.begin() + NewIndex, std::move(l));
+    fLayerIds.insert(fLayerIds.begin() + NewIndex, id);
+    fLayersCurrent = std::max(0, LayerIndexOf(current));
+    if (UserAction)
+        DoLayerNotify(NewIndex, TRSLayerEvent::rslArranged);
+    Update();
+}
+
+void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
+    if (GroupIndex == 0)
+        return;
+    for (int32_t i = 0; i < LayersCount(); ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (l->GroupIndex() == GroupIndex && l->RS_SelectedEx() != Select) {
+            l->SetRS_SelectedEx(Select);
+            if (UserAction)
+                DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+        }
+    }
+}
+
+TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+    bool any = false;
+    TRSLayer* l0 = fLayers[0].get();
+    const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
+    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < LayersCount(); ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (SelOnly && !l->Selected())
+            continue;
+        TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
+        if (i > 0 && (fLayersCropped || l->Cropped()))
+            b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
+                      std::min(b.Bottom, box0.Bottom)};
+        left = std::min(left, b.Left);
+        top = std::min(top, b.Top);
+        right = std::max(right, b.Right);
+        bottom = std::max(bottom, b.Bottom);
+        any = true;
+    }
+    TRSRectangle r{any ? left : 0, any ? top : 0, 0, 0};
+    r.width = right > 0 ? right - r.x : 0;
+    r.height = bottom > 0 ? bottom - r.y : 0;
+    return r;
+}
+
+void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {
+    const TRSLayerOptions old = fLayerOptions;
+    fLayerOptions = Value;
+    const bool multi = Value.Contains(TRSLayerOption::loAllowMultiSelect);
+    if (old.Contains(TRSLayerOption::loAllowMultiSelect) != multi && !multi) {
+        for (auto& l : fLayers)
+            l->SetRS_SelectedEx(false);
+        fUpdateBackBuffer = true;
+    } else if (old.Contains(TRSLayerOption::loDynamicCanvas) !=
+               Value.Contains(TRSLayerOption::loDynamicCanvas)) {
+        Update();
+    }
+}
+
+bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
+    bool changed = false;
+    const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
+    if (bDeselectAll && multi) {
+        for (int32_t i = 0; i < LayersCount(); ++i) {
+            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+            if (i != Value && l->RS_SelectedEx()) {
+                l->SetRS_SelectedEx(false);
+                if (bUserAction)
+                    DoLayerNotify(i, TRSLayerEvent::rslDeselected);
+                changed = true;
+            }
+        }
+    }
+    if (Value >= 0 && Value < LayersCount() && Value != fLayersCurrent) {
+        // A layer that cannot be selected hands the current role to the nearest selectable
+        // layer below it, ending at layer 0.
+        for (;;) {
+            fLayersCurrent = Value;
+            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 || !fLayersSelectConstrains)
+                break;
+            --Value;
+        }
+        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
+        fRSBitmapValid = l->Kind() == TRSLayerKind::rslkImage;
+        fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        changed = true;
+    }
+    if (multi && Value >= 0 && Value < LayersCount() &&
+        !fLayers[static_cast<size_t>(Value)]->RS_SelectedEx()) {
+        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
+        l->SetRS_SelectedEx(true);
+        LayersSelectByGroupIndex(l->GroupIndex(), true, bUserAction);
+        changed = true;
+    }
+    if (changed && DoUpdate)
+        Update();
+    if (changed && fLayersCurrent >= 0)
+        DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayersCurrent)].get());
+    return changed;
+}
+
+void TRastrumView::DoLayerSelectionChange(TRSLayer* Sender) {
+    (void)Sender;
+    if (OnLayerSelectionChange)
+        OnLayerSelectionChange(this);
+}
+
+void TRastrumView::DoLayerNotify(int32_t Layer, TRSLayerEvent Event) {
+    using enum TRSLayerEvent;
+    if ((Event == rslLeftClicked || Event == rslRightClicked || Event == rslDblClicked ||
+         Event == rslMouseOver) &&
+        Layer < 0)
+        return;
+    const bool begin = Event == rslBeginResizing || Event == rslBeginRotating || Event == rslBeginMoving ||
+                       Event == rslBeginCreating || Event == rslBeforeRemove || Event == rslRemoved;
+    if (OnLayerNotify && Layer >= 0 && Layer < LayersCount() && !begin)
+        OnLayerNotify(this, Layer, Event);
+    if (OnLayerNotifyEx)
+        OnLayerNotifyEx(this, Layer, Event);
+    switch (Event) {
+    case rslMoved:
+    case rslResized:
+    case rslRotated:
+    case rslEdited:
+    case rslCreated:
+    case rslAction:
+    case rslArranged:
+    case rslRemoved:
+    case rslEditedProps:
+        ImageChange(3);
+        break;
+    case rslSelected:
+    case rslDeselected:
+        CallBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
+        break;
+    default:
+        break;
+    }
+}
+
+void TRastrumView::DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) {
+    if (OnBeforeDrawLayer && Bitmap)
+        OnBeforeDrawLayer(this, *Bitmap, LayerIndex);
+}
+
+void TRastrumView::RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) {
+    if (fRSBitmap == CheckBmp)
+        fRSBitmap = bmp;
+}
+
+TIOParams* TRastrumView::IOParams() {
+    return &IO().Params();
+}
+
+int32_t TRastrumView::RSBitmap_Width() {
+    if (fRSBitmapValid)
+        return fRSBitmap->Width();
+    return fLayersCurrent >= 0 && fLayersCurrent < LayersCount() ? CurrentLayer()->Width() : 0;
+}
+
+int32_t TRastrumView::RSBitmap_Height() {
+    if (fRSBitmapValid)
+        return fRSBitmap->Height();
+    return fLayersCurrent >= 0 && fLayersCurrent < LayersCount() ? CurrentLayer()->Height() : 0;
 }
 
 } // namespace rs

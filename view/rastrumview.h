@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "rslayerowner.h"
 #include "rsview.h"
 #include "tset.h"
 
@@ -23,6 +24,42 @@ namespace rs {
 class TRastrumIO;
 class TRastrumView;
 class IRSUndoRecorder;
+class TRSLayer;
+class TRSImageLayer;
+
+// What a layer event tells the application.
+enum class TRSLayerEvent : uint8_t {
+    rslSelected,
+    rslMoved,
+    rslResized,
+    rslMoving,
+    rslResizing,
+    rslRotating,
+    rslRotated,
+    rslBeginResizing,
+    rslBeginRotating,
+    rslBeginMoving,
+    rslDeselected,
+    rslEdited,
+    rslBeginCreating,
+    rslCreating,
+    rslCreated,
+    rslAction,
+    rslLeftClicked,
+    rslRightClicked,
+    rslDblClicked,
+    rslMouseOver,
+    rslEditedPoints,
+    rslAddedPoint,
+    rslMovedPoint,
+    rslArranged,
+    rslBeforeRemove,
+    rslRemoved,
+    rslEditedProps,
+    rslTextEditorClick,
+    rslTextEditorChange,
+    rslNewLayer,
+};
 
 enum class TRSScrollCommand : uint8_t {
     rsscPosition,
@@ -48,7 +85,7 @@ using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
 void SetViewProcFactory(TRSViewProcFactory Factory);
 
 // Undo in the image's drawn size changes from the I/O component.
-class TRastrumView : public TRSView {
+class TRastrumView : public TRSView, public IRSLayerOwner {
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
     ~TRastrumView() override;
@@ -66,6 +103,7 @@ class TRastrumView : public TRSView {
     TRSBitmap* RSBitmap() { return fRSBitmap; }
     void SetBackground(TColor Value) override;
     bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
+    void WaitForImageReady() override {}
     void SetEnableAlphaChannel(bool Value);
     void ImageEdited() override;
     void ImageChange(int32_t ChangeSource) override;
@@ -104,8 +142,8 @@ class TRastrumView : public TRSView {
 
     // --- zoom ---
     double Zoom() const { return fZoomX; }
-    double ZoomX() const { return fZoomX; }
-    double ZoomY() const { return fZoomY; }
+    double ZoomX() const override { return fZoomX; }
+    double ZoomY() const override { return fZoomY; }
     void SetZoom(double V) { SetZoomEx(V, TScrollStyle::ssBoth, false); }
     void SetZoomX(double V) { SetZoomEx(V, TScrollStyle::ssHorizontal, false); }
     void SetZoomY(double V) { SetZoomEx(V, TScrollStyle::ssVertical, false); }
@@ -145,12 +183,12 @@ class TRastrumView : public TRSView {
     void SetCenter(bool V);
     void CenterImage();
     virtual void PlaceImage();
-    int32_t OffsetX() const { return fOffX; }
-    int32_t OffsetY() const { return fOffY; }
+    int32_t OffsetX() const override { return fOffX; }
+    int32_t OffsetY() const override { return fOffY; }
     int32_t ExtentX() const { return fExtX; }
     int32_t ExtentY() const { return fExtY; }
-    int32_t ViewX() const { return fViewX; }
-    int32_t ViewY() const { return fViewY; }
+    int32_t ViewX() const override { return fViewX; }
+    int32_t ViewY() const override { return fViewY; }
     void SetViewX(int32_t V);
     void SetViewY(int32_t V);
     void SetViewXY(int32_t X, int32_t Y);
@@ -162,10 +200,10 @@ class TRastrumView : public TRSView {
     void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
 
     // --- coordinates ---
-    int32_t XScr2Bmp(int32_t x, bool CurrentLayer = false);
-    int32_t YScr2Bmp(int32_t y, bool CurrentLayer = false);
-    int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false);
-    int32_t YBmp2Scr(int32_t y, bool CurrentLayer = false);
+    int32_t XScr2Bmp(int32_t x, bool CurrentLayer = false) override;
+    int32_t YScr2Bmp(int32_t y, bool CurrentLayer = false) override;
+    int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false) override;
+    int32_t YBmp2Scr(int32_t y, bool CurrentLayer = false) override;
     // The tables as they stand (tests and the layers read them).
     struct TLutInfo {
         const std::vector<int32_t>* GXScr2Bmp;
@@ -179,7 +217,6 @@ class TRastrumView : public TRSView {
     TLutInfo LutInfo() const;
     // Recomputes the visible source window and, when zoom or extent changed, the tables.
     void BuildLuts();
-    TRSRectangle LayersRect() const { return fLayersRect; }
     int32_t MaxLayerWidth() const { return fLayersRect.width; }
     int32_t MaxLayerHeight() const { return fLayersRect.height; }
     bool RefreshLayersRect();
@@ -211,7 +248,7 @@ class TRastrumView : public TRSView {
     virtual void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets);
     TRSBitmap& BackBuffer() { return *fBackBuffer; }
     bool BackBufferDirty() const { return fUpdateBackBuffer; }
-    int32_t MinBitmapSize() const { return fMinBitmapSize; }
+    int32_t MinBitmapSize() const override { return fMinBitmapSize; }
     void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
 
     // --- window glue ---
@@ -219,6 +256,47 @@ class TRastrumView : public TRSView {
     void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
     void NoticeMessage(int32_t Msg, int32_t Param) override;
     void FocusChanged(bool Gained) override;
+
+    // --- layer list and current layer ---
+    int32_t LayersCount() const override { return static_cast<int32_t>(fLayers.size()); }
+    TRSLayer* GetLayer(int32_t Index) override;
+    TRSLayer* CurrentLayer() { return GetLayer(fLayersCurrent); }
+    int32_t LayersIndexOf(const TRSLayer* Layer) const override;
+    int32_t LayersCurrent() const override { return fLayersCurrent; }
+    void SetLayersCurrent(int32_t Value) override { SetLayersCurrentEx(Value, false, false, true); }
+    bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
+    TRSBitmap* LayerBitmap(int32_t Index) override;
+    uint64_t LayerIdentity(int32_t Index) const override;
+    int32_t LayerIndexOf(uint64_t Identity) const override;
+    // Adds a layer at the end (layers of another kind never go to index 0); the view owns it.
+    int32_t LayersAdd(std::unique_ptr<TRSLayer> Layer);
+    int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
+    void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) override;
+    void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) override;
+    TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0) override;
+    TRSLayerOptions LayerOptions() const override { return fLayerOptions; }
+    void SetLayerOptions(const TRSLayerOptions& Value);
+    bool LayersSelectConstrains() const { return fLayersSelectConstrains; }
+    void SetLayersSelectConstrains(bool V) { fLayersSelectConstrains = V; }
+    bool LayersCropped() const override { return fLayersCropped; }
+    void SetLayersCropped(bool V) { fLayersCropped = V; }
+    int32_t LayersCaching() const override { return fLayersCaching; }
+    bool LayersFastOutput() const override { return false; }
+    bool LayersFastDrawingActive() override { return fViewStable >= 1; }
+    int32_t LayersRotateStep() const override { return 45; }
+    bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
+    void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
+    void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
+    void RS_SetImageHasContent(bool v) { fImageHasContent = v; }
+    bool IsUpdating() const { return fIsUpdating; }
+    void DoLayerSelectionChange(TRSLayer* Sender) override;
+    void RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) override;
+    TIOParams* IOParams() override;
+    virtual void DoLayerNotify(int32_t Layer, TRSLayerEvent Event);
+    bool IsRSBitmapValid() override { return fRSBitmapValid; }
+    int32_t RSBitmap_Width();
+    int32_t RSBitmap_Height();
+    void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
 
     // --- events ---
     std::function<void(TObject* Sender)> OnImageChange;
@@ -233,6 +311,9 @@ class TRastrumView : public TRSView {
     std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
     std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
     std::function<void(TObject* Sender)> OnFinishWork;
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotify;
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotifyEx;
+    std::function<void(TObject* Sender)> OnLayerSelectionChange;
 
   protected:
     void DoViewChange(int32_t Change);
@@ -244,7 +325,11 @@ class TRastrumView : public TRSView {
     void SetZoomFields();
 
     TRSBitmap* fRSBitmap = nullptr;
-    std::unique_ptr<TRSBitmap> fOwnBitmap; // layer 0's bitmap until the layer list holds it
+    std::vector<std::unique_ptr<TRSLayer>> fLayers;
+    TRSLayerOptions fLayerOptions = DefaultLayerOptions();
+    bool fLayersSelectConstrains = true;
+    bool fLayersCropped = false;
+    int32_t fLayersCaching = 0;
     bool fRSBitmapValid = true;
     int32_t fBitmapWidth = 0, fBitmapHeight = 0;
     bool fIsUpdating = false;
@@ -279,6 +364,9 @@ class TRastrumView : public TRSView {
     bool fEnableAlphaChannel = true;
     TRSRectangle fLayersRect{0, 0, 1, 1};
     int32_t fLayersCurrent = 0;
+    // Layer identities (never 0), parallel to fLayers.
+    std::vector<uint64_t> fLayerIds;
+    uint64_t fNextLayerId = 0;
 
     // Coordinate tables: whole-image tables and the windows into them (offsets).
     std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
