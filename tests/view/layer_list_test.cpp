@@ -165,3 +165,49 @@ TEST_F(LayerPaint, HalfOpaqueLayerAgainstImageMagick) {
 
 } // namespace layer_list_test
 } // namespace rs
+
+namespace rs {
+namespace layer_list_test {
+
+// Painting a turned layer leaves its position and size as they were (the rotated paint
+// changes them only for its duration).
+TEST(LayerList, TurnedLayerKeepsItsGeometryThroughPainting) {
+    auto v = ViewWithLayers(1);
+    v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+    auto l = std::make_unique<TRSImageLayer>(v.get(), 40, 30);
+    l->Bitmap()->Fill(static_cast<double>(0x0000FF));
+    l->SetPosX(20);
+    l->SetPosY(15);
+    l->SetRotate(30);
+    const int32_t idx = v->LayersAdd(std::move(l));
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetBounds(0, 0, 100, 80);
+    v->Update();
+    TRSLayer* layer = v->GetLayer(idx);
+    const int32_t x = layer->PosX(), y = layer->PosY(), w = layer->Width(), h = layer->Height();
+    TRSBitmap out;
+    out.Allocate(100, 80, TRSPixelFormat::rs24RGB);
+    out.SetLocation(TRSLocation::rsTBitmap);
+    v->PaintToEx(out, nullptr, true, false);
+    EXPECT_EQ(layer->PosX(), x);
+    EXPECT_EQ(layer->PosY(), y);
+    EXPECT_EQ(layer->Width(), w);
+    EXPECT_EQ(layer->Height(), h);
+    // The turned rectangle covers the layer's centre, not its top-left corner.
+    int red = 0;
+    for (int yy = 0; yy < 80; ++yy) {
+        const auto* p = static_cast<const uint8_t*>(out.GetScanLine(yy));
+        for (int xx = 0; xx < 100; ++xx)
+            red += p[3 * xx + 2] == 255 && p[3 * xx] == 0;
+    }
+    EXPECT_GT(red, 40 * 30 * 9 / 10);
+    const auto* centre = static_cast<const uint8_t*>(out.GetScanLine(30)) + 3 * 40;
+    EXPECT_EQ(centre[2], 255);
+    EXPECT_EQ(centre[0], 0);
+}
+
+} // namespace layer_list_test
+} // namespace rs
