@@ -62,6 +62,18 @@ inline TRSLayerOptions DefaultLayerOptions() {
                            loEdgeSmoothing};
 }
 
+// The kinds of layer (the ordinal is stored in layer records).
+enum class TRSLayerKind : uint8_t {
+    rslkImage = 0,
+    rslkShape = 1,
+    rslkLine = 2,
+    rslkPolyline = 3,
+    rslkText = 4,
+    rslkAngle = 5,
+};
+inline constexpr int32_t TRSLayerKindCount = 6;
+static_assert(static_cast<int32_t>(TRSLayerKind::rslkAngle) + 1 == TRSLayerKindCount);
+
 class IRSLayerOwner {
   public:
     // --- the layer list ---
@@ -131,6 +143,17 @@ class IRSLayerOwner {
     virtual TIOParams* IOParams() = 0;
     virtual double ScaleX() const { return 1.0; }
     virtual double ScaleY() const { return 1.0; }
+
+    // --- conversion of layers ---
+    // Replaces the layer at LayerIndex by one of NewKind (the view's layer conversion).
+    virtual void LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
+                                       bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
+                                       bool SmoothEdges) {
+        (void)LayerIndex, (void)NewKind, (void)QualityFactor, (void)CropAlpha, (void)ConvertImages,
+            (void)DoSaveUndo, (void)SmoothEdges;
+    }
+    // The view's processing component records undo by itself (its AutoUndo).
+    virtual bool AutoUndo() const { return false; }
 
   protected:
     ~IRSLayerOwner() = default;

@@ -458,6 +458,9 @@ void TRSImageLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRS
         BorderDrawn = true;
     }
 
+    if (LyrIdx > 0 && fMagnify.Enabled && fMagnify.Rate >= 1 && fOwner && B == fBitmap)
+        PaintMagnifier(DstBitmap, Filter);
+
     DoBeforeDrawLayer(B);
     CalcClientAreaBox(true);
     CalcDrawingInfo(B->Width(), B->Height(), xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
@@ -466,6 +469,62 @@ void TRSImageLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRS
     if (!BorderDrawn)
         DrawBorderRect(*DstBitmap, xDst, yDst, dxDst, dyDst, ViewP, BorderColor());
     fDrawingInfo = TRSDrawingInfo{xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc};
+}
+
+// The magnifier: the layer's bitmap (its box's size) takes the part of the background image
+// or of the view's picture under its centre, enlarged by the rate, cut to a rectangle or an
+// ellipse. A part that leaves the background image keeps the previous content.
+void TRSImageLayer::PaintMagnifier(TRSBitmap* DstBitmap, TResampleFilter Filter) {
+    TRSBitmap& B = *fBitmap;
+    if (fResizedWidth > 0)
+        B.SetWidth(static_cast<int32_t>(Round(fResizedWidth)));
+    if (fResizedHeight > 0)
+        B.SetHeight(static_cast<int32_t>(Round(fResizedHeight)));
+    const int32_t Bw = B.Width(), Bh = B.Height();
+    if (Bw <= 0 || Bh <= 0)
+        return;
+    const double ZoomX = fOwner->ZoomX(), ZoomY = fOwner->ZoomY();
+    int32_t Sw = static_cast<int32_t>(Trunc(Bw / (fMagnify.Rate / (ZoomX / 100))));
+    int32_t Sh = static_cast<int32_t>(Trunc(Bh / (fMagnify.Rate / (ZoomY / 100))));
+    const int32_t cx = fOwner->XBmp2Scr(PosX(), false) + static_cast<int32_t>(Trunc(Bw * ZoomX / 100 / 2));
+    const int32_t cy = fOwner->YBmp2Scr(PosY(), false) + static_cast<int32_t>(Trunc(Bh * ZoomY / 100 / 2));
+    const TRect R{cx - Sw / 2, cy - Sh / 2, cx + Sw - Sw / 2, cy + Sh - Sh / 2};
+    if (fMagnify.Source == TRSMagnifySource::rsmBackgroundLayer) {
+        if (B.PixelFormat() != TRSPixelFormat::rs24RGB)
+            B.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        TRSBitmap* Bg = fOwner->LayersCount() > 0 ? fOwner->GetLayer(0)->GetBitmap() : nullptr;
+        const int32_t x1 = fOwner->XScr2Bmp(R.Left, false), y1 = fOwner->YScr2Bmp(R.Top, false);
+        Sw = fOwner->XScr2Bmp(R.Right, false) - x1 + 1;
+        Sh = fOwner->YScr2Bmp(R.Bottom, false) - y1 + 1;
+        if (Bg && x1 >= 0 && y1 >= 0 && x1 < Bg->Width() - Sw && y1 < Bg->Height() - Sh && Sw < Bg->Width() &&
+            Sh < Bg->Height()) {
+            B.Fill(static_cast<double>(clBlack));
+            Bg->RenderToTRSBitmapEx(&B, 0, 0, Bw, Bh, x1, y1, Sw, Sh, false, 255, Filter,
+                                    TRSRenderOperation::rslNormal, 1.0);
+        }
+    } else if (DstBitmap) {
+        if (B.PixelFormat() != TRSPixelFormat::rs24RGB)
+            B.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        DstBitmap->RenderToTRSBitmapEx(&B, 0, 0, Bw, Bh, R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top,
+                                       false, 255, TResampleFilter::rfNone, TRSRenderOperation::rslNormal,
+                                       1.0);
+    }
+    if (fMagnify.Style == TRSMagnifyStyle::rsmRectangle) {
+        B.AlphaFill(255, false);
+        return;
+    }
+    // The ellipse from (0, 0) to (Bw - 1, Bh - 1), right and bottom exclusive: pixel centres
+    // inside it are opaque.
+    TRSBitmap* A = B.AlphaChannel();
+    A->Fill(0.0);
+    const double rx = (Bw - 1) / 2.0, ry = (Bh - 1) / 2.0;
+    for (int32_t y = 0; y < Bh && rx > 0 && ry > 0; ++y)
+        for (int32_t x = 0; x < Bw; ++x) {
+            const double dx = (x + 0.5 - rx) / rx, dy = (y + 0.5 - ry) / ry;
+            if (dx * dx + dy * dy <= 1)
+                A->SetPixels_rs8(x, y, 255);
+        }
+    A->SetFull(false);
 }
 
 } // namespace rs

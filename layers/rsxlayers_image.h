@@ -72,6 +72,7 @@ class TRSImageLayer : public TRSLayer {
 
   private:
     void WaitForOwnerImage();
+    void PaintMagnifier(TRSBitmap* DstBitmap, TResampleFilter Filter);
     void FreeOwnedBitmap();
 
     TRSBitmap* fBitmap = nullptr;

@@ -11,6 +11,7 @@
 #include "graphics.h"
 #include "rsgdiplus.h"
 #include "rsgeometry.h"
+#include "rsioparams.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsmsgwords.h"
@@ -702,6 +703,102 @@ void TRSLayer::Swap(TRSLayer* OtherLayer) {
     SwapKindData(OtherLayer);
     LayerChange(true);
     O.LayerChange(true);
+}
+
+} // namespace rs
+
+namespace rs {
+
+// ---------------------------------------------------------------------------
+// Drawn points, measurement, text properties, conversion
+
+TPoint TRSLayer::GetDrawnPoints(int32_t idx) {
+    if (!fOwner || idx < 0 || idx >= fDrawnPoints.PtCount)
+        return TPoint{};
+    const TDPoint& p = fDrawnPoints.Pts[static_cast<size_t>(idx)];
+    const TRect& Box = fClientAreaBox;
+    if (fScaled)
+        return TPoint{static_cast<int32_t>(Round(fOwner->ZoomX() * p.X / 100)) + Box.Left,
+                      static_cast<int32_t>(Round(fOwner->ZoomY() * p.Y / 100)) + Box.Top};
+    return TPoint{static_cast<int32_t>(Round(p.X)) + Box.Left, static_cast<int32_t>(Round(p.Y)) + Box.Top};
+}
+
+double TRSLayer::RulerValue(TRSRulerAspect Aspect) {
+    if (!fOwner)
+        return 0;
+    if (Aspect == TRSRulerAspect::rsrDefault)
+        Aspect = fKind == TRSLayerKind::rslkLine ? TRSRulerAspect::rsrLength : TRSRulerAspect::rsrArea;
+    TIOParams* P = fOwner->IOParams();
+    const double DpiX = (P ? P->DpiX() : 0) * fOwner->ScaleX();
+    const double DpiY = (P ? P->DpiY() : 0) * fOwner->ScaleY();
+    const TRect Box{0, 0, Width(), Height()};
+    if (Aspect == TRSRulerAspect::rsrArea)
+        return RulerArea(Box, false, fRulerUnits, DpiX, DpiY, 1, 1);
+    return RulerPerimeter(Box, false, fRulerUnits, DpiX, DpiY, 1, 1);
+}
+
+std::string TRSLayer::FormatRulerValue(double Value, bool IsArea) {
+    const auto& S = *GetGlobalSettings();
+    return FormatFloatDecimals(S.MeasureDecimalPlaces(), true, Value) + " " +
+           S.MeasureUnits()[static_cast<size_t>(fRulerUnits)] + (IsArea ? "\u00B2" : "");
+}
+
+std::string TRSLayer::RulerHint() {
+    return Format("%s: %s", {GetMsgWord(TMsgLanguageWords::RSMsg_Area),
+                             FormatRulerValue(RulerValue(TRSRulerAspect::rsrArea), false)});
+}
+
+void TRSLayer::SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) {
+    if (!fFont)
+        return;
+    switch (Adjust) {
+    case TRSTextAdjustment::rstaSetFontSize:
+        fFont->SetSize(Value);
+        break;
+    case TRSTextAdjustment::rstaAdjustFontSize: {
+        const int32_t s = fFont->Size();
+        int32_t n = s < 0 ? s - Value : s + Value;
+        if (n == 0)
+            n = 1;
+        fFont->SetSize(n);
+        break;
+    }
+    case TRSTextAdjustment::rstaToggleStyle: {
+        if (Value < 0 || Value > 3)
+            break;
+        static constexpr TFontStyle Styles[4] = {TFontStyle::fsBold, TFontStyle::fsItalic,
+                                                 TFontStyle::fsUnderline, TFontStyle::fsStrikeOut};
+        TFontStyles st = fFont->Style();
+        if (st.Contains(Styles[Value]))
+            st.Exclude(Styles[Value]);
+        else
+            st.Include(Styles[Value]);
+        fFont->SetStyle(st);
+        break;
+    }
+    default:
+        // Alignment, layout and formatting belong to the text kinds; the prompts to the
+        // view's dialogs.
+        return;
+    }
+    LayerChange(true);
+}
+
+void TRSLayer::ConvertToImageLayer(double QualityFactor, bool CropAlpha) {
+    if (!fOwner)
+        return;
+    const bool Undo =
+        fOwner->AutoUndo() && fOwner->LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByCode);
+    fOwner->LayersConvertLayersEx(LayerIndex(), TRSLayerKind::rslkImage, QualityFactor, CropAlpha, true, Undo,
+                                  false);
+}
+
+void TRSLayer::ConvertToPolylineLayer() {
+    if (!fOwner)
+        return;
+    const bool Undo =
+        fOwner->AutoUndo() && fOwner->LayerOptions().Contains(TRSLayerOption::loAutoUndoChangesByCode);
+    fOwner->LayersConvertLayersEx(LayerIndex(), TRSLayerKind::rslkPolyline, 1.0, true, false, Undo, false);
 }
 
 } // namespace rs

@@ -23,21 +23,10 @@
 
 namespace rs {
 
+class TCanvas;
 class TFont;
 class TRSCanvasTextStyling;
 class TRSVSoftShadow;
-
-// The kinds of layer (the ordinal is stored in layer records).
-enum class TRSLayerKind : uint8_t {
-    rslkImage = 0,
-    rslkShape = 1,
-    rslkLine = 2,
-    rslkPolyline = 3,
-    rslkText = 4,
-    rslkAngle = 5,
-};
-inline constexpr int32_t TRSLayerKindCount = 6;
-static_assert(static_cast<int32_t>(TRSLayerKind::rslkAngle) + 1 == TRSLayerKindCount);
 
 // Coordinate spaces of points given to or read from layers: 0..1000 across the layer's
 // box, view client coordinates, pixels of the view's image.
@@ -277,6 +266,9 @@ class TRSLayer : public TObject {
     // Copies Len bytes of Data into the layer's own block.
     void SetUserData(const void* Data, int32_t Len);
     std::string KindStr() const;
+    // The point idx of the drawn points in view client coordinates.
+    TPoint GetDrawnPoints(int32_t idx);
+    int32_t DrawnPointCount() const { return fOwner ? fDrawnPoints.PtCount : 0; }
     std::string GetDefaultName(bool MergeDescription, bool AppendKind);
 
     // ---- masks, selection, groups, rulers ----
@@ -301,6 +293,15 @@ class TRSLayer : public TObject {
     void SetRulerMode(TRSRulerMode Value);
     TRSUnits RulerUnits() const { return fRulerUnits; }
     void SetRulerUnits(TRSUnits Value);
+    // Length or area of the layer in RulerUnits at the view's resolution (0 without view).
+    virtual double RulerValue(TRSRulerAspect Aspect);
+    std::string FormatRulerValue(double Value, bool IsArea);
+    virtual std::string RulerHint();
+    // Font changes (the kinds with a font; the prompts need a view).
+    virtual void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value);
+    // Replaces the layer in its view by an image or a polyline layer of the same look.
+    void ConvertToImageLayer(double QualityFactor, bool CropAlpha);
+    void ConvertToPolylineLayer();
     bool IsRuler() const { return fRulerMode == TRSRulerMode::rsrmLabel; }
     void SetIsRuler(bool Value) { SetRulerMode(Value ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone); }
 
@@ -337,6 +338,8 @@ class TRSLayer : public TObject {
     TSize CalcUnrotatedSize();
     virtual bool ImageDrawingIsRotated() { return false; }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap);
+    // The layer rendered at DrawWidth x DrawHeight (with alpha), drawn 1:1 at (0, 0) of Dest.
+    void DrawToCanvas(TCanvas& Dest, int32_t DrawWidth, int32_t DrawHeight, bool UseDisplayAR);
     // Lays the layer out without drawing (mode 3 in the scratch bitmap).
     void MeasureLayout();
     // Page placement of the layers in a PDF: scale, page margin and the offsets of the

@@ -175,6 +175,23 @@ void TRSLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRSRende
             H = BoxH;
     }
     CalcDrawingInfo(W, H, xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
+    // Smoothed shapes draw at twice the size and are reduced while compositing; drawing fast,
+    // only a full-quality cache of that size is used so.
+    if (fKind == TRSLayerKind::rslkShape && fAntiAlias && static_cast<int64_t>(W) * H < 1000000) {
+        const bool Super =
+            !Fast || (UseCache && fCachedLayerBitmap && fLayerCacheValid && !fLayerCacheFastDrawn &&
+                      fCachedLayerBitmap->Width() == 2 * W && fCachedLayerBitmap->Height() == 2 * H);
+        if (Super) {
+            W *= 2;
+            H *= 2;
+            xSrc *= 2;
+            ySrc *= 2;
+            dxSrc *= 2;
+            dySrc *= 2;
+            if (Filter == TResampleFilter::rfNone)
+                Filter = TResampleFilter::rfFastLinear;
+        }
+    }
     if (UseCache) {
         if (!Fast && fLayerCacheFastDrawn)
             fLayerCacheValid = false;
@@ -296,6 +313,12 @@ TRSBitmap* TRSLayer::GetBitmap() {
 void TRSLayer::DoBeforeDrawLayer(TRSBitmap* Bitmap) {
     if (fOwner && fOwner->HasBeforeDrawLayer())
         fOwner->DoBeforeDrawLayer(Bitmap, LayerIndex());
+}
+
+void TRSLayer::DrawToCanvas(TCanvas& Dest, int32_t DrawWidth, int32_t DrawHeight, bool UseDisplayAR) {
+    TRSBitmap B;
+    CopyToBitmap(B, DrawWidth, DrawHeight, true, UseDisplayAR);
+    B.DrawToCanvasWithAlpha(&Dest, 0, 0, 255, 1.0);
 }
 
 void TRSLayer::MeasureLayout() {

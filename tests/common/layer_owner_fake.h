@@ -35,13 +35,14 @@ class TStubShapeLayer : public TRSLayer {
     void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool, bool, bool, uint8_t, bool) override {
         DrawnWidth = Width;
         DrawnHeight = Height;
+        ++Draws;
         Dest.Allocate(Width, Height, TRSPixelFormat::rs24RGB);
         Dest.Fill(static_cast<double>(clRed));
     }
     void CopyToBitmap(TRSBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, bool UseDisplayAR) override {
         DrawLayer(Dest, W, H, false, EnableAlpha, UseDisplayAR, 1, false);
     }
-    int32_t DrawnWidth = 0, DrawnHeight = 0;
+    int32_t DrawnWidth = 0, DrawnHeight = 0, Draws = 0;
 };
 
 class TFakeLayerOwner : public IRSLayerOwner {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "graphics.h"
 #include "layer_owner_fake.h"
 #include "required_tool.h"
 #include "temp_dir.h"
@@ -263,6 +264,65 @@ TEST(ImageLayerBorder, WidthThreeAtZoom100CoversTheBoxAndOneMore) {
                  {30, 30, Red}, {31, 25, White}, {9, 25, White}, {20, 31, White}};
     for (const Case& c : cases)
         EXPECT_EQ(Dst.GetPixels_rs24RGB(c.x, c.y), c.c) << c.x << "," << c.y;
+}
+
+} // namespace image_layer_paint_test
+} // namespace rs
+
+namespace rs {
+namespace image_layer_paint_test {
+
+TEST(ImageLayerMagnifier, ShowsTheBackgroundUnderItsCentreEnlarged) {
+    TFakeLayerOwner V;
+    auto* Bg = V.AddImage(100, 100);
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 100; ++x)
+            Bg->GetBitmap()->SetPixels_rs24RGB(x, y,
+                                               TRGB{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 7});
+    auto* M = V.AddImage(20, 20);
+    M->SetBounds(40, 40, 20, 20);
+    M->SetBorderColor(clNone);
+    M->Magnify() =
+        TRSLayerMagnification{true, 2.0, TRSMagnifyStyle::rsmRectangle, TRSMagnifySource::rsmBackgroundLayer};
+    TRSBitmap Dst(100, 100, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst);
+    // The view rectangle (45, 45)-(55, 55) of the background, 11 x 11 pixels, on 20 x 20.
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(40, 40), (TRGB{45, 45, 7}));
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(59, 59), (TRGB{55, 55, 7}));
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(39, 39), (TRGB{39, 39, 7})); // the background around it
+
+    // Moved where its part would leave the background, it keeps what it showed.
+    M->SetBounds(-15, -15, 20, 20);
+    V.Paint(Dst);
+    EXPECT_EQ(M->GetBitmap()->GetPixels_rs24RGB(0, 0), (TRGB{45, 45, 7}));
+
+    // The ellipse style shows only the ellipse.
+    M->SetBounds(40, 40, 20, 20);
+    M->Magnify().Style = TRSMagnifyStyle::rsmEllipse;
+    Dst.Fill(static_cast<double>(clWhite));
+    V.Paint(Dst);
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(40, 40), (TRGB{40, 40, 7})); // corner: background
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(50, 50), M->GetBitmap()->GetPixels_rs24RGB(10, 10));
+}
+
+} // namespace image_layer_paint_test
+} // namespace rs
+
+namespace rs {
+namespace image_layer_paint_test {
+
+TEST(ImageLayerCanvas, DrawToCanvasRendersAtTheAskedSizeWithAlpha) {
+    TRSImageLayer L(nullptr, 10, 10);
+    L.GetBitmap()->Fill(static_cast<double>(clBlue));
+    L.GetBitmap()->AlphaFill(255, false);
+    L.GetBitmap()->AlphaFillRect(0, 0, 4, 9, 0, false); // left half transparent
+    TBitmap Canvas(30, 20, TPixelFormat::pf24bit);
+    Canvas.Canvas()->Brush().SetColor(clWhite);
+    Canvas.Canvas()->FillRect(TRect{0, 0, 30, 20});
+    L.DrawToCanvas(*Canvas.Canvas(), 20, 20, false);
+    EXPECT_EQ(Canvas.Canvas()->Pixels(2, 10), clWhite); // transparent part
+    EXPECT_EQ(Canvas.Canvas()->Pixels(15, 10), clBlue);
+    EXPECT_EQ(Canvas.Canvas()->Pixels(25, 10), clWhite); // beyond the 20 pixels drawn
 }
 
 } // namespace image_layer_paint_test

@@ -276,10 +276,12 @@ TEST(ImageLayer, TemplateConstructorKeepsTheFactorOnlyForLargeLayers) {
 // Drawing rectangles, hit testing, conversions
 
 TEST(LayerPaint, ScaledLayersDrawAtTheZoomedSize) {
+    // Smoothed shapes are drawn at twice that size (below a million pixels).
     struct Case {
-        bool scaled;
+        bool scaled, smooth;
         int32_t ew, eh;
-    } cases[] = {{true, 200, 100}, {false, 100, 50}};
+    } cases[] = {
+        {true, false, 200, 100}, {false, false, 100, 50}, {true, true, 400, 200}, {false, true, 200, 100}};
     for (const Case& c : cases) {
         TFakeLayerOwner V;
         V.Zoom = 200;
@@ -287,6 +289,7 @@ TEST(LayerPaint, ScaledLayersDrawAtTheZoomedSize) {
         auto* S = V.Add(std::make_unique<TStubShapeLayer>(&V));
         S->SetBounds(10, 10, 100, 50);
         S->SetScaled(c.scaled);
+        S->SetAntiAlias(c.smooth);
         TRSBitmap Dst(800, 800, TRSPixelFormat::rs24RGB);
         S->PaintTo(&Dst, 1, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, true, false,
                    TResampleFilter::rfNone, TRSAntialiasMode::rsrNone, false);
@@ -440,6 +443,91 @@ TEST(LayerPaint, SelectionAndGroupsGoThroughTheView) {
     TRSImageLayer Free(nullptr, 2, 2);
     EXPECT_FALSE(Free.Selected());
     EXPECT_EQ(Free.LayerIndex(), -1);
+}
+
+} // namespace layer_base_test
+} // namespace rs
+
+namespace rs {
+namespace layer_base_test {
+
+TEST(LayerBase, MeasurementOfAnImageLayer) {
+    TFakeLayerOwner V;
+    V.AddImage(10, 10);
+    auto* L = V.AddImage(20, 10);
+    V.Params.SetDpiX(100);
+    V.Params.SetDpiY(100);
+    EXPECT_DOUBLE_EQ(L->RulerValue(TRSRulerAspect::rsrDefault), 200.0); // pixels: the box area
+    EXPECT_DOUBLE_EQ(L->RulerValue(TRSRulerAspect::rsrLength), 60.0);
+    L->SetRulerUnits(TRSUnits::rsuInches);
+    EXPECT_DOUBLE_EQ(L->RulerValue(TRSRulerAspect::rsrArea), 0.02);
+    EXPECT_EQ(L->FormatRulerValue(0.02, true), "0.02 inches\u00B2");
+    EXPECT_EQ(L->RulerHint(), "Area: 0.02 inches");
+    TRSImageLayer Free(nullptr, 5, 5);
+    EXPECT_EQ(Free.RulerValue(TRSRulerAspect::rsrArea), 0.0);
+}
+
+TEST(LayerBase, ConversionAsksTheView) {
+    struct TConvertingOwner : TFakeLayerOwner {
+        void LayersConvertLayersEx(int32_t Index, TRSLayerKind Kind, double Q, bool Crop, bool Images,
+                                   bool Undo, bool) override {
+            Calls.push_back({Index, static_cast<int32_t>(Kind), Q, Crop, Images, Undo});
+        }
+        bool AutoUndo() const override { return true; }
+        struct Call {
+            int32_t index, kind;
+            double q;
+            bool crop, images, undo;
+        };
+        std::vector<Call> Calls;
+    } V;
+    V.AddImage(10, 10);
+    auto* L = V.AddImage(5, 5);
+    L->ConvertToImageLayer(2.0, false);
+    V.Options.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    L->ConvertToPolylineLayer();
+    ASSERT_EQ(V.Calls.size(), 2u);
+    EXPECT_EQ(V.Calls[0].index, 1);
+    EXPECT_EQ(V.Calls[0].kind, 0);
+    EXPECT_EQ(V.Calls[0].q, 2.0);
+    EXPECT_TRUE(V.Calls[0].images);
+    EXPECT_FALSE(V.Calls[0].undo);
+    EXPECT_EQ(V.Calls[1].kind, 3);
+    EXPECT_TRUE(V.Calls[1].crop);
+    EXPECT_FALSE(V.Calls[1].images);
+    EXPECT_TRUE(V.Calls[1].undo);
+}
+
+} // namespace layer_base_test
+} // namespace rs
+
+namespace rs {
+namespace layer_base_test {
+
+TEST(LayerPaint, CachedDrawingIsKeptUntilAChangeWithReset) {
+    TFakeLayerOwner V;
+    V.Caching = -1;
+    V.AddImage(200, 200);
+    auto* S = V.Add(std::make_unique<TStubShapeLayer>(&V));
+    S->SetBounds(10, 10, 50, 40);
+    TRSBitmap Dst(200, 200, TRSPixelFormat::rs24RGB);
+    V.Paint(Dst);
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 1);
+    EXPECT_EQ(Dst.GetPixels_rs24RGB(30, 30), (TRGB{0, 0, 255}));
+    S->SetVisibleBox(false); // a notice without reset keeps the drawing
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 1);
+    S->SetBorderWidth(3); // with reset
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 2);
+    V.Zoom = 200; // another size
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 3);
+    V.Caching = 0; // not cached: drawn every time
+    V.Paint(Dst);
+    V.Paint(Dst);
+    EXPECT_EQ(S->Draws, 5);
 }
 
 } // namespace layer_base_test
