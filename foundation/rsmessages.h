@@ -173,6 +173,13 @@ inline constexpr TMsgText<> SLayersMustBeOfSameType{"Layers must be of same type
 inline constexpr TMsgText<> SBaseConversinError{"Base Conversin Error"};
 
 // ---------------------------------------------------------------------------
+// view/
+// A view's processing component is asked for before the processing library started.
+inline constexpr TMsgText<> SProcessingNotAvailable{"Image processing not available"};
+// The index asked for.
+inline constexpr TMsgText<int32_t> SInvalidLayerIndex{"Invalid layer index: %d"};
+
+// ---------------------------------------------------------------------------
 // processing/
 inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
 

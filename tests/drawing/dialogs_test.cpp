@@ -18,6 +18,7 @@
 #include "scoped_env.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace dialogs_test {
@@ -428,23 +429,7 @@ TEST(QtDialogs, OnShowPlacesTheRealWindow) {
 TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
     if (std::getenv("RS_DIALOGS_CHILD_RUN"))
         GTEST_SKIP() << "this is the child run";
-    RS_REQUIRE_TOOLS("xvfb-run");
-    const std::string xvfb = test::FindTool("xvfb-run");
-    std::error_code ec;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    ASSERT_FALSE(ec);
-    test::TempDir dir;
-    test::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    test::ScopedEnv child("RS_DIALOGS_CHILD_RUN", "1");
-    test::ScopedEnv shards("GTEST_TOTAL_SHARDS", nullptr);
-    test::ScopedEnv shard("GTEST_SHARD_INDEX", nullptr);
-    std::vector<std::string> args = {xvfb, "-a", self, "--gtest_filter=QtDialogs.*", "--gtest_brief=1"};
-    if (const std::string timeout = test::FindTool("timeout"); !timeout.empty())
-        args.insert(args.begin(), {timeout, "300"});
-    const int rc = test::RunTool(args, dir.File("out.txt"), dir.File("err.txt"));
-    const std::string out = test::ReadAll(dir.File("out.txt"));
-    EXPECT_EQ(rc, 0) << out << test::ReadAll(dir.File("err.txt"));
-    EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
+    test::RerunUnderXvfb("QtDialogs.*", "RS_DIALOGS_CHILD_RUN", {});
 }
 
 } // namespace dialogs_test

@@ -1,0 +1,318 @@
+#include "viewcontrol.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include "controls_p.h"
+#include "graphics.h"
+#include "qtapp.h"
+
+namespace rs {
+
+namespace {
+
+// A notice posted to the widget: delivered on the thread the widget belongs to.
+const QEvent::Type kNoticeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class TNoticeEvent : public QEvent {
+  public:
+    TNoticeEvent(int32_t Msg, int32_t Param) : QEvent(kNoticeEvent), Msg(Msg), Param(Param) {}
+    int32_t Msg;
+    int32_t Param;
+};
+
+// Runs a handler of the control; nothing it raises leaves the event.
+template <class F> void Guarded(F&& Fn) {
+    try {
+        Fn();
+    } catch (...) {
+    }
+}
+
+class TViewWidget : public QWidget {
+  public:
+    explicit TViewWidget(TCustomViewControl* C) : fControl(C) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+        fH = new QScrollBar(Qt::Horizontal, this);
+        fV = new QScrollBar(Qt::Vertical, this);
+        fH->hide();
+        fV->hide();
+        Connect(fH, TScrollBarKind::sbHorizontal);
+        Connect(fV, TScrollBarKind::sbVertical);
+    }
+
+    QScrollBar* Bar(TScrollBarKind K) const { return K == TScrollBarKind::sbHorizontal ? fH : fV; }
+    bool Shown(TScrollBarKind K) const { return K == TScrollBarKind::sbHorizontal ? fHShown : fVShown; }
+    void SetShown(TScrollBarKind K, bool V) {
+        (K == TScrollBarKind::sbHorizontal ? fHShown : fVShown) = V;
+        LayoutBars();
+    }
+    void SetBorder(int32_t B) {
+        fBorder = B;
+        LayoutBars();
+        update();
+    }
+    QRect ClientRect() const {
+        const int t = TCustomViewControl::ScrollBarThickness();
+        return QRect(fBorder, fBorder, std::max(0, width() - 2 * fBorder - (fVShown ? t : 0)),
+                     std::max(0, height() - 2 * fBorder - (fHShown ? t : 0)));
+    }
+    // Set while paintEvent runs: CopyToScreen draws with it.
+    QPainter* Painter = nullptr;
+    TCustomViewControl* fControl;
+
+  protected:
+    void paintEvent(QPaintEvent* Event) override {
+        QPainter p(this);
+        const QRect client = ClientRect();
+        if (fBorder > 0) {
+            p.setPen(QColor(0x80, 0x80, 0x80));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(0, 0, width() - 1, height() - 1);
+        }
+        if (fHShown && fVShown) {
+            const int t = TCustomViewControl::ScrollBarThickness();
+            p.fillRect(client.right() + 1, client.bottom() + 1, t, t, palette().color(QPalette::Window));
+        }
+        p.setClipRect(client.intersected(Event->rect()));
+        p.translate(client.topLeft());
+        const QRect r =
+            Event->rect().translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
+        Painter = &p;
+        Guarded([&] { fControl->PaintWindow(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}); });
+        Painter = nullptr;
+    }
+    void resizeEvent(QResizeEvent*) override {
+        LayoutBars();
+        Guarded([&] { fControl->Resized(); });
+    }
+    void wheelEvent(QWheelEvent* Event) override {
+        const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
+        const int delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+        Guarded([&] {
+            fControl->WheelMessage(delta, TPoint{pos.x(), pos.y()},
+                                   QtModifiersToShiftState(Event->modifiers()));
+        });
+        Event->accept();
+    }
+    void focusInEvent(QFocusEvent*) override {
+        Guarded([&] { fControl->FocusChanged(true); });
+    }
+    void focusOutEvent(QFocusEvent*) override {
+        Guarded([&] { fControl->FocusChanged(false); });
+    }
+    void enterEvent(QEnterEvent*) override {
+        Guarded([&] { fControl->MouseEnterLeave(true); });
+    }
+    void leaveEvent(QEvent*) override {
+        Guarded([&] { fControl->MouseEnterLeave(false); });
+    }
+    void customEvent(QEvent* Event) override {
+        if (Event->type() == kNoticeEvent) {
+            auto* n = static_cast<TNoticeEvent*>(Event);
+            Guarded([&] { fControl->NoticeMessage(n->Msg, n->Param); });
+        }
+    }
+
+  private:
+    void Connect(QScrollBar* B, TScrollBarKind K) {
+        QObject::connect(B, &QScrollBar::actionTriggered, this, [this, B, K](int Action) {
+            TScrollCode code = TScrollCode::scEndScroll;
+            switch (Action) {
+            case QAbstractSlider::SliderSingleStepAdd:
+                code = TScrollCode::scLineDown;
+                break;
+            case QAbstractSlider::SliderSingleStepSub:
+                code = TScrollCode::scLineUp;
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                code = TScrollCode::scPageDown;
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                code = TScrollCode::scPageUp;
+                break;
+            case QAbstractSlider::SliderToMinimum:
+                code = TScrollCode::scTop;
+                break;
+            case QAbstractSlider::SliderToMaximum:
+                code = TScrollCode::scBottom;
+                break;
+            case QAbstractSlider::SliderMove:
+                code = TScrollCode::scTrack;
+                break;
+            default:
+                return;
+            }
+            const int pos = B->sliderPosition();
+            Guarded([&] { fControl->ScrollMessage(K, code, pos); });
+        });
+        QObject::connect(B, &QScrollBar::sliderReleased, this, [this, B, K] {
+            const int pos = B->sliderPosition();
+            Guarded([&] { fControl->ScrollMessage(K, TScrollCode::scPosition, pos); });
+        });
+    }
+    void LayoutBars() {
+        const int t = TCustomViewControl::ScrollBarThickness();
+        const QRect c = ClientRect();
+        fH->setVisible(fHShown);
+        fV->setVisible(fVShown);
+        if (fHShown)
+            fH->setGeometry(c.left(), c.bottom() + 1, c.width(), t);
+        if (fVShown)
+            fV->setGeometry(c.right() + 1, c.top(), t, c.height());
+    }
+
+    QScrollBar* fH;
+    QScrollBar* fV;
+    bool fHShown = false;
+    bool fVShown = false;
+    int fBorder = 1;
+};
+
+QWidget* NewViewWidget() {
+    EnsureGuiApplication();
+    return nullptr; // made by the control, which the widget needs to know
+}
+
+TViewWidget* W(const TCustomViewControl& C) {
+    return static_cast<TViewWidget*>(C.Impl().Widget.data());
+}
+
+} // namespace
+
+TCustomViewControl::TCustomViewControl(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>((NewViewWidget(), new TViewWidget(this)))) {}
+
+TCustomViewControl::~TCustomViewControl() = default;
+
+int32_t TCustomViewControl::ClientAreaWidth() const {
+    return W(*this) ? W(*this)->ClientRect().width() : 0;
+}
+int32_t TCustomViewControl::ClientAreaHeight() const {
+    return W(*this) ? W(*this)->ClientRect().height() : 0;
+}
+
+void TCustomViewControl::SetBorderSingle(bool Value) {
+    fBorderSingle = Value;
+    if (W(*this))
+        W(*this)->SetBorder(Value ? 1 : 0);
+}
+
+int32_t TCustomViewControl::ScrollBarThickness() {
+    EnsureGuiApplication();
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+void TCustomViewControl::ShowScrollBar(TScrollBarKind Kind, bool Visible) {
+    if (W(*this) && W(*this)->Shown(Kind) != Visible)
+        W(*this)->SetShown(Kind, Visible);
+}
+bool TCustomViewControl::ScrollBarShown(TScrollBarKind Kind) const {
+    return W(*this) && W(*this)->Shown(Kind);
+}
+
+void TCustomViewControl::SetScrollBarState(TScrollBarKind Kind, bool Enabled, int32_t Max, int32_t Page,
+                                           int32_t Position) {
+    if (!W(*this))
+        return;
+    QScrollBar* b = W(*this)->Bar(Kind);
+    const QSignalBlocker block(b);
+    if (Enabled) {
+        // Qt's range excludes the page: the bar's maximum is the last first-visible unit.
+        b->setRange(0, std::max(0, Max - Page));
+        b->setPageStep(std::max(1, Page));
+        b->setSingleStep(std::max(1, Page / 16));
+        b->setValue(Position);
+    } else {
+        b->setRange(0, 0);
+        b->setPageStep(1);
+        b->setValue(0);
+    }
+    b->setEnabled(Enabled);
+}
+
+void TCustomViewControl::SetScrollBarPosition(TScrollBarKind Kind, int32_t Position) {
+    if (!W(*this))
+        return;
+    QScrollBar* b = W(*this)->Bar(Kind);
+    const QSignalBlocker block(b);
+    b->setValue(Position);
+}
+int32_t TCustomViewControl::ScrollBarPosition(TScrollBarKind Kind) const {
+    return W(*this) ? W(*this)->Bar(Kind)->value() : 0;
+}
+bool TCustomViewControl::ScrollBarEnabled(TScrollBarKind Kind) const {
+    return W(*this) && W(*this)->Bar(Kind)->isEnabled();
+}
+
+void TCustomViewControl::InvalidateClient() {
+    if (W(*this))
+        W(*this)->update(W(*this)->ClientRect());
+}
+
+void TCustomViewControl::InvalidateClientRect(const TRect& Rect) {
+    if (!W(*this))
+        return;
+    const QRect c = W(*this)->ClientRect();
+    W(*this)->update(QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top)
+                         .translated(c.topLeft())
+                         .intersected(c));
+}
+
+void TCustomViewControl::RepaintNow() {
+    if (W(*this))
+        W(*this)->repaint(W(*this)->ClientRect());
+}
+
+void TCustomViewControl::CopyToScreen(const TBitmap& Src, const TRect& Rect) {
+    TViewWidget* w = W(*this);
+    if (!w || !w->Painter || Src.PixelFormat() != TPixelFormat::pf24bit || Src.Width() <= 0 ||
+        Src.Height() <= 0)
+        return;
+    // The rows stay the bitmap's: the image only describes them.
+    const uint8_t* first = Src.ScanLine(0);
+    const qsizetype stride = Src.Height() > 1 ? Src.ScanLine(1) - first : ((Src.Width() * 3 + 3) & ~3);
+    const QImage img(first, Src.Width(), Src.Height(), stride, QImage::Format_BGR888);
+    const QRect r = QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top)
+                        .intersected(QRect(0, 0, Src.Width(), Src.Height()));
+    if (!r.isEmpty())
+        w->Painter->drawImage(r.topLeft(), img, r);
+}
+
+void TCustomViewControl::GrabClient(TBitmap& Dest) {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return;
+    const QImage img = w->grab(w->ClientRect()).toImage().convertToFormat(QImage::Format_BGR888);
+    Dest.SetPixelFormat(TPixelFormat::pf24bit);
+    Dest.SetSize(img.width(), img.height());
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(Dest.ScanLine(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 3);
+}
+
+uint64_t TCustomViewControl::WindowId() const {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return 0;
+    QWidget* top = w->window();
+    return top->windowHandle() ? static_cast<uint64_t>(top->winId()) : 0;
+}
+
+void TCustomViewControl::PostNotice(int32_t Msg, int32_t Param) {
+    if (QWidget* w = Impl().Widget.data())
+        QCoreApplication::postEvent(w, new TNoticeEvent(Msg, Param));
+}
+
+} // namespace rs

@@ -1,0 +1,101 @@
+#pragma once
+// The window of the image views: a control whose widget paints through PaintWindow, has its
+// own horizontal and vertical scroll bars (range, page, position), reports size, wheel,
+// scroll-bar and focus input to virtual methods, and delivers notices posted from any thread
+// on the main thread. The widget paints only inside its paint event; the control's
+// CopyToScreen, called from PaintWindow, draws rows of a 24-bit class-library bitmap
+// without copying them. No exception of a handler crosses the event loop: the glue catches
+// it and drops the event.
+#include <cstdint>
+
+#include "controls.h"
+#include "graphics_types.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TBitmap;
+
+enum class TScrollBarKind : uint8_t { sbHorizontal, sbVertical };
+
+// What a scroll bar reports (the window system's scroll codes, in their order).
+enum class TScrollCode : uint8_t {
+    scLineUp = 0,
+    scLineDown = 1,
+    scPageUp = 2,
+    scPageDown = 3,
+    scPosition = 4,
+    scTrack = 5,
+    scTop = 6,
+    scBottom = 7,
+    scEndScroll = 8,
+};
+
+class TCustomViewControl : public TWinControl {
+  public:
+    explicit TCustomViewControl(TComponent* AOwner = nullptr);
+    ~TCustomViewControl() override;
+
+    // The client area: the control less its border and the scroll bars shown.
+    int32_t ClientAreaWidth() const;
+    int32_t ClientAreaHeight() const;
+    // A 1-pixel single border around the client area (the default) or none.
+    bool BorderSingle() const { return fBorderSingle; }
+    void SetBorderSingle(bool Value);
+    int32_t BorderWidth() const { return fBorderSingle ? 1 : 0; }
+
+    // Scroll bars: shown or hidden; a shown bar has the range 0..Max with a page and a
+    // position, or is disabled (shown, inert).
+    void ShowScrollBar(TScrollBarKind Kind, bool Visible);
+    bool ScrollBarShown(TScrollBarKind Kind) const;
+    void SetScrollBarState(TScrollBarKind Kind, bool Enabled, int32_t Max, int32_t Page, int32_t Position);
+    void SetScrollBarPosition(TScrollBarKind Kind, int32_t Position);
+    int32_t ScrollBarPosition(TScrollBarKind Kind) const;
+    bool ScrollBarEnabled(TScrollBarKind Kind) const;
+    // Thickness of a scroll bar in pixels.
+    static int32_t ScrollBarThickness();
+
+    // Asks for a paint of the whole client or of a client rectangle (no erasing); RepaintNow
+    // paints at once.
+    void InvalidateClient();
+    void InvalidateClientRect(const TRect& Rect);
+    void RepaintNow();
+    // Only inside PaintWindow: draws the rectangle Rect (client pixels) of the pf24bit Src,
+    // whose pixel (0, 0) lies at the client's top-left corner, onto the window.
+    void CopyToScreen(const TBitmap& Src, const TRect& Rect);
+    // The client area as the window shows it now (the widget renders itself), 24-bit.
+    void GrabClient(TBitmap& Dest);
+    // The window system's identifier of the control's window (0 while it has none).
+    uint64_t WindowId() const;
+
+    // From any thread: Msg and Param reach NoticeMessage on the main thread. A notice for a
+    // control destroyed meanwhile is dropped.
+    void PostNotice(int32_t Msg, int32_t Param);
+
+    // Event glue (the platform calls these).
+    virtual void PaintWindow(const TRect& Rect) { (void)Rect; }
+    virtual void Resized() {}
+    // Delta: the wheel's angle in eighths of a degree (positive away from the user);
+    // Handled true stops the wheel action.
+    virtual void WheelMessage(int32_t Delta, const TPoint& ClientPt, const TShiftState& Shift) {
+        (void)Delta;
+        (void)ClientPt;
+        (void)Shift;
+    }
+    virtual void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
+        (void)Kind;
+        (void)Code;
+        (void)Position;
+    }
+    virtual void NoticeMessage(int32_t Msg, int32_t Param) {
+        (void)Msg;
+        (void)Param;
+    }
+    virtual void FocusChanged(bool Gained) { (void)Gained; }
+    virtual void MouseEnterLeave(bool Entered) { (void)Entered; }
+
+  private:
+    bool fBorderSingle = true;
+};
+
+} // namespace rs

@@ -1,0 +1,247 @@
+// The image view's model without showing a window: placement, zoom steps, fitting, wheel,
+// scroll limits, lock counters and the coordinate tables.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "rastrumview.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+namespace view_model_test {
+
+// A view W x H without border and bars that places its image as if it were shown.
+std::unique_ptr<TRastrumView> MakeView(int32_t W, int32_t H, int32_t ImgW, int32_t ImgH,
+                                       TScrollStyle Bars = TScrollStyle::ssNone) {
+    auto v = TRastrumView::Create();
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetScrollBars(Bars);
+    v->SetBounds(0, 0, W, H);
+    v->RSBitmap()->Allocate(ImgW, ImgH, TRSPixelFormat::rs24RGB);
+    v->Update();
+    return v;
+}
+
+TEST(ViewModel, NewView) {
+    auto v = TRastrumView::Create();
+    EXPECT_EQ(v->RSBitmap()->Width(), 1);
+    EXPECT_EQ(v->RSBitmap()->PixelFormat(), TRSPixelFormat::rs24RGB);
+    EXPECT_EQ(v->Zoom(), 100);
+    EXPECT_TRUE(v->IsEmpty());
+    EXPECT_FALSE(v->Modified());
+}
+
+TEST(ViewModel, PlacementCentredAndTopLeft) {
+    auto v = MakeView(300, 200, 10, 10);
+    EXPECT_EQ(v->OffsetX(), 145);
+    EXPECT_EQ(v->OffsetY(), 95);
+    int32_t mx, my;
+    v->GetMaxViewXY(mx, my);
+    EXPECT_EQ(mx, 0);
+    EXPECT_EQ(my, 0);
+    v->SetCenter(false);
+    EXPECT_EQ(v->OffsetX(), 0);
+    EXPECT_EQ(v->OffsetY(), 0);
+}
+
+TEST(ViewModel, MaximumOriginWithTheExtraColumn) {
+    auto v = MakeView(400, 400, 1000, 1000, TScrollStyle::ssBoth);
+    int32_t mx, my;
+    v->GetMaxViewXY(mx, my);
+    EXPECT_EQ(mx, 601);
+    EXPECT_EQ(my, 601);
+}
+
+TEST(ViewModel, ZoomSteps) {
+    // Fit zoom 50 (600 x 400 in 300 x 200).
+    auto v = MakeView(300, 200, 600, 400);
+    ASSERT_DOUBLE_EQ(v->GetIdealZoom(0), 50);
+    for (double want : {150.0, 200.0, 300.0}) {
+        v->ZoomIn();
+        EXPECT_DOUBLE_EQ(v->Zoom(), want);
+    }
+    for (double want : {200.0, 150.0, 100.0, 75.0}) {
+        v->ZoomOut();
+        EXPECT_DOUBLE_EQ(v->Zoom(), want);
+    }
+    v->SetZoom(1);
+    v->ZoomOut();
+    EXPECT_DOUBLE_EQ(v->Zoom(), 1);
+    // Fit zoom 120 (250 x 100 in 300 x 200): the step stops there.
+    auto w = MakeView(300, 200, 250, 100);
+    ASSERT_DOUBLE_EQ(w->GetIdealZoom(0), 120);
+    w->ZoomIn();
+    EXPECT_DOUBLE_EQ(w->Zoom(), 120);
+}
+
+TEST(ViewModel, ZeroOrNegativeZoomChangesNothing) {
+    auto v = MakeView(300, 200, 600, 400);
+    int events = 0;
+    v->OnViewChange = [&](TObject*, int32_t) { ++events; };
+    for (double z : {0.0, -5.0}) {
+        v->SetZoom(z);
+        EXPECT_DOUBLE_EQ(v->Zoom(), 100);
+    }
+    EXPECT_EQ(events, 0);
+}
+
+TEST(ViewModel, WheelZoomsByPercentage) {
+    auto v = MakeView(300, 200, 600, 400);
+    v->MouseWheelAction(-1, 10, 10); // a notch away from the user
+    EXPECT_DOUBLE_EQ(v->Zoom(), 92);
+    v->SetZoom(100);
+    v->MouseWheelAction(1, 10, 10);
+    EXPECT_DOUBLE_EQ(v->Zoom(), 108);
+}
+
+TEST(ViewModel, AutoFitAfterLoad) {
+    auto v = MakeView(800, 600, 1, 1);
+    v->SetAutoFit(true);
+    v->RSBitmap()->Allocate(2000, 1000, TRSPixelFormat::rs24RGB);
+    v->Update();
+    EXPECT_DOUBLE_EQ(v->Zoom(), 40);
+}
+
+TEST(ViewModel, LockCounters) {
+    auto v = MakeView(300, 200, 10, 10);
+    v->LockUpdate();
+    v->LockUpdate();
+    v->RSBitmap()->Allocate(20, 20, TRSPixelFormat::rs24RGB);
+    v->UnlockUpdate();
+    EXPECT_EQ(v->LockUpdateCount(), 1);
+    EXPECT_EQ(v->OffsetX(), 145); // no update yet
+    v->UnlockUpdate();
+    EXPECT_EQ(v->LockUpdateCount(), 0);
+    EXPECT_EQ(v->OffsetX(), 140);
+    // Unlocking at 0 still updates.
+    v->RSBitmap()->Allocate(30, 30, TRSPixelFormat::rs24RGB);
+    v->UnlockUpdate();
+    EXPECT_EQ(v->OffsetX(), 135);
+
+    v->LockPaint();
+    v->SetZoom(200);
+    EXPECT_EQ(v->NPUnlockPaint(), 0);
+    EXPECT_EQ(v->UnlockPaint(), 0);
+    v->LockPaint();
+    v->LockPaint();
+    EXPECT_EQ(v->UnlockPaint(), 1);
+    EXPECT_EQ(v->NPUnlockPaint(), 0);
+    EXPECT_EQ(v->NPUnlockPaint(), 0);
+}
+
+TEST(ViewModel, TablesAtZoom50_100_300) {
+    auto v = MakeView(300, 200, 1000, 800);
+    v->SetCenter(false);
+    struct TCase {
+        double Zoom;
+    } cases[] = {{100}, {50}, {300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Zoom);
+        v->SetZoom(c.Zoom);
+        v->SetViewXY(0, 0);
+        v->BuildLuts();
+        const auto i = v->LutInfo();
+        ASSERT_GT(i.XScr2BmpSize, 0);
+        const auto& s2b = *i.GXScr2Bmp;
+        const auto& b2s = *i.GXBmp2Scr;
+        for (int s = 0; s < 90; ++s) {
+            if (c.Zoom == 100)
+                EXPECT_EQ(s2b[s], s);
+            if (c.Zoom == 50)
+                EXPECT_EQ(s2b[s], 2 * s) << "the lower of the two columns";
+            if (c.Zoom == 300)
+                EXPECT_EQ(s2b[s], s / 3);
+        }
+        for (int col = 0; col < 30; ++col) {
+            if (c.Zoom == 100)
+                EXPECT_EQ(b2s[col], col);
+            if (c.Zoom == 300)
+                EXPECT_EQ(b2s[col], 3 * col) << "the lowest of its three offsets";
+            if (c.Zoom == 50)
+                EXPECT_EQ(b2s[col], col / 2);
+        }
+    }
+}
+
+TEST(ViewModel, ScrollingKeepsWholeTables) {
+    auto v = MakeView(300, 200, 1000, 800);
+    v->SetZoom(300);
+    v->BuildLuts();
+    const auto before = v->LutInfo();
+    const std::vector<int32_t> copy = *before.GXScr2Bmp;
+    const int32_t* data = before.GXScr2Bmp->data();
+    v->SetViewXY(v->ViewX() + 64, v->ViewY() + 30);
+    v->BuildLuts();
+    const auto after = v->LutInfo();
+    EXPECT_EQ(after.GXScr2Bmp->data(), data);
+    EXPECT_EQ(*after.GXScr2Bmp, copy);
+    EXPECT_NE(after.XScr2Bmp, before.XScr2Bmp);
+    v->SetZoom(400);
+    v->BuildLuts();
+    EXPECT_NE(*v->LutInfo().GXScr2Bmp, copy);
+}
+
+TEST(ViewModel, RoundTripAtZoomsFrom100) {
+    std::mt19937 rng(12345);
+    auto v = MakeView(300, 200, 700, 500, TScrollStyle::ssBoth);
+    for (int iter = 0; iter < 60; ++iter) {
+        const double z = 100 + std::uniform_real_distribution<double>(0, 700)(rng);
+        v->SetCenter(iter % 2 == 0);
+        v->SetZoom(z);
+        int32_t mx, my;
+        v->GetMaxViewXY(mx, my);
+        v->SetViewXY(std::uniform_int_distribution<int>(0, std::max(0, mx))(rng),
+                     std::uniform_int_distribution<int>(0, std::max(0, my))(rng));
+        v->BuildLuts();
+        const auto i = v->LutInfo();
+        SCOPED_TRACE(testing::Message() << "zoom " << z << " view " << v->ViewX() << "," << v->ViewY());
+        for (int32_t x = i.o1x; x < i.o1x + i.o2x; ++x)
+            ASSERT_EQ(v->XScr2Bmp(v->XBmp2Scr(x)), x);
+        for (int32_t y = i.o1y; y < i.o1y + i.o2y; ++y)
+            ASSERT_EQ(v->YScr2Bmp(v->YBmp2Scr(y)), y);
+    }
+}
+
+TEST(ViewModel, CenterImageUsesTheImageArea) {
+    auto v = MakeView(300, 200, 1000, 800, TScrollStyle::ssBoth);
+    v->SetZoom(100);
+    v->CenterImage();
+    EXPECT_EQ(v->ViewX(), (1000 - v->ImageAreaWidth()) / 2);
+    EXPECT_EQ(v->ViewY(), (800 - v->ImageAreaHeight()) / 2);
+}
+
+TEST(ViewModel, CallbacksMayRemoveThemselves) {
+    std::vector<int> calls;
+    auto v = TRastrumView::Create();
+    void* h1 = nullptr;
+    void* h2 = nullptr;
+    h1 = v->RegisterBitmapChangeEvent([&](IRSView*, TRSChangeType) {
+        calls.push_back(1);
+        v->RemoveBitmapChangeEvent(h1);
+        v->RemoveBitmapChangeEvent(h2); // a later entry, removed before its turn
+    });
+    h2 = v->RegisterBitmapChangeEvent([&](IRSView*, TRSChangeType) { calls.push_back(2); });
+    v->RegisterBitmapChangeEvent([&](IRSView*, TRSChangeType) { calls.push_back(3); });
+    v->CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    EXPECT_EQ(calls, (std::vector<int>{1, 3}));
+    EXPECT_EQ(v->BitmapChangeEventCount(), 1);
+}
+
+TEST(ViewModel, DestroyingTellsEveryListenerOnce) {
+    std::vector<int> calls;
+    {
+        auto v = TRastrumView::Create();
+        for (int i = 1; i <= 3; ++i)
+            v->RegisterBitmapChangeEvent([&, i](IRSView*, TRSChangeType c) {
+                if (c == TRSChangeType::rsctDestroying)
+                    calls.push_back(i);
+            });
+    }
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 3}));
+}
+
+} // namespace view_model_test
+} // namespace rs

@@ -1,0 +1,1604 @@
+#include "rastrumview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics.h"
+#include "rastrumio.h"
+#include "rsmath.h"
+#include "rsmessages.h"
+#include "rsutils_fit.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers.h"
+#include "syscolors.h"
+
+namespace rs {
+
+namespace {
+
+// Client and bitmap positions are 32-bit.
+int32_t TruncI(double x) {
+    return static_cast<int32_t>(Trunc(x));
+}
+int32_t RoundI(double x) {
+    return static_cast<int32_t>(Round(x));
+}
+
+TRSViewProcFactory& ProcFactory() {
+    static TRSViewProcFactory f;
+    return f;
+}
+
+// Scoped "change, then restore": the paint lock taken for a block.
+class TPaintLockGuard {
+  public:
+    explicit TPaintLockGuard(TRastrumView& V) : fView(V) { fView.LockPaint(); }
+    ~TPaintLockGuard() {
+        if (!fReleased)
+            fView.NPUnlockPaint();
+    }
+    // Releases with an update.
+    void Unlock() {
+        fReleased = true;
+        fView.UnlockPaint();
+    }
+
+  private:
+    TRastrumView& fView;
+    bool fReleased = false;
+};
+
+template <class T> struct TRestore {
+    T& Ref;
+    T Old;
+    ~TRestore() { Ref = Old; }
+};
+
+} // namespace
+
+void SetViewProcFactory(TRSViewProcFactory Factory) {
+    ProcFactory() = std::move(Factory);
+}
+
+TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
+    LockUpdate();
+    fDisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
+    // Layer 0: an image layer over the view's own bitmap, without box, locked.
+    auto bmp = std::make_unique<TRSBitmap>();
+    bmp->SetLocation(TRSLocation::rsFile);
+    bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
+    auto layer0 = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+    layer0->SetVisibleBox(false);
+    layer0->SetLocked(true);
+    fRSBitmap = layer0->Bitmap();
+    fLayers.push_back(std::move(layer0));
+    fLayerIds.push_back(++fNextLayerId);
+    fPendingLayersChange = false; // setting up layer 0 changes no image
+    fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
+    fBackBuffer = std::make_unique<TRSBitmap>();
+    fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
+    fBackBuffer->SetLocation(TRSLocation::rsTBitmap);
+    SetBounds(0, 0, 105, 105);
+}
+
+void TRastrumView::Init() {
+    if (fInitialized)
+        return;
+    fInitialized = true;
+    UnlockUpdate();
+    fRSBitmap->SetModified(false);
+    fModified = false;
+}
+
+TRastrumView::~TRastrumView() {
+    // The components go first: they follow the view and are told it goes away.
+    fRastrumIO.reset();
+    fRastrumProc.reset();
+    // The layers own the bitmaps: listeners told of the destruction find none.
+    fRSBitmap = nullptr;
+    fRSBitmapValid = false;
+    fLayers.clear();
+    fLayerIds.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Components
+
+TRastrumIO& TRastrumView::IO() {
+    if (!fRastrumIO) {
+        fRastrumIO = std::make_unique<TRastrumIO>(nullptr);
+        fRastrumIO->SetAttachedRastrum(this);
+        if (OnProgress)
+            fRastrumIO->OnProgress = [this](TObject* S, int32_t P) {
+                if (OnProgress)
+                    OnProgress(S, P);
+            };
+        if (OnFinishWork)
+            fRastrumIO->OnFinishWork = [this](TObject* S) {
+                if (OnFinishWork)
+                    OnFinishWork(S);
+            };
+    }
+    return *fRastrumIO;
+}
+
+TComponent& TRastrumView::Proc() {
+    if (!fRastrumProc) {
+        if (!ProcFactory())
+            throw ERSException(SProcessingNotAvailable());
+        fRastrumProc.reset(ProcFactory()(this));
+    }
+    return *fRastrumProc;
+}
+
+// ---------------------------------------------------------------------------------------
+// IRSView
+
+bool TRastrumView::HasParentWindow() const {
+    return Parent() != nullptr || Visible();
+}
+
+bool TRastrumView::CanPaint() const {
+    return HasParentWindow();
+}
+
+void TRastrumView::SetBackground(TColor Value) {
+    if (Value != Background())
+        TRSView::SetBackground(Value);
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+}
+
+void TRastrumView::SetEnableAlphaChannel(bool Value) {
+    if (Value == fEnableAlphaChannel)
+        return;
+    fEnableAlphaChannel = Value;
+    Update();
+}
+
+void TRastrumView::ImageEdited() {
+    fUpdateReason = TRSUpdateReason::rsurImageEdited;
+    Update();
+}
+
+void TRastrumView::IOUpdate() {
+    fUpdateReason = TRSUpdateReason::rsurIO;
+    Update();
+}
+
+void TRastrumView::PostIONotice(TRSIOViewNotice Notice, int32_t Param) {
+    static constexpr int32_t kMsg[] = {WM_VIEWUPDATE, WM_VIEWIMAGELOADED, WM_VIEWPROGRESS, WM_VIEWFINISHWORK};
+    PostNotice(kMsg[static_cast<int>(Notice)], Param);
+}
+
+void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
+    switch (Msg) {
+    case WM_VIEWUPDATE:
+        IOUpdate();
+        ImageChange(0);
+        break;
+    case WM_VIEWIMAGELOADED:
+        FireImageLoaded(fRastrumIO ? static_cast<TObject*>(fRastrumIO.get()) : this);
+        break;
+    case WM_VIEWPROGRESS:
+        if (OnProgress)
+            OnProgress(fRastrumIO ? static_cast<TObject*>(fRastrumIO.get()) : this, Param);
+        break;
+    case WM_VIEWFINISHWORK:
+        if (OnFinishWork)
+            OnFinishWork(this);
+        fProgressTask = TRSTask::rstUnknown;
+        break;
+    default:
+        break;
+    }
+}
+
+void TRastrumView::FireImageLoaded(TObject* Sender) {
+    if (OnImageLoaded)
+        OnImageLoaded(Sender);
+}
+
+void TRastrumView::SetModified(bool Value) {
+    fModified = Value;
+    if (!Value && fRSBitmap)
+        fRSBitmap->SetModified(false);
+}
+
+bool TRastrumView::Modified() const {
+    if (fRSBitmap && fRSBitmap->Modified())
+        return true;
+    return fModified;
+}
+
+void TRastrumView::UpdateImageRect(const TRect& Rect) {
+    const TRect r{XBmp2Scr(Rect.Left), YBmp2Scr(Rect.Top), XBmp2Scr(Rect.Right) + 1,
+                  YBmp2Scr(Rect.Bottom) + 1};
+    UpdateRect(r, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Client and image area
+
+int32_t TRastrumView::ClientWidth() const {
+    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+        return Width();
+    if (!CanPaint())
+        return 50;
+    return ClientAreaWidth();
+}
+
+int32_t TRastrumView::ClientHeight() const {
+    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+        return Height();
+    if (!CanPaint())
+        return 50;
+    return ClientAreaHeight();
+}
+
+int32_t TRastrumView::ImageAreaWidth() const {
+    return ClientWidth() - RulerAreaLeft() - RulerAreaRight();
+}
+
+int32_t TRastrumView::ImageAreaHeight() const {
+    return ClientHeight() - RulerAreaTop() - RulerAreaBottom();
+}
+
+// ---------------------------------------------------------------------------------------
+// View change notices
+
+void TRastrumView::DoViewChange(int32_t Change) {
+    if (OnViewChange)
+        OnViewChange(this, Change);
+}
+
+void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
+    if (OnViewChanging)
+        OnViewChanging(this, Change, Value);
+}
+
+void TRastrumView::DoViewChanging(int32_t Change, int32_t& Value) {
+    double v = Value;
+    DoViewChanging(Change, v);
+    Value = RoundI(v);
+}
+
+// ---------------------------------------------------------------------------------------
+// Zoom
+
+void TRastrumView::SetZoomFields(double ZX, double ZY) {
+    fZoomX = ZX;
+    fZoomY = ZY;
+    SetZoomFields();
+}
+
+void TRastrumView::SetZoomFields() {
+    fZoomD100X = fZoomX / 100;
+    f100DZoomX = 100 / fZoomX;
+    fZoomD100Y = fZoomY / 100;
+    f100DZoomY = 100 / fZoomY;
+}
+
+void TRastrumView::RestartViewStable(bool Now) {
+    if (!Now) {
+        if (fDelayZoomFilter && fZoomFilter != TResampleFilter::rfNone && (fZoomX != 100 || fZoomY != 100))
+            fViewStable = fDelayZoomTicks;
+        fSelStable = fDelayAniSelTicks;
+        return;
+    }
+    fSelStable = 0;
+    if (fViewStable > 0) {
+        fViewStable = 0;
+        Update();
+    }
+}
+
+void TRastrumView::ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir) {
+    const int32_t h = ImageAreaWidth() / 2, k = ImageAreaHeight() / 2;
+    const int32_t cx = RoundI((RulerAreaLeft() + h + fViewX - fOffX) * 100.0 / fZoomX);
+    const int32_t cy = RoundI((RulerAreaTop() + k + fViewY - fOffY) * 100.0 / fZoomY);
+    const int32_t nx = TruncI(cx * v / 100 - h), ny = TruncI(cy * v / 100 - k);
+    int32_t minX, minY, maxX, maxY;
+    switch (UpdateDir) {
+    case TScrollStyle::ssBoth:
+        SetZoomFields(v, v);
+        GetMinViewXY(minX, minY, true);
+        GetMaxViewXY(maxX, maxY);
+        fViewX = std::clamp(nx, minX, std::max(minX, maxX));
+        fViewY = std::clamp(ny, minY, std::max(minY, maxY));
+        break;
+    case TScrollStyle::ssHorizontal:
+        GetMinViewXY(minX, minY, true);
+        GetMaxViewXY(maxX, maxY);
+        fViewX = std::clamp(nx, minX, std::max(minX, maxX));
+        SetZoomFields(v, fZoomY);
+        break;
+    case TScrollStyle::ssVertical:
+        GetMinViewXY(minX, minY, true);
+        GetMaxViewXY(maxX, maxY);
+        fViewY = std::clamp(ny, minY, std::max(minY, maxY));
+        SetZoomFields(fZoomX, v);
+        break;
+    default:
+        break;
+    }
+}
+
+void TRastrumView::SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY) {
+    DoViewChanging(2, v);
+    bool changed;
+    if (UpdateDir == TScrollStyle::ssHorizontal)
+        changed = v != fZoomX;
+    else if (UpdateDir == TScrollStyle::ssVertical)
+        changed = v != fZoomY;
+    else
+        changed = v != fZoomX || v != fZoomY;
+    if (!(v > 0) || !changed)
+        return;
+    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+        fAutoShrink = false;
+        fAutoStretch = false;
+    } else {
+        fTempDisableAutoFit = true;
+    }
+    RestartViewStable(false);
+    {
+        TPaintLockGuard lock(*this);
+        ApplyZoomKeepCentre(v, UpdateDir);
+        fUpdateReason = TRSUpdateReason::rsurZoomed;
+        Update();
+        fUpdateReason = TRSUpdateReason::rsurZoomed;
+        Update();
+        BuildLuts();
+    }
+    InvalidateClient();
+    DoViewChange(1);
+}
+
+void TRastrumView::ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center) {
+    DoViewChanging(0, X);
+    DoViewChanging(1, Y);
+    TPaintLockGuard lock(*this);
+    const int32_t bx = XScr2Bmp(X), by = YScr2Bmp(Y);
+    SetZoom(ZoomVal);
+    const double f = fZoomX / 100;
+    if (Center)
+        SetViewXY(TruncI(bx * f - ImageAreaWidth() / 2), TruncI(by * f - ImageAreaHeight() / 2));
+    else
+        SetViewXY(TruncI(RulerAreaLeft() + (bx * f - X) + f), TruncI(RulerAreaTop() + (by * f - Y) + f));
+    lock.Unlock();
+    BuildLuts();
+}
+
+void TRastrumView::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
+    double z;
+    const double fit = GetIdealZoom(0);
+    if (FitAndFullOnly) {
+        if (fit > fZoomX)
+            z = fit;
+        else if (fZoomX < 100)
+            z = 100;
+        else
+            return;
+    } else {
+        z = NextZoomValue(true, fZoomX, fit);
+    }
+    if (OnZoomIn)
+        OnZoomIn(this, z);
+    if (X == -1 && Y == -1) {
+        SetZoom(z);
+        return;
+    }
+    if (z == fZoomX && z == fZoomY)
+        return;
+    ZoomAt(X, Y, z, false);
+}
+
+void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
+    double z;
+    const double fit = GetIdealZoom(0);
+    if (FitAndFullOnly) {
+        if (fit < fZoomX)
+            z = fit;
+        else if (fZoomX > 100)
+            z = 100;
+        else
+            return;
+    } else {
+        z = NextZoomValue(false, fZoomX, 0);
+    }
+    if (OnZoomOut)
+        OnZoomOut(this, z);
+    if (X == -1 || Y == -1) {
+        SetZoom(z);
+        return;
+    }
+    if (z == fZoomX || z == fZoomY)
+        return;
+    ZoomAt(X, Y, z, false);
+}
+
+void TRastrumView::CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& RightEdge, int32_t& BottomEdge,
+                             bool NoVertSB, bool NoHorizSB) const {
+    using enum TRSBackgroundStyle;
+    int32_t ex, ey;
+    switch (BackgroundStyle()) {
+    case rsbsCropped:
+        ex = ey = 2;
+        break;
+    case rsbsCropShadow:
+        ex = ey = 5;
+        break;
+    case rsbsSoftShadow:
+        ex = ey = 9;
+        break;
+    default:
+        if (BorderStyle() == TBorderStyle::bsNone) {
+            ex = ey = 0;
+        } else {
+            ex = NoVertSB ? BorderWidth() : (Width() - ClientWidth()) / 2;
+            ey = NoHorizSB ? BorderWidth() : (Height() - ClientHeight()) / 2;
+        }
+        break;
+    }
+    LeftEdge = ex + RulerAreaLeft();
+    RightEdge = ex + RulerAreaRight();
+    TopEdge = ey + RulerAreaTop();
+    BottomEdge = ey + RulerAreaBottom();
+}
+
+double TRastrumView::GetIdealZoom(double Cropping) {
+    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+    if (w == 0 || h == 0)
+        return 0;
+    const bool hb = ScrollBarsAlwaysVisible() &&
+                    (ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth);
+    const bool vb = ScrollBarsAlwaysVisible() &&
+                    (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth);
+    int32_t le, te, re, be;
+    CalcEdges(le, te, re, be, !hb, !vb);
+    if (Cropping != 0) {
+        const int32_t t = ScrollBarThickness();
+        if ((ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth) &&
+            !ScrollBarsAlwaysVisible())
+            le += t;
+        if ((ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth) &&
+            !ScrollBarsAlwaysVisible())
+            be += t;
+    }
+    const double zx = (Width() - le - re) / (w / 100.0);
+    const double zy = (Height() - te - be) / (h / 100.0);
+    double r = std::min(zx, zy);
+    if (Cropping > 0)
+        r = std::max(GetIdealZoom(0), r + Cropping * (std::max(zx, zy) - std::min(zx, zy)));
+    return r;
+}
+
+void TRastrumView::GetIdealZoom(double& X, double& Y, bool IgnoreScrollBars) {
+    X = Y = 0;
+    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+    if (w == 0 || h == 0)
+        return;
+    int32_t le, te, re, be;
+    CalcEdges(le, te, re, be, true, true);
+    const int32_t cw = IgnoreScrollBars ? ImageAreaWidth() : Width();
+    const int32_t ch = IgnoreScrollBars ? ImageAreaHeight() : Height();
+    X = (cw - le - re) / (w / 100.0);
+    Y = (ch - te - be) / (h / 100.0);
+}
+
+double TRastrumView::AutoFitZoom() {
+    int32_t le, te, re, be;
+    CalcEdges(le, te, re, be, false, false);
+    const int32_t aw = ClientWidth() - le - re, ah = ClientHeight() - te - be;
+    const int32_t w = MaxLayerWidth(), h = MaxLayerHeight();
+    if (aw <= 0 || ah <= 0 || w <= 1 || h <= 1)
+        return 100;
+    const double z = GetIdealZoom(fFitCropping);
+    if (!std::isfinite(z))
+        return 100;
+    if (static_cast<double>(w) / aw > static_cast<double>(h) / ah) {
+        if (aw < w)
+            return fAutoShrink ? z : 100;
+        return fAutoStretch ? z : 100;
+    }
+    if (ah < h)
+        return fAutoShrink ? z : 100;
+    return fAutoStretch ? z : 100;
+}
+
+void TRastrumView::Fit(bool StretchSmall, double Cropping) {
+    if (MaxLayerWidth() < 2 || MaxLayerHeight() < 2)
+        return;
+    SetScrollBarVisibility(TScrollStyle::ssBoth, false);
+    double z = GetIdealZoom(Cropping);
+    if (!StretchSmall)
+        z = std::min(z, 100.0);
+    SetZoomEx(z, TScrollStyle::ssBoth, true);
+}
+
+void TRastrumView::Stretch() {
+    if (MaxLayerWidth() < 2 || MaxLayerHeight() < 2)
+        return;
+    SetScrollBarVisibility(TScrollStyle::ssBoth, false);
+    double x, y;
+    GetIdealZoom(x, y, false);
+    {
+        TPaintLockGuard lock(*this);
+        SetZoomX(x);
+        SetZoomY(y);
+        lock.Unlock();
+    }
+    SetScrollBarVisibility(TScrollStyle::ssBoth, false);
+}
+
+void TRastrumView::SetAutoFit(bool V) {
+    if (V == AutoFit())
+        return;
+    fAutoShrink = fAutoStretch = V;
+    fTempDisableAutoFit = false;
+}
+
+void TRastrumView::SetAutoShrink(bool V) {
+    if (V == fAutoShrink && !fTempDisableAutoFit)
+        return;
+    fAutoShrink = V;
+    fTempDisableAutoFit = false;
+    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+        if (V)
+            Update();
+        else if (fZoomX < 100)
+            SetZoomEx(100, TScrollStyle::ssBoth, true);
+    }
+}
+
+void TRastrumView::SetAutoStretch(bool V) {
+    if (V == fAutoStretch && !fTempDisableAutoFit)
+        return;
+    fAutoStretch = V;
+    fTempDisableAutoFit = false;
+    if (fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoDisableAutoFitWhenZoom)) {
+        if (V)
+            Update();
+        else if (fZoomX > 100)
+            SetZoomEx(100, TScrollStyle::ssBoth, true);
+    }
+}
+
+void TRastrumView::SetZoomFilter(TResampleFilter V) {
+    if (V == fZoomFilter)
+        return;
+    fZoomFilter = fActualZoomFilter = V;
+    Update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Placement and scrolling
+
+void TRastrumView::SetImageHorizAlignment(TRSHAlign V) {
+    if (V == fImageHorizAlignment)
+        return;
+    fImageHorizAlignment = V;
+    fUpdateReason = TRSUpdateReason::rsurScrolled;
+    Update();
+}
+
+void TRastrumView::SetImageVertAlignment(TRSVAlign V) {
+    if (V == fImageVertAlignment)
+        return;
+    fImageVertAlignment = V;
+    fUpdateReason = TRSUpdateReason::rsurScrolled;
+    Update();
+}
+
+void TRastrumView::SetCenter(bool V) {
+    SetImageHorizAlignment(V ? TRSHAlign::rshCenter : TRSHAlign::rshLeft);
+    SetImageVertAlignment(V ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop);
+}
+
+void TRastrumView::CenterImage() {
+    // Centred on the image area in both directions (the area less the rulers).
+    SetViewXY(TruncI((fRSBitmap->Width() * fZoomX / 100 - ImageAreaWidth()) / 2),
+              TruncI((fRSBitmap->Height() * fZoomY / 100 - ImageAreaHeight()) / 2));
+}
+
+void TRastrumView::PlaceImage() {
+    const int32_t a = ImageAreaWidth(), b = ImageAreaHeight();
+    fZZWW = RoundI(fLayersRect.width * fZoomX / 100);
+    fZZHH = RoundI(fLayersRect.height * fZoomY / 100);
+    fOffX = fOffY = 0;
+    fExtX = std::min(fZZWW, a);
+    fExtY = std::min(fZZHH, b);
+    switch (fImageHorizAlignment) {
+    case TRSHAlign::rshCenter:
+        fOffX = fZZWW < a ? (a - fExtX) / 2 - fLayersRect.x : -fLayersRect.x;
+        break;
+    case TRSHAlign::rshRight:
+        if (fZZWW < a)
+            fOffX = std::min(a - fZZWW, a - RulerAreaRight());
+        break;
+    case TRSHAlign::rshLeft:
+        break;
+    }
+    switch (fImageVertAlignment) {
+    case TRSVAlign::rsvCenter:
+        fOffY = fZZHH < b ? (b - fExtY) / 2 - fLayersRect.y : -fLayersRect.y;
+        break;
+    case TRSVAlign::rsvBottom:
+        if (fZZHH < b)
+            fOffY = std::min(b - fZZHH, b - RulerAreaBottom());
+        break;
+    case TRSVAlign::rsvTop:
+        break;
+    }
+    fOffX += RulerAreaLeft();
+    fOffY += RulerAreaTop();
+}
+
+void TRastrumView::GetMinViewXY(int32_t& mx, int32_t& my, bool AllowNegative) const {
+    mx = my = 0;
+    (void)AllowNegative; // layers left of or above layer 0 come with the layer list
+}
+
+void TRastrumView::GetMaxViewXY(int32_t& mx, int32_t& my) {
+    const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
+    int32_t w = TruncI(lw * fZoomX / 100), h = TruncI(lh * fZoomY / 100);
+    const int32_t aw = ImageAreaWidth(), ah = ImageAreaHeight();
+    if (fZoomX != fZoomY) {
+        if (w > aw + 10)
+            w = TruncI((lw + 1) * fZoomX / 100);
+        if (h > ah + 10)
+            h = TruncI((lh + 1) * fZoomY / 100);
+    } else if (w > aw + 10 && h > ah + 10 && ScrollBars() != TScrollStyle::ssNone) {
+        w = TruncI((lw + 1) * fZoomX / 100);
+        h = TruncI((lh + 1) * fZoomY / 100);
+    }
+    if (w < 1 || h < 1) {
+        mx = my = 0;
+        return;
+    }
+    mx = w - aw;
+    my = h - ah;
+    // Less than one bitmap pixel to scroll is nothing to scroll.
+    if (mx < 0 || TruncI(mx * 100 / fZoomX) == 0)
+        mx = 0;
+    if (my < 0 || TruncI(my * 100 / fZoomY) == 0)
+        my = 0;
+    const int32_t cw = Width() - RulerAreaLeft() - RulerAreaRight();
+    const int32_t ch = Height() - RulerAreaTop() - RulerAreaBottom();
+    if (fZoomX != fZoomY) {
+        if (w <= cw)
+            mx = 0;
+        if (h <= ch)
+            my = 0;
+    } else if (w <= cw && h <= ch) {
+        mx = my = 0;
+    }
+}
+
+bool TRastrumView::HasScrollableExtent() {
+    int32_t mx, my;
+    GetMaxViewXY(mx, my);
+    return mx > 0 || my > 0;
+}
+
+void TRastrumView::SetViewXY(int32_t X, int32_t Y) {
+    DoViewChanging(0, X);
+    DoViewChanging(1, Y);
+    if (X == fViewX && Y == fViewY)
+        return;
+    int32_t minX, minY, maxX, maxY;
+    GetMinViewXY(minX, minY, true);
+    GetMaxViewXY(maxX, maxY);
+    const int32_t nx = std::clamp(X, minX, std::max(minX, maxX));
+    const int32_t ny = std::clamp(Y, minY, std::max(minY, maxY));
+    if (nx == fViewX && ny == fViewY)
+        return;
+    fViewX = nx;
+    fViewY = ny;
+    RestartViewStable(false);
+    fUpdateBackBuffer = true;
+    fFullUpdateRequest = true;
+    InvalidateClient();
+    if (ScrollBars() == TScrollStyle::ssHorizontal || ScrollBars() == TScrollStyle::ssBoth)
+        SetScrollBarPosition(TScrollBarKind::sbHorizontal, TruncI(fViewX / fRXScroll));
+    if (ScrollBars() == TScrollStyle::ssVertical || ScrollBars() == TScrollStyle::ssBoth)
+        SetScrollBarPosition(TScrollBarKind::sbVertical, TruncI(fViewY / fRYScroll));
+    DoViewChange(0);
+}
+
+void TRastrumView::SetViewX(int32_t V) {
+    SetViewXY(V, fViewY);
+}
+
+void TRastrumView::SetViewY(int32_t V) {
+    SetViewXY(fViewX, V);
+}
+
+int32_t TRastrumView::ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical) {
+    const int32_t s = std::max(TruncI((Vertical ? fZoomY : fZoomX) / 100), 1);
+    const TRSScrollBarParams& p = Vertical ? VScrollBarParams() : HScrollBarParams();
+    const int32_t page = Vertical ? ImageAreaHeight() : ImageAreaWidth();
+    const int32_t cur = Vertical ? fViewY : fViewX;
+    int32_t mx, my;
+    switch (Command) {
+    case TRSScrollCommand::rsscPosition:
+        return Position;
+    case TRSScrollCommand::rsscBottom:
+        GetMaxViewXY(mx, my);
+        return Vertical ? my : mx;
+    case TRSScrollCommand::rsscTop:
+        return 0;
+    case TRSScrollCommand::rsscLineDown:
+        return cur + (p.LineStep == -1 ? s : s * p.LineStep);
+    case TRSScrollCommand::rsscLineUp:
+        return cur - (p.LineStep == -1 ? s : s * p.LineStep);
+    case TRSScrollCommand::rsscPageDown:
+        return cur + (p.PageStep == -1 ? page : s * p.PageStep);
+    case TRSScrollCommand::rsscPageUp:
+        return cur - (p.PageStep == -1 ? page : s * p.PageStep);
+    }
+    return cur;
+}
+
+bool TRastrumView::DoVertScroll(TRSScrollCommand Command, int32_t Position) {
+    const int32_t old = fViewY;
+    SetViewY(ScrollTarget(Command, Position, true));
+    return fViewY != old;
+}
+
+bool TRastrumView::DoHorizScroll(TRSScrollCommand Command, int32_t Position) {
+    const int32_t old = fViewX;
+    SetViewX(ScrollTarget(Command, Position, false));
+    return fViewX != old;
+}
+
+void TRastrumView::ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) {
+    const bool vert = Kind == TScrollBarKind::sbVertical;
+    const TRSScrollBarParams& p = vert ? VScrollBarParams() : HScrollBarParams();
+    TRSScrollCommand cmd;
+    int32_t pos = 0;
+    switch (Code) {
+    case TScrollCode::scLineUp:
+        cmd = TRSScrollCommand::rsscLineUp;
+        break;
+    case TScrollCode::scLineDown:
+        cmd = TRSScrollCommand::rsscLineDown;
+        break;
+    case TScrollCode::scPageUp:
+        cmd = TRSScrollCommand::rsscPageUp;
+        break;
+    case TScrollCode::scPageDown:
+        cmd = TRSScrollCommand::rsscPageDown;
+        break;
+    case TScrollCode::scTop:
+        cmd = TRSScrollCommand::rsscTop;
+        break;
+    case TScrollCode::scBottom:
+        cmd = TRSScrollCommand::rsscBottom;
+        break;
+    case TScrollCode::scTrack:
+        if (!p.Tracking)
+            return;
+        [[fallthrough]];
+    case TScrollCode::scPosition:
+        cmd = TRSScrollCommand::rsscPosition;
+        pos = RoundI(Position * (vert ? fRYScroll : fRXScroll));
+        break;
+    default:
+        cmd = TRSScrollCommand::rsscPosition;
+        pos = vert ? fViewY : fViewX;
+        break;
+    }
+    if (vert)
+        DoVertScroll(cmd, pos);
+    else
+        DoHorizScroll(cmd, pos);
+}
+
+void TRastrumView::MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) {
+    const bool ctrl = KeyIsDown(vkControl);
+    TRSMouseWheelParams& alt = MouseWheelParamsAlt();
+    TRSMouseWheelParams& p =
+        ctrl && alt.Action() != TRSMouseWheelParamsAction::rsmwNone ? alt : MouseWheelParams();
+    if (p.Action() == TRSMouseWheelParamsAction::rsmwNone)
+        return;
+    int32_t d = p.InvertDirection ? -Direction : Direction;
+    switch (p.Action()) {
+    case TRSMouseWheelParamsAction::rsmwVScroll: {
+        bool horiz = ctrl && MouseWheelParams().Action() == TRSMouseWheelParamsAction::rsmwVScroll &&
+                     alt.Action() == TRSMouseWheelParamsAction::rsmwVScroll;
+        if (KeyIsDown(vkMenu))
+            horiz = !horiz;
+        int32_t mx, my;
+        GetMaxViewXY(mx, my);
+        if (mx > 0 && my == 0)
+            horiz = true;
+        const double zoom = horiz ? fZoomX : fZoomY;
+        const int32_t extent = horiz ? ImageAreaWidth() : ImageAreaHeight();
+        const int32_t step = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
+                                 ? p.Value * d * std::max(TruncI(zoom / 100), 1)
+                                 : d * std::max(RoundI(extent * p.Value / 100.0), 1);
+        if (horiz)
+            SetViewX(fViewX + step);
+        else
+            SetViewY(fViewY + step);
+        break;
+    }
+    case TRSMouseWheelParamsAction::rsmwZoom:
+    case TRSMouseWheelParamsAction::rsmwZoomView: {
+        double z = p.Variation == TRSMouseWheelParamsVariation::rsmwAbsolute
+                       ? fZoomX + p.Value * d
+                       : fZoomX + d * std::max(RoundI(fZoomX * p.Value / 100), 1);
+        if (z > fZoomX && OnZoomIn)
+            OnZoomIn(this, z);
+        else if (z < fZoomX && OnZoomOut)
+            OnZoomOut(this, z);
+        if (p.ZoomPosition == TRSMouseWheelParamsZoomPosition::rsmwCenter)
+            SetZoom(z);
+        else
+            ZoomAt(X, Y, z, false);
+        break;
+    }
+    default: // navigation waits for frame seeking through the view
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Coordinates and tables
+
+int32_t TRastrumView::Snapped(int32_t Offset, bool Vertical) const {
+    const auto& s2b = Vertical ? fGYScr2Bmp : fGXScr2Bmp;
+    const auto& b2s = Vertical ? fGYBmp2Scr : fGXBmp2Scr;
+    const int32_t zz = Vertical ? fZZHH : fZZWW;
+    const int32_t size = Vertical ? fGYScr2BmpSize : fGXScr2BmpSize;
+    if (Offset < 0)
+        return 0;
+    if (Offset < zz && !s2b.empty() && Offset < size) {
+        const int32_t c = s2b[Offset];
+        if (c >= 0 && c < static_cast<int32_t>(b2s.size()))
+            return b2s[c];
+    }
+    return Offset;
+}
+
+void TRastrumView::SourceWindow() {
+    fo1x = fo2x = fo1y = fo2y = 0;
+    const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
+    if (fZZWW != 0) {
+        const double r = static_cast<double>(lw) / fZZWW;
+        fo1x = RoundI(Snapped(fViewX, false) * r);
+        fo2x = RoundI(r * fExtX);
+        if (fo1x + fo2x > lw)
+            fo2x -= 1;
+    }
+    if (fZZHH != 0) {
+        const double r = static_cast<double>(lh) / fZZHH;
+        fo1y = RoundI(Snapped(fViewY, true) * r);
+        fo2y = RoundI(r * fExtY);
+        if (fo1y + fo2y > lh)
+            fo2y -= 1;
+    }
+    if (fZoomX <= 100) {
+        frx = fExtX;
+    } else {
+        frx = TruncI(fo2x * fZoomX / 100);
+        if (frx < fExtX && fo1x + fo2x + 1 <= lw) {
+            ++fo2x;
+            frx = TruncI(fo2x * fZoomX / 100);
+        }
+    }
+    if (fZoomY <= 100) {
+        fry = fExtY;
+    } else {
+        fry = TruncI(fo2y * fZoomY / 100);
+        if (fry < fExtY && fo1y + fo2y + 1 <= lh) {
+            ++fo2y;
+            fry = TruncI(fo2y * fZoomY / 100);
+        }
+    }
+}
+
+namespace {
+
+// One axis of the whole-image tables: client offset -> bitmap column and back.
+void FillAxis(double Zoom, int32_t ZZ, int32_t R, int32_t LayersSize, std::vector<int32_t>& S2B,
+              std::vector<int32_t>& B2S, int32_t& S2BSize, int32_t& Scr2BmpSize, int32_t& Bmp2ScrSize) {
+    Scr2BmpSize = R;
+    Bmp2ScrSize = TruncI(R * 100 / Zoom);
+    const int32_t i = ZZ + R + 1;
+    const int32_t j = TruncI(i * 100 / Zoom) + 1;
+    S2BSize = ZZ + R + 2;
+    S2B.assign(static_cast<size_t>(S2BSize), 0);
+    B2S.assign(static_cast<size_t>(j) + 1, 0);
+    const int32_t w = std::max(LayersSize - 1, 0);
+    if (Zoom <= 100) {
+        for (int32_t c = j - 1; c >= 0; --c) {
+            const int32_t s = TruncI(c * Zoom / 100);
+            B2S[static_cast<size_t>(c)] = s;
+            if (s < S2BSize)
+                S2B[static_cast<size_t>(s)] = std::min(c, w);
+        }
+    } else {
+        for (int32_t s = i - 1; s >= 0; --s) {
+            const int32_t c = TruncI(s * 100 / Zoom);
+            if (c <= j)
+                B2S[static_cast<size_t>(c)] = s;
+            S2B[static_cast<size_t>(s)] = std::min(c, w);
+        }
+    }
+}
+
+} // namespace
+
+void TRastrumView::BuildLuts() {
+    SourceWindow();
+    const int32_t lw = fLayersRect.width, lh = fLayersRect.height;
+    if (fZoomX != fLutLastZoomX || fZoomY != fLutLastZoomY || frx != fLutLastFRX || fry != fLutLastFRY ||
+        lw != fLutLastMaxLayerWidth || lh != fLutLastMaxLayerHeight) {
+        fGXScr2Bmp.clear();
+        fGYScr2Bmp.clear();
+        fGXBmp2Scr.clear();
+        fGYBmp2Scr.clear();
+        fGXScr2BmpSize = fGYScr2BmpSize = 0;
+        fXScr2BmpSize = fYScr2BmpSize = fXBmp2ScrSize = fYBmp2ScrSize = 0;
+        fXScr2BmpStart = fYScr2BmpStart = fXBmp2ScrStart = fYBmp2ScrStart = 0;
+        if (frx != 0 && fry != 0 && lw != 0 && lh != 0) {
+            FillAxis(fZoomX, fZZWW, frx, lw, fGXScr2Bmp, fGXBmp2Scr, fGXScr2BmpSize, fXScr2BmpSize,
+                     fXBmp2ScrSize);
+            FillAxis(fZoomY, fZZHH, fry, lh, fGYScr2Bmp, fGYBmp2Scr, fGYScr2BmpSize, fYScr2BmpSize,
+                     fYBmp2ScrSize);
+        }
+        fLutLastZoomX = fZoomX;
+        fLutLastZoomY = fZoomY;
+        fLutLastFRX = frx;
+        fLutLastFRY = fry;
+        fLutLastMaxLayerWidth = lw;
+        fLutLastMaxLayerHeight = lh;
+    }
+    if (fXScr2BmpSize > 0) {
+        const int32_t cx = std::min(Snapped(fViewX, false), fGXScr2BmpSize - 1);
+        const int32_t cy = std::min(Snapped(fViewY, true), fGYScr2BmpSize - 1);
+        fXScr2BmpStart = cx;
+        fYScr2BmpStart = cy;
+        // The bitmap-to-client window starts at the first visible column and counts from the
+        // snapped origin: the whole table holds offsets from the image's left edge, which at
+        // a fractional zoom are not the same from every column on.
+        fXBmp2ScrStart = std::max(0, fo1x);
+        fYBmp2ScrStart = std::max(0, fo1y);
+        fXBmp2ScrBase = cx;
+        fYBmp2ScrBase = cy;
+        // The windows never reach past their tables.
+        fXScr2BmpSize = std::min(fXScr2BmpSize, fGXScr2BmpSize - cx);
+        fYScr2BmpSize = std::min(fYScr2BmpSize, fGYScr2BmpSize - cy);
+        // Every visible column is in the window: the last one, partly shown, would otherwise
+        // go through the rounding formula and land on the column before it.
+        fXBmp2ScrSize = std::min(std::max(fXBmp2ScrSize, fo2x + 1),
+                                 static_cast<int32_t>(fGXBmp2Scr.size()) - fXBmp2ScrStart);
+        fYBmp2ScrSize = std::min(std::max(fYBmp2ScrSize, fo2y + 1),
+                                 static_cast<int32_t>(fGYBmp2Scr.size()) - fYBmp2ScrStart);
+    }
+}
+
+TRastrumView::TLutInfo TRastrumView::LutInfo() const {
+    TLutInfo i{};
+    i.GXScr2Bmp = &fGXScr2Bmp;
+    i.GYScr2Bmp = &fGYScr2Bmp;
+    i.GXBmp2Scr = &fGXBmp2Scr;
+    i.GYBmp2Scr = &fGYBmp2Scr;
+    const bool has = fXScr2BmpSize > 0;
+    i.XScr2Bmp = has ? fGXScr2Bmp.data() + fXScr2BmpStart : nullptr;
+    i.YScr2Bmp = has ? fGYScr2Bmp.data() + fYScr2BmpStart : nullptr;
+    i.XBmp2Scr = has ? fGXBmp2Scr.data() + fXBmp2ScrStart : nullptr;
+    i.YBmp2Scr = has ? fGYBmp2Scr.data() + fYBmp2ScrStart : nullptr;
+    i.XScr2BmpSize = fXScr2BmpSize;
+    i.YScr2BmpSize = fYScr2BmpSize;
+    i.XBmp2ScrSize = fXBmp2ScrSize;
+    i.YBmp2ScrSize = fYBmp2ScrSize;
+    i.o1x = fo1x;
+    i.o1y = fo1y;
+    i.o2x = fo2x;
+    i.o2y = fo2y;
+    i.rx = frx;
+    i.ry = fry;
+    return i;
+}
+
+int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
+    (void)CurrentLayer; // the layer's own conversion comes with the layer classes
+    const int32_t d = x - fOffX;
+    if (d >= 0 && d < fXScr2BmpSize)
+        return fGXScr2Bmp[static_cast<size_t>(fXScr2BmpStart + d)];
+    return TruncI(d * 100 / fZoomX + fo1x);
+}
+
+int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
+    (void)CurrentLayer;
+    const int32_t d = y - fOffY;
+    if (d >= 0 && d < fYScr2BmpSize)
+        return fGYScr2Bmp[static_cast<size_t>(fYScr2BmpStart + d)];
+    return TruncI(d * 100 / fZoomY + fo1y);
+}
+
+int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
+    (void)CurrentLayer;
+    const int32_t d = x - fo1x;
+    if (d >= 0 && d < fXBmp2ScrSize)
+        return fOffX + fGXBmp2Scr[static_cast<size_t>(fXBmp2ScrStart + d)] - fXBmp2ScrBase;
+    const int32_t s = Snapped(fViewX, false);
+    return RoundI((x - RoundI(s * 100 / fZoomX)) * fZoomX / 100 + fOffX);
+}
+
+int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
+    (void)CurrentLayer;
+    const int32_t d = y - fo1y;
+    if (d >= 0 && d < fYBmp2ScrSize)
+        return fOffY + fGYBmp2Scr[static_cast<size_t>(fYBmp2ScrStart + d)] - fYBmp2ScrBase;
+    const int32_t s = Snapped(fViewY, true);
+    return RoundI((y - RoundI(s * 100 / fZoomY)) * fZoomY / 100 + fOffY);
+}
+
+bool TRastrumView::RefreshLayersRect() {
+    TRSLayer* l0 = fLayers[0].get();
+    const TRSRectangle r = fLayerOptions.Contains(TRSLayerOption::loDynamicCanvas)
+                               ? LayersRect(false, false)
+                               : TRSRectangle{0, 0, l0->Width(), l0->Height()};
+    const bool changed = !(r == fLayersRect);
+    fLayersRect = r;
+    return changed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Update and locks
+
+void TRastrumView::UnlockUpdate() {
+    UnlockUpdateEx();
+    if (fUpdateLocked == 0)
+        Update();
+}
+
+int32_t TRastrumView::UnlockPaint() {
+    if (fLockPaint > 0)
+        --fLockPaint;
+    if (fLockPaint == 0)
+        Update();
+    return fLockPaint;
+}
+
+int32_t TRastrumView::NPUnlockPaint() {
+    if (fLockPaint > 0)
+        --fLockPaint;
+    return fLockPaint;
+}
+
+void TRastrumView::UpdateNoPaint() {
+    TRestore<bool> restore{fBlockPaint, fBlockPaint};
+    fBlockPaint = true;
+    Update();
+}
+
+void TRastrumView::Update() {
+    if (fUpdateLocked > 0 || !fInitialized)
+        return;
+    if (fPendingLayersChange) {
+        fPendingLayersChange = false;
+        ImageChange(3);
+    }
+    WaitForImageReady();
+    fIsUpdating = true;
+    struct TEndSteps {
+        TRastrumView* V;
+        ~TEndSteps() {
+            V->fUpdateReason = TRSUpdateReason::rsurDefault;
+            V->fIsUpdating = false;
+        }
+    } end{this};
+    for (auto& l : fLayers)
+        l->Update();
+    RefreshLayersRect();
+    if ((fAutoStretch || fAutoShrink) && !fTempDisableAutoFit && MaxLayerWidth() != 0 &&
+        MaxLayerHeight() != 0) {
+        double z = fZoomX;
+        DoViewChanging(2, z);
+        z = AutoFitZoom();
+        if (z < 0.01)
+            z = 0.01;
+        PlaceImage();
+        ApplyZoomKeepCentre(z, TScrollStyle::ssBoth);
+        PlaceImage();
+        BuildLuts();
+        DoViewChange(0);
+        if (fUpdateReason == TRSUpdateReason::rsurIO && fFitCropping != 0 && Center())
+            CenterImage();
+        fViewStable = fSelStable = 0;
+    }
+    if (fRSBitmapValid && (fRSBitmap->Width() != fBitmapWidth || fRSBitmap->Height() != fBitmapHeight)) {
+        fBitmapWidth = fRSBitmap->Width();
+        fBitmapHeight = fRSBitmap->Height();
+    }
+    if (CanPaint() || fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
+        const int32_t cw = ClientWidth(), ch = ClientHeight();
+        PlaceImage();
+        BuildLuts();
+        int32_t mx, my;
+        GetMaxViewXY(mx, my);
+        bool moved = false;
+        if (fViewX > mx) {
+            DoViewChanging(0, mx);
+            fViewX = mx;
+            moved = true;
+        }
+        if (fViewY > my) {
+            DoViewChanging(1, my);
+            fViewY = my;
+            moved = true;
+        }
+        if (moved)
+            DoViewChange(0);
+        try {
+            ApplyScrollBars();
+        } catch (...) {
+        }
+        if ((cw != ClientWidth() || ch != ClientHeight()) && !fUpdateInsideUpdate) {
+            TRestore<bool> guard{fUpdateInsideUpdate, false};
+            fUpdateInsideUpdate = true;
+            const TRSUpdateReason reason = fUpdateReason;
+            Update();
+            fUpdateReason = reason;
+        }
+    }
+    PlaceImage();
+    BuildLuts();
+    fUpdateBackBuffer = true;
+    fFullUpdateRequest = true;
+    if (CanPaint() && !fBlockPaint && fUpdateInvalidate)
+        InvalidateClient();
+}
+
+void TRastrumView::ApplyScrollBars() {
+    int32_t mx, my;
+    GetMaxViewXY(mx, my);
+    const TScrollStyle sb = ScrollBars();
+    if (sb == TScrollStyle::ssHorizontal || sb == TScrollStyle::ssBoth) {
+        if (mx < 1) {
+            if (ScrollBarsAlwaysVisible())
+                SetScrollBarState(TScrollStyle::ssHorizontal, false, 0, 0);
+            else
+                SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
+        } else {
+            fRXScroll = (ImageAreaWidth() + mx) / 65535.0;
+            SetScrollBarState(TScrollStyle::ssHorizontal, true, fViewX / fRXScroll,
+                              ImageAreaWidth() / fRXScroll);
+        }
+    }
+    if (sb == TScrollStyle::ssVertical || sb == TScrollStyle::ssBoth) {
+        if (my < 1) {
+            if (ScrollBarsAlwaysVisible())
+                SetScrollBarState(TScrollStyle::ssVertical, false, 0, 0);
+            else
+                SetScrollBarVisibility(TScrollStyle::ssVertical, false);
+        } else {
+            fRYScroll = (ImageAreaHeight() + my) / 65535.0;
+            SetScrollBarState(TScrollStyle::ssVertical, true, fViewY / fRYScroll,
+                              ImageAreaHeight() / fRYScroll);
+        }
+    }
+}
+
+void TRastrumView::ImageChange(int32_t ChangeSource) {
+    fModified = true;
+    if (ChangeSource == 0)
+        fTempDisableAutoFit = false;
+    if (OnImageChange)
+        OnImageChange(this);
+    if (OnImageChangeEx)
+        OnImageChangeEx(this, ChangeSource);
+    if (!fImageHasContent && fUpdateReason != TRSUpdateReason::rsurComponentStuffChanged &&
+        fLayersCurrent == 0)
+        fImageHasContent = true;
+    CallBitmapChangeEvents(TRSChangeType::rsctImageChange);
+}
+
+void TRastrumView::Clear() {
+    if (fRSBitmapValid) {
+        fRSBitmap->Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(Background())) & 0xFFFFFF));
+        if (fRSBitmap->HasAlphaChannel())
+            fRSBitmap->RemoveAlphaChannel(false, Background());
+    }
+    Update();
+    ImageChange(2);
+}
+
+void TRastrumView::Blank() {
+    if (fRSBitmapValid)
+        fRSBitmap->Allocate(1, 1, fRSBitmap->PixelFormat());
+    Clear();
+    fImageHasContent = false;
+}
+
+void TRastrumView::ClearAll() {
+    LockUpdate();
+    Blank();
+    UnlockUpdate();
+}
+
+bool TRastrumView::IsEmpty(bool QuickCheck) {
+    if (!fRSBitmapValid)
+        return true;
+    if (QuickCheck)
+        return fRSBitmap->Width() < 2 && fRSBitmap->Height() < 2;
+    if (fImageHasContent && fLayersCurrent == 0)
+        return false;
+    if (fRSBitmap->Width() > 1 && fRSBitmap->Height() > 1 && fRSBitmap->Modified())
+        return false;
+    return fRSBitmap->Width() <= 1 && fRSBitmap->Height() <= 1;
+}
+
+void TRastrumView::UpdateRect(const TRect& Rect, bool UpdateNow) {
+    fUpdateBackBuffer = true;
+    InvalidateClientRect(Rect);
+    if (UpdateNow)
+        RepaintNow();
+}
+
+// ---------------------------------------------------------------------------------------
+// Window glue
+
+void TRastrumView::Resized() {
+    if (fIsUpdating)
+        return;
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRastrumView::FocusChanged(bool Gained) {
+    (void)Gained;
+    InvalidateClient();
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+void TRastrumView::PaintWindow(const TRect& Rect) {
+    const int32_t cw = ClientWidth(), ch = ClientHeight();
+    if ((!CanPaint() || cw == 0 || ch == 0) &&
+        !fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen))
+        return;
+    try {
+        if (fLockPaint == 0) {
+            TRect r = fFullUpdateRequest ? TRect{0, 0, cw, ch} : Rect;
+            if (r.Right == 0)
+                r.Right = cw;
+            if (r.Bottom == 0)
+                r.Bottom = ch;
+            // PaintRect: keep the back buffer at the client size, recompose when dirty, copy.
+            if (fBackBuffer->Width() != cw || fBackBuffer->Height() != ch) {
+                fBackBuffer->Allocate(cw, ch, TRSPixelFormat::rs24RGB);
+                fUpdateBackBuffer = true;
+            }
+            if (fUpdateBackBuffer) {
+                PaintToEx(*fBackBuffer, &r, true, true);
+                if (OnDrawBackBuffer)
+                    OnDrawBackBuffer(this);
+                fUpdateBackBuffer = false;
+            }
+            CopyToScreen(*fBackBuffer->VclBitmap(),
+                         TRect{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)});
+        }
+        fFullUpdateRequest = false;
+        if (OnPaint)
+            OnPaint(this);
+    } catch (...) {
+        // Nothing of a failed paint leaves the paint event.
+    }
+}
+
+void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
+                             bool drawGadgets) {
+    (void)drawGadgets; // boxes, grips and the selection come with their tools
+    RefreshLayersRect();
+    BuildLuts();
+    auto paintBackground = [&] {
+        TCanvas& canvas = *ABitmap.Canvas();
+        bool handled = false;
+        if (OnDrawBackground)
+            OnDrawBackground(this, canvas, TRect{0, 0, ABitmap.Width(), ABitmap.Height()}, handled);
+        if (handled)
+            return;
+        TRSViewBackgroundParams p = BackgroundParams();
+        p.CanvasOnly = true;
+        p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
+        p.Width = ABitmap.Width();
+        p.Height = ABitmap.Height();
+        PaintViewBackground(*ABitmap.VclBitmap(), p);
+    };
+    TRSBitmap* cur = fRSBitmap;
+    const bool nothing =
+        (LayersCount() <= 1 && (!cur || cur->IsEmpty())) ||
+        (cur && cur->HasAlphaChannel() &&
+         (cur->AlphaChannel()->Width() != cur->Width() || cur->AlphaChannel()->Height() != cur->Height()));
+    bool drawn = false;
+    if (!nothing) {
+        for (int32_t i = 0; i < LayersCount(); ++i) {
+            TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
+            if (!layer->Visible())
+                continue;
+            if (layer->Kind() == TRSLayerKind::rslkImage) {
+                TRSBitmap* b = layer->Bitmap();
+                if (!b || (b->Width() < fMinBitmapSize && b->Height() < fMinBitmapSize))
+                    continue;
+            }
+            if (!drawn && drawBackground) {
+                // The first layer drawn hides the background when it covers the whole target
+                // opaquely from (0, 0), unturned, in the canvas's own size.
+                TRSBitmap* b = layer->Kind() == TRSLayerKind::rslkImage ? layer->Bitmap() : nullptr;
+                const bool opaque =
+                    layer->Transparency() == 255 && layer->Opacity() == 1 &&
+                    layer->Operation() == TRSRenderOperation::rslNormal && b &&
+                    (!fEnableAlphaChannel || !b->HasAlphaChannel() || b->AlphaChannel()->Full());
+                const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
+                                    fOffX <= 0 && fOffY <= 0 && frx >= ABitmap.Width() &&
+                                    fry >= ABitmap.Height() &&
+                                    fLayers[0]->OriginalWidth() == fLayersRect.width &&
+                                    fLayers[0]->OriginalHeight() == fLayersRect.height;
+                if (!(opaque && covers))
+                    paintBackground();
+            }
+            const TResampleFilter filter = fViewStable >= 1 ? TResampleFilter::rfNone
+                                           : (layer->IsOriginalSize() && fZoomX == 100 && fZoomY == 100)
+                                               ? TResampleFilter::rfNone
+                                               : fActualZoomFilter;
+            // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
+            layer->PaintTo(&ABitmap, i, nullptr, nullptr, UpdRect, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x,
+                           fo2y, fEnableAlphaChannel,
+                           !drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
+                           TRSAntialiasMode::rsrNone, false);
+            drawn = true;
+            if (OnDrawLayer)
+                OnDrawLayer(this, ABitmap, i);
+        }
+    }
+    if (drawBackground && !drawn)
+        paintBackground();
+}
+
+// ---------------------------------------------------------------------------------------
+// Layer list and current layer
+
+TRSLayer* TRastrumView::GetLayer(int32_t Index) {
+    if (Index < 0 || Index >= LayersCount())
+        throw ERSException(SInvalidLayerIndex(Index));
+    return fLayers[static_cast<size_t>(Index)].get();
+}
+
+int32_t TRastrumView::LayersIndexOf(const TRSLayer* Layer) const {
+    for (size_t i = 0; i < fLayers.size(); ++i)
+        if (fLayers[i].get() == Layer)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
+    if (Index < 0 || Index >= LayersCount())
+        return nullptr;
+    TRSLayer* l = fLayers[static_cast<size_t>(Index)].get();
+    return l->Kind() == TRSLayerKind::rslkImage ? l->Bitmap() : nullptr;
+}
+
+uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
+    return Index >= 0 && Index < LayersCount() ? fLayerIds[static_cast<size_t>(Index)] : 0;
+}
+
+int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
+    for (size_t i = 0; i < fLayerIds.size(); ++i)
+        if (fLayerIds[i] == Identity)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
+    Layer->RS_SetOwner(this);
+    fLayers.push_back(std::move(Layer));
+    fLayerIds.push_back(++fNextLayerId);
+    fPendingLayersChange = true;
+    return LayersCount() - 1;
+}
+
+int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    for (size_t i = 0; i < fLayers.size(); ++i) {
+        const std::string& n = fLayers[i]->Name();
+        if (MatchCase ? n == Name : lower(n) == lower(Name))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) {
+    if (CurIndex < 0 || CurIndex >= LayersCount() || NewIndex < 0 || NewIndex >= LayersCount() ||
+        CurIndex == NewIndex)
+        return;
+    // Only an image layer may stand at index 0.
+    if (NewIndex == 0 && fLayers[static_cast<size_t>(CurIndex)]->Kind() != TRSLayerKind::rslkImage)
+        NewIndex = 1;
+    const uint64_t current = LayerIdentity(fLayersCurrent);
+    auto l = std::move(fLayers[static_cast<size_t>(CurIndex)]);
+    const uint64_t id = fLayerIds[static_cast<size_t>(CurIndex)];
+    fLayers.erase(fLayers.begin() + CurIndex);
+    fLayerIds.erase(fLayerIds.begin() + CurIndex);
+    fLayers.insert(fLayers.begin() + NewIndex, std::move(l));
+    fLayerIds.insert(fLayerIds.begin() + NewIndex, id);
+    fLayersCurrent = std::max(0, LayerIndexOf(current));
+    if (UserAction)
+        DoLayerNotify(NewIndex, TRSLayerEvent::rslArranged);
+    Update();
+}
+
+void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
+    if (GroupIndex == 0)
+        return;
+    for (int32_t i = 0; i < LayersCount(); ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (l->GroupIndex() == GroupIndex && l->RS_SelectedEx() != Select) {
+            l->SetRS_SelectedEx(Select);
+            if (UserAction)
+                DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
+        }
+    }
+}
+
+TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+    bool any = false;
+    TRSLayer* l0 = fLayers[0].get();
+    const TRect box0{l0->PosX(), l0->PosY(), l0->PosX() + l0->Width(), l0->PosY() + l0->Height()};
+    for (int32_t i = ExcludeLayer0 ? 1 : 0; i < LayersCount(); ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        if (SelOnly && !l->Selected())
+            continue;
+        TRect b{l->PosX(), l->PosY(), l->PosX() + l->Width(), l->PosY() + l->Height()};
+        if (i > 0 && (fLayersCropped || l->Cropped()))
+            b = TRect{std::max(b.Left, box0.Left), std::max(b.Top, box0.Top), std::min(b.Right, box0.Right),
+                      std::min(b.Bottom, box0.Bottom)};
+        left = std::min(left, b.Left);
+        top = std::min(top, b.Top);
+        right = std::max(right, b.Right);
+        bottom = std::max(bottom, b.Bottom);
+        any = true;
+    }
+    TRSRectangle r{any ? left : 0, any ? top : 0, 0, 0};
+    r.width = right > 0 ? right - r.x : 0;
+    r.height = bottom > 0 ? bottom - r.y : 0;
+    return r;
+}
+
+void TRastrumView::SetLayerOptions(const TRSLayerOptions& Value) {
+    const TRSLayerOptions old = fLayerOptions;
+    fLayerOptions = Value;
+    const bool multi = Value.Contains(TRSLayerOption::loAllowMultiSelect);
+    if (old.Contains(TRSLayerOption::loAllowMultiSelect) != multi && !multi) {
+        for (auto& l : fLayers)
+            l->SetRS_SelectedEx(false);
+        fUpdateBackBuffer = true;
+    } else if (old.Contains(TRSLayerOption::loDynamicCanvas) !=
+               Value.Contains(TRSLayerOption::loDynamicCanvas)) {
+        Update();
+    }
+}
+
+bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate) {
+    bool changed = false;
+    const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
+    if (bDeselectAll && multi) {
+        for (int32_t i = 0; i < LayersCount(); ++i) {
+            TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+            if (i != Value && l->RS_SelectedEx()) {
+                l->SetRS_SelectedEx(false);
+                if (bUserAction)
+                    DoLayerNotify(i, TRSLayerEvent::rslDeselected);
+                changed = true;
+            }
+        }
+    }
+    if (Value >= 0 && Value < LayersCount() && Value != fLayersCurrent) {
+        // A layer that cannot be selected hands the current role to the nearest selectable
+        // layer below it, ending at layer 0.
+        for (;;) {
+            fLayersCurrent = Value;
+            if (fLayers[static_cast<size_t>(Value)]->Selectable() || Value == 0 || !fLayersSelectConstrains)
+                break;
+            --Value;
+        }
+        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
+        fRSBitmapValid = l->Kind() == TRSLayerKind::rslkImage;
+        fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
+        CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+        changed = true;
+    }
+    if (multi && Value >= 0 && Value < LayersCount() &&
+        !fLayers[static_cast<size_t>(Value)]->RS_SelectedEx()) {
+        TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
+        l->SetRS_SelectedEx(true);
+        LayersSelectByGroupIndex(l->GroupIndex(), true, bUserAction);
+        changed = true;
+    }
+    if (changed && DoUpdate)
+        Update();
+    if (changed && fLayersCurrent >= 0)
+        DoLayerSelectionChange(fLayers[static_cast<size_t>(fLayersCurrent)].get());
+    return changed;
+}
+
+void TRastrumView::DoLayerSelectionChange(TRSLayer* Sender) {
+    (void)Sender;
+    if (OnLayerSelectionChange)
+        OnLayerSelectionChange(this);
+}
+
+void TRastrumView::DoLayerNotify(int32_t Layer, TRSLayerEvent Event) {
+    using enum TRSLayerEvent;
+    if ((Event == rslLeftClicked || Event == rslRightClicked || Event == rslDblClicked ||
+         Event == rslMouseOver) &&
+        Layer < 0)
+        return;
+    const bool begin = Event == rslBeginResizing || Event == rslBeginRotating || Event == rslBeginMoving ||
+                       Event == rslBeginCreating || Event == rslBeforeRemove || Event == rslRemoved;
+    if (OnLayerNotify && Layer >= 0 && Layer < LayersCount() && !begin)
+        OnLayerNotify(this, Layer, Event);
+    if (OnLayerNotifyEx)
+        OnLayerNotifyEx(this, Layer, Event);
+    switch (Event) {
+    case rslMoved:
+    case rslResized:
+    case rslRotated:
+    case rslEdited:
+    case rslCreated:
+    case rslAction:
+    case rslArranged:
+    case rslRemoved:
+    case rslEditedProps:
+        ImageChange(3);
+        break;
+    case rslSelected:
+    case rslDeselected:
+        CallBitmapChangeEvents(TRSChangeType::rsctLayerSelection);
+        break;
+    default:
+        break;
+    }
+}
+
+void TRastrumView::DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) {
+    if (OnBeforeDrawLayer && Bitmap)
+        OnBeforeDrawLayer(this, *Bitmap, LayerIndex);
+}
+
+void TRastrumView::RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) {
+    if (fRSBitmap == CheckBmp)
+        fRSBitmap = bmp;
+}
+
+TIOParams* TRastrumView::IOParams() {
+    return &IO().Params();
+}
+
+int32_t TRastrumView::RSBitmap_Width() {
+    if (fRSBitmapValid)
+        return fRSBitmap->Width();
+    return fLayersCurrent >= 0 && fLayersCurrent < LayersCount() ? CurrentLayer()->Width() : 0;
+}
+
+int32_t TRastrumView::RSBitmap_Height() {
+    if (fRSBitmapValid)
+        return fRSBitmap->Height();
+    return fLayersCurrent >= 0 && fLayersCurrent < LayersCount() ? CurrentLayer()->Height() : 0;
+}
+
+} // namespace rs

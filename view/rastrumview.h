@@ -1,0 +1,393 @@
+#pragma once
+// The main image view (TRastrumView): shows its layers in a window with zoom, fit, scroll
+// bars and wheel, maps coordinates between the client area and the bitmap through lookup
+// tables, keeps update and paint lock counters, and paints through a 24-bit back buffer that
+// is recomposed only when it is marked dirty.
+//
+// Construction is two-phase: the constructor builds the fields, Init (called by Create)
+// builds what runs the virtual overrides of descendants (layer 0, the first Update).
+//
+// Layer 0 is the view's own bitmap. Branches that wait for their subsystems stay inert here:
+// the interaction tools, transitions, the PDF viewer, the hover toolbar and pop-up menu,
+// rulers (their areas are 0), the navigator, selections beyond the mask.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "rslayerowner.h"
+#include "rsview.h"
+#include "tset.h"
+
+namespace rs {
+
+class TRastrumIO;
+class TRastrumView;
+class IRSUndoRecorder;
+class TRSLayer;
+class TRSImageLayer;
+
+// What a layer event tells the application.
+enum class TRSLayerEvent : uint8_t {
+    rslSelected,
+    rslMoved,
+    rslResized,
+    rslMoving,
+    rslResizing,
+    rslRotating,
+    rslRotated,
+    rslBeginResizing,
+    rslBeginRotating,
+    rslBeginMoving,
+    rslDeselected,
+    rslEdited,
+    rslBeginCreating,
+    rslCreating,
+    rslCreated,
+    rslAction,
+    rslLeftClicked,
+    rslRightClicked,
+    rslDblClicked,
+    rslMouseOver,
+    rslEditedPoints,
+    rslAddedPoint,
+    rslMovedPoint,
+    rslArranged,
+    rslBeforeRemove,
+    rslRemoved,
+    rslEditedProps,
+    rslTextEditorClick,
+    rslTextEditorChange,
+    rslNewLayer,
+};
+
+enum class TRSScrollCommand : uint8_t {
+    rsscPosition,
+    rsscBottom,
+    rsscTop,
+    rsscLineDown,
+    rsscLineUp,
+    rsscPageDown,
+    rsscPageUp,
+};
+
+// The display options the view acts on so far.
+enum class TRSDisplayOptionsItem : uint8_t {
+    rsdoMaintainAROnZoomSelect,
+    rsdoDisableAutoFitWhenZoom,
+    rsdoPaintWhenOffScreen,
+};
+using TRSDisplayOptions = TSet<TRSDisplayOptionsItem, 8>;
+
+// The processing component of a view is made by the processing library, which sits above
+// the view: it fills this hook at start-up. The component is owned by the view.
+using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
+void SetViewProcFactory(TRSViewProcFactory Factory);
+
+// Undo in the image's drawn size changes from the I/O component.
+class TRastrumView : public TRSView, public IRSLayerOwner {
+  public:
+    explicit TRastrumView(TComponent* AOwner = nullptr);
+    ~TRastrumView() override;
+    // Two-phase construction: a view made with the constructor alone is not usable until
+    // Init ran. Create does both.
+    template <class T = TRastrumView, class... Args> static std::unique_ptr<T> Create(Args&&... A) {
+        auto v = std::make_unique<T>(std::forward<Args>(A)...);
+        v->Init();
+        return v;
+    }
+    virtual void Init();
+
+    // --- IRSView / IRSIOView ---
+    TRSBitmap* GetRSBitmap() override { return fRSBitmapValid ? fRSBitmap : nullptr; }
+    TRSBitmap* RSBitmap() { return fRSBitmap; }
+    void SetBackground(TColor Value) override;
+    bool EnableAlphaChannel() const override { return fEnableAlphaChannel; }
+    void WaitForImageReady() override {}
+    void SetEnableAlphaChannel(bool Value);
+    void ImageEdited() override;
+    void ImageChange(int32_t ChangeSource) override;
+    void UpdateImageRect(const TRect& Rect) override;
+    void Blank() override;
+    void SetProgressTask(TRSTask Task) override { fProgressTask = Task; }
+    TRSTask ProgressTask() const { return fProgressTask; }
+    bool HasParentWindow() const override;
+    void IOUpdate() override;
+    void PostIONotice(TRSIOViewNotice Notice, int32_t Param) override;
+    bool IsImageView() const override { return true; }
+    void SetModified(bool Value) override;
+    bool Modified() const;
+    void FireImageLoaded(TObject* Sender) override;
+
+    // --- components ---
+    // The I/O component, made on first use and attached to the view.
+    TRastrumIO& IO();
+    bool HasIO() const { return fRastrumIO != nullptr; }
+    // The processing component, made on first use through the processing library's hook;
+    // raises when the processing library was not started.
+    TComponent& Proc();
+
+    // --- client and image area ---
+    virtual int32_t ClientWidth() const;
+    virtual int32_t ClientHeight() const;
+    int32_t ImageAreaWidth() const;
+    int32_t ImageAreaHeight() const;
+    virtual bool CanPaint() const;
+    int32_t RulerAreaLeft() const { return 0; }
+    int32_t RulerAreaTop() const { return 0; }
+    int32_t RulerAreaRight() const { return 0; }
+    int32_t RulerAreaBottom() const { return 0; }
+    TRSDisplayOptions DisplayOptions() const { return fDisplayOptions; }
+    void SetDisplayOptions(const TRSDisplayOptions& V) { fDisplayOptions = V; }
+
+    // --- zoom ---
+    double Zoom() const { return fZoomX; }
+    double ZoomX() const override { return fZoomX; }
+    double ZoomY() const override { return fZoomY; }
+    void SetZoom(double V) { SetZoomEx(V, TScrollStyle::ssBoth, false); }
+    void SetZoomX(double V) { SetZoomEx(V, TScrollStyle::ssHorizontal, false); }
+    void SetZoomY(double V) { SetZoomEx(V, TScrollStyle::ssVertical, false); }
+    void SetZoomEx(double v, TScrollStyle UpdateDir, bool ResetViewY);
+    void ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center);
+    void ZoomIn(bool FitAndFullOnly = false, int32_t X = -1, int32_t Y = -1);
+    void ZoomOut(bool FitAndFullOnly = false, int32_t X = -1, int32_t Y = -1);
+    void Fit(bool StretchSmall = true, double Cropping = 0);
+    void Stretch();
+    double GetIdealZoom(double Cropping = 0);
+    void GetIdealZoom(double& X, double& Y, bool IgnoreScrollBars);
+    void CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& RightEdge, int32_t& BottomEdge,
+                   bool NoVertSB, bool NoHorizSB) const;
+    double AutoFitZoom();
+    bool AutoFit() const { return fAutoShrink && fAutoStretch; }
+    void SetAutoFit(bool V);
+    bool AutoShrink() const { return fAutoShrink; }
+    void SetAutoShrink(bool V);
+    bool AutoStretch() const { return fAutoStretch; }
+    void SetAutoStretch(bool V);
+    double FitCropping() const { return fFitCropping; }
+    void SetFitCropping(double V) { fFitCropping = V; }
+    TResampleFilter ZoomFilter() const { return fZoomFilter; }
+    void SetZoomFilter(TResampleFilter V);
+    bool DelayZoomFilter() const { return fDelayZoomFilter; }
+    void SetDelayZoomFilter(bool V) { fDelayZoomFilter = V; }
+    int32_t DelayZoomTime() const { return fDelayZoomTicks; }
+
+    // --- placement and scrolling ---
+    TRSHAlign ImageHorizAlignment() const { return fImageHorizAlignment; }
+    void SetImageHorizAlignment(TRSHAlign V);
+    TRSVAlign ImageVertAlignment() const { return fImageVertAlignment; }
+    void SetImageVertAlignment(TRSVAlign V);
+    bool Center() const {
+        return fImageHorizAlignment == TRSHAlign::rshCenter && fImageVertAlignment == TRSVAlign::rsvCenter;
+    }
+    void SetCenter(bool V);
+    void CenterImage();
+    virtual void PlaceImage();
+    int32_t OffsetX() const override { return fOffX; }
+    int32_t OffsetY() const override { return fOffY; }
+    int32_t ExtentX() const { return fExtX; }
+    int32_t ExtentY() const { return fExtY; }
+    int32_t ViewX() const override { return fViewX; }
+    int32_t ViewY() const override { return fViewY; }
+    void SetViewX(int32_t V);
+    void SetViewY(int32_t V);
+    void SetViewXY(int32_t X, int32_t Y);
+    void GetMinViewXY(int32_t& mx, int32_t& my, bool AllowNegative) const;
+    void GetMaxViewXY(int32_t& mx, int32_t& my);
+    bool HasScrollableExtent();
+    bool DoVertScroll(TRSScrollCommand Command, int32_t Position);
+    bool DoHorizScroll(TRSScrollCommand Command, int32_t Position);
+    void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
+
+    // --- coordinates ---
+    int32_t XScr2Bmp(int32_t x, bool CurrentLayer = false) override;
+    int32_t YScr2Bmp(int32_t y, bool CurrentLayer = false) override;
+    int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false) override;
+    int32_t YBmp2Scr(int32_t y, bool CurrentLayer = false) override;
+    // The tables as they stand (tests and the layers read them).
+    struct TLutInfo {
+        const std::vector<int32_t>* GXScr2Bmp;
+        const std::vector<int32_t>* GYScr2Bmp;
+        const std::vector<int32_t>* GXBmp2Scr;
+        const std::vector<int32_t>* GYBmp2Scr;
+        const int32_t *XScr2Bmp, *YScr2Bmp, *XBmp2Scr, *YBmp2Scr;
+        int32_t XScr2BmpSize, YScr2BmpSize, XBmp2ScrSize, YBmp2ScrSize;
+        int32_t o1x, o1y, o2x, o2y, rx, ry;
+    };
+    TLutInfo LutInfo() const;
+    // Recomputes the visible source window and, when zoom or extent changed, the tables.
+    void BuildLuts();
+    int32_t MaxLayerWidth() const { return fLayersRect.width; }
+    int32_t MaxLayerHeight() const { return fLayersRect.height; }
+    bool RefreshLayersRect();
+
+    // --- update and locks ---
+    void Update() override;
+    void UpdateNoPaint();
+    void LockUpdate() { ++fUpdateLocked; }
+    void UnlockUpdateEx() {
+        if (fUpdateLocked > 0)
+            --fUpdateLocked;
+    }
+    void UnlockUpdate();
+    int32_t LockUpdateCount() const { return fUpdateLocked; }
+    void LockPaint() override { ++fLockPaint; }
+    int32_t UnlockPaint() override;
+    int32_t NPUnlockPaint() override;
+    int32_t LockPaintCount() const { return fLockPaint; }
+    void Clear();
+    void ClearAll();
+    bool IsEmpty(bool QuickCheck = false);
+    void UpdateRect(const TRect& Rect, bool UpdateNow);
+    // Restarts the full-quality delay (Now: end it at once).
+    void RestartViewStable(bool Now);
+    int32_t ViewStable() const { return fViewStable; }
+
+    // --- painting ---
+    void PaintWindow(const TRect& Rect) override;
+    virtual void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets);
+    TRSBitmap& BackBuffer() { return *fBackBuffer; }
+    bool BackBufferDirty() const { return fUpdateBackBuffer; }
+    int32_t MinBitmapSize() const override { return fMinBitmapSize; }
+    void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
+
+    // --- window glue ---
+    void Resized() override;
+    void ScrollMessage(TScrollBarKind Kind, TScrollCode Code, int32_t Position) override;
+    void NoticeMessage(int32_t Msg, int32_t Param) override;
+    void FocusChanged(bool Gained) override;
+
+    // --- layer list and current layer ---
+    int32_t LayersCount() const override { return static_cast<int32_t>(fLayers.size()); }
+    TRSLayer* GetLayer(int32_t Index) override;
+    TRSLayer* CurrentLayer() { return GetLayer(fLayersCurrent); }
+    int32_t LayersIndexOf(const TRSLayer* Layer) const override;
+    int32_t LayersCurrent() const override { return fLayersCurrent; }
+    void SetLayersCurrent(int32_t Value) override { SetLayersCurrentEx(Value, false, false, true); }
+    bool SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDeselectAll, bool DoUpdate);
+    TRSBitmap* LayerBitmap(int32_t Index) override;
+    uint64_t LayerIdentity(int32_t Index) const override;
+    int32_t LayerIndexOf(uint64_t Identity) const override;
+    // Adds a layer at the end (layers of another kind never go to index 0); the view owns it.
+    int32_t LayersAdd(std::unique_ptr<TRSLayer> Layer);
+    int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
+    void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) override;
+    void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) override;
+    TRSRectangle LayersRect(bool SelOnly, bool ExcludeLayer0) override;
+    TRSLayerOptions LayerOptions() const override { return fLayerOptions; }
+    void SetLayerOptions(const TRSLayerOptions& Value);
+    bool LayersSelectConstrains() const { return fLayersSelectConstrains; }
+    void SetLayersSelectConstrains(bool V) { fLayersSelectConstrains = V; }
+    bool LayersCropped() const override { return fLayersCropped; }
+    void SetLayersCropped(bool V) { fLayersCropped = V; }
+    int32_t LayersCaching() const override { return fLayersCaching; }
+    bool LayersFastOutput() const override { return false; }
+    bool LayersFastDrawingActive() override { return fViewStable >= 1; }
+    int32_t LayersRotateStep() const override { return 45; }
+    bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
+    void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
+    void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
+    void RS_SetImageHasContent(bool v) { fImageHasContent = v; }
+    bool IsUpdating() const { return fIsUpdating; }
+    void DoLayerSelectionChange(TRSLayer* Sender) override;
+    void RS_SetBitmap(TRSBitmap* bmp, TRSBitmap* CheckBmp) override;
+    TIOParams* IOParams() override;
+    virtual void DoLayerNotify(int32_t Layer, TRSLayerEvent Event);
+    bool IsRSBitmapValid() override { return fRSBitmapValid; }
+    int32_t RSBitmap_Width();
+    int32_t RSBitmap_Height();
+    void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
+
+    // --- events ---
+    std::function<void(TObject* Sender)> OnImageChange;
+    std::function<void(TObject* Sender, int32_t ChangeSource)> OnImageChangeEx;
+    std::function<void(TObject* Sender, int32_t Change)> OnViewChange;
+    std::function<void(TObject* Sender, int32_t Change, double& Value)> OnViewChanging;
+    std::function<void(TObject* Sender)> OnImageLoaded;
+    std::function<void(TObject* Sender)> OnPaint;
+    std::function<void(TObject* Sender)> OnDrawBackBuffer;
+    std::function<void(TObject* Sender, TCanvas& Canvas, const TRect& Rect, bool& Handled)> OnDrawBackground;
+    std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnBeforeDrawLayer;
+    std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
+    std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
+    std::function<void(TObject* Sender)> OnFinishWork;
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotify;
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotifyEx;
+    std::function<void(TObject* Sender)> OnLayerSelectionChange;
+
+  protected:
+    void DoViewChange(int32_t Change);
+    void DoViewChanging(int32_t Change, double& Value);
+    void DoViewChanging(int32_t Change, int32_t& Value);
+    // The zoom applied keeping the bitmap point under the image area's centre.
+    void ApplyZoomKeepCentre(double v, TScrollStyle UpdateDir);
+    void SetZoomFields(double ZX, double ZY);
+    void SetZoomFields();
+
+    TRSBitmap* fRSBitmap = nullptr;
+    std::vector<std::unique_ptr<TRSLayer>> fLayers;
+    TRSLayerOptions fLayerOptions = DefaultLayerOptions();
+    bool fLayersSelectConstrains = true;
+    bool fLayersCropped = false;
+    int32_t fLayersCaching = 0;
+    bool fRSBitmapValid = true;
+    int32_t fBitmapWidth = 0, fBitmapHeight = 0;
+    bool fIsUpdating = false;
+    bool fPendingLayersChange = false;
+    bool fImageHasContent = false;
+    bool fModified = false;
+    TRSTask fProgressTask = TRSTask::rstUnknown;
+    TRSHAlign fImageHorizAlignment = TRSHAlign::rshCenter;
+    TRSVAlign fImageVertAlignment = TRSVAlign::rsvCenter;
+    TResampleFilter fZoomFilter = TResampleFilter::rfNone;
+    TResampleFilter fActualZoomFilter = TResampleFilter::rfNone;
+    bool fDelayZoomFilter = false;
+    double fRXScroll = 1.0, fRYScroll = 1.0;
+    bool fFullUpdateRequest = true;
+    bool fBlockPaint = false;
+    bool fUpdateInsideUpdate = false;
+    int32_t fMinBitmapSize = 2;
+    int32_t fDelayZoomTicks = 4, fDelayAniSelTicks = 2;
+    int32_t fViewStable = 0, fSelStable = 0;
+    bool fUpdateBackBuffer = true;
+    std::unique_ptr<TRSBitmap> fBackBuffer;
+    double fZoomX = 100, fZoomY = 100;
+    double fZoomD100X = 1, f100DZoomX = 1, fZoomD100Y = 1, f100DZoomY = 1;
+    int32_t fLockPaint = 0;
+    int32_t fOffX = 0, fOffY = 0, fExtX = 0, fExtY = 0, fZZWW = 0, fZZHH = 0, fViewX = 0, fViewY = 0;
+    int32_t fUpdateLocked = 0;
+    bool fAutoStretch = false, fAutoShrink = false;
+    double fFitCropping = 0;
+    bool fTempDisableAutoFit = false;
+    bool fUpdateInvalidate = true;
+    TRSDisplayOptions fDisplayOptions;
+    bool fEnableAlphaChannel = true;
+    TRSRectangle fLayersRect{0, 0, 1, 1};
+    int32_t fLayersCurrent = 0;
+    // Layer identities (never 0), parallel to fLayers.
+    std::vector<uint64_t> fLayerIds;
+    uint64_t fNextLayerId = 0;
+
+    // Coordinate tables: whole-image tables and the windows into them (offsets).
+    std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;
+    int32_t fGXScr2BmpSize = 0, fGYScr2BmpSize = 0;
+    int32_t fXScr2BmpStart = 0, fYScr2BmpStart = 0, fXBmp2ScrStart = 0, fYBmp2ScrStart = 0;
+    int32_t fXBmp2ScrBase = 0, fYBmp2ScrBase = 0;
+    int32_t fXScr2BmpSize = 0, fYScr2BmpSize = 0, fXBmp2ScrSize = 0, fYBmp2ScrSize = 0;
+    double fLutLastZoomX = -1, fLutLastZoomY = -1;
+    int32_t fLutLastFRX = -1, fLutLastFRY = -1, fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
+    int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0, frx = 0, fry = 0;
+
+    std::unique_ptr<TRastrumIO> fRastrumIO;
+    std::unique_ptr<TComponent> fRastrumProc;
+
+  private:
+    int32_t Snapped(int32_t Offset, bool Vertical) const;
+    // The origin a scroll command asks for on one axis.
+    int32_t ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical);
+    void SourceWindow();
+    void ApplyScrollBars();
+    bool fInitialized = false;
+};
+
+} // namespace rs

@@ -1,0 +1,427 @@
+#include "rsview.h"
+
+#include <algorithm>
+
+#include "graphics.h"
+#include "rsdrawhelpers.h"
+#include "rsgdiplus.h"
+#include "rsmath.h"
+#include "rsxbitmaps.h"
+#include "syscolors.h"
+
+namespace rs {
+
+namespace {
+
+bool IsSystemColor(TColor C) {
+    return (static_cast<uint32_t>(C) & 0xFF000000u) == 0xFF000000u;
+}
+
+uint32_t Rgb(TColor C) {
+    return static_cast<uint32_t>(ColorToRGB(C)) & 0xFFFFFFu;
+}
+
+// Chessboard cells over the area: colour First in the top-left cell, alternating along a
+// row and from row to row.
+void PaintChessboard(TBitmap& Bmp, const TRSViewBackgroundParams& P, int32_t X, int32_t Y, int32_t W,
+                     int32_t H, TColor First, TColor Second) {
+    const int32_t cell = std::max(1, P.ChessboardSize);
+    if (W <= 0 || H <= 0)
+        return;
+    if (P.CanvasOnly || P.ChessboardBrushStyle != TBrushStyle::bsSolid ||
+        Bmp.PixelFormat() != TPixelFormat::pf24bit) {
+        TCanvas& c = *Bmp.Canvas();
+        for (int32_t row = 0, y = Y; y < Y + H; ++row, y += cell) {
+            for (int32_t col = 0, x = X; x < X + W; ++col, x += cell) {
+                const TColor color = (row + col) % 2 == 0 ? First : Second;
+                FillViewBackgroundRect(c, P.ChessboardBrushStyle, color, clNone, x, y,
+                                       std::min(cell, X + W - x), std::min(cell, Y + H - y));
+            }
+        }
+        return;
+    }
+    const uint32_t a = Rgb(First), b = Rgb(Second);
+    const uint8_t ca[3] = {static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8),
+                           static_cast<uint8_t>(a)};
+    const uint8_t cb[3] = {static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 8),
+                           static_cast<uint8_t>(b)};
+    const int32_t x0 = std::max(0, X), x1 = std::min(Bmp.Width(), X + W);
+    for (int32_t y = std::max(0, Y); y < std::min(Bmp.Height(), Y + H); ++y) {
+        uint8_t* row = Bmp.ScanLine(y);
+        const bool oddRow = ((y - Y) / cell) % 2 != 0;
+        for (int32_t x = x0; x < x1; ++x) {
+            const bool odd = (((x - X) / cell) % 2 != 0) != oddRow;
+            std::copy_n(odd ? cb : ca, 3, row + x * 3);
+        }
+    }
+}
+
+void PaintGradient(TBitmap& Bmp, int32_t X, int32_t Y, int32_t W, int32_t H, TColor From, TColor To) {
+    const uint32_t a = Rgb(From), b = Rgb(To);
+    const int32_t x0 = std::max(0, X), x1 = std::min(Bmp.Width(), X + W);
+    for (int32_t y = std::max(0, Y); y < std::min(Bmp.Height(), Y + H); ++y) {
+        const double t = H > 1 ? static_cast<double>(y - Y) / (H - 1) : 0.0;
+        uint8_t px[3];
+        for (int i = 0; i < 3; ++i) {
+            const int ca = (a >> (8 * (2 - i))) & 0xFF, cb = (b >> (8 * (2 - i))) & 0xFF;
+            px[i] = static_cast<uint8_t>(Trunc(ca + (cb - ca) * t));
+        }
+        uint8_t* row = Bmp.ScanLine(y);
+        for (int32_t x = x0; x < x1; ++x)
+            std::copy_n(px, 3, row + x * 3);
+    }
+}
+
+void PaintWallpaper(TBitmap& Bmp, const TRSViewBackgroundParams& P) {
+    TBitmap* wp = P.Wallpaper;
+    if (!wp || wp->Width() <= 0 || wp->Height() <= 0)
+        return;
+    TCanvas& c = *Bmp.Canvas();
+    switch (P.WallpaperStyle) {
+    case TRSWallpaperStyle::rswoNormal:
+        c.Draw(0, 0, *wp);
+        break;
+    case TRSWallpaperStyle::rswoStretch:
+        c.StretchDraw(TRect{0, 0, P.Width, P.Height}, *wp);
+        break;
+    case TRSWallpaperStyle::rswoTile:
+        for (int32_t y = 0; y < P.Height; y += wp->Height())
+            for (int32_t x = 0; x < P.Width; x += wp->Width())
+                c.Draw(x, y, *wp);
+        break;
+    }
+}
+
+} // namespace
+
+TColor BackgroundSecondColor(TColor A, TColor B) {
+    if (B != clNone)
+        return B;
+    if (A == clBtnFace)
+        return clWhite;
+    if (IsSystemColor(A))
+        return ToColor(0xEEEEEE);
+    // Only the colour bits: complementing the whole value would give a system colour index.
+    return ToColor(~static_cast<uint32_t>(A) & 0xFFFFFFu);
+}
+
+void FillViewBackgroundRect(TCanvas& Canvas, TBrushStyle Style, TColor Main, TColor Hatch, int32_t X,
+                            int32_t Y, int32_t Width, int32_t Height) {
+    TBrush& br = Canvas.Brush();
+    br.SetStyle(Style);
+    if (Style != TBrushStyle::bsSolid && Hatch != clNone) {
+        br.SetColor(Hatch);
+        br.SetBackColor(Main);
+    } else {
+        br.SetColor(Main);
+    }
+    Canvas.FillRect(TRect{X, Y, X + Width, Y + Height});
+    br.SetStyle(TBrushStyle::bsSolid);
+}
+
+void PaintViewBackground(TBitmap& Bmp, const TRSViewBackgroundParams& P) {
+    using enum TRSBackgroundStyle;
+    const TColor A = P.A;
+    const TColor C = BackgroundSecondColor(A, P.B);
+    const TRect& ir = P.ImageRect;
+    const bool imageAtLeast2 = ir.Right - ir.Left >= 2 && ir.Bottom - ir.Top >= 2;
+    TCanvas& canvas = *Bmp.Canvas();
+    auto fill = [&](TColor Color) {
+        FillViewBackgroundRect(canvas, TBrushStyle::bsSolid, Color, clNone, P.X, P.Y, P.Width, P.Height);
+    };
+    if (P.BlankDesign && (P.Style == rsbsCropped || P.Style == rsbsCropShadow || P.Style == rsbsSoftShadow)) {
+        fill(A);
+    } else {
+        switch (P.Style) {
+        case rsbsSolid:
+        case rsbsHorizontal:
+        case rsbsVertical:
+        case rsbsFDiagonal:
+        case rsbsBDiagonal:
+        case rsbsCross:
+        case rsbsDiagCross: {
+            static constexpr TBrushStyle kHatch[] = {TBrushStyle::bsSolid,     TBrushStyle::bsHorizontal,
+                                                     TBrushStyle::bsVertical,  TBrushStyle::bsFDiagonal,
+                                                     TBrushStyle::bsBDiagonal, TBrushStyle::bsCross,
+                                                     TBrushStyle::bsDiagCross};
+            FillViewBackgroundRect(canvas, kHatch[static_cast<int>(P.Style)], A, P.B, P.X, P.Y, P.Width,
+                                   P.Height);
+            break;
+        }
+        case rsbsChessboard:
+            if (P.CanvasOnly || P.ChessboardBrushStyle != TBrushStyle::bsSolid)
+                PaintChessboard(Bmp, P, P.X, P.Y, P.Width, P.Height, C, A);
+            else
+                PaintChessboard(Bmp, P, P.X, P.Y, P.Width, P.Height, A, C);
+            break;
+        case rsbsDiagonals: {
+            fill(A);
+            TRSCanvas rc(&canvas, true, true, &Bmp);
+            rc.Pen().SetColor(C);
+            rc.Pen().SetWidth(1);
+            rc.DrawLine(P.X, P.Y, P.X + P.Width - 1, P.Y + P.Height - 1);
+            rc.DrawLine(P.X + P.Width - 1, P.Y, P.X, P.Y + P.Height - 1);
+            break;
+        }
+        case rsbsCropped:
+            fill(clBtnFace);
+            if (imageAtLeast2) {
+                canvas.Brush().SetColor(ToColor(0x808080));
+                canvas.FrameRect(TRect{ir.Left - 1, ir.Top - 1, ir.Right + 1, ir.Bottom + 1});
+            }
+            break;
+        case rsbsCropShadow:
+            fill(A);
+            if (imageAtLeast2) {
+                DrawShadowStripRight(canvas, &Bmp, ir.Right, ir.Top + 6, ir.Right + 5, ir.Bottom + 3, 2);
+                DrawShadowStripBottom(canvas, &Bmp, ir.Left + 6, ir.Bottom, ir.Right + 4, ir.Bottom + 5, 2);
+            }
+            break;
+        case rsbsGradient:
+            PaintGradient(Bmp, P.X, P.Y, P.Width, P.Height, A, P.GradientEndColor);
+            break;
+        case rsbsSoftShadow:
+            fill(A);
+            if (imageAtLeast2)
+                DrawBlurredShadow(Bmp, ir.Left, ir.Top, ir.Right, ir.Bottom);
+            break;
+        case rsbsPhotoLike: {
+            const TColor a = (A == clBlack || A == clNone || A == clBtnFace) ? ToColor(0xB0B0B0) : A;
+            fill(a);
+            if (ir.Right - ir.Left > 1 || ir.Bottom - ir.Top > 1) {
+                canvas.Brush().SetColor(clBlack);
+                canvas.FrameRect(TRect{ir.Left - 1, ir.Top - 1, ir.Right + 1, ir.Bottom + 1});
+            }
+            TRSViewBackgroundParams inner = P;
+            inner.A = a;
+            PaintChessboard(Bmp, inner, ir.Left, ir.Top, ir.Right - ir.Left, ir.Bottom - ir.Top, a,
+                            BackgroundSecondColor(a, P.B));
+            break;
+        }
+        case rsbsBlurredImage:
+            if (!P.Blurred || P.Blurred->IsEmpty()) {
+                fill(A);
+            } else {
+                // What the blurred image leaves uncovered is the background colour, not
+                // whatever the target held.
+                fill(A);
+                auto* src = const_cast<TRSBitmap*>(P.Blurred);
+                for (int32_t y = 0; y < std::min(Bmp.Height(), src->Height()); ++y)
+                    std::copy_n(static_cast<const uint8_t*>(src->GetScanLine(y)),
+                                3 * std::min(Bmp.Width(), src->Width()), Bmp.ScanLine(y));
+            }
+            break;
+        }
+    }
+    PaintWallpaper(Bmp, P);
+}
+
+// ---------------------------------------------------------------------------------------
+// TRSView
+
+TRSView::TRSView(TComponent* AOwner) : TCustomViewControl(AOwner), fWallpaper(std::make_unique<TBitmap>()) {}
+
+TRSView::~TRSView() {
+    // Every listener is told once, first registered first; one that removes others while
+    // it runs only marks them.
+    while (!fBmpChange.empty()) {
+        std::unique_ptr<TCallbackRecord> rec = std::move(fBmpChange.front());
+        fBmpChange.erase(fBmpChange.begin());
+        if (!rec->Removed && rec->Callback)
+            rec->Callback(this, TRSChangeType::rsctDestroying);
+    }
+}
+
+void* TRSView::RegisterBitmapChangeEvent(TRSBitmapChangeEvent Callback) {
+    fBmpChange.push_back(std::make_unique<TCallbackRecord>(TCallbackRecord{std::move(Callback)}));
+    return fBmpChange.back().get();
+}
+
+void TRSView::RemoveBitmapChangeEvent(void* Handle) {
+    if (!Handle)
+        return;
+    auto it = std::find_if(fBmpChange.begin(), fBmpChange.end(), [&](auto& r) { return r.get() == Handle; });
+    if (it == fBmpChange.end())
+        return;
+    if (fDispatchDepth > 0) {
+        // A dispatch is running over a snapshot: the record stays until it ends.
+        (*it)->Removed = true;
+        return;
+    }
+    fBmpChange.erase(it);
+}
+
+int32_t TRSView::BitmapChangeEventCount() const {
+    return static_cast<int32_t>(
+        std::count_if(fBmpChange.begin(), fBmpChange.end(), [](auto& r) { return !r->Removed; }));
+}
+
+void TRSView::CallBitmapChangeEvents(TRSChangeType Change) {
+    // A snapshot of the records registered now: callbacks may register or remove entries
+    // (the processing component does on attach and destroy); removed ones are skipped.
+    std::vector<TCallbackRecord*> snapshot;
+    for (auto& r : fBmpChange)
+        snapshot.push_back(r.get());
+    ++fDispatchDepth;
+    struct TDepthGuard {
+        TRSView* View;
+        ~TDepthGuard() {
+            if (--View->fDispatchDepth == 0)
+                std::erase_if(View->fBmpChange, [](auto& r) { return r->Removed; });
+        }
+    } guard{this};
+    for (TCallbackRecord* r : snapshot)
+        if (!r->Removed && r->Callback)
+            r->Callback(this, Change);
+}
+
+void TRSView::SetBackground(TColor Value) {
+    fBackground = Value;
+}
+
+void TRSView::SetBackgroundStyle(TRSBackgroundStyle Value) {
+    if (Value == fBackgroundStyle)
+        return;
+    fBackgroundStyle = Value;
+    InvalidateClient();
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRSView::SetBackgroundColor2(TColor Value) {
+    if (Value == fBackgroundColor2)
+        return;
+    fBackgroundColor2 = Value;
+    InvalidateClient();
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRSView::SetGradientEndColor(TColor Value) {
+    if (Value == fGradientEndColor)
+        return;
+    fGradientEndColor = Value;
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRSView::SetWallpaperStyle(TRSWallpaperStyle Value) {
+    if (Value == fWallpaperStyle)
+        return;
+    fWallpaperStyle = Value;
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRSView::SetWallpaper(const TBitmap* Value) {
+    if (Value)
+        fWallpaper->Assign(*Value);
+    else
+        fWallpaper = std::make_unique<TBitmap>();
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRSView::SetChessboardStyle(int32_t Size, TBrushStyle BrushStyle, TColor Color1, TColor Color2) {
+    fChessboardSize = Size;
+    fChessboardBrushStyle = BrushStyle;
+    if (Color1 != clNone)
+        SetBackground(Color1);
+    if (Color2 != clNone)
+        fBackgroundColor2 = Color2;
+}
+
+void TRSView::SetDrawVersion(bool Value) {
+    fDrawVersion = Value;
+    InvalidateClient();
+}
+
+void TRSView::SetBorderStyle(TBorderStyle Value) {
+    if (Value == fBorderStyle)
+        return;
+    fBorderStyle = Value;
+    SetBorderSingle(Value == TBorderStyle::bsSingle);
+}
+
+void TRSView::SetScrollBars(TScrollStyle Value) {
+    fScrollBars = Value;
+    if (!HasParentWindow())
+        return;
+    if (Value != TScrollStyle::ssVertical && Value != TScrollStyle::ssBoth)
+        SetScrollBarVisibility(TScrollStyle::ssVertical, false);
+    if (Value != TScrollStyle::ssHorizontal && Value != TScrollStyle::ssBoth)
+        SetScrollBarVisibility(TScrollStyle::ssHorizontal, false);
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+TScrollStyle TRSView::CurrentScrollBars() const {
+    if (fHScrollBarVisible && fVScrollBarVisible)
+        return TScrollStyle::ssBoth;
+    if (fHScrollBarVisible)
+        return TScrollStyle::ssHorizontal;
+    if (fVScrollBarVisible)
+        return TScrollStyle::ssVertical;
+    return TScrollStyle::ssNone;
+}
+
+void TRSView::SetScrollBarsAlwaysVisible(bool Value) {
+    fScrollBarsAlwaysVisible = Value;
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRSView::SetScrollBarVisibility(TScrollStyle Which, bool Visible) {
+    if ((Which == TScrollStyle::ssVertical || Which == TScrollStyle::ssBoth) &&
+        Visible != fVScrollBarVisible) {
+        fVScrollBarVisible = Visible;
+        ShowScrollBar(TScrollBarKind::sbVertical, Visible);
+    }
+    if ((Which == TScrollStyle::ssHorizontal || Which == TScrollStyle::ssBoth) &&
+        Visible != fHScrollBarVisible) {
+        fHScrollBarVisible = Visible;
+        ShowScrollBar(TScrollBarKind::sbHorizontal, Visible);
+    }
+}
+
+void TRSView::SetScrollBarState(TScrollStyle Which, bool Enabled, double Position, double Page) {
+    auto set = [&](TScrollBarKind K) {
+        TCustomViewControl::SetScrollBarState(K, Enabled, 65535, Trunc(Page), Trunc(Position));
+    };
+    if (Which == TScrollStyle::ssVertical || Which == TScrollStyle::ssBoth)
+        set(TScrollBarKind::sbVertical);
+    if (Which == TScrollStyle::ssHorizontal || Which == TScrollStyle::ssBoth)
+        set(TScrollBarKind::sbHorizontal);
+    SetScrollBarVisibility(Which, true);
+}
+
+void TRSView::WheelMessage(int32_t Delta, const TPoint& ClientPt, const TShiftState& Shift) {
+    bool handled = false;
+    if (OnMouseWheel)
+        OnMouseWheel(this, Shift, Delta, ClientPt, handled);
+    if (handled)
+        return;
+    MouseWheelAction(Delta > 0 ? -1 : 1, ClientPt.X, ClientPt.Y);
+}
+
+void TRSView::MouseEnterLeave(bool Entered) {
+    auto& ev = Entered ? OnMouseEnter : OnMouseLeave;
+    if (ev)
+        ev(this);
+}
+
+TRSViewBackgroundParams TRSView::BackgroundParams() const {
+    TRSViewBackgroundParams p;
+    p.Style = fBackgroundStyle;
+    p.BlankDesign = IsBlankDesignView();
+    p.Wallpaper = fWallpaper.get();
+    p.WallpaperStyle = fWallpaperStyle;
+    p.GradientEndColor = fGradientEndColor;
+    p.ChessboardBrushStyle = fChessboardBrushStyle;
+    p.ChessboardSize = fChessboardSize;
+    p.A = fBackground;
+    p.B = fBackgroundColor2;
+    return p;
+}
+
+} // namespace rs
