@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -633,6 +634,14 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The save of a built-in format by its record's route; false for the registry route.
     bool SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, const std::string* FileName);
     void SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);
+    // The component's own load of a built-in format through its codec (one of Stream and
+    // FileName is set); the second form answers the page count (TIFF, GIF).
+    bool LoadBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);
+    int32_t LoadBuiltInPages(int32_t Code, TStream* Stream, const std::string* FileName);
+    TLoadOutcome LoadBuiltInForm(int32_t Code, TStream* Stream, const std::string* FileName, bool Pages);
+    // The load of a built-in format by its record's route; nullopt: the registry's reader.
+    std::optional<bool> LoadByRoute(TRSLoadRoute Route, int32_t Code, TStream* Stream,
+                                    const std::string* FileName);
     void SaveFileForm(const TFormatSpec& Spec, const std::string& FileName, std::function<void()> Reenter);
     // The sample layout the component itself last left in the parameters (after a load or
     // a save): a layout that differs from it was set by the caller.

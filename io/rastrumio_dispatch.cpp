@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -97,79 +98,6 @@ std::string URLPath(const std::string& URL) {
     throw ERSException(SUnsupportedFileFormat());
 }
 
-// The per-format loads the dispatch calls for the built-in codes, file and stream form
-// (empty: the code has none, and a file goes to the registry).
-struct TLoadRoute {
-    int32_t Code;
-    std::function<bool(TRastrumIO& IO, const std::string& FileName)> File;
-    std::function<bool(TRastrumIO& IO, TStream& Stream)> Stream;
-};
-
-// A route through a member of each form that returns its result.
-#define RS_ROUTE(Code, Suffix)                                                                               \
-    TLoadRoute {                                                                                             \
-        Code, [](TRastrumIO& IO, const std::string& F) { return IO.LoadFromFile##Suffix(F); },               \
-            [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStream##Suffix(S); }                          \
-    }
-// A route through the members that take the code too.
-#define RS_ROUTE_CODE(Code, FileMember, StreamMember)                                                        \
-    TLoadRoute {                                                                                             \
-        Code, [](TRastrumIO& IO, const std::string& F) { return IO.FileMember(F, Code); },                   \
-            [](TRastrumIO& IO, TStream& S) { return IO.StreamMember(S, Code); }                              \
-    }
-// A format whose subsystem this build does not have.
-#define RS_ROUTE_UNSUPPORTED(Code)                                                                           \
-    TLoadRoute {                                                                                             \
-        Code, [](TRastrumIO&, const std::string&) -> bool { Unsupported(); },                                \
-            [](TRastrumIO&, TStream&) -> bool { Unsupported(); }                                             \
-    }
-
-const TLoadRoute kLoadRoutes[] = {
-    // TIFF and GIF return their page count; the dispatch's result is whether they aborted.
-    {1, [](TRastrumIO& IO, const std::string& F) { return IO.LoadFromFileTIFF(F), !IO.Aborting(); },
-     [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStreamTIFF(S), !IO.Aborting(); }},
-    {2, [](TRastrumIO& IO, const std::string& F) { return IO.LoadFromFileGIF(F), !IO.Aborting(); },
-     [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStreamGIF(S), !IO.Aborting(); }},
-    RS_ROUTE(3, Jpeg),
-    RS_ROUTE(4, PCX),
-    RS_ROUTE(5, BMP),
-    RS_ROUTE(6, ICO),
-    RS_ROUTE(7, CUR),
-    RS_ROUTE(8, PNG),
-    RS_ROUTE_UNSUPPORTED(9), // metafiles
-    RS_ROUTE_UNSUPPORTED(10),
-    RS_ROUTE(11, TGA),
-    RS_ROUTE(12, PXM),
-    RS_ROUTE(13, JP2),
-    RS_ROUTE(14, J2K),
-    RS_ROUTE(16, WBMP),
-    RS_ROUTE_UNSUPPORTED(18), // PDF documents
-    RS_ROUTE(19, DCX),
-    RS_ROUTE(20, RAW),
-    // Headerless pixels are read from streams only; a file goes to the registry.
-    {21, nullptr, [](TRastrumIO& IO, TStream& S) { return IO.LoadFromStreamBMPRAW(S); }},
-    RS_ROUTE(24, PSD),
-    RS_ROUTE_CODE(25, LoadVectorObjectsFile, LoadVectorObjectsStream),
-    RS_ROUTE_CODE(26, LoadFromFileRSN, LoadFromStreamRSN),
-    RS_ROUTE_CODE(27, LoadVectorObjectsFile, LoadVectorObjectsStream),
-    RS_ROUTE(28, DICOM),
-    RS_ROUTE(29, HDP),
-    RS_ROUTE_CODE(32, LoadFromFileWIC, LoadFromStreamWIC),
-    RS_ROUTE_CODE(33, LoadFromFileWIC, LoadFromStreamWIC),
-    RS_ROUTE_CODE(34, LoadFromFileWIC, LoadFromStreamWIC),
-    RS_ROUTE_CODE(99, LoadFromFileWIC, LoadFromStreamWIC),
-};
-#undef RS_ROUTE
-#undef RS_ROUTE_CODE
-#undef RS_ROUTE_UNSUPPORTED
-
-const TLoadRoute* FindLoadRoute(int32_t Code) {
-    for (const TLoadRoute& r : kLoadRoutes)
-        if (r.Code == Code)
-            return &r;
-    return nullptr;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -223,10 +151,10 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
         WaitThreads(true);
         fAsyncMode = true;
     }
-    if (entry->InternalFormat) {
-        if (const TLoadRoute* r = FindLoadRoute(code); r && r->File)
-            return r->File(*this, FileName);
-    }
+    if (entry->InternalFormat)
+        if (const TRSFormatDescriptor* format = BuiltInFormat(code))
+            if (std::optional<bool> done = LoadByRoute(format->LoadRoute, code, nullptr, &FileName))
+                return *done;
     return LoadFileByRegistry(FileName, code);
 }
 
@@ -345,8 +273,9 @@ bool TRastrumIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
         return false;
     }
     if (entry->InternalFormat) {
-        if (const TLoadRoute* r = FindLoadRoute(code); r && r->Stream)
-            return r->Stream(*this, Stream);
+        if (const TRSFormatDescriptor* format = BuiltInFormat(code))
+            if (std::optional<bool> done = LoadByRoute(format->LoadRoute, code, &Stream, nullptr))
+                return *done;
         // A built-in format without a reader of its own (PostScript): nothing loads.
         fAborting = true;
         return false;
@@ -509,6 +438,32 @@ void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
     if (SaveByRoute(format ? format->SaveRoute : TRSSaveRoute::rssrRegistry, code, &Stream, nullptr))
         return;
     SaveByRegistry(&Stream, nullptr, code);
+}
+
+std::optional<bool> TRastrumIO::LoadByRoute(TRSLoadRoute Route, int32_t Code, TStream* Stream,
+                                            const std::string* FileName) {
+    switch (Route) {
+    case TRSLoadRoute::rslrCodec:
+        return LoadBuiltIn(Code, Stream, FileName);
+    case TRSLoadRoute::rslrCodecPages: // the result is whether the load aborted, not the page count
+        LoadBuiltInPages(Code, Stream, FileName);
+        return !fAborting;
+    case TRSLoadRoute::rslrCodecStreamOnly:
+        if (Stream)
+            return LoadBuiltIn(Code, Stream, nullptr);
+        break;
+    case TRSLoadRoute::rslrImagingComponent:
+        return FileName ? LoadFromFileWIC(*FileName, Code) : LoadFromStreamWIC(*Stream, Code);
+    case TRSLoadRoute::rslrVectorObjects:
+        return FileName ? LoadVectorObjectsFile(*FileName, Code) : LoadVectorObjectsStream(*Stream, Code);
+    case TRSLoadRoute::rslrLayers:
+        return FileName ? LoadFromFileRSN(*FileName, Code) : LoadFromStreamRSN(*Stream, Code);
+    case TRSLoadRoute::rslrUnsupported:
+        Unsupported();
+    case TRSLoadRoute::rslrRegistry:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool TRastrumIO::SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, const std::string* FileName) {

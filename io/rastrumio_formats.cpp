@@ -569,7 +569,7 @@ struct TCodecWrite {
     void operator()(TStream& S, TRSBitmap& Bitmap, TProgressRec& Progress) const {
         TRSCodecWriteArgs args;
         std::unique_ptr<TRSMask> mask;
-        if ((Code == 11 || Code == 8) && Bitmap.HasAlphaChannel()) {
+        if (BuiltInFormat(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel()) {
             mask = std::make_unique<TRSMask>();
             Bitmap.AlphaChannel()->CopyToTRSMask(mask.get());
             args.AlphaMask = mask.get();
@@ -672,48 +672,59 @@ int32_t TRastrumIO::InsertPage(const TFormatSpec& Spec, TStream* Stream, const s
 // ---------------------------------------------------------------------------
 // The members
 
-int32_t TRastrumIO::LoadFromFileTIFF(const std::string& FileName) {
-    return PageResult(LoadFileForm(kTIFF, FileName, K::rsLoadSaveFileRetInt,
-                                   [this, FileName] { LoadFromFileTIFF(FileName); }));
+iodetail::TLoadOutcome TRastrumIO::LoadBuiltInForm(int32_t Code, TStream* Stream, const std::string* FileName,
+                                                   bool Pages) {
+    const TSpec spec = SpecOf(Code);
+    if (FileName)
+        return LoadFileForm(
+            spec, *FileName, Pages ? K::rsLoadSaveFileRetInt : K::rsLoadSaveFileRetBool,
+            [this, Name = *FileName, Code, Pages] { LoadBuiltInForm(Code, nullptr, &Name, Pages); });
+    return LoadStreamForm(spec, *Stream, Pages ? K::rsLoadSaveStreamRetInt : K::rsLoadSaveStreamRetBool,
+                          [this, Stream, Code, Pages] { LoadBuiltInForm(Code, Stream, nullptr, Pages); });
 }
-int32_t TRastrumIO::LoadFromStreamTIFF(TStream& Stream) {
-    return PageResult(LoadStreamForm(kTIFF, Stream, K::rsLoadSaveStreamRetInt,
-                                     [this, &Stream] { LoadFromStreamTIFF(Stream); }));
+bool TRastrumIO::LoadBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName) {
+    return LoadResult(LoadBuiltInForm(Code, Stream, FileName, false));
 }
-int32_t TRastrumIO::LoadFromFileGIF(const std::string& FileName) {
-    return PageResult(LoadFileForm(kGIF, FileName, K::rsLoadSaveFileRetInt,
-                                   [this, FileName] { LoadFromFileGIF(FileName); }));
-}
-int32_t TRastrumIO::LoadFromStreamGIF(TStream& Stream) {
-    return PageResult(LoadStreamForm(kGIF, Stream, K::rsLoadSaveStreamRetInt,
-                                     [this, &Stream] { LoadFromStreamGIF(Stream); }));
+int32_t TRastrumIO::LoadBuiltInPages(int32_t Code, TStream* Stream, const std::string* FileName) {
+    return PageResult(LoadBuiltInForm(Code, Stream, FileName, true));
 }
 
-#define RS_LOAD_MEMBERS(Suffix, Spec)                                                                        \
+int32_t TRastrumIO::LoadFromFileTIFF(const std::string& FileName) {
+    return LoadBuiltInPages(ft::TIFF, nullptr, &FileName);
+}
+int32_t TRastrumIO::LoadFromStreamTIFF(TStream& Stream) {
+    return LoadBuiltInPages(ft::TIFF, &Stream, nullptr);
+}
+int32_t TRastrumIO::LoadFromFileGIF(const std::string& FileName) {
+    return LoadBuiltInPages(ft::GIF, nullptr, &FileName);
+}
+int32_t TRastrumIO::LoadFromStreamGIF(TStream& Stream) {
+    return LoadBuiltInPages(ft::GIF, &Stream, nullptr);
+}
+
+#define RS_LOAD_MEMBERS(Suffix, Code)                                                                        \
     bool TRastrumIO::LoadFromFile##Suffix(const std::string& FileName) {                                     \
-        return LoadResult(LoadFileForm(Spec, FileName, K::rsLoadSaveFileRetBool,                             \
-                                       [this, FileName] { LoadFromFile##Suffix(FileName); }));               \
+        return LoadBuiltIn(Code, nullptr, &FileName);                                                        \
     }                                                                                                        \
     bool TRastrumIO::LoadFromStream##Suffix(TStream& Stream) {                                               \
-        return LoadResult(LoadStreamForm(Spec, Stream, K::rsLoadSaveStreamRetBool,                           \
-                                         [this, &Stream] { LoadFromStream##Suffix(Stream); }));              \
+        return LoadBuiltIn(Code, &Stream, nullptr);                                                          \
     }
-RS_LOAD_MEMBERS(Jpeg, kJPEG)
-RS_LOAD_MEMBERS(PCX, kPCX)
-RS_LOAD_MEMBERS(BMP, kBMP)
-RS_LOAD_MEMBERS(ICO, kICO)
-RS_LOAD_MEMBERS(CUR, kCUR)
-RS_LOAD_MEMBERS(PNG, kPNG)
-RS_LOAD_MEMBERS(TGA, kTGA)
-RS_LOAD_MEMBERS(PXM, kPXM)
-RS_LOAD_MEMBERS(JP2, kJP2)
-RS_LOAD_MEMBERS(J2K, kJ2K)
-RS_LOAD_MEMBERS(WBMP, kWBMP)
-RS_LOAD_MEMBERS(DCX, kDCX)
-RS_LOAD_MEMBERS(RAW, kRAW)
-RS_LOAD_MEMBERS(BMPRAW, kBMPRAW)
-RS_LOAD_MEMBERS(PSD, kPSD)
-RS_LOAD_MEMBERS(DICOM, kDICOM)
+RS_LOAD_MEMBERS(Jpeg, ft::JPEG)
+RS_LOAD_MEMBERS(PCX, ft::PCX)
+RS_LOAD_MEMBERS(BMP, ft::BMP)
+RS_LOAD_MEMBERS(ICO, ft::ICO)
+RS_LOAD_MEMBERS(CUR, ft::CUR)
+RS_LOAD_MEMBERS(PNG, ft::PNG)
+RS_LOAD_MEMBERS(TGA, ft::TGA)
+RS_LOAD_MEMBERS(PXM, ft::PXM)
+RS_LOAD_MEMBERS(JP2, ft::JP2)
+RS_LOAD_MEMBERS(J2K, ft::J2K)
+RS_LOAD_MEMBERS(WBMP, ft::WBMP)
+RS_LOAD_MEMBERS(DCX, ft::DCX)
+RS_LOAD_MEMBERS(RAW, ft::RAW)
+RS_LOAD_MEMBERS(BMPRAW, ft::BMPRAW)
+RS_LOAD_MEMBERS(PSD, ft::PSD)
+RS_LOAD_MEMBERS(DICOM, ft::DICOM)
 #undef RS_LOAD_MEMBERS
 
 #define RS_SAVE_MEMBERS(Suffix, Spec)                                                                        \

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "rsformats.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
 
@@ -76,35 +77,33 @@ void SetWICFrameCountHook(TRSFileImageCountProc Proc) {
 }
 
 int32_t GetFileFrameCount(const std::string& FileName) {
-    switch (DetectFileFormat(FileName, 2)) {
-    case 0:
-    case 15:
+    const int32_t code = DetectFileFormat(FileName, 2);
+    const TRSFormatDescriptor* format = BuiltInFormat(code);
+    if (code == 0) // not an image format we know: perhaps a video
         return CountByName(&THooks::MediaFrameCount, FileName);
-    case 1:
+    switch (format ? format->FrameCount : TRSFrameCount::rsfcOne) {
+    case TRSFrameCount::rsfcMedia:
+        return CountByName(&THooks::MediaFrameCount, FileName);
+    case TRSFrameCount::rsfcTIFF:
         return GetTIFFFileImageCount(FileName);
-    case 2:
+    case TRSFrameCount::rsfcGIF:
         return GetGIFFileFrameCount(FileName);
-    case 6:
+    case TRSFrameCount::rsfcICO:
         return GetICOFileImageCount(FileName);
-    case 7:
+    case TRSFrameCount::rsfcCUR:
         return GetCURFileImageCount(FileName);
-    case 19:
+    case TRSFrameCount::rsfcDCX:
         return GetDCXFileImageCount(FileName);
-    case 18:
-    case 8196:
-    case 8222:
+    case TRSFrameCount::rsfcPDF:
         return CountByName(&THooks::PDFImageCount, FileName);
-    case 28:
+    case TRSFrameCount::rsfcDICOM:
         return CountByName(&THooks::DICOMImageCount, FileName);
-    case 29:
-    case 32:
-    case 33:
-    case 34:
-    case 99:
+    case TRSFrameCount::rsfcImagingComponent:
         return CountByName(&THooks::WICFrameCount, FileName);
-    default:
-        return 1;
+    case TRSFrameCount::rsfcOne:
+        break;
     }
+    return 1;
 }
 
 int32_t GetTIFFFileImageCount(const std::string& FileName) {

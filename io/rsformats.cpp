@@ -190,47 +190,49 @@ const std::vector<TRSFormatDescriptor>& BuiltInFormats() {
     using enum TRSSaveConvert;
     using L = TRSFormatListing;
     using S = TRSSaveRoute;
+    using R = TRSLoadRoute;
+    using F = TRSFrameCount;
     const TPreviewParams none;
     constexpr L always = L::rsflAlways, wic = L::rsflWithImagingComponent, never = L::rsflNever;
     // clang-format off
     static const std::vector<TRSFormatDescriptor> kFormats{
-        // code         name                          extensions                   page        read   write  listing save route           file conv    stream conv  adapt      block   buffer multi r/w
-        {ft::TIFF,   "TIFF Image",                "TIFF;TIF;FAX;G3N;G3F;XIF",  {ppTIFF},   true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::TIFF,  "TIFF", 8192,  true,  true},
-        {ft::GIF,    "GIF Image",                 "GIF",                       {ppGIF},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::GIF,   nullptr, 0,    true,  true},
-        {ft::JPEG,   "JPEG Image",                "JPEG;JPG;JPE;JIF;JFIF",     {ppJPEG},   true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::JPEG,  "JFIF", 65536, false, false},
-        {ft::PCX,    "PaintBrush",                "PCX",                       {ppPCX},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::PCX,   "PCX2", 0,     false, false},
-        {ft::BMP,    "Windows Bitmap",            "BMP;DIB;RLE",               {ppBMP},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::BMP,   nullptr, 0,    false, false},
-        {ft::BMPRAW, "Raw Bitmap",                "",                          none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::ICO,    "Windows Icon",              "ICO",                       none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::ICO,   nullptr, 0,    true,  true},
-        {ft::CUR,    "Windows Cursor",            "CUR",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::PNG,    "Portable Network Graphics", "PNG",                       {ppPNG},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PNG,   nullptr, 0,    false, false},
-        {ft::DICOM,  "DICOM Medical Image",       "DICOM;DCM;DIC;V2",          none,       true,  true,  always, S::rssrCodec,            scDICOM,     scDICOM,     ft::DICOM, nullptr, 0,    true,  true},
-        {ft::WMF,    "Windows Metafile",          "WMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::EMF,    "Enhanced Metafile",         "EMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::TGA,    "Targa Image",               "TARGA;TGA;VDA;ICB;VST;PIX", {ppTGA},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::TGA,   nullptr, 0,    false, false},
-        {ft::PXM,    "Portable Pixmap",           "PXM;PPM;PGM;PBM",           none,       true,  true,  always, S::rssrCodec,            scPXMFile,   scPXMStream, ft::PXM,   nullptr, 0,    false, false},
-        {ft::WBMP,   "Wireless Bitmap",           "WBMP",                      none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::WBMP,  nullptr, 0,    false, false},
-        {ft::JP2,    "JPEG2000",                  "JP2",                       {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false},
-        {ft::J2K,    "JPEG2000 Code Stream",      "J2K;JPC;J2C",               {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false},
-        {ft::PS,     "PostScript",                "PS;EPS",                    none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, true},
-        {ft::PDF,    "Adobe PDF",                 "PDF",                       none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    true,  true},
-        {ft::DCX,    "Multipage PCX",             "DCX",                       none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::DCX,   nullptr, 0,    true,  true},
-        {ft::RAW,    "Camera Raw Image",          nullptr,                     none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::PSD,    "Photoshop PSD",             "PSD;PSB",                   none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PSD,   nullptr, 0,    false, false},
-        {ft::RSV,    "Vector Objects File",       "RSV",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::ALL,    "Vector Advanced File",      "ALL",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::RSN,    "Rastrum Layers",            "RSN;RASTRUM;LYR",           none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::HDP,    "Microsoft HD Photo",        "WDP;HDP;JXR",               none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    false, false},
-        {ft::SVG,    "Scalable Vector Graphics",  "SVG",                       none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false},
-        {ft::DDS,    "DirectDraw Surface",        "DDS",                       none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
-        {ft::HEIC,   "High Efficiency Image File","HEIC;HEIF;HEICS;AVCS;HEIFS",none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
-        {ft::WEBP,   "WebP",                      "WEBP",                      none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
-        {ft::WIC,    "Other Windows Images",      nullptr,                     none,       true,  false, wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false},
-        {ft::AVI,    "AVI Video",                 "AVI",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true},
-        {ft::WMV,    "Windows Media Video",       "WMV",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false},
-        {ft::MPEG,   "MPEG Video",                "MPEG;MPG;MPE",              none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false},
-        {ft::PDFPlugIn,      "Adobe PDF",         "PDF",                       none,       true,  false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false},
-        {ft::PDFPlugInPages, "Adobe PDF",         "PDF",                       none,       true,  true,  never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true},
+        // code         name                          extensions                   page        read   write  listing save route           file conv    stream conv  adapt      block   buffer multi r/w  load route, frame count, name patterns, alpha mask
+        {ft::TIFF,   "TIFF Image",                "TIFF;TIF;FAX;G3N;G3F;XIF",  {ppTIFF},   true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::TIFF,  "TIFF", 8192,  true,  true, R::rslrCodecPages, F::rsfcTIFF, "*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N", false},
+        {ft::GIF,    "GIF Image",                 "GIF",                       {ppGIF},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::GIF,   nullptr, 0,    true,  true, R::rslrCodecPages, F::rsfcGIF, "*.GIF", false},
+        {ft::JPEG,   "JPEG Image",                "JPEG;JPG;JPE;JIF;JFIF",     {ppJPEG},   true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::JPEG,  "JFIF", 65536, false, false, R::rslrCodec, F::rsfcOne, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF", false},
+        {ft::PCX,    "PaintBrush",                "PCX",                       {ppPCX},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::PCX,   "PCX2", 0,     false, false, R::rslrCodec, F::rsfcOne, "*.PCX", false},
+        {ft::BMP,    "Windows Bitmap",            "BMP;DIB;RLE",               {ppBMP},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::BMP,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.BMP;*.DIB;*.RLE", false},
+        {ft::BMPRAW, "Raw Bitmap",                "",                          none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrCodecStreamOnly, F::rsfcOne, nullptr, false},
+        {ft::ICO,    "Windows Icon",              "ICO",                       none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::ICO,   nullptr, 0,    true,  true, R::rslrCodec, F::rsfcICO, "*.ICO", false},
+        {ft::CUR,    "Windows Cursor",            "CUR",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrCodec, F::rsfcCUR, "*.CUR", false},
+        {ft::PNG,    "Portable Network Graphics", "PNG",                       {ppPNG},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PNG,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.PNG", true},
+        {ft::DICOM,  "DICOM Medical Image",       "DICOM;DCM;DIC;V2",          none,       true,  true,  always, S::rssrCodec,            scDICOM,     scDICOM,     ft::DICOM, nullptr, 0,    true,  true, R::rslrCodec, F::rsfcDICOM, "*.DCM;*.DIC;*.DICOM;*.V2", false},
+        {ft::WMF,    "Windows Metafile",          "WMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrUnsupported, F::rsfcOne, "*.WMF", false},
+        {ft::EMF,    "Enhanced Metafile",         "EMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrUnsupported, F::rsfcOne, "*.EMF", false},
+        {ft::TGA,    "Targa Image",               "TARGA;TGA;VDA;ICB;VST;PIX", {ppTGA},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::TGA,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN", true},
+        {ft::PXM,    "Portable Pixmap",           "PXM;PPM;PGM;PBM",           none,       true,  true,  always, S::rssrCodec,            scPXMFile,   scPXMStream, ft::PXM,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.PXM;*.PBM;*.PGM;*.PPM", false},
+        {ft::WBMP,   "Wireless Bitmap",           "WBMP",                      none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::WBMP,  nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.WBMP", false},
+        {ft::JP2,    "JPEG2000",                  "JP2",                       {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.JP2", false},
+        {ft::J2K,    "JPEG2000 Code Stream",      "J2K;JPC;J2C",               {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.J2K;*.JPC;*.J2C", false},
+        {ft::PS,     "PostScript",                "PS;EPS",                    none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, true, R::rslrRegistry, F::rsfcOne, "*.PS;*.EPS", false},
+        {ft::PDF,    "Adobe PDF",                 "PDF",                       none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    true,  true, R::rslrUnsupported, F::rsfcPDF, "*.PDF;*.PDFA;*.EPDF", false},
+        {ft::DCX,    "Multipage PCX",             "DCX",                       none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::DCX,   nullptr, 0,    true,  true, R::rslrCodec, F::rsfcDCX, "*.DCX", false},
+        {ft::RAW,    "Camera Raw Image",          nullptr,                     none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, kCameraRawPatterns, false},
+        {ft::PSD,    "Photoshop PSD",             "PSD;PSB",                   none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PSD,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.PSD;*.PSB", false},
+        {ft::RSV,    "Vector Objects File",       "RSV",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrVectorObjects, F::rsfcOne, "*.RSV", false},
+        {ft::ALL,    "Vector Advanced File",      "ALL",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrVectorObjects, F::rsfcOne, "*.ALL", false},
+        {ft::RSN,    "Rastrum Layers",            "RSN;RASTRUM;LYR",           none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrLayers, F::rsfcOne, "*.RSN;*.RASTRUM;*.LYR", false},
+        {ft::HDP,    "Microsoft HD Photo",        "WDP;HDP;JXR",               none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    false, false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.WDP;*.JXR;*.HDP", false},
+        {ft::SVG,    "Scalable Vector Graphics",  "SVG",                       none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrRegistry, F::rsfcOne, "*.SVG", false},
+        {ft::DDS,    "DirectDraw Surface",        "DDS",                       none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.DDS", false},
+        {ft::HEIC,   "High Efficiency Image File","HEIC;HEIF;HEICS;AVCS;HEIFS",none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS", false},
+        {ft::WEBP,   "WebP",                      "WEBP",                      none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.WEBP", false},
+        {ft::WIC,    "Other Windows Images",      nullptr,                     none,       true,  false, wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, nullptr, false},
+        {ft::AVI,    "AVI Video",                 "AVI",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true, R::rslrRegistry, F::rsfcMedia, nullptr, false},
+        {ft::WMV,    "Windows Media Video",       "WMV",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false, R::rslrRegistry, F::rsfcOne, nullptr, false},
+        {ft::MPEG,   "MPEG Video",                "MPEG;MPG;MPE",              none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false, R::rslrRegistry, F::rsfcOne, nullptr, false},
+        {ft::PDFPlugIn,      "Adobe PDF",         "PDF",                       none,       true,  false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false, R::rslrRegistry, F::rsfcPDF, nullptr, false},
+        {ft::PDFPlugInPages, "Adobe PDF",         "PDF",                       none,       true,  true,  never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true, R::rslrRegistry, F::rsfcPDF, nullptr, false},
     };
     // clang-format on
     return kFormats;
@@ -357,52 +359,17 @@ int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseR
     const std::string& wic = GetGlobalSettings()->WICFileTypes();
     if (!wic.empty() && ExtInList(ext, wic) && FirstOfType(99))
         return 99;
-    struct TRow {
-        const char* Patterns;
-        int32_t Code;
-    };
-    static constexpr std::array<TRow, 28> kTable{{
-        {"*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF", 3},
-        {"*.JP2", 13},
-        {"*.J2K;*.JPC;*.J2C", 14},
-        {"*.PCX", 4},
-        {"*.DCX", 19},
-        {"*.GIF", 2},
-        {"*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N", 1},
-        {"*.PNG", 8},
-        {"*.BMP;*.DIB;*.RLE", 5},
-        {"*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN", 11},
-        {"*.PXM;*.PBM;*.PGM;*.PPM", 12},
-        {"*.ICO", 6},
-        {"*.WBMP", 16},
-        {"*.PS;*.EPS", 17},
-        {"*.PDF;*.PDFA;*.EPDF", 18},
-        {"*.PSD;*.PSB", 24},
-        {"*.WDP;*.JXR;*.HDP", 29},
-        {"*.DDS", 32},
-        {"*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS", 33},
-        {"*.WEBP", 34},
-        {"*.DCM;*.DIC;*.DICOM;*.V2", 28},
-        {"*.ALL", 27},
-        {"*.RSN;*.RASTRUM;*.LYR", 26},
-        {"*.CUR", 7},
-        {"*.EMF", 10},
-        {"*.WMF", 9},
-        {"*.RSV", 25},
-        {"*.SVG", 31},
-    }};
-    for (const TRow& row : kTable)
-        if (ExtInList(ext, row.Patterns)) {
-            if (row.Code == 18) {
+    // The name patterns of the records (no two records share a pattern).
+    for (const TRSFormatDescriptor& d : BuiltInFormats())
+        if (d.NamePatterns && ExtInList(ext, d.NamePatterns)) {
+            if (d.FileType == ft::PDF) {
                 const int32_t pdf = ActivePDFPlugIn();
-                return pdf != 0 ? pdf : 18;
+                return pdf != 0 ? pdf : ft::PDF;
             }
-            return row.Code;
+            return d.FileType;
         }
-    if (ExtInList(ext, kCameraRawPatterns))
-        return 20;
     if (AllowAVI && ExtInList(ext, "*.AVI"))
-        return 15;
+        return ft::AVI;
     if (UseRegistry)
         if (const TRSFileFormatInfo* info = FileFormatInfoByExtension(ext))
             return info->FileType;

@@ -123,9 +123,35 @@ enum class TRSSaveRoute : uint8_t {
     rssrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
 };
 
-// The record of a built-in format: everything the registry, the I/O component's save and
-// the multi-image lists know of it. The table of these records (BuiltInFormats) is the one
-// place a built-in format is described; its order is the registry's order.
+// How the I/O component's LoadFromFile/LoadFromStream read a built-in format.
+enum class TRSLoadRoute : uint8_t {
+    rslrRegistry,         // the registry entry's reader (or nothing)
+    rslrCodec,            // the component's own load through the codec of the code
+    rslrCodecPages,       // as rslrCodec, for the formats whose members answer a page count
+    rslrCodecStreamOnly,  // as rslrCodec from streams; a file goes to the registry entry
+    rslrImagingComponent, // the imaging component
+    rslrVectorObjects,    // the vector-object view
+    rslrLayers,           // the layer file of the view
+    rslrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
+};
+
+// How GetFileFrameCount counts the frames of a file of a built-in format.
+enum class TRSFrameCount : uint8_t {
+    rsfcOne,              // one image
+    rsfcTIFF,             // the directories
+    rsfcGIF,              // the frames
+    rsfcICO,              // the icon directory
+    rsfcCUR,              // the cursor directory
+    rsfcDCX,              // the page table
+    rsfcPDF,              // the PDF hook
+    rsfcDICOM,            // the DICOM hook
+    rsfcImagingComponent, // the imaging component's hook
+    rsfcMedia,            // the media hook (video)
+};
+
+// The record of a built-in format: everything the registry, the I/O component's load and
+// save, the name table, the frame counts and the multi-image lists know of it. The table of these records
+// (BuiltInFormats) is the one place a built-in format is described; its order is the registry's order.
 struct TRSFormatDescriptor {
     int32_t FileType;
     const char* FullName;
@@ -139,6 +165,11 @@ struct TRSFormatDescriptor {
     const char* BlockMagic;                    // stream block header of the stream forms, or nullptr
     int32_t FileReadBuffer;                    // buffered read of the file form, 0: none
     bool MultiImageRead, MultiImageWrite;      // read and written as multi-frame files
+    TRSLoadRoute LoadRoute;                    // where the component's loads send it
+    TRSFrameCount FrameCount;                  // how its files' frames are counted
+    // The "*.ext" patterns FileNameToFileType knows it by (";"-separated), nullptr: none.
+    const char* NamePatterns;
+    bool WriteAlphaMask; // its writer takes the alpha channel as a mask
 };
 
 // Every built-in format, in registry order (entries not listed come last).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,22 @@ TEST(FileFormatRegistry, FileNameToFileTypeTable) {
     RegisterFileFormat(PlugIn(4097, "Quite OK Image", "QOI"));
     EXPECT_EQ(FileNameToFileType("a.qoi"), 4097);
     EXPECT_EQ(FileNameToFileType("a.qoi", true, false), 0);
+}
+
+// The name table is the records' name patterns, read in record order: that order must not
+// matter, so no pattern may name two formats.
+TEST(FileFormatRegistry, NamePatternsNameOneFormatEach) {
+    std::map<std::string, int32_t> owner;
+    for (const TRSFormatDescriptor& d : BuiltInFormats()) {
+        if (!d.NamePatterns)
+            continue;
+        const std::string patterns = LowerCase(d.NamePatterns) + ";";
+        for (size_t from = 0, end; (end = patterns.find(';', from)) != std::string::npos; from = end + 1) {
+            const auto [it, added] = owner.emplace(patterns.substr(from, end - from), d.FileType);
+            EXPECT_TRUE(added) << it->first << " names " << it->second << " and " << d.FileType;
+        }
+    }
+    EXPECT_GT(owner.size(), 60u);
 }
 
 TEST(FileFormatRegistry, PDFReaderCode) {
