@@ -286,32 +286,34 @@ bool AlignedPos(int32_t Value, int32_t L0Pos, int32_t L0Size, int32_t Size, int3
 }
 } // namespace
 
-void TRSLayer::SetPosX(int32_t Value) {
+// The position Value gives on one axis: Value itself, or a place aligned to layer 0 for the
+// special values (0 without a layer 0). Values beyond the special ones are ignored (false).
+bool TRSLayer::ResolvePos(int32_t Value, bool Horz, int32_t& Pos) const {
     if (Value > LayerPosAlignEnd)
-        return;
-    int32_t p = Value;
+        return false;
+    Pos = Value;
     if (Value >= LayerPosAlignStart) {
-        TRSLayer* L0 = fOwner && fOwner->LayersCount() > 0 ? fOwner->GetLayer(0) : nullptr;
+        const TRSLayer* L0 = fOwner && fOwner->LayersCount() > 0 ? fOwner->GetLayer(0) : nullptr;
         if (!L0)
-            p = 0;
+            Pos = 0;
+        else if (Horz)
+            AlignedPos(Value, L0->PosX(), L0->Width(), Width(), Pos);
         else
-            AlignedPos(Value, L0->PosX(), L0->Width(), Width(), p);
+            AlignedPos(Value, L0->PosY(), L0->Height(), Height(), Pos);
     }
-    SetPosXD(p);
+    return true;
+}
+
+void TRSLayer::SetPosX(int32_t Value) {
+    int32_t p = 0;
+    if (ResolvePos(Value, true, p))
+        SetPosXD(p);
 }
 
 void TRSLayer::SetPosY(int32_t Value) {
-    if (Value > LayerPosAlignEnd)
-        return;
-    int32_t p = Value;
-    if (Value >= LayerPosAlignStart) {
-        TRSLayer* L0 = fOwner && fOwner->LayersCount() > 0 ? fOwner->GetLayer(0) : nullptr;
-        if (!L0)
-            p = 0;
-        else
-            AlignedPos(Value, L0->PosY(), L0->Height(), Height(), p);
-    }
-    SetPosYD(p);
+    int32_t p = 0;
+    if (ResolvePos(Value, false, p))
+        SetPosYD(p);
 }
 
 int32_t TRSLayer::Width() const {

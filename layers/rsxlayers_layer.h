@@ -347,6 +347,8 @@ class TRSLayer : public TObject {
     void GetPDFPlacement(double& Scale, int32_t& Margin, int32_t& OffsetX, int32_t& OffsetY);
 
   protected:
+    // The position a PosX/PosY value gives on one axis (special values align to layer 0).
+    bool ResolvePos(int32_t Value, bool Horz, int32_t& Pos) const;
     // The common part of Assign (no notice; the caller brackets it with fUpdating).
     void AssignCommon(TRSLayer* Source);
     // Kind-specific parts of Assign and Swap (the base has already done the common part).

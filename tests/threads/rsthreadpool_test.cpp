@@ -221,13 +221,12 @@ TEST(TRSThreadPoolTest, NestedPoolsFinish) {
     std::atomic<int> leaves{0};
     TRSThreadPool outer;
     for (int i = 0; i < 16; ++i)
-        outer.Add(std::make_unique<TRSFuncExecutor>(
-            true, [&] {
-                TRSThreadPool inner;
-                for (int j = 0; j < 8; ++j)
-                    inner.Add(std::make_unique<TRSFuncExecutor>(true, [&] { leaves += 1; }));
-                inner.Join();
-            }));
+        outer.Add(std::make_unique<TRSFuncExecutor>(true, [&] {
+            TRSThreadPool inner;
+            for (int j = 0; j < 8; ++j)
+                inner.Add(std::make_unique<TRSFuncExecutor>(true, [&] { leaves += 1; }));
+            inner.Join();
+        }));
     outer.Join();
     EXPECT_EQ(leaves, 16 * 8);
 }
