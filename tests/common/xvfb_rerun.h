@@ -1,7 +1,7 @@
 #pragma once
 // Runs tests of this very program once more as a real X client: in a child process under
-// xvfb-run (a virtual X display) with Qt's xcb platform. ChildVar is set in the child, so a
-// test that starts the rerun can tell it is the child and skip itself there.
+// xvfb-run (a virtual X display) with Qt's xcb platform. ChildVar is set in the child. The
+// filter must not match the test that starts the rerun (name it outside the filtered suite).
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -427,8 +427,6 @@ TEST(QtDialogs, OnShowPlacesTheRealWindow) {
 // test runs the QtDialogs tests of this program in a child process under xvfb-run with
 // the xcb platform.
 TEST(QtDialogsOnX, RealDialogsUnderAVirtualDisplay) {
-    if (std::getenv("RS_DIALOGS_CHILD_RUN"))
-        GTEST_SKIP() << "this is the child run";
     test::RerunUnderXvfb("QtDialogs.*", "RS_DIALOGS_CHILD_RUN", {});
 }
 

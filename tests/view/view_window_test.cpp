@@ -145,8 +145,6 @@ TEST_F(ViewWindow, OpaqueImageFillingTheClientPaintsNoBackground) {
 
 // The same tests once more as a real X client on a virtual display (Fusion style).
 TEST(ViewWindowOnX, UnderAVirtualDisplay) {
-    if (std::getenv("RS_VIEW_CHILD_RUN"))
-        GTEST_SKIP() << "this is the child run";
     RS_REQUIRE_TOOLS("import");
     test::RerunUnderXvfb("ViewWindow.*", "RS_VIEW_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},
                          {{"QT_STYLE_OVERRIDE", "Fusion"}});
