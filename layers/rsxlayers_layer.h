@@ -278,6 +278,10 @@ class TRSLayer : public TObject {
     virtual void SetMaskInverted(bool Value);
     int32_t GetLayerMaskIndex();
     TRSLayer* GetLayerMask();
+    // The mask that applies while this layer is painted: GetLayerMask, unless this layer is
+    // itself a mask, is turned, or masks are left out of fast drawing at this moment. An
+    // empty mask (no size, or a drawing without pixels) masks nothing and gives nullptr.
+    TRSLayer* PaintingMask();
     int32_t LayerIndex() const;
     void SetLayerIndex(int32_t Value);
     int32_t GetIndex() const { return LayerIndex(); }
@@ -421,6 +425,33 @@ class TRSLayer : public TObject {
   public:
     // Cached mask bitmap the view keeps for this layer (owned).
     std::unique_ptr<TRSBitmap> RS_CachedLayerMask;
+};
+
+// Shows a layer through its mask layer for one paint. The guard sets the layer's
+// force-caching flag, sets its drawing's alpha channel aside and puts in its place the
+// lesser of that alpha (255 without one) and the mask value at each pixel (0 outside the
+// mask's drawing). Mask columns follow the layers' boxes: alpha column i of a drawing B
+// wide takes mask column Round((PosX + i x Width / B - mask PosX) x mask drawing width /
+// mask Width), rows alike. The applied alpha is kept in the layer's RS_CachedLayerMask and
+// reused while it has the drawing's size (the view drops it at Update). On leaving, also
+// through an exception, the drawing gets its own alpha channel back (none when it had
+// none), its modified flag and change event stay as they were, and the flag is restored.
+// A nullptr Mask does nothing.
+class TRSLayerMaskPass {
+  public:
+    TRSLayerMaskPass(TRSLayer& Layer, TRSLayer* Mask);
+    ~TRSLayerMaskPass();
+    TRSLayerMaskPass(const TRSLayerMaskPass&) = delete;
+    TRSLayerMaskPass& operator=(const TRSLayerMaskPass&) = delete;
+    bool Active() const { return fDrawing != nullptr; }
+
+  private:
+    TRSLayer& fLayer;
+    TRSBitmap* fDrawing = nullptr;
+    std::unique_ptr<TRSBitmap> fOwnAlpha;
+    TNotifyEvent fOnChanged;
+    bool fModified = false;
+    bool fForceCaching = false;
 };
 
 // True when the two ratios differ after Round(ratio x 50).

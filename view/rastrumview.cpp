@@ -1095,8 +1095,12 @@ void TRastrumView::Update() {
             V->fIsUpdating = false;
         }
     } end{this};
-    for (auto& l : fLayers)
-        l->Update();
+    for (size_t i = 0; i < fLayers.size(); ++i) {
+        if (fUpdate_MaskCache == -1 || fUpdate_MaskCache == static_cast<int32_t>(i))
+            fLayers[i]->RS_CachedLayerMask.reset();
+        fLayers[i]->Update();
+    }
+    fUpdate_MaskCache = -1;
     RefreshLayersRect();
     if ((fAutoStretch || fAutoShrink) && !fTempDisableAutoFit && MaxLayerWidth() != 0 &&
         MaxLayerHeight() != 0) {
@@ -1330,6 +1334,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                 if (!b || (b->Width() < fMinBitmapSize && b->Height() < fMinBitmapSize))
                     continue;
             }
+            // The mask layer above shows this layer through it until the layer is drawn.
+            const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask());
             if (!drawn && drawBackground) {
                 // The first layer drawn hides the background when it covers the whole target
                 // opaquely from (0, 0), unturned, in the canvas's own size.

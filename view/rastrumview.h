@@ -250,6 +250,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     bool BackBufferDirty() const { return fUpdateBackBuffer; }
     int32_t MinBitmapSize() const override { return fMinBitmapSize; }
     void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
+    // The next Update drops only this layer's cached mask (-1: every layer's, the default).
+    void SetUpdate_MaskCache(int32_t LayerIndex) { fUpdate_MaskCache = LayerIndex; }
 
     // --- window glue ---
     void Resized() override;
@@ -347,6 +349,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     bool fBlockPaint = false;
     bool fUpdateInsideUpdate = false;
     int32_t fMinBitmapSize = 2;
+    // The layer whose cached mask the next Update drops (-1: every layer's).
+    int32_t fUpdate_MaskCache = -1;
     int32_t fDelayZoomTicks = 4, fDelayAniSelTicks = 2;
     int32_t fViewStable = 0, fSelStable = 0;
     bool fUpdateBackBuffer = true;

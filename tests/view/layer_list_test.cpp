@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bitmap_test_util.h"
+#include "offscreen_view.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "required_tool.h"
@@ -89,15 +90,7 @@ TEST(LayerList, IdentitiesFollowTheLayers) {
 
 // A 600 x 400 background and a half-opaque RGBA layer at (30, 20), composed by the view at
 // zoom 100 and 200, against ImageMagick.
-class LayerPaint : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        started = std::make_unique<TRSStaticUnitsScope>();
-    }
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    test::TempDir tmp;
-};
+class LayerPaint : public test::TCodecsStartedTest {};
 
 TEST_F(LayerPaint, HalfOpaqueLayerAgainstImageMagick) {
     RS_REQUIRE_TOOLS("convert");
@@ -126,13 +119,7 @@ TEST_F(LayerPaint, HalfOpaqueLayerAgainstImageMagick) {
         TRSBitmap expected;
         ASSERT_TRUE(test::ReadPPM(want, expected));
 
-        auto v = TRastrumView::Create();
-        TRSDisplayOptions o = v->DisplayOptions();
-        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-        v->SetDisplayOptions(o);
-        v->SetBorderStyle(TBorderStyle::bsNone);
-        v->SetScrollBars(TScrollStyle::ssNone);
-        v->SetBounds(0, 0, 600, 400);
+        auto v = test::OffscreenView(600, 400);
         ASSERT_TRUE(v->IO().LoadFromFile(bg, false));
         auto fgBmp = std::make_unique<TRSBitmap>();
         TRastrumIO io;
@@ -148,10 +135,7 @@ TEST_F(LayerPaint, HalfOpaqueLayerAgainstImageMagick) {
         v->SetZoom(c.Zoom);
         v->SetViewXY(0, 0);
         v->Update();
-        TRSBitmap out;
-        out.Allocate(600, 400, TRSPixelFormat::rs24RGB);
-        out.SetLocation(TRSLocation::rsTBitmap);
-        v->PaintToEx(out, nullptr, true, false);
+        TRSBitmap out = test::ComposeView(*v, 600, 400);
         int worst = 0;
         for (int y = 0; y < 400; ++y) {
             const auto* a = static_cast<const uint8_t*>(out.GetScanLine(y));

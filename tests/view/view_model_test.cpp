@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "offscreen_view.h"
 #include "rastrumview.h"
 #include "rsxbitmaps.h"
 
@@ -13,13 +14,7 @@ namespace view_model_test {
 // A view W x H without border and bars that places its image as if it were shown.
 std::unique_ptr<TRastrumView> MakeView(int32_t W, int32_t H, int32_t ImgW, int32_t ImgH,
                                        TScrollStyle Bars = TScrollStyle::ssNone) {
-    auto v = TRastrumView::Create();
-    TRSDisplayOptions o = v->DisplayOptions();
-    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-    v->SetDisplayOptions(o);
-    v->SetBorderStyle(TBorderStyle::bsNone);
-    v->SetScrollBars(Bars);
-    v->SetBounds(0, 0, W, H);
+    auto v = test::OffscreenView(W, H, Bars);
     v->RSBitmap()->Allocate(ImgW, ImgH, TRSPixelFormat::rs24RGB);
     v->Update();
     return v;
