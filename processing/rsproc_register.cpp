@@ -2,13 +2,30 @@
 
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsbwshadow.h"
 #include "rsstartup.h"
+#include "rsxlayers_layer.h"
 
 namespace rs {
 
 namespace {
 
+// The layers' glow, soft shadow and edge smoothing are this library's shadow kernels.
+TRSLayerEffectHooks LayerEffects() {
+    TRSLayerEffectHooks h;
+    h.InnerShadow = [](TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, TColor Color, double Radius) {
+        InnerShadowBitmap(Bitmap, OffsetX, OffsetY, nullptr, {}, Color, Radius);
+    };
+    h.SoftShadow = [](TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t BGAlphaThreshold,
+                      TColor Color, bool AdaptSize, int32_t Intensity, double Radius) {
+        SoftShadowBitmap(Bitmap, OffsetX, OffsetY, nullptr, {}, BGAlphaThreshold, Color, AdaptSize, Intensity,
+                         Radius);
+    };
+    return h;
+}
+
 void ProcessingUnitStart() {
+    SetLayerEffectHooks(LayerEffects());
     SetViewProcFactory([](TRastrumView* View) -> TComponent* {
         auto proc = std::make_unique<TRastrumProc>(nullptr);
         proc->SetAttachedRastrum(View);
@@ -29,6 +46,7 @@ void ProcessingUnitStart() {
 
 void ProcessingUnitStop() {
     SetViewProcFactory(nullptr);
+    SetLayerEffectHooks({});
 }
 
 } // namespace
