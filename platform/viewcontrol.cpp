@@ -256,6 +256,15 @@ int32_t TCustomViewControl::ScrollBarPosition(TScrollBarKind Kind) const {
 bool TCustomViewControl::ScrollBarEnabled(TScrollBarKind Kind) const {
     return W(*this) && W(*this)->Bar(Kind)->isEnabled();
 }
+int32_t TCustomViewControl::ScrollBarMax(TScrollBarKind Kind) const {
+    if (!ScrollBarEnabled(Kind))
+        return 0;
+    const QScrollBar* b = W(*this)->Bar(Kind);
+    return b->maximum() + b->pageStep();
+}
+int32_t TCustomViewControl::ScrollBarPage(TScrollBarKind Kind) const {
+    return ScrollBarEnabled(Kind) ? W(*this)->Bar(Kind)->pageStep() : 0;
+}
 
 void TCustomViewControl::InvalidateClient() {
     if (W(*this))

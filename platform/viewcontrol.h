@@ -52,6 +52,9 @@ class TCustomViewControl : public TWinControl {
     void SetScrollBarPosition(TScrollBarKind Kind, int32_t Position);
     int32_t ScrollBarPosition(TScrollBarKind Kind) const;
     bool ScrollBarEnabled(TScrollBarKind Kind) const;
+    // The range's end (Max as last set) and the page of an enabled bar; 0 for a disabled one.
+    int32_t ScrollBarMax(TScrollBarKind Kind) const;
+    int32_t ScrollBarPage(TScrollBarKind Kind) const;
     // Thickness of a scroll bar in pixels.
     static int32_t ScrollBarThickness();
 

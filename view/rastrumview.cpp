@@ -1007,7 +1007,8 @@ TRastrumView::TLutInfo TRastrumView::LutInfo() const {
 }
 
 int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
-    (void)CurrentLayer; // the layer's own conversion comes with the layer classes
+    if (CurrentLayer)
+        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXScr2Bmp(x) : 0;
     const int32_t d = x - fOffX;
     if (d >= 0 && d < fXScr2BmpSize)
         return fGXScr2Bmp[static_cast<size_t>(fXScr2BmpStart + d)];
@@ -1015,7 +1016,8 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
 }
 
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
-    (void)CurrentLayer;
+    if (CurrentLayer)
+        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYScr2Bmp(y) : 0;
     const int32_t d = y - fOffY;
     if (d >= 0 && d < fYScr2BmpSize)
         return fGYScr2Bmp[static_cast<size_t>(fYScr2BmpStart + d)];
@@ -1023,7 +1025,8 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
 }
 
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
-    (void)CurrentLayer;
+    if (CurrentLayer)
+        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvXBmp2Scr(x) : 0;
     const int32_t d = x - fo1x;
     if (d >= 0 && d < fXBmp2ScrSize)
         return fOffX + fGXBmp2Scr[static_cast<size_t>(fXBmp2ScrStart + d)] - fXBmp2ScrBase;
@@ -1032,7 +1035,8 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
 }
 
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
-    (void)CurrentLayer;
+    if (CurrentLayer)
+        return CurrentLayerOrNull() ? CurrentLayerOrNull()->ConvYBmp2Scr(y) : 0;
     const int32_t d = y - fo1y;
     if (d >= 0 && d < fYBmp2ScrSize)
         return fOffY + fGYBmp2Scr[static_cast<size_t>(fYBmp2ScrStart + d)] - fYBmp2ScrBase;

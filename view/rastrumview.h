@@ -200,6 +200,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
 
     // --- coordinates ---
+    // Client to bitmap (truncating) and bitmap to client (rounding) through the tables. With
+    // CurrentLayer the current layer's own conversion: pixels of its bitmap, from its
+    // position and displayed size (0 while no layer is current).
     int32_t XScr2Bmp(int32_t x, bool CurrentLayer = false) override;
     int32_t YScr2Bmp(int32_t y, bool CurrentLayer = false) override;
     int32_t XBmp2Scr(int32_t x, bool CurrentLayer = false) override;
@@ -263,6 +266,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     int32_t LayersCount() const override { return static_cast<int32_t>(fLayers.size()); }
     TRSLayer* GetLayer(int32_t Index) override;
     TRSLayer* CurrentLayer() { return GetLayer(fLayersCurrent); }
+    // The current layer, nullptr while a list operation leaves none current.
+    TRSLayer* CurrentLayerOrNull() {
+        return fLayersCurrent >= 0 && fLayersCurrent < LayersCount()
+                   ? fLayers[static_cast<size_t>(fLayersCurrent)].get()
+                   : nullptr;
+    }
     int32_t LayersIndexOf(const TRSLayer* Layer) const override;
     int32_t LayersCurrent() const override { return fLayersCurrent; }
     void SetLayersCurrent(int32_t Value) override { SetLayersCurrentEx(Value, false, false, true); }
