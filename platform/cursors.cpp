@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <map>
 
 #include "cursors_p.h"
 #include "qtapp.h"
@@ -76,6 +77,29 @@ HCURSOR CreateCursor(int32_t XHotSpot, int32_t YHotSpot, int32_t Width, int32_t 
 
 void DestroyCursor(HCURSOR& Cursor) {
     Cursor.reset();
+}
+
+namespace {
+
+// Kept until the program ends, never destroyed: the window system's cursor objects may not
+// outlive the application object, which static destruction would not guarantee.
+std::map<int32_t, HCURSOR>& ScreenCursors() {
+    static auto* table = new std::map<int32_t, HCURSOR>();
+    return *table;
+}
+
+} // namespace
+
+void SetScreenCursor(int32_t Id, HCURSOR Cursor) {
+    if (Cursor)
+        ScreenCursors()[Id] = std::move(Cursor);
+    else
+        ScreenCursors().erase(Id);
+}
+
+const TCursorData* ScreenCursor(int32_t Id) {
+    const auto it = ScreenCursors().find(Id);
+    return it == ScreenCursors().end() ? nullptr : it->second.get();
 }
 
 } // namespace rs

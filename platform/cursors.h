@@ -67,4 +67,11 @@ HCURSOR CreateCursor(int32_t XHotSpot, int32_t YHotSpot, int32_t Width, int32_t 
 // Frees the cursor and empties the handle (an empty handle is left alone). Main thread.
 void DestroyCursor(HCURSOR& Cursor);
 
+// The program's cursor table: cursors by number, as the screen keeps them for the controls.
+// SetScreenCursor stores Cursor under Id, freeing the one stored there before; an empty
+// handle removes the entry. ScreenCursor gives the cursor stored under Id, nullptr when
+// none. Main thread.
+void SetScreenCursor(int32_t Id, HCURSOR Cursor);
+const TCursorData* ScreenCursor(int32_t Id);
+
 } // namespace rs

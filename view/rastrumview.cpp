@@ -8,6 +8,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsutils_fit.h"
+#include "rsviewcursors.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "syscolors.h"
@@ -62,6 +63,9 @@ void SetViewProcFactory(TRSViewProcFactory Factory) {
 
 TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     LockUpdate();
+    // A view with an owner (on a form) brings its cursors; each such view loads them again.
+    if (AOwner)
+        LoadViewCursors();
     fDisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
     // Layer 0: an image layer over the view's own bitmap, without box, locked.
     auto bmp = std::make_unique<TRSBitmap>();
