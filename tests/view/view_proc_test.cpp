@@ -1,6 +1,6 @@
 // The view's two components together: a JPEG loads through View.IO, View.Proc fills the
 // image, undo brings the picture back; the window shows each state. Each grab is compared
-// with the view's image saved at that step and decoded by ImageMagick.
+// with the view's image saved at that step and decoded by Pillow.
 #include <gtest/gtest.h>
 
 #include "bitmap_test_util.h"
@@ -28,14 +28,20 @@ class ViewProc : public ::testing::Test {
         started = std::make_unique<TRSStaticUnitsScope>();
     }
     // The grab holds, at the image's place, exactly the image saved now (as PNG, decoded by
-    // ImageMagick).
+    // Pillow).
     void ExpectWindowShowsImage(TRastrumView& V, const std::string& Step) {
         SCOPED_TRACE(Step);
+        std::string python;
+        ASSERT_TRUE(test::FoundPython("PIL.Image", python));
         ProcessGuiEvents(50);
         const std::string png = tmp.File(Step + ".png"), ppm = tmp.File(Step + ".ppm");
         V.IO().SaveToFile(png, 8); // PNG
         ASSERT_FALSE(V.IO().Aborting());
-        ASSERT_EQ(test::RunTool({"convert", png, "-depth", "8", "PPM:" + ppm}), 0);
+        ASSERT_EQ(test::RunTool({python, "-c",
+                                 "import sys; from PIL import Image\n"
+                                 "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2], 'PPM')",
+                                 png, ppm}),
+                  0);
         TRSBitmap saved;
         ASSERT_TRUE(test::ReadPPM(ppm, saved));
         TBitmap grab;
