@@ -427,19 +427,31 @@ class TRSLayer : public TObject {
     std::unique_ptr<TRSBitmap> RS_CachedLayerMask;
 };
 
+// The alpha-blend soft crop of a paint: what of a layer lies outside the background image
+// (layer 0's bitmap, Width x Height) shows with at most alpha Value.
+struct TRSLayerSoftCrop {
+    int32_t Value = 60;
+    int32_t Width = 0, Height = 0;
+};
+
 // Shows a layer through its mask layer for one paint. The guard sets the layer's
 // force-caching flag, sets its drawing's alpha channel aside and puts in its place the
 // lesser of that alpha (255 without one) and the mask value at each pixel (0 outside the
 // mask's drawing). Mask columns follow the layers' boxes: alpha column i of a drawing B
 // wide takes mask column Round((PosX + i x Width / B - mask PosX) x mask drawing width /
-// mask Width), rows alike. The applied alpha is kept in the layer's RS_CachedLayerMask and
-// reused while it has the drawing's size (the view drops it at Update). On leaving, also
-// through an exception, the drawing gets its own alpha channel back (none when it had
-// none), its modified flag and change event stay as they were, and the flag is restored.
-// A nullptr Mask does nothing.
+// mask Width), rows alike. With a soft crop the mask value of a column whose place, mask
+// PosX + Round(mask column x mask Width / mask drawing width), lies below 0 or beyond the
+// background's width is the soft crop's value, and so is every value of a row beyond the
+// background's height (a place equal to the width or height counts as inside); without a
+// mask layer the soft crop masks with an opaque mask of the layer's own drawing and box.
+// The applied alpha is kept in the layer's RS_CachedLayerMask and reused while it has the
+// drawing's size (the view drops it at Update). On leaving, also through an exception, the
+// drawing gets its own alpha channel back (none when it had none), its modified flag and
+// change event stay as they were, and the flag is restored. Without mask and soft crop
+// nothing happens.
 class TRSLayerMaskPass {
   public:
-    TRSLayerMaskPass(TRSLayer& Layer, TRSLayer* Mask);
+    TRSLayerMaskPass(TRSLayer& Layer, TRSLayer* Mask, const TRSLayerSoftCrop* SoftCrop = nullptr);
     ~TRSLayerMaskPass();
     TRSLayerMaskPass(const TRSLayerMaskPass&) = delete;
     TRSLayerMaskPass& operator=(const TRSLayerMaskPass&) = delete;
@@ -453,6 +465,13 @@ class TRSLayerMaskPass {
     bool fModified = false;
     bool fForceCaching = false;
 };
+
+// Soft crop of a composed picture outside Inside (the background's drawn rectangle): the
+// grid turns every pixel outside whose x + y is even grey (128, 128, 128), the right and
+// bottom edges of Inside counting as inside; the brightening adds Value to each channel of
+// every pixel outside (clamped to 0..255), the right and bottom edges counting as outside.
+void SoftCropGrid(TRSBitmap& Dest, const TRect& Inside);
+void SoftCropAdd(TRSBitmap& Dest, const TRect& Inside, int32_t Value);
 
 // True when the two ratios differ after Round(ratio x 50).
 bool AspectRatiosDiffer(double A, double B);

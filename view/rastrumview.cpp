@@ -1342,8 +1342,11 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                 if (!b || (b->Width() < fMinBitmapSize && b->Height() < fMinBitmapSize))
                     continue;
             }
-            // The mask layer above shows this layer through it until the layer is drawn.
-            const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask());
+            // The mask layer above (or the alpha-blend soft crop) shows this layer through it
+            // until the layer is drawn.
+            TRSLayerSoftCrop crop{fSoftCropValue, fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
+            const bool cropped = fSoftCrop == TRSSoftCropMode::rssfAlphaBlend && i > 0;
+            const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask(), cropped ? &crop : nullptr);
             if (!drawn && drawBackground) {
                 // The first layer drawn hides the background when it covers the whole target
                 // opaquely from (0, 0), unturned, in the canvas's own size.
@@ -1376,6 +1379,26 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
     }
     if (drawBackground && !drawn)
         paintBackground();
+    if (fSoftCrop == TRSSoftCropMode::rssfGrid || fSoftCrop == TRSSoftCropMode::rssfAdd) {
+        const TRSDrawingInfo& d = fLayers[0]->DrawingInfo();
+        const TRect inside{d.XDst, d.YDst, d.XDst + d.WidthDst, d.YDst + d.HeightDst};
+        if (fSoftCrop == TRSSoftCropMode::rssfGrid)
+            SoftCropGrid(ABitmap, inside);
+        else
+            SoftCropAdd(ABitmap, inside, fSoftCropValue);
+    }
+}
+
+void TRastrumView::SetSoftCrop(TRSSoftCropMode Value) {
+    fSoftCrop = Value;
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
+}
+
+void TRastrumView::SetSoftCropValue(int32_t Value) {
+    fSoftCropValue = Value;
+    fUpdateReason = TRSUpdateReason::rsurComponentStuffChanged;
+    Update();
 }
 
 // ---------------------------------------------------------------------------------------

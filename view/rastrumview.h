@@ -72,6 +72,9 @@ enum class TRSScrollCommand : uint8_t {
 };
 
 // The display options the view acts on so far.
+// How the view draws what lies outside the background image (layer 0).
+enum class TRSSoftCropMode : uint8_t { rssfNone, rssfAlphaBlend, rssfGrid, rssfAdd };
+
 enum class TRSDisplayOptionsItem : uint8_t {
     rsdoMaintainAROnZoomSelect,
     rsdoDisableAutoFitWhenZoom,
@@ -253,6 +256,13 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     bool BackBufferDirty() const { return fUpdateBackBuffer; }
     int32_t MinBitmapSize() const override { return fMinBitmapSize; }
     void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
+    // What lies outside the background image: the other layers' parts there at most
+    // SoftCropValue opaque (rssfAlphaBlend), a grey grid over it (rssfGrid) or brightened by
+    // SoftCropValue (rssfAdd). The setters update.
+    TRSSoftCropMode SoftCrop() const { return fSoftCrop; }
+    void SetSoftCrop(TRSSoftCropMode Value);
+    int32_t SoftCropValue() const { return fSoftCropValue; }
+    void SetSoftCropValue(int32_t Value);
     // The next Update drops only this layer's cached mask (-1: every layer's, the default).
     void SetUpdate_MaskCache(int32_t LayerIndex) { fUpdate_MaskCache = LayerIndex; }
 
@@ -358,6 +368,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     bool fBlockPaint = false;
     bool fUpdateInsideUpdate = false;
     int32_t fMinBitmapSize = 2;
+    TRSSoftCropMode fSoftCrop = TRSSoftCropMode::rssfNone;
+    int32_t fSoftCropValue = 60;
     // The layer whose cached mask the next Update drops (-1: every layer's).
     int32_t fUpdate_MaskCache = -1;
     int32_t fDelayZoomTicks = 4, fDelayAniSelTicks = 2;

@@ -266,3 +266,90 @@ TEST_F(LayerMask, MaskPositionAndScale) {
 
 } // namespace layer_mask_test
 } // namespace rs
+
+namespace rs {
+namespace layer_mask_test {
+
+// A 100 x 80 grey image at the top left of a 200 x 150 view, with a red layer of 40 x 30 at
+// (80, 60) that reaches past the image's right and bottom edges.
+struct TOverhang {
+    std::unique_ptr<TRastrumView> View = OffscreenView(200, 150);
+    TRSImageLayer* Red = nullptr;
+    TOverhang() {
+        View->RSBitmap()->Allocate(100, 80, TRSPixelFormat::rs24RGB);
+        View->RSBitmap()->Fill(static_cast<double>(0x808080));
+        auto l = std::make_unique<TRSImageLayer>(View.get(), 40, 30);
+        l->Bitmap()->Fill(static_cast<double>(0x0000FF));
+        l->SetPosX(80);
+        l->SetPosY(60);
+        Red = l.get();
+        View->LayersAdd(std::move(l));
+        View->Update();
+    }
+    TRSBitmap Paint(TRSSoftCropMode Mode, int32_t Value = 60) {
+        View->SetSoftCrop(Mode);
+        View->SetSoftCropValue(Value);
+        return Compose(*View, 200, 150);
+    }
+};
+
+int Channel(const TRGB& c, int i) {
+    return i == 0 ? c.r : i == 1 ? c.g : c.b;
+}
+
+// The layer's parts beyond the image show at most SoftCropValue opaque; a place equal to the
+// image's width or height still counts as inside.
+TEST_F(LayerMask, SoftCropAlphaBlend) {
+    TOverhang s;
+    TRSBitmap full = s.Paint(TRSSoftCropMode::rssfNone);
+    s.Red->SetVisible(false);
+    TRSBitmap bare = s.Paint(TRSSoftCropMode::rssfNone);
+    s.Red->SetVisible(true);
+    TRSBitmap out = s.Paint(TRSSoftCropMode::rssfAlphaBlend, 60);
+    struct TCase {
+        int32_t X, Y;
+        bool Outside;
+    } cases[] = {{90, 70, false}, {99, 79, false}, {100, 70, false}, {101, 70, true},
+                 {110, 70, true}, {90, 85, true},  {115, 85, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << ", " << c.Y);
+        const TRGB f = full.GetPixels_rs24RGB(c.X, c.Y), b = bare.GetPixels_rs24RGB(c.X, c.Y);
+        const TRGB o = out.GetPixels_rs24RGB(c.X, c.Y);
+        for (int i = 0; i < 3; ++i) {
+            const int want =
+                c.Outside ? Channel(b, i) + (Channel(f, i) - Channel(b, i)) * 60 / 256 : Channel(f, i);
+            EXPECT_NEAR(Channel(o, i), want, 1) << i;
+        }
+    }
+    EXPECT_FALSE(s.Red->Bitmap()->HasAlphaChannel());
+    // Layer 0 is never cropped.
+    EXPECT_EQ(s.View->GetLayer(0)->RS_CachedLayerMask, nullptr);
+}
+
+// Grid and brightening outside the image's drawn rectangle (0, 0)-(100, 80).
+TEST_F(LayerMask, SoftCropGridAndAdd) {
+    TOverhang s;
+    s.Red->SetVisible(false);
+    TRSBitmap plain = s.Paint(TRSSoftCropMode::rssfNone);
+    TRSBitmap grid = s.Paint(TRSSoftCropMode::rssfGrid);
+    TRSBitmap add = s.Paint(TRSSoftCropMode::rssfAdd, 60);
+    const TRGB bg = plain.GetPixels_rs24RGB(150, 100);
+    auto same = [](const TRGB& a, const TRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    auto grey = [](const TRGB& c) { return c.r == 128 && c.g == 128 && c.b == 128; };
+    EXPECT_TRUE(grey(grid.GetPixels_rs24RGB(150, 100)));
+    EXPECT_TRUE(same(grid.GetPixels_rs24RGB(151, 100), bg));
+    EXPECT_TRUE(
+        same(grid.GetPixels_rs24RGB(100, 40), plain.GetPixels_rs24RGB(100, 40))); // right edge: inside
+    EXPECT_TRUE(grey(grid.GetPixels_rs24RGB(101, 41)));
+    EXPECT_TRUE(same(grid.GetPixels_rs24RGB(50, 40), plain.GetPixels_rs24RGB(50, 40)));
+    const TRGB a = add.GetPixels_rs24RGB(150, 100);
+    EXPECT_EQ(a.r, std::min(255, bg.r + 60));
+    EXPECT_EQ(a.g, std::min(255, bg.g + 60));
+    EXPECT_EQ(a.b, std::min(255, bg.b + 60));
+    const TRGB edge = add.GetPixels_rs24RGB(100, 40); // right edge: outside
+    EXPECT_EQ(edge.r, std::min(255, plain.GetPixels_rs24RGB(100, 40).r + 60));
+    EXPECT_TRUE(same(add.GetPixels_rs24RGB(99, 79), plain.GetPixels_rs24RGB(99, 79)));
+}
+
+} // namespace layer_mask_test
+} // namespace rs
