@@ -353,3 +353,50 @@ TEST_F(LayerMask, SoftCropGridAndAdd) {
 
 } // namespace layer_mask_test
 } // namespace rs
+
+namespace rs {
+namespace layer_mask_test {
+
+// A drawn kind: a flat blue drawing of whatever size it is asked for, counting its drawings.
+class TFlatLayer : public TRSLayer {
+  public:
+    explicit TFlatLayer(IRSLayerOwner* Owner) : TRSLayer(Owner) { fKind = TRSLayerKind::rslkShape; }
+    void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool, bool, bool, uint8_t, bool) override {
+        ++Drawn;
+        Dest.Allocate(Width, Height, TRSPixelFormat::rs24RGB);
+        Dest.Fill(static_cast<double>(0xFF0000));
+    }
+    void CopyToBitmap(TRSBitmap& Dest, int32_t W, int32_t H, bool EnableAlpha, bool UseDisplayAR) override {
+        DrawLayer(Dest, W, H, false, EnableAlpha, UseDisplayAR, 1, false);
+    }
+    TRSBitmap* Cache() { return fCachedLayerBitmap.get(); }
+    int Drawn = 0;
+};
+
+// A drawn kind is masked through its cache at its own size, also when the view zooms (its
+// drawing is then enlarged, the mask with it), and keeps no mask once the pass is over.
+TEST_F(LayerMask, DrawnKindMaskedAtZoom) {
+    TRedOverGrey s;
+    auto f = std::make_unique<TFlatLayer>(s.View.get());
+    f->SetBounds(20, 30, 80, 60);
+    TFlatLayer* flat = f.get();
+    s.View->LayersAdd(std::move(f));
+    s.AddMask(20, 30, 80, 60); // masks the flat layer: white over 20..59, black over 60..99
+    s.View->SetZoom(200);
+    s.View->SetViewXY(0, 0);
+    s.View->Update();
+    TRSBitmap out = Compose(*s.View, 200, 150);
+    auto blue = [](const TRGB& c) { return c.b >= 254 && c.r <= 1 && c.g <= 1; };
+    EXPECT_TRUE(blue(out.GetPixels_rs24RGB(60, 80)));   // bitmap (30, 40): under white
+    EXPECT_TRUE(blue(out.GetPixels_rs24RGB(118, 80)));  // bitmap (59, 40)
+    EXPECT_TRUE(IsRed(out.GetPixels_rs24RGB(122, 80))); // bitmap (61, 40): the red layer below shows
+    EXPECT_GE(flat->Drawn, 1);
+    EXPECT_FALSE(flat->ForceLayerCaching());
+    // The cache the pass drew at the layer's size has its own (no) alpha channel back.
+    ASSERT_NE(flat->Cache(), nullptr);
+    EXPECT_EQ(flat->Cache()->Width(), 80);
+    EXPECT_FALSE(flat->Cache()->HasAlphaChannel());
+}
+
+} // namespace layer_mask_test
+} // namespace rs
