@@ -400,3 +400,33 @@ TEST_F(LayerMask, DrawnKindMaskedAtZoom) {
 
 } // namespace layer_mask_test
 } // namespace rs
+
+namespace rs {
+namespace layer_mask_test {
+
+// A colour mask counts by its grey value, and its own alpha channel plays no part.
+TEST_F(LayerMask, ColourMaskIsReadAsGrey) {
+    TRedOverGrey s;
+    auto b = std::make_unique<TRSBitmap>();
+    b->Allocate(80, 60, TRSPixelFormat::rs24RGB);
+    b->Fill(static_cast<double>(0xFFFFFF));
+    b->FillRect(40, 0, 79, 59, static_cast<double>(0x000000));
+    b->AlphaFill(0, false); // fully transparent: ignored
+    auto m = std::make_unique<TRSImageLayer>(s.View.get(), b.release(), true);
+    m->SetPosX(20);
+    m->SetPosY(30);
+    m->SetIsMask(true);
+    m->SetVisible(false);
+    TRSImageLayer* mask = m.get();
+    s.View->LayersAdd(std::move(m));
+    s.View->Update();
+    TRSBitmap out = Compose(*s.View, 200, 150);
+    EXPECT_TRUE(IsRed(s.At(out, 30, 50)));
+    EXPECT_TRUE(IsGrey(s.At(out, 80, 50)));
+    // The mask layer itself is left as it was.
+    EXPECT_EQ(mask->Bitmap()->PixelFormat(), TRSPixelFormat::rs24RGB);
+    EXPECT_TRUE(mask->Bitmap()->HasAlphaChannel());
+}
+
+} // namespace layer_mask_test
+} // namespace rs
