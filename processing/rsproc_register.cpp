@@ -2,6 +2,7 @@
 
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsmagicwand.h"
 #include "rsstartup.h"
 
 namespace rs {
@@ -25,10 +26,18 @@ void ProcessingUnitStart() {
             };
         return proc.release();
     });
+    TRSViewSelectionKernels k;
+    k.MagicWandTrace = MagicWandTrace;
+    k.MagicWandFillMask = MagicWandFillMask;
+    k.MagicWandGlobalMask = MagicWandGlobalMask;
+    k.DetectChromaKeyColor = DetectChromaKeyColor;
+    k.BuildChromaKeyMask = BuildChromaKeyMask;
+    SetViewSelectionKernels(std::move(k));
 }
 
 void ProcessingUnitStop() {
     SetViewProcFactory(nullptr);
+    SetViewSelectionKernels({});
 }
 
 } // namespace
