@@ -3,6 +3,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsmagicwand.h"
+#include "rspolycopy.h"
 #include "rsstartup.h"
 
 namespace rs {
@@ -32,6 +33,8 @@ void ProcessingUnitStart() {
     k.MagicWandGlobalMask = MagicWandGlobalMask;
     k.DetectChromaKeyColor = DetectChromaKeyColor;
     k.BuildChromaKeyMask = BuildChromaKeyMask;
+    k.CopyPolygonToPosition = CopyPolygonToPosition;
+    k.CopyPositionToPolygon = CopyPositionToPolygon;
     SetViewSelectionKernels(std::move(k));
 }
 

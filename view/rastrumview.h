@@ -380,6 +380,13 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     // 1 rectangle, 2 ellipse, 0 other.
     int32_t SelectionShape() const;
     void MakeSelectionFeather(double radius);
+    // The mask at 8 bits, doubled (nearest neighbour) and halved again with Filter.
+    void MakeSelectionAntiAliased(TResampleFilter Filter);
+    // The polygon area of Source copied into the image at Position (bitmap coordinates;
+    // the image grows to hold it), and the image area at Position copied into the polygon
+    // area of Dest.
+    void CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
+    void CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
     // A fully selected mask deselects; otherwise the mask is inverted.
     void InvertSelection();
     double CalcSelectionArea(TRSUnits Units = TRSUnits::rsuPixels);

@@ -38,10 +38,23 @@ int32_t Strength(TRSMask& Mask, int32_t x, int32_t y) {
     return Mask.BitsPerPixel() == 1 ? (v != 0 ? 255 : 0) : v;
 }
 
+// Copies the rectangle x1..x2 by y1..y2 (inclusive) of an 8-bit mask to an rs8g bitmap of
+// its size (top row first) or, with Back, from it into the mask.
+void CopyMaskRect(TRSMask& Mask, TRSBitmap& Gray, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Back) {
+    for (int32_t y = y1; y <= y2; ++y) {
+        auto* m = static_cast<uint8_t*>(Mask.GetScanLine(y)) + x1;
+        auto* g = static_cast<uint8_t*>(Gray.GetScanLine(y - y1));
+        if (Back)
+            std::copy_n(g, x2 - x1 + 1, m);
+        else
+            std::copy_n(m, x2 - x1 + 1, g);
+    }
+}
+
 const TRSViewSelectionKernels& RequireKernels() {
     const TRSViewSelectionKernels& k = Kernels();
     if (!k.MagicWandTrace || !k.MagicWandFillMask || !k.MagicWandGlobalMask || !k.DetectChromaKeyColor ||
-        !k.BuildChromaKeyMask)
+        !k.BuildChromaKeyMask || !k.CopyPolygonToPosition || !k.CopyPositionToPolygon)
         throw ERSException(SProcessingNotAvailable());
     return k;
 }
@@ -642,16 +655,28 @@ void TRastrumView::MakeSelectionFeather(double radius) {
     const int32_t a = std::max(TruncSel(std::min(radius * 5, 1e6)), 1);
     const int32_t x1 = std::max(m.X1() - a, 0), y1 = std::max(m.Y1() - a, 0);
     const int32_t x2 = std::min(m.X2() + a, m.Width() - 1), y2 = std::min(m.Y2() + a, m.Height() - 1);
-    // The rectangle goes through an 8-bit grey bitmap (top row first) and back.
+    // The rectangle goes through an 8-bit grey bitmap and back.
     TRSBitmap work;
     work.Allocate(x2 - x1 + 1, y2 - y1 + 1, TRSPixelFormat::rs8g);
-    for (int32_t y = y1; y <= y2; ++y)
-        std::copy_n(static_cast<const uint8_t*>(m.GetScanLine(y)) + x1, x2 - x1 + 1,
-                    static_cast<uint8_t*>(work.GetScanLine(y - y1)));
+    CopyMaskRect(m, work, x1, y1, x2, y2, false);
     BlurGrayRect(work, 0, 0, x2 - x1, y2 - y1, radius);
-    for (int32_t y = y1; y <= y2; ++y)
-        std::copy_n(static_cast<const uint8_t*>(work.GetScanLine(y - y1)), x2 - x1 + 1,
-                    static_cast<uint8_t*>(m.GetScanLine(y)) + x1);
+    CopyMaskRect(m, work, x1, y1, x2, y2, true);
+    FinishMaskOp();
+}
+
+void TRastrumView::MakeSelectionAntiAliased(TResampleFilter Filter) {
+    if (!fSelected || SelectionBitmap() == nullptr)
+        return;
+    SetSelectionMaskDepth(8);
+    fVectorizedSelection->Clear();
+    TRSMask& m = *fSelectionMask;
+    const int32_t w = m.Width(), h = m.Height();
+    TRSBitmap work;
+    work.Allocate(w, h, TRSPixelFormat::rs8g);
+    CopyMaskRect(m, work, 0, 0, w - 1, h - 1, false);
+    work.Resample(2 * w, 2 * h, TResampleFilter::rfNone, false, false);
+    work.Resample(w, h, Filter, false, false);
+    CopyMaskRect(m, work, 0, 0, w - 1, h - 1, true);
     FinishMaskOp();
 }
 
@@ -670,6 +695,38 @@ void TRastrumView::InvertSelection() {
     else
         m.Negative(fSelectionIntensity);
     FinishMaskOp();
+}
+
+// ---------------------------------------------------------------------------------------
+// Polygon copies between class-library bitmaps and the image
+
+void TRastrumView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
+                                   TPoint Position) {
+    TRSBitmap* bmp = SelectionBitmap();
+    if (bmp == nullptr || Source == nullptr)
+        return;
+    const TRSViewSelectionKernels& k = RequireKernels();
+    const TRSLocation location = bmp->Location();
+    TBitmap* image = bmp->VclBitmap();
+    if (image == nullptr)
+        return;
+    k.CopyPolygonToPosition(Source, Polygon, PolygonLen, Position, image);
+    bmp->UpdateFromTBitmap();
+    bmp->SetLocation(location);
+    Update();
+}
+
+void TRastrumView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position) {
+    TRSBitmap* bmp = SelectionBitmap();
+    if (bmp == nullptr || Dest == nullptr)
+        return;
+    const TRSViewSelectionKernels& k = RequireKernels();
+    const TRSLocation location = bmp->Location();
+    TBitmap* image = bmp->VclBitmap();
+    if (image == nullptr)
+        return;
+    k.CopyPositionToPolygon(image, Polygon, PolygonLen, Position, Dest);
+    bmp->SetLocation(location);
 }
 
 // ---------------------------------------------------------------------------------------

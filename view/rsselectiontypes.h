@@ -12,6 +12,7 @@
 
 namespace rs {
 
+class TBitmap;
 class TRSBitmap;
 class TRSMask;
 
@@ -76,10 +77,16 @@ struct TRSViewSelectionKernels {
     std::function<void(TRSBitmap& Bitmap, TRSMask& Mask, TRGB KeyColor, double Tolerance, int32_t Saturation,
                        bool SubjectMode, int32_t Value)>
         BuildChromaKeyMask;
+    // The polygon area of Source to Position of Dest (Dest grows to hold it).
+    std::function<void(TBitmap* Source, const TPoint* Points, int32_t Count, TPoint Position, TBitmap* Dest)>
+        CopyPolygonToPosition;
+    // The area at Position of Source into the polygon area of Dest.
+    std::function<void(TBitmap* Source, const TPoint* Points, int32_t Count, TPoint Position, TBitmap* Dest)>
+        CopyPositionToPolygon;
 };
 
-// Filled by the processing library at start-up; empty kernels make the magic-wand and
-// chroma-key selections raise.
+// Filled by the processing library at start-up; empty kernels make the magic-wand,
+// chroma-key and polygon-copy operations raise.
 void SetViewSelectionKernels(TRSViewSelectionKernels Kernels);
 const TRSViewSelectionKernels& ViewSelectionKernels();
 

@@ -551,6 +551,48 @@ TEST_F(Selection, FeatherMakesAnEightBitRamp) {
     EXPECT_TRUE(v->Selected());
 }
 
+TEST_F(Selection, AntiAliasingSoftensOnlyTheEdge) {
+    auto v = MakeView(40, 30);
+    v->SelectEllipse(20, 15, 24, 20);
+    v->MakeSelectionAntiAliased(TResampleFilter::rfTriangle);
+    TRSMask& m = *v->SelectionMask();
+    EXPECT_EQ(m.BitsPerPixel(), 8);
+    EXPECT_EQ(v->PolySelCount(), 0);
+    EXPECT_EQ(m.GetPixel(20, 15), 255);
+    EXPECT_EQ(m.GetPixel(2, 2), 0);
+    int partial = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            partial += m.GetPixel(x, y) != 0 && m.GetPixel(x, y) != 255;
+    EXPECT_GT(partial, 20);
+    EXPECT_LT(partial, 200);
+    EXPECT_TRUE(v->Selected());
+}
+
+TEST_F(Selection, PolygonCopiesWithClassLibraryBitmaps) {
+    auto v = MakeView(20, 20, TRGB{0, 0, 200}); // red
+    TBitmap src;
+    src.SetPixelFormat(TPixelFormat::pf24bit);
+    src.SetSize(10, 10);
+    src.Canvas()->Brush().SetColor(clBlue);
+    src.Canvas()->FillRect(TRect{0, 0, 10, 10});
+    const TPoint tri[3] = {{0, 0}, {10, 0}, {0, 10}};
+    const TRSLocation location = v->RSBitmap()->Location();
+    v->CopyFromPolygon(&src, tri, 3, TPoint(5, 5));
+    EXPECT_EQ(v->RSBitmap()->GetPixels(6, 6).b, 255);
+    EXPECT_EQ(v->RSBitmap()->GetPixels(14, 14).r, 200);
+    EXPECT_EQ(v->RSBitmap()->Width(), 20);
+    EXPECT_EQ(v->RSBitmap()->Location(), location); // the storage is restored
+    TBitmap dst;
+    dst.SetPixelFormat(TPixelFormat::pf24bit);
+    dst.SetSize(10, 10);
+    dst.Canvas()->Brush().SetColor(clWhite);
+    dst.Canvas()->FillRect(TRect{0, 0, 10, 10});
+    v->CopyToPolygon(&dst, tri, 3, TPoint(5, 5));
+    EXPECT_EQ(dst.ScanLine(1)[3 * 1 + 0], 255); // blue from the image
+    EXPECT_EQ(dst.ScanLine(9)[3 * 9 + 1], 255); // outside the triangle: white
+}
+
 TEST_F(Selection, InvertSelection) {
     auto v = MakeView(20, 10);
     v->Select(0, 0, 5, 10);
