@@ -543,6 +543,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     void SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op, bool Square,
                         bool PushInside);
     void MoveSelectionBy(int32_t ox, int32_t oy);
+    // Runs Copy on the image's class-library form and takes its changes back, restoring the
+    // image's storage; false (nothing run) without an image or without Other.
+    bool WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy);
     // Adds n points of the ellipse of Width x Height about (cx, cy) (n <= 0: one per pixel
     // of the smaller radius' circumference, at least 50), clamped to the bitmap.
     void AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width);

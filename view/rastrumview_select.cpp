@@ -700,33 +700,33 @@ void TRastrumView::InvertSelection() {
 // ---------------------------------------------------------------------------------------
 // Polygon copies between class-library bitmaps and the image
 
-void TRastrumView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
-                                   TPoint Position) {
+bool TRastrumView::WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy) {
     TRSBitmap* bmp = SelectionBitmap();
-    if (bmp == nullptr || Source == nullptr)
-        return;
-    const TRSViewSelectionKernels& k = RequireKernels();
+    if (bmp == nullptr || Other == nullptr)
+        return false;
+    RequireKernels();
     const TRSLocation location = bmp->Location();
     TBitmap* image = bmp->VclBitmap();
-    if (image == nullptr)
-        return;
-    k.CopyPolygonToPosition(Source, Polygon, PolygonLen, Position, image);
-    bmp->UpdateFromTBitmap();
+    if (image != nullptr) {
+        Copy(image);
+        bmp->UpdateFromTBitmap();
+    }
     bmp->SetLocation(location);
-    Update();
+    return image != nullptr;
+}
+
+void TRastrumView::CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen,
+                                   TPoint Position) {
+    if (WithImageTBitmap(Source, [&](TBitmap* Image) {
+            Kernels().CopyPolygonToPosition(Source, Polygon, PolygonLen, Position, Image);
+        }))
+        Update();
 }
 
 void TRastrumView::CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position) {
-    TRSBitmap* bmp = SelectionBitmap();
-    if (bmp == nullptr || Dest == nullptr)
-        return;
-    const TRSViewSelectionKernels& k = RequireKernels();
-    const TRSLocation location = bmp->Location();
-    TBitmap* image = bmp->VclBitmap();
-    if (image == nullptr)
-        return;
-    k.CopyPositionToPolygon(image, Polygon, PolygonLen, Position, Dest);
-    bmp->SetLocation(location);
+    WithImageTBitmap(Dest, [&](TBitmap* Image) {
+        Kernels().CopyPositionToPolygon(Image, Polygon, PolygonLen, Position, Dest);
+    });
 }
 
 // ---------------------------------------------------------------------------------------
