@@ -38,6 +38,14 @@ int32_t Strength(TRSMask& Mask, int32_t x, int32_t y) {
     return Mask.BitsPerPixel() == 1 ? (v != 0 ? 255 : 0) : v;
 }
 
+// Trunc (min (rx, ry) x 2 pi) div Divisor points, at least Least; no more than a curve of
+// the largest bitmap can show.
+int32_t EllipsePointCount(int32_t rx, int32_t ry, int32_t Divisor, int32_t Least) {
+    const int64_t n = Trunc(std::min(rx, ry) * 2 * std::numbers::pi) / Divisor;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(n, Least, std::max<int64_t>(Least, 8 * RS_MAX_SELECTION_SIDE)));
+}
+
 // Copies the rectangle x1..x2 by y1..y2 (inclusive) of an 8-bit mask to an rs8g bitmap of
 // its size (top row first) or, with Back, from it into the mask.
 void CopyMaskRect(TRSMask& Mask, TRSBitmap& Gray, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool Back) {
@@ -216,6 +224,10 @@ void TRastrumView::SetSelectionIntensity(int32_t Value) {
                 row[x] = static_cast<uint8_t>(fSelectionIntensity);
     }
     m.SyncFull();
+    // The polygons paint the same strength when they are rasterised again.
+    for (int32_t& v : fVectorizedSelection->Values)
+        if (v != 0)
+            v = fSelectionIntensity;
     SelectionRepaint();
 }
 
@@ -365,7 +377,7 @@ void TRastrumView::AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_
     const bool wasEmpty = v.IsEmpty();
     const int32_t rx = Width / 2, ry = Height / 2;
     if (n <= 0)
-        n = std::max(TruncSel(std::min(rx, ry) * 2 * std::numbers::pi), 50);
+        n = EllipsePointCount(rx, ry, 1, 50);
     v.EnsureCapacity(v.PointsCount() + n);
     for (int32_t g = 0; g < n; ++g) {
         const double t = 2 * std::numbers::pi / n * g;
@@ -387,7 +399,7 @@ void TRastrumView::SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width
         return;
     fSelected = true;
     BeginSelShape(Op);
-    const int32_t n = std::max(TruncSel(std::min(Width / 2, Height / 2) * 2 * std::numbers::pi) / 4, 3);
+    const int32_t n = EllipsePointCount(Width / 2, Height / 2, 4, 3);
     AddEllipseSelPoints(c.X, c.Y, n, Height, Width);
     EndSelect();
     SelectionRepaint();

@@ -135,8 +135,10 @@ bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options
     const int32_t sw = sm.Width(), sh = sm.Height();
     fVectorizedSelection->AssignPolygons(B.Polygons);
     fSelected = B.Selected;
-    fSelectionMaskDepth = sm.BitsPerPixel();
-    fSelectionIntensity = fSelectionMaskDepth == 1 ? 1 : 255;
+    if (sm.BitsPerPixel() != fSelectionMaskDepth) {
+        fSelectionMaskDepth = sm.BitsPerPixel();
+        fSelectionIntensity = fSelectionMaskDepth == 1 ? 1 : 255;
+    }
     fSelectionMask->Assign(&sm);
     TRSMask& m = *fSelectionMask;
     LockUpdate();

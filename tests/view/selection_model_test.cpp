@@ -270,6 +270,9 @@ TEST_F(Selection, IntensityOfEightBitMasks) {
     v->SetSelectionIntensity(77); // rewrites every selected byte
     EXPECT_EQ(v->SelectionMask()->GetPixel(5, 5), 77);
     EXPECT_EQ(v->SelectionMask()->GetPixel(15, 15), 0);
+    v->Select(20, 20, 30, 30, TRSSelOp::rsspAdd); // the first square keeps the new strength
+    EXPECT_EQ(v->SelectionMask()->GetPixel(5, 5), 77);
+    EXPECT_EQ(v->SelectionMask()->GetPixel(25, 25), 77);
     // Out-of-range strengths are limited, so an added shape never cuts or wraps.
     v->SetSelectionIntensity(0);
     EXPECT_EQ(v->SelectionIntensity(), 1);
