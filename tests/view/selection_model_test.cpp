@@ -242,6 +242,24 @@ TEST_F(Selection, WorkedNumbers) {
     EXPECT_TRUE(v->SelectionMask()->IsEmpty());
 }
 
+TEST_F(Selection, RectangleConstraintsAndUnroundedCorners) {
+    auto v = MakeView(50, 40);
+    TRSMask& m = *v->SelectionMask();
+    auto box = [&] { return std::vector<int32_t>{m.X1(), m.Y1(), m.X2(), m.Y2()}; };
+    // A ratio sets the height from the width; one that reaches the bottom shortens the width.
+    v->SetSelectionAspectRatio(0.5);
+    v->Select(4, 6, 24, 30);
+    EXPECT_EQ(box(), (std::vector<int32_t>{4, 6, 23, 15}));
+    v->Select(10, 30, 40, 35);
+    EXPECT_EQ(box(), (std::vector<int32_t>{10, 30, 27, 39}));
+    v->SetSelectionAspectRatio(-1);
+    // Rounding 0 gives the plain rectangle (one point per corner), not an empty selection.
+    v->SelectRoundRect(2, 3, 12, 9, 0, 0);
+    EXPECT_TRUE(v->Selected());
+    EXPECT_EQ(v->PolySelCount(), 4);
+    EXPECT_EQ(box(), (std::vector<int32_t>{2, 3, 11, 8}));
+}
+
 TEST_F(Selection, ClientCoordinatesFollowTheZoom) {
     auto v = MakeView(100, 80);
     TRSDisplayOptions o = v->DisplayOptions();
