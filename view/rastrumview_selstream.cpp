@@ -57,6 +57,7 @@ bool ReadSelBlock(TStream& Stream, TSelBlock& B) {
         for (const TPoint& p : B.Polygons.PointSpan())
             if (!TRSVectorizedSelection::IsSeparator(p) && (p.X > w || p.Y > h))
                 return false;
+        B.Polygons.ClampTo(w, h); // the box (points are inside already)
         B.Selected = ReadByte(Stream) != 0;
         B.LayerPosX = ReadInt32LE(Stream);
         B.LayerPosY = ReadInt32LE(Stream);
@@ -183,9 +184,10 @@ bool TRastrumView::LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options
             m.Resize(iw, ih);
             m.SyncRect();
             m.SyncFull();
-            fVectorizedSelection->ClampTo(iw, ih);
         }
     }
+    // The polygons and their box (kept by an emptied list too) stay inside the image.
+    fVectorizedSelection->ClampTo(iw, ih);
     if (m.IsEmpty()) {
         fSelected = true; // Deselect hides the outline of a selection
         UnlockUpdateEx();

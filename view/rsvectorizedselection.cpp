@@ -113,23 +113,27 @@ bool TRSVectorizedSelection::IsRectangle() const {
 void TRSVectorizedSelection::Move(int32_t ox, int32_t oy, int32_t max_x, int32_t max_y, bool CutSel) {
     if (ox == 0 && oy == 0)
         return;
-    auto leaves = [&](int32_t dx, int32_t dy) {
-        return RX1 + dx >= max_x || RY1 + dy >= max_y || RX2 + dx <= 0 || RY2 + dy <= 0;
-    };
-    auto limit = [&](int32_t& d, int32_t lo, int32_t hi, int32_t mx) {
+    // In 64 bits: a box read from a stream may hold any values.
+    int64_t dx = ox, dy = oy;
+    auto leaves = [&] { return RX1 + dx >= max_x || RY1 + dy >= max_y || RX2 + dx <= 0 || RY2 + dy <= 0; };
+    auto limit = [](int64_t& d, int64_t lo, int64_t hi, int64_t mx) {
         if (lo + d < 0)
             d = -lo;
         if (hi + d >= mx)
             d = mx - hi;
     };
-    if (!CutSel || leaves(ox, oy)) {
-        limit(ox, RX1, RX2, max_x);
-        limit(oy, RY1, RY2, max_y);
-        if (!CutSel && leaves(ox, oy))
+    if (!CutSel || leaves()) {
+        limit(dx, RX1, RX2, max_x);
+        limit(dy, RY1, RY2, max_y);
+        if (!CutSel && leaves())
             return;
     }
-    auto mx = [&](int32_t v) { return std::clamp(v + ox, 0, std::max(max_x, 0)); };
-    auto my = [&](int32_t v) { return std::clamp(v + oy, 0, std::max(max_y, 0)); };
+    auto mx = [&](int32_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v + dx, 0, std::max(max_x, 0)));
+    };
+    auto my = [&](int32_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v + dy, 0, std::max(max_y, 0)));
+    };
     RX1 = mx(RX1);
     RX2 = mx(RX2);
     RY1 = my(RY1);

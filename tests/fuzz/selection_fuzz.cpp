@@ -9,6 +9,7 @@
 // The rest of the input is the block.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,7 +22,8 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
+[[noreturn]] void Fail(const char* Why) {
+    std::fprintf(stderr, "selection_fuzz: %s\n", Why);
     std::abort();
 }
 
@@ -59,18 +61,18 @@ void PolygonBlock(const uint8_t* Data, size_t Size) {
         v.LoadPointsFromStream(s, version);
     } catch (const EReadError&) {
         if (v.PointsCount() != 2 || v.Point(1) != TPoint(3, 4) || v.Values.size() != 1 || v.Values[0] != 7)
-            Fail();
+            Fail("a refused polygon block changed the list");
         return;
     }
     for (const TPoint& p : v.PointSpan())
         if (!TRSVectorizedSelection::IsSeparator(p) &&
             (p.X < 0 || p.Y < 0 || p.X > RS_MAX_SELECTION_SIDE || p.Y > RS_MAX_SELECTION_SIDE))
-            Fail();
+            Fail("an accepted polygon block holds a point out of range");
     if (v.Values.size() < static_cast<size_t>(v.CountPolygons()))
-        Fail();
+        Fail("an accepted polygon block lacks polygon values");
     for (int32_t x : v.Values)
         if (x < 0 || x > 255)
-            Fail();
+            Fail("an accepted polygon block holds a value out of range");
 }
 
 void SelectionBlock(uint8_t Mode, const uint8_t* Data, size_t Size) {
@@ -100,26 +102,26 @@ void SelectionBlock(uint8_t Mode, const uint8_t* Data, size_t Size) {
     }
     if (!ok) {
         if (Saved(v) != before)
-            Fail();
+            Fail("a refused selection block changed the view");
         return;
     }
     TRSMask& m = *v.SelectionMask();
     if (m.Width() != 37 || m.Height() != 23)
-        Fail();
+        Fail("the mask lost the image size");
     if (!m.IsEmpty() && (m.X1() < 0 || m.Y1() < 0 || m.X2() >= 37 || m.Y2() >= 23 || m.X1() > m.X2()))
-        Fail();
+        Fail("the mask box left the mask");
     if (v.Selected() == m.IsEmpty())
-        Fail();
+        Fail("Selected disagrees with the mask");
     for (const TPoint& p : v.PolySelection())
         if (!TRSVectorizedSelection::IsSeparator(p) && (p.X < 0 || p.Y < 0 || p.X > 37 || p.Y > 23))
-            Fail();
+            Fail("a polygon point left the image");
     // What was accepted saves and loads again unchanged.
     const std::vector<uint8_t> again = Saved(v);
     TMemoryStream t;
     t.WriteBuffer(again.data(), static_cast<int64_t>(again.size()));
     t.SetPosition(0);
     if (!v.LoadSelectionFromStream(t) || Saved(v) != again)
-        Fail();
+        Fail("an accepted selection does not save and load unchanged");
 }
 
 } // namespace

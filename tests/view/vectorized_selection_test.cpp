@@ -142,6 +142,25 @@ TEST(VectorizedSelection, MoveLimitsAndCuts) {
     }
 }
 
+TEST(VectorizedSelection, MoveWithAnyStoredBoxStaysInside) {
+    // A box read from a stream may hold anything; moving must neither overflow nor leave
+    // the area.
+    for (int32_t extreme : {INT32_MIN, INT32_MAX}) {
+        TRSVectorizedSelection v;
+        AddAll(v, {{1, 1}, {5, 5}});
+        v.RX1 = v.RY1 = extreme;
+        v.RX2 = v.RY2 = extreme == INT32_MIN ? INT32_MAX : INT32_MIN;
+        v.Move(-4, 7, 60, 40, true);
+        v.Move(3, -9, 60, 40, false);
+        for (const TPoint& p : v.PointSpan()) {
+            EXPECT_GE(p.X, 0);
+            EXPECT_LE(p.X, 60);
+            EXPECT_GE(p.Y, 0);
+            EXPECT_LE(p.Y, 40);
+        }
+    }
+}
+
 TEST(VectorizedSelection, MoveLeavesSeparators) {
     TRSVectorizedSelection v;
     AddAll(v, {{10, 10}, {20, 10}, {20, 20}});
