@@ -397,6 +397,24 @@ TEST_F(SelectionStream, RefusedBlocksLeaveTheViewAsItWas) {
     EXPECT_EQ(Row(*v, 1), "..####..");
 }
 
+TEST_F(SelectionStream, FileErrorsRaiseTheFileExceptions) {
+    auto v = MakeView(8, 4);
+    v->Select(1, 1, 3, 3);
+    EXPECT_THROW(v->LoadSelectionFromFile(tmp.File("missing.sel")), EFOpenError);
+    EXPECT_THROW(v->MergeSelectionFromFile(tmp.File("missing.sel")), EFOpenError);
+    EXPECT_THROW(v->SaveSelectionToFile(tmp.File("no/such/folder/x.sel")), EFCreateError);
+    EXPECT_TRUE(v->Selected());
+    // A file holding a refused block loads nothing.
+    const std::string bad = tmp.File("bad.sel");
+    {
+        TFileStream f(bad, fmCreate);
+        WriteInt32LE(f, 100001);
+        f.Commit();
+    }
+    EXPECT_FALSE(v->LoadSelectionFromFile(bad));
+    EXPECT_EQ(Row(*v, 2), ".##.....");
+}
+
 TEST_F(SelectionStream, NoImageNoLoad) {
     auto v = MakeView(8, 4);
     TBlockSpec s;
