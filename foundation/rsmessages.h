@@ -178,6 +178,8 @@ inline constexpr TMsgText<> SBaseConversinError{"Base Conversin Error"};
 inline constexpr TMsgText<> SProcessingNotAvailable{"Image processing not available"};
 // The index asked for.
 inline constexpr TMsgText<int32_t> SInvalidLayerIndex{"Invalid layer index: %d"};
+// A selection arc whose radius is below one pixel.
+inline constexpr TMsgText<> SCannotGenerateSelectionCurve{"Cannot generate selection curve"};
 
 // ---------------------------------------------------------------------------
 // processing/

@@ -793,4 +793,11 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
 // The caption of a message word in the current language.
 std::string ProcCaption(TMsgLanguageWords Word);
 
+// The chroma-key test as a mask: Value goes into Mask for every pixel classified as subject
+// (SubjectMode) or as key-coloured background. Pixels of any format are read as colours.
+void BuildChromaKeyMask(TRSBitmap& Bitmap, TRSMask& Mask, TRGB KeyColor, double Tolerance, int32_t Saturation,
+                        bool SubjectMode, int32_t Value);
+// The key colour of an image (the most uniform of nine sample areas); black for an empty image.
+TRGB DetectChromaKeyColor(TRSBitmap& Bitmap);
+
 } // namespace rs

@@ -79,12 +79,37 @@ struct TChromaKey {
     int32_t HueReduction;
 };
 
+// The keyed test: a pixel is key-coloured when its chroma lies within Tolerance / 3 of the
+// key's and its saturation passes (at most Saturation for a grey key, at least otherwise).
+class TChromaKeyTest {
+  public:
+    TChromaKeyTest(TRGB Key, double Tolerance, int32_t Saturation)
+        : fTolerance(Tolerance), fSaturation(Saturation) {
+        ColorToCbCr(Key, fCb, fCr);
+        int32_t kv;
+        RGBToHSV(fHue, fSat, kv, Key);
+    }
+    int32_t KeyHue() const { return fHue; }
+    // h, s and v receive the pixel's hue, saturation and value.
+    bool Keyed(TRGB c, int32_t& h, int32_t& s, int32_t& v) const {
+        double cb, cr;
+        ColorToCbCr(c, cb, cr);
+        const double dist = std::sqrt((cb - fCb) * (cb - fCb) / 2 + (cr - fCr) * (cr - fCr) / 2);
+        RGBToHSV(h, s, v, c);
+        const bool satOk = fSat <= 20 ? s <= fSaturation : s >= fSaturation;
+        return dist <= fTolerance / 3 && satOk;
+    }
+
+  private:
+    double fCb = 0, fCr = 0;
+    int32_t fHue = 0, fSat = 0;
+    double fTolerance;
+    int32_t fSaturation;
+};
+
 void KeyBitmap(TRSBitmap& B, const TChromaKey& K, TRSProcFrame& F) {
-    double kcb, kcr;
-    ColorToCbCr(K.Key, kcb, kcr);
-    int32_t kh, ks, kv;
-    RGBToHSV(kh, ks, kv, K.Key);
-    const bool greyKey = ks <= 20;
+    const TChromaKeyTest test(K.Key, K.Tolerance, K.Saturation);
+    const int32_t kh = test.KeyHue();
     int32_t expo = 2, factor = 3;
     switch (K.HueReduction) {
     case 1:
@@ -107,13 +132,8 @@ void KeyBitmap(TRSBitmap& B, const TChromaKey& K, TRSProcFrame& F) {
         auto* row = static_cast<TRGB*>(B.GetScanLine(y));
         auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
         for (int32_t x = F.x1; x < F.x2; ++x) {
-            double cb, cr;
-            ColorToCbCr(row[x], cb, cr);
-            const double dist = std::sqrt((cb - kcb) * (cb - kcb) / 2 + (cr - kcr) * (cr - kcr) / 2);
             int32_t h, s, v;
-            RGBToHSV(h, s, v, row[x]);
-            const bool satOk = greyKey ? s <= K.Saturation : s >= K.Saturation;
-            if (dist <= K.Tolerance / 3 && satOk) {
+            if (test.Keyed(row[x], h, s, v)) {
                 a[x] = 0;
                 row[x] = TRGB{255, 255, 255};
             } else if (K.HueReduction > 0) {
@@ -190,6 +210,28 @@ TRGB GuessChromaKeyGrid(TRSBitmap& B, double* Tolerance) {
 }
 
 } // namespace
+
+void BuildChromaKeyMask(TRSBitmap& Bitmap, TRSMask& Mask, TRGB KeyColor, double Tolerance, int32_t Saturation,
+                        bool SubjectMode, int32_t Value) {
+    const TChromaKeyTest test(KeyColor, Tolerance, Saturation);
+    const bool rgb24 = Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB;
+    const int32_t w = std::min(Bitmap.Width(), Mask.Width()), h = std::min(Bitmap.Height(), Mask.Height());
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* row = rgb24 ? static_cast<const TRGB*>(Bitmap.GetScanLine(y)) : nullptr;
+        for (int32_t x = 0; x < w; ++x) {
+            int32_t hue, sat, val;
+            const bool keyed = test.Keyed(rgb24 ? row[x] : Bitmap.GetPixels(x, y), hue, sat, val);
+            if (keyed != SubjectMode)
+                Mask.SetPixel(x, y, Value);
+        }
+    }
+}
+
+TRGB DetectChromaKeyColor(TRSBitmap& Bitmap) {
+    if (Bitmap.IsEmpty())
+        return TRGB{};
+    return GuessChromaKeyGrid(Bitmap, nullptr);
+}
 
 TRGB TRastrumProc::GuessChromaKeyColor(double* Tolerance) {
     if (Tolerance != nullptr)

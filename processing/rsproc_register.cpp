@@ -3,6 +3,8 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsbwshadow.h"
+#include "rsmagicwand.h"
+#include "rspolycopy.h"
 #include "rsstartup.h"
 #include "rsxlayers_layer.h"
 
@@ -42,11 +44,21 @@ void ProcessingUnitStart() {
             };
         return proc.release();
     });
+    TRSViewSelectionKernels k;
+    k.MagicWandTrace = MagicWandTrace;
+    k.MagicWandFillMask = MagicWandFillMask;
+    k.MagicWandGlobalMask = MagicWandGlobalMask;
+    k.DetectChromaKeyColor = DetectChromaKeyColor;
+    k.BuildChromaKeyMask = BuildChromaKeyMask;
+    k.CopyPolygonToPosition = CopyPolygonToPosition;
+    k.CopyPositionToPolygon = CopyPositionToPolygon;
+    SetViewSelectionKernels(std::move(k));
 }
 
 void ProcessingUnitStop() {
     SetViewProcFactory(nullptr);
     SetLayerEffectHooks({});
+    SetViewSelectionKernels({});
 }
 
 } // namespace

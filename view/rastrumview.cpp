@@ -79,6 +79,10 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     fLayerIds.push_back(++fNextLayerId);
     fPendingLayersChange = false; // setting up layer 0 changes no image
     fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
+    fSelectionMask = std::make_unique<TRSMask>();
+    fSelectionMask->AllocateBits(fRSBitmap->Width(), fRSBitmap->Height(), fSelectionMaskDepth, true);
+    fVectorizedSelection = std::make_unique<TRSVectorizedSelection>();
+    fChromaKeyOptions = std::make_unique<TRSChromaKeyOptions>();
     fBackBuffer = std::make_unique<TRSBitmap>();
     fBackBuffer->Allocate(10, 10, TRSPixelFormat::rs24RGB);
     fBackBuffer->SetLocation(TRSLocation::rsTBitmap);
@@ -1129,6 +1133,7 @@ void TRastrumView::Update() {
     if (fRSBitmapValid && (fRSBitmap->Width() != fBitmapWidth || fRSBitmap->Height() != fBitmapHeight)) {
         fBitmapWidth = fRSBitmap->Width();
         fBitmapHeight = fRSBitmap->Height();
+        SyncSelectionMaskSize();
     }
     if (CanPaint() || fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen)) {
         const int32_t cw = ClientWidth(), ch = ClientHeight();

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "rslayerowner.h"
+#include "rsselectiontypes.h"
+#include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "tset.h"
 
@@ -26,6 +28,7 @@ class TRastrumView;
 class IRSUndoRecorder;
 class TRSLayer;
 class TRSImageLayer;
+class TStream;
 
 // What a layer event tells the application.
 enum class TRSLayerEvent : uint8_t {
@@ -319,6 +322,116 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     int32_t RSBitmap_Height();
     void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
 
+    // --- selection (rastrumview_select*.cpp) ---
+    // One selection over the image bitmap, held twice: the mask (the truth for every
+    // consumer; as large as the bitmap, 1 or 8 bits per pixel) and the polygon list (bitmap
+    // coordinates, for the outline and the grips). Coordinates given to the operations are
+    // client coordinates with rssbClientArea and bitmap coordinates (top row 0) with
+    // rssbBitmap. The mask stores its rows bottom row first; TRSMask::GetScanLine (Row) takes
+    // a bitmap row (top row 0) and is the one place that converts. Every reader and writer
+    // of mask rows here goes through it or through the mask's pixel access.
+    bool Selected() override { return fSelected; }
+    TRSMask* SelectionMask() override { return fSelectionMask.get(); }
+    // The polygon points in bitmap coordinates, separators included.
+    std::vector<TPoint> PolySelection() override;
+    void Deselect() override;
+    TRSVectorizedSelection& VectorizedSelection() { return *fVectorizedSelection; }
+    int32_t SelectionMaskDepth() const { return fSelectionMaskDepth; }
+    // 1 or 8 (anything else is ignored): converts the mask and sets the intensity to 1 or 255.
+    void SetSelectionMaskDepth(int32_t Value);
+    int32_t SelectionIntensity() const { return fSelectionIntensity; }
+    // Limited to 1..255 (1 on a 1-bit mask); an 8-bit selection takes the new strength.
+    void SetSelectionIntensity(int32_t Value);
+    TRSSelectionBase SelectionBase() const { return fSelectionBase; }
+    void SetSelectionBase(TRSSelectionBase V) { fSelectionBase = V; }
+    TRSSelectionOptions SelectionOptions() const { return fSelectionOptions; }
+    void SetSelectionOptions(const TRSSelectionOptions& Value);
+    bool VisibleSelection() const { return fVectorizedSelection->Enabled; }
+    void SetVisibleSelection(bool Value);
+    int32_t MagicWandSize() const { return fMagicWandSize; }
+    void SetMagicWandSize(int32_t V) { fMagicWandSize = V; }
+    int32_t MagicWandTolerance() const { return fMagicWandTolerance; }
+    void SetMagicWandTolerance(int32_t V) { fMagicWandTolerance = V; }
+    TRSMagicWandMode MagicWandMode() const { return fMagicWandMode; }
+    void SetMagicWandMode(TRSMagicWandMode V) { fMagicWandMode = V; }
+    bool MagicWandMaxFilter() const { return fMagicWandMaxFilter; }
+    void SetMagicWandMaxFilter(bool V) { fMagicWandMaxFilter = V; }
+    TRSChromaKeyOptions& ChromaKeyOptions() { return *fChromaKeyOptions; }
+    double SelectionAspectRatio() const { return fSelectionAspectRatio; }
+    void SetSelectionAspectRatio(double V) { fSelectionAspectRatio = V; }
+    int32_t SelectionAbsWidth() const { return fSelectionAbsWidth; }
+    void SetSelectionAbsWidth(int32_t V) { fSelectionAbsWidth = V; }
+    int32_t SelectionAbsHeight() const { return fSelectionAbsHeight; }
+    void SetSelectionAbsHeight(int32_t V) { fSelectionAbsHeight = V; }
+
+    // Shapes. Nothing happens on a view without a valid image, or on an image wider or
+    // higher than RS_MAX_SELECTION_SIDE.
+    virtual void Select(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectEllipse(int32_t CenterX, int32_t CenterY, int32_t Width, int32_t Height,
+                       TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectRoundRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, int32_t RoundWidth,
+                         int32_t RoundHeight, TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectMagicWand(int32_t x, int32_t y, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // Pixels whose R, G and B each lie in StartColor .. EndColor (inclusive).
+    void SelectColors(TRGB StartColor, TRGB EndColor, TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectColors(TRGB Color, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // Pixels of that palette index (8-bit palette images only).
+    void SelectColors(int32_t ColorIndex, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // The alpha channel as selection strength: replace takes it, add keeps the larger
+    // value, subtract weakens the selection by it.
+    void SelectNonAlpha(TRSSelOp Op = TRSSelOp::rsspReplace);
+    void SelectChromaKey(TRSSelOp Op = TRSSelOp::rsspReplace);
+    // The key colour is the pixel's (-1 for either coordinate: detected).
+    void SelectChromaKey(int32_t KeyPixelX, int32_t KeyPixelY, TRSSelOp Op = TRSSelOp::rsspReplace);
+    // For callers that wrote the mask themselves.
+    void SelectCustom();
+    // Rasterises the polygon list into the mask; an empty result deselects.
+    virtual void EndSelect();
+    virtual void AddSelPoint(int32_t x, int32_t y);
+    void AddSelBreak();
+    void DelLastSelPoint();
+    // Raises ERSException "Cannot generate selection curve" for an arc radius below 1.
+    void AddSelCurve(int32_t EndX, int32_t EndY, double RadiusMult, int32_t PtCount);
+    int32_t PolySelCount() const { return fVectorizedSelection->PointsCount(); }
+    const TPoint* PolySelPoints() const { return fVectorizedSelection->Points(); }
+    TPoint GetPolySel(int32_t idx) const;
+    // Moves the selection by (MoveX, MoveY) bitmap pixels.
+    void MoveSelection(int32_t MoveX, int32_t MoveY);
+    bool IsPointInsideSelection(int32_t x, int32_t y);
+    // 1 rectangle, 2 ellipse, 0 other.
+    int32_t SelectionShape() const;
+    void MakeSelectionFeather(double radius);
+    // The mask at 8 bits, doubled (nearest neighbour) and halved again with Filter.
+    void MakeSelectionAntiAliased(TResampleFilter Filter);
+    // The polygon area of Source copied into the image at Position (bitmap coordinates;
+    // the image grows to hold it), and the image area at Position copied into the polygon
+    // area of Dest.
+    void CopyFromPolygon(TBitmap* Source, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
+    void CopyToPolygon(TBitmap* Dest, const TPoint* Polygon, int32_t PolygonLen, TPoint Position);
+    // A fully selected mask deselects; otherwise the mask is inverted.
+    void InvertSelection();
+    double CalcSelectionArea(TRSUnits Units = TRSUnits::rsuPixels);
+    TPoint CalcSelectionCentroid();
+    double CalcSelectionLen(TRSUnits Units = TRSUnits::rsuPixels);
+
+    // Persistence: the selection block (mask and polygons) in a stream or file, and a
+    // stack of saved selections. Readers return False and leave the view as it was on a
+    // block they refuse (bad version, sizes, depth, box or counts, or too few bytes).
+    void SaveSelectionToStream(TStream& Stream);
+    bool LoadSelectionFromStream(TStream& Stream, TRSRSOptions Options = TRSRSOptions::rsrsNone);
+    bool MergeSelectionFromStream(TStream& Stream);
+    void SaveSelectionToFile(const std::string& FileName);
+    bool LoadSelectionFromFile(const std::string& FileName, TRSRSOptions Options = TRSRSOptions::rsrsNone);
+    bool MergeSelectionFromFile(const std::string& FileName);
+    void SaveSelection();
+    bool RestoreSelection(bool Remove = true, TRSRSOptions Options = TRSRSOptions::rsrsNone);
+    bool DiscardSavedSelection();
+    int32_t SavedSelectionsCount() const { return static_cast<int32_t>(fSavedSelection.size()); }
+
+    std::function<void(TObject* Sender)> OnSelectionChanging;
+    std::function<void(TObject* Sender)> OnSelectionChange;
+    std::function<void(TObject* Sender)> OnBeforeSelectionChange;
+
     // --- events ---
     std::function<void(TObject* Sender)> OnImageChange;
     std::function<void(TObject* Sender, int32_t ChangeSource)> OnImageChangeEx;
@@ -402,6 +515,67 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     double fLutLastZoomX = -1, fLutLastZoomY = -1;
     int32_t fLutLastFRX = -1, fLutLastFRY = -1, fLutLastMaxLayerWidth = -1, fLutLastMaxLayerHeight = -1;
     int32_t fo1x = 0, fo1y = 0, fo2x = 0, fo2y = 0, frx = 0, fry = 0;
+
+    // Selection state (rastrumview_select*.cpp).
+    bool fSelected = false;
+    std::unique_ptr<TRSMask> fSelectionMask;
+    int32_t fSelectionMaskDepth = 1;
+    int32_t fSelectionIntensity = 1;
+    std::unique_ptr<TRSVectorizedSelection> fVectorizedSelection;
+    TRSSelectionBase fSelectionBase = TRSSelectionBase::rssbClientArea;
+    TRSSelectionOptions fSelectionOptions{TRSSelectionOption::rssoAnimated,
+                                          TRSSelectionOption::rssoSizeable,
+                                          TRSSelectionOption::rssoMoveable,
+                                          TRSSelectionOption::rssoCanScroll,
+                                          TRSSelectionOption::rssoAllowMoveByKeyboard,
+                                          TRSSelectionOption::rssoCircleSizeable};
+    int32_t fMagicWandSize = 1;
+    int32_t fMagicWandTolerance = 15;
+    TRSMagicWandMode fMagicWandMode = TRSMagicWandMode::rswInclusive;
+    bool fMagicWandMaxFilter = false;
+    std::unique_ptr<TRSChromaKeyOptions> fChromaKeyOptions;
+    double fSelectionAspectRatio = -1;
+    int32_t fSelectionAbsWidth = 100, fSelectionAbsHeight = 100;
+    bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
+    int32_t fSelectMoving = -1;
+    bool fRectMoving = false;
+    std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
+
+    // Selection helpers (rastrumview_select*.cpp).
+    // The bitmap the selection works on, or nullptr when there is none or it is too large.
+    TRSBitmap* SelectionBitmap();
+    // Shows the outline (Enabled) and draws it; hiding clears Enabled and repaints.
+    virtual void ShowSelectionOutline();
+    virtual void HideSelectionOutline();
+    // Marks the back buffer and repaints unless painting is locked.
+    void SelectionRepaint();
+    // A point or size in the selection base converted to bitmap coordinates.
+    TPoint SelToBmp(int32_t x, int32_t y, bool Clamp);
+    int32_t SelSizeToBmpX(int32_t v) const;
+    int32_t SelSizeToBmpY(int32_t v) const;
+    // Begins a shape with Op (clears for replace; value 0 for subtract).
+    void BeginSelShape(TRSSelOp Op);
+    // Appends a bitmap point clamped to 0..width, 0..height.
+    void AddClampedSelPoint(int32_t x, int32_t y);
+    // Prepares the mask for an operation that writes it directly and returns the value to
+    // write: replace clears list and mask, subtract rasterises and clears the list (0).
+    int32_t PrepareMaskOp(TRSSelOp Op);
+    // Ends an operation that wrote the mask directly: Selected, outline, back buffer, paint.
+    void FinishMaskOp();
+    // Keeps the mask at the bitmap's size (called by Update when the size changed).
+    void SyncSelectionMaskSize();
+    // The rectangle core of Select.
+    void SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op, bool Square,
+                        bool PushInside);
+    void MoveSelectionBy(int32_t ox, int32_t oy);
+    // Runs Copy on the image's class-library form and takes its changes back, restoring the
+    // image's storage; false (nothing run) without an image or without Other.
+    bool WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy);
+    // Adds n points of the ellipse of Width x Height about (cx, cy) (n <= 0: one per pixel
+    // of the smaller radius' circumference, at least 50), clamped to the bitmap.
+    void AddEllipseSelPoints(int32_t cx, int32_t cy, int32_t n, int32_t Height, int32_t Width);
+    // Appends a bitmap point (clamped), selected, outline shown.
+    void AddSelPointBmp(int32_t x, int32_t y);
 
     std::unique_ptr<TRastrumIO> fRastrumIO;
     std::unique_ptr<TComponent> fRastrumProc;
