@@ -348,13 +348,13 @@ TEST(FileFormatRegistry, FileNameToFileTypeTable) {
 // matter, so no pattern may name two formats.
 TEST(FileFormatRegistry, NamePatternsNameOneFormatEach) {
     std::map<std::string, int32_t> owner;
-    for (const TRSFormatDescriptor& d : BuiltInFormats()) {
-        if (!d.NamePatterns)
+    for (const TRSFormatDescriptor* d : FormatRecords()) {
+        if (!d->NamePatterns)
             continue;
-        const std::string patterns = LowerCase(d.NamePatterns) + ";";
+        const std::string patterns = LowerCase(d->NamePatterns) + ";";
         for (size_t from = 0, end; (end = patterns.find(';', from)) != std::string::npos; from = end + 1) {
-            const auto [it, added] = owner.emplace(patterns.substr(from, end - from), d.FileType);
-            EXPECT_TRUE(added) << it->first << " names " << it->second << " and " << d.FileType;
+            const auto [it, added] = owner.emplace(patterns.substr(from, end - from), d->FileType);
+            EXPECT_TRUE(added) << it->first << " names " << it->second << " and " << d->FileType;
         }
     }
     EXPECT_GT(owner.size(), 60u);
