@@ -17,6 +17,7 @@
 #include "rspixelrows.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsstreamrecords.h"
 #include "rsutils_mem.h"
 #include "rsxbitmaps.h"
@@ -777,11 +778,24 @@ void RegisterBMPCodec() {
                      TRSCodecWriteArgs&) {
         WriteBMPStream(Stream, Bitmap, IOParams, IOParams.BMP_HandleTransparency(), Progress);
     };
-    RegisterIOCodec(5, std::move(codec));
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::BMP,
+                            .FullName = "Windows Bitmap",
+                            .Extensions = "BMP;DIB;RLE",
+                            .DialogPage = TPreviewParams{TPreviewParamsItem::ppBMP},
+                            .CanRead = true,
+                            .CanWrite = true,
+                            .SaveRoute = TRSSaveRoute::rssrCodec,
+                            .AdaptCode = ft::BMP,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .NamePatterns = "*.BMP;*.DIB;*.RLE",
+                            .Place = 50,
+                            .Detect = {{230, IsBitmapFileHeaderStream}, {250, IsBMHeadStream}},
+                            .Codec = std::move(codec)});
 }
 
 void UnregisterBMPCodec() {
-    UnregisterIOCodec(5);
+    UnregisterFormatRecord(ft::BMP);
 }
 
 } // namespace rs

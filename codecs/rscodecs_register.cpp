@@ -1,5 +1,7 @@
 #include "rscodecs_register.h"
 
+#include <utility>
+
 #include "rsbmp.h"
 #include "rsconvertcolor.h"
 #include "rsdownload.h"
@@ -7,6 +9,7 @@
 #include "rsgdiplus.h"
 #include "rsgif.h"
 #include "rsico.h"
+#include "rsioformats.h"
 #include "rsjpeg.h"
 #include "rspcx.h"
 #include "rspng.h"
@@ -22,39 +25,46 @@
 
 namespace rs {
 
+namespace {
+
+// Each codec unit registers the records of its formats (and its hooks) with one call; the
+// order does not matter, each record carries its places.
+constexpr std::pair<void (*)(), void (*)()> kCodecUnits[] = {
+    {RegisterJPEGCodec, UnregisterJPEGCodec}, {RegisterBMPCodec, UnregisterBMPCodec},
+    {RegisterICOCodecs, UnregisterICOCodecs}, {RegisterPNMCodec, UnregisterPNMCodec},
+    {RegisterPNGCodec, UnregisterPNGCodec},   {RegisterWBMPCodec, UnregisterWBMPCodec},
+    {RegisterRawCodec, UnregisterRawCodec},   {RegisterPCXCodec, UnregisterPCXCodec},
+    {RegisterTGACodec, UnregisterTGACodec},   {RegisterGIFCodec, UnregisterGIFCodec},
+    {RegisterTIFFCodec, UnregisterTIFFCodec},
+};
+
+} // namespace
+
+void RegisterFormatRecords() {
+    RegisterIOFormats();
+    for (const auto& unit : kCodecUnits)
+        unit.first();
+}
+
+void UnregisterFormatRecords() {
+    for (const auto& unit : kCodecUnits)
+        unit.second();
+    UnregisterIOFormats();
+}
+
 void BitmapUnitStart() {
     InstallLZWCoders(*GetGlobalSettings());
     GetGlobalSettings()->SetConvertColorFunction(DefaultConvertColor);
     InstallPixelFormatConversion();
+    RegisterFormatRecords();
     StartBitmapsUnit();
-    RegisterJPEGCodec();
-    RegisterBMPCodec();
-    RegisterICOCodecs();
-    RegisterPNMCodec();
-    RegisterPNGCodec();
-    RegisterWBMPCodec();
-    RegisterRawCodec();
-    RegisterPCXCodec();
-    RegisterTGACodec();
-    RegisterGIFCodec();
-    RegisterTIFFCodec();
     BindWinInet();
 }
 
 void BitmapUnitStop() {
     UnbindWinInet();
-    UnregisterJPEGCodec();
-    UnregisterBMPCodec();
-    UnregisterICOCodecs();
-    UnregisterPNMCodec();
-    UnregisterPNGCodec();
-    UnregisterWBMPCodec();
-    UnregisterRawCodec();
-    UnregisterPCXCodec();
-    UnregisterTGACodec();
-    UnregisterGIFCodec();
-    UnregisterTIFFCodec();
     StopBitmapsUnit();
+    UnregisterFormatRecords();
     // Only when the settings still exist: the stop must not create them again.
     if (auto* settings = GlobalSettingsIfCreated()) {
         settings->SetDefGIF_LZWDECOMPFUNC(nullptr);

@@ -13,4 +13,9 @@ void RegisterCodecsUnits();
 void BitmapUnitStart();
 void BitmapUnitStop();
 
+// The records of every format (io/'s own and each codec unit's, with the codecs' routines
+// and hooks), as the bitmap unit's start registers them, and their removal.
+void RegisterFormatRecords();
+void UnregisterFormatRecords();
+
 } // namespace rs

@@ -24,6 +24,7 @@
 #include "rsquantizer.h"
 #include "rsrasterio_p.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsstreams.h"
 #include "rsutils_mem.h"
 #include "rsxbitmaps.h"
@@ -1089,14 +1090,29 @@ void RegisterGIFCodec() {
         RemoveGIFFrameStream(S, Index, true, &seen);
         return true;
     };
-    RegisterIOCodec(2, c);
+    RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::GIF,
+                                             .FullName = "GIF Image",
+                                             .Extensions = "GIF",
+                                             .DialogPage = TPreviewParams{TPreviewParamsItem::ppGIF},
+                                             .CanRead = true,
+                                             .CanWrite = true,
+                                             .SaveRoute = TRSSaveRoute::rssrCodec,
+                                             .AdaptCode = ft::GIF,
+                                             .MultiImageRead = true,
+                                             .MultiImageWrite = true,
+                                             .LoadRoute = TRSLoadRoute::rslrCodecPages,
+                                             .FrameCount = TRSFrameCount::rsfcGIF,
+                                             .NamePatterns = "*.GIF",
+                                             .Place = 20,
+                                             .Detect = {{20, IsGIFHeadStream}},
+                                             .Codec = c});
     SetRemoveGIFFrameHook([](const std::string& FileName, int32_t Index, bool Save) {
         return RemoveGIFFrame(FileName, Index, Save);
     });
 }
 
 void UnregisterGIFCodec() {
-    UnregisterIOCodec(2);
+    UnregisterFormatRecord(ft::GIF);
     SetRemoveGIFFrameHook(nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "rsmath.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsutils_mem.h"
 #include "rsxbitmaps.h"
 #include "shellicons.h"
@@ -1104,13 +1105,42 @@ void ICOWrite(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgress
 } // namespace
 
 void RegisterICOCodecs() {
-    RegisterIOCodec(kICOFileType, TRSIOCodec{ICORead, ICOWrite, {}});
-    RegisterIOCodec(kCURFileType, TRSIOCodec{CURRead, {}, {}});
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::ICO,
+                            .FullName = "Windows Icon",
+                            .Extensions = "ICO",
+                            .CanRead = true,
+                            .CanWrite = true,
+                            .SaveRoute = TRSSaveRoute::rssrCodec,
+                            .FileConvert = TRSSaveConvert::scTo24,
+                            .StreamConvert = TRSSaveConvert::scTo24,
+                            .AdaptCode = ft::ICO,
+                            .MultiImageRead = true,
+                            .MultiImageWrite = true,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .FrameCount = TRSFrameCount::rsfcICO,
+                            .NamePatterns = "*.ICO",
+                            .Place = 70,
+                            .Detect = {{90, [](TStream& S, int32_t) { return IsICOStream(S); }}},
+                            .YieldsToExtension = true,
+                            .Codec = TRSIOCodec{ICORead, ICOWrite, {}}});
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::CUR,
+                            .FullName = "Windows Cursor",
+                            .Extensions = "CUR",
+                            .CanRead = true,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .FrameCount = TRSFrameCount::rsfcCUR,
+                            .NamePatterns = "*.CUR",
+                            .Place = 80,
+                            .Detect = {{100, [](TStream& S, int32_t) { return IsCURStream(S); }}},
+                            .YieldsToExtension = true,
+                            .Codec = TRSIOCodec{CURRead, {}, {}}});
 }
 
 void UnregisterICOCodecs() {
-    UnregisterIOCodec(kICOFileType);
-    UnregisterIOCodec(kCURFileType);
+    UnregisterFormatRecord(ft::ICO);
+    UnregisterFormatRecord(ft::CUR);
 }
 
 // ---------------------------------------------------------------------------

@@ -876,13 +876,31 @@ void RegisterJPEGCodec() {
     };
     codec.Write = [](TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
                      TRSCodecWriteArgs&) { WriteJPEGStream(Stream, Bitmap, IOParams, Progress); };
-    RegisterIOCodec(3, std::move(codec));
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::JPEG,
+                            .FullName = "JPEG Image",
+                            .Extensions = "JPEG;JPG;JPE;JIF;JFIF",
+                            .DialogPage = TPreviewParams{TPreviewParamsItem::ppJPEG},
+                            .CanRead = true,
+                            .CanWrite = true,
+                            .SaveRoute = TRSSaveRoute::rssrCodec,
+                            .FileConvert = TRSSaveConvert::scTo24,
+                            .StreamConvert = TRSSaveConvert::scTo24,
+                            .AdaptCode = ft::JPEG,
+                            .BlockMagic = "JFIF",
+                            .FileReadBuffer = 65536,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .NamePatterns = "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF",
+                            .Place = 30,
+                            .Detect = {{10, IsJPEGBlockStream}, {240, IsJPEGNearStartStream}},
+                            .Confirm = IsJPEGAtStartStream,
+                            .Codec = std::move(codec)});
     SetEXIFThumbnailCodec(DecodeThumbnail, EncodeThumbnail);
 }
 
 void UnregisterJPEGCodec() {
     SetEXIFThumbnailCodec(nullptr, nullptr);
-    UnregisterIOCodec(3);
+    UnregisterFormatRecord(ft::JPEG);
 }
 
 } // namespace rs

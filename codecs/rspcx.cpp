@@ -771,19 +771,49 @@ void RegisterPCXCodec() {
     pcx.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
         WritePCXStream(S, B, P, Prog);
     };
-    RegisterIOCodec(4, pcx);
+    RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::PCX,
+                                             .FullName = "PaintBrush",
+                                             .Extensions = "PCX",
+                                             .DialogPage = TPreviewParams{TPreviewParamsItem::ppPCX},
+                                             .CanRead = true,
+                                             .CanWrite = true,
+                                             .SaveRoute = TRSSaveRoute::rssrCodec,
+                                             .FileConvert = TRSSaveConvert::scTo24,
+                                             .StreamConvert = TRSSaveConvert::scTo24,
+                                             .AdaptCode = ft::PCX,
+                                             .BlockMagic = "PCX2",
+                                             .LoadRoute = TRSLoadRoute::rslrCodec,
+                                             .NamePatterns = "*.PCX",
+                                             .Place = 40,
+                                             .Detect = {{30, IsPCXHeadStream}},
+                                             .Codec = pcx});
     TRSIOCodec dcx;
     dcx.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview,
                   TRSCodecReadArgs& Args) { ReadDCXStream(S, B, P, Prog, Preview, &Args.PageCount); };
     dcx.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {
         WriteDCXStream(S, B, P, Prog, Args.Insert, &Args.PageCount);
     };
-    RegisterIOCodec(19, dcx);
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::DCX,
+                            .FullName = "Multipage PCX",
+                            .Extensions = "DCX",
+                            .CanRead = true,
+                            .CanWrite = true,
+                            .SaveRoute = TRSSaveRoute::rssrCodec,
+                            .AdaptCode = ft::DCX,
+                            .MultiImageRead = true,
+                            .MultiImageWrite = true,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .FrameCount = TRSFrameCount::rsfcDCX,
+                            .NamePatterns = "*.DCX",
+                            .Place = 200,
+                            .Detect = {{160, [](TStream& S, int32_t) { return IsDCXStream(S); }}},
+                            .Codec = dcx});
 }
 
 void UnregisterPCXCodec() {
-    UnregisterIOCodec(4);
-    UnregisterIOCodec(19);
+    UnregisterFormatRecord(ft::PCX);
+    UnregisterFormatRecord(ft::DCX);
 }
 
 } // namespace rs

@@ -26,6 +26,7 @@
 #include "rsquantizer.h"
 #include "rsrasterio_p.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 
@@ -1172,11 +1173,24 @@ void RegisterPNGCodec() {
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs& Args) {
         WritePNGStream(S, B, P, Pr, Args.AlphaMask);
     };
-    RegisterIOCodec(kFileType, std::move(codec));
+    RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::PNG,
+                                             .FullName = "Portable Network Graphics",
+                                             .Extensions = "PNG",
+                                             .DialogPage = TPreviewParams{TPreviewParamsItem::ppPNG},
+                                             .CanRead = true,
+                                             .CanWrite = true,
+                                             .SaveRoute = TRSSaveRoute::rssrCodec,
+                                             .AdaptCode = ft::PNG,
+                                             .LoadRoute = TRSLoadRoute::rslrCodec,
+                                             .NamePatterns = "*.PNG",
+                                             .WriteAlphaMask = true,
+                                             .Place = 90,
+                                             .Detect = {{70, IsPNGContentStream}},
+                                             .Codec = std::move(codec)});
 }
 
 void UnregisterPNGCodec() {
-    UnregisterIOCodec(kFileType);
+    UnregisterFormatRecord(ft::PNG);
 }
 
 } // namespace rs

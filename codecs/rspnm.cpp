@@ -527,11 +527,25 @@ void RegisterPNMCodec() {
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs&) {
         WritePXMStream(S, B, P, Pr);
     };
-    RegisterIOCodec(kFileType, std::move(codec));
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::PXM,
+                            .FullName = "Portable Pixmap",
+                            .Extensions = "PXM;PPM;PGM;PBM",
+                            .CanRead = true,
+                            .CanWrite = true,
+                            .SaveRoute = TRSSaveRoute::rssrCodec,
+                            .FileConvert = TRSSaveConvert::scPXMFile,
+                            .StreamConvert = TRSSaveConvert::scPXMStream,
+                            .AdaptCode = ft::PXM,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .NamePatterns = "*.PXM;*.PBM;*.PGM;*.PPM",
+                            .Place = 140,
+                            .Detect = {{120, [](TStream& S, int32_t) { return IsPXMStream(S, true); }}},
+                            .Codec = std::move(codec)});
 }
 
 void UnregisterPNMCodec() {
-    UnregisterIOCodec(kFileType);
+    UnregisterFormatRecord(ft::PXM);
 }
 
 } // namespace rs

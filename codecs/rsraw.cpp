@@ -9,6 +9,7 @@
 #include "rastrumio.h"
 #include "rsioparams.h"
 #include "rsrasterio_p.h"
+#include "rssignatures.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -447,11 +448,17 @@ void RegisterRawCodec() {
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs&) {
         WriteBMPRAWStream(S, B, P, Pr);
     };
-    RegisterIOCodec(kFileType, std::move(codec));
+    RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::BMPRAW,
+                                             .FullName = "Raw Bitmap",
+                                             .CanRead = true,
+                                             .CanWrite = true,
+                                             .LoadRoute = TRSLoadRoute::rslrCodecStreamOnly,
+                                             .Place = 60,
+                                             .Codec = std::move(codec)});
 }
 
 void UnregisterRawCodec() {
-    UnregisterIOCodec(kFileType);
+    UnregisterFormatRecord(ft::BMPRAW);
 }
 
 } // namespace rs

@@ -23,6 +23,7 @@
 #include "rsmask.h"
 #include "rsquantizer.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsstreamrecords.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
@@ -715,11 +716,27 @@ void RegisterTGACodec() {
     c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs& Args) {
         WriteTGAStream(S, B, P, Prog, Args.AlphaMask);
     };
-    RegisterIOCodec(11, c);
+    RegisterFormatRecord(
+        TRSFormatDescriptor{.FileType = ft::TGA,
+                            .FullName = "Targa Image",
+                            .Extensions = "TARGA;TGA;VDA;ICB;VST;PIX",
+                            .DialogPage = TPreviewParams{TPreviewParamsItem::ppTGA},
+                            .CanRead = true,
+                            .CanWrite = true,
+                            .SaveRoute = TRSSaveRoute::rssrCodec,
+                            .FileConvert = TRSSaveConvert::scTo24,
+                            .StreamConvert = TRSSaveConvert::scTo24,
+                            .AdaptCode = ft::TGA,
+                            .LoadRoute = TRSLoadRoute::rslrCodec,
+                            .NamePatterns = "*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN",
+                            .WriteAlphaMask = true,
+                            .Place = 130,
+                            .Detect = {{110, [](TStream& S, int32_t) { return IsTGAStream(S); }}},
+                            .Codec = c});
 }
 
 void UnregisterTGACodec() {
-    UnregisterIOCodec(11);
+    UnregisterFormatRecord(ft::TGA);
 }
 
 } // namespace rs

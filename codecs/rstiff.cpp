@@ -2327,13 +2327,30 @@ void RegisterTIFFCodec() {
         Args.PageCount = WriteTIFFStream(S, Args.Insert, &B, Prog, P);
     };
     codec.DeletePage = [](TStream& S, int32_t Index) { return DeleteTIFFPage(S, Index) > 0; };
-    RegisterIOCodec(1, std::move(codec));
+    RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::TIFF,
+                                             .FullName = "TIFF Image",
+                                             .Extensions = "TIFF;TIF;FAX;G3N;G3F;XIF",
+                                             .DialogPage = TPreviewParams{TPreviewParamsItem::ppTIFF},
+                                             .CanRead = true,
+                                             .CanWrite = true,
+                                             .SaveRoute = TRSSaveRoute::rssrCodec,
+                                             .AdaptCode = ft::TIFF,
+                                             .BlockMagic = "TIFF",
+                                             .FileReadBuffer = 8192,
+                                             .MultiImageRead = true,
+                                             .MultiImageWrite = true,
+                                             .LoadRoute = TRSLoadRoute::rslrCodecPages,
+                                             .FrameCount = TRSFrameCount::rsfcTIFF,
+                                             .NamePatterns = "*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N",
+                                             .Place = 10,
+                                             .Detect = {{40, IsTIFFBlockStream}, {60, IsPlainTIFFStream}},
+                                             .Codec = std::move(codec)});
     SetTIFFImageCountHook([](TStream& S) { return GetTIFFImageCount(S); });
     SetDeleteTIFFPageHook([](TStream& S, int32_t Index) { return DeleteTIFFPage(S, Index); });
 }
 
 void UnregisterTIFFCodec() {
-    UnregisterIOCodec(1);
+    UnregisterFormatRecord(ft::TIFF);
     SetTIFFImageCountHook(nullptr);
     SetDeleteTIFFPageHook(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "rsioparams.h"
 #include "rsrasterio_p.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -164,11 +165,23 @@ void RegisterWBMPCodec() {
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams&, TProgressRec& Pr, TRSCodecWriteArgs&) {
         WriteWBMPStream(S, B, Pr);
     };
-    RegisterIOCodec(kFileType, std::move(codec));
+    RegisterFormatRecord(TRSFormatDescriptor{.FileType = ft::WBMP,
+                                             .FullName = "Wireless Bitmap",
+                                             .Extensions = "WBMP",
+                                             .CanRead = true,
+                                             .CanWrite = true,
+                                             .SaveRoute = TRSSaveRoute::rssrCodec,
+                                             .FileConvert = TRSSaveConvert::scTo24,
+                                             .StreamConvert = TRSSaveConvert::scTo24,
+                                             .AdaptCode = ft::WBMP,
+                                             .LoadRoute = TRSLoadRoute::rslrCodec,
+                                             .NamePatterns = "*.WBMP",
+                                             .Place = 150,
+                                             .Codec = std::move(codec)});
 }
 
 void UnregisterWBMPCodec() {
-    UnregisterIOCodec(kFileType);
+    UnregisterFormatRecord(ft::WBMP);
 }
 
 } // namespace rs

@@ -14,13 +14,12 @@
 namespace rs {
 
 // ---------------------------------------------------------------------------
-// Codec table
+// The EXIF block builder
 
 namespace {
 
 struct TCodecTable {
     std::mutex Lock;
-    std::map<int32_t, TRSIOCodec> Codecs;
     TRSEXIFBlockBuilder EXIFBuilder;
 };
 
@@ -30,25 +29,6 @@ TCodecTable& Codecs() {
 }
 
 } // namespace
-
-void RegisterIOCodec(int32_t FileType, TRSIOCodec Codec) {
-    TCodecTable& t = Codecs();
-    std::lock_guard guard(t.Lock);
-    t.Codecs[FileType] = std::move(Codec);
-}
-
-void UnregisterIOCodec(int32_t FileType) {
-    TCodecTable& t = Codecs();
-    std::lock_guard guard(t.Lock);
-    t.Codecs.erase(FileType);
-}
-
-TRSIOCodec FindIOCodec(int32_t FileType) {
-    TCodecTable& t = Codecs();
-    std::lock_guard guard(t.Lock);
-    auto it = t.Codecs.find(FileType);
-    return it == t.Codecs.end() ? TRSIOCodec{} : it->second;
-}
 
 void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder) {
     TCodecTable& t = Codecs();

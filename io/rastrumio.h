@@ -56,58 +56,8 @@ class TStream;
 class TRSIOThread;
 
 // ---------------------------------------------------------------------------
-// Codecs of the built-in formats.
-
-// What the built-in readers take and give beside the registry's core arguments.
-struct TRSCodecReadArgs {
-    // In. PCX: the bytes of image data from the stream's position.
-    int64_t DataLength = -1;
-    // In. BMP: leave the alpha channel of 32-bit files out.
-    bool IgnoreAlpha = false;
-    // In. TIFF: directory offsets count from the position where the TIFF data begins
-    // (true) or from position 0 of the stream (false).
-    bool TranslateBase = true;
-    // Out. Transparency as an 8-bit mask (0 transparent, 255 opaque) of the image's size,
-    // or none; the I/O component copies it into the bitmap's alpha channel.
-    std::unique_ptr<TRSMask> AlphaMask;
-    // Out. TIFF, GIF, DCX: the number of pages or frames of the file.
-    int32_t PageCount = 0;
-};
-
-// What the built-in writers take and give beside the registry's core arguments.
-struct TRSCodecWriteArgs {
-    // In. TGA, PNG: transparency from the bitmap's alpha channel, or nullptr.
-    TRSMask* AlphaMask = nullptr;
-    // In. TIFF, GIF, DCX: the stream holds an existing file from position 0 (readable and
-    // writable); the writer inserts the image as page IOParams.ImageIndex and finishes the
-    // file as its format needs.
-    bool Insert = false;
-    // Out. With Insert: the file's page count afterwards.
-    int32_t PageCount = 0;
-};
-
-// A reader reads one image from the stream's position into Bitmap and fills IOParams
-// (with Preview only IOParams); a writer writes Bitmap at the stream's position. Both
-// report bad data and short writes through *Progress.Aborting. DeletePage removes page
-// Index from the file the stream holds (readable and writable), false when it cannot.
-using TRSCodecReadProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
-                                            TProgressRec& Progress, bool Preview, TRSCodecReadArgs& Args)>;
-using TRSCodecWriteProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
-                                             TProgressRec& Progress, TRSCodecWriteArgs& Args)>;
-using TRSCodecDeletePageProc = std::function<bool(TStream& Stream, int32_t Index)>;
-
-struct TRSIOCodec {
-    TRSCodecReadProc Read;             // empty: the format cannot be read
-    TRSCodecWriteProc Write;           // empty: the format cannot be written
-    TRSCodecDeletePageProc DeletePage; // empty: pages cannot be removed
-};
-
-// Registers (or replaces) the codec of a built-in file type. Thread-safe; a load running on
-// a worker keeps the routines it found.
-void RegisterIOCodec(int32_t FileType, TRSIOCodec Codec);
-void UnregisterIOCodec(int32_t FileType);
-// The codec of a file type; all routines empty when none is registered.
-TRSIOCodec FindIOCodec(int32_t FileType);
+// Codecs of the built-in formats: their routines (TRSIOCodec, RegisterIOCodec, FindIOCodec)
+// are part of the format's record (rsformats.h).
 
 // Builds the EXIF block of a JPEG APP1 marker ("Exif", two zero bytes, the TIFF
 // structure) from the parameters; installed with the TIFF writer. Without it a JPEG save

@@ -152,7 +152,7 @@ bool TRastrumIO::LoadFromFile(const std::string& FileName, int32_t FileFormat) {
         fAsyncMode = true;
     }
     if (entry->InternalFormat)
-        if (const TRSFormatDescriptor* format = BuiltInFormat(code))
+        if (const TRSFormatDescriptor* format = FormatRecord(code))
             if (std::optional<bool> done = LoadByRoute(format->LoadRoute, code, nullptr, &FileName))
                 return *done;
     return LoadFileByRegistry(FileName, code);
@@ -273,7 +273,7 @@ bool TRastrumIO::LoadFromStream(TStream& Stream, int32_t FileFormat) {
         return false;
     }
     if (entry->InternalFormat) {
-        if (const TRSFormatDescriptor* format = BuiltInFormat(code))
+        if (const TRSFormatDescriptor* format = FormatRecord(code))
             if (std::optional<bool> done = LoadByRoute(format->LoadRoute, code, &Stream, nullptr))
                 return *done;
         // A built-in format without a reader of its own (PostScript): nothing loads.
@@ -397,7 +397,7 @@ void TRastrumIO::SaveToFile(const std::string& FileName, int32_t ImageFormat) {
         fAborting = true;
         return;
     }
-    const TRSFormatDescriptor* format = BuiltInFormat(code);
+    const TRSFormatDescriptor* format = FormatRecord(code);
     const TRSSaveRoute route = format ? format->SaveRoute : TRSSaveRoute::rssrRegistry;
     if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
@@ -432,7 +432,7 @@ void TRastrumIO::SaveToStream(TStream& Stream, int32_t FileType) {
         code = Params().FileType();
     if (code == 0)
         code = 3;
-    const TRSFormatDescriptor* format = BuiltInFormat(code);
+    const TRSFormatDescriptor* format = FormatRecord(code);
     if (code != ft::PDF && code != ft::RSN && code != ft::SVG)
         CheckAttachedBitmap(true);
     if (SaveByRoute(format ? format->SaveRoute : TRSSaveRoute::rssrRegistry, code, &Stream, nullptr))

@@ -41,22 +41,16 @@ using K = TRSIOMethodTypes;
 
 namespace {
 
-// The particulars of a built-in format, from its record (rsformats.h).
+// The particulars of a built-in format, from its record (rsformats.h); a code without
+// record has none (and no routines either).
 TSpec SpecOf(int32_t Code) {
-    const TRSFormatDescriptor& d = *BuiltInFormat(Code);
-    return TSpec{Code, d.FileConvert, d.StreamConvert, d.AdaptCode, d.BlockMagic, d.FileReadBuffer};
+    const TRSFormatDescriptor* d = FormatRecord(Code);
+    if (!d)
+        return TSpec{Code, TConv::scNone, TConv::scNone, 0, nullptr, 0};
+    return TSpec{Code, d->FileConvert, d->StreamConvert, d->AdaptCode, d->BlockMagic, d->FileReadBuffer};
 }
 
 } // namespace
-
-// The built-in members' particulars. TIFF streams are always read through an 8 KB buffer
-// (see LoadStreamForm).
-static const TSpec kTIFF = SpecOf(ft::TIFF), kGIF = SpecOf(ft::GIF), kJPEG = SpecOf(ft::JPEG),
-                   kPCX = SpecOf(ft::PCX), kBMP = SpecOf(ft::BMP), kICO = SpecOf(ft::ICO),
-                   kCUR = SpecOf(ft::CUR), kPNG = SpecOf(ft::PNG), kTGA = SpecOf(ft::TGA),
-                   kPXM = SpecOf(ft::PXM), kJP2 = SpecOf(ft::JP2), kJ2K = SpecOf(ft::J2K),
-                   kWBMP = SpecOf(ft::WBMP), kDCX = SpecOf(ft::DCX), kRAW = SpecOf(ft::RAW),
-                   kBMPRAW = SpecOf(ft::BMPRAW), kPSD = SpecOf(ft::PSD), kDICOM = SpecOf(ft::DICOM);
 
 // The component's own save of a built-in format whose record routes it through its codec.
 void TRastrumIO::SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName) {
@@ -569,7 +563,7 @@ struct TCodecWrite {
     void operator()(TStream& S, TRSBitmap& Bitmap, TProgressRec& Progress) const {
         TRSCodecWriteArgs args;
         std::unique_ptr<TRSMask> mask;
-        if (BuiltInFormat(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel()) {
+        if (FormatRecord(Code)->WriteAlphaMask && Bitmap.HasAlphaChannel()) {
             mask = std::make_unique<TRSMask>();
             Bitmap.AlphaChannel()->CopyToTRSMask(mask.get());
             args.AlphaMask = mask.get();
@@ -727,29 +721,29 @@ RS_LOAD_MEMBERS(PSD, ft::PSD)
 RS_LOAD_MEMBERS(DICOM, ft::DICOM)
 #undef RS_LOAD_MEMBERS
 
-#define RS_SAVE_MEMBERS(Suffix, Spec)                                                                        \
+#define RS_SAVE_MEMBERS(Suffix, Code)                                                                        \
     void TRastrumIO::SaveToFile##Suffix(const std::string& FileName) {                                       \
-        SaveFileForm(Spec, FileName, [this, FileName] { SaveToFile##Suffix(FileName); });                    \
+        SaveFileForm(SpecOf(Code), FileName, [this, FileName] { SaveToFile##Suffix(FileName); });            \
     }                                                                                                        \
     void TRastrumIO::SaveToStream##Suffix(TStream& Stream) {                                                 \
-        SaveStreamForm(Spec, Stream, [this, &Stream] { SaveToStream##Suffix(Stream); });                     \
+        SaveStreamForm(SpecOf(Code), Stream, [this, &Stream] { SaveToStream##Suffix(Stream); });             \
     }
-RS_SAVE_MEMBERS(TIFF, kTIFF)
-RS_SAVE_MEMBERS(GIF, kGIF)
-RS_SAVE_MEMBERS(Jpeg, kJPEG)
-RS_SAVE_MEMBERS(PCX, kPCX)
-RS_SAVE_MEMBERS(BMP, kBMP)
-RS_SAVE_MEMBERS(ICO, kICO)
-RS_SAVE_MEMBERS(PNG, kPNG)
-RS_SAVE_MEMBERS(TGA, kTGA)
-RS_SAVE_MEMBERS(PXM, kPXM)
-RS_SAVE_MEMBERS(JP2, kJP2)
-RS_SAVE_MEMBERS(J2K, kJ2K)
-RS_SAVE_MEMBERS(WBMP, kWBMP)
-RS_SAVE_MEMBERS(DCX, kDCX)
-RS_SAVE_MEMBERS(BMPRAW, kBMPRAW)
-RS_SAVE_MEMBERS(PSD, kPSD)
-RS_SAVE_MEMBERS(DICOM, kDICOM)
+RS_SAVE_MEMBERS(TIFF, ft::TIFF)
+RS_SAVE_MEMBERS(GIF, ft::GIF)
+RS_SAVE_MEMBERS(Jpeg, ft::JPEG)
+RS_SAVE_MEMBERS(PCX, ft::PCX)
+RS_SAVE_MEMBERS(BMP, ft::BMP)
+RS_SAVE_MEMBERS(ICO, ft::ICO)
+RS_SAVE_MEMBERS(PNG, ft::PNG)
+RS_SAVE_MEMBERS(TGA, ft::TGA)
+RS_SAVE_MEMBERS(PXM, ft::PXM)
+RS_SAVE_MEMBERS(JP2, ft::JP2)
+RS_SAVE_MEMBERS(J2K, ft::J2K)
+RS_SAVE_MEMBERS(WBMP, ft::WBMP)
+RS_SAVE_MEMBERS(DCX, ft::DCX)
+RS_SAVE_MEMBERS(BMPRAW, ft::BMPRAW)
+RS_SAVE_MEMBERS(PSD, ft::PSD)
+RS_SAVE_MEMBERS(DICOM, ft::DICOM)
 #undef RS_SAVE_MEMBERS
 
 bool TRastrumIO::LoadFromFileWIC(const std::string& FileName, int32_t FileFormat) {
@@ -789,31 +783,31 @@ bool TRastrumIO::LoadFromStreamRSN(TStream&, bool) {
 }
 
 int32_t TRastrumIO::InsertToFileGIF(const std::string& FileName) {
-    return InsertPage(kGIF, nullptr, &FileName, false, K::rsLoadSaveFileRetInt,
+    return InsertPage(SpecOf(ft::GIF), nullptr, &FileName, false, K::rsLoadSaveFileRetInt,
                       [this, FileName] { InsertToFileGIF(FileName); });
 }
 int32_t TRastrumIO::ReplaceFileGIF(const std::string& FileName) {
-    return InsertPage(kGIF, nullptr, &FileName, true, K::rsLoadSaveFileRetInt,
+    return InsertPage(SpecOf(ft::GIF), nullptr, &FileName, true, K::rsLoadSaveFileRetInt,
                       [this, FileName] { ReplaceFileGIF(FileName); });
 }
 int32_t TRastrumIO::InsertToFileTIFF(const std::string& FileName) {
-    return InsertPage(kTIFF, nullptr, &FileName, false, K::rsLoadSaveFileRetInt,
+    return InsertPage(SpecOf(ft::TIFF), nullptr, &FileName, false, K::rsLoadSaveFileRetInt,
                       [this, FileName] { InsertToFileTIFF(FileName); });
 }
 int32_t TRastrumIO::InsertToStreamTIFF(TStream& Stream) {
-    return InsertPage(kTIFF, &Stream, nullptr, false, K::rsLoadSaveStreamRetInt,
+    return InsertPage(SpecOf(ft::TIFF), &Stream, nullptr, false, K::rsLoadSaveStreamRetInt,
                       [this, &Stream] { InsertToStreamTIFF(Stream); });
 }
 int32_t TRastrumIO::ReplaceFileTIFF(const std::string& FileName) {
-    return InsertPage(kTIFF, nullptr, &FileName, true, K::rsLoadSaveFileRetInt,
+    return InsertPage(SpecOf(ft::TIFF), nullptr, &FileName, true, K::rsLoadSaveFileRetInt,
                       [this, FileName] { ReplaceFileTIFF(FileName); });
 }
 int32_t TRastrumIO::ReplaceStreamTIFF(TStream& Stream) {
-    return InsertPage(kTIFF, &Stream, nullptr, true, K::rsLoadSaveStreamRetInt,
+    return InsertPage(SpecOf(ft::TIFF), &Stream, nullptr, true, K::rsLoadSaveStreamRetInt,
                       [this, &Stream] { ReplaceStreamTIFF(Stream); });
 }
 void TRastrumIO::InsertToFileDCX(const std::string& FileName) {
-    InsertPage(kDCX, nullptr, &FileName, false, K::rsLoadSaveFile,
+    InsertPage(SpecOf(ft::DCX), nullptr, &FileName, false, K::rsLoadSaveFile,
                [this, FileName] { InsertToFileDCX(FileName); });
 }
 

@@ -78,7 +78,7 @@ void SetWICFrameCountHook(TRSFileImageCountProc Proc) {
 
 int32_t GetFileFrameCount(const std::string& FileName) {
     const int32_t code = DetectFileFormat(FileName, 2);
-    const TRSFormatDescriptor* format = BuiltInFormat(code);
+    const TRSFormatDescriptor* format = FormatRecord(code);
     if (code == 0) // not an image format we know: perhaps a video
         return CountByName(&THooks::MediaFrameCount, FileName);
     switch (format ? format->FrameCount : TRSFrameCount::rsfcOne) {

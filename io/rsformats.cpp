@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -20,11 +21,6 @@ namespace rs {
 
 namespace {
 
-// The stored pattern list of the camera-raw extensions (code 20).
-constexpr const char* kCameraRawPatterns =
-    "*.CRW;*.CR2;*.CR3;*.DNG;*.NEF;*.RAW;*.RAF;*.X3F;*.ORF;*.SRF;*.MRW;*.DCR;*.BAY;*.PEF;*.SR2;*.ARW;*.KDC;"
-    "*.MEF;*.3FR;*.K25;*.ERF;*.CAM;*.CS1;*.DC2;*.DCS;*.FFF;*.MDC;*.MOS;*.NRW;*.PTX;*.PXN;*.RDC;*.RW2;*.RWL;"
-    "*.IIQ;*.SRW";
 constexpr const char* kVideoPatterns = "*.AVI;*.MPE;*.MPG;*.MPEG;*.WMV";
 constexpr const char* kMPEGPatterns = "*.MPE;*.MPG;*.MPEG";
 constexpr const char* kWMVPatterns = "*.WMV";
@@ -167,82 +163,157 @@ void AddBuiltInFormat(int32_t FileType, const std::string& FullName, const std::
         CanWrite ? PlaceholderWrite : nullptr, PlaceholderTry));
 }
 
+// ---------------------------------------------------------------------------
+// Records
+
+namespace {
+
+// The records in Place order. Changed on the main thread only; the lock guards the list
+// against readers on workers and the routines, which tests replace while loads run.
+struct TRecords {
+    std::mutex Lock;
+    std::vector<std::unique_ptr<TRSFormatDescriptor>> List;
+};
+
+TRecords& Records() {
+    static TRecords records;
+    return records;
+}
+
+TRSFormatDescriptor* RecordLocked(TRecords& R, int32_t FileType) {
+    for (const auto& r : R.List)
+        if (r->FileType == FileType)
+            return r.get();
+    return nullptr;
+}
+
+// The Place of the record of an entry's code, or past every record for an entry without.
+int64_t PlaceOfEntry(const TRSFileFormatInfo* Info) {
+    const TRSFormatDescriptor* r = Info ? FormatRecord(Info->FileType) : nullptr;
+    return r ? r->Place : INT64_MAX;
+}
+
+// The extensions of a record's entry.
+std::string EntryExtensions(const TRSFormatDescriptor& R) {
+    if (!R.ComputedExtensions)
+        return R.Extensions;
+    if (R.FileType == ft::WIC)
+        return WICExtensionList();
+    std::string extensions = R.NamePatterns ? R.NamePatterns : "";
+    for (size_t p; (p = extensions.find("*.")) != std::string::npos;)
+        extensions.erase(p, 2);
+    return extensions;
+}
+
+// Whether the record has an entry in a registry filled now.
+bool Listed(const TRSFormatDescriptor& R, bool ImagingComponent) {
+    if (R.External || R.Listing == TRSFormatListing::rsflAlways)
+        return true;
+    return R.Listing == TRSFormatListing::rsflWithImagingComponent && ImagingComponent;
+}
+
+std::unique_ptr<TRSFileFormatInfo> EntryOf(const TRSFormatDescriptor& R) {
+    if (R.External)
+        return std::make_unique<TRSFileFormatInfo>(R.FileType, R.FullName, EntryExtensions(R), false,
+                                                   R.DialogPage, R.ReadFunction, R.WriteFunction,
+                                                   R.TryFunction);
+    return std::make_unique<TRSFileFormatInfo>(R.FileType, R.FullName, EntryExtensions(R), true, R.DialogPage,
+                                               R.CanRead ? PlaceholderRead : nullptr,
+                                               R.CanWrite ? PlaceholderWrite : nullptr, PlaceholderTry);
+}
+
+// Puts an entry into the filled registry before the first entry of a later place.
+void InsertEntry(std::unique_ptr<TRSFileFormatInfo> Info, int64_t Place) {
+    TRegistry* registry = Registry().get();
+    auto at = std::find_if(registry->List.begin(), registry->List.end(),
+                           [Place](const TRSFileFormatInfo* e) { return PlaceOfEntry(e) > Place; });
+    registry->List.insert(at, Info.get());
+    registry->Owned.push_back(std::move(Info));
+}
+
+} // namespace
+
+void RegisterFormatRecord(TRSFormatDescriptor Record) {
+    const int32_t code = Record.FileType;
+    if (Record.External && !FileFormatsFilled())
+        throw ERSException(SRegistryNotStarted());
+    UnregisterFormatRecord(code);
+    if (Record.External) {
+        Record.CanRead = Record.ReadFunction != nullptr;
+        Record.CanWrite = Record.WriteFunction != nullptr;
+    }
+    auto owned = std::make_unique<TRSFormatDescriptor>(std::move(Record));
+    const TRSFormatDescriptor& r = *owned;
+    {
+        TRecords& records = Records();
+        std::lock_guard guard(records.Lock);
+        auto at = std::find_if(records.List.begin(), records.List.end(),
+                               [&r](const auto& x) { return x->Place > r.Place; });
+        records.List.insert(at, std::move(owned));
+    }
+    if (r.External)
+        RegisterFileFormat(EntryOf(r));
+    else if (FileFormatsFilled() && Listed(r, IsWICAvailable()))
+        InsertEntry(EntryOf(r), r.Place);
+}
+
+void UnregisterFormatRecord(int32_t FileType) {
+    if (FileType == 0 || !FormatRecord(FileType))
+        return;
+    UnregisterFileFormat(FileType);
+    TRecords& records = Records();
+    std::unique_ptr<TRSFormatDescriptor> gone; // freed outside the lock
+    std::lock_guard guard(records.Lock);
+    auto it = std::find_if(records.List.begin(), records.List.end(),
+                           [FileType](const auto& x) { return x->FileType == FileType; });
+    if (it != records.List.end()) {
+        gone = std::move(*it);
+        records.List.erase(it);
+    }
+}
+
+std::vector<const TRSFormatDescriptor*> FormatRecords() {
+    TRecords& records = Records();
+    std::lock_guard guard(records.Lock);
+    std::vector<const TRSFormatDescriptor*> r;
+    r.reserve(records.List.size());
+    for (const auto& x : records.List)
+        r.push_back(x.get());
+    return r;
+}
+
+const TRSFormatDescriptor* FormatRecord(int32_t FileType) {
+    TRecords& records = Records();
+    std::lock_guard guard(records.Lock);
+    return RecordLocked(records, FileType);
+}
+
+void RegisterIOCodec(int32_t FileType, TRSIOCodec Codec) {
+    TRecords& records = Records();
+    std::lock_guard guard(records.Lock);
+    if (TRSFormatDescriptor* r = RecordLocked(records, FileType))
+        r->Codec = std::move(Codec);
+}
+
+void UnregisterIOCodec(int32_t FileType) {
+    RegisterIOCodec(FileType, {});
+}
+
+TRSIOCodec FindIOCodec(int32_t FileType) {
+    TRecords& records = Records();
+    std::lock_guard guard(records.Lock);
+    const TRSFormatDescriptor* r = RecordLocked(records, FileType);
+    return r ? r->Codec : TRSIOCodec{};
+}
+
 void FillFileFormats() {
     FreeFileFormats();
     Registry() = std::make_unique<TRegistry>();
     GetGlobalSettings()->SetFileFormats(&Registry()->List);
-
-    std::string rawExtensions = kCameraRawPatterns;
-    for (size_t p; (p = rawExtensions.find("*.")) != std::string::npos;)
-        rawExtensions.erase(p, 2);
     const bool wic = IsWICAvailable();
-    for (const TRSFormatDescriptor& d : BuiltInFormats()) {
-        if (d.Listing == TRSFormatListing::rsflNever || (d.Listing != TRSFormatListing::rsflAlways && !wic))
-            continue;
-        const std::string extensions =
-            d.Extensions ? d.Extensions : (d.FileType == ft::RAW ? rawExtensions : WICExtensionList());
-        AddBuiltInFormat(d.FileType, d.FullName, extensions, d.DialogPage, d.CanRead, d.CanWrite);
-    }
-}
-
-const std::vector<TRSFormatDescriptor>& BuiltInFormats() {
-    using enum TPreviewParamsItem;
-    using enum TRSSaveConvert;
-    using L = TRSFormatListing;
-    using S = TRSSaveRoute;
-    using R = TRSLoadRoute;
-    using F = TRSFrameCount;
-    const TPreviewParams none;
-    constexpr L always = L::rsflAlways, wic = L::rsflWithImagingComponent, never = L::rsflNever;
-    // clang-format off
-    static const std::vector<TRSFormatDescriptor> kFormats{
-        // code         name                          extensions                   page        read   write  listing save route           file conv    stream conv  adapt      block   buffer multi r/w  load route, frame count, name patterns, alpha mask
-        {ft::TIFF,   "TIFF Image",                "TIFF;TIF;FAX;G3N;G3F;XIF",  {ppTIFF},   true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::TIFF,  "TIFF", 8192,  true,  true, R::rslrCodecPages, F::rsfcTIFF, "*.TIF;*.TIFF;*.FAX;*.G3F;*.G3N", false},
-        {ft::GIF,    "GIF Image",                 "GIF",                       {ppGIF},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::GIF,   nullptr, 0,    true,  true, R::rslrCodecPages, F::rsfcGIF, "*.GIF", false},
-        {ft::JPEG,   "JPEG Image",                "JPEG;JPG;JPE;JIF;JFIF",     {ppJPEG},   true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::JPEG,  "JFIF", 65536, false, false, R::rslrCodec, F::rsfcOne, "*.JPG;*.JPEG;*.JPE;*.JIF;*.JFIF", false},
-        {ft::PCX,    "PaintBrush",                "PCX",                       {ppPCX},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::PCX,   "PCX2", 0,     false, false, R::rslrCodec, F::rsfcOne, "*.PCX", false},
-        {ft::BMP,    "Windows Bitmap",            "BMP;DIB;RLE",               {ppBMP},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::BMP,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.BMP;*.DIB;*.RLE", false},
-        {ft::BMPRAW, "Raw Bitmap",                "",                          none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrCodecStreamOnly, F::rsfcOne, nullptr, false},
-        {ft::ICO,    "Windows Icon",              "ICO",                       none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::ICO,   nullptr, 0,    true,  true, R::rslrCodec, F::rsfcICO, "*.ICO", false},
-        {ft::CUR,    "Windows Cursor",            "CUR",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrCodec, F::rsfcCUR, "*.CUR", false},
-        {ft::PNG,    "Portable Network Graphics", "PNG",                       {ppPNG},    true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PNG,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.PNG", true},
-        {ft::DICOM,  "DICOM Medical Image",       "DICOM;DCM;DIC;V2",          none,       true,  true,  always, S::rssrCodec,            scDICOM,     scDICOM,     ft::DICOM, nullptr, 0,    true,  true, R::rslrCodec, F::rsfcDICOM, "*.DCM;*.DIC;*.DICOM;*.V2", false},
-        {ft::WMF,    "Windows Metafile",          "WMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrUnsupported, F::rsfcOne, "*.WMF", false},
-        {ft::EMF,    "Enhanced Metafile",         "EMF",                       none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrUnsupported, F::rsfcOne, "*.EMF", false},
-        {ft::TGA,    "Targa Image",               "TARGA;TGA;VDA;ICB;VST;PIX", {ppTGA},    true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::TGA,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.TGA;*.TARGA;*.VDA;*.ICB;*.VST;*.WIN", true},
-        {ft::PXM,    "Portable Pixmap",           "PXM;PPM;PGM;PBM",           none,       true,  true,  always, S::rssrCodec,            scPXMFile,   scPXMStream, ft::PXM,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.PXM;*.PBM;*.PGM;*.PPM", false},
-        {ft::WBMP,   "Wireless Bitmap",           "WBMP",                      none,       true,  true,  always, S::rssrCodec,            scTo24,      scTo24,      ft::WBMP,  nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.WBMP", false},
-        {ft::JP2,    "JPEG2000",                  "JP2",                       {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.JP2", false},
-        {ft::J2K,    "JPEG2000 Code Stream",      "J2K;JPC;J2C",               {ppJ2000},  true,  true,  always, S::rssrCodec,            scJ2000,     scJ2000,     ft::J2K,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.J2K;*.JPC;*.J2C", false},
-        {ft::PS,     "PostScript",                "PS;EPS",                    none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, true, R::rslrRegistry, F::rsfcOne, "*.PS;*.EPS", false},
-        {ft::PDF,    "Adobe PDF",                 "PDF",                       none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    true,  true, R::rslrUnsupported, F::rsfcPDF, "*.PDF;*.PDFA;*.EPDF", false},
-        {ft::DCX,    "Multipage PCX",             "DCX",                       none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::DCX,   nullptr, 0,    true,  true, R::rslrCodec, F::rsfcDCX, "*.DCX", false},
-        {ft::RAW,    "Camera Raw Image",          nullptr,                     none,       true,  false, always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, kCameraRawPatterns, false},
-        {ft::PSD,    "Photoshop PSD",             "PSD;PSB",                   none,       true,  true,  always, S::rssrCodec,            scNone,      scNone,      ft::PSD,   nullptr, 0,    false, false, R::rslrCodec, F::rsfcOne, "*.PSD;*.PSB", false},
-        {ft::RSV,    "Vector Objects File",       "RSV",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrVectorObjects, F::rsfcOne, "*.RSV", false},
-        {ft::ALL,    "Vector Advanced File",      "ALL",                       none,       true,  true,  always, S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrVectorObjects, F::rsfcOne, "*.ALL", false},
-        {ft::RSN,    "Rastrum Layers",            "RSN;RASTRUM;LYR",           none,       true,  true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrLayers, F::rsfcOne, "*.RSN;*.RASTRUM;*.LYR", false},
-        {ft::HDP,    "Microsoft HD Photo",        "WDP;HDP;JXR",               none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    false, false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.WDP;*.JXR;*.HDP", false},
-        {ft::SVG,    "Scalable Vector Graphics",  "SVG",                       none,       false, true,  always, S::rssrUnsupported,      scNone,      scNone,      0,         nullptr, 0,    false, false, R::rslrRegistry, F::rsfcOne, "*.SVG", false},
-        {ft::DDS,    "DirectDraw Surface",        "DDS",                       none,       true,  true,  wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.DDS", false},
-        {ft::HEIC,   "High Efficiency Image File","HEIC;HEIF;HEICS;AVCS;HEIFS",none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.HEIC;*.HEIF;*.HEICS;*.AVCS;*.HEIFS", false},
-        {ft::WEBP,   "WebP",                      "WEBP",                      none,       true,  false, wic,    S::rssrRegistry,         scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, "*.WEBP", false},
-        {ft::WIC,    "Other Windows Images",      nullptr,                     none,       true,  false, wic,    S::rssrImagingComponent, scNone,      scNone,      ft::WIC,   nullptr, 0,    true,  false, R::rslrImagingComponent, F::rsfcImagingComponent, nullptr, false},
-        {ft::AVI,    "AVI Video",                 "AVI",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true, R::rslrRegistry, F::rsfcMedia, nullptr, false},
-        {ft::WMV,    "Windows Media Video",       "WMV",                       none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false, R::rslrRegistry, F::rsfcOne, nullptr, false},
-        {ft::MPEG,   "MPEG Video",                "MPEG;MPG;MPE",              none,       false, false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false, R::rslrRegistry, F::rsfcOne, nullptr, false},
-        {ft::PDFPlugIn,      "Adobe PDF",         "PDF",                       none,       true,  false, never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  false, R::rslrRegistry, F::rsfcPDF, nullptr, false},
-        {ft::PDFPlugInPages, "Adobe PDF",         "PDF",                       none,       true,  true,  never,  S::rssrRegistry,         scNone,      scNone,      0,         nullptr, 0,    true,  true, R::rslrRegistry, F::rsfcPDF, nullptr, false},
-    };
-    // clang-format on
-    return kFormats;
-}
-
-const TRSFormatDescriptor* BuiltInFormat(int32_t FileType) {
-    for (const TRSFormatDescriptor& d : BuiltInFormats())
-        if (d.FileType == FileType)
-            return &d;
-    return nullptr;
+    for (const TRSFormatDescriptor* r : FormatRecords())
+        if (!r->External && Listed(*r, wic))
+            RegisterFileFormat(EntryOf(*r));
 }
 
 void FreeFileFormats() {
@@ -360,13 +431,13 @@ int32_t FileNameToFileType(const std::string& FileName, bool AllowAVI, bool UseR
     if (!wic.empty() && ExtInList(ext, wic) && FirstOfType(99))
         return 99;
     // The name patterns of the records (no two records share a pattern).
-    for (const TRSFormatDescriptor& d : BuiltInFormats())
-        if (d.NamePatterns && ExtInList(ext, d.NamePatterns)) {
-            if (d.FileType == ft::PDF) {
+    for (const TRSFormatDescriptor* d : FormatRecords())
+        if (d->NamePatterns && ExtInList(ext, d->NamePatterns)) {
+            if (d->FileType == ft::PDF) {
                 const int32_t pdf = ActivePDFPlugIn();
                 return pdf != 0 ? pdf : ft::PDF;
             }
-            return d.FileType;
+            return d->FileType;
         }
     if (AllowAVI && ExtInList(ext, "*.AVI"))
         return ft::AVI;
@@ -387,12 +458,12 @@ int32_t ActivePDFPlugIn() {
 }
 
 bool IsMultiImageReadableType(int32_t FileType) {
-    const TRSFormatDescriptor* d = BuiltInFormat(FileType);
+    const TRSFormatDescriptor* d = FormatRecord(FileType);
     return d && d->MultiImageRead;
 }
 
 bool IsMultiImageWritableType(int32_t FileType) {
-    const TRSFormatDescriptor* d = BuiltInFormat(FileType);
+    const TRSFormatDescriptor* d = FormatRecord(FileType);
     return d && d->MultiImageWrite;
 }
 

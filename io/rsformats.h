@@ -11,7 +11,10 @@
 // its entries; the settings' FileFormats list is a non-owning view of them in registration
 // order, and every lookup takes the first match in that order.
 //
-// Built-in codes (registration order when the system's imaging component is absent):
+// Every format has a record (TRSFormatDescriptor): the codec units register the records of
+// their formats from the codecs' start routine, the formats whose code still lives in io/
+// have theirs in rsioformats.h, and a codec plug-in gets one per format. The registry's
+// entries are made from the records in their fixed order (Place):
 //   1 TIFF, 2 GIF, 3 JPEG, 4 PCX, 5 BMP, 21 raw pixels, 6 ICO, 7 CUR, 8 PNG, 28 DICOM,
 //   9 WMF, 10 EMF, 11 TGA, 12 PBM/PGM/PPM, 16 WBMP, 13 JP2, 14 J2K, 17 PostScript, 18 PDF,
 //   19 DCX, 20 camera RAW, 24 PSD/PSB, 25 vector objects, 27 vector objects with layers,
@@ -29,6 +32,7 @@
 
 #include "classes.h"
 #include "rsdefs.h"
+#include "rsmask.h"
 
 namespace rs {
 
@@ -73,6 +77,50 @@ class TRSFileFormatInfo : public TObject {
 
     // The first extension in lower case ("jpeg" for JPEG); empty when there is none.
     std::string SuitableExtension() const;
+};
+
+// What the built-in readers take and give beside the registry's core arguments.
+struct TRSCodecReadArgs {
+    // In. PCX: the bytes of image data from the stream's position.
+    int64_t DataLength = -1;
+    // In. BMP: leave the alpha channel of 32-bit files out.
+    bool IgnoreAlpha = false;
+    // In. TIFF: directory offsets count from the position where the TIFF data begins
+    // (true) or from position 0 of the stream (false).
+    bool TranslateBase = true;
+    // Out. Transparency as an 8-bit mask (0 transparent, 255 opaque) of the image's size,
+    // or none; the I/O component copies it into the bitmap's alpha channel.
+    std::unique_ptr<TRSMask> AlphaMask;
+    // Out. TIFF, GIF, DCX: the number of pages or frames of the file.
+    int32_t PageCount = 0;
+};
+
+// What the built-in writers take and give beside the registry's core arguments.
+struct TRSCodecWriteArgs {
+    // In. TGA, PNG: transparency from the bitmap's alpha channel, or nullptr.
+    TRSMask* AlphaMask = nullptr;
+    // In. TIFF, GIF, DCX: the stream holds an existing file from position 0 (readable and
+    // writable); the writer inserts the image as page IOParams.ImageIndex and finishes the
+    // file as its format needs.
+    bool Insert = false;
+    // Out. With Insert: the file's page count afterwards.
+    int32_t PageCount = 0;
+};
+
+// A reader reads one image from the stream's position into Bitmap and fills IOParams
+// (with Preview only IOParams); a writer writes Bitmap at the stream's position. Both
+// report bad data and short writes through *Progress.Aborting. DeletePage removes page
+// Index from the file the stream holds (readable and writable), false when it cannot.
+using TRSCodecReadProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                            TProgressRec& Progress, bool Preview, TRSCodecReadArgs& Args)>;
+using TRSCodecWriteProc = std::function<void(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                                             TProgressRec& Progress, TRSCodecWriteArgs& Args)>;
+using TRSCodecDeletePageProc = std::function<bool(TStream& Stream, int32_t Index)>;
+
+struct TRSIOCodec {
+    TRSCodecReadProc Read;             // empty: the format cannot be read
+    TRSCodecWriteProc Write;           // empty: the format cannot be written
+    TRSCodecDeletePageProc DeletePage; // empty: pages cannot be removed
 };
 
 // The placeholders of the built-in entries: reading and writing do nothing (they only
@@ -149,33 +197,103 @@ enum class TRSFrameCount : uint8_t {
     rsfcMedia,            // the media hook (video)
 };
 
-// The record of a built-in format: everything the registry, the I/O component's load and
-// save, the name table, the frame counts and the multi-image lists know of it. The table of these records
-// (BuiltInFormats) is the one place a built-in format is described; its order is the registry's order.
-struct TRSFormatDescriptor {
-    int32_t FileType;
-    const char* FullName;
-    const char* Extensions; // ";"-separated; nullptr: computed (camera raw, imaging component)
-    TPreviewParams DialogPage;
-    bool CanRead, CanWrite;
-    TRSFormatListing Listing;
-    TRSSaveRoute SaveRoute;
-    TRSSaveConvert FileConvert, StreamConvert; // what the component's save does to the pixels
-    int32_t AdaptCode;                         // the code its save gives AdaptParamsToBitmap, 0: none
-    const char* BlockMagic;                    // stream block header of the stream forms, or nullptr
-    int32_t FileReadBuffer;                    // buffered read of the file form, 0: none
-    bool MultiImageRead, MultiImageWrite;      // read and written as multi-frame files
-    TRSLoadRoute LoadRoute;                    // where the component's loads send it
-    TRSFrameCount FrameCount;                  // how its files' frames are counted
-    // The "*.ext" patterns FileNameToFileType knows it by (";"-separated), nullptr: none.
-    const char* NamePatterns;
-    bool WriteAlphaMask; // its writer takes the alpha channel as a mask
+// The places of the content tests in the fixed detection order (DetectStreamFormat runs the
+// records' tests by place, lowest first; equal places in registry order). The registry pass
+// runs the content tests of the registry's entries (plug-ins and other subsystems' formats)
+// in registry order.
+inline constexpr int32_t kDetectRegistryPass = 260;
+// The registry place of external records (plug-ins): after every built-in format, in the
+// order they are registered.
+inline constexpr int32_t kExternalPlace = INT32_MAX;
+
+// A content test of a record, at its place in the detection order.
+struct TRSDetectStep {
+    int32_t Place;
+    TRSTryImageStream Test; // answers for the record's code; leaves the position as it was
 };
 
-// Every built-in format, in registry order (entries not listed come last).
-const std::vector<TRSFormatDescriptor>& BuiltInFormats();
-// The record of a built-in code; nullptr for other codes.
-const TRSFormatDescriptor* BuiltInFormat(int32_t FileType);
+// Content of another format that a file named with a record's extension is taken as: the
+// camera-raw formats take TIFF-structured content whatever the mode, and the imaging
+// component's content when the name counts (modes 1 and 2 of DetectFileFormat).
+struct TRSContentClaim {
+    int32_t Content;
+    bool ByContentOnly; // also in mode 0
+};
+
+// The record of a format: everything the registry, detection, the I/O component's load and
+// save, the name table, the frame counts and the multi-image lists know of it. A codec unit
+// owns the records of its formats and registers them with one call from the codecs' start
+// routine; the formats whose code lives in io/ have theirs in rsioformats.cpp; a codec
+// plug-in gets one per format it offers. The registry's order is the records' Place order.
+struct TRSFormatDescriptor {
+    int32_t FileType = 0;
+    std::string FullName{};
+    std::string Extensions{}; // ";"-separated; empty with ComputedExtensions
+    TPreviewParams DialogPage{};
+    bool CanRead = false, CanWrite = false;
+    TRSFormatListing Listing = TRSFormatListing::rsflAlways;
+    TRSSaveRoute SaveRoute = TRSSaveRoute::rssrRegistry;
+    TRSSaveConvert FileConvert = TRSSaveConvert::scNone; // what the component's save does to the pixels
+    TRSSaveConvert StreamConvert = TRSSaveConvert::scNone;
+    int32_t AdaptCode = 0;            // the code its save gives AdaptParamsToBitmap, 0: none
+    const char* BlockMagic = nullptr; // stream block header of the stream forms, or nullptr
+    int32_t FileReadBuffer = 0;       // buffered read of the file form, 0: none
+    bool MultiImageRead = false, MultiImageWrite = false; // read and written as multi-frame files
+    TRSLoadRoute LoadRoute = TRSLoadRoute::rslrRegistry;  // where the component's loads send it
+    TRSFrameCount FrameCount = TRSFrameCount::rsfcOne;    // how its files' frames are counted
+    // The "*.ext" patterns FileNameToFileType knows it by (";"-separated), nullptr: none.
+    const char* NamePatterns = nullptr;
+    bool WriteAlphaMask = false; // its writer takes the alpha channel as a mask
+
+    // Its place in the registry's order; records of equal place keep their registration
+    // order, and entries without a record come after every record.
+    int32_t Place = 0;
+    // The extensions are the camera-raw list (code 20) or the WICFileTypes setting (99).
+    bool ComputedExtensions = false;
+    // Its content tests at their places in the detection order (none: detection never
+    // names it).
+    std::vector<TRSDetectStep> Detect{};
+    // The test that confirms a file named with one of its extensions (DetectFileFormat) and
+    // answers ContentMatchesFileType; nullptr: any of the Detect tests.
+    TRSTryImageStream Confirm = nullptr;
+    // Content of other formats its extensions take (see TRSContentClaim).
+    std::vector<TRSContentClaim> Claims{};
+    // When the content must agree with the name (mode 1 of DetectFileFormat), content of
+    // this format is taken as the format the name gives (icons and cursors).
+    bool YieldsToExtension = false;
+
+    // The I/O component's routines (reader, writer, page deletion); empty: none yet.
+    TRSIOCodec Codec{};
+    // An external format (a plug-in): the registry entry's own routines, which the component
+    // calls by the registry route; the reader's and writer's presence gives CanRead/CanWrite.
+    bool External = false;
+    TRSReadImageStream ReadFunction = nullptr;
+    TRSWriteImageStream WriteFunction = nullptr;
+    TRSTryImageStream TryFunction = nullptr;
+};
+
+// Registers a format's record (a copy) and, while the registry is filled, its entry at the
+// place the record gives (an internal record only when its listing allows; an external
+// one at the end). A second record for a code replaces the first. An external record
+// needs the filled registry: without it ERSException "The file-format registry is not
+// started" is raised and nothing is registered. Main thread only.
+void RegisterFormatRecord(TRSFormatDescriptor Record);
+// Removes the record of the code and its registry entry; nothing when there is none.
+void UnregisterFormatRecord(int32_t FileType);
+// Every record, in registry (Place) order. The pointers stay valid until their record is
+// unregistered.
+std::vector<const TRSFormatDescriptor*> FormatRecords();
+// The record of a code; nullptr when there is none.
+const TRSFormatDescriptor* FormatRecord(int32_t FileType);
+
+// Replaces the routines of the record of a file type (a codec's record brings its own; tests
+// and harnesses put stand-ins there). Thread-safe; a load running on a worker keeps the
+// routines it found. Nothing for a code without record.
+void RegisterIOCodec(int32_t FileType, TRSIOCodec Codec);
+// Empties the routines of the record of a file type.
+void UnregisterIOCodec(int32_t FileType);
+// The routines of a file type; all empty when it has none (or no record).
+TRSIOCodec FindIOCodec(int32_t FileType);
 
 // --- Registration -----------------------------------------------------------------------
 
@@ -190,9 +308,9 @@ void UnregisterFileFormat(int32_t FileType);
 // CanRead, CanWrite).
 void AddBuiltInFormat(int32_t FileType, const std::string& FullName, const std::string& Extensions,
                       TPreviewParams DialogPage, bool CanRead, bool CanWrite);
-// Creates the registry with the entries of BuiltInFormats (those listed only with the
-// imaging component while it is available) and publishes it in the settings. A registry
-// that exists already is freed first.
+// Creates the registry with the entries of the internal records, in their order (those
+// listed only with the imaging component while it is available), and publishes it in the
+// settings. A registry that exists already is freed first.
 void FillFileFormats();
 // Frees every entry and sets the settings' list to nullptr. Nothing when not filled.
 void FreeFileFormats();

@@ -21,8 +21,8 @@
 #include "rsioparams.h"
 #include "rsmarkers.h"
 #include "rsmessages.h"
+#include "rsmetablock.h"
 #include "rsstreamrecords.h"
-#include "rstiffmeta.h"
 #include "rsxicc.h"
 #include "stringlist.h"
 

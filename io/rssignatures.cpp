@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "byteorder.h"
 #include "rsbufstreams.h"
@@ -277,86 +278,54 @@ bool AskImagingComponent(TStream& Stream, int32_t FileType) {
     return GetGlobalSettings()->WICFileTypes() != "-" && IsWICStream(Stream, FileType);
 }
 
+// One content test of a record, at its place.
+struct TStep {
+    int32_t Place;
+    int32_t Code;
+    TRSTryImageStream Test;
+};
+
+// The content tests of the records in the fixed order (records of one place keep their
+// registry order).
+std::vector<TStep> DetectionSteps() {
+    std::vector<TStep> steps;
+    for (const TRSFormatDescriptor* r : FormatRecords())
+        for (const TRSDetectStep& d : r->Detect)
+            if (d.Test)
+                steps.push_back({d.Place, r->FileType, d.Test});
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const TStep& a, const TStep& b) { return a.Place < b.Place; });
+    return steps;
+}
+
 // The detection proper; Start is the position at entry, where every test reads.
 int32_t DetectAt(TStream& Stream, int64_t Start) {
-    Stream.SetPosition(Start);
-    const THead head(Stream);
-    if (head.BlockTag("JFIF"))
-        return 3;
-    if (head.GIF())
-        return 2;
-    if (head.BlockTag("PCX2") || head.PCX())
-        return 4;
-    if (head.BlockTag("TIFF"))
-        return 1;
-
-    auto at = [&]() -> TStream& {
-        Stream.SetPosition(Start);
-        return Stream;
+    // Formats that other subsystems and codec plug-ins registered with a content test, in
+    // registry order.
+    auto registryPass = [&]() -> int32_t {
+        for (const TRSFileFormatInfo* info : RegistryEntries()) {
+            if (!info || !info->TryFunction)
+                continue;
+            Stream.SetPosition(Start);
+            const bool match = info->TryFunction(Stream, info->FileType);
+            Stream.SetPosition(Start);
+            if (match)
+                return info->FileType;
+        }
+        return 0;
     };
-    if (IsHDPhotoStream(at()))
-        return 29;
-    if (const int32_t tiff = TIFFKind(at()))
-        return tiff;
-    if (head.Left > 8 && IsPNGStream(at()))
-        return 8;
-    if (IsDICOMStream(at()))
-        return 28;
-    if (IsICOStream(at()))
-        return 6;
-    if (IsCURStream(at()))
-        return 7;
-    if (IsTGAStream(at()))
-        return 11;
-    if (IsPXMStream(at(), true))
-        return 12;
-    if (IsJP2Stream(at()))
-        return 13;
-    if (IsJ2KStream(at()))
-        return 14;
-    if (IsAVIStream(at()))
-        return 15;
-    if (IsDCXStream(at()))
-        return 19;
-    if (IsWMFStream(at()))
-        return 9;
-    if (IsEMFStream(at()))
-        return 10;
-    if (IsPSDStream(at()))
-        return 24;
-    if (IsRSVStream(at()))
-        return 25;
-    if (IsLayerFileStream(at()))
-        return 26;
-    if (IsALLStream(at()))
-        return 27;
-    // A bitmap file is claimed before the JPEG scan below: its pixels may hold the bytes
-    // FF D8 FF within the first 150 bytes.
-    if (head.BitmapFileHeader())
-        return 5;
-    if (!HasCameraRawSignature(at()) && FindJPEGStart(at(), true) >= 0)
-        return 3;
-    if (head.BM())
-        return 5;
-
-    // Formats that other subsystems and codec plug-ins registered with a content test.
-    for (const TRSFileFormatInfo* info : RegistryEntries()) {
-        if (!info || !info->TryFunction)
-            continue;
-        const bool match = info->TryFunction(at(), info->FileType);
+    bool registryAsked = false;
+    for (const TStep& step : DetectionSteps()) {
+        if (!registryAsked && step.Place > kDetectRegistryPass) {
+            registryAsked = true;
+            if (const int32_t code = registryPass())
+                return code;
+        }
         Stream.SetPosition(Start);
-        if (match)
-            return info->FileType;
+        if (step.Test(Stream, step.Code))
+            return step.Code;
     }
-
-    if (IsRAWStream(at()))
-        return 20;
-    if (IsPDFStream(at()))
-        return 18;
-    for (int32_t code : {32, 33, 34, 99})
-        if (AskImagingComponent(at(), code))
-            return code;
-    return 0;
+    return registryAsked ? 0 : registryPass();
 }
 
 } // namespace
@@ -388,64 +357,17 @@ int32_t DetectStreamFormat(TStream& Stream) {
 bool ContentMatchesFileType(TStream& Stream, int32_t FileType) {
     try {
         TPositionKeeper keep(Stream);
-        const THead head(Stream);
-        switch (FileType) {
-        case 1:
-            return head.BlockTag("TIFF") || TIFFKind(Stream) == 1;
-        case 2:
-            return head.GIF();
-        case 3: // the start marker only at the position itself (or a block header)
-            return head.BlockTag("JFIF") || FindJPEGStart(Stream, false) >= 0;
-        case 4:
-            return head.BlockTag("PCX2") || head.PCX();
-        case 5:
-            return head.BM();
-        case 6:
-            return IsICOStream(Stream);
-        case 7:
-            return IsCURStream(Stream);
-        case 8:
-            return head.Left > 8 && IsPNGStream(Stream);
-        case 9:
-            return IsWMFStream(Stream);
-        case 10:
-            return IsEMFStream(Stream);
-        case 11:
-            return IsTGAStream(Stream);
-        case 12:
-            return IsPXMStream(Stream, true);
-        case 13:
-            return IsJP2Stream(Stream);
-        case 14:
-            return IsJ2KStream(Stream);
-        case 15:
-            return IsAVIStream(Stream);
-        case 18:
-            return IsPDFStream(Stream);
-        case 19:
-            return IsDCXStream(Stream);
-        case 20:
-            return TIFFKind(Stream) == 20 || IsRAWStream(Stream);
-        case 24:
-            return IsPSDStream(Stream);
-        case 25:
-            return IsRSVStream(Stream);
-        case 26:
-            return IsLayerFileStream(Stream);
-        case 27:
-            return IsALLStream(Stream);
-        case 28:
-            return IsDICOMStream(Stream);
-        case 29:
-            return IsHDPhotoStream(Stream);
-        case 32:
-        case 33:
-        case 34:
-        case 99:
-            return AskImagingComponent(Stream, FileType);
-        default:
-            return false; // no content test (WBMP, PostScript, raw pixels, SVG, unknown codes)
+        const TRSFormatDescriptor* r = FormatRecord(FileType);
+        if (!r || r->External)
+            return false;
+        if (r->Confirm)
+            return r->Confirm(Stream, FileType);
+        for (const TRSDetectStep& d : r->Detect) {
+            Stream.SetPosition(keep.Start());
+            if (d.Test && d.Test(Stream, FileType))
+                return true;
         }
+        return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -470,23 +392,85 @@ int32_t DetectFileFormat(const std::string& FileName, uint8_t Mode) {
         content = 0;
     }
 
-    if (extCode == 20 && content == 1)
-        return 20; // a TIFF-structured file with a camera-raw extension
-    if (extCode == 20 && content == 99 && Mode != 0)
-        return 20;
+    // Content of another format that the extension's format takes (a TIFF-structured file
+    // with a camera-raw extension is camera raw).
+    if (const TRSFormatDescriptor* named = FormatRecord(extCode))
+        for (const TRSContentClaim& claim : named->Claims)
+            if (claim.Content == content && (claim.ByContentOnly || Mode != 0))
+                return extCode;
     if (entry && !entry->InternalFormat)
         return extCode; // a plug-in or other external format decides by its extension
     if (Mode == 1 && content != 0) {
         if (entry) {
-            if (content == 6 || content == 7)
+            const TRSFormatDescriptor* found = FormatRecord(content);
+            if (found && found->YieldsToExtension)
                 return extCode;
             return content == extCode ? content : 0;
         }
-        return content == 15 && ext == ".avi" ? content : 0;
+        return content == ft::AVI && ext == ".avi" ? content : 0;
     }
     if (Mode == 2 && content == 0 && entry)
         return extCode;
     return content;
+}
+
+// ---------------------------------------------------------------------------
+// The tests of detection's steps
+
+bool IsJPEGBlockStream(TStream& Stream, int32_t) {
+    return THead(Stream).BlockTag("JFIF");
+}
+
+bool IsTIFFBlockStream(TStream& Stream, int32_t) {
+    return THead(Stream).BlockTag("TIFF");
+}
+
+bool IsGIFHeadStream(TStream& Stream, int32_t) {
+    return THead(Stream).GIF();
+}
+
+bool IsPCXHeadStream(TStream& Stream, int32_t) {
+    const THead head(Stream);
+    return head.BlockTag("PCX2") || head.PCX();
+}
+
+bool IsBitmapFileHeaderStream(TStream& Stream, int32_t) {
+    return THead(Stream).BitmapFileHeader();
+}
+
+bool IsBMHeadStream(TStream& Stream, int32_t) {
+    return THead(Stream).BM();
+}
+
+bool IsJPEGNearStartStream(TStream& Stream, int32_t) {
+    TPositionKeeper keep(Stream);
+    if (HasCameraRawSignature(Stream))
+        return false;
+    Stream.SetPosition(keep.Start());
+    return FindJPEGStart(Stream, true) >= 0;
+}
+
+bool IsJPEGAtStartStream(TStream& Stream, int32_t) {
+    TPositionKeeper keep(Stream);
+    if (THead(Stream).BlockTag("JFIF"))
+        return true;
+    return FindJPEGStart(Stream, false) >= 0;
+}
+
+bool IsPlainTIFFStream(TStream& Stream, int32_t) {
+    return TIFFKind(Stream) == 1;
+}
+
+bool IsTIFFWithCameraRawSignature(TStream& Stream, int32_t) {
+    return TIFFKind(Stream) == 20;
+}
+
+bool IsPNGContentStream(TStream& Stream, int32_t) {
+    return BytesLeft(Stream) > 8 && IsPNGStream(Stream);
+}
+
+bool IsImagingComponentContent(TStream& Stream, int32_t FileType) {
+    return AskImagingComponent(Stream, FileType);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,21 +24,22 @@ struct TTIFFHeader;
 
 // --- Detection ------------------------------------------------------------------------
 
-// The file-type code of the stream's content, 0 when nothing matched. The tests run in a
-// fixed order and the first that succeeds decides: the stream-block headers "JFIF" (3),
-// "GIF" (2), "PCX2"/"PCX"/a PCX header (4), "TIFF" (1); HD Photo (29); TIFF (1, or 20 for
-// camera raw); PNG (8); DICOM (28); ICO (6); CUR (7); TGA (11); PBM/PGM/PPM (12); JP2
-// (13); J2K (14); AVI (15); DCX (19); WMF (9); EMF (10); PSD (24); vector objects (25);
-// layer files (26); vector objects with layers (27); a plausible bitmap file header (5);
-// a JPEG start within the first 150 bytes (3); "BM" (5); the content tests of registry
-// entries (plug-ins); camera RAW by the decoder (20); PDF (18); the imaging component's
-// formats (32, 33, 34, 99). The position is restored; an exception inside a test ends the
-// detection with 0.
+// The file-type code of the stream's content, 0 when nothing matched. The content tests of
+// the format records run in their fixed places (rsformats.h) and the first that succeeds
+// decides: the stream-block headers "JFIF" (3), "GIF" (2), "PCX2"/"PCX"/a PCX header (4),
+// "TIFF" (1); HD Photo (29); TIFF (1), TIFF with a camera-raw signature (20); PNG (8);
+// DICOM (28); ICO (6); CUR (7); TGA (11); PBM/PGM/PPM (12); JP2 (13); J2K (14); AVI (15);
+// DCX (19); WMF (9); EMF (10); PSD (24); vector objects (25); layer files (26); vector
+// objects with layers (27); a plausible bitmap file header (5); a JPEG start within the
+// first 150 bytes (3); "BM" (5); the content tests of registry entries (plug-ins); camera
+// RAW by the decoder (20); PDF (18); the imaging component's formats (32, 33, 34, 99). The
+// position is restored; an exception inside a test ends the detection with 0.
 int32_t DetectStreamFormat(TStream& Stream);
 
-// Whether the stream's content passes the content test of format FileType (the test that
-// detection runs for it; a JPEG start only at the position itself); false for a format
-// without a content test. The position is restored; never raises.
+// Whether the stream's content passes the content test of format FileType: its record's
+// confirming test, else any of the tests detection runs for it (a JPEG start only at the
+// position itself); false for a format without a content test and for external formats.
+// The position is restored; never raises.
 bool ContentMatchesFileType(TStream& Stream, int32_t FileType);
 
 // The code of a file: 0 for an empty name or a file that does not exist; otherwise the
@@ -46,11 +47,12 @@ bool ContentMatchesFileType(TStream& Stream, int32_t FileType);
 // E's own when E is a built-in format whose content test accepts the file, else what
 // DetectStreamFormat finds (0 when the file cannot be opened or read). The first rule that
 // applies decides:
-//   E is camera RAW (20) and the content is TIFF (1): 20;
-//   E is camera RAW, the content is 99 and Mode is not 0: 20;
+//   E's record claims the content (camera RAW (20): TIFF (1) content, and 99 when Mode
+//     is not 0): E's code;
 //   E is a plug-in or other external format (not internal): E's code;
-//   Mode 1 and a content code: an icon or cursor (6, 7) becomes E's code, any other code
-//     that differs from E's becomes 0; without E only AVI content named ".avi" stays;
+//   Mode 1 and a content code: content whose record yields to the extension (icons and
+//     cursors, 6 and 7) becomes E's code, any other code that differs from E's becomes 0;
+//     without E only AVI content named ".avi" stays;
 //   Mode 2, no content code and E: E's code;
 //   otherwise the content code.
 // Mode 0: content only; 1: the content must agree with the extension; 2: the extension
@@ -128,6 +130,34 @@ int64_t FindJPEGStart(TStream& Stream, bool Search);
 bool IsRAWStream(TStream& Stream);
 // PDF: the PDF renderer is available and "%PDF-" starts the stream.
 bool IsPDFStream(TStream& Stream);
+
+// The tests of detection's steps that look at more than one format's signature, in the
+// shape of a record's content test (the code is not used but by the imaging component's).
+// The stream-block headers "JFIF" and "TIFF" (an 8-byte zero-padded tag and a length,
+// more than 12 bytes):
+bool IsJPEGBlockStream(TStream& Stream, int32_t FileType);
+bool IsTIFFBlockStream(TStream& Stream, int32_t FileType);
+// "GIF" and more than 13 bytes.
+bool IsGIFHeadStream(TStream& Stream, int32_t FileType);
+// The "PCX2" block header, the short "PCX" tag (more than 4 bytes) or a PCX file header
+// (maker byte 10, version 0 to 5, more than 128 bytes).
+bool IsPCXHeadStream(TStream& Stream, int32_t FileType);
+// "BM" with an information header of a known size (a bitmap file, whatever its pixels hold),
+// and "BM" alone (more than 14 bytes).
+bool IsBitmapFileHeaderStream(TStream& Stream, int32_t FileType);
+bool IsBMHeadStream(TStream& Stream, int32_t FileType);
+// A JPEG start within the first 150 bytes, unless a camera-raw signature starts the stream;
+// and the start (or a "JFIF" block header) at the position itself.
+bool IsJPEGNearStartStream(TStream& Stream, int32_t FileType);
+bool IsJPEGAtStartStream(TStream& Stream, int32_t FileType);
+// A TIFF that holds no camera-raw data: without a camera-raw signature (TIFF), or with one
+// (camera RAW).
+bool IsPlainTIFFStream(TStream& Stream, int32_t FileType);
+bool IsTIFFWithCameraRawSignature(TStream& Stream, int32_t FileType);
+// The PNG test with more than 8 bytes.
+bool IsPNGContentStream(TStream& Stream, int32_t FileType);
+// The imaging component's test for FileType, unless WICFileTypes is "-".
+bool IsImagingComponentContent(TStream& Stream, int32_t FileType);
 
 // The header of a TIFF stream at the current position (or ProvidedHeader, a classic
 // header in its file byte order, when given): the byte order, the first directory's offset,

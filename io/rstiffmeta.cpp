@@ -9,6 +9,7 @@
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsmarkers.h"
+#include "rsmetablock.h"
 #include "rssettings.h"
 #include "rsxicc.h"
 

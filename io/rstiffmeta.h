@@ -5,8 +5,8 @@
 // the Photoshop resources.
 //
 // The TIFF writer adds them to every page it writes; the parameter stream keeps them as a
-// small TIFF of one directory without pixels (a "metadata block"), read back here without
-// the image reader.
+// small TIFF of one directory without pixels (a "metadata block", rsmetablock.h), read back
+// here without the image reader.
 #include <cstdint>
 
 #include "classes.h"
@@ -27,14 +27,7 @@ void WriteTIFFLeadingMetaTags(TStream& Stream, TRSTIFFIFDWriter& Main, TIOParams
 // 34377 and image source data 37724.
 void WriteTIFFTrailingMetaTags(TStream& Stream, TRSTIFFIFDWriter& Main, TIOParams& Params, bool& Aborting);
 
-// A complete little-endian TIFF at the stream's position (offsets are stream positions)
-// holding one directory with the metadata tags of Params and no image.
-void WriteTIFFMetadataBlock(TStream& Stream, TIOParams& Params, bool& Aborting);
-// Reads the metadata tags of the first directory of the TIFF at the stream's position
-// (offsets counted from that position) into Params: the EXIF and GPS fields (when the
-// directory points to an EXIF directory), XMP, IPTC, the page fields, the annotations,
-// the ICC profile and the Photoshop resources. False (Params untouched) when there is no
-// readable directory. Never raises on bad content.
-bool ReadTIFFMetadataBlock(TStream& Stream, TIOParams& Params);
+// The parameters' metadata block (WriteTIFFMetadataBlock, ReadTIFFMetadataBlock) is
+// declared in rsmetablock.h and written and read here.
 
 } // namespace rs

@@ -203,18 +203,21 @@ int32_t RegisterPluginFormats(const std::string& FileName, const TOpenProc& Open
         rec->FileType = fileType;
         rec->pluginFormat = n;
         rec->Capability = InfoInt(ep.RSX_GetInfo(handle.Get(), RSX_INFO_CAPABILITY));
-        auto info = std::make_unique<TRSFileFormatInfo>();
-        info->FileType = fileType;
-        info->FullName = LibraryText(static_cast<const char*>(ep.RSX_GetInfo(handle.Get(), RSX_INFO_NAME)));
-        info->Extensions =
+        // The format's record: external, read and written through the plug-in's routines,
+        // detected in the registry pass.
+        TRSFormatDescriptor record;
+        record.FileType = fileType;
+        record.FullName = LibraryText(static_cast<const char*>(ep.RSX_GetInfo(handle.Get(), RSX_INFO_NAME)));
+        record.Extensions =
             LibraryText(static_cast<const char*>(ep.RSX_GetInfo(handle.Get(), RSX_INFO_EXTENSIONS)));
-        info->InternalFormat = false;
+        record.Place = kExternalPlace;
+        record.External = true;
         if (rec->Capability & RSX_CAP_READ) {
-            info->ReadFunction = ReadPluginStream;
-            info->TryFunction = TryPluginStream;
+            record.ReadFunction = ReadPluginStream;
+            record.TryFunction = TryPluginStream;
         }
         if (rec->Capability & RSX_CAP_WRITE)
-            info->WriteFunction = WritePluginStream;
+            record.WriteFunction = WritePluginStream;
         if (!(rec->Capability & RSX_CAP_MULTITHREAD))
             rec->PluginsCS = std::make_unique<TCriticalSection>();
         {
@@ -222,7 +225,7 @@ int32_t RegisterPluginFormats(const std::string& FileName, const TOpenProc& Open
             Plugins().Items.push_back(std::move(rec));
         }
         try {
-            RegisterFileFormat(std::move(info));
+            RegisterFormatRecord(std::move(record));
         } catch (...) {
             std::lock_guard<std::mutex> guard(Plugins().Lock);
             failed = std::move(Plugins().Items.back());
@@ -557,7 +560,7 @@ void UnloadCodecPlugins() {
         items.swap(Plugins().Items);
     }
     for (auto& rec : items) {
-        UnregisterFileFormat(rec->FileType);
+        UnregisterFormatRecord(rec->FileType);
         rec.reset(); // its lock, then its library
     }
 }

@@ -14,8 +14,8 @@ namespace registry_start_test {
 // The entries of the built-in records that every registry lists.
 int32_t AlwaysListed() {
     int32_t n = 0;
-    for (const TRSFormatDescriptor& d : BuiltInFormats())
-        n += d.Listing == TRSFormatListing::rsflAlways ? 1 : 0;
+    for (const TRSFormatDescriptor* d : FormatRecords())
+        n += d->Listing == TRSFormatListing::rsflAlways ? 1 : 0;
     return n;
 }
 
@@ -27,7 +27,7 @@ TEST(RSCodecsRegister, TheBitmapStepFillsTheFileFormatRegistry) {
         TRSStaticUnitsScope started;
         ASSERT_TRUE(FileFormatsFilled());
         EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), AlwaysListed());
-        EXPECT_EQ(GetGlobalSettings()->GetFileFormat(0)->FileType, BuiltInFormats().front().FileType);
+        EXPECT_EQ(GetGlobalSettings()->GetFileFormat(0)->FileType, FormatRecords().front()->FileType);
         EXPECT_EQ(FileFormatInfoByExtension(".jpg")->FileType, ft::JPEG);
         EXPECT_EQ(FilterIndexForFileType("BMP (*.bmp)|*.bmp|JPEG (*.jpeg;*.jpg)|*.jpeg;*.jpg", 3, true), 2);
     }

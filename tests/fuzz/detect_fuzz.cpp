@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -55,8 +56,10 @@ bool KnownCode(int32_t Code) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (!FileFormatsFilled())
+    if (!FileFormatsFilled()) {
+        RegisterFormatRecords();
         FillFileFormats();
+    }
     if (Size < 1)
         return 0;
     const uint8_t control = Data[0];

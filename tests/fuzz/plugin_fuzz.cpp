@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "rscodecs_register.h"
 #include "rsdefs.h"
 #include "rsformats.h"
 #include "rsioparams.h"
@@ -172,6 +173,7 @@ void FakeAddParameter(void*, const char*) {}
 
 int32_t Setup() {
     InstallPixelFormatConversion();
+    RegisterFormatRecords();
     FillFileFormats();
     TRSXEntryPoints ep;
     ep.RSX_Initialize = FakeInit;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rsmarkers.h"
 #include "rssettings.h"
@@ -83,6 +84,10 @@ void CheckPosition(TStream& S) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every format's record, and the stand-in as the only routines (of TIFF, JPEG and PCX).
+    RegisterFormatRecords();
+    for (const TRSFormatDescriptor* r : FormatRecords())
+        UnregisterIOCodec(r->FileType);
     FillFileFormats();
     for (int32_t code : {1, 3, 4})
         RegisterIOCodec(code, StandInCodec());

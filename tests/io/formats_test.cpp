@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,6 +251,72 @@ TEST(FileFormatRegistry, RegistrationAndRemoval) {
     EXPECT_EQ(GetGlobalSettings()->FileFormatCount(), builtIn - 1);
 }
 
+// Records registered while the registry is filled: an internal record's entry goes to its
+// place (before the external entries), an external one's to the end, one listed only with
+// the imaging component stays out without it; a record registered again replaces the first
+// one and its entry; removal takes both. An external record needs the filled registry.
+TEST(FileFormatRegistry, RecordsRegisteredWhileFilled) {
+    const auto codes = [] { return RegisteredCodes(); };
+    {
+        TRegistryScope registry;
+        RegisterFileFormat(PlugIn(4097, "Bare", "BAR"));
+        TRSFormatDescriptor external{.FileType = 4098, .FullName = "Outside", .Extensions = "OUT"};
+        external.Place = kExternalPlace;
+        external.External = true;
+        external.ReadFunction = ReadNothing;
+        external.TryFunction = TryNever;
+        RegisterFormatRecord(external);
+        RegisterFormatRecord(
+            TRSFormatDescriptor{.FileType = 4099, .FullName = "Inside", .Extensions = "INS", .Place = 35});
+        RegisterFormatRecord(TRSFormatDescriptor{.FileType = 4100,
+                                                 .FullName = "Component only",
+                                                 .Extensions = "CMP",
+                                                 .Listing = TRSFormatListing::rsflWithImagingComponent,
+                                                 .Place = 36});
+        std::vector<int32_t> want{1, 2, 3, 4099, 4};
+        std::vector<int32_t> got = codes();
+        ASSERT_GE(got.size(), 5u);
+        EXPECT_EQ(std::vector<int32_t>(got.begin(), got.begin() + 5), want);
+        EXPECT_EQ(std::vector<int32_t>(got.end() - 2, got.end()), (std::vector<int32_t>{4097, 4098}));
+        EXPECT_EQ(FileFormatInfoByType(4100), nullptr);
+        ASSERT_NE(FormatRecord(4100), nullptr);
+        EXPECT_TRUE(FileFormatInfoByType(4099)->InternalFormat);
+        EXPECT_EQ(FileFormatInfoByType(4099)->ReadFunction, nullptr); // it says it cannot read
+        const TRSFileFormatInfo* outside = FileFormatInfoByType(4098);
+        EXPECT_FALSE(outside->InternalFormat);
+        EXPECT_EQ(outside->ReadFunction, &ReadNothing);
+        EXPECT_EQ(outside->WriteFunction, nullptr);
+        EXPECT_EQ(outside->TryFunction, &TryNever);
+        EXPECT_TRUE(FormatRecord(4098)->CanRead);
+        EXPECT_FALSE(FormatRecord(4098)->CanWrite);
+
+        RegisterFormatRecord(
+            TRSFormatDescriptor{.FileType = 4099, .FullName = "Inside again", .CanRead = true, .Place = 35});
+        const std::vector<int32_t> after = codes();
+        EXPECT_EQ(std::count(after.begin(), after.end(), 4099), 1);
+        EXPECT_EQ(FileFormatInfoByType(4099)->FullName, "Inside again");
+        EXPECT_EQ(FileFormatInfoByType(4099)->ReadFunction, &PlaceholderRead);
+
+        // Routines go into the record of their code only.
+        RegisterIOCodec(4099, TRSIOCodec{{}, {}, [](TStream&, int32_t) { return true; }});
+        EXPECT_TRUE(static_cast<bool>(FindIOCodec(4099).DeletePage));
+        RegisterIOCodec(4321, TRSIOCodec{{}, {}, [](TStream&, int32_t) { return true; }});
+        EXPECT_FALSE(static_cast<bool>(FindIOCodec(4321).DeletePage));
+
+        for (int32_t code : {4098, 4099, 4100}) {
+            UnregisterFormatRecord(code);
+            EXPECT_EQ(FormatRecord(code), nullptr);
+            EXPECT_EQ(FileFormatInfoByType(code), nullptr);
+        }
+        EXPECT_FALSE(static_cast<bool>(FindIOCodec(4099).DeletePage));
+        EXPECT_EQ(FileFormatInfoByType(4097)->FullName, "Bare"); // a bare entry is no record's
+    }
+    TRSFormatDescriptor external{.FileType = 4098, .FullName = "Outside", .Extensions = "OUT"};
+    external.External = true;
+    EXPECT_THROW(RegisterFormatRecord(external), ERSException);
+    EXPECT_EQ(FormatRecord(4098), nullptr);
+}
+
 TEST(FileFormatRegistry, FillAgainStartsOver) {
     TRegistryScope registry;
     RegisterFileFormat(PlugIn(4097, "Q", "Q"));
@@ -348,13 +415,13 @@ TEST(FileFormatRegistry, FileNameToFileTypeTable) {
 // matter, so no pattern may name two formats.
 TEST(FileFormatRegistry, NamePatternsNameOneFormatEach) {
     std::map<std::string, int32_t> owner;
-    for (const TRSFormatDescriptor& d : BuiltInFormats()) {
-        if (!d.NamePatterns)
+    for (const TRSFormatDescriptor* d : FormatRecords()) {
+        if (!d->NamePatterns)
             continue;
-        const std::string patterns = LowerCase(d.NamePatterns) + ";";
+        const std::string patterns = LowerCase(d->NamePatterns) + ";";
         for (size_t from = 0, end; (end = patterns.find(';', from)) != std::string::npos; from = end + 1) {
-            const auto [it, added] = owner.emplace(patterns.substr(from, end - from), d.FileType);
-            EXPECT_TRUE(added) << it->first << " names " << it->second << " and " << d.FileType;
+            const auto [it, added] = owner.emplace(patterns.substr(from, end - from), d->FileType);
+            EXPECT_TRUE(added) << it->first << " names " << it->second << " and " << d->FileType;
         }
     }
     EXPECT_GT(owner.size(), 60u);

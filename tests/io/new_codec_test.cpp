@@ -1,10 +1,12 @@
 // What a new format costs: a codec made here (a four-byte magic, width and height, RGB
-// rows) is one registry record and one registration call, and from then on the I/O
-// component loads it by name, extension and content, saves it by name and by code, the
-// detection finds it, the dialog filters and extension lists offer it, and a bad file of it
-// fails cleanly. Nothing else in the library is told about it.
+// rows) is one record and one registration call, as a registry entry of an outside format
+// or as the record of a built-in one, and from then on the I/O component loads it by name,
+// extension and content, saves it by name and by code, the detection finds it, the dialog
+// filters and extension lists offer it, and a bad file of it fails cleanly. Nothing else in
+// the library is told about it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,7 +15,9 @@
 #include "file_util.h"
 #include "rastrumio.h"
 #include "registry_scope.h"
+#include "rsfileframes.h"
 #include "rsformats.h"
+#include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -117,6 +121,108 @@ TEST(NewCodec, OneRecordAndOneCallMakeAFormatOfTheWholeSystem) {
     TRastrumIO io;
     EXPECT_FALSE(io.LoadFromFile(named, kCode));
     EXPECT_TRUE(io.Aborting());
+}
+
+// The same codec as a built-in format of a codec unit: one record (with the component's
+// routines, a content test at its place in the detection order, its save conversion and
+// name pattern) and one registration. The component then saves and loads it by its own
+// route, the detection finds it at its place, the name confirms it, and it leaves again
+// whole.
+constexpr int32_t kBuiltInCode = 4322;
+
+TRSFormatDescriptor NRGBRecord() {
+    TRSFormatDescriptor r{
+        .FileType = kBuiltInCode,
+        .FullName = "Test RGB Built In",
+        .Extensions = "NRGB;NRG",
+        .CanRead = true,
+        .CanWrite = true,
+        .SaveRoute = TRSSaveRoute::rssrCodec,
+        .FileConvert = TRSSaveConvert::scTo24,
+        .StreamConvert = TRSSaveConvert::scTo24,
+        .LoadRoute = TRSLoadRoute::rslrCodec,
+        .NamePatterns = "*.NRG",
+        .Place = 135,               // after TGA in the registry
+        .Detect = {{105, TryNRGB}}, // between the cursor and TGA tests
+    };
+    r.Codec.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Progress, bool Preview,
+                      TRSCodecReadArgs&) { ReadNRGB(S, B, P, Progress, Preview); };
+    r.Codec.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Progress, TRSCodecWriteArgs&) {
+        WriteNRGB(S, B, P, Progress);
+    };
+    return r;
+}
+
+TEST(NewCodec, OneRecordMakesABuiltInFormat) {
+    TRegistryScope registry;
+    TempDir dir;
+    RegisterFormatRecord(NRGBRecord());
+
+    // In the registry after TGA, as its place says.
+    const TRSFileFormatList& list = *GetGlobalSettings()->FileFormats();
+    const auto at = [&](int32_t Code) {
+        return std::find_if(list.begin(), list.end(), [Code](auto* e) { return e->FileType == Code; }) -
+               list.begin();
+    };
+    ASSERT_LT(at(kBuiltInCode), static_cast<ptrdiff_t>(list.size()));
+    EXPECT_EQ(at(kBuiltInCode), at(ft::TGA) + 1);
+    EXPECT_TRUE(FileFormatInfoByType(kBuiltInCode)->InternalFormat);
+
+    // Pixels that hold a JPEG start marker.
+    TRastrumIO source;
+    source.AttachedRSBitmap()->Allocate(5, 3, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            source.AttachedRSBitmap()->SetPixels_rs24RGB(x, y, TRGB{255, 216, 255});
+    const std::string named = dir.File("b.nrg");
+    source.SaveToFile(named, 0);
+    ASSERT_FALSE(source.Aborting());
+    const std::vector<uint8_t> bytes = ReadBytes(named);
+    ASSERT_EQ(bytes.size(), 8u + 5 * 3 * 3);
+
+    // Its test runs before the JPEG scan, so the marker in its pixels does not make it a
+    // JPEG; the name confirms it through its own test.
+    const std::string hidden = dir.File("b.bin");
+    WriteAll(hidden, bytes);
+    EXPECT_EQ(DetectFileFormat(hidden, 0), kBuiltInCode);
+    EXPECT_EQ(DetectFileFormat(named, 1), kBuiltInCode);
+    TMemoryStream s;
+    s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    s.SetPosition(0);
+    EXPECT_TRUE(ContentMatchesFileType(s, kBuiltInCode));
+    EXPECT_EQ(FileNameToFileType("c.NRG", false, false), kBuiltInCode);
+    EXPECT_EQ(GetFileFrameCount(named), 1);
+    {
+        // The same test placed after the JPEG scan comes too late.
+        TRSFormatDescriptor late = NRGBRecord();
+        late.Detect = {{245, TryNRGB}};
+        RegisterFormatRecord(std::move(late));
+        EXPECT_EQ(DetectStreamFormat(s), ft::JPEG);
+        RegisterFormatRecord(NRGBRecord());
+        EXPECT_EQ(DetectStreamFormat(s), kBuiltInCode);
+    }
+
+    for (const std::string& f : {named, hidden}) {
+        TRastrumIO io;
+        EXPECT_TRUE(f == named ? io.LoadFromFile(f, false) : io.LoadFromFileAuto(f)) << f;
+        ASSERT_EQ(io.AttachedRSBitmap()->Width(), 5);
+        EXPECT_EQ(io.AttachedRSBitmap()->GetPixels_rs24RGB(4, 2), (TRGB{255, 216, 255}));
+        EXPECT_EQ(io.Params().FileType(), kBuiltInCode);
+    }
+    EXPECT_NE(BuildFileDialogFilter(true, TRSShowFormats::rssfAllOnly, 0, 0, "")
+                  .find("Test RGB Built In (*.nrgb;*.nrg)"),
+              std::string::npos);
+
+    // A bad file fails cleanly; then the record leaves with its entry, and nothing knows it.
+    WriteAll(named, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
+    TRastrumIO bad;
+    EXPECT_FALSE(bad.LoadFromFile(named, kBuiltInCode));
+    EXPECT_TRUE(bad.Aborting());
+    UnregisterFormatRecord(kBuiltInCode);
+    EXPECT_EQ(FormatRecord(kBuiltInCode), nullptr);
+    EXPECT_EQ(FileFormatInfoByType(kBuiltInCode), nullptr);
+    EXPECT_EQ(DetectFileFormat(hidden, 0), ft::JPEG); // now the marker in its pixels decides
+    EXPECT_FALSE(FindIOCodec(kBuiltInCode).Read);
 }
 
 } // namespace new_codec_test

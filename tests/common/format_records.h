@@ -1,0 +1,22 @@
+#pragma once
+// Every format's record without the codecs' routines and hooks: the world the io tests and
+// the io harnesses are written for (the formats are known, named and detected; a built-in
+// format reads and writes only through the stand-in a test installs with RegisterIOCodec).
+#include "rscodecs_register.h"
+#include "rsexif.h"
+#include "rsfileframes.h"
+#include "rsformats.h"
+
+namespace rs::test {
+
+inline void RegisterFormatRecordsWithoutCodecs() {
+    RegisterFormatRecords();
+    for (const TRSFormatDescriptor* r : FormatRecords())
+        UnregisterIOCodec(r->FileType);
+    SetTIFFImageCountHook(nullptr);
+    SetDeleteTIFFPageHook(nullptr);
+    SetRemoveGIFFrameHook(nullptr);
+    SetEXIFThumbnailCodec(nullptr, nullptr);
+}
+
+} // namespace rs::test
