@@ -143,10 +143,69 @@ TLinearAxis MakeLinearAxis(int32_t N, int32_t N2, int32_t From, int32_t To, bool
     return t;
 }
 
+// Exact quotients v / n by a multiplication, for 0 <= v < 2^24 and 1 <= n <= 2^16 (the
+// reciprocal rounded up with 40 fraction bits errs by less than 1 / n over that range).
+class TExactDivider {
+  public:
+    static constexpr uint32_t kMaxValue = 1u << 24;
+    static constexpr uint32_t kMaxDivisor = 1u << 16;
+    explicit TExactDivider(uint32_t N = 1) : fM(((uint64_t(1) << 40) + N - 1) / N) {}
+    uint32_t operator()(uint32_t V) const { return static_cast<uint32_t>((uint64_t(V) * fM) >> 40); }
+    // Whether sums of up to N samples below Limit are covered.
+    static bool Covers(int64_t N, int64_t Limit) {
+        return N >= 1 && N <= kMaxDivisor && N * Limit < kMaxValue;
+    }
+
+  private:
+    uint64_t fM;
+};
+
+// One row of 8-bit samples shrunk horizontally: cell i (Count cells) averages the source
+// pixels A[i] .. B[i]. The running sums of the row (Pre, (B[Count - 1] + 2) * NC entries)
+// give every cell's sum by one subtraction; cells overlap and are short, so summing each
+// cell on its own would cost more.
+template <int NC>
+void ShrinkRow8(const uint8_t* __restrict S, int32_t* __restrict Out, uint32_t* __restrict Pre,
+                const int32_t* __restrict A, const int32_t* __restrict B, const TExactDivider* __restrict D,
+                int32_t Count) {
+    const int32_t x0 = A[0], x1 = B[Count - 1] + 1;
+    uint32_t run[NC] = {};
+    uint32_t* p = Pre + static_cast<size_t>(x0) * NC;
+    for (int c = 0; c < NC; ++c)
+        p[c] = 0;
+    const uint8_t* s = S + static_cast<size_t>(x0) * NC;
+    int32_t x = x0;
+    if constexpr (NC == 1) {
+        // Four sums at a time, each from the run before them: a shorter chain of additions.
+        for (; x + 4 <= x1; x += 4, s += 4, p += 4) {
+            const uint32_t t0 = s[0], t1 = t0 + s[1], t2 = t1 + s[2], t3 = t2 + s[3];
+            p[1] = run[0] + t0;
+            p[2] = run[0] + t1;
+            p[3] = run[0] + t2;
+            p[4] = run[0] + t3;
+            run[0] += t3;
+        }
+    }
+    for (; x < x1; ++x, s += NC) {
+        p += NC;
+        for (int c = 0; c < NC; ++c) {
+            run[c] += s[c];
+            p[c] = run[c];
+        }
+    }
+    for (int32_t i = 0; i < Count; ++i) {
+        const uint32_t* lo = Pre + static_cast<size_t>(A[i]) * NC;
+        const uint32_t* hi = Pre + static_cast<size_t>(B[i] + 1) * NC;
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(i) * NC + c] = static_cast<int32_t>(D[i](hi[c] - lo[c]));
+    }
+}
+
+// Source (SX, SY, W, H) of Src, a part inside it, resampled into the whole of Dst.
 template <typename T, int NC>
-void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Sender,
-                const TRSProgressEvent& OnProgress) {
-    const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
+void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TRSBitmap& Dst,
+                const TRect* Rect, TObject* Sender, const TRSProgressEvent& OnProgress) {
+    const int32_t W2 = Dst.Width(), H2 = Dst.Height();
     if (W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0)
         return;
     constexpr int32_t kMax = (1 << (8 * sizeof(T))) - 1;
@@ -163,7 +222,8 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
     if (W == W2 && H == H2) {
         const size_t bytes = static_cast<size_t>(cx2 - cx1 + 1) * kPix;
         for (int32_t y = cy1; y <= cy2; ++y) {
-            const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+            const auto* s =
+                static_cast<const uint8_t*>(Src.GetScanLine(SY + y)) + static_cast<size_t>(SX) * kPix;
             std::vector<uint8_t> row(s + static_cast<size_t>(cx1) * kPix,
                                      s + static_cast<size_t>(cx1) * kPix + bytes);
             auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
@@ -177,8 +237,27 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
     const size_t rowSize = static_cast<size_t>(cw) * NC;
     const double denom = H + H2 + 0.5;
 
+    // Shrinking 8-bit samples: running sums of a row (which stay below 2^32), and the cell
+    // sums divided by multiplication (each cell has its own width, so the divisors are made
+    // once per column).
+    std::vector<TExactDivider> colDiv;
+    if constexpr (sizeof(T) == 1) {
+        bool covered = cols.Mode == TAxisMode::Shrink && static_cast<int64_t>(W) * kMax < (int64_t(1) << 32);
+        for (int32_t i = cx1; covered && i <= cx2; ++i)
+            covered = TExactDivider::Covers(cols.B[i] - cols.A[i] + 1, kMax + 1);
+        if (covered)
+            for (int32_t i = cx1; i <= cx2; ++i)
+                colDiv.emplace_back(static_cast<uint32_t>(cols.B[i] - cols.A[i] + 1));
+    }
+
     // Horizontal pass of source row y into Out (cw pixels).
-    auto horizontal = [&](const uint8_t* S, int32_t* Out) {
+    // Pre: the running sums of ShrinkRow8 (a buffer of the calling band).
+    auto horizontal = [&](const uint8_t* S, int32_t* Out, std::vector<uint32_t>& Pre) {
+        if (!colDiv.empty()) {
+            Pre.resize((static_cast<size_t>(cols.B[cx2]) + 2) * NC);
+            ShrinkRow8<NC>(S, Out, Pre.data(), cols.A.data() + cx1, cols.B.data() + cx1, colDiv.data(), cw);
+            return;
+        }
         for (int32_t i = cx1; i <= cx2; ++i) {
             int32_t* o = Out + static_cast<size_t>(i - cx1) * NC;
             const int32_t a = cols.A[i], b = cols.B[i];
@@ -217,10 +296,13 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
                 Report(Sender, OnProgress, Trunc(static_cast<double>(done) * 100 / denom));
             ++done;
         };
+        std::vector<uint32_t> pre;
         TRowWindow<int32_t> window(rowSize, [&](int32_t y, int32_t* Out) {
-            horizontal(static_cast<const uint8_t*>(Src.GetScanLine(y)), Out);
+            horizontal(static_cast<const uint8_t*>(Src.GetScanLine(SY + y)) + static_cast<size_t>(SX) * kPix,
+                       Out, pre);
             tick();
         });
+        std::vector<uint32_t> acc; // shrinking: the column sums of a destination row
         for (int32_t r = First; r < First + Count; ++r) {
             int32_t a = rows.A[r], b = rows.B[r];
             window.Need(a, b);
@@ -245,6 +327,19 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
             }
             case TAxisMode::Shrink: {
                 const int32_t n = b - a + 1;
+                if (TExactDivider::Covers(n, kMax + 1)) {
+                    // Row by row into the sums (the samples are averages, 0 .. kMax).
+                    acc.assign(window.Row(a), window.Row(a) + rowSize);
+                    for (int32_t y = a + 1; y <= b; ++y) {
+                        const int32_t* u = window.Row(y);
+                        for (size_t i = 0; i < rowSize; ++i)
+                            acc[i] += static_cast<uint32_t>(u[i]);
+                    }
+                    const TExactDivider dv(static_cast<uint32_t>(n));
+                    for (size_t i = 0; i < rowSize; ++i)
+                        StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(dv(acc[i])));
+                    break;
+                }
                 for (size_t i = 0; i < rowSize; ++i) {
                     int64_t sum = 0;
                     for (int32_t y = a; y <= b; ++y)
@@ -822,7 +917,7 @@ void ResampleFastLinear24(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, c
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs24RGB ||
         Dest.PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
-    FastLinear<uint8_t, 3>(Source, Dest, DestRect, Sender, OnProgress);
+    FastLinear<uint8_t, 3>(Source, 0, 0, Source.Width(), Source.Height(), Dest, DestRect, Sender, OnProgress);
 }
 
 void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRect, TObject* Sender,
@@ -830,7 +925,23 @@ void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRe
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs8g ||
         Dest.PixelFormat() != TRSPixelFormat::rs8g)
         return;
-    FastLinear<uint8_t, 1>(Source, Dest, DestRect, Sender, OnProgress);
+    FastLinear<uint8_t, 1>(Source, 0, 0, Source.Width(), Source.Height(), Dest, DestRect, Sender, OnProgress);
+}
+
+bool ResampleFastLinearPart(TRSBitmap& Source, const TRect& Part, TRSBitmap& Dest, const TRect* DestRect) {
+    const TRSPixelFormat pf = Source.PixelFormat();
+    if (&Source == &Dest || pf != Dest.PixelFormat() ||
+        (pf != TRSPixelFormat::rs24RGB && pf != TRSPixelFormat::rs8g) || Source.IsVirtual())
+        return false;
+    if (Part.Left < 0 || Part.Top < 0 || Part.Left > Part.Right || Part.Top > Part.Bottom ||
+        Part.Right >= Source.Width() || Part.Bottom >= Source.Height())
+        return false;
+    const int32_t w = Part.Right - Part.Left + 1, h = Part.Bottom - Part.Top + 1;
+    if (pf == TRSPixelFormat::rs24RGB)
+        FastLinear<uint8_t, 3>(Source, Part.Left, Part.Top, w, h, Dest, DestRect, nullptr, nullptr);
+    else
+        FastLinear<uint8_t, 1>(Source, Part.Left, Part.Top, w, h, Dest, DestRect, nullptr, nullptr);
+    return true;
 }
 
 void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender,
@@ -838,7 +949,7 @@ void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender,
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs16g ||
         Dest.PixelFormat() != TRSPixelFormat::rs16g)
         return;
-    FastLinear<uint16_t, 1>(Source, Dest, nullptr, Sender, OnProgress);
+    FastLinear<uint16_t, 1>(Source, 0, 0, Source.Width(), Source.Height(), Dest, nullptr, Sender, OnProgress);
 }
 
 void ProjectRGBToBW(TRSBitmap& Source, TRSBitmap& Dest, bool WhiteWins, TObject* Sender,

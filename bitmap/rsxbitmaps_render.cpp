@@ -168,14 +168,48 @@ TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
     return out;
 }
 
+// ResampleSourceRect's fast linear case for a stored rs24RGB source (and its rs8g alpha
+// channel) and a Part inside it, of more than one pixel: the same pixels as resampling a
+// copy of Part. Nullptr in every other case.
+std::unique_ptr<TRSBitmap> FastLinearSourceRect(TRSBitmap& Src, const TRect& Part, int32_t dxDst,
+                                                int32_t dyDst, TResampleFilter Filter, const TRect* Rect,
+                                                bool WithAlpha) {
+    if (Filter != TResampleFilter::rfFastLinear || Src.PixelFormat() != TRSPixelFormat::rs24RGB ||
+        Src.IsVirtual() || Part.Left < 0 || Part.Top < 0 || Part.Right >= Src.Width() ||
+        Part.Bottom >= Src.Height() || (Part.Left == Part.Right && Part.Top == Part.Bottom))
+        return nullptr;
+    TRSBitmap* sa = Src.AlphaChannelOpt();
+    const bool alpha = WithAlpha && sa && !sa->IsEmpty();
+    if (alpha && (sa->PixelFormat() != TRSPixelFormat::rs8g || sa->Width() != Src.Width() ||
+                  sa->Height() != Src.Height()))
+        return nullptr;
+    auto res = std::make_unique<TRSBitmap>();
+    if (!res->Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
+        throw EOutOfMemory(SOutOfMemory());
+    if (!ResampleFastLinearPart(Src, Part, *res, Rect))
+        return nullptr;
+    if (alpha) {
+        TRSBitmap* ra = res->AlphaChannel();
+        if (ra) {
+            ResampleFastLinearPart(*sa, Part, *ra, Rect);
+            ra->SetFull(sa->Full());
+        }
+    }
+    return res;
+}
+
 // The source rectangle (x, y, dx, dy) resampled to dxDst x dyDst with Filter, alpha channel
 // included when WithAlpha; Rect limits the part of the result that must be right (nullptr:
 // all). Nullptr when the rectangle holds no source pixel.
 std::unique_ptr<TRSBitmap> ResampleSourceRect(TRSBitmap& Src, int32_t x, int32_t y, int32_t dx, int32_t dy,
                                               int32_t dxDst, int32_t dyDst, TResampleFilter Filter,
                                               const TRect* Rect, bool WithAlpha, bool Force24) {
-    // A copy of the rectangle stands in for a view of it; it is kept inside the source.
     const TRect part(x, y, Sat32(static_cast<int64_t>(x) + dx - 1), Sat32(static_cast<int64_t>(y) + dy - 1));
+    // The fast linear filter reads the rectangle where it is (a view's every filtered
+    // frame would otherwise copy the whole picture first).
+    if (auto res = FastLinearSourceRect(Src, part, dxDst, dyDst, Filter, Rect, WithAlpha))
+        return res;
+    // A copy of the rectangle stands in for a view of it; it is kept inside the source.
     TRSBitmap clip = Src.IsVirtual() ? CopyVirtualRect(Src, part) : TRSBitmap(&Src, part);
     if (clip.IsEmpty())
         return nullptr;

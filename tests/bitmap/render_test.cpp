@@ -613,6 +613,37 @@ TEST(RenderFiltered, ResampledRectangleIsDrawnOneToOne) {
         }
 }
 
+// The fast linear filter reads the source rectangle where it lies: the same pixels as the
+// rectangle and its alpha copied out, resampled and drawn 1:1 with the alpha, shrinking and
+// enlarging.
+TEST(RenderFiltered, FastLinearPartWithAlphaIsTheCopiedPartResampled) {
+    TRSBitmap src;
+    MakeRandom24(src, 90, 60, 41);
+    TRSBitmap* a = src.AlphaChannel();
+    std::mt19937 rng(42);
+    FillRandom(*a, rng);
+    a->SetFull(false);
+    struct TCase {
+        int32_t DW, DH;
+    };
+    for (const TCase c : {TCase{30, 20}, TCase{100, 70}, TCase{75, 50}}) {
+        SCOPED_TRACE(testing::Message() << c.DW << "x" << c.DH);
+        TRSBitmap part(&src, TRect(6, 3, 6 + 75 - 1, 3 + 50 - 1)), want;
+        ASSERT_TRUE(want.Allocate(c.DW, c.DH, TRSPixelFormat::rs24RGB));
+        ResampleFastLinear24(part, want);
+        ResampleFastLinear8(*part.AlphaChannelOpt(), *want.AlphaChannel());
+        want.AlphaChannelOpt()->SetFull(false);
+        TRSBitmap expected, dst;
+        MakeDest(expected, 110, 80);
+        MakeDest(dst, 110, 80);
+        want.RenderToTRSBitmapEx(&expected, 4, 5, c.DW, c.DH, 0, 0, c.DW, c.DH, true, 255,
+                                 TResampleFilter::rfNone, TRSRenderOperation::rslNormal, 1.0);
+        src.RenderToTRSBitmapEx(&dst, 4, 5, c.DW, c.DH, 6, 3, 75, 50, true, 255,
+                                TResampleFilter::rfFastLinear, TRSRenderOperation::rslNormal, 1.0);
+        EXPECT_EQ(Pixels(dst), Pixels(expected));
+    }
+}
+
 TEST(RenderFiltered, OneBitShrinksToGreyOrProjectsToBlackAndWhite) {
     TRSBitmap bw;
     ASSERT_TRUE(bw.Allocate(40, 40, TRSPixelFormat::rs1g));
