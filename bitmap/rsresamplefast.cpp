@@ -18,6 +18,7 @@
 #include "rsresamplefast.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -28,6 +29,10 @@
 #include "rsresample_p.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace rs {
 
@@ -160,46 +165,87 @@ class TExactDivider {
     uint64_t fM;
 };
 
-// One row of 8-bit samples shrunk horizontally: cell i (Count cells) averages the source
-// pixels A[i] .. B[i]. The running sums of the row (Pre, (B[Count - 1] + 2) * NC entries)
-// give every cell's sum by one subtraction; cells overlap and are short, so summing each
-// cell on its own would cost more.
-template <int NC>
-void ShrinkRow8(const uint8_t* __restrict S, int32_t* __restrict Out, uint32_t* __restrict Pre,
-                const int32_t* __restrict A, const int32_t* __restrict B, const TExactDivider* __restrict D,
-                int32_t Count) {
-    const int32_t x0 = A[0], x1 = B[Count - 1] + 1;
-    uint32_t run[NC] = {};
-    uint32_t* p = Pre + static_cast<size_t>(x0) * NC;
-    for (int c = 0; c < NC; ++c)
-        p[c] = 0;
-    const uint8_t* s = S + static_cast<size_t>(x0) * NC;
-    int32_t x = x0;
-    if constexpr (NC == 1) {
-        // Four sums at a time, each from the run before them: a shorter chain of additions.
-        for (; x + 4 <= x1; x += 4, s += 4, p += 4) {
-            const uint32_t t0 = s[0], t1 = t0 + s[1], t2 = t1 + s[2], t3 = t2 + s[3];
-            p[1] = run[0] + t0;
-            p[2] = run[0] + t1;
-            p[3] = run[0] + t2;
-            p[4] = run[0] + t3;
-            run[0] += t3;
-        }
-    }
-    for (; x < x1; ++x, s += NC) {
-        p += NC;
-        for (int c = 0; c < NC; ++c) {
-            run[c] += s[c];
-            p[c] = run[c];
-        }
-    }
-    for (int32_t i = 0; i < Count; ++i) {
-        const uint32_t* lo = Pre + static_cast<size_t>(A[i]) * NC;
-        const uint32_t* hi = Pre + static_cast<size_t>(B[i] + 1) * NC;
+// The sums of the NC samples of pixels A .. B of a row of 8-bit samples.
+template <int NC> inline void SumCell8(const uint8_t* S, int32_t A, int32_t B, uint32_t* Sum) {
+    for (int32_t x = A; x <= B; ++x)
         for (int c = 0; c < NC; ++c)
-            Out[static_cast<size_t>(i) * NC + c] = static_cast<int32_t>(D[i](hi[c] - lo[c]));
+            Sum[c] += S[static_cast<size_t>(x) * NC + c];
+}
+
+// One row of 8-bit samples shrunk horizontally: cell i (Count cells) averages the source
+// pixels A[i] .. B[i], its sums divided by D[i].
+template <int NC>
+void ShrinkRow8(const uint8_t* S, int32_t* __restrict Out, const int32_t* __restrict A,
+                const int32_t* __restrict B, const TExactDivider* __restrict D, int32_t Count) {
+    for (int32_t i = 0; i < Count; ++i) {
+        uint32_t sum[NC] = {};
+        SumCell8<NC>(S, A[i], B[i], sum);
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(i) * NC + c] = static_cast<int32_t>(D[i](sum[c]));
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ShrinkRow8 for one or three samples a pixel: the cell's bytes come in 16-byte loads of whole pixels (five
+// or sixteen), the bytes past the cell are masked off and each sample is added up across the load by one sum
+// of absolute differences. S holds Avail readable bytes; a cell whose last load would reach past them is
+// summed sample by sample.
+template <int NC>
+void ShrinkRow8Simd(const uint8_t* S, int64_t Avail, int32_t* __restrict Out, const int32_t* __restrict A,
+                    const int32_t* __restrict B, const TExactDivider* __restrict D, int32_t Count) {
+    static_assert(NC == 1 || NC == 3);
+    constexpr int32_t kPer = 16 / NC; // pixels of a load
+    struct TMasks {
+        __m128i Len[kPer + 1]; // the first NC * n bytes
+        __m128i Sample[NC];    // the bytes of sample c of the load's pixels
+    };
+    static const TMasks kMasks = [] {
+        TMasks m;
+        alignas(16) uint8_t b[16];
+        for (int n = 0; n <= kPer; ++n) {
+            for (int k = 0; k < 16; ++k)
+                b[k] = k < NC * n ? 0xFF : 0;
+            m.Len[n] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+        }
+        for (int c = 0; c < NC; ++c) {
+            for (int k = 0; k < 16; ++k)
+                b[k] = (k < NC * kPer && k % NC == c) ? 0xFF : 0;
+            m.Sample[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+        }
+        return m;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < Count; ++i) {
+        const int32_t a = A[i], b = B[i];
+        uint32_t sum[NC] = {};
+        if (static_cast<int64_t>(b) * NC + 16 > Avail) {
+            SumCell8<NC>(S, a, b, sum);
+        } else {
+            __m128i acc[NC];
+            for (int c = 0; c < NC; ++c)
+                acc[c] = zero;
+            const uint8_t* p = S + static_cast<size_t>(a) * NC;
+            for (int32_t left = b - a + 1;; p += kPer * NC, left -= kPer) {
+                const int32_t n = left > kPer ? kPer : left;
+                const __m128i v =
+                    _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), kMasks.Len[n]);
+                for (int c = 0; c < NC; ++c)
+                    acc[c] = _mm_add_epi64(
+                        acc[c], _mm_sad_epu8(NC == 1 ? v : _mm_and_si128(v, kMasks.Sample[c]), zero));
+                if (left <= kPer)
+                    break;
+            }
+            for (int c = 0; c < NC; ++c)
+                sum[c] = static_cast<uint32_t>(_mm_cvtsi128_si32(acc[c]) +
+                                               _mm_cvtsi128_si32(_mm_srli_si128(acc[c], 8)));
+        }
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(i) * NC + c] = static_cast<int32_t>(D[i](sum[c]));
+    }
+}
+#endif
+
+std::atomic<bool> gFastLinearSimd{true};
 
 // Source (SX, SY, W, H) of Src, a part inside it, resampled into the whole of Dst.
 template <typename T, int NC>
@@ -237,12 +283,11 @@ void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TR
     const size_t rowSize = static_cast<size_t>(cw) * NC;
     const double denom = H + H2 + 0.5;
 
-    // Shrinking 8-bit samples: running sums of a row (which stay below 2^32), and the cell
-    // sums divided by multiplication (each cell has its own width, so the divisors are made
-    // once per column).
+    // Shrinking 8-bit samples: the cell sums are divided by multiplication (each cell has
+    // its own width, so the divisors are made once per column).
     std::vector<TExactDivider> colDiv;
     if constexpr (sizeof(T) == 1) {
-        bool covered = cols.Mode == TAxisMode::Shrink && static_cast<int64_t>(W) * kMax < (int64_t(1) << 32);
+        bool covered = cols.Mode == TAxisMode::Shrink;
         for (int32_t i = cx1; covered && i <= cx2; ++i)
             covered = TExactDivider::Covers(cols.B[i] - cols.A[i] + 1, kMax + 1);
         if (covered)
@@ -251,11 +296,21 @@ void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TR
     }
 
     // Horizontal pass of source row y into Out (cw pixels).
-    // Pre: the running sums of ShrinkRow8 (a buffer of the calling band).
-    auto horizontal = [&](const uint8_t* S, int32_t* Out, std::vector<uint32_t>& Pre) {
+    // Readable bytes of a source row from the part's left edge on.
+    const int64_t avail = (static_cast<int64_t>(Src.Width()) - SX) * kPix;
+    [[maybe_unused]] const bool simd = FastLinearSimdEnabled();
+    auto horizontal = [&](const uint8_t* S, int32_t* Out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr ((NC == 1 || NC == 3) && sizeof(T) == 1) {
+            if (!colDiv.empty() && simd) {
+                ShrinkRow8Simd<NC>(S, avail, Out, cols.A.data() + cx1, cols.B.data() + cx1, colDiv.data(),
+                                   cw);
+                return;
+            }
+        }
+#endif
         if (!colDiv.empty()) {
-            Pre.resize((static_cast<size_t>(cols.B[cx2]) + 2) * NC);
-            ShrinkRow8<NC>(S, Out, Pre.data(), cols.A.data() + cx1, cols.B.data() + cx1, colDiv.data(), cw);
+            ShrinkRow8<NC>(S, Out, cols.A.data() + cx1, cols.B.data() + cx1, colDiv.data(), cw);
             return;
         }
         for (int32_t i = cx1; i <= cx2; ++i) {
@@ -296,10 +351,9 @@ void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TR
                 Report(Sender, OnProgress, Trunc(static_cast<double>(done) * 100 / denom));
             ++done;
         };
-        std::vector<uint32_t> pre;
         TRowWindow<int32_t> window(rowSize, [&](int32_t y, int32_t* Out) {
             horizontal(static_cast<const uint8_t*>(Src.GetScanLine(SY + y)) + static_cast<size_t>(SX) * kPix,
-                       Out, pre);
+                       Out);
             tick();
         });
         std::vector<uint32_t> acc; // shrinking: the column sums of a destination row
@@ -926,6 +980,18 @@ void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRe
         Dest.PixelFormat() != TRSPixelFormat::rs8g)
         return;
     FastLinear<uint8_t, 1>(Source, 0, 0, Source.Width(), Source.Height(), Dest, DestRect, Sender, OnProgress);
+}
+
+void SetFastLinearSimdEnabled(bool Enabled) {
+    gFastLinearSimd.store(Enabled, std::memory_order_relaxed);
+}
+
+bool FastLinearSimdEnabled() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return gFastLinearSimd.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
 }
 
 bool ResampleFastLinearPart(TRSBitmap& Source, const TRect& Part, TRSBitmap& Dest, const TRect* DestRect) {
