@@ -24,8 +24,9 @@
 //
 // Threads: our rows run with ImageProcMaxThreads = "threads" (1, or 0 = every core); the
 // back buffer keeps its rows in a class-library bitmap, so its compositing runs on the
-// calling thread either way and only the filtered resampling uses the bands. QPainter
-// draws on the calling thread. Every row reports "cpu_per_real", the process's processor
+// calling thread either way and only the filtered resampling uses the bands. Qt's raster
+// engine gives parts of large drawings to its global thread pool: the Qt rows limit that
+// pool to "threads" (1, or 0 = every core). Every row reports "cpu_per_real", the process's processor
 // time over the wall time of its loop (about 1 for one busy thread), and the load average
 // at its start. Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // so the rows take turns, and read the medians.
@@ -35,13 +36,14 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +251,24 @@ void BM_ViewScroll(benchmark::State& state, TPic pic) {
 // ---------------------------------------------------------------------------------------
 // Qt rows
 
+// Qt's raster engine hands parts of large fills and conversions to the global thread
+// pool: "threads" limits the pool for the row (1: the drawing runs one part at a time;
+// 0: every core), and is put back after it.
+class TQtThreads {
+  public:
+    explicit TQtThreads(benchmark::State& S) : fOld(QThreadPool::globalInstance()->maxThreadCount()) {
+        const int n = S.range(1) > 0 ? static_cast<int>(S.range(1)) : QThread::idealThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(n);
+        S.counters["threads"] = n;
+    }
+    ~TQtThreads() { QThreadPool::globalInstance()->setMaxThreadCount(fOld); }
+    TQtThreads(const TQtThreads&) = delete;
+    TQtThreads& operator=(const TQtThreads&) = delete;
+
+  private:
+    int fOld;
+};
+
 struct TQtDraw {
     QImage Image;       // the picture in the row's format
     QRect Dst;          // destination rectangle in the client
@@ -346,9 +366,10 @@ QImage QtTarget(bool Native) {
     return t;
 }
 
-// Arg: format (24, 32).
+// Args: format (24, 32), threads.
 void BM_Qt(benchmark::State& state, TPic pic, int32_t zoom, bool smooth) {
     const bool native = state.range(0) == 32;
+    TQtThreads threads(state);
     TRastrumView& v = *Scene(pic).View;
     // The rectangles are the view's own, after it painted the same frame.
     Place(v, zoom, TResampleFilter::rfNone);
@@ -362,13 +383,14 @@ void BM_Qt(benchmark::State& state, TPic pic, int32_t zoom, bool smooth) {
         QtDraw(target, frame, smooth);
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["threads"] = 1;
     state.counters["zoom"] = v.ZoomX();
 }
 
-// Qt scrolling at 100 %: every frame draws the source rectangle 64 pixels on. Arg: format.
+// Qt scrolling at 100 %: every frame draws the source rectangle 64 pixels on. Args:
+// format, threads.
 void BM_QtScroll(benchmark::State& state, TPic pic) {
     const bool native = state.range(0) == 32;
+    TQtThreads threads(state);
     TRastrumView& v = *Scene(pic).View;
     Place(v, 100, TResampleFilter::rfNone);
     int32_t maxX, maxY;
@@ -393,34 +415,36 @@ void BM_QtScroll(benchmark::State& state, TPic pic) {
         i = (i + 1) % frames.size();
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.counters["threads"] = 1;
 }
 
-// A row in milliseconds of wall time, once per value of its argument.
-void Add(const std::string& Name, const char* ArgName, std::initializer_list<int64_t> Values,
-         std::function<void(benchmark::State&)> Fn) {
+// A row in milliseconds of wall time, once per set of arguments.
+void Add(const std::string& Name, const std::vector<std::string>& ArgNames,
+         const std::vector<std::vector<int64_t>>& Sets, std::function<void(benchmark::State&)> Fn) {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(Name.c_str(), std::move(Fn));
-    b->ArgName(ArgName);
-    for (const int64_t v : Values)
-        b->Arg(v);
+    b->ArgNames(ArgNames);
+    for (const std::vector<int64_t>& a : Sets)
+        b->Args(a);
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 int Register() {
+    const std::vector<std::vector<int64_t>> ours = {{1}, {0}};
+    const std::vector<std::vector<int64_t>> qt = {{24, 1}, {32, 1}, {24, 0}, {32, 0}};
     for (const TPic pic : {TPic::Rgb, TPic::Rgba, TPic::Layers}) {
         const std::string p = kPicNames[static_cast<int>(pic)];
         for (const int32_t z : kZooms) {
             const std::string at = p + "/" + ZoomName(z);
             for (const bool f : {false, true})
-                Add("View/" + at + (f ? "/quality" : "/nofilter"), "threads", {1, 0},
+                Add("View/" + at + (f ? "/quality" : "/nofilter"), {"threads"}, ours,
                     [=](benchmark::State& s) { BM_View(s, pic, z, f); });
             for (const bool smooth : {false, true})
-                Add("Qt/" + at + (smooth ? "/smooth" : "/fast"), "fmt", {24, 32},
+                Add("Qt/" + at + (smooth ? "/smooth" : "/fast"), {"fmt", "threads"}, qt,
                     [=](benchmark::State& s) { BM_Qt(s, pic, z, smooth); });
         }
-        Add("View/" + p + "/scroll64", "threads", {1, 0},
+        Add("View/" + p + "/scroll64", {"threads"}, ours,
             [=](benchmark::State& s) { BM_ViewScroll(s, pic); });
-        Add("Qt/" + p + "/scroll64/fast", "fmt", {24, 32}, [=](benchmark::State& s) { BM_QtScroll(s, pic); });
+        Add("Qt/" + p + "/scroll64/fast", {"fmt", "threads"}, qt,
+            [=](benchmark::State& s) { BM_QtScroll(s, pic); });
     }
     benchmark::AddCustomContext("client", std::to_string(kClientW) + "x" + std::to_string(kClientH));
     benchmark::AddCustomContext("loadavg_at_start", std::to_string(LoadAverage()));
