@@ -165,6 +165,23 @@ class TExactDivider {
     uint64_t fM;
 };
 
+// Row Out (N 8-bit samples) between the intermediate rows U and L (samples 0 .. 255) at
+// the fraction F (0 <= F < 1): Round (U + F * (L - U)) with the same double arithmetic.
+// The value lies between the two samples, so it is never negative nor above 255, and
+// Round's halves-to-even reduces to the truncation plus one when the fraction is above a
+// half, or is a half and the truncation odd: a loop without branches that the compiler
+// turns into vector code.
+void InterpolateRow8(const int32_t* __restrict U, const int32_t* __restrict L, double F,
+                     uint8_t* __restrict Out, size_t N) {
+    for (size_t i = 0; i < N; ++i) {
+        const double x = U[i] + F * (L[i] - U[i]);
+        const int32_t t = static_cast<int32_t>(x);
+        const double fr = x - t;
+        Out[i] = static_cast<uint8_t>(
+            t + (static_cast<int32_t>(fr > 0.5) | (static_cast<int32_t>(fr == 0.5) & t)));
+    }
+}
+
 // The sums of the NC samples of pixels A .. B of a row of 8-bit samples.
 template <int NC> inline void SumCell8(const uint8_t* S, int32_t A, int32_t B, uint32_t* Sum) {
     for (int32_t x = A; x <= B; ++x)
@@ -372,6 +389,10 @@ void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TR
                 const int32_t* u = window.Row(a);
                 const int32_t* l = window.Row(b);
                 const double f = rows.F[r];
+                if constexpr (sizeof(T) == 1) {
+                    InterpolateRow8(u, l, f, d, rowSize);
+                    break;
+                }
                 for (size_t i = 0; i < rowSize; ++i) {
                     const int64_t v = Round(u[i] + f * (l[i] - u[i]));
                     StoreSample<T>(d, static_cast<int64_t>(i),
