@@ -168,6 +168,30 @@ TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
     return out;
 }
 
+// The filtered render's result bitmap, kept for the next render of the same size on this
+// thread: a view repaints at one size, and a new bitmap's pages are cleared one by one when
+// first written (about a tenth of a filtered frame). Results up to kKeptResultBytes.
+constexpr int64_t kKeptResultBytes = int64_t(64) << 20;
+thread_local std::unique_ptr<TRSBitmap> tKeptResult;
+
+// An rs24RGB bitmap of W x H in memory: the kept one when it fits (its pixels are whatever
+// the last render left; a render writes the part it draws), else a new one.
+std::unique_ptr<TRSBitmap> TakeResult(int32_t W, int32_t H) {
+    std::unique_ptr<TRSBitmap> r = std::move(tKeptResult);
+    if (r && r->Width() == W && r->Height() == H && r->PixelFormat() == TRSPixelFormat::rs24RGB &&
+        r->Location() == TRSLocation::rsMemory)
+        return r;
+    r = std::make_unique<TRSBitmap>();
+    if (!r->Allocate(W, H, TRSPixelFormat::rs24RGB))
+        throw EOutOfMemory(SOutOfMemory());
+    return r;
+}
+
+void KeepResult(std::unique_ptr<TRSBitmap> R) {
+    if (R && R->PixelFormat() == TRSPixelFormat::rs24RGB && R->ImageSize() <= kKeptResultBytes)
+        tKeptResult = std::move(R);
+}
+
 // ResampleSourceRect's fast linear case for a stored rs24RGB source (and its rs8g alpha
 // channel) and a Part inside it, of more than one pixel: the same pixels as resampling a
 // copy of Part. Nullptr in every other case.
@@ -183,9 +207,7 @@ std::unique_ptr<TRSBitmap> FastLinearSourceRect(TRSBitmap& Src, const TRect& Par
     if (alpha && (sa->PixelFormat() != TRSPixelFormat::rs8g || sa->Width() != Src.Width() ||
                   sa->Height() != Src.Height()))
         return nullptr;
-    auto res = std::make_unique<TRSBitmap>();
-    if (!res->Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
-        throw EOutOfMemory(SOutOfMemory());
+    std::unique_ptr<TRSBitmap> res = TakeResult(dxDst, dyDst);
     if (!ResampleFastLinearPart(Src, Part, *res, Rect))
         return nullptr;
     if (alpha) {
@@ -194,6 +216,8 @@ std::unique_ptr<TRSBitmap> FastLinearSourceRect(TRSBitmap& Src, const TRect& Par
             ResampleFastLinearPart(*sa, Part, *ra, Rect);
             ra->SetFull(sa->Full());
         }
+    } else if (res->AlphaChannelOpt()) {
+        res->ReplaceAlphaChannel(nullptr);
     }
     return res;
 }
@@ -300,6 +324,8 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
                                                             Filter, &rect, withAlpha, false);
         if (!res)
             return;
+        // A kept result brings no adjustments of an earlier render.
+        res->AssignDisplayFrom(TRSBitmap(), true);
         // The display adjustments travel with the pixels; the mask is moved and scaled
         // with them, and when nothing of it is left the adjustments are dropped.
         bool keep = true;
@@ -328,6 +354,7 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
         res->RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0,
                                r.dxDst, r.dyDst, EnableAlpha, SolidBackground, Transparency,
                                TResampleFilter::rfNone, true, RenderOperation, Opacity);
+        KeepResult(std::move(res));
         return;
     }
 
