@@ -168,28 +168,38 @@ TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
     return out;
 }
 
-// The filtered render's result bitmap, kept for the next render of the same size on this
-// thread: a view repaints at one size, and a new bitmap's pages are cleared one by one when
-// first written (about a tenth of a filtered frame). Results up to kKeptResultBytes.
-constexpr int64_t kKeptResultBytes = int64_t(64) << 20;
-thread_local std::unique_ptr<TRSBitmap> tKeptResult;
+// The filtered render's result bitmaps, kept for the next renders of the same sizes on this
+// thread: a view repaints at one size (its picture and each layer at theirs), and a new
+// bitmap's pages are cleared one by one when first written (about a tenth of a filtered
+// frame). At most kKeptResults results of up to kKeptResultBytes each, the oldest goes first.
+constexpr size_t kKeptResults = 4;
+constexpr int64_t kKeptResultBytes = int64_t(32) << 20;
+thread_local std::vector<std::unique_ptr<TRSBitmap>> tKeptResults;
 
-// An rs24RGB bitmap of W x H in memory: the kept one when it fits (its pixels are whatever
-// the last render left; a render writes the part it draws), else a new one.
+// An rs24RGB bitmap of W x H in memory: a kept one of that size (its pixels are whatever the
+// last render left; a render writes the part it draws), else a new one.
 std::unique_ptr<TRSBitmap> TakeResult(int32_t W, int32_t H) {
-    std::unique_ptr<TRSBitmap> r = std::move(tKeptResult);
-    if (r && r->Width() == W && r->Height() == H && r->PixelFormat() == TRSPixelFormat::rs24RGB &&
-        r->Location() == TRSLocation::rsMemory)
-        return r;
-    r = std::make_unique<TRSBitmap>();
+    for (auto it = tKeptResults.begin(); it != tKeptResults.end(); ++it) {
+        TRSBitmap& k = **it;
+        if (k.Width() == W && k.Height() == H && k.PixelFormat() == TRSPixelFormat::rs24RGB &&
+            k.Location() == TRSLocation::rsMemory) {
+            std::unique_ptr<TRSBitmap> r = std::move(*it);
+            tKeptResults.erase(it);
+            return r;
+        }
+    }
+    auto r = std::make_unique<TRSBitmap>();
     if (!r->Allocate(W, H, TRSPixelFormat::rs24RGB))
         throw EOutOfMemory(SOutOfMemory());
     return r;
 }
 
 void KeepResult(std::unique_ptr<TRSBitmap> R) {
-    if (R && R->PixelFormat() == TRSPixelFormat::rs24RGB && R->ImageSize() <= kKeptResultBytes)
-        tKeptResult = std::move(R);
+    if (!R || R->PixelFormat() != TRSPixelFormat::rs24RGB || R->ImageSize() > kKeptResultBytes)
+        return;
+    if (tKeptResults.size() >= kKeptResults)
+        tKeptResults.erase(tKeptResults.begin());
+    tKeptResults.push_back(std::move(R));
 }
 
 // ResampleSourceRect's fast linear case for a stored rs24RGB source (and its rs8g alpha
