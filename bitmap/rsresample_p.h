@@ -82,6 +82,10 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
 void SetKernelSimdEnabled(bool Enabled);
 bool KernelSimdEnabled();
 
+// The same for the fast linear reduction of 8-bit samples (rsresamplefast.cpp).
+void SetFastLinearSimdEnabled(bool Enabled);
+bool FastLinearSimdEnabled();
+
 // Reports Trunc(Done * 100 / (Total + 0.5)) through the event when it changed.
 class TResampleProgress {
   public:

@@ -18,6 +18,7 @@
 #include "rsresamplefast.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -28,6 +29,10 @@
 #include "rsresample_p.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace rs {
 
@@ -143,10 +148,127 @@ TLinearAxis MakeLinearAxis(int32_t N, int32_t N2, int32_t From, int32_t To, bool
     return t;
 }
 
+// Exact quotients v / n by a multiplication, for 0 <= v < 2^24 and 1 <= n <= 2^16 (the
+// reciprocal rounded up with 40 fraction bits errs by less than 1 / n over that range).
+class TExactDivider {
+  public:
+    static constexpr uint32_t kMaxValue = 1u << 24;
+    static constexpr uint32_t kMaxDivisor = 1u << 16;
+    explicit TExactDivider(uint32_t N = 1) : fM(((uint64_t(1) << 40) + N - 1) / N) {}
+    uint32_t operator()(uint32_t V) const { return static_cast<uint32_t>((uint64_t(V) * fM) >> 40); }
+    // Whether sums of up to N samples below Limit are covered.
+    static bool Covers(int64_t N, int64_t Limit) {
+        return N >= 1 && N <= kMaxDivisor && N * Limit < kMaxValue;
+    }
+
+  private:
+    uint64_t fM;
+};
+
+// Row Out (N 8-bit samples) between the intermediate rows U and L (samples 0 .. 255) at
+// the fraction F (0 <= F < 1): Round (U + F * (L - U)) with the same double arithmetic.
+// The value lies between the two samples, so it is never negative nor above 255, and
+// Round's halves-to-even reduces to the truncation plus one when the fraction is above a
+// half, or is a half and the truncation odd: a loop without branches that the compiler
+// turns into vector code.
+void InterpolateRow8(const int32_t* __restrict U, const int32_t* __restrict L, double F,
+                     uint8_t* __restrict Out, size_t N) {
+    for (size_t i = 0; i < N; ++i) {
+        const double x = U[i] + F * (L[i] - U[i]);
+        const int32_t t = static_cast<int32_t>(x);
+        const double fr = x - t;
+        Out[i] = static_cast<uint8_t>(
+            t + (static_cast<int32_t>(fr > 0.5) | (static_cast<int32_t>(fr == 0.5) & t)));
+    }
+}
+
+// The sums of the NC samples of pixels A .. B of a row of 8-bit samples.
+template <int NC> inline void SumCell8(const uint8_t* S, int32_t A, int32_t B, uint32_t* Sum) {
+    for (int32_t x = A; x <= B; ++x)
+        for (int c = 0; c < NC; ++c)
+            Sum[c] += S[static_cast<size_t>(x) * NC + c];
+}
+
+// One row of 8-bit samples shrunk horizontally: cell i (Count cells) averages the source
+// pixels A[i] .. B[i], its sums divided by D[i].
+template <int NC>
+void ShrinkRow8(const uint8_t* S, int32_t* __restrict Out, const int32_t* __restrict A,
+                const int32_t* __restrict B, const TExactDivider* __restrict D, int32_t Count) {
+    for (int32_t i = 0; i < Count; ++i) {
+        uint32_t sum[NC] = {};
+        SumCell8<NC>(S, A[i], B[i], sum);
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(i) * NC + c] = static_cast<int32_t>(D[i](sum[c]));
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ShrinkRow8 for one or three samples a pixel: the cell's bytes come in 16-byte loads of whole pixels (five
+// or sixteen), the bytes past the cell are masked off and each sample is added up across the load by one sum
+// of absolute differences. S holds Avail readable bytes; a cell whose last load would reach past them is
+// summed sample by sample.
+template <int NC>
+void ShrinkRow8Simd(const uint8_t* S, int64_t Avail, int32_t* __restrict Out, const int32_t* __restrict A,
+                    const int32_t* __restrict B, const TExactDivider* __restrict D, int32_t Count) {
+    static_assert(NC == 1 || NC == 3);
+    constexpr int32_t kPer = 16 / NC; // pixels of a load
+    struct TMasks {
+        __m128i Len[kPer + 1]; // the first NC * n bytes
+        __m128i Sample[NC];    // the bytes of sample c of the load's pixels
+    };
+    static const TMasks kMasks = [] {
+        TMasks m;
+        alignas(16) uint8_t b[16];
+        for (int n = 0; n <= kPer; ++n) {
+            for (int k = 0; k < 16; ++k)
+                b[k] = k < NC * n ? 0xFF : 0;
+            m.Len[n] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+        }
+        for (int c = 0; c < NC; ++c) {
+            for (int k = 0; k < 16; ++k)
+                b[k] = (k < NC * kPer && k % NC == c) ? 0xFF : 0;
+            m.Sample[c] = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+        }
+        return m;
+    }();
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < Count; ++i) {
+        const int32_t a = A[i], b = B[i];
+        uint32_t sum[NC] = {};
+        if (static_cast<int64_t>(b) * NC + 16 > Avail) {
+            SumCell8<NC>(S, a, b, sum);
+        } else {
+            __m128i acc[NC];
+            for (int c = 0; c < NC; ++c)
+                acc[c] = zero;
+            const uint8_t* p = S + static_cast<size_t>(a) * NC;
+            for (int32_t left = b - a + 1;; p += kPer * NC, left -= kPer) {
+                const int32_t n = left > kPer ? kPer : left;
+                const __m128i v =
+                    _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), kMasks.Len[n]);
+                for (int c = 0; c < NC; ++c)
+                    acc[c] = _mm_add_epi64(
+                        acc[c], _mm_sad_epu8(NC == 1 ? v : _mm_and_si128(v, kMasks.Sample[c]), zero));
+                if (left <= kPer)
+                    break;
+            }
+            for (int c = 0; c < NC; ++c)
+                sum[c] = static_cast<uint32_t>(_mm_cvtsi128_si32(acc[c]) +
+                                               _mm_cvtsi128_si32(_mm_srli_si128(acc[c], 8)));
+        }
+        for (int c = 0; c < NC; ++c)
+            Out[static_cast<size_t>(i) * NC + c] = static_cast<int32_t>(D[i](sum[c]));
+    }
+}
+#endif
+
+std::atomic<bool> gFastLinearSimd{true};
+
+// Source (SX, SY, W, H) of Src, a part inside it, resampled into the whole of Dst.
 template <typename T, int NC>
-void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Sender,
-                const TRSProgressEvent& OnProgress) {
-    const int32_t W = Src.Width(), H = Src.Height(), W2 = Dst.Width(), H2 = Dst.Height();
+void FastLinear(TRSBitmap& Src, int32_t SX, int32_t SY, int32_t W, int32_t H, TRSBitmap& Dst,
+                const TRect* Rect, TObject* Sender, const TRSProgressEvent& OnProgress) {
+    const int32_t W2 = Dst.Width(), H2 = Dst.Height();
     if (W <= 0 || H <= 0 || W2 <= 0 || H2 <= 0)
         return;
     constexpr int32_t kMax = (1 << (8 * sizeof(T))) - 1;
@@ -163,7 +285,8 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
     if (W == W2 && H == H2) {
         const size_t bytes = static_cast<size_t>(cx2 - cx1 + 1) * kPix;
         for (int32_t y = cy1; y <= cy2; ++y) {
-            const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y));
+            const auto* s =
+                static_cast<const uint8_t*>(Src.GetScanLine(SY + y)) + static_cast<size_t>(SX) * kPix;
             std::vector<uint8_t> row(s + static_cast<size_t>(cx1) * kPix,
                                      s + static_cast<size_t>(cx1) * kPix + bytes);
             auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
@@ -177,8 +300,36 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
     const size_t rowSize = static_cast<size_t>(cw) * NC;
     const double denom = H + H2 + 0.5;
 
+    // Shrinking 8-bit samples: the cell sums are divided by multiplication (each cell has
+    // its own width, so the divisors are made once per column).
+    std::vector<TExactDivider> colDiv;
+    if constexpr (sizeof(T) == 1) {
+        bool covered = cols.Mode == TAxisMode::Shrink;
+        for (int32_t i = cx1; covered && i <= cx2; ++i)
+            covered = TExactDivider::Covers(cols.B[i] - cols.A[i] + 1, kMax + 1);
+        if (covered)
+            for (int32_t i = cx1; i <= cx2; ++i)
+                colDiv.emplace_back(static_cast<uint32_t>(cols.B[i] - cols.A[i] + 1));
+    }
+
     // Horizontal pass of source row y into Out (cw pixels).
+    // Readable bytes of a source row from the part's left edge on.
+    const int64_t avail = (static_cast<int64_t>(Src.Width()) - SX) * kPix;
+    [[maybe_unused]] const bool simd = FastLinearSimdEnabled();
     auto horizontal = [&](const uint8_t* S, int32_t* Out) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if constexpr ((NC == 1 || NC == 3) && sizeof(T) == 1) {
+            if (!colDiv.empty() && simd) {
+                ShrinkRow8Simd<NC>(S, avail, Out, cols.A.data() + cx1, cols.B.data() + cx1, colDiv.data(),
+                                   cw);
+                return;
+            }
+        }
+#endif
+        if (!colDiv.empty()) {
+            ShrinkRow8<NC>(S, Out, cols.A.data() + cx1, cols.B.data() + cx1, colDiv.data(), cw);
+            return;
+        }
         for (int32_t i = cx1; i <= cx2; ++i) {
             int32_t* o = Out + static_cast<size_t>(i - cx1) * NC;
             const int32_t a = cols.A[i], b = cols.B[i];
@@ -218,9 +369,11 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
             ++done;
         };
         TRowWindow<int32_t> window(rowSize, [&](int32_t y, int32_t* Out) {
-            horizontal(static_cast<const uint8_t*>(Src.GetScanLine(y)), Out);
+            horizontal(static_cast<const uint8_t*>(Src.GetScanLine(SY + y)) + static_cast<size_t>(SX) * kPix,
+                       Out);
             tick();
         });
+        std::vector<uint32_t> acc; // shrinking: the column sums of a destination row
         for (int32_t r = First; r < First + Count; ++r) {
             int32_t a = rows.A[r], b = rows.B[r];
             window.Need(a, b);
@@ -236,6 +389,10 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
                 const int32_t* u = window.Row(a);
                 const int32_t* l = window.Row(b);
                 const double f = rows.F[r];
+                if constexpr (sizeof(T) == 1) {
+                    InterpolateRow8(u, l, f, d, rowSize);
+                    break;
+                }
                 for (size_t i = 0; i < rowSize; ++i) {
                     const int64_t v = Round(u[i] + f * (l[i] - u[i]));
                     StoreSample<T>(d, static_cast<int64_t>(i),
@@ -245,6 +402,19 @@ void FastLinear(TRSBitmap& Src, TRSBitmap& Dst, const TRect* Rect, TObject* Send
             }
             case TAxisMode::Shrink: {
                 const int32_t n = b - a + 1;
+                if (TExactDivider::Covers(n, kMax + 1)) {
+                    // Row by row into the sums (the samples are averages, 0 .. kMax).
+                    acc.assign(window.Row(a), window.Row(a) + rowSize);
+                    for (int32_t y = a + 1; y <= b; ++y) {
+                        const int32_t* u = window.Row(y);
+                        for (size_t i = 0; i < rowSize; ++i)
+                            acc[i] += static_cast<uint32_t>(u[i]);
+                    }
+                    const TExactDivider dv(static_cast<uint32_t>(n));
+                    for (size_t i = 0; i < rowSize; ++i)
+                        StoreSample<T>(d, static_cast<int64_t>(i), static_cast<T>(dv(acc[i])));
+                    break;
+                }
                 for (size_t i = 0; i < rowSize; ++i) {
                     int64_t sum = 0;
                     for (int32_t y = a; y <= b; ++y)
@@ -822,7 +992,7 @@ void ResampleFastLinear24(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender, c
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs24RGB ||
         Dest.PixelFormat() != TRSPixelFormat::rs24RGB)
         return;
-    FastLinear<uint8_t, 3>(Source, Dest, DestRect, Sender, OnProgress);
+    FastLinear<uint8_t, 3>(Source, 0, 0, Source.Width(), Source.Height(), Dest, DestRect, Sender, OnProgress);
 }
 
 void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRect, TObject* Sender,
@@ -830,7 +1000,35 @@ void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRe
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs8g ||
         Dest.PixelFormat() != TRSPixelFormat::rs8g)
         return;
-    FastLinear<uint8_t, 1>(Source, Dest, DestRect, Sender, OnProgress);
+    FastLinear<uint8_t, 1>(Source, 0, 0, Source.Width(), Source.Height(), Dest, DestRect, Sender, OnProgress);
+}
+
+void SetFastLinearSimdEnabled(bool Enabled) {
+    gFastLinearSimd.store(Enabled, std::memory_order_relaxed);
+}
+
+bool FastLinearSimdEnabled() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return gFastLinearSimd.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+bool ResampleFastLinearPart(TRSBitmap& Source, const TRect& Part, TRSBitmap& Dest, const TRect* DestRect) {
+    const TRSPixelFormat pf = Source.PixelFormat();
+    if (&Source == &Dest || pf != Dest.PixelFormat() ||
+        (pf != TRSPixelFormat::rs24RGB && pf != TRSPixelFormat::rs8g) || Source.IsVirtual())
+        return false;
+    if (Part.Left < 0 || Part.Top < 0 || Part.Left > Part.Right || Part.Top > Part.Bottom ||
+        Part.Right >= Source.Width() || Part.Bottom >= Source.Height())
+        return false;
+    const int32_t w = Part.Right - Part.Left + 1, h = Part.Bottom - Part.Top + 1;
+    if (pf == TRSPixelFormat::rs24RGB)
+        FastLinear<uint8_t, 3>(Source, Part.Left, Part.Top, w, h, Dest, DestRect, nullptr, nullptr);
+    else
+        FastLinear<uint8_t, 1>(Source, Part.Left, Part.Top, w, h, Dest, DestRect, nullptr, nullptr);
+    return true;
 }
 
 void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender,
@@ -838,7 +1036,7 @@ void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender,
     if (&Source == &Dest || Source.PixelFormat() != TRSPixelFormat::rs16g ||
         Dest.PixelFormat() != TRSPixelFormat::rs16g)
         return;
-    FastLinear<uint16_t, 1>(Source, Dest, nullptr, Sender, OnProgress);
+    FastLinear<uint16_t, 1>(Source, 0, 0, Source.Width(), Source.Height(), Dest, nullptr, Sender, OnProgress);
 }
 
 void ProjectRGBToBW(TRSBitmap& Source, TRSBitmap& Dest, bool WhiteWins, TObject* Sender,

@@ -40,6 +40,10 @@ void ResampleFastLinear24(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender = 
                           const TRect* DestRect = nullptr, const TRSProgressEvent& OnProgress = nullptr);
 void ResampleFastLinear8(TRSBitmap& Source, TRSBitmap& Dest, const TRect* DestRect = nullptr,
                          TObject* Sender = nullptr, const TRSProgressEvent& OnProgress = nullptr);
+// The same for the inclusive rectangle Part of an rs24RGB or rs8g Source (inside it) as if
+// it were the whole source, without copying it out; Dest has Source's format. False (and
+// nothing done) for other formats, a virtual source or a part that leaves the source.
+bool ResampleFastLinearPart(TRSBitmap& Source, const TRect& Part, TRSBitmap& Dest, const TRect* DestRect);
 void ResampleFastLinear16(TRSBitmap& Source, TRSBitmap& Dest, TObject* Sender = nullptr,
                           const TRSProgressEvent& OnProgress = nullptr);
 

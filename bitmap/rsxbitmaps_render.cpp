@@ -168,14 +168,82 @@ TRSBitmap CopyVirtualRect(TRSBitmap& Src, const TRect& R) {
     return out;
 }
 
+// The filtered render's result bitmaps, kept for the next renders of the same sizes on this
+// thread: a view repaints at one size (its picture and each layer at theirs), and a new
+// bitmap's pages are cleared one by one when first written (about a tenth of a filtered
+// frame). At most kKeptResults results of up to kKeptResultBytes each, the oldest goes first.
+constexpr size_t kKeptResults = 4;
+constexpr int64_t kKeptResultBytes = int64_t(32) << 20;
+thread_local std::vector<std::unique_ptr<TRSBitmap>> tKeptResults;
+
+// An rs24RGB bitmap of W x H in memory: a kept one of that size (its pixels are whatever the
+// last render left; a render writes the part it draws), else a new one.
+std::unique_ptr<TRSBitmap> TakeResult(int32_t W, int32_t H) {
+    for (auto it = tKeptResults.begin(); it != tKeptResults.end(); ++it) {
+        TRSBitmap& k = **it;
+        if (k.Width() == W && k.Height() == H && k.PixelFormat() == TRSPixelFormat::rs24RGB &&
+            k.Location() == TRSLocation::rsMemory) {
+            std::unique_ptr<TRSBitmap> r = std::move(*it);
+            tKeptResults.erase(it);
+            return r;
+        }
+    }
+    auto r = std::make_unique<TRSBitmap>();
+    if (!r->Allocate(W, H, TRSPixelFormat::rs24RGB))
+        throw EOutOfMemory(SOutOfMemory());
+    return r;
+}
+
+void KeepResult(std::unique_ptr<TRSBitmap> R) {
+    if (!R || R->PixelFormat() != TRSPixelFormat::rs24RGB || R->ImageSize() > kKeptResultBytes)
+        return;
+    if (tKeptResults.size() >= kKeptResults)
+        tKeptResults.erase(tKeptResults.begin());
+    tKeptResults.push_back(std::move(R));
+}
+
+// ResampleSourceRect's fast linear case for a stored rs24RGB source (and its rs8g alpha
+// channel) and a Part inside it, of more than one pixel: the same pixels as resampling a
+// copy of Part. Nullptr in every other case.
+std::unique_ptr<TRSBitmap> FastLinearSourceRect(TRSBitmap& Src, const TRect& Part, int32_t dxDst,
+                                                int32_t dyDst, TResampleFilter Filter, const TRect* Rect,
+                                                bool WithAlpha) {
+    if (Filter != TResampleFilter::rfFastLinear || Src.PixelFormat() != TRSPixelFormat::rs24RGB ||
+        Src.IsVirtual() || Part.Left < 0 || Part.Top < 0 || Part.Right >= Src.Width() ||
+        Part.Bottom >= Src.Height() || (Part.Left == Part.Right && Part.Top == Part.Bottom))
+        return nullptr;
+    TRSBitmap* sa = Src.AlphaChannelOpt();
+    const bool alpha = WithAlpha && sa && !sa->IsEmpty();
+    if (alpha && (sa->PixelFormat() != TRSPixelFormat::rs8g || sa->Width() != Src.Width() ||
+                  sa->Height() != Src.Height()))
+        return nullptr;
+    std::unique_ptr<TRSBitmap> res = TakeResult(dxDst, dyDst);
+    if (!ResampleFastLinearPart(Src, Part, *res, Rect))
+        return nullptr;
+    if (alpha) {
+        TRSBitmap* ra = res->AlphaChannel();
+        if (ra) {
+            ResampleFastLinearPart(*sa, Part, *ra, Rect);
+            ra->SetFull(sa->Full());
+        }
+    } else if (res->AlphaChannelOpt()) {
+        res->ReplaceAlphaChannel(nullptr);
+    }
+    return res;
+}
+
 // The source rectangle (x, y, dx, dy) resampled to dxDst x dyDst with Filter, alpha channel
 // included when WithAlpha; Rect limits the part of the result that must be right (nullptr:
 // all). Nullptr when the rectangle holds no source pixel.
 std::unique_ptr<TRSBitmap> ResampleSourceRect(TRSBitmap& Src, int32_t x, int32_t y, int32_t dx, int32_t dy,
                                               int32_t dxDst, int32_t dyDst, TResampleFilter Filter,
                                               const TRect* Rect, bool WithAlpha, bool Force24) {
-    // A copy of the rectangle stands in for a view of it; it is kept inside the source.
     const TRect part(x, y, Sat32(static_cast<int64_t>(x) + dx - 1), Sat32(static_cast<int64_t>(y) + dy - 1));
+    // The fast linear filter reads the rectangle where it is (a view's every filtered
+    // frame would otherwise copy the whole picture first).
+    if (auto res = FastLinearSourceRect(Src, part, dxDst, dyDst, Filter, Rect, WithAlpha))
+        return res;
+    // A copy of the rectangle stands in for a view of it; it is kept inside the source.
     TRSBitmap clip = Src.IsVirtual() ? CopyVirtualRect(Src, part) : TRSBitmap(&Src, part);
     if (clip.IsEmpty())
         return nullptr;
@@ -266,6 +334,8 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
                                                             Filter, &rect, withAlpha, false);
         if (!res)
             return;
+        // A kept result brings no adjustments of an earlier render.
+        res->AssignDisplayFrom(TRSBitmap(), true);
         // The display adjustments travel with the pixels; the mask is moved and scaled
         // with them, and when nothing of it is left the adjustments are dropped.
         bool keep = true;
@@ -294,6 +364,7 @@ void TRSBitmap::RenderToTRSBitmap(TRSBitmap* Dest, TRSRenderTable* XLUT, TRSRend
         res->RenderToTRSBitmap(Dest, nullptr, nullptr, UpdRect, r.xDst, r.yDst, r.dxDst, r.dyDst, 0, 0,
                                r.dxDst, r.dyDst, EnableAlpha, SolidBackground, Transparency,
                                TResampleFilter::rfNone, true, RenderOperation, Opacity);
+        KeepResult(std::move(res));
         return;
     }
 

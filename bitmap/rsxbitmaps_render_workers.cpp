@@ -120,6 +120,27 @@ const TRenderRule& RenderRule(TRSPixelFormat F) {
     return i < kRenderRules.size() ? kRenderRules[i] : kRenderRules[0];
 }
 
+// Mixes Count pixels of Src into Dst, pixel i by weight W[i] as MixByWeight does channel
+// by channel. D + floor((T - D) * W / 256) is (D * (256 - W) + T * W) >> 8, which stays
+// within 16 bits, so with the weights spread over the channels (W3) the row is one plain
+// loop over bytes that the compiler turns into vector code.
+void MixRowByWeights(const TRGB* Src, TRGB* Dst, const uint8_t* W, int32_t Count, std::vector<uint8_t>& W3) {
+    static_assert(sizeof(TRGB) == 3);
+    const size_t bytes = static_cast<size_t>(Count) * 3;
+    W3.resize(bytes);
+    uint8_t* __restrict w3 = W3.data();
+    for (int32_t i = 0; i < Count; ++i)
+        w3[3 * i] = w3[3 * i + 1] = w3[3 * i + 2] = W[i];
+    const uint8_t* __restrict t = reinterpret_cast<const uint8_t*>(Src);
+    uint8_t* __restrict d = reinterpret_cast<uint8_t*>(Dst);
+    for (size_t k = 0; k < bytes; ++k) {
+        const uint16_t w = w3[k];
+        d[k] = static_cast<uint8_t>(static_cast<uint16_t>(static_cast<uint16_t>(d[k] * (256 - w)) +
+                                                          static_cast<uint16_t>(t[k] * w)) >>
+                                    8);
+    }
+}
+
 class TRenderWorker {
   public:
     explicit TRenderWorker(const TRSRenderJob& Job);
@@ -153,6 +174,10 @@ class TRenderWorker {
     bool fRowRepeat = false;
     bool fStretch = false; // black/white stretch applies
     bool fVirtualEvent = false;
+    // The column table maps the box onto consecutive source columns (1:1 in x): rows are
+    // then read as blocks from fFirstColumn on.
+    bool fColumnsInRun = false;
+    int32_t fFirstColumn = 0;
     TRSMask* fMask = nullptr; // the adjustments mask when it selects something
     TRSBitmap* fAlpha = nullptr;
     uint8_t fWeight[256] = {};
@@ -171,6 +196,10 @@ class TRenderWorker {
 TRenderWorker::TRenderWorker(const TRSRenderJob& Job)
     : J(Job), S(*Job.Src), D(*Job.Dest), fFormat(Job.Src->PixelFormat()), fRule(RenderRule(fFormat)),
       fLayout(PixelLayout(fFormat)), fCount(Job.Right - Job.Left + 1) {
+    fFirstColumn = J.XTab ? J.XTab[0] : J.Left - J.xDst + J.xSrc;
+    fColumnsInRun = true;
+    for (int32_t i = 0; J.XTab && fColumnsInRun && i < fCount; ++i)
+        fColumnsInRun = J.XTab[i] == fFirstColumn + i;
     fCtx.Palette = S.PaletteBuffer();
     fCtx.PaletteLen = fCtx.Palette ? S.PaletteLength() : 0;
     const bool normal = J.RenderOperation == TRSRenderOperation::rslNormal;
@@ -338,12 +367,31 @@ void TRenderWorker::FetchRow(const uint8_t* SrcRow, int32_t s, TRGB* Raw, TRGB* 
             Gather.resize(static_cast<size_t>(n) * bpp);
             g = Gather.data();
         }
-        if (!xt) {
-            std::memcpy(g, SrcRow + static_cast<ptrdiff_t>(x0) * bpp, static_cast<size_t>(n) * bpp);
+        if (fColumnsInRun) {
+            std::memcpy(g, SrcRow + static_cast<ptrdiff_t>(fFirstColumn) * bpp, static_cast<size_t>(n) * bpp);
         } else {
-            for (int32_t i = 0; i < n; ++i)
-                std::memcpy(g + static_cast<ptrdiff_t>(i) * bpp, SrcRow + static_cast<ptrdiff_t>(xt[i]) * bpp,
-                            static_cast<size_t>(bpp));
+            // The pixel size as a constant, so each copy is a move of its own and not a call.
+            auto gatherAs = [&]<int B>() {
+                for (int32_t i = 0; i < n; ++i)
+                    std::memcpy(g + static_cast<ptrdiff_t>(i) * B, SrcRow + static_cast<ptrdiff_t>(xt[i]) * B,
+                                B);
+            };
+            switch (bpp) {
+            case 1:
+                gatherAs.template operator()<1>();
+                break;
+            case 3:
+                gatherAs.template operator()<3>();
+                break;
+            case 4:
+                gatherAs.template operator()<4>();
+                break;
+            default:
+                for (int32_t i = 0; i < n; ++i)
+                    std::memcpy(g + static_cast<ptrdiff_t>(i) * bpp,
+                                SrcRow + static_cast<ptrdiff_t>(xt[i]) * bpp, static_cast<size_t>(bpp));
+                break;
+            }
         }
         if (!pivotItself)
             PixelRows(fFormat).ToPivot(g, raw, n, s, fCtx);
@@ -410,7 +458,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
     std::vector<TRGB> prevRow;
     std::vector<uint32_t> cmyk;
     std::vector<int32_t> cmykW;
-    std::vector<uint8_t> gather;
+    std::vector<uint8_t> gather, wts3;
     if (fBlendPixel && fAdjusting)
         adj.resize(static_cast<size_t>(n));
     if (fMask)
@@ -452,10 +500,24 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
         if (J.Blend) {
             const uint8_t* arow =
                 (fAlpha && s < aH) ? static_cast<const uint8_t*>(fAlpha->GetScanLine(s)) : nullptr;
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t c = J.XTab ? J.XTab[i] : x0 + i;
-                const int32_t a = (arow && c < aW) ? arow[c] : 255;
-                wts[i] = fWeight[a];
+            // Plain locals: the byte stores below could otherwise alias the table, the
+            // weights and the job, and every pixel would load them again.
+            const int32_t* __restrict xt = J.XTab;
+            const uint8_t* __restrict weight = fWeight;
+            uint8_t* __restrict w = wts.data();
+            if (!arow) {
+                std::memset(w, weight[255], static_cast<size_t>(n));
+            } else if (!fColumnsInRun) {
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t c = xt[i];
+                    w[i] = weight[c < aW ? arow[c] : 255];
+                }
+            } else {
+                const int32_t c0 = fFirstColumn;
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t c = c0 + i;
+                    w[i] = weight[c < aW ? arow[c] : 255];
+                }
             }
         }
         if (cmykPath) {
@@ -524,14 +586,7 @@ void TRenderWorker::Rows(int32_t Y0, int32_t Y1) {
             } else if (!J.Blend) {
                 std::memcpy(dst, raw.data(), static_cast<size_t>(n) * sizeof(TRGB));
             } else {
-                for (int32_t i = 0; i < n; ++i) {
-                    const uint8_t w = wts[i];
-                    if (w == 0)
-                        continue;
-                    const TRGB& t = raw[i];
-                    dst[i] = TRGB{MixByWeight(dst[i].b, t.b, w), MixByWeight(dst[i].g, t.g, w),
-                                  MixByWeight(dst[i].r, t.r, w)};
-                }
+                MixRowByWeights(raw.data(), dst, wts.data(), n, wts3);
             }
         }
         // The colour map replaces every finished pixel by the entry of its grey level (the

@@ -1,6 +1,7 @@
 #include "rsview.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "graphics.h"
 #include "rsdrawhelpers.h"
@@ -28,8 +29,10 @@ void PaintChessboard(TBitmap& Bmp, const TRSViewBackgroundParams& P, int32_t X, 
     const int32_t cell = std::max(1, P.ChessboardSize);
     if (W <= 0 || H <= 0)
         return;
-    if (P.CanvasOnly || P.ChessboardBrushStyle != TBrushStyle::bsSolid ||
-        Bmp.PixelFormat() != TPixelFormat::pf24bit) {
+    // Solid cells on a 24-bit bitmap are written straight into its rows: filling them one by
+    // one through the canvas gives the same pixels at a painter per cell (thousands of them
+    // on a large client). The canvas-only form keeps its own cell origin and colour order.
+    if (P.ChessboardBrushStyle != TBrushStyle::bsSolid || Bmp.PixelFormat() != TPixelFormat::pf24bit) {
         TCanvas& c = *Bmp.Canvas();
         for (int32_t row = 0, y = Y; y < Y + H; ++row, y += cell) {
             for (int32_t col = 0, x = X; x < X + W; ++col, x += cell) {
@@ -46,13 +49,21 @@ void PaintChessboard(TBitmap& Bmp, const TRSViewBackgroundParams& P, int32_t X, 
     const uint8_t cb[3] = {static_cast<uint8_t>(b >> 16), static_cast<uint8_t>(b >> 8),
                            static_cast<uint8_t>(b)};
     const int32_t x0 = std::max(0, X), x1 = std::min(Bmp.Width(), X + W);
-    for (int32_t y = std::max(0, Y); y < std::min(Bmp.Height(), Y + H); ++y) {
-        uint8_t* row = Bmp.ScanLine(y);
-        const bool oddRow = ((y - Y) / cell) % 2 != 0;
+    if (x0 >= x1)
+        return;
+    // The two rows of cells (even and odd) are made once, then copied into every row.
+    std::vector<uint8_t> pattern[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        pattern[k].resize(static_cast<size_t>(x1 - x0) * 3);
         for (int32_t x = x0; x < x1; ++x) {
-            const bool odd = (((x - X) / cell) % 2 != 0) != oddRow;
-            std::copy_n(odd ? cb : ca, 3, row + x * 3);
+            const bool odd = (((x - X) / cell) % 2 != 0) != (k != 0);
+            std::copy_n(odd ? cb : ca, 3, pattern[k].data() + static_cast<size_t>(x - x0) * 3);
         }
+    }
+    for (int32_t y = std::max(0, Y); y < std::min(Bmp.Height(), Y + H); ++y) {
+        const bool oddRow = ((y - Y) / cell) % 2 != 0;
+        std::copy(pattern[oddRow].begin(), pattern[oddRow].end(),
+                  Bmp.ScanLine(y) + static_cast<size_t>(x0) * 3);
     }
 }
 

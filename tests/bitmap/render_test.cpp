@@ -613,6 +613,75 @@ TEST(RenderFiltered, ResampledRectangleIsDrawnOneToOne) {
         }
 }
 
+// The fast linear filter reads the source rectangle where it lies: the same pixels as the
+// rectangle and its alpha copied out, resampled and drawn 1:1 with the alpha, shrinking and
+// enlarging.
+TEST(RenderFiltered, FastLinearPartWithAlphaIsTheCopiedPartResampled) {
+    TRSBitmap src;
+    MakeRandom24(src, 90, 60, 41);
+    TRSBitmap* a = src.AlphaChannel();
+    std::mt19937 rng(42);
+    FillRandom(*a, rng);
+    a->SetFull(false);
+    struct TCase {
+        int32_t DW, DH;
+    };
+    for (const TCase c : {TCase{30, 20}, TCase{100, 70}, TCase{75, 50}}) {
+        SCOPED_TRACE(testing::Message() << c.DW << "x" << c.DH);
+        TRSBitmap part(&src, TRect(6, 3, 6 + 75 - 1, 3 + 50 - 1)), want;
+        ASSERT_TRUE(want.Allocate(c.DW, c.DH, TRSPixelFormat::rs24RGB));
+        ResampleFastLinear24(part, want);
+        ResampleFastLinear8(*part.AlphaChannelOpt(), *want.AlphaChannel());
+        want.AlphaChannelOpt()->SetFull(false);
+        TRSBitmap expected, dst;
+        MakeDest(expected, 110, 80);
+        MakeDest(dst, 110, 80);
+        want.RenderToTRSBitmapEx(&expected, 4, 5, c.DW, c.DH, 0, 0, c.DW, c.DH, true, 255,
+                                 TResampleFilter::rfNone, TRSRenderOperation::rslNormal, 1.0);
+        src.RenderToTRSBitmapEx(&dst, 4, 5, c.DW, c.DH, 6, 3, 75, 50, true, 255,
+                                TResampleFilter::rfFastLinear, TRSRenderOperation::rslNormal, 1.0);
+        EXPECT_EQ(Pixels(dst), Pixels(expected));
+    }
+}
+
+// Filtered renders one after another at the same size: nothing of the one before (its alpha,
+// its display adjustments, its pixels outside the update rectangle) reaches the next.
+TEST(RenderFiltered, ConsecutiveRendersOfOneSizeAreIndependent) {
+    TRSBitmap withAlpha, plain;
+    MakeRandom24(withAlpha, 90, 60, 51);
+    std::mt19937 rng(52);
+    FillRandom(*withAlpha.AlphaChannel(), rng);
+    withAlpha.AlphaChannelOpt()->SetFull(false);
+    withAlpha.SetContrast(40);
+    MakeRandom24(plain, 90, 60, 53);
+    // The oracle for the plain source: its rectangle copied out, resampled, drawn 1:1.
+    TRSBitmap part(&plain, TRect(6, 3, 6 + 75 - 1, 3 + 50 - 1)), want;
+    ASSERT_TRUE(want.Allocate(30, 20, TRSPixelFormat::rs24RGB));
+    ResampleFastLinear24(part, want);
+    TRSBitmap expected;
+    MakeDest(expected, 40, 30);
+    want.DrawToTRSBitmap(&expected, 4, 5);
+    auto render = [](TRSBitmap& Src, const TRect* Upd) {
+        TRSBitmap d;
+        MakeDest(d, 40, 30);
+        Src.RenderToTRSBitmap(&d, nullptr, nullptr, Upd, 4, 5, 30, 20, 6, 3, 75, 50, true, false, 255,
+                              TResampleFilter::rfFastLinear, true, TRSRenderOperation::rslNormal, 1.0);
+        return d;
+    };
+    render(withAlpha, nullptr);
+    TRSBitmap d = render(plain, nullptr);
+    EXPECT_EQ(Pixels(d), Pixels(expected));
+    render(withAlpha, nullptr);
+    const TRect upd(10, 8, 20, 15);
+    TRSBitmap p = render(plain, &upd);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const bool in = x >= 10 && x <= 20 && y >= 8 && y <= 15;
+            ASSERT_EQ(p.GetPixels_rs24RGB(x, y), in ? expected.GetPixels_rs24RGB(x, y) : kBack)
+                << x << "," << y;
+        }
+}
+
 TEST(RenderFiltered, OneBitShrinksToGreyOrProjectsToBlackAndWhite) {
     TRSBitmap bw;
     ASSERT_TRUE(bw.Allocate(40, 40, TRSPixelFormat::rs1g));

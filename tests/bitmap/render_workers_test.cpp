@@ -365,6 +365,38 @@ TEST(RenderFormats, WeightZeroAndFullWeight) {
     EXPECT_EQ(k.GetPixels_rs24RGB(1, 0), Grey(0)); // downwards the floor reaches the source
 }
 
+// Every alpha weight against source and destination levels from 0 to 255 in both
+// directions, on rs24RGB drawn 1:1 and stretched: each channel is MixByWeight of the two.
+TEST(RenderFormats, AlphaWeightsMixEveryLevelPair) {
+    TRSBitmap src;
+    ASSERT_TRUE(src.Allocate(256, 64, TRSPixelFormat::rs24RGB));
+    TRSBitmap* a = src.AlphaChannel();
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            src.SetPixels_rs24RGB(x, y,
+                                  TRGB{static_cast<uint8_t>(y * 4), static_cast<uint8_t>(255 - y * 4),
+                                       static_cast<uint8_t>((x * 7 + y) & 255)});
+            a->SetPixels_rs8(x, y, static_cast<uint8_t>(x));
+        }
+    a->SetFull(false);
+    for (const TRGB back : {kBack, Grey(0), Grey(255), TRGB{17, 200, 99}}) {
+        SCOPED_TRACE(testing::Message() << int(back.r) << "," << int(back.g) << "," << int(back.b));
+        TRSBitmap d = Draw(src, 255, 1.0, TRSRenderOperation::rslNormal, back);
+        TRSBitmap e; // stretched to twice the width: columns through the table
+        MakeDest(e, 512, 64, back);
+        src.RenderToTRSBitmapEx(&e, 0, 0, 512, 64, 0, 0, 256, 64, true, 255, TResampleFilter::rfNone,
+                                TRSRenderOperation::rslNormal, 1.0);
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                const TRGB t = src.GetPixels_rs24RGB(x, y);
+                const TRGB want{MixByWeight(back.b, t.b, x), MixByWeight(back.g, t.g, x),
+                                MixByWeight(back.r, t.r, x)};
+                ASSERT_EQ(d.GetPixels_rs24RGB(x, y), want) << x << "," << y;
+                ASSERT_EQ(e.GetPixels_rs24RGB(2 * x + 1, y), want) << x << "," << y;
+            }
+    }
+}
+
 TEST(RenderAdjust, MaskOnGreyAndDeepFormats) {
     // Black/white points 0 .. 128 (doubling) or contrast 10, selected only in the left half.
     struct C {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rsmath.h"
+#include "rsresample_p.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
 
@@ -341,6 +342,90 @@ TEST(ResampleFastLinearTest, DestinationRectangleLimitsWrittenPixels) {
                     ASSERT_EQ(got.At(x, y, ch), in ? ref.At(x, y, ch) : 77) << x << "," << y;
             }
     }
+}
+
+// The vector loops of the fast linear reduction on or off for a scope.
+struct FastLinearSimdScope {
+    explicit FastLinearSimdScope(bool Enabled) { SetFastLinearSimdEnabled(Enabled); }
+    ~FastLinearSimdScope() { SetFastLinearSimdEnabled(true); }
+};
+
+// The cells of strong reductions are long (dozens of samples) and their sums large; the
+// reductions of 8-bit samples divide them by multiplication, with and without vector loops.
+TEST(ResampleFastLinearTest, StrongReductionsMatchReference) {
+    const SizeCase sizes[] = {{300, 200, 7, 5}, {1000, 9, 13, 3},   {257, 300, 2, 1},
+                              {4099, 3, 3, 2},  {6000, 4, 1620, 2}, {203, 7, 50, 3}};
+    for (const bool simd : {true, false})
+        for (TRSPixelFormat pf : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g}) {
+            FastLinearSimdScope scope(simd);
+            for (const auto& c : sizes) {
+                SCOPED_TRACE(testing::Message() << Name(pf) << " " << c.W << "x" << c.H << " -> " << c.W2
+                                                << "x" << c.H2 << (simd ? " vector" : " plain"));
+                const Img src = Random(c.W, c.H, Info(pf).NC, 255, 5 + c.W);
+                auto s = ToBitmap(src, pf);
+                TRSBitmap d(c.W2, c.H2, pf);
+                RunFastLinear(*s, d);
+                EXPECT_EQ(Compare(FromBitmap(d), RefFastLinear(src, c.W2, c.H2, 255)).Max, 0);
+            }
+        }
+}
+
+// A part of the source resampled in place is the reference of that part alone, with and
+// without a destination rectangle; parts that leave the source and other formats are refused.
+TEST(ResampleFastLinearTest, PartOfTheSourceAsIfItWereTheWhole) {
+    struct PartCase {
+        TRect Part;
+        int32_t W2, H2;
+    };
+    const PartCase cases[] = {
+        {TRect(0, 0, 39, 29), 11, 8},  {TRect(7, 3, 31, 20), 6, 5}, {TRect(13, 9, 38, 28), 61, 47},
+        {TRect(5, 5, 5, 20), 3, 4},    {TRect(20, 0, 39, 0), 7, 1}, {TRect(2, 1, 33, 25), 32, 25},
+        {TRect(39, 29, 39, 29), 4, 4},
+    };
+    for (const bool simd : {true, false})
+        for (TRSPixelFormat pf : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g}) {
+            FastLinearSimdScope scope(simd);
+            const int32_t nc = Info(pf).NC;
+            const Img src = Random(40, 30, nc, 255, 21);
+            auto s = ToBitmap(src, pf);
+            for (const auto& c : cases) {
+                const TRect& p = c.Part;
+                SCOPED_TRACE(testing::Message()
+                             << Name(pf) << " part " << p.Left << "," << p.Top << "," << p.Right << ","
+                             << p.Bottom << " -> " << c.W2 << "x" << c.H2);
+                Img part(p.Right - p.Left + 1, p.Bottom - p.Top + 1, nc);
+                for (int32_t y = 0; y < part.H; ++y)
+                    for (int32_t x = 0; x < part.W; ++x)
+                        for (int32_t ch = 0; ch < nc; ++ch)
+                            part.At(x, y, ch) = src.At(p.Left + x, p.Top + y, ch);
+                const Img ref = RefFastLinear(part, c.W2, c.H2, 255);
+                TRSBitmap d(c.W2, c.H2, pf);
+                ASSERT_TRUE(ResampleFastLinearPart(*s, p, d, nullptr));
+                EXPECT_EQ(Compare(FromBitmap(d), ref).Max, 0);
+                // Only the destination rectangle is written.
+                const TRect r(1, 0, c.W2 / 2, c.H2 - 1);
+                TRSBitmap dr(c.W2, c.H2, pf);
+                Put(dr, Img(c.W2, c.H2, nc, 77));
+                ASSERT_TRUE(ResampleFastLinearPart(*s, p, dr, &r));
+                const Img got = FromBitmap(dr);
+                for (int32_t y = 0; y < c.H2; ++y)
+                    for (int32_t x = 0; x < c.W2; ++x)
+                        for (int32_t ch = 0; ch < nc; ++ch) {
+                            const bool in = x >= r.Left && x <= r.Right;
+                            ASSERT_EQ(got.At(x, y, ch), in ? ref.At(x, y, ch) : 77) << x << "," << y;
+                        }
+            }
+        }
+    auto s = ToBitmap(Random(10, 10, 3, 255, 1), TRSPixelFormat::rs24RGB);
+    TRSBitmap d(4, 4, TRSPixelFormat::rs24RGB);
+    EXPECT_FALSE(ResampleFastLinearPart(*s, TRect(5, 5, 10, 9), d, nullptr));
+    EXPECT_FALSE(ResampleFastLinearPart(*s, TRect(-1, 0, 5, 5), d, nullptr));
+    EXPECT_FALSE(ResampleFastLinearPart(*s, TRect(6, 0, 5, 5), d, nullptr));
+    TRSBitmap grey(4, 4, TRSPixelFormat::rs8g);
+    EXPECT_FALSE(ResampleFastLinearPart(*s, TRect(0, 0, 5, 5), grey, nullptr));
+    auto s16 = ToBitmap(Random(10, 10, 1, 65535, 1), TRSPixelFormat::rs16g);
+    TRSBitmap d16(4, 4, TRSPixelFormat::rs16g);
+    EXPECT_FALSE(ResampleFastLinearPart(*s16, TRect(0, 0, 5, 5), d16, nullptr));
 }
 
 TEST(ResampleFastLinearTest, ZeroSizesAndWrongFormatsDoNothing) {
