@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rastrumprocops.h"
 #include "rsmath.h"
 #include "rsrowengine_walk.h"
 #include "rsxbitmaps.h"
@@ -33,6 +34,17 @@ inline const TRSPixelFormatSet& RGB8Formats() {
 // The layout record of B's format: what kernels ask instead of testing format names.
 inline const TRSPixelLayout& LayoutOf(const TRSBitmap& B) {
     return PixelLayout(B.PixelFormat());
+}
+
+// Whether B's format is among Formats (an empty set names none): the one question a kernel
+// asks of a format before it works. Kernels of an operation take their set from its row.
+inline bool InFormats(const TRSBitmap& B, const TRSPixelFormatSet& Formats) {
+    return Formats.Contains(B.PixelFormat());
+}
+
+// The formats the operation's row takes as they are.
+inline const TRSPixelFormatSet& OpFormats(TRSProcOperation Operation) {
+    return ProcOp(Operation).Formats;
 }
 
 // 8-bit RGB pixels (24 or 32 bits).
