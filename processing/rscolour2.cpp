@@ -882,6 +882,11 @@ double DominantColor(TRSBitmap& Bitmap, TRGB& Color) {
 
 namespace rs {
 
+const TRSPixelFormatSet& DensityProfileFormats() {
+    static const TRSPixelFormatSet s{rs24RGB, rs1g};
+    return s;
+}
+
 bool DensityProfiles(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      std::vector<int32_t>& Vert, std::vector<int32_t>& Horiz, int32_t NormVert,
                      int32_t NormHoriz) {

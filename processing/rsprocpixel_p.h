@@ -31,6 +31,12 @@ inline const TRSPixelFormatSet& RGB8Formats() {
     return s;
 }
 
+// The grey formats of 8-bit samples (rs8g), found by their layouts: masks and alpha planes.
+inline const TRSPixelFormatSet& Grey8Formats() {
+    static const TRSPixelFormatSet s = PixelFormatsOf(TRSPixelKind::rspkGrey, TRSSampleType::rsstByte);
+    return s;
+}
+
 // The layout record of B's format: what kernels ask instead of testing format names.
 inline const TRSPixelLayout& LayoutOf(const TRSBitmap& B) {
     return PixelLayout(B.PixelFormat());
@@ -40,6 +46,12 @@ inline const TRSPixelLayout& LayoutOf(const TRSBitmap& B) {
 // asks of a format before it works. Kernels of an operation take their set from its row.
 inline bool InFormats(const TRSBitmap& B, const TRSPixelFormatSet& Formats) {
     return Formats.Contains(B.PixelFormat());
+}
+
+// Converts B into one of Formats unless it is in one already; true when it then is (the
+// bitmap's CheckFormat answers true also for a conversion its storage could not make).
+inline bool ConvertInto(TRSBitmap& B, const TRSPixelFormatSet& Formats) {
+    return B.CheckFormat(Formats, true) && InFormats(B, Formats);
 }
 
 // The formats the operation's row takes as they are.
