@@ -15,6 +15,7 @@
 #include "proc_test_util.h"
 #include "random.h"
 #include "rsadjust.h"
+#include "rsbwshadow.h"
 #include "rscolour2.h"
 #include "rsconvolve.h"
 #include "rscrop.h"
@@ -123,6 +124,23 @@ std::string SkewWork(TRSBitmap& Bm, bool MaxQuality) {
 
 const TRSMorphLine kMorphFrom[] = {{4, 3, 30, 5}, {6, 18, 8, 2}};
 const TRSMorphLine kMorphTo[] = {{6, 5, 28, 9}, {3, 20, 12, 4}};
+
+std::string Numbers(std::initializer_list<double> V) {
+    std::string s;
+    for (double v : V) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.12g ", v);
+        s += b;
+    }
+    return s;
+}
+
+// A channel image of the pinned image.
+template <class Fn> std::string ChannelOf(TRSBitmap& Bm, Fn&& Make) {
+    TRSBitmap dst;
+    const bool ok = Make(Bm, dst);
+    return B(ok) + Of(dst);
+}
 
 const TPin kPins[] = {
     {"Lens+", [](TRSBitmap& b) { return B(LensBitmap(b, 20, 11, 1.3, 21, 33)); }},
@@ -339,6 +357,92 @@ const TPin kPins[] = {
          std::string s = B(ok) + Of(dst) + B(made);
          for (auto& f : frames)
              s += Of(*f);
+         return s;
+     }},
+    {"HistAutoEqualize", [](TRSBitmap& b) { return B(HistAutoEqualizeBitmap(b, X1, Y1, X2, Y2)); }},
+    {"PaintTransparent",
+     [](TRSBitmap& b) {
+         PaintTransparentPixels(b, TRGB{9, 99, 199});
+         return std::string();
+     }},
+    {"RGBChannel",
+     [](TRSBitmap& b) {
+         return ChannelOf(b, [](TRSBitmap& s, TRSBitmap& d) { return RGBChannelBitmap(s, d, 1); });
+     }},
+    {"HSVChannel",
+     [](TRSBitmap& b) {
+         return ChannelOf(b, [](TRSBitmap& s, TRSBitmap& d) { return HSVChannelBitmap(s, d, 1); });
+     }},
+    {"CMYKChannel",
+     [](TRSBitmap& b) {
+         return ChannelOf(b, [](TRSBitmap& s, TRSBitmap& d) { return CMYKChannelBitmap(s, d, 2); });
+     }},
+    {"MergeRGBChannels",
+     [](TRSBitmap& b) {
+         TRSBitmap dst;
+         auto g = Other(b, rs24RGB, 5), bl = Other(b, rs24RGB, 6);
+         try {
+             MergeRGBChannels(dst, b, *g, *bl);
+         } catch (const ERSException& e) {
+             return std::string("raised ") + e.what();
+         }
+         return Of(dst);
+     }},
+    {"ChannelStdDev",
+     [](TRSBitmap& b) {
+         const auto d = ChannelStdDev(b, nullptr, X1, Y1, X2, Y2);
+         return Numbers({d[0], d[1], d[2]});
+     }},
+    {"HoughSkew", [](TRSBitmap& b) { return Numbers({HoughSkewAngle(b, {}, 20, 0.5)}); }},
+    {"LocalThreshold",
+     [](TRSBitmap& b) { return B(LocalThresholdBitmap(b, 5, TRSThreshMode::rstMedian, 3)); }},
+    {"SoftShadow",
+     [](TRSBitmap& b) {
+         SoftShadowBitmap(b, 3, 2, nullptr, {}, 0, RGB(10, 20, 30), true, 60, 1.5);
+         return std::string();
+     }},
+    {"InnerShadow",
+     [](TRSBitmap& b) {
+         InnerShadowBitmap(b, 2, -1, nullptr, {}, RGB(200, 10, 10), 1.2);
+         return std::string();
+     }},
+    {"SoftShadowRect",
+     [](TRSBitmap& b) {
+         SoftShadowRect(b, 1, 2, X1, Y1, X2 - 1, Y2 - 1, 50, RGB(40, 0, 90), 0);
+         return std::string();
+     }},
+    {"RemoveIsolatedPixels",
+     [](TRSBitmap& b) { return B(RemoveIsolatedPixelsBitmap(b, X1, Y1, X2, Y2, false, 3, true)); }},
+    {"ImageErrors",
+     [](TRSBitmap& b) {
+         auto o = Other(b, rs24RGB, 6);
+         TRSImageErrors e, f;
+         const bool first = ImageErrors(b, *o, e), second = ImageErrors(*o, b, f);
+         return B(first) + B(second) +
+                Numbers({e.MSE[0], e.RMSE[1], e.PSNR[2], e.MAE[0], e.PAE[1], f.MSE[2], f.PSNR[0]});
+     }},
+    {"CompareGrey",
+     [](TRSBitmap& b) {
+         auto o = Other(b, rs24RGB, 6);
+         TRSBitmap diff;
+         diff.Allocate(1, 1, rs8g);
+         const double d = CompareGrey(b, *o, &diff);
+         return Numbers({d, CompareGrey(*o, b, nullptr)}) + Of(diff);
+     }},
+    {"DominantColor",
+     [](TRSBitmap& b) {
+         TRGB c{};
+         const double share = DominantColor(b, c);
+         return Numbers({share}) + Colours(&c, 1);
+     }},
+    {"DensityProfiles",
+     [](TRSBitmap& b) {
+         std::vector<int32_t> v, h;
+         std::string s = B(DensityProfiles(b, X1, Y1, X2, Y2, v, h, 1000, 700));
+         for (int32_t x : v)
+             s += std::to_string(x) + ",";
+         for (int32_t x : h)
+             s += std::to_string(x) + ";";
          return s;
      }},
 };
@@ -957,6 +1061,178 @@ const std::map<std::string, std::string> kExpected = {
     {"MorphWarp/rs48RGB", "900f466af97bf01a"},
     {"MorphWarp/rsCIELab", "d6cbcff51eb6e565"},
     {"MorphWarp/rs32RGB", "cf22b279b84e1cc0"},
+    // The channel, measurement, shadow, threshold, noise and comparison kernels, taken before
+    // their format tests went to the format sets and layouts.
+    {"HistAutoEqualize/rs1g", "49de11ab0bc632bb"},
+    {"HistAutoEqualize/rs8p", "faba6adbb5f47bf9"},
+    {"HistAutoEqualize/rs8g", "bb3430c182296eae"},
+    {"HistAutoEqualize/rs16g", "1efd77a9d016a01d"},
+    {"HistAutoEqualize/rs24RGB", "f7cd43bad23b8f65"},
+    {"HistAutoEqualize/rs32f", "0bec6fe18b0a9752"},
+    {"HistAutoEqualize/rsCMYK", "c066c08de2739a03"},
+    {"HistAutoEqualize/rs48RGB", "03ef8682dcc9882f"},
+    {"HistAutoEqualize/rsCIELab", "01724b11e2fd2ffa"},
+    {"HistAutoEqualize/rs32RGB", "16c6bfd7a15c1145"},
+    {"PaintTransparent/rs1g", "c92c85b8987336ad"},
+    {"PaintTransparent/rs8p", "170023c510e57dd7"},
+    {"PaintTransparent/rs8g", "81007156f48773ee"},
+    {"PaintTransparent/rs16g", "6d933bc0d4edce9b"},
+    {"PaintTransparent/rs24RGB", "5dbe968e0f304a5a"},
+    {"PaintTransparent/rs32f", "3e6eedc76ef56e12"},
+    {"PaintTransparent/rsCMYK", "02c2015c2210be05"},
+    {"PaintTransparent/rs48RGB", "a4a3b11b5f41c9e1"},
+    {"PaintTransparent/rsCIELab", "207c1bc36cce8f6a"},
+    {"PaintTransparent/rs32RGB", "9fc71a3ee0977553"},
+    {"RGBChannel/rs1g", "ce683554a3a6300c"},
+    {"RGBChannel/rs8p", "2bd9dd03629011a2"},
+    {"RGBChannel/rs8g", "f56ef7d84d495bed"},
+    {"RGBChannel/rs16g", "bc49f422f2837f3e"},
+    {"RGBChannel/rs24RGB", "5a8036d5b751a031"},
+    {"RGBChannel/rs32f", "a6e8efb2f2ae7859"},
+    {"RGBChannel/rsCMYK", "9fe5f6473736ddd4"},
+    {"RGBChannel/rs48RGB", "060d47ab80477e18"},
+    {"RGBChannel/rsCIELab", "8086a589af7200e1"},
+    {"RGBChannel/rs32RGB", "d188deb7e4c39026"},
+    {"HSVChannel/rs1g", "ce683554a3a6300c"},
+    {"HSVChannel/rs8p", "2bd9dd03629011a2"},
+    {"HSVChannel/rs8g", "f56ef7d84d495bed"},
+    {"HSVChannel/rs16g", "bc49f422f2837f3e"},
+    {"HSVChannel/rs24RGB", "576824f224607265"},
+    {"HSVChannel/rs32f", "a6e8efb2f2ae7859"},
+    {"HSVChannel/rsCMYK", "9fe5f6473736ddd4"},
+    {"HSVChannel/rs48RGB", "060d47ab80477e18"},
+    {"HSVChannel/rsCIELab", "8086a589af7200e1"},
+    {"HSVChannel/rs32RGB", "d188deb7e4c39026"},
+    {"CMYKChannel/rs1g", "ce683554a3a6300c"},
+    {"CMYKChannel/rs8p", "2bd9dd03629011a2"},
+    {"CMYKChannel/rs8g", "f56ef7d84d495bed"},
+    {"CMYKChannel/rs16g", "bc49f422f2837f3e"},
+    {"CMYKChannel/rs24RGB", "0098a5727c62414b"},
+    {"CMYKChannel/rs32f", "a6e8efb2f2ae7859"},
+    {"CMYKChannel/rsCMYK", "9fe5f6473736ddd4"},
+    {"CMYKChannel/rs48RGB", "060d47ab80477e18"},
+    {"CMYKChannel/rsCIELab", "8086a589af7200e1"},
+    {"CMYKChannel/rs32RGB", "d188deb7e4c39026"},
+    {"MergeRGBChannels/rs1g", "cbd899019fafd713"},
+    {"MergeRGBChannels/rs8p", "b7b744cc1d7a0d69"},
+    {"MergeRGBChannels/rs8g", "2c9b21ef93143488"},
+    {"MergeRGBChannels/rs16g", "ae05611ae51aad6d"},
+    {"MergeRGBChannels/rs24RGB", "8eff075cd293e390"},
+    {"MergeRGBChannels/rs32f", "711cf33c0223106c"},
+    {"MergeRGBChannels/rsCMYK", "8191e21242c4e52b"},
+    {"MergeRGBChannels/rs48RGB", "340b03fd23f00ab7"},
+    {"MergeRGBChannels/rsCIELab", "1b25f5765d220e24"},
+    {"MergeRGBChannels/rs32RGB", "ed7cd2af0e7cba85"},
+    {"ChannelStdDev/rs1g", "6056ff9341e01015"},
+    {"ChannelStdDev/rs8p", "3db6d8804e0ba10f"},
+    {"ChannelStdDev/rs8g", "f0de6acc254d2cae"},
+    {"ChannelStdDev/rs16g", "1357bf186c51e653"},
+    {"ChannelStdDev/rs24RGB", "befe648004c78e9b"},
+    {"ChannelStdDev/rs32f", "22e1adb55a4d2552"},
+    {"ChannelStdDev/rsCMYK", "eeb341e51a3400cd"},
+    {"ChannelStdDev/rs48RGB", "d382f991ae626ec9"},
+    {"ChannelStdDev/rsCIELab", "0cffe1ab5f8f024a"},
+    {"ChannelStdDev/rs32RGB", "b5ee726cde883beb"},
+    {"HoughSkew/rs1g", "1505114d3e86e0e5"},
+    {"HoughSkew/rs8p", "0026c4562f33355f"},
+    {"HoughSkew/rs8g", "44047ed02d2b322e"},
+    {"HoughSkew/rs16g", "be6b7a8c95adf0c3"},
+    {"HoughSkew/rs24RGB", "9ef0ac31d04fe895"},
+    {"HoughSkew/rs32f", "4c72763f423affd2"},
+    {"HoughSkew/rsCMYK", "61676c17c9c1abdd"},
+    {"HoughSkew/rs48RGB", "7a55875d2b1f6f19"},
+    {"HoughSkew/rsCIELab", "73315164b4e58d0a"},
+    {"HoughSkew/rs32RGB", "10950867301e5f7b"},
+    {"LocalThreshold/rs1g", "256c78cb641ec714"},
+    {"LocalThreshold/rs8p", "ff9d6ab15a74fd4b"},
+    {"LocalThreshold/rs8g", "9db3507f6183ab78"},
+    {"LocalThreshold/rs16g", "4e2c84583e13e5e6"},
+    {"LocalThreshold/rs24RGB", "7be644b7757a1201"},
+    {"LocalThreshold/rs32f", "196d97acc182d263"},
+    {"LocalThreshold/rsCMYK", "eb7997552b82798e"},
+    {"LocalThreshold/rs48RGB", "adf798b748cc25b7"},
+    {"LocalThreshold/rsCIELab", "971a6f37d77dbf4e"},
+    {"LocalThreshold/rs32RGB", "04e68912e4e035f0"},
+    {"SoftShadow/rs1g", "e74a2f3d28297e7d"},
+    {"SoftShadow/rs8p", "71552b2d31398c41"},
+    {"SoftShadow/rs8g", "8e40bbd49a0fbac4"},
+    {"SoftShadow/rs16g", "e581d2e584e86577"},
+    {"SoftShadow/rs24RGB", "b3cfe1105d46f31d"},
+    {"SoftShadow/rs32f", "cbde2e2a9f5275de"},
+    {"SoftShadow/rsCMYK", "ba5968de27ae6fd6"},
+    {"SoftShadow/rs48RGB", "6a8ecee93c23df6b"},
+    {"SoftShadow/rsCIELab", "0b463093c5953370"},
+    {"SoftShadow/rs32RGB", "d9aa0ebe52e5131f"},
+    {"InnerShadow/rs1g", "c92c85b8987336ad"},
+    {"InnerShadow/rs8p", "170023c510e57dd7"},
+    {"InnerShadow/rs8g", "81007156f48773ee"},
+    {"InnerShadow/rs16g", "6d933bc0d4edce9b"},
+    {"InnerShadow/rs24RGB", "75902aa7eb086a7c"},
+    {"InnerShadow/rs32f", "3e6eedc76ef56e12"},
+    {"InnerShadow/rsCMYK", "02c2015c2210be05"},
+    {"InnerShadow/rs48RGB", "a4a3b11b5f41c9e1"},
+    {"InnerShadow/rsCIELab", "207c1bc36cce8f6a"},
+    {"InnerShadow/rs32RGB", "9fc71a3ee0977553"},
+    {"SoftShadowRect/rs1g", "7d9723f28861aaa4"},
+    {"SoftShadowRect/rs8p", "d830595bcf3efb4d"},
+    {"SoftShadowRect/rs8g", "4c7340ebb6c6cc38"},
+    {"SoftShadowRect/rs16g", "fa42b39e9f2c94e5"},
+    {"SoftShadowRect/rs24RGB", "abd0abf74748555d"},
+    {"SoftShadowRect/rs32f", "226295b476e0f170"},
+    {"SoftShadowRect/rsCMYK", "397a8f212206d283"},
+    {"SoftShadowRect/rs48RGB", "f5cb47e8ab749583"},
+    {"SoftShadowRect/rsCIELab", "b3c457ecba189594"},
+    {"SoftShadowRect/rs32RGB", "38d58512c461a309"},
+    {"RemoveIsolatedPixels/rs1g", "49de11ab0bc632bb"},
+    {"RemoveIsolatedPixels/rs8p", "faba78dbb5f493c3"},
+    {"RemoveIsolatedPixels/rs8g", "bb341ec182295018"},
+    {"RemoveIsolatedPixels/rs16g", "1efd85a9d016b7e7"},
+    {"RemoveIsolatedPixels/rs24RGB", "e844ef97f2f123c1"},
+    {"RemoveIsolatedPixels/rs32f", "0bec7de18b0aaf1c"},
+    {"RemoveIsolatedPixels/rsCMYK", "c066b28de2738239"},
+    {"RemoveIsolatedPixels/rs48RGB", "03ef7882dcc97065"},
+    {"RemoveIsolatedPixels/rsCIELab", "01723911e2fd1164"},
+    {"RemoveIsolatedPixels/rs32RGB", "16c6cdd7a15c290f"},
+    {"ImageErrors/rs1g", "c92732039d98a41d"},
+    {"ImageErrors/rs8p", "7dd88d1a6a6f4b97"},
+    {"ImageErrors/rs8g", "cb2a5f0c83d10b1a"},
+    {"ImageErrors/rs16g", "947c8c0d9a97a22b"},
+    {"ImageErrors/rs24RGB", "df7191d6455a532a"},
+    {"ImageErrors/rs32f", "a5dea1b241ae4c0e"},
+    {"ImageErrors/rsCMYK", "4e313d9cf0405375"},
+    {"ImageErrors/rs48RGB", "7b9526a6fbf60821"},
+    {"ImageErrors/rsCIELab", "b2e85c5a34416d66"},
+    {"ImageErrors/rs32RGB", "496eb7cf3a3d07e3"},
+    {"CompareGrey/rs1g", "13693de551c5d7f6"},
+    {"CompareGrey/rs8p", "f6ab4b30c222f06f"},
+    {"CompareGrey/rs8g", "b7de398b530fb668"},
+    {"CompareGrey/rs16g", "4b7540e99aa340f4"},
+    {"CompareGrey/rs24RGB", "e02271e5eeba4e4c"},
+    {"CompareGrey/rs32f", "d954a0c323ac36b9"},
+    {"CompareGrey/rsCMYK", "9a2b0e433447f4dc"},
+    {"CompareGrey/rs48RGB", "7a7e96b6f01ed8f9"},
+    {"CompareGrey/rsCIELab", "f1021266ac597d9a"},
+    {"CompareGrey/rs32RGB", "0a8b4ec633b9a59b"},
+    {"DominantColor/rs1g", "127cc2011cf33fbc"},
+    {"DominantColor/rs8p", "abe3c8f51a25d0ba"},
+    {"DominantColor/rs8g", "f119160db78c1f49"},
+    {"DominantColor/rs16g", "50e0f454352b46ce"},
+    {"DominantColor/rs24RGB", "c4c193478ed04ca8"},
+    {"DominantColor/rs32f", "3e4bac61f9ae84ad"},
+    {"DominantColor/rsCMYK", "5828e2c9637f9898"},
+    {"DominantColor/rs48RGB", "74fa7c16c3fb2424"},
+    {"DominantColor/rsCIELab", "ed3c588030398135"},
+    {"DominantColor/rs32RGB", "04187231ac583b36"},
+    {"DensityProfiles/rs1g", "13fc16d92dd73fe7"},
+    {"DensityProfiles/rs8p", "faba78dbb5f493c3"},
+    {"DensityProfiles/rs8g", "bb341ec182295018"},
+    {"DensityProfiles/rs16g", "1efd85a9d016b7e7"},
+    {"DensityProfiles/rs24RGB", "16198c8033674c51"},
+    {"DensityProfiles/rs32f", "0bec7de18b0aaf1c"},
+    {"DensityProfiles/rsCMYK", "c066b28de2738239"},
+    {"DensityProfiles/rs48RGB", "03ef7882dcc97065"},
+    {"DensityProfiles/rsCIELab", "01723911e2fd1164"},
+    {"DensityProfiles/rs32RGB", "16c6cdd7a15c290f"},
 };
 
 TEST(KernelPins, EveryKernelInEveryFormat) {
