@@ -6,6 +6,7 @@
 #include "rastrumproc.h"
 #include "rsadjust.h"
 #include "rsmask.h"
+#include "rsprocpixel_p.h"
 #include "rsrotate.h"
 #include "rsxbitmaps.h"
 
@@ -106,7 +107,7 @@ void TRastrumProc::Negative(TRSChannels Ch) {
     // A palette image inverts its palette, which cannot stay inside a selection: with one,
     // the image is worked on as 24-bit colour.
     std::optional<TRSPixelFormatSet> allowed;
-    if (fRSBitmap != nullptr && fRSBitmap->PixelFormat() == rs8p) {
+    if (fRSBitmap != nullptr && procpixel::LayoutOf(*fRSBitmap).Palette) {
         std::vector<TPoint> poly;
         TRSMask* mask = nullptr;
         int32_t x1, y1, x2, y2;

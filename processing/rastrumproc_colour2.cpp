@@ -4,6 +4,7 @@
 
 #include "rastrumproc.h"
 #include "rscolour2.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -138,8 +139,9 @@ void TRastrumProc::ShiftChannel(int32_t OffsetX, int32_t OffsetY, TRSChannel cha
         return; // no such channel: nothing, no undo entry
     RunColour(*this, TRSProcOperation::ShiftChannel, false, [&](RS_RECT) {
         (void)x1, (void)y1, (void)x2, (void)y2, (void)Progress;
-        // Byte order b, g, r for 24 bits; word order r, g, b for 48 bits.
-        const int32_t pos = B.PixelFormat() == rs48RGB ? ch : 2 - ch;
+        // Where red, green and blue lie in the pixel is the layout's.
+        const TRSPixelLayout& L = procpixel::LayoutOf(B);
+        const int32_t pos = ch == 0 ? L.Red : (ch == 1 ? L.Green : L.Blue);
         return ShiftChannelBitmap(B, OffsetX, OffsetY, pos, fillValue);
     });
 }

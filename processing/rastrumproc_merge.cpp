@@ -3,6 +3,7 @@
 
 #include "rastrumproc.h"
 #include "rsmerge.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -37,7 +38,7 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, TRSBitmap* Mask) {
         TRSBitmap* img = AttachedRSBitmap();
         return img != nullptr && SrcBitmap != nullptr && Mask != nullptr &&
                ProcOp(TRSProcOperation::MergeWithMask).Formats.Contains(SrcBitmap->PixelFormat()) &&
-               Mask->PixelFormat() == TRSPixelFormat::rs8g && SrcBitmap->Width() == img->Width() &&
+               procpixel::InFormats(*Mask, procpixel::Grey8Formats()) && SrcBitmap->Width() == img->Width() &&
                SrcBitmap->Height() == img->Height() && Mask->Width() == img->Width() &&
                Mask->Height() == img->Height();
     };

@@ -84,6 +84,11 @@ bool RGBChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Pos);
 bool HSVChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Ch);
 // Ch: 0 C, 1 M, 2 Y, other K: the stored CMYK byte of the pixel.
 bool CMYKChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Ch);
+// The formats of channel images (those made above, and those MergeRGBChannels takes).
+const TRSPixelFormatSet& ChannelImageFormats();
+// Raises "Bitmaps are not 24bit" unless R, G and B are channel images, and "Bitmaps are not
+// same size" unless their sizes agree.
+void CheckRGBChannels(TRSBitmap& R, TRSBitmap& G, TRSBitmap& B);
 // Replaces Dst by red from R's pixel means, green from G's, blue from B's. Raises
 // "Bitmaps are not 24bit" / "Bitmaps are not same size".
 void MergeRGBChannels(TRSBitmap& Dst, TRSBitmap& R, TRSBitmap& G, TRSBitmap& B);
