@@ -310,7 +310,7 @@ void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
                 return false;
             // Progress row x 100 / (height - 1); a one-row image reports 100 at once.
             const int32_t last = std::max(1, B.Height() - 1);
-            if (!MotionBlurInto(B, dst, K, Angle, F.Progress(last, -1).Count()))
+            if (!MotionBlurInto(B, dst, K, Angle, F.Progress(last, -1)))
                 return false;
             dst.CopyRectTo(&B, 0, 0, 0, 0, B.Width(), B.Height(), false);
             if (TRSBitmap* a = B.AlphaChannelOpt()) {
@@ -409,7 +409,7 @@ void TRastrumProc::EdgeDetect_Sobel() {
         const int32_t bpp = rgb ? 3 : 1;
         TRSRowJob job(0, H, W);
         job.Writes(&B);
-        job.Progress(F.Progress(H).Count());
+        job.Progress(F.Progress(H));
         job.ForEachRow([&](int32_t y) {
             auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
             if (y == 0 || y == H - 1 || W < 3) {
@@ -493,7 +493,7 @@ void TRastrumProc::MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Bright
             const bool edge = MedianOp == TRSMedFilType::mfEdgeExtract;
             TRSRowJob job(0, H, W * P.N);
             job.Reads(&B).Writes(&out);
-            job.Progress(F.Progress(H).Count());
+            job.Progress(F.Progress(H));
             job.ForEachRow([&](int32_t y) {
                 auto* d = static_cast<uint8_t*>(out.GetScanLine(y));
                 if (y < P.hy || y >= H - P.hy || W < P.WX) {
@@ -538,7 +538,7 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
             TRSRowJob job(0, H, W * static_cast<int32_t>(std::min<int64_t>(div, 1 << 20)));
             job.Updates(&B);
             // Progress on the calling thread only (a handler may touch the interface).
-            job.Progress(F.Progress(H).Count());
+            job.Progress(F.Progress(H));
             job.ForEachRow([&](int32_t y) {
                 auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
                 for (int32_t x = 0; x < W; ++x) {

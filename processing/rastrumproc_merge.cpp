@@ -13,7 +13,7 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, int32_t pcf) {
     r.CaptionText = ProcCaption(TMsgLanguageWords::RSMsg_MERGE) + " " + std::to_string(pcf) + "%";
     r.Check = [&](const TRSProcFrame&) { return SrcBitmap != nullptr && !SrcBitmap->IsEmpty(); };
     r.Rule = [&](TRSProcFrame& F) {
-        MergeBitmapPercent(*F.Bitmap, *SrcBitmap, pcf, F.x1, F.y1, F.x2, F.y2, F.Progress().Rows());
+        MergeBitmapPercent(*F.Bitmap, *SrcBitmap, pcf, F.x1, F.y1, F.x2, F.y2, F.Progress());
         return !F.Aborted();
     };
     RunProcessing(r);
@@ -44,7 +44,7 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, TRSBitmap* Mask) {
     };
     r.Rule = [&](TRSProcFrame& F) {
         MergeBitmapMask(*F.Bitmap, *SrcBitmap, *Mask, F.x1, F.y1, F.x2, F.y2, F.OriginX, F.OriginY,
-                        F.Progress().Rows());
+                        F.Progress());
         return !F.Aborted();
     };
     RunProcessing(r);

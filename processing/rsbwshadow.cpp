@@ -84,7 +84,7 @@ void ComposeShadow(TRSBitmap& Bitmap, TRSBitmap& A0, TRSBitmap& Alpha, int32_t x
 } // namespace
 
 bool LocalThresholdBitmap(TRSBitmap& Bitmap, int32_t WinSize, TRSThreshMode Mode, int32_t Offset,
-                          const std::function<bool(int32_t RowsDone)>& Progress) {
+                          const TRSRowProgress& Progress) {
     if (WinSize < 2 || Bitmap.IsEmpty())
         return false;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
@@ -282,7 +282,7 @@ void SoftShadowRect(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t
 
 bool RemoveIsolatedPixelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                 bool NoiseColor, int32_t PixelsCount, bool CheckDiagonals,
-                                const std::function<bool(int32_t Row)>& Progress) {
+                                const TRSRowProgress& Progress) {
     const bool taken =
         procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::RemoveIsolatedPixels));
     if (!taken || Bitmap.IsEmpty() || PixelsCount <= 0)
@@ -347,7 +347,7 @@ bool RemoveIsolatedPixelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32
             for (const TPoint& p : stack)
                 visited[static_cast<size_t>(p.Y) * W + p.X] = 0;
         }
-        if (Progress && !Progress(y)) {
+        if (Progress && !Progress(y - y1 + 1)) {
             writeBack();
             return false;
         }

@@ -77,7 +77,7 @@ void DecipherBlock(uint32_t& L, uint32_t& R, const uint32_t Key[4]) {
 }
 
 void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool Decrypt,
-                  const std::function<bool(int32_t Row)>& RowDone) {
+                  const TRSRowProgress& Progress) {
     if (B.IsEmpty())
         return;
     const uint32_t k[4] = {LoadLE(Key.data()), LoadLE(Key.data() + 4), LoadLE(Key.data() + 8),
@@ -102,7 +102,7 @@ void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool D
         }
         for (int64_t j = 0; i + j < used; ++j)
             row[i + j] ^= Key[static_cast<size_t>(j)];
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return;
     }
 }
@@ -149,7 +149,7 @@ void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight) {
 // Reflection
 
 bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t percentage,
-                      const std::function<bool(int32_t Row)>& RowDone) {
+                      const TRSRowProgress& Progress) {
     if (!InFormats(B, OpFormats(TRSProcOperation::Reflection)) || B.IsEmpty())
         return false;
     const int32_t w = B.Width(), h = B.Height();
@@ -193,7 +193,7 @@ bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t 
         std::copy(pixels.begin(), pixels.end(), static_cast<uint8_t*>(B.GetScanLine(target)));
         auto* da = static_cast<uint8_t*>(A->GetScanLine(target));
         std::copy(alphas.begin(), alphas.end(), da);
-        if (RowDone && !RowDone(i))
+        if (Progress && !Progress(i + 1))
             return restore();
     }
     A->SetFull(false);

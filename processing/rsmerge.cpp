@@ -15,7 +15,7 @@ namespace rs {
 using namespace procpixel;
 
 bool MergeBitmapPercent(TRSBitmap& Bitmap, TRSBitmap& Src, int32_t pcf, int32_t x1, int32_t y1, int32_t x2,
-                        int32_t y2, const TRSMergeRowDone& RowDone) {
+                        int32_t y2, const TRSRowProgress& Progress) {
     const TRSPixelFormatSet& formats = OpFormats(TRSProcOperation::Merge);
     TRSPixelWalk walk(Bitmap, formats, x1, y1, x2, y2);
     if (Src.IsEmpty() || !walk.Takes())
@@ -42,8 +42,8 @@ bool MergeBitmapPercent(TRSBitmap& Bitmap, TRSBitmap& Src, int32_t pcf, int32_t 
             table[i * 256 + j] = RoundToByte(v);
         }
     const int32_t top = walk.Y1();
-    if (RowDone)
-        walk.Progress([&](int32_t Done) { return RowDone(top + Done - 1); });
+    if (Progress)
+        walk.Progress(Progress);
     return walk.Reads(&stretched).Rows([&](const TRSPixelRun& R) {
         const uint8_t* t = table.data();
         uint8_t* d = R.Data;
@@ -55,7 +55,7 @@ bool MergeBitmapPercent(TRSBitmap& Bitmap, TRSBitmap& Src, int32_t pcf, int32_t 
 }
 
 bool MergeBitmapMask(TRSBitmap& Bitmap, TRSBitmap& Src, TRSBitmap& Mask, int32_t x1, int32_t y1, int32_t x2,
-                     int32_t y2, int32_t SrcX, int32_t SrcY, const TRSMergeRowDone& RowDone) {
+                     int32_t y2, int32_t SrcX, int32_t SrcY, const TRSRowProgress& Progress) {
     const TRSPixelFormatSet& formats = OpFormats(TRSProcOperation::MergeWithMask);
     if (!InFormats(Bitmap, formats) || !InFormats(Src, formats) || !InFormats(Mask, Grey8Formats()))
         return false;
@@ -86,7 +86,7 @@ bool MergeBitmapMask(TRSBitmap& Bitmap, TRSBitmap& Src, TRSBitmap& Mask, int32_t
             for (int c = 0; c < samples; ++c)
                 p[c] = ClampByte(static_cast<int32_t>(p[c] * (1.0 - a) + a * q[c] + 1e-9));
         }
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y - y1 + 1))
             return false;
     }
     return true;

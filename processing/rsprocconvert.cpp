@@ -22,17 +22,17 @@ int32_t RoundedGrey(const TRSGreyWeights& w, TRGB c) {
 } // namespace
 
 bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                const TRSRowDone& RowDone) {
+                const TRSRowProgress& Progress) {
     TRSPixelWalk walk(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertToGray), x1, y1, x2, y2);
     const TRSGreyWeights w = TRSGreyWeights::FromSettings();
     const int32_t r = walk.Layout().Red, g = walk.Layout().Green, b = walk.Layout().Blue;
     const int32_t top = walk.Y1();
-    if (RowDone)
-        walk.Progress([&](int32_t Done) { return RowDone(top + Done - 1); });
+    if (Progress)
+        walk.Progress(Progress);
     return walk.Pixels([w, r, g, b](uint8_t* p) { p[r] = p[g] = p[b] = w.Grey(p[r], p[g], p[b]); });
 }
 
-bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowDone& RowDone) {
+bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowProgress& Progress) {
     if (!procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertToColors)) || NCol < 1)
         return false;
     // The quantiser makes at most 256 entries; larger counts keep every colour it can.
@@ -49,13 +49,13 @@ bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const 
         q.GetRGBIndexes(row, idx.data(), w);
         for (int32_t x = 0; x < w; ++x)
             row[x] = tmp[idx[static_cast<size_t>(x)]];
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return false;
     }
     return true;
 }
 
-bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowDone& RowDone) {
+bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowProgress& Progress) {
     if (!procpixel::InFormats(Source, procpixel::OpFormats(TRSProcOperation::ConvertToColors)) || NCol < 1 ||
         NCol > 256 || Source.IsEmpty())
         return false;
@@ -117,7 +117,7 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
         std::swap(cur, next);
         if (y + 2 < h)
             std::memcpy(next.data(), Source.GetScanLine(y + 2), next.size());
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return false;
     }
     return true;
@@ -298,7 +298,7 @@ const uint8_t (&BWExpandTable())[256][24] {
     return table.v;
 }
 
-bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowDone& RowDone) {
+bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowProgress& Progress) {
     if (!procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertTo24Bit)))
         return false;
     const auto& table = BWExpandTable();
@@ -319,7 +319,7 @@ bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowDone& RowDone) {
         if (w % 8 != 0)
             std::memcpy(d + whole * 24, table[src[static_cast<size_t>(whole)]],
                         static_cast<size_t>(w % 8) * 3);
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return false;
     }
     Bitmap.AssignImage(&out);
