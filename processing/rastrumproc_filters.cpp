@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsrank.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
@@ -566,35 +567,55 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
     RunProcessing(r);
 }
 
+namespace {
+
+// Whether the rows of B differ from their partners below by more than 5 grey levels on
+// average (B measured in the first of Formats when it is in none of them).
+bool Interlaced(TRSBitmap& B, const TRSPixelFormatSet& Formats) {
+    TRSBitmap copy;
+    TRSBitmap* src = &B;
+    if (!procpixel::InFormats(B, Formats)) {
+        copy.Assign(&B);
+        if (!procpixel::ConvertInto(copy, Formats))
+            return false;
+        src = &copy;
+    }
+    const int32_t W = src->Width(), H = src->Height();
+    const TRSPixelLayout& L = procpixel::LayoutOf(*src);
+    const int32_t st = L.BytesPerPixel;
+    const TRSGreyWeights gw = TRSGreyWeights::FromSettings();
+    auto grey = [&](const uint8_t* p) {
+        return (gw.r * p[L.Red] + gw.g * p[L.Green] + gw.b * p[L.Blue]) / 100;
+    };
+    int64_t sum = 0;
+    for (int32_t i = 0; i < H - 2; i += 2) {
+        const auto* a = static_cast<const uint8_t*>(src->GetScanLine(i));
+        const auto* b = static_cast<const uint8_t*>(src->GetScanLine(i + 1));
+        for (int32_t x = 0; x < W; ++x)
+            sum += std::abs(grey(a + x * st) - grey(b + x * st));
+    }
+    return static_cast<double>(sum) / (static_cast<double>(W) * H) > 5;
+}
+
+} // namespace
+
 void TRastrumProc::Deinterlace(TRSDeinterlaceMode Mode) {
-    bool interlaced = false;
     TRSProcRequest r(TRSProcOperation::Deinterlace);
+    // The merge changes only an interlaced image: another is refused (nothing changes and no
+    // undo entry is made), and an interlaced one is discarded under one entry.
+    if (Mode == TRSDeinterlaceMode::rsdIntelliMerge)
+        r.Check = [&](const TRSProcFrame&) { return Interlaced(*fRSBitmap, r.Allowed); };
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        const int32_t W = B.Width(), H = B.Height();
-        if (Mode == TRSDeinterlaceMode::rsdDiscard) {
-            for (int32_t row = H - 1; row > 1; row -= 2) {
-                std::memcpy(B.GetScanLine(row - 1), B.GetScanLine(row), static_cast<size_t>(W) * 3);
-                F.UnitsDone(H - row, H);
-            }
-            return true;
+        const int32_t H = B.Height();
+        const size_t rowBytes = static_cast<size_t>(B.Width()) * procpixel::LayoutOf(B).BytesPerPixel;
+        for (int32_t row = H - 1; row > 1; row -= 2) {
+            std::memcpy(B.GetScanLine(row - 1), B.GetScanLine(row), rowBytes);
+            F.UnitsDone(H - row, H);
         }
-        const TRSGreyWeights gw = TRSGreyWeights::FromSettings();
-        auto grey = [&](const uint8_t* p) { return (gw.r * p[2] + gw.g * p[1] + gw.b * p[0]) / 100; };
-        int64_t sum = 0;
-        for (int32_t i = 0; i < H - 2; i += 2) {
-            const auto* a = static_cast<const uint8_t*>(B.GetScanLine(i));
-            const auto* b = static_cast<const uint8_t*>(B.GetScanLine(i + 1));
-            for (int32_t x = 0; x < W; ++x)
-                sum += std::abs(grey(a + x * 3) - grey(b + x * 3));
-        }
-        interlaced = static_cast<double>(sum) / (static_cast<double>(W) * H) > 5;
         return true;
     };
-    // The discard is an operation of its own (its own entry); a stop asked for while the
-    // measuring pass finished is honoured.
-    if (RunProcessing(r) && interlaced && !fAborting)
-        Deinterlace(TRSDeinterlaceMode::rsdDiscard);
+    RunProcessing(r);
 }
 
 } // namespace rs
