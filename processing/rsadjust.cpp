@@ -904,7 +904,7 @@ bool BitmapsEqual(TRSBitmap& A, TRSBitmap& B) {
 // ---------------------------------------------------------------------------
 // Skew
 
-double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Progress, int32_t AngleRange,
+double HoughSkewAngle(TRSBitmap& Bitmap, const TRSRowProgress& Progress, int32_t AngleRange,
                       double Precision) {
     static const TRSPixelFormatSet bilevel = PixelFormatsOf(TRSPixelKind::rspkBilevel);
     if (Bitmap.IsEmpty() || !InFormats(Bitmap, bilevel))
@@ -969,7 +969,7 @@ double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Pro
 }
 
 double DetectSkewAngle(TRSBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange,
-                       const std::function<bool(int32_t)>& Progress, bool EdgeDetect, double Precision) {
+                       const TRSRowProgress& Progress, bool EdgeDetect, double Precision) {
     if (Bitmap.IsEmpty())
         return 0;
     const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;

@@ -348,7 +348,7 @@ bool PencilSketchAcceptable(const TRSPencilSketchParams& P, int32_t Width, int32
 }
 
 TRSPencilSketch::TRSPencilSketch(TRSBitmap& Bitmap, const TRSPencilSketchParams& Params,
-                                 std::function<bool(int64_t, int64_t)> OnProgress)
+                                 TRSKernelProgress OnProgress)
     : fBitmap(Bitmap), fP(Params), fProgress(std::move(OnProgress)) {}
 
 bool TRSPencilSketch::Run() {

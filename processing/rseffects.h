@@ -94,7 +94,7 @@ bool PencilSketchAcceptable(const TRSPencilSketchParams& P, int32_t Width, int32
 class TRSPencilSketch {
   public:
     TRSPencilSketch(TRSBitmap& Bitmap, const TRSPencilSketchParams& Params,
-                    std::function<bool(int64_t Done, int64_t Total)> OnProgress = {});
+                    TRSKernelProgress OnProgress = {});
     bool Run();
     // The final number of level steps (after the reduction to MaxTextures).
     int32_t LevelSteps() const { return fLevels; }
@@ -103,7 +103,7 @@ class TRSPencilSketch {
   private:
     TRSBitmap& fBitmap;
     TRSPencilSketchParams fP;
-    std::function<bool(int64_t, int64_t)> fProgress;
+    TRSKernelProgress fProgress;
     int32_t fLevels = 0;
     int32_t fTextureCount = 0;
 };

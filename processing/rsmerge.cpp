@@ -54,38 +54,52 @@ bool MergeBitmapPercent(TRSBitmap& Bitmap, TRSBitmap& Src, int32_t pcf, int32_t 
     });
 }
 
+namespace {
+
+// One row of the mask merge over pixels of Step bytes, every byte a sample (the step is a
+// constant here: the per-pixel loops are this merge's whole cost).
+template <int32_t Step>
+void MergeMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t x1, int32_t x2, int32_t SrcX) {
+    for (int32_t x = x1; x < x2; ++x) {
+        const int32_t mv = m[x + SrcX];
+        if (mv == 0)
+            continue;
+        uint8_t* p = d + static_cast<size_t>(x) * Step;
+        const uint8_t* q = s + static_cast<size_t>(x + SrcX) * Step;
+        if (mv == 255) {
+            for (int c = 0; c < Step; ++c)
+                p[c] = q[c];
+            continue;
+        }
+        const double a = mv / 255.0;
+        // The tiny bias keeps equal inputs equal (100 x (1 - a) + a x 100 may land just
+        // below 100 in binary arithmetic).
+        for (int c = 0; c < Step; ++c)
+            p[c] = ClampByte(static_cast<int32_t>(p[c] * (1.0 - a) + a * q[c] + 1e-9));
+    }
+}
+
+} // namespace
+
 bool MergeBitmapMask(TRSBitmap& Bitmap, TRSBitmap& Src, TRSBitmap& Mask, int32_t x1, int32_t y1, int32_t x2,
                      int32_t y2, int32_t SrcX, int32_t SrcY, const TRSRowProgress& Progress) {
     const TRSPixelFormatSet& formats = OpFormats(TRSProcOperation::MergeWithMask);
     if (!InFormats(Bitmap, formats) || !InFormats(Src, formats) || !InFormats(Mask, Grey8Formats()))
         return false;
+    const TRSPixelLayout& L = LayoutOf(Bitmap);
+    const auto row = L.BytesPerPixel == 4 ? &MergeMaskRow<4> : &MergeMaskRow<3>;
+    if (L.BytesPerPixel != L.BytesPerSample * L.Channels || (L.BytesPerPixel != 3 && L.BytesPerPixel != 4))
+        return false; // byte samples, 3 or 4 to a pixel, are all this merge knows
     // Rows and columns where the image, the source and the mask all exist.
     const int32_t sw = std::min(Src.Width(), Mask.Width()), sh = std::min(Src.Height(), Mask.Height());
     x1 = std::max({x1, 0, -SrcX});
     y1 = std::max({y1, 0, -SrcY});
     x2 = std::min({x2, Bitmap.Width(), sw - SrcX});
     y2 = std::min({y2, Bitmap.Height(), sh - SrcY});
-    const int32_t step = LayoutOf(Bitmap).BytesPerPixel, samples = LayoutOf(Bitmap).Channels;
     for (int32_t y = y1; y < y2; ++y) {
-        uint8_t* d = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-        const auto* s = static_cast<const uint8_t*>(Src.GetScanLine(y + SrcY));
-        const auto* m = static_cast<const uint8_t*>(Mask.GetScanLine(y + SrcY));
-        for (int32_t x = x1; x < x2; ++x) {
-            const int32_t mv = m[x + SrcX];
-            if (mv == 0)
-                continue;
-            uint8_t* p = d + static_cast<size_t>(x) * step;
-            const uint8_t* q = s + static_cast<size_t>(x + SrcX) * step;
-            if (mv == 255) {
-                std::copy_n(q, step, p);
-                continue;
-            }
-            const double a = mv / 255.0;
-            // The tiny bias keeps equal inputs equal (100 x (1 - a) + a x 100 may land just
-            // below 100 in binary arithmetic).
-            for (int c = 0; c < samples; ++c)
-                p[c] = ClampByte(static_cast<int32_t>(p[c] * (1.0 - a) + a * q[c] + 1e-9));
-        }
+        row(static_cast<uint8_t*>(Bitmap.GetScanLine(y)),
+            static_cast<const uint8_t*>(Src.GetScanLine(y + SrcY)),
+            static_cast<const uint8_t*>(Mask.GetScanLine(y + SrcY)), x1, x2, SrcX);
         if (Progress && !Progress(y - y1 + 1))
             return false;
     }

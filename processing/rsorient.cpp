@@ -142,7 +142,7 @@ int64_t SkewScore(TRSBitmap& Work, double Angle, TColor Background) {
 }
 
 double FineSkewAngle(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     const TRSSkewSearch& S, const std::function<bool(int32_t)>& Progress, bool* Aborted) {
+                     const TRSSkewSearch& S, const TRSRowProgress& Progress, bool* Aborted) {
     if (Aborted != nullptr)
         *Aborted = false;
     if (!SkewSearchValid(S))
