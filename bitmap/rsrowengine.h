@@ -90,6 +90,9 @@ class TRSRowBand {
 // Progress of a job: UnitsDone of the job's Count units are finished (an estimate while
 // several bands run). Returning false stops the job.
 using TRSRowProgress = std::function<bool(int32_t UnitsDone)>;
+// Progress of a kernel that finds its total as it goes: Done of Total units finished;
+// returning false stops it.
+using TRSKernelProgress = std::function<bool(int64_t Done, int64_t Total)>;
 
 class TRSRowJob {
   public:

@@ -48,7 +48,18 @@ TRSPixelWalk& TRSPixelWalk::Progress(TRSRowProgress Fn) {
     return *this;
 }
 
+TRSPixelWalk& TRSPixelWalk::Reads(TRSBaseBitmap* B) {
+    for (TRSBaseBitmap*& r : fReads)
+        if (r == nullptr || r == B) {
+            r = B;
+            return *this;
+        }
+    throw ERSException("A pixel walk reads at most four other bitmaps");
+}
+
 void TRSPixelWalk::Prepare(TRSRowJob& Job) {
+    for (TRSBaseBitmap* r : fReads)
+        Job.Reads(r);
     if (fWrite)
         Job.Updates(fBitmap);
     else

@@ -25,6 +25,7 @@
 namespace rs {
 
 class TRSBitmap;
+class TRSBaseBitmap;
 
 // The pixels of one row of the walked rectangle.
 struct TRSPixelRun {
@@ -58,6 +59,9 @@ class TRSPixelWalk {
     TRSPixelWalk& Serial(bool Value = true);
     // Progress of the rows done; returning false stops the walk.
     TRSPixelWalk& Progress(TRSRowProgress Fn);
+    // Another bitmap the rows read (a source, a mask): it decides with the walked one whether
+    // bands may run, and file rows get read access. Up to four.
+    TRSPixelWalk& Reads(TRSBaseBitmap* B);
 
     // True when the bitmap is taken and the rectangle holds pixels.
     bool Takes() const { return fTakes && fX1 < fX2 && fY1 < fY2; }
@@ -105,6 +109,7 @@ class TRSPixelWalk {
     bool fWrite = true;
     bool fSerial = false;
     TRSRowProgress fProgress;
+    TRSBaseBitmap* fReads[4] = {};
 };
 
 } // namespace rs

@@ -303,20 +303,12 @@ std::function<bool(int64_t, int64_t)> TRSProcProgress::Reports() const {
     };
 }
 
-std::function<bool(int32_t)> TRSProcProgress::Count() const {
-    return [F = fFrame, T = fTotal, O = fOffset](int32_t Done) { return F->UnitsDone(O + Done, T); };
-}
-
-std::function<bool(int32_t)> TRSProcProgress::Index() const {
-    return [F = fFrame, T = fTotal, O = fOffset](int32_t Index) { return F->UnitsDone(O + Index + 1, T); };
+bool TRSProcProgress::operator()(int64_t Done) const {
+    return fFrame->UnitsDone(fOffset + Done, fTotal);
 }
 
 std::function<bool(int64_t)> TRSProcProgress::GoOn() const {
     return [F = fFrame](int64_t) { return !F->Aborted(); };
-}
-
-std::function<bool(int32_t)> TRSProcProgress::Rows() const {
-    return [F = fFrame](int32_t Row) { return F->RowDone(Row); };
 }
 
 TRSProgressEvent TRSProcProgress::Percent() const {

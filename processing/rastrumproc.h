@@ -92,18 +92,15 @@ class TRSProcProgress {
   public:
     TRSProcProgress(TRSProcFrame& Frame, int64_t Total, int64_t Offset)
         : fFrame(&Frame), fTotal(Total), fOffset(Offset) {}
+    // Done units finished (Offset + Done of Total): the progress the kernels take (a
+    // TRSRowProgress, as the row engine's jobs and the pixel walker), handed over as it is.
+    bool operator()(int64_t Done) const;
     // Done of Total units (the kernel counts its own units).
     std::function<bool(int64_t Done, int64_t Total)> Units() const;
     // The same for a kernel that cannot be stopped: reports, always answers true.
     std::function<bool(int64_t Done, int64_t Total)> Reports() const;
-    // Units done so far (Offset + Done of Total).
-    std::function<bool(int32_t Done)> Count() const;
-    // The 0-based index of the row just finished (Offset + Index + 1 of Total).
-    std::function<bool(int32_t Index)> Index() const;
     // A kernel that counts something else (region pixels found): only whether to go on.
     std::function<bool(int64_t Found)> GoOn() const;
-    // The frame row just finished (y1 .. y2 - 1).
-    std::function<bool(int32_t Row)> Rows() const;
     // Per cent in the component's event shape (Per x Total / 100 of Total); the kernel reads
     // the abort flag itself (Record) or the rule does after it.
     TRSProgressEvent Percent() const;

@@ -6,6 +6,7 @@
 #include "rastrumproc.h"
 #include "rsadjust.h"
 #include "rsmask.h"
+#include "rsprocpixel_p.h"
 #include "rsrotate.h"
 #include "rsxbitmaps.h"
 
@@ -43,12 +44,12 @@ TRGB Offset(TRGB c, int32_t d) {
 
 void TRastrumProc::HSLvar(int32_t oHue, int32_t oSat, int32_t oLum) {
     RunWorker(*this, TRSProcOperation::HSLvar,
-              [&](RS_RECT) { return HSLvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oLum, Progress.Count()); });
+              [&](RS_RECT) { return HSLvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oLum, Progress); });
 }
 
 void TRastrumProc::HSVvar(int32_t oHue, int32_t oSat, int32_t oVal) {
     RunWorker(*this, TRSProcOperation::HSVvar,
-              [&](RS_RECT) { return HSVvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oVal, Progress.Count()); });
+              [&](RS_RECT) { return HSVvarBitmap(B, x1, y1, x2, y2, oHue, oSat, oVal, Progress); });
 }
 
 void TRastrumProc::Contrast(double vv) {
@@ -57,44 +58,42 @@ void TRastrumProc::Contrast(double vv) {
         int32_t mR, mG, mB;
         if (fRSBitmap == nullptr || !AverageRGB(*fRSBitmap, mR, mG, mB))
             return false;
-        return ContrastBitmap(B, x1, y1, x2, y2, vv, mR, mG, mB, Progress.Count());
+        return ContrastBitmap(B, x1, y1, x2, y2, vv, mR, mG, mB, Progress);
     });
 }
 
 void TRastrumProc::IntensityRGBAll(int32_t r, int32_t g, int32_t b) {
     RunWorker(*this, TRSProcOperation::IntensityRGBAll,
-              [&](RS_RECT) { return IntensityRGBAllBitmap(B, x1, y1, x2, y2, r, g, b, Progress.Count()); });
+              [&](RS_RECT) { return IntensityRGBAllBitmap(B, x1, y1, x2, y2, r, g, b, Progress); });
 }
 
 void TRastrumProc::Threshold(TRGB DownLimit, TRGB UpLimit, TRGB DownVal, TRGB UpVal) {
     RunWorker(*this, TRSProcOperation::Threshold, [&](RS_RECT) {
-        return ThresholdBitmap(B, x1, y1, x2, y2, DownLimit, UpLimit, DownVal, UpVal, Progress.Count());
+        return ThresholdBitmap(B, x1, y1, x2, y2, DownLimit, UpLimit, DownVal, UpVal, Progress);
     });
 }
 
 void TRastrumProc::Threshold2(int32_t LoThreshold, int32_t HiThreshold, bool Red, bool Green, bool Blue) {
     RunWorker(*this, TRSProcOperation::Threshold2, [&](RS_RECT) {
-        return Threshold2Bitmap(B, x1, y1, x2, y2, LoThreshold, HiThreshold, Red, Green, Blue,
-                                Progress.Count());
+        return Threshold2Bitmap(B, x1, y1, x2, y2, LoThreshold, HiThreshold, Red, Green, Blue, Progress);
     });
 }
 
 void TRastrumProc::HistAutoEqualize() {
     RunWorker(*this, TRSProcOperation::HistAutoEqualize,
-              [&](RS_RECT) { return HistAutoEqualizeBitmap(B, x1, y1, x2, y2, Progress.Count()); });
+              [&](RS_RECT) { return HistAutoEqualizeBitmap(B, x1, y1, x2, y2, Progress); });
 }
 
 void TRastrumProc::HistEqualize(TRGB LoThresh, TRGB HiThresh) {
-    RunWorker(*this, TRSProcOperation::HistEqualize, [&](RS_RECT) {
-        return HistEqualizeBitmap(B, x1, y1, x2, y2, LoThresh, HiThresh, Progress.Count());
-    });
+    RunWorker(*this, TRSProcOperation::HistEqualize,
+              [&](RS_RECT) { return HistEqualizeBitmap(B, x1, y1, x2, y2, LoThresh, HiThresh, Progress); });
 }
 
 void TRastrumProc::AdjustLevels(int32_t Shadow, int32_t MidTone, int32_t Highlight, int32_t OutShadow,
                                 int32_t OutHighlight) {
     RunWorker(*this, TRSProcOperation::AdjustLevels, [&](RS_RECT) {
         return AdjustLevelsBitmap(B, x1, y1, x2, y2, Shadow, MidTone, Highlight, OutShadow, OutHighlight,
-                                  Progress.Count());
+                                  Progress);
     });
 }
 
@@ -106,7 +105,7 @@ void TRastrumProc::Negative(TRSChannels Ch) {
     // A palette image inverts its palette, which cannot stay inside a selection: with one,
     // the image is worked on as 24-bit colour.
     std::optional<TRSPixelFormatSet> allowed;
-    if (fRSBitmap != nullptr && fRSBitmap->PixelFormat() == rs8p) {
+    if (fRSBitmap != nullptr && procpixel::LayoutOf(*fRSBitmap).Palette) {
         std::vector<TPoint> poly;
         TRSMask* mask = nullptr;
         int32_t x1, y1, x2, y2;
@@ -126,7 +125,7 @@ void TRastrumProc::Negative(TRSChannels Ch) {
 
 void TRastrumProc::CastColorRange(TRGB BeginColor, TRGB EndColor, TRGB CastColor) {
     RunWorker(*this, TRSProcOperation::CastColorRange, [&](RS_RECT) {
-        return CastColorRangeBitmap(B, x1, y1, x2, y2, BeginColor, EndColor, CastColor, Progress.Count());
+        return CastColorRangeBitmap(B, x1, y1, x2, y2, BeginColor, EndColor, CastColor, Progress);
     });
 }
 
@@ -144,8 +143,7 @@ int32_t TRastrumProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
     int64_t count = 0;
     const bool done = RunWorker(*this, TRSProcOperation::MatchHSVRange, [&](RS_RECT) {
         count = MatchHSVRangeBitmap(B, x1, y1, x2, y2, HueBegin, HueEnd, SatBegin, SatEnd, ValBegin, ValEnd,
-                                    ColorizeMatched, MatchColor, ColorizeNonMatched, NonMatchColor,
-                                    Progress.Count());
+                                    ColorizeMatched, MatchColor, ColorizeNonMatched, NonMatchColor, Progress);
         return count >= 0;
     });
     return done ? static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)) : 0;
@@ -153,7 +151,7 @@ int32_t TRastrumProc::MatchHSVRange(int32_t HueBegin, int32_t HueEnd, int32_t Sa
 
 void TRastrumProc::ConvertToSepia(int32_t Depth) {
     RunWorker(*this, TRSProcOperation::ConvertToSepia,
-              [&](RS_RECT) { return SepiaBitmap(B, x1, y1, x2, y2, Depth, Progress.Count()); });
+              [&](RS_RECT) { return SepiaBitmap(B, x1, y1, x2, y2, Depth, Progress); });
 }
 
 #undef RS_RECT

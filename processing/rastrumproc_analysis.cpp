@@ -62,8 +62,7 @@ double TRastrumProc::SkewDetection(int32_t ResampleWidth, int32_t AngleRange, do
             src->CopyRectTo(part.get(), F.x1, F.y1, 0, 0, F.x2 - F.x1, F.y2 - F.y1, false);
             src = part.get();
         }
-        res =
-            DetectSkewAngle(*src, ResampleWidth, AngleRange, F.Progress(100).Count(), EdgeDetect, Precision);
+        res = DetectSkewAngle(*src, ResampleWidth, AngleRange, F.Progress(100), EdgeDetect, Precision);
         return true;
     };
     RunAnalysis(r);

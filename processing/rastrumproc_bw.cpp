@@ -23,7 +23,7 @@ void TRastrumProc::ConvertToBWLocalThreshold(int32_t WinSize, TRSThreshMode Mode
     r.Check = [WinSize](const TRSProcFrame&) { return WinSize >= 2; };
     r.Rule = [&](TRSProcFrame& F) {
         const int32_t h = F.Bitmap->Height();
-        return LocalThresholdBitmap(*F.Bitmap, WinSize, Mode, Offset, F.Progress(h).Count());
+        return LocalThresholdBitmap(*F.Bitmap, WinSize, Mode, Offset, F.Progress(h));
     };
     RunProcessing(r);
 }
@@ -34,7 +34,7 @@ void TRastrumProc::RemoveIsolatedPixels(int32_t NoiseColor, int32_t PixelsCount,
     TRSProcRequest r(TRSProcOperation::RemoveIsolatedPixels);
     r.Rule = [&](TRSProcFrame& F) {
         return RemoveIsolatedPixelsBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, NoiseColor != 0, PixelsCount,
-                                          CheckDiagonals, F.Progress().Rows());
+                                          CheckDiagonals, F.Progress());
     };
     RunProcessing(r);
 }

@@ -17,7 +17,7 @@ std::optional<std::vector<TRect>> RunSeparateObjects(TRastrumProc& Proc, int32_t
     TRSAnalysisRequest r(TRSProcOperation::SeparateObjects);
     r.Body = [&](TRSProcFrame& F) {
         rects = SeparateObjectsRects(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Quality, MergeCommonAreas, Classifier,
-                                     F.Progress().Rows());
+                                     F.Progress());
         if (rects)
             for (TRect& rc : *rects) {
                 // A copy of the selection's box starts at the box's corner.

@@ -87,12 +87,7 @@ bool TRastrumProc::GetCMYKChannels(TRSBitmap& BitmapC, TRSBitmap& BitmapM, TRSBi
 
 void TRastrumProc::SetFromRGBChannels(TRSBitmap& BitmapR, TRSBitmap& BitmapG, TRSBitmap& BitmapB) {
     // Checked before the undo entry: a refused merge leaves no entry behind.
-    if (BitmapR.PixelFormat() != rs24RGB || BitmapG.PixelFormat() != rs24RGB ||
-        BitmapB.PixelFormat() != rs24RGB)
-        throw ERSException("Bitmaps are not 24bit");
-    if (BitmapR.Width() != BitmapG.Width() || BitmapR.Width() != BitmapB.Width() ||
-        BitmapR.Height() != BitmapG.Height() || BitmapR.Height() != BitmapB.Height())
-        throw ERSException("Bitmaps are not same size");
+    CheckRGBChannels(BitmapR, BitmapG, BitmapB);
     TRSProcRequest r(TRSProcOperation::SetFromRGBChannels);
     r.Check = [&](const TRSProcFrame&) {
         // A channel image that is the target itself would be overwritten while read.

@@ -4,6 +4,7 @@
 
 #include "rastrumproc.h"
 #include "rscolour2.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -40,7 +41,7 @@ bool ApplyCoefs(TRastrumProc& P, TRSProcOperation Op,
             std::array<double, 3> c{1, 1, 1};
             if (!Coefs(B, c))
                 return true;
-            return ApplyChannelTables(B, x1, y1, x2, y2, WhiteBalanceTables(c), Progress.Count());
+            return ApplyChannelTables(B, x1, y1, x2, y2, WhiteBalanceTables(c), Progress);
         },
         std::move(Check));
 }
@@ -50,29 +51,29 @@ bool ApplyCoefs(TRastrumProc& P, TRSProcOperation Op,
 void TRastrumProc::GammaCorrect(double Gamma, TRSChannels Channel) {
     RunColour(
         *this, TRSProcOperation::GammaCorrect, false,
-        [&](RS_RECT) { return GammaBitmap(B, x1, y1, x2, y2, Gamma, Channel, Progress.Count()); },
+        [&](RS_RECT) { return GammaBitmap(B, x1, y1, x2, y2, Gamma, Channel, Progress); },
         [Gamma](const TRSProcFrame&) { return Gamma > 0 && std::isfinite(Gamma); });
 }
 
 void TRastrumProc::AdjustGainOffset() {
     RunColour(*this, TRSProcOperation::AdjustGainOffset, false,
-              [&](RS_RECT) { return GainOffsetBitmap(B, x1, y1, x2, y2, Progress.Count()); });
+              [&](RS_RECT) { return GainOffsetBitmap(B, x1, y1, x2, y2, Progress); });
 }
 
 void TRastrumProc::AdjustSaturation(int32_t Amount) {
     RunColour(*this, TRSProcOperation::AdjustSaturation, false,
-              [&](RS_RECT) { return SaturationBitmap(B, x1, y1, x2, y2, Amount, Progress.Count()); });
+              [&](RS_RECT) { return SaturationBitmap(B, x1, y1, x2, y2, Amount, Progress); });
 }
 
 void TRastrumProc::AdjustTint(int32_t Amount) {
     RunColour(*this, TRSProcOperation::AdjustTint, false, [&](RS_RECT) {
-        return TintBitmap(B, x1, y1, x2, y2, Amount, false, TRGB{}, TRGB{}, Progress.Count());
+        return TintBitmap(B, x1, y1, x2, y2, Amount, false, TRGB{}, TRGB{}, Progress);
     });
 }
 
 void TRastrumProc::AdjustTint(int32_t Amount, TRGB FixedColorStart, TRGB FixedColorEnd) {
     RunColour(*this, TRSProcOperation::AdjustTint, false, [&](RS_RECT) {
-        return TintBitmap(B, x1, y1, x2, y2, Amount, true, FixedColorStart, FixedColorEnd, Progress.Count());
+        return TintBitmap(B, x1, y1, x2, y2, Amount, true, FixedColorStart, FixedColorEnd, Progress);
     });
 }
 
@@ -86,7 +87,7 @@ void TRastrumProc::AdjustTint(int32_t Amount, TPoint FixedColorPos) {
             c.b = p[0];
             c.g = p[1];
             c.r = p[2];
-            return TintBitmap(B, x1, y1, x2, y2, Amount, true, c, c, Progress.Count());
+            return TintBitmap(B, x1, y1, x2, y2, Amount, true, c, c, Progress);
         },
         [FixedColorPos](const TRSProcFrame& F) {
             return FixedColorPos.X >= 0 && FixedColorPos.Y >= 0 && FixedColorPos.X < F.WorkWidth &&
@@ -98,13 +99,13 @@ void TRastrumProc::AdjustBrightnessContrastSaturation(int32_t Brightness, int32_
                                                       int32_t Saturation) {
     RunColour(*this, TRSProcOperation::AdjustBrightnessContrastSaturation, false, [&](RS_RECT) {
         return BrightnessContrastSaturationBitmap(B, x1, y1, x2, y2, Brightness, Contrast, Saturation,
-                                                  Progress.Count());
+                                                  Progress);
     });
 }
 
 void TRastrumProc::AdjustTemperature(int32_t temperature) {
     RunColour(*this, TRSProcOperation::AdjustTemperature, true, [&](RS_RECT) {
-        return ApplyChannelTables(B, x1, y1, x2, y2, TemperatureTables(temperature), Progress.Count());
+        return ApplyChannelTables(B, x1, y1, x2, y2, TemperatureTables(temperature), Progress);
     });
 }
 
@@ -112,14 +113,14 @@ void TRastrumProc::Intensity(int32_t LoLimit, int32_t HiLimit, int32_t Change, b
                              bool DoGreen, bool DoBlue) {
     RunColour(*this, TRSProcOperation::Intensity, false, [&](RS_RECT) {
         return IntensityTentBitmap(B, x1, y1, x2, y2, LoLimit, HiLimit, Change, UseAverageRGB, DoRed, DoGreen,
-                                   DoBlue, Progress.Count());
+                                   DoBlue, Progress);
     });
 }
 
 void TRastrumProc::Contrast3(int32_t Change, int32_t Midpoint, bool DoRed, bool DoGreen, bool DoBlue) {
     RunColour(*this, TRSProcOperation::Contrast3, false, [&](RS_RECT) {
-        return ApplyChannelTables(
-            B, x1, y1, x2, y2, Contrast3Tables(Change, Midpoint, DoRed, DoGreen, DoBlue), Progress.Count());
+        return ApplyChannelTables(B, x1, y1, x2, y2,
+                                  Contrast3Tables(Change, Midpoint, DoRed, DoGreen, DoBlue), Progress);
     });
 }
 
@@ -127,9 +128,8 @@ bool TRastrumProc::DisposeChannels(const std::string& newDispo) {
     std::array<int32_t, 3> src{};
     if (!ParseChannelOrder(newDispo, src))
         return false; // refused before the frame: nothing changes, no undo entry
-    return RunColour(*this, TRSProcOperation::DisposeChannels, false, [&](RS_RECT) {
-        return DisposeChannelsBitmap(B, x1, y1, x2, y2, src, Progress.Count());
-    });
+    return RunColour(*this, TRSProcOperation::DisposeChannels, false,
+                     [&](RS_RECT) { return DisposeChannelsBitmap(B, x1, y1, x2, y2, src, Progress); });
 }
 
 void TRastrumProc::ShiftChannel(int32_t OffsetX, int32_t OffsetY, TRSChannel channel, int32_t fillValue) {
@@ -138,8 +138,9 @@ void TRastrumProc::ShiftChannel(int32_t OffsetX, int32_t OffsetY, TRSChannel cha
         return; // no such channel: nothing, no undo entry
     RunColour(*this, TRSProcOperation::ShiftChannel, false, [&](RS_RECT) {
         (void)x1, (void)y1, (void)x2, (void)y2, (void)Progress;
-        // Byte order b, g, r for 24 bits; word order r, g, b for 48 bits.
-        const int32_t pos = B.PixelFormat() == rs48RGB ? ch : 2 - ch;
+        // Where red, green and blue lie in the pixel is the layout's.
+        const TRSPixelLayout& L = procpixel::LayoutOf(B);
+        const int32_t pos = ch == 0 ? L.Red : (ch == 1 ? L.Green : L.Blue);
         return ShiftChannelBitmap(B, OffsetX, OffsetY, pos, fillValue);
     });
 }
@@ -151,30 +152,29 @@ bool TRastrumProc::MapGrayToColor(const TRGB* map, int32_t Count) {
     std::array<TRGB, 256> m;
     std::copy(map, map + 256, m.begin());
     return RunColour(*this, TRSProcOperation::MapGrayToColor, true,
-                     [&](RS_RECT) { return MapGrayToColorBitmap(B, x1, y1, x2, y2, m, Progress.Count()); });
+                     [&](RS_RECT) { return MapGrayToColorBitmap(B, x1, y1, x2, y2, m, Progress); });
 }
 
 void TRastrumProc::Colorize(int32_t hue, int32_t saturation, double luminosity) {
     RunColour(*this, TRSProcOperation::Colorize, false, [&](RS_RECT) {
-        return ColorizeBitmap(B, x1, y1, x2, y2, hue, saturation, luminosity, Progress.Count());
+        return ColorizeBitmap(B, x1, y1, x2, y2, hue, saturation, luminosity, Progress);
     });
 }
 
 void TRastrumProc::Contrast2(double Amount) {
-    RunColour(*this, TRSProcOperation::Contrast2, false, [&](RS_RECT) {
-        return HistogramPowerBitmap(B, x1, y1, x2, y2, false, 0, Amount, Progress.Count());
-    });
+    RunColour(*this, TRSProcOperation::Contrast2, false,
+              [&](RS_RECT) { return HistogramPowerBitmap(B, x1, y1, x2, y2, false, 0, Amount, Progress); });
 }
 
 void TRastrumProc::AdjustLumSatHistogram(double Saturation, double Luminance) {
     RunColour(*this, TRSProcOperation::AdjustLumSatHistogram, false, [&](RS_RECT) {
-        return HistogramPowerBitmap(B, x1, y1, x2, y2, true, Saturation, Luminance, Progress.Count());
+        return HistogramPowerBitmap(B, x1, y1, x2, y2, true, Saturation, Luminance, Progress);
     });
 }
 
 void TRastrumProc::RemoveRedEyes() {
     RunColour(*this, TRSProcOperation::RemoveRedEyes, true,
-              [&](RS_RECT) { return RemoveRedEyesBitmap(B, x1, y1, x2, y2, Progress.Count()); });
+              [&](RS_RECT) { return RemoveRedEyesBitmap(B, x1, y1, x2, y2, Progress); });
 }
 
 void TRastrumProc::RadialStretch(double ARed, double BRed, double CRed, double DRed, double AGreen,
@@ -183,7 +183,7 @@ void TRastrumProc::RadialStretch(double ARed, double BRed, double CRed, double D
     const std::array<double, 12> k{ARed,   BRed,   CRed,  DRed,  AGreen, BGreen,
                                    CGreen, DGreen, ABlue, BBlue, CBlue,  DBlue};
     RunColour(*this, TRSProcOperation::RadialStretch, false,
-              [&](RS_RECT) { return RadialStretchBitmap(B, k, Progress.Count()); });
+              [&](RS_RECT) { return RadialStretchBitmap(B, k, Progress); });
 }
 
 void TRastrumProc::WhiteBalance_Coef(double Red, double Green, double Blue) {

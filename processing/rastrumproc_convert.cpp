@@ -19,9 +19,7 @@ const TRSPixelFormatSet k24{TRSPixelFormat::rs24RGB};
 
 void TRastrumProc::ConvertToGray() {
     TRSProcRequest r(TRSProcOperation::ConvertToGray);
-    r.Rule = [](TRSProcFrame& F) {
-        return GrayBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, F.Progress().Rows());
-    };
+    r.Rule = [](TRSProcFrame& F) { return GrayBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, F.Progress()); };
     RunProcessing(r);
 }
 
@@ -35,7 +33,7 @@ void TRastrumProc::ConvertTo(int32_t NumColors, TRSDitherMethod DitherMethod) {
     r.CaptionText = Format(ProcCaption(TMsgLanguageWords::RSMSG_ConvertToXColors), {NumColors});
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        auto rowDone = F.Progress().Rows();
+        auto rowDone = F.Progress();
         if (NumColors < 3) {
             TProgressRec pr = F.Progress(100).Record();
             if (DitherMethod == TRSDitherMethod::rsOrdered)
@@ -78,7 +76,7 @@ void TRastrumProc::ConvertToPalette(int32_t NumColors, TRGB* OutPalette, TRSDith
                 ConvertToBWThresholdInPlace(B, kBWThresholdAverage, pr);
             return !fAborting;
         }
-        return QuantizeToPalette(B, NumColors, OutPalette, F.Progress().Rows());
+        return QuantizeToPalette(B, NumColors, OutPalette, F.Progress());
     };
     RunProcessing(r);
 }
@@ -109,7 +107,7 @@ void TRastrumProc::ConvertTo24Bit() {
     // Only a 1-bit image is expanded; any other is left as it is (never converted to 1 bit).
     if (!r.Allowed.Contains(fRSBitmap->PixelFormat()))
         return;
-    r.Rule = [](TRSProcFrame& F) { return Expand1BitTo24(*F.Bitmap, F.Progress().Rows()); };
+    r.Rule = [](TRSProcFrame& F) { return Expand1BitTo24(*F.Bitmap, F.Progress()); };
     RunProcessing(r);
 }
 

@@ -25,10 +25,10 @@ bool CipherImage(TRSProcFrame& F, const TRSPasskey& Key, TRSEncryptionAlgorithm 
     TRSBitmap* alpha = B.HasAlphaChannel() ? B.AlphaChannel() : nullptr;
     const int64_t total = static_cast<int64_t>(B.Height()) + (alpha ? alpha->Height() : 0);
     bool goOn = true;
-    CipherBitmap(B, Key, perBlock, Decrypt, F.Progress(total).Index());
+    CipherBitmap(B, Key, perBlock, Decrypt, F.Progress(total));
     goOn = !F.Aborted();
     if (goOn && alpha) {
-        CipherBitmap(*alpha, Key, perBlock, Decrypt, F.Progress(total, B.Height()).Index());
+        CipherBitmap(*alpha, Key, perBlock, Decrypt, F.Progress(total, B.Height()));
         goOn = !F.Aborted();
     }
     if (goOn && alpha) {
@@ -238,7 +238,7 @@ void TRastrumProc::Reflection(int32_t minAlpha, int32_t maxAlpha, int32_t percen
     r.Check = [](const TRSProcFrame& F) { return F.WorkHeight <= INT32_MAX / 2; };
     r.Rule = [&](TRSProcFrame& F) {
         const int64_t h = F.Bitmap->Height();
-        return ReflectionBitmap(*F.Bitmap, minAlpha, maxAlpha, percentage, F.Progress(h).Index());
+        return ReflectionBitmap(*F.Bitmap, minAlpha, maxAlpha, percentage, F.Progress(h));
     };
     RunProcessing(r);
 }

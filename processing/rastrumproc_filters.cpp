@@ -13,6 +13,7 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsrank.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
@@ -310,7 +311,7 @@ void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
                 return false;
             // Progress row x 100 / (height - 1); a one-row image reports 100 at once.
             const int32_t last = std::max(1, B.Height() - 1);
-            if (!MotionBlurInto(B, dst, K, Angle, F.Progress(last, -1).Count()))
+            if (!MotionBlurInto(B, dst, K, Angle, F.Progress(last, -1)))
                 return false;
             dst.CopyRectTo(&B, 0, 0, 0, 0, B.Width(), B.Height(), false);
             if (TRSBitmap* a = B.AlphaChannelOpt()) {
@@ -409,7 +410,7 @@ void TRastrumProc::EdgeDetect_Sobel() {
         const int32_t bpp = rgb ? 3 : 1;
         TRSRowJob job(0, H, W);
         job.Writes(&B);
-        job.Progress(F.Progress(H).Count());
+        job.Progress(F.Progress(H));
         job.ForEachRow([&](int32_t y) {
             auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
             if (y == 0 || y == H - 1 || W < 3) {
@@ -493,7 +494,7 @@ void TRastrumProc::MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Bright
             const bool edge = MedianOp == TRSMedFilType::mfEdgeExtract;
             TRSRowJob job(0, H, W * P.N);
             job.Reads(&B).Writes(&out);
-            job.Progress(F.Progress(H).Count());
+            job.Progress(F.Progress(H));
             job.ForEachRow([&](int32_t y) {
                 auto* d = static_cast<uint8_t*>(out.GetScanLine(y));
                 if (y < P.hy || y >= H - P.hy || W < P.WX) {
@@ -538,7 +539,7 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
             TRSRowJob job(0, H, W * static_cast<int32_t>(std::min<int64_t>(div, 1 << 20)));
             job.Updates(&B);
             // Progress on the calling thread only (a handler may touch the interface).
-            job.Progress(F.Progress(H).Count());
+            job.Progress(F.Progress(H));
             job.ForEachRow([&](int32_t y) {
                 auto* d = static_cast<uint8_t*>(B.GetScanLine(y));
                 for (int32_t x = 0; x < W; ++x) {
@@ -566,35 +567,55 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
     RunProcessing(r);
 }
 
+namespace {
+
+// Whether the rows of B differ from their partners below by more than 5 grey levels on
+// average (B measured in the first of Formats when it is in none of them).
+bool Interlaced(TRSBitmap& B, const TRSPixelFormatSet& Formats) {
+    TRSBitmap copy;
+    TRSBitmap* src = &B;
+    if (!procpixel::InFormats(B, Formats)) {
+        copy.Assign(&B);
+        if (!procpixel::ConvertInto(copy, Formats))
+            return false;
+        src = &copy;
+    }
+    const int32_t W = src->Width(), H = src->Height();
+    const TRSPixelLayout& L = procpixel::LayoutOf(*src);
+    const int32_t st = L.BytesPerPixel;
+    const TRSGreyWeights gw = TRSGreyWeights::FromSettings();
+    auto grey = [&](const uint8_t* p) {
+        return (gw.r * p[L.Red] + gw.g * p[L.Green] + gw.b * p[L.Blue]) / 100;
+    };
+    int64_t sum = 0;
+    for (int32_t i = 0; i < H - 2; i += 2) {
+        const auto* a = static_cast<const uint8_t*>(src->GetScanLine(i));
+        const auto* b = static_cast<const uint8_t*>(src->GetScanLine(i + 1));
+        for (int32_t x = 0; x < W; ++x)
+            sum += std::abs(grey(a + x * st) - grey(b + x * st));
+    }
+    return static_cast<double>(sum) / (static_cast<double>(W) * H) > 5;
+}
+
+} // namespace
+
 void TRastrumProc::Deinterlace(TRSDeinterlaceMode Mode) {
-    bool interlaced = false;
     TRSProcRequest r(TRSProcOperation::Deinterlace);
+    // The merge changes only an interlaced image: another is refused (nothing changes and no
+    // undo entry is made), and an interlaced one is discarded under one entry.
+    if (Mode == TRSDeinterlaceMode::rsdIntelliMerge)
+        r.Check = [&](const TRSProcFrame&) { return Interlaced(*fRSBitmap, r.Allowed); };
     r.Rule = [&](TRSProcFrame& F) {
         TRSBitmap& B = *F.Bitmap;
-        const int32_t W = B.Width(), H = B.Height();
-        if (Mode == TRSDeinterlaceMode::rsdDiscard) {
-            for (int32_t row = H - 1; row > 1; row -= 2) {
-                std::memcpy(B.GetScanLine(row - 1), B.GetScanLine(row), static_cast<size_t>(W) * 3);
-                F.UnitsDone(H - row, H);
-            }
-            return true;
+        const int32_t H = B.Height();
+        const size_t rowBytes = static_cast<size_t>(B.Width()) * procpixel::LayoutOf(B).BytesPerPixel;
+        for (int32_t row = H - 1; row > 1; row -= 2) {
+            std::memcpy(B.GetScanLine(row - 1), B.GetScanLine(row), rowBytes);
+            F.UnitsDone(H - row, H);
         }
-        const TRSGreyWeights gw = TRSGreyWeights::FromSettings();
-        auto grey = [&](const uint8_t* p) { return (gw.r * p[2] + gw.g * p[1] + gw.b * p[0]) / 100; };
-        int64_t sum = 0;
-        for (int32_t i = 0; i < H - 2; i += 2) {
-            const auto* a = static_cast<const uint8_t*>(B.GetScanLine(i));
-            const auto* b = static_cast<const uint8_t*>(B.GetScanLine(i + 1));
-            for (int32_t x = 0; x < W; ++x)
-                sum += std::abs(grey(a + x * 3) - grey(b + x * 3));
-        }
-        interlaced = static_cast<double>(sum) / (static_cast<double>(W) * H) > 5;
         return true;
     };
-    // The discard is an operation of its own (its own entry); a stop asked for while the
-    // measuring pass finished is honoured.
-    if (RunProcessing(r) && interlaced && !fAborting)
-        Deinterlace(TRSDeinterlaceMode::rsdDiscard);
+    RunProcessing(r);
 }
 
 } // namespace rs

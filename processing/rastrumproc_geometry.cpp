@@ -12,19 +12,29 @@
 
 namespace rs {
 
+namespace {
+
+// The frame's bitmap resampled into Target at the asked size, progress through the frame;
+// false when there is nothing to resample.
+bool ResampleInto(TRastrumProc& Proc, TRSProcFrame& F, TRSBitmap& Target, int32_t TargetWidth,
+                  int32_t TargetHeight, TResampleFilter FilterType, bool MaintainAspectRatio) {
+    TRSBitmap& W = *F.Bitmap;
+    if (W.IsEmpty())
+        return false;
+    Proc.SetProgressTask(TRSTask::rstResampling);
+    ResampleTargetSize(TargetWidth, TargetHeight, W.Width(), W.Height(), MaintainAspectRatio);
+    if (TargetWidth >= 1 && TargetHeight >= 1 && Target.Allocate(TargetWidth, TargetHeight, W.PixelFormat()))
+        ResampleBitmap(W, Target, FilterType, &Proc, F.Progress(100).Percent());
+    return true;
+}
+
+} // namespace
+
 void TRastrumProc::ResampleTo(TRSBitmap& Target, int32_t TargetWidth, int32_t TargetHeight,
                               TResampleFilter FilterType, bool MaintainAspectRatio) {
     TRSAnalysisRequest r(TRSProcOperation::ResampleTo);
     r.Body = [&](TRSProcFrame& F) {
-        TRSBitmap& W = *F.Bitmap;
-        if (W.IsEmpty())
-            return false;
-        SetProgressTask(TRSTask::rstResampling);
-        ResampleTargetSize(TargetWidth, TargetHeight, W.Width(), W.Height(), MaintainAspectRatio);
-        if (TargetWidth >= 1 && TargetHeight >= 1 &&
-            Target.Allocate(TargetWidth, TargetHeight, W.PixelFormat()))
-            ResampleBitmap(W, Target, FilterType, this, F.Progress(100).Percent());
-        return true;
+        return ResampleInto(*this, F, Target, TargetWidth, TargetHeight, FilterType, MaintainAspectRatio);
     };
     RunAnalysis(r);
 }
@@ -42,7 +52,8 @@ void TRastrumProc::Resample(int32_t NewWidth, int32_t NewHeight, TResampleFilter
         result.SetMinFileSize(F.Bitmap->MinFileSize()); // stored where the image is
         result.SetLocation(F.Bitmap->Location() == TRSLocation::rsFile ? TRSLocation::rsFile
                                                                        : TRSLocation::rsMemory);
-        ResampleTo(result, NewWidth, NewHeight, FilterType, MaintainAspectRatio);
+        // Inside this frame (not through ResampleTo, which would finish a second time).
+        ResampleInto(*this, F, result, NewWidth, NewHeight, FilterType, MaintainAspectRatio);
         if (result.IsEmpty() || Aborting())
             return false;
         // The result's storage becomes the image's (no copy); the image keeps its events.

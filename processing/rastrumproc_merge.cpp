@@ -3,6 +3,7 @@
 
 #include "rastrumproc.h"
 #include "rsmerge.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -12,7 +13,7 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, int32_t pcf) {
     r.CaptionText = ProcCaption(TMsgLanguageWords::RSMsg_MERGE) + " " + std::to_string(pcf) + "%";
     r.Check = [&](const TRSProcFrame&) { return SrcBitmap != nullptr && !SrcBitmap->IsEmpty(); };
     r.Rule = [&](TRSProcFrame& F) {
-        MergeBitmapPercent(*F.Bitmap, *SrcBitmap, pcf, F.x1, F.y1, F.x2, F.y2, F.Progress().Rows());
+        MergeBitmapPercent(*F.Bitmap, *SrcBitmap, pcf, F.x1, F.y1, F.x2, F.y2, F.Progress());
         return !F.Aborted();
     };
     RunProcessing(r);
@@ -37,13 +38,13 @@ void TRastrumProc::Merge(TRSBitmap* SrcBitmap, TRSBitmap* Mask) {
         TRSBitmap* img = AttachedRSBitmap();
         return img != nullptr && SrcBitmap != nullptr && Mask != nullptr &&
                ProcOp(TRSProcOperation::MergeWithMask).Formats.Contains(SrcBitmap->PixelFormat()) &&
-               Mask->PixelFormat() == TRSPixelFormat::rs8g && SrcBitmap->Width() == img->Width() &&
+               procpixel::InFormats(*Mask, procpixel::Grey8Formats()) && SrcBitmap->Width() == img->Width() &&
                SrcBitmap->Height() == img->Height() && Mask->Width() == img->Width() &&
                Mask->Height() == img->Height();
     };
     r.Rule = [&](TRSProcFrame& F) {
         MergeBitmapMask(*F.Bitmap, *SrcBitmap, *Mask, F.x1, F.y1, F.x2, F.y2, F.OriginX, F.OriginY,
-                        F.Progress().Rows());
+                        F.Progress());
         return !F.Aborted();
     };
     RunProcessing(r);

@@ -4,6 +4,7 @@
 
 #include "rastrumproc.h"
 #include "rsmorph.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -19,13 +20,12 @@ bool TRastrumProc::CreateMorphWarpFrames(std::span<const TRSMorphLine> SrcLines,
         return false;
     const auto lines =
         static_cast<int32_t>(std::min<size_t>(std::min(SrcLines.size(), DstLines.size()), INT32_MAX));
-    if (image->PixelFormat() == TRSPixelFormat::rs24RGB)
+    if (procpixel::InFormats(*image, MorphSourceFormats()))
         return rs::CreateMorphWarpFrames(*image, SrcLines, DstLines, Frames, FramesCount, lines);
     // Frames of another format are made from a converted copy; the image stays as it is.
     TRSBitmap copy(image);
     if (copy.Width() != image->Width() || copy.Height() != image->Height() ||
-        !copy.CheckFormat(TRSPixelFormatSet{TRSPixelFormat::rs24RGB}, true) ||
-        copy.PixelFormat() != TRSPixelFormat::rs24RGB)
+        !procpixel::ConvertInto(copy, MorphSourceFormats()))
         return false;
     return rs::CreateMorphWarpFrames(copy, SrcLines, DstLines, Frames, FramesCount, lines);
 }

@@ -30,7 +30,7 @@ double TRastrumProc::SkewDetectionFine(double StartingAngle, double resolution, 
         if (F.x2 - F.x1 < 2 || F.y2 - F.y1 < 2)
             return true;
         bool aborted = false;
-        r = FineSkewAngle(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, search, F.Progress(100).Count(), &aborted);
+        r = FineSkewAngle(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, search, F.Progress(100), &aborted);
         if (aborted)
             r = StartingAngle;
         return !aborted;

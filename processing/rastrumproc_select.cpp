@@ -6,6 +6,7 @@
 #include "rsmask.h"
 #include "rsmessages.h"
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -96,7 +97,7 @@ void TRastrumProc::CastColor(int32_t BmpX, int32_t BmpY, TRGB NewColor, int32_t 
         const int32_t g = MaxFilter ? 1 : 0;
         const int32_t ya = std::max(F.y1, reg.MinY() - g), yb = std::min(F.y2 - 1, reg.MaxY() + g);
         const int32_t xa = std::max(F.x1, reg.MinX() - g), xb = std::min(F.x2 - 1, reg.MaxX() + g);
-        const bool rgba = B.PixelFormat() == TRSPixelFormat::rs32RGB;
+        const bool rgba = procpixel::LayoutOf(B).Alpha == TRSAlphaRule::rsarFourthByte;
         for (int32_t y = ya; y <= yb; ++y) {
             auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
             for (int32_t x = xa; x <= xb; ++x) {

@@ -266,7 +266,8 @@ bool AdjustLevelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, i
 
 bool HistAutoEqualizeBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                             const TRSRowProgress& Progress) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
+    if (Bitmap.IsEmpty() || !InFormats(Bitmap, OpFormats(TRSProcOperation::HistAutoEqualize)) ||
+        !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return true;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     TRSHistogram hist;
@@ -435,18 +436,17 @@ bool SepiaBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t 
 }
 
 void PaintTransparentPixels(TRSBitmap& Bitmap, TRGB Color) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB)
-        return;
-    TRSBitmap* a = Bitmap.AlphaChannel();
+    static const TRSPixelFormatSet formats{rs24RGB};
+    TRSPixelWalk walk(Bitmap, formats);
+    TRSBitmap* a = walk.Takes() ? Bitmap.AlphaChannel() : nullptr;
     if (a == nullptr)
         return;
-    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
-        const auto* ar = static_cast<const uint8_t*>(a->GetScanLine(y));
-        auto* row = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
-        for (int32_t x = 0; x < Bitmap.Width(); ++x)
-            if (ar[x] == 0)
-                WriteBGR(row + static_cast<ptrdiff_t>(x) * 3, Color);
-    }
+    walk.Reads(a).Rows([&](const TRSPixelRun& R) {
+        const auto* ar = static_cast<const uint8_t*>(a->GetScanLine(R.Row)) + R.X;
+        for (int32_t i = 0; i < R.Count; ++i)
+            if (ar[i] == 0)
+                WriteBGR(R.Pixel(i), Color);
+    });
 }
 
 void InvertBytes(uint8_t* Buffer, int64_t Count) {
@@ -461,9 +461,9 @@ namespace {
 
 // Dst becomes an rs24RGB image of Src's size whose pixels all hold Value(source pixel).
 template <class ValueFn> bool ChannelImage(TRSBitmap& Src, TRSBitmap& Dst, ValueFn&& Value) {
-    if (Src.IsEmpty() || Src.PixelFormat() != rs24RGB)
+    if (Src.IsEmpty() || !InFormats(Src, ChannelImageFormats()))
         return false;
-    if (!Dst.Allocate(Src.Width(), Src.Height(), rs24RGB))
+    if (!Dst.Allocate(Src.Width(), Src.Height(), Src.PixelFormat()))
         return false;
     const int32_t w = Src.Width();
     TRSRowJob job(0, Src.Height(), w);
@@ -504,15 +504,24 @@ bool CMYKChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Ch) {
     });
 }
 
-void MergeRGBChannels(TRSBitmap& Dst, TRSBitmap& R, TRSBitmap& G, TRSBitmap& B) {
-    if (R.PixelFormat() != rs24RGB || G.PixelFormat() != rs24RGB || B.PixelFormat() != rs24RGB)
+const TRSPixelFormatSet& ChannelImageFormats() {
+    return OpFormats(TRSProcOperation::ChannelImages);
+}
+
+void CheckRGBChannels(TRSBitmap& R, TRSBitmap& G, TRSBitmap& B) {
+    if (!InFormats(R, ChannelImageFormats()) || !InFormats(G, ChannelImageFormats()) ||
+        !InFormats(B, ChannelImageFormats()))
         throw ERSException("Bitmaps are not 24bit");
     if (R.Width() != G.Width() || R.Width() != B.Width() || R.Height() != G.Height() ||
         R.Height() != B.Height())
         throw ERSException("Bitmaps are not same size");
+}
+
+void MergeRGBChannels(TRSBitmap& Dst, TRSBitmap& R, TRSBitmap& G, TRSBitmap& B) {
+    CheckRGBChannels(R, G, B);
     if (&Dst == &R || &Dst == &G || &Dst == &B)
         throw ERSException("Bitmaps are not same size");
-    if (!Dst.Allocate(R.Width(), R.Height(), rs24RGB))
+    if (!Dst.Allocate(R.Width(), R.Height(), R.PixelFormat()))
         return;
     const int32_t w = R.Width();
     TRSRowJob job(0, R.Height(), w);
@@ -628,7 +637,7 @@ TRGB AverageRGBSampled(TRSBitmap& Bitmap, TRSMask* Mask, int32_t x1, int32_t y1,
 std::array<double, 3> ChannelStdDev(TRSBitmap& Bitmap, TRSMask* Mask, int32_t x1, int32_t y1, int32_t x2,
                                     int32_t y2) {
     std::array<double, 3> res{0, 0, 0};
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs24RGB)
+    if (Bitmap.IsEmpty() || !InFormats(Bitmap, OpFormats(TRSProcOperation::CalcStdDev)))
         return res;
     // Means over the whole image.
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
@@ -895,9 +904,10 @@ bool BitmapsEqual(TRSBitmap& A, TRSBitmap& B) {
 // ---------------------------------------------------------------------------
 // Skew
 
-double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Progress, int32_t AngleRange,
+double HoughSkewAngle(TRSBitmap& Bitmap, const TRSRowProgress& Progress, int32_t AngleRange,
                       double Precision) {
-    if (Bitmap.IsEmpty() || Bitmap.PixelFormat() != rs1g)
+    static const TRSPixelFormatSet bilevel = PixelFormatsOf(TRSPixelKind::rspkBilevel);
+    if (Bitmap.IsEmpty() || !InFormats(Bitmap, bilevel))
         return 0;
     const double p = std::trunc(Precision * 10.0) / 10.0;
     if (!(p >= 0.1 - 1e-9 && p <= 1.0 + 1e-9) || AngleRange < 0 || AngleRange > 180)
@@ -959,7 +969,7 @@ double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Pro
 }
 
 double DetectSkewAngle(TRSBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange,
-                       const std::function<bool(int32_t)>& Progress, bool EdgeDetect, double Precision) {
+                       const TRSRowProgress& Progress, bool EdgeDetect, double Precision) {
     if (Bitmap.IsEmpty())
         return 0;
     const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;

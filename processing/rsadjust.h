@@ -84,6 +84,11 @@ bool RGBChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Pos);
 bool HSVChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Ch);
 // Ch: 0 C, 1 M, 2 Y, other K: the stored CMYK byte of the pixel.
 bool CMYKChannelBitmap(TRSBitmap& Src, TRSBitmap& Dst, int32_t Ch);
+// The formats of channel images (those made above, and those MergeRGBChannels takes).
+const TRSPixelFormatSet& ChannelImageFormats();
+// Raises "Bitmaps are not 24bit" unless R, G and B are channel images, and "Bitmaps are not
+// same size" unless their sizes agree.
+void CheckRGBChannels(TRSBitmap& R, TRSBitmap& G, TRSBitmap& B);
 // Replaces Dst by red from R's pixel means, green from G's, blue from B's. Raises
 // "Bitmaps are not 24bit" / "Bitmaps are not same size".
 void MergeRGBChannels(TRSBitmap& Dst, TRSBitmap& R, TRSBitmap& G, TRSBitmap& B);
@@ -123,11 +128,11 @@ bool BitmapsEqual(TRSBitmap& A, TRSBitmap& B);
 // Hough vote of the black pixels (clear bits) of an rs1g bitmap over AngleRange degrees
 // around the horizontal; the skew in degrees. 0 for other formats, a precision (cut to
 // tenths) outside 0.1 .. 1 or a range outside 0 .. 180. Progress gets per cent of rows.
-double HoughSkewAngle(TRSBitmap& Bitmap, const std::function<bool(int32_t)>& Progress, int32_t AngleRange,
+double HoughSkewAngle(TRSBitmap& Bitmap, const TRSRowProgress& Progress, int32_t AngleRange,
                       double Precision);
 // The Hough step on Bitmap, resampled to ResampleWidth first (ResampleWidth < 1 or the
 // width: as it is). Works on rs1g pages without edge detection; other inputs answer 0.
 double DetectSkewAngle(TRSBitmap& Bitmap, int32_t ResampleWidth, int32_t AngleRange,
-                       const std::function<bool(int32_t)>& Progress, bool EdgeDetect, double Precision);
+                       const TRSRowProgress& Progress, bool EdgeDetect, double Precision);
 
 } // namespace rs

@@ -8,6 +8,7 @@
 
 #include "rsblur.h"
 #include "rsconvolve.h"
+#include "rsprocpixel_p.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
@@ -38,11 +39,19 @@ double IntensityDivisor(int32_t Intensity) {
 // alpha (same size as the bitmap), Alpha the blurred and moved one, which is rewritten.
 void ComposeShadow(TRSBitmap& Bitmap, TRSBitmap& A0, TRSBitmap& Alpha, int32_t x1, int32_t y1, int32_t x2,
                    int32_t y2, TRGB Shadow, double C) {
-    const TRSPixelFormat pf = Bitmap.PixelFormat();
-    const bool rgb = pf == TRSPixelFormat::rs24RGB, bw = pf == TRSPixelFormat::rs1g;
-    if (!rgb && !bw)
+    // Colour pixels take the shadow's colour; bilevel ones are cleared (black) bit by bit.
+    static const TRSPixelFormatSet composed{TRSPixelFormat::rs24RGB, TRSPixelFormat::rs1g};
+    if (!procpixel::InFormats(Bitmap, composed))
         return;
-    const int32_t sh[3] = {Shadow.b, Shadow.g, Shadow.r};
+    const TRSPixelLayout& L = procpixel::LayoutOf(Bitmap);
+    const bool rgb = L.Kind != TRSPixelKind::rspkBilevel;
+    const int32_t st = L.BytesPerPixel;
+    int32_t sh[3] = {};
+    if (rgb) {
+        sh[L.Blue] = Shadow.b;
+        sh[L.Green] = Shadow.g;
+        sh[L.Red] = Shadow.r;
+    }
     for (int32_t y = y1; y <= y2; ++y) {
         auto* px = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
         const auto* a0 = static_cast<const uint8_t*>(A0.GetScanLine(y));
@@ -51,9 +60,8 @@ void ComposeShadow(TRSBitmap& Bitmap, TRSBitmap& A0, TRSBitmap& Alpha, int32_t x
             const int32_t a = a0[x], sv = s[x];
             if (a == 0 && sv != 0) {
                 if (rgb) {
-                    px[x * 3] = Shadow.b;
-                    px[x * 3 + 1] = Shadow.g;
-                    px[x * 3 + 2] = Shadow.r;
+                    for (int c = 0; c < 3; ++c)
+                        px[x * st + c] = static_cast<uint8_t>(sh[c]);
                 } else {
                     PutBit(px, x, false);
                 }
@@ -61,9 +69,9 @@ void ComposeShadow(TRSBitmap& Bitmap, TRSBitmap& A0, TRSBitmap& Alpha, int32_t x
             } else if (a > 0 && a < 255 && rgb) {
                 const double A = a / 255.0, K = sv / 255.0;
                 for (int c = 0; c < 3; ++c) {
-                    const int32_t v = px[x * 3 + c];
+                    const int32_t v = px[x * st + c];
                     const double t = std::trunc((1 - K) * v + K * sh[c]);
-                    px[x * 3 + c] = static_cast<uint8_t>(std::trunc((1 - A) * t + A * v));
+                    px[x * st + c] = static_cast<uint8_t>(std::trunc((1 - A) * t + A * v));
                 }
                 s[x] = static_cast<uint8_t>(std::trunc((A + (1 - A) * K) * 255));
             } else {
@@ -76,15 +84,13 @@ void ComposeShadow(TRSBitmap& Bitmap, TRSBitmap& A0, TRSBitmap& Alpha, int32_t x
 } // namespace
 
 bool LocalThresholdBitmap(TRSBitmap& Bitmap, int32_t WinSize, TRSThreshMode Mode, int32_t Offset,
-                          const std::function<bool(int32_t RowsDone)>& Progress) {
+                          const TRSRowProgress& Progress) {
     if (WinSize < 2 || Bitmap.IsEmpty())
         return false;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     TRSBitmap gray;
     gray.Assign(&Bitmap);
-    if (gray.PixelFormat() != TRSPixelFormat::rs8g)
-        gray.SetPixelFormat(TRSPixelFormat::rs8g);
-    if (gray.PixelFormat() != TRSPixelFormat::rs8g || gray.Width() != W || gray.Height() != H)
+    if (!procpixel::ConvertInto(gray, procpixel::Grey8Formats()) || gray.Width() != W || gray.Height() != H)
         return false;
     // The grey levels in one block: windows read rows far from the one being written,
     // which a file-backed bitmap does not keep mapped together.
@@ -212,10 +218,17 @@ void InnerShadowBitmap(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, TObj
     BlurBitmap(s, Sender, OnProgress, Radius);
     if (OffsetX != 0 || OffsetY != 0)
         s.MoveRegion(0, 0, W + m - 1, H + m - 1, OffsetX, OffsetY, 0, true);
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
+    // Only colour pixels are tinted; the alpha channel of the others is changed all the same.
+    static const TRSPixelFormatSet tinted{TRSPixelFormat::rs24RGB};
+    if (!procpixel::InFormats(Bitmap, tinted))
         return;
+    const TRSPixelLayout& L = procpixel::LayoutOf(Bitmap);
     const TRGB sc = ColorToTRGB(Color);
-    const int32_t sh[3] = {sc.b, sc.g, sc.r};
+    int32_t sh[3] = {};
+    sh[L.Blue] = sc.b;
+    sh[L.Green] = sc.g;
+    sh[L.Red] = sc.r;
+    const int32_t st = L.BytesPerPixel;
     TRSRowJob job(0, H, W);
     job.Updates(&Bitmap).Reads(&s);
     job.ForEachRow([&](int32_t y) {
@@ -224,10 +237,10 @@ void InnerShadowBitmap(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, TObj
         for (int32_t x = 0; x < W; ++x) {
             const int32_t k = 255 - sr[x];
             for (int c = 0; c < 3; ++c) {
-                const int32_t v = px[x * 3 + c];
+                const int32_t v = px[x * st + c];
                 // floor, not truncation: the difference may be negative.
                 const int32_t d = (sh[c] - v) * k;
-                px[x * 3 + c] = static_cast<uint8_t>(v + (d >= 0 ? d / 256 : -((-d + 255) / 256)));
+                px[x * st + c] = static_cast<uint8_t>(v + (d >= 0 ? d / 256 : -((-d + 255) / 256)));
             }
         }
     });
@@ -269,9 +282,11 @@ void SoftShadowRect(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t
 
 bool RemoveIsolatedPixelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                 bool NoiseColor, int32_t PixelsCount, bool CheckDiagonals,
-                                const std::function<bool(int32_t Row)>& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs1g || Bitmap.IsEmpty() || PixelsCount <= 0)
-        return Bitmap.PixelFormat() == TRSPixelFormat::rs1g;
+                                const TRSRowProgress& Progress) {
+    const bool taken =
+        procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::RemoveIsolatedPixels));
+    if (!taken || Bitmap.IsEmpty() || PixelsCount <= 0)
+        return taken;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
@@ -332,7 +347,7 @@ bool RemoveIsolatedPixelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32
             for (const TPoint& p : stack)
                 visited[static_cast<size_t>(p.Y) * W + p.X] = 0;
         }
-        if (Progress && !Progress(y)) {
+        if (Progress && !Progress(y - y1 + 1)) {
             writeBack();
             return false;
         }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "rsdefs.h"
+#include "rsrowengine.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -22,7 +23,7 @@ enum class TRSThreshMode : uint8_t { rstMean = 0, rstMedian = 1, rstMeanMinMax =
 // reaches the threshold becomes white. False (nothing changes) for WinSize below 2, an
 // empty bitmap, or when Progress (rows done) answers false.
 bool LocalThresholdBitmap(TRSBitmap& Bitmap, int32_t WinSize, TRSThreshMode Mode, int32_t Offset,
-                          const std::function<bool(int32_t RowsDone)>& Progress = {});
+                          const TRSRowProgress& Progress = {});
 
 // The room a shadow needs around an image:
 // max(max(|OffsetX|, |OffsetY|) x 2 + Trunc(Radius x 5), 1).
@@ -56,7 +57,7 @@ void SoftShadowRect(TRSBitmap& Bitmap, int32_t OffsetX, int32_t OffsetY, int32_t
 // formats or when Progress answers false (the rows done so far stay changed).
 bool RemoveIsolatedPixelsBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                 bool NoiseColor, int32_t PixelsCount, bool CheckDiagonals,
-                                const std::function<bool(int32_t Row)>& Progress = {});
+                                const TRSRowProgress& Progress = {});
 
 // kFill salt-and-pepper filter of an rs1g or rs8g bitmap (rs8g: below 129 is OFF): passes
 // alternate between filling cores of ON noise with OFF and cores of OFF noise with ON,

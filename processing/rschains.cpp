@@ -546,7 +546,7 @@ std::vector<TRect> MergeObjectBoxes(const std::vector<TRect>& Boxes, bool MergeC
 std::optional<std::vector<TRect>> SeparateObjectsRects(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2,
                                                        int32_t y2, int32_t Scale, bool MergeCommonAreas,
                                                        const TRSObjectClassifier& Classifier,
-                                                       const std::function<bool(int32_t Row)>& RowDone) {
+                                                       const TRSRowProgress& Progress) {
     if (Scale < kChainMinScale || Scale > kChainMaxScale)
         return std::nullopt;
     x1 = std::max(x1, 0);
@@ -623,7 +623,7 @@ std::optional<std::vector<TRect>> SeparateObjectsRects(TRSBitmap& Bitmap, int32_
                 m[x] = weights.Grey(p[x]) >= threshold ? 1 : 0;
             break;
         }
-        return !RowDone || RowDone(by);
+        return !Progress || Progress(by - y1 + 1);
     };
 
     std::vector<TRect> boxes;

@@ -23,6 +23,7 @@
 
 #include "graphics_types.h"
 #include "rsdefs.h"
+#include "rsrowengine.h"
 #include "sysutils.h"
 
 namespace rs {
@@ -127,12 +128,12 @@ struct TRSObjectClassifier {
 // of fewer than two pixels between their traced edges are dropped. Objects touching the
 // rectangle's border are found like the others. The merging uses a grid of buckets: linear in
 // the number of objects for objects that do not nest.
-// RowDone (optional) is called after each row read, false stops: std::nullopt then, and for
+// Progress (optional) counts the rows read, false stops: std::nullopt then, and for
 // a scale outside 1 .. 4 or no memory for the grid.
 std::optional<std::vector<TRect>> SeparateObjectsRects(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2,
                                                        int32_t y2, int32_t Scale, bool MergeCommonAreas,
                                                        const TRSObjectClassifier& Classifier,
-                                                       const std::function<bool(int32_t Row)>& RowDone = {});
+                                                       const TRSRowProgress& Progress = {});
 
 // The merge of boxes (inclusive rectangles, in order) described at SeparateObjectsRects,
 // before small rectangles are dropped.

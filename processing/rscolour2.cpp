@@ -30,6 +30,8 @@ bool Is48(const TRSBitmap& B) {
 
 // The formats of the workers that take 8-bit colour without a fourth byte and 16-bit colour.
 const TRSPixelFormatSet k24And48{rs24RGB, rs48RGB};
+// The format images are compared and counted in as they are.
+const TRSPixelFormatSet kCompared{rs24RGB};
 
 // ---- black-body colours ----
 // The CIE 1931 2-degree colour matching functions by the multi-lobe Gaussian fit of Wyman,
@@ -513,9 +515,8 @@ bool WhiteAtCoefs(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
 }
 
 bool ImageErrors(TRSBitmap& First, TRSBitmap& Second, TRSImageErrors& Out) {
-    if (First.IsEmpty() || Second.IsEmpty() || First.PixelFormat() != rs24RGB ||
-        Second.PixelFormat() != rs24RGB || First.Width() != Second.Width() ||
-        First.Height() != Second.Height())
+    if (First.IsEmpty() || Second.IsEmpty() || !InFormats(First, kCompared) ||
+        !InFormats(Second, kCompared) || First.Width() != Second.Width() || First.Height() != Second.Height())
         return false;
     const int32_t w = First.Width(), h = First.Height();
     std::array<uint64_t, 3> sq{}, ab{};
@@ -779,7 +780,8 @@ double CompareGrey(TRSBitmap& A, TRSBitmap& B, TRSBitmap* Diff) {
     const auto* s = GetGlobalSettings();
     const int32_t cr = s->RedToGrayCoef(), cg = s->GreenToGrayCoef(), cb = s->BlueToGrayCoef();
     auto grey = [&](TRGB c) { return (c.r * cr + c.g * cg + c.b * cb) / 100; };
-    const bool direct = A.PixelFormat() == rs24RGB && B.PixelFormat() == rs24RGB;
+    // Pixels of the compared format are read directly, others through their conversion.
+    const bool direct = InFormats(A, kCompared) && InFormats(B, kCompared);
     double S = 0;
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* d = Diff != nullptr ? static_cast<uint8_t*>(Diff->GetScanLine(y)) : nullptr;
@@ -848,7 +850,7 @@ double DominantColor(TRSBitmap& Bitmap, TRGB& Color) {
         Color.r = Color.g = Color.b = isBlack ? 0 : 255;
         return static_cast<double>(isBlack ? black : white) / n * 100;
     }
-    if (Bitmap.PixelFormat() != rs24RGB)
+    if (!InFormats(Bitmap, kCompared))
         return -1;
     std::unordered_map<uint32_t, uint32_t> index; // colour -> position in counts
     index.reserve(262144);
@@ -882,12 +884,17 @@ double DominantColor(TRSBitmap& Bitmap, TRGB& Color) {
 
 namespace rs {
 
+const TRSPixelFormatSet& DensityProfileFormats() {
+    static const TRSPixelFormatSet s{rs24RGB, rs1g};
+    return s;
+}
+
 bool DensityProfiles(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      std::vector<int32_t>& Vert, std::vector<int32_t>& Horiz, int32_t NormVert,
                      int32_t NormHoriz) {
     Vert.clear();
     Horiz.clear();
-    if (Bitmap.IsEmpty() || (Bitmap.PixelFormat() != rs24RGB && Bitmap.PixelFormat() != rs1g) ||
+    if (Bitmap.IsEmpty() || !InFormats(Bitmap, DensityProfileFormats()) ||
         !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return false;
     const bool bw = LayoutOf(Bitmap).Kind == TRSPixelKind::rspkBilevel;

@@ -106,6 +106,9 @@ double HistogramDistance(const uint32_t* a, const uint32_t* b, size_t Stride, TR
 // black pixels are strictly more, else white; the share in per cent, -1 for other images.
 double DominantColor(TRSBitmap& Bitmap, TRGB& Color);
 
+// The formats density profiles are measured on as they are (rs24RGB and rs1g).
+const TRSPixelFormatSet& DensityProfileFormats();
+
 // Density profiles of the rectangle: per row (Vert, y2 - y1 entries) and per column (Horiz,
 // x2 - x1 entries) the sum of the grey levels (rs24RGB) or the count of set pixels (rs1g);
 // false (vectors empty) for other formats. Then each profile is scaled so its largest entry

@@ -8,6 +8,7 @@
 
 #include "classes.h"
 #include "rsmath.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 #include "rtlconsts.h"
 #include "sysutils.h"
@@ -95,7 +96,8 @@ bool MakeWork(TRSBitmap& Work, const TRSBitmap& Like, int32_t W, int32_t H, TRSP
 bool ConvolveBitmap(TRSBitmap& Bitmap, std::span<const double> Kernel, int32_t KernelWidth,
                     int32_t KernelHeight, double Factor, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     const TRSKernelProgress& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB || Factor == 0 || !std::isfinite(Factor))
+    if (!procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::Convolve)) || Factor == 0 ||
+        !std::isfinite(Factor))
         return false;
     if (KernelWidth < 1 || KernelHeight < 1 || KernelWidth % 2 == 0 || KernelHeight % 2 == 0 ||
         static_cast<int64_t>(KernelWidth) * KernelHeight != static_cast<int64_t>(Kernel.size()))
@@ -114,10 +116,11 @@ bool ConvolveBitmap(TRSBitmap& Bitmap, std::span<const double> Kernel, int32_t K
     const int32_t hx = hw; // padding beyond cx1 / cx2 (only used where they hit the edge)
     const std::vector<double> k(Kernel.begin(), Kernel.end());
     TRSBitmap out;
-    if (!MakeWork(out, Bitmap, x2 - x1 + 1, y2 - y1 + 1, TRSPixelFormat::rs24RGB))
+    if (!MakeWork(out, Bitmap, x2 - x1 + 1, y2 - y1 + 1, Bitmap.PixelFormat()))
         return false;
-    const int32_t n = (x2 - x1 + 1) * 3;
-    const bool ok = RunWindowJob(Bitmap, out, 3, cx1, 0, cx2, Bitmap.Height() - 1, hx, hh, x1, y1, x2, y2,
+    const int32_t bpp = procpixel::LayoutOf(Bitmap).BytesPerPixel;
+    const int32_t n = (x2 - x1 + 1) * bpp;
+    const bool ok = RunWindowJob(Bitmap, out, bpp, cx1, 0, cx2, Bitmap.Height() - 1, hx, hh, x1, y1, x2, y2,
                                  Progress, [&](TRSWindowRows& w, uint8_t* dst, std::vector<double>& acc) {
                                      acc.assign(static_cast<size_t>(n), 0.0);
                                      double* __restrict a = acc.data();
@@ -145,8 +148,13 @@ bool ConvolveBitmap(TRSBitmap& Bitmap, std::span<const double> Kernel, int32_t K
 
 namespace {
 
-bool ApplyGraphFilter(TRSBitmap& Bitmap, int32_t Bpp, const TGraphFilter& Filter, int32_t x1, int32_t y1,
-                      int32_t x2, int32_t y2, const TRSKernelProgress& Progress) {
+// The filter on the byte samples of Bitmap (every sample of a pixel alike), when its format is
+// among Formats.
+bool ApplyGraphFilter(TRSBitmap& Bitmap, const TRSPixelFormatSet& Formats, const TGraphFilter& Filter,
+                      int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSKernelProgress& Progress) {
+    if (!procpixel::InFormats(Bitmap, Formats))
+        return false;
+    const int32_t Bpp = procpixel::LayoutOf(Bitmap).BytesPerPixel;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, Bitmap.Width()) - 1;
@@ -193,15 +201,13 @@ bool ApplyGraphFilter(TRSBitmap& Bitmap, int32_t Bpp, const TGraphFilter& Filter
 
 bool ApplyGraphFilter24(TRSBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
                         int32_t y2, const TRSKernelProgress& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
-        return false;
-    return ApplyGraphFilter(Bitmap, 3, Filter, x1, y1, x2, y2, Progress);
+    return ApplyGraphFilter(Bitmap, procpixel::OpFormats(TRSProcOperation::ApplyFilter), Filter, x1, y1, x2,
+                            y2, Progress);
 }
 
 void ApplyGraphFilter8(TRSBitmap& Bitmap, const TGraphFilter& Filter, int32_t x1, int32_t y1, int32_t x2,
                        int32_t y2) {
-    if (Bitmap.PixelFormat() == TRSPixelFormat::rs8g)
-        ApplyGraphFilter(Bitmap, 1, Filter, x1, y1, x2, y2, {});
+    ApplyGraphFilter(Bitmap, procpixel::Grey8Formats(), Filter, x1, y1, x2, y2, {});
 }
 
 // ---------------------------------------------------------------------------

@@ -49,9 +49,6 @@ struct TGraphFilter {
 };
 static_assert(sizeof(TGraphFilter) == 40);
 
-// Progress of a kernel: Done of Total units finished; false stops it.
-using TRSKernelProgress = std::function<bool(int64_t Done, int64_t Total)>;
-
 // Convolves the rectangle x1..x2 - 1, y1..y2 - 1 (clipped to the bitmap) of an rs24RGB
 // bitmap with Kernel (KernelWidth x KernelHeight doubles, row-major, centre at column
 // KernelWidth div 2, row KernelHeight div 2): each channel is Factor x the sum, in kernel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rsgeometry.h"
+#include "rsprocpixel_p.h"
 #include "rsprojection.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -247,11 +248,10 @@ bool QuadCropSize(const TDPoint Q[4], int32_t SrcWidth, int32_t SrcHeight, int32
 }
 
 bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
-    const TRSPixelFormat F = Src.PixelFormat();
     if (Src.IsEmpty() ||
-        !(F == TRSPixelFormat::rs8g || F == TRSPixelFormat::rs24RGB || F == TRSPixelFormat::rsCMYK ||
-          F == TRSPixelFormat::rsCIELab || F == TRSPixelFormat::rs32RGB))
+        !procpixel::InFormats(Src, procpixel::OpFormats(TRSProcOperation::CropQuadrilateral)))
         return false;
+    const TRSPixelFormat F = Src.PixelFormat();
     int32_t OW = 0, OH = 0;
     if (!QuadCropSize(Q, Src.Width(), Src.Height(), OW, OH))
         return false;
@@ -265,7 +265,7 @@ bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
     const TRowCopy src(Src);
     const bool hasAlpha = !src.alpha.empty();
     TRSBitmap* dA = hasAlpha ? Dst.AlphaChannel() : nullptr;
-    const int32_t bpp = Src.BitCount() / 8, SW = Src.Width(), SH = Src.Height();
+    const int32_t bpp = procpixel::LayoutOf(Src).BytesPerPixel, SW = Src.Width(), SH = Src.Height();
     auto at = [&](const uint8_t* base, int32_t stride, int32_t n, int32_t x, int32_t y,
                   int32_t c) -> int32_t {
         if (x >= SW || y >= SH)
@@ -386,18 +386,19 @@ void RotateCropSize(double Angle, int32_t W, int32_t H, double Rate, bool Skewed
 namespace rs {
 
 void MatchChannelHistogram(TRSBitmap& B, int32_t Channel, const int64_t RefHist[256], int64_t RefCount) {
-    const TRSPixelFormat F = B.PixelFormat();
-    const bool deep = F == TRSPixelFormat::rs48RGB;
-    if (B.IsEmpty() || (F != TRSPixelFormat::rs24RGB && !deep) || Channel < 0 || Channel > 2 || RefCount <= 0)
+    static const TRSPixelFormatSet formats{TRSPixelFormat::rs24RGB, TRSPixelFormat::rs48RGB};
+    if (B.IsEmpty() || !procpixel::InFormats(B, formats) || Channel < 0 || Channel > 2 || RefCount <= 0)
         return;
     const int32_t W = B.Width(), H = B.Height();
-    // 24-bit pixels are b, g, r bytes; 48-bit pixels r, g, b words.
-    const int32_t idx = deep ? 2 - Channel : Channel;
+    // Channel 0 is blue, 1 green, 2 red; the layout says where each sample lies.
+    const TRSPixelLayout& L = procpixel::LayoutOf(B);
+    const bool deep = L.Sample == TRSSampleType::rsstWord;
+    const int32_t idx = Channel == 0 ? L.Blue : (Channel == 1 ? L.Green : L.Red), n = L.Channels;
     int64_t hist[256] = {};
     for (int32_t y = 0; y < H; ++y) {
         const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
         for (int32_t x = 0; x < W; ++x)
-            ++hist[deep ? reinterpret_cast<const uint16_t*>(row)[x * 3 + idx] >> 8 : row[x * 3 + idx]];
+            ++hist[deep ? reinterpret_cast<const uint16_t*>(row)[x * n + idx] >> 8 : row[x * n + idx]];
     }
     const double total = static_cast<double>(W) * H;
     int32_t eq[256];
@@ -424,17 +425,18 @@ void MatchChannelHistogram(TRSBitmap& B, int32_t Channel, const int64_t RefHist[
         auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
         for (int32_t x = 0; x < W; ++x) {
             if (deep) {
-                uint16_t& w = reinterpret_cast<uint16_t*>(row)[x * 3 + idx];
+                uint16_t& w = reinterpret_cast<uint16_t*>(row)[x * n + idx];
                 w = static_cast<uint16_t>(map[w >> 8] * 257);
             } else {
-                row[x * 3 + idx] = map[row[x * 3 + idx]];
+                row[x * n + idx] = map[row[x * n + idx]];
             }
         }
     }
 }
 
 void MatchColorsToReference(TRSBitmap& Reference, TRSBitmap& Target) {
-    if (Reference.PixelFormat() != TRSPixelFormat::rs24RGB || Reference.IsEmpty() || Target.IsEmpty())
+    static const TRSPixelFormatSet references{TRSPixelFormat::rs24RGB};
+    if (!procpixel::InFormats(Reference, references) || Reference.IsEmpty() || Target.IsEmpty())
         return;
     TRSBitmap ref;
     ref.AssignEx(&Reference, false);
@@ -449,12 +451,15 @@ void MatchColorsToReference(TRSBitmap& Reference, TRSBitmap& Target) {
     if (c.Right <= c.Left || c.Bottom <= c.Top)
         return;
     ref.Crop(c.Left, c.Top, c.Right, c.Bottom, 0xFFFFFF);
+    // Counts by channel: 0 blue, 1 green, 2 red.
+    const TRSPixelLayout& L = procpixel::LayoutOf(ref);
+    const int32_t at[3] = {L.Blue, L.Green, L.Red}, st = L.BytesPerPixel;
     int64_t hist[3][256] = {};
     for (int32_t y = 0; y < ref.Height(); ++y) {
         const auto* row = static_cast<const uint8_t*>(ref.GetScanLine(y));
         for (int32_t x = 0; x < ref.Width(); ++x)
             for (int32_t ch = 0; ch < 3; ++ch)
-                ++hist[ch][row[x * 3 + ch]];
+                ++hist[ch][row[x * st + at[ch]]];
     }
     const int64_t count = static_cast<int64_t>(ref.Width()) * ref.Height();
     for (int32_t ch = 0; ch < 3; ++ch)

@@ -27,7 +27,7 @@ double RefractAxis(double u, double z, double n) {
     return u - z * std::tan(M_PI / 2 - alpha - theta2);
 }
 
-bool Report(const TRSDistortProgress& P, int64_t Done, int64_t Total) {
+bool Report(const TRSKernelProgress& P, int64_t Done, int64_t Total) {
     return !P || P(Done, Total);
 }
 
@@ -44,7 +44,7 @@ void LensRefract(double& OutX, double& OutY, double dx, double dy, double rx, do
 }
 
 bool LensBitmap(TRSBitmap& Bitmap, int32_t cx, int32_t cy, double Refraction, int32_t Height, int32_t Width,
-                const TRSDistortProgress& Progress) {
+                const TRSKernelProgress& Progress) {
     if (!TRSPixelWalk(Bitmap, {TRSPixelFormat::rs24RGB}).Takes() || !(std::fabs(Refraction) >= 1.0))
         return true;
     const int32_t W = Bitmap.Width(), H = Bitmap.Height();
@@ -112,7 +112,7 @@ bool LensBitmap(TRSBitmap& Bitmap, int32_t cx, int32_t cy, double Refraction, in
 }
 
 bool WaveBitmap(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, bool Reflective, int32_t Phase,
-                const TRSDistortProgress& Progress) {
+                const TRSKernelProgress& Progress) {
     // Formats of whole bytes per pixel whose bytes interpolate one by one.
     using enum TRSPixelFormat;
     TRSPixelWalk walk(Bitmap, {rs8g, rs24RGB, rsCMYK, rs32RGB});
@@ -182,7 +182,7 @@ bool WaveBitmap(TRSBitmap& Bitmap, int32_t Amplitude, int32_t WaveLength, bool R
 
 bool BumpMapBitmap(TRSBitmap& Bitmap, int32_t LightX, int32_t LightY, int32_t x1, int32_t y1, int32_t x2,
                    int32_t y2, TRGB Color, int32_t pcf, int32_t LampY, int32_t LampX,
-                   const TRSDistortProgress& Progress) {
+                   const TRSKernelProgress& Progress) {
     TRSPixelWalk walk(Bitmap, {TRSPixelFormat::rs24RGB});
     walk.Rect(x1, y1, x2, y2);
     if (!walk.Takes() || LampX == 0 || LampY == 0)

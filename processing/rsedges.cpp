@@ -240,15 +240,18 @@ bool ShenCastanDetect(TRSBitmap& Src, TRSBitmap& Dst, const TRSShenCastanParams&
 
 namespace {
 
-// A copy of the rectangle (rs24RGB) or the bitmap itself when the rectangle covers it.
+// The rows of a rectangle of a bitmap, each from the rectangle's first pixel; pixels are Step
+// bytes apart (the layout's).
 struct TRectView {
-    TRSBitmap* B = nullptr;
-    int32_t x1 = 0, y1 = 0, W = 0, H = 0;
+    TRectView(TRSBitmap& Bitmap, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+        : B(&Bitmap), x1(X1), y1(Y1), W(X2 - X1), H(Y2 - Y1), Step(LayoutOf(Bitmap).BytesPerPixel) {}
+    TRSBitmap* B;
+    int32_t x1, y1, W, H, Step;
     const uint8_t* Row(int32_t y) const {
-        return static_cast<const uint8_t*>(B->GetScanLine(y1 + y)) + static_cast<size_t>(x1) * 3;
+        return static_cast<const uint8_t*>(B->GetScanLine(y1 + y)) + static_cast<size_t>(x1) * Step;
     }
     uint8_t* RowW(int32_t y) const {
-        return static_cast<uint8_t*>(B->GetScanLine(y1 + y)) + static_cast<size_t>(x1) * 3;
+        return static_cast<uint8_t*>(B->GetScanLine(y1 + y)) + static_cast<size_t>(x1) * Step;
     }
 };
 
@@ -256,12 +259,13 @@ struct TRectView {
 
 bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSWallisParams& P,
                   const TRSKernelProgress& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (!InFormats(Bitmap, OpFormats(TRSProcOperation::WallisFilter)))
         return false;
     if (!ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return true;
-    const TRectView V{&Bitmap, x1, y1, x2 - x1, y2 - y1};
-    const int32_t W = V.W, H = V.H;
+    const TRectView V(Bitmap, x1, y1, x2, y2);
+    const int32_t W = V.W, H = V.H, st = V.Step;
+    const int32_t R = LayoutOf(Bitmap).Red, G = LayoutOf(Bitmap).Green, Bl = LayoutOf(Bitmap).Blue;
     constexpr int32_t kFrame = 15;
     const int32_t FW = W + 2 * kFrame, FH = H + 2 * kFrame;
     // Window sides (at least 21), made odd so the window is centred on its pixel.
@@ -280,7 +284,8 @@ bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
         const uint8_t* s = V.Row(y);
         for (int32_t x = 0; x < W; ++x) {
             double h, sat, l;
-            RGBToHSL(h, sat, l, TRGB{s[x * 3 + 2], s[x * 3 + 1], s[x * 3]});
+            const uint8_t* px = s + x * st;
+            RGBToHSL(h, sat, l, TRGB{px[R], px[G], px[Bl]});
             const size_t i = static_cast<size_t>(y) * W + x;
             L[i] = static_cast<float>(l);
             Hu[i] = static_cast<float>(h);
@@ -294,13 +299,13 @@ bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
     };
     // Result starts as the source (white with thresholding): positions no window reaches
     // keep it.
-    std::vector<uint8_t> out(static_cast<size_t>(W) * H * 3);
+    const size_t rowBytes = static_cast<size_t>(W) * st;
+    std::vector<uint8_t> out(rowBytes * H);
     for (int32_t y = 0; y < H; ++y) {
         if (P.Thresholding)
-            std::fill_n(out.data() + static_cast<size_t>(y) * W * 3, static_cast<size_t>(W) * 3,
-                        uint8_t{255});
+            std::fill_n(out.data() + y * rowBytes, rowBytes, uint8_t{255});
         else
-            std::memcpy(out.data() + static_cast<size_t>(y) * W * 3, V.Row(y), static_cast<size_t>(W) * 3);
+            std::memcpy(out.data() + y * rowBytes, V.Row(y), rowBytes);
     }
     if (2 * hw + 1 <= FW && 2 * hh + 1 <= FH) {
         std::vector<double> cs(static_cast<size_t>(FW), 0.0), cq(static_cast<size_t>(FW), 0.0);
@@ -339,15 +344,15 @@ bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
                     const double r = A * Sd / (A * sd + Sd + 0.00001);
                     double nl = (L[i] - m) * r + (1 - Bw) * m + Bw * Md;
                     nl = std::isfinite(nl) ? std::clamp(nl, 0.0, 1.0) : 0.0;
-                    uint8_t* d = out.data() + i * 3;
+                    uint8_t* d = out.data() + i * st;
                     if (P.Thresholding) {
-                        std::fill_n(d, 3, nl <= 0.5 ? uint8_t{0} : uint8_t{255});
+                        std::fill_n(d, st, nl <= 0.5 ? uint8_t{0} : uint8_t{255});
                     } else {
                         TRGB c;
                         HSLToRGB(c, Hu[i], Sa[i], nl);
-                        d[0] = c.b;
-                        d[1] = c.g;
-                        d[2] = c.r;
+                        d[Bl] = c.b;
+                        d[G] = c.g;
+                        d[R] = c.r;
                     }
                 }
             }
@@ -356,24 +361,25 @@ bool WallisBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t
         }
     }
     for (int32_t y = 0; y < H; ++y)
-        std::memcpy(V.RowW(y), out.data() + static_cast<size_t>(y) * W * 3, static_cast<size_t>(W) * 3);
+        std::memcpy(V.RowW(y), out.data() + y * rowBytes, rowBytes);
     return true;
 }
 
 bool AutoSharpBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t Intensity,
                      double Rate, const TRSKernelProgress& Progress) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
+    if (!InFormats(Bitmap, OpFormats(TRSProcOperation::AutoSharp)))
         return false;
     if (!ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return true;
-    const TRectView V{&Bitmap, x1, y1, x2 - x1, y2 - y1};
-    const int32_t W = V.W, H = V.H;
+    const TRectView V(Bitmap, x1, y1, x2, y2);
+    const int32_t W = V.W, H = V.H, st = V.Step;
+    const int32_t R = LayoutOf(Bitmap).Red, G = LayoutOf(Bitmap).Green, Bl = LayoutOf(Bitmap).Blue;
     const TRSGreyWeights gw = TRSGreyWeights::FromSettings();
     std::vector<uint8_t> g(static_cast<size_t>(W) * H);
     for (int32_t y = 0; y < H; ++y) {
         const uint8_t* s = V.Row(y);
         for (int32_t x = 0; x < W; ++x)
-            g[static_cast<size_t>(y) * W + x] = gw.Grey(s[x * 3 + 2], s[x * 3 + 1], s[x * 3]);
+            g[static_cast<size_t>(y) * W + x] = gw.Grey(s[x * st + R], s[x * st + G], s[x * st + Bl]);
     }
     TRSShenCastanParams sp;
     sp.WindowSize = 7;
@@ -394,7 +400,7 @@ bool AutoSharpBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
     // the own row and column.
     constexpr int32_t h = 2;
     TRSBitmap out;
-    if (!out.Allocate(W, H, TRSPixelFormat::rs24RGB))
+    if (!out.Allocate(W, H, Bitmap.PixelFormat()))
         return false;
     TRSRowJob job(0, H, W * 16);
     job.Reads(&Bitmap).Reads(&em).Writes(&out);
@@ -417,22 +423,22 @@ bool AutoSharpBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int3
                     if (xx == x)
                         continue;
                     for (int32_t k = 0; k < 3; ++k)
-                        sum[k] += s[xx * 3 + k];
+                        sum[k] += s[xx * st + k];
                 }
             }
             const double strength = static_cast<double>(Round((255 - er[x]) / 255.0 * Intensity));
             const double factor = strength / 10;
             for (int32_t k = 0; k < 3; ++k) {
                 const int64_t mean = cnt > 0 ? sum[k] / cnt : 0;
-                const double v = c[x * 3 + k] + (c[x * 3 + k] - static_cast<double>(mean)) * factor;
-                d[x * 3 + k] = ClampByte(static_cast<int32_t>(std::clamp(v, -1e9, 1e9)));
+                const double v = c[x * st + k] + (c[x * st + k] - static_cast<double>(mean)) * factor;
+                d[x * st + k] = ClampByte(static_cast<int32_t>(std::clamp(v, -1e9, 1e9)));
             }
         }
     });
     if (job.Stopped())
         return false;
     for (int32_t y = 0; y < H; ++y)
-        std::memcpy(V.RowW(y), out.GetScanLine(y), static_cast<size_t>(W) * 3);
+        std::memcpy(V.RowW(y), out.GetScanLine(y), static_cast<size_t>(W) * st);
     return true;
 }
 

@@ -77,7 +77,7 @@ void DecipherBlock(uint32_t& L, uint32_t& R, const uint32_t Key[4]) {
 }
 
 void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool Decrypt,
-                  const std::function<bool(int32_t Row)>& RowDone) {
+                  const TRSRowProgress& Progress) {
     if (B.IsEmpty())
         return;
     const uint32_t k[4] = {LoadLE(Key.data()), LoadLE(Key.data() + 4), LoadLE(Key.data() + 8),
@@ -102,7 +102,7 @@ void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool D
         }
         for (int64_t j = 0; i + j < used; ++j)
             row[i + j] ^= Key[static_cast<size_t>(j)];
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return;
     }
 }
@@ -149,10 +149,11 @@ void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight) {
 // Reflection
 
 bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t percentage,
-                      const std::function<bool(int32_t Row)>& RowDone) {
-    if (B.PixelFormat() != TRSPixelFormat::rs24RGB || B.IsEmpty())
+                      const TRSRowProgress& Progress) {
+    if (!InFormats(B, OpFormats(TRSProcOperation::Reflection)) || B.IsEmpty())
         return false;
     const int32_t w = B.Width(), h = B.Height();
+    const size_t rowBytes = static_cast<size_t>(w) * LayoutOf(B).BytesPerPixel;
     if (h > INT32_MAX / 2)
         return false;
     const bool hadAlpha = B.HasAlphaChannel();
@@ -174,12 +175,12 @@ bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t 
     if (B.Width() != w || B.Height() != 2 * h || A == nullptr || A->Width() != w || A->Height() != 2 * h)
         return restore();
     const double shift = (100.0 - percentage) / 100.0;
-    std::vector<TRGB> pixels(static_cast<size_t>(w));
+    std::vector<uint8_t> pixels(rowBytes);
     std::vector<uint8_t> alphas(static_cast<size_t>(w));
     for (int32_t i = 0; i < h; ++i) {
         // Rows are copied out before the target row is fetched (file rows share windows).
-        const auto* s = static_cast<const TRGB*>(B.GetScanLine(i));
-        std::copy(s, s + w, pixels.begin());
+        const auto* s = static_cast<const uint8_t*>(B.GetScanLine(i));
+        std::copy(s, s + rowBytes, pixels.begin());
         const auto* sa = static_cast<const uint8_t*>(A->GetScanLine(i));
         std::copy(sa, sa + w, alphas.begin());
         const double f = static_cast<double>(i) / h - shift;
@@ -189,11 +190,10 @@ bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t 
             a = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
         }
         const int32_t target = 2 * h - 1 - i;
-        auto* d = static_cast<TRGB*>(B.GetScanLine(target));
-        std::copy(pixels.begin(), pixels.end(), d);
+        std::copy(pixels.begin(), pixels.end(), static_cast<uint8_t*>(B.GetScanLine(target)));
         auto* da = static_cast<uint8_t*>(A->GetScanLine(target));
         std::copy(alphas.begin(), alphas.end(), da);
-        if (RowDone && !RowDone(i))
+        if (Progress && !Progress(i + 1))
             return restore();
     }
     A->SetFull(false);
@@ -205,12 +205,14 @@ bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t 
 
 bool PaintPenMarkerBitmap(TRSBitmap& B, int32_t x, int32_t y, int32_t Width, TRGB Color, TRGB Background,
                           int32_t Tolerance) {
-    if (B.PixelFormat() != TRSPixelFormat::rs24RGB || x < 0 || y < 0 || x >= B.Width() || y >= B.Height())
+    if (!InFormats(B, OpFormats(TRSProcOperation::PaintMark)) || x < 0 || y < 0 || x >= B.Width() ||
+        y >= B.Height())
         return false;
     const int32_t w = B.Width(), h = B.Height();
+    const int32_t step = LayoutOf(B).BytesPerPixel;
     TRSBitmap* A = B.AlphaChannelOpt();
     auto mark = [&](int32_t px, int32_t py) {
-        TRGB& c = static_cast<TRGB*>(B.GetScanLine(py))[px];
+        TRGB& c = *reinterpret_cast<TRGB*>(static_cast<uint8_t*>(B.GetScanLine(py)) + px * step);
         const int32_t diff = std::max(
             {std::abs(c.r - Background.r), std::abs(c.g - Background.g), std::abs(c.b - Background.b)});
         if (diff > Tolerance)
@@ -346,13 +348,13 @@ bool PencilSketchAcceptable(const TRSPencilSketchParams& P, int32_t Width, int32
 }
 
 TRSPencilSketch::TRSPencilSketch(TRSBitmap& Bitmap, const TRSPencilSketchParams& Params,
-                                 std::function<bool(int64_t, int64_t)> OnProgress)
+                                 TRSKernelProgress OnProgress)
     : fBitmap(Bitmap), fP(Params), fProgress(std::move(OnProgress)) {}
 
 bool TRSPencilSketch::Run() {
     TRSBitmap& B = fBitmap;
     const int32_t W = B.Width(), H = B.Height();
-    if (B.PixelFormat() != TRSPixelFormat::rs24RGB || !PencilSketchAcceptable(fP, W, H))
+    if (!InFormats(B, OpFormats(TRSProcOperation::PencilSketch)) || !PencilSketchAcceptable(fP, W, H))
         return false;
     if (W < 2 || H < 2)
         return true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rsdefs.h"
+#include "rsrowengine.h"
 
 namespace rs {
 
@@ -28,9 +29,9 @@ void DecipherBlock(uint32_t& L, uint32_t& R, const uint32_t Key[4]);
 // Enciphers (Decrypt false) or deciphers the used bytes ((width x bits + 7) div 8) of every
 // row of B; row padding is not touched. PerBlockKeys: each full block takes four fresh key
 // words from an xorshift128 stream seeded with k0..k3 (the stream runs on across rows).
-// RowDone is called after each row and may stop the walk (false).
+// Progress counts the rows done and may stop the walk (false).
 void CipherBitmap(TRSBitmap& B, const TRSPasskey& Key, bool PerBlockKeys, bool Decrypt,
-                  const std::function<bool(int32_t Row)>& RowDone);
+                  const TRSRowProgress& Progress);
 
 // ---- round corners ----
 // Clears the alpha outside cubic corner curves of RoundWidth x RoundHeight at the four
@@ -44,11 +45,11 @@ void RoundImageBitmap(TRSBitmap& B, int32_t RoundWidth, int32_t RoundHeight);
 //   max(minAlpha, min(maxAlpha, min(a, Trunc(a x (i / h - (100 - percentage) / 100)))))
 // limited to 0..255, a being the alpha of the source pixel (255 without alpha channel). An
 // alpha channel is created when missing (the upper half keeps its alpha) and its Full flag
-// ends false. RowDone(i) follows each mirrored row and may stop the work (false). False,
+// ends false. Progress counts the mirrored rows and may stop the work (false). False,
 // with B as it was, for another format, an empty image, a height that cannot double, a
 // failed allocation or a stop.
 bool ReflectionBitmap(TRSBitmap& B, int32_t minAlpha, int32_t maxAlpha, int32_t percentage,
-                      const std::function<bool(int32_t Row)>& RowDone = {});
+                      const TRSRowProgress& Progress = {});
 
 // ---- pen marker ----
 // Marks a round spot of about Width pixels centred on (x, y) of the rs24RGB bitmap B: the
@@ -93,7 +94,7 @@ bool PencilSketchAcceptable(const TRSPencilSketchParams& P, int32_t Width, int32
 class TRSPencilSketch {
   public:
     TRSPencilSketch(TRSBitmap& Bitmap, const TRSPencilSketchParams& Params,
-                    std::function<bool(int64_t Done, int64_t Total)> OnProgress = {});
+                    TRSKernelProgress OnProgress = {});
     bool Run();
     // The final number of level steps (after the reduction to MaxTextures).
     int32_t LevelSteps() const { return fLevels; }
@@ -102,7 +103,7 @@ class TRSPencilSketch {
   private:
     TRSBitmap& fBitmap;
     TRSPencilSketchParams fP;
-    std::function<bool(int64_t, int64_t)> fProgress;
+    TRSKernelProgress fProgress;
     int32_t fLevels = 0;
     int32_t fTextureCount = 0;
 };

@@ -8,6 +8,7 @@
 #include "rsmask.h"
 #include "rsmath.h"
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsresample.h"
 #include "rsrowengine.h"
 #include "rsutils_sys.h"
@@ -220,9 +221,10 @@ void TRSFtImage::BuildFT(TRSBitmap& Bitmap, TRSFtImageType ImageType) {
         return;
     TRSBitmap conv;
     TRSBitmap* src = &Bitmap;
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) {
+    const TRSPixelFormatSet& formats = procpixel::OpFormats(TRSProcOperation::FTCreateImage);
+    if (!procpixel::InFormats(Bitmap, formats)) {
         conv.Assign(&Bitmap);
-        if (!conv.CheckFormat(TRSPixelFormatSet{TRSPixelFormat::rs24RGB}, true))
+        if (!procpixel::ConvertInto(conv, formats))
             return;
         src = &conv;
     }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "rsmath.h"
+#include "rsprocpixel_p.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
 
@@ -85,8 +86,10 @@ class TWarpSource {
         for (int32_t y = 0; y < b->Height(); ++y)
             fRows[static_cast<size_t>(y)] = static_cast<const TRGB*>(b->GetScanLine(y));
         fWidth = b->Width();
+        fFormat = b->PixelFormat();
     }
     bool Valid() const { return !fRows.empty(); }
+    TRSPixelFormat Format() const { return fFormat; }
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return static_cast<int32_t>(fRows.size()); }
     TRGB At(int32_t x, int32_t y) const { return fRows[static_cast<size_t>(y)][x]; }
@@ -95,6 +98,7 @@ class TWarpSource {
     std::unique_ptr<TRSBitmap> fCopy;
     std::vector<const TRGB*> fRows;
     int32_t fWidth = 0;
+    TRSPixelFormat fFormat = TRSPixelFormat::rsNull;
 };
 
 // Trunc(v + 0.5) limited to 0 .. Max; Fallback when v is not a number.
@@ -192,7 +196,7 @@ __attribute__((target("avx2"))) int32_t AddLineAvx2(const TWarpPair& p, double f
 
 bool WarpInto(const TWarpSource& Src, const std::vector<TWarpPair>& Lines, TRSBitmap& Dest) {
     const int32_t w = Src.Width(), h = Src.Height();
-    if (!Dest.Allocate(w, h, TRSPixelFormat::rs24RGB))
+    if (!Dest.Allocate(w, h, Src.Format()))
         return false;
 #ifdef RS_MORPH_X86
     const bool simd = gSimdEnabled.load(std::memory_order_relaxed) && HasAvx2();
@@ -234,10 +238,15 @@ bool WarpInto(const TWarpSource& Src, const std::vector<TWarpPair>& Lines, TRSBi
 }
 
 bool SourceAcceptable(TRSBitmap& Source) {
-    return Source.PixelFormat() == TRSPixelFormat::rs24RGB && !Source.IsEmpty();
+    return procpixel::InFormats(Source, MorphSourceFormats()) && !Source.IsEmpty();
 }
 
 } // namespace
+
+const TRSPixelFormatSet& MorphSourceFormats() {
+    static const TRSPixelFormatSet s{TRSPixelFormat::rs24RGB};
+    return s;
+}
 
 void SetMorphSimdEnabled(bool Enabled) {
     gSimdEnabled.store(Enabled, std::memory_order_relaxed);

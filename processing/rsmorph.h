@@ -22,6 +22,10 @@ struct TRSMorphLine {
     int32_t Y2 = 0;
 };
 
+// The formats a warp takes its source in (rs24RGB); the component warps a converted copy of
+// an image in another.
+const TRSPixelFormatSet& MorphSourceFormats();
+
 // The warp of one frame. For every pixel X of Dest and every usable line i, with P, Q the
 // line interpolated at T between SrcLines[i] and DstLines[i] (L its length) and P', Q' the
 // source line (L' its length):

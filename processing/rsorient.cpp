@@ -19,8 +19,13 @@ using namespace procpixel;
 
 namespace {
 
-constexpr auto rs1g = TRSPixelFormat::rs1g;
-constexpr auto rs24RGB = TRSPixelFormat::rs24RGB;
+// The format of the colour work copies: reduced pages, and pictures of other formats measured
+// as colour. The antialiased rotation turns them; 1-bit copies turn through their own rule.
+constexpr auto kColourWork = TRSPixelFormat::rs24RGB;
+const TRSPixelFormatSet& ColourWork() {
+    static const TRSPixelFormatSet s{kColourWork};
+    return s;
+}
 
 // Largest reduced work copy, in pixels.
 constexpr int64_t kMaxWorkPixels = int64_t(1) << 22;
@@ -59,10 +64,9 @@ int32_t TextOrientation(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, i
         return 0;
     TRSBitmap* src = &Bitmap;
     TRSBitmap copy;
-    if (Bitmap.PixelFormat() != rs1g && Bitmap.PixelFormat() != rs24RGB) {
+    if (!InFormats(Bitmap, DensityProfileFormats())) {
         // Grey scans and other formats are measured on colour rows of the same picture.
-        if (!CopyOfRect(Bitmap, x1, y1, x2, y2, copy) ||
-            !copy.CheckFormat(TRSPixelFormatSet{rs24RGB}, true) || copy.PixelFormat() != rs24RGB)
+        if (!CopyOfRect(Bitmap, x1, y1, x2, y2, copy) || !ConvertInto(copy, ColourWork()))
             return 0;
         src = &copy;
         x2 -= x1;
@@ -110,13 +114,12 @@ bool MakeSkewWorkCopy(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int
             return false;
         src = &part;
     }
-    if (!Work.Allocate(static_cast<int32_t>(dw), static_cast<int32_t>(dh), rs24RGB))
+    if (!Work.Allocate(static_cast<int32_t>(dw), static_cast<int32_t>(dh), kColourWork))
         return false;
     // 1-bit pages through the 1-bit resampler, the others through the filtered one.
     ResampleBitmap(*src, Work, GetGlobalSettings()->DefaultResampleFilter());
     Work.RemoveAlphaChannel(false, 0);
-    return !Work.IsEmpty() && Work.CheckFormat(TRSPixelFormatSet{rs24RGB}, true) &&
-           Work.PixelFormat() == rs24RGB;
+    return !Work.IsEmpty() && ConvertInto(Work, ColourWork());
 }
 
 TColor SkewBackground(TRSBitmap& Work) {
@@ -129,7 +132,7 @@ int64_t SkewScore(TRSBitmap& Work, double Angle, TColor Background) {
     if (Angle == 0)
         return RowScore(Work);
     TRSBitmap turned;
-    if (Work.PixelFormat() == rs24RGB) {
+    if (InFormats(Work, ColourWork())) {
         RotateAntialiasedTo(Work, turned, Background, nullptr, nullptr, TRSAntialiasMode::rsrBilinear, Angle);
     } else {
         turned.Assign(&Work);
@@ -139,7 +142,7 @@ int64_t SkewScore(TRSBitmap& Work, double Angle, TColor Background) {
 }
 
 double FineSkewAngle(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     const TRSSkewSearch& S, const std::function<bool(int32_t)>& Progress, bool* Aborted) {
+                     const TRSSkewSearch& S, const TRSRowProgress& Progress, bool* Aborted) {
     if (Aborted != nullptr)
         *Aborted = false;
     if (!SkewSearchValid(S))

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics_types.h"
+#include "rsrowengine.h"
 
 namespace rs {
 
@@ -73,7 +74,6 @@ TColor SkewBackground(TRSBitmap& Work);
 // StartingAngle. A refused search (SkewSearchValid) or a copy that cannot be made also
 // gives StartingAngle.
 double FineSkewAngle(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     const TRSSkewSearch& Search, const std::function<bool(int32_t)>& Progress,
-                     bool* Aborted = nullptr);
+                     const TRSSkewSearch& Search, const TRSRowProgress& Progress, bool* Aborted = nullptr);
 
 } // namespace rs

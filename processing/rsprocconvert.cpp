@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rspixelrows.h"
+#include "rsprocpixel_p.h"
 #include "rsquantizer.h"
 #include "rsrowengine.h"
 #include "rsxbitmaps.h"
@@ -21,29 +22,18 @@ int32_t RoundedGrey(const TRSGreyWeights& w, TRGB c) {
 } // namespace
 
 bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                const TRSRowDone& RowDone) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
-        return true;
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, Bitmap.Width());
-    y2 = std::min(y2, Bitmap.Height());
+                const TRSRowProgress& Progress) {
+    TRSPixelWalk walk(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertToGray), x1, y1, x2, y2);
     const TRSGreyWeights w = TRSGreyWeights::FromSettings();
-    TRSRowAccess access(Bitmap, kRowsReadWrite);
-    for (int32_t y = y1; y < y2; ++y) {
-        auto* row = static_cast<TRGB*>(Bitmap.GetScanLine(y));
-        for (int32_t x = x1; x < x2; ++x) {
-            const uint8_t g = w.Grey(row[x].r, row[x].g, row[x].b);
-            row[x] = TRGB{g, g, g};
-        }
-        if (RowDone && !RowDone(y))
-            return false;
-    }
-    return true;
+    const int32_t r = walk.Layout().Red, g = walk.Layout().Green, b = walk.Layout().Blue;
+    const int32_t top = walk.Y1();
+    if (Progress)
+        walk.Progress(Progress);
+    return walk.Pixels([w, r, g, b](uint8_t* p) { p[r] = p[g] = p[b] = w.Grey(p[r], p[g], p[b]); });
 }
 
-bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowDone& RowDone) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB || NCol < 1)
+bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowProgress& Progress) {
+    if (!procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertToColors)) || NCol < 1)
         return false;
     // The quantiser makes at most 256 entries; larger counts keep every colour it can.
     const int32_t n = std::min(NCol, 256);
@@ -59,14 +49,15 @@ bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const 
         q.GetRGBIndexes(row, idx.data(), w);
         for (int32_t x = 0; x < w; ++x)
             row[x] = tmp[idx[static_cast<size_t>(x)]];
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return false;
     }
     return true;
 }
 
-bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowDone& RowDone) {
-    if (Source.PixelFormat() != TRSPixelFormat::rs24RGB || NCol < 1 || NCol > 256 || Source.IsEmpty())
+bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowProgress& Progress) {
+    if (!procpixel::InFormats(Source, procpixel::OpFormats(TRSProcOperation::ConvertToColors)) || NCol < 1 ||
+        NCol > 256 || Source.IsEmpty())
         return false;
     std::vector<TRGB> pal(static_cast<size_t>(NCol));
     TRSQuantizer q(&Source, std::span<TRGB>(pal.data(), pal.size()), NCol);
@@ -76,8 +67,10 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
     Dest.SetPaletteUsed(NCol);
     for (int32_t i = 0; i < NCol; ++i)
         Dest.SetPalette(i, pal[static_cast<size_t>(i)]);
-    // Working copies of rows y and y + 1 (b, g, r bytes).
-    std::vector<uint8_t> cur(static_cast<size_t>(w) * 3), next(static_cast<size_t>(w) * 3);
+    // Working copies of rows y and y + 1, in the source's layout.
+    const TRSPixelLayout& L = procpixel::LayoutOf(Source);
+    const int32_t st = L.BytesPerPixel;
+    std::vector<uint8_t> cur(static_cast<size_t>(w) * st), next(static_cast<size_t>(w) * st);
     TRSRowAccess ra(Source, kRowsRead);
     std::memcpy(cur.data(), Source.GetScanLine(0), cur.size());
     if (h > 1)
@@ -86,13 +79,13 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
         auto* out = static_cast<uint8_t*>(Dest.GetScanLine(y));
         const bool below = y + 1 < h;
         for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = &cur[static_cast<size_t>(x) * 3];
+            uint8_t* p = &cur[static_cast<size_t>(x) * st];
             // Nearest entry by squared distance, the lowest index on ties.
             int32_t best = 0;
             int64_t bestD = -1;
             for (int32_t i = 0; i < NCol; ++i) {
                 const TRGB& c = pal[static_cast<size_t>(i)];
-                const int64_t dr = p[2] - c.r, dg = p[1] - c.g, db = p[0] - c.b;
+                const int64_t dr = p[L.Red] - c.r, dg = p[L.Green] - c.g, db = p[L.Blue] - c.b;
                 const int64_t d = dr * dr + dg * dg + db * db;
                 if (bestD < 0 || d < bestD) {
                     bestD = d;
@@ -102,29 +95,29 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
             out[x] = static_cast<uint8_t>(best);
             const TRGB& c = pal[static_cast<size_t>(best)];
             const int32_t pv[3] = {c.r, c.g, c.b};
-            static constexpr int kOff[3] = {2, 1, 0}; // red, green, blue in b, g, r memory
+            const int32_t kOff[3] = {L.Red, L.Green, L.Blue};
             for (int ch = 0; ch < 3; ++ch) {
                 const int32_t o = kOff[ch];
                 const int32_t e = p[o] - pv[ch];
                 if (x + 1 < w)
-                    cur[static_cast<size_t>(x + 1) * 3 + o] =
-                        ClampAddByte(cur[static_cast<size_t>(x + 1) * 3 + o], e * 7 / 16);
+                    cur[static_cast<size_t>(x + 1) * st + o] =
+                        ClampAddByte(cur[static_cast<size_t>(x + 1) * st + o], e * 7 / 16);
                 if (below) {
                     if (x > 0)
-                        next[static_cast<size_t>(x - 1) * 3 + o] =
-                            ClampAddByte(next[static_cast<size_t>(x - 1) * 3 + o], e * 3 / 16);
-                    next[static_cast<size_t>(x) * 3 + o] =
-                        ClampAddByte(next[static_cast<size_t>(x) * 3 + o], e * 5 / 16);
+                        next[static_cast<size_t>(x - 1) * st + o] =
+                            ClampAddByte(next[static_cast<size_t>(x - 1) * st + o], e * 3 / 16);
+                    next[static_cast<size_t>(x) * st + o] =
+                        ClampAddByte(next[static_cast<size_t>(x) * st + o], e * 5 / 16);
                     if (x + 1 < w)
-                        next[static_cast<size_t>(x + 1) * 3 + o] =
-                            ClampAddByte(next[static_cast<size_t>(x + 1) * 3 + o], e * 1 / 16);
+                        next[static_cast<size_t>(x + 1) * st + o] =
+                            ClampAddByte(next[static_cast<size_t>(x + 1) * st + o], e * 1 / 16);
                 }
             }
         }
         std::swap(cur, next);
         if (y + 2 < h)
             std::memcpy(next.data(), Source.GetScanLine(y + 2), next.size());
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return false;
     }
     return true;
@@ -171,7 +164,8 @@ int32_t CountColors(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32
 }
 
 void BuildPaletteForBitmap(TRSBitmap& Bitmap, TRGB* Palette, int32_t MaxCol) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB || Palette == nullptr || MaxCol < 1)
+    if (!procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertToPalette)) ||
+        Palette == nullptr || MaxCol < 1)
         return;
     const int32_t n = std::min(MaxCol, 256);
     TRSQuantizer q(&Bitmap, std::span<TRGB>(Palette, static_cast<size_t>(n)), n);
@@ -304,8 +298,8 @@ const uint8_t (&BWExpandTable())[256][24] {
     return table.v;
 }
 
-bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowDone& RowDone) {
-    if (Bitmap.PixelFormat() != TRSPixelFormat::rs1g)
+bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowProgress& Progress) {
+    if (!procpixel::InFormats(Bitmap, procpixel::OpFormats(TRSProcOperation::ConvertTo24Bit)))
         return false;
     const auto& table = BWExpandTable();
     const int32_t w = Bitmap.Width(), h = Bitmap.Height();
@@ -325,7 +319,7 @@ bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowDone& RowDone) {
         if (w % 8 != 0)
             std::memcpy(d + whole * 24, table[src[static_cast<size_t>(whole)]],
                         static_cast<size_t>(w % 8) * 3);
-        if (RowDone && !RowDone(y))
+        if (Progress && !Progress(y + 1))
             return false;
     }
     Bitmap.AssignImage(&out);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "rsdefs.h"
+#include "rsrowengine.h"
 
 namespace rs {
 
@@ -22,24 +23,24 @@ constexpr uint8_t ClampAddByte(uint8_t v, int32_t d) {
     return static_cast<uint8_t>(s < 0 ? 0 : (s > 255 ? 255 : s));
 }
 
-// Row progress: called after each row with the row's index; false stops the work.
-using TRSRowDone = std::function<bool(int32_t Row)>;
+// Progress (TRSRowProgress) counts the rows done; false stops the work.
 
 // Every pixel of columns x1 .. x2 - 1, rows y1 .. y2 - 1 (clipped) of an rs24RGB bitmap takes
 // its grey level in all three channels. Other formats are left alone. False when stopped.
-bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const TRSRowDone& RowDone);
+bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                const TRSRowProgress& Progress);
 
 // Reduces an rs24RGB bitmap in place to at most NCol colours (a palette from the quantiser,
 // written to OutPalette when given, which holds NCol entries). False when stopped (the rows
 // done stay reduced) or for another format.
-bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowDone& RowDone);
+bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowProgress& Progress);
 
 // Floyd-Steinberg error diffusion of Source (rs24RGB) into Dest, made rs8p with NCol
 // (1 .. 256) palette entries from the quantiser: each pixel takes the nearest entry (the
 // lowest index on ties) and its error spreads 7/16 right, 3/16 below left, 5/16 below and
 // 1/16 below right, divisions truncating toward zero, sums limited to 0 .. 255. False when
 // stopped or refused.
-bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowDone& RowDone);
+bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowProgress& Progress);
 
 // rs1g: 0, 1 or 2 (which of clear and set pixels occur). rs24RGB and rs32RGB: the number of
 // distinct (R, G, B) values in columns x1 .. x2 - 1, rows y1 .. y2 - 1 (alpha ignored).
@@ -65,6 +66,6 @@ int32_t ConvertRowBits(const uint8_t* Src, uint8_t* Dst, int32_t SrcBits, const 
 const uint8_t (&BWExpandTable())[256][24];
 
 // Expands an rs1g bitmap to rs24RGB in place through the table. False for another format.
-bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowDone& RowDone);
+bool Expand1BitTo24(TRSBitmap& Bitmap, const TRSRowProgress& Progress);
 
 } // namespace rs

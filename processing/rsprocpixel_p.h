@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rastrumprocops.h"
 #include "rsmath.h"
 #include "rsrowengine_walk.h"
 #include "rsxbitmaps.h"
@@ -30,9 +31,32 @@ inline const TRSPixelFormatSet& RGB8Formats() {
     return s;
 }
 
+// The grey formats of 8-bit samples (rs8g), found by their layouts: masks and alpha planes.
+inline const TRSPixelFormatSet& Grey8Formats() {
+    static const TRSPixelFormatSet s = PixelFormatsOf(TRSPixelKind::rspkGrey, TRSSampleType::rsstByte);
+    return s;
+}
+
 // The layout record of B's format: what kernels ask instead of testing format names.
 inline const TRSPixelLayout& LayoutOf(const TRSBitmap& B) {
     return PixelLayout(B.PixelFormat());
+}
+
+// Whether B's format is among Formats (an empty set names none): the one question a kernel
+// asks of a format before it works. Kernels of an operation take their set from its row.
+inline bool InFormats(const TRSBitmap& B, const TRSPixelFormatSet& Formats) {
+    return Formats.Contains(B.PixelFormat());
+}
+
+// Converts B into one of Formats unless it is in one already; true when it then is (the
+// bitmap's CheckFormat answers true also for a conversion its storage could not make).
+inline bool ConvertInto(TRSBitmap& B, const TRSPixelFormatSet& Formats) {
+    return B.CheckFormat(Formats, true) && InFormats(B, Formats);
+}
+
+// The formats the operation's row takes as they are.
+inline const TRSPixelFormatSet& OpFormats(TRSProcOperation Operation) {
+    return ProcOp(Operation).Formats;
 }
 
 // 8-bit RGB pixels (24 or 32 bits).

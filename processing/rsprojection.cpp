@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rsprocpixel_p.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
@@ -37,8 +38,9 @@ bool SquareToQuad(const double X[4], const double Y[4], TRSSquareToQuad& M) {
 bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                     int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t AlphaMin, int32_t AlphaMax,
                     bool MergeAlpha, int32_t Transparency) {
-    if (Source.IsEmpty() || Dest.IsEmpty() || Source.PixelFormat() != TRSPixelFormat::rs24RGB ||
-        Dest.PixelFormat() != TRSPixelFormat::rs24RGB)
+    const TRSPixelFormatSet& formats = procpixel::OpFormats(TRSProcOperation::ProjectDraw);
+    if (Source.IsEmpty() || Dest.IsEmpty() || !procpixel::InFormats(Source, formats) ||
+        !procpixel::InFormats(Dest, formats))
         return false;
     const int32_t maxX = std::max({x0, x1, x2, x3}), maxY = std::max({y0, y1, y2, y3});
     if (Transparency <= 0 || x0 == x1 || y0 == y2 || maxX == -1 || maxY == -1)
@@ -56,6 +58,7 @@ bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, 
     const double A31 = d * h - e * g, A32 = b * g - a * h, A33 = a * e - b * d;
 
     const int32_t SW = Source.Width(), SH = Source.Height(), DW = Dest.Width(), DH = Dest.Height();
+    const int32_t st = procpixel::LayoutOf(Dest).BytesPerPixel, samples = procpixel::LayoutOf(Dest).Channels;
     const int32_t bx1 = std::max(0, std::min({x0, x1, x2, x3})),
                   by1 = std::max(0, std::min({y0, y1, y2, y3}));
     const int32_t bx2 = std::min(DW - 1, maxX), by2 = std::min(DH - 1, maxY);
@@ -81,9 +84,9 @@ bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, 
             if (!(fx >= 0.0 && fx < SW && fy >= 0.0 && fy < SH))
                 continue;
             const int32_t srx = static_cast<int32_t>(fx), sry = static_cast<int32_t>(fy);
-            const uint8_t* sp = static_cast<const uint8_t*>(Source.GetScanLine(sry)) + srx * 3;
+            const uint8_t* sp = static_cast<const uint8_t*>(Source.GetScanLine(sry)) + srx * st;
             const int32_t A = sA ? static_cast<const uint8_t*>(sA->GetScanLine(sry))[srx] : 255;
-            uint8_t* o = dp + col * 3;
+            uint8_t* o = dp + col * st;
             if (MergeAlpha) {
                 int32_t Z;
                 if (ramp) {
@@ -92,12 +95,10 @@ bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, 
                 } else {
                     Z = std::min(T, A);
                 }
-                for (int c = 0; c < 3; ++c)
+                for (int c = 0; c < samples; ++c)
                     o[c] = static_cast<uint8_t>(o[c] + ((Z * (sp[c] - o[c])) >> 8));
             } else {
-                o[0] = sp[0];
-                o[1] = sp[1];
-                o[2] = sp[2];
+                std::copy_n(sp, st, o);
                 int32_t Z;
                 if (ramp) {
                     const double f = static_cast<double>(sry) / SH;

@@ -160,5 +160,48 @@ TEST(PixelWalk, ProgressCountsRowsAndAFalseAnswerStops) {
     }
 }
 
+// A walk that reads other bitmaps (a source in file storage, a mask in memory) sees each of
+// their rows as stored, whatever the band count; more than four others is a fault of the caller.
+TEST(PixelWalk, ReadsOtherBitmapsInEveryStorage) {
+    constexpr int32_t W = 17, H = 41;
+    for (bool inFile : {false, true})
+        for (int32_t n : {1, 3, 8}) {
+            SCOPED_TRACE(std::string(inFile ? "file " : "memory ") + std::to_string(n));
+            test::TBands bands(n);
+            TRSBitmap target, source, mask;
+            test::MakeBitmap(target, W, H, rs24RGB, false);
+            test::MakeBitmap(source, W, H, rs24RGB, inFile);
+            test::MakeBitmap(mask, W, H, rs8g, false);
+            for (int32_t y = 0; y < H; ++y) {
+                auto* s = static_cast<uint8_t*>(source.GetScanLine(y));
+                for (int32_t i = 0; i < W * 3; ++i)
+                    s[i] = static_cast<uint8_t>(y * 5 + i);
+                std::memset(mask.GetScanLine(y), y % 2 ? 255 : 0, W);
+            }
+            EXPECT_TRUE(TRSPixelWalk(target, {rs24RGB})
+                            .Reads(&source)
+                            .Reads(&mask)
+                            .Reads(&source)
+                            .Rows([&](const TRSPixelRun& r) {
+                                const auto* s = static_cast<const uint8_t*>(source.GetScanLine(r.Row));
+                                const auto* m = static_cast<const uint8_t*>(mask.GetScanLine(r.Row));
+                                for (int32_t i = 0; i < r.Count; ++i)
+                                    for (int32_t k = 0; k < 3; ++k)
+                                        r.Pixel(i)[k] = static_cast<uint8_t>(s[i * 3 + k] & m[i]);
+                            }));
+            for (int32_t y = 0; y < H; ++y) {
+                const auto* t = static_cast<const uint8_t*>(target.GetScanLine(y));
+                for (int32_t i = 0; i < W * 3; ++i)
+                    ASSERT_EQ(t[i], y % 2 ? static_cast<uint8_t>(y * 5 + i) : 0) << i << "," << y;
+            }
+        }
+    TRSBitmap b, o[5];
+    ASSERT_TRUE(b.Allocate(4, 4, rs8g));
+    TRSPixelWalk walk(b, {rs8g});
+    for (int i = 0; i < 4; ++i)
+        walk.Reads(&o[i]);
+    EXPECT_THROW(walk.Reads(&o[4]), ERSException);
+}
+
 } // namespace rowwalk_test
 } // namespace rs

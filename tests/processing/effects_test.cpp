@@ -544,7 +544,7 @@ TEST(Reflection, UndoStopAndSelectionKeepTheImage) {
         // The worker alone, stopped, puts the image back too (an alpha channel stays).
         FillAlpha(*img, 45);
         const auto withAlpha = Bytes(*img);
-        EXPECT_FALSE(ReflectionBitmap(*img, 0, 255, 100, [](int32_t Row) { return Row < 7; }));
+        EXPECT_FALSE(ReflectionBitmap(*img, 0, 255, 100, [](int32_t Done) { return Done < 8; }));
         EXPECT_EQ(img->Height(), 40);
         EXPECT_EQ(Bytes(*img), withAlpha);
         EXPECT_FALSE(img->AlphaChannelOpt()->Full());

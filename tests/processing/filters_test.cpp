@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1044,8 +1045,8 @@ TEST(ProcDeinterlace, DiscardRowsAndIntelliMerge) {
             EXPECT_EQ(p->UndoCaptions(0), "Deinterlace") << c.h;
         }
     }
-    // Alternating dark and bright rows are interlaced: discarded, with a second entry. A
-    // smooth image is left alone with one entry.
+    // Alternating dark and bright rows are interlaced: discarded under one entry. A smooth
+    // image is left alone and records nothing.
     auto stripes = std::make_unique<TRSBitmap>();
     stripes->Allocate(10, 8, TRSPixelFormat::rs24RGB);
     for (int32_t y = 0; y < 8; ++y)
@@ -1055,9 +1056,24 @@ TEST(ProcDeinterlace, DiscardRowsAndIntelliMerge) {
         TProc p(*stripes);
         p->SetUndoLimit(5);
         p->Deinterlace(TRSDeinterlaceMode::rsdIntelliMerge);
-        EXPECT_EQ(p->UndoCount(), 2);
+        EXPECT_EQ(p->UndoCount(), 1);
+        EXPECT_EQ(p->UndoCaptions(0), "Deinterlace");
         for (int32_t y = 1; y < 7; y += 2)
             EXPECT_TRUE(EqRGB(Px(*stripes, 0, y), Px(*stripes, 0, y + 1))) << y;
+    }
+    // A grey interlaced image is measured as colour and discarded under one entry too.
+    auto greyStripes = std::make_unique<TRSBitmap>();
+    greyStripes->Allocate(10, 8, TRSPixelFormat::rs8g);
+    for (int32_t y = 0; y < 8; ++y)
+        std::memset(greyStripes->GetScanLine(y), y % 2 ? 210 : 15, 10);
+    {
+        TProc p(*greyStripes);
+        p->SetUndoLimit(5);
+        p->Deinterlace(TRSDeinterlaceMode::rsdIntelliMerge);
+        EXPECT_EQ(p->UndoCount(), 1);
+        for (int32_t y = 1; y < 7; y += 2)
+            EXPECT_TRUE(EqRGB(Px(*greyStripes, 0, y), Px(*greyStripes, 0, y + 1))) << y;
+        EXPECT_FALSE(EqRGB(Px(*greyStripes, 0, 0), Px(*greyStripes, 0, 1)));
     }
     auto smooth = std::make_unique<TRSBitmap>();
     smooth->Allocate(10, 8, TRSPixelFormat::rs24RGB);
@@ -1069,7 +1085,7 @@ TEST(ProcDeinterlace, DiscardRowsAndIntelliMerge) {
     p->SetUndoLimit(5);
     p->Deinterlace(TRSDeinterlaceMode::rsdIntelliMerge);
     EXPECT_EQ(Bytes(*smooth), before);
-    EXPECT_EQ(p->UndoCount(), 1);
+    EXPECT_EQ(p->UndoCount(), 0);
 }
 
 } // namespace filters_test

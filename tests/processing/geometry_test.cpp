@@ -38,7 +38,7 @@ TEST(ProcGeometry, ResampleMatchesTheBitmapRoutine) {
         EXPECT_EQ(img->Width(), 23);
         EXPECT_EQ(img->Height(), 70);
         EXPECT_EQ(Bytes(*img), Bytes(expect)) << static_cast<int>(f);
-        EXPECT_EQ(finished, 2); // the resampling into the new image, then the operation
+        EXPECT_EQ(finished, 1); // the operation finishes once
         EXPECT_EQ(proc.UndoCaptions(0), "Resize Image");
         proc.Undo(true);
         EXPECT_EQ(Bytes(*img), before);

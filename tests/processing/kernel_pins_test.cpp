@@ -13,11 +13,22 @@
 #include <string>
 
 #include "proc_test_util.h"
+#include "random.h"
 #include "rsadjust.h"
+#include "rsbwshadow.h"
 #include "rscolour2.h"
+#include "rsconvolve.h"
+#include "rscrop.h"
 #include "rsdistort.h"
+#include "rsedges.h"
+#include "rseffects.h"
 #include "rsenhance.h"
 #include "rsfft.h"
+#include "rsmerge.h"
+#include "rsmorph.h"
+#include "rsorient.h"
+#include "rsprocconvert.h"
+#include "rsprojection.h"
 
 namespace rs {
 namespace kernel_pins_test {
@@ -67,6 +78,68 @@ std::string Fourier(TRSBitmap& Bm, TRSFtImageType Type) {
     ft.LoPass(9);
     ft.BuildBitmap(Bm);
     return Digest(s, "");
+}
+
+// The digest of a second bitmap a kernel wrote (its bytes and palette).
+std::string Of(TRSBitmap& Bm) {
+    auto bytes = test::Bytes(Bm);
+    for (int32_t i = 0; i < Bm.PaletteLength(); ++i) {
+        const TRGB c = Bm.GetPalette(i);
+        bytes.insert(bytes.end(), {c.r, c.g, c.b});
+    }
+    return Digest(bytes, test::FormatName(Bm.PixelFormat()));
+}
+
+std::string Colours(const TRGB* P, int32_t N) {
+    std::string s;
+    for (int32_t i = 0; i < N; ++i)
+        s += std::to_string(P[i].r) + "," + std::to_string(P[i].g) + "," + std::to_string(P[i].b) + ";";
+    return s;
+}
+
+// A second image of the pinned image's size in another format.
+std::unique_ptr<TRSBitmap> Other(const TRSBitmap& Like, TRSPixelFormat F, uint32_t Seed) {
+    return test::MakeImage(Like.Width(), Like.Height(), F, Seed);
+}
+
+std::string Sketch(TRSBitmap& Bm, bool Grey) {
+    RandSeed = 4321;
+    TRSPencilSketchParams p;
+    p.GrayScale = Grey;
+    p.LevelSteps = 4;
+    p.MaxTextures = 16;
+    TRSPencilSketch s(Bm, p);
+    const bool ok = s.Run();
+    return B(ok) + std::to_string(s.LevelSteps()) + "/" + std::to_string(s.TextureCount());
+}
+
+std::string SkewWork(TRSBitmap& Bm, bool MaxQuality) {
+    TRSBitmap work;
+    const bool made = MakeSkewWorkCopy(Bm, 1, 1, 36, 22, MaxQuality, work);
+    if (!made)
+        return "f";
+    return "t" + Of(work) + " " + std::to_string(SkewScore(work, 4.5, RGB(200, 190, 180))) + " " +
+           std::to_string(SkewScore(work, 0, RGB(200, 190, 180)));
+}
+
+const TRSMorphLine kMorphFrom[] = {{4, 3, 30, 5}, {6, 18, 8, 2}};
+const TRSMorphLine kMorphTo[] = {{6, 5, 28, 9}, {3, 20, 12, 4}};
+
+std::string Numbers(std::initializer_list<double> V) {
+    std::string s;
+    for (double v : V) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.12g ", v);
+        s += b;
+    }
+    return s;
+}
+
+// A channel image of the pinned image.
+template <class Fn> std::string ChannelOf(TRSBitmap& Bm, Fn&& Make) {
+    TRSBitmap dst;
+    const bool ok = Make(Bm, dst);
+    return B(ok) + Of(dst);
 }
 
 const TPin kPins[] = {
@@ -156,6 +229,221 @@ const TPin kPins[] = {
          std::snprintf(s, sizeof s, "%.12g %.12g %.12g|%.12g %.12g %.12g|%d %.12g %.12g %.12g", g[0], g[1],
                        g[2], a[0], a[1], a[2], at, w[0], w[1], w[2]);
          return std::string(s);
+     }},
+    {"Convolve",
+     [](TRSBitmap& b) {
+         const double k[] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+         return B(ConvolveBitmap(b, k, 3, 3, 1.0 / 16, X1, Y1, X2, Y2));
+     }},
+    {"ConvolveWide",
+     [](TRSBitmap& b) {
+         const double k[] = {-1, 0, 2, 0, -1, 0, 1, 3, 1, 0, -1, 0, 2, 0, -1};
+         return B(ConvolveBitmap(b, k, 5, 3, 0.5, -4, -3, 60, 40));
+     }},
+    {"GraphFilter24",
+     [](TRSBitmap& b) {
+         TGraphFilter f{{{-1, -1, -1}, {-1, 12, -1}, {-1, -1, -1}}, 3};
+         return B(ApplyGraphFilter24(b, f, X1, Y1, X2, Y2));
+     }},
+    {"GraphFilter8",
+     [](TRSBitmap& b) {
+         TGraphFilter f{{{1, 2, 1}, {0, 0, 0}, {-1, -2, -1}}, 0};
+         ApplyGraphFilter8(b, f, 0, 0, b.Width(), b.Height());
+         return std::string();
+     }},
+    {"Wallis",
+     [](TRSBitmap& b) {
+         TRSWallisParams p;
+         p.WinWidth = 40;
+         p.WinHeight = 60;
+         return B(WallisBitmap(b, X1, Y1, X2, Y2, p));
+     }},
+    {"WallisThreshold",
+     [](TRSBitmap& b) {
+         TRSWallisParams p;
+         p.Thresholding = true;
+         p.Mean = 40;
+         return B(WallisBitmap(b, 0, 0, b.Width(), b.Height(), p));
+     }},
+    {"AutoSharp", [](TRSBitmap& b) { return B(AutoSharpBitmap(b, X1, Y1, X2, Y2, 40, 0.9)); }},
+    {"Reflection", [](TRSBitmap& b) { return B(ReflectionBitmap(b, 10, 200, 60)); }},
+    {"PenMarker",
+     [](TRSBitmap& b) {
+         return B(PaintPenMarkerBitmap(b, 15, 10, 9, TRGB{1, 2, 3}, TRGB{128, 128, 128}, 120));
+     }},
+    {"PencilSketch", [](TRSBitmap& b) { return Sketch(b, false); }},
+    {"PencilSketchGrey", [](TRSBitmap& b) { return Sketch(b, true); }},
+    {"MergePercent",
+     [](TRSBitmap& b) {
+         auto src = test::MakeImage(19, 13, b.PixelFormat(), 7);
+         return B(MergeBitmapPercent(b, *src, 35, X1, Y1, X2, Y2)) + Of(*src);
+     }},
+    {"MergePercentSource",
+     [](TRSBitmap& b) {
+         auto dst = Other(b, rs24RGB, 8);
+         return B(MergeBitmapPercent(*dst, b, 60, X1, Y1, X2, Y2)) + Of(*dst);
+     }},
+    {"MergeMask",
+     [](TRSBitmap& b) {
+         auto src = Other(b, b.PixelFormat(), 7);
+         auto mask = Other(b, rs8g, 9);
+         return B(MergeBitmapMask(b, *src, *mask, X1, Y1, X2, Y2, 1, 2));
+     }},
+    {"MergeMaskSource",
+     [](TRSBitmap& b) {
+         auto dst = Other(b, rs24RGB, 8);
+         auto mask = Other(b, rs8g, 9);
+         const bool asSource = MergeBitmapMask(*dst, b, *mask, X1, Y1, X2, Y2, 0, 0);
+         const std::string s = Of(*dst);
+         const bool asMask = MergeBitmapMask(*dst, *Other(b, rs24RGB, 3), b, X1, Y1, X2, Y2, 0, 0);
+         return B(asSource) + s + B(asMask) + Of(*dst);
+     }},
+    {"Gray", [](TRSBitmap& b) { return B(GrayBitmap(b, X1, Y1, X2, Y2, {})); }},
+    {"Quantize",
+     [](TRSBitmap& b) {
+         TRGB pal[7] = {};
+         return B(QuantizeToPalette(b, 7, pal, {})) + Colours(pal, 7);
+     }},
+    {"Diffuse",
+     [](TRSBitmap& b) {
+         TRSBitmap dst;
+         return B(DiffuseToPalette(b, dst, 6, {})) + Of(dst);
+     }},
+    {"BuildPalette",
+     [](TRSBitmap& b) {
+         TRGB pal[5] = {};
+         BuildPaletteForBitmap(b, pal, 5);
+         return Colours(pal, 5);
+     }},
+    {"Expand1Bit", [](TRSBitmap& b) { return B(Expand1BitTo24(b, {})); }},
+    {"ProjectiveDraw",
+     [](TRSBitmap& b) {
+         auto src = test::MakeImage(15, 11, b.PixelFormat(), 3);
+         return B(ProjectiveDraw(*src, b, 2, 1, 33, 4, 5, 20, 30, 22, -1, -1, false, 200));
+     }},
+    {"ProjectiveDrawSource",
+     [](TRSBitmap& b) {
+         auto dst = Other(b, rs24RGB, 8);
+         const bool copied = ProjectiveDraw(b, *dst, 30, 2, 3, 1, 33, 21, 1, 19, 40, 220, false, 255);
+         const std::string s = Of(*dst);
+         const bool merged = ProjectiveDraw(b, *dst, 4, 4, 20, 2, 6, 20, 25, 18, -1, -1, true, 150);
+         return B(copied) + s + B(merged) + Of(*dst);
+     }},
+    {"MatchColors",
+     [](TRSBitmap& b) {
+         auto target = test::MakeImage(30, 20, rs24RGB, 4);
+         MatchColorsToReference(b, *target);
+         return Of(*target);
+     }},
+    {"MatchColorsTarget",
+     [](TRSBitmap& b) {
+         auto ref = test::MakeImage(30, 20, rs24RGB, 4);
+         MatchColorsToReference(*ref, b);
+         return std::string();
+     }},
+    {"TextOrientation",
+     [](TRSBitmap& b) {
+         return std::to_string(TextOrientation(b, X1, Y1, X2, Y2)) + " " +
+                std::to_string(TextOrientation(b, 0, 0, b.Width(), b.Height()));
+     }},
+    {"SkewWork", [](TRSBitmap& b) { return SkewWork(b, false); }},
+    {"SkewWorkMaxQuality", [](TRSBitmap& b) { return SkewWork(b, true); }},
+    {"MorphWarp",
+     [](TRSBitmap& b) {
+         TRSBitmap dst;
+         const bool ok = MorphWarpFrame(b, kMorphFrom, kMorphTo, 0.6, dst);
+         std::vector<std::unique_ptr<TRSBitmap>> frames;
+         const bool made = CreateMorphWarpFrames(b, kMorphFrom, kMorphTo, frames, 3, 2);
+         std::string s = B(ok) + Of(dst) + B(made);
+         for (auto& f : frames)
+             s += Of(*f);
+         return s;
+     }},
+    {"HistAutoEqualize", [](TRSBitmap& b) { return B(HistAutoEqualizeBitmap(b, X1, Y1, X2, Y2)); }},
+    {"PaintTransparent",
+     [](TRSBitmap& b) {
+         PaintTransparentPixels(b, TRGB{9, 99, 199});
+         return std::string();
+     }},
+    {"RGBChannel",
+     [](TRSBitmap& b) {
+         return ChannelOf(b, [](TRSBitmap& s, TRSBitmap& d) { return RGBChannelBitmap(s, d, 1); });
+     }},
+    {"HSVChannel",
+     [](TRSBitmap& b) {
+         return ChannelOf(b, [](TRSBitmap& s, TRSBitmap& d) { return HSVChannelBitmap(s, d, 1); });
+     }},
+    {"CMYKChannel",
+     [](TRSBitmap& b) {
+         return ChannelOf(b, [](TRSBitmap& s, TRSBitmap& d) { return CMYKChannelBitmap(s, d, 2); });
+     }},
+    {"MergeRGBChannels",
+     [](TRSBitmap& b) {
+         TRSBitmap dst;
+         auto g = Other(b, rs24RGB, 5), bl = Other(b, rs24RGB, 6);
+         try {
+             MergeRGBChannels(dst, b, *g, *bl);
+         } catch (const ERSException& e) {
+             return std::string("raised ") + e.what();
+         }
+         return Of(dst);
+     }},
+    {"ChannelStdDev",
+     [](TRSBitmap& b) {
+         const auto d = ChannelStdDev(b, nullptr, X1, Y1, X2, Y2);
+         return Numbers({d[0], d[1], d[2]});
+     }},
+    {"HoughSkew", [](TRSBitmap& b) { return Numbers({HoughSkewAngle(b, {}, 20, 0.5)}); }},
+    {"LocalThreshold",
+     [](TRSBitmap& b) { return B(LocalThresholdBitmap(b, 5, TRSThreshMode::rstMedian, 3)); }},
+    {"SoftShadow",
+     [](TRSBitmap& b) {
+         SoftShadowBitmap(b, 3, 2, nullptr, {}, 0, RGB(10, 20, 30), true, 60, 1.5);
+         return std::string();
+     }},
+    {"InnerShadow",
+     [](TRSBitmap& b) {
+         InnerShadowBitmap(b, 2, -1, nullptr, {}, RGB(200, 10, 10), 1.2);
+         return std::string();
+     }},
+    {"SoftShadowRect",
+     [](TRSBitmap& b) {
+         SoftShadowRect(b, 1, 2, X1, Y1, X2 - 1, Y2 - 1, 50, RGB(40, 0, 90), 0);
+         return std::string();
+     }},
+    {"RemoveIsolatedPixels",
+     [](TRSBitmap& b) { return B(RemoveIsolatedPixelsBitmap(b, X1, Y1, X2, Y2, false, 3, true)); }},
+    {"ImageErrors",
+     [](TRSBitmap& b) {
+         auto o = Other(b, rs24RGB, 6);
+         TRSImageErrors e, f;
+         const bool first = ImageErrors(b, *o, e), second = ImageErrors(*o, b, f);
+         return B(first) + B(second) +
+                Numbers({e.MSE[0], e.RMSE[1], e.PSNR[2], e.MAE[0], e.PAE[1], f.MSE[2], f.PSNR[0]});
+     }},
+    {"CompareGrey",
+     [](TRSBitmap& b) {
+         auto o = Other(b, rs24RGB, 6);
+         TRSBitmap diff;
+         diff.Allocate(1, 1, rs8g);
+         const double d = CompareGrey(b, *o, &diff);
+         return Numbers({d, CompareGrey(*o, b, nullptr)}) + Of(diff);
+     }},
+    {"DominantColor",
+     [](TRSBitmap& b) {
+         TRGB c{};
+         const double share = DominantColor(b, c);
+         return Numbers({share}) + Colours(&c, 1);
+     }},
+    {"DensityProfiles",
+     [](TRSBitmap& b) {
+         std::vector<int32_t> v, h;
+         std::string s = B(DensityProfiles(b, X1, Y1, X2, Y2, v, h, 1000, 700));
+         for (int32_t x : v)
+             s += std::to_string(x) + ",";
+         for (int32_t x : h)
+             s += std::to_string(x) + ";";
+         return s;
      }},
 };
 
@@ -491,6 +779,460 @@ const std::map<std::string, std::string> kExpected = {
     {"WhiteBalance/rs48RGB", "650aa4b8d197b7f3"},
     {"WhiteBalance/rsCIELab", "0aca890fffa17d1e"},
     {"WhiteBalance/rs32RGB", "b394e4f5a457b6ba"},
+    // The filter, edge, effect, merge, conversion, projection, orientation and warp kernels,
+    // taken before their format tests went to the format sets and layouts.
+    {"Convolve/rs1g", "49de03ab0bc61af1"},
+    {"Convolve/rs8p", "faba78dbb5f493c3"},
+    {"Convolve/rs8g", "bb341ec182295018"},
+    {"Convolve/rs16g", "1efd85a9d016b7e7"},
+    {"Convolve/rs24RGB", "b3ae02c0eb5857cf"},
+    {"Convolve/rs32f", "0bec7de18b0aaf1c"},
+    {"Convolve/rsCMYK", "c066b28de2738239"},
+    {"Convolve/rs48RGB", "03ef7882dcc97065"},
+    {"Convolve/rsCIELab", "01723911e2fd1164"},
+    {"Convolve/rs32RGB", "16c6cdd7a15c290f"},
+    {"ConvolveWide/rs1g", "49de03ab0bc61af1"},
+    {"ConvolveWide/rs8p", "faba78dbb5f493c3"},
+    {"ConvolveWide/rs8g", "bb341ec182295018"},
+    {"ConvolveWide/rs16g", "1efd85a9d016b7e7"},
+    {"ConvolveWide/rs24RGB", "962a5f3398d79d4f"},
+    {"ConvolveWide/rs32f", "0bec7de18b0aaf1c"},
+    {"ConvolveWide/rsCMYK", "c066b28de2738239"},
+    {"ConvolveWide/rs48RGB", "03ef7882dcc97065"},
+    {"ConvolveWide/rsCIELab", "01723911e2fd1164"},
+    {"ConvolveWide/rs32RGB", "16c6cdd7a15c290f"},
+    {"GraphFilter24/rs1g", "49de03ab0bc61af1"},
+    {"GraphFilter24/rs8p", "faba78dbb5f493c3"},
+    {"GraphFilter24/rs8g", "bb341ec182295018"},
+    {"GraphFilter24/rs16g", "1efd85a9d016b7e7"},
+    {"GraphFilter24/rs24RGB", "4c33d3a5d4f31ea7"},
+    {"GraphFilter24/rs32f", "0bec7de18b0aaf1c"},
+    {"GraphFilter24/rsCMYK", "c066b28de2738239"},
+    {"GraphFilter24/rs48RGB", "03ef7882dcc97065"},
+    {"GraphFilter24/rsCIELab", "01723911e2fd1164"},
+    {"GraphFilter24/rs32RGB", "16c6cdd7a15c290f"},
+    {"GraphFilter8/rs1g", "c92c85b8987336ad"},
+    {"GraphFilter8/rs8p", "170023c510e57dd7"},
+    {"GraphFilter8/rs8g", "5d64a16bb713aff5"},
+    {"GraphFilter8/rs16g", "6d933bc0d4edce9b"},
+    {"GraphFilter8/rs24RGB", "ffde50285e2182dd"},
+    {"GraphFilter8/rs32f", "3e6eedc76ef56e12"},
+    {"GraphFilter8/rsCMYK", "02c2015c2210be05"},
+    {"GraphFilter8/rs48RGB", "a4a3b11b5f41c9e1"},
+    {"GraphFilter8/rsCIELab", "207c1bc36cce8f6a"},
+    {"GraphFilter8/rs32RGB", "9fc71a3ee0977553"},
+    {"Wallis/rs1g", "49de03ab0bc61af1"},
+    {"Wallis/rs8p", "faba78dbb5f493c3"},
+    {"Wallis/rs8g", "bb341ec182295018"},
+    {"Wallis/rs16g", "1efd85a9d016b7e7"},
+    {"Wallis/rs24RGB", "8e7f84dd2b8de9a8"},
+    {"Wallis/rs32f", "0bec7de18b0aaf1c"},
+    {"Wallis/rsCMYK", "c066b28de2738239"},
+    {"Wallis/rs48RGB", "03ef7882dcc97065"},
+    {"Wallis/rsCIELab", "01723911e2fd1164"},
+    {"Wallis/rs32RGB", "16c6cdd7a15c290f"},
+    {"WallisThreshold/rs1g", "49de03ab0bc61af1"},
+    {"WallisThreshold/rs8p", "faba78dbb5f493c3"},
+    {"WallisThreshold/rs8g", "bb341ec182295018"},
+    {"WallisThreshold/rs16g", "1efd85a9d016b7e7"},
+    {"WallisThreshold/rs24RGB", "8564a21d8dd04873"},
+    {"WallisThreshold/rs32f", "0bec7de18b0aaf1c"},
+    {"WallisThreshold/rsCMYK", "c066b28de2738239"},
+    {"WallisThreshold/rs48RGB", "03ef7882dcc97065"},
+    {"WallisThreshold/rsCIELab", "01723911e2fd1164"},
+    {"WallisThreshold/rs32RGB", "16c6cdd7a15c290f"},
+    {"AutoSharp/rs1g", "49de03ab0bc61af1"},
+    {"AutoSharp/rs8p", "faba78dbb5f493c3"},
+    {"AutoSharp/rs8g", "bb341ec182295018"},
+    {"AutoSharp/rs16g", "1efd85a9d016b7e7"},
+    {"AutoSharp/rs24RGB", "2c880a7f228102e2"},
+    {"AutoSharp/rs32f", "0bec7de18b0aaf1c"},
+    {"AutoSharp/rsCMYK", "c066b28de2738239"},
+    {"AutoSharp/rs48RGB", "03ef7882dcc97065"},
+    {"AutoSharp/rsCIELab", "01723911e2fd1164"},
+    {"AutoSharp/rs32RGB", "16c6cdd7a15c290f"},
+    {"Reflection/rs1g", "49de03ab0bc61af1"},
+    {"Reflection/rs8p", "faba78dbb5f493c3"},
+    {"Reflection/rs8g", "bb341ec182295018"},
+    {"Reflection/rs16g", "1efd85a9d016b7e7"},
+    {"Reflection/rs24RGB", "8e034b08215fafd7"},
+    {"Reflection/rs32f", "0bec7de18b0aaf1c"},
+    {"Reflection/rsCMYK", "c066b28de2738239"},
+    {"Reflection/rs48RGB", "03ef7882dcc97065"},
+    {"Reflection/rsCIELab", "01723911e2fd1164"},
+    {"Reflection/rs32RGB", "16c6cdd7a15c290f"},
+    {"PenMarker/rs1g", "49de03ab0bc61af1"},
+    {"PenMarker/rs8p", "faba78dbb5f493c3"},
+    {"PenMarker/rs8g", "bb341ec182295018"},
+    {"PenMarker/rs16g", "1efd85a9d016b7e7"},
+    {"PenMarker/rs24RGB", "378f3915dfb6a681"},
+    {"PenMarker/rs32f", "0bec7de18b0aaf1c"},
+    {"PenMarker/rsCMYK", "c066b28de2738239"},
+    {"PenMarker/rs48RGB", "03ef7882dcc97065"},
+    {"PenMarker/rsCIELab", "01723911e2fd1164"},
+    {"PenMarker/rs32RGB", "16c6cdd7a15c290f"},
+    {"PencilSketch/rs1g", "7a6c821c93c40f6c"},
+    {"PencilSketch/rs8p", "c19b5a4c81098d26"},
+    {"PencilSketch/rs8g", "8c74c4eee2d90d9f"},
+    {"PencilSketch/rs16g", "81331f43c900451a"},
+    {"PencilSketch/rs24RGB", "ddc26afbf71fb90b"},
+    {"PencilSketch/rs32f", "df493cfd3b1560d3"},
+    {"PencilSketch/rsCMYK", "5f1368b75893ddd4"},
+    {"PencilSketch/rs48RGB", "9c8602ff082dfbd0"},
+    {"PencilSketch/rsCIELab", "b9d7dac9a891db1b"},
+    {"PencilSketch/rs32RGB", "0dcf4ef06d920302"},
+    {"PencilSketchGrey/rs1g", "7a6c821c93c40f6c"},
+    {"PencilSketchGrey/rs8p", "c19b5a4c81098d26"},
+    {"PencilSketchGrey/rs8g", "8c74c4eee2d90d9f"},
+    {"PencilSketchGrey/rs16g", "81331f43c900451a"},
+    {"PencilSketchGrey/rs24RGB", "a15634adc3298640"},
+    {"PencilSketchGrey/rs32f", "df493cfd3b1560d3"},
+    {"PencilSketchGrey/rsCMYK", "5f1368b75893ddd4"},
+    {"PencilSketchGrey/rs48RGB", "9c8602ff082dfbd0"},
+    {"PencilSketchGrey/rsCIELab", "b9d7dac9a891db1b"},
+    {"PencilSketchGrey/rs32RGB", "0dcf4ef06d920302"},
+    {"MergePercent/rs1g", "a0ac33f8c480ffef"},
+    {"MergePercent/rs8p", "6bd9abd95ea5c317"},
+    {"MergePercent/rs8g", "5a37a568ef6cf52a"},
+    {"MergePercent/rs16g", "b0e4fa7b71d20213"},
+    {"MergePercent/rs24RGB", "1583cb29a33c504b"},
+    {"MergePercent/rs32f", "8b06fed9421ae40e"},
+    {"MergePercent/rsCMYK", "9e9cb263b057de41"},
+    {"MergePercent/rs48RGB", "e964b8f5381bbff1"},
+    {"MergePercent/rsCIELab", "9fea8195f7b57b3e"},
+    {"MergePercent/rs32RGB", "898150491a48df6a"},
+    {"MergePercentSource/rs1g", "346e24fad1dfdbde"},
+    {"MergePercentSource/rs8p", "adc03200a8ac68b8"},
+    {"MergePercentSource/rs8g", "f9af0d8bf2c98c53"},
+    {"MergePercentSource/rs16g", "75e55eaa03b41464"},
+    {"MergePercentSource/rs24RGB", "40a8e01f51f1bcce"},
+    {"MergePercentSource/rs32f", "bfb4002f83bf83cf"},
+    {"MergePercentSource/rsCMYK", "20fd3d4ae061d5d6"},
+    {"MergePercentSource/rs48RGB", "ebdba0b925dba0ca"},
+    {"MergePercentSource/rsCIELab", "6938e0abd3cb05e7"},
+    {"MergePercentSource/rs32RGB", "830523b6bb5a9f3c"},
+    {"MergeMask/rs1g", "49de03ab0bc61af1"},
+    {"MergeMask/rs8p", "faba78dbb5f493c3"},
+    {"MergeMask/rs8g", "bb341ec182295018"},
+    {"MergeMask/rs16g", "1efd85a9d016b7e7"},
+    {"MergeMask/rs24RGB", "72048c46eafeefd7"},
+    {"MergeMask/rs32f", "0bec7de18b0aaf1c"},
+    {"MergeMask/rsCMYK", "c066b28de2738239"},
+    {"MergeMask/rs48RGB", "03ef7882dcc97065"},
+    {"MergeMask/rsCIELab", "01723911e2fd1164"},
+    {"MergeMask/rs32RGB", "16c6cdd7a15c290f"},
+    {"MergeMaskSource/rs1g", "6677a840450fed6f"},
+    {"MergeMaskSource/rs8p", "ef7e76390ee15631"},
+    {"MergeMaskSource/rs8g", "b23be6ad46238cc4"},
+    {"MergeMaskSource/rs16g", "bc6eca869673f495"},
+    {"MergeMaskSource/rs24RGB", "fd5e2867627dc3f1"},
+    {"MergeMaskSource/rs32f", "a21fa6e858998de8"},
+    {"MergeMaskSource/rsCMYK", "d014f5f9bef32767"},
+    {"MergeMaskSource/rs48RGB", "fa45c2f00f5e17b3"},
+    {"MergeMaskSource/rsCIELab", "b46928e84a5054a0"},
+    {"MergeMaskSource/rs32RGB", "09ad08624303916d"},
+    {"Gray/rs1g", "49de11ab0bc632bb"},
+    {"Gray/rs8p", "faba6adbb5f47bf9"},
+    {"Gray/rs8g", "bb3430c182296eae"},
+    {"Gray/rs16g", "1efd77a9d016a01d"},
+    {"Gray/rs24RGB", "fa705e7dec311d36"},
+    {"Gray/rs32f", "0bec6fe18b0a9752"},
+    {"Gray/rsCMYK", "c066c08de2739a03"},
+    {"Gray/rs48RGB", "03ef8682dcc9882f"},
+    {"Gray/rsCIELab", "01724b11e2fd2ffa"},
+    {"Gray/rs32RGB", "16c6bfd7a15c1145"},
+    {"Quantize/rs1g", "4eb21fd63eb35fe0"},
+    {"Quantize/rs8p", "dfc980796b16dabe"},
+    {"Quantize/rs8g", "7438614721605ff1"},
+    {"Quantize/rs16g", "3327ce7f1e0c1512"},
+    {"Quantize/rs24RGB", "131d05376c448022"},
+    {"Quantize/rs32f", "f07c370ec32f3765"},
+    {"Quantize/rsCMYK", "591445af4c32ec18"},
+    {"Quantize/rs48RGB", "eebfbe267d14f264"},
+    {"Quantize/rsCIELab", "d1a87cf0dd75541d"},
+    {"Quantize/rs32RGB", "fe90796b10d3128a"},
+    {"Diffuse/rs1g", "ce683554a3a6300c"},
+    {"Diffuse/rs8p", "2bd9dd03629011a2"},
+    {"Diffuse/rs8g", "f56ef7d84d495bed"},
+    {"Diffuse/rs16g", "bc49f422f2837f3e"},
+    {"Diffuse/rs24RGB", "226e8f040045108a"},
+    {"Diffuse/rs32f", "a6e8efb2f2ae7859"},
+    {"Diffuse/rsCMYK", "9fe5f6473736ddd4"},
+    {"Diffuse/rs48RGB", "060d47ab80477e18"},
+    {"Diffuse/rsCIELab", "8086a589af7200e1"},
+    {"Diffuse/rs32RGB", "d188deb7e4c39026"},
+    {"BuildPalette/rs1g", "0c1babc95094e424"},
+    {"BuildPalette/rs8p", "f915b324c09f4a8a"},
+    {"BuildPalette/rs8g", "d7b47513e42768a3"},
+    {"BuildPalette/rs16g", "30bda4c845f2d32e"},
+    {"BuildPalette/rs24RGB", "f6601f10e6f201ba"},
+    {"BuildPalette/rs32f", "1c936ad7a59e1637"},
+    {"BuildPalette/rsCMYK", "c2120d1548cbdbec"},
+    {"BuildPalette/rs48RGB", "c10f7787d7277cf8"},
+    {"BuildPalette/rsCIELab", "4ab63ac5fc8387bf"},
+    {"BuildPalette/rs32RGB", "1f37a3518d8b62d6"},
+    {"Expand1Bit/rs1g", "942e0687d0431cef"},
+    {"Expand1Bit/rs8p", "faba78dbb5f493c3"},
+    {"Expand1Bit/rs8g", "bb341ec182295018"},
+    {"Expand1Bit/rs16g", "1efd85a9d016b7e7"},
+    {"Expand1Bit/rs24RGB", "e844ef97f2f123c1"},
+    {"Expand1Bit/rs32f", "0bec7de18b0aaf1c"},
+    {"Expand1Bit/rsCMYK", "c066b28de2738239"},
+    {"Expand1Bit/rs48RGB", "03ef7882dcc97065"},
+    {"Expand1Bit/rsCIELab", "01723911e2fd1164"},
+    {"Expand1Bit/rs32RGB", "16c6cdd7a15c290f"},
+    {"ProjectiveDraw/rs1g", "49de03ab0bc61af1"},
+    {"ProjectiveDraw/rs8p", "faba78dbb5f493c3"},
+    {"ProjectiveDraw/rs8g", "bb341ec182295018"},
+    {"ProjectiveDraw/rs16g", "1efd85a9d016b7e7"},
+    {"ProjectiveDraw/rs24RGB", "f7d6895ec3aab079"},
+    {"ProjectiveDraw/rs32f", "0bec7de18b0aaf1c"},
+    {"ProjectiveDraw/rsCMYK", "c066b28de2738239"},
+    {"ProjectiveDraw/rs48RGB", "03ef7882dcc97065"},
+    {"ProjectiveDraw/rsCIELab", "01723911e2fd1164"},
+    {"ProjectiveDraw/rs32RGB", "16c6cdd7a15c290f"},
+    {"ProjectiveDrawSource/rs1g", "6677a840450fed6f"},
+    {"ProjectiveDrawSource/rs8p", "ef7e76390ee15631"},
+    {"ProjectiveDrawSource/rs8g", "5931b5ee2ed87fe4"},
+    {"ProjectiveDrawSource/rs16g", "bc6eca869673f495"},
+    {"ProjectiveDrawSource/rs24RGB", "2297bd83981f7a98"},
+    {"ProjectiveDrawSource/rs32f", "a21fa6e858998de8"},
+    {"ProjectiveDrawSource/rsCMYK", "d014f5f9bef32767"},
+    {"ProjectiveDrawSource/rs48RGB", "fa45c2f00f5e17b3"},
+    {"ProjectiveDrawSource/rsCIELab", "b46928e84a5054a0"},
+    {"ProjectiveDrawSource/rs32RGB", "09ad08624303916d"},
+    {"MatchColors/rs1g", "93862f2878db24b3"},
+    {"MatchColors/rs8p", "0508f7cfebc32a1d"},
+    {"MatchColors/rs8g", "adf1f47144cb5ab0"},
+    {"MatchColors/rs16g", "c0de91052014d179"},
+    {"MatchColors/rs24RGB", "dfcbcfe534ba2f73"},
+    {"MatchColors/rs32f", "96313dec25d7a8bc"},
+    {"MatchColors/rsCMYK", "6a934a5d82cd924b"},
+    {"MatchColors/rs48RGB", "546bd30e542e863f"},
+    {"MatchColors/rsCIELab", "db3ad2588662c8d4"},
+    {"MatchColors/rs32RGB", "44cb9f8cee56d931"},
+    {"MatchColorsTarget/rs1g", "c92c85b8987336ad"},
+    {"MatchColorsTarget/rs8p", "170023c510e57dd7"},
+    {"MatchColorsTarget/rs8g", "81007156f48773ee"},
+    {"MatchColorsTarget/rs16g", "6d933bc0d4edce9b"},
+    {"MatchColorsTarget/rs24RGB", "e5127363f839eb13"},
+    {"MatchColorsTarget/rs32f", "3e6eedc76ef56e12"},
+    {"MatchColorsTarget/rsCMYK", "02c2015c2210be05"},
+    {"MatchColorsTarget/rs48RGB", "5df1f356d34d5760"},
+    {"MatchColorsTarget/rsCIELab", "207c1bc36cce8f6a"},
+    {"MatchColorsTarget/rs32RGB", "9fc71a3ee0977553"},
+    {"TextOrientation/rs1g", "c33d876dfe36e5cd"},
+    {"TextOrientation/rs8p", "75150d723403cb9d"},
+    {"TextOrientation/rs8g", "a0c6d009617e2704"},
+    {"TextOrientation/rs16g", "db72db29753c12e7"},
+    {"TextOrientation/rs24RGB", "57c00aba39422a1d"},
+    {"TextOrientation/rs32f", "a3c6cb2d86df8680"},
+    {"TextOrientation/rsCMYK", "70ce8b128f535c55"},
+    {"TextOrientation/rs48RGB", "a91d84e262da1bf9"},
+    {"TextOrientation/rsCIELab", "573baf892488ae48"},
+    {"TextOrientation/rs32RGB", "ddb11a4a54a356af"},
+    {"SkewWork/rs1g", "6a82a80b43fa39f0"},
+    {"SkewWork/rs8p", "130f28e6fa7a34c5"},
+    {"SkewWork/rs8g", "3b69d4c510bf4e8f"},
+    {"SkewWork/rs16g", "15caa6289c559713"},
+    {"SkewWork/rs24RGB", "88cd40675d12f9ac"},
+    {"SkewWork/rs32f", "79959e9842330650"},
+    {"SkewWork/rsCMYK", "b73dd3ab0fb96f7a"},
+    {"SkewWork/rs48RGB", "467417ab0050e2d6"},
+    {"SkewWork/rsCIELab", "49b9cf2dd31cc8e6"},
+    {"SkewWork/rs32RGB", "a301dcc31b5f3a3d"},
+    {"SkewWorkMaxQuality/rs1g", "999c122c1a431c78"},
+    {"SkewWorkMaxQuality/rs8p", "21fa28bb21faa3c5"},
+    {"SkewWorkMaxQuality/rs8g", "1316577e06d8f37c"},
+    {"SkewWorkMaxQuality/rs16g", "18b326b281b7df28"},
+    {"SkewWorkMaxQuality/rs24RGB", "e31d6b40b0724f46"},
+    {"SkewWorkMaxQuality/rs32f", "e53d26b8f6e0016f"},
+    {"SkewWorkMaxQuality/rsCMYK", "f7f8d38c86e16851"},
+    {"SkewWorkMaxQuality/rs48RGB", "b0493bc070c77ab6"},
+    {"SkewWorkMaxQuality/rsCIELab", "0d84321eb0e5a24c"},
+    {"SkewWorkMaxQuality/rs32RGB", "0adc76075f43da71"},
+    {"MorphWarp/rs1g", "614308d21364441e"},
+    {"MorphWarp/rs8p", "134450c07ace300c"},
+    {"MorphWarp/rs8g", "54eaaf8b53a68d31"},
+    {"MorphWarp/rs16g", "75292f6215716288"},
+    {"MorphWarp/rs24RGB", "82ab21b62aa6c168"},
+    {"MorphWarp/rs32f", "4c478c125e76530d"},
+    {"MorphWarp/rsCMYK", "ea9f2d02d23ab576"},
+    {"MorphWarp/rs48RGB", "900f466af97bf01a"},
+    {"MorphWarp/rsCIELab", "d6cbcff51eb6e565"},
+    {"MorphWarp/rs32RGB", "cf22b279b84e1cc0"},
+    // The channel, measurement, shadow, threshold, noise and comparison kernels, taken before
+    // their format tests went to the format sets and layouts.
+    {"HistAutoEqualize/rs1g", "49de11ab0bc632bb"},
+    {"HistAutoEqualize/rs8p", "faba6adbb5f47bf9"},
+    {"HistAutoEqualize/rs8g", "bb3430c182296eae"},
+    {"HistAutoEqualize/rs16g", "1efd77a9d016a01d"},
+    {"HistAutoEqualize/rs24RGB", "f7cd43bad23b8f65"},
+    {"HistAutoEqualize/rs32f", "0bec6fe18b0a9752"},
+    {"HistAutoEqualize/rsCMYK", "c066c08de2739a03"},
+    {"HistAutoEqualize/rs48RGB", "03ef8682dcc9882f"},
+    {"HistAutoEqualize/rsCIELab", "01724b11e2fd2ffa"},
+    {"HistAutoEqualize/rs32RGB", "16c6bfd7a15c1145"},
+    {"PaintTransparent/rs1g", "c92c85b8987336ad"},
+    {"PaintTransparent/rs8p", "170023c510e57dd7"},
+    {"PaintTransparent/rs8g", "81007156f48773ee"},
+    {"PaintTransparent/rs16g", "6d933bc0d4edce9b"},
+    {"PaintTransparent/rs24RGB", "5dbe968e0f304a5a"},
+    {"PaintTransparent/rs32f", "3e6eedc76ef56e12"},
+    {"PaintTransparent/rsCMYK", "02c2015c2210be05"},
+    {"PaintTransparent/rs48RGB", "a4a3b11b5f41c9e1"},
+    {"PaintTransparent/rsCIELab", "207c1bc36cce8f6a"},
+    {"PaintTransparent/rs32RGB", "9fc71a3ee0977553"},
+    {"RGBChannel/rs1g", "ce683554a3a6300c"},
+    {"RGBChannel/rs8p", "2bd9dd03629011a2"},
+    {"RGBChannel/rs8g", "f56ef7d84d495bed"},
+    {"RGBChannel/rs16g", "bc49f422f2837f3e"},
+    {"RGBChannel/rs24RGB", "5a8036d5b751a031"},
+    {"RGBChannel/rs32f", "a6e8efb2f2ae7859"},
+    {"RGBChannel/rsCMYK", "9fe5f6473736ddd4"},
+    {"RGBChannel/rs48RGB", "060d47ab80477e18"},
+    {"RGBChannel/rsCIELab", "8086a589af7200e1"},
+    {"RGBChannel/rs32RGB", "d188deb7e4c39026"},
+    {"HSVChannel/rs1g", "ce683554a3a6300c"},
+    {"HSVChannel/rs8p", "2bd9dd03629011a2"},
+    {"HSVChannel/rs8g", "f56ef7d84d495bed"},
+    {"HSVChannel/rs16g", "bc49f422f2837f3e"},
+    {"HSVChannel/rs24RGB", "576824f224607265"},
+    {"HSVChannel/rs32f", "a6e8efb2f2ae7859"},
+    {"HSVChannel/rsCMYK", "9fe5f6473736ddd4"},
+    {"HSVChannel/rs48RGB", "060d47ab80477e18"},
+    {"HSVChannel/rsCIELab", "8086a589af7200e1"},
+    {"HSVChannel/rs32RGB", "d188deb7e4c39026"},
+    {"CMYKChannel/rs1g", "ce683554a3a6300c"},
+    {"CMYKChannel/rs8p", "2bd9dd03629011a2"},
+    {"CMYKChannel/rs8g", "f56ef7d84d495bed"},
+    {"CMYKChannel/rs16g", "bc49f422f2837f3e"},
+    {"CMYKChannel/rs24RGB", "0098a5727c62414b"},
+    {"CMYKChannel/rs32f", "a6e8efb2f2ae7859"},
+    {"CMYKChannel/rsCMYK", "9fe5f6473736ddd4"},
+    {"CMYKChannel/rs48RGB", "060d47ab80477e18"},
+    {"CMYKChannel/rsCIELab", "8086a589af7200e1"},
+    {"CMYKChannel/rs32RGB", "d188deb7e4c39026"},
+    {"MergeRGBChannels/rs1g", "cbd899019fafd713"},
+    {"MergeRGBChannels/rs8p", "b7b744cc1d7a0d69"},
+    {"MergeRGBChannels/rs8g", "2c9b21ef93143488"},
+    {"MergeRGBChannels/rs16g", "ae05611ae51aad6d"},
+    {"MergeRGBChannels/rs24RGB", "8eff075cd293e390"},
+    {"MergeRGBChannels/rs32f", "711cf33c0223106c"},
+    {"MergeRGBChannels/rsCMYK", "8191e21242c4e52b"},
+    {"MergeRGBChannels/rs48RGB", "340b03fd23f00ab7"},
+    {"MergeRGBChannels/rsCIELab", "1b25f5765d220e24"},
+    {"MergeRGBChannels/rs32RGB", "ed7cd2af0e7cba85"},
+    {"ChannelStdDev/rs1g", "6056ff9341e01015"},
+    {"ChannelStdDev/rs8p", "3db6d8804e0ba10f"},
+    {"ChannelStdDev/rs8g", "f0de6acc254d2cae"},
+    {"ChannelStdDev/rs16g", "1357bf186c51e653"},
+    {"ChannelStdDev/rs24RGB", "befe648004c78e9b"},
+    {"ChannelStdDev/rs32f", "22e1adb55a4d2552"},
+    {"ChannelStdDev/rsCMYK", "eeb341e51a3400cd"},
+    {"ChannelStdDev/rs48RGB", "d382f991ae626ec9"},
+    {"ChannelStdDev/rsCIELab", "0cffe1ab5f8f024a"},
+    {"ChannelStdDev/rs32RGB", "b5ee726cde883beb"},
+    {"HoughSkew/rs1g", "1505114d3e86e0e5"},
+    {"HoughSkew/rs8p", "0026c4562f33355f"},
+    {"HoughSkew/rs8g", "44047ed02d2b322e"},
+    {"HoughSkew/rs16g", "be6b7a8c95adf0c3"},
+    {"HoughSkew/rs24RGB", "9ef0ac31d04fe895"},
+    {"HoughSkew/rs32f", "4c72763f423affd2"},
+    {"HoughSkew/rsCMYK", "61676c17c9c1abdd"},
+    {"HoughSkew/rs48RGB", "7a55875d2b1f6f19"},
+    {"HoughSkew/rsCIELab", "73315164b4e58d0a"},
+    {"HoughSkew/rs32RGB", "10950867301e5f7b"},
+    {"LocalThreshold/rs1g", "256c78cb641ec714"},
+    {"LocalThreshold/rs8p", "ff9d6ab15a74fd4b"},
+    {"LocalThreshold/rs8g", "9db3507f6183ab78"},
+    {"LocalThreshold/rs16g", "4e2c84583e13e5e6"},
+    {"LocalThreshold/rs24RGB", "7be644b7757a1201"},
+    {"LocalThreshold/rs32f", "196d97acc182d263"},
+    {"LocalThreshold/rsCMYK", "eb7997552b82798e"},
+    {"LocalThreshold/rs48RGB", "adf798b748cc25b7"},
+    {"LocalThreshold/rsCIELab", "971a6f37d77dbf4e"},
+    {"LocalThreshold/rs32RGB", "04e68912e4e035f0"},
+    {"SoftShadow/rs1g", "e74a2f3d28297e7d"},
+    {"SoftShadow/rs8p", "71552b2d31398c41"},
+    {"SoftShadow/rs8g", "8e40bbd49a0fbac4"},
+    {"SoftShadow/rs16g", "e581d2e584e86577"},
+    {"SoftShadow/rs24RGB", "b3cfe1105d46f31d"},
+    {"SoftShadow/rs32f", "cbde2e2a9f5275de"},
+    {"SoftShadow/rsCMYK", "ba5968de27ae6fd6"},
+    {"SoftShadow/rs48RGB", "6a8ecee93c23df6b"},
+    {"SoftShadow/rsCIELab", "0b463093c5953370"},
+    {"SoftShadow/rs32RGB", "d9aa0ebe52e5131f"},
+    {"InnerShadow/rs1g", "c92c85b8987336ad"},
+    {"InnerShadow/rs8p", "170023c510e57dd7"},
+    {"InnerShadow/rs8g", "81007156f48773ee"},
+    {"InnerShadow/rs16g", "6d933bc0d4edce9b"},
+    {"InnerShadow/rs24RGB", "75902aa7eb086a7c"},
+    {"InnerShadow/rs32f", "3e6eedc76ef56e12"},
+    {"InnerShadow/rsCMYK", "02c2015c2210be05"},
+    {"InnerShadow/rs48RGB", "a4a3b11b5f41c9e1"},
+    {"InnerShadow/rsCIELab", "207c1bc36cce8f6a"},
+    {"InnerShadow/rs32RGB", "9fc71a3ee0977553"},
+    {"SoftShadowRect/rs1g", "7d9723f28861aaa4"},
+    {"SoftShadowRect/rs8p", "d830595bcf3efb4d"},
+    {"SoftShadowRect/rs8g", "4c7340ebb6c6cc38"},
+    {"SoftShadowRect/rs16g", "fa42b39e9f2c94e5"},
+    {"SoftShadowRect/rs24RGB", "abd0abf74748555d"},
+    {"SoftShadowRect/rs32f", "226295b476e0f170"},
+    {"SoftShadowRect/rsCMYK", "397a8f212206d283"},
+    {"SoftShadowRect/rs48RGB", "f5cb47e8ab749583"},
+    {"SoftShadowRect/rsCIELab", "b3c457ecba189594"},
+    {"SoftShadowRect/rs32RGB", "38d58512c461a309"},
+    {"RemoveIsolatedPixels/rs1g", "49de11ab0bc632bb"},
+    {"RemoveIsolatedPixels/rs8p", "faba78dbb5f493c3"},
+    {"RemoveIsolatedPixels/rs8g", "bb341ec182295018"},
+    {"RemoveIsolatedPixels/rs16g", "1efd85a9d016b7e7"},
+    {"RemoveIsolatedPixels/rs24RGB", "e844ef97f2f123c1"},
+    {"RemoveIsolatedPixels/rs32f", "0bec7de18b0aaf1c"},
+    {"RemoveIsolatedPixels/rsCMYK", "c066b28de2738239"},
+    {"RemoveIsolatedPixels/rs48RGB", "03ef7882dcc97065"},
+    {"RemoveIsolatedPixels/rsCIELab", "01723911e2fd1164"},
+    {"RemoveIsolatedPixels/rs32RGB", "16c6cdd7a15c290f"},
+    {"ImageErrors/rs1g", "c92732039d98a41d"},
+    {"ImageErrors/rs8p", "7dd88d1a6a6f4b97"},
+    {"ImageErrors/rs8g", "cb2a5f0c83d10b1a"},
+    {"ImageErrors/rs16g", "947c8c0d9a97a22b"},
+    {"ImageErrors/rs24RGB", "df7191d6455a532a"},
+    {"ImageErrors/rs32f", "a5dea1b241ae4c0e"},
+    {"ImageErrors/rsCMYK", "4e313d9cf0405375"},
+    {"ImageErrors/rs48RGB", "7b9526a6fbf60821"},
+    {"ImageErrors/rsCIELab", "b2e85c5a34416d66"},
+    {"ImageErrors/rs32RGB", "496eb7cf3a3d07e3"},
+    {"CompareGrey/rs1g", "13693de551c5d7f6"},
+    {"CompareGrey/rs8p", "f6ab4b30c222f06f"},
+    {"CompareGrey/rs8g", "b7de398b530fb668"},
+    {"CompareGrey/rs16g", "4b7540e99aa340f4"},
+    {"CompareGrey/rs24RGB", "e02271e5eeba4e4c"},
+    {"CompareGrey/rs32f", "d954a0c323ac36b9"},
+    {"CompareGrey/rsCMYK", "9a2b0e433447f4dc"},
+    {"CompareGrey/rs48RGB", "7a7e96b6f01ed8f9"},
+    {"CompareGrey/rsCIELab", "f1021266ac597d9a"},
+    {"CompareGrey/rs32RGB", "0a8b4ec633b9a59b"},
+    {"DominantColor/rs1g", "127cc2011cf33fbc"},
+    {"DominantColor/rs8p", "abe3c8f51a25d0ba"},
+    {"DominantColor/rs8g", "f119160db78c1f49"},
+    {"DominantColor/rs16g", "50e0f454352b46ce"},
+    {"DominantColor/rs24RGB", "c4c193478ed04ca8"},
+    {"DominantColor/rs32f", "3e4bac61f9ae84ad"},
+    {"DominantColor/rsCMYK", "5828e2c9637f9898"},
+    {"DominantColor/rs48RGB", "74fa7c16c3fb2424"},
+    {"DominantColor/rsCIELab", "ed3c588030398135"},
+    {"DominantColor/rs32RGB", "04187231ac583b36"},
+    {"DensityProfiles/rs1g", "13fc16d92dd73fe7"},
+    {"DensityProfiles/rs8p", "faba78dbb5f493c3"},
+    {"DensityProfiles/rs8g", "bb341ec182295018"},
+    {"DensityProfiles/rs16g", "1efd85a9d016b7e7"},
+    {"DensityProfiles/rs24RGB", "16198c8033674c51"},
+    {"DensityProfiles/rs32f", "0bec7de18b0aaf1c"},
+    {"DensityProfiles/rsCMYK", "c066b28de2738239"},
+    {"DensityProfiles/rs48RGB", "03ef7882dcc97065"},
+    {"DensityProfiles/rsCIELab", "01723911e2fd1164"},
+    {"DensityProfiles/rs32RGB", "16c6cdd7a15c290f"},
 };
 
 TEST(KernelPins, EveryKernelInEveryFormat) {
