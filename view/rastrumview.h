@@ -531,7 +531,10 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void PaintPixelGrid(TRSBitmap& ABitmap);
     // Overlays drawn over the composed image in the window, through the front buffer.
     bool HasWindowOverlays() const;
-    void PaintWindowOverlays(TCanvas& Canvas, const TRect& Rect);
+    void PaintWindowOverlays(TBitmap& Front, const TRect& Rect);
+    // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
+    // darkened (black at 150 of 255).
+    void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
     // The back buffer's Rect copied into the front buffer with the window overlays on it.
     const TBitmap& FrontBuffer(const TRect& Rect);
     TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;

@@ -192,10 +192,7 @@ const TBitmap& TRastrumView::FrontBuffer(const TRect& Rect) {
         if (x1 > x0)
             std::memcpy(front.ScanLine(y) + 3 * x0, back.ScanLine(y) + 3 * x0,
                         static_cast<size_t>(x1 - x0) * 3);
-    TCanvas& canvas = *front.Canvas();
-    canvas.SelectClipRect(&Rect);
-    PaintWindowOverlays(canvas, Rect);
-    canvas.SelectClipRect(nullptr);
+    PaintWindowOverlays(front, Rect);
     return front;
 }
 
@@ -254,8 +251,42 @@ TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const
     return box;
 }
 
-void TRastrumView::PaintWindowOverlays(TCanvas& Canvas, const TRect& Rect) {
-    (void)Rect;
+void TRastrumView::MarkNavigatorOuter(TBitmap& Front, const TRect& Rect) {
+    const TRect f = fNavigatorFrame;
+    TRSLayer* layer = CurrentLayerOrNull();
+    if (!layer || f.Right <= f.Left || f.Bottom <= f.Top)
+        return;
+    const TRect frame{fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
+                      fOffX + RoundI(f.Right * fZoomX / 100) - 1,
+                      fOffY + RoundI(f.Bottom * fZoomY / 100) - 1};
+    const TRSDrawingInfo& d = layer->DrawingInfo();
+    const int32_t x0 = std::max({d.XDst, Rect.Left, 0}),
+                  x1 = std::min({d.XDst + d.WidthDst, Rect.Right, Front.Width()});
+    const int32_t y0 = std::max({d.YDst, Rect.Top, 0}),
+                  y1 = std::min({d.YDst + d.HeightDst, Rect.Bottom, Front.Height()});
+    // Black over the pixel at 150 of 255: what is left is 105 / 255 of it.
+    constexpr int32_t kKeep = 255 - 150;
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = Front.ScanLine(y);
+        const bool inRows = y >= frame.Top && y <= frame.Bottom;
+        for (int32_t x = x0; x < x1; ++x) {
+            if (inRows && x >= frame.Left && x <= frame.Right)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uint8_t>((row[3 * x + c] * kKeep + 127) / 255);
+        }
+    }
+}
+
+void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
+    if (fIsNavigator && fNavigatorOptions.Contains(TRSNavigatorOptionsItem::rsnoMarkOuter))
+        MarkNavigatorOuter(Front, Rect);
+    TCanvas& Canvas = *Front.Canvas();
+    Canvas.SelectClipRect(&Rect);
+    struct TUnclip {
+        TCanvas& C;
+        ~TUnclip() { C.SelectClipRect(nullptr); }
+    } unclip{Canvas};
     const TRSGridKind kind = DisplayGridKindInEffect();
     if (kind == TRSGridKind::rsdgGuideLines && fExtX > 0 && fExtY > 0) {
         TGridPen pen(Canvas);

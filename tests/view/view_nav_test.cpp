@@ -144,6 +144,29 @@ TEST_F(Navigator, WheelOnTheNavigatorZoomsTheSource) {
     EXPECT_DOUBLE_EQ(src->Zoom(), 89);
 }
 
+TEST_F(Navigator, MarkOuterDarkensWhatLiesOutsideTheFrame) {
+    auto src = Shown(200, 150);
+    src->RSBitmap()->Allocate(400, 300, TRSPixelFormat::rs24RGB);
+    src->RSBitmap()->Fill(static_cast<double>(0xC8C8C8));
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoMarkOuter});
+    ProcessGuiEvents(30);
+    TBitmap shot;
+    nav->GrabClient(shot);
+    // Grey 200 under black at 150 of 255 keeps 105 / 255 of it: 82.
+    EXPECT_EQ(Px(shot, 70, 50), 0x525252u);
+    EXPECT_EQ(Px(shot, 50, 20), 0x525252u); // just right of the frame's last column
+    EXPECT_EQ(Px(shot, 25, 20), 0xC8C8C8u);
+    EXPECT_EQ(Px(shot, 48, 36), 0xC8C8C8u);
+    EXPECT_EQ(Px(shot, 0, 0), 0xFF0000u);
+    // Without the option nothing is darkened.
+    src->SetNavigator(nav.get(), {});
+    ProcessGuiEvents(30);
+    nav->GrabClient(shot);
+    EXPECT_EQ(Px(shot, 70, 50), 0xC8C8C8u);
+}
+
 TEST_F(Navigator, EitherViewMayGoFirst) {
     auto src = Shown(200, 150);
     FillRamp(*src->RSBitmap(), 400, 300);

@@ -7,7 +7,10 @@
 #include "graphics.h"
 #include "offscreen_view.h"
 #include "qtapp.h"
+#include "required_tool.h"
 #include "rssettings.h"
+#include "x_window_shot.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace view_overlays_test {
@@ -36,10 +39,12 @@ class Overlays : public test::TCodecsStartedTest {
         ProcessGuiEvents(30);
         return v;
     }
+    // The window's picture (on an X display also the server's own, which must agree).
     static void Grab(TRastrumView& V, TBitmap& Shot) {
         V.RepaintNow();
         ProcessGuiEvents(20);
         V.GrabClient(Shot);
+        test::ExpectXShotEquals(V.WindowId(), Shot);
     }
 };
 
@@ -202,6 +207,14 @@ TEST_F(Overlays, PolygonRubberBand) {
     v->SetPolygonRubberBand(false, TPoint{}, TPoint{});
     Grab(*v, shot);
     EXPECT_EQ(Px(shot, 45, 30), kWhite);
+}
+
+// The overlays, playback and navigator tests once more as a real X client on a virtual
+// display.
+TEST(ViewOverlaysOnX, UnderAVirtualDisplay) {
+    RS_REQUIRE_TOOLS("import");
+    test::RerunUnderXvfb("Overlays.*:ViewPlayback.*:Navigator.*", "RS_VIEW_CHILD_RUN",
+                         {"-s", "-screen 0 1280x1024x24"}, {{"QT_STYLE_OVERRIDE", "Fusion"}});
 }
 
 } // namespace view_overlays_test

@@ -21,6 +21,7 @@
 #include "tbitmap_pixels.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "x_window_shot.h"
 
 namespace rs {
 namespace view_play_test {
@@ -103,6 +104,7 @@ class ViewPlayback : public ::testing::Test {
         ProcessGuiEvents(20);
         TBitmap shot;
         V.GrabClient(shot);
+        test::ExpectXShotEquals(V.WindowId(), shot);
         if (shot.Width() != kW || shot.Height() != kH || Ref.Width() != kW || Ref.Height() != kH)
             return -1;
         if (const char* dump = std::getenv("RS_DUMP_GRAB"))
@@ -136,7 +138,10 @@ TEST_F(ViewPlayback, GifFramesShownAsCoalescedWithTheirDelays) {
     EXPECT_TRUE(v->Playing());
     // Delay 0: 100 ms; then 20 and 50 hundredths.
     EXPECT_EQ(v->PlayInterval(), 100);
-    const int32_t intervals[] = {200, 500, 100};
+    // Stepped by hand, slowed down a hundred times so that the timer does not step too
+    // while the window is grabbed.
+    v->SetPlaySpeed(0.01);
+    const int32_t intervals[] = {20000, 50000, 10000};
     const int frames[] = {1, 2, 0};
     for (int step = 0; step < 3; ++step) {
         SCOPED_TRACE(step);
@@ -218,11 +223,13 @@ TEST_F(ViewPlayback, TiffPagesShownWithASecondEach) {
     v->SetPlaySpeed(2);
     v->SetPlaying(true);
     EXPECT_EQ(v->PlayInterval(), 500);
+    // Stepped by hand, slowed down (the timer must not step while the window is grabbed).
+    v->SetPlaySpeed(0.01);
     for (int step = 1; step <= 3; ++step) {
         SCOPED_TRACE(step);
         v->PlayFrame();
         EXPECT_EQ(v->IO().Params().ImageIndex(), step % 3);
-        EXPECT_EQ(v->PlayInterval(), 500);
+        EXPECT_EQ(v->PlayInterval(), 100000);
         EXPECT_EQ(Wrong(*v, ref[static_cast<size_t>(step % 3)]), 0);
     }
 }
