@@ -436,6 +436,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool TransitionRunning() const { return false; }
     void PrepareTransition();
     void RunTransition(int32_t Effect, int32_t Duration);
+    // The pan-and-zoom form between two rectangles of the image.
+    void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
+                       bool MaintainAspectRatio, int32_t Smoothing);
     void AbortTransition() {}
 
     // --- events ---

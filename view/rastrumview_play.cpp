@@ -109,4 +109,13 @@ void TRastrumView::RunTransition(int32_t Effect, int32_t Duration) {
     throw ERSException(STransitionNotPrepared());
 }
 
+void TRastrumView::RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect,
+                                 const TRect& EndRect, bool MaintainAspectRatio, int32_t Smoothing) {
+    (void)StartRect;
+    (void)EndRect;
+    (void)MaintainAspectRatio;
+    (void)Smoothing;
+    RunTransition(Effect, Duration);
+}
+
 } // namespace rs

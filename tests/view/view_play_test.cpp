@@ -193,6 +193,20 @@ TEST_F(ViewPlayback, TheTimerItselfAdvancesTheFrames) {
     v->SetPlaying(false);
 }
 
+TEST_F(ViewPlayback, AFrameChosenByTheProgramKeepsItsOwnDelay) {
+    std::string gif;
+    ASSERT_NO_FATAL_FAILURE(MakeGif(gif));
+    auto v = ShowView();
+    ASSERT_TRUE(v->IO().LoadFromFile(gif, false));
+    v->SetPlaySpeed(0.1);
+    v->SetPlaying(true);
+    EXPECT_EQ(v->PlayInterval(), 1000);
+    ASSERT_EQ(v->IO().Seek(TRSIOSeekDestination::rsioSeekLast, ""), 2);
+    EXPECT_EQ(v->PlayInterval(), 5000);
+    ASSERT_EQ(v->IO().Seek(TRSIOSeekDestination::rsioSeekPrior, ""), 1);
+    EXPECT_EQ(v->PlayInterval(), 2000);
+}
+
 TEST_F(ViewPlayback, WithoutLoopTheLastFrameStopsPlayback) {
     std::string gif;
     ASSERT_NO_FATAL_FAILURE(MakeGif(gif));
@@ -238,6 +252,8 @@ TEST_F(ViewPlayback, FrameLoadsReportNoProgressAndTheHandlerStays) {
     std::string gif;
     ASSERT_NO_FATAL_FAILURE(MakeGif(gif));
     auto v = ShowView();
+    // A handler set after the I/O component was made is reached too.
+    v->IO();
     int progress = 0;
     v->OnProgress = [&](TObject*, int32_t) { ++progress; };
     ASSERT_TRUE(v->IO().LoadFromFile(gif, false));
@@ -293,8 +309,11 @@ TEST_F(ViewPlayback, HiddenViewSetsNoTimer) {
 TEST_F(ViewPlayback, TransitionsRaiseWithoutTheEngine) {
     auto v = ShowView();
     EXPECT_FALSE(v->TransitionRunning());
-    for (const auto& call : {std::function<void()>([&] { v->PrepareTransition(); }),
-                             std::function<void()>([&] { v->RunTransition(1, 0); })}) {
+    for (const auto& call :
+         {std::function<void()>([&] { v->PrepareTransition(); }),
+          std::function<void()>([&] { v->RunTransition(1, 0); }), std::function<void()>([&] {
+              v->RunTransition(1, 0, TRect{0, 0, 10, 10}, TRect{5, 5, 20, 20}, true, 0);
+          })}) {
         try {
             call();
             ADD_FAILURE() << "no exception";
@@ -308,6 +327,7 @@ TEST_F(ViewPlayback, TransitionsRaiseWithoutTheEngine) {
     ASSERT_EQ(v->ClientWidth(), 0);
     EXPECT_NO_THROW(v->PrepareTransition());
     EXPECT_NO_THROW(v->RunTransition(1, 0));
+    EXPECT_NO_THROW(v->RunTransition(1, 0, TRect{0, 0, 10, 10}, TRect{5, 5, 20, 20}, true, 0));
 }
 
 TEST_F(ViewPlayback, FinishNoticeComesFromTheIOComponent) {
