@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "graphics.h"
+#include "rsbitmapowner.h"
 #include "rsfilebuffer.h"
 #include "rsmessages.h"
 #include "rssettings.h"
@@ -253,6 +254,9 @@ TRSBitmap::TRSBitmap(TRSBitmap* image, const TRect& Rect) {
 }
 
 TRSBitmap::~TRSBitmap() {
+    // An owner that shows this bitmap without owning it lets go of it now.
+    if (auto* owner = dynamic_cast<IRSBitmapOwner*>(fRSOwner))
+        owner->RSBitmapDestroyed(this);
     CommitROI(); // a region of interest goes back into its parent first
     FreeImage(true);
 }

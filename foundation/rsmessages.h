@@ -176,6 +176,8 @@ inline constexpr TMsgText<> SBaseConversinError{"Base Conversin Error"};
 // view/
 // A view's processing component is asked for before the processing library started.
 inline constexpr TMsgText<> SProcessingNotAvailable{"Image processing not available"};
+// A transition is run (or prepared) before the transition engine can render one.
+inline constexpr TMsgText<> STransitionNotPrepared{"Transition has not been prepared!"};
 // The index asked for.
 inline constexpr TMsgText<int32_t> SInvalidLayerIndex{"Invalid layer index: %d"};
 // A selection arc whose radius is below one pixel.

@@ -101,7 +101,13 @@ void DrawFrame(TRSBitmap& Canvas, TRSBitmap& Frame, int32_t X, int32_t Y) {
             da[x] = static_cast<uint8_t>(std::max<int32_t>(da[x], a));
         }
     }
-    ca->SetFull(false);
+    // A canvas that every frame so far covered opaquely is shown as an opaque picture.
+    bool full = true;
+    for (int32_t y = 0; y < ca->Height() && full; ++y) {
+        const auto* a = static_cast<const uint8_t*>(ca->GetScanLine(y));
+        full = std::all_of(a, a + ca->Width(), [](uint8_t v) { return v == 255; });
+    }
+    ca->SetFull(full);
 }
 
 // Whether a canvas of W x H stays within the readers' limits. The logical screen is only a

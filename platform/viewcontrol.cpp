@@ -8,9 +8,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <map>
 
 #include "controls_p.h"
 #include "graphics.h"
@@ -72,6 +75,26 @@ class TViewWidget : public QWidget {
     // Set while paintEvent runs: CopyToScreen draws with it.
     QPainter* Painter = nullptr;
     TCustomViewControl* fControl;
+
+    // The window timers by identifier; they are the widget's children and go with it.
+    bool SetTimer(int32_t Id, int32_t Interval) {
+        QTimer*& t = fTimers[Id];
+        if (!t) {
+            t = new QTimer(this);
+            QObject::connect(t, &QTimer::timeout, this,
+                             [this, Id] { Guarded([&] { fControl->TimerMessage(Id); }); });
+        }
+        t->start(Interval);
+        return true;
+    }
+    void KillTimer(int32_t Id) {
+        if (auto it = fTimers.find(Id); it != fTimers.end())
+            it->second->stop();
+    }
+    bool TimerActive(int32_t Id) const {
+        auto it = fTimers.find(Id);
+        return it != fTimers.end() && it->second->isActive();
+    }
 
   protected:
     void paintEvent(QPaintEvent* Event) override {
@@ -176,6 +199,7 @@ class TViewWidget : public QWidget {
 
     QScrollBar* fH;
     QScrollBar* fV;
+    std::map<int32_t, QTimer*> fTimers;
     bool fHShown = false;
     bool fVShown = false;
     int fBorder = 1;
@@ -317,6 +341,19 @@ uint64_t TCustomViewControl::WindowId() const {
         return 0;
     QWidget* top = w->window();
     return top->windowHandle() ? static_cast<uint64_t>(top->winId()) : 0;
+}
+
+bool TCustomViewControl::SetWindowTimer(int32_t Id, int32_t Interval) {
+    return Interval >= 1 && W(*this) && W(*this)->SetTimer(Id, Interval);
+}
+
+void TCustomViewControl::KillWindowTimer(int32_t Id) {
+    if (W(*this))
+        W(*this)->KillTimer(Id);
+}
+
+bool TCustomViewControl::WindowTimerActive(int32_t Id) const {
+    return W(*this) && W(*this)->TimerActive(Id);
 }
 
 void TCustomViewControl::PostNotice(int32_t Msg, int32_t Param) {

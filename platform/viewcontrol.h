@@ -75,6 +75,13 @@ class TCustomViewControl : public TWinControl {
     // control destroyed meanwhile is dropped.
     void PostNotice(int32_t Msg, int32_t Param);
 
+    // Window timers on the main thread's event loop: timer Id fires TimerMessage(Id) every
+    // Interval milliseconds until it is killed (setting an existing Id again restarts it
+    // with the new interval). False when the control has no window or Interval < 1.
+    bool SetWindowTimer(int32_t Id, int32_t Interval);
+    void KillWindowTimer(int32_t Id);
+    bool WindowTimerActive(int32_t Id) const;
+
     // Event glue (the platform calls these).
     virtual void PaintWindow(const TRect& Rect) { (void)Rect; }
     virtual void Resized() {}
@@ -95,6 +102,7 @@ class TCustomViewControl : public TWinControl {
         (void)Param;
     }
     virtual void FocusChanged(bool Gained) { (void)Gained; }
+    virtual void TimerMessage(int32_t Id) { (void)Id; }
     virtual void MouseEnterLeave(bool Entered) { (void)Entered; }
 
   private:

@@ -5,6 +5,7 @@
 
 #include "graphics.h"
 #include "rastrumio.h"
+#include "rastrumview_p.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsutils_fit.h"
@@ -20,9 +21,6 @@ namespace {
 // Client and bitmap positions are 32-bit.
 int32_t TruncI(double x) {
     return static_cast<int32_t>(Trunc(x));
-}
-int32_t RoundI(double x) {
-    return static_cast<int32_t>(Round(x));
 }
 
 TRSViewProcFactory& ProcFactory() {
@@ -47,12 +45,6 @@ class TPaintLockGuard {
   private:
     TRastrumView& fView;
     bool fReleased = false;
-};
-
-template <class T> struct TRestore {
-    T& Ref;
-    T Old;
-    ~TRestore() { Ref = Old; }
 };
 
 } // namespace
@@ -99,6 +91,13 @@ void TRastrumView::Init() {
 }
 
 TRastrumView::~TRastrumView() {
+    StopPlayTimer();
+    // A navigator link and a lent bitmap are let go of before anything is freed: the
+    // bitmap stays its owner's and is no longer told about this view.
+    ReleaseNavigator();
+    if (fExternalBitmap && fExternalBitmap->RS_Owner() == this)
+        fExternalBitmap->RS_SetOwner(nullptr);
+    fExternalBitmap = nullptr;
     // The components go first: they follow the view and are told it goes away.
     fRastrumIO.reset();
     fRastrumProc.reset();
@@ -116,16 +115,15 @@ TRastrumIO& TRastrumView::IO() {
     if (!fRastrumIO) {
         fRastrumIO = std::make_unique<TRastrumIO>(nullptr);
         fRastrumIO->SetAttachedRastrum(this);
-        if (OnProgress)
-            fRastrumIO->OnProgress = [this](TObject* S, int32_t P) {
-                if (OnProgress)
-                    OnProgress(S, P);
-            };
-        if (OnFinishWork)
-            fRastrumIO->OnFinishWork = [this](TObject* S) {
-                if (OnFinishWork)
-                    OnFinishWork(S);
-            };
+        // The view's handlers as they are when the work reports, also those set later.
+        fRastrumIO->OnProgress = [this](TObject* S, int32_t P) {
+            if (OnProgress)
+                OnProgress(S, P);
+        };
+        fRastrumIO->OnFinishWork = [this](TObject* S) {
+            if (OnFinishWork)
+                OnFinishWork(S);
+        };
     }
     return *fRastrumIO;
 }
@@ -195,7 +193,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         break;
     case WM_VIEWFINISHWORK:
         if (OnFinishWork)
-            OnFinishWork(this);
+            OnFinishWork(&IO());
         fProgressTask = TRSTask::rstUnknown;
         break;
     default:
@@ -259,6 +257,7 @@ int32_t TRastrumView::ImageAreaHeight() const {
 void TRastrumView::DoViewChange(int32_t Change) {
     if (OnViewChange)
         OnViewChange(this, Change);
+    UpdateNavigatorSelection();
 }
 
 void TRastrumView::DoViewChanging(int32_t Change, double& Value) {
@@ -1172,6 +1171,7 @@ void TRastrumView::Update() {
     fFullUpdateRequest = true;
     if (CanPaint() && !fBlockPaint && fUpdateInvalidate)
         InvalidateClient();
+    UpdateNavigatorSelection();
 }
 
 void TRastrumView::ApplyScrollBars() {
@@ -1216,6 +1216,9 @@ void TRastrumView::ImageChange(int32_t ChangeSource) {
         fLayersCurrent == 0)
         fImageHasContent = true;
     CallBitmapChangeEvents(TRSChangeType::rsctImageChange);
+    // A new frame keeps the rhythm of its own delay.
+    if (fPlaying)
+        StartPlayTimer();
 }
 
 void TRastrumView::Clear() {
@@ -1301,8 +1304,11 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                     OnDrawBackBuffer(this);
                 fUpdateBackBuffer = false;
             }
-            CopyToScreen(*fBackBuffer->VclBitmap(),
-                         TRect{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)});
+            const TRect shown{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)};
+            if (HasWindowOverlays())
+                CopyToScreen(FrontBuffer(shown), shown);
+            else
+                CopyToScreen(*fBackBuffer->VclBitmap(), shown);
         }
         fFullUpdateRequest = false;
         if (OnPaint)
@@ -1391,6 +1397,10 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             SoftCropGrid(ABitmap, inside);
         else
             SoftCropAdd(ABitmap, inside, fSoftCropValue);
+    }
+    if (drawGadgets) {
+        PaintSelectionOverlay(ABitmap);
+        PaintPixelGrid(ABitmap);
     }
 }
 

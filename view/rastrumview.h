@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "rsbitmapowner.h"
 #include "rslayerowner.h"
 #include "rsselectiontypes.h"
 #include "rsvectorizedselection.h"
@@ -85,13 +86,33 @@ enum class TRSDisplayOptionsItem : uint8_t {
 };
 using TRSDisplayOptions = TSet<TRSDisplayOptionsItem, 8>;
 
+// How a view works with the view linked as its navigator.
+enum class TRSNavigatorOptionsItem : uint8_t {
+    rsnoMouseWheelZoom,                // the navigator's wheel zooms the source view
+    rsnoMarkOuter,                     // the navigator darkens what lies outside its frame
+    rsnoDontAssignNavBitmap,           // the navigator keeps its own bitmap
+    rsnoDontPaintSrcBitmap,            // the source is not repainted when the frame follows it
+    rsnoDontRefreshSrcIfNavNotFocused, // moving the frame scrolls the source only with the focus
+};
+using TRSNavigatorOptions = TSet<TRSNavigatorOptionsItem, 8>;
+
+// What the view draws as a grid over the image.
+enum class TRSGridKind : uint8_t {
+    rsdgNone,
+    rsdgPixelGrid,
+    rsdgGuideLines,
+    rsdgRulerGuides,
+    rsdgSnapPoints,
+    rsdgAuto,
+};
+
 // The processing component of a view is made by the processing library, which sits above
 // the view: it fills this hook at start-up. The component is owned by the view.
 using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
 void SetViewProcFactory(TRSViewProcFactory Factory);
 
 // Undo in the image's drawn size changes from the I/O component.
-class TRastrumView : public TRSView, public IRSLayerOwner {
+class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner {
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
     ~TRastrumView() override;
@@ -431,6 +452,106 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     std::function<void(TObject* Sender)> OnSelectionChanging;
     std::function<void(TObject* Sender)> OnSelectionChange;
     std::function<void(TObject* Sender)> OnBeforeSelectionChange;
+    // --- frame playback (rastrumview_play.cpp) ---
+    // Plays the frames or pages of the loaded file on a window timer: each tick seeks the
+    // I/O component to the next frame (without progress events), wrapping to the first
+    // unless PlayLoop is off, where the last frame stops playback. The frame's own delay
+    // (or 1000 ms for TIFF and PDF pages, 100 ms otherwise) is divided by PlaySpeed. A file
+    // of one image sets no timer; a failed frame load stops playback.
+    bool Playing() const { return fPlaying; }
+    void SetPlaying(bool Value);
+    bool PlayLoop() const { return fPlayLoop; }
+    void SetPlayLoop(bool Value) { fPlayLoop = Value; }
+    double PlaySpeed() const { return fPlaySpeed; }
+    void SetPlaySpeed(double Value) { fPlaySpeed = Value; }
+    // The running playback timer's interval in milliseconds, 0 when none is set.
+    int32_t PlayInterval() const { return fPlayTimer != 0 ? fPlayInterval : 0; }
+    // One playback step, as the timer runs it.
+    void PlayFrame();
+    void TimerMessage(int32_t Id) override;
+
+    // --- navigator, external bitmap, resolution (rastrumview_nav.cpp) ---
+    // Links Nav as this view's navigator (nullptr unlinks): it shows this view's image
+    // (unless rsnoDontAssignNavBitmap), fitted, with the frame of the part this view shows.
+    // Moving that frame scrolls this view; with rsnoMouseWheelZoom its wheel zooms this view.
+    // Either view may be freed first.
+    void SetNavigator(TRastrumView* Nav, const TRSNavigatorOptions& Options);
+    TRastrumView* Navigator() const { return fNavigator; }
+    bool IsNavigator() const { return fIsNavigator; }
+    TRSNavigatorOptions NavigatorOptions() const { return fNavigatorOptions; }
+    // On a navigator: the frame in its bitmap's pixels (right and bottom exclusive).
+    TRect NavigatorFrame() const { return fNavigatorFrame; }
+    // On a navigator: the frame moved to (X1, Y1) in its bitmap's pixels, its size kept, as
+    // dragging it does; the source view scrolls to match.
+    void MoveNavigatorFrame(int32_t X1, int32_t Y1);
+    // The frame of the navigator follows the part of this view that is shown.
+    void UpdateNavigatorSelection();
+    // This view follows its navigator's frame.
+    void NavigatorSelectionChanging();
+    // The navigator's wheel: zooms this view by the navigator's wheel settings.
+    void NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePos, bool& Handled);
+    // The current image layer (layer 0 when the current one is no image) shows Bmp, which
+    // stays the caller's: freeing the view leaves it, and freeing it first makes the view
+    // return to an own, empty bitmap. nullptr returns to an own, empty bitmap at once.
+    void SetExternalBitmap(TRSBitmap* Bmp);
+    TRSBitmap* ExternalBitmap() const { return fExternalBitmap; }
+    void RSBitmapDestroyed(TRSBitmap* Bitmap) override;
+    // Resamples every layer from the image's vertical resolution to NewDPI (the horizontal
+    // one keeps its ratio). False, changing nothing, for NewDPI <= 0 or without resolution.
+    bool ChangeResolution(int32_t NewDPI, TResampleFilter ResampleFilter);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // --- overlays (rastrumview_overlays.cpp) ---
+    // The grid: the pixel grid (drawn into the composed image from the global zoom
+    // threshold on), guide lines or snap points (drawn over it in the window). rsdgAuto is the
+    // pixel grid from MinZoomDisplayGrid on and guide lines below (ruler guides once rulers
+    // exist). DisplayGridLyr -1: the current layer's pixels.
+    TRSGridKind DisplayGridKind() const { return fDisplayGridKind; }
+    void SetDisplayGridKind(TRSGridKind Value);
+    TRSGridKind DisplayGridKindInEffect() const;
+    int32_t DisplayGridLyr() const { return fDisplayGridLyr; }
+    void SetDisplayGridLyr(int32_t Value);
+    // A pixel of the grid layer outlined in HighlightedPixelColor; (-1, -1) for none.
+    TPoint HighlightedPixel() const { return fHighlightedPixel; }
+    void SetHighlightedPixel(const TPoint& Value);
+    TColor HighlightedPixelColor() const { return fHighlightedPixelColor; }
+    void SetHighlightedPixelColor(TColor Value);
+    int32_t LayersSnapDist() const { return fLayersSnapDist; }
+    void SetLayersSnapDist(int32_t Value);
+    // The zone (brush) cursor: its shape and size in bitmap pixels. The size reads as the
+    // width when square, else height + width x 10000, and is written the same way.
+    TRSCursorShape ZoneCursor() const { return fZoneCursor; }
+    void SetZoneCursor(TRSCursorShape Value);
+    int32_t ZoneCursorSize() const;
+    void SetZoneCursorSize(int32_t Value);
+    void SetCurrentZoneCursor(TRSCursorShape Value, int32_t Width, int32_t Height);
+    TRSCursorShape CurrentZoneCursor() const { return fCurrZoneCursor; }
+    TSize CurrentZoneCursorSize() const { return fCurrZoneCursorSize; }
+    // Where the pointer is (client pixels; the mouse handling sets it), (-1, -1) outside.
+    void SetZoneCursorPos(const TPoint& ClientPos);
+    TRect LastZoneCursorRect() const { return fLastZoneCursorRect; }
+    // Draws a zone cursor outline centred on CenterPt (client pixels) and returns the
+    // rectangle it covers; empty for rscsDefault or a centre outside the client.
+    TRect PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const TPoint& CenterPt, int32_t SizeX,
+                          int32_t SizeY, bool DrawCrossHair);
+    // The rubber band of a polygon being drawn: from the pointer (client pixels) to the
+    // polygon's last point (pixels of the current layer). Active false: none.
+    void SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos);
+    // The navigator's frame colour.
+    TColor NavigatorFrameColor() const { return fNavigatorFrameColor; }
+    void SetNavigatorFrameColor(TColor Value);
+
+    // --- transitions ---
+    // Transitions need the transition engine, which this build does not have: preparing or
+    // running one on a view with a client area raises "Transition has not been prepared!";
+    // with an empty client area they do nothing. No transition ever runs.
+    bool TransitionRunning() const { return false; }
+    void PrepareTransition();
+    void RunTransition(int32_t Effect, int32_t Duration);
+    // The pan-and-zoom form between two rectangles of the image.
+    void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
+                       bool MaintainAspectRatio, int32_t Smoothing);
+    void AbortTransition() {}
 
     // --- events ---
     std::function<void(TObject* Sender)> OnImageChange;
@@ -579,6 +700,57 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
 
     std::unique_ptr<TRastrumIO> fRastrumIO;
     std::unique_ptr<TComponent> fRastrumProc;
+
+    // Overlays drawn into the composed image (PaintToEx): the selection's fill and dimming
+    // (the selection model fills this in) and the pixel grid.
+    virtual void PaintSelectionOverlay(TRSBitmap& ABitmap) { (void)ABitmap; }
+    void PaintPixelGrid(TRSBitmap& ABitmap);
+    // Overlays drawn over the composed image in the window, through the front buffer.
+    bool HasWindowOverlays() const;
+    void PaintWindowOverlays(TBitmap& Front, const TRect& Rect);
+    // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
+    // darkened (black at 150 of 255).
+    void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
+    // The back buffer's Rect copied into the front buffer with the window overlays on it.
+    const TBitmap& FrontBuffer(const TRect& Rect);
+    TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;
+    int32_t fDisplayGridLyr = -1;
+    TPoint fHighlightedPixel{-1, -1};
+    TColor fHighlightedPixelColor = clRed;
+    int32_t fLayersSnapDist = 10;
+    TRSCursorShape fZoneCursor = TRSCursorShape::rscsDefault;
+    TSize fZoneCursorSize{50, 50};
+    TRSCursorShape fCurrZoneCursor = TRSCursorShape::rscsDefault;
+    TSize fCurrZoneCursorSize{50, 50};
+    TPoint fZoneCursorPos{-1, -1};
+    TRect fLastZoneCursorRect{0, 0, 0, 0};
+    bool fRubberBand = false;
+    TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
+    TColor fNavigatorFrameColor = clRed;
+    std::unique_ptr<TBitmap> fFrontBuffer;
+
+    // Navigator links: the navigator of this view, and on a navigator its source view.
+    TRastrumView* fNavigator = nullptr;
+    TRastrumView* fNavigatorSource = nullptr;
+    TRSNavigatorOptions fNavigatorOptions;
+    bool fNavigatorInside = false;
+    bool fIsNavigator = false;
+    TRect fNavigatorFrame{0, 0, 0, 0};
+    TRSBitmap* fExternalBitmap = nullptr;
+    // The frame set on a navigator by its source (repaints it).
+    void SetNavigatorFrame(const TRect& Frame);
+    // Both ends of the navigator link dropped, from whichever side.
+    void ReleaseNavigator();
+
+    // Playback: the timer's identifier (0: none) and interval.
+    static constexpr int32_t kPlayTimerId = 1;
+    void StartPlayTimer();
+    void StopPlayTimer();
+    bool fPlaying = false;
+    bool fPlayLoop = true;
+    double fPlaySpeed = 1.0;
+    int32_t fPlayTimer = 0;
+    int32_t fPlayInterval = 0;
 
   private:
     int32_t Snapped(int32_t Offset, bool Vertical) const;

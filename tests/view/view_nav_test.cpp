@@ -1,0 +1,315 @@
+// A second view linked as navigator: it shows the source's image fitted with the frame of
+// the part the source shows; moving the frame scrolls the source, its wheel zooms the
+// source. A bitmap lent with SetExternalBitmap stays its owner's whichever goes first. The
+// resolution change resamples the layers and the parameters.
+#include <gtest/gtest.h>
+
+#include "graphics.h"
+#include "offscreen_view.h"
+#include "qtapp.h"
+#include "rastrumio.h"
+#include "rsxlayers.h"
+
+namespace rs {
+namespace view_nav_test {
+
+using Opt = TRSNavigatorOptionsItem;
+
+uint32_t Px(const TBitmap& B, int X, int Y) {
+    const uint8_t* p = B.ScanLine(Y) + 3 * X;
+    return p[0] | p[1] << 8 | p[2] << 16;
+}
+
+// A shown view W x H without border and bars on a solid white background.
+std::unique_ptr<TRastrumView> Shown(int32_t W, int32_t H) {
+    auto v = TRastrumView::Create();
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetScrollBars(TScrollStyle::ssNone);
+    v->SetBackground(clWhite);
+    v->SetBounds(0, 0, W, H);
+    v->Show();
+    ProcessGuiEvents(30);
+    return v;
+}
+
+// A grey image W x H whose pixel (x, y) holds x & 0xFF in blue and y & 0xFF in green.
+void FillRamp(TRSBitmap& B, int32_t W, int32_t H) {
+    B.Allocate(W, H, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x);
+            row[3 * x + 1] = static_cast<uint8_t>(y);
+            row[3 * x + 2] = 0x40;
+        }
+    }
+}
+
+class Navigator : public test::TCodecsStartedTest {};
+
+TEST_F(Navigator, ShowsTheSourceImageWithTheFrameOfTheVisiblePart) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoMouseWheelZoom});
+    EXPECT_TRUE(nav->IsNavigator());
+    EXPECT_EQ(src->Navigator(), nav.get());
+    // The navigator shows the very image, fitted.
+    EXPECT_EQ(nav->RSBitmap(), src->RSBitmap());
+    EXPECT_DOUBLE_EQ(nav->Zoom(), 25);
+    EXPECT_EQ(nav->NavigatorFrame(), (TRect{0, 0, 200, 150}));
+
+    // The frame in the window: its outline in the frame colour, the image inside and out.
+    ProcessGuiEvents(30);
+    TBitmap shot;
+    nav->GrabClient(shot);
+    ASSERT_EQ(shot.Width(), 100);
+    const uint32_t red = 0xFF0000; // BGR bytes of clRed read as 0xRRGGBB
+    EXPECT_EQ(Px(shot, 0, 0), red);
+    EXPECT_EQ(Px(shot, 25, 0), red);
+    EXPECT_EQ(Px(shot, 49, 20), red);
+    EXPECT_EQ(Px(shot, 20, 37), red);
+    EXPECT_NE(Px(shot, 25, 20), red);
+    EXPECT_NE(Px(shot, 60, 20), red);
+    EXPECT_NE(Px(shot, 20, 50), red);
+
+    // Scrolling the source moves the frame.
+    src->SetViewXY(120, 40);
+    EXPECT_EQ(nav->NavigatorFrame(), (TRect{120, 40, 320, 190}));
+    ProcessGuiEvents(30);
+    nav->GrabClient(shot);
+    EXPECT_EQ(Px(shot, 30, 10), red);
+    EXPECT_NE(Px(shot, 0, 0), red);
+}
+
+TEST_F(Navigator, MovingTheFrameToTheMiddleScrollsTheSource) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), {});
+    nav->MoveNavigatorFrame(200, 150);
+    // The part under the frame's corner is at the source's top-left corner.
+    EXPECT_EQ(src->ViewX(), 200);
+    EXPECT_EQ(src->ViewY(), 150);
+    src->BuildLuts();
+    EXPECT_EQ(src->XScr2Bmp(0), 200);
+    EXPECT_EQ(src->YScr2Bmp(0), 150);
+}
+
+TEST_F(Navigator, OwnBitmapOfHalfSizeScalesTheFrameAndTheScroll) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->SetZoom(200);
+    auto nav = Shown(100, 75);
+    FillRamp(*nav->RSBitmap(), 200, 150);
+    nav->Update();
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoDontAssignNavBitmap});
+    EXPECT_NE(nav->RSBitmap(), src->RSBitmap());
+    // At 200 % the source shows 100 x 75 image pixels: 50 x 38 of the half-size picture.
+    EXPECT_EQ(nav->NavigatorFrame(), (TRect{0, 0, 50, 38}));
+    nav->MoveNavigatorFrame(50, 40);
+    // (50, 40) of the half-size picture is (100, 80) of the image, (200, 160) at 200 %.
+    EXPECT_EQ(src->ViewX(), 200);
+    EXPECT_EQ(src->ViewY(), 160);
+    src->BuildLuts();
+    EXPECT_EQ(src->XScr2Bmp(0), 100);
+    EXPECT_EQ(src->YScr2Bmp(0), 80);
+}
+
+TEST_F(Navigator, WheelOnTheNavigatorZoomsTheSource) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoMouseWheelZoom});
+    nav->MouseWheelParams().Variation = TRSMouseWheelParamsVariation::rsmwPercentage;
+    nav->MouseWheelParams().Value = 10;
+    const double navZoom = nav->Zoom();
+    // A step towards the user: 100 -> 110; away: 110 - 11.
+    nav->WheelMessage(-120, TPoint{10, 10}, TShiftState{});
+    EXPECT_DOUBLE_EQ(src->Zoom(), 110);
+    nav->WheelMessage(120, TPoint{10, 10}, TShiftState{});
+    EXPECT_DOUBLE_EQ(src->Zoom(), 99);
+    EXPECT_DOUBLE_EQ(nav->Zoom(), navZoom);
+    // Absolute steps, reversed.
+    nav->MouseWheelParams().Variation = TRSMouseWheelParamsVariation::rsmwAbsolute;
+    nav->MouseWheelParams().InvertDirection = true;
+    nav->WheelMessage(-120, TPoint{10, 10}, TShiftState{});
+    EXPECT_DOUBLE_EQ(src->Zoom(), 89);
+    // Without the option the wheel is the navigator's own.
+    src->SetNavigator(nav.get(), {});
+    nav->WheelMessage(-120, TPoint{10, 10}, TShiftState{});
+    EXPECT_DOUBLE_EQ(src->Zoom(), 89);
+}
+
+TEST_F(Navigator, MarkOuterDarkensWhatLiesOutsideTheFrame) {
+    auto src = Shown(200, 150);
+    src->RSBitmap()->Allocate(400, 300, TRSPixelFormat::rs24RGB);
+    src->RSBitmap()->Fill(static_cast<double>(0xC8C8C8));
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoMarkOuter});
+    ProcessGuiEvents(30);
+    TBitmap shot;
+    nav->GrabClient(shot);
+    // Grey 200 under black at 150 of 255 keeps 105 / 255 of it: 82.
+    EXPECT_EQ(Px(shot, 70, 50), 0x525252u);
+    EXPECT_EQ(Px(shot, 50, 20), 0x525252u); // just right of the frame's last column
+    EXPECT_EQ(Px(shot, 25, 20), 0xC8C8C8u);
+    EXPECT_EQ(Px(shot, 48, 36), 0xC8C8C8u);
+    EXPECT_EQ(Px(shot, 0, 0), 0xFF0000u);
+    // Without the option nothing is darkened.
+    src->SetNavigator(nav.get(), {});
+    ProcessGuiEvents(30);
+    nav->GrabClient(shot);
+    EXPECT_EQ(Px(shot, 70, 50), 0xC8C8C8u);
+}
+
+TEST_F(Navigator, EitherViewMayGoFirst) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->Update();
+    {
+        auto nav = Shown(100, 75);
+        src->SetNavigator(nav.get(), {});
+    }
+    EXPECT_EQ(src->Navigator(), nullptr);
+    src->SetViewXY(10, 10); // follows no freed navigator
+    src->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    src->Update();
+
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), {});
+    ASSERT_EQ(nav->RSBitmap(), src->RSBitmap());
+    src.reset();
+    // The navigator is back on an own, empty bitmap.
+    EXPECT_FALSE(nav->IsNavigator());
+    ASSERT_NE(nav->RSBitmap(), nullptr);
+    EXPECT_EQ(nav->RSBitmap()->Width(), 1);
+    nav->Update();
+    ProcessGuiEvents(20);
+}
+
+TEST_F(Navigator, UnlinkingGivesTheNavigatorItsOwnBitmapBack) {
+    auto src = Shown(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), {});
+    src->SetNavigator(nullptr, {});
+    EXPECT_FALSE(nav->IsNavigator());
+    EXPECT_NE(nav->RSBitmap(), src->RSBitmap());
+    EXPECT_EQ(src->RSBitmap()->Width(), 400);
+}
+
+TEST(ExternalBitmap, FreeingTheViewLeavesTheBitmap) {
+    auto bmp = std::make_unique<TRSBitmap>();
+    FillRamp(*bmp, 50, 40);
+    {
+        auto v = test::OffscreenView(100, 80);
+        v->SetExternalBitmap(bmp.get());
+        EXPECT_EQ(v->RSBitmap(), bmp.get());
+        EXPECT_EQ(v->ExternalBitmap(), bmp.get());
+        EXPECT_EQ(v->MaxLayerWidth(), 50);
+        // Loading or drawing reaches the lent bitmap.
+        TRSBitmap out = test::ComposeView(*v, 100, 80);
+        EXPECT_EQ(out.Width(), 100);
+    }
+    ASSERT_EQ(bmp->Width(), 50);
+    EXPECT_EQ(bmp->RS_Owner(), nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(bmp->GetScanLine(7))[3 * 9], 9);
+}
+
+TEST(ExternalBitmap, FreeingTheBitmapFirstLeavesAnOwnEmptyImage) {
+    auto v = test::OffscreenView(100, 80);
+    TRSBitmap* own = v->RSBitmap();
+    auto bmp = std::make_unique<TRSBitmap>();
+    FillRamp(*bmp, 50, 40);
+    v->SetExternalBitmap(bmp.get());
+    bmp.reset();
+    ASSERT_NE(v->RSBitmap(), nullptr);
+    EXPECT_EQ(v->ExternalBitmap(), nullptr);
+    EXPECT_EQ(v->RSBitmap()->Width(), 1);
+    EXPECT_EQ(v->LayerBitmap(0), v->RSBitmap());
+    (void)own; // freed when the lent bitmap took its place
+    // The view and its I/O component work on the new bitmap.
+    TRSBitmap out = test::ComposeView(*v, 100, 80);
+    EXPECT_EQ(out.Width(), 100);
+    EXPECT_EQ(v->IO().RSBitmap(), v->RSBitmap());
+}
+
+TEST(ExternalBitmap, NilReturnsToAnOwnEmptyBitmapAndLeavesTheLentOne) {
+    auto v = test::OffscreenView(100, 80);
+    TRSBitmap lent;
+    FillRamp(lent, 50, 40);
+    v->SetExternalBitmap(&lent);
+    v->SetExternalBitmap(nullptr);
+    EXPECT_NE(v->RSBitmap(), &lent);
+    EXPECT_EQ(v->RSBitmap()->Width(), 1);
+    EXPECT_EQ(lent.RS_Owner(), nullptr);
+    EXPECT_EQ(lent.Width(), 50);
+    EXPECT_EQ(v->IO().RSBitmap(), v->RSBitmap());
+}
+
+TEST(ChangeResolution, ResamplesLayersAndParameters) {
+    auto v = test::OffscreenView(200, 150);
+    v->RSBitmap()->Allocate(3000, 2000, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(128);
+    auto l = std::make_unique<TRSImageLayer>(v.get(), 100, 80);
+    l->SetPosX(300);
+    l->SetPosY(200);
+    v->LayersAdd(std::move(l));
+    TIOParams& p = v->IO().Params();
+    p.SetDpiX(300);
+    p.SetDpiY(300);
+    ASSERT_TRUE(v->ChangeResolution(150, TResampleFilter::rfFastLinear));
+    EXPECT_EQ(v->RSBitmap()->Width(), 1500);
+    EXPECT_EQ(v->RSBitmap()->Height(), 1000);
+    EXPECT_EQ(p.DpiY(), 150);
+    EXPECT_EQ(p.DpiX(), 150);
+    EXPECT_EQ(v->GetLayer(1)->Bitmap()->Width(), 50);
+    EXPECT_EQ(v->GetLayer(1)->Bitmap()->Height(), 40);
+    EXPECT_EQ(v->GetLayer(1)->PosX(), 150);
+    EXPECT_EQ(v->GetLayer(1)->PosY(), 100);
+    EXPECT_EQ(v->LayersCurrent(), 0);
+    EXPECT_EQ(v->LockUpdateCount(), 0);
+
+    // A different horizontal resolution keeps its ratio.
+    p.SetDpiX(600);
+    ASSERT_TRUE(v->ChangeResolution(300, TResampleFilter::rfNone));
+    EXPECT_EQ(v->RSBitmap()->Height(), 2000);
+    EXPECT_EQ(p.DpiX(), 1200);
+}
+
+TEST(ChangeResolution, RefusesBadResolutionsAndChangesNothing) {
+    auto v = test::OffscreenView(200, 150);
+    v->RSBitmap()->Allocate(300, 200, TRSPixelFormat::rs24RGB);
+    TIOParams& p = v->IO().Params();
+    p.SetDpiX(300);
+    p.SetDpiY(300);
+    for (int32_t dpi : {0, -150}) {
+        SCOPED_TRACE(dpi);
+        EXPECT_FALSE(v->ChangeResolution(dpi, TResampleFilter::rfNone));
+        EXPECT_EQ(v->RSBitmap()->Width(), 300);
+        EXPECT_EQ(p.DpiY(), 300);
+    }
+    // Without a resolution there is nothing to change from.
+    p.SetDpiY(0);
+    EXPECT_FALSE(v->ChangeResolution(150, TResampleFilter::rfNone));
+    EXPECT_EQ(v->RSBitmap()->Width(), 300);
+}
+
+TEST(NavigatorRatios, EmptyImagesChangeNothing) {
+    auto src = test::OffscreenView(200, 150);
+    auto nav = test::OffscreenView(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoDontAssignNavBitmap});
+    // The navigator's own bitmap of width 0: no frame, no scroll, no fault.
+    nav->RSBitmap()->Allocate(0, 0, TRSPixelFormat::rs24RGB);
+    src->UpdateNavigatorSelection();
+    nav->MoveNavigatorFrame(10, 10);
+    EXPECT_EQ(src->ViewX(), 0);
+}
+
+} // namespace view_nav_test
+} // namespace rs

@@ -1,0 +1,344 @@
+// What the view draws over the image: the pixel grid and its highlighted pixel (into the
+// composed image), and in the window, through the front buffer, guide lines, snap points,
+// the zone cursor, the rubber band of a polygon and a navigator's frame.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers.h"
+
+namespace rs {
+
+namespace {
+
+// The pen mode of a major grid line: the inverse of copying for a copying grid pen, else
+// copying.
+TPenMode MajorMode(TPenMode GridMode) {
+    return GridMode == TPenMode::pmCopy ? TPenMode::pmNotCopy : TPenMode::pmCopy;
+}
+
+// The canvas pen takes the grid pen; ModeFor(i) gives line i's pen mode.
+struct TGridPen {
+    TCanvas& Canvas;
+    TPenMode Mode = TPenMode::pmNot;
+    int32_t MajorStep = 0;
+    explicit TGridPen(TCanvas& C) : Canvas(C) {
+        const TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+        if (const TPen* pen = g.GridPen())
+            Canvas.Pen().Assign(*pen);
+        else
+            Canvas.Pen().SetMode(TPenMode::pmNot);
+        Mode = Canvas.Pen().Mode();
+        MajorStep = g.GridMajorStep();
+    }
+    void Line(int32_t Index, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+        Canvas.Pen().SetMode(MajorStep > 1 && Index % MajorStep == 0 ? MajorMode(Mode) : Mode);
+        Canvas.MoveTo(X1, Y1);
+        Canvas.LineTo(X2, Y2);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void TRastrumView::SetDisplayGridKind(TRSGridKind Value) {
+    if (Value == fDisplayGridKind)
+        return;
+    fDisplayGridKind = Value;
+    Update();
+}
+
+TRSGridKind TRastrumView::DisplayGridKindInEffect() const {
+    if (fDisplayGridKind != TRSGridKind::rsdgAuto)
+        return fDisplayGridKind;
+    const double minZoom = GetGlobalSettings()->MinZoomDisplayGrid();
+    if (fZoomX >= minZoom || fZoomY >= minZoom)
+        return TRSGridKind::rsdgPixelGrid;
+    // Ruler guides once the view has rulers; without them guide lines.
+    return TRSGridKind::rsdgGuideLines;
+}
+
+void TRastrumView::SetDisplayGridLyr(int32_t Value) {
+    fDisplayGridLyr = Value;
+    Update();
+}
+
+void TRastrumView::SetHighlightedPixel(const TPoint& Value) {
+    fHighlightedPixel = Value;
+    Update();
+}
+
+void TRastrumView::SetHighlightedPixelColor(TColor Value) {
+    fHighlightedPixelColor = Value;
+    Update();
+}
+
+void TRastrumView::SetLayersSnapDist(int32_t Value) {
+    fLayersSnapDist = Value;
+    InvalidateClient();
+}
+
+void TRastrumView::SetNavigatorFrameColor(TColor Value) {
+    fNavigatorFrameColor = Value;
+    InvalidateClient();
+}
+
+void TRastrumView::SetZoneCursor(TRSCursorShape Value) {
+    fZoneCursor = Value;
+    SetCurrentZoneCursor(TRSCursorShape::rscsDefault, 0, 0);
+}
+
+int32_t TRastrumView::ZoneCursorSize() const {
+    if (fZoneCursorSize.cx == fZoneCursorSize.cy)
+        return fZoneCursorSize.cx;
+    return fZoneCursorSize.cy + fZoneCursorSize.cx * 10000;
+}
+
+void TRastrumView::SetZoneCursorSize(int32_t Value) {
+    if (Value > 9999)
+        fZoneCursorSize = TSize{Value / 10000, Value % 10000};
+    else
+        fZoneCursorSize = TSize{Value, Value};
+    SetCurrentZoneCursor(TRSCursorShape::rscsDefault, 0, 0);
+}
+
+void TRastrumView::SetCurrentZoneCursor(TRSCursorShape Value, int32_t Width, int32_t Height) {
+    if (Width > 0 && Value != TRSCursorShape::rscsDefault) {
+        fCurrZoneCursor = Value;
+        fCurrZoneCursorSize = TSize{Width, Height > 0 ? Height : Width};
+    } else {
+        fCurrZoneCursor = fZoneCursor;
+        fCurrZoneCursorSize = fZoneCursorSize;
+    }
+    InvalidateClient();
+}
+
+void TRastrumView::SetZoneCursorPos(const TPoint& ClientPos) {
+    const TRect old = fLastZoneCursorRect;
+    fZoneCursorPos = ClientPos;
+    if (old.Right > old.Left)
+        InvalidateClientRect(old);
+    if (fCurrZoneCursor != TRSCursorShape::rscsDefault)
+        InvalidateClient();
+}
+
+void TRastrumView::SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos) {
+    fRubberBand = Active;
+    fRubberBandPoint = LastPoint;
+    fRubberBandMouse = MousePos;
+    InvalidateClient();
+}
+
+// ---------------------------------------------------------------------------------------
+// Into the composed image
+
+void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
+    int32_t index = fDisplayGridLyr >= 0 ? std::min(fDisplayGridLyr, LayersCount() - 1) : fLayersCurrent;
+    if (index < 0 || index >= LayersCount())
+        return;
+    TRSLayer* layer = fLayers[static_cast<size_t>(index)].get();
+    const double minZoom = GetGlobalSettings()->MinZoomDisplayGrid();
+    if (DisplayGridKindInEffect() != TRSGridKind::rsdgPixelGrid || !layer->Visible() ||
+        (fZoomX < minZoom && fZoomY < minZoom) || (fLayersRect.width <= 1 && fLayersRect.height <= 1))
+        return;
+    const TRSDrawingInfo& d = layer->DrawingInfo();
+    if (d.WidthSrc <= 0 || d.HeightSrc <= 0)
+        return;
+    TCanvas& canvas = *ABitmap.Canvas();
+    TGridPen pen(canvas);
+    for (int32_t i = 0; i <= d.WidthSrc; ++i) {
+        const int32_t x = RoundI(d.XDst + static_cast<double>(i) * d.WidthDst / d.WidthSrc);
+        pen.Line(i, x, d.YDst, x, d.YDst + d.HeightDst);
+    }
+    for (int32_t i = 0; i <= d.HeightSrc; ++i) {
+        const int32_t y = RoundI(d.YDst + static_cast<double>(i) * d.HeightDst / d.HeightSrc);
+        pen.Line(i, d.XDst, y, d.XDst + d.WidthDst, y);
+    }
+    if (fHighlightedPixel.X >= 0 && fHighlightedPixel.Y >= 0) {
+        const TRect r{layer->ConvXBmp2Scr(fHighlightedPixel.X), layer->ConvYBmp2Scr(fHighlightedPixel.Y),
+                      layer->ConvXBmp2Scr(fHighlightedPixel.X + 1),
+                      layer->ConvYBmp2Scr(fHighlightedPixel.Y + 1)};
+        canvas.Pen().SetMode(TPenMode::pmCopy);
+        canvas.Pen().SetStyle(TPenStyle::psSolid);
+        canvas.Pen().SetColor(fHighlightedPixelColor);
+        canvas.Pen().SetWidth(2);
+        canvas.Brush().SetStyle(TBrushStyle::bsClear);
+        canvas.RoundRect(r, 5, 5);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// In the window
+
+const TBitmap& TRastrumView::FrontBuffer(const TRect& Rect) {
+    const TBitmap& back = *fBackBuffer->VclBitmap();
+    if (!fFrontBuffer)
+        fFrontBuffer = std::make_unique<TBitmap>();
+    TBitmap& front = *fFrontBuffer;
+    if (front.Width() != back.Width() || front.Height() != back.Height() ||
+        front.PixelFormat() != TPixelFormat::pf24bit) {
+        front.SetPixelFormat(TPixelFormat::pf24bit);
+        front.SetSize(back.Width(), back.Height());
+    }
+    const int32_t x0 = std::clamp(Rect.Left, 0, back.Width()), x1 = std::clamp(Rect.Right, 0, back.Width());
+    for (int32_t y = std::max(Rect.Top, 0); y < std::min(Rect.Bottom, back.Height()); ++y)
+        if (x1 > x0)
+            std::memcpy(front.ScanLine(y) + 3 * x0, back.ScanLine(y) + 3 * x0,
+                        static_cast<size_t>(x1 - x0) * 3);
+    PaintWindowOverlays(front, Rect);
+    return front;
+}
+
+bool TRastrumView::HasWindowOverlays() const {
+    const TRSGridKind k = DisplayGridKindInEffect();
+    return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgSnapPoints ||
+           fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator;
+}
+
+TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const TPoint& CenterPt,
+                                    int32_t SizeX, int32_t SizeY, bool DrawCrossHair) {
+    const int32_t cw = ClientWidth(), ch = ClientHeight();
+    if (Shape == TRSCursorShape::rscsDefault || CenterPt.X < 0 || CenterPt.Y < 0 || CenterPt.X >= cw ||
+        CenterPt.Y >= ch)
+        return TRect{0, 0, 0, 0};
+    const TPenMode mode = Canvas.Pen().Mode();
+    const TBrushStyle brush = Canvas.Brush().Style();
+    Canvas.Pen().SetMode(TPenMode::pmMergePenNot);
+    Canvas.Pen().SetColor(clBlack);
+    Canvas.Pen().SetStyle(TPenStyle::psSolid);
+    Canvas.Pen().SetWidth(1);
+    Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+    const int32_t cx = CenterPt.X, cy = CenterPt.Y;
+    const int32_t hx = SizeX / 2, hy = SizeY / 2;
+    TRect box{cx - hx + 1, cy - hy + 1, cx + hx, cy + hy};
+    if (SizeX > 5 && SizeY > 5) {
+        switch (Shape) {
+        case TRSCursorShape::rscsCircle:
+            Canvas.Ellipse(box);
+            break;
+        case TRSCursorShape::rscsRectangle:
+            Canvas.Rectangle(box);
+            break;
+        case TRSCursorShape::rscsRoundRect: {
+            const int32_t c = std::min(box.Right - box.Left, box.Bottom - box.Top) / 3;
+            Canvas.RoundRect(box, c, c);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (DrawCrossHair) {
+        int32_t v = 13;
+        if (std::min(SizeX, SizeY) >= 24)
+            v = std::min(13, std::min(hx, hy) - 4);
+        Canvas.MoveTo(cx - v, cy);
+        Canvas.LineTo(cx + v + 1, cy);
+        Canvas.MoveTo(cx, cy - v);
+        Canvas.LineTo(cx, cy + v + 1);
+        box = TRect{std::min(box.Left, cx - v), std::min(box.Top, cy - v), std::max(box.Right, cx + v + 1),
+                    std::max(box.Bottom, cy + v + 1)};
+    }
+    Canvas.Pen().SetMode(mode);
+    Canvas.Brush().SetStyle(brush);
+    return box;
+}
+
+void TRastrumView::MarkNavigatorOuter(TBitmap& Front, const TRect& Rect) {
+    const TRect f = fNavigatorFrame;
+    TRSLayer* layer = CurrentLayerOrNull();
+    if (!layer || f.Right <= f.Left || f.Bottom <= f.Top)
+        return;
+    const TRect frame{fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
+                      fOffX + RoundI(f.Right * fZoomX / 100) - 1,
+                      fOffY + RoundI(f.Bottom * fZoomY / 100) - 1};
+    const TRSDrawingInfo& d = layer->DrawingInfo();
+    const int32_t x0 = std::max({d.XDst, Rect.Left, 0}),
+                  x1 = std::min({d.XDst + d.WidthDst, Rect.Right, Front.Width()});
+    const int32_t y0 = std::max({d.YDst, Rect.Top, 0}),
+                  y1 = std::min({d.YDst + d.HeightDst, Rect.Bottom, Front.Height()});
+    // Black over the pixel at 150 of 255: what is left is 105 / 255 of it.
+    constexpr int32_t kKeep = 255 - 150;
+    for (int32_t y = y0; y < y1; ++y) {
+        uint8_t* row = Front.ScanLine(y);
+        const bool inRows = y >= frame.Top && y <= frame.Bottom;
+        for (int32_t x = x0; x < x1; ++x) {
+            if (inRows && x >= frame.Left && x <= frame.Right)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uint8_t>((row[3 * x + c] * kKeep + 127) / 255);
+        }
+    }
+}
+
+void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
+    if (fIsNavigator && fNavigatorOptions.Contains(TRSNavigatorOptionsItem::rsnoMarkOuter))
+        MarkNavigatorOuter(Front, Rect);
+    TCanvas& Canvas = *Front.Canvas();
+    Canvas.SelectClipRect(&Rect);
+    struct TUnclip {
+        TCanvas& C;
+        ~TUnclip() { C.SelectClipRect(nullptr); }
+    } unclip{Canvas};
+    const TRSGridKind kind = DisplayGridKindInEffect();
+    if (kind == TRSGridKind::rsdgGuideLines && fExtX > 0 && fExtY > 0) {
+        TGridPen pen(Canvas);
+        const int32_t cw = std::max(1, ClientWidth()), ch = std::max(1, ClientHeight());
+        const int32_t n = GetGlobalSettings()->GuidelineCount();
+        const int32_t nx = RoundI(static_cast<double>(n) * fExtX / cw);
+        const int32_t ny = RoundI(static_cast<double>(n) * fExtY / ch);
+        int32_t vcount = std::max(std::max(nx, ny), 1);
+        if (cw >= ch)
+            vcount = std::max(1, RoundI(static_cast<double>(vcount) * fExtX / fExtY));
+        const int32_t hcount = std::max(ny, 1);
+        for (int32_t i = 1; i <= vcount; ++i) {
+            const int32_t x = fOffX + RoundI(static_cast<double>(i) * fExtX / (vcount + 1));
+            pen.Line(i, x, fOffY, x, fOffY + fExtY);
+        }
+        for (int32_t j = 1; j <= hcount; ++j) {
+            const int32_t y = fOffY + RoundI(static_cast<double>(j) * fExtY / (hcount + 1));
+            pen.Line(j, fOffX, y, fOffX + fExtX, y);
+        }
+    } else if (kind == TRSGridKind::rsdgSnapPoints && fLayersSnapDist >= 5 && LayersCount() > 0) {
+        TGridPen pen(Canvas);
+        const int32_t d = fLayersSnapDist;
+        const int32_t b = fLayers[0]->BorderWidth();
+        for (int32_t a = (b + fOffX) / d + 1; a <= (fOffX + fExtX) / d; ++a)
+            for (int32_t i = (b + fOffY) / d + 1; i <= (fOffY + fExtY) / d; ++i)
+                pen.Line(1, a * d, i * d, a * d + 1, i * d);
+    }
+    if (fCurrZoneCursor != TRSCursorShape::rscsDefault) {
+        const int32_t sx = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cx * fZoomX / 100));
+        const int32_t sy = static_cast<int32_t>(Trunc(fCurrZoneCursorSize.cy * fZoomY / 100));
+        fLastZoneCursorRect = PaintZoneCursor(Canvas, fCurrZoneCursor, fZoneCursorPos, sx, sy, true);
+    }
+    if (fRubberBand) {
+        TRSLayer* layer = CurrentLayerOrNull();
+        if (layer) {
+            Canvas.Pen().SetMode(TPenMode::pmNot);
+            Canvas.Pen().SetStyle(TPenStyle::psSolid);
+            Canvas.Pen().SetWidth(1);
+            Canvas.MoveTo(fRubberBandMouse.X, fRubberBandMouse.Y);
+            Canvas.LineTo(layer->ConvXBmp2Scr(fRubberBandPoint.X), layer->ConvYBmp2Scr(fRubberBandPoint.Y));
+        }
+    }
+    if (fIsNavigator && fNavigatorFrame.Right > fNavigatorFrame.Left) {
+        const TRect f = fNavigatorFrame;
+        Canvas.Pen().SetMode(TPenMode::pmCopy);
+        Canvas.Pen().SetStyle(TPenStyle::psSolid);
+        Canvas.Pen().SetWidth(1);
+        Canvas.Pen().SetColor(fNavigatorFrameColor);
+        Canvas.Brush().SetStyle(TBrushStyle::bsClear);
+        Canvas.Rectangle(fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
+                         fOffX + RoundI(f.Right * fZoomX / 100), fOffY + RoundI(f.Bottom * fZoomY / 100));
+    }
+}
+
+} // namespace rs
