@@ -412,6 +412,13 @@ template <> struct TTraits<std::vector<uint8_t>> {
 
 } // namespace field_detail
 
+// An array with every element V (the default of an array field whose elements are alike).
+template <class T, std::size_t N> constexpr std::array<T, N> FilledArray(T V) {
+    std::array<T, N> a{};
+    a.fill(V);
+    return a;
+}
+
 // How the generated property passes a value: scalars by value, the rest by const reference.
 template <class T> using TRSFieldArg = std::conditional_t<field_detail::kScalar<T>, T, const T&>;
 

@@ -262,6 +262,143 @@
     C(std::string, XMP_Info, kAnyValue.NotStored(), )
 // clang-format on
 
+// The EXIF and GPS block: every value at its absent value by default (ResetEXIF). The block
+// is stored in the metadata block as TIFF tags, not in the record's field order, so its
+// fields are kEXIFValue (no part of the field-ordered record). The list takes four macros:
+// - F(Type, Name, Options, Default...) and C(...) as above;
+// - T(Type, Name, Tag, Options, Default...): a field that keeps the present-tag list
+//   EXIF_Tags: writing a value other than Default (a NaN counts as other) puts Tag into
+//   the list once, writing Default removes it;
+// - A(Type, Name, N, Options, Absent): N values, all Absent by default, reached by index
+//   (Name(i), SetName(i, v)): reading outside 0..N-1 gives Absent, writing there is ignored.
+// Units: exposure times and shutter speed in seconds (shutter speed, apertures and
+// brightness as APEX values), distances in metres, focal lengths in millimetres; texts of
+// dates "yyyy:mm:dd hh:mm:ss". GPS references are texts (absent ""), GPS numbers absent 0.
+inline constexpr TRSAnyValue kEXIFValue = kAnyValue.NotStored();
+
+// clang-format off
+#define RS_IOP_EXIF_FIELDS(F, C, T, A)                                                                     \
+    F(bool, EXIF_HasEXIFData, kEXIFValue, false)                                                             \
+    F(std::string, EXIF_ImageDescription, kEXIFValue, )                                                      \
+    F(std::string, EXIF_Make, kEXIFValue, )                                                                  \
+    F(std::string, EXIF_Model, kEXIFValue, )                                                                 \
+    F(std::string, EXIF_Software, kEXIFValue, )                                                              \
+    F(std::string, EXIF_Artist, kEXIFValue, )                                                                \
+    F(std::string, EXIF_Copyright, kEXIFValue, )                                                             \
+    F(std::string, EXIF_DateTime, kEXIFValue, )                                                              \
+    F(std::string, EXIF_DateTimeOriginal, kEXIFValue, )                                                      \
+    F(std::string, EXIF_DateTimeDigitized, kEXIFValue, )                                                     \
+    F(std::string, EXIF_SubsecTime, kEXIFValue, )                                                            \
+    F(std::string, EXIF_SubsecTimeOriginal, kEXIFValue, )                                                    \
+    F(std::string, EXIF_SubsecTimeDigitized, kEXIFValue, )                                                   \
+    F(std::string, EXIF_ExifVersion, kEXIFValue, )                                                           \
+    F(std::string, EXIF_FlashPixVersion, kEXIFValue, )                                                       \
+    F(std::string, EXIF_RelatedSoundFile, kEXIFValue, )                                                      \
+    F(std::string, EXIF_UserCommentCode, kEXIFValue, )                                                       \
+    F(std::string, EXIF_ImageUniqueID, kEXIFValue, )                                                         \
+    F(std::string, EXIF_InteropIndex, kEXIFValue, )                                                          \
+    F(std::string, EXIF_InteropVersion, kEXIFValue, )                                                        \
+    F(std::string, EXIF_CameraOwnerName, kEXIFValue, )                                                       \
+    F(std::string, EXIF_BodySerialNumber, kEXIFValue, )                                                      \
+    F(std::string, EXIF_LensMake, kEXIFValue, )                                                              \
+    F(std::string, EXIF_LensModel, kEXIFValue, )                                                             \
+    F(std::string, EXIF_LensSerialNumber, kEXIFValue, )                                                      \
+    F(std::string, EXIF_UserComment, kEXIFValue, )                                                           \
+    F(std::string, EXIF_XPTitle, kEXIFValue, )                                                               \
+    F(std::string, EXIF_XPComment, kEXIFValue, )                                                             \
+    F(std::string, EXIF_XPAuthor, kEXIFValue, )                                                              \
+    F(std::string, EXIF_XPKeywords, kEXIFValue, )                                                            \
+    F(std::string, EXIF_XPSubject, kEXIFValue, )                                                             \
+    C(int32_t, EXIF_Orientation, kEXIFValue, 0)                                                              \
+    C(double, EXIF_XResolution, kEXIFValue, 0.0)                                                             \
+    C(double, EXIF_YResolution, kEXIFValue, 0.0)                                                             \
+    F(int32_t, EXIF_ResolutionUnit, kEXIFValue, 0)                                                           \
+    A(double, EXIF_WhitePoint, 2, kEXIFValue, -1.0)                                                          \
+    A(double, EXIF_PrimaryChromaticities, 6, kEXIFValue, -1.0)                                               \
+    A(double, EXIF_YCbCrCoefficients, 3, kEXIFValue, -1.0)                                                   \
+    A(double, EXIF_ReferenceBlackWhite, 6, kEXIFValue, -1.0)                                                 \
+    F(int32_t, EXIF_YCbCrPositioning, kEXIFValue, -1)                                                        \
+    A(int32_t, EXIF_ISOSpeedRatings, 2, kEXIFValue, 0)                                                       \
+    A(int32_t, EXIF_SubjectArea, 4, kEXIFValue, -1)                                                          \
+    F(int32_t, EXIF_SubjectLocationX, kEXIFValue, -1)                                                        \
+    F(int32_t, EXIF_SubjectLocationY, kEXIFValue, -1)                                                        \
+    F(int32_t, EXIF_XPRating, kEXIFValue, -1)                                                                \
+    F(int32_t, EXIF_ExposureMode, kEXIFValue, -1)                                                            \
+    F(int32_t, EXIF_WhiteBalance, kEXIFValue, -1)                                                            \
+    F(double, EXIF_DigitalZoomRatio, kEXIFValue, -1.0)                                                       \
+    F(int32_t, EXIF_FocalLengthIn35mmFilm, kEXIFValue, -1)                                                   \
+    F(int32_t, EXIF_SceneCaptureType, kEXIFValue, -1)                                                        \
+    F(int32_t, EXIF_GainControl, kEXIFValue, -1)                                                             \
+    F(int32_t, EXIF_Contrast, kEXIFValue, -1)                                                                \
+    F(int32_t, EXIF_Saturation, kEXIFValue, -1)                                                              \
+    F(int32_t, EXIF_Sharpness, kEXIFValue, -1)                                                               \
+    F(int32_t, EXIF_SubjectDistanceRange, kEXIFValue, -1)                                                    \
+    F(double, EXIF_Gamma, kEXIFValue, -1.0)                                                                  \
+    C(TRSArrayOfByte, EXIF_ThumbnailJPEG, kEXIFValue, )                                                      \
+    T(double, EXIF_ExposureTime, 0x829A, kEXIFValue, -1.0)                                                   \
+    T(double, EXIF_FNumber, 0x829D, kEXIFValue, -1.0)                                                        \
+    T(int32_t, EXIF_ExposureProgram, 0x8822, kEXIFValue, -1)                                                 \
+    T(double, EXIF_CompressedBitsPerPixel, 0x9102, kEXIFValue, 0.0)                                          \
+    T(double, EXIF_ShutterSpeedValue, 0x9201, kEXIFValue, -1.0)                                              \
+    T(double, EXIF_ApertureValue, 0x9202, kEXIFValue, -1.0)                                                  \
+    T(double, EXIF_BrightnessValue, 0x9203, kEXIFValue, -1000.0)                                             \
+    T(double, EXIF_ExposureBiasValue, 0x9204, kEXIFValue, -1000.0)                                           \
+    T(double, EXIF_MaxApertureValue, 0x9205, kEXIFValue, -1000.0)                                            \
+    T(double, EXIF_SubjectDistance, 0x9206, kEXIFValue, -1.0)                                                \
+    T(int32_t, EXIF_MeteringMode, 0x9207, kEXIFValue, -1)                                                    \
+    T(int32_t, EXIF_LightSource, 0x9208, kEXIFValue, -1)                                                     \
+    T(int32_t, EXIF_Flash, 0x9209, kEXIFValue, -1)                                                           \
+    T(double, EXIF_FocalLength, 0x920A, kEXIFValue, -1.0)                                                    \
+    T(int32_t, EXIF_ColorSpace, 0xA001, kEXIFValue, -1)                                                      \
+    T(int32_t, EXIF_ExifImageWidth, 0xA002, kEXIFValue, 0)                                                   \
+    T(int32_t, EXIF_ExifImageHeight, 0xA003, kEXIFValue, 0)                                                  \
+    T(double, EXIF_FocalPlaneXResolution, 0xA20E, kEXIFValue, -1.0)                                          \
+    T(double, EXIF_FocalPlaneYResolution, 0xA20F, kEXIFValue, -1.0)                                          \
+    T(int32_t, EXIF_FocalPlaneResolutionUnit, 0xA210, kEXIFValue, -1)                                        \
+    T(double, EXIF_ExposureIndex, 0xA215, kEXIFValue, -1.0)                                                  \
+    T(int32_t, EXIF_SensingMethod, 0xA217, kEXIFValue, -1)                                                   \
+    T(int32_t, EXIF_FileSource, 0xA300, kEXIFValue, -1)                                                      \
+    T(int32_t, EXIF_SceneType, 0xA301, kEXIFValue, -1)                                                       \
+    F(std::string, EXIF_GPSVersionID, kEXIFValue, )                                                          \
+    F(std::string, EXIF_GPSLatitudeRef, kEXIFValue, )                                                        \
+    F(double, EXIF_GPSLatitudeDegrees, kEXIFValue, 0.0)                                                      \
+    F(double, EXIF_GPSLatitudeMinutes, kEXIFValue, 0.0)                                                      \
+    F(double, EXIF_GPSLatitudeSeconds, kEXIFValue, 0.0)                                                      \
+    F(std::string, EXIF_GPSLongitudeRef, kEXIFValue, )                                                       \
+    F(double, EXIF_GPSLongitudeDegrees, kEXIFValue, 0.0)                                                     \
+    F(double, EXIF_GPSLongitudeMinutes, kEXIFValue, 0.0)                                                     \
+    F(double, EXIF_GPSLongitudeSeconds, kEXIFValue, 0.0)                                                     \
+    F(std::string, EXIF_GPSAltitudeRef, kEXIFValue, )                                                        \
+    F(double, EXIF_GPSAltitude, kEXIFValue, 0.0)                                                             \
+    F(double, EXIF_GPSTimeStampHour, kEXIFValue, 0.0)                                                        \
+    F(double, EXIF_GPSTimeStampMinute, kEXIFValue, 0.0)                                                      \
+    F(double, EXIF_GPSTimeStampSecond, kEXIFValue, 0.0)                                                      \
+    F(std::string, EXIF_GPSSatellites, kEXIFValue, )                                                         \
+    F(std::string, EXIF_GPSStatus, kEXIFValue, )                                                             \
+    F(std::string, EXIF_GPSMeasureMode, kEXIFValue, )                                                        \
+    F(double, EXIF_GPSDOP, kEXIFValue, 0.0)                                                                  \
+    F(std::string, EXIF_GPSSpeedRef, kEXIFValue, )                                                           \
+    F(double, EXIF_GPSSpeed, kEXIFValue, 0.0)                                                                \
+    F(std::string, EXIF_GPSTrackRef, kEXIFValue, )                                                           \
+    F(double, EXIF_GPSTrack, kEXIFValue, 0.0)                                                                \
+    F(std::string, EXIF_GPSImgDirectionRef, kEXIFValue, )                                                    \
+    F(double, EXIF_GPSImgDirection, kEXIFValue, 0.0)                                                         \
+    F(std::string, EXIF_GPSMapDatum, kEXIFValue, )                                                           \
+    F(std::string, EXIF_GPSDestLatitudeRef, kEXIFValue, )                                                    \
+    F(double, EXIF_GPSDestLatitudeDegrees, kEXIFValue, 0.0)                                                  \
+    F(double, EXIF_GPSDestLatitudeMinutes, kEXIFValue, 0.0)                                                  \
+    F(double, EXIF_GPSDestLatitudeSeconds, kEXIFValue, 0.0)                                                  \
+    F(std::string, EXIF_GPSDestLongitudeRef, kEXIFValue, )                                                   \
+    F(double, EXIF_GPSDestLongitudeDegrees, kEXIFValue, 0.0)                                                 \
+    F(double, EXIF_GPSDestLongitudeMinutes, kEXIFValue, 0.0)                                                 \
+    F(double, EXIF_GPSDestLongitudeSeconds, kEXIFValue, 0.0)                                                 \
+    F(std::string, EXIF_GPSDestBearingRef, kEXIFValue, )                                                     \
+    F(double, EXIF_GPSDestBearing, kEXIFValue, 0.0)                                                          \
+    F(std::string, EXIF_GPSDestDistanceRef, kEXIFValue, )                                                    \
+    F(double, EXIF_GPSDestDistance, kEXIFValue, 0.0)                                                         \
+    F(std::string, EXIF_GPSDateStamp, kEXIFValue, )
+// clang-format on
+
 // Every group in record order.
 #define RS_IOP_ALL_FIELDS(F, C, X)                                                                           \
     RS_IOP_GENERAL_FIELDS(F, C, X)                                                                           \
