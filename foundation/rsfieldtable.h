@@ -36,6 +36,12 @@
 // - .Ordinals(n): an enumeration whose ordinals 0..n-1 are valid: the setter stores what it
 //   is given, but a stored or typed ordinal outside is refused (the field keeps its value);
 // - .Alias("NAME"): a second name FindField answers to (old or misspelt names kept).
+// - for a record with a by-name interface of its own (text forms of its own, set through
+//   the record's properties): .Named() the field has a name there (its Alias, else its
+//   Name in upper case), .ReadOnlyByName() a name that only reads, .BadText(v) what a
+//   text that is no number stores, .KeepOnBadText() such a text changes nothing,
+//   .CatchSetter() an error of the setter is swallowed, .TrueAsMinusOne() a Boolean read
+//   as "-1", .AsDate() a date-time named by its date. The record's own unit reads these.
 // The record also gets Fields(), its field table in declaration order (TRSFieldInfo),
 // and the type alias TFieldOwner. The record must be default-constructible.
 //
@@ -89,6 +95,16 @@ struct TRSFieldOptions {
     int32_t Ordinals = 0; // 0: every value
     bool Stored = true;
     bool Ansi = false;
+    // The record's by-name interface, where it has one of its own (text forms of its own,
+    // set through the record's properties): whether the field has a name there (its Alias,
+    // else its Name in upper case) and how that name treats texts.
+    bool Named = false;
+    bool ReadOnlyByName = false;
+    bool KeepOnBadText = false;  // a text that is no value leaves the field as it is
+    bool CatchSetter = false;    // an error the property's setter raises is swallowed
+    bool TrueAsMinusOne = false; // a Boolean that reads "-1" for true
+    bool AsDate = false;         // a date-time named by its date
+    double BadText = 0;          // a number's or integer's value for a text that is none
 };
 
 // The chained options of every Limits value.
@@ -111,6 +127,27 @@ template <class D> struct TRSFieldOptionSetters {
     }
     constexpr D Ansi() const {
         return With([](TRSFieldOptions& o) { o.Ansi = true; });
+    }
+    constexpr D Named() const {
+        return With([](TRSFieldOptions& o) { o.Named = true; });
+    }
+    constexpr D ReadOnlyByName() const {
+        return With([](TRSFieldOptions& o) { o.Named = o.ReadOnlyByName = true; });
+    }
+    constexpr D KeepOnBadText() const {
+        return With([](TRSFieldOptions& o) { o.KeepOnBadText = true; });
+    }
+    constexpr D CatchSetter() const {
+        return With([](TRSFieldOptions& o) { o.CatchSetter = true; });
+    }
+    constexpr D TrueAsMinusOne() const {
+        return With([](TRSFieldOptions& o) { o.TrueAsMinusOne = true; });
+    }
+    constexpr D AsDate() const {
+        return With([](TRSFieldOptions& o) { o.AsDate = true; });
+    }
+    constexpr D BadText(double V) const {
+        return With([&](TRSFieldOptions& o) { o.BadText = V; });
     }
 
   private:
