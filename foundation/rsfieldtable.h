@@ -560,6 +560,21 @@ TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
 
 } // namespace field_detail
 
+// The entry of a place of a record stored in a form of its own: read and written by the
+// record's own routines; no text form, default or copy.
+template <class Owner>
+constexpr TRSFieldInfo<Owner> PlaceInfo(const char* Name, const TRSFieldOptions& Options,
+                                        void (*Write)(const Owner&, TStream&),
+                                        void (*Read)(Owner&, TStream&, const TRSFieldReadContext&)) {
+    return {Name,    TRSFieldKind::fkRecord,
+            false,   0.0,
+            0.0,     nullptr,
+            nullptr, nullptr,
+            Write,   Read,
+            nullptr, nullptr,
+            Options};
+}
+
 // Whether a record of Version holds the field in this form.
 template <class Owner> constexpr bool StoredIn(const TRSFieldInfo<Owner>& F, int32_t Version) {
     return F.Options.Stored && Version >= F.Options.Since && Version < F.Options.Before;
@@ -656,6 +671,27 @@ template <class Owner> void AssignFields(Owner& Dest, const Owner& Source) {
         #Name, Limits, [](const TFieldOwner& o) -> const Type& { return o.f##Name; },                        \
         [](TFieldOwner& o, const Type& v) { o.Set##Name(v); }, [] { return Type{__VA_ARGS__}; },             \
         [] { return Limits; }),
+
+// A record of plain public data fields (an aggregate: callers fill it by name, with
+// designated initialisers or assignments): each F(Type, Name, Limits, Default...) gives
+// the public field Name, initialised with Default, and its entry in Fields(). The limits
+// apply where the table sets a field (by name, from a stream); a caller's own assignment
+// stores what it is given.
+#define RS_FIELD_DATA_MEMBER(Type, Name, Limits, ...) Type Name{__VA_ARGS__};
+
+#define RS_FIELD_DATA_INFO(Type, Name, Limits, ...)                                                          \
+    ::rs::field_detail::MakeInfo<TFieldOwner, Type>(                                                         \
+        #Name, Limits, [](const TFieldOwner& o) -> const Type& { return o.Name; },                           \
+        [](TFieldOwner& o, const Type& v) { o.Name = ::rs::ClampField<Type>(v, Limits); },                   \
+        [] { return Type{__VA_ARGS__}; }, [] { return Limits; }),
+
+#define RS_FIELD_DATA_TABLE(Class, LIST)                                                                     \
+    LIST(RS_FIELD_DATA_MEMBER)                                                                               \
+    using TFieldOwner = Class;                                                                               \
+    static std::span<const ::rs::TRSFieldInfo<Class>> Fields() {                                             \
+        static const ::rs::TRSFieldInfo<Class> kFields[] = {LIST(RS_FIELD_DATA_INFO)};                       \
+        return kFields;                                                                                      \
+    }
 
 #define RS_FIELD_TABLE(Class, LIST)                                                                          \
     LIST(RS_FIELD_MEMBER)                                                                                    \

@@ -232,19 +232,7 @@ void TIOParams::StoredWrite_DefaultICCProfile(const TIOParams& P, TStream& S) {
         [](TIOParams& o, const Type& v) { o.fV.Name = v; }, [] { return Type{__VA_ARGS__}; },                \
         [] { return Options; }),
 #define RS_IOP_PLACE_INFO(Name, Options)                                                                     \
-    TRSFieldInfo<TIOParams>{#Name,                                                                           \
-                            TRSFieldKind::fkRecord,                                                          \
-                            false,                                                                           \
-                            0.0,                                                                             \
-                            0.0,                                                                             \
-                            nullptr,                                                                         \
-                            nullptr,                                                                         \
-                            nullptr,                                                                         \
-                            &TIOParams::StoredWrite_##Name,                                                  \
-                            &TIOParams::StoredRead_##Name,                                                   \
-                            nullptr,                                                                         \
-                            nullptr,                                                                         \
-                            (Options).Opt},
+    PlaceInfo<TIOParams>(#Name, (Options).Opt, &TIOParams::StoredWrite_##Name, &TIOParams::StoredRead_##Name),
 
 // The EXIF block's fields (not stored in field order: the metadata block holds them).
 #define RS_IOP_EXIF_INFO(Type, Name, Options, ...)                                                           \
