@@ -408,14 +408,14 @@ inline constexpr TRSAnyValue kEXIFValue = kAnyValue.NotStored();
 // clang-format on
 
 // Every group in record order.
-#define RS_IOP_ALL_FIELDS(F, C, X)                                                                         \
-    RS_IOP_GENERAL_FIELDS(F, C, X)                                                                         \
-    RS_IOP_TIFF_FIELDS(F, C, X)                                                                            \
-    RS_IOP_GIF_FIELDS(F, C, X)                                                                             \
-    RS_IOP_JPEG_FIELDS(F, C, X)                                                                            \
-    RS_IOP_PCX_BMP_ICO_PNG_FIELDS(F, C, X)                                                                 \
-    RS_IOP_DICOM_FIELDS(F, C, X)                                                                           \
-    RS_IOP_PSD_HDP_TGA_FIELDS(F, C, X)                                                                     \
-    RS_IOP_VIDEO_PS_PDF_FIELDS(F, C, X)                                                                    \
-    RS_IOP_META_RAW_FIELDS(F, C, X)                                                                        \
+#define RS_IOP_ALL_FIELDS(F, C, X)                                                                           \
+    RS_IOP_GENERAL_FIELDS(F, C, X)                                                                           \
+    RS_IOP_TIFF_FIELDS(F, C, X)                                                                              \
+    RS_IOP_GIF_FIELDS(F, C, X)                                                                               \
+    RS_IOP_JPEG_FIELDS(F, C, X)                                                                              \
+    RS_IOP_PCX_BMP_ICO_PNG_FIELDS(F, C, X)                                                                   \
+    RS_IOP_DICOM_FIELDS(F, C, X)                                                                             \
+    RS_IOP_PSD_HDP_TGA_FIELDS(F, C, X)                                                                       \
+    RS_IOP_VIDEO_PS_PDF_FIELDS(F, C, X)                                                                      \
+    RS_IOP_META_RAW_FIELDS(F, C, X)                                                                          \
     RS_IOP_MEDIA_RAWPIXELS_LAYERS_FIELDS(F, C, X)
