@@ -588,17 +588,18 @@ template <class Owner> const TRSFieldInfo<Owner>* FindField(std::string_view Nam
     return nullptr;
 }
 
-// The text form of the field named Name; "" for an unknown name.
+// The text form of the field named Name; "" for an unknown name and for a place with a
+// stored form of its own (PlaceInfo: no text form).
 template <class Owner> std::string GetFieldText(const Owner& Obj, std::string_view Name) {
     const TRSFieldInfo<Owner>* f = FindField<Owner>(Name);
-    return f ? f->GetText(Obj) : std::string();
+    return f && f->GetText ? f->GetText(Obj) : std::string();
 }
 
 // Sets the field named Name from its text form; false, with nothing changed, for an
-// unknown name or a text that is no value of the field's type.
+// unknown name, a place (no text form) or a text that is no value of the field's type.
 template <class Owner> bool SetFieldText(Owner& Obj, std::string_view Name, std::string_view Text) {
     const TRSFieldInfo<Owner>* f = FindField<Owner>(Name);
-    return f && f->SetText(Obj, Text);
+    return f && f->SetText && f->SetText(Obj, Text);
 }
 
 // The stream record (see the top of this header): the stored fields in order.
@@ -616,7 +617,8 @@ template <class Owner> void ReadFieldRecord(TStream& Stream, Owner& Obj) {
         if (f.Options.Stored)
             f.Read(read, Stream, {});
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Copy(Obj, read);
+        if (f.Copy)
+            f.Copy(Obj, read);
 }
 
 // A versioned record (or a part of one): the fields a record of Context.Version holds, in
@@ -637,16 +639,18 @@ void WriteFieldsVersioned(TStream& Stream, const Owner& Obj, std::span<const TRS
             f.Write(Obj, Stream);
 }
 
-// Every field back to its default.
+// Every field back to its default (places, which have none, are passed over).
 template <class Owner> void ResetFields(Owner& Obj) {
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Reset(Obj);
+        if (f.Reset)
+            f.Reset(Obj);
 }
 
-// Every field of Source into Dest, through the properties.
+// Every field of Source into Dest, through the properties (places are passed over).
 template <class Owner> void AssignFields(Owner& Dest, const Owner& Source) {
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Copy(Dest, Source);
+        if (f.Copy)
+            f.Copy(Dest, Source);
 }
 
 } // namespace rs

@@ -1921,6 +1921,24 @@ TEST(IOParamsAssign, EveryEXIFFieldIsCopiedAndReset) {
         EXPECT_EQ(f->GetText(source), f->DefaultText()) << f->Name;
 }
 
+// The places of the parameter record (stored in forms of their own) have no text form: by
+// name they read "" and refuse a text, and the whole-record routines pass over them.
+TEST(IOParamsAssign, PlacesHaveNoTextForm) {
+    TIOParams p;
+    ASSERT_TRUE(p.InitColorMap(2, nullptr));
+    EXPECT_EQ(GetFieldText(p, "ColorMap"), "");
+    EXPECT_FALSE(SetFieldText(p, "ColorMap", "1"));
+    EXPECT_EQ(GetFieldText(p, "jpeg_quality"), "80");
+    p.SetJPEG_Quality(12);
+    ResetFields(p);
+    EXPECT_EQ(p.JPEG_Quality(), 80);
+    EXPECT_EQ(p.ColorMapCount(), 2);
+    TIOParams q;
+    q.SetJPEG_Quality(33);
+    AssignFields(p, q);
+    EXPECT_EQ(p.JPEG_Quality(), 33);
+}
+
 // The indexed EXIF values read their absent value outside their length and ignore writes
 // there; the tagged ones keep the present-tag list, a NaN counting as present.
 TEST(IOParamsEXIF, IndexedAndTaggedAccessors) {
