@@ -36,6 +36,12 @@
 // - .Ordinals(n): an enumeration whose ordinals 0..n-1 are valid: the setter stores what it
 //   is given, but a stored or typed ordinal outside is refused (the field keeps its value);
 // - .Alias("NAME"): a second name FindField answers to (old or misspelt names kept).
+// - for a record with a by-name interface of its own (text forms of its own, set through
+//   the record's properties): .Named() the field has a name there (its Alias, else its
+//   Name in upper case), .ReadOnlyByName() a name that only reads, .BadText(v) what a
+//   text that is no number stores, .KeepOnBadText() such a text changes nothing,
+//   .CatchSetter() an error of the setter is swallowed, .TrueAsMinusOne() a Boolean read
+//   as "-1", .AsDate() a date-time named by its date. The record's own unit reads these.
 // The record also gets Fields(), its field table in declaration order (TRSFieldInfo),
 // and the type alias TFieldOwner. The record must be default-constructible.
 //
@@ -89,6 +95,16 @@ struct TRSFieldOptions {
     int32_t Ordinals = 0; // 0: every value
     bool Stored = true;
     bool Ansi = false;
+    // The record's by-name interface, where it has one of its own (text forms of its own,
+    // set through the record's properties): whether the field has a name there (its Alias,
+    // else its Name in upper case) and how that name treats texts.
+    bool Named = false;
+    bool ReadOnlyByName = false;
+    bool KeepOnBadText = false;  // a text that is no value leaves the field as it is
+    bool CatchSetter = false;    // an error the property's setter raises is swallowed
+    bool TrueAsMinusOne = false; // a Boolean that reads "-1" for true
+    bool AsDate = false;         // a date-time named by its date
+    double BadText = 0;          // a number's or integer's value for a text that is none
 };
 
 // The chained options of every Limits value.
@@ -111,6 +127,27 @@ template <class D> struct TRSFieldOptionSetters {
     }
     constexpr D Ansi() const {
         return With([](TRSFieldOptions& o) { o.Ansi = true; });
+    }
+    constexpr D Named() const {
+        return With([](TRSFieldOptions& o) { o.Named = true; });
+    }
+    constexpr D ReadOnlyByName() const {
+        return With([](TRSFieldOptions& o) { o.Named = o.ReadOnlyByName = true; });
+    }
+    constexpr D KeepOnBadText() const {
+        return With([](TRSFieldOptions& o) { o.KeepOnBadText = true; });
+    }
+    constexpr D CatchSetter() const {
+        return With([](TRSFieldOptions& o) { o.CatchSetter = true; });
+    }
+    constexpr D TrueAsMinusOne() const {
+        return With([](TRSFieldOptions& o) { o.TrueAsMinusOne = true; });
+    }
+    constexpr D AsDate() const {
+        return With([](TRSFieldOptions& o) { o.AsDate = true; });
+    }
+    constexpr D BadText(double V) const {
+        return With([&](TRSFieldOptions& o) { o.BadText = V; });
     }
 
   private:
@@ -412,6 +449,13 @@ template <> struct TTraits<std::vector<uint8_t>> {
 
 } // namespace field_detail
 
+// An array with every element V (the default of an array field whose elements are alike).
+template <class T, std::size_t N> constexpr std::array<T, N> FilledArray(T V) {
+    std::array<T, N> a{};
+    a.fill(V);
+    return a;
+}
+
 // How the generated property passes a value: scalars by value, the rest by const reference.
 template <class T> using TRSFieldArg = std::conditional_t<field_detail::kScalar<T>, T, const T&>;
 
@@ -516,6 +560,21 @@ TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
 
 } // namespace field_detail
 
+// The entry of a place of a record stored in a form of its own: read and written by the
+// record's own routines; no text form, default or copy.
+template <class Owner>
+constexpr TRSFieldInfo<Owner> PlaceInfo(const char* Name, const TRSFieldOptions& Options,
+                                        void (*Write)(const Owner&, TStream&),
+                                        void (*Read)(Owner&, TStream&, const TRSFieldReadContext&)) {
+    return {Name,    TRSFieldKind::fkRecord,
+            false,   0.0,
+            0.0,     nullptr,
+            nullptr, nullptr,
+            Write,   Read,
+            nullptr, nullptr,
+            Options};
+}
+
 // Whether a record of Version holds the field in this form.
 template <class Owner> constexpr bool StoredIn(const TRSFieldInfo<Owner>& F, int32_t Version) {
     return F.Options.Stored && Version >= F.Options.Since && Version < F.Options.Before;
@@ -529,17 +588,18 @@ template <class Owner> const TRSFieldInfo<Owner>* FindField(std::string_view Nam
     return nullptr;
 }
 
-// The text form of the field named Name; "" for an unknown name.
+// The text form of the field named Name; "" for an unknown name and for a place with a
+// stored form of its own (PlaceInfo: no text form).
 template <class Owner> std::string GetFieldText(const Owner& Obj, std::string_view Name) {
     const TRSFieldInfo<Owner>* f = FindField<Owner>(Name);
-    return f ? f->GetText(Obj) : std::string();
+    return f && f->GetText ? f->GetText(Obj) : std::string();
 }
 
 // Sets the field named Name from its text form; false, with nothing changed, for an
-// unknown name or a text that is no value of the field's type.
+// unknown name, a place (no text form) or a text that is no value of the field's type.
 template <class Owner> bool SetFieldText(Owner& Obj, std::string_view Name, std::string_view Text) {
     const TRSFieldInfo<Owner>* f = FindField<Owner>(Name);
-    return f && f->SetText(Obj, Text);
+    return f && f->SetText && f->SetText(Obj, Text);
 }
 
 // The stream record (see the top of this header): the stored fields in order.
@@ -557,7 +617,8 @@ template <class Owner> void ReadFieldRecord(TStream& Stream, Owner& Obj) {
         if (f.Options.Stored)
             f.Read(read, Stream, {});
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Copy(Obj, read);
+        if (f.Copy)
+            f.Copy(Obj, read);
 }
 
 // A versioned record (or a part of one): the fields a record of Context.Version holds, in
@@ -578,16 +639,18 @@ void WriteFieldsVersioned(TStream& Stream, const Owner& Obj, std::span<const TRS
             f.Write(Obj, Stream);
 }
 
-// Every field back to its default.
+// Every field back to its default (places, which have none, are passed over).
 template <class Owner> void ResetFields(Owner& Obj) {
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Reset(Obj);
+        if (f.Reset)
+            f.Reset(Obj);
 }
 
-// Every field of Source into Dest, through the properties.
+// Every field of Source into Dest, through the properties (places are passed over).
 template <class Owner> void AssignFields(Owner& Dest, const Owner& Source) {
     for (const TRSFieldInfo<Owner>& f : Owner::Fields())
-        f.Copy(Dest, Source);
+        if (f.Copy)
+            f.Copy(Dest, Source);
 }
 
 } // namespace rs
@@ -612,6 +675,27 @@ template <class Owner> void AssignFields(Owner& Dest, const Owner& Source) {
         #Name, Limits, [](const TFieldOwner& o) -> const Type& { return o.f##Name; },                        \
         [](TFieldOwner& o, const Type& v) { o.Set##Name(v); }, [] { return Type{__VA_ARGS__}; },             \
         [] { return Limits; }),
+
+// A record of plain public data fields (an aggregate: callers fill it by name, with
+// designated initialisers or assignments): each F(Type, Name, Limits, Default...) gives
+// the public field Name, initialised with Default, and its entry in Fields(). The limits
+// apply where the table sets a field (by name, from a stream); a caller's own assignment
+// stores what it is given.
+#define RS_FIELD_DATA_MEMBER(Type, Name, Limits, ...) Type Name{__VA_ARGS__};
+
+#define RS_FIELD_DATA_INFO(Type, Name, Limits, ...)                                                          \
+    ::rs::field_detail::MakeInfo<TFieldOwner, Type>(                                                         \
+        #Name, Limits, [](const TFieldOwner& o) -> const Type& { return o.Name; },                           \
+        [](TFieldOwner& o, const Type& v) { o.Name = ::rs::ClampField<Type>(v, Limits); },                   \
+        [] { return Type{__VA_ARGS__}; }, [] { return Limits; }),
+
+#define RS_FIELD_DATA_TABLE(Class, LIST)                                                                     \
+    LIST(RS_FIELD_DATA_MEMBER)                                                                               \
+    using TFieldOwner = Class;                                                                               \
+    static std::span<const ::rs::TRSFieldInfo<Class>> Fields() {                                             \
+        static const ::rs::TRSFieldInfo<Class> kFields[] = {LIST(RS_FIELD_DATA_INFO)};                       \
+        return kFields;                                                                                      \
+    }
 
 #define RS_FIELD_TABLE(Class, LIST)                                                                          \
     LIST(RS_FIELD_MEMBER)                                                                                    \

@@ -341,54 +341,45 @@ class IRSIOParamsOwner {
     ~IRSIOParamsOwner() = default;
 };
 
-// ---------------------------------------------------------------------------
-// The EXIF and GPS block: Name() reads, SetName(v) writes (the plain fields come from
-// the lists of rsioparams_fields.h).
-// clang-format off
-#define RS_IOP_EXIF(Type, Name)                                                           \
-public:                                                                                   \
-    Type Name() const { return fE.Name; }                                                 \
-    void Set##Name(Type v) { fE.Name = v; }
-#define RS_IOP_EXIF_REF(Type, Name)                                                       \
-public:                                                                                   \
-    const Type& Name() const { return fE.Name; }                                          \
-    void Set##Name(const Type& v) { fE.Name = v; }
-// EXIF field with a tag number: writing a value other than Absent (a NaN counts as
-// other) puts Tag into EXIF_Tags once; writing Absent removes it.
-#define RS_IOP_EXIF_TAGGED(Type, Name, Absent, Tag)                                       \
-public:                                                                                   \
-    Type Name() const { return fE.Name; }                                                 \
-    void Set##Name(Type v) {                                                              \
-        fE.Name = v;                                                                      \
-        UpdateEXIFTag(Tag, !(v == (Absent)));                                             \
-    }
-// Indexed EXIF array: reading outside 0..N-1 gives the absent value, writing there is ignored.
-#define RS_IOP_EXIF_ARRAY(Type, Name, Absent)                                             \
-public:                                                                                   \
-    Type Name(int32_t i) const {                                                          \
-        return i >= 0 && i < static_cast<int32_t>(fE.Name.size()) ? fE.Name[i] : (Absent); \
-    }                                                                                     \
-    void Set##Name(int32_t i, Type v) {                                                   \
-        if (i >= 0 && i < static_cast<int32_t>(fE.Name.size())) fE.Name[i] = v;           \
-    }
-
-// clang-format on
-
 // Expansions of the field lists of rsioparams_fields.h.
-#define RS_IOP_FIELD(Type, Name, Options, ...)                                                               \
+// Name() and SetName(v) of a value kept in Store (fV: the plain values, fE: the EXIF block).
+#define RS_IOP_ACCESSORS(Store, Type, Name)                                                                  \
   public:                                                                                                    \
     ::rs::TRSFieldArg<Type> Name() const {                                                                   \
-        return fV.Name;                                                                                      \
+        return Store.Name;                                                                                   \
     }                                                                                                        \
     void Set##Name(::rs::TRSFieldArg<Type> v) {                                                              \
-        fV.Name = v;                                                                                         \
+        Store.Name = v;                                                                                      \
     }
+#define RS_IOP_FIELD(Type, Name, Options, ...) RS_IOP_ACCESSORS(fV, Type, Name)
 #define RS_IOP_NO_FIELD(Type, Name, Options, ...)
 #define RS_IOP_NO_PLACE(Name, Options)
 #define RS_IOP_STORAGE(Type, Name, Options, ...) Type Name{__VA_ARGS__};
 #define RS_IOP_PLACE_DECL(Name, Options)                                                                     \
     static void StoredRead_##Name(TIOParams& P, TStream& S, const TRSFieldReadContext& C);                   \
     static void StoredWrite_##Name(const TIOParams& P, TStream& S);
+#define RS_IOP_EXIF_FIELD(Type, Name, Options, ...) RS_IOP_ACCESSORS(fE, Type, Name)
+#define RS_IOP_EXIF_TAGGED(Type, Name, Tag, Options, ...)                                                    \
+  public:                                                                                                    \
+    Type Name() const {                                                                                      \
+        return fE.Name;                                                                                      \
+    }                                                                                                        \
+    void Set##Name(Type v) {                                                                                 \
+        fE.Name = v;                                                                                         \
+        UpdateEXIFTag(Tag, !(v == Type{__VA_ARGS__}));                                                       \
+    }
+#define RS_IOP_EXIF_ARRAY(Type, Name, N, Options, Absent)                                                    \
+  public:                                                                                                    \
+    Type Name(int32_t i) const {                                                                             \
+        return i >= 0 && i < (N) ? fE.Name[static_cast<std::size_t>(i)] : Type{Absent};                      \
+    }                                                                                                        \
+    void Set##Name(int32_t i, Type v) {                                                                      \
+        if (i >= 0 && i < (N))                                                                               \
+            fE.Name[static_cast<std::size_t>(i)] = v;                                                        \
+    }
+#define RS_IOP_TAGGED_STORAGE(Type, Name, Tag, Options, ...) Type Name{__VA_ARGS__};
+#define RS_IOP_ARRAY_STORAGE(Type, Name, N, Options, Absent)                                                 \
+    std::array<Type, N> Name = ::rs::FilledArray<Type, N>(Absent);
 
 class TIOParams : public TObject {
   public:
@@ -677,7 +668,6 @@ class TIOParams : public TObject {
     void UpdateEXIFThumbnail(int32_t Width, int32_t Height, TResampleFilter ResampleFilter,
                              bool bMaintainAspectRatio);
 
-    RS_IOP_EXIF(bool, EXIF_HasEXIFData)
     // The EXIF thumbnail, owned; nullptr when none. Setting replaces (nullptr frees).
     TRSBitmap* EXIF_Bitmap() const { return fEXIF_Bitmap.get(); }
     void SetEXIF_Bitmap(std::unique_ptr<TRSBitmap> v);
@@ -690,36 +680,6 @@ class TIOParams : public TObject {
     const TRSArrayOfByte& EXIF_ThumbnailJPEG() const { return fE.EXIF_ThumbnailJPEG; }
     void SetEXIF_ThumbnailJPEG(TRSArrayOfByte v) { fE.EXIF_ThumbnailJPEG = std::move(v); }
 
-    RS_IOP_EXIF_REF(std::string, EXIF_ImageDescription)
-    RS_IOP_EXIF_REF(std::string, EXIF_Make)
-    RS_IOP_EXIF_REF(std::string, EXIF_Model)
-    RS_IOP_EXIF_REF(std::string, EXIF_Software)
-    RS_IOP_EXIF_REF(std::string, EXIF_Artist)
-    RS_IOP_EXIF_REF(std::string, EXIF_Copyright)
-    RS_IOP_EXIF_REF(std::string, EXIF_DateTime) // "yyyy:mm:dd hh:mm:ss"
-    RS_IOP_EXIF_REF(std::string, EXIF_DateTimeOriginal)
-    RS_IOP_EXIF_REF(std::string, EXIF_DateTimeDigitized)
-    RS_IOP_EXIF_REF(std::string, EXIF_SubsecTime)
-    RS_IOP_EXIF_REF(std::string, EXIF_SubsecTimeOriginal)
-    RS_IOP_EXIF_REF(std::string, EXIF_SubsecTimeDigitized)
-    RS_IOP_EXIF_REF(std::string, EXIF_ExifVersion)
-    RS_IOP_EXIF_REF(std::string, EXIF_FlashPixVersion)
-    RS_IOP_EXIF_REF(std::string, EXIF_RelatedSoundFile)
-    RS_IOP_EXIF_REF(std::string, EXIF_UserCommentCode)
-    RS_IOP_EXIF_REF(std::string, EXIF_ImageUniqueID)
-    RS_IOP_EXIF_REF(std::string, EXIF_InteropIndex)
-    RS_IOP_EXIF_REF(std::string, EXIF_InteropVersion)
-    RS_IOP_EXIF_REF(std::string, EXIF_CameraOwnerName)
-    RS_IOP_EXIF_REF(std::string, EXIF_BodySerialNumber)
-    RS_IOP_EXIF_REF(std::string, EXIF_LensMake)
-    RS_IOP_EXIF_REF(std::string, EXIF_LensModel)
-    RS_IOP_EXIF_REF(std::string, EXIF_LensSerialNumber)
-    RS_IOP_EXIF_REF(std::string, EXIF_UserComment)
-    RS_IOP_EXIF_REF(std::string, EXIF_XPTitle)
-    RS_IOP_EXIF_REF(std::string, EXIF_XPComment)
-    RS_IOP_EXIF_REF(std::string, EXIF_XPAuthor)
-    RS_IOP_EXIF_REF(std::string, EXIF_XPKeywords)
-    RS_IOP_EXIF_REF(std::string, EXIF_XPSubject)
     // 0 (absent); writing also writes TIFF_Orientation.
     int32_t EXIF_Orientation() const { return fE.EXIF_Orientation; }
     void SetEXIF_Orientation(int32_t v);
@@ -729,94 +689,9 @@ class TIOParams : public TObject {
     void SetEXIF_XResolution(double v);
     double EXIF_YResolution() const { return fE.EXIF_YResolution; }
     void SetEXIF_YResolution(double v);
-    RS_IOP_EXIF(int32_t, EXIF_ResolutionUnit)                   // 0
-    RS_IOP_EXIF_ARRAY(double, EXIF_WhitePoint, -1.0)            // [2]
-    RS_IOP_EXIF_ARRAY(double, EXIF_PrimaryChromaticities, -1.0) // [6]
-    RS_IOP_EXIF_ARRAY(double, EXIF_YCbCrCoefficients, -1.0)     // [3]
-    RS_IOP_EXIF_ARRAY(double, EXIF_ReferenceBlackWhite, -1.0)   // [6]
-    RS_IOP_EXIF(int32_t, EXIF_YCbCrPositioning)                 // -1
-    RS_IOP_EXIF_ARRAY(int32_t, EXIF_ISOSpeedRatings, 0)         // [2]
-    RS_IOP_EXIF_ARRAY(int32_t, EXIF_SubjectArea, -1)            // [4]
-    RS_IOP_EXIF(int32_t, EXIF_SubjectLocationX)                 // -1
-    RS_IOP_EXIF(int32_t, EXIF_SubjectLocationY)                 // -1
-    RS_IOP_EXIF(int32_t, EXIF_XPRating)                         // -1
-    RS_IOP_EXIF(int32_t, EXIF_ExposureMode)                     // -1
-    RS_IOP_EXIF(int32_t, EXIF_WhiteBalance)                     // -1
-    RS_IOP_EXIF(double, EXIF_DigitalZoomRatio)                  // -1
-    RS_IOP_EXIF(int32_t, EXIF_FocalLengthIn35mmFilm)            // -1
-    RS_IOP_EXIF(int32_t, EXIF_SceneCaptureType)                 // -1
-    RS_IOP_EXIF(int32_t, EXIF_GainControl)                      // -1
-    RS_IOP_EXIF(int32_t, EXIF_Contrast)                         // -1
-    RS_IOP_EXIF(int32_t, EXIF_Saturation)                       // -1
-    RS_IOP_EXIF(int32_t, EXIF_Sharpness)                        // -1
-    RS_IOP_EXIF(int32_t, EXIF_SubjectDistanceRange)             // -1
-    RS_IOP_EXIF(double, EXIF_Gamma)                             // -1
-
-    // Fields that keep EXIF_Tags (absent value, tag number).
-    RS_IOP_EXIF_TAGGED(double, EXIF_ExposureTime, -1.0, 0x829A) // seconds
-    RS_IOP_EXIF_TAGGED(double, EXIF_FNumber, -1.0, 0x829D)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ExposureProgram, -1, 0x8822)
-    RS_IOP_EXIF_TAGGED(double, EXIF_CompressedBitsPerPixel, 0.0, 0x9102)
-    RS_IOP_EXIF_TAGGED(double, EXIF_ShutterSpeedValue, -1.0, 0x9201)  // APEX
-    RS_IOP_EXIF_TAGGED(double, EXIF_ApertureValue, -1.0, 0x9202)      // APEX
-    RS_IOP_EXIF_TAGGED(double, EXIF_BrightnessValue, -1000.0, 0x9203) // APEX
-    RS_IOP_EXIF_TAGGED(double, EXIF_ExposureBiasValue, -1000.0, 0x9204)
-    RS_IOP_EXIF_TAGGED(double, EXIF_MaxApertureValue, -1000.0, 0x9205)
-    RS_IOP_EXIF_TAGGED(double, EXIF_SubjectDistance, -1.0, 0x9206) // metres
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_MeteringMode, -1, 0x9207)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_LightSource, -1, 0x9208)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_Flash, -1, 0x9209)
-    RS_IOP_EXIF_TAGGED(double, EXIF_FocalLength, -1.0, 0x920A) // millimetres
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ColorSpace, -1, 0xA001)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ExifImageWidth, 0, 0xA002)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_ExifImageHeight, 0, 0xA003)
-    RS_IOP_EXIF_TAGGED(double, EXIF_FocalPlaneXResolution, -1.0, 0xA20E)
-    RS_IOP_EXIF_TAGGED(double, EXIF_FocalPlaneYResolution, -1.0, 0xA20F)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_FocalPlaneResolutionUnit, -1, 0xA210)
-    RS_IOP_EXIF_TAGGED(double, EXIF_ExposureIndex, -1.0, 0xA215)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_SensingMethod, -1, 0xA217)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_FileSource, -1, 0xA300)
-    RS_IOP_EXIF_TAGGED(int32_t, EXIF_SceneType, -1, 0xA301)
-
-    // GPS (references are texts, absent ""; numbers absent 0).
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSVersionID)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSLatitudeRef)
-    RS_IOP_EXIF(double, EXIF_GPSLatitudeDegrees)
-    RS_IOP_EXIF(double, EXIF_GPSLatitudeMinutes)
-    RS_IOP_EXIF(double, EXIF_GPSLatitudeSeconds)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSLongitudeRef)
-    RS_IOP_EXIF(double, EXIF_GPSLongitudeDegrees)
-    RS_IOP_EXIF(double, EXIF_GPSLongitudeMinutes)
-    RS_IOP_EXIF(double, EXIF_GPSLongitudeSeconds)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSAltitudeRef)
-    RS_IOP_EXIF(double, EXIF_GPSAltitude)
-    RS_IOP_EXIF(double, EXIF_GPSTimeStampHour)
-    RS_IOP_EXIF(double, EXIF_GPSTimeStampMinute)
-    RS_IOP_EXIF(double, EXIF_GPSTimeStampSecond)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSSatellites)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSStatus)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSMeasureMode)
-    RS_IOP_EXIF(double, EXIF_GPSDOP)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSSpeedRef)
-    RS_IOP_EXIF(double, EXIF_GPSSpeed)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSTrackRef)
-    RS_IOP_EXIF(double, EXIF_GPSTrack)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSImgDirectionRef)
-    RS_IOP_EXIF(double, EXIF_GPSImgDirection)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSMapDatum)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestLatitudeRef)
-    RS_IOP_EXIF(double, EXIF_GPSDestLatitudeDegrees)
-    RS_IOP_EXIF(double, EXIF_GPSDestLatitudeMinutes)
-    RS_IOP_EXIF(double, EXIF_GPSDestLatitudeSeconds)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestLongitudeRef)
-    RS_IOP_EXIF(double, EXIF_GPSDestLongitudeDegrees)
-    RS_IOP_EXIF(double, EXIF_GPSDestLongitudeMinutes)
-    RS_IOP_EXIF(double, EXIF_GPSDestLongitudeSeconds)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestBearingRef)
-    RS_IOP_EXIF(double, EXIF_GPSDestBearing)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSDestDistanceRef)
-    RS_IOP_EXIF(double, EXIF_GPSDestDistance)
-    RS_IOP_EXIF_REF(std::string, EXIF_GPSDateStamp)
+    // The EXIF and GPS values of rsioparams_fields.h with generated accessors (the tagged ones
+    // keep EXIF_Tags; the arrays are reached by index).
+    RS_IOP_EXIF_FIELDS(RS_IOP_EXIF_FIELD, RS_IOP_NO_FIELD, RS_IOP_EXIF_TAGGED, RS_IOP_EXIF_ARRAY)
 
     // Derived forms (no storage of their own).
     // The date fields as date-times (0 = none; see EXIFTextToDateTime).
@@ -876,82 +751,8 @@ class TIOParams : public TObject {
 
     // The EXIF and GPS block: every value at its absent value (ResetEXIF).
     struct TEXIFValues {
-        bool EXIF_HasEXIFData = false;
-        TRSArrayOfInteger EXIF_Tags;
-        std::string EXIF_ImageDescription, EXIF_Make, EXIF_Model, EXIF_Software, EXIF_Artist, EXIF_Copyright,
-            EXIF_DateTime, EXIF_DateTimeOriginal, EXIF_DateTimeDigitized, EXIF_SubsecTime,
-            EXIF_SubsecTimeOriginal, EXIF_SubsecTimeDigitized, EXIF_ExifVersion, EXIF_FlashPixVersion,
-            EXIF_RelatedSoundFile, EXIF_UserCommentCode, EXIF_ImageUniqueID, EXIF_InteropIndex,
-            EXIF_InteropVersion, EXIF_CameraOwnerName, EXIF_BodySerialNumber, EXIF_LensMake, EXIF_LensModel,
-            EXIF_LensSerialNumber;
-        std::string EXIF_UserComment, EXIF_XPTitle, EXIF_XPComment, EXIF_XPAuthor, EXIF_XPKeywords,
-            EXIF_XPSubject;
-        int32_t EXIF_Orientation = 0;
-        double EXIF_XResolution = 0.0;
-        double EXIF_YResolution = 0.0;
-        int32_t EXIF_ResolutionUnit = 0;
-        std::array<double, 2> EXIF_WhitePoint{-1.0, -1.0};
-        std::array<double, 6> EXIF_PrimaryChromaticities{-1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
-        std::array<double, 3> EXIF_YCbCrCoefficients{-1.0, -1.0, -1.0};
-        std::array<double, 6> EXIF_ReferenceBlackWhite{-1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
-        int32_t EXIF_YCbCrPositioning = -1;
-        std::array<int32_t, 2> EXIF_ISOSpeedRatings{0, 0};
-        std::array<int32_t, 4> EXIF_SubjectArea{-1, -1, -1, -1};
-        int32_t EXIF_SubjectLocationX = -1;
-        int32_t EXIF_SubjectLocationY = -1;
-        int32_t EXIF_XPRating = -1;
-        int32_t EXIF_ExposureMode = -1;
-        int32_t EXIF_WhiteBalance = -1;
-        double EXIF_DigitalZoomRatio = -1.0;
-        int32_t EXIF_FocalLengthIn35mmFilm = -1;
-        int32_t EXIF_SceneCaptureType = -1;
-        int32_t EXIF_GainControl = -1;
-        int32_t EXIF_Contrast = -1;
-        int32_t EXIF_Saturation = -1;
-        int32_t EXIF_Sharpness = -1;
-        int32_t EXIF_SubjectDistanceRange = -1;
-        TRSArrayOfByte EXIF_ThumbnailJPEG;
-        double EXIF_Gamma = -1.0;
-
-        double EXIF_ExposureTime = -1.0;
-        double EXIF_FNumber = -1.0;
-        int32_t EXIF_ExposureProgram = -1;
-        double EXIF_CompressedBitsPerPixel = 0.0;
-        double EXIF_ShutterSpeedValue = -1.0;
-        double EXIF_ApertureValue = -1.0;
-        double EXIF_BrightnessValue = -1000.0;
-        double EXIF_ExposureBiasValue = -1000.0;
-        double EXIF_MaxApertureValue = -1000.0;
-        double EXIF_SubjectDistance = -1.0;
-        int32_t EXIF_MeteringMode = -1;
-        int32_t EXIF_LightSource = -1;
-        int32_t EXIF_Flash = -1;
-        double EXIF_FocalLength = -1.0;
-        int32_t EXIF_ColorSpace = -1;
-        int32_t EXIF_ExifImageWidth = 0;
-        int32_t EXIF_ExifImageHeight = 0;
-        double EXIF_FocalPlaneXResolution = -1.0;
-        double EXIF_FocalPlaneYResolution = -1.0;
-        int32_t EXIF_FocalPlaneResolutionUnit = -1;
-        double EXIF_ExposureIndex = -1.0;
-        int32_t EXIF_SensingMethod = -1;
-        int32_t EXIF_FileSource = -1;
-        int32_t EXIF_SceneType = -1;
-
-        std::string EXIF_GPSVersionID, EXIF_GPSLatitudeRef, EXIF_GPSLongitudeRef, EXIF_GPSAltitudeRef,
-            EXIF_GPSSatellites, EXIF_GPSStatus, EXIF_GPSMeasureMode, EXIF_GPSSpeedRef, EXIF_GPSTrackRef,
-            EXIF_GPSImgDirectionRef, EXIF_GPSMapDatum, EXIF_GPSDestLatitudeRef, EXIF_GPSDestLongitudeRef,
-            EXIF_GPSDestBearingRef, EXIF_GPSDestDistanceRef, EXIF_GPSDateStamp;
-        double EXIF_GPSLatitudeDegrees = 0.0, EXIF_GPSLatitudeMinutes = 0.0, EXIF_GPSLatitudeSeconds = 0.0;
-        double EXIF_GPSLongitudeDegrees = 0.0, EXIF_GPSLongitudeMinutes = 0.0, EXIF_GPSLongitudeSeconds = 0.0;
-        double EXIF_GPSAltitude = 0.0;
-        double EXIF_GPSTimeStampHour = 0.0, EXIF_GPSTimeStampMinute = 0.0, EXIF_GPSTimeStampSecond = 0.0;
-        double EXIF_GPSDOP = 0.0, EXIF_GPSSpeed = 0.0, EXIF_GPSTrack = 0.0, EXIF_GPSImgDirection = 0.0;
-        double EXIF_GPSDestLatitudeDegrees = 0.0, EXIF_GPSDestLatitudeMinutes = 0.0,
-               EXIF_GPSDestLatitudeSeconds = 0.0;
-        double EXIF_GPSDestLongitudeDegrees = 0.0, EXIF_GPSDestLongitudeMinutes = 0.0,
-               EXIF_GPSDestLongitudeSeconds = 0.0;
-        double EXIF_GPSDestBearing = 0.0, EXIF_GPSDestDistance = 0.0;
+        RS_IOP_EXIF_FIELDS(RS_IOP_STORAGE, RS_IOP_STORAGE, RS_IOP_TAGGED_STORAGE, RS_IOP_ARRAY_STORAGE)
+        TRSArrayOfInteger EXIF_Tags; // the tag numbers known to be present
     };
 
     // Adds Tag to EXIF_Tags (once) when Present, else removes it.
@@ -987,15 +788,17 @@ class TIOParams : public TObject {
     std::unique_ptr<TRSBitmap> fEXIF_Bitmap;
 };
 
+#undef RS_IOP_ACCESSORS
 #undef RS_IOP_FIELD
 #undef RS_IOP_NO_FIELD
 #undef RS_IOP_NO_PLACE
 #undef RS_IOP_STORAGE
 #undef RS_IOP_PLACE_DECL
-#undef RS_IOP_EXIF
-#undef RS_IOP_EXIF_REF
+#undef RS_IOP_EXIF_FIELD
 #undef RS_IOP_EXIF_TAGGED
 #undef RS_IOP_EXIF_ARRAY
+#undef RS_IOP_TAGGED_STORAGE
+#undef RS_IOP_ARRAY_STORAGE
 
 // ---------------------------------------------------------------------------
 // EXIF helpers (rsioparams_exif.cpp).

@@ -1,13 +1,18 @@
 // TIOParams: the parameters by name (GetProperty, SetProperty). One table holds every
 // name with its kind, its accessors and the default that a bad text stores; both
-// directions work from it. The lookup tests the names in table order and takes the first
-// equal one; only the COLORMAPITEM prefix could make the order matter, and it comes
-// before COLORMAPCOUNT.
+// directions work from it. The names of fields come from the field lists: a field whose
+// options say .Named() has a name (its Alias, else its own name in upper case), and its
+// options give the rest (read-only, bad-text default, tolerance). Names that are no one
+// field follow by hand. The lookup compares whole names first, then the one prefix
+// (COLORMAPITEM).
 #include "rsioparams_props.h"
 
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "datetime.h"
 #include "rsioparams.h"
@@ -19,14 +24,14 @@ namespace rs {
 
 namespace {
 
-using TGetI = int32_t (*)(TIOParams&);
-using TSetI = void (*)(TIOParams&, int32_t);
-using TGetD = double (*)(TIOParams&);
-using TSetD = void (*)(TIOParams&, double);
-using TGetC = TRGB (*)(TIOParams&);
-using TSetC = void (*)(TIOParams&, TRGB);
-using TGetS = std::string (*)(TIOParams&);
-using TSetS = void (*)(TIOParams&, const std::string&);
+using TGetI = std::function<int32_t(TIOParams&)>;
+using TSetI = std::function<void(TIOParams&, int32_t)>;
+using TGetD = std::function<double(TIOParams&)>;
+using TSetD = std::function<void(TIOParams&, double)>;
+using TGetC = std::function<TRGB(TIOParams&)>;
+using TSetC = std::function<void(TIOParams&, TRGB)>;
+using TGetS = std::function<std::string(TIOParams&)>;
+using TSetS = std::function<void(TIOParams&, const std::string&)>;
 
 enum : uint8_t {
     pfPrefix = 1,        // COLORMAPITEM followed by a palette index
@@ -39,7 +44,7 @@ enum : uint8_t {
 // pair on another kind replaces the kind's conversion (ABORTING). A null setter makes the
 // name read-only.
 struct TPropEntry {
-    const char* Name;
+    std::string Name;
     TIOPropKind Kind;
     uint8_t Flags = 0;
     double Default = 0;       // integer and number kinds: what a bad text stores
@@ -54,64 +59,96 @@ struct TPropEntry {
     TSetS SetS = nullptr;
 };
 
-// Entry makers. P is the property of TIOParams (P() reads, SetP(v) writes; the setters
-// carry the couplings of the coupled properties).
-#define RS_INT_F(N, P, D, F)                                                                                 \
+// ---- names of fields: made from the field lists (rsioparams_fields.h) ----
+
+template <class> constexpr bool kNoNameForm = false;
+
+// The entry of a field whose options say .Named(): Get(p) reads the property, Set(p, v)
+// writes it (the setters carry the couplings). Set is never instantiated for a name that
+// only reads.
+template <class T, bool ReadOnly, class Get, class Set>
+TPropEntry FieldEntry(std::string Name, const TRSFieldOptions& O, Get G, Set S) {
+    TPropEntry e{.Name = std::move(Name), .Kind = TIOPropKind::pkInteger};
+    e.Flags =
+        static_cast<uint8_t>((O.CatchSetter ? pfCatchSetter : 0) | (O.KeepOnBadText ? pfKeepOnBadText : 0));
+    e.Default = O.BadText;
+    if constexpr (std::is_same_v<T, bool>) {
+        e.Kind = O.TrueAsMinusOne ? TIOPropKind::pkBooleanNeg : TIOPropKind::pkBoolean;
+        e.GetI = [G](TIOParams& p) -> int32_t { return G(p) ? 1 : 0; };
+        if constexpr (!ReadOnly)
+            e.SetI = [S](TIOParams& p, int32_t v) { S(p, v != 0); };
+    } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+        e.OrdinalCount = std::is_enum_v<T> ? O.Ordinals : 0;
+        e.GetI = [G](TIOParams& p) { return static_cast<int32_t>(G(p)); };
+        if constexpr (!ReadOnly)
+            e.SetI = [S](TIOParams& p, int32_t v) { S(p, static_cast<T>(v)); };
+    } else if constexpr (std::is_floating_point_v<T>) {
+        e.Kind = O.AsDate ? TIOPropKind::pkDate : TIOPropKind::pkNumber;
+        e.GetD = [G](TIOParams& p) -> double { return G(p); };
+        if constexpr (!ReadOnly)
+            e.SetD = [S](TIOParams& p, double v) { S(p, static_cast<T>(v)); };
+    } else if constexpr (std::is_same_v<T, TRGB>) {
+        e.Kind = TIOPropKind::pkColor;
+        e.GetC = [G](TIOParams& p) -> TRGB { return G(p); };
+        if constexpr (!ReadOnly)
+            e.SetC = [S](TIOParams& p, TRGB v) { S(p, v); };
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        e.Kind = TIOPropKind::pkText;
+        e.GetS = [G](TIOParams& p) -> std::string { return G(p); };
+        if constexpr (!ReadOnly)
+            e.SetS = [S](TIOParams& p, const std::string& v) { S(p, v); };
+    } else {
+        static_assert(kNoNameForm<T>, "no by-name form for this type");
+    }
+    return e;
+}
+
+std::string NameOf(const char* FieldName, const TRSFieldOptions& O) {
+    return O.Alias ? std::string(O.Alias) : UpperCase(FieldName);
+}
+
+// A named field: one entry. A named array: one entry per element, the index after the name.
+template <class T, bool Named, bool ReadOnly, class Get, class Set>
+void AddField(std::vector<TPropEntry>& Table, const char* FieldName, const TRSFieldOptions& O, Get G, Set S) {
+    if constexpr (Named)
+        Table.push_back(FieldEntry<T, ReadOnly>(NameOf(FieldName, O), O, G, S));
+}
+template <class T, int32_t N, bool Named, class Get, class Set>
+void AddArray(std::vector<TPropEntry>& Table, const char* FieldName, const TRSFieldOptions& O, Get G, Set S) {
+    if constexpr (Named)
+        for (int32_t i = 0; i < N; ++i)
+            Table.push_back(FieldEntry<T, false>(
+                NameOf(FieldName, O) + std::to_string(i), O, [G, i](TIOParams& p) { return G(p, i); },
+                [S, i](TIOParams& p, T v) { S(p, i, v); }));
+}
+
+#define RS_NAMED_FIELD(Type, Name, Options, ...)                                                             \
+    AddField<Type, (Options).Opt.Named, (Options).Opt.ReadOnlyByName>(                                       \
+        Table, #Name, (Options).Opt, [](auto& p) { return p.Name(); },                                       \
+        [](auto& p, auto v) { p.Set##Name(v); });
+#define RS_NAMED_TAGGED(Type, Name, Tag, Options, ...) RS_NAMED_FIELD(Type, Name, Options, __VA_ARGS__)
+#define RS_NAMED_ARRAY(Type, Name, N, Options, Absent)                                                       \
+    AddArray<Type, N, (Options).Opt.Named>(                                                                  \
+        Table, #Name, (Options).Opt, [](auto& p, int32_t i) { return p.Name(i); },                           \
+        [](auto& p, int32_t i, auto v) { p.Set##Name(i, v); });
+#define RS_NO_NAME(Name, Options)
+
+// ---- names that are no one field ----
+
+#define RS_INT(N, P, D)                                                                                      \
     {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkInteger, .Flags = F, .Default = D,                                 \
+        .Name = N, .Kind = TIOPropKind::pkInteger, .Default = D,                                             \
         .GetI = [](TIOParams& p) -> int32_t { return p.P(); },                                               \
         .SetI = [](TIOParams& p, int32_t v) { p.Set##P(v); }                                                 \
     }
-#define RS_INT(N, P, D) RS_INT_F(N, P, D, 0)
 #define RS_INT_R(N, P)                                                                                       \
     {                                                                                                        \
         .Name = N, .Kind = TIOPropKind::pkInteger, .GetI = [](TIOParams& p) -> int32_t { return p.P(); }     \
     }
-#define RS_INT_X(N, P, I)                                                                                    \
+#define RS_NUM(N, P)                                                                                         \
     {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkInteger, .GetI = [](TIOParams& p) -> int32_t { return p.P(I); },   \
-        .SetI = [](TIOParams& p, int32_t v) { p.Set##P(I, v); }                                              \
-    }
-// An enumeration read and written as its ordinal; one beyond Last (its last value) is
-// treated as a text that is no number.
-#define RS_ENUM(N, P, T, Last, D)                                                                            \
-    {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkInteger, .Default = D,                                             \
-        .OrdinalCount = static_cast<int32_t>(T::Last) + 1,                                                   \
-        .GetI = [](TIOParams& p) -> int32_t { return static_cast<int32_t>(p.P()); },                         \
-        .SetI = [](TIOParams& p, int32_t v) { p.Set##P(static_cast<T>(v)); }                                 \
-    }
-#define RS_BOOL_K(N, P, K)                                                                                   \
-    {                                                                                                        \
-        .Name = N, .Kind = K, .GetI = [](TIOParams& p) -> int32_t { return p.P() ? 1 : 0; },                 \
-        .SetI = [](TIOParams& p, int32_t v) { p.Set##P(v != 0); }                                            \
-    }
-#define RS_BOOL(N, P) RS_BOOL_K(N, P, TIOPropKind::pkBoolean)
-#define RS_BOOLNEG(N, P) RS_BOOL_K(N, P, TIOPropKind::pkBooleanNeg)
-#define RS_NUM_F(N, P, D, F)                                                                                 \
-    {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkNumber, .Flags = F, .Default = D,                                  \
-        .GetD = [](TIOParams& p) -> double { return p.P(); },                                                \
+        .Name = N, .Kind = TIOPropKind::pkNumber, .GetD = [](TIOParams& p) -> double { return p.P(); },      \
         .SetD = [](TIOParams& p, double v) { p.Set##P(v); }                                                  \
-    }
-#define RS_NUM(N, P, D) RS_NUM_F(N, P, D, 0)
-// The EXIF numbers that go through setters keeping the present-tag list (and the
-// resolutions, whose setters notify the owner): a setter's error is swallowed.
-#define RS_NUM_C(N, P, D) RS_NUM_F(N, P, D, pfCatchSetter)
-#define RS_NUM_X(N, P, I)                                                                                    \
-    {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkNumber, .GetD = [](TIOParams& p) -> double { return p.P(I); },     \
-        .SetD = [](TIOParams& p, double v) { p.Set##P(I, v); }                                               \
-    }
-#define RS_COLOR(N, P)                                                                                       \
-    {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkColor, .GetC = [](TIOParams& p) -> TRGB { return p.P(); },         \
-        .SetC = [](TIOParams& p, TRGB v) { p.Set##P(v); }                                                    \
-    }
-#define RS_TEXT(N, P)                                                                                        \
-    {                                                                                                        \
-        .Name = N, .Kind = TIOPropKind::pkText, .GetS = [](TIOParams& p) -> std::string { return p.P(); },   \
-        .SetS = [](TIOParams& p, const std::string& v) { p.Set##P(v); }                                      \
     }
 #define RS_TEXT_R(N, P)                                                                                      \
     {                                                                                                        \
@@ -153,346 +190,56 @@ void SetAbortingText(TIOParams& p, const std::string& v) {
         io->SetIOParamsAborting(ParseBoolStrW(v));
 }
 
-const TPropEntry kProps[] = {
-    // General
-    RS_TEXT_R("FILENAME", FileName),
-    RS_TEXT_R("FILETYPESTR", FileTypeStr),
-    RS_TEXT_R("IMAGEINFOSTR", ImageInfoStr),
-    RS_INT_R("FILETYPE", FileType),
-    RS_INT("BITSPERSAMPLE", BitsPerSample, 8),
-    // 8 is no sample count of any format: a text that is no number keeps the value.
-    RS_INT_F("SAMPLESPERPIXEL", SamplesPerPixel, 8, pfKeepOnBadText),
-    RS_INT("WIDTH", Width, 1),
-    RS_INT("HEIGHT", Height, 1),
-    RS_INT("DPIX", DpiX, 1),
-    RS_INT("DPIY", DpiY, 1),
-    {.Name = "COLORMAPITEM", .Kind = TIOPropKind::pkColor, .Flags = pfPrefix},
-    RS_INT_R("COLORMAPCOUNT", ColorMapCount),
-    RS_BOOL("ISNATIVEPIXELFORMAT", NativePixelFormat),
-    RS_BOOL("ENABLEADJUSTORIENTATION", EnableAdjustOrientation),
-    {.Name = "ABORTING", .Kind = TIOPropKind::pkBoolean, .GetS = AbortingText, .SetS = SetAbortingText},
+// Every name: the named fields in list order, then the names that are no one field (texts
+// of other fields, the palette, the owner's abort flag, the parts of the system codec's
+// record, values kept outside the lists, couplings that only a name has).
+const std::vector<TPropEntry>& Props() {
+    static const std::vector<TPropEntry> kTable = [] {
+        std::vector<TPropEntry> Table;
+        RS_IOP_ALL_FIELDS(RS_NAMED_FIELD, RS_NAMED_FIELD, RS_NO_NAME)
+        RS_IOP_EXIF_FIELDS(RS_NAMED_FIELD, RS_NAMED_FIELD, RS_NAMED_TAGGED, RS_NAMED_ARRAY)
+        const TPropEntry others[] = {
+            RS_TEXT_R("FILETYPESTR", FileTypeStr),
+            RS_TEXT_R("IMAGEINFOSTR", ImageInfoStr),
+            {.Name = "COLORMAPITEM", .Kind = TIOPropKind::pkColor, .Flags = pfPrefix},
+            RS_INT_R("COLORMAPCOUNT", ColorMapCount),
+            {.Name = "ABORTING",
+             .Kind = TIOPropKind::pkBoolean,
+             .GetS = AbortingText,
+             .SetS = SetAbortingText},
+            {.Name = "TIFF_COMPRESSIONSTR", .Kind = TIOPropKind::pkText, .GetS = TIFFCompressionText},
+            {.Name = "TIFF_PHOTOMETINTEPRETSTR", .Kind = TIOPropKind::pkText, .GetS = TIFFPhotometText},
+            RS_INT("JPEG_WARNINGTOT", JPEG_WarningTot, 0),
+            RS_INT("JPEG_WARNINGCODE", JPEG_WarningCode, 0),
+            RS_INT("JPEG_ORIGINALWIDTH", JPEG_OriginalWidth, 0),
+            RS_INT("JPEG_ORIGINALHEIGHT", JPEG_OriginalHeight, 0),
+            RS_NUM("EXIF_GPSLATITUDE", EXIF_GPSLatitude),
+            RS_NUM("EXIF_GPSLONGITUDE", EXIF_GPSLongitude),
+            {.Name = "RSN_LAYERCOUNT",
+             .Kind = TIOPropKind::pkInteger,
+             .GetI = [](TIOParams& p) -> int32_t { return p.RSN_LayerCount(); },
+             .SetI = [](TIOParams& p, int32_t v) { p.RS_UpdateRSNProps(p.RSN_Version(), v); }},
+            {.Name = "RSN_VERSION",
+             .Kind = TIOPropKind::pkInteger,
+             .GetI = [](TIOParams& p) -> int32_t { return p.RSN_Version(); },
+             .SetI = [](TIOParams& p, int32_t v) { p.RS_UpdateRSNProps(v, p.RSN_LayerCount()); }},
+            RS_WIC("WIC_CODECINFONAME", Name),
+            RS_WIC("WIC_CODECINFOAUTHOR", Author),
+            RS_WIC("WIC_CODECINFOVERSION", Version),
+        };
+        Table.insert(Table.end(), std::begin(others), std::end(others));
+        return Table;
+    }();
+    return kTable;
+}
 
-    // TIFF
-    RS_ENUM("TIFF_COMPRESSION", TIFF_Compression, TIOTIFFCompression, ioTIFF_UNKNOWN, 0),
-    RS_INT("TIFF_IMAGEINDEX", TIFF_ImageIndex, 0),
-    RS_INT("TIFF_SUBINDEX", TIFF_SubIndex, 0),
-    RS_INT_R("TIFF_IMAGECOUNT", TIFF_ImageCount),
-    RS_INT("TIFF_JPEGQUALITY", TIFF_JPEGQuality, 0),
-    RS_INT("TIFF_ZIPCOMPRESSION", TIFF_ZIPCompression, 0),
-    RS_INT("TIFF_STRIPCOUNT", TIFF_StripCount, 0),
-    RS_ENUM("TIFF_PHOTOMETINTEPRET", TIFF_PhotometInterpret, TIOTIFFPhotometInterpret, ioTIFF_CIELAB, 0),
-    RS_INT("TIFF_PLANARCONF", TIFF_PlanarConf, 0),
-    RS_INT("TIFF_NEWSUBFILETYPE", TIFF_NewSubfileType, 0),
-    RS_INT("TIFF_XPOS", TIFF_XPos, 0),
-    RS_INT("TIFF_YPOS", TIFF_YPos, 0),
-    RS_INT("TIFF_GETTILE", TIFF_GetTile, -1),
-    RS_TEXT("TIFF_DOCUMENTNAME", TIFF_DocumentName),
-    RS_TEXT("TIFF_IMAGEDESCRIPTION", TIFF_ImageDescription),
-    RS_TEXT("TIFF_PAGENAME", TIFF_PageName),
-    RS_INT("TIFF_PAGENUMBER", TIFF_PageNumber, 0),
-    RS_INT("TIFF_PAGECOUNT", TIFF_PageCount, 0),
-    RS_ENUM("TIFF_JPEGCOLORSPACE", TIFF_JPEGColorSpace, TIOJPEGColorspace, ioJPEG_YCbCrK, 0),
-    RS_INT("TIFF_FILLORDER", TIFF_FillOrder, 1),
-    RS_INT("TIFF_ORIENTATION", TIFF_Orientation, 1),
-    RS_ENUM("TIFF_BYTEORDER", TIFF_ByteOrder, TIOByteOrder, ioLittleEndian, 1),
-    RS_BOOL("TIFF_ENABLEADJUSTORIENTATION", TIFF_EnableAdjustOrientation),
-    {.Name = "TIFF_COMPRESSIONSTR", .Kind = TIOPropKind::pkText, .GetS = TIFFCompressionText},
-    {.Name = "TIFF_PHOTOMETINTEPRETSTR", .Kind = TIOPropKind::pkText, .GetS = TIFFPhotometText},
-
-    // DCX, AVI
-    RS_INT("DCX_IMAGEINDEX", DCX_ImageIndex, 0),
-    RS_INT("AVI_FRAMECOUNT", AVI_FrameCount, 0),
-    RS_NUM("AVI_FRAMEDELAYTIME", AVI_FrameDelayTime, 0),
-
-    // GIF
-    RS_INT("GIF_IMAGEINDEX", GIF_ImageIndex, 0),
-    RS_INT_R("GIF_IMAGECOUNT", GIF_ImageCount),
-    RS_INT("GIF_XPOS", GIF_XPos, 0),
-    RS_INT("GIF_YPOS", GIF_YPos, 0),
-    RS_INT("GIF_DELAYTIME", GIF_DelayTime, 0),
-    RS_BOOL("GIF_TRANSPARENT", GIF_FlagTranspColor),
-    RS_COLOR("GIF_TRANSPCOLOR", GIF_TranspColor),
-    RS_BOOL("GIF_INTERLACED", GIF_Interlaced),
-    RS_INT("GIF_WINWIDTH", GIF_WinWidth, 0),
-    RS_INT("GIF_WINHEIGHT", GIF_WinHeight, 0),
-    RS_COLOR("GIF_BACKGROUND", GIF_Background),
-    RS_INT("GIF_RATIO", GIF_Ratio, 0),
-    RS_TEXT("GIF_VERSION", GIF_Version),
-
-    // JPEG
-    RS_ENUM("JPEG_COLORSPACE", JPEG_ColorSpace, TIOJPEGColorspace, ioJPEG_YCbCrK, 0),
-    RS_INT("JPEG_QUALITY", JPEG_Quality, 0),
-    RS_ENUM("JPEG_DCTMETHOD", JPEG_DCTMethod, TIOJPEGDctMethod, ioJPEG_FLOAT, 0),
-    RS_BOOL("JPEG_OPTIMALHUFFMAN", JPEG_OptimalHuffman),
-    RS_INT("JPEG_SMOOTH", JPEG_Smooth, 0),
-    RS_BOOL("JPEG_PROGRESSIVE", JPEG_Progressive),
-    RS_INT("JPEG_SCALE_USED", JPEG_Scale_Used, 0),
-    RS_ENUM("JPEG_SCALE", JPEG_Scale, TIOJPEGScale, ioJPEG_EIGHTH, 0),
-    RS_INT("JPEG_WARNINGTOT", JPEG_WarningTot, 0),
-    RS_INT("JPEG_WARNINGCODE", JPEG_WarningCode, 0),
-    RS_INT("JPEG_ORIGINALWIDTH", JPEG_OriginalWidth, 0),
-    RS_INT("JPEG_ORIGINALHEIGHT", JPEG_OriginalHeight, 0),
-    RS_INT("ORIGINALWIDTH", OriginalWidth, 0),
-    RS_INT("ORIGINALHEIGHT", OriginalHeight, 0),
-    RS_ENUM("JPEG_CROMASUBSAMPLING", JPEG_CromaSubsampling, TIOJPEGCromaSubsampling, ioJPEG_NONE, 1),
-    RS_BOOL("JPEG_ENABLEADJUSTORIENTATION", JPEG_EnableAdjustOrientation),
-    RS_BOOL("JPEG_GETEXIFTHUMBNAIL", JPEG_GetExifThumbnail),
-
-    // PCX, BMP, raw pixels
-    RS_INT("PCX_VERSION", PCX_Version, 0),
-    RS_ENUM("PCX_COMPRESSION", PCX_Compression, TIOPCXCompression, ioPCX_RLE, 0),
-    RS_ENUM("BMP_VERSION", BMP_Version, TIOBMPVersion, ioBMP_V5, 0),
-    RS_ENUM("BMP_COMPRESSION", BMP_Compression, TIOBMPCompression, ioBMP_RLE, 0),
-    RS_BOOL("BMP_HANDLETRANSPARENCY", BMP_HandleTransparency),
-    RS_ENUM("BMPRAW_CHANNELORDER", BMPRAW_ChannelOrder, TIOBMPRAWChannelOrder, coBGR, 0),
-    RS_ENUM("BMPRAW_PLANES", BMPRAW_Planes, TIOBMPRAWPlanes, plPlanar, 0),
-    RS_INT("BMPRAW_ROWALIGN", BMPRAW_RowAlign, 8),
-    RS_INT("BMPRAW_HEADERSIZE", BMPRAW_HeaderSize, 0),
-    RS_ENUM("BMPRAW_DATAFORMAT", BMPRAW_DataFormat, TIOBMPRAWDataFormat, dfTextHex, 0),
-
-    // ICO, CUR
-    RS_INT("ICO_IMAGEINDEX", ICO_ImageIndex, 0),
-    RS_COLOR("ICO_BACKGROUND", ICO_Background),
-    RS_INT("CUR_IMAGEINDEX", CUR_ImageIndex, 0),
-    RS_INT("CUR_XHOTSPOT", CUR_XHotSpot, 0),
-    RS_INT("CUR_YHOTSPOT", CUR_YHotSpot, 0),
-    RS_COLOR("CUR_BACKGROUND", CUR_Background),
-
-    // PNG, PSD, HD Photo
-    RS_ENUM("PNG_FILTER", PNG_Filter, TIOPNGFilter, ioPNG_FILTER_ALL, 0),
-    RS_INT("PNG_COMPRESSION", PNG_Compression, 1),
-    RS_BOOL("PNG_INTERLACED", PNG_Interlaced),
-    RS_COLOR("PNG_BACKGROUND", PNG_Background),
-    RS_BOOL("PSD_LOADLAYERS", PSD_LoadLayers),
-    RS_BOOL("PSD_REPLACELAYERS", PSD_ReplaceLayers),
-    RS_BOOL("PSD_HASPREMULTIPLIEDALPHA", PSD_HasPremultipliedAlpha),
-    RS_BOOL("PSD_HASMERGEDIMAGE", PSD_HasMergedImage),
-    RS_NUM("HDP_IMAGEQUALITY", HDP_ImageQuality, 0.9),
-    RS_BOOL("HDP_LOSSLESS", HDP_Lossless),
-
-    // TGA
-    RS_INT("TGA_XPOS", TGA_XPos, 0),
-    RS_INT("TGA_YPOS", TGA_YPos, 0),
-    RS_BOOL("TGA_COMPRESSED", TGA_Compressed),
-    RS_TEXT("TGA_DESCRIPTOR", TGA_Descriptor),
-    RS_TEXT("TGA_AUTHOR", TGA_Author),
-    RS_TEXT("TGA_IMAGENAME", TGA_ImageName),
-    {.Name = "TGA_DATE",
-     .Kind = TIOPropKind::pkDate,
-     .GetD = [](TIOParams& p) -> double { return p.TGA_Date(); },
-     .SetD = [](TIOParams& p, double v) { p.SetTGA_Date(v); }},
-    RS_COLOR("TGA_BACKGROUND", TGA_Background),
-    RS_NUM_C("TGA_ASPECTRATIO", TGA_AspectRatio, 0),
-    RS_NUM_C("TGA_GAMMA", TGA_Gamma, 0),
-    RS_BOOL("TGA_GRAYLEVEL", TGA_GrayLevel),
-
-    // JPEG 2000
-    RS_ENUM("J2000_COLORSPACE", J2000_ColorSpace, TIOJ2000ColorSpace, ioJ2000_YCbCr, 0),
-    RS_NUM_C("J2000_RATE", J2000_Rate, 0),
-    RS_ENUM("J2000_SCALABLEBY", J2000_ScalableBy, TIOJ2000ScalableBy, ioJ2000_Resolution, 0),
-
-    // PostScript, PDF
-    RS_INT("PS_PAPERWIDTH", PS_PaperWidth, 595),
-    RS_INT("PS_PAPERHEIGHT", PS_PaperHeight, 842),
-    RS_ENUM("PS_COMPRESSION", PS_Compression, TIOPSCompression, ioPS_JPEG, 0),
-    RS_TEXT("PS_TITLE", PS_Title),
-    RS_INT("PDF_PAPERWIDTH", PDF_PaperWidth, 595),
-    RS_INT("PDF_PAPERHEIGHT", PDF_PaperHeight, 842),
-    RS_INT("PDF_PAGEMARGIN", PDF_PageMargin, 0),
-    RS_ENUM("PDF_COMPRESSION", PDF_Compression, TIOPDFCompression, ioPDF_LZW, 0),
-    RS_TEXT("PDF_TITLE", PDF_Title),
-    RS_TEXT("PDF_AUTHOR", PDF_Author),
-    RS_TEXT("PDF_SUBJECT", PDF_Subject),
-    RS_TEXT("PDF_KEYWORDS", PDF_Keywords),
-    RS_TEXT("PDF_CREATOR", PDF_Creator),
-    RS_TEXT("PDF_PRODUCER", PDF_Producer),
-    RS_TEXT("PDF_CREATEDATE", PDF_CreateDate),
-    RS_TEXT("PDF_MODDATE", PDF_ModifyDate),
-    RS_TEXT("PDF_FILEVERSION", PDF_FileVersion),
-
-    // EXIF
-    RS_BOOL("EXIF_HASEXIF", EXIF_HasEXIFData),
-    RS_TEXT("EXIF_IMAGEDESCRIPTION", EXIF_ImageDescription),
-    RS_TEXT("EXIF_MAKE", EXIF_Make),
-    RS_TEXT("EXIF_MODEL", EXIF_Model),
-    RS_INT("EXIF_ORIENTATION", EXIF_Orientation, 0),
-    RS_NUM_C("EXIF_XRESOLUTION", EXIF_XResolution, 0),
-    RS_NUM_C("EXIF_YRESOLUTION", EXIF_YResolution, 0),
-    RS_INT("EXIF_RESOLUTIONUNIT", EXIF_ResolutionUnit, 0),
-    RS_TEXT("EXIF_SOFTWARE", EXIF_Software),
-    RS_TEXT("EXIF_DATETIME", EXIF_DateTime),
-    RS_NUM_X("EXIF_WHITEPOINT0", EXIF_WhitePoint, 0),
-    RS_NUM_X("EXIF_WHITEPOINT1", EXIF_WhitePoint, 1),
-    RS_NUM_X("EXIF_YCBCRCOEFFICIENTS0", EXIF_YCbCrCoefficients, 0),
-    RS_NUM_X("EXIF_YCBCRCOEFFICIENTS1", EXIF_YCbCrCoefficients, 1),
-    RS_NUM_X("EXIF_YCBCRCOEFFICIENTS2", EXIF_YCbCrCoefficients, 2),
-    RS_INT("EXIF_YCBCRPOSITIONING", EXIF_YCbCrPositioning, 0),
-    RS_TEXT("EXIF_COPYRIGHT", EXIF_Copyright),
-    RS_NUM_C("EXIF_EXPOSURETIME", EXIF_ExposureTime, 0),
-    RS_NUM_C("EXIF_FNUMBER", EXIF_FNumber, -1),
-    RS_INT("EXIF_EXPOSUREPROGRAM", EXIF_ExposureProgram, -1),
-    RS_INT_X("EXIF_ISOSPEEDRATINGS0", EXIF_ISOSpeedRatings, 0),
-    RS_INT_X("EXIF_ISOSPEEDRATINGS1", EXIF_ISOSpeedRatings, 1),
-    RS_TEXT("EXIF_EXIFVERSION", EXIF_ExifVersion),
-    RS_TEXT("EXIF_DATETIMEORIGINAL", EXIF_DateTimeOriginal),
-    RS_TEXT("EXIF_DATETIMEDIGITIZED", EXIF_DateTimeDigitized),
-    RS_NUM_C("EXIF_COMPRESSEDBITSPERPIXEL", EXIF_CompressedBitsPerPixel, 0),
-    RS_NUM_C("EXIF_SHUTTERSPEEDVALUE", EXIF_ShutterSpeedValue, -1),
-    RS_NUM_C("EXIF_APERTUREVALUE", EXIF_ApertureValue, -1),
-    RS_NUM_C("EXIF_BRIGHTNESSVALUE", EXIF_BrightnessValue, -1000),
-    RS_NUM_C("EXIF_EXPOSUREBIASVALUE", EXIF_ExposureBiasValue, -1000),
-    RS_NUM_C("EXIF_MAXAPERTUREVALUE", EXIF_MaxApertureValue, -1000),
-    RS_NUM_C("EXIF_SUBJECTDISTANCE", EXIF_SubjectDistance, -1),
-    RS_INT("EXIF_METERINGMODE", EXIF_MeteringMode, -1),
-    RS_INT("EXIF_LIGHTSOURCE", EXIF_LightSource, -1),
-    RS_INT("EXIF_FLASH", EXIF_Flash, -1),
-    RS_NUM_C("EXIF_FOCALLENGTH", EXIF_FocalLength, -1),
-    RS_TEXT("EXIF_SUBSECTIME", EXIF_SubsecTime),
-    RS_TEXT("EXIF_SUBSECTIMEORIGINAL", EXIF_SubsecTimeOriginal),
-    RS_TEXT("EXIF_SUBSECTIMEDIGITIZED", EXIF_SubsecTimeDigitized),
-    RS_TEXT("EXIF_FLASHPIXVERSION", EXIF_FlashPixVersion),
-    RS_INT("EXIF_COLORSPACE", EXIF_ColorSpace, -1),
-    RS_INT("EXIF_EXIFIMAGEWIDTH", EXIF_ExifImageWidth, 0),
-    RS_INT("EXIF_EXIFIMAGEHEIGHT", EXIF_ExifImageHeight, 0),
-    RS_TEXT("EXIF_RELATEDSOUNDFILE", EXIF_RelatedSoundFile),
-    RS_NUM_C("EXIF_FOCALPLANEXRESOLUTION", EXIF_FocalPlaneXResolution, -1),
-    RS_NUM_C("EXIF_FOCALPLANEYRESOLUTION", EXIF_FocalPlaneYResolution, -1),
-    RS_INT("EXIF_FOCALPLANERESOLUTIONUNIT", EXIF_FocalPlaneResolutionUnit, -1),
-    RS_NUM_C("EXIF_EXPOSUREINDEX", EXIF_ExposureIndex, -1),
-    RS_INT("EXIF_SENSINGMETHOD", EXIF_SensingMethod, -1),
-    RS_INT("EXIF_FILESOURCE", EXIF_FileSource, -1),
-    RS_INT("EXIF_SCENETYPE", EXIF_SceneType, -1),
-    RS_TEXT("EXIF_USERCOMMENT", EXIF_UserComment),
-    RS_TEXT("EXIF_USERCOMMENTCODE", EXIF_UserCommentCode),
-    RS_INT("EXIF_EXPOSUREMODE", EXIF_ExposureMode, -1),
-    RS_INT("EXIF_WHITEBALANCE", EXIF_WhiteBalance, -1),
-    RS_NUM("EXIF_DIGITALZOOMRATIO", EXIF_DigitalZoomRatio, -1),
-    RS_INT("EXIF_FOCALLENGTHIN35MMFILM", EXIF_FocalLengthIn35mmFilm, -1),
-    RS_INT("EXIF_SCENECAPTURETYPE", EXIF_SceneCaptureType, -1),
-    RS_INT("EXIF_GAINCONTROL", EXIF_GainControl, -1),
-    RS_INT("EXIF_CONTRAST", EXIF_Contrast, -1),
-    RS_INT("EXIF_SATURATION", EXIF_Saturation, -1),
-    RS_INT("EXIF_SHARPNESS", EXIF_Sharpness, -1),
-    RS_INT("EXIF_SUBJECTDISTANCERANGE", EXIF_SubjectDistanceRange, -1),
-    RS_TEXT("EXIF_IMAGEUNIQUEID", EXIF_ImageUniqueID),
-    RS_NUM("EXIF_GAMMA", EXIF_Gamma, 0),
-    RS_INT("EXIF_SUBJECTLOCATIONX", EXIF_SubjectLocationX, 0),
-    RS_INT("EXIF_SUBJECTLOCATIONY", EXIF_SubjectLocationY, 0),
-    RS_TEXT("EXIF_ARTIST", EXIF_Artist),
-    RS_TEXT("EXIF_XPTITLE", EXIF_XPTitle),
-    RS_TEXT("EXIF_XPCOMMENT", EXIF_XPComment),
-    RS_TEXT("EXIF_XPAUTHOR", EXIF_XPAuthor),
-    RS_TEXT("EXIF_XPKEYWORDS", EXIF_XPKeywords),
-    RS_TEXT("EXIF_XPSUBJECT", EXIF_XPSubject),
-    RS_INT("EXIF_XPRATING", EXIF_XPRating, -1),
-    RS_TEXT("EXIF_CAMERAOWNERNAME", EXIF_CameraOwnerName),
-    RS_TEXT("EXIF_BODYSERIALNUMBER", EXIF_BodySerialNumber),
-    RS_TEXT("EXIF_LENSMAKE", EXIF_LensMake),
-    RS_TEXT("EXIF_LENSMODEL", EXIF_LensModel),
-    RS_TEXT("EXIF_LENSSERIALNUMBER", EXIF_LensSerialNumber),
-
-    // GPS
-    RS_NUM("EXIF_GPSLATITUDE", EXIF_GPSLatitude, 0),
-    RS_NUM("EXIF_GPSLONGITUDE", EXIF_GPSLongitude, 0),
-    RS_TEXT("EXIF_GPSVERSIONID", EXIF_GPSVersionID),
-    RS_TEXT("EXIF_GPSLATITUDEREF", EXIF_GPSLatitudeRef),
-    RS_NUM("EXIF_GPSLATITUDEDEGREES", EXIF_GPSLatitudeDegrees, 0),
-    RS_NUM("EXIF_GPSLATITUDEMINUTES", EXIF_GPSLatitudeMinutes, 0),
-    RS_NUM("EXIF_GPSLATITUDESECONDS", EXIF_GPSLatitudeSeconds, 0),
-    RS_TEXT("EXIF_GPSLONGITUDEREF", EXIF_GPSLongitudeRef),
-    RS_NUM("EXIF_GPSLONGITUDEDEGREES", EXIF_GPSLongitudeDegrees, 0),
-    RS_NUM("EXIF_GPSLONGITUDEMINUTES", EXIF_GPSLongitudeMinutes, 0),
-    RS_NUM("EXIF_GPSLONGITUDESECONDS", EXIF_GPSLongitudeSeconds, 0),
-    RS_TEXT("EXIF_GPSALTITUDEREF", EXIF_GPSAltitudeRef),
-    RS_NUM("EXIF_GPSALTITUDE", EXIF_GPSAltitude, 0),
-    RS_NUM("EXIF_GPSTIMESTAMPHOUR", EXIF_GPSTimeStampHour, 0),
-    RS_NUM("EXIF_GPSTIMESTAMPMINUTE", EXIF_GPSTimeStampMinute, 0),
-    RS_NUM("EXIF_GPSTIMESTAMPSECOND", EXIF_GPSTimeStampSecond, 0),
-    RS_TEXT("EXIF_GPSSATELLITES", EXIF_GPSSatellites),
-    RS_TEXT("EXIF_GPSSTATUS", EXIF_GPSStatus),
-    RS_TEXT("EXIF_GPSMEASUREMODE", EXIF_GPSMeasureMode),
-    RS_NUM("EXIF_GPSDOP", EXIF_GPSDOP, 0),
-    RS_TEXT("EXIF_GPSSPEEDREF", EXIF_GPSSpeedRef),
-    RS_NUM("EXIF_GPSSPEED", EXIF_GPSSpeed, 0),
-    RS_TEXT("EXIF_GPSTRACKREF", EXIF_GPSTrackRef),
-    RS_NUM("EXIF_GPSTRACK", EXIF_GPSTrack, 0),
-    RS_TEXT("EXIF_GPSIMGDIRECTIONREF", EXIF_GPSImgDirectionRef),
-    RS_NUM("EXIF_GPSIMGDIRECTION", EXIF_GPSImgDirection, 0),
-    RS_TEXT("EXIF_GPSMAPDATUM", EXIF_GPSMapDatum),
-    RS_TEXT("EXIF_GPSDESTLATITUDEREF", EXIF_GPSDestLatitudeRef),
-    RS_NUM("EXIF_GPSDESTLATITUDEDEGREES", EXIF_GPSDestLatitudeDegrees, 0),
-    RS_NUM("EXIF_GPSDESTLATITUDEMINUTES", EXIF_GPSDestLatitudeMinutes, 0),
-    RS_NUM("EXIF_GPSDESTLATITUDESECONDS", EXIF_GPSDestLatitudeSeconds, 0),
-    RS_TEXT("EXIF_GPSDESTLONGITUDEREF", EXIF_GPSDestLongitudeRef),
-    RS_NUM("EXIF_GPSDESTLONGITUDEDEGREES", EXIF_GPSDestLongitudeDegrees, 0),
-    RS_NUM("EXIF_GPSDESTLONGITUDEMINUTES", EXIF_GPSDestLongitudeMinutes, 0),
-    RS_NUM("EXIF_GPSDESTLONGITUDESECONDS", EXIF_GPSDestLongitudeSeconds, 0),
-    RS_TEXT("EXIF_GPSDESTBEARINGREF", EXIF_GPSDestBearingRef),
-    RS_NUM("EXIF_GPSDESTBEARING", EXIF_GPSDestBearing, 0),
-    RS_TEXT("EXIF_GPSDESTDISTANCEREF", EXIF_GPSDestDistanceRef),
-    RS_NUM("EXIF_GPSDESTDISTANCE", EXIF_GPSDestDistance, 0),
-    RS_TEXT("EXIF_GPSDATESTAMP", EXIF_GPSDateStamp),
-
-    // Camera RAW
-    RS_BOOL("RAW_HALFSIZE", RAW_HalfSize),
-    RS_NUM("RAW_GAMMA", RAW_Gamma, 0),
-    RS_NUM("RAW_BRIGHT", RAW_Bright, 0),
-    RS_NUM("RAW_REDSCALE", RAW_RedScale, 0),
-    RS_NUM("RAW_BLUESCALE", RAW_BlueScale, 0),
-    RS_BOOL("RAW_AUTOBRIGHT", RAW_AutoBright),
-    RS_BOOL("RAW_QUICKINTERPOLATE", RAW_QuickInterpolate),
-    RS_BOOL("RAW_USEAUTOWB", RAW_UseAutoWB),
-    RS_BOOL("RAW_USECAMERAWB", RAW_UseCameraWB),
-    RS_BOOL("RAW_FOURCOLORRGB", RAW_FourColorRGB),
-    RS_TEXT("RAW_CAMERA", RAW_Camera),
-    RS_BOOL("RAW_GETEXIFTHUMBNAIL", RAW_GetExifThumbnail),
-    RS_BOOL("RAW_AUTOADJUSTCOLORS", RAW_AutoAdjustColors),
-    RS_ENUM("RAW_OUTPUTCOLORSPACE", RAW_OutputColorSpace, TRSRAWOutputColorSpace, rsrcsXYZ, 0),
-    RS_TEXT("RAW_EXTRAPARAMS", RAW_ExtraParams),
-
-    // Media files
-    RS_INT("MEDIAFILE_FRAMECOUNT", MEDIAFILE_FrameCount, 0),
-    RS_NUM("MEDIAFILE_FRAMEDELAYTIME", MEDIAFILE_FrameDelayTime, 0),
-
-    // Frames, loading options, metadata, layer files, SVG, WIC
-    RS_INT("IMAGEINDEX", ImageIndex, 0),
-    RS_INT("IMAGECOUNT", ImageCount, 0),
-    RS_BOOL("GETTHUMBNAIL", GetThumbnail),
-    RS_BOOL("GETMETADATA", GetMetaData),
-    RS_BOOL("ISRESOURCE", IsResource),
-    RS_TEXT("XMP_INFO", XMP_Info),
-    RS_INT("RSN_COMPRESSION", RSN_Compression, -1),
-    RS_TEXT("RSN_DESCRIPTION", RSN_Description),
-    {.Name = "RSN_LAYERCOUNT",
-     .Kind = TIOPropKind::pkInteger,
-     .GetI = [](TIOParams& p) -> int32_t { return p.RSN_LayerCount(); },
-     .SetI = [](TIOParams& p, int32_t v) { p.RS_UpdateRSNProps(p.RSN_Version(), v); }},
-    {.Name = "RSN_VERSION",
-     .Kind = TIOPropKind::pkInteger,
-     .GetI = [](TIOParams& p) -> int32_t { return p.RSN_Version(); },
-     .SetI = [](TIOParams& p, int32_t v) { p.RS_UpdateRSNProps(v, p.RSN_LayerCount()); }},
-    RS_BOOLNEG("RSN_GETTHUMBNAIL", RSN_GetThumbnail),
-    RS_BOOLNEG("RSN_STOREBACKGROUND", RSN_StoreBackground),
-    RS_INT("SVG_IMAGECOMPRESSION", SVG_ImageCompression, 8),
-    RS_WIC("WIC_CODECINFONAME", Name),
-    RS_WIC("WIC_CODECINFOAUTHOR", Author),
-    RS_WIC("WIC_CODECINFOVERSION", Version),
-};
-
-#undef RS_INT_F
+#undef RS_NAMED_FIELD
+#undef RS_NAMED_TAGGED
+#undef RS_NAMED_ARRAY
+#undef RS_NO_NAME
 #undef RS_INT
 #undef RS_INT_R
-#undef RS_INT_X
-#undef RS_ENUM
-#undef RS_BOOL_K
-#undef RS_BOOL
-#undef RS_BOOLNEG
-#undef RS_NUM_F
 #undef RS_NUM
-#undef RS_NUM_C
-#undef RS_NUM_X
-#undef RS_COLOR
-#undef RS_TEXT
 #undef RS_TEXT_R
 #undef RS_WIC
 
@@ -504,14 +251,12 @@ bool Writable(const TPropEntry& e) {
 
 // The entry of an upper-case name without control characters; nullptr when none.
 const TPropEntry* FindProp(std::string_view Name) {
-    for (const TPropEntry& e : kProps) {
-        if (e.Flags & pfPrefix) {
-            if (Name.starts_with(e.Name))
-                return &e;
-        } else if (Name == e.Name) {
+    for (const TPropEntry& e : Props())
+        if (!(e.Flags & pfPrefix) && Name == e.Name)
             return &e;
-        }
-    }
+    for (const TPropEntry& e : Props())
+        if ((e.Flags & pfPrefix) && Name.starts_with(e.Name))
+            return &e;
     return nullptr;
 }
 
@@ -658,8 +403,8 @@ void WriteValue(TIOParams& p, const TPropEntry& e, std::string_view Name, const 
 
 std::vector<TIOPropertyInfo> IOParamsPropertyList() {
     std::vector<TIOPropertyInfo> r;
-    r.reserve(std::size(kProps));
-    for (const TPropEntry& e : kProps)
+    r.reserve(Props().size());
+    for (const TPropEntry& e : Props())
         r.push_back({e.Name, e.Kind, Writable(e), (e.Flags & pfPrefix) != 0});
     return r;
 }

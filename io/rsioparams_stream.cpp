@@ -232,28 +232,33 @@ void TIOParams::StoredWrite_DefaultICCProfile(const TIOParams& P, TStream& S) {
         [](TIOParams& o, const Type& v) { o.fV.Name = v; }, [] { return Type{__VA_ARGS__}; },                \
         [] { return Options; }),
 #define RS_IOP_PLACE_INFO(Name, Options)                                                                     \
-    TRSFieldInfo<TIOParams>{#Name,                                                                           \
-                            TRSFieldKind::fkRecord,                                                          \
-                            false,                                                                           \
-                            0.0,                                                                             \
-                            0.0,                                                                             \
-                            nullptr,                                                                         \
-                            nullptr,                                                                         \
-                            nullptr,                                                                         \
-                            &TIOParams::StoredWrite_##Name,                                                  \
-                            &TIOParams::StoredRead_##Name,                                                   \
-                            nullptr,                                                                         \
-                            nullptr,                                                                         \
-                            (Options).Opt},
+    PlaceInfo<TIOParams>(#Name, (Options).Opt, &TIOParams::StoredWrite_##Name, &TIOParams::StoredRead_##Name),
+
+// The EXIF block's fields (not stored in field order: the metadata block holds them).
+#define RS_IOP_EXIF_INFO(Type, Name, Options, ...)                                                           \
+    field_detail::MakeInfo<TIOParams, Type>(                                                                 \
+        #Name, Options, [](const TIOParams& o) -> const Type& { return o.fE.Name; },                         \
+        [](TIOParams& o, const Type& v) { o.fE.Name = v; }, [] { return Type{__VA_ARGS__}; },                \
+        [] { return Options; }),
+#define RS_IOP_EXIF_TAGGED_INFO(Type, Name, Tag, Options, ...)                                               \
+    RS_IOP_EXIF_INFO(Type, Name, Options, __VA_ARGS__)
+#define RS_IOP_EXIF_ARRAY_INFO(Type, Name, N, Options, Absent)                                               \
+    RS_IOP_EXIF_INFO(RS_IOP_ARRAY_TYPE(Type, N), Name, Options, FilledArray<Type, N>(Absent))
+#define RS_IOP_ARRAY_TYPE(Type, N) std::array<Type, N>
 
 std::span<const TRSFieldInfo<TIOParams>> TIOParams::Fields() {
     static const TRSFieldInfo<TIOParams> kFields[] = {
-        RS_IOP_ALL_FIELDS(RS_IOP_INFO, RS_IOP_INFO, RS_IOP_PLACE_INFO)};
+        RS_IOP_ALL_FIELDS(RS_IOP_INFO, RS_IOP_INFO, RS_IOP_PLACE_INFO) RS_IOP_EXIF_FIELDS(
+            RS_IOP_EXIF_INFO, RS_IOP_EXIF_INFO, RS_IOP_EXIF_TAGGED_INFO, RS_IOP_EXIF_ARRAY_INFO)};
     return kFields;
 }
 
 #undef RS_IOP_INFO
 #undef RS_IOP_PLACE_INFO
+#undef RS_IOP_EXIF_INFO
+#undef RS_IOP_EXIF_TAGGED_INFO
+#undef RS_IOP_EXIF_ARRAY_INFO
+#undef RS_IOP_ARRAY_TYPE
 
 // ---- the record ----
 

@@ -12,12 +12,11 @@ namespace rs {
 
 void TRastrumProc::EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t WindowSize, int32_t ThinFactor,
                                          bool DoHysteresis) {
-    TRSShenCastanParams p;
-    p.Ratio = Ratio;
-    p.Smooth = Smooth;
-    p.WindowSize = WindowSize;
-    p.ThinFactor = ThinFactor;
-    p.DoHysteresis = DoHysteresis;
+    const TRSShenCastanParams p{.Ratio = Ratio,
+                                .Smooth = Smooth,
+                                .WindowSize = WindowSize,
+                                .ThinFactor = ThinFactor,
+                                .DoHysteresis = DoHysteresis};
     TRSProcRequest r(TRSProcOperation::EdgeDetect_ShenCastan);
     // A smoothing factor outside (0, 1) would make the recursive filter grow without bound.
     r.Check = [&](const TRSProcFrame&) { return Smooth > 0 && Smooth < 1 && std::isfinite(Ratio); };
@@ -30,15 +29,14 @@ void TRastrumProc::EdgeDetect_ShenCastan(double Ratio, double Smooth, int32_t Wi
 
 void TRastrumProc::WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mean, int32_t StDev,
                                 double InGain, int32_t Edge, int32_t Limit, bool Thresholding) {
-    TRSWallisParams p;
-    p.WinWidth = WinWidth;
-    p.WinHeight = WinHeight;
-    p.Mean = Mean;
-    p.StDev = StDev;
-    p.InGain = InGain;
-    p.Edge = Edge;
-    p.Limit = Limit;
-    p.Thresholding = Thresholding;
+    const TRSWallisParams p{.WinWidth = WinWidth,
+                            .WinHeight = WinHeight,
+                            .Mean = Mean,
+                            .StDev = StDev,
+                            .InGain = InGain,
+                            .Edge = Edge,
+                            .Limit = Limit,
+                            .Thresholding = Thresholding};
     TRSProcRequest r(TRSProcOperation::WallisFilter);
     r.Check = [&](const TRSProcFrame&) { return std::isfinite(InGain); };
     r.Rule = [&](TRSProcFrame& F) {

@@ -81,18 +81,17 @@ void TRastrumProc::PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxT
                                 int32_t EdgeBlurAmount, double EdgeAmount, double LineThickness,
                                 double DarkeningFactor, double LineAlpha, double LineDensity,
                                 double Lightness, bool AntialiasedLines) {
-    TRSPencilSketchParams p;
-    p.GrayScale = GrayScale;
-    p.LevelSteps = LevelSteps;
-    p.MaxTextures = MaxTextures;
-    p.EdgeBlurAmount = EdgeBlurAmount;
-    p.EdgeAmount = EdgeAmount;
-    p.LineThickness = LineThickness;
-    p.DarkeningFactor = DarkeningFactor;
-    p.LineAlpha = LineAlpha;
-    p.LineDensity = LineDensity;
-    p.Lightness = Lightness;
-    p.AntialiasedLines = AntialiasedLines;
+    const TRSPencilSketchParams p{.GrayScale = GrayScale,
+                                  .LevelSteps = LevelSteps,
+                                  .MaxTextures = MaxTextures,
+                                  .EdgeBlurAmount = EdgeBlurAmount,
+                                  .EdgeAmount = EdgeAmount,
+                                  .LineThickness = LineThickness,
+                                  .DarkeningFactor = DarkeningFactor,
+                                  .LineAlpha = LineAlpha,
+                                  .LineDensity = LineDensity,
+                                  .Lightness = Lightness,
+                                  .AntialiasedLines = AntialiasedLines};
     TRSProcRequest r(TRSProcOperation::PencilSketch);
     // Nothing to draw on a work bitmap narrower or lower than 2 pixels.
     r.Check = [&](const TRSProcFrame& F) {

@@ -7,17 +7,24 @@
 #include <vector>
 
 #include "rsconvolve.h"
+#include "rsfieldtable.h"
 
 namespace rs {
 
 class TRSBitmap;
 
+// Ratio: share of pixels the high threshold is to lie above; Smooth: smoothing factor b,
+// 0 < b < 1; WindowSize: side of the adaptive-gradient window (at most 50); ThinFactor:
+// thinning period (0 or less: none); DoHysteresis: two thresholds (true) or one.
+#define RS_SHENCASTAN_FIELDS(F)                                                                              \
+    F(double, Ratio, kAnyValue, 0.99)                                                                        \
+    F(double, Smooth, kAnyValue, 0.9)                                                                        \
+    F(int32_t, WindowSize, kAnyValue, 7)                                                                     \
+    F(int32_t, ThinFactor, kAnyValue, 0)                                                                     \
+    F(bool, DoHysteresis, kAnyValue, true)
+
 struct TRSShenCastanParams {
-    double Ratio = 0.99;      // share of pixels the high threshold is to lie above
-    double Smooth = 0.9;      // smoothing factor b, 0 < b < 1
-    int32_t WindowSize = 7;   // side of the adaptive-gradient window (at most 50)
-    int32_t ThinFactor = 0;   // thinning period; 0 or less: none
-    bool DoHysteresis = true; // two thresholds (true) or one
+    RS_FIELD_DATA_TABLE(TRSShenCastanParams, RS_SHENCASTAN_FIELDS)
 };
 
 // Edge map of a W x H grey plane (one byte a pixel, row by row): 0 on edges, 255 elsewhere.
@@ -31,13 +38,21 @@ std::vector<uint8_t> ShenCastanEdges(const uint8_t* Grey, int32_t W, int32_t H, 
 bool ShenCastanDetect(TRSBitmap& Src, TRSBitmap& Dst, const TRSShenCastanParams& P,
                       const TRSKernelProgress& Progress = {});
 
+// WinWidth, WinHeight: the window, per cent of the framed image's smaller side; Mean and
+// StDev: the target mean (per cent) and deviation; InGain: gain A; Edge: edge weight (per
+// cent); Limit: deviation limit; Thresholding: black and white output.
+#define RS_WALLIS_FIELDS(F)                                                                                  \
+    F(int32_t, WinWidth, kAnyValue, 0)                                                                       \
+    F(int32_t, WinHeight, kAnyValue, 0)                                                                      \
+    F(int32_t, Mean, kAnyValue, 50)                                                                          \
+    F(int32_t, StDev, kAnyValue, 50)                                                                         \
+    F(double, InGain, kAnyValue, 1.0)                                                                        \
+    F(int32_t, Edge, kAnyValue, 50)                                                                          \
+    F(int32_t, Limit, kAnyValue, 50)                                                                         \
+    F(bool, Thresholding, kAnyValue, false)
+
 struct TRSWallisParams {
-    int32_t WinWidth = 0, WinHeight = 0; // window, per cent of the framed image's smaller side
-    int32_t Mean = 50, StDev = 50;       // target mean (per cent) and deviation
-    double InGain = 1;                   // gain A
-    int32_t Edge = 50;                   // edge weight (per cent)
-    int32_t Limit = 50;                  // deviation limit
-    bool Thresholding = false;           // black and white output
+    RS_FIELD_DATA_TABLE(TRSWallisParams, RS_WALLIS_FIELDS)
 };
 
 // The Wallis filter on the HSL lightness of the rectangle x1..x2 - 1, y1..y2 - 1 of an

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "rsdefs.h"
+#include "rsfieldtable.h"
 #include "rsrowengine.h"
 
 namespace rs {
@@ -63,18 +64,21 @@ bool PaintPenMarkerBitmap(TRSBitmap& B, int32_t x, int32_t y, int32_t Width, TRG
                           int32_t Tolerance);
 
 // ---- pencil sketch ----
+#define RS_PENCILSKETCH_FIELDS(F)                                                                            \
+    F(bool, GrayScale, kAnyValue, false)                                                                     \
+    F(int32_t, LevelSteps, kAnyValue, 5)                                                                     \
+    F(int32_t, MaxTextures, kAnyValue, 64)                                                                   \
+    F(int32_t, EdgeBlurAmount, kAnyValue, 4)                                                                 \
+    F(double, EdgeAmount, kAnyValue, 1.0)                                                                    \
+    F(double, LineThickness, kAnyValue, 1.0)                                                                 \
+    F(double, DarkeningFactor, kAnyValue, 0.0)                                                               \
+    F(double, LineAlpha, kAnyValue, 0.5)                                                                     \
+    F(double, LineDensity, kAnyValue, 1.0)                                                                   \
+    F(double, Lightness, kAnyValue, 2.0)                                                                     \
+    F(bool, AntialiasedLines, kAnyValue, false)
+
 struct TRSPencilSketchParams {
-    bool GrayScale = false;
-    int32_t LevelSteps = 5;
-    int32_t MaxTextures = 64;
-    int32_t EdgeBlurAmount = 4;
-    double EdgeAmount = 1.0;
-    double LineThickness = 1.0;
-    double DarkeningFactor = 0.0;
-    double LineAlpha = 0.5;
-    double LineDensity = 1.0;
-    double Lightness = 2.0;
-    bool AntialiasedLines = false;
+    RS_FIELD_DATA_TABLE(TRSPencilSketchParams, RS_PENCILSKETCH_FIELDS)
 };
 
 // The textures of a sketch take one byte per pixel each; a sketch whose worst case exceeds

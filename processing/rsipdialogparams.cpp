@@ -1,4 +1,5 @@
-// The effects dialog's remembered settings: defaults, the binary record and the text keys.
+// The effects dialog's remembered settings: defaults, the binary record and the text keys,
+// all made from the field list of rsipdialogparams.h.
 #include "rsipdialogparams.h"
 
 #include <algorithm>
@@ -6,81 +7,53 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "rssettings.h"
 #include "rsutils_sys.h"
+#include "rtlconsts.h"
 #include "syscolors.h"
 #include "sysutils.h"
 
 namespace rs {
 
+namespace field_detail {
+// The user filter: its nine values row by row, then the divisor; text the ten numbers
+// joined by ",".
+template <> struct TTraits<TGraphFilter> {
+    using A = std::array<int32_t, 10>;
+    static constexpr TRSFieldKind Kind = TRSFieldKind::fkArray;
+    static A Flat(const TGraphFilter& V) {
+        A a{};
+        std::copy(&V.Values[0][0], &V.Values[0][0] + 9, a.begin());
+        a[9] = V.Divisor;
+        return a;
+    }
+    static TGraphFilter Filter(const A& a) {
+        TGraphFilter f;
+        std::copy(a.begin(), a.begin() + 9, &f.Values[0][0]);
+        f.Divisor = a[9];
+        return f;
+    }
+    static void Write(TStream& S, const TGraphFilter& V) { TTraits<A>::Write(S, Flat(V)); }
+    static void Read(TStream& S, TGraphFilter& V) {
+        A a{};
+        TTraits<A>::Read(S, a);
+        V = Filter(a);
+    }
+    static std::string ToText(const TGraphFilter& V) { return TTraits<A>::ToText(Flat(V)); }
+    static bool FromText(std::string_view S, TGraphFilter& V) {
+        A a{};
+        if (!TTraits<A>::FromText(S, a))
+            return false;
+        V = Filter(a);
+        return true;
+    }
+};
+} // namespace field_detail
+
 namespace {
-
-// ---- binary helpers (little-endian) ----
-
-void PutI32(TStream& S, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                          static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-    S.WriteBuffer(b, 4);
-}
-void PutBool(TStream& S, bool v) {
-    const uint8_t b = v ? 1 : 0;
-    S.WriteBuffer(&b, 1);
-}
-void PutByte(TStream& S, uint8_t v) {
-    S.WriteBuffer(&v, 1);
-}
-void PutDouble(TStream& S, double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    uint8_t b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = static_cast<uint8_t>(u >> (8 * i));
-    S.WriteBuffer(b, 8);
-}
-void PutRGB(TStream& S, TRGB c) {
-    const uint8_t b[3] = {c.b, c.g, c.r};
-    S.WriteBuffer(b, 3);
-}
-
-// Reads of missing data leave the field as it is.
-bool GetI32(TStream& S, int32_t& v) {
-    uint8_t b[4];
-    if (S.ReadFully(b, 4) != 4)
-        return false;
-    v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                             (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
-    return true;
-}
-bool GetBool(TStream& S, bool& v) {
-    uint8_t b;
-    if (S.ReadFully(&b, 1) != 1)
-        return false;
-    v = b != 0;
-    return true;
-}
-bool GetByte(TStream& S, uint8_t& v) {
-    return S.ReadFully(&v, 1) == 1;
-}
-bool GetDouble(TStream& S, double& v) {
-    uint8_t b[8];
-    if (S.ReadFully(b, 8) != 8)
-        return false;
-    uint64_t u = 0;
-    for (int i = 0; i < 8; ++i)
-        u |= static_cast<uint64_t>(b[i]) << (8 * i);
-    std::memcpy(&v, &u, 8);
-    return true;
-}
-bool GetRGB(TStream& S, TRGB& c) {
-    uint8_t b[3];
-    if (S.ReadFully(b, 3) != 3)
-        return false;
-    c = TRGB{b[0], b[1], b[2]};
-    return true;
-}
 
 // Bytes left in S, or -1 when the stream cannot tell.
 int64_t BytesLeft(TStream& S) {
@@ -185,142 +158,84 @@ std::string BoolText(bool v) {
 
 // One keyed field: how to read it as text and how to set it from text.
 struct TKeyField {
-    const char* Key;
+    std::string Key;
     std::function<std::string(const TIPDialogParams&)> Get;
     std::function<void(TIPDialogParams&, const std::string&)> Set;
 };
 
-#define RS_INT(KEY, FIELD, DEF)                                                                              \
-    TKeyField {                                                                                              \
-        KEY, [](const TIPDialogParams& p) { return std::to_string(p.FIELD); },                               \
-            [](TIPDialogParams& p, const std::string& v) { p.FIELD = ParseIntDef(v, DEF); }                  \
-    }
-#define RS_BYTE(KEY, FIELD, DEF)                                                                             \
-    TKeyField {                                                                                              \
-        KEY, [](const TIPDialogParams& p) { return std::to_string(p.FIELD); },                               \
-            [](TIPDialogParams& p, const std::string& v) {                                                   \
-                p.FIELD = static_cast<uint8_t>(ParseIntDef(v, DEF));                                         \
-            }                                                                                                \
-    }
-#define RS_BOOL(KEY, FIELD)                                                                                  \
-    TKeyField {                                                                                              \
-        KEY, [](const TIPDialogParams& p) { return BoolText(p.FIELD); },                                     \
-            [](TIPDialogParams& p, const std::string& v) { p.FIELD = ParseBool(v); }                         \
-    }
-#define RS_DBL(KEY, FIELD, DEF)                                                                              \
-    TKeyField {                                                                                              \
-        KEY, [](const TIPDialogParams& p) { return FloatToStrDot(p.FIELD); },                                \
-            [](TIPDialogParams& p, const std::string& v) { p.FIELD = ParseDoubleDef(v, DEF); }               \
-    }
-#define RS_RGB(KEY, FIELD)                                                                                   \
-    TKeyField {                                                                                              \
-        KEY, [](const TIPDialogParams& p) { return RGBText(p.FIELD); },                                      \
-            [](TIPDialogParams& p, const std::string& v) { p.FIELD = ParseRGB(v); }                          \
-    }
-#define RS_FFT(KEY, GETTER, SETTER)                                                                          \
-    TKeyField {                                                                                              \
-        KEY, [](const TIPDialogParams& p) { return std::to_string(p.GETTER()); },                            \
-            [](TIPDialogParams& p, const std::string& v) { p.SETTER(ParseIntDef(v, 0)); }                    \
-    }
+template <class> constexpr bool kNoKeyForm = false;
 
+// The key of a field whose options say .Named(): Get(p) reads it, Set(p, v) writes it.
+template <class T, bool Named, class Get, class Set>
+void AddKey(std::vector<TKeyField>& Table, const char* FieldName, const TRSFieldOptions& O, Get G, Set S) {
+    if constexpr (Named) {
+        TKeyField k{O.Alias ? std::string(O.Alias) : UpperCase(FieldName), nullptr, nullptr};
+        const double bad = O.BadText;
+        if constexpr (std::is_same_v<T, bool>) {
+            k.Get = [G](const TIPDialogParams& p) { return BoolText(G(p)); };
+            k.Set = [S](TIPDialogParams& p, const std::string& v) { S(p, ParseBool(v)); };
+        } else if constexpr (std::is_integral_v<T>) {
+            k.Get = [G](const TIPDialogParams& p) { return std::to_string(G(p)); };
+            k.Set = [S, bad](TIPDialogParams& p, const std::string& v) {
+                S(p, static_cast<T>(ParseIntDef(v, static_cast<int32_t>(bad))));
+            };
+        } else if constexpr (std::is_floating_point_v<T>) {
+            k.Get = [G](const TIPDialogParams& p) { return FloatToStrDot(G(p)); };
+            k.Set = [S, bad](TIPDialogParams& p, const std::string& v) { S(p, ParseDoubleDef(v, bad)); };
+        } else if constexpr (std::is_same_v<T, TRGB>) {
+            k.Get = [G](const TIPDialogParams& p) { return RGBText(G(p)); };
+            k.Set = [S](TIPDialogParams& p, const std::string& v) { S(p, ParseRGB(v)); };
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            k.Get = [G](const TIPDialogParams& p) { return G(p); };
+            k.Set = [S](TIPDialogParams& p, const std::string& v) { S(p, v); };
+        } else {
+            static_assert(kNoKeyForm<T>, "no key form for this type");
+        }
+        Table.push_back(std::move(k));
+    }
+}
+
+#define RS_KEY_DATA(Type, Name, Options, ...)                                                                \
+    AddKey<Type, (Options).Opt.Named>(                                                                       \
+        t, #Name, (Options).Opt, [](const auto& p) { return p.Name; }, [](auto& p, Type v) { p.Name = v; });
+#define RS_KEY_HAND(Type, Name, Options, ...)                                                                \
+    AddKey<Type, (Options).Opt.Named>(                                                                       \
+        t, #Name, (Options).Opt, [](const auto& p) { return p.Name(); },                                     \
+        [](auto& p, Type v) { p.Set##Name(v); });
+#define RS_KEY_NONE(Name, Options)
+
+// The keys of the named fields, then the keys that are no one field. USERFILTER_VALUESrc
+// (a cell of the user filter) is handled before the table.
 const std::vector<TKeyField>& KeyTable() {
-    static const std::vector<TKeyField> table = {
-        RS_INT("DIALOGWIDTH", DialogWidth, -1),
-        RS_INT("DIALOGHEIGHT", DialogHeight, -1),
-        RS_INT("CONTRAST_CONTRAST", CONTRAST_Contrast, 0),
-        RS_INT("CONTRAST_BRIGHTNESS", CONTRAST_Brightness, 0),
-        RS_INT("HSV_H", HSV_H, 0),
-        RS_INT("HSV_S", HSV_S, 0),
-        RS_INT("HSV_V", HSV_V, 0),
-        RS_INT("HSL_H", HSL_H, 0),
-        RS_INT("HSL_S", HSL_S, 0),
-        RS_INT("HSL_L", HSL_L, 0),
-        RS_INT("RGB_R", RGB_R, 0),
-        RS_INT("RGB_G", RGB_G, 0),
-        RS_INT("RGB_B", RGB_B, 0),
-        // USERFILTER_VALUESrc is handled before the table.
-        RS_INT("USERFILTER_DIVISOR", USERFILTER_Values.Divisor, 0),
-        RS_RGB("EQUALIZATION_THRESHOLDDOWN", EQUALIZATION_ThresholdDown),
-        RS_RGB("EQUALIZATION_THRESHOLDUP", EQUALIZATION_ThresholdUp),
-        RS_RGB("EQUALIZATION_EQDOWN", EQUALIZATION_EqDown),
-        RS_RGB("EQUALIZATION_EQUP", EQUALIZATION_EqUp),
-        RS_BOOL("EQUALIZATION_EQUALIZEBUTTON", EQUALIZATION_EqualizeButton),
-        RS_BOOL("EQUALIZATION_GRAY", EQUALIZATION_Gray),
-        RS_BOOL("EQUALIZATION_BLUE", EQUALIZATION_Blue),
-        RS_BOOL("EQUALIZATION_GREEN", EQUALIZATION_Green),
-        RS_BOOL("EQUALIZATION_RED", EQUALIZATION_Red),
-        RS_INT("BUMPMAP_LEFT", BUMPMAP_Left, 0),
-        RS_INT("BUMPMAP_TOP", BUMPMAP_Top, 0),
-        RS_INT("BUMPMAP_WIDTH", BUMPMAP_Width, 0),
-        RS_INT("BUMPMAP_HEIGHT", BUMPMAP_Height, 0),
-        RS_RGB("BUMPMAP_COL", BUMPMAP_Col),
-        RS_INT("BUMPMAP_SRC", BUMPMAP_Src, 0),
-        RS_BOOL("BUMPMAP_AUTO", BUMPMAP_Auto),
-        RS_INT("LENS_LEFT", LENS_Left, 0),
-        RS_INT("LENS_TOP", LENS_Top, 0),
-        RS_INT("LENS_WIDTH", LENS_Width, 0),
-        RS_INT("LENS_HEIGHT", LENS_Height, 0),
-        RS_DBL("LENS_REF", LENS_Ref, 1.7),
-        RS_BOOL("LENS_AUTO", LENS_Auto),
-        RS_INT("WAVE_AMPLITUDE", WAVE_Amplitude, 0),
-        RS_INT("WAVE_WAVELENGTH", WAVE_WaveLength, 0),
-        RS_INT("WAVE_PHASE", WAVE_Phase, 0),
-        RS_BOOL("WAVE_REFLECT", WAVE_Reflect),
-        RS_INT("MORPH_FILTER", MORPH_Filter, 0),
-        RS_INT("MORPH_WINSIZE", MORPH_WinSize, 0),
-        RS_DBL("ROTATE_ANGLE", ROTATE_Angle, 0),
-        RS_BOOL("ROTATE_ANDCROP", ROTATE_AndCrop),
-        TKeyField{
-            "ROTATE_CROPALGORITHM",
-            [](const TIPDialogParams& p) { return std::to_string(static_cast<int>(p.ROTATE_CropAlgorithm)); },
-            [](TIPDialogParams& p, const std::string& v) {
-                // Only the two known ordinals; anything else is the default.
-                const int32_t o = ParseIntDef(v, 1);
-                p.ROTATE_CropAlgorithm =
-                    o == 0 ? TRSCropAlgorithm::rscaSkewedDocument : TRSCropAlgorithm::rscaAngledPhoto;
-            }},
-        RS_BOOL("FLIP_HORZ", FLIP_Horz),
-        RS_BOOL("FLIP_VERT", FLIP_Vert),
-        RS_DBL("GAMMACORRECTION_VALUE", GAMMACORRECTION_Value, 0),
-        RS_INT("SHARPEN_SHARPEN", SHARPEN_Sharpen, 0),
-        RS_INT("SHARPEN_SIZE", SHARPEN_Size, 0),
-        RS_INT("SMOOTH_RADIUS", Smooth_Radius, 6),
-        RS_FFT("FFT_LEFT", FFT_Left, SetFFT_Left),
-        RS_FFT("FFT_TOP", FFT_Top, SetFFT_Top),
-        RS_FFT("FFT_RIGHT", FFT_Right, SetFFT_Right),
-        RS_FFT("FFT_BOTTOM", FFT_Bottom, SetFFT_Bottom),
-        RS_BOOL("FFT_GRAYSCALE", FFT_GrayScale),
-        RS_INT("SHADOW_RADIUS", Shadow_Radius, 3),
-        RS_INT("SHADOW_OFFSET", Shadow_Offset, 3),
-        RS_BOOL("GAMMACORRECTION_RED", GAMMACORRECTION_Red),
-        RS_BOOL("GAMMACORRECTION_GREEN", GAMMACORRECTION_Green),
-        RS_BOOL("GAMMACORRECTION_BLUE", GAMMACORRECTION_Blue),
-        RS_INT("RESIZE_HEIGHTPERCENT", Resize_HeightPercent, 50),
-        RS_INT("RESIZE_WIDTHPERCENT", Resize_WidthPercent, 50),
-        RS_BOOL("RESIZE_MAINTAINAR", Resize_MaintainAR),
-        RS_BOOL("RESIZE_QUALITYFILTER", Resize_QualityFilter),
-        RS_INT("SHADOW_POSITION", Shadow_Position, -1),
-        TKeyField{"SHADOW_COLOR", [](const TIPDialogParams& p) { return ColorToString(p.Shadow_Color); },
-                  [](TIPDialogParams& p, const std::string& v) { p.Shadow_Color = StringToColorDef(v, 0); }},
-        TKeyField{"IPP_COLORCURVE_POINTS", [](const TIPDialogParams& p) { return p.ColorCurve_CurvePoints; },
-                  [](TIPDialogParams& p, const std::string& v) { p.ColorCurve_CurvePoints = v; }},
-        RS_INT("IPP_COLORCURVE_CHANNEL", ColorCurve_Channel, 0),
-        RS_BYTE("LEVELS_SHADOW", Levels_Shadow, 0),
-        RS_BYTE("LEVELS_MIDTONE", Levels_MidTone, 128),
-        RS_BYTE("LEVELS_HIGHLIGHT", Levels_Highlight, 255),
-        RS_BYTE("LEVELS_OUTSHADOW", Levels_OutShadow, 0),
-        RS_BYTE("LEVELS_OUTHIGHLIGHT", Levels_OutHighlight, 255),
-        RS_DBL("PIXELIZE_BLOCKSIZE", Pixelize_BlockSize, 0.02),
-    };
+    static const std::vector<TKeyField> table = [] {
+        std::vector<TKeyField> t;
+        RS_IPDIALOG_FIELDS(RS_KEY_DATA, RS_KEY_HAND, RS_KEY_NONE)
+        t.push_back({"USERFILTER_DIVISOR",
+                     [](const TIPDialogParams& p) { return std::to_string(p.USERFILTER_Values.Divisor); },
+                     [](TIPDialogParams& p, const std::string& v) {
+                         p.USERFILTER_Values.Divisor = ParseIntDef(v, 0);
+                     }});
+        t.push_back({"ROTATE_CROPALGORITHM",
+                     [](const TIPDialogParams& p) {
+                         return std::to_string(static_cast<int>(p.ROTATE_CropAlgorithm));
+                     },
+                     [](TIPDialogParams& p, const std::string& v) {
+                         // Only the two known ordinals; anything else is the default.
+                         const int32_t o = ParseIntDef(v, 1);
+                         p.ROTATE_CropAlgorithm = o == 0 ? TRSCropAlgorithm::rscaSkewedDocument
+                                                         : TRSCropAlgorithm::rscaAngledPhoto;
+                     }});
+        t.push_back(
+            {"SHADOW_COLOR", [](const TIPDialogParams& p) { return ColorToString(p.Shadow_Color); },
+             [](TIPDialogParams& p, const std::string& v) { p.Shadow_Color = StringToColorDef(v, 0); }});
+        return t;
+    }();
     return table;
 }
 
-#undef RS_INT
-#undef RS_BYTE
-#undef RS_BOOL
-#undef RS_DBL
-#undef RS_RGB
-#undef RS_FFT
+#undef RS_KEY_DATA
+#undef RS_KEY_HAND
+#undef RS_KEY_NONE
 
 const TKeyField* FindKey(const std::string& Key) {
     for (const TKeyField& f : KeyTable())
@@ -349,6 +264,62 @@ bool IsFilterKey(const std::string& Key) {
 
 } // namespace
 
+// ---- the table ----
+
+#define RS_DLG_HAND_INFO(Type, Name, Options, ...)                                                           \
+    field_detail::MakeInfo<TIPDialogParams, Type>(                                                           \
+        #Name, Options, [](const TIPDialogParams& o) -> const Type& { return o.f##Name; },                   \
+        [](TIPDialogParams& o, const Type& v) { o.Set##Name(v); }, [] { return Type{__VA_ARGS__}; },         \
+        [] { return Options; }),
+#define RS_DLG_PLACE_INFO(Name, Options)                                                                     \
+    PlaceInfo<TIPDialogParams>(#Name, (Options).Opt, &TIPDialogParams::StoredWrite_##Name,                   \
+                               &TIPDialogParams::StoredRead_##Name),
+
+std::span<const TRSFieldInfo<TIPDialogParams>> TIPDialogParams::Fields() {
+    static const TRSFieldInfo<TIPDialogParams> kFields[] = {
+        RS_IPDIALOG_FIELDS(RS_FIELD_DATA_INFO, RS_DLG_HAND_INFO, RS_DLG_PLACE_INFO)};
+    return kFields;
+}
+
+#undef RS_DLG_HAND_INFO
+#undef RS_DLG_PLACE_INFO
+
+// ---- places stored in forms of their own ----
+
+void TIPDialogParams::StoredRead_ROTATE_CropAlgorithm(TIPDialogParams& P, TStream& S,
+                                                      const TRSFieldReadContext&) {
+    int32_t o = 0;
+    field_detail::TTraits<int32_t>::Read(S, o);
+    // An unknown ordinal leaves the field as it is.
+    if (o == 0 || o == 1)
+        P.ROTATE_CropAlgorithm = static_cast<TRSCropAlgorithm>(o);
+}
+void TIPDialogParams::StoredWrite_ROTATE_CropAlgorithm(const TIPDialogParams& P, TStream& S) {
+    field_detail::TTraits<int32_t>::Write(S, static_cast<int32_t>(P.ROTATE_CropAlgorithm));
+}
+
+// The selection: an Int32 byte count and the bytes (none for a count of 0 or less).
+void TIPDialogParams::StoredRead_FFT_Selection(TIPDialogParams& P, TStream& S, const TRSFieldReadContext&) {
+    P.fFFT_Selection->Clear();
+    int32_t n = 0;
+    field_detail::TTraits<int32_t>::Read(S, n);
+    if (n <= 0)
+        return;
+    std::vector<uint8_t> block;
+    if (!GetBlock(S, n, block))
+        throw EReadError(SReadError());
+    P.fFFT_Selection->WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+    P.fFFT_Selection->SetPosition(0);
+}
+void TIPDialogParams::StoredWrite_FFT_Selection(const TIPDialogParams& P, TStream& S) {
+    const int64_t size = P.fFFT_Selection->Size();
+    field_detail::TTraits<int32_t>::Write(S, static_cast<int32_t>(size));
+    if (size > 0)
+        S.WriteBuffer(P.fFFT_Selection->Memory(), size);
+}
+
+// ---- the object ----
+
 TIPDialogParams::TIPDialogParams() : fFFT_Selection(std::make_unique<TMemoryStream>()) {
     SetDefaultParams();
 }
@@ -373,70 +344,18 @@ void TIPDialogParams::SetFFT_Bottom(int32_t v) {
 }
 
 void TIPDialogParams::SetDefaultParams() {
-    SetFFT_Left(-1);
-    SetFFT_Top(-1);
-    SetFFT_Right(-1);
-    SetFFT_Bottom(-1);
-    DialogWidth = DialogHeight = -1;
-    CONTRAST_Contrast = CONTRAST_Brightness = 0;
-    HSV_H = HSV_S = HSV_V = 0;
-    HSL_H = HSL_S = HSL_L = 0;
-    RGB_R = RGB_G = RGB_B = 0;
-    USERFILTER_Values = TGraphFilter{};
-    USERFILTER_Values.Values[1][1] = 1;
-    EQUALIZATION_ThresholdDown = TRGB{0, 0, 0};
-    EQUALIZATION_ThresholdUp = TRGB{255, 255, 255};
-    EQUALIZATION_EqDown = TRGB{0, 0, 0};
-    EQUALIZATION_EqUp = TRGB{255, 255, 255};
-    EQUALIZATION_EqualizeButton = false;
-    EQUALIZATION_Gray = true;
-    EQUALIZATION_Blue = EQUALIZATION_Green = EQUALIZATION_Red = false;
-    BUMPMAP_Left = BUMPMAP_Top = 0;
-    BUMPMAP_Width = BUMPMAP_Height = 150;
-    BUMPMAP_Col = TRGB{255, 255, 255};
-    BUMPMAP_Src = 0;
-    BUMPMAP_Auto = true;
-    LENS_Left = LENS_Top = 0;
-    LENS_Width = LENS_Height = 150;
-    LENS_Ref = 1.7;
-    LENS_Auto = true;
-    WAVE_Amplitude = 10;
-    WAVE_WaveLength = 10;
-    WAVE_Phase = 0;
-    WAVE_Reflect = false;
-    MORPH_Filter = 0;
-    MORPH_WinSize = 1;
-    ROTATE_Angle = 0;
-    ROTATE_AndCrop = false;
+    // The crop rectangle is the one field the defaults leave alone.
+    const int32_t crop[] = {Crop_Left, Crop_Top, Crop_Right, Crop_Bottom};
+    for (const TRSFieldInfo<TIPDialogParams>& f : Fields())
+        if (f.Reset)
+            f.Reset(*this);
+    fFFT_Selection->Clear();
     ROTATE_CropAlgorithm = TRSCropAlgorithm::rscaAngledPhoto;
-    FLIP_Horz = FLIP_Vert = false;
-    GAMMACORRECTION_Red = GAMMACORRECTION_Green = GAMMACORRECTION_Blue = true;
-    GAMMACORRECTION_Value = 1.0;
-    SHARPEN_Sharpen = 1;
-    SHARPEN_Size = 4;
-    Smooth_Radius = 6;
-    FFT_GrayScale = true;
-    Resize_MaintainAR = true;
+    Crop_Left = crop[0];
+    Crop_Top = crop[1];
+    Crop_Right = crop[2];
+    Crop_Bottom = crop[3];
     Resize_QualityFilter = GetGlobalSettings()->DefaultResampleFilter() != TResampleFilter::rfNone;
-    Resize_HeightPercent = Resize_WidthPercent = 50;
-    Shadow_Color = 0;
-    Shadow_Position = -1;
-    Shadow_Radius = 3;
-    Shadow_Offset = 3;
-    AutoEnhance1_Slope = 20;
-    AutoEnhance1_Range = 25;
-    AutoEnhance1_Quality = 5;
-    AutoEnhance3_Gamma = 0;
-    AutoEnhance3_Saturation = 0;
-    BackgroundColor = 0;
-    ColorCurve_CurvePoints.clear();
-    ColorCurve_Channel = 0;
-    Levels_Shadow = 0;
-    Levels_MidTone = 128;
-    Levels_Highlight = 255;
-    Levels_OutShadow = 0;
-    Levels_OutHighlight = 255;
-    Pixelize_BlockSize = 0.02;
 }
 
 void TIPDialogParams::SaveToFile(const std::string& FileName) {
@@ -450,237 +369,46 @@ bool TIPDialogParams::LoadFromFile(const std::string& FileName) {
 }
 
 void TIPDialogParams::SaveToStream(TStream& S) {
-    PutI32(S, kStreamVersion);
-    PutI32(S, DialogWidth);
-    PutI32(S, DialogHeight);
-    PutI32(S, Resize_WidthPercent);
-    PutI32(S, Resize_HeightPercent);
-    PutBool(S, Resize_MaintainAR);
-    PutBool(S, Resize_QualityFilter);
-    PutI32(S, Shadow_Radius);
-    PutI32(S, Shadow_Offset);
-    PutI32(S, Shadow_Position);
-    PutI32(S, static_cast<int32_t>(Shadow_Color));
-    for (const int32_t v : {CONTRAST_Contrast, CONTRAST_Brightness, HSV_H, HSV_S, HSV_V, HSL_H, HSL_S, HSL_L,
-                            RGB_R, RGB_G, RGB_B})
-        PutI32(S, v);
-    for (const auto& row : USERFILTER_Values.Values)
-        for (const int32_t v : row)
-            PutI32(S, v);
-    PutI32(S, USERFILTER_Values.Divisor);
-    PutRGB(S, EQUALIZATION_ThresholdDown);
-    PutRGB(S, EQUALIZATION_ThresholdUp);
-    PutRGB(S, EQUALIZATION_EqDown);
-    PutRGB(S, EQUALIZATION_EqUp);
-    PutBool(S, EQUALIZATION_EqualizeButton);
-    PutBool(S, EQUALIZATION_Gray);
-    PutBool(S, EQUALIZATION_Blue);
-    PutBool(S, EQUALIZATION_Green);
-    PutBool(S, EQUALIZATION_Red);
-    PutI32(S, BUMPMAP_Left);
-    PutI32(S, BUMPMAP_Top);
-    PutI32(S, BUMPMAP_Width);
-    PutI32(S, BUMPMAP_Height);
-    PutRGB(S, BUMPMAP_Col);
-    PutI32(S, BUMPMAP_Src);
-    PutBool(S, BUMPMAP_Auto);
-    PutI32(S, LENS_Left);
-    PutI32(S, LENS_Top);
-    PutI32(S, LENS_Width);
-    PutI32(S, LENS_Height);
-    PutDouble(S, LENS_Ref);
-    PutBool(S, LENS_Auto);
-    PutI32(S, WAVE_Amplitude);
-    PutI32(S, WAVE_WaveLength);
-    PutI32(S, WAVE_Phase);
-    PutBool(S, WAVE_Reflect);
-    PutI32(S, MORPH_Filter);
-    PutI32(S, MORPH_WinSize);
-    PutDouble(S, ROTATE_Angle);
-    PutBool(S, ROTATE_AndCrop);
-    PutI32(S, static_cast<int32_t>(ROTATE_CropAlgorithm));
-    PutBool(S, FLIP_Horz);
-    PutBool(S, FLIP_Vert);
-    PutDouble(S, GAMMACORRECTION_Value);
-    PutBool(S, GAMMACORRECTION_Red);
-    PutBool(S, GAMMACORRECTION_Green);
-    PutBool(S, GAMMACORRECTION_Blue);
-    PutI32(S, SHARPEN_Sharpen);
-    PutI32(S, SHARPEN_Size);
-    PutI32(S, Smooth_Radius);
-    PutI32(S, fFFT_Left);
-    PutI32(S, fFFT_Top);
-    PutI32(S, fFFT_Right);
-    PutI32(S, fFFT_Bottom);
-    PutBool(S, FFT_GrayScale);
-    const int64_t selSize = fFFT_Selection->Size();
-    PutI32(S, static_cast<int32_t>(selSize));
-    if (selSize > 0)
-        S.WriteBuffer(fFFT_Selection->Memory(), selSize);
-    PutI32(S, AutoEnhance1_Slope);
-    PutI32(S, AutoEnhance1_Range);
-    PutI32(S, AutoEnhance1_Quality);
-    PutDouble(S, AutoEnhance3_Gamma);
-    PutI32(S, AutoEnhance3_Saturation);
-    PutI32(S, Crop_Left);
-    PutI32(S, Crop_Top);
-    PutI32(S, Crop_Right);
-    PutI32(S, Crop_Bottom);
-    PutI32(S, static_cast<int32_t>(BackgroundColor));
-    PutI32(S, static_cast<int32_t>(ColorCurve_CurvePoints.size()));
-    if (!ColorCurve_CurvePoints.empty())
-        S.WriteBuffer(ColorCurve_CurvePoints.data(), static_cast<int64_t>(ColorCurve_CurvePoints.size()));
-    PutI32(S, ColorCurve_Channel);
-    PutByte(S, Levels_Shadow);
-    PutByte(S, Levels_MidTone);
-    PutByte(S, Levels_Highlight);
-    PutByte(S, Levels_OutShadow);
-    PutByte(S, Levels_OutHighlight);
-    PutDouble(S, Pixelize_BlockSize);
+    field_detail::TTraits<int32_t>::Write(S, kStreamVersion);
+    WriteFieldsVersioned(S, *this, Fields(), kStreamVersion);
 }
 
 bool TIPDialogParams::LoadFromStream(TStream& S) {
     const int64_t start = S.Position();
-    int32_t V = 0;
-    if (!GetI32(S, V))
+    uint8_t vb[4];
+    if (S.ReadFully(vb, 4) != 4)
         return true;
-    if (V < 10000) {
-        // The oldest layout has no version word.
+    const int32_t V =
+        static_cast<int32_t>(static_cast<uint32_t>(vb[0]) | (static_cast<uint32_t>(vb[1]) << 8) |
+                             (static_cast<uint32_t>(vb[2]) << 16) | (static_cast<uint32_t>(vb[3]) << 24));
+    // The oldest layout has no version word: it holds only the fields of every version.
+    const int32_t version = V < 10000 ? 0 : V;
+    if (V < 10000)
         S.SetPosition(start);
+    bool whole = true;
+    for (const TRSFieldInfo<TIPDialogParams>& f : Fields()) {
+        if (!StoredIn(f, version))
+            continue;
+        const int64_t left = BytesLeft(S);
+        try {
+            f.Read(*this, S, TRSFieldReadContext{version, nullptr});
+        } catch (const EReadError&) {
+            // A count read whole (texts and the places that hold counts) but larger than
+            // the bytes left is a damaged record: the load stops there. Otherwise the stream ended: the
+            // fields after keep their values (the selection is still cleared, as reaching it always did).
+            const bool counted = f.Kind == TRSFieldKind::fkText || f.Kind == TRSFieldKind::fkRecord;
+            if (counted && (left < 0 || left >= 4)) {
+                whole = false;
+                break;
+            }
+            S.Seek(0, TSeekOrigin::soEnd);
+        }
     }
-    if (V > 10000) {
-        GetI32(S, DialogWidth);
-        GetI32(S, DialogHeight);
-        GetI32(S, Resize_WidthPercent);
-    }
-    if (V >= 10004) {
-        GetI32(S, Resize_HeightPercent);
-        GetBool(S, Resize_MaintainAR);
-    } else {
+    if (V < 10004) {
         Resize_HeightPercent = Resize_WidthPercent;
         Resize_MaintainAR = true;
     }
-    if (V > 10007)
-        GetBool(S, Resize_QualityFilter);
-    if (V > 10001) {
-        GetI32(S, Shadow_Radius);
-        GetI32(S, Shadow_Offset);
-    }
-    if (V > 10003) {
-        GetI32(S, Shadow_Position);
-        int32_t c = static_cast<int32_t>(Shadow_Color);
-        if (GetI32(S, c))
-            Shadow_Color = static_cast<TColor>(c);
-    }
-    for (int32_t* f : {&CONTRAST_Contrast, &CONTRAST_Brightness, &HSV_H, &HSV_S, &HSV_V, &HSL_H, &HSL_S,
-                       &HSL_L, &RGB_R, &RGB_G, &RGB_B})
-        GetI32(S, *f);
-    for (auto& row : USERFILTER_Values.Values)
-        for (int32_t& v : row)
-            GetI32(S, v);
-    GetI32(S, USERFILTER_Values.Divisor);
-    GetRGB(S, EQUALIZATION_ThresholdDown);
-    GetRGB(S, EQUALIZATION_ThresholdUp);
-    GetRGB(S, EQUALIZATION_EqDown);
-    GetRGB(S, EQUALIZATION_EqUp);
-    if (V > 9999)
-        GetBool(S, EQUALIZATION_EqualizeButton);
-    if (V > 10003) {
-        GetBool(S, EQUALIZATION_Gray);
-        GetBool(S, EQUALIZATION_Blue);
-        GetBool(S, EQUALIZATION_Green);
-        GetBool(S, EQUALIZATION_Red);
-    }
-    GetI32(S, BUMPMAP_Left);
-    GetI32(S, BUMPMAP_Top);
-    GetI32(S, BUMPMAP_Width);
-    GetI32(S, BUMPMAP_Height);
-    GetRGB(S, BUMPMAP_Col);
-    GetI32(S, BUMPMAP_Src);
-    GetBool(S, BUMPMAP_Auto);
-    GetI32(S, LENS_Left);
-    GetI32(S, LENS_Top);
-    GetI32(S, LENS_Width);
-    GetI32(S, LENS_Height);
-    GetDouble(S, LENS_Ref);
-    GetBool(S, LENS_Auto);
-    GetI32(S, WAVE_Amplitude);
-    GetI32(S, WAVE_WaveLength);
-    GetI32(S, WAVE_Phase);
-    GetBool(S, WAVE_Reflect);
-    GetI32(S, MORPH_Filter);
-    GetI32(S, MORPH_WinSize);
-    GetDouble(S, ROTATE_Angle);
-    if (V > 10299) {
-        GetBool(S, ROTATE_AndCrop);
-        int32_t o = 0;
-        // An unknown ordinal leaves the field as it is.
-        if (GetI32(S, o) && (o == 0 || o == 1))
-            ROTATE_CropAlgorithm = static_cast<TRSCropAlgorithm>(o);
-    }
-    if (V > 10002) {
-        GetBool(S, FLIP_Horz);
-        GetBool(S, FLIP_Vert);
-    }
-    GetDouble(S, GAMMACORRECTION_Value);
-    if (V > 10003) {
-        GetBool(S, GAMMACORRECTION_Red);
-        GetBool(S, GAMMACORRECTION_Green);
-        GetBool(S, GAMMACORRECTION_Blue);
-    }
-    GetI32(S, SHARPEN_Sharpen);
-    GetI32(S, SHARPEN_Size);
-    if (V > 10299)
-        GetI32(S, Smooth_Radius);
-    GetI32(S, fFFT_Left);
-    GetI32(S, fFFT_Top);
-    GetI32(S, fFFT_Right);
-    GetI32(S, fFFT_Bottom);
-    GetBool(S, FFT_GrayScale);
-    fFFT_Selection->Clear();
-    int32_t n = 0;
-    if (GetI32(S, n) && n > 0) {
-        std::vector<uint8_t> block;
-        if (!GetBlock(S, n, block))
-            return false;
-        fFFT_Selection->WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
-        fFFT_Selection->SetPosition(0);
-    }
-    if (V > 10003) {
-        GetI32(S, AutoEnhance1_Slope);
-        GetI32(S, AutoEnhance1_Range);
-        if (V > 10005)
-            GetI32(S, AutoEnhance1_Quality);
-        GetDouble(S, AutoEnhance3_Gamma);
-        GetI32(S, AutoEnhance3_Saturation);
-        GetI32(S, Crop_Left);
-        GetI32(S, Crop_Top);
-        GetI32(S, Crop_Right);
-        GetI32(S, Crop_Bottom);
-        int32_t c = static_cast<int32_t>(BackgroundColor);
-        if (GetI32(S, c))
-            BackgroundColor = static_cast<TColor>(c);
-    }
-    if (V > 10004) {
-        int32_t len = 0;
-        if (GetI32(S, len)) {
-            std::vector<uint8_t> block;
-            if (!GetBlock(S, len, block))
-                return false;
-            ColorCurve_CurvePoints.assign(block.begin(), block.end());
-        }
-        GetI32(S, ColorCurve_Channel);
-    }
-    if (V > 10006) {
-        GetByte(S, Levels_Shadow);
-        GetByte(S, Levels_MidTone);
-        GetByte(S, Levels_Highlight);
-        GetByte(S, Levels_OutShadow);
-        GetByte(S, Levels_OutHighlight);
-    }
-    if (V >= 10300)
-        GetDouble(S, Pixelize_BlockSize);
-    return true;
+    return whole;
 }
 
 std::string TIPDialogParams::GetProperty(const std::string& Prop) const {

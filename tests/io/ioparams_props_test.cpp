@@ -489,6 +489,57 @@ TEST(IOParamsProps, EveryNameRoundTripsOnParametersOfAComponent) {
     CheckEveryName([&io] { return std::make_unique<TIOParams>(&io); }, true);
 }
 
+// Every field the parameters' table marks as named answers by its name and reaches that
+// field: a value written by name is the field's new value (for a name that only reads, a
+// value written into the field is what the name reads). A misspelt name kept as the alias
+// is the field's only name.
+TEST(IOParamsProps, EveryNamedFieldReachesItsOwnField) {
+    for (const TRSFieldInfo<TIOParams>& f : TIOParams::Fields()) {
+        if (!f.Options.Named)
+            continue;
+        std::string name = f.Options.Alias ? f.Options.Alias : UpperCase(f.Name);
+        if (f.Kind == TRSFieldKind::fkArray)
+            name += "1"; // the elements are named by index
+        SCOPED_TRACE(name);
+        TIOParams p;
+        const std::string fieldBefore = f.GetText(p);
+        const std::string before = p.GetProperty(name);
+        ASSERT_NE(before, kInvalid);
+        if (f.Options.Alias) {
+            EXPECT_EQ(p.GetProperty(f.Name), kInvalid);
+        }
+        if (f.Options.ReadOnlyByName) {
+            ASSERT_TRUE(f.SetText(p, f.Kind == TRSFieldKind::fkText ? "read-only" : "3"));
+            EXPECT_NE(p.GetProperty(name), before);
+            EXPECT_EQ(p.GetProperty(name), f.GetText(p));
+            continue;
+        }
+        std::string value;
+        switch (f.Kind) {
+        case TRSFieldKind::fkBoolean:
+            value = fieldBefore == "1" ? "0" : "1";
+            break;
+        case TRSFieldKind::fkEnum:
+            value = fieldBefore == "1" ? "0" : "1";
+            break;
+        case TRSFieldKind::fkColor:
+            value = "1, 2, 3";
+            break;
+        case TRSFieldKind::fkText:
+            value = "by name";
+            break;
+        default:
+            value = f.Options.AsDate ? "2021-03-14" : fieldBefore == "3" ? "4" : "3";
+            break;
+        }
+        p.SetProperty(name, value);
+        EXPECT_NE(f.GetText(p), fieldBefore) << "the name wrote another field";
+        if (!f.Options.AsDate && f.Kind != TRSFieldKind::fkColor && f.Kind != TRSFieldKind::fkArray) {
+            EXPECT_EQ(f.GetText(p), value);
+        }
+    }
+}
+
 // Names are compared after control characters are removed and ASCII letters upper-cased;
 // blanks stay part of the name.
 TEST(IOParamsProps, NamesMatchInAnyCaseAndWithoutControlCharacters) {

@@ -1878,6 +1878,91 @@ TEST(IOParamsAssign, CopyEXIFParams) {
     EXPECT_EQ(dest.EXIF_Bitmap()->Width(), 4);
 }
 
+// Every EXIF field of the parameters' table, set to a value other than its absent one, is
+// carried by CopyEXIFParams and brought back by ResetEXIF, and a new object starts absent.
+TEST(IOParamsAssign, EveryEXIFFieldIsCopiedAndReset) {
+    auto otherValue = [](const TRSFieldInfo<TIOParams>& f) -> std::string {
+        const std::string def = f.DefaultText();
+        switch (f.Kind) {
+        case TRSFieldKind::fkBoolean:
+            return def == "1" ? "0" : "1";
+        case TRSFieldKind::fkText:
+            return "x" + std::string(f.Name);
+        case TRSFieldKind::fkArray: {
+            if (def.empty()) // the thumbnail's bytes
+                return "FFD8FFD9";
+            std::string v = "7";
+            for (char c : def)
+                if (c == ',')
+                    v += ",7";
+            return v;
+        }
+        default:
+            return def == "7" ? "8" : "7";
+        }
+    };
+    TIOParams source, dest;
+    std::vector<const TRSFieldInfo<TIOParams>*> exif;
+    for (const TRSFieldInfo<TIOParams>& f : TIOParams::Fields())
+        if (std::string_view(f.Name).starts_with("EXIF_"))
+            exif.push_back(&f);
+    ASSERT_FALSE(exif.empty());
+    for (const TRSFieldInfo<TIOParams>* f : exif) {
+        EXPECT_FALSE(f->Options.Stored) << f->Name << ": the metadata block holds it";
+        EXPECT_EQ(f->GetText(source), f->DefaultText()) << f->Name;
+        ASSERT_TRUE(f->SetText(source, otherValue(*f))) << f->Name;
+        ASSERT_NE(f->GetText(source), f->DefaultText()) << f->Name;
+    }
+    CopyEXIFParams(source, dest, false);
+    for (const TRSFieldInfo<TIOParams>* f : exif)
+        EXPECT_EQ(f->GetText(dest), f->GetText(source)) << f->Name;
+    source.ResetEXIF();
+    for (const TRSFieldInfo<TIOParams>* f : exif)
+        EXPECT_EQ(f->GetText(source), f->DefaultText()) << f->Name;
+}
+
+// The places of the parameter record (stored in forms of their own) have no text form: by
+// name they read "" and refuse a text, and the whole-record routines pass over them.
+TEST(IOParamsAssign, PlacesHaveNoTextForm) {
+    TIOParams p;
+    ASSERT_TRUE(p.InitColorMap(2, nullptr));
+    EXPECT_EQ(GetFieldText(p, "ColorMap"), "");
+    EXPECT_FALSE(SetFieldText(p, "ColorMap", "1"));
+    EXPECT_EQ(GetFieldText(p, "jpeg_quality"), "80");
+    p.SetJPEG_Quality(12);
+    ResetFields(p);
+    EXPECT_EQ(p.JPEG_Quality(), 80);
+    EXPECT_EQ(p.ColorMapCount(), 2);
+    TIOParams q;
+    q.SetJPEG_Quality(33);
+    AssignFields(p, q);
+    EXPECT_EQ(p.JPEG_Quality(), 33);
+}
+
+// The indexed EXIF values read their absent value outside their length and ignore writes
+// there; the tagged ones keep the present-tag list, a NaN counting as present.
+TEST(IOParamsEXIF, IndexedAndTaggedAccessors) {
+    TIOParams p;
+    p.SetEXIF_WhitePoint(1, 0.3);
+    p.SetEXIF_WhitePoint(2, 9.0);
+    p.SetEXIF_WhitePoint(-1, 9.0);
+    EXPECT_EQ(p.EXIF_WhitePoint(0), -1.0);
+    EXPECT_EQ(p.EXIF_WhitePoint(1), 0.3);
+    EXPECT_EQ(p.EXIF_WhitePoint(2), -1.0);
+    EXPECT_EQ(p.EXIF_ISOSpeedRatings(5), 0);
+    EXPECT_EQ(p.EXIF_SubjectArea(3), -1);
+    p.SetEXIF_SubjectArea(3, 12);
+    EXPECT_EQ(p.EXIF_SubjectArea(3), 12);
+
+    p.SetEXIF_FNumber(std::numeric_limits<double>::quiet_NaN());
+    p.SetEXIF_ExifImageWidth(640);
+    p.SetEXIF_ExifImageWidth(641);
+    EXPECT_EQ(p.EXIF_Tags(), (TRSArrayOfInteger{0x829D, 0xA002}));
+    p.SetEXIF_FNumber(-1.0);
+    p.SetEXIF_ExifImageWidth(0);
+    EXPECT_TRUE(p.EXIF_Tags().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Parameters of bitmaps, and the profile resolver
 

@@ -1111,6 +1111,116 @@ TEST(IPDialogParams, KeysReadAndWriteTheirFields) {
     EXPECT_EQ(p.GetProperty("SHADOW_COLOR"), "clRed");
 }
 
+// Every plain key of the dialog's record: a text that is no value stores the key's own
+// default (listed here as the keys have always had them), and a value written by key lands
+// in the key's own field.
+TEST(IPDialogParams, EveryKeyHasItsDefaultAndReachesItsField) {
+    struct TKey {
+        const char* Name;
+        const char* BadTextGives;
+    };
+    const TKey keys[] = {
+        {"DIALOGWIDTH", "-1"},
+        {"DIALOGHEIGHT", "-1"},
+        {"CONTRAST_CONTRAST", "0"},
+        {"CONTRAST_BRIGHTNESS", "0"},
+        {"HSV_H", "0"},
+        {"HSV_S", "0"},
+        {"HSV_V", "0"},
+        {"HSL_H", "0"},
+        {"HSL_S", "0"},
+        {"HSL_L", "0"},
+        {"RGB_R", "0"},
+        {"RGB_G", "0"},
+        {"RGB_B", "0"},
+        {"USERFILTER_DIVISOR", "0"},
+        {"EQUALIZATION_THRESHOLDDOWN", "0, 0, 0"},
+        {"EQUALIZATION_THRESHOLDUP", "0, 0, 0"},
+        {"EQUALIZATION_EQDOWN", "0, 0, 0"},
+        {"EQUALIZATION_EQUP", "0, 0, 0"},
+        {"EQUALIZATION_EQUALIZEBUTTON", "0"},
+        {"EQUALIZATION_GRAY", "0"},
+        {"EQUALIZATION_BLUE", "0"},
+        {"EQUALIZATION_GREEN", "0"},
+        {"EQUALIZATION_RED", "0"},
+        {"BUMPMAP_LEFT", "0"},
+        {"BUMPMAP_TOP", "0"},
+        {"BUMPMAP_WIDTH", "0"},
+        {"BUMPMAP_HEIGHT", "0"},
+        {"BUMPMAP_COL", "0, 0, 0"},
+        {"BUMPMAP_SRC", "0"},
+        {"BUMPMAP_AUTO", "0"},
+        {"LENS_LEFT", "0"},
+        {"LENS_TOP", "0"},
+        {"LENS_WIDTH", "0"},
+        {"LENS_HEIGHT", "0"},
+        {"LENS_REF", "1.7"},
+        {"LENS_AUTO", "0"},
+        {"WAVE_AMPLITUDE", "0"},
+        {"WAVE_WAVELENGTH", "0"},
+        {"WAVE_PHASE", "0"},
+        {"WAVE_REFLECT", "0"},
+        {"MORPH_FILTER", "0"},
+        {"MORPH_WINSIZE", "0"},
+        {"ROTATE_ANGLE", "0"},
+        {"ROTATE_ANDCROP", "0"},
+        {"FLIP_HORZ", "0"},
+        {"FLIP_VERT", "0"},
+        {"GAMMACORRECTION_VALUE", "0"},
+        {"SHARPEN_SHARPEN", "0"},
+        {"SHARPEN_SIZE", "0"},
+        {"SMOOTH_RADIUS", "6"},
+        {"FFT_LEFT", "0"},
+        {"FFT_TOP", "0"},
+        {"FFT_RIGHT", "0"},
+        {"FFT_BOTTOM", "0"},
+        {"FFT_GRAYSCALE", "0"},
+        {"SHADOW_RADIUS", "3"},
+        {"SHADOW_OFFSET", "3"},
+        {"GAMMACORRECTION_RED", "0"},
+        {"GAMMACORRECTION_GREEN", "0"},
+        {"GAMMACORRECTION_BLUE", "0"},
+        {"RESIZE_HEIGHTPERCENT", "50"},
+        {"RESIZE_WIDTHPERCENT", "50"},
+        {"RESIZE_MAINTAINAR", "0"},
+        {"RESIZE_QUALITYFILTER", "0"},
+        {"SHADOW_POSITION", "-1"},
+        {"IPP_COLORCURVE_CHANNEL", "0"},
+        {"LEVELS_SHADOW", "0"},
+        {"LEVELS_MIDTONE", "128"},
+        {"LEVELS_HIGHLIGHT", "255"},
+        {"LEVELS_OUTSHADOW", "0"},
+        {"LEVELS_OUTHIGHLIGHT", "255"},
+        {"PIXELIZE_BLOCKSIZE", "0.02"},
+        {"IPP_COLORCURVE_POINTS", "bad"},
+        {"ROTATE_CROPALGORITHM", "1"},
+    };
+    for (const TKey& k : keys) {
+        SCOPED_TRACE(k.Name);
+        TIPDialogParams p;
+        p.SetProperty(k.Name, "bad");
+        EXPECT_EQ(p.GetProperty(k.Name), k.BadTextGives);
+    }
+    for (const TRSFieldInfo<TIPDialogParams>& f : TIPDialogParams::Fields()) {
+        if (!f.Options.Named)
+            continue;
+        const std::string key = f.Options.Alias ? f.Options.Alias : UpperCase(f.Name);
+        SCOPED_TRACE(key);
+        TIPDialogParams p;
+        const std::string before = f.GetText(p);
+        std::string value = before == "3" ? "4" : "3";
+        if (f.Kind == TRSFieldKind::fkBoolean)
+            value = before == "1" ? "0" : "1";
+        else if (f.Kind == TRSFieldKind::fkColor)
+            value = "1, 2, 3";
+        else if (f.Kind == TRSFieldKind::fkText)
+            value = "0,0;255,255";
+        p.SetProperty(key, value);
+        EXPECT_NE(f.GetText(p), before) << "the key wrote another field";
+        EXPECT_EQ(p.GetProperty(key), value);
+    }
+}
+
 TEST(IPDialogParams, DoublesUseAPointUnderAnyLocale) {
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
     const char* comma = nullptr;
