@@ -18,7 +18,7 @@ namespace {
 using codec_detail::TCodecInput;
 using codec_detail::WriteAll;
 
-constexpr int32_t kFileType = 16;
+constexpr int32_t kWBMPFileType = 16;
 
 // The variable-length form of V: 7 bits a byte, the most significant group first.
 size_t PutMultiByte(uint8_t* Out, uint32_t V) {
@@ -164,11 +164,11 @@ void RegisterWBMPCodec() {
     codec.Write = [](TStream& S, TRSBitmap& B, TIOParams&, TProgressRec& Pr, TRSCodecWriteArgs&) {
         WriteWBMPStream(S, B, Pr);
     };
-    RegisterIOCodec(kFileType, std::move(codec));
+    RegisterIOCodec(kWBMPFileType, std::move(codec));
 }
 
 void UnregisterWBMPCodec() {
-    UnregisterIOCodec(kFileType);
+    UnregisterIOCodec(kWBMPFileType);
 }
 
 } // namespace rs

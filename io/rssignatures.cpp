@@ -208,7 +208,7 @@ bool IsTGAHeader(const uint8_t* h) {
     return !pxm;
 }
 
-std::mutex gProbeLock;
+std::mutex gSignatureProbeLock;
 TRSRAWStreamTest& RAWTest() {
     static TRSRAWStreamTest test;
     return test;
@@ -805,7 +805,7 @@ bool IsRAWStream(TStream& Stream) {
         return IsWICStream(Stream, 20);
     TRSRAWStreamTest test;
     {
-        std::lock_guard<std::mutex> guard(gProbeLock);
+        std::lock_guard<std::mutex> guard(gSignatureProbeLock);
         test = RAWTest();
     }
     if (!test)
@@ -827,7 +827,7 @@ bool IsPDFStream(TStream& Stream) {
 // Decoders that answer content tests
 
 void SetRAWStreamTest(TRSRAWStreamTest Test) {
-    std::lock_guard<std::mutex> guard(gProbeLock);
+    std::lock_guard<std::mutex> guard(gSignatureProbeLock);
     RAWTest() = std::move(Test);
 }
 

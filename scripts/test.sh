@@ -55,7 +55,7 @@ step_end
 step_start "benchmark build"
 cmake -S "$ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DRS_SANITIZE=OFF -DRS_BUILD_TESTS=OFF -DRS_BUILD_BENCH=ON
-cmake --build "$BENCH_BUILD" -j "$JOBS"
+cmake --build "$BENCH_BUILD" -j "$JOBS" --target rs_benchmarks
 step_end
 
 step_start "tests"
