@@ -25,6 +25,11 @@ step_end
 step_start "layer check"
 bash "$ROOT/scripts/check_layers.sh" "$ROOT"
 step_end
+
+# 0c. Unity batches: no file-local name twice in one library folder.
+step_start "unity-name check"
+python3 "$ROOT/scripts/check_unity_names.py" "$ROOT"
+step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 BENCH_BUILD=${RS_BENCH_BUILD_DIR:-$ROOT/build/bench}
