@@ -1,5 +1,6 @@
 #include "rsblur.h"
 #include "rsblur_p.h"
+#include "rscpufeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -99,10 +100,6 @@ void ConvolveLinePlain(const uint8_t* c, uint8_t* Out, int32_t N, ptrdiff_t Step
     ConvolveLineBody(c, Out, N, Step, K, Acc);
 }
 
-bool HaveAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 std::atomic<bool> gSimdEnabled{true};
@@ -110,7 +107,7 @@ std::atomic<bool> gSimdEnabled{true};
 // The build of ConvolveLine for this processor (and the switch).
 TConvolveLine PickConvolveLine() {
 #ifdef RS_BLUR_AVX2
-    if (gSimdEnabled.load(std::memory_order_relaxed) && HaveAvx2())
+    if (gSimdEnabled.load(std::memory_order_relaxed) && CpuHasAvx2())
         return ConvolveLineAvx2;
 #endif
     return ConvolveLinePlain;

@@ -39,7 +39,7 @@ std::unique_ptr<uint8_t[]> AllocZeroed(int64_t Size) {
 }
 
 // Sets (Value) or clears bits x1..x2 of a 1-bit row.
-void SetBitRange(uint8_t* Row, int32_t x1, int32_t x2, bool Value) {
+void SetMaskBitRange(uint8_t* Row, int32_t x1, int32_t x2, bool Value) {
     if (x2 < x1)
         return;
     int32_t x = x1;
@@ -174,7 +174,7 @@ int32_t TRSMask::SetSpan(int32_t Alpha, int32_t x1, int32_t x2, int32_t y) {
     if (fBitsperpixel == 1) {
         if (fFull && Alpha == 0)
             fFull = false;
-        SetBitRange(r, x1, x2, Alpha != 0);
+        SetMaskBitRange(r, x1, x2, Alpha != 0);
     } else {
         if (fFull && Alpha != 255)
             fFull = false;
@@ -676,8 +676,8 @@ void TRSMask::Resize(int32_t NewWidth, int32_t NewHeight) {
             // Columns that are new read 0 (padding of the old rows may hold set bits).
             if (NewWidth > fWidth) {
                 if (bpp == 1)
-                    SetBitRange(dst, fWidth, static_cast<int32_t>(std::min<int64_t>(NewWidth, bytes * 8)) - 1,
-                                false);
+                    SetMaskBitRange(dst, fWidth,
+                                    static_cast<int32_t>(std::min<int64_t>(NewWidth, bytes * 8)) - 1, false);
                 else
                     std::memset(dst + fWidth, 0,
                                 static_cast<size_t>(std::min<int64_t>(NewWidth, bytes) - fWidth));

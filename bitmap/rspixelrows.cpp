@@ -1,5 +1,6 @@
 // The row routines of the pixel-layout records: each format's record filled by its name.
 #include "rspixelrows.h"
+#include "rscpufeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -65,11 +66,6 @@ bool WeightsFitWords(const TRSGreyWeights& g) {
 std::atomic<bool> gRowSimdEnabled{true};
 
 #ifdef RS_PIXELROWS_X86
-bool HaveSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-
 // 16 pixels of 3 bytes (b, g, r) into 16 grey bytes.
 __attribute__((target("ssse3"))) void Rgb24RowToGreySsse3(const uint8_t* s, uint8_t* d, int32_t w,
                                                           const TRSGreyWeights& g) {
@@ -112,11 +108,6 @@ __attribute__((target("ssse3"))) void Rgb24RowToGreySsse3(const uint8_t* s, uint
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
     }
     ColourRowToGreyPlain(s, d, w - x, 3, g);
-}
-
-bool HaveAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 // The same 32 pixels at a time: each 128-bit lane works as above, the low lane on pixels
@@ -182,8 +173,8 @@ __attribute__((target("avx2"))) void Rgb24RowToGreyAvx2(const uint8_t* s, uint8_
 
 void Rgb24RowToGrey(const uint8_t* s, uint8_t* d, int32_t w, const TRSGreyWeights& g) {
 #ifdef RS_PIXELROWS_X86
-    if (w >= 16 && WeightsFitWords(g) && gRowSimdEnabled.load(std::memory_order_relaxed) && HaveSsse3()) {
-        if (w >= 32 && HaveAvx2())
+    if (w >= 16 && WeightsFitWords(g) && gRowSimdEnabled.load(std::memory_order_relaxed) && CpuHasSsse3()) {
+        if (w >= 32 && CpuHasAvx2())
             Rgb24RowToGreyAvx2(s, d, w, g);
         else
             Rgb24RowToGreySsse3(s, d, w, g);
@@ -422,7 +413,7 @@ void SetPixelRowSimdEnabled(bool Enabled) {
 
 bool PixelRowSimdEnabled() {
 #ifdef RS_PIXELROWS_X86
-    return gRowSimdEnabled.load(std::memory_order_relaxed) && HaveSsse3();
+    return gRowSimdEnabled.load(std::memory_order_relaxed) && CpuHasSsse3();
 #else
     return false;
 #endif

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "rscpufeatures.h"
 #include "rsdibsection.h"
 #include "rsmath.h"
 #include "rsresample_p.h"
@@ -364,20 +365,16 @@ __attribute__((target("avx2"))) void VertAvx2(const int16_t* const* Rows, const 
     }
 }
 
-bool HaveAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
-std::atomic<bool> gSimdEnabled{true};
+std::atomic<bool> gResampleSimdEnabled{true};
 
 using THorzFunc = void (*)(const uint8_t*, const TContribTable&, int32_t, int32_t, int32_t, int16_t*);
 using TVertFunc = void (*)(const int16_t* const*, const int16_t*, int32_t, int32_t, uint8_t*);
 
 // ---- row access --------------------------------------------------------------------------
 
-struct TRowSource {
+struct TKernelRowSource {
     TRSBaseBitmap* Bitmap = nullptr;
     std::vector<uint8_t*> Rows; // filled when the rows are stable
     uint8_t* Row(int32_t r) const {
@@ -403,8 +400,8 @@ struct TJob8 {
     int32_t pLo, pHi;
     const TContribTable* H;
     const TContribTable* V;
-    TRowSource* Src;
-    TRowSource* Dst;
+    TKernelRowSource* Src;
+    TKernelRowSource* Dst;
     THorzFunc Horz;
     TVertFunc Vert;
 };
@@ -510,7 +507,7 @@ void RunBand8(const TJob8& J, TRSRowBand& Band) {
 // ---- the 16-bit grey engine ---------------------------------------------------------------
 
 void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, int32_t pHi,
-               const TContribTable& H, const TContribTable& V, TRowSource& Src, TRowSource& Dst,
+               const TContribTable& H, const TContribTable& V, TKernelRowSource& Src, TKernelRowSource& Dst,
                TRSRowBand& Band) {
     const int32_t y0 = Band.First, rows = Band.Count;
     const int32_t ring = V.Taps + 1;
@@ -559,12 +556,12 @@ void RunBand16(int32_t SrcW, int32_t SrcH, int32_t x1, int32_t cw, int32_t pLo, 
 } // namespace
 
 void SetKernelSimdEnabled(bool Enabled) {
-    gSimdEnabled.store(Enabled, std::memory_order_relaxed);
+    gResampleSimdEnabled.store(Enabled, std::memory_order_relaxed);
 }
 
 bool KernelSimdEnabled() {
 #ifdef RS_RESAMPLE_X86
-    return gSimdEnabled.load(std::memory_order_relaxed) && HaveAvx2();
+    return gResampleSimdEnabled.load(std::memory_order_relaxed) && CpuHasAvx2();
 #else
     return false;
 #endif
@@ -609,7 +606,7 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
             return true;
         });
     const bool stable = RowsMayBand(Src) && RowsMayBand(Dst);
-    TRowSource src, dst;
+    TKernelRowSource src, dst;
     src.Init(Src, stable);
     dst.Init(Dst, stable);
 
@@ -633,7 +630,7 @@ void KernelResample(TRSBaseBitmap* Src, TRSBaseBitmap* Dst, TKernelFormat Format
     job8.Horz = Format == TKernelFormat::RGB24 ? HorzRGBPlain : HorzGrayPlain;
     job8.Vert = VertPlain;
 #ifdef RS_RESAMPLE_X86
-    if (HaveAvx2() && gSimdEnabled.load(std::memory_order_relaxed)) {
+    if (CpuHasAvx2() && gResampleSimdEnabled.load(std::memory_order_relaxed)) {
         job8.Horz = Format == TKernelFormat::RGB24 ? HorzRGBAvx2 : HorzGrayAvx2;
         job8.Vert = VertAvx2;
     }

@@ -1,4 +1,5 @@
 #include "rsrotate.h"
+#include "rscpufeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ class TRowCache {
 inline bool GetBit(const uint8_t* Row, int32_t x) {
     return (Row[x >> 3] & (0x80 >> (x & 7))) != 0;
 }
-inline void SetBit(uint8_t* Row, int32_t x) {
+inline void SetBitOn(uint8_t* Row, int32_t x) {
     Row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
 }
 
@@ -195,11 +196,6 @@ void QuarterTile(const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, in
 }
 
 #ifdef RS_ROTATE_X86
-bool HaveSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-
 // Pixels i0 .. n - 1 of the tile (source rows S[i]) into destination rows y0 .. y1 - 1,
 // each pixel moved exactly.
 template <int B>
@@ -298,7 +294,7 @@ void QuarterTileAny(int32_t B, const TQuarter& Q, const TRowCache& Rows, uint8_t
         break;
     case 3:
 #ifdef RS_ROTATE_X86
-        if (HaveSsse3()) {
+        if (CpuHasSsse3()) {
             QuarterTileSsse3<3>(Q, Rows, D, y0, y1, x0, x1);
             break;
         }
@@ -307,7 +303,7 @@ void QuarterTileAny(int32_t B, const TQuarter& Q, const TRowCache& Rows, uint8_t
         break;
     case 4:
 #ifdef RS_ROTATE_X86
-        if (HaveSsse3()) {
+        if (CpuHasSsse3()) {
             QuarterTileSsse3<4>(Q, Rows, D, y0, y1, x0, x1);
             break;
         }
@@ -512,7 +508,7 @@ void RotateNearestTo(TRSBitmap& Src, TRSBitmap& Dst, double Background, TObject*
             const uint8_t* s = rows[static_cast<int32_t>(sy)];
             if (bits) {
                 if (GetBit(s, static_cast<int32_t>(sx)))
-                    SetBit(d, x);
+                    SetBitOn(d, x);
             } else if (bpp == 1) {
                 d[x] = s[sx];
             } else if (bpp == 3) {
@@ -918,7 +914,7 @@ void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool Backgro
                 if (Bits) {
                     if (inside ? GetBit(rows[static_cast<int32_t>(Y)], static_cast<int32_t>(X))
                                : BackgroundSet)
-                        SetBit(d, i);
+                        SetBitOn(d, i);
                 } else {
                     d[i] = inside ? rows[static_cast<int32_t>(Y)][X] : Background;
                 }

@@ -33,11 +33,11 @@ namespace {
 using enum TRSPixelFormat;
 
 // Low 32 bits of Trunc (Value), as a Delphi Integer receives it.
-int32_t TruncInt(double v) {
+int32_t TruncWrap32(double v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Trunc(v))));
 }
 
-bool IsWhite(TRGB c) {
+bool IsPureWhite(TRGB c) {
     return c.r == 255 && c.g == 255 && c.b == 255;
 }
 
@@ -88,7 +88,7 @@ void SetBitRange(uint8_t* row, int32_t x1, int32_t x2, bool On) {
     apply(row[b2], m2);
 }
 
-inline void SetBit(uint8_t* row, int32_t x, bool On) {
+inline void SetRowBit(uint8_t* row, int32_t x, bool On) {
     const uint8_t m = static_cast<uint8_t>(0x80 >> (x & 7));
     if (On)
         row[x >> 3] |= m;
@@ -147,7 +147,7 @@ void TRSBitmap::SetPixels_rs1g(int32_t x, int32_t y, bool Value) {
     auto* row = static_cast<uint8_t*>(GetScanLine(y));
     if (!row)
         return;
-    SetBit(row, x, Value);
+    SetRowBit(row, x, Value);
     if (!Value)
         fFull = false;
 }
@@ -226,7 +226,7 @@ TRGB TRSBitmap::GetPixels_rs24RGB(int32_t x, int32_t y) {
 }
 
 void TRSBitmap::SetPixels_rs24RGB(int32_t x, int32_t y, TRGB Value) {
-    if (WriteRow(*this, x, y, Value) && !IsWhite(Value))
+    if (WriteRow(*this, x, y, Value) && !IsPureWhite(Value))
         fFull = false;
 }
 
@@ -331,7 +331,7 @@ void TRSBitmap::Fill(double Value) {
         Changed();
         return;
     }
-    const int32_t v = TruncInt(Value);
+    const int32_t v = TruncWrap32(Value);
     const int64_t len = fRowLen;
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     std::vector<uint8_t> rowTemplate;
@@ -366,7 +366,7 @@ void TRSBitmap::Fill(double Value) {
         uint8_t pix[8];
         MakeColourPixel(fPixelFormat, c, pix);
         rowTemplate = Replicate(pix, L.BytesPerPixel, fWidth);
-        full = IsWhite(c);
+        full = IsPureWhite(c);
     }
     if (fillByte < 0)
         rowTemplate.resize(static_cast<size_t>(len), 0); // padding zero
@@ -414,7 +414,7 @@ void TRSBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
         return;
     if (!pixdetail::ClipInclusiveRect(*this, x1, y1, x2, y2))
         return;
-    const int32_t v = TruncInt(Value);
+    const int32_t v = TruncWrap32(Value);
     const int32_t w = x2 - x1 + 1;
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     {
@@ -461,10 +461,10 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     const TRSPixelLayout& L = PixelLayout(fPixelFormat);
     const bool valueFormat = IsLevelFormat(L);
     // Value at position t (0..span). A gradient one pixel long is its start value.
-    const int32_t s = TruncInt(StartValue);
-    const int32_t d = TruncInt(EndValue - StartValue);
-    const TRGB c0 = ColorToTRGB(TruncInt(StartValue));
-    const TRGB c1 = ColorToTRGB(TruncInt(EndValue));
+    const int32_t s = TruncWrap32(StartValue);
+    const int32_t d = TruncWrap32(EndValue - StartValue);
+    const TRGB c0 = ColorToTRGB(TruncWrap32(StartValue));
+    const TRGB c1 = ColorToTRGB(TruncWrap32(EndValue));
     auto lerp = [span](int32_t t, int32_t delta, int32_t start) {
         return span == 0 ? start : MulDiv(t, delta, span) + start;
     };
@@ -494,7 +494,7 @@ void TRSBitmap::GradientFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 if (auto* row = static_cast<uint8_t*>(GetRow(y))) {
                     if (horizontal)
                         for (int32_t i = 0; i < w; ++i)
-                            SetBit(row, x1 + i, bits[i] != 0);
+                            SetRowBit(row, x1 + i, bits[i] != 0);
                     else
                         SetBitRange(row, x1, x2, valueAt(y - y1) != 0);
                 }

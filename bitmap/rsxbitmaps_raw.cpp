@@ -14,9 +14,9 @@ namespace rs {
 
 namespace {
 
-constexpr int64_t kMagicLen = 12;
+constexpr int64_t kRawMagicLen = 12;
 // version, palette count
-constexpr int64_t kPrefixLen = kMagicLen + 4 + 4;
+constexpr int64_t kPrefixLen = kRawMagicLen + 4 + 4;
 // width .. bitAlignment
 constexpr int64_t kFixedLen = 4 + 4 + 1 + 1 + 4 + 8 + 8 + 16 + 1 + 4 + 4;
 static_assert(kPrefixLen + kFixedLen == 75);
@@ -224,7 +224,7 @@ bool SaveRAWToBufferOrStream(TRSBitmap& Bitmap, void* Buffer, int64_t BufferSize
     std::vector<uint8_t> head(
         static_cast<size_t>(kPrefixLen + 3 * static_cast<int64_t>(palCount) + kFixedLen));
     uint8_t* p = head.data();
-    std::memcpy(p, RSBitmapRawMagic, kMagicLen);
+    std::memcpy(p, RSBitmapRawMagic, kRawMagicLen);
     PutInt32LE(p + 12, 0);
     PutInt32LE(p + 16, palCount);
     p += kPrefixLen;
@@ -292,9 +292,9 @@ bool LoadRAWFromBufferOrStream(TRSBitmap& Bitmap, const void* Buffer, int64_t Bu
     Source in(static_cast<const uint8_t*>(Buffer), BufferSize, Buffer ? nullptr : Stream);
 
     uint8_t prefix[kPrefixLen];
-    if (!in.Get(prefix, kMagicLen) || std::memcmp(prefix, RSBitmapRawMagic, kMagicLen) != 0)
+    if (!in.Get(prefix, kRawMagicLen) || std::memcmp(prefix, RSBitmapRawMagic, kRawMagicLen) != 0)
         return false;
-    if (!in.Get(prefix + kMagicLen, 8))
+    if (!in.Get(prefix + kRawMagicLen, 8))
         return false;
     if (GetInt32LE(prefix + 12) < 0) {
         Bitmap.SetModified(false);

@@ -40,11 +40,11 @@ namespace {
 
 constexpr int32_t kUnscaledStep = 16384;
 
-inline int32_t Clamp32(int64_t v, int64_t lo, int64_t hi) {
+inline int32_t ClampTo32(int64_t v, int64_t lo, int64_t hi) {
     return static_cast<int32_t>(std::clamp(v, lo, hi));
 }
 inline int32_t Sat32(int64_t v) {
-    return Clamp32(v, INT32_MIN, INT32_MAX);
+    return ClampTo32(v, INT32_MIN, INT32_MAX);
 }
 
 // Trunc (dSrc / dDst * 16384).
@@ -100,14 +100,14 @@ bool ClipRender(TRenderRects& r, int32_t DW, int32_t DH, int32_t SW, int32_t SH)
     clipStart(xS, dxS, xD, dxD, rx, true);
     clipEnd(yS, dyS, dyD, SH, ry, true);
     clipEnd(xS, dxS, dxD, SW, rx, true);
-    r.xDst = Clamp32(xD, 0, DW - 1);
-    r.yDst = Clamp32(yD, 0, DH - 1);
-    r.dxDst = Clamp32(dxD, 0, DW);
-    r.dyDst = Clamp32(dyD, 0, DH);
-    r.xSrc = Clamp32(xS, 0, SW - 1);
-    r.ySrc = Clamp32(yS, 0, SH - 1);
-    r.dxSrc = Clamp32(dxS, 0, SW);
-    r.dySrc = Clamp32(dyS, 0, SH);
+    r.xDst = ClampTo32(xD, 0, DW - 1);
+    r.yDst = ClampTo32(yD, 0, DH - 1);
+    r.dxDst = ClampTo32(dxD, 0, DW);
+    r.dyDst = ClampTo32(dyD, 0, DH);
+    r.xSrc = ClampTo32(xS, 0, SW - 1);
+    r.ySrc = ClampTo32(yS, 0, SH - 1);
+    r.dxSrc = ClampTo32(dxS, 0, SW);
+    r.dySrc = ClampTo32(dyS, 0, SH);
     return r.dxDst > 0 && r.dyDst > 0 && r.dxSrc > 0 && r.dySrc > 0;
 }
 
@@ -118,7 +118,7 @@ std::vector<int32_t> BuildTable(int32_t First, int32_t Count, int32_t Origin, do
     std::vector<int32_t> t(static_cast<size_t>(Count));
     for (int32_t i = 0; i < Count; ++i) {
         const int64_t p = static_cast<int64_t>(First) + i - Origin;
-        t[i] = Clamp32(Trunc(p * Ratio + SrcOrigin), 0, Limit);
+        t[i] = ClampTo32(Trunc(p * Ratio + SrcOrigin), 0, Limit);
     }
     return t;
 }
@@ -552,9 +552,9 @@ void TRSBitmap::StretchRectTo(TRSBitmap* Dest, int32_t xDst, int32_t yDst, int32
     // the source whatever rectangle the caller gave.
     std::vector<int32_t> xt(static_cast<size_t>(right - left + 1)), yt(static_cast<size_t>(bottom - top + 1));
     for (int32_t x = left; x <= right; ++x)
-        xt[x - left] = Clamp32(((static_cast<int64_t>(x) - xDst) * stepX >> 14) + xSrc, 0, SW - 1);
+        xt[x - left] = ClampTo32(((static_cast<int64_t>(x) - xDst) * stepX >> 14) + xSrc, 0, SW - 1);
     for (int32_t y = top; y <= bottom; ++y)
-        yt[y - top] = Clamp32(((static_cast<int64_t>(y) - yDst) * stepY >> 14) + ySrc, 0, SH - 1);
+        yt[y - top] = ClampTo32(((static_cast<int64_t>(y) - yDst) * stepY >> 14) + ySrc, 0, SH - 1);
 
     std::exception_ptr failure;
     try {

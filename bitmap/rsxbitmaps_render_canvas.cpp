@@ -23,7 +23,7 @@ constexpr int64_t kMaxBandBytes = 41943040; // 40 MiB of rows per canvas call
 
 // The trace of RenderToCanvas. Tracing is best-effort: a log that cannot be written does
 // not stop the drawing.
-void Trace(const std::string& Text) {
+void CanvasTrace(const std::string& Text) {
     try {
         WritePrintLog("TRSBitmap.RenderToCanvas: " + Text);
     } catch (const EInOutError&) {
@@ -164,7 +164,7 @@ void TRSBitmap::DrawToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst) {
 void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst,
                                TResampleFilter Filter, double Gamma, TColor BackgroundColor,
                                bool MaintainAR) {
-    Trace("begin");
+    CanvasTrace("begin");
     if (!DestCanvas || Width() <= 0 || Height() <= 0 || dxDst <= 0 || dyDst <= 0)
         return;
     if (MaintainAR)
@@ -184,44 +184,44 @@ void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
     }
 
     if (Filter == TResampleFilter::rfNone || (img->Width() == dxDst && img->Height() == dyDst)) {
-        Trace("filter=none, gamma=1, gamma=0");
+        CanvasTrace("filter=none, gamma=1, gamma=0");
         TRSPackedDIB dib = CopyBitmaptoDIBEx(img, 0, 0, 0, 0, 200, 200);
         if (Gamma != 1.0 && Gamma != 0.0)
             ApplyGammaToDIB(dib, Gamma);
-        Trace("calling _DIBDrawTo");
+        CanvasTrace("calling _DIBDrawTo");
         StretchPackedDIB(*DestCanvas, dib, xDst, yDst, dxDst, dyDst);
-        Trace("end");
+        CanvasTrace("end");
         return;
     }
 
     const int64_t rowBytes = std::max<int64_t>(1, CalcRowLength(dxDst, 24, img->BitAlignment()));
     int64_t band = std::clamp<int64_t>(img->MinFileSize() / 4 / rowBytes, 1, dyDst);
     band = std::max<int64_t>(1, std::min(band, kMaxBandBytes / rowBytes));
-    Trace("stripHeight=" + std::to_string(band));
-    Trace("allocating " + std::to_string(dxDst) + "x" + std::to_string(dyDst));
+    CanvasTrace("stripHeight=" + std::to_string(band));
+    CanvasTrace("allocating " + std::to_string(dxDst) + "x" + std::to_string(dyDst));
     TRSBitmap tmp;
     const TRSPixelFormat pf = img->PixelFormat();
     if (pf == TRSPixelFormat::rs1g) {
         const bool project = Filter == TResampleFilter::rfProjectBW || Filter == TResampleFilter::rfProjectWB;
         if (!tmp.Allocate(dxDst, dyDst, project ? TRSPixelFormat::rs1g : TRSPixelFormat::rs24RGB))
             throw EOutOfMemory(SOutOfMemory());
-        Trace("_Resample1BitEx");
+        CanvasTrace("_Resample1BitEx");
         ResampleBWBitmap(*img, tmp, Filter);
     } else if (pf == TRSPixelFormat::rs24RGB) {
         if (!tmp.Allocate(dxDst, dyDst, TRSPixelFormat::rs24RGB))
             throw EOutOfMemory(SOutOfMemory());
-        Trace("_ResampleEx");
+        CanvasTrace("_ResampleEx");
         ResampleFiltered(img, &tmp, nullptr, nullptr, nullptr, nullptr, Filter);
     } else {
         if (!tmp.Allocate(dxDst, dyDst, pf))
             throw EOutOfMemory(SOutOfMemory());
         img->CopyPaletteTo(&tmp);
-        Trace("_RSBmpStretchEx");
+        CanvasTrace("_RSBmpStretchEx");
         StretchNearest(img, &tmp);
     }
     DestCanvas->SetCopyMode(cmSrcCopy);
     if (tmp.PixelFormat() == TRSPixelFormat::rs24RGB && Gamma != 1.0 && Gamma > 0.0) {
-        Trace("gamma");
+        CanvasTrace("gamma");
         uint8_t t[256];
         for (int32_t i = 0; i < 256; ++i)
             t[i] = ClampByte(static_cast<int32_t>(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255.0)));
@@ -236,11 +236,11 @@ void TRSBitmap::RenderToCanvas(TCanvas* DestCanvas, int32_t xDst, int32_t yDst, 
     int32_t b = static_cast<int32_t>(band);
     for (int32_t y = 0; y < dyDst; y += b) {
         b = std::min<int32_t>(b, dyDst - y);
-        Trace("PrintPict y=" + std::to_string(y));
+        CanvasTrace("PrintPict y=" + std::to_string(y));
         TRSPackedDIB dib = CopyBitmaptoDIBEx(&tmp, 0, y, dxDst, y + b, 200, 200);
         StretchPackedDIB(*DestCanvas, dib, xDst, yDst + y, dxDst, b);
     }
-    Trace("end");
+    CanvasTrace("end");
 }
 
 } // namespace rs

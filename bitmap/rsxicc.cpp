@@ -46,7 +46,7 @@ uint32_t BE32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-uint16_t LoadWord(const uint8_t* p) {
+uint16_t LoadNativeWord(const uint8_t* p) {
     uint16_t w;
     std::memcpy(&w, p, 2);
     return w;
@@ -110,17 +110,17 @@ void ReadRecords(TRSCMSColorSpace f, const uint8_t* in, uint16_t* w, int32_t n) 
             in += 1;
             break;
         case rscmsGray16:
-            w[0] = LoadWord(in);
+            w[0] = LoadNativeWord(in);
             in += 2;
             break;
         case rscmsRGB48:
             for (int c = 0; c < 3; ++c)
-                w[c] = LoadWord(in + 2 * c);
+                w[c] = LoadNativeWord(in + 2 * c);
             in += 6;
             break;
         case rscmsRGB48_SE:
             for (int c = 0; c < 3; ++c)
-                w[c] = SwapWord(LoadWord(in + 2 * c));
+                w[c] = SwapWord(LoadNativeWord(in + 2 * c));
             in += 6;
             break;
         }

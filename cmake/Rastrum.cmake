@@ -56,13 +56,20 @@ elseif(RS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Library files compile in batches (CMake unity build) of this many: the system and our own
+# headers are parsed and instantiated once per batch instead of once per file. 0 compiles each
+# file alone (the normal build; it must keep building too). A file that cannot share a batch is
+# listed in its folder's NO_UNITY (see docs/ARCHITECTURE.md, "Tests and benchmarks").
+set(RS_LIB_UNITY "8" CACHE STRING "Compile each library's files in batches of this many (0: one by one)")
+
 # rs_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per folder: every .cpp of the calling folder belongs to it.
 # The folder itself is the include root of its headers (#include "rsdefs.h").
 # SOURCES <files> takes the library's .cpp files from the list instead of the whole folder,
 # EXCLUDE <files> leaves files of the folder out (a folder split into two libraries).
+# NO_UNITY <files> compiles these files alone, outside the library's unity batches.
 function(rs_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SOURCES;EXCLUDE;NO_UNITY" ${ARGN})
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _srcs)
   else()
@@ -83,6 +90,16 @@ function(rs_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${RS_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  if(RS_LIB_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_LIB_UNITY})
+    # A batch includes the files as if they were headers: a type that holds a file-local type
+    # is then reported as a header type with internal linkage, which it is not.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(_x ${ARG_NO_UNITY})
+      set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${_x} TARGET_DIRECTORY ${name}
+                                  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
 endfunction()
 
 # rs_light_program(<target>): a command-line program that reads, processes and writes images.

@@ -27,7 +27,7 @@ namespace rs {
 
 namespace {
 
-constexpr int32_t kHeaderSize = 128;
+constexpr int32_t kPcxHeaderSize = 128;
 constexpr uint8_t kManufacturer = 10;
 constexpr uint32_t kDCXMagic = 987654321;
 // The byte in front of the 256-colour palette at the end of 8-bit data, and the palette.
@@ -190,8 +190,8 @@ bool ReadFull(TStream& Stream, uint8_t* Dest, int64_t Count) {
 void ReadPCXCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int64_t Size, TProgressRec& Progress,
                  bool Preview) {
     const int64_t start = Stream.Position();
-    uint8_t raw[kHeaderSize];
-    if (!ReadFull(Stream, raw, kHeaderSize)) {
+    uint8_t raw[kPcxHeaderSize];
+    if (!ReadFull(Stream, raw, kPcxHeaderSize)) {
         SetAbort(Progress);
         return;
     }
@@ -207,7 +207,7 @@ void ReadPCXCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int64_t Size,
         return;
     }
     // The data after the header: Size less the header, bounded by what the stream holds.
-    int64_t dataLen = Size >= 0 ? Size - kHeaderSize : -1;
+    int64_t dataLen = Size >= 0 ? Size - kPcxHeaderSize : -1;
     const int64_t left = BytesLeft(Stream);
     if (left >= 0)
         dataLen = dataLen < 0 ? left : std::min(dataLen, left);
@@ -244,12 +244,12 @@ void ReadPCXCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int64_t Size,
         }
         uint8_t pal[kPalette256Bytes];
         if (dataLen >= 0 && (Preview || left >= 0)) {
-            Stream.SetPosition(start + kHeaderSize + dataLen - kPalette256Bytes);
+            Stream.SetPosition(start + kPcxHeaderSize + dataLen - kPalette256Bytes);
             if (!ReadFull(Stream, pal, kPalette256Bytes)) {
                 SetAbort(Progress);
                 return;
             }
-            Stream.SetPosition(start + kHeaderSize);
+            Stream.SetPosition(start + kPcxHeaderSize);
         } else {
             // A stream that cannot tell its size: the data first, the palette at its end.
             ReadAvailable(Stream, dataLen, data);
@@ -377,7 +377,7 @@ void ReadPCXCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int64_t Size,
         if (!DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{y} * 100 / hgt), lastPercent))
             break;
     }
-    Stream.SetPosition(start + kHeaderSize + static_cast<int64_t>(data.size()));
+    Stream.SetPosition(start + kPcxHeaderSize + static_cast<int64_t>(data.size()));
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +409,7 @@ uint8_t GreyOf(TRGB c) {
 }
 
 // A copy of Source in Format (Source itself when it already is).
-TRSBitmap* InFormat(TRSBitmap& Source, TRSPixelFormat Format, std::unique_ptr<TRSBitmap>& Copy) {
+TRSBitmap* PcxInFormat(TRSBitmap& Source, TRSPixelFormat Format, std::unique_ptr<TRSBitmap>& Copy) {
     if (Source.PixelFormat() == Format)
         return &Source;
     Copy = std::make_unique<TRSBitmap>();
@@ -470,7 +470,7 @@ TRSBitmap* ToOneBit(TRSBitmap& Source, std::unique_ptr<TRSBitmap>& Copy, TRGB (&
             return Copy.get();
         }
     }
-    return InFormat(Source, TRSPixelFormat::rs1g, Copy);
+    return PcxInFormat(Source, TRSPixelFormat::rs1g, Copy);
 }
 
 void PutRGB(uint8_t* p, TRGB c) {
@@ -505,7 +505,7 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     std::unique_ptr<TRSBitmap> copy24, copy;
     TRSBitmap* src = &Bitmap;
     if (src->PixelFormat() != TRSPixelFormat::rs1g)
-        src = InFormat(*src, TRSPixelFormat::rs24RGB, copy24);
+        src = PcxInFormat(*src, TRSPixelFormat::rs24RGB, copy24);
     TRGB two[2];
     std::array<TRGB, 256> pal{};
     std::unique_ptr<TRSQuantizer> quant;
@@ -520,7 +520,7 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     if (src && depth == 1) {
         src = ToOneBit(*src, copy, two);
     } else if (src) {
-        src = InFormat(*src, TRSPixelFormat::rs24RGB, copy);
+        src = PcxInFormat(*src, TRSPixelFormat::rs24RGB, copy);
         if (src && depth != 24) {
             // An image of few colours keeps exactly its colours.
             codec_detail::ChoosePalette(*src, P, depth == 4 ? 16 : 256, pal, exact, quant);
@@ -554,7 +554,7 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         ++bpl;
     const bool rle = P.PCX_Compression() != TIOPCXCompression::ioPCX_UNCOMPRESSED;
 
-    uint8_t h[kHeaderSize] = {};
+    uint8_t h[kPcxHeaderSize] = {};
     h[0] = kManufacturer;
     h[1] = static_cast<uint8_t>(P.PCX_Version());
     h[2] = rle ? 1 : 0;
@@ -574,7 +574,7 @@ void WritePCXCore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     PutWordLE(h + 66, static_cast<uint16_t>(bpl));
     PutWordLE(h + 68, depth == 24 ? 0 : 1);
     bool failed = false;
-    SafeStreamWrite(S, failed, h, kHeaderSize);
+    SafeStreamWrite(S, failed, h, kPcxHeaderSize);
 
     std::vector<TRGB> pix(depth == 1 ? 0 : static_cast<size_t>(w));
     std::vector<uint8_t> idx(depth == 4 || depth == 8 ? static_cast<size_t>(w) : 0);

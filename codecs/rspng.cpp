@@ -44,8 +44,6 @@ using codec_detail::TExactAlpha;
 using codec_detail::TExactPalette;
 using enum TRSPixelFormat;
 
-constexpr int32_t kFileType = 8;
-
 // The engine in use must be ours; the others need libraries this build does not have.
 void RequireNativeEngine() {
     if (ActivePNGEngine() == TRSImagingEngine::rsenNative)
@@ -815,7 +813,7 @@ std::unique_ptr<TRSBitmap> ConvertedCopy(TRSBitmap& Source, TRSPixelFormat Forma
 }
 
 // The grey level of a colour by the weights of the grey conversion.
-uint8_t GreyOf(TRGB c) {
+uint8_t GreyOfFixedWeights(TRGB c) {
     return static_cast<uint8_t>((c.r * 30 + c.g * 59 + c.b * 11) / 100);
 }
 
@@ -844,7 +842,7 @@ std::unique_ptr<TRSBitmap> TwoColourToBW(TRSBitmap& Src) {
     }
     if (found != 2)
         return nullptr;
-    const TRGB light = GreyOf(c[1]) < GreyOf(c[0]) ? c[0] : c[1];
+    const TRGB light = GreyOfFixedWeights(c[1]) < GreyOfFixedWeights(c[0]) ? c[0] : c[1];
     auto bw = std::make_unique<TRSBitmap>();
     bw->SetMinFileSize(Src.MinFileSize());
     if (!bw->Allocate(w, h, rs1g))
@@ -1133,7 +1131,7 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     if (job.ColorType == PNG_COLOR_TYPE_PALETTE) {
         job.Background.index = static_cast<png_byte>(bgIndex >= 0 ? bgIndex : 0);
     } else if (job.ColorType == PNG_COLOR_TYPE_GRAY) {
-        const uint8_t g = GreyOf(bg);
+        const uint8_t g = GreyOfFixedWeights(bg);
         job.Background.gray = job.Depth == 1 ? (g >= 128 ? 1 : 0) : job.Depth == 16 ? g * 257 : g;
     } else {
         const int scale = job.Depth == 16 ? 257 : 1;

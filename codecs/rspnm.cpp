@@ -24,7 +24,6 @@ using codec_detail::TCodecInput;
 using codec_detail::WriteAll;
 using enum TRSPixelFormat;
 
-constexpr int32_t kFileType = 12;
 constexpr int32_t kMaxMaxval = 65535;
 
 bool IsAsciiAlnum(uint8_t c) {
@@ -360,7 +359,7 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
 enum class TPnmOut : uint8_t { P4, P5, P5Wide, P6, P6WideFrom24, P6WideFrom48 };
 
 // A bitmap in the pixel format the output needs: Source itself, or a converted copy.
-TRSBitmap* InFormat(TRSBitmap& Source, TRSPixelFormat Format, std::unique_ptr<TRSBitmap>& Copy) {
+TRSBitmap* PnmInFormat(TRSBitmap& Source, TRSPixelFormat Format, std::unique_ptr<TRSBitmap>& Copy) {
     if (Source.PixelFormat() == Format)
         return &Source;
     Copy = std::make_unique<TRSBitmap>();
@@ -407,7 +406,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         out = TPnmOut::P6, need = rs24RGB;
     }
     std::unique_ptr<TRSBitmap> copy;
-    TRSBitmap& src = *InFormat(Bitmap, need, copy);
+    TRSBitmap& src = *PnmInFormat(Bitmap, need, copy);
 
     const int32_t w = src.Width(), height = src.Height();
     std::string header;

@@ -22,7 +22,6 @@ using codec_detail::TCodecInput;
 using codec_detail::WriteAll;
 using enum TRSPixelFormat;
 
-constexpr int32_t kFileType = 21;
 constexpr size_t kMaxTextDigits = 34;
 
 enum class TSampleKind : uint8_t { Bit, Byte, Word, Float };
@@ -38,7 +37,7 @@ struct TRawLayout {
     bool Swapped() const { return Map[0] != 0; }
 };
 
-TRawLayout LayoutOf(TRSPixelFormat Format, const TIOParams& P) {
+TRawLayout RawLayoutOf(TRSPixelFormat Format, const TIOParams& P) {
     TRawLayout l;
     switch (Format) {
     case rs1g:
@@ -249,7 +248,7 @@ bool PlaneProgress(TProgressRec& Progress, int32_t Plane, int32_t Planes) {
 
 void ReadBMPRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
     const TRSPixelFormat pf = Bitmap.PixelFormat();
-    const TRawLayout l = LayoutOf(pf, IOParams);
+    const TRawLayout l = RawLayoutOf(pf, IOParams);
     const TIOBMPRAWDataFormat df = IOParams.BMPRAW_DataFormat();
     const bool text = df != TIOBMPRAWDataFormat::dfBinary;
     const bool hex = df == TIOBMPRAWDataFormat::dfTextHex;
@@ -358,7 +357,7 @@ void WriteBMPRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, 
     bool dummy = false;
     bool& failed = Progress.Aborting ? *Progress.Aborting : dummy;
     const TRSPixelFormat pf = Bitmap.PixelFormat();
-    const TRawLayout l = LayoutOf(pf, IOParams);
+    const TRawLayout l = RawLayoutOf(pf, IOParams);
     if (Bitmap.IsEmpty() || !l.Valid) {
         failed = true;
         return;

@@ -32,13 +32,13 @@ namespace rs {
 
 namespace {
 
-constexpr int32_t kHeaderSize = 18;
+constexpr int32_t kTgaHeaderSize = 18;
 constexpr int32_t kFooterSize = 26;
 constexpr int32_t kExtensionSize = 495;
 constexpr size_t kSignatureLength = sizeof kTGASignature - 1; // 17
-constexpr int32_t kBufferSize = 8192;
+constexpr int32_t kTgaBufferSize = 8192;
 
-int64_t BytesLeft(TStream& Stream) {
+int64_t TgaBytesLeft(TStream& Stream) {
     try {
         return StreamBytesLeft(Stream);
     } catch (const std::exception&) {
@@ -79,13 +79,13 @@ class TBufferedInput {
 
   private:
     bool Fill() {
-        const int64_t n = fS.Read(fBuf.data(), kBufferSize);
+        const int64_t n = fS.Read(fBuf.data(), kTgaBufferSize);
         fPos = 0;
         fLen = n > 0 ? static_cast<size_t>(n) : 0;
         return fLen > 0;
     }
     TStream& fS;
-    std::array<uint8_t, kBufferSize> fBuf{};
+    std::array<uint8_t, kTgaBufferSize> fBuf{};
     size_t fPos = 0, fLen = 0;
 };
 
@@ -110,7 +110,7 @@ std::string FixedText(const uint8_t* p, size_t Max) {
 // The extension area of a file with a version 2 footer: fills the TGA_ parameters.
 void ReadExtension(TStream& S, int64_t Start, TIOParams& P) {
     const int64_t size = S.Size();
-    if (size < Start + kHeaderSize + kFooterSize)
+    if (size < Start + kTgaHeaderSize + kFooterSize)
         return;
     uint8_t foot[kFooterSize];
     S.SetPosition(size - kFooterSize);
@@ -118,7 +118,7 @@ void ReadExtension(TStream& S, int64_t Start, TIOParams& P) {
         std::memcmp(foot + 8, kTGASignature, kSignatureLength) != 0)
         return;
     const int64_t ext = GetCardinalLE(foot);
-    if (ext < kHeaderSize || Start + ext + kExtensionSize > size - kFooterSize)
+    if (ext < kTgaHeaderSize || Start + ext + kExtensionSize > size - kFooterSize)
         return;
     uint8_t e[kExtensionSize];
     S.SetPosition(Start + ext);
@@ -209,8 +209,8 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
     S.SetPosition(start);
 
     TBufferedInput in(S);
-    uint8_t h[kHeaderSize];
-    if (!in.Read(h, kHeaderSize)) {
+    uint8_t h[kTgaHeaderSize];
+    if (!in.Read(h, kTgaHeaderSize)) {
         SetAbort(Progress);
         return;
     }
@@ -338,7 +338,7 @@ void ReadTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Prog
     ih.Compression = type >= 9 ? TRSCompressionKind::ckRLE : TRSCompressionKind::ckNone;
     // Colour becomes 24-bit, with an 8-bit mask for 32-bit pixels.
     ih.OutputBitsPerPixel = depth == 1 ? 0 : depth == 32 ? 32 : 24;
-    int64_t left = BytesLeft(S);
+    int64_t left = TgaBytesLeft(S);
     if (left >= 0)
         left += in.Buffered();
     // Data shorter than a stored image are taken (the rows there are kept) only while the
@@ -577,7 +577,7 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     std::string id = UTF8ToWin1252(P.TGA_Descriptor());
     if (id.size() > 254)
         id.resize(254); // the length byte counts the closing zero too
-    uint8_t h[kHeaderSize] = {};
+    uint8_t h[kTgaHeaderSize] = {};
     h[0] = static_cast<uint8_t>(id.size() + 1);
     h[1] = hasMap ? 1 : 0;
     h[2] = static_cast<uint8_t>((depth == 1 || grey) ? 3 : hasMap ? 1 : 2);
@@ -597,7 +597,7 @@ void WriteTGACore(TStream& S, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     PutWordLE(h + 14, static_cast<uint16_t>(hgt));
     h[16] = static_cast<uint8_t>(storedDepth);
     h[17] = static_cast<uint8_t>(0x20 | (depth == 32 ? 8 : 0));
-    out.Put(h, kHeaderSize);
+    out.Put(h, kTgaHeaderSize);
     out.Put(id.data(), id.size());
     out.Byte(0);
     if (hasMap) {

@@ -26,6 +26,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rstifflzw.h"
+#include "rstifftags_p.h"
 #include "rstiffwrite.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
@@ -50,52 +51,7 @@ template <class T> struct TNoInitAllocator : std::allocator<T> {
 };
 using TRawBytes = std::vector<uint8_t, TNoInitAllocator<uint8_t>>;
 
-// Tag numbers.
-enum : uint16_t {
-    kNewSubfileType = 254,
-    kImageWidth = 256,
-    kImageLength = 257,
-    kBitsPerSample = 258,
-    kCompression = 259,
-    kPhotometric = 262,
-    kFillOrder = 266,
-    kDocumentName = 269,
-    kImageDescription = 270,
-    kStripOffsets = 273,
-    kOrientation = 274,
-    kSamplesPerPixel = 277,
-    kRowsPerStrip = 278,
-    kStripByteCounts = 279,
-    kPlanarConfiguration = 284,
-    kPageName = 285,
-    kXPosition = 286,
-    kYPosition = 287,
-    kT4Options = 292,
-    kT6Options = 293,
-    kPageNumber = 297,
-    kTransferFunction = 301,
-    kSoftware = 305,
-    kPredictor = 317,
-    kColorMap = 320,
-    kTileWidth = 322,
-    kTileLength = 323,
-    kTileOffsets = 324,
-    kTileByteCounts = 325,
-    kSubIFDs = 330,
-    kExtraSamples = 338,
-    kSampleFormat = 339,
-    kJPEGTables = 347,
-    kJPEGProc = 512,
-    kJPEGInterchangeFormat = 513,
-    kJPEGInterchangeFormatLength = 514,
-    kJPEGRestartInterval = 515,
-    kYCbCrSubSampling = 530,
-    kImagingAnnot = 32932,
-    kIPTC = 33723,
-    kPhotoshopResources = 34377,
-    kICCProfile = 34675,
-    kPhotoshopSourceData = 37724,
-};
+using namespace tifftag;
 
 // How a decoded row is written into the bitmap; chosen once per image.
 enum class TLayout : uint8_t {

@@ -19,8 +19,8 @@ constexpr int32_t kClear = 256;
 constexpr int32_t kEnd = 257;
 constexpr int32_t kFirstFree = 258;
 constexpr int32_t kMinBits = 9;
-constexpr int32_t kMaxBits = 12;
-constexpr int32_t kTableSize = 1 << kMaxBits; // 4096 codes
+constexpr int32_t kTiffLzwMaxBits = 12;
+constexpr int32_t kTiffLzwTableSize = 1 << kTiffLzwMaxBits; // 4096 codes
 // Output is gathered and written in blocks of this size (not a few hundred bytes at a
 // time: on a file stream every write is a system call).
 constexpr size_t kOutBlock = 16 * 1024;
@@ -53,7 +53,7 @@ class TIFFLZWDecoderState {
             }
             fLen = len;
             // A row plus the longest string that can run past its end.
-            fRows.assign(fLineSize + kTableSize, 0);
+            fRows.assign(fLineSize + kTiffLzwTableSize, 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -125,12 +125,12 @@ class TIFFLZWDecoderState {
         };
         // Adds the string of PrefixCode plus Byte; false when the table is full.
         auto add = [&](int32_t PrefixCode, uint8_t Byte) {
-            if (nextFree >= kTableSize)
+            if (nextFree >= kTiffLzwTableSize)
                 return false;
             fTable.Set(nextFree, PrefixCode, Byte);
             ++nextFree;
             // Early change: the width grows one code before it is needed.
-            if (nextFree >= (1 << codeSize) - 1 && codeSize < kMaxBits)
+            if (nextFree >= (1 << codeSize) - 1 && codeSize < kTiffLzwMaxBits)
                 ++codeSize;
             return true;
         };
@@ -293,7 +293,7 @@ class TIFFLZWEncoderState {
                 continue;
             }
             Output(Out, ent);
-            if (fFree >= kTableSize - 2) {
+            if (fFree >= kTiffLzwTableSize - 2) {
                 // Table full: start afresh, back to 9-bit codes after the Clear.
                 fHash.Clear();
                 fFree = kFirstFree;
@@ -332,7 +332,7 @@ class TIFFLZWEncoderState {
             fClearPending = false;
             fCodeSize = kMinBits;
             fMaxCode = (1 << kMinBits) - 1;
-        } else if (fFree >= fMaxCode && fCodeSize < kMaxBits) {
+        } else if (fFree >= fMaxCode && fCodeSize < kTiffLzwMaxBits) {
             ++fCodeSize;
             fMaxCode = (1 << fCodeSize) - 1;
         }

@@ -23,6 +23,7 @@
 #include "rssettings.h"
 #include "rstifflzw.h"
 #include "rstiffmeta.h"
+#include "rstifftags_p.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
@@ -33,39 +34,9 @@ namespace rs {
 
 namespace {
 
-// Tags of the image directory.
-constexpr uint16_t kImageWidth = 256;
-constexpr uint16_t kImageLength = 257;
-constexpr uint16_t kBitsPerSample = 258;
-constexpr uint16_t kCompression = 259;
-constexpr uint16_t kPhotometric = 262;
-constexpr uint16_t kFillOrder = 266;
-constexpr uint16_t kDocumentName = 269;
-constexpr uint16_t kStripOffsets = 273;
-constexpr uint16_t kSamplesPerPixel = 277;
-constexpr uint16_t kRowsPerStrip = 278;
-constexpr uint16_t kStripByteCounts = 279;
-constexpr uint16_t kPlanarConfig = 284;
-constexpr uint16_t kT4Options = 292;
-constexpr uint16_t kT6Options = 293;
-constexpr uint16_t kPredictor = 317;
+using namespace tifftag;
 // Deflate is written with the format's code 8 (32946 is the obsolete code; both are read).
 constexpr uint16_t kDeflateCode = 8;
-constexpr uint16_t kColorMap = 320;
-constexpr uint16_t kTileOffsets = 324;
-constexpr uint16_t kTileByteCounts = 325;
-constexpr uint16_t kCleanFaxData = 327;
-constexpr uint16_t kSubIFDs = 330;
-constexpr uint16_t kExtraSamples = 338;
-constexpr uint16_t kSampleFormat = 339;
-constexpr uint16_t kJPEGProc = 512;
-constexpr uint16_t kJPEGInterchangeFormat = 513;
-constexpr uint16_t kJPEGInterchangeFormatLength = 514;
-constexpr uint16_t kYCbCrSubSampling = 530;
-constexpr uint16_t kExifIFD = 34665;
-constexpr uint16_t kGPSIFD = 34853;
-constexpr uint16_t kInteropIFD = 40965;
-constexpr uint16_t kMakerNote = 37500;
 
 constexpr uint16_t kPhWhiteIsZero = 0;
 constexpr uint16_t kPhBlackIsZero = 1;
@@ -95,7 +66,7 @@ bool AlphaNotFull(TRSBitmap& B) {
 }
 
 // A copy of Source in Format, sharing nothing with it.
-std::unique_ptr<TRSBitmap> ConvertedCopy(TRSBitmap& Source, TRSPixelFormat Format) {
+std::unique_ptr<TRSBitmap> TiffConvertedCopy(TRSBitmap& Source, TRSPixelFormat Format) {
     auto copy = std::make_unique<TRSBitmap>();
     if (!copy->Allocate(Source.Width(), Source.Height(), Format))
         return nullptr;
@@ -172,7 +143,7 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
     if (f != TRSPixelFormat::rs1g && f != TRSPixelFormat::rs8g && f != TRSPixelFormat::rs16g &&
         f != TRSPixelFormat::rs8p && f != TRSPixelFormat::rs24RGB && f != TRSPixelFormat::rs32f &&
         f != TRSPixelFormat::rsCMYK && f != TRSPixelFormat::rs48RGB && f != TRSPixelFormat::rsCIELab) {
-        plan.copy = ConvertedCopy(B, TRSPixelFormat::rs24RGB);
+        plan.copy = TiffConvertedCopy(B, TRSPixelFormat::rs24RGB);
         if (!plan.copy)
             return false;
         w = plan.copy.get();
@@ -193,7 +164,7 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
         (f == TRSPixelFormat::rs1g || f == TRSPixelFormat::rs8g || f == TRSPixelFormat::rs8p ||
          (f == TRSPixelFormat::rs24RGB && spp <= 2 && bps != 8))) {
         if (f != TRSPixelFormat::rs24RGB) {
-            plan.copy = ConvertedCopy(B, TRSPixelFormat::rs24RGB);
+            plan.copy = TiffConvertedCopy(B, TRSPixelFormat::rs24RGB);
             if (!plan.copy)
                 return false;
             w = plan.copy.get();
@@ -233,13 +204,13 @@ bool PlanPage(TRSBitmap& B, TIOParams& P, TPagePlan& plan) {
     const bool bilevel =
         spp == 1 && bps == 1 && (ph == TIOPh::ioTIFF_WHITEISZERO || ph == TIOPh::ioTIFF_BLACKISZERO);
     if (!bilevel && f == TRSPixelFormat::rs1g) {
-        plan.copy = ConvertedCopy(*w, TRSPixelFormat::rs24RGB);
+        plan.copy = TiffConvertedCopy(*w, TRSPixelFormat::rs24RGB);
         if (!plan.copy)
             return false;
         w = plan.copy.get();
         f = TRSPixelFormat::rs24RGB;
     } else if (bilevel && f != TRSPixelFormat::rs1g) {
-        plan.copy = ConvertedCopy(*w, TRSPixelFormat::rs1g);
+        plan.copy = TiffConvertedCopy(*w, TRSPixelFormat::rs1g);
         if (!plan.copy)
             return false;
         w = plan.copy.get();
@@ -1200,7 +1171,7 @@ int32_t WriteTIFFStream(TStream& Stream, bool Insert, TRSBitmap* Bitmap, TProgre
                 w.WriteSingleShort(kFillOrder, plan.fillOrder);
                 w.WriteSingleShort(kCleanFaxData, 0);
             }
-            w.WriteSingleShort(kPlanarConfig, 1);
+            w.WriteSingleShort(kPlanarConfiguration, 1);
             if (plan.isFloat)
                 w.WriteSingleShort(kSampleFormat, 3);
 

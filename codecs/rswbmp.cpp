@@ -19,8 +19,6 @@ namespace {
 using codec_detail::TCodecInput;
 using codec_detail::WriteAll;
 
-constexpr int32_t kFileType = 16;
-
 // The variable-length form of V: 7 bits a byte, the most significant group first.
 size_t PutMultiByte(uint8_t* Out, uint32_t V) {
     uint8_t groups[5];

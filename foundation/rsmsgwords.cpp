@@ -49,18 +49,18 @@ TWordState& State() {
     return s;
 }
 
-std::size_t Slot(TMsgLanguageWords Word) {
+std::size_t WordSlot(TMsgLanguageWords Word) {
     return static_cast<std::size_t>(Word);
 }
 bool ValidWord(TMsgLanguageWords Word) {
-    return Slot(Word) < TMsgLanguageWordsCount;
+    return WordSlot(Word) < TMsgLanguageWordsCount;
 }
 
 // ---- table, with the state locked
 
 void SetDefaultWordLocked(TWordState& S, TMsgLanguageWords Index, const std::string& Text) {
     if (!Text.empty() && ValidWord(Index))
-        S.Table[Slot(Index)] = Text;
+        S.Table[WordSlot(Index)] = Text;
 }
 
 void LoadDefaultWordsLocked(TWordState& S) {
@@ -289,10 +289,10 @@ std::string GetMsgWord(TMsgLanguageWords Index) {
     std::lock_guard<std::mutex> guard(S.Lock);
     EnsureLoadedLocked(S);
     if (language == TMsgLanguage::msEnglish)
-        return S.Table[Slot(Index)];
+        return S.Table[WordSlot(Index)];
     std::string result = LibraryWordLocked(S, language, Index);
     if (result.empty())
-        result = S.Table[Slot(Index)];
+        result = S.Table[WordSlot(Index)];
     if (const TCustomizedWord* c = FindCustomizedLocked(S, language, Index);
         c != nullptr && !c->Translation.empty())
         result = c->Translation;

@@ -65,7 +65,7 @@ struct TChainState {
 
 // Lives for the whole process (never destroyed), so a stop during process exit still
 // finds its lock.
-TChainState& State() {
+TChainState& ChainState() {
     static auto* state = new TChainState;
     return *state;
 }
@@ -182,7 +182,7 @@ void RegisterStaticUnit(TRSStaticUnitStep Step, TRSStaticUnitProc StartProc, TRS
         throw ERSException(SStartStepBuiltIn());
     if (StartProc && IsStopOnly(Step))
         throw ERSException(SStartStepNoRoutine());
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     TSlot& slot = st.Slots[i];
     if (slot.Start == StartProc && slot.Stop == StopProc)
@@ -196,7 +196,7 @@ void UnregisterStaticUnit(TRSStaticUnitStep Step) {
     const auto i = static_cast<size_t>(Step);
     if (i >= static_cast<size_t>(StaticUnitStepCount) || IsBuiltIn(Step))
         return;
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     if (st.Counter > 0 || st.Running)
         throw ERSException(SUnregisterWhileStarted());
@@ -204,7 +204,7 @@ void UnregisterStaticUnit(TRSStaticUnitStep Step) {
 }
 
 void StartStaticUnits() {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     CheckNotRunning(st);
     if (st.Counter == 0) {
@@ -226,7 +226,7 @@ void StartStaticUnits() {
 }
 
 void StopStaticUnits() {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     CheckNotRunning(st);
     if (st.Marker != kMarker || st.Counter <= 0)
@@ -243,25 +243,25 @@ void StopStaticUnits() {
 }
 
 bool StaticUnitsStarted() {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     return st.Counter > 0;
 }
 
 int32_t StaticUnitsStartCount() {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     return st.Counter;
 }
 
 std::string StaticUnitsMarker() {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     return st.Marker;
 }
 
 void SetStaticUnitsTrace(TRSStaticUnitTrace Trace) {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     st.Trace = std::move(Trace);
 }
@@ -284,7 +284,7 @@ const std::array<int32_t, 256>& GetCosineRamp() {
 }
 
 TCriticalSection* UtilitiesLock() {
-    auto& st = State();
+    auto& st = ChainState();
     TCriticalSectionGuard guard(st.Lock);
     return st.UtilitiesLock.get();
 }

@@ -20,7 +20,7 @@ int32_t CountOf(size_t n) {
     return static_cast<int32_t>(n);
 }
 
-int32_t RoundToInt32(double v) {
+int32_t RoundClampInt32(double v) {
     return static_cast<int32_t>(std::clamp<int64_t>(Round(v), INT32_MIN, INT32_MAX));
 }
 
@@ -145,11 +145,11 @@ void ReadFontFromStream(TStream& Stream, TRSFontRecord& Font) {
 // ---------------------------------------------------------------- TRSVSoftShadow
 
 int32_t TRSVSoftShadow::OffsetX() const {
-    return RoundToInt32(fOffsetXD);
+    return RoundClampInt32(fOffsetXD);
 }
 
 int32_t TRSVSoftShadow::OffsetY() const {
-    return RoundToInt32(fOffsetYD);
+    return RoundClampInt32(fOffsetYD);
 }
 
 void TRSVSoftShadow::Assign(const TRSVSoftShadow& Source) {

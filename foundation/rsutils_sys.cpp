@@ -55,7 +55,7 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-char UpperAscii(char c) {
+char UpperAsciiChar(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -514,7 +514,7 @@ bool CompareGUIDs(const TGUID& A, const TGUID& B) {
 }
 
 namespace {
-void AppendHex(std::string& s, uint64_t v, int digits) {
+void AppendHex64(std::string& s, uint64_t v, int digits) {
     static constexpr char kHex[] = "0123456789abcdef";
     for (int i = digits - 1; i >= 0; --i)
         s.push_back(kHex[(v >> (4 * i)) & 0xF]);
@@ -526,17 +526,17 @@ std::string GUIDToAnsiString(const TGUID& G, char OpenChar, const std::string& S
     s.reserve(38 + 4 * Separator.size());
     if (OpenChar != '\0')
         s.push_back(OpenChar);
-    AppendHex(s, G.D1, 8);
+    AppendHex64(s, G.D1, 8);
     s += Separator;
-    AppendHex(s, G.D2, 4);
+    AppendHex64(s, G.D2, 4);
     s += Separator;
-    AppendHex(s, G.D3, 4);
+    AppendHex64(s, G.D3, 4);
     s += Separator;
-    AppendHex(s, G.D4[0], 2);
-    AppendHex(s, G.D4[1], 2);
+    AppendHex64(s, G.D4[0], 2);
+    AppendHex64(s, G.D4[1], 2);
     s += Separator;
     for (int i = 2; i < 8; ++i)
-        AppendHex(s, G.D4[i], 2);
+        AppendHex64(s, G.D4[i], 2);
     // Marks are lower-cased with the digits.
     for (char& c : s)
         if (c >= 'A' && c <= 'Z')
@@ -785,7 +785,7 @@ bool ParseBoolStr(const std::string& S) {
     std::string u;
     u.reserve(S.size());
     for (char c : S)
-        u.push_back(UpperAscii(c));
+        u.push_back(UpperAsciiChar(c));
     return u == "1" || u == "TRUE" || u == "T";
 }
 
@@ -852,7 +852,7 @@ bool SameTextAscii(const std::string& a, const char* b) {
     if (a.size() != n)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
+        if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i]))
             return false;
     return true;
 }

@@ -46,7 +46,7 @@ bool IsBinaryDataSet(int32_t Record, int32_t DataSet) {
            (DataSet == 0 || DataSet == 125 || DataSet == 200 || DataSet == 201 || DataSet == 202);
 }
 
-void PutBE32(std::string& Out, uint32_t V) {
+void AppendBE32(std::string& Out, uint32_t V) {
     for (int i = 3; i >= 0; --i)
         Out.push_back(static_cast<char>(V >> (8 * i)));
 }
@@ -480,7 +480,7 @@ void AppendDataset(std::string& Out, int32_t Record, int32_t DataSet, const std:
     } else {
         Out.push_back('\x80');
         Out.push_back('\x04');
-        PutBE32(Out, static_cast<uint32_t>(len));
+        AppendBE32(Out, static_cast<uint32_t>(len));
     }
     Out += Data;
 }
@@ -516,7 +516,7 @@ std::vector<uint8_t> TRSIPTCInfoList::SaveToStandardBuffer(bool WriteHeader) con
         out.push_back(static_cast<char>(kIPTCResource >> 8));
         out.push_back(static_cast<char>(kIPTCResource & 0xFF));
         out.append(2, '\0');
-        PutBE32(out, static_cast<uint32_t>(datasets.size()));
+        AppendBE32(out, static_cast<uint32_t>(datasets.size()));
         out += datasets;
     } else {
         // The record version 2:0 leads the application record, after any envelope datasets.
@@ -624,7 +624,7 @@ std::vector<uint8_t> TRSIPTCInfoList::ReplaceInStandardBuffer(const void* Buffer
     const size_t empty = out.size();
     auto appendIPTC = [&](const uint8_t* SigIdName, size_t SigIdNameLen) {
         out.append(reinterpret_cast<const char*>(SigIdName), SigIdNameLen);
-        PutBE32(out, static_cast<uint32_t>(datasets.size()));
+        AppendBE32(out, static_cast<uint32_t>(datasets.size()));
         out += datasets;
         if (datasets.size() % 2 != 0)
             out.push_back('\0');

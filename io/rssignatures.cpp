@@ -209,7 +209,7 @@ bool IsTGAHeader(const uint8_t* h) {
     return !pxm;
 }
 
-std::mutex gProbeLock;
+std::mutex gSignatureProbeLock;
 TRSRAWStreamTest& RAWTest() {
     static TRSRAWStreamTest test;
     return test;
@@ -789,7 +789,7 @@ bool IsRAWStream(TStream& Stream) {
         return IsWICStream(Stream, 20);
     TRSRAWStreamTest test;
     {
-        std::lock_guard<std::mutex> guard(gProbeLock);
+        std::lock_guard<std::mutex> guard(gSignatureProbeLock);
         test = RAWTest();
     }
     if (!test)
@@ -811,7 +811,7 @@ bool IsPDFStream(TStream& Stream) {
 // Decoders that answer content tests
 
 void SetRAWStreamTest(TRSRAWStreamTest Test) {
-    std::lock_guard<std::mutex> guard(gProbeLock);
+    std::lock_guard<std::mutex> guard(gSignatureProbeLock);
     RAWTest() = std::move(Test);
 }
 

@@ -23,7 +23,7 @@ constexpr uint16_t kPageName = 285;
 constexpr uint16_t kXPosition = 286;
 constexpr uint16_t kYPosition = 287;
 constexpr uint16_t kPageNumber = 297;
-constexpr uint16_t kXMP = 700;
+constexpr uint16_t kXMPTag = 700;
 constexpr uint16_t kImagingAnnot = 32932;
 constexpr uint16_t kIPTC = 33723;
 constexpr uint16_t kPhotoshopResources = 34377;
@@ -72,7 +72,7 @@ void WriteTIFFTrailingMetaTags(TStream& S, TRSTIFFIFDWriter& W, TIOParams& P, bo
         }
     }
     const std::string& xmp = P.XMP_Info();
-    WriteBlock(S, W, kXMP, TIFF_BYTE, std::vector<uint8_t>(xmp.begin(), xmp.end()), Aborting);
+    WriteBlock(S, W, kXMPTag, TIFF_BYTE, std::vector<uint8_t>(xmp.begin(), xmp.end()), Aborting);
     if (P.ImagingAnnot_Assigned())
         WriteBlock(S, W, kImagingAnnot, TIFF_BYTE, P.ImagingAnnot()->SaveToStandardBuffer(), Aborting);
     if (P.DiverezUzuvo())
@@ -128,8 +128,8 @@ bool ReadTIFFMetadataBlock(TStream& S, TIOParams& P) {
             ReadTIFFEXIFTags(r, P, false, false);
             P.SetEXIF_HasEXIFData(true);
         }
-        if (r.FindTAG(kXMP) >= 0) {
-            const TRSArrayOfByte x = r.ReadRawDataAsArrayOfByte(kXMP);
+        if (r.FindTAG(kXMPTag) >= 0) {
+            const TRSArrayOfByte x = r.ReadRawDataAsArrayOfByte(kXMPTag);
             P.SetXMP_Info(std::string(x.begin(), x.end()));
         }
         if (auto iptc = r.ReadRawData(kIPTC); iptc && P.IPTC_Info())

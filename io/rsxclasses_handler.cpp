@@ -101,7 +101,7 @@ void SortEntries(TRSTIFFHandler::TEntries& D) {
     std::stable_sort(D.begin(), D.end(), [](const auto& a, const auto& b) { return a.Tag < b.Tag; });
 }
 
-int64_t ReadUpTo(TStream& S, int64_t At, void* Dest, int64_t Count) {
+int64_t ReadUpToAt(TStream& S, int64_t At, void* Dest, int64_t Count) {
     S.SetPosition(At);
     int64_t got = 0;
     auto* d = static_cast<uint8_t*>(Dest);
@@ -139,7 +139,7 @@ bool TRSTIFFHandler::ReadFile(const std::string& FileName) {
 bool TRSTIFFHandler::ReadHeader(TStream& S, bool& BigEndian, uint16_t& Version, uint32_t& First) {
     uint8_t h[8];
     const int64_t at = S.Position();
-    if (at < 0 || ReadUpTo(S, at, h, 8) != 8)
+    if (at < 0 || ReadUpToAt(S, at, h, 8) != 8)
         return false;
     if (!((h[0] == 'I' && h[1] == 'I') || (h[0] == 'M' && h[1] == 'M')))
         return false;
@@ -185,17 +185,17 @@ bool TRSTIFFHandler::ReadDirectory(TStream& S, bool be, uint16_t Version, uint32
     Next = 0;
     const int64_t size = S.Size();
     uint8_t b2[2];
-    if (int64_t{Offset} + 2 > size || ReadUpTo(S, Offset, b2, 2) != 2)
+    if (int64_t{Offset} + 2 > size || ReadUpToAt(S, Offset, b2, 2) != 2)
         return false;
     const uint32_t n = Get16(b2, be);
     if (int64_t{Offset} + 2 + int64_t{n} * 12 > size)
         return false;
     std::vector<uint8_t> table(static_cast<size_t>(n) * 12);
-    if (ReadUpTo(S, int64_t{Offset} + 2, table.data(), static_cast<int64_t>(table.size())) !=
+    if (ReadUpToAt(S, int64_t{Offset} + 2, table.data(), static_cast<int64_t>(table.size())) !=
         static_cast<int64_t>(table.size()))
         return false;
     uint8_t nb[4] = {};
-    if (ReadUpTo(S, int64_t{Offset} + 2 + int64_t{n} * 12, nb, 4) == 4)
+    if (ReadUpToAt(S, int64_t{Offset} + 2 + int64_t{n} * 12, nb, 4) == 4)
         Next = Get32(nb, be);
     for (uint32_t k = 0; k < n; ++k) {
         const uint8_t* e = table.data() + 12 * k;
@@ -225,7 +225,8 @@ bool TRSTIFFHandler::ReadDirectory(TStream& S, bool be, uint16_t Version, uint32
             if (static_cast<int64_t>(bytes) >= size || int64_t{at} + static_cast<int64_t>(bytes) > size)
                 break; // data that cannot be in the stream end the directory
             en.Value.resize(static_cast<size_t>(bytes));
-            if (ReadUpTo(S, at, en.Value.data(), static_cast<int64_t>(bytes)) != static_cast<int64_t>(bytes))
+            if (ReadUpToAt(S, at, en.Value.data(), static_cast<int64_t>(bytes)) !=
+                static_cast<int64_t>(bytes))
                 break;
         } else {
             en.Value.assign(e + 8, e + 8 + bytes);
@@ -250,8 +251,8 @@ bool TRSTIFFHandler::ReadDirectory(TStream& S, bool be, uint16_t Version, uint32
             const int64_t avail = std::max<int64_t>(0, size - int64_t{off});
             std::vector<uint8_t> block(static_cast<size_t>(std::min<int64_t>(len, avail)));
             if (!block.empty())
-                block.resize(
-                    static_cast<size_t>(ReadUpTo(S, off, block.data(), static_cast<int64_t>(block.size()))));
+                block.resize(static_cast<size_t>(
+                    ReadUpToAt(S, off, block.data(), static_cast<int64_t>(block.size()))));
             en.Blocks.push_back(std::move(block));
         }
         en.Count = static_cast<uint32_t>(en.Blocks.size());

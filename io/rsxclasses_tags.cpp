@@ -45,19 +45,19 @@ const std::array<TRSEXIFMakerNoteDeviceInfo, 12>& Table() {
     return table;
 }
 
-uint16_t Get16(const uint8_t* p, bool le) {
+uint16_t GetTag16(const uint8_t* p, bool le) {
     return le ? GetWordLE(p) : GetWordBE(p);
 }
-uint32_t Get32(const uint8_t* p, bool le) {
+uint32_t GetTag32(const uint8_t* p, bool le) {
     return le ? GetCardinalLE(p) : GetCardinalBE(p);
 }
-void Put16(uint8_t* p, uint16_t v, bool le) {
+void PutTag16(uint8_t* p, uint16_t v, bool le) {
     if (le)
         PutWordLE(p, v);
     else
         PutWordBE(p, v);
 }
-void Put32(uint8_t* p, uint32_t v, bool le) {
+void PutTag32(uint8_t* p, uint32_t v, bool le) {
     if (le)
         PutCardinalLE(p, v);
     else
@@ -84,8 +84,8 @@ bool NoteLayout(TRSEXIFMakerNoteDeviceInfo& Info, const uint8_t* Note, int64_t S
         const uint8_t* h = Note + d;
         Info.TIFFHeader.Id = GetWordLE(h);
         const bool hle = Info.TIFFHeader.Id == TIFF_II;
-        Info.TIFFHeader.Ver = Get16(h + 2, hle);
-        Info.TIFFHeader.PosIFD = Get32(h + 4, hle);
+        Info.TIFFHeader.Ver = GetTag16(h + 2, hle);
+        Info.TIFFHeader.PosIFD = GetTag32(h + 4, hle);
         Layout.headerPos = d;
         // The directory lies where the note's own header says (8: right after it).
         if (Info.TIFFHeader.PosIFD < 8)
@@ -218,7 +218,7 @@ bool TRSTagsHandler::ReadFromStream(TStream& Stream, int32_t size, bool littleEn
         return fail();
     const bool le = layout.littleEndian;
     int64_t d = layout.dirPos;
-    const int32_t n = Get16(note + d, le);
+    const int32_t n = GetTag16(note + d, le);
     d += 2;
     if (n > kMaxNoteEntries || int64_t(n) * 12 > noteSize)
         return fail();
@@ -237,14 +237,14 @@ bool TRSTagsHandler::ReadFromStream(TStream& Stream, int32_t size, bool littleEn
         if (addTagFunc)
             addTagFunc(startPos + d, le, raw);
         TTIFFTAG t;
-        t.IdTag = Get16(raw, le);
-        t.DataType = Get16(raw + 2, le);
-        t.DataNum = Get32(raw + 4, le);
+        t.IdTag = GetTag16(raw, le);
+        t.DataType = GetTag16(raw + 2, le);
+        t.DataNum = GetTag32(raw + 4, le);
         const int64_t es = TIFFDataTypeSize(t.DataType);
         const int64_t len = int64_t(t.DataNum) * es;
         int64_t at = -1;
         if (len > 4) {
-            const int64_t value = Get32(raw + 8, le);
+            const int64_t value = GetTag32(raw + 8, le);
             int64_t place = 0;
             switch (fEXIFMakerInfo.base) {
             case rsmnAbsolute:
@@ -336,8 +336,8 @@ int32_t TRSTagsHandler::WriteToStream(TStream& Stream, int64_t exifSegmentPos) {
         const size_t h = out.size();
         out.resize(h + 8);
         PutWordLE(out.data() + h, info.TIFFHeader.Id);
-        Put16(out.data() + h + 2, info.TIFFHeader.Ver, le);
-        Put32(out.data() + h + 4, 8, le);
+        PutTag16(out.data() + h + 2, info.TIFFHeader.Ver, le);
+        PutTag32(out.data() + h + 4, 8, le);
         fEXIFMakerInfo.TIFFHeader.PosIFD = 8;
     } else if (info.headerType == rsmnIFDOFFSET) {
         const size_t h = out.size();
@@ -348,7 +348,7 @@ int32_t TRSTagsHandler::WriteToStream(TStream& Stream, int64_t exifSegmentPos) {
     const int32_t n = fIFD->NumTags;
     const int64_t dirPos = static_cast<int64_t>(out.size());
     out.resize(out.size() + 2 + 12 * static_cast<size_t>(n) + 4, 0);
-    Put16(out.data() + dirPos, static_cast<uint16_t>(n), le);
+    PutTag16(out.data() + dirPos, static_cast<uint16_t>(n), le);
     int64_t dataPos = static_cast<int64_t>(out.size()); // from the note's start
     const auto* data = static_cast<const uint8_t*>(fData->Memory());
     const int64_t dataSize = fData->Size();
@@ -356,9 +356,9 @@ int32_t TRSTagsHandler::WriteToStream(TStream& Stream, int64_t exifSegmentPos) {
         const TTIFFTAG& t = fIFD->IFD[static_cast<size_t>(i)];
         const int64_t len = int64_t(t.DataNum) * TIFFDataTypeSize(t.DataType);
         uint8_t* e = out.data() + dirPos + 2 + 12 * i;
-        Put16(e, t.IdTag, le);
-        Put16(e + 2, t.DataType, le);
-        Put32(e + 4, t.DataNum, le);
+        PutTag16(e, t.IdTag, le);
+        PutTag16(e + 2, t.DataType, le);
+        PutTag32(e + 4, t.DataNum, le);
         if (len <= 4) {
             PutCardinalLE(e + 8, t.DataPos); // the value's bytes as stored
             continue;
@@ -380,7 +380,7 @@ int32_t TRSTagsHandler::WriteToStream(TStream& Stream, int64_t exifSegmentPos) {
         }
         if (value < 0 || value > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
             return 0;
-        Put32(e + 8, static_cast<uint32_t>(value), le);
+        PutTag32(e + 8, static_cast<uint32_t>(value), le);
         const size_t at = out.size();
         out.resize(at + static_cast<size_t>(len), 0);
         if (t.DataPos <= dataSize && len <= dataSize - t.DataPos)
@@ -469,7 +469,7 @@ int32_t TRSTagsHandlerRelocator::Relocate() {
         return -1;
     const bool le = layout.littleEndian;
     const int64_t dir = Position + layout.dirPos;
-    const int32_t n = Get16(head + layout.dirPos, le);
+    const int32_t n = GetTag16(head + layout.dirPos, le);
     if (n > kMaxNoteEntries || int64_t(n) * 12 > size - dir - 2)
         return -1;
     TRSArrayOfByte entries(static_cast<size_t>(n) * 12);
@@ -478,13 +478,13 @@ int32_t TRSTagsHandlerRelocator::Relocate() {
     int32_t changed = 0;
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* e = entries.data() + 12 * i;
-        const int64_t len = int64_t(Get32(e + 4, le)) * TIFFDataTypeSize(Get16(e + 2, le));
+        const int64_t len = int64_t(GetTag32(e + 4, le)) * TIFFDataTypeSize(GetTag16(e + 2, le));
         if (len <= 4)
             continue;
-        const int64_t value = int64_t(Get32(e + 8, le)) + Offset;
+        const int64_t value = int64_t(GetTag32(e + 8, le)) + Offset;
         if (value < 0 || value > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
             continue;
-        Put32(e + 8, static_cast<uint32_t>(value), le);
+        PutTag32(e + 8, static_cast<uint32_t>(value), le);
         Stream->SetPosition(dir + 2 + 12 * i + 8);
         Stream->WriteBuffer(e + 8, 4);
         ++changed;
@@ -508,17 +508,17 @@ bool LoadTIFFIFDChain(TStream& Stream, int32_t& ImageCount, int32_t ImageIndex, 
     if (id != TIFF_II && id != TIFF_MM)
         return false;
     const bool le = id == TIFF_II;
-    const uint16_t ver = Get16(h + 2, le);
+    const uint16_t ver = GetTag16(h + 2, le);
     int64_t first = 0;
     bool big = false;
     if (ver == 43) {
         // BigTIFF: offset size 8, a zero word, then the 64-bit offset.
-        if (got < 16 || Get16(h + 4, le) != 8 || Get16(h + 6, le) != 0)
+        if (got < 16 || GetTag16(h + 4, le) != 8 || GetTag16(h + 6, le) != 0)
             return false;
         big = true;
         first = static_cast<int64_t>(le ? GetUInt64LE(h + 8) : GetUInt64BE(h + 8));
     } else {
-        first = Get32(h + 4, le);
+        first = GetTag32(h + 4, le);
     }
     Reader.Stream = &Stream;
     Reader.StreamBase = RelativeToHeader ? pos : 0;

@@ -11,7 +11,7 @@ namespace rs {
 
 namespace {
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 // Leaves the view's storage decisions alone: a virtual bitmap allocates nothing, Allocate
 // only records size, format and row length.
@@ -66,7 +66,7 @@ TRSVirtualRotatedBitmap::TRSVirtualRotatedBitmap(TRSBitmap* Source, double Rotat
         fSourceHeight = fSource->Height();
         fSourcePixelFormat = fSource->PixelFormat();
     }
-    fRotationRad = Rotation * kDegToRad;
+    fRotationRad = Rotation * kDegreesToRadians;
     // The bounding box in the bitmap model's own expression, so both agree on the size.
     const double ca = std::cos(fRotationRad), sa = std::sin(fRotationRad);
     const auto W2 = static_cast<int32_t>(Round(std::fabs(fSourceWidth * ca) + std::fabs(fSourceHeight * sa)));

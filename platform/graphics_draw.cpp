@@ -694,18 +694,18 @@ QRect DeviceBoundsOf(TCanvas& c, const QRectF& logical, double margin) {
     return BoundsOf(TCanvasAccess::PixelTransform(c).mapRect(logical), margin + 1);
 }
 
-struct Box {
+struct DrawBox {
     int64_t l, t, r, b; // ordered, r and b exclusive
 };
 
-Box Ordered(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+DrawBox Ordered(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return {std::min<int64_t>(x1, x2), std::min<int64_t>(y1, y2), std::max<int64_t>(x1, x2),
             std::max<int64_t>(y1, y2)};
 }
 
 // The pixel-centre rectangle of a box's outline ([l, r - 1] x [t, b - 1]), inset for
 // psInsideFrame pens.
-QRectF OutlineRect(const Box& bx, const PenSpec& pen) {
+QRectF OutlineRect(const DrawBox& bx, const PenSpec& pen) {
     double inset = 0;
     if (pen.visible && pen.style == TPenStyle::psInsideFrame && pen.width > 1)
         inset = (pen.width - 1) / 2.0;
@@ -831,7 +831,7 @@ template <class TDraw>
 void BoxShape(TCanvas& c, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, bool WithBrush, TDraw Draw) {
     if (!TCanvasAccess::Target(c))
         return;
-    const Box bx = Ordered(X1, Y1, X2, Y2);
+    const DrawBox bx = Ordered(X1, Y1, X2, Y2);
     if (bx.r <= bx.l || bx.b <= bx.t)
         return;
     const PenSpec pen = PenOf(c);
@@ -1114,7 +1114,7 @@ void TQtCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle FillSty
 
 namespace {
 
-QString Q(const std::string& s) {
+QString QText(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
@@ -1158,7 +1158,7 @@ QRect TextDeviceBounds(TCanvas& c, const QFont& font, double x, double y, double
 TSize TQtCanvas::TextExtent(const std::string& Text) const {
     const QFont font = ToQFont(*fFont);
     const QFontMetrics fm(font);
-    return {fm.horizontalAdvance(Q(Text)), fm.height()};
+    return {fm.horizontalAdvance(QText(Text)), fm.height()};
 }
 
 bool TQtCanvas::GetTextMetrics(TTextMetric& Metric) const {
@@ -1180,7 +1180,7 @@ bool TQtCanvas::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* 
         return false;
     const QFont font = ToQFont(*fFont);
     const QFontMetrics fm(font);
-    const QString text = Q(Text);
+    const QString text = QText(Text);
     double x = X, y = Y;
     const double w = fm.horizontalAdvance(text), h = fm.height();
     const uint32_t align = TextAlign();
@@ -1253,14 +1253,14 @@ void TQtCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const std::str
 
 namespace {
 
-struct TextLine {
+struct DrawTextLine {
     QString text;
     int underline = -1; // index of the prefixed character
 };
 
 // Removes "&" prefixes ("&&" is one "&"); the index of the last prefixed character.
-TextLine StripPrefix(const QString& s, bool keepUnderline) {
-    TextLine l;
+DrawTextLine StripPrefix(const QString& s, bool keepUnderline) {
+    DrawTextLine l;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] == u'&' && i + 1 < s.size()) {
             ++i;
@@ -1328,7 +1328,7 @@ std::vector<QString> WordWrap(const QString& line, const QFontMetrics& fm, int w
 int32_t TQtCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Format) {
     const QFont font = ToQFont(*fFont);
     const QFontMetrics fm(font);
-    QString all = Q(Text);
+    QString all = QText(Text);
     const bool single = (Format & DT_SINGLELINE) != 0;
     if (Format & DT_EXPANDTABS)
         all = ExpandTabs(all, 8);
@@ -1357,7 +1357,7 @@ int32_t TQtCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Forma
     const bool showUnderline = prefix && (Format & DT_HIDEPREFIX) == 0;
     const int width = static_cast<int>(std::clamp<int64_t>(int64_t(Rect.Right) - Rect.Left, 0, INT32_MAX));
     const int64_t rectH = int64_t(Rect.Bottom) - Rect.Top;
-    std::vector<TextLine> lines;
+    std::vector<DrawTextLine> lines;
     for (const QString& r : raw) {
         std::vector<QString> parts;
         if ((Format & DT_WORDBREAK) && !single)
@@ -1365,11 +1365,11 @@ int32_t TQtCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Forma
         else
             parts.push_back(r);
         for (const QString& part : parts)
-            lines.push_back(prefix ? StripPrefix(part, showUnderline) : TextLine{part, -1});
+            lines.push_back(prefix ? StripPrefix(part, showUnderline) : DrawTextLine{part, -1});
     }
     if (Format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
         const Qt::TextElideMode mode = (Format & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
-        for (TextLine& l : lines)
+        for (DrawTextLine& l : lines)
             if (fm.horizontalAdvance(l.text) > width) {
                 l.text = fm.elidedText(l.text, mode, width);
                 l.underline = -1;
@@ -1378,7 +1378,7 @@ int32_t TQtCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Forma
     const int lineH = fm.height() + ((Format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     const int total = lineH * static_cast<int>(lines.size());
     int widest = 0;
-    for (const TextLine& l : lines)
+    for (const DrawTextLine& l : lines)
         widest = std::max(widest, fm.horizontalAdvance(l.text));
 
     if (Format & DT_CALCRECT) {
@@ -1414,7 +1414,7 @@ int32_t TQtCanvas::DrawText(const std::string& Text, TRect& Rect, uint32_t Forma
         p->setClipPath(s.F().map(cp), Qt::IntersectClip);
     }
     double y = double(top);
-    for (const TextLine& l : lines) {
+    for (const DrawTextLine& l : lines) {
         const int lw = fm.horizontalAdvance(l.text);
         double x = Rect.Left;
         if (Format & DT_CENTER)

@@ -72,7 +72,7 @@ QKeySequence ToKeySequence(TShortCut S) {
     return QKeySequence(QString::fromStdString(text), QKeySequence::PortableText);
 }
 
-void Fill(QMenu* Menu, const TMenuItem& Parent) {
+void FillMenu(QMenu* Menu, const TMenuItem& Parent) {
     for (int32_t i = 0; i < Parent.Count(); ++i) {
         TMenuItem* item = Parent.Items(i);
         if (!item->Visible())
@@ -85,7 +85,7 @@ void Fill(QMenu* Menu, const TMenuItem& Parent) {
         if (item->Count() > 0) {
             QMenu* sub = Menu->addMenu(caption);
             sub->setEnabled(item->Enabled());
-            Fill(sub, *item);
+            FillMenu(sub, *item);
             continue;
         }
         QAction* a = Menu->addAction(caption);
@@ -118,7 +118,7 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     if (fImpl->Menu)
         delete fImpl->Menu.data();
     auto* menu = new QMenu();
-    Fill(menu, fItems);
+    FillMenu(menu, fItems);
     fImpl->Menu = menu;
     menu->popup(QPoint(X, Y));
 }

@@ -119,13 +119,13 @@ const RoleMap kRoles[] = {
     {QPalette::Disabled, QPalette::ButtonText, clGrayText},
 };
 
-QColor ToQ(TColor c) {
+QColor ThemeToQ(TColor c) {
     const uint32_t v = static_cast<uint32_t>(ColorToRGB(c));
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
                   static_cast<int>((v >> 16) & 0xFF));
 }
 
-TColor FromQ(const QColor& q) {
+TColor ThemeFromQ(const QColor& q) {
     return RGB(static_cast<uint8_t>(q.red()), static_cast<uint8_t>(q.green()),
                static_cast<uint8_t>(q.blue()));
 }
@@ -175,9 +175,11 @@ std::unique_ptr<TCustomStyle> TCustomStyle::FromApplicationPalette(const std::st
         const QPalette::ColorGroup g = r.group == QPalette::All ? QPalette::Active : r.group;
         // The first row that names a system colour wins (Window before Button...).
         if (style->fSystem.count(SysIndex(r.sys)) == 0)
-            style->SetSystemColor(r.sys, FromQ(pal.color(g, r.role)));
+            style->SetSystemColor(r.sys, ThemeFromQ(pal.color(g, r.role)));
     }
-    auto rgb = [&](QPalette::ColorGroup g, QPalette::ColorRole role) { return FromQ(pal.color(g, role)); };
+    auto rgb = [&](QPalette::ColorGroup g, QPalette::ColorRole role) {
+        return ThemeFromQ(pal.color(g, role));
+    };
     using enum TStyleColor;
     const auto A = QPalette::Active, D = QPalette::Disabled;
     style->SetStyleColor(scBorder, rgb(A, QPalette::Dark));
@@ -306,7 +308,7 @@ void TStyleManager::ApplyToApplicationPalette() {
     const TCustomStyleServices& st = ActiveStyle();
     QPalette pal = QApplication::palette();
     for (const RoleMap& r : kRoles) {
-        const QColor c = ToQ(st.GetSystemColor(r.sys));
+        const QColor c = ThemeToQ(st.GetSystemColor(r.sys));
         if (r.group == QPalette::All)
             pal.setColor(r.role, c);
         else

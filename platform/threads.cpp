@@ -28,22 +28,22 @@ struct MainQueue {
     std::thread::id MainId = std::this_thread::get_id();
 };
 
-MainQueue& Q() {
+MainQueue& MainQ() {
     static MainQueue q;
     return q;
 }
 
 // The thread that runs static initialisation is the program's main thread.
-const bool kMainRegistered = (Q(), true);
+const bool kMainRegistered = (MainQ(), true);
 
 void Post(const std::shared_ptr<SyncItem>& item) {
     std::function<void()> wake;
     {
-        std::lock_guard<std::mutex> g(Q().Mutex);
-        Q().Items.push_back(item);
-        wake = Q().Wake;
+        std::lock_guard<std::mutex> g(MainQ().Mutex);
+        MainQ().Items.push_back(item);
+        wake = MainQ().Wake;
     }
-    Q().Arrived.notify_all();
+    MainQ().Arrived.notify_all();
     if (wake)
         wake();
 }
@@ -54,10 +54,11 @@ bool CheckSynchronize(uint32_t Timeout) {
     (void)kMainRegistered;
     std::deque<std::shared_ptr<SyncItem>> batch;
     {
-        std::unique_lock<std::mutex> l(Q().Mutex);
-        if (Q().Items.empty() && Timeout > 0)
-            Q().Arrived.wait_for(l, std::chrono::milliseconds(Timeout), [] { return !Q().Items.empty(); });
-        batch.swap(Q().Items);
+        std::unique_lock<std::mutex> l(MainQ().Mutex);
+        if (MainQ().Items.empty() && Timeout > 0)
+            MainQ().Arrived.wait_for(l, std::chrono::milliseconds(Timeout),
+                                     [] { return !MainQ().Items.empty(); });
+        batch.swap(MainQ().Items);
     }
     for (auto& item : batch) {
         try {
@@ -69,27 +70,27 @@ bool CheckSynchronize(uint32_t Timeout) {
             // A queued (not waited) procedure has nobody to report to: its exception is dropped.
         }
         if (item->Waited) {
-            std::lock_guard<std::mutex> g(Q().Mutex);
+            std::lock_guard<std::mutex> g(MainQ().Mutex);
             item->Done = true;
         }
     }
     if (!batch.empty())
-        Q().Finished.notify_all();
+        MainQ().Finished.notify_all();
     return !batch.empty();
 }
 
 void SetWakeMainThread(std::function<void()> Wake) {
-    std::lock_guard<std::mutex> g(Q().Mutex);
-    Q().Wake = std::move(Wake);
+    std::lock_guard<std::mutex> g(MainQ().Mutex);
+    MainQ().Wake = std::move(Wake);
 }
 
 bool TThread::IsMainThread() {
-    return std::this_thread::get_id() == Q().MainId;
+    return std::this_thread::get_id() == MainQ().MainId;
 }
 
 void TThread::SetMainThread() {
-    std::lock_guard<std::mutex> g(Q().Mutex);
-    Q().MainId = std::this_thread::get_id();
+    std::lock_guard<std::mutex> g(MainQ().Mutex);
+    MainQ().MainId = std::this_thread::get_id();
 }
 
 void TThread::Synchronize(const std::function<void()>& Proc) {
@@ -102,8 +103,8 @@ void TThread::Synchronize(const std::function<void()>& Proc) {
     item->Waited = true;
     Post(item);
     {
-        std::unique_lock<std::mutex> l(Q().Mutex);
-        Q().Finished.wait(l, [&] { return item->Done; });
+        std::unique_lock<std::mutex> l(MainQ().Mutex);
+        MainQ().Finished.wait(l, [&] { return item->Done; });
     }
     if (item->Error)
         std::rethrow_exception(item->Error);
@@ -130,8 +131,8 @@ TThread::~TThread() {
         }
     }
     // A pending OnTerminate call must not reach a destroyed object.
-    std::lock_guard<std::mutex> g(Q().Mutex);
-    auto& items = Q().Items;
+    std::lock_guard<std::mutex> g(MainQ().Mutex);
+    auto& items = MainQ().Items;
     for (auto it = items.begin(); it != items.end();) {
         if ((*it)->Owner == this)
             it = items.erase(it);

@@ -23,7 +23,7 @@ constexpr KeyName kKeyNames[] = {
     {vkRightBracket, "]"}, {vkQuote, "'"},
 };
 
-std::string KeyText(TVirtualKey k) {
+std::string ShortcutKeyText(TVirtualKey k) {
     if ((k >= vk0 && k <= vk9) || (k >= vkA && k <= vkZ))
         return std::string(1, static_cast<char>(k));
     if (k >= vkF1 && k <= vkF24)
@@ -67,7 +67,7 @@ void ShortCutToKey(TShortCut ShortCut, TVirtualKey& Key, TShiftState& Shift) {
 }
 
 std::string ShortCutToText(TShortCut ShortCut) {
-    std::string key = KeyText(ShortCut & 0xFF);
+    std::string key = ShortcutKeyText(ShortCut & 0xFF);
     if (key.empty())
         return {};
     std::string s;
@@ -106,7 +106,7 @@ TShortCut TextToShortCut(std::string_view Text) {
     if (t.empty())
         return 0;
     for (int k = 1; k <= 0xFF; ++k) {
-        std::string name = KeyText(static_cast<TVirtualKey>(k));
+        std::string name = ShortcutKeyText(static_cast<TVirtualKey>(k));
         if (!name.empty() && SameText(name, t))
             return static_cast<TShortCut>(mods | k);
     }

@@ -25,7 +25,7 @@ namespace {
 
 // Runs Fn on a bitmap holding exactly the frame's rectangle: the frame's bitmap when the
 // rectangle covers it, else a copy of the rectangle that goes back afterwards.
-template <class Fn> bool OnRect(TRSProcFrame& F, Fn&& fn) {
+template <class Fn> bool OnFilterRect(TRSProcFrame& F, Fn&& fn) {
     TRSBitmap& B = *F.Bitmap;
     if (F.x1 == 0 && F.y1 == 0 && F.x2 == B.Width() && F.y2 == B.Height())
         return fn(B);
@@ -289,7 +289,7 @@ void TRastrumProc::ApplyFilterPreset(int32_t Filter) {
 void TRastrumProc::Blur(double Radius) {
     TRSProcRequest r(TRSProcOperation::Blur);
     r.Rule = [&](TRSProcFrame& F) {
-        return OnRect(F, [&](TRSBitmap& B) {
+        return OnFilterRect(F, [&](TRSBitmap& B) {
             BlurBitmap(B, this, F.Progress(100).Percent(), Radius);
             return true;
         });
@@ -303,7 +303,7 @@ void TRastrumProc::MotionBlur(double Angle, int32_t Radius, int32_t Sigma) {
         if (Sigma < 1)
             return true;
         const std::vector<double> K = MotionKernel(std::max(Radius, 0), Sigma);
-        return OnRect(F, [&](TRSBitmap& B) {
+        return OnFilterRect(F, [&](TRSBitmap& B) {
             TRSBitmap dst;
             if (B.Location() == TRSLocation::rsFile)
                 dst.SetLocation(TRSLocation::rsFile);
@@ -363,7 +363,7 @@ void TRastrumProc::Sharpen(int32_t Intensity, int32_t Neighbourhood) {
 void TRastrumProc::UnsharpMask(double Radius, double Amount, double Threshold) {
     TRSProcRequest r(TRSProcOperation::UnsharpMask);
     r.Rule = [&](TRSProcFrame& F) {
-        return OnRect(F, [&](TRSBitmap& B) {
+        return OnFilterRect(F, [&](TRSBitmap& B) {
             TRSBitmap blurred;
             blurred.Assign(&B);
             BlurBitmap(blurred, this, F.Progress(100).Percent(), Radius);
@@ -484,7 +484,7 @@ void TRastrumProc::MedianFilter(int32_t WindowX, int32_t WindowY, int32_t Bright
         return true;
     };
     r.Rule = [&](TRSProcFrame& F) {
-        return OnRect(F, [&](TRSBitmap& B) {
+        return OnFilterRect(F, [&](TRSBitmap& B) {
             const int32_t W = B.Width(), H = B.Height();
             TRSBitmap out;
             if (B.Location() == TRSLocation::rsFile)
@@ -520,7 +520,7 @@ void TRastrumProc::SymmetricNearestNeighbour(int32_t Radius) {
     TRSProcRequest r(TRSProcOperation::SymmetricNearestNeighbour);
     r.Check = [&](const TRSProcFrame&) { return Radius >= 0 && Radius <= 1000; };
     r.Rule = [&](TRSProcFrame& F) {
-        return OnRect(F, [&](TRSBitmap& B) {
+        return OnFilterRect(F, [&](TRSBitmap& B) {
             const int32_t W = B.Width(), H = B.Height(), R = Radius;
             const int32_t PW = W + 2 * R;
             // The padded copy: the image in the middle of a black frame, so the pairs are

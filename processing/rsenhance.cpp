@@ -22,13 +22,13 @@ using namespace procpixel;
 using enum TRSPixelFormat;
 
 // The one format these workers take.
-const TRSPixelFormatSet kRGB24{rs24RGB};
+const TRSPixelFormatSet kEnhanceRGB24{rs24RGB};
 
 bool IsRGB24(TRSBitmap& B) {
-    return TRSPixelWalk(B, kRGB24).Takes();
+    return TRSPixelWalk(B, kEnhanceRGB24).Takes();
 }
 
-bool Report(const TRSKernelProgress& Progress, int64_t Done, int64_t Total) {
+bool ReportEnhance(const TRSKernelProgress& Progress, int64_t Done, int64_t Total) {
     return !Progress || Progress(Done, Total);
 }
 
@@ -165,7 +165,7 @@ bool PlaneRows(int32_t Width, int32_t Height, const TRSKernelProgress& Progress,
 template <class RowFn>
 bool BitmapRows(TRSBitmap& B, bool Write, const TRSKernelProgress& Progress, int64_t Base, int64_t Span,
                 int64_t Total, RowFn&& Row) {
-    TRSPixelWalk walk(B, kRGB24);
+    TRSPixelWalk walk(B, kEnhanceRGB24);
     walk.ReadOnly(!Write);
     if (Progress)
         walk.Progress([&, H = B.Height()](int32_t Done) { return Progress(Base + Done * Span / H, Total); });
@@ -401,7 +401,7 @@ bool AutoEnhanceEqualizeBitmap(TRSBitmap& Bitmap, int32_t SubsampledSize, int32_
             E[c][j] = ClampByte(Round(scale * (double(R[c][j]) - lo)));
     }
     if (flat[0] && flat[1] && flat[2])
-        return Report(Progress, 100, 100);
+        return ReportEnhance(Progress, 100, 100);
 
     // Back to full size: each sample interpolated between the small pixels nearby whose
     // original values lie closest above and below it (first found on ties).
@@ -499,8 +499,8 @@ bool AutoEnhanceRetinexBitmap(TRSBitmap& Bitmap, int32_t ScaleCount, int32_t Sca
     // A single colour has no detail to bring out: its result would be rounding noise (and
     // the start-up of the mirrored filters) stretched over the whole range.
     if (SingleColour(Bitmap))
-        return Report(Progress, 100, 100);
-    if (!Report(Progress, 0, 100))
+        return ReportEnhance(Progress, 100, 100);
+    if (!ReportEnhance(Progress, 0, 100))
         return false;
     // The input planes (luma + 1, or b + 1, g + 1, r + 1) are whole numbers 1 .. 256, read
     // again from the bitmap when needed; their logarithms come from a table.
@@ -517,16 +517,16 @@ bool AutoEnhanceRetinexBitmap(TRSBitmap& Bitmap, int32_t ScaleCount, int32_t Sca
     std::vector<float> smooth = NewPlane(n);
     if (smooth.empty())
         return false;
-    if (!Report(Progress, 10, 100))
+    if (!ReportEnhance(Progress, 10, 100))
         return false;
 
     const std::vector<float> s = RetinexScales(ScaleCount, ScaleCurve, ScaleHigh);
     for (int32_t i = 0; i < ScaleCount; ++i) {
         // Within a scale the per cent stays; the passes still look at the progress answer.
         const auto pct = static_cast<int64_t>(Trunc(double(i) / ScaleCount * 50 + 20));
-        if (!Report(Progress, pct, 100))
+        if (!ReportEnhance(Progress, pct, 100))
             return false;
-        const TRSKernelProgress stay = [&](int64_t, int64_t) { return Report(Progress, pct, 100); };
+        const TRSKernelProgress stay = [&](int64_t, int64_t) { return ReportEnhance(Progress, pct, 100); };
         const TRSRecursiveGaussian G = YoungVanVlietGaussian(s[i]);
         for (int c = 0; c < planes; ++c) {
             if (!BitmapRows(Bitmap, false, Progress, pct, 0, 100, [&](uint8_t* p, int32_t y) {
@@ -547,7 +547,7 @@ bool AutoEnhanceRetinexBitmap(TRSBitmap& Bitmap, int32_t ScaleCount, int32_t Sca
                 return false;
         }
     }
-    if (!Report(Progress, 80, 100))
+    if (!ReportEnhance(Progress, 80, 100))
         return false;
 
     // Colour restoration, then the mean and standard deviation of the result (each row's sums
@@ -587,7 +587,7 @@ bool AutoEnhanceRetinexBitmap(TRSBitmap& Bitmap, int32_t ScaleCount, int32_t Sca
     double range = (mean + Variance * sd) - lo;
     if (range == 0)
         range = 1;
-    if (!Report(Progress, 90, 100))
+    if (!ReportEnhance(Progress, 90, 100))
         return false;
 
     return BitmapRows(Bitmap, true, Progress, 90, 0, 100, [&](uint8_t* p, int32_t y) {
@@ -638,7 +638,7 @@ bool AutoEnhanceAdaptBitmap(TRSBitmap& Bitmap, double Gamma, int32_t Saturation,
                 d[x] = static_cast<float>(Luma(p + x * 3) / 255.0);
         }))
         return false;
-    if (!Report(Progress, points += 9, 100))
+    if (!ReportEnhance(Progress, points += 9, 100))
         return false;
     const double cells = double(GW - 1) * (GH - 1);
     std::vector<double> rowSum(static_cast<size_t>(GH));

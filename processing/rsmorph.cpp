@@ -1,5 +1,6 @@
 // Feature-line field warp of the morph frames.
 #include "rsmorph.h"
+#include "rscpufeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -142,11 +143,6 @@ inline void AddLinePlain(const TWarpPair& p, double fy, int32_t x0, int32_t w, d
 }
 
 #ifdef RS_MORPH_X86
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // AddLinePlain four columns at a time; returns the first column left to the plain loop.
 __attribute__((target("avx2"))) int32_t AddLineAvx2(const TWarpPair& p, double fy, int32_t w, double* Sx,
                                                     double* Sy, double* Sw) {
@@ -199,7 +195,7 @@ bool WarpInto(const TWarpSource& Src, const std::vector<TWarpPair>& Lines, TRSBi
     if (!Dest.Allocate(w, h, Src.Format()))
         return false;
 #ifdef RS_MORPH_X86
-    const bool simd = gSimdEnabled.load(std::memory_order_relaxed) && HasAvx2();
+    const bool simd = gSimdEnabled.load(std::memory_order_relaxed) && CpuHasAvx2();
 #endif
     TRSRowJob job(0, h, w);
     job.Writes(&Dest).Area(static_cast<int64_t>(w) * h *

@@ -31,7 +31,7 @@ const TRSPixelFormatSet& ColourWork() {
 constexpr int64_t kMaxWorkPixels = int64_t(1) << 22;
 
 // A copy of the rectangle in the bitmap's own format (no alpha channel).
-bool CopyOfRect(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSBitmap& Out) {
+bool OrientCopyOfRect(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSBitmap& Out) {
     if (!Out.Allocate(x2 - x1, y2 - y1, Bitmap.PixelFormat()))
         return false;
     if (LayoutOf(Bitmap).Palette)
@@ -66,7 +66,7 @@ int32_t TextOrientation(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, i
     TRSBitmap copy;
     if (!InFormats(Bitmap, DensityProfileFormats())) {
         // Grey scans and other formats are measured on colour rows of the same picture.
-        if (!CopyOfRect(Bitmap, x1, y1, x2, y2, copy) || !ConvertInto(copy, ColourWork()))
+        if (!OrientCopyOfRect(Bitmap, x1, y1, x2, y2, copy) || !ConvertInto(copy, ColourWork()))
             return 0;
         src = &copy;
         x2 -= x1;
@@ -91,7 +91,7 @@ bool MakeSkewWorkCopy(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int
     if (Bitmap.IsEmpty() || !ClipHalfOpenRect(Bitmap, x1, y1, x2, y2))
         return false;
     if (MaxQuality)
-        return CopyOfRect(Bitmap, x1, y1, x2, y2, Work);
+        return OrientCopyOfRect(Bitmap, x1, y1, x2, y2, Work);
     const int32_t w = x2 - x1, h = y2 - y1;
     double dw = std::max(w / 8, 256);
     double dh = std::max(1.0, std::trunc(double(h) / w * dw));
@@ -110,7 +110,7 @@ bool MakeSkewWorkCopy(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int
     TRSBitmap part;
     TRSBitmap* src = &Bitmap;
     if (x1 > 0 || y1 > 0 || x2 < Bitmap.Width() || y2 < Bitmap.Height()) {
-        if (!CopyOfRect(Bitmap, x1, y1, x2, y2, part))
+        if (!OrientCopyOfRect(Bitmap, x1, y1, x2, y2, part))
             return false;
         src = &part;
     }

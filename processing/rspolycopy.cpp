@@ -29,7 +29,7 @@ TBox BoxOf(const TPoint* P, int32_t Count) {
     return b;
 }
 
-int32_t BytesPerPixel(TPixelFormat F) {
+int32_t PolyBytesPerPixel(TPixelFormat F) {
     switch (F) {
     case TPixelFormat::pf8bit:
         return 1;
@@ -50,7 +50,7 @@ void Grow(TBitmap& B, int32_t W, int32_t H) {
 // Dest pixel (x, y) selected by the polygons (given in Dest coordinates) takes Source pixel
 // (x + dx, y + dy) when that lies in Source.
 void CopyThrough(TBitmap& Source, TBitmap& Dest, const std::vector<TPoint>& Poly, int32_t dx, int32_t dy) {
-    const int32_t bpp = BytesPerPixel(Source.PixelFormat());
+    const int32_t bpp = PolyBytesPerPixel(Source.PixelFormat());
     if (bpp == 0 || Dest.PixelFormat() != Source.PixelFormat())
         return;
     TRSMask clip;

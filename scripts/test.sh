@@ -25,6 +25,11 @@ step_end
 step_start "layer check"
 bash "$ROOT/scripts/check_layers.sh" "$ROOT"
 step_end
+
+# 0c. Unity batches: no file-local name twice in one library folder.
+step_start "unity-name check"
+python3 "$ROOT/scripts/check_unity_names.py" "$ROOT"
+step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
 BENCH_BUILD=${RS_BENCH_BUILD_DIR:-$ROOT/build/bench}
@@ -55,7 +60,7 @@ step_end
 step_start "benchmark build"
 cmake -S "$ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DRS_SANITIZE=OFF -DRS_BUILD_TESTS=OFF -DRS_BUILD_BENCH=ON
-cmake --build "$BENCH_BUILD" -j "$JOBS"
+cmake --build "$BENCH_BUILD" -j "$JOBS" --target rs_benchmarks
 step_end
 
 step_start "tests"
