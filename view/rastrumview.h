@@ -428,6 +428,43 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     bool DiscardSavedSelection();
     int32_t SavedSelectionsCount() const { return static_cast<int32_t>(fSavedSelection.size()); }
 
+    // Transfers (rastrumview_seltransfer.cpp). Bounds are bitmap coordinates, inclusive:
+    // the outline's box while it is being drawn or resized, else the mask's box.
+    int32_t SelX1();
+    int32_t SelY1();
+    int32_t SelX2();
+    int32_t SelY2();
+    // The selection's box; the whole bitmap without a selection; empty without an image.
+    TRSRectangle SelectedRect();
+    // Alpha (0..255, clamped) for the selected pixels, or the whole image without a
+    // selection; -1 gives the pixels of an 8-bit mask alpha 255 - mask value.
+    void SetSelectedAreaAlpha(int32_t Alpha);
+    // Pastes SrcBitmap (nearest neighbour) into the selection's box through the mask, or
+    // over the whole image without a selection. With MaintainAspectRatio it is fitted into
+    // the box at its top-left corner, enlarged only with CanStretch. With MergeAlpha the
+    // source's alpha narrows the selection first.
+    void ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio = true, bool CanStretch = true);
+    void ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha = true, bool MaintainAspectRatio = true,
+                                bool CanStretch = true);
+    // The selection's box into DestBitmap: unselected pixels Background with FillBackground,
+    // else transparent. Without a selection the whole image. Raise ERSException "Method only
+    // supported for image layers" without an image layer.
+    void CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground = true);
+    void CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground = true);
+    void CopySelectionToRSBitmap(TRSBitmap* DestBitmap, bool FillBackground = true) {
+        CopySelectionToBitmap(DestBitmap, FillBackground);
+    }
+    // The selection (or the whole image) into another view or a class-library bitmap;
+    // anything else raises ERSException "Invalid Dest".
+    void AssignSelTo(TObject* Dest);
+    // The image with its alpha blended over Dest at (DestX, DestY); raises ERSException
+    // "Bitmap does not have an alpha channel" without one.
+    void CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY);
+    // 24-bit images only: the selected pixels, or those whose alpha lies in AlphaMin ..
+    // AlphaMax, take Color. Both mark the image changed.
+    void SetSelectedPixelsColor(TRGB Color);
+    void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color);
+
     std::function<void(TObject* Sender)> OnSelectionChanging;
     std::function<void(TObject* Sender)> OnSelectionChange;
     std::function<void(TObject* Sender)> OnBeforeSelectionChange;
@@ -538,6 +575,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     int32_t fSelectionAbsWidth = 100, fSelectionAbsHeight = 100;
     bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
     int32_t fSelectMoving = -1;
+    TRSGrip fSelectResizing = TRSGrip::rsNone;
     bool fRectMoving = false;
     std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
 
@@ -568,6 +606,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     void SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op, bool Square,
                         bool PushInside);
     void MoveSelectionBy(int32_t ox, int32_t oy);
+    // The image bitmap (mask kept at its size); raises "Method only supported for image
+    // layers" without one.
+    TRSBitmap* ImageLayerBitmapOrRaise();
+    // A shape is being drawn, a grip dragged or a rectangle moved: the outline is ahead of
+    // the mask.
+    bool OutlineBeingEdited() const;
     // Runs Copy on the image's class-library form and takes its changes back, restoring the
     // image's storage; false (nothing run) without an image or without Other.
     bool WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy);

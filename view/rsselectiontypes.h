@@ -21,6 +21,21 @@ enum class TRSSelOp : uint8_t { rsspReplace = 0, rsspAdd = 1, rsspSubtract = 2 }
 
 // The coordinate space of the coordinates given to the selection operations: client
 // coordinates of the view, or bitmap coordinates (top row 0).
+// The grips of selections and layers.
+enum class TRSGrip : uint8_t {
+    rsNone = 0,
+    rsTopLeft = 1,
+    rsTopRight = 2,
+    rsBottomRight = 3,
+    rsBottomLeft = 4,
+    rsLeftSide = 5,
+    rsRightSide = 6,
+    rsTopSide = 7,
+    rsBottomSide = 8,
+    rsRotationCenter = 9,
+    rsRotate = 10,
+};
+
 enum class TRSSelectionBase : uint8_t { rssbClientArea = 0, rssbBitmap = 1 };
 
 // The selection options, in bit order.
