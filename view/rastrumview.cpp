@@ -9,21 +9,15 @@
 #include "rsmessages.h"
 #include "rsutils_fit.h"
 #include "rsviewcursors.h"
+#include "rsviewround_p.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "syscolors.h"
+#include "timers.h"
 
 namespace rs {
 
 namespace {
-
-// Client and bitmap positions are 32-bit.
-int32_t TruncI(double x) {
-    return static_cast<int32_t>(Trunc(x));
-}
-int32_t RoundI(double x) {
-    return static_cast<int32_t>(Round(x));
-}
 
 TRSViewProcFactory& ProcFactory() {
     static TRSViewProcFactory f;
@@ -1301,7 +1295,7 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                     OnDrawBackBuffer(this);
                 fUpdateBackBuffer = false;
             }
-            CopyToScreen(*fBackBuffer->VclBitmap(),
+            CopyToScreen(*ComposeFrontBuffer(r),
                          TRect{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)});
         }
         fFullUpdateRequest = false;

@@ -29,6 +29,7 @@ class IRSUndoRecorder;
 class TRSLayer;
 class TRSImageLayer;
 class TStream;
+class TTimer;
 
 // What a layer event tells the application.
 enum class TRSLayerEvent : uint8_t {
@@ -465,6 +466,50 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     void SetSelectedPixelsColor(TRGB Color);
     void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color);
 
+    // Outline, grips and animation (rastrumview_outline.cpp). The outline is drawn into the
+    // front buffer (the back buffer with the outline over it) while the view paints; the
+    // selection timer moves the dashes and asks for a paint of the outline's rectangle.
+    TColor SelColor1() const { return fVectorizedSelection->Color1; }
+    void SetSelColor1(TColor Value);
+    TColor SelColor2() const { return fVectorizedSelection->Color2; }
+    void SetSelColor2(TColor Value);
+    // Positive: fixed timer interval in ms; negative: the interval follows the time a mask
+    // outline takes (max (210, time x 100 / -DelayTimer)).
+    int32_t DelayTimer() const { return fDelayTimer; }
+    void SetDelayTimer(int32_t Value);
+    bool DelayDisplaySelection() const { return fDelayDisplaySelection; }
+    void SetDelayDisplaySelection(bool V) { fDelayDisplaySelection = V; }
+    TRSGripStyle& GripStyle() { return fGripStyle; }
+    bool ExtendedGrips() const { return fExtendedGrips; }
+    void SetExtendedGrips(bool V) { fExtendedGrips = V; }
+    int32_t SelectionGridWidth() const { return fSelectionGridWidth; }
+    void SetSelectionGridWidth(int32_t V) { fSelectionGridWidth = V; }
+    int32_t SelectionGridHeight() const { return fSelectionGridHeight; }
+    void SetSelectionGridHeight(int32_t V) { fSelectionGridHeight = V; }
+    int32_t SelectionGridSize() const { return std::max(fSelectionGridWidth, fSelectionGridHeight); }
+    void SetSelectionGridSize(int32_t Value);
+    TRect NavigatorActualRect() const { return fNavigatorActualRect; }
+    int32_t AniCounter() const { return fAniCounter; }
+    // Advances the dashes when Sender is the selection timer (and nothing is being dragged),
+    // asks for a paint of the outline and keeps the timer running only while it is needed.
+    void DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked);
+    // One step of the selection timer.
+    void SelectionTimerTick();
+    bool SelectionTimerRunning() const;
+    int32_t SelectionTimerInterval();
+    // Client point to grip (rsNone when none is there).
+    TRSGrip GetGripAt(int32_t x, int32_t y);
+    TRSGrip SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift);
+    // 0 when a press at the client point may drag the selection, -1 otherwise.
+    int32_t CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift);
+    // A grip drag: Begin keeps the start box, Resize drags Grip to the client point and
+    // returns the grip (mirrored when the box turned over; the box keeps at least one
+    // pixel), End rasterises the new shape into the mask.
+    void BeginSelectionGripDrag(TRSGrip Grip);
+    TRSGrip SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect);
+    void EndSelectionGripDrag();
+    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, int32_t x, int32_t y)> OnDrawPolygon;
+
     std::function<void(TObject* Sender)> OnSelectionChanging;
     std::function<void(TObject* Sender)> OnSelectionChange;
     std::function<void(TObject* Sender)> OnBeforeSelectionChange;
@@ -576,6 +621,16 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
     int32_t fSelectMoving = -1;
     TRSGrip fSelectResizing = TRSGrip::rsNone;
+    int32_t fAniCounter = 0;
+    std::unique_ptr<TTimer> fAnimPolyTimer;
+    int32_t fDelayTimer = -20;
+    bool fDelayDisplaySelection = true;
+    TRSGripStyle fGripStyle;
+    bool fExtendedGrips = true;
+    int32_t fSelectionGridWidth = 1, fSelectionGridHeight = 1;
+    TRect fNavigatorActualRect;
+    int32_t flx1 = 0, fly1 = 0, flx2 = 0, fly2 = 0;
+    std::unique_ptr<TBitmap> fFrontBuffer;
     bool fRectMoving = false;
     std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
 
@@ -612,6 +667,24 @@ class TRastrumView : public TRSView, public IRSLayerOwner {
     // A shape is being drawn, a grip dragged or a rectangle moved: the outline is ahead of
     // the mask.
     bool OutlineBeingEdited() const;
+    // Outline helpers (rastrumview_outline.cpp).
+    void ShownChanged(bool Shown) override;
+    TTimer& SelectionTimer();
+    // Runs the selection timer while an animated outline is shown or a settling countdown
+    // is pending, and only while the view is shown.
+    void UpkeepSelectionTimer();
+    bool OutlineIsVector() const;
+    bool OutlineShown() const;
+    TRect OutlineClientRect();
+    void InvalidateOutline();
+    bool SideGrips() const;
+    // The back buffer's Rect with the outline over it (the back buffer itself without one).
+    TBitmap* ComposeFrontBuffer(const TRect& Rect);
+    void PaintSelectionOutline(TBitmap& Dest, const TRect& Clip);
+    void PaintSelectionGrips(TBitmap& Dest);
+    virtual void DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y);
+    void RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     // Runs Copy on the image's class-library form and takes its changes back, restoring the
     // image's storage; false (nothing run) without an image or without Other.
     bool WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy);

@@ -9,6 +9,7 @@
 
 #include "graphics_types.h"
 #include "tset.h"
+#include "uitypes.h"
 
 namespace rs {
 
@@ -34,6 +35,16 @@ enum class TRSGrip : uint8_t {
     rsBottomSide = 8,
     rsRotationCenter = 9,
     rsRotate = 10,
+};
+
+// How selection grips look: Size is the half-width in client pixels.
+enum class TRSGripShape : uint8_t { rsgsBox, rsgsCircle };
+struct TRSGripStyle {
+    int32_t Size = 5;
+    TColor Color = clBlack;
+    TColor FillColor = static_cast<TColor>(0x9DF5FF);
+    TBrushStyle BrushStyle = TBrushStyle::bsSolid;
+    TRSGripShape Shape = TRSGripShape::rsgsCircle;
 };
 
 enum class TRSSelectionBase : uint8_t { rssbClientArea = 0, rssbBitmap = 1 };
