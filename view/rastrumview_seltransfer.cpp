@@ -167,7 +167,9 @@ void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackgro
         return;
     if (fEnableAlphaChannel && !FillBackground)
         bmp->AlphaChannel();
-    if (OutlineBeingEdited() || fSelectMoving == 0) {
+    // An outline being dragged or drawn as a rectangle is what the caller sees: it goes
+    // into the mask first.
+    if (fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0 || fRectSelecting) {
         fSelectionMask->Empty();
         EndSelect();
     }

@@ -191,6 +191,35 @@ TEST_F(Outline, GripDraggedPastTheOppositeEdgeMirrorsAndKeepsAPixel) {
     }
 }
 
+TEST_F(Outline, GripKeepsTheAspectRatioAlongTheDiagonal) {
+    struct Case {
+        const char* name;
+        TRSGrip grip;
+        int32_t x, y;
+        TRSGrip expect;
+        int32_t x1, y1, x2, y2;
+    };
+    // The selection (10, 10) .. (50, 30) exclusive is 40 x 20: two pixels across per one down.
+    const std::vector<Case> cases = {
+        {"bottom-right", TRSGrip::rsBottomRight, 70, 0, TRSGrip::rsBottomRight, 10, 10, 70, 40},
+        {"right side becomes bottom-right", TRSGrip::rsRightSide, 30, 0, TRSGrip::rsBottomRight, 10, 10, 30,
+         20},
+        {"top-left", TRSGrip::rsTopLeft, 0, 90, TRSGrip::rsTopLeft, 0, 5, 50, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = MakeView(100, 80);
+        v->Select(10, 10, 50, 30);
+        v->BeginSelectionGripDrag(c.grip);
+        EXPECT_EQ(v->SelectionGripResize(c.grip, v->XBmp2Scr(c.x), v->YBmp2Scr(c.y), true, true), c.expect);
+        const TRSVectorizedSelection& s = v->VectorizedSelection();
+        EXPECT_EQ(s.RX1, c.x1);
+        EXPECT_EQ(s.RY1, c.y1);
+        EXPECT_EQ(s.RX2, c.x2);
+        EXPECT_EQ(s.RY2, c.y2);
+    }
+}
+
 TEST_F(Outline, MinimumWidthAndGripsOfEllipsesAndShift) {
     auto v = MakeView(200, 120);
     v->SetSelectionAspectRatio(-2);
