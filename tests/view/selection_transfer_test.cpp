@@ -148,6 +148,25 @@ TEST_F(SelTransfer, PasteGoesThroughTheMaskOnly) {
                 << x << "," << y;
 }
 
+TEST_F(SelTransfer, MergedAlphaNarrowsTheSelection) {
+    // The source is opaque on its left half only: with MergeAlpha only that half is pasted
+    // and only that half stays selected.
+    auto v = MakeView(30, 20);
+    v->Select(5, 5, 25, 15);
+    TRSBitmap src(20, 10, TRSPixelFormat::rs24RGB);
+    src.Fill(RGBToColor(kBlue));
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x)
+            src.SetAlpha(x, y, x < 10 ? 255 : 0);
+    v->ApplyBitmapToSelection(&src, true, false, false);
+    const TFound f = FindColour(*v->RSBitmap(), kBlue);
+    EXPECT_EQ(f.x1, 5);
+    EXPECT_EQ(f.x2, 14);
+    EXPECT_EQ(f.y1, 5);
+    EXPECT_EQ(f.y2, 14);
+    EXPECT_EQ(v->SelectionMask()->X2(), 14);
+}
+
 TEST_F(SelTransfer, SelectedAreaAlpha) {
     struct Case {
         const char* name;
