@@ -14,6 +14,7 @@
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace selection_outline_test {
@@ -271,6 +272,11 @@ TEST_F(Outline, PicturesMatchGoldens) {
         Grab(*v, g);
         test::ExpectMatchesGolden(g, "view/selection_outline_ellipse.png", 2, 0);
     }
+}
+
+// The same once more as a real X client on a virtual display.
+TEST(OutlineOnX, UnderAVirtualDisplay) {
+    test::RerunUnderXvfb("Outline.*", "RS_OUTLINE_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"});
 }
 
 } // namespace selection_outline_test
