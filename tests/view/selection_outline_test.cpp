@@ -91,6 +91,40 @@ TEST_F(Outline, DashesRepeatEveryEightPixelsAndShiftWithThePhase) {
     EXPECT_EQ(v->VectorizedSelection().AniFt, 0);
 }
 
+TEST_F(Outline, VertexEventsAndCentreCross) {
+    auto v = MakeView(80, 50);
+    std::vector<std::string> calls;
+    v->OnDrawPolygon = [&](TObject*, int32_t Polygon, int32_t Point, int32_t x, int32_t y) {
+        calls.push_back(std::to_string(Polygon) + ":" + std::to_string(Point) + "@" + std::to_string(x) +
+                        "," + std::to_string(y));
+    };
+    for (const TPoint& p : {TPoint(10, 10), TPoint(41, 10), TPoint(41, 31), TPoint(10, 31)})
+        v->AddSelPoint(p.X, p.Y);
+    TRSSelectionOptions o = v->SelectionOptions();
+    o.Include(TRSSelectionOption::rssoShowCenter);
+    v->SetSelectionOptions(o);
+    TBitmap g;
+    Grab(*v, g);
+    // A rectangle: the end vertex of each edge, top, right, bottom, left (right and bottom
+    // drawn one pixel inside).
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{"0:1@40,10", "0:2@40,30", "0:3@10,30", "0:0@10,10"}));
+    // A free polygon (a triangle) has a centre cross at its box's centre, 22 pixels across.
+    v->Deselect();
+    for (const TPoint& p : {TPoint(10, 10), TPoint(60, 10), TPoint(35, 40)})
+        v->AddSelPoint(p.X, p.Y);
+    v->SetSelectionOptions(o);
+    Grab(*v, g);
+    const int32_t cx = 35, cy = 25;
+    EXPECT_NE(At(g, cx - 11, cy), kGrey);
+    EXPECT_NE(At(g, cx + 10, cy), kGrey);
+    EXPECT_NE(At(g, cx, cy - 11), kGrey);
+    EXPECT_NE(At(g, cx, cy + 10), kGrey);
+    EXPECT_EQ(At(g, cx, cy + 11), kGrey); // the walker leaves out the end point
+    EXPECT_EQ(At(g, cx + 1, cy + 5), kGrey);
+}
+
 TEST_F(Outline, MaskAntsMoveOnePixelAStep) {
     auto v = MakeView(80, 50);
     v->Select(10, 10, 70, 40);
