@@ -5,13 +5,18 @@
 #include <QObject>
 #include <QTimer>
 
+#include "qtapp.h"
+
 namespace rs {
 
 struct TTimer::TImpl {
     QTimer Timer;
 };
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), fImpl(std::make_unique<TImpl>()) {
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+    // A timer needs the application's event loop on this thread.
+    EnsureGuiApplication();
+    fImpl = std::make_unique<TImpl>();
     QObject::connect(&fImpl->Timer, &QTimer::timeout, [this] {
         try {
             if (fEnabled && OnTimer)
