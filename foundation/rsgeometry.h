@@ -77,6 +77,32 @@ bool DPointsEqual(const TDPoint& A, const TDPoint& B);
 double PointDistance(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
 double DPointDistance(double X1, double Y1, double X2, double Y2);
 
+// Calls Point (x, y) for every pixel of the line from (X0, Y0) to (X1, Y1) in order
+// (Bresenham), the end point only with WithEnd.
+template <class F>
+void ForEachLinePixel(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, bool WithEnd, F&& Point) {
+    const int32_t dx = X1 > X0 ? X1 - X0 : X0 - X1, sx = X0 < X1 ? 1 : -1;
+    const int32_t dy = -(Y1 > Y0 ? Y1 - Y0 : Y0 - Y1), sy = Y0 < Y1 ? 1 : -1;
+    int32_t err = dx + dy;
+    for (;;) {
+        const bool last = X0 == X1 && Y0 == Y1;
+        if (last && !WithEnd)
+            break;
+        Point(X0, Y0);
+        if (last)
+            break;
+        const int32_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            X0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            Y0 += sy;
+        }
+    }
+}
+
 // Distance from (X, Y) to the infinite line through (X1, Y1) and (X2, Y2). When the two
 // points are equal there is no line: the distance to that point.
 double PointToLineDistance(int32_t X, int32_t Y, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);

@@ -136,6 +136,12 @@ class TViewWidget : public QWidget {
     void focusOutEvent(QFocusEvent*) override {
         Guarded([&] { fControl->FocusChanged(false); });
     }
+    void showEvent(QShowEvent*) override {
+        Guarded([&] { fControl->ShownChanged(true); });
+    }
+    void hideEvent(QHideEvent*) override {
+        Guarded([&] { fControl->ShownChanged(false); });
+    }
     void enterEvent(QEnterEvent*) override {
         Guarded([&] { fControl->MouseEnterLeave(true); });
     }

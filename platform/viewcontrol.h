@@ -104,6 +104,8 @@ class TCustomViewControl : public TWinControl {
     virtual void FocusChanged(bool Gained) { (void)Gained; }
     virtual void TimerMessage(int32_t Id) { (void)Id; }
     virtual void MouseEnterLeave(bool Entered) { (void)Entered; }
+    // The window was shown or hidden (itself or through a parent).
+    virtual void ShownChanged(bool Shown) { (void)Shown; }
 
   private:
     bool fBorderSingle = true;

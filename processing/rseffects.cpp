@@ -8,6 +8,7 @@
 
 #include "random.h"
 #include "rsdrawhelpers.h"
+#include "rsgeometry.h"
 #include "rsmath.h"
 #include "rsprocpixel_p.h"
 #include "rsrandom.h"
@@ -262,23 +263,7 @@ class TStrokeTexture {
 
     // Each covered byte becomes Trunc((1 - Alpha) x byte).
     void Line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double Alpha) {
-        const int32_t dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-        const int32_t dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-        int32_t err = dx + dy;
-        for (;;) {
-            Plot(x0, y0, 1.0, Alpha);
-            if (x0 == x1 && y0 == y1)
-                break;
-            const int32_t e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
+        ForEachLinePixel(x0, y0, x1, y1, true, [&](int32_t x, int32_t y) { Plot(x, y, 1.0, Alpha); });
     }
 
     // Anti-aliased wide line by error distances: each pixel's coverage falls off with its

@@ -13,15 +13,11 @@
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "syscolors.h"
+#include "timers.h"
 
 namespace rs {
 
 namespace {
-
-// Client and bitmap positions are 32-bit.
-int32_t TruncI(double x) {
-    return static_cast<int32_t>(Trunc(x));
-}
 
 TRSViewProcFactory& ProcFactory() {
     static TRSViewProcFactory f;
@@ -1305,10 +1301,7 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 fUpdateBackBuffer = false;
             }
             const TRect shown{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)};
-            if (HasWindowOverlays())
-                CopyToScreen(FrontBuffer(shown), shown);
-            else
-                CopyToScreen(*fBackBuffer->VclBitmap(), shown);
+            CopyToScreen(*ComposeFrontBuffer(shown), shown);
         }
         fFullUpdateRequest = false;
         if (OnPaint)

@@ -30,6 +30,7 @@ class IRSUndoRecorder;
 class TRSLayer;
 class TRSImageLayer;
 class TStream;
+class TTimer;
 
 // What a layer event tells the application.
 enum class TRSLayerEvent : uint8_t {
@@ -449,6 +450,87 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool DiscardSavedSelection();
     int32_t SavedSelectionsCount() const { return static_cast<int32_t>(fSavedSelection.size()); }
 
+    // Transfers (rastrumview_seltransfer.cpp). Bounds are bitmap coordinates, inclusive:
+    // the outline's box while it is being drawn or resized, else the mask's box.
+    int32_t SelX1();
+    int32_t SelY1();
+    int32_t SelX2();
+    int32_t SelY2();
+    // The selection's box; the whole bitmap without a selection; empty without an image.
+    TRSRectangle SelectedRect();
+    // Alpha (0..255, clamped) for the selected pixels, or the whole image without a
+    // selection; -1 gives the pixels of an 8-bit mask alpha 255 - mask value.
+    void SetSelectedAreaAlpha(int32_t Alpha);
+    // Pastes SrcBitmap (nearest neighbour) into the selection's box through the mask, or
+    // over the whole image without a selection. With MaintainAspectRatio it is fitted into
+    // the box at its top-left corner, enlarged only with CanStretch. With MergeAlpha the
+    // source's alpha narrows the selection first.
+    void ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio = true, bool CanStretch = true);
+    void ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha = true, bool MaintainAspectRatio = true,
+                                bool CanStretch = true);
+    // The selection's box into DestBitmap: unselected pixels Background with FillBackground,
+    // else transparent. Without a selection the whole image. Raise ERSException "Method only
+    // supported for image layers" without an image layer.
+    void CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground = true);
+    void CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground = true);
+    void CopySelectionToRSBitmap(TRSBitmap* DestBitmap, bool FillBackground = true) {
+        CopySelectionToBitmap(DestBitmap, FillBackground);
+    }
+    // The selection (or the whole image) into another view or a class-library bitmap;
+    // anything else raises ERSException "Invalid Dest".
+    void AssignSelTo(TObject* Dest);
+    // The image with its alpha blended over Dest at (DestX, DestY); raises ERSException
+    // "Bitmap does not have an alpha channel" without one.
+    void CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY);
+    // 24-bit images only: the selected pixels, or those whose alpha lies in AlphaMin ..
+    // AlphaMax, take Color. Both mark the image changed.
+    void SetSelectedPixelsColor(TRGB Color);
+    void SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color);
+
+    // Outline, grips and animation (rastrumview_outline.cpp). The outline is drawn into the
+    // front buffer (the back buffer with the outline over it) while the view paints; the
+    // selection timer moves the dashes and asks for a paint of the outline's rectangle.
+    TColor SelColor1() const { return fVectorizedSelection->Color1; }
+    void SetSelColor1(TColor Value);
+    TColor SelColor2() const { return fVectorizedSelection->Color2; }
+    void SetSelColor2(TColor Value);
+    // Positive: fixed timer interval in ms; negative: the interval follows the time a mask
+    // outline takes (max (210, time x 100 / -DelayTimer)).
+    int32_t DelayTimer() const { return fDelayTimer; }
+    void SetDelayTimer(int32_t Value);
+    bool DelayDisplaySelection() const { return fDelayDisplaySelection; }
+    void SetDelayDisplaySelection(bool V) { fDelayDisplaySelection = V; }
+    TRSGripStyle& GripStyle() { return fGripStyle; }
+    bool ExtendedGrips() const { return fExtendedGrips; }
+    void SetExtendedGrips(bool V) { fExtendedGrips = V; }
+    int32_t SelectionGridWidth() const { return fSelectionGridWidth; }
+    void SetSelectionGridWidth(int32_t V) { fSelectionGridWidth = V; }
+    int32_t SelectionGridHeight() const { return fSelectionGridHeight; }
+    void SetSelectionGridHeight(int32_t V) { fSelectionGridHeight = V; }
+    int32_t SelectionGridSize() const { return std::max(fSelectionGridWidth, fSelectionGridHeight); }
+    void SetSelectionGridSize(int32_t Value);
+    TRect NavigatorActualRect() const { return fNavigatorActualRect; }
+    int32_t AniCounter() const { return fAniCounter; }
+    // Advances the dashes when Sender is the selection timer (and nothing is being dragged),
+    // asks for a paint of the outline and keeps the timer running only while it is needed.
+    void DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked);
+    // One step of the selection timer.
+    void SelectionTimerTick();
+    bool SelectionTimerRunning() const;
+    int32_t SelectionTimerInterval();
+    // Client point to grip (rsNone when none is there).
+    TRSGrip GetGripAt(int32_t x, int32_t y);
+    TRSGrip SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift);
+    // 0 when a press at the client point may drag the selection, -1 otherwise.
+    int32_t CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift);
+    // A grip drag: Begin keeps the start box, Resize drags Grip to the client point and
+    // returns the grip (mirrored when the box turned over; the box keeps at least one
+    // pixel), End rasterises the new shape into the mask.
+    void BeginSelectionGripDrag(TRSGrip Grip);
+    TRSGrip SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect);
+    void EndSelectionGripDrag();
+    std::function<void(TObject* Sender, int32_t Polygon, int32_t Point, int32_t x, int32_t y)> OnDrawPolygon;
+
     std::function<void(TObject* Sender)> OnSelectionChanging;
     std::function<void(TObject* Sender)> OnSelectionChange;
     std::function<void(TObject* Sender)> OnBeforeSelectionChange;
@@ -659,6 +741,17 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t fSelectionAbsWidth = 100, fSelectionAbsHeight = 100;
     bool fPolySelecting = false, fLassoSelecting = false, fRectSelecting = false, fCircSelecting = false;
     int32_t fSelectMoving = -1;
+    TRSGrip fSelectResizing = TRSGrip::rsNone;
+    int32_t fAniCounter = 0;
+    std::unique_ptr<TTimer> fAnimPolyTimer;
+    int32_t fDelayTimer = -20;
+    bool fDelayDisplaySelection = true;
+    TRSGripStyle fGripStyle;
+    bool fExtendedGrips = true;
+    int32_t fSelectionGridWidth = 1, fSelectionGridHeight = 1;
+    TRect fNavigatorActualRect;
+    int32_t flx1 = 0, fly1 = 0, flx2 = 0, fly2 = 0;
+    std::unique_ptr<TBitmap> fFrontBuffer;
     bool fRectMoving = false;
     std::vector<std::unique_ptr<TMemoryStream>> fSavedSelection;
 
@@ -689,6 +782,31 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SelectRectCore(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TRSSelOp Op, bool Square,
                         bool PushInside);
     void MoveSelectionBy(int32_t ox, int32_t oy);
+    // The image bitmap (mask kept at its size); raises "Method only supported for image
+    // layers" without one.
+    TRSBitmap* ImageLayerBitmapOrRaise();
+    // A shape is being drawn, a grip dragged or a rectangle moved: the outline is ahead of
+    // the mask.
+    bool OutlineBeingEdited() const;
+    // Outline helpers (rastrumview_outline.cpp).
+    void ShownChanged(bool Shown) override;
+    TTimer& SelectionTimer();
+    // Runs the selection timer while an animated outline is shown or a settling countdown
+    // is pending, and only while the view is shown.
+    void UpkeepSelectionTimer();
+    bool OutlineIsVector() const;
+    bool OutlineShown() const;
+    TRect OutlineClientRect();
+    void InvalidateOutline();
+    bool SideGrips() const;
+    // The back buffer's Rect copied into the front buffer with the window overlays and the
+    // selection outline over it (the back buffer itself when there is neither).
+    TBitmap* ComposeFrontBuffer(const TRect& Rect);
+    void PaintSelectionOutline(TBitmap& Dest, const TRect& Clip);
+    void PaintSelectionGrips(TBitmap& Dest);
+    virtual void DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y);
+    void RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     // Runs Copy on the image's class-library form and takes its changes back, restoring the
     // image's storage; false (nothing run) without an image or without Other.
     bool WithImageTBitmap(TBitmap* Other, const std::function<void(TBitmap* Image)>& Copy);
@@ -711,8 +829,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // On a navigator with rsnoMarkOuter: the current layer's drawn part outside the frame
     // darkened (black at 150 of 255).
     void MarkNavigatorOuter(TBitmap& Front, const TRect& Rect);
-    // The back buffer's Rect copied into the front buffer with the window overlays on it.
-    const TBitmap& FrontBuffer(const TRect& Rect);
     TRSGridKind fDisplayGridKind = TRSGridKind::rsdgNone;
     int32_t fDisplayGridLyr = -1;
     TPoint fHighlightedPixel{-1, -1};
@@ -727,7 +843,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool fRubberBand = false;
     TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
     TColor fNavigatorFrameColor = clRed;
-    std::unique_ptr<TBitmap> fFrontBuffer;
 
     // Navigator links: the navigator of this view, and on a navigator its source view.
     TRastrumView* fNavigator = nullptr;

@@ -177,25 +177,6 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
 // ---------------------------------------------------------------------------------------
 // In the window
 
-const TBitmap& TRastrumView::FrontBuffer(const TRect& Rect) {
-    const TBitmap& back = *fBackBuffer->VclBitmap();
-    if (!fFrontBuffer)
-        fFrontBuffer = std::make_unique<TBitmap>();
-    TBitmap& front = *fFrontBuffer;
-    if (front.Width() != back.Width() || front.Height() != back.Height() ||
-        front.PixelFormat() != TPixelFormat::pf24bit) {
-        front.SetPixelFormat(TPixelFormat::pf24bit);
-        front.SetSize(back.Width(), back.Height());
-    }
-    const int32_t x0 = std::clamp(Rect.Left, 0, back.Width()), x1 = std::clamp(Rect.Right, 0, back.Width());
-    for (int32_t y = std::max(Rect.Top, 0); y < std::min(Rect.Bottom, back.Height()); ++y)
-        if (x1 > x0)
-            std::memcpy(front.ScanLine(y) + 3 * x0, back.ScanLine(y) + 3 * x0,
-                        static_cast<size_t>(x1 - x0) * 3);
-    PaintWindowOverlays(front, Rect);
-    return front;
-}
-
 bool TRastrumView::HasWindowOverlays() const {
     const TRSGridKind k = DisplayGridKindInEffect();
     return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgSnapPoints ||

@@ -1,0 +1,645 @@
+// The selection's outline over the painted image: the dashed vector outline of the polygon
+// list or the marching ants of the mask, the grips, the grid and the centre cross, drawn into
+// the front buffer while the view paints; the timer that moves the dashes; the grip hit test
+// and the resizing of the selection by a grip.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "rsgeometry.h"
+#include "rsmath.h"
+#include "rssettings.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers_layer.h"
+#include "timers.h"
+
+namespace rs {
+
+namespace {
+
+// Every point of the line but its last, in order.
+template <class F> void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, F&& Point) {
+    ForEachLinePixel(x0, y0, x1, y1, false, Point);
+}
+
+TRSGrip MirrorX(TRSGrip G) {
+    switch (G) {
+    case TRSGrip::rsTopLeft:
+        return TRSGrip::rsTopRight;
+    case TRSGrip::rsTopRight:
+        return TRSGrip::rsTopLeft;
+    case TRSGrip::rsBottomLeft:
+        return TRSGrip::rsBottomRight;
+    case TRSGrip::rsBottomRight:
+        return TRSGrip::rsBottomLeft;
+    case TRSGrip::rsLeftSide:
+        return TRSGrip::rsRightSide;
+    case TRSGrip::rsRightSide:
+        return TRSGrip::rsLeftSide;
+    default:
+        return G;
+    }
+}
+
+TRSGrip MirrorY(TRSGrip G) {
+    switch (G) {
+    case TRSGrip::rsTopRight:
+        return TRSGrip::rsBottomRight;
+    case TRSGrip::rsBottomRight:
+        return TRSGrip::rsTopRight;
+    case TRSGrip::rsTopLeft:
+        return TRSGrip::rsBottomLeft;
+    case TRSGrip::rsBottomLeft:
+        return TRSGrip::rsTopLeft;
+    case TRSGrip::rsTopSide:
+        return TRSGrip::rsBottomSide;
+    case TRSGrip::rsBottomSide:
+        return TRSGrip::rsTopSide;
+    default:
+        return G;
+    }
+}
+
+bool MovesRight(TRSGrip G) {
+    return G == TRSGrip::rsTopRight || G == TRSGrip::rsBottomRight || G == TRSGrip::rsRightSide;
+}
+bool MovesLeft(TRSGrip G) {
+    return G == TRSGrip::rsTopLeft || G == TRSGrip::rsBottomLeft || G == TRSGrip::rsLeftSide;
+}
+bool MovesTop(TRSGrip G) {
+    return G == TRSGrip::rsTopLeft || G == TRSGrip::rsTopRight || G == TRSGrip::rsTopSide;
+}
+bool MovesBottom(TRSGrip G) {
+    return G == TRSGrip::rsBottomRight || G == TRSGrip::rsBottomLeft || G == TRSGrip::rsBottomSide;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Settings
+
+void TRastrumView::SetSelColor1(TColor Value) {
+    fVectorizedSelection->Color1 = Value;
+    InvalidateOutline();
+}
+
+void TRastrumView::SetSelColor2(TColor Value) {
+    fVectorizedSelection->Color2 = Value;
+    InvalidateOutline();
+}
+
+void TRastrumView::SetDelayTimer(int32_t Value) {
+    fDelayTimer = Value;
+    if (Value > 0)
+        SelectionTimer().SetInterval(Value);
+}
+
+void TRastrumView::SetSelectionGridSize(int32_t Value) {
+    fSelectionGridWidth = fSelectionGridHeight = Value;
+    InvalidateOutline();
+}
+
+TTimer& TRastrumView::SelectionTimer() {
+    if (!fAnimPolyTimer) {
+        fAnimPolyTimer = std::make_unique<TTimer>();
+        fAnimPolyTimer->SetEnabled(false);
+        fAnimPolyTimer->SetInterval(fDelayTimer > 0 ? fDelayTimer : 210);
+        fAnimPolyTimer->OnTimer = [this](TObject* Sender) { DrawSelectionOutline(Sender, true); };
+    }
+    return *fAnimPolyTimer;
+}
+
+int32_t TRastrumView::SelectionTimerInterval() {
+    return SelectionTimer().Interval();
+}
+
+bool TRastrumView::SelectionTimerRunning() const {
+    return fAnimPolyTimer && fAnimPolyTimer->Enabled();
+}
+
+void TRastrumView::ShownChanged(bool Shown) {
+    TRSView::ShownChanged(Shown);
+    if (!Shown && fAnimPolyTimer)
+        fAnimPolyTimer->SetEnabled(false);
+    else if (Shown)
+        DrawSelectionOutline(this, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+bool TRastrumView::OutlineIsVector() const {
+    return fSelectionMask->IsEmpty() || OutlineBeingEdited();
+}
+
+bool TRastrumView::OutlineShown() const {
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    if (!v.Enabled || !Visible())
+        return false;
+    if (OutlineIsVector())
+        return v.PointsCount() > 1;
+    return fSelected;
+}
+
+TRect TRastrumView::OutlineClientRect() {
+    if (!OutlineIsVector())
+        return TRect{0, 0, ClientWidth(), ClientHeight()};
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const int32_t m = fGripStyle.Size + 12; // grips and the centre cross reach past the box
+    return TRect{XBmp2Scr(v.RX1) - m, YBmp2Scr(v.RY1) - m, XBmp2Scr(v.RX2) + m + 1, YBmp2Scr(v.RY2) + m + 1};
+}
+
+void TRastrumView::InvalidateOutline() {
+    if (fLockPaint == 0 && CanPaint())
+        InvalidateClientRect(OutlineClientRect());
+}
+
+void TRastrumView::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked) {
+    (void)SkipWhenCanvasLocked;
+    if (!CanPaint() || !Visible())
+        return;
+    TRSVectorizedSelection& v = *fVectorizedSelection;
+    const bool fromTimer = fAnimPolyTimer && Sender == fAnimPolyTimer.get();
+    const bool interacting = fRectSelecting || fPolySelecting || fCircSelecting ||
+                             fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0;
+    if (v.Enabled && v.Animated && fromTimer && !interacting) {
+        v.AniFt = v.AniFt >= 9 ? 0 : v.AniFt + 1;
+        ++fAniCounter;
+    }
+    // The outline is drawn by the next paint, into the front buffer.
+    if (OutlineShown())
+        InvalidateOutline();
+    UpkeepSelectionTimer();
+    if (fViewStable > 0 && --fViewStable == 0)
+        Update();
+    if (fSelStable > 0)
+        --fSelStable;
+}
+
+void TRastrumView::UpkeepSelectionTimer() {
+    if (!HasParentWindow())
+        return;
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const bool want = Visible() && (fViewStable != 0 || fSelStable != 0 || (v.Animated && OutlineShown()));
+    if (want || fAnimPolyTimer)
+        SelectionTimer().SetEnabled(want);
+}
+
+void TRastrumView::SelectionTimerTick() {
+    DrawSelectionOutline(&SelectionTimer(), true);
+}
+
+TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect) {
+    UpkeepSelectionTimer();
+    TBitmap* back = fBackBuffer->VclBitmap();
+    const bool outline = OutlineShown(), overlays = HasWindowOverlays();
+    if ((!outline && !overlays) || back == nullptr)
+        return back;
+    const int32_t w = back->Width(), h = back->Height();
+    if (!fFrontBuffer)
+        fFrontBuffer = std::make_unique<TBitmap>();
+    if (fFrontBuffer->Width() != w || fFrontBuffer->Height() != h ||
+        fFrontBuffer->PixelFormat() != TPixelFormat::pf24bit) {
+        fFrontBuffer->SetPixelFormat(TPixelFormat::pf24bit);
+        fFrontBuffer->SetSize(w, h);
+    }
+    const TRect r{std::max(Rect.Left, 0), std::max(Rect.Top, 0), std::min(Rect.Right, w),
+                  std::min(Rect.Bottom, h)};
+    if (r.Right <= r.Left || r.Bottom <= r.Top)
+        return back;
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+        std::memcpy(fFrontBuffer->ScanLine(y) + 3 * r.Left, back->ScanLine(y) + 3 * r.Left,
+                    static_cast<size_t>(r.Right - r.Left) * 3);
+    if (overlays)
+        PaintWindowOverlays(*fFrontBuffer, Rect);
+    if (outline)
+        PaintSelectionOutline(*fFrontBuffer, r);
+    return fFrontBuffer.get();
+}
+
+void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
+    if (fLockPaint != 0 || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top)
+        return;
+    auto stamp = [&](int32_t x, int32_t y, TColor c) {
+        if (x < Clip.Left || y < Clip.Top || x >= Clip.Right || y >= Clip.Bottom)
+            return;
+        const TRGB rgb = ColorToTRGB(c);
+        uint8_t* px = Dest.ScanLine(y) + 3 * x;
+        px[0] = rgb.b;
+        px[1] = rgb.g;
+        px[2] = rgb.r;
+    };
+    TRSVectorizedSelection& v = *fVectorizedSelection;
+    if (OutlineIsVector()) {
+        v.C1 = v.AniFt;
+        // Four pixels of each colour, the phase shifting the start.
+        auto dash = [&](int32_t x, int32_t y) {
+            TColor c;
+            if (v.C1 <= 3) {
+                c = v.Color1;
+            } else {
+                c = v.Color2;
+                if (v.C1 >= 7)
+                    v.C1 = -1;
+            }
+            stamp(x, y, c);
+            ++v.C1;
+        };
+        const int32_t n = v.PointsCount();
+        const TPoint* p = v.Points();
+        auto cx = [&](int32_t i) { return XBmp2Scr(p[i].X); };
+        auto cy = [&](int32_t i) { return YBmp2Scr(p[i].Y); };
+        if (v.IsRectangle() && !fPolySelecting) {
+            const int32_t x1 = cx(0), y1 = cy(0), x2 = cx(2) - 1, y2 = cy(2) - 1;
+            fNavigatorActualRect = TRect{x1, y1, x2, y2};
+            const TPoint corners[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+            for (int32_t e = 0; e < 4; ++e) {
+                const TPoint a = corners[e], b = corners[(e + 1) % 4];
+                WalkLine(a.X, a.Y, b.X, b.Y, dash);
+                if (e == 3 && (fRectSelecting || fRectMoving))
+                    DrawSelectionGrid(Dest, x1, y1, x2, y2);
+                DoDrawPolygon(0, (e + 1) % 4, b.X, b.Y);
+            }
+        } else {
+            int32_t first = 0;
+            for (int32_t i = 1; i < n; ++i) {
+                if (TRSVectorizedSelection::IsSeparator(p[i])) {
+                    WalkLine(cx(i - 1), cy(i - 1), cx(first), cy(first), dash);
+                    first = i + 1;
+                    ++i; // the next polygon starts after the separator
+                    continue;
+                }
+                WalkLine(cx(i - 1), cy(i - 1), cx(i), cy(i), dash);
+                DoDrawPolygon(0, i - 1, cx(i - 1), cy(i - 1));
+            }
+            if (!fPolySelecting && first < n)
+                WalkLine(cx(n - 1), cy(n - 1), cx(first), cy(first), dash);
+            const int32_t bx1 = XBmp2Scr(v.RX1), by1 = YBmp2Scr(v.RY1);
+            const int32_t bx2 = XBmp2Scr(v.RX2), by2 = YBmp2Scr(v.RY2);
+            if (v.ShowCenter && n > 1 && bx2 > bx1 && by2 > by1) {
+                const int32_t mx = (bx1 + bx2) / 2, my = (by1 + by2) / 2;
+                WalkLine(mx - 11, my, mx + 11, my, dash);
+                WalkLine(mx, my - 11, mx, my + 11, dash);
+            }
+        }
+    } else {
+        if (fDelayDisplaySelection && fSelStable != 0)
+            return;
+        TRSLayer* layer = CurrentLayerOrNull();
+        if (layer == nullptr)
+            return;
+        const TRSDrawingInfo& d = layer->DrawingInfo();
+        TRect actual;
+        const auto t0 = std::chrono::steady_clock::now();
+        fSelectionMask->EnumOutline(d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc, d.WidthSrc,
+                                    d.HeightSrc, fAniCounter, v.Color1, v.Color2, &actual,
+                                    [&](int32_t x, int32_t y, TColor c) { stamp(x, y, c); });
+        fNavigatorActualRect = actual;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        if (fDelayTimer < 0 && HasParentWindow())
+            SelectionTimer().SetInterval(std::max<int32_t>(210, TruncI(ms.count() * 100.0 / -fDelayTimer)));
+    }
+    PaintSelectionGrips(Dest);
+}
+
+bool TRastrumView::SideGrips() const {
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    if (v.IsRectangle())
+        return fExtendedGrips;
+    if (v.Layout == RS_SEL_LAYOUT_ELLIPSE)
+        return fSelectionOptions.Contains(TRSSelectionOption::rssoCircleSizeable);
+    return fSelectionOptions.Contains(TRSSelectionOption::rssoPolygonSizeable);
+}
+
+void TRastrumView::PaintSelectionGrips(TBitmap& Dest) {
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const bool rect = v.IsRectangle();
+    if (!v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting || fCircSelecting ||
+        fSelectMoving == 0 || v.PointsCount() < 2)
+        return;
+    TCanvas& c = *Dest.Canvas();
+    const int32_t s = fGripStyle.Size;
+    auto grip = [&](int32_t x, int32_t y) {
+        c.Pen().SetColor(fGripStyle.Color);
+        c.Pen().SetStyle(TPenStyle::psSolid);
+        c.Pen().SetWidth(1);
+        c.Pen().SetMode(TPenMode::pmCopy);
+        c.Brush().SetStyle(fGripStyle.BrushStyle);
+        c.Brush().SetColor(fGripStyle.FillColor);
+        if (fGripStyle.Shape == TRSGripShape::rsgsBox)
+            c.Rectangle(x - s, y - s, x + s, y + s);
+        else
+            c.Ellipse(x - s, y - s, x + s, y + s);
+    };
+    int32_t x1 = 10000000, y1 = 10000000, x2 = -1000000, y2 = -1000000;
+    for (const TPoint& p : v.PointSpan()) {
+        if (TRSVectorizedSelection::IsSeparator(p))
+            continue;
+        const int32_t x = XBmp2Scr(p.X), y = YBmp2Scr(p.Y);
+        if (rect)
+            grip(x, y);
+        x1 = std::min(x1, x);
+        y1 = std::min(y1, y);
+        x2 = std::max(x2, x);
+        y2 = std::max(y2, y);
+    }
+    if (SideGrips()) {
+        const int32_t mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+        grip(mx, y1);
+        grip(x1, my);
+        grip(x2, my);
+        grip(mx, y2);
+    }
+    DrawSelectionGrid(Dest, x1, y1, x2, y2);
+}
+
+void TRastrumView::DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int32_t cols = fSelectionGridWidth, rows = fSelectionGridHeight;
+    if (cols <= 1 && rows <= 1)
+        return;
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    TCanvas& c = *Dest.Canvas();
+    c.Pen().SetColor(GetGlobalSettings()->SelectionGridColor());
+    c.Pen().SetMode(TPenMode::pmCopy);
+    c.Pen().SetStyle(TPenStyle::psSolid);
+    c.Pen().SetWidth(1);
+    for (int32_t e = 1; e < rows; ++e) {
+        const int32_t y = y1 + TruncI(double(e) * (y2 - y1) / rows);
+        c.MoveTo(x1, y);
+        c.LineTo(x2, y);
+    }
+    for (int32_t f = 1; f < cols; ++f) {
+        const int32_t x = x1 + TruncI(double(f) * (x2 - x1) / cols);
+        c.MoveTo(x, y1);
+        c.LineTo(x, y2);
+    }
+}
+
+void TRastrumView::DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y) {
+    if (OnDrawPolygon)
+        OnDrawPolygon(this, Polygon, Point, x, y);
+}
+
+// ---------------------------------------------------------------------------------------
+// Grips under the pointer
+
+TRSGrip TRastrumView::GetGripAt(int32_t x, int32_t y) {
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    const bool rect = v.IsRectangle();
+    if (!v.Enabled || !v.Sizeable || !(rect || SideGrips()) || fRectSelecting || fPolySelecting ||
+        fCircSelecting || v.PointsCount() < 2)
+        return TRSGrip::rsNone;
+    const int32_t s = fGripStyle.Size;
+    if (rect) {
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t gx = XBmp2Scr(v.Point(i).X), gy = YBmp2Scr(v.Point(i).Y);
+            if (x >= gx - s && x <= gx + s && y >= gy - s && y <= gy + s)
+                return static_cast<TRSGrip>(i + 1);
+        }
+        return TRSGrip::rsNone;
+    }
+    const int32_t x1 = XBmp2Scr(v.RX1), y1 = YBmp2Scr(v.RY1), x2 = XBmp2Scr(v.RX2), y2 = YBmp2Scr(v.RY2);
+    auto near = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+        return PointToSegmentDistance(x, y, ax, ay, bx, by) < 3;
+    };
+    if (near(x1, y1, x1, y2))
+        return TRSGrip::rsLeftSide;
+    if (near(x2, y1, x2, y2))
+        return TRSGrip::rsRightSide;
+    if (near(x1, y1, x2, y1))
+        return TRSGrip::rsTopSide;
+    if (near(x1, y2, x2, y2))
+        return TRSGrip::rsBottomSide;
+    return TRSGrip::rsNone;
+}
+
+TRSGrip TRastrumView::SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift) {
+    if (Shift.Contains(TShiftStateItem::ssShift))
+        return TRSGrip::rsNone;
+    return GetGripAt(x, y);
+}
+
+int32_t TRastrumView::CanMoveSelectionAt(int32_t x, int32_t y, const TShiftState& Shift) {
+    if (Shift.Contains(TShiftStateItem::ssShift) || Shift.Contains(TShiftStateItem::ssCtrl) ||
+        fSelectionMask->IsEmpty() || fRectSelecting || fPolySelecting || fCircSelecting)
+        return -1;
+    const int32_t bx = XScr2Bmp(x), by = YScr2Bmp(y);
+    if (fSelectionMask->GetPixel(bx, by) == 0)
+        return -1;
+    return fSelectionOptions.Contains(TRSSelectionOption::rssoMoveable) ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Resizing by a grip
+
+void TRastrumView::BeginSelectionGripDrag(TRSGrip Grip) {
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    fSelectResizing = Grip;
+    flx1 = v.RX1;
+    fly1 = v.RY1;
+    flx2 = v.RX2 - 1;
+    fly2 = v.RY2 - 1;
+}
+
+void TRastrumView::EndSelectionGripDrag() {
+    if (fSelectResizing == TRSGrip::rsNone)
+        return;
+    fSelectResizing = TRSGrip::rsNone;
+    fSelectionMask->Empty();
+    EndSelect();
+    SelectionRepaint();
+}
+
+TRSGrip TRastrumView::SelectionGripResize(TRSGrip Grip, int32_t x, int32_t y, bool Exact, bool KeepAspect) {
+    TRSBitmap* bmp = SelectionBitmap();
+    TRSVectorizedSelection& v = *fVectorizedSelection;
+    if (bmp == nullptr || v.PointsCount() < 2 || Grip == TRSGrip::rsNone)
+        return Grip;
+    const int32_t W = bmp->Width(), H = bmp->Height();
+    int32_t bx = std::clamp(XScr2Bmp(x), 0, W), by = std::clamp(YScr2Bmp(y), 0, H);
+    double d = 1;
+    if (KeepAspect) {
+        if (fly1 == fly2 + 1)
+            return Grip;
+        d = fSelectionAspectRatio > 0 ? 1 / fSelectionAspectRatio
+                                      : double(flx2 - flx1 + 1) / (fly2 - fly1 + 1);
+        switch (Grip) {
+        case TRSGrip::rsLeftSide:
+        case TRSGrip::rsTopLeft: {
+            auto f = [&](int32_t X) { return RoundI((d + X - flx2 - 1 + d * fly2) / d); };
+            by = f(bx);
+            while (by < 0 && bx < W) {
+                ++bx;
+                by = f(bx);
+            }
+            Grip = TRSGrip::rsTopLeft;
+            break;
+        }
+        case TRSGrip::rsTopRight: {
+            auto f = [&](int32_t X) { return RoundI((flx1 - X - 1 + d * fly2) / d); };
+            by = f(bx);
+            while (by < 0 && bx > 0) {
+                --bx;
+                by = f(bx);
+            }
+            break;
+        }
+        case TRSGrip::rsRightSide:
+        case TRSGrip::rsBottomRight:
+            by = RoundI((bx - flx1 + 1 + d * fly1 - d) / d);
+            Grip = TRSGrip::rsBottomRight;
+            break;
+        case TRSGrip::rsBottomLeft: {
+            auto f = [&](int32_t X) { return RoundI((d + flx2 - X + 1 + d * fly1) / d); };
+            by = f(bx);
+            while (by > H && bx < W) {
+                ++bx;
+                by = f(bx);
+            }
+            break;
+        }
+        case TRSGrip::rsTopSide: {
+            auto f = [&](int32_t Y) { return RoundI(-d * fly2 + d * Y - d + flx2 + 1); };
+            bx = f(by);
+            while (bx < 0 && by < H) {
+                ++by;
+                bx = f(by);
+            }
+            Grip = TRSGrip::rsTopLeft;
+            break;
+        }
+        case TRSGrip::rsBottomSide: {
+            auto f = [&](int32_t Y) { return RoundI(d + d * Y - d * fly1 + flx1 - 1); };
+            bx = f(by);
+            while (bx > W && by > 0) {
+                --by;
+                bx = f(by);
+            }
+            Grip = TRSGrip::rsBottomRight;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!Exact) {
+        if (MovesRight(Grip))
+            ++bx;
+        if (MovesBottom(Grip))
+            ++by;
+    }
+    int32_t x1 = v.RX1, y1 = v.RY1, x2 = v.RX2, y2 = v.RY2;
+    const bool minSize = fSelectionAspectRatio == -2;
+    if (MovesRight(Grip)) {
+        x2 = bx == x1 ? x1 + 1 : bx;
+        if (minSize && fSelectionAbsWidth > 0 && std::abs(x2 - x1) < fSelectionAbsWidth)
+            x2 = x2 >= x1 ? x1 + fSelectionAbsWidth : x1 - fSelectionAbsWidth;
+    } else if (MovesLeft(Grip)) {
+        x1 = bx == x2 ? x2 - 1 : bx;
+        if (minSize && fSelectionAbsWidth > 0 && std::abs(x2 - x1) < fSelectionAbsWidth)
+            x1 = x1 <= x2 ? x2 - fSelectionAbsWidth : x2 + fSelectionAbsWidth;
+    }
+    if (MovesBottom(Grip)) {
+        y2 = by == y1 ? y1 + 1 : by;
+        if (minSize && fSelectionAbsHeight > 0 && std::abs(y2 - y1) < fSelectionAbsHeight)
+            y2 = y2 >= y1 ? y1 + fSelectionAbsHeight : y1 - fSelectionAbsHeight;
+    } else if (MovesTop(Grip)) {
+        y1 = by == y2 ? y2 - 1 : by;
+        if (minSize && fSelectionAbsHeight > 0 && std::abs(y2 - y1) < fSelectionAbsHeight)
+            y1 = y1 <= y2 ? y2 - fSelectionAbsHeight : y2 + fSelectionAbsHeight;
+    }
+    if (x1 > x2) {
+        Grip = MirrorX(Grip);
+        std::swap(x1, x2);
+    }
+    if (y1 > y2) {
+        Grip = MirrorY(Grip);
+        std::swap(y1, y2);
+    }
+    if (KeepAspect) {
+        const double r = 1 / d;
+        if (y2 >= H)
+            x2 = RoundI((H - y1 - 1 + r * x1) / r);
+        else if (y1 < 0)
+            x1 = RoundI((r * x2 - y2) / r);
+        else if (x2 < W && x1 < 0)
+            y1 = RoundI(y2 - r * x2);
+        else if (x2 >= W)
+            y2 = RoundI(y1 + r * (W - x1 - 1));
+    }
+    x1 = std::clamp(x1, 0, W);
+    x2 = std::clamp(x2, 0, W);
+    y1 = std::clamp(y1, 0, H);
+    y2 = std::clamp(y2, 0, H);
+    if (x1 > x2)
+        std::swap(x1, x2);
+    if (y1 > y2)
+        std::swap(y1, y2);
+    // A box clamped flat at an edge still keeps one pixel.
+    if (x2 == x1)
+        x1 > 0 ? --x1 : ++x2;
+    if (y2 == y1)
+        y1 > 0 ? --y1 : ++y2;
+    InvalidateOutline();
+    RebuildSelectionBox(x1, y1, x2, y2);
+    ShowSelectionOutline();
+    InvalidateOutline();
+    return Grip;
+}
+
+void TRastrumView::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    TRSVectorizedSelection& v = *fVectorizedSelection;
+    const int32_t value = v.Values.empty() ? fSelectionIntensity : v.Values.back();
+    if (v.IsRectangle()) {
+        v.Clear();
+        v.Values.assign(1, value);
+        v.AddPt(x1, y1);
+        v.AddPt(x2, y1);
+        v.AddPt(x2, y2);
+        v.AddPt(x1, y2);
+        v.Layout = RS_SEL_LAYOUT_RECTANGLE;
+        return;
+    }
+    if (v.Layout == RS_SEL_LAYOUT_ELLIPSE) {
+        v.Clear();
+        v.Values.assign(1, value);
+        AddEllipseSelPoints(x1 + (x2 - x1) / 2, y1 + (y2 - y1) / 2, 0, y2 - y1, x2 - x1);
+        v.Layout = RS_SEL_LAYOUT_ELLIPSE;
+        v.RX1 = x1;
+        v.RY1 = y1;
+        v.RX2 = x2;
+        v.RY2 = y2;
+        return;
+    }
+    // Other shapes: every real point mapped from the old box onto the new one.
+    const double ow = std::max(1, v.RX2 - v.RX1), oh = std::max(1, v.RY2 - v.RY1);
+    const int32_t ox = v.RX1, oy = v.RY1;
+    std::vector<TPoint> pts(v.PointSpan().begin(), v.PointSpan().end());
+    const std::vector<int32_t> values = v.Values;
+    v.Clear();
+    for (const TPoint& p : pts) {
+        if (TRSVectorizedSelection::IsSeparator(p)) {
+            v.BeginNewPolygon(values.empty()
+                                  ? value
+                                  : values[std::min<size_t>(size_t(v.CountPolygons()), values.size() - 1)]);
+            continue;
+        }
+        v.AddPt(x1 + RoundI((p.X - ox) * (x2 - x1) / ow), y1 + RoundI((p.Y - oy) * (y2 - y1) / oh));
+    }
+    v.Values = values;
+    v.RX1 = x1;
+    v.RY1 = y1;
+    v.RX2 = x2;
+    v.RY2 = y2;
+}
+
+} // namespace rs

@@ -1,0 +1,275 @@
+// The image view's transfers between the selection and bitmaps: selection bounds, the alpha
+// of the selected area, pasting a bitmap into the selection, copying the selection out, and
+// recolouring selected pixels or an alpha range.
+#include <algorithm>
+
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rsdefs.h"
+#include "rsresample.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+const char* const kOnlyImageLayers = "Method only supported for image layers";
+
+// A class-library bitmap made ready to be wrapped: 1-bit stays, anything else becomes 24-bit.
+void To24UnlessMono(TBitmap* B) {
+    if (B->PixelFormat() != TPixelFormat::pf1bit && B->PixelFormat() != TPixelFormat::pf24bit)
+        B->SetPixelFormat(TPixelFormat::pf24bit);
+}
+
+} // namespace
+
+TRSBitmap* TRastrumView::ImageLayerBitmapOrRaise() {
+    if (!IsRSBitmapValid() || fRSBitmap == nullptr)
+        throw ERSException(kOnlyImageLayers);
+    SyncSelectionMaskSize();
+    return fRSBitmap;
+}
+
+bool TRastrumView::OutlineBeingEdited() const {
+    return fPolySelecting || fRectSelecting || fCircSelecting || fSelectResizing != TRSGrip::rsNone ||
+           fRectMoving;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bounds
+
+int32_t TRastrumView::SelX1() {
+    if (OutlineBeingEdited())
+        return fVectorizedSelection->RX1;
+    return fSelectionMask->X1();
+}
+
+int32_t TRastrumView::SelY1() {
+    if (OutlineBeingEdited())
+        return fVectorizedSelection->RY1;
+    return fSelectionMask->Y1();
+}
+
+int32_t TRastrumView::SelX2() {
+    if (OutlineBeingEdited())
+        return fVectorizedSelection->RX2 - 1;
+    return fSelectionMask->X2();
+}
+
+int32_t TRastrumView::SelY2() {
+    if (OutlineBeingEdited())
+        return fVectorizedSelection->RY2 - 1;
+    return fSelectionMask->Y2();
+}
+
+TRSRectangle TRastrumView::SelectedRect() {
+    if (fSelected) {
+        const int32_t x1 = SelX1(), y1 = SelY1();
+        return TRSRectangle{x1, y1, SelX2() - x1 + 1, SelY2() - y1 + 1};
+    }
+    if (IsRSBitmapValid() && fRSBitmap != nullptr)
+        return TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
+    return TRSRectangle{};
+}
+
+// ---------------------------------------------------------------------------------------
+// Alpha of the selected area
+
+void TRastrumView::SetSelectedAreaAlpha(int32_t Alpha) {
+    TRSBitmap* bmp = SelectionBitmap();
+    if (bmp == nullptr)
+        return;
+    // -1 asks for the alpha that follows an 8-bit mask; any other value is an alpha level.
+    const bool fromMask = Alpha == -1;
+    const uint8_t v = static_cast<uint8_t>(std::clamp(Alpha, 0, 255));
+    TRSBitmap* alpha = bmp->AlphaChannel();
+    if (alpha == nullptr)
+        return;
+    TRSMask& m = *fSelectionMask;
+    if (m.IsEmpty()) {
+        alpha->Fill(static_cast<double>(v));
+        alpha->SyncFull();
+    } else {
+        const bool eight = m.BitsPerPixel() == 8;
+        for (int32_t y = m.Y1(); y <= m.Y2(); ++y)
+            for (int32_t x = m.X1(); x <= m.X2(); ++x) {
+                const int32_t mv = m.GetPixel(x, y);
+                if (mv == 0)
+                    continue;
+                bmp->SetAlpha(x, y, eight && fromMask ? static_cast<uint8_t>(255 - mv) : v);
+            }
+        alpha->SetFull(false);
+    }
+    Update();
+    ImageChange(2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Pasting into the selection
+
+void TRastrumView::ApplyBitmapToSelection(TBitmap* SrcBitmap, bool MaintainAspectRatio, bool CanStretch) {
+    if (SrcBitmap == nullptr || SrcBitmap->Empty())
+        return;
+    To24UnlessMono(SrcBitmap);
+    TRSBitmap src;
+    src.EncapsulateTBitmap(SrcBitmap, false);
+    ApplyBitmapToSelection(&src, false, MaintainAspectRatio, CanStretch);
+}
+
+void TRastrumView::ApplyBitmapToSelection(TRSBitmap* SrcBitmap, bool MergeAlpha, bool MaintainAspectRatio,
+                                          bool CanStretch) {
+    TRSBitmap* bmp = SelectionBitmap();
+    if (bmp == nullptr || SrcBitmap == nullptr || SrcBitmap->IsEmpty())
+        return;
+    TRSMask& sel = *fSelectionMask;
+    // Without a selection the bitmap is pasted over the whole image, through a mask that
+    // selects it all.
+    TRSMask whole;
+    const bool hasSel = fSelected && !sel.IsEmpty();
+    if (!hasSel) {
+        whole.AllocateBits(bmp->Width(), bmp->Height(), 1, true);
+        whole.SetRectangle(0, 0, bmp->Width() - 1, bmp->Height() - 1, 1);
+    }
+    TRSMask& m = hasSel ? sel : whole;
+    int32_t tw = m.X2() - m.X1() + 1, th = m.Y2() - m.Y1() + 1;
+    if (MaintainAspectRatio) {
+        const int32_t sw = SrcBitmap->Width(), sh = SrcBitmap->Height();
+        int32_t w = sw, h = sh;
+        if (CanStretch || sw > tw || sh > th)
+            FitSizeInBox(sw, sh, tw, th, w, h);
+        tw = w;
+        th = h;
+    }
+    TRSBitmap tmp;
+    tmp.SetLocation(TRSLocation::rsMemory);
+    if (!tmp.Allocate(tw, th, SrcBitmap->PixelFormat()))
+        return;
+    StretchNearest(SrcBitmap, &tmp);
+    if (TRSBitmap* sa = SrcBitmap->AlphaChannelOpt())
+        StretchNearest(sa, tmp.AlphaChannel());
+    if (tmp.PixelFormat() != bmp->PixelFormat())
+        tmp.SetPixelFormat(bmp->PixelFormat());
+    if (MergeAlpha && tmp.AlphaChannelOpt() != nullptr)
+        m.CombineWithAlpha(tmp.AlphaChannelOpt(), m.X1(), m.Y1(), true);
+    if (!m.IsEmpty())
+        tmp.CopyWithMask2(bmp, &m);
+    Update();
+    ImageChange(2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Copying the selection out
+
+void TRastrumView::CopySelectionToBitmap(TRSBitmap* DestBitmap, bool FillBackground) {
+    TRSBitmap* bmp = ImageLayerBitmapOrRaise();
+    if (DestBitmap == nullptr)
+        return;
+    if (fEnableAlphaChannel && !FillBackground)
+        bmp->AlphaChannel();
+    // An outline being dragged or drawn as a rectangle is what the caller sees: it goes
+    // into the mask first.
+    if (fSelectResizing != TRSGrip::rsNone || fSelectMoving == 0 || fRectSelecting) {
+        fSelectionMask->Empty();
+        EndSelect();
+    }
+    TRSMask& m = *fSelectionMask;
+    if (!fSelected || m.IsEmpty()) {
+        // Nothing selected: the whole image goes out.
+        DestBitmap->Assign(bmp);
+        return;
+    }
+    bmp->CopyWithMask1(DestBitmap, &m, FillBackground ? Background() : clBlack);
+    if (FillBackground)
+        return;
+    // Outside the selection the copy is transparent; inside it keeps the image's alpha.
+    TRSBitmap* da = DestBitmap->AlphaChannel();
+    da->Fill(0.0);
+    m.CopyRSBitmapAlpha(DestBitmap, bmp, true, false);
+    da->SetFull(false);
+}
+
+void TRastrumView::CopySelectionToBitmap(TBitmap* DestBitmap, bool FillBackground) {
+    ImageLayerBitmapOrRaise();
+    if (DestBitmap == nullptr)
+        return;
+    To24UnlessMono(DestBitmap);
+    TRSBitmap part;
+    CopySelectionToBitmap(&part, FillBackground);
+    part.CopyToTBitmap(DestBitmap);
+    DestBitmap->Modified();
+}
+
+void TRastrumView::AssignSelTo(TObject* Dest) {
+    TRSBitmap* bmp = ImageLayerBitmapOrRaise();
+    const bool masked = fSelected && !fSelectionMask->IsEmpty();
+    if (auto* view = dynamic_cast<TRastrumView*>(Dest)) {
+        TRSBitmap* target = view->RSBitmap();
+        if (target == nullptr || view == this)
+            throw ERSException("Invalid Dest");
+        if (masked)
+            CopySelectionToBitmap(target, true);
+        else
+            target->Assign(bmp);
+        view->SetBackground(Background());
+        view->Update();
+        view->ImageChange(2);
+        return;
+    }
+    if (auto* tb = dynamic_cast<TBitmap*>(Dest)) {
+        if (masked)
+            CopySelectionToBitmap(tb, true);
+        else
+            bmp->CopyToTBitmap(tb);
+        tb->Modified();
+        return;
+    }
+    throw ERSException("Invalid Dest");
+}
+
+void TRastrumView::CopyToBitmapWithAlpha(TBitmap* Dest, int32_t DestX, int32_t DestY) {
+    TRSBitmap* bmp = ImageLayerBitmapOrRaise();
+    if (Dest == nullptr)
+        return;
+    if (Dest->PixelFormat() != TPixelFormat::pf24bit)
+        Dest->SetPixelFormat(TPixelFormat::pf24bit);
+    if (!bmp->HasAlphaChannel())
+        throw ERSException("Bitmap does not have an alpha channel");
+    const int32_t w = bmp->Width(), h = bmp->Height();
+    bmp->RenderToTBitmap(Dest, nullptr, nullptr, nullptr, DestX, DestY, w, h, 0, 0, w, h, true, false, 255,
+                         TResampleFilter::rfNone, false, TRSRenderOperation::rslNormal, 1.0);
+    Dest->Modified();
+}
+
+// ---------------------------------------------------------------------------------------
+// Recolouring
+
+void TRastrumView::SetSelectedPixelsColor(TRGB Color) {
+    TRSBitmap* bmp = ImageLayerBitmapOrRaise();
+    if (bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
+        return;
+    TRSMask& m = *fSelectionMask;
+    if (!fSelected || m.IsEmpty())
+        return;
+    bool changed = false;
+    for (int32_t y = m.Y1(); y <= m.Y2(); ++y)
+        for (int32_t x = m.X1(); x <= m.X2(); ++x)
+            if (m.IsPointInside(x, y)) {
+                bmp->SetPixels_rs24RGB(x, y, Color);
+                changed = true;
+            }
+    Update();
+    if (changed)
+        ImageChange(2);
+}
+
+void TRastrumView::SetAlphaRangePixelsColor(int32_t AlphaMin, int32_t AlphaMax, TRGB Color) {
+    TRSBitmap* bmp = ImageLayerBitmapOrRaise();
+    if (bmp->AlphaChannelOpt() == nullptr || bmp->PixelFormat() != TRSPixelFormat::rs24RGB)
+        return;
+    bmp->SetColorFromAlpha(AlphaMin, AlphaMax, RGBToColor(Color));
+    Update();
+    ImageChange(2);
+}
+
+} // namespace rs
