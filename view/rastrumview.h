@@ -367,6 +367,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRSSelectionBase SelectionBase() const { return fSelectionBase; }
     void SetSelectionBase(TRSSelectionBase V) { fSelectionBase = V; }
     TRSSelectionOptions SelectionOptions() const { return fSelectionOptions; }
+    // The dimming outside the selection (rssoMarkOuter): colour and opacity (-1: the mask's
+    // own default).
+    TColor MarkOuterColor() const { return fMarkOuterColor; }
+    void SetMarkOuterColor(TColor Value);
+    int32_t MarkOuterAlpha() const { return fMarkOuterAlpha; }
+    void SetMarkOuterAlpha(int32_t Value);
     void SetSelectionOptions(const TRSSelectionOptions& Value);
     bool VisibleSelection() const { return fVectorizedSelection->Enabled; }
     void SetVisibleSelection(bool Value);
@@ -821,7 +827,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
 
     // Overlays drawn into the composed image (PaintToEx): the selection's fill and dimming
     // (the selection model fills this in) and the pixel grid.
-    virtual void PaintSelectionOverlay(TRSBitmap& ABitmap) { (void)ABitmap; }
+    // With rssoFilled the selection is inverted, with rssoMarkOuter what lies outside it is
+    // dimmed, over the current layer's drawn rectangle; nothing while the outline is hidden.
+    virtual void PaintSelectionOverlay(TRSBitmap& ABitmap);
     void PaintPixelGrid(TRSBitmap& ABitmap);
     // Overlays drawn over the composed image in the window, through the front buffer.
     bool HasWindowOverlays() const;
@@ -843,6 +851,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool fRubberBand = false;
     TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
     TColor fNavigatorFrameColor = clRed;
+    TColor fMarkOuterColor = static_cast<TColor>(0xFFFFFF);
+    int32_t fMarkOuterAlpha = -1;
 
     // Navigator links: the navigator of this view, and on a navigator its source view.
     TRastrumView* fNavigator = nullptr;

@@ -642,4 +642,42 @@ void TRastrumView::RebuildSelectionBox(int32_t x1, int32_t y1, int32_t x2, int32
     v.RY2 = y2;
 }
 
+// ---------------------------------------------------------------------------------------
+// Selection fill and outer dimming, in the composed image
+
+void TRastrumView::SetMarkOuterColor(TColor Value) {
+    if (fMarkOuterColor == Value)
+        return;
+    fMarkOuterColor = Value;
+    if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter))
+        Update();
+}
+
+void TRastrumView::SetMarkOuterAlpha(int32_t Value) {
+    Value = std::clamp(Value, -1, 255);
+    if (fMarkOuterAlpha == Value)
+        return;
+    fMarkOuterAlpha = Value;
+    if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter))
+        Update();
+}
+
+void TRastrumView::PaintSelectionOverlay(TRSBitmap& ABitmap) {
+    const bool filled = fSelectionOptions.Contains(TRSSelectionOption::rssoFilled);
+    const bool outer = fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter);
+    if ((!filled && !outer) || !fSelected || !fVectorizedSelection->Enabled || !fSelectionMask ||
+        fSelectionMask->IsEmpty())
+        return;
+    TRSLayer* layer = CurrentLayerOrNull();
+    if (layer == nullptr)
+        return;
+    const TRSDrawingInfo& d = layer->DrawingInfo();
+    if (filled)
+        fSelectionMask->InvertCanvas(ABitmap.Canvas(), d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc,
+                                     d.YSrc, d.WidthSrc, d.HeightSrc);
+    if (outer)
+        fSelectionMask->DrawOuter(&ABitmap, d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc,
+                                  d.WidthSrc, d.HeightSrc, fMarkOuterAlpha, fMarkOuterColor);
+}
+
 } // namespace rs

@@ -290,6 +290,45 @@ TEST_F(Outline, MinimumWidthAndGripsOfEllipsesAndShift) {
             ASSERT_EQ(v->GetGripAt(x, y), TRSGrip::rsNone) << x << "," << y;
 }
 
+TEST_F(Outline, FillAndOuterDimmingFollowTheOptionsAndTheOutline) {
+    struct Case {
+        const char* name;
+        bool filled, outer, hidden;
+        TRGB inside, outside; // a pixel well inside the selection, and one of the image outside it
+    };
+    // Grey 128 dimmed with white at 128 of 255: 128 x (1 - 128/255) + 255 x 128/255 = 191.7.
+    const TRGB dimmed{191, 191, 191}, inverted{127, 127, 127};
+    const std::vector<Case> cases = {
+        {"neither option", false, false, false, kGrey, kGrey},
+        {"outer dimming", false, true, false, kGrey, dimmed},
+        {"filled", true, false, false, inverted, kGrey},
+        {"both", true, true, false, inverted, dimmed},
+        {"both, outline hidden", true, true, true, kGrey, kGrey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = MakeView(80, 60);
+        TRSSelectionOptions o = v->SelectionOptions();
+        o.Exclude(TRSSelectionOption::rssoAnimated);
+        if (c.filled)
+            o.Include(TRSSelectionOption::rssoFilled);
+        if (c.outer)
+            o.Include(TRSSelectionOption::rssoMarkOuter);
+        v->SetSelectionOptions(o);
+        v->SetMarkOuterColor(static_cast<TColor>(0xFFFFFF));
+        v->SetMarkOuterAlpha(128);
+        v->Select(10, 10, 60, 50);
+        if (c.hidden)
+            v->SetVisibleSelection(false);
+        v->Update();
+        TBitmap g;
+        Grab(*v, g);
+        EXPECT_EQ(At(g, 22, 40), c.inside); // clear of the border, the grips and the centre cross
+        EXPECT_EQ(At(g, 70, 55), c.outside);
+        EXPECT_EQ(At(g, 100, 100), kWhite); // the background outside the image is never dimmed
+    }
+}
+
 TEST_F(Outline, PicturesMatchGoldens) {
     {
         auto v = MakeView(100, 70, 120, 90);
