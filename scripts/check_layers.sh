@@ -22,6 +22,7 @@ FLOORS=(
   "processing"
   "dialogs"
   "app"
+  "formats"
 )
 # Programs, benchmarks and tests stand on top of everything and are not checked.
 TOP="tools bench tests cmake scripts docs build"
