@@ -1,6 +1,8 @@
 #include "rscodecs_register.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "rsbmp.h"
 #include "rsconvertcolor.h"
@@ -38,15 +40,35 @@ constexpr std::pair<void (*)(), void (*)()> kCodecUnits[] = {
     {RegisterTIFFCodec, UnregisterTIFFCodec},
 };
 
+// The units of higher libraries (RegisterFormatUnit), in registration order.
+std::vector<std::pair<TRSFormatUnitProc, TRSFormatUnitProc>>& HigherFormatUnits() {
+    static std::vector<std::pair<TRSFormatUnitProc, TRSFormatUnitProc>> units;
+    return units;
+}
+
 } // namespace
+
+void RegisterFormatUnit(TRSFormatUnitProc Register, TRSFormatUnitProc Unregister) {
+    auto& units = HigherFormatUnits();
+    const std::pair<TRSFormatUnitProc, TRSFormatUnitProc> unit{Register, Unregister};
+    if (std::find(units.begin(), units.end(), unit) == units.end())
+        units.push_back(unit);
+}
 
 void RegisterFormatRecords() {
     RegisterIOFormats();
     for (const auto& unit : kCodecUnits)
         unit.first();
+    for (const auto& unit : HigherFormatUnits())
+        if (unit.first)
+            unit.first();
 }
 
 void UnregisterFormatRecords() {
+    const auto& higher = HigherFormatUnits();
+    for (auto it = higher.rbegin(); it != higher.rend(); ++it)
+        if (it->second)
+            it->second();
     for (const auto& unit : kCodecUnits)
         unit.second();
     UnregisterIOFormats();

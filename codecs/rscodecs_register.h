@@ -18,4 +18,11 @@ void BitmapUnitStop();
 void RegisterFormatRecords();
 void UnregisterFormatRecords();
 
+// A unit of a higher library that binds codecs to the records (RegisterIOCodec) or adds its
+// own: its Register runs after the built-in codec units each time the records are made,
+// its Unregister before they go. Registering the same pair again does nothing. Main thread,
+// before the components start.
+using TRSFormatUnitProc = void (*)();
+void RegisterFormatUnit(TRSFormatUnitProc Register, TRSFormatUnitProc Unregister);
+
 } // namespace rs

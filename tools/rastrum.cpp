@@ -16,6 +16,7 @@
 
 #include "rastrumio.h"
 #include "rscodecs_register.h"
+#include "rsformats_register.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstartup.h"
@@ -137,6 +138,7 @@ int ConvertCommand(const std::string& Input, const std::string& Output) {
 
 int main(int argc, char** argv) {
     RegisterCodecsUnits();
+    RegisterFormatsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
     try {

@@ -1,0 +1,768 @@
+#include "rsjpeg2000.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "rastrumio.h"
+#include "rsformats.h"
+#include "rsimagecheck.h"
+#include "rsioparams.h"
+#include "rsmath.h"
+#include "rsmessages.h"
+#include "rsplugins.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+// What a decode may commit: the larger of this and kJ2000BytesPerStoredByte for every byte
+// of coded data. Wavelet coding has no useful bound of its own (a blank image codes to a
+// few bytes), so the bound is the one every reader keeps: no input of N bytes makes more
+// than max(64 MiB, 1024 N).
+constexpr int64_t kJ2000FreeBytes = int64_t{64} << 20;
+constexpr int64_t kJ2000BytesPerStoredByte = 1024;
+// The library keeps every decoded sample twice as a 32-bit integer (the tile's and the
+// image's), while the decode runs.
+constexpr int64_t kJ2000LibraryBytesPerSample = 8;
+
+// ---------------------------------------------------------------------------
+// The YCbCr tables, built once.
+
+std::once_flag gJ2000Once;
+std::array<std::array<int32_t, 256>, 4> gJ2000YCbCr{};
+
+void BuildJ2000Tables() {
+    // The factors in single precision from the luma weights, as the tables always had them.
+    const float kR = 2.0f - 2.0f * 0.299f;
+    const float kB = 2.0f - 2.0f * 0.114f;
+    const float kRG = 0.299f * kR / 0.587f;
+    const float kBG = 0.114f * kB / 0.587f;
+    for (int32_t i = 0; i < 256; ++i) {
+        const int32_t d = i - 128;
+        gJ2000YCbCr[0][i] = static_cast<int32_t>(Round(static_cast<double>(kR) * d));
+        gJ2000YCbCr[1][i] = static_cast<int32_t>(Round(static_cast<double>(kB) * d));
+        gJ2000YCbCr[2][i] = -static_cast<int32_t>(Round(static_cast<double>(kRG) * d));
+        gJ2000YCbCr[3][i] = -static_cast<int32_t>(Round(static_cast<double>(kBG) * d));
+    }
+}
+
+uint8_t J2000ClampByte(int32_t v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+void RequireJ2000Engine() {
+    if (ActiveJPEG2000Engine() == TRSImagingEngine::rsenDLL)
+        throw ERSJPEG2000Exception(
+            SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
+}
+
+// ---------------------------------------------------------------------------
+// The library's stream over ours. Nothing raised by our streams crosses the library's
+// frames: a failing stream reads as the end of the data, a failing write as a refusal.
+
+struct TJ2000Source {
+    TStream* Stream = nullptr;
+    int64_t Start = 0;
+    int64_t Length = 0;
+};
+
+OPJ_SIZE_T J2000SourceRead(void* Buffer, OPJ_SIZE_T Count, void* User) {
+    auto* src = static_cast<TJ2000Source*>(User);
+    try {
+        const int64_t got = src->Stream->Read(Buffer, static_cast<int64_t>(Count));
+        return got > 0 ? static_cast<OPJ_SIZE_T>(got) : static_cast<OPJ_SIZE_T>(-1);
+    } catch (...) {
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
+}
+
+OPJ_OFF_T J2000SourceSkip(OPJ_OFF_T Count, void* User) {
+    auto* src = static_cast<TJ2000Source*>(User);
+    try {
+        const int64_t pos = src->Stream->Position();
+        const int64_t target = std::clamp<int64_t>(pos + Count, src->Start, src->Start + src->Length);
+        src->Stream->Seek(target, TSeekOrigin::soBeginning);
+        return static_cast<OPJ_OFF_T>(target - pos);
+    } catch (...) {
+        return -1;
+    }
+}
+
+OPJ_BOOL J2000SourceSeek(OPJ_OFF_T Offset, void* User) {
+    auto* src = static_cast<TJ2000Source*>(User);
+    if (Offset < 0 || Offset > src->Length)
+        return OPJ_FALSE;
+    try {
+        return src->Stream->Seek(src->Start + Offset, TSeekOrigin::soBeginning) == src->Start + Offset;
+    } catch (...) {
+        return OPJ_FALSE;
+    }
+}
+
+OPJ_SIZE_T J2000SinkWrite(void* Buffer, OPJ_SIZE_T Count, void* User) {
+    auto* sink = static_cast<TMemoryStream*>(User);
+    try {
+        sink->WriteBuffer(Buffer, static_cast<int64_t>(Count));
+        return Count;
+    } catch (...) {
+        return static_cast<OPJ_SIZE_T>(-1);
+    }
+}
+
+OPJ_OFF_T J2000SinkSkip(OPJ_OFF_T Count, void* User) {
+    auto* sink = static_cast<TMemoryStream*>(User);
+    const int64_t pos = sink->Position();
+    if (pos + Count < 0)
+        return -1;
+    sink->Seek(pos + Count, TSeekOrigin::soBeginning);
+    return Count;
+}
+
+OPJ_BOOL J2000SinkSeek(OPJ_OFF_T Offset, void* User) {
+    auto* sink = static_cast<TMemoryStream*>(User);
+    if (Offset < 0)
+        return OPJ_FALSE;
+    sink->Seek(Offset, TSeekOrigin::soBeginning);
+    return OPJ_TRUE;
+}
+
+void J2000Silent(const char*, void*) {}
+
+struct TJ2000CodecFree {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct TJ2000StreamFree {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct TJ2000ImageFree {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+using TJ2000Codec = std::unique_ptr<opj_codec_t, TJ2000CodecFree>;
+using TJ2000Stream = std::unique_ptr<opj_stream_t, TJ2000StreamFree>;
+using TJ2000Image = std::unique_ptr<opj_image_t, TJ2000ImageFree>;
+
+TJ2000Codec NewJ2000Codec(bool Decoder, OPJ_CODEC_FORMAT Format) {
+    TJ2000Codec codec(Decoder ? opj_create_decompress(Format) : opj_create_compress(Format));
+    if (codec) {
+        opj_set_info_handler(codec.get(), J2000Silent, nullptr);
+        opj_set_warning_handler(codec.get(), J2000Silent, nullptr);
+        opj_set_error_handler(codec.get(), J2000Silent, nullptr);
+    }
+    return codec;
+}
+
+int64_t J2000CeilDivPow2(int64_t a, int32_t r) {
+    return (a + (int64_t{1} << r) - 1) >> r;
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+// How one image column or row maps to a component's samples.
+struct TJ2000Axis {
+    bool Direct = true;
+    std::vector<int32_t> Index; // without Direct: the component's sample of each pixel
+};
+
+// The samples of a component at output positions 0 .. Count-1 of one axis: reference
+// position (Origin + i) on a grid of Step, whose first sample lies at First.
+TJ2000Axis J2000AxisOf(int64_t Origin, int64_t Count, uint32_t Step, int64_t First, uint32_t Samples) {
+    TJ2000Axis a;
+    if (Step == 1 && First == Origin && Samples == Count)
+        return a;
+    a.Direct = false;
+    a.Index.resize(static_cast<size_t>(Count));
+    for (int64_t i = 0; i < Count; ++i) {
+        const int64_t k = (Origin + i) / Step - First;
+        a.Index[static_cast<size_t>(i)] = k < 0 || k >= Samples ? 0 : static_cast<int32_t>(k);
+    }
+    return a;
+}
+
+// One component as the rows read it: its samples made unsigned, and its grid.
+struct TJ2000Plane {
+    const opj_image_comp_t* Comp = nullptr;
+    int64_t Offset = 0; // 2^(p-1) for signed samples
+    int64_t Max = 0;    // 2^p - 1
+    int32_t Precision = 0;
+    TJ2000Axis X, Y;
+
+    // The sample of pixel (x, y), unsigned, 0 .. 2^p - 1.
+    uint32_t At(int32_t x, int32_t y) const {
+        const size_t sx =
+            X.Direct ? static_cast<size_t>(x) : static_cast<size_t>(X.Index[static_cast<size_t>(x)]);
+        const size_t sy =
+            Y.Direct ? static_cast<size_t>(y) : static_cast<size_t>(Y.Index[static_cast<size_t>(y)]);
+        const int64_t v = int64_t{Comp->data[sy * Comp->w + sx]} + Offset;
+        return static_cast<uint32_t>(std::clamp<int64_t>(v, 0, Max));
+    }
+    // The sample's top 8 or 16 bits (a 1-bit sample becomes 0 or 128 as 8 bits).
+    uint8_t Top8(int32_t x, int32_t y) const {
+        return static_cast<uint8_t>((uint64_t{At(x, y)} << (64 - Precision)) >> 56);
+    }
+    uint16_t Top16(int32_t x, int32_t y) const {
+        return static_cast<uint16_t>((uint64_t{At(x, y)} << (64 - Precision)) >> 48);
+    }
+};
+
+bool J2000PlaneOf(const opj_image_t& Image, uint32_t Index, int32_t Reduce, int64_t X0, int64_t Y0, int32_t W,
+                  int32_t H, TJ2000Plane& Plane) {
+    const opj_image_comp_t& c = Image.comps[Index];
+    if (!c.data || c.prec < 1 || c.prec > 32 || c.dx == 0 || c.dy == 0 || c.w == 0 || c.h == 0)
+        return false;
+    Plane.Comp = &c;
+    Plane.Precision = static_cast<int32_t>(c.prec);
+    Plane.Max = (int64_t{1} << c.prec) - 1;
+    Plane.Offset = c.sgnd ? int64_t{1} << (c.prec - 1) : 0;
+    // The component's first sample on the reduced reference grid.
+    const int64_t firstX = J2000CeilDivPow2((int64_t{Image.x0} + c.dx - 1) / c.dx, Reduce);
+    const int64_t firstY = J2000CeilDivPow2((int64_t{Image.y0} + c.dy - 1) / c.dy, Reduce);
+    Plane.X = J2000AxisOf(X0, W, c.dx, firstX, c.w);
+    Plane.Y = J2000AxisOf(Y0, H, c.dy, firstY, c.h);
+    return true;
+}
+
+enum class TJ2000Space : uint8_t { Gray, RGB, YCbCr };
+
+struct TJ2000Layout {
+    TJ2000Space Space = TJ2000Space::Gray;
+    uint32_t Colour[3] = {0, 0, 0}; // the components of the colour channels
+    int32_t ColourCount = 1;
+    int64_t Alpha = -1; // the opacity component, or -1
+};
+
+// Which components make the picture; false for colour spaces this reader does not take.
+bool J2000LayoutOf(const opj_image_t& Image, TJ2000Layout& L) {
+    const uint32_t n = Image.numcomps;
+    if (n == 0 || !Image.comps)
+        return false;
+    const OPJ_COLOR_SPACE cs = Image.color_space;
+    const bool unsaid = cs == OPJ_CLRSPC_UNKNOWN || cs == OPJ_CLRSPC_UNSPECIFIED;
+    if (cs == OPJ_CLRSPC_GRAY || (unsaid && n < 3)) {
+        L.Space = TJ2000Space::Gray;
+        L.ColourCount = 1;
+    } else if ((cs == OPJ_CLRSPC_SRGB || unsaid || cs == OPJ_CLRSPC_SYCC) && n >= 3) {
+        // A full first component and second and third components subsampled alike are luma
+        // and chroma, whatever the file says: RGB is never subsampled (the library's own tools
+        // read such files the same way).
+        const opj_image_comp_t* k = Image.comps;
+        const bool chroma = k[0].dx == 1 && k[0].dy == 1 && (k[1].dx != 1 || k[1].dy != 1) &&
+                            k[1].dx == k[2].dx && k[1].dy == k[2].dy;
+        L.Space = cs == OPJ_CLRSPC_SYCC || chroma ? TJ2000Space::YCbCr : TJ2000Space::RGB;
+        L.ColourCount = 3;
+    } else {
+        return false;
+    }
+    for (int32_t i = 0; i < L.ColourCount; ++i)
+        L.Colour[i] = static_cast<uint32_t>(i);
+    // An opacity component after the colour ones fills the alpha channel.
+    for (uint32_t i = static_cast<uint32_t>(L.ColourCount); i < n; ++i)
+        if (Image.comps[i].alpha != 0) {
+            L.Alpha = i;
+            break;
+        }
+    return true;
+}
+
+TRSPixelFormat J2000PixelFormatOf(const TJ2000Layout& L, int32_t Precision, bool Native) {
+    using enum TRSPixelFormat;
+    if (L.Space != TJ2000Space::Gray)
+        return L.Space == TJ2000Space::RGB && Native && Precision > 8 ? rs48RGB : rs24RGB;
+    if (Precision == 1)
+        return rs1g;
+    if (Precision < 8)
+        return rs24RGB;
+    return Precision == 8 ? rs8g : rs16g;
+}
+
+int32_t J2000BytesPerPixel(TRSPixelFormat F) {
+    switch (F) {
+    case TRSPixelFormat::rs1g:
+        return 1;
+    case TRSPixelFormat::rs8g:
+        return 1;
+    case TRSPixelFormat::rs16g:
+        return 2;
+    case TRSPixelFormat::rs48RGB:
+        return 6;
+    default:
+        return 3;
+    }
+}
+
+// The reduction asked for: J2000_Reduce, or with -1 the one that brings the image nearest
+// above LoadToWidth x LoadToHeight; never more than the file's resolutions allow.
+int32_t J2000ReductionOf(TIOParams& P, int64_t W, int64_t H, int32_t Resolutions) {
+    int32_t r = P.J2000_Reduce();
+    if (r == -1) {
+        r = 0;
+        if (P.LoadToWidth() > 0 && P.LoadToHeight() > 0) {
+            const double q =
+                std::min(static_cast<double>(H) / P.LoadToHeight(), static_cast<double>(W) / P.LoadToWidth());
+            if (q >= 1.0)
+                r = static_cast<int32_t>(Trunc(std::log2(q)));
+        }
+        r = std::clamp(r, 0, 5);
+    }
+    return std::clamp(r, 0, std::max(Resolutions - 1, 0));
+}
+
+// The whole source as the library reads it: seekable streams of known size directly,
+// anything else staged in memory first (it grows with what arrives).
+bool J2000SourceOf(TStream& Stream, TJ2000Source& Src, std::unique_ptr<TMemoryStream>& Staged) {
+    int64_t size = -1, pos = 0;
+    try {
+        pos = Stream.Position();
+        size = Stream.Size();
+    } catch (...) {
+        size = -1;
+    }
+    if (size >= 0 && pos >= 0 && pos <= size) {
+        Src = {&Stream, pos, size - pos};
+        return true;
+    }
+    Staged = std::make_unique<TMemoryStream>();
+    std::vector<uint8_t> chunk(size_t{1} << 16);
+    try {
+        for (;;) {
+            const int64_t got = Stream.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
+            if (got <= 0)
+                break;
+            Staged->WriteBuffer(chunk.data(), got);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (...) {
+        // A failing source ends the data.
+    }
+    Staged->SetPosition(0);
+    Src = {Staged.get(), 0, Staged->Size()};
+    return true;
+}
+
+void FillJ2000Params(TIOParams& P, int32_t Bits, int32_t Samples, TJ2000Space Space, int64_t FullW,
+                     int64_t FullH, int64_t W, int64_t H) {
+    auto* settings = GetGlobalSettings();
+    P.SetImageCount(1);
+    P.SetBitsPerSample(Bits);
+    P.SetSamplesPerPixel(Samples);
+    P.SetDpiX(settings->DefaultDPIX());
+    P.SetDpiY(settings->DefaultDPIY());
+    P.FreeColorMap();
+    P.SetJ2000_ColorSpace(Space == TJ2000Space::Gray    ? TIOJ2000ColorSpace::ioJ2000_GRAYLEV
+                          : Space == TJ2000Space::YCbCr ? TIOJ2000ColorSpace::ioJ2000_YCbCr
+                                                        : TIOJ2000ColorSpace::ioJ2000_RGB);
+    P.SetOriginalWidth(static_cast<int32_t>(FullW));
+    P.SetOriginalHeight(static_cast<int32_t>(FullH));
+    P.SetWidth(static_cast<int32_t>(W));
+    P.SetHeight(static_cast<int32_t>(H));
+}
+
+// Writes the decoded planes into the bitmap's rows (and its alpha channel).
+bool J2000StoreRows(const TJ2000Layout& L, const TJ2000Plane* Planes, const TJ2000Plane* Alpha, TRSBitmap& B,
+                    TProgressRec& Progress) {
+    using enum TRSPixelFormat;
+    const int32_t w = B.Width(), h = B.Height();
+    const TRSPixelFormat pf = B.PixelFormat();
+    TRSBitmap* alpha = Alpha ? B.AlphaChannel() : nullptr;
+    const int32_t* crToR = gJ2000YCbCr[0].data();
+    const int32_t* cbToB = gJ2000YCbCr[1].data();
+    const int32_t* crToG = gJ2000YCbCr[2].data();
+    const int32_t* cbToG = gJ2000YCbCr[3].data();
+    int32_t last = -1;
+    for (int32_t y = 0; y < h; ++y) {
+        auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+        if (L.Space == TJ2000Space::Gray) {
+            const TJ2000Plane& g = Planes[0];
+            if (pf == rs1g) {
+                std::memset(row, 0, static_cast<size_t>((w + 7) / 8));
+                for (int32_t x = 0; x < w; ++x)
+                    if (g.At(x, y) != 0)
+                        row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+            } else if (pf == rs8g) {
+                for (int32_t x = 0; x < w; ++x)
+                    row[x] = g.Top8(x, y);
+            } else if (pf == rs16g) {
+                auto* r16 = reinterpret_cast<uint16_t*>(row);
+                for (int32_t x = 0; x < w; ++x)
+                    r16[x] = g.Top16(x, y);
+            } else {
+                for (int32_t x = 0; x < w; ++x)
+                    row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = g.Top8(x, y);
+            }
+        } else if (pf == rs48RGB) {
+            auto* r16 = reinterpret_cast<uint16_t*>(row);
+            for (int32_t x = 0; x < w; ++x) {
+                r16[3 * x] = Planes[2].Top16(x, y);
+                r16[3 * x + 1] = Planes[1].Top16(x, y);
+                r16[3 * x + 2] = Planes[0].Top16(x, y);
+            }
+        } else if (L.Space == TJ2000Space::YCbCr) {
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t yy = Planes[0].Top8(x, y), cb = Planes[1].Top8(x, y), cr = Planes[2].Top8(x, y);
+                row[3 * x + 2] = J2000ClampByte(yy + crToR[cr]);
+                row[3 * x + 1] = J2000ClampByte(yy + cbToG[cb] + crToG[cr]);
+                row[3 * x] = J2000ClampByte(yy + cbToB[cb]);
+            }
+        } else {
+            for (int32_t x = 0; x < w; ++x) {
+                row[3 * x] = Planes[2].Top8(x, y);
+                row[3 * x + 1] = Planes[1].Top8(x, y);
+                row[3 * x + 2] = Planes[0].Top8(x, y);
+            }
+        }
+        if (alpha) {
+            auto* a = static_cast<uint8_t*>(alpha->GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x)
+                a[x] = Alpha->Top8(x, y);
+        }
+        if (!DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{y + 1} * 100 / h), last))
+            return false;
+    }
+    if (alpha)
+        alpha->SyncFull();
+    return true;
+}
+
+void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                   TProgressRec& Progress) {
+    TJ2000Source src;
+    std::unique_ptr<TMemoryStream> staged;
+    if (!J2000SourceOf(Stream, src, staged))
+        return SetAbort(Progress);
+    OPJ_CODEC_FORMAT format;
+    {
+        TStream& s = *src.Stream;
+        if (IsJP2Stream(s))
+            format = OPJ_CODEC_JP2;
+        else if (IsJ2KStream(s))
+            format = OPJ_CODEC_J2K;
+        else
+            return SetAbort(Progress);
+    }
+    TJ2000Codec codec = NewJ2000Codec(true, format);
+    TJ2000Stream stream(opj_stream_create(size_t{1} << 16, OPJ_TRUE));
+    if (!codec || !stream)
+        return SetAbort(Progress);
+    opj_stream_set_user_data(stream.get(), &src, nullptr);
+    opj_stream_set_user_data_length(stream.get(), static_cast<OPJ_UINT64>(src.Length));
+    opj_stream_set_read_function(stream.get(), J2000SourceRead);
+    opj_stream_set_skip_function(stream.get(), J2000SourceSkip);
+    opj_stream_set_seek_function(stream.get(), J2000SourceSeek);
+
+    opj_dparameters_t dp;
+    opj_set_default_decoder_parameters(&dp);
+    if (!opj_setup_decoder(codec.get(), &dp))
+        return SetAbort(Progress);
+    // Data that end early or do not end as they should are refused, not patched over.
+    opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
+    opj_codec_set_threads(codec.get(), std::max(1, opj_get_num_cpus()));
+
+    opj_image_t* raw = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &raw)) {
+        opj_image_destroy(raw);
+        return SetAbort(Progress);
+    }
+    TJ2000Image image(raw);
+    TJ2000Layout layout;
+    if (!J2000LayoutOf(*image, layout) || image->x1 <= image->x0 || image->y1 <= image->y0)
+        return SetAbort(Progress);
+    for (int32_t i = 0; i < layout.ColourCount; ++i)
+        if (layout.Colour[i] >= image->numcomps)
+            return SetAbort(Progress);
+    const opj_image_comp_t& first = image->comps[layout.Colour[0]];
+    if (first.prec < 1 || first.prec > 32)
+        return SetAbort(Progress);
+    const int32_t precision = static_cast<int32_t>(first.prec);
+
+    int32_t resolutions = 1;
+    if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.get())) {
+        if (info->m_default_tile_info.tccp_info)
+            resolutions = static_cast<int32_t>(info->m_default_tile_info.tccp_info[0].numresolutions);
+        for (uint32_t c = 1; c < info->nbcomps && info->m_default_tile_info.tccp_info; ++c)
+            resolutions = std::min(
+                resolutions, static_cast<int32_t>(info->m_default_tile_info.tccp_info[c].numresolutions));
+        opj_destroy_cstr_info(&info);
+    }
+    const int64_t fullW = int64_t{image->x1} - image->x0, fullH = int64_t{image->y1} - image->y0;
+    const int32_t reduce = J2000ReductionOf(Params, fullW, fullH, resolutions);
+    const int64_t x0 = J2000CeilDivPow2(image->x0, reduce), y0 = J2000CeilDivPow2(image->y0, reduce);
+    const int64_t w = J2000CeilDivPow2(image->x1, reduce) - x0, h = J2000CeilDivPow2(image->y1, reduce) - y0;
+    const TRSPixelFormat headerFormat = J2000PixelFormatOf(layout, precision, Params.NativePixelFormat());
+
+    TRSImageHeader declared;
+    declared.Width = w;
+    declared.Height = h;
+    declared.BitsPerPixel = J2000BytesPerPixel(headerFormat) * 8;
+    declared.Compression = TRSCompressionKind::ckUnbounded;
+    if (CheckImageHeader(declared, src.Length).Result == TRSReadResult::irFailed || fullW > INT32_MAX ||
+        fullH > INT32_MAX)
+        return SetAbort(Progress);
+    FillJ2000Params(Params, precision, layout.ColourCount, layout.Space, fullW, fullH, w, h);
+    if (ParamsOnly)
+        return;
+
+    // What the decode commits, against what the data may make.
+    int64_t samples = 0;
+    for (uint32_t c = 0; c < image->numcomps; ++c) {
+        const opj_image_comp_t& k = image->comps[c];
+        if (k.dx == 0 || k.dy == 0)
+            return SetAbort(Progress);
+        const int64_t cw = J2000CeilDivPow2((int64_t{image->x1} + k.dx - 1) / k.dx, reduce) -
+                           J2000CeilDivPow2((int64_t{image->x0} + k.dx - 1) / k.dx, reduce);
+        const int64_t ch = J2000CeilDivPow2((int64_t{image->y1} + k.dy - 1) / k.dy, reduce) -
+                           J2000CeilDivPow2((int64_t{image->y0} + k.dy - 1) / k.dy, reduce);
+        samples += cw * ch;
+        if (samples > (int64_t{1} << 40))
+            return SetAbort(Progress);
+    }
+    // A palette expands the one component into colour: count the bitmap as colour then.
+    const int64_t commit = samples * kJ2000LibraryBytesPerSample + w * h * (6 + 1);
+    if (commit > std::max(kJ2000FreeBytes, src.Length * kJ2000BytesPerStoredByte))
+        return SetAbort(Progress);
+
+    InitJ2000Library();
+    if (reduce > 0 && !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(reduce)))
+        return SetAbort(Progress);
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return SetAbort(Progress);
+
+    // The decode may have changed the components: a palette makes colour of one component,
+    // channel definitions reorder them.
+    TJ2000Layout decoded;
+    if (!J2000LayoutOf(*image, decoded))
+        return SetAbort(Progress);
+    const TRSPixelFormat pf = J2000PixelFormatOf(
+        decoded, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec), Params.NativePixelFormat());
+    if (decoded.Space != layout.Space)
+        FillJ2000Params(Params, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec),
+                        decoded.ColourCount, decoded.Space, fullW, fullH, w, h);
+    TJ2000Plane planes[3];
+    for (int32_t i = 0; i < decoded.ColourCount; ++i)
+        if (!J2000PlaneOf(*image, decoded.Colour[i], reduce, x0, y0, static_cast<int32_t>(w),
+                          static_cast<int32_t>(h), planes[i]))
+            return SetAbort(Progress);
+    TJ2000Plane alphaPlane;
+    const bool hasAlpha =
+        decoded.Alpha >= 0 && J2000PlaneOf(*image, static_cast<uint32_t>(decoded.Alpha), reduce, x0, y0,
+                                           static_cast<int32_t>(w), static_cast<int32_t>(h), alphaPlane);
+    Bitmap.FreeImage(true);
+    if (!Bitmap.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), pf))
+        return SetAbort(Progress);
+    J2000StoreRows(decoded, planes, hasAlpha && pf != TRSPixelFormat::rs1g ? &alphaPlane : nullptr, Bitmap,
+                   Progress);
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Format,
+                    TProgressRec& Progress) {
+    using enum TRSPixelFormat;
+    InitJ2000Library();
+    const TRSPixelFormat pf = Bitmap.PixelFormat();
+    if (Bitmap.IsEmpty() || (pf != rs1g && pf != rs8g && pf != rs16g && pf != rs24RGB && pf != rs48RGB))
+        return SetAbort(Progress);
+    if (pf == rs1g || pf == rs8g || pf == rs16g) {
+        P.SetBitsPerSample(pf == rs1g ? 1 : pf == rs8g ? 8 : 16);
+        P.SetJ2000_ColorSpace(TIOJ2000ColorSpace::ioJ2000_GRAYLEV);
+    }
+    const double rate = P.J2000_Rate();
+    const int32_t bits = P.BitsPerSample();
+    if (!(rate > 0.0) || bits < 1 || bits > 16)
+        return SetAbort(Progress);
+    const bool gray = P.J2000_ColorSpace() == TIOJ2000ColorSpace::ioJ2000_GRAYLEV;
+    const bool alpha = !gray && Bitmap.HasAlphaChannel() && !Bitmap.AlphaChannel()->Full();
+    const uint32_t n = gray ? 1 : alpha ? 4 : 3;
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    const double maxval = static_cast<double>((1u << bits) - 1);
+
+    std::array<opj_image_cmptparm_t, 4> parms{};
+    for (uint32_t c = 0; c < n; ++c) {
+        parms[c].dx = parms[c].dy = 1;
+        parms[c].w = static_cast<OPJ_UINT32>(w);
+        parms[c].h = static_cast<OPJ_UINT32>(h);
+        parms[c].prec = static_cast<OPJ_UINT32>(bits);
+        parms[c].sgnd = 0;
+    }
+    TJ2000Image image(opj_image_create(n, parms.data(), gray ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
+    if (!image)
+        return SetAbort(Progress);
+    image->x0 = image->y0 = 0;
+    image->x1 = static_cast<OPJ_UINT32>(w);
+    image->y1 = static_cast<OPJ_UINT32>(h);
+    if (alpha)
+        image->comps[3].alpha = 1;
+
+    auto* settings = GetGlobalSettings();
+    const double kr = settings->RedToGrayCoef(), kg = settings->GreenToGrayCoef(),
+                 kb = settings->BlueToGrayCoef();
+    TRSBitmap* alphaChannel = alpha ? Bitmap.AlphaChannel() : nullptr;
+    const double from8 = maxval / 255.0, from16 = maxval / 65535.0;
+    int32_t last = -1;
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+        const size_t base = static_cast<size_t>(y) * static_cast<size_t>(w);
+        if (gray) {
+            OPJ_INT32* g = image->comps[0].data + base;
+            for (int32_t x = 0; x < w; ++x) {
+                switch (pf) {
+                case rs1g:
+                    g[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                    break;
+                case rs8g:
+                    g[x] = row[x];
+                    break;
+                case rs16g:
+                    g[x] = reinterpret_cast<const uint16_t*>(row)[x];
+                    break;
+                case rs48RGB: {
+                    const auto* p = reinterpret_cast<const uint16_t*>(row) + 3 * x;
+                    g[x] = static_cast<OPJ_INT32>(
+                        Trunc((p[2] * kr + p[1] * kg + p[0] * kb) / 100.0 / 65535.0 * maxval));
+                    break;
+                }
+                default:
+                    g[x] = static_cast<OPJ_INT32>(
+                        Trunc((row[3 * x + 2] * kr + row[3 * x + 1] * kg + row[3 * x] * kb) / 100.0 / 255.0 *
+                              maxval));
+                    break;
+                }
+            }
+        } else {
+            OPJ_INT32* r = image->comps[0].data + base;
+            OPJ_INT32* g = image->comps[1].data + base;
+            OPJ_INT32* b = image->comps[2].data + base;
+            for (int32_t x = 0; x < w; ++x) {
+                if (pf == rs48RGB) {
+                    const auto* p = reinterpret_cast<const uint16_t*>(row) + 3 * x;
+                    r[x] = static_cast<OPJ_INT32>(Trunc(from16 * p[2]));
+                    g[x] = static_cast<OPJ_INT32>(Trunc(from16 * p[1]));
+                    b[x] = static_cast<OPJ_INT32>(Trunc(from16 * p[0]));
+                } else {
+                    r[x] = static_cast<OPJ_INT32>(Trunc(from8 * row[3 * x + 2]));
+                    g[x] = static_cast<OPJ_INT32>(Trunc(from8 * row[3 * x + 1]));
+                    b[x] = static_cast<OPJ_INT32>(Trunc(from8 * row[3 * x]));
+                }
+            }
+            if (alphaChannel) {
+                const auto* a = static_cast<const uint8_t*>(alphaChannel->GetScanLine(y));
+                OPJ_INT32* o = image->comps[3].data + base;
+                for (int32_t x = 0; x < w; ++x)
+                    o[x] = static_cast<OPJ_INT32>(Trunc(from8 * a[x]));
+            }
+        }
+        // An abort stops the write: nothing is coded, nothing written.
+        if (!DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{y + 1} * 100 / h), last) ||
+            Aborted(Progress))
+            return SetAbort(Progress);
+    }
+
+    opj_cparameters_t cp;
+    opj_set_default_encoder_parameters(&cp);
+    cp.tcp_numlayers = 1;
+    cp.cp_disto_alloc = 1;
+    if (rate < 1.0) {
+        cp.irreversible = 1;
+        cp.tcp_rates[0] = static_cast<float>(1.0 / rate);
+    } else {
+        cp.irreversible = 0;
+        cp.tcp_rates[0] = 0; // lossless
+    }
+    cp.prog_order = P.J2000_ScalableBy() == TIOJ2000ScalableBy::ioJ2000_Resolution ? OPJ_RLCP : OPJ_LRCP;
+    cp.tcp_mct = n >= 3 ? 1 : 0;
+    // As many resolutions as the smaller side allows, at most the usual six.
+    int32_t levels = 1;
+    while (levels < 6 && (std::min(w, h) >> levels) > 0)
+        ++levels;
+    cp.numresolution = levels;
+
+    TJ2000Codec codec = NewJ2000Codec(false, Format == 0 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    TMemoryStream coded;
+    TJ2000Stream stream(opj_stream_create(size_t{1} << 16, OPJ_FALSE));
+    if (!codec || !stream || !opj_setup_encoder(codec.get(), &cp, image.get()))
+        return SetAbort(Progress);
+    opj_codec_set_threads(codec.get(), std::max(1, opj_get_num_cpus()));
+    opj_stream_set_user_data(stream.get(), &coded, nullptr);
+    opj_stream_set_write_function(stream.get(), J2000SinkWrite);
+    opj_stream_set_skip_function(stream.get(), J2000SinkSkip);
+    opj_stream_set_seek_function(stream.get(), J2000SinkSeek);
+    if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
+        !opj_encode(codec.get(), stream.get()) || !opj_end_compress(codec.get(), stream.get()))
+        return SetAbort(Progress);
+    stream.reset(); // flushes what the library still holds
+    const int64_t size = coded.Size();
+    if (size <= 0)
+        return SetAbort(Progress);
+    try {
+        Stream.WriteBuffer(coded.Memory(), size);
+    } catch (const std::exception&) {
+        SetAbort(Progress); // a refused write: the caller's stream reports it
+    }
+}
+
+} // namespace
+
+void InitJ2000Library() {
+    std::call_once(gJ2000Once, BuildJ2000Tables);
+}
+
+void DoneJ2000Library() {
+    // The library keeps no process-wide state; the tables stay.
+}
+
+const int32_t* J2000YCbCrTable(int32_t Index) {
+    InitJ2000Library();
+    return gJ2000YCbCr[static_cast<size_t>(std::clamp(Index, 0, 3))].data();
+}
+
+void ReadJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool ParamsOnly,
+                     TProgressRec& Progress) {
+    RequireJ2000Engine();
+    try {
+        ReadJ2000Core(Stream, Bitmap, Params, ParamsOnly, Progress);
+    } catch (const std::bad_alloc&) {
+        Bitmap.FreeImage(true);
+        SetAbort(Progress);
+    }
+}
+
+void WriteJ2000Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, int32_t Format,
+                      TProgressRec& Progress) {
+    RequireJ2000Engine();
+    try {
+        WriteJ2000Core(Stream, Bitmap, Params, Format, Progress);
+    } catch (const std::bad_alloc&) {
+        SetAbort(Progress);
+    }
+}
+
+void RegisterJPEG2000Codec() {
+    for (const int32_t code : {ft::JP2, ft::J2K}) {
+        TRSIOCodec c;
+        c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview,
+                    TRSCodecReadArgs&) { ReadJ2000Stream(S, B, P, Preview, Pr); };
+        c.Write = [code](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, TRSCodecWriteArgs&) {
+            WriteJ2000Stream(S, B, P, code == ft::JP2 ? 0 : 1, Pr);
+        };
+        RegisterIOCodec(code, std::move(c));
+    }
+}
+
+void UnregisterJPEG2000Codec() {
+    UnregisterIOCodec(ft::JP2);
+    UnregisterIOCodec(ft::J2K);
+}
+
+} // namespace rs

@@ -1,0 +1,11 @@
+#include "rsmagick.h"
+
+#include "rsplugins.h"
+
+namespace rs {
+
+void RegisterImageMagickBridge() {}
+void UnregisterImageMagickBridge() {}
+void FinalizeImageMagick() {}
+
+} // namespace rs

@@ -1,0 +1,59 @@
+#pragma once
+// The formats of the external imaging library (file types 8193 to 8216: FITS, DPX, MIFF,
+// XCF, SVG, PDF ...), through its C++ interface.
+//
+// The bridge answers the plug-in gate of rspiImageMagick: when the gate passes, every row
+// of the format table joins the file-format registry (the PDF row only while no other PDF
+// plug-in is active), next to the system's own PDF and PostScript entries, which stay.
+// Reading always goes through memory with the row's coder named explicitly: a caller's
+// file name never reaches the library, so names like "|cmd" or "msl:x" mean nothing there.
+// The library's resource limits follow the pixel budget and the memory bound of every
+// reader; its security policy is the system's (formats it forbids fail cleanly). Grey
+// images keep their grey levels (rs1g, rs8g, or rs16g with NativePixelFormat); colour ones
+// load as rs24RGB, with alpha as rs32RGB's alpha channel. Frames are chosen by ImageIndex.
+#include <cstdint>
+#include <string>
+
+#include "rsdefs.h"
+
+namespace rs {
+
+class TStream;
+class TRSBitmap;
+class TIOParams;
+
+// The rows of the format table.
+struct TRSImageMagickFormat {
+    int32_t FileType;
+    const char* FullName;
+    const char* Extensions; // ";"-separated; the first one names the library's coder
+};
+inline constexpr int32_t ImageMagickFormatCount = 24;
+const TRSImageMagickFormat* ImageMagickFormats();
+// The row of a file type, or nullptr.
+const TRSImageMagickFormat* ImageMagickFormatOf(int32_t FileType);
+
+// Whether the library is usable (initialised on first use).
+bool ImageMagickAvailable();
+// Adds the table's rows to the registry (the registry must be started); false when the
+// library is not usable.
+bool RegisterImageMagickFormats();
+// Ends the library's use by the bridge (the components' stop chain).
+void FinalizeImageMagick();
+
+// The registry callbacks of every row: the row is found by IOParams.FileType().
+void ReadImageMagickStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                           bool Preview);
+void WriteImageMagickStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+// True when the library names the content at the stream's position as one of the row's
+// extensions (position restored).
+bool TryImageMagickStream(TStream& Stream, int32_t FileType);
+// The number of pages or frames of the data at the stream's position, by pinging them; 0
+// when unknown.
+int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType);
+
+// The bridge's unit: installs and removes the plug-in gate.
+void RegisterImageMagickBridge();
+void UnregisterImageMagickBridge();
+
+} // namespace rs

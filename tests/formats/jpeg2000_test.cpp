@@ -1,0 +1,454 @@
+// JPEG 2000 reading and writing: files made at test time by the library's own coder and
+// decoder tools (our reading must equal their decode, sample for sample, through our
+// mapping), the conformance and regression files with their reference hashes, broken files,
+// and our writing read back by the tools, Pillow and ImageMagick.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "hash.h"
+#include "manifest_tsv.h"
+#include "rastrumio.h"
+#include "required_tool.h"
+#include "rscodecs_register.h"
+#include "rsformats_register.h"
+#include "rsioparams.h"
+#include "rsjpeg2000.h"
+#include "rsplugins.h"
+#include "rssettings.h"
+#include "rsstartup.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace jpeg2000_test {
+
+using namespace rs::test;
+
+class JPEG2000 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterCodecsUnits();
+        RegisterFormatsUnits();
+        fStarted = std::make_unique<TRSStaticUnitsScope>();
+    }
+    void TearDown() override { fStarted.reset(); }
+
+  private:
+    std::unique_ptr<TRSStaticUnitsScope> fStarted;
+};
+
+// One component as the tools write it (PGX): sign, precision, size and samples.
+struct Plane {
+    bool Signed = false;
+    int Precision = 0;
+    int W = 0, H = 0;
+    std::vector<int64_t> V;
+};
+
+bool ReadPgx(const std::string& Name, Plane& P) {
+    const std::vector<uint8_t> b = ReadBytes(Name);
+    const auto nl = std::find(b.begin(), b.end(), '\n');
+    if (nl == b.end())
+        return false;
+    std::istringstream head(std::string(b.begin(), nl));
+    std::string pg, endian, sign;
+    head >> pg >> endian >> sign >> P.Precision >> P.W >> P.H;
+    if (pg != "PG" || P.Precision < 1 || P.Precision > 16)
+        return false;
+    P.Signed = sign == "-";
+    const size_t bytes = P.Precision <= 8 ? 1 : 2;
+    const size_t at = static_cast<size_t>(nl - b.begin()) + 1;
+    if (b.size() < at + bytes * P.W * P.H)
+        return false;
+    P.V.resize(static_cast<size_t>(P.W) * P.H);
+    for (size_t i = 0; i < P.V.size(); ++i) {
+        const uint8_t* s = &b[at + i * bytes];
+        uint32_t u = bytes == 1 ? s[0] : endian == "ML" ? (s[0] << 8 | s[1]) : (s[1] << 8 | s[0]);
+        int64_t v = u;
+        if (P.Signed && (u >> (bytes * 8 - 1)))
+            v -= int64_t{1} << (bytes * 8);
+        P.V[i] = v;
+    }
+    return true;
+}
+
+// The tool's decode of File (reduced by Reduce), one plane per component.
+std::vector<Plane> ToolDecode(const TempDir& D, const std::string& File, int Reduce = 0) {
+    std::vector<std::string> args = {"opj_decompress", "-i", File, "-o", D.File("dec.pgx")};
+    if (Reduce > 0) {
+        args.push_back("-r");
+        args.push_back(std::to_string(Reduce));
+    }
+    std::vector<Plane> planes;
+    if (RunTool(args) != 0)
+        return planes;
+    for (int c = 0;; ++c) {
+        Plane p;
+        const std::string name = D.File("dec_" + std::to_string(c) + ".pgx");
+        if (!ReadPgx(name, p))
+            break;
+        std::remove(name.c_str());
+        planes.push_back(std::move(p));
+    }
+    return planes;
+}
+
+// Our mapping of a sample of precision P: unsigned (signed ones offset by 2^(p-1)), then its
+// top Bits bits.
+uint32_t Top(const Plane& P, int64_t V, int Bits) {
+    const uint64_t u = static_cast<uint64_t>(V + (P.Signed ? int64_t{1} << (P.Precision - 1) : 0));
+    return static_cast<uint32_t>((u << (64 - P.Precision)) >> (64 - Bits));
+}
+
+// The sample of a plane for image pixel (x, y) of an image of W x H: the plane's own grid.
+int64_t SampleAt(const Plane& P, int W, int H, int x, int y) {
+    const int sx = x / ((W + P.W - 1) / P.W);
+    const int sy = y / ((H + P.H - 1) / P.H);
+    return P.V[static_cast<size_t>(std::min(sy, P.H - 1)) * P.W + std::min(sx, P.W - 1)];
+}
+
+std::vector<uint8_t> FileBytes(const std::string& Name) {
+    return ReadBytes(Name);
+}
+
+// Reads Bytes with our reader.
+bool OurDecode(const std::vector<uint8_t>& Bytes, TRSBitmap& B, TIOParams& P) {
+    TMemoryStream s;
+    if (!Bytes.empty())
+        s.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    s.SetPosition(0);
+    bool aborting = false;
+    TProgressRec prog;
+    prog.Aborting = &aborting;
+    ReadJ2000Stream(s, B, P, false, prog);
+    return !aborting && !B.IsEmpty();
+}
+
+// The YCbCr conversion with the fixed tables, computed here on its own.
+void YccToRgb(int Y, int Cb, int Cr, uint8_t& R, uint8_t& G, uint8_t& Bl) {
+    auto round = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    const float kR = 2.0f - 2.0f * 0.299f, kB = 2.0f - 2.0f * 0.114f;
+    const float kRG = 0.299f * kR / 0.587f, kBG = 0.114f * kB / 0.587f;
+    auto clamp = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+    R = clamp(Y + round(double(kR) * (Cr - 128)));
+    G = clamp(Y - round(double(kBG) * (Cb - 128)) - round(double(kRG) * (Cr - 128)));
+    Bl = clamp(Y + round(double(kB) * (Cb - 128)));
+}
+
+// Compares our bitmap with the tool's planes: the pixel format our mapping gives and every
+// pixel. Returns the first difference, or empty.
+std::string CompareWithTool(TRSBitmap& B, const std::vector<Plane>& Planes, bool YCbCr, bool Native,
+                            bool AlphaFromLast) {
+    using enum TRSPixelFormat;
+    const int w = B.Width(), h = B.Height();
+    const Plane& p0 = Planes[0];
+    const bool colour = Planes.size() >= 3;
+    TRSPixelFormat want = rs24RGB;
+    if (!colour)
+        want = p0.Precision == 1 ? rs1g : p0.Precision < 8 ? rs24RGB : p0.Precision == 8 ? rs8g : rs16g;
+    else if (Native && p0.Precision > 8 && !YCbCr)
+        want = rs48RGB;
+    if (B.PixelFormat() != want)
+        return "pixel format " + std::to_string(int(B.PixelFormat())) + " instead of " +
+               std::to_string(int(want));
+    TRSBitmap* alpha = AlphaFromLast ? B.AlphaChannel() : nullptr;
+    if (AlphaFromLast != B.HasAlphaChannel())
+        return "alpha channel presence";
+    for (int y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            auto at = [&](size_t c) { return SampleAt(Planes[c], w, h, x, y); };
+            std::vector<uint32_t> got, exp;
+            if (!colour) {
+                const int64_t v = at(0);
+                if (want == rs1g) {
+                    got = {uint32_t((row[x >> 3] >> (7 - (x & 7))) & 1)};
+                    exp = {uint32_t(Top(p0, v, 8) != 0)};
+                } else if (want == rs8g) {
+                    got = {row[x]};
+                    exp = {Top(p0, v, 8)};
+                } else if (want == rs16g) {
+                    got = {reinterpret_cast<const uint16_t*>(row)[x]};
+                    exp = {Top(p0, v, 16)};
+                } else {
+                    got = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                    exp = {Top(p0, v, 8), Top(p0, v, 8), Top(p0, v, 8)};
+                }
+            } else if (want == rs48RGB) {
+                const auto* r16 = reinterpret_cast<const uint16_t*>(row);
+                got = {r16[3 * x], r16[3 * x + 1], r16[3 * x + 2]};
+                exp = {Top(Planes[2], at(2), 16), Top(Planes[1], at(1), 16), Top(p0, at(0), 16)};
+            } else {
+                got = {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                if (YCbCr) {
+                    uint8_t r, g, b;
+                    YccToRgb(int(Top(p0, at(0), 8)), int(Top(Planes[1], at(1), 8)),
+                             int(Top(Planes[2], at(2), 8)), r, g, b);
+                    exp = {b, g, r};
+                } else {
+                    exp = {Top(Planes[2], at(2), 8), Top(Planes[1], at(1), 8), Top(p0, at(0), 8)};
+                }
+            }
+            if (alpha) {
+                got.push_back(static_cast<const uint8_t*>(alpha->GetScanLine(y))[x]);
+                exp.push_back(Top(Planes.back(), at(Planes.size() - 1), 8));
+            }
+            if (got != exp) {
+                std::string m = "pixel " + std::to_string(x) + "," + std::to_string(y) + " got";
+                for (uint32_t v : got)
+                    m += " " + std::to_string(v);
+                m += ", expected";
+                for (uint32_t v : exp)
+                    m += " " + std::to_string(v);
+                return m;
+            }
+        }
+    }
+    return "";
+}
+
+// Raw input for the tool's coder: each component's plane (W/dx x H/dy, rounded up) of
+// Bits-bit samples, big-endian, signed in two's complement.
+std::vector<uint8_t> RawPlanes(int W, int H, int Comps, int Bits, bool Signed, const std::vector<int>& Sub) {
+    std::vector<uint8_t> out;
+    uint32_t seed = 12345;
+    for (int c = 0; c < Comps; ++c) {
+        const int dx = Sub.empty() ? 1 : Sub[static_cast<size_t>(2 * c)];
+        const int dy = Sub.empty() ? 1 : Sub[static_cast<size_t>(2 * c + 1)];
+        const int cw = (W + dx - 1) / dx, ch = (H + dy - 1) / dy;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                // A gradient with noise: smooth areas and edges for both wavelets.
+                const int64_t range = int64_t{1} << Bits;
+                int64_t v = ((x * 37 + y * 11 + c * 50) * range / 256 +
+                             (seed >> 16) % std::max<int64_t>(range / 16, 2)) %
+                            range;
+                if (Signed)
+                    v -= range / 2;
+                const uint32_t u = static_cast<uint32_t>(v) & static_cast<uint32_t>(range - 1);
+                if (Bits <= 8)
+                    out.push_back(static_cast<uint8_t>(u));
+                else {
+                    out.push_back(static_cast<uint8_t>(u >> 8));
+                    out.push_back(static_cast<uint8_t>(u));
+                }
+            }
+    }
+    return out;
+}
+
+struct MatrixCase {
+    const char* Name;
+    const char* Ext;
+    int Comps, Bits;
+    bool Signed;
+    std::vector<int> Sub; // per component its horizontal and vertical step
+    std::vector<std::string> Options;
+    int Reduce = 0;
+    bool Native = false;
+    bool YCbCr = false; // the file says YCbCr
+};
+
+TEST_F(JPEG2000, EqualsTheToolsDecodeForEveryLayout) {
+    RS_REQUIRE_TOOLS("opj_compress", "opj_decompress");
+    const std::vector<MatrixCase> cases = {
+        {"grey2", "jp2", 1, 2, false, {}, {}},
+        {"grey4", "j2k", 1, 4, false, {}, {}},
+        {"grey8_53", "jp2", 1, 8, false, {}, {}},
+        {"grey8_97", "j2k", 1, 8, false, {}, {"-I", "-r", "8"}},
+        {"grey12", "j2k", 1, 12, false, {}, {}},
+        {"grey16", "jp2", 1, 16, false, {}, {}},
+        {"grey12_signed", "j2k", 1, 12, true, {}, {}},
+        {"grey8_signed_97", "jp2", 1, 8, true, {}, {"-I", "-r", "5"}},
+        {"rgb8_53", "jp2", 3, 8, false, {}, {}},
+        {"rgb8_97", "j2k", 3, 8, false, {}, {"-I", "-r", "10"}},
+        {"rgb16", "jp2", 3, 16, false, {}, {}},
+        {"rgb16_native", "j2k", 3, 16, false, {}, {}, 0, true},
+        {"rgb8_signed", "j2k", 3, 8, true, {}, {}},
+        {"rgba_raw", "j2k", 4, 8, false, {}, {}},
+        {"tiles", "jp2", 3, 8, false, {}, {"-t", "24,20", "-n", "3"}},
+        {"tiles_rpcl", "j2k", 1, 8, false, {}, {"-t", "32,32", "-n", "3", "-p", "RPCL"}},
+        {"precincts", "jp2", 3, 8, false, {}, {"-c", "[32,32],[16,16]", "-n", "3", "-b", "16,16"}},
+        {"resolutions_reduced", "j2k", 3, 8, false, {}, {"-n", "4"}, 1},
+        {"grey_reduced_twice", "jp2", 1, 12, false, {}, {"-n", "4", "-t", "32,32"}, 2},
+        // Components on grids of their own, sampled through the lookup tables (chroma
+        // subsampled alike would be YCbCr, which the tool turns into RGB its own way).
+        {"subsampled_jp2", "jp2", 3, 8, false, {1, 1, 2, 2, 2, 1}, {"-n", "3"}, 0, false, true},
+        {"subsampled_j2k", "j2k", 3, 12, false, {1, 1, 1, 2, 2, 2}, {"-n", "3"}},
+    };
+    const int w = 61, h = 43;
+    for (const MatrixCase& m : cases) {
+        SCOPED_TRACE(m.Name);
+        TempDir d;
+        const std::string raw = d.File("in.raw"), coded = d.File(std::string("out.") + m.Ext);
+        WriteAll(raw, RawPlanes(w, h, m.Comps, m.Bits, m.Signed, m.Sub));
+        std::string f = std::to_string(w) + "," + std::to_string(h) + "," + std::to_string(m.Comps) + "," +
+                        std::to_string(m.Bits) + "," + (m.Signed ? "s" : "u");
+        if (!m.Sub.empty()) {
+            f += "@";
+            for (size_t c = 0; c < m.Sub.size(); c += 2)
+                f += (c ? ":" : "") + std::to_string(m.Sub[c]) + "x" + std::to_string(m.Sub[c + 1]);
+        }
+        std::vector<std::string> args = {"opj_compress", "-i", raw, "-F", f, "-o", coded};
+        args.insert(args.end(), m.Options.begin(), m.Options.end());
+        ASSERT_EQ(RunTool(args), 0);
+        const std::vector<Plane> planes = ToolDecode(d, coded, m.Reduce);
+        ASSERT_EQ(planes.size(), size_t(m.Comps));
+
+        TRSBitmap b;
+        TIOParams p;
+        p.SetJ2000_Reduce(m.Reduce);
+        p.SetNativePixelFormat(m.Native);
+        ASSERT_TRUE(OurDecode(FileBytes(coded), b, p));
+        EXPECT_EQ(b.Width(), planes[0].W);
+        EXPECT_EQ(b.Height(), planes[0].H);
+        EXPECT_EQ(p.OriginalWidth(), w);
+        EXPECT_EQ(p.OriginalHeight(), h);
+        EXPECT_EQ(p.BitsPerSample(), m.Bits);
+        const bool ycc = m.YCbCr;
+        std::vector<Plane> used(planes.begin(),
+                                planes.begin() + std::min<size_t>(planes.size(), m.Comps >= 3 ? 3 : 1));
+        EXPECT_EQ(CompareWithTool(b, used, ycc, m.Native, false), "");
+    }
+}
+
+// A component marked as opacity fills the alpha channel.
+TEST_F(JPEG2000, OpacityComponentFillsTheAlphaChannel) {
+    RS_REQUIRE_TOOLS("opj_compress", "opj_decompress", "convert");
+    TempDir d;
+    const int w = 40, h = 30;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int v : {x * 6, y * 8, (x ^ y) * 4, x < 10 ? 0 : 255 - y * 3})
+                rgba.push_back(static_cast<uint8_t>(v));
+    WriteAll(d.File("in.rgba"), rgba);
+    ASSERT_EQ(
+        RunTool({"convert", "-size", "40x30", "-depth", "8", "rgba:" + d.File("in.rgba"), d.File("in.png")}),
+        0);
+    ASSERT_EQ(RunTool({"opj_compress", "-i", d.File("in.png"), "-o", d.File("a.jp2"), "-n", "4"}), 0);
+    const std::vector<Plane> planes = ToolDecode(d, d.File("a.jp2"));
+    ASSERT_EQ(planes.size(), 4u);
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(OurDecode(FileBytes(d.File("a.jp2")), b, p));
+    EXPECT_EQ(CompareWithTool(b, planes, false, false, true), "");
+}
+
+// --- The conformance and regression files ------------------------------------------------
+
+// Our image as 8-bit RGBA rows (grey in all three), hashed.
+std::string RgbaSha256(TRSBitmap& B) {
+    using enum TRSPixelFormat;
+    std::vector<uint8_t> v;
+    TRSBitmap* alpha = B.HasAlphaChannel() ? B.AlphaChannel() : nullptr;
+    for (int y = 0; y < B.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int x = 0; x < B.Width(); ++x) {
+            uint8_t r, g, b;
+            switch (B.PixelFormat()) {
+            case rs1g:
+                r = g = b = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+                break;
+            case rs8g:
+                r = g = b = row[x];
+                break;
+            case rs16g:
+                r = g = b = static_cast<uint8_t>(reinterpret_cast<const uint16_t*>(row)[x] >> 8);
+                break;
+            default:
+                b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+            }
+            const uint8_t a = alpha ? static_cast<const uint8_t*>(alpha->GetScanLine(y))[x] : 255;
+            v.insert(v.end(), {r, g, b, a});
+        }
+    }
+    return HashToHex(THashAlgorithm::haSHA256, v.data(), v.size());
+}
+
+// Files whose decode differs from their reference, and why.
+struct Difference {
+    const char* Path;
+    const char* Why;
+    bool Refused = false; // we do not read it at all
+};
+
+TEST_F(JPEG2000, ConformanceFilesEqualTheirReferences) {
+    const std::vector<TConformanceRow> rows = ReadManifest("jp2");
+    ASSERT_FALSE(rows.empty());
+    const std::vector<Difference> listed = {
+        {"conformance/file9.jp2",
+         "a palette image: we apply its palette (colour), Pillow shows the indices as grey"},
+        {"conformance/p0_02.j2k", "its one component is subsampled 2:1 across: we show it on the image's 127 "
+                                  "x 126 grid, ImageMagick gives "
+                                  "32 columns and Pillow fails"},
+        {"conformance/p0_06.j2k", "a bare code stream of four components: Pillow takes the fourth as alpha; "
+                                  "a code stream cannot say so and "
+                                  "we leave it out"},
+        {"conformance/p0_13.j2k", "257 components: ImageMagick takes the fourth as alpha, we leave it out"},
+        {"conformance/p1_04.j2k", "12-bit grey: the reference scales to 8 bits with rounding, our 8-bit view "
+                                  "is the top bits of rs16g"},
+        {"generated/opj_rgba.jp2", "16-bit RGBA: Pillow 9.4 shifts values and shows opaque pixels "
+                                   "transparent; we keep the top bits, as the "
+                                   "tool's decode has them"},
+        {"openjpeg-nonregression/CT_Phillips_JPEG2K_Decompr_Problem.j2k",
+         "more than 8 bits of grey: ImageMagick scales with rounding, our 8-bit view is the top bits"},
+        {"openjpeg-nonregression/buxI.j2k",
+         "more than 8 bits of grey: ImageMagick scales with rounding, our 8-bit view is the top bits"},
+        {"openjpeg-nonregression/file409752.jp2",
+         "YCbCr: ImageMagick's reference holds the YCbCr samples themselves, we convert them to RGB"},
+        {"openjpeg-nonregression/issue411-ycc422.jp2",
+         "YCbCr 4:2:2: Pillow interpolates the chroma and converts with its own coefficients; we take the "
+         "nearest "
+         "chroma sample and the fixed YCbCr tables"},
+        {"openjpeg-nonregression/mem-b2b86b74-2753.jp2",
+         "4-bit grey: ImageMagick stretches to 0..255, we keep each sample in the top bits (0..240)"},
+        {"openjpeg-nonregression/orb-blue10-lin-j2k.j2k",
+         "a bare code stream of four components: Pillow and ImageMagick take the fourth as alpha, we leave "
+         "it out"},
+        {"openjpeg-nonregression/issue205.jp2",
+         "CMYK: the reader takes grey, RGB and YCbCr only; Pillow shows the four components as RGBA", true},
+    };
+    for (const TConformanceRow& r : rows) {
+        SCOPED_TRACE(r.Path);
+        const std::vector<uint8_t> bytes = ReadBytes(std::string(RS_TEST_DATA) + "/jp2/" + r.Path);
+        ASSERT_FALSE(bytes.empty());
+        TRSBitmap b;
+        TIOParams p;
+        const bool ok = OurDecode(bytes, b, p);
+        if (r.Expect == "invalid") {
+            EXPECT_FALSE(ok);
+            continue;
+        }
+        if (r.Expect == "questionable" || r.Sha256.empty()) {
+            continue; // read or refused, never a crash
+        }
+        const auto diff =
+            std::find_if(listed.begin(), listed.end(), [&](const Difference& d) { return r.Path == d.Path; });
+        if (diff != listed.end()) {
+            EXPECT_EQ(ok, !diff->Refused) << diff->Why;
+            continue;
+        }
+        EXPECT_TRUE(ok);
+        if (!ok)
+            continue;
+        EXPECT_EQ(b.Width(), r.Width);
+        EXPECT_EQ(b.Height(), r.Height);
+        EXPECT_EQ(RgbaSha256(b), r.Sha256) << r.RefTool;
+    }
+}
+
+} // namespace jpeg2000_test
+} // namespace rs
