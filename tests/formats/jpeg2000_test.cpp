@@ -452,3 +452,299 @@ TEST_F(JPEG2000, ConformanceFilesEqualTheirReferences) {
 
 } // namespace jpeg2000_test
 } // namespace rs
+
+namespace rs {
+namespace jpeg2000_test {
+
+// --- Writing -----------------------------------------------------------------------------
+
+void FillPattern(TRSBitmap& B, int W, int H, TRSPixelFormat F) {
+    ASSERT_TRUE(B.Allocate(W, H, F));
+    for (int y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const uint32_t v = static_cast<uint32_t>(x * 2654435761u ^ y * 40503u) >> 7;
+            switch (F) {
+            case TRSPixelFormat::rs1g:
+                if (((x / 3 + y / 2) & 1) != 0)
+                    row[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+                else
+                    row[x >> 3] &= static_cast<uint8_t>(~(0x80u >> (x & 7)));
+                break;
+            case TRSPixelFormat::rs8g:
+                row[x] = static_cast<uint8_t>(x * 4 + y + (v & 15));
+                break;
+            case TRSPixelFormat::rs16g:
+                reinterpret_cast<uint16_t*>(row)[x] = static_cast<uint16_t>(x * 1000 + y * 37 + (v & 255));
+                break;
+            case TRSPixelFormat::rs48RGB:
+                for (int c = 0; c < 3; ++c)
+                    reinterpret_cast<uint16_t*>(row)[3 * x + c] =
+                        static_cast<uint16_t>(x * 900 + y * 300 * c + v);
+                break;
+            default:
+                row[3 * x] = static_cast<uint8_t>(x * 3 + (v & 7));
+                row[3 * x + 1] = static_cast<uint8_t>(y * 5 + x);
+                row[3 * x + 2] = static_cast<uint8_t>((x ^ y) * 4);
+            }
+        }
+    }
+}
+
+std::vector<uint8_t> OurEncode(TRSBitmap& B, TIOParams& P, int Format, bool* Aborted = nullptr) {
+    TMemoryStream s;
+    bool aborting = false;
+    TProgressRec prog;
+    prog.Aborting = &aborting;
+    WriteJ2000Stream(s, B, P, Format, prog);
+    if (Aborted)
+        *Aborted = aborting;
+    const auto* p = static_cast<const uint8_t*>(s.Memory());
+    return std::vector<uint8_t>(p, p + s.Size());
+}
+
+// Our bitmap's samples of channel C (0 red or grey, 1 green, 2 blue) at (x, y).
+uint32_t OurSample(TRSBitmap& B, int C, int x, int y) {
+    const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+    switch (B.PixelFormat()) {
+    case TRSPixelFormat::rs1g:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case TRSPixelFormat::rs8g:
+        return row[x];
+    case TRSPixelFormat::rs16g:
+        return reinterpret_cast<const uint16_t*>(row)[x];
+    case TRSPixelFormat::rs48RGB:
+        return reinterpret_cast<const uint16_t*>(row)[3 * x + 2 - C];
+    default:
+        return row[3 * x + 2 - C];
+    }
+}
+
+// Every pixel format the writer takes, coded losslessly, decodes in the tool to exactly our
+// samples, as JP2 and as a code stream.
+TEST_F(JPEG2000, LosslessWritingDecodesExactlyInTheTool) {
+    RS_REQUIRE_TOOLS("opj_decompress");
+    using enum TRSPixelFormat;
+    for (const TRSPixelFormat f : {rs1g, rs8g, rs16g, rs24RGB, rs48RGB}) {
+        for (const int format : {0, 1}) {
+            SCOPED_TRACE(std::to_string(int(f)) + (format ? " j2k" : " jp2"));
+            TRSBitmap b;
+            FillPattern(b, 45, 37, f);
+            TIOParams p;
+            p.SetJ2000_Rate(1.0);
+            p.SetBitsPerSample(f == rs48RGB ? 16 : 8);
+            TempDir d;
+            const std::string name = d.File(format ? "o.j2k" : "o.jp2");
+            WriteAll(name, OurEncode(b, p, format));
+            const std::vector<Plane> planes = ToolDecode(d, name);
+            const size_t comps = f == rs24RGB || f == rs48RGB ? 3 : 1;
+            ASSERT_EQ(planes.size(), comps);
+            EXPECT_EQ(planes[0].Precision, f == rs1g ? 1 : f == rs16g || f == rs48RGB ? 16 : 8);
+            int bad = 0;
+            for (int y = 0; y < 37; ++y)
+                for (int x = 0; x < 45; ++x)
+                    for (size_t c = 0; c < comps; ++c)
+                        bad += planes[c].V[static_cast<size_t>(y) * 45 + x] != OurSample(b, int(c), x, y);
+            EXPECT_EQ(bad, 0);
+        }
+    }
+}
+
+// An alpha channel that is not entirely opaque is the fourth component, marked as opacity.
+TEST_F(JPEG2000, AlphaIsWrittenAsOpacity) {
+    RS_REQUIRE_TOOLS("opj_decompress");
+    TRSBitmap b;
+    FillPattern(b, 40, 30, TRSPixelFormat::rs24RGB);
+    TRSBitmap* a = b.AlphaChannel();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            static_cast<uint8_t*>(a->GetScanLine(y))[x] = static_cast<uint8_t>(x * 6 + y);
+    a->SyncFull();
+    TIOParams p;
+    p.SetJ2000_Rate(1.0);
+    p.SetBitsPerSample(8);
+    TempDir d;
+    WriteAll(d.File("a.jp2"), OurEncode(b, p, 0));
+    const std::vector<Plane> planes = ToolDecode(d, d.File("a.jp2"));
+    ASSERT_EQ(planes.size(), 4u);
+    TRSBitmap back;
+    TIOParams bp;
+    ASSERT_TRUE(OurDecode(ReadBytes(d.File("a.jp2")), back, bp));
+    EXPECT_EQ(CompareWithTool(back, planes, false, false, true), "");
+    EXPECT_EQ(planes[3].V[5 * 40 + 7], 7 * 6 + 5);
+
+    // Entirely opaque: three components.
+    for (int y = 0; y < 30; ++y)
+        std::memset(a->GetScanLine(y), 255, 40);
+    a->SyncFull();
+    WriteAll(d.File("o.jp2"), OurEncode(b, p, 0));
+    EXPECT_EQ(ToolDecode(d, d.File("o.jp2")).size(), 3u);
+}
+
+// Pillow and ImageMagick read our lossless files exactly.
+TEST_F(JPEG2000, OtherDecodersReadOurFiles) {
+    RS_REQUIRE_TOOLS("convert");
+    std::string py;
+    ASSERT_TRUE(FoundPython("PIL.Image", py));
+    TRSBitmap b;
+    FillPattern(b, 50, 34, TRSPixelFormat::rs24RGB);
+    TIOParams p;
+    p.SetJ2000_Rate(1.0);
+    p.SetBitsPerSample(8);
+    TempDir d;
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 34; ++y)
+        for (int x = 0; x < 50; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb.push_back(static_cast<uint8_t>(OurSample(b, c, x, y)));
+    for (const int format : {0, 1}) {
+        const std::string name = d.File(format ? "o.j2k" : "o.jp2");
+        WriteAll(name, OurEncode(b, p, format));
+        ASSERT_EQ(RunTool({"convert", name, "-depth", "8", "rgb:" + d.File("im.rgb")}), 0);
+        EXPECT_TRUE(ReadBytes(d.File("im.rgb")) == rgb) << "ImageMagick " << name;
+        ASSERT_EQ(RunTool({py, "-c",
+                           "import sys; from PIL import Image; "
+                           "open(sys.argv[2], 'wb').write(Image.open(sys.argv[1]).convert('RGB').tobytes())",
+                           name, d.File("pil.rgb")}),
+                  0);
+        EXPECT_TRUE(ReadBytes(d.File("pil.rgb")) == rgb) << "Pillow " << name;
+    }
+}
+
+double Psnr(const std::vector<Plane>& Planes, TRSBitmap& B) {
+    double se = 0;
+    size_t n = 0;
+    for (size_t c = 0; c < Planes.size(); ++c)
+        for (int y = 0; y < B.Height(); ++y)
+            for (int x = 0; x < B.Width(); ++x) {
+                const double e = double(Planes[c].V[static_cast<size_t>(y) * B.Width() + x]) -
+                                 double(OurSample(B, int(c), x, y));
+                se += e * e;
+                ++n;
+            }
+    return se == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (se / double(n)));
+}
+
+// A rate below 1 is the share of the raw size the file may take: the file is about that
+// size and loses quality as the rate falls.
+TEST_F(JPEG2000, RateGivesSizeAndQuality) {
+    RS_REQUIRE_TOOLS("opj_decompress");
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(128, 96, TRSPixelFormat::rs24RGB));
+    for (int y = 0; y < 96; ++y) {
+        auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+        for (int x = 0; x < 128; ++x) {
+            row[3 * x] = static_cast<uint8_t>(128 + 100 * std::sin(x / 7.0) * std::cos(y / 9.0));
+            row[3 * x + 1] = static_cast<uint8_t>(x + y);
+            row[3 * x + 2] = static_cast<uint8_t>(((x / 16 + y / 16) & 1) ? 200 : 40);
+        }
+    }
+    const int64_t rawBytes = 128 * 96 * 3;
+    double lastPsnr = 100;
+    for (const double rate : {0.5, 0.1, 0.02}) {
+        SCOPED_TRACE(rate);
+        TIOParams p;
+        p.SetJ2000_Rate(rate);
+        p.SetBitsPerSample(8);
+        const std::vector<uint8_t> coded = OurEncode(b, p, 1);
+        EXPECT_LE(double(coded.size()), rawBytes * rate * 1.1);
+        TempDir d;
+        WriteAll(d.File("r.j2k"), coded);
+        const double psnr = Psnr(ToolDecode(d, d.File("r.j2k")), b);
+        std::printf("rate %.2f: %zu bytes, PSNR %.1f dB\n", rate, coded.size(), psnr);
+        EXPECT_LT(psnr, lastPsnr);
+        EXPECT_GT(psnr, rate >= 0.1 ? 30.0 : 20.0);
+        lastPsnr = psnr;
+    }
+}
+
+// Grey from colour, the YCbCr tables, the resolution order.
+TEST_F(JPEG2000, GreyFromColourAndTables) {
+    InitJ2000Library();
+    EXPECT_EQ(J2000YCbCrTable(0)[0], -179);
+    EXPECT_EQ(J2000YCbCrTable(0)[255], 178);
+    EXPECT_EQ(J2000YCbCrTable(1)[0], -227);
+    EXPECT_EQ(J2000YCbCrTable(2)[0], 91);
+    EXPECT_EQ(J2000YCbCrTable(3)[0], 44);
+
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(16, 16, TRSPixelFormat::rs24RGB));
+    for (int y = 0; y < 16; ++y) {
+        auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+        for (int x = 0; x < 16; ++x) {
+            row[3 * x] = 10, row[3 * x + 1] = 200, row[3 * x + 2] = 100; // blue, green, red
+        }
+    }
+    TIOParams p;
+    p.SetJ2000_Rate(1.0);
+    p.SetBitsPerSample(8);
+    p.SetJ2000_ColorSpace(TIOJ2000ColorSpace::ioJ2000_GRAYLEV);
+    TRSBitmap back;
+    TIOParams bp;
+    ASSERT_TRUE(OurDecode(OurEncode(b, p, 1), back, bp));
+    ASSERT_EQ(back.PixelFormat(), TRSPixelFormat::rs8g);
+    // (100 x 21 + 200 x 71 + 10 x 8) / 100 = 163.8, truncated.
+    EXPECT_EQ(static_cast<uint8_t*>(back.GetScanLine(3))[4], 163);
+}
+
+// An abort during the write leaves the stream untouched; the external library's engine,
+// which this build does not have, raises its error.
+TEST_F(JPEG2000, AbortWritesNothingAndMissingEngineRaises) {
+    TRSBitmap b;
+    FillPattern(b, 30, 30, TRSPixelFormat::rs24RGB);
+    TIOParams p;
+    p.SetJ2000_Rate(1.0);
+    p.SetBitsPerSample(8);
+    TMemoryStream s;
+    bool aborting = false;
+    TProgressRec prog;
+    prog.Aborting = &aborting;
+    prog.OnProgress = [&](TObject*, int32_t per) {
+        if (per >= 50)
+            aborting = true;
+    };
+    WriteJ2000Stream(s, b, p, 0, prog);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(s.Size(), 0);
+
+    // A bad rate is refused, not coded.
+    p.SetJ2000_Rate(0.0);
+    bool failed = false;
+    EXPECT_TRUE(OurEncode(b, p, 0, &failed).empty());
+    EXPECT_TRUE(failed);
+
+    auto* settings = GetGlobalSettings();
+    const TRSImagingEngine was = settings->ResolvedJPEG2000Engine();
+    settings->SetResolvedJPEG2000Engine(TRSImagingEngine::rsenDLL);
+    TRSBitmap target;
+    TIOParams tp;
+    EXPECT_THROW(OurDecode({0, 0, 0, 12}, target, tp), ERSJPEG2000Exception);
+    EXPECT_THROW(OurEncode(b, p, 0), ERSJPEG2000Exception);
+    settings->SetResolvedJPEG2000Engine(was);
+}
+
+// The I/O component's JP2 and J2K members run our codec: a save and a load give the image
+// back, with the file type of the member.
+TEST_F(JPEG2000, ComponentMembersUseTheCodec) {
+    TRSBitmap b;
+    FillPattern(b, 33, 21, TRSPixelFormat::rs24RGB);
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    io.Params().SetJ2000_Rate(1.0);
+    TMemoryStream s;
+    io.SaveToStreamJ2K(s);
+    ASSERT_FALSE(io.Aborting());
+    ASSERT_GT(s.Size(), 0);
+    s.SetPosition(0);
+    TRSBitmap back;
+    TRastrumIO in;
+    in.SetAttachedRSBitmap(&back);
+    ASSERT_TRUE(in.LoadFromStreamJ2K(s));
+    ASSERT_EQ(back.Width(), 33);
+    for (int y = 0; y < 21; ++y)
+        EXPECT_EQ(std::memcmp(back.GetScanLine(y), b.GetScanLine(y), 33 * 3), 0);
+    EXPECT_EQ(in.Params().FileType(), 14);
+}
+
+} // namespace jpeg2000_test
+} // namespace rs
