@@ -1,11 +1,411 @@
 #include "rsmagick.h"
 
+#include <Magick++.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "rsformats.h"
+#include "rsimagecheck.h"
+#include "rsioparams.h"
+#include "rsmath.h"
 #include "rsplugins.h"
+#include "rssettings.h"
+#include "rsxbitmaps.h"
 
 namespace rs {
 
-void RegisterImageMagickBridge() {}
-void UnregisterImageMagickBridge() {}
-void FinalizeImageMagick() {}
+namespace {
+
+constexpr TRSImageMagickFormat kMagickFormats[ImageMagickFormatCount] = {
+    {8193, "Flexible Image Transport System", "FITS;FTS"},
+    {8194, "Photo CD Image", "PCD;PCDS"},
+    {8195, "Printer Control Language", "PCL"},
+    {8196, "Portable Document Format", "PDF;PDFA;EPDF"},
+    {8197, "Joint Bi-level Image Experts Group Interchange Format", "BIE"},
+    {8198, "Cineon Image File", "CIN"},
+    {8199, "High Dynamic Range File", "EXR"},
+    {8200, "Multi-face Font Package", "DFONT"},
+    {8201, "DPX 2.0 Image", "DPX"},
+    {8202, "Joint Bi-level Image Experts Group Format", "JBIG;JBG"},
+    {8203, "JPEG Network Graphics", "JNG"},
+    {8204, "MPEG Video Stream", "M2V;MOV;MPEG;MPG"},
+    {8205, "MATLAB Level 5 Image Format", "MAT"},
+    {8206, "Magick Image File Format", "MIFF"},
+    {8207, "Multiple-Image Network Graphics", "MNG"},
+    {8208, "MPEG-4 Video", "MP4;M4V"},
+    {8209, "ImageMagick SVG Renderer", "MSVG"},
+    {8210, "Embrid Embroidery Format", "PES"},
+    {8211, "PostScript", "PS;EPS;EPSF;EPSI;EPI;EPT"},
+    {8212, "Continuous Acquisition and Life-cycle Support Image", "CALS"},
+    {8213, "Pyramid Encoded TIFF", "PTIF"},
+    {8214, "Scalable Vector Graphics", "SVG;SVGZ"},
+    {8215, "GIMP image", "XCF"},
+    {8216, "Microsoft XML Paper Specification", "XPS"},
+};
+
+// What a read may commit: as every reader, max(64 MiB, 1024 bytes for each byte of data).
+constexpr int64_t kMagickFreeBytes = int64_t{64} << 20;
+constexpr int64_t kMagickBytesPerStoredByte = 1024;
+// The library keeps four 16-bit samples a pixel.
+constexpr int64_t kMagickBytesPerPixel = 8;
+
+std::once_flag gMagickOnce;
+bool gMagickReady = false;
+
+void StartMagick() {
+    try {
+        Magick::InitializeMagick(nullptr);
+        // The library's own limits follow ours: no image beyond the pixel budget, no pixel
+        // cache on disk (a large image fails instead of filling the disk).
+        Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(ImagePixelBudget()) *
+                                     kMagickBytesPerPixel);
+        Magick::ResourceLimits::width(INT32_MAX);
+        Magick::ResourceLimits::height(INT32_MAX);
+        Magick::ResourceLimits::disk(0);
+        Magick::ResourceLimits::listLength(4096);
+        gMagickReady = true;
+    } catch (const std::exception&) {
+        gMagickReady = false;
+    }
+}
+
+// The library's coder of a row: its first extension, upper case.
+std::string MagickCoderOf(const TRSImageMagickFormat& F) {
+    std::string e = F.Extensions;
+    e = e.substr(0, e.find(';'));
+    for (char& c : e)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return e;
+}
+
+// The data from the stream's position to its end, in memory (growing with what arrives).
+bool MagickStage(TStream& Stream, std::vector<uint8_t>& Out, int64_t Limit = INT64_MAX) {
+    std::vector<uint8_t> chunk(size_t{1} << 16);
+    try {
+        while (static_cast<int64_t>(Out.size()) < Limit) {
+            const int64_t want = std::min<int64_t>(static_cast<int64_t>(chunk.size()),
+                                                   Limit - static_cast<int64_t>(Out.size()));
+            const int64_t got = Stream.Read(chunk.data(), want);
+            if (got <= 0)
+                break;
+            Out.insert(Out.end(), chunk.begin(), chunk.begin() + got);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::exception&) {
+        // A failing source ends the data.
+    }
+    return true;
+}
+
+// Reads image Index of Data with the row's coder forced ("CODER:" never lets the library
+// pick another by content or by name). Ping only reads the header.
+bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int32_t Index, bool Ping,
+                Magick::Image& Img) {
+    if (Data.empty())
+        return false;
+    try {
+        Magick::Blob blob(Data.data(), Data.size());
+        Img.quiet(true);
+        Img.subImage(static_cast<size_t>(std::max(Index, 0)));
+        Img.subRange(1);
+        Img.magick(Coder);
+        if (Ping)
+            Img.ping(blob);
+        else
+            Img.read(blob);
+        return Img.columns() > 0 && Img.rows() > 0;
+    } catch (const Magick::Warning&) {
+        return Img.isValid() && Img.columns() > 0 && Img.rows() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+    const TRSImageMagickFormat* row = ImageMagickFormatOf(P.FileType());
+    if (!row || !ImageMagickAvailable())
+        return SetAbort(Progress);
+    std::vector<uint8_t> data;
+    if (!MagickStage(Stream, data))
+        return SetAbort(Progress);
+    const std::string coder = MagickCoderOf(*row);
+    // The header first: the size is checked before the library decodes anything.
+    Magick::Image head;
+    if (!MagickLoad(data, coder, P.ImageIndex(), true, head))
+        return SetAbort(Progress);
+    const int64_t w = static_cast<int64_t>(head.columns()), h = static_cast<int64_t>(head.rows());
+    TRSImageHeader declared;
+    declared.Width = w;
+    declared.Height = h;
+    declared.BitsPerPixel = 32;
+    declared.Compression = TRSCompressionKind::ckUnbounded;
+    if (CheckImageHeader(declared, static_cast<int64_t>(data.size())).Result == TRSReadResult::irFailed ||
+        w * h * (kMagickBytesPerPixel + 4) >
+            std::max(kMagickFreeBytes, static_cast<int64_t>(data.size()) * kMagickBytesPerStoredByte))
+        return SetAbort(Progress);
+
+    auto* settings = GetGlobalSettings();
+    P.SetImageCount(1);
+    P.FreeColorMap();
+    P.SetWidth(static_cast<int32_t>(w));
+    P.SetHeight(static_cast<int32_t>(h));
+    P.SetOriginalWidth(static_cast<int32_t>(w));
+    P.SetOriginalHeight(static_cast<int32_t>(h));
+    auto setResolution = [&](Magick::Image& I) {
+        const double dx = I.xResolution(), dy = I.yResolution();
+        const bool cm = I.resolutionUnits() == Magick::PixelsPerCentimeterResolution;
+        P.SetDpiX(static_cast<int32_t>(Trunc(cm ? dx * 2.54 : dx)));
+        P.SetDpiY(static_cast<int32_t>(Trunc(cm ? dy * 2.54 : dy)));
+        if (P.DpiX() <= 0)
+            P.SetDpiX(settings->DefaultDPIX());
+        if (P.DpiY() <= 0)
+            P.SetDpiY(settings->DefaultDPIY());
+    };
+    if (Preview) {
+        setResolution(head);
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(3);
+        return;
+    }
+
+    Magick::Image img;
+    if (!MagickLoad(data, coder, P.ImageIndex(), false, img) || static_cast<int64_t>(img.columns()) != w ||
+        static_cast<int64_t>(img.rows()) != h)
+        return SetAbort(Progress);
+    setResolution(img);
+    try {
+        // Grey keeps its levels: bilevel images as rs1g, grey as rs8g (rs16g with
+        // NativePixelFormat and more than 8 bits).
+        const Magick::ImageType type = img.type();
+        const bool alpha = img.matte();
+        const bool grey = type == Magick::BilevelType || type == Magick::GrayscaleType ||
+                          (type == Magick::GrayscaleMatteType && !alpha);
+        TRSPixelFormat pf = TRSPixelFormat::rs24RGB;
+        if (grey)
+            pf = type == Magick::BilevelType                ? TRSPixelFormat::rs1g
+                 : img.depth() > 8 && P.NativePixelFormat() ? TRSPixelFormat::rs16g
+                                                            : TRSPixelFormat::rs8g;
+        else
+            img.colorSpace(Magick::sRGBColorspace);
+        P.SetBitsPerSample(pf == TRSPixelFormat::rs1g ? 1 : pf == TRSPixelFormat::rs16g ? 16 : 8);
+        P.SetSamplesPerPixel(grey ? 1 : 3);
+        Bitmap.FreeImage(true);
+        if (!Bitmap.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), pf))
+            return SetAbort(Progress);
+        TRSBitmap* alphaChannel = !grey && alpha ? Bitmap.AlphaChannel() : nullptr;
+        std::vector<uint8_t> buf(static_cast<size_t>(w) * 4);
+        int32_t last = -1;
+        for (int32_t y = 0; y < h; ++y) {
+            auto* out = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+            if (pf == TRSPixelFormat::rs1g) {
+                img.write(0, y, static_cast<size_t>(w), 1, "I", Magick::CharPixel, buf.data());
+                std::memset(out, 0, static_cast<size_t>((w + 7) / 8));
+                for (int32_t x = 0; x < w; ++x)
+                    if (buf[static_cast<size_t>(x)] != 0)
+                        out[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+            } else if (pf == TRSPixelFormat::rs8g) {
+                img.write(0, y, static_cast<size_t>(w), 1, "I", Magick::CharPixel, out);
+            } else if (pf == TRSPixelFormat::rs16g) {
+                img.write(0, y, static_cast<size_t>(w), 1, "I", Magick::ShortPixel, out);
+            } else if (alphaChannel) {
+                img.write(0, y, static_cast<size_t>(w), 1, "BGRA", Magick::CharPixel, buf.data());
+                auto* a = static_cast<uint8_t*>(alphaChannel->GetScanLine(y));
+                for (int32_t x = 0; x < w; ++x) {
+                    std::memcpy(out + 3 * x, &buf[4 * static_cast<size_t>(x)], 3);
+                    a[x] = buf[4 * static_cast<size_t>(x) + 3];
+                }
+            } else {
+                img.write(0, y, static_cast<size_t>(w), 1, "BGR", Magick::CharPixel, out);
+            }
+            if (!DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{y + 1} * 100 / h), last))
+                return;
+        }
+        if (alphaChannel)
+            alphaChannel->SyncFull();
+    } catch (const std::bad_alloc&) {
+        Bitmap.FreeImage(true);
+        SetAbort(Progress);
+    } catch (const std::exception&) {
+        SetAbort(Progress);
+    }
+}
+
+void WriteMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress) {
+    const TRSImageMagickFormat* row = ImageMagickFormatOf(P.FileType());
+    if (!row || !ImageMagickAvailable() || Bitmap.IsEmpty())
+        return SetAbort(Progress);
+    // The rows go out as 24-bit colour: other layouts are converted in a copy.
+    std::unique_ptr<TRSBitmap> copy;
+    TRSBitmap* src = &Bitmap;
+    if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB) {
+        copy = std::make_unique<TRSBitmap>();
+        copy->AssignEx(&Bitmap, false);
+        copy->SetPixelFormat(TRSPixelFormat::rs24RGB);
+        if (copy->IsEmpty() || copy->PixelFormat() != TRSPixelFormat::rs24RGB)
+            return SetAbort(Progress);
+        src = copy.get();
+    }
+    const int32_t w = src->Width(), h = src->Height();
+    try {
+        Magick::Image img;
+        img.quiet(true);
+        int32_t last = -1;
+        // Import the whole picture at once (rows top first).
+        std::vector<uint8_t> all(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(&all[static_cast<size_t>(y) * static_cast<size_t>(w) * 3], src->GetScanLine(y),
+                        static_cast<size_t>(w) * 3);
+        img.read(static_cast<size_t>(w), static_cast<size_t>(h), "BGR", Magick::CharPixel, all.data());
+        img.depth(8);
+        img.resolutionUnits(Magick::PixelsPerInchResolution);
+        img.density(Magick::Geometry(static_cast<size_t>(P.DpiX() > 0 ? P.DpiX() : 72),
+                                     static_cast<size_t>(P.DpiY() > 0 ? P.DpiY() : 72)));
+        Magick::Blob blob;
+        img.write(&blob, MagickCoderOf(*row));
+        // An empty result is a failure, not an empty file.
+        if (blob.length() == 0)
+            return SetAbort(Progress);
+        Stream.WriteBuffer(blob.data(), static_cast<int64_t>(blob.length()));
+        DoProgressIfChanged(Progress, 100, last);
+    } catch (const std::exception&) {
+        SetAbort(Progress);
+    }
+}
+
+bool ImageMagickGate(bool) {
+    return RegisterImageMagickFormats();
+}
+
+} // namespace
+
+const TRSImageMagickFormat* ImageMagickFormats() {
+    return kMagickFormats;
+}
+
+const TRSImageMagickFormat* ImageMagickFormatOf(int32_t FileType) {
+    for (const auto& f : kMagickFormats)
+        if (f.FileType == FileType)
+            return &f;
+    return nullptr;
+}
+
+bool ImageMagickAvailable() {
+    std::call_once(gMagickOnce, StartMagick);
+    return gMagickReady;
+}
+
+bool RegisterImageMagickFormats() {
+    if (!ImageMagickAvailable() || !FileFormatsFilled())
+        return false;
+    const bool pdfPlugIn = ActivePDFPlugIn() != 0 && ActivePDFPlugIn() != ft::PDFPlugIn;
+    for (const auto& f : kMagickFormats) {
+        if (FileFormatInfoByType(f.FileType))
+            continue; // registered already
+        if (f.FileType == ft::PDFPlugIn && pdfPlugIn)
+            continue;
+        RegisterFileFormat(std::make_unique<TRSFileFormatInfo>(f.FileType, f.FullName, f.Extensions, false,
+                                                               TPreviewParams{}, ReadImageMagickStream,
+                                                               WriteImageMagickStream, TryImageMagickStream));
+    }
+    // The system's own PDF and PostScript entries stay: their extensions still reach them
+    // first, and the rows above are there for whoever asks for them by code.
+    return true;
+}
+
+void FinalizeImageMagick() {
+    // The library is linked into the program and stays initialised for the process: it
+    // cannot be started a second time once ended, and the components may start again.
+}
+
+void ReadImageMagickStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
+                           bool Preview) {
+    try {
+        ReadMagickCore(Stream, Bitmap, IOParams, Progress, Preview);
+    } catch (const std::bad_alloc&) {
+        Bitmap.FreeImage(true);
+        SetAbort(Progress);
+    }
+}
+
+void WriteImageMagickStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
+    WriteMagickCore(Stream, Bitmap, IOParams, Progress);
+}
+
+bool TryImageMagickStream(TStream& Stream, int32_t FileType) {
+    const TRSImageMagickFormat* row = ImageMagickFormatOf(FileType);
+    if (!row || !ImageMagickAvailable())
+        return false;
+    std::vector<uint8_t> head;
+    int64_t pos = 0;
+    try {
+        pos = Stream.Position();
+    } catch (const std::exception&) {
+        return false;
+    }
+    const bool staged = MagickStage(Stream, head, 8192);
+    try {
+        Stream.Seek(pos, TSeekOrigin::soBeginning);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!staged || head.empty())
+        return false;
+    // The library's magic table names the content; the row must list that name.
+    std::string name;
+    try {
+        MagickCore::ExceptionInfo* e = MagickCore::AcquireExceptionInfo();
+        const MagickCore::MagicInfo* m = MagickCore::GetMagicInfo(head.data(), head.size(), e);
+        if (m)
+            name = MagickCore::GetMagicName(m);
+        MagickCore::DestroyExceptionInfo(e);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (name.empty())
+        return false;
+    const std::string list = ";" + std::string(row->Extensions) + ";";
+    return list.find(";" + name + ";") != std::string::npos;
+}
+
+int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType) {
+    const TRSImageMagickFormat* row = ImageMagickFormatOf(FileType);
+    if (!row || !ImageMagickAvailable())
+        return 0;
+    std::vector<uint8_t> data;
+    if (!MagickStage(Stream, data) || data.empty())
+        return 0;
+    // Every frame pinged: headers only, no pixels, no program run.
+    try {
+        Magick::Image probe;
+        probe.quiet(true);
+        probe.magick(MagickCoderOf(*row));
+        std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
+            MagickCore::CloneImageInfo(probe.constImageInfo()), MagickCore::DestroyImageInfo);
+        MagickCore::ExceptionInfo* e = MagickCore::AcquireExceptionInfo();
+        MagickCore::Image* list = MagickCore::PingBlob(info.get(), data.data(), data.size(), e);
+        const size_t n = list ? MagickCore::GetImageListLength(list) : 0;
+        if (list)
+            MagickCore::DestroyImageList(list);
+        MagickCore::DestroyExceptionInfo(e);
+        return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void RegisterImageMagickBridge() {
+    RegisterPlugInGate(TRSPlugIn::rspiImageMagick, ImageMagickGate);
+}
+
+void UnregisterImageMagickBridge() {
+    RegisterPlugInGate(TRSPlugIn::rspiImageMagick, nullptr);
+}
 
 } // namespace rs
