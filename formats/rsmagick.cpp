@@ -1,9 +1,13 @@
 #include "rsmagick.h"
 
 #include <Magick++.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +88,47 @@ std::string MagickCoderOf(const TRSImageMagickFormat& F) {
     return e;
 }
 
+// Whether the coder's module loads whole. The library binds a module's calls lazily: a module
+// built against another library version (one that calls a function this library lacks)
+// would end the process at its first such call. Such a module is refused up front: loaded
+// once with every symbol bound now, which fails cleanly instead.
+bool MagickCoderIntact(const std::string& Coder) {
+    static std::mutex lock;
+    static std::map<std::string, bool> known;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto it = known.find(Coder);
+    if (it != known.end())
+        return it->second;
+    // The module that holds the coder: its own name, or the one it shares.
+    static const std::map<std::string, std::string> kShared = {
+        {"PTIF", "tiff"}, {"JNG", "png"},  {"MNG", "png"},  {"MSVG", "svg"},
+        {"BIE", "jbig"},  {"M2V", "mpeg"}, {"MP4", "mpeg"}, {"DFONT", "ttf"}};
+    std::string module = Coder;
+    for (char& c : module)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (const auto shared = kShared.find(Coder); shared != kShared.end())
+        module = shared->second;
+    // The coders' folder lies beside the library: <lib>/ImageMagick-<version>/modules-Q<depth>/coders.
+    std::string path;
+    Dl_info where{};
+    if (dladdr(reinterpret_cast<void*>(&MagickCore::GetMagickVersion), &where) && where.dli_fname) {
+        const std::filesystem::path lib = std::filesystem::canonical(where.dli_fname).parent_path();
+        path = (lib / ("ImageMagick-" + std::string(MagickLibVersionText)) /
+                ("modules-Q" + std::to_string(MAGICKCORE_QUANTUM_DEPTH)) / "coders" / (module + ".so"))
+                   .string();
+    }
+    bool intact = true;
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec)) {
+        void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        intact = h != nullptr;
+        if (h)
+            dlclose(h);
+    }
+    known[Coder] = intact;
+    return intact;
+}
+
 // The data from the stream's position to its end, in memory (growing with what arrives).
 bool MagickStage(TStream& Stream, std::vector<uint8_t>& Out, int64_t Limit = INT64_MAX) {
     std::vector<uint8_t> chunk(size_t{1} << 16);
@@ -136,6 +181,8 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
     if (!MagickStage(Stream, data))
         return SetAbort(Progress);
     const std::string coder = MagickCoderOf(*row);
+    if (!MagickCoderIntact(coder))
+        return SetAbort(Progress);
     // The header first: the size is checked before the library decodes anything.
     Magick::Image head;
     if (!MagickLoad(data, coder, P.ImageIndex(), true, head))
@@ -192,8 +239,8 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
             pf = type == Magick::BilevelType                ? TRSPixelFormat::rs1g
                  : img.depth() > 8 && P.NativePixelFormat() ? TRSPixelFormat::rs16g
                                                             : TRSPixelFormat::rs8g;
-        else
-            img.colorSpace(Magick::sRGBColorspace);
+        else if (img.colorSpace() != Magick::sRGBColorspace && img.colorSpace() != Magick::RGBColorspace)
+            img.colorSpace(Magick::sRGBColorspace); // CMYK, YCbCr, Lab ...: to colour; RGB stays as stored
         P.SetBitsPerSample(pf == TRSPixelFormat::rs1g ? 1 : pf == TRSPixelFormat::rs16g ? 16 : 8);
         P.SetSamplesPerPixel(grey ? 1 : 3);
         Bitmap.FreeImage(true);
@@ -239,7 +286,7 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
 
 void WriteMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress) {
     const TRSImageMagickFormat* row = ImageMagickFormatOf(P.FileType());
-    if (!row || !ImageMagickAvailable() || Bitmap.IsEmpty())
+    if (!row || !ImageMagickAvailable() || Bitmap.IsEmpty() || !MagickCoderIntact(MagickCoderOf(*row)))
         return SetAbort(Progress);
     // The rows go out as 24-bit colour: other layouts are converted in a copy.
     std::unique_ptr<TRSBitmap> copy;
@@ -376,7 +423,7 @@ bool TryImageMagickStream(TStream& Stream, int32_t FileType) {
 
 int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType) {
     const TRSImageMagickFormat* row = ImageMagickFormatOf(FileType);
-    if (!row || !ImageMagickAvailable())
+    if (!row || !ImageMagickAvailable() || !MagickCoderIntact(MagickCoderOf(*row)))
         return 0;
     std::vector<uint8_t> data;
     if (!MagickStage(Stream, data) || data.empty())
