@@ -153,21 +153,41 @@ bool MagickStage(TStream& Stream, std::vector<uint8_t>& Out, int64_t Limit = INT
 // pick another by content or by name). Ping only reads the header.
 bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int32_t Index, bool Ping,
                 Magick::Image& Img) {
-    if (Data.empty())
+    if (Data.empty() || Index < 0)
         return false;
     try {
-        Magick::Blob blob(Data.data(), Data.size());
+        // The coder is named in the request ("CODER:"), the frame by the scene range; the
+        // library reads up to that frame, which is then taken from the list it gives.
+        Magick::Image probe;
+        probe.quiet(true);
+        probe.magick(Coder);
+        std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
+            MagickCore::CloneImageInfo(probe.constImageInfo()), MagickCore::DestroyImageInfo);
+        info->scene = static_cast<size_t>(Index);
+        info->number_scenes = 1;
+        info->ping = Ping ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+        std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> e(
+            MagickCore::AcquireExceptionInfo(), MagickCore::DestroyExceptionInfo);
+        MagickCore::Image* list = MagickCore::BlobToImage(info.get(), Data.data(), Data.size(), e.get());
+        if (!list)
+            return false;
+        MagickCore::Image* pick = nullptr;
+        for (MagickCore::Image* i = MagickCore::GetFirstImageInList(list); i;
+             i = MagickCore::GetNextImageInList(i))
+            if (i->scene == static_cast<size_t>(Index)) {
+                pick = i;
+                break;
+            }
+        if (!pick && Index == 0)
+            pick = MagickCore::GetFirstImageInList(list);
+        MagickCore::Image* one =
+            pick ? MagickCore::CloneImage(pick, 0, 0, MagickCore::MagickTrue, e.get()) : nullptr;
+        MagickCore::DestroyImageList(list);
+        if (!one)
+            return false;
+        Img = Magick::Image(one);
         Img.quiet(true);
-        Img.subImage(static_cast<size_t>(std::max(Index, 0)));
-        Img.subRange(1);
-        Img.magick(Coder);
-        if (Ping)
-            Img.ping(blob);
-        else
-            Img.read(blob);
         return Img.columns() > 0 && Img.rows() > 0;
-    } catch (const Magick::Warning&) {
-        return Img.isValid() && Img.columns() > 0 && Img.rows() > 0;
     } catch (const std::exception&) {
         return false;
     }

@@ -190,6 +190,23 @@ TEST_F(ImageMagickBridge, PageCountByPinging) {
     s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     s.SetPosition(0);
     EXPECT_EQ(GetImageMagickPageCount(s, 8206), 3);
+    // Each frame through the scene range; none past the last.
+    for (const int32_t index : {0, 1, 2, 3}) {
+        SCOPED_TRACE(index);
+        s.SetPosition(0);
+        TRSBitmap b;
+        TIOParams p;
+        p.SetImageIndex(index);
+        if (index == 3) {
+            EXPECT_FALSE(Read(s, 8206, b, p));
+            continue;
+        }
+        ASSERT_TRUE(Read(s, 8206, b, p));
+        const auto* px = static_cast<const uint8_t*>(b.GetScanLine(0));
+        EXPECT_EQ(px[2], index == 0 ? 255 : 0); // red
+        EXPECT_EQ(px[1], index == 1 ? 128 : 0); // green (the colour name is half green)
+        EXPECT_EQ(px[0], index == 2 ? 255 : 0); // blue
+    }
     s.SetPosition(0);
     EXPECT_TRUE(TryImageMagickStream(s, 8206));
     EXPECT_FALSE(TryImageMagickStream(s, 8193));
