@@ -182,6 +182,26 @@ def pcx(width, height, bits, planes, data):
     return head + data
 
 
+def j2k(width, height):
+    """A code stream of one 8-bit grey component in one tile, with an empty tile part."""
+    siz = struct.pack(">HHIIIIIIIIHBBB", 41, 0, width, height, 0, 0, width, height, 0, 0, 1, 7, 1, 1)
+    cod = struct.pack(">HBBHBBBBBB", 12, 0, 0, 1, 0, 5, 4, 4, 0, 1)
+    qcd = struct.pack(">HB", 19, 0x40) + b"\x40" * 16
+    sot = struct.pack(">HHIBB", 10, 0, 0, 0, 1)
+    return (b"\xff\x4f\xff\x51" + siz + b"\xff\x52" + cod + b"\xff\x5c" + qcd + b"\xff\x90" + sot +
+            b"\xff\x93\xff\xd9")
+
+
+def jp2(codestream):
+    """The code stream in a JP2 file: signature, file type, header (image header, colour) boxes."""
+    def box(kind, data):
+        return struct.pack(">I", 8 + len(data)) + kind + data
+    ihdr = box(b"ihdr", struct.pack(">IIHBBBB", 8000, 8000, 1, 7, 7, 0, 0))
+    colr = box(b"colr", struct.pack(">BBBI", 1, 0, 0, 17))
+    return (box(b"jP  ", b"\x0d\x0a\x87\x0a") + box(b"ftyp", b"jp2 " + b"\x00" * 4 + b"jp2 ") +
+            box(b"jp2h", ihdr + colr) + box(b"jp2c", codestream))
+
+
 def build():
     files = []
 
@@ -251,6 +271,12 @@ def build():
     # PCX: four planes of one bit, one run of data.
     add("pcx-4plane.pcx", pcx(8192, 4096, 1, 4, b"\xff\x00" * 8), "8192x4096 4-plane, 16 bytes of runs")
     add("pcx-24bit.pcx", pcx(4000, 1400, 8, 3, b"\xff\x00" * 8), "4000x1400 24-bit, 16 bytes of runs")
+
+    # JPEG 2000: wavelet data have no ratio of their own; the decode's commitment is bounded.
+    add("j2k-40000sq.j2k", j2k(40000, 40000), "40000x40000 grey code stream, one empty tile")
+    add("j2k-8000sq.j2k", j2k(8000, 8000), "8000x8000 grey code stream, one empty tile")
+    add("j2k-2^31x1.j2k", j2k(0x7FFFFFFF, 1), "2^31-1 x 1 grey code stream")
+    add("jp2-8000sq.jp2", jp2(j2k(8000, 8000)), "8000x8000 grey JP2, one empty tile")
 
     # PNM, TGA, WBMP: stored pixels declared, none there.
     add("ppm-header-only.ppm", b"P6\n30000 30000\n255\n" + bytes(16), "30000x30000 P6, 16 bytes of pixels")

@@ -748,3 +748,67 @@ TEST_F(JPEG2000, ComponentMembersUseTheCodec) {
 
 } // namespace jpeg2000_test
 } // namespace rs
+
+namespace rs {
+namespace jpeg2000_test {
+
+// A code stream of one 8-bit grey component of W x H in one tile, with its markers and an
+// empty tile: what a hostile file declares in a hundred bytes.
+std::vector<uint8_t> BareCodeStream(uint32_t W, uint32_t H) {
+    std::vector<uint8_t> b;
+    auto u16 = [&](uint32_t v) {
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        b.push_back(static_cast<uint8_t>(v));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xFFFF);
+    };
+    u16(0xFF4F);                    // start of code stream
+    u16(0xFF51), u16(41), u16(0);   // image and tile size
+    u32(W), u32(H), u32(0), u32(0); // image
+    u32(W), u32(H), u32(0), u32(0); // one tile
+    u16(1), b.push_back(7), b.push_back(1), b.push_back(1);
+    u16(0xFF52), u16(12), b.push_back(0); // coding style: LRCP, one layer, 5 levels, 5/3
+    b.push_back(0), u16(1), b.push_back(0), b.push_back(5), b.push_back(4), b.push_back(4), b.push_back(0),
+        b.push_back(1);
+    u16(0xFF5C), u16(19), b.push_back(0x40); // no quantisation
+    for (int i = 0; i < 16; ++i)
+        b.push_back(0x40);
+    u16(0xFF90), u16(10), u16(0), u32(0), b.push_back(0), b.push_back(1); // tile part
+    u16(0xFF93);
+    u16(0xFFD9);
+    return b;
+}
+
+// Sides beyond the budget, and pictures far larger than their data could make, are refused
+// from the header, before any sample is allocated; the header alone still gives the size.
+TEST_F(JPEG2000, HostileHeadersAreRefusedBeforeDecoding) {
+    for (const auto& [w, h] :
+         {std::pair<uint32_t, uint32_t>{40000, 40000}, {8000, 8000}, {0x7FFFFFFF, 1}, {1, 0x7FFFFFFF}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const std::vector<uint8_t> cs = BareCodeStream(w, h);
+        TRSBitmap b;
+        TIOParams p;
+        EXPECT_FALSE(OurDecode(cs, b, p));
+        EXPECT_TRUE(b.IsEmpty());
+    }
+    // The header of a plausible picture reads for the parameters.
+    TMemoryStream s;
+    const std::vector<uint8_t> cs = BareCodeStream(8000, 8000);
+    s.WriteBuffer(cs.data(), static_cast<int64_t>(cs.size()));
+    s.SetPosition(0);
+    TRSBitmap b;
+    TIOParams p;
+    bool aborting = false;
+    TProgressRec prog;
+    prog.Aborting = &aborting;
+    ReadJ2000Stream(s, b, p, true, prog);
+    EXPECT_FALSE(aborting);
+    EXPECT_EQ(p.Width(), 8000);
+    EXPECT_EQ(p.BitsPerSample(), 8);
+    EXPECT_TRUE(b.IsEmpty());
+}
+
+} // namespace jpeg2000_test
+} // namespace rs
