@@ -250,7 +250,13 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
     try {
         // Grey keeps its levels: bilevel images as rs1g, grey as rs8g (rs16g with
         // NativePixelFormat and more than 8 bits).
-        const Magick::ImageType type = img.type();
+        // The type as the library identifies it from the pixels (the stored type may be unset).
+        Magick::ImageType type = Magick::UndefinedType;
+        {
+            std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> e(
+                MagickCore::AcquireExceptionInfo(), MagickCore::DestroyExceptionInfo);
+            type = MagickCore::IdentifyImageType(img.constImage(), e.get());
+        }
         const bool alpha = img.matte();
         const bool grey = type == Magick::BilevelType || type == Magick::GrayscaleType ||
                           (type == Magick::GrayscaleMatteType && !alpha);

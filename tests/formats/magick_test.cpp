@@ -249,3 +249,51 @@ TEST_F(ImageMagickBridge, HugeHeadersAreRefused) {
 
 } // namespace magick_test
 } // namespace rs
+
+namespace rs {
+namespace magick_test {
+
+// Grey pictures keep their levels (the library would make them bilevel if asked); bilevel
+// ones load as rs1g; 16-bit grey keeps 16 bits with NativePixelFormat.
+TEST_F(ImageMagickBridge, GreyKeepsItsLevels) {
+    RS_REQUIRE_TOOLS("convert");
+    TempDir d;
+    ASSERT_EQ(RunTool({"convert", "-size", "16x4", "gradient:black-white", "-colorspace", "Gray", "-depth",
+                       "8", d.File("grey.miff")}),
+              0);
+    ASSERT_EQ(RunTool({"convert", "-size", "16x4", "pattern:checkerboard", "-monochrome", d.File("bw.miff")}),
+              0);
+    ASSERT_EQ(RunTool({"convert", "-size", "16x4", "gradient:black-white", "-colorspace", "Gray", "-depth",
+                       "16", d.File("grey16.miff")}),
+              0);
+    struct Case {
+        const char* File;
+        bool Native;
+        TRSPixelFormat Format;
+    };
+    for (const Case& c :
+         {Case{"grey.miff", false, TRSPixelFormat::rs8g}, Case{"bw.miff", false, TRSPixelFormat::rs1g},
+          Case{"grey16.miff", true, TRSPixelFormat::rs16g}}) {
+        SCOPED_TRACE(c.File);
+        const std::vector<uint8_t> bytes = ReadBytes(d.File(c.File));
+        TMemoryStream s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        TRSBitmap b;
+        TIOParams p;
+        p.SetNativePixelFormat(c.Native);
+        ASSERT_TRUE(Read(s, 8206, b, p));
+        EXPECT_EQ(b.PixelFormat(), c.Format);
+        if (c.Format == TRSPixelFormat::rs8g) {
+            // Top row black, bottom row white, levels between.
+            EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(0))[3], 0);
+            EXPECT_EQ(static_cast<uint8_t*>(b.GetScanLine(3))[3], 255);
+            const int mid = static_cast<uint8_t*>(b.GetScanLine(1))[3];
+            EXPECT_GT(mid, 0);
+            EXPECT_LT(mid, 255);
+        }
+    }
+}
+
+} // namespace magick_test
+} // namespace rs
