@@ -340,6 +340,9 @@ void WriteMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgress
         img.resolutionUnits(Magick::PixelsPerInchResolution);
         img.density(Magick::Geometry(static_cast<size_t>(P.DpiX() > 0 ? P.DpiX() : 72),
                                      static_cast<size_t>(P.DpiY() > 0 ? P.DpiY() : 72)));
+        // Only a coder that writes is asked to (the library's failing writes leave memory behind).
+        if (!Magick::CoderInfo(MagickCoderOf(*row)).isWritable())
+            return SetAbort(Progress);
         Magick::Blob blob;
         img.write(&blob, MagickCoderOf(*row));
         // An empty result is a failure, not an empty file.
