@@ -228,34 +228,33 @@ double TRSAngleLayer::SweepAngle() {
     return a;
 }
 
-void TRSAngleLayer::SetStartAngle(double Value) {
-    if (PointCount() < 2) {
-        fPoints[0] = kAngleDefaultPoints[0];
-        fPoints[1] = kAngleDefaultPoints[1];
-    }
+void TRSAngleLayer::PlaceArm(size_t Index, double Direction) {
     TRSAnglePoints P;
     BitmapPoints(P);
-    if (fLine1Len < 1)
-        fLine1Len = AngleDistance(P[1], P[0]);
+    double& Len = Index == 0 ? fLine1Len : fLine2Len;
+    if (Len < 1)
+        Len = AngleDistance(P[1], P[Index]);
+    // Setting the points forgets the measured lengths: they are put back, so that repeated
+    // angle changes keep the arms' lengths.
     const double L1 = fLine1Len, L2 = fLine2Len;
-    OffsetPointByAngle(P[1], P[0], L1, Value);
+    OffsetPointByAngle(P[1], P[Index], Len, Direction);
     SetBitmapPoints(P);
     fLine1Len = L1;
     fLine2Len = L2;
 }
 
+void TRSAngleLayer::SetStartAngle(double Value) {
+    if (PointCount() < 2) {
+        fPoints[0] = kAngleDefaultPoints[0];
+        fPoints[1] = kAngleDefaultPoints[1];
+    }
+    PlaceArm(0, Value);
+}
+
 void TRSAngleLayer::SetEndAngle(double Value) {
     if (PointCount() < 3)
         fPoints = kAngleDefaultPoints;
-    TRSAnglePoints P;
-    BitmapPoints(P);
-    if (fLine2Len < 1)
-        fLine2Len = AngleDistance(P[1], P[2]);
-    const double L1 = fLine1Len, L2 = fLine2Len;
-    OffsetPointByAngle(P[1], P[2], L2, Value);
-    SetBitmapPoints(P);
-    fLine1Len = L1;
-    fLine2Len = L2;
+    PlaceArm(2, Value);
 }
 
 void TRSAngleLayer::SetSweepAngle(double Value) {
@@ -275,18 +274,10 @@ void TRSAngleLayer::SetSweepAngle(double Value) {
     }
     if (PointCount() < 3)
         fPoints = kAngleDefaultPoints;
-    TRSAnglePoints P;
-    BitmapPoints(P);
-    if (fLine2Len < 1)
-        fLine2Len = AngleDistance(P[1], P[2]);
-    const double L1 = fLine1Len, L2 = fLine2Len;
     double Dir = StartAngle() + b;
     if (Dir > 360)
         Dir -= 360;
-    OffsetPointByAngle(P[1], P[2], L2, Dir);
-    SetBitmapPoints(P);
-    fLine1Len = L1;
-    fLine2Len = L2;
+    PlaceArm(2, Dir);
     // The cache holds what the reader gives: the angle as the mode shows it.
     NormalizeAngle(b);
     double Shown = ShownAngleValue(b, fAngleMode);

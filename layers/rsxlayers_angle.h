@@ -131,6 +131,9 @@ class TRSAngleLayer : public TRSLayer {
     // The points in bitmap pixels (rounded), and set from bitmap pixels.
     void BitmapPoints(TRSAnglePoints& Pts);
     void SetBitmapPoints(const TRSAnglePoints& Pts);
+    // Puts the end of arm Index (0 or 2) at the arm's measured length from the vertex in
+    // Direction (degrees), keeping the measured lengths.
+    void PlaceArm(size_t Index, double Direction);
     // Brings the points onto (0, 0)-(1000, 1000), moving the real box with them.
     void NormalizePoints();
     void DrawPass(TRSBitmap& Dest, int32_t W, int32_t H, bool FastDrawing, bool EnableAlpha, uint8_t Mode);
