@@ -227,8 +227,10 @@ TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
 }
 
 void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
+    // Handed on as image layers hold their pixels, 24-bit colour beside the alpha channel:
+    // the effects (the drop shadow among them) read the pixels as 24-bit.
     if (EnableAlpha)
-        Dest.SynchronizeRGBA(true, false);
+        Dest.SynchronizeRGBA(true, true);
     else
         Dest.RemoveAlphaChannel(false, 0);
 }
@@ -1030,6 +1032,12 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
             const TSize t2 = Canvas.MeasureText(text, 0);
             const TPoint pos{v.X, v.Y + t2.cy / 3};
             Out.TextPos = P.Mode == 3 ? v : pos;
+            // The label belongs to what was drawn: the layer's box must hold it (the layout
+            // measures it with the widest value).
+            if (!text.empty()) {
+                GrowBounds(bounds, pos.X, pos.Y);
+                GrowBounds(bounds, pos.X + t2.cx, pos.Y + t2.cy);
+            }
             if (draws) {
                 Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
                 Canvas.Brush().SetColor(font->Color());

@@ -95,8 +95,8 @@ void PrepareLayerBitmap32(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int
 // channel and the pixels' fourth bytes 0), its canvas compositing source-over; otherwise
 // rs24RGB filled white. Returns Dest's drawing canvas.
 TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha);
-// The end of a kind's drawing: with EnableAlpha the fourth bytes become the alpha channel,
-// otherwise the alpha channel is dropped.
+// The end of a kind's drawing: with EnableAlpha the fourth bytes become the alpha channel
+// and the pixels rs24RGB, otherwise the alpha channel is dropped.
 void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha);
 // The one process-wide bitmap layers draw into when they keep no cache (made on first use;
 // main thread only), and its release (view destruction, layers stop).

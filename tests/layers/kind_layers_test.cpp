@@ -517,8 +517,9 @@ TEST_F(KindLayers, ShapeDrawsDirectOrThroughItsOutline) {
         EXPECT_EQ(s.RS_LastDrawnDirect(), c.Direct);
         EXPECT_EQ(b.Width(), 100);
         // Something red was drawn in the middle, and the corner stays transparent.
-        EXPECT_EQ(b.GetPixels_rs32RGB(50, 50).r, 255);
-        EXPECT_EQ(b.GetPixels_rs32RGB(50, 50).b, 0);
+        EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
+        EXPECT_EQ(b.GetPixels_rs24RGB(50, 50).r, 255);
+        EXPECT_EQ(b.GetPixels_rs24RGB(50, 50).b, 0);
         EXPECT_GT(b.GetAlpha(50, 50), 200);
         if (c.Shape != TRSShape::rssRectangle)
             EXPECT_EQ(b.GetAlpha(0, 0), 0);
@@ -615,6 +616,36 @@ TEST_F(KindLayers, FeaturesPerKind) {
     EXPECT_FALSE(a.SupportsFeature(TRSLayerFeatures::rslfFill));
     TRSShapeLayer s(nullptr);
     EXPECT_TRUE(s.SupportsFeature(TRSLayerFeatures::rslfShape));
+}
+
+} // namespace kind_layers_test
+} // namespace rs
+
+namespace rs {
+namespace kind_layers_test {
+
+// Lines are drawn opaque in their colour into a drawing with alpha: the middle of a
+// 3-pixel arm is the line colour at full alpha.
+TEST_F(KindLayers, ArmsAndLinesAreOpaqueInTheirColour) {
+    TRSAngleLayer a(nullptr);
+    a.SetLineColor(clBlue);
+    a.SetLineWidth(3);
+    a.SetRS_RealBox(0, 0, 100, 100);
+    a.Update();
+    TRSBitmap b;
+    a.DrawLayer(b, 0, 0, false, true, false, 0, false);
+    // The first arm runs up from the vertex at the left of the real box.
+    const int32_t x = a.RS_Offset().Left, y = a.RS_Offset().Top + 50;
+    int best = 0;
+    for (int dx = -2; dx <= 2; ++dx)
+        best = std::max(best, static_cast<int>(b.GetAlpha(x + dx, y)));
+    EXPECT_EQ(best, 255);
+    for (int dx = -2; dx <= 2; ++dx)
+        if (b.GetAlpha(x + dx, y) == 255) {
+            const TRGB p = b.GetPixels_rs24RGB(x + dx, y);
+            EXPECT_EQ(p.b, 255) << dx;
+            EXPECT_EQ(p.r, 0) << dx;
+        }
 }
 
 } // namespace kind_layers_test
