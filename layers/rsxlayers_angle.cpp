@@ -410,6 +410,26 @@ void TRSAngleLayer::SetUIRotateChange(double Change, bool Alternative) {
         SetEndAngle(EndAngle() + Change);
 }
 
+double TRSAngleLayer::PosXD() const {
+    const_cast<TRSAngleLayer*>(this)->Update();
+    return fRealPosX - fOffset.Left;
+}
+
+double TRSAngleLayer::PosYD() const {
+    const_cast<TRSAngleLayer*>(this)->Update();
+    return fRealPosY - fOffset.Top;
+}
+
+double TRSAngleLayer::WidthD() const {
+    const_cast<TRSAngleLayer*>(this)->Update();
+    return fOffset.Left + fRealWidth + fOffset.Right;
+}
+
+double TRSAngleLayer::HeightD() const {
+    const_cast<TRSAngleLayer*>(this)->Update();
+    return fOffset.Top + fRealHeight + fOffset.Bottom;
+}
+
 int32_t TRSAngleLayer::MinWidth() const {
     return fBorderWidth + fOffset.Left + fOffset.Right;
 }

@@ -42,10 +42,11 @@ class TRSAngleLayer : public TRSLayer {
     void SetUIRotateChange(double Change, bool Alternative) override;
 
     // The box: the real box grown by fOffset.
-    double PosXD() const override { return fRealPosX - fOffset.Left; }
-    double PosYD() const override { return fRealPosY - fOffset.Top; }
-    double WidthD() const override { return fOffset.Left + fRealWidth + fOffset.Right; }
-    double HeightD() const override { return fOffset.Top + fRealHeight + fOffset.Bottom; }
+    // (read after a pending layout, so that moves and sizes start from the box the user sees)
+    double PosXD() const override;
+    double PosYD() const override;
+    double WidthD() const override;
+    double HeightD() const override;
     int32_t MinWidth() const override;
     int32_t MinHeight() const override;
     void SetBorderWidth(int32_t Value) override;

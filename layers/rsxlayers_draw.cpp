@@ -227,12 +227,31 @@ TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
 }
 
 void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
+    if (!EnableAlpha) {
+        Dest.RemoveAlphaChannel(false, 0);
+        return;
+    }
+    if (Dest.PixelFormat() != TRSPixelFormat::rs32RGB)
+        return;
     // Handed on as image layers hold their pixels, 24-bit colour beside the alpha channel:
     // the effects (the drop shadow among them) read the pixels as 24-bit.
-    if (EnableAlpha)
-        Dest.SynchronizeRGBA(true, true);
-    else
-        Dest.RemoveAlphaChannel(false, 0);
+    const int32_t W = Dest.Width(), H = Dest.Height();
+    TRSBitmap Out;
+    Out.Allocate(W, H, TRSPixelFormat::rs24RGB);
+    TRSBitmap* A = Out.AlphaChannel();
+    bool Full = true;
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* src = static_cast<const TRGBA*>(Dest.GetScanLine(y));
+        auto* rgb = static_cast<TRGB*>(Out.GetScanLine(y));
+        auto* a = static_cast<uint8_t*>(A->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            rgb[x] = TRGB{src[x].b, src[x].g, src[x].r};
+            a[x] = src[x].a;
+            Full = Full && src[x].a == 255;
+        }
+    }
+    A->SetFull(Full);
+    Dest.Swap(&Out);
 }
 
 TRSBitmap& LayerScratchBitmap() {

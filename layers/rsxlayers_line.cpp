@@ -105,11 +105,15 @@ void TRSLineLayer::ApplyPendingRotate() const {
     }
 }
 
+// The box is read after the layout is brought up to date, so that a move by the base
+// starts from the box the user sees.
 double TRSLineLayer::PosXD() const {
+    const_cast<TRSLineLayer*>(this)->Update();
     return LinePoints().Left - fOffset.Left;
 }
 
 double TRSLineLayer::PosYD() const {
+    const_cast<TRSLineLayer*>(this)->Update();
     return LinePoints().Top - fOffset.Top;
 }
 
