@@ -138,10 +138,16 @@ TEST_F(KindLayers, LineBoxFollowsPointsAndLabel) {
     l.SetEndShape(TRSLineEndShape::rsesArrow);
     const int32_t h1 = l.Height();
     EXPECT_GT(h1, h0);
+    l.SetEndShape(TRSLineEndShape::rsesNone);
+    const int32_t w0 = l.Width();
     l.LabelFont().SetName("DejaVu Sans");
-    l.SetLabelText("Label");
-    EXPECT_GT(l.Width() + l.Height(), 100 + h1);
-    EXPECT_GT(l.LabelRect().Right, l.LabelRect().Left);
+    l.SetLabelText("A long label");
+    l.Update();
+    // The label sits centred on an end: half of it widens the box.
+    const TRect lr = l.LabelRect();
+    EXPECT_GT(lr.Right - lr.Left, 40);
+    EXPECT_GE(l.Width(), w0 + (lr.Right - lr.Left) / 2 - 3);
+    EXPECT_GT(l.Height(), h0);
     // Moving the box moves the points.
     const int32_t x = l.PosX();
     l.SetPosX(x + 7);
