@@ -193,6 +193,67 @@ void PrepareLayerBitmap32(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int
     Bitmap->AlphaFill(0, false);
 }
 
+TRSLayerTextStyling LayerTextStylingOf(const TRSCanvasTextStyling& S) {
+    return TRSLayerTextStyling{S.BorderWidth(),     S.BorderColor, S.BorderLineJoin, S.FillTransparency1,
+                               S.FillTransparency2, S.FillColor2,  S.FillGradient};
+}
+
+void ResetLayerFont(TFont& Font, int32_t Size) {
+    Font.SetCharset(DEFAULT_CHARSET);
+    Font.SetColor(clBlack);
+    Font.SetSize(Size);
+    Font.SetName("Arial");
+    Font.SetStyle(TFontStyles{});
+}
+
+TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha) {
+    const TRSPixelFormat Format = EnableAlpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB;
+    Width = std::max(Width, 1);
+    Height = std::max(Height, 1);
+    if (Dest.Width() != Width || Dest.Height() != Height || Dest.PixelFormat() != Format)
+        Dest.Allocate(Width, Height, Format);
+    if (EnableAlpha) {
+        Dest.Fill(TRGBA{255, 255, 255, 0});
+        Dest.AlphaFill(0, false);
+    } else {
+        Dest.Fill(static_cast<double>(ToColor(0xFFFFFF)));
+    }
+    TRSCanvas* C = Dest.RSCanvas();
+    if (!C)
+        throw ERSException("Layer drawing has no canvas");
+    C->SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceOver,
+                          TRSCanvasCompositingQuality::rsCompositingQualityDefault);
+    return *C;
+}
+
+void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
+    if (!EnableAlpha) {
+        Dest.RemoveAlphaChannel(false, 0);
+        return;
+    }
+    if (Dest.PixelFormat() != TRSPixelFormat::rs32RGB)
+        return;
+    // Handed on as image layers hold their pixels, 24-bit colour beside the alpha channel:
+    // the effects (the drop shadow among them) read the pixels as 24-bit.
+    const int32_t W = Dest.Width(), H = Dest.Height();
+    TRSBitmap Out;
+    Out.Allocate(W, H, TRSPixelFormat::rs24RGB);
+    TRSBitmap* A = Out.AlphaChannel();
+    bool Full = true;
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* src = static_cast<const TRGBA*>(Dest.GetScanLine(y));
+        auto* rgb = static_cast<TRGB*>(Out.GetScanLine(y));
+        auto* a = static_cast<uint8_t*>(A->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            rgb[x] = TRGB{src[x].b, src[x].g, src[x].r};
+            a[x] = src[x].a;
+            Full = Full && src[x].a == 255;
+        }
+    }
+    A->SetFull(Full);
+    Dest.Swap(&Out);
+}
+
 TRSBitmap& LayerScratchBitmap() {
     auto& b = ScratchBitmap();
     if (!b)
@@ -990,6 +1051,12 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
             const TSize t2 = Canvas.MeasureText(text, 0);
             const TPoint pos{v.X, v.Y + t2.cy / 3};
             Out.TextPos = P.Mode == 3 ? v : pos;
+            // The label belongs to what was drawn: the layer's box must hold it (the layout
+            // measures it with the widest value).
+            if (!text.empty()) {
+                GrowBounds(bounds, pos.X, pos.Y);
+                GrowBounds(bounds, pos.X + t2.cx, pos.Y + t2.cy);
+            }
             if (draws) {
                 Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
                 Canvas.Brush().SetColor(font->Color());

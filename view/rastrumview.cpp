@@ -1451,6 +1451,56 @@ int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
     return LayersCount() - 1;
 }
 
+int32_t TRastrumView::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                    int32_t Height) {
+    std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, this);
+    if (PosX >= 0)
+        l->SetPosX(PosX);
+    if (PosY >= 0)
+        l->SetPosY(PosY);
+    if (Width > 0)
+        l->SetWidth(Width);
+    if (Height > 0)
+        l->SetHeight(Height);
+    return LayersAdd(std::move(l));
+}
+
+void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor,
+                                         bool CropAlpha, bool ConvertImages, bool DoSaveUndo,
+                                         bool SmoothEdges) {
+    (void)DoSaveUndo; // the view records no undo entries yet
+    const bool Valid =
+        LayerIndex == -2 || LayerIndex == -3 || (LayerIndex >= 1 && LayerIndex < LayersCount());
+    if (!Valid || (NewKind != TRSLayerKind::rslkImage && NewKind != TRSLayerKind::rslkPolyline))
+        return;
+    const int32_t Current = fLayersCurrent;
+    fLayersCurrent = -1;
+    for (int32_t i = 0; i < LayersCount(); ++i) {
+        TRSLayer* L = fLayers[static_cast<size_t>(i)].get();
+        const bool Match = LayerIndex == -3 || (LayerIndex == -2 ? L->Selected() : i == LayerIndex);
+        if (!Match)
+            continue;
+        std::unique_ptr<TRSLayer> New;
+        if (NewKind == TRSLayerKind::rslkPolyline) {
+            const TRSLayerKind k = L->Kind();
+            if (k == TRSLayerKind::rslkShape || k == TRSLayerKind::rslkLine || k == TRSLayerKind::rslkText)
+                New = std::make_unique<TRSPolylineLayer>(this, L);
+        } else if (L->Kind() != TRSLayerKind::rslkImage) {
+            auto Img = std::make_unique<TRSImageLayer>(this, L, QualityFactor, CropAlpha);
+            if (!SmoothEdges)
+                Img->RS_ApplySmoothing = clNone;
+            New = std::move(Img);
+        } else if (ConvertImages && L->Opacity() < 1 && L->Bitmap()) {
+            L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
+            L->SetOpacity(1);
+        }
+        if (New)
+            fLayers[static_cast<size_t>(i)] = std::move(New);
+    }
+    fPendingLayersChange = true;
+    SetLayersCurrentEx(Current, false, true, false);
+}
+
 int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase) const {
     auto lower = [](std::string s) {
         for (char& c : s)

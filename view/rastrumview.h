@@ -316,6 +316,18 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t LayerIndexOf(uint64_t Identity) const override;
     // Adds a layer at the end (layers of another kind never go to index 0); the view owns it.
     int32_t LayersAdd(std::unique_ptr<TRSLayer> Layer);
+    // A new layer of Kind with the kind's defaults at the end of the list, placed at (PosX,
+    // PosY) (-1: where the kind puts it) and sized Width x Height (0: the kind's size);
+    // returns its index. Raises "Layer insertion error - Invalid Type: <n>" for a kind the
+    // view cannot make.
+    int32_t LayersAddKind(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
+                          int32_t Height = 0);
+    // Replaces the layer at LayerIndex (-3 all, -2 the selected ones; layer 0 never alone) by
+    // a polyline layer of its outline (shape, line and text layers) or an image layer of its
+    // drawing (other kinds; image layers only with ConvertImages: their opacity is then taken
+    // into the alpha channel). Other target kinds do nothing.
+    void LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKind, double QualityFactor, bool CropAlpha,
+                               bool ConvertImages, bool DoSaveUndo, bool SmoothEdges) override;
     int32_t LayersNameToIndex(const std::string& Name, bool MatchCase) const;
     void LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) override;
     void LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) override;
