@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -122,13 +123,29 @@ class TViewWidget : public QWidget {
         Guarded([&] { fControl->Resized(); });
     }
     void wheelEvent(QWheelEvent* Event) override {
+        // A horizontal wheel is no wheel action of the view: it goes on as the window
+        // system's default handling (to the parent).
+        if (Event->angleDelta().y() == 0) {
+            Event->ignore();
+            return;
+        }
         const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
-        const int delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+        const int delta = Event->angleDelta().y();
         Guarded([&] {
             fControl->WheelMessage(delta, TPoint{pos.x(), pos.y()},
                                    QtModifiersToShiftState(Event->modifiers()));
         });
         Event->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* Event) override {
+        QWidget::mouseDoubleClickEvent(Event);
+        if (Event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
+        Guarded([&] {
+            fControl->DoubleClickMessage(TPoint{pos.x(), pos.y()},
+                                         QtModifiersToShiftState(Event->modifiers()));
+        });
     }
     void focusInEvent(QFocusEvent*) override {
         Guarded([&] { fControl->FocusChanged(true); });
@@ -360,6 +377,27 @@ void TCustomViewControl::KillWindowTimer(int32_t Id) {
 
 bool TCustomViewControl::WindowTimerActive(int32_t Id) const {
     return W(*this) && W(*this)->TimerActive(Id);
+}
+
+void TCustomViewControl::SendWheel(int32_t Delta, const TPoint& ClientPt, bool Horizontal) {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return;
+    const QPointF pos = QPointF(ClientPt.X, ClientPt.Y) + w->ClientRect().topLeft();
+    const QPoint angle = Horizontal ? QPoint(Delta, 0) : QPoint(0, Delta);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void TCustomViewControl::SendDoubleClick(const TPoint& ClientPt, const TShiftState& Shift) {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return;
+    const QPointF pos = QPointF(ClientPt.X, ClientPt.Y) + w->ClientRect().topLeft();
+    QMouseEvent e(QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                  ShiftStateToQtModifiers(Shift));
+    QCoreApplication::sendEvent(w, &e);
 }
 
 void TCustomViewControl::PostNotice(int32_t Msg, int32_t Param) {

@@ -71,6 +71,12 @@ class TCustomViewControl : public TWinControl {
     // The window system's identifier of the control's window (0 while it has none).
     uint64_t WindowId() const;
 
+    // Input as the window system delivers it, for automation and tests: a wheel step of
+    // Delta (eighths of a degree; Horizontal: the horizontal wheel) and a left-button double
+    // click, at a client point.
+    void SendWheel(int32_t Delta, const TPoint& ClientPt, bool Horizontal = false);
+    void SendDoubleClick(const TPoint& ClientPt, const TShiftState& Shift = {});
+
     // From any thread: Msg and Param reach NoticeMessage on the main thread. A notice for a
     // control destroyed meanwhile is dropped.
     void PostNotice(int32_t Msg, int32_t Param);
@@ -85,10 +91,15 @@ class TCustomViewControl : public TWinControl {
     // Event glue (the platform calls these).
     virtual void PaintWindow(const TRect& Rect) { (void)Rect; }
     virtual void Resized() {}
-    // Delta: the wheel's angle in eighths of a degree (positive away from the user);
-    // Handled true stops the wheel action.
+    // Delta: the vertical wheel's angle in eighths of a degree (positive away from the
+    // user); Handled true stops the wheel action. The horizontal wheel does not come here.
     virtual void WheelMessage(int32_t Delta, const TPoint& ClientPt, const TShiftState& Shift) {
         (void)Delta;
+        (void)ClientPt;
+        (void)Shift;
+    }
+    // A left-button double click at a client point (after the control's own handling).
+    virtual void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
         (void)ClientPt;
         (void)Shift;
     }

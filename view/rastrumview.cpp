@@ -1314,6 +1314,8 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
     (void)drawGadgets; // boxes, grips and the selection come with their tools
+    // Whatever made this recomposition may have touched the mask too.
+    DropMaskOutline();
     RefreshLayersRect();
     BuildLuts();
     auto paintBackground = [&] {
@@ -1553,6 +1555,11 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         }
     }
     if (Value >= 0 && Value < LayersCount() && Value != fLayersCurrent) {
+        // The selection follows the current layer: kept on the stack, then placed on the new
+        // layer's pixels by the two layers' positions.
+        const bool carried = fSelected && fLayersCurrent >= 0 && fLayersCurrent < LayersCount();
+        if (carried)
+            SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable
         // layer below it, ending at layer 0.
         for (;;) {
@@ -1564,6 +1571,8 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
         fRSBitmapValid = l->Kind() == TRSLayerKind::rslkImage;
         fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
+        if (carried)
+            RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
         changed = true;
     }

@@ -4,6 +4,7 @@
 // opposite edge mirrors the grip and keeps a pixel), and two pictures against goldens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,42 @@ TEST_F(Outline, TimerRunsOnlyWhileShown) {
     // A fixed interval is kept.
     v->SetDelayTimer(100);
     EXPECT_EQ(v->SelectionTimerInterval(), 100);
+}
+
+TEST_F(Outline, AdaptiveIntervalFollowsTheMaskOutlinesDrawingTime) {
+    // A mask of noise: a border at almost every pixel, costly to trace.
+    auto v = MakeView(1200, 900, 1200, 900);
+    TRSMask& m = *v->SelectionMask();
+    for (int32_t y = 0; y < 900; ++y)
+        for (int32_t x = 0; x < 1200; ++x)
+            m.SetPixel(x, y, ((x * 7 + y * 13) ^ (x * y)) % 3 == 0 ? 1 : 0);
+    v->SelectCustom();
+    ASSERT_TRUE(v->Selected());
+    v->SetDelayDisplaySelection(false);
+    for (const int32_t delay : {-20, -1, -1000}) {
+        SCOPED_TRACE("DelayTimer " + std::to_string(delay));
+        v->SetDelayTimer(delay);
+        v->Update(); // a recomposition: the outline is traced again while painting
+        ProcessGuiEvents(60);
+        const int32_t t = v->OutlineDrawTime();
+        EXPECT_EQ(v->SelectionTimerInterval(), std::max(210, static_cast<int32_t>(t * 100.0 / -delay)));
+        if (delay == -1) {
+            // Tracing half a million border pixels takes milliseconds: 100 times that is
+            // beyond the 210 ms floor.
+            EXPECT_GE(t, 3);
+            EXPECT_GT(v->SelectionTimerInterval(), 210);
+        }
+    }
+    // Timer steps only stamp the traced pixels again: the interval comes back to the floor.
+    v->SetDelayTimer(-20);
+    v->SelectionTimerTick();
+    ProcessGuiEvents(60);
+    EXPECT_EQ(v->SelectionTimerInterval(), std::max(210, v->OutlineDrawTime() * 5));
+    // A fixed interval is not adapted.
+    v->SetDelayTimer(300);
+    v->Update();
+    ProcessGuiEvents(60);
+    EXPECT_EQ(v->SelectionTimerInterval(), 300);
 }
 
 TEST_F(Outline, GripDraggedPastTheOppositeEdgeMirrorsAndKeepsAPixel) {
