@@ -1,7 +1,7 @@
 // The selection's marching ants on a 24-megapixel photo: one step of the selection timer
 // (the phase moves on and the view asks for a paint of the outline) and the paint it causes,
 // handled by the window's event loop, in a shown 1920 x 1080 view (Qt's offscreen platform
-// when there is no display). Timed per tick, on one thread.
+// when there is no display). Timed per tick, on one thread (ours and Qt's drawing).
 //
 // The photo is made here, the same on every run: 6000 x 4000 rs24RGB, a few overlapping
 // smooth waves per channel (broad light and dark areas like sky, walls and foliage) with
@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <cmath>
 #include <cstdlib>
@@ -140,9 +141,26 @@ void HandlePaint(TRastrumView& v) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Qt's raster engine hands parts of large drawings (the copy of the painted rectangle to the
+// window) to its global thread pool: a tick row limits the pool to one thread, so the whole
+// tick runs on one thread, and puts it back after.
+class TQtOneThread {
+  public:
+    TQtOneThread() : fOld(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~TQtOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(fOld); }
+    TQtOneThread(const TQtOneThread&) = delete;
+    TQtOneThread& operator=(const TQtOneThread&) = delete;
+
+  private:
+    int fOld;
+};
+
 // Arg: zoom (0 = fit).
 void BM_Tick(benchmark::State& state, TSel Sel) {
     TThreadLimit limit(1);
+    TQtOneThread qtLimit;
     TRastrumView& v = Scene(Sel);
     v.OnPaint = [](TObject*) { ++gPaints; };
     // At 100 % the wand's view shows the picture's centre, the feathered ellipse's view the
@@ -196,6 +214,7 @@ void BM_WandView(benchmark::State& state, TRSMagicWandMode Mode) {
         benchmark::DoNotOptimize(v.SelectionMask()->X1());
     }
     state.counters["vertices"] = v.PolySelCount();
+    state.counters["area_pct"] = v.CalcSelectionArea() * 100 / (static_cast<double>(kW) * kH);
     state.counters["loadavg"] = load;
     state.counters["threads"] = 1;
     v.Deselect();
@@ -262,6 +281,7 @@ void Register() {
             ->ArgName("zoom")
             ->Arg(0)
             ->Arg(100)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Wand/View/inclusive", BM_WandView, TRSMagicWandMode::rswInclusive)
         ->Unit(benchmark::kMillisecond);

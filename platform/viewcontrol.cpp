@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <map>
+#include <vector>
 
 #include "controls_p.h"
 #include "graphics.h"
@@ -73,8 +74,10 @@ class TViewWidget : public QWidget {
         return QRect(fBorder, fBorder, std::max(0, width() - 2 * fBorder - (fVShown ? t : 0)),
                      std::max(0, height() - 2 * fBorder - (fHShown ? t : 0)));
     }
-    // Set while paintEvent runs: CopyToScreen draws with it.
+    // Set while paintEvent runs: CopyToScreen draws with it; PaintRects are the rectangles
+    // of the region being painted (client pixels).
     QPainter* Painter = nullptr;
+    std::vector<TRect> PaintRects;
     TCustomViewControl* fControl;
 
     // The window timers by identifier; they are the widget's children and go with it.
@@ -114,9 +117,16 @@ class TViewWidget : public QWidget {
         p.translate(client.topLeft());
         const QRect r =
             Event->rect().translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
+        PaintRects.clear();
+        for (const QRect& q : Event->region()) {
+            const QRect c = q.translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
+            if (!c.isEmpty())
+                PaintRects.push_back(TRect{c.left(), c.top(), c.right() + 1, c.bottom() + 1});
+        }
         Painter = &p;
         Guarded([&] { fControl->PaintWindow(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}); });
         Painter = nullptr;
+        PaintRects.clear();
     }
     void resizeEvent(QResizeEvent*) override {
         LayoutBars();
@@ -330,6 +340,12 @@ void TCustomViewControl::InvalidateClientRect(const TRect& Rect) {
 void TCustomViewControl::RepaintNow() {
     if (W(*this))
         W(*this)->repaint(W(*this)->ClientRect());
+}
+
+const std::vector<TRect>& TCustomViewControl::PaintRects() const {
+    static const std::vector<TRect> none;
+    TViewWidget* w = W(*this);
+    return w ? w->PaintRects : none;
 }
 
 void TCustomViewControl::CopyToScreen(const TBitmap& Src, const TRect& Rect) {

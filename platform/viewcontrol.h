@@ -7,6 +7,7 @@
 // without copying them. No exception of a handler crosses the event loop: the glue catches
 // it and drops the event.
 #include <cstdint>
+#include <vector>
 
 #include "controls.h"
 #include "graphics_types.h"
@@ -63,6 +64,9 @@ class TCustomViewControl : public TWinControl {
     void InvalidateClient();
     void InvalidateClientRect(const TRect& Rect);
     void RepaintNow();
+    // Only inside PaintWindow: the rectangles (client pixels) of the region being painted,
+    // whose bounding box PaintWindow got; empty outside a paint event.
+    const std::vector<TRect>& PaintRects() const;
     // Only inside PaintWindow: draws the rectangle Rect (client pixels) of the pf24bit Src,
     // whose pixel (0, 0) lies at the client's top-left corner, onto the window.
     void CopyToScreen(const TBitmap& Src, const TRect& Rect);

@@ -1301,7 +1301,14 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 fUpdateBackBuffer = false;
             }
             const TRect shown{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)};
-            CopyToScreen(*ComposeFrontBuffer(shown), shown);
+            // Only the rectangles of the painted region (the ants' tiles of a timer step, for
+            // one) are composed and shown, not their whole bounding box.
+            const std::vector<TRect>& parts = PaintRects();
+            TBitmap* front = ComposeFrontBuffer(shown, parts);
+            if (parts.empty())
+                CopyToScreen(*front, shown);
+            for (const TRect& p : parts)
+                CopyToScreen(*front, p);
         }
         fFullUpdateRequest = false;
         if (OnPaint)

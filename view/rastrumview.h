@@ -836,7 +836,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool SideGrips() const;
     // The back buffer's Rect copied into the front buffer with the window overlays and the
     // selection outline over it (the back buffer itself when there is neither).
-    TBitmap* ComposeFrontBuffer(const TRect& Rect);
+    // Parts (when given) are the rectangles of the painted region: only they are copied.
+    TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
     void PaintSelectionOutline(TBitmap& Dest, const TRect& Clip);
     // The mask's border pixels (client pixels) as last traced, with what they were traced
     // from (the layer's drawn and source rectangles, the mask's size, depth and box): a
@@ -847,6 +848,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
         std::array<int32_t, 15> Key{};
         TRect Scanned{0, 0, 0, 0};
         TRect Bounds{0, 0, 0, 0}; // the border pixels' box (right and bottom exclusive)
+        std::vector<TRect> Rects; // the 32-pixel tiles they cross, as runs along each row
         std::vector<TPoint> Points;
     };
     TMaskOutlineTrace fMaskOutline;

@@ -159,8 +159,16 @@ TRect TRastrumView::OutlineClientRect() {
 }
 
 void TRastrumView::InvalidateOutline() {
-    if (fLockPaint == 0 && CanPaint())
-        InvalidateClientRect(OutlineClientRect());
+    if (fLockPaint != 0 || !CanPaint())
+        return;
+    // The ants of a traced mask: only the tiles they cross.
+    if (!OutlineIsVector())
+        if (const TMaskOutlineTrace* t = MaskOutlineTrace()) {
+            for (const TRect& r : t->Rects)
+                InvalidateClientRect(r);
+            return;
+        }
+    InvalidateClientRect(OutlineClientRect());
 }
 
 void TRastrumView::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked) {
@@ -198,7 +206,7 @@ void TRastrumView::SelectionTimerTick() {
     DrawSelectionOutline(&SelectionTimer(), true);
 }
 
-TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect) {
+TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
     UpkeepSelectionTimer();
     TBitmap* back = fBackBuffer->VclBitmap();
     const bool outline = OutlineShown(), overlays = HasWindowOverlays();
@@ -216,9 +224,21 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect) {
                   std::min(Rect.Bottom, h)};
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return back;
-    for (int32_t y = r.Top; y < r.Bottom; ++y)
-        std::memcpy(fFrontBuffer->ScanLine(y) + 3 * r.Left, back->ScanLine(y) + 3 * r.Left,
-                    static_cast<size_t>(r.Right - r.Left) * 3);
+    // Only the parts being painted come fresh from the back buffer; the rest of the front
+    // buffer is not shown by this paint.
+    auto copy = [&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            std::memcpy(fFrontBuffer->ScanLine(y) + 3 * c.Left, back->ScanLine(y) + 3 * c.Left,
+                        static_cast<size_t>(c.Right - c.Left) * 3);
+    };
+    if (Parts.empty())
+        copy(r);
+    for (const TRect& p : Parts) {
+        const TRect c{std::max(p.Left, r.Left), std::max(p.Top, r.Top), std::min(p.Right, r.Right),
+                      std::min(p.Bottom, r.Bottom)};
+        if (c.Right > c.Left && c.Bottom > c.Top)
+            copy(c);
+    }
     if (overlays)
         PaintWindowOverlays(*fFrontBuffer, Rect);
     if (outline)
@@ -337,6 +357,30 @@ const TRastrumView::TMaskOutlineTrace* TRastrumView::MaskOutlineTrace() {
                                     y2 = std::max(y2, y);
                                 });
     t.Bounds = t.Points.empty() ? TRect{0, 0, 0, 0} : TRect{x1, y1, x2 + 1, y2 + 1};
+    // The tiles the ants cross, each row of tiles as runs of neighbouring tiles.
+    t.Rects.clear();
+    if (!t.Points.empty()) {
+        constexpr int32_t kTile = 32;
+        auto tileOf = [](int32_t v) { return v >= 0 ? v / kTile : -((-v + kTile - 1) / kTile); };
+        const int32_t tx0 = tileOf(x1), ty0 = tileOf(y1);
+        const int32_t cols = tileOf(x2) - tx0 + 1, rows = tileOf(y2) - ty0 + 1;
+        std::vector<uint8_t> hit(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+        for (const TPoint& p : t.Points)
+            hit[static_cast<size_t>(tileOf(p.Y) - ty0) * cols + (tileOf(p.X) - tx0)] = 1;
+        for (int32_t ty = 0; ty < rows; ++ty)
+            for (int32_t tx = 0; tx < cols;) {
+                if (!hit[static_cast<size_t>(ty) * cols + tx]) {
+                    ++tx;
+                    continue;
+                }
+                const int32_t start = tx;
+                while (tx < cols && hit[static_cast<size_t>(ty) * cols + tx])
+                    ++tx;
+                const int32_t top = (ty0 + ty) * kTile;
+                t.Rects.push_back(TRect{std::max((tx0 + start) * kTile, x1), std::max(top, y1),
+                                        std::min((tx0 + tx) * kTile, x2 + 1), std::min(top + kTile, y2 + 1)});
+            }
+    }
     t.Key = key;
     t.Valid = true;
     return &t;

@@ -164,6 +164,50 @@ TEST_F(Outline, MaskAntsMoveOnePixelAStep) {
     EXPECT_TRUE(shiftedLeft || shiftedRight);
 }
 
+TEST_F(Outline, ATimerStepRepaintsOnlyTheTilesTheAntsCross) {
+    auto v = MakeView(400, 300, 400, 300);
+    v->Select(20, 20, 380, 280);
+    v->InvertSelection(); // a mask-only selection: the frame around the rectangle
+    v->InvertSelection();
+    ASSERT_TRUE(v->VectorizedSelection().IsEmpty());
+    v->SetDelayDisplaySelection(false);
+    v->SetDelayTimer(1000000);
+    ProcessGuiEvents(30);
+    std::vector<TRect> parts;
+    int32_t paints = 0;
+    v->OnPaint = [&](TObject*) {
+        ++paints;
+        parts = v->PaintRects();
+    };
+    v->SelectionTimerTick();
+    ProcessGuiEvents(30);
+    v->OnPaint = nullptr;
+    ASSERT_EQ(paints, 1);
+    ASSERT_FALSE(parts.empty());
+    int64_t area = 0;
+    for (const TRect& r : parts) {
+        EXPECT_LE(r.Bottom - r.Top, 32);
+        area += int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    }
+    // The ring's tiles, not the 360 x 260 box inside it.
+    EXPECT_LT(area, 360 * 260 / 2);
+    auto covered = [&](int32_t x, int32_t y) {
+        for (const TRect& r : parts)
+            if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+                return true;
+        return false;
+    };
+    for (const TPoint& p :
+         {TPoint(20, 20), TPoint(379, 279), TPoint(200, 20), TPoint(20, 150), TPoint(379, 150)})
+        EXPECT_TRUE(covered(p.X, p.Y)) << p.X << "," << p.Y;
+    EXPECT_FALSE(covered(200, 150));
+    // And the window shows the ants of the new step there.
+    TBitmap g;
+    Grab(*v, g);
+    EXPECT_TRUE(At(g, 200, 20) == kBlack || At(g, 200, 20) == kWhite);
+    EXPECT_EQ(At(g, 200, 150), kGrey);
+}
+
 TEST_F(Outline, TimerRunsOnlyWhileShown) {
     auto v = MakeView(40, 30);
     v->Select(5, 5, 20, 20);

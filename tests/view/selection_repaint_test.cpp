@@ -77,6 +77,8 @@ TEST_P(SelectionRepaint, EveryChangeShowsWithoutBeingAsked) {
     v->Update();
     v->Show();
     ProcessGuiEvents(30);
+    v->Update();
+    ProcessGuiEvents(30);
 
     const std::vector<TStep> steps{
         {"rectangle", [](TRastrumView& V) { V.Select(40, 5, 70, 25); }, {{50, 15}}, {{50, 40}, {20, 40}}},
