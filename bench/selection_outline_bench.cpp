@@ -6,12 +6,13 @@
 // The photo is made here, the same on every run: 6000 x 4000 rs24RGB, a few overlapping
 // smooth waves per channel (broad light and dark areas like sky, walls and foliage) with
 // per-pixel noise of 0..15 (grain), from a fixed seed. Two selections over it:
-//  - "wand": the magic wand (inclusive mode, tolerance 80) at the picture's centre: the
-//    outer outline of a large ragged region, traced as a polygon of tens of thousands of
-//    vertices and rasterised into a 1-bit mask (counter "vertices");
+//  - "wand": the magic wand (inclusive mode, tolerance 140) at the picture's centre: the
+//    outer outline of a ragged region of most of the photo (counter "area_pct" of the wand
+//    rows), traced as a polygon of tens of thousands of vertices (counter "vertices") and
+//    rasterised into a 1-bit mask;
 //  - "feather": an ellipse of 4800 x 3200 pixels feathered with radius 8: an 8-bit mask.
 // Each at "fit" (zoom:0, the whole picture in the client, about 27 %) and at 100 % (the
-// wand centred on the picture, the ellipse on the upper left part of its rim).
+// wand's outline or the ellipse's rim through the middle of the client).
 // The counter "painted" is the number of paints a tick caused (1: the tick was painted).
 //
 // Magic wand rows: the whole selection through the view (SelectMagicWand: trace, polygon
@@ -50,7 +51,7 @@ using namespace rs::bench;
 namespace {
 
 constexpr int32_t kClientW = 1920, kClientH = 1080;
-constexpr int32_t kWandTolerance = 80;
+constexpr int32_t kWandTolerance = 140;
 
 // The photo-like picture described above.
 TRSBitmap& PhotoPicture() {
@@ -163,10 +164,10 @@ void BM_Tick(benchmark::State& state, TSel Sel) {
     TQtOneThread qtLimit;
     TRastrumView& v = Scene(Sel);
     v.OnPaint = [](TObject*) { ++gPaints; };
-    // At 100 % the wand's view shows the picture's centre, the feathered ellipse's view the
-    // upper left part of its rim.
+    // At 100 % the wand's view is centred on the first vertex of its outline, the feathered
+    // ellipse's view on the upper left part of its rim.
     if (Sel == TSel::Wand)
-        Place(v, static_cast<int32_t>(state.range(0)));
+        Place(v, static_cast<int32_t>(state.range(0)), v.GetPolySel(0).X, v.GetPolySel(0).Y);
     else
         Place(v, static_cast<int32_t>(state.range(0)), kW / 2 - 1700, kH / 2 - 1130);
     if (!v.Selected()) {
