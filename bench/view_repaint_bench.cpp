@@ -54,6 +54,7 @@
 #include "rsview.h"
 #include "rsxlayers.h"
 #include "syscolors.h"
+#include "view_place.h"
 
 using namespace rs;
 using namespace rs::bench;
@@ -148,14 +149,7 @@ TScene& Scene(TPic Pic) {
 // Places the view at Zoom (0 = fit), centred on the picture, with Filter.
 void Place(TRastrumView& v, int32_t Zoom, TResampleFilter Filter) {
     v.SetZoomFilter(Filter);
-    if (Zoom == 0)
-        v.Fit(false);
-    else
-        v.SetZoom(Zoom);
-    const int32_t zw = static_cast<int32_t>(static_cast<int64_t>(kW) * static_cast<int32_t>(v.ZoomX()) / 100);
-    const int32_t zh = static_cast<int32_t>(static_cast<int64_t>(kH) * static_cast<int32_t>(v.ZoomY()) / 100);
-    v.SetViewXY(std::max(0, (zw - kClientW) / 2), std::max(0, (zh - kClientH) / 2));
-    v.Update();
+    PlaceView(v, Zoom, kW / 2, kH / 2, kClientW, kClientH);
 }
 
 const TRect kClient{0, 0, kClientW, kClientH};

@@ -923,8 +923,8 @@ void TRSMask::EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyD
             if (!border)
                 continue;
             const int64_t X = xDst + j, Y = yDst + i;
-            const bool second = ((X + Y + AniCounter) & 7) < 4;
-            Paint(static_cast<int32_t>(X), static_cast<int32_t>(Y), second ? Color2 : Color1);
+            Paint(static_cast<int32_t>(X), static_cast<int32_t>(Y),
+                  OutlineSecondColor(X, Y, AniCounter) ? Color2 : Color1);
         }
     }
 }

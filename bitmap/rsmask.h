@@ -138,6 +138,10 @@ class TRSMask : public TObject, public IRSMask {
     // Color2 when ((X + Y + AniCounter) and 7) < 4 and Color1 otherwise. actualRect,
     // when given, receives the rectangle that was scanned (inner by one pixel).
     using TOutlinePixelProc = std::function<void(int32_t X, int32_t Y, TColor Color)>;
+    // The colour rule of the ants: true where a border pixel at (X, Y) takes Color2.
+    static bool OutlineSecondColor(int64_t X, int64_t Y, int32_t AniCounter) {
+        return ((X + Y + AniCounter) & 7) < 4;
+    }
     void EnumOutline(int32_t xDst, int32_t yDst, int32_t dxDst, int32_t dyDst, int32_t xMask, int32_t yMask,
                      int32_t dxMask, int32_t dyMask, int32_t AniCounter, TColor Color1, TColor Color2,
                      TRect* actualRect, const TOutlinePixelProc& Paint);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <QWindow>
 
 #include <map>
+#include <vector>
 
 #include "controls_p.h"
 #include "graphics.h"
@@ -72,8 +74,10 @@ class TViewWidget : public QWidget {
         return QRect(fBorder, fBorder, std::max(0, width() - 2 * fBorder - (fVShown ? t : 0)),
                      std::max(0, height() - 2 * fBorder - (fHShown ? t : 0)));
     }
-    // Set while paintEvent runs: CopyToScreen draws with it.
+    // Set while paintEvent runs: CopyToScreen draws with it; PaintRects are the rectangles
+    // of the region being painted (client pixels).
     QPainter* Painter = nullptr;
+    std::vector<TRect> PaintRects;
     TCustomViewControl* fControl;
 
     // The window timers by identifier; they are the widget's children and go with it.
@@ -113,22 +117,45 @@ class TViewWidget : public QWidget {
         p.translate(client.topLeft());
         const QRect r =
             Event->rect().translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
+        PaintRects.clear();
+        for (const QRect& q : Event->region()) {
+            const QRect c = q.translated(-client.topLeft()).intersected(QRect(QPoint(0, 0), client.size()));
+            if (!c.isEmpty())
+                PaintRects.push_back(TRect{c.left(), c.top(), c.right() + 1, c.bottom() + 1});
+        }
         Painter = &p;
         Guarded([&] { fControl->PaintWindow(TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}); });
         Painter = nullptr;
+        PaintRects.clear();
     }
     void resizeEvent(QResizeEvent*) override {
         LayoutBars();
         Guarded([&] { fControl->Resized(); });
     }
     void wheelEvent(QWheelEvent* Event) override {
+        // A horizontal wheel is no wheel action of the view: it goes on as the window
+        // system's default handling (to the parent).
+        if (Event->angleDelta().y() == 0) {
+            Event->ignore();
+            return;
+        }
         const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
-        const int delta = Event->angleDelta().y() != 0 ? Event->angleDelta().y() : Event->angleDelta().x();
+        const int delta = Event->angleDelta().y();
         Guarded([&] {
             fControl->WheelMessage(delta, TPoint{pos.x(), pos.y()},
                                    QtModifiersToShiftState(Event->modifiers()));
         });
         Event->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* Event) override {
+        QWidget::mouseDoubleClickEvent(Event);
+        if (Event->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
+        Guarded([&] {
+            fControl->DoubleClickMessage(TPoint{pos.x(), pos.y()},
+                                         QtModifiersToShiftState(Event->modifiers()));
+        });
     }
     void focusInEvent(QFocusEvent*) override {
         Guarded([&] { fControl->FocusChanged(true); });
@@ -315,6 +342,12 @@ void TCustomViewControl::RepaintNow() {
         W(*this)->repaint(W(*this)->ClientRect());
 }
 
+const std::vector<TRect>& TCustomViewControl::PaintRects() const {
+    static const std::vector<TRect> none;
+    TViewWidget* w = W(*this);
+    return w ? w->PaintRects : none;
+}
+
 void TCustomViewControl::CopyToScreen(const TBitmap& Src, const TRect& Rect) {
     TViewWidget* w = W(*this);
     if (!w || !w->Painter || Src.PixelFormat() != TPixelFormat::pf24bit || Src.Width() <= 0 ||
@@ -360,6 +393,27 @@ void TCustomViewControl::KillWindowTimer(int32_t Id) {
 
 bool TCustomViewControl::WindowTimerActive(int32_t Id) const {
     return W(*this) && W(*this)->TimerActive(Id);
+}
+
+void TCustomViewControl::SendWheel(int32_t Delta, const TPoint& ClientPt, bool Horizontal) {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return;
+    const QPointF pos = QPointF(ClientPt.X, ClientPt.Y) + w->ClientRect().topLeft();
+    const QPoint angle = Horizontal ? QPoint(Delta, 0) : QPoint(0, Delta);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void TCustomViewControl::SendDoubleClick(const TPoint& ClientPt, const TShiftState& Shift) {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return;
+    const QPointF pos = QPointF(ClientPt.X, ClientPt.Y) + w->ClientRect().topLeft();
+    QMouseEvent e(QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                  ShiftStateToQtModifiers(Shift));
+    QCoreApplication::sendEvent(w, &e);
 }
 
 void TCustomViewControl::PostNotice(int32_t Msg, int32_t Param) {

@@ -7,6 +7,7 @@
 // without copying them. No exception of a handler crosses the event loop: the glue catches
 // it and drops the event.
 #include <cstdint>
+#include <vector>
 
 #include "controls.h"
 #include "graphics_types.h"
@@ -63,6 +64,9 @@ class TCustomViewControl : public TWinControl {
     void InvalidateClient();
     void InvalidateClientRect(const TRect& Rect);
     void RepaintNow();
+    // Only inside PaintWindow: the rectangles (client pixels) of the region being painted,
+    // whose bounding box PaintWindow got; empty outside a paint event.
+    const std::vector<TRect>& PaintRects() const;
     // Only inside PaintWindow: draws the rectangle Rect (client pixels) of the pf24bit Src,
     // whose pixel (0, 0) lies at the client's top-left corner, onto the window.
     void CopyToScreen(const TBitmap& Src, const TRect& Rect);
@@ -70,6 +74,12 @@ class TCustomViewControl : public TWinControl {
     void GrabClient(TBitmap& Dest);
     // The window system's identifier of the control's window (0 while it has none).
     uint64_t WindowId() const;
+
+    // Input as the window system delivers it, for automation and tests: a wheel step of
+    // Delta (eighths of a degree; Horizontal: the horizontal wheel) and a left-button double
+    // click, at a client point.
+    void SendWheel(int32_t Delta, const TPoint& ClientPt, bool Horizontal = false);
+    void SendDoubleClick(const TPoint& ClientPt, const TShiftState& Shift = {});
 
     // From any thread: Msg and Param reach NoticeMessage on the main thread. A notice for a
     // control destroyed meanwhile is dropped.
@@ -85,10 +95,15 @@ class TCustomViewControl : public TWinControl {
     // Event glue (the platform calls these).
     virtual void PaintWindow(const TRect& Rect) { (void)Rect; }
     virtual void Resized() {}
-    // Delta: the wheel's angle in eighths of a degree (positive away from the user);
-    // Handled true stops the wheel action.
+    // Delta: the vertical wheel's angle in eighths of a degree (positive away from the
+    // user); Handled true stops the wheel action. The horizontal wheel does not come here.
     virtual void WheelMessage(int32_t Delta, const TPoint& ClientPt, const TShiftState& Shift) {
         (void)Delta;
+        (void)ClientPt;
+        (void)Shift;
+    }
+    // A left-button double click at a client point (after the control's own handling).
+    virtual void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
         (void)ClientPt;
         (void)Shift;
     }

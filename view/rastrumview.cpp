@@ -1301,7 +1301,14 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 fUpdateBackBuffer = false;
             }
             const TRect shown{r.Left, r.Top, std::min(r.Right, cw), std::min(r.Bottom, ch)};
-            CopyToScreen(*ComposeFrontBuffer(shown), shown);
+            // Only the rectangles of the painted region (the ants' tiles of a timer step, for
+            // one) are composed and shown, not their whole bounding box.
+            const std::vector<TRect>& parts = PaintRects();
+            TBitmap* front = ComposeFrontBuffer(shown, parts);
+            if (parts.empty())
+                CopyToScreen(*front, shown);
+            for (const TRect& p : parts)
+                CopyToScreen(*front, p);
         }
         fFullUpdateRequest = false;
         if (OnPaint)
@@ -1314,6 +1321,8 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
     (void)drawGadgets; // boxes, grips and the selection come with their tools
+    // Whatever made this recomposition may have touched the mask too.
+    DropMaskOutline();
     RefreshLayersRect();
     BuildLuts();
     auto paintBackground = [&] {
@@ -1603,6 +1612,11 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         }
     }
     if (Value >= 0 && Value < LayersCount() && Value != fLayersCurrent) {
+        // The selection follows the current layer: kept on the stack, then placed on the new
+        // layer's pixels by the two layers' positions.
+        const bool carried = fSelected && fLayersCurrent >= 0 && fLayersCurrent < LayersCount();
+        if (carried)
+            SaveSelection();
         // A layer that cannot be selected hands the current role to the nearest selectable
         // layer below it, ending at layer 0.
         for (;;) {
@@ -1614,6 +1628,8 @@ bool TRastrumView::SetLayersCurrentEx(int32_t Value, bool bUserAction, bool bDes
         TRSLayer* l = fLayers[static_cast<size_t>(Value)].get();
         fRSBitmapValid = l->Kind() == TRSLayerKind::rslkImage;
         fRSBitmap = fRSBitmapValid ? l->Bitmap() : fLayers[0]->Bitmap();
+        if (carried)
+            RestoreSelection(true, TRSRSOptions::rsrsSyncLayers);
         CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
         changed = true;
     }

@@ -10,6 +10,7 @@
 // Layer 0 is the view's own bitmap. Branches that wait for their subsystems stay inert here:
 // the interaction tools, transitions, the PDF viewer, the hover toolbar and pop-up menu,
 // rulers (their areas are 0), the navigator, selections beyond the mask.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,6 +97,9 @@ enum class TRSNavigatorOptionsItem : uint8_t {
     rsnoDontRefreshSrcIfNavNotFocused, // moving the frame scrolls the source only with the focus
 };
 using TRSNavigatorOptions = TSet<TRSNavigatorOptionsItem, 8>;
+
+// How a transition's steps are spread over its duration.
+enum class TRSTransitionTiming : uint8_t { rsttLinear = 0, rsttExponential = 1, rsttLogarithmic = 2 };
 
 // What the view draws as a grid over the image.
 enum class TRSGridKind : uint8_t {
@@ -226,6 +230,11 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool DoVertScroll(TRSScrollCommand Command, int32_t Position);
     bool DoHorizScroll(TRSScrollCommand Command, int32_t Position);
     void MouseWheelAction(int32_t Direction, int32_t X, int32_t Y) override;
+    // A left-button double click in the window runs ViewDblClick with the client point and
+    // whether Shift is held. The double-click handling of the mouse (tools, polygon
+    // selections, layers) overrides ViewDblClick; the view itself does nothing more.
+    void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) override;
+    virtual void ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld);
 
     // --- coordinates ---
     // Client to bitmap (truncating) and bitmap to client (rounding) through the tables. With
@@ -536,6 +545,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SelectionTimerTick();
     bool SelectionTimerRunning() const;
     int32_t SelectionTimerInterval();
+    // Milliseconds the last mask outline took to draw (tracing it included when it was
+    // traced anew), which the adaptive interval follows.
+    int32_t OutlineDrawTime() const { return fOutlineDrawTime; }
     // Client point to grip (rsNone when none is there).
     TRSGrip GetGripAt(int32_t x, int32_t y);
     TRSGrip SelectionGripAt(int32_t x, int32_t y, const TShiftState& Shift);
@@ -579,10 +591,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRastrumView* Navigator() const { return fNavigator; }
     bool IsNavigator() const { return fIsNavigator; }
     TRSNavigatorOptions NavigatorOptions() const { return fNavigatorOptions; }
-    // On a navigator: the frame in its bitmap's pixels (right and bottom exclusive).
-    TRect NavigatorFrame() const { return fNavigatorFrame; }
-    // On a navigator: the frame moved to (X1, Y1) in its bitmap's pixels, its size kept, as
-    // dragging it does; the source view scrolls to match.
+    // On a navigator: the frame, which is its selection (a rectangle that is drawn but never
+    // rasterised into its mask), in its bitmap's pixels (right and bottom exclusive).
+    TRect NavigatorFrame() const;
+    // On a navigator: the frame moved to (X1, Y1) in its bitmap's pixels, its size kept and
+    // the rectangle kept inside the bitmap, as dragging it does; OnSelectionChanging tells
+    // the source view, which scrolls to match.
     void MoveNavigatorFrame(int32_t X1, int32_t Y1);
     // The frame of the navigator follows the part of this view that is shown.
     void UpdateNavigatorSelection();
@@ -595,6 +609,14 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // return to an own, empty bitmap. nullptr returns to an own, empty bitmap at once.
     void SetExternalBitmap(TRSBitmap* Bmp);
     TRSBitmap* ExternalBitmap() const { return fExternalBitmap; }
+    // Legacy-bitmap mode: the image keeps its pixels in a class-library bitmap (Bitmap)
+    // instead of the view's own storage. Bitmap switches to it and returns that bitmap.
+    virtual bool LegacyBitmap() const;
+    virtual void SetLegacyBitmap(bool Value);
+    virtual TBitmap* Bitmap();
+    // Hands every layer, the image and the I/O parameters to Destination, whose own layers
+    // are freed; this view is left with one empty layer 0. Both keep their navigators.
+    void MoveContentTo(TRastrumView* Destination);
     void RSBitmapDestroyed(TRSBitmap* Bitmap) override;
     // Resamples every layer from the image's vertical resolution to NewDPI (the horizontal
     // one keeps its ratio). False, changing nothing, for NewDPI <= 0 or without resolution.
@@ -637,9 +659,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // The rubber band of a polygon being drawn: from the pointer (client pixels) to the
     // polygon's last point (pixels of the current layer). Active false: none.
     void SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos);
-    // The navigator's frame colour.
-    TColor NavigatorFrameColor() const { return fNavigatorFrameColor; }
-    void SetNavigatorFrameColor(TColor Value);
 
     // --- transitions ---
     // Transitions need the transition engine, which this build does not have: preparing or
@@ -652,6 +671,14 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void RunTransition(int32_t Effect, int32_t Duration, const TRect& StartRect, const TRect& EndRect,
                        bool MaintainAspectRatio, int32_t Smoothing);
     void AbortTransition() {}
+    // The transition engine's events and timing. They are kept here until an engine exists
+    // to take them; writing them needs none.
+    std::function<void(TObject* Sender)> OnTransitionStop;
+    std::function<void(TObject* Sender, int32_t Step)> OnTransitionStep;
+    std::function<void(TObject* Sender, TBitmap* Bitmap, TObject* Transition, int32_t Step)>
+        OnTransitionPaint;
+    TRSTransitionTiming TransitionTiming() const { return fTransitionTiming; }
+    void SetTransitionTiming(TRSTransitionTiming Value) { fTransitionTiming = Value; }
 
     // --- events ---
     std::function<void(TObject* Sender)> OnImageChange;
@@ -806,6 +833,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // A shape is being drawn, a grip dragged or a rectangle moved: the outline is ahead of
     // the mask.
     bool OutlineBeingEdited() const;
+    // The selection's bounds come from the outline, not the mask (SelX1 and the others).
+    bool SelBoundsFromOutline() const;
     // Outline helpers (rastrumview_outline.cpp).
     void ShownChanged(bool Shown) override;
     TTimer& SelectionTimer();
@@ -819,8 +848,27 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool SideGrips() const;
     // The back buffer's Rect copied into the front buffer with the window overlays and the
     // selection outline over it (the back buffer itself when there is neither).
-    TBitmap* ComposeFrontBuffer(const TRect& Rect);
+    // Parts (when given) are the rectangles of the painted region: only they are copied.
+    TBitmap* ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts = {});
     void PaintSelectionOutline(TBitmap& Dest, const TRect& Clip);
+    // The mask's border pixels (client pixels) as last traced, with what they were traced
+    // from (the layer's drawn and source rectangles, the mask's size, depth and box): a
+    // timer step only stamps them again in the new phase. A selection change or a
+    // recomposed back buffer drops them; another key traces them again.
+    struct TMaskOutlineTrace {
+        bool Valid = false;
+        std::array<int32_t, 15> Key{};
+        TRect Scanned{0, 0, 0, 0};
+        TRect Bounds{0, 0, 0, 0}; // the border pixels' box (right and bottom exclusive)
+        std::vector<TRect> Rects; // the 32-pixel tiles they cross, as runs along each row
+        std::vector<TPoint> Points;
+    };
+    TMaskOutlineTrace fMaskOutline;
+    int32_t fOutlineDrawTime = 0;
+    // The trace for the current layer's drawing (traced now when stale); nullptr without a
+    // current layer.
+    const TMaskOutlineTrace* MaskOutlineTrace();
+    void DropMaskOutline() { fMaskOutline.Valid = false; }
     void PaintSelectionGrips(TBitmap& Dest);
     virtual void DrawSelectionGrid(TBitmap& Dest, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void DoDrawPolygon(int32_t Polygon, int32_t Point, int32_t x, int32_t y);
@@ -862,7 +910,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRect fLastZoneCursorRect{0, 0, 0, 0};
     bool fRubberBand = false;
     TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
-    TColor fNavigatorFrameColor = clRed;
     TColor fMarkOuterColor = static_cast<TColor>(0xFFFFFF);
     int32_t fMarkOuterAlpha = -1;
 
@@ -872,10 +919,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRSNavigatorOptions fNavigatorOptions;
     bool fNavigatorInside = false;
     bool fIsNavigator = false;
-    TRect fNavigatorFrame{0, 0, 0, 0};
     TRSBitmap* fExternalBitmap = nullptr;
-    // The frame set on a navigator by its source (repaints it).
-    void SetNavigatorFrame(const TRect& Frame);
     // Both ends of the navigator link dropped, from whichever side.
     void ReleaseNavigator();
 
@@ -883,6 +927,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     static constexpr int32_t kPlayTimerId = 1;
     void StartPlayTimer();
     void StopPlayTimer();
+    TRSTransitionTiming fTransitionTiming = TRSTransitionTiming::rsttLinear;
     bool fPlaying = false;
     bool fPlayLoop = true;
     double fPlaySpeed = 1.0;

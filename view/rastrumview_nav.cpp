@@ -20,11 +20,13 @@ void TRastrumView::ReleaseNavigator() {
         fNavigator = nullptr;
         nav->fNavigatorSource = nullptr;
         nav->OnMouseWheel = nullptr;
+        nav->OnSelectionChanging = nullptr;
         // The navigator gets an own bitmap back unless it kept its own all along.
         if (nav->fExternalBitmap && nav->fExternalBitmap == fRSBitmap)
             nav->SetExternalBitmap(nullptr);
         nav->fIsNavigator = false;
-        nav->fNavigatorFrame = TRect{0, 0, 0, 0};
+        // The frame was ours, not a selection the navigator's user made.
+        nav->Deselect();
         RemoveFreeNotification(nav);
     }
     if (fNavigatorSource) {
@@ -51,12 +53,17 @@ void TRastrumView::SetNavigator(TRastrumView* Nav, const TRSNavigatorOptions& Op
     Nav->SetEnableAlphaChannel(fEnableAlphaChannel);
     Nav->SetAutoShrink(true);
     Nav->SetAutoStretch(true);
+    // The frame is the navigator's selection, in its bitmap's pixels; it can be dragged.
+    Nav->SetSelectionBase(TRSSelectionBase::rssbBitmap);
+    Nav->SetSelectionOptions(
+        TRSSelectionOptions{TRSSelectionOption::rssoMoveable, TRSSelectionOption::rssoCanScroll});
     if (!Options.Contains(TRSNavigatorOptionsItem::rsnoDontAssignNavBitmap))
         Nav->SetExternalBitmap(fRSBitmap);
     Nav->fNavigatorOptions = Options;
     if (Options.Contains(TRSNavigatorOptionsItem::rsnoMouseWheelZoom))
         Nav->OnMouseWheel = [this](TObject*, const TShiftState&, int32_t Delta, const TPoint& Pos,
                                    bool& Handled) { NavigatorMouseWheel(Delta, Pos, Handled); };
+    Nav->OnSelectionChanging = [this](TObject*) { NavigatorSelectionChanging(); };
     FreeNotification(Nav);
     UpdateNavigatorSelection();
 }
@@ -73,10 +80,11 @@ void TRastrumView::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
-void TRastrumView::SetNavigatorFrame(const TRect& Frame) {
-    fNavigatorFrame = Frame;
-    fUpdateBackBuffer = true;
-    InvalidateClient();
+TRect TRastrumView::NavigatorFrame() const {
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    if (!fIsNavigator || !fSelected || v.PointsCount() < 2)
+        return TRect{0, 0, 0, 0};
+    return TRect{v.RX1, v.RY1, v.RX2, v.RY2};
 }
 
 void TRastrumView::UpdateNavigatorSelection() {
@@ -91,16 +99,22 @@ void TRastrumView::UpdateNavigatorSelection() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(navWidth) / srcWidth;
-    fNavigator->SetNavigatorFrame(TRect{RoundI(XScr2Bmp(fOffX) * ratio), RoundI(YScr2Bmp(fOffY) * ratio),
-                                        RoundI(XScr2Bmp(fOffX + fExtX) * ratio),
-                                        RoundI(YScr2Bmp(fOffY + fExtY) * ratio)});
+    const int32_t x1 = RoundI(XScr2Bmp(fOffX) * ratio), y1 = RoundI(YScr2Bmp(fOffY) * ratio);
+    const int32_t x2 = RoundI(XScr2Bmp(fOffX + fExtX) * ratio), y2 = RoundI(YScr2Bmp(fOffY + fExtY) * ratio);
+    TRastrumView& nav = *fNavigator;
+    nav.SetSelectionAbsWidth(x2 - x1);
+    nav.SetSelectionAbsHeight(y2 - y1);
+    nav.SetSelectionAspectRatio(0);
+    nav.Select(x1, y1, x2, y2);
 }
 
 void TRastrumView::MoveNavigatorFrame(int32_t X1, int32_t Y1) {
-    const TRect f = fNavigatorFrame;
-    SetNavigatorFrame(TRect{X1, Y1, X1 + (f.Right - f.Left), Y1 + (f.Bottom - f.Top)});
-    if (fNavigatorSource)
-        fNavigatorSource->NavigatorSelectionChanging();
+    const TRect f = NavigatorFrame();
+    if (f.Right <= f.Left)
+        return;
+    MoveSelection(X1 - f.Left, Y1 - f.Top);
+    if (OnSelectionChanging)
+        OnSelectionChanging(this);
 }
 
 void TRastrumView::NavigatorSelectionChanging() {
@@ -115,8 +129,8 @@ void TRastrumView::NavigatorSelectionChanging() {
     if (srcWidth <= 0 || navWidth <= 0)
         return;
     const double ratio = static_cast<double>(srcWidth) / navWidth;
-    const TRect f = fNavigator->fNavigatorFrame;
-    SetViewXY(RoundI(f.Left * ratio * fZoomX / 100), RoundI(f.Top * ratio * fZoomY / 100));
+    SetViewXY(RoundI(fNavigator->SelX1() * ratio * fZoomX / 100),
+              RoundI(fNavigator->SelY1() * ratio * fZoomY / 100));
 }
 
 void TRastrumView::NavigatorMouseWheel(int32_t WheelDelta, const TPoint& MousePos, bool& Handled) {
@@ -204,6 +218,100 @@ void TRastrumView::RSBitmapDestroyed(TRSBitmap* Bitmap) {
     fLayersCurrent = std::min(current, LayersCount() - 1);
     fExternalBitmap = nullptr;
     Update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Legacy bitmap
+
+bool TRastrumView::LegacyBitmap() const {
+    return fRSBitmap != nullptr && fRSBitmap->Location() == TRSLocation::rsTBitmap;
+}
+
+void TRastrumView::SetLegacyBitmap(bool Value) {
+    if (Value == LegacyBitmap())
+        return;
+    if (LayersCount() > 0)
+        SetLayersCurrent(0);
+    if (fRSBitmap == nullptr)
+        return;
+    // The pixels move between the view's own storage and a class-library bitmap.
+    fRSBitmap->SetLocation(Value ? TRSLocation::rsTBitmap : TRSLocation::rsFile);
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    Update();
+}
+
+TBitmap* TRastrumView::Bitmap() {
+    SetLegacyBitmap(true);
+    return fRSBitmap != nullptr ? fRSBitmap->VclBitmap() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Moving the content to another view
+
+void TRastrumView::MoveContentTo(TRastrumView* Destination) {
+    if (Destination == nullptr || Destination == this)
+        return;
+    WaitForImageReady();
+    Destination->WaitForImageReady();
+    if (LayersCount() > 0)
+        SetLayersCurrent(0);
+    // Both navigator links are let go of and made again at the end.
+    struct TLink {
+        TRastrumView* View;
+        TRastrumView* Nav;
+        TRSNavigatorOptions Options;
+    };
+    TLink links[2] = {
+        {this, fNavigator, fNavigator ? fNavigator->fNavigatorOptions : TRSNavigatorOptions{}},
+        {Destination, Destination->fNavigator,
+         Destination->fNavigator ? Destination->fNavigator->fNavigatorOptions : TRSNavigatorOptions{}}};
+    for (TLink& l : links)
+        if (l.Nav)
+            l.View->SetNavigator(nullptr, {});
+    // A selection belongs to the image it was made on.
+    Deselect();
+    Destination->Deselect();
+    const bool legacy = LegacyBitmap();
+    Destination->IO().Params().Assign(IO().Params());
+
+    // Destination's layers go; it takes ours, with their identities, the image and a lent
+    // bitmap's link.
+    Destination->fLayers.clear();
+    Destination->fLayers = std::move(fLayers);
+    Destination->fLayerIds = std::move(fLayerIds);
+    Destination->fNextLayerId = std::max(Destination->fNextLayerId, fNextLayerId);
+    for (auto& layer : Destination->fLayers)
+        layer->RS_SetOwner(Destination);
+    Destination->fRSBitmap = fRSBitmap;
+    Destination->fLayersCurrent = fLayersCurrent;
+    if (Destination->fExternalBitmap && Destination->fExternalBitmap->RS_Owner() == Destination)
+        Destination->fExternalBitmap->RS_SetOwner(nullptr);
+    Destination->fExternalBitmap = fExternalBitmap;
+    if (fExternalBitmap)
+        fExternalBitmap->RS_SetOwner(Destination);
+    fExternalBitmap = nullptr;
+
+    // This view starts again with an empty layer 0 over a new bitmap.
+    fLayers.clear();
+    fLayerIds.clear();
+    auto bmp = std::make_unique<TRSBitmap>();
+    bmp->SetLocation(legacy ? TRSLocation::rsTBitmap : TRSLocation::rsFile);
+    bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
+    auto layer0 = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+    layer0->SetVisibleBox(false);
+    layer0->SetLocked(true);
+    fRSBitmap = layer0->Bitmap();
+    fLayers.push_back(std::move(layer0));
+    fLayerIds.push_back(++fNextLayerId);
+    fLayersCurrent = 0;
+
+    Destination->CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    Destination->Update();
+    Update();
+    for (TLink& l : links)
+        if (l.Nav)
+            l.View->SetNavigator(l.Nav, l.Options);
 }
 
 // ---------------------------------------------------------------------------------------

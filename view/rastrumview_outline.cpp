@@ -4,6 +4,7 @@
 // and the resizing of the selection by a grip.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -147,16 +148,27 @@ bool TRastrumView::OutlineShown() const {
 }
 
 TRect TRastrumView::OutlineClientRect() {
-    if (!OutlineIsVector())
-        return TRect{0, 0, ClientWidth(), ClientHeight()};
+    if (!OutlineIsVector()) {
+        // The ants' own pixels when they are traced for the present drawing, else the client.
+        const TMaskOutlineTrace* t = fLockPaint == 0 ? MaskOutlineTrace() : nullptr;
+        return t != nullptr ? t->Bounds : TRect{0, 0, ClientWidth(), ClientHeight()};
+    }
     const TRSVectorizedSelection& v = *fVectorizedSelection;
     const int32_t m = fGripStyle.Size + 12; // grips and the centre cross reach past the box
     return TRect{XBmp2Scr(v.RX1) - m, YBmp2Scr(v.RY1) - m, XBmp2Scr(v.RX2) + m + 1, YBmp2Scr(v.RY2) + m + 1};
 }
 
 void TRastrumView::InvalidateOutline() {
-    if (fLockPaint == 0 && CanPaint())
-        InvalidateClientRect(OutlineClientRect());
+    if (fLockPaint != 0 || !CanPaint())
+        return;
+    // The ants of a traced mask: only the tiles they cross.
+    if (!OutlineIsVector())
+        if (const TMaskOutlineTrace* t = MaskOutlineTrace()) {
+            for (const TRect& r : t->Rects)
+                InvalidateClientRect(r);
+            return;
+        }
+    InvalidateClientRect(OutlineClientRect());
 }
 
 void TRastrumView::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLocked) {
@@ -194,7 +206,7 @@ void TRastrumView::SelectionTimerTick() {
     DrawSelectionOutline(&SelectionTimer(), true);
 }
 
-TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect) {
+TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
     UpkeepSelectionTimer();
     TBitmap* back = fBackBuffer->VclBitmap();
     const bool outline = OutlineShown(), overlays = HasWindowOverlays();
@@ -212,9 +224,21 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect) {
                   std::min(Rect.Bottom, h)};
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return back;
-    for (int32_t y = r.Top; y < r.Bottom; ++y)
-        std::memcpy(fFrontBuffer->ScanLine(y) + 3 * r.Left, back->ScanLine(y) + 3 * r.Left,
-                    static_cast<size_t>(r.Right - r.Left) * 3);
+    // Only the parts being painted come fresh from the back buffer; the rest of the front
+    // buffer is not shown by this paint.
+    auto copy = [&](const TRect& c) {
+        for (int32_t y = c.Top; y < c.Bottom; ++y)
+            std::memcpy(fFrontBuffer->ScanLine(y) + 3 * c.Left, back->ScanLine(y) + 3 * c.Left,
+                        static_cast<size_t>(c.Right - c.Left) * 3);
+    };
+    if (Parts.empty())
+        copy(r);
+    for (const TRect& p : Parts) {
+        const TRect c{std::max(p.Left, r.Left), std::max(p.Top, r.Top), std::min(p.Right, r.Right),
+                      std::min(p.Bottom, r.Bottom)};
+        if (c.Right > c.Left && c.Bottom > c.Top)
+            copy(c);
+    }
     if (overlays)
         PaintWindowOverlays(*fFrontBuffer, Rect);
     if (outline)
@@ -225,15 +249,15 @@ TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect) {
 void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
     if (fLockPaint != 0 || Clip.Right <= Clip.Left || Clip.Bottom <= Clip.Top)
         return;
-    auto stamp = [&](int32_t x, int32_t y, TColor c) {
+    auto stampRgb = [&](int32_t x, int32_t y, const TRGB& rgb) {
         if (x < Clip.Left || y < Clip.Top || x >= Clip.Right || y >= Clip.Bottom)
             return;
-        const TRGB rgb = ColorToTRGB(c);
         uint8_t* px = Dest.ScanLine(y) + 3 * x;
         px[0] = rgb.b;
         px[1] = rgb.g;
         px[2] = rgb.r;
     };
+    auto stamp = [&](int32_t x, int32_t y, TColor c) { stampRgb(x, y, ColorToTRGB(c)); };
     TRSVectorizedSelection& v = *fVectorizedSelection;
     if (OutlineIsVector()) {
         v.C1 = v.AniFt;
@@ -290,22 +314,76 @@ void TRastrumView::PaintSelectionOutline(TBitmap& Dest, const TRect& Clip) {
     } else {
         if (fDelayDisplaySelection && fSelStable != 0)
             return;
-        TRSLayer* layer = CurrentLayerOrNull();
-        if (layer == nullptr)
-            return;
-        const TRSDrawingInfo& d = layer->DrawingInfo();
-        TRect actual;
         const auto t0 = std::chrono::steady_clock::now();
-        fSelectionMask->EnumOutline(d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc, d.WidthSrc,
-                                    d.HeightSrc, fAniCounter, v.Color1, v.Color2, &actual,
-                                    [&](int32_t x, int32_t y, TColor c) { stamp(x, y, c); });
-        fNavigatorActualRect = actual;
+        const TMaskOutlineTrace* t = MaskOutlineTrace();
+        if (t == nullptr)
+            return;
+        const TRGB c1 = ColorToTRGB(v.Color1), c2 = ColorToTRGB(v.Color2);
+        for (const TPoint& p : t->Points)
+            stampRgb(p.X, p.Y, TRSMask::OutlineSecondColor(p.X, p.Y, fAniCounter) ? c2 : c1);
+        fNavigatorActualRect = t->Scanned;
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        fOutlineDrawTime = static_cast<int32_t>(std::min<int64_t>(ms.count(), INT32_MAX));
         if (fDelayTimer < 0 && HasParentWindow())
-            SelectionTimer().SetInterval(std::max<int32_t>(210, TruncI(ms.count() * 100.0 / -fDelayTimer)));
+            SelectionTimer().SetInterval(
+                std::max<int32_t>(210, TruncI(fOutlineDrawTime * 100.0 / -fDelayTimer)));
     }
     PaintSelectionGrips(Dest);
+}
+
+const TRastrumView::TMaskOutlineTrace* TRastrumView::MaskOutlineTrace() {
+    TRSLayer* layer = CurrentLayerOrNull();
+    if (layer == nullptr)
+        return nullptr;
+    const TRSDrawingInfo& d = layer->DrawingInfo();
+    const TRSMask& m = *fSelectionMask;
+    const std::array<int32_t, 15> key{d.XDst,           d.YDst,     d.WidthDst,  d.HeightDst, d.XSrc,
+                                      d.YSrc,           d.WidthSrc, d.HeightSrc, m.Width(),   m.Height(),
+                                      m.BitsPerPixel(), m.X1(),     m.Y1(),      m.X2(),      m.Y2()};
+    TMaskOutlineTrace& t = fMaskOutline;
+    if (t.Valid && t.Key == key)
+        return &t;
+    t.Points.clear();
+    t.Scanned = TRect{0, 0, 0, 0};
+    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    fSelectionMask->EnumOutline(d.XDst, d.YDst, d.WidthDst, d.HeightDst, d.XSrc, d.YSrc, d.WidthSrc,
+                                d.HeightSrc, 0, clBlack, clBlack, &t.Scanned,
+                                [&](int32_t x, int32_t y, TColor) {
+                                    t.Points.push_back(TPoint(x, y));
+                                    x1 = std::min(x1, x);
+                                    y1 = std::min(y1, y);
+                                    x2 = std::max(x2, x);
+                                    y2 = std::max(y2, y);
+                                });
+    t.Bounds = t.Points.empty() ? TRect{0, 0, 0, 0} : TRect{x1, y1, x2 + 1, y2 + 1};
+    // The tiles the ants cross, each row of tiles as runs of neighbouring tiles.
+    t.Rects.clear();
+    if (!t.Points.empty()) {
+        constexpr int32_t kTile = 32;
+        auto tileOf = [](int32_t v) { return v >= 0 ? v / kTile : -((-v + kTile - 1) / kTile); };
+        const int32_t tx0 = tileOf(x1), ty0 = tileOf(y1);
+        const int32_t cols = tileOf(x2) - tx0 + 1, rows = tileOf(y2) - ty0 + 1;
+        std::vector<uint8_t> hit(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+        for (const TPoint& p : t.Points)
+            hit[static_cast<size_t>(tileOf(p.Y) - ty0) * cols + (tileOf(p.X) - tx0)] = 1;
+        for (int32_t ty = 0; ty < rows; ++ty)
+            for (int32_t tx = 0; tx < cols;) {
+                if (!hit[static_cast<size_t>(ty) * cols + tx]) {
+                    ++tx;
+                    continue;
+                }
+                const int32_t start = tx;
+                while (tx < cols && hit[static_cast<size_t>(ty) * cols + tx])
+                    ++tx;
+                const int32_t top = (ty0 + ty) * kTile;
+                t.Rects.push_back(TRect{std::max((tx0 + start) * kTile, x1), std::max(top, y1),
+                                        std::min((tx0 + tx) * kTile, x2 + 1), std::min(top + kTile, y2 + 1)});
+            }
+    }
+    t.Key = key;
+    t.Valid = true;
+    return &t;
 }
 
 bool TRastrumView::SideGrips() const {

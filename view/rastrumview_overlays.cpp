@@ -85,11 +85,6 @@ void TRastrumView::SetLayersSnapDist(int32_t Value) {
     InvalidateClient();
 }
 
-void TRastrumView::SetNavigatorFrameColor(TColor Value) {
-    fNavigatorFrameColor = Value;
-    InvalidateClient();
-}
-
 void TRastrumView::SetZoneCursor(TRSCursorShape Value) {
     fZoneCursor = Value;
     SetCurrentZoneCursor(TRSCursorShape::rscsDefault, 0, 0);
@@ -233,7 +228,7 @@ TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const
 }
 
 void TRastrumView::MarkNavigatorOuter(TBitmap& Front, const TRect& Rect) {
-    const TRect f = fNavigatorFrame;
+    const TRect f = NavigatorFrame();
     TRSLayer* layer = CurrentLayerOrNull();
     if (!layer || f.Right <= f.Left || f.Bottom <= f.Top)
         return;
@@ -310,12 +305,13 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
             Canvas.LineTo(layer->ConvXBmp2Scr(fRubberBandPoint.X), layer->ConvYBmp2Scr(fRubberBandPoint.Y));
         }
     }
-    if (fIsNavigator && fNavigatorFrame.Right > fNavigatorFrame.Left) {
-        const TRect f = fNavigatorFrame;
+    // A navigator's frame: its selection's box in the first selection colour (the selection
+    // outline is drawn over it).
+    if (const TRect f = NavigatorFrame(); f.Right > f.Left) {
         Canvas.Pen().SetMode(TPenMode::pmCopy);
         Canvas.Pen().SetStyle(TPenStyle::psSolid);
         Canvas.Pen().SetWidth(1);
-        Canvas.Pen().SetColor(fNavigatorFrameColor);
+        Canvas.Pen().SetColor(SelColor1());
         Canvas.Brush().SetStyle(TBrushStyle::bsClear);
         Canvas.Rectangle(fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
                          fOffX + RoundI(f.Right * fZoomX / 100), fOffY + RoundI(f.Bottom * fZoomY / 100));

@@ -118,4 +118,14 @@ void TRastrumView::RunTransition(int32_t Effect, int32_t Duration, const TRect& 
     RunTransition(Effect, Duration);
 }
 
+void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
+    ViewDblClick(ClientPt.X, ClientPt.Y, Shift.Contains(TShiftStateItem::ssShift));
+}
+
+void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
+    (void)X;
+    (void)Y;
+    (void)ShiftHeld;
+}
+
 } // namespace rs

@@ -119,6 +119,7 @@ void TRastrumView::HideSelectionOutline() {
 }
 
 void TRastrumView::SelectionRepaint() {
+    DropMaskOutline();
     fUpdateBackBuffer = true;
     if (fLockPaint == 0 && CanPaint())
         InvalidateClient();
@@ -207,6 +208,9 @@ void TRastrumView::SetSelectionMaskDepth(int32_t Value) {
     fSelectionMaskDepth = Value;
     fSelectionMask->SetBitsPerPixel(Value);
     fSelectionIntensity = Value == 1 ? 1 : 255;
+    // The fill shows 1-bit masks only: what is shown may change.
+    if (fSelected)
+        SelectionRepaint();
 }
 
 void TRastrumView::SetSelectionIntensity(int32_t Value) {
@@ -265,6 +269,11 @@ int32_t TRastrumView::SelectionShape() const {
 // Finishing and removing
 
 void TRastrumView::EndSelect() {
+    DropMaskOutline();
+    // A navigator's frame stays an outline: nothing is rasterised, and its empty mask does
+    // not end it.
+    if (fIsNavigator)
+        return;
     if (!fVectorizedSelection->IsEmpty()) {
         fVectorizedSelection->Rasterize(*fSelectionMask);
         // Value-0 polygons carve: the box must shrink with them.
@@ -274,7 +283,9 @@ void TRastrumView::EndSelect() {
         fSelected = false;
         fVectorizedSelection->Clear();
     }
-    if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter)) {
+    // The fill and the dimming are drawn into the composed image from the mask.
+    if (fSelectionOptions.Contains(TRSSelectionOption::rssoMarkOuter) ||
+        fSelectionOptions.Contains(TRSSelectionOption::rssoFilled)) {
         fUpdateBackBuffer = true;
         if (CanPaint())
             InvalidateClient();

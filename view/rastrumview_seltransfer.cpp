@@ -36,29 +36,34 @@ bool TRastrumView::OutlineBeingEdited() const {
            fRectMoving;
 }
 
+bool TRastrumView::SelBoundsFromOutline() const {
+    // A navigator's frame is never rasterised: its box is the outline's.
+    return OutlineBeingEdited() || fIsNavigator;
+}
+
 // ---------------------------------------------------------------------------------------
 // Bounds
 
 int32_t TRastrumView::SelX1() {
-    if (OutlineBeingEdited())
+    if (SelBoundsFromOutline())
         return fVectorizedSelection->RX1;
     return fSelectionMask->X1();
 }
 
 int32_t TRastrumView::SelY1() {
-    if (OutlineBeingEdited())
+    if (SelBoundsFromOutline())
         return fVectorizedSelection->RY1;
     return fSelectionMask->Y1();
 }
 
 int32_t TRastrumView::SelX2() {
-    if (OutlineBeingEdited())
+    if (SelBoundsFromOutline())
         return fVectorizedSelection->RX2 - 1;
     return fSelectionMask->X2();
 }
 
 int32_t TRastrumView::SelY2() {
-    if (OutlineBeingEdited())
+    if (SelBoundsFromOutline())
         return fVectorizedSelection->RY2 - 1;
     return fSelectionMask->Y2();
 }

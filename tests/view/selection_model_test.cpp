@@ -16,6 +16,7 @@
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
+#include "rsxlayers.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -661,6 +662,45 @@ TEST_F(Selection, DeselectAndOperationsWithoutImage) {
     EXPECT_EQ(v->PolySelCount(), 0);
     EXPECT_TRUE(v->SelectionMask()->IsEmpty());
     EXPECT_EQ(v->SelectionMask()->Width(), 20);
+}
+
+TEST_F(Selection, TheSelectionFollowsTheCurrentLayer) {
+    auto v = MakeView(100, 80);
+    auto layer = std::make_unique<TRSImageLayer>(v.get(), 40, 30);
+    layer->SetPosX(20);
+    layer->SetPosY(10);
+    v->LayersAdd(std::move(layer));
+    v->SetLayersCurrent(0);
+    v->Update();
+    v->Select(30, 20, 50, 40);
+    ASSERT_TRUE(v->Selected());
+    auto box = [&] {
+        const TRSMask& m = *v->SelectionMask();
+        return TRect{m.X1(), m.Y1(), m.X2(), m.Y2()};
+    };
+    ASSERT_EQ(box(), (TRect{30, 20, 49, 39}));
+    // On layer 1 the same image area, in that layer's pixels and on a mask of its size.
+    v->SetLayersCurrent(1);
+    EXPECT_TRUE(v->Selected());
+    EXPECT_EQ(v->SelectionMask()->Width(), 40);
+    EXPECT_EQ(v->SelectionMask()->Height(), 30);
+    EXPECT_EQ(box(), (TRect{10, 10, 29, 29}));
+    EXPECT_TRUE(v->IsPointInsideSelection(10, 10));
+    EXPECT_FALSE(v->IsPointInsideSelection(9, 10));
+    // Back on layer 0 where it was; the stack of saved selections is as it was.
+    v->SetLayersCurrent(0);
+    EXPECT_EQ(v->SelectionMask()->Width(), 100);
+    EXPECT_EQ(box(), (TRect{30, 20, 49, 39}));
+    EXPECT_EQ(v->SavedSelectionsCount(), 0);
+    // What lies beyond the smaller layer is cut there.
+    v->Select(0, 0, 100, 80);
+    v->SetLayersCurrent(1);
+    EXPECT_EQ(box(), (TRect{0, 0, 39, 29}));
+    // Without a selection nothing is carried.
+    v->Deselect();
+    v->SetLayersCurrent(0);
+    EXPECT_FALSE(v->Selected());
+    EXPECT_EQ(v->SavedSelectionsCount(), 0);
 }
 
 } // namespace selection_model_test

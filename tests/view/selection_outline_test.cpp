@@ -4,6 +4,7 @@
 // opposite edge mirrors the grip and keeps a pixel), and two pictures against goldens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,50 @@ TEST_F(Outline, MaskAntsMoveOnePixelAStep) {
     EXPECT_TRUE(shiftedLeft || shiftedRight);
 }
 
+TEST_F(Outline, ATimerStepRepaintsOnlyTheTilesTheAntsCross) {
+    auto v = MakeView(400, 300, 400, 300);
+    v->Select(20, 20, 380, 280);
+    v->InvertSelection(); // a mask-only selection: the frame around the rectangle
+    v->InvertSelection();
+    ASSERT_TRUE(v->VectorizedSelection().IsEmpty());
+    v->SetDelayDisplaySelection(false);
+    v->SetDelayTimer(1000000);
+    ProcessGuiEvents(30);
+    std::vector<TRect> parts;
+    int32_t paints = 0;
+    v->OnPaint = [&](TObject*) {
+        ++paints;
+        parts = v->PaintRects();
+    };
+    v->SelectionTimerTick();
+    ProcessGuiEvents(30);
+    v->OnPaint = nullptr;
+    ASSERT_EQ(paints, 1);
+    ASSERT_FALSE(parts.empty());
+    int64_t area = 0;
+    for (const TRect& r : parts) {
+        EXPECT_LE(r.Bottom - r.Top, 32);
+        area += int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    }
+    // The ring's tiles, not the 360 x 260 box inside it.
+    EXPECT_LT(area, 360 * 260 / 2);
+    auto covered = [&](int32_t x, int32_t y) {
+        for (const TRect& r : parts)
+            if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+                return true;
+        return false;
+    };
+    for (const TPoint& p :
+         {TPoint(20, 20), TPoint(379, 279), TPoint(200, 20), TPoint(20, 150), TPoint(379, 150)})
+        EXPECT_TRUE(covered(p.X, p.Y)) << p.X << "," << p.Y;
+    EXPECT_FALSE(covered(200, 150));
+    // And the window shows the ants of the new step there.
+    TBitmap g;
+    Grab(*v, g);
+    EXPECT_TRUE(At(g, 200, 20) == kBlack || At(g, 200, 20) == kWhite);
+    EXPECT_EQ(At(g, 200, 150), kGrey);
+}
+
 TEST_F(Outline, TimerRunsOnlyWhileShown) {
     auto v = MakeView(40, 30);
     v->Select(5, 5, 20, 20);
@@ -180,6 +225,42 @@ TEST_F(Outline, TimerRunsOnlyWhileShown) {
     // A fixed interval is kept.
     v->SetDelayTimer(100);
     EXPECT_EQ(v->SelectionTimerInterval(), 100);
+}
+
+TEST_F(Outline, AdaptiveIntervalFollowsTheMaskOutlinesDrawingTime) {
+    // A mask of noise: a border at almost every pixel, costly to trace.
+    auto v = MakeView(1200, 900, 1200, 900);
+    TRSMask& m = *v->SelectionMask();
+    for (int32_t y = 0; y < 900; ++y)
+        for (int32_t x = 0; x < 1200; ++x)
+            m.SetPixel(x, y, ((x * 7 + y * 13) ^ (x * y)) % 3 == 0 ? 1 : 0);
+    v->SelectCustom();
+    ASSERT_TRUE(v->Selected());
+    v->SetDelayDisplaySelection(false);
+    for (const int32_t delay : {-20, -1, -1000}) {
+        SCOPED_TRACE("DelayTimer " + std::to_string(delay));
+        v->SetDelayTimer(delay);
+        v->Update(); // a recomposition: the outline is traced again while painting
+        ProcessGuiEvents(60);
+        const int32_t t = v->OutlineDrawTime();
+        EXPECT_EQ(v->SelectionTimerInterval(), std::max(210, static_cast<int32_t>(t * 100.0 / -delay)));
+        if (delay == -1) {
+            // Tracing half a million border pixels takes milliseconds: 100 times that is
+            // beyond the 210 ms floor.
+            EXPECT_GE(t, 3);
+            EXPECT_GT(v->SelectionTimerInterval(), 210);
+        }
+    }
+    // Timer steps only stamp the traced pixels again: the interval comes back to the floor.
+    v->SetDelayTimer(-20);
+    v->SelectionTimerTick();
+    ProcessGuiEvents(60);
+    EXPECT_EQ(v->SelectionTimerInterval(), std::max(210, v->OutlineDrawTime() * 5));
+    // A fixed interval is not adapted.
+    v->SetDelayTimer(300);
+    v->Update();
+    ProcessGuiEvents(60);
+    EXPECT_EQ(v->SelectionTimerInterval(), 300);
 }
 
 TEST_F(Outline, GripDraggedPastTheOppositeEdgeMirrorsAndKeepsAPixel) {

@@ -4,6 +4,8 @@
 // resolution change resamples the layers and the parameters.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "graphics.h"
 #include "offscreen_view.h"
 #include "qtapp.h"
@@ -59,28 +61,57 @@ TEST_F(Navigator, ShowsTheSourceImageWithTheFrameOfTheVisiblePart) {
     EXPECT_EQ(nav->RSBitmap(), src->RSBitmap());
     EXPECT_DOUBLE_EQ(nav->Zoom(), 25);
     EXPECT_EQ(nav->NavigatorFrame(), (TRect{0, 0, 200, 150}));
+    // The frame is the navigator's own selection: a rectangle in its bitmap's pixels, of the
+    // fixed size it was given, movable, never rasterised into its mask.
+    EXPECT_TRUE(nav->Selected());
+    EXPECT_EQ(nav->SelectionShape(), 1);
+    EXPECT_EQ(nav->SelectionBase(), TRSSelectionBase::rssbBitmap);
+    EXPECT_EQ(nav->SelectionOptions(),
+              (TRSSelectionOptions{TRSSelectionOption::rssoMoveable, TRSSelectionOption::rssoCanScroll}));
+    EXPECT_EQ(nav->SelectionAbsWidth(), 200);
+    EXPECT_EQ(nav->SelectionAbsHeight(), 150);
+    EXPECT_EQ(nav->SelectionAspectRatio(), 0);
+    EXPECT_TRUE(nav->SelectionMask()->IsEmpty());
+    EXPECT_EQ(nav->SelectedRect(), (TRSRectangle{0, 0, 200, 150}));
 
-    // The frame in the window: its outline in the frame colour, the image inside and out.
+    // The frame in the window is the selection's outline in the two selection colours
+    // (dashes over a rectangle in the first), the image inside and out.
+    nav->SetSelColor1(clRed);
+    nav->SetSelColor2(clBlue);
     ProcessGuiEvents(30);
     TBitmap shot;
     nav->GrabClient(shot);
     ASSERT_EQ(shot.Width(), 100);
-    const uint32_t red = 0xFF0000; // BGR bytes of clRed read as 0xRRGGBB
-    EXPECT_EQ(Px(shot, 0, 0), red);
-    EXPECT_EQ(Px(shot, 25, 0), red);
-    EXPECT_EQ(Px(shot, 49, 20), red);
-    EXPECT_EQ(Px(shot, 20, 37), red);
-    EXPECT_NE(Px(shot, 25, 20), red);
-    EXPECT_NE(Px(shot, 60, 20), red);
-    EXPECT_NE(Px(shot, 20, 50), red);
+    const uint32_t red = 0xFF0000, blue = 0x0000FF; // BGR bytes read as 0xRRGGBB
+    auto onFrame = [&](int X, int Y) { return Px(shot, X, Y) == red || Px(shot, X, Y) == blue; };
+    EXPECT_TRUE(onFrame(0, 0));
+    EXPECT_TRUE(onFrame(25, 0));
+    EXPECT_TRUE(onFrame(49, 20));
+    EXPECT_TRUE(onFrame(20, 37));
+    EXPECT_FALSE(onFrame(25, 20));
+    EXPECT_FALSE(onFrame(60, 20));
+    EXPECT_FALSE(onFrame(20, 50));
+    // Both colours appear along the top edge: dashes, not animated (no timer for a frame).
+    bool sawRed = false, sawBlue = false;
+    for (int x = 0; x < 50; ++x) {
+        sawRed = sawRed || Px(shot, x, 0) == red;
+        sawBlue = sawBlue || Px(shot, x, 0) == blue;
+    }
+    EXPECT_TRUE(sawRed && sawBlue);
+    EXPECT_FALSE(nav->SelectionTimerRunning());
 
     // Scrolling the source moves the frame.
     src->SetViewXY(120, 40);
     EXPECT_EQ(nav->NavigatorFrame(), (TRect{120, 40, 320, 190}));
     ProcessGuiEvents(30);
     nav->GrabClient(shot);
-    EXPECT_EQ(Px(shot, 30, 10), red);
-    EXPECT_NE(Px(shot, 0, 0), red);
+    EXPECT_TRUE(onFrame(30, 10));
+    EXPECT_FALSE(onFrame(0, 0));
+
+    // Unlinked, the view keeps no frame.
+    src->SetNavigator(nullptr, {});
+    EXPECT_FALSE(nav->Selected());
+    EXPECT_EQ(nav->NavigatorFrame(), (TRect{0, 0, 0, 0}));
 }
 
 TEST_F(Navigator, MovingTheFrameToTheMiddleScrollsTheSource) {
@@ -89,13 +120,27 @@ TEST_F(Navigator, MovingTheFrameToTheMiddleScrollsTheSource) {
     src->Update();
     auto nav = Shown(100, 75);
     src->SetNavigator(nav.get(), {});
+    int32_t changing = 0;
+    auto forward = nav->OnSelectionChanging;
+    nav->OnSelectionChanging = [&](TObject* Sender) {
+        ++changing;
+        forward(Sender);
+    };
     nav->MoveNavigatorFrame(200, 150);
+    EXPECT_EQ(changing, 1);
     // The part under the frame's corner is at the source's top-left corner.
     EXPECT_EQ(src->ViewX(), 200);
     EXPECT_EQ(src->ViewY(), 150);
     src->BuildLuts();
     EXPECT_EQ(src->XScr2Bmp(0), 200);
     EXPECT_EQ(src->YScr2Bmp(0), 150);
+    // The frame follows the source back and stays its size.
+    EXPECT_EQ(nav->NavigatorFrame(), (TRect{200, 150, 400, 300}));
+    // Dragged past the image's edge, the frame stops at it, as the source does.
+    nav->MoveNavigatorFrame(350, -40);
+    EXPECT_EQ(nav->NavigatorFrame(), (TRect{200, 0, 400, 150}));
+    EXPECT_EQ(src->ViewX(), 200);
+    EXPECT_EQ(src->ViewY(), 0);
 }
 
 TEST_F(Navigator, OwnBitmapOfHalfSizeScalesTheFrameAndTheScroll) {
@@ -158,8 +203,7 @@ TEST_F(Navigator, MarkOuterDarkensWhatLiesOutsideTheFrame) {
     EXPECT_EQ(Px(shot, 70, 50), 0x525252u);
     EXPECT_EQ(Px(shot, 50, 20), 0x525252u); // just right of the frame's last column
     EXPECT_EQ(Px(shot, 25, 20), 0xC8C8C8u);
-    EXPECT_EQ(Px(shot, 48, 36), 0xC8C8C8u);
-    EXPECT_EQ(Px(shot, 0, 0), 0xFF0000u);
+    EXPECT_EQ(Px(shot, 46, 33), 0xC8C8C8u); // inside, clear of the frame's outline
     // Without the option nothing is darkened.
     src->SetNavigator(nav.get(), {});
     ProcessGuiEvents(30);
@@ -250,6 +294,94 @@ TEST(ExternalBitmap, NilReturnsToAnOwnEmptyBitmapAndLeavesTheLentOne) {
     EXPECT_EQ(lent.RS_Owner(), nullptr);
     EXPECT_EQ(lent.Width(), 50);
     EXPECT_EQ(v->IO().RSBitmap(), v->RSBitmap());
+}
+
+TEST(LegacyBitmap, TheImageMovesIntoAClassLibraryBitmapAndBack) {
+    auto v = test::OffscreenView(100, 80);
+    FillRamp(*v->RSBitmap(), 50, 40);
+    v->Update();
+    const TRSBitmap before = test::ComposeView(*v, 100, 80);
+    int32_t changes = 0;
+    v->OnImageChange = [&](TObject*) { ++changes; };
+    EXPECT_FALSE(v->LegacyBitmap());
+    // Asking for the class-library bitmap switches to it; it holds the image.
+    TBitmap* b = v->Bitmap();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(v->LegacyBitmap());
+    EXPECT_EQ(v->RSBitmap()->Location(), TRSLocation::rsTBitmap);
+    ASSERT_EQ(b->Width(), 50);
+    ASSERT_EQ(b->Height(), 40);
+    EXPECT_EQ(b->ScanLine(7)[3 * 9], 9);
+    EXPECT_EQ(b->ScanLine(7)[3 * 9 + 1], 7);
+    // Drawing on it is drawing on the image.
+    b->ScanLine(3)[3 * 4] = 200;
+    EXPECT_EQ(static_cast<uint8_t*>(v->RSBitmap()->GetScanLine(3))[3 * 4], 200);
+    b->ScanLine(3)[3 * 4] = 4;
+    // Back to the view's own storage, the pixels kept and shown the same.
+    v->SetLegacyBitmap(false);
+    EXPECT_FALSE(v->LegacyBitmap());
+    EXPECT_NE(v->RSBitmap()->Location(), TRSLocation::rsTBitmap); // memory or file, by its size
+    EXPECT_EQ(static_cast<uint8_t*>(v->RSBitmap()->GetScanLine(7))[3 * 9], 9);
+    const TRSBitmap after = test::ComposeView(*v, 100, 80);
+    for (int32_t y = 0; y < 80; ++y)
+        ASSERT_EQ(std::memcmp(const_cast<TRSBitmap&>(before).GetScanLine(y),
+                              const_cast<TRSBitmap&>(after).GetScanLine(y), 300),
+                  0)
+            << "row " << y;
+    EXPECT_EQ(changes, 0); // no image change, only where the pixels live
+}
+
+TEST(MoveContentTo, DestinationTakesEveryLayerAndThisViewIsLeftEmpty) {
+    auto src = test::OffscreenView(200, 150);
+    FillRamp(*src->RSBitmap(), 400, 300);
+    src->IO().Params().SetDpiX(240);
+    auto extra = std::make_unique<TRSImageLayer>(src.get(), 30, 20);
+    extra->SetPosX(15);
+    src->LayersAdd(std::move(extra));
+    src->Update();
+    TRSBitmap* image = src->RSBitmap();
+    TRSLayer* moved = src->GetLayer(1);
+    auto nav = test::OffscreenView(100, 75);
+    src->SetNavigator(nav.get(), TRSNavigatorOptions{Opt::rsnoMarkOuter});
+
+    auto dst = test::OffscreenView(200, 150);
+    FillRamp(*dst->RSBitmap(), 20, 10);
+    dst->LayersAdd(std::make_unique<TRSImageLayer>(dst.get(), 5, 5));
+    dst->LayersAdd(std::make_unique<TRSImageLayer>(dst.get(), 6, 6));
+    dst->Select(0, 0, 10, 10); // made on the old image
+    dst->Update();
+
+    src->MoveContentTo(src.get()); // itself: nothing
+    EXPECT_EQ(src->LayersCount(), 2);
+
+    src->MoveContentTo(dst.get());
+    // The destination has our layers (its own are gone), our image and parameters.
+    ASSERT_EQ(dst->LayersCount(), 2);
+    EXPECT_EQ(dst->RSBitmap(), image);
+    EXPECT_EQ(dst->LayerBitmap(0), image);
+    EXPECT_EQ(dst->GetLayer(1), moved);
+    EXPECT_EQ(moved->Owner(), static_cast<IRSLayerOwner*>(dst.get()));
+    EXPECT_EQ(dst->GetLayer(0)->Owner(), static_cast<IRSLayerOwner*>(dst.get()));
+    EXPECT_EQ(dst->IO().Params().DpiX(), 240);
+    EXPECT_FALSE(dst->Selected());
+    EXPECT_EQ(dst->SelectionMask()->Width(), 400);
+    const TRSBitmap shown = test::ComposeView(*dst, 200, 150);
+    EXPECT_EQ(static_cast<uint8_t*>(const_cast<TRSBitmap&>(shown).GetScanLine(100))[3 * 120], 120);
+    // This view: one empty, locked layer 0 without box over a new bitmap.
+    ASSERT_EQ(src->LayersCount(), 1);
+    EXPECT_NE(src->RSBitmap(), image);
+    EXPECT_EQ(src->RSBitmap()->Width(), 1);
+    EXPECT_EQ(src->LayerBitmap(0), src->RSBitmap());
+    EXPECT_FALSE(src->GetLayer(0)->VisibleBox());
+    EXPECT_TRUE(src->GetLayer(0)->Locked());
+    EXPECT_EQ(src->LayersCurrent(), 0);
+    // The navigator is linked again, with its options, and shows this view's new image.
+    EXPECT_EQ(src->Navigator(), nav.get());
+    EXPECT_TRUE(nav->NavigatorOptions().Contains(Opt::rsnoMarkOuter));
+    EXPECT_EQ(nav->RSBitmap(), src->RSBitmap());
+    // Both views free what they now own once (the sanitizers see a double free).
+    src.reset();
+    dst.reset();
 }
 
 TEST(ChangeResolution, ResamplesLayersAndParameters) {

@@ -328,6 +328,18 @@ TEST_F(ViewPlayback, TransitionsRaiseWithoutTheEngine) {
     EXPECT_NO_THROW(v->PrepareTransition());
     EXPECT_NO_THROW(v->RunTransition(1, 0));
     EXPECT_NO_THROW(v->RunTransition(1, 0, TRect{0, 0, 10, 10}, TRect{5, 5, 20, 20}, true, 0));
+    // The engine's events and timing are kept for it, unassigned and linear at first.
+    EXPECT_FALSE(v->OnTransitionStop);
+    EXPECT_FALSE(v->OnTransitionStep);
+    EXPECT_FALSE(v->OnTransitionPaint);
+    EXPECT_EQ(v->TransitionTiming(), TRSTransitionTiming::rsttLinear);
+    int32_t step = -1;
+    v->OnTransitionStep = [&](TObject*, int32_t Step) { step = Step; };
+    v->SetTransitionTiming(TRSTransitionTiming::rsttLogarithmic);
+    ASSERT_TRUE(v->OnTransitionStep);
+    v->OnTransitionStep(v.get(), 512);
+    EXPECT_EQ(step, 512);
+    EXPECT_EQ(v->TransitionTiming(), TRSTransitionTiming::rsttLogarithmic);
 }
 
 TEST_F(ViewPlayback, FinishNoticeComesFromTheIOComponent) {

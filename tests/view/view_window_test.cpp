@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "bitmap_test_util.h"
 #include "file_util.h"
@@ -144,6 +145,47 @@ TEST_F(ViewWindow, OpaqueImageFillingTheClientPaintsNoBackground) {
 }
 
 // The same tests once more as a real X client on a virtual display (Fusion style).
+// A view that records its double clicks.
+class TDblClickView : public TRastrumView {
+  public:
+    using TRastrumView::TRastrumView;
+    void ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) override { Clicks.push_back({X, Y, ShiftHeld}); }
+    struct TClick {
+        int32_t X, Y;
+        bool Shift;
+    };
+    std::vector<TClick> Clicks;
+};
+
+TEST_F(ViewWindow, HorizontalWheelIsNoWheelActionAndDoubleClicksReachTheView) {
+    auto v = TRastrumView::Create<TDblClickView>();
+    v->SetBorderStyle(TBorderStyle::bsSingle); // client points differ from widget points
+    v->SetBounds(0, 0, 200, 150);
+    v->RSBitmap()->Allocate(800, 600, TRSPixelFormat::rs24RGB);
+    v->Update();
+    v->Show();
+    ProcessGuiEvents(30);
+    std::vector<int32_t> deltas;
+    v->OnMouseWheel = [&](TObject*, const TShiftState&, int32_t Delta, const TPoint&, bool& Handled) {
+        deltas.push_back(Delta);
+        Handled = true;
+    };
+    v->SendWheel(120, TPoint{50, 50}, true);
+    EXPECT_TRUE(deltas.empty());
+    v->SendWheel(-120, TPoint{50, 50});
+    EXPECT_EQ(deltas, std::vector<int32_t>{-120});
+
+    v->SendDoubleClick(TPoint{30, 40});
+    v->SendDoubleClick(TPoint{7, 9}, TShiftState{TShiftStateItem::ssShift});
+    ASSERT_EQ(v->Clicks.size(), 2u);
+    EXPECT_EQ(v->Clicks[0].X, 30);
+    EXPECT_EQ(v->Clicks[0].Y, 40);
+    EXPECT_FALSE(v->Clicks[0].Shift);
+    EXPECT_EQ(v->Clicks[1].X, 7);
+    EXPECT_EQ(v->Clicks[1].Y, 9);
+    EXPECT_TRUE(v->Clicks[1].Shift);
+}
+
 TEST(ViewWindowOnX, UnderAVirtualDisplay) {
     RS_REQUIRE_TOOLS("import");
     test::RerunUnderXvfb("ViewWindow.*", "RS_VIEW_CHILD_RUN", {"-s", "-screen 0 1280x1024x24"},

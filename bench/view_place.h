@@ -1,0 +1,28 @@
+#pragma once
+// Placing an image view over the benchmarks' 24-megapixel picture.
+#include <algorithm>
+#include <cstdint>
+
+#include "bench_common.h"
+#include "rastrumview.h"
+
+namespace rs::bench {
+
+// V at Zoom (0 = fit) with the picture's point (Cx, Cy) at the middle of a ClientW x ClientH
+// client as far as the picture reaches; then Update.
+inline void PlaceView(TRastrumView& V, int32_t Zoom, int32_t Cx, int32_t Cy, int32_t ClientW,
+                      int32_t ClientH) {
+    if (Zoom == 0)
+        V.Fit(false);
+    else
+        V.SetZoom(Zoom);
+    const int32_t zoom = static_cast<int32_t>(V.ZoomX());
+    const int32_t zw = static_cast<int32_t>(static_cast<int64_t>(kW) * zoom / 100);
+    const int32_t zh = static_cast<int32_t>(static_cast<int64_t>(kH) * zoom / 100);
+    const int32_t x = static_cast<int32_t>(static_cast<int64_t>(Cx) * zoom / 100) - ClientW / 2;
+    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(Cy) * zoom / 100) - ClientH / 2;
+    V.SetViewXY(std::clamp(x, 0, std::max(0, zw - ClientW)), std::clamp(y, 0, std::max(0, zh - ClientH)));
+    V.Update();
+}
+
+} // namespace rs::bench
