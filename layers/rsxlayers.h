@@ -4,3 +4,4 @@
 #include "rslayerowner.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_text.h"
