@@ -451,6 +451,32 @@ void TRSTextLayer::SwapKindData(TRSLayer* OtherLayer) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// The drawing with alpha in the fourth byte of rs32RGB pixels becomes an rs24RGB picture
+// with that alpha as its alpha channel (the bitmap's own conversion needs the processing
+// library, above this floor).
+void TakeAlphaFromFourthByte(TRSBitmap& B) {
+    if (B.PixelFormat() != TRSPixelFormat::rs32RGB)
+        return;
+    const int32_t W = B.Width(), H = B.Height();
+    TRSBitmap Out;
+    Out.Allocate(W, H, TRSPixelFormat::rs24RGB);
+    TRSBitmap* Alpha = Out.AlphaChannel();
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* src = static_cast<const TRGBA*>(B.GetScanLine(y));
+        auto* dst = static_cast<TRGB*>(Out.GetScanLine(y));
+        auto* a = static_cast<uint8_t*>(Alpha->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            dst[x] = TRGB{src[x].b, src[x].g, src[x].r};
+            a[x] = src[x].a;
+        }
+    }
+    B.Assign(&Out);
+}
+
+} // namespace
+
 std::string TRSTextLayer::ShownText() {
     if (fRulerMode == TRSRulerMode::rsrmLabel)
         return FormatRulerValue(RulerValue(TRSRulerAspect::rsrArea), true);
@@ -538,8 +564,7 @@ void TRSTextLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
     const bool Smooth = fAntiAlias && !FastDrawing;
     const TRSLayerTextParams P = TextParams(sx, sy, Angle, Mode, Smooth);
     TRSLayerTextResult Out;
-    DrawLayerText(*Canvas, R.Left, R.Top, R.Right - 1, R.Bottom - 1, P, fCachedShapePoints, fDrawnPoints,
-                  Out);
+    DrawLayerText(*Canvas, R.Left, R.Top, R.Right, R.Bottom, P, fCachedShapePoints, fDrawnPoints, Out);
     if ((Mode != 2 && sx == 1) || sy == 1) {
         fTextDrawPos = TPoint{Out.TextRect.Left, Out.TextRect.Top};
         fTextDrawFontH = Canvas->Font() ? Canvas->Font()->Height() : 0;
@@ -561,7 +586,7 @@ void TRSTextLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
         break;
     default:
         if (EnableAlpha)
-            Dest.SynchronizeRGBA(true, true);
+            TakeAlphaFromFourthByte(Dest);
         else
             Dest.RemoveAlphaChannel(false, clWhite);
         DoBeforeDrawLayer(&Dest);
