@@ -670,9 +670,4 @@ void TRSTextLayer::LoadTextFromFile(const std::string& FileName) {
     SetText(data);
 }
 
-// Until the SVG writer comes, a text layer writes no SVG element.
-std::string TRSTextLayer::GetAsSVG() {
-    return {};
-}
-
 } // namespace rs
