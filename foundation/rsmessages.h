@@ -171,6 +171,12 @@ inline constexpr TMsgText<> SShapeBoxOutOfRange{"Shape box out of range"};
 // ---- the layer classes
 inline constexpr TMsgText<> SLayersMustBeOfSameType{"Layers must be of same type"};
 inline constexpr TMsgText<> SBaseConversinError{"Base Conversin Error"};
+// Point lists and indexes of the line, polyline and angle layers.
+inline constexpr TMsgText<> SInvalidPointsArray{"Invalid Points array"};
+inline constexpr TMsgText<> SInvalidPointsArrayIndex{"Invalid Points array index"};
+inline constexpr TMsgText<> SInvalidPointsArraySize{"Invalid Points array size"};
+inline constexpr TMsgText<> SInvalidObjectIndex{"Invalid object index"};
+inline constexpr TMsgText<> SArrayLengthInvalid{"Array length invalid"};
 
 // ---------------------------------------------------------------------------
 // view/

@@ -193,6 +193,48 @@ void PrepareLayerBitmap32(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int
     Bitmap->AlphaFill(0, false);
 }
 
+TRSLayerTextStyling LayerTextStylingOf(const TRSCanvasTextStyling& S) {
+    return TRSLayerTextStyling{S.BorderWidth(),     S.BorderColor, S.BorderLineJoin, S.FillTransparency1,
+                               S.FillTransparency2, S.FillColor2,  S.FillGradient};
+}
+
+void ResetLayerFont(TFont& Font, int32_t Size) {
+    Font.SetCharset(DEFAULT_CHARSET);
+    Font.SetColor(clBlack);
+    Font.SetSize(Size);
+    Font.SetName("Arial");
+    Font.SetStyle(TFontStyles{});
+}
+
+TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha) {
+    const TRSPixelFormat Format = EnableAlpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB;
+    Width = std::max(Width, 1);
+    Height = std::max(Height, 1);
+    if (Dest.Width() != Width || Dest.Height() != Height || Dest.PixelFormat() != Format)
+        Dest.Allocate(Width, Height, Format);
+    if (EnableAlpha) {
+        Dest.Fill(TRGBA{255, 255, 255, 0});
+        Dest.AlphaFill(0, false);
+    } else {
+        Dest.Fill(static_cast<double>(ToColor(0xFFFFFF)));
+    }
+    TRSCanvas* C = Dest.RSCanvas();
+    if (!C)
+        throw ERSException("Layer drawing has no canvas");
+    C->SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceOver,
+                          TRSCanvasCompositingQuality::rsCompositingQualityDefault);
+    return *C;
+}
+
+void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
+    // Handed on as image layers hold their pixels, 24-bit colour beside the alpha channel:
+    // the effects (the drop shadow among them) read the pixels as 24-bit.
+    if (EnableAlpha)
+        Dest.SynchronizeRGBA(true, true);
+    else
+        Dest.RemoveAlphaChannel(false, 0);
+}
+
 TRSBitmap& LayerScratchBitmap() {
     auto& b = ScratchBitmap();
     if (!b)
@@ -992,6 +1034,12 @@ void DrawAngleLayerContent(TRSCanvas& Canvas, std::span<const TPoint> Points, co
             const TSize t2 = Canvas.MeasureText(text, 0);
             const TPoint pos{v.X, v.Y + t2.cy / 3};
             Out.TextPos = P.Mode == 3 ? v : pos;
+            // The label belongs to what was drawn: the layer's box must hold it (the layout
+            // measures it with the widest value).
+            if (!text.empty()) {
+                GrowBounds(bounds, pos.X, pos.Y);
+                GrowBounds(bounds, pos.X + t2.cx, pos.Y + t2.cy);
+            }
             if (draws) {
                 Canvas.Brush().SetStyle(TBrushStyle::bsSolid);
                 Canvas.Brush().SetColor(font->Color());
