@@ -229,10 +229,28 @@ TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
 void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
     // Handed on as image layers hold their pixels, 24-bit colour beside the alpha channel:
     // the effects (the drop shadow among them) read the pixels as 24-bit.
-    if (EnableAlpha)
-        Dest.SynchronizeRGBA(true, true);
-    else
+    // The bitmap's own conversion to 24 bits belongs to the processing library (above this
+    // floor): the pixels move here by a plain loop.
+    if (!EnableAlpha) {
         Dest.RemoveAlphaChannel(false, 0);
+        return;
+    }
+    if (Dest.PixelFormat() != TRSPixelFormat::rs32RGB)
+        return;
+    const int32_t W = Dest.Width(), H = Dest.Height();
+    TRSBitmap Out;
+    Out.Allocate(W, H, TRSPixelFormat::rs24RGB);
+    TRSBitmap* Alpha = Out.AlphaChannel();
+    for (int32_t y = 0; y < H; ++y) {
+        const auto* src = static_cast<const TRGBA*>(Dest.GetScanLine(y));
+        auto* dst = static_cast<TRGB*>(Out.GetScanLine(y));
+        auto* a = static_cast<uint8_t*>(Alpha->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            dst[x] = TRGB{src[x].b, src[x].g, src[x].r};
+            a[x] = src[x].a;
+        }
+    }
+    Dest.Assign(&Out);
 }
 
 TRSBitmap& LayerScratchBitmap() {

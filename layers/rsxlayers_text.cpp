@@ -451,32 +451,6 @@ void TRSTextLayer::SwapKindData(TRSLayer* OtherLayer) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-namespace {
-
-// The drawing with alpha in the fourth byte of rs32RGB pixels becomes an rs24RGB picture
-// with that alpha as its alpha channel (the bitmap's own conversion needs the processing
-// library, above this floor).
-void TakeAlphaFromFourthByte(TRSBitmap& B) {
-    if (B.PixelFormat() != TRSPixelFormat::rs32RGB)
-        return;
-    const int32_t W = B.Width(), H = B.Height();
-    TRSBitmap Out;
-    Out.Allocate(W, H, TRSPixelFormat::rs24RGB);
-    TRSBitmap* Alpha = Out.AlphaChannel();
-    for (int32_t y = 0; y < H; ++y) {
-        const auto* src = static_cast<const TRGBA*>(B.GetScanLine(y));
-        auto* dst = static_cast<TRGB*>(Out.GetScanLine(y));
-        auto* a = static_cast<uint8_t*>(Alpha->GetScanLine(y));
-        for (int32_t x = 0; x < W; ++x) {
-            dst[x] = TRGB{src[x].b, src[x].g, src[x].r};
-            a[x] = src[x].a;
-        }
-    }
-    B.Assign(&Out);
-}
-
-} // namespace
-
 std::string TRSTextLayer::ShownText() {
     if (fRulerMode == TRSRulerMode::rsrmLabel)
         return FormatRulerValue(RulerValue(TRSRulerAspect::rsrArea), true);
@@ -550,17 +524,10 @@ void TRSTextLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
         Angle = static_cast<int32_t>(Round(Rotate()));
     }
 
-    Dest.Allocate(Width, Height, EnableAlpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB);
-    Dest.Fill(static_cast<double>(clWhite));
-    if (EnableAlpha)
-        Dest.AlphaFill(0, false);
+    TRSCanvas* Canvas = &PrepareKindBitmap(Dest, Width, Height, EnableAlpha);
     TRect R{0, 0, Width, Height};
     if (UseDisplayAR)
         R = CalcFitImageRect(LW, LH, Width, Height, 0, 0, true, true, true, true, 0, false);
-
-    TRSCanvas* Canvas = Dest.RSCanvas();
-    if (!Canvas)
-        return;
     const bool Smooth = fAntiAlias && !FastDrawing;
     const TRSLayerTextParams P = TextParams(sx, sy, Angle, Mode, Smooth);
     TRSLayerTextResult Out;
@@ -585,10 +552,7 @@ void TRSTextLayer::DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, boo
     case 3:
         break;
     default:
-        if (EnableAlpha)
-            TakeAlphaFromFourthByte(Dest);
-        else
-            Dest.RemoveAlphaChannel(false, clWhite);
+        FinishKindBitmap(Dest, EnableAlpha);
         DoBeforeDrawLayer(&Dest);
         break;
     }

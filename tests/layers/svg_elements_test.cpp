@@ -16,16 +16,10 @@
 #include "rsxbitmaps.h"
 #include "rsxsvg.h"
 #include "shape_standin.h"
+#include "string_count.h"
 
 namespace rs {
 namespace svg_elements_test {
-
-size_t Count(const std::string& S, const std::string& Part) {
-    size_t n = 0;
-    for (size_t p = S.find(Part); p != std::string::npos; p = S.find(Part, p + 1))
-        ++n;
-    return n;
-}
 
 // Sets the C and C++ locales to one with a decimal comma for the life of the guard.
 class GermanNumbers {
@@ -202,14 +196,14 @@ TEST(SvgElements, TextLinesAndWrapping) {
     const TRect box{0, 0, 300, 100};
     const std::string one =
         SVGTextBox("Short", f, box, TRSAlignment::rsjCenter, TRSLayout::rslBottom, 0, 0, 255, "");
-    EXPECT_EQ(Count(one, "<text "), 1u);
+    EXPECT_EQ(test::CountOccurrences(one, "<text "), 1u);
     EXPECT_NE(one.find("text-anchor=\"middle\" dominant-baseline=\"baseline\""), std::string::npos) << one;
     // A long text wraps into lines from the top, each lower than the one before; a line
     // break always ends a line; nothing of the text is lost.
     const std::string words = "one two three four five six seven eight nine ten eleven twelve";
     const std::string many = SVGTextBox(words + "\nlast", f, TRect{0, 0, 120, 400}, TRSAlignment::rsjLeft,
                                         TRSLayout::rslTop, 0, 0, 255, "");
-    EXPECT_GE(Count(many, "<text "), 4u) << many;
+    EXPECT_GE(test::CountOccurrences(many, "<text "), 4u) << many;
     std::string joined;
     int32_t lastY = -1;
     for (size_t p = many.find("<text "); p != std::string::npos; p = many.find("<text ", p + 1)) {

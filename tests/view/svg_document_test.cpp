@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <locale>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "rssettings.h"
 #include "rsxlayers.h"
 #include "rsxsvg.h"
+#include "string_count.h"
 #include "tbitmap_pixels.h"
 #include "tool_runner.h"
 
@@ -73,6 +75,36 @@ class SvgDocument : public test::TCodecsStartedTest {
         const std::string file = tmp.File(Name);
         V.IO().SaveToFile(file, 0);
         return file;
+    }
+    // rsvg-convert's rendering of SvgFile against the view's composite over a magenta
+    // background that no layer uses: IoU of the rendering's alpha mask (alpha >= 128) and of
+    // the composite's non-magenta pixels, and the largest channel difference at Points (a
+    // Python list of (x, y); 0 for none).
+    void CompareRendered(TRastrumView& V, const std::string& SvgFile, const std::string& Points, double& IoU,
+                         int& Diff) {
+        TRSBitmap ours = test::ComposeView(V, V.Width(), V.Height());
+        const std::string ourPPM = tmp.File("ours.ppm");
+        test::WriteTBitmapPPM(*ours.VclBitmap(), ourPPM);
+        const std::string png = tmp.File("rsvg.png");
+        ASSERT_EQ(test::RunTool({"rsvg-convert", "-o", png, SvgFile}), 0);
+        const std::string script =
+            "import sys, numpy as np\n"
+            "from PIL import Image\n"
+            "r = np.asarray(Image.open(sys.argv[1]).convert('RGBA'), dtype=np.int32)\n"
+            "o = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
+            "if r.shape[:2] != o.shape[:2]: print('shape', r.shape, o.shape); sys.exit(2)\n"
+            "rm = r[:, :, 3] >= 128\n"
+            "om = ~((o[:, :, 0] == 255) & (o[:, :, 1] == 0) & (o[:, :, 2] == 255))\n"
+            "iou = (rm & om).sum() / max(1, (rm | om).sum())\n"
+            "pts = " +
+            Points +
+            "\n"
+            "diff = max([int(np.abs(r[y, x, :3] - o[y, x]).max()) for x, y in pts] + [0])\n"
+            "print(iou, diff)\n";
+        std::string out;
+        ASSERT_EQ(test::RunToolCapture({Python(), "-c", script, png, ourPPM}, out), 0) << out;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%lf %d", &IoU, &Diff), 2) << out;
+        std::printf("rendered against composite: IoU %.4f, largest difference at the fills %d\n", IoU, Diff);
     }
     static std::string Python() {
         std::string py;
@@ -166,30 +198,79 @@ TEST_F(SvgDocument, RenderedLikeOurComposite) {
     v->Update();
     const std::string file = Save(*v, "layers.svg");
     ASSERT_FALSE(v->IO().Aborting());
-    TRSBitmap ours = test::ComposeView(*v, 200, 150);
-    const std::string ourPPM = tmp.File("ours.ppm");
-    test::WriteTBitmapPPM(*ours.VclBitmap(), ourPPM);
-    const std::string png = tmp.File("rsvg.png");
-    ASSERT_EQ(test::RunTool({"rsvg-convert", "-o", png, file}), 0);
-    const std::string py = Python();
-    const char* script = "import sys, numpy as np\n"
-                         "from PIL import Image\n"
-                         "r = np.asarray(Image.open(sys.argv[1]).convert('RGBA'), dtype=np.int32)\n"
-                         "o = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
-                         "if r.shape[:2] != o.shape[:2]: print('shape', r.shape, o.shape); sys.exit(2)\n"
-                         "rm = r[:, :, 3] >= 128\n"
-                         "om = ~((o[:, :, 0] == 255) & (o[:, :, 1] == 0) & (o[:, :, 2] == 255))\n"
-                         "iou = (rm & om).sum() / max(1, (rm | om).sum())\n"
-                         "pts = [(50, 15), (150, 60), (60, 130), (130, 100)]\n"
-                         "diff = max(int(np.abs(r[y, x, :3] - o[y, x]).max()) for x, y in pts)\n"
-                         "print(iou, diff)\n";
-    std::string out;
-    ASSERT_EQ(test::RunToolCapture({py, "-c", script, png, ourPPM}, out), 0) << out;
     double iou = 0;
     int diff = 999;
-    ASSERT_EQ(std::sscanf(out.c_str(), "%lf %d", &iou, &diff), 2) << out;
-    EXPECT_GE(iou, 0.95) << out;
-    EXPECT_LE(diff, 3) << out; // solid fills of boxes and picture
+    CompareRendered(*v, file, "[(50, 15), (150, 60), (60, 130), (130, 100)]", iou, diff);
+    EXPECT_GE(iou, 0.95);
+    EXPECT_LE(diff, 3); // solid fills of boxes and picture
+}
+
+TEST_F(SvgDocument, EveryKindOfLayerInOneDocument) {
+    RS_REQUIRE_TOOLS("xmllint", "rsvg-convert");
+    const TColor magenta = TColor(0x00FF00FF);
+    auto v = View(240, 160, clWhite);
+    v->SetBackground(magenta);
+    v->GetLayer(0)->SetVisible(false);
+    AddHoledImage(*v, 5, 5, 60, 40, clBlue);
+    AddText(*v, "Text", 170, 5, 60, 30, clYellow);
+    {
+        auto l = std::make_unique<TRSShapeLayer>(v.get());
+        l->SetShape(TRSShape::rssEllipse);
+        l->SetBounds(80, 5, 70, 50);
+        l->SetBorderColor(clNone);
+        l->SetFillColor(clGreen);
+        v->LayersAdd(std::move(l));
+        // No border and no fill: written as a picture of itself (a transparent one).
+        auto e = std::make_unique<TRSShapeLayer>(v.get());
+        e->SetBounds(5, 120, 20, 20);
+        e->SetBorderColor(clNone);
+        e->SetBorderWidth(0);
+        e->SetFillColor(clNone);
+        v->LayersAdd(std::move(e));
+    }
+    {
+        auto l = std::make_unique<TRSLineLayer>(v.get());
+        l->SetLinePointsEx(20, 80, 120, 80, false, false);
+        l->SetLineColor(clBlack);
+        l->SetLineWidth(4);
+        l->SetStartShape(TRSLineEndShape::rsesCircle);
+        l->SetEndShape(TRSLineEndShape::rsesArrow);
+        l->SetShapeSize(12);
+        v->LayersAdd(std::move(l));
+    }
+    {
+        auto l = std::make_unique<TRSPolylineLayer>(v.get());
+        const TPoint pts[] = {{140, 70}, {230, 80}, {200, 150}, {150, 140}};
+        l->SetPoints(pts, true, TRSPointBase::rspbBitmap);
+        l->SetBorderColor(clNone);
+        l->SetBorderWidth(0);
+        l->SetFillColor(clRed);
+        v->LayersAdd(std::move(l));
+    }
+    {
+        auto l = std::make_unique<TRSAngleLayer>(v.get());
+        const TPoint pts[] = {{40, 100}, {40, 150}, {110, 150}};
+        l->SetPoints(pts, TRSPointBase::rspbBitmap);
+        l->SetLineColor(clBlack);
+        l->SetLineWidth(3);
+        l->LabelFont().SetName("DejaVu Sans");
+        v->LayersAdd(std::move(l));
+    }
+    v->Update();
+    test::ComposeView(*v, 240, 160); // lays the drawn kinds out
+    const std::string file = Save(*v, "kinds.svg");
+    ASSERT_FALSE(v->IO().Aborting());
+    const std::string doc = test::ReadAll(file);
+    EXPECT_EQ(test::RunTool({"xmllint", "--noout", file}), 0) << doc.substr(0, 3000);
+    for (const char* element : {"<image ", "<ellipse ", " <line ", "<polygon ", "<text "})
+        EXPECT_NE(doc.find(element), std::string::npos) << element;
+    EXPECT_EQ(test::CountOccurrences(doc, "<image "), 2u)
+        << "the holed picture and the invisible shape's picture";
+    EXPECT_GE(test::CountOccurrences(doc, " <line "), 3u) << "the line and the angle's two arms";
+    double iou = 0;
+    int diff = 0;
+    CompareRendered(*v, file, "[]", iou, diff);
+    EXPECT_GE(iou, 0.95);
 }
 
 TEST_F(SvgDocument, NumbersAreTheSameUnderAGermanLocale) {
