@@ -250,6 +250,7 @@ void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
             a[x] = src[x].a;
         }
     }
+    Alpha->SyncFull(); // the rows were written directly: Full must say what they hold
     Dest.Assign(&Out);
 }
 

@@ -223,19 +223,24 @@ std::string SVGShape(TRSShape Shape, int32_t X, int32_t Y, int32_t Width, int32_
     if (!border && FillColor == clNone)
         return {};
     const int32_t cx = X + Width / 2, cy = Y + Height / 2;
+    // The border lies inside the box, as the layers draw it (an SVG stroke is centred on
+    // the outline): the outline moves in by half the border width.
+    const int32_t inset = border ? std::max(BorderWidth, 0) : 0;
+    const int32_t ix = X + inset / 2, iy = Y + inset / 2;
+    const int32_t iw = std::max(Width - inset, 0), ih = std::max(Height - inset, 0);
     const std::string paint = " stroke=\"" + SVGColor(BorderColor) + "\" stroke-width=\"" +
                               SvgPx(BorderWidth) + "\" fill=\"" + SVGColor(FillColor) + "\"" +
                               SVGTransform(Angle, cx, cy) + SVGOpacity(Alpha) + ">" + SVGTitle(Title);
     switch (Shape) {
     case TRSShape::rssEllipse:
-        return "<ellipse cx=\"" + SvgPx(cx) + "\" cy=\"" + SvgPx(cy) + "\" rx=\"" + SvgPx(Width / 2) +
-               "\" ry=\"" + SvgPx(Height / 2) + "\"" + paint + "</ellipse>";
+        return "<ellipse cx=\"" + SvgPx(cx) + "\" cy=\"" + SvgPx(cy) + "\" rx=\"" + SvgPx(iw / 2) +
+               "\" ry=\"" + SvgPx(ih / 2) + "\"" + paint + "</ellipse>";
     case TRSShape::rssRectangle:
-        return "<rect x=\"" + SvgPx(X) + "\" y=\"" + SvgPx(Y) + "\" width=\"" + SvgPx(Width) +
-               "\" height=\"" + SvgPx(Height) + "\"" + paint + "</rect>";
+        return "<rect x=\"" + SvgPx(ix) + "\" y=\"" + SvgPx(iy) + "\" width=\"" + SvgPx(iw) + "\" height=\"" +
+               SvgPx(ih) + "\"" + paint + "</rect>";
     case TRSShape::rssRoundRect:
-        return "<rect x=\"" + SvgPx(X) + "\" y=\"" + SvgPx(Y) + "\" width=\"" + SvgPx(Width) +
-               "\" height=\"" + SvgPx(Height) + "\" rx=\"20px\" ry=\"20px\"" + paint + "</rect>";
+        return "<rect x=\"" + SvgPx(ix) + "\" y=\"" + SvgPx(iy) + "\" width=\"" + SvgPx(iw) + "\" height=\"" +
+               SvgPx(ih) + "\" rx=\"20px\" ry=\"20px\"" + paint + "</rect>";
     default:
         break;
     }

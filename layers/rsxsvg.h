@@ -64,7 +64,8 @@ std::string SVGPolylineD(std::span<const TDPoint> Points, bool Closed, int32_t S
                          int32_t Alpha, const std::string& Title);
 // Nothing unless the border (width not 0, colour not clNone) or the fill shows. Ellipses,
 // rectangles and rounded rectangles (corners 20) are their own elements; other shapes are
-// the catalogue's outline in the box as a polygon. Turned about the box's centre.
+// the catalogue's outline in the box as a polygon. Turned about the box's centre. The border
+// of the basic shapes lies inside the box, as the layers draw it.
 std::string SVGShape(TRSShape Shape, int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t BorderWidth,
                      TColor BorderColor, TColor FillColor, double Angle, int32_t Alpha, int32_t ShapeModifier,
                      const std::string& Title);

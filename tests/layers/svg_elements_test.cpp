@@ -146,7 +146,7 @@ TEST(SvgElements, LinesPolylinesAndShapes) {
 
     EXPECT_EQ(
         SVGShape(TRSShape::rssEllipse, 10, 20, 101, 51, 2, clRed, clNone, 30, 255, 0, ""),
-        "<ellipse cx=\"60px\" cy=\"45px\" rx=\"50px\" ry=\"25px\" stroke=\"#FF0000\" stroke-width=\"2px\" "
+        "<ellipse cx=\"60px\" cy=\"45px\" rx=\"49px\" ry=\"24px\" stroke=\"#FF0000\" stroke-width=\"2px\" "
         "fill=\"none\" transform=\"rotate(-30 60 45)\"></ellipse>");
     EXPECT_EQ(
         SVGShape(TRSShape::rssRectangle, 1, 2, 3, 4, 0, clRed, clBlue, 0, 255, 0, "h"),
@@ -154,7 +154,7 @@ TEST(SvgElements, LinesPolylinesAndShapes) {
         "fill=\"#0000FF\"><title>h</title></rect>");
     EXPECT_EQ(
         SVGShape(TRSShape::rssRoundRect, 0, 0, 50, 50, 1, clBlack, clNone, 0, 255, 0, ""),
-        "<rect x=\"0px\" y=\"0px\" width=\"50px\" height=\"50px\" rx=\"20px\" ry=\"20px\" stroke=\"#000000\" "
+        "<rect x=\"0px\" y=\"0px\" width=\"49px\" height=\"49px\" rx=\"20px\" ry=\"20px\" stroke=\"#000000\" "
         "stroke-width=\"1px\" fill=\"none\"></rect>");
     // Nothing shows: no border (width 0 or no colour) and no fill.
     EXPECT_EQ(SVGShape(TRSShape::rssRectangle, 0, 0, 9, 9, 0, clRed, clNone, 0, 255, 0, ""), "");
@@ -244,7 +244,7 @@ TEST_F(SvgImages, OpaqueAsJpegTransparentAsPngAndEveryPixelCounts) {
     const std::string png = SVGImage(b, 0, 0, 0, 8, 6, 2, clBlue, 30, 128, "");
     EXPECT_NE(png.find("data:image/png;base64,iVBORw0KGgo"), std::string::npos) << png.substr(0, 200);
     EXPECT_NE(png.find("transform=\"rotate(-30 4 3)\"  opacity=\"0.5\""), std::string::npos);
-    EXPECT_NE(png.find("<rect x=\"0px\" y=\"0px\" width=\"8px\" height=\"6px\" stroke=\"#0000FF\""),
+    EXPECT_NE(png.find("<rect x=\"1px\" y=\"1px\" width=\"6px\" height=\"4px\" stroke=\"#0000FF\""),
               std::string::npos); // the border after the picture
     // A given format is kept; a one-pixel-wide picture is still written; an empty one is not.
     EXPECT_NE(SVGImage(b, ft::JPEG, 0, 0, 8, 6, 1, clNone, 0, 255, "").find("image/jpeg"), std::string::npos);

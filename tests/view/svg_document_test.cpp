@@ -76,7 +76,7 @@ class SvgDocument : public test::TCodecsStartedTest {
         V.IO().SaveToFile(file, 0);
         return file;
     }
-    // rsvg-convert's rendering of SvgFile against the view's composite over a magenta
+    // rsvg-convert's rendering of SvgFile (placed by its viewBox) against the view's composite over a magenta
     // background that no layer uses: IoU of the rendering's alpha mask (alpha >= 128) and of
     // the composite's non-magenta pixels, and the largest channel difference at Points (a
     // Python list of (x, y); 0 for none).
@@ -90,9 +90,16 @@ class SvgDocument : public test::TCodecsStartedTest {
         const std::string script =
             "import sys, numpy as np\n"
             "from PIL import Image\n"
-            "r = np.asarray(Image.open(sys.argv[1]).convert('RGBA'), dtype=np.int32)\n"
+            "import re\n"
+            "r0 = np.asarray(Image.open(sys.argv[1]).convert('RGBA'), dtype=np.int32)\n"
             "o = np.asarray(Image.open(sys.argv[2]).convert('RGB'), dtype=np.int32)\n"
-            "if r.shape[:2] != o.shape[:2]: print('shape', r.shape, o.shape); sys.exit(2)\n"
+            "vx, vy, vw, vh = map(int, re.search(r'viewBox=\"([-0-9 ]+)\"', "
+            "open(sys.argv[3]).read()).group(1).split())\n"
+            "if r0.shape[:2] != (vh, vw): print('size', r0.shape, vw, vh); sys.exit(2)\n"
+            "r = np.zeros(o.shape[:2] + (4,), dtype=np.int32)\n"
+            "for y in range(o.shape[0]):\n"
+            "    for x in range(o.shape[1]):\n"
+            "        if 0 <= y - vy < vh and 0 <= x - vx < vw: r[y, x] = r0[y - vy, x - vx]\n"
             "rm = r[:, :, 3] >= 128\n"
             "om = ~((o[:, :, 0] == 255) & (o[:, :, 1] == 0) & (o[:, :, 2] == 255))\n"
             "iou = (rm & om).sum() / max(1, (rm | om).sum())\n"
@@ -102,7 +109,7 @@ class SvgDocument : public test::TCodecsStartedTest {
             "diff = max([int(np.abs(r[y, x, :3] - o[y, x]).max()) for x, y in pts] + [0])\n"
             "print(iou, diff)\n";
         std::string out;
-        ASSERT_EQ(test::RunToolCapture({Python(), "-c", script, png, ourPPM}, out), 0) << out;
+        ASSERT_EQ(test::RunToolCapture({Python(), "-c", script, png, ourPPM, SvgFile}, out), 0) << out;
         ASSERT_EQ(std::sscanf(out.c_str(), "%lf %d", &IoU, &Diff), 2) << out;
         std::printf("rendered against composite: IoU %.4f, largest difference at the fills %d\n", IoU, Diff);
     }
@@ -253,7 +260,10 @@ TEST_F(SvgDocument, EveryKindOfLayerInOneDocument) {
         l->SetPoints(pts, TRSPointBase::rspbBitmap);
         l->SetLineColor(clBlack);
         l->SetLineWidth(3);
-        l->LabelFont().SetName("DejaVu Sans");
+        // No label: the renderer places text by its baseline where the document asks for the
+        // text's top edge ("text-before-edge", which it does not know), so a label standing
+        // free outside any box lands elsewhere. The text layer's label stays, inside its box.
+        l->SetLabelText("");
         v->LayersAdd(std::move(l));
     }
     v->Update();
