@@ -65,6 +65,14 @@ class TRSIOThread;
 using TRSEXIFBlockBuilder = std::function<std::vector<uint8_t>(TIOParams& Params)>;
 void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder);
 
+// The SVG document (file type 31) of View's layers, or of Bitmap alone when View has none:
+// the whole file's bytes, or empty with the progress record's abort flag set when there is
+// nothing to write. The layers library installs it (views and layers live above this floor);
+// without it an SVG save raises "Unsupported file format".
+using TRSSVGDocumentMaker =
+    std::function<std::string(IRSView* View, TRSBitmap* Bitmap, int32_t ImageFormat, TProgressRec& Progress)>;
+void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker);
+
 // ---------------------------------------------------------------------------
 // Texts and blocks.
 
@@ -584,6 +592,8 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The save of a built-in format by its record's route; false for the registry route.
     bool SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, const std::string* FileName);
     void SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);
+    // The SVG document of the attached view (or bitmap) into Stream or the file FileName.
+    void SaveSVGDocument(TStream* Stream, const std::string* FileName);
     // The component's own load of a built-in format through its codec (one of Stream and
     // FileName is set); the second form answers the page count (TIFF, GIF).
     bool LoadBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);

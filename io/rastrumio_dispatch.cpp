@@ -479,6 +479,9 @@ bool TRastrumIO::SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, 
         return true;
     case TRSSaveRoute::rssrUnsupported:
         Unsupported();
+    case TRSSaveRoute::rssrSVGDocument:
+        SaveSVGDocument(Stream, FileName);
+        return true;
     case TRSSaveRoute::rssrRegistry:
         break;
     }

@@ -522,6 +522,52 @@ void TRastrumIO::RunSave(int32_t FileType, TSaveConvert Convert, int32_t AdaptCo
     NotifyFinishWork();
 }
 
+namespace {
+TRSSVGDocumentMaker& SVGDocumentMakerSlot() {
+    static TRSSVGDocumentMaker Maker;
+    return Maker;
+}
+} // namespace
+
+void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker) {
+    SVGDocumentMakerSlot() = std::move(Maker);
+}
+
+void TRastrumIO::SaveSVGDocument(TStream* Stream, const std::string* FileName) {
+    const TRSSVGDocumentMaker& make = SVGDocumentMakerSlot();
+    if (!make)
+        throw ERSException(SUnsupportedFileFormat());
+    // Layers and views belong to the main thread: the document is made here, never on a
+    // worker, and is complete before a file is touched.
+    fAborting = false;
+    TProgressRec prog;
+    InitProgress(prog);
+    SetProgressTask(TRSTask::rstSaving);
+    std::unique_ptr<TRSWideFileStream> file;
+    try {
+        const std::string doc = make(fRastrumView, fRSBitmap, Params().SVG_ImageCompression(), prog);
+        if (doc.empty())
+            fAborting = true; // nothing to write: no file, the stream untouched
+        if (!fAborting) {
+            TStream* out = Stream;
+            if (FileName) {
+                file = std::make_unique<TRSWideFileStream>(*FileName, fmCreate);
+                out = file.get();
+            }
+            out->WriteBuffer(doc.data(), static_cast<int64_t>(doc.size()));
+            if (file) {
+                Params().SetFileName(*FileName);
+                Params().SetFileType(ft::SVG);
+            }
+            EndSafeFile(file, fAborting);
+        }
+    } catch (...) {
+        AbandonSave(*this, file);
+        throw;
+    }
+    NotifyFinishWork();
+}
+
 void TRastrumIO::RememberLayout() {
     fLayoutBits = Params().BitsPerSample();
     fLayoutSamples = Params().SamplesPerPixel();

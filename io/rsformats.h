@@ -169,6 +169,7 @@ enum class TRSSaveRoute : uint8_t {
     rssrCodec,            // the component's own save through the codec of the code
     rssrImagingComponent, // the imaging component
     rssrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
+    rssrSVGDocument,      // the SVG document of the view's layers (write only)
 };
 
 // How the I/O component's LoadFromFile/LoadFromStream read a built-in format.

@@ -175,7 +175,7 @@ std::vector<TRSFormatDescriptor> IOFormatRecords() {
          .FullName = "Scalable Vector Graphics",
          .Extensions = "SVG",
          .CanWrite = true,
-         .SaveRoute = TRSSaveRoute::rssrUnsupported,
+         .SaveRoute = TRSSaveRoute::rssrSVGDocument,
          .NamePatterns = "*.SVG",
          .Place = 270},
         ThroughImagingComponent({.FileType = ft::DDS,

@@ -35,6 +35,7 @@ class TRSAngleLayer : public TRSLayer {
     void Update() override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
+    std::string GetAsSVG() override;
     double PreferredAspectRatio() override;
     double RulerValue(TRSRulerAspect Aspect) override;
     std::string RulerHint() override;

@@ -235,6 +235,8 @@ void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
         return;
     // Handed on as image layers hold their pixels, 24-bit colour beside the alpha channel:
     // the effects (the drop shadow among them) read the pixels as 24-bit.
+    // The bitmap's own conversion to 24 bits belongs to the processing library (above this
+    // floor): the pixels move here by a plain loop.
     const int32_t W = Dest.Width(), H = Dest.Height();
     TRSBitmap Out;
     Out.Allocate(W, H, TRSPixelFormat::rs24RGB);
@@ -484,7 +486,9 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
         m = MeasureLayerText(Canvas, text, unbounded, angle);
     } else {
         m = MeasureLayerText(Canvas, text, TRect{Left, Top, Right, Bottom}, angle);
-        if (m.cx <= 0 || m.cy <= 0) {
+        // A text that cannot be wrapped into the box takes its own height; an empty text
+        // keeps the box (it would shrink to nothing and take the border and fill along).
+        if ((m.cx <= 0 || m.cy <= 0) && !text.empty()) {
             m = MeasureLayerText(Canvas, text, unbounded, angle);
             Bottom = Top + m.cy;
         }

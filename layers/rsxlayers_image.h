@@ -37,6 +37,7 @@ class TRSImageLayer : public TRSLayer {
                  TRSAntialiasMode RotationFilter, bool ResizingLayer) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
+    std::string GetAsSVG() override;
     double WidthD() const override;
     double HeightD() const override;
     int32_t OriginalWidth() const override;

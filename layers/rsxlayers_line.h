@@ -32,6 +32,7 @@ class TRSLineLayer : public TRSLayer {
     void Update() override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
+    std::string GetAsSVG() override;
     double RulerValue(TRSRulerAspect Aspect) override;
     std::string RulerHint() override;
     void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;

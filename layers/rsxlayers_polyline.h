@@ -42,6 +42,7 @@ class TRSPolylineLayer : public TRSLayer {
     void Update() override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
+    std::string GetAsSVG() override;
     double RulerValue(TRSRulerAspect Aspect) override;
     std::string RulerHint() override;
     int32_t MinWidth() const override { return fBorderWidth + 2; }

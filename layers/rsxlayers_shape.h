@@ -23,6 +23,7 @@ class TRSShapeLayer : public TRSLayer {
                       bool UseDisplayAR) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
     std::string GetDescription() override;
+    std::string GetAsSVG() override;
     double PreferredAspectRatio() override;
     bool GetOutlineShape(TRSShape& Value) override {
         Value = fShape;

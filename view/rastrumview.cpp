@@ -12,6 +12,7 @@
 #include "rsviewcursors.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
+#include "rsxsvg.h"
 #include "syscolors.h"
 #include "timers.h"
 
@@ -109,6 +110,8 @@ TRastrumView::~TRastrumView() {
 
 TRastrumIO& TRastrumView::IO() {
     if (!fRastrumIO) {
+        // Saving as SVG writes the layers: the writer lives with them, above the I/O floor.
+        RegisterSVGWriter();
         fRastrumIO = std::make_unique<TRastrumIO>(nullptr);
         fRastrumIO->SetAttachedRastrum(this);
         // The view's handlers as they are when the work reports, also those set later.
