@@ -335,7 +335,8 @@ int32_t PSDChannelRole(int32_t Id, const TPSDHeaderInfo& H, TRSPixelFormat Forma
     const int32_t colours = PSDColourChannels(H.Mode);
     if (Id >= 0 && Id < colours)
         return Id;
-    if ((Id == -1 || Id == colours) && Format != rs1g && Format != rs8p)
+    // Every channel of a multichannel document is an ink: only -1 is transparency there.
+    if ((Id == -1 || (Id == colours && H.Mode != 7)) && Format != rs1g && Format != rs8p)
         return -1;
     return -2;
 }
@@ -725,7 +726,7 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
         if (!layer.Bitmap->IsEmpty())
             PSDApplyTranspIndex(*layer.Bitmap, C.TranspIndex);
         Layers->push_back(std::move(layer));
-        if (mask.Bitmap) {
+        if (mask.Bitmap && !mask.Bitmap->IsEmpty()) {
             mask.PosX = r.MLeft;
             mask.PosY = r.MTop;
             mask.IsMask = true;
