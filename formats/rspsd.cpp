@@ -331,14 +331,14 @@ uint8_t PSDSampleByte(const uint8_t* Row, int32_t X, int32_t Depth) {
 
 // Where a channel of the document's layout goes: a colour sample (0 ..), the transparency
 // (-1), or nowhere (-2).
-int32_t PSDChannelRole(int32_t Id, const TPSDHeaderInfo& H, TRSPixelFormat Format) {
+// In the merged picture the channel after the colours is the transparency (not in a
+// multichannel document, whose channels are all inks); a layer names its transparency -1.
+int32_t PSDChannelRole(int32_t Id, const TPSDHeaderInfo& H, TRSPixelFormat Format, bool Merged) {
     const int32_t colours = PSDColourChannels(H.Mode);
     if (Id >= 0 && Id < colours)
         return Id;
-    // Every channel of a multichannel document is an ink: only -1 is transparency there.
-    if ((Id == -1 || (Id == colours && H.Mode != 7)) && Format != rs1g && Format != rs8p)
-        return -1;
-    return -2;
+    const bool transparency = Merged ? Id == colours && H.Mode != 7 : Id == -1;
+    return transparency && Format != rs1g && Format != rs8p ? -1 : -2;
 }
 
 // Puts one decoded row of channel Role into row Y of B (its format is the document's).
@@ -705,7 +705,7 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
             if (w == 0 || h == 0)
                 continue;
             const TRSPixelFormat f = isMask ? rs8g : format;
-            const int32_t role = isMask ? 0 : PSDChannelRole(e.Id, H, format);
+            const int32_t role = isMask ? 0 : PSDChannelRole(e.Id, H, format, false);
             if (role == -2)
                 continue;
             if (target.IsEmpty() && !PSDAllocate(C, target, w, h, f))
@@ -784,7 +784,7 @@ bool PSDReadMerged(TPSDReadContext& C, TRSBitmap& B) {
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     bool complete = true;
     for (int32_t ch = 0; ch < H.Channels; ++ch) {
-        complete = PSDDecodeChannel(src, B, PSDChannelRole(ch, H, format), H, row) && complete;
+        complete = PSDDecodeChannel(src, B, PSDChannelRole(ch, H, format, true), H, row) && complete;
         DoProgress(C.Progress, static_cast<int32_t>(Trunc((ch + 1) * 100.0 / H.Channels)));
     }
     PSDApplyTranspIndex(B, C.TranspIndex);
