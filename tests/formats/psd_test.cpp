@@ -18,9 +18,11 @@
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsioparams.h"
+#include "rsmarkers.h"
 #include "rspsd.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
+#include "rsxicc.h"
 #include "temp_dir.h"
 
 namespace rs {
@@ -755,6 +757,50 @@ TEST_F(PSD, TheMergedTransparencyWithoutLayersAndTheTransparentIndex) {
     ASSERT_FALSE(r.Aborted);
     EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(1, 0), 0);
     EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(3, 0), 255);
+}
+
+TEST_F(PSD, MetadataGoesAndComesBack) {
+    TRSBitmap b;
+    FillPattern(b, 12, 9, 1);
+    TIOParams p;
+    p.SetDpiX(300);
+    p.SetDpiY(150);
+    p.IPTC_Info()->AddStringItem(2, 120, "A caption");
+    p.InputICCProfile()->Assign_AdobeRGB1998();
+    ASSERT_NE(p.InputICCProfile()->Raw(), nullptr);
+    p.SetXMP_Info("<x:xmpmeta/>");
+    p.SetEXIF_Make("Maker");
+    p.SetEXIF_HasEXIFData(true);
+    auto thumb = std::make_unique<TRSBitmap>();
+    FillPattern(*thumb, 8, 6, 3);
+    p.SetEXIF_Bitmap(std::move(thumb));
+    TRSPSDLayers none;
+    const Bytes f = WriteBytes(&b, none, p);
+    TRead r;
+    ReadDoc(f, r, false);
+    ASSERT_FALSE(r.Aborted);
+    EXPECT_EQ(r.Params.DpiX(), 300);
+    EXPECT_EQ(r.Params.DpiY(), 150);
+    const int32_t caption = r.Params.IPTC_Info()->IndexOf(2, 120);
+    ASSERT_GE(caption, 0);
+    EXPECT_EQ(r.Params.IPTC_Info()->GetStrings(caption), "A caption");
+    ASSERT_EQ(r.Params.InputICCProfile()->RawLength(), p.InputICCProfile()->RawLength());
+    EXPECT_EQ(std::memcmp(r.Params.InputICCProfile()->Raw(), p.InputICCProfile()->Raw(),
+                          size_t(p.InputICCProfile()->RawLength())),
+              0);
+    EXPECT_EQ(r.Params.XMP_Info(), "<x:xmpmeta/>");
+    EXPECT_EQ(r.Params.EXIF_Make(), "Maker");
+    ASSERT_NE(r.Params.EXIF_Bitmap(), nullptr);
+    EXPECT_EQ(r.Params.EXIF_Bitmap()->Width(), 8);
+    EXPECT_EQ(r.Params.EXIF_Bitmap()->Height(), 6);
+    EXPECT_EQ(RGBA8(r.Bitmap), RGBA8(b));
+
+    // With GetThumbnail the thumbnail stands for the picture.
+    TRead t;
+    t.Params.SetGetThumbnail(true);
+    ReadDoc(f, t, false);
+    ASSERT_FALSE(t.Aborted);
+    EXPECT_EQ(t.Bitmap.Width(), 8);
 }
 
 TEST_F(PSD, OurLayeredDocumentsOpenInMagickAndPillow) {
