@@ -625,6 +625,8 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
     if ((count > 1 && !LoadLayers) || !Layers || count == 0)
         return in.Seek(sectionEnd);
 
+    // Without layers asked for, the one layer of a document is read for its transparency.
+    const bool alphaOnly = !LoadLayers;
     std::vector<TPSDRecord> recs(static_cast<size_t>(count));
     for (TPSDRecord& r : recs)
         if (!PSDReadRecord(in, H.Psb, r) || in.Pos() > infoEnd)
@@ -685,30 +687,24 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
         TRSPSDLayer mask;
         const bool wanted = select.empty() || select == r.Name;
         for (const TPSDChannelEntry& e : r.Channels) {
-            const int64_t at = in.Pos();
-            if (!wanted || e.Length < 2) {
+            const bool isMask = e.Id == -2;
+            const int64_t w = isMask ? r.MaskWidth() : r.Width();
+            const int64_t h = isMask ? r.MaskHeight() : r.Height();
+            const int32_t role = isMask ? (r.HasMask ? 0 : -2) : PSDChannelRole(e.Id, H, format, false);
+            // Only wanted channels with pixels are read; a lone layer read for its
+            // transparency alone skips its colours (an indexed one's index is its transparency).
+            const bool skipColour = alphaOnly && !isMask && role >= 0 && format != rs8p;
+            if (!wanted || e.Length < 2 || w == 0 || h == 0 || role == -2 || skipColour) {
                 in.Skip(e.Length);
                 continue;
             }
             const std::vector<uint8_t> block = in.Block(e.Length);
             if (in.Bad())
                 return false;
-            const bool isMask = e.Id == -2;
-            if (isMask && !r.HasMask) {
-                continue;
-            }
             TRSBitmap& target =
                 isMask ? *(mask.Bitmap ? mask.Bitmap : (mask.Bitmap = std::make_unique<TRSBitmap>()))
                        : *layer.Bitmap;
-            const int64_t w = isMask ? r.MaskWidth() : r.Width();
-            const int64_t h = isMask ? r.MaskHeight() : r.Height();
-            if (w == 0 || h == 0)
-                continue;
-            const TRSPixelFormat f = isMask ? rs8g : format;
-            const int32_t role = isMask ? 0 : PSDChannelRole(e.Id, H, format, false);
-            if (role == -2)
-                continue;
-            if (target.IsEmpty() && !PSDAllocate(C, target, w, h, f))
+            if (target.IsEmpty() && !PSDAllocate(C, target, w, h, isMask ? rs8g : format))
                 return false;
             const int64_t rowBytes = (w * H.Depth + 7) / 8;
             row.resize(static_cast<size_t>(rowBytes));
@@ -721,8 +717,13 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
             if (isMask)
                 hh.Mode = 1;
             complete = PSDDecodeChannel(src, target, role, hh, row) && complete;
-            (void)at;
         }
+        // A lone opaque layer that leaves part of the document uncovered still tells where
+        // the picture is.
+        if (alphaOnly && wanted && layer.Bitmap->IsEmpty() && r.Width() > 0 && r.Height() > 0 &&
+            (r.Left > 0 || r.Top > 0 || r.Right < H.Columns || r.Bottom < H.Rows) &&
+            !PSDAllocate(C, *layer.Bitmap, r.Width(), r.Height(), format))
+            return false;
         if (!layer.Bitmap->IsEmpty())
             PSDApplyTranspIndex(*layer.Bitmap, C.TranspIndex);
         Layers->push_back(std::move(layer));
@@ -898,7 +899,7 @@ void PSDReadDocument(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TRSPSDLay
             return;
         }
     }
-    if (Layers)
+    if (Layers && LoadLayers)
         for (size_t i = before; i < Layers->size(); ++i)
             if (!(*Layers)[i].IsMask)
                 PSDToDisplayFormat(C, *(*Layers)[i].Bitmap);

@@ -59,8 +59,9 @@ std::string RenderOperationToPSDKey(TRSRenderOperation Op);
 
 // Reads the document at the stream's position. The merged picture goes into Bitmap, the
 // layers are appended to *Layers (nullptr: no layers) when LoadLayers is set, when the file
-// has no merged picture, and always for a document of exactly one layer. Preview fills the
-// parameters only.
+// has no merged picture, and always for a document of exactly one layer (with LoadLayers off
+// only that layer's transparency is decoded: it is what a load without layers uses).
+// Preview fills the parameters only.
 void ReadPSDStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TRSPSDLayers* Layers,
                    bool LoadLayers, TProgressRec& Progress, bool Preview = false);
 

@@ -441,6 +441,22 @@ TEST_F(PSD, ASingleLayersTransparencyIsPlacedAndCutToTheImage) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(x, y), expect[y][x]) << x << "," << y;
+
+    // An opaque lone layer that covers only part of the image: the rest is transparent.
+    TLayerRec o;
+    o.Left = 1;
+    o.Bottom = 2;
+    o.Right = 3;
+    const Bytes px = {9, 9, 9, 9};
+    o.Channels = {{0, px}, {1, px}, {2, px}};
+    d.LayerInfo = LayerInfo({o});
+    TMemoryStream s2;
+    LoadBytes(s2, Build(d));
+    ASSERT_TRUE(io.LoadFromStreamPSD(s2));
+    ASSERT_TRUE(b.HasAlphaChannel());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(x, y), x == 1 || x == 2 ? 255 : 0) << x << "," << y;
 }
 
 // ---------------------------------------------------------------------------
