@@ -402,11 +402,13 @@ void PSDPlaceRow(TRSBitmap& B, int32_t Role, int32_t Y, const uint8_t* Row, cons
     }
 }
 
-// The bytes a bitmap of W x H in Format with an alpha channel takes, with room for the
-// conversion to 24-bit colour.
+// The bytes a bitmap of W x H in Format takes with its alpha channel and the copy its
+// conversion to 24-bit colour makes (1-bit pixels have neither).
 int64_t PSDBitmapCost(int64_t W, int64_t H, TRSPixelFormat Format) {
-    const int64_t bits = Format == rs1g ? 1 : PSDFormatBits(Format);
-    return H * ((W * bits + 31) / 32 * 4) + W * H * 4;
+    const int64_t rows = H * ((W * PSDFormatBits(Format) + 31) / 32 * 4);
+    if (Format == rs1g)
+        return rows;
+    return rows + W * H * (Format == rs24RGB ? 1 : 4);
 }
 
 // Allocates B for the document's layout, within the reader's memory bound.
@@ -662,7 +664,8 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
             return false;
         if (hasMaskChannel && r.HasMask && !check(r.MaskWidth(), r.MaskHeight(), 1))
             return false;
-        cost += PSDBitmapCost(r.Width(), r.Height(), format);
+        // The layer, and one channel's rows while deflate-coded data are expanded.
+        cost += PSDBitmapCost(r.Width(), r.Height(), format) + r.Width() * r.Height() * H.Depth / 8;
         if (hasMaskChannel && r.HasMask)
             cost += PSDBitmapCost(r.MaskWidth(), r.MaskHeight(), rs8g);
         dataAt += bytes;

@@ -16,6 +16,7 @@
 
 #include "rastrumio.h"
 #include "rscodecs_register.h"
+#include "rsformats_register.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstartup.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     RegisterCodecsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
+    RegisterFormatsUnits();
     try {
         if (argc == 3 && std::strcmp(argv[1], "load") == 0)
             return LoadCommand(argv[2]);
