@@ -104,6 +104,8 @@ class TPSDIn {
         fS.SetPosition(P);
         return true;
     }
+    // Forgets a failure (a broken resource block ends only its own section).
+    void ClearBad() { fBad = false; }
     bool Skip(int64_t N) { return N >= 0 && N <= Left() ? Seek(Pos() + N) : (fBad = true, false); }
     std::vector<uint8_t> Block(int64_t N) {
         std::vector<uint8_t> v;
@@ -541,6 +543,7 @@ bool PSDReadResources(TPSDReadContext& C) {
             break;
         PSDProcessResource(C, id, data);
     }
+    in.ClearBad();
     return in.Seek(end);
 }
 

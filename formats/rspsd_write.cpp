@@ -335,8 +335,8 @@ void PSDWriteLayerInfo(TPSDOut& O, TRSPSDLayers& Layers, const TPSDLayout& Doc, 
         coded.push_back(PSDLayerChannels(b, mask ? mask->Bitmap.get() : nullptr, Doc.Depth, Psb));
         O.U32(static_cast<uint32_t>(l.PosY));
         O.U32(static_cast<uint32_t>(l.PosX));
-        O.U32(static_cast<uint32_t>(l.PosY + b.Height()));
-        O.U32(static_cast<uint32_t>(l.PosX + b.Width()));
+        O.U32(static_cast<uint32_t>(int64_t{l.PosY} + b.Height()));
+        O.U32(static_cast<uint32_t>(int64_t{l.PosX} + b.Width()));
         O.U16(static_cast<uint16_t>(coded.back().size()));
         for (const auto& [id, ch] : coded.back()) {
             O.U16(static_cast<uint16_t>(id));
@@ -354,8 +354,8 @@ void PSDWriteLayerInfo(TPSDOut& O, TRSPSDLayers& Layers, const TPSDLayout& Doc, 
             O.U32(20);
             O.U32(static_cast<uint32_t>(mask->PosY));
             O.U32(static_cast<uint32_t>(mask->PosX));
-            O.U32(static_cast<uint32_t>(mask->PosY + mask->Bitmap->Height()));
-            O.U32(static_cast<uint32_t>(mask->PosX + mask->Bitmap->Width()));
+            O.U32(static_cast<uint32_t>(int64_t{mask->PosY} + mask->Bitmap->Height()));
+            O.U32(static_cast<uint32_t>(int64_t{mask->PosX} + mask->Bitmap->Width()));
             O.U8(0);
             O.U8(0);
             O.U16(0);

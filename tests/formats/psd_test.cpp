@@ -391,6 +391,10 @@ TEST_F(PSD, IndexedTransparencyAndLabAndResources) {
     lab.Rows = 1;
     lab.Columns = 1;
     lab.Resources = Resource(1005, Bytes(15, 0xFF));
+    // A block claiming more than its section holds ends the section, not the document.
+    Bytes broken = Resource(1028, Bytes(4, 1));
+    PutCardinalBE(broken.data() + 8, 0x7FFFFFFF);
+    Append(lab.Resources, broken);
     lab.Merged = RawMerged({200, 128, 100});
     TRead l;
     ReadDoc(Build(lab), l, false, true);
