@@ -311,6 +311,15 @@ TEST_F(PSD, TheSameDocumentReadsAlikeAsPSDAndPSB) {
         EXPECT_NEAR(l1.Opacity, 128 / 255.0, 1e-9);
         EXPECT_FALSE(l1.Visible);
         EXPECT_FALSE(l1.Cropped);
+
+        // With a layer selected by name, only it gets pixels; the others go.
+        TRead one;
+        one.Params.SetPSD_SelectLayer("Top");
+        ReadDoc(file, one, true);
+        ASSERT_FALSE(one.Aborted);
+        ASSERT_EQ(one.Layers.size(), 1u);
+        EXPECT_EQ(one.Layers[0].Name, "Top");
+        EXPECT_EQ(RGBA8(*one.Layers[0].Bitmap), RGBA8(*l1.Bitmap));
     }
 }
 
