@@ -312,6 +312,16 @@ TEST_F(PSD, TheSameDocumentReadsAlikeAsPSDAndPSB) {
         EXPECT_FALSE(l1.Visible);
         EXPECT_FALSE(l1.Cropped);
 
+        EXPECT_FALSE(layered.Params.PSD_HasPremultipliedAlpha());
+        // A negative count: as many layers, and the merged transparency is premultiplied.
+        TDoc neg = d;
+        neg.LayerInfo = LayerInfo({a, b}, psb, -2);
+        TRead negative;
+        ReadDoc(Build(neg), negative, true);
+        ASSERT_FALSE(negative.Aborted);
+        EXPECT_EQ(negative.Layers.size(), 2u);
+        EXPECT_TRUE(negative.Params.PSD_HasPremultipliedAlpha());
+
         // With a layer selected by name, only it gets pixels; the others go.
         TRead one;
         one.Params.SetPSD_SelectLayer("Top");
