@@ -202,6 +202,33 @@ def jp2(codestream):
             box(b"jp2h", ihdr + colr) + box(b"jp2c", codestream))
 
 
+def psd(width, height, channels=3, depth=8, mode=3, layers=b"", merged=b"\x00\x00", psb=False):
+    """A layered document: no colour data, no resources, the layer information given (without
+    its length) or none, then the merged picture's bytes."""
+    length = (lambda v: struct.pack(">Q", v)) if psb else (lambda v: struct.pack(">I", v))
+    head = b"8BPS" + struct.pack(">H", 2 if psb else 1) + bytes(6)
+    head += struct.pack(">HIIHH", channels, height, width, depth, mode)
+    body = head + struct.pack(">I", 0) + struct.pack(">I", 0)
+    if layers:
+        info = length(len(layers)) + layers + struct.pack(">I", 0)
+        body += length(len(info)) + info
+    else:
+        body += length(0)
+    return body + merged
+
+
+def psd_layer(top, left, bottom, right, channels, name=b"L"):
+    """One layer record and its channel data: channels are (id, compression, data)."""
+    rec = struct.pack(">iiiiH", top, left, bottom, right, len(channels))
+    for cid, comp, data in channels:
+        rec += struct.pack(">hI", cid, 2 + len(data))
+    extra = struct.pack(">II", 0, 0) + bytes([len(name)]) + name
+    extra += bytes(-len(extra) % 4)
+    rec += b"8BIMnorm" + bytes([255, 0, 0, 0]) + struct.pack(">I", len(extra)) + extra
+    data = b"".join(struct.pack(">H", comp) + d for _, comp, d in channels)
+    return rec, data
+
+
 def build():
     files = []
 
@@ -304,6 +331,21 @@ def build():
         add("tiff-%s-4bytes.tif" % name, tiff(32768, 32768, tiff_basic(32768, 32768, 1, comp, 0, 8 + 2 + 12 * 9 + 4, 4),
                                               b"\x00\x00\x00\x00"),
             "32768x32768 %s page of 4 bytes" % name.upper())
+
+    # PSD and PSB: sides, layer rectangles and deflate-coded layers beyond their data.
+    add("psd-header-30000.psd", psd(30000, 30000, merged=b"\x00\x01" + bytes(16)),
+        "30000x30000 RGB, PackBits rows of 16 bytes")
+    add("psb-300000.psb", psd(300000, 300000, psb=True, merged=b"\x00\x00" + bytes(64)),
+        "PSB 300000x300000 RGB, 64 bytes of pixels")
+    # One layer: a load without layers reads its transparency, so these reach the layer reader.
+    rec, data = psd_layer(0, 0, 30000, 30000, [(-1, 0, b""), (0, 0, b""), (1, 0, b""), (2, 0, b"")])
+    add("psd-layer-30000.psd", psd(1, 1, layers=struct.pack(">h", 1) + rec + data, merged=b"\x00\x00" + bytes(3)),
+        "a 30000x30000 layer without pixels in a 1x1 document")
+    z = zlib.compress(bytes(16000 * 16000), 9)
+    rec, data = psd_layer(0, 0, 16000, 16000, [(-1, 2, z), (0, 0, b"")])
+    add("psd-zip-bomb.psd", psd(1, 1, channels=1, mode=1, layers=struct.pack(">h", 1) + rec + data,
+                                merged=b"\x00\x00" + bytes(1)),
+        "deflate bomb: the transparency of a 16000x16000 grey layer from %d KB" % (len(z) // 1024))
     return files
 
 

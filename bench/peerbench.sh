@@ -77,7 +77,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-decode-only png-decode
   png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
   blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy gif-encode
-  tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip
+  tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip psd-decode-only
   median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
   psnr bw-threshold bw-floyd)
 
@@ -201,7 +201,7 @@ def main():
         Image.merge("RGB", (r, g, b)).save(out)
         return
     im = Image.open(src)
-    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read") or op.startswith("tiff-decode-"):
+    if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read", "psd-decode-only") or op.startswith("tiff-decode-"):
         im.load()
         return
     if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy"):
@@ -330,6 +330,11 @@ else
 fi
 # The kernel of the conv3x3 row for vips: width height scale offset, then the rows.
 printf '3 3 1 0\n0 -1 0\n-1 5 -1\n0 -1 0\n' >"$DIR/conv3x3.mat"
+# The layered document of the PSD decode: ImageMagick's, PackBits-coded (one layer and the
+# merged picture); without ImageMagick the row is left out.
+if [ -n "$MAGICK" ]; then
+  "$MAGICK" "$DIR/src.ppm" -depth 8 -compress RLE "$DIR/src.psd"
+fi
 # The uncompressed TIFF that tiffcp reads (it takes no other input).
 if [ -n "$TIFFCP" ]; then
   if [ -n "$PY" ]; then
@@ -357,6 +362,7 @@ op_input() {
     bmp-read | bmp-copy) echo "$DIR/src.bmp" ;;
     gif-encode) echo "$DIR/src256.ppm" ;;
     tiff-decode-*) echo "$DIR/src_${1#tiff-decode-}.tif" ;;
+    psd-decode-only) echo "$DIR/src.psd" ;;
     sobel) echo "$DIR/src.pgm" ;;
     autocrop) echo "$DIR/src_border.ppm" ;;
     *) echo "$DIR/src.ppm" ;;
@@ -364,7 +370,7 @@ op_input() {
 }
 op_ext() {
   case $1 in
-    ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-* | psnr) echo "" ;;
+    ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-* | psd-decode-only | psnr) echo "" ;;
     bmp-copy) echo bmp ;;
     jpeg-encode) echo jpg ;;
     png-encode | quantise256) echo png ;;
@@ -465,6 +471,8 @@ op_commands() {
     mo=$(o magick)
     case $op in
       ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-*) add magick "$m" "$in" null: ;;
+      # The merged picture alone (frame 0: ImageMagick then skips the layers).
+      psd-decode-only) add magick "$m" "${in}[0]" null: ;;
       start | ppm-copy | jpeg-decode | png-decode) add magick "$m" "$in" "$mo" ;;
       bmp-copy) add magick "$m" "$in" "BMP3:$mo" ;;
       jpeg-encode) add magick "$m" "$in" -quality 90 -sampling-factor 2x2 -interlace none \

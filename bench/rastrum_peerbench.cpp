@@ -37,6 +37,7 @@
 #include "rsblur.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
+#include "rsformats_register.h"
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsresample.h"
@@ -64,6 +65,7 @@ constexpr int32_t kJPEG = 3;
 constexpr int32_t kBMP = 5;
 constexpr int32_t kPNG = 8;
 constexpr int32_t kPXM = 12;
+constexpr int32_t kPSD = 24;
 
 // What an operation reads or writes.
 enum class TKind : uint8_t {
@@ -76,6 +78,7 @@ enum class TKind : uint8_t {
     PNG,
     BMP,
     TIFF,
+    PSD,
     Second, // OUTPUT names a second image, read and compared, not written
 };
 
@@ -99,6 +102,8 @@ const char* KindName(TKind K) {
         return "a BMP file";
     case TKind::TIFF:
         return "a TIFF file";
+    case TKind::PSD:
+        return "a PSD file";
     case TKind::Second:
         return "a second image (compared)";
     }
@@ -379,6 +384,7 @@ constexpr TOp kOps[] = {
     {"tiff-decode-none",         TKind::TIFF, TKind::None, nullptr,        nullptr},
     {"tiff-decode-lzw",          TKind::TIFF, TKind::None, nullptr,        nullptr},
     {"tiff-decode-zip",          TKind::TIFF, TKind::None, nullptr,        nullptr},
+    {"psd-decode-only",          TKind::PSD,  TKind::None, nullptr,        nullptr},
     {"tiff-encode-none",         TKind::Any,  TKind::Any,  TiffEncodeNone, nullptr},
     {"tiff-encode-lzw",          TKind::Any,  TKind::Any,  TiffEncodeLZW,  nullptr},
     {"tiff-encode-zip",          TKind::Any,  TKind::Any,  TiffEncodeZip,  nullptr},
@@ -482,6 +488,8 @@ TKind InputKind(int32_t Code, TStream& Stream) {
     switch (Code) {
     case kTIFF:
         return TKind::TIFF;
+    case kPSD:
+        return TKind::PSD;
     case kJPEG:
         return TKind::JPEG;
     case kPNG:
@@ -647,6 +655,7 @@ int main(int argc, char** argv) {
         return Fail(kExitUsage, "unknown operation \"" + args.Op + "\"");
     }
     RegisterCodecsUnits();
+    RegisterFormatsUnits();
     RegisterRastrumIOForBitmaps();
     TRSStaticUnitsScope components;
     GetGlobalSettings()->SetImageProcMaxThreads(args.Threads > 0 ? args.Threads : GetCoreCount());

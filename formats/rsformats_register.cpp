@@ -5,6 +5,7 @@
 #include "rscodecs_register.h"
 #include "rsjpeg2000.h"
 #include "rsmagick.h"
+#include "rspsd.h"
 #include "rsstartup.h"
 
 namespace rs {
@@ -15,6 +16,7 @@ namespace {
 constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterJPEG2000Codec, UnregisterJPEG2000Codec},
     {RegisterImageMagickBridge, UnregisterImageMagickBridge},
+    {RegisterPSDCodec, UnregisterPSDCodec},
 };
 
 } // namespace

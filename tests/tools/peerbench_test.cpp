@@ -173,6 +173,7 @@ TEST(PeerBench, BadCommandLinesExit2) {
         {"ppm-copy", in.Ppm, dir.File("out.no-such-ext")}, // no format has that extension
         {"jpeg-decode", in.Ppm, out},                      // INPUT is no JPEG
         {"png-decode-only", in.Jpeg, "-"},                 // INPUT is no PNG
+        {"psd-decode-only", in.Png, "-"},                  // INPUT is no PSD
         {"ppm-read", in.Pgm, "-"},                         // a graymap is no pixmap
         {"pbm-rotate90", in.Ppm, dir.File("out.pbm")},     // a pixmap is no bitmap
         {"pgm-resize-lanczos3-down", in.Pbm, dir.File("out.pgm")},
@@ -262,6 +263,7 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
         {"jpeg-decode", in.Jpeg, dir.File("jpeg.ppm"), size(1, 1)},
         {"jpeg-encode", in.Ppm, dir.File("enc.jpg"), startsWith("\xFF\xD8\xFF")},
         {"png-decode-only", in.Png, "-", nullptr},
+        {"psd-decode-only", std::string(RS_TEST_DATA) + "/psd/generated/im_2layers.psd", "-", nullptr},
         {"png-decode", in.Png, dir.File("png.ppm"), [&](const std::string& F) { pnm(F); }},
         {"png-encode", in.Ppm, dir.File("enc.png"), startsWith("\x89PNG\r\n\x1A\n")},
         {"resize-lanczos3-down", in.Ppm, dir.File("down.ppm"), size(2, 1)},

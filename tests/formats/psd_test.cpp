@@ -1,0 +1,920 @@
+// Layered documents: ImageMagick-made files (merged picture and every layer at its page
+// offset), hand-made files for the faults (hostile headers and rectangles, float samples,
+// indexed transparency, the single layer's transparency), and what we write: its bytes,
+// its round trip, and ImageMagick's and Pillow's reading of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "byteorder.h"
+#include "file_util.h"
+#include "formats_started.h"
+#include "rastrumio.h"
+#include "required_tool.h"
+#include "rsioparams.h"
+#include "rsmarkers.h"
+#include "rspsd.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+#include "rsxicc.h"
+#include "temp_dir.h"
+
+namespace rs {
+namespace psd_test {
+
+using namespace rs::test;
+using Bytes = std::vector<uint8_t>;
+
+class PSD : public FormatsStarted {};
+
+// ---------------------------------------------------------------------------
+// Building documents by hand
+
+void Put16(Bytes& B, uint16_t V) {
+    B.push_back(uint8_t(V >> 8));
+    B.push_back(uint8_t(V));
+}
+void Put32(Bytes& B, uint32_t V) {
+    Put16(B, uint16_t(V >> 16));
+    Put16(B, uint16_t(V));
+}
+void PutLen(Bytes& B, bool Psb, uint64_t V) {
+    if (Psb)
+        Put32(B, uint32_t(V >> 32));
+    Put32(B, uint32_t(V));
+}
+void Append(Bytes& B, const Bytes& More) {
+    B.insert(B.end(), More.begin(), More.end());
+}
+
+struct TDoc {
+    bool Psb = false;
+    uint16_t Channels = 3;
+    int32_t Rows = 2, Columns = 2;
+    uint16_t Depth = 8, Mode = 3;
+    Bytes ColourData;
+    Bytes Resources; // the blocks
+    Bytes LayerInfo; // without its length; empty: no layer section
+    Bytes Merged;    // compression word and data
+};
+
+Bytes Resource(uint16_t Id, const Bytes& Data) {
+    Bytes r = {'8', 'B', 'I', 'M'};
+    Put16(r, Id);
+    Put16(r, 0);
+    Put32(r, uint32_t(Data.size()));
+    Append(r, Data);
+    if (Data.size() & 1)
+        r.push_back(0);
+    return r;
+}
+
+Bytes Build(const TDoc& D) {
+    Bytes b = {'8', 'B', 'P', 'S'};
+    Put16(b, D.Psb ? 2 : 1);
+    b.insert(b.end(), 6, 0);
+    Put16(b, D.Channels);
+    Put32(b, uint32_t(D.Rows));
+    Put32(b, uint32_t(D.Columns));
+    Put16(b, D.Depth);
+    Put16(b, D.Mode);
+    Put32(b, uint32_t(D.ColourData.size()));
+    Append(b, D.ColourData);
+    Put32(b, uint32_t(D.Resources.size()));
+    Append(b, D.Resources);
+    if (D.LayerInfo.empty()) {
+        PutLen(b, D.Psb, 0);
+    } else {
+        Bytes info;
+        PutLen(info, D.Psb, D.LayerInfo.size());
+        Append(info, D.LayerInfo);
+        Put32(info, 0); // global layer mask information
+        PutLen(b, D.Psb, info.size());
+        Append(b, info);
+    }
+    Append(b, D.Merged);
+    return b;
+}
+
+// Raw merged data: every channel's samples (Channels x Rows x row bytes), stored.
+Bytes RawMerged(const Bytes& Samples) {
+    Bytes m;
+    Put16(m, 0);
+    Append(m, Samples);
+    return m;
+}
+
+struct TLayerRec {
+    int32_t Top = 0, Left = 0, Bottom = 0, Right = 0;
+    std::vector<std::pair<int16_t, Bytes>> Channels; // id, raw samples (stored)
+    std::string Key = "norm";
+    uint8_t Opacity = 255, Clipping = 0, Flags = 0;
+    std::string Name = "L";
+};
+
+// The layer information (count, records, channel data) of layers with stored channels.
+Bytes LayerInfo(const std::vector<TLayerRec>& Layers, bool Psb = false, int16_t Count = 0) {
+    Bytes b;
+    Put16(b, uint16_t(Count ? Count : int16_t(Layers.size())));
+    for (const TLayerRec& l : Layers) {
+        Put32(b, uint32_t(l.Top));
+        Put32(b, uint32_t(l.Left));
+        Put32(b, uint32_t(l.Bottom));
+        Put32(b, uint32_t(l.Right));
+        Put16(b, uint16_t(l.Channels.size()));
+        for (const auto& [id, data] : l.Channels) {
+            Put16(b, uint16_t(id));
+            PutLen(b, Psb, data.size() + 2);
+        }
+        b.insert(b.end(), {'8', 'B', 'I', 'M'});
+        b.insert(b.end(), l.Key.begin(), l.Key.end());
+        b.push_back(l.Opacity);
+        b.push_back(l.Clipping);
+        b.push_back(l.Flags);
+        b.push_back(0);
+        Bytes extra;
+        Put32(extra, 0); // mask data
+        Put32(extra, 0); // blending ranges
+        extra.push_back(uint8_t(l.Name.size()));
+        extra.insert(extra.end(), l.Name.begin(), l.Name.end());
+        while (extra.size() % 4)
+            extra.push_back(0);
+        Put32(b, uint32_t(extra.size()));
+        Append(b, extra);
+    }
+    for (const TLayerRec& l : Layers)
+        for (const auto& [id, data] : l.Channels) {
+            Put16(b, 0);
+            Append(b, data);
+        }
+    if (b.size() & 1)
+        b.push_back(0);
+    return b;
+}
+
+struct TRead {
+    bool Aborted = false;
+    TRSBitmap Bitmap;
+    TIOParams Params;
+    TRSPSDLayers Layers;
+};
+
+void ReadDoc(const Bytes& F, TRead& R, bool LoadLayers, bool Native = false) {
+    TMemoryStream s;
+    LoadBytes(s, F);
+    TProgressRec prog;
+    prog.Aborting = &R.Aborted;
+    R.Params.SetNativePixelFormat(Native);
+    ReadPSDStream(s, R.Bitmap, R.Params, &R.Layers, LoadLayers, prog);
+}
+
+Bytes Floats(std::initializer_list<float> V) {
+    Bytes b(V.size() * 4);
+    size_t i = 0;
+    for (float f : V)
+        PutSingleBE(b.data() + 4 * i++, f);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// Reading: hand-made files
+
+TEST_F(PSD, HostileHeadersAndRectanglesFailBeforeAnythingIsAllocated) {
+    struct TCase {
+        const char* Name;
+        Bytes File;
+    };
+    std::vector<TCase> cases;
+    {
+        TDoc d;
+        d.Rows = d.Columns = std::numeric_limits<int32_t>::max();
+        d.Merged = RawMerged(Bytes(64, 0));
+        cases.push_back({"2^31 - 1 sides", Build(d)});
+        d.Psb = true;
+        d.Rows = d.Columns = 300000;
+        cases.push_back({"PSB 300000 x 300000", Build(d)});
+        d.Rows = -5;
+        cases.push_back({"negative height", Build(d)});
+    }
+    auto layered = [](TLayerRec L, bool Psb = false) {
+        TDoc d;
+        d.Psb = Psb;
+        d.LayerInfo = LayerInfo({L}, Psb, 2); // two layers claimed, so layers are read only on request
+        d.Merged = RawMerged(Bytes(12, 9));
+        return Build(d);
+    };
+    {
+        TLayerRec l;
+        l.Top = 10;
+        l.Bottom = 2;
+        l.Right = 2;
+        l.Channels = {{0, Bytes(4, 1)}};
+        cases.push_back({"a layer of negative height", layered(l)});
+        l.Top = 0;
+        l.Bottom = 2;
+        l.Left = 5;
+        l.Right = -100000;
+        cases.push_back({"a layer of negative width", layered(l, true)});
+        l.Left = 0;
+        l.Right = 300000;
+        l.Bottom = 300000;
+        cases.push_back({"a layer of 300000 x 300000 in four bytes", layered(l, true)});
+        l.Right = 60000;
+        l.Bottom = 60000;
+        l.Channels = {{0, Bytes(4000, 1)}};
+        cases.push_back({"a 60000 x 60000 layer in 4000 stored bytes", layered(l)});
+    }
+    {
+        TDoc d;
+        TLayerRec l;
+        l.Bottom = l.Right = 2;
+        l.Channels = {{0, Bytes(4, 1)}};
+        d.LayerInfo = LayerInfo({l}, false, 2);
+        // The channel claims more bytes than the section holds.
+        PutCardinalBE(d.LayerInfo.data() + 2 + 16 + 2 + 2, 1u << 30);
+        d.Merged = RawMerged(Bytes(12, 9));
+        cases.push_back({"a channel longer than its section", Build(d)});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRead r;
+        ReadDoc(c.File, r, true);
+        EXPECT_TRUE(r.Aborted);
+        EXPECT_TRUE(r.Bitmap.IsEmpty());
+        EXPECT_TRUE(r.Layers.empty());
+    }
+}
+
+TEST_F(PSD, TheSameDocumentReadsAlikeAsPSDAndPSB) {
+    // Two layers with stored channels, one at an offset, one hidden and clipped with a
+    // blend key; PackBits-coded merged rows (4-byte row counts in PSB).
+    for (const bool psb : {false, true}) {
+        SCOPED_TRACE(psb ? "PSB" : "PSD");
+        TLayerRec a;
+        a.Bottom = 2;
+        a.Right = 2;
+        a.Channels = {{0, {10, 20, 30, 40}}, {1, {1, 2, 3, 4}}, {2, {5, 6, 7, 8}}, {-1, {255, 128, 0, 255}}};
+        a.Name = "Background";
+        TLayerRec b;
+        b.Top = 1;
+        b.Left = 1;
+        b.Bottom = 2;
+        b.Right = 3;
+        b.Channels = {{0, {200, 201}}, {1, {100, 101}}, {2, {50, 51}}};
+        b.Key = "sLit";
+        b.Opacity = 128;
+        b.Clipping = 1;
+        b.Flags = 2;
+        b.Name = "Top";
+        TDoc d;
+        d.Psb = psb;
+        d.LayerInfo = LayerInfo({a, b}, psb);
+        // Merged: PackBits rows: each row of each channel is "one literal of two bytes".
+        Put16(d.Merged, 1);
+        for (int i = 0; i < 6; ++i)
+            psb ? Put32(d.Merged, 3) : Put16(d.Merged, 3);
+        for (int i = 0; i < 6; ++i)
+            d.Merged.insert(d.Merged.end(), {1, uint8_t(i * 10), uint8_t(i * 10 + 1)});
+        const Bytes file = Build(d);
+
+        TRead merged;
+        ReadDoc(file, merged, false);
+        ASSERT_FALSE(merged.Aborted);
+        EXPECT_TRUE(merged.Layers.empty());
+        EXPECT_EQ(merged.Bitmap.GetPixels_rs24RGB(1, 0), (TRGB{41, 21, 1}));
+        EXPECT_EQ(merged.Bitmap.GetPixels_rs24RGB(0, 1), (TRGB{50, 30, 10}));
+
+        TRead layered;
+        ReadDoc(file, layered, true);
+        ASSERT_FALSE(layered.Aborted);
+        EXPECT_TRUE(layered.Bitmap.IsEmpty()); // the layers stand for the picture
+        ASSERT_EQ(layered.Layers.size(), 2u);
+        const TRSPSDLayer& l0 = layered.Layers[0];
+        EXPECT_EQ(l0.Name, "Background");
+        EXPECT_EQ(l0.Bitmap->GetPixels_rs24RGB(1, 1), (TRGB{8, 4, 40}));
+        EXPECT_EQ(l0.Bitmap->AlphaChannel()->GetPixels_rs8(1, 0), 128);
+        EXPECT_TRUE(l0.Visible);
+        EXPECT_TRUE(l0.Cropped);
+        const TRSPSDLayer& l1 = layered.Layers[1];
+        EXPECT_EQ(l1.PosX, 1);
+        EXPECT_EQ(l1.PosY, 1);
+        EXPECT_EQ(l1.Bitmap->Width(), 2);
+        EXPECT_EQ(l1.Bitmap->Height(), 1);
+        EXPECT_FALSE(l1.Bitmap->HasAlphaChannel());
+        EXPECT_EQ(l1.Operation, TRSRenderOperation::rslXFader);
+        EXPECT_NEAR(l1.Opacity, 128 / 255.0, 1e-9);
+        EXPECT_FALSE(l1.Visible);
+        EXPECT_FALSE(l1.Cropped);
+
+        EXPECT_FALSE(layered.Params.PSD_HasPremultipliedAlpha());
+        // A negative count: as many layers, and the merged transparency is premultiplied.
+        TDoc neg = d;
+        neg.LayerInfo = LayerInfo({a, b}, psb, -2);
+        TRead negative;
+        ReadDoc(Build(neg), negative, true);
+        ASSERT_FALSE(negative.Aborted);
+        EXPECT_EQ(negative.Layers.size(), 2u);
+        EXPECT_TRUE(negative.Params.PSD_HasPremultipliedAlpha());
+
+        // With a layer selected by name, only it gets pixels; the others go.
+        TRead one;
+        one.Params.SetPSD_SelectLayer("Top");
+        ReadDoc(file, one, true);
+        ASSERT_FALSE(one.Aborted);
+        ASSERT_EQ(one.Layers.size(), 1u);
+        EXPECT_EQ(one.Layers[0].Name, "Top");
+        EXPECT_EQ(RGBA8(*one.Layers[0].Bitmap), RGBA8(*l1.Bitmap));
+    }
+}
+
+TEST_F(PSD, BlendKeysBothWays) {
+    EXPECT_EQ(PSDKeyToRenderOperation("diff"), TRSRenderOperation::rslSub);
+    EXPECT_EQ(PSDKeyToRenderOperation("lum "), TRSRenderOperation::rslLuminosity);
+    EXPECT_EQ(PSDKeyToRenderOperation("xxxx"), TRSRenderOperation::rslNormal);
+    EXPECT_EQ(RenderOperationToPSDKey(TRSRenderOperation::rslColorBurn), "idiv");
+    EXPECT_EQ(RenderOperationToPSDKey(TRSRenderOperation::rslStereoBW), "norm");
+}
+
+TEST_F(PSD, FloatSamplesAreClampedAndTheirTransparencyStaysLinear) {
+    // 32-bit RGB with transparency: NaN, below 0, above 1, 0.25 and 1.
+    TDoc d;
+    d.Depth = 32;
+    d.Channels = 4;
+    d.Rows = 1;
+    d.Columns = 4;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Bytes s = Floats({nan, -1.0f, 7.5f, 0.25f});  // red
+    Append(s, Floats({0.5f, 0.5f, 0.5f, 0.5f}));  // green
+    Append(s, Floats({1.0f, 0.0f, 1e30f, 0.0f})); // blue
+    Append(s, Floats({0.25f, 1.0f, 2.0f, nan}));  // transparency
+    d.Merged = RawMerged(s);
+    TRead r;
+    ReadDoc(Build(d), r, false, true);
+    ASSERT_FALSE(r.Aborted);
+    ASSERT_EQ(r.Bitmap.PixelFormat(), TRSPixelFormat::rs48RGB);
+    const auto* px = static_cast<const uint16_t*>(r.Bitmap.GetScanLine(0));
+    const uint16_t half = uint16_t(std::trunc(std::pow(0.5, 0.45470692717584370) * 65535));
+    EXPECT_EQ(px[0], 0);     // NaN
+    EXPECT_EQ(px[3], 0);     // below 0
+    EXPECT_EQ(px[6], 65535); // above 1
+    EXPECT_EQ(px[9], uint16_t(std::trunc(std::pow(0.25, 0.45470692717584370) * 65535)));
+    EXPECT_EQ(px[1], half);
+    EXPECT_EQ(px[8], 65535);
+    TRSBitmap* a = r.Bitmap.AlphaChannel();
+    EXPECT_EQ(a->GetPixels_rs8(0, 0), 64); // 0.25 linear, not 0.25^(1/2.2)
+    EXPECT_EQ(a->GetPixels_rs8(1, 0), 255);
+    EXPECT_EQ(a->GetPixels_rs8(2, 0), 255);
+    EXPECT_EQ(a->GetPixels_rs8(3, 0), 0);
+}
+
+TEST_F(PSD, IndexedTransparencyAndLabAndResources) {
+    TDoc d;
+    d.Mode = 2;
+    d.Channels = 1;
+    d.Rows = 1;
+    d.Columns = 3;
+    d.ColourData.assign(768, 0);
+    for (int i = 0; i < 256; ++i) {
+        d.ColourData[i] = uint8_t(i);
+        d.ColourData[256 + i] = uint8_t(255 - i);
+        d.ColourData[512 + i] = 7;
+    }
+    Bytes t;
+    Put16(t, 5);
+    Append(d.Resources, Resource(1047, t));
+    Bytes res(16, 0);
+    PutCardinalBE(res.data(), 150u << 16);
+    PutCardinalBE(res.data() + 8, 72u << 16);
+    Append(d.Resources, Resource(1005, res));
+    Append(d.Resources, Resource(1060, {'<', 'x', '/', '>'}));
+    d.Merged = RawMerged({5, 6, 5});
+    TRead r;
+    ReadDoc(Build(d), r, false);
+    ASSERT_FALSE(r.Aborted);
+    EXPECT_EQ(r.Bitmap.GetPixels_rs24RGB(1, 0), (TRGB{7, 249, 6}));
+    EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(0, 0), 0);
+    EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(1, 0), 255);
+    EXPECT_EQ(r.Params.DpiX(), 150);
+    EXPECT_EQ(r.Params.DpiY(), 72);
+    EXPECT_EQ(r.Params.XMP_Info(), "<x/>");
+
+    // A resolution of 15 bytes is ignored; Lab keeps its format and a = 0 for 128.
+    TDoc lab;
+    lab.Mode = 9;
+    lab.Rows = 1;
+    lab.Columns = 1;
+    lab.Resources = Resource(1005, Bytes(15, 0xFF));
+    // A block claiming more than its section holds ends the section, not the document.
+    Bytes broken = Resource(1028, Bytes(4, 1));
+    PutCardinalBE(broken.data() + 8, 0x7FFFFFFF);
+    Append(lab.Resources, broken);
+    lab.Merged = RawMerged({200, 128, 100});
+    TRead l;
+    ReadDoc(Build(lab), l, false, true);
+    ASSERT_FALSE(l.Aborted);
+    EXPECT_EQ(l.Params.DpiX(), 96);
+    ASSERT_EQ(l.Bitmap.PixelFormat(), TRSPixelFormat::rsCIELab);
+    const auto* p = static_cast<const int8_t*>(l.Bitmap.GetScanLine(0));
+    EXPECT_EQ(uint8_t(p[0]), 200);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_EQ(p[2], -28);
+}
+
+TEST_F(PSD, ShortDataKeepTheRowsReadAndSetTheAbortFlag) {
+    TDoc d;
+    d.Rows = 2;
+    d.Columns = 2;
+    d.Merged = RawMerged({1, 2, 3, 4, 5, 6}); // half of the 12 bytes
+    TRead r;
+    ReadDoc(Build(d), r, false, true);
+    EXPECT_TRUE(r.Aborted);
+    ASSERT_FALSE(r.Bitmap.IsEmpty());
+    EXPECT_EQ(r.Bitmap.GetPixels_rs24RGB(0, 0).r, 1);
+    EXPECT_EQ(r.Bitmap.GetPixels_rs24RGB(0, 1).r, 3);
+}
+
+TEST_F(PSD, ASingleLayersTransparencyIsPlacedAndCutToTheImage) {
+    // One layer of 3 x 2 at (2, -1) in a 4 x 2 image: its columns beyond the right edge and
+    // its row above the top are cut, the rest of the image is transparent.
+    TLayerRec l;
+    l.Top = -1;
+    l.Left = 2;
+    l.Bottom = 1;
+    l.Right = 5;
+    const Bytes grey = {9, 9, 9, 9, 9, 9};
+    l.Channels = {{0, grey}, {1, grey}, {2, grey}, {-1, {10, 11, 12, 20, 21, 22}}};
+    TDoc d;
+    d.Rows = 2;
+    d.Columns = 4;
+    d.LayerInfo = LayerInfo({l});
+    d.Merged = RawMerged(Bytes(24, 100));
+    TMemoryStream s;
+    LoadBytes(s, Build(d));
+    TRastrumIO io;
+    ASSERT_TRUE(io.LoadFromStreamPSD(s));
+    TRSBitmap& b = *io.RSBitmap();
+    ASSERT_TRUE(b.HasAlphaChannel());
+    const uint8_t expect[2][4] = {{0, 0, 20, 21}, {0, 0, 0, 0}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(x, y), expect[y][x]) << x << "," << y;
+
+    // An opaque lone layer that covers only part of the image: the rest is transparent.
+    TLayerRec o;
+    o.Left = 1;
+    o.Bottom = 2;
+    o.Right = 3;
+    const Bytes px = {9, 9, 9, 9};
+    o.Channels = {{0, px}, {1, px}, {2, px}};
+    d.LayerInfo = LayerInfo({o});
+    TMemoryStream s2;
+    LoadBytes(s2, Build(d));
+    ASSERT_TRUE(io.LoadFromStreamPSD(s2));
+    ASSERT_TRUE(b.HasAlphaChannel());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(b.AlphaChannel()->GetPixels_rs8(x, y), x == 1 || x == 2 ? 255 : 0) << x << "," << y;
+}
+
+// ---------------------------------------------------------------------------
+// Reading: ImageMagick-made documents
+
+struct TMagickCase {
+    const char* Name;
+    std::vector<std::string> Options;
+    const char* Ext;
+    int Tolerance;
+};
+
+TEST_F(PSD, MagickDocumentsEqualItsOwnDecodeOfTheMergedPicture) {
+    std::string convert;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    TempDir dir;
+    const TMagickCase cases[] = {
+        {"grey", {"-colorspace", "Gray", "-depth", "8"}, "psd", 0},
+        {"rgb", {"-depth", "8"}, "psd", 0},
+        {"rgb stored", {"-depth", "8", "-compress", "None"}, "psd", 0},
+        {"rgb psb", {"-depth", "8"}, "psb", 0},
+        {"rgb 16", {"-depth", "16"}, "psd", 1},
+        {"grey 16", {"-colorspace", "Gray", "-depth", "16"}, "psd", 1},
+        {"cmyk", {"-colorspace", "CMYK", "-depth", "8"}, "psd", 0},
+    };
+    for (const TMagickCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string f = dir.Path() + "/m." + c.Ext;
+        std::vector<std::string> args = {convert, "-size",  "37x23", "gradient:red-blue",
+                                         "-fill", "yellow", "-draw", "circle 18,11 18,4"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.push_back(f);
+        ASSERT_EQ(RunTool(args), 0);
+        TRastrumIO io;
+        const bool cmyk = std::string(c.Name) == "cmyk";
+        io.Params().SetNativePixelFormat(cmyk);
+        ASSERT_TRUE(io.LoadFromFilePSD(f));
+        TRSBitmap& b = *io.RSBitmap();
+        if (cmyk) {
+            // The samples hold 255 - ink, as ImageMagick's ink amounts say.
+            ASSERT_EQ(b.PixelFormat(), TRSPixelFormat::rsCMYK);
+            std::string ink;
+            ASSERT_EQ(RunToolCapture({convert, f + "[0]", "-depth", "8", "cmyk:-"}, ink), 0);
+            ASSERT_EQ(ink.size(), size_t(37 * 23 * 4));
+            for (int32_t y = 0; y < 23; ++y)
+                for (int32_t x = 0; x < 37 * 4; ++x)
+                    ASSERT_EQ(static_cast<const uint8_t*>(b.GetScanLine(y))[x],
+                              255 - uint8_t(ink[size_t(y) * 37 * 4 + x]));
+            continue;
+        }
+        const Bytes ref = MagickRGBA(convert, f, 0);
+        const Bytes ours = RGBA8(b);
+        ASSERT_EQ(ref.size(), ours.size());
+        int worst = 0;
+        for (size_t i = 0; i < ref.size(); ++i)
+            worst = std::max(worst, std::abs(int(ref[i]) - int(ours[i])));
+        EXPECT_LE(worst, c.Tolerance);
+    }
+}
+
+// The page offset ImageMagick gives frame N of a file.
+TPoint MagickOffset(const std::string& Convert, const std::string& File, int N) {
+    std::string out;
+    EXPECT_EQ(
+        RunToolCapture({Convert, File + "[" + std::to_string(N) + "]", "-format", "%X %Y", "info:"}, out), 0);
+    TPoint p;
+    EXPECT_EQ(std::sscanf(out.c_str(), "%d %d", &p.X, &p.Y), 2) << out;
+    return p;
+}
+
+TEST_F(PSD, MagickLayersComeWithTheirPixelsAtTheirPageOffsets) {
+    std::string convert;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    TempDir dir;
+    const std::string f = dir.Path() + "/layers.psd";
+    // The first image is the merged picture, the others the layers (with transparency).
+    const std::vector<std::string> args = {convert,
+                                           "-size",
+                                           "60x40",
+                                           "gradient:white-orange",
+                                           "(",
+                                           "-size",
+                                           "20x10",
+                                           "gradient:red-yellow",
+                                           "-alpha",
+                                           "set",
+                                           "-channel",
+                                           "A",
+                                           "-evaluate",
+                                           "set",
+                                           "60%",
+                                           "+channel",
+                                           "-repage",
+                                           "+5+7",
+                                           ")",
+                                           "(",
+                                           "-size",
+                                           "15x12",
+                                           "gradient:blue-lime",
+                                           "-repage",
+                                           "+30+20",
+                                           ")",
+                                           "-depth",
+                                           "8",
+                                           f};
+    ASSERT_EQ(RunTool(args), 0);
+    TRSBitmap merged;
+    TIOParams params;
+    TRSPSDLayers layers;
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    TRSWideFileStream in(f, fmOpenRead);
+    ReadPSDStream(in, merged, params, &layers, true, prog);
+    ASSERT_FALSE(aborted);
+    ASSERT_EQ(layers.size(), 2u);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        TRSPSDLayer& l = layers[size_t(n - 1)];
+        const TPoint at = MagickOffset(convert, f, n);
+        EXPECT_EQ(l.PosX, at.X);
+        EXPECT_EQ(l.PosY, at.Y);
+        const Bytes ref = MagickRGBA(convert, f, n);
+        EXPECT_EQ(RGBA8(*l.Bitmap), ref);
+    }
+    TRastrumIO io;
+    ASSERT_TRUE(io.LoadFromFilePSD(f));
+    EXPECT_EQ(RGBA8(*io.RSBitmap()), MagickRGBA(convert, f, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST_F(PSD, PackBitsRuns) {
+    struct TCase {
+        Bytes Row, Coded;
+    };
+    const Bytes run300(300, 7);
+    const TCase cases[] = {
+        {{5, 5, 5}, {2, 5, 5, 5}},
+        {{5, 5, 5, 5}, {0xFD, 5}},
+        {{1, 2, 5, 5, 5, 5, 3}, {1, 1, 2, 0xFD, 5, 0, 3}},
+        {run300, {0x81, 7, 0x81, 7, 0xD5, 7}},
+    };
+    for (const TCase& c : cases) {
+        Bytes out;
+        PackBitsEncodeRow(c.Row.data(), int32_t(c.Row.size()), out);
+        EXPECT_EQ(out, c.Coded);
+    }
+    // A literal longer than 128 bytes is split.
+    Bytes ramp(200);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint8_t(i);
+    Bytes out;
+    PackBitsEncodeRow(ramp.data(), 200, out);
+    ASSERT_EQ(out.size(), 202u);
+    EXPECT_EQ(out[0], 127);
+    EXPECT_EQ(out[129], 71);
+}
+
+Bytes WriteBytes(TRSBitmap* Merged, TRSPSDLayers& Layers, TIOParams& P, bool* Aborted = nullptr) {
+    return WrittenBytes([&](TStream& S, TProgressRec& Prog) { WritePSDStream(S, P, Prog, Layers, Merged); },
+                        Aborted);
+}
+
+void FillPattern(TRSBitmap& B, int32_t W, int32_t H, int Seed) {
+    FillRGB(B, W, H, [Seed](int32_t x, int32_t y) {
+        return TRGB{uint8_t(x * 7 + Seed), uint8_t(y * 11 + Seed * 3), uint8_t((x + y) * 5)};
+    });
+}
+
+TEST_F(PSD, ThePlainDocumentWritten) {
+    TRSBitmap b;
+    FillPattern(b, 3, 2, 1);
+    TIOParams p;
+    TRSPSDLayers none;
+    const Bytes f = WriteBytes(&b, none, p);
+    ASSERT_GE(f.size(), 26u);
+    EXPECT_EQ(std::memcmp(f.data(), "8BPS\0\1", 6), 0);
+    EXPECT_EQ(GetWordBE(&f[12]), 3);
+    EXPECT_EQ(GetInt32BE(&f[14]), 2);
+    EXPECT_EQ(GetInt32BE(&f[18]), 3);
+    EXPECT_EQ(GetWordBE(&f[22]), 8);
+    EXPECT_EQ(GetWordBE(&f[24]), 3);
+    EXPECT_EQ(GetCardinalBE(&f[26]), 0u);
+    const size_t res = 30 + GetCardinalBE(&f[30]) + 4;
+    EXPECT_EQ(GetCardinalBE(&f[res]), 0u); // no layer section
+    EXPECT_EQ(GetWordBE(&f[res + 4]), 1);  // PackBits
+    // Red of the first row: 1, 8, 15 as one literal.
+    const size_t rows = res + 6 + 3 * 2 * 2;
+    EXPECT_EQ(Bytes(f.begin() + long(rows), f.begin() + long(rows) + 4), (Bytes{2, 0, 5, 10}));
+
+    // Formats the document cannot hold write nothing.
+    TRSBitmap fl;
+    ASSERT_TRUE(fl.Allocate(2, 2, TRSPixelFormat::rs32f));
+    bool aborted = false;
+    EXPECT_TRUE(WriteBytes(&fl, none, p, &aborted).empty());
+    EXPECT_TRUE(aborted);
+}
+
+// Where layer record K starts in a written document (0-based), and the layer count.
+size_t LayerRecordAt(const Bytes& F, bool Psb, size_t K, int16_t* Count = nullptr) {
+    size_t at = 26;
+    at += 4 + GetCardinalBE(&F[at]);
+    at += 4 + GetCardinalBE(&F[at]);
+    at += Psb ? 16 : 8; // section and layer info lengths
+    if (Count)
+        *Count = GetInt16BE(&F[at]);
+    at += 2;
+    for (size_t k = 0; k < K; ++k) {
+        const uint16_t n = GetWordBE(&F[at + 16]);
+        at += 18 + n * (Psb ? 10 : 6) + 12;
+        at += 4 + GetCardinalBE(&F[at]);
+    }
+    return at;
+}
+
+TEST_F(PSD, LayerRecordsWritten) {
+    TRSBitmap merged;
+    FillPattern(merged, 8, 6, 0);
+    TRSPSDLayers layers(3);
+    layers[0].Bitmap = std::make_unique<TRSBitmap>();
+    FillPattern(*layers[0].Bitmap, 8, 6, 2);
+    layers[0].Name = "Base";
+    layers[1].Bitmap = std::make_unique<TRSBitmap>();
+    FillPattern(*layers[1].Bitmap, 3, 2, 5);
+    layers[1].PosX = 4;
+    layers[1].PosY = 1;
+    layers[1].Opacity = 0.5;
+    layers[1].Visible = false;
+    layers[1].Operation = TRSRenderOperation::rslScreen;
+    layers[2].Bitmap = std::make_unique<TRSBitmap>();
+    ASSERT_TRUE(layers[2].Bitmap->Allocate(2, 2, TRSPixelFormat::rs8g));
+    layers[2].IsMask = true;
+    layers[2].PosX = 5;
+    layers[2].PosY = 2;
+    for (const bool psb : {false, true}) {
+        SCOPED_TRACE(psb ? "PSB" : "PSD");
+        TIOParams p;
+        p.SetPSD_LargeDocumentFormat(psb);
+        const Bytes f = WriteBytes(&merged, layers, p);
+        int16_t count = 0;
+        const size_t r = LayerRecordAt(f, psb, 1, &count);
+        EXPECT_EQ(count, 2); // the mask has no record of its own
+        EXPECT_EQ(GetInt32BE(&f[r]), 1);
+        EXPECT_EQ(GetInt32BE(&f[r + 4]), 4);
+        EXPECT_EQ(GetInt32BE(&f[r + 8]), 3);
+        EXPECT_EQ(GetInt32BE(&f[r + 12]), 7);
+        ASSERT_EQ(GetWordBE(&f[r + 16]), 5); // alpha, three colours, mask
+        const size_t ch = r + 18;
+        const size_t entry = psb ? 10 : 6;
+        EXPECT_EQ(GetInt16BE(&f[ch]), -1);
+        EXPECT_EQ(GetInt16BE(&f[ch + entry]), 0);
+        EXPECT_EQ(GetInt16BE(&f[ch + 4 * entry]), -2);
+        const size_t blend = ch + 5 * entry;
+        EXPECT_EQ(std::string(f.begin() + long(blend + 4), f.begin() + long(blend + 8)), "scrn");
+        EXPECT_EQ(f[blend + 8], 127);                  // opacity
+        EXPECT_EQ(f[blend + 10], 2);                   // hidden
+        EXPECT_EQ(GetCardinalBE(&f[blend + 16]), 20u); // mask data
+        EXPECT_EQ(GetInt32BE(&f[blend + 20]), 2);
+        EXPECT_EQ(GetInt32BE(&f[blend + 24]), 5);
+
+        // And it reads back: the merged picture, the layers with their properties.
+        TRead back;
+        ReadDoc(f, back, true);
+        ASSERT_FALSE(back.Aborted);
+        ASSERT_EQ(back.Layers.size(), 3u);
+        EXPECT_EQ(back.Layers[0].Name, "Base");
+        EXPECT_EQ(RGBA8(*back.Layers[1].Bitmap), RGBA8(*layers[1].Bitmap));
+        EXPECT_EQ(back.Layers[1].PosX, 4);
+        EXPECT_FALSE(back.Layers[1].Visible);
+        EXPECT_EQ(back.Layers[1].Operation, TRSRenderOperation::rslScreen);
+        EXPECT_TRUE(back.Layers[2].IsMask);
+        EXPECT_EQ(back.Layers[2].PosX, 5);
+        TRead flat;
+        ReadDoc(f, flat, false);
+        EXPECT_EQ(RGBA8(flat.Bitmap), RGBA8(merged));
+    }
+}
+
+TEST_F(PSD, TheMergedTransparencyWithoutLayersAndTheTransparentIndex) {
+    // Without layers the alpha channel is a fourth channel and comes back.
+    TRSBitmap b;
+    FillPattern(b, 5, 4, 3);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            b.AlphaChannel()->SetPixels_rs8(x, y, uint8_t(x * 60));
+    TIOParams p;
+    TRSPSDLayers none;
+    const Bytes f = WriteBytes(&b, none, p);
+    EXPECT_EQ(GetWordBE(&f[12]), 4);
+    TMemoryStream s;
+    LoadBytes(s, f);
+    TRastrumIO io;
+    ASSERT_TRUE(io.LoadFromStreamPSD(s));
+    EXPECT_EQ(RGBA8(*io.RSBitmap()), RGBA8(b));
+
+    // A palette image: resource 1047 only for an index used by transparent pixels alone.
+    auto has1047 = [](const Bytes& F) {
+        const Bytes key = {'8', 'B', 'I', 'M', 0x04, 0x17};
+        return std::search(F.begin(), F.end(), key.begin(), key.end()) != F.end();
+    };
+    TRSBitmap pal;
+    ASSERT_TRUE(pal.Allocate(4, 1, TRSPixelFormat::rs8p));
+    for (int32_t x = 0; x < 4; ++x)
+        static_cast<uint8_t*>(pal.GetScanLine(0))[x] = uint8_t(x == 3 ? 255 : x);
+    EXPECT_FALSE(has1047(WriteBytes(&pal, none, p))); // entry 255 is an ordinary colour
+    for (int32_t x = 0; x < 4; ++x)
+        pal.AlphaChannel()->SetPixels_rs8(x, 0, x == 1 ? 0 : 255);
+    const Bytes withAlpha = WriteBytes(&pal, none, p);
+    ASSERT_TRUE(has1047(withAlpha));
+    TRead r;
+    ReadDoc(withAlpha, r, false, true);
+    ASSERT_FALSE(r.Aborted);
+    EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(1, 0), 0);
+    EXPECT_EQ(r.Bitmap.AlphaChannel()->GetPixels_rs8(3, 0), 255);
+}
+
+TEST_F(PSD, MetadataGoesAndComesBack) {
+    TRSBitmap b;
+    FillPattern(b, 12, 9, 1);
+    TIOParams p;
+    p.SetDpiX(300);
+    p.SetDpiY(150);
+    p.IPTC_Info()->AddStringItem(2, 120, "A caption");
+    p.InputICCProfile()->Assign_AdobeRGB1998();
+    ASSERT_NE(p.InputICCProfile()->Raw(), nullptr);
+    p.SetXMP_Info("<x:xmpmeta/>");
+    p.SetEXIF_Make("Maker");
+    p.SetEXIF_HasEXIFData(true);
+    auto thumb = std::make_unique<TRSBitmap>();
+    FillPattern(*thumb, 8, 6, 3);
+    p.SetEXIF_Bitmap(std::move(thumb));
+    TRSPSDLayers none;
+    const Bytes f = WriteBytes(&b, none, p);
+    TRead r;
+    ReadDoc(f, r, false);
+    ASSERT_FALSE(r.Aborted);
+    EXPECT_EQ(r.Params.DpiX(), 300);
+    EXPECT_EQ(r.Params.DpiY(), 150);
+    const int32_t caption = r.Params.IPTC_Info()->IndexOf(2, 120);
+    ASSERT_GE(caption, 0);
+    EXPECT_EQ(r.Params.IPTC_Info()->GetStrings(caption), "A caption");
+    ASSERT_EQ(r.Params.InputICCProfile()->RawLength(), p.InputICCProfile()->RawLength());
+    EXPECT_EQ(std::memcmp(r.Params.InputICCProfile()->Raw(), p.InputICCProfile()->Raw(),
+                          size_t(p.InputICCProfile()->RawLength())),
+              0);
+    EXPECT_EQ(r.Params.XMP_Info(), "<x:xmpmeta/>");
+    EXPECT_EQ(r.Params.EXIF_Make(), "Maker");
+    ASSERT_NE(r.Params.EXIF_Bitmap(), nullptr);
+    EXPECT_EQ(r.Params.EXIF_Bitmap()->Width(), 8);
+    EXPECT_EQ(r.Params.EXIF_Bitmap()->Height(), 6);
+    EXPECT_EQ(RGBA8(r.Bitmap), RGBA8(b));
+
+    // With GetThumbnail the thumbnail stands for the picture.
+    TRead t;
+    t.Params.SetGetThumbnail(true);
+    ReadDoc(f, t, false);
+    ASSERT_FALSE(t.Aborted);
+    EXPECT_EQ(t.Bitmap.Width(), 8);
+}
+
+TEST_F(PSD, OurLayeredDocumentsOpenInMagickAndPillow) {
+    std::string convert, python;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    TempDir dir;
+    TRSBitmap merged;
+    FillPattern(merged, 30, 20, 0);
+    TRSPSDLayers layers(2);
+    layers[0].Bitmap = std::make_unique<TRSBitmap>();
+    FillPattern(*layers[0].Bitmap, 30, 20, 4);
+    layers[1].Bitmap = std::make_unique<TRSBitmap>();
+    FillPattern(*layers[1].Bitmap, 9, 7, 9);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 9; ++x)
+            layers[1].Bitmap->AlphaChannel()->SetPixels_rs8(x, y, uint8_t(40 + x * 20));
+    layers[1].PosX = 11;
+    layers[1].PosY = 6;
+    layers[0].Name = "Base";
+    layers[1].Name = "Top";
+    for (const bool psb : {false, true}) {
+        SCOPED_TRACE(psb ? "PSB" : "PSD");
+        TIOParams p;
+        p.SetPSD_LargeDocumentFormat(psb);
+        const std::string f = dir.Path() + (psb ? "/ours.psb" : "/ours.psd");
+        WriteAll(f, WriteBytes(&merged, layers, p));
+        EXPECT_EQ(MagickRGBA(convert, f, 0), RGBA8(merged));
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(MagickRGBA(convert, f, n), RGBA8(*layers[size_t(n - 1)].Bitmap));
+            const TPoint at = MagickOffset(convert, f, n);
+            EXPECT_EQ(at.X, layers[size_t(n - 1)].PosX);
+            EXPECT_EQ(at.Y, layers[size_t(n - 1)].PosY);
+        }
+        if (psb)
+            continue; // Pillow reads version 1 documents only
+        // Pillow: the merged picture and every layer's name, mode and box. (Pillow 9.4 reads
+        // a layer's pixels from offsets counted from the start of the layer section, not of
+        // the file, so its layer pixels are wrong in every document; ImageMagick's stand.)
+        std::string out;
+        ASSERT_EQ(
+            RunToolCapture({python, "-c",
+                            "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                            "sys.stdout.buffer.write(im.convert('RGBA').tobytes())\n"
+                            "sys.stdout.buffer.write(bytes(str(im.layers and [l[:3] for l in im.layers]), "
+                            "'ascii'))\n",
+                            f},
+                           out),
+            0);
+        Bytes expect = RGBA8(merged);
+        const std::string boxes = "[('Base', 'RGBA', (0, 0, 30, 20)), ('Top', 'RGBA', (11, 6, 20, 13))]";
+        expect.insert(expect.end(), boxes.begin(), boxes.end());
+        const Bytes got(out.begin(), out.end());
+        EXPECT_EQ(got.size(), expect.size());
+        const auto diff = std::mismatch(got.begin(), got.end(), expect.begin(), expect.end());
+        EXPECT_TRUE(diff.first == got.end()) << "first difference at byte " << (diff.first - got.begin())
+                                             << ": " << int(*diff.first) << " for " << int(*diff.second);
+    }
+}
+
+TEST_F(PSD, SavingThroughTheComponentTakesTheLargeFormatFromTheName) {
+    TempDir dir;
+    TRastrumIO io;
+    FillPattern(*io.RSBitmap(), 6, 5, 2);
+    const std::string f = dir.Path() + "/x.PSB";
+    io.SaveToFilePSD(f);
+    ASSERT_FALSE(io.Aborting());
+    const Bytes b = rs::test::ReadBytes(f);
+    ASSERT_GE(b.size(), 6u);
+    EXPECT_EQ(GetWordBE(&b[4]), 2);
+    TRastrumIO back;
+    ASSERT_TRUE(back.LoadFromFile(f, 0));
+    EXPECT_EQ(RGBA8(*back.RSBitmap()), RGBA8(*io.RSBitmap()));
+}
+
+} // namespace psd_test
+} // namespace rs
