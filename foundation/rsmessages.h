@@ -178,6 +178,12 @@ inline constexpr TMsgText<> SUnsupportedRSNVersion{
 inline constexpr TMsgText<> SRSNFileCorrupted{"RSN File has been corrupted"};
 inline constexpr TMsgText<> SUnexpectedVersion{"Unexpected version"};
 inline constexpr TMsgText<> SOwnerNotAssigned{"Owner not assigned"};
+// Point lists and indexes of the line, polyline and angle layers.
+inline constexpr TMsgText<> SInvalidPointsArray{"Invalid Points array"};
+inline constexpr TMsgText<> SInvalidPointsArrayIndex{"Invalid Points array index"};
+inline constexpr TMsgText<> SInvalidPointsArraySize{"Invalid Points array size"};
+inline constexpr TMsgText<> SInvalidObjectIndex{"Invalid object index"};
+inline constexpr TMsgText<> SArrayLengthInvalid{"Array length invalid"};
 
 // ---------------------------------------------------------------------------
 // view/

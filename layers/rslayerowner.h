@@ -152,6 +152,10 @@ class IRSLayerOwner {
         (void)LayerIndex, (void)NewKind, (void)QualityFactor, (void)CropAlpha, (void)ConvertImages,
             (void)DoSaveUndo, (void)SmoothEdges;
     }
+    // The filter layers use when they are reduced for a copy or a merge.
+    virtual TResampleFilter LayersMergeFilter() const { return TResampleFilter::rfNone; }
+    // Opens the in-place text editor over the layer at LayerIndex (views with an editor).
+    virtual void LayersEditLabel(int32_t LayerIndex) { (void)LayerIndex; }
     // The view's processing component records undo by itself (its AutoUndo).
     virtual bool AutoUndo() const { return false; }
 

@@ -193,6 +193,46 @@ void PrepareLayerBitmap32(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int
     Bitmap->AlphaFill(0, false);
 }
 
+TRSLayerTextStyling LayerTextStylingOf(const TRSCanvasTextStyling& S) {
+    return TRSLayerTextStyling{S.BorderWidth(),     S.BorderColor, S.BorderLineJoin, S.FillTransparency1,
+                               S.FillTransparency2, S.FillColor2,  S.FillGradient};
+}
+
+void ResetLayerFont(TFont& Font, int32_t Size) {
+    Font.SetCharset(DEFAULT_CHARSET);
+    Font.SetColor(clBlack);
+    Font.SetSize(Size);
+    Font.SetName("Arial");
+    Font.SetStyle(TFontStyles{});
+}
+
+TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha) {
+    const TRSPixelFormat Format = EnableAlpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB;
+    Width = std::max(Width, 1);
+    Height = std::max(Height, 1);
+    if (Dest.Width() != Width || Dest.Height() != Height || Dest.PixelFormat() != Format)
+        Dest.Allocate(Width, Height, Format);
+    if (EnableAlpha) {
+        Dest.Fill(TRGBA{255, 255, 255, 0});
+        Dest.AlphaFill(0, false);
+    } else {
+        Dest.Fill(static_cast<double>(ToColor(0xFFFFFF)));
+    }
+    TRSCanvas* C = Dest.RSCanvas();
+    if (!C)
+        throw ERSException("Layer drawing has no canvas");
+    C->SetCompositingMode(TRSCanvasCompositingMode::rsCompositingModeSourceOver,
+                          TRSCanvasCompositingQuality::rsCompositingQualityDefault);
+    return *C;
+}
+
+void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha) {
+    if (EnableAlpha)
+        Dest.SynchronizeRGBA(true, false);
+    else
+        Dest.RemoveAlphaChannel(false, 0);
+}
+
 TRSBitmap& LayerScratchBitmap() {
     auto& b = ScratchBitmap();
     if (!b)

@@ -90,6 +90,14 @@ void FreeDPointArrayRec(TDPointArrayRec& Rec);
 void PrepareLayerBitmap24(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int32_t Height, TColor Color);
 // The same in rs32RGB: pixels white, alpha channel 0 (fully transparent).
 void PrepareLayerBitmap32(std::unique_ptr<TRSBitmap>& Bitmap, int32_t Width, int32_t Height);
+// Dest made ready for a layer kind's drawing at Width x Height (kept when it already has
+// that size and format): with EnableAlpha rs32RGB, white and fully transparent (the alpha
+// channel and the pixels' fourth bytes 0), its canvas compositing source-over; otherwise
+// rs24RGB filled white. Returns Dest's drawing canvas.
+TRSCanvas& PrepareKindBitmap(TRSBitmap& Dest, int32_t Width, int32_t Height, bool EnableAlpha);
+// The end of a kind's drawing: with EnableAlpha the fourth bytes become the alpha channel,
+// otherwise the alpha channel is dropped.
+void FinishKindBitmap(TRSBitmap& Dest, bool EnableAlpha);
 // The one process-wide bitmap layers draw into when they keep no cache (made on first use;
 // main thread only), and its release (view destruction, layers stop).
 TRSBitmap& LayerScratchBitmap();
@@ -119,6 +127,11 @@ struct TRSLayerTextStyling {
     TColor FillColor2 = ToColor(0x0000FF);
     TRSGDIPlusGradient FillGradient = TRSGDIPlusGradient::gpgNone;
 };
+
+// The routines' form of a layer's text styling.
+TRSLayerTextStyling LayerTextStylingOf(const TRSCanvasTextStyling& S);
+// A layer font's defaults: "Arial" at Size points, black, no style, the default charset.
+void ResetLayerFont(TFont& Font, int32_t Size);
 
 // ---------------------------------------------------------------------------
 // Outlines and boxes

@@ -349,10 +349,12 @@ void TRSLayer::InternalSetPos(bool SetX, bool SetY, double X, double Y) {
     }
     if (dx == 0 && dy == 0)
         return;
+    KindMoved(SetX, SetY, X, Y, dx, dy);
     LayerChange(false);
 }
 
 void TRSLayer::InternalSetSize(bool SetW, bool SetH, double W, double H) {
+    KindResizing(SetW, SetH, W, H);
     int64_t dx = 0, dy = 0;
     if (SetW) {
         dx = Round(W - fResizedWidth);
@@ -364,6 +366,7 @@ void TRSLayer::InternalSetSize(bool SetW, bool SetH, double W, double H) {
     }
     if (dx == 0 && dy == 0)
         return;
+    KindResized(SetW, SetH, W, H);
     LayerChange(false);
 }
 
@@ -389,6 +392,7 @@ void TRSLayer::SetRotate(double Value) {
         return;
     fRotate = x;
     LayerChange(true);
+    KindRotated(x);
 }
 
 double TRSLayer::GetUIRotateValue(bool Alternative) {
@@ -730,13 +734,37 @@ double TRSLayer::RulerValue(TRSRulerAspect Aspect) {
         return 0;
     if (Aspect == TRSRulerAspect::rsrDefault)
         Aspect = fKind == TRSLayerKind::rslkLine ? TRSRulerAspect::rsrLength : TRSRulerAspect::rsrArea;
+    return BoxRulerValue(Aspect, false);
+}
+
+void TRSLayer::HookTextRelayout(const std::function<void()>& Relayout) {
+    auto OnChange = [this, Relayout](TObject*) {
+        if (!fUpdating)
+            Relayout();
+    };
+    if (fFont)
+        fFont->OnChange = OnChange;
+    fTextStyling->OnSizeChange = OnChange;
+}
+
+void TRSLayer::MeasureDpi(double& DpiX, double& DpiY) {
+    DpiX = DpiY = 0;
+    if (!fOwner)
+        return;
     TIOParams* P = fOwner->IOParams();
-    const double DpiX = (P ? P->DpiX() : 0) * fOwner->ScaleX();
-    const double DpiY = (P ? P->DpiY() : 0) * fOwner->ScaleY();
+    DpiX = (P ? P->DpiX() : 0) * fOwner->ScaleX();
+    DpiY = (P ? P->DpiY() : 0) * fOwner->ScaleY();
+}
+
+double TRSLayer::BoxRulerValue(TRSRulerAspect Aspect, bool Ellipse) {
+    if (!fOwner)
+        return 0;
+    double DpiX, DpiY;
+    MeasureDpi(DpiX, DpiY);
     const TRect Box{0, 0, Width(), Height()};
-    if (Aspect == TRSRulerAspect::rsrArea)
-        return RulerArea(Box, false, fRulerUnits, DpiX, DpiY, 1, 1);
-    return RulerPerimeter(Box, false, fRulerUnits, DpiX, DpiY, 1, 1);
+    if (Aspect != TRSRulerAspect::rsrLength)
+        return RulerArea(Box, Ellipse, fRulerUnits, DpiX, DpiY, 1, 1);
+    return RulerPerimeter(Box, Ellipse, fRulerUnits, DpiX, DpiY, 1, 1);
 }
 
 std::string TRSLayer::FormatRulerValue(double Value, bool IsArea) {

@@ -194,7 +194,7 @@ class TRSLayer : public TObject {
     double RotateCenterY() const { return fRotateCenterY; }
     void SetRotateCenterY(double Value);
     virtual double GetUIRotateValue(bool Alternative);
-    void SetUIRotateChange(double Change, bool Alternative);
+    virtual void SetUIRotateChange(double Change, bool Alternative);
     void RS_SaveUnrotatedSize();
     TFlipDir Flip() const { return fFlip; }
     void SetFlip(TFlipDir Value);
@@ -205,6 +205,12 @@ class TRSLayer : public TObject {
     double OriginalAspectRatio() const { return fOriginalAspectRatio; }
     void SetOriginalAspectRatio(double Value) { fOriginalAspectRatio = Value; }
     virtual double PreferredAspectRatio() { return 0; }
+    // The catalogue shape whose outline stands for the layer when it becomes a polyline
+    // (a shape layer's shape, a text layer's border shape); false for the other kinds.
+    virtual bool GetOutlineShape(TRSShape& Shape) {
+        (void)Shape;
+        return false;
+    }
     virtual void RestoreAspectRatio(bool PreferredOnly);
     virtual void RecordAspectRatio();
 
@@ -417,10 +423,34 @@ class TRSLayer : public TObject {
     void InternalSetSize(bool SetW, bool SetH, double W, double H);
     // Fits a box of BoxW x BoxH into the layer's box, centred (aspect-ratio restore).
     void FitBoxToRatio(double BoxW, double BoxH);
+    // What a kind does when the base moves, resizes or turns it (line, polyline and angle
+    // layers carry their points along). KindMoved runs after the position fields took the
+    // new values and only when the rounded move (dx, dy) is not zero, before the notice.
+    // KindResizing may change the asked size before it is stored; KindResized runs after
+    // the size fields were stored, when the rounded change is not zero, before the notice.
+    // KindRotated runs after a new rotation was stored and noticed.
+    virtual void KindMoved(bool SetX, bool SetY, double X, double Y, int64_t dx, int64_t dy) {
+        (void)SetX, (void)SetY, (void)X, (void)Y, (void)dx, (void)dy;
+    }
+    virtual void KindResizing(bool SetW, bool SetH, double& W, double& H) {
+        (void)SetW, (void)SetH, (void)W, (void)H;
+    }
+    virtual void KindResized(bool SetW, bool SetH, double W, double H) {
+        (void)SetW, (void)SetH, (void)W, (void)H;
+    }
+    virtual void KindRotated(double Value) { (void)Value; }
     // The corners the hit test uses for a rotated drawing (view client coordinates).
     virtual void GetRotatedClientPoints(std::array<TPoint, 4>& Points) { Points = {}; }
     // The angle GetCornerPoints turns the corners by (text layers: their border's).
     virtual double GetCornerAngle() { return Rotate(); }
+    // Makes changes of the layer's font and size changes of its text styling call Relayout,
+    // except while the layer is updating itself (kinds whose layout follows the label).
+    void HookTextRelayout(const std::function<void()>& Relayout);
+    // Area or perimeter (by Aspect; the default is the area) of the box (0, 0, Width,
+    // Height) in RulerUnits at the view's resolution, as an ellipse or a rectangle.
+    double BoxRulerValue(TRSRulerAspect Aspect, bool Ellipse);
+    // The view's resolution times its measuring scale, per axis (0 without view).
+    void MeasureDpi(double& DpiX, double& DpiY);
     // Whether the layer is used with a cache at LyrIdx.
     bool UseCacheAt(int32_t LyrIdx) const;
 
