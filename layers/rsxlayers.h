@@ -8,3 +8,4 @@
 #include "rsxlayers_line.h"
 #include "rsxlayers_polyline.h"
 #include "rsxlayers_shape.h"
+#include "rsxlayers_text.h"

@@ -463,7 +463,9 @@ void DrawLayerText(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Right, 
         m = MeasureLayerText(Canvas, text, unbounded, angle);
     } else {
         m = MeasureLayerText(Canvas, text, TRect{Left, Top, Right, Bottom}, angle);
-        if (m.cx <= 0 || m.cy <= 0) {
+        // A text that cannot be wrapped into the box takes its own height; an empty text
+        // keeps the box (it would shrink to nothing and take the border and fill along).
+        if ((m.cx <= 0 || m.cy <= 0) && !text.empty()) {
             m = MeasureLayerText(Canvas, text, unbounded, angle);
             Bottom = Top + m.cy;
         }

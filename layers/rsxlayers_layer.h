@@ -131,6 +131,9 @@ class TRSLayer : public TObject {
     virtual void Update() {}
     virtual bool SupportsFeature(TRSLayerFeatures Feature);
     virtual std::string GetDescription();
+    // The layer as SVG elements (one line of the document; empty: nothing to write).
+    virtual std::string GetAsSVG() { return {}; }
+    std::string AsSVG() { return GetAsSVG(); }
 
     // ---- identity and state ----
     TRSLayerKind Kind() const { return fKind; }

@@ -1,0 +1,141 @@
+#pragma once
+// TRSTextLayer: a text box over the image. Plain text in the layer's font, inside an optional
+// border shape with fill, margins, alignment, vertical layout, word wrap, overflow handling
+// and offsets; it can size itself to its text.
+//
+// Formatted text (RTF in RichText) is kept byte for byte, so a formatted layer loses nothing
+// through files, undo or copies. It is laid out by the rich-text editor of the view tools,
+// which this build does not have yet: until it comes a formatted layer draws its plain text
+// (Text, which setting RichText fills from the RTF), turned in quarter turns as formatted
+// text is.
+#include <cstdint>
+#include <string>
+
+#include "graphics_types.h"
+#include "rsdefs.h"
+#include "rsxlayers_draw.h"
+#include "rsxlayers_layer.h"
+
+namespace rs {
+
+class TFont;
+class TRSCanvasTextStyling;
+
+// The text of an RTF document without its formatting: control words and destinations
+// (font and colour tables, pictures, ...) dropped, paragraph and line breaks as CR LF,
+// tabs kept, "\'hh" escapes read as Windows-1252 and "\uN" as Unicode (the fallback
+// character after it skipped), all as UTF-8. Text that is not RTF comes back as it is.
+std::string RichTextToPlainText(const std::string& RichText);
+
+class TRSTextLayer : public TRSLayer {
+  public:
+    explicit TRSTextLayer(IRSLayerOwner* Owner);
+    ~TRSTextLayer() override;
+
+    void SetDefaults() override;
+    void DrawLayer(TRSBitmap& Dest, int32_t Width, int32_t Height, bool FastDrawing, bool EnableAlpha,
+                   bool UseDisplayAR, uint8_t Mode, bool EnlargeOnly) override;
+    void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
+                      bool UseDisplayAR) override;
+    bool SupportsFeature(TRSLayerFeatures Feature) override;
+    std::string GetDescription() override;
+    double PreferredAspectRatio() override;
+    std::string GetAsSVG() override;
+
+    // ---- text ----
+    const std::string& Text() const { return fText; }
+    // Stores the text and clears RichText.
+    void SetText(const std::string& Value);
+    const std::string& RichText() const { return fRichText; }
+    // Stores the RTF as given and sets Text to its plain text.
+    void SetRichText(const std::string& Value);
+    bool EnableFormatting() const { return fEnableFormatting; }
+    void SetEnableFormatting(bool Value);
+    // Formatting enabled, RichText not empty and not a ruler label.
+    bool IsFormatted() const;
+
+    // ---- box and layout ----
+    bool AutoSize() const { return fAutoSize; }
+    void SetAutoSize(bool Value);
+    TRSShape BorderShape() const { return fBorderShape; }
+    void SetBorderShape(TRSShape Value);
+    TRSAlignment Alignment() const { return fAlignment; }
+    void SetAlignment(TRSAlignment Value);
+    TRSLayout Layout() const { return fLayout; }
+    void SetLayout(TRSLayout Value);
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool Value);
+    TRSTextOverflow TextOverflow() const { return fTextOverflow; }
+    void SetTextOverflow(TRSTextOverflow Value);
+    bool WordWrap() const { return fWordWrap; }
+    void SetWordWrap(bool Value);
+    // Fractions 0..1 of the box; other values are ignored.
+    double HorzMargin() const { return fHorzMargin; }
+    void SetHorzMargin(double Value);
+    double VertMargin() const { return fVertMargin; }
+    void SetVertMargin(double Value);
+    // Rotation of the border shape alone, degrees.
+    double BorderRotate() const { return fBorderRotate; }
+    void SetBorderRotate(double Value);
+    // Offset of formatted text as a fraction of the drawn width and height.
+    double TextOffsetX() const { return fTextOffsetX; }
+    void SetTextOffsetX(double Value);
+    double TextOffsetY() const { return fTextOffsetY; }
+    void SetTextOffsetY(double Value);
+
+    // ---- font and styling (the layer keeps its own objects; these copy Value in) ----
+    TFont& Font() { return *fFont; }
+    void SetFont(const TFont& Value);
+    TRSCanvasTextStyling& TextStyling() { return *fTextStyling; }
+    void SetTextStyling(const TRSCanvasTextStyling& Value);
+
+    // ---- last drawing ----
+    // Where the text started in the last drawing (layer pixels).
+    const TPoint& TextDrawPos() const { return fTextDrawPos; }
+    // The font height of the last 1:1 drawing; 0 after sizing.
+    int32_t TextDrawFontHeight() const { return fTextDrawFontH; }
+
+    // ---- operations ----
+    // Sizes the layer to its text: at least 10 x 10; with EnlargeOnly it only grows.
+    void SizeToText(bool EnlargeOnly);
+    // Opens the view's in-place text editor on this layer (none in this build: nothing).
+    void ActivateEditor();
+    // ".doc" / ".docx": Word import (not available: raises "Cannot load Word document: "
+    // and the name); ".rtf": formatted text; any other file: plain text (UTF-8, or UTF-16
+    // with its byte-order mark); an empty one raises "Cannot load text file: " and the name.
+    void LoadTextFromFile(const std::string& FileName);
+
+  protected:
+    void AssignKindData(TRSLayer* Source) override;
+    void SwapKindData(TRSLayer* OtherLayer) override;
+    double GetCornerAngle() override { return fBorderRotate; }
+
+    // The kind's own fields as one tuple of references (Assign, Swap).
+    auto KindFields();
+    // Font and styling changed: cache reset and, with AutoSize, a new size.
+    void FontChanged();
+    // The common end of the writers that change the text's extent.
+    void TextExtentChanged();
+    // The text the drawing and the vector outputs show: Text, or the ruler value of a label.
+    std::string ShownText();
+    // What DrawLayer hands the text routine.
+    TRSLayerTextParams TextParams(double ZoomX, double ZoomY, int32_t Angle, uint8_t Mode, bool Smooth);
+
+    std::string fText;
+    std::string fRichText;
+    bool fEnableFormatting = false;
+    bool fAutoSize = false;
+    TRSShape fBorderShape = TRSShape::rssRectangle;
+    TRSAlignment fAlignment = TRSAlignment::rsjLeft;
+    TRSLayout fLayout = TRSLayout::rslTop;
+    bool fReadOnly = false;
+    TRSTextOverflow fTextOverflow = TRSTextOverflow::rsoTruncate;
+    bool fWordWrap = true;
+    double fHorzMargin = 0, fVertMargin = 0;
+    double fBorderRotate = 0;
+    double fTextOffsetX = 0, fTextOffsetY = 0;
+    TPoint fTextDrawPos{0, 0};
+    int32_t fTextDrawFontH = 0;
+};
+
+} // namespace rs
