@@ -295,7 +295,9 @@ constexpr int TFlipDirCount = 3;
 static_assert(static_cast<int>(TFlipDir::fdNone) + 1 == TFlipDirCount);
 enum class TRSHAlign : uint8_t { rshLeft, rshCenter, rshRight };
 enum class TRSVAlign : uint8_t { rsvTop, rsvCenter, rsvBottom };
-enum class TRSAlignment : uint8_t { rsjLeft, rsjRight, rsjCenter, rsjJustify };
+enum class TRSAlignment : uint8_t { rsjLeft = 0, rsjRight = 1, rsjCenter = 2, rsjJustify = 3 };
+constexpr int TRSAlignmentCount = 4;
+static_assert(static_cast<int>(TRSAlignment::rsjJustify) + 1 == TRSAlignmentCount);
 
 enum class TRSChannel : uint8_t { rscRed, rscGreen, rscBlue };
 using TRSChannels = TSet<TRSChannel, 8>;
@@ -653,7 +655,9 @@ enum class TRSFontQuality : uint8_t {
     rsfqNonAntialiased,
     rsfqProof,
 };
-enum class TRSLayout : uint8_t { rslTop, rslBottom, rslCenter };
+enum class TRSLayout : uint8_t { rslTop = 0, rslBottom = 1, rslCenter = 2 };
+constexpr int TRSLayoutCount = 3;
+static_assert(static_cast<int>(TRSLayout::rslCenter) + 1 == TRSLayoutCount);
 enum class TRSCurve : uint8_t { rscNone, rscEllipse, rscCosine, rscVertical, rscHorizontal, rscArc };
 enum class TRSMTruncSide : uint8_t { rsmtsLeft, rsmtsRight };
 enum class TRSMediaFountationNotifyType : uint8_t { rsmfnFRAME, rsmfnSTARTINGCAPTURE, rsmfnENDOFSTREAM };

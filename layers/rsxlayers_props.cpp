@@ -16,8 +16,13 @@
 #include "rsmath.h"
 #include "rsstreamrecords.h"
 #include "rsutils_sys.h"
+#include "rsxlayers_angle.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_line.h"
+#include "rsxlayers_polyline.h"
+#include "rsxlayers_shape.h"
+#include "rsxlayers_text.h"
 #include "syscolors.h"
 #include "sysutils.h"
 
@@ -89,7 +94,7 @@ TColor PropRGBToColor(const TRGB& C) {
 }
 
 // Line breaks in one-line values: every carriage return and line feed pair is "/**/".
-[[maybe_unused]] std::string EscapePropLineBreaks(const std::string& S) {
+std::string EscapePropLineBreaks(const std::string& S) {
     std::string r;
     for (size_t i = 0; i < S.size(); ++i) {
         if (S[i] == '\r' && i + 1 < S.size() && S[i + 1] == '\n') {
@@ -101,7 +106,7 @@ TColor PropRGBToColor(const TRGB& C) {
     }
     return r;
 }
-[[maybe_unused]] std::string UnescapePropLineBreaks(const std::string& S) {
+std::string UnescapePropLineBreaks(const std::string& S) {
     std::string r;
     for (size_t i = 0; i < S.size(); ++i) {
         if (S.compare(i, 4, "/**/") == 0) {
@@ -116,7 +121,7 @@ TColor PropRGBToColor(const TRGB& C) {
 
 // Integers separated by commas; the value with a comma appended is read number by number
 // up to each comma. Raises the value error for a text that is no integer.
-[[maybe_unused]] std::vector<int32_t> ParsePropPoints(const std::string& S) {
+std::vector<int32_t> ParsePropPoints(const std::string& S) {
     std::vector<int32_t> r;
     const std::string t = S + ",";
     size_t from = 0;
@@ -127,11 +132,27 @@ TColor PropRGBToColor(const TRGB& C) {
     }
     return r;
 }
-[[maybe_unused]] std::string PropPointsText(std::span<const int32_t> V) {
+std::string PropPointsText(std::span<const int32_t> V) {
     std::string r;
     for (size_t i = 0; i < V.size(); ++i)
         r += (i ? "," : "") + std::to_string(V[i]);
     return r;
+}
+
+TRSLineLayer& AsLine(TRSLayer& L) {
+    return static_cast<TRSLineLayer&>(L);
+}
+TRSPolylineLayer& AsPolyline(TRSLayer& L) {
+    return static_cast<TRSPolylineLayer&>(L);
+}
+TRSAngleLayer& AsAngle(TRSLayer& L) {
+    return static_cast<TRSAngleLayer&>(L);
+}
+TRSTextLayer& AsText(TRSLayer& L) {
+    return static_cast<TRSTextLayer&>(L);
+}
+bool IsAngle(const TRSLayer& L) {
+    return L.Kind() == TRSLayerKind::rslkAngle;
 }
 
 } // namespace
@@ -151,8 +172,22 @@ struct TRSLayerPropKey {
 struct TRSLayerPropsAccess {
     static std::span<const TRSLayerPropKey> Keys();
     // The border keys: a line layer's line and label border, each value read on its own.
-    static void SetBorderColor(TRSLayer& L, const std::string& Value) { L.SetBorderColor(PropColor(Value)); }
-    static void SetBorderWidth(TRSLayer& L, const std::string& Value) { L.SetBorderWidth(PropInt(Value)); }
+    static void SetBorderColor(TRSLayer& L, const std::string& Value) {
+        if (L.Kind() != TRSLayerKind::rslkLine)
+            return L.SetBorderColor(PropColor(Value));
+        AsLine(L).SetLineColor(PropColor(Value));
+        AsLine(L).SetLabelBorderColor(PropColor(Value));
+    }
+    static void SetBorderWidth(TRSLayer& L, const std::string& Value) {
+        if (L.Kind() != TRSLayerKind::rslkLine)
+            return L.SetBorderWidth(PropInt(Value));
+        AsLine(L).SetLineWidth(PropInt(Value));
+        AsLine(L).SetLabelBorderWidth(PropInt(Value));
+    }
+    // The size and position keys: an angle layer's real box (Part 0 x, 1 y, 2 width, 3
+    // height), every other kind's box.
+    static std::string AngleOr(TRSLayer& L, int32_t Part, int32_t Value);
+    static void SetAngleOr(TRSLayer& L, int32_t Part, int32_t Value, void (TRSLayer::*Setter)(int32_t));
     static bool Applies(const TRSLayerPropKey& K, TRSLayer& L, bool Output) {
         const uint8_t bit = static_cast<uint8_t>(1u << static_cast<uint8_t>(L.fKind));
         if (K.FontOnly && !L.fFont)
@@ -170,6 +205,10 @@ constexpr uint8_t kPropAll = (1u << TRSLayerKindCount) - 1;
 constexpr uint8_t kPropImage = PropKind(TRSLayerKind::rslkImage);
 constexpr uint8_t kPropLine = PropKind(TRSLayerKind::rslkLine);
 constexpr uint8_t kPropAngle = PropKind(TRSLayerKind::rslkAngle);
+constexpr uint8_t kPropShape = PropKind(TRSLayerKind::rslkShape);
+constexpr uint8_t kPropPolyline = PropKind(TRSLayerKind::rslkPolyline);
+constexpr uint8_t kPropText = PropKind(TRSLayerKind::rslkText);
+constexpr uint8_t kPropLineText = kPropLine | kPropText;
 
 } // namespace
 
@@ -339,6 +378,204 @@ std::span<const TRSLayerPropKey> TRSLayerPropsAccess::Keys() {
          [](L_t& L) { return PropBoolText(L.fUseResampleFilter); },
          [](L_t& L, S_t V) { L.fUseResampleFilter = ParseBoolStr(V); }},
 
+        {"RSLP_Shape", kPropShape, kPropShape, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(static_cast<TRSShapeLayer&>(L).Shape())); },
+         [](L_t& L, S_t V) {
+             static_cast<TRSShapeLayer&>(L).SetShape(PropEnum<TRSShape>(V, TRSShapeCount));
+         }},
+        {"RSLP_ShapeModifier", kPropShape, kPropShape, false, false,
+         [](L_t& L) { return PropIntText(static_cast<TRSShapeLayer&>(L).ShapeModifier()); },
+         [](L_t& L, S_t V) { static_cast<TRSShapeLayer&>(L).SetShapeModifier(PropInt(V)); }},
+        {"RSLP_LineColor", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropColorText(AsLine(L).LineColor()); },
+         [](L_t& L, S_t V) { AsLine(L).SetLineColor(PropColor(V)); }},
+        {"RSLP_LineWidth", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(AsLine(L).LineWidth()); },
+         [](L_t& L, S_t V) { AsLine(L).SetLineWidth(PropInt(V)); }},
+        {"RSLP_LineFillColor", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropColorText(AsLine(L).ShapeFillColor()); },
+         [](L_t& L, S_t V) { AsLine(L).SetShapeFillColor(PropColor(V)); }},
+        {"RSLP_LabelText", kPropLine | kPropAngle, kPropLine | kPropAngle, false, false,
+         [](L_t& L) { return IsAngle(L) ? AsAngle(L).LabelText() : AsLine(L).LabelText(); },
+         [](L_t& L, S_t V) { IsAngle(L) ? AsAngle(L).SetLabelText(V) : AsLine(L).SetLabelText(V); }},
+        {"RSLP_LabelAlignment", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsLine(L).LabelAlignment())); },
+         [](L_t& L, S_t V) { AsLine(L).SetLabelAlignment(PropEnum<TRSAlignment>(V, TRSAlignmentCount)); }},
+        {"RSLP_LabelPosition", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsLine(L).LabelPosition())); },
+         [](L_t& L, S_t V) {
+             AsLine(L).SetLabelPosition(PropEnum<TRSLineLabelPos>(V, TRSLineLabelPosCount));
+         }},
+        {"RSLP_LabelColor", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropColorText(AsLine(L).LabelBorderColor()); },
+         [](L_t& L, S_t V) { AsLine(L).SetLabelBorderColor(PropColor(V)); }},
+        {"RSLP_LabelWidth", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(AsLine(L).LabelBorderWidth()); },
+         [](L_t& L, S_t V) { AsLine(L).SetLabelBorderWidth(PropInt(V)); }},
+        {"RSLP_BorderShape", kPropLineText, kPropLineText, false, false,
+         [](L_t& L) {
+             return PropIntText(static_cast<int32_t>(
+                 L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).LabelShape() : AsText(L).BorderShape()));
+         },
+         [](L_t& L, S_t V) {
+             const TRSShape v = PropEnum<TRSShape>(V, TRSShapeCount);
+             L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).SetLabelShape(v) : AsText(L).SetBorderShape(v);
+         }},
+        {"RSLP_ReadOnly", kPropLineText, kPropLineText, false, false,
+         [](L_t& L) {
+             return PropBoolText(L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).ReadOnly()
+                                                                    : AsText(L).ReadOnly());
+         },
+         [](L_t& L, S_t V) {
+             L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).SetReadOnly(ParseBoolStr(V))
+                                                : AsText(L).SetReadOnly(ParseBoolStr(V));
+         }},
+        {"RSLP_TextOverflow", kPropLineText, kPropLineText, false, false,
+         [](L_t& L) {
+             return PropIntText(static_cast<int32_t>(
+                 L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).TextOverflow() : AsText(L).TextOverflow()));
+         },
+         [](L_t& L, S_t V) {
+             const TRSTextOverflow v = PropEnum<TRSTextOverflow>(V, TRSTextOverflowCount);
+             L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).SetTextOverflow(v) : AsText(L).SetTextOverflow(v);
+         }},
+        {"RSLP_HorzMargin", kPropLineText, kPropLineText, false, false,
+         [](L_t& L) {
+             return PropFloatText(L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).LabelHorzMargin()
+                                                                     : AsText(L).HorzMargin());
+         },
+         [](L_t& L, S_t V) {
+             const double v = PropFloat(V);
+             L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).SetLabelHorzMargin(v)
+                                                : AsText(L).SetHorzMargin(v);
+         }},
+        {"RSLP_VertMargin", kPropLineText, kPropLineText, false, false,
+         [](L_t& L) {
+             return PropFloatText(L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).LabelVertMargin()
+                                                                     : AsText(L).VertMargin());
+         },
+         [](L_t& L, S_t V) {
+             const double v = PropFloat(V);
+             L.Kind() == TRSLayerKind::rslkLine ? AsLine(L).SetLabelVertMargin(v)
+                                                : AsText(L).SetVertMargin(v);
+         }},
+        {"RSLP_LineEndShape", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsLine(L).EndShape())); },
+         [](L_t& L, S_t V) { AsLine(L).SetEndShape(PropEnum<TRSLineEndShape>(V, TRSLineEndShapeCount)); }},
+        {"RSLP_LineShapeSize", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(AsLine(L).ShapeSize()); },
+         [](L_t& L, S_t V) { AsLine(L).SetShapeSize(PropInt(V)); }},
+        {"RSLP_LineStartShape", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsLine(L).StartShape())); },
+         [](L_t& L, S_t V) { AsLine(L).SetStartShape(PropEnum<TRSLineEndShape>(V, TRSLineEndShapeCount)); }},
+        {"RSLP_LineCurve", kPropLine, kPropLine, false, false,
+         [](L_t& L) { return PropFloatText(AsLine(L).Curve()); },
+         [](L_t& L, S_t V) { AsLine(L).SetCurve(PropFloat(V)); }},
+        {"RSLP_LinePoints", kPropLine, kPropLine, false, false,
+         [](L_t& L) {
+             TRSLineIPoints p;
+             AsLine(L).GetPointEx(p, TRSPointBase::rspbBitmap);
+             const int32_t v[] = {p[0].X, p[0].Y, p[1].X, p[1].Y};
+             return PropPointsText(v);
+         },
+         [](L_t& L, S_t V) {
+             const std::vector<int32_t> v = ParsePropPoints(V);
+             if (v.size() < 4)
+                 throw TRSPropValueError{};
+             AsLine(L).SetLinePointsEx(v[0], v[1], v[2], v[3], false, true);
+         }},
+        {"RSLP_PolylinePoints", kPropPolyline, kPropPolyline, false, false,
+         [](L_t& L) {
+             TRSPolylineLayer& k = AsPolyline(L);
+             std::vector<int32_t> v;
+             for (int32_t i = 0; i < k.PointCount(); ++i) {
+                 const TPoint p = k.GetPointR(i);
+                 v.push_back(p.X);
+                 v.push_back(p.Y);
+             }
+             return PropPointsText(v);
+         },
+         [](L_t& L, S_t V) {
+             TRSPolylineLayer& k = AsPolyline(L);
+             k.ClearAllPoints();
+             // Pairs are read and appended one by one: what came before a bad number stays.
+             const std::string t = V + ",";
+             size_t from = 0;
+             while (from < t.size()) {
+                 int32_t xy[2];
+                 for (int32_t& c : xy) {
+                     if (from >= t.size())
+                         return; // an odd number: the last one has no partner
+                     const size_t comma = t.find(',', from);
+                     c = PropInt(Trim(std::string_view(t).substr(from, comma - from)));
+                     from = comma + 1;
+                 }
+                 k.AddPoint(xy[0], xy[1], TRSPointBase::rspbRange, false);
+             }
+         }},
+        {"RSLP_PolylineClosed", kPropPolyline, kPropPolyline, false, false,
+         [](L_t& L) { return PropBoolText(AsPolyline(L).PolylineClosed()); },
+         [](L_t& L, S_t V) { AsPolyline(L).fPolylineClosed = ParseBoolStr(V); }},
+        {"RSLP_AutoSize", kPropPolyline | kPropText, kPropPolyline | kPropText, false, false,
+         [](L_t& L) {
+             return PropBoolText(L.Kind() == TRSLayerKind::rslkText ? AsText(L).AutoSize()
+                                                                    : AsPolyline(L).AutoSize());
+         },
+         [](L_t& L, S_t V) {
+             if (L.Kind() == TRSLayerKind::rslkText)
+                 AsText(L).SetAutoSize(ParseBoolStr(V));
+             else
+                 AsPolyline(L).fAutoSize = ParseBoolStr(V);
+         }},
+        {"RSLP_AnglePoints", kPropAngle, kPropAngle, false, false,
+         [](L_t& L) {
+             std::vector<int32_t> v;
+             for (int32_t i = 0; i < 3; ++i) {
+                 const TPoint p = AsAngle(L).GetPointR(i);
+                 v.push_back(p.X);
+                 v.push_back(p.Y);
+             }
+             return PropPointsText(v);
+         },
+         [](L_t& L, S_t V) {
+             const std::vector<int32_t> v = ParsePropPoints(V);
+             if (v.size() < 6)
+                 throw TRSPropValueError{};
+             const TPoint p[3] = {{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}};
+             AsAngle(L).Clear();
+             AsAngle(L).SetPoints(p, TRSPointBase::rspbRange);
+         }},
+        {"RSLP_AngleMode", kPropAngle, kPropAngle, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsAngle(L).AngleMode())); },
+         [](L_t& L, S_t V) { AsAngle(L).SetAngleMode(PropEnum<TRSAngleMode>(V, TRSAngleModeCount)); }},
+        {"RSLP_Text", kPropText, kPropText, false, false,
+         [](L_t& L) { return EscapePropLineBreaks(AsText(L).Text()); },
+         [](L_t& L, S_t V) { AsText(L).SetText(UnescapePropLineBreaks(V)); }},
+        {"RSLP_RichText", kPropText, kPropText, false, false,
+         [](L_t& L) { return EscapePropLineBreaks(AsText(L).RichText()); },
+         [](L_t& L, S_t V) { AsText(L).SetRichText(UnescapePropLineBreaks(V)); }},
+        {"RSLP_EnableFormatting", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropBoolText(AsText(L).EnableFormatting()); },
+         [](L_t& L, S_t V) { AsText(L).fEnableFormatting = ParseBoolStr(V); }},
+        {"RSLP_TextAlignment", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsText(L).Alignment())); },
+         [](L_t& L, S_t V) { AsText(L).fAlignment = PropEnum<TRSAlignment>(V, TRSAlignmentCount); }},
+        {"RSLP_TextLayout", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropIntText(static_cast<int32_t>(AsText(L).Layout())); },
+         [](L_t& L, S_t V) { AsText(L).fLayout = PropEnum<TRSLayout>(V, TRSLayoutCount); }},
+        {"RSLP_WordWrap", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropBoolText(AsText(L).WordWrap()); },
+         [](L_t& L, S_t V) { AsText(L).fWordWrap = ParseBoolStr(V); }},
+        {"RSLP_BorderRotate", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropFloatText(AsText(L).BorderRotate()); },
+         [](L_t& L, S_t V) { AsText(L).fBorderRotate = PropFloat(V); }},
+        {"RSLP_TextOffsetX", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropFloatText(AsText(L).TextOffsetX()); },
+         [](L_t& L, S_t V) { AsText(L).fTextOffsetX = PropFloat(V); }},
+        {"RSLP_TextOffsetY", kPropText, kPropText, false, false,
+         [](L_t& L) { return PropFloatText(AsText(L).TextOffsetY()); },
+         [](L_t& L, S_t V) { AsText(L).fTextOffsetY = PropFloat(V); }},
+
         // ---- commands (input only) ----
         {"RSLP_LAYER_CACHE_CLEAR", 0, kPropAll, false, true, nullptr,
          [](L_t& L, S_t) { L.ClearLayerCache(); }},
@@ -350,9 +587,40 @@ std::span<const TRSLayerPropKey> TRSLayerPropsAccess::Keys() {
          [](L_t& L, S_t V) { L.SetIsRuler(ParseBoolStr(V)); }},
         {"RSLP_RestoreSize", 0, kPropImage, false, false, nullptr,
          [](L_t& L, S_t) { static_cast<TRSImageLayer&>(L).RestoreSize(); }},
+        {"RSLP_LineLength", 0, kPropLine, false, false, nullptr,
+         [](L_t& L, S_t V) { AsLine(L).SetLineLength(PropInt(V)); }},
+        {"RSLP_StartAngle", 0, kPropAngle, false, false, nullptr,
+         [](L_t& L, S_t V) { AsAngle(L).SetStartAngle(PropFloat(V)); }},
+        {"RSLP_EndAngle", 0, kPropAngle, false, false, nullptr,
+         [](L_t& L, S_t V) { AsAngle(L).SetEndAngle(PropFloat(V)); }},
+        {"RSLP_InvertAngle", 0, kPropAngle, false, false, nullptr,
+         [](L_t& L, S_t) { AsAngle(L).InvertAngle(); }},
+        {"RSLP_IncreaseAngle", 0, kPropAngle, false, false, nullptr,
+         [](L_t& L, S_t V) { AsAngle(L).SetSweepAngle(AsAngle(L).SweepAngle() + PropInt(V)); }},
+        {"RSLP_DecreaseAngle", 0, kPropAngle, false, false, nullptr,
+         [](L_t& L, S_t V) { AsAngle(L).SetSweepAngle(AsAngle(L).SweepAngle() - PropInt(V)); }},
+        {"RSLP_SizeToFit", 0, kPropText, false, false, nullptr,
+         [](L_t& L, S_t) { AsText(L).SizeToText(false); }},
     };
-    (void)kPropAngle;
     return kKeys;
+}
+
+std::string TRSLayerPropsAccess::AngleOr(TRSLayer& L, int32_t Part, int32_t Value) {
+    if (!IsAngle(L))
+        return PropIntText(Value);
+    TRSAngleLayer& k = AsAngle(L);
+    const double real[] = {k.fRealPosX, k.fRealPosY, k.fRealWidth, k.fRealHeight};
+    return PropIntText(Round(real[Part]));
+}
+
+void TRSLayerPropsAccess::SetAngleOr(TRSLayer& L, int32_t Part, int32_t Value,
+                                     void (TRSLayer::*Setter)(int32_t)) {
+    if (!IsAngle(L))
+        return (L.*Setter)(Value);
+    TRSAngleLayer& k = AsAngle(L);
+    double* real[] = {&k.fRealPosX, &k.fRealPosY, &k.fRealWidth, &k.fRealHeight};
+    *real[Part] = Value;
+    k.fUpdatePending = true;
 }
 
 // ---------------------------------------------------------------------------

@@ -20,12 +20,18 @@
 #include "rastrumio.h"
 #include "rsformats.h"
 #include "rsgdiplus.h"
+#include "rsgeometry.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsstreamrecords.h"
 #include "rsxbitmaps_raw.h"
+#include "rsxlayers_angle.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_layer.h"
+#include "rsxlayers_line.h"
+#include "rsxlayers_polyline.h"
+#include "rsxlayers_shape.h"
+#include "rsxlayers_text.h"
 #include "zcompress.h"
 
 namespace rs {
@@ -34,8 +40,15 @@ namespace {
 
 // Versions at which fields joined the record or changed form.
 constexpr int32_t kRecV7001 = 7001;
+constexpr int32_t kRecV7004 = 7004;
+constexpr int32_t kRecV8000 = 8000;
+constexpr int32_t kRecV8002 = 8002;
 constexpr int32_t kRecV8003 = 8003;
+constexpr int32_t kRecV8005 = 8005;
+constexpr int32_t kRecV8006 = 8006;
 constexpr int32_t kRecV9000 = 9000;
+constexpr int32_t kRecV9025 = 9025;
+constexpr int32_t kRecV10210 = 10210;
 constexpr int32_t kRecV9010 = 9010;
 constexpr int32_t kRecV10000 = 10000;
 constexpr int32_t kRecV10100 = 10100;
@@ -189,6 +202,21 @@ class TRSLayerRecordIO {
             V.assign(raw.begin(), raw.end());
     }
 
+    void Rect(TRect& R) {
+        Int32(R.Left);
+        Int32(R.Top);
+        Int32(R.Right);
+        Int32(R.Bottom);
+    }
+    void Point(TPoint& P) {
+        Int32(P.X);
+        Int32(P.Y);
+    }
+    void Point(TDPoint& P) {
+        Double(P.X);
+        Double(P.Y);
+    }
+
     // ---- values the field routine keeps itself (read in every reading pass) ----
     template <class T> void Local(T& V) { Io(V, true); }
 
@@ -279,6 +307,8 @@ struct TRSLayerRecordAccess {
     static void ReadChecked(TStream& S, TRSLayer& L, int64_t Start, int64_t End, int32_t Version,
                             bool TailToo);
     static void ImageTail(TRSLayerRecordIO& io, TRSLayer& L);
+    static void PolylinePoints(TRSLayerRecordIO& io, TRSLayer& L);
+    static void OldRuler(TRSLayerRecordIO& io, TRSLayer& L);
     static void LegacyImage(TRSLayerRecordIO& io, TRSLayer& L);
     static void DecodeImageData(TRSLayerRecordIO& io, TRSLayer& L, int32_t Format, int64_t Count);
     static void WriteImageData(TRSLayerRecordIO& io, TRSLayer& L, int32_t Format);
@@ -430,6 +460,160 @@ std::span<const TRSLayerRecordField> TRSLayerRecordAccess::Fields() {
         {kRecTail, RecordKindBit(TRSLayerKind::rslkImage), kRecOld, kRecEnd,
          &TRSLayerRecordAccess::ImageTail},
 
+        // ---- the shape layer's tail ----
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkShape), kRecOld, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSShapeLayer&>(L);
+             io.Enum(k.fShape, TRSShapeCount);
+             io.Int32(k.fShapeModifier);
+         }},
+
+        // ---- the line layer's tail ----
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecOld, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSLineLayer&>(L);
+             io.Int32(k.fLineColor);
+             io.Int32(k.fLineWidth);
+             io.Int32(k.fLineFillColor);
+             io.Font(*L.fFont);
+             io.Text(k.fLabelText);
+             io.Enum(k.fLabelAlignment, TRSAlignmentCount);
+             io.Enum(k.fLabelPosition, TRSLineLabelPosCount);
+             io.Enum(k.fLabelShape, TRSShapeCount);
+             io.Bool(k.fReadOnly);
+             io.Int32(k.fShapeSize);
+             io.Enum(k.fStartShape, TRSLineEndShapeCount);
+             io.Enum(k.fEndShape, TRSLineEndShapeCount);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecV9000, kRecEnd,
+         [](io_t& io, L_t& L) { io.Double(static_cast<TRSLineLayer&>(L).fCurve); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecOld, kRecV7001 + 1, [](io_t& io, L_t&) { io.Skip(8); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecOld, kRecV9000, [](io_t& io, L_t&) { io.Skip(8); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecV7001, kRecV9000, [](io_t& io, L_t&) { io.Skip(1); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecV7004, kRecV10101, &TRSLayerRecordAccess::OldRuler},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecV8000, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSLineLayer&>(L);
+             io.Double(k.fLabelHorzMargin);
+             io.Double(k.fLabelVertMargin);
+             io.Enum(k.fTextOverflow, TRSTextOverflowCount);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecV9000, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSLineLayer&>(L);
+             io.Point(k.fPoints[0]);
+             io.Point(k.fPoints[1]);
+             io.Rect(k.fOffset);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecOld, kRecV9000,
+         [](io_t& io, L_t& L) {
+             // The points of older records: the line through the box's centre at the
+             // layer's angle, reaching the box's edges.
+             if (!io.Applying())
+                 return;
+             auto& k = static_cast<TRSLineLayer&>(L);
+             const double x = L.fPosX, y = L.fPosY, w = L.fResizedWidth, h = L.fResizedHeight;
+             const TRect box{RecordInt32(Round(x)), RecordInt32(Round(y)), RecordInt32(Round(x + w)),
+                             RecordInt32(Round(y + h))};
+             TPoint p1, p2;
+             GetLineEndsFromAngle(box, RecordInt32(Round(L.fRotate)), p1, p2);
+             if (p1.X == -1 && p1.Y == -1 && p2.X == -1 && p2.Y == -1) {
+                 k.fPoints = {TDPoint{x, y}, TDPoint{x + w, y + h}};
+             } else {
+                 k.fPoints = {TDPoint{static_cast<double>(p1.X), static_cast<double>(p1.Y)},
+                              TDPoint{static_cast<double>(p2.X), static_cast<double>(p2.Y)}};
+             }
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkLine), kRecOld, kRecEnd,
+         [](io_t& io, L_t& L) {
+             if (io.Applying())
+                 static_cast<TRSLineLayer&>(L).fUpdatePending = true;
+         }},
+
+        // ---- the polyline layer's tail ----
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkPolyline), kRecOld, kRecEnd, &TRSLayerRecordAccess::PolylinePoints},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkPolyline), kRecOld, kRecEnd,
+         [](io_t& io, L_t& L) { io.Bool(static_cast<TRSPolylineLayer&>(L).fPolylineClosed); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkPolyline), kRecV8000, kRecEnd,
+         [](io_t& io, L_t& L) { io.Bool(static_cast<TRSPolylineLayer&>(L).fAutoSize); }},
+
+        // ---- the angle layer's tail ----
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkAngle), kRecOld, kRecV8005,
+         [](io_t&, L_t&) { throw ERSException(SUnexpectedVersion()); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkAngle), kRecV8005, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSAngleLayer&>(L);
+             io.Font(*L.fFont);
+             io.Text(k.fLabelText);
+             io.Int32(k.fLabelDecimalPlaces);
+             io.Enum(k.fAngleMode, TRSAngleModeCount);
+             for (TPoint& p : k.fPoints)
+                 io.Point(p);
+             io.Double(k.fRealPosX);
+             io.Double(k.fRealPosY);
+             io.Double(k.fRealWidth);
+             io.Double(k.fRealHeight);
+             io.Double(k.fWasRotate);
+             io.Rect(k.fOffset);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkAngle), kRecV10210, kRecEnd,
+         [](io_t& io, L_t& L) { io.Double(static_cast<TRSAngleLayer&>(L).fSweepAngle); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkAngle), kRecV8005, kRecV10210,
+         [](io_t& io, L_t& L) {
+             if (io.Applying())
+                 static_cast<TRSAngleLayer&>(L).fSweepAngle = -999.0; // not measured yet
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkAngle), kRecV8005, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSAngleLayer&>(L);
+             if (!io.Applying())
+                 return;
+             k.fLine1Len = k.fLine2Len = 0;
+             k.fUpdatePending = true;
+         }},
+
+        // ---- the text layer's tail ----
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecOld, kRecEnd,
+         [](io_t& io, L_t& L) { io.Text(static_cast<TRSTextLayer&>(L).fText); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecV8006, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSTextLayer&>(L);
+             io.Text(k.fRichText);
+             io.Bool(k.fEnableFormatting);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecOld, kRecV8006,
+         [](io_t& io, L_t& L) {
+             if (io.Applying())
+                 static_cast<TRSTextLayer&>(L).fEnableFormatting = false;
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecOld, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSTextLayer&>(L);
+             io.Enum(k.fBorderShape, TRSShapeCount);
+             io.Font(*L.fFont);
+             io.Bool(k.fAutoSize);
+             io.Bool(k.fReadOnly);
+             io.Enum(k.fAlignment, TRSAlignmentCount);
+             io.Enum(k.fLayout, TRSLayoutCount);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecV8000, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSTextLayer&>(L);
+             io.Bool(k.fWordWrap);
+             io.Double(k.fHorzMargin);
+             io.Double(k.fVertMargin);
+             io.Enum(k.fTextOverflow, TRSTextOverflowCount);
+         }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecV8000, kRecV10101, &TRSLayerRecordAccess::OldRuler},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecV8002, kRecEnd,
+         [](io_t& io, L_t& L) { io.Double(static_cast<TRSTextLayer&>(L).fBorderRotate); }},
+        {kRecTail, RecordKindBit(TRSLayerKind::rslkText), kRecV9025, kRecEnd,
+         [](io_t& io, L_t& L) {
+             auto& k = static_cast<TRSTextLayer&>(L);
+             io.Double(k.fTextOffsetX);
+             io.Double(k.fTextOffsetY);
+         }},
+
         // ---- legacy records (layer-file header versions below the record versions) ----
         {kRecLegacy, kRecAllKinds, 0, kRecOld,
          [](io_t& io, L_t& L) {
@@ -490,6 +674,51 @@ std::span<const TRSLayerRecordField> TRSLayerRecordAccess::Fields() {
         {kRecLegacy, kRecAllKinds, 0, kRecOld, &TRSLayerRecordAccess::LegacyImage},
     };
     return kFields;
+}
+
+// ---------------------------------------------------------------------------
+// Kind tails with forms of their own
+
+// The ruler of line and text records before 10101: a flag (the layer is a ruler label)
+// and the units.
+void TRSLayerRecordAccess::OldRuler(TRSLayerRecordIO& io, TRSLayer& L) {
+    bool ruler = false;
+    io.Local(ruler);
+    if (io.Applying())
+        L.fRulerMode = ruler ? TRSRulerMode::rsrmLabel : TRSRulerMode::rsrmNone;
+    io.Enum(L.fRulerUnits, TRSUnitsCount);
+}
+
+// The point count and the points: Doubles in bitmap pixels, or (before 8006) Int32 pairs in
+// range units of the box just read.
+void TRSLayerRecordAccess::PolylinePoints(TRSLayerRecordIO& io, TRSLayer& L) {
+    auto& k = static_cast<TRSPolylineLayer&>(L);
+    int32_t n = k.fPoints.PtCount;
+    io.Local(n);
+    if (io.Writing()) {
+        for (TDPoint p : k.fPoints.Used())
+            io.Point(p);
+        return;
+    }
+    const bool doubles = io.Version() >= kRecV8006;
+    if (n < 0)
+        RaiseRecordCorrupted();
+    io.Need(static_cast<int64_t>(n) * (doubles ? 16 : 8));
+    std::vector<TDPoint> pts(static_cast<size_t>(n));
+    for (TDPoint& p : pts) {
+        if (doubles) {
+            io.Local(p.X);
+            io.Local(p.Y);
+        } else {
+            int32_t x = 0, y = 0;
+            io.Local(x);
+            io.Local(y);
+            p.X = L.fPosX + x / 1000.0 * std::max(L.fResizedWidth, 1.0);
+            p.Y = L.fPosY + y / 1000.0 * std::max(L.fResizedHeight, 1.0);
+        }
+    }
+    if (io.Applying())
+        k.SetRS_Points(pts);
 }
 
 // ---------------------------------------------------------------------------
