@@ -284,7 +284,7 @@ std::span<const TRSLayerPropKey> TRSLayerPropsAccess::Keys() {
          [](L_t& L) { return PropIntText(L.BorderWidth()); }, &TRSLayerPropsAccess::SetBorderWidth},
         {"RSLP_FillColor", kPropAll, kPropAll, false, false,
          [](L_t& L) { return PropColorText(L.FillColor()); },
-         [](L_t& L, S_t V) { L.fFillColor = PropColor(V); }},
+         [](L_t& L, S_t V) { L.SetFillColor(PropColor(V)); }},
         {"RSLP_FillColor2", kPropAll, kPropAll, false, false,
          [](L_t& L) { return PropColorText(L.fFillColor2); },
          [](L_t& L, S_t V) { L.fFillColor2 = PropColor(V); }},
@@ -496,22 +496,36 @@ std::span<const TRSLayerPropKey> TRSLayerPropsAccess::Keys() {
              return PropPointsText(v);
          },
          [](L_t& L, S_t V) {
+             // The pairs are read against the box as it stands; the points are cleared, then
+             // the pairs read before a bad number (if any) are put in place, in order.
              TRSPolylineLayer& k = AsPolyline(L);
-             k.ClearAllPoints();
-             // Pairs are read and appended one by one: what came before a bad number stays.
+             k.Update();
+             std::vector<TDPoint> pts;
+             bool bad = false;
              const std::string t = V + ",";
-             size_t from = 0;
-             while (from < t.size()) {
-                 int32_t xy[2];
-                 for (int32_t& c : xy) {
-                     if (from >= t.size())
-                         return; // an odd number: the last one has no partner
+             for (size_t from = 0; from < t.size() && !bad;) {
+                 double xy[2] = {0, 0};
+                 int32_t got = 0;
+                 for (; got < 2 && from < t.size(); ++got) {
                      const size_t comma = t.find(',', from);
-                     c = PropInt(Trim(std::string_view(t).substr(from, comma - from)));
+                     int32_t v = 0;
+                     bad = !TryStrToInt(Trim(std::string_view(t).substr(from, comma - from)), v);
+                     if (bad)
+                         break;
+                     xy[got] = v;
                      from = comma + 1;
                  }
-                 k.AddPoint(xy[0], xy[1], TRSPointBase::rspbRange, false);
+                 if (got < 2)
+                     break; // an odd number, or a bad one: the last has no partner
+                 k.ConvertPointBase(xy[0], xy[1], k.fResizedHeight, k.fResizedWidth, k.fPosY, k.fPosX,
+                                    TRSPointBase::rspbRange, TRSPointBase::rspbBitmap);
+                 if (pts.empty() || pts.back().X != xy[0] || pts.back().Y != xy[1])
+                     pts.push_back(TDPoint{xy[0], xy[1]});
              }
+             k.ClearAllPoints();
+             k.SetPointsD(pts, static_cast<int32_t>(pts.size()), TRSPointBase::rspbBitmap);
+             if (bad)
+                 throw TRSPropValueError{};
          }},
         {"RSLP_PolylineClosed", kPropPolyline, kPropPolyline, false, false,
          [](L_t& L) { return PropBoolText(AsPolyline(L).PolylineClosed()); },
@@ -626,6 +640,9 @@ void TRSLayerPropsAccess::SetAngleOr(TRSLayer& L, int32_t Part, int32_t Value,
 // ---------------------------------------------------------------------------
 
 void TRSLayer::GetProperties(TStrings& Props) {
+    // Pending moves, rescales and layouts first, so that the box written is the one the
+    // points give.
+    Update();
     Props.BeginUpdate();
     try {
         Props.Clear();

@@ -11,6 +11,7 @@
 #include "classes.h"
 #include "codecs_started.h"
 #include "file_util.h"
+#include "layer_kinds_sample.h"
 #include "layer_owner_fake.h"
 #include "layer_record_builder.h"
 #include "required_tool.h"
@@ -489,6 +490,177 @@ TEST_F(LayerRecord, VersionsOutsideTheRangeRaise) {
         EXPECT_EQ(L->Name(), "before");
         EXPECT_EQ(L->RS_LayerSize(), static_cast<int32_t>(rec.size())) << "the size just read stays";
     }
+}
+
+// ---------------------------------------------------------------------------
+// Every kind
+
+TEST_F(LayerRecord, EveryKindKeepsItsProperties) {
+    for (TRSLayerKind kind : test::kAllLayerKinds) {
+        TFakeLayerOwner V;
+        V.AddImage(200, 150);
+        TRSLayer* A = test::AddSampleLayer(V, kind);
+        SetCommonProperties(*A);
+        // Whole numbers: the points of a polyline are kept against its box, which a record
+        // holds rounded (the image layer's test covers the rounding).
+        A->SetPosXD(31);
+        A->SetPosYD(17);
+        A->SetWidthD(50);
+        A->SetHeightD(42);
+        A->Update(); // pending layouts settle before the record is taken
+        const Bytes rec = Saved(*A);
+        EXPECT_EQ(test::Get32(rec, 8), static_cast<uint32_t>(kind));
+        TRSLayer* B = test::AddLayerOfKind(V, kind);
+        Load(*B, rec);
+        ExpectSameCommon(*A, *B);
+        const std::vector<std::string> a = test::PropertyLines(*A), b = test::PropertyLines(*B);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(b[i], a[i]) << A->KindStr();
+        if (TFont* f = A->RS_Font()) {
+            EXPECT_EQ(B->RS_Font()->Name(), f->Name());
+            EXPECT_EQ(B->RS_Font()->Height(), f->Height());
+            EXPECT_EQ(B->RS_Font()->Color(), f->Color());
+        }
+        // Writing the loaded layer gives the same bytes.
+        EXPECT_EQ(Saved(*B), rec) << A->KindStr();
+    }
+}
+
+TEST_F(LayerRecord, KindRawStateSurvives) {
+    TFakeLayerOwner V;
+    V.AddImage(200, 150);
+    auto* line = static_cast<TRSLineLayer*>(test::AddSampleLayer(V, TRSLayerKind::rslkLine));
+    line->SetRS_Offset(TRect{1, 2, 3, 4});
+    auto* line2 = static_cast<TRSLineLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkLine));
+    Load(*line2, Saved(*line));
+    EXPECT_EQ(line2->RS_Points()[1].X, line->RS_Points()[1].X);
+    EXPECT_EQ(line2->RS_Offset(), line->RS_Offset());
+    EXPECT_EQ(line2->Curve(), 0.25);
+    auto* text = static_cast<TRSTextLayer*>(test::AddSampleLayer(V, TRSLayerKind::rslkText));
+    const std::string rtf = "{\\rtf1\\ansi {\\b bold} \\'e9t\\'e9\\par next}";
+    text->SetRichText(rtf);
+    text->SetEnableFormatting(true);
+    auto* text2 = static_cast<TRSTextLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkText));
+    Load(*text2, Saved(*text));
+    EXPECT_EQ(text2->RichText(), rtf) << "formatted text kept byte for byte";
+    EXPECT_TRUE(text2->EnableFormatting());
+    auto* angle = static_cast<TRSAngleLayer*>(test::AddSampleLayer(V, TRSLayerKind::rslkAngle));
+    angle->SetRS_SweepAngle(123.5);
+    angle->SetRS_WasRotate(7);
+    auto* angle2 = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+    Load(*angle2, Saved(*angle));
+    EXPECT_EQ(angle2->RS_SweepAngle(), 123.5);
+    EXPECT_EQ(angle2->RS_WasRotate(), 7);
+    EXPECT_EQ(angle2->RS_Points(), angle->RS_Points());
+    EXPECT_EQ(angle2->RS_RealWidth(), angle->RS_RealWidth());
+}
+
+// The tail of a kind from a record of an older version.
+Bytes OldRecord(int32_t Version, TRSLayerKind Kind, const TCommonValues& C, const Bytes& Tail) {
+    Bytes body = test::CommonPart(Version, C);
+    test::Append(body, Tail);
+    return test::Framed(Version, static_cast<int32_t>(Kind), body);
+}
+
+TEST_F(LayerRecord, OldPolylineRecordHoldsRangeUnits) {
+    TCommonValues c;
+    c.PosX = 100;
+    c.PosY = 100;
+    c.Width = 200;
+    c.Height = 50;
+    TRecordBytes tail;
+    tail.I32(2).I32(500).I32(500).I32(0).I32(1000).U8(1).U8(0);
+    TFakeLayerOwner V;
+    V.AddImage(400, 400);
+    auto* P = static_cast<TRSPolylineLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkPolyline));
+    Load(*P, OldRecord(8005, TRSLayerKind::rslkPolyline, c, tail.B));
+    ASSERT_EQ(P->RS_Points().PtCount, 2);
+    EXPECT_EQ(P->RS_Points().Pts[0].X, 200);
+    EXPECT_EQ(P->RS_Points().Pts[0].Y, 125);
+    EXPECT_EQ(P->RS_Points().Pts[1].X, 100);
+    EXPECT_EQ(P->RS_Points().Pts[1].Y, 150);
+    EXPECT_TRUE(P->PolylineClosed());
+    EXPECT_FALSE(P->AutoSize());
+    // A count the record cannot hold.
+    TRecordBytes bad;
+    bad.I32(0x10000000).I32(1).I32(1).U8(1).U8(0);
+    EXPECT_EQ(LoadError(*P, OldRecord(8005, TRSLayerKind::rslkPolyline, c, bad.B)),
+              "RSN File has been corrupted");
+    EXPECT_EQ(P->RS_Points().PtCount, 2);
+}
+
+// An angle record of version 10100 has no measured sweep; one below 8005 is refused.
+TEST_F(LayerRecord, AngleRecordsOfOlderVersions) {
+    TRecordBytes tail;
+    tail.I32(4).Raw({'A', 0, 'r', 0, 'i', 0, 'a', 0}).U8(1).I32(0x00112233).I32(-14).U8(1); // font
+    tail.Wide("%s deg").I32(3).U8(2);
+    tail.I32(0).I32(0).I32(500).I32(1000).I32(1000).I32(0);
+    tail.F64(10).F64(20).F64(300).F64(200).F64(0).I32(1).I32(1).I32(1).I32(1);
+    TFakeLayerOwner V;
+    auto* A = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+    A->SetRS_SweepAngle(45);
+    Load(*A, OldRecord(10100, TRSLayerKind::rslkAngle, TCommonValues{}, tail.B));
+    EXPECT_EQ(A->RS_SweepAngle(), -999.0);
+    EXPECT_EQ(A->LabelText(), "%s deg");
+    EXPECT_EQ(A->LabelDecimalPlaces(), 3);
+    EXPECT_EQ(A->RS_RealWidth(), 300);
+    EXPECT_EQ(A->LabelFont().Name(), "Aria");
+    A->SetName("kept");
+    EXPECT_EQ(LoadError(*A, OldRecord(8004, TRSLayerKind::rslkAngle, TCommonValues{}, tail.B)),
+              "Unexpected version");
+    EXPECT_EQ(A->Name(), "kept");
+}
+
+// A line record of version 8500: no curve, the skipped bytes, a ruler flag, and points that
+// come from the box and the angle.
+TEST_F(LayerRecord, OldLineRecordTakesItsPointsFromTheBox) {
+    TCommonValues c;
+    c.PosX = 10;
+    c.PosY = 20;
+    c.Width = 100;
+    c.Height = 40;
+    c.Rotate = 0;
+    TRecordBytes tail;
+    tail.I32(0x0000FF).I32(2).I32(0xFFFFFF);
+    tail.I32(0).U8(1).I32(0).I32(-12).U8(0); // font without name
+    tail.Wide("lbl").U8(0).U8(1).U8(2).U8(0).I32(10).U8(1).U8(2);
+    tail.Zeros(8).U8(0);           // skipped: 8 bytes (below 9000), 1 byte (7001..8999)
+    tail.U8(1).U8(4);              // ruler flag and units
+    tail.F64(0.5).F64(0.25).U8(1); // margins and overflow
+    TFakeLayerOwner V;
+    auto* Ln = static_cast<TRSLineLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkLine));
+    Load(*Ln, OldRecord(8500, TRSLayerKind::rslkLine, c, tail.B));
+    EXPECT_EQ(Ln->LabelText(), "lbl");
+    EXPECT_EQ(Ln->ShapeSize(), 10);
+    EXPECT_EQ(Ln->RulerMode(), TRSRulerMode::rsrmLabel);
+    EXPECT_EQ(Ln->RulerUnits(), static_cast<TRSUnits>(4));
+    EXPECT_EQ(Ln->LabelHorzMargin(), 0.5);
+    EXPECT_EQ(Ln->Curve(), 0);
+    // A flat line through the box's middle, from edge to edge.
+    EXPECT_EQ(Ln->RS_Points()[0].Y, Ln->RS_Points()[1].Y);
+    EXPECT_NEAR(Ln->RS_Points()[0].Y, 40, 1);
+    EXPECT_NEAR(std::abs(Ln->RS_Points()[1].X - Ln->RS_Points()[0].X), 100, 1);
+    EXPECT_TRUE(Ln->RS_UpdatePending());
+}
+
+// A text record of version 8005 has no formatted text: formatting ends off.
+TEST_F(LayerRecord, OldTextRecordHasNoFormatting) {
+    TRecordBytes tail;
+    tail.Wide("hello").U8(3).I32(0).U8(1).I32(0).I32(-12).U8(0).U8(1).U8(0).U8(2).U8(1);
+    tail.U8(0).F64(0.1).F64(0.2).U8(2).U8(0).U8(5).F64(30);
+    TFakeLayerOwner V;
+    auto* T = static_cast<TRSTextLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkText));
+    T->SetEnableFormatting(true);
+    Load(*T, OldRecord(8005, TRSLayerKind::rslkText, TCommonValues{}, tail.B));
+    EXPECT_EQ(T->Text(), "hello");
+    EXPECT_FALSE(T->EnableFormatting());
+    EXPECT_EQ(T->BorderShape(), static_cast<TRSShape>(3));
+    EXPECT_FALSE(T->WordWrap());
+    EXPECT_EQ(T->VertMargin(), 0.2);
+    EXPECT_EQ(T->TextOverflow(), TRSTextOverflow::rsoHide);
+    EXPECT_EQ(T->RulerUnits(), static_cast<TRSUnits>(5));
+    EXPECT_EQ(T->BorderRotate(), 30);
 }
 
 // ---------------------------------------------------------------------------
