@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "classes.h"
@@ -57,6 +58,9 @@ constexpr int32_t kRecV10101 = 10101;
 constexpr int32_t kRecNewestKnownFuture = 50000;
 // Every version the table knows: legacy header versions lie below the record versions.
 constexpr int32_t kRecAnyVersion = std::numeric_limits<int32_t>::max();
+
+// The largest coordinate, size or real a record may hold.
+constexpr int32_t kRecCoordLimit = 1 << 28;
 
 // Image data forms of the image tail and of legacy records.
 constexpr int32_t kImageRawZlib = -1;
@@ -118,6 +122,17 @@ class TRSLayerRecordIO {
 
     // ---- fields of the layer (applied only in the applying pass) ----
     void Int32(int32_t& V) { Io(V, false); }
+    // A coordinate or size in pixels: beyond +-2^28 (no picture is that large) is damage.
+    void Coord(int32_t& V) {
+        int32_t v = V;
+        Io(v, true);
+        if (!Writing() && (v > kRecCoordLimit || v < -kRecCoordLimit))
+            RaiseRecordCorrupted();
+        if (Applying())
+            V = v;
+    }
+    // Every real of a record is finite and within +-2^28: others are damage, which the
+    // geometry that follows could not take.
     void Double(double& V) { Io(V, false); }
     void Bool(bool& V) { Io(V, false); }
     // An enumeration stored as a byte; an ordinal of Count or more keeps the field's value.
@@ -203,14 +218,14 @@ class TRSLayerRecordIO {
     }
 
     void Rect(TRect& R) {
-        Int32(R.Left);
-        Int32(R.Top);
-        Int32(R.Right);
-        Int32(R.Bottom);
+        Coord(R.Left);
+        Coord(R.Top);
+        Coord(R.Right);
+        Coord(R.Bottom);
     }
     void Point(TPoint& P) {
-        Int32(P.X);
-        Int32(P.Y);
+        Coord(P.X);
+        Coord(P.Y);
     }
     void Point(TDPoint& P) {
         Double(P.X);
@@ -233,6 +248,9 @@ class TRSLayerRecordIO {
             return Put(V);
         Need(sizeof(T) == 1 ? 1 : static_cast<int64_t>(sizeof(T)));
         T v = Get(V);
+        if constexpr (std::is_same_v<T, double>)
+            if (!(v >= -kRecCoordLimit && v <= kRecCoordLimit))
+                RaiseRecordCorrupted();
         if (Always || Applying())
             V = v;
     }
@@ -350,8 +368,8 @@ std::span<const TRSLayerRecordField> TRSLayerRecordAccess::Fields() {
         {kRecCommon, kRecAllKinds, kRecOld, kRecEnd,
          [](io_t& io, L_t& L) {
              int32_t w = RecordInt32(Round(L.fResizedWidth)), h = RecordInt32(Round(L.fResizedHeight));
-             io.Int32(w);
-             io.Int32(h);
+             io.Coord(w);
+             io.Coord(h);
              if (io.Applying()) {
                  L.fResizedWidth = w;
                  L.fResizedHeight = h;
@@ -366,8 +384,8 @@ std::span<const TRSLayerRecordField> TRSLayerRecordAccess::Fields() {
         {kRecCommon, kRecAllKinds, kRecOld, kRecEnd,
          [](io_t& io, L_t& L) {
              int32_t x = RecordInt32(Trunc(L.fPosX)), y = RecordInt32(Trunc(L.fPosY));
-             io.Int32(x);
-             io.Int32(y);
+             io.Coord(x);
+             io.Coord(y);
              if (io.Applying()) {
                  L.fPosX = x;
                  L.fPosY = y;
@@ -711,8 +729,8 @@ void TRSLayerRecordAccess::PolylinePoints(TRSLayerRecordIO& io, TRSLayer& L) {
             io.Local(p.Y);
         } else {
             int32_t x = 0, y = 0;
-            io.Local(x);
-            io.Local(y);
+            io.Coord(x);
+            io.Coord(y);
             p.X = L.fPosX + x / 1000.0 * std::max(L.fResizedWidth, 1.0);
             p.Y = L.fPosY + y / 1000.0 * std::max(L.fResizedHeight, 1.0);
         }
