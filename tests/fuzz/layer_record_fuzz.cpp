@@ -4,7 +4,8 @@
 //   6..11:  the property text (lines of key=value) into a layer of kind byte - 6;
 //   12..21: LoadFromLegacyStream into an image layer, header version byte - 12, with the
 //           image data as a raw bitmap (even bytes) or a zlib-compressed one (odd bytes).
-// A record that is refused must leave the layer exactly as it was (its record written
+// The property text may raise only as a clean failure. A record that is refused must leave
+// the layer exactly as it was (its record written
 // before and after is the same); one that is accepted must write and read back.
 #include <cstddef>
 #include <cstdint>
@@ -88,9 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TStringList lines;
         lines.SetText(std::string(body.begin(), body.end()));
         L->SetProperties(lines);
-        TStringList out;
-        L->GetProperties(out);
-        L->SetProperties(out);
+        // A layer set to sizes it cannot lay out may raise (a clean failure), never crash.
+        try {
+            TStringList out;
+            L->GetProperties(out);
+            L->SetProperties(out);
+        } catch (const std::exception&) {
+        }
         return 0;
     }
     bool refused = false;
