@@ -119,7 +119,14 @@ enum class TRSCanvasCompositingQuality : uint8_t {
     rsCompositingQualityAssumeLinear,
 };
 
-enum class TRSCanvasPenLineJoin : uint8_t { rsljMiter, rsljBevel, rsljRound, rsljMiterClipped };
+enum class TRSCanvasPenLineJoin : uint8_t {
+    rsljMiter = 0,
+    rsljBevel = 1,
+    rsljRound = 2,
+    rsljMiterClipped = 3
+};
+constexpr int TRSCanvasPenLineJoinCount = 4;
+static_assert(static_cast<int>(TRSCanvasPenLineJoin::rsljMiterClipped) + 1 == TRSCanvasPenLineJoinCount);
 
 // Line caps; the anchor caps draw a shape at the line end (mapped to the back end's cap
 // codes, not passed by ordinal).

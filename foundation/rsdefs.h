@@ -217,83 +217,87 @@ using PPointArray = TPoint*;
 
 // How a layer or a source pixel is combined with what lies below (see the blend unit).
 enum class TRSRenderOperation : uint8_t {
-    rslNormal,
-    rslAdd,
-    rslSub,
-    rslDiv,
-    rslMul,
-    rslOR,
-    rslAND,
-    rslXOR,
-    rslMAX,
-    rslMIN,
-    rslAverage,
-    rslScreen,
-    rslNegation,
-    rslExclusion,
-    rslOverlay,
-    rslHardLight,
-    rslSoftLight,
-    rslXFader,
-    rslColorEdge,
-    rslColorBurn,
-    rslInverseColorDodge,
-    rslInverseColorBurn,
-    rslSoftDodge,
-    rslSoftBurn,
-    rslReflect,
-    rslGlow,
-    rslFreeze,
-    rslEat,
-    rslSubtractive,
-    rslInterpolation,
-    rslStamp,
-    rslRed,
-    rslGreen,
-    rslBlue,
-    rslHue,
-    rslSaturation,
-    rslColor,
-    rslLuminosity,
-    rslStereoBW,
-    rslStereoColor,
-    rslStereoColorDubois,
-    rslStereoEven,
-    rslStereoOdd,
-    rslLuminosity2,
+    rslNormal = 0,
+    rslAdd = 1,
+    rslSub = 2,
+    rslDiv = 3,
+    rslMul = 4,
+    rslOR = 5,
+    rslAND = 6,
+    rslXOR = 7,
+    rslMAX = 8,
+    rslMIN = 9,
+    rslAverage = 10,
+    rslScreen = 11,
+    rslNegation = 12,
+    rslExclusion = 13,
+    rslOverlay = 14,
+    rslHardLight = 15,
+    rslSoftLight = 16,
+    rslXFader = 17,
+    rslColorEdge = 18,
+    rslColorBurn = 19,
+    rslInverseColorDodge = 20,
+    rslInverseColorBurn = 21,
+    rslSoftDodge = 22,
+    rslSoftBurn = 23,
+    rslReflect = 24,
+    rslGlow = 25,
+    rslFreeze = 26,
+    rslEat = 27,
+    rslSubtractive = 28,
+    rslInterpolation = 29,
+    rslStamp = 30,
+    rslRed = 31,
+    rslGreen = 32,
+    rslBlue = 33,
+    rslHue = 34,
+    rslSaturation = 35,
+    rslColor = 36,
+    rslLuminosity = 37,
+    rslStereoBW = 38,
+    rslStereoColor = 39,
+    rslStereoColorDubois = 40,
+    rslStereoEven = 41,
+    rslStereoOdd = 42,
+    rslLuminosity2 = 43,
 };
 constexpr int TRSRenderOperationCount = 44;
 static_assert(static_cast<int>(TRSRenderOperation::rslLuminosity2) + 1 == TRSRenderOperationCount);
 
 enum class TResampleFilter : uint8_t {
-    rfNone,
-    rfTriangle,
-    rfHermite,
-    rfBell,
-    rfBSpline,
-    rfLanczos3,
-    rfMitchell,
-    rfNearest,
-    rfLinear,
-    rfFastLinear,
-    rfBilinear,
-    rfBicubic,
-    rfProjectBW,
-    rfProjectWB,
-    rfWICNearestNeighbor,
-    rfWICLinear,
-    rfWICCubic,
-    rfWICFant,
-    rfWICCubicHQ,
+    rfNone = 0,
+    rfTriangle = 1,
+    rfHermite = 2,
+    rfBell = 3,
+    rfBSpline = 4,
+    rfLanczos3 = 5,
+    rfMitchell = 6,
+    rfNearest = 7,
+    rfLinear = 8,
+    rfFastLinear = 9,
+    rfBilinear = 10,
+    rfBicubic = 11,
+    rfProjectBW = 12,
+    rfProjectWB = 13,
+    rfWICNearestNeighbor = 14,
+    rfWICLinear = 15,
+    rfWICCubic = 16,
+    rfWICFant = 17,
+    rfWICCubicHQ = 18,
 };
 constexpr int TResampleFilterCount = 19;
 static_assert(static_cast<int>(TResampleFilter::rfWICCubicHQ) + 1 == TResampleFilterCount);
 
 enum class TRSAntialiasMode : uint8_t { rsrNone, rsrFast, rsrBilinear, rsrBicubic };
-enum class TFlipDir : uint8_t { fdHorizontal, fdVertical, fdNone };
+enum class TFlipDir : uint8_t { fdHorizontal = 0, fdVertical = 1, fdNone = 2 };
+constexpr int TFlipDirCount = 3;
+static_assert(static_cast<int>(TFlipDir::fdNone) + 1 == TFlipDirCount);
 enum class TRSHAlign : uint8_t { rshLeft, rshCenter, rshRight };
 enum class TRSVAlign : uint8_t { rsvTop, rsvCenter, rsvBottom };
-enum class TRSAlignment : uint8_t { rsjLeft, rsjRight, rsjCenter, rsjJustify };
+enum class TRSAlignment : uint8_t { rsjLeft = 0, rsjRight = 1, rsjCenter = 2, rsjJustify = 3 };
+constexpr int TRSAlignmentCount = 4;
+static_assert(static_cast<int>(TRSAlignment::rsjJustify) + 1 == TRSAlignmentCount);
 
 enum class TRSChannel : uint8_t { rscRed, rscGreen, rscBlue };
 using TRSChannels = TSet<TRSChannel, 8>;
@@ -338,37 +342,39 @@ enum class TRSBackgroundStyle : uint8_t {
 enum class TRSGradientDir : uint8_t { gdHorizontal, gdVertical };
 
 enum class TRSGDIPlusGradient : uint8_t {
-    gpgNone,
-    gpgHorizontal,
-    gpgVertical,
-    gpgHorzCenter,
-    gpgVertCenter,
-    gpgDiagonal,
-    gpgDiagonal2,
-    gpgDiagCenter,
-    gpgDiagCenter2,
-    gpgLeft,
-    gpgRight,
-    gpgTop,
-    gpgBottom,
-    gpgTopLeft,
-    gpgTopRight,
-    gpgBottomLeft,
-    gpgBottomRight,
+    gpgNone = 0,
+    gpgHorizontal = 1,
+    gpgVertical = 2,
+    gpgHorzCenter = 3,
+    gpgVertCenter = 4,
+    gpgDiagonal = 5,
+    gpgDiagonal2 = 6,
+    gpgDiagCenter = 7,
+    gpgDiagCenter2 = 8,
+    gpgLeft = 9,
+    gpgRight = 10,
+    gpgTop = 11,
+    gpgBottom = 12,
+    gpgTopLeft = 13,
+    gpgTopRight = 14,
+    gpgBottomLeft = 15,
+    gpgBottomRight = 16,
 };
+constexpr int TRSGDIPlusGradientCount = 17;
+static_assert(static_cast<int>(TRSGDIPlusGradient::gpgBottomRight) + 1 == TRSGDIPlusGradientCount);
 
 enum class TRSUnits : uint8_t {
-    rsuPixels,
-    rsuInches,
-    rsuKM,
-    rsuMeters,
-    rsuCentimeters,
-    rsuMillimeters,
-    rsuMicrons,
-    rsuNanometers,
-    rsuFeet,
-    rsuYards,
-    rsuMiles,
+    rsuPixels = 0,
+    rsuInches = 1,
+    rsuKM = 2,
+    rsuMeters = 3,
+    rsuCentimeters = 4,
+    rsuMillimeters = 5,
+    rsuMicrons = 6,
+    rsuNanometers = 7,
+    rsuFeet = 8,
+    rsuYards = 9,
+    rsuMiles = 10,
 };
 constexpr int TRSUnitsCount = 11;
 static_assert(static_cast<int>(TRSUnits::rsuMiles) + 1 == TRSUnitsCount);
@@ -610,8 +616,12 @@ static_assert(static_cast<int>(TRSShape::rssTagLeft) == 92);
 
 // Enumerations that one subsystem uses.
 enum class TRSEnabled : uint8_t { enFalse, enTrue, enAuto };
-enum class TRSMagnifyStyle : uint8_t { rsmRectangle, rsmEllipse };
-enum class TRSMagnifySource : uint8_t { rsmBackgroundLayer, rsmCanvas };
+enum class TRSMagnifyStyle : uint8_t { rsmRectangle = 0, rsmEllipse = 1 };
+constexpr int TRSMagnifyStyleCount = 2;
+static_assert(static_cast<int>(TRSMagnifyStyle::rsmEllipse) + 1 == TRSMagnifyStyleCount);
+enum class TRSMagnifySource : uint8_t { rsmBackgroundLayer = 0, rsmCanvas = 1 };
+constexpr int TRSMagnifySourceCount = 2;
+static_assert(static_cast<int>(TRSMagnifySource::rsmCanvas) + 1 == TRSMagnifySourceCount);
 enum class TRSCMSColorSpace : uint8_t {
     rscmsRGB,
     rscmsBGR,
@@ -645,7 +655,9 @@ enum class TRSFontQuality : uint8_t {
     rsfqNonAntialiased,
     rsfqProof,
 };
-enum class TRSLayout : uint8_t { rslTop, rslBottom, rslCenter };
+enum class TRSLayout : uint8_t { rslTop = 0, rslBottom = 1, rslCenter = 2 };
+constexpr int TRSLayoutCount = 3;
+static_assert(static_cast<int>(TRSLayout::rslCenter) + 1 == TRSLayoutCount);
 enum class TRSCurve : uint8_t { rscNone, rscEllipse, rscCosine, rscVertical, rscHorizontal, rscArc };
 enum class TRSMTruncSide : uint8_t { rsmtsLeft, rsmtsRight };
 enum class TRSMediaFountationNotifyType : uint8_t { rsmfnFRAME, rsmfnSTARTINGCAPTURE, rsmfnENDOFSTREAM };

@@ -171,6 +171,13 @@ inline constexpr TMsgText<> SShapeBoxOutOfRange{"Shape box out of range"};
 // ---- the layer classes
 inline constexpr TMsgText<> SLayersMustBeOfSameType{"Layers must be of same type"};
 inline constexpr TMsgText<> SBaseConversinError{"Base Conversin Error"};
+// Layer records: a version newer than this program reads, a record that does not hold
+// what it declares, an angle record older than the kind, a legacy record without a view.
+inline constexpr TMsgText<> SUnsupportedRSNVersion{
+    "Unsupported RSN file version. Update software to newer version"};
+inline constexpr TMsgText<> SRSNFileCorrupted{"RSN File has been corrupted"};
+inline constexpr TMsgText<> SUnexpectedVersion{"Unexpected version"};
+inline constexpr TMsgText<> SOwnerNotAssigned{"Owner not assigned"};
 // Point lists and indexes of the line, polyline and angle layers.
 inline constexpr TMsgText<> SInvalidPointsArray{"Invalid Points array"};
 inline constexpr TMsgText<> SInvalidPointsArrayIndex{"Invalid Points array index"};

@@ -124,6 +124,9 @@ class TRSAngleLayer : public TRSLayer {
     const TPoint& RS_TextDrawPos() const { return fTextDrawPos; }
 
   protected:
+    // The record and property units reach the kind's fields.
+    friend struct TRSLayerRecordAccess;
+    friend struct TRSLayerPropsAccess;
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
     void KindMoved(bool SetX, bool SetY, double X, double Y, int64_t dx, int64_t dy) override;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "graphics.h"
@@ -957,9 +958,15 @@ void DrawLineLayerContent(TRSCanvas& Canvas, int32_t Left, int32_t Top, const TP
 
     // 8. Room for the line's width.
     const double f = arrowDrawn ? 1.6 : 0.5;
-    const int32_t gx = static_cast<int32_t>(std::ceil(P.LineWidth * zx * f)) + 1;
-    const int32_t gy = static_cast<int32_t>(std::ceil(P.LineWidth * zy * f)) + 1;
-    Out.Bounds = TRect{bounds.Left - gx, bounds.Top - gy, bounds.Right + gx, bounds.Bottom + gy};
+    // In 64 bits, saturated: a line read from a record may lie anywhere and be any width.
+    const int64_t gx = Trunc(std::ceil(P.LineWidth * zx * f)) + 1;
+    const int64_t gy = Trunc(std::ceil(P.LineWidth * zy * f)) + 1;
+    auto Sat = [](int64_t V) {
+        return static_cast<int32_t>(
+            std::clamp<int64_t>(V, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    };
+    Out.Bounds =
+        TRect{Sat(bounds.Left - gx), Sat(bounds.Top - gy), Sat(bounds.Right + gx), Sat(bounds.Bottom + gy)};
 }
 
 // ---------------------------------------------------------------------------

@@ -72,6 +72,8 @@ class TRSImageLayer : public TRSLayer {
     void SwapKindData(TRSLayer* OtherLayer) override;
 
   private:
+    friend struct TRSLayerRecordAccess;
+    friend struct TRSLayerPropsAccess;
     void WaitForOwnerImage();
     void PaintMagnifier(TRSBitmap* DstBitmap, TResampleFilter Filter);
     void FreeOwnedBitmap();

@@ -25,6 +25,8 @@ namespace rs {
 
 class TCanvas;
 class TFont;
+class TStream;
+class TStrings;
 class TRSCanvasTextStyling;
 class TRSVSoftShadow;
 
@@ -92,6 +94,11 @@ class TRSScopedFlag {
 inline constexpr int32_t LayerPosAlignStart = 2147483636;
 inline constexpr int32_t LayerPosAlignCenter = 2147483637;
 inline constexpr int32_t LayerPosAlignEnd = 2147483638;
+
+// The version every layer record is written with, and the oldest one read (older layer
+// files hold legacy records, LoadFromLegacyStream).
+inline constexpr int32_t LayerRecordVersion = 10310;
+inline constexpr int32_t LayerRecordOldestVersion = 6400;
 
 class TRSLayer : public TObject {
   public:
@@ -326,6 +333,47 @@ class TRSLayer : public TObject {
     // same type" otherwise.
     virtual void Swap(TRSLayer* OtherLayer);
 
+    // ---- records ----
+    // Writes one layer record at the stream's position and leaves the stream after it: the
+    // size-prefixed common part (version LayerRecordVersion), then the kind's tail. MetaOnly
+    // leaves an image layer's pixels out. CompressionFormat (image layers) stores the pixels
+    // as a zlib-compressed raw bitmap (-1, also 1 and 10001), a raw bitmap (-2) or a file of
+    // that file type; above 9997 an opaque bitmap becomes JPEG (3) and any other one format
+    // CompressionFormat - 10000. Every bitmap of at least 1 x 1 is stored.
+    virtual void SaveToStream(TStream& Stream, bool MetaOnly, int32_t CompressionFormat);
+    // Reads one record written for a layer of this kind (versions LayerRecordOldestVersion
+    // to LayerRecordVersion) and leaves the stream at its end. Every count and length is
+    // checked against the record's size before anything is allocated, and the record is
+    // checked whole (an image layer's pixels decoded) before the layer changes: a bad record
+    // raises and leaves the layer as it was. Raises ERSException "Unsupported RSN file
+    // version. Update software to newer version" (versions 10311 to 50000), "RSN File has
+    // been corrupted" (other versions, another kind, a record that does not hold its
+    // fields) or "Unexpected version" (angle records below 8005). Clears Modified and
+    // tells the owner nothing.
+    virtual void LoadFromStream(TStream& Stream);
+    // Reads a record of a layer file whose header version HdrVersion is below
+    // LayerRecordOldestVersion; FileFormat is the header's compression value (the form of
+    // the image data the record points to). Raises "Owner not assigned" without a view.
+    void LoadFromLegacyStream(TStream& Stream, int32_t HdrVersion, int32_t FileFormat);
+    // The record size, the kind's low byte and the GUID of the record at the stream's
+    // position; with Rewind the stream goes back to where it was.
+    static void PeekLayerRecordHeader(TStream& Stream, bool Rewind, int32_t& Size, TGUID& Guid,
+                                      uint8_t& Kind);
+    // The size of the record last written or read.
+    int32_t RS_LayerSize() const { return fLayerSize; }
+
+    // ---- property text ----
+    // Clears Props and adds one line "key=value" per property key that applies to the
+    // layer. Numbers are written with "." whatever the locale.
+    void GetProperties(TStrings& Props);
+    // Applies each "key=value" line of Props (the text before the list's name-value
+    // separator is the key).
+    void SetProperties(TStrings& Props);
+    // Applies one key (case ignored, name and value trimmed). A value that cannot be read
+    // (a number that is none, a short point list) applies nothing more of that key and
+    // gives no notice; numbers are read with "." or ",".
+    void SetProperties(const std::string& PropName, const std::string& Value);
+
     // ---- painting, hit testing, conversions ----
     void CalcClientAreaBox(bool Force);
     void CalcDrawingInfo(int32_t Width, int32_t Height, int32_t& xDst, int32_t& yDst, int32_t& dxDst,
@@ -360,6 +408,13 @@ class TRSLayer : public TObject {
     void GetPDFPlacement(double& Scale, int32_t& Margin, int32_t& OffsetX, int32_t& OffsetY);
 
   protected:
+    // The common part of a record; the reader returns the record's version.
+    void SaveCommonToStream(TStream& Stream);
+    int32_t LoadCommonFromStream(TStream& Stream);
+    // The record and property units reach the fields of every kind.
+    friend struct TRSLayerRecordAccess;
+    friend struct TRSLayerPropsAccess;
+
     // The position a PosX/PosY value gives on one axis (special values align to layer 0).
     bool ResolvePos(int32_t Value, bool Horz, int32_t& Pos) const;
     // The common part of Assign (no notice; the caller brackets it with fUpdating).

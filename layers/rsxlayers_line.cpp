@@ -109,24 +109,24 @@ void TRSLineLayer::ApplyPendingRotate() const {
 // starts from the box the user sees.
 double TRSLineLayer::PosXD() const {
     const_cast<TRSLineLayer*>(this)->Update();
-    return LinePoints().Left - fOffset.Left;
+    return static_cast<double>(LinePoints().Left) - fOffset.Left;
 }
 
 double TRSLineLayer::PosYD() const {
     const_cast<TRSLineLayer*>(this)->Update();
-    return LinePoints().Top - fOffset.Top;
+    return static_cast<double>(LinePoints().Top) - fOffset.Top;
 }
 
 double TRSLineLayer::WidthD() const {
     const_cast<TRSLineLayer*>(this)->Update();
     const TRect r = LinePoints();
-    return r.Right - r.Left + fOffset.Left + fOffset.Right;
+    return static_cast<double>(r.Right) - r.Left + fOffset.Left + fOffset.Right;
 }
 
 double TRSLineLayer::HeightD() const {
     const_cast<TRSLineLayer*>(this)->Update();
     const TRect r = LinePoints();
-    return r.Bottom - r.Top + fOffset.Top + fOffset.Bottom;
+    return static_cast<double>(r.Bottom) - r.Top + fOffset.Top + fOffset.Bottom;
 }
 
 int32_t TRSLineLayer::MinWidth() const {

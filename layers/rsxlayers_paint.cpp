@@ -2,6 +2,7 @@
 // between view, bitmap, layer and range coordinates.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "rsgeometry.h"
@@ -78,13 +79,18 @@ void TRSLayer::CalcClientAreaBox(bool Force) {
             --v;
         return v;
     };
+    // Sums of positions and sizes saturate: a box read from a record may lie anywhere.
+    auto Sum = [](int64_t A, int64_t B) {
+        return static_cast<int32_t>(std::clamp<int64_t>(A + B, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
     const int32_t Left = ViewX(PosX()), Top = ViewY(PosY());
     int32_t w = Width(), h = Height();
     if (fScaled) {
-        w = ViewX(PosX() + Width()) - Left;
-        h = ViewY(PosY() + Height()) - Top;
+        w = Sum(ViewX(Sum(PosX(), Width())), -int64_t{Left});
+        h = Sum(ViewY(Sum(PosY(), Height())), -int64_t{Top});
     }
-    fClientAreaBox = TRect{Left, Top, Left + w, Top + h};
+    fClientAreaBox = TRect{Left, Top, Sum(Left, w), Sum(Top, h)};
 }
 
 TRect TRSLayer::ClientAreaBox() {

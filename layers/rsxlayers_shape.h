@@ -44,6 +44,9 @@ class TRSShapeLayer : public TRSLayer {
     bool RS_LastDrawnDirect() const { return fLastDrawnDirect; }
 
   protected:
+    // The record and property units reach the kind's fields.
+    friend struct TRSLayerRecordAccess;
+    friend struct TRSLayerPropsAccess;
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
 

@@ -106,6 +106,9 @@ class TRSTextLayer : public TRSLayer {
     void LoadTextFromFile(const std::string& FileName);
 
   protected:
+    // The record and property units reach the kind's fields.
+    friend struct TRSLayerRecordAccess;
+    friend struct TRSLayerPropsAccess;
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
     double GetCornerAngle() override { return fBorderRotate; }

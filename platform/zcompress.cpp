@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace rs {
@@ -49,6 +50,62 @@ bool ZDecompress(const void* Src, size_t SrcSize, size_t ExpectedSize, std::vect
     if (!ok)
         Dest.clear();
     return ok;
+}
+
+struct TZDecompressionStream::TState {
+    z_stream zs{};
+    bool Ready = false;
+};
+
+TZDecompressionStream::TZDecompressionStream(const void* Src, size_t SrcSize)
+    : fState(std::make_unique<TState>()) {
+    if (!Src || SrcSize > std::numeric_limits<uInt>::max() || inflateInit(&fState->zs) != Z_OK) {
+        fDamaged = true;
+        return;
+    }
+    fState->Ready = true;
+    fState->zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Src));
+    fState->zs.avail_in = static_cast<uInt>(SrcSize);
+}
+
+TZDecompressionStream::~TZDecompressionStream() {
+    if (fState->Ready)
+        inflateEnd(&fState->zs);
+}
+
+int64_t TZDecompressionStream::Read(void* Buffer, int64_t Count) {
+    if (Count <= 0 || fEnded || fDamaged)
+        return 0;
+    z_stream& zs = fState->zs;
+    auto* out = static_cast<Bytef*>(Buffer);
+    int64_t done = 0;
+    while (done < Count) {
+        const int64_t chunk = std::min<int64_t>(Count - done, std::numeric_limits<uInt>::max());
+        zs.next_out = out + done;
+        zs.avail_out = static_cast<uInt>(chunk);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const int64_t got = chunk - static_cast<int64_t>(zs.avail_out);
+        done += got;
+        if (rc == Z_STREAM_END) {
+            fEnded = true;
+            break;
+        }
+        if (rc != Z_OK || (got == 0 && zs.avail_in == 0)) {
+            // A damaged stream, or one that ends before its end marker.
+            fDamaged = true;
+            break;
+        }
+    }
+    fPosition += done;
+    return done;
+}
+
+int64_t TZDecompressionStream::Write(const void*, int64_t) {
+    return 0;
+}
+
+int64_t TZDecompressionStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    return Offset == 0 && Origin == TSeekOrigin::soCurrent ? fPosition : -1;
 }
 
 } // namespace rs

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "codecs_started.h"
 #include "file_util.h"
 #include "hash.h"
 #include "manifest_tsv.h"
@@ -113,18 +114,5 @@ inline std::string PillowInfo(const std::string& Python, const std::string& File
         out.pop_back();
     return out;
 }
-
-// Starts the components (and so the codecs) for each test.
-class CodecsStarted : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        fStarted = std::make_unique<TRSStaticUnitsScope>();
-    }
-    void TearDown() override { fStarted.reset(); }
-
-  private:
-    std::unique_ptr<TRSStaticUnitsScope> fStarted;
-};
 
 } // namespace rs::test
