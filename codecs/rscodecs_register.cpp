@@ -9,6 +9,7 @@
 #include "rsgdiplus.h"
 #include "rsgif.h"
 #include "rsico.h"
+#include "rsimaging.h"
 #include "rsioformats.h"
 #include "rsjpeg.h"
 #include "rspcx.h"
@@ -35,7 +36,7 @@ constexpr std::pair<void (*)(), void (*)()> kCodecUnits[] = {
     {RegisterPNGCodec, UnregisterPNGCodec},   {RegisterWBMPCodec, UnregisterWBMPCodec},
     {RegisterRawCodec, UnregisterRawCodec},   {RegisterPCXCodec, UnregisterPCXCodec},
     {RegisterTGACodec, UnregisterTGACodec},   {RegisterGIFCodec, UnregisterGIFCodec},
-    {RegisterTIFFCodec, UnregisterTIFFCodec},
+    {RegisterTIFFCodec, UnregisterTIFFCodec}, {RegisterImagingLayer, UnregisterImagingLayer},
 };
 
 } // namespace
