@@ -39,6 +39,10 @@ bool HeifOk(const heif_error& E) {
 
 // The file parsed (not decoded), or nullptr.
 THeifContext OpenHeif(const std::vector<uint8_t>& Bytes) {
+    // The library's decoders are plug-ins, loaded once for the process.
+    static const bool started = HeifOk(heif_init(nullptr));
+    if (!started)
+        return nullptr;
     THeifContext ctx(heif_context_alloc());
     if (!ctx)
         return nullptr;
@@ -125,14 +129,6 @@ bool HeifMainBrandIs(const uint8_t* Data, size_t Size, std::initializer_list<con
 }
 
 } // namespace
-
-void StartHEIFLibrary() {
-    heif_init(nullptr);
-}
-
-void StopHEIFLibrary() {
-    heif_deinit();
-}
 
 bool IsHEIFContent(const uint8_t* Data, size_t Size, bool Avif) {
     if (Size < 12 || std::memcmp(Data + 4, "ftyp", 4) != 0)

@@ -374,7 +374,6 @@ constexpr int32_t kImagingCodes[] = {kImagingHDP, kImagingDDS, kImagingHEIC, kIm
 } // namespace
 
 void RegisterImagingLayer() {
-    StartHEIFLibrary();
     SetImagingComponentProbe(TRSImagingComponentProbe{
         [] { return true; }, [](TStream& S, int32_t FileType) { return IsImagingLayerStream(S, FileType); }});
     SetWICFrameCountHook([](const std::string& FileName) { return GetImagingLayerFileFrameCount(FileName); });
@@ -395,7 +394,6 @@ void UnregisterImagingLayer() {
         UnregisterIOCodec(code);
     SetWICFrameCountHook(nullptr);
     SetImagingComponentProbe(TRSImagingComponentProbe{});
-    StopHEIFLibrary();
 }
 
 } // namespace rs

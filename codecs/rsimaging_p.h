@@ -81,8 +81,6 @@ bool IsHEIFContent(const uint8_t* Data, size_t Size, bool Avif);
 int32_t HEIFFrameCount(const std::vector<uint8_t>& Bytes);
 void ReadHEIF(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
               bool Preview);
-void StartHEIFLibrary();
-void StopHEIFLibrary();
 
 bool IsWebPContent(const uint8_t* Data, size_t Size);
 int32_t WebPFrameCount(const std::vector<uint8_t>& Bytes);
