@@ -599,5 +599,137 @@ TEST_F(ImagingLayer, MetadataComesWithTheFramesAndOrientationIsAppliedOnce) {
     EXPECT_EQ(RGBA8(h), HeifConvertRGBA(dir.File("m.heic")));
 }
 
+// ---------------------------------------------------------------------------
+// JPEG XR
+
+// The samples of a TIFF as tifffile reads them: rows of interleaved samples, 8-bit or
+// 16-bit little-endian.
+std::vector<uint8_t> TiffSamples(const std::string& Python, const std::string& File) {
+    std::string out;
+    const std::string prog = "import sys, tifffile\na = tifffile.imread(sys.argv[1])\n"
+                             "sys.stdout.buffer.write(a.astype(a.dtype.newbyteorder('<')).tobytes())\n";
+    if (RunToolCapture({Python, "-c", prog, File}, out) != 0)
+        return {};
+    return Bytes(out);
+}
+
+// A bitmap's samples in the same layout: grey, R G B, or R G B A (alpha from the channel).
+std::vector<uint8_t> Samples(TRSBitmap& B) {
+    std::vector<uint8_t> v;
+    TRSBitmap* alpha = B.AlphaChannelOpt();
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            switch (B.PixelFormat()) {
+            case TRSPixelFormat::rs8g:
+                v.push_back(row[x]);
+                break;
+            case TRSPixelFormat::rs16g:
+            case TRSPixelFormat::rs48RGB: {
+                const int n = B.PixelFormat() == TRSPixelFormat::rs16g ? 1 : 3;
+                for (int i = 0; i < 2 * n; ++i)
+                    v.push_back(row[2 * n * x + i]);
+                break;
+            }
+            default: {
+                const TRGB c = B.GetPixels(x, y);
+                v.insert(v.end(), {c.r, c.g, c.b});
+                if (alpha)
+                    v.push_back(alpha->GetPixels_rs8(x, y));
+            }
+            }
+        }
+    }
+    return v;
+}
+
+// Test pictures as uncompressed TIFFs (the encoder's input): 24-bit colour, colour with
+// alpha, 48-bit colour, 8- and 16-bit grey.
+void MakeJxrSources(const std::string& Convert, TempDir& Dir) {
+    MakePicture(Convert, Dir.File("p.png"), 41, 29, false, 4);
+    MakePicture(Convert, Dir.File("pa.png"), 41, 29, true, 4);
+    const std::vector<std::vector<std::string>> outs = {
+        {Dir.File("p.png"), "-depth", "8", "-type", "TrueColor", Dir.File("bgr24.tif")},
+        {Dir.File("pa.png"), "-depth", "8", "-type", "TrueColorAlpha", Dir.File("bgra32.tif")},
+        {Dir.File("p.png"), "-depth", "16", "-type", "TrueColor", Dir.File("rgb48.tif")},
+        {Dir.File("p.png"), "-colorspace", "gray", "-depth", "8", Dir.File("grey8.tif")},
+        {Dir.File("p.png"), "-colorspace", "gray", "-depth", "16", Dir.File("grey16.tif")},
+    };
+    for (auto args : outs) {
+        args.insert(args.begin(), Convert);
+        args.insert(args.end() - 1, {"-compress", "none"});
+        ASSERT_EQ(RunTool(args), 0);
+    }
+}
+
+TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp", "JxrDecApp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakeJxrSources(convert, dir);
+    for (const char* source : {"bgr24", "bgra32", "rgb48", "grey8", "grey16"})
+        for (const char* quality : {"1", "0.9"}) {
+            const std::string jxr = dir.File(std::string(source) + quality + ".jxr");
+            const std::string back = dir.File(std::string(source) + quality + ".out.tif");
+            SCOPED_TRACE(jxr);
+            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(std::string(source) + ".tif"), "-o", jxr,
+                               "-q", quality}),
+                      0);
+            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
+            const std::vector<uint8_t> want = TiffSamples(python, back);
+            ASSERT_FALSE(want.empty());
+            TRSBitmap b;
+            TIOParams p;
+            p.SetNativePixelFormat(true);
+            ASSERT_TRUE(ReadFile(jxr, 29, b, p));
+            EXPECT_EQ(Samples(b), want);
+            EXPECT_EQ(p.FileType(), 29);
+            // Detected by content and read through the I/O component.
+            TRastrumIO io;
+            ASSERT_TRUE(io.LoadFromFile(jxr, 0));
+            EXPECT_EQ(io.RSBitmap()->Width(), 41);
+        }
+}
+
+TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {
+    RS_REQUIRE_TOOLS("convert", "JxrDecApp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakeJxrSources(convert, dir);
+    for (const char* source : {"bgr24", "bgra32", "rgb48", "grey8", "grey16"}) {
+        SCOPED_TRACE(source);
+        TRastrumIO io;
+        io.Params().SetNativePixelFormat(true);
+        ASSERT_TRUE(io.LoadFromFile(dir.File(std::string(source) + ".tif"), 0));
+        TRSBitmap& src = *io.RSBitmap();
+        const std::vector<uint8_t> original = Samples(src);
+        for (const bool lossless : {true, false}) {
+            TIOParams p;
+            p.SetHDP_Lossless(lossless);
+            p.SetHDP_ImageQuality(0.9);
+            TRSWideFileStream out(dir.File("ours.jxr"), fmCreate);
+            bool aborted = false;
+            TProgressRec prog;
+            prog.Aborting = &aborted;
+            WriteImagingLayerStream(out, 29, src, p, prog);
+            ASSERT_FALSE(aborted);
+            out.Commit();
+            const std::string back = dir.File("ours.out.tif");
+            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", dir.File("ours.jxr"), "-o", back}), 0);
+            const std::vector<uint8_t> decoded = TiffSamples(python, back);
+            if (lossless) {
+                EXPECT_EQ(decoded, original);
+            } else if (std::string(source) == "rgb48" || std::string(source) == "grey16") {
+                EXPECT_EQ(decoded.size(), original.size());
+            } else {
+                EXPECT_GE(PSNR(decoded, original), 35.0);
+            }
+        }
+    }
+}
 } // namespace imaging_test
 } // namespace rs
