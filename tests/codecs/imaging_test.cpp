@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "byteorder.h"
 #include "classes.h"
 #include "file_util.h"
+#include "isolated.h"
 #include "pcxtga_test_util.h"
 #include "rastrumio.h"
 #include "required_tool.h"
@@ -730,6 +733,49 @@ TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {
             }
         }
     }
+}
+
+// The component's imaging loads take the format of the data for code 0.
+TEST_F(ImagingLayer, TheImagingLoadsDetectTheFormatForCodeZero) {
+    const std::string data = std::string(RS_TEST_DATA) + "/";
+    TRastrumIO io;
+    ASSERT_TRUE(io.LoadFromFileWIC(data + "webp/libwebp-test-data/small_31x13.webp", 0));
+    EXPECT_EQ(io.RSBitmap()->Width(), 31);
+    EXPECT_EQ(io.Params().FileType(), 34);
+    TRSWideFileStream s(data + "dds/oiio/dds_bc1.dds", fmOpenRead);
+    ASSERT_TRUE(io.LoadFromStreamWIC(s, 0));
+    EXPECT_EQ(io.RSBitmap()->Width(), 16);
+    // A core format goes to its own codec.
+    ASSERT_TRUE(io.LoadFromFileWIC(data + "pcx/im_rgb24.pcx", 0));
+    EXPECT_GT(io.RSBitmap()->Width(), 0);
+}
+
+// Work that stops its process (as the JPEG XR library does on bad data) costs the caller
+// nothing; what finishes hands its bytes back, within the limit.
+TEST_F(ImagingLayer, IsolatedWorkSurvivesAbortsAndKeepsItsLimits) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(RunIsolated(
+        [](std::vector<uint8_t>& O) {
+            O.assign(100000, 7);
+            return true;
+        },
+        1 << 20, 60000, out));
+    EXPECT_EQ(out, std::vector<uint8_t>(100000, 7));
+    EXPECT_FALSE(RunIsolated([](std::vector<uint8_t>&) -> bool { std::abort(); }, 1 << 20, 60000, out));
+    EXPECT_FALSE(RunIsolated([](std::vector<uint8_t>&) { return false; }, 1 << 20, 60000, out));
+    EXPECT_FALSE(RunIsolated(
+        [](std::vector<uint8_t>& O) {
+            O.assign(5000, 1);
+            return true;
+        },
+        4000, 60000, out));
+    EXPECT_FALSE(RunIsolated(
+        [](std::vector<uint8_t>&) {
+            ::sleep(30);
+            return true;
+        },
+        100, 200, out));
+    EXPECT_TRUE(out.empty());
 }
 } // namespace imaging_test
 } // namespace rs
