@@ -24,6 +24,23 @@ namespace rs {
 // ---------------------------------------------------------------------------
 // Shared steps of the backends
 
+namespace {
+
+// Reads until Count bytes arrived or the stream gives no more (streams may hand out less
+// than asked for at a time); the bytes read.
+int64_t ReadUpTo(TStream& Stream, uint8_t* Dest, int64_t Count) {
+    int64_t done = 0;
+    while (done < Count) {
+        const int64_t n = Stream.Read(Dest + done, Count - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+} // namespace
+
 bool ReadImagingInput(TStream& Stream, std::vector<uint8_t>& Bytes) {
     Bytes.clear();
     const int64_t size = Stream.Size();
@@ -32,8 +49,7 @@ bool ReadImagingInput(TStream& Stream, std::vector<uint8_t>& Bytes) {
         if (left <= 0 || left > kImagingInputLimit)
             return false;
         Bytes.resize(static_cast<size_t>(left));
-        const int64_t got = Stream.Read(Bytes.data(), left);
-        if (got != left) {
+        if (ReadUpTo(Stream, Bytes.data(), left) != left) {
             Bytes.clear();
             return false;
         }
@@ -224,7 +240,7 @@ constexpr int64_t kImagingProbeBytes = 4096;
 
 bool ReadProbe(TStream& Stream, std::vector<uint8_t>& Head) {
     Head.assign(static_cast<size_t>(kImagingProbeBytes), 0);
-    const int64_t got = Stream.Read(Head.data(), kImagingProbeBytes);
+    const int64_t got = ReadUpTo(Stream, Head.data(), kImagingProbeBytes);
     Head.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
     return !Head.empty();
 }
