@@ -11,6 +11,7 @@
 #include "rsgdiplus.h"
 #include "rsgif.h"
 #include "rsico.h"
+#include "rsimaging.h"
 #include "rsioformats.h"
 #include "rsjpeg.h"
 #include "rspcx.h"
@@ -37,7 +38,7 @@ constexpr std::pair<void (*)(), void (*)()> kCodecUnits[] = {
     {RegisterPNGCodec, UnregisterPNGCodec},   {RegisterWBMPCodec, UnregisterWBMPCodec},
     {RegisterRawCodec, UnregisterRawCodec},   {RegisterPCXCodec, UnregisterPCXCodec},
     {RegisterTGACodec, UnregisterTGACodec},   {RegisterGIFCodec, UnregisterGIFCodec},
-    {RegisterTIFFCodec, UnregisterTIFFCodec},
+    {RegisterTIFFCodec, UnregisterTIFFCodec}, {RegisterImagingLayer, UnregisterImagingLayer},
 };
 
 // The units of higher libraries (RegisterFormatUnit), in registration order.

@@ -11,6 +11,7 @@
 #include "rsmarkers.h"
 #include "rsmask.h"
 #include "rssettings.h"
+#include "rssignatures.h"
 #include "rsstreams.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
@@ -792,11 +793,22 @@ RS_SAVE_MEMBERS(PSD, ft::PSD)
 RS_SAVE_MEMBERS(DICOM, ft::DICOM)
 #undef RS_SAVE_MEMBERS
 
+// The component's imaging loads take a code of 0 as the detected format of the data.
 bool TRastrumIO::LoadFromFileWIC(const std::string& FileName, int32_t FileFormat) {
+    if (FileFormat == 0) {
+        try {
+            TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+            FileFormat = DetectStreamFormat(file);
+        } catch (const EStreamError&) {
+            // A file that cannot be opened fails in the load itself.
+        }
+    }
     return LoadResult(LoadFileForm(WICSpec(FileFormat), FileName, K::rsLoadSaveFileFTRetBool,
                                    [this, FileName, FileFormat] { LoadFromFileWIC(FileName, FileFormat); }));
 }
 bool TRastrumIO::LoadFromStreamWIC(TStream& Stream, int32_t FileFormat) {
+    if (FileFormat == 0)
+        FileFormat = DetectStreamFormat(Stream);
     return LoadResult(LoadStreamForm(WICSpec(FileFormat), Stream, K::rsLoadSaveStreamFTRetBool,
                                      [this, &Stream, FileFormat] { LoadFromStreamWIC(Stream, FileFormat); }));
 }

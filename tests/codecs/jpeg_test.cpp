@@ -25,7 +25,7 @@
 #include "stored_raster_test_util.h"
 
 namespace rs {
-namespace {
+namespace jpeg_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -1268,5 +1268,5 @@ TEST_F(JpegTest, ExifThumbnailCoderRoundTrip) {
     EXPECT_FALSE(q.EXIF_ThumbnailJPEG().empty());
 }
 
-} // namespace
+} // namespace jpeg_test
 } // namespace rs

@@ -19,7 +19,7 @@
 #include "stringlist.h"
 
 namespace rs {
-namespace {
+namespace pnm_test {
 
 using namespace rs::test;
 using namespace rs::test::stored;
@@ -437,5 +437,5 @@ TEST_F(PnmTest, NetpbmToolsBothWays) {
     EXPECT_LE(MaxDifference(ToRGBA8(d), ToRGBA8(src), first), 1) << "first difference at byte " << first;
 }
 
-} // namespace
+} // namespace pnm_test
 } // namespace rs

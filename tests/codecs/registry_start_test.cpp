@@ -12,10 +12,15 @@ namespace rs {
 namespace registry_start_test {
 
 // The entries of the built-in records that every registry lists.
+// The records the registry lists: those always listed, and those of the imaging
+// component while it is there.
 int32_t AlwaysListed() {
     int32_t n = 0;
     for (const TRSFormatDescriptor* d : FormatRecords())
-        n += d->Listing == TRSFormatListing::rsflAlways ? 1 : 0;
+        n += d->Listing == TRSFormatListing::rsflAlways ||
+                     (d->Listing == TRSFormatListing::rsflWithImagingComponent && IsWICAvailable())
+                 ? 1
+                 : 0;
     return n;
 }
 

@@ -70,8 +70,9 @@ TEST_F(RegistryWalk, EveryWritableFormatRoundTripsASmallImage) {
         TRSBitmap& r = *in.AttachedRSBitmap();
         ASSERT_EQ(r.Width(), kW);
         ASSERT_EQ(r.Height(), kH);
-        // JPEG is lossy; every other writer gives the pixels back.
-        const int tolerance = code == ft::JPEG ? 80 : 0;
+        // JPEG is lossy, and so is HD Photo at its default quality (0.9); every other
+        // writer gives the pixels back.
+        const int tolerance = code == ft::JPEG ? 80 : code == ft::HDP ? 4 : 0;
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x) {
                 const int want = (x + 2 * y) % 3 ? 255 : 0;

@@ -1,0 +1,432 @@
+// HD Photo / JPEG XR through jxrlib: the decoder copies the image in the file's own pixel
+// layout, which we turn into the bitmap; the encoder takes the bitmap's rows as 24-bit BGR,
+// 32-bit BGRA, 8- or 16-bit grey or 48-bit RGB. The library's streams are ours: reading
+// from the bytes in memory, writing into a buffer that grows.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "classes.h"
+#include "isolated.h"
+#include "rsimaging_p.h"
+#include "rsioparams.h"
+#include "rsxbitmaps.h"
+
+// Last: the library's headers define min and max as macros.
+#include <JXRGlue.h>
+#undef min
+#undef max
+
+namespace rs {
+
+namespace {
+
+bool SameGuid(const PKPixelFormatGUID& A, const PKPixelFormatGUID& B) {
+    return std::memcmp(&A, &B, sizeof A) == 0;
+}
+
+// The stored layouts we take, and how they come to the bitmap.
+enum class TJxrLayout : uint8_t {
+    None,
+    BGR24,
+    RGB24,
+    BGRX32,
+    BGRA32,
+    RGBA32,
+    Grey8,
+    Grey16,
+    RGB48,
+    RGBA64,
+    Bilevel
+};
+
+struct TJxrFormat {
+    const PKPixelFormatGUID* Guid;
+    TJxrLayout Layout;
+    int BytesPerPixel; // 0: bits, packed (bilevel)
+};
+
+const TJxrFormat kJxrFormats[] = {
+    {&GUID_PKPixelFormat24bppBGR, TJxrLayout::BGR24, 3},
+    {&GUID_PKPixelFormat24bppRGB, TJxrLayout::RGB24, 3},
+    {&GUID_PKPixelFormat32bppBGR, TJxrLayout::BGRX32, 4},
+    {&GUID_PKPixelFormat32bppBGRA, TJxrLayout::BGRA32, 4},
+    {&GUID_PKPixelFormat32bppRGBA, TJxrLayout::RGBA32, 4},
+    {&GUID_PKPixelFormat8bppGray, TJxrLayout::Grey8, 1},
+    {&GUID_PKPixelFormat16bppGray, TJxrLayout::Grey16, 2},
+    {&GUID_PKPixelFormat48bppRGB, TJxrLayout::RGB48, 6},
+    {&GUID_PKPixelFormat64bppRGBA, TJxrLayout::RGBA64, 8},
+    {&GUID_PKPixelFormatBlackWhite, TJxrLayout::Bilevel, 0},
+};
+
+const TJxrFormat* JxrFormatOf(const PKPixelFormatGUID& G) {
+    for (const TJxrFormat& f : kJxrFormats)
+        if (SameGuid(*f.Guid, G))
+            return &f;
+    return nullptr;
+}
+
+struct TJxrDecoderFree {
+    void operator()(PKImageDecode* D) const {
+        PKImageDecode* d = D;
+        d->Release(&d);
+    }
+};
+
+uint8_t JxrTo8(uint16_t V) {
+    return static_cast<uint8_t>((uint32_t{V} * 255 + 32767) / 65535);
+}
+
+// Fills the bitmap from the rows the decoder copied.
+bool JxrDeliver(const TJxrFormat& F, const uint8_t* Rows, size_t Stride, int32_t W, int32_t H, bool Native,
+                TRSBitmap& Bitmap) {
+    switch (F.Layout) {
+    case TJxrLayout::Bilevel: {
+        if (!Bitmap.Allocate(W, H, TRSPixelFormat::rs1g))
+            return false;
+        const size_t used = (static_cast<size_t>(W) + 7) / 8;
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(Bitmap.GetScanLine(y), Rows + y * Stride, used);
+        return true;
+    }
+    case TJxrLayout::Grey8:
+    case TJxrLayout::Grey16: {
+        const bool wide = F.Layout == TJxrLayout::Grey16;
+        if (Native) {
+            if (!Bitmap.Allocate(W, H, wide ? TRSPixelFormat::rs16g : TRSPixelFormat::rs8g))
+                return false;
+            for (int32_t y = 0; y < H; ++y)
+                std::memcpy(Bitmap.GetScanLine(y), Rows + y * Stride,
+                            static_cast<size_t>(W) * (wide ? 2 : 1));
+            return true;
+        }
+        std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) {
+                const uint8_t* s = Rows + y * Stride;
+                uint16_t v16;
+                if (wide)
+                    std::memcpy(&v16, s + 2 * x, 2);
+                const uint8_t v = wide ? JxrTo8(v16) : s[x];
+                std::fill_n(rgb.data() + (static_cast<size_t>(y) * W + x) * 3, 3, v);
+            }
+        return DeliverRGBA8(Bitmap, rgb.data(), int64_t{W} * 3, W, H, 3, false, false);
+    }
+    case TJxrLayout::RGB48:
+    case TJxrLayout::RGBA64: {
+        const bool alpha = F.Layout == TJxrLayout::RGBA64;
+        const int n = alpha ? 4 : 3;
+        if (Native) {
+            std::vector<uint16_t> s16(static_cast<size_t>(W) * H * n);
+            for (int32_t y = 0; y < H; ++y)
+                std::memcpy(s16.data() + static_cast<size_t>(y) * W * n, Rows + y * Stride,
+                            static_cast<size_t>(W) * n * 2);
+            return DeliverRGB16(Bitmap, s16.data(), int64_t{W} * n, W, H, alpha);
+        }
+        std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * n);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t i = 0; i < W * n; ++i) {
+                uint16_t v;
+                std::memcpy(&v, Rows + y * Stride + 2 * static_cast<size_t>(i), 2);
+                rgba[static_cast<size_t>(y) * W * n + static_cast<size_t>(i)] = JxrTo8(v);
+            }
+        return DeliverRGBA8(Bitmap, rgba.data(), int64_t{W} * n, W, H, n, alpha, false);
+    }
+    default: {
+        // Eight-bit colour: into R, G, B(, A) order.
+        const bool bgr =
+            F.Layout == TJxrLayout::BGR24 || F.Layout == TJxrLayout::BGRX32 || F.Layout == TJxrLayout::BGRA32;
+        const bool alpha = F.Layout == TJxrLayout::BGRA32 || F.Layout == TJxrLayout::RGBA32;
+        const int n = alpha ? 4 : 3;
+        std::vector<uint8_t> rgba(static_cast<size_t>(W) * H * n);
+        for (int32_t y = 0; y < H; ++y) {
+            const uint8_t* s = Rows + y * Stride;
+            uint8_t* d = rgba.data() + static_cast<size_t>(y) * W * n;
+            for (int32_t x = 0; x < W; ++x, s += F.BytesPerPixel, d += n) {
+                d[0] = s[bgr ? 2 : 0];
+                d[1] = s[1];
+                d[2] = s[bgr ? 0 : 2];
+                if (alpha)
+                    d[3] = s[3];
+            }
+        }
+        return DeliverRGBA8(Bitmap, rgba.data(), int64_t{W} * n, W, H, n, alpha, Native);
+    }
+    }
+}
+
+// A library stream over a growing buffer, for the encoder (which seeks back to fill in
+// offsets).
+struct TJxrSink {
+    WMPStream Stream{};
+    std::vector<uint8_t> Bytes;
+    size_t Pos = 0;
+};
+
+TJxrSink* SinkOf(WMPStream* S) {
+    return static_cast<TJxrSink*>(S->state.pvObj);
+}
+
+ERR JxrSinkClose(WMPStream** S) {
+    *S = nullptr; // the buffer belongs to the writer
+    return WMP_errSuccess;
+}
+Bool JxrSinkEOS(WMPStream* S) {
+    return SinkOf(S)->Pos >= SinkOf(S)->Bytes.size();
+}
+ERR JxrSinkRead(WMPStream* S, void* P, size_t N) {
+    TJxrSink* k = SinkOf(S);
+    if (k->Pos > k->Bytes.size() || N > k->Bytes.size() - k->Pos)
+        return WMP_errFileIO;
+    std::memcpy(P, k->Bytes.data() + k->Pos, N);
+    k->Pos += N;
+    return WMP_errSuccess;
+}
+ERR JxrSinkWrite(WMPStream* S, const void* P, size_t N) {
+    TJxrSink* k = SinkOf(S);
+    try {
+        if (k->Pos + N > k->Bytes.size())
+            k->Bytes.resize(k->Pos + N);
+    } catch (const std::exception&) {
+        return WMP_errOutOfMemory; // nothing leaves through the library's frames
+    }
+    std::memcpy(k->Bytes.data() + k->Pos, P, N);
+    k->Pos += N;
+    return WMP_errSuccess;
+}
+ERR JxrSinkSetPos(WMPStream* S, size_t Pos) {
+    SinkOf(S)->Pos = Pos;
+    return WMP_errSuccess;
+}
+ERR JxrSinkGetPos(WMPStream* S, size_t* Pos) {
+    *Pos = SinkOf(S)->Pos;
+    return WMP_errSuccess;
+}
+
+void InitJxrSink(TJxrSink& K) {
+    K.Stream.state.pvObj = &K;
+    K.Stream.fMem = 1;
+    K.Stream.Close = JxrSinkClose;
+    K.Stream.EOS = JxrSinkEOS;
+    K.Stream.Read = JxrSinkRead;
+    K.Stream.Write = JxrSinkWrite;
+    K.Stream.SetPos = JxrSinkSetPos;
+    K.Stream.GetPos = JxrSinkGetPos;
+}
+
+} // namespace
+
+bool IsJXRContent(const uint8_t* Data, size_t Size) {
+    // "II", 0xBC and a version byte of 0 or 1.
+    return Size >= 8 && Data[0] == 'I' && Data[1] == 'I' && Data[2] == 0xBC && Data[3] <= 1;
+}
+
+namespace {
+
+// What the decode in the child hands back: the layout (index into kJxrFormats), the size,
+// the resolution and the stride, then the rows (none for a preview).
+struct TJxrDecoded {
+    uint32_t Format = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    float ResX = 0;
+    float ResY = 0;
+    uint64_t Stride = 0;
+};
+
+// The decode proper. The library stops the process on data it does not expect (its
+// assertions), so it runs in a child (RunIsolated); Out receives a TJxrDecoded and the rows.
+bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, bool HeaderOnly, std::vector<uint8_t>& Out) {
+    WMPStream* stream = nullptr;
+    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size())))
+        return false;
+    PKImageDecode* raw = nullptr;
+    if (Failed(PKImageDecode_Create_WMP(&raw))) {
+        stream->Close(&stream);
+        return false;
+    }
+    std::unique_ptr<PKImageDecode, TJxrDecoderFree> dec(raw);
+    if (Failed(dec->Initialize(dec.get(), stream))) {
+        stream->Close(&stream);
+        return false;
+    }
+    dec->fStreamOwner = 1; // released with the decoder
+    PKPixelFormatGUID guid;
+    TJxrDecoded d;
+    if (Failed(dec->GetPixelFormat(dec.get(), &guid)) || Failed(dec->GetSize(dec.get(), &d.Width, &d.Height)))
+        return false;
+    dec->GetResolution(dec.get(), &d.ResX, &d.ResY);
+    const TJxrFormat* format = JxrFormatOf(guid);
+    if (!format)
+        return false;
+    d.Format = static_cast<uint32_t>(format - kJxrFormats);
+    const int bpp = std::max(format->BytesPerPixel, 1);
+    // At the peak: the copied rows, a converted copy and the bitmap with its alpha
+    // channel, besides the library's own planes (up to 4 x 4 bytes for 16-bit samples).
+    if (!ImagingHeaderFits(d.Width, d.Height, 3 * bpp + 16 + 5, static_cast<int64_t>(Bytes.size())))
+        return false;
+    d.Stride = format->BytesPerPixel ? static_cast<uint64_t>(d.Width) * format->BytesPerPixel
+                                     : (static_cast<uint64_t>(d.Width) + 7) / 8;
+    Out.resize(sizeof d);
+    if (!HeaderOnly) {
+        if (format->Layout == TJxrLayout::BGRA32 || format->Layout == TJxrLayout::RGBA32 ||
+            format->Layout == TJxrLayout::RGBA64)
+            dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
+        // The library writes whole macroblock rows: room for 16 more rows.
+        Out.resize(sizeof d + d.Stride * (static_cast<uint64_t>(d.Height) + 16));
+        PKRect rect{0, 0, d.Width, d.Height};
+        if (Failed(dec->Copy(dec.get(), &rect, Out.data() + sizeof d, static_cast<U32>(d.Stride))))
+            return false;
+        Out.resize(sizeof d + d.Stride * static_cast<uint64_t>(d.Height));
+    }
+    std::memcpy(Out.data(), &d, sizeof d);
+    return true;
+}
+
+// The decode's result, checked as anything from outside: a known layout, a size the
+// header check passes and rows of that size.
+bool TakeJxrDecoded(const std::vector<uint8_t>& Result, bool HeaderOnly, int64_t InputBytes, TJxrDecoded& D) {
+    if (Result.size() < sizeof D)
+        return false;
+    std::memcpy(&D, Result.data(), sizeof D);
+    if (D.Format >= std::size(kJxrFormats) || !ImagingHeaderFits(D.Width, D.Height, 1, InputBytes))
+        return false;
+    const TJxrFormat& f = kJxrFormats[D.Format];
+    const uint64_t stride = f.BytesPerPixel ? static_cast<uint64_t>(D.Width) * f.BytesPerPixel
+                                            : (static_cast<uint64_t>(D.Width) + 7) / 8;
+    return D.Stride == stride &&
+           Result.size() == sizeof D + (HeaderOnly ? 0 : stride * static_cast<uint64_t>(D.Height));
+}
+
+// How long a decode may take: generous for the largest images we accept.
+constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
+
+} // namespace
+
+void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
+             bool Preview) {
+    if (!IsJXRContent(Bytes.data(), Bytes.size()) || Params.ImageIndex() != 0) {
+        SetAbort(Progress);
+        return;
+    }
+    const int64_t n = static_cast<int64_t>(Bytes.size());
+    std::vector<uint8_t> result;
+    TJxrDecoded d;
+    if (!RunIsolated(
+            [&Bytes, Preview](std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, Preview, Out); },
+            ImagingMemoryBound(n), kJxrDecodeTimeoutMs, result) ||
+        !TakeJxrDecoded(result, Preview, n, d)) {
+        SetAbort(Progress);
+        return;
+    }
+    const TJxrFormat& format = kJxrFormats[d.Format];
+    TRSImagingLoadInfo info;
+    info.FileType = kImagingHDP;
+    info.CodecName = "JPEG XR decoder (jxrlib)";
+    info.CodecVersion = "1.2";
+    info.FrameWidth = d.Width;
+    info.FrameHeight = d.Height;
+    info.DpiX = d.ResX;
+    info.DpiY = d.ResY;
+    if (Preview) {
+        const bool alpha = format.Layout == TJxrLayout::BGRA32 || format.Layout == TJxrLayout::RGBA32 ||
+                           format.Layout == TJxrLayout::RGBA64;
+        const bool wide = format.Layout == TJxrLayout::Grey16 || format.Layout == TJxrLayout::RGB48 ||
+                          format.Layout == TJxrLayout::RGBA64;
+        PreviewImagingParams(
+            Params, info,
+            format.Layout == TJxrLayout::Bilevel ? 1 : (wide && Params.NativePixelFormat() ? 16 : 8),
+            alpha ? 4 : 3);
+        return;
+    }
+    if (!JxrDeliver(format, result.data() + sizeof d, d.Stride, d.Width, d.Height, Params.NativePixelFormat(),
+                    Bitmap)) {
+        Bitmap.FreeImage(true);
+        SetAbort(Progress);
+        return;
+    }
+    FinishImagingParams(Params, Bitmap, info);
+}
+
+void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
+    if (Bitmap.IsEmpty()) {
+        SetAbort(Progress);
+        return;
+    }
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    TRSBitmap* alpha = Bitmap.AlphaChannelOpt();
+    const bool translucent = alpha && !alpha->SyncFull();
+    // The rows as the encoder takes them.
+    const TRSPixelFormat pf = Bitmap.PixelFormat();
+    const PKPixelFormatGUID* guid = &GUID_PKPixelFormat24bppBGR;
+    int bpp = 3;
+    if (translucent) {
+        guid = &GUID_PKPixelFormat32bppBGRA;
+        bpp = 4;
+    } else if (pf == TRSPixelFormat::rs8g) {
+        guid = &GUID_PKPixelFormat8bppGray;
+        bpp = 1;
+    } else if (pf == TRSPixelFormat::rs16g) {
+        guid = &GUID_PKPixelFormat16bppGray;
+        bpp = 2;
+    } else if (pf == TRSPixelFormat::rs48RGB) {
+        guid = &GUID_PKPixelFormat48bppRGB;
+        bpp = 6;
+    }
+    const size_t stride = static_cast<size_t>(w) * bpp;
+    std::vector<uint8_t> rows(stride * h);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* d = rows.data() + y * stride;
+        if (bpp == 1 || bpp == 2 || bpp == 6) {
+            std::memcpy(d, Bitmap.GetScanLine(y), stride);
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x, d += bpp) {
+            const TRGB c = Bitmap.GetPixels(x, y);
+            d[0] = c.b;
+            d[1] = c.g;
+            d[2] = c.r;
+            if (bpp == 4)
+                d[3] = alpha->GetPixels_rs8(x, y);
+        }
+    }
+    // Quality 1 or lossless: quantiser index 1, which codes losslessly; lower qualities a
+    // coarser quantiser.
+    const double q = std::clamp(Params.HDP_ImageQuality(), 0.0, 1.0);
+    const bool lossless = Params.HDP_Lossless() || q >= 1.0;
+    const U8 qp = lossless ? 1 : static_cast<U8>(std::clamp(1.0 + (1.0 - q) * 150.0, 2.0, 255.0));
+    TJxrSink sink;
+    InitJxrSink(sink);
+    CWMIStrCodecParam scp{};
+    scp.bVerbose = 0;
+    scp.cfColorFormat = YUV_444;
+    scp.bdBitDepth = BD_LONG;
+    scp.bfBitstreamFormat = FREQUENCY;
+    scp.bProgressiveMode = 1;
+    scp.olOverlap = OL_ONE;
+    scp.sbSubband = SB_ALL;
+    scp.uAlphaMode = bpp == 4 ? 2 : 0;
+    scp.uiDefaultQPIndex = qp;
+    scp.uiDefaultQPIndexAlpha = qp;
+    PKImageEncode* enc = nullptr;
+    bool ok = !Failed(PKImageEncode_Create_WMP(&enc));
+    if (ok) {
+        const int32_t dpiX = Params.DpiX() > 0 ? Params.DpiX() : 96,
+                      dpiY = Params.DpiY() > 0 ? Params.DpiY() : 96;
+        ok = !Failed(enc->Initialize(enc, &sink.Stream, &scp, sizeof scp)) &&
+             !Failed(enc->SetPixelFormat(enc, *guid)) && !Failed(enc->SetSize(enc, w, h)) &&
+             !Failed(enc->SetResolution(enc, static_cast<Float>(dpiX), static_cast<Float>(dpiY))) &&
+             !Failed(enc->WritePixels(enc, static_cast<U32>(h), rows.data(), static_cast<U32>(stride)));
+        enc->Release(&enc);
+    }
+    if (!ok || sink.Bytes.empty()) {
+        SetAbort(Progress);
+        return;
+    }
+    Stream.WriteBuffer(sink.Bytes.data(), static_cast<int64_t>(sink.Bytes.size()));
+}
+
+} // namespace rs

@@ -1,0 +1,781 @@
+// The imaging layer (HEIF/AVIF, WebP, DDS): the corpus files decode as their references and
+// the bad ones fail cleanly; files made at test time by each library's own tools decode
+// exactly as those tools decode them; what we write reads back in ImageMagick; hostile
+// headers are refused before anything is allocated; the layer answers detection, frame
+// counts and the registry for its codes, and code 99 takes AVIF only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "byteorder.h"
+#include "classes.h"
+#include "file_util.h"
+#include "isolated.h"
+#include "pcxtga_test_util.h"
+#include "rastrumio.h"
+#include "required_tool.h"
+#include "rsfileframes.h"
+#include "rsformats.h"
+#include "rsimaging.h"
+#include "rsioparams.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace imaging_test {
+
+using namespace rs::test;
+
+class ImagingLayer : public CodecsStarted {};
+
+// Reads a file through the layer (FileType as given) into B; true without the abort flag.
+bool ReadFile(const std::string& File, int32_t FileType, TRSBitmap& B, TIOParams& P) {
+    TRSWideFileStream s(File, fmOpenRead);
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    ReadImagingLayerStream(s, FileType, B, P, prog, false);
+    return !aborted && !B.IsEmpty();
+}
+
+std::vector<uint8_t> ReadRGBA(const std::string& File, int32_t FileType, bool Native = false,
+                              int32_t Index = 0, TIOParams* Out = nullptr) {
+    TRSBitmap b;
+    TIOParams p;
+    p.SetNativePixelFormat(Native);
+    p.SetImageIndex(Index);
+    if (!ReadFile(File, FileType, b, p))
+        return {};
+    if (Out)
+        Out->Assign(p);
+    return RGBA8(b);
+}
+
+std::vector<uint8_t> Bytes(const std::string& S) {
+    return std::vector<uint8_t>(S.begin(), S.end());
+}
+
+// The RGBA samples of a PAM file (dwebp -pam).
+std::vector<uint8_t> PamRGBA(const std::string& File) {
+    const std::string all = ReadAll(File);
+    const size_t end = all.find("ENDHDR\n");
+    if (all.compare(0, 3, "P7\n") != 0 || end == std::string::npos)
+        return {};
+    return Bytes(all.substr(end + 7));
+}
+
+// A test picture: a gradient with a plasma-like pattern, optionally with a soft alpha.
+void MakePicture(const std::string& Convert, const std::string& File, int W, int H, bool Alpha,
+                 int Seed = 1) {
+    std::vector<std::string> args = {Convert,
+                                     "-size",
+                                     std::to_string(W) + "x" + std::to_string(H),
+                                     "-seed",
+                                     std::to_string(Seed),
+                                     "plasma:fractal",
+                                     "-depth",
+                                     "8"};
+    if (Alpha) {
+        args.insert(args.end(),
+                    {"(", "-size", std::to_string(W) + "x" + std::to_string(H), "gradient:white-black", ")",
+                     "-alpha", "off", "-compose", "CopyOpacity", "-composite"});
+    }
+    args.push_back(File);
+    ASSERT_EQ(RunTool(args), 0);
+}
+
+// The RGBA samples heif-convert gives for image Index of a HEIF file.
+std::vector<uint8_t> HeifConvertRGBA(const std::string& File, int Index = 0) {
+    std::string tool, python;
+    EXPECT_TRUE(FoundTool("heif-convert", tool));
+    EXPECT_TRUE(FoundPython("PIL.Image", python));
+    TempDir dir;
+    if (tool.empty() || python.empty() || RunTool({tool, File, dir.File("out.png")}) != 0)
+        return {};
+    // One image gives the name asked for, several a numbered name each.
+    const std::string numbered = dir.File("out-" + std::to_string(Index + 1) + ".png");
+    return PillowRGBA(python,
+                      Index == 0 && !std::filesystem::exists(numbered) ? dir.File("out.png") : numbered);
+}
+
+// ---------------------------------------------------------------------------
+// The corpus
+
+// Files whose reference we do not equal, with the reason. With MagickWithin >= 0 the file
+// must still equal ImageMagick's decode within that many levels per sample.
+struct TKnownDifference {
+    const char* Path;
+    const char* Why;
+    int MagickWithin = -1;
+};
+
+constexpr TKnownDifference kKnownDifferences[] = {
+    {"dds/oiio/dds_bc7.dds", "BC7 is refused: the block library has no BC7"},
+    {"dds/oiio/dds_dxgi_bc7_srgb.dds", "BC7 is refused: the block library has no BC7"},
+    {"dds/oiio/dds_r5g6b5.dds", "the reference truncates v x 255 / max, we round it", 1},
+    {"dds/oiio/dds_rgb5a1.dds", "the reference truncates v x 255 / max, we round it", 1},
+    {"dds/oiio/dds_rgb332.dds", "the reference gives the stored byte as grey, not the 3-3-2 channels"},
+    {"dds/oiio/dds_rgb10a2.dds", "the reference does not take the 10-bit channel masks"},
+    {"heic/bad/generated/corrupted_payload.heic",
+     "the damage lies in HEVC slice data that the decoder conceals; both reference tools read it too"},
+};
+
+const TKnownDifference* KnownDifference(const std::string& Path) {
+    for (const auto& k : kKnownDifferences)
+        if (Path == k.Path)
+            return &k;
+    return nullptr;
+}
+
+bool IsKnownDifference(const std::string& Path) {
+    return KnownDifference(Path) != nullptr;
+}
+
+// The largest difference of two sample arrays of one size (256 when the sizes differ).
+int MaxDifference(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+    if (A.size() != B.size())
+        return 256;
+    int d = 0;
+    for (size_t i = 0; i < A.size(); ++i)
+        d = std::max(d, std::abs(int{A[i]} - int{B[i]}));
+    return d;
+}
+
+TEST_F(ImagingLayer, EveryCorpusFileDecodesAsItsReferenceAndEveryBadOneFailsCleanly) {
+    for (const std::string format : {"webp", "heic", "dds"}) {
+        for (const TConformanceRow& row : ReadManifest(format)) {
+            const std::string path = format + "/" + row.Path;
+            SCOPED_TRACE(path);
+            TRSBitmap b;
+            TIOParams p;
+            const bool ok = ReadFile(CodecDataDir(format) + row.Path, 0, b, p);
+            if (row.Expect == "valid" && !row.Sha256.empty()) {
+                if (!ok) {
+                    EXPECT_TRUE(IsKnownDifference(path)) << "not read";
+                    continue;
+                }
+                EXPECT_EQ(b.Width(), row.Width);
+                EXPECT_EQ(b.Height(), row.Height);
+                if (format == "heic")
+                    // The reference converts YCbCr by ImageMagick's own rules; the HEIF
+                    // library's own tool is the reference of ours.
+                    EXPECT_EQ(RGBA8(b), HeifConvertRGBA(CodecDataDir(format) + row.Path));
+                else if (!IsKnownDifference(path))
+                    EXPECT_EQ(RGBA8Hash(b), row.Sha256);
+                else if (KnownDifference(path)->MagickWithin >= 0)
+                    EXPECT_LE(MaxDifference(RGBA8(b),
+                                            MagickRGBA(FindTool("convert"), CodecDataDir(format) + row.Path)),
+                              KnownDifference(path)->MagickWithin);
+            } else if (row.Expect == "invalid") {
+                EXPECT_TRUE(!ok || IsKnownDifference(path));
+            } else if (ok && !row.Sha256.empty()) {
+                // Questionable files: refused, or read as the reference reads them.
+                EXPECT_EQ(RGBA8Hash(b), row.Sha256);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Files made by the libraries' own tools decode as those tools decode them
+
+TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
+    RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
+    const std::string convert = FindTool("convert"), cwebp = FindTool("cwebp"), dwebp = FindTool("dwebp");
+    TempDir dir;
+    MakePicture(convert, dir.File("rgb.png"), 67, 43, false);
+    MakePicture(convert, dir.File("rgba.png"), 67, 43, true);
+    struct TCase {
+        const char* Name;
+        const char* Source;
+        std::vector<std::string> Options;
+        bool Alpha;
+    };
+    const TCase cases[] = {
+        {"lossy", "rgb.png", {"-q", "80"}, false},
+        {"lossless", "rgb.png", {"-lossless"}, false},
+        {"lossy_alpha", "rgba.png", {"-q", "70", "-alpha_q", "60"}, true},
+        {"lossless_alpha", "rgba.png", {"-lossless", "-exact"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string webp = dir.File(std::string(c.Name) + ".webp"),
+                          pam = dir.File(std::string(c.Name) + ".pam");
+        std::vector<std::string> args = {cwebp, "-quiet"};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        args.insert(args.end(), {dir.File(c.Source), "-o", webp});
+        ASSERT_EQ(RunTool(args), 0);
+        ASSERT_EQ(RunTool({dwebp, "-quiet", webp, "-pam", "-o", pam}), 0);
+        const std::vector<uint8_t> want = PamRGBA(pam);
+        ASSERT_EQ(want.size(), size_t{67} * 43 * 4);
+        TIOParams p;
+        EXPECT_EQ(ReadRGBA(webp, 34, false, 0, &p), want);
+        EXPECT_EQ(p.SamplesPerPixel(), c.Alpha ? 4 : 3);
+        EXPECT_EQ(p.ImageCount(), 1);
+        EXPECT_EQ(p.FileType(), 34);
+        // Native: the alpha stays in the fourth bytes as well as in the alpha channel.
+        TRSBitmap b;
+        TIOParams np;
+        np.SetNativePixelFormat(true);
+        ASSERT_TRUE(ReadFile(webp, 34, b, np));
+        EXPECT_EQ(b.PixelFormat(), c.Alpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB);
+        EXPECT_EQ(RGBA8(b), want);
+        if (c.Alpha)
+            EXPECT_EQ(static_cast<const TRGBA*>(b.GetScanLine(5))[7].a, want[(5 * 67 + 7) * 4 + 3]);
+    }
+}
+
+TEST_F(ImagingLayer, WebPAnimationFramesEqualPillowsComposedFrames) {
+    RS_REQUIRE_TOOLS("convert", "img2webp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("PIL.Image", python));
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    // Frames with holes, so that each frame is drawn over the one before.
+    for (int i = 0; i < 3; ++i)
+        MakePicture(convert, dir.File("f" + std::to_string(i) + ".png"), 48, 40, i > 0, i + 3);
+    const std::string anim = dir.File("anim.webp");
+    ASSERT_EQ(RunTool({FindTool("img2webp"), "-loop", "0", "-lossless", dir.File("f0.png"), "-lossy", "-q",
+                       "60", dir.File("f1.png"), "-lossless", dir.File("f2.png"), "-o", anim}),
+              0);
+    EXPECT_EQ(GetFileFrameCount(anim), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TIOParams p;
+        const std::vector<uint8_t> ours = ReadRGBA(anim, 34, false, i, &p);
+        ASSERT_FALSE(ours.empty());
+        EXPECT_EQ(ours, PillowRGBA(python, anim, i));
+        EXPECT_EQ(p.ImageCount(), 3);
+    }
+    // A frame past the last one is no picture.
+    EXPECT_TRUE(ReadRGBA(anim, 34, false, 3).empty());
+}
+
+TEST_F(ImagingLayer, HEIFImagesEqualHeifConvert) {
+    RS_REQUIRE_TOOLS("convert", "heif-enc", "heif-convert", "heif-info");
+    const std::string convert = FindTool("convert"), enc = FindTool("heif-enc");
+    TempDir dir;
+    MakePicture(convert, dir.File("rgb.png"), 66, 42, false);
+    MakePicture(convert, dir.File("rgb2.png"), 66, 42, false, 7);
+    MakePicture(convert, dir.File("rgba.png"), 66, 42, true);
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Inputs;
+        std::vector<std::string> Options;
+        int32_t Frames;
+    };
+    const TCase cases[] = {
+        {"q50.heic", {"rgb.png"}, {"-q", "50"}, 1},
+        {"alpha.heic", {"rgba.png"}, {"-q", "70"}, 1},
+        {"thumb.heic", {"rgb.png"}, {"-t", "24"}, 1},
+        {"two.heic", {"rgb.png", "rgb2.png"}, {}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> args = {enc};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        for (const auto& in : c.Inputs)
+            args.push_back(dir.File(in));
+        args.insert(args.end(), {"-o", dir.File(c.Name)});
+        ASSERT_EQ(RunTool(args), 0);
+        EXPECT_EQ(GetFileFrameCount(dir.File(c.Name)), c.Frames);
+        for (int32_t i = 0; i < c.Frames; ++i) {
+            TIOParams p;
+            const std::vector<uint8_t> ours = ReadRGBA(dir.File(c.Name), 33, false, i, &p);
+            ASSERT_FALSE(ours.empty());
+            EXPECT_EQ(ours, HeifConvertRGBA(dir.File(c.Name), i));
+            EXPECT_EQ(p.ImageCount(), c.Frames);
+        }
+    }
+    // The thumbnail stands for the image when asked for; the frame keeps its size as the
+    // original size.
+    TRSBitmap thumb;
+    TIOParams tp;
+    tp.SetGetThumbnail(true);
+    ASSERT_TRUE(ReadFile(dir.File("thumb.heic"), 33, thumb, tp));
+    std::string info;
+    ASSERT_EQ(RunToolCapture({FindTool("heif-info"), dir.File("thumb.heic")}, info), 0);
+    EXPECT_NE(info.find("thumbnail: " + std::to_string(thumb.Width()) + "x" + std::to_string(thumb.Height())),
+              std::string::npos)
+        << info;
+    EXPECT_EQ(thumb.Width(), 24);
+    EXPECT_EQ(tp.OriginalWidth(), 66);
+    EXPECT_EQ(tp.Width(), 24);
+}
+
+TEST_F(ImagingLayer, TenBitHEIFKeepsItsSamplesInNativeMode) {
+    RS_REQUIRE_TOOLS("convert", "heif-enc", "heif-convert");
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    ASSERT_EQ(RunTool({convert, "-size", "40x30", "-seed", "5", "plasma:fractal", "-depth", "16",
+                       dir.File("in.png")}),
+              0);
+    ASSERT_EQ(RunTool({FindTool("heif-enc"), "-b", "10", "-q", "90", dir.File("in.png"), "-o",
+                       dir.File("ten.heic")}),
+              0);
+    ASSERT_EQ(RunTool({FindTool("heif-convert"), dir.File("ten.heic"), dir.File("out.png")}), 0);
+    std::string raw;
+    ASSERT_EQ(RunToolCapture({convert, dir.File("out.png"), "-depth", "16", "-endian", "MSB", "rgb:-"}, raw),
+              0);
+    ASSERT_EQ(raw.size(), size_t{40} * 30 * 6);
+    TRSBitmap b;
+    TIOParams p;
+    p.SetNativePixelFormat(true);
+    ASSERT_TRUE(ReadFile(dir.File("ten.heic"), 33, b, p));
+    ASSERT_EQ(b.PixelFormat(), TRSPixelFormat::rs48RGB);
+    EXPECT_EQ(p.BitsPerSample(), 16);
+    // The tool shifts the 10-bit samples to the top; we repeat their high bits below them
+    // (white stays 65535): the 10-bit samples themselves are the same.
+    int mismatches = 0;
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const TRGB48 c = static_cast<const TRGB48*>(b.GetScanLine(y))[x];
+            const uint8_t* t = reinterpret_cast<const uint8_t*>(raw.data()) + (y * 40 + x) * 6;
+            const uint16_t want[3] = {static_cast<uint16_t>(t[0] << 8 | t[1]),
+                                      static_cast<uint16_t>(t[2] << 8 | t[3]),
+                                      static_cast<uint16_t>(t[4] << 8 | t[5])};
+            const uint16_t got[3] = {c.r, c.g, c.b};
+            for (int i = 0; i < 3; ++i)
+                if (got[i] >> 6 != want[i] >> 6 || (got[i] & 63) != (got[i] >> 10))
+                    ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0);
+    // Without native mode the same file gives 8-bit colour.
+    TRSBitmap e;
+    TIOParams ep;
+    ASSERT_TRUE(ReadFile(dir.File("ten.heic"), 33, e, ep));
+    EXPECT_EQ(e.PixelFormat(), TRSPixelFormat::rs24RGB);
+    EXPECT_EQ(ep.BitsPerSample(), 8);
+}
+
+// AVIF is read under code 99 only while the setting lists it; nothing else is read there.
+TEST_F(ImagingLayer, CodeNinetyNineTakesAVIFOnlyWhenListed) {
+    RS_REQUIRE_TOOLS("convert", "heif-enc", "heif-convert");
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakePicture(convert, dir.File("rgb.png"), 32, 24, false);
+    ASSERT_EQ(RunTool({FindTool("heif-enc"), "-A", dir.File("rgb.png"), "-o", dir.File("a.avif")}), 0);
+    auto* st = GetGlobalSettings();
+    const std::string saved = st->WICFileTypes();
+    st->SetWICFileTypes("");
+    EXPECT_TRUE(ReadRGBA(dir.File("a.avif"), 99).empty());
+    EXPECT_TRUE(ReadRGBA(dir.File("a.avif"), 33).empty());
+    {
+        TRSWideFileStream s(dir.File("a.avif"), fmOpenRead);
+        EXPECT_FALSE(IsWICStream(s, 99));
+    }
+    st->SetWICFileTypes("*.jxl;*.avif");
+    EXPECT_EQ(ReadRGBA(dir.File("a.avif"), 99), HeifConvertRGBA(dir.File("a.avif")));
+    {
+        TRSWideFileStream s(dir.File("a.avif"), fmOpenRead);
+        EXPECT_TRUE(IsWICStream(s, 99));
+        EXPECT_FALSE(IsWICStream(s, 33));
+        EXPECT_EQ(s.Position(), 0);
+    }
+    // A PNG, a JPEG or a TIFF is never handed to a decoder through 99.
+    for (const char* other : {"x.png", "x.jpg", "x.tif"}) {
+        SCOPED_TRACE(other);
+        ASSERT_EQ(RunTool({convert, dir.File("rgb.png"), dir.File(other)}), 0);
+        EXPECT_TRUE(ReadRGBA(dir.File(other), 99).empty());
+        TRSWideFileStream s(dir.File(other), fmOpenRead);
+        EXPECT_FALSE(IsWICStream(s, 99));
+    }
+    st->SetWICFileTypes(saved);
+}
+
+TEST_F(ImagingLayer, ImageMagickDDSFilesEqualImageMagicksDecode) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakePicture(convert, dir.File("rgba.png"), 36, 20, true);
+    MakePicture(convert, dir.File("rgb.png"), 36, 20, false);
+    for (const char* compression : {"none", "dxt1", "dxt5"})
+        for (const char* source : {"rgb.png", "rgba.png"})
+            for (const char* mips : {"0", "3"}) {
+                const std::string dds = dir.File(std::string(compression) + source + mips + ".dds");
+                SCOPED_TRACE(dds);
+                ASSERT_EQ(RunTool({convert, dir.File(source), "-define",
+                                   std::string("dds:compression=") + compression, "-define",
+                                   std::string("dds:mipmaps=") + mips, dds}),
+                          0);
+                const std::vector<uint8_t> want = MagickRGBA(convert, dds);
+                ASSERT_EQ(want.size(), size_t{36} * 20 * 4);
+                EXPECT_EQ(ReadRGBA(dds, 32), want);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// What we write
+
+// The peak signal-to-noise ratio of two RGBA sample arrays, in dB.
+double PSNR(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B) {
+    if (A.size() != B.size() || A.empty())
+        return 0;
+    double sum = 0;
+    for (size_t i = 0; i < A.size(); ++i)
+        sum += (double(A[i]) - B[i]) * (double(A[i]) - B[i]);
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * A.size() / sum);
+}
+
+TEST_F(ImagingLayer, OurDDSFilesOpenInImageMagick) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    for (const bool alpha : {false, true}) {
+        MakePicture(convert, dir.File("src.png"), 37, 21, alpha);
+        const std::vector<uint8_t> source = MagickRGBA(convert, dir.File("src.png"));
+        for (const bool lossless : {true, false}) {
+            SCOPED_TRACE(std::string(alpha ? "alpha " : "") + (lossless ? "lossless" : "blocks"));
+            TRastrumIO io;
+            ASSERT_TRUE(io.LoadFromFile(dir.File("src.png"), 0));
+            io.Params().SetHDP_Lossless(lossless);
+            const std::string dds = dir.File("out.dds");
+            io.SaveToFile(dds, 32);
+            ASSERT_FALSE(io.Aborting());
+            const std::vector<uint8_t> magick = MagickRGBA(convert, dds);
+            const std::vector<uint8_t> ours = ReadRGBA(dds, 32);
+            EXPECT_EQ(magick, ours);
+            if (lossless)
+                EXPECT_EQ(magick, source);
+            else // blocks of four colours over a noisy picture
+                EXPECT_GE(PSNR(magick, source), 26.0);
+        }
+    }
+    // HEIC and WebP stay read-only.
+    TRastrumIO io;
+    io.RSBitmap()->Allocate(4, 4, TRSPixelFormat::rs24RGB);
+    io.SaveToFile(dir.File("x.webp"), 34);
+    EXPECT_TRUE(io.Aborting());
+}
+
+// ---------------------------------------------------------------------------
+// Hostile headers
+
+std::vector<uint8_t> DDSHeader(uint32_t W, uint32_t H, uint32_t Mips, const char* FourCC, uint32_t Bits = 0) {
+    std::vector<uint8_t> h(128, 0);
+    std::memcpy(h.data(), "DDS ", 4);
+    PutCardinalLE(h.data() + 4, 124);
+    PutCardinalLE(h.data() + 8, 0x1007 | 0x20000);
+    PutCardinalLE(h.data() + 12, H);
+    PutCardinalLE(h.data() + 16, W);
+    PutCardinalLE(h.data() + 28, Mips);
+    PutCardinalLE(h.data() + 76, 32);
+    if (FourCC) {
+        PutCardinalLE(h.data() + 80, 4);
+        std::memcpy(h.data() + 84, FourCC, 4);
+    } else {
+        PutCardinalLE(h.data() + 80, 0x41);
+        PutCardinalLE(h.data() + 88, Bits);
+        PutCardinalLE(h.data() + 92, 0xFF0000);
+        PutCardinalLE(h.data() + 96, 0xFF00);
+        PutCardinalLE(h.data() + 100, 0xFF);
+        PutCardinalLE(h.data() + 104, 0xFF000000);
+    }
+    return h;
+}
+
+bool ReadBytesFail(const std::vector<uint8_t>& Bytes, int32_t FileType) {
+    TMemoryStream s;
+    LoadBytes(s, Bytes);
+    TRSBitmap b;
+    TIOParams p;
+    bool aborted = false;
+    TProgressRec prog;
+    prog.Aborting = &aborted;
+    ReadImagingLayerStream(s, FileType, b, p, prog, false);
+    return aborted && b.IsEmpty();
+}
+
+TEST_F(ImagingLayer, HostileDDSHeadersFailBeforeDecoding) {
+    auto with = [](std::vector<uint8_t> H, size_t Data) {
+        H.resize(H.size() + Data, 0x55);
+        return H;
+    };
+    EXPECT_TRUE(ReadBytesFail(with(DDSHeader(0x7FFFFFFF, 0x7FFFFFFF, 1, "DXT1"), 4096), 32));
+    EXPECT_TRUE(ReadBytesFail(with(DDSHeader(1u << 31, 4, 1, "DXT5"), 4096), 32));
+    // Sizes the data cannot hold: 16384 x 16384 stored pixels, blocks past the end.
+    EXPECT_TRUE(ReadBytesFail(with(DDSHeader(16384, 16384, 1, nullptr, 32), 200), 32));
+    EXPECT_TRUE(ReadBytesFail(with(DDSHeader(64, 64, 1, "DXT1"), 2047), 32));
+    // A mip chain longer than the halvings of the sides.
+    EXPECT_TRUE(ReadBytesFail(with(DDSHeader(4, 4, 40, "DXT1"), 4096), 32));
+    // BC7 and float layouts are refused, not guessed.
+    std::vector<uint8_t> dx10 = DDSHeader(4, 4, 1, "DX10");
+    dx10.resize(148 + 64, 0);
+    for (const uint32_t dxgi : {98u, 2u, 10u, 95u}) {
+        PutCardinalLE(dx10.data() + 128, dxgi);
+        EXPECT_TRUE(ReadBytesFail(dx10, 32)) << dxgi;
+    }
+    // Complete headers read.
+    EXPECT_FALSE(ReadBytesFail(with(DDSHeader(64, 64, 1, "DXT1"), 2048), 32));
+    EXPECT_FALSE(ReadBytesFail(with(DDSHeader(4, 4, 3, "DXT1"), 8), 32));
+}
+
+TEST_F(ImagingLayer, HostileHEIFAndWebPSizesFailBeforeDecoding) {
+    for (const char* file :
+         {"heic/bad/generated/ispe_2pow31-1.heic", "webp/bad/generated/vp8x_canvas_16384.webp"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(ReadBytesFail(ReadBytes(std::string(RS_TEST_DATA) + "/" + file), 0));
+    }
+    // A tiny file may not make a large decode: the layer's bound is max(64 MiB, 1024 x N).
+    std::vector<uint8_t> webp =
+        ReadBytes(std::string(RS_TEST_DATA) + "/webp/bad/generated/vp8x_canvas_16384.webp");
+    ASSERT_GT(webp.size(), 30u);
+    // The same file with a canvas of 5000 x 5000 (24-bit sides less one at 24 and 27): 25
+    // megapixels from a few hundred bytes.
+    for (const size_t at : {size_t{24}, size_t{27}}) {
+        webp[at] = 4999 & 0xFF;
+        webp[at + 1] = 4999 >> 8;
+        webp[at + 2] = 0;
+    }
+    EXPECT_TRUE(ReadBytesFail(webp, 34));
+}
+
+// ---------------------------------------------------------------------------
+// Registration, detection and metadata
+
+TEST_F(ImagingLayer, TheLayerAnswersTheRegistryDetectionAndFrameCounts) {
+    EXPECT_TRUE(IsWICAvailable());
+    for (const int32_t code : {29, 32, 33, 34, 99}) {
+        SCOPED_TRACE(code);
+        EXPECT_TRUE(FindIOCodec(code).Read);
+    }
+    EXPECT_TRUE(FindIOCodec(32).Write);
+    EXPECT_FALSE(FindIOCodec(33).Write);
+    EXPECT_FALSE(FindIOCodec(34).Write);
+    const std::string data = std::string(RS_TEST_DATA) + "/";
+    EXPECT_EQ(DetectFileFormat(data + "webp/generated/img2webp_anim3.webp", 0), 34);
+    EXPECT_EQ(GetFileFrameCount(data + "webp/generated/img2webp_anim3.webp"), 3);
+    EXPECT_EQ(DetectFileFormat(data + "heic/libheif/example.heic", 0), 33);
+    EXPECT_EQ(GetFileFrameCount(data + "heic/libheif/example.heic"), 2);
+    EXPECT_EQ(DetectFileFormat(data + "dds/generated/im_dxt5_64x32_mips.dds", 0), 32);
+    EXPECT_EQ(GetFileFrameCount(data + "dds/generated/im_dxt5_64x32_mips.dds"), 1);
+    // Through the I/O component: frame 1 of the two images, the count and the file type.
+    TRastrumIO io;
+    io.Params().SetImageIndex(1);
+    ASSERT_TRUE(io.LoadFromFile(data + "heic/libheif/example.heic", 0));
+    EXPECT_EQ(io.Params().ImageCount(), 2);
+    EXPECT_EQ(io.Params().FileType(), 33);
+    EXPECT_EQ(io.Params().WIC_CodecInfo().Name, "HEIF decoder (libheif)");
+    EXPECT_EQ(RGBA8(*io.RSBitmap()), HeifConvertRGBA(data + "heic/libheif/example.heic", 1));
+}
+
+TEST_F(ImagingLayer, MetadataComesWithTheFramesAndOrientationIsAppliedOnce) {
+    RS_REQUIRE_TOOLS("convert", "exiftool", "heif-enc", "heif-convert", "cwebp");
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakePicture(convert, dir.File("src.png"), 40, 24, false);
+    ASSERT_EQ(RunTool({convert, dir.File("src.png"), "-quality", "95", dir.File("src.jpg")}), 0);
+    // Turned a quarter; a GPS position on the equator at the prime meridian, with an altitude.
+    ASSERT_EQ(RunTool({FindTool("exiftool"), "-q", "-overwrite_original", "-Orientation#=6",
+                       "-Model=Rastrum Cam", "-GPSLatitude=0", "-GPSLatitudeRef=N", "-GPSLongitude=0",
+                       "-GPSLongitudeRef=E", "-GPSAltitude=123", "-GPSMapDatum=WGS-84", dir.File("src.jpg")}),
+              0);
+    ASSERT_EQ(RunTool({FindTool("heif-enc"), "-q", "90", dir.File("src.jpg"), "-o", dir.File("m.heic")}), 0);
+    ASSERT_EQ(RunTool({FindTool("cwebp"), "-quiet", "-metadata", "exif", dir.File("src.jpg"), "-o",
+                       dir.File("m.webp")}),
+              0);
+    for (const char* file : {"m.heic", "m.webp"}) {
+        SCOPED_TRACE(file);
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(ReadFile(dir.File(file), 0, b, p));
+        EXPECT_EQ(p.EXIF_Model(), "Rastrum Cam");
+        EXPECT_EQ(p.EXIF_GPSMapDatum(), "WGS-84");
+        EXPECT_DOUBLE_EQ(p.EXIF_GPSAltitude(), 123.0);
+        EXPECT_EQ(p.EXIF_Orientation(), 1);
+    }
+    // The container's rotation is applied by the library, and only by it.
+    TRSBitmap h;
+    TIOParams hp;
+    ASSERT_TRUE(ReadFile(dir.File("m.heic"), 33, h, hp));
+    EXPECT_EQ(RGBA8(h), HeifConvertRGBA(dir.File("m.heic")));
+}
+
+// ---------------------------------------------------------------------------
+// JPEG XR
+
+// The samples of a TIFF as tifffile reads them: rows of interleaved samples, 8-bit or
+// 16-bit little-endian.
+std::vector<uint8_t> TiffSamples(const std::string& Python, const std::string& File) {
+    std::string out;
+    const std::string prog = "import sys, tifffile\na = tifffile.imread(sys.argv[1])\n"
+                             "sys.stdout.buffer.write(a.astype(a.dtype.newbyteorder('<')).tobytes())\n";
+    if (RunToolCapture({Python, "-c", prog, File}, out) != 0)
+        return {};
+    return Bytes(out);
+}
+
+// A bitmap's samples in the same layout: grey, R G B, or R G B A (alpha from the channel).
+std::vector<uint8_t> Samples(TRSBitmap& B) {
+    std::vector<uint8_t> v;
+    TRSBitmap* alpha = B.AlphaChannelOpt();
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* row = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < B.Width(); ++x) {
+            switch (B.PixelFormat()) {
+            case TRSPixelFormat::rs8g:
+                v.push_back(row[x]);
+                break;
+            case TRSPixelFormat::rs16g:
+            case TRSPixelFormat::rs48RGB: {
+                const int n = B.PixelFormat() == TRSPixelFormat::rs16g ? 1 : 3;
+                for (int i = 0; i < 2 * n; ++i)
+                    v.push_back(row[2 * n * x + i]);
+                break;
+            }
+            default: {
+                const TRGB c = B.GetPixels(x, y);
+                v.insert(v.end(), {c.r, c.g, c.b});
+                if (alpha)
+                    v.push_back(alpha->GetPixels_rs8(x, y));
+            }
+            }
+        }
+    }
+    return v;
+}
+
+// Test pictures as uncompressed TIFFs (the encoder's input): 24-bit colour, colour with
+// alpha, 48-bit colour, 8- and 16-bit grey.
+void MakeJxrSources(const std::string& Convert, TempDir& Dir) {
+    MakePicture(Convert, Dir.File("p.png"), 41, 29, false, 4);
+    MakePicture(Convert, Dir.File("pa.png"), 41, 29, true, 4);
+    const std::vector<std::vector<std::string>> outs = {
+        {Dir.File("p.png"), "-depth", "8", "-type", "TrueColor", Dir.File("bgr24.tif")},
+        {Dir.File("pa.png"), "-depth", "8", "-type", "TrueColorAlpha", Dir.File("bgra32.tif")},
+        {Dir.File("p.png"), "-depth", "16", "-type", "TrueColor", Dir.File("rgb48.tif")},
+        {Dir.File("p.png"), "-colorspace", "gray", "-depth", "8", Dir.File("grey8.tif")},
+        {Dir.File("p.png"), "-colorspace", "gray", "-depth", "16", Dir.File("grey16.tif")},
+    };
+    for (auto args : outs) {
+        args.insert(args.begin(), Convert);
+        args.insert(args.end() - 1, {"-compress", "none"});
+        ASSERT_EQ(RunTool(args), 0);
+    }
+}
+
+TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp", "JxrDecApp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakeJxrSources(convert, dir);
+    for (const char* source : {"bgr24", "bgra32", "rgb48", "grey8", "grey16"})
+        for (const char* quality : {"1", "0.9"}) {
+            const std::string jxr = dir.File(std::string(source) + quality + ".jxr");
+            const std::string back = dir.File(std::string(source) + quality + ".out.tif");
+            SCOPED_TRACE(jxr);
+            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(std::string(source) + ".tif"), "-o", jxr,
+                               "-q", quality}),
+                      0);
+            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", jxr, "-o", back}), 0);
+            const std::vector<uint8_t> want = TiffSamples(python, back);
+            ASSERT_FALSE(want.empty());
+            TRSBitmap b;
+            TIOParams p;
+            p.SetNativePixelFormat(true);
+            ASSERT_TRUE(ReadFile(jxr, 29, b, p));
+            EXPECT_EQ(Samples(b), want);
+            EXPECT_EQ(p.FileType(), 29);
+            // Detected by content and read through the I/O component.
+            TRastrumIO io;
+            ASSERT_TRUE(io.LoadFromFile(jxr, 0));
+            EXPECT_EQ(io.RSBitmap()->Width(), 41);
+        }
+}
+
+TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {
+    RS_REQUIRE_TOOLS("convert", "JxrDecApp");
+    std::string python;
+    ASSERT_TRUE(FoundPython("tifffile", python));
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakeJxrSources(convert, dir);
+    for (const char* source : {"bgr24", "bgra32", "rgb48", "grey8", "grey16"}) {
+        SCOPED_TRACE(source);
+        TRastrumIO io;
+        io.Params().SetNativePixelFormat(true);
+        ASSERT_TRUE(io.LoadFromFile(dir.File(std::string(source) + ".tif"), 0));
+        TRSBitmap& src = *io.RSBitmap();
+        const std::vector<uint8_t> original = Samples(src);
+        for (const bool lossless : {true, false}) {
+            TIOParams p;
+            p.SetHDP_Lossless(lossless);
+            p.SetHDP_ImageQuality(0.9);
+            TRSWideFileStream out(dir.File("ours.jxr"), fmCreate);
+            bool aborted = false;
+            TProgressRec prog;
+            prog.Aborting = &aborted;
+            WriteImagingLayerStream(out, 29, src, p, prog);
+            ASSERT_FALSE(aborted);
+            out.Commit();
+            const std::string back = dir.File("ours.out.tif");
+            ASSERT_EQ(RunTool({FindTool("JxrDecApp"), "-i", dir.File("ours.jxr"), "-o", back}), 0);
+            const std::vector<uint8_t> decoded = TiffSamples(python, back);
+            if (lossless) {
+                EXPECT_EQ(decoded, original);
+            } else if (std::string(source) == "rgb48" || std::string(source) == "grey16") {
+                EXPECT_EQ(decoded.size(), original.size());
+            } else {
+                EXPECT_GE(PSNR(decoded, original), 35.0);
+            }
+        }
+    }
+}
+
+// The component's imaging loads take the format of the data for code 0.
+TEST_F(ImagingLayer, TheImagingLoadsDetectTheFormatForCodeZero) {
+    const std::string data = std::string(RS_TEST_DATA) + "/";
+    TRastrumIO io;
+    ASSERT_TRUE(io.LoadFromFileWIC(data + "webp/libwebp-test-data/small_31x13.webp", 0));
+    EXPECT_EQ(io.RSBitmap()->Width(), 31);
+    EXPECT_EQ(io.Params().FileType(), 34);
+    TRSWideFileStream s(data + "dds/oiio/dds_bc1.dds", fmOpenRead);
+    ASSERT_TRUE(io.LoadFromStreamWIC(s, 0));
+    EXPECT_EQ(io.RSBitmap()->Width(), 16);
+    // A core format goes to its own codec.
+    ASSERT_TRUE(io.LoadFromFileWIC(data + "pcx/im_rgb24.pcx", 0));
+    EXPECT_GT(io.RSBitmap()->Width(), 0);
+}
+
+// Work that stops its process (as the JPEG XR library does on bad data) costs the caller
+// nothing; what finishes hands its bytes back, within the limit.
+TEST_F(ImagingLayer, IsolatedWorkSurvivesAbortsAndKeepsItsLimits) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(RunIsolated(
+        [](std::vector<uint8_t>& O) {
+            O.assign(100000, 7);
+            return true;
+        },
+        1 << 20, 60000, out));
+    EXPECT_EQ(out, std::vector<uint8_t>(100000, 7));
+    EXPECT_FALSE(RunIsolated([](std::vector<uint8_t>&) -> bool { std::abort(); }, 1 << 20, 60000, out));
+    EXPECT_FALSE(RunIsolated([](std::vector<uint8_t>&) { return false; }, 1 << 20, 60000, out));
+    EXPECT_FALSE(RunIsolated(
+        [](std::vector<uint8_t>& O) {
+            O.assign(5000, 1);
+            return true;
+        },
+        4000, 60000, out));
+    EXPECT_FALSE(RunIsolated(
+        [](std::vector<uint8_t>&) {
+            ::sleep(30);
+            return true;
+        },
+        100, 200, out));
+    EXPECT_TRUE(out.empty());
+}
+} // namespace imaging_test
+} // namespace rs

@@ -1,0 +1,35 @@
+// libFuzzer target for the imaging layer's JPEG XR reader: arbitrary bytes are read as
+// file type 29, for the parameters only and whole, in and out of native mode, from memory
+// and through a pipe (the same result both ways). An image that reads is written again
+// (losslessly) and must read back the same.
+//
+// Build and run: see tests/fuzz/CMakeLists.txt (target jxr_fuzz, seeds in corpus/jxr).
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging_fuzz_util.h"
+
+using namespace rs;
+using namespace rs::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TRSBitmap image;
+    if (!ReadImagingEveryWay(data, size, 29, image) || int64_t{image.Width()} * image.Height() > (1 << 22))
+        return 0;
+    TIOParams out;
+    out.SetHDP_Lossless(true);
+    TMemoryStream w;
+    FuzzProgress wProg;
+    WriteImagingLayerStream(w, 29, image, out, wProg.Rec);
+    if (wProg.Aborting)
+        Fail();
+    w.SetPosition(0);
+    TRSBitmap back;
+    TIOParams backParams;
+    ReadImagingLayerStream(w, 29, back, backParams, wProg.Rec, false);
+    TRSBitmap* a = image.AlphaChannelOpt();
+    TRSBitmap* b = back.AlphaChannelOpt();
+    if (wProg.Aborting || !SameRows(image, back) || (a && (!b || !SameRows(*a, *b))))
+        Fail();
+    return 0;
+}
