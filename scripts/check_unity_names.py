@@ -7,6 +7,9 @@ files are added, so the check looks at the whole folder, not at today's batches.
 
 Usage: scripts/check_unity_names.py [root]   (prints each name with its files, exits 1 on any)
 
+The test files compile in batches per suite too (tests/<suite>/*.cpp), so every suite folder
+is checked the same way; the fuzz harnesses are programs of their own and are left out.
+
 Files a folder's CMakeLists.txt lists after NO_UNITY compile alone and are left out. The check
 reads the layout clang-format gives the code: file-scope declarations start in column 0 and an
 anonymous namespace closes with "} // namespace".
@@ -17,9 +20,10 @@ import sys
 from collections import defaultdict
 
 ROOT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-# Programs, benchmarks and tests are not libraries (the tests keep their helpers in a
-# namespace named after the file instead).
+# Programs and benchmarks compile file by file; tests/ is walked suite by suite below.
 NOT_LIBRARIES = {"tools", "bench", "tests", "cmake", "scripts", "docs", "build"}
+# Folders of tests/ that are not a batched suite: shared headers, data, the fuzz harnesses.
+NOT_SUITES = {"common", "data", "fuzz"}
 KEYWORDS = {"namespace", "enum", "operator", "return", "if", "else", "for", "while", "switch", "case", "default",
             "struct", "class", "union", "using", "typedef", "template", "extern", "friend", "static_assert"}
 
@@ -31,6 +35,8 @@ DEF = re.compile(
 
 def no_unity_files(folder):
     path = os.path.join(folder, "CMakeLists.txt")
+    if not os.path.isfile(path):
+        return set()
     text = open(path, encoding="utf-8", errors="replace").read()
     names = set()
     for m in re.finditer(r"NO_UNITY((?:\s+[\w.]+\.cpp)+)", text):
@@ -63,23 +69,37 @@ def local_names(path):
     return names
 
 
+def check_folder(folder, label):
+    """Prints each file-local name that two files of the folder define; returns their number."""
+    alone = no_unity_files(folder)
+    owners = defaultdict(list)
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".cpp") and name not in alone:
+            for n in local_names(os.path.join(folder, name)):
+                owners[n].append(name)
+    bad = 0
+    for n, files in sorted(owners.items()):
+        if len(files) > 1:
+            print(f"{label}: file-local name '{n}' in {', '.join(files)}: rename it in the newer file "
+                  f"(or fold the copies into one helper)")
+            bad += 1
+    return bad
+
+
 def main():
     bad = 0
     for entry in sorted(os.listdir(ROOT)):
         folder = os.path.join(ROOT, entry)
         if entry in NOT_LIBRARIES or entry.startswith(".") or not os.path.isfile(os.path.join(folder, "CMakeLists.txt")):
             continue
-        alone = no_unity_files(folder)
-        owners = defaultdict(list)
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(".cpp") and name not in alone:
-                for n in local_names(os.path.join(folder, name)):
-                    owners[n].append(name)
-        for n, files in sorted(owners.items()):
-            if len(files) > 1:
-                print(f"{entry}/: file-local name '{n}' in {', '.join(files)}: rename it in the newer file "
-                      f"(or fold the copies into one helper)")
-                bad += 1
+        bad += check_folder(folder, f"{entry}/")
+    tests = os.path.join(ROOT, "tests")
+    if os.path.isdir(tests):
+        for entry in sorted(os.listdir(tests)):
+            folder = os.path.join(tests, entry)
+            if entry in NOT_SUITES or entry.startswith(".") or not os.path.isdir(folder):
+                continue
+            bad += check_folder(folder, f"tests/{entry}/")
     return 1 if bad else 0
 
 

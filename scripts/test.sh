@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests: every suite under the
-# address, behaviour and leak sanitizers, the concurrency suite under the thread sanitizer,
-# and the benchmarks once in a plain optimised build (CI builds them, never runs them).
+# address, behaviour and leak sanitizers, the concurrency suite under the thread sanitizer.
+# The benchmarks are compiled and linked in the sanitizer build as a check (CI never runs
+# them; the README's Release build gives the figures).
 source "$(dirname "$0")/common.sh"
 rs_install_deps
 
@@ -32,35 +33,30 @@ python3 "$ROOT/scripts/check_unity_names.py" "$ROOT"
 step_end
 BUILD=${RS_TEST_BUILD_DIR:-$ROOT/build/test}
 TSAN_BUILD=${RS_TSAN_BUILD_DIR:-$ROOT/build/tsan}
-BENCH_BUILD=${RS_BENCH_BUILD_DIR:-$ROOT/build/bench}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite (and the
-#    peer benchmark program, which the tools suite runs).
+#    peer benchmark program, which the tools suite runs). The benchmark programs are built
+#    here too, as a compile-and-link check against these libraries (RS_BENCH_CHECK: their
+#    own files unoptimised and uninstrumented), instead of a third build of every library.
 step_start "sanitizer build"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_SANITIZE=ON -DRS_BUILD_TESTS=ON \
-  -DRS_BUILD_BENCH=OFF -DRS_TEST_UNITY=8
+  -DRS_BUILD_BENCH=ON -DRS_BENCH_CHECK=ON -DRS_TEST_UNITY=8
 cmake --build "$BUILD" -j "$JOBS"
 step_end
 
-# 2. ThreadSanitizer: the concurrency suite alone.
+# 2. ThreadSanitizer: the concurrency suite alone, at -O1 (the level the thread sanitizer is
+#    made for; a quarter less compile time than -O2, reports keep files and lines).
 step_start "ThreadSanitizer build and tests/threads"
-cmake -S "$ROOT" -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF
+cmake -S "$ROOT" -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRS_TSAN=ON -DRS_BUILD_TESTS=ON -DRS_BUILD_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g -DNDEBUG"
 if [ -n "$(ls "$ROOT"/tests/threads/*.cpp 2>/dev/null)" ]; then
   cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_threads
   "$TSAN_BUILD/tests/test_threads" --gtest_brief=1
 fi
-step_end
-
-# 3. The benchmarks: compiled in a plain -O2 build without debug information, as they are
-#    meant to run; not run here.
-step_start "benchmark build"
-cmake -S "$ROOT" -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-  "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DRS_SANITIZE=OFF -DRS_BUILD_TESTS=OFF -DRS_BUILD_BENCH=ON
-cmake --build "$BENCH_BUILD" -j "$JOBS" --target rs_benchmarks
 step_end
 
 step_start "tests"

@@ -18,7 +18,7 @@ namespace {
 
 using enum TRSPixelFormat;
 
-int32_t Grey(int r, int g, int b) {
+int32_t WeightedGrey(int r, int g, int b) {
     return (r * 21 + g * 71 + b * 8) / 100;
 }
 
@@ -217,7 +217,7 @@ TEST(GenericAccess, IndexedPixelReadsItsPaletteEntry) {
 
 TEST(GenericAccess, SetPixelsPerFormat) {
     const TRGB colour{200, 100, 30}; // b, g, r
-    const int32_t g = Grey(30, 100, 200);
+    const int32_t g = WeightedGrey(30, 100, 200);
     ASSERT_EQ(g, 93);
     {
         TRSBitmap b(3, 1, rs8g);

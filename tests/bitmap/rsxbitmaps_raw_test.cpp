@@ -92,7 +92,7 @@ Bytes FixtureHeadAndRows() {
 }
 
 // Everything the record carries, compared between two bitmaps.
-void ExpectSameImage(TRSBitmap& a, TRSBitmap& b) {
+void ExpectSameRawImage(TRSBitmap& a, TRSBitmap& b) {
     ASSERT_EQ(a.Width(), b.Width());
     ASSERT_EQ(a.Height(), b.Height());
     ASSERT_EQ(a.PixelFormat(), b.PixelFormat());
@@ -191,7 +191,7 @@ TEST(RawStreamLayout, PalettedWrites256EntriesInBgrOrder) {
 
     TRSBitmap back;
     ASSERT_TRUE(LoadFromBuffer(back, rec));
-    ExpectSameImage(b, back);
+    ExpectSameRawImage(b, back);
 }
 
 TEST(RawStreamLayout, ShortPalettesOfPalettedRecords) {
@@ -272,7 +272,7 @@ TEST_P(RawStreamRoundTrip, TopLeftSourceReadsIntoBottomLeftTarget) {
     }
     EXPECT_EQ(dst.Origin(), TRSBitmapOrigin::rsboBOTTOMLEFT);
     EXPECT_FALSE(dst.Modified());
-    ExpectSameImage(src, dst);
+    ExpectSameRawImage(src, dst);
 }
 
 std::vector<RoundTripCase> RoundTripCases() {
@@ -370,7 +370,7 @@ TEST(RawStream, ReadsFromAStreamThatHandsOutFewBytesAtATime) {
     TrickleStream s(std::string(rec.begin(), rec.end()), 3);
     TRSBitmap dst;
     ASSERT_TRUE(LoadRAWFromBufferOrStream(dst, nullptr, 0, &s));
-    ExpectSameImage(src, dst);
+    ExpectSameRawImage(src, dst);
 }
 
 // ---------------------------------------------------------------------------
@@ -517,7 +517,7 @@ TEST(RawStreamRefused, RecordWithoutAlphaFollowedByMoreBytesIsRead) {
     rec.push_back(0xAB);
     TRSBitmap dst;
     EXPECT_TRUE(LoadFromBuffer(dst, rec));
-    ExpectSameImage(src, dst);
+    ExpectSameRawImage(src, dst);
 }
 
 TEST(RawStreamRefused, NoSourceOrNegativeLength) {

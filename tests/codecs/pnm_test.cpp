@@ -45,7 +45,7 @@ int64_t FileMaxval(const std::string& Path) {
 }
 
 // Reads bytes with the codec directly.
-bool ReadBytes(const std::string& Data, TRSBitmap& B, TIOParams& P, bool Preview = false) {
+bool PnmReadBytes(const std::string& Data, TRSBitmap& B, TIOParams& P, bool Preview = false) {
     TMemoryStream s;
     LoadText(s, Data);
     Progress pr;
@@ -53,7 +53,7 @@ bool ReadBytes(const std::string& Data, TRSBitmap& B, TIOParams& P, bool Preview
     return !pr.Aborting;
 }
 
-std::string WriteBytes(TRSBitmap& B, TIOParams& P) {
+std::string PnmWriteBytes(TRSBitmap& B, TIOParams& P) {
     TMemoryStream s;
     Progress pr;
     WritePXMStream(s, B, P, pr.Rec);
@@ -155,7 +155,7 @@ TEST_F(PnmTest, HugeHeaderClaimsFailBeforeAllocating) {
         const std::string data = std::string(header) + std::string(64, '\x7f');
         TRSBitmap b(3, 3, rs24RGB);
         TIOParams p;
-        EXPECT_FALSE(ReadBytes(data, b, p));
+        EXPECT_FALSE(PnmReadBytes(data, b, p));
         EXPECT_EQ(b.Width(), 3);
         PipeStream pipe(data);
         Progress pr;
@@ -170,20 +170,20 @@ TEST_F(PnmTest, SamplesScaleByTheirMaximum) {
     TRSBitmap b;
     TIOParams p;
     // maxval 100: 100 -> 255, 50 -> 127; byte for byte with 255.
-    ASSERT_TRUE(ReadBytes(std::string("P5 3 1 100\n") + char(100) + char(50) + char(0), b, p));
+    ASSERT_TRUE(PnmReadBytes(std::string("P5 3 1 100\n") + char(100) + char(50) + char(0), b, p));
     EXPECT_EQ(b.PixelFormat(), rs24RGB);
     EXPECT_EQ(ToRGBA8(b), (std::vector<uint8_t>{255, 255, 255, 255, 127, 127, 127, 255, 0, 0, 0, 255}));
     EXPECT_EQ(p.BitsPerSample(), 8);
     EXPECT_EQ(p.SamplesPerPixel(), 1);
-    ASSERT_TRUE(ReadBytes(std::string("P5 2 1 255\n") + char(200) + char(7), b, p));
+    ASSERT_TRUE(PnmReadBytes(std::string("P5 2 1 255\n") + char(200) + char(7), b, p));
     EXPECT_EQ(ToRGBA8(b), (std::vector<uint8_t>{200, 200, 200, 255, 7, 7, 7, 255}));
 
     // P6 with maxval 15 and the same numbers as P3.
     TRSBitmap b6, b3;
     TIOParams p6, p3;
-    ASSERT_TRUE(ReadBytes(
+    ASSERT_TRUE(PnmReadBytes(
         std::string("P6 2 1 15\n") + char(15) + char(7) + char(0) + char(1) + char(2) + char(3), b6, p6));
-    ASSERT_TRUE(ReadBytes("P3 2 1 15\n15 7 0\n1 2 3\n", b3, p3));
+    ASSERT_TRUE(PnmReadBytes("P3 2 1 15\n15 7 0\n1 2 3\n", b3, p3));
     EXPECT_EQ(ToRGBA8(b6), ToRGBA8(b3));
     EXPECT_EQ(ToRGBA8(b6), (std::vector<uint8_t>{255, 119, 0, 255, 17, 34, 51, 255}));
     EXPECT_EQ(p6.SamplesPerPixel(), 3);
@@ -192,12 +192,12 @@ TEST_F(PnmTest, SamplesScaleByTheirMaximum) {
     auto be = [](uint16_t v) { return std::string{char(v >> 8), char(v & 0xFF)}; };
     const std::string p16 = "P6 1 1 4095\n" + be(4095) + be(2048) + be(1);
     TIOParams pn;
-    ASSERT_TRUE(ReadBytes(p16, b, pn));
+    ASSERT_TRUE(PnmReadBytes(p16, b, pn));
     EXPECT_EQ(b.PixelFormat(), rs24RGB);
     EXPECT_EQ(pn.BitsPerSample(), 8) << "the bits delivered";
     EXPECT_EQ(ToRGBA8(b), (std::vector<uint8_t>{255, 127, 0, 255}));
     pn.SetNativePixelFormat(true);
-    ASSERT_TRUE(ReadBytes(p16, b, pn));
+    ASSERT_TRUE(PnmReadBytes(p16, b, pn));
     ASSERT_EQ(b.PixelFormat(), rs48RGB);
     EXPECT_EQ(pn.BitsPerSample(), 16);
     const auto* w = static_cast<const uint16_t*>(b.GetScanLine(0));
@@ -205,7 +205,7 @@ TEST_F(PnmTest, SamplesScaleByTheirMaximum) {
     EXPECT_EQ(w[1], 2048 * 65535 / 4095);
     EXPECT_EQ(w[2], 16);
     // 16-bit grey, native: rs16g; a sample above the maximum counts as the maximum.
-    ASSERT_TRUE(ReadBytes("P5 2 1 1000\n" + be(500) + be(60000), b, pn));
+    ASSERT_TRUE(PnmReadBytes("P5 2 1 1000\n" + be(500) + be(60000), b, pn));
     ASSERT_EQ(b.PixelFormat(), rs16g);
     EXPECT_EQ(static_cast<const uint16_t*>(b.GetScanLine(0))[0], 500 * 65535 / 1000);
     EXPECT_EQ(static_cast<const uint16_t*>(b.GetScanLine(0))[1], 65535);
@@ -216,7 +216,7 @@ TEST_F(PnmTest, BilevelRowsAndSense) {
     TRSBitmap b;
     TIOParams p;
     // Width 9: two bytes a row. Row 0: black at 0 and 8; row 1: all white.
-    ASSERT_TRUE(ReadBytes(std::string("P4\n9 2\n") + char(0x80) + char(0x80) + char(0) + char(0), b, p));
+    ASSERT_TRUE(PnmReadBytes(std::string("P4\n9 2\n") + char(0x80) + char(0x80) + char(0) + char(0), b, p));
     ASSERT_EQ(b.PixelFormat(), rs1g);
     EXPECT_EQ(p.BitsPerSample(), 1);
     const auto* r0 = static_cast<const uint8_t*>(b.GetScanLine(0));
@@ -227,31 +227,31 @@ TEST_F(PnmTest, BilevelRowsAndSense) {
     EXPECT_EQ(r1[1], 0x80);
     // P1 with digits packed and other characters between them.
     TRSBitmap a;
-    ASSERT_TRUE(ReadBytes("P1 9 2\n100000001 x\n0000000000", a, p));
+    ASSERT_TRUE(PnmReadBytes("P1 9 2\n100000001 x\n0000000000", a, p));
     EXPECT_EQ(std::memcmp(a.GetScanLine(0), r0, 2), 0);
     EXPECT_EQ(std::memcmp(a.GetScanLine(1), r1, 2), 0);
     // Too few digits: what is there is kept, the load fails.
-    EXPECT_FALSE(ReadBytes("P1 3 2 0 1 1", a, p));
+    EXPECT_FALSE(PnmReadBytes("P1 3 2 0 1 1", a, p));
 }
 
 // Comments before the raster go to PXM_Comments and come back, each on its own line.
 TEST_F(PnmTest, CommentsTravelBothWays) {
     TRSBitmap b;
     TIOParams p;
-    ASSERT_TRUE(ReadBytes("P5\n# one\n#two\n2 1\n255\nab", b, p));
+    ASSERT_TRUE(PnmReadBytes("P5\n# one\n#two\n2 1\n255\nab", b, p));
     ASSERT_EQ(p.PXM_Comments()->Count(), 2);
     EXPECT_EQ(p.PXM_Comments()->Strings(0), "one");
     EXPECT_EQ(p.PXM_Comments()->Strings(1), "two");
-    EXPECT_EQ(WriteBytes(b, p), "P5 \n# one\n\n# two\n2 1 255\nab");
+    EXPECT_EQ(PnmWriteBytes(b, p), "P5 \n# one\n\n# two\n2 1 255\nab");
     // A line break inside a comment cannot end it early.
     p.PXM_Comments()->SetStrings(0, "x\ny");
     TRSBitmap back;
     TIOParams q;
-    ASSERT_TRUE(ReadBytes(WriteBytes(b, p), back, q));
+    ASSERT_TRUE(PnmReadBytes(PnmWriteBytes(b, p), back, q));
     EXPECT_EQ(q.PXM_Comments()->Strings(0), "x y");
     EXPECT_EQ(ToRGBA8(back), ToRGBA8(b));
     // A new read forgets the old comments.
-    ASSERT_TRUE(ReadBytes("P5 1 1 255 a", b, q));
+    ASSERT_TRUE(PnmReadBytes("P5 1 1 255 a", b, q));
     EXPECT_EQ(q.PXM_Comments()->Count(), 0);
 }
 
@@ -266,7 +266,7 @@ TEST_F(PnmTest, ContentTestAndPreview) {
     TRSBitmap b(2, 2, rs8g);
     TIOParams p;
     p.SetNativePixelFormat(true);
-    ASSERT_TRUE(ReadBytes("P6 640 480 65535\n", b, p, true));
+    ASSERT_TRUE(PnmReadBytes("P6 640 480 65535\n", b, p, true));
     EXPECT_EQ(p.Width(), 640);
     EXPECT_EQ(p.Height(), 480);
     EXPECT_EQ(p.BitsPerSample(), 16);
@@ -284,8 +284,8 @@ TEST_F(PnmTest, StreamIsLeftAfterTheRaster) {
     ASSERT_EQ(two.substr(0, one.size()), one);
     TRSBitmap first, second;
     TIOParams p;
-    ASSERT_TRUE(ReadBytes(one, first, p));
-    ASSERT_TRUE(ReadBytes(two.substr(one.size()), second, p));
+    ASSERT_TRUE(PnmReadBytes(one, first, p));
+    ASSERT_TRUE(PnmReadBytes(two.substr(one.size()), second, p));
     EXPECT_NE(ToRGBA8(first), ToRGBA8(second));
 
     TMemoryStream s;
@@ -321,19 +321,20 @@ TEST_F(PnmTest, WriterCases) {
     TIOParams p;
     p.SetBitsPerSample(8);
     p.SetSamplesPerPixel(3);
-    EXPECT_EQ(WriteBytes(colour, p),
+    EXPECT_EQ(PnmWriteBytes(colour, p),
               std::string("P6 2 1 255\n") + "\x03\x02\x01" + std::string("\x00\x80\xfa", 3));
     p.SetBitsPerSample(16);
-    EXPECT_EQ(WriteBytes(colour, p), std::string("P6 2 1 65535\n") +
-                                         std::string("\x03\x03\x02\x02\x01\x01\x00\x00\x80\x80\xfa\xfa", 12));
+    EXPECT_EQ(PnmWriteBytes(colour, p),
+              std::string("P6 2 1 65535\n") +
+                  std::string("\x03\x03\x02\x02\x01\x01\x00\x00\x80\x80\xfa\xfa", 12));
     p.SetBitsPerSample(8);
     p.SetSamplesPerPixel(1);
-    const std::string grey = WriteBytes(colour, p);
+    const std::string grey = PnmWriteBytes(colour, p);
     ASSERT_EQ(grey.substr(0, 11), "P5 2 1 255\n");
     EXPECT_EQ(grey.size(), 13u);
     // 1-bit parameters on a colour image: a bilevel file of a converted copy.
     p.SetBitsPerSample(1);
-    EXPECT_EQ(WriteBytes(colour, p).substr(0, 7), "P4 2 1\n");
+    EXPECT_EQ(PnmWriteBytes(colour, p).substr(0, 7), "P4 2 1\n");
     EXPECT_EQ(colour.PixelFormat(), rs24RGB);
     EXPECT_EQ(std::memcmp(colour.GetScanLine(0), bgr, 6), 0);
 
@@ -342,17 +343,17 @@ TEST_F(PnmTest, WriterCases) {
     std::memcpy(wide.GetScanLine(0), rgb16, 6);
     p.SetBitsPerSample(16);
     p.SetSamplesPerPixel(3);
-    EXPECT_EQ(WriteBytes(wide, p), "P6 1 1 65535\n" + std::string("\x12\x34\x56\x78\x9a\xbc"));
+    EXPECT_EQ(PnmWriteBytes(wide, p), "P6 1 1 65535\n" + std::string("\x12\x34\x56\x78\x9a\xbc"));
     TRSBitmap g16(1, 1, rs16g);
     *static_cast<uint16_t*>(g16.GetScanLine(0)) = 0xBEEF;
     p.SetSamplesPerPixel(1);
-    EXPECT_EQ(WriteBytes(g16, p), "P5 1 1 65535\n\xbe\xef");
+    EXPECT_EQ(PnmWriteBytes(g16, p), "P5 1 1 65535\n\xbe\xef");
     // Another pixel format with colour parameters: a pixmap of its conversion.
     TRSBitmap g8(1, 1, rs8g);
     *static_cast<uint8_t*>(g8.GetScanLine(0)) = 77;
     p.SetBitsPerSample(8);
     p.SetSamplesPerPixel(3);
-    EXPECT_EQ(WriteBytes(g8, p), "P6 1 1 255\nMMM");
+    EXPECT_EQ(PnmWriteBytes(g8, p), "P6 1 1 255\nMMM");
     EXPECT_EQ(g8.PixelFormat(), rs8g);
 }
 

@@ -19,6 +19,11 @@ inline std::string ReadAll(const std::string& Name) {
 }
 
 // The whole file as bytes (empty when it cannot be read).
+// Bytes as a string, for comparing stored forms with literals.
+inline std::string AsString(const std::vector<uint8_t>& Bytes) {
+    return std::string(Bytes.begin(), Bytes.end());
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::string& Name) {
     std::ifstream f(Name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());

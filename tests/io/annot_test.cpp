@@ -14,12 +14,9 @@
 #include "temp_dir.h"
 
 using namespace rs;
+using rs::test::AsString;
 
 namespace {
-
-std::string Str(const std::vector<uint8_t>& B) {
-    return std::string(B.begin(), B.end());
-}
 
 std::unique_ptr<TRSImagingObject> Mark(uint32_t Type, TRect Bounds) {
     auto o = std::make_unique<TRSImagingObject>();
@@ -67,7 +64,7 @@ TEST(ImagingAnnot, FilledRectangleRoundTripAndBlockLayout) {
     m->attrib.rgbColor1 = ColorToRGBQuad(clRed);
     m->attrib.bHighlighting = -1;
     A.AddObject(std::move(m));
-    const std::string b = Str(A.SaveToStandardBuffer());
+    const std::string b = AsString(A.SaveToStandardBuffer());
 
     // Header 0 and 1, then the global blocks "OiGroup" = "0" and "OiIndex" = "1".
     const std::string expectedStart = std::string("\0\0\0\0\1\0\0\0", 8) +
@@ -105,7 +102,7 @@ TEST(ImagingAnnot, FreehandPointsBlock) {
     auto line = Mark(OIAN_STRAIGHT_LINE, {0, 0, 9, 9});
     line->points = {{0, 9}, {9, 0}};
     A.AddObject(std::move(line));
-    const std::string b = Str(A.SaveToStandardBuffer());
+    const std::string b = AsString(A.SaveToStandardBuffer());
     const auto blocks = FindBlocks(b, "OiAnoDat");
     ASSERT_EQ(blocks.size(), 2u);
     // Data size 8 + 3 x 8 = 32: two counts and three points.
@@ -168,7 +165,7 @@ TEST(ImagingAnnot, TextMarksAndTheirHeights) {
         auto m = Mark(OIAN_TYPED_TEXT, {0, 0, 10, 10});
         m->text = "\u00e9";
         A.AddObject(std::move(m));
-        const std::string b = Str(A.SaveToStandardBuffer());
+        const std::string b = AsString(A.SaveToStandardBuffer());
         const auto t = FindBlocks(b, "OiAnText");
         ASSERT_EQ(t.size(), 1u);
         EXPECT_EQ(GetCardinalLE(b.data() + t[0] + 12 + 12), utf8 ? 2u : 1u); // the text length
@@ -188,7 +185,7 @@ TEST(ImagingAnnot, ImageMarkCarriesItsBitmap) {
     }
     A.AddObject(std::move(m));
     A.AddObject(Mark(OIAN_IMAGE_EMBEDDED, {0, 0, 1, 1})); // no image
-    const std::string b = Str(A.SaveToStandardBuffer());
+    const std::string b = AsString(A.SaveToStandardBuffer());
     const auto ano = FindBlocks(b, "OiAnoDat");
     ASSERT_EQ(ano.size(), 2u);
     EXPECT_EQ(GetCardinalLE(b.data() + ano[0] + 8), 56u);
@@ -247,7 +244,7 @@ TEST(ImagingAnnot, DamagedBlocksStayInside) {
     auto img = Mark(OIAN_IMAGE_EMBEDDED, {0, 0, 2, 2});
     img->image = std::make_unique<TRSBitmap>(2, 2, TRSPixelFormat::rs24RGB);
     A.AddObject(std::move(img));
-    const std::string b = Str(A.SaveToStandardBuffer());
+    const std::string b = AsString(A.SaveToStandardBuffer());
     // Every cut of the block: no read outside it (the copy is exactly the cut bytes).
     for (size_t cut = 0; cut <= b.size(); ++cut) {
         std::vector<uint8_t> part(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cut));
@@ -278,7 +275,7 @@ TEST(ImagingAnnot, UnknownRecordsAreSkippedBySize) {
     TRSImagingAnnot A;
     A.AddObject(Mark(OIAN_HOLLOW_RECT, {1, 1, 5, 5}));
     A.AddObject(Mark(OIAN_FILLED_RECT, {2, 2, 6, 6}));
-    std::string b = Str(A.SaveToStandardBuffer());
+    std::string b = AsString(A.SaveToStandardBuffer());
     // Put a record of type 9 with 7 bytes of data before the second mark's attributes.
     const size_t second = b.find(std::string("\5\0\0\0\xA4\0\0\0\6\0\0\0", 12));
     ASSERT_NE(second, std::string::npos);
@@ -371,12 +368,12 @@ TEST(DiverezUzuvo, BufferForms) {
     D.LoadFromBuffer(layers.data(), static_cast<int32_t>(layers.size()));
     EXPECT_FALSE(D.HasVectorialObjects());
     EXPECT_EQ(D.Data().Size(), static_cast<int64_t>(layers.size() - 12));
-    EXPECT_EQ(Str(D.SaveToBuffer()), layers);
+    EXPECT_EQ(AsString(D.SaveToBuffer()), layers);
 
     const std::string vect = "DIVEREZUZUVOrsv objects";
     D.LoadFromBuffer(vect.data(), static_cast<int32_t>(vect.size()));
     EXPECT_TRUE(D.HasVectorialObjects());
-    EXPECT_EQ(Str(D.SaveToBuffer()), vect);
+    EXPECT_EQ(AsString(D.SaveToBuffer()), vect);
 
     D.LoadFromBuffer("no magic at all", 15);
     EXPECT_TRUE(D.IsEmpty());
@@ -385,7 +382,7 @@ TEST(DiverezUzuvo, BufferForms) {
     TRSDiverezUzuvo C;
     C.Assign(&D);
     EXPECT_FALSE(C.HasVectorialObjects());
-    EXPECT_EQ(Str(C.SaveToBuffer()), layers);
+    EXPECT_EQ(AsString(C.SaveToBuffer()), layers);
     D.Clear();
     EXPECT_TRUE(D.IsEmpty());
     EXPECT_FALSE(C.IsEmpty());
@@ -413,7 +410,7 @@ TEST(DiverezUzuvo, StreamFormFindsTheKindFromTheData) {
         TRSDiverezUzuvo R;
         R.LoadFromStream(s);
         EXPECT_EQ(R.HasVectorialObjects(), c.Vect);
-        EXPECT_EQ(Str(R.SaveToBuffer()).substr(12), c.Buffer.substr(12));
+        EXPECT_EQ(AsString(R.SaveToBuffer()).substr(12), c.Buffer.substr(12));
         EXPECT_EQ(ReadInt32LE(s), 77);
     }
 }
@@ -429,7 +426,7 @@ TEST(DiverezUzuvo, LyingStreamSizesFailCleanly) {
         const std::string keep = "DIVEREZUZUVOkept";
         D.LoadFromBuffer(keep.data(), static_cast<int32_t>(keep.size()));
         EXPECT_THROW(D.LoadFromStream(s), EReadError);
-        EXPECT_EQ(Str(D.SaveToBuffer()), keep);
+        EXPECT_EQ(AsString(D.SaveToBuffer()), keep);
     }
 }
 

@@ -24,7 +24,7 @@ using namespace rs::test;
 
 namespace {
 
-const std::string kData = std::string(RS_TEST_DATA) + "/exif/";
+const std::string kExifData = std::string(RS_TEST_DATA) + "/exif/";
 
 std::vector<uint8_t> Strip6(const std::vector<uint8_t>& b) {
     return b.size() >= 6 ? std::vector<uint8_t>(b.begin() + 6, b.end()) : b;
@@ -310,7 +310,7 @@ TEST(ExifBlock, ExifToolReadsOurBlock) {
     TRSArrayOfByte block;
     SaveEXIFToBuffer(p, block, false);
     const std::string file = tmp.File("ours.jpg");
-    WriteAll(file, JpegWithExif(ReadBytes(kData + "im_1x1.jpg"), block));
+    WriteAll(file, JpegWithExif(ReadBytes(kExifData + "im_1x1.jpg"), block));
 
     EXPECT_EQ(ValidationProblems(file), "");
 
@@ -464,10 +464,10 @@ void CompareWithExifTool(const std::string& File, const TIOParams& p) {
 TEST(ExifRealFiles, CameraAndGeneratedBlocksAgreeWithExifTool) {
     RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
-    const auto jpeg = ReadBytes(kData + "im_1x1.jpg");
+    const auto jpeg = ReadBytes(kExifData + "im_1x1.jpg");
     for (const char* name : {"canon_eos300d.exif", "full_tags_mm.exif", "portrait_2.exif"}) {
         SCOPED_TRACE(name);
-        const auto block = ReadBytes(kData + name);
+        const auto block = ReadBytes(kExifData + name);
         ASSERT_FALSE(block.empty());
         TIOParams p;
         ASSERT_TRUE(LoadEXIFFromBuffer(block.data(), static_cast<int64_t>(block.size()), p, true));
@@ -477,7 +477,7 @@ TEST(ExifRealFiles, CameraAndGeneratedBlocksAgreeWithExifTool) {
         CompareWithExifTool(file, p);
     }
     // The Canon block carries a JPEG thumbnail: its bytes are kept exactly.
-    const auto block = ReadBytes(kData + "canon_eos300d.exif");
+    const auto block = ReadBytes(kExifData + "canon_eos300d.exif");
     TIOParams p;
     ASSERT_TRUE(LoadEXIFFromBuffer(block.data(), static_cast<int64_t>(block.size()), p, true));
     std::string thumb;
@@ -495,7 +495,7 @@ TEST(ExifRealFiles, CameraAndGeneratedBlocksAgreeWithExifTool) {
 TEST(ExifRealFiles, FilesTaggedWithExifTool) {
     RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
-    const auto thumbBytes = ReadBytes(kData + "im_1x1.jpg");
+    const auto thumbBytes = ReadBytes(kExifData + "im_1x1.jpg");
     for (const char* order : {"II", "MM"}) {
         SCOPED_TRACE(order);
         const std::string file = tmp.File(std::string(order) + ".jpg");
@@ -524,7 +524,7 @@ TEST(ExifRealFiles, FilesTaggedWithExifTool) {
                            "-GPSAltitudeRef=0",
                            "-UserComment=tagged",
                            "-XPTitle=X\xC3\xBC",
-                           "-ThumbnailImage<=" + kData + "im_1x1.jpg",
+                           "-ThumbnailImage<=" + kExifData + "im_1x1.jpg",
                            file}),
                   0);
         const auto block = ExifOfJpeg(ReadBytes(file));
@@ -592,7 +592,7 @@ TEST(ExifRealFiles, MakerNoteSurvivesInOurBlock) {
         TRSArrayOfByte ours;
         SaveEXIFToBuffer(p, ours, false);
         const std::string file = tmp.File("sony.jpg");
-        WriteAll(file, JpegWithExif(ReadBytes(kData + "im_1x1.jpg"), ours));
+        WriteAll(file, JpegWithExif(ReadBytes(kExifData + "im_1x1.jpg"), ours));
         EXPECT_EQ(ValidationProblems(file), "");
         std::string j;
         ASSERT_TRUE(ExifTool({"-j", "-n", "-u", "-G1", "-MakerNotes:all"}, file, j));
@@ -628,7 +628,7 @@ TEST(ExifBlock, NotAnExifBlock) {
 // installed; written as a second directory from the bytes, or from the bitmap through an
 // encoder.
 TEST(ExifBlock, ThumbnailBytesAndCodecHooks) {
-    const auto jpeg = ReadBytes(kData + "im_1x1.jpg");
+    const auto jpeg = ReadBytes(kExifData + "im_1x1.jpg");
     TIOParams p;
     FillParams(p); // orientation 6
     p.SetEXIF_ThumbnailJPEG(jpeg);

@@ -17,12 +17,9 @@
 #include "tool_runner.h"
 
 using namespace rs;
+using rs::test::AsString;
 
 namespace {
-
-std::string Str(const std::vector<uint8_t>& B) {
-    return std::string(B.begin(), B.end());
-}
 
 std::string ItemBytes(const TRSIPTCInfoList& L, int32_t i) {
     const uint8_t* d = L.GetItemData(i);
@@ -187,10 +184,10 @@ TEST(IPTCBlock, OnlyVersionAndEmptyItemsGiveTheBareFrame) {
     L.AddStringItem(2, 120, "");
     const auto withHeader = L.SaveToStandardBuffer(true);
     ASSERT_EQ(withHeader.size(), 26u);
-    EXPECT_EQ(Str(withHeader).substr(0, 22), kWrapperHead);
+    EXPECT_EQ(AsString(withHeader).substr(0, 22), kWrapperHead);
     EXPECT_EQ(BE32(withHeader, 22), 0u);
     const auto bare = L.SaveToStandardBuffer(false);
-    EXPECT_EQ(Str(bare), std::string("\x1C\x02\x00\x00\x02\x00\x02\x00", 8));
+    EXPECT_EQ(AsString(bare), std::string("\x1C\x02\x00\x00\x02\x00\x02\x00", 8));
 }
 
 TEST(IPTCBlock, CaptionSizesAndPadding) {
@@ -209,7 +206,7 @@ TEST(IPTCBlock, CaptionSizesAndPadding) {
         const auto b = L.SaveToStandardBuffer(true);
         ASSERT_EQ(b.size(), c.Total);
         EXPECT_EQ(BE32(b, 22), c.SizeField);
-        EXPECT_EQ(Str(b).substr(26, 5 + c.Caption.size()),
+        EXPECT_EQ(AsString(b).substr(26, 5 + c.Caption.size()),
                   std::string("\x1C\x02\x78\x00", 4) + static_cast<char>(c.Caption.size()) + c.Caption);
         TRSIPTCInfoList R;
         EXPECT_TRUE(R.LoadFromStandardBuffer(b));
@@ -261,14 +258,14 @@ TEST(IPTCBlock, EnvelopeRecordsGoFirst) {
     L.AddStringItem(2, 25, "k");
     L.AddStringItem(1, 90, "\x1B%G");
     L.AddStringItem(2, 120, "c");
-    EXPECT_EQ(Str(L.SaveToStandardBuffer(false)), std::string("\x1C\x01\x5A\x00\x03\x1B%G"
-                                                              "\x1C\x02\x00\x00\x02\x00\x02"
-                                                              "\x1C\x02\x19\x00\x01k"
-                                                              "\x1C\x02\x78\x00\x01"
-                                                              "c\0",
-                                                              28));
+    EXPECT_EQ(AsString(L.SaveToStandardBuffer(false)), std::string("\x1C\x01\x5A\x00\x03\x1B%G"
+                                                                   "\x1C\x02\x00\x00\x02\x00\x02"
+                                                                   "\x1C\x02\x19\x00\x01k"
+                                                                   "\x1C\x02\x78\x00\x01"
+                                                                   "c\0",
+                                                                   28));
     const auto h = L.SaveToStandardBuffer(true);
-    EXPECT_EQ(Str(h).substr(26, 8), std::string("\x1C\x01\x5A\x00\x03\x1B%G", 8));
+    EXPECT_EQ(AsString(h).substr(26, 8), std::string("\x1C\x01\x5A\x00\x03\x1B%G", 8));
 }
 
 // ===========================================================================
@@ -346,8 +343,8 @@ TEST(IPTCParse, ResourceSizeHoldingA1CByteIsNotMistakenForData) {
     ASSERT_EQ(BE32(b, 22), 0x1C05u + 7u);
     // Also with the IPTC resource behind another one whose data holds 0x1C bytes.
     const std::string other = Resource(0x040B, "\x1C\x1C\x02\x19\x00\x01x");
-    const std::string block = std::string("Photoshop 3.0\0", 14) + other + Str(b).substr(14);
-    for (const std::string& blk : {Str(b), block}) {
+    const std::string block = std::string("Photoshop 3.0\0", 14) + other + AsString(b).substr(14);
+    for (const std::string& blk : {AsString(b), block}) {
         TRSIPTCInfoList R;
         EXPECT_TRUE(R.LoadFromStandardBuffer(blk.data(), static_cast<int32_t>(blk.size())));
         EXPECT_EQ(Dump(R), (std::vector<std::string>{"2:120=" + caption, "2:25=kw"}));
@@ -552,7 +549,7 @@ TEST(IPTCText, StoredBytesFollowTheRule) {
                 EXPECT_EQ(L.GetRecordNumber(0), 2); // earlier items keep their indexes
             }
             const auto b = L.SaveToStandardBuffer(true);
-            EXPECT_EQ(Str(b).substr(26, 8), std::string("\x1C\x01\x5A\x00\x03\x1B%G", 8));
+            EXPECT_EQ(AsString(b).substr(26, 8), std::string("\x1C\x01\x5A\x00\x03\x1B%G", 8));
         }
         // Loading the block gives the same texts back.
         TRSIPTCInfoList R;
@@ -648,7 +645,7 @@ TEST(IPTCRewrite, OtherResourcesAreKeptByteForByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto out = L.ReplaceInStandardBuffer(c.Block.data(), static_cast<int32_t>(c.Block.size()));
-        EXPECT_EQ(Str(out), c.Expected);
+        EXPECT_EQ(AsString(out), c.Expected);
         TRSIPTCInfoList R;
         EXPECT_TRUE(R.LoadFromStandardBuffer(out));
         EXPECT_EQ(Dump(R), Dump(L));
@@ -661,7 +658,7 @@ TEST(IPTCRewrite, EmptyListAndMalformedBlocks) {
     const std::string oldIptc = Resource(0x0404, std::string("\x1C\x02\x19\x00\x03old", 8));
     TRSIPTCInfoList Empty;
     std::string blk = head + oldIptc + res040A;
-    EXPECT_EQ(Str(Empty.ReplaceInStandardBuffer(blk.data(), static_cast<int32_t>(blk.size()))),
+    EXPECT_EQ(AsString(Empty.ReplaceInStandardBuffer(blk.data(), static_cast<int32_t>(blk.size()))),
               head + res040A);
     blk = head + oldIptc;
     EXPECT_TRUE(Empty.ReplaceInStandardBuffer(blk.data(), static_cast<int32_t>(blk.size())).empty());
@@ -700,7 +697,7 @@ std::string WithApp13(const std::string& Jpeg, const std::vector<uint8_t>& Paylo
     std::string rest;
     EXPECT_TRUE(SplitJpeg(Jpeg, segs, rest));
     std::erase_if(segs, [](const TSegment& s) { return s.Code == JPEG_APP13; });
-    segs.insert(segs.begin(), TSegment{JPEG_APP13, Str(Payload)});
+    segs.insert(segs.begin(), TSegment{JPEG_APP13, AsString(Payload)});
     return JoinJpeg(segs, rest);
 }
 
@@ -787,7 +784,7 @@ TEST(IPTCExiftool, ExiftoolBlockParsesAndIsRewrittenKeepingItsResources) {
     L.SetStrings(L.IndexOf(2, 120), "y");
     const auto rewritten = L.ReplaceInStandardBuffer(app13.data(), static_cast<int32_t>(app13.size()));
     ASSERT_EQ(OtherResources(app13).size(), 2u);
-    EXPECT_EQ(OtherResources(Str(rewritten)), OtherResources(app13));
+    EXPECT_EQ(OtherResources(AsString(rewritten)), OtherResources(app13));
 
     rs::test::WriteAll(file, WithApp13(rs::test::ReadAll(file), rewritten));
     const std::string json = ExiftoolJson(file);

@@ -18,7 +18,7 @@ using namespace rs::test;
 
 namespace {
 
-const std::string kData = std::string(RS_TEST_DATA) + "/";
+const std::string kMakernoteData = std::string(RS_TEST_DATA) + "/";
 
 enum class THead { None, Tiff, IfdOffset };
 enum class TBase { Abs, Header, Segment };
@@ -681,7 +681,7 @@ std::vector<uint8_t> ExifWithNote(TRSTagsHandler& h, const std::string& Make, bo
 TEST(MakerNoteExifTool, NotesWeWriteReadInExifTool) {
     RS_REQUIRE_TOOLS("exiftool");
     TempDir tmp;
-    const auto jpeg = ReadBytes(kData + "exif/im_1x1.jpg");
+    const auto jpeg = ReadBytes(kMakernoteData + "exif/im_1x1.jpg");
     ASSERT_FALSE(jpeg.empty());
     // Makers whose notes exiftool decodes with these tag numbers, in both byte orders
     // where the note follows the EXIF's.
@@ -722,7 +722,7 @@ TEST(MakerNoteExifTool, NotesWeWriteReadInExifTool) {
 // TIF tags reader
 
 TEST(TifTagsReader, FilesStreamsAndSubDirectories) {
-    const std::string dir = kData + "tiff/";
+    const std::string dir = kMakernoteData + "tiff/";
     auto r = TRSTIFTagsReader::CreateFromFile(dir + "im_multipage_3.tif", 1);
     EXPECT_EQ(r->ImageCount(), 3);
     EXPECT_TRUE(r->Loaded());

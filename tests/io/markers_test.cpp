@@ -21,7 +21,7 @@ void Add(TRSMarkerList& L, uint8_t Code, const std::string& Data) {
 }
 
 // "code:payload" of every marker, in order.
-std::vector<std::string> Dump(const TRSMarkerList& L) {
+std::vector<std::string> MarkerDump(const TRSMarkerList& L) {
     std::vector<std::string> r;
     for (int32_t i = 0; i < L.Count(); ++i)
         r.push_back(std::to_string(L.GetMarkerType(i)) + ":" + Payload(L, i));
@@ -48,7 +48,7 @@ TEST(MarkerList, EditingKeepsCodesAndPayloadsParallel) {
     Add(L, JPEG_APP0, "JFIF");
     Add(L, JPEG_COM, "one");
     L.InsertMarker(1, "mid", JPEG_APP1, 3);
-    EXPECT_EQ(Dump(L), (std::vector<std::string>{"224:JFIF", "225:mid", "254:one"}));
+    EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{"224:JFIF", "225:mid", "254:one"}));
     L.SetMarker(0, JPEG_APP2, "xyz!", 4);
     EXPECT_EQ(L.GetMarkerType(0), JPEG_APP2);
     EXPECT_EQ(Payload(L, 0), "xyz!");
@@ -64,11 +64,11 @@ TEST(MarkerList, EditingKeepsCodesAndPayloadsParallel) {
     Add(L, JPEG_COM, "two");
     Add(L, JPEG_APP13, "iptc");
     L.DeleteMarkerInstances(JPEG_COM);
-    EXPECT_EQ(Dump(L), (std::vector<std::string>{"226:xyz!", "225:mid", "237:iptc"}));
+    EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{"226:xyz!", "225:mid", "237:iptc"}));
     L.ClearExcept({JPEG_APP13, JPEG_APP2});
-    EXPECT_EQ(Dump(L), (std::vector<std::string>{"226:xyz!", "237:iptc"}));
+    EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{"226:xyz!", "237:iptc"}));
     L.DeleteMarker(0);
-    EXPECT_EQ(Dump(L), (std::vector<std::string>{"237:iptc"}));
+    EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{"237:iptc"}));
     L.Clear();
     EXPECT_EQ(L.Count(), 0);
 }
@@ -106,8 +106,8 @@ TEST(MarkerList, SortOrdersByCodeIccChunksBySequenceExifFirst) {
     Add(L, JPEG_APP1, kExif);
     Add(L, JPEG_APP2, Icc(1, 2));
     L.Sort();
-    EXPECT_EQ(Dump(L), (std::vector<std::string>{"224:JFIF", "225:" + kExif, "225:" + kXmp,
-                                                 "226:" + Icc(1, 2), "226:" + Icc(2, 2)}));
+    EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{"224:JFIF", "225:" + kExif, "225:" + kXmp,
+                                                       "226:" + Icc(1, 2), "226:" + Icc(2, 2)}));
 }
 
 TEST(MarkerList, SortKeepsTheOrderOfEqualCodes) {
@@ -127,10 +127,10 @@ TEST(MarkerList, SortKeepsTheOrderOfEqualCodes) {
     Add(L, JPEG_APP2, Icc(2, 3));
     for (int i = 0; i < 3; ++i) { // sorting again changes nothing
         L.Sort();
-        EXPECT_EQ(Dump(L), (std::vector<std::string>{"225:" + kExif, "225:" + kXmp, "225:" + kXmpExt1,
-                                                     "225:" + kXmpExt2, "226:" + Icc(1, 3), "226:MPF-other",
-                                                     "226:" + Icc(2, 3), "226:" + Icc(3, 3), "254:c1",
-                                                     "254:c2", "254:c3"}));
+        EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{
+                                     "225:" + kExif, "225:" + kXmp, "225:" + kXmpExt1, "225:" + kXmpExt2,
+                                     "226:" + Icc(1, 3), "226:MPF-other", "226:" + Icc(2, 3),
+                                     "226:" + Icc(3, 3), "254:c1", "254:c2", "254:c3"}));
     }
 }
 
@@ -167,7 +167,7 @@ TEST(MarkerList, StreamFormRoundTrip) {
     TRSMarkerList R;
     Add(R, JPEG_COM, "old");
     R.LoadFromStream(s);
-    EXPECT_EQ(Dump(R), Dump(L));
+    EXPECT_EQ(MarkerDump(R), MarkerDump(L));
     EXPECT_EQ(s.Position(), s.Size());
 }
 
@@ -204,7 +204,7 @@ TEST(MarkerList, LyingStreamFormsFailCleanly) {
         s.WriteBuffer(c.Bytes.data(), static_cast<int64_t>(c.Bytes.size()));
         s.SetPosition(0);
         EXPECT_THROW(L.LoadFromStream(s), EReadError);
-        EXPECT_EQ(Dump(L), (std::vector<std::string>{"224:kept"}));
+        EXPECT_EQ(MarkerDump(L), (std::vector<std::string>{"224:kept"}));
     }
 }
 
@@ -214,7 +214,7 @@ TEST(MarkerList, AssignCopiesDeeply) {
     Add(A, JPEG_COM, "note");
     Add(B, JPEG_APP0, "gone");
     B.Assign(&A);
-    EXPECT_EQ(Dump(B), Dump(A));
+    EXPECT_EQ(MarkerDump(B), MarkerDump(A));
     A.SetMarker(0, JPEG_COM, "changed", 7);
     EXPECT_EQ(Payload(B, 0), kExif);
     B.Assign(nullptr);

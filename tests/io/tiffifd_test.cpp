@@ -20,7 +20,7 @@ using namespace rs::test;
 
 namespace {
 
-const std::string kData = std::string(RS_TEST_DATA) + "/tiff/";
+const std::string kTiffData = std::string(RS_TEST_DATA) + "/tiff/";
 
 // A reader set up for a stream built by BuildTiff (header at 0).
 struct TReaderOn {
@@ -733,8 +733,8 @@ TEST(TiffIfdRealFiles, TagsAgreeWithTiffdump) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
-        EXPECT_EQ(CompareWithTiffdump(kData + f.file), f.pages);
-        TFileStream s(kData + f.file, fmOpenRead);
+        EXPECT_EQ(CompareWithTiffdump(kTiffData + f.file), f.pages);
+        TFileStream s(kTiffData + f.file, fmOpenRead);
         TRSTIFFIFDReader r;
         int32_t count = 0;
         ASSERT_TRUE(LoadTIFFIFDChain(s, count, 0, r, false));
@@ -758,7 +758,7 @@ TEST(TiffIfdRealFiles, DamagedFiles) {
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
-        TFileStream s(kData + f.file, fmOpenRead);
+        TFileStream s(kTiffData + f.file, fmOpenRead);
         TRSTIFFIFDReader r;
         int32_t count = -1;
         EXPECT_EQ(LoadTIFFIFDChain(s, count, 0, r, false), f.loads0);
@@ -767,7 +767,7 @@ TEST(TiffIfdRealFiles, DamagedFiles) {
         EXPECT_EQ(count, f.count);
     }
     // The huge strip byte count is served as the number it is.
-    TFileStream s(kData + "bad-gen-stripbytecount_huge.tif", fmOpenRead);
+    TFileStream s(kTiffData + "bad-gen-stripbytecount_huge.tif", fmOpenRead);
     TRSTIFFIFDReader r;
     int32_t count = 0;
     ASSERT_TRUE(LoadTIFFIFDChain(s, count, 0, r, false));
@@ -827,8 +827,8 @@ TEST(TiffIfdRealFiles, ReencodedDirectoriesListTheSameTags) {
                              "tiffcp_bigtiff_bigendian.tif", "tiffcp_g4.tif"}) {
         SCOPED_TRACE(name);
         std::vector<std::map<int, TDumpTag>> before;
-        ASSERT_TRUE(TiffDump(kData + name, before));
-        TFileStream f(kData + name, fmOpenRead);
+        ASSERT_TRUE(TiffDump(kTiffData + name, before));
+        TFileStream f(kTiffData + name, fmOpenRead);
         for (size_t page = 0; page < before.size(); ++page) {
             f.SetPosition(0);
             TRSTIFFIFDReader r;
