@@ -4,7 +4,6 @@
 
 #include "rscodecs_register.h"
 #include "rsjpeg2000.h"
-#include "rsmagick.h"
 #include "rspsd.h"
 #include "rsstartup.h"
 
@@ -15,7 +14,6 @@ namespace {
 // Each unit of the library with its registration and its removal.
 constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterJPEG2000Codec, UnregisterJPEG2000Codec},
-    {RegisterImageMagickBridge, UnregisterImageMagickBridge},
     {RegisterPSDCodec, UnregisterPSDCodec},
 };
 
@@ -25,7 +23,6 @@ void RegisterFormatsUnits() {
     for (const auto& unit : kFormatsUnits)
         RegisterFormatUnit(unit.first, unit.second);
     RegisterStaticUnit(TRSStaticUnitStep::JPEG2000Glue, nullptr, DoneJ2000Library);
-    RegisterStaticUnit(TRSStaticUnitStep::ImageMagickPlugIn, nullptr, FinalizeImageMagick);
 }
 
 } // namespace rs

@@ -56,4 +56,9 @@ int32_t GetImageMagickPageCount(TStream& Stream, int32_t FileType);
 void RegisterImageMagickBridge();
 void UnregisterImageMagickBridge();
 
+// Joins the bridge to the formats library's units (once per program, before the components
+// start; later calls do nothing), with its step of the stop chain. Call it after
+// RegisterFormatsUnits.
+void RegisterImageMagickUnits();
+
 } // namespace rs

@@ -61,6 +61,9 @@ constexpr int32_t kRecAnyVersion = std::numeric_limits<int32_t>::max();
 
 // The largest coordinate, size or real a record may hold.
 constexpr int32_t kRecCoordLimit = 1 << 28;
+// The largest font height, line width or end-shape size: the layout multiplies them into
+// margins, which must stay within the coordinate limit for the record to read back.
+constexpr int32_t kRecExtentLimit = 1 << 16;
 
 // Image data forms of the image tail and of legacy records.
 constexpr int32_t kImageRawZlib = -1;
@@ -131,6 +134,15 @@ class TRSLayerRecordIO {
         if (Applying())
             V = v;
     }
+    // A font height, line width or shape size: beyond +-2^16 is damage.
+    void Extent(int32_t& V) {
+        int32_t v = V;
+        Io(v, true);
+        if (!Writing() && (v > kRecExtentLimit || v < -kRecExtentLimit))
+            RaiseRecordCorrupted();
+        if (Applying())
+            V = v;
+    }
     // Every real of a record is finite and within +-2^28: others are damage, which the
     // geometry that follows could not take.
     void Double(double& V) { Io(V, false); }
@@ -176,6 +188,8 @@ class TRSLayerRecordIO {
         PeekCount(2, 10);
         TRSFontRecord r;
         ReadFontFromStream(fS, r);
+        if (r.Height > kRecExtentLimit || r.Height < -kRecExtentLimit)
+            RaiseRecordCorrupted();
         if (Applying()) {
             F.SetName(r.Name);
             F.SetCharset(r.Charset);
@@ -491,7 +505,7 @@ std::span<const TRSLayerRecordField> TRSLayerRecordAccess::Fields() {
          [](io_t& io, L_t& L) {
              auto& k = static_cast<TRSLineLayer&>(L);
              io.Int32(k.fLineColor);
-             io.Int32(k.fLineWidth);
+             io.Extent(k.fLineWidth);
              io.Int32(k.fLineFillColor);
              io.Font(*L.fFont);
              io.Text(k.fLabelText);
@@ -499,7 +513,7 @@ std::span<const TRSLayerRecordField> TRSLayerRecordAccess::Fields() {
              io.Enum(k.fLabelPosition, TRSLineLabelPosCount);
              io.Enum(k.fLabelShape, TRSShapeCount);
              io.Bool(k.fReadOnly);
-             io.Int32(k.fShapeSize);
+             io.Extent(k.fShapeSize);
              io.Enum(k.fStartShape, TRSLineEndShapeCount);
              io.Enum(k.fEndShape, TRSLineEndShapeCount);
          }},

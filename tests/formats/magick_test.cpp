@@ -37,6 +37,7 @@ class ImageMagickBridge : public ::testing::Test {
     void SetUp() override {
         RegisterCodecsUnits();
         RegisterFormatsUnits();
+        RegisterImageMagickUnits();
         fStarted = std::make_unique<TRSStaticUnitsScope>();
         ASSERT_TRUE(
             RegisterPlugIns({TRSPlugIn::rspiImageMagick}, false).Contains(TRSPlugIn::rspiImageMagick));
