@@ -44,4 +44,29 @@ inline bool ReadImagingEveryWay(const uint8_t* Data, size_t Size, int32_t FileTy
     return image;
 }
 
+// The fuzz target of a writable format: Data read every way as FileType, and an image of
+// at most 4 MP written losslessly must read back the same (pixels and alpha).
+inline int ImagingLosslessRoundTrip(const uint8_t* Data, size_t Size, int32_t FileType) {
+    TRSBitmap image;
+    if (!ReadImagingEveryWay(Data, Size, FileType, image) ||
+        int64_t{image.Width()} * image.Height() > (1 << 22))
+        return 0;
+    TIOParams out;
+    out.SetHDP_Lossless(true);
+    TMemoryStream w;
+    FuzzProgress wProg;
+    WriteImagingLayerStream(w, FileType, image, out, wProg.Rec);
+    if (wProg.Aborting)
+        Fail();
+    w.SetPosition(0);
+    TRSBitmap back;
+    TIOParams backParams;
+    ReadImagingLayerStream(w, FileType, back, backParams, wProg.Rec, false);
+    TRSBitmap* a = image.AlphaChannelOpt();
+    TRSBitmap* b = back.AlphaChannelOpt();
+    if (wProg.Aborting || !SameRows(image, back) || (a && (!b || !SameRows(*a, *b))))
+        Fail();
+    return 0;
+}
+
 } // namespace rs::fuzz

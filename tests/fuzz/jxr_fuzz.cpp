@@ -13,23 +13,5 @@ using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TRSBitmap image;
-    if (!ReadImagingEveryWay(data, size, 29, image) || int64_t{image.Width()} * image.Height() > (1 << 22))
-        return 0;
-    TIOParams out;
-    out.SetHDP_Lossless(true);
-    TMemoryStream w;
-    FuzzProgress wProg;
-    WriteImagingLayerStream(w, 29, image, out, wProg.Rec);
-    if (wProg.Aborting)
-        Fail();
-    w.SetPosition(0);
-    TRSBitmap back;
-    TIOParams backParams;
-    ReadImagingLayerStream(w, 29, back, backParams, wProg.Rec, false);
-    TRSBitmap* a = image.AlphaChannelOpt();
-    TRSBitmap* b = back.AlphaChannelOpt();
-    if (wProg.Aborting || !SameRows(image, back) || (a && (!b || !SameRows(*a, *b))))
-        Fail();
-    return 0;
+    return ImagingLosslessRoundTrip(data, size, 29);
 }
