@@ -28,6 +28,24 @@ struct TCursorDrawing {
 using TPicture = std::array<std::array<char, kSide>, kSide>;
 
 // clang-format off
+// The plus and minus badges drawn over a base cursor.
+const std::vector<std::string_view> kPlusBadge = {
+    "...+++...",
+    "...+#+...",
+    "...+#+...",
+    "++++#++++",
+    "+#######+",
+    "++++#++++",
+    "...+#+...",
+    "...+#+...",
+    "...+++...",
+};
+const std::vector<std::string_view> kMinusBadge = {
+    "+++++++++",
+    "+#######+",
+    "+++++++++",
+};
+
 const TCursorDrawing kDrawings[] = {
     {"CURSOR_ZOOMMENO", nullptr, 0, 2, 2, 12, 12,
      {
@@ -384,23 +402,9 @@ const TCursorDrawing kDrawings[] = {
          "...............+++..............",
      }},
     {"CURSOR_CROCE3PLUS", "CURSOR_CROCE3", 0, 21, 21, 15, 15,
-     {
-         "...+++...",
-         "...+#+...",
-         "...+#+...",
-         "++++#++++",
-         "+#######+",
-         "++++#++++",
-         "...+#+...",
-         "...+#+...",
-         "...+++...",
-     }},
+     kPlusBadge},
     {"CURSOR_CROCE3MINUS", "CURSOR_CROCE3", 0, 21, 24, 15, 15,
-     {
-         "+++++++++",
-         "+#######+",
-         "+++++++++",
-     }},
+     kMinusBadge},
     {"CURSOR_CROCE2", nullptr, 0, 0, 0, 15, 15,
      {
          "..............+#+...............",
@@ -437,23 +441,9 @@ const TCursorDrawing kDrawings[] = {
          "..............+#+...............",
      }},
     {"CURSOR_CROCE2PLUS", "CURSOR_CROCE2", 0, 21, 21, 15, 15,
-     {
-         "...+++...",
-         "...+#+...",
-         "...+#+...",
-         "++++#++++",
-         "+#######+",
-         "++++#++++",
-         "...+#+...",
-         "...+#+...",
-         "...+++...",
-     }},
+     kPlusBadge},
     {"CURSOR_CROCE2MINUS", "CURSOR_CROCE2", 0, 21, 24, 15, 15,
-     {
-         "+++++++++",
-         "+#######+",
-         "+++++++++",
-     }},
+     kMinusBadge},
     {"CURSOR_CROSSCUR", nullptr, 0, 1, 1, 15, 15,
      {
          "...........+++++++...........",
@@ -534,23 +524,9 @@ const TCursorDrawing kDrawings[] = {
          ".....+++++++...",
      }},
     {"CURSOR_1798", "CURSOR_ARROW", 0, 20, 20, 1, 1,
-     {
-         "...+++...",
-         "...+#+...",
-         "...+#+...",
-         "++++#++++",
-         "+#######+",
-         "++++#++++",
-         "...+#+...",
-         "...+#+...",
-         "...+++...",
-     }},
+     kPlusBadge},
     {"CURSOR_1799", "CURSOR_ARROW", 0, 20, 23, 1, 1,
-     {
-         "+++++++++",
-         "+#######+",
-         "+++++++++",
-     }},
+     kMinusBadge},
     {"CURSOR_1800", "CURSOR_ARROW", 0, 16, 16, 1, 1,
      {
          ".......+++......",
