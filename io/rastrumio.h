@@ -424,6 +424,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // (Aborting), raising nothing.
     void DropForeignLoadFailure();
     bool LoadFromFileJpeg(const std::string& FileName);
+    // The largest JPEG stored in a CRW camera file (the installed CRW JPEG loader,
+    // rsxplugins.h): the parameters are reset and, on success, name the file with file type
+    // 20. False (Aborting) when the file holds none or no loader is installed.
+    bool LoadJpegFromFileCRW(const std::string& FileName);
     bool LoadFromStreamJpeg(TStream& Stream);
     bool LoadFromFilePCX(const std::string& FileName);
     bool LoadFromStreamPCX(TStream& Stream);

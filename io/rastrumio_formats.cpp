@@ -15,6 +15,7 @@
 #include "rsstreams.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
+#include "rsxplugins.h"
 
 namespace rs {
 
@@ -792,6 +793,29 @@ RS_SAVE_MEMBERS(BMPRAW, ft::BMPRAW)
 RS_SAVE_MEMBERS(PSD, ft::PSD)
 RS_SAVE_MEMBERS(DICOM, ft::DICOM)
 #undef RS_SAVE_MEMBERS
+
+bool TRastrumIO::LoadJpegFromFileCRW(const std::string& FileName) {
+    fAborting = true;
+    const TRSCRWJPEGLoader loader = CRWLargestJPEGLoader();
+    if (!loader || !PrepareBitmap({}))
+        return false;
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    TIOParams& p = Params();
+    p.ResetInfo({});
+    fRSBitmap->RemoveAlphaChannel(false, 0);
+    try {
+        fAborting = !loader(*fRSBitmap, file);
+    } catch (const std::bad_alloc&) {
+        DropForeignLoadFailure();
+    }
+    if (!fAborting) {
+        p.SetFileName(FileName);
+        p.SetFileType(ft::RAW);
+        Update();
+        ClearModified(false);
+    }
+    return !fAborting;
+}
 
 // The component's imaging loads take a code of 0 as the detected format of the data.
 bool TRastrumIO::LoadFromFileWIC(const std::string& FileName, int32_t FileFormat) {
