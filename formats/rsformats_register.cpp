@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "rscameraraw.h"
 #include "rscodecs_register.h"
 #include "rscrw.h"
 #include "rsjpeg2000.h"
@@ -17,6 +18,7 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterJPEG2000Codec, UnregisterJPEG2000Codec},
     {RegisterPSDCodec, UnregisterPSDCodec},
     {RegisterCRWUnit, UnregisterCRWUnit},
+    {RegisterCameraRAWCodec, UnregisterCameraRAWCodec},
 };
 
 } // namespace

@@ -440,9 +440,10 @@ TRSImagingEngine ActiveJPEG2000Engine(bool Recheck) {
 }
 TRSImagingEngine ActiveCameraRawEngine(bool Recheck) {
     using S = TRSRastrumGlobalSettings;
-    return ActiveEngine({&S::CameraRawEngine, &S::ResolvedCameraRawEngine, &S::SetResolvedCameraRawEngine,
-                         true, false, false},
-                        Recheck);
+    // The legacy engine is the same decoder driven by an argument list (formats library).
+    return ActiveEngine(
+        {&S::CameraRawEngine, &S::ResolvedCameraRawEngine, &S::SetResolvedCameraRawEngine, true, false, true},
+        Recheck);
 }
 
 // ---------------------------------------------------------------------------

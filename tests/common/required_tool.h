@@ -52,6 +52,7 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"icoutils", "icotool"},
         {"libvips-tools", "vips"},
         {"openssl", "openssl"},
+        {"libraw-bin", "dcraw_emu raw-identify"},
     };
     static const std::pair<const char*, const char*> kModules[] = {
         {"python3-pil", "PIL*"},

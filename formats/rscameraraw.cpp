@@ -1,0 +1,677 @@
+#include "rscameraraw.h"
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "datetime.h"
+#include "rastrumio.h"
+#include "rscrop.h"
+#include "rscrw.h"
+#include "rsexif.h"
+#include "rsformats.h"
+#include "rsimagecheck.h"
+#include "rsioparams.h"
+#include "rsmarkers.h"
+#include "rsmessages.h"
+#include "rsplugins.h"
+#include "rssettings.h"
+#include "rssignatures.h"
+#include "rsxbitmaps.h"
+#include "sysutils.h"
+
+namespace rs {
+
+namespace {
+
+// What a decode may commit: the larger of this and kBytesPerFileByte for every byte of the
+// file.
+constexpr int64_t kFreeBytes = int64_t{64} << 20;
+constexpr int64_t kBytesPerFileByte = 1024;
+
+// The decoder's settings, from the parameters (native) or from an argument list (legacy).
+struct TRAWSettings {
+    bool Bits16 = false;
+    bool HalfSize = false;
+    int32_t Quality = -1; // -1: the decoder's own choice
+    bool AutoWB = false;
+    bool CameraWB = false;
+    double Bright = 1.0;
+    bool NoAutoBright = false;
+    bool SetGamma = false; // the curve below replaces the decoder's own
+    double Gamma = 2.222;
+    double ToeSlope = 4.5;
+    double RedScale = 1.0;
+    double BlueScale = 1.0;
+    bool FourColor = false;
+    int32_t OutputColor = 1;
+    int32_t Flip = -1; // -1: the file's own orientation
+    int32_t Highlight = 0;
+    float UserMul[4] = {0, 0, 0, 0};
+    bool Thumbnail = false;    // the embedded preview only (-e)
+    bool IdentifyOnly = false; // parameters only (-i)
+};
+
+// Explicit channel multipliers are used when any is not 0.
+bool HasUserWhiteBalance(const TIOParams& P) {
+    for (int i = 0; i < 4; ++i)
+        if (P.RAW_UserWhiteBalance(i) != 0)
+            return true;
+    return false;
+}
+
+// Step 3's settings from the parameters.
+TRAWSettings NativeSettings(const TIOParams& P) {
+    TRAWSettings s;
+    s.Bits16 = P.NativePixelFormat();
+    s.HalfSize = P.RAW_HalfSize();
+    const auto interp = P.RAW_Interpolation();
+    if (P.RAW_QuickInterpolate() && interp == TRSRAWInterpolation::rsRAWInterpolationLinear)
+        s.Quality = 0;
+    else if (interp != TRSRAWInterpolation::rsRAWInterpolationLinear)
+        s.Quality = static_cast<int32_t>(interp);
+    s.AutoWB = P.RAW_UseAutoWB();
+    s.CameraWB = P.RAW_UseCameraWB();
+    s.Bright = P.RAW_Bright();
+    s.NoAutoBright = !P.RAW_AutoBright();
+    s.SetGamma = true;
+    s.Gamma = P.RAW_Gamma();
+    s.ToeSlope = P.RAW_GammaToeSlope();
+    s.RedScale = P.RAW_RedScale();
+    s.BlueScale = P.RAW_BlueScale();
+    s.FourColor = P.RAW_FourColorRGB();
+    s.OutputColor = static_cast<int32_t>(P.RAW_OutputColorSpace());
+    if (!P.EnableAdjustOrientation())
+        s.Flip = 0;
+    s.Highlight = static_cast<int32_t>(P.RAW_Highlight());
+    if (HasUserWhiteBalance(P))
+        for (int i = 0; i < 4; ++i)
+            s.UserMul[i] = static_cast<float>(P.RAW_UserWhiteBalance(i));
+    return s;
+}
+
+bool Number(const std::vector<std::string>& A, size_t& I, double& V) {
+    if (I + 1 >= A.size() || !TryStrToFloat(A[I + 1], V) || !std::isfinite(V))
+        return false;
+    ++I;
+    return true;
+}
+
+bool Integer(const std::vector<std::string>& A, size_t& I, int32_t Lo, int32_t Hi, int32_t& V) {
+    double d = 0;
+    if (!Number(A, I, d) || d != std::floor(d) || d < Lo || d > Hi)
+        return false;
+    V = static_cast<int32_t>(d);
+    return true;
+}
+
+// Parses the legacy engine's argument list: its own options, -e and -i. Anything else (an
+// option reading a file, an unknown word, a missing or bad number) fails.
+bool ParseArguments(const std::vector<std::string>& A, TRAWSettings& S) {
+    for (size_t i = 0; i < A.size(); ++i) {
+        const std::string& a = A[i];
+        double d = 0, e = 0;
+        if (a == "par.000" || a == "par.111") {
+            continue;
+        } else if (a == "-6") {
+            S.Bits16 = true;
+        } else if (a == "-h") {
+            S.HalfSize = true;
+        } else if (a == "-q") {
+            if (!Integer(A, i, 0, 4, S.Quality))
+                return false;
+        } else if (a == "-a") {
+            S.AutoWB = true;
+        } else if (a == "-w") {
+            S.CameraWB = true;
+        } else if (a == "-b") {
+            if (!Number(A, i, S.Bright) || S.Bright <= 0)
+                return false;
+        } else if (a == "-g") {
+            if (!Number(A, i, d) || !Number(A, i, e) || d <= 0)
+                return false;
+            S.SetGamma = true;
+            S.Gamma = d;
+            S.ToeSlope = e;
+        } else if (a == "-C") {
+            if (!Number(A, i, d) || !Number(A, i, e) || d <= 0 || e <= 0)
+                return false;
+            S.RedScale = d;
+            S.BlueScale = e;
+        } else if (a == "-f") {
+            S.FourColor = true;
+        } else if (a == "-o") {
+            if (!Integer(A, i, 0, 5, S.OutputColor))
+                return false;
+        } else if (a == "-r") {
+            for (float& m : S.UserMul) {
+                if (!Number(A, i, d))
+                    return false;
+                m = static_cast<float>(d);
+            }
+        } else if (a == "-t") {
+            if (!Integer(A, i, 0, 7, S.Flip))
+                return false;
+        } else if (a == "-e") {
+            S.Thumbnail = true;
+        } else if (a == "-i") {
+            S.IdentifyOnly = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Num(double V) {
+    return FloatToStr(V);
+}
+
+void ApplySettings(LibRaw& R, const TRAWSettings& S) {
+    libraw_output_params_t& o = R.imgdata.params;
+    o.output_bps = S.Bits16 ? 16 : 8;
+    o.half_size = S.HalfSize ? 1 : 0;
+    o.user_qual = S.Quality;
+    o.use_auto_wb = S.AutoWB ? 1 : 0;
+    o.use_camera_wb = S.CameraWB ? 1 : 0;
+    o.bright = static_cast<float>(S.Bright);
+    o.no_auto_bright = S.NoAutoBright ? 1 : 0;
+    if (S.SetGamma && S.Gamma > 0) {
+        o.gamm[0] = 1.0 / S.Gamma;
+        o.gamm[1] = S.ToeSlope;
+    }
+    o.aber[0] = S.RedScale > 0 ? 1.0 / S.RedScale : 1.0;
+    o.aber[2] = S.BlueScale > 0 ? 1.0 / S.BlueScale : 1.0;
+    o.four_color_rgb = S.FourColor ? 1 : 0;
+    o.output_color = S.OutputColor;
+    o.user_flip = S.Flip;
+    o.highlight = S.Highlight;
+    for (int i = 0; i < 4; ++i)
+        o.user_mul[i] = S.UserMul[i];
+}
+
+// Step 9: the decoder's progress.
+struct TProgressState {
+    TProgressRec* Progress = nullptr;
+    int32_t Calls = 0;
+};
+
+int ProgressCallback(void* Data, enum LibRaw_progress, int, int) {
+    auto* st = static_cast<TProgressState*>(Data);
+    if (st->Progress->OnProgress) {
+        const int32_t per = std::clamp(static_cast<int32_t>(std::trunc(st->Calls / 15.0 * 100)), 0, 100);
+        st->Progress->OnProgress(st->Progress->Sender, per);
+    }
+    ++st->Calls;
+    return st->Progress->Aborting && *st->Progress->Aborting ? 1 : 0;
+}
+
+std::string Text(const char* P, size_t N) {
+    return std::string(P, strnlen(P, N));
+}
+
+// Step 4's EXIF fields from the decoder's records.
+void FillEXIF(LibRaw& R, TIOParams& P) {
+    const auto& id = R.imgdata.idata;
+    const auto& lens = R.imgdata.lens;
+    const auto& shoot = R.imgdata.shootinginfo;
+    const auto& other = R.imgdata.other;
+    if (P.EXIF_Make().empty())
+        P.SetEXIF_Make(Text(id.make, sizeof id.make));
+    if (P.EXIF_Model().empty())
+        P.SetEXIF_Model(Text(id.model, sizeof id.model));
+    if (P.EXIF_Software().empty())
+        P.SetEXIF_Software(Text(id.software, sizeof id.software));
+    if (lens.EXIF_MaxAp != 0)
+        P.SetEXIF_MaxApertureValue(lens.EXIF_MaxAp);
+    P.SetEXIF_LensMake(Text(lens.LensMake, sizeof lens.LensMake));
+    P.SetEXIF_LensModel(Text(lens.Lens, sizeof lens.Lens));
+    P.SetEXIF_LensSerialNumber(Text(lens.LensSerial, sizeof lens.LensSerial));
+    P.SetEXIF_FocalLengthIn35mmFilm(lens.FocalLengthIn35mmFormat);
+    P.SetEXIF_MeteringMode(shoot.MeteringMode);
+    P.SetEXIF_ExposureMode(shoot.ExposureMode);
+    if (shoot.ExposureProgram != -1)
+        P.SetEXIF_ExposureProgram(shoot.ExposureProgram);
+    P.SetEXIF_ISOSpeedRatings(0, static_cast<int32_t>(std::lround(other.iso_speed)));
+    if (other.shutter > 0)
+        P.SetEXIF_ShutterSpeedValue(std::log2(1.0 / other.shutter));
+    if (other.aperture != 0)
+        P.SetEXIF_ApertureValue(other.aperture);
+    P.SetEXIF_FocalLength(other.focal_len);
+    if (other.timestamp > 0) {
+        P.SetEXIF_DateTime2(UnixToDateTime(static_cast<int64_t>(other.timestamp)));
+        P.SetEXIF_DateTimeOriginal(P.EXIF_DateTime());
+        P.SetEXIF_DateTimeDigitized(P.EXIF_DateTime());
+    }
+    const auto& gps = other.parsed_gps;
+    if (P.EXIF_GPSLatitudeDegrees() == 0) {
+        P.SetEXIF_GPSLatitudeDegrees(gps.latitude[0]);
+        P.SetEXIF_GPSLatitudeMinutes(gps.latitude[1]);
+        P.SetEXIF_GPSLatitudeSeconds(gps.latitude[2]);
+        P.SetEXIF_GPSLongitudeDegrees(gps.longitude[0]);
+        P.SetEXIF_GPSLongitudeMinutes(gps.longitude[1]);
+        P.SetEXIF_GPSLongitudeSeconds(gps.longitude[2]);
+        P.SetEXIF_GPSTimeStampHour(gps.gpstimestamp[0]);
+        P.SetEXIF_GPSTimeStampMinute(gps.gpstimestamp[1]);
+        P.SetEXIF_GPSTimeStampSecond(gps.gpstimestamp[2]);
+        P.SetEXIF_GPSAltitude(gps.altitude);
+        auto ref = [](char c) { return c ? std::string(1, c) : std::string(); };
+        P.SetEXIF_GPSAltitudeRef(ref(gps.altref));
+        P.SetEXIF_GPSLatitudeRef(ref(gps.latref));
+        P.SetEXIF_GPSLongitudeRef(ref(gps.longref));
+        if (P.EXIF_GPSLatitudeDegrees() != 0)
+            P.SetEXIF_GPSVersionID("2.2.0.0");
+    }
+    const std::string artist = Text(other.artist, sizeof other.artist);
+    if (!artist.empty())
+        P.SetEXIF_Artist(artist);
+    P.CheckHasEXIFData();
+}
+
+// Step 2's metadata of the file itself.
+void ReadFileMetadata(TMemoryStream& Data, TIOParams& P) {
+    bool found = false;
+    if (P.GetMetaData()) {
+        Data.SetPosition(0);
+        const int64_t at = FindEXIFInStream(Data);
+        if (at >= 0) {
+            Data.SetPosition(at);
+            if (LoadEXIFFromTIFFStream(Data, P, false)) {
+                const double f = P.EXIF_ResolutionUnit() == 3 ? 2.54 : 1.0;
+                P.SetDpiX(static_cast<int32_t>(std::trunc(P.EXIF_XResolution() * f)));
+                P.SetDpiY(static_cast<int32_t>(std::trunc(P.EXIF_YResolution() * f)));
+            }
+            found = true;
+        }
+    }
+    if (!found) {
+        Data.SetPosition(0);
+        ParseCRWHeap(Data, P);
+    }
+    Data.SetPosition(0);
+    TRastrumIO tiff;
+    if (tiff.ParamsFromStream(Data, ft::TIFF)) {
+        P.IPTC_Info()->Assign(tiff.Params().IPTC_Info());
+        if (!P.EXIF_HasEXIFData() && tiff.Params().EXIF_HasEXIFData())
+            CopyEXIFParams(tiff.Params(), P, false);
+    }
+    Data.SetPosition(0);
+}
+
+// Step 7: LibRaw's flip codes as EXIF orientations (3: half turn, 5: a quarter
+// counter-clockwise, 6: a quarter clockwise); 5 and 6 only for a landscape bitmap.
+void OrientPreview(TRSBitmap& B, int32_t Flip) {
+    if (Flip == 3)
+        ApplyExifOrientation(B, 3);
+    else if ((Flip == 5 || Flip == 6) && B.Width() > B.Height())
+        ApplyExifOrientation(B, Flip == 5 ? 8 : 6);
+}
+
+// Decodes a JPEG result (step 5.4).
+bool DecodeJPEG(const libraw_processed_image_t& Img, TRSBitmap& Bitmap, TIOParams& P, bool ExifThumbMode) {
+    TMemoryStream s;
+    s.WriteBuffer(Img.data, Img.data_size);
+    s.SetPosition(0);
+    std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&Bitmap);
+    if (P.RAW_EmbeddedJpegLoading() == TRSRAWEmbeddedJpegLoading::rsrlScaled) {
+        if (ExifThumbMode)
+            io->Params().OptimizeLoadingParams(200, 150, false);
+        else
+            io->Params().OptimizeLoadingParams(P.RAW_EmbeddedJpegMinWidth(), P.RAW_EmbeddedJpegMinHeight(),
+                                               false);
+    }
+    const bool ok = io->LoadFromStreamJpeg(s) && !io->Aborting();
+    if (P.RAW_EmbeddedJpegLoading() == TRSRAWEmbeddedJpegLoading::rsrlScaled)
+        P.SetJPEG_Scale_Used(io->Params().JPEG_Scale_Used());
+    return ok;
+}
+
+// Copies a bitmap result (step 5.5): rs24RGB, rs8g or rs48RGB.
+bool CopyBitmap(const libraw_processed_image_t& Img, TRSBitmap& Bitmap) {
+    TRSPixelFormat f;
+    if (Img.bits == 16 && Img.colors == 3)
+        f = TRSPixelFormat::rs48RGB;
+    else if (Img.bits == 8 && Img.colors == 3)
+        f = TRSPixelFormat::rs24RGB;
+    else if (Img.bits == 8 && Img.colors == 1)
+        f = TRSPixelFormat::rs8g;
+    else
+        return false;
+    const size_t row = size_t{Img.width} * Img.colors * (Img.bits / 8);
+    if (Img.width == 0 || Img.height == 0 || size_t{Img.data_size} < row * Img.height)
+        return false;
+    if (!Bitmap.Allocate(Img.width, Img.height, f))
+        return false;
+    for (int32_t y = 0; y < Img.height; ++y) {
+        const uint8_t* src = Img.data + row * static_cast<size_t>(y);
+        auto* dst = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        if (f == TRSPixelFormat::rs24RGB) {
+            for (size_t x = 0; x < Img.width; ++x) { // stored blue, green, red
+                dst[3 * x] = src[3 * x + 2];
+                dst[3 * x + 1] = src[3 * x + 1];
+                dst[3 * x + 2] = src[3 * x];
+            }
+        } else {
+            std::memcpy(dst, src, row);
+        }
+    }
+    return true;
+}
+
+struct TImageDeleter {
+    void operator()(libraw_processed_image_t* P) const { LibRaw::dcraw_clear_mem(P); }
+};
+using TImage = std::unique_ptr<libraw_processed_image_t, TImageDeleter>;
+
+// The decoder's sizes against the limits, before anything is unpacked.
+bool SizesAllowed(LibRaw& R, int64_t FileBytes) {
+    const auto& sz = R.imgdata.sizes;
+    TRSImageHeader raw;
+    raw.Width = sz.raw_width;
+    raw.Height = sz.raw_height;
+    raw.BitsPerPixel = 16;
+    raw.Compression = TRSCompressionKind::ckUnbounded;
+    TRSImageHeader out;
+    out.Width = sz.width;
+    out.Height = sz.height;
+    out.BitsPerPixel = 48;
+    out.Compression = TRSCompressionKind::ckUnbounded;
+    if (CheckImageHeader(raw, -1).Result == TRSReadResult::irFailed ||
+        CheckImageHeader(out, -1).Result == TRSReadResult::irFailed)
+        return false;
+    // The raw samples (up to four a pixel), the working image (four 16-bit samples a pixel)
+    // and the output.
+    const int64_t commits =
+        int64_t{sz.raw_width} * sz.raw_height * 8 + int64_t{sz.width} * sz.height * (8 + 6);
+    return commits <= std::max(kFreeBytes, kBytesPerFileByte * FileBytes);
+}
+
+struct TReadState {
+    bool ColourMatchRead = false;
+};
+
+void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
+                    TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State);
+
+// Step 8: the colours of a 24-bit result matched to the camera's preview.
+void MatchColours(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P) {
+    if (P.EXIF_Bitmap() != nullptr && !P.EXIF_Bitmap()->IsEmpty()) {
+        MatchColorsToReference(*P.EXIF_Bitmap(), Bitmap);
+        return;
+    }
+    if (P.GetThumbnail() || P.RAW_GetEmbeddedJpeg())
+        return;
+    TRSBitmap reference;
+    TIOParams copy;
+    copy.Assign(P);
+    copy.SetGetThumbnail(true);
+    copy.SetRAW_GetExifThumbnail(false);
+    bool aborting = false;
+    TProgressRec prog;
+    prog.Aborting = &aborting;
+    const int64_t pos = Data.Position();
+    TReadState st;
+    st.ColourMatchRead = true;
+    ReadWithLibRaw(Data, reference, copy, false, prog, NativeSettings(copy), false, st);
+    Data.SetPosition(pos);
+    if (!aborting && !reference.IsEmpty() && reference.PixelFormat() == TRSPixelFormat::rs24RGB)
+        MatchColorsToReference(reference, Bitmap);
+}
+
+void ReadWithLibRaw(TMemoryStream& Data, TRSBitmap& Bitmap, TIOParams& P, bool Preview,
+                    TProgressRec& Progress, const TRAWSettings& S, bool Legacy, const TReadState& State) {
+    auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    if (!Preview)
+        ApplySettings(*raw, S);
+    raw->imgdata.params.shot_select = static_cast<unsigned>(std::max(P.ImageIndex(), 0));
+    raw->imgdata.params.max_raw_memory_mb =
+        static_cast<unsigned>(std::max(kFreeBytes, kBytesPerFileByte * Data.Size()) >> 20);
+    TProgressState ps{&Progress, 0};
+    raw->set_progress_handler(ProgressCallback, &ps);
+    if (raw->open_buffer(Data.Memory(), static_cast<size_t>(Data.Size())) != LIBRAW_SUCCESS) {
+        SetAbort(Progress);
+        return;
+    }
+    // Step 4.
+    int w = 0, h = 0, colors = 0, bps = 0;
+    raw->get_mem_image_format(&w, &h, &colors, &bps);
+    const auto& sz = raw->imgdata.sizes;
+    P.SetWidth(w);
+    P.SetHeight(h);
+    P.SetOriginalWidth(sz.raw_width);
+    P.SetOriginalHeight(sz.raw_height);
+    P.SetImageCount(Legacy ? 1 : static_cast<int32_t>(raw->imgdata.idata.raw_count));
+    P.SetBitsPerSample(S.Bits16 && !Preview ? 16 : 8);
+    P.SetSamplesPerPixel(3);
+    const auto& id = raw->imgdata.idata;
+    P.SetRAW_Camera(Text(id.make, sizeof id.make) + " " + Text(id.model, sizeof id.model) + " " +
+                    Text(id.software, sizeof id.software));
+    P.FreeColorMap();
+    if (!Legacy)
+        FillEXIF(*raw, P);
+    if (Preview || S.IdentifyOnly)
+        return;
+    if (!SizesAllowed(*raw, Data.Size())) {
+        SetAbort(Progress);
+        return;
+    }
+
+    // Step 5.
+    const auto& thumb = raw->imgdata.thumbnail;
+    const bool wantPreview = S.Thumbnail || P.GetThumbnail() ||
+                             (P.RAW_GetEmbeddedJpeg() && thumb.twidth >= P.RAW_EmbeddedJpegMinWidth() &&
+                              thumb.theight >= P.RAW_EmbeddedJpegMinHeight());
+    bool previewUsed = false;
+    if (wantPreview) {
+        TRSImageHeader th;
+        th.Width = thumb.twidth;
+        th.Height = thumb.theight;
+        th.BitsPerPixel = 24;
+        th.Compression = TRSCompressionKind::ckUnbounded;
+        previewUsed = CheckImageHeader(th, -1).Result != TRSReadResult::irFailed &&
+                      thumb.tlength <= static_cast<unsigned>(Data.Size()) &&
+                      raw->unpack_thumb() == LIBRAW_SUCCESS;
+    }
+    if (State.ColourMatchRead && !previewUsed)
+        return;
+    if (S.Thumbnail && !previewUsed) {
+        SetAbort(Progress);
+        return;
+    }
+    int err = 0;
+    TImage img;
+    if (!previewUsed) {
+        if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) {
+            SetAbort(Progress);
+            return;
+        }
+        img.reset(raw->dcraw_make_mem_image(&err));
+    } else {
+        img.reset(raw->dcraw_make_mem_thumb(&err));
+    }
+    if (!img || err != LIBRAW_SUCCESS) {
+        SetAbort(Progress);
+        return;
+    }
+    const int32_t flip = raw->imgdata.sizes.flip;
+    if (img->type == LIBRAW_IMAGE_JPEG) {
+        if (!DecodeJPEG(*img, Bitmap, P, false)) {
+            SetAbort(Progress);
+            return;
+        }
+        if (P.EnableAdjustOrientation())
+            OrientPreview(Bitmap, flip);
+        return;
+    }
+    TRSBitmap decoded;
+    if (!CopyBitmap(*img, decoded)) {
+        SetAbort(Progress);
+        return;
+    }
+    img.reset();
+    raw.reset();
+    Bitmap.Assign(&decoded);
+    P.SetWidth(Bitmap.Width());
+    P.SetHeight(Bitmap.Height());
+    if (previewUsed && Bitmap.PixelFormat() != TRSPixelFormat::rs48RGB && P.EnableAdjustOrientation())
+        OrientPreview(Bitmap, flip);
+    if (!previewUsed && !State.ColourMatchRead && P.RAW_AutoAdjustColors() &&
+        Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB && (!Legacy || P.EXIF_Bitmap() != nullptr))
+        MatchColours(Data, Bitmap, P);
+}
+
+// Copies the rest of the stream into memory (step 2).
+void CopyRest(TStream& Stream, TMemoryStream& Data) {
+    const int64_t size = Stream.Size();
+    const int64_t pos = Stream.Position();
+    if (size > pos)
+        Data.SetCapacity(size - pos);
+    Data.CopyFrom(Stream, size > pos ? size - pos : 0);
+    Data.SetPosition(0);
+}
+
+void ReadEngine(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, bool Preview, TProgressRec& Progress,
+                bool Legacy) {
+    // Step 1: the EXIF thumbnail mode.
+    if (P.RAW_GetExifThumbnail()) {
+        if (P.EXIF_Bitmap() != nullptr)
+            P.EXIF_Bitmap()->FreeImage(true);
+        const int64_t start = Stream.Position();
+        P.SetRAW_GetExifThumbnail(false);
+        ReadEngine(Stream, Bitmap, P, true, Progress, Legacy);
+        P.SetRAW_GetExifThumbnail(true);
+        Stream.SetPosition(start);
+        if (P.EXIF_Bitmap() != nullptr && !P.EXIF_Bitmap()->IsEmpty()) {
+            Bitmap.Assign(P.EXIF_Bitmap());
+            if (!Legacy && P.EnableAdjustOrientation())
+                ApplyExifOrientation(Bitmap, P.EXIF_Orientation());
+            return;
+        }
+        if (Legacy) {
+            const std::string extra = P.RAW_ExtraParams();
+            P.SetRAW_ExtraParams("-e");
+            bool aborted = false;
+            TProgressRec inner = Progress;
+            inner.Aborting = &aborted;
+            ReadEngine(Stream, Bitmap, P, Preview, inner, true);
+            P.SetRAW_ExtraParams(extra);
+            if (!aborted)
+                return;
+            Stream.SetPosition(start);
+        }
+    }
+    // Step 2.
+    TMemoryStream data;
+    CopyRest(Stream, data);
+    if (Progress.Aborting)
+        *Progress.Aborting = false;
+    ReadFileMetadata(data, P);
+    TRAWSettings s;
+    if (Legacy) {
+        if (!ParseArguments(RAWLegacyArguments(P, Preview), s)) {
+            SetAbort(Progress);
+            return;
+        }
+    } else {
+        s = NativeSettings(P);
+    }
+    ReadWithLibRaw(data, Bitmap, P, Preview, Progress, s, Legacy, TReadState{});
+}
+
+} // namespace
+
+std::vector<std::string> RAWLegacyArguments(const TIOParams& P, bool Preview) {
+    std::vector<std::string> a{"par.000"};
+    if (Preview) {
+        a.push_back("-i");
+    } else {
+        if (P.NativePixelFormat())
+            a.push_back("-6");
+        if (P.RAW_HalfSize())
+            a.push_back("-h");
+        if (P.RAW_QuickInterpolate())
+            a.insert(a.end(), {"-q", "0"});
+        if (P.RAW_UseAutoWB())
+            a.push_back("-a");
+        if (P.RAW_UseCameraWB())
+            a.push_back("-w");
+        if (P.RAW_Bright() != 1)
+            a.insert(a.end(), {"-b", Num(P.RAW_Bright())});
+        if (P.RAW_Gamma() != 2.222)
+            a.insert(a.end(), {"-g", Num(P.RAW_Gamma()), "4.5"});
+        if (P.RAW_RedScale() != 1 || P.RAW_BlueScale() != 1)
+            a.insert(a.end(), {"-C", Num(P.RAW_RedScale()), Num(P.RAW_BlueScale())});
+        if (P.RAW_FourColorRGB())
+            a.push_back("-f");
+        if (P.RAW_OutputColorSpace() != TRSRAWOutputColorSpace::rsrcsSRGB)
+            a.insert(a.end(), {"-o", std::to_string(static_cast<int32_t>(P.RAW_OutputColorSpace()))});
+        if (HasUserWhiteBalance(P)) {
+            a.push_back("-r");
+            for (int i = 0; i < 4; ++i)
+                a.push_back(Num(P.RAW_UserWhiteBalance(i)));
+        }
+        if (!P.EnableAdjustOrientation())
+            a.insert(a.end(), {"-t", "0"});
+    }
+    std::istringstream words(P.RAW_ExtraParams());
+    for (std::string w; words >> w;)
+        a.push_back(w);
+    a.push_back("par.111");
+    return a;
+}
+
+void ReadRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool Preview,
+                   TProgressRec& Progress) {
+    const TRSImagingEngine engine = ActiveCameraRawEngine();
+    if (engine == TRSImagingEngine::rsenDLL)
+        throw ERSRAWException(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
+    if (engine != TRSImagingEngine::rsenNative && engine != TRSImagingEngine::rsenLegacy)
+        return;
+    try {
+        ReadEngine(Stream, Bitmap, Params, Preview, Progress, engine == TRSImagingEngine::rsenLegacy);
+    } catch (const std::bad_alloc&) {
+        SetAbort(Progress);
+    }
+}
+
+bool IsCameraRAWStream(TStream& Stream) {
+    const TRSImagingEngine engine = ActiveCameraRawEngine();
+    if (engine == TRSImagingEngine::rsenDLL)
+        return false;
+    if (engine != TRSImagingEngine::rsenNative && engine != TRSImagingEngine::rsenLegacy)
+        return false;
+    const int64_t pos = Stream.Position();
+    bool result = false;
+    try {
+        TMemoryStream data;
+        CopyRest(Stream, data);
+        auto raw = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+        result = data.Size() > 0 &&
+                 raw->open_buffer(data.Memory(), static_cast<size_t>(data.Size())) == LIBRAW_SUCCESS &&
+                 raw->imgdata.sizes.width != 0 && raw->imgdata.sizes.height != 0;
+    } catch (...) {
+        result = false;
+    }
+    Stream.SetPosition(pos);
+    return result;
+}
+
+void RegisterCameraRAWCodec() {
+    TRSIOCodec c;
+    c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Pr, bool Preview, TRSCodecReadArgs&) {
+        ReadRAWStream(S, B, P, Preview, Pr);
+    };
+    RegisterIOCodec(ft::RAW, std::move(c));
+    SetRAWStreamTest(IsCameraRAWStream);
+}
+
+void UnregisterCameraRAWCodec() {
+    UnregisterIOCodec(ft::RAW);
+    SetRAWStreamTest(nullptr);
+}
+
+} // namespace rs
