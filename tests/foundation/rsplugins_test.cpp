@@ -123,15 +123,16 @@ TEST_F(RSPlugIns, NoLibraryMeansNativeEnginesAndFourFailedAttempts) {
 
 TEST_F(RSPlugIns, EnginesNeverResolveToAnAbsentOne) {
     using enum TRSImagingEngine;
-    // Every format has native code here and nothing else: whatever is configured, the
-    // engine in use is native.
+    // Every format has native code here and nothing else (camera RAW also its argument-list
+    // engine): whatever is configured, the engine in use is native (or that legacy one).
     for (auto configured : {rsenAuto, rsenNative, rsenDLL, rsenWIC, rsenLegacy}) {
         auto* s = GetGlobalSettings();
         s->SetImagingEngines(configured);
         EXPECT_EQ(ActiveJPEGEngine(), rsenNative) << int(configured);
         EXPECT_EQ(ActivePNGEngine(), rsenNative) << int(configured);
         EXPECT_EQ(ActiveJPEG2000Engine(), rsenNative) << int(configured);
-        EXPECT_EQ(ActiveCameraRawEngine(), rsenNative) << int(configured);
+        EXPECT_EQ(ActiveCameraRawEngine(), configured == rsenLegacy ? rsenLegacy : rsenNative)
+            << int(configured);
     }
     // The bare rule, with availabilities given.
     const struct {
