@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.Position() != 0)
         Fail();
     for (const bool legacy : {false, true}) {
-        GetGlobalSettings()->SetCameraRawEngine(legacy ? TRSImagingEngine::rsenLegacy : TRSImagingEngine::rsenNative);
+        GetGlobalSettings()->SetCameraRawEngine(legacy ? TRSImagingEngine::rsenLegacy
+                                                       : TRSImagingEngine::rsenNative);
         ActiveCameraRawEngine(true);
         for (int pass = 0; pass < 3; ++pass) {
             s.SetPosition(0);
