@@ -4,13 +4,18 @@
 // encoded samples exactly; and broken or mismatched streams, which must fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "classes.h"
+#include "file_util.h"
+#include "required_tool.h"
 #include "rslosslessjpeg.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
 
 namespace rs {
 namespace losslessjpeg_test {
@@ -419,6 +424,70 @@ TEST(LosslessJPEG, CutEntropyDataStillFillsTheFrame) {
     ASSERT_TRUE(Decode(s, o, out));
     EXPECT_EQ(out[0], src[0]);
     EXPECT_EQ(out[1], src[1]);
+}
+
+// DCMTK's lossless coder (each predictor, 8 and 12 to 16 bits stored) writes the stream
+// inside a DICOM file; the stream taken out of it decodes to the source samples exactly.
+TEST(LosslessJPEG, DecodesDCMTKStreamsExactly) {
+    RS_REQUIRE_TOOLS("dump2dcm", "dcmcjpeg");
+    test::TempDir dir;
+    struct Depth {
+        int32_t Allocated, Stored;
+    };
+    for (const Depth d : {Depth{8, 8}, Depth{16, 12}, Depth{16, 16}}) {
+        Options o = With(d.Stored, 1, 1);
+        o.Rows = 23;
+        o.Columns = 37;
+        const std::vector<uint16_t> src = Samples(o);
+        std::vector<uint8_t> raw;
+        for (uint16_t v : src) {
+            raw.push_back(static_cast<uint8_t>(v));
+            if (d.Allocated == 16)
+                raw.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        test::WriteAll(dir.File("px.raw"), raw);
+        const std::string dump = "(0002,0010) UI =LittleEndianExplicit\n"
+                                 "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                                 "(0008,0018) UI [1.2.3.4]\n"
+                                 "(0028,0002) US 1\n"
+                                 "(0028,0004) CS [MONOCHROME2]\n"
+                                 "(0028,0010) US 23\n"
+                                 "(0028,0011) US 37\n"
+                                 "(0028,0100) US " +
+                                 std::to_string(d.Allocated) + "\n(0028,0101) US " +
+                                 std::to_string(d.Stored) + "\n(0028,0102) US " +
+                                 std::to_string(d.Stored - 1) + "\n(0028,0103) US 0\n(7fe0,0010) " +
+                                 (d.Allocated == 8 ? "OB" : "OW") + " =" + dir.File("px.raw") + "\n";
+        test::WriteAll(dir.File("d.txt"), dump);
+        ASSERT_EQ(test::RunTool({"dump2dcm", "+E", "-q", dir.File("d.txt"), dir.File("in.dcm")}), 0);
+        for (int32_t sv = 1; sv <= 7; ++sv) {
+            SCOPED_TRACE("stored " + std::to_string(d.Stored) + " predictor " + std::to_string(sv));
+            ASSERT_EQ(test::RunTool({"dcmcjpeg", "+el", "+sv", std::to_string(sv), dir.File("in.dcm"),
+                                     dir.File("out.dcm")}),
+                      0);
+            const std::vector<uint8_t> f = test::ReadBytes(dir.File("out.dcm"));
+            const uint8_t soi[3] = {0xFF, 0xD8, 0xFF};
+            const auto start = std::search(f.begin(), f.end(), soi, soi + 3);
+            size_t end = f.size();
+            while (end >= 2 && !(f[end - 2] == 0xFF && f[end - 1] == 0xD9))
+                --end;
+            ASSERT_TRUE(start != f.end());
+            ASSERT_GT(end, static_cast<size_t>(start - f.begin()));
+            const std::vector<uint8_t> stream(start, f.begin() + static_cast<std::ptrdiff_t>(end));
+            const size_t n = src.size();
+            std::vector<uint16_t> words(n);
+            std::vector<uint8_t> bytes(n);
+            TLosslessJPEGTarget t{o.Rows, o.Columns, 1, nullptr, nullptr, n};
+            if (d.Allocated == 8)
+                t.Output8 = bytes.data();
+            else
+                t.Output16 = words.data();
+            ASSERT_TRUE(DecodeLosslessJPEGBuffer(stream.data(), stream.size(), t));
+            if (d.Allocated == 8)
+                std::copy(bytes.begin(), bytes.end(), words.begin());
+            EXPECT_EQ(words, src);
+        }
+    }
 }
 
 } // namespace losslessjpeg_test
