@@ -281,9 +281,10 @@ void ReadFileMetadata(TMemoryStream& Data, TIOParams& P) {
         if (at >= 0) {
             Data.SetPosition(at);
             if (LoadEXIFFromTIFFStream(Data, P, false)) {
-                const double f = P.EXIF_ResolutionUnit() == 3 ? 2.54 : 1.0;
-                P.SetDpiX(static_cast<int32_t>(std::trunc(P.EXIF_XResolution() * f)));
-                P.SetDpiY(static_cast<int32_t>(std::trunc(P.EXIF_YResolution() * f)));
+                // The EXIF reader already gives the resolution per inch (a unit of
+                // centimetres is converted as it reads): no second factor here.
+                P.SetDpiX(static_cast<int32_t>(std::trunc(P.EXIF_XResolution())));
+                P.SetDpiY(static_cast<int32_t>(std::trunc(P.EXIF_YResolution())));
             }
             found = true;
         }

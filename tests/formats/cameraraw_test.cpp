@@ -418,5 +418,42 @@ TEST_F(CameraRAW, ProgressRunsFromZeroAndAbortStops) {
     EXPECT_TRUE(stopped.IsEmpty());
 }
 
+// A sample given a resolution of 72 per centimetre and orientation 6 by exiftool: 182 DPI;
+// with orientation adjustment the decoder turns the image as dcraw_emu does, without it the
+// image stays as stored.
+TEST_F(CameraRAW, ResolutionInCentimetresAndOrientation) {
+    RS_REQUIRE_TOOLS("exiftool", "dcraw_emu");
+    TempDir dir;
+    const std::string f = dir.File("turned.dng");
+    WriteAll(f, ReadBytes(kDir + kFiles[0]));
+    ASSERT_EQ(RunTool({"exiftool", "-q", "-overwrite_original", "-n", "-XResolution=72", "-YResolution=72",
+                       "-ResolutionUnit=3", "-Orientation=6", f}),
+              0);
+    for (const bool adjust : {true, false}) {
+        SCOPED_TRACE(adjust ? "adjusted" : "as stored");
+        TFileStream s(f, fmOpenRead);
+        TRSBitmap b;
+        TIOParams p;
+        p.SetNativePixelFormat(true);
+        p.SetEnableAdjustOrientation(adjust);
+        TProgressRec pr;
+        bool aborting = false;
+        pr.Aborting = &aborting;
+        ReadRAWStream(s, b, p, false, pr);
+        ASSERT_FALSE(aborting);
+        EXPECT_EQ(p.DpiX(), 182);
+        EXPECT_EQ(p.DpiY(), 182);
+        Ppm ref;
+        std::vector<std::string> args{"-g", "2.222", "4.5", "-q", "0"};
+        if (!adjust)
+            args.insert(args.end(), {"-t", "0"});
+        ASSERT_TRUE(Reference(dir, f, args, false, ref));
+        EXPECT_EQ(b.Width(), adjust ? 64 : 96);
+        ASSERT_EQ(b.Width(), ref.W);
+        ASSERT_EQ(b.Height(), ref.H);
+        EXPECT_TRUE(Samples(b) == ref.V);
+    }
+}
+
 } // namespace cameraraw_test
 } // namespace rs
