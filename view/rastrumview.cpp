@@ -1323,7 +1323,6 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
 
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
-    (void)drawGadgets; // boxes, grips and the selection come with their tools
     // Whatever made this recomposition may have touched the mask too.
     DropMaskOutline();
     RefreshLayersRect();
@@ -1389,6 +1388,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                            !drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
                            TRSAntialiasMode::rsrNone, false);
             drawn = true;
+            if (drawGadgets && i == fLayersCurrent && layer->DrawOuter())
+                DrawLayerOuter(ABitmap, i);
             if (OnDrawLayer)
                 OnDrawLayer(this, ABitmap, i);
         }
@@ -1404,6 +1405,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             SoftCropAdd(ABitmap, inside, fSoftCropValue);
     }
     if (drawGadgets) {
+        PaintLayerGadgets(ABitmap);
         PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
@@ -1546,19 +1548,6 @@ void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAc
     if (UserAction)
         DoLayerNotify(NewIndex, TRSLayerEvent::rslArranged);
     Update();
-}
-
-void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
-    if (GroupIndex == 0)
-        return;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (l->GroupIndex() == GroupIndex && l->RS_SelectedEx() != Select) {
-            l->SetRS_SelectedEx(Select);
-            if (UserAction)
-                DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
-        }
-    }
 }
 
 TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {
