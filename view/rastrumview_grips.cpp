@@ -32,8 +32,10 @@ void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rec
 
 namespace {
 
-TRect GripSquare(const TPoint& C, int32_t S) {
-    return TRect{C.X - S, C.Y - S, C.X + S, C.Y + S};
+// The square of half-width S about C (saturating: a grip size is the application's to set).
+TRect GripSquare(const TPoint& C, int64_t S) {
+    auto sat = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return TRect{sat(C.X - S), sat(C.Y - S), sat(C.X + S), sat(C.Y + S)};
 }
 
 // Midpoints are halved sums rounded toward zero.
@@ -99,7 +101,7 @@ void TRastrumView::GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects
     if (l.Width() > 9 && l.Height() > 9 && fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip)) {
         TPoint h;
         OffsetPointByAngle(start, h, 6.0 * s, a);
-        Rects[9] = GripSquare(h, 2 * s);
+        Rects[9] = GripSquare(h, 2 * int64_t{s});
     } else {
         Rects[9] = TRect{-1, -1, -1, -1};
     }
@@ -275,7 +277,7 @@ void TRastrumView::DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index) {
         return;
     }
     const int32_t s = fLyrGripStyle.Size;
-    const TPoint h{handle.Left + 2 * s, handle.Top + 2 * s};
+    const TPoint h = GripMidpoint(TPoint{handle.Left, handle.Top}, TPoint{handle.Right, handle.Bottom});
     TPoint e;
     OffsetPointByAngle(h, e, 6.0 * s, GripHandleAngle(*fLayers[static_cast<size_t>(Index)]) - 180);
     TCanvas& c = *Bitmap.Canvas();

@@ -8,6 +8,7 @@
 
 #include "rastrumview.h"
 #include "rsmath.h"
+#include "rsmsgwords.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -211,23 +212,11 @@ int32_t TRastrumView::FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfCli
 // ---------------------------------------------------------------------------------------
 // Alignment and grouping
 
-bool TRastrumView::LayersAutoUndo() {
-    return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode) && AutoUndo();
-}
-
-void TRastrumView::SaveLayersUndo(int32_t CaptionWord, int32_t Operation) {
-    // The layer undo store of the view takes these entries; until a view has one, layer
-    // edits record nothing.
-    (void)CaptionWord, (void)Operation;
-}
-
 namespace {
 
 using enum TRSAlignLayers;
 
-// Undo captions (message words) and operation codes of the layer edits here.
-constexpr int32_t kLayerSelMoveLayersWord = 283, kLayerSelResizeLayersWord = 284;
-constexpr int32_t kLayerSelGroupWord = 291, kLayerSelUngroupWord = 292;
+// Operation codes of the undo entries of the layer edits here.
 constexpr int32_t kLayerSelMoveOp = 119, kLayerSelResizeOp = 120, kLayerSelGroupOp = 125;
 
 bool LayerAlignIsMatch(TRSAlignLayers A) {
@@ -379,12 +368,12 @@ void TRastrumView::LayersAlign(TRSAlignLayers Alignment, int32_t Index) {
     // The undo entry only for an alignment that changes something.
     if (!std::any_of(targets.begin(), targets.end(), [&](TRSLayer* l) { return newValue(l) != oldValue(l); }))
         return;
-    if (LayersAutoUndo()) {
-        if (LayerAlignIsMatch(Alignment))
-            SaveLayersUndo(kLayerSelResizeLayersWord, kLayerSelResizeOp);
-        else
-            SaveLayersUndo(kLayerSelMoveLayersWord, kLayerSelMoveOp);
-    }
+    if (LayerAlignIsMatch(Alignment))
+        LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_ResizeLayers),
+                       TRSUndoSource::rsuLayer, kLayerSelResizeOp);
+    else
+        LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MoveLayers), TRSUndoSource::rsuLayer,
+                       kLayerSelMoveOp);
     for (TRSLayer* l : targets) {
         const int32_t v = newValue(l);
         switch (act.Field) {
@@ -414,8 +403,8 @@ void TRastrumView::LayersGroup(bool bSelectedOnly) {
     const auto inGroup = [&](TRSLayer* l) { return !bSelectedOnly || l->Selected(); };
     if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    if (LayersAutoUndo())
-        SaveLayersUndo(kLayerSelGroupWord, kLayerSelGroupOp);
+    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_GroupLayers), TRSUndoSource::rsuLayer,
+                   kLayerSelGroupOp);
     for (const auto& l : fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(g);
@@ -427,8 +416,8 @@ void TRastrumView::LayersUngroup(bool bSelectedOnly) {
     };
     if (!std::any_of(fLayers.begin(), fLayers.end(), [&](const auto& l) { return inGroup(l.get()); }))
         return;
-    if (LayersAutoUndo())
-        SaveLayersUndo(kLayerSelUngroupWord, kLayerSelGroupOp);
+    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_UngroupLayers), TRSUndoSource::rsuLayer,
+                   kLayerSelGroupOp);
     for (const auto& l : fLayers)
         if (inGroup(l.get()))
             l->SetRS_GroupIndexEx(0);

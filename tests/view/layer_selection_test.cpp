@@ -5,12 +5,17 @@
 // recorded only when something changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "offscreen_view.h"
+#include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsproc_register.h"
+#include "rsstartup.h"
 #include "rsxlayers.h"
 
 namespace rs {
@@ -18,20 +23,9 @@ namespace layer_selection_test {
 
 using enum TRSAlignLayers;
 
-// A view that records the undo entries its layer edits ask for.
-class TUndoCountingView : public TRastrumView {
-  public:
-    bool AutoUndo() const override { return true; }
-    std::vector<std::pair<int32_t, int32_t>> Entries; // caption word, operation
-  protected:
-    void SaveLayersUndo(int32_t CaptionWord, int32_t Operation) override {
-        Entries.emplace_back(CaptionWord, Operation);
-    }
-};
-
-template <class T = TRastrumView>
-std::unique_ptr<T> ViewWithBoxes(const std::vector<TRect>& Boxes, int32_t W = 100, int32_t H = 80) {
-    return test::ViewWithLayerBoxes<T>(Boxes, W, H);
+std::unique_ptr<TRastrumView> ViewWithBoxes(const std::vector<TRect>& Boxes, int32_t W = 100,
+                                            int32_t H = 80) {
+    return test::ViewWithLayerBoxes(Boxes, W, H);
 }
 
 std::vector<int32_t> SelectedFlags(TRastrumView& V) {
@@ -370,30 +364,76 @@ TEST(LayerGrouping, GroupNumbersAndUngroup) {
 }
 
 // An entry that changes nothing would push the user's last real step out of a small undo
-// store: entries are recorded only when the edit happens.
-TEST(LayerAlignment, UndoEntriesOnlyForRealChanges) {
-    auto v = ViewWithBoxes<TUndoCountingView>({{10, 20, 40, 60}, {50, 5, 71, 16}});
+// store: entries are recorded only when the edit happens, and undo puts the layers back.
+class LayerUndo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterProcessingUnit();
+        started = std::make_unique<TRSStaticUnitsScope>();
+    }
+    std::unique_ptr<TRSStaticUnitsScope> started;
+};
+
+TEST_F(LayerUndo, EntriesOnlyForRealChangesAndUndoRestores) {
+    auto v = ViewWithBoxes({{10, 20, 40, 60}, {50, 5, 71, 16}});
+    auto& proc = dynamic_cast<TRastrumProc&>(v->Proc());
+    proc.SetAutoUndo(true);
+    proc.SetUndoLimit(20);
     TRSLayerOptions o = v->LayerOptions();
     o.Include(TRSLayerOption::loAutoUndoChangesByCode);
     v->SetLayerOptions(o);
     v->LayersDeselectAll();
-    v->LayersAlign(ilaAlignLeftEdges, 2); // too few targets
-    v->LayersAlign(ilaAlignToLeft, 7);    // no such layer
-    v->LayersAlign(ilaAlignToLeft, -2);   // nothing selected
-    v->LayersAlign(ilaAlignTopEdges, -3); // layer 1 moves up
-    v->LayersAlign(ilaAlignTopEdges, -3); // now everything is in place
-    v->LayersAlign(ilaMatchWidth, -3);    // a resize
-    v->LayersUngroup(false);              // no groups
-    v->LayersGroup(true);                 // nothing selected
-    v->LayersGroup(false);
-    v->LayersUngroup(false);
-    const std::vector<std::pair<int32_t, int32_t>> expect{{283, 119}, {284, 120}, {291, 125}, {292, 125}};
-    EXPECT_EQ(v->Entries, expect);
+    struct TStep {
+        const char* Name;
+        std::function<void()> Do;
+        const char* Caption; // nullptr: no entry
+        int32_t Operation;
+    } steps[] = {
+        {"too few targets", [&] { v->LayersAlign(ilaAlignLeftEdges, 2); }, nullptr, 0},
+        {"no such layer", [&] { v->LayersAlign(ilaAlignToLeft, 7); }, nullptr, 0},
+        {"nothing selected", [&] { v->LayersAlign(ilaAlignToLeft, -2); }, nullptr, 0},
+        {"layer 1 moves up", [&] { v->LayersAlign(ilaAlignTopEdges, -3); }, "Move Layers", 119},
+        {"everything in place", [&] { v->LayersAlign(ilaAlignTopEdges, -3); }, nullptr, 0},
+        {"a resize", [&] { v->LayersAlign(ilaMatchWidth, -3); }, "Resize Layers", 120},
+        {"no groups", [&] { v->LayersUngroup(false); }, nullptr, 0},
+        {"nothing selected to group", [&] { v->LayersGroup(true); }, nullptr, 0},
+        {"group", [&] { v->LayersGroup(false); }, "Group Layers", 125},
+        {"ungroup", [&] { v->LayersUngroup(false); }, "Ungroup Layers", 125},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.Name);
+        const int32_t before = proc.UndoCount();
+        st.Do();
+        ASSERT_EQ(proc.UndoCount(), before + (st.Caption ? 1 : 0));
+        if (!st.Caption)
+            continue;
+        TRSUndoSource source;
+        int32_t op = 0, index = 0;
+        std::string caption;
+        proc.GetUndoInfo(0, source, op, caption, index);
+        EXPECT_EQ(source, TRSUndoSource::rsuLayer);
+        EXPECT_EQ(op, st.Operation);
+        EXPECT_EQ(caption, st.Caption);
+    }
+    // With room for one entry, an alignment that changes nothing keeps the last real step,
+    // which still undoes.
+    proc.ClearAllUndo();
+    proc.SetUndoLimit(1);
+    v->LayersAlign(ilaAlignToRight, 2);
+    ASSERT_EQ(v->GetLayer(2)->PosX(), 70);
+    v->LayersAlign(ilaAlignToRight, 2);
+    v->LayersAlign(ilaAlignLeftEdges, 1);
+    ASSERT_EQ(proc.UndoCount(), 1);
+    proc.Undo(false);
+    EXPECT_EQ(v->GetLayer(2)->PosX(), 50);
+    EXPECT_EQ(v->GetLayer(1)->PosX(), 10);
     // Without the option nothing is recorded.
+    proc.ClearAllUndo();
     o.Exclude(TRSLayerOption::loAutoUndoChangesByCode);
     v->SetLayerOptions(o);
     v->LayersAlign(ilaAlignToRight, -3);
-    EXPECT_EQ(v->Entries.size(), expect.size());
+    EXPECT_EQ(v->GetLayer(1)->PosX(), 70);
+    EXPECT_EQ(proc.UndoCount(), 0);
 }
 
 } // namespace layer_selection_test
