@@ -434,9 +434,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // The interaction sets. They are stored as given; the modes they start come with the
     // mouse handling.
     TRSMouseInteract MouseInteractGeneral() const { return fMsInteractGeneral; }
-    virtual void SetMouseInteractGeneral(const TRSMouseInteract& V) { fMsInteractGeneral = V; }
+    void SetMouseInteractGeneral(const TRSMouseInteract& Value) { fMsInteractGeneral = Value; }
     TRSMouseInteractLayers MouseInteractLayers() const { return fMsInteractLayers; }
-    virtual void SetMouseInteractLayers(const TRSMouseInteractLayers& V) { fMsInteractLayers = V; }
+    void SetMouseInteractLayers(const TRSMouseInteractLayers& Value) { fMsInteractLayers = Value; }
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
