@@ -63,6 +63,28 @@ TEST(LayerGrips, RectanglesOfAnUnturnedLayer) {
     EXPECT_EQ(v->GripStyle().Size, 5);
 }
 
+// Grips, hit tests and range selection work in client pixels: at zoom 200 the layer's box
+// (20, 10)-(60, 40) is (40, 20)-(120, 80) in the client.
+TEST(LayerGrips, ClientCoordinatesFollowTheZoom) {
+    auto v = GripView({{20, 10, 60, 40}});
+    v->SetZoom(200);
+    ASSERT_EQ(v->XBmp2Scr(20), 40);
+    ASSERT_EQ(v->YBmp2Scr(10), 20);
+    std::array<TRect, 10> r;
+    v->GetLayerGripRects(1, r);
+    EXPECT_EQ(GripCentre(r[0]), (TPoint{40, 20}));
+    EXPECT_EQ(GripCentre(r[2]), (TPoint{120, 80}));
+    EXPECT_EQ(GripCentre(r[8]), (TPoint{80, 50}));
+    EXPECT_EQ(GripCentre(r[9]), (TPoint{80, 110}));
+    EXPECT_EQ(v->FindLayerAt(118, 78, true, true), 1);
+    EXPECT_EQ(v->FindLayerAt(30, 15, true, true), 0);
+    v->GetLayer(0)->SetSelectable(false);
+    v->LayersSelectRange(TRect{121, 81, 130, 90}); // only past the box's corner
+    EXPECT_FALSE(v->GetLayer(1)->Selected());
+    v->LayersSelectRange(TRect{119, 79, 130, 90});
+    EXPECT_TRUE(v->GetLayer(1)->Selected());
+}
+
 TEST(LayerGrips, NoRotationHandleOnNarrowLayersOrWithoutTheOption) {
     struct TCase {
         TRect Box;
