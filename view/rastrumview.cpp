@@ -65,7 +65,6 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     layer0->SetLocked(true);
     fRSBitmap = layer0->Bitmap();
     fLayers.push_back(std::move(layer0));
-    fLayerIds.push_back(++fNextLayerId);
     fPendingLayersChange = false; // setting up layer 0 changes no image
     fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
     fSelectionMask = std::make_unique<TRSMask>();
@@ -102,7 +101,6 @@ TRastrumView::~TRastrumView() {
     fRSBitmap = nullptr;
     fRSBitmapValid = false;
     fLayers.clear();
-    fLayerIds.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1323,7 +1321,6 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
 
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
-    (void)drawGadgets; // boxes, grips and the selection come with their tools
     // Whatever made this recomposition may have touched the mask too.
     DropMaskOutline();
     RefreshLayersRect();
@@ -1389,6 +1386,8 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                            !drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
                            TRSAntialiasMode::rsrNone, false);
             drawn = true;
+            if (drawGadgets && i == fLayersCurrent && layer->DrawOuter())
+                DrawLayerOuter(ABitmap, i);
             if (OnDrawLayer)
                 OnDrawLayer(this, ABitmap, i);
         }
@@ -1404,6 +1403,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             SoftCropAdd(ABitmap, inside, fSoftCropValue);
     }
     if (drawGadgets) {
+        PaintLayerGadgets(ABitmap);
         PaintSelectionOverlay(ABitmap);
         PaintPixelGrid(ABitmap);
     }
@@ -1445,20 +1445,24 @@ TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
 }
 
 uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
-    return Index >= 0 && Index < LayersCount() ? fLayerIds[static_cast<size_t>(Index)] : 0;
+    return Index >= 0 && Index < LayersCount()
+               ? LayerGuidIdentity(fLayers[static_cast<size_t>(Index)]->Guid())
+               : 0;
 }
 
 int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
-    for (size_t i = 0; i < fLayerIds.size(); ++i)
-        if (fLayerIds[i] == Identity)
+    if (Identity == 0)
+        return -1;
+    for (size_t i = 0; i < fLayers.size(); ++i)
+        if (LayerGuidIdentity(fLayers[i]->Guid()) == Identity)
             return static_cast<int32_t>(i);
     return -1;
 }
 
 int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
     Layer->RS_SetOwner(this);
+    MakeLayerGuidUnique(*Layer);
     fLayers.push_back(std::move(Layer));
-    fLayerIds.push_back(++fNextLayerId);
     fPendingLayersChange = true;
     return LayersCount() - 1;
 }
@@ -1506,8 +1510,11 @@ void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKin
             L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
             L->SetOpacity(1);
         }
-        if (New)
+        if (New) {
+            // The converted layer is the same layer to the undo entries.
+            New->SetGuid(L->Guid());
             fLayers[static_cast<size_t>(i)] = std::move(New);
+        }
     }
     fPendingLayersChange = true;
     SetLayersCurrentEx(Current, false, true, false);
@@ -1537,28 +1544,12 @@ void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAc
         NewIndex = 1;
     const uint64_t current = LayerIdentity(fLayersCurrent);
     auto l = std::move(fLayers[static_cast<size_t>(CurIndex)]);
-    const uint64_t id = fLayerIds[static_cast<size_t>(CurIndex)];
     fLayers.erase(fLayers.begin() + CurIndex);
-    fLayerIds.erase(fLayerIds.begin() + CurIndex);
     fLayers.insert(fLayers.begin() + NewIndex, std::move(l));
-    fLayerIds.insert(fLayerIds.begin() + NewIndex, id);
     fLayersCurrent = std::max(0, LayerIndexOf(current));
     if (UserAction)
         DoLayerNotify(NewIndex, TRSLayerEvent::rslArranged);
     Update();
-}
-
-void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {
-    if (GroupIndex == 0)
-        return;
-    for (int32_t i = 0; i < LayersCount(); ++i) {
-        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
-        if (l->GroupIndex() == GroupIndex && l->RS_SelectedEx() != Select) {
-            l->SetRS_SelectedEx(Select);
-            if (UserAction)
-                DoLayerNotify(i, Select ? TRSLayerEvent::rslSelected : TRSLayerEvent::rslDeselected);
-        }
-    }
 }
 
 TRSRectangle TRastrumView::LayersRect(bool SelOnly, bool ExcludeLayer0) {

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "rsbitmapowner.h"
+#include "rsinteracttypes.h"
 #include "rslayerowner.h"
 #include "rsselectiontypes.h"
+#include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
 #include "tset.h"
@@ -30,6 +32,7 @@ class TRastrumView;
 class IRSUndoRecorder;
 class TRSLayer;
 class TRSImageLayer;
+struct TGUID;
 class TStream;
 class TTimer;
 
@@ -117,7 +120,7 @@ using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
 void SetViewProcFactory(TRSViewProcFactory Factory);
 
 // Undo in the image's drawn size changes from the I/O component.
-class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner {
+class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner, public IRSUndoSnapshots {
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
     ~TRastrumView() override;
@@ -349,7 +352,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetLayersCropped(bool V) { fLayersCropped = V; }
     int32_t LayersCaching() const override { return fLayersCaching; }
     bool LayersFastOutput() const override { return false; }
-    bool LayersFastDrawingActive() override { return fViewStable >= 1; }
+    bool LayersFastDrawingActive() override;
     int32_t LayersRotateStep() const override { return 45; }
     bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
@@ -365,6 +368,140 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t RSBitmap_Height();
     void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
 
+    // --- layer stack: undo of layer operations (rastrumview_layerundo.cpp) ---
+    // A layer's identity is its GUID folded to 64 bits (never 0): it follows the layer
+    // through arranging, conversion and an undo that rebuilds the list, so undo entries
+    // find their layer by it, never by its index.
+    static uint64_t LayerGuidIdentity(const TGUID& Guid);
+    // Gives Layer a new GUID when another layer of the list already has its GUID (a layer
+    // read from a record or pasted twice).
+    void MakeLayerGuidUnique(TRSLayer& Layer);
+    // The snapshots of the view's own state for the undo entries: rsuSelection the
+    // selection block; rsuLayer one record per layer from the bottom without pixels
+    // (rsuFullLayer: the current layer's with its pixels), restored into the layers whose
+    // GUID matches (records of removed layers skipped, no layer added or removed);
+    // rsuObjectsAndLayers every layer with its pixels and the current index, restored by
+    // reading the whole stack into a new list that replaces the old one only when every
+    // record was read (a bad snapshot raises and leaves the layers as they were).
+    bool SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
+    void RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
+    // The processing component as undo recorder; nullptr when the processing library was
+    // not started (nothing is recorded then).
+    IRSUndoRecorder* UndoRecorder();
+    // How every layer operation records its undo entry: when DoSaveUndo and the processing
+    // component's AutoUndo are both on, SaveUndo (Caption, Source, ClearRedo True,
+    // Operation). Called after the operation's arguments were checked and just before the
+    // first change. Returns whether it asked for an entry.
+    bool LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
+    // DoSaveUndo for the public wrappers: loAutoUndoChangesByCode is in LayerOptions.
+    bool UndoByCode() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode); }
+
+  protected:
+    // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
+    void RestoreLayerStack(TStream& Stream);
+
+  public:
+    // --- layer selection, alignment and grouping (rastrumview_layersel.cpp) ---
+    // Selects layer Idx, or -9997 the previous / -9998 the next visible selectable layer
+    // (wrapping around the list); Idx returns the layer acted on, or -1. With multi-selection
+    // a selected layer given with AddToSel is deselected with its group and its mask. An
+    // index outside the list raises "Invalid layer index: %d".
+    void LayersSelectEx(int32_t& Idx, bool AddToSel);
+    // Multi-selection only: every layer but layer 0 (locked ones only with bIncludeLocked).
+    void LayersSelectAll(bool bIncludeLocked);
+    void LayersDeselectAll();
+    // Exactly the layers whose client box overlaps ScrRect (touching is not overlapping).
+    void LayersSelectRange(const TRect& ScrRect);
+    int32_t LayersSelCount(bool bCountBackgroundLayer);
+    // With loAutoSelectMask: the mask directly above the layer follows bSelect.
+    void LayersSelectMaskOfLayer(int32_t iLayerIndex, bool bSelect, bool bUserAction);
+    // The topmost layer under a client point (2 pixels of tolerance), -1 for none.
+    int32_t FindLayerAt(int32_t ScrX, int32_t ScrY, bool SelectablesOnly, bool SelectTransparent);
+    // In a pure viewing mode: the hint of the layer under the point.
+    std::string FindLayerHintAt(int32_t ScrX, int32_t ScrY);
+    // The layer under the point when it has a URL (-1 otherwise); -2 when links are not live
+    // and OnlyIfClickable asks for them to be.
+    int32_t FindLayerLinkAt(int32_t ScrX, int32_t ScrY, bool OnlyIfClickable);
+    // Index: a layer (1 or above), -2 the selected layers, -3 all; layer 0 never moves.
+    // Records an undo entry only when the alignment runs.
+    void LayersAlign(TRSAlignLayers Alignment, int32_t Index);
+    // Every layer (or the selected ones) into a new group: 1000, or one above the largest
+    // group number when some group is 1000 or above.
+    void LayersGroup(bool bSelectedOnly);
+    void LayersUngroup(bool bSelectedOnly);
+    TRSShiftLock ShiftKeyLock() const { return fShiftKeyLock; }
+    void SetShiftKeyLock(const TRSShiftLock& V) { fShiftKeyLock = V; }
+    // The interaction sets. They are stored as given; the modes they start come with the
+    // mouse handling.
+    TRSMouseInteract MouseInteractGeneral() const { return fMsInteractGeneral; }
+    void SetMouseInteractGeneral(const TRSMouseInteract& Value) { fMsInteractGeneral = Value; }
+    TRSMouseInteractLayers MouseInteractLayers() const { return fMsInteractLayers; }
+    void SetMouseInteractLayers(const TRSMouseInteractLayers& Value) { fMsInteractLayers = Value; }
+    // A click on a layer with a URL, while links are live.
+    std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
+
+    // --- layer grips, point handles and snapping (rastrumview_grips.cpp) ---
+    // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
+    // rsRotate); an empty rotation handle has Left and Right -1.
+    void GetLayerGripRects(int32_t Index, std::array<TRect, 10>& Rects);
+    // The grip of the current layer under a client point.
+    TRSGrip FindLayerGrip(int32_t X, int32_t Y);
+    TRSGrip FindGripOfAnySelLayer(int32_t x, int32_t y, int32_t& LayerIndex, bool InclPointLayers);
+    // The distance from the point to the centre of the nearest size grip.
+    double NearestLayerGrip(int32_t Index, int32_t X, int32_t Y, TRSGrip& Grip);
+    // The point (LayerPoint) or segment (LayerPointBeforeLine) of a line, polyline or angle
+    // layer under a client point; LayerIndex -2 the current layer, -3 the topmost that has one.
+    void FindLayerPointAt(int32_t X, int32_t Y, int32_t LayerIndex, int32_t& FoundIndex, int32_t& LayerPoint,
+                          bool CheckIntraLines, int32_t& LayerPointBeforeLine, bool CheckInsideLayer);
+    bool IsPointOverLayer(int32_t X, int32_t Y, int32_t Tolerance, int32_t Index);
+    // The painters of boxes, grips and point handles (the paint pipeline calls them).
+    void DrawLayerGrips(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotateGrip(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerRotationCenter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerBox(TCanvas& Canvas, int32_t Index);
+    // Dims what lies outside the layer's box with a grey checker (24-bit bitmaps).
+    void DrawLayerOuter(TRSBitmap& Bitmap, int32_t Index);
+    void DrawLayerPoints(TCanvas& ACanvas, int32_t idx);
+    void SetLayersBoxStyle(TPenStyle PenStyle, TPenMode PenMode, int32_t PenWidth, TColor PenColor);
+    void SetLayersGripStyle(TColor GripColor1, TColor GripColor2, TBrushStyle GripBrushStyle,
+                            int32_t GripSize, TRSGripShape Shape);
+    void SetLayersGripStyle(const TRSGripStyle& Style) { fLyrGripStyle = Style; }
+    const TRSGripStyle& GetLayersGripStyle() const { return fLyrGripStyle; }
+    // Pos rounded, snapped with loSnapToPos to the grid of step LayersSnapDist (above 5)
+    // whose origin is layer 0's border width.
+    int32_t LayerSnapPos(double Pos);
+    TRSFastDrawing LayersFastDrawing() const { return fLayersFastDrawing; }
+    void SetLayersFastDrawing(TRSFastDrawing V) { fLayersFastDrawing = V; }
+    // Boxes of all layers, not only of the selected ones.
+    bool LayersDrawBox() const { return fLayersDrawBox; }
+    void SetLayersDrawBox(bool Value);
+    std::function<void(TObject* Sender, TRSBitmap& ABitmap, int32_t LayerIndex, int32_t Grip,
+                       const TRect& Rect)>
+        OnDrawLayerGrip;
+    std::function<void(TObject* Sender, TCanvas& ACanvas, int32_t LayerIndex)> OnDrawLayerBox;
+
+  protected:
+    TRSShiftLock fShiftKeyLock;
+    TRSMouseInteract fMsInteractGeneral;
+    TRSMouseInteractLayers fMsInteractLayers;
+    TRSGripStyle fLyrGripStyle;
+    struct TLayersBoxPen {
+        TPenStyle Style = TPenStyle::psDot;
+        TPenMode Mode = TPenMode::pmNot;
+        int32_t Width = 1;
+        TColor Color = clBlack;
+    } fLayersBoxPen;
+    TRSFastDrawing fLayersFastDrawing = TRSFastDrawing::rsfDelayed;
+    bool fLayersDrawBox = false;
+    // MouseInteractLayers empty and MouseInteractGeneral at most zoom and scroll.
+    bool PureViewingMode() const;
+    // The boxes, grips and rotation centres of the layers over the composed picture.
+    void PaintLayerGadgets(TRSBitmap& ABitmap);
+    // The grip of Index's rectangles under the point after the rules of the rotation grips;
+    // Hit tells whether any of its rectangles holds the point.
+    TRSGrip LayerGripAt(int32_t Index, int32_t X, int32_t Y, bool& Hit);
+
+  public:
     // --- selection (rastrumview_select*.cpp) ---
     // One selection over the image bitmap, held twice: the mask (the truth for every
     // consumer; as large as the bitmap, 1 or 8 bits per pixel) and the polygon list (bitmap
@@ -750,9 +887,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool fEnableAlphaChannel = true;
     TRSRectangle fLayersRect{0, 0, 1, 1};
     int32_t fLayersCurrent = 0;
-    // Layer identities (never 0), parallel to fLayers.
-    std::vector<uint64_t> fLayerIds;
-    uint64_t fNextLayerId = 0;
 
     // Coordinate tables: whole-image tables and the windows into them (offsets).
     std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;

@@ -404,16 +404,7 @@ void TRastrumView::PaintSelectionGrips(TBitmap& Dest) {
     TCanvas& c = *Dest.Canvas();
     const int32_t s = fGripStyle.Size;
     auto grip = [&](int32_t x, int32_t y) {
-        c.Pen().SetColor(fGripStyle.Color);
-        c.Pen().SetStyle(TPenStyle::psSolid);
-        c.Pen().SetWidth(1);
-        c.Pen().SetMode(TPenMode::pmCopy);
-        c.Brush().SetStyle(fGripStyle.BrushStyle);
-        c.Brush().SetColor(fGripStyle.FillColor);
-        if (fGripStyle.Shape == TRSGripShape::rsgsBox)
-            c.Rectangle(x - s, y - s, x + s, y + s);
-        else
-            c.Ellipse(x - s, y - s, x + s, y + s);
+        PaintGripShape(c, fGripStyle, TRect{x - s, y - s, x + s, y + s});
     };
     int32_t x1 = 10000000, y1 = 10000000, x2 = -1000000, y2 = -1000000;
     for (const TPoint& p : v.PointSpan()) {

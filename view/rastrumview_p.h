@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "rsmath.h"
+#include "rsselectiontypes.h"
 
 namespace rs {
 
@@ -23,5 +24,11 @@ template <class T> struct TRestore {
     T Old;
     ~TRestore() { Ref = Old; }
 };
+
+class TCanvas;
+
+// One grip of a selection or a layer: Rect drawn in Style's colours with a solid one-pixel
+// pen in copy mode, as a rectangle (rsgsBox) or an ellipse (rsgsCircle).
+void PaintGripShape(TCanvas& Canvas, const TRSGripStyle& Style, const TRect& Rect);
 
 } // namespace rs

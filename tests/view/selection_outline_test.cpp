@@ -10,6 +10,7 @@
 
 #include "golden_png.h"
 #include "graphics.h"
+#include "offscreen_view.h"
 #include "qtapp.h"
 #include "rastrumview.h"
 #include "rsproc_register.h"
@@ -30,13 +31,7 @@ class Outline : public ::testing::Test {
     }
     // A shown view of W x H grey pixels at zoom 100, the image at the client's origin.
     std::unique_ptr<TRastrumView> MakeView(int32_t W, int32_t H, int32_t CW = 160, int32_t CH = 120) {
-        auto v = TRastrumView::Create();
-        v->SetBorderStyle(TBorderStyle::bsNone);
-        v->SetScrollBars(TScrollStyle::ssNone);
-        v->SetImageHorizAlignment(TRSHAlign::rshLeft);
-        v->SetImageVertAlignment(TRSVAlign::rsvTop);
-        v->SetBackground(clWhite);
-        v->SetBounds(0, 0, CW, CH);
+        auto v = test::TopLeftView(CW, CH);
         v->RSBitmap()->Allocate(W, H, TRSPixelFormat::rs24RGB);
         v->RSBitmap()->Fill(RGBToColor(kGrey));
         v->Update();

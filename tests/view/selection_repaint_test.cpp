@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics.h"
+#include "offscreen_view.h"
 #include "qtapp.h"
 #include "rastrumview.h"
 #include "rsproc_register.h"
@@ -53,13 +54,7 @@ class SelectionRepaint : public ::testing::TestWithParam<TMode> {
 
 TEST_P(SelectionRepaint, EveryChangeShowsWithoutBeingAsked) {
     const TMode mode = GetParam();
-    auto v = TRastrumView::Create();
-    v->SetBorderStyle(TBorderStyle::bsNone);
-    v->SetScrollBars(TScrollStyle::ssNone);
-    v->SetImageHorizAlignment(TRSHAlign::rshLeft);
-    v->SetImageVertAlignment(TRSVAlign::rsvTop);
-    v->SetBackground(clWhite);
-    v->SetBounds(0, 0, 160, 120);
+    auto v = test::TopLeftView(160, 120);
     TRSBitmap& bmp = *v->RSBitmap();
     bmp.Allocate(80, 50, TRSPixelFormat::rs24RGB);
     for (int32_t y = 0; y < 50; ++y) {
