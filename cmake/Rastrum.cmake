@@ -56,9 +56,10 @@ elseif(RS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's
-# (empty: the build type's own, -O2 for RelWithDebInfo). See docs/ARCHITECTURE.md.
-set(RS_SAN_LIB_OPT "" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
+# Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
+# -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
+# the build type's own). See docs/ARCHITECTURE.md.
+set(RS_SAN_LIB_OPT "-O1" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
 
 # Library files compile in batches (CMake unity build) of this many: the system and our own
 # headers are parsed and instantiated once per batch instead of once per file. 0 compiles each
