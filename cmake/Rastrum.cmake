@@ -56,6 +56,11 @@ elseif(RS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
+# -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
+# the build type's own). See docs/ARCHITECTURE.md.
+set(RS_SAN_LIB_OPT "-O1" CACHE STRING "Optimisation flag of the libraries in the sanitizer build (empty: the build type's)")
+
 # Library files compile in batches (CMake unity build) of this many: the system and our own
 # headers are parsed and instantiated once per batch instead of once per file. 0 compiles each
 # file alone (the normal build; it must keep building too). A file that cannot share a batch is
@@ -89,6 +94,9 @@ function(rs_add_library name)
   add_library(${name} STATIC ${_srcs} ${_hdrs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${RS_WARNINGS})
+  if(RS_SANITIZE AND RS_SAN_LIB_OPT)
+    target_compile_options(${name} PRIVATE ${RS_SAN_LIB_OPT})
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   if(RS_LIB_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RS_LIB_UNITY})

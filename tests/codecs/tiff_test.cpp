@@ -63,14 +63,34 @@ const std::map<std::string, std::string> kCannotLoad = {
 };
 
 // Every valid file of the corpus on which the reference tools agree decodes to their
-// reference; every file either loads or fails with the abort flag (the sanitizers watch).
+// reference; every other valid file loads, unless it is listed with its reason. Each file is
+// decoded once (the sanitizers watch); the files the manifest calls bad are decoded and
+// checked by BadFilesFailCleanly.
 TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
     int compared = 0, matched = 0;
-    std::string mismatches;
+    std::string mismatches, report, failed;
     for (const TConformanceRow& row : ReadManifest("tiff/read")) {
+        if (row.Expect != "valid")
+            continue;
         SCOPED_TRACE(row.Path);
         auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
-        if (row.Expect != "valid" || row.Sha256.empty() || row.RefTool.find("identical") == std::string::npos)
+        if (row.RefTool.find("identical") == std::string::npos) {
+            // The reference tools disagree (or only one decodes the file): it must load.
+            std::string note = r->Ok ? "loaded" : "failed";
+            if (r->Ok && !row.Sha256.empty() && row.RefTool.starts_with("pillow")) {
+                const auto ref = PillowRGBA(DataPath("tiff/read/" + row.Path));
+                const Bytes got = RGBA8(r->Bitmap, r->Alpha.get());
+                size_t first = 0;
+                note += got.size() == ref.size()
+                            ? ", max difference to Pillow " + std::to_string(MaxDifference(got, ref, first))
+                            : ", size differs from Pillow's";
+            }
+            report += row.Path + ": " + note + "\n";
+            if (!r->Ok && !kCannotLoad.count(row.Path))
+                failed += row.Path + "\n";
+            continue;
+        }
+        if (row.Sha256.empty())
             continue;
         ++compared;
         if (!r->Ok) {
@@ -92,26 +112,6 @@ TEST_F(TiffReadTest, CorpusFilesDecodeAsTheReference) {
     }
     EXPECT_TRUE(mismatches.empty()) << mismatches;
     std::printf("corpus: %d of %d reference decodings matched\n", matched, compared);
-    // The valid files on which the reference tools disagree (or that only one decodes):
-    // each must load, unless it is listed with its reason.
-    std::string report, failed;
-    for (const TConformanceRow& row : ReadManifest("tiff/read")) {
-        if (row.Expect != "valid" || row.RefTool.find("identical") != std::string::npos)
-            continue;
-        auto r = ReadTiffBytes(FileBytes(DataPath("tiff/read/" + row.Path)));
-        std::string note = r->Ok ? "loaded" : "failed";
-        if (r->Ok && !row.Sha256.empty() && row.RefTool.starts_with("pillow")) {
-            const auto ref = PillowRGBA(DataPath("tiff/read/" + row.Path));
-            const Bytes got = RGBA8(r->Bitmap, r->Alpha.get());
-            size_t first = 0;
-            note += got.size() == ref.size()
-                        ? ", max difference to Pillow " + std::to_string(MaxDifference(got, ref, first))
-                        : ", size differs from Pillow's";
-        }
-        report += row.Path + ": " + note + "\n";
-        if (!r->Ok && !kCannotLoad.count(row.Path))
-            failed += row.Path + "\n";
-    }
     std::printf("%s", report.c_str());
     EXPECT_TRUE(failed.empty()) << failed;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,15 +109,30 @@ inline int RunToolCapture(const std::vector<std::string>& Args, std::string& Out
 }
 
 // The first of Candidates that is found and can import Module (e.g. "numpy",
-// "PIL.Image"), as it was found; empty when none can.
+// "PIL.Image"), as it was found; empty when none can. The answer is kept for the rest of the
+// test program: asking starts an interpreter per candidate (a version-manager shim on PATH
+// runs dozens of processes before it answers), and the installed modules do not change
+// while the tests run.
 inline std::string FindPython(const std::string& Module, std::initializer_list<const char*> Candidates = {
                                                              "python3", "/usr/bin/python3"}) {
+    std::string key = Module;
+    for (const char* cand : Candidates)
+        key += std::string(1, '\0') + cand;
+    static std::mutex mutex;
+    static std::map<std::string, std::string> found;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = found.find(key); it != found.end())
+        return it->second;
+    std::string result;
     for (const char* cand : Candidates) {
         const std::string py = FindTool(cand);
-        if (!py.empty() && RunTool({py, "-c", "import " + Module}) == 0)
-            return py;
+        if (!py.empty() && RunTool({py, "-c", "import " + Module}) == 0) {
+            result = py;
+            break;
+        }
     }
-    return {};
+    found.emplace(key, result);
+    return result;
 }
 
 } // namespace rs::test

@@ -1,40 +1,59 @@
-// Replays libFuzzer inputs through a harness without libFuzzer: every file named on the
-// command line (or found in a folder named there) is read and handed to
-// LLVMFuzzerTestOneInput once. The regular sanitizer build links each harness with this
-// driver, so the seed files and past crashers of every harness run in CI at the cost of
-// one link; the long fuzzing runs use the libFuzzer build (RS_FUZZ=ON, clang).
+// Replays libFuzzer inputs through a harness without libFuzzer:
+//   <program> <harness> <file or folder>...
+// every file named on the command line (or found in a folder named there) is read and handed
+// to the harness's entry point once. The regular sanitizer build links many harnesses into one
+// program with this driver (their entry points renamed after the harness), so the seed files
+// and past crashers of every harness run in CI at the cost of a single link; the long fuzzing
+// runs use the libFuzzer build (RS_FUZZ=ON, clang), one program per harness.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "fuzz_replay.h"
 
 namespace {
 
-bool RunFile(const std::filesystem::path& Path) {
+using rs::fuzz::TReplayHarness;
+
+const TReplayHarness* FindHarness(const char* Name) {
+    for (size_t i = 0; i < rs::fuzz::kReplayHarnessCount; ++i)
+        if (std::strcmp(rs::fuzz::kReplayHarnesses[i].Name, Name) == 0)
+            return &rs::fuzz::kReplayHarnesses[i];
+    return nullptr;
+}
+
+bool RunFile(const TReplayHarness& Harness, const std::filesystem::path& Path) {
     std::ifstream in(Path, std::ios::binary);
     if (!in)
         return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A fresh buffer of the exact size, so reads past the end are caught by the sanitizer.
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
+    Harness.TestOneInput(data.empty() ? nullptr : data.data(), data.size());
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    const TReplayHarness* harness = argc > 1 ? FindHarness(argv[1]) : nullptr;
+    if (!harness) {
+        std::fprintf(stderr, "fuzz replay: usage: %s <harness> <file or folder>...; harnesses:", argv[0]);
+        for (size_t i = 0; i < rs::fuzz::kReplayHarnessCount; ++i)
+            std::fprintf(stderr, " %s", rs::fuzz::kReplayHarnesses[i].Name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    if (harness->Initialize)
+        harness->Initialize(&argc, &argv);
     size_t count = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::filesystem::path arg(argv[i]);
         std::error_code ec;
         if (std::filesystem::is_directory(arg, ec)) {
@@ -44,14 +63,14 @@ int main(int argc, char** argv) {
                     files.push_back(e.path());
             std::sort(files.begin(), files.end());
             for (const auto& f : files)
-                count += RunFile(f) ? 1 : 0;
+                count += RunFile(*harness, f) ? 1 : 0;
         } else if (std::filesystem::is_regular_file(arg, ec)) {
-            count += RunFile(arg) ? 1 : 0;
+            count += RunFile(*harness, arg) ? 1 : 0;
         } else {
             std::fprintf(stderr, "fuzz replay: no such file or folder: %s\n", argv[i]);
             return 2;
         }
     }
-    std::printf("fuzz replay: %zu inputs\n", count);
+    std::printf("fuzz replay: %s: %zu inputs\n", harness->Name, count);
     return 0;
 }
