@@ -5,6 +5,7 @@
 #include "rscameraraw.h"
 #include "rscodecs_register.h"
 #include "rscrw.h"
+#include "rsimagetext.h"
 #include "rsjpeg2000.h"
 #include "rspsd.h"
 #include "rsstartup.h"
@@ -19,6 +20,7 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterPSDCodec, UnregisterPSDCodec},
     {RegisterCRWUnit, UnregisterCRWUnit},
     {RegisterCameraRAWCodec, UnregisterCameraRAWCodec},
+    {RegisterImageText, UnregisterImageText},
 };
 
 } // namespace

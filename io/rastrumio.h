@@ -54,6 +54,7 @@ class TBitmap;
 class TRSBitmap;
 class TStream;
 class TRSIOThread;
+class TRastrumIO;
 
 // ---------------------------------------------------------------------------
 // Codecs of the built-in formats: their routines (TRSIOCodec, RegisterIOCodec, FindIOCodec)
@@ -72,6 +73,22 @@ void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder);
 using TRSSVGDocumentMaker =
     std::function<std::string(IRSView* View, TRSBitmap* Bitmap, int32_t ImageFormat, TProgressRec& Progress)>;
 void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker);
+
+// The text forms of an image (TRastrumIO::SaveToText, LoadFromText).
+enum class TRSTextFormat : uint8_t {
+    rstfPascal = 0,  // the encoded file as a Pascal constant array of bytes
+    rstfHex = 1,     // the encoded file as C hexadecimal bytes behind a "// Size=" line
+    rstfBase64 = 2,  // the encoded file as Base64 text, 76 characters a line
+    rstfASCIIArt = 3 // one character a pixel by brightness, one line a row
+};
+inline constexpr int32_t TRSTextFormatCount = 4;
+
+// The writer and the reader of the text forms; the formats library installs them. Without
+// them SaveToText and LoadFromText raise "Unsupported operation".
+using TRSImageTextSaver =
+    std::function<void(TRastrumIO& IO, TStream& Stream, int32_t ImageFormat, TRSTextFormat TextFormat)>;
+using TRSImageTextLoader = std::function<bool(TRastrumIO& IO, TStream& Stream, TRSTextFormat TextFormat)>;
+void SetImageTextHandlers(TRSImageTextSaver Saver, TRSImageTextLoader Loader);
 
 // ---------------------------------------------------------------------------
 // Texts and blocks.
@@ -378,6 +395,17 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     virtual void SaveToFile(const std::string& FileName, int32_t ImageFormat);
     // At the stream's position; FileType 0: Params.FileType, else JPEG.
     virtual void SaveToStream(TStream& Stream, int32_t FileType);
+
+    // ---- Text forms ----
+    // The image encoded as ImageFormat (ignored for ASCII art), written as text. The file
+    // form sets Params.FileName first (the identifiers of the Pascal and C forms come from
+    // its base name) and keeps the previous file when nothing could be written. An image
+    // that encodes to nothing writes nothing and sets Aborting.
+    virtual void SaveToText(const std::string& FileName, int32_t ImageFormat, TRSTextFormat TextFormat);
+    virtual void SaveToText(TStream& Stream, int32_t ImageFormat, TRSTextFormat TextFormat);
+    // An image read from text: Base64 only (the others raise "Unsupported text format").
+    virtual bool LoadFromText(const std::string& FileName, TRSTextFormat TextFormat);
+    virtual bool LoadFromText(TStream& Stream, TRSTextFormat TextFormat);
 
     // Header-only reading (parameters, no pixels). Format 0 is detected.
     virtual bool ParamsFromFile(const std::string& FileName, int32_t Format);

@@ -330,8 +330,12 @@ void DrawLayerOutline(TRSCanvas& Canvas, int32_t Left, int32_t Top, int32_t Widt
         FitDPointsToRect(pts, n, static_cast<double>(Round(border / 2.0 + Left)),
                          static_cast<double>(Round(border / 2.0 + Top)),
                          static_cast<double>(Round(Left + D0x)), static_cast<double>(Round(Top + D0y)), true);
-    if (Mode == 2 || Mode == 3)
+    if (Mode == 2 || Mode == 3) {
+        // Nothing is drawn, but the points that would be are recorded: a polyline's
+        // measuring passes give its drawn points so.
+        RecordDrawn(DrawnPoints, pts, ZoomX, ZoomY, Mode);
         return;
+    }
 
     struct TRecordOnExit {
         TDPointArrayRec& Drawn;

@@ -493,7 +493,8 @@ std::string TRSLayer::GetDefaultName(bool MergeDescription, bool AppendKind) {
     if (idx == 0)
         return GetMsgWord(TMsgLanguageWords::RSMSG_BACKGROUND);
     std::string s = Format(GetMsgWord(TMsgLanguageWords::RSMsg_LayerX), {idx});
-    (void)MergeDescription; // the kinds with a description of their own (shape, text) add it
+    if (MergeDescription && KindNameDescription(s))
+        return s;
     if (AppendKind)
         s += ": " + KindStr();
     return s;
@@ -578,6 +579,7 @@ void TRSLayer::SetRulerMode(TRSRulerMode Value) {
          fKind == TRSLayerKind::rslkPolyline))
         Value = TRSRulerMode::rsrmHintOnly;
     fRulerMode = Value;
+    KindRulerModeChanged();
     LayerChange(true);
 }
 

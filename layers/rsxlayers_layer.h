@@ -446,6 +446,14 @@ class TRSLayer : public TObject {
         (void)SetW, (void)SetH, (void)W, (void)H;
     }
     virtual void KindRotated(double Value) { (void)Value; }
+    // Runs after a new RulerMode was stored, before the notice.
+    virtual void KindRulerModeChanged() {}
+    // Appends what GetDefaultName merges into a name (": " and a description of the
+    // layer's content); false when the kind has nothing to add.
+    virtual bool KindNameDescription(std::string& Name) {
+        (void)Name;
+        return false;
+    }
     // The corners the hit test uses for a rotated drawing (view client coordinates).
     virtual void GetRotatedClientPoints(std::array<TPoint, 4>& Points) { Points = {}; }
     // The angle GetCornerPoints turns the corners by (text layers: their border's).

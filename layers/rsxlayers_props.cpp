@@ -2,6 +2,7 @@
 // properties back from them, one table of keys for all kinds. Numbers are written with "."
 // and read with "." or ",", whatever the locale; a value that cannot be read applies
 // nothing more of its key and gives no notice.
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <stdexcept>
@@ -217,14 +218,14 @@ std::span<const TRSLayerPropKey> TRSLayerPropsAccess::Keys() {
     using S_t = const std::string&;
     // Shorthands of the table: output and input kinds alike, or a command.
     static const TRSLayerPropKey kKeys[] = {
-        {"RSLP_Width", kPropAll, kPropAll, false, true, [](L_t& L) { return PropIntText(L.Width()); },
-         [](L_t& L, S_t V) { L.SetWidth(PropInt(V)); }},
-        {"RSLP_Height", kPropAll, kPropAll, false, true, [](L_t& L) { return PropIntText(L.Height()); },
-         [](L_t& L, S_t V) { L.SetHeight(PropInt(V)); }},
-        {"RSLP_PosX", kPropAll, kPropAll, false, true, [](L_t& L) { return PropIntText(L.PosX()); },
-         [](L_t& L, S_t V) { L.SetPosX(PropInt(V)); }},
-        {"RSLP_PosY", kPropAll, kPropAll, false, true, [](L_t& L) { return PropIntText(L.PosY()); },
-         [](L_t& L, S_t V) { L.SetPosY(PropInt(V)); }},
+        {"RSLP_Width", kPropAll, kPropAll, false, true, [](L_t& L) { return AngleOr(L, 2, L.Width()); },
+         [](L_t& L, S_t V) { SetAngleOr(L, 2, PropInt(V), &TRSLayer::SetWidth); }},
+        {"RSLP_Height", kPropAll, kPropAll, false, true, [](L_t& L) { return AngleOr(L, 3, L.Height()); },
+         [](L_t& L, S_t V) { SetAngleOr(L, 3, PropInt(V), &TRSLayer::SetHeight); }},
+        {"RSLP_PosX", kPropAll, kPropAll, false, true, [](L_t& L) { return AngleOr(L, 0, L.PosX()); },
+         [](L_t& L, S_t V) { SetAngleOr(L, 0, PropInt(V), &TRSLayer::SetPosX); }},
+        {"RSLP_PosY", kPropAll, kPropAll, false, true, [](L_t& L) { return AngleOr(L, 1, L.PosY()); },
+         [](L_t& L, S_t V) { SetAngleOr(L, 1, PropInt(V), &TRSLayer::SetPosY); }},
         {"RSLP_Visible", kPropAll, kPropAll, false, true, [](L_t& L) { return PropBoolText(L.fVisible); },
          [](L_t& L, S_t V) { L.fVisible = ParseBoolStr(V); }},
         {"RSLP_VisibleBox", kPropAll, kPropAll, false, true,
@@ -633,7 +634,14 @@ void TRSLayerPropsAccess::SetAngleOr(TRSLayer& L, int32_t Part, int32_t Value,
         return (L.*Setter)(Value);
     TRSAngleLayer& k = AsAngle(L);
     double* real[] = {&k.fRealPosX, &k.fRealPosY, &k.fRealWidth, &k.fRealHeight};
-    *real[Part] = Value;
+    if (Part < 2) {
+        *real[Part] = Value;
+    } else {
+        // A size: the arms change their lengths and the angle its value.
+        *real[Part] = std::max(Value, 1);
+        k.fLine1Len = k.fLine2Len = 0;
+        k.fSweepAngle = -999;
+    }
     k.fUpdatePending = true;
 }
 
@@ -657,8 +665,13 @@ void TRSLayer::GetProperties(TStrings& Props) {
 }
 
 void TRSLayer::SetProperties(TStrings& Props) {
-    for (int32_t i = 0; i < Props.Count(); ++i)
-        SetProperties(Props.Names(i), Props.ValueFromIndex(i));
+    // A list holds the points and the box as they stand after the layer's turn. A turn moves
+    // the points of some kinds (an angle's arms turn by the change), so it is applied first,
+    // wherever it stands in the list: the points and the box read after it stay as written.
+    for (const bool turn : {true, false})
+        for (int32_t i = 0; i < Props.Count(); ++i)
+            if (SameText(Trim(Props.Names(i)), "RSLP_Rotate") == turn)
+                SetProperties(Props.Names(i), Props.ValueFromIndex(i));
 }
 
 void TRSLayer::SetProperties(const std::string& PropName, const std::string& Value) {

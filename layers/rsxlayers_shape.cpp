@@ -138,6 +138,14 @@ std::string TRSShapeLayer::GetDescription() {
     return Hooks.GetShapeName ? Hooks.GetShapeName(fShape) : std::string();
 }
 
+bool TRSShapeLayer::KindNameDescription(std::string& Name) {
+    // The catalogue's names are English: other languages keep the plain name.
+    if (!MsgLanguage_IsEnglish())
+        return false;
+    Name += ": " + GetDescription();
+    return true;
+}
+
 double TRSShapeLayer::PreferredAspectRatio() {
     return GetShapeAspectRatio(fShape);
 }

@@ -30,6 +30,8 @@ class TRSShapeLayer : public TRSLayer {
         return true;
     }
     double RulerValue(TRSRulerAspect Aspect) override;
+    // The shape's English name, while the messages are in English.
+    bool KindNameDescription(std::string& Name) override;
 
     // The shape drawn; writing it (or the modifier) drops the cached outline.
     TRSShape Shape() const { return fShape; }

@@ -408,6 +408,33 @@ bool TRSTextLayer::SupportsFeature(TRSLayerFeatures Feature) {
     }
 }
 
+bool TRSTextLayer::KindNameDescription(std::string& Name) {
+    // Counted and cut in characters, never inside a UTF-8 sequence.
+    const auto isStart = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+    if (std::count_if(fText.begin(), fText.end(), isStart) <= 4)
+        return false;
+    Name += ": " + fText;
+    int32_t chars = 0;
+    for (size_t i = 0; i < Name.size(); ++i)
+        if (isStart(Name[i]) && ++chars > 25) {
+            Name.resize(i);
+            Name += "...";
+            break;
+        }
+    return true;
+}
+
+void TRSTextLayer::KindRulerModeChanged() {
+    if (fRulerMode == TRSRulerMode::rsrmLabel)
+        SetEnableFormatting(false);
+}
+
+void TRSTextLayer::KindRotated(double Value) {
+    (void)Value;
+    if (fAutoSize)
+        SizeToText(false);
+}
+
 std::string TRSTextLayer::GetDescription() {
     // Cut at 50 characters (not inside a UTF-8 sequence).
     if (fText.size() <= 50)

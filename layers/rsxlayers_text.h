@@ -112,6 +112,12 @@ class TRSTextLayer : public TRSLayer {
     void AssignKindData(TRSLayer* Source) override;
     void SwapKindData(TRSLayer* OtherLayer) override;
     double GetCornerAngle() override { return fBorderRotate; }
+    // A label shows the ruler value: formatting goes off.
+    void KindRulerModeChanged() override;
+    // An auto-sized layer sizes itself to its turned text.
+    void KindRotated(double Value) override;
+    // The text when it has more than 4 characters, the name cut to 25 characters and "...".
+    bool KindNameDescription(std::string& Name) override;
 
     // The kind's own fields as one tuple of references (Assign, Swap).
     auto KindFields();

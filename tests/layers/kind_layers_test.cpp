@@ -216,6 +216,55 @@ TEST_F(KindLayers, PolylineAutoSizeGrowsByTheBorder) {
     EXPECT_EQ(PolyPoints(p), (std::vector<TPoint>{{12, 2}, {212, 102}}));
 }
 
+// A polyline's measuring passes (modes 2 and 3) draw nothing but record the points they
+// would draw; a shape layer's return at once.
+TEST_F(KindLayers, MeasuringPassesRecordThePolylinesDrawnPoints) {
+    const auto nonWhite = [](TRSBitmap& B) {
+        int32_t n = 0;
+        for (int32_t y = 0; y < B.Height(); ++y)
+            for (int32_t x = 0; x < B.Width(); ++x)
+                n += B.GetPixels(x, y) != TRGB{255, 255, 255};
+        return n;
+    };
+    const auto drawn = [&](TRSLayer& L, uint8_t Mode, int32_t& Ink) {
+        TRSBitmap b;
+        L.DrawLayer(b, L.Width(), L.Height(), false, false, false, Mode, false);
+        Ink = nonWhite(b);
+        std::vector<TPoint> r;
+        for (int32_t i = 0; i < L.DrawnPointCount(); ++i)
+            r.push_back(L.GetDrawnPoints(i));
+        return r;
+    };
+    for (const double turn : {0.0, 30.0}) {
+        std::vector<TPoint> got[4];
+        int32_t ink[4] = {};
+        for (const uint8_t mode : {3, 2, 0}) {
+            TFakeLayerOwner V;
+            V.AddImage(200, 200);
+            auto* p = static_cast<TRSPolylineLayer*>(V.Add(std::make_unique<TRSPolylineLayer>(&V)));
+            const TPoint pts[] = {{10, 10}, {90, 15}, {60, 70}, {20, 50}};
+            p->SetPoints(pts, true, TRSPointBase::rspbBitmap);
+            p->SetRotate(turn);
+            got[mode] = drawn(*p, mode, ink[mode]);
+        }
+        ASSERT_EQ(got[0].size(), 4u) << turn;
+        EXPECT_EQ(got[3], got[0]) << turn;
+        EXPECT_EQ(got[2], got[0]) << turn;
+        EXPECT_EQ(ink[3], 0);
+        EXPECT_EQ(ink[2], 0);
+        EXPECT_GT(ink[0], 0);
+    }
+    TFakeLayerOwner V;
+    V.AddImage(200, 200);
+    auto* s = static_cast<TRSShapeLayer*>(V.Add(std::make_unique<TRSShapeLayer>(&V)));
+    s->SetShape(static_cast<TRSShape>(17));
+    s->SetRotate(30);
+    int32_t ink = 0;
+    EXPECT_TRUE(drawn(*s, 3, ink).empty());
+    EXPECT_TRUE(drawn(*s, 2, ink).empty());
+    EXPECT_FALSE(drawn(*s, 0, ink).empty());
+}
+
 TEST_F(KindLayers, PolylineMeasures) {
     struct Case {
         bool Closed;

@@ -5,12 +5,15 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "layer_owner_fake.h"
 #include "rsmessages.h"
+#include "rssettings.h"
 #include "rsstreamrecords.h"
 #include "rsxlayers.h"
+#include "shape_standin.h"
 
 namespace rs {
 namespace layer_base_test {
@@ -220,6 +223,53 @@ TEST(LayerBase, NamesAndDescriptions) {
     EXPECT_EQ(L1->GetDefaultName(false, true), "Layer 1: Image");
     EXPECT_EQ(L0->GetDescription(), "Blank");
     EXPECT_EQ(L1->GetDescription(), "64 x 48 pixels");
+}
+
+// A merged name carries a shape's name (in English only) or a text of more than four
+// characters, cut in characters to 25 with "..." after it.
+TEST(LayerBase, DefaultNamesMergeTheirDescription) {
+    const TRSShapeCatalogueHooks saved = ShapeCatalogueHooks();
+    SetShapeCatalogueHooks(test::StandInCatalogue());
+    struct TRestore {
+        const TRSShapeCatalogueHooks& Hooks;
+        ~TRestore() { SetShapeCatalogueHooks(Hooks); }
+    } restore{saved};
+    TFakeLayerOwner V;
+    V.AddImage(10, 10);
+    auto* S = static_cast<TRSShapeLayer*>(V.Add(std::make_unique<TRSShapeLayer>(&V)));
+    S->SetShape(TRSShape::rssEllipse);
+    V.AddImage(4, 4);
+    auto* T = static_cast<TRSTextLayer*>(V.Add(std::make_unique<TRSTextLayer>(&V)));
+    ASSERT_FALSE(S->GetDescription().empty());
+    EXPECT_EQ(S->GetDefaultName(true, false), "Layer 1: " + S->GetDescription());
+    EXPECT_EQ(S->GetDefaultName(true, true), "Layer 1: " + S->GetDescription());
+    EXPECT_EQ(S->GetDefaultName(false, true), "Layer 1: Shape");
+    const struct {
+        const char* text;
+        const char* merged;   // GetDefaultName(true, false)
+        const char* withKind; // GetDefaultName(true, true)
+    } cases[] = {
+        {"abcd", "Layer 3", "Layer 3: Text"},
+        {"abcde", "Layer 3: abcde", "Layer 3: abcde"},
+        {"abcdefghijklmnop", "Layer 3: abcdefghijklmnop", "Layer 3: abcdefghijklmnop"},
+        {"abcdefghijklmnopq", "Layer 3: abcdefghijklmnop...", "Layer 3: abcdefghijklmnop..."},
+        {"abcdefghijklmnopqrstuvwxy", "Layer 3: abcdefghijklmnop...", "Layer 3: abcdefghijklmnop..."},
+        // Characters, not bytes: four umlauts are four characters.
+        {"\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "Layer 3", "Layer 3: Text"},
+        {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\x96\xC3\x9C"
+         "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\x96\xC3\x9C",
+         "Layer 3: \xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\x96\xC3\x9C"
+         "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F\xC3\x84\xC3\x96...",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        T->SetText(c.text);
+        EXPECT_EQ(T->GetDefaultName(true, false), c.merged) << c.text;
+        if (c.withKind) {
+            EXPECT_EQ(T->GetDefaultName(true, true), c.withKind) << c.text;
+        }
+        EXPECT_EQ(T->GetDefaultName(false, false), "Layer 3") << c.text;
+    }
 }
 
 // ---------------------------------------------------------------------------

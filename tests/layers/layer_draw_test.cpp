@@ -302,9 +302,18 @@ TEST_F(LayerDraw, OutlineTurnsRightAnglesByFlagsAndOthersByRotation) {
     EXPECT_DOUBLE_EQ(maxX, 110);
     EXPECT_DOUBLE_EQ(minY, 20);
     EXPECT_DOUBLE_EQ(maxY, 70);
-    // Layout modes draw and record nothing; a fast drawing at another zoom records nothing.
+    // Layout modes draw nothing but record the points a drawing would (a polyline measures
+    // itself so); a fast drawing at another zoom records nothing.
+    for (const int32_t mode : {2, 3}) {
+        TDPointArrayRec measured;
+        DrawLayerOutline(*canvas_, 10, 20, 101, 51, 1, 1, pts, true, measured, st, false, 45, 0, mode);
+        ASSERT_EQ(measured.PtCount, drawn.PtCount) << mode;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(measured.Pts[i].X, drawn.Pts[i].X) << mode << " " << i;
+            EXPECT_DOUBLE_EQ(measured.Pts[i].Y, drawn.Pts[i].Y) << mode << " " << i;
+        }
+    }
     TDPointArrayRec none;
-    DrawLayerOutline(*canvas_, 10, 20, 101, 51, 1, 1, pts, true, none, st, false, 0, 0, 3);
     DrawLayerOutline(*canvas_, 10, 20, 101, 51, 2, 2, pts, true, none, st, false, 0, 0, 1);
     EXPECT_EQ(none.PtCount, 0);
     // Zoom 2: the points come back in layer coordinates.

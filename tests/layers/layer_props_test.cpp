@@ -3,7 +3,9 @@
 // nothing and give no notice; the escapes, random colours and point lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,6 @@ void ExpectSameText(const std::vector<std::string>& Got, const std::vector<std::
         const std::string key = Want[i].substr(0, Want[i].find('='));
         const bool near = key == "RSLP_Width" || key == "RSLP_Height" || key == "RSLP_PosX" ||
                           key == "RSLP_PosY" || key == "RSLP_PolylinePoints";
-        // Known fault, open: a turned angle layer read back from its text turns its arms
-        // once more (RSLP_Rotate comes after the box) and maps the points onto the grown
-        // box, so its box comes back up to 14 pixels larger. Its points, angles and every
-        // other key read back exactly.
-        if (Kind == "Angle" && (key == "RSLP_Width" || key == "RSLP_Height"))
-            continue;
         if (!near) {
             EXPECT_EQ(Got[i], Want[i]) << Kind;
             continue;
@@ -74,6 +70,75 @@ TEST(LayerProps, EveryKindReadsBackItsOwnText) {
         EXPECT_EQ(B->Name(), "sample");
         EXPECT_EQ(B->Opacity(), 0.375);
     }
+}
+
+// A turned angle layer reads back its box, points and angle whatever order its lines come
+// in: the turn must not turn the arms read from the text again, nor grow the box.
+TEST(LayerProps, TurnedAngleReadsBackInAnyOrder) {
+    struct Size {
+        int32_t w, h;
+    } sizes[] = {{100, 100}, {240, 60}, {30, 170}, {7, 9}};
+    const double turns[] = {0, 30, 90, 135, 270, -45.5};
+    std::mt19937 shuffle(7);
+    for (const Size& sz : sizes)
+        for (const double turn : turns) {
+            TFakeLayerOwner V;
+            V.AddImage(300, 300);
+            auto* A = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+            A->SetBounds(20, 30, sz.w, sz.h);
+            const TPoint p[3] = {{0, 300}, {400, 1000}, {1000, 0}};
+            A->SetPoints(p, TRSPointBase::rspbRange);
+            A->SetRotate(turn);
+            TStringList text;
+            A->GetProperties(text);
+            const std::vector<std::string> want = Lines(*A);
+            std::vector<std::string> order = want;
+            for (int32_t pass = 0; pass < 3; ++pass) {
+                if (pass == 1)
+                    std::reverse(order.begin(), order.end());
+                if (pass == 2)
+                    std::shuffle(order.begin(), order.end(), shuffle);
+                TStringList list;
+                for (const std::string& s : order)
+                    list.Add(s);
+                auto* B = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+                B->SetProperties(list);
+                const std::string what =
+                    std::to_string(sz.w) + "x" + std::to_string(sz.h) + " at " + std::to_string(turn);
+                EXPECT_EQ(Lines(*B), want) << what << " pass " << pass;
+                EXPECT_NEAR(B->Width(), A->Width(), 1) << what << " pass " << pass;
+                EXPECT_NEAR(B->Height(), A->Height(), 1) << what << " pass " << pass;
+                EXPECT_NEAR(B->PosX(), A->PosX(), 1) << what << " pass " << pass;
+                EXPECT_NEAR(B->PosY(), A->PosY(), 1) << what << " pass " << pass;
+                EXPECT_NEAR(B->SweepAngle(), A->SweepAngle(), 0.5) << what << " pass " << pass;
+                EXPECT_NEAR(B->StartAngle(), A->StartAngle(), 0.5) << what << " pass " << pass;
+            }
+        }
+}
+
+// A single size or position key of an angle layer is its inner box, which the arms span;
+// the margins of arc and label come on top.
+TEST(LayerProps, AngleBoxKeysAreTheInnerBox) {
+    TFakeLayerOwner V;
+    V.AddImage(300, 300);
+    auto* A = static_cast<TRSAngleLayer*>(test::AddLayerOfKind(V, TRSLayerKind::rslkAngle));
+    A->SetProperties("RSLP_PosX", "50");
+    A->SetProperties("RSLP_PosY", "60");
+    A->SetProperties("RSLP_Width", "120");
+    A->SetProperties("RSLP_Height", "80");
+    EXPECT_EQ(Value(*A, "RSLP_PosX"), "50");
+    EXPECT_EQ(Value(*A, "RSLP_Width"), "120");
+    EXPECT_EQ(Value(*A, "RSLP_Height"), "80");
+    TRSAnglePoints P;
+    A->GetPointEx(P, TRSPointBase::rspbBitmap);
+    EXPECT_EQ(P[0], (TPoint{50, 60}));
+    EXPECT_EQ(P[1], (TPoint{50, 140}));
+    EXPECT_EQ(P[2], (TPoint{170, 140}));
+    EXPECT_LE(A->PosX(), 50);
+    EXPECT_GE(A->Width(), 120);
+    EXPECT_NEAR(A->SweepAngle(), 270, 1e-9);
+    A->SetProperties("RSLP_Width", "0");
+    EXPECT_EQ(Value(*A, "RSLP_Width"), "1");
 }
 
 TEST(LayerProps, TextIsTheSameUnderAGermanLocale) {

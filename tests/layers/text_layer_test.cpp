@@ -79,6 +79,27 @@ TEST_F(TextLayer, SizeToTextGivesAtLeastTenByTenAndEnlargeOnlyKeepsTheLargerSide
     EXPECT_EQ(grow->Height(), needH);
 }
 
+// The worked case in the pinned font: a text that needs 120 x 80 pixels (three lines at 19
+// pixels inside a 3-pixel border) makes a 200 x 50 layer 200 x 80 when only enlarging.
+TEST_F(TextLayer, SizeToTextEnlargesTwoHundredByFiftyToEighty) {
+    const auto make = [] {
+        auto l = Layer("Needs roo\r\nMm\r\nMm", -19);
+        l->SetBorderColor(clBlack);
+        l->SetBorderWidth(3);
+        return l;
+    };
+    auto need = make();
+    need->SizeToText(false);
+    EXPECT_EQ(need->Width(), 120);
+    EXPECT_EQ(need->Height(), 80);
+    auto grow = make();
+    grow->SetWidth(200);
+    grow->SetHeight(50);
+    grow->SizeToText(true);
+    EXPECT_EQ(grow->Width(), 200);
+    EXPECT_EQ(grow->Height(), 80);
+}
+
 TEST_F(TextLayer, SizedLayerHoldsItsTextWithoutTruncation) {
     auto l = Layer("Sized to fit");
     l->SetWordWrap(false);
@@ -283,6 +304,33 @@ TEST_F(TextLayer, FormattedLayerTurnsInQuarterTurnsAndRulerLabelsStayPlain) {
     // A ruler label is plain text: it turns by its own angle.
     formatted->SetRulerMode(TRSRulerMode::rsrmLabel);
     EXPECT_FALSE(formatted->IsFormatted());
+    // ... and formatting is off for good: back to no ruler it stays plain.
+    EXPECT_FALSE(formatted->EnableFormatting());
+    formatted->SetRulerMode(TRSRulerMode::rsrmNone);
+    EXPECT_FALSE(formatted->IsFormatted());
+    EXPECT_EQ(formatted->RichText(), "{\\rtf1 Turn}");
+}
+
+// An auto-sized layer sizes itself to its text again when turned; a sized one keeps its box.
+TEST_F(TextLayer, AutoSizedLayerResizesWhenTurned) {
+    const std::string text = "A rather wide line\r\nand a second";
+    auto turnedFirst = Layer(text);
+    turnedFirst->SetRotate(90);
+    turnedFirst->SetAutoSize(true);
+    auto a = Layer(text);
+    a->SetAutoSize(true);
+    a->SetWidth(300);
+    a->SetHeight(300);
+    a->SetRotate(90);
+    EXPECT_EQ(a->Width(), turnedFirst->Width());
+    EXPECT_EQ(a->Height(), turnedFirst->Height());
+    EXPECT_NE(a->Width(), 300);
+    auto fixed = Layer(text);
+    fixed->SetWidth(300);
+    fixed->SetHeight(300);
+    fixed->SetRotate(90);
+    EXPECT_EQ(fixed->Width(), 300);
+    EXPECT_EQ(fixed->Height(), 300);
 }
 
 TEST_F(TextLayer, AssignAndSwapCarryTheTextFields) {
