@@ -6,17 +6,17 @@
 
 #include "msgtext.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_line.h"
 #include "rsxlayers_polyline.h"
 #include "rsxlayers_shape.h"
+#include "rsxlayers_text.h"
 
 namespace rs {
 
 namespace {
-// A kind outside the six kinds (the number appended).
-inline constexpr TMsgText<int32_t> SLayerInsertionInvalidType{"Layer insertion error - Invalid Type: %d"};
 
 std::array<TRSLayerMaker, TRSLayerKindCount>& KindMakers() {
     static std::array<TRSLayerMaker, TRSLayerKindCount> Makers{};
@@ -42,6 +42,8 @@ std::unique_ptr<TRSLayer> NewLayerOfKind(TRSLayerKind Kind, IRSLayerOwner* Owner
         return std::make_unique<TRSPolylineLayer>(Owner);
     case TRSLayerKind::rslkAngle:
         return std::make_unique<TRSAngleLayer>(Owner);
+    case TRSLayerKind::rslkText:
+        return std::make_unique<TRSTextLayer>(Owner);
     default:
         break;
     }
