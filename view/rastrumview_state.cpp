@@ -221,11 +221,13 @@ bool TRastrumView::LoadState(TStream& Stream) {
     TParsedLayers parsed;
     if (!ParseLayersStream(*src, false, parsed, nullptr))
         return false;
-    // The selection block again, as its own stream.
+    // The selection block again, as its own stream; the stream is left after the state.
+    const int64_t end = src->Position();
     TMemoryStream selection;
     src->SetPosition(selStart);
     selection.CopyFrom(*src, selEnd - selStart);
     selection.SetPosition(0);
+    src->SetPosition(end);
 
     // Everything was read: apply. The layers come first, so that the stored selection is
     // fitted to the image it was saved with rather than to the one it replaces.
