@@ -11,6 +11,7 @@
 #include "rsxlayers_line.h"
 #include "rsxlayers_polyline.h"
 #include "rsxlayers_shape.h"
+#include "rsxlayers_text.h"
 
 namespace rs {
 
@@ -42,6 +43,8 @@ std::unique_ptr<TRSLayer> NewLayerOfKind(TRSLayerKind Kind, IRSLayerOwner* Owner
         return std::make_unique<TRSPolylineLayer>(Owner);
     case TRSLayerKind::rslkAngle:
         return std::make_unique<TRSAngleLayer>(Owner);
+    case TRSLayerKind::rslkText:
+        return std::make_unique<TRSTextLayer>(Owner);
     default:
         break;
     }

@@ -29,7 +29,10 @@ TRSLayerEffectHooks LayerEffects() {
 void ProcessingUnitStart() {
     SetLayerEffectHooks(LayerEffects());
     SetViewProcFactory([](TRastrumView* View) -> TComponent* {
+        // The view owns its component (not through the component list): it records undo
+        // entries as one made with an owner does.
         auto proc = std::make_unique<TRastrumProc>(nullptr);
+        proc->SetAutoUndo(true);
         proc->SetAttachedRastrum(View);
         // The view's handlers, as they are when the component is made.
         if (View->OnProgress)

@@ -115,14 +115,6 @@ std::unique_ptr<TMemoryStream> ReadRestOfStream(TStream& Stream) {
     return m;
 }
 
-// A layer of Kind for a record to read into. The text kind is made here directly: the
-// factory knows it only once its unit registered a maker.
-std::unique_ptr<TRSLayer> NewLayerForRecord(TRSLayerKind Kind, IRSLayerOwner* Owner) {
-    if (Kind == TRSLayerKind::rslkText)
-        return std::make_unique<TRSTextLayer>(Owner);
-    return NewLayerOfKind(Kind, Owner);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -312,7 +304,7 @@ bool TRastrumView::ParseLayersStream(TStream& Stream, bool Append, TParsedLayers
             // Layer 0 is an image layer: a stream whose layer 0 is of another kind is damaged.
             if (i == 0 && Parsed.FirstIsLayer0 && kind != TRSLayerKind::rslkImage)
                 return false;
-            std::unique_ptr<TRSLayer> layer = NewLayerForRecord(kind, this);
+            std::unique_ptr<TRSLayer> layer = NewLayerOfKind(kind, this);
             if (legacy)
                 layer->LoadFromLegacyStream(Stream, Parsed.Version, Parsed.Compression);
             else
@@ -335,7 +327,6 @@ void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
     if (!Append) {
         // Every layer above layer 0 goes; layer 0 becomes the current layer.
         fLayers.resize(1);
-        fLayerIds.resize(1);
         fLayersCurrent = -1;
         fRSBitmapValid = true;
         fRSBitmap = fLayers[0]->Bitmap();
@@ -354,9 +345,11 @@ void TRastrumView::ApplyParsedLayers(TParsedLayers& Parsed, bool Append) {
         fRSBitmap = fLayers[0]->Bitmap();
         next = 1;
     }
+    // A layer whose GUID another layer of the list has (a file appended twice) gets a new
+    // one: undo entries find layers by it.
     for (; next < Parsed.Layers.size(); ++next) {
+        MakeLayerGuidUnique(*Parsed.Layers[next]);
         fLayers.push_back(std::move(Parsed.Layers[next]));
-        fLayerIds.push_back(++fNextLayerId);
     }
     Parsed.Layers.clear();
     fPendingLayersChange = true;
@@ -447,7 +440,6 @@ int32_t TRastrumView::LayersImport(const std::string& FileName, TStream* Stream,
             ~TUnlock() { V.UnlockUpdate(); }
         } unlock{*this};
         fLayers.resize(1);
-        fLayerIds.resize(1);
         fLayersCurrent = -1;
         fRSBitmap = fLayers[0]->Bitmap();
         fRSBitmapValid = true;

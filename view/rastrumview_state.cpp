@@ -280,7 +280,6 @@ void TRastrumView::ResetState() {
     Deselect();
     // Every layer above layer 0 goes; layer 0 returns to its defaults and is emptied.
     fLayers.resize(1);
-    fLayerIds.resize(1);
     fLayersCurrent = -1;
     TRSLayer* l0 = fLayers[0].get();
     l0->SetDefaults();
