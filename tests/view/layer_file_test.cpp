@@ -10,6 +10,7 @@
 
 #include "byte_fields.h"
 #include "file_util.h"
+#include "fuzz_seeds.h"
 #include "graphics.h"
 #include "offscreen_view.h"
 #include "rastrumio.h"
@@ -345,9 +346,13 @@ TEST_F(LayerFile, OlderHeaderVersionsBuiltByHand) {
     const Bytes pngBytes = test::ReadBytes(png), jpgBytes = test::ReadBytes(jpg);
     auto src = TRastrumView::Create();
     FillThreeLayers(*src);
-    Bytes records;
-    for (const Bytes& r : Records(*src))
-        Append(records, r);
+    src->SetLayersCurrentEx(0, false, true, false);
+    Bytes records; // zlib pixels
+    for (int32_t i = 0; i < src->LayersCount(); ++i) {
+        TMemoryStream r;
+        src->GetLayer(i)->SaveToStream(r, false, -1);
+        Append(records, ToBytes(r));
+    }
     const TOldHeader cases[] = {
         {6400, false, false, false, 0}, {6999, false, false, false, 0}, {7000, true, false, false, 8},
         {7002, true, false, false, 8},  {7003, true, true, false, 8},   {8001, false, false, false, 0},
@@ -376,6 +381,8 @@ TEST_F(LayerFile, OlderHeaderVersionsBuiltByHand) {
             }
         }
         Append(b, records);
+        test::WriteFuzzSeed("layers_stream", "version" + std::to_string(c.Version), 0, b);
+        test::WriteFuzzSeed("layers_stream", "header" + std::to_string(c.Version), 2, b);
         TMemoryStream s;
         Into(b, s);
         THeaderRead r;
@@ -409,6 +416,9 @@ TEST_F(LayerFile, RefusedStreamsLeaveTheViewAsItWas) {
     TMemoryStream s;
     src->LayersSaveToStream(s, -1, false, false, false, true);
     const Bytes good = ToBytes(s);
+    test::WriteFuzzSeed("layers_stream", "three-layers", 0, good);
+    test::WriteFuzzSeed("layers_stream", "three-layers-appended", 1, good);
+    test::WriteFuzzSeed("layers_stream", "three-layers-header", 2, good);
     // Offsets in the good stream: description count at 33 (0 units), layer-0 byte 37,
     // thumbnail byte 38, thumbnail length 39, first record at 39 + length.
     const uint32_t len = test::Get32(good, 39);

@@ -11,6 +11,7 @@
 
 #include "byte_fields.h"
 #include "file_util.h"
+#include "fuzz_seeds.h"
 #include "offscreen_view.h"
 #include "rastrumio.h"
 #include "rsxlayers.h"
@@ -268,8 +269,10 @@ class ViewStateVersions : public ViewState {
     void SetUp() override {
         ViewState::SetUp();
         auto src = MakeView();
+        src->RSBitmap()->Allocate(60, 40, TRSPixelFormat::rs24RGB); // small seeds for the fuzzer
+        src->Update();
         AddLayers(*src);
-        src->Select(5, 5, 50, 40);
+        src->Select(5, 5, 50, 35);
         fSpec.Selection = SelectionBlock(*src);
         fSpec.LayersStream = LayersStream(*src);
     }
@@ -337,6 +340,9 @@ TEST_F(ViewStateVersions, OlderVersionsApplyWhatTheyCarry) {
         auto w = Target();
         TMemoryStream s;
         Into(spec.Build(), s);
+        test::WriteFuzzSeed("view_state",
+                            "version" + std::to_string(c.Version) + "-" + std::to_string(c.Centre),
+                            spec.Build());
         ASSERT_TRUE(w->LoadState(s));
         EXPECT_EQ(w->ImageHorizAlignment(), c.H);
         EXPECT_EQ(w->ImageVertAlignment(), c.V);
