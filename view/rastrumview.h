@@ -760,7 +760,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // origin, alignments, filter, background, grid, fit flags, the option and interaction
     // sets, scroll bars, the alpha setting, the sizes of the client and the control (not
     // read back) and the layers stream. The reader takes versions 1 to 86; it reads and
-    // checks everything (ordinals, sets, finite zooms above 0, the selection block, the
+    // checks everything (ordinals, sets, zooms from 0.01 to 100000, the selection block, the
     // layers) before anything is applied, and returns False, the view unchanged, otherwise.
     void SaveState(TStream& Stream);
     void SaveState(const std::string& FileName);

@@ -12,7 +12,7 @@
 // client and control sizes (four Int32, not read back); the layers stream.
 //
 // Reading takes everything in and checks it (Booleans 0 or 1, ordinals inside their
-// enumerations, no set bits beyond a set's elements, zooms finite and above 0, the
+// enumerations, no set bits beyond a set's elements, zooms from 0.01 to 100000, the
 // selection block and the whole layers stream) before the view is touched.
 #include <cmath>
 #include <cstring>
@@ -92,9 +92,15 @@ template <class TSetType> TSetType StateSet(uint32_t Image, int Count) {
     return TSetType::FromBits(Image);
 }
 
+// Zooms from 1/10000 to 1000 times: the view's coordinate tables grow with the client size
+// divided by the zoom and with the zoomed size of the layers, so a stored zoom beyond these
+// (no zoom step reaches them) is damage, not a setting.
+constexpr double kStateMinZoom = 0.01;
+constexpr double kStateMaxZoom = 100000;
+
 double StateZoom(TStream& S) {
     const double z = ReadDoubleLE(S);
-    if (!std::isfinite(z) || z <= 0)
+    if (!std::isfinite(z) || z < kStateMinZoom || z > kStateMaxZoom)
         throw EStateRefused{};
     return z;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_test_util.h"
 #include "byte_fields.h"
 #include "file_util.h"
 #include "fuzz_seeds.h"
@@ -224,12 +225,12 @@ TEST_F(LayerFile, NoThumbnailWithoutSizeOrWithoutRequest) {
 }
 
 TEST_F(LayerFile, ReloadIntoAFreshViewGivesTheSameLayers) {
-    auto v = TRastrumView::Create();
+    auto v = test::OffscreenView(360, 240);
     FillThreeLayers(*v);
     v->SetLayersCurrent(1);
     const std::string file = tmp.File("three.rsn");
     v->LayersSaveToFile(file);
-    auto w = TRastrumView::Create();
+    auto w = test::OffscreenView(360, 240);
     w->LayersAddKind(TRSLayerKind::rslkShape);
     w->LayersAddKind(TRSLayerKind::rslkLine);
     w->LayersAddKind(TRSLayerKind::rslkAngle);
@@ -238,6 +239,11 @@ TEST_F(LayerFile, ReloadIntoAFreshViewGivesTheSameLayers) {
     ASSERT_EQ(w->LayersCount(), 3);
     EXPECT_EQ(w->LayersCurrent(), 0);
     EXPECT_EQ(Records(*w), Records(*v));
+    // Both views compose the same picture.
+    v->Update();
+    w->Update();
+    TRSBitmap a = test::ComposeView(*v, 360, 240), b = test::ComposeView(*w, 360, 240);
+    EXPECT_EQ(test::UsedRowBytes(a), test::UsedRowBytes(b));
     w->IO(); // the parameters are set when the view has its I/O component
     TMemoryStream again;
     v->LayersSaveToStream(again);
