@@ -334,6 +334,31 @@ TEST_F(LayerFile, SelectionAndKindFiltersChooseTheWrittenLayers) {
     }
 }
 
+// With the operating system's imaging component as PNG engine, PNG record pixels become zlib.
+TEST_F(LayerFile, PngRecordsBecomeZlibUnderTheSystemPngEngine) {
+    auto v = TRastrumView::Create();
+    v->RSBitmap()->Allocate(8, 6, TRSPixelFormat::rs24RGB);
+    TRSRastrumGlobalSettings* st = GetGlobalSettings();
+    const TRSImagingEngine engine = st->PNGEngine();
+    struct TCase {
+        TRSImagingEngine Engine;
+        int32_t Asked, Written;
+    } const cases[] = {
+        {TRSImagingEngine::rsenWIC, 8, -1},
+        {TRSImagingEngine::rsenWIC, 10008, -1},
+        {TRSImagingEngine::rsenWIC, 3, 3},
+        {engine, 8, 8},
+        {engine, 10008, 10008},
+    };
+    for (const TCase& c : cases) {
+        st->SetPNGEngine(c.Engine);
+        TMemoryStream s;
+        v->LayersSaveToStream(s, c.Asked);
+        st->SetPNGEngine(engine);
+        EXPECT_EQ(static_cast<int32_t>(test::Get32(ToBytes(s), 17)), c.Written) << c.Asked;
+    }
+}
+
 // Streams of older header versions, written field by field; the records are of the current
 // layout (version 6400 and later).
 struct TOldHeader {
