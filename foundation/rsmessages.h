@@ -193,6 +193,10 @@ inline constexpr TMsgText<> SProcessingNotAvailable{"Image processing not availa
 inline constexpr TMsgText<> STransitionNotPrepared{"Transition has not been prepared!"};
 // The index asked for.
 inline constexpr TMsgText<int32_t> SInvalidLayerIndex{"Invalid layer index: %d"};
+// A layer of a kind the view cannot make.
+inline constexpr TMsgText<int32_t> SLayerInsertionInvalidType{"Layer insertion error - Invalid Type: %d"};
+// The insertion at the end gave an index outside the list.
+inline constexpr TMsgText<int32_t> SFailedToAddLayer{"Failed to add layer #%d"};
 // A selection arc whose radius is below one pixel.
 inline constexpr TMsgText<> SCannotGenerateSelectionCurve{"Cannot generate selection curve"};
 

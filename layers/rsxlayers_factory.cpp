@@ -6,6 +6,7 @@
 
 #include "msgtext.h"
 #include "rsdefs.h"
+#include "rsmessages.h"
 #include "rsxlayers_angle.h"
 #include "rsxlayers_image.h"
 #include "rsxlayers_line.h"
@@ -16,8 +17,6 @@
 namespace rs {
 
 namespace {
-// A kind outside the six kinds (the number appended).
-inline constexpr TMsgText<int32_t> SLayerInsertionInvalidType{"Layer insertion error - Invalid Type: %d"};
 
 std::array<TRSLayerMaker, TRSLayerKindCount>& KindMakers() {
     static std::array<TRSLayerMaker, TRSLayerKindCount> Makers{};

@@ -148,7 +148,9 @@ void TRastrumProc::RestoreEntry(TRSUndoSource Source, TObject* Snapshot, const T
 // Undo (IsUndo) or redo: From is the list the entries leave, To the one they join.
 void TRastrumProc::MoveEntries(TRSUndoStore& From, TRSUndoStore& To, int32_t Position, bool Auto,
                                bool IsUndo) {
-    if (!GetWorkBitmap({}, false))
+    // A view whose current layer holds no image (a shape or text layer) still undoes: its
+    // layer, selection and image entries do not go through the working bitmap.
+    if (!GetWorkBitmap({}, false) && fView == nullptr)
         return;
     const int32_t count = From.Count();
     if (count == 0 || Position < 0 || Position >= count)

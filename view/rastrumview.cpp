@@ -1,4 +1,5 @@
 #include "rastrumview.h"
+#include "stringlist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1468,14 +1469,7 @@ int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
 int32_t TRastrumView::LayersAddKind(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                     int32_t Height) {
     std::unique_ptr<TRSLayer> l = NewLayerOfKind(Kind, this);
-    if (PosX >= 0)
-        l->SetPosX(PosX);
-    if (PosY >= 0)
-        l->SetPosY(PosY);
-    if (Width > 0)
-        l->SetWidth(Width);
-    if (Height > 0)
-        l->SetHeight(Height);
+    SetLayerPlace(*l, PosX, PosY, Width, Height);
     return LayersAdd(std::move(l));
 }
 
@@ -1534,20 +1528,7 @@ int32_t TRastrumView::LayersNameToIndex(const std::string& Name, bool MatchCase)
 }
 
 void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAction) {
-    if (CurIndex < 0 || CurIndex >= LayersCount() || NewIndex < 0 || NewIndex >= LayersCount() ||
-        CurIndex == NewIndex)
-        return;
-    // Only an image layer may stand at index 0.
-    if (NewIndex == 0 && fLayers[static_cast<size_t>(CurIndex)]->Kind() != TRSLayerKind::rslkImage)
-        NewIndex = 1;
-    const uint64_t current = LayerIdentity(fLayersCurrent);
-    auto l = std::move(fLayers[static_cast<size_t>(CurIndex)]);
-    fLayers.erase(fLayers.begin() + CurIndex);
-    fLayers.insert(fLayers.begin() + NewIndex, std::move(l));
-    fLayersCurrent = std::max(0, LayerIndexOf(current));
-    if (UserAction)
-        DoLayerNotify(NewIndex, TRSLayerEvent::rslArranged);
-    Update();
+    LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), UserAction, false);
 }
 
 void TRastrumView::LayersSelectByGroupIndex(int32_t GroupIndex, bool Select, bool UserAction) {

@@ -35,6 +35,8 @@ class TRSLayer;
 class TRSImageLayer;
 struct TGUID;
 class TStream;
+class TStrings;
+class TStringList;
 class TTimer;
 
 // What a layer event tells the application.
@@ -400,6 +402,114 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
   protected:
     // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
     void RestoreLayerStack(TStream& Stream);
+
+  public:
+    // --- layer stack: adding, inserting, removing, arranging (rastrumview_layers.cpp) ---
+    // Creates a layer of Kind and inserts it at Position (0 .. LayersCount; a position at a
+    // mask puts the new layer below the mask's owner, and no kind but an image goes to 0).
+    // Image layers take SrcBitmap (a copy with DoCopyBitmap, else the object itself), else a
+    // new bitmap (Width x Height when both > 0, else the current image's size and format)
+    // filled with Background. PosX and PosY -1 place it by the cascade 40, 80, 120 ... A kind
+    // outside the six raises "Layer insertion error - Invalid Type: <n>" and a position
+    // outside the list raises the list's index error, both before anything is made or
+    // recorded. The new layer (SelLayer) or the old current one becomes current.
+    int32_t LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                           int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
+                           bool AssignDefaults, bool SelLayer);
+    int32_t LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                        TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo, bool AssignDefaults,
+                        bool SelLayer);
+    // The insertion overloads: undo per loAutoUndoChangesByCode, the new layer current,
+    // OnNewLayer, ImageChange (3). The Add forms insert at the end.
+    int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1,
+                         int32_t Width = 0, int32_t Height = 0);
+    int32_t LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+    // A layer of Layer's kind made equal to it (Assign), then placed and sized when given.
+    int32_t LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width,
+                         int32_t Height);
+    int32_t LayersAdd(TRSLayerKind Kind, int32_t PosX = -1, int32_t PosY = -1, int32_t Width = 0,
+                      int32_t Height = 0);
+    int32_t LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy);
+    int32_t LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+    // Removes a layer (-2 the selected ones, -3 all: LayersClear (True)) with the mask above
+    // it. Layer 0 under a layer that is no image is cleared to 1 x 1 white instead; under an
+    // image layer, that layer becomes the background (with SwapBackgroundProps taking layer
+    // 0's Locked and Selectable).
+    void LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify, bool SwapBackgroundProps,
+                        bool UpdateSelection);
+    virtual void LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps = false);
+    // Removes every layer above 0; with ClearLayer0 layer 0 takes its defaults and the image
+    // is cleared. No undo entry.
+    void LayersClear(bool ClearLayer0);
+    // Moves a layer (-2 the selected ones) to NewIndex or by a relative code (-9 bottom, -8 one
+    // down, -7 one up, -6 top); a layer's mask moves with it.
+    void LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
+                         bool SwapBackgroundProps);
+    void LayersMove(int32_t CurIndex, int32_t NewIndex);
+    // Property keys (TRSLayer::SetProperties) for a layer, -2 the selected ones or -3 all;
+    // undo source rsuLayer with UndoMsg or "Layer Properties".
+    void LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                               const std::string& Value, bool SaveUndo, const std::string& UndoMsg);
+    void LayersSetProperties(int32_t LayerIndex, const std::string& PropName, const std::string& Value);
+    // Name=value properties given to every layer inserted with defaults (made on first use).
+    TStringList& LayerDefaults();
+    int32_t NextLayerPosition() const { return fNextLayerPosition; }
+    virtual void DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind);
+    std::function<void(TObject* Sender, int32_t LayerIdx, TRSLayerKind LayerKind)> OnNewLayer;
+
+    // PosX and PosY when >= 0, Width and Height when > 0.
+    static void SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+
+  protected:
+    bool LayerIsMaskAt(int32_t Index) const;
+    // The end of every insertion overload: OnNewLayer and ImageChange (3); returns Index.
+    int32_t FinishInsert(int32_t Index);
+    // Whether the overloads ask for undo (loAutoUndoChangesByCode and AutoUndo).
+    bool InsertUndoAsked();
+    // One list item from From to To, exchanging Locked and Selectable with the layer that
+    // stops or starts being layer 0 when SwapBackgroundProps.
+    void MoveLayerItem(int32_t From, int32_t To, bool SwapBackgroundProps);
+    int32_t fNextLayerPosition = 0;
+    std::unique_ptr<TStringList> fLayerDefaults;
+
+  public:
+  public:
+    // --- layer stack: merging and drawing layers (rastrumview_merge.cpp) ---
+    // The two layers composited into Destination (MergeLayersToBitmap; a layer with its own
+    // mask: the lower layer through it onto transparency). The list and every layer stay as
+    // they are (other kinds are drawn into temporary copies).
+    void LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination);
+    // The lower of the two replaced by their composite (and, with RemoveUpperLayer, the upper
+    // one and its mask removed). Indexes are checked before the undo entry.
+    void LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer);
+    // The listed layers (all with an empty list) merged into the first one's place; masks
+    // come along with their owners.
+    void LayersMerge(const std::vector<int32_t>& LayerList);
+    // The selected layers (with IncludeBackground layer 0 too).
+    void LayersMerge(bool IncludeBackground);
+    // All layers into layer 0: with AlphaCompositing keeping transparency, else one opaque
+    // layer on Background whose position is the layers' top-left corner (negative when a
+    // layer lies left of or above layer 0).
+    void LayersMergeAll(bool AlphaCompositing);
+    // All layers drawn into Destination at 100 % on Background (resized to the layers'
+    // rectangle with AdjustBitmap; else its top-left corner at (0, 0) of Destination).
+    void LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap);
+    // A merged copy of all layers (their transparency kept) to a bitmap, a file or a stream;
+    // the view does not change. False when the write was aborted.
+    bool LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput = false);
+    bool LayersSaveMergedTo(const std::string& FileName, bool FastOutput = false);
+    bool LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput = false);
+    TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
+    void SetLayersMergeFilter(TResampleFilter Value) { fLayersMergeFilter = Value; }
+
+  protected:
+    // The items (indexes, masks excluded) composited one by one over the first, as a new
+    // image layer (not in the list); the layers themselves do not change.
+    std::unique_ptr<TRSImageLayer> MergeLayerItems(const std::vector<int32_t>& Items, int32_t Target);
+    // Every layer composited into Dest (opaque on Background with Opaque), and its place.
+    void LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque);
+    bool SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save);
+    TResampleFilter fLayersMergeFilter = TResampleFilter::rfLanczos3;
 
   public:
     // --- selection (rastrumview_select*.cpp) ---

@@ -1,0 +1,23 @@
+#pragma once
+// Compositing two layers into one bitmap: the merge behind the view's merge commands.
+#include "rsxbitmaps.h"
+#include "rsxlayers_layer.h"
+
+namespace rs {
+
+// Composites Upper (through Mask when given: the upper layer's mask layer) over Lower into
+// Dest, an rs24RGB bitmap with an alpha channel that covers the union of both layers' boxes
+// (Lower's box alone with CropToLower, or when Upper is Cropped over the background, i.e.
+// LowerIsLayered false). Both layers' Visible, Transparency and Opacity count, and Upper's
+// Operation blends its colour onto Lower's first. Layers of other kinds are drawn into
+// pixels first; bitmaps whose size differs from their layer's are resampled with
+// MergeFilter (or the layer's own filter), flipped by the layer's Flip, and given the
+// layer's soft shadow when the layer is no background. The layers themselves never change:
+// every step works on copies. Uncovered pixels are Background with alpha 0; a result that
+// is opaque everywhere loses its alpha channel. Dest's position is the box's top-left
+// corner, returned in DestX and DestY when asked.
+void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBitmap* Dest,
+                         TResampleFilter MergeFilter, TColor Background, bool LowerIsLayered,
+                         bool CropToLower, int32_t* DestX = nullptr, int32_t* DestY = nullptr);
+
+} // namespace rs

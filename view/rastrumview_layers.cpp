@@ -1,0 +1,456 @@
+// The image view's layer list operations: inserting layers of each kind, removing them,
+// clearing the list, arranging (masks move with their owners) and setting properties by
+// name. Each operation checks its arguments first and records its undo entry just before
+// the first change (LayersSaveUndo), so a call that changes nothing records nothing.
+#include <algorithm>
+
+#include "rastrumview.h"
+#include "rsmessages.h"
+#include "rsmsgwords.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers.h"
+#include "rsxlayers_factory.h"
+#include "rtlconsts.h"
+#include "stringlist.h"
+#include "syscolors.h"
+
+namespace rs {
+
+namespace {
+
+struct TLayerInsertUndo {
+    TMsgLanguageWords Caption;
+    int32_t Operation;
+};
+
+// The undo caption and operation code of inserting a layer of each kind.
+constexpr TLayerInsertUndo kLayerInsertUndo[TRSLayerKindCount] = {
+    {TMsgLanguageWords::RSMsg_NewImageLayer, 114}, {TMsgLanguageWords::RSMsg_NewShapeLayer, 115},
+    {TMsgLanguageWords::RSMsg_NewLineLayer, 116},  {TMsgLanguageWords::RSMsg_NewPolylineLayer, 117},
+    {TMsgLanguageWords::RSMsg_NewTextLayer, 118},  {TMsgLanguageWords::RSMsg_NewAngleLayer, 132},
+};
+
+constexpr int32_t kOpRemoveLayer = 122;
+constexpr int32_t kOpArrangeLayers = 124;
+constexpr int32_t kOpLayerProperties = 125;
+
+// Whether Match holds for any index below Count.
+template <class TMatch> bool AnyLayerIndex(int32_t Count, TMatch Match) {
+    for (int32_t i = 0; i < Count; ++i)
+        if (Match(i))
+            return true;
+    return false;
+}
+
+bool IsImageLayer(const TRSLayer& L) {
+    return L.Kind() == TRSLayerKind::rslkImage;
+}
+
+} // namespace
+
+bool TRastrumView::LayerIsMaskAt(int32_t Index) const {
+    return Index >= 0 && Index < LayersCount() && fLayers[static_cast<size_t>(Index)]->IsMask();
+}
+
+TStringList& TRastrumView::LayerDefaults() {
+    if (!fLayerDefaults)
+        fLayerDefaults = std::make_unique<TStringList>();
+    return *fLayerDefaults;
+}
+
+void TRastrumView::DoNewLayer(int32_t LayerIdx, TRSLayerKind LayerKind) {
+    if (OnNewLayer)
+        OnNewLayer(this, LayerIdx, LayerKind);
+}
+
+int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
+                                     int32_t Width, int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap,
+                                     bool DoSaveUndo, bool AssignDefaults, bool SelLayer) {
+    const auto kindNo = static_cast<int32_t>(Kind);
+    if (kindNo < 0 || kindNo >= TRSLayerKindCount)
+        throw ERSException(SLayerInsertionInvalidType(kindNo));
+    // A position outside the list is refused before anything is made or recorded.
+    if (Position < 0 || Position > LayersCount())
+        throw EListError(SListIndexError(Position));
+    const TLayerInsertUndo& u = kLayerInsertUndo[kindNo];
+
+    std::unique_ptr<TRSLayer> layer;
+    if (Kind == TRSLayerKind::rslkImage) {
+        TRSBitmap* bmp = nullptr;
+        if (SrcBitmap) {
+            if (DoCopyBitmap) {
+                auto copy = std::make_unique<TRSBitmap>();
+                copy->Assign(SrcBitmap);
+                bmp = copy.release();
+            } else {
+                bmp = SrcBitmap;
+            }
+        } else {
+            auto fresh = std::make_unique<TRSBitmap>();
+            if (Width > 0 && Height > 0) {
+                fresh->Allocate(Width, Height, TRSPixelFormat::rs24RGB);
+            } else if (fRSBitmapValid && fRSBitmap) {
+                fresh->SetLocation(fRSBitmap->Location());
+                fresh->Allocate(std::max(1, fRSBitmap->Width()), std::max(1, fRSBitmap->Height()),
+                                fRSBitmap->PixelFormat());
+            } else {
+                fresh->Allocate(std::max(1, RSBitmap_Width()), std::max(1, RSBitmap_Height()),
+                                TRSPixelFormat::rs24RGB);
+            }
+            fresh->Fill(static_cast<double>(static_cast<uint32_t>(ColorToRGB(Background())) & 0xFFFFFF));
+            fresh->RemoveAlphaChannel(false, clNone);
+            bmp = fresh.release();
+        }
+        layer = std::make_unique<TRSImageLayer>(this, bmp, true);
+    } else {
+        layer = NewLayerOfKind(Kind, this);
+    }
+    MakeLayerGuidUnique(*layer);
+
+    int32_t idx = Position;
+    if (Position < LayersCount() && LayerIsMaskAt(Position))
+        idx = Position - 1;
+    if (idx <= 0 && Kind != TRSLayerKind::rslkImage)
+        idx = 1;
+    idx = std::clamp(idx, 0, LayersCount());
+
+    LayersSaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
+
+    if (Width > 0)
+        layer->SetWidth(Width);
+    if (Height > 0)
+        layer->SetHeight(Height);
+    if (PosX != -1 && PosY != -1) {
+        layer->SetPosX(PosX);
+        layer->SetPosY(PosY);
+    } else {
+        const double vw = ImageAreaWidth() / (fZoomX / 100), vh = ImageAreaHeight() / (fZoomY / 100);
+        const int32_t w = layer->Width(), h = layer->Height();
+        if (!(w + 90 >= vw || h + 90 >= vh)) {
+            fNextLayerPosition += 40;
+            if (w + fNextLayerPosition + 50 > vw || h + fNextLayerPosition + 50 > vh)
+                fNextLayerPosition = 40;
+            layer->SetPosX(fNextLayerPosition);
+            layer->SetPosY(fNextLayerPosition);
+        }
+    }
+    if (AssignDefaults && fLayerDefaults && fLayerDefaults->Count() > 0)
+        layer->SetProperties(*fLayerDefaults);
+
+    const int32_t oldCurrent = fLayersCurrent;
+    fLayers.insert(fLayers.begin() + idx, std::move(layer));
+    fPendingLayersChange = true;
+    int32_t makeCurrent = idx;
+    if (!SelLayer)
+        makeCurrent = oldCurrent >= idx ? oldCurrent + 1 : oldCurrent;
+    fLayersCurrent = -1;
+    SetLayersCurrentEx(std::clamp(makeCurrent, 0, LayersCount() - 1), false, true, true);
+    return idx;
+}
+
+int32_t TRastrumView::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                  int32_t Height, TRSBitmap* SrcBitmap, bool DoCopyBitmap, bool DoSaveUndo,
+                                  bool AssignDefaults, bool SelLayer) {
+    const int32_t idx = LayersInsertEx(LayersCount(), Kind, PosX, PosY, Width, Height, SrcBitmap,
+                                       DoCopyBitmap, DoSaveUndo, AssignDefaults, SelLayer);
+    if (idx >= LayersCount())
+        throw ERSException(SFailedToAddLayer(idx));
+    return idx;
+}
+
+int32_t TRastrumView::FinishInsert(int32_t Index) {
+    DoNewLayer(Index, fLayers[static_cast<size_t>(Index)]->Kind());
+    ImageChange(3);
+    return Index;
+}
+
+bool TRastrumView::InsertUndoAsked() {
+    IRSUndoRecorder* r = UndoByCode() ? UndoRecorder() : nullptr;
+    return r != nullptr && r->AutoUndo();
+}
+
+int32_t TRastrumView::LayersInsert(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY,
+                                   int32_t Width, int32_t Height) {
+    return FinishInsert(LayersInsertEx(Position, Kind, PosX, PosY, Width, Height, nullptr, false,
+                                       InsertUndoAsked(), true, true));
+}
+
+int32_t TRastrumView::LayersInsert(int32_t Position, TRSBitmap* Bitmap, int32_t PosX, int32_t PosY,
+                                   bool DoCopy) {
+    return FinishInsert(LayersInsertEx(Position, TRSLayerKind::rslkImage, PosX, PosY, -1, -1, Bitmap, DoCopy,
+                                       InsertUndoAsked(), true, true));
+}
+
+int32_t TRastrumView::LayersInsert(int32_t Position, TRSLayer* Layer, int32_t PosX, int32_t PosY,
+                                   int32_t Width, int32_t Height) {
+    TRSBitmap* src = IsImageLayer(*Layer) ? Layer->Bitmap() : nullptr;
+    const int32_t idx =
+        LayersInsertEx(Position, Layer->Kind(), -1, -1, 0, 0, src, true, InsertUndoAsked(), true, true);
+    TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
+    l->Assign(Layer);
+    SetLayerPlace(*l, PosX, PosY, Width, Height);
+    return FinishInsert(idx);
+}
+
+void TRastrumView::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+    if (PosX >= 0)
+        Layer.SetPosX(PosX);
+    if (PosY >= 0)
+        Layer.SetPosY(PosY);
+    if (Width > 0)
+        Layer.SetWidth(Width);
+    if (Height > 0)
+        Layer.SetHeight(Height);
+}
+
+int32_t TRastrumView::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                                int32_t Height) {
+    return LayersInsert(LayersCount(), Kind, PosX, PosY, Width, Height);
+}
+
+int32_t TRastrumView::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
+    return LayersInsert(LayersCount(), Bitmap, PosX, PosY, DoCopy);
+}
+
+int32_t TRastrumView::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+    return LayersInsert(LayersCount(), Layer, PosX, PosY, Width, Height);
+}
+
+void TRastrumView::LayersRemoveEx(int32_t LyrIndex, bool SaveUndo, bool CallLayerNotify,
+                                  bool SwapBackgroundProps, bool UpdateSelection) {
+    if (LyrIndex == -3) {
+        LayersClear(true);
+        return;
+    }
+    if (LyrIndex != -2 && (LyrIndex < 0 || LyrIndex >= LayersCount()))
+        return;
+    if (CallLayerNotify)
+        DoLayerNotify(LyrIndex, TRSLayerEvent::rslBeforeRemove);
+    const bool multi = fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect);
+    if (LyrIndex == -2 && !multi)
+        LyrIndex = fLayersCurrent;
+    const bool protect = fLayerOptions.Contains(TRSLayerOption::loProtectBackground);
+    auto matches = [&](int32_t c) {
+        if (LyrIndex == -2)
+            return fLayers[static_cast<size_t>(c)]->Selected() && !(c == 0 && protect);
+        return c == LyrIndex;
+    };
+    if (!AnyLayerIndex(LayersCount(), matches))
+        return; // nothing would be removed: no undo entry either
+    LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_RemoveLayer),
+                   TRSUndoSource::rsuObjectsAndLayers, kOpRemoveLayer);
+
+    const int32_t oldCurrent = fLayersCurrent;
+    int32_t removedIndex = -1;
+    for (int32_t c = LayersCount() - 1; c >= 0; --c) {
+        if (c >= LayersCount() || !matches(c))
+            continue;
+        if (LayerIsMaskAt(c + 1))
+            fLayers.erase(fLayers.begin() + c + 1);
+        const bool hasImageAbove = LayersCount() > 1 && IsImageLayer(*fLayers[1]);
+        if (c == 0 && !hasImageAbove) {
+            static_cast<TRSImageLayer*>(fLayers[0].get())->Clear(static_cast<TColor>(0xFFFFFF), 1, 1);
+            if (fLayersCurrent == 0) {
+                fRSBitmap = fLayers[0]->Bitmap();
+                fRSBitmapValid = true;
+            }
+        } else {
+            if (SwapBackgroundProps && c == 0 && LayersCount() > 1) {
+                fLayers[1]->SetLocked(fLayers[0]->Locked());
+                fLayers[1]->SetSelectable(fLayers[0]->Selectable());
+            }
+            const bool wasCurrent = c == fLayersCurrent;
+            fLayers.erase(fLayers.begin() + c);
+            removedIndex = c;
+            if (wasCurrent || fLayersCurrent >= LayersCount())
+                fLayersCurrent = -1;
+            else if (fLayersCurrent > c)
+                --fLayersCurrent;
+            if (fLayersCurrent < 0)
+                fRSBitmap = fLayers[0]->Bitmap(); // never left pointing at a freed bitmap
+        }
+        fPendingLayersChange = true;
+        if (LyrIndex != -2)
+            break;
+    }
+    if (!UpdateSelection)
+        return;
+    if (fLayersCurrent == -1)
+        SetLayersCurrent(std::min(oldCurrent, LayersCount() - 1));
+    else if (fLayersCurrent == 0)
+        Update();
+    if (CallLayerNotify && removedIndex >= 0)
+        DoLayerNotify(removedIndex, TRSLayerEvent::rslRemoved);
+    else
+        ImageChange(3);
+}
+
+void TRastrumView::LayersRemove(int32_t LyrIndex, bool SwapBackgroundProps) {
+    LayersRemoveEx(LyrIndex, UndoByCode(), false, SwapBackgroundProps, true);
+}
+
+void TRastrumView::LayersClear(bool ClearLayer0) {
+    fLayers.erase(fLayers.begin() + 1, fLayers.end());
+    fLayersCurrent = -1;
+    fRSBitmap = fLayers[0]->Bitmap();
+    fPendingLayersChange = true;
+    SetLayersCurrent(0);
+    if (ClearLayer0) {
+        TRSLayer& l0 = *fLayers[0];
+        l0.SetDefaults();
+        l0.SetVisibleBox(false);
+        l0.SetLocked(true);
+        Clear();
+    }
+}
+
+void TRastrumView::MoveLayerItem(int32_t From, int32_t To, bool SwapBackgroundProps) {
+    if (SwapBackgroundProps && (From == 0 || To == 0) && LayersCount() > 1) {
+        TRSLayer& comes = To == 0 ? *fLayers[static_cast<size_t>(From)] : *fLayers[1];
+        TRSLayer& l0 = *fLayers[0];
+        const bool locked = comes.Locked(), selectable = comes.Selectable();
+        comes.SetLocked(l0.Locked());
+        comes.SetSelectable(l0.Selectable());
+        l0.SetLocked(locked);
+        l0.SetSelectable(selectable);
+    }
+    auto l = std::move(fLayers[static_cast<size_t>(From)]);
+    fLayers.erase(fLayers.begin() + From);
+    fLayers.insert(fLayers.begin() + To, std::move(l));
+    fPendingLayersChange = true;
+}
+
+void TRastrumView::LayersArrangeEx(int32_t CurIndex, int32_t NewIndex, bool SaveUndo, bool CallLayerNotify,
+                                   bool SwapBackgroundProps) {
+    if (CurIndex != -2 && (CurIndex < 0 || CurIndex >= LayersCount()))
+        return;
+    const int32_t count = LayersCount();
+    if (CurIndex == -2 && !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
+        CurIndex = fLayersCurrent;
+    if (CurIndex < 0 && CurIndex != -2)
+        return;
+
+    // Where the layers go, worked out before anything changes.
+    std::vector<int32_t> members;
+    if (CurIndex >= 0) {
+        if (NewIndex == -9)
+            NewIndex = 0;
+        else if (NewIndex == -6)
+            NewIndex = count - 1;
+        else if (NewIndex == -8)
+            NewIndex = CurIndex - 1;
+        else if (NewIndex == -7)
+            NewIndex = CurIndex + 1;
+        if (NewIndex == 0 && !IsImageLayer(*fLayers[static_cast<size_t>(CurIndex)]))
+            NewIndex = 1;
+        const bool hasMask = LayerIsMaskAt(CurIndex + 1);
+        if (hasMask && NewIndex == CurIndex + 1)
+            ++NewIndex;
+        if (NewIndex >= 0 && NewIndex < count && NewIndex != CurIndex) {
+            members.push_back(CurIndex);
+            if (hasMask)
+                members.push_back(CurIndex + 1);
+        }
+    } else {
+        bool allImages = true;
+        for (int32_t i = 0; i < count; ++i) {
+            const bool sel = fLayers[static_cast<size_t>(i)]->Selected();
+            const bool maskOfSel =
+                i > 0 && LayerIsMaskAt(i) && fLayers[static_cast<size_t>(i - 1)]->Selected();
+            if (sel || maskOfSel) {
+                members.push_back(i);
+                allImages = allImages && IsImageLayer(*fLayers[static_cast<size_t>(i)]);
+            }
+        }
+        if (!members.empty()) {
+            if (NewIndex == -9)
+                NewIndex = 0;
+            else if (NewIndex == -6)
+                NewIndex = count - 1;
+            else if (NewIndex == -8)
+                NewIndex = std::max(0, members.front() - 1);
+            else if (NewIndex == -7)
+                NewIndex = std::min(count - 1, members.back() + 1);
+            if (NewIndex == 0 && !allImages)
+                NewIndex = 1;
+            if (NewIndex < 0 || NewIndex >= count)
+                members.clear();
+        }
+    }
+
+    TRSLayer* remembered = CurrentLayerOrNull();
+    if (!members.empty())
+        LayersSaveUndo(SaveUndo, GetMsgWord(TMsgLanguageWords::RSMsg_ArrangeLayers),
+                       TRSUndoSource::rsuObjectsAndLayers, kOpArrangeLayers);
+    fLayersCurrent = -1;
+    if (CurIndex >= 0 && !members.empty()) {
+        const bool hasMask = members.size() > 1;
+        TRSLayer* moving = fLayers[static_cast<size_t>(CurIndex)].get();
+        TRSLayer* mask = hasMask ? fLayers[static_cast<size_t>(CurIndex + 1)].get() : nullptr;
+        MoveLayerItem(CurIndex, NewIndex, SwapBackgroundProps);
+        if (mask) {
+            // The mask goes directly above its owner's new place.
+            const int32_t owner = LayersIndexOf(moving), at = LayersIndexOf(mask);
+            MoveLayerItem(at, at < owner ? owner : owner + 1, false);
+        }
+    } else if (!members.empty()) {
+        std::vector<TRSLayer*> objs;
+        for (int32_t i : members)
+            objs.push_back(fLayers[static_cast<size_t>(i)].get());
+        if (members.front() < NewIndex)
+            for (TRSLayer* o : objs)
+                MoveLayerItem(LayersIndexOf(o), NewIndex, SwapBackgroundProps);
+        else
+            for (auto it = objs.rbegin(); it != objs.rend(); ++it)
+                MoveLayerItem(LayersIndexOf(*it), NewIndex, SwapBackgroundProps);
+    }
+    if (remembered) {
+        SetLayersCurrent(LayersIndexOf(remembered));
+        if (CallLayerNotify)
+            DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslArranged);
+    }
+    if (!members.empty())
+        Update();
+}
+
+void TRastrumView::LayersMove(int32_t CurIndex, int32_t NewIndex) {
+    LayersArrangeEx(CurIndex, NewIndex, UndoByCode(), false, false);
+}
+
+void TRastrumView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, const std::string& PropName,
+                                         const std::string& Value, bool SaveUndo,
+                                         const std::string& UndoMsg) {
+    if (LayerIndex != -2 && LayerIndex != -3 && (LayerIndex < 0 || LayerIndex >= LayersCount()))
+        return;
+    if (LayerIndex == -2 && !fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
+        LayerIndex = fLayersCurrent;
+    auto matches = [&](int32_t i) {
+        return LayerIndex == -3 ||
+               (LayerIndex == -2 ? fLayers[static_cast<size_t>(i)]->Selected() : i == LayerIndex);
+    };
+    if (!AnyLayerIndex(LayersCount(), matches))
+        return;
+    LayersSaveUndo(SaveUndo,
+                   UndoMsg.empty() ? GetMsgWord(TMsgLanguageWords::RSMsg_SetLayerProperties) : UndoMsg,
+                   TRSUndoSource::rsuLayer, kOpLayerProperties);
+    for (int32_t i = LayersCount() - 1; i >= 0; --i) {
+        TRSLayer& l = *fLayers[static_cast<size_t>(i)];
+        if (!matches(i))
+            continue;
+        if (Props)
+            l.SetProperties(*Props);
+        else
+            l.SetProperties(PropName, Value);
+        if (LayerIndex >= 0)
+            break;
+    }
+    fPendingLayersChange = true;
+    Update();
+}
+
+void TRastrumView::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
+                                       const std::string& Value) {
+    LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, UndoByCode(), std::string());
+}
+
+} // namespace rs

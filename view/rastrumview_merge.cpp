@@ -1,0 +1,319 @@
+// Merging and drawing the image view's layers. Every composite comes from
+// MergeLayersToBitmap, which works on copies: merges that keep the list (LayersMergeTo, the
+// merged copies) change no layer, and merges that change the list build the new layer
+// first and change the list last, inside a guard that gives the view back a current layer
+// and its update lock whatever happens.
+#include <algorithm>
+
+#include "rastrumio.h"
+#include "rastrumview.h"
+#include "rsmsgwords.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers.h"
+#include "rsxlayers_merge.h"
+
+namespace rs {
+
+namespace {
+
+constexpr int32_t kOpMergeLayers = 123;
+// The progress task of merging all layers and of merged copies.
+// (The task list has no layer task of its own yet.)
+constexpr TRSTask kLayersTask = TRSTask::rstProcessing;
+
+// While a list is rebuilt the view is update-locked; the guard makes layer fTarget (clamped)
+// current and unlocks, also when a step raises (fTarget is then the layer that was current).
+class TLayerListGuard {
+  public:
+    TLayerListGuard(TRastrumView& View, int32_t& Current) : fView(View), fCurrent(Current) {
+        fView.LockUpdate();
+    }
+    ~TLayerListGuard() {
+        try {
+            if (fCurrent < 0 || fCurrent >= fView.LayersCount())
+                fCurrent = -1;
+            fView.SetLayersCurrent(std::clamp(fTarget, 0, fView.LayersCount() - 1));
+        } catch (...) {
+        }
+        fView.UnlockUpdateEx();
+    }
+    int32_t fTarget = 0;
+
+  private:
+    TRastrumView& fView;
+    int32_t& fCurrent;
+};
+
+} // namespace
+
+std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<int32_t>& Items,
+                                                             int32_t Target) {
+    TRSLayer* first = GetLayer(Items[0]);
+    std::unique_ptr<TRSImageLayer> acc;
+    for (size_t n = 1; n < Items.size(); ++n) {
+        TRSLayer* lower = acc ? acc.get() : first;
+        TRSLayer* upper = GetLayer(Items[n]);
+        const int32_t maskIdx = Items[n] + 1;
+        TRSLayer* mask = LayerIsMaskAt(maskIdx) ? GetLayer(maskIdx) : nullptr;
+        auto bmp = std::make_unique<TRSBitmap>();
+        int32_t x = 0, y = 0;
+        MergeLayersToBitmap(lower, upper, mask, bmp.get(), fLayersMergeFilter, Background(), Target > 0,
+                            fLayersCropped, &x, &y);
+        auto next = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+        next->SetPosX(x);
+        next->SetPosY(y);
+        next->SetLocked(first->Locked());
+        next->SetVisibleBox(first->VisibleBox());
+        next->SetSelectable(first->Selectable());
+        if (Target == 0)
+            next->SetCropped(fLayersCropped || upper->Cropped());
+        acc = std::move(next);
+    }
+    return acc;
+}
+
+void TRastrumView::LayersMergeTo(int32_t Layer1, int32_t Layer2, TRSBitmap* Destination) {
+    const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
+    TRSLayer* L = GetLayer(lo);
+    TRSLayer* H = GetLayer(hi);
+    if (!H->IsMask()) {
+        TRSLayer* mask = LayerIsMaskAt(hi + 1) ? GetLayer(hi + 1) : nullptr;
+        MergeLayersToBitmap(L, H, mask, Destination, fLayersMergeFilter, Background(), lo > 0, false);
+        return;
+    }
+    // A layer with its own mask: the lower layer through the mask onto transparent black.
+    auto clear = std::make_unique<TRSBitmap>();
+    TRSBitmap* src = L->Bitmap();
+    clear->Allocate(std::max(1, src ? src->Width() : L->Width()),
+                    std::max(1, src ? src->Height() : L->Height()), TRSPixelFormat::rs24RGB);
+    TRSImageLayer base(nullptr, clear.release(), true);
+    base.Assign(L);
+    base.Bitmap()->Fill(0.0);
+    base.Bitmap()->AlphaChannel()->Fill(0.0);
+    MergeLayersToBitmap(&base, L, H, Destination, fLayersMergeFilter, Background(), lo > 0, false);
+}
+
+void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperLayer) {
+    const int32_t lo = std::min(Layer1, Layer2), hi = std::max(Layer1, Layer2);
+    GetLayer(lo);
+    GetLayer(hi); // both indexes checked before anything is recorded
+    if (lo == hi)
+        return;
+    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
+    TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
+    if (fLayersCropped)
+        H->SetCropped(true);
+    auto bmp = std::make_unique<TRSBitmap>();
+    LayersMergeTo(lo, hi, bmp.get());
+    auto merged = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+    if (lo == 0) {
+        const bool cropped = fLayersCropped || H->Cropped();
+        merged->SetCropped(cropped);
+        merged->SetPosX(!cropped ? std::min(L->PosX(), H->PosX()) : L->PosX());
+        merged->SetPosY(!cropped ? std::min(L->PosY(), H->PosY()) : L->PosY());
+    } else {
+        merged->SetPosX(std::min(L->PosX(), H->PosX()));
+        merged->SetPosY(std::min(L->PosY(), H->PosY()));
+    }
+    merged->SetLocked(L->Locked());
+    merged->SetVisibleBox(L->VisibleBox());
+    merged->SetSelectable(L->Selectable());
+    // The list changes only now, with the new layer complete.
+    fLayersCurrent = -1;
+    fRSBitmap = fLayers[0]->Bitmap();
+    if (RemoveUpperLayer) {
+        if (!H->IsMask() && LayerIsMaskAt(hi + 1))
+            fLayers.erase(fLayers.begin() + hi + 1);
+        fLayers.erase(fLayers.begin() + hi);
+    }
+    fLayers[static_cast<size_t>(lo)] = std::move(merged);
+    fRSBitmap = fLayers[0]->Bitmap();
+    fPendingLayersChange = true;
+    SetLayersCurrent(lo);
+    ImageChange(2);
+}
+
+void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
+    if (LayerList.size() == 1)
+        return;
+    if (LayerList.size() == 2 && LayerList[1] >= 0 && LayerList[1] < LayersCount() && LayerList[0] >= 0 &&
+        LayerList[0] < LayersCount() && GetLayer(LayerList[0])->GetLayerMaskIndex() == LayerList[1]) {
+        LayersMerge(LayerList[0], LayerList[1], true);
+        return;
+    }
+    if (LayerList.empty() && LayersCount() == 2 && LayerIsMaskAt(1)) {
+        LayersMerge(0, 1, true);
+        return;
+    }
+    std::vector<int32_t> items;
+    if (LayerList.empty()) {
+        for (int32_t i = 0; i < LayersCount(); ++i)
+            if (!fLayers[static_cast<size_t>(i)]->IsMask())
+                items.push_back(i);
+    } else {
+        for (int32_t i : LayerList)
+            if (!GetLayer(i)->IsMask()) // an index outside the list raises here, before any change
+                items.push_back(i);
+    }
+    if (items.size() < 2)
+        return;
+    const int32_t target = LayerList.empty() ? 0 : LayerList[0];
+    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    const TRSTask oldTask = ProgressTask();
+    SetProgressTask(kLayersTask);
+    TLayerListGuard guard(*this, fLayersCurrent);
+    guard.fTarget = fLayersCurrent; // a merge that fails leaves the current layer as it was
+    std::unique_ptr<TRSImageLayer> merged;
+    try {
+        if (LayerList.empty() && OnProgress)
+            OnProgress(this, MulDiv(1, 100, static_cast<int32_t>(items.size())));
+        merged = MergeLayerItems(items, target);
+    } catch (...) {
+        SetProgressTask(oldTask);
+        throw;
+    }
+    // Replace the items (and their masks) by the merged layer at the target's place.
+    std::vector<TRSLayer*> gone;
+    for (size_t n = 0; n < items.size(); ++n) {
+        gone.push_back(fLayers[static_cast<size_t>(items[n])].get());
+        if (n > 0 && LayerIsMaskAt(items[n] + 1))
+            gone.push_back(fLayers[static_cast<size_t>(items[n] + 1)].get());
+    }
+    TRSLayer* targetLayer = fLayers[static_cast<size_t>(items[0])].get();
+    fLayersCurrent = -1;
+    fRSBitmapValid = false;
+    fRSBitmap = nullptr;
+    for (auto it = fLayers.begin(); it != fLayers.end();) {
+        if (it->get() == targetLayer)
+            *it++ = std::move(merged);
+        else if (std::find(gone.begin(), gone.end(), it->get()) != gone.end())
+            it = fLayers.erase(it);
+        else
+            ++it;
+    }
+    fRSBitmap = fLayers[0]->Bitmap();
+    fPendingLayersChange = true;
+    guard.fTarget = std::min(target, LayersCount() - 1);
+    if (LayerList.empty() && OnFinishWork)
+        OnFinishWork(this);
+    SetProgressTask(oldTask);
+    CallBitmapChangeEvents(TRSChangeType::rsctGeneral);
+    ImageChange(2);
+}
+
+void TRastrumView::LayersMerge(bool IncludeBackground) {
+    std::vector<int32_t> sel;
+    for (int32_t i = 0; i < LayersCount(); ++i)
+        if (fLayers[static_cast<size_t>(i)]->Selected())
+            sel.push_back(i);
+    if (sel.empty())
+        return;
+    if (IncludeBackground && fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect) &&
+        !fLayers[0]->Selected()) {
+        fLayers[0]->SetRS_SelectedEx(true);
+        sel.insert(sel.begin(), 0);
+    }
+    LayersMerge(sel);
+}
+
+void TRastrumView::LayersMergeAll(bool AlphaCompositing) {
+    if (LayersCount() < 2)
+        return;
+    if (AlphaCompositing) {
+        LayersMerge(std::vector<int32_t>{});
+        return;
+    }
+    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
+                   TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TRSBitmap flat;
+    int32_t x = 0, y = 0;
+    LayersFlatten(flat, x, y, true);
+    LayersClear(false);
+    TRSLayer& l0 = *fLayers[0];
+    l0.Bitmap()->AssignEx(&flat, false);
+    static_cast<TRSImageLayer&>(l0).RestoreSize();
+    l0.SetPosX(x);
+    l0.SetPosY(y);
+    fRSBitmap = l0.Bitmap();
+    fPendingLayersChange = true;
+    Update();
+    ImageChange(2);
+}
+
+void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque) {
+    std::vector<int32_t> items;
+    for (int32_t i = 0; i < LayersCount(); ++i)
+        if (!fLayers[static_cast<size_t>(i)]->IsMask())
+            items.push_back(i);
+    std::unique_ptr<TRSImageLayer> merged;
+    if (items.size() >= 2)
+        merged = MergeLayerItems(items, 0);
+    TRSLayer& top = merged ? *merged : *fLayers[0];
+    X = top.PosX();
+    Y = top.PosY();
+    Dest.Assign(top.Bitmap());
+    if (!merged) {
+        // A single layer still goes through the merge's copy of its look (size, alpha).
+        TRSImageLayer none(nullptr, 1, 1);
+        none.SetVisible(false);
+        none.SetPosX(X);
+        none.SetPosY(Y);
+        MergeLayersToBitmap(&top, &none, nullptr, &Dest, fLayersMergeFilter, Background(), false, true, &X,
+                            &Y);
+    }
+    if (Opaque && Dest.HasAlphaChannel())
+        Dest.RemoveAlphaChannel(true, Background());
+}
+
+void TRastrumView::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {
+    TRSBitmap flat;
+    int32_t x = 0, y = 0;
+    LayersFlatten(flat, x, y, true);
+    if (AdjustBitmap || Destination->IsEmpty()) {
+        Destination->Assign(&flat);
+        return;
+    }
+    flat.CopyRectTo(Destination, 0, 0, 0, 0, std::min(flat.Width(), Destination->Width()),
+                    std::min(flat.Height(), Destination->Height()), false);
+}
+
+bool TRastrumView::LayersSaveMergedTo(TRSBitmap* Destination, bool FastOutput) {
+    (void)FastOutput;
+    int32_t x = 0, y = 0;
+    LayersFlatten(*Destination, x, y, false);
+    return true;
+}
+
+bool TRastrumView::SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save) {
+    const TRSTask oldTask = ProgressTask();
+    SetProgressTask(kLayersTask);
+    struct TTaskBack {
+        TRastrumView& V;
+        TRSTask T;
+        ~TTaskBack() { V.SetProgressTask(T); }
+    } back{*this, oldTask};
+    TRSBitmap flat;
+    int32_t x = 0, y = 0;
+    LayersFlatten(flat, x, y, false);
+    TRastrumIO io;
+    io.Params().Assign(IO().Params());
+    io.SetAttachedRSBitmap(&flat);
+    io.OnProgress = OnProgress;
+    Save(io);
+    return !io.Aborting();
+}
+
+bool TRastrumView::LayersSaveMergedTo(const std::string& FileName, bool FastOutput) {
+    (void)FastOutput;
+    return SaveMergedWith([&](TRastrumIO& io) { io.SaveToFile(FileName, 0); });
+}
+
+bool TRastrumView::LayersSaveMergedTo(TStream& Stream, int32_t FileType, bool FastOutput) {
+    (void)FastOutput;
+    return SaveMergedWith([&](TRastrumIO& io) { io.SaveToStream(Stream, FileType); });
+}
+
+} // namespace rs
