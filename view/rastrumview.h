@@ -898,8 +898,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
                            const TRSProgressEvent& ProgressEvent);
     // Puts a parsed stream in place (cannot fail) and sets the I/O parameters.
     void ApplyParsedLayers(TParsedLayers& Parsed, bool Append);
-    // The merged picture of the layers for a thumbnail.
-    void LayersThumbnailSource(TRSBitmap& Dest, bool FastOutput);
 
   public:
     // --- events ---

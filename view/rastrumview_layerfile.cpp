@@ -168,7 +168,7 @@ void TRastrumView::LayersSaveToStream(TStream& Stream, int32_t CompressionFormat
     const int32_t side = st->ThumbnailSize();
     if (SaveThumbnail && side >= 1) {
         thumb = std::make_unique<TRSBitmap>();
-        LayersThumbnailSource(*thumb, side < 1000);
+        LayersSaveMergedTo(thumb.get(), side < 1000);
         const int32_t w = thumb->Width(), h = thumb->Height();
         if (w < kLayersMinThumbnailSide || h < kLayersMinThumbnailSide)
             thumb.reset();
@@ -205,13 +205,6 @@ void TRastrumView::LayersSaveToFile(const std::string& FileName, int32_t Compres
     TFileStream f(FileName, fmCreate);
     LayersSaveToStream(f, CompressionFormat, false, false, false, false, nullptr);
     f.Commit();
-}
-
-void TRastrumView::LayersThumbnailSource(TRSBitmap& Dest, bool FastOutput) {
-    (void)FastOutput;
-    TRSBitmap* b = fLayers[0]->Bitmap();
-    if (b)
-        Dest.Assign(b);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -284,16 +284,7 @@ void TRastrumView::ResetState() {
     } unlock{*this};
     SetPlaying(false);
     Deselect();
-    // Every layer above layer 0 goes; layer 0 returns to its defaults and is emptied.
-    fLayers.resize(1);
-    fLayersCurrent = -1;
-    TRSLayer* l0 = fLayers[0].get();
-    l0->SetDefaults();
-    l0->SetVisibleBox(false);
-    l0->SetLocked(true);
-    fRSBitmapValid = true;
-    fRSBitmap = l0->Bitmap();
-    SetLayersCurrent(0);
+    LayersClear(true);
     Blank();
     if (HasIO())
         IO().Params().SetDefaultParams();

@@ -244,6 +244,13 @@ TEST_F(LayerFile, ReloadIntoAFreshViewGivesTheSameLayers) {
     w->Update();
     TRSBitmap a = test::ComposeView(*v, 360, 240), b = test::ComposeView(*w, 360, 240);
     EXPECT_EQ(test::UsedRowBytes(a), test::UsedRowBytes(b));
+    // ... and merge into the same PNG.
+    const std::string pa = tmp.File("a.png"), pb = tmp.File("b.png");
+    ASSERT_TRUE(v->LayersSaveMergedTo(pa));
+    ASSERT_TRUE(w->LayersSaveMergedTo(pb));
+    const Bytes fa = test::ReadBytes(pa);
+    EXPECT_GT(fa.size(), 100u);
+    EXPECT_EQ(fa, test::ReadBytes(pb));
     w->IO(); // the parameters are set when the view has its I/O component
     TMemoryStream again;
     v->LayersSaveToStream(again);
