@@ -9,12 +9,12 @@ namespace rs {
 
 class TRSLayer;
 
-// The kinds this library draws: image (an empty bitmap), shape, line, polyline, angle. A
-// text layer comes from the text kind's own unit, which installs itself here; until then,
-// and for values outside the kinds, "Layer insertion error - Invalid Type: <n>" is raised.
+// The kinds this library draws: image (an empty bitmap), shape, line, polyline, angle and
+// text. A kind that lives above this library installs its maker (SetLayerKindMaker); values
+// outside the kinds raise "Layer insertion error - Invalid Type: <n>".
 std::unique_ptr<TRSLayer> NewLayerOfKind(TRSLayerKind Kind, IRSLayerOwner* Owner);
 
-// The maker of a kind that lives above this unit (the text layer).
+// The maker of a kind that lives above this library.
 using TRSLayerMaker = std::unique_ptr<TRSLayer> (*)(IRSLayerOwner* Owner);
 void SetLayerKindMaker(TRSLayerKind Kind, TRSLayerMaker Maker);
 

@@ -1017,7 +1017,7 @@ int32_t TRastrumView::XScr2Bmp(int32_t x, bool CurrentLayer) {
     const int32_t d = x - fOffX;
     if (d >= 0 && d < fXScr2BmpSize)
         return fGXScr2Bmp[static_cast<size_t>(fXScr2BmpStart + d)];
-    return TruncI(d * 100 / fZoomX + fo1x);
+    return TruncI(d * 100.0 / fZoomX + fo1x);
 }
 
 int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
@@ -1026,7 +1026,7 @@ int32_t TRastrumView::YScr2Bmp(int32_t y, bool CurrentLayer) {
     const int32_t d = y - fOffY;
     if (d >= 0 && d < fYScr2BmpSize)
         return fGYScr2Bmp[static_cast<size_t>(fYScr2BmpStart + d)];
-    return TruncI(d * 100 / fZoomY + fo1y);
+    return TruncI(d * 100.0 / fZoomY + fo1y);
 }
 
 int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
@@ -1036,7 +1036,7 @@ int32_t TRastrumView::XBmp2Scr(int32_t x, bool CurrentLayer) {
     if (d >= 0 && d < fXBmp2ScrSize)
         return fOffX + fGXBmp2Scr[static_cast<size_t>(fXBmp2ScrStart + d)] - fXBmp2ScrBase;
     const int32_t s = Snapped(fViewX, false);
-    return RoundI((x - RoundI(s * 100 / fZoomX)) * fZoomX / 100 + fOffX);
+    return RoundI((static_cast<double>(x) - RoundI(s * 100.0 / fZoomX)) * fZoomX / 100 + fOffX);
 }
 
 int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
@@ -1046,7 +1046,7 @@ int32_t TRastrumView::YBmp2Scr(int32_t y, bool CurrentLayer) {
     if (d >= 0 && d < fYBmp2ScrSize)
         return fOffY + fGYBmp2Scr[static_cast<size_t>(fYBmp2ScrStart + d)] - fYBmp2ScrBase;
     const int32_t s = Snapped(fViewY, true);
-    return RoundI((y - RoundI(s * 100 / fZoomY)) * fZoomY / 100 + fOffY);
+    return RoundI((static_cast<double>(y) - RoundI(s * 100.0 / fZoomY)) * fZoomY / 100 + fOffY);
 }
 
 bool TRastrumView::RefreshLayersRect() {
