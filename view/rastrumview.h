@@ -980,19 +980,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // Back to the empty state of a new view: no playback, no selection, no layers but an
     // empty layer 0, default I/O parameters, zoom 100 at the origin, centred, no undo.
     void ResetState();
-    // The interaction sets (the mouse handling acts on them).
-    TRSMouseInteract MouseInteractGeneral() const { return fMsInteractGeneral; }
-    void SetMouseInteractGeneral(const TRSMouseInteract& Value) { fMsInteractGeneral = Value; }
-    TRSMouseInteractLayers MouseInteractLayers() const { return fMsInteractLayers; }
-    void SetMouseInteractLayers(const TRSMouseInteractLayers& Value) { fMsInteractLayers = Value; }
     // Reads a selection block at the stream's position without applying it and leaves the
     // stream after it; false for a block LoadSelectionFromStream refuses.
     static bool CheckSelectionBlock(TStream& Stream);
 
   protected:
     struct TParsedLayers;
-    TRSMouseInteract fMsInteractGeneral;
-    TRSMouseInteractLayers fMsInteractLayers;
     // The layers stream read whole into Parsed (nothing of the view changes); false when it
     // is refused.
     bool ParseLayersStream(TStream& Stream, bool Append, TParsedLayers& Parsed,
