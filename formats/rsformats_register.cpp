@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rscodecs_register.h"
+#include "rsdicom.h"
 #include "rsjpeg2000.h"
 #include "rspsd.h"
 #include "rsstartup.h"
@@ -15,6 +16,7 @@ namespace {
 constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterJPEG2000Codec, UnregisterJPEG2000Codec},
     {RegisterPSDCodec, UnregisterPSDCodec},
+    {RegisterDICOMCodec, UnregisterDICOMCodec},
 };
 
 } // namespace
