@@ -103,6 +103,25 @@ void ReadDICOMStream(TStream& Stream, TIOParams& Params, TRSBitmap& Bitmap, bool
 int32_t GetDICOMImageCount(TStream& Stream);
 int32_t GetDICOMFileImageCount(const std::string& FileName);
 
+// ---- writing ----
+// One file in three calls: the preamble, "DICM" and the tags of Params.DICOM_Tags (made to
+// describe the image first when PrepareTags is set); ImagesCount frames, each a bitmap
+// encoded in the transfer syntax or bytes read before (EncodedFrame); the end of the pixel
+// data. Lengths are filled in by seeking back: the stream must be seekable. Values are
+// written with even lengths; a value too long for a 16-bit length refuses the save; big-endian
+// output swaps the values of numeric representations and 16-bit samples too.
+struct TRSDicomWriteContext;
+TRSDicomWriteContext* BeginDICOMStream(TStream& Stream, TIOParams& Params, int32_t ImagesCount,
+                                       bool PrepareTags, TProgressRec& Progress);
+void AddDICOMFrame(TRSDicomWriteContext* Context, TRSBitmap* Bitmap, TMemoryStream* EncodedFrame);
+// Closes the pixel data and frees the context (null: nothing).
+void EndDICOMStream(TRSDicomWriteContext* Context);
+// One image (rs1g, rs8g, rs16g or rs24RGB) as the I/O component saves it.
+void WriteDICOMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress);
+// Rewrites a single-frame file with Tags (null: none) and the input's own image description
+// and encoded image bytes. False (nothing written) when the input cannot be read.
+bool InjectDICOMTags(TStream& InputStream, const TRSDicomTags* Tags, TStream& OutputStream);
+
 // Binds the reader to the DICOM record and installs the dictionary and the frame count.
 void RegisterDICOMCodec();
 void UnregisterDICOMCodec();

@@ -876,7 +876,8 @@ void TDicomReadContext::GetImage(TRSBitmap& DstBitmap, TIOParams& Params, bool P
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    if (!ok)
+    // A coded frame whose own size is not the data set's is damage.
+    if (!ok || (ImagePos != -1 && (DstBitmap.Width() != Width || DstBitmap.Height() != Height)))
         return fail();
     const int64_t frameEnd = Stream->Position();
     if (ImageStream && frameStart > 0 && frameEnd > frameStart) {

@@ -40,6 +40,9 @@ void RegisterDICOMCodec() {
     c.Read = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, bool Preview, TRSCodecReadArgs&) {
         ReadDICOMStream(S, P, B, Preview, Prog);
     };
+    c.Write = [](TStream& S, TRSBitmap& B, TIOParams& P, TProgressRec& Prog, TRSCodecWriteArgs&) {
+        WriteDICOMStream(S, B, P, Prog);
+    };
     RegisterIOCodec(ft::DICOM, c);
     SetDICOMImageCountHook([](const std::string& FileName) { return GetDICOMFileImageCount(FileName); });
 }

@@ -39,27 +39,7 @@ bool IsNumericType(TRSDicomTagType T) {
 }
 
 bool IsStringType(TRSDicomTagType T) {
-    switch (T) {
-    case dvAE:
-    case dvAS:
-    case dvCS:
-    case dvDA:
-    case dvDS:
-    case dvDT:
-    case dvIS:
-    case dvLO:
-    case dvLT:
-    case dvPN:
-    case dvSH:
-    case dvST:
-    case dvTM:
-    case dvUI:
-    case dvUT:
-    case dvUC:
-        return true;
-    default:
-        return false;
-    }
+    return IsDicomTextType(T);
 }
 
 [[noreturn]] void CannotBe(uint16_t Group, uint16_t Element, const char* What) {
@@ -108,6 +88,31 @@ std::unique_ptr<TRSDicomTag> DuplicateDicomTag(const TRSDicomTag& Src) {
 constexpr int32_t kMaxStoredDepth = 256;
 
 } // namespace
+
+bool IsDicomTextType(TRSDicomTagType T) {
+    switch (T) {
+    case dvAE:
+    case dvAS:
+    case dvCS:
+    case dvDA:
+    case dvDS:
+    case dvDT:
+    case dvIS:
+    case dvLO:
+    case dvLT:
+    case dvPN:
+    case dvSH:
+    case dvST:
+    case dvTM:
+    case dvUI:
+    case dvUT:
+    case dvUC:
+    case dvUR:
+        return true;
+    default:
+        return false;
+    }
+}
 
 TRSDicomTagType StrToDicomTagType(const std::string& S) {
     for (int32_t i = 0; i < TRSDicomTagTypeCount; ++i)

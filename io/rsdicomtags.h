@@ -67,6 +67,8 @@ static_assert(static_cast<int32_t>(TRSDicomTagType::dvUV) + 1 == TRSDicomTagType
 
 // "AE" ... "UV" to the value of that name, anything else to dvUnknown.
 TRSDicomTagType StrToDicomTagType(const std::string& S);
+// Whether values of the representation are texts (AE ... UT, UC and UR).
+bool IsDicomTextType(TRSDicomTagType T);
 // Back to the two letters; dvSS and dvUSorSS give "SS", dvUnknown "??".
 std::string DicomTagTypeToStr(TRSDicomTagType T);
 

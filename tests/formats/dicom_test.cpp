@@ -646,8 +646,9 @@ TEST_F(Dicom, DamagedFilesFailCleanly) {
         Read r;
         ReadBytesOf(c.Bytes, r);
         EXPECT_EQ(r.Aborted, c.Aborts);
-        if (c.Aborts)
+        if (c.Aborts) {
             EXPECT_TRUE(r.B.IsEmpty());
+        }
     }
     // A value running past the file ends the walk: nothing after it is taken.
     Read r;
@@ -896,6 +897,237 @@ TEST_F(Dicom, NoInputCommitsMoreThanItsBound) {
     }
     std::cout << "[ figure ] " << inputs.size() << " inputs; largest resident growth " << worst / 1024
               << " KiB (" << worstName << ")\n";
+}
+
+} // namespace dicom_test
+} // namespace rs
+
+namespace rs {
+namespace dicom_test {
+
+// --- Writing ------------------------------------------------------------------------------
+
+// A test picture of the pixel format: every sample a different function of its place.
+void Picture(TRSBitmap& B, TRSPixelFormat Pf, int W, int H, int Seed) {
+    using enum TRSPixelFormat;
+    B.Allocate(W, H, Pf);
+    for (int y = 0; y < H; ++y) {
+        auto* r = static_cast<uint8_t*>(B.GetScanLine(y));
+        for (int x = 0; x < W; ++x) {
+            const int v = x * 29 + y * 13 + Seed * 71;
+            if (Pf == rs1g) {
+                if (((x ^ y ^ Seed) & 1) != 0)
+                    r[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+                else
+                    r[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+            } else if (Pf == rs8g) {
+                r[x] = static_cast<uint8_t>(v);
+            } else if (Pf == rs16g) {
+                reinterpret_cast<uint16_t*>(r)[x] = static_cast<uint16_t>(v * 257 + x);
+            } else {
+                r[3 * x] = static_cast<uint8_t>(v), r[3 * x + 1] = static_cast<uint8_t>(v * 3),
+                      r[3 * x + 2] = static_cast<uint8_t>(y * 40 + x);
+            }
+        }
+    }
+}
+
+// Writes two frames of Pf in the syntax; the file's name.
+std::string WriteTwoFrames(const TempDir& D, TRSPixelFormat Pf, TRSDicomCompression C,
+                           const std::string& Name, std::vector<TRSBitmap>& Frames) {
+    Frames.clear();
+    Frames.resize(2);
+    for (int i = 0; i < 2; ++i)
+        Picture(Frames[static_cast<size_t>(i)], Pf, 24, 17, i);
+    TIOParams p;
+    p.SetDICOM_Compression(C);
+    p.DICOM_Tags()->SetTagString(0x0010, 0x0010, "Doe^Jane", true);
+    p.DICOM_Tags()->SetTagString(0x0008, 0x0018, "1.2.826.0.1.3680043.2.1143.77", true);
+    p.SetBitsPerSample(Pf == TRSPixelFormat::rs1g ? 1 : Pf == TRSPixelFormat::rs16g ? 16 : 8);
+    p.SetSamplesPerPixel(Pf == TRSPixelFormat::rs24RGB ? 3 : 1);
+    p.SetWidth(24);
+    p.SetHeight(17);
+    TFileStream f(D.File(Name), fmCreate);
+    TProgressRec prog;
+    TRSDicomWriteContext* w = BeginDICOMStream(f, p, 2, true, prog);
+    for (TRSBitmap& b : Frames)
+        AddDICOMFrame(w, &b, nullptr);
+    EndDICOMStream(w);
+    f.Commit();
+    return D.File(Name);
+}
+
+TEST_F(Dicom, OurFilesInEveryLayoutAndSyntaxReadBack) {
+    RS_REQUIRE_TOOLS("dcmdump", "dcmj2pnm", "dcmdrle", "dcmdjpeg", "gdcmconv", "dciodvfy");
+    using enum TRSPixelFormat;
+    using enum TRSDicomCompression;
+    struct Case {
+        TRSPixelFormat Pf;
+        TRSDicomCompression C;
+        const char* Back; // the tool that decodes it to native
+    };
+    const Case cases[] = {
+        {rs1g, rsdcUncompressed, "dcmj2pnm"},
+        {rs8g, rsdcUncompressed, "dcmj2pnm"},
+        {rs16g, rsdcUncompressed, "dcmj2pnm"},
+        {rs24RGB, rsdcUncompressed, "dcmj2pnm"},
+        {rs8g, rsdcUncompressed_BE, "dcmj2pnm"},
+        {rs16g, rsdcUncompressed_BE, "dcmj2pnm"},
+        {rs24RGB, rsdcUncompressed_BE, "dcmj2pnm"},
+        {rs8g, rsdcRLE, "dcmdrle"},
+        {rs16g, rsdcRLE, "dcmdrle"},
+        {rs24RGB, rsdcRLE, "dcmdrle"},
+        {rs8g, rsdcJPEG, "dcmdjpeg"},
+        {rs24RGB, rsdcJPEG, "dcmdjpeg"},
+        {rs8g, rsdcLosslessJPEG2000, "gdcmconv"},
+        {rs16g, rsdcLosslessJPEG2000, "gdcmconv"},
+        {rs24RGB, rsdcLosslessJPEG2000, "gdcmconv"},
+    };
+    TempDir d;
+    std::string callers; // what dciodvfy asks of the caller's tags
+    for (const Case& c : cases) {
+        const std::string name =
+            "w" + std::to_string(static_cast<int>(c.Pf)) + "_" + std::to_string(static_cast<int>(c.C));
+        SCOPED_TRACE(name);
+        std::vector<TRSBitmap> frames;
+        const std::string file = WriteTwoFrames(d, c.Pf, c.C, name + ".dcm", frames);
+        // dcmdump reads it whole without a warning.
+        ASSERT_EQ(RunTool({"dcmdump", "-q", file}, "/dev/null", d.File("dump.err")), 0);
+        EXPECT_EQ(AsString(ReadBytes(d.File("dump.err"))), "");
+        std::string dump;
+        RunToolCapture({"dcmdump", "+L", file}, dump);
+        EXPECT_EQ(dump.find("W: "), std::string::npos) << dump;
+        // dciodvfy: errors other than missing attributes of the modules are ours.
+        RunTool({"dciodvfy", file}, d.File("v.out"), d.File("v.err"));
+        std::istringstream v(AsString(ReadBytes(d.File("v.err"))));
+        for (std::string line; std::getline(v, line);) {
+            if (line.rfind("Error", 0) != 0)
+                continue;
+            // Missing or empty attributes of the modules, and a frame count the caller's SOP
+            // class does not take, are the caller's to give.
+            if (line.find("Missing") != std::string::npos ||
+                line.find("Empty attribute") != std::string::npos ||
+                line.find("<Number of Frames>") != std::string::npos) {
+                if (callers.find(line) == std::string::npos)
+                    callers += line + "\n";
+                continue;
+            }
+            ADD_FAILURE() << line;
+        }
+        // Our reader gives back the frames (lossless exactly).
+        const bool lossy = c.C == rsdcJPEG;
+        for (int i = 0; i < 2; ++i) {
+            Read r;
+            ReadFile(file, r, i);
+            ASSERT_FALSE(r.Aborted);
+            EXPECT_EQ(r.P.ImageCount(), 2);
+            if (!lossy) {
+                EXPECT_EQ(Values(r.B), Values(frames[static_cast<size_t>(i)])) << "frame " << i;
+            }
+        }
+        // The tools decode it; lossless ones to the very samples.
+        const std::string back = d.File(name + ".back.dcm");
+        if (std::string(c.Back) == "dcmj2pnm") {
+            EXPECT_EQ(RunTool({"dcmj2pnm", "+Fa", file, d.File("frame")}, "/dev/null", d.File("pnm.err")), 0)
+                << AsString(ReadBytes(d.File("pnm.err")));
+            continue;
+        }
+        if (std::string(c.Back) == "gdcmconv")
+            ASSERT_EQ(RunTool({"gdcmconv", "--raw", file, back}), 0);
+        else
+            ASSERT_EQ(RunTool({c.Back, "-q", file, back}), 0);
+        if (lossy)
+            continue;
+        Read r0, r1;
+        ReadFile(back, r0, 0);
+        ReadFile(back, r1, 1);
+        ASSERT_FALSE(r0.Aborted || r1.Aborted);
+        EXPECT_EQ(Values(r0.B), Values(frames[0]));
+        EXPECT_EQ(Values(r1.B), Values(frames[1]));
+    }
+    std::cout << "[ figure ] dciodvfy asks the caller for:\n" << callers;
+}
+
+TEST_F(Dicom, PackBitsRowsAsTheLayoutSays) {
+    // A row of 130 equal bytes: a run of 128 and a literal of 2, read back by dcmdrle.
+    RS_REQUIRE_TOOLS("dcmdrle", "dcmdump");
+    TempDir d;
+    TRSBitmap b;
+    b.Allocate(130, 1, TRSPixelFormat::rs8g);
+    std::memset(b.GetScanLine(0), 7, 130);
+    TIOParams p;
+    p.SetDICOM_Compression(TRSDicomCompression::rsdcRLE);
+    {
+        TFileStream f(d.File("run.dcm"), fmCreate);
+        TProgressRec prog;
+        WriteDICOMStream(f, b, p, prog);
+        f.Commit();
+    }
+    const std::vector<uint8_t> bytes = ReadBytes(d.File("run.dcm"));
+    const std::string segment = std::string("\x81\x07\x01\x07\x07", 5);
+    // The header: one segment, at 64; then the segment.
+    EXPECT_NE(AsString(bytes).find(std::string("\x01\0\0\0\x40\0\0\0", 8) + std::string(56, '\0') + segment),
+              std::string::npos);
+    ASSERT_EQ(RunTool({"dcmdrle", "-q", d.File("run.dcm"), d.File("back.dcm")}), 0);
+    EXPECT_EQ(ToolPixelData(d, d.File("back.dcm")), std::vector<uint8_t>(130, 7));
+}
+
+TEST_F(Dicom, InjectionKeepsTheImageBytes) {
+    RS_REQUIRE_TOOLS("img2dcm", "dcmdump", "cjpeg", "dcmconv");
+    TempDir d;
+    // A JPEG made by the JPEG tools, wrapped by img2dcm, and its implicit-VR form.
+    std::string pgm = "P5 32 24 255\n";
+    for (int i = 0; i < 32 * 24; ++i)
+        pgm += static_cast<char>(i * 7);
+    WriteAll(d.File("in.pgm"), pgm);
+    ASSERT_EQ(RunTool({"cjpeg", "-outfile", d.File("in.jpg"), d.File("in.pgm")}), 0);
+    ASSERT_EQ(RunTool({"img2dcm", "-q", d.File("in.jpg"), d.File("jpeg.dcm")}), 0);
+    Made m = {"inject", 16, 12, 1, 1, 16, 12, 0, "MONOCHROME2", 0, ""};
+    ASSERT_TRUE(MakeFile(d, m, d.File("native.dcm")));
+    ASSERT_EQ(RunTool({"dcmconv", "-q", "+ti", d.File("native.dcm"), d.File("implicit.dcm")}), 0);
+    for (const char* name : {"jpeg.dcm", "native.dcm", "implicit.dcm"}) {
+        SCOPED_TRACE(name);
+        TRSDicomTags tags;
+        tags.SetTagString(0x0010, 0x0010, "Injected^Name", true);
+        tags.SetTagString(0x0010, 0x0020, "ID42", true);
+        {
+            TFileStream in(d.File(name), fmOpenRead);
+            TFileStream out(d.File(std::string("out_") + name), fmCreate);
+            ASSERT_TRUE(InjectDICOMTags(in, &tags, out));
+            out.Commit();
+        }
+        const std::string out = d.File(std::string("out_") + name);
+        EXPECT_EQ(ToolPixelData(d, out), ToolPixelData(d, d.File(name)));
+        std::string dump;
+        ASSERT_EQ(RunToolCapture({"dcmdump", "-q", out}, dump), 0);
+        EXPECT_NE(dump.find("[Injected^Name]"), std::string::npos);
+        EXPECT_NE(dump.find("[ID42]"), std::string::npos);
+        // An implicit input comes out with explicit representations, and says so.
+        if (std::string(name) == "implicit.dcm") {
+            EXPECT_NE(dump.find("=LittleEndianExplicit"), std::string::npos);
+        }
+    }
+    // Without an image and without a content sequence: refused.
+    const std::string noImage = Preamble() + Header(4, 2);
+    TMemoryStream in, out;
+    in.WriteBuffer(noImage.data(), static_cast<int64_t>(noImage.size()));
+    in.SetPosition(0);
+    try {
+        InjectDICOMTags(in, nullptr, out);
+        ADD_FAILURE() << "no error";
+    } catch (const ERSException& e) {
+        EXPECT_STREQ(e.what(), "Tag only dicom files require \"Content Sequence\" attribute");
+    }
+}
+
+TEST_F(Dicom, ValuesTooLongForTheirLengthRefuseTheSave) {
+    TRSBitmap b;
+    b.Allocate(4, 4, TRSPixelFormat::rs8g);
+    TIOParams p;
+    p.DICOM_Tags()->SetTagString(0x0008, 0x1030, std::string(70000, 'x'), true); // LO: 16-bit length
+    TMemoryStream m;
+    TProgressRec prog;
+    EXPECT_THROW(WriteDICOMStream(m, b, p, prog), ERSException);
 }
 
 } // namespace dicom_test

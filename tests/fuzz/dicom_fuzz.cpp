@@ -1,6 +1,7 @@
 // libFuzzer target for the DICOM reader: arbitrary bytes are walked for their tags and
 // decoded for the first, a middle and the last frame in both range modes, with the frame's
-// stored bytes asked for. A frame that decodes must have the size the parameters give.
+// stored bytes asked for. A frame that decodes must have the size the parameters give. Tags
+// are injected into the input, and the file written must read again.
 //
 // Build and run: see tests/fuzz/CMakeLists.txt (target dicom_fuzz, seeds in corpus/dicom).
 #include <cstddef>
@@ -42,6 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail();
         if (pass == 3 && !b.IsEmpty())
             Fail(); // a preview fills only the parameters
+    }
+    // Tag injection reads the same bytes and writes them again.
+    s.SetPosition(0);
+    TMemoryStream out;
+    TRSDicomTags tags;
+    tags.AddTag(0x0010, 0x0010, TRSDicomTagType::dvPN, "Fuzz^Name", 9);
+    try {
+        if (InjectDICOMTags(s, &tags, out)) {
+            out.SetPosition(0);
+            FuzzProgress prog;
+            TIOParams params;
+            TRSBitmap b;
+            ReadDICOMStream(out, params, b, true, prog.Rec);
+            if (prog.Aborting)
+                Fail(); // what we wrote must read again
+        }
+    } catch (const Exception&) {
+        // the three refusals of injection, and values too long to write
     }
     return 0;
 }
