@@ -103,8 +103,9 @@ TEST(DicomTagType, NamesBothWays) {
     EXPECT_EQ(StrToDicomTagType(""), dvUnknown);
     for (int32_t i = 0; i < TRSDicomTagTypeCount; ++i) {
         const auto t = static_cast<TRSDicomTagType>(i);
-        if (t != dvUSorSS && t != dvUnknown)
+        if (t != dvUSorSS && t != dvUnknown) {
             EXPECT_EQ(StrToDicomTagType(DicomTagTypeToStr(t)), t);
+        }
     }
     // The later representations keep their own codes.
     EXPECT_EQ(StrToDicomTagType("UC"), dvUC);
