@@ -5,6 +5,7 @@
 #include "rscameraraw.h"
 #include "rscodecs_register.h"
 #include "rscrw.h"
+#include "rsdicom.h"
 #include "rsimagetext.h"
 #include "rsjpeg2000.h"
 #include "rspsd.h"
@@ -21,6 +22,7 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterCRWUnit, UnregisterCRWUnit},
     {RegisterCameraRAWCodec, UnregisterCameraRAWCodec},
     {RegisterImageText, UnregisterImageText},
+    {RegisterDICOMCodec, UnregisterDICOMCodec},
 };
 
 } // namespace

@@ -23,8 +23,9 @@ namespace {
 using enum TRSDicomTagType;
 
 constexpr std::array<const char*, TRSDicomTagTypeCount> kTypeNames = {
-    "AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT", "OB", "OF", "OW",
-    "PN", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL", "UN", "UR", "US", "UT", "SS", "??"};
+    "AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT",
+    "OB", "OF", "OW", "PN", "SH", "SL", "SQ", "SS", "ST", "TM", "UI", "UL",
+    "UN", "UR", "US", "UT", "SS", "??", "OD", "OL", "OV", "SV", "UC", "UV"};
 
 std::atomic<TRSDicomDictionaryLookup> gLookup{nullptr};
 
@@ -38,26 +39,7 @@ bool IsNumericType(TRSDicomTagType T) {
 }
 
 bool IsStringType(TRSDicomTagType T) {
-    switch (T) {
-    case dvAE:
-    case dvAS:
-    case dvCS:
-    case dvDA:
-    case dvDS:
-    case dvDT:
-    case dvIS:
-    case dvLO:
-    case dvLT:
-    case dvPN:
-    case dvSH:
-    case dvST:
-    case dvTM:
-    case dvUI:
-    case dvUT:
-        return true;
-    default:
-        return false;
-    }
+    return IsDicomTextType(T);
 }
 
 [[noreturn]] void CannotBe(uint16_t Group, uint16_t Element, const char* What) {
@@ -107,9 +89,35 @@ constexpr int32_t kMaxStoredDepth = 256;
 
 } // namespace
 
+bool IsDicomTextType(TRSDicomTagType T) {
+    switch (T) {
+    case dvAE:
+    case dvAS:
+    case dvCS:
+    case dvDA:
+    case dvDS:
+    case dvDT:
+    case dvIS:
+    case dvLO:
+    case dvLT:
+    case dvPN:
+    case dvSH:
+    case dvST:
+    case dvTM:
+    case dvUI:
+    case dvUT:
+    case dvUC:
+    case dvUR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TRSDicomTagType StrToDicomTagType(const std::string& S) {
-    for (int32_t i = 0; i < static_cast<int32_t>(dvUSorSS); ++i)
-        if (S == kTypeNames[static_cast<size_t>(i)])
+    for (int32_t i = 0; i < TRSDicomTagTypeCount; ++i)
+        if (i != static_cast<int32_t>(dvUSorSS) && i != static_cast<int32_t>(dvUnknown) &&
+            S == kTypeNames[static_cast<size_t>(i)])
             return static_cast<TRSDicomTagType>(i);
     return dvUnknown;
 }
@@ -450,10 +458,12 @@ void TRSDicomTags::CopyTag(const TRSDicomTags& SourceTags, uint16_t Group, uint1
 void TRSDicomTags::AnonymizeTag(uint16_t Group, uint16_t Element, const std::string& AnonymizeStr) {
     if (IndexOf(Group, Element) < 0)
         return;
+    // A tag the dictionary does not know (private data of a vendor) may hold anything, patient
+    // data included: it goes.
     const TRSDicomDictEntry* d = Lookup(Group, Element);
     if (d == nullptr)
-        return;
-    if (IsNumericType(d->VR))
+        DeleteTag(Group, Element, true);
+    else if (IsNumericType(d->VR))
         SetTagNumeric(Group, Element, 0, true);
     else if (IsStringType(d->VR))
         SetTagString(Group, Element, AnonymizeStr, true);

@@ -53,12 +53,22 @@ enum class TRSDicomTagType : uint8_t {
     dvUT = 27,
     dvUSorSS = 28, // the dictionary allows US or SS
     dvUnknown = 29,
+    // Representations added to the standard later; they follow dvUnknown so that the
+    // ordinals above keep their meaning in stored forms.
+    dvOD = 30,
+    dvOL = 31,
+    dvOV = 32,
+    dvSV = 33,
+    dvUC = 34,
+    dvUV = 35,
 };
-constexpr int32_t TRSDicomTagTypeCount = 30;
-static_assert(static_cast<int32_t>(TRSDicomTagType::dvUnknown) + 1 == TRSDicomTagTypeCount);
+constexpr int32_t TRSDicomTagTypeCount = 36;
+static_assert(static_cast<int32_t>(TRSDicomTagType::dvUV) + 1 == TRSDicomTagTypeCount);
 
-// "AE" ... "UT" to the value of that name, anything else to dvUnknown.
+// "AE" ... "UV" to the value of that name, anything else to dvUnknown.
 TRSDicomTagType StrToDicomTagType(const std::string& S);
+// Whether values of the representation are texts (AE ... UT, UC and UR).
+bool IsDicomTextType(TRSDicomTagType T);
 // Back to the two letters; dvSS and dvUSorSS give "SS", dvUnknown "??".
 std::string DicomTagTypeToStr(TRSDicomTagType T);
 
@@ -168,8 +178,8 @@ class TRSDicomTags : public TObject {
     void CopyTag(const TRSDicomTags& SourceTags, int32_t Index);
     void CopyTag(const TRSDicomTags& SourceTags, uint16_t Group, uint16_t Element);
 
-    // Numbers become 0 and texts AnonymizeStr (every instance); any other tag known to the
-    // dictionary is deleted; nothing for a tag absent from the list or the dictionary.
+    // Numbers become 0 and texts AnonymizeStr (every instance); any other tag, one the
+    // dictionary lacks included, is deleted; nothing for a tag absent from the list.
     void AnonymizeTag(uint16_t Group, uint16_t Element, const std::string& AnonymizeStr);
 
     // Deep copy (null: nothing).

@@ -101,10 +101,15 @@ TEST(DicomTagType, NamesBothWays) {
     EXPECT_EQ(StrToDicomTagType("ss"), dvUnknown);
     EXPECT_EQ(StrToDicomTagType("??"), dvUnknown);
     EXPECT_EQ(StrToDicomTagType(""), dvUnknown);
-    for (int32_t i = 0; i < static_cast<int32_t>(dvUSorSS); ++i) {
+    for (int32_t i = 0; i < TRSDicomTagTypeCount; ++i) {
         const auto t = static_cast<TRSDicomTagType>(i);
-        EXPECT_EQ(StrToDicomTagType(DicomTagTypeToStr(t)), t);
+        if (t != dvUSorSS && t != dvUnknown) {
+            EXPECT_EQ(StrToDicomTagType(DicomTagTypeToStr(t)), t);
+        }
     }
+    // The later representations keep their own codes.
+    EXPECT_EQ(StrToDicomTagType("UC"), dvUC);
+    EXPECT_EQ(DicomTagTypeToStr(dvOV), "OV");
     EXPECT_EQ(DicomTagTypeToStr(dvUSorSS), "SS");
     EXPECT_EQ(DicomTagTypeToStr(dvUnknown), "??");
 }
@@ -352,11 +357,10 @@ TEST_F(DicomTags, Anonymisation) {
     L.AnonymizeTag(0x0010, 0x0010, "ANON");
     L.AnonymizeTag(0x0028, 0x0106, "ANON");
     L.AnonymizeTag(0x0002, 0x0001, "ANON"); // OB: deleted
-    L.AnonymizeTag(0x0099, 0x0001, "ANON"); // not in the dictionary: kept
+    L.AnonymizeTag(0x0099, 0x0001, "ANON"); // not in the dictionary: private data, deleted
     L.AnonymizeTag(0x0018, 0x9445, "ANON"); // no usable type: deleted
     L.AnonymizeTag(0x0010, 0x0020, "ANON"); // absent: nothing
-    EXPECT_EQ(Picture(L),
-              "[0010,0010 PN 4:ANON;0028,0106 US 2:" + std::string(2, '\0') + ";0099,0001 LO 7:private;]");
+    EXPECT_EQ(Picture(L), "[0010,0010 PN 4:ANON;0028,0106 US 2:" + std::string(2, '\0') + ";]");
 }
 
 TEST_F(DicomTags, WithoutDictionaryTheDefaultsApply) {
@@ -368,8 +372,9 @@ TEST_F(DicomTags, WithoutDictionaryTheDefaultsApply) {
     EXPECT_EQ(L.GetTag(0x0028, 0x0010)->DataType, dvFD);
     EXPECT_EQ(L.GetTag(0x0008, 0x1163)->DataType, dvCS);
     EXPECT_EQ(L.GetTag(0x7FE0, 0x0010)->DataType, dvOB);
+    // Nothing tells what the tag holds: anonymising removes it.
     L.AnonymizeTag(0x0028, 0x0010, "x");
-    EXPECT_EQ(L.GetTagNumeric(0x0028, 0x0010, 0), 5);
+    EXPECT_EQ(L.IndexOf(0x0028, 0x0010), -1);
 }
 
 TEST_F(DicomTags, StreamFormRoundTrip) {
