@@ -244,7 +244,7 @@ const Made kMade[] = {
 
 // Transfer syntaxes a made file is converted to, by the tools, with what they keep.
 struct Conversion {
-    const char* Name;
+    std::string Name;
     std::function<std::vector<std::string>(const std::string& In, const std::string& Out)> Args;
     bool Lossless;
     // Which made files the tool takes.
@@ -283,11 +283,30 @@ const std::vector<Conversion>& Conversions() {
          },
          true, [](const Made& M) { return M.BA >= 8 && M.Spp == 1 && M.BS == M.BA && M.W * M.H > 100; }},
     };
-    return c;
+    static const std::vector<Conversion> all = [] {
+        std::vector<Conversion> v = c;
+        // Lossless JPEG (process 14) with each of the seven predictors, and the first-order
+        // syntax of predictor 1.
+        for (int sv = 1; sv <= 7; ++sv) {
+            v.push_back({"lossless-sv" + std::to_string(sv),
+                         [sv](auto& I, auto& O) {
+                             return std::vector<std::string>{"dcmcjpeg",         "-q", "+el", "+sv",
+                                                             std::to_string(sv), I,    O};
+                         },
+                         true, [](const Made& M) { return M.BA >= 8; }});
+        }
+        v.push_back({"lossless-sv1-first-order",
+                     [](auto& I, auto& O) {
+                         return std::vector<std::string>{"dcmcjpeg", "-q", "+e1", I, O};
+                     },
+                     true, [](const Made& M) { return M.BA >= 8; }});
+        return v;
+    }();
+    return all;
 }
 
 TEST_F(Dicom, StoredValuesOfEveryLayoutAndSyntaxEqualTheSource) {
-    RS_REQUIRE_TOOLS("dump2dcm", "dcmconv", "dcmcrle", "gdcmconv");
+    RS_REQUIRE_TOOLS("dump2dcm", "dcmconv", "dcmcrle", "gdcmconv", "dcmcjpeg");
     TempDir d;
     for (const Made& m : kMade) {
         const std::string src = d.File(std::string(m.Name) + ".dcm");
@@ -803,7 +822,6 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
         {"pydicom/JPEGLSNearLossless_08.dcm", "JPEG-LS: refused"},
         {"pydicom/MR_small_jpeg_ls_lossless.dcm", "JPEG-LS: refused"},
         {"pydicom/image_dfl.dcm", "a deflated data set: refused"},
-        {"pydicom/SC_rgb_jpeg_gdcm.dcm", "lossless JPEG: refused until its decoder is built in"},
         {"pydicom/SC_rgb_jpeg_dcmtk.dcm",
          "YBR_FULL JPEG: ours equals the reference of the same picture stored uncompressed "
          "(SC_ybr_full_422_uncompressed.dcm); the reference converts the decoded RGB from YCbCr a second "
