@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "graphics.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rsproc_register.h"
