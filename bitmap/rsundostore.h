@@ -50,6 +50,9 @@ class IRSUndoRecorder {
     // objects. Nothing when the recorder's limit is 0 or the view cannot give that source.
     virtual void SaveUndo(const std::string& Caption, TRSUndoSource Source, bool ClearRedo,
                           int32_t Operation) = 0;
+    // Whether edits record their entries on their own (the view's layer operations record
+    // only then).
+    virtual bool AutoUndo() const = 0;
 
   protected:
     ~IRSUndoRecorder() = default;

@@ -22,9 +22,7 @@
 
 namespace rs {
 
-namespace {
-
-TGUID NewGuid() {
+TGUID NewLayerGuid() {
     TGUID G;
     uint8_t b[16] = {};
     size_t got = 0;
@@ -41,6 +39,8 @@ TGUID NewGuid() {
     std::copy(b + 8, b + 16, G.D4);
     return G;
 }
+
+namespace {
 
 // Shadow and glow of a new layer: no offsets, radius 3; the shadow black at full
 // intensity, the glow white at none.
@@ -72,7 +72,7 @@ bool AspectRatiosDiffer(double A, double B) {
 }
 
 TRSLayer::TRSLayer(IRSLayerOwner* Owner)
-    : fOwner(Owner), fGuid(NewGuid()), fTextStyling(std::make_unique<TRSCanvasTextStyling>()),
+    : fOwner(Owner), fGuid(NewLayerGuid()), fTextStyling(std::make_unique<TRSCanvasTextStyling>()),
       fSoftShadow(std::make_unique<TRSVSoftShadow>()), fInnerGlow(std::make_unique<TRSVSoftShadow>()) {
     ResetShadow(*fSoftShadow, 100, TRGB{0, 0, 0});
     ResetShadow(*fInnerGlow, 0, TRGB{255, 255, 255});

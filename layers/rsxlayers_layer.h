@@ -100,6 +100,9 @@ inline constexpr int32_t LayerPosAlignEnd = 2147483638;
 inline constexpr int32_t LayerRecordVersion = 10310;
 inline constexpr int32_t LayerRecordOldestVersion = 6400;
 
+// A new random GUID (version 4), as every new layer gets one.
+TGUID NewLayerGuid();
+
 class TRSLayer : public TObject {
   public:
     explicit TRSLayer(IRSLayerOwner* Owner);
@@ -140,6 +143,7 @@ class TRSLayer : public TObject {
     IRSLayerOwner* Owner() const { return fOwner; }
     const TRSDrawingInfo& DrawingInfo() const { return fDrawingInfo; }
     TRSBitmap* Bitmap() { return GetBitmap(); }
+    // A new random GUID (version 4) for every layer made; Assign never copies it.
     const TGUID& Guid() const { return fGuid; }
     void SetGuid(const TGUID& Value);
     int32_t Tag() const { return fTag; }

@@ -215,7 +215,7 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool OwnsTarget() const { return fOwnBitmap != nullptr && fRSBitmap == fOwnBitmap.get(); }
 
     // ---- properties ----
-    bool AutoUndo() const { return fAutoUndo; }
+    bool AutoUndo() const override { return fAutoUndo; }
     void SetAutoUndo(bool v) { fAutoUndo = v; }
     bool AutoConvertFormat() const { return fAutoConvertFormat; }
     void SetAutoConvertFormat(bool v) { fAutoConvertFormat = v; }

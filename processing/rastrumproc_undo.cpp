@@ -14,8 +14,10 @@
 
 #include "classes.h"
 #include "rastrumproc.h"
+#include "rsfilebuffer.h"
 #include "rsxbitmaps.h"
 #include "rtlconsts.h"
+#include "sysinfo.h"
 
 namespace rs {
 
@@ -25,7 +27,14 @@ std::unique_ptr<TObject> TRastrumProc::MakeSnapshot(TRSUndoSource Source, bool& 
         auto* snapshots = dynamic_cast<IRSUndoSnapshots*>(fView);
         if (snapshots == nullptr || Source == TRSUndoSource::rsuUnknown)
             return nullptr;
-        auto stream = std::make_unique<TMemoryStream>();
+        // Whole layer stacks and a layer with its pixels go to a nameless temporary file
+        // when snapshots live in files; the rest stays in memory.
+        std::unique_ptr<TStream> stream;
+        if (fUndoLocation == TRSLocation::rsFile &&
+            (Source == TRSUndoSource::rsuFullLayer || Source == TRSUndoSource::rsuObjectsAndLayers))
+            stream = std::make_unique<TRSTemporaryFileStream>(GetSystemTempFolder() + "UND");
+        else
+            stream = std::make_unique<TMemoryStream>();
         if (!snapshots->SaveUndoSnapshot(Source, *stream))
             return nullptr;
         return stream;

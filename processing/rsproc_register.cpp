@@ -29,7 +29,7 @@ TRSLayerEffectHooks LayerEffects() {
 }
 
 // The view's layers from content: outlines of the selection, text through the view's own
-// component, undo entries of that component.
+// component.
 TRSViewContentKernels ContentKernels() {
     TRSViewContentKernels c;
     c.TraceMaskOutlines = [](TRSMask& Mask, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
@@ -41,18 +41,16 @@ TRSViewContentKernels ContentKernels() {
         auto& proc = static_cast<TRastrumProc&>(View.Proc());
         proc.TextOut(0, 0, Text, FontName, FontSize, FontColor, Style, Angle, AntiAlias, true);
     };
-    c.SaveUndo = [](TRastrumView& View, const std::string& Caption, TRSUndoSource Source, int32_t Operation) {
-        auto& proc = static_cast<TRastrumProc&>(View.Proc());
-        if (proc.AutoUndo())
-            proc.SaveUndo(Caption, Source, true, Operation);
-    };
     return c;
 }
 
 void ProcessingUnitStart() {
     SetLayerEffectHooks(LayerEffects());
     SetViewProcFactory([](TRastrumView* View) -> TComponent* {
+        // The view owns its component (not through the component list): it records undo
+        // entries as one made with an owner does.
         auto proc = std::make_unique<TRastrumProc>(nullptr);
+        proc->SetAutoUndo(true);
         proc->SetAttachedRastrum(View);
         // The view's handlers, as they are when the component is made.
         if (View->OnProgress)

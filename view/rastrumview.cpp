@@ -65,7 +65,6 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     layer0->SetLocked(true);
     fRSBitmap = layer0->Bitmap();
     fLayers.push_back(std::move(layer0));
-    fLayerIds.push_back(++fNextLayerId);
     fPendingLayersChange = false; // setting up layer 0 changes no image
     fLayersRect = TRSRectangle{0, 0, fRSBitmap->Width(), fRSBitmap->Height()};
     fSelectionMask = std::make_unique<TRSMask>();
@@ -102,7 +101,6 @@ TRastrumView::~TRastrumView() {
     fRSBitmap = nullptr;
     fRSBitmapValid = false;
     fLayers.clear();
-    fLayerIds.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1445,20 +1443,24 @@ TRSBitmap* TRastrumView::LayerBitmap(int32_t Index) {
 }
 
 uint64_t TRastrumView::LayerIdentity(int32_t Index) const {
-    return Index >= 0 && Index < LayersCount() ? fLayerIds[static_cast<size_t>(Index)] : 0;
+    return Index >= 0 && Index < LayersCount()
+               ? LayerGuidIdentity(fLayers[static_cast<size_t>(Index)]->Guid())
+               : 0;
 }
 
 int32_t TRastrumView::LayerIndexOf(uint64_t Identity) const {
-    for (size_t i = 0; i < fLayerIds.size(); ++i)
-        if (fLayerIds[i] == Identity)
+    if (Identity == 0)
+        return -1;
+    for (size_t i = 0; i < fLayers.size(); ++i)
+        if (LayerGuidIdentity(fLayers[i]->Guid()) == Identity)
             return static_cast<int32_t>(i);
     return -1;
 }
 
 int32_t TRastrumView::LayersAdd(std::unique_ptr<TRSLayer> Layer) {
     Layer->RS_SetOwner(this);
+    MakeLayerGuidUnique(*Layer);
     fLayers.push_back(std::move(Layer));
-    fLayerIds.push_back(++fNextLayerId);
     fPendingLayersChange = true;
     return LayersCount() - 1;
 }
@@ -1506,8 +1508,11 @@ void TRastrumView::LayersConvertLayersEx(int32_t LayerIndex, TRSLayerKind NewKin
             L->Bitmap()->AlphaFill(static_cast<uint8_t>(Round(L->Opacity() * 255)), true);
             L->SetOpacity(1);
         }
-        if (New)
+        if (New) {
+            // The converted layer is the same layer to the undo entries.
+            New->SetGuid(L->Guid());
             fLayers[static_cast<size_t>(i)] = std::move(New);
+        }
     }
     fPendingLayersChange = true;
     SetLayersCurrentEx(Current, false, true, false);
@@ -1537,11 +1542,8 @@ void TRastrumView::LayersArrange(int32_t CurIndex, int32_t NewIndex, bool UserAc
         NewIndex = 1;
     const uint64_t current = LayerIdentity(fLayersCurrent);
     auto l = std::move(fLayers[static_cast<size_t>(CurIndex)]);
-    const uint64_t id = fLayerIds[static_cast<size_t>(CurIndex)];
     fLayers.erase(fLayers.begin() + CurIndex);
-    fLayerIds.erase(fLayerIds.begin() + CurIndex);
     fLayers.insert(fLayers.begin() + NewIndex, std::move(l));
-    fLayerIds.insert(fLayerIds.begin() + NewIndex, id);
     fLayersCurrent = std::max(0, LayerIndexOf(current));
     if (UserAction)
         DoLayerNotify(NewIndex, TRSLayerEvent::rslArranged);

@@ -32,6 +32,7 @@ class TRastrumView;
 class IRSUndoRecorder;
 class TRSLayer;
 class TRSImageLayer;
+struct TGUID;
 class TStream;
 class TTimer;
 
@@ -119,7 +120,7 @@ using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
 void SetViewProcFactory(TRSViewProcFactory Factory);
 
 // Undo in the image's drawn size changes from the I/O component.
-class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner {
+class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner, public IRSUndoSnapshots {
   public:
     explicit TRastrumView(TComponent* AOwner = nullptr);
     ~TRastrumView() override;
@@ -419,8 +420,39 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // bounds at or left/above 0, and with SkipSmall below 3 x 3.
     int32_t AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX, int32_t OriginY,
                                   bool ClosePolygon, bool SkipSmall);
-    // An undo entry of the processing component when LayerOptions ask for them.
-    void SaveContentUndo(TMsgLanguageWords Caption, TRSUndoSource Source, int32_t Operation);
+
+  public:
+    // --- layer stack: undo of layer operations (rastrumview_layerundo.cpp) ---
+    // A layer's identity is its GUID folded to 64 bits (never 0): it follows the layer
+    // through arranging, conversion and an undo that rebuilds the list, so undo entries
+    // find their layer by it, never by its index.
+    static uint64_t LayerGuidIdentity(const TGUID& Guid);
+    // Gives Layer a new GUID when another layer of the list already has its GUID (a layer
+    // read from a record or pasted twice).
+    void MakeLayerGuidUnique(TRSLayer& Layer);
+    // The snapshots of the view's own state for the undo entries: rsuSelection the
+    // selection block; rsuLayer one record per layer from the bottom without pixels
+    // (rsuFullLayer: the current layer's with its pixels), restored into the layers whose
+    // GUID matches (records of removed layers skipped, no layer added or removed);
+    // rsuObjectsAndLayers every layer with its pixels and the current index, restored by
+    // reading the whole stack into a new list that replaces the old one only when every
+    // record was read (a bad snapshot raises and leaves the layers as they were).
+    bool SaveUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
+    void RestoreUndoSnapshot(TRSUndoSource Source, TStream& Stream) override;
+    // The processing component as undo recorder; nullptr when the processing library was
+    // not started (nothing is recorded then).
+    IRSUndoRecorder* UndoRecorder();
+    // How every layer operation records its undo entry: when DoSaveUndo and the processing
+    // component's AutoUndo are both on, SaveUndo (Caption, Source, ClearRedo True,
+    // Operation). Called after the operation's arguments were checked and just before the
+    // first change. Returns whether it asked for an entry.
+    bool LayersSaveUndo(bool DoSaveUndo, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
+    // DoSaveUndo for the public wrappers: loAutoUndoChangesByCode is in LayerOptions.
+    bool UndoByCode() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode); }
+
+  protected:
+    // Reads an rsuObjectsAndLayers snapshot into a new list and swaps it in.
+    void RestoreLayerStack(TStream& Stream);
 
   public:
     // --- selection (rastrumview_select*.cpp) ---
@@ -808,9 +840,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool fEnableAlphaChannel = true;
     TRSRectangle fLayersRect{0, 0, 1, 1};
     int32_t fLayersCurrent = 0;
-    // Layer identities (never 0), parallel to fLayers.
-    std::vector<uint64_t> fLayerIds;
-    uint64_t fNextLayerId = 0;
 
     // Coordinate tables: whole-image tables and the windows into them (offsets).
     std::vector<int32_t> fGXScr2Bmp, fGYScr2Bmp, fGXBmp2Scr, fGYBmp2Scr;

@@ -94,12 +94,6 @@ int32_t TRastrumView::InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_
     return LayersIndexOf(fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
 }
 
-void TRastrumView::SaveContentUndo(TMsgLanguageWords Caption, TRSUndoSource Source, int32_t Operation) {
-    if (!fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByCode) || !ContentKernelStore().SaveUndo)
-        return;
-    ContentKernelStore().SaveUndo(*this, GetMsgWord(Caption), Source, Operation);
-}
-
 int32_t TRastrumView::LayersCreateFromSelection(int32_t idx) {
     TContentUpdateLock lock(*this);
     TRSLayer* cur = CurrentLayer();
@@ -218,7 +212,6 @@ void TRastrumView::RemoveCreatedLayer(TRSLayer* Layer) {
         return;
     const uint64_t current = LayerIdentity(fLayersCurrent);
     fLayers.erase(fLayers.begin() + i);
-    fLayerIds.erase(fLayerIds.begin() + i);
     const int32_t c = LayerIndexOf(current);
     fLayersCurrent = -1;
     SetLayersCurrentEx(c >= 0 ? c : std::min(i, LayersCount() - 1), false, false, false);
@@ -414,8 +407,8 @@ void TRastrumView::LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bo
     if (C.width <= 0 || C.height <= 0)
         return;
     // The entry is made once it is clear that something changes.
-    SaveContentUndo(TMsgLanguageWords::RSMsg_CropBackgroundToSelection, TRSUndoSource::rsuObjectsAndLayers,
-                    38);
+    LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_CropBackgroundToSelection),
+                   TRSUndoSource::rsuObjectsAndLayers, 38);
     TContentUpdateLock lock(*this);
     int32_t addLeft = static_cast<int32_t>(Round((B.x - C.x) / SX));
     int32_t addTop = static_cast<int32_t>(Round((B.y - C.y) / SY));

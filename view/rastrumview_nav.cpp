@@ -278,8 +278,6 @@ void TRastrumView::MoveContentTo(TRastrumView* Destination) {
     // bitmap's link.
     Destination->fLayers.clear();
     Destination->fLayers = std::move(fLayers);
-    Destination->fLayerIds = std::move(fLayerIds);
-    Destination->fNextLayerId = std::max(Destination->fNextLayerId, fNextLayerId);
     for (auto& layer : Destination->fLayers)
         layer->RS_SetOwner(Destination);
     Destination->fRSBitmap = fRSBitmap;
@@ -293,7 +291,6 @@ void TRastrumView::MoveContentTo(TRastrumView* Destination) {
 
     // This view starts again with an empty layer 0 over a new bitmap.
     fLayers.clear();
-    fLayerIds.clear();
     auto bmp = std::make_unique<TRSBitmap>();
     bmp->SetLocation(legacy ? TRSLocation::rsTBitmap : TRSLocation::rsFile);
     bmp->Allocate(1, 1, TRSPixelFormat::rs24RGB);
@@ -302,7 +299,6 @@ void TRastrumView::MoveContentTo(TRastrumView* Destination) {
     layer0->SetLocked(true);
     fRSBitmap = layer0->Bitmap();
     fLayers.push_back(std::move(layer0));
-    fLayerIds.push_back(++fNextLayerId);
     fLayersCurrent = 0;
 
     Destination->CallBitmapChangeEvents(TRSChangeType::rsctGeneral);

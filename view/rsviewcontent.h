@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "graphics_types.h"
-#include "rsundostore.h"
 #include "uitypes.h"
 
 namespace rs {
@@ -27,10 +26,6 @@ struct TRSViewContentKernels {
                        int32_t FontSize, TColor FontColor, const TFontStyles& Style, int32_t Angle,
                        bool AntiAlias)>
         DrawText;
-    // An undo entry through the view's processing component, when its AutoUndo is on.
-    std::function<void(TRastrumView& View, const std::string& Caption, TRSUndoSource Source,
-                       int32_t Operation)>
-        SaveUndo;
 };
 
 void SetViewContentKernels(TRSViewContentKernels Kernels);

@@ -7,6 +7,7 @@
 
 #include "file_util.h"
 #include "offscreen_view.h"
+#include "rastrumproc.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rscodecs_register.h"
@@ -285,6 +286,32 @@ TEST_F(FromContent, CropBackgroundNeverEnlargesOrNeverCuts) {
             EXPECT_EQ(bg->GetAlpha(bg->Width() - 1, bg->Height() - 1), c.fillAlpha);
         }
     }
+}
+
+TEST_F(FromContent, CropBackgroundUndoesToTheEarlierStackAndRecordsNothingWhenNothingChanges) {
+    auto v = View(100, 80);
+    TRSLayerOptions o = v->LayerOptions();
+    o.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    v->SetLayerOptions(o);
+    auto& proc = dynamic_cast<TRastrumProc&>(v->Proc());
+    proc.SetAutoUndo(true);
+    // No layer but the background: nothing to fit, and no entry (an earlier one stays the
+    // newest, also with a limit of one entry).
+    proc.SetUndoLimit(1);
+    v->LayersCropBackground(false, 255, true, true);
+    EXPECT_EQ(proc.UndoCount(), 0);
+    const int32_t a = AddImage(*v, -20, 10, 40, 30, kRed);
+    v->LayersCropBackground(false, 255, false, false);
+    EXPECT_EQ(proc.UndoCount(), 0);
+    v->LayersCropBackground(false, 255, true, true);
+    ASSERT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(proc.UndoCaptions(0), "Crop Background to Selection");
+    EXPECT_EQ(v->GetLayer(0)->Width(), 40); // exactly the layer's box
+    proc.Undo(false);
+    EXPECT_EQ(v->GetLayer(0)->Width(), 100);
+    EXPECT_EQ(v->GetLayer(0)->Bitmap()->Width(), 100);
+    EXPECT_EQ(v->GetLayer(a)->PosX(), -20);
+    EXPECT_EQ(v->GetLayer(a)->PosY(), 10);
 }
 
 TEST_F(FromContent, FileLayerOrNothing) {
