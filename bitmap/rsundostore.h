@@ -53,6 +53,8 @@ class IRSUndoRecorder {
     // Whether edits record their entries on their own (the view's layer operations record
     // only then).
     virtual bool AutoUndo() const = 0;
+    // Forgets every undo and redo entry (a view returning to its empty state).
+    virtual void ClearUndoAndRedo() = 0;
 
   protected:
     ~IRSUndoRecorder() = default;

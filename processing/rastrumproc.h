@@ -307,6 +307,10 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     virtual void ClearAllUndo() { fUndoList.ClearAll(); }
     void ClearUndoAt(int32_t Position);
     virtual void ClearAllRedo() { fRedoList.ClearAll(); }
+    void ClearUndoAndRedo() override {
+        ClearAllUndo();
+        ClearAllRedo();
+    }
     virtual void ClearRedo() { ClearRedoAt(0); }
     virtual void ClearRedoAt(int32_t Position);
     virtual void Undo(bool AutoRedo) { UndoAt(0, AutoRedo); }

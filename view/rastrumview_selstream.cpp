@@ -232,6 +232,11 @@ bool TRastrumView::MergeSelectionFromStream(TStream& Stream) {
     return true;
 }
 
+bool TRastrumView::CheckSelectionBlock(TStream& Stream) {
+    TSelBlock B;
+    return ReadSelBlock(Stream, B);
+}
+
 void TRastrumView::SaveSelectionToFile(const std::string& FileName) {
     TFileStream f(FileName, fmCreate);
     SaveSelectionToStream(f);

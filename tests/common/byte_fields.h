@@ -28,6 +28,12 @@ inline void PutBE32(Bytes& b, uint32_t v) {
 inline void Append(Bytes& b, const Bytes& more) {
     b.insert(b.end(), more.begin(), more.end());
 }
+// B with the little-endian 32-bit value at At replaced by V.
+inline Bytes Patched32(Bytes B, size_t At, uint32_t V) {
+    for (int i = 0; i < 4; ++i)
+        B[At + i] = static_cast<uint8_t>(V >> (8 * i));
+    return B;
+}
 inline uint32_t Get32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }

@@ -679,14 +679,7 @@ TEST_F(LayerRecord, DamagedRecordsRaiseAndChangeNothing) {
         Bytes record;
     };
     std::vector<Case> cases;
-    auto patched = [&](size_t At, int32_t V) {
-        Bytes b = good;
-        b[At] = static_cast<uint8_t>(V);
-        b[At + 1] = static_cast<uint8_t>(V >> 8);
-        b[At + 2] = static_cast<uint8_t>(V >> 16);
-        b[At + 3] = static_cast<uint8_t>(V >> 24);
-        return b;
-    };
+    auto patched = [&](size_t At, int32_t V) { return test::Patched32(good, At, static_cast<uint32_t>(V)); };
     cases.push_back({"record size beyond the stream", patched(0, static_cast<int32_t>(good.size()) + 1)});
     cases.push_back({"record size below its header", patched(0, 8)});
     cases.push_back({"another kind", patched(8, 1)});

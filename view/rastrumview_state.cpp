@@ -1,0 +1,305 @@
+// The image view's state stream: selection, zoom, origin, display and interaction settings
+// and all layers in one stream, written as version 86 and read from versions 1 to 86.
+//
+// Stream, little-endian, no padding: "RASTRUMVIEWSTATE" (16 bytes); Int32 version; the
+// selection block; ZoomX, ZoomY (Double); ViewX, ViewY (Int32); LegacyBitmap (byte); the
+// horizontal and vertical alignment (a byte each; version 1: one centre byte); the zoom
+// filter and the background style (bytes); the grid kind (byte; versions 1 and 2: an old
+// byte that is dropped); the fit byte (versions 1 to 85); AutoStretch, AutoShrink (bytes);
+// the selection options (32-bit set); the general interaction set (32-bit); the layer
+// interaction set (16-bit, version 86 on); ScrollBarsAlwaysVisible, EnableAlphaChannel
+// (bytes); the scroll bars (byte); the display options (8-bit set, version 4 on); the
+// client and control sizes (four Int32, not read back); the layers stream.
+//
+// Reading takes everything in and checks it (Booleans 0 or 1, ordinals inside their
+// enumerations, no set bits beyond a set's elements, zooms finite and above 0, the
+// selection block and the whole layers stream) before the view is touched.
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "classes.h"
+#include "rastrumio.h"
+#include "rastrumview.h"
+#include "rastrumview_layers_p.h"
+#include "rsstreamrecords.h"
+#include "rsundostore.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers.h"
+
+namespace rs {
+
+namespace {
+
+constexpr char kStateMagic[] = "RASTRUMVIEWSTATE";
+constexpr size_t kStateMagicLen = 16;
+constexpr int32_t kStateVersion = 86;
+// Versions at which fields came or went.
+constexpr int32_t kStateAlignments = 2;     // two alignment bytes instead of the centre byte
+constexpr int32_t kStateGridKind = 3;       // the grid kind instead of the old grid byte
+constexpr int32_t kStateDisplayOptions = 4; // the display options
+constexpr int32_t kStateNoFitByte = 86;     // the fit byte is gone, the layer interactions came
+
+constexpr int kStateBackgroundStyles = static_cast<int>(TRSBackgroundStyle::rsbsBlurredImage) + 1;
+constexpr int kStateGridKinds = static_cast<int>(TRSGridKind::rsdgAuto) + 1;
+constexpr int kStateScrollStyles = static_cast<int>(TScrollStyle::ssBoth) + 1;
+constexpr int kStateHAligns = static_cast<int>(TRSHAlign::rshRight) + 1;
+constexpr int kStateVAligns = static_cast<int>(TRSVAlign::rsvBottom) + 1;
+constexpr int kStateDisplayOptionCount = static_cast<int>(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen) + 1;
+
+// The values a state stream carries, read before any is applied.
+struct TStateValues {
+    double ZoomX = 100, ZoomY = 100;
+    int32_t ViewX = 0, ViewY = 0;
+    bool LegacyBitmap = false;
+    TRSHAlign HAlign = TRSHAlign::rshCenter;
+    TRSVAlign VAlign = TRSVAlign::rsvCenter;
+    TResampleFilter ZoomFilter = TResampleFilter::rfNone;
+    TRSBackgroundStyle BackgroundStyle = TRSBackgroundStyle::rsbsSolid;
+    std::optional<TRSGridKind> GridKind;
+    bool Fit = false;
+    bool AutoStretch = false, AutoShrink = false;
+    TRSSelectionOptions SelectionOptions;
+    TRSMouseInteract General;
+    std::optional<TRSMouseInteractLayers> Layers;
+    bool ScrollBarsAlwaysVisible = false;
+    bool EnableAlphaChannel = true;
+    TScrollStyle ScrollBars = TScrollStyle::ssBoth;
+    std::optional<TRSDisplayOptions> DisplayOptions;
+};
+
+// Thrown by the field readers on a value outside its range (caught with the short reads).
+struct EStateRefused {};
+
+bool StateFlag(TStream& S) {
+    const uint8_t b = ReadByte(S);
+    if (b > 1)
+        throw EStateRefused{};
+    return b != 0;
+}
+
+template <class E> E StateOrdinal(TStream& S, int Count) {
+    const uint8_t b = ReadByte(S);
+    if (b >= Count)
+        throw EStateRefused{};
+    return static_cast<E>(b);
+}
+
+// A set image of Bits bits whose bits beyond the set's Count elements must be clear.
+template <class TSetType> TSetType StateSet(uint32_t Image, int Count) {
+    if (Count < 32 && (Image >> Count) != 0)
+        throw EStateRefused{};
+    return TSetType::FromBits(Image);
+}
+
+double StateZoom(TStream& S) {
+    const double z = ReadDoubleLE(S);
+    if (!std::isfinite(z) || z <= 0)
+        throw EStateRefused{};
+    return z;
+}
+
+// Fields 4 to 27 of a stream of Version.
+void ReadStateFields(TStream& S, int32_t Version, TStateValues& V) {
+    V.ZoomX = StateZoom(S);
+    V.ZoomY = StateZoom(S);
+    V.ViewX = ReadInt32LE(S);
+    V.ViewY = ReadInt32LE(S);
+    V.LegacyBitmap = StateFlag(S);
+    if (Version >= kStateAlignments) {
+        V.HAlign = StateOrdinal<TRSHAlign>(S, kStateHAligns);
+        V.VAlign = StateOrdinal<TRSVAlign>(S, kStateVAligns);
+    } else {
+        const bool centre = StateFlag(S);
+        V.HAlign = centre ? TRSHAlign::rshCenter : TRSHAlign::rshLeft;
+        V.VAlign = centre ? TRSVAlign::rsvCenter : TRSVAlign::rsvTop;
+    }
+    V.ZoomFilter = StateOrdinal<TResampleFilter>(S, TResampleFilterCount);
+    V.BackgroundStyle = StateOrdinal<TRSBackgroundStyle>(S, kStateBackgroundStyles);
+    if (Version >= kStateGridKind)
+        V.GridKind = StateOrdinal<TRSGridKind>(S, kStateGridKinds);
+    else
+        ReadByte(S); // the old grid byte
+    if (Version < kStateNoFitByte)
+        V.Fit = StateFlag(S);
+    V.AutoStretch = StateFlag(S);
+    V.AutoShrink = StateFlag(S);
+    V.SelectionOptions =
+        StateSet<TRSSelectionOptions>(static_cast<uint32_t>(ReadInt32LE(S)), TRSSelectionOptionCount);
+    V.General = StateSet<TRSMouseInteract>(static_cast<uint32_t>(ReadInt32LE(S)), TRSMouseInteractItemsCount);
+    if (Version >= kStateNoFitByte)
+        V.Layers = StateSet<TRSMouseInteractLayers>(static_cast<uint16_t>(ReadInt16LE(S)),
+                                                    TRSMouseInteractLayerItemsCount);
+    V.ScrollBarsAlwaysVisible = StateFlag(S);
+    V.EnableAlphaChannel = StateFlag(S);
+    V.ScrollBars = StateOrdinal<TScrollStyle>(S, kStateScrollStyles);
+    if (Version >= kStateDisplayOptions)
+        V.DisplayOptions = StateSet<TRSDisplayOptions>(ReadByte(S), kStateDisplayOptionCount);
+    for (int i = 0; i < 4; ++i)
+        ReadInt32LE(S); // client and control sizes at saving time
+}
+
+} // namespace
+
+void TRastrumView::SaveState(TStream& Stream) {
+    Stream.WriteBuffer(kStateMagic, kStateMagicLen);
+    WriteInt32LE(Stream, kStateVersion);
+    SaveSelectionToStream(Stream);
+    WriteDoubleLE(Stream, fZoomX);
+    WriteDoubleLE(Stream, fZoomY);
+    WriteInt32LE(Stream, fViewX);
+    WriteInt32LE(Stream, fViewY);
+    WriteByte(Stream, LegacyBitmap() ? 1 : 0);
+    WriteByte(Stream, static_cast<uint8_t>(fImageHorizAlignment));
+    WriteByte(Stream, static_cast<uint8_t>(fImageVertAlignment));
+    WriteByte(Stream, static_cast<uint8_t>(fZoomFilter));
+    WriteByte(Stream, static_cast<uint8_t>(BackgroundStyle()));
+    WriteByte(Stream, static_cast<uint8_t>(fDisplayGridKind));
+    WriteByte(Stream, fAutoStretch ? 1 : 0);
+    WriteByte(Stream, fAutoShrink ? 1 : 0);
+    WriteInt32LE(Stream, static_cast<int32_t>(fSelectionOptions.ToBits()));
+    WriteInt32LE(Stream, static_cast<int32_t>(fMsInteractGeneral.ToBits()));
+    WriteInt16LE(Stream, static_cast<int16_t>(fMsInteractLayers.ToBits()));
+    WriteByte(Stream, ScrollBarsAlwaysVisible() ? 1 : 0);
+    WriteByte(Stream, fEnableAlphaChannel ? 1 : 0);
+    WriteByte(Stream, static_cast<uint8_t>(ScrollBars()));
+    WriteByte(Stream, static_cast<uint8_t>(fDisplayOptions.ToBits()));
+    WriteInt32LE(Stream, ClientWidth());
+    WriteInt32LE(Stream, ClientHeight());
+    WriteInt32LE(Stream, Width());
+    WriteInt32LE(Stream, Height());
+    // The selection is kept on the stack while the layers are written and comes back as it
+    // was, also when the writing fails.
+    SaveSelection();
+    struct TPop {
+        TRastrumView& V;
+        ~TPop() { V.RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt); }
+    } pop{*this};
+    LayersSaveToStream(Stream, -1, false, false, false, false, nullptr);
+}
+
+void TRastrumView::SaveState(const std::string& FileName) {
+    TFileStream f(FileName, fmCreate);
+    SaveState(f);
+    f.Commit();
+}
+
+bool TRastrumView::LoadState(TStream& Stream) {
+    std::unique_ptr<TMemoryStream> buffered;
+    TStream* src = &Stream;
+    TStateValues values;
+    int32_t version = 0;
+    int64_t selStart = 0, selEnd = 0;
+    try {
+        char magic[kStateMagicLen];
+        if (Stream.Read(magic, kStateMagicLen) != static_cast<int64_t>(kStateMagicLen) ||
+            std::memcmp(magic, kStateMagic, kStateMagicLen) != 0)
+            return false;
+        version = ReadInt32LE(Stream);
+        if (version < 1 || version > kStateVersion)
+            return false;
+        if (StreamBytesLeft(Stream) < 0) {
+            // A stream that cannot tell its size is taken into memory (growing with the
+            // bytes that arrive): the selection block is read twice.
+            buffered = std::make_unique<TMemoryStream>();
+            std::string chunk(1 << 16, '\0');
+            for (int64_t n; (n = Stream.Read(chunk.data(), static_cast<int64_t>(chunk.size()))) > 0;)
+                buffered->WriteBuffer(chunk.data(), n);
+            buffered->SetPosition(0);
+            src = buffered.get();
+        }
+        selStart = src->Position();
+        if (!CheckSelectionBlock(*src))
+            return false;
+        selEnd = src->Position();
+        ReadStateFields(*src, version, values);
+    } catch (const EStreamError&) {
+        return false;
+    } catch (const EStateRefused&) {
+        return false;
+    }
+    TParsedLayers parsed;
+    if (!ParseLayersStream(*src, false, parsed, nullptr))
+        return false;
+    // The selection block again, as its own stream; the stream is left after the state.
+    const int64_t end = src->Position();
+    TMemoryStream selection;
+    src->SetPosition(selStart);
+    selection.CopyFrom(*src, selEnd - selStart);
+    selection.SetPosition(0);
+    src->SetPosition(end);
+
+    // Everything was read: apply. The layers come first, so that the stored selection is
+    // fitted to the image it was saved with rather than to the one it replaces.
+    LockPaint();
+    struct TUnlockPaint {
+        TRastrumView& V;
+        ~TUnlockPaint() { V.UnlockPaint(); }
+    } unlock{*this};
+    ApplyParsedLayers(parsed, false);
+    LoadSelectionFromStream(selection, TRSRSOptions::rsrsMoveToAdapt);
+    SaveSelection();
+    SetLegacyBitmap(values.LegacyBitmap);
+    SetImageHorizAlignment(values.HAlign);
+    SetImageVertAlignment(values.VAlign);
+    SetZoomX(values.ZoomX);
+    SetZoomY(values.ZoomY);
+    SetViewX(values.ViewX);
+    SetViewY(values.ViewY);
+    SetZoomFilter(values.ZoomFilter);
+    SetBackgroundStyle(values.BackgroundStyle);
+    if (values.GridKind)
+        SetDisplayGridKind(*values.GridKind);
+    SetAutoStretch(values.AutoStretch || values.Fit);
+    SetAutoShrink(values.AutoShrink || values.Fit);
+    SetSelectionOptions(values.SelectionOptions);
+    SetMouseInteractGeneral(values.General);
+    if (values.Layers)
+        SetMouseInteractLayers(*values.Layers);
+    SetScrollBarsAlwaysVisible(values.ScrollBarsAlwaysVisible);
+    SetEnableAlphaChannel(values.EnableAlphaChannel);
+    SetScrollBars(values.ScrollBars);
+    if (values.DisplayOptions)
+        fDisplayOptions = *values.DisplayOptions;
+    RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+    return true;
+}
+
+bool TRastrumView::LoadState(const std::string& FileName) {
+    TFileStream f(FileName, fmOpenRead | fmShareDenyWrite);
+    return LoadState(f);
+}
+
+void TRastrumView::ResetState() {
+    LockUpdate();
+    struct TUnlock {
+        TRastrumView& V;
+        ~TUnlock() { V.UnlockUpdate(); }
+    } unlock{*this};
+    SetPlaying(false);
+    Deselect();
+    // Every layer above layer 0 goes; layer 0 returns to its defaults and is emptied.
+    fLayers.resize(1);
+    fLayersCurrent = -1;
+    TRSLayer* l0 = fLayers[0].get();
+    l0->SetDefaults();
+    l0->SetVisibleBox(false);
+    l0->SetLocked(true);
+    fRSBitmapValid = true;
+    fRSBitmap = l0->Bitmap();
+    SetLayersCurrent(0);
+    Blank();
+    if (HasIO())
+        IO().Params().SetDefaultParams();
+    SetZoom(100);
+    SetViewX(0);
+    SetViewY(0);
+    SetImageHorizAlignment(TRSHAlign::rshCenter);
+    SetImageVertAlignment(TRSVAlign::rsvCenter);
+    if (auto* undo = dynamic_cast<IRSUndoRecorder*>(fRastrumProc.get()))
+        undo->ClearUndoAndRedo();
+    if (!LegacyBitmap() && fRSBitmap)
+        fRSBitmap->SetLocation(TRSLocation::rsMemory);
+}
+
+} // namespace rs
