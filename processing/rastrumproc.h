@@ -64,6 +64,7 @@ namespace rs {
 
 class TBitmap;
 class TFont;
+struct TRSClipImageInfo;
 class TRSBitmap;
 class TRSMask;
 class TRastrumProc;
@@ -409,6 +410,9 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool SelCutToClip(bool CutAlpha);
     bool SelPasteFromClip(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
     bool IsClipboardAvailable() { return CanPasteFromClipboard(TRSCopyPasteType::rscpAuto, true); }
+    // Pastes the clipboard's layers (appended, the last one current) or, without them, an
+    // image there as a new image layer; the new current layer, -1 when nothing was pasted.
+    int32_t PasteFromClipboard_Layer();
 
     // ---- colour adjustments, channels and analysis (rastrumproc_adjust.cpp,
     //      rastrumproc_channels.cpp, rastrumproc_analysis.cpp; kernels in rsadjust.h) ----
@@ -791,6 +795,8 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool CopySelectionImpl(bool Cut, bool CutAlpha, bool DeleteOnly);
     bool CopyFullImageImpl(bool Cut, bool DeleteOnly);
     bool PasteFullImageImpl();
+    bool CopyLayersImpl(bool Cut, bool DeleteOnly);
+    bool PasteDecodedImage(TRSBitmap& Pasted, const TRSClipImageInfo& Info);
     bool PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
     void FinishFrame(TRSProcFrame& Frame, bool Applied);
 

@@ -29,7 +29,7 @@ TRSLayerEffectHooks LayerEffects() {
 }
 
 // The view's layers from content: outlines of the selection, text through the view's own
-// component.
+// component, pasting layers through it.
 TRSViewContentKernels ContentKernels() {
     TRSViewContentKernels c;
     c.TraceMaskOutlines = [](TRSMask& Mask, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
@@ -40,6 +40,9 @@ TRSViewContentKernels ContentKernels() {
                     bool AntiAlias) {
         auto& proc = static_cast<TRastrumProc&>(View.Proc());
         proc.TextOut(0, 0, Text, FontName, FontSize, FontColor, Style, Angle, AntiAlias, true);
+    };
+    c.PasteLayers = [](TRastrumView& View) {
+        return static_cast<TRastrumProc&>(View.Proc()).PasteFromClipboard_Layer();
     };
     return c;
 }

@@ -19,8 +19,8 @@
 
 #include "rsbitmapowner.h"
 #include "rslayerowner.h"
-#include "rsmsgwords.h"
 #include "rsmouseinteract.h"
+#include "rsmsgwords.h"
 #include "rsselectiontypes.h"
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
@@ -405,6 +405,17 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // Layer 0 made to cover exactly the other (or the selected) layers: it grows (with
     // AllowEnlarge; new area Background and FillAlpha) and shrinks (with AllowReduce).
     void LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce, bool AllowEnlarge);
+    // Layers through the clipboard (rastrumview_layerclip.cpp): the processing component's
+    // layer copies, cuts and pastes go through these.
+    bool HasSelectedLayers() override;
+    bool SaveSelectedLayers(TStream& Stream) override;
+    bool RenderCurrentLayer(TRSBitmap& Dest) override;
+    bool RemoveCutLayers(bool RecordUndo) override;
+    int32_t AppendLayersFromStream(TStream& Stream) override;
+    int32_t AddEmptyImageLayer() override;
+    // Pastes layers from the clipboard (or an image there as a new layer): the new current
+    // layer, -1 when nothing was pasted.
+    int32_t LayersCreateFromClipboard();
     TResampleFilter LayersMergeFilter() const { return fLayersMergeFilter; }
     void SetLayersMergeFilter(TResampleFilter V) { fLayersMergeFilter = V; }
     TRSAntialiasMode LayersRotationFilter() const { return fLayersRotationFilter; }

@@ -178,6 +178,12 @@ int32_t TRastrumView::LayersCreatePolylineFromSelection(int32_t idx, bool CloseP
     return result;
 }
 
+int32_t TRastrumView::LayersCreateFromClipboard() {
+    if (!ContentKernelStore().PasteLayers)
+        throw ERSException(SProcessingNotAvailable());
+    return ContentKernelStore().PasteLayers(*this);
+}
+
 int32_t TRastrumView::LayersCreateFromFile(const std::string& Filename, int32_t idx) {
     // The open dialog for an empty name waits for the I/O component's dialogs.
     const std::string& name = Filename;

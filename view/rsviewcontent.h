@@ -26,6 +26,9 @@ struct TRSViewContentKernels {
                        int32_t FontSize, TColor FontColor, const TFontStyles& Style, int32_t Angle,
                        bool AntiAlias)>
         DrawText;
+    // The view's processing component pastes layers from the clipboard (or an image there as
+    // a new layer): the new current layer, -1 when nothing was pasted.
+    std::function<int32_t(TRastrumView& View)> PasteLayers;
 };
 
 void SetViewContentKernels(TRSViewContentKernels Kernels);
