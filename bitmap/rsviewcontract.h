@@ -20,6 +20,7 @@ class TBitmap;
 class TComponent;
 class TRSBitmap;
 class TRSMask;
+class TStream;
 class IRSView;
 
 // What a component (the I/O component, the processing component) is doing; progress
@@ -117,6 +118,37 @@ class IRSView {
     virtual void UpdateImageRect(const TRect& Rect) { (void)Rect; }
     // Empties the view (a cut of the whole image).
     virtual void Blank() {}
+
+    // --- layers through the clipboard (views with a layer stack; the others have none) ---
+    // At least one layer other than layer 0 is selected.
+    virtual bool HasSelectedLayers() { return false; }
+    // The selected layers (layer 0 left out) as a layers stream without thumbnail; false
+    // when there are none.
+    virtual bool SaveSelectedLayers(TStream& Stream) {
+        (void)Stream;
+        return false;
+    }
+    // The current layer's drawing (alpha kept, displayed size) into Dest; false without one.
+    virtual bool RenderCurrentLayer(TRSBitmap& Dest) {
+        (void)Dest;
+        return false;
+    }
+    // Removes the selected layers after a cut (RecordUndo: the cut's undo entry first, when
+    // the view records user changes); false, removing nothing, when the view prevents
+    // removing layers.
+    virtual bool RemoveCutLayers(bool RecordUndo) {
+        (void)RecordUndo;
+        return false;
+    }
+    // Appends the layers of a layers stream (the paste's undo entry first, when the view
+    // records user changes); the new current layer, -1 (nothing changed) when the stream is
+    // refused.
+    virtual int32_t AppendLayersFromStream(TStream& Stream) {
+        (void)Stream;
+        return -1;
+    }
+    // A new empty image layer appended and made current; its index, -1 without a layer stack.
+    virtual int32_t AddEmptyImageLayer() { return -1; }
 
     // --- progress ---
     // What the component working on the view is doing (rstUnknown when it finished).

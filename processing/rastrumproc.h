@@ -56,11 +56,15 @@
 #include "rsmsgwords.h"
 #include "rsprocview.h"
 #include "rsprojection.h"
+#include "rstextout.h"
 #include "rsundostore.h"
+#include "uitypes.h"
 
 namespace rs {
 
 class TBitmap;
+class TFont;
+struct TRSClipImageInfo;
 class TRSBitmap;
 class TRSMask;
 class TRastrumProc;
@@ -406,6 +410,9 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool SelCutToClip(bool CutAlpha);
     bool SelPasteFromClip(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
     bool IsClipboardAvailable() { return CanPasteFromClipboard(TRSCopyPasteType::rscpAuto, true); }
+    // Pastes the clipboard's layers (appended, the last one current) or, without them, an
+    // image there as a new image layer; the new current layer, -1 when nothing was pasted.
+    int32_t PasteFromClipboard_Layer();
 
     // ---- colour adjustments, channels and analysis (rastrumproc_adjust.cpp,
     //      rastrumproc_channels.cpp, rastrumproc_analysis.cpp; kernels in rsadjust.h) ----
@@ -481,6 +488,25 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     // when the rows differ from their partners by more than 5 grey levels on average
     // (rsdIntelliMerge) (undo "Deinterlace", 41).
     void Deinterlace(TRSDeinterlaceMode Mode);
+
+    // ---- text output (rastrumproc_text.cpp) ----
+    // Draws Text onto the whole image (the selection is ignored; undo "Insert Text", 93).
+    // X and Y are positions or the placement codes RS_TEXTPOS_* (rstextout.h), resolved
+    // against the measured text (the turned box for an angle); Angle in degrees,
+    // counter-clockwise. With bAutoEnlarge a canvas smaller than the text grows to it (image
+    // kept at the top-left, new area Background). The font is AFont, or one built from the
+    // name (when not empty), size in points (when at least 1), colour and style. The
+    // rectangle forms draw inside Rect, anti-aliased, without enlarging.
+    void TextOut(int32_t X, int32_t Y, const std::string& Text, const TFont* AFont, int32_t Angle,
+                 bool bAntiAlias, bool bAutoEnlarge);
+    void TextOut(int32_t X, int32_t Y, const std::string& Text, const std::string& sFontName,
+                 int32_t iFontSize, TColor cFontColor, const TFontStyles& Style, int32_t Angle,
+                 bool bAntiAlias, bool bAutoEnlarge);
+    void TextOut(const TRect& Rect, const std::string& Text, const TFont* AFont, int32_t Angle);
+    void TextOut(const TRect& Rect, const std::string& Text, const std::string& sFontName, int32_t iFontSize,
+                 TColor cFontColor, const TFontStyles& Style, int32_t Angle);
+    // What the four forms run (the component's Background fills a growing canvas).
+    void DoTextOut(TRSTextOutArgs Args);
 
     // ---- merging, distortion, Fourier transform, hidden data (rastrumproc_merge.cpp,
     // rastrumproc_distort.cpp, rastrumproc_fft.cpp, rastrumproc_hidden.cpp) ----
@@ -769,6 +795,8 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     bool CopySelectionImpl(bool Cut, bool CutAlpha, bool DeleteOnly);
     bool CopyFullImageImpl(bool Cut, bool DeleteOnly);
     bool PasteFullImageImpl();
+    bool CopyLayersImpl(bool Cut, bool DeleteOnly);
+    bool PasteDecodedImage(TRSBitmap& Pasted, const TRSClipImageInfo& Info);
     bool PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRatio, bool CanStretch);
     void FinishFrame(TRSProcFrame& Frame, bool Applied);
 

@@ -4,8 +4,9 @@
 // Copies prepare every block before the clipboard is opened and count as done once the DIB
 // was accepted; a cut changes the image only after that, so a refused copy deletes nothing.
 // Pastes read the blocks, close the clipboard, decode into a separate bitmap, and record the
-// undo entry and change the image only once something was decoded. Layer copies and pastes
-// ("RASTRUM LAYER FORMAT") come with the layers; until then they answer false.
+// undo entry and change the image only once something was decoded. Layer copies write the
+// selected layers as a layers stream ("RASTRUM LAYER FORMAT") beside the current layer's
+// picture; layer pastes append the stream's layers, read whole before anything changes.
 #include <algorithm>
 
 #include "classes.h"
@@ -79,19 +80,24 @@ TClipBlocks MakeBlocks(TRSBitmap& Bitmap, bool IncludeRaw, bool IncludePNG, int3
     return b;
 }
 
-bool PutBlocks(TClipBlocks& b) {
-    if (b.Dib.empty() || !OpenClipboardRetry())
-        return false;
-    TClipboard& board = Clipboard();
-    TClipboardCloser closer(board);
-    board.Clear();
-    if (!board.SetData(CF_DIB, std::move(b.Dib)))
+// Offers the blocks on the open clipboard; false when the DIB is missing or refused.
+bool PutBlocksOnOpen(TClipboard& board, TClipBlocks& b) {
+    if (b.Dib.empty() || !board.SetData(CF_DIB, std::move(b.Dib)))
         return false;
     if (!b.Raw.empty())
         board.SetData(RastrumRawClipboardFormat(), std::move(b.Raw));
     if (!b.Png.empty())
         board.SetData(PNGClipboardFormat(), std::move(b.Png));
     return true;
+}
+
+bool PutBlocks(TClipBlocks& b) {
+    if (b.Dib.empty() || !OpenClipboardRetry())
+        return false;
+    TClipboard& board = Clipboard();
+    TClipboardCloser closer(board);
+    board.Clear();
+    return PutBlocksOnOpen(board, b);
 }
 
 // The richest image on the clipboard decoded into Dest (raw record, PNG, DIB, in this order
@@ -149,10 +155,11 @@ bool TRastrumProc::CanCopyToClipboard(TRSCopyPasteType Source) {
     case TRSCopyPasteType::rscpSelection:
         return fView != nullptr && fView->Selected();
     case TRSCopyPasteType::rscpLayer:
-        return false; // layers are not there yet
+        return fView != nullptr && fView->HasSelectedLayers();
     case TRSCopyPasteType::rscpAuto:
     default:
         return CanCopyToClipboard(TRSCopyPasteType::rscpSelection) ||
+               CanCopyToClipboard(TRSCopyPasteType::rscpLayer) ||
                CanCopyToClipboard(TRSCopyPasteType::rscpFullImage);
     }
 }
@@ -244,11 +251,13 @@ bool TRastrumProc::CopyToClipboard(TRSCopyPasteType Source) {
     case TRSCopyPasteType::rscpSelection:
         return CopySelectionImpl(false, false, false);
     case TRSCopyPasteType::rscpLayer:
-        return false;
+        return CopyLayersImpl(false, false);
     case TRSCopyPasteType::rscpAuto:
     default:
         if (CanCopyToClipboard(TRSCopyPasteType::rscpSelection))
             return CopySelectionImpl(false, false, false);
+        if (CanCopyToClipboard(TRSCopyPasteType::rscpLayer))
+            return CopyLayersImpl(false, false);
         return CopyFullImageImpl(false, false);
     }
 }
@@ -260,11 +269,13 @@ bool TRastrumProc::CutToClipboard(TRSCopyPasteType Source, bool CutAlpha, bool D
     case TRSCopyPasteType::rscpSelection:
         return CopySelectionImpl(true, CutAlpha, DeleteOnly);
     case TRSCopyPasteType::rscpLayer:
-        return false;
+        return CopyLayersImpl(true, DeleteOnly);
     case TRSCopyPasteType::rscpAuto:
     default:
         if (CanCutToClipboard(TRSCopyPasteType::rscpSelection))
             return CopySelectionImpl(true, CutAlpha, DeleteOnly);
+        if (CanCopyToClipboard(TRSCopyPasteType::rscpLayer))
+            return CopyLayersImpl(true, DeleteOnly);
         return false;
     }
 }
@@ -292,6 +303,10 @@ bool TRastrumProc::PasteFullImageImpl() {
     TRSClipImageInfo info;
     if (!ReadClipboardImage(pasted, ImageFormats(), info))
         return false;
+    return PasteDecodedImage(pasted, info);
+}
+
+bool TRastrumProc::PasteDecodedImage(TRSBitmap& pasted, const TRSClipImageInfo& info) {
     TRSProcRequest r(TRSProcOperation::PasteFullImage);
     r.Rule = [&](TRSProcFrame& F) {
         F.Bitmap->AssignEx(&pasted, false);
@@ -358,6 +373,64 @@ bool TRastrumProc::PasteIntoSelectionImpl(bool MergeAlpha, bool MaintainAspectRa
     return RunRecorded(r);
 }
 
+bool TRastrumProc::CopyLayersImpl(bool Cut, bool DeleteOnly) {
+    if (fView == nullptr || !fView->HasSelectedLayers())
+        return false;
+    if (!DeleteOnly) {
+        TMemoryStream layers;
+        if (!fView->SaveSelectedLayers(layers))
+            return false;
+        const auto* p = static_cast<const uint8_t*>(layers.Memory());
+        std::vector<uint8_t> block(p, p + layers.Size());
+        // Other programs get the current layer's picture.
+        TRSBitmap picture;
+        TClipBlocks b;
+        if (fView->RenderCurrentLayer(picture))
+            b = MakeBlocks(
+                picture, true,
+                GetGlobalSettings()->ClipboardCopyFormats().Contains(TRSClipboardCopyFormat::rsfPNG), 0, 0, 0,
+                0, nullptr, 0, ClipboardDpiX(), ClipboardDpiY());
+        if (!OpenClipboardRetry())
+            return false; // nothing copied, nothing cut
+        TClipboard& board = Clipboard();
+        TClipboardCloser closer(board);
+        board.Clear();
+        board.SetData(RastrumLayerClipboardFormat(), std::move(block));
+        PutBlocksOnOpen(board, b);
+    }
+    if (Cut)
+        fView->RemoveCutLayers(true);
+    return true;
+}
+
+int32_t TRastrumProc::PasteFromClipboard_Layer() {
+    if (fView == nullptr || !OpenClipboardRetry())
+        return -1;
+    std::vector<uint8_t> block;
+    {
+        TClipboard& board = Clipboard();
+        TClipboardCloser closer(board);
+        board.GetData(RastrumLayerClipboardFormat(), block);
+    }
+    if (!block.empty()) {
+        TMemoryStream ms;
+        ms.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+        ms.SetPosition(0);
+        return fView->AppendLayersFromStream(ms);
+    }
+    // An image becomes a new layer; it is decoded first, so a block that does not decode
+    // leaves no empty layer behind.
+    TRSBitmap pasted;
+    TRSClipImageInfo info;
+    if (!ReadClipboardImage(pasted, ImageFormats(), info))
+        return -1;
+    const int32_t idx = fView->AddEmptyImageLayer();
+    if (idx < 0 || !GetWorkBitmap({}, true))
+        return -1;
+    PasteDecodedImage(pasted, info);
+    return idx;
+}
+
 bool TRastrumProc::PasteFromClipboard(TRSCopyPasteType Dest, bool MergeAlpha, bool MaintainAspectRatio,
                                       bool CanStretch) {
     switch (Dest) {
@@ -366,9 +439,11 @@ bool TRastrumProc::PasteFromClipboard(TRSCopyPasteType Dest, bool MergeAlpha, bo
     case TRSCopyPasteType::rscpSelection:
         return PasteIntoSelectionImpl(MergeAlpha, MaintainAspectRatio, CanStretch);
     case TRSCopyPasteType::rscpLayer:
-        return false;
+        return PasteFromClipboard_Layer() >= 0;
     case TRSCopyPasteType::rscpAuto:
     default:
+        if (CanPasteFromClipboard(TRSCopyPasteType::rscpLayer, false))
+            return PasteFromClipboard_Layer() >= 0;
         if (CanPasteFromClipboard(TRSCopyPasteType::rscpSelection, true))
             return PasteIntoSelectionImpl(MergeAlpha, MaintainAspectRatio, CanStretch);
         return PasteFullImageImpl();

@@ -110,6 +110,7 @@ enum class TRSProcOpID : int32_t {
     opTransparentColor = 90,
     opSharpen = 91,
     opShiftChannel = 92,
+    opInsertText = 93,
     opThreshold = 94,
     opThreshold2 = 95,
     opUnsharpMask = 100,
@@ -235,6 +236,7 @@ using TRSProcOpFlags = TSet<TRSProcOpFlag, 8>;
     X(FTDisplayFrom, opNone, RSMSG_FREQUENCYDOMAINIMAGE, fsAny, fgRecorded)                                  \
     X(WriteHiddenData, opWriteHiddenData, RSMsg_WRITEHIDDENDATA, fs24, fgRecordedQuiet)                      \
     X(ReadHiddenData, opNone, None, fsAny, fgAnalysisWholeQuiet)                                             \
+    X(TextOut, opInsertText, RSMsg_InsertText, fsAny, fgRecorded)                                            \
     /* edges */                                                                                              \
     X(EdgeDetect_ShenCastan, opEdgeShenCastan, RSMsg_EDGEDETECT, fs24, fgWholeInPlace)                       \
     X(WallisFilter, opWallis, RSMsg_WALLISFILTER, fs24, fgNone)                                              \

@@ -3,9 +3,11 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsbwshadow.h"
+#include "rschains.h"
 #include "rsmagicwand.h"
 #include "rspolycopy.h"
 #include "rsstartup.h"
+#include "rsviewcontent.h"
 #include "rsxlayers_layer.h"
 
 namespace rs {
@@ -24,6 +26,25 @@ TRSLayerEffectHooks LayerEffects() {
                          Radius);
     };
     return h;
+}
+
+// The view's layers from content: outlines of the selection, text through the view's own
+// component, pasting layers through it.
+TRSViewContentKernels ContentKernels() {
+    TRSViewContentKernels c;
+    c.TraceMaskOutlines = [](TRSMask& Mask, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+        return SeparateObjectsInMask(Mask, X1, Y1, X2, Y2, 4);
+    };
+    c.DrawText = [](TRastrumView& View, const std::string& Text, const std::string& FontName,
+                    int32_t FontSize, TColor FontColor, const TFontStyles& Style, int32_t Angle,
+                    bool AntiAlias) {
+        auto& proc = static_cast<TRastrumProc&>(View.Proc());
+        proc.TextOut(0, 0, Text, FontName, FontSize, FontColor, Style, Angle, AntiAlias, true);
+    };
+    c.PasteLayers = [](TRastrumView& View) {
+        return static_cast<TRastrumProc&>(View.Proc()).PasteFromClipboard_Layer();
+    };
+    return c;
 }
 
 void ProcessingUnitStart() {
@@ -56,12 +77,14 @@ void ProcessingUnitStart() {
     k.CopyPolygonToPosition = CopyPolygonToPosition;
     k.CopyPositionToPolygon = CopyPositionToPolygon;
     SetViewSelectionKernels(std::move(k));
+    SetViewContentKernels(ContentKernels());
 }
 
 void ProcessingUnitStop() {
     SetViewProcFactory(nullptr);
     SetLayerEffectHooks({});
     SetViewSelectionKernels({});
+    SetViewContentKernels({});
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "rsinteracttypes.h"
 #include "rslayerowner.h"
 #include "rsmouseinteract.h"
+#include "rsmsgwords.h"
 #include "rsselectiontypes.h"
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
@@ -372,6 +373,68 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t RSBitmap_Height();
     void CallBitmapChangeEvents(TRSChangeType Change) override { TRSView::CallBitmapChangeEvents(Change); }
 
+    // --- layers from content, fixed layers, the background fitted (rastrumview_fromcontent.cpp) ---
+    // idx -1 (or beyond the list) puts the new layer at the end; layer arguments: -3 all
+    // layers, -2 the selected ones, else an index.
+    // The selection's box (or, without one, the current layer's drawing) as a new image layer
+    // shown at the current layer's scale and place; the selection is removed.
+    int32_t LayersCreateFromSelection(int32_t idx);
+    // One polyline layer for each outline of the selection mask at least 3 pixels wide or
+    // high, placed on the current layer's pixels; the index of the last one, -1 for none.
+    int32_t LayersCreatePolylineFromSelection(int32_t idx, bool ClosePolygon);
+    // A new image layer loaded from Filename; -1, and no new layer, when it does not load.
+    int32_t LayersCreateFromFile(const std::string& Filename, int32_t idx);
+    // A closed polyline layer of the outline of the region around the point (client or
+    // bitmap coordinates as SelectionBase says); -1 when none was found.
+    int32_t LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter, int32_t idx);
+    // A new current image layer holding the text cropped to its ink: unturned text smooth on a
+    // transparent background, turned text (Angle degrees, counter-clockwise) without
+    // smoothing with its white made transparent; optionally a soft black shadow.
+    int32_t LayersCreateFromText(const std::string& Text, const std::string& sFontName, int32_t iFontSize,
+                                 TColor cFontColor, const TFontStyles& Style, bool bAddShadow,
+                                 int32_t iBlurRadius, int32_t iShadowOffset, int32_t Angle, bool bAntiAlias);
+    // A new image layer of the current image's alpha channel (grey); raises "Method only
+    // supported for image layers" on another kind.
+    int32_t LayersCreateFromAlpha();
+    // The current image becomes the alpha channel of DestLayer's bitmap (grey, sized to it).
+    void LayersCopyToAlpha(int32_t DestLayer);
+    // Image layers shown at another size are resampled to it.
+    void LayersFixSizes(int32_t layer);
+    // Image layers lose their transparent borders (position unchanged).
+    void LayersFixBorders(int32_t layer);
+    // Turned image layers get their turn (and border) baked into the bitmap, keeping what is
+    // shown where it was; polyline layers turn their points.
+    void LayersFixRotations(int32_t layer);
+    // Layer 0 made to cover exactly the other (or the selected) layers: it grows (with
+    // AllowEnlarge; new area Background and FillAlpha) and shrinks (with AllowReduce).
+    void LayersCropBackground(bool SelectedOnly, int32_t FillAlpha, bool AllowReduce, bool AllowEnlarge);
+    // Layers through the clipboard (rastrumview_layerclip.cpp): the processing component's
+    // layer copies, cuts and pastes go through these.
+    bool HasSelectedLayers() override;
+    bool SaveSelectedLayers(TStream& Stream) override;
+    bool RenderCurrentLayer(TRSBitmap& Dest) override;
+    bool RemoveCutLayers(bool RecordUndo) override;
+    int32_t AppendLayersFromStream(TStream& Stream) override;
+    int32_t AddEmptyImageLayer() override;
+    // Pastes layers from the clipboard (or an image there as a new layer): the new current
+    // layer, -1 when nothing was pasted.
+    int32_t LayersCreateFromClipboard();
+    TRSAntialiasMode LayersRotationFilter() const { return fLayersRotationFilter; }
+    void SetLayersRotationFilter(TRSAntialiasMode V) { fLayersRotationFilter = V; }
+
+  protected:
+    TRSAntialiasMode fLayersRotationFilter = TRSAntialiasMode::rsrNone;
+    bool LayerMatches(int32_t Index, int32_t Layer);
+    // Adds Layer and moves it to idx (1 .. the end); its index.
+    int32_t InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx);
+    // A layer made by a failed creation taken out again.
+    void RemoveCreatedLayer(TRSLayer* Layer);
+    // A polyline layer of Points (bitmap pixels of the layer at OriginX, OriginY); -1 for
+    // bounds at or left/above 0, and with SkipSmall below 3 x 3.
+    int32_t AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX, int32_t OriginY,
+                                  bool ClosePolygon, bool SkipSmall);
+
+  public:
     // --- layer stack: undo of layer operations (rastrumview_layerundo.cpp) ---
     // A layer's identity is its GUID folded to 64 bits (never 0): it follows the layer
     // through arranging, conversion and an undo that rebuilds the list, so undo entries

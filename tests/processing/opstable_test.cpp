@@ -249,6 +249,8 @@ const std::map<std::string_view, TCase>& Cases() {
         {"FTDisplayFrom", {{}, [](TRun& R) { R.Proc.FTDisplayFrom(*ft); }}},
         {"WriteHiddenData", {{}, [](TRun& R) { R.Proc.WriteHiddenText("hidden"); }}},
         {"ReadHiddenData", {{}, [](TRun& R) { R.Proc.ReadHiddenText(); }}},
+        {"TextOut",
+         {{}, [](TRun& R) { R.Proc.TextOut(2, 2, "Ab", "DejaVu Sans", 10, clBlack, {}, 0, true, false); }}},
         {"EdgeDetect_ShenCastan", {{}, [](TRun& R) { R.Proc.EdgeDetect_ShenCastan(0.9, 0.9, 10, 1, true); }}},
         {"WallisFilter", {{}, [](TRun& R) { R.Proc.WallisFilter(7, 7, 128, 40, 1.0, 1, 255, false); }}},
         {"AutoSharp", {{}, [](TRun& R) { R.Proc.AutoSharp(50, 0.5); }}},

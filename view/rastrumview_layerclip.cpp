@@ -1,0 +1,82 @@
+// The image view's side of layers through the clipboard: the selected layers as a layers
+// stream, the current layer's drawing, removing cut layers and appending pasted ones.
+#include <memory>
+
+#include "classes.h"
+#include "rastrumview.h"
+#include "rastrumview_layers_p.h"
+#include "rsmsgwords.h"
+#include "rsxbitmaps.h"
+#include "rsxlayers_image.h"
+
+namespace rs {
+
+bool TRastrumView::HasSelectedLayers() {
+    for (int32_t i = 1; i < LayersCount(); ++i)
+        if (fLayers[static_cast<size_t>(i)]->Selected())
+            return true;
+    return false;
+}
+
+bool TRastrumView::SaveSelectedLayers(TStream& Stream) {
+    if (!HasSelectedLayers())
+        return false;
+    LayersSaveToStream(Stream, -2, true, true, false, false, nullptr);
+    return true;
+}
+
+bool TRastrumView::RenderCurrentLayer(TRSBitmap& Dest) {
+    TRSLayer* l = CurrentLayerOrNull();
+    if (l == nullptr)
+        return false;
+    l->CopyToBitmap(Dest, -1, -1, true, true);
+    return !Dest.IsEmpty();
+}
+
+bool TRastrumView::RemoveCutLayers(bool RecordUndo) {
+    if (fLayerOptions.Contains(TRSLayerOption::loPreventLayerDelete) || !HasSelectedLayers())
+        return false;
+    LayersSaveUndo(RecordUndo && fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                   GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
+    const uint64_t current = LayerIdentity(fLayersCurrent);
+    for (int32_t i = LayersCount() - 1; i >= 1; --i) {
+        if (!fLayers[static_cast<size_t>(i)]->Selected())
+            continue;
+        DoLayerNotify(i, TRSLayerEvent::rslBeforeRemove);
+        fLayers.erase(fLayers.begin() + i);
+    }
+    const int32_t c = LayerIndexOf(current);
+    fLayersCurrent = -1;
+    SetLayersCurrentEx(c >= 0 ? c : LayersCount() - 1, false, false, false);
+    fPendingLayersChange = true;
+    DoLayerNotify(-1, TRSLayerEvent::rslRemoved);
+    Update();
+    return true;
+}
+
+int32_t TRastrumView::AppendLayersFromStream(TStream& Stream) {
+    // Read whole first: a refused block changes nothing and records nothing.
+    TParsedLayers parsed;
+    if (!ParseLayersStream(Stream, true, parsed, nullptr))
+        return -1;
+    LockUpdate();
+    struct TUnlock {
+        TRastrumView& V;
+        ~TUnlock() { V.UnlockUpdate(); }
+    } unlock{*this};
+    LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                   GetMsgWord(TMsgLanguageWords::RSMsg_Paste), TRSUndoSource::rsuObjectsAndLayers, 113);
+    ApplyParsedLayers(parsed, true);
+    SetLayersCurrentEx(LayersCount() - 1, false, true, false);
+    DoLayerSelectionChange(CurrentLayerOrNull());
+    ImageChange(3);
+    return fLayersCurrent;
+}
+
+int32_t TRastrumView::AddEmptyImageLayer() {
+    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(this, nullptr, false));
+    SetLayersCurrentEx(idx, false, true, false);
+    return idx;
+}
+
+} // namespace rs
