@@ -94,7 +94,7 @@ class THeapReader {
 };
 
 // The header: byte order, signature and the root heap's offset.
-bool ReadHeader(THeapReader& R, uint32_t& RootOffset) {
+bool ReadHeapHeader(THeapReader& R, uint32_t& RootOffset) {
     uint8_t h[kHeaderSize];
     if (!R.Read(0, h, kHeaderSize))
         return false;
@@ -165,7 +165,7 @@ template <typename TVisit> class THeapWalker {
 
 template <typename TVisit> bool WalkCRW(THeapReader& R, TVisit& Visit) {
     uint32_t root = 0;
-    if (!ReadHeader(R, root))
+    if (!ReadHeapHeader(R, root))
         return false;
     THeapWalker<TVisit> walker(R, Visit);
     walker.Walk(root, R.Size() - root, 0);
@@ -195,7 +195,7 @@ bool JPEGSize(THeapReader& R, const TEntry& E, int32_t& W, int32_t& H) {
     return W > 0 && H > 0;
 }
 
-bool DecodeJPEG(THeapReader& R, const TEntry& E, TRSBitmap& Bitmap) {
+bool DecodeHeapJPEG(THeapReader& R, const TEntry& E, TRSBitmap& Bitmap) {
     TMemoryStream s;
     if (!ValueStream(R, E, s))
         return false;
@@ -287,7 +287,7 @@ void WriteMakerNote(TRSTagsHandler& Note, const std::vector<TNoteRecord>& Record
 bool IsCRWHeapStream(TStream& Stream) {
     THeapReader r(Stream);
     uint32_t root = 0;
-    const bool ok = ReadHeader(r, root);
+    const bool ok = ReadHeapHeader(r, root);
     r.Restore();
     return ok;
 }
@@ -380,7 +380,7 @@ void ParseCRWHeap(TStream& Stream, TIOParams& Params) {
         if (Params.EXIF_Bitmap() == nullptr)
             Params.SetEXIF_Bitmap(std::make_unique<TRSBitmap>());
         Params.EXIF_Bitmap()->FreeImage(true);
-        DecodeJPEG(r, thumb.Entry, *Params.EXIF_Bitmap());
+        DecodeHeapJPEG(r, thumb.Entry, *Params.EXIF_Bitmap());
     }
     if (Params.EXIF_MakerNote() != nullptr)
         WriteMakerNote(*Params.EXIF_MakerNote(), notes);
@@ -395,7 +395,7 @@ bool LoadCRWLargestJPEG(TRSBitmap& Bitmap, TStream& Stream) {
         if (e.Tag == kJPEG1 || e.Tag == kJPEG2)
             largest.Offer(r, e);
     };
-    const bool ok = WalkCRW(r, visit) && largest.Found && DecodeJPEG(r, largest.Entry, Bitmap);
+    const bool ok = WalkCRW(r, visit) && largest.Found && DecodeHeapJPEG(r, largest.Entry, Bitmap);
     r.Restore();
     return ok;
 }
