@@ -58,11 +58,6 @@ std::unique_ptr<TRastrumView> ThreeLayers() {
 
 } // namespace
 
-// fontconfig keeps its configuration for the life of the process (Qt never frees it).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     static TStarted started;
     if (Size < 1)
