@@ -72,6 +72,7 @@ TSyntax SyntaxOf(const std::string& Uid) {
 
 // The lossless JPEG decoder, installed by its unit when it is built in.
 TRSDicomLosslessDecoder gLossless = nullptr;
+TRSDicomJPEG12Reader gJPEG12 = nullptr;
 
 struct TFrameReader {
     TDicomReadContext& C;
@@ -610,7 +611,9 @@ bool TFrameReader::JPEG(int64_t FragmentLen) {
     TProgressRec prog;
     prog.Aborting = &aborting;
     if (BA > 8) {
-        ReadJPEG12Stream(m, B, fresh, prog, true);
+        if (!gJPEG12)
+            return false;
+        gJPEG12(m, B, fresh, prog, true);
         if (aborting || B.IsEmpty())
             return false;
         if (B.PixelFormat() == rs16g)
@@ -737,6 +740,10 @@ bool TFrameReader::Decode(TSyntax Syn, int64_t FragmentLen, int64_t NativeBitOff
 
 void SetDicomLosslessDecoder(TRSDicomLosslessDecoder Decoder) {
     gLossless = Decoder;
+}
+
+void SetDicomJPEG12Reader(TRSDicomJPEG12Reader Reader) {
+    gJPEG12 = Reader;
 }
 
 void TDicomReadContext::GetImage(TRSBitmap& DstBitmap, TIOParams& Params, bool Preview,

@@ -166,6 +166,15 @@ TEST_F(RegistryWalk, EveryBadFixtureFailsCleanly) {
     EXPECT_TRUE(loaded.empty()) << "bad fixtures that loaded:\n" << loaded;
 }
 
+// A DICOM file whose 128-byte preamble holds a TIFF header is both (the listing names it
+// TIFF): either detection is right.
+bool IsDualDicomFile(const fs::path& Path) {
+    TRSWideFileStream s(Path.string(), fmOpenRead | fmShareDenyWrite);
+    uint8_t head[132] = {};
+    return s.Read(head, sizeof(head)) == sizeof(head) &&
+           std::string(reinterpret_cast<char*>(head) + 128, 4) == "DICM";
+}
+
 TEST_F(RegistryWalk, ConformanceFilesAreDetectedAsTheirExtensionSays) {
     std::string wrong;
     int32_t files = 0;
@@ -181,6 +190,8 @@ TEST_F(RegistryWalk, ConformanceFilesAreDetectedAsTheirExtensionSays) {
             TRSWideFileStream s(f.Path.string(), fmOpenRead | fmShareDenyWrite);
             ownTest = ContentMatchesFileType(s, f.Entry->FileType);
         }
+        if (found == ft::DICOM && f.Entry->FileType == ft::TIFF && IsDualDicomFile(f.Path))
+            continue;
         if (found != f.Entry->FileType && (found != 0 || ownTest))
             wrong += "  " + f.Path.string() + ": " + std::to_string(found) + "\n";
     }

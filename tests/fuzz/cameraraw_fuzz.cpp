@@ -8,24 +8,16 @@
 #include <cstdint>
 
 #include "codec_fuzz_util.h"
+#include "formats_fuzz_start.h"
 #include "rscameraraw.h"
-#include "rscodecs_register.h"
-#include "rsformats_register.h"
 #include "rsplugins.h"
 #include "rssettings.h"
-#include "rsstartup.h"
 
 using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = [] {
-        RegisterCodecsUnits();
-        RegisterFormatsUnits();
-        static TRSStaticUnitsScope units;
-        return true;
-    }();
-    (void)started;
+    rs::fuzz::StartFormatsOnce();
     TMemoryStream s;
     FillStream(s, data, size);
     IsCameraRAWStream(s);

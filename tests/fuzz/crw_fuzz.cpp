@@ -7,24 +7,15 @@
 #include <cstdint>
 
 #include "codec_fuzz_util.h"
-#include "rscodecs_register.h"
+#include "formats_fuzz_start.h"
 #include "rscrw.h"
-#include "rsformats_register.h"
-#include "rsstartup.h"
 #include "rsxclasses.h"
 
 using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The JPEG reader the walk uses, registered once for the process.
-    static const bool started = [] {
-        RegisterCodecsUnits();
-        RegisterFormatsUnits();
-        static TRSStaticUnitsScope units;
-        return true;
-    }();
-    (void)started;
+    rs::fuzz::StartFormatsOnce();
     TMemoryStream s;
     FillStream(s, data, size);
     TIOParams p;

@@ -11,22 +11,14 @@
 #include <vector>
 
 #include "classes.h"
+#include "formats_fuzz_start.h"
 #include "rastrumio.h"
-#include "rscodecs_register.h"
-#include "rsformats_register.h"
-#include "rsstartup.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    static const bool started = [] {
-        RegisterCodecsUnits();
-        RegisterFormatsUnits();
-        static TRSStaticUnitsScope units;
-        return true;
-    }();
-    (void)started;
+    rs::fuzz::StartFormatsOnce();
     TBytesStream s(std::vector<uint8_t>(Data, Data + Size));
     TRastrumIO io;
     try {
