@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bitmap_test_util.h"
+#include "datetime.h"
 #include "file_util.h"
 #include "hash.h"
 #include "pcxtga_test_util.h"
@@ -325,20 +326,20 @@ const std::map<std::string, std::string> kExpected = {
     {"svg/rgb24a/stream", "raised"},
     {"svg/rgb48/file", "raised"},
     {"svg/rgb48/stream", "raised"},
-    {"targa/bw1/file", "d0cf67f2bac9e4d17a8b8511e0d02d146575bd7c93390346f9d9da390dfb2332"},
-    {"targa/bw1/stream", "d0cf67f2bac9e4d17a8b8511e0d02d146575bd7c93390346f9d9da390dfb2332"},
-    {"targa/grey16/file", "ba7e30766984de083d03e9adb9704875a9aba0468d909257ac0a3de744159f87"},
-    {"targa/grey16/stream", "ba7e30766984de083d03e9adb9704875a9aba0468d909257ac0a3de744159f87"},
-    {"targa/grey8/file", "c4077cef619e1e2906b769b98bb511dc1a429c99fbaf966d78ccb8655c1fa9d0"},
-    {"targa/grey8/stream", "c4077cef619e1e2906b769b98bb511dc1a429c99fbaf966d78ccb8655c1fa9d0"},
-    {"targa/pal8/file", "866bd5c0a2c9091ed73b98cc21cc013cea6d9583957a3dc75f7023ad293cd680"},
-    {"targa/pal8/stream", "866bd5c0a2c9091ed73b98cc21cc013cea6d9583957a3dc75f7023ad293cd680"},
-    {"targa/rgb24/file", "ed459234a07e401bc1505a17d42e400416c4cd3f4540a446f8459f85a015dbd2"},
-    {"targa/rgb24/stream", "ed459234a07e401bc1505a17d42e400416c4cd3f4540a446f8459f85a015dbd2"},
-    {"targa/rgb24a/file", "34371dac1a8cb089e1503a41e7081100d3343612075e0f1574109589f2186894"},
-    {"targa/rgb24a/stream", "34371dac1a8cb089e1503a41e7081100d3343612075e0f1574109589f2186894"},
-    {"targa/rgb48/file", "60d85ac76564a747cdc6fb2ab9b700feb8040c2eea18acffdafaa78395ab5826"},
-    {"targa/rgb48/stream", "60d85ac76564a747cdc6fb2ab9b700feb8040c2eea18acffdafaa78395ab5826"},
+    {"targa/bw1/file", "b6b3c5588f51a11c9876fc3878e6c2f099cec70f650077fdf1a8dc2c781a8c9f"},
+    {"targa/bw1/stream", "b6b3c5588f51a11c9876fc3878e6c2f099cec70f650077fdf1a8dc2c781a8c9f"},
+    {"targa/grey16/file", "267621fbb0e1f04a19ecd8cacda07f28fe1ead3eaffaff096818915fd819b275"},
+    {"targa/grey16/stream", "267621fbb0e1f04a19ecd8cacda07f28fe1ead3eaffaff096818915fd819b275"},
+    {"targa/grey8/file", "73e063ee97eb607508db098496547fcad364b575366667d57316a110a4ccb475"},
+    {"targa/grey8/stream", "73e063ee97eb607508db098496547fcad364b575366667d57316a110a4ccb475"},
+    {"targa/pal8/file", "31c4f219d0c74a6dfd2a4c3c3ff40733c38d5c070b066a726399de12b10cd52b"},
+    {"targa/pal8/stream", "31c4f219d0c74a6dfd2a4c3c3ff40733c38d5c070b066a726399de12b10cd52b"},
+    {"targa/rgb24/file", "991c602a7a7122b6aac96ea30c58856fdeb11e8b5b65e5fd4d26296dcc205cc3"},
+    {"targa/rgb24/stream", "991c602a7a7122b6aac96ea30c58856fdeb11e8b5b65e5fd4d26296dcc205cc3"},
+    {"targa/rgb24a/file", "ae399f765761b95e20ae05c9e1a2b6a2196b28c07a7ae43d41671d6ff97506de"},
+    {"targa/rgb24a/stream", "ae399f765761b95e20ae05c9e1a2b6a2196b28c07a7ae43d41671d6ff97506de"},
+    {"targa/rgb48/file", "9aaebfa95030acb9f3bf00bfc2de7531eb43442f7e235d0bde8484f181bdb783"},
+    {"targa/rgb48/stream", "9aaebfa95030acb9f3bf00bfc2de7531eb43442f7e235d0bde8484f181bdb783"},
     {"tiff/bw1/file", "be786a9fb7b40a48709d8cc95319cd6267f929c18e43bac0c0ac0aecc822f4ea"},
     {"tiff/bw1/stream", "be786a9fb7b40a48709d8cc95319cd6267f929c18e43bac0c0ac0aecc822f4ea"},
     {"tiff/grey16/file", "095ddcdb16b229841761b899cfad5aa653aea348508f31f09fa9ff1de81d5bf5"},
@@ -422,6 +423,12 @@ void Fill(TRSBitmap& B, const std::string& Name) {
 
 const char* const kImages[] = {"bw1", "grey8", "pal8", "grey16", "rgb24", "rgb24a", "rgb48"};
 
+// Parameters that default to the day of the run (the TGA date stamp) are pinned, so the bytes
+// are the same on every day.
+void PinDates(TIOParams& P) {
+    P.SetTGA_Date(EncodeDate(2026, 1, 2) + EncodeTime(3, 4, 5, 0));
+}
+
 std::string Outcome(TRastrumIO& IO, const std::function<std::vector<uint8_t>()>& Save) {
     std::vector<uint8_t> bytes;
     try {
@@ -451,6 +458,7 @@ TEST_F(WriterHashes, EveryWriterStoresTheListedBytes) {
             {
                 TRastrumIO io;
                 Fill(*io.AttachedRSBitmap(), image);
+                PinDates(io.Params());
                 got[key + "/stream"] = Outcome(io, [&] {
                     TMemoryStream s;
                     io.SaveToStream(s, code);
@@ -460,6 +468,7 @@ TEST_F(WriterHashes, EveryWriterStoresTheListedBytes) {
             {
                 TRastrumIO io;
                 Fill(*io.AttachedRSBitmap(), image);
+                PinDates(io.Params());
                 const std::string file = dir.File(std::string(image) + "." + ext);
                 got[key + "/file"] = Outcome(io, [&] {
                     io.SaveToFile(file, code);
