@@ -110,6 +110,9 @@ struct TFrameReader {
     // The fragment in a memory stream, at its start.
     bool FragmentStream(int64_t Len, TMemoryStream& M);
     uint8_t PaletteByte(const std::vector<uint16_t>& Map, int32_t Colour, int64_t Index) const;
+    // A palette image in 24-bit colour: IndexAt(i) is the palette index of pixel i (rows
+    // from the top); ReportRows sends the row progress.
+    template <class F> bool PaletteImage(F IndexAt, bool ReportRows);
 };
 
 bool TFrameReader::ReadFragment(int64_t Len, std::vector<uint8_t>& Out) {
@@ -138,6 +141,21 @@ uint8_t TFrameReader::PaletteByte(const std::vector<uint16_t>& Map, int32_t Colo
     const uint16_t v = Map[static_cast<size_t>(i)];
     // Tables of 8-bit entries keep them in the low byte.
     return C.PaletteDepth == 8 ? static_cast<uint8_t>(v) : static_cast<uint8_t>(v / 257);
+}
+
+template <class F> bool TFrameReader::PaletteImage(F IndexAt, bool ReportRows) {
+    if (!B.Allocate(W, H, rs24RGB))
+        return false;
+    for (int32_t y = 0; y < H; ++y) {
+        auto* p = static_cast<TRGB*>(B.GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            const int64_t v = IndexAt(int64_t{y} * W + x);
+            p[x] = TRGB{PaletteByte(C.BMap, 2, v), PaletteByte(C.GMap, 1, v), PaletteByte(C.RMap, 0, v)};
+        }
+        if (ReportRows)
+            RowDone(y, H);
+    }
+    return true;
 }
 
 template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPerRow) {
@@ -429,22 +447,8 @@ bool TFrameReader::Native(int64_t BitOffset) {
     auto sample = [&](int64_t I) {
         return static_cast<uint8_t>((d[static_cast<size_t>(I)] << shift) & 0xFF);
     };
-    if (Spp == 1 && palette) {
-        if (!B.Allocate(W, H, rs24RGB))
-            return false;
-        for (int32_t y = 0; y < H; ++y) {
-            auto* p = static_cast<TRGB*>(B.GetScanLine(y));
-            for (int32_t x = 0; x < W; ++x) {
-                const uint8_t v =
-                    static_cast<uint8_t>(d[static_cast<size_t>(int64_t{y} * W + x)] & ((1u << BS) - 1));
-                p[x].r = PaletteByte(C.RMap, 0, v);
-                p[x].g = PaletteByte(C.GMap, 1, v);
-                p[x].b = PaletteByte(C.BMap, 2, v);
-            }
-            RowDone(y, H);
-        }
-        return true;
-    }
+    if (Spp == 1 && palette)
+        return PaletteImage([&](int64_t I) { return d[static_cast<size_t>(I)] & ((1u << BS) - 1); }, true);
     if (Spp == 1) {
         // Grey samples keep their stored values: the window maps them.
         if (!B.Allocate(W, H, rs8g))
@@ -513,19 +517,8 @@ bool TFrameReader::RLE(int64_t FragmentLen) {
     if (Spp == 1 && BA == 8) {
         if (!segment(0, s0))
             return false;
-        if (palette) {
-            if (!B.Allocate(W, H, rs24RGB))
-                return false;
-            for (int32_t y = 0; y < H; ++y) {
-                auto* p = static_cast<TRGB*>(B.GetScanLine(y));
-                for (int32_t x = 0; x < W; ++x) {
-                    const uint8_t v = s0[static_cast<size_t>(int64_t{y} * W + x)];
-                    p[x] =
-                        TRGB{PaletteByte(C.BMap, 2, v), PaletteByte(C.GMap, 1, v), PaletteByte(C.RMap, 0, v)};
-                }
-            }
-            return true;
-        }
+        if (palette)
+            return PaletteImage([&](int64_t I) { return s0[static_cast<size_t>(I)]; }, false);
         if (!B.Allocate(W, H, rs8g))
             return false;
         for (int32_t y = 0; y < H; ++y)
@@ -537,20 +530,10 @@ bool TFrameReader::RLE(int64_t FragmentLen) {
     if (Spp == 1 && BA == 16) {
         if (!segment(0, s0) || !segment(1, s1))
             return false;
-        if (palette) {
-            if (!B.Allocate(W, H, rs24RGB))
-                return false;
-            for (int32_t y = 0; y < H; ++y) {
-                auto* p = static_cast<TRGB*>(B.GetScanLine(y));
-                for (int32_t x = 0; x < W; ++x) {
-                    const size_t i = static_cast<size_t>(int64_t{y} * W + x);
-                    const int32_t v = s0[i] * 256 + s1[i];
-                    p[x] =
-                        TRGB{PaletteByte(C.BMap, 2, v), PaletteByte(C.GMap, 1, v), PaletteByte(C.RMap, 0, v)};
-                }
-            }
-            return true;
-        }
+        if (palette)
+            return PaletteImage(
+                [&](int64_t I) { return s0[static_cast<size_t>(I)] * 256 + s1[static_cast<size_t>(I)]; },
+                false);
         if (!B.Allocate(W, H, rs16g))
             return false;
         for (int32_t y = 0; y < H; ++y) {
