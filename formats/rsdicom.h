@@ -89,13 +89,6 @@ class TDicomReadContext : public TObject {
 // The unset window value.
 inline constexpr double kDicomUnsetWindow = 10000000.0;
 
-// The decoder of the lossless JPEG syntaxes (process 14): decodes Length bytes into Bitmap,
-// already allocated with the frame's size and pixel format (rs8g, rs16g or rs24RGB, rows
-// from the top), and returns false on any mismatch or damage. Until one is installed those
-// syntaxes fail cleanly.
-using TRSDicomLosslessDecoder = bool (*)(const uint8_t* Data, int64_t Length, TRSBitmap& Bitmap);
-void SetDicomLosslessDecoder(TRSDicomLosslessDecoder Decoder);
-
 // The reader of 12-bit lossy JPEG frames (the codecs' ReadJPEG12Stream signature). Its
 // decoder library loads a chain of libraries (text conversion data among them) that a
 // program converting files should not load at every start, so it is not linked by the

@@ -12,6 +12,7 @@
 #include "rsioparams.h"
 #include "rsjpeg.h"
 #include "rsjpeg2000.h"
+#include "rslosslessjpeg.h"
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rssettings.h"
@@ -71,7 +72,6 @@ TSyntax SyntaxOf(const std::string& Uid) {
 }
 
 // The lossless JPEG decoder, installed by its unit when it is built in.
-TRSDicomLosslessDecoder gLossless = nullptr;
 TRSDicomJPEG12Reader gJPEG12 = nullptr;
 
 struct TFrameReader {
@@ -677,9 +677,50 @@ bool TFrameReader::JPEG2000(int64_t FragmentLen) {
     return true;
 }
 
-bool TFrameReader::Lossless(int64_t FragmentLen) {
-    if (!gLossless)
+// A frame of the lossless syntaxes into the bitmap the pixel reader allocated (rs8g, rs16g
+// or rs24RGB at the frame's size). The stream is decoded into words whatever its precision
+// (12-bit stored data comes with precision 16 as often as 12), then narrowed: samples of the
+// 8-bit formats keep their low byte (bits above the stored ones carry no image), colour rows
+// are turned from the stream's red-green-blue into our blue-green-red.
+bool DecodeLosslessFrame(const uint8_t* Data, int64_t Length, TRSBitmap& Bitmap) {
+    const TRSPixelFormat pf = Bitmap.PixelFormat();
+    const int32_t comps = pf == rs24RGB ? 3 : 1;
+    if ((pf != rs8g && pf != rs16g && pf != rs24RGB) || Length <= 0)
         return false;
+    const int32_t w = Bitmap.Width();
+    const int32_t h = Bitmap.Height();
+    const size_t rowSamples = static_cast<size_t>(w) * comps;
+    std::vector<uint16_t> samples(rowSamples * static_cast<size_t>(h));
+    TLosslessJPEGTarget t;
+    t.Rows = h;
+    t.Columns = w;
+    t.Components = comps;
+    t.Output16 = samples.data();
+    t.Capacity = samples.size();
+    if (!DecodeLosslessJPEGBuffer(Data, static_cast<size_t>(Length), t))
+        return false;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint16_t* src = samples.data() + rowSamples * static_cast<size_t>(y);
+        if (pf == rs16g) {
+            std::copy(src, src + rowSamples, static_cast<uint16_t*>(Bitmap.GetScanLine(y)));
+            continue;
+        }
+        uint8_t* dst = static_cast<uint8_t*>(Bitmap.GetScanLine(y));
+        if (comps == 1) {
+            for (size_t x = 0; x < rowSamples; ++x)
+                dst[x] = static_cast<uint8_t>(src[x] & 0xFF);
+        } else {
+            for (size_t x = 0; x < rowSamples; x += 3) {
+                dst[x] = static_cast<uint8_t>(src[x + 2] & 0xFF);
+                dst[x + 1] = static_cast<uint8_t>(src[x + 1] & 0xFF);
+                dst[x + 2] = static_cast<uint8_t>(src[x] & 0xFF);
+            }
+        }
+    }
+    return true;
+}
+
+bool TFrameReader::Lossless(int64_t FragmentLen) {
     std::vector<uint8_t> d;
     if (!ReadFragment(FragmentLen, d))
         return false;
@@ -689,7 +730,7 @@ bool TFrameReader::Lossless(int64_t FragmentLen) {
                                        : (Spp == 3 && BS <= 8 ? rs24RGB : rsNull);
     if (pf == rsNull || !B.Allocate(W, H, pf))
         return false;
-    if (!gLossless(d.data(), static_cast<int64_t>(d.size()), B))
+    if (!DecodeLosslessFrame(d.data(), static_cast<int64_t>(d.size()), B))
         return false;
     if (pf == rs8g) {
         MapValues<uint8_t>(false, W);
@@ -720,10 +761,6 @@ bool TFrameReader::Decode(TSyntax Syn, int64_t FragmentLen, int64_t NativeBitOff
 }
 
 } // namespace
-
-void SetDicomLosslessDecoder(TRSDicomLosslessDecoder Decoder) {
-    gLossless = Decoder;
-}
 
 void SetDicomJPEG12Reader(TRSDicomJPEG12Reader Reader) {
     gJPEG12 = Reader;
