@@ -243,6 +243,15 @@ TAsyncWorkersPtr NewAsyncWorkers();
 // OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
 using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
 
+class TRastrumIO;
+// The save-parameters dialog (a floor above this one installs it at start-up). It shows
+// Image, a copy of the component's working bitmap that it may change freely, with the
+// pages asked for (never empty), edits the component's Params and answers whether the
+// user confirmed them.
+using TIOPreviewsDialog = std::function<bool(TRastrumIO& IO, TPreviewParams Pages, TRSBitmap& Image)>;
+// Installs the dialog DoPreviews opens and returns the previous one (empty: none).
+TIOPreviewsDialog SetIOPreviewsDialog(TIOPreviewsDialog Dialog);
+
 // Internals of the component's load and save steps (rastrumio_formats.cpp).
 namespace iodetail {
 struct TFormatSpec; // the particulars of a built-in format
@@ -425,7 +434,10 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // Bits per sample, samples per pixel and the colour spaces of the save parameters
     // from the working bitmap's pixel format.
     void AdaptParamsToBitmap(int32_t FileType);
-    // OnDoPreviews when assigned; the dialog itself is not in this build (raises).
+    // The save-parameters dialog: OnDoPreviews first when assigned (Handled answers true);
+    // false without a working bitmap; then the installed dialog (SetIOPreviewsDialog) on a
+    // copy of the working bitmap, so the image itself never changes; pp empty means all
+    // pages. False without an installed dialog (nothing was confirmed).
     virtual bool DoPreviews(TPreviewParams pp);
     // Shell thumbnails are not in this build (raises).
     bool LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth, int32_t DesiredHeight);

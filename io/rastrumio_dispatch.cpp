@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "rastrumio.h"
@@ -749,8 +750,18 @@ void TRastrumIO::AdaptParamsToBitmap(int32_t FileType) {
     }
 }
 
+namespace {
+TIOPreviewsDialog& PreviewsDialog() {
+    static TIOPreviewsDialog dialog;
+    return dialog;
+}
+} // namespace
+
+TIOPreviewsDialog SetIOPreviewsDialog(TIOPreviewsDialog Dialog) {
+    return std::exchange(PreviewsDialog(), std::move(Dialog));
+}
+
 bool TRastrumIO::DoPreviews(TPreviewParams pp) {
-    (void)pp;
     if (OnDoPreviews) {
         bool handled = false;
         OnDoPreviews(this, handled);
@@ -759,8 +770,18 @@ bool TRastrumIO::DoPreviews(TPreviewParams pp) {
     }
     if (!PrepareBitmap({}))
         return false;
-    // The parameter-preview dialog is not in this build.
-    throw ERSException(SUnsupportedOperation());
+    const TIOPreviewsDialog dialog = PreviewsDialog();
+    if (!dialog)
+        return false;
+    if (pp.Empty())
+        pp.Include(TPreviewParamsItem::ppALL);
+    // The dialog works on a copy: the document keeps its pixel format, palette and alpha
+    // whatever the user does there (the preview's conversions would lose them for good).
+    TRSBitmap image;
+    image.Assign(fRSBitmap);
+    const bool ok = dialog(*this, pp, image);
+    Update();
+    return ok;
 }
 
 bool TRastrumIO::LoadThumbnailFromExplorer(const std::string& FileName, int32_t DesiredWidth,

@@ -304,9 +304,7 @@ class TQtDialogs : public TDialogService {
         EnsureGuiApplication();
         if (QThread::currentThread() != QCoreApplication::instance()->thread())
             throw Exception(SDialogsMainThread());
-        const QString platform = QGuiApplication::platformName();
-        if (!fOptions.Automation &&
-            (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))) {
+        if (!fOptions.Automation && NoUserCanAnswer()) {
             // No user can answer a dialog here: it would wait for ever.
             return {};
         }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "graphics.h"
+#include "modalguard_p.h"
 #include "qt_p.h"
 #include "qtapp.h"
 
@@ -61,22 +62,8 @@ class TPaintArea : public QWidget {
 
 } // namespace
 
-struct TPaintedDialog::Impl {
-    QPointer<QDialog> dialog;
+struct TPaintedDialog::Impl : TModalGuard {
     QPointer<TPaintArea> area;
-    // An exception of a handler: it may not cross Qt's event loop, so the dialog closes
-    // and ShowModal raises it again.
-    std::exception_ptr error;
-    template <typename F> void Guard(F&& f) {
-        try {
-            f();
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
-            if (dialog)
-                dialog->reject();
-        }
-    }
 };
 
 TPaintedDialog::TPaintedDialog() : fImpl(std::make_unique<Impl>()) {}
@@ -88,13 +75,11 @@ void TPaintedDialog::SetAutomation(std::function<void(TPaintedDialog&)> Handler)
 }
 
 bool TPaintedDialog::Showing() const {
-    return fImpl->dialog && fImpl->dialog->isVisible();
+    return fImpl->Showing();
 }
 
 TModalResult TPaintedDialog::ShowModal() {
-    EnsureGuiApplication();
-    const QString platform = QGuiApplication::platformName();
-    const bool headless = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    const bool headless = NoUserCanAnswer();
     const auto automation = Automation();
     if (headless && !automation)
         return TModalResult::mrCancel; // nobody could answer
@@ -137,8 +122,7 @@ TModalResult TPaintedDialog::ShowModal() {
     const int r = dlg.exec();
     fImpl->dialog = nullptr;
     fImpl->area = nullptr;
-    if (fImpl->error)
-        std::rethrow_exception(std::exchange(fImpl->error, nullptr));
+    fImpl->RethrowPending();
     return r == QDialog::Accepted ? TModalResult::mrOk : TModalResult::mrCancel;
 }
 

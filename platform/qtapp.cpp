@@ -53,4 +53,10 @@ void EnsureGuiApplication() {
     });
 }
 
+bool NoUserCanAnswer() {
+    EnsureGuiApplication();
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
 } // namespace rs

@@ -18,6 +18,10 @@ void EnsureGuiApplication();
 // True when a Qt application object (ours or the program's) exists.
 bool GuiApplicationExists();
 
+// Creates the application object when needed and tells whether its platform has no user
+// to answer a window ("offscreen", "minimal"): a modal window would wait for ever there.
+bool NoUserCanAnswer();
+
 // Handles the application's pending window-system events for about Milliseconds (serving
 // the clipboard to other programs, for example). Main thread only; nothing without an
 // application object.

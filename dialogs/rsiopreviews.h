@@ -1,0 +1,234 @@
+#pragma once
+// TfIOPreviews: the save-parameters dialog. It shows the image to be saved beside the image
+// as it will come out of the chosen format, with the original and the compressed size, and
+// one page of controls per format (JPEG, TIFF and GIF also in a simplified form). The pages
+// edit working copies of the caller's TIOParams; OK (and Apply) write the active page's
+// copies back and set the file type; Cancel leaves the parameters as they were.
+//
+// The dialog never changes the image it is given for anything but its own preview: the
+// caller hands it a copy (TRastrumIO::DoPreviews does).
+//
+// Every control handler is a named member the tests call; the same member is bound to its
+// control. The window is a form host (formhost.h) built from the controls here.
+//
+// Main thread only.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formhost.h"
+#include "rscolorbutton.h"
+#include "rsdefs.h"
+#include "rsioparams.h"
+
+namespace rs {
+
+class TRastrumIO;
+class TRSBitmap;
+class TTimer;
+class TBitmap;
+
+// The eleven pages, in the page control's order.
+enum class TIOPreviewPage : uint8_t {
+    pgJPEG = 0,
+    pgJPEGSimple = 1,
+    pgTIFF = 2,
+    pgTIFFSimple = 3,
+    pgGIF = 4,
+    pgGIFSimple = 5,
+    pgBMP = 6,
+    pgPCX = 7,
+    pgPNG = 8,
+    pgTGA = 9,
+    pgJ2000 = 10,
+};
+constexpr int TIOPreviewPageCount = 11;
+static_assert(static_cast<int>(TIOPreviewPage::pgJ2000) + 1 == TIOPreviewPageCount);
+
+class TfIOPreviews {
+  public:
+    TfIOPreviews();
+    ~TfIOPreviews();
+    TfIOPreviews(const TfIOPreviews&) = delete;
+    TfIOPreviews& operator=(const TfIOPreviews&) = delete;
+
+    // ---- Set up by the caller, in this order ----
+    bool DefaultLockPreview = false;
+    void SetApplyVisible(bool Value);
+    // The caller's parameters: read on reset, written by OK and Apply (borrowed).
+    TIOParams* Params = nullptr;
+    bool Simplified() const { return fSimplified; }
+    void SetSimplified(bool Value);
+    TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
+    void SetDefaultDitherMethod(TRSDitherMethod Value) { fDefaultDitherMethod = Value; }
+    void UpdateLanguage();
+    // The image shown as the source (borrowed; previews write it with the source's own
+    // parameters, which start as a copy of Params).
+    void SetSourceImage(TRSBitmap* Image);
+    // The pages asked for; false when no page can be shown.
+    bool SetPreviewParams(TPreviewParams pp);
+    // Shows the window modally (the first activation prepares it).
+    TModalResult ShowModal();
+
+    // ---- State ----
+    TPreviewParams PreviewParams() const { return fpp; }
+    TIOPreviewPage ActivePage() const { return fActivePage; }
+    bool PageShown(TIOPreviewPage Page) const;
+    bool Initialized() const { return fInitialized; }
+    // The source and the result image (the result is the format's outcome).
+    TRSBitmap* SourceImage() const { return fSource; }
+    TRSBitmap& ResultImage() { return *fResult; }
+    // The result's palette after a preview that reduced the colours (empty otherwise).
+    const std::vector<TRGB>& ResultPalette() const { return fResultPalette; }
+    int32_t PreviewRuns() const { return fPreviewRuns; }
+    TFormHost& Host() { return fHost; }
+    // A control by name ("cbGIFColors"); ERSException for an unknown name.
+    TFormControl& Control(const std::string& Name);
+    TRSColorButton& GIFTranspColorButton() { return *fGIFTranspColor; }
+    TRSColorButton& GIFBackgroundButton() { return *fGIFBackground; }
+    TRSColorButton& PNGBackgroundButton() { return *fPNGBackground; }
+    TRSColorButton& TGABackgroundButton() { return *fTGABackground; }
+    TTimer& ApplyTimer() { return *ftmrApplyAct; }
+
+    // ---- Working copies ----
+    int32_t JPEG_Quality = 0;
+    int32_t JPEG_Photometric = 0;
+    int32_t JPEG_DCTMethod = 0;
+    bool JPEG_OptimalHuffman = false;
+    int32_t JPEG_Smooth = 0;
+    bool JPEG_Progressive = false;
+    double J2000_Rate = 0;
+    int32_t J2000_ColorSpace = 0;
+    TIOTIFFCompression TIFF_Compression = TIOTIFFCompression::ioTIFF_UNCOMPRESSED;
+    int32_t TIFF_ImageIndex = 0;
+    TIOTIFFPhotometInterpret TIFF_PhotometInterpret = TIOTIFFPhotometInterpret::ioTIFF_RGB;
+    int32_t TIFF_XPos = 0;
+    int32_t TIFF_YPos = 0;
+    std::string TIFF_DocumentName;
+    std::string TIFF_ImageDescription;
+    std::string TIFF_PageName;
+    int32_t TIFF_PageNumber = 0;
+    int32_t TIFF_PageCount = 0;
+    int32_t TIFF_BitsPerSample = 8;
+    int32_t TIFF_SamplesPerPixel = 3;
+    int32_t GIF_ImageIndex = 0;
+    int32_t GIF_XPos = 0;
+    int32_t GIF_YPos = 0;
+    int32_t GIF_DelayTime = 0;
+    bool GIF_FlagTranspColor = false;
+    TRGB GIF_TranspColor{};
+    bool GIF_Interlaced = false;
+    TRGB GIF_Background{};
+    int32_t GIF_BitsPerSample = 8;
+    TIOBMPCompression BMP_Compression = TIOBMPCompression::ioBMP_UNCOMPRESSED;
+    int32_t BMP_BitsPerPixel = 3;
+    TIOPCXCompression PCX_Compression = TIOPCXCompression::ioPCX_RLE;
+    int32_t PCX_BitsPerPixel = 3;
+    int32_t PNG_Colors = 2;
+    bool PNG_Interlaced = false;
+    TRGB PNG_Background{};
+    int32_t PNG_Filter = 0;
+    int32_t PNG_Compression = 5;
+    int32_t TGA_Colors = 2;
+    TRGB TGA_Background{};
+    bool TGA_Compressed = false;
+    std::string TGA_Name;
+    std::string TGA_Description;
+
+    // ---- Steps and handlers ----
+    // The first activation (ShowModal runs it once the window is shown; later calls do
+    // nothing).
+    void FirstActivation();
+    // All working copies from Params; the active page's controls from the copies.
+    void ResetParameters();
+    void ApplyParameters();
+    // The active page's copies into Params, with its file type.
+    void WriteParameters();
+    // Computes the preview (only once initialised).
+    void DoPreview();
+    // The user chose another page (the host's active tab).
+    void PageChanged();
+    // Buttons and the lock.
+    void btnOKClick();
+    void btnApplyClick();
+    void btnPreviewClick();
+    void chkLockPreviewClick();
+    void tmrApplyActTimer();
+    // Page edits.
+    void JPEGChange();
+    void JPEGTextChange();
+    void JPEGSimpleTextChange();
+    void JPEGSimpleTrackChange();
+    void J2000TextChange();
+    void J2000TrackChange();
+    void TIFFChange(const std::string& Sender);
+    void TIFFSimpleCompressionChange();
+    void TIFFSimpleColorsChange();
+    void GIFChange();
+    void GIFSimpleChange();
+    void BMPChange();
+    void PCXChange();
+    void PNGChange();
+    void TGAChange();
+    void TGATextChange();
+    void ColorButtonChange(TRSColorButton& Button);
+    void GIFGetPalette(TRGB*& Palette, int32_t& NumCol);
+    void ResultGetPalette(TRGB*& Palette, int32_t& NumCol);
+    // The window's size changed (User: by the user).
+    void FormResize(int32_t W, int32_t H, bool User);
+
+  private:
+    TFormControl& Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent, TRect Bounds,
+                      const std::string& Caption = {});
+    void BuildPages();
+    void AddSizeLabels(const std::string& Page, int32_t Top);
+    void AddColorButton(std::unique_ptr<TRSColorButton>& Button, const std::string& Name,
+                        const std::string& Parent, TRect Bounds);
+    void Edited(bool Changed);
+    void ScheduleOrRun();
+    void PreviewParamsToSource();
+    void ShowOriginalSize();
+    void SetCompressedSize(int64_t Size);
+    void SyncPage();
+    void Sync(const std::string& Name);
+    int32_t TabOf(TIOPreviewPage Page) const;
+    TIOPreviewPage PageOfTab(int32_t Tab) const;
+    void ApplyTIFFColors(bool Full);
+
+    TFormHost fHost;
+    std::deque<TFormControl> fControls;
+    std::map<std::string, TFormControl*> fByName;
+    std::unique_ptr<TRSColorButton> fGIFTranspColor;
+    std::unique_ptr<TRSColorButton> fGIFBackground;
+    std::unique_ptr<TRSColorButton> fPNGBackground;
+    std::unique_ptr<TRSColorButton> fTGABackground;
+    std::unique_ptr<TTimer> ftmrApplyAct;
+    TPreviewParams fpp{};
+    TIOPreviewPage fActivePage = TIOPreviewPage::pgJPEG;
+    bool fSimplified = false;
+    TRSDitherMethod fDefaultDitherMethod = TRSDitherMethod::rsThreshold;
+    bool fHaveActivated = false;
+    bool fInitialized = false;
+    bool fDoChange = false;
+    bool fUserSizing = false;
+    int32_t xper = 0;
+    int32_t xdiv = 1;
+    int32_t fPreviewRuns = 0;
+    TRSBitmap* fSource = nullptr;
+    std::unique_ptr<TRastrumIO> fSourceIO;
+    std::unique_ptr<TRSBitmap> fResult;
+    std::unique_ptr<TRastrumIO> fResultIO;
+    std::vector<TRGB> fResultPalette;
+    // The two views' pictures as painted.
+    std::unique_ptr<TBitmap> fSourceView;
+    std::unique_ptr<TBitmap> fResultView;
+};
+
+// Installs the dialog as the I/O component's save-parameters dialog (TRastrumIO::DoPreviews).
+// A program with windows calls it once at start-up.
+void RegisterDialogsUnit();
+
+} // namespace rs

@@ -1,0 +1,143 @@
+#pragma once
+// A modal dialog window built in code from a plain description of its controls: labels,
+// edits, combo boxes, check boxes, buttons, track bars, group boxes, progress bars and
+// painted boxes, on the form or on the tabs of one page control. The owner keeps the
+// controls' state in TFormControl records; the window shows them and writes back what the
+// user changes. Plain C++; Qt stands behind it.
+//
+// The owner's writes reach the window through Sync (no change events are raised for them);
+// the user's changes update the record first and then raise its OnChange or OnClick.
+//
+// Without a user (the "offscreen" or "minimal" platform) and without an automation handler
+// the window is not shown and ShowModal answers mrCancel at once, as the other dialogs do.
+// An automation handler (SetAutomation) is called once the window is shown and acts like a
+// user through the User... members, which go through the real widgets.
+//
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms.h"
+#include "graphics_types.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TCanvas;
+class TBitmap;
+
+enum class TFormControlKind : uint8_t {
+    fckLabel = 0,
+    fckEdit = 1,
+    fckComboBox = 2,
+    fckCheckBox = 3,
+    fckButton = 4,
+    fckTrackBar = 5,
+    fckSpinEdit = 6, // an edit with up-down arrows (Min..Max)
+    fckGroupBox = 7,
+    fckProgressBar = 8,
+    fckPaintBox = 9,
+};
+
+// One control. Parent names a tab or a group box ("" is the form); Bounds are in the
+// parent's client coordinates.
+struct TFormControl {
+    std::string Name;
+    TFormControlKind Kind = TFormControlKind::fckLabel;
+    std::string Parent;
+    TRect Bounds{};
+    std::string Caption; // labels, check boxes, buttons, group boxes
+    std::string Hint;
+    std::vector<std::string> Items; // combo boxes
+    int32_t ItemIndex = -1;
+    std::string Text; // edits, spin edits
+    bool Checked = false;
+    int32_t Position = 0; // track bars, spin edits, progress bars
+    int32_t Min = 0;
+    int32_t Max = 100;
+    int32_t LineSize = 1;
+    int32_t PageSize = 5;
+    bool Visible = true;
+    bool Enabled = true;
+    // Buttons: closes the window with this result (mrNone: stays open).
+    TModalResult ModalResult = TModalResult::mrNone;
+    bool Default = false;
+
+    std::function<void()> OnChange; // the user changed text, index, check or position
+    std::function<void()> OnClick;  // buttons; painted boxes after OnMouseDown
+    // Painted boxes: the whole client area (W x H), and mouse presses and key releases.
+    std::function<void(TCanvas& Canvas, int32_t W, int32_t H)> OnPaint;
+    std::function<void(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseDown;
+    std::function<void(TVirtualKey Key, const TShiftState& Shift)> OnKeyUp;
+};
+
+struct TFormTab {
+    std::string Name;
+    std::string Caption;
+    bool Visible = true;
+};
+
+class TFormHost {
+  public:
+    TFormHost();
+    ~TFormHost();
+    TFormHost(const TFormHost&) = delete;
+    TFormHost& operator=(const TFormHost&) = delete;
+
+    // Set before ShowModal.
+    std::string Caption;
+    int32_t ClientWidth = 400;
+    int32_t ClientHeight = 300;
+    int32_t MinClientWidth = 0;
+    int32_t MinClientHeight = 0;
+    std::vector<TFormControl*> Controls; // not owned; they outlive the window
+    // The page control (none without tabs).
+    TRect PageBounds{};
+    bool PagesVisible = true;
+    std::vector<TFormTab> Tabs;
+    int32_t ActiveTab = 0;
+
+    // The user chose another tab (ActiveTab already holds it).
+    std::function<void(int32_t OldTab)> OnTabChange;
+    // Once the window is shown (before the automation handler).
+    std::function<void()> OnShow;
+    // The client area's new size; User is false while the window is being set up.
+    std::function<void(int32_t W, int32_t H, bool User)> OnResize;
+
+    TModalResult ShowModal();
+    bool Showing() const;
+    void Close(TModalResult Result);
+    // While shown: the window takes over the record's state (and the tabs', the caption's);
+    // painted boxes are painted again.
+    void Sync(const TFormControl& Control);
+    void SyncAll();
+    // The client origin of a control on the screen ((0, 0) while not shown).
+    TPoint ClientOrigin(const TFormControl& Control) const;
+    // The client area as the user sees it now (false while not shown).
+    bool Grab(TBitmap& Into) const;
+
+    // Act like a user (automation): through the widgets, so their signals run.
+    void UserSetText(const std::string& Name, const std::string& Text);
+    void UserSetItemIndex(const std::string& Name, int32_t Index);
+    void UserSetChecked(const std::string& Name, bool Checked);
+    void UserSetPosition(const std::string& Name, int32_t Position);
+    void UserClick(const std::string& Name);
+    void UserMouseDown(const std::string& Name, TMouseButton Button, const TShiftState& Shift);
+    void UserSelectTab(int32_t Index);
+    void UserResize(int32_t W, int32_t H);
+    // Whether a control's widget is shown to the user now (its tab active, its parents shown).
+    bool UserSees(const std::string& Name) const;
+
+    // The process-wide automation handler (nullptr: none).
+    static void SetAutomation(std::function<void(TFormHost& Host)> Handler);
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> fImpl;
+};
+
+} // namespace rs
