@@ -99,9 +99,9 @@ constexpr TPageBit kFullOrder[] = {{pgJPEG, PI::ppJPEG}, {pgTIFF, PI::ppTIFF},  
                                    {pgTGA, PI::ppTGA},   {pgJ2000, PI::ppJ2000}};
 
 // Row geometry of the pages.
-constexpr int32_t kRow = 26;
+constexpr int32_t kRow = 24;
 TRect Cell(int32_t Col, int32_t Row, int32_t Width = 130) {
-    const int32_t x = Col == 0 ? 8 : Col == 1 ? 118 : Col == 2 ? 290 : 400;
+    const int32_t x = Col == 0 ? 8 : Col == 1 ? 118 : Col == 2 ? 244 : 334;
     const int32_t y = 8 + Row * kRow;
     return TRect{x, y, x + Width, y + 22};
 }
@@ -137,6 +137,8 @@ TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
     ftmrApplyAct->SetInterval(750);
     ftmrApplyAct->OnTimer = [this](TObject*) { tmrApplyActTimer(); };
     fResultIO = TRastrumIO::CreateFromBitmap(fResult.get());
+    fFont = std::make_unique<TFont>();
+    fHost.Font = fFont.get();
     fHost.Caption = "Parameters Preview";
     for (const TPageInfo& p : kPages)
         fHost.Tabs.push_back(TFormTab{p.Tab, p.Caption, true});
@@ -264,26 +266,26 @@ void TfIOPreviews::BuildPages() {
     // JPEG, full.
     Add("lblJPEGQuality", FK::fckLabel, "JPEG", Cell(0, 0, 108), "Quality:");
     edit("edJPEGQuality", "JPEG", Cell(1, 0, 40), [this] { JPEGTextChange(); });
-    track("tbJPEGQuality", "JPEG", TRect{160, 4, 280, 34}, 100, 1, 5, [this] { JPEGChange(); });
-    Add("grpJPEGAdvanced", FK::fckGroupBox, "JPEG", TRect{284, 0, 560, 136}, " Advanced ");
-    Add("lblJPEGDCT", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 20, 110, 42}, "DCT method:");
-    combo("cbJPEGDCT", "grpJPEGAdvanced", TRect{116, 20, 266, 42}, {"ISlow", "IFast", "Float"},
+    track("tbJPEGQuality", "JPEG", TRect{8, 32, 236, 58}, 100, 1, 5, [this] { JPEGChange(); });
+    Add("grpJPEGAdvanced", FK::fckGroupBox, "JPEG", TRect{244, 0, 462, 136}, " Advanced ");
+    Add("lblJPEGDCT", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 20, 100, 42}, "DCT method:");
+    combo("cbJPEGDCT", "grpJPEGAdvanced", TRect{104, 20, 208, 42}, {"ISlow", "IFast", "Float"},
           [this] { JPEGChange(); });
-    Add("lblJPEGSmooth", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 46, 110, 68}, "Smoothing:");
-    edit("edJPEGSmooth", "grpJPEGAdvanced", TRect{116, 46, 166, 68}, [this] { JPEGTextChange(); });
-    Add("lblJPEGPhotometric", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 72, 110, 94}, "Photometric:");
-    combo("cbJPEGPhotometric", "grpJPEGAdvanced", TRect{116, 72, 266, 94},
+    Add("lblJPEGSmooth", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 46, 100, 68}, "Smoothing:");
+    edit("edJPEGSmooth", "grpJPEGAdvanced", TRect{104, 46, 154, 68}, [this] { JPEGTextChange(); });
+    Add("lblJPEGPhotometric", FK::fckLabel, "grpJPEGAdvanced", TRect{8, 72, 100, 94}, "Photometric:");
+    combo("cbJPEGPhotometric", "grpJPEGAdvanced", TRect{104, 72, 208, 94},
           {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"}, [this] { JPEGChange(); });
-    check("chkJPEGOptimalHuffman", "grpJPEGAdvanced", TRect{8, 98, 140, 120}, "Optimal Huffman",
+    check("chkJPEGOptimalHuffman", "grpJPEGAdvanced", TRect{8, 94, 208, 114}, "Optimal Huffman",
           [this] { JPEGChange(); });
-    check("chkJPEGProgressive", "grpJPEGAdvanced", TRect{144, 98, 270, 120}, "Progressive",
+    check("chkJPEGProgressive", "grpJPEGAdvanced", TRect{8, 114, 208, 134}, "Progressive",
           [this] { JPEGChange(); });
     AddSizeLabels("JPEG", 3);
 
     // JPEG, simplified.
     Add("lblJPEGSQuality", FK::fckLabel, "JPEGS", Cell(0, 0, 108), "Quality:");
     edit("edJPEGSQuality", "JPEGS", Cell(1, 0, 40), [this] { JPEGSimpleTextChange(); });
-    track("tbJPEGSQuality", "JPEGS", TRect{160, 4, 420, 34}, 100, 1, 5, [this] { JPEGSimpleTrackChange(); });
+    track("tbJPEGSQuality", "JPEGS", TRect{164, 4, 440, 30}, 100, 1, 5, [this] { JPEGSimpleTrackChange(); });
     AddSizeLabels("JPEGS", 2);
 
     // TIFF, full.
@@ -299,7 +301,7 @@ void TfIOPreviews::BuildPages() {
           tiff("cbTIFFPhotometric"));
     Add("lblTIFFColors", FK::fckLabel, "TIFF", Cell(0, 3, 108), "Colors:");
     combo("cbTIFFColors", "TIFF", Cell(1, 3), {"B/W", "16", "256", "65,536", "16M"}, tiff("cbTIFFColors"));
-    Add("grpTIFFDocument", FK::fckGroupBox, "TIFF", TRect{272, 0, 560, 190}, " Scanned document info ");
+    Add("grpTIFFDocument", FK::fckGroupBox, "TIFF", TRect{244, 0, 462, 210}, " Scanned document info ");
     const char* tiffFields[][2] = {{"edTIFFXPos", "Horz. Position (inch):"},
                                    {"edTIFFYPos", "Vert. Position (inch):"},
                                    {"edTIFFName", "Name:"},
@@ -308,12 +310,12 @@ void TfIOPreviews::BuildPages() {
                                    {"edTIFFPageNumber", "Page number:"}};
     for (int32_t i = 0; i < 6; ++i) {
         const std::string n = tiffFields[i][0];
-        Add("lbl" + n.substr(2), FK::fckLabel, "grpTIFFDocument", TRect{8, 18 + i * 28, 140, 40 + i * 28},
+        Add("lbl" + n.substr(2), FK::fckLabel, "grpTIFFDocument", TRect{8, 18 + i * 26, 104, 40 + i * 26},
             tiffFields[i][1]);
-        edit(n, "grpTIFFDocument", TRect{144, 18 + i * 28, i == 5 ? 184 : 280, 40 + i * 28},
+        edit(n, "grpTIFFDocument", TRect{106, 18 + i * 26, i == 5 ? 140 : 210, 40 + i * 26},
              [this, n] { TIFFChange(n); });
     }
-    Add("lblTIFFPageCount", FK::fckLabel, "grpTIFFDocument", TRect{190, 158, 214, 180}, "of");
+    Add("lblTIFFPageCount", FK::fckLabel, "grpTIFFDocument", TRect{144, 148, 166, 170}, "of");
     edit("edTIFFPageCount", "grpTIFFDocument", TRect{218, 158, 280, 180},
          [this] { TIFFChange("edTIFFPageCount"); });
     AddSizeLabels("TIFF", 5);
@@ -341,16 +343,16 @@ void TfIOPreviews::BuildPages() {
     Add("lblGIFBackground", FK::fckLabel, "GIF", Cell(0, 5, 108), "Background:");
     AddColorButton(fGIFBackground, "btnGIFBackground", "GIF", Cell(1, 5));
     fGIFBackground->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { GIFGetPalette(P, N); };
-    Add("grpGIFAdvanced", FK::fckGroupBox, "GIF", TRect{272, 0, 560, 110}, " Advanced ");
+    Add("grpGIFAdvanced", FK::fckGroupBox, "GIF", TRect{244, 0, 462, 110}, " Advanced ");
     const char* gifFields[][2] = {
         {"edGIFDelay", "Delay time:"}, {"edGIFXPos", "Horz. Position:"}, {"edGIFYPos", "Vert. Position:"}};
     for (int32_t i = 0; i < 3; ++i) {
         const std::string n = gifFields[i][0];
-        Add("lbl" + n.substr(2), FK::fckLabel, "grpGIFAdvanced", TRect{8, 18 + i * 28, 140, 40 + i * 28},
+        Add("lbl" + n.substr(2), FK::fckLabel, "grpGIFAdvanced", TRect{8, 18 + i * 26, 124, 40 + i * 26},
             gifFields[i][1]);
-        edit(n, "grpGIFAdvanced", TRect{144, 18 + i * 28, 204, 40 + i * 28}, [this] { GIFChange(); });
+        edit(n, "grpGIFAdvanced", TRect{126, 18 + i * 26, 164, 40 + i * 26}, [this] { GIFChange(); });
     }
-    Add("lblGIFDelayUnit", FK::fckLabel, "grpGIFAdvanced", TRect{210, 18, 280, 40}, "1/100 s");
+    Add("lblGIFDelayUnit", FK::fckLabel, "grpGIFAdvanced", TRect{168, 18, 216, 40}, "1/100 s");
     AddSizeLabels("GIF", 6);
 
     // GIF, simplified.
@@ -384,12 +386,12 @@ void TfIOPreviews::BuildPages() {
     Add("lblPNGBackground", FK::fckLabel, "PNG", Cell(0, 1, 108), "Background:");
     AddColorButton(fPNGBackground, "btnPNGBackground", "PNG", Cell(1, 1));
     fPNGBackground->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { ResultGetPalette(P, N); };
-    Add("grpPNGAdvanced", FK::fckGroupBox, "PNG", TRect{272, 0, 560, 110}, " Advanced ");
-    Add("lblPNGFilter", FK::fckLabel, "grpPNGAdvanced", TRect{8, 18, 110, 40}, "Filter:");
-    combo("cbPNGFilter", "grpPNGAdvanced", TRect{116, 18, 266, 40}, {"None", "Sub", "Paeth"},
+    Add("grpPNGAdvanced", FK::fckGroupBox, "PNG", TRect{244, 0, 462, 110}, " Advanced ");
+    Add("lblPNGFilter", FK::fckLabel, "grpPNGAdvanced", TRect{8, 18, 100, 40}, "Filter:");
+    combo("cbPNGFilter", "grpPNGAdvanced", TRect{104, 18, 208, 40}, {"None", "Sub", "Paeth"},
           [this] { PNGChange(); });
-    Add("lblPNGCompression", FK::fckLabel, "grpPNGAdvanced", TRect{8, 46, 110, 68}, "Compression:");
-    combo("cbPNGCompression", "grpPNGAdvanced", TRect{116, 46, 266, 68},
+    Add("lblPNGCompression", FK::fckLabel, "grpPNGAdvanced", TRect{8, 46, 100, 68}, "Compression:");
+    combo("cbPNGCompression", "grpPNGAdvanced", TRect{104, 46, 208, 68},
           {"None", "1", "2", "3", "4", "5", "6", "7", "8", "Max"}, [this] { PNGChange(); });
     check("chkPNGInterlaced", "grpPNGAdvanced", TRect{8, 74, 200, 96}, "Interlaced", [this] { PNGChange(); });
     AddSizeLabels("PNG", 2);
@@ -401,16 +403,16 @@ void TfIOPreviews::BuildPages() {
     AddColorButton(fTGABackground, "btnTGABackground", "TGA", Cell(1, 1));
     fTGABackground->OnGetPalette = [this](TObject*, TRGB*& P, int32_t& N) { ResultGetPalette(P, N); };
     check("chkTGACompressed", "TGA", Cell(0, 2, 200), "Compressed", [this] { TGAChange(); });
-    Add("lblTGAName", FK::fckLabel, "TGA", Cell(2, 0, 108), "Name:");
-    edit("edTGAName", "TGA", Cell(3, 0, 150), [this] { TGATextChange(); });
-    Add("lblTGADescription", FK::fckLabel, "TGA", Cell(2, 1, 108), "Description:");
-    edit("edTGADescription", "TGA", Cell(3, 1, 150), [this] { TGATextChange(); });
+    Add("lblTGAName", FK::fckLabel, "TGA", Cell(2, 0, 88), "Name:");
+    edit("edTGAName", "TGA", Cell(3, 0, 124), [this] { TGATextChange(); });
+    Add("lblTGADescription", FK::fckLabel, "TGA", Cell(2, 1, 88), "Description:");
+    edit("edTGADescription", "TGA", Cell(3, 1, 124), [this] { TGATextChange(); });
     AddSizeLabels("TGA", 3);
 
     // JPEG 2000.
     Add("lblJ2000Rate", FK::fckLabel, "J2000", Cell(0, 0, 108), "Rate:");
     edit("edJ2000Rate", "J2000", Cell(1, 0, 50), [this] { J2000TextChange(); });
-    track("tbJ2000Rate", "J2000", TRect{172, 4, 440, 34}, 1000, 10, 50, [this] { J2000TrackChange(); });
+    track("tbJ2000Rate", "J2000", TRect{172, 4, 440, 30}, 1000, 10, 50, [this] { J2000TrackChange(); });
     Add("lblJ2000Photometric", FK::fckLabel, "J2000", Cell(0, 1, 108), "Photometric:");
     combo("cbJ2000Photometric", "J2000", Cell(1, 1), {"GrayScale", "RGB", "YCbCr"},
           [this] { J2000TrackChange(); });
@@ -438,7 +440,7 @@ void TfIOPreviews::SetSimplified(bool Value) {
 
 void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
     const int32_t margin = 8;
-    const int32_t pageHeight = fSimplified ? 150 : 230;
+    const int32_t pageHeight = fSimplified ? 150 : 250;
     const int32_t buttonW = 80;
     TFormControl& lock = Control("chkLockPreview");
     lock.Bounds = TRect{margin, H - 28, margin + 200, H - 6};

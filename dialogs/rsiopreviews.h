@@ -30,6 +30,7 @@ class TRastrumIO;
 class TRSBitmap;
 class TTimer;
 class TBitmap;
+class TFont;
 
 // The eleven pages, in the page control's order.
 enum class TIOPreviewPage : uint8_t {
@@ -65,6 +66,8 @@ class TfIOPreviews {
     TRSDitherMethod DefaultDitherMethod() const { return fDefaultDitherMethod; }
     void SetDefaultDitherMethod(TRSDitherMethod Value) { fDefaultDitherMethod = Value; }
     void UpdateLanguage();
+    // The controls' font (the dialog font, DejaVu Sans 8 pt, at first).
+    TFont& Font() { return *fFont; }
     // The image shown as the source (borrowed; previews write it with the source's own
     // parameters, which start as a copy of Params).
     void SetSourceImage(TRSBitmap* Image);
@@ -222,6 +225,7 @@ class TfIOPreviews {
     std::unique_ptr<TRSBitmap> fResult;
     std::unique_ptr<TRastrumIO> fResultIO;
     std::vector<TRGB> fResultPalette;
+    std::unique_ptr<TFont> fFont;
     // The two views' pictures as painted.
     std::unique_ptr<TBitmap> fSourceView;
     std::unique_ptr<TBitmap> fResultView;

@@ -355,6 +355,8 @@ TModalResult TFormHost::ShowModal() {
     dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
     dlg.setSizeGripEnabled(true);
+    if (Font)
+        dlg.setFont(ToQFont(*Font));
     fImpl->dialog = &dlg;
     fImpl->error = nullptr;
     fImpl->settingUp = true;

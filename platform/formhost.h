@@ -28,6 +28,7 @@ namespace rs {
 
 class TCanvas;
 class TBitmap;
+class TFont;
 
 enum class TFormControlKind : uint8_t {
     fckLabel = 0,
@@ -93,6 +94,7 @@ class TFormHost {
     int32_t ClientHeight = 300;
     int32_t MinClientWidth = 0;
     int32_t MinClientHeight = 0;
+    const TFont* Font = nullptr;         // the controls' font (nullptr: the application's)
     std::vector<TFormControl*> Controls; // not owned; they outlive the window
     // The page control (none without tabs).
     TRect PageBounds{};
