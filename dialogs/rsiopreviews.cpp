@@ -598,6 +598,9 @@ void TfIOPreviews::FirstActivation() {
     if (fHaveActivated)
         return;
     fHaveActivated = true;
+    // The previews write with the caller's parameters, whatever the order of the set-up.
+    if (fSourceIO && Params)
+        fSourceIO->Params().Assign(*Params);
     fDoChange = true;
     TFormControl& lock = Control("chkLockPreview");
     lock.Checked = DefaultLockPreview;

@@ -121,7 +121,7 @@ class TClientArea : public QWidget {
     }
 };
 
-QRect ToQRect(const TRect& R) {
+QRect BoundsToQRect(const TRect& R) {
     return QRect(R.Left, R.Top, std::max(R.Width(), 0), std::max(R.Height(), 0));
 }
 
@@ -247,7 +247,7 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
 
 void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
     const QSignalBlocker block(W);
-    W->setGeometry(ToQRect(C.Bounds));
+    W->setGeometry(BoundsToQRect(C.Bounds));
     W->setVisible(C.Visible);
     W->setEnabled(C.Enabled);
     W->setToolTip(QString::fromStdString(C.Hint));
@@ -320,7 +320,7 @@ void TFormHost::Impl::ApplyTabs() {
     if (!pages)
         return;
     const QSignalBlocker block(pages);
-    pages->setGeometry(ToQRect(owner->PageBounds));
+    pages->setGeometry(BoundsToQRect(owner->PageBounds));
     pages->setVisible(owner->PagesVisible && !owner->Tabs.empty());
     for (size_t i = 0; i < owner->Tabs.size(); ++i) {
         pages->setTabText(static_cast<int>(i), QString::fromStdString(owner->Tabs[i].Caption));

@@ -10,6 +10,7 @@
 #include "graphics.h"
 #include "iopreviews_test_util.h"
 #include "rastrumio.h"
+#include "rssettings.h"
 
 namespace rs::iopreviews_window_test {
 
@@ -123,6 +124,41 @@ TEST_F(IOPreviewsWindow, EightGifColoursThroughTheWidgets) {
     EXPECT_LE(test::DistinctColors(d.ResultImage()).size(), 8u);
     EXPECT_EQ(offered.size(), 8u);
     EXPECT_EQ(params.BitsPerSample(), 3);
+}
+
+TEST_F(IOPreviewsWindow, TheUsersSizeOpensTheNextDialogAndTheMinimumHolds) {
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    TIOParams params;
+    params.SetFileType(8);
+    {
+        auto p = test::PrepareDialog(params, *image, TPreviewParams{PI::ppAUTO}, false, false);
+        TFormHost::SetAutomation([](TFormHost& h) {
+            h.UserResize(700, 520);
+            h.UserClick("btnCancel");
+        });
+        p.Dialog->ShowModal();
+    }
+    EXPECT_EQ(g.IOPreviewsDialogWidth(), 700);
+    EXPECT_EQ(g.IOPreviewsDialogHeight(), 520);
+    for (bool simplified : {false, true}) {
+        SCOPED_TRACE(simplified ? "simplified" : "full");
+        auto p = test::PrepareDialog(params, *image, TPreviewParams{PI::ppAUTO}, simplified, false);
+        EXPECT_EQ(p.Dialog->Host().ClientWidth, 700);
+        EXPECT_EQ(p.Dialog->Host().ClientHeight, 520);
+    }
+    // Below the minimum of the mode is not possible.
+    g.SetIOPreviewsDialogWidth(0);
+    g.SetIOPreviewsDialogHeight(0);
+    auto p = test::PrepareDialog(params, *image, TPreviewParams{PI::ppAUTO}, false, false);
+    TFormHost::SetAutomation([](TFormHost& h) {
+        h.UserResize(200, 100);
+        h.UserClick("btnCancel");
+    });
+    p.Dialog->ShowModal();
+    EXPECT_EQ(p.Dialog->Host().ClientWidth, 580);
+    EXPECT_EQ(p.Dialog->Host().ClientHeight, 470);
+    g.SetIOPreviewsDialogWidth(0);
+    g.SetIOPreviewsDialogHeight(0);
 }
 
 struct LookCase {
