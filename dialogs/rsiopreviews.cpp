@@ -712,6 +712,8 @@ void TfIOPreviews::ResetParameters() {
         if (bits == 5 || bits == 8)
             BMP_BitsPerPixel = 3;
         PCX_BitsPerPixel = 3;
+    } else if (samples == 4 && bits == 8) {
+        BMP_BitsPerPixel = 4; // what "16M (32bit)" writes
     }
     const int32_t colors = samples == 1 ? (bits == 1 ? 0 : 1) : 2;
     PNG_Colors = TGA_Colors = colors;
@@ -1331,7 +1333,8 @@ void TfIOPreviews::DoPreview() {
             SetCompressedSize(ms.Size());
             ms.SetPosition(0);
             xper = 50;
-            fResultIO->LoadFromStream(ms, type);
+            if (!fResultIO->LoadFromStream(ms, type) || fResult->Width() <= 0)
+                fHost.Caption = "Result cannot be shown but parameters may be entered";
         } else {
             xdiv = 1;
             TNulStream ns;

@@ -420,6 +420,9 @@ TEST_F(IOPreviews, Bmp32BitKeepsTheAlphaIn32BitPixels) {
         EXPECT_EQ(bytes[28] | (bytes[29] << 8), c.BitCount) << "the header's bits per pixel";
         EXPECT_EQ(Run({"identify", "-format", "%wx%h %[channels]", path}),
                   std::string("64x40 ") + c.Channels);
+        // Opened again on these parameters, the page shows the same choice.
+        auto again = PrepareDialog(params, *image, TPreviewParams{PI::ppBMP}, false);
+        EXPECT_EQ(again.Dialog->Control("cbBMPColors").ItemIndex, c.Index);
     }
 }
 
