@@ -1060,7 +1060,7 @@ void TfIOPreviews::TIFFSimpleColorsChange() {
     TIFF_Compression = kTIFFCompressions[std::clamp(comp.ItemIndex, 0, 8)];
     // The photometric value follows the shape: a palette or grey image is no longer RGB.
     if (s.Samples == 1 && TIFF_PhotometInterpret >= TP::ioTIFF_RGB)
-        TIFF_PhotometInterpret = s.Bits == 8 ? TP::ioTIFF_RGBPALETTE : TP::ioTIFF_RGBPALETTE;
+        TIFF_PhotometInterpret = TP::ioTIFF_RGBPALETTE;
     if (s.Samples == 1 && s.Bits == 1)
         TIFF_PhotometInterpret = TP::ioTIFF_BLACKISZERO;
     if (s.Samples == 3 && TIFF_PhotometInterpret < TP::ioTIFF_RGB)
