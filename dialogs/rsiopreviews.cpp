@@ -1325,6 +1325,11 @@ void TfIOPreviews::DoPreview() {
         fResultPalette.clear();
         PreviewParamsToSource();
         const TIOPreviewPage page = fActivePage;
+        // The shape asked for (a writer may adapt the parameters to the image it writes).
+        const TIOParams& sp = fSourceIO->Params();
+        const int32_t bits = sp.BitsPerSample();
+        const int32_t samples = sp.SamplesPerPixel();
+        const TIOTIFFPhotometInterpret ph = sp.TIFF_PhotometInterpret();
         if (page == pgJPEG || page == pgJPEGSimple || page == pgJ2000) {
             xdiv = 2;
             const int32_t type = page == pgJ2000 ? 13 : 3;
@@ -1344,19 +1349,17 @@ void TfIOPreviews::DoPreview() {
             if (fResult->Width() <= 0 || fResult->Height() <= 0)
                 fHost.Caption = "Result cannot be shown but parameters may be entered";
             fResultIO->Params().Assign(fSourceIO->Params());
-            const TIOParams& p = fSourceIO->Params();
             // The preview reduces true colour; other pixel formats become true colour first.
             if (fResult->PixelFormat() != TRSPixelFormat::rs24RGB &&
                 fResult->PixelFormat() != TRSPixelFormat::rs1g)
                 fResult->SetPixelFormat(TRSPixelFormat::rs24RGB);
             auto proc = TRastrumProc::CreateFromBitmap(fResult.get());
             proc->SetAutoUndo(false);
-            const int64_t n = ColorCount(p.BitsPerSample(), p.SamplesPerPixel());
+            const int64_t n = ColorCount(bits, samples);
             const bool tiff = page == pgTIFF || page == pgTIFFSimple;
-            const auto ph = p.TIFF_PhotometInterpret();
-            if (tiff && (ph == TP::ioTIFF_WHITEISZERO || ph == TP::ioTIFF_BLACKISZERO) &&
-                p.BitsPerSample() == 8 && p.SamplesPerPixel() == 1) {
-                proc->ConvertTo(TRSPixelFormat::rs8g, false);
+            if (tiff && (ph == TP::ioTIFF_WHITEISZERO || ph == TP::ioTIFF_BLACKISZERO) && bits == 8 &&
+                samples == 1) {
+                fResult->SetPixelFormat(TRSPixelFormat::rs8g);
             } else if (page == pgBMP || page == pgPCX) {
                 if (n <= 256)
                     proc->ConvertTo(static_cast<int32_t>(n), fDefaultDitherMethod);

@@ -126,6 +126,67 @@ TEST_F(IOPreviews, EightGifColoursReduceTheResultAndTheTransparentButtonOffersTh
     }
 }
 
+// Each page's preview reduces the result to what its format stores.
+struct ReductionCase {
+    const char* Name;
+    int32_t FileType;
+    std::function<void(TfIOPreviews&)> Edit;
+    size_t MaxColors;
+    bool Grey;
+};
+
+TEST_F(IOPreviews, ThePreviewReducesTheResultToWhatTheFormatStores) {
+    const ReductionCase cases[] = {
+        {"TIFF black-is-zero 8 bits: grey", 1,
+         [](TfIOPreviews& d) {
+             d.Control("cbTIFFPhotometric").ItemIndex = 1;
+             d.TIFFChange("cbTIFFPhotometric");
+         },
+         256, true},
+        {"TIFF 16 colours", 1,
+         [](TfIOPreviews& d) {
+             d.Control("cbTIFFColors").ItemIndex = 1;
+             d.TIFFChange("cbTIFFColors");
+         },
+         16, false},
+        {"BMP 16 colours", 5,
+         [](TfIOPreviews& d) {
+             d.Control("cbBMPColors").ItemIndex = 1;
+             d.BMPChange();
+         },
+         16, false},
+        {"PCX black and white", 4,
+         [](TfIOPreviews& d) {
+             d.Control("cbPCXColors").ItemIndex = 0;
+             d.PCXChange();
+         },
+         2, false},
+        {"TGA 256 colours", 11,
+         [](TfIOPreviews& d) {
+             d.Control("cbTGAColors").ItemIndex = 1;
+             d.TGAChange();
+         },
+         256, false},
+    };
+    for (const ReductionCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIOParams params;
+        params.SetFileType(c.FileType);
+        auto p = PrepareDialog(params, *image, TPreviewParams{PI::ppAUTO}, false);
+        TfIOPreviews& d = *p.Dialog;
+        c.Edit(d);
+        d.DoPreview();
+        const auto colors = test::DistinctColors(d.ResultImage());
+        EXPECT_LE(colors.size(), c.MaxColors);
+        EXPECT_GE(colors.size(), 2u);
+        if (c.Grey)
+            for (const auto& [r, g, b] : colors)
+                EXPECT_TRUE(r == g && g == b) << r << "," << g << "," << b;
+        EXPECT_EQ(test::DistinctColors(*image).size(), test::DistinctColors(*test::PreviewTestImage()).size())
+            << "the source is never reduced";
+    }
+}
+
 TEST_F(IOPreviews, TheGifButtonsRunAPreviewWhenTheResultHasNoPalette) {
     TIOParams params;
     params.SetFileType(3);
