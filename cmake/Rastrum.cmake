@@ -56,6 +56,10 @@ elseif(RS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Our own modules (shared objects a program opens at first use, platform/ownmodules.h) are
+# built into this folder, which the platform library searches after the program's own.
+set(RS_OWN_MODULE_DIR ${PROJECT_BINARY_DIR}/modules)
+
 # Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
 # -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
 # the build type's own). See docs/ARCHITECTURE.md.

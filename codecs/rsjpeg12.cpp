@@ -1,19 +1,16 @@
 // The 12-bit JPEG reader (DICOM frames): the frame header is read here, the decoding is the
-// 12-bit IJG library build of DCMTK behind its decoder class, which decodes a whole frame
-// held in memory into 16-bit samples (its own error handling returns a status; nothing is
-// thrown across it).
+// decoder module (rsjpeg12_module_p.h), opened at the first frame, which decodes a whole
+// frame held in memory into 16-bit samples.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "dcmtk/config/osconfig.h"
-#include "dcmtk/dcmjpeg/djcparam.h"
-#include "dcmtk/dcmjpeg/djdijg12.h"
-#include "dcmtk/dcmjpeg/djutils.h"
-
+#include "ownmodules.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsjpeg.h"
+#include "rsjpeg12_module_p.h"
 #include "rsjpegmarkers.h"
 #include "rsmath.h"
 #include "rssettings.h"
@@ -35,7 +32,7 @@ struct TFrame12 {
     int32_t AdobeTransform = -1;
 };
 
-TFrame12 ParseFrame(const std::vector<uint8_t>& D) {
+TFrame12 ParseJPEG12Frame(const std::vector<uint8_t>& D) {
     TFrame12 f;
     size_t at = 2;
     while (at + 4 <= D.size()) {
@@ -80,6 +77,13 @@ TFrame12 ParseFrame(const std::vector<uint8_t>& D) {
     return f;
 }
 
+// The decoder module's entry, opened once; nullptr when the module is missing.
+TRSJPEG12DecodeProc JPEG12Decoder() {
+    static const auto decode =
+        reinterpret_cast<TRSJPEG12DecodeProc>(OwnModuleEntry(kJPEG12ModuleFile, kJPEG12DecodeEntry));
+    return decode;
+}
+
 } // namespace
 
 int32_t ReadJPEG12Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -111,7 +115,7 @@ int32_t ReadJPEG12Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams
         SetAbortFlag(Progress.Aborting);
         return 0;
     }
-    const TFrame12 f = ParseFrame(data);
+    const TFrame12 f = ParseJPEG12Frame(data);
     if (!f.Found || f.Precision != 12 || (f.Components != 1 && f.Components != 3 && f.Components != 4)) {
         SetAbortFlag(Progress.Aborting);
         return 0;
@@ -150,24 +154,17 @@ int32_t ReadJPEG12Stream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams
         SetAbortFlag(Progress.Aborting);
         return 0;
     }
+    // The decoder counts bytes in 32 bits.
     const size_t samples = static_cast<size_t>(f.Width) * f.Height * f.Components;
+    const TRSJPEG12DecodeProc decode = JPEG12Decoder();
+    if (!decode || data.size() > UINT32_MAX || samples > UINT32_MAX / sizeof(uint16_t)) {
+        SetAbortFlag(Progress.Aborting);
+        return 0;
+    }
     std::vector<uint16_t> out(samples);
-
-    // The library reports corrupt data through the decoder's log; it stays quiet here.
-    static const bool quiet = [] {
-        DCM_dcmjpegLogger.setLogLevel(OFLogger::OFF_LOG_LEVEL);
-        return true;
-    }();
-    (void)quiet;
-    // YCbCr data are always turned into RGB.
-    DJCodecParameter cp(ECC_lossyYCbCr, EDC_always, EUC_default, EPC_default);
-    DJDecompressIJG12Bit decoder(cp, f.Components == 3 && f.AdobeTransform != 0);
-    OFCondition status = decoder.init();
-    if (status.good())
-        status = decoder.decode(data.data(), static_cast<Uint32>(data.size()),
-                                reinterpret_cast<Uint8*>(out.data()),
-                                static_cast<Uint32>(samples * sizeof(uint16_t)), OFFalse);
-    if (status.bad()) {
+    if (decode(data.data(), static_cast<uint32_t>(data.size()), out.data(),
+               static_cast<uint32_t>(samples * sizeof(uint16_t)),
+               f.Components == 3 && f.AdobeTransform != 0) != 0) {
         SetAbortFlag(Progress.Aborting);
         return 0;
     }

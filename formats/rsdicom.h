@@ -89,16 +89,6 @@ class TDicomReadContext : public TObject {
 // The unset window value.
 inline constexpr double kDicomUnsetWindow = 10000000.0;
 
-// The reader of 12-bit lossy JPEG frames (the codecs' ReadJPEG12Stream signature). Its
-// decoder library loads a chain of libraries (text conversion data among them) that a
-// program converting files should not load at every start, so it is not linked by the
-// DICOM reader itself: a program that reads such frames installs it once with
-// RegisterDicomJPEG12Reader (rsdicom_jpeg12.cpp); until then those frames fail cleanly.
-using TRSDicomJPEG12Reader = int32_t (*)(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams,
-                                         TProgressRec& Progress, bool NativePixelFormat);
-void SetDicomJPEG12Reader(TRSDicomJPEG12Reader Reader);
-void RegisterDicomJPEG12Reader();
-
 // The format's reader: header, tags and the frame Params.ImageIndex. Errors set the abort flag.
 void ReadDICOMStream(TStream& Stream, TIOParams& Params, TRSBitmap& Bitmap, bool Preview,
                      TProgressRec& Progress);

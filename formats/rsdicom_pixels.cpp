@@ -71,9 +71,6 @@ TSyntax SyntaxOf(const std::string& Uid) {
     return TSyntax::NativeFirstFrame;
 }
 
-// The lossless JPEG decoder, installed by its unit when it is built in.
-TRSDicomJPEG12Reader gJPEG12 = nullptr;
-
 struct TFrameReader {
     TDicomReadContext& C;
     TIOParams& P;
@@ -594,9 +591,8 @@ bool TFrameReader::JPEG(int64_t FragmentLen) {
     TProgressRec prog;
     prog.Aborting = &aborting;
     if (BA > 8) {
-        if (!gJPEG12)
-            return false;
-        gJPEG12(m, B, fresh, prog, true);
+        // The 12-bit decoder module is opened at the first such frame.
+        ReadJPEG12Stream(m, B, fresh, prog, true);
         if (aborting || B.IsEmpty())
             return false;
         if (B.PixelFormat() == rs16g)
@@ -761,10 +757,6 @@ bool TFrameReader::Decode(TSyntax Syn, int64_t FragmentLen, int64_t NativeBitOff
 }
 
 } // namespace
-
-void SetDicomJPEG12Reader(TRSDicomJPEG12Reader Reader) {
-    gJPEG12 = Reader;
-}
 
 void TDicomReadContext::GetImage(TRSBitmap& DstBitmap, TIOParams& Params, bool Preview,
                                  TStream* ImageStream) {

@@ -542,7 +542,7 @@ template <class Owner, class T, class Get, class Set, class Def, class Lim> stru
 };
 
 template <class Owner, class T, class L, class Get, class Set, class Def, class Lim>
-TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
+constexpr TRSFieldInfo<Owner> MakeInfo(const char* Name, L Limits, Get, Set, Def, Lim) {
     using O = TOps<Owner, T, Get, Set, Def, Lim>;
     TRSFieldInfo<Owner> f{Name,        KindOf<T, L>(), false,     0.0,      0.0,       &O::DefaultText,
                           &O::GetText, &O::SetText,    &O::Write, &O::Read, &O::Reset, &O::Copy,

@@ -247,7 +247,7 @@ void TIOParams::StoredWrite_DefaultICCProfile(const TIOParams& P, TStream& S) {
 #define RS_IOP_ARRAY_TYPE(Type, N) std::array<Type, N>
 
 std::span<const TRSFieldInfo<TIOParams>> TIOParams::Fields() {
-    static const TRSFieldInfo<TIOParams> kFields[] = {
+    static constexpr TRSFieldInfo<TIOParams> kFields[] = {
         RS_IOP_ALL_FIELDS(RS_IOP_INFO, RS_IOP_INFO, RS_IOP_PLACE_INFO) RS_IOP_EXIF_FIELDS(
             RS_IOP_EXIF_INFO, RS_IOP_EXIF_INFO, RS_IOP_EXIF_TAGGED_INFO, RS_IOP_EXIF_ARRAY_INFO)};
     return kFields;

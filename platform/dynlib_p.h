@@ -1,7 +1,8 @@
 #pragma once
 // Private to the platform layer: binding a system library's entry points at first use
-// (dlopen by soname through the system's search path, never a relative path). A program
-// that never calls the library does not load it, nor what it needs, at start-up.
+// (dlopen by soname through the system's search path, or by absolute path for a module of
+// our own, never a relative path). A program that never calls the library does not load it,
+// nor what it needs, at start-up.
 #include <dlfcn.h>
 
 #include <type_traits>

@@ -46,7 +46,6 @@ class Dicom : public ::testing::Test {
     void SetUp() override {
         RegisterCodecsUnits();
         RegisterFormatsUnits();
-        RegisterDicomJPEG12Reader();
         fStarted = std::make_unique<TRSStaticUnitsScope>();
         GetGlobalSettings()->SetDICOMWindowingStrategy(
             TRSDICOMWindowingStrategy::rswsCalculateFromActualPixels);

@@ -15,8 +15,8 @@ using namespace rs;
 using namespace rs::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool started = (InstallPixelFormatConversion(), SetDicomDictionaryLookup(&LookupDicomTag),
-                                 RegisterDicomJPEG12Reader(), true);
+    static const bool started =
+        (InstallPixelFormatConversion(), SetDicomDictionaryLookup(&LookupDicomTag), true);
     (void)started;
     TMemoryStream s;
     FillStream(s, data, size);

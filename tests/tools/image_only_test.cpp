@@ -1,6 +1,7 @@
 // Programs that read, process and write images and draw nothing (the converter and the peer
 // benchmark program) record no GUI library: no Qt, no OpenGL or X11; nor the transfer and
-// crypto libraries, which are bound at their first use (a download, a digest). The libraries are split so
+// crypto libraries, which are bound at their first use (a download, a digest); nor the 12-bit
+// JPEG decoder's library chain (its module is opened at the first 12-bit frame). The libraries are split so
 // that image code reaches the GUI part only through hooks the GUI part fills; a direct call from an image
 // library into the GUI part would bring Qt back into every program, and this test fails.
 #include <gtest/gtest.h>
@@ -50,8 +51,9 @@ std::vector<std::string> LoadedBy(const std::string& Program) {
 }
 
 bool IsGuiOrLateLibrary(const std::string& Lib) {
-    for (const char* p : {"libQt", "libGL", "libOpenGL", "libEGL", "libX11", "libxcb", "libdbus", "libicu",
-                          "libcurl", "libcrypto", "libssl", "libfontconfig", "libfreetype"})
+    for (const char* p :
+         {"libQt", "libGL", "libOpenGL", "libEGL", "libX11", "libxcb", "libdbus", "libicu", "libcurl",
+          "libcrypto", "libssl", "libfontconfig", "libfreetype", "libdcm", "libijg", "liboflog", "libofstd"})
         if (Lib.rfind(p, 0) == 0)
             return true;
     return false;
@@ -100,6 +102,27 @@ TEST(ImageOnlyPrograms, BitmapsWorkAndDrawingIsAClearError) {
         EXPECT_EQ(std::string(e.what()), std::string(SNoDrawingBackEnd()));
     }
     EXPECT_THROW(NewCanvas(), EInvalidGraphicOperation);
+}
+
+// The converter still reads the frames that need the 12-bit decoder: its module is opened
+// when the first such frame is decoded. A 12-bit lossy DICOM file and, in the same run, a
+// plain one.
+TEST(ImageOnlyPrograms, TheConverterOpensTheTwelveBitDecoderWhenAFrameNeedsIt) {
+    struct Case {
+        const char* File;
+        const char* Size;
+    };
+    const Case cases[] = {
+        {"dicom/pydicom/JPEG-lossy.dcm", ": 256 x 1024,"},
+        {"dicom/pydicom/MR_small.dcm", ": 64 x 64,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        std::string out;
+        ASSERT_EQ(RunToolCapture({RS_RASTRUM_PATH, "load", std::string(RS_TEST_DATA) + "/" + c.File}, out), 0)
+            << out;
+        EXPECT_NE(out.find(c.Size), std::string::npos) << out;
+    }
 }
 
 } // namespace image_only_test
