@@ -44,10 +44,68 @@ class TLayerListGuard {
     int32_t& fCurrent;
 };
 
+// The navigator shows this view's image: while a merge replaces it the navigator is
+// unlinked, and it is linked again with its options at the end, also when a step raises.
+class TNavigatorUnlink {
+  public:
+    explicit TNavigatorUnlink(TRastrumView& View) : fView(View), fNav(View.Navigator()) {
+        if (fNav) {
+            fOptions = fNav->NavigatorOptions();
+            fView.SetNavigator(nullptr, {});
+        }
+    }
+    ~TNavigatorUnlink() {
+        if (fNav) {
+            try {
+                fView.SetNavigator(fNav, fOptions);
+            } catch (...) {
+            }
+        }
+    }
+    TNavigatorUnlink(const TNavigatorUnlink&) = delete;
+    TNavigatorUnlink& operator=(const TNavigatorUnlink&) = delete;
+
+  private:
+    TRastrumView& fView;
+    TRastrumView* fNav;
+    TRSNavigatorOptions fOptions;
+};
+
 } // namespace
 
+std::unique_ptr<TRSImageLayer> TRastrumView::CombinedMask(int32_t Lower, int32_t Upper) {
+    TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? GetLayer(Lower + 1) : nullptr;
+    TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? GetLayer(Upper + 1) : nullptr;
+    // Only an image mask can hold the joined pixels (other kinds draw their own).
+    if (!lowerMask || !upperMask || lowerMask->Kind() != TRSLayerKind::rslkImage || !lowerMask->Bitmap() ||
+        !upperMask->Bitmap())
+        return nullptr;
+    auto copy = std::make_unique<TRSBitmap>();
+    copy->Assign(lowerMask->Bitmap());
+    auto combined = std::make_unique<TRSImageLayer>(nullptr, copy.release(), true);
+    combined->SetPosX(lowerMask->PosX());
+    combined->SetPosY(lowerMask->PosY());
+    MergeLayerMasks(*combined, *upperMask);
+    return combined;
+}
+
+void TRastrumView::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined) {
+    if (!Combined)
+        return;
+    const int32_t at = LayersIndexOf(OwnerLayer) + 1;
+    if (!LayerIsMaskAt(at))
+        return;
+    TRSLayer& mask = *fLayers[static_cast<size_t>(at)];
+    mask.Bitmap()->Assign(Combined->Bitmap());
+    mask.SetPosX(Combined->PosX());
+    mask.SetPosY(Combined->PosY());
+    mask.SetWidth(Combined->Width());
+    mask.SetHeight(Combined->Height());
+}
+
 std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<int32_t>& Items,
-                                                             int32_t Target) {
+                                                             int32_t Target,
+                                                             std::unique_ptr<TRSImageLayer>* CombineMasks) {
     TRSLayer* first = GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
     for (size_t n = 1; n < Items.size(); ++n) {
@@ -55,6 +113,16 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
         TRSLayer* upper = GetLayer(Items[n]);
         const int32_t maskIdx = Items[n] + 1;
         TRSLayer* mask = LayerIsMaskAt(maskIdx) ? GetLayer(maskIdx) : nullptr;
+        if (CombineMasks && mask && LayerIsMaskAt(Items[0] + 1)) {
+            // Both have masks: the upper one's joins the first item's mask (a copy, put in
+            // place by the caller) and the upper layer is merged whole.
+            if (!*CombineMasks)
+                *CombineMasks = CombinedMask(Items[0], Items[n]);
+            else if (mask->Bitmap())
+                MergeLayerMasks(**CombineMasks, *mask);
+            if (*CombineMasks && mask->Bitmap())
+                mask = nullptr;
+        }
         auto bmp = std::make_unique<TRSBitmap>();
         int32_t x = 0, y = 0;
         MergeLayersToBitmap(lower, upper, mask, bmp.get(), fLayersMergeFilter, Background(), Target > 0,
@@ -101,12 +169,19 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
         return;
     LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                    TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TNavigatorUnlink unlink(*this);
     TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
     TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
     if (fLayersCropped)
         H->SetCropped(true);
     auto bmp = std::make_unique<TRSBitmap>();
-    LayersMergeTo(lo, hi, bmp.get());
+    // When both layers have masks the upper one's joins the lower one's, and the upper layer
+    // is merged whole.
+    std::unique_ptr<TRSImageLayer> joined = RemoveUpperLayer && !H->IsMask() ? CombinedMask(lo, hi) : nullptr;
+    if (joined)
+        MergeLayersToBitmap(L, H, nullptr, bmp.get(), fLayersMergeFilter, Background(), lo > 0, false);
+    else
+        LayersMergeTo(lo, hi, bmp.get());
     auto merged = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
     if (lo == 0) {
         const bool cropped = fLayersCropped || H->Cropped();
@@ -129,6 +204,7 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
         fLayers.erase(fLayers.begin() + hi);
     }
     fLayers[static_cast<size_t>(lo)] = std::move(merged);
+    InstallCombinedMask(fLayers[static_cast<size_t>(lo)].get(), joined.get());
     fRSBitmap = fLayers[0]->Bitmap();
     fPendingLayersChange = true;
     SetLayersCurrent(lo);
@@ -164,13 +240,14 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
                    TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
     const TRSTask oldTask = ProgressTask();
     SetProgressTask(kLayersTask);
+    TNavigatorUnlink unlink(*this);
     TLayerListGuard guard(*this, fLayersCurrent);
     guard.fTarget = fLayersCurrent; // a merge that fails leaves the current layer as it was
-    std::unique_ptr<TRSImageLayer> merged;
+    std::unique_ptr<TRSImageLayer> merged, joined;
     try {
         if (LayerList.empty() && OnProgress)
             OnProgress(this, MulDiv(1, 100, static_cast<int32_t>(items.size())));
-        merged = MergeLayerItems(items, target);
+        merged = MergeLayerItems(items, target, &joined);
     } catch (...) {
         SetProgressTask(oldTask);
         throw;
@@ -186,6 +263,7 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
     fLayersCurrent = -1;
     fRSBitmapValid = false;
     fRSBitmap = nullptr;
+    TRSLayer* const targetLayerNew = merged.get();
     for (auto it = fLayers.begin(); it != fLayers.end();) {
         if (it->get() == targetLayer)
             *it++ = std::move(merged);
@@ -194,6 +272,7 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
         else
             ++it;
     }
+    InstallCombinedMask(targetLayerNew, joined.get());
     fRSBitmap = fLayers[0]->Bitmap();
     fPendingLayersChange = true;
     guard.fTarget = std::min(target, LayersCount() - 1);
@@ -228,6 +307,7 @@ void TRastrumView::LayersMergeAll(bool AlphaCompositing) {
     }
     LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                    TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TNavigatorUnlink unlink(*this);
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, true);
