@@ -11,6 +11,7 @@
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_merge.h"
+#include "syscolors.h"
 
 namespace rs {
 
@@ -70,6 +71,33 @@ class TNavigatorUnlink {
     TRastrumView* fNav;
     TRSNavigatorOptions fOptions;
 };
+
+// The picture composed over an opaque Background by its alpha, alpha removed: an opaque
+// pixel keeps its colour exactly, the others mix as (c a + b (255 - a)) / 255, rounded.
+void ComposeOnBackground(TRSBitmap& Bmp, TColor Background) {
+    TRSBitmap* alpha = Bmp.AlphaChannel();
+    if (Bmp.PixelFormat() != TRSPixelFormat::rs24RGB || alpha->PixelFormat() != TRSPixelFormat::rs8g) {
+        Bmp.RemoveAlphaChannel(true, Background);
+        return;
+    }
+    const TRGB bg = ColorToTRGB(Background);
+    const int32_t w = std::min(Bmp.Width(), alpha->Width()), h = std::min(Bmp.Height(), alpha->Height());
+    auto mix = [](int32_t c, int32_t b, int32_t a) {
+        return static_cast<uint8_t>((c * a + b * (255 - a) + 127) / 255);
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        auto* p = static_cast<uint8_t*>(Bmp.GetScanLine(y));
+        const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            if (a[x] == 255)
+                continue;
+            p[0] = mix(p[0], bg.b, a[x]);
+            p[1] = mix(p[1], bg.g, a[x]);
+            p[2] = mix(p[2], bg.r, a[x]);
+        }
+    }
+    Bmp.RemoveAlphaChannel(false, clNone);
+}
 
 } // namespace
 
@@ -345,7 +373,7 @@ void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool O
                             &Y);
     }
     if (Opaque && Dest.HasAlphaChannel())
-        Dest.RemoveAlphaChannel(true, Background());
+        ComposeOnBackground(Dest, Background());
 }
 
 void TRastrumView::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {

@@ -300,6 +300,38 @@ TEST_F(LayerMerge, NavigatorFollowsTheMergedImage) {
     }
 }
 
+// Drawing all layers at 100 %: the layers rectangle's top-left corner lands at (0, 0), the
+// destination sized to the rectangle or, without adjusting, kept at its own size.
+TEST_F(LayerMerge, DrawToPutsTheLayersCornerAtTheOrigin) {
+    struct TCase {
+        bool Adjust;
+        int32_t W, H;       // the destination before
+        int32_t OutW, OutH; // and after
+    } cases[] = {{true, 7, 7, 110, 80}, {false, 50, 50, 50, 50}, {false, 200, 100, 200, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.W);
+        auto v = test::OffscreenView(300, 200);
+        v->RSBitmap()->Allocate(100, 80, TRSPixelFormat::rs24RGB);
+        v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+        auto b = test::SolidBitmap(30, 20, 0x0000FF); // red, reaching 10 px left of layer 0
+        v->LayersAdd(b.get(), -10, 5, true);
+        const auto before = StackRecords(*v);
+        TRSBitmap out;
+        out.Allocate(c.W, c.H, TRSPixelFormat::rs24RGB);
+        out.Fill(static_cast<double>(0xFF0000));
+        v->LayersDrawTo(&out, c.Adjust);
+        ASSERT_EQ(out.Width(), c.OutW);
+        ASSERT_EQ(out.Height(), c.OutH);
+        const TRGB red = out.GetPixels_rs24RGB(0, 10), white = out.GetPixels_rs24RGB(35, 40);
+        EXPECT_EQ(red.r, 255);
+        EXPECT_EQ(red.b, 0);
+        EXPECT_EQ(white.r, 255);
+        EXPECT_EQ(white.b, 255);
+        EXPECT_EQ(out.GetPixels_rs24RGB(15, 0).g, 255); // layer 0 above the red layer
+        EXPECT_TRUE(test::SameStack(StackRecords(*v), before));
+    }
+}
+
 TEST_F(LayerMerge, MergeAllLeftOfTheBackground) {
     RS_REQUIRE_PYTHON("PIL.Image");
     std::string python;
