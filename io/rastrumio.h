@@ -74,6 +74,30 @@ using TRSSVGDocumentMaker =
     std::function<std::string(IRSView* View, TRSBitmap* Bitmap, int32_t ImageFormat, TProgressRec& Progress)>;
 void SetSVGDocumentMaker(TRSSVGDocumentMaker Maker);
 
+// The layer file (file type 26) of the image view. The view library installs the route
+// (views live above this floor); without it layer files raise "Unsupported file format".
+struct TRSLayerFileHeader {
+    int32_t Version = 0, Compression = 0, Count = 0, Width = 0, Height = 0;
+    std::string Description;
+};
+struct TRSLayerFileRoute {
+    // Whether View is an image view that holds layers.
+    std::function<bool(IRSView* View)> HasLayers;
+    // The stream's layers into View (replacing its layers, or above them with Append); false,
+    // the view unchanged, for a stream it refuses.
+    std::function<bool(IRSView& View, TStream& Stream, bool Append, const TRSProgressEvent& Progress)> Load;
+    // The stream's layers merged, transparency kept, into Dest; false when refused.
+    std::function<bool(TStream& Stream, TRSBitmap& Dest)> LoadMerged;
+    // View's layers written as a layers stream with a thumbnail.
+    std::function<void(IRSView& View, TStream& Stream, int32_t Compression, bool StoreBackground,
+                       const TRSProgressEvent& Progress)>
+        Save;
+    // The stream's header, and its thumbnail into Thumbnail when given (cleared when there is
+    // none); false for a stream that is no layer file.
+    std::function<bool(TStream& Stream, TRSLayerFileHeader& Header, TRSBitmap* Thumbnail)> ReadHeader;
+};
+void SetLayerFileRoute(TRSLayerFileRoute Route);
+
 // The text forms of an image (TRastrumIO::SaveToText, LoadFromText).
 enum class TRSTextFormat : uint8_t {
     rstfPascal = 0,  // the encoded file as a Pascal constant array of bytes
@@ -504,9 +528,17 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // The formats of the operating system's imaging component, by their code.
     bool LoadFromFileWIC(const std::string& FileName, int32_t FileFormat);
     bool LoadFromStreamWIC(TStream& Stream, int32_t FileFormat);
-    // Layer files need the image view (raise).
+    // Layer files: into the attached image view (its layers replaced, or added to with
+    // Append), else (or with RSN_GetThumbnail: the thumbnail when the file has one) merged
+    // into the bitmap. A stream the view refuses leaves it as it was and sets Aborting.
+    // Without the view library's route they raise "Unsupported file format".
     bool LoadFromFileRSN(const std::string& FileName, bool Append);
     bool LoadFromStreamRSN(TStream& Stream, bool Append);
+    // The attached image view's layers (layer 0 with RSN_StoreBackground) with a thumbnail,
+    // compressed by RSN_Compression; raises "Must be attached to a TRastrumView to save in
+    // RSN format" without an image view. Failed writes set Aborting.
+    void SaveToFileRSN(const std::string& FileName);
+    void SaveToStreamRSN(TStream& Stream);
 
     void SaveToFileTIFF(const std::string& FileName);
     void SaveToStreamTIFF(TStream& Stream);
@@ -638,6 +670,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     void SaveBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);
     // The SVG document of the attached view (or bitmap) into Stream or the file FileName.
     void SaveSVGDocument(TStream* Stream, const std::string* FileName);
+    // The layer-file header into the parameters (and its thumbnail into the bitmap when
+    // asked); false for a stream that is no layer file.
+    bool ReadRSNHeader(TStream& Stream, bool WithThumbnail);
     // The component's own load of a built-in format through its codec (one of Stream and
     // FileName is set); the second form answers the page count (TIFF, GIF).
     bool LoadBuiltIn(int32_t Code, TStream* Stream, const std::string* FileName);

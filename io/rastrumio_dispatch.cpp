@@ -458,7 +458,7 @@ std::optional<bool> TRastrumIO::LoadByRoute(TRSLoadRoute Route, int32_t Code, TS
     case TRSLoadRoute::rslrVectorObjects:
         return FileName ? LoadVectorObjectsFile(*FileName, Code) : LoadVectorObjectsStream(*Stream, Code);
     case TRSLoadRoute::rslrLayers:
-        return FileName ? LoadFromFileRSN(*FileName, Code) : LoadFromStreamRSN(*Stream, Code);
+        return FileName ? LoadFromFileRSN(*FileName, false) : LoadFromStreamRSN(*Stream, false);
     case TRSLoadRoute::rslrUnsupported:
         Unsupported();
     case TRSLoadRoute::rslrRegistry:
@@ -482,6 +482,12 @@ bool TRastrumIO::SaveByRoute(TRSSaveRoute Route, int32_t Code, TStream* Stream, 
         Unsupported();
     case TRSSaveRoute::rssrSVGDocument:
         SaveSVGDocument(Stream, FileName);
+        return true;
+    case TRSSaveRoute::rssrLayers:
+        if (FileName)
+            SaveToFileRSN(*FileName);
+        else
+            SaveToStreamRSN(*Stream);
         return true;
     case TRSSaveRoute::rssrRegistry:
         break;

@@ -857,11 +857,140 @@ void TRastrumIO::SaveToStreamHDP(TStream& Stream) {
     SaveToStreamWIC(Stream, 29);
 }
 
-bool TRastrumIO::LoadFromFileRSN(const std::string&, bool) {
-    throw ERSException(SUnsupportedFileFormat());
+namespace {
+TRSLayerFileRoute& LayerFileRouteSlot() {
+    static TRSLayerFileRoute Route;
+    return Route;
 }
-bool TRastrumIO::LoadFromStreamRSN(TStream&, bool) {
-    throw ERSException(SUnsupportedFileFormat());
+const TRSLayerFileRoute& LayerFileRoute() {
+    const TRSLayerFileRoute& r = LayerFileRouteSlot();
+    if (!r.HasLayers || !r.Load || !r.LoadMerged || !r.Save || !r.ReadHeader)
+        throw ERSException(SUnsupportedFileFormat());
+    return r;
+}
+} // namespace
+
+void SetLayerFileRoute(TRSLayerFileRoute Route) {
+    LayerFileRouteSlot() = std::move(Route);
+}
+
+bool TRastrumIO::ReadRSNHeader(TStream& Stream, bool WithThumbnail) {
+    fAborting = true;
+    TRSLayerFileHeader h;
+    if (!LayerFileRoute().ReadHeader(Stream, h, WithThumbnail ? fRSBitmap : nullptr))
+        return false;
+    TIOParams& p = Params();
+    p.SetRSN_Compression(h.Compression);
+    p.RS_UpdateRSNProps(h.Version, h.Count);
+    p.SetRSN_Description("");
+    p.SetImageCount(1);
+    if (h.Version >= 7000) {
+        p.SetRSN_Description(h.Description);
+        p.SetWidth(h.Width);
+        p.SetHeight(h.Height);
+        p.SetOriginalWidth(h.Width);
+        p.SetOriginalHeight(h.Height);
+    }
+    p.SetFileType(ft::RSN);
+    fAborting = false;
+    return true;
+}
+
+bool TRastrumIO::LoadFromStreamRSN(TStream& Stream, bool Append) {
+    const TRSLayerFileRoute& route = LayerFileRoute();
+    // Layers and views belong to the main thread: the stream is read here, never on a worker.
+    fAborting = false;
+    SetProgressTask(TRSTask::rstLoading);
+    const int64_t start = Stream.Position();
+    TIOParams& p = Params();
+    p.ResetInfo({});
+    const TRSProgressEvent progress = [this](TObject*, int32_t Percent) {
+        if (OnProgress)
+            OnProgress(this, Percent);
+    };
+    try {
+        bool done = false;
+        if (p.RSN_GetThumbnail() && fRSBitmap) {
+            done = ReadRSNHeader(Stream, true) && fRSBitmap->Width() > 1;
+            if (!done)
+                Stream.SetPosition(start);
+        }
+        if (!done && !p.RSN_GetThumbnail() && route.HasLayers(fRastrumView)) {
+            fAborting = !route.Load(*fRastrumView, Stream, Append, progress);
+            done = true;
+        }
+        if (!done) {
+            // No image view: the layers merged into the component's bitmap.
+            if (ReadRSNHeader(Stream, false)) {
+                Stream.SetPosition(start);
+                TRSBitmap merged;
+                fAborting = !route.LoadMerged(Stream, merged) || !fRSBitmap;
+                if (!fAborting)
+                    fRSBitmap->Assign(&merged);
+            }
+        }
+    } catch (...) {
+        fAborting = true;
+        SetProgressTask(TRSTask::rstUnknown);
+        throw;
+    }
+    p.SetFileName("");
+    p.SetFileType(ft::RSN);
+    Update();
+    NotifyImageLoaded();
+    NotifyFinishWork();
+    if (!fAborting)
+        ClearModified(true);
+    return !fAborting;
+}
+
+bool TRastrumIO::LoadFromFileRSN(const std::string& FileName, bool Append) {
+    fAborting = true;
+    LayerFileRoute();
+    const bool keepName = Append && !Params().FileName().empty();
+    const std::string oldName = Params().FileName();
+    TRSWideFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    const bool ok = LoadFromStreamRSN(file, Append);
+    Params().SetFileName(keepName ? oldName : FileName);
+    return ok;
+}
+
+void TRastrumIO::SaveToStreamRSN(TStream& Stream) {
+    const TRSLayerFileRoute& route = LayerFileRoute();
+    if (!fRastrumView)
+        throw ERSException("Must be attached to a TRastrumView to save in RSN format");
+    if (!route.HasLayers(fRastrumView))
+        throw EInvalidCast();
+    SetProgressTask(TRSTask::rstSaving);
+    const TRSProgressEvent progress = [this](TObject*, int32_t Percent) {
+        if (OnProgress)
+            OnProgress(this, Percent);
+    };
+    try {
+        route.Save(*fRastrumView, Stream, Params().RSN_Compression(), Params().RSN_StoreBackground(),
+                   progress);
+        fAborting = false;
+    } catch (const std::exception&) {
+        fAborting = true; // writing errors are told by Aborting
+    }
+    NotifyFinishWork();
+}
+
+void TRastrumIO::SaveToFileRSN(const std::string& FileName) {
+    const TRSLayerFileRoute& route = LayerFileRoute();
+    if (!fRastrumView)
+        throw ERSException("Must be attached to a TRastrumView to save in RSN format");
+    if (!route.HasLayers(fRastrumView))
+        throw EInvalidCast();
+    fAborting = true;
+    // The file is replaced only when written whole.
+    auto file = std::make_unique<TRSWideFileStream>(FileName, fmCreate);
+    SaveToStreamRSN(*file);
+    if (!fAborting) {
+        Params().SetFileName(FileName);
+        Params().SetFileType(ft::RSN);
+    }
+    EndSafeFile(file, fAborting);
 }
 
 int32_t TRastrumIO::InsertToFileGIF(const std::string& FileName) {

@@ -170,6 +170,7 @@ enum class TRSSaveRoute : uint8_t {
     rssrImagingComponent, // the imaging component
     rssrUnsupported,      // a subsystem this build does not have: "Unsupported file format"
     rssrSVGDocument,      // the SVG document of the view's layers (write only)
+    rssrLayers,           // the layer file of the view
 };
 
 // How the I/O component's LoadFromFile/LoadFromStream read a built-in format.

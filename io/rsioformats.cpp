@@ -153,7 +153,7 @@ std::vector<TRSFormatDescriptor> IOFormatRecords() {
          .Extensions = "RSN;RASTRUM;LYR",
          .CanRead = true,
          .CanWrite = true,
-         .SaveRoute = TRSSaveRoute::rssrUnsupported,
+         .SaveRoute = TRSSaveRoute::rssrLayers,
          .LoadRoute = TRSLoadRoute::rslrLayers,
          .NamePatterns = "*.RSN;*.RASTRUM;*.LYR",
          .Place = 250,

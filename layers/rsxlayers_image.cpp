@@ -15,9 +15,7 @@
 
 namespace rs {
 
-namespace {
-
-// The border rectangle as the class library draws it: a solid pen of width P on the path
+// A solid pen of width P on the path
 // from (X + P div 2, Y + P div 2) to (X + W + 1 - P div 2, Y + H + 1 - P div 2), right and
 // bottom exclusive, so the pen covers columns X .. X + W and rows Y .. Y + H. An alpha
 // channel, when there is one, is made opaque under the pen.
@@ -36,6 +34,8 @@ void DrawBorderRect(TRSBitmap& B, int32_t X, int32_t Y, int32_t W, int32_t H, in
             B.AlphaFillRect(r.Left, r.Top, r.Right, r.Bottom, 255, false);
     }
 }
+
+namespace {
 
 // Keeps the layer's explicit size and position and puts them back when it ends, also when
 // an exception passes (the rotated paint changes them for its own duration).

@@ -10,6 +10,11 @@
 
 namespace rs {
 
+// The border rectangle as the class library draws it (see rsxlayers_image.cpp): a frame of
+// pen width P and colour C over columns X .. X + W and rows Y .. Y + H, clipped to B, its
+// alpha made opaque; nothing for P <= 0 or clNone.
+void DrawBorderRect(TRSBitmap& B, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t P, TColor C);
+
 class TRSImageLayer : public TRSLayer {
   public:
     // The main constructor: with JustAssign and a TemplateBitmap the layer takes that very

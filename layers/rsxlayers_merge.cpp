@@ -4,6 +4,7 @@
 #include "rsxlayers_merge.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "rsblend.h"
@@ -50,6 +51,9 @@ void PrepareMergeSide(TRSLayer& L, TResampleFilter MergeFilter, TMergeSide& S) {
             : 1;
     if (!S.Bmp->IsEmpty() && (S.Bmp->Width() != lw || S.Bmp->Height() != lh))
         S.Bmp->Resample(lw, lh, L.UseResampleFilter() ? L.ResampleFilter() : MergeFilter, false, false);
+    // The layer's border, as the layer draws it.
+    if (!S.Bmp->IsEmpty())
+        DrawBorderRect(*S.Bmp, 0, 0, S.Bmp->Width(), S.Bmp->Height(), L.BorderWidth(), L.BorderColor());
     S.Bmp->Flip(L.Flip());
     if (L.AlphaEdgeFeathering() >= 1)
         S.Bmp->FeatherAlphaEdges(Trunc(L.AlphaEdgeFeathering() * scale), false);
@@ -81,6 +85,34 @@ void PrepareMergeSide(TRSLayer& L, TResampleFilter MergeFilter, TMergeSide& S) {
 }
 
 } // namespace
+
+void MergeLayerMasks(TRSLayer& Self, TRSLayer& Other) {
+    TRSBitmap* a = Self.Bitmap();
+    TRSBitmap* b = Other.Bitmap();
+    if (!a || !b || a->IsEmpty() || b->IsEmpty())
+        return;
+    const int64_t ax = Self.PosX(), ay = Self.PosY(), bx = Other.PosX(), by = Other.PosY();
+    const int64_t ux = std::min(ax, bx), uy = std::min(ay, by);
+    const int64_t ur = std::max(ax + a->Width(), bx + b->Width()),
+                  ub = std::max(ay + a->Height(), by + b->Height());
+    if (ur - ux > INT32_MAX || ub - uy > INT32_MAX)
+        throw ERSException("Mask layers too far apart to merge");
+    if (a->PixelFormat() != TRSPixelFormat::rs8g)
+        a->SetPixelFormat(TRSPixelFormat::rs8g);
+    a->Resize(static_cast<int32_t>(ax - ux), static_cast<int32_t>(ay - uy),
+              static_cast<int32_t>(ur - (ax + a->Width())), static_cast<int32_t>(ub - (ay + a->Height())),
+              0.0, 0);
+    TRSBitmap grey;
+    grey.Assign(b);
+    if (grey.PixelFormat() != TRSPixelFormat::rs8g)
+        grey.SetPixelFormat(TRSPixelFormat::rs8g);
+    grey.MergeRectTo(a, 0, 0, static_cast<int32_t>(bx - ux), static_cast<int32_t>(by - uy), grey.Width(),
+                     grey.Height(), TRSMergeMethod::rsmmMax, 1.0, false);
+    Self.SetPosX(static_cast<int32_t>(ux));
+    Self.SetPosY(static_cast<int32_t>(uy));
+    Self.SetWidth(a->Width());
+    Self.SetHeight(a->Height());
+}
 
 void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBitmap* Dest,
                          TResampleFilter MergeFilter, TColor Background, bool LowerIsLayered,

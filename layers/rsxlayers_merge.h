@@ -20,4 +20,10 @@ void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBi
                          TResampleFilter MergeFilter, TColor Background, bool LowerIsLayered,
                          bool CropToLower, int32_t* DestX = nullptr, int32_t* DestY = nullptr);
 
+// Two mask layers made one: Self's bitmap (as grey) grows to the union of both masks'
+// rectangles (each its bitmap's size at its position, new area 0), Other's bitmap is merged
+// into it at its offset keeping the larger value, and Self moves to the union's top-left
+// corner, its size that of the union. A mask without pixels changes nothing.
+void MergeLayerMasks(TRSLayer& Self, TRSLayer& Other);
+
 } // namespace rs

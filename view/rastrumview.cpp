@@ -111,6 +111,8 @@ TRastrumIO& TRastrumView::IO() {
     if (!fRastrumIO) {
         // Saving as SVG writes the layers: the writer lives with them, above the I/O floor.
         RegisterSVGWriter();
+        // So do layer files.
+        RegisterLayerFileRoute();
         fRastrumIO = std::make_unique<TRastrumIO>(nullptr);
         fRastrumIO->SetAttachedRastrum(this);
         // The view's handlers as they are when the work reports, also those set later.

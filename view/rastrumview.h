@@ -356,6 +356,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool LayersCropped() const override { return fLayersCropped; }
     void SetLayersCropped(bool V) { fLayersCropped = V; }
     int32_t LayersCaching() const override { return fLayersCaching; }
+    // A new value clears every layer's drawing cache, except -1 (no caching).
+    void SetLayersCaching(int32_t Value);
     bool LayersFastOutput() const override { return false; }
     bool LayersFastDrawingActive() override;
     int32_t LayersRotateStep() const override { return 45; }
@@ -427,8 +429,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool LayerMatches(int32_t Index, int32_t Layer);
     // Adds Layer and moves it to idx (1 .. the end); its index.
     int32_t InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx);
-    // A layer made by a failed creation taken out again.
-    void RemoveCreatedLayer(TRSLayer* Layer);
     // A polyline layer of Points (bitmap pixels of the layer at OriginX, OriginY); -1 for
     // bounds at or left/above 0, and with SkipSmall below 3 x 3.
     int32_t AddPolylineFromPoints(std::vector<TPoint>& Points, int32_t idx, int32_t OriginX, int32_t OriginY,
@@ -625,6 +625,59 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // PosX and PosY when >= 0, Width and Height when > 0.
     static void SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
 
+    // --- layer stack: the insertion overloads of each kind (rastrumview_layerinsert.cpp) ---
+    // A layer of Kind on Rect.
+    int32_t LayersInsert(int32_t Position, TRSLayerKind Kind, const TRect& Rect);
+    // An image layer of a new max(Width, 1) x max(Height, 1) bitmap in PixelFormat.
+    int32_t LayersInsert(int32_t Position, int32_t Width, int32_t Height, TRSPixelFormat PixelFormat,
+                         int32_t PosX, int32_t PosY);
+    // An image layer of the file's picture; -1, and nothing inserted or recorded, when the
+    // file does not load.
+    int32_t LayersInsert(int32_t Position, const std::string& FileName, int32_t PosX, int32_t PosY);
+    // A line layer from StartPoint to EndPoint (bitmap pixels); the colour unless clNone, the
+    // width when above 0.
+    int32_t LayersInsert(int32_t Position, const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
+                         int32_t LineWidth);
+    int32_t LayersInsert(int32_t Position, TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width,
+                         int32_t Height);
+    int32_t LayersInsert(int32_t Position, TRSShape Shape, const TRect& Rect, TColor BorderColor,
+                         int32_t BorderWidth, TColor FillColor);
+    // A text layer sized to its text; the font's name, size, colour and style where given
+    // (not empty, above 0, not clNone, not empty).
+    int32_t LayersInsert(int32_t Position, const std::string& Text, int32_t FontSize, TColor FontColor,
+                         const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
+                         int32_t PosY);
+    // A hidden gradient mask (a shape layer filled from the grey StartOpacity to the grey
+    // EndOpacity, both 0 .. 255, swapped when MaskInverted). Above a layer it takes that
+    // layer's size when Width or Height is not above 0, and its place when PosX or PosY is -1.
+    int32_t LayersInsert(int32_t Position, int32_t StartOpacity, int32_t EndOpacity,
+                         TRSGDIPlusGradient MaskGradient, TRSShape MaskShape, int32_t PosX, int32_t PosY,
+                         int32_t Width, int32_t Height, bool MaskInverted);
+    int32_t LayersAdd(TRSLayerKind Kind, const TRect& Rect);
+    int32_t LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX, int32_t PosY);
+    int32_t LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY);
+    int32_t LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor, int32_t LineWidth);
+    int32_t LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height);
+    int32_t LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
+                      TColor FillColor);
+    int32_t LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
+                      const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX, int32_t PosY);
+    // The mask goes directly above the topmost image layer; its index.
+    int32_t LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
+                      TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
+                      bool MaskInverted);
+
+  protected:
+    int32_t InsertKindLayer(int32_t Position, TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
+                            int32_t Height);
+    int32_t InsertOwnBitmap(int32_t Position, std::unique_ptr<TRSBitmap> Bitmap, int32_t PosX, int32_t PosY);
+    // The insertion's undo entry for a layer of Kind ("New Image Layer" ...), when DoSaveUndo.
+    void SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo);
+    // The picture of a file read into Dest; false when it does not load.
+    static bool LoadLayerFile(const std::string& FileName, TRSBitmap& Dest);
+    // --- end of the insertion overloads ---
+
+  public:
   protected:
     bool LayerIsMaskAt(int32_t Index) const;
     // The end of every insertion overload: OnNewLayer and ImageChange (3); returns Index.
@@ -669,7 +722,15 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
   protected:
     // The items (indexes, masks excluded) composited one by one over the first, as a new
     // image layer (not in the list); the layers themselves do not change.
-    std::unique_ptr<TRSImageLayer> MergeLayerItems(const std::vector<int32_t>& Items, int32_t Target);
+    // With CombineMasks, an item whose mask meets a mask on the first item is merged whole
+    // and its mask joins a copy of the first item's mask, returned there (MergeLayerMasks).
+    std::unique_ptr<TRSImageLayer> MergeLayerItems(const std::vector<int32_t>& Items, int32_t Target,
+                                                   std::unique_ptr<TRSImageLayer>* CombineMasks = nullptr);
+    // A copy of the mask above Lower joined with the mask above Upper; nullptr unless both
+    // have masks and the lower one is an image layer.
+    std::unique_ptr<TRSImageLayer> CombinedMask(int32_t Lower, int32_t Upper);
+    // The joined mask's pixels and box given to the mask above OwnerLayer.
+    void InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined);
     // Every layer composited into Dest (opaque on Background with Opaque), and its place.
     void LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool Opaque);
     bool SaveMergedWith(const std::function<void(TRastrumIO& IO)>& Save);
@@ -1316,5 +1377,10 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void ApplyScrollBars();
     bool fInitialized = false;
 };
+
+// Installs the I/O component's route to layer files (LoadFromStreamRSN and the others go
+// through the attached image view); done by every view's I/O component, and by programs
+// that read layer files without a view.
+void RegisterLayerFileRoute();
 
 } // namespace rs

@@ -88,9 +88,11 @@ bool TRastrumView::LayerMatches(int32_t Index, int32_t Layer) {
 }
 
 int32_t TRastrumView::InsertCreatedLayer(std::unique_ptr<TRSLayer> Layer, int32_t idx) {
+    // The insertion's undo entry of the layer's kind, as the insertion overloads record it.
+    SaveInsertUndo(Layer->Kind(), InsertUndoAsked());
     const int32_t at = LayersAdd(std::move(Layer));
     if (idx >= 1 && idx < at)
-        LayersArrange(at, idx, false);
+        LayersArrangeEx(at, idx, false, false, false); // part of the insertion's entry
     return LayersIndexOf(fLayers[static_cast<size_t>(idx >= 1 && idx < at ? idx : at)].get());
 }
 
@@ -185,44 +187,18 @@ int32_t TRastrumView::LayersCreateFromClipboard() {
 }
 
 int32_t TRastrumView::LayersCreateFromFile(const std::string& Filename, int32_t idx) {
-    // The open dialog for an empty name waits for the I/O component's dialogs.
-    const std::string& name = Filename;
-    if (name.empty())
+    // The open dialog for an empty name waits for the I/O component's dialogs. A file that
+    // does not load leaves no layer behind.
+    auto bmp = std::make_unique<TRSBitmap>();
+    if (!LoadLayerFile(Filename, *bmp))
         return -1;
     if (idx < 0)
         idx = LayersCount();
-    auto layer = std::make_unique<TRSImageLayer>(this, nullptr, false);
-    TRSImageLayer* l = layer.get();
+    auto layer = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
+    layer->RestoreSize();
     idx = InsertCreatedLayer(std::move(layer), idx);
-    bool loaded = false;
-    try {
-        TRastrumIO io;
-        io.SetAttachedRSBitmap(l->Bitmap());
-        loaded = io.LoadFromFile(name, true) && !io.Aborting() && !l->Bitmap()->IsEmpty();
-    } catch (const std::exception&) {
-        loaded = false;
-    }
-    if (!loaded) {
-        // A file that did not load leaves no layer behind.
-        RemoveCreatedLayer(l);
-        return -1;
-    }
-    l->RestoreSize();
     Update();
     return idx;
-}
-
-void TRastrumView::RemoveCreatedLayer(TRSLayer* Layer) {
-    const int32_t i = LayersIndexOf(Layer);
-    if (i < 1)
-        return;
-    const uint64_t current = LayerIdentity(fLayersCurrent);
-    fLayers.erase(fLayers.begin() + i);
-    const int32_t c = LayerIndexOf(current);
-    fLayersCurrent = -1;
-    SetLayersCurrentEx(c >= 0 ? c : std::min(i, LayersCount() - 1), false, false, false);
-    fPendingLayersChange = true;
-    Update();
 }
 
 int32_t TRastrumView::LayersCreateFromEdge(int32_t x, int32_t y, int32_t Tolerance, bool MaxFilter,
@@ -256,7 +232,7 @@ int32_t TRastrumView::LayersCreateFromText(const std::string& Text, const std::s
     if (!ContentKernelStore().DrawText)
         throw ERSException(SProcessingNotAvailable());
     TContentPaintLock paint(*this);
-    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(this, 1, 1));
+    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(this, 1, 1), -1);
     TRSLayer* l = fLayers[static_cast<size_t>(idx)].get();
     SetLayersCurrentEx(idx, false, false, false);
     TRSBitmap* bmp = l->Bitmap();
@@ -293,7 +269,7 @@ int32_t TRastrumView::LayersCreateFromAlpha() {
         throw ERSException(kContentImageLayersOnly);
     auto copy = std::make_unique<TRSBitmap>();
     copy->Assign(fRSBitmap->AlphaChannel());
-    const int32_t idx = LayersAdd(std::make_unique<TRSImageLayer>(this, copy.release(), true));
+    const int32_t idx = InsertCreatedLayer(std::make_unique<TRSImageLayer>(this, copy.release(), true), -1);
     Update();
     return idx;
 }

@@ -38,18 +38,8 @@ bool TRastrumView::RemoveCutLayers(bool RecordUndo) {
         return false;
     LayersSaveUndo(RecordUndo && fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
                    GetMsgWord(TMsgLanguageWords::RSMsg_Cut), TRSUndoSource::rsuObjectsAndLayers, 112);
-    const uint64_t current = LayerIdentity(fLayersCurrent);
-    for (int32_t i = LayersCount() - 1; i >= 1; --i) {
-        if (!fLayers[static_cast<size_t>(i)]->Selected())
-            continue;
-        DoLayerNotify(i, TRSLayerEvent::rslBeforeRemove);
-        fLayers.erase(fLayers.begin() + i);
-    }
-    const int32_t c = LayerIndexOf(current);
-    fLayersCurrent = -1;
-    SetLayersCurrentEx(c >= 0 ? c : LayersCount() - 1, false, false, false);
-    fPendingLayersChange = true;
-    DoLayerNotify(-1, TRSLayerEvent::rslRemoved);
+    // The cut's own entry stands for the removal.
+    LayersRemoveEx(-2, false, true, fLayerOptions.Contains(TRSLayerOption::loSwapBackgroundProps), true);
     Update();
     return true;
 }

@@ -72,7 +72,6 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
     // A position outside the list is refused before anything is made or recorded.
     if (Position < 0 || Position > LayersCount())
         throw EListError(SListIndexError(Position));
-    const TLayerInsertUndo& u = kLayerInsertUndo[kindNo];
 
     std::unique_ptr<TRSLayer> layer;
     if (Kind == TRSLayerKind::rslkImage) {
@@ -114,7 +113,7 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
         idx = 1;
     idx = std::clamp(idx, 0, LayersCount());
 
-    LayersSaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
+    SaveInsertUndo(Kind, DoSaveUndo);
 
     if (Width > 0)
         layer->SetWidth(Width);
@@ -146,6 +145,14 @@ int32_t TRastrumView::LayersInsertEx(int32_t Position, TRSLayerKind Kind, int32_
     fLayersCurrent = -1;
     SetLayersCurrentEx(std::clamp(makeCurrent, 0, LayersCount() - 1), false, true, true);
     return idx;
+}
+
+void TRastrumView::SaveInsertUndo(TRSLayerKind Kind, bool DoSaveUndo) {
+    const auto kindNo = static_cast<int32_t>(Kind);
+    if (kindNo < 0 || kindNo >= TRSLayerKindCount)
+        return;
+    const TLayerInsertUndo& u = kLayerInsertUndo[kindNo];
+    LayersSaveUndo(DoSaveUndo, GetMsgWord(u.Caption), TRSUndoSource::rsuObjectsAndLayers, u.Operation);
 }
 
 int32_t TRastrumView::LayersAddEx(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
@@ -451,6 +458,14 @@ void TRastrumView::LayersSetPropertiesEx(int32_t LayerIndex, TStrings* Props, co
 void TRastrumView::LayersSetProperties(int32_t LayerIndex, const std::string& PropName,
                                        const std::string& Value) {
     LayersSetPropertiesEx(LayerIndex, nullptr, PropName, Value, UndoByCode(), std::string());
+}
+
+void TRastrumView::SetLayersCaching(int32_t Value) {
+    if (Value == fLayersCaching)
+        return;
+    fLayersCaching = Value;
+    if (Value != -1)
+        LayersSetPropertiesEx(-3, nullptr, "RSLP_LAYER_CACHE_CLEAR", "True", false, "");
 }
 
 } // namespace rs

@@ -11,6 +11,7 @@
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
 #include "rsxlayers_merge.h"
+#include "syscolors.h"
 
 namespace rs {
 
@@ -44,10 +45,95 @@ class TLayerListGuard {
     int32_t& fCurrent;
 };
 
+// The navigator shows this view's image: while a merge replaces it the navigator is
+// unlinked, and it is linked again with its options at the end, also when a step raises.
+class TNavigatorUnlink {
+  public:
+    explicit TNavigatorUnlink(TRastrumView& View) : fView(View), fNav(View.Navigator()) {
+        if (fNav) {
+            fOptions = fNav->NavigatorOptions();
+            fView.SetNavigator(nullptr, {});
+        }
+    }
+    ~TNavigatorUnlink() {
+        if (fNav) {
+            try {
+                fView.SetNavigator(fNav, fOptions);
+            } catch (...) {
+            }
+        }
+    }
+    TNavigatorUnlink(const TNavigatorUnlink&) = delete;
+    TNavigatorUnlink& operator=(const TNavigatorUnlink&) = delete;
+
+  private:
+    TRastrumView& fView;
+    TRastrumView* fNav;
+    TRSNavigatorOptions fOptions;
+};
+
+// The picture composed over an opaque Background by its alpha, alpha removed: an opaque
+// pixel keeps its colour exactly, the others mix as (c a + b (255 - a)) / 255, rounded.
+void ComposeOnBackground(TRSBitmap& Bmp, TColor Background) {
+    TRSBitmap* alpha = Bmp.AlphaChannel();
+    if (Bmp.PixelFormat() != TRSPixelFormat::rs24RGB || alpha->PixelFormat() != TRSPixelFormat::rs8g) {
+        Bmp.RemoveAlphaChannel(true, Background);
+        return;
+    }
+    const TRGB bg = ColorToTRGB(Background);
+    const int32_t w = std::min(Bmp.Width(), alpha->Width()), h = std::min(Bmp.Height(), alpha->Height());
+    auto mix = [](int32_t c, int32_t b, int32_t a) {
+        return static_cast<uint8_t>((c * a + b * (255 - a) + 127) / 255);
+    };
+    for (int32_t y = 0; y < h; ++y) {
+        auto* p = static_cast<uint8_t*>(Bmp.GetScanLine(y));
+        const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+        for (int32_t x = 0; x < w; ++x, p += 3) {
+            if (a[x] == 255)
+                continue;
+            p[0] = mix(p[0], bg.b, a[x]);
+            p[1] = mix(p[1], bg.g, a[x]);
+            p[2] = mix(p[2], bg.r, a[x]);
+        }
+    }
+    Bmp.RemoveAlphaChannel(false, clNone);
+}
+
 } // namespace
 
+std::unique_ptr<TRSImageLayer> TRastrumView::CombinedMask(int32_t Lower, int32_t Upper) {
+    TRSLayer* lowerMask = LayerIsMaskAt(Lower + 1) ? GetLayer(Lower + 1) : nullptr;
+    TRSLayer* upperMask = LayerIsMaskAt(Upper + 1) ? GetLayer(Upper + 1) : nullptr;
+    // Only an image mask can hold the joined pixels (other kinds draw their own).
+    if (!lowerMask || !upperMask || lowerMask->Kind() != TRSLayerKind::rslkImage || !lowerMask->Bitmap() ||
+        !upperMask->Bitmap())
+        return nullptr;
+    auto copy = std::make_unique<TRSBitmap>();
+    copy->Assign(lowerMask->Bitmap());
+    auto combined = std::make_unique<TRSImageLayer>(nullptr, copy.release(), true);
+    combined->SetPosX(lowerMask->PosX());
+    combined->SetPosY(lowerMask->PosY());
+    MergeLayerMasks(*combined, *upperMask);
+    return combined;
+}
+
+void TRastrumView::InstallCombinedMask(TRSLayer* OwnerLayer, TRSImageLayer* Combined) {
+    if (!Combined)
+        return;
+    const int32_t at = LayersIndexOf(OwnerLayer) + 1;
+    if (!LayerIsMaskAt(at))
+        return;
+    TRSLayer& mask = *fLayers[static_cast<size_t>(at)];
+    mask.Bitmap()->Assign(Combined->Bitmap());
+    mask.SetPosX(Combined->PosX());
+    mask.SetPosY(Combined->PosY());
+    mask.SetWidth(Combined->Width());
+    mask.SetHeight(Combined->Height());
+}
+
 std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<int32_t>& Items,
-                                                             int32_t Target) {
+                                                             int32_t Target,
+                                                             std::unique_ptr<TRSImageLayer>* CombineMasks) {
     TRSLayer* first = GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
     for (size_t n = 1; n < Items.size(); ++n) {
@@ -55,6 +141,16 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
         TRSLayer* upper = GetLayer(Items[n]);
         const int32_t maskIdx = Items[n] + 1;
         TRSLayer* mask = LayerIsMaskAt(maskIdx) ? GetLayer(maskIdx) : nullptr;
+        if (CombineMasks && mask && LayerIsMaskAt(Items[0] + 1)) {
+            // Both have masks: the upper one's joins the first item's mask (a copy, put in
+            // place by the caller) and the upper layer is merged whole.
+            if (!*CombineMasks)
+                *CombineMasks = CombinedMask(Items[0], Items[n]);
+            else if (mask->Bitmap())
+                MergeLayerMasks(**CombineMasks, *mask);
+            if (*CombineMasks && mask->Bitmap())
+                mask = nullptr;
+        }
         auto bmp = std::make_unique<TRSBitmap>();
         int32_t x = 0, y = 0;
         MergeLayersToBitmap(lower, upper, mask, bmp.get(), fLayersMergeFilter, Background(), Target > 0,
@@ -101,12 +197,19 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
         return;
     LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                    TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TNavigatorUnlink unlink(*this);
     TRSLayer* L = fLayers[static_cast<size_t>(lo)].get();
     TRSLayer* H = fLayers[static_cast<size_t>(hi)].get();
     if (fLayersCropped)
         H->SetCropped(true);
     auto bmp = std::make_unique<TRSBitmap>();
-    LayersMergeTo(lo, hi, bmp.get());
+    // When both layers have masks the upper one's joins the lower one's, and the upper layer
+    // is merged whole.
+    std::unique_ptr<TRSImageLayer> joined = RemoveUpperLayer && !H->IsMask() ? CombinedMask(lo, hi) : nullptr;
+    if (joined)
+        MergeLayersToBitmap(L, H, nullptr, bmp.get(), fLayersMergeFilter, Background(), lo > 0, false);
+    else
+        LayersMergeTo(lo, hi, bmp.get());
     auto merged = std::make_unique<TRSImageLayer>(this, bmp.release(), true);
     if (lo == 0) {
         const bool cropped = fLayersCropped || H->Cropped();
@@ -129,6 +232,7 @@ void TRastrumView::LayersMerge(int32_t Layer1, int32_t Layer2, bool RemoveUpperL
         fLayers.erase(fLayers.begin() + hi);
     }
     fLayers[static_cast<size_t>(lo)] = std::move(merged);
+    InstallCombinedMask(fLayers[static_cast<size_t>(lo)].get(), joined.get());
     fRSBitmap = fLayers[0]->Bitmap();
     fPendingLayersChange = true;
     SetLayersCurrent(lo);
@@ -164,13 +268,14 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
                    TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
     const TRSTask oldTask = ProgressTask();
     SetProgressTask(kLayersTask);
+    TNavigatorUnlink unlink(*this);
     TLayerListGuard guard(*this, fLayersCurrent);
     guard.fTarget = fLayersCurrent; // a merge that fails leaves the current layer as it was
-    std::unique_ptr<TRSImageLayer> merged;
+    std::unique_ptr<TRSImageLayer> merged, joined;
     try {
         if (LayerList.empty() && OnProgress)
             OnProgress(this, MulDiv(1, 100, static_cast<int32_t>(items.size())));
-        merged = MergeLayerItems(items, target);
+        merged = MergeLayerItems(items, target, &joined);
     } catch (...) {
         SetProgressTask(oldTask);
         throw;
@@ -186,6 +291,7 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
     fLayersCurrent = -1;
     fRSBitmapValid = false;
     fRSBitmap = nullptr;
+    TRSLayer* const targetLayerNew = merged.get();
     for (auto it = fLayers.begin(); it != fLayers.end();) {
         if (it->get() == targetLayer)
             *it++ = std::move(merged);
@@ -194,6 +300,7 @@ void TRastrumView::LayersMerge(const std::vector<int32_t>& LayerList) {
         else
             ++it;
     }
+    InstallCombinedMask(targetLayerNew, joined.get());
     fRSBitmap = fLayers[0]->Bitmap();
     fPendingLayersChange = true;
     guard.fTarget = std::min(target, LayersCount() - 1);
@@ -228,6 +335,7 @@ void TRastrumView::LayersMergeAll(bool AlphaCompositing) {
     }
     LayersSaveUndo(UndoByCode(), GetMsgWord(TMsgLanguageWords::RSMsg_MergeLayers),
                    TRSUndoSource::rsuObjectsAndLayers, kOpMergeLayers);
+    TNavigatorUnlink unlink(*this);
     TRSBitmap flat;
     int32_t x = 0, y = 0;
     LayersFlatten(flat, x, y, true);
@@ -265,7 +373,7 @@ void TRastrumView::LayersFlatten(TRSBitmap& Dest, int32_t& X, int32_t& Y, bool O
                             &Y);
     }
     if (Opaque && Dest.HasAlphaChannel())
-        Dest.RemoveAlphaChannel(true, Background());
+        ComposeOnBackground(Dest, Background());
 }
 
 void TRastrumView::LayersDrawTo(TRSBitmap* Destination, bool AdjustBitmap) {

@@ -152,7 +152,8 @@ TEST_F(RastrumIODispatch, UnavailableAndUnsupportedFormats) {
     EXPECT_TRUE(io->Aborting());
 
     // Formats of subsystems this build does not have raise.
-    EXPECT_THROW(io->LoadFromFile(f, 26), ERSException);
+    EXPECT_THROW(io->LoadFromFile(f, 26), ERSException); // layer files need the view library
+    EXPECT_THROW(io->SaveToFile(fDir.File("x.rsn"), 0), ERSException);
     EXPECT_THROW(io->SaveToFile(fDir.File("x.svg"), 0), ERSException);
     EXPECT_THROW(io->SaveToFile(fDir.File("x.ps"), 0), ERSException);
     EXPECT_THROW(io->LoadFromFile(fDir.File("clip.wmv"), 22), ERSException);

@@ -135,6 +135,48 @@ TEST_F(LayerClipboard, CutRemovesTheLayersUnlessPrevented) {
     }
 }
 
+// A cut removes the selected layers as removing layers does: a selected background goes
+// too unless it is protected (cleared to 1 x 1 white, having no image layer above it), and
+// one undo step brings every layer back.
+TEST_F(LayerClipboard, CutRemovesAsTheLayerRemovalDoes) {
+    struct TCase {
+        const char* Name;
+        bool BackgroundSelected, Protect;
+        int32_t BackgroundWidth; // afterwards
+    } cases[] = {
+        {"background not selected", false, false, 100},
+        {"background protected", true, true, 100},
+        {"background selected", true, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto a = Source();
+        TRSLayerOptions o = a->LayerOptions();
+        if (c.Protect)
+            o.Include(TRSLayerOption::loProtectBackground);
+        a->SetLayerOptions(o);
+        a->GetLayer(0)->SetRS_SelectedEx(c.BackgroundSelected);
+        auto& proc = Proc(*a);
+        proc.ClearAllUndo();
+        const std::vector<uint8_t> before = Shown(*a);
+        int32_t removed = 0;
+        a->OnLayerNotifyEx = [&removed](TObject*, int32_t, TRSLayerEvent E) {
+            if (E == TRSLayerEvent::rslRemoved)
+                ++removed;
+        };
+        ASSERT_TRUE(proc.CutToClipboard(TRSCopyPasteType::rscpLayer, false, false));
+        a->OnLayerNotifyEx = nullptr;
+        EXPECT_EQ(a->LayersCount(), 1);
+        EXPECT_EQ(a->GetLayer(0)->Bitmap()->Width(), c.BackgroundWidth);
+        EXPECT_EQ(a->LayersCurrent(), 0);
+        EXPECT_EQ(removed, 1);
+        EXPECT_EQ(proc.UndoCount(), 1);
+        proc.Undo(true);
+        EXPECT_EQ(a->LayersCount(), 3);
+        EXPECT_EQ(Shown(*a), before);
+    }
+}
+
 TEST_F(LayerClipboard, AnImageOnTheClipboardBecomesOneNewLayer) {
     TRSBitmap img;
     img.Allocate(7, 5, TRSPixelFormat::rs24RGB);

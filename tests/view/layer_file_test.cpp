@@ -525,6 +525,87 @@ TEST_F(LayerFile, RefusedStreamsLeaveTheViewAsItWas) {
     EXPECT_EQ(v->LayersCount(), 3);
 }
 
+// The I/O component reads and writes layer files through the image view it is attached to,
+// and merges them into its bitmap when it has no view.
+TEST_F(LayerFile, IOComponentGoesThroughTheViewsLayers) {
+    GetGlobalSettings()->SetThumbnailSize(100);
+    auto v = test::OffscreenView(360, 240);
+    FillThreeLayers(*v);
+    const std::string file = tmp.File("io.rsn");
+    v->IO().SaveToFile(file, 0); // the type from the extension
+    ASSERT_FALSE(v->IO().Aborting());
+    EXPECT_EQ(v->IO().Params().FileType(), 26);
+    const Bytes written = test::ReadBytes(file);
+    ASSERT_GT(written.size(), 25u);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 13), "RASTRUMLAYERS");
+    EXPECT_EQ(test::Get32(written, 21), 3u);
+    EXPECT_EQ(written[37], 1); // layer 0 stored
+    EXPECT_EQ(written[38], 1); // with a thumbnail
+    // The stream form writes the same bytes.
+    TMemoryStream s;
+    v->IO().SaveToStream(s, 26);
+    EXPECT_EQ(ToBytes(s), written);
+
+    // Loading (the format detected) replaces the layers; appending adds them.
+    auto w = test::OffscreenView(360, 240);
+    w->LayersAddKind(TRSLayerKind::rslkLine);
+    ASSERT_TRUE(w->IO().LoadFromFile(file, 0));
+    EXPECT_FALSE(w->IO().Aborting());
+    EXPECT_EQ(Records(*w), Records(*v));
+    EXPECT_EQ(w->IO().Params().FileName(), file);
+    EXPECT_EQ(w->IO().Params().FileType(), 26);
+    EXPECT_EQ(w->IO().Params().RSN_LayerCount(), 3);
+    ASSERT_TRUE(w->IO().LoadFromFileRSN(file, true));
+    EXPECT_EQ(w->LayersCount(), 6);
+    EXPECT_EQ(w->LayersCurrent(), 5);
+
+    // Without the background the stream holds two records above a kept layer 0.
+    v->IO().Params().SetRSN_StoreBackground(false);
+    TMemoryStream noBack;
+    v->IO().SaveToStreamRSN(noBack);
+    const Bytes nb = ToBytes(noBack);
+    EXPECT_EQ(test::Get32(nb, 21), 2u);
+    EXPECT_EQ(nb[37], 0);
+
+    // A stream the view refuses leaves it as it was and reports the failure.
+    const Bytes before = test::LayersSnapshot(*w);
+    for (size_t cut : {size_t{10}, written.size() / 2, written.size() - 1}) {
+        SCOPED_TRACE(cut);
+        TMemoryStream bad;
+        Into(Bytes(written.begin(), written.begin() + static_cast<long>(cut)), bad);
+        EXPECT_FALSE(w->IO().LoadFromStreamRSN(bad, false));
+        EXPECT_TRUE(w->IO().Aborting());
+        EXPECT_EQ(test::LayersSnapshot(*w), before);
+    }
+
+    // Without a view: the merged picture, or the thumbnail when asked for it.
+    RegisterLayerFileRoute();
+    TRSBitmap merged;
+    ASSERT_TRUE(v->LayersSaveMergedTo(&merged));
+    TRSBitmap into;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&into);
+    ASSERT_TRUE(io.LoadFromFile(file, 0));
+    EXPECT_EQ(into.Width(), merged.Width());
+    EXPECT_EQ(into.Height(), merged.Height());
+    EXPECT_EQ(test::UsedRowBytes(into), test::UsedRowBytes(merged));
+    EXPECT_EQ(into.HasAlphaChannel(), merged.HasAlphaChannel());
+    EXPECT_EQ(io.Params().Width(), 330);
+    EXPECT_EQ(io.Params().RSN_Version(), 10310);
+    io.Params().SetRSN_GetThumbnail(true);
+    ASSERT_TRUE(io.LoadFromFileRSN(file, false));
+    EXPECT_EQ(into.Height(), 100); // the smaller side brought to ThumbnailSize
+    EXPECT_EQ(into.Width(), 157);
+    // A component without a view cannot write layers.
+    try {
+        TMemoryStream out;
+        io.SaveToStreamRSN(out);
+        FAIL();
+    } catch (const ERSException& e) {
+        EXPECT_STREQ(e.what(), "Must be attached to a TRastrumView to save in RSN format");
+    }
+}
+
 TEST_F(LayerFile, ImportOfAnImageReplacesTheImageAndVectorFilesAreRefused) {
     RS_REQUIRE_TOOLS("convert");
     const std::string png = tmp.File("in.png");

@@ -139,6 +139,199 @@ TEST_F(LayerMerge, SoftShadowLeavesTheLayerInPlace) {
     EXPECT_EQ(v->GetLayer(1)->Kind(), TRSLayerKind::rslkImage);
 }
 
+// Two mask layers joined: the union of their boxes, the larger value where they overlap,
+// 0 where neither lies, whichever of them lies left or above.
+TEST_F(LayerMerge, MaskLayersJoinIntoTheUnion) {
+    struct TCase {
+        TRect Self, Other; // boxes (bitmap sizes at positions)
+        TRect Union;
+    } cases[] = {
+        {{0, 0, 40, 20}, {30, 10, 50, 40}, {0, 0, 50, 40}},
+        {{30, 10, 50, 40}, {0, 0, 40, 20}, {0, 0, 50, 40}},
+        {{-10, 5, 10, 15}, {20, -5, 30, 0}, {-10, -5, 30, 15}},
+        {{0, 0, 10, 10}, {2, 2, 5, 5}, {0, 0, 10, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Union.Right);
+        auto mk = [](const TRect& R, uint32_t Grey) {
+            auto l = std::make_unique<TRSImageLayer>(
+                nullptr, test::SolidBitmap(R.Right - R.Left, R.Bottom - R.Top, Grey * 0x010101).release(),
+                true);
+            l->SetIsMask(true);
+            l->SetPosX(R.Left);
+            l->SetPosY(R.Top);
+            return l;
+        };
+        auto self = mk(c.Self, 100), other = mk(c.Other, 200);
+        MergeLayerMasks(*self, *other);
+        EXPECT_EQ(self->PosX(), c.Union.Left);
+        EXPECT_EQ(self->PosY(), c.Union.Top);
+        EXPECT_EQ(self->Width(), c.Union.Right - c.Union.Left);
+        EXPECT_EQ(self->Height(), c.Union.Bottom - c.Union.Top);
+        TRSBitmap* b = self->Bitmap();
+        ASSERT_EQ(b->Width(), c.Union.Right - c.Union.Left);
+        ASSERT_EQ(b->PixelFormat(), TRSPixelFormat::rs8g);
+        for (int32_t y = c.Union.Top; y < c.Union.Bottom; ++y)
+            for (int32_t x = c.Union.Left; x < c.Union.Right; ++x) {
+                const auto in = [x, y](const TRect& R) {
+                    return x >= R.Left && x < R.Right && y >= R.Top && y < R.Bottom;
+                };
+                const int expect = in(c.Other) ? 200 : in(c.Self) ? 100 : 0;
+                const int got =
+                    static_cast<const uint8_t*>(b->GetScanLine(y - c.Union.Top))[x - c.Union.Left];
+                ASSERT_EQ(got, expect) << x << "," << y;
+            }
+    }
+    // A mask without pixels leaves the other as it was.
+    TRSImageLayer empty(nullptr, nullptr, false);
+    empty.Bitmap()->FreeImage(true);
+    ASSERT_TRUE(empty.Bitmap()->IsEmpty());
+    auto self = std::make_unique<TRSImageLayer>(nullptr, test::SolidBitmap(5, 5, 0x808080).release(), true);
+    self->SetPosX(3);
+    MergeLayerMasks(*self, empty);
+    EXPECT_EQ(self->PosX(), 3);
+    EXPECT_EQ(self->Width(), 5);
+}
+
+// Merging two layers that both have masks: the upper layer goes in whole and its mask joins
+// the lower one's, in the pair form and the list form alike.
+TEST_F(LayerMerge, MergingMaskedLayersJoinsTheMasks) {
+    for (bool pairForm : {true, false}) {
+        SCOPED_TRACE(pairForm);
+        auto v = test::OffscreenView(300, 200);
+        v->RSBitmap()->Allocate(100, 80, TRSPixelFormat::rs24RGB);
+        v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+        auto addImage = [&](int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Color, bool Mask) {
+            auto b = test::SolidBitmap(W, H, Color);
+            const int32_t i = v->LayersAdd(b.get(), X, Y, true);
+            v->GetLayer(i)->SetIsMask(Mask);
+        };
+        addImage(0, 0, 40, 40, 0x0000FF, false);   // 1: red
+        addImage(0, 0, 40, 20, 0xFFFFFF, true);    // 2: its mask, the top half
+        addImage(50, 30, 40, 40, 0xFF0000, false); // 3: blue
+        addImage(60, 40, 20, 20, 0xC8C8C8, true);  // 4: its mask (200)
+        if (pairForm)
+            v->LayersMerge(1, 3, true);
+        else
+            v->LayersMerge(std::vector<int32_t>{1, 3});
+        ASSERT_EQ(v->LayersCount(), 3);
+        TRSLayer& merged = *v->GetLayer(1);
+        TRSLayer& mask = *v->GetLayer(2);
+        EXPECT_FALSE(merged.IsMask());
+        ASSERT_TRUE(mask.IsMask());
+        EXPECT_EQ(mask.PosX(), 0);
+        EXPECT_EQ(mask.PosY(), 0);
+        EXPECT_EQ(mask.Width(), 80);
+        EXPECT_EQ(mask.Height(), 60);
+        TRSBitmap* mb = mask.Bitmap();
+        auto grey = [mb](int32_t x, int32_t y) { return static_cast<const uint8_t*>(mb->GetScanLine(y))[x]; };
+        EXPECT_EQ(grey(5, 5), 255);
+        EXPECT_EQ(grey(65, 45), 200);
+        EXPECT_EQ(grey(30, 50), 0);
+        // The blue layer is in the merged pixels also outside its own mask.
+        TRSBitmap* b = merged.Bitmap();
+        const int32_t x = 55 - merged.PosX(), y = 35 - merged.PosY();
+        EXPECT_EQ(b->GetPixels_rs24RGB(x, y).b, 255);
+        EXPECT_EQ(AlphaAt(*b, x, y), 255);
+    }
+}
+
+// The merged copy draws a layer's border as the layer does: a frame of the pen's width.
+TEST_F(LayerMerge, BorderOfAnImageLayer) {
+    struct TCase {
+        int32_t Width;
+        TColor Color;
+        int32_t Frame; // pixels of border at the left and top edges
+    } cases[] = {{0, clRed, 0}, {3, clNone, 0}, {2, clRed, 2}, {3, clRed, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Width);
+        auto v = test::OffscreenView(300, 200);
+        v->RSBitmap()->Allocate(100, 80, TRSPixelFormat::rs24RGB);
+        v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+        auto b = test::SolidBitmap(30, 20, 0xFF0000);
+        v->LayersAdd(b.get(), 10, 10, true);
+        v->GetLayer(1)->SetBorderWidth(c.Width);
+        v->GetLayer(1)->SetBorderColor(c.Color);
+        TRSBitmap out;
+        v->LayersMergeTo(0, 1, &out);
+        for (int32_t i = 0; i < 5; ++i) {
+            const TRGB p = out.GetPixels_rs24RGB(10 + i, 20);
+            const TRGB q = out.GetPixels_rs24RGB(25, 10 + i);
+            const bool frame = i < c.Frame;
+            EXPECT_EQ(p.r, frame ? 255 : 0) << i;
+            EXPECT_EQ(p.b, frame ? 0 : 255) << i;
+            EXPECT_EQ(q.r, frame ? 255 : 0) << i;
+        }
+        // The layer itself keeps its pixels.
+        EXPECT_EQ(v->GetLayer(1)->Bitmap()->GetPixels_rs24RGB(0, 0).b, 255);
+    }
+}
+
+// A navigator shows the view's image: every merge that replaces it links the navigator
+// again, with its options, to the new image.
+TEST_F(LayerMerge, NavigatorFollowsTheMergedImage) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TRastrumView&)> Merge;
+    } cases[] = {
+        {"pair", [](TRastrumView& v) { v.LayersMerge(0, 1, true); }},
+        {"list",
+         [](TRastrumView& v) {
+             v.LayersMerge(std::vector<int32_t>{0, 1, 2});
+         }},
+        {"all opaque", [](TRastrumView& v) { v.LayersMergeAll(false); }},
+        {"all with alpha", [](TRastrumView& v) { v.LayersMergeAll(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = test::OffscreenView(300, 200);
+        auto nav = test::OffscreenView(100, 80);
+        v->RSBitmap()->Allocate(100, 80, TRSPixelFormat::rs24RGB);
+        auto b = test::SolidBitmap(30, 20, 0x0000FF);
+        v->LayersAdd(b.get(), 10, 10, true);
+        v->LayersAdd(b.get(), 120, 10, true);
+        v->SetNavigator(nav.get(), TRSNavigatorOptions{TRSNavigatorOptionsItem::rsnoMouseWheelZoom});
+        c.Merge(*v);
+        EXPECT_EQ(v->Navigator(), nav.get());
+        EXPECT_EQ(nav->ExternalBitmap(), v->RSBitmap());
+        EXPECT_EQ(v->RSBitmap(), v->GetLayer(0)->Bitmap());
+        EXPECT_TRUE(nav->NavigatorOptions().Contains(TRSNavigatorOptionsItem::rsnoMouseWheelZoom));
+        v->SetNavigator(nullptr, {});
+    }
+}
+
+// Drawing all layers at 100 %: the layers rectangle's top-left corner lands at (0, 0), the
+// destination sized to the rectangle or, without adjusting, kept at its own size.
+TEST_F(LayerMerge, DrawToPutsTheLayersCornerAtTheOrigin) {
+    struct TCase {
+        bool Adjust;
+        int32_t W, H;       // the destination before
+        int32_t OutW, OutH; // and after
+    } cases[] = {{true, 7, 7, 110, 80}, {false, 50, 50, 50, 50}, {false, 200, 100, 200, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.W);
+        auto v = test::OffscreenView(300, 200);
+        v->RSBitmap()->Allocate(100, 80, TRSPixelFormat::rs24RGB);
+        v->RSBitmap()->Fill(static_cast<double>(0xFFFFFF));
+        auto b = test::SolidBitmap(30, 20, 0x0000FF); // red, reaching 10 px left of layer 0
+        v->LayersAdd(b.get(), -10, 5, true);
+        const auto before = StackRecords(*v);
+        TRSBitmap out;
+        out.Allocate(c.W, c.H, TRSPixelFormat::rs24RGB);
+        out.Fill(static_cast<double>(0xFF0000));
+        v->LayersDrawTo(&out, c.Adjust);
+        ASSERT_EQ(out.Width(), c.OutW);
+        ASSERT_EQ(out.Height(), c.OutH);
+        const TRGB red = out.GetPixels_rs24RGB(0, 10), white = out.GetPixels_rs24RGB(35, 40);
+        EXPECT_EQ(red.r, 255);
+        EXPECT_EQ(red.b, 0);
+        EXPECT_EQ(white.r, 255);
+        EXPECT_EQ(white.b, 255);
+        EXPECT_EQ(out.GetPixels_rs24RGB(15, 0).g, 255); // layer 0 above the red layer
+        EXPECT_TRUE(test::SameStack(StackRecords(*v), before));
+    }
+}
+
 TEST_F(LayerMerge, MergeAllLeftOfTheBackground) {
     RS_REQUIRE_PYTHON("PIL.Image");
     std::string python;

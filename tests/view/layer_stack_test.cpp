@@ -2,11 +2,16 @@
 // stack (every layer's record, pixels and GUID included).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
+#include "required_tool.h"
+#include "rsxlayers_line.h"
 #include "rsxlayers_shape.h"
+#include "rsxlayers_text.h"
+#include "syscolors.h"
 
 namespace rs {
 namespace layer_stack_test {
@@ -68,6 +73,205 @@ TEST_F(LayerStack, InsertionPlaces) {
     m->GetLayer(1)->SetName("new");
     EXPECT_EQ(Names(*m), (std::vector<std::string>{"new", "owner", "mask", "other"}));
     EXPECT_EQ(m->GetLayer(2)->GetLayerMaskIndex(), 3);
+}
+
+// The overloads that make a layer of one kind with its first properties, each the new
+// current layer at the place asked for.
+TEST_F(LayerStack, InsertionOverloadsOfEachKind) {
+    auto v = NewView();
+    struct TCase {
+        const char* Name;
+        std::function<int32_t(TRastrumView&)> Insert;
+        TRSLayerKind Kind;
+        TRect Box; // PosX, PosY, PosX + Width, PosY + Height
+        std::function<void(TRSLayer&)> Check;
+    } cases[] = {
+        {"kind on a rectangle",
+         [](TRastrumView& w) {
+             return w.LayersAdd(TRSLayerKind::rslkImage, TRect{10, 20, 110, 70});
+         },
+         TRSLayerKind::rslkImage, TRect{10, 20, 110, 70},
+         [](TRSLayer& l) { EXPECT_EQ(l.Bitmap()->Width(), 100); }},
+        {"bitmap of a format", [](TRastrumView& w) { return w.LayersAdd(30, 0, TRSPixelFormat::rs8g, 5, 6); },
+         TRSLayerKind::rslkImage, TRect{5, 6, 35, 7},
+         [](TRSLayer& l) { EXPECT_EQ(l.Bitmap()->PixelFormat(), TRSPixelFormat::rs8g); }},
+        {"line",
+         [](TRastrumView& w) {
+             return w.LayersAdd(TPoint{10, 12}, TPoint{60, 40}, clRed, 4);
+         },
+         TRSLayerKind::rslkLine, TRect{},
+         [](TRSLayer& l) {
+             auto& line = static_cast<TRSLineLayer&>(l);
+             const TDPoint a = line.GetPointEx(0, TRSPointBase::rspbBitmap);
+             const TDPoint b = line.GetPointEx(1, TRSPointBase::rspbBitmap);
+             EXPECT_NEAR(a.X, 10, 1);
+             EXPECT_NEAR(a.Y, 12, 1);
+             EXPECT_NEAR(b.X, 60, 1);
+             EXPECT_NEAR(b.Y, 40, 1);
+             EXPECT_EQ(line.LineColor(), clRed);
+             EXPECT_EQ(line.LineWidth(), 4);
+         }},
+        {"shape", [](TRastrumView& w) { return w.LayersAdd(TRSShape::rssStar5, 3, 4, 30, 40); },
+         TRSLayerKind::rslkShape, TRect{3, 4, 33, 44},
+         [](TRSLayer& l) { EXPECT_EQ(static_cast<TRSShapeLayer&>(l).Shape(), TRSShape::rssStar5); }},
+        {"shape on a rectangle with colours",
+         [](TRastrumView& w) {
+             return w.LayersAdd(TRSShape::rssRectangle, TRect{7, 8, 57, 28}, clBlue, 3, clYellow);
+         },
+         TRSLayerKind::rslkShape, TRect{7, 8, 57, 28},
+         [](TRSLayer& l) {
+             EXPECT_EQ(static_cast<TRSShapeLayer&>(l).Shape(), TRSShape::rssRectangle);
+             EXPECT_EQ(l.BorderColor(), clBlue);
+             EXPECT_EQ(l.BorderWidth(), 3);
+             EXPECT_EQ(l.FillColor(), clYellow);
+         }},
+        {"text sized to itself",
+         [](TRastrumView& w) {
+             TFontStyles bold;
+             bold.Include(TFontStyle::fsBold);
+             return w.LayersAdd("Hello layers", 20, clGreen, "DejaVu Sans", bold, 25, 35);
+         },
+         TRSLayerKind::rslkText, TRect{},
+         [](TRSLayer& l) {
+             auto& t = static_cast<TRSTextLayer&>(l);
+             EXPECT_EQ(t.Text(), "Hello layers");
+             EXPECT_EQ(t.Font().Size(), 20);
+             EXPECT_EQ(t.Font().Color(), clGreen);
+             EXPECT_EQ(t.Font().Name(), "DejaVu Sans");
+             EXPECT_TRUE(t.Font().Style().Contains(TFontStyle::fsBold));
+             EXPECT_EQ(l.PosX(), 25);
+             EXPECT_EQ(l.PosY(), 35);
+             // Sized to the text: wider than high, and wider than a 20-point line of one letter.
+             EXPECT_GT(l.Width(), 3 * l.Height());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int32_t before = v->LayersCount();
+        const int32_t idx = c.Insert(*v);
+        ASSERT_EQ(idx, before);
+        EXPECT_EQ(v->LayersCount(), before + 1);
+        EXPECT_EQ(v->LayersCurrent(), idx);
+        TRSLayer& l = *v->GetLayer(idx);
+        EXPECT_EQ(l.Kind(), c.Kind);
+        if (c.Box.Right > 0) {
+            EXPECT_EQ(l.PosX(), c.Box.Left);
+            EXPECT_EQ(l.PosY(), c.Box.Top);
+            EXPECT_EQ(l.Width(), c.Box.Right - c.Box.Left);
+            EXPECT_EQ(l.Height(), c.Box.Bottom - c.Box.Top);
+        }
+        if (c.Check)
+            c.Check(l);
+    }
+}
+
+// A layer from a file: the picture at its own size; a file that does not load inserts and
+// records nothing.
+TEST_F(LayerStack, InsertionFromAFile) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string png = tmp.Path() + "/red.png", bad = tmp.Path() + "/bad.png";
+    ASSERT_EQ(test::RunTool({"convert", "-size", "17x9", "xc:#FF0000", png}), 0);
+    {
+        std::ofstream f(bad, std::ios::binary);
+        f << "\x89PNG\r\n\x1a\n not really";
+    }
+    auto v = NewView();
+    auto o = v->LayerOptions();
+    o.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    v->SetLayerOptions(o);
+    auto& proc = ProcOf(*v);
+    proc.ClearAllUndo();
+    const int32_t idx = v->LayersAdd(png, 11, 12);
+    ASSERT_EQ(idx, 1);
+    TRSLayer& l = *v->GetLayer(1);
+    EXPECT_EQ(l.Kind(), TRSLayerKind::rslkImage);
+    EXPECT_EQ(l.Width(), 17);
+    EXPECT_EQ(l.Height(), 9);
+    EXPECT_EQ(l.PosX(), 11);
+    EXPECT_EQ(l.Bitmap()->GetPixels_rs24RGB(8, 4).r, 255);
+    EXPECT_EQ(l.Bitmap()->GetPixels_rs24RGB(8, 4).b, 0);
+    EXPECT_EQ(proc.UndoCount(), 1);
+
+    const auto stack = StackRecords(*v);
+    for (const std::string& name : {bad, tmp.Path() + "/missing.png", std::string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(v->LayersAdd(name, 0, 0), -1);
+        EXPECT_EQ(v->LayersInsert(1, name, 0, 0), -1);
+    }
+    EXPECT_TRUE(test::SameStack(StackRecords(*v), stack));
+    EXPECT_EQ(proc.UndoCount(), 1);
+}
+
+// The gradient mask: above a layer it takes that layer's box unless given one, and the add
+// form puts it directly above the topmost image layer.
+TEST_F(LayerStack, GradientMaskInsertion) {
+    auto v = NewView();
+    auto img = test::SolidBitmap(40, 30, 0x00FF00);
+    v->LayersAdd(img.get(), 15, 25, true);                   // 1: image
+    v->LayersAdd(TRSLayerKind::rslkShape, 100, 100, 20, 20); // 2: shape
+    struct TCase {
+        bool Inverted;
+        int32_t PosX, W;
+        TRect Box;
+        TColor Fill, Fill2;
+    } cases[] = {
+        {false, -1, 0, TRect{15, 25, 55, 55}, 0x202020, 0xE0E0E0},
+        {true, -1, 0, TRect{15, 25, 55, 55}, 0xE0E0E0, 0x202020},
+        {false, 5, 70, TRect{5, 6, 75, 86}, 0x202020, 0xE0E0E0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Inverted);
+        auto w = NewView();
+        w->LayersAdd(img.get(), 15, 25, true);
+        w->LayersAdd(TRSLayerKind::rslkShape, 100, 100, 20, 20);
+        const int32_t idx = w->LayersAdd(0x20, 0xE0, TRSGDIPlusGradient::gpgVertical, TRSShape::rssEllipse,
+                                         c.PosX, 6, c.W, 80, c.Inverted);
+        ASSERT_EQ(idx, 2);
+        TRSLayer& m = *w->GetLayer(2);
+        EXPECT_TRUE(m.IsMask());
+        EXPECT_FALSE(m.Visible());
+        EXPECT_EQ(m.MaskInverted(), c.Inverted);
+        EXPECT_EQ(m.BorderWidth(), 0);
+        EXPECT_EQ(m.FillGradient(), TRSGDIPlusGradient::gpgVertical);
+        EXPECT_EQ(m.FillColor(), c.Fill);
+        EXPECT_EQ(m.FillColor2(), c.Fill2);
+        EXPECT_EQ(static_cast<TRSShapeLayer&>(m).Shape(), TRSShape::rssEllipse);
+        EXPECT_EQ(m.PosX(), c.Box.Left);
+        EXPECT_EQ(m.PosY(), c.Box.Top);
+        EXPECT_EQ(m.Width(), c.Box.Right - c.Box.Left);
+        EXPECT_EQ(m.Height(), c.Box.Bottom - c.Box.Top);
+        EXPECT_EQ(w->GetLayer(1)->GetLayerMaskIndex(), 2);
+        EXPECT_EQ(w->GetLayer(3)->Kind(), TRSLayerKind::rslkShape);
+    }
+    // Opacities outside a byte and a position beyond the list insert nothing.
+    const auto stack = StackRecords(*v);
+    EXPECT_THROW(v->LayersInsert(2, 300, 0, TRSGDIPlusGradient::gpgVertical, TRSShape::rssEllipse, -1, -1, 0,
+                                 0, false),
+                 ERSException);
+    EXPECT_THROW(
+        v->LayersInsert(2, 0, -1, TRSGDIPlusGradient::gpgVertical, TRSShape::rssEllipse, -1, -1, 0, 0, false),
+        ERSException);
+    EXPECT_ANY_THROW(v->LayersInsert(9, 0, 255, TRSGDIPlusGradient::gpgVertical, TRSShape::rssEllipse, -1, -1,
+                                     0, 0, false));
+    EXPECT_TRUE(test::SameStack(StackRecords(*v), stack));
+}
+
+// The caching limit is a display setting: changing it records nothing and changes no layer.
+TEST_F(LayerStack, CachingLimitChangesNoLayer) {
+    auto v = NewView();
+    auto o = v->LayerOptions();
+    o.Include(TRSLayerOption::loAutoUndoChangesByCode);
+    v->SetLayerOptions(o);
+    v->LayersAdd(TRSLayerKind::rslkShape, 10, 10, 50, 50);
+    auto& proc = ProcOf(*v);
+    proc.ClearAllUndo();
+    const auto before = StackRecords(*v);
+    for (int32_t value : {5, 5, -1, 0}) {
+        v->SetLayersCaching(value);
+        EXPECT_EQ(v->LayersCaching(), value);
+    }
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_TRUE(test::SameStack(StackRecords(*v), before));
 }
 
 TEST_F(LayerStack, CascadeOfAutomaticPlaces) {

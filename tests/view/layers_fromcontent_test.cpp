@@ -2,10 +2,12 @@
 // channel), sizes and turns baked into image layers, and the background fitted to the layers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "file_util.h"
+#include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
@@ -336,6 +338,69 @@ TEST_F(FromContent, FileLayerOrNothing) {
         EXPECT_EQ(v->LayersCreateFromFile(name, -1), -1);
         EXPECT_EQ(v->LayersCount(), 3);
     }
+}
+
+// Every layer made from content records the insertion entry of its kind (when the view
+// records changes made by code), and undoing it gives back the exact earlier stack.
+TEST_F(FromContent, MadeLayersRecordTheirInsertionAndUndo) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string png = tmp.File("undo.png");
+    ASSERT_EQ(test::RunTool({test::FindTool("convert"), "-size", "12x8", "xc:#00FF00", png}), 0);
+    struct TCase {
+        const char* Name;
+        std::function<int32_t(TRastrumView&)> Make;
+        int32_t Entries;
+        const char* Caption; // of the newest entry
+    } cases[] = {
+        {"selection",
+         [](TRastrumView& v) {
+             v.Select(5, 5, 20, 15, TRSSelOp::rsspReplace);
+             return v.LayersCreateFromSelection(-1);
+         },
+         1, "New Image Layer"},
+        {"two outlines",
+         [](TRastrumView& v) {
+             v.Select(5, 5, 20, 15, TRSSelOp::rsspReplace);
+             v.Select(30, 20, 40, 30, TRSSelOp::rsspAdd);
+             return v.LayersCreatePolylineFromSelection(-1, true);
+         },
+         2, "New Polyline Layer"},
+        {"file", [&png](TRastrumView& v) { return v.LayersCreateFromFile(png, 1); }, 1, "New Image Layer"},
+        {"text",
+         [](TRastrumView& v) {
+             return v.LayersCreateFromText("Undo", "DejaVu Sans", 14, clBlack, {}, false, 0, 0, 0, true);
+         },
+         1, "New Image Layer"},
+        {"alpha", [](TRastrumView& v) { return v.LayersCreateFromAlpha(); }, 1, "New Image Layer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = View(60, 40);
+        AddImage(*v, 2, 3, 10, 10, kRed);
+        v->SetLayersCurrent(0);
+        auto o = v->LayerOptions();
+        o.Include(TRSLayerOption::loAutoUndoChangesByCode);
+        v->SetLayerOptions(o);
+        auto& proc = dynamic_cast<TRastrumProc&>(v->Proc());
+        proc.SetUndoLimit(20);
+        proc.ClearAllUndo();
+        v->RSBitmap()->AlphaFill(255, false); // copying a selection out gives it one
+        const auto before = test::StackRecords(*v);
+        const int32_t count = v->LayersCount();
+        ASSERT_GE(c.Make(*v), 1);
+        EXPECT_EQ(v->LayersCount(), count + c.Entries);
+        ASSERT_EQ(proc.UndoCount(), c.Entries);
+        EXPECT_EQ(proc.UndoCaptions(0), c.Caption);
+        for (int32_t k = 0; k < c.Entries; ++k)
+            proc.Undo(true);
+        EXPECT_TRUE(test::SameStack(test::StackRecords(*v), before));
+    }
+    // Without the option nothing is recorded.
+    auto v = View(60, 40);
+    auto& proc = dynamic_cast<TRastrumProc&>(v->Proc());
+    proc.ClearAllUndo();
+    v->LayersCreateFromAlpha();
+    EXPECT_EQ(proc.UndoCount(), 0);
 }
 
 TEST_F(FromContent, EdgeBecomesAClosedPolylineAroundTheRegion) {
