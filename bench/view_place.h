@@ -2,6 +2,7 @@
 // Placing an image view over the benchmarks' 24-megapixel picture.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "bench_common.h"
 #include "rastrumview.h"
@@ -23,6 +24,30 @@ inline void PlaceView(TRastrumView& V, int32_t Zoom, int32_t Cx, int32_t Cy, int
     const int32_t y = static_cast<int32_t>(static_cast<int64_t>(Cy) * zoom / 100) - ClientH / 2;
     V.SetViewXY(std::clamp(x, 0, std::max(0, zw - ClientW)), std::clamp(y, 0, std::max(0, zh - ClientH)));
     V.Update();
+}
+
+// A W x H picture with an alpha channel for layers: a colour of its own (Seed) and alpha
+// bands of every level.
+inline std::unique_ptr<TRSBitmap> RgbaLayerPicture(int32_t W, int32_t H, int32_t Seed) {
+    auto b = std::make_unique<TRSBitmap>();
+    KeepInMemory(*b);
+    b->Allocate(W, H, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x * Seed);
+            row[3 * x + 1] = static_cast<uint8_t>(y + 40 * Seed);
+            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + Seed);
+        }
+    }
+    TRSBitmap* a = b->AlphaChannel();
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(a->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x)
+            row[x] = static_cast<uint8_t>((x + 2 * y) / 3);
+    }
+    a->SetFull(false);
+    return b;
 }
 
 } // namespace rs::bench

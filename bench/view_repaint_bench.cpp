@@ -91,19 +91,7 @@ void FillAlpha(TRSBitmap& B) {
 
 // A 1600 x 1200 RGBA layer picture: a colour of its own with the alpha bands.
 std::unique_ptr<TRSBitmap> LayerPicture(int32_t Seed) {
-    auto b = std::make_unique<TRSBitmap>();
-    KeepInMemory(*b);
-    b->Allocate(kLayerW, kLayerH, TRSPixelFormat::rs24RGB);
-    for (int32_t y = 0; y < kLayerH; ++y) {
-        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
-        for (int32_t x = 0; x < kLayerW; ++x) {
-            row[3 * x] = static_cast<uint8_t>(x * Seed);
-            row[3 * x + 1] = static_cast<uint8_t>(y + 40 * Seed);
-            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + Seed);
-        }
-    }
-    FillAlpha(*b);
-    return b;
+    return RgbaLayerPicture(kLayerW, kLayerH, Seed);
 }
 
 // One view per picture, kept for the whole run.

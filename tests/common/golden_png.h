@@ -20,15 +20,13 @@
 
 namespace rs::test {
 
-// Compares the 24-bit bitmap with RS_TEST_DATA/<Golden>.
-inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, int MaxChannelDiff = 24,
-                                double MaxBadFraction = 0.005) {
+// Compares the picture in the PPM file with RS_TEST_DATA/<Golden>.
+inline void ExpectPpmMatchesGolden(const std::string& Ppm, const std::string& Golden, int MaxChannelDiff = 24,
+                                   double MaxBadFraction = 0.005) {
     const std::string golden = std::string(RS_TEST_DATA) + "/" + Golden;
     std::string python;
     ASSERT_TRUE(FoundPython("PIL.Image, numpy", python));
-    TempDir dir;
-    const std::string ppm = dir.File("drawn.ppm");
-    WriteTBitmapPPM(Bmp, ppm);
+    const std::string ppm = Ppm;
     if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
         ASSERT_EQ(RunTool({python, "-c",
                            "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
@@ -46,6 +44,15 @@ inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, i
     ASSERT_EQ(RunToolCapture({python, "-c", script, ppm, golden, std::to_string(MaxChannelDiff)}, out), 0)
         << Golden << ": " << out;
     EXPECT_LE(std::atof(out.c_str()), MaxBadFraction) << Golden << ": fraction of differing pixels " << out;
+}
+
+// Compares the 24-bit bitmap with RS_TEST_DATA/<Golden>.
+inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, int MaxChannelDiff = 24,
+                                double MaxBadFraction = 0.005) {
+    TempDir dir;
+    const std::string ppm = dir.File("drawn.ppm");
+    WriteTBitmapPPM(Bmp, ppm);
+    ExpectPpmMatchesGolden(ppm, Golden, MaxChannelDiff, MaxBadFraction);
 }
 
 } // namespace rs::test

@@ -40,6 +40,7 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"pngcheck", "pngcheck"},
         {"gifsicle", "gifsicle"},
         {"xvfb", "xvfb-run"},
+        {"xdotool", "xdotool"},
         {"xclip", "xclip"},
         {"coreutils", "md5sum sha*"},
         {"build-essential", "cc"},
