@@ -658,6 +658,20 @@ void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY) {
     SelectionRepaint();
 }
 
+void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
+    if (!Sizing) {
+        MoveSelection(MoveX, MoveY);
+        return;
+    }
+    if (SelectionBitmap() == nullptr || !fSelected)
+        return;
+    const TRSVectorizedSelection& v = *fVectorizedSelection;
+    BeginSelectionGripDrag(TRSGrip::rsBottomRight);
+    SelectionGripResize(TRSGrip::rsBottomRight, XBmp2Scr(v.RX2) + MoveX, YBmp2Scr(v.RY2) + MoveY, true,
+                        false);
+    EndSelectionGripDrag();
+}
+
 bool TRastrumView::IsPointInsideSelection(int32_t x, int32_t y) {
     if (SelectionBitmap() == nullptr)
         return false;
