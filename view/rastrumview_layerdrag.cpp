@@ -71,6 +71,27 @@ void LayerDragMovingEdges(TRSGrip G, double Angle, bool& Left, bool& Top) {
     }
 }
 
+// One axis of a layer resized to Size (layer units; F bitmap pixels per unit): with
+// MoveStart the far edge stays and the near one moves, else the near one stays. Inside keeps
+// the layer within Lo .. Hi (layer 0's edges) by shrinking it. An axis that is not Dragged
+// keeps Old.
+void LayerDragResizeAxis(bool Dragged, bool MoveStart, bool Inside, double F, double Old, double Lo,
+                         double Hi, double& Pos, double& Size) {
+    if (!Dragged) {
+        Size = Old;
+        return;
+    }
+    if (MoveStart) {
+        Pos += (Old - Size) * F;
+        if (Inside && Pos < Lo) {
+            Size = std::max(Size - (Lo - Pos) / F, 1.0);
+            Pos = Lo;
+        }
+    } else if (Inside && Pos + Size * F > Hi) {
+        Size = std::max((Hi - Pos) / F, 1.0);
+    }
+}
+
 // A value of LayersRepositionAll that aligns rather than moves.
 bool LayerDragSpecialPos(int32_t V) {
     return V >= kAlignFirst;
@@ -570,32 +591,8 @@ void TRastrumView::ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Cons
         LayerDragMovingEdges(G, l->Rotate(), moveLeft, moveTop);
         const bool horz = leftGrip || rightGrip || (keep && (topGrip || bottomGrip));
         const bool vert = topGrip || bottomGrip || (keep && (leftGrip || rightGrip));
-        if (horz) {
-            if (moveLeft) {
-                x = x + w * f - nw * f;
-                if (keepInside && l != l0 && x < l0x) {
-                    nw = std::max(nw - (l0x - x) / f, 1.0);
-                    x = l0x;
-                }
-            } else if (keepInside && l != l0 && x + nw * f > l0r) {
-                nw = std::max((l0r - x) / f, 1.0);
-            }
-        } else {
-            nw = w;
-        }
-        if (vert) {
-            if (moveTop) {
-                y = y + h * f - nh * f;
-                if (keepInside && l != l0 && y < l0y) {
-                    nh = std::max(nh - (l0y - y) / f, 1.0);
-                    y = l0y;
-                }
-            } else if (keepInside && l != l0 && y + nh * f > l0b) {
-                nh = std::max((l0b - y) / f, 1.0);
-            }
-        } else {
-            nh = h;
-        }
+        LayerDragResizeAxis(horz, moveLeft, keepInside && l != l0, f, w, l0x, l0r, x, nw);
+        LayerDragResizeAxis(vert, moveTop, keepInside && l != l0, f, h, l0y, l0b, y, nh);
         int32_t ix = RoundI(x), iy = RoundI(y), iw = RoundI(nw), ih = RoundI(nh);
         if (OnLayerMoveSize)
             OnLayerMoveSize(this, i, TRSLayerEvent::rslResizing, ix, iy, iw, ih);

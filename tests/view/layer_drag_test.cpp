@@ -31,12 +31,7 @@ class LayerDrag : public test::TLayerStackTest {
     // A 300 x 240 client whose points are the pixels of a 200 x 160 background (zoom 100,
     // image at the top left), and the layer modes given.
     std::unique_ptr<TRastrumView> NewView(const TRSMouseInteractLayers& Modes) {
-        auto v = test::TopLeftView(300, 240);
-        TRSDisplayOptions o = v->DisplayOptions();
-        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-        v->SetDisplayOptions(o);
-        v->RSBitmap()->Allocate(200, 160, TRSPixelFormat::rs24RGB);
-        v->RSBitmap()->Fill(static_cast<double>(0x306090));
+        auto v = test::ViewOverBackground(300, 240, 200, 160, 0x306090);
         v->SetMouseInteractLayers(Modes);
         v->Update();
         EXPECT_EQ(v->XScr2Bmp(57), 57);

@@ -28,12 +28,7 @@ class LayerKeys : public test::TLayerStackTest {
   protected:
     // A 200 x 160 background shown at 100 % from the client's top left, with two image layers.
     std::unique_ptr<TRastrumView> NewView() {
-        auto v = test::TopLeftView(300, 240);
-        TRSDisplayOptions o = v->DisplayOptions();
-        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-        v->SetDisplayOptions(o);
-        v->RSBitmap()->Allocate(200, 160, TRSPixelFormat::rs24RGB);
-        v->RSBitmap()->Fill(static_cast<double>(0x306090));
+        auto v = test::ViewOverBackground(300, 240, 200, 160, 0x306090);
         for (int32_t k = 0; k < 2; ++k) {
             auto b = test::SolidBitmap(40, 30, 0x0000FF + 0x00FF00 * static_cast<uint32_t>(k));
             v->LayersAdd(b.get(), 10 + 50 * k, 20, true);
