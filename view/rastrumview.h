@@ -526,14 +526,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // --- mouse editing of layers (rastrumview_layerdrag.cpp) ---
     // With mlMoveLayers, mlResizeLayers or mlRotateLayers in MouseInteractLayers a press
     // starts at most one drag (move, resize by a grip, rotation, or the rotation centre),
-    // captured moves step it and the release ends it; X, Y are client coordinates. A drag
-    // records one undo entry, at the first step that changes a layer: a click records none.
-    // LayerDragStart returns whether a drag began.
-    bool LayerDragStart(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
-    void LayerDragStep(const TShiftState& Shift, int32_t X, int32_t Y);
-    void LayerDragEnd(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
-    // Whether a layer drag is running (between LayerDragStart and LayerDragEnd).
-    bool LayerDragActive() const;
+    // captured moves step it and the release ends it (LayerMouseDown, LayerMouseMove and
+    // LayerMouseUp of the mouse machine; X, Y client coordinates). A drag records one undo
+    // entry, at the first step that changes a layer: a click records none.
     int32_t MovingLayer() const { return fMovingLayer; }
     int32_t RotatingLayer() const { return fRotatingLayer; }
     TRSGrip LayerResizing() const { return fLayerResizing; }
@@ -573,19 +568,18 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // loKeyboardShortcuts or a current layer.
     void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
                               bool AllowTextChanges);
-    // The view's part of a key press and release: the Alt rule of layer rotation, then (key
-    // down) LayersProcessKeyDown.
+    // The view's part of a key press and release: the selection cursors while modifier keys
+    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
     void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
     void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
     // An arrow key (vkLeft .. vkDown): moves the selection, else the selected layers (Ctrl or
     // rsssCtrl_KeySizing: sizes them), else scrolls; 10 pixels with Shift or
     // rsssShift_FastMove, else 1. False for any other key.
     bool MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift);
-    // The in-place text editor on a layer (the text-editor handling overrides it; false:
-    // none was opened).
-    virtual bool OpenLayerTextEditor(int32_t LayerIndex);
 
   protected:
+    // The layer press; whether a drag began.
+    bool LayerDragPress(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
     // With mlRotateLayers, two or more layers and no rotation running, the Alt key itself
     // switches the rotation value shown and dragged to the layer's alternate one.
     void LayersAltRule(TVirtualKey Key, const TShiftState& Shift);
@@ -605,7 +599,6 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // The settling countdown of a layer drag with rsfDelayed.
     void LayerDragSettle();
     int32_t fMovingLayer = -1;
-    bool fLayerMoved = false;
     int32_t fRotatingLayer = -1;
     double fRotatingLayerOffset = 0;
     TPoint fRotatingLayerCenter{0, 0};

@@ -28,6 +28,7 @@ constexpr int32_t kMoveLayersOp = 119;
 constexpr int32_t kResizeLayersOp = 120;
 constexpr int32_t kRotateLayersOp = 121;
 constexpr int32_t kRulerHintOp = 800;
+constexpr int32_t kMovingCursor = 1790;
 // The special positions of LayersRepositionAll: align left/top, centre, right/bottom.
 constexpr int32_t kAlignFirst = 0x7FFFFFF4;
 constexpr int32_t kAlignCentre = 0x7FFFFFF5;
@@ -155,7 +156,11 @@ void TRastrumView::SnapLayerPointer(int32_t& X, int32_t& Y) {
 // ---------------------------------------------------------------------------------------
 // The press
 
-bool TRastrumView::LayerDragStart(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
+void TRastrumView::LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    LayerDragPress(Button, Shift, X, Y);
+}
+
+bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
     using enum TRSMouseInteractLayerItems;
     const bool left = Button == TMouseButton::mbLeft;
     const bool right = Button == TMouseButton::mbRight &&
@@ -166,6 +171,15 @@ bool TRastrumView::LayerDragStart(TMouseButton Button, const TShiftState& Shift,
     if ((!left && !right) || (!moveMode && !resizeMode && !rotateMode) || LayerDragActive())
         return false;
     const bool shift = LayerDragShift(Shift);
+    if (right) {
+        // The right button selects the layer under it but starts no drag: only a left
+        // release ends a drag, so a right-button drag would never end.
+        int32_t hit =
+            FindLayerAt(X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+        if (hit >= 0)
+            LayersSelectEx(hit, shift);
+        return false;
+    }
     fMovResRotLayerStarted = false;
     fLayerDragCopied = false;
     fLayerMoved = false;
@@ -298,9 +312,15 @@ bool TRastrumView::LayerDragStart(TMouseButton Button, const TShiftState& Shift,
                 fMovingLayer = hit;
                 DoLayerNotify(hit, TRSLayerEvent::rslBeginMoving);
                 LayerDragSettle();
+                if (TRSLayer* cur = CurrentLayerOrNull(); cur && !cur->Locked())
+                    SetTempCursor(kMovingCursor, true);
                 return true;
             }
         }
+        // Nothing under the point: with multi-selection a rubber band of layers begins.
+        if (hit < 0 && fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect) &&
+            fLayerOptions.Contains(TRSLayerOption::loDragSelection))
+            fDragSelectingLayers = true;
         return false;
     }
     if (resizeMode && (fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip) || !rotateMode)) {
@@ -315,15 +335,17 @@ bool TRastrumView::LayerDragStart(TMouseButton Button, const TShiftState& Shift,
 // ---------------------------------------------------------------------------------------
 // The steps
 
-void TRastrumView::LayerDragStep(const TShiftState& Shift, int32_t X, int32_t Y) {
+bool TRastrumView::LayerMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (!LayerDragActive())
-        return;
+        return false;
     if (X != fLayerDragPress.X || Y != fLayerDragPress.Y)
         fLayerDragPointerMoved = true;
     int32_t maskCache = -1;
     if (fMovingLayer >= 0) {
         if (fMovingLayer >= LayersCount() || fLayers[static_cast<size_t>(fMovingLayer)]->Locked())
-            return;
+            return true;
+        if (fSelectionOptions.Contains(TRSSelectionOption::rssoCanScroll))
+            MouseAutoScroll();
         SnapLayerPointer(X, Y);
         const int32_t dx = XScr2Bmp(X) - XScr2Bmp(fLayerDragPrev.X);
         const int32_t dy = YScr2Bmp(Y) - YScr2Bmp(fLayerDragPrev.Y);
@@ -345,7 +367,7 @@ void TRastrumView::LayerDragStep(const TShiftState& Shift, int32_t X, int32_t Y)
         maskCache = fMovingLayer;
     } else if (fMovingRotationCenter >= 0) {
         if (fMovingRotationCenter >= LayersCount())
-            return;
+            return true;
         TRSLayer* l = fLayers[static_cast<size_t>(fMovingRotationCenter)].get();
         const int32_t w = l->OriginalWidth(), h = l->OriginalHeight();
         if (w > 0 && h > 0) {
@@ -359,7 +381,7 @@ void TRastrumView::LayerDragStep(const TShiftState& Shift, int32_t X, int32_t Y)
         maskCache = fMovingRotationCenter;
     } else if (fRotatingLayer >= 0) {
         if (fRotatingLayer >= LayersCount() || fLayers[static_cast<size_t>(fRotatingLayer)]->Locked())
-            return;
+            return true;
         const double a = RadToDeg(LineAngle(fRotatingLayerCenter.X, fRotatingLayerCenter.Y, X, Y));
         RotateLayersTo(a - fRotatingLayerOffset,
                        LayerDragShift(Shift) ||
@@ -369,11 +391,11 @@ void TRastrumView::LayerDragStep(const TShiftState& Shift, int32_t X, int32_t Y)
     } else {
         TRSLayer* cur = CurrentLayerOrNull();
         if (!cur || cur->Locked())
-            return;
+            return true;
         if (!fMovResRotLayerStarted) {
             // Nothing changes until the pointer leaves the press point.
             if (!fLayerDragPointerMoved)
-                return;
+                return true;
             LayerDragUndo(TMsgLanguageWords::RSMsg_ResizeLayers, TRSUndoSource::rsuLayer, kResizeLayersOp);
             fLayersResizingAR = cur->WidthD() > 0 ? cur->HeightD() / cur->WidthD() : 1;
         }
@@ -392,16 +414,14 @@ void TRastrumView::LayerDragStep(const TShiftState& Shift, int32_t X, int32_t Y)
         if (fLayersCurrent >= 2 && cur->IsMask() &&
             fLayers[static_cast<size_t>(fLayersCurrent) - 1]->Kind() != TRSLayerKind::rslkImage)
             maskCache = -1;
-        using enum TRSMouseInteractItems;
-        const TRSMouseInteract selecting{miSelect,          miSelectPolygon, miSelectCircle,
-                                         miSelectMagicWand, miSelectLasso,   miSelectChromaKey};
-        if (!(fMsInteractGeneral * selecting).Empty() && fSelected)
+        if (SelectionModeSet() && fSelected)
             Deselect();
         DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslResizing);
     }
     SetUpdate_MaskCache(maskCache);
     LayerDragSettle();
     Update();
+    return true;
 }
 
 void TRastrumView::MoveSelectedLayers(double dx, double dy) {
@@ -608,7 +628,7 @@ void TRastrumView::ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Cons
 // ---------------------------------------------------------------------------------------
 // The release
 
-void TRastrumView::LayerDragEnd(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
+void TRastrumView::LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     if (Button != TMouseButton::mbLeft && Button != TMouseButton::mbRight)
         return;
     if (X != fLayerDragPress.X || Y != fLayerDragPress.Y)
@@ -616,6 +636,7 @@ void TRastrumView::LayerDragEnd(TMouseButton Button, const TShiftState& Shift, i
     if (fMovingLayer >= 0) {
         const int32_t idx = fMovingLayer;
         fMovingLayer = -1;
+        RestoreCursor();
         if (fLayerMoved && idx < LayersCount())
             DoLayerNotify(idx, TRSLayerEvent::rslMoved);
         if (fLayersFastDrawing != TRSFastDrawing::rsfDelayed)

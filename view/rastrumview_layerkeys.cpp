@@ -1,5 +1,6 @@
 // Keyboard editing of layers in the image view: the configurable shortcuts (delete, arrange,
-// select, clipboard, text styling, borders, line curve, angle inversion), the Alt key's alternate rotation
+// select, clipboard, text styling, borders, line curve, angle inversion), the selection
+// cursors while modifier keys are held, the Alt key's alternate rotation
 // value, and the arrow keys that move or size the selection or the selected layers.
 #include <cstdint>
 #include <string>
@@ -19,6 +20,12 @@ namespace rs {
 namespace {
 
 constexpr int32_t kEditLayerTextOp = 125;
+// The selection cursors: plain, adding, subtracting, and the polygon's plain and adding ones.
+constexpr int32_t kDefaultCursor = 1785;
+constexpr int32_t kAddCursor = 1791;
+constexpr int32_t kSubtractCursor = 1792;
+constexpr int32_t kPolygonCursor = 1793;
+constexpr int32_t kPolygonAddCursor = 1794;
 
 // The next curve of a line layer: from straight to the strongest bend (8, or -8), then
 // each step 10 % flatter (Flatter) or 10 % stronger, and straight again beyond 8.
@@ -31,11 +38,6 @@ double LayerKeysCurveStep(double c, bool Increase) {
 }
 
 } // namespace
-
-bool TRastrumView::OpenLayerTextEditor(int32_t LayerIndex) {
-    (void)LayerIndex;
-    return false;
-}
 
 void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete,
                                         bool AllowArrange, bool AllowTextChanges) {
@@ -85,12 +87,11 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
         return;
     }
     if (is(rssEditText) && textEditing) {
-        OpenLayerTextEditor(fLayersCurrent);
+        LayersActivateTextEditor(fLayersCurrent);
         return;
     }
     if (is(rssProperties) && !(protect && fLayersCurrent == 0)) {
-        // The layer-properties dialog comes with the dialogs of the layers; the key is
-        // taken so that no later command runs for it.
+        LayersShowPropertiesDialog(fLayersCurrent);
         return;
     }
     if (is(rssInvertAngle) && cur->Kind() == TRSLayerKind::rslkAngle) {
@@ -196,11 +197,24 @@ void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shi
 }
 
 void TRastrumView::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    // The held key's cursor over the plain (or polygon) selection cursor, as a pointer move
+    // with the key held would show it.
+    if (SelectionModeSet()) {
+        if (MouseAdding(Shift) && EnableShiftKey() &&
+            (Cursor() == kDefaultCursor || Cursor() == kPolygonCursor))
+            SetTempCursor(Cursor() == kDefaultCursor ? kAddCursor : kPolygonAddCursor, false);
+        else if (MouseSubtracting(Shift) && Cursor() == kDefaultCursor)
+            SetTempCursor(kSubtractCursor, false);
+    }
     LayersAltRule(Key, Shift);
     LayersProcessKeyDown(Key, Shift, true, true, true);
 }
 
 void TRastrumView::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
+    const int32_t c = CurrentCursor();
+    if ((!MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
+        (!MouseSubtracting(Shift) && c == kSubtractCursor))
+        RestoreCursor();
     LayersAltRule(Key, Shift);
 }
 

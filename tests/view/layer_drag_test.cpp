@@ -46,14 +46,26 @@ class LayerDrag : public test::TLayerStackTest {
         V.Update();
         return i;
     }
+    // The left button pressed, moved and released through the view's mouse handling.
+    static void Press(TRastrumView& V, TPoint P, const TShiftState& Shift = kNone) {
+        V.MouseDown(TMouseButton::mbLeft, Shift, P.X, P.Y);
+    }
+    static void Move(TRastrumView& V, TPoint P, const TShiftState& Shift = kNone) {
+        TShiftState s = Shift;
+        s.Include(TShiftStateItem::ssLeft);
+        V.MouseMove(s, P.X, P.Y);
+    }
+    static void Release(TRastrumView& V, TPoint P, const TShiftState& Shift = kNone) {
+        V.MouseUp(TMouseButton::mbLeft, Shift, P.X, P.Y);
+    }
     // A press at From, moves to To in Steps equal steps, a release at To.
     static void Drag(TRastrumView& V, TPoint From, TPoint To, const TShiftState& Shift = kNone,
                      int32_t Steps = 4) {
-        V.LayerDragStart(TMouseButton::mbLeft, Shift, From.X, From.Y);
+        Press(V, From, Shift);
         for (int32_t k = 1; k <= Steps; ++k)
-            V.LayerDragStep(Shift, From.X + (To.X - From.X) * k / Steps,
-                            From.Y + (To.Y - From.Y) * k / Steps);
-        V.LayerDragEnd(TMouseButton::mbLeft, Shift, To.X, To.Y);
+            Move(V, TPoint{From.X + (To.X - From.X) * k / Steps, From.Y + (To.Y - From.Y) * k / Steps},
+                 Shift);
+        Release(V, To, Shift);
     }
     static TRect Bounds(TRSLayer& L) {
         return TRect{L.PosX(), L.PosY(), L.PosX() + L.Width(), L.PosY() + L.Height()};
@@ -141,10 +153,10 @@ TEST_F(LayerDrag, EachDragRecordsOneUndoEntryThatRestoresTheStackAndAClickRecord
 
         if (c.From.X == c.To.X && c.From.Y == c.To.Y) {
             // Away and back within one drag: one entry.
-            v->LayerDragStart(TMouseButton::mbLeft, kNone, c.From.X, c.From.Y);
-            v->LayerDragStep(kNone, c.From.X + 30, c.From.Y + 10);
-            v->LayerDragStep(kNone, c.From.X, c.From.Y);
-            v->LayerDragEnd(TMouseButton::mbLeft, kNone, c.From.X, c.From.Y);
+            Press(*v, c.From);
+            Move(*v, TPoint{c.From.X + 30, c.From.Y + 10});
+            Move(*v, c.From);
+            Release(*v, c.From);
         } else {
             Drag(*v, c.From, c.To, kNone, 6);
             EXPECT_FALSE(SameStack(StackRecords(*v), records));
@@ -225,13 +237,14 @@ TEST_F(LayerDrag, ShiftRotationSnapsToTheStepAndTheTargetIsKeptWithinAFullTurn) 
         v->GetLayer(i)->SetRotate(c.Start);
         v->Update();
         test::ComposeView(*v, 300, 240); // a turned layer's grips come from its painted corners
-        ASSERT_TRUE(v->LayerDragStart(TMouseButton::mbLeft, kNone, 170, 80));
+        Press(*v, TPoint{170, 80});
+        ASSERT_TRUE(v->LayerDragActive());
         EXPECT_EQ(v->RotatingLayer(), i);
         const TShiftState s = c.Shift ? kShift : kNone;
-        v->LayerDragStep(s, c.To.X, c.To.Y);
+        Move(*v, c.To, s);
         EXPECT_EQ(v->LayerEditHintText(), c.Hint);
         EXPECT_EQ(v->LayerEditHintOp(), 121);
-        v->LayerDragEnd(TMouseButton::mbLeft, s, c.To.X, c.To.Y);
+        Release(*v, c.To, s);
         EXPECT_NEAR(v->GetLayer(i)->Rotate(), c.Rotation, 1e-9);
         EXPECT_EQ(v->RotatingLayer(), -1);
     }
@@ -281,12 +294,11 @@ TEST_F(LayerDrag, ResizeNeverGoesBelowTheMinimumAndKeepsTheOppositeEdge) {
         auto v = NewView({mlMoveLayers, mlResizeLayers});
         v->SetLayersResizeAspectRatio(c.Ratio);
         const int32_t i = AddImage(*v, 70, 60, 60, 40, 0x00FF00);
-        ASSERT_TRUE(v->LayerDragStart(TMouseButton::mbLeft, kNone, c.Grip.X, c.Grip.Y));
+        Press(*v, c.Grip);
         EXPECT_NE(v->LayerResizing(), TRSGrip::rsNone);
         for (int32_t k = 1; k <= 5; ++k)
-            v->LayerDragStep(kNone, c.Grip.X + (c.To.X - c.Grip.X) * k / 5,
-                             c.Grip.Y + (c.To.Y - c.Grip.Y) * k / 5);
-        v->LayerDragEnd(TMouseButton::mbLeft, kNone, c.To.X, c.To.Y);
+            Move(*v, TPoint{c.Grip.X + (c.To.X - c.Grip.X) * k / 5, c.Grip.Y + (c.To.Y - c.Grip.Y) * k / 5});
+        Release(*v, c.To);
         TRSLayer& l = *v->GetLayer(i);
         EXPECT_EQ(Bounds(l), c.Expected);
         EXPECT_GE(l.Width(), l.MinWidth());
@@ -309,8 +321,9 @@ TEST_F(LayerDrag, PressesThatStartNothing) {
     auto v = NewView({mlMoveLayers});
     const int32_t i = AddImage(*v, 70, 60, 60, 40, 0x00FF00);
     // Off every layer: nothing starts and the layer is deselected.
-    EXPECT_FALSE(v->LayerDragStart(TMouseButton::mbLeft, kNone, 250, 200));
-    v->LayerDragEnd(TMouseButton::mbLeft, kNone, 250, 200);
+    Press(*v, TPoint{250, 200});
+    EXPECT_FALSE(v->LayerDragActive());
+    Release(*v, TPoint{250, 200});
     EXPECT_FALSE(v->GetLayer(i)->Selected());
     // On the locked background: it becomes current and nothing moves.
     v->SetLayersCurrent(i);
@@ -324,9 +337,23 @@ TEST_F(LayerDrag, PressesThatStartNothing) {
     EXPECT_EQ(Bounds(*v->GetLayer(i)), (TRect{70, 60, 130, 100}));
     // The right button without rssoRightButtonSelectLayers, and no layer mode at all.
     v->GetLayer(i)->SetLocked(false);
-    EXPECT_FALSE(v->LayerDragStart(TMouseButton::mbRight, kNone, 100, 80));
+    v->MouseDown(TMouseButton::mbRight, kNone, 100, 80);
+    EXPECT_FALSE(v->LayerDragActive());
+    v->MouseUp(TMouseButton::mbRight, kNone, 100, 80);
+    // With rssoRightButtonSelectLayers the right button selects the layer, and still starts
+    // no drag (only a left release would end it).
+    TRSSelectionOptions so = v->SelectionOptions();
+    so.Include(TRSSelectionOption::rssoRightButtonSelectLayers);
+    v->SetSelectionOptions(so);
+    v->SetLayersCurrent(0);
+    v->MouseDown(TMouseButton::mbRight, kNone, 100, 80);
+    EXPECT_FALSE(v->LayerDragActive());
+    EXPECT_EQ(v->LayersCurrent(), i);
+    v->MouseUp(TMouseButton::mbRight, kNone, 100, 80);
     v->SetMouseInteractLayers({});
-    EXPECT_FALSE(v->LayerDragStart(TMouseButton::mbLeft, kNone, 100, 80));
+    Press(*v, TPoint{100, 80});
+    EXPECT_FALSE(v->LayerDragActive());
+    Release(*v, TPoint{100, 80});
 }
 
 TEST_F(LayerDrag, MoveSizeEventMayChangeEveryNewBound) {

@@ -226,6 +226,36 @@ TEST_F(LayerKeys, ArrowsMoveTheSelectionOrTheLayersByOneOrTenAndCtrlSizes) {
     EXPECT_FALSE(v->MoveByArrowKey(vkTab, kNone));
 }
 
+TEST_F(LayerKeys, ModifierKeysSwitchTheSelectionCursorsWhileHeld) {
+    struct TCase {
+        TVirtualKey Key;
+        TShiftState Down;
+        int32_t Held;
+    } cases[] = {
+        {vkShift, kShift, 1791},
+        {vkControl, kCtrl, 1792},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Held);
+        auto v = NewView();
+        v->SetAutoCursors(true);
+        v->SetMouseInteractGeneral({TRSMouseInteractItems::miSelect});
+        ASSERT_EQ(v->Cursor(), 1785);
+        TVirtualKey k = c.Key;
+        v->LayersKeyDown(k, c.Down);
+        EXPECT_EQ(v->CurrentCursor(), c.Held);
+        k = c.Key;
+        v->LayersKeyUp(k, kNone);
+        EXPECT_EQ(v->CurrentCursor(), 1785);
+    }
+    // Without a selection mode the cursor stays.
+    auto v = NewView();
+    v->SetAutoCursors(true);
+    TVirtualKey k = vkShift;
+    v->LayersKeyDown(k, kShift);
+    EXPECT_EQ(v->CurrentCursor(), 1785);
+}
+
 TEST_F(LayerKeys, AltSwitchesToTheAlternateRotationOnlyWhileRotatingIsOn) {
     auto v = NewView();
     TVirtualKey alt = vkMenu;
