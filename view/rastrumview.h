@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "menus.h"
 #include "rsbitmapowner.h"
 #include "rsinteracttypes.h"
 #include "rslayerowner.h"
@@ -43,7 +44,6 @@ class TStream;
 class TStrings;
 class TStringList;
 class TTimer;
-class TPopupMenu;
 
 // One running copy of a view's frames into another view: a ring of bitmaps written from
 // the source and read into the target Delay ms later, on a timer of Interval ms.
@@ -1037,13 +1037,11 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // over the layer, sized and zoomed like it. Positioning never processes pending window
     // events: a zoom or scroll while editing asks for one queued placement. A formatted text
     // layer waits for the rich-text editor of the view tools and does not open.
-    void LayersActivateTextEditor(int32_t LayerIdx);
-    // Ends editing; with SaveChanges the text is written back (one "Edit Layer Text" undo
-    // entry, only when the text changed).
-    void LayersCancelEditor(bool SaveChanges);
+    // (LayersActivateTextEditor, LayersCancelEditor and LayersEditingLayer are declared with
+    // the entry points of the mouse machine.) Ending with SaveChanges writes the text back
+    // with one "Edit Layer Text" undo entry, only when the text changed.
     // The editor while a layer above layer 0 is being edited, else nullptr.
     TEdit* LayersTextEditor();
-    int32_t LayersEditingLayer() const { return fEditingLayer; }
     void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
     // Enter, Escape and the layer commands of the keyboard are on (the default).
     bool KeyboardShortcuts() const { return fKeyboardShortcuts; }

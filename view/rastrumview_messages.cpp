@@ -32,12 +32,14 @@ void SetViewPopupMenuFiller(TRSViewPopupMenuFiller Filler) {
 // Keys
 
 void TRastrumView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    ToolsVirtualKey(Key, 0, true);
     if (OnVirtualKey)
         OnVirtualKey(this, Key, 0, true);
     TRSView::KeyDown(Key, Shift);
 }
 
 void TRastrumView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
+    ToolsVirtualKey(Key, 0, false);
     if (OnVirtualKey)
         OnVirtualKey(this, Key, 0, false);
     TRSView::KeyUp(Key, Shift);

@@ -30,6 +30,16 @@ std::string* EditedText(TRSLayer* Layer, std::string& Scratch) {
 
 } // namespace
 
+int32_t TRastrumView::LayersEditingLayer() const {
+    return fEditingLayer;
+}
+
+// The layer-properties dialog comes with the adjustment dialogs: until then no dialog opens
+// and nothing is confirmed (and no undo entry is recorded for a dialog that never showed).
+bool TRastrumView::LayersShowPropertiesDialog(int32_t) {
+    return false;
+}
+
 TEdit* TRastrumView::LayersTextEditor() {
     return fEditingLayer > 0 ? fTextEditor.get() : nullptr;
 }

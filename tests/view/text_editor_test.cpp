@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "controls.h"
 #include "graphics.h"
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "qtapp.h"
+#include "required_tool.h"
 #include "rssettings.h"
 #include "rsxlayers_line.h"
 #include "rsxlayers_text.h"
+#include "tool_runner.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace text_editor_test {
@@ -263,6 +268,76 @@ TEST_F(TextEditor, TextLayerAsksItsViewForTheEditor) {
     auto v = Shown();
     Text(*v, 1)->ActivateEditor();
     EXPECT_EQ(v->LayersEditingLayer(), 1);
+}
+
+// The double click of the window opens the editor on the text layer under it; typing and
+// Enter then write the text, as on the real window.
+TEST_F(TextEditor, DoubleClickTypingAndEnter) {
+    auto v = Shown();
+    auto& proc = ProcOf(*v);
+    const TPoint p{100, 50}; // inside the layer at (40, 30), 200 x 40
+    v->SendMouseDown(TMouseButton::mbLeft, p);
+    v->SendMouseUp(TMouseButton::mbLeft, p);
+    v->SendDoubleClick(p);
+    v->SendMouseUp(TMouseButton::mbLeft, p);
+    ASSERT_EQ(v->LayersEditingLayer(), 1);
+    TEdit* ed = v->LayersTextEditor();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_TRUE(ed->Focused());
+    ed->SendText(" there");
+    ed->SendKey(vkReturn);
+    EXPECT_EQ(Text(*v, 1)->Text(), "Hello there");
+    ASSERT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(proc.UndoCaptions(0), "Edit Layer Text");
+}
+
+// Real X input: the child runs under a virtual X display and xdotool clicks and types.
+TEST(TextEditorX, RealInputUnderXvfb) {
+    if (std::getenv("RS_TEXT_EDITOR_X_CHILD"))
+        return;
+    RS_REQUIRE_TOOLS("xdotool");
+    test::RerunUnderXvfb("TextEditorXChild.*", "RS_TEXT_EDITOR_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+}
+
+class TextEditorXChild : public TextEditor {};
+
+TEST_F(TextEditorXChild, DoubleClickTypeAndEnter) {
+    if (!std::getenv("RS_TEXT_EDITOR_X_CHILD"))
+        GTEST_SKIP() << "the re-run child of TextEditorX.RealInputUnderXvfb";
+    RS_REQUIRE_TOOLS("xdotool");
+    auto v = Shown();
+    auto& proc = ProcOf(*v);
+    ProcessGuiEvents(200);
+    const std::string win = std::to_string(v->WindowId());
+    ASSERT_NE(v->WindowId(), 0u);
+    const auto xdo = [](std::vector<std::string> Args) {
+        Args.insert(Args.begin(), "xdotool");
+        EXPECT_EQ(test::RunTool(Args), 0);
+        ProcessGuiEvents(150);
+    };
+    xdo({"windowfocus", "--sync", win});
+    xdo({"mousemove", "--window", win, "100", "50"});
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_EQ(v->LayersEditingLayer(), 1);
+    TEdit* ed = v->LayersTextEditor();
+    ASSERT_NE(ed, nullptr);
+    xdo({"type", "--delay", "20", " you"});
+    EXPECT_EQ(ed->Text(), "Hello you");
+    EXPECT_EQ(Text(*v, 1)->Text(), "Hello");
+    xdo({"key", "Return"});
+    EXPECT_EQ(v->LayersEditingLayer(), -1);
+    EXPECT_EQ(Text(*v, 1)->Text(), "Hello you");
+    ASSERT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(proc.UndoCaptions(0), "Edit Layer Text");
+
+    // Escape after typing leaves the text and the undo list alone.
+    xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_EQ(v->LayersEditingLayer(), 1);
+    xdo({"type", "--delay", "20", "xyz"});
+    xdo({"key", "Escape"});
+    EXPECT_EQ(v->LayersEditingLayer(), -1);
+    EXPECT_EQ(Text(*v, 1)->Text(), "Hello you");
+    EXPECT_EQ(proc.UndoCount(), 1);
 }
 
 } // namespace text_editor_test
