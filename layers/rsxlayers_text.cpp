@@ -624,7 +624,8 @@ void TRSTextLayer::SizeToText(bool EnlargeOnly) {
 }
 
 void TRSTextLayer::ActivateEditor() {
-    // The in-place text editor belongs to the view tools, which this build does not have.
+    if (fOwner)
+        fOwner->LayersEditLabel(LayerIndex());
 }
 
 // ---------------------------------------------------------------------------

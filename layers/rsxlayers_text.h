@@ -100,7 +100,7 @@ class TRSTextLayer : public TRSLayer {
     // ---- operations ----
     // Sizes the layer to its text: at least 10 x 10; with EnlargeOnly it only grows.
     void SizeToText(bool EnlargeOnly);
-    // Opens the view's in-place text editor on this layer (none in this build: nothing).
+    // Opens the owner's in-place text editor on this layer.
     void ActivateEditor();
     // ".doc" / ".docx": Word import (not available: raises "Cannot load Word document: "
     // and the name); ".rtf": formatted text; any other file: plain text (UTF-8, or UTF-16

@@ -1,7 +1,6 @@
 // Keyboard editing of layers in the image view: the configurable shortcuts (delete, arrange,
 // select, clipboard, text styling, borders, line curve, angle inversion), the selection
-// cursors while modifier keys are held, the Alt key's alternate rotation
-// value, and the arrow keys that move or size the selection or the selected layers.
+// cursors while modifier keys are held and the Alt key's alternate rotation value.
 #include <cstdint>
 #include <string>
 
@@ -224,42 +223,6 @@ void TRastrumView::LayersAltRule(TVirtualKey Key, const TShiftState& Shift) {
         fRotatingLayerAlternate = Shift.Contains(TShiftStateItem::ssAlt);
         Update();
     }
-}
-
-bool TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
-    if (Key < vkLeft || Key > vkDown)
-        return false;
-    const int32_t step = Shift.Contains(TShiftStateItem::ssShift) ||
-                                 fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_FastMove)
-                             ? 10
-                             : 1;
-    const bool sizing = Shift.Contains(TShiftStateItem::ssCtrl) ||
-                        fShiftKeyLock.Contains(TRSShiftLockItem::rsssCtrl_KeySizing);
-    int32_t dx = 0, dy = 0;
-    switch (Key) {
-    case vkLeft:
-        dx = -step;
-        break;
-    case vkUp:
-        dy = -step;
-        break;
-    case vkRight:
-        dx = step;
-        break;
-    default:
-        dy = step;
-        break;
-    }
-    const bool byKeyboard = fSelectionOptions.Contains(TRSSelectionOption::rssoAllowMoveByKeyboard);
-    if (fSelected && byKeyboard) {
-        MoveSelection(dx, dy, sizing);
-    } else if (fLayersCurrent > 0 && fLayerOptions.Contains(TRSLayerOption::loKeyboardShortcuts)) {
-        LayersRepositionAll(dx, dy, true, sizing, false);
-        DoLayerNotify(fLayersCurrent, sizing ? TRSLayerEvent::rslResized : TRSLayerEvent::rslMoved);
-    } else if (byKeyboard) {
-        SetViewXY(fViewX + dx, fViewY + dy);
-    }
-    return true;
 }
 
 } // namespace rs

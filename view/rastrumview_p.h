@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "rastrumview.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
 
@@ -23,6 +24,25 @@ template <class T> struct TRestore {
     T& Ref;
     T Old;
     ~TRestore() { Ref = Old; }
+};
+
+// Scoped "change, then restore": the paint lock taken for a block.
+class TPaintLockGuard {
+  public:
+    explicit TPaintLockGuard(TRastrumView& V) : fView(V) { fView.LockPaint(); }
+    ~TPaintLockGuard() {
+        if (!fReleased)
+            fView.NPUnlockPaint();
+    }
+    // Releases with an update.
+    void Unlock() {
+        fReleased = true;
+        fView.UnlockPaint();
+    }
+
+  private:
+    TRastrumView& fView;
+    bool fReleased = false;
 };
 
 class TCanvas;

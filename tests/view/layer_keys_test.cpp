@@ -91,6 +91,13 @@ TEST_F(LayerKeys, DeleteRemovesTheSelectedLayersUnlessProtectedOrAlone) {
             EXPECT_EQ(proc.UndoCount(), 0);
         }
     }
+    // The window's key handler reaches the shortcuts: the delete key removes the layer.
+    auto w = NewView();
+    w->SetLayersCurrentEx(2, false, true, true);
+    TVirtualKey del = vkDelete;
+    w->KeyDown(del, kNone);
+    EXPECT_EQ(del, 0);
+    EXPECT_EQ(w->LayersCount(), 2);
     // A single layer is never removed.
     auto one = test::TopLeftView(100, 100);
     one->RSBitmap()->Allocate(20, 20, TRSPixelFormat::rs24RGB);
@@ -208,7 +215,7 @@ TEST_F(LayerKeys, ArrowsMoveTheSelectionOrTheLayersByOneOrTenAndCtrlSizes) {
         // The selected layer 2 (60, 20, 40 x 30).
         auto v = NewView();
         v->SetLayersCurrent(2);
-        EXPECT_TRUE(v->MoveByArrowKey(c.Key, c.Shift));
+        v->MoveByArrowKey(c.Key, c.Shift);
         TRSLayer& l = *v->GetLayer(2);
         EXPECT_EQ((TRect{l.PosX(), l.PosY(), l.PosX() + l.Width(), l.PosY() + l.Height()}), c.Expected);
         EXPECT_EQ(v->GetLayer(1)->PosX(), 10); // not selected
@@ -218,12 +225,10 @@ TEST_F(LayerKeys, ArrowsMoveTheSelectionOrTheLayersByOneOrTenAndCtrlSizes) {
         s->SetLayersCurrent(0);
         s->SetSelectionBase(TRSSelectionBase::rssbBitmap);
         s->Select(60, 20, 100, 50);
-        EXPECT_TRUE(s->MoveByArrowKey(c.Key, c.Shift));
+        s->MoveByArrowKey(c.Key, c.Shift);
         EXPECT_EQ((TRect{s->SelX1(), s->SelY1(), s->SelX2() + 1, s->SelY2() + 1}), c.Expected);
         EXPECT_EQ(s->GetLayer(2)->PosX(), 60);
     }
-    auto v = NewView();
-    EXPECT_FALSE(v->MoveByArrowKey(vkTab, kNone));
 }
 
 TEST_F(LayerKeys, ModifierKeysSwitchTheSelectionCursorsWhileHeld) {
