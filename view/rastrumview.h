@@ -115,6 +115,16 @@ enum class TRSScrollCommand : uint8_t {
 };
 
 // The display options the view acts on so far.
+// When resizing a layer by its grips keeps its aspect ratio: never, while Alt is held,
+// always, on corner grips (or with Alt), on corner grips of layers with a preferred ratio.
+enum class TRSLayersResizeAspectRatio : uint8_t {
+    rsarDisabled,
+    rsarALTKey,
+    rsarAlways,
+    rsarAlwaysOnCornerGrip,
+    rsarLayerDefaultOnCornerGrip,
+};
+
 // How the view draws what lies outside the background image (layer 0).
 enum class TRSSoftCropMode : uint8_t { rssfNone, rssfAlphaBlend, rssfGrid, rssfAdd };
 
@@ -394,7 +404,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t LayersCaching() const override { return fLayersCaching; }
     bool LayersFastOutput() const override { return false; }
     bool LayersFastDrawingActive() override;
-    int32_t LayersRotateStep() const override { return 45; }
+    int32_t LayersRotateStep() const override { return fLayersRotateStep; }
+    void SetLayersRotateStep(int32_t Value) { fLayersRotateStep = Value; }
     bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
     void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
@@ -547,6 +558,96 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
+    // --- mouse editing of layers (rastrumview_layerdrag.cpp) ---
+    // With mlMoveLayers, mlResizeLayers or mlRotateLayers in MouseInteractLayers a press
+    // starts at most one drag (move, resize by a grip, rotation, or the rotation centre),
+    // captured moves step it and the release ends it (LayerMouseDown, LayerMouseMove and
+    // LayerMouseUp of the mouse machine; X, Y client coordinates). A drag records one undo
+    // entry, at the first step that changes a layer: a click records none.
+    int32_t MovingLayer() const { return fMovingLayer; }
+    int32_t RotatingLayer() const { return fRotatingLayer; }
+    TRSGrip LayerResizing() const { return fLayerResizing; }
+    void RS_SetMovingLayer(int32_t idx) { fMovingLayer = idx; }
+    // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
+    // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
+    // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
+    // MaintainRelativePos the layers' bounding rectangle as one.
+    void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
+                             bool MaintainRelativePos);
+    // Adds Value degrees to the rotation of the unlocked (selected) layers; bFixRotations
+    // bakes the rotations in.
+    void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+    // Multiplies the sizes of the unlocked (selected) layers (at least 1 pixel), keeping each
+    // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
+    void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
+                       bool ScalePosition);
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fLayersResizeAspectRatio; }
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fLayersResizeAspectRatio = V; }
+    bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
+    void SetAutoFixRotationBorders(bool Value);
+    // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
+    bool RotatingLayerAlternate() const { return fRotatingLayerAlternate; }
+    // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
+    // 121 rotate, 800 a ruler layer's hint), text and minimum text.
+    int32_t LayerEditHintOp() const { return fLayerEditHintOp; }
+    const std::string& LayerEditHintText() const { return fLayerEditHintText; }
+    const std::string& LayerEditHintMinText() const { return fLayerEditHintMinText; }
+    // May change every new position and size of a drag or a reposition before it applies.
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
+                       int32_t& Width, int32_t& Height)>
+        OnLayerMoveSize;
+
+    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
+    // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
+    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
+    // loKeyboardShortcuts or a current layer.
+    void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
+                              bool AllowTextChanges);
+    // The view's part of a key press and release: the selection cursors while modifier keys
+    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
+    void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
+
+  protected:
+    // The layer press; whether a drag began.
+    bool LayerDragPress(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
+    // With mlRotateLayers, two or more layers and no rotation running, the Alt key itself
+    // switches the rotation value shown and dragged to the layer's alternate one.
+    void LayersAltRule(TVirtualKey Key, const TShiftState& Shift);
+    // A drag's hint (SetInteractionHintEx's values for the next paint).
+    void SetLayerEditHint(int32_t Op, const std::string& Text, const std::string& MinText);
+    // Moves the selected unlocked layers by (dx, dy) bitmap pixels.
+    void MoveSelectedLayers(double dx, double dy);
+    // Rotates the selected unlocked layers and the rotating one to v (snapping with Snap).
+    void RotateLayersTo(double v, bool Snap);
+    // Resizes the selected unlocked layers by grip G to the client point (X, Y).
+    void ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Constrain);
+    // The pointer passed through LayerSnapPos in bitmap coordinates (with loSnapToPos).
+    void SnapLayerPointer(int32_t& X, int32_t& Y);
+    // The undo entry of the running drag, once (DoSaveUndo: loAutoUndoChangesByUser).
+    void LayerDragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int32_t Op);
+    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
+    // The settling countdown of a layer drag with rsfDelayed.
+    void LayerDragSettle();
+    int32_t fMovingLayer = -1;
+    int32_t fRotatingLayer = -1;
+    double fRotatingLayerOffset = 0;
+    TPoint fRotatingLayerCenter{0, 0};
+    bool fRotatingLayerAlternate = false;
+    int32_t fMovingRotationCenter = -1;
+    TRSGrip fLayerResizing = TRSGrip::rsNone;
+    bool fMovResRotLayerStarted = false;
+    bool fLayerDragCopied = false;
+    TRect fLyrResizingClientAreaBox{0, 0, 0, 0};
+    double fLayersResizingAR = 1;
+    TPoint fLayerDragPress{0, 0}, fLayerDragPrev{0, 0};
+    bool fLayerDragPointerMoved = false;
+    TRSLayersResizeAspectRatio fLayersResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
+    int32_t fLayersRotateStep = 45;
+    int32_t fLayerEditHintOp = 0;
+    std::string fLayerEditHintText, fLayerEditHintMinText;
+
+  public:
     // --- layer grips, point handles and snapping (rastrumview_grips.cpp) ---
     // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
     // rsRotate); an empty rotation handle has Left and Right -1.

@@ -36,6 +36,8 @@ void TRastrumView::KeyDown(TVirtualKey& Key, const TShiftState& Shift) {
     if (OnVirtualKey)
         OnVirtualKey(this, Key, 0, true);
     TRSView::KeyDown(Key, Shift);
+    if (Key != 0)
+        LayersKeyDown(Key, Shift);
 }
 
 void TRastrumView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
@@ -43,6 +45,8 @@ void TRastrumView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
     if (OnVirtualKey)
         OnVirtualKey(this, Key, 0, false);
     TRSView::KeyUp(Key, Shift);
+    if (Key != 0)
+        LayersKeyUp(Key, Shift);
 }
 
 // The pointer entering or leaving the window: the tools hear of a leave, and a zone cursor
@@ -107,19 +111,7 @@ void TRastrumView::MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift) {
 }
 
 void TRastrumView::MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing) {
-    for (int32_t i = 1; i < LayersCount(); ++i) {
-        TRSLayer* l = GetLayer(i);
-        if (l->Locked() || !l->Selected())
-            continue;
-        if (Sizing) {
-            l->SetWidth(l->Width() + std::max(dx, 1 - l->Width()));
-            l->SetHeight(l->Height() + std::max(dy, 1 - l->Height()));
-        } else {
-            l->SetPosX(l->PosX() + dx);
-            l->SetPosY(l->PosY() + dy);
-        }
-    }
-    Update();
+    LayersRepositionAll(dx, dy, true, Sizing, false);
     DoLayerNotify(fLayersCurrent, Sizing ? TRSLayerEvent::rslResized : TRSLayerEvent::rslMoved);
 }
 
