@@ -49,6 +49,23 @@ void TRastrumView::KeyUp(TVirtualKey& Key, const TShiftState& Shift) {
         LayersKeyUp(Key, Shift);
 }
 
+// The pointer entering or leaving the window: the tools hear of a leave, and a zone cursor
+// drawn at the last position is wiped.
+void TRastrumView::MouseEnterLeave(bool Entered) {
+    TRSView::MouseEnterLeave(Entered);
+    if (Entered)
+        return;
+    ForEachEnabledTool([](TRSUserInteraction& t) {
+        t.MouseLeave();
+        return false;
+    });
+    const TRect old = fLastZoneCursorRect;
+    fLastZoneCursorRect = TRect{0, 0, 0, 0};
+    fZoneCursorPos = TPoint{-1, -1};
+    if (old.Right > old.Left && old.Bottom > old.Top)
+        InvalidateClientRect(old);
+}
+
 bool TRastrumView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {
     bool wanted = TRSView::WantSpecialKey(Key, Shift);
     if (OnSpecialKey) {

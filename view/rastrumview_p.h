@@ -45,6 +45,14 @@ class TPaintLockGuard {
     bool fReleased = false;
 };
 
+template <class F> void TRastrumView::ForEachEnabledTool(F&& Fn) {
+    // A tool may add tools (the list grows) while it is called: walk by index.
+    for (size_t i = 0; i < fUserInteractions.size(); ++i)
+        if (fUserInteractions[i]->Enabled())
+            if (Fn(*fUserInteractions[i]))
+                return;
+}
+
 class TCanvas;
 
 // One grip of a selection or a layer: Rect drawn in Style's colours with a solid one-pixel

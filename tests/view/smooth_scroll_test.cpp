@@ -162,8 +162,9 @@ class PostFrames : public SmoothView {
   protected:
     static void Paint(TRastrumView& V, uint32_t Colour) { V.RSBitmap()->Fill(static_cast<double>(Colour)); }
     static uint32_t Shown(TRastrumView& V) {
+        // The colour as Fill takes it (red in the low byte); the rows hold blue first.
         const auto* p = static_cast<const uint8_t*>(V.RSBitmap()->GetScanLine(0));
-        return p[0] | p[1] << 8 | p[2] << 16;
+        return p[2] | p[1] << 8 | p[0] << 16;
     }
 };
 
@@ -289,7 +290,9 @@ TEST_F(SmoothView, SettingTheVisibleRectZoomsAndScrolls) {
         {"same aspect, 1:1", {100, 100, 300, 260}, 100, {100, 100}},
         {"half the size", {0, 0, 100, 80}, 200, {0, 0}},
         {"twice the size", {400, 200, 800, 520}, 50, {200, 100}},
-        {"empty keeps the view", {10, 10, 10, 50}, 100, {0, 0}},
+        // A line is first grown to the display's aspect about its centre (-15 .. 35 wide).
+        {"no width", {10, 10, 10, 50}, 400, {0, 40}},
+        {"empty keeps the view", {10, 10, 10, 10}, 100, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

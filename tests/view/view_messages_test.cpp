@@ -205,8 +205,9 @@ TEST_F(ViewMessages, AutomaticMenuMode) {
             v->Select(40, 40, 80, 80);
         TRSViewMode m = TRSViewMode::rsvPdfEditing;
         EXPECT_EQ(v->PopupMenuMode(TPoint{50, 50}, m), c.Found);
-        if (c.Found)
+        if (c.Found) {
             EXPECT_EQ(m, c.Mode);
+        }
     }
 }
 
