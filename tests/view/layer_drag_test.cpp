@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
+#include "qtapp.h"
+#include "required_tool.h"
 #include "rsxlayers_line.h"
+#include "tool_runner.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace layer_drag_test {
@@ -424,6 +430,55 @@ TEST_F(LayerDrag, RepositionSizeAndRotateAll) {
     EXPECT_TRUE(SameStack(StackRecords(*r), records));
     r->LayersRotateAll(0, false, false); // nothing to do: no entry
     EXPECT_EQ(proc.UndoCount(), 0);
+}
+
+// Real X input: the child runs under a virtual X display and xdotool drags the layer.
+TEST(LayerDragX, RealInputUnderXvfb) {
+    if (std::getenv("RS_LAYER_DRAG_X_CHILD"))
+        return;
+    RS_REQUIRE_TOOLS("xdotool");
+    test::RerunUnderXvfb("LayerDragXChild.*", "RS_LAYER_DRAG_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+}
+
+class LayerDragXChild : public LayerDrag {};
+
+TEST_F(LayerDragXChild, MoveByTheMouseWithOneUndoEntry) {
+    if (!std::getenv("RS_LAYER_DRAG_X_CHILD"))
+        GTEST_SKIP() << "the re-run child of LayerDragX.RealInputUnderXvfb";
+    RS_REQUIRE_TOOLS("xdotool");
+    auto v = NewView({mlMoveLayers});
+    const int32_t i = AddImage(*v, 70, 60, 60, 40, 0x00FF00);
+    v->Show();
+    v->Update();
+    ProcessGuiEvents(200);
+    auto& proc = ProcOf(*v);
+    proc.ClearAllUndo();
+    const auto records = StackRecords(*v);
+    const std::string win = std::to_string(v->WindowId());
+    ASSERT_NE(v->WindowId(), 0u);
+    const auto xdo = [](std::vector<std::string> Args) {
+        Args.insert(Args.begin(), "xdotool");
+        EXPECT_EQ(test::RunTool(Args), 0);
+        ProcessGuiEvents(100);
+    };
+    xdo({"windowfocus", "--sync", win});
+    // A click on the layer moves nothing and records nothing.
+    xdo({"mousemove", "--window", win, "100", "80"});
+    xdo({"click", "1"});
+    ProcessGuiEvents(800); // the next press is no double click
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_EQ(Bounds(*v->GetLayer(i)), (TRect{70, 60, 130, 100}));
+    // Pressed on the layer, moved in steps, released 40 right and 25 down.
+    xdo({"mousedown", "1"});
+    for (const auto& p : {std::pair{110, 85}, std::pair{125, 95}, std::pair{140, 105}})
+        xdo({"mousemove", "--window", win, std::to_string(p.first), std::to_string(p.second)});
+    xdo({"mouseup", "1"});
+    EXPECT_EQ(Bounds(*v->GetLayer(i)), (TRect{110, 85, 170, 125}));
+    EXPECT_FALSE(v->LayerDragActive());
+    ASSERT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(proc.UndoCaptions(0), "Move Layers");
+    proc.Undo(true);
+    EXPECT_TRUE(SameStack(StackRecords(*v), records));
 }
 
 } // namespace layer_drag_test
