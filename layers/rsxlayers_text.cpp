@@ -383,6 +383,25 @@ bool TRSTextLayer::IsFormatted() const {
 // ---------------------------------------------------------------------------
 // Kind answers
 
+void TRSTextLayer::SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) {
+    switch (Adjust) {
+    case TRSTextAdjustment::rstaSetAlignment:
+        if (Value >= 0 && Value < TRSAlignmentCount)
+            SetAlignment(static_cast<TRSAlignment>(Value));
+        return;
+    case TRSTextAdjustment::rstaSetLayout:
+        if (Value >= 0 && Value < TRSLayoutCount)
+            SetLayout(static_cast<TRSLayout>(Value));
+        return;
+    case TRSTextAdjustment::rstaRemoveFormatting:
+        SetEnableFormatting(false);
+        return;
+    default:
+        TRSLayer::SetTextProperties(Adjust, Value);
+        return;
+    }
+}
+
 bool TRSTextLayer::SupportsFeature(TRSLayerFeatures Feature) {
     switch (Feature) {
     case TRSLayerFeatures::rslfBorder:
@@ -605,7 +624,8 @@ void TRSTextLayer::SizeToText(bool EnlargeOnly) {
 }
 
 void TRSTextLayer::ActivateEditor() {
-    // The in-place text editor belongs to the view tools, which this build does not have.
+    if (fOwner)
+        fOwner->LayersEditLabel(LayerIndex());
 }
 
 // ---------------------------------------------------------------------------

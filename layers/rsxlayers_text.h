@@ -38,6 +38,8 @@ class TRSTextLayer : public TRSLayer {
     void CopyToBitmap(TRSBitmap& Dest, int32_t CreateWidth, int32_t CreateHeight, bool EnableAlpha,
                       bool UseDisplayAR) override;
     bool SupportsFeature(TRSLayerFeatures Feature) override;
+    // Alignment, layout and formatting besides the font changes of every layer.
+    void SetTextProperties(TRSTextAdjustment Adjust, int32_t Value) override;
     std::string GetDescription() override;
     double PreferredAspectRatio() override;
     std::string GetAsSVG() override;
@@ -98,7 +100,7 @@ class TRSTextLayer : public TRSLayer {
     // ---- operations ----
     // Sizes the layer to its text: at least 10 x 10; with EnlargeOnly it only grows.
     void SizeToText(bool EnlargeOnly);
-    // Opens the view's in-place text editor on this layer (none in this build: nothing).
+    // Opens the owner's in-place text editor on this layer.
     void ActivateEditor();
     // ".doc" / ".docx": Word import (not available: raises "Cannot load Word document: "
     // and the name); ".rtf": formatted text; any other file: plain text (UTF-8, or UTF-16

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -14,6 +15,7 @@
 
 #include "controls_p.h"
 #include "menus.h"
+#include "qt_p.h"
 #include "qtapp.h"
 
 namespace rs {
@@ -588,7 +590,8 @@ QLineEdit* Line(const TWidgetImpl& I) {
 }
 } // namespace
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewLineEdit())) {
+TEdit::TEdit(TComponent* AOwner)
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewLineEdit())), fFont(std::make_unique<TFont>()) {
     QObject::connect(Line(Impl()), &QLineEdit::textChanged, Line(Impl()), [this](const QString&) {
         try {
             if (OnChange)
@@ -699,6 +702,27 @@ bool TEdit::CanUndo() const {
 void TEdit::Undo() {
     if (QLineEdit* e = Line(Impl()))
         e->undo();
+}
+
+void TEdit::SetFont(const TFont& Value) {
+    fFont->Assign(Value);
+    if (QLineEdit* e = Line(Impl()))
+        e->setFont(ToQFont(*fFont));
+}
+
+bool TEdit::Frame() const {
+    QLineEdit* e = Line(Impl());
+    return e && e->hasFrame();
+}
+
+void TEdit::SetFrame(bool V) {
+    if (QLineEdit* e = Line(Impl()))
+        e->setFrame(V);
+}
+
+int32_t TEdit::TextWidth(const std::string& Text) const {
+    const QFontMetrics m(ToQFont(*fFont));
+    return m.horizontalAdvance(QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size())));
 }
 
 // ---------------------------------------------------------------------------

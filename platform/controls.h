@@ -167,8 +167,19 @@ class TEdit : public TWinControl {
     void PasteFromClipboard();
     bool CanUndo() const;
     void Undo();
+    // The font the text is shown in (the box keeps a copy of Value).
+    const TFont& Font() const { return *fFont; }
+    void SetFont(const TFont& Value);
+    // The box's frame (on by default); without it the box is flat, text on its colour.
+    bool Frame() const;
+    void SetFrame(bool V);
+    // The width in pixels Text takes in the box's font.
+    int32_t TextWidth(const std::string& Text) const;
 
     std::function<void(TObject* Sender)> OnChange;
+
+  private:
+    std::unique_ptr<TFont> fFont;
 };
 
 // Styles of a combo box (the class library's order).

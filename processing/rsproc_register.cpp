@@ -44,6 +44,17 @@ TRSViewContentKernels ContentKernels() {
     c.PasteLayers = [](TRastrumView& View) {
         return static_cast<TRastrumProc&>(View.Proc()).PasteFromClipboard_Layer();
     };
+    c.ClipboardCommand = [](TRastrumView& View, int32_t Command) {
+        auto& proc = static_cast<TRastrumProc&>(View.Proc());
+        switch (Command) {
+        case 0:
+            return proc.CopyToClipboard(TRSCopyPasteType::rscpAuto);
+        case 1:
+            return proc.CutToClipboard(TRSCopyPasteType::rscpAuto, false, false);
+        default:
+            return proc.PasteFromClipboard(TRSCopyPasteType::rscpAuto, true, true, true);
+        }
+    };
     return c;
 }
 

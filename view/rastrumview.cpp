@@ -26,25 +26,6 @@ TRSViewProcFactory& ProcFactory() {
     return f;
 }
 
-// Scoped "change, then restore": the paint lock taken for a block.
-class TPaintLockGuard {
-  public:
-    explicit TPaintLockGuard(TRastrumView& V) : fView(V) { fView.LockPaint(); }
-    ~TPaintLockGuard() {
-        if (!fReleased)
-            fView.NPUnlockPaint();
-    }
-    // Releases with an update.
-    void Unlock() {
-        fReleased = true;
-        fView.UnlockPaint();
-    }
-
-  private:
-    TRastrumView& fView;
-    bool fReleased = false;
-};
-
 } // namespace
 
 void SetViewProcFactory(TRSViewProcFactory Factory) {
@@ -89,7 +70,12 @@ void TRastrumView::Init() {
 }
 
 TRastrumView::~TRastrumView() {
+    fDestroying = true;
     StopPlayTimer();
+    // Frame copies from and into this view end; the text editor closes without saving.
+    ReleasePostFrames();
+    fEditingLayer = -1;
+    fTextEditor.reset();
     // A navigator link and a lent bitmap are let go of before anything is freed: the
     // bitmap stays its owner's and is no longer told about this view.
     ReleaseNavigator();
@@ -190,7 +176,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         break;
     case WM_VIEWPROGRESS:
         if (OnProgress)
-            OnProgress(fRastrumIO ? static_cast<TObject*>(fRastrumIO.get()) : this, Param);
+            OnProgress(this, Param);
         break;
     case WM_VIEWFINISHWORK:
         if (OnFinishWork)
@@ -198,6 +184,7 @@ void TRastrumView::NoticeMessage(int32_t Msg, int32_t Param) {
         fProgressTask = TRSTask::rstUnknown;
         break;
     default:
+        TextEditorNotice(Msg);
         break;
     }
 }
@@ -259,6 +246,7 @@ void TRastrumView::DoViewChange(int32_t Change) {
     if (OnViewChange)
         OnViewChange(this, Change);
     UpdateNavigatorSelection();
+    QueueTextEditorPlacement();
 }
 
 void TRastrumView::DoViewChanging(int32_t Change, double& Value) {

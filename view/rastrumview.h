@@ -10,6 +10,7 @@
 // Layer 0 is the view's own bitmap. Branches that wait for their subsystems stay inert here:
 // the interaction tools, transitions, the PDF viewer, the hover toolbar and pop-up menu,
 // rulers (their areas are 0), the navigator, selections beyond the mask.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
+#include "menus.h"
 #include "rsbitmapowner.h"
 #include "rsinteracttypes.h"
 #include "rslayerowner.h"
@@ -41,6 +44,31 @@ class TStream;
 class TStrings;
 class TStringList;
 class TTimer;
+
+// One running copy of a view's frames into another view: a ring of bitmaps written from
+// the source and read into the target Delay ms later, on a timer of Interval ms.
+class TRSPostFramesTarget : public TObject {
+  public:
+    // Interval must be at least 1 (BeginPostFrames checks it).
+    TRSPostFramesTarget(TRastrumView* Source, TRastrumView* Target, int32_t Delay, int32_t Interval);
+    ~TRSPostFramesTarget() override;
+    TRastrumView* Target() const { return fTarget; }
+    int32_t BufferCount() const { return static_cast<int32_t>(fBuffers.size()); }
+    int32_t Elapsed() const { return fElapsed; }
+    // One tick, as the timer runs it.
+    void Tick();
+
+  private:
+    TRastrumView* fSource;
+    TRastrumView* fTarget;
+    int32_t fDelay;
+    int32_t fInterval;
+    std::unique_ptr<TTimer> fTimer;
+    std::vector<std::unique_ptr<TRSBitmap>> fBuffers;
+    int32_t fElapsed = 0;
+    int32_t fNextToRead = 0;
+    int32_t fNextToWrite = 0;
+};
 
 // What a layer event tells the application.
 enum class TRSLayerEvent : uint8_t {
@@ -87,6 +115,16 @@ enum class TRSScrollCommand : uint8_t {
 };
 
 // The display options the view acts on so far.
+// When resizing a layer by its grips keeps its aspect ratio: never, while Alt is held,
+// always, on corner grips (or with Alt), on corner grips of layers with a preferred ratio.
+enum class TRSLayersResizeAspectRatio : uint8_t {
+    rsarDisabled,
+    rsarALTKey,
+    rsarAlways,
+    rsarAlwaysOnCornerGrip,
+    rsarLayerDefaultOnCornerGrip,
+};
+
 // How the view draws what lies outside the background image (layer 0).
 enum class TRSSoftCropMode : uint8_t { rssfNone, rssfAlphaBlend, rssfGrid, rssfAdd };
 
@@ -124,6 +162,13 @@ enum class TRSGridKind : uint8_t {
 // the view: it fills this hook at start-up. The component is owned by the view.
 using TRSViewProcFactory = std::function<TComponent*(TRastrumView* View)>;
 void SetViewProcFactory(TRSViewProcFactory Factory);
+
+// Fills the view's automatic pop-up menu with the actions of a mode's buttons (menu
+// identifiers from MenuIdBase); the actions library installs it. Without it the automatic
+// menu stays empty and is not shown.
+using TRSViewPopupMenuFiller =
+    std::function<void(TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase)>;
+void SetViewPopupMenuFiller(TRSViewPopupMenuFiller Filler);
 
 // Undo in the image's drawn size changes from the I/O component.
 class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner, public IRSUndoSnapshots {
@@ -361,7 +406,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetLayersCaching(int32_t Value);
     bool LayersFastOutput() const override { return false; }
     bool LayersFastDrawingActive() override;
-    int32_t LayersRotateStep() const override { return 45; }
+    int32_t LayersRotateStep() const override { return fLayersRotateStep; }
+    void SetLayersRotateStep(int32_t Value) { fLayersRotateStep = Value; }
     bool HasBeforeDrawLayer() const override { return static_cast<bool>(OnBeforeDrawLayer); }
     void DoBeforeDrawLayer(TRSBitmap* Bitmap, int32_t LayerIndex) override;
     void RS_SetLayerChangePending(bool v) override { fPendingLayersChange = v; }
@@ -512,6 +558,96 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
+    // --- mouse editing of layers (rastrumview_layerdrag.cpp) ---
+    // With mlMoveLayers, mlResizeLayers or mlRotateLayers in MouseInteractLayers a press
+    // starts at most one drag (move, resize by a grip, rotation, or the rotation centre),
+    // captured moves step it and the release ends it (LayerMouseDown, LayerMouseMove and
+    // LayerMouseUp of the mouse machine; X, Y client coordinates). A drag records one undo
+    // entry, at the first step that changes a layer: a click records none.
+    int32_t MovingLayer() const { return fMovingLayer; }
+    int32_t RotatingLayer() const { return fRotatingLayer; }
+    TRSGrip LayerResizing() const { return fLayerResizing; }
+    void RS_SetMovingLayer(int32_t idx) { fMovingLayer = idx; }
+    // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
+    // Sizing changes their sizes by them. The special values $7FFFFFF4 (left/top),
+    // $7FFFFFF5 (centre) and $7FFFFFF6 (right/bottom) align each layer to layer 0, or with
+    // MaintainRelativePos the layers' bounding rectangle as one.
+    void LayersRepositionAll(int32_t MoveX, int32_t MoveY, bool SelectedOnly, bool Sizing,
+                             bool MaintainRelativePos);
+    // Adds Value degrees to the rotation of the unlocked (selected) layers; bFixRotations
+    // bakes the rotations in.
+    void LayersRotateAll(double Value, bool bSelectedOnly, bool bFixRotations);
+    // Multiplies the sizes of the unlocked (selected) layers (at least 1 pixel), keeping each
+    // centre or, with ScalePosition, scaling the positions too; bFixSizes bakes them in.
+    void LayersSizeAll(double HorzSizing, double VertSizing, bool bSelectedOnly, bool bFixSizes,
+                       bool ScalePosition);
+    TRSLayersResizeAspectRatio LayersResizeAspectRatio() const { return fLayersResizeAspectRatio; }
+    void SetLayersResizeAspectRatio(TRSLayersResizeAspectRatio V) { fLayersResizeAspectRatio = V; }
+    bool AutoFixRotationBorders() const { return fLayerOptions.Contains(TRSLayerOption::loAutoFixBorders); }
+    void SetAutoFixRotationBorders(bool Value);
+    // While Alt is held with mlRotateLayers: the alternate rotation value is shown and dragged.
+    bool RotatingLayerAlternate() const { return fRotatingLayerAlternate; }
+    // The last hint of a layer drag or key edit: its operation code (119 move, 120 resize,
+    // 121 rotate, 800 a ruler layer's hint), text and minimum text.
+    int32_t LayerEditHintOp() const { return fLayerEditHintOp; }
+    const std::string& LayerEditHintText() const { return fLayerEditHintText; }
+    const std::string& LayerEditHintMinText() const { return fLayerEditHintMinText; }
+    // May change every new position and size of a drag or a reposition before it applies.
+    std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event, int32_t& PosX, int32_t& PosY,
+                       int32_t& Width, int32_t& Height)>
+        OnLayerMoveSize;
+
+    // --- keyboard editing of layers (rastrumview_layerkeys.cpp) ---
+    // Runs the command of the shortcut table (global settings) bound to Key with Shift, if
+    // any, on the current layer; Key becomes 0 only for the delete command. Nothing without
+    // loKeyboardShortcuts or a current layer.
+    void LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete, bool AllowArrange,
+                              bool AllowTextChanges);
+    // The view's part of a key press and release: the selection cursors while modifier keys
+    // are down, the Alt rule of layer rotation, then (key down) LayersProcessKeyDown.
+    void LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift);
+    void LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift);
+
+  protected:
+    // The layer press; whether a drag began.
+    bool LayerDragPress(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y);
+    // With mlRotateLayers, two or more layers and no rotation running, the Alt key itself
+    // switches the rotation value shown and dragged to the layer's alternate one.
+    void LayersAltRule(TVirtualKey Key, const TShiftState& Shift);
+    // A drag's hint (SetInteractionHintEx's values for the next paint).
+    void SetLayerEditHint(int32_t Op, const std::string& Text, const std::string& MinText);
+    // Moves the selected unlocked layers by (dx, dy) bitmap pixels.
+    void MoveSelectedLayers(double dx, double dy);
+    // Rotates the selected unlocked layers and the rotating one to v (snapping with Snap).
+    void RotateLayersTo(double v, bool Snap);
+    // Resizes the selected unlocked layers by grip G to the client point (X, Y).
+    void ResizeLayersByGrip(TRSGrip G, int32_t X, int32_t Y, bool Constrain);
+    // The pointer passed through LayerSnapPos in bitmap coordinates (with loSnapToPos).
+    void SnapLayerPointer(int32_t& X, int32_t& Y);
+    // The undo entry of the running drag, once (DoSaveUndo: loAutoUndoChangesByUser).
+    void LayerDragUndo(TMsgLanguageWords Word, TRSUndoSource Source, int32_t Op);
+    bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
+    // The settling countdown of a layer drag with rsfDelayed.
+    void LayerDragSettle();
+    int32_t fMovingLayer = -1;
+    int32_t fRotatingLayer = -1;
+    double fRotatingLayerOffset = 0;
+    TPoint fRotatingLayerCenter{0, 0};
+    bool fRotatingLayerAlternate = false;
+    int32_t fMovingRotationCenter = -1;
+    TRSGrip fLayerResizing = TRSGrip::rsNone;
+    bool fMovResRotLayerStarted = false;
+    bool fLayerDragCopied = false;
+    TRect fLyrResizingClientAreaBox{0, 0, 0, 0};
+    double fLayersResizingAR = 1;
+    TPoint fLayerDragPress{0, 0}, fLayerDragPrev{0, 0};
+    bool fLayerDragPointerMoved = false;
+    TRSLayersResizeAspectRatio fLayersResizeAspectRatio = TRSLayersResizeAspectRatio::rsarALTKey;
+    int32_t fLayersRotateStep = 45;
+    int32_t fLayerEditHintOp = 0;
+    std::string fLayerEditHintText, fLayerEditHintMinText;
+
+  public:
     // --- layer grips, point handles and snapping (rastrumview_grips.cpp) ---
     // The ten grip rectangles of a layer in client coordinates, in grip order (rsTopLeft ..
     // rsRotate); an empty rotation handle has Left and Right -1.
@@ -821,8 +957,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t PolySelCount() const { return fVectorizedSelection->PointsCount(); }
     const TPoint* PolySelPoints() const { return fVectorizedSelection->Points(); }
     TPoint GetPolySel(int32_t idx) const;
-    // Moves the selection by (MoveX, MoveY) bitmap pixels.
-    void MoveSelection(int32_t MoveX, int32_t MoveY);
+    // Moves the selection by (MoveX, MoveY) bitmap pixels; with Sizing its bottom-right grip
+    // is dragged by (MoveX, MoveY) client pixels instead.
+    void MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing = false);
     bool IsPointInsideSelection(int32_t x, int32_t y);
     // 1 rectangle, 2 ellipse, 0 other.
     int32_t SelectionShape() const;
@@ -1057,6 +1194,151 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRSTransitionTiming TransitionTiming() const { return fTransitionTiming; }
     void SetTransitionTiming(TRSTransitionTiming Value) { fTransitionTiming = Value; }
 
+    // --- the in-place text editor (rastrumview_texteditor.cpp) ---
+    // A line layer's label or a plain text layer's text is edited in a one-line box laid
+    // over the layer, sized and zoomed like it. Positioning never processes pending window
+    // events: a zoom or scroll while editing asks for one queued placement. A formatted text
+    // layer waits for the rich-text editor of the view tools and does not open.
+    // (LayersActivateTextEditor, LayersCancelEditor and LayersEditingLayer are declared with
+    // the entry points of the mouse machine.) Ending with SaveChanges writes the text back
+    // with one "Edit Layer Text" undo entry, only when the text changed.
+    // The editor while a layer above layer 0 is being edited, else nullptr.
+    TEdit* LayersTextEditor();
+    void LayersEditLabel(int32_t LayerIndex) override { LayersActivateTextEditor(LayerIndex); }
+    // Enter, Escape and the layer commands of the keyboard are on (the default).
+    bool KeyboardShortcuts() const { return fKeyboardShortcuts; }
+    void SetKeyboardShortcuts(bool V) { fKeyboardShortcuts = V; }
+    void PositionTextEditor();
+    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnActivateTextEditor;
+    std::function<void(TObject* Sender, int32_t LayerIdx, TWinControl* Editor)> OnDeactivateTextEditor;
+    TKeyEvent OnTextEditorKeyDown;
+
+    // --- smooth scrolling and zooming, frame posting, view services (rastrumview_smooth.cpp) ---
+    // Each step of a smooth scroll or zoom (30 ms timer) covers 1/value of what is left; 0
+    // jumps at once. A step that changes nothing, or the primary button held down, ends it
+    // (OnFinishSmoothTask). A call while one runs only changes the target.
+    int32_t SmoothScrollValue() const { return fSmoothScrollValue; }
+    void SetSmoothScrollValue(int32_t V) { fSmoothScrollValue = std::max(0, V); }
+    int32_t SmoothZoomValue() const { return fSmoothZoomValue; }
+    void SetSmoothZoomValue(int32_t V) { fSmoothZoomValue = std::max(0, V); }
+    void SetViewXYSmooth(int32_t x, int32_t y);
+    // ZoomX, ZoomY: the client point to zoom about, (-1, -1) the view's centre.
+    void SetZoomSmooth(double Zoom, int32_t ZoomX, int32_t ZoomY);
+    bool SmoothScrolling() const;
+    bool SmoothZooming() const;
+    // One step, as the timers run them.
+    void SmoothScrollStep();
+    void SmoothZoomStep();
+    void StopSmoothScroll();
+    void StopSmoothZoom();
+    std::function<void(TObject* Sender, TRSSmoothTask Task)> OnFinishSmoothTask;
+
+    // Target shows this view's image about Delay ms late, copied every Interval ms. Raises
+    // "Invalid frame interval" for Interval <= 0 and ignores a null target or this view; a
+    // negative Delay counts as 0. The posting ends with EndPostFrames or when either view
+    // goes away.
+    void BeginPostFrames(TRastrumView* Target, int32_t Delay, int32_t Interval);
+    void EndPostFrames(TRastrumView* Target);
+    int32_t PostFramesCount() const { return static_cast<int32_t>(fPostFrames.size()); }
+    TRSPostFramesTarget* PostFrames(int32_t Index) const {
+        return fPostFrames.at(static_cast<size_t>(Index)).get();
+    }
+
+    // The hint a tool asks the view to show (painted with the overlays).
+    void SetInteractionHint(const std::string& Text, int32_t x, int32_t y, const std::string& MinText,
+                            bool Center);
+    void SetInteractionHintEx(int32_t Op, const std::string& Text, int32_t x, int32_t y, std::string MinText,
+                              bool Center);
+    const std::string& InteractionHint() const { return fInteractionHint; }
+    const std::string& InteractionHintMinText() const { return fInteractionHintMinText; }
+    TPoint InteractionHintPos() const { return TPoint{fInteractionHintX, fInteractionHintY}; }
+    bool InteractionHintCentered() const { return fInteractionHintCentered; }
+    bool EnableInteractionHints() const { return fEnableInteractionHints; }
+    void SetEnableInteractionHints(bool V) { fEnableInteractionHints = V; }
+    std::function<void(TObject* Sender, int32_t Op, int32_t& X, int32_t& Y, std::string& Text)>
+        OnInteractionHint;
+
+    // The part of the image shown, in bitmap pixels (inclusive); setting it zooms and
+    // scrolls to show that rectangle (its aspect made the display area's first).
+    TRect VisibleBitmapRect();
+    void SetVisibleBitmapRect(const TRect& Value);
+    // The part of the display area the image may cover (client pixels, inclusive).
+    void VisibleClientRect(TRect& Rect);
+    static std::string RastrumVersion() { return "10.3.0"; }
+
+    // --- window messages, keys, menus, measurement scale (rastrumview_messages.cpp) ---
+    // Keys: the interaction tools and OnVirtualKey see every key down and up; OnSpecialKey
+    // is asked first about the navigation keys, and the arrows then move the selection or
+    // the selected layers (Ctrl: size them; Shift: 10 pixels) or scroll the view.
+    void KeyDown(TVirtualKey& Key, const TShiftState& Shift) override;
+    void KeyUp(TVirtualKey& Key, const TShiftState& Shift) override;
+    bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) override;
+    void MoveByArrowKey(TVirtualKey Key, const TShiftState& Shift);
+    std::function<void(TObject* Sender, TVirtualKey Key, const TShiftState& Shift, bool& Handled)>
+        OnSpecialKey;
+    std::function<void(TObject* Sender, TVirtualKey VKey, uint32_t KeyData, bool KeyDown)> OnVirtualKey;
+    // The right click: the view's own PopupMenu when it has one; otherwise, with PopupMenus
+    // holding a mode that applies, an automatic menu filled by the actions library.
+    void DoContextPopup(const TPoint& MousePos, bool& Handled) override;
+    TRSViewModes PopupMenus() const { return fPopupMenus; }
+    void SetPopupMenus(const TRSViewModes& V) { fPopupMenus = V; }
+    // The mode whose menu a right click at the client point shows (false: none applies).
+    bool PopupMenuMode(const TPoint& MousePos, TRSViewMode& Mode);
+    TPopupMenu* AutoPopupMenu() const { return fAutoPopupMenu.get(); }
+    // The image's resolution (kept in the I/O component's parameters).
+    int32_t DpiX();
+    int32_t DpiY();
+    virtual void SetDpiX(int32_t V);
+    virtual void SetDpiY(int32_t V);
+    virtual void SetDPI(int32_t dpiX, int32_t dpiY);
+    // PixelsX image pixels measure ValueX Units (likewise Y). Raises "Invalid TRSUnit" for
+    // rsuPixels, "DPI not set" without a resolution and "Invalid scale value" for a value 0.
+    void SetScale(int32_t PixelsX, double ValueX, int32_t PixelsY, double ValueY, TRSUnits Units);
+    void SetScale(int32_t Pixels, double Value, TRSUnits Units) {
+        SetScale(Pixels, Value, Pixels, Value, Units);
+    }
+    double ScaleX() const override { return fScaleX; }
+    double ScaleY() const override { return fScaleY; }
+    void SetScaleX(double V);
+    void SetScaleY(double V);
+
+  protected:
+    // Text editor state.
+    int32_t fEditingLayer = -1;
+    bool fKeyboardShortcuts = true;
+    std::unique_ptr<TEdit> fTextEditor;
+    bool fTextEditorPlacementQueued = false;
+    bool fDestroying = false;
+    void TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift);
+    void TextEditorChange(TObject* Sender);
+    void TextEditorClick(TObject* Sender);
+    int32_t fEditStartWidth = 0;
+    // Called when the origin or the zoom changed: one placement of the editor, queued.
+    void QueueTextEditorPlacement();
+    // The queued placement arriving; false for other notices.
+    bool TextEditorNotice(int32_t Msg);
+    // Smooth scrolling and zooming.
+    int32_t fSmoothScrollValue = 8, fSmoothZoomValue = 8;
+    std::unique_ptr<TTimer> fSmoothScrollTimer, fSmoothZoomTimer;
+    int32_t fSmoothScrollDestX = 0, fSmoothScrollDestY = 0;
+    double fSmoothZoomDest = 0;
+    TPoint fSmoothZoomPos{-1, -1};
+    std::vector<std::unique_ptr<TRSPostFramesTarget>> fPostFrames;
+    // Posts of other views that copy into this one (ended when this view goes).
+    std::vector<TRastrumView*> fPostFrameSources;
+    void ReleasePostFrames();
+    std::string fInteractionHint, fInteractionHintMinText;
+    int32_t fInteractionHintX = 0, fInteractionHintY = 0;
+    bool fInteractionHintCentered = false;
+    bool fEnableInteractionHints = true;
+    // Messages and keys.
+    TRSViewModes fPopupMenus;
+    std::unique_ptr<TPopupMenu> fAutoPopupMenu;
+    double fScaleX = 1.0, fScaleY = 1.0;
+    // The arrow keys on the selected layers: moved (sizing: resized) by dx, dy, notified.
+    void MoveLayersByKeyboard(int32_t dx, int32_t dy, bool Sizing);
+
+  public:
     // --- layer files and the view state (rastrumview_layerfile.cpp, rastrumview_state.cpp) ---
     // The layers stream: "RASTRUMLAYERS", version 10310, the records' compression format,
     // the record count, the layers rectangle's size, a description, whether the first

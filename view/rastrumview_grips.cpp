@@ -11,6 +11,7 @@
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsgeometry.h"
+#include "rssettings.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "rsxlayers.h"
@@ -413,9 +414,12 @@ bool TRastrumView::LayersFastDrawingActive() {
     case TRSFastDrawing::rsfDelayed:
         break;
     }
-    // While the delayed full-quality repaint is pending. (Layer drags and the layer-points
-    // tool, which also ask for fast drawing, come with the mouse editing of layers.)
+    // While the delayed full-quality repaint is pending, or a layer is being moved or resized
+    // with the button held. (The layer-points tool's trigger comes with that tool.)
     bool active = fViewStable >= 1;
+    if (!active && GetGlobalSettings()->LayerFastDrawingEffects().Contains(
+                       TRSLayerFastDrawingEffect::rsleNoUpdateWhileSizing))
+        active = fMousePressPending && (fMovingLayer >= 0 || fLayerResizing != TRSGrip::rsNone);
     using enum TRSMouseInteractItems;
     const TRSMouseInteract measuring{miMeasureLength, miMeasureRect, miMeasureEllipse, miMeasurePath,
                                      miMeasureAngle};

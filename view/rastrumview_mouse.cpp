@@ -290,14 +290,6 @@ bool TRastrumView::IsPdfViewerEnabled() const {
     return u && u->Enabled();
 }
 
-template <class F> void TRastrumView::ForEachEnabledTool(F&& Fn) {
-    // A tool may add tools (the list grows) while it is called: walk by index.
-    for (size_t i = 0; i < fUserInteractions.size(); ++i)
-        if (fUserInteractions[i]->Enabled())
-            if (Fn(*fUserInteractions[i]))
-                return;
-}
-
 void TRastrumView::CancelTools() {
     ForEachEnabledTool([](TRSUserInteraction& t) {
         if (t.CancelOnModeChange())

@@ -783,18 +783,6 @@ void TRastrumView::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
     }
 }
 
-void TRastrumView::MouseEnterLeave(bool Entered) {
-    TRSView::MouseEnterLeave(Entered);
-    if (Entered)
-        return;
-    ForEachEnabledTool([](TRSUserInteraction& t) {
-        t.MouseLeave();
-        return false;
-    });
-    if (fCurrZoneCursor != TRSCursorShape::rscsDefault)
-        SetZoneCursorPos(TPoint{-1, -1});
-}
-
 // ---------------------------------------------------------------------------------------
 // Double click
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "rastrumview.h"
 #include "rsmath.h"
 #include "rsselectiontypes.h"
 
@@ -24,6 +25,33 @@ template <class T> struct TRestore {
     T Old;
     ~TRestore() { Ref = Old; }
 };
+
+// Scoped "change, then restore": the paint lock taken for a block.
+class TPaintLockGuard {
+  public:
+    explicit TPaintLockGuard(TRastrumView& V) : fView(V) { fView.LockPaint(); }
+    ~TPaintLockGuard() {
+        if (!fReleased)
+            fView.NPUnlockPaint();
+    }
+    // Releases with an update.
+    void Unlock() {
+        fReleased = true;
+        fView.UnlockPaint();
+    }
+
+  private:
+    TRastrumView& fView;
+    bool fReleased = false;
+};
+
+template <class F> void TRastrumView::ForEachEnabledTool(F&& Fn) {
+    // A tool may add tools (the list grows) while it is called: walk by index.
+    for (size_t i = 0; i < fUserInteractions.size(); ++i)
+        if (fUserInteractions[i]->Enabled())
+            if (Fn(*fUserInteractions[i]))
+                return;
+}
 
 class TCanvas;
 

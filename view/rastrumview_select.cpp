@@ -649,9 +649,21 @@ void TRastrumView::MoveSelectionBy(int32_t ox, int32_t oy) {
     SelectionRepaint();
 }
 
-void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY) {
+void TRastrumView::MoveSelection(int32_t MoveX, int32_t MoveY, bool Sizing) {
     if (SelectionBitmap() == nullptr || !fSelected)
         return;
+    if (Sizing) {
+        // Only a drawn shape has a corner to drag: a selection that lives only in the mask
+        // (magic wand, colours, feathering) would be emptied and lost, so it stays as it is.
+        const TRSVectorizedSelection& v = *fVectorizedSelection;
+        if (v.PointsCount() < 2)
+            return;
+        BeginSelectionGripDrag(TRSGrip::rsBottomRight);
+        SelectionGripResize(TRSGrip::rsBottomRight, XBmp2Scr(v.RX2) + MoveX, YBmp2Scr(v.RY2) + MoveY, true,
+                            false);
+        EndSelectionGripDrag();
+        return;
+    }
     MoveSelectionBy(MoveX, MoveY);
     EndSelect();
     fRectMoving = false;

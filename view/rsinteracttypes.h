@@ -49,4 +49,19 @@ enum class TRSAlignLayers : uint8_t {
 // When layers are drawn in fast quality: always, while the view settles, or never.
 enum class TRSFastDrawing : uint8_t { rsfFast, rsfDelayed, rsfNormal };
 
+// What a smooth scroll or zoom reports when it ends.
+enum class TRSSmoothTask : uint8_t { rsstScroll, rsstZoom };
+
+// The situations a view offers its pop-up menus and hover toolbars for.
+enum class TRSViewMode : uint8_t {
+    rsvViewing,
+    rsvEditing,
+    rsvLayerEditing,
+    rsvSelection,
+    rsvLayerSelection,
+    rsvPdfViewing,
+    rsvPdfEditing,
+};
+using TRSViewModes = TSet<TRSViewMode, 8>;
+
 } // namespace rs

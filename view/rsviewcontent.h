@@ -29,6 +29,10 @@ struct TRSViewContentKernels {
     // The view's processing component pastes layers from the clipboard (or an image there as
     // a new layer): the new current layer, -1 when nothing was pasted.
     std::function<int32_t(TRastrumView& View)> PasteLayers;
+    // The layer shortcuts' clipboard commands through the view's processing component, with
+    // automatic choice of what moves: 0 copy, 1 cut (its other options off), 2 paste (its
+    // other options on).
+    std::function<bool(TRastrumView& View, int32_t Command)> ClipboardCommand;
 };
 
 void SetViewContentKernels(TRSViewContentKernels Kernels);

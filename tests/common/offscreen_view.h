@@ -65,6 +65,21 @@ std::unique_ptr<T> ViewWithLayerBoxes(const std::vector<TRect>& Boxes, int32_t W
     return v;
 }
 
+// An offscreen view of ClientW x ClientH at zoom 100 whose client points are the pixels of a
+// W x H background of one colour (TColor $00BBGGRR) at the client's top left.
+template <class T = TRastrumView>
+std::unique_ptr<T> ViewOverBackground(int32_t ClientW, int32_t ClientH, int32_t W, int32_t H,
+                                      uint32_t Color) {
+    auto v = TopLeftView<T>(ClientW, ClientH);
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->RSBitmap()->Allocate(W, H, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(Color));
+    v->Update();
+    return v;
+}
+
 // What the view composes into a W x H picture (background and layers, no gadgets).
 inline TRSBitmap ComposeView(TRastrumView& View, int32_t W, int32_t H) {
     TRSBitmap out;

@@ -16,6 +16,7 @@
 #include "file_util.h"
 #include "graphics.h"
 #include "offscreen_view.h"
+#include "rastrumio.h"
 #include "required_tool.h"
 #include "rssettings.h"
 #include "rsxlayers.h"

@@ -1,0 +1,228 @@
+// Keyboard editing of layers in the image view: the configurable shortcuts (delete, arrange,
+// select, clipboard, text styling, borders, line curve, angle inversion), the selection
+// cursors while modifier keys are held and the Alt key's alternate rotation value.
+#include <cstdint>
+#include <string>
+
+#include "rastrumview.h"
+#include "rsdrawhelpers.h"
+#include "rsmessages.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
+#include "rsviewcontent.h"
+#include "rsxlayers.h"
+#include "rsxlayers_angle.h"
+#include "rsxlayers_line.h"
+
+namespace rs {
+
+namespace {
+
+constexpr int32_t kEditLayerTextOp = 125;
+// The selection cursors: plain, adding, subtracting, and the polygon's plain and adding ones.
+constexpr int32_t kDefaultCursor = 1785;
+constexpr int32_t kAddCursor = 1791;
+constexpr int32_t kSubtractCursor = 1792;
+constexpr int32_t kPolygonCursor = 1793;
+constexpr int32_t kPolygonAddCursor = 1794;
+
+// The next curve of a line layer: from straight to the strongest bend (8, or -8), then
+// each step 10 % flatter (Flatter) or 10 % stronger, and straight again beyond 8.
+double LayerKeysCurveStep(double c, bool Increase) {
+    if (c == 0)
+        return Increase ? 8 : -8;
+    const double f = (c > 0) == Increase ? 0.9 : 1.1;
+    c *= f;
+    return c < -8 || c > 8 ? 0 : c;
+}
+
+} // namespace
+
+void TRastrumView::LayersProcessKeyDown(TVirtualKey& Key, const TShiftState& Shift, bool AllowDelete,
+                                        bool AllowArrange, bool AllowTextChanges) {
+    using enum TRSKeyboardShortcut;
+    using enum TRSLayerOption;
+    TRSLayer* cur = CurrentLayerOrNull();
+    if (!fLayerOptions.Contains(loKeyboardShortcuts) || !cur)
+        return;
+    const auto& settings = *GetGlobalSettings();
+    TShiftState noShift = Shift;
+    noShift.Exclude(TShiftStateItem::ssShift);
+    const TShortCut s = ShortCut(Key, Shift);
+    const TShortCut s2 = ShortCut(Key, noShift);
+    const bool shift = Shift.Contains(TShiftStateItem::ssShift);
+    auto is = [&](TRSKeyboardShortcut K) {
+        const TShortCut v = settings.KeyboardShortcuts(K);
+        return v != 0 && v == s;
+    };
+    auto isEither = [&](TRSKeyboardShortcut K) {
+        const TShortCut v = settings.KeyboardShortcuts(K);
+        return v != 0 && (v == s || v == s2);
+    };
+    auto undo = [&] {
+        LayersSaveUndo(UndoByUser(), GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText),
+                       TRSUndoSource::rsuLayer, kEditLayerTextOp);
+    };
+    auto edited = [&] {
+        DoLayerNotify(fLayersCurrent, TRSLayerEvent::rslEdited);
+        Update();
+    };
+    const bool protect = fLayerOptions.Contains(loProtectBackground);
+    const bool hasFont = cur->SupportsFeature(TRSLayerFeatures::rslfFont);
+    const bool textEditing = cur->SupportsFeature(TRSLayerFeatures::rslfTextEditing);
+    const bool hasBorder = cur->SupportsFeature(TRSLayerFeatures::rslfBorder);
+    auto textChange = [&](TRSTextAdjustment A, int32_t V) {
+        undo();
+        cur->SetTextProperties(A, V);
+        edited();
+    };
+
+    if (is(rssDelete) && AllowDelete && !fLayerOptions.Contains(loPreventLayerDelete)) {
+        Key = 0;
+        if (protect && (fLayers[0]->Selected() || fLayersCurrent == 0))
+            return;
+        if (LayersCount() > 1)
+            LayersRemoveEx(-2, UndoByUser(), true, fLayerOptions.Contains(loSwapBackgroundProps), true);
+        return;
+    }
+    if (is(rssEditText) && textEditing) {
+        LayersActivateTextEditor(fLayersCurrent);
+        return;
+    }
+    if (is(rssProperties) && !(protect && fLayersCurrent == 0)) {
+        LayersShowPropertiesDialog(fLayersCurrent);
+        return;
+    }
+    if (is(rssInvertAngle) && cur->Kind() == TRSLayerKind::rslkAngle) {
+        static_cast<TRSAngleLayer*>(cur)->InvertAngle();
+        Update();
+        return;
+    }
+    if ((is(rssIncreaseCurve) || is(rssDecreaseCurve)) && cur->Kind() == TRSLayerKind::rslkLine) {
+        auto* line = static_cast<TRSLineLayer*>(cur);
+        line->SetCurve(LayerKeysCurveStep(line->Curve(), is(rssIncreaseCurve)));
+        Update();
+        return;
+    }
+    if (is(rssSelectAll)) {
+        LayersSelectAll(true);
+        return;
+    }
+    if (is(rssCopy) || is(rssCut) || is(rssPaste)) {
+        const int32_t cmd = is(rssCopy) ? 0 : is(rssCut) ? 1 : 2;
+        if (!ViewContentKernels().ClipboardCommand)
+            throw ERSException(SProcessingNotAvailable());
+        ViewContentKernels().ClipboardCommand(*this, cmd);
+        return;
+    }
+    if (Shift.Contains(TShiftStateItem::ssCtrl) && Key == vkTab) {
+        int32_t idx = shift ? -9997 : -9998;
+        LayersSelectEx(idx, false);
+        return;
+    }
+    if (AllowTextChanges && hasFont) {
+        struct TFontKey {
+            TRSKeyboardShortcut Key;
+            TRSTextAdjustment Action;
+            int32_t Value;
+        };
+        static constexpr TFontKey fontKeys[] = {
+            {rssFontSelect, TRSTextAdjustment::rstaPromptForFont, 0},
+            {rssIncreaseFontSize, TRSTextAdjustment::rstaAdjustFontSize, 1},
+            {rssDecreaseFontSize, TRSTextAdjustment::rstaAdjustFontSize, -1},
+            {rssBold, TRSTextAdjustment::rstaToggleStyle, 0},
+            {rssItalic, TRSTextAdjustment::rstaToggleStyle, 1},
+            {rssUnderline, TRSTextAdjustment::rstaToggleStyle, 2},
+            {rssClearFormatting, TRSTextAdjustment::rstaRemoveFormatting, 0},
+        };
+        for (const TFontKey& k : fontKeys)
+            if (is(k.Key)) {
+                textChange(k.Action, k.Value);
+                return;
+            }
+    }
+    if ((is(rssIncreaseBorder) || is(rssDecreaseBorder)) && hasBorder) {
+        const int32_t w = cur->BorderWidth() + (is(rssIncreaseBorder) ? 1 : -1);
+        if (w >= 0) {
+            undo();
+            cur->SetBorderWidth(w);
+            edited();
+        }
+        return;
+    }
+    if (AllowTextChanges && textEditing) {
+        struct TAlignKey {
+            TRSKeyboardShortcut Key;
+            int32_t Value;
+            bool ShiftLayout;
+        };
+        static constexpr TAlignKey alignKeys[] = {
+            {rssLeftAlign, 0, true},
+            {rssCenterAlign, 2, true},
+            {rssRightAlign, 1, true},
+            {rssJustified, 3, false},
+        };
+        for (const TAlignKey& k : alignKeys)
+            if (k.ShiftLayout ? isEither(k.Key) : is(k.Key)) {
+                const bool layout = k.ShiftLayout && shift;
+                textChange(layout ? TRSTextAdjustment::rstaSetLayout : TRSTextAdjustment::rstaSetAlignment,
+                           k.Value);
+                return;
+            }
+    }
+    if (isEither(rssSendBackward) && AllowArrange) {
+        bool allowed = true;
+        if (protect)
+            allowed = LayersCount() >= 2 && !fLayers[0]->Selected() &&
+                      !(LayersCount() > 1 && fLayers[1]->Selected()) && fLayersCurrent > 1;
+        if (allowed)
+            LayersArrangeEx(-2, shift ? -9 : -8, UndoByUser(), true,
+                            fLayerOptions.Contains(loSwapBackgroundProps));
+        return;
+    }
+    if (isEither(rssBringForward) && AllowArrange) {
+        if (!(protect && (fLayers[0]->Selected() || fLayersCurrent == 0)))
+            LayersArrangeEx(-2, shift ? -6 : -7, UndoByUser(), true,
+                            fLayerOptions.Contains(loSwapBackgroundProps));
+        return;
+    }
+    if (is(rssBackColorSelect) && cur->SupportsFeature(TRSLayerFeatures::rslfFill)) {
+        TColor c = cur->FillColor();
+        if (ExecuteColorDialog(c)) {
+            cur->SetFillColor(c);
+            Update();
+        }
+    }
+}
+
+void TRastrumView::LayersKeyDown(TVirtualKey& Key, const TShiftState& Shift) {
+    // The held key's cursor over the plain (or polygon) selection cursor, as a pointer move
+    // with the key held would show it.
+    if (SelectionModeSet()) {
+        if (MouseAdding(Shift) && EnableShiftKey() &&
+            (Cursor() == kDefaultCursor || Cursor() == kPolygonCursor))
+            SetTempCursor(Cursor() == kDefaultCursor ? kAddCursor : kPolygonAddCursor, false);
+        else if (MouseSubtracting(Shift) && Cursor() == kDefaultCursor)
+            SetTempCursor(kSubtractCursor, false);
+    }
+    LayersAltRule(Key, Shift);
+    LayersProcessKeyDown(Key, Shift, true, true, true);
+}
+
+void TRastrumView::LayersKeyUp(TVirtualKey& Key, const TShiftState& Shift) {
+    const int32_t c = CurrentCursor();
+    if ((!MouseAdding(Shift) && (c == kAddCursor || c == kPolygonAddCursor)) ||
+        (!MouseSubtracting(Shift) && c == kSubtractCursor))
+        RestoreCursor();
+    LayersAltRule(Key, Shift);
+}
+
+void TRastrumView::LayersAltRule(TVirtualKey Key, const TShiftState& Shift) {
+    if (fRotatingLayer < 0 && fMsInteractLayers.Contains(TRSMouseInteractLayerItems::mlRotateLayers) &&
+        Key == vkMenu && LayersCount() >= 2) {
+        fRotatingLayerAlternate = Shift.Contains(TShiftStateItem::ssAlt);
+        Update();
+    }
+}
+
+} // namespace rs

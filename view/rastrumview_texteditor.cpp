@@ -1,0 +1,216 @@
+// The in-place editor of text layers and line labels: a one-line box over the layer, zoomed
+// like it, that writes the text back when editing ends.
+#include "controls.h"
+#include "graphics.h"
+#include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "rsmsgwords.h"
+#include "rssettings.h"
+#include "rsxlayers.h"
+
+namespace rs {
+
+namespace {
+
+// The private notice that places the editor once after the origin or the zoom changed.
+constexpr int32_t WM_VIEWPLACETEXTEDITOR = 8090;
+
+// The edited text of a text layer or the label of a line layer; nullptr for other kinds.
+std::string* EditedText(TRSLayer* Layer, std::string& Scratch) {
+    if (auto* t = dynamic_cast<TRSTextLayer*>(Layer)) {
+        Scratch = t->Text();
+        return &Scratch;
+    }
+    if (auto* l = dynamic_cast<TRSLineLayer*>(Layer)) {
+        Scratch = l->LabelText();
+        return &Scratch;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int32_t TRastrumView::LayersEditingLayer() const {
+    return fEditingLayer;
+}
+
+// The layer-properties dialog comes with the adjustment dialogs: until then no dialog opens
+// and nothing is confirmed (and no undo entry is recorded for a dialog that never showed).
+bool TRastrumView::LayersShowPropertiesDialog(int32_t) {
+    return false;
+}
+
+TEdit* TRastrumView::LayersTextEditor() {
+    return fEditingLayer > 0 ? fTextEditor.get() : nullptr;
+}
+
+void TRastrumView::LayersActivateTextEditor(int32_t LayerIdx) {
+    if (LayerIdx < 0 || LayerIdx >= LayersCount())
+        return;
+    TRSLayer* layer = GetLayer(LayerIdx);
+    auto* text = dynamic_cast<TRSTextLayer*>(layer);
+    auto* line = dynamic_cast<TRSLineLayer*>(layer);
+    if (text == nullptr && line == nullptr)
+        return;
+    // Formatted text needs the rich-text editor: the plain box would drop the formatting.
+    if (text && text->IsFormatted())
+        return;
+    // Another layer's edit is written back before the box is taken for this one.
+    if (fEditingLayer >= 0 && fEditingLayer != LayerIdx)
+        LayersCancelEditor(true);
+    fEditingLayer = LayerIdx;
+    fEditStartWidth = layer->Width();
+    if (!fTextEditor) {
+        fTextEditor = std::make_unique<TEdit>(nullptr);
+        fTextEditor->SetVisible(false);
+        fTextEditor->SetFrame(false);
+    }
+    TEdit& ed = *fTextEditor;
+    ed.SetParent(this);
+    ed.OnChange = nullptr;
+    ed.OnKeyDown = nullptr;
+    PositionTextEditor();
+
+    TFont font;
+    const double zoom = fZoomX / 100;
+    const TRSTextOverflow overflow = text ? text->TextOverflow() : line->TextOverflow();
+    const int32_t drawn = text ? text->TextDrawFontHeight() : line->TextDrawFontHeight();
+    font.Assign(text ? text->Font() : line->LabelFont());
+    if (overflow == TRSTextOverflow::rsoShrink && drawn != 0)
+        font.SetHeight(text ? RoundI(drawn * zoom) : drawn);
+    else if (layer->Scaled())
+        font.SetHeight(RoundI(font.Height() * zoom));
+    ed.SetFont(font);
+    std::string scratch;
+    ed.SetText(*EditedText(layer, scratch));
+
+    ed.OnKeyDown = [this](TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
+        TextEditorKeyDown(Sender, Key, Shift);
+    };
+    ed.OnChange = [this](TObject* Sender) { TextEditorChange(Sender); };
+    if (ed.Text() == GetGlobalSettings()->DefaultLayerText())
+        ed.SelectAll();
+    ed.SetVisible(true);
+    ed.SetFocus();
+    if (OnActivateTextEditor)
+        OnActivateTextEditor(this, fEditingLayer, &ed);
+}
+
+void TRastrumView::PositionTextEditor() {
+    if (fEditingLayer >= LayersCount()) {
+        if (fTextEditor)
+            fTextEditor->SetVisible(false);
+        fEditingLayer = -1;
+    }
+    if (fEditingLayer < 0 || !fTextEditor)
+        return;
+    TRSLayer* layer = GetLayer(fEditingLayer);
+    const TRect b = layer->ClientAreaBox();
+    // The box is a child of the window, whose client area starts inside the border.
+    const int32_t o = BorderWidth();
+    if (auto* line = dynamic_cast<TRSLineLayer*>(layer)) {
+        const TRect& l = line->LabelRect();
+        fTextEditor->SetBounds(
+            o + b.Left + RoundI(l.Left * fZoomX / 100), o + b.Top + RoundI(l.Top * fZoomY / 100),
+            RoundI((l.Right - l.Left) * fZoomX / 100), RoundI((l.Bottom - l.Top) * fZoomY / 100));
+    } else {
+        fTextEditor->SetBounds(o + b.Left, o + b.Top, b.Right - b.Left, b.Bottom - b.Top);
+    }
+}
+
+void TRastrumView::QueueTextEditorPlacement() {
+    if (fEditingLayer < 0 || fTextEditorPlacementQueued || fDestroying)
+        return;
+    fTextEditorPlacementQueued = true;
+    PostNotice(WM_VIEWPLACETEXTEDITOR, 0);
+}
+
+bool TRastrumView::TextEditorNotice(int32_t Msg) {
+    if (Msg != WM_VIEWPLACETEXTEDITOR)
+        return false;
+    fTextEditorPlacementQueued = false;
+    PositionTextEditor();
+    return true;
+}
+
+void TRastrumView::TextEditorKeyDown(TObject* Sender, TVirtualKey& Key, const TShiftState& Shift) {
+    if (OnTextEditorKeyDown)
+        OnTextEditorKeyDown(Sender, Key, Shift);
+    if (!fKeyboardShortcuts)
+        return;
+    bool save;
+    if (Key == vkReturn) {
+        // With returns allowed, a modified Enter is a line break for the editor.
+        if (fLayerOptions.Contains(TRSLayerOption::loAllowReturnsInRichText) && !Shift.Empty())
+            return;
+        save = true;
+    } else if (Key == vkEscape) {
+        save = false;
+    } else {
+        return;
+    }
+    Key = 0;
+    LayersCancelEditor(save);
+}
+
+void TRastrumView::TextEditorChange(TObject* Sender) {
+    (void)Sender;
+    if (fEditingLayer < 0 || fEditingLayer >= LayersCount() || !fTextEditor)
+        return;
+    TEdit& ed = *fTextEditor;
+    TRSLayer* layer = GetLayer(fEditingLayer);
+    const int32_t w = ed.TextWidth(ed.Text());
+    if (auto* text = dynamic_cast<TRSTextLayer*>(layer)) {
+        if (text->AutoSize() && fZoomX > 0) {
+            ed.SetWidth(w);
+            text->SetWidth(TruncI((w + ed.TextWidth("M")) / (fZoomX / 100)));
+            Update();
+        }
+    } else {
+        ed.SetWidth(w);
+    }
+    DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorChange);
+}
+
+void TRastrumView::TextEditorClick(TObject* Sender) {
+    (void)Sender;
+    if (fEditingLayer >= 0)
+        DoLayerNotify(fEditingLayer, TRSLayerEvent::rslTextEditorClick);
+}
+
+void TRastrumView::LayersCancelEditor(bool SaveChanges) {
+    if (fEditingLayer < 0)
+        return;
+    const int32_t idx = fEditingLayer;
+    TRSLayer* layer = idx < LayersCount() ? GetLayer(idx) : nullptr;
+    if (layer && fTextEditor) {
+        // Typing widened an auto-sized layer: it takes its width back first, so that the
+        // undo entry holds the layer as it was and a cancelled edit leaves it unchanged.
+        if (layer->Width() != fEditStartWidth)
+            layer->SetWidth(fEditStartWidth);
+        std::string scratch;
+        const std::string typed = fTextEditor->Text();
+        if (SaveChanges && *EditedText(layer, scratch) != typed) {
+            LayersSaveUndo(fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser),
+                           GetMsgWord(TMsgLanguageWords::RSMsg_EditLayerText), TRSUndoSource::rsuLayer, 125);
+            if (auto* text = dynamic_cast<TRSTextLayer*>(layer))
+                text->SetText(typed);
+            else if (auto* line = dynamic_cast<TRSLineLayer*>(layer))
+                line->SetLabelText(typed);
+        }
+    }
+    if (fTextEditor) {
+        fTextEditor->OnChange = nullptr;
+        fTextEditor->SetVisible(false);
+        if (OnDeactivateTextEditor)
+            OnDeactivateTextEditor(this, idx, fTextEditor.get());
+    }
+    if (!fDestroying)
+        SetFocus();
+    if (SaveChanges && layer)
+        DoLayerNotify(idx, TRSLayerEvent::rslEdited);
+    fEditingLayer = -1;
+    Update();
+}
+
+} // namespace rs
