@@ -47,7 +47,8 @@ TEST(PainterEndToEnd, OpenZoomFitSaveAndExitWithRealInput) {
                   {python, "-c",
                    "import sys\nfrom PIL import Image\n"
                    "a=Image.open(sys.argv[1]).convert('RGB'); b=Image.open(sys.argv[2]).convert('RGB')\n"
-                   "print(a.size, a.getpixel((50,40)), a.getpixel((160,120)), a == b)\n",
+                   "print(a.size, a.getpixel((50,40)), a.getpixel((160,120)), list(a.getdata()) == "
+                   "list(b.getdata()))\n",
                    work.File("run/files/saved.ppm"), work.File("run/files/photo.png")},
                   out),
               0)
