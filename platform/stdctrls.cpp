@@ -66,14 +66,6 @@ QPixmap GlyphPixmap(const TGlyph& G) {
     return QPixmap::fromImage(img);
 }
 
-// Runs a handler from a Qt signal: no exception crosses the event loop.
-template <class F> void Guarded(F&& Fn) {
-    try {
-        Fn();
-    } catch (...) {
-    }
-}
-
 // A panel's clicks.
 class TPanelClickFilter : public QObject {
   public:
