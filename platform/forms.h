@@ -4,6 +4,7 @@
 // scaling flag; the monitors of the desktop; the active and main forms. Qt windows and
 // screens stand behind them; everything here belongs to the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ class TCustomForm : public TWinControl {
     TModalResult ModalResult() const { return fModalResult; }
     void SetModalResult(TModalResult V);
     void Close();
+    // Shows the form modally through the dialog service (dialogs.h), so that tests answer
+    // it; returns its modal result (mrCancel when closed without one).
+    TModalResult ShowModal();
+    // Runs when the form becomes the active window.
+    std::function<void(TObject* Sender)> OnActivate;
+    void WindowActivated() override;
 
   private:
     std::string fCaption;
@@ -130,5 +137,9 @@ class TApplication {
 };
 
 TApplication& Application();
+
+// The program's message loop: sets the application's title, makes MainForm the main form,
+// shows it and handles events until it is closed or hidden; returns the exit code.
+int RunApplication(TCustomForm& MainForm, const std::string& Title);
 
 } // namespace rs

@@ -142,13 +142,13 @@ TEST(MouseXInput, RectanglesShiftRightButtonAndClick) {
     TProbe::Send({"mousemove", "120", "100"});
     TProbe::Send({"mousemove", "200", "150", "mouseup", "1"});
     EXPECT_EQ(DiffersFromMagick(p.Save(1), {"rectangle 40,50 199,149"}, tmp), 0);
-    test::ExpectPpmMatchesGolden(p.Shot("drag"), "view/mouse_x_drag.png");
+    test::ExpectFileMatchesGolden(p.Shot("drag"), "view/mouse_x_drag.png");
 
     // Shift adds a second rectangle and keeps the first.
     TProbe::Send({"keydown", "shift", "mousemove", "220", "30", "mousedown", "1"});
     TProbe::Send({"mousemove", "300", "100", "mouseup", "1", "keyup", "shift"});
     EXPECT_EQ(DiffersFromMagick(p.Save(2), {"rectangle 40,50 199,149", "rectangle 220,30 299,99"}, tmp), 0);
-    test::ExpectPpmMatchesGolden(p.Shot("shift"), "view/mouse_x_shift.png");
+    test::ExpectFileMatchesGolden(p.Shot("shift"), "view/mouse_x_shift.png");
 
     // A right press while the left is held changes nothing of the drag.
     TProbe::Send({"mousemove", "60", "180", "mousedown", "1"});
@@ -162,7 +162,7 @@ TEST(MouseXInput, RectanglesShiftRightButtonAndClick) {
     TProbe::Send({"mousemove", "10", "10", "click", "1"});
     p.Save(4);
     EXPECT_EQ(Line(p.State(4), "selected"), "0");
-    test::ExpectPpmMatchesGolden(p.Shot("click"), "view/mouse_x_click.png");
+    test::ExpectFileMatchesGolden(p.Shot("click"), "view/mouse_x_click.png");
 }
 
 TEST(MouseXInput, LassoAndPolygonTakeThePointsSent) {
@@ -180,7 +180,7 @@ TEST(MouseXInput, LassoAndPolygonTakeThePointsSent) {
         p.Save(1);
         EXPECT_EQ(Line(p.State(1), "points"), want.substr(1));
         EXPECT_EQ(Line(p.State(1), "selected"), "1");
-        test::ExpectPpmMatchesGolden(p.Shot("lasso"), "view/mouse_x_lasso.png");
+        test::ExpectFileMatchesGolden(p.Shot("lasso"), "view/mouse_x_lasso.png");
     }
     {
         test::TempDir tmp;
