@@ -5,6 +5,7 @@
 #include "forms.h"
 #include "frmmain.h"
 #include "rscodecs_register.h"
+#include "rsiopreviews.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
@@ -14,6 +15,7 @@ int main() {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
         rs::RegisterProcessingUnit();
+        rs::RegisterDialogsUnit();
         rs::TRSStaticUnitsScope started;
         int code = 0;
         {
