@@ -864,10 +864,4 @@ void TRastrumView::MouseAutoScrollStep() {
     fMouseMoveScrolling = scrolling;
 }
 
-// Entering and leaving the window: the base control's events. (A stand-in until the mouse
-// handling's own leave handling lands.)
-void TRastrumView::MouseEnterLeave(bool Entered) {
-    TRSView::MouseEnterLeave(Entered);
-}
-
 } // namespace rs
