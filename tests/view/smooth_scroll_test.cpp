@@ -388,13 +388,21 @@ TEST(OldFormInteract, NamesMapToTheTwoSets) {
 }
 
 TEST_F(SmoothView, OldFormInteractSetsReachTheSetters) {
+    // The sets go through the two setters, whose mode rules apply as to any caller.
+    using enum TRSMouseInteractItems;
+    using enum TRSMouseInteractLayerItems;
     auto v = View();
-    v->LoadOldMouseInteract({"miZoom", "miMoveLayers"});
-    EXPECT_EQ(v->MouseInteractGeneral(), TRSMouseInteract{TRSMouseInteractItems::miZoom});
-    EXPECT_EQ(v->MouseInteractLayers(), TRSMouseInteractLayers{TRSMouseInteractLayerItems::mlMoveLayers});
+    auto direct = View();
+    v->LoadOldMouseInteract({"miSelect", "miScroll", "miMoveLayers", "miCreateAngleLayers"});
+    direct->SetMouseInteractLayers(TRSMouseInteractLayers{mlMoveLayers});
+    direct->SetMouseInteractGeneral(TRSMouseInteract{miSelect, miScroll});
+    EXPECT_EQ(v->MouseInteractGeneral(), direct->MouseInteractGeneral());
+    EXPECT_EQ(v->MouseInteractLayers(), direct->MouseInteractLayers());
+    EXPECT_FALSE(v->MouseInteractGeneral().Empty());
     // Nothing recognised: the sets stay.
+    const TRSMouseInteract g = v->MouseInteractGeneral();
     v->LoadOldMouseInteract({"miUnknownMode"});
-    EXPECT_EQ(v->MouseInteractGeneral(), TRSMouseInteract{TRSMouseInteractItems::miZoom});
+    EXPECT_EQ(v->MouseInteractGeneral(), g);
 }
 
 } // namespace smooth_scroll_test
