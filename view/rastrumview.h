@@ -170,6 +170,14 @@ using TRSViewPopupMenuFiller =
     std::function<void(TPopupMenu& Popup, TRastrumView& View, TRSViewMode Mode, int32_t MenuIdBase)>;
 void SetViewPopupMenuFiller(TRSViewPopupMenuFiller Filler);
 
+// Interaction sets as forms of older versions stored them: one set "MouseInteract" whose
+// element names are recognised by a checksum (the sum over the characters of position,
+// counted from 1, xor character code). The general modes of those days add themselves to
+// General; their layer modes (named with "mi" for "ml", the angle layers excepted) add the
+// layer mode to Layers; other names are ignored. False when the name was ignored.
+bool ReadOldMouseInteractName(const std::string& Name, TRSMouseInteract& General,
+                              TRSMouseInteractLayers& Layers);
+
 // Undo in the image's drawn size changes from the I/O component.
 class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner, public IRSUndoSnapshots {
   public:
@@ -920,7 +928,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetMagicWandMaxFilter(bool V) { fMagicWandMaxFilter = V; }
     TRSChromaKeyOptions& ChromaKeyOptions() { return *fChromaKeyOptions; }
     double SelectionAspectRatio() const { return fSelectionAspectRatio; }
-    void SetSelectionAspectRatio(double V) { fSelectionAspectRatio = V; }
+    // A ratio other than 0 makes new selections sizeable (rssoSizeable), 0 takes that away.
+    void SetSelectionAspectRatio(double V);
     int32_t SelectionAbsWidth() const { return fSelectionAbsWidth; }
     void SetSelectionAbsWidth(int32_t V) { fSelectionAbsWidth = V; }
     int32_t SelectionAbsHeight() const { return fSelectionAbsHeight; }
@@ -1265,6 +1274,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // The part of the display area the image may cover (client pixels, inclusive).
     void VisibleClientRect(TRect& Rect);
     static std::string RastrumVersion() { return "10.3.0"; }
+    // A form of an older version stored MouseInteract with these element names: a result
+    // that is not empty replaces the two interaction sets through their setters.
+    void LoadOldMouseInteract(const std::vector<std::string>& Names);
 
     // --- window messages, keys, menus, measurement scale (rastrumview_messages.cpp) ---
     // Keys: the interaction tools and OnVirtualKey see every key down and up; OnSpecialKey

@@ -204,6 +204,21 @@ void TRastrumView::SetInteractionHintEx(int32_t Op, const std::string& Text, int
 }
 
 // ---------------------------------------------------------------------------------------
+// Selection aspect ratio
+
+void TRastrumView::SetSelectionAspectRatio(double V) {
+    if (V == fSelectionAspectRatio)
+        return;
+    fSelectionAspectRatio = V;
+    TRSSelectionOptions o = fSelectionOptions;
+    if (V != 0)
+        o.Include(TRSSelectionOption::rssoSizeable);
+    else
+        o.Exclude(TRSSelectionOption::rssoSizeable);
+    SetSelectionOptions(o);
+}
+
+// ---------------------------------------------------------------------------------------
 // Visible rectangle
 
 TRect TRastrumView::VisibleBitmapRect() {
@@ -233,6 +248,86 @@ void TRastrumView::SetVisibleBitmapRect(const TRect& Value) {
 void TRastrumView::VisibleClientRect(TRect& Rect) {
     const int32_t a = std::abs(std::min(fOffX, 0)), b = std::abs(std::min(fOffY, 0));
     Rect = TRect{a, b, ImageAreaWidth() - a - 1, ImageAreaHeight() - b - 1};
+}
+
+// ---------------------------------------------------------------------------------------
+// Interaction sets of older forms
+
+namespace {
+
+int32_t OldFormNameChecksum(const std::string& Name) {
+    int32_t sum = 0;
+    for (size_t i = 0; i < Name.size(); ++i)
+        sum += static_cast<int32_t>((i + 1) ^ static_cast<unsigned char>(Name[i]));
+    return sum;
+}
+
+} // namespace
+
+bool ReadOldMouseInteractName(const std::string& Name, TRSMouseInteract& General,
+                              TRSMouseInteractLayers& Layers) {
+    using enum TRSMouseInteractItems;
+    using enum TRSMouseInteractLayerItems;
+    static const std::pair<const char*, TRSMouseInteractItems> kGeneral[] = {
+        {"miZoom", miZoom},
+        {"miScroll", miScroll},
+        {"miMovingScroll", miMovingScroll},
+        {"miSelect", miSelect},
+        {"miSelectPolygon", miSelectPolygon},
+        {"miSelectCircle", miSelectCircle},
+        {"miSelectZoom", miSelectZoom},
+        {"miSelectMagicWand", miSelectMagicWand},
+        {"miSelectLasso", miSelectLasso},
+        {"miSelectChromaKey", miSelectChromaKey},
+        {"miCropTool", miCropTool},
+        {"miBrushTool", miBrushTool},
+        {"miCloneTool", miCloneTool},
+        {"miRotateTool", miRotateTool},
+        {"miColorFill", miColorFill},
+        {"miAlphaFill", miAlphaFill},
+        {"miMeasureLength", miMeasureLength},
+        {"miMeasureRect", miMeasureRect},
+        {"miMeasureEllipse", miMeasureEllipse},
+        {"miColorPicker", miColorPicker},
+    };
+    static const std::pair<const char*, TRSMouseInteractLayerItems> kLayers[] = {
+        {"miMoveLayers", mlMoveLayers},
+        {"miResizeLayers", mlResizeLayers},
+        {"miRotateLayers", mlRotateLayers},
+        {"miCreateImageLayers", mlCreateImageLayers},
+        {"miCreateShapeLayers", mlCreateShapeLayers},
+        {"miCreateLineLayers", mlCreateLineLayers},
+        {"miCreatePolylineLayers", mlCreatePolylineLayers},
+        {"miCreateTextLayers", mlCreateTextLayers},
+        {"miClickCreateLineLayers", mlClickCreateLineLayers},
+        {"miClickCreatePolylineLayers", mlClickCreatePolylineLayers},
+        {"miDrawCreatePolylineLayers", mlDrawCreatePolylineLayers},
+        {"miEditLayerPoints", mlEditLayerPoints},
+    };
+    const int32_t sum = OldFormNameChecksum(Name);
+    for (const auto& [n, item] : kGeneral)
+        if (OldFormNameChecksum(n) == sum) {
+            General.Include(item);
+            return true;
+        }
+    for (const auto& [n, item] : kLayers)
+        if (OldFormNameChecksum(n) == sum) {
+            Layers.Include(item);
+            return true;
+        }
+    return false;
+}
+
+void TRastrumView::LoadOldMouseInteract(const std::vector<std::string>& Names) {
+    TRSMouseInteract g;
+    TRSMouseInteractLayers l;
+    for (const std::string& n : Names)
+        ReadOldMouseInteractName(n, g, l);
+    if (g.Empty() && l.Empty())
+        return;
+    // Layers first: the mode rules of a layer set would take zoom and scroll away again.
+    SetMouseInteractLayers(l);
+    SetMouseInteractGeneral(g);
 }
 
 } // namespace rs

@@ -305,6 +305,23 @@ TEST_F(SmoothView, SettingTheVisibleRectZoomsAndScrolls) {
     }
 }
 
+TEST_F(SmoothView, SelectionAspectRatioSwitchesSizing) {
+    auto v = View();
+    const auto sizeable = [&] { return v->SelectionOptions().Contains(TRSSelectionOption::rssoSizeable); };
+    ASSERT_TRUE(sizeable());
+    v->SetSelectionAspectRatio(0);
+    EXPECT_FALSE(sizeable());
+    EXPECT_EQ(v->SelectionAspectRatio(), 0);
+    v->SetSelectionAspectRatio(1.5);
+    EXPECT_TRUE(sizeable());
+    // Unchanged: the options are left as they are.
+    TRSSelectionOptions o = v->SelectionOptions();
+    o.Exclude(TRSSelectionOption::rssoSizeable);
+    v->SetSelectionOptions(o);
+    v->SetSelectionAspectRatio(1.5);
+    EXPECT_FALSE(sizeable());
+}
+
 TEST_F(SmoothView, VisibleClientRect) {
     auto v = View(100, 80);
     TRect r;
@@ -337,6 +354,55 @@ TEST_F(SmoothView, HintHandlerMayLengthenTheMinimumText) {
         EXPECT_EQ(v->InteractionHintPos(), (TPoint{15, 20}));
         EXPECT_TRUE(v->InteractionHintCentered());
     }
+}
+
+TEST(OldFormInteract, NamesMapToTheTwoSets) {
+    using enum TRSMouseInteractItems;
+    using enum TRSMouseInteractLayerItems;
+    struct TCase {
+        const char* Name;
+        bool Known;
+        TRSMouseInteract General;
+        TRSMouseInteractLayers Layers;
+    } cases[] = {
+        {"miZoom", true, {miZoom}, {}},
+        {"miColorPicker", true, {miColorPicker}, {}},
+        {"miMoveLayers", true, {}, {mlMoveLayers}},
+        {"miEditLayerPoints", true, {}, {mlEditLayerPoints}},
+        {"miDrawCreatePolylineLayers", true, {}, {mlDrawCreatePolylineLayers}},
+        // Modes that came later, the angle layers and the new names are not of old forms.
+        {"miMeasurePath", false, {}, {}},
+        {"miSmoothZoom", false, {}, {}},
+        {"miCreateAngleLayers", false, {}, {}},
+        {"mlMoveLayers", false, {}, {}},
+        {"", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSMouseInteract g;
+        TRSMouseInteractLayers l;
+        EXPECT_EQ(ReadOldMouseInteractName(c.Name, g, l), c.Known);
+        EXPECT_EQ(g, c.General);
+        EXPECT_EQ(l, c.Layers);
+    }
+}
+
+TEST_F(SmoothView, OldFormInteractSetsReachTheSetters) {
+    // The sets go through the two setters, whose mode rules apply as to any caller.
+    using enum TRSMouseInteractItems;
+    using enum TRSMouseInteractLayerItems;
+    auto v = View();
+    auto direct = View();
+    v->LoadOldMouseInteract({"miSelect", "miScroll", "miMoveLayers", "miCreateAngleLayers"});
+    direct->SetMouseInteractLayers(TRSMouseInteractLayers{mlMoveLayers});
+    direct->SetMouseInteractGeneral(TRSMouseInteract{miSelect, miScroll});
+    EXPECT_EQ(v->MouseInteractGeneral(), direct->MouseInteractGeneral());
+    EXPECT_EQ(v->MouseInteractLayers(), direct->MouseInteractLayers());
+    EXPECT_FALSE(v->MouseInteractGeneral().Empty());
+    // Nothing recognised: the sets stay.
+    const TRSMouseInteract g = v->MouseInteractGeneral();
+    v->LoadOldMouseInteract({"miUnknownMode"});
+    EXPECT_EQ(v->MouseInteractGeneral(), g);
 }
 
 } // namespace smooth_scroll_test
