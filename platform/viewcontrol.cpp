@@ -1,6 +1,7 @@
 #include "viewcontrol.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "controls_p.h"
+#include "cursors_p.h"
 #include "graphics.h"
 #include "qtapp.h"
 
@@ -147,8 +149,9 @@ class TViewWidget : public QWidget {
         });
         Event->accept();
     }
+    void mousePressEvent(QMouseEvent* Event) override { Press(Event, false); }
     void mouseDoubleClickEvent(QMouseEvent* Event) override {
-        QWidget::mouseDoubleClickEvent(Event);
+        Press(Event, true);
         if (Event->button() != Qt::LeftButton)
             return;
         const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
@@ -156,6 +159,24 @@ class TViewWidget : public QWidget {
             fControl->DoubleClickMessage(TPoint{pos.x(), pos.y()},
                                          QtModifiersToShiftState(Event->modifiers()));
         });
+    }
+    void mouseMoveEvent(QMouseEvent* Event) override {
+        const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
+        const TShiftState shift = MouseShift(Event);
+        Guarded([&] { fControl->MouseMove(shift, pos.x(), pos.y()); });
+        Event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* Event) override {
+        TMouseButton b;
+        if (!MapButton(Event->button(), b)) {
+            Event->ignore();
+            return;
+        }
+        fButtons &= ~Event->button();
+        const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
+        const TShiftState shift = MouseShift(Event);
+        Guarded([&] { fControl->MouseUp(b, shift, pos.x(), pos.y()); });
+        Event->accept();
     }
     void focusInEvent(QFocusEvent*) override {
         Guarded([&] { fControl->FocusChanged(true); });
@@ -182,7 +203,51 @@ class TViewWidget : public QWidget {
         }
     }
 
+  public:
+    // The buttons pressed on this widget and not yet released (Qt grabs the mouse for the
+    // widget while any is down).
+    Qt::MouseButtons fButtons = Qt::NoButton;
+
   private:
+    static bool MapButton(Qt::MouseButton Q, TMouseButton& B) {
+        switch (Q) {
+        case Qt::LeftButton:
+            B = TMouseButton::mbLeft;
+            return true;
+        case Qt::RightButton:
+            B = TMouseButton::mbRight;
+            return true;
+        case Qt::MiddleButton:
+            B = TMouseButton::mbMiddle;
+            return true;
+        default:
+            return false;
+        }
+    }
+    static TShiftState MouseShift(const QMouseEvent* Event) {
+        TShiftState s = QtModifiersToShiftState(Event->modifiers());
+        if (Event->buttons() & Qt::LeftButton)
+            s.Include(TShiftStateItem::ssLeft);
+        if (Event->buttons() & Qt::RightButton)
+            s.Include(TShiftStateItem::ssRight);
+        if (Event->buttons() & Qt::MiddleButton)
+            s.Include(TShiftStateItem::ssMiddle);
+        return s;
+    }
+    void Press(QMouseEvent* Event, bool Double) {
+        TMouseButton b;
+        if (!MapButton(Event->button(), b)) {
+            Event->ignore();
+            return;
+        }
+        fButtons |= Event->button();
+        const QPoint pos = Event->position().toPoint() - ClientRect().topLeft();
+        TShiftState shift = MouseShift(Event);
+        if (Double)
+            shift.Include(TShiftStateItem::ssDouble);
+        Guarded([&] { fControl->MouseDown(b, shift, pos.x(), pos.y()); });
+        Event->accept();
+    }
     void Connect(QScrollBar* B, TScrollBarKind K) {
         QObject::connect(B, &QScrollBar::actionTriggered, this, [this, B, K](int Action) {
             TScrollCode code = TScrollCode::scEndScroll;
@@ -414,6 +479,114 @@ void TCustomViewControl::SendDoubleClick(const TPoint& ClientPt, const TShiftSta
     QMouseEvent e(QEvent::MouseButtonDblClick, pos, w->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
                   ShiftStateToQtModifiers(Shift));
     QCoreApplication::sendEvent(w, &e);
+}
+
+namespace {
+
+Qt::MouseButton ToQtButton(TMouseButton B) {
+    switch (B) {
+    case TMouseButton::mbRight:
+        return Qt::RightButton;
+    case TMouseButton::mbMiddle:
+        return Qt::MiddleButton;
+    default:
+        return Qt::LeftButton;
+    }
+}
+
+Qt::MouseButtons ShiftButtons(const TShiftState& S) {
+    Qt::MouseButtons b = Qt::NoButton;
+    if (S.Contains(TShiftStateItem::ssLeft))
+        b |= Qt::LeftButton;
+    if (S.Contains(TShiftStateItem::ssRight))
+        b |= Qt::RightButton;
+    if (S.Contains(TShiftStateItem::ssMiddle))
+        b |= Qt::MiddleButton;
+    return b;
+}
+
+void SendMouse(TViewWidget* W, QEvent::Type Type, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+               const TPoint& ClientPt, const TShiftState& Shift) {
+    if (!W)
+        return;
+    const QPointF pos = QPointF(ClientPt.X, ClientPt.Y) + W->ClientRect().topLeft();
+    QMouseEvent e(Type, pos, W->mapToGlobal(pos), Button, Buttons, ShiftStateToQtModifiers(Shift));
+    QCoreApplication::sendEvent(W, &e);
+}
+
+} // namespace
+
+void TCustomViewControl::SendMouseDown(TMouseButton Button, const TPoint& ClientPt,
+                                       const TShiftState& Shift) {
+    const Qt::MouseButton b = ToQtButton(Button);
+    SendMouse(W(*this), QEvent::MouseButtonPress, b, ShiftButtons(Shift) | b, ClientPt, Shift);
+}
+
+void TCustomViewControl::SendMouseMove(const TPoint& ClientPt, const TShiftState& Shift) {
+    SendMouse(W(*this), QEvent::MouseMove, Qt::NoButton, ShiftButtons(Shift), ClientPt, Shift);
+}
+
+void TCustomViewControl::SendMouseUp(TMouseButton Button, const TPoint& ClientPt, const TShiftState& Shift) {
+    const Qt::MouseButton b = ToQtButton(Button);
+    SendMouse(W(*this), QEvent::MouseButtonRelease, b, ShiftButtons(Shift) & ~b, ClientPt, Shift);
+}
+
+void TCustomViewControl::SetControlCursor(int32_t Cursor) {
+    fControlCursor = Cursor;
+    TViewWidget* w = W(*this);
+    if (!w)
+        return;
+    if (Cursor > 0) {
+        if (const TCursorData* c = ScreenCursor(Cursor)) {
+            w->setCursor(QtCursor(*c));
+            return;
+        }
+    }
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (Cursor) {
+    case -1:
+        shape = Qt::BlankCursor;
+        break;
+    case -3:
+        shape = Qt::CrossCursor;
+        break;
+    case -11:
+        shape = Qt::WaitCursor;
+        break;
+    case -21:
+        shape = Qt::PointingHandCursor;
+        break;
+    default:
+        break;
+    }
+    w->setCursor(QCursor(shape));
+}
+
+bool TCustomViewControl::MouseCapture() const {
+    return W(*this) && W(*this)->fButtons != Qt::NoButton;
+}
+
+TPoint TCustomViewControl::CursorClientPos() const {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return TPoint{0, 0};
+    const QPoint p = w->mapFromGlobal(QCursor::pos()) - w->ClientRect().topLeft();
+    return TPoint{p.x(), p.y()};
+}
+
+void TCustomViewControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TCustomViewControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
+}
+
+void TCustomViewControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
 }
 
 void TCustomViewControl::PostNotice(int32_t Msg, int32_t Param) {

@@ -7,6 +7,7 @@
 // without copying them. No exception of a handler crosses the event loop: the glue catches
 // it and drops the event.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "controls.h"
@@ -80,6 +81,22 @@ class TCustomViewControl : public TWinControl {
     // click, at a client point.
     void SendWheel(int32_t Delta, const TPoint& ClientPt, bool Horizontal = false);
     void SendDoubleClick(const TPoint& ClientPt, const TShiftState& Shift = {});
+    // The cursor over the control: a number of the program's cursor table (above 0) or one
+    // of the system's (0 the default arrow, -1 none, -2 arrow, -3 cross, -11 hourglass,
+    // -21 pointing hand); a number without a cursor gives the default arrow.
+    void SetControlCursor(int32_t Cursor);
+    int32_t ControlCursor() const { return fControlCursor; }
+    // Mouse buttons and moves at a client point, as the window system delivers them. The
+    // buttons held are those of Shift (ssLeft, ssRight, ssMiddle) with, at a press, Button
+    // added and, at a release, Button taken away.
+    void SendMouseDown(TMouseButton Button, const TPoint& ClientPt, const TShiftState& Shift = {});
+    void SendMouseMove(const TPoint& ClientPt, const TShiftState& Shift = {});
+    void SendMouseUp(TMouseButton Button, const TPoint& ClientPt, const TShiftState& Shift = {});
+    // A button is held on the control: the control keeps the mouse, and moves outside the
+    // window keep arriving until the last button is released.
+    bool MouseCapture() const;
+    // The pointer's position now, in client pixels (outside the client too).
+    TPoint CursorClientPos() const;
 
     // From any thread: Msg and Param reach NoticeMessage on the main thread. A notice for a
     // control destroyed meanwhile is dropped.
@@ -102,6 +119,18 @@ class TCustomViewControl : public TWinControl {
         (void)ClientPt;
         (void)Shift;
     }
+    // Mouse input at a client point. Shift holds the modifier keys and the buttons down
+    // after the event (a press includes its button, a release no longer does); the press of
+    // a double click carries ssDouble and is followed by DoubleClickMessage for the left
+    // button. The base fires OnMouseDown, OnMouseMove and OnMouseUp.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>
+        OnMouseDown;
+    std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)> OnMouseMove;
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>
+        OnMouseUp;
     // A left-button double click at a client point (after the control's own handling).
     virtual void DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
         (void)ClientPt;
@@ -124,6 +153,7 @@ class TCustomViewControl : public TWinControl {
 
   private:
     bool fBorderSingle = true;
+    int32_t fControlCursor = 0;
 };
 
 } // namespace rs

@@ -56,6 +56,7 @@ TRastrumView::TRastrumView(TComponent* AOwner) : TRSView(AOwner) {
     // A view with an owner (on a form) brings its cursors; each such view loads them again.
     if (AOwner)
         LoadViewCursors();
+    fAutoCursors = AOwner != nullptr;
     fDisplayOptions.Include(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect);
     // Layer 0: an image layer over the view's own bitmap, without box, locked.
     auto bmp = std::make_unique<TRSBitmap>();

@@ -26,6 +26,7 @@
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
+#include "rsxuserinteractions.h"
 #include "tset.h"
 
 namespace rs {
@@ -498,12 +499,16 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void LayersUngroup(bool bSelectedOnly);
     TRSShiftLock ShiftKeyLock() const { return fShiftKeyLock; }
     void SetShiftKeyLock(const TRSShiftLock& V) { fShiftKeyLock = V; }
-    // The interaction sets. They are stored as given; the modes they start come with the
-    // mouse handling.
+    // The interaction sets (rastrumview_mouse.cpp): what the mouse does in general and with
+    // layers. Setting one applies the mode rules (ApplyMouseInteractRules) and switches the
+    // tools; a set holding a mode whose tool is not registered raises ERSException and
+    // changes nothing.
     TRSMouseInteract MouseInteractGeneral() const { return fMsInteractGeneral; }
-    void SetMouseInteractGeneral(const TRSMouseInteract& Value) { fMsInteractGeneral = Value; }
+    virtual void SetMouseInteractGeneral(const TRSMouseInteract& Value);
+    TRSMouseInteract MouseInteract() const { return fMsInteractGeneral; }
+    void SetMouseInteract(const TRSMouseInteract& Value) { SetMouseInteractGeneral(Value); }
     TRSMouseInteractLayers MouseInteractLayers() const { return fMsInteractLayers; }
-    void SetMouseInteractLayers(const TRSMouseInteractLayers& Value) { fMsInteractLayers = Value; }
+    virtual void SetMouseInteractLayers(const TRSMouseInteractLayers& Value);
     // A click on a layer with a URL, while links are live.
     std::function<void(TObject* Sender, const std::string& URL, int32_t LayerIndex)> OnClickLink;
 
@@ -1055,6 +1060,169 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
                            const TRSProgressEvent& ProgressEvent);
     // Puts a parsed stream in place (cannot fail) and sets the I/O parameters.
     void ApplyParsedLayers(TParsedLayers& Parsed, bool Append);
+
+  public:
+    // --- mouse: the state machine, tools and cursors (rastrumview_mouse*.cpp) ---
+    // Every press, move and release passes the rulers, then the tools that may claim it,
+    // then the view's own modes, then every enabled tool.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseEnterLeave(bool Entered) override;
+    // Zooms to the selection's box and removes the selection (nothing without one of at
+    // least 2 x 2 pixels); AspectRatio keeps one zoom for both axes.
+    void ZoomSelection(bool AspectRatio);
+    // Back to the sets remembered before the colour picker was chosen.
+    void RestorePrevMouseInteractions();
+    // The sets a state stream or a caller may give, less the modes whose tools are missing.
+    TRSMouseInteract AvailableMouseInteract(const TRSMouseInteract& Value) const;
+    TRSMouseInteractLayers AvailableMouseInteractLayers(const TRSMouseInteractLayers& Value) const;
+    bool ForceALTkey() const { return fShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR); }
+    void SetForceALTkey(bool Value);
+    bool EnableShiftKey() const { return fEnableShiftKey; }
+    void SetEnableShiftKey(bool Value) { fEnableShiftKey = Value; }
+    double MouseScrollRate() const { return fMouseScrollRate; }
+    void SetMouseScrollRate(double Value) { fMouseScrollRate = Value; }
+    // Subtracts (dx, dy) from the remembered pointer positions (the view origin moved).
+    virtual void OffsetMousePositions(int32_t dx, int32_t dy);
+    // The client point of the last press and the last move.
+    TPoint MouseDownPos() const { return TPoint{fMouseDownX, fMouseDownY}; }
+    TPoint LastMouseMovePos() const { return TPoint{fLastMouseMoveX, fLastMouseMoveY}; }
+    // A selection or layer is being dragged and the pointer is outside the image area: the
+    // auto-scroll timer runs until the pointer is back or the left button is up.
+    bool MouseMoveScrolling() const { return fMouseMoveScrolling; }
+    // Starts the auto-scroll timer when the pointer lies outside the image area (a drag step
+    // calls it); the timer scrolls, moves the remembered points with the origin and repeats
+    // the drag step at the pointer, and stops by itself.
+    void MouseAutoScroll();
+    // One step of the auto-scroll timer (the timer calls it; tests may too).
+    void MouseAutoScrollStep();
+
+    // Cursors: the base cursor (Cursor), a temporary one (SetTempCursor), the base back.
+    int32_t Cursor() const { return fLCursor; }
+    void SetCursor(int32_t Value);
+    int32_t CurrentCursor() const { return fCursor; }
+    void SetTempCursor(int32_t Value, bool bOnMouseDown);
+    void RestoreCursor();
+    bool IsCursorCustom() const;
+    bool AutoCursors() const { return fAutoCursors; }
+    void SetAutoCursors(bool Value) { fAutoCursors = Value; }
+    std::function<void(TObject* Sender, int32_t& Cursor)> OnSetCursor;
+
+    // The tools, in creation order (rsxuserinteractions.h). The getters make the tool on
+    // first use from its registered factory (nullptr when none is registered).
+    const std::vector<std::unique_ptr<TRSUserInteraction>>& UserInteractions() const {
+        return fUserInteractions;
+    }
+    TRSUserInteraction* FindUserInteraction(TRSInteractionTool Tool) const;
+    TRSUserInteraction* UserInteraction(TRSInteractionTool Tool);
+    TRSUserInteraction* CropTool() { return UserInteraction(TRSInteractionTool::rsitCrop); }
+    TRSUserInteraction* BrushTool() { return UserInteraction(TRSInteractionTool::rsitBrush); }
+    TRSUserInteraction* RetouchTool() { return UserInteraction(TRSInteractionTool::rsitRetouch); }
+    TRSUserInteraction* CloneTool() { return UserInteraction(TRSInteractionTool::rsitClone); }
+    TRSUserInteraction* RotateTool() { return UserInteraction(TRSInteractionTool::rsitRotate); }
+    TRSUserInteraction* FillTool() { return UserInteraction(TRSInteractionTool::rsitFill); }
+    bool IsAnyCursorToolEnabled() const;
+    bool IsPdfViewerEnabled() const;
+    // Cancel of every enabled tool that cancels on a mode change.
+    void CancelTools();
+    // Enact of every enabled tool; true when any did something.
+    bool EnactCurrentTool();
+    // The dispatch to the enabled tools in list order, for the paint pipeline, the keys and
+    // the change notification.
+    void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
+    void ToolsPaintRect(const TRect& UpdateRect);
+    bool ToolsPaintRectExclusive(const TRect& UpdateRect);
+    bool ToolsNeedBackBufferUpdate();
+    bool ToolsNeedLayerBox(int32_t idx);
+    void ToolsImageChanged();
+    void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
+    TRSUserInteractionNotify OnUserInteraction;
+
+    // Mouse events of the selection modes.
+    std::function<void(TObject* Sender, TRSGrip Grip)> OnMouseInResizingGrip;
+    std::function<void(TObject* Sender)> OnMouseInSel;
+
+    // ===== Entry points of the mouse machine implemented by the layer drags, the in-place
+    // text editor and the window's keys (each keeps the contract written here). =====
+    // Layer press with move, resize or rotate in MouseInteractLayers (left, or right with
+    // rssoRightButtonSelectLayers): starts a move, resize, rotation or centre drag, or a
+    // rubber band of layers (sets fDragSelectingLayers); fLayerMoved is already false.
+    virtual void LayerMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // A captured move: one step of the layer drag in progress; true when a drag took it.
+    virtual bool LayerMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    // Left release: ends the layer drag in progress (one undo entry per drag, none for a
+    // click) and, with mlRotateLayers, selects the layer under a click without movement.
+    virtual void LayerMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // A layer drag (move, resize, rotation or its centre) is in progress.
+    virtual bool LayerDragActive() const;
+    // The in-place text editor: starts editing a text or line layer, ends it (writing the
+    // text back with SaveChanges), the layer being edited (-1 none).
+    virtual void LayersActivateTextEditor(int32_t LayerIdx);
+    virtual void LayersCancelEditor(bool SaveChanges);
+    virtual int32_t LayersEditingLayer() const;
+    // The properties dialog of a layer; true when confirmed.
+    virtual bool LayersShowPropertiesDialog(int32_t LayerIdx);
+    // ===== end of the entry points =====
+
+  protected:
+    // Fields of the mouse machine.
+    TRSMouseInteract fPrevMsInteractGeneral;
+    TRSMouseInteractLayers fPrevMsInteractLayers;
+    int32_t fMouseDownX = 0, fMouseDownY = 0;
+    int32_t fHSX0 = 0, fHSY0 = 0, fHSX1 = 0, fHSY1 = 0, fHSVX1 = 0, fHSVY1 = 0;
+    int32_t fMMoveX = 0, fMMoveY = 0, fPredX = 0, fPredY = 0, fPredLX = 0, fPredLY = 0;
+    int32_t fLastMouseMoveX = 0, fLastMouseMoveY = 0;
+    TShiftState fLastMouseMoveShift;
+    int32_t fStartingPolyCount = 0;
+    bool fMouseMoveScrolling = false;
+    double fMouseScrollRate = 1.0;
+    bool fEnableShiftKey = true;
+    double fBaseBlackValue = 0, fBaseWhiteValue = 0;
+    bool fDragSelectingLayers = false;
+    bool fLayerMoved = false;
+    int32_t fLCursor = 1785, fCursor = 1785, fWasScreenCursor = -1;
+    bool fAutoCursors = false;
+    std::vector<std::unique_ptr<TRSUserInteraction>> fUserInteractions;
+    std::vector<TRSInteractionTool> fUserInteractionKinds;
+    // Fn (tool) for every enabled tool in list order until it answers true.
+    template <class F> void ForEachEnabledTool(F&& Fn);
+    // A press of the machine's own waits for its release (a release without one is only
+    // passed to the tools).
+    bool fMousePressPending = false;
+    TMouseButton fMousePressButton = TMouseButton::mbLeft;
+    // The selection changed during this press (OnSelectionChange at the release).
+    bool fSelChangedByMouse = false;
+    // The grip or selection drag of this press happened.
+    bool fSelGripDragged = false;
+    static constexpr int32_t kAutoScrollTimerId = 32;
+    static constexpr int32_t kAutoScrollInterval = 50;
+    // Applies the mode rules after a setter and switches tools, cursors and the selection.
+    void ApplyMouseInteract(const TRSMouseInteract& G, const TRSMouseInteractLayers& L, bool GeneralChange);
+    // Raises for a mode whose tool is not registered.
+    void CheckMouseInteractAvailable(const TRSMouseInteract& G, const TRSMouseInteractLayers& L) const;
+    // The parts of the machine.
+    void MouseDownModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t px, int32_t py,
+                        bool SelectionAllowed, bool NoNewSelection);
+    bool MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy);
+    void MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy);
+    bool MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Ends a click polygon selection (Shift state of the event).
+    void EndPolySelection(TShiftState Shift, bool RemoveLast);
+    // Tracks the rectangle or ellipse being drawn to the client point.
+    void TrackRectangle(TShiftState Shift, int32_t x, int32_t y);
+    void TrackEllipse(TShiftState Shift, int32_t x, int32_t y);
+    // Adding, subtracting, constraining by keys and the held-key lock.
+    bool MouseAdding(const TShiftState& Shift) const;
+    bool MouseSubtracting(const TShiftState& Shift) const;
+    bool MouseConstraining(const TShiftState& Shift) const;
+    // The point clamped to the current layer's client box, and to the image area.
+    TPoint ClampToLayerBox(int32_t X, int32_t Y);
+    // The mask is kept (adding or subtracting) or emptied before the polygons are rasterised.
+    void FinishPolygonShape(TShiftState Shift);
+    // The view's own modes may start a selection at the press.
+    bool SelectionModeSet() const;
 
   public:
     // --- events ---

@@ -60,6 +60,8 @@ void TRastrumView::StopPlayTimer() {
 void TRastrumView::TimerMessage(int32_t Id) {
     if (Id == kPlayTimerId)
         PlayFrame();
+    else if (Id == kAutoScrollTimerId)
+        MouseAutoScrollStep();
 }
 
 void TRastrumView::PlayFrame() {
@@ -120,12 +122,6 @@ void TRastrumView::RunTransition(int32_t Effect, int32_t Duration, const TRect& 
 
 void TRastrumView::DoubleClickMessage(const TPoint& ClientPt, const TShiftState& Shift) {
     ViewDblClick(ClientPt.X, ClientPt.Y, Shift.Contains(TShiftStateItem::ssShift));
-}
-
-void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
-    (void)X;
-    (void)Y;
-    (void)ShiftHeld;
 }
 
 } // namespace rs

@@ -259,9 +259,10 @@ bool TRastrumView::LoadState(TStream& Stream) {
     SetAutoStretch(values.AutoStretch || values.Fit);
     SetAutoShrink(values.AutoShrink || values.Fit);
     SetSelectionOptions(values.SelectionOptions);
-    SetMouseInteractGeneral(values.General);
+    // Modes whose tools this program lacks are left out rather than refusing the state.
+    SetMouseInteractGeneral(AvailableMouseInteract(values.General));
     if (values.Layers)
-        SetMouseInteractLayers(*values.Layers);
+        SetMouseInteractLayers(AvailableMouseInteractLayers(*values.Layers));
     SetScrollBarsAlwaysVisible(values.ScrollBarsAlwaysVisible);
     SetEnableAlphaChannel(values.EnableAlphaChannel);
     SetScrollBars(values.ScrollBars);

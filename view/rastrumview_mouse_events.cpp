@@ -1,0 +1,867 @@
+// The mouse state machine: press, move, release, double click and the auto-scroll timer.
+#include <algorithm>
+#include <cmath>
+
+#include "controls.h"
+#include "rastrumview.h"
+#include "rastrumview_p.h"
+#include "rssettings.h"
+#include "rsxlayers.h"
+#include "rsxuserinteractions.h"
+
+namespace rs {
+
+namespace {
+
+using enum TRSMouseInteractItems;
+using enum TRSMouseInteractLayerItems;
+using enum TShiftStateItem;
+
+const TRSMouseInteractLayers kLayerTransform{mlMoveLayers, mlResizeLayers, mlRotateLayers};
+
+// The end of a line from (x0, y0) to (x, y) put on the nearest horizontal, vertical or
+// 45-degree direction.
+TPoint ConstrainLineEnd(int32_t x0, int32_t y0, int32_t x, int32_t y) {
+    const int32_t dx = x - x0, dy = y - y0;
+    const int32_t ax = std::abs(dx), ay = std::abs(dy);
+    if (ax > 2 * ay)
+        return TPoint{x, y0};
+    if (ay > 2 * ax)
+        return TPoint{x0, y};
+    const int32_t d = std::max(ax, ay);
+    return TPoint{x0 + (dx < 0 ? -d : d), y0 + (dy < 0 ? -d : d)};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+bool TRastrumView::MouseAdding(const TShiftState& Shift) const {
+    return Shift.Contains(ssShift) || fShiftKeyLock.Contains(TRSShiftLockItem::rsssShift_AddToSel);
+}
+
+bool TRastrumView::MouseSubtracting(const TShiftState& Shift) const {
+    return Shift.Contains(ssCtrl) || fShiftKeyLock.Contains(TRSShiftLockItem::rsssCtrl_SubFromSel);
+}
+
+bool TRastrumView::MouseConstraining(const TShiftState& Shift) const {
+    return Shift.Contains(ssAlt) || fShiftKeyLock.Contains(TRSShiftLockItem::rsssAlt_MaintainAR);
+}
+
+TPoint TRastrumView::ClampToLayerBox(int32_t X, int32_t Y) {
+    TRect box{fOffX, fOffY, fOffX + fExtX, fOffY + fExtY};
+    if (TRSLayer* cur = CurrentLayerOrNull())
+        box = cur->ClientAreaBox();
+    return TPoint{std::clamp(X, box.Left, std::max(box.Left, box.Right)),
+                  std::clamp(Y, box.Top, std::max(box.Top, box.Bottom))};
+}
+
+void TRastrumView::OffsetMousePositions(int32_t dx, int32_t dy) {
+    fMMoveX -= dx;
+    fMMoveY -= dy;
+    fPredX -= dx;
+    fPredY -= dy;
+    fPredLX -= dx;
+    fPredLY -= dy;
+}
+
+void TRastrumView::FinishPolygonShape(TShiftState Shift) {
+    // Adding and subtracting keep what the mask holds: a value-0 polygon carves out of it,
+    // also where the selection exists in the mask alone (a magic wand, a colour selection).
+    if (!((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)))
+        fSelectionMask->Empty();
+    EndSelect();
+}
+
+void TRastrumView::EndPolySelection(TShiftState Shift, bool RemoveLast) {
+    if (RemoveLast)
+        fVectorizedSelection->RemoveLastPoint();
+    FinishPolygonShape(Shift);
+    fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+    Update();
+    fPolySelecting = false;
+    SetPolygonRubberBand(false, TPoint{0, 0}, TPoint{0, 0});
+    SelectionRepaint();
+    if (OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+void TRastrumView::ZoomSelection(bool AspectRatio) {
+    if (!fSelected && !OutlineBeingEdited())
+        return;
+    const int32_t x1 = SelX1(), y1 = SelY1();
+    const int32_t w = SelX2() - x1 + 1, h = SelY2() - y1 + 1;
+    if (x1 < 0 || y1 < 0 || w < 2 || h < 2)
+        return;
+    const double cw = ClientWidth(), ch = ClientHeight();
+    fRectSelecting = fCircSelecting = false;
+    Deselect();
+    double zx = cw / (w / 100.0), zy = ch / (h / 100.0);
+    double z = std::min(zx, zy);
+    if (OnZoomIn)
+        OnZoomIn(this, z);
+    if (AspectRatio) {
+        SetZoom(z);
+    } else {
+        SetZoomX(zx);
+        SetZoomY(zy);
+    }
+    SetViewXY(TruncI(x1 * fZoomX / 100) - (ImageAreaWidth() - TruncI(w * fZoomX / 100)) / 2,
+              TruncI(y1 * fZoomY / 100) - (ImageAreaHeight() - TruncI(h * fZoomY / 100)) / 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Press
+
+void TRastrumView::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TCustomViewControl::MouseDown(Button, Shift, X, Y);
+    if (Visible() && HasParentWindow())
+        SetFocus();
+    // A right press while the left button is held is no gesture.
+    if (Button == TMouseButton::mbRight && Shift.Contains(ssLeft))
+        return;
+    fMousePressPending = true;
+    fMousePressButton = Button;
+    fSelChangedByMouse = false;
+    fSelGripDragged = false;
+    const bool left = Button == TMouseButton::mbLeft;
+
+    // 3. Picking another layer in a selection mode with pure layer transforms.
+    bool picked = false;
+    if (left && SelectionModeSet() && !fMsInteractLayers.Empty() &&
+        (fMsInteractLayers - kLayerTransform).Empty()) {
+        int32_t idx =
+            FindLayerAt(X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+        if (idx >= 0 && idx != fLayersCurrent && FindLayerGrip(X, Y) == TRSGrip::rsNone) {
+            LayersSelectEx(idx, false);
+            picked = true;
+        }
+    }
+    // 4.
+    fLayerMoved = false;
+    const bool noNewSelection =
+        fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelected;
+    bool allowed = true;
+    if (fSelectionOptions.Contains(TRSSelectionOption::rssoSelectOnlyImageLayers)) {
+        TRSLayer* cur = CurrentLayerOrNull();
+        allowed = cur && cur->Kind() == TRSLayerKind::rslkImage;
+    }
+    if (picked)
+        allowed = allowed && FindLayerGrip(X, Y) == TRSGrip::rsNone;
+    // 5.
+    if (fDelayZoomFilter)
+        fActualZoomFilter = TResampleFilter::rfNone;
+    TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
+    fSelectionBase = TRSSelectionBase::rssbClientArea;
+    // 6.
+    fHSX0 = std::clamp(X, fOffX, fOffX + fExtX);
+    fHSY0 = std::clamp(Y, fOffY, fOffY + fExtY);
+    const TPoint p = ClampToLayerBox(X, Y);
+    fMouseDownX = fPredLX = fLastMouseMoveX = X;
+    fMouseDownY = fPredLY = fLastMouseMoveY = Y;
+    fPredX = fHSX1 = fMMoveX = p.X;
+    fPredY = fHSY1 = fMMoveY = p.Y;
+    fHSVX1 = fViewX;
+    fHSVY1 = fViewY;
+    fStartingPolyCount = PolySelCount();
+    // 7.
+    if (fRSBitmapValid) {
+        fBaseBlackValue = fRSBitmap->BlackValue();
+        fBaseWhiteValue = fRSBitmap->WhiteValue();
+        if (fBaseBlackValue == 0 && fBaseWhiteValue == 0)
+            fBaseWhiteValue = fRSBitmap->PixelFormat() == TRSPixelFormat::rs16g   ? 65535
+                              : fRSBitmap->PixelFormat() == TRSPixelFormat::rs32f ? 1
+                                                                                  : 255;
+    }
+    // 8.
+    if (left && LayersEditingLayer() >= 0)
+        LayersCancelEditor(true);
+    // 9. The tools that may claim the press.
+    bool claimed = false;
+    ForEachEnabledTool(
+        [&](TRSUserInteraction& t) { return claimed = t.MouseDownExclusive(Button, Shift, X, Y); });
+    if (!claimed) {
+        MouseDownModes(Button, Shift, X, Y, p.X, p.Y, allowed, noNewSelection);
+        // 11.
+        if (left && fMsInteractGeneral.Contains(miScroll) && HasScrollableExtent() &&
+            FindLayerLinkAt(X, Y, true) < 0)
+            SetTempCursor(1782, true);
+    }
+    // 12.
+    ForEachEnabledTool([&](TRSUserInteraction& t) {
+        t.MouseDown(Button, Shift, X, Y);
+        return false;
+    });
+}
+
+void TRastrumView::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y, int32_t px,
+                                  int32_t py, bool SelectionAllowed, bool NoNewSelection) {
+    const bool left = Button == TMouseButton::mbLeft;
+    const TRSMouseInteract& G = fMsInteractGeneral;
+    // The preparation shared by the selection branches; true when a new shape may begin.
+    auto prepare = [&]() {
+        if (fLayerOptions.Contains(TRSLayerOption::loAutoFixRotation))
+            LayersFixRotations(-3);
+        if (OnBeforeSelectionChange)
+            OnBeforeSelectionChange(this);
+        const TRSGrip grip = SelectionGripAt(X, Y, Shift);
+        if (grip != TRSGrip::rsNone) {
+            BeginSelectionGripDrag(grip);
+            return false;
+        }
+        fSelectMoving = CanMoveSelectionAt(px, py, Shift);
+        return fSelectMoving < 0 && !NoNewSelection;
+    };
+    const bool pdfRgn = G.Contains(miPdfSelectRgn) && IsPdfViewerEnabled();
+    if (left && (G.Contains(miSelectPolygon) || G.Contains(miSelectLasso)) && SelectionAllowed) {
+        if (prepare()) {
+            TRSVectorizedSelection& v = *fVectorizedSelection;
+            if (MouseConstraining(Shift) && !v.IsEmpty() &&
+                !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
+                const TPoint last = v.Point(v.PointsCount() - 1);
+                const TPoint c = ConstrainLineEnd(XBmp2Scr(last.X), YBmp2Scr(last.Y), px, py);
+                px = c.X;
+                py = c.Y;
+            }
+            if (!fPolySelecting) {
+                if (MouseAdding(Shift) && fEnableShiftKey) {
+                    v.BeginNewPolygon(fSelectionIntensity);
+                } else if (MouseSubtracting(Shift)) {
+                    v.BeginNewPolygon(0);
+                } else if (!fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect)) {
+                    Deselect();
+                    fVectorizedSelection->BeginNewPolygon(fSelectionIntensity);
+                } else if (v.IsEmpty()) {
+                    v.BeginNewPolygon(fSelectionIntensity);
+                }
+            }
+            AddSelPoint(px, py);
+            fPolySelecting = true;
+            fLassoSelecting = G.Contains(miSelectLasso);
+            if (OnSelectionChanging)
+                OnSelectionChanging(this);
+        }
+    } else if (left && (G.Contains(miSelect) || pdfRgn || G.Contains(miSelectCircle)) && SelectionAllowed) {
+        if (prepare()) {
+            fCircSelecting = G.Contains(miSelectCircle);
+            fRectSelecting = !fCircSelecting;
+            if (fSelectionAspectRatio == 0) {
+                if (fCircSelecting)
+                    TrackEllipse(Shift, px, py);
+                else
+                    TrackRectangle(Shift, px, py);
+            }
+            if (OnSelectionChanging)
+                OnSelectionChanging(this);
+        }
+    } else if (left && G.Contains(miSelectZoom)) {
+        fRectSelecting = true;
+        if (OnSelectionChanging)
+            OnSelectionChanging(this);
+        SaveSelection();
+    } else if (left && (G.Contains(miSelectMagicWand) || G.Contains(miSelectChromaKey)) && SelectionAllowed) {
+        prepare();
+    } else if ((left || (Button == TMouseButton::mbRight &&
+                         fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonSelectLayers))) &&
+               !(fMsInteractLayers * kLayerTransform).Empty()) {
+        LayerMouseDown(Button, Shift, X, Y);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Tracking shapes
+
+void TRastrumView::TrackRectangle(TShiftState Shift, int32_t x, int32_t y) {
+    if (SelectionBitmap() == nullptr)
+        return;
+    MouseAutoScroll();
+    int32_t ax = fHSX1, ay = fHSY1, ex = x, ey = y;
+    if (fSelectionAspectRatio == 0) {
+        const int32_t w2 = RoundI(fSelectionAbsWidth * fZoomX / 100) / 2;
+        const int32_t h2 = RoundI(fSelectionAbsHeight * fZoomY / 100) / 2;
+        ax = x - w2;
+        ay = y - h2;
+        ex = x + w2 - 1;
+        ey = y + h2 - 1;
+    }
+    TRSSelOp op = TRSSelOp::rsspReplace;
+    if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
+        if (PolySelCount() > fStartingPolyCount)
+            fVectorizedSelection->RemoveLastPolygon();
+        op = MouseAdding(Shift) && fEnableShiftKey ? TRSSelOp::rsspAdd : TRSSelOp::rsspSubtract;
+    }
+    SelectRectCore(ax, ay, ex, ey, op, MouseConstraining(Shift),
+                   !fSelectionOptions.Contains(TRSSelectionOption::rssoSizeable));
+    if (OnSelectionChanging)
+        OnSelectionChanging(this);
+}
+
+void TRastrumView::TrackEllipse(TShiftState Shift, int32_t x, int32_t y) {
+    if (SelectionBitmap() == nullptr)
+        return;
+    MouseAutoScroll();
+    int32_t ax = fHSX1, ay = fHSY1;
+    if (fSelectionAspectRatio == 0) {
+        ax = x;
+        ay = y;
+        x += RoundI(fSelectionAbsWidth * fZoomX / 100) / 2;
+        y += RoundI(fSelectionAbsHeight * fZoomY / 100) / 2;
+    }
+    TRSVectorizedSelection& v = *fVectorizedSelection;
+    int32_t value = fSelectionIntensity;
+    if ((MouseAdding(Shift) && fEnableShiftKey) || MouseSubtracting(Shift)) {
+        if (PolySelCount() > fStartingPolyCount)
+            v.RemoveLastPolygon();
+        if (!(MouseAdding(Shift) && fEnableShiftKey))
+            value = 0;
+    } else {
+        v.Clear();
+    }
+    v.BeginNewPolygon(value);
+    const int32_t dx = std::abs(x - ax), dy = std::abs(y - ay);
+    int32_t rx = dx, ry = dy;
+    if (MouseConstraining(Shift) && fSelectionAspectRatio == -1) {
+        rx = ry = std::max(dx, dy);
+    } else if (fSelectionAspectRatio > 0) {
+        rx = std::max(dx, dy);
+        ry = RoundI(rx * fSelectionAspectRatio);
+    }
+    rx = TruncI(rx * 100.0 / fZoomX);
+    ry = TruncI(ry * 100.0 / fZoomY);
+    fSelected = true;
+    AddEllipseSelPoints(XScr2Bmp(ax), YScr2Bmp(ay), 0, 2 * ry, 2 * rx);
+    v.Layout = RS_SEL_LAYOUT_ELLIPSE;
+    ShowSelectionOutline();
+    SelectionRepaint();
+    if (OnSelectionChanging)
+        OnSelectionChanging(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Move
+
+void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    TCustomViewControl::MouseMove(Shift, X, Y);
+    const bool moved = X != fLastMouseMoveX || Y != fLastMouseMoveY;
+    fLastMouseMoveX = X;
+    fLastMouseMoveY = Y;
+    fLastMouseMoveShift = Shift;
+    TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
+    fSelectionBase = TRSSelectionBase::rssbClientArea;
+    const TPoint c = ClampToLayerBox(X, Y);
+    const bool captured = fMousePressPending;
+    bool claimed = false;
+    ForEachEnabledTool(
+        [&](TRSUserInteraction& t) { return claimed = t.MouseMoveExclusive(Shift, X, Y, captured); });
+    bool handled = false;
+    if (!claimed) {
+        if (!captured)
+            MouseMoveHover(Shift, X, Y, c.X, c.Y);
+        else
+            handled = MouseMoveCaptured(Shift, X, Y, c.X, c.Y);
+    }
+    ForEachEnabledTool([&](TRSUserInteraction& t) {
+        t.MouseMove(Shift, X, Y, captured);
+        return false;
+    });
+    if (fCurrZoneCursor != TRSCursorShape::rscsDefault && moved)
+        SetZoneCursorPos(TPoint{X, Y});
+    // 8. Hovering scroll: the origin follows the pointer's place in the client area.
+    if (!claimed && !captured && moved && fMsInteractGeneral.Contains(miMovingScroll)) {
+        const int32_t cw = std::max(1, ClientWidth()), ch = std::max(1, ClientHeight());
+        int32_t mx = 0, my = 0;
+        GetMaxViewXY(mx, my);
+        const double fx = std::clamp(X, 0, cw - 1), fy = std::clamp(Y, 0, ch - 1);
+        SetViewXY(TruncI((fx / cw - 0.02) * 1.05 * mx), TruncI((fy / ch - 0.02) * 1.05 * my));
+    }
+    // 11.
+    if (OnMouseInSel && fSelected && fRSBitmapValid) {
+        const int32_t bx = XScr2Bmp(c.X), by = YScr2Bmp(c.Y);
+        if (bx >= 0 && by >= 0 && bx < fSelectionMask->Width() && by < fSelectionMask->Height() &&
+            fSelectionMask->GetPixel(bx, by) != 0)
+            OnMouseInSel(this);
+    }
+    // 12.
+    if (!fPolySelecting || fLassoSelecting || captured) {
+        fMMoveX = c.X;
+        fMMoveY = c.Y;
+    }
+    fPredX = c.X;
+    fPredY = c.Y;
+    fPredLX = X;
+    fPredLY = Y;
+    (void)handled;
+}
+
+void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
+    const TRSMouseInteract& G = fMsInteractGeneral;
+    if (fPolySelecting && !fLassoSelecting) {
+        // The rubber band from the last point to the pointer.
+        const TRSVectorizedSelection& v = *fVectorizedSelection;
+        if (!v.IsEmpty() && !TRSVectorizedSelection::IsSeparator(v.Point(v.PointsCount() - 1))) {
+            const TPoint last = v.Point(v.PointsCount() - 1);
+            if (MouseConstraining(Shift)) {
+                const TPoint k = ConstrainLineEnd(XBmp2Scr(last.X), YBmp2Scr(last.Y), cx, cy);
+                cx = k.X;
+                cy = k.Y;
+            }
+            fMMoveX = cx;
+            fMMoveY = cy;
+            SetPolygonRubberBand(true, last, TPoint{cx, cy});
+        }
+        if (OnSelectionChanging)
+            OnSelectionChanging(this);
+        return;
+    }
+    const bool pureTransform = !fMsInteractLayers.Empty() && (fMsInteractLayers - kLayerTransform).Empty();
+    if (SelectionModeSet() && !(pureTransform && FindLayerGrip(X, Y) != TRSGrip::rsNone)) {
+        const TRSGrip grip = SelectionGripAt(X, Y, Shift);
+        if (OnMouseInResizingGrip)
+            OnMouseInResizingGrip(this, grip);
+        switch (grip) {
+        case TRSGrip::rsTopLeft:
+        case TRSGrip::rsBottomRight:
+            SetTempCursor(1786, false);
+            return;
+        case TRSGrip::rsTopRight:
+        case TRSGrip::rsBottomLeft:
+            SetTempCursor(1788, false);
+            return;
+        case TRSGrip::rsLeftSide:
+        case TRSGrip::rsRightSide:
+            SetTempCursor(1789, false);
+            return;
+        case TRSGrip::rsTopSide:
+        case TRSGrip::rsBottomSide:
+            SetTempCursor(1787, false);
+            return;
+        default:
+            break;
+        }
+        if (CanMoveSelectionAt(cx, cy, Shift) == 0)
+            SetTempCursor(1790, false);
+        else if (MouseAdding(Shift) && fEnableShiftKey && (fLCursor == 1785 || fLCursor == 1793))
+            SetTempCursor(fLCursor == 1785 ? 1791 : 1794, false);
+        else if (MouseSubtracting(Shift) && fLCursor == 1785)
+            SetTempCursor(1792, false);
+        else
+            RestoreCursor();
+        return;
+    }
+    if (!(fMsInteractLayers * kLayerTransform).Empty()) {
+        const TRSGrip grip = FindLayerGrip(X, Y);
+        TRSLayer* cur = CurrentLayerOrNull();
+        const bool resizable = fMsInteractLayers.Contains(mlResizeLayers) && cur && !cur->Locked();
+        if (grip != TRSGrip::rsNone && grip != TRSGrip::rsRotate && grip != TRSGrip::rsRotationCenter &&
+            resizable) {
+            const bool diag1 = grip == TRSGrip::rsTopLeft || grip == TRSGrip::rsBottomRight;
+            const bool diag2 = grip == TRSGrip::rsTopRight || grip == TRSGrip::rsBottomLeft;
+            const bool horz = grip == TRSGrip::rsLeftSide || grip == TRSGrip::rsRightSide;
+            SetTempCursor(diag1 ? 1786 : diag2 ? 1788 : horz ? 1789 : 1787, false);
+        } else {
+            const int32_t idx = FindLayerAt(
+                X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+            TRSLayer* l = idx >= 0 ? GetLayer(idx) : nullptr;
+            if (l && !l->Locked() && fMsInteractLayers.Contains(mlMoveLayers))
+                SetTempCursor(1790, false);
+            else
+                RestoreCursor();
+        }
+        if ((OnLayerNotify || OnLayerNotifyEx) && LayersCount() >= 2) {
+            const int32_t idx = FindLayerAt(X, Y, false, true);
+            if (idx >= 0)
+                DoLayerNotify(idx, TRSLayerEvent::rslMouseOver);
+        }
+    }
+    (void)G;
+}
+
+bool TRastrumView::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
+    const TRSMouseInteract& G = fMsInteractGeneral;
+    if (G.Contains(miScroll) && fMousePressButton == TMouseButton::mbLeft) {
+        SetViewXY(fHSVX1 - TruncI((X - fMouseDownX) * fMouseScrollRate),
+                  fHSVY1 - TruncI((Y - fMouseDownY) * fMouseScrollRate));
+        return false;
+    }
+    if (G.Contains(miAdjustBlackWhite) && fRSBitmapValid) {
+        SetTempCursor(1817, false);
+        const TRSPixelFormat pf = fRSBitmap->PixelFormat();
+        double range = fBaseWhiteValue - fBaseBlackValue + 1;
+        double centre = fBaseBlackValue + 0.5 + (range - 1) / 2;
+        const double t =
+            (X - fMouseDownX) / static_cast<double>(std::max(1, ClientWidth())) * 8 / fMouseScrollRate;
+        range = std::max(0.01, range * std::pow(2.0, t));
+        const double s = pf == TRSPixelFormat::rs16g   ? 2730.625
+                         : pf == TRSPixelFormat::rs32f ? 1.0 / 24
+                                                       : 255;
+        centre -= (Y - fMouseDownY) / static_cast<double>(std::max(1, ClientHeight())) * s * fMouseScrollRate;
+        const double black = centre - 0.5 - (range - 1) / 2;
+        double white = centre - 0.5 + (range - 1) / 2;
+        if (pf != TRSPixelFormat::rs32f && white < black + 1)
+            white = black + 1;
+        fRSBitmap->SetBlackValue(black);
+        fRSBitmap->SetWhiteValue(white);
+        fUpdateBackBuffer = true;
+        InvalidateClient();
+        DoViewChange(3);
+        return true;
+    }
+    if (fSelectResizing != TRSGrip::rsNone) {
+        MouseAutoScroll();
+        fSelectResizing = SelectionGripResize(fSelectResizing, cx, cy, false,
+                                              MouseConstraining(Shift) || fSelectionAspectRatio > 0);
+        fSelGripDragged = true;
+        if (OnSelectionChanging)
+            OnSelectionChanging(this);
+        return false;
+    }
+    if (fSelectMoving >= 0) {
+        if (fSelectionOptions.Contains(TRSSelectionOption::rssoCanScroll))
+            MouseAutoScroll();
+        MoveSelectionBy(XScr2Bmp(cx) - XScr2Bmp(fPredX), YScr2Bmp(cy) - YScr2Bmp(fPredY));
+        fSelGripDragged = true;
+        if (OnSelectionChanging)
+            OnSelectionChanging(this);
+        return false;
+    }
+    if (fRectSelecting) {
+        TrackRectangle(Shift, cx, cy);
+        return false;
+    }
+    if (fPolySelecting) {
+        MouseAutoScroll();
+        AddSelPoint(cx, cy);
+        if (OnSelectionChanging)
+            OnSelectionChanging(this);
+        return false;
+    }
+    if (fCircSelecting) {
+        TrackEllipse(Shift, cx, cy);
+        return false;
+    }
+    return LayerMouseMove(Shift, X, Y);
+}
+
+// ---------------------------------------------------------------------------------------
+// Release
+
+void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    TCustomViewControl::MouseUp(Button, Shift, X, Y);
+    if (!fMousePressPending || Button != fMousePressButton) {
+        // A release without a press of the machine (the right button pressed while the left
+        // was held, or the press of a double click completed already) is only the tools'.
+        ForEachEnabledTool([&](TRSUserInteraction& t) {
+            t.MouseUp(Button, Shift, X, Y);
+            return false;
+        });
+        return;
+    }
+    fMousePressPending = false;
+    if (fMouseMoveScrolling) {
+        KillWindowTimer(kAutoScrollTimerId);
+        fMouseMoveScrolling = false;
+    }
+    TRestore<TRSSelectionBase> base{fSelectionBase, fSelectionBase};
+    fSelectionBase = TRSSelectionBase::rssbClientArea;
+    bool claimed = false;
+    ForEachEnabledTool(
+        [&](TRSUserInteraction& t) { return claimed = t.MouseUpExclusive(Button, Shift, X, Y); });
+    if (!claimed && MouseUpModes(Button, Shift, X, Y))
+        fSelChangedByMouse = true;
+    ForEachEnabledTool([&](TRSUserInteraction& t) {
+        t.MouseUp(Button, Shift, X, Y);
+        return false;
+    });
+    MouseUpEnd(Button, Shift, X, Y);
+}
+
+bool TRastrumView::MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    const TRSMouseInteract& G = fMsInteractGeneral;
+    const bool left = Button == TMouseButton::mbLeft;
+    const TPoint h = ClampToLayerBox(X, Y);
+    const bool still = h.X == fHSX1 && h.Y == fHSY1 && !fSelGripDragged;
+    const bool oneClickDeselect =
+        !fSelectionOptions.Contains(TRSSelectionOption::rssoDisableOneClickDeselect);
+    const bool adding = MouseAdding(Shift) && fEnableShiftKey;
+    auto selectionChanged = [&] {
+        fUpdateReason = TRSUpdateReason::rsurSelectionChanged;
+        Update();
+    };
+    if (OnLayerNotify || OnLayerNotifyEx) {
+        const int32_t idx = FindLayerAt(X, Y, false, true);
+        if (idx >= 0 && (left || Button == TMouseButton::mbRight))
+            DoLayerNotify(idx, left ? TRSLayerEvent::rslLeftClicked : TRSLayerEvent::rslRightClicked);
+    }
+    if (left && OnClickLink) {
+        const int32_t link = FindLayerLinkAt(X, Y, true);
+        if (link >= 0) {
+            OnClickLink(this, GetLayer(link)->URL(), link);
+            return false;
+        }
+    }
+    if ((G.Contains(miZoom) || G.Contains(miSmoothZoom)) && X == fMouseDownX && Y == fMouseDownY) {
+        if (left) {
+            if (G.Contains(miScroll))
+                RestoreCursor();
+            ZoomIn(false, X, Y);
+        } else if (Button == TMouseButton::mbRight && PopupMenu() == nullptr) {
+            ZoomOut(false, X, Y);
+        }
+        fPolySelecting = false;
+        return false;
+    }
+    if (!left)
+        return false;
+    if (G.Contains(miScroll) && HasScrollableExtent()) {
+        SetViewXY(fHSVX1 - TruncI((X - fMouseDownX) * fMouseScrollRate),
+                  fHSVY1 - TruncI((Y - fMouseDownY) * fMouseScrollRate));
+        RestoreCursor();
+        return false;
+    }
+    if (G.Contains(miSelectZoom)) {
+        ZoomSelection(fDisplayOptions.Contains(TRSDisplayOptionsItem::rsdoMaintainAROnZoomSelect));
+        fRectSelecting = false;
+        RestoreSelection(true, TRSRSOptions::rsrsMoveToAdapt);
+        return false;
+    }
+    const bool rectLike = G.Contains(miSelect) || (G.Contains(miPdfSelectRgn) && fRectSelecting);
+    if (rectLike || G.Contains(miSelectCircle)) {
+        const bool circle = !rectLike;
+        if (!still || fSelectResizing != TRSGrip::rsNone || fSelectMoving >= 0) {
+            if ((fRectSelecting || fCircSelecting || fSelectResizing != TRSGrip::rsNone) &&
+                !(adding || MouseSubtracting(Shift)))
+                fSelectionMask->Empty();
+            if (fSelectResizing != TRSGrip::rsNone)
+                fSelectResizing = TRSGrip::rsNone;
+            EndSelect();
+            fRectSelecting = fCircSelecting = false;
+            fSelectMoving = -1;
+            selectionChanged();
+            return true;
+        }
+        if (circle && fSelectionAspectRatio == 0)
+            return false;
+        fRectSelecting = fCircSelecting = false;
+        if (oneClickDeselect) {
+            Deselect();
+            return !circle;
+        }
+        return false;
+    }
+    if (G.Contains(miSelectLasso)) {
+        if (still && fSelectMoving < 0 && fSelectResizing == TRSGrip::rsNone) {
+            fPolySelecting = false;
+            if (oneClickDeselect) {
+                Deselect();
+                return true;
+            }
+            return false;
+        }
+        if (fPolySelecting || fSelectResizing != TRSGrip::rsNone) {
+            fSelectResizing = TRSGrip::rsNone;
+            FinishPolygonShape(Shift);
+        } else {
+            EndSelect();
+        }
+        fPolySelecting = false;
+        fSelectMoving = -1;
+        selectionChanged();
+        return true;
+    }
+    if (G.Contains(miSelectPolygon)) {
+        bool changed = false;
+        if (fSelectResizing != TRSGrip::rsNone) {
+            fSelectResizing = TRSGrip::rsNone;
+            FinishPolygonShape(Shift);
+            changed = true;
+        }
+        if (fSelectMoving >= 0) {
+            EndSelect();
+            fSelectMoving = -1;
+            changed = true;
+        }
+        selectionChanged();
+        return changed;
+    }
+    if (G.Contains(miSelectMagicWand) || G.Contains(miSelectChromaKey)) {
+        if (fSelectMoving >= 0 || fSelectResizing != TRSGrip::rsNone) {
+            if (fSelectResizing != TRSGrip::rsNone) {
+                fSelectResizing = TRSGrip::rsNone;
+                FinishPolygonShape(Shift);
+            } else {
+                EndSelect();
+            }
+            fSelectMoving = -1;
+            selectionChanged();
+            return true;
+        }
+        if (fSelectionOptions.Contains(TRSSelectionOption::rssoDisableNewSelection) && fSelected)
+            return false;
+        const TRSSelOp op = adding                    ? TRSSelOp::rsspAdd
+                            : MouseSubtracting(Shift) ? TRSSelOp::rsspSubtract
+                                                      : TRSSelOp::rsspReplace;
+        SetTempCursor(-11, false);
+        try {
+            if (G.Contains(miSelectChromaKey))
+                SelectChromaKey(X, Y, op);
+            else
+                SelectMagicWand(X, Y, op);
+        } catch (const ERSException&) {
+            // A point outside the image selects nothing.
+        }
+        RestoreCursor();
+        selectionChanged();
+        return true;
+    }
+    return false;
+}
+
+void TRastrumView::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (Button == TMouseButton::mbLeft) {
+        if (fRectMoving) {
+            fRectMoving = false;
+            fSelectionMask->Empty();
+            EndSelect();
+        }
+        LayerMouseUp(Button, Shift, X, Y);
+        if (fSelectResizing != TRSGrip::rsNone) {
+            fSelectResizing = TRSGrip::rsNone;
+            FinishPolygonShape(Shift);
+        }
+        fRectSelecting = fCircSelecting = false;
+        if (fLassoSelecting)
+            fPolySelecting = false;
+        fSelectMoving = -1;
+        if (fSelChangedByMouse) {
+            fSelChangedByMouse = false;
+            if (OnSelectionChange)
+                OnSelectionChange(this);
+        }
+    }
+    if (fPolySelecting && !fLassoSelecting) {
+        const bool rightEnds =
+            Button == TMouseButton::mbRight &&
+            fSelectionOptions.Contains(TRSSelectionOption::rssoRightButtonTerminatePolySelect);
+        bool nearFirst = false;
+        if (Button == TMouseButton::mbLeft &&
+            fSelectionOptions.Contains(TRSSelectionOption::rssoAutoTerminatePolySelect) &&
+            PolySelCount() > 1) {
+            // The first point of the polygon being drawn (after its last separator).
+            const TRSVectorizedSelection& v = *fVectorizedSelection;
+            int32_t first = v.PointsCount() - 1;
+            while (first > 0 && !TRSVectorizedSelection::IsSeparator(v.Point(first - 1)))
+                --first;
+            if (v.PointsCount() - first > 1) {
+                const TPoint f = v.Point(first);
+                const int32_t PolygonAutoCloseDistance = GetGlobalSettings()->PolygonAutoCloseDistance();
+                nearFirst = std::abs(XBmp2Scr(f.X) - X) < PolygonAutoCloseDistance &&
+                            std::abs(YBmp2Scr(f.Y) - Y) < PolygonAutoCloseDistance;
+            }
+        }
+        if (rightEnds || nearFirst)
+            EndPolySelection(Shift, false);
+    }
+    if (fActualZoomFilter != fZoomFilter) {
+        fActualZoomFilter = fZoomFilter;
+        Update();
+    }
+    if (fDragSelectingLayers) {
+        fDragSelectingLayers = false;
+        const int32_t sx = fMouseDownX + fHSVX1 - fViewX, sy = fMouseDownY + fHSVY1 - fViewY;
+        LayersSelectRange(TRect{std::min(sx, fLastMouseMoveX), std::min(sy, fLastMouseMoveY),
+                                std::max(sx, fLastMouseMoveX), std::max(sy, fLastMouseMoveY)});
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Double click
+
+void TRastrumView::ViewDblClick(int32_t X, int32_t Y, bool ShiftHeld) {
+    TShiftState shift;
+    if (ShiftHeld)
+        shift.Include(ssShift);
+    if (fPolySelecting && !fLassoSelecting) {
+        EndPolySelection(shift, true);
+        return;
+    }
+    bool claimed = false;
+    ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.DoubleClickExclusive(X, Y); });
+    if (claimed)
+        return;
+    if (LayersCount() <= 1 && !OnLayerNotify && !OnLayerNotifyEx)
+        return;
+    if (fMousePressPending)
+        MouseUp(TMouseButton::mbLeft, TShiftState{}, fMouseDownX, fMouseDownY);
+    const int32_t idx = FindLayerAt(fMouseDownX, fMouseDownY, false,
+                                    fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
+    if (idx < 0)
+        return;
+    TRSLayer* l = GetLayer(idx);
+    bool pointBlocks = false;
+    if (fMsInteractLayers.Contains(mlClickCreatePolylineLayers) ||
+        fMsInteractLayers.Contains(mlDrawCreatePolylineLayers)) {
+        int32_t found = -1, point = -1, before = -1;
+        FindLayerPointAt(fMouseDownX, fMouseDownY, idx, found, point, false, before, false);
+        pointBlocks = point >= 0;
+    }
+    if (l->Kind() == TRSLayerKind::rslkText &&
+        !fLayerOptions.Contains(TRSLayerOption::loDisableTextEditOnDblClick))
+        LayersActivateTextEditor(idx);
+    else if (idx > 0 && fLayerOptions.Contains(TRSLayerOption::loPropsOnDblClick) && !pointBlocks)
+        LayersShowPropertiesDialog(idx);
+    DoLayerNotify(idx, TRSLayerEvent::rslDblClicked);
+}
+
+// ---------------------------------------------------------------------------------------
+// Auto-scroll
+
+void TRastrumView::MouseAutoScroll() {
+    if (fMouseMoveScrolling || !fMousePressPending)
+        return;
+    const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
+    if (x >= fOffX && x < fOffX + fExtX && y >= fOffY && y < fOffY + fExtY)
+        return;
+    fMouseMoveScrolling = true;
+    SetWindowTimer(kAutoScrollTimerId, kAutoScrollInterval);
+    MouseAutoScrollStep();
+}
+
+void TRastrumView::MouseAutoScrollStep() {
+    // The timer stops once the button that drags is up (its release ends the press) or the
+    // pointer is back over the image.
+    auto stop = [this] {
+        KillWindowTimer(kAutoScrollTimerId);
+        fMouseMoveScrolling = false;
+    };
+    if (!fMousePressPending || fMousePressButton != TMouseButton::mbLeft) {
+        stop();
+        return;
+    }
+    const int32_t x = fLastMouseMoveX, y = fLastMouseMoveY;
+    const int32_t right = fOffX + fExtX - 1, bottom = fOffY + fExtY - 1;
+    const int32_t dx = x < fOffX ? x - fOffX : x > right ? x - right : 0;
+    const int32_t dy = y < fOffY ? y - fOffY : y > bottom ? y - bottom : 0;
+    if (dx == 0 && dy == 0) {
+        stop();
+        return;
+    }
+    const int32_t ox = fViewX, oy = fViewY;
+    SetViewXY(ox + dx, oy + dy);
+    const int32_t chx = ox - fViewX, chy = oy - fViewY;
+    if (chx == 0 && chy == 0) {
+        stop();
+        return;
+    }
+    fHSX0 += chx;
+    fHSY0 += chy;
+    fHSX1 += chx;
+    fHSY1 += chy;
+    OffsetMousePositions(-chx, -chy);
+    // The drag goes on at the pointer over the moved image.
+    const bool scrolling = fMouseMoveScrolling;
+    MouseMove(fLastMouseMoveShift, x, y);
+    fMouseMoveScrolling = scrolling;
+}
+
+} // namespace rs

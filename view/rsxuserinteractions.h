@@ -1,0 +1,194 @@
+#pragma once
+// The base of the image view's interaction tools (crop, brush, retouch, clone, fill and
+// picker, rotate, layer creation, layer points, overlay buttons, PDF viewer) and the registry
+// through which the tools, which live above the view, give the view their factories.
+//
+// A tool is a plain object owned by one view. The view keeps its tools in creation order,
+// switches them on and off from its interaction sets and hands mouse, key, paint and change
+// notifications to every enabled tool in that order. The exclusive calls stop at the first
+// tool that answers true.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "graphics_types.h"
+#include "rslayerowner.h"
+#include "sysutils.h"
+#include "uitypes.h"
+
+namespace rs {
+
+class TRastrumView;
+class TRSBitmap;
+
+// What a tool tells the application through the view's OnUserInteraction, in this order.
+enum class TRSUserInteractionEvent : uint8_t {
+    rsiCropCreating,
+    rsiCropSizing,
+    rsiCropMoving,
+    rsiCropRotating,
+    rsiCropEnacted,
+    rsiCropCanceled,
+    rsiPaintStart,
+    rsiPainting,
+    rsiPaintEnd,
+    rsiPaintCanceled,
+    rsiCloneStart,
+    rsiCloning,
+    rsiCloneEnd,
+    rsiCloneCanceled,
+    rsiRetouchStart,
+    rsiRetouching,
+    rsiRetouchEnd,
+    rsiRetouchCanceled,
+    rsiRotateStart,
+    rsiRotating,
+    rsiRotateEnd,
+    rsiFlipped,
+    rsiRotateCanceled,
+    rsiLayerCreateStart,
+    rsiLayerCreating,
+    rsiLayerCreateEnacted,
+    rsiLayerCreateCanceled,
+    rsiLayerPointsStart,
+    rsiLayerPointAdded,
+    rsiLayerPointMoving,
+    rsiLayerPointRemoved,
+    rsiLayerPointsCreated,
+    rsiLayerPointsEdited,
+    rsiLayerPointsCanceled,
+    rsiMeasuringLength,
+    rsiMeasuringArea,
+    rsiColorFill,
+    rsiAlphaFill,
+    rsiColorPickerHover,
+    rsiColorPickerClick,
+    rsiPdfAction,
+    rsiPdfDocChanged,
+    rsiPdfFormChanged,
+    rsiPdfFieldChanged,
+    rsiPdfDocLoaded,
+    rsiPdfPageLoaded,
+    rsiPdfError,
+    rsiPdfViewChanged,
+    rsiPdfSelChanged,
+    rsiPdfClickedLink,
+    rsiPdfFieldEnter,
+    rsiPdfFieldLeave,
+    rsiPdfHoverText,
+    rsiPdfHoverLink,
+    rsiPdfHoverField,
+    rsiPdfHoverOther,
+    rsiPdfPrintPage,
+    rsiPdfPrintEnd,
+};
+inline constexpr int TRSUserInteractionEventCount = 58;
+static_assert(static_cast<int>(TRSUserInteractionEvent::rsiPdfPrintEnd) + 1 == TRSUserInteractionEventCount);
+
+using TRSUserInteractionNotify =
+    std::function<void(TObject* Sender, TRSUserInteractionEvent Event, int32_t Info)>;
+
+// The tools a view can hold; one of each at most.
+enum class TRSInteractionTool : uint8_t {
+    rsitCrop,
+    rsitBrush,
+    rsitRetouch,
+    rsitClone,
+    rsitRotate,
+    rsitFill,
+    rsitLayerCreate,
+    rsitLayerPoints,
+    rsitButtonParams,
+    rsitPdfViewer,
+};
+inline constexpr int TRSInteractionToolCount = 10;
+static_assert(static_cast<int>(TRSInteractionTool::rsitPdfViewer) + 1 == TRSInteractionToolCount);
+
+// The fill tool's modes.
+enum class TRSFillToolMode : uint8_t { rsftmColorFill, rsftmAlphaFill, rsftmColorPicker };
+
+// What the view's interaction sets ask of a tool beyond being on or off. The view writes it
+// before it enables the tool; each tool reads what concerns it.
+struct TRSToolSetup {
+    TRSFillToolMode FillMode = TRSFillToolMode::rsftmColorFill; // fill tool
+    TRSLayerKind LayerKind = TRSLayerKind::rslkImage;           // layer creation and points tools
+    bool Ruler = false;                                         // measuring instead of creating
+    bool ContinuousDrawing = false;                             // layer points: freehand polylines
+    bool AllowCreate = false;                                   // layer points: may create by clicks
+    bool AllowEdit = false;                                     // layer points: may edit points
+    friend bool operator==(const TRSToolSetup&, const TRSToolSetup&) = default;
+};
+
+class TRSUserInteraction : public TObject {
+  public:
+    explicit TRSUserInteraction(TRastrumView* Parent) : fParent(Parent) {}
+    ~TRSUserInteraction() override = default;
+    TRSUserInteraction(const TRSUserInteraction&) = delete;
+    TRSUserInteraction& operator=(const TRSUserInteraction&) = delete;
+
+    bool Enabled() const { return fEnabled; }
+    bool CancelOnModeChange() const { return fCancelOnModeChange; }
+    TRastrumView* Parent() const { return fParent; }
+    const TRSToolSetup& Setup() const { return fSetup; }
+    void SetSetup(const TRSToolSetup& Value) { fSetup = Value; }
+
+    // The slots, in order. The base does nothing and answers false.
+    virtual void SetEnabled(bool Value) { fEnabled = Value; }
+    // True claims the press: no further tool and not the view's own modes see it.
+    virtual bool MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Captured: a button is held and the view keeps the mouse.
+    virtual bool MouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool Captured);
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured);
+    virtual bool MouseUpExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseLeave() {}
+    // Every key press and release that reaches the view (virtual-key code and key data).
+    virtual void VirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
+    virtual bool DoubleClickExclusive(int32_t X, int32_t Y);
+    // Draws into the back buffer after the view composed it, before it goes to the screen.
+    virtual void PaintBackBuffer(TRSBitmap& BackBuffer) { (void)BackBuffer; }
+    // Draws on the window after the back buffer was copied there.
+    virtual void PaintRect(const TRect& UpdateRect) { (void)UpdateRect; }
+    // True: the tool painted UpdateRect itself and the view copies nothing this time.
+    virtual bool PaintRectExclusive(const TRect& UpdateRect);
+    // True while the tool draws into the back buffer: the view recomposes it before painting.
+    virtual bool NeedBackBufferUpdate() { return false; }
+    // True asks for the box and grips of layer idx.
+    virtual bool NeedLayerBox(int32_t idx);
+    // The view's image or layers changed: resets the tool unless the change is its own.
+    virtual void ImageChanged();
+    // Carries out what the tool prepared; true when something was done.
+    virtual bool Enact() { return false; }
+    virtual void Cancel() {}
+    virtual void Reset() {}
+
+    // Invalidates the view.
+    void Refresh();
+    // A temporary cursor on the view, and the view's own cursor back.
+    void SetToolCursor(int32_t Cursor);
+    void RestoreToolCursor();
+    // OnUserInteraction of the view (Sender the view) when assigned.
+    void FireUserInteractionEvent(TRSUserInteractionEvent Event, int32_t Info);
+
+  protected:
+    bool fEnabled = false;
+    bool fOwnChanges = false;
+    bool fCancelOnModeChange = false;
+    TRastrumView* fParent;
+    TRSToolSetup fSetup;
+};
+
+// The registry of tool factories. The view library has none; the tools' library registers
+// its factories when it starts. A mode whose tool has no factory is refused by the view.
+using TRSUserInteractionFactory = std::function<std::unique_ptr<TRSUserInteraction>(TRastrumView* View)>;
+// Registers (or, with an empty factory, removes) the factory of Tool. Main thread, before
+// views ask for the tool.
+void RegisterUserInteraction(TRSInteractionTool Tool, TRSUserInteractionFactory Factory);
+bool UserInteractionRegistered(TRSInteractionTool Tool);
+// A new tool of that kind for View; nullptr when none is registered.
+std::unique_ptr<TRSUserInteraction> CreateUserInteraction(TRSInteractionTool Tool, TRastrumView* View);
+// The tool's name as messages show it ("brush tool").
+const char* InteractionToolName(TRSInteractionTool Tool);
+
+} // namespace rs
