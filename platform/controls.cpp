@@ -174,6 +174,11 @@ class TControlEventFilter : public QObject {
             fControl->KeyUp(key, QtModifiersToShiftState(e->modifiers()));
             return key == 0;
         }
+        case QEvent::Resize:
+            fControl->Realign();
+            if (fControl->OnResize)
+                fControl->OnResize(fControl);
+            return false;
         case QEvent::ContextMenu: {
             auto* e = static_cast<QContextMenuEvent*>(Event);
             const TPoint p{e->pos().x(), e->pos().y()};
@@ -368,7 +373,20 @@ std::unique_ptr<TWinControl> WrapWidget(QWidget* W) {
 // TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
-TControl::~TControl() = default;
+TControl::~TControl() {
+    if (fParent) {
+        auto& list = fParent->fControls;
+        std::erase(list, this);
+    }
+}
+
+void TControl::SetAlign(TAlign V) {
+    if (fAlign == V)
+        return;
+    fAlign = V;
+    if (fParent)
+        fParent->Realign();
+}
 
 TPoint TControl::ClientToScreen(const TPoint& P) const {
     const TPoint o = ClientOrigin();
@@ -381,7 +399,18 @@ TPoint TControl::ScreenToClient(const TPoint& P) const {
 }
 
 void TControl::SetParent(TWinControl* AParent) {
+    if (fParent == AParent)
+        return;
+    if (fParent) {
+        std::erase(fParent->fControls, this);
+        fParent->Realign();
+    }
     fParent = AParent;
+    if (fParent) {
+        fParent->fControls.push_back(this);
+        if (fAlign != TAlign::alNone)
+            fParent->Realign();
+    }
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
@@ -389,8 +418,10 @@ void TControl::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == TOperation::opRemove) {
         if (AComponent == fPopupMenu)
             fPopupMenu = nullptr;
-        if (AComponent == fParent)
+        if (AComponent == fParent) {
+            std::erase(fParent->fControls, this);
             fParent = nullptr;
+        }
     }
 }
 
@@ -407,6 +438,9 @@ TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TWidgetImpl> Impl)
 }
 
 TWinControl::~TWinControl() {
+    for (TControl* c : fControls)
+        c->fParent = nullptr;
+    fControls.clear();
     // Children's widgets belong to their own controls: detach them first so that Qt
     // does not delete them with ours.
     if (fImpl->Widget && fImpl->Owned) {
@@ -453,6 +487,58 @@ bool TWinControl::Visible() const {
 void TWinControl::SetVisible(bool V) {
     if (fImpl->Widget)
         fImpl->Widget->setVisible(V);
+    if (Parent() && Align() != TAlign::alNone)
+        Parent()->Realign();
+}
+
+void TWinControl::SetHint(const std::string& V) {
+    TControl::SetHint(V);
+    if (fImpl->Widget)
+        fImpl->Widget->setToolTip(QString::fromStdString(V));
+}
+
+void TWinControl::Repaint() {
+    if (fImpl->Widget && fImpl->Widget->isVisible())
+        fImpl->Widget->repaint();
+}
+
+void TWinControl::Realign() {
+    if (!fImpl->Widget)
+        return;
+    const QRect cr = fImpl->Widget->contentsRect();
+    int32_t left = cr.left(), top = cr.top(), right = cr.left() + cr.width(), bottom = cr.top() + cr.height();
+    const TAlign order[] = {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
+                            TAlign::alClient};
+    for (TAlign a : order) {
+        for (TControl* c : fControls) {
+            auto* w = dynamic_cast<TWinControl*>(c);
+            if (c->Align() != a || (w && w->fImpl->Widget && w->fImpl->Widget->isHidden() &&
+                                    w->fImpl->Widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+                continue;
+            const int32_t width = std::max(0, right - left), height = std::max(0, bottom - top);
+            switch (a) {
+            case TAlign::alTop:
+                c->SetBounds(left, top, width, c->Height());
+                top += c->Height();
+                break;
+            case TAlign::alBottom:
+                c->SetBounds(left, bottom - c->Height(), width, c->Height());
+                bottom -= c->Height();
+                break;
+            case TAlign::alLeft:
+                c->SetBounds(left, top, c->Width(), height);
+                left += c->Width();
+                break;
+            case TAlign::alRight:
+                c->SetBounds(right - c->Width(), top, c->Width(), height);
+                right -= c->Width();
+                break;
+            default:
+                c->SetBounds(left, top, width, height);
+                break;
+            }
+        }
+    }
 }
 
 void TWinControl::SetParent(TWinControl* AParent) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "component.h"
 #include "graphics_types.h"
@@ -35,6 +36,11 @@ using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, 
 // first control was created); Shift, Ctrl and Alt also follow the modifier state of the
 // latest input event; vkLButton, vkRButton and vkMButton follow the mouse buttons.
 bool KeyIsDown(TVirtualKey Key);
+
+// Where a control sits in its parent: the class library's alignment. Aligned children are
+// placed in the order top, bottom, left, right, client, each kind in the order the children
+// were given their parent; alClient takes what is left.
+enum class TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 class TControl : public TComponent {
   public:
@@ -72,12 +78,22 @@ class TControl : public TComponent {
     TPopupMenu* PopupMenu() const { return fPopupMenu; }
     void SetPopupMenu(TPopupMenu* V) { fPopupMenu = V; }
 
+    // Alignment in the parent (alNone keeps the bounds as set).
+    TAlign Align() const { return fAlign; }
+    void SetAlign(TAlign V);
+    // The tool tip shown over the control.
+    const std::string& Hint() const { return fHint; }
+    virtual void SetHint(const std::string& V) { fHint = V; }
+
   protected:
+    friend class TWinControl;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     TWinControl* fParent = nullptr;
 
   private:
     TPopupMenu* fPopupMenu = nullptr;
+    TAlign fAlign = TAlign::alNone;
+    std::string fHint;
 };
 
 // Tab, the arrows, Home, End, Page Up and Page Down: the keys a window uses to move
@@ -107,6 +123,8 @@ class TWinControl : public TControl {
 
     bool Enabled() const;
     void SetEnabled(bool V);
+    // Paints the control now (no events are handled).
+    void Repaint();
     bool Focused() const;
     void SetFocus();
 
@@ -118,6 +136,16 @@ class TWinControl : public TControl {
     // Asks for the context menu at a client point, as a right click does.
     void SendContextPopup(const TPoint& MousePos);
 
+    // The child controls, in the order they were given this parent.
+    int32_t ControlCount() const { return static_cast<int32_t>(fControls.size()); }
+    TControl* Controls(int32_t Index) const { return fControls.at(static_cast<size_t>(Index)); }
+    // Places the aligned children (runs on every resize and when a child's alignment,
+    // visibility or parent changes).
+    void Realign();
+    void SetHint(const std::string& V) override;
+
+    // After the control's size changed (its children are already realigned).
+    std::function<void(TObject* Sender)> OnResize;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
@@ -140,7 +168,9 @@ class TWinControl : public TControl {
     TWinControl(TComponent* AOwner, std::unique_ptr<TWidgetImpl> Impl);
 
   private:
+    friend class TControl;
     std::unique_ptr<TWidgetImpl> fImpl;
+    std::vector<TControl*> fControls;
 };
 
 class TEdit : public TWinControl {

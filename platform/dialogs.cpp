@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -318,6 +319,10 @@ class TQtDialogs : public TDialogService {
             return ColorDialog(R);
         case TDialogKind::dkFont:
             return FontDialog(R);
+        case TDialogKind::dkMessage:
+            return MessageBox(R);
+        case TDialogKind::dkForm:
+            return ModalForm(R);
         }
         return {};
     }
@@ -409,6 +414,85 @@ class TQtDialogs : public TDialogService {
         return a;
     }
 
+    TDialogAnswer MessageBox(const TDialogRequest& R) {
+        static const struct {
+            TMsgDlgBtn Btn;
+            QMessageBox::StandardButton Qt;
+            TModalResult Result;
+        } kMsgButtons[] = {
+            {TMsgDlgBtn::mbYes, QMessageBox::Yes, TModalResult::mrYes},
+            {TMsgDlgBtn::mbNo, QMessageBox::No, TModalResult::mrNo},
+            {TMsgDlgBtn::mbOK, QMessageBox::Ok, TModalResult::mrOk},
+            {TMsgDlgBtn::mbCancel, QMessageBox::Cancel, TModalResult::mrCancel},
+            {TMsgDlgBtn::mbAbort, QMessageBox::Abort, TModalResult::mrAbort},
+            {TMsgDlgBtn::mbRetry, QMessageBox::Retry, TModalResult::mrRetry},
+            {TMsgDlgBtn::mbIgnore, QMessageBox::Ignore, TModalResult::mrIgnore},
+        };
+        QMessageBox d(QApplication::activeWindow());
+        d.setText(Q(R.Message));
+        d.setIcon(R.MsgType == TMsgDlgType::mtWarning        ? QMessageBox::Warning
+                  : R.MsgType == TMsgDlgType::mtError        ? QMessageBox::Critical
+                  : R.MsgType == TMsgDlgType::mtConfirmation ? QMessageBox::Question
+                  : R.MsgType == TMsgDlgType::mtCustom       ? QMessageBox::NoIcon
+                                                             : QMessageBox::Information);
+        if (!R.Title.empty())
+            d.setWindowTitle(Q(R.Title));
+        QMessageBox::StandardButtons buttons;
+        for (TMsgDlgBtn b : R.Buttons)
+            for (const auto& m : kMsgButtons)
+                if (m.Btn == b)
+                    buttons |= m.Qt;
+        d.setStandardButtons(buttons ? buttons : QMessageBox::Ok);
+        if (!R.Buttons.empty())
+            for (const auto& m : kMsgButtons)
+                if (m.Btn == R.Buttons.front())
+                    d.setDefaultButton(m.Qt);
+        TShowHook hook(&d, R);
+        const int result = d.exec();
+        TDialogAnswer a;
+        for (const auto& m : kMsgButtons)
+            if (m.Qt == result)
+                a.ModalResult = m.Result;
+        a.Accepted = a.ModalResult != TModalResult::mrCancel;
+        return a;
+    }
+
+    // The program's own form, shown modally until it hides itself (a button with a modal
+    // result, or the window closed).
+    static TDialogAnswer ModalForm(const TDialogRequest& R) {
+        TDialogAnswer a;
+        if (!R.Form || !R.Form->Impl().Widget)
+            return a;
+        QWidget* w = R.Form->Impl().Widget;
+        R.Form->SetModalResult(TModalResult::mrNone);
+        class THideWatch : public QObject {
+          public:
+            explicit THideWatch(QEventLoop* L) : fLoop(L) {}
+            bool eventFilter(QObject*, QEvent* E) override {
+                if (E->type() == QEvent::Hide)
+                    fLoop->quit();
+                return false;
+            }
+
+          private:
+            QEventLoop* fLoop;
+        };
+        QEventLoop loop;
+        THideWatch watch(&loop);
+        w->installEventFilter(&watch);
+        w->setWindowModality(Qt::ApplicationModal);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        if (w->isVisible())
+            loop.exec();
+        w->removeEventFilter(&watch);
+        a.ModalResult =
+            R.Form->ModalResult() == TModalResult::mrNone ? TModalResult::mrCancel : R.Form->ModalResult();
+        a.Accepted = a.ModalResult != TModalResult::mrCancel;
+        return a;
+    }
+
     TDialogAnswer FontDialog(const TDialogRequest& R) {
         QFontDialog d(ToQFont(R.Font), QApplication::activeWindow());
         d.setOption(QFontDialog::DontUseNativeDialog, true);
@@ -462,6 +546,10 @@ const char* KindName(TDialogKind K) {
         return "colour";
     case TDialogKind::dkFont:
         return "font";
+    case TDialogKind::dkMessage:
+        return "message";
+    case TDialogKind::dkForm:
+        return "form";
     }
     return "?";
 }
@@ -521,6 +609,19 @@ void TScriptedDialogs::AcceptFont(const TFontData& Font) {
     fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkFont), std::move(a)});
 }
 
+void TScriptedDialogs::AnswerMessage(TModalResult Result) {
+    TDialogAnswer a;
+    a.Accepted = Result != TModalResult::mrCancel;
+    a.ModalResult = Result;
+    fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkMessage), std::move(a)});
+}
+
+void TScriptedDialogs::AnswerForm(std::function<void(TCustomForm& Form)> Action) {
+    TDialogAnswer a;
+    a.FormAction = std::move(Action);
+    fAnswers.push_back({static_cast<int32_t>(TDialogKind::dkForm), std::move(a)});
+}
+
 void TScriptedDialogs::Cancel() {
     fAnswers.push_back({kAnyKind, TDialogAnswer{}});
 }
@@ -559,6 +660,14 @@ TDialogAnswer TScriptedDialogs::Execute(const TDialogRequest& Request) {
                          q.Kind == static_cast<int32_t>(Request.Kind);
     if (!matches)
         throw Exception(SScriptedDialogMismatch(KindName(Request.Kind)));
+    if (Request.Kind == TDialogKind::dkForm && Request.Form && a.FormAction) {
+        Request.Form->SetModalResult(TModalResult::mrNone);
+        a.FormAction(*Request.Form);
+        const TModalResult r = Request.Form->ModalResult();
+        a.ModalResult = r == TModalResult::mrNone ? TModalResult::mrCancel : r;
+        a.Accepted = a.ModalResult != TModalResult::mrCancel;
+        return a;
+    }
     if (!a.Accepted)
         return a;
     if (fileDialog) {
@@ -701,6 +810,19 @@ bool PromptForFileName(std::string& FileName, const std::string& Filter, const s
         return false;
     FileName = d->FileName();
     return true;
+}
+
+TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkMessage;
+    r.Message = Msg;
+    r.MsgType = DlgType;
+    r.Buttons = Buttons;
+    return Dialogs().Execute(r).ModalResult;
+}
+
+void ShowMessage(const std::string& Msg) {
+    MessageDlg(Msg, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
 }
 
 } // namespace rs

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "component.h"
+#include "forms.h"
 #include "graphics_types.h"
 #include "stringlist.h"
 #include "tset.h"
@@ -102,7 +103,18 @@ struct TFontData {
     bool operator==(const TFontData&) const = default;
 };
 
-enum class TDialogKind : uint8_t { dkOpen = 0, dkSave = 1, dkColor = 2, dkFont = 3 };
+enum class TDialogKind : uint8_t {
+    dkOpen = 0,
+    dkSave = 1,
+    dkColor = 2,
+    dkFont = 3,
+    dkMessage = 4,
+    dkForm = 5
+};
+
+// Message boxes (the class library's MessageDlg).
+enum class TMsgDlgType : uint8_t { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum class TMsgDlgBtn : uint8_t { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore };
 
 // What a dialog is asked to show. Only the fields of its kind matter.
 struct TDialogRequest {
@@ -126,6 +138,12 @@ struct TDialogRequest {
     TFontDialogOptions FontOptions{};
     int32_t MinFontSize = 0;
     int32_t MaxFontSize = 0;
+    // Message box: the text, its kind and the buttons in order (the first is the default).
+    std::string Message;
+    TMsgDlgType MsgType = TMsgDlgType::mtInformation;
+    std::vector<TMsgDlgBtn> Buttons;
+    // A form of the program shown modally (dkForm).
+    TCustomForm* Form = nullptr;
     // Called once with the dialog's window after it is created and before it is shown
     // to the user; may move it. Set by the dialog classes (their OnShow event).
     std::function<void(TWinControl& Window)> OnShow;
@@ -144,6 +162,11 @@ struct TDialogAnswer {
     std::vector<std::string> CustomColors;
     // Font dialog.
     TFontData Font;
+    // Message boxes and forms: the modal result (mrCancel when not accepted).
+    TModalResult ModalResult = TModalResult::mrCancel;
+    // Forms, in the scripted service: what the "user" does with the form before it closes
+    // (sets its controls; presses a button); the form's own ModalResult then counts.
+    std::function<void(TCustomForm& Form)> FormAction;
 };
 
 // Shows dialogs. Implementations: the Qt desktop service (CreateQtDialogs) and
@@ -216,6 +239,11 @@ class TScriptedDialogs : public TDialogService {
     void AcceptFiles(const std::vector<std::string>& FileNames, int32_t FilterIndex = 0);
     void AcceptColor(TColor Color, const std::vector<std::string>& CustomColors = {});
     void AcceptFont(const TFontData& Font);
+    // A message box answered with Result.
+    void AnswerMessage(TModalResult Result);
+    // A modal form: Action runs on the shown form (it fills controls and presses a button,
+    // or sets the form's ModalResult); the form's ModalResult is the answer.
+    void AnswerForm(std::function<void(TCustomForm& Form)> Action);
     void Cancel();
     // Any answer (FilterIndex 0 keeps the request's filter index).
     void Answer(const TDialogAnswer& Answer);
@@ -379,6 +407,12 @@ class TFontDialog : public TCommonDialog {
     int32_t fMinFontSize = 0;
     int32_t fMaxFontSize = 0;
 };
+
+// The class library's message box through Dialogs(): the result of the button chosen
+// (mrCancel when the service answers nothing).
+TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, const std::vector<TMsgDlgBtn>& Buttons);
+// MessageDlg with an OK button, information kind.
+void ShowMessage(const std::string& Msg);
 
 // The class library's quick file prompt: an open (or, with SaveDialog, save) dialog
 // preset with FileName's folder and name; on OK FileName becomes the chosen file.

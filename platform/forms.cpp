@@ -1,6 +1,8 @@
 // Forms, monitors and the screen over Qt top-level widgets and QScreen.
 #include "forms.h"
 
+#include "dialogs.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QFontInfo>
@@ -102,6 +104,13 @@ void TCustomForm::Activate() {
 
 bool TCustomForm::Active() const {
     return Screen().ActiveForm() == this;
+}
+
+TModalResult TCustomForm::ShowModal() {
+    TDialogRequest r;
+    r.Kind = TDialogKind::dkForm;
+    r.Form = this;
+    return Dialogs().Execute(r).ModalResult;
 }
 
 void TCustomForm::SetModalResult(TModalResult V) {
@@ -243,6 +252,29 @@ TScreen& Screen() {
 TApplication& Application() {
     static TApplication a;
     return a;
+}
+
+int RunApplication(TCustomForm& MainForm, const std::string& Title) {
+    EnsureGuiApplication();
+    QApplication::setApplicationName(QString::fromStdString(Title));
+    QApplication::setApplicationDisplayName(QString::fromStdString(Title));
+    Application().SetMainForm(&MainForm);
+    class TMainFormWatch : public QObject {
+      public:
+        bool eventFilter(QObject*, QEvent* E) override {
+            if (E->type() == QEvent::Hide || E->type() == QEvent::Close)
+                QCoreApplication::quit();
+            return false;
+        }
+    };
+    TMainFormWatch watch;
+    QWidget* w = MainForm.Impl().Widget;
+    w->installEventFilter(&watch);
+    MainForm.Activate();
+    const int code = QApplication::exec();
+    if (MainForm.Impl().Widget)
+        MainForm.Impl().Widget->removeEventFilter(&watch);
+    return code;
 }
 
 } // namespace rs

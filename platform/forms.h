@@ -67,6 +67,9 @@ class TCustomForm : public TWinControl {
     TModalResult ModalResult() const { return fModalResult; }
     void SetModalResult(TModalResult V);
     void Close();
+    // Shows the form modally through the dialog service (dialogs.h), so that tests answer
+    // it; returns its modal result (mrCancel when closed without one).
+    TModalResult ShowModal();
 
   private:
     std::string fCaption;
@@ -130,5 +133,9 @@ class TApplication {
 };
 
 TApplication& Application();
+
+// The program's message loop: sets the application's title, makes MainForm the main form,
+// shows it and handles events until it is closed or hidden; returns the exit code.
+int RunApplication(TCustomForm& MainForm, const std::string& Title);
 
 } // namespace rs

@@ -1,0 +1,693 @@
+#include "frmmain.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "controls.h"
+#include "dialogs.h"
+#include "frmmsg.h"
+#include "inifiles.h"
+#include "menus.h"
+#include "painterfiles.h"
+#include "paintericons.h"
+#include "rastrumio.h"
+#include "rastrumproc.h"
+#include "rastrumview.h"
+#include "rsmath.h"
+#include "rsxbitmaps.h"
+#include "stringlist.h"
+#include "syscolors.h"
+
+namespace rs {
+
+namespace {
+
+constexpr const char* kSettingsSection = "Settings";
+
+// One ribbon or quick-access button and the command it runs.
+struct TButtonSpec {
+    TToolButton* TFrmMain::*Field;
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    TToolButtonStyle Style;
+    void (TFrmMain::*Command)();
+};
+
+template <class T> T* Named(T* C, const char* Name) {
+    C->SetName(Name);
+    return C;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
+    SetName("FrmMain");
+    SetCaption("Rastrum Painter");
+    SetBounds(0, 0, 887, 568);
+    MRUFiles = std::make_unique<TStringList>();
+    BuildQuickAccessBar();
+    BuildRibbon();
+    // The bottom bars before the side and client areas (the order the alignment follows).
+    StatusBar1 = Named(new TStatusBar(this), "StatusBar1");
+    StatusBar1->SetParent(this);
+    StatusBar1->SetPanelWidths({250, 125, 100, 100, 100, 100, 100, 100, 100, 50, 50});
+    StatusBar1->SetAlign(TAlign::alBottom);
+    ScrollBar1 = Named(new TScrollBar(this), "ScrollBar1");
+    ScrollBar1->SetParent(this);
+    ScrollBar1->SetRange(1, 8000);
+    ScrollBar1->SetPosition(100);
+    ScrollBar1->SetHeight(17);
+    ScrollBar1->SetAlign(TAlign::alBottom);
+    BuildOptionPages();
+    BuildCanvas();
+    ScrollBar1->OnChange = [this](TObject*) { ScrollBar1Change(); };
+    OnResize = [this](TObject*) { FormResize(); };
+
+    ColorDialog1 = Named(new TColorDialog(this), "ColorDialog1");
+    OpenPictureDialog1 = Named(new TOpenDialog(this), "OpenPictureDialog1");
+    SavePictureDialog1 = Named(new TSaveDialog(this), "SavePictureDialog1");
+    SavePictureDialog1->SetDefaultExt("png");
+    PopupMenuMRU = Named(new TPopupMenu(this), "PopupMenuMRU");
+    PopupMenuMRU->Items().Add("Recent Files")->SetEnabled(false);
+    PopupMenuMRU->Items().Add("Clear", [this](TObject*) { Clear1Click(); });
+    PopupMenuMRU->OnPopup = [this](TObject*) { PopupMenuMRUChange(); };
+    Open2->SetDropdownMenu(PopupMenuMRU);
+    Open2->SetIndeterminate(true);
+
+    FormCreate();
+}
+
+TFrmMain::~TFrmMain() {
+    FormDestroy();
+    BeforeDestruction();
+}
+
+TRastrumIO& TFrmMain::IO() const {
+    return RastrumView1->IO();
+}
+
+TRastrumProc& TFrmMain::Proc() const {
+    return dynamic_cast<TRastrumProc&>(RastrumView1->Proc());
+}
+
+bool TFrmMain::HasImage() const {
+    return RastrumView1 && RastrumView1->GetRSBitmap() != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// The component tree
+
+void TFrmMain::BuildQuickAccessBar() {
+    QuickAccessBar = Named(new TToolBar(this), "QuickAccessBar");
+    QuickAccessBar->SetParent(this);
+    QuickAccessBar->SetIconSize(16);
+    QuickAccessBar->SetHeight(24);
+    QuickAccessBar->SetAlign(TAlign::alTop);
+    static const TButtonSpec kQuick[] = {
+        {&TFrmMain::Undo2, "Undo2", "", "Undo the last change", TToolButtonStyle::tbsButton,
+         &TFrmMain::Undo1Click},
+        {&TFrmMain::Redo2, "Redo2", "", "Redo the last undo", TToolButtonStyle::tbsButton,
+         &TFrmMain::Redo1Click},
+        {&TFrmMain::ToolButton8, "ToolButton8", "", "Open an image from disk", TToolButtonStyle::tbsButton,
+         &TFrmMain::Open1Click},
+        {&TFrmMain::ToolButton3, "ToolButton3", "", "Save image to disk", TToolButtonStyle::tbsButton,
+         &TFrmMain::Save1Click},
+        {&TFrmMain::ToolButton4, "ToolButton4", "", "Save image to disk with a new filename",
+         TToolButtonStyle::tbsButton, &TFrmMain::SaveAsClick},
+        {&TFrmMain::ToolButton6, "ToolButton6", "", "Exit Rastrum Painter", TToolButtonStyle::tbsButton,
+         &TFrmMain::Exit1Click},
+    };
+    static const char* const kQuickIcons[] = {"Undo", "Redo", "Open", "Save", "SaveAs", "Exit"};
+    size_t k = 0;
+    for (const auto& s : kQuick) {
+        auto* b = Named(new TToolButton(this, QuickAccessBar, s.Style), s.Name);
+        b->SetHint(s.Hint);
+        b->SetGlyph(PainterIcon(kQuickIcons[k++], 16));
+        const auto cmd = s.Command;
+        b->OnClick = [this, cmd](TObject*) { (this->*cmd)(); };
+        this->*s.Field = b;
+    }
+}
+
+void TFrmMain::BuildRibbon() {
+    PageControl2 = Named(new TPageControl(this), "PageControl2");
+    PageControl2->SetParent(this);
+    PageControl2->SetHeight(93);
+    PageControl2->SetAlign(TAlign::alTop);
+    using S = TToolButtonStyle;
+    constexpr S kBtn = S::tbsButton, kChk = S::tbsCheck, kSep = S::tbsSeparator;
+    struct TPageSpec {
+        TTabSheet* TFrmMain::*Field;
+        const char* Name;
+        const char* Caption;
+        std::vector<TButtonSpec> Buttons;
+    };
+    const std::vector<TPageSpec> pages = {
+        {&TFrmMain::FileTab2,
+         "FileTab2",
+         "File",
+         {{&TFrmMain::New1, "New1", "New", "", kBtn, &TFrmMain::New1Click},
+          {&TFrmMain::Open2, "Open2", "Open", "Open image", S::tbsDropDown, &TFrmMain::Open1Click},
+          {&TFrmMain::Save1, "Save1", "Save", "Save image to disk", kBtn, &TFrmMain::Save1Click},
+          {&TFrmMain::SaveAs, "SaveAs", "SaveAs", "Save image to disk with a new filename", kBtn,
+           &TFrmMain::SaveAsClick},
+          {nullptr, "ToolButton1", "", "", kSep, nullptr},
+          {&TFrmMain::Exit, "Exit", "Exit", "", kBtn, &TFrmMain::Exit1Click}}},
+        {&TFrmMain::DrawTab2,
+         "DrawTab2",
+         "Draw",
+         {{&TFrmMain::PaintPoint, "PaintPoint", "Draw", "Draw With Pen", kChk, &TFrmMain::PaintPointClick},
+          {&TFrmMain::PaintLine, "PaintLine", "Line", "Draw line", kChk, &TFrmMain::PaintLineClick},
+          {&TFrmMain::PaintRectangle, "PaintRectangle", "Rectangle", "Draw Rectangle", kChk,
+           &TFrmMain::PaintRectangleClick},
+          {&TFrmMain::PaintEllipse, "PaintEllipse", "Ellipse", "Draw Ellipse", kChk,
+           &TFrmMain::PaintEllipseClick},
+          {&TFrmMain::Erase1, "Erase1", "Erase", "Erase Pixels", kChk, &TFrmMain::Erase1Click},
+          {&TFrmMain::Fill1, "Fill1", "Fill", "Fill With Color", kChk, &TFrmMain::Fill1Click},
+          {&TFrmMain::PickColor1, "PickColor1", "Pick Color", "Pick Color", kChk, &TFrmMain::PickColor1Click},
+          {&TFrmMain::PickTransparent1, "PickTransparent1", "Pick Transparent", "Pick Transparent Color",
+           kChk, &TFrmMain::PickTransparent1Click}}},
+        {&TFrmMain::PaintTab2,
+         "PaintTab2",
+         "Paint",
+         {{&TFrmMain::RectangleButton, "RectangleButton", "Rectangle Brush", "Paint With Rectangle Brush",
+           kChk, &TFrmMain::RectangleButtonClick},
+          {&TFrmMain::CircleButton, "CircleButton", "Circle Brush", "Paint With Round Brush", kChk,
+           &TFrmMain::CircleButtonClick},
+          {&TFrmMain::PointsButton, "PointsButton", "Spray Brush", "Paint With Spray Brush", kChk,
+           &TFrmMain::PointsButtonClick}}},
+        {&TFrmMain::EditTab2,
+         "EditTab2",
+         "Edit",
+         {{&TFrmMain::Undo1, "Undo1", "Undo", "Undo Last Edit", kBtn, &TFrmMain::Undo1Click},
+          {&TFrmMain::Redo1, "Redo1", "Redo", "Redo Last Undo", kBtn, &TFrmMain::Redo1Click},
+          {&TFrmMain::Cut1, "Cut1", "Cut", "Cut To Clipboard", kBtn, &TFrmMain::Cut1Click},
+          {&TFrmMain::Copy1, "Copy1", "Copy", "Copy To clipboard", kBtn, &TFrmMain::Copy1Click},
+          {&TFrmMain::Paste1, "Paste1", "Paste", "Paste Clipboard To Image", kBtn, &TFrmMain::Paste1Click},
+          {nullptr, "ToolButton5", "", "", kSep, nullptr},
+          {&TFrmMain::Crop1, "Crop1", "Crop", "Crop To Selection", kBtn, &TFrmMain::Crop1Click},
+          {&TFrmMain::Resize1, "Resize1", "Resize", "Resize Image With Cropping", kBtn,
+           &TFrmMain::Resize1Click},
+          {&TFrmMain::Resample1, "Resample1", "Resample", "Resize Image With Stretching", kBtn,
+           &TFrmMain::Resample1Click},
+          {&TFrmMain::Rotate1, "Rotate1", "Rotate", "Rotate The Image", kBtn, &TFrmMain::Rotate1Click},
+          {&TFrmMain::Flip1, "Flip1", "Flip", "Flip The Image", kBtn, &TFrmMain::Flip1Click}}},
+        {&TFrmMain::SelectTab2,
+         "SelectTab2",
+         "Select",
+         {{&TFrmMain::SelectNone1, "SelectNone1", "None", "Select None", kChk, &TFrmMain::SelectNone1Click},
+          {&TFrmMain::SelectRectangle1, "SelectRectangle1", "Rectangle", "Select Rectangle", kChk,
+           &TFrmMain::SelectRectangle1Click},
+          {&TFrmMain::SelectEllipse1, "SelectEllipse1", "Ellipse", "Select Ellipse", kChk,
+           &TFrmMain::SelectEllipse1Click},
+          {&TFrmMain::SelectZoom1, "SelectZoom1", "Zoom", "Zoom", kChk, &TFrmMain::SelectZoom1Click},
+          {&TFrmMain::ToolButton2, "ToolButton2", "Zoom Rect", "Zoom To Selection", kChk,
+           &TFrmMain::ToolButton2Click},
+          {&TFrmMain::SelectLasso1, "SelectLasso1", "Lasso", "Select With Lasso", kChk,
+           &TFrmMain::SelectLasso1Click},
+          {&TFrmMain::SelectPolygon1, "SelectPolygon1", "Polygon", "Select A Polygon", kChk,
+           &TFrmMain::SelectPolygon1Click},
+          {&TFrmMain::SelectMagicWand1, "SelectMagicWand1", "MagicWand", "Magic Wand Selection", kChk,
+           &TFrmMain::SelectMagicWand1Click},
+          {nullptr, "ToolButton7", "", "", kSep, nullptr},
+          {&TFrmMain::SaveSelection1, "SaveSelection1", "Save", "Save Selection", kBtn,
+           &TFrmMain::SaveSelection1Click},
+          {&TFrmMain::RestoreSelection1, "RestoreSelection1", "Restore", "Restore Saved Selection", kBtn,
+           &TFrmMain::RestoreSelection1Click}}},
+        {&TFrmMain::ConvertTab2,
+         "ConvertTab2",
+         "Convert",
+         {{&TFrmMain::ConvertTo32Bit1, "ConvertTo32Bit1", "To 32-Bit", "Convert To 32-Bit", kBtn,
+           &TFrmMain::ConvertTo32Bit1Click},
+          {&TFrmMain::ConvertTo24Bit1, "ConvertTo24Bit1", "To 24-Bit", "Convert To 24-Bit", kBtn,
+           &TFrmMain::ConvertTo24Bit1Click},
+          {&TFrmMain::ConvertTo8Bit1, "ConvertTo8Bit1", "To 8-Bit", "Convert To 8-Bit", kBtn,
+           &TFrmMain::ConvertTo8Bit1Click},
+          {&TFrmMain::ConvertTo4Bit1, "ConvertTo4Bit1", "To 4-Bit", "Convert To 4-Bit", kBtn,
+           &TFrmMain::ConvertTo4Bit1Click}}},
+        {&TFrmMain::ViewTab2,
+         "ViewTab2",
+         "View",
+         {{&TFrmMain::N100, "N100", "100%", "Zoom To 100%", kChk, &TFrmMain::N100Click},
+          {&TFrmMain::Fit1, "Fit1", "Fit", "Fit Image To Window", kChk, &TFrmMain::Fit1Click}}},
+        {&TFrmMain::HelpTab2,
+         "HelpTab2",
+         "Help",
+         {{&TFrmMain::About1, "About1", "About", "About Rastrum Painter", kBtn, &TFrmMain::About1Click},
+          {&TFrmMain::Help1, "Help1", "Help", "Rastrum Painter Transparency Help", kBtn,
+           &TFrmMain::Help1Click}}},
+    };
+    for (const auto& p : pages) {
+        auto* sheet = Named(new TTabSheet(this, PageControl2), p.Name);
+        sheet->SetCaption(p.Caption);
+        this->*p.Field = sheet;
+        auto* bar = Named(new TToolBar(this), (std::string(p.Name) + "Bar").c_str());
+        bar->SetShowCaptions(true);
+        bar->SetIconSize(32);
+        bar->SetParent(sheet);
+        bar->SetAlign(TAlign::alClient);
+        for (const auto& s : p.Buttons) {
+            auto* b = Named(new TToolButton(this, bar, s.Style), s.Name);
+            if (s.Style != kSep) {
+                b->SetCaption(s.Caption);
+                b->SetHint(s.Hint);
+                b->SetGlyph(PainterIcon(s.Name, 32));
+            }
+            if (s.Style == kChk) {
+                b->SetGrouped(true);
+                // The Select page's group keeps one button down.
+                b->SetAllowAllUp(p.Field != &TFrmMain::SelectTab2);
+            }
+            if (s.Command) {
+                const auto cmd = s.Command;
+                b->OnClick = [this, cmd](TObject*) { (this->*cmd)(); };
+            }
+            if (s.Field)
+                this->*s.Field = b;
+        }
+    }
+    SelectNone1->SetDown(true);
+    N100->SetDown(true);
+    PageControl2->OnChange = [this](TObject*) { PageControl2Change(); };
+}
+
+namespace {
+
+// A caption label and an edit with its up-down arrows in a group.
+TEdit* EditWithArrows(TFrmMain& F, TWinControl& Group, const char* Name, const char* Label, const char* Text,
+                      int32_t Y, int32_t Min, int32_t Max, int32_t Increment, TUpDown*& Arrows) {
+    auto* l = new TLabel(&F);
+    l->SetParent(&Group);
+    l->SetCaption(Label);
+    l->SetBounds(8, Y, 110, 21);
+    auto* e = Named(new TEdit(&F), Name);
+    e->SetParent(&Group);
+    e->SetBounds(120, Y, 60, 21);
+    e->SetText(Text);
+    e->SetHint(Label);
+    Arrows = Named(new TUpDown(&F), (std::string(Name) + "UpDown").c_str());
+    Arrows->SetRange(Min, Max);
+    Arrows->SetIncrement(Increment);
+    Arrows->SetAssociate(e);
+    Arrows->SetPosition(StrToIntDefault(Text, Min));
+    return e;
+}
+
+TPanel* ColorPanel(TFrmMain& F, TWinControl& Group, const char* Name, const char* Label, TColor Color,
+                   int32_t Y) {
+    auto* l = new TLabel(&F);
+    l->SetParent(&Group);
+    l->SetCaption(Label);
+    l->SetBounds(8, Y, 110, 21);
+    auto* p = Named(new TPanel(&F), Name);
+    p->SetParent(&Group);
+    p->SetBounds(120, Y, 60, 21);
+    p->SetColor(Color);
+    p->SetHint(Label);
+    return p;
+}
+
+TCheckBox* CheckBox(TFrmMain& F, TWinControl& Group, const char* Name, const char* Caption, bool Checked,
+                    int32_t Y) {
+    auto* c = Named(new TCheckBox(&F), Name);
+    c->SetParent(&Group);
+    c->SetCaption(Caption);
+    c->SetBounds(8, Y, 196, 21);
+    c->SetChecked(Checked);
+    return c;
+}
+
+TGroupBox* Group(TFrmMain& F, TWinControl& Page, const char* Name, const char* Caption, int32_t Y,
+                 int32_t Height) {
+    auto* g = Named(new TGroupBox(&F), Name);
+    g->SetParent(&Page);
+    g->SetCaption(Caption);
+    g->SetBounds(4, Y, 206, Height);
+    return g;
+}
+
+} // namespace
+
+void TFrmMain::BuildOptionPages() {
+    PageControl1 = Named(new TPageControl(this), "PageControl1");
+    PageControl1->SetParent(this);
+    PageControl1->SetWidth(218);
+    PageControl1->SetAlign(TAlign::alLeft);
+    auto page = [this](TTabSheet*& Field, const char* Name, const char* Caption) {
+        Field = Named(new TTabSheet(this, PageControl1), Name);
+        Field->SetCaption(Caption);
+        return Field;
+    };
+    // Preview: the navigator.
+    page(TabSheet2, "TabSheet2", "Preview");
+    RastrumView2 = Named(new TRastrumView(this), "RastrumView2");
+    RastrumView2->Init();
+    RastrumView2->SetParent(TabSheet2);
+    RastrumView2->SetAlign(TAlign::alClient);
+    RastrumView2->SetBackground(clBtnFace);
+    RastrumView2->SetBackgroundStyle(TRSBackgroundStyle::rsbsSoftShadow);
+
+    // Draw.
+    page(DrawTab, "DrawTab", "Draw");
+    TGroupBox* g = Group(*this, *DrawTab, "GroupBoxPaint", "Paint", 4, 248);
+    PaintColor = ColorPanel(*this, *g, "PaintColor", "Pen Color", clBlack, 20);
+    FillColor = ColorPanel(*this, *g, "FillColor", "Fill Color", clMenuHighlight, 46);
+    TransparentColor = ColorPanel(*this, *g, "TransparentColor", "Transparent Color", clNone, 72);
+    DrawBorderOpague1 = CheckBox(*this, *g, "DrawBorderOpague1", "Draw Border Opague", true, 98);
+    Filled1 = CheckBox(*this, *g, "Filled1", "Draw Filled Rect && Ellipse", false, 124);
+    Transparent1 = CheckBox(*this, *g, "Transparent1", "Draw Transparent", false, 150);
+    Opacity1 = EditWithArrows(*this, *g, "Opacity1", "Opacity", "100", 176, 0, 100, 10, Opacity1UpDown);
+    g = Group(*this, *DrawTab, "GroupBoxFill", "Fill", 256, 52);
+    FillTolerance1 = EditWithArrows(*this, *g, "FillTolerance1", "Fill Tolerance", "1", 20, 1, 255, 1,
+                                    FillTolerance1UpDown);
+    chkContinuous = CheckBox(*this, *DrawTab, "chkContinuous", "chkContinuous", true, 314);
+
+    // Paint.
+    page(PaintTab, "PaintTab", "Paint");
+    g = Group(*this, *PaintTab, "GroupBoxBrush", "Brush", 4, 104);
+    BrushSize = EditWithArrows(*this, *g, "BrushSize", "Brush Size", "20", 20, 1, 500, 10, BrushSizeUpDown);
+    BrushColor = ColorPanel(*this, *g, "BrushColor", "Brush Color", clRed, 46);
+    Transparency = EditWithArrows(*this, *g, "Transparency", "Brush Transparency", "255", 72, 0, 255, 1,
+                                  TransparencyUpDown);
+    g = Group(*this, *PaintTab, "GroupBoxBrushOptions", "Brush Options", 112, 80);
+    Operation = Named(new TComboBox(this), "Operation");
+    Operation->SetParent(g);
+    Operation->SetStyle(TComboBoxStyle::csDropDownList);
+    Operation->SetBounds(8, 20, 190, 21);
+    Operation->SetHint("Brush Operation");
+    chkAntialias = CheckBox(*this, *g, "chkAntialias", "Antialias The Brush", false, 48);
+
+    // Select options.
+    page(TabSheet1, "TabSheet1", "Select Options");
+    g = Group(*this, *TabSheet1, "GroupBoxMagicWand", "MagicWand", 4, 104);
+    MagicWandTolerance1 = EditWithArrows(*this, *g, "MagicWandTolerance1", "MagicWand Tolerance", "15", 20, 0,
+                                         100, 1, MagicWandTolerance1UpDown);
+    RSMagicWandMode1 = Named(new TComboBox(this), "RSMagicWandMode1");
+    RSMagicWandMode1->SetParent(g);
+    RSMagicWandMode1->SetStyle(TComboBoxStyle::csDropDownList);
+    RSMagicWandMode1->SetBounds(8, 46, 190, 21);
+    RSMagicWandMode1->SetHint("MagicWandMode");
+    for (const char* m : {"Inclusive", "Exclusive ", "Global "})
+        RSMagicWandMode1->AddItem(m);
+    RSMagicWandMode1->SetItemIndex(0);
+    MagicWandMaxFilter1 = CheckBox(*this, *g, "MagicWandMaxFilter1", "MagicWand Max Filter", true, 74);
+
+    // Options.
+    page(TabSheet7, "TabSheet7", "Options");
+    g = Group(*this, *TabSheet7, "GroupBoxView", "View Options", 4, 126);
+    DisplayGrid1 = CheckBox(*this, *g, "DisplayGrid1", "Display Grid", true, 20);
+    BMP_HandleTransparency1 =
+        CheckBox(*this, *g, "BMP_HandleTransparency1", "BMP Handle Transparency", true, 46);
+    EnableAlphaChannel1 = CheckBox(*this, *g, "EnableAlphaChannel1", "Enable Alpha Channel", true, 72);
+    AutoFitOnLoad1 = CheckBox(*this, *g, "AutoFitOnLoad1", "Auto Fit On Load", true, 98);
+    g = Group(*this, *TabSheet7, "GroupBoxNew", "New Image Dimensions", 134, 104);
+    NewWidth1 = EditWithArrows(*this, *g, "NewWidth1", "Width", "640", 20, 0, 5000, 10, NewWidth1UpDown);
+    NewHeight1 = EditWithArrows(*this, *g, "NewHeight1", "Height", "480", 46, 0, 5000, 10, NewHeight1UpDown);
+    BackGroundColor = ColorPanel(*this, *g, "BackGroundColor", "Background Color", clBtnFace, 72);
+    g = Group(*this, *TabSheet7, "GroupBoxUndo", "Undo", 242, 52);
+    UndoLimit1 = EditWithArrows(*this, *g, "UndoLimit1", "Undo Limit", "25", 20, 0, 100, 1, UndoLimit1UpDown);
+
+    // The option handlers are bound after the form's values are in place.
+    DisplayGrid1->OnClick = [this](TObject*) { DisplayGrid1Click(); };
+    BMP_HandleTransparency1->OnClick = [this](TObject*) { BMP_HandleTransparency1Click(); };
+    EnableAlphaChannel1->OnClick = [this](TObject*) { EnableAlphaChannel1Click(); };
+    UndoLimit1->OnChange = [this](TObject*) { UndoLimit1Change(); };
+    BackGroundColor->OnClick = [this](TObject*) { BackGroundColorClick(); };
+    PageControl1->SetActivePage(TabSheet2);
+    PageControl1->OnChange = [this](TObject*) { PageControl1Change(); };
+}
+
+void TFrmMain::BuildCanvas() {
+    CanvasPanel = Named(new TPanel(this), "CanvasPanel");
+    CanvasPanel->SetParent(this);
+    CanvasPanel->SetBevel(false);
+    CanvasPanel->SetAlign(TAlign::alClient);
+    RastrumView1 = Named(new TRastrumView(this), "RastrumView1");
+    RastrumView1->Init();
+    RastrumView1->SetParent(CanvasPanel);
+    RastrumView1->SetBackground(clBtnFace);
+    RastrumView1->SetAlign(TAlign::alClient);
+}
+
+// ---------------------------------------------------------------------------------------
+// Create and destroy
+
+void TFrmMain::FormCreate() {
+    TRastrumView& v = *RastrumView1;
+    // 1. The canvas view and its processing component.
+    v.SetEnableAlphaChannel(true);
+    v.SetMinBitmapSize(1);
+    v.SetDisplayGridKind(TRSGridKind::rsdgPixelGrid);
+    TRastrumProc& proc = Proc();
+    proc.Fill(TRGB{.b = 255, .g = 255, .r = 255});
+    proc.SetAutoUndo(false);
+    proc.SetUndoLimit(25);
+    v.SetBackgroundStyle(TRSBackgroundStyle::rsbsChessboard);
+    v.SetChessboardStyle(6, TBrushStyle::bsSolid, clNone, clNone);
+    // 2. The first image, sized from the form's New Image fields.
+    proc.Clear();
+    proc.ImageResize(StrToIntDefault(NewWidth1->Text(), 640), StrToIntDefault(NewHeight1->Text(), 480),
+                     TRSHAlign::rshLeft, TRSVAlign::rsvTop, 255);
+    // 3. Filled with the caption-gradient colour, which is also the transparent colour.
+    proc.CastColor(0, 0, clGradientActiveCaption, 1, 1, false);
+    TransparentColor->SetColor(clGradientActiveCaption);
+    // 4. The preparation is no step of the user's.
+    proc.ClearUndo();
+    IO().Params().SetWidth(v.RSBitmap()->Width());
+    IO().Params().SetHeight(v.RSBitmap()->Height());
+    // 5. Navigator, brush operation, pen colour, first pages.
+    v.SetNavigator(RastrumView2, {});
+    if (Operation->ItemCount() > 0)
+        Operation->SetItemIndex(0);
+    OldPaintColor = clBlack;
+    PageControl1->SetActivePageIndex(0);
+    PageControl2->SetActivePageIndex(0);
+    // 6. Refresh.
+    UpdateUndoRedoButtons();
+    Undo1->SetEnabled(false);
+    UpdateStatusBar();
+    // 7., 8. Settings (a bad value reads as its default; see ApplySettings).
+    fSettingsFolder = fOptions.SettingsFolder.empty() ? PainterSettingsFolder() : fOptions.SettingsFolder;
+    if (!fSettingsFolder.empty() && fSettingsFolder.back() != '/')
+        fSettingsFolder += '/';
+    CreateFolderPath(fSettingsFolder);
+    if (!fSettingsFolder.empty()) {
+        try {
+            TMemIniFile ini(SettingsFileName());
+            ApplySettings(ini);
+        } catch (const std::exception& e) {
+            MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        }
+        // 9. Recent files.
+        try {
+            LoadRecentFiles(MRUFileName(), *MRUFiles);
+            for (int32_t i = 0; i < MRUFiles->Count(); ++i)
+                AddMRUItem(MRUFiles->Strings(i));
+            fMRULoaded = true;
+        } catch (const std::exception& e) {
+            MRUFiles->Clear();
+            MessageDlg(e.what(), TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+        }
+    }
+    fCreated = true;
+}
+
+void TFrmMain::ApplySettings(const TMemIniFile& Ini) {
+    const char* s = kSettingsSection;
+    SetBounds(Ini.ReadInteger(s, "Left", 0), Ini.ReadInteger(s, "Top", 0), Ini.ReadInteger(s, "Width", 800),
+              Ini.ReadInteger(s, "Height", 600));
+    DisplayGrid1->SetChecked(Ini.ReadBool(s, "Display Grid", false));
+    BMP_HandleTransparency1->SetChecked(Ini.ReadBool(s, "BMP HandleTransparency", true));
+    EnableAlphaChannel1->SetChecked(Ini.ReadBool(s, "Enable AlphaChannel", false));
+    AutoFitOnLoad1->SetChecked(Ini.ReadBool(s, "AutoFitOnLoad", true));
+    NewWidth1->SetText(Ini.ReadString(s, "New Image Width", "640"));
+    NewHeight1->SetText(Ini.ReadString(s, "New Image Height", "480"));
+    BackGroundColor->SetColor(
+        static_cast<TColor>(Ini.ReadInteger(s, "New Image BackGround Color", clBtnFace)));
+    // A limit that is no whole number counts as the default rather than stopping the start.
+    std::string limit = Ini.ReadString(s, "Undo Limit", "25");
+    if (!StrToIntStrict(limit))
+        limit = "25";
+    UndoLimit1->SetText(limit);
+}
+
+void TFrmMain::WriteSettings(TMemIniFile& Ini) const {
+    const char* s = kSettingsSection;
+    Ini.WriteInteger(s, "Left", Left());
+    Ini.WriteInteger(s, "Top", Top());
+    Ini.WriteInteger(s, "Height", Height());
+    Ini.WriteInteger(s, "Width", Width());
+    Ini.WriteBool(s, "Display Grid", DisplayGrid1->Checked());
+    Ini.WriteBool(s, "BMP HandleTransparency", BMP_HandleTransparency1->Checked());
+    Ini.WriteBool(s, "Enable AlphaChannel", EnableAlphaChannel1->Checked());
+    Ini.WriteBool(s, "AutoFitOnLoad", AutoFitOnLoad1->Checked());
+    Ini.WriteString(s, "New Image Width", NewWidth1->Text());
+    Ini.WriteString(s, "New Image Height", NewHeight1->Text());
+    Ini.WriteInteger(s, "New Image BackGround Color", BackGroundColor->Color());
+    Ini.WriteString(s, "Undo Limit", UndoLimit1->Text());
+}
+
+void TFrmMain::FormDestroy() {
+    if (fDestroyed || !fCreated)
+        return;
+    fDestroyed = true;
+    if (fSettingsFolder.empty())
+        return;
+    CreateFolderPath(fSettingsFolder);
+    try {
+        TMemIniFile ini(SettingsFileName());
+        WriteSettings(ini);
+        ini.UpdateFile();
+        if (fMRULoaded)
+            SaveRecentFiles(MRUFileName(), *MRUFiles);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rastrum-painter: %s\n", e.what());
+    }
+}
+
+std::string TFrmMain::SettingsFileName() const {
+    return fSettingsFolder.empty() ? std::string() : fSettingsFolder + kPainterSettingsFile;
+}
+
+std::string TFrmMain::MRUFileName() const {
+    return fSettingsFolder.empty() ? std::string() : fSettingsFolder + kPainterMRUFile;
+}
+
+void TFrmMain::FormActivate() {
+    Open2->SetEnabled(true);
+    Open2->SetIndeterminate(false);
+}
+
+void TFrmMain::FormResize() {
+    if (!fCreated || !Fit1->Down())
+        return;
+    RastrumView1->Fit(true, 0);
+    UpdateStatusBar();
+}
+
+// ---------------------------------------------------------------------------------------
+// Refresh routines
+
+void TFrmMain::UpdateStatusBar() {
+    if (!HasImage())
+        return;
+    TIOParams& p = IO().Params();
+    FilePath = p.FileName();
+    StatusBar1->SetPanelText(0, PathFolder(FilePath));
+    StatusBar1->SetPanelText(1, PathFileName(FilePath));
+    StatusBar1->SetPanelText(2, std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
+    StatusBar1->SetPanelText(3, std::to_string(p.SamplesPerPixel() * p.BitsPerSample()) + " bit");
+    StatusBar1->SetPanelText(
+        4, "Colors: " + InsertThousandsSeparators(std::to_string(Proc().CalcImageNumColors()), ','));
+    const double zoom = RastrumView1->Zoom();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", zoom);
+    StatusBar1->SetPanelText(5, std::string("Zoom: ") + buf + "%");
+    StatusBar1->SetPanelText(6, "Undo Count: " + std::to_string(Proc().UndoCount()));
+    StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
+    const int32_t rounded = static_cast<int32_t>(Round(zoom));
+    ScrollBar1->SetHint("Zoom - " + std::to_string(rounded) + "%");
+    ScrollBar1->SetPosition(rounded);
+}
+
+void TFrmMain::UpdateUndoRedoButtons() {
+    if (!HasImage())
+        return;
+    TRastrumProc& proc = Proc();
+    const bool canUndo = proc.UndoCount() > 0;
+    const std::string undoHint = canUndo ? "Undo " + proc.UndoCaptions(0) : "Undo ";
+    for (TToolButton* b : {Undo1, Undo2}) {
+        b->SetHint(undoHint);
+        b->SetEnabled(canUndo);
+    }
+    const bool canRedo = proc.RedoCount() > 0;
+    const std::string redoHint = canRedo ? "Redo " + proc.RedoCaptions(0) : "Redo ";
+    for (TToolButton* b : {Redo1, Redo2}) {
+        b->SetHint(redoHint);
+        b->SetEnabled(canRedo);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+void TFrmMain::PageControl1Change() {
+    TRastrumView& v = *RastrumView1;
+    const auto gridFromOption = [this, &v] {
+        v.SetDisplayGridKind(DisplayGrid1->Checked() ? TRSGridKind::rsdgPixelGrid : TRSGridKind::rsdgNone);
+    };
+    TTabSheet* page = PageControl1->ActivePage();
+    if (page != PaintTab) {
+        if (v.LayersCount() > 1)
+            v.LayersRemove(1);
+        gridFromOption();
+    }
+    if (page == DrawTab) {
+        PageControl2->SetActivePage(DrawTab2);
+    } else if (page == PaintTab) {
+        PageControl2->SetActivePage(PaintTab2);
+        v.SetDisplayGridKind(TRSGridKind::rsdgNone);
+        CreateBrush();
+    } else {
+        gridFromOption();
+    }
+}
+
+void TFrmMain::PageControl2Change() {
+    TRastrumView& v = *RastrumView1;
+    TTabSheet* page = PageControl2->ActivePage();
+    if (page != PaintTab2) {
+        if (v.LayersCount() > 1)
+            v.LayersRemove(1);
+        v.SetDisplayGridKind(DisplayGrid1->Checked() ? TRSGridKind::rsdgPixelGrid : TRSGridKind::rsdgNone);
+    }
+    if (page == DrawTab2) {
+        PageControl1->SetActivePage(DrawTab);
+    } else if (page == PaintTab2) {
+        PageControl1->SetActivePage(PaintTab);
+        v.SetDisplayGridKind(TRSGridKind::rsdgNone);
+        CreateBrush();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Recent files
+
+void TFrmMain::AddMRUItem(const std::string& Path) {
+    TMenuItem* item = PopupMenuMRU->Items().Add(Path);
+    item->OnClick = [this, item](TObject*) { MRUItemClick(item); };
+}
+
+void TFrmMain::PopupMenuMRUChange() {
+    Open2->SetEnabled(true);
+    Open2->SetIndeterminate(false);
+}
+
+void TFrmMain::Clear1Click() {
+    TMenuItem& items = PopupMenuMRU->Items();
+    for (int32_t i = items.Count() - 1; i >= 2; --i)
+        items.Delete(i);
+    for (int32_t i = MRUFiles->Count() - 1; i >= 0; --i)
+        MRUFiles->Delete(i);
+}
+
+// ---------------------------------------------------------------------------------------
+// Busy window
+
+TFrmMsg* TFrmMain::ShowBusy(const std::string& Msg) {
+    // One busy window at a time: the last one (hidden by its timer by now, or still up) goes.
+    delete fBusy;
+    auto* busy = new TFrmMsg(this);
+    fBusy = busy;
+    busy->Msg1->SetCaption(Msg);
+    busy->ShowAtOnce();
+    return busy;
+}
+
+void TFrmMain::FinishBusy(TFrmMsg* Busy) {
+    if (Busy)
+        Busy->FreeAfter(fOptions.BusyPauseMs);
+}
+
+} // namespace rs

@@ -1,0 +1,241 @@
+#pragma once
+// The painter's main window: the quick-access bar, the ribbon (a page control of tool
+// bars), the option pages with the navigator, the canvas view, the zoom bar and the status
+// bar. Every command is a member function named after the control it belongs to; the same
+// function is bound to every button that runs it, and tests call it directly.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "forms.h"
+#include "graphics_types.h"
+#include "stdctrls.h"
+
+namespace rs {
+
+class TColorDialog;
+class TEdit;
+class TComboBox;
+class TMemIniFile;
+class TMenuItem;
+class TOpenDialog;
+class TPopupMenu;
+class TRastrumIO;
+class TRastrumProc;
+class TRastrumView;
+class TSaveDialog;
+class TStringList;
+
+// Where the painter keeps its settings and recent files, and how long a busy window stays
+// up. The program uses the defaults; tests point the folder elsewhere and drop the pause.
+struct TPainterOptions {
+    // Empty: the XDG configuration folder's "RastrumPainter" (see PainterSettingsFolder).
+    std::string SettingsFolder;
+    // Pause of the busy window of the long edit commands, in milliseconds.
+    int32_t BusyPauseMs = 1000;
+    // Folder of the help and features texts; empty: the installed data folder.
+    std::string DataFolder;
+};
+
+class TFrmMain : public TForm {
+  public:
+    explicit TFrmMain(const TPainterOptions& Options = {});
+    ~TFrmMain() override;
+
+    const TPainterOptions& Options() const { return fOptions; }
+
+    // --- the window's events ---------------------------------------------------------
+    void FormCreate();
+    void FormDestroy();
+    void FormActivate();
+    void FormResize();
+
+    // --- refresh routines every command ends with --------------------------------------
+    void UpdateStatusBar();
+    void UpdateUndoRedoButtons();
+
+    // --- page synchronisation ----------------------------------------------------------
+    void PageControl1Change();
+    void PageControl2Change();
+
+    // --- recent files ------------------------------------------------------------------
+    void PopupMenuMRUChange();
+    void Clear1Click();
+    void MRUItemClick(TMenuItem* Item);
+
+    // --- file commands -----------------------------------------------------------------
+    void New1Click();
+    void Open1Click();
+    void Save1Click();
+    void SaveAsClick();
+    void Exit1Click();
+    // Opens FileName as Open does after its dialog (the recent-files list unchanged);
+    // false when the file could not be loaded (the document is then as it was).
+    bool LoadImageFile(const std::string& FileName);
+    void LoadPostProcessing();
+
+    // --- view, options, help -----------------------------------------------------------
+    void N100Click();
+    void Fit1Click();
+    void ScrollBar1Change();
+    void DisplayGrid1Click();
+    void BMP_HandleTransparency1Click();
+    void EnableAlphaChannel1Click();
+    void UndoLimit1Change();
+    void BackGroundColorClick();
+    void Help1Click();
+    void About1Click();
+
+    // --- drawing tools, brushes, selection and edit, resize and resample, rotate, flip and
+    // bit depth: each in its own file (frmmain_*.cpp); until a command is written there its
+    // body in frmmain_pending.cpp does nothing.
+    void PaintPointClick();
+    void PaintLineClick();
+    void PaintRectangleClick();
+    void PaintEllipseClick();
+    void Erase1Click();
+    void Fill1Click();
+    void PickColor1Click();
+    void PickTransparent1Click();
+    void RectangleButtonClick();
+    void CircleButtonClick();
+    void PointsButtonClick();
+    void CreateBrush();
+    void Undo1Click();
+    void Redo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Crop1Click();
+    void Resize1Click();
+    void Resample1Click();
+    void Rotate1Click();
+    void Flip1Click();
+    void SelectNone1Click();
+    void SelectRectangle1Click();
+    void SelectEllipse1Click();
+    void SelectZoom1Click();
+    void ToolButton2Click();
+    void SelectLasso1Click();
+    void SelectPolygon1Click();
+    void SelectMagicWand1Click();
+    void SaveSelection1Click();
+    void RestoreSelection1Click();
+    void ConvertTo32Bit1Click();
+    void ConvertTo24Bit1Click();
+    void ConvertTo8Bit1Click();
+    void ConvertTo4Bit1Click();
+
+    // --- the components the commands work on -------------------------------------------
+    TRastrumView& View() const { return *RastrumView1; }
+    TRastrumIO& IO() const;
+    TRastrumProc& Proc() const;
+    bool HasImage() const;
+    // The full path of the settings file and the recent-files file.
+    std::string SettingsFileName() const;
+    std::string MRUFileName() const;
+    // The busy window of the long edit commands: shown at once; Finish frees it after the
+    // pause (a timer, never a wait).
+    class TFrmMsg* ShowBusy(const std::string& Msg);
+    void FinishBusy(class TFrmMsg* Busy);
+
+    // Fields of the window (besides its components).
+    int32_t startX = 0, startY = 0;
+    int32_t lastX = 0, lastY = 0;
+    int32_t fLastPointX = 0, fLastPointY = 0;
+    std::string FilePath;
+    TColor OldPaintColor = clBlack;
+    std::unique_ptr<TStringList> MRUFiles;
+
+    // 1. Quick access bar.
+    TToolBar* QuickAccessBar = nullptr;
+    TToolButton *Undo2 = nullptr, *Redo2 = nullptr, *ToolButton8 = nullptr, *ToolButton3 = nullptr,
+                *ToolButton4 = nullptr, *ToolButton6 = nullptr;
+    // 2. Ribbon.
+    TPageControl* PageControl2 = nullptr;
+    TTabSheet *FileTab2 = nullptr, *DrawTab2 = nullptr, *PaintTab2 = nullptr, *EditTab2 = nullptr,
+              *SelectTab2 = nullptr, *ConvertTab2 = nullptr, *ViewTab2 = nullptr, *HelpTab2 = nullptr;
+    TToolButton *New1 = nullptr, *Open2 = nullptr, *Save1 = nullptr, *SaveAs = nullptr, *Exit = nullptr;
+    TToolButton *PaintPoint = nullptr, *PaintLine = nullptr, *PaintRectangle = nullptr,
+                *PaintEllipse = nullptr, *Erase1 = nullptr, *Fill1 = nullptr, *PickColor1 = nullptr,
+                *PickTransparent1 = nullptr;
+    TToolButton *RectangleButton = nullptr, *CircleButton = nullptr, *PointsButton = nullptr;
+    TToolButton *Undo1 = nullptr, *Redo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr, *Paste1 = nullptr,
+                *Crop1 = nullptr, *Resize1 = nullptr, *Resample1 = nullptr, *Rotate1 = nullptr,
+                *Flip1 = nullptr;
+    TToolButton *SelectNone1 = nullptr, *SelectRectangle1 = nullptr, *SelectEllipse1 = nullptr,
+                *SelectZoom1 = nullptr, *ToolButton2 = nullptr, *SelectLasso1 = nullptr,
+                *SelectPolygon1 = nullptr, *SelectMagicWand1 = nullptr, *SaveSelection1 = nullptr,
+                *RestoreSelection1 = nullptr;
+    TToolButton *ConvertTo32Bit1 = nullptr, *ConvertTo24Bit1 = nullptr, *ConvertTo8Bit1 = nullptr,
+                *ConvertTo4Bit1 = nullptr;
+    TToolButton *N100 = nullptr, *Fit1 = nullptr;
+    TToolButton *About1 = nullptr, *Help1 = nullptr;
+    // 3. Option pages.
+    TPageControl* PageControl1 = nullptr;
+    TTabSheet *TabSheet2 = nullptr, *DrawTab = nullptr, *PaintTab = nullptr, *TabSheet1 = nullptr,
+              *TabSheet7 = nullptr;
+    TRastrumView* RastrumView2 = nullptr;
+    TPanel *PaintColor = nullptr, *FillColor = nullptr, *TransparentColor = nullptr;
+    TCheckBox *DrawBorderOpague1 = nullptr, *Filled1 = nullptr, *Transparent1 = nullptr;
+    TEdit* Opacity1 = nullptr;
+    TUpDown* Opacity1UpDown = nullptr;
+    TEdit* FillTolerance1 = nullptr;
+    TUpDown* FillTolerance1UpDown = nullptr;
+    TCheckBox* chkContinuous = nullptr;
+    TEdit* BrushSize = nullptr;
+    TUpDown* BrushSizeUpDown = nullptr;
+    TPanel* BrushColor = nullptr;
+    TEdit* Transparency = nullptr;
+    TUpDown* TransparencyUpDown = nullptr;
+    TComboBox* Operation = nullptr;
+    TCheckBox* chkAntialias = nullptr;
+    TEdit* MagicWandTolerance1 = nullptr;
+    TUpDown* MagicWandTolerance1UpDown = nullptr;
+    TComboBox* RSMagicWandMode1 = nullptr;
+    TCheckBox* MagicWandMaxFilter1 = nullptr;
+    TCheckBox *DisplayGrid1 = nullptr, *BMP_HandleTransparency1 = nullptr, *EnableAlphaChannel1 = nullptr,
+              *AutoFitOnLoad1 = nullptr;
+    TEdit *NewWidth1 = nullptr, *NewHeight1 = nullptr;
+    TUpDown *NewWidth1UpDown = nullptr, *NewHeight1UpDown = nullptr;
+    TPanel* BackGroundColor = nullptr;
+    TEdit* UndoLimit1 = nullptr;
+    TUpDown* UndoLimit1UpDown = nullptr;
+    // 4. Canvas.
+    TPanel* CanvasPanel = nullptr;
+    TRastrumView* RastrumView1 = nullptr;
+    // 5., 6. Zoom bar and status bar.
+    TScrollBar* ScrollBar1 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+    // 7. Non-visual components.
+    TColorDialog* ColorDialog1 = nullptr;
+    TOpenDialog* OpenPictureDialog1 = nullptr;
+    TSaveDialog* SavePictureDialog1 = nullptr;
+    TPopupMenu* PopupMenuMRU = nullptr;
+
+  private:
+    void BuildQuickAccessBar();
+    void BuildRibbon();
+    void BuildOptionPages();
+    void BuildCanvas();
+    void ApplySettings(const TMemIniFile& Ini);
+    void WriteSettings(TMemIniFile& Ini) const;
+    void AddMRUItem(const std::string& Path);
+    // A colour panel's click: the colour dialog starting at the panel's colour.
+    bool PickPanelColor(TPanel& Panel);
+    // Runs a file command with the hourglass cursor, restored on every path; an exception
+    // is reported in a message box.
+    template <class F> void WithHourglass(F&& Fn);
+    void SaveTo(const std::string& Path, bool SaveAsCaption);
+
+    TPainterOptions fOptions;
+    class TFrmMsg* fBusy = nullptr;
+    std::string fSettingsFolder;
+    bool fCreated = false;
+    bool fDestroyed = false;
+    // The recent-files list was read (or found missing) at start: only then is it written
+    // back at exit, so a start that failed early cannot wipe the file.
+    bool fMRULoaded = false;
+};
+
+} // namespace rs

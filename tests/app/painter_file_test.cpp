@@ -1,0 +1,210 @@
+// The painter's file commands: New, Open, Save, Save As, checked against Pillow.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "file_util.h"
+#include "painter_window.h"
+#include "painterfiles.h"
+#include "required_tool.h"
+#include "rsformats.h"
+#include "stringlist.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace painter_file_test {
+
+using test::PainterWindow;
+
+// Runs a Python script with Pillow; its output.
+std::string Pillow(const std::string& Script, const std::vector<std::string>& Args = {}) {
+    std::string py;
+    EXPECT_TRUE(test::FoundPython("PIL.Image", py));
+    std::vector<std::string> cmd = {py, "-c", "from PIL import Image\nimport sys\n" + Script};
+    cmd.insert(cmd.end(), Args.begin(), Args.end());
+    std::string out;
+    EXPECT_EQ(test::RunToolCapture(cmd, out), 0) << out;
+    return out;
+}
+
+std::string FileBytes(const std::string& Path) {
+    std::ifstream f(Path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A 4 x 3 RGBA picture: white except a red top row; the bottom-left pixel is white.
+void MakeRgbaPng(const std::string& Path) {
+    Pillow("im=Image.new('RGBA',(4,3),(255,255,255,255))\n"
+           "for x in range(4): im.putpixel((x,0),(255,0,0,255))\n"
+           "im.putpixel((2,1),(254,255,255,255))\n"
+           "im.save(sys.argv[1])\n",
+           {Path});
+}
+
+TEST_F(PainterWindow, OpenMakesTheBottomLeftColourOfA32BitImageTransparentAsAStepOfItsOwn) {
+    const std::string src = fFiles.File("rgba.png");
+    MakeRgbaPng(src);
+    TFrmMain& w = Start();
+    CountPreviews();
+    Dlg().AcceptFile(src);
+    w.Open1Click();
+    ASSERT_EQ(Image().Width(), 4);
+    EXPECT_EQ(w.Caption(), "rgba.png- Rastrum Painter");
+    EXPECT_EQ(w.TransparentColor->Color(), RGB(255, 255, 255));
+    EXPECT_EQ(Image().GetAlpha(0, 2), 0);
+    EXPECT_EQ(Image().GetAlpha(0, 0), 255);
+    EXPECT_EQ(Image().GetAlpha(2, 1), 255); // nearly white stays
+    EXPECT_EQ(w.Proc().UndoCount(), 1);
+    EXPECT_EQ(w.Undo2->Hint(), "Undo Transparency 0");
+    // Saved again and read by Pillow: every pure-white pixel transparent.
+    const std::string out = fFiles.File("again.png");
+    Dlg().AcceptFile(out);
+    w.SaveAsClick();
+    EXPECT_EQ(Previews(), 1);
+    EXPECT_EQ(Pillow("im=Image.open(sys.argv[1]).convert('RGBA')\n"
+                     "print([im.getpixel((x,y))[3] for y in range(3) for x in range(4)])\n",
+                     {out}),
+              "[255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 0, 0]\n");
+    EXPECT_EQ(w.Caption(), out);
+    // The transparency is undone like any step.
+    w.Proc().Undo(true);
+    EXPECT_EQ(Image().GetAlpha(0, 2), 255);
+}
+
+TEST_F(PainterWindow, OpenLeavesAlphaAndTransparencyFlagsOfOtherImagesAlone) {
+    const std::string rgb = fFiles.File("rgb.png");
+    const std::string gif = fFiles.File("plain.gif");
+    Pillow("Image.new('RGB',(5,4),(10,20,30)).save(sys.argv[1])\n"
+           "Image.new('P',(5,4),0).save(sys.argv[2])\n",
+           {rgb, gif});
+    TFrmMain& w = Start();
+    Dlg().AcceptFile(rgb);
+    w.Open1Click();
+    EXPECT_EQ(w.TransparentColor->Color(), RGB(10, 20, 30));
+    EXPECT_EQ(w.Proc().UndoCount(), 0);
+    for (int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(Image().GetAlpha(4, y), 255);
+    const TRGB before = w.IO().Params().GIF_TranspColor();
+    Dlg().AcceptFile(gif);
+    w.Open1Click();
+    EXPECT_FALSE(w.IO().Params().GIF_FlagTranspColor());
+    EXPECT_EQ(w.IO().Params().GIF_TranspColor(), before);
+}
+
+TEST_F(PainterWindow, TheOpenDialogTakesTheRegistrysFilterAndAFailedLoadKeepsTheDocument) {
+    const std::string bad = fFiles.File("broken.png");
+    {
+        std::ofstream f(bad, std::ios::binary);
+        f << "\x89PNG\r\n\x1a\n garbage";
+    }
+    TFrmMain& w = Start();
+    w.NewWidth1->SetText("33");
+    w.New1Click();
+    Dlg().AcceptFile(bad);
+    w.Open1Click();
+    ASSERT_GE(Dlg().Requests().size(), 2u);
+    const TDialogRequest& open = Dlg().Requests()[0];
+    EXPECT_EQ(open.Kind, TDialogKind::dkOpen);
+    EXPECT_EQ(open.Filter, BuildFileDialogFilter(false, TRSShowFormats::rssfImagesAndVideos, -1, 0, ""));
+    EXPECT_EQ(open.FilterIndex, 1);
+    EXPECT_EQ(open.DefaultExt, "jpg");
+    EXPECT_EQ(open.FileName, "");
+    EXPECT_EQ(Dlg().Requests()[1].Kind, TDialogKind::dkMessage);
+    // The document is the one before, the caption too.
+    EXPECT_EQ(Image().Width(), 33);
+    EXPECT_EQ(w.Caption(), "Rastrum Painter");
+    EXPECT_EQ(w.StatusBar1->PanelText(2), "33 x 480");
+    // The path is in the recent files all the same (it was chosen).
+    EXPECT_EQ(w.MRUFiles->Count(), 1);
+}
+
+TEST_F(PainterWindow, SaveShowsTheParametersDialogOnlyForFormatsWithAPage) {
+    struct TCase {
+        const char* Name;
+        int32_t Previews;
+    };
+    const std::vector<TCase> cases = {{"a.png", 1}, {"a.pcx", 1}, {"a.jpg", 1}, {"a.ico", 0}, {"a.ppm", 0}};
+    TFrmMain& w = Start();
+    w.NewWidth1->SetText("16");
+    w.NewHeight1->SetText("16");
+    w.New1Click();
+    CountPreviews();
+    int32_t seen = 0;
+    for (const auto& c : cases) {
+        const std::string path = fFiles.File(c.Name);
+        Dlg().AcceptFile(path);
+        w.SaveAsClick();
+        EXPECT_EQ(Previews() - seen, c.Previews) << c.Name;
+        seen = Previews();
+        EXPECT_TRUE(std::filesystem::exists(path)) << c.Name;
+        EXPECT_EQ(w.Caption(), path);
+        // Save (not Save As) writes the same file again under the short caption.
+        w.Save1Click();
+        EXPECT_EQ(w.Caption(), std::string(c.Name) + "- Rastrum Painter");
+        seen = Previews();
+    }
+    const TDialogRequest& save = Dlg().Requests()[0];
+    EXPECT_EQ(save.Kind, TDialogKind::dkSave);
+    EXPECT_EQ(save.Filter, BuildFileDialogFilter(true, TRSShowFormats::rssfImagesAndVideos, -1, 0, ""));
+    EXPECT_EQ(save.FilterIndex, 1);
+    EXPECT_EQ(save.DefaultExt, "png");
+    EXPECT_EQ(Pillow("print(Image.open(sys.argv[1]).size, Image.open(sys.argv[2]).format)\n",
+                     {fFiles.File("a.ppm"), fFiles.File("a.pcx")}),
+              "(16, 16) PCX\n");
+}
+
+TEST_F(PainterWindow, SaveRefusesAnUnknownExtensionAndNamesANeverSavedImageFirst) {
+    TFrmMain& w = Start();
+    CountPreviews();
+    // Never saved: Save asks for a name.
+    const std::string path = fFiles.File("first.bmp");
+    Dlg().AcceptFile(path);
+    w.Save1Click();
+    ASSERT_EQ(Dlg().Requests().size(), 1u);
+    EXPECT_EQ(Dlg().Requests()[0].Kind, TDialogKind::dkSave);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    // An extension no format claims is refused, nothing is written.
+    const std::string odd = fFiles.File("picture.xyzzy");
+    Dlg().AcceptFile(odd);
+    w.SaveAsClick();
+    EXPECT_FALSE(std::filesystem::exists(odd));
+    ASSERT_EQ(Dlg().Requests().size(), 3u);
+    EXPECT_EQ(Dlg().Requests()[2].Kind, TDialogKind::dkMessage);
+    EXPECT_NE(Dlg().Requests()[2].Message.find("picture.xyzzy"), std::string::npos);
+}
+
+TEST_F(PainterWindow, SaveKeepsTheUndoAndRedoListsAndNewClearsBoth) {
+    const std::string path = fFiles.File("kept.png");
+    TFrmMain& w = Start();
+    CountPreviews();
+    Dlg().AcceptFile(path);
+    w.SaveAsClick();
+    TRastrumProc& proc = w.Proc();
+    proc.SaveUndo("Fill 0", TRSUndoSource::rsuImage, true, 0);
+    proc.SaveUndo("Fill 1", TRSUndoSource::rsuImage, true, 0);
+    proc.Undo(true);
+    ASSERT_EQ(proc.UndoCount(), 1);
+    ASSERT_EQ(proc.RedoCount(), 1);
+    w.Save1Click();
+    EXPECT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(proc.RedoCount(), 1);
+    EXPECT_EQ(w.Redo1->Hint(), "Redo Fill 1");
+
+    w.BackGroundColor->SetColor(RGB(1, 2, 3));
+    w.New1Click();
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_EQ(proc.RedoCount(), 0);
+    EXPECT_FALSE(w.Undo1->Enabled());
+    EXPECT_FALSE(w.Redo2->Enabled());
+    const TRGB c = Image().GetPixels(639, 479);
+    EXPECT_EQ(RGB(c.r, c.g, c.b), RGB(1, 2, 3));
+    // The status bar still names the last file.
+    EXPECT_EQ(w.StatusBar1->PanelText(1), "kept.png");
+}
+
+} // namespace painter_file_test
+} // namespace rs

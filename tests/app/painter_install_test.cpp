@@ -1,0 +1,24 @@
+// The installed tree: library, headers, CMake package, pkg-config file, the painter with its
+// desktop file, icon and help texts; an outside project builds against it both ways.
+#include <gtest/gtest.h>
+
+#include "required_tool.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace painter_install_test {
+
+TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
+    RS_REQUIRE_TOOLS("cmake", "pkg-config", "g++", "convert", "identify", "desktop-file-validate");
+    test::TempDir work;
+    std::string out;
+    const int rc = test::RunToolCapture({"bash", std::string(RS_SOURCE_DIR) + "/scripts/check_install.sh",
+                                         RS_BINARY_DIR, work.Path(), RS_SANITIZE_FLAGS},
+                                        out);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("JPEG 40 30\nJPEG 40 30\n"), std::string::npos) << out;
+}
+
+} // namespace painter_install_test
+} // namespace rs

@@ -1,0 +1,74 @@
+#pragma once
+// The painter's main window for tests: the library started, the window made offscreen with
+// its settings in a private folder, every dialog answered by a script.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dialogs.h"
+#include "frmmain.h"
+#include "qtapp.h"
+#include "rastrumio.h"
+#include "rastrumproc.h"
+#include "rastrumview.h"
+#include "rscodecs_register.h"
+#include "rsproc_register.h"
+#include "rsstartup.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+
+namespace rs::test {
+
+class PainterWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        RegisterCodecsUnits();
+        RegisterProcessingUnit();
+        fStarted = std::make_unique<TRSStaticUnitsScope>();
+        EnsureGuiApplication();
+        fDialogs = std::make_unique<TScopedDialogs>();
+    }
+    void TearDown() override {
+        fWindow.reset();
+        fDialogs.reset();
+        fStarted.reset();
+    }
+    // Starts (or restarts) the window with its settings in Settings' folder.
+    TFrmMain& Start() {
+        fWindow.reset();
+        TPainterOptions o;
+        o.SettingsFolder = fSettings.Folder();
+        o.BusyPauseMs = 0;
+        o.DataFolder = std::string(RS_PAINTER_TEST_DATA) + "/";
+        fWindow = std::make_unique<TFrmMain>(o);
+        return *fWindow;
+    }
+    // Closes the window: its settings and recent files are written.
+    void Stop() { fWindow.reset(); }
+    TFrmMain& W() { return *fWindow; }
+    TScriptedDialogs& Dlg() { return **fDialogs; }
+    TRSBitmap& Image() { return *fWindow->View().RSBitmap(); }
+    // The saving side of the parameters dialog: counts the calls and answers OK.
+    int32_t CountPreviews() {
+        auto count = std::make_shared<int32_t>(0);
+        fWindow->IO().OnDoPreviews = [count](TObject*, bool& Handled) {
+            ++*count;
+            Handled = true;
+        };
+        fPreviewCount = count;
+        return 0;
+    }
+    int32_t Previews() const { return fPreviewCount ? *fPreviewCount : 0; }
+
+    TempDir fSettings;
+    TempDir fFiles;
+
+  private:
+    std::unique_ptr<TRSStaticUnitsScope> fStarted;
+    std::unique_ptr<TScopedDialogs> fDialogs;
+    std::unique_ptr<TFrmMain> fWindow;
+    std::shared_ptr<int32_t> fPreviewCount;
+};
+
+} // namespace rs::test
