@@ -1221,6 +1221,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TPoint ClampToLayerBox(int32_t X, int32_t Y);
     // The mask is kept (adding or subtracting) or emptied before the polygons are rasterised.
     void FinishPolygonShape(TShiftState Shift);
+    // A client point joins the polygon being drawn.
+    void AddMouseSelPoint(int32_t x, int32_t y);
     // The view's own modes may start a selection at the press.
     bool SelectionModeSet() const;
 

@@ -66,6 +66,15 @@ void TRastrumView::OffsetMousePositions(int32_t dx, int32_t dy) {
     fPredLY -= dy;
 }
 
+void TRastrumView::AddMouseSelPoint(int32_t x, int32_t y) {
+    // The polygon was begun with its value (0 for subtracting): the point only joins it.
+    if (SelectionBitmap() == nullptr)
+        return;
+    const TPoint p = SelToBmp(x, y, true);
+    AddSelPointBmp(p.X, p.Y);
+    SelectionRepaint();
+}
+
 void TRastrumView::FinishPolygonShape(TShiftState Shift) {
     // Adding and subtracting keep what the mask holds: a value-0 polygon carves out of it,
     // also where the selection exists in the mask alone (a magic wand, a colour selection).
@@ -236,7 +245,7 @@ void TRastrumView::MouseDownModes(TMouseButton Button, TShiftState Shift, int32_
                     v.BeginNewPolygon(fSelectionIntensity);
                 }
             }
-            AddSelPoint(px, py);
+            AddMouseSelPoint(px, py);
             fPolySelecting = true;
             fLassoSelecting = G.Contains(miSelectLasso);
             if (OnSelectionChanging)
@@ -531,7 +540,7 @@ bool TRastrumView::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, in
     }
     if (fPolySelecting) {
         MouseAutoScroll();
-        AddSelPoint(cx, cy);
+        AddMouseSelPoint(cx, cy);
         if (OnSelectionChanging)
             OnSelectionChanging(this);
         return false;
@@ -774,6 +783,18 @@ void TRastrumView::MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X,
     }
 }
 
+void TRastrumView::MouseEnterLeave(bool Entered) {
+    TRSView::MouseEnterLeave(Entered);
+    if (Entered)
+        return;
+    ForEachEnabledTool([](TRSUserInteraction& t) {
+        t.MouseLeave();
+        return false;
+    });
+    if (fCurrZoneCursor != TRSCursorShape::rscsDefault)
+        SetZoneCursorPos(TPoint{-1, -1});
+}
+
 // ---------------------------------------------------------------------------------------
 // Double click
 
@@ -848,6 +869,7 @@ void TRastrumView::MouseAutoScrollStep() {
     }
     const int32_t ox = fViewX, oy = fViewY;
     SetViewXY(ox + dx, oy + dy);
+    BuildLuts();
     const int32_t chx = ox - fViewX, chy = oy - fViewY;
     if (chx == 0 && chy == 0) {
         stop();

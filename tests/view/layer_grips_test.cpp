@@ -18,6 +18,7 @@
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsxlayers.h"
+#include "tool_standin.h"
 #include "xvfb_rerun.h"
 
 namespace rs {
@@ -300,6 +301,8 @@ TEST(LayerGrips, WhenLayersDrawFast) {
         if (c.Settling)
             v->RestartViewStable(false);
         ASSERT_EQ(v->ViewStable() > 0, c.Settling);
+        // Measuring takes the layer points tool, which lives above the view.
+        test::ScopedToolStandIn points(TRSInteractionTool::rsitLayerPoints);
         if (c.Measuring)
             v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miMeasureLength});
         v->SetLayersFastDrawing(c.Mode);

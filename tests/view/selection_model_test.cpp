@@ -12,6 +12,7 @@
 
 #include "bitmap_test_util.h"
 #include "graphics.h"
+#include "magick_mask.h"
 #include "rastrumview.h"
 #include "required_tool.h"
 #include "rsproc_register.h"
@@ -65,19 +66,7 @@ class Selection : public ::testing::Test {
     // as grey levels, row by row.
     std::vector<uint8_t> MagickMask(int32_t W, int32_t H, const std::vector<std::string>& Draw,
                                     bool Antialias) {
-        const std::string ppm = tmp.File("mask" + std::to_string(++files) + ".ppm");
-        std::vector<std::string> a{"convert", "-size", std::to_string(W) + "x" + std::to_string(H),
-                                   "xc:black", Antialias ? "-antialias" : "+antialias"};
-        a.insert(a.end(), Draw.begin(), Draw.end());
-        a.insert(a.end(), {"-depth", "8", "PPM:" + ppm});
-        EXPECT_EQ(test::RunTool(a), 0);
-        TRSBitmap b;
-        EXPECT_TRUE(test::ReadPPM(ppm, b));
-        std::vector<uint8_t> out;
-        for (int32_t y = 0; y < b.Height(); ++y)
-            for (int32_t x = 0; x < b.Width(); ++x)
-                out.push_back(b.GetPixels(x, y).g);
-        return out;
+        return test::MagickMask(tmp.File("mask" + std::to_string(++files) + ".ppm"), W, H, Draw, Antialias);
     }
     std::unique_ptr<TRSStaticUnitsScope> started;
     test::TempDir tmp;

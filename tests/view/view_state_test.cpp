@@ -126,7 +126,7 @@ TEST_F(ViewState, RoundTripIntoAFreshViewReproducesEverything) {
     v->SetMouseInteractGeneral(
         TRSMouseInteract{TRSMouseInteractItems::miSelect, TRSMouseInteractItems::miPdfSelectRgn});
     v->SetMouseInteractLayers(TRSMouseInteractLayers{TRSMouseInteractLayerItems::mlMoveLayers,
-                                                     TRSMouseInteractLayerItems::mlEditLayerPoints});
+                                                     TRSMouseInteractLayerItems::mlResizeLayers});
     v->SetScrollBarsAlwaysVisible(true);
     v->SetEnableAlphaChannel(false);
     v->SetScrollBars(TScrollStyle::ssVertical);
@@ -320,7 +320,7 @@ TEST_F(ViewStateVersions, OlderVersionsApplyWhatTheyCarry) {
         {85, 0, 1, 0, 0, TRSHAlign::rshRight, TRSVAlign::rsvBottom, true, true, TRSGridKind::rsdgSnapPoints,
          kept, 0x05},
         {86, 0, 0, 1, 1, TRSHAlign::rshRight, TRSVAlign::rsvBottom, true, true, TRSGridKind::rsdgSnapPoints,
-         0x2001, 0x05},
+         0x0003, 0x05},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Version);
@@ -333,7 +333,7 @@ TEST_F(ViewStateVersions, OlderVersionsApplyWhatTheyCarry) {
         spec.Fit = c.Fit;
         spec.Stretch = c.Stretch;
         spec.Shrink = c.Shrink;
-        spec.Layers = 0x2001;
+        spec.Layers = 0x0003; // moving and resizing layers, which keep the region selection
         spec.General = 1u << 26;
         spec.ZoomX = 50;
         spec.ZoomY = 25;
