@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forms.h"
+#include "stdctrls.h"
 
 namespace rs {
 
@@ -16,6 +17,24 @@ T* PlaceControl(TComponent* Owner, TWinControl* Parent, const std::string& Name,
     c->SetParent(Parent);
     c->SetBounds(Left, Top, Width, Height);
     return c;
+}
+
+inline TLabel* PlaceLabel(TComponent* Owner, TWinControl* Parent, const std::string& Name,
+                          const std::string& Caption, int32_t Left, int32_t Top, int32_t Width,
+                          int32_t Height) {
+    auto* l = PlaceControl<TLabel>(Owner, Parent, Name, Left, Top, Width, Height);
+    l->SetCaption(Caption);
+    return l;
+}
+
+// A button; a Result other than mrNone closes the form with it.
+inline TButton* PlaceButton(TComponent* Owner, TWinControl* Parent, const std::string& Name,
+                            const std::string& Caption, int32_t Left, int32_t Top, int32_t Width,
+                            int32_t Height, TModalResult Result = TModalResult::mrNone) {
+    auto* b = PlaceControl<TButton>(Owner, Parent, Name, Left, Top, Width, Height);
+    b->SetCaption(Caption);
+    b->SetModalResult(static_cast<int32_t>(Result));
+    return b;
 }
 
 // Client size Width x Height, centred on Owner (at 0, 0 without one).

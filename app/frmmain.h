@@ -265,6 +265,8 @@ class TFrmMain : public TForm {
     void PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y);
     void SelectMode(int32_t Cursor, const TRSMouseInteract& Modes);
     void ImageSizeToParams();
+    // The I/O parameters' size from the image, the view, the undo buttons, the status bar.
+    void RefreshAfterImageChange();
     bool ClipboardHasPicture();
     void RunResizeCommand(bool Resampling);
     template <class F> void ConvertDepth(const std::string& Message, const std::string& Caption, F&& Work);

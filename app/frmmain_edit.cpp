@@ -94,6 +94,13 @@ void TFrmMain::ImageSizeToParams() {
     IO().Params().SetHeight(img->Height());
 }
 
+void TFrmMain::RefreshAfterImageChange() {
+    ImageSizeToParams();
+    RastrumView1->Update();
+    UpdateUndoRedoButtons();
+    UpdateStatusBar();
+}
+
 void TFrmMain::Undo1Click() {
     if (!HasImage())
         return;
@@ -118,10 +125,7 @@ void TFrmMain::Redo1Click() {
     RecordImageUndo(proc, proc.RedoCaptions(0), false);
     proc.Redo(false);
     proc.ClearRedo();
-    ImageSizeToParams();
-    RastrumView1->Update();
-    UpdateUndoRedoButtons();
-    UpdateStatusBar();
+    RefreshAfterImageChange();
     RastrumView1->Fit(true, 0);
 }
 
@@ -170,10 +174,7 @@ void TFrmMain::Paste1Click() {
         RecordImageUndo(proc, UndoCaption(proc, "PasteFromClipStretch "), false);
         proc.PasteFromClipboard(TRSCopyPasteType::rscpSelection, true, false, true);
     }
-    ImageSizeToParams();
-    RastrumView1->Update();
-    UpdateUndoRedoButtons();
-    UpdateStatusBar();
+    RefreshAfterImageChange();
 }
 
 void TFrmMain::Crop1Click() {
@@ -188,10 +189,7 @@ void TFrmMain::Crop1Click() {
     RecordImageUndo(proc, UndoCaption(proc, "Crop "), true);
     proc.CropSel(false);
     RastrumView1->Deselect();
-    ImageSizeToParams();
-    RastrumView1->Update();
-    UpdateUndoRedoButtons();
-    UpdateStatusBar();
+    RefreshAfterImageChange();
     FinishBusy(busy);
 }
 

@@ -50,10 +50,7 @@ void TFrmMain::RunResizeCommand(bool Resampling) {
             RecordImageUndo(proc, UndoCaption(proc, "Resize "), false);
             proc.ImageResize(w, h, TRSHAlign::rshLeft, TRSVAlign::rsvTop, 255);
         }
-        ImageSizeToParams();
-        RastrumView1->Update();
-        UpdateUndoRedoButtons();
-        UpdateStatusBar();
+        RefreshAfterImageChange();
     }
     FinishBusy(busy);
 }

@@ -49,12 +49,8 @@ TfrmPaste::TfrmPaste(TCustomForm* Owner) : TForm(Owner) {
     PasteTypeRadioGroup1->SetCaption("Paste Options");
     PasteTypeRadioGroup1->AddItem("Paste at a scale of 1: 1 (Overwrite the image)");
     PasteTypeRadioGroup1->AddItem("Resize the image to fit the selected area");
-    OKBtn = PlaceControl<TButton>(this, this, "OKBtn", 187, 152, 75, 25);
-    OKBtn->SetCaption("OK");
-    OKBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrOk));
-    CancelBtn = PlaceControl<TButton>(this, this, "CancelBtn", 268, 152, 75, 25);
-    CancelBtn->SetCaption("Cancel");
-    CancelBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrCancel));
+    OKBtn = PlaceButton(this, this, "OKBtn", "OK", 187, 152, 75, 25, TModalResult::mrOk);
+    CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 268, 152, 75, 25, TModalResult::mrCancel);
     FormCreate();
     PasteTypeRadioGroup1->OnClick = [this](TObject*) { PasteTypeRadioGroup1Click(); };
 }

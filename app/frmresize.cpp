@@ -34,14 +34,10 @@ constexpr const char* kBackgrounds[] = {
 TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fSource(Source) {
     SetName("frmResize");
     CentreOnOwner(*this, Owner, 751, 318);
-    OriginalWidth1 = PlaceControl<TLabel>(this, this, "OriginalWidth1", 8, 8, 220, 16);
-    OriginalWidth1->SetCaption("Original Width:");
-    OriginalHeight1 = PlaceControl<TLabel>(this, this, "OriginalHeight1", 8, 26, 220, 16);
-    OriginalHeight1->SetCaption("Original Height:");
-    NewWidth1 = PlaceControl<TLabel>(this, this, "NewWidth1", 8, 44, 220, 16);
-    NewWidth1->SetCaption("New Width:");
-    NewHeight1 = PlaceControl<TLabel>(this, this, "NewHeight1", 8, 62, 220, 16);
-    NewHeight1->SetCaption("New Height:");
+    OriginalWidth1 = PlaceLabel(this, this, "OriginalWidth1", "Original Width:", 8, 8, 220, 16);
+    OriginalHeight1 = PlaceLabel(this, this, "OriginalHeight1", "Original Height:", 8, 26, 220, 16);
+    NewWidth1 = PlaceLabel(this, this, "NewWidth1", "New Width:", 8, 44, 220, 16);
+    NewHeight1 = PlaceLabel(this, this, "NewHeight1", "New Height:", 8, 62, 220, 16);
 
     SizeGroup = PlaceControl<TGroupBox>(this, this, "SizeGroup", 8, 84, 230, 150);
     SizeGroup->SetCaption("Size");
@@ -57,10 +53,8 @@ TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fS
     }
     UpDown1->SetAssociate(Edit1);
     UpDown2->SetAssociate(Edit2);
-    auto* wl = PlaceControl<TLabel>(this, SizeGroup, "WidthLabel", 8, 22, 90, 18);
-    wl->SetCaption("Width (pixels)");
-    auto* hl = PlaceControl<TLabel>(this, SizeGroup, "HeightLabel", 8, 48, 90, 18);
-    hl->SetCaption("Height (pixels)");
+    auto* wl = PlaceLabel(this, SizeGroup, "WidthLabel", "Width (pixels)", 8, 22, 90, 18);
+    auto* hl = PlaceLabel(this, SizeGroup, "HeightLabel", "Height (pixels)", 8, 48, 90, 18);
     AspectRatio1 = PlaceControl<TCheckBox>(this, SizeGroup, "AspectRatio1", 8, 72, 200, 20);
     AspectRatio1->SetCaption("Aspect ratio");
     LockPreview1 = PlaceControl<TCheckBox>(this, SizeGroup, "LockPreview1", 8, 94, 150, 20);
@@ -72,10 +66,8 @@ TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fS
     SpeedButtonLockPreview->SetHint("Lock Preview");
     SpeedButtonLockPreview->SetAllowAllUp(true);
     SpeedButtonLockPreview->SetDown(true);
-    ResetBtn = PlaceControl<TButton>(this, SizeGroup, "ResetBtn", 8, 120, 75, 24);
-    ResetBtn->SetCaption("Reset");
-    PeviewButton = PlaceControl<TButton>(this, SizeGroup, "PeviewButton", 90, 120, 75, 24);
-    PeviewButton->SetCaption("Preview");
+    ResetBtn = PlaceButton(this, SizeGroup, "ResetBtn", "Reset", 8, 120, 75, 24);
+    PeviewButton = PlaceButton(this, SizeGroup, "PeviewButton", "Preview", 90, 120, 75, 24);
     PeviewButton->SetEnabled(false);
 
     FilterGroup = PlaceControl<TGroupBox>(this, this, "FilterGroup", 8, 238, 230, 50);
@@ -102,12 +94,8 @@ TfrmResize::TfrmResize(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner), fS
 
     RastrumView1 = PlaceControl<TRastrumView>(this, this, "RastrumView1", 504, 8, 239, 270);
     RastrumView1->Init();
-    OKBtn = PlaceControl<TButton>(this, this, "OKBtn", 587, 286, 75, 25);
-    OKBtn->SetCaption("OK");
-    OKBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrOk));
-    CancelBtn = PlaceControl<TButton>(this, this, "CancelBtn", 668, 286, 75, 25);
-    CancelBtn->SetCaption("Cancel");
-    CancelBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrCancel));
+    OKBtn = PlaceButton(this, this, "OKBtn", "OK", 587, 286, 75, 25, TModalResult::mrOk);
+    CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 668, 286, 75, 25, TModalResult::mrCancel);
 
     FormCreate();
     Edit1->OnChange = [this](TObject*) { Edit1Change(); };

@@ -43,8 +43,7 @@ TfrmRotate::TfrmRotate(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     SetName("frmRotate");
     SetCaption("Rotate Preview");
     CentreOnOwner(*this, Owner, 316, 219);
-    Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, 12, 40, 18);
-    Label1->SetCaption("Angle:");
+    Label1 = PlaceLabel(this, this, "Label1", "Angle:", 8, 12, 40, 18);
     Edit1 = PlaceControl<TEdit>(this, this, "Edit1", 52, 8, 60, 22);
     Edit1->SetText("90");
     UpDown1 = PlaceControl<TUpDown>(this, this, "UpDown1", 112, 8, 17, 22);
@@ -54,12 +53,8 @@ TfrmRotate::TfrmRotate(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     CheckBox1 = PlaceControl<TCheckBox>(this, this, "CheckBox1", 8, 40, 120, 20);
     CheckBox1->SetCaption("Antialiasing");
     CheckBox1->SetChecked(true);
-    OKBtn = PlaceControl<TButton>(this, this, "OKBtn", 8, 150, 75, 25);
-    OKBtn->SetCaption("OK");
-    OKBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrOk));
-    CancelBtn = PlaceControl<TButton>(this, this, "CancelBtn", 8, 182, 75, 25);
-    CancelBtn->SetCaption("Cancel");
-    CancelBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrCancel));
+    OKBtn = PlaceButton(this, this, "OKBtn", "OK", 8, 150, 75, 25, TModalResult::mrOk);
+    CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 8, 182, 75, 25, TModalResult::mrCancel);
     Preview = std::make_unique<TTransformPreview>(this, this, Source);
     Preview->View()->SetBounds(140, 8, 168, 203);
     Preview->View()->SetAutoFit(true);
@@ -117,8 +112,7 @@ TFrmFlip::TFrmFlip(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     SetName("FrmFlip");
     SetCaption("Flip");
     CentreOnOwner(*this, Owner, 273, 322);
-    Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, 8, 100, 18);
-    Label1->SetCaption("Result");
+    Label1 = PlaceLabel(this, this, "Label1", "Result", 8, 8, 100, 18);
     Preview = std::make_unique<TTransformPreview>(this, this, Source);
     Preview->View()->SetBounds(8, 28, 257, 190);
     Preview->View()->SetCursor(kCursorZoom);
@@ -129,12 +123,8 @@ TFrmFlip::TFrmFlip(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     RadioGroup1->SetCaption("Flip");
     RadioGroup1->AddItem("Horzontal");
     RadioGroup1->AddItem("Vertical");
-    OKBtn = PlaceControl<TButton>(this, this, "OKBtn", 109, 290, 75, 25);
-    OKBtn->SetCaption("OK");
-    OKBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrOk));
-    CancelBtn = PlaceControl<TButton>(this, this, "CancelBtn", 190, 290, 75, 25);
-    CancelBtn->SetCaption("Cancel");
-    CancelBtn->SetModalResult(static_cast<int32_t>(TModalResult::mrCancel));
+    OKBtn = PlaceButton(this, this, "OKBtn", "OK", 109, 290, 75, 25, TModalResult::mrOk);
+    CancelBtn = PlaceButton(this, this, "CancelBtn", "Cancel", 190, 290, 75, 25, TModalResult::mrCancel);
     RadioGroup1->OnClick = [this](TObject*) { RadioGroup1Click(); };
 }
 

@@ -20,27 +20,21 @@ TPickDialog::TPickDialog(TCustomForm* Owner) : TForm(nullptr) {
     SetCaption("Pick Transparent Color");
     CentreOnOwner(*this, Owner, 349, 189);
     ColorUnderCursor1 = PlaceControl<TPanel>(this, this, "ColorUnderCursor1", 8, 8, 160, 60);
-    Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, 70, 160, 16);
-    Label1->SetCaption("Color Under Cursor");
+    Label1 = PlaceLabel(this, this, "Label1", "Color Under Cursor", 8, 70, 160, 16);
     PickColor = PlaceControl<TPanel>(this, this, "PickColor", 180, 8, 160, 60);
     PickColor->SetColor(clBlack);
     PickColor->OnClick = [this](TObject*) { PickColorClick(); };
-    Label2 = PlaceControl<TLabel>(this, this, "Label2", 180, 70, 160, 16);
-    Label2->SetCaption("Selected Transparent Color");
-    Label3 = PlaceControl<TLabel>(this, this, "Label3", 8, 90, 160, 16);
-    Label3->SetCaption("RGB:");
-    Label4 = PlaceControl<TLabel>(this, this, "Label4", 180, 90, 160, 16);
-    Label4->SetCaption("Color:");
+    Label2 = PlaceLabel(this, this, "Label2", "Selected Transparent Color", 180, 70, 160, 16);
+    Label3 = PlaceLabel(this, this, "Label3", "RGB:", 8, 90, 160, 16);
+    Label4 = PlaceLabel(this, this, "Label4", "Color:", 180, 90, 160, 16);
     HelpText = PlaceControl<TLabel>(this, this, "HelpText", 8, 110, 332, 40);
     HelpText->SetWordWrap(true);
     HelpText->SetCaption(
         "Click on color to change color then click on Set or click on the image with left mouse "
         "button.");
-    Button1 = PlaceControl<TButton>(this, this, "Button1", 180, 156, 75, 25);
-    Button1->SetCaption("Set");
+    Button1 = PlaceButton(this, this, "Button1", "Set", 180, 156, 75, 25);
     Button1->OnClick = [this](TObject*) { Button1Click(); };
-    Button2 = PlaceControl<TButton>(this, this, "Button2", 264, 156, 75, 25);
-    Button2->SetCaption("Cancel");
+    Button2 = PlaceButton(this, this, "Button2", "Cancel", 264, 156, 75, 25);
     Button2->OnClick = [this](TObject*) { Button2Click(); };
     FormCreate();
 }
