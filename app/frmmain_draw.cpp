@@ -75,8 +75,8 @@ TColor TFrmMain::PixelUnderPointer(int32_t X, int32_t Y) const {
 void TFrmMain::BindDrawingControls() {
     FillBrushOperations();
     // A second click on a selection button releases it (the mode stays).
-    for (TToolButton* b : {SelectNone1, SelectRectangle1, SelectEllipse1, SelectZoom1, ToolButton2,
-                           SelectLasso1, SelectPolygon1, SelectMagicWand1})
+    for (TToolButton* b : {SelectRectangle1, SelectEllipse1, SelectZoom1, ToolButton2, SelectLasso1,
+                           SelectPolygon1, SelectMagicWand1})
         b->SetAllowAllUp(true);
     PaintColor->OnClick = [this](TObject*) { PaintColorClick(); };
     FillColor->OnClick = [this](TObject*) { FillColorClick(); };
