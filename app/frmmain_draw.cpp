@@ -6,6 +6,7 @@
 // channel. A press records one undo image of the image layer; a shape is drawn again from
 // that image at every move, so only the last shape stays.
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 
 #include "dialogs.h"
@@ -34,6 +35,25 @@ void PutPixel(TRSBitmap& B, int32_t X, int32_t Y, TColor Color, int32_t Alpha) {
         return;
     B.SetPixels(X, Y, ColorToTRGB(Color));
     B.SetAlpha(X, Y, static_cast<uint8_t>(std::clamp(Alpha, 0, 255)));
+}
+
+// The pixels of a line from (X0, Y0) towards (X1, Y1), the end point left out (Bresenham).
+void PutLine(TRSBitmap& B, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, TColor Color, int32_t Alpha) {
+    const int32_t dx = std::abs(X1 - X0), dy = -std::abs(Y1 - Y0);
+    const int32_t sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+    int32_t err = dx + dy;
+    while (X0 != X1 || Y0 != Y1) {
+        PutPixel(B, X0, Y0, Color, Alpha);
+        const int32_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            X0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            Y0 += sy;
+        }
+    }
 }
 
 void SetCanvasPen(TCanvas& C, TColor Color) {
@@ -344,24 +364,17 @@ void TFrmMain::DrawingMove(TShiftState Shift, int32_t X, int32_t Y) {
         const int32_t a = OpacityToAlpha(Opacity1->Text());
         if (chkContinuous->Checked()) {
             // A 1-pixel line back to the last point, which was drawn before: its end
-            // point is not drawn again.
-            if (TCanvas* c = img.Canvas()) {
-                SetCanvasPen(*c, PaintColor->Color());
-                c->MoveTo(p.X, p.Y);
-                c->LineTo(fLastPointX, fLastPointY);
-            }
-            if (TCanvas* ac = img.AlphaChannel()->Canvas()) {
-                SetCanvasPen(*ac, GreyColor(a));
-                ac->MoveTo(p.X, p.Y);
-                ac->LineTo(fLastPointX, fLastPointY);
-            }
-            img.Changed();
+            // point is not drawn again (as the canvas's LineTo, without moving the whole
+            // image through the canvas for each move).
+            PutLine(img, p.X, p.Y, fLastPointX, fLastPointY, PaintColor->Color(), a);
         } else {
             PutPixel(img, p.X, p.Y, PaintColor->Color(), a);
         }
+        // Only the segment's box is shown anew.
+        RastrumView1->UpdateImageRect(TRect{std::min(p.X, fLastPointX), std::min(p.Y, fLastPointY),
+                                            std::max(p.X, fLastPointX), std::max(p.Y, fLastPointY)});
         fLastPointX = p.X;
         fLastPointY = p.Y;
-        RastrumView1->Update();
     } else if (DrawPageShown() && PaintLine->Down() && captured) {
         RestoreShapeRect();
         const TPoint a = ViewToBitmap(startX, startY), b = ViewToBitmap(X, Y);
