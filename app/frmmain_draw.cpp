@@ -6,7 +6,6 @@
 // channel. A press records one undo image of the image layer; a shape is drawn again from
 // that image at every move, so only the last shape stays.
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 
 #include "dialogs.h"
@@ -17,6 +16,7 @@
 #include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "rsgeometry.h"
 #include "rsviewcursors.h"
 #include "rsxbitmaps.h"
 #include "sysutils.h"
@@ -37,23 +37,9 @@ void PutPixel(TRSBitmap& B, int32_t X, int32_t Y, TColor Color, int32_t Alpha) {
     B.SetAlpha(X, Y, static_cast<uint8_t>(std::clamp(Alpha, 0, 255)));
 }
 
-// The pixels of a line from (X0, Y0) towards (X1, Y1), the end point left out (Bresenham).
+// The pixels of a line from (X0, Y0) towards (X1, Y1), the end point left out.
 void PutLine(TRSBitmap& B, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, TColor Color, int32_t Alpha) {
-    const int32_t dx = std::abs(X1 - X0), dy = -std::abs(Y1 - Y0);
-    const int32_t sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-    int32_t err = dx + dy;
-    while (X0 != X1 || Y0 != Y1) {
-        PutPixel(B, X0, Y0, Color, Alpha);
-        const int32_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            X0 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            Y0 += sy;
-        }
-    }
+    ForEachLinePixel(X0, Y0, X1, Y1, false, [&](int32_t X, int32_t Y) { PutPixel(B, X, Y, Color, Alpha); });
 }
 
 void SetCanvasPen(TCanvas& C, TColor Color) {
