@@ -64,10 +64,13 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     BuildCanvas();
     ScrollBar1->OnChange = [this](TObject*) { ScrollBar1Change(); };
     OnResize = [this](TObject*) { FormResize(); };
+    OnActivate = [this](TObject*) { FormActivate(); };
 
     ColorDialog1 = Named(new TColorDialog(this), "ColorDialog1");
     OpenPictureDialog1 = Named(new TOpenDialog(this), "OpenPictureDialog1");
+    OpenPictureDialog1->SetTitle("Open");
     SavePictureDialog1 = Named(new TSaveDialog(this), "SavePictureDialog1");
+    SavePictureDialog1->SetTitle("Save As");
     SavePictureDialog1->SetDefaultExt("png");
     PopupMenuMRU = Named(new TPopupMenu(this), "PopupMenuMRU");
     PopupMenuMRU->Items().Add("Recent Files")->SetEnabled(false);

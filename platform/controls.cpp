@@ -174,7 +174,13 @@ class TControlEventFilter : public QObject {
             fControl->KeyUp(key, QtModifiersToShiftState(e->modifiers()));
             return key == 0;
         }
+        case QEvent::WindowActivate:
+            if (!fControl->IsDestroying() && fControl->Impl().Widget && fControl->Impl().Widget->isWindow())
+                fControl->WindowActivated();
+            return false;
         case QEvent::Resize:
+            if (fControl->IsDestroying())
+                return false;
             fControl->Realign();
             if (fControl->OnResize)
                 fControl->OnResize(fControl);
@@ -677,7 +683,7 @@ QLineEdit* Line(const TWidgetImpl& I) {
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewLineEdit())) {
     QObject::connect(Line(Impl()), &QLineEdit::textChanged, Line(Impl()), [this](const QString&) {
         try {
-            if (OnChange)
+            if (OnChange && !IsDestroying())
                 OnChange(this);
         } catch (...) {
         }

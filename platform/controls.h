@@ -160,6 +160,8 @@ class TWinControl : public TControl {
     // navigation (Tab, arrows ...). Default: no.
     virtual bool WantSpecialKey(TVirtualKey Key, const TShiftState& Shift);
     virtual void DoContextPopup(const TPoint& MousePos, bool& Handled);
+    // The control's window became the active one (top-level windows only).
+    virtual void WindowActivated() {}
 
     TWidgetImpl& Impl() const { return *fImpl; }
 

@@ -24,6 +24,14 @@ struct TWidgetImpl {
 // control's events and bounds work as for any other control.
 std::unique_ptr<TWinControl> WrapWidget(QWidget* W);
 
+// Runs a handler for Qt (an event, a signal): no exception crosses Qt's event loop.
+template <class F> void Guarded(F&& Fn) {
+    try {
+        Fn();
+    } catch (...) {
+    }
+}
+
 // Qt key and modifiers to the class library's virtual-key code and shift state, and back.
 TVirtualKey QtKeyToVirtualKey(int QtKey);
 int VirtualKeyToQtKey(TVirtualKey Key);

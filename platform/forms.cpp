@@ -106,6 +106,12 @@ bool TCustomForm::Active() const {
     return Screen().ActiveForm() == this;
 }
 
+void TCustomForm::WindowActivated() {
+    Screen().Activated(this);
+    if (OnActivate)
+        OnActivate(this);
+}
+
 TModalResult TCustomForm::ShowModal() {
     TDialogRequest r;
     r.Kind = TDialogKind::dkForm;
@@ -257,7 +263,6 @@ TApplication& Application() {
 int RunApplication(TCustomForm& MainForm, const std::string& Title) {
     EnsureGuiApplication();
     QApplication::setApplicationName(QString::fromStdString(Title));
-    QApplication::setApplicationDisplayName(QString::fromStdString(Title));
     Application().SetMainForm(&MainForm);
     class TMainFormWatch : public QObject {
       public:

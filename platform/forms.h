@@ -4,6 +4,7 @@
 // scaling flag; the monitors of the desktop; the active and main forms. Qt windows and
 // screens stand behind them; everything here belongs to the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ class TCustomForm : public TWinControl {
     // Shows the form modally through the dialog service (dialogs.h), so that tests answer
     // it; returns its modal result (mrCancel when closed without one).
     TModalResult ShowModal();
+    // Runs when the form becomes the active window.
+    std::function<void(TObject* Sender)> OnActivate;
+    void WindowActivated() override;
 
   private:
     std::string fCaption;

@@ -73,6 +73,9 @@ class TRtfParser {
                 fState = fStack.back();
                 fStack.pop_back();
                 fGroupStart = false;
+                // The document's own group has ended: what follows is not part of it.
+                if (fStack.empty())
+                    break;
             } else if (c == '\\') {
                 ControlWord();
             } else if (c == '\r' || c == '\n') {

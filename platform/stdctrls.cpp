@@ -66,14 +66,6 @@ QPixmap GlyphPixmap(const TGlyph& G) {
     return QPixmap::fromImage(img);
 }
 
-// Runs a handler from a Qt signal: no exception crosses the event loop.
-template <class F> void Guarded(F&& Fn) {
-    try {
-        Fn();
-    } catch (...) {
-    }
-}
-
 // A panel's clicks.
 class TPanelClickFilter : public QObject {
   public:
@@ -157,7 +149,7 @@ void TButton::Click() {
 TCheckBox::TCheckBox(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>(MakeStdWidget<QCheckBox>())) {
     QObject::connect(As<QCheckBox>(*this), &QCheckBox::toggled, As<QCheckBox>(*this), [this](bool) {
-        if (!fSetting && OnClick)
+        if (!fSetting && OnClick && !IsDestroying())
             Guarded([this] { OnClick(this); });
     });
 }
@@ -192,7 +184,9 @@ TPanel::TPanel(TComponent* AOwner)
     l->setAlignment(Qt::AlignCenter);
     l->setAutoFillBackground(true);
     l->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Impl().Widget->installEventFilter(new TPanelClickFilter(this));
+    auto* clicks = new TPanelClickFilter(this);
+    clicks->setParent(Impl().Widget);
+    Impl().Widget->installEventFilter(clicks);
     SetColor(clBtnFace);
 }
 std::string TPanel::Caption() const {
@@ -258,7 +252,8 @@ int32_t TTabSheet::PageIndex() const {
 TPageControl::TPageControl(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>(MakeStdWidget<QTabWidget>())) {
     QObject::connect(As<QTabWidget>(*this), &QTabWidget::currentChanged, As<QTabWidget>(*this), [this](int) {
-        if (!fFromCode && OnChange)
+        // Tab sheets destroyed with their window change the page: no event then.
+        if (!fFromCode && OnChange && !IsDestroying())
             Guarded([this] { OnChange(this); });
     });
 }
@@ -451,44 +446,71 @@ void TUpDown::Click(bool Up) {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+// The panels of a status bar: labels side by side from the left, each as wide as its panel;
+// the ones beyond the bar's right edge are cut off there.
+class TStatusPanels : public QObject {
+  public:
+    explicit TStatusPanels(QWidget* Bar) : fBar(Bar) { Bar->installEventFilter(this); }
+    void Layout() {
+        int x = 0;
+        for (QLabel* l : Labels) {
+            l->setGeometry(x, 1, l->property("panelWidth").toInt() - 2, std::max(0, fBar->height() - 2));
+            x += l->property("panelWidth").toInt();
+        }
+    }
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Resize)
+            Layout();
+        return false;
+    }
+    std::vector<QLabel*> Labels;
+
+  private:
+    QWidget* fBar;
+};
+
+TStatusPanels* PanelsOf(const TWinControl& C) {
+    return C.Impl().Widget->findChild<TStatusPanels*>(QString(), Qt::FindDirectChildrenOnly);
+}
+} // namespace
+
 TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner) {
-    auto* layout = new QHBoxLayout(Impl().Widget);
-    layout->setContentsMargins(0, 1, 0, 1);
-    layout->setSpacing(2);
-    layout->addStretch(1);
+    auto* panels = new TStatusPanels(Impl().Widget);
+    panels->setParent(Impl().Widget);
     SetBounds(0, 0, 100, 22);
 }
 void TStatusBar::SetPanelWidths(const std::vector<int32_t>& Widths) {
-    auto* layout = static_cast<QHBoxLayout*>(Impl().Widget->layout());
-    while (layout->count() > 1) {
-        QLayoutItem* it = layout->takeAt(0);
-        delete it->widget();
-        delete it;
-    }
+    TStatusPanels* p = PanelsOf(*this);
+    for (QLabel* l : p->Labels)
+        delete l;
+    p->Labels.clear();
     for (int32_t w : Widths) {
         auto* l = new QLabel(Impl().Widget);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setFixedWidth(w);
-        layout->insertWidget(layout->count() - 1, l);
+        l->setProperty("panelWidth", w);
+        l->show();
+        p->Labels.push_back(l);
     }
+    p->Layout();
 }
 int32_t TStatusBar::PanelCount() const {
-    return Impl().Widget->layout()->count() - 1;
+    return static_cast<int32_t>(PanelsOf(*this)->Labels.size());
 }
 int32_t TStatusBar::PanelWidth(int32_t Index) const {
     if (Index < 0 || Index >= PanelCount())
         return 0;
-    return Impl().Widget->layout()->itemAt(Index)->widget()->minimumWidth();
+    return PanelsOf(*this)->Labels[static_cast<size_t>(Index)]->property("panelWidth").toInt();
 }
 std::string TStatusBar::PanelText(int32_t Index) const {
     if (Index < 0 || Index >= PanelCount())
         return {};
-    return static_cast<QLabel*>(Impl().Widget->layout()->itemAt(Index)->widget())->text().toStdString();
+    return PanelsOf(*this)->Labels[static_cast<size_t>(Index)]->text().toStdString();
 }
 void TStatusBar::SetPanelText(int32_t Index, const std::string& V) {
     if (Index < 0 || Index >= PanelCount())
         return;
-    static_cast<QLabel*>(Impl().Widget->layout()->itemAt(Index)->widget())->setText(QStr(V));
+    PanelsOf(*this)->Labels[static_cast<size_t>(Index)]->setText(QStr(V));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -496,8 +518,8 @@ void TStatusBar::SetPanelText(int32_t Index, const std::string& V) {
 TScrollBar::TScrollBar(TComponent* AOwner)
     : TWinControl(AOwner, std::make_unique<TWidgetImpl>(new QScrollBar(Qt::Horizontal))) {
     QObject::connect(As<QScrollBar>(*this), &QScrollBar::valueChanged, As<QScrollBar>(*this), [this](int) {
-        if (OnChange)
-            OnChange(this);
+        if (OnChange && !IsDestroying())
+            Guarded([this] { OnChange(this); });
     });
 }
 int32_t TScrollBar::Min() const {

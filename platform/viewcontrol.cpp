@@ -38,13 +38,6 @@ class TNoticeEvent : public QEvent {
 };
 
 // Runs a handler of the control; nothing it raises leaves the event.
-template <class F> void Guarded(F&& Fn) {
-    try {
-        Fn();
-    } catch (...) {
-    }
-}
-
 class TViewWidget : public QWidget {
   public:
     explicit TViewWidget(TCustomViewControl* C) : fControl(C) {

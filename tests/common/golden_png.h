@@ -20,19 +20,17 @@
 
 namespace rs::test {
 
-// Compares the 24-bit bitmap with RS_TEST_DATA/<Golden>.
-inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, int MaxChannelDiff = 24,
-                                double MaxBadFraction = 0.005) {
+// Compares the picture file Picture (any format Pillow reads) with RS_TEST_DATA/<Golden>.
+inline void ExpectFileMatchesGolden(const std::string& Picture, const std::string& Golden,
+                                    int MaxChannelDiff = 24, double MaxBadFraction = 0.005) {
     const std::string golden = std::string(RS_TEST_DATA) + "/" + Golden;
     std::string python;
     ASSERT_TRUE(FoundPython("PIL.Image, numpy", python));
-    TempDir dir;
-    const std::string ppm = dir.File("drawn.ppm");
-    WriteTBitmapPPM(Bmp, ppm);
     if (const char* update = std::getenv("RS_UPDATE_GOLDEN"); update && *update == '1') {
         ASSERT_EQ(RunTool({python, "-c",
-                           "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
-                           ppm, golden}),
+                           "import sys; from PIL import Image; "
+                           "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2])",
+                           Picture, golden}),
                   0);
     }
     const char* script = "import sys, numpy as np\n"
@@ -43,9 +41,18 @@ inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, i
                          "bad = (np.abs(a - b).max(axis=2) > int(sys.argv[3])).mean()\n"
                          "print(bad)\n";
     std::string out;
-    ASSERT_EQ(RunToolCapture({python, "-c", script, ppm, golden, std::to_string(MaxChannelDiff)}, out), 0)
+    ASSERT_EQ(RunToolCapture({python, "-c", script, Picture, golden, std::to_string(MaxChannelDiff)}, out), 0)
         << Golden << ": " << out;
     EXPECT_LE(std::atof(out.c_str()), MaxBadFraction) << Golden << ": fraction of differing pixels " << out;
+}
+
+// Compares the 24-bit bitmap with RS_TEST_DATA/<Golden>.
+inline void ExpectMatchesGolden(const TBitmap& Bmp, const std::string& Golden, int MaxChannelDiff = 24,
+                                double MaxBadFraction = 0.005) {
+    TempDir dir;
+    const std::string ppm = dir.File("drawn.ppm");
+    WriteTBitmapPPM(Bmp, ppm);
+    ExpectFileMatchesGolden(ppm, Golden, MaxChannelDiff, MaxBadFraction);
 }
 
 } // namespace rs::test
