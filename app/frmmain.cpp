@@ -10,6 +10,7 @@
 #include "menus.h"
 #include "painterfiles.h"
 #include "paintericons.h"
+#include "pickdialog.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
@@ -77,11 +78,17 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     PopupMenuMRU->OnPopup = [this](TObject*) { PopupMenuMRUChange(); };
     Open2->SetDropdownMenu(PopupMenuMRU);
     Open2->SetIndeterminate(true);
+    BindDrawingControls();
 
     FormCreate();
 }
 
 TFrmMain::~TFrmMain() {
+    // The controls go one by one below: no page change may reach the handlers meanwhile.
+    PageControl1->OnChange = nullptr;
+    PageControl2->OnChange = nullptr;
+    fPickDialog.reset();
+    fClosedPickDialog.reset();
     FormDestroy();
     BeforeDestruction();
 }

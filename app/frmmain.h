@@ -9,7 +9,9 @@
 
 #include "forms.h"
 #include "graphics_types.h"
+#include "rsmouseinteract.h"
 #include "stdctrls.h"
+#include "uitypes.h"
 
 namespace rs {
 
@@ -23,6 +25,7 @@ class TPopupMenu;
 class TRastrumIO;
 class TRastrumProc;
 class TRastrumView;
+class TRSBitmap;
 class TSaveDialog;
 class TStringList;
 
@@ -86,9 +89,7 @@ class TFrmMain : public TForm {
     void Help1Click();
     void About1Click();
 
-    // --- drawing tools, brushes, selection and edit, resize and resample, rotate, flip and
-    // bit depth: each in its own file (frmmain_*.cpp); until a command is written there its
-    // body in frmmain_pending.cpp does nothing.
+    // --- drawing tools (frmmain_draw.cpp) ---------------------------------------------
     void PaintPointClick();
     void PaintLineClick();
     void PaintRectangleClick();
@@ -97,20 +98,38 @@ class TFrmMain : public TForm {
     void Fill1Click();
     void PickColor1Click();
     void PickTransparent1Click();
+    void PaintColorClick();
+    void FillColorClick();
+    void TransparentColorClick();
+    void Transparent1Click();
+    // Converts the opacity strictly: raises EConvertError for text that is no whole number.
+    void Opacity1Change();
+    // Makes the pick dialog's chosen colour fully transparent in the image.
+    void SetTransparent();
+    // The canvas's mouse events (view coordinates). A conversion error of the opacity or
+    // the fill tolerance stops the stroke and is reported in a message box.
+    void RastrumView1MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void RastrumView1MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    void RastrumView1MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // The open pick-transparent dialog, nullptr when none is open.
+    class TPickDialog* PickDialogWindow() const {
+        return fPickDialog.get();
+    }
+
+    // --- brushes (frmmain_brush.cpp) ----------------------------------------------------
     void RectangleButtonClick();
     void CircleButtonClick();
     void PointsButtonClick();
+    void BrushColorClick();
     void CreateBrush();
+
+    // --- selection and edit (frmmain_edit.cpp) ------------------------------------------
     void Undo1Click();
     void Redo1Click();
     void Cut1Click();
     void Copy1Click();
     void Paste1Click();
     void Crop1Click();
-    void Resize1Click();
-    void Resample1Click();
-    void Rotate1Click();
-    void Flip1Click();
     void SelectNone1Click();
     void SelectRectangle1Click();
     void SelectEllipse1Click();
@@ -121,6 +140,16 @@ class TFrmMain : public TForm {
     void SelectMagicWand1Click();
     void SaveSelection1Click();
     void RestoreSelection1Click();
+    void MagicWandTolerance1Change();
+    void RSMagicWandMode1Change();
+    void MagicWandMaxFilter1Click();
+
+    // --- resize and resample (frmmain_resize.cpp), rotate, flip and bit depth
+    // (frmmain_rotate.cpp) ----------------------------------------------------------------
+    void Resize1Click();
+    void Resample1Click();
+    void Rotate1Click();
+    void Flip1Click();
     void ConvertTo32Bit1Click();
     void ConvertTo24Bit1Click();
     void ConvertTo8Bit1Click();
@@ -214,6 +243,36 @@ class TFrmMain : public TForm {
     TPopupMenu* PopupMenuMRU = nullptr;
 
   private:
+    // Drawing, brushes and edit commands.
+    void BindDrawingControls();
+    bool DrawPageShown() const;
+    bool PaintPageShown() const;
+    // Layer 0 of the canvas view (the image), nullptr without layers.
+    TRSBitmap* ImageBitmap() const;
+    TPoint ViewToBitmap(int32_t X, int32_t Y) const;
+    TColor PixelUnderPointer(int32_t X, int32_t Y) const;
+    void StopViewInteraction();
+    void ClosePickDialog();
+    void MakeColorTransparent(TColor Color);
+    void ErasePoint(int32_t X, int32_t Y);
+    void RestoreShapeRect();
+    void DrawShape(int32_t X, int32_t Y, bool Ellipse);
+    void DrawingMove(TShiftState Shift, int32_t X, int32_t Y);
+    void PickTransparentMove(TShiftState Shift, int32_t X, int32_t Y);
+    int32_t BrushOperationIndex() const;
+    void FillBrushOperations();
+    void BrushButtonClick(TToolButton& Button);
+    void PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y);
+    void SelectMode(int32_t Cursor, const TRSMouseInteract& Modes);
+    void ImageSizeToParams();
+    // The I/O parameters' size from the image, the view, the undo buttons, the status bar.
+    void RefreshAfterImageChange();
+    bool ClipboardHasPicture();
+    void RunResizeCommand(bool Resampling);
+    template <class F> void ConvertDepth(const std::string& Message, const std::string& Caption, F&& Work);
+    std::unique_ptr<class TPickDialog> fPickDialog;
+    std::unique_ptr<class TPickDialog> fClosedPickDialog;
+
     void BuildQuickAccessBar();
     void BuildRibbon();
     void BuildOptionPages();

@@ -834,7 +834,16 @@ QComboBox* Combo(const TWidgetImpl& I) {
 } // namespace
 
 TComboBox::TComboBox(TComponent* AOwner)
-    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewComboBox())), fFont(std::make_unique<TFont>()) {}
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>(NewComboBox())), fFont(std::make_unique<TFont>()) {
+    QComboBox* c = Combo(Impl());
+    QObject::connect(c, &QComboBox::activated, c, [this](int) {
+        try {
+            if (OnChange)
+                OnChange(this);
+        } catch (...) {
+        }
+    });
+}
 
 TComboBox::~TComboBox() = default;
 
@@ -879,6 +888,12 @@ int32_t TComboBox::ItemIndex() const {
 void TComboBox::SetItemIndex(int32_t V) {
     if (QComboBox* c = Combo(Impl()))
         c->setCurrentIndex(V >= 0 && V < c->count() ? V : -1);
+}
+
+void TComboBox::Select(int32_t Index) {
+    SetItemIndex(Index);
+    if (OnChange)
+        OnChange(this);
 }
 
 } // namespace rs

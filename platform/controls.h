@@ -243,7 +243,12 @@ class TComboBox : public TWinControl {
     void AddItem(const std::string& Text);
     void ClearItems();
     int32_t ItemIndex() const; // -1: none
+    // From code: no OnChange.
     void SetItemIndex(int32_t V);
+    // The user's choice of an entry: ItemIndex, then OnChange.
+    void Select(int32_t Index);
+    // Runs when the user chooses an entry (not when ItemIndex is set from code).
+    std::function<void(TObject* Sender)> OnChange;
 
   private:
     TComboBoxStyle fStyle = TComboBoxStyle::csDropDown;

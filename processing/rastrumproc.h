@@ -304,6 +304,11 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     }
     virtual void SaveRedo(const std::string& Caption, TRSUndoSource Source);
     virtual void SaveRedo(TRSUndoSource Source) { SaveRedo("", Source); }
+    // Image entries of the attached view's layer Layer, whichever layer is current (a
+    // program that paints through a brush layer records the image beneath it). Nothing
+    // without a view, for a layer without an image or under the limits of SaveUndo.
+    void SaveUndoOfLayer(const std::string& Caption, int32_t Layer, bool ClearRedo);
+    void SaveRedoOfLayer(const std::string& Caption, int32_t Layer);
     virtual void ClearUndo() { ClearUndoAt(0); }
     virtual void ClearAllUndo() { fUndoList.ClearAll(); }
     void ClearUndoAt(int32_t Position);
@@ -788,8 +793,10 @@ class TRastrumProc : public TComponent, public IRSUndoRecorder {
     void NewOwnTarget();
     bool FormatAcceptable(const TRSPixelFormatSet& AllowedFormats);
     void ReportProgress(int32_t Percent);
-    std::unique_ptr<TObject> MakeSnapshot(TRSUndoSource Source, bool& Fired);
-    bool AddEntry(TRSUndoStore& Store, const std::string& Caption, TRSUndoSource Source, int32_t Operation);
+    // Layer: the view layer an image entry is taken from (-1: the current target).
+    std::unique_ptr<TObject> MakeSnapshot(TRSUndoSource Source, bool& Fired, int32_t Layer = -1);
+    bool AddEntry(TRSUndoStore& Store, const std::string& Caption, TRSUndoSource Source, int32_t Operation,
+                  int32_t Layer = -1);
     void RestoreEntry(TRSUndoSource Source, TObject* Snapshot, const TRSUndoStoreInfo& Info);
     void MoveEntries(TRSUndoStore& From, TRSUndoStore& To, int32_t Position, bool Auto, bool IsUndo);
     bool CopySelectionImpl(bool Cut, bool CutAlpha, bool DeleteOnly);

@@ -21,7 +21,7 @@
 
 namespace rs {
 
-std::unique_ptr<TObject> TRastrumProc::MakeSnapshot(TRSUndoSource Source, bool& Fired) {
+std::unique_ptr<TObject> TRastrumProc::MakeSnapshot(TRSUndoSource Source, bool& Fired, int32_t Layer) {
     Fired = true;
     if (Source != TRSUndoSource::rsuImage) {
         auto* snapshots = dynamic_cast<IRSUndoSnapshots*>(fView);
@@ -39,11 +39,16 @@ std::unique_ptr<TObject> TRastrumProc::MakeSnapshot(TRSUndoSource Source, bool& 
             return nullptr;
         return stream;
     }
-    if (!GetWorkBitmap({}, false)) {
+    TRSBitmap* src = nullptr;
+    if (Layer >= 0)
+        src = fView != nullptr && Layer < fView->LayersCount() ? fView->LayerBitmap(Layer) : nullptr;
+    else if (GetWorkBitmap({}, false))
+        src = fRSBitmap;
+    if (src == nullptr) {
         Fired = false;
         return nullptr;
     }
-    TRSBitmap& W = *fRSBitmap;
+    TRSBitmap& W = *src;
     if (W.Width() < 2 || W.Height() < 2)
         return nullptr;
     auto snap = std::make_unique<TRSBitmap>();
@@ -57,9 +62,9 @@ std::unique_ptr<TObject> TRastrumProc::MakeSnapshot(TRSUndoSource Source, bool& 
 }
 
 bool TRastrumProc::AddEntry(TRSUndoStore& Store, const std::string& Caption, TRSUndoSource Source,
-                            int32_t Operation) {
+                            int32_t Operation, int32_t Layer) {
     bool fired = true;
-    std::unique_ptr<TObject> snap = MakeSnapshot(Source, fired);
+    std::unique_ptr<TObject> snap = MakeSnapshot(Source, fired, Layer);
     if (!snap)
         return false;
     // A negative limit counts as 0 (handled by the callers); keep room for the new entry.
@@ -70,7 +75,7 @@ bool TRastrumProc::AddEntry(TRSUndoStore& Store, const std::string& Caption, TRS
     if (!Caption.empty())
         Store.SetCaptions(idx, Caption);
     if (Source == TRSUndoSource::rsuImage && fView != nullptr) {
-        const int32_t cur = fView->LayersCurrent();
+        const int32_t cur = Layer >= 0 ? Layer : fView->LayersCurrent();
         Store.SetLayerIndexes(idx, cur);
         Store.SetLayerIdentities(idx, fView->LayerIdentity(cur));
     }
@@ -94,6 +99,21 @@ void TRastrumProc::SaveRedo(const std::string& Caption, TRSUndoSource Source) {
     if (fUndoLimit <= 0)
         return;
     AddEntry(fRedoList, Caption, Source, 0);
+}
+
+void TRastrumProc::SaveUndoOfLayer(const std::string& Caption, int32_t Layer, bool ClearRedo) {
+    if (fUndoLimit <= 0 || fView == nullptr || Layer < 0)
+        return;
+    if (AddEntry(fUndoList, Caption, TRSUndoSource::rsuImage, 0, Layer) && ClearRedo)
+        ClearAllRedo();
+    if (OnSaveUndo)
+        OnSaveUndo(this, TRSUndoSource::rsuImage);
+}
+
+void TRastrumProc::SaveRedoOfLayer(const std::string& Caption, int32_t Layer) {
+    if (fUndoLimit <= 0 || fView == nullptr || Layer < 0)
+        return;
+    AddEntry(fRedoList, Caption, TRSUndoSource::rsuImage, 0, Layer);
 }
 
 std::string TRastrumProc::UndoCaptions(int32_t Position) const {

@@ -91,6 +91,50 @@ TEST_F(ViewProc, LoadFillUndoShowInTheWindow) {
     EXPECT_EQ(0, std::memcmp(loaded.GetScanLine(20), v->RSBitmap()->GetScanLine(20), 80 * 3));
 }
 
+// An image entry of layer 0 recorded while another image layer is current goes back into
+// layer 0 (pixels and alpha) and leaves the current layer alone, on undo and on redo.
+TEST_F(ViewProc, EntriesOfAnExplicitLayerWhileAnotherIsCurrent) {
+    auto v = TRastrumView::Create();
+    auto* proc = dynamic_cast<TRastrumProc*>(&v->Proc());
+    ASSERT_NE(proc, nullptr);
+    proc->SetAutoUndo(false);
+    proc->SetUndoLimit(10);
+    proc->SetUndoLocation(TRSLocation::rsMemory);
+    v->RSBitmap()->Allocate(8, 6, TRSPixelFormat::rs24RGB);
+    v->RSBitmap()->Fill(static_cast<double>(0x102030)); // TColor: r 0x30, b 0x10
+    v->RSBitmap()->AlphaFill(200, false);
+    ASSERT_EQ(v->LayersAddKind(TRSLayerKind::rslkImage, 0, 0, 4, 4), 1);
+    v->SetLayersCurrent(1);
+    v->LayerBitmap(1)->Allocate(4, 4, TRSPixelFormat::rs24RGB);
+    v->LayerBitmap(1)->Fill(static_cast<double>(clRed));
+    ASSERT_EQ(v->LayersCurrent(), 1);
+
+    proc->SaveUndoOfLayer("Stamp 0", 0, true);
+    ASSERT_EQ(proc->UndoCount(), 1);
+    EXPECT_EQ(proc->UndoCaptions(0), "Stamp 0");
+    TRSBitmap* img = v->LayerBitmap(0);
+    img->Fill(static_cast<double>(clWhite));
+    img->AlphaFill(7, false);
+
+    proc->SaveRedoOfLayer("Stamp 0", 0);
+    proc->Undo(false);
+    proc->ClearUndo();
+    EXPECT_EQ(v->LayersCurrent(), 1);
+    EXPECT_EQ(img->GetPixels(3, 2), (TRGB{0x10, 0x20, 0x30}));
+    EXPECT_EQ(img->GetAlpha(3, 2), 200);
+    EXPECT_EQ(v->LayerBitmap(1)->GetPixels(1, 1), (TRGB{0, 0, 0xFF})); // the brush stays
+    EXPECT_EQ(v->LayerBitmap(1)->Width(), 4);
+
+    proc->Redo(false);
+    EXPECT_EQ(img->GetPixels(3, 2), (TRGB{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(img->GetAlpha(3, 2), 7);
+    EXPECT_EQ(v->LayerBitmap(1)->Width(), 4);
+
+    // A layer that does not exist records nothing.
+    proc->SaveUndoOfLayer("none", 5, false);
+    EXPECT_EQ(proc->UndoCount(), 0);
+}
+
 TEST(ViewProcHook, WithoutTheProcessingLibraryStarted) {
     SetViewProcFactory(nullptr);
     auto v = TRastrumView::Create();
