@@ -19,7 +19,7 @@ QGroupBox* MakeGroupBox() {
     return box;
 }
 
-QGroupBox* Box(const TWinControl& C) {
+QGroupBox* RadioBox(const TWinControl& C) {
     return qobject_cast<QGroupBox*>(C.Impl().Widget.data());
 }
 
@@ -31,11 +31,11 @@ TRadioGroup::TRadioGroup(TComponent* AOwner)
 TRadioGroup::~TRadioGroup() = default;
 
 std::string TRadioGroup::Caption() const {
-    return Box(*this)->title().toStdString();
+    return RadioBox(*this)->title().toStdString();
 }
 
 void TRadioGroup::SetCaption(const std::string& V) {
-    Box(*this)->setTitle(QString::fromStdString(V));
+    RadioBox(*this)->setTitle(QString::fromStdString(V));
 }
 
 void TRadioGroup::SetColumns(int32_t V) {
@@ -58,7 +58,7 @@ void TRadioGroup::SetItemIndex(int32_t V) {
     if (V == fItemIndex)
         return;
     fItemIndex = V;
-    QGroupBox* box = Box(*this);
+    QGroupBox* box = RadioBox(*this);
     const auto buttons = box->findChildren<QRadioButton*>();
     fSetting = true;
     for (QRadioButton* b : buttons) {
@@ -79,7 +79,7 @@ void TRadioGroup::Click(int32_t Index) {
 // The buttons are made anew for every change of the items or columns: rows = ceil (items /
 // columns), item i in column i div rows, row i mod rows.
 void TRadioGroup::Relayout() {
-    QGroupBox* box = Box(*this);
+    QGroupBox* box = RadioBox(*this);
     auto* grid = qobject_cast<QGridLayout*>(box->layout());
     for (QRadioButton* b : box->findChildren<QRadioButton*>())
         delete b;
