@@ -133,11 +133,11 @@ TEST_F(EditCommands, CopyAndPasteOneToOneOrStretchedIntoTheSelection) {
     EXPECT_EQ(W().Proc().UndoCount(), before);
 }
 
-// Stretched into a selection of the white quarter: the whole selection turns red. Kept
-// off: after the stretched paste the image's rows read freed memory (AddressSanitizer),
-// a fault of the paste into a selection below the painter, reported with this branch.
-TEST_F(EditCommands, DISABLED_PasteStretchedFillsTheSelection) {
+// The view centres the image in its client area, so these selections are given in bitmap
+// pixels.
+TEST_F(EditCommands, PasteStretchedFillsTheSelection) {
     Quarters();
+    W().View().SetSelectionBase(TRSSelectionBase::rssbBitmap);
     W().View().Select(0, 0, 20, 10); // red
     W().Copy1Click();
     // Stretched into a selection of the white quarter: the whole selection turns red.
