@@ -65,7 +65,24 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
     v.SetMouseInteractGeneral({});
     v.Deselect();
     v.SetLayersCurrent(5);
-    PlaceView(v, zoom, 3000, 2000, kClientW, kClientH);
+    const TRSLayerOptions options = v.LayerOptions();
+    if (Drag == TDrag::Rotate) {
+        TRSLayerOptions lo = options;
+        lo.Exclude(TRSLayerOption::loShowRotationGrip); // turned by a press near a corner
+        v.SetLayerOptions(lo);
+    }
+    // A turn starts just outside the big layer's bottom-right corner, so at 100 % the view
+    // is centred there; the other drags look at the middle of the picture.
+    // Every row starts from the scene as built: a drag leaves the layer moved or turned.
+    TRSLayer* big = v.GetLayer(5);
+    big->SetPosX(2000);
+    big->SetPosY(1000);
+    big->SetRotate(0);
+    v.Update();
+    if (Drag == TDrag::Rotate)
+        PlaceView(v, zoom, big->PosX() + big->Width(), big->PosY() + big->Height(), kClientW, kClientH);
+    else
+        PlaceView(v, zoom, 3000, 2000, kClientW, kClientH);
     v.PaintWindow(kClient);
     // The press: the middle of the big layer (or its bottom-right corner area to turn it).
     const TRect box = v.GetLayer(5)->ClientAreaBox();
@@ -87,6 +104,12 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
     }
     const TShiftState left{TShiftStateItem::ssLeft};
     v.MouseDown(TMouseButton::mbLeft, left, x0, y0);
+    if (Drag != TDrag::Select && !v.LayerDragActive()) {
+        v.MouseUp(TMouseButton::mbLeft, {}, x0, y0);
+        v.SetLayerOptions(options);
+        state.SkipWithError("the press started no layer drag");
+        return;
+    }
     v.MouseMove(left, x0 + 200, y0 + 100);
     v.PaintWindow(kClient);
     int32_t step = 0;
@@ -97,6 +120,7 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
         benchmark::DoNotOptimize(v.BackBuffer().GetScanLine(0));
     }
     v.MouseUp(TMouseButton::mbLeft, {}, x0 + 200, y0 + 100);
+    v.SetLayerOptions(options);
     state.counters["zoom"] = v.ZoomX();
 }
 

@@ -26,19 +26,24 @@ WIN=$(xdotool search --sync --onlyvisible --name '^Rastrum Painter$' | head -1)
 settle() { sleep "${1:-1}"; }
 shot() { settle 1; import -window root "$WORK/shots/$1.png"; }
 click() { xdotool mousemove "$1" "$2"; settle 0.3; xdotool click 1; }
-# Types a path into the file dialog that has the focus and confirms it.
+# Types a path into the file dialog that has the focus and confirms it. A dialog that is still
+# filling its folder view under a loaded machine can lose the first keys: the answer is typed
+# again (it replaces the whole name) until the dialog closes, three times at most.
 answer_file_dialog() {
-  local dlg
+  local dlg attempt
   dlg=$(xdotool search --sync --onlyvisible --name "$1" | head -1)
-  xdotool windowactivate --sync "$dlg" 2>/dev/null || true
-  settle 1
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-  # The dialog closes.
-  for _ in $(seq 1 40); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.25
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$dlg" 2>/dev/null || true
+    settle "$attempt"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    xdotool key Return
+    # The dialog closes.
+    for _ in $(seq 1 60); do
+      xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+      sleep 0.25
+    done
+    echo "dialog $1 still open after answer $attempt" >&2
   done
   echo "dialog $1 did not close" >&2
   return 1
