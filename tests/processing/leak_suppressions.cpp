@@ -1,7 +1,0 @@
-// LeakSanitizer suppressions of this test program, for system libraries that keep state
-// for the life of the process and never free it (reported at exit as their leaks, not
-// ours): fontconfig's configuration and font cache, loaded when a test draws text (Qt never
-// calls FcFini).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
