@@ -158,42 +158,52 @@ int32_t TRastrumView::LayersInsert(int32_t Position, int32_t StartOpacity, int32
     return FinishInsert(idx);
 }
 
+// Every add form first cancels the enabled tools that cancel on a mode change: a half-made
+// stroke or crop belongs to the stack as it was.
 int32_t TRastrumView::LayersAdd(TRSLayerKind Kind, const TRect& Rect) {
+    CancelTools();
     return LayersInsert(LayersCount(), Kind, Rect);
 }
 
 int32_t TRastrumView::LayersAdd(int32_t Width, int32_t Height, TRSPixelFormat PixelFormat, int32_t PosX,
                                 int32_t PosY) {
+    CancelTools();
     return LayersInsert(LayersCount(), Width, Height, PixelFormat, PosX, PosY);
 }
 
 int32_t TRastrumView::LayersAdd(const std::string& FileName, int32_t PosX, int32_t PosY) {
+    CancelTools();
     return LayersInsert(LayersCount(), FileName, PosX, PosY);
 }
 
 int32_t TRastrumView::LayersAdd(const TPoint& StartPoint, const TPoint& EndPoint, TColor LineColor,
                                 int32_t LineWidth) {
+    CancelTools();
     return LayersInsert(LayersCount(), StartPoint, EndPoint, LineColor, LineWidth);
 }
 
 int32_t TRastrumView::LayersAdd(TRSShape Shape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+    CancelTools();
     return LayersInsert(LayersCount(), Shape, PosX, PosY, Width, Height);
 }
 
 int32_t TRastrumView::LayersAdd(TRSShape Shape, const TRect& Rect, TColor BorderColor, int32_t BorderWidth,
                                 TColor FillColor) {
+    CancelTools();
     return LayersInsert(LayersCount(), Shape, Rect, BorderColor, BorderWidth, FillColor);
 }
 
 int32_t TRastrumView::LayersAdd(const std::string& Text, int32_t FontSize, TColor FontColor,
                                 const std::string& FontName, const TFontStyles& FontStyle, int32_t PosX,
                                 int32_t PosY) {
+    CancelTools();
     return LayersInsert(LayersCount(), Text, FontSize, FontColor, FontName, FontStyle, PosX, PosY);
 }
 
 int32_t TRastrumView::LayersAdd(int32_t StartOpacity, int32_t EndOpacity, TRSGDIPlusGradient MaskGradient,
                                 TRSShape MaskShape, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height,
                                 bool MaskInverted) {
+    CancelTools();
     // A mask goes directly above the topmost image layer (the one it is meant for).
     int32_t at = LayersCount();
     for (int32_t i = LayersCount() - 1; i >= 0; --i)

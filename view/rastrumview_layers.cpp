@@ -212,14 +212,17 @@ void TRastrumView::SetLayerPlace(TRSLayer& Layer, int32_t PosX, int32_t PosY, in
 
 int32_t TRastrumView::LayersAdd(TRSLayerKind Kind, int32_t PosX, int32_t PosY, int32_t Width,
                                 int32_t Height) {
+    CancelTools();
     return LayersInsert(LayersCount(), Kind, PosX, PosY, Width, Height);
 }
 
 int32_t TRastrumView::LayersAdd(TRSBitmap* Bitmap, int32_t PosX, int32_t PosY, bool DoCopy) {
+    CancelTools();
     return LayersInsert(LayersCount(), Bitmap, PosX, PosY, DoCopy);
 }
 
 int32_t TRastrumView::LayersAdd(TRSLayer* Layer, int32_t PosX, int32_t PosY, int32_t Width, int32_t Height) {
+    CancelTools();
     return LayersInsert(LayersCount(), Layer, PosX, PosY, Width, Height);
 }
 

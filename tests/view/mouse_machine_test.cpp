@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -459,6 +460,35 @@ TEST_F(Mouse, ToolsFollowTheSetsAndThePickerReturns) {
     EXPECT_EQ(v->UserInteractions()[0].get(), v->BrushTool());
     // Mode changes cancelled the enabled tool that cancels on them.
     EXPECT_NE(std::find(reg.Log.begin(), reg.Log.end(), "brush tool:cancel"), reg.Log.end());
+}
+
+TEST_F(Mouse, AddingALayerCancelsTheToolsThatCancelOnModeChanges) {
+    TToolsRegistered reg({TRSInteractionTool::rsitBrush});
+    auto v = MakeView();
+    v->SetMouseInteractGeneral({miBrushTool});
+    ASSERT_TRUE(v->BrushTool()->Enabled());
+    struct Add {
+        const char* Name;
+        std::function<int32_t(TRastrumView&)> Call;
+    };
+    const Add adds[] = {
+        {"kind",
+         [](TRastrumView& w) {
+             return w.LayersAdd(TRSLayerKind::rslkShape, TRect{10, 10, 40, 30});
+         }},
+        {"bitmap size", [](TRastrumView& w) { return w.LayersAdd(20, 10, TRSPixelFormat::rs24RGB, 5, 5); }},
+        {"line",
+         [](TRastrumView& w) {
+             return w.LayersAdd(TPoint{1, 1}, TPoint{30, 20}, clRed, 2);
+         }},
+    };
+    for (const Add& a : adds) {
+        SCOPED_TRACE(a.Name);
+        reg.Log.clear();
+        const int32_t n = v->LayersCount();
+        EXPECT_EQ(a.Call(*v), n);
+        EXPECT_EQ(reg.Log, std::vector<std::string>{"brush tool:cancel"});
+    }
 }
 
 TEST_F(Mouse, DispatchToEnabledToolsInOrder) {
