@@ -4,11 +4,13 @@
 // filter must not match the test that starts the rerun (name it outside the filtered suite).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "file_util.h"
+#include "qtapp.h"
 #include "required_tool.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
@@ -42,6 +44,31 @@ inline void RerunUnderXvfb(const std::string& Filter, const char* ChildVar,
     const std::string out = ReadAll(dir.File("out.txt"));
     EXPECT_EQ(rc, 0) << out << ReadAll(dir.File("err.txt"));
     EXPECT_NE(out.find("PASSED"), std::string::npos) << out;
+    // A filter that matches nothing would pass without testing anything.
+    EXPECT_EQ(out.find("PASSED  ] 0 tests"), std::string::npos) << "the re-run ran no test: " << Filter;
+}
+
+// One xdotool command (the program's name is added), then SettleMs of the window's events so
+// that what it sent has arrived.
+inline void Xdo(std::vector<std::string> Args, int SettleMs) {
+    Args.insert(Args.begin(), "xdotool");
+    EXPECT_EQ(RunTool(Args), 0);
+    ProcessGuiEvents(SettleMs);
 }
 
 } // namespace rs::test
+
+// A test of fixture Fixture that exists only in the child run of RerunUnderXvfb (ChildVar
+// set): it is registered as Fixture##XChild.Name there and is absent from every other run, so
+// the parent's filter is "Fixture##XChild.*". The body follows the macro as a TEST_F's does.
+#define RS_XVFB_CHILD_TEST_F(Fixture, Name, ChildVar)                                                        \
+    class Fixture##XChild_##Name : public Fixture {                                                          \
+      public:                                                                                                \
+        void TestBody() override;                                                                            \
+    };                                                                                                       \
+    [[maybe_unused]] const bool k##Fixture##XChild_##Name##Registered =                                      \
+        std::getenv(ChildVar) != nullptr &&                                                                  \
+        (::testing::RegisterTest(#Fixture "XChild", #Name, nullptr, nullptr, __FILE__, __LINE__,             \
+                                 []() -> Fixture* { return new Fixture##XChild_##Name; }),                   \
+         true);                                                                                              \
+    void Fixture##XChild_##Name::TestBody()

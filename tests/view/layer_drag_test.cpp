@@ -434,17 +434,11 @@ TEST_F(LayerDrag, RepositionSizeAndRotateAll) {
 
 // Real X input: the child runs under a virtual X display and xdotool drags the layer.
 TEST(LayerDragX, RealInputUnderXvfb) {
-    if (std::getenv("RS_LAYER_DRAG_X_CHILD"))
-        return;
     RS_REQUIRE_TOOLS("xdotool");
     test::RerunUnderXvfb("LayerDragXChild.*", "RS_LAYER_DRAG_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
 }
 
-class LayerDragXChild : public LayerDrag {};
-
-TEST_F(LayerDragXChild, MoveByTheMouseWithOneUndoEntry) {
-    if (!std::getenv("RS_LAYER_DRAG_X_CHILD"))
-        GTEST_SKIP() << "the re-run child of LayerDragX.RealInputUnderXvfb";
+RS_XVFB_CHILD_TEST_F(LayerDrag, MoveByTheMouseWithOneUndoEntry, "RS_LAYER_DRAG_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool");
     auto v = NewView({mlMoveLayers});
     const int32_t i = AddImage(*v, 70, 60, 60, 40, 0x00FF00);
@@ -456,11 +450,7 @@ TEST_F(LayerDragXChild, MoveByTheMouseWithOneUndoEntry) {
     const auto records = StackRecords(*v);
     const std::string win = std::to_string(v->WindowId());
     ASSERT_NE(v->WindowId(), 0u);
-    const auto xdo = [](std::vector<std::string> Args) {
-        Args.insert(Args.begin(), "xdotool");
-        EXPECT_EQ(test::RunTool(Args), 0);
-        ProcessGuiEvents(100);
-    };
+    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 100); };
     xdo({"windowfocus", "--sync", win});
     // A click on the layer moves nothing and records nothing.
     xdo({"mousemove", "--window", win, "100", "80"});

@@ -293,28 +293,18 @@ TEST_F(TextEditor, DoubleClickTypingAndEnter) {
 
 // Real X input: the child runs under a virtual X display and xdotool clicks and types.
 TEST(TextEditorX, RealInputUnderXvfb) {
-    if (std::getenv("RS_TEXT_EDITOR_X_CHILD"))
-        return;
     RS_REQUIRE_TOOLS("xdotool");
     test::RerunUnderXvfb("TextEditorXChild.*", "RS_TEXT_EDITOR_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
 }
 
-class TextEditorXChild : public TextEditor {};
-
-TEST_F(TextEditorXChild, DoubleClickTypeAndEnter) {
-    if (!std::getenv("RS_TEXT_EDITOR_X_CHILD"))
-        GTEST_SKIP() << "the re-run child of TextEditorX.RealInputUnderXvfb";
+RS_XVFB_CHILD_TEST_F(TextEditor, DoubleClickTypeAndEnter, "RS_TEXT_EDITOR_X_CHILD") {
     RS_REQUIRE_TOOLS("xdotool");
     auto v = Shown();
     auto& proc = ProcOf(*v);
     ProcessGuiEvents(200);
     const std::string win = std::to_string(v->WindowId());
     ASSERT_NE(v->WindowId(), 0u);
-    const auto xdo = [](std::vector<std::string> Args) {
-        Args.insert(Args.begin(), "xdotool");
-        EXPECT_EQ(test::RunTool(Args), 0);
-        ProcessGuiEvents(150);
-    };
+    const auto xdo = [](std::vector<std::string> Args) { test::Xdo(std::move(Args), 150); };
     xdo({"windowfocus", "--sync", win});
     xdo({"mousemove", "--window", win, "100", "50"});
     xdo({"click", "--repeat", "2", "--delay", "60", "1"});
