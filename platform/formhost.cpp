@@ -357,8 +357,7 @@ TModalResult TFormHost::ShowModal() {
     dlg.setSizeGripEnabled(true);
     if (Font)
         dlg.setFont(ToQFont(*Font));
-    fImpl->dialog = &dlg;
-    fImpl->error = nullptr;
+    fImpl->dialog = &dlg; // the controls' handlers built below may look at the window
     fImpl->settingUp = true;
     auto* area = new TClientArea(&dlg);
     fImpl->area = area;
@@ -419,12 +418,8 @@ TModalResult TFormHost::ShowModal() {
         });
         SyncAll();
     };
-    QObject::connect(&dlg, &QDialog::finished, &dlg, [] {});
     SyncAll();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect avail = screen->availableGeometry();
-        dlg.move(avail.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
-    }
+    TModalGuard::CenterOnScreen(dlg, QSize(ClientWidth, ClientHeight));
     // The client area follows the dialog's size.
     class TFollow : public QObject {
       public:
@@ -439,33 +434,24 @@ TModalResult TFormHost::ShowModal() {
         QWidget* fArea;
     };
     new TFollow(&dlg, area);
-    QTimer::singleShot(0, &dlg, [this, automation] {
+    const bool accepted = fImpl->Exec(dlg, [this, automation] {
         fImpl->settingUp = false;
-        fImpl->Guard([&] {
-            if (OnShow)
-                OnShow();
-            if (automation)
-                automation(*this);
-        });
+        if (OnShow)
+            OnShow();
+        if (automation)
+            automation(*this);
     });
-    const int r = dlg.exec();
-    fImpl->dialog = nullptr;
     fImpl->area = nullptr;
     fImpl->pages = nullptr;
     fImpl->widgets.clear();
     fImpl->records.clear();
     fImpl->tabWidgets.clear();
     fImpl->RethrowPending();
-    return r == QDialog::Accepted ? TModalResult::mrOk : TModalResult::mrCancel;
+    return accepted ? TModalResult::mrOk : TModalResult::mrCancel;
 }
 
 void TFormHost::Close(TModalResult Result) {
-    if (!fImpl->dialog)
-        return;
-    if (Result == TModalResult::mrOk)
-        fImpl->dialog->accept();
-    else
-        fImpl->dialog->reject();
+    fImpl->Close(Result == TModalResult::mrOk);
 }
 
 void TFormHost::Sync(const TFormControl& Control) {

@@ -100,30 +100,20 @@ TModalResult TPaintedDialog::ShowModal() {
         QObject::connect(button, &QPushButton::clicked, &dlg, &QDialog::reject);
         button->raise();
     }
-    if (Centered) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect avail = screen->availableGeometry();
-            dlg.move(avail.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
-        }
-    } else {
+    if (Centered)
+        TModalGuard::CenterOnScreen(dlg, dlg.size());
+    else
         dlg.move(Left, Top);
-    }
-    fImpl->dialog = &dlg;
     fImpl->area = area;
-    fImpl->error = nullptr;
-    QTimer::singleShot(0, &dlg, [this, automation] {
-        fImpl->Guard([&] {
-            if (OnShow)
-                OnShow();
-            if (automation)
-                automation(*this);
-        });
+    const bool accepted = fImpl->Exec(dlg, [this, automation] {
+        if (OnShow)
+            OnShow();
+        if (automation)
+            automation(*this);
     });
-    const int r = dlg.exec();
-    fImpl->dialog = nullptr;
     fImpl->area = nullptr;
     fImpl->RethrowPending();
-    return r == QDialog::Accepted ? TModalResult::mrOk : TModalResult::mrCancel;
+    return accepted ? TModalResult::mrOk : TModalResult::mrCancel;
 }
 
 void TPaintedDialog::Invalidate() {
@@ -132,12 +122,7 @@ void TPaintedDialog::Invalidate() {
 }
 
 void TPaintedDialog::Close(TModalResult Result) {
-    if (!fImpl->dialog)
-        return;
-    if (Result == TModalResult::mrOk)
-        fImpl->dialog->accept();
-    else
-        fImpl->dialog->reject();
+    fImpl->Close(Result == TModalResult::mrOk);
 }
 
 TRect TPaintedDialog::BoundsRect() const {
