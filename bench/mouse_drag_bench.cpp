@@ -117,7 +117,7 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
         const int32_t d = (step++ & 1) ? 24 : 0;
         v.MouseMove(left, x0 + 200 + d, y0 + 100 + d);
         v.PaintWindow(kClient);
-        benchmark::DoNotOptimize(v.BackBuffer().GetScanLine(0));
+        benchmark::DoNotOptimize(v.BackBufferRS().GetScanLine(0));
     }
     v.MouseUp(TMouseButton::mbLeft, {}, x0 + 200, y0 + 100);
     v.SetLayerOptions(options);

@@ -197,7 +197,7 @@ void BM_View(benchmark::State& state, TPic pic, int32_t zoom, bool filtered) {
     meter.Start();
     for (auto _ : state) {
         ViewFrame(v);
-        benchmark::DoNotOptimize(v.BackBuffer().GetScanLine(0));
+        benchmark::DoNotOptimize(v.BackBufferRS().GetScanLine(0));
     }
     state.counters["threads"] = threads;
     state.counters["zoom"] = v.ZoomX();
@@ -225,7 +225,7 @@ void BM_ViewScroll(benchmark::State& state, TPic pic) {
         }
         v.SetViewXY(x, y0); // marks the back buffer dirty
         v.PaintWindow(kClient);
-        benchmark::DoNotOptimize(v.BackBuffer().GetScanLine(0));
+        benchmark::DoNotOptimize(v.BackBufferRS().GetScanLine(0));
     }
     state.counters["threads"] = threads;
 }

@@ -8,6 +8,7 @@
 // processing component implements, and takes and restores the snapshots of its own state
 // through IRSUndoSnapshots, which the component asks it for.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ struct TRSUndoStoreInfo {
 };
 
 class TStream;
+
+// After an undo entry was saved (or its saving was tried).
+using TRSSaveUndoEvent = std::function<void(TObject* Sender, TRSUndoSource Source)>;
+// Before a restore; setting Handled skips the restore (entries still move).
+using TRSOnUndoRedoEvent = std::function<void(TObject* Sender, bool IsUndo, TRSUndoSource Source,
+                                              TObject* UndoObj, int32_t Index, bool& Handled)>;
 
 // The undo side a view records its edits through (the processing component implements it).
 class IRSUndoRecorder {

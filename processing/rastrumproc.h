@@ -80,11 +80,6 @@ enum class TRSFtImageType : uint8_t;
 // Copy and paste scopes.
 enum class TRSCopyPasteType : uint8_t { rscpAuto = 0, rscpFullImage = 1, rscpSelection = 2, rscpLayer = 3 };
 
-using TRSSaveUndoEvent = std::function<void(TObject* Sender, TRSUndoSource Source)>;
-// Before a restore; setting Handled skips the restore (entries still move).
-using TRSOnUndoRedoEvent = std::function<void(TObject* Sender, bool IsUndo, TRSUndoSource Source,
-                                              TObject* UndoObj, int32_t Index, bool& Handled)>;
-
 class TRSProcFrame;
 
 // The progress the frame hands to a kernel. Kernels take their progress in a few callback

@@ -77,6 +77,16 @@ void ProcessingUnitStart() {
                 if (View->OnFinishWork)
                     View->OnFinishWork(Sender);
             };
+        // The undo events are the view's, read when they fire.
+        proc->OnSaveUndo = [View](TObject* Sender, TRSUndoSource Source) {
+            if (View->OnSaveUndo)
+                View->OnSaveUndo(Sender, Source);
+        };
+        proc->OnUndoRedo = [View](TObject* Sender, bool IsUndo, TRSUndoSource Source, TObject* UndoObj,
+                                  int32_t Index, bool& Handled) {
+            if (View->OnUndoRedo)
+                View->OnUndoRedo(Sender, IsUndo, Source, UndoObj, Index, Handled);
+        };
         return proc.release();
     });
     TRSViewSelectionKernels k;

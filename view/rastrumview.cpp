@@ -388,7 +388,7 @@ void TRastrumView::ZoomIn(bool FitAndFullOnly, int32_t X, int32_t Y) {
     }
     if (z == fZoomX && z == fZoomY)
         return;
-    ZoomAt(X, Y, z, false);
+    ZoomStepAt(X, Y, z);
 }
 
 void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
@@ -412,7 +412,18 @@ void TRastrumView::ZoomOut(bool FitAndFullOnly, int32_t X, int32_t Y) {
     }
     if (z == fZoomX || z == fZoomY)
         return;
-    ZoomAt(X, Y, z, false);
+    ZoomStepAt(X, Y, z);
+}
+
+TBitmap* TRastrumView::BackBuffer() {
+    return fBackBuffer->VclBitmap();
+}
+
+void TRastrumView::ZoomStepAt(int32_t X, int32_t Y, double Value) {
+    if (fMsInteractGeneral.Contains(TRSMouseInteractItems::miSmoothZoom))
+        SetZoomSmooth(Value, X, Y);
+    else
+        ZoomAt(X, Y, Value, false);
 }
 
 void TRastrumView::CalcEdges(int32_t& LeftEdge, int32_t& TopEdge, int32_t& RightEdge, int32_t& BottomEdge,

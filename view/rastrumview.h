@@ -245,6 +245,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void ZoomAt(int32_t X, int32_t Y, double ZoomVal, bool Center);
     void ZoomIn(bool FitAndFullOnly = false, int32_t X = -1, int32_t Y = -1);
     void ZoomOut(bool FitAndFullOnly = false, int32_t X = -1, int32_t Y = -1);
+    // A zoom step about a client point: smoothly with miSmoothZoom, else at once.
+    void ZoomStepAt(int32_t X, int32_t Y, double Value);
     void Fit(bool StretchSmall = true, double Cropping = 0);
     void Stretch();
     double GetIdealZoom(double Cropping = 0);
@@ -348,7 +350,10 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // --- painting ---
     void PaintWindow(const TRect& Rect) override;
     virtual void PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground, bool drawGadgets);
-    TRSBitmap& BackBuffer() { return *fBackBuffer; }
+    // The composed image as the class-library bitmap it lives in (the view's, not the
+    // caller's; reallocated to the client size when that changes).
+    TBitmap* BackBuffer();
+    TRSBitmap& BackBufferRS() { return *fBackBuffer; }
     bool BackBufferDirty() const { return fUpdateBackBuffer; }
     int32_t MinBitmapSize() const override { return fMinBitmapSize; }
     void SetMinBitmapSize(int32_t V) { fMinBitmapSize = V; }
@@ -637,6 +642,11 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool UndoByUser() const { return fLayerOptions.Contains(TRSLayerOption::loAutoUndoChangesByUser); }
     // The settling countdown of a layer drag with rsfDelayed.
     void LayerDragSettle();
+    // The pointer lies near a grip of the unlocked, turnable current layer and not over it:
+    // a press there turns the layer (without the rotation grip).
+    bool InRotationZone(int32_t X, int32_t Y);
+    // The client point the layer turns about.
+    static TPoint LayerRotationCentreScr(TRSLayer& Layer);
     int32_t fMovingLayer = -1;
     int32_t fRotatingLayer = -1;
     double fRotatingLayerOffset = 0;
@@ -1173,7 +1183,12 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TRSCursorShape CurrentZoneCursor() const { return fCurrZoneCursor; }
     TSize CurrentZoneCursorSize() const { return fCurrZoneCursorSize; }
     // Where the pointer is (client pixels; the mouse handling sets it), (-1, -1) outside.
+    // Asks for a paint of the rectangle the cursor was last drawn in and of the one around
+    // the new place (ZoneCursorClientRect), nothing else.
     void SetZoneCursorPos(const TPoint& ClientPos);
+    // The client rectangle a zone cursor centred on ClientPos may cover: half-sizes of the
+    // zoomed cursor size, at least 13 (the cross).
+    TRect ZoneCursorClientRect(const TPoint& ClientPos) const;
     TRect LastZoneCursorRect() const { return fLastZoneCursorRect; }
     // Draws a zone cursor outline centred on CenterPt (client pixels) and returns the
     // rectangle it covers; empty for rscsDefault or a centre outside the client.
@@ -1241,6 +1256,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void StopSmoothScroll();
     void StopSmoothZoom();
     std::function<void(TObject* Sender, TRSSmoothTask Task)> OnFinishSmoothTask;
+    // The view's background as it paints it (style, colours, chessboard, gradient,
+    // wallpaper) on ACanvas over (0, 0, iWidth, iHeight); (-1, -1) is the control's size.
+    void DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight);
 
     // Target shows this view's image about Delay ms late, copied every Interval ms. Raises
     // "Invalid frame interval" for Interval <= 0 and ignores a null target or this view; a
@@ -1561,6 +1579,14 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
                         bool SelectionAllowed, bool NoNewSelection);
     bool MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy);
     void MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy);
+    // The grip a hovering pointer is over in the layer modes (GripLayer: whose grip).
+    TRSGrip HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer);
+    // A layer's hint, or a link's, under the hovering pointer.
+    void MouseMoveHints(int32_t X, int32_t Y);
+    // The hand-point cursor over a live link; the interaction-hint operation of hover hints.
+    static constexpr int32_t kHandPointCursor = -21;
+    static constexpr int32_t kHoverHintOp = 801;
+    bool fHoverHintShown = false;
     bool MouseUpModes(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void MouseUpEnd(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     // Ends a click polygon selection (Shift state of the event).
@@ -1595,6 +1621,10 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     std::function<void(TObject* Sender, TRSBitmap& Dest, int32_t LayerIndex)> OnDrawLayer;
     std::function<void(TObject* Sender, int32_t Percent)> OnProgress;
     std::function<void(TObject* Sender)> OnFinishWork;
+    // The processing component's undo events (its Sender): it reads them here each time it
+    // fires them, so a handler set before or after the component was made reaches it.
+    TRSSaveUndoEvent OnSaveUndo;
+    TRSOnUndoRedoEvent OnUndoRedo;
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotify;
     std::function<void(TObject* Sender, int32_t Layer, TRSLayerEvent Event)> OnLayerNotifyEx;
     std::function<void(TObject* Sender)> OnLayerSelectionChange;

@@ -134,6 +134,21 @@ void TRastrumView::SetLayerEditHint(int32_t Op, const std::string& Text, const s
     fLayerEditHintMinText = MinText;
 }
 
+bool TRastrumView::InRotationZone(int32_t X, int32_t Y) {
+    TRSLayer* cur = CurrentLayerOrNull();
+    if (!cur || cur->Locked() || !cur->SupportsFeature(TRSLayerFeatures::rslfRotation))
+        return false;
+    TRSGrip nearest;
+    return NearestLayerGrip(fLayersCurrent, X, Y, nearest) <
+               GetGlobalSettings()->LayerRotationGripMaxDist() &&
+           !IsPointOverLayer(X, Y, 10, fLayersCurrent);
+}
+
+TPoint TRastrumView::LayerRotationCentreScr(TRSLayer& Layer) {
+    return TPoint{Layer.ConvXBmp2Scr(Trunc(Layer.OriginalWidth() * Layer.RotateCenterX())),
+                  Layer.ConvYBmp2Scr(Trunc(Layer.OriginalHeight() * Layer.RotateCenterY()))};
+}
+
 void TRastrumView::LayerDragSettle() {
     if (fLayersFastDrawing == TRSFastDrawing::rsfDelayed)
         fViewStable = fDelayZoomTicks;
@@ -239,10 +254,7 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
                 }
                 rotLayer = gripLayer;
             } else {
-                TRSGrip nearest;
-                start = NearestLayerGrip(fLayersCurrent, X, Y, nearest) <
-                            GetGlobalSettings()->LayerRotationGripMaxDist() &&
-                        !cur->Locked() && !IsPointOverLayer(X, Y, 10, fLayersCurrent);
+                start = InRotationZone(X, Y);
             }
             if (start && rotLayer >= 0) {
                 if (byGrip) {
@@ -251,9 +263,7 @@ bool TRastrumView::LayerDragPress(TMouseButton Button, const TShiftState& Shift,
                     cur = CurrentLayerOrNull();
                 }
                 if (cur) {
-                    fRotatingLayerCenter =
-                        TPoint{cur->ConvXBmp2Scr(Trunc(cur->OriginalWidth() * cur->RotateCenterX())),
-                               cur->ConvYBmp2Scr(Trunc(cur->OriginalHeight() * cur->RotateCenterY()))};
+                    fRotatingLayerCenter = LayerRotationCentreScr(*cur);
                     if (byGrip) {
                         fRotatingLayerOffset = -90;
                     } else {

@@ -374,7 +374,8 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         t.MouseMove(Shift, X, Y, captured);
         return false;
     });
-    if (fCurrZoneCursor != TRSCursorShape::rscsDefault && moved)
+    // 6., 7. The zone cursor follows the pointer while nothing else repaints.
+    if (fCurrZoneCursor != TRSCursorShape::rscsDefault && moved && !handled && !fDragSelectingLayers)
         SetZoneCursorPos(TPoint{X, Y});
     // 8. Hovering scroll: the origin follows the pointer's place in the client area.
     if (!claimed && !captured && moved && fMsInteractGeneral.Contains(miMovingScroll)) {
@@ -384,6 +385,9 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         const double fx = std::clamp(X, 0, cw - 1), fy = std::clamp(Y, 0, ch - 1);
         SetViewXY(TruncI((fx / cw - 0.02) * 1.05 * mx), TruncI((fy / ch - 0.02) * 1.05 * my));
     }
+    // 10.
+    if (!claimed)
+        MouseMoveHints(X, Y);
     // 11.
     if (OnMouseInSel && fSelected && fRSBitmapValid) {
         const int32_t bx = XScr2Bmp(c.X), by = YScr2Bmp(c.Y);
@@ -400,11 +404,36 @@ void TRastrumView::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     fPredY = c.Y;
     fPredLX = X;
     fPredLY = Y;
-    (void)handled;
+}
+
+void TRastrumView::MouseMoveHints(int32_t X, int32_t Y) {
+    // A layer's hint, else a live link's hint or address with the hand-point cursor. A hover
+    // hint goes again when the pointer leaves its layer.
+    std::string hint = FindLayerHintAt(X, Y);
+    int32_t link = -1;
+    if (hint.empty()) {
+        link = FindLayerLinkAt(X, Y, true);
+        if (link >= 0) {
+            const TRSLayer* l = GetLayer(link);
+            hint = l->Hint().empty() ? l->URL() : l->Hint();
+        }
+    }
+    if (link >= 0)
+        SetTempCursor(kHandPointCursor, false);
+    else if (fCursor == kHandPointCursor)
+        RestoreCursor();
+    if (!hint.empty()) {
+        SetInteractionHintEx(kHoverHintOp, hint, X, Y, "", false);
+        fHoverHintShown = true;
+        InvalidateClient();
+    } else if (fHoverHintShown) {
+        fHoverHintShown = false;
+        SetInteractionHint("", 0, 0, "", false);
+        InvalidateClient();
+    }
 }
 
 void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
-    const TRSMouseInteract& G = fMsInteractGeneral;
     if (fPolySelecting && !fLassoSelecting) {
         // The rubber band from the last point to the pointer.
         const TRSVectorizedSelection& v = *fVectorizedSelection;
@@ -459,11 +488,13 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
         return;
     }
     if (!(fMsInteractLayers * kLayerTransform).Empty()) {
-        const TRSGrip grip = FindLayerGrip(X, Y);
-        TRSLayer* cur = CurrentLayerOrNull();
-        const bool resizable = fMsInteractLayers.Contains(mlResizeLayers) && cur && !cur->Locked();
-        if (grip != TRSGrip::rsNone && grip != TRSGrip::rsRotate && grip != TRSGrip::rsRotationCenter &&
-            resizable) {
+        int32_t gripLayer = fLayersCurrent;
+        const TRSGrip grip = HoverLayerGrip(X, Y, gripLayer);
+        if (grip == TRSGrip::rsRotate) {
+            const TPoint c = LayerRotationCentreScr(*GetLayer(gripLayer));
+            const bool left = X < c.X, above = Y < c.Y;
+            SetTempCursor(left ? (above ? 1814 : 1811) : (above ? 1812 : 1813), false);
+        } else if (grip != TRSGrip::rsNone && grip != TRSGrip::rsRotationCenter) {
             const bool diag1 = grip == TRSGrip::rsTopLeft || grip == TRSGrip::rsBottomRight;
             const bool diag2 = grip == TRSGrip::rsTopRight || grip == TRSGrip::rsBottomLeft;
             const bool horz = grip == TRSGrip::rsLeftSide || grip == TRSGrip::rsRightSide;
@@ -472,7 +503,7 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
             const int32_t idx = FindLayerAt(
                 X, Y, true, fSelectionOptions.Contains(TRSSelectionOption::rssoSelectTranspLayers));
             TRSLayer* l = idx >= 0 ? GetLayer(idx) : nullptr;
-            if (l && !l->Locked() && fMsInteractLayers.Contains(mlMoveLayers))
+            if (grip == TRSGrip::rsNone && l && !l->Locked() && fMsInteractLayers.Contains(mlMoveLayers))
                 SetTempCursor(1790, false);
             else
                 RestoreCursor();
@@ -483,7 +514,27 @@ void TRastrumView::MouseMoveHover(TShiftState Shift, int32_t X, int32_t Y, int32
                 DoLayerNotify(idx, TRSLayerEvent::rslMouseOver);
         }
     }
-    (void)G;
+}
+
+TRSGrip TRastrumView::HoverLayerGrip(int32_t X, int32_t Y, int32_t& GripLayer) {
+    GripLayer = fLayersCurrent;
+    const TRSMouseInteractLayers& L = fMsInteractLayers;
+    TRSLayer* cur = CurrentLayerOrNull();
+    // Near the grips of the current layer but off it: turning.
+    if (L.Contains(mlRotateLayers) && !fLayerOptions.Contains(TRSLayerOption::loShowRotationGrip) &&
+        InRotationZone(X, Y))
+        return TRSGrip::rsRotate;
+    if (!L.Contains(mlResizeLayers) && !L.Contains(mlRotateLayers))
+        return TRSGrip::rsNone;
+    TRSGrip grip = TRSGrip::rsNone;
+    if (fLayerOptions.Contains(TRSLayerOption::loAllowMultiSelect))
+        grip = FindGripOfAnySelLayer(X, Y, GripLayer, !L.Contains(mlEditLayerPoints));
+    else if (cur && !cur->Locked() &&
+             (!L.Contains(mlEditLayerPoints) || !cur->SupportsFeature(TRSLayerFeatures::rslfPointEditing)))
+        grip = FindLayerGrip(X, Y);
+    if (GripLayer < 0 || (grip != TRSGrip::rsRotate && !L.Contains(mlResizeLayers)))
+        return TRSGrip::rsNone;
+    return grip;
 }
 
 bool TRastrumView::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, int32_t cx, int32_t cy) {
@@ -557,6 +608,11 @@ bool TRastrumView::MouseMoveCaptured(TShiftState Shift, int32_t X, int32_t Y, in
 
 void TRastrumView::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     TCustomViewControl::MouseUp(Button, Shift, X, Y);
+    if (!fInteractionHint.empty()) {
+        SetInteractionHint("", 0, 0, "", false);
+        fHoverHintShown = false;
+        InvalidateClient();
+    }
     if (!fMousePressPending || Button != fMousePressButton) {
         // A release without a press of the machine (the right button pressed while the left
         // was held, or the press of a double click completed already) is only the tools'.

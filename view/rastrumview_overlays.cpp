@@ -2,11 +2,13 @@
 // composed image), and in the window, through the front buffer, guide lines, snap points,
 // the zone cursor, the rubber band of a polygon and a navigator's frame.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "graphics.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
+#include "rsdrawhelpers.h"
 #include "rsmath.h"
 #include "rssettings.h"
 #include "rsxbitmaps.h"
@@ -115,13 +117,22 @@ void TRastrumView::SetCurrentZoneCursor(TRSCursorShape Value, int32_t Width, int
     InvalidateClient();
 }
 
+TRect TRastrumView::ZoneCursorClientRect(const TPoint& ClientPos) const {
+    // Wide enough for the outline at this zoom and for the cross of half-length 13.
+    const int32_t hx = static_cast<int32_t>(std::ceil(std::max(fCurrZoneCursorSize.cx * fZoomX / 100, 13.0)));
+    const int32_t hy = static_cast<int32_t>(std::ceil(std::max(fCurrZoneCursorSize.cy * fZoomY / 100, 13.0)));
+    return TRect{ClientPos.X - hx, ClientPos.Y - hy, ClientPos.X + hx + 1, ClientPos.Y + hy + 1};
+}
+
 void TRastrumView::SetZoneCursorPos(const TPoint& ClientPos) {
+    // Only where the zone cursor was drawn and where it goes are painted again.
     const TRect old = fLastZoneCursorRect;
+    fLastZoneCursorRect = TRect{0, 0, 0, 0};
     fZoneCursorPos = ClientPos;
-    if (old.Right > old.Left)
+    if (old.Right > old.Left && old.Bottom > old.Top)
         InvalidateClientRect(old);
     if (fCurrZoneCursor != TRSCursorShape::rscsDefault)
-        InvalidateClient();
+        InvalidateClientRect(ZoneCursorClientRect(ClientPos));
 }
 
 void TRastrumView::SetPolygonRubberBand(bool Active, const TPoint& LastPoint, const TPoint& MousePos) {
@@ -175,7 +186,8 @@ void TRastrumView::PaintPixelGrid(TRSBitmap& ABitmap) {
 bool TRastrumView::HasWindowOverlays() const {
     const TRSGridKind k = DisplayGridKindInEffect();
     return k == TRSGridKind::rsdgGuideLines || k == TRSGridKind::rsdgSnapPoints ||
-           fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator;
+           fCurrZoneCursor != TRSCursorShape::rscsDefault || fRubberBand || fIsNavigator ||
+           (fEnableInteractionHints && !fInteractionHint.empty());
 }
 
 TRect TRastrumView::PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const TPoint& CenterPt,
@@ -316,6 +328,10 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         Canvas.Rectangle(fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
                          fOffX + RoundI(f.Right * fZoomX / 100), fOffY + RoundI(f.Bottom * fZoomY / 100));
     }
+    // The interaction hint last, over everything else.
+    if (fEnableInteractionHints && !fInteractionHint.empty())
+        DrawHintBox(this, Canvas, fInteractionHintX, fInteractionHintY, fInteractionHint,
+                    fInteractionHintMinText, fInteractionHintCentered);
 }
 
 } // namespace rs

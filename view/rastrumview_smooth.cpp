@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsutils_enc.h"
@@ -201,6 +202,29 @@ void TRastrumView::SetInteractionHintEx(int32_t Op, const std::string& Text, int
     if (t != Text && !MinText.empty() && MinText.size() < t.size())
         MinText = t;
     SetInteractionHint(t, x, y, MinText, Center);
+}
+
+// ---------------------------------------------------------------------------------------
+// The background on another canvas
+
+void TRastrumView::DrawBackgroundToCanvas(TCanvas& ACanvas, int32_t iWidth, int32_t iHeight) {
+    if (iWidth == -1 && iHeight == -1) {
+        iWidth = Width();
+        iHeight = Height();
+    }
+    if (iWidth <= 0 || iHeight <= 0)
+        return;
+    // Painted as the view paints its own: into a bitmap, then onto the canvas.
+    TBitmap b;
+    b.SetPixelFormat(TPixelFormat::pf24bit);
+    b.SetSize(iWidth, iHeight);
+    TRSViewBackgroundParams p = BackgroundParams();
+    p.CanvasOnly = true;
+    p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
+    p.Width = iWidth;
+    p.Height = iHeight;
+    PaintViewBackground(b, p);
+    ACanvas.Draw(0, 0, b);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -112,7 +112,7 @@ TEST_F(Overlays, GuideLines) {
     EXPECT_EQ(Px(shot, 7, 130 - 20), kWhite);
     test::ExpectMatchesGolden(shot, "view/overlay_guidelines.png", 0, 0.0);
     // Drawn over the composed image only: the back buffer keeps the image.
-    EXPECT_EQ(static_cast<const uint8_t*>(v->BackBuffer().GetScanLine(7))[3 * 20], 0xFF);
+    EXPECT_EQ(static_cast<const uint8_t*>(v->BackBufferRS().GetScanLine(7))[3 * 20], 0xFF);
 }
 
 TEST_F(Overlays, SnapPoints) {
