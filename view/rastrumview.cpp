@@ -1171,6 +1171,11 @@ void TRastrumView::Update() {
     fFullUpdateRequest = true;
     if (CanPaint() && !fBlockPaint && fUpdateInvalidate)
         InvalidateClient();
+    // The navigator shows this picture too: it places it again (another size, another
+    // zoom to fit) before its frame is set, or it keeps the old picture's placement.
+    if (fNavigator && fNavigator->fLockPaint == 0 &&
+        (fUpdateReason == TRSUpdateReason::rsurDefault || fUpdateReason == TRSUpdateReason::rsurIO))
+        fNavigator->Update();
     UpdateNavigatorSelection();
 }
 

@@ -132,6 +132,11 @@ void TRastrumView::SetLayerEditHint(int32_t Op, const std::string& Text, const s
     fLayerEditHintOp = Op;
     fLayerEditHintText = Text;
     fLayerEditHintMinText = MinText;
+    // Shown beside the pointer until the release.
+    if (fEnableInteractionHints) {
+        SetInteractionHintEx(Op, Text, fLastMouseMoveX, fLastMouseMoveY, MinText, false);
+        InvalidateClient();
+    }
 }
 
 bool TRastrumView::InRotationZone(int32_t X, int32_t Y) {

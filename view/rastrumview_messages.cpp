@@ -64,6 +64,12 @@ void TRastrumView::MouseEnterLeave(bool Entered) {
     fZoneCursorPos = TPoint{-1, -1};
     if (old.Right > old.Left && old.Bottom > old.Top)
         InvalidateClientRect(old);
+    // A layer's hover hint does not stay behind when the pointer leaves the window.
+    if (fHoverHintShown) {
+        fHoverHintShown = false;
+        SetInteractionHint("", 0, 0, "", false);
+        InvalidateClient();
+    }
 }
 
 bool TRastrumView::WantSpecialKey(TVirtualKey Key, const TShiftState& Shift) {

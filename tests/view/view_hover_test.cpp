@@ -173,6 +173,47 @@ TEST_F(Hover, HintsAndLinksOfLayersInTheViewingModes) {
     EXPECT_EQ(v->CurrentCursor(), 1785);
 }
 
+TEST_F(Hover, LeavingTheWindowTakesTheHoverHintAway) {
+    auto v = NewView({});
+    v->CurrentLayer()->SetHint("Green");
+    HoverAt(*v, TPoint{90, 70});
+    ASSERT_EQ(v->InteractionHint(), "Green");
+    v->MouseEnterLeave(false);
+    EXPECT_EQ(v->InteractionHint(), "");
+}
+
+// The hints of a layer drag are interaction hints too: beside the pointer while dragging
+// (their operation to OnInteractionHint), gone at the release.
+TEST_F(Hover, DragHintsShowAtThePointerUntilTheRelease) {
+    struct TCase {
+        const char* Name;
+        TRSMouseInteractLayers Modes;
+        TPoint From, To;
+        int32_t Op;
+        std::string Hint;
+    } cases[] = {
+        {"move", {mlMoveLayers}, {100, 80}, {120, 90}, 119, "X:90  Y:70"},
+        {"resize", {mlMoveLayers, mlResizeLayers}, {130, 100}, {150, 110}, 120, "80 x 50"},
+        {"rotate", {mlRotateLayers}, {170, 80}, {140, 40}, 121, "45\u00B0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = NewView(c.Modes);
+        std::vector<int32_t> ops;
+        v->OnInteractionHint = [&](TObject*, int32_t Op, int32_t&, int32_t&, std::string&) {
+            ops.push_back(Op);
+        };
+        const TShiftState left{TShiftStateItem::ssLeft};
+        v->MouseDown(TMouseButton::mbLeft, left, c.From.X, c.From.Y);
+        v->MouseMove(left, c.To.X, c.To.Y);
+        EXPECT_EQ(v->InteractionHint(), c.Hint);
+        EXPECT_EQ(v->InteractionHintPos(), c.To);
+        EXPECT_EQ(ops, std::vector<int32_t>{c.Op});
+        v->MouseUp(TMouseButton::mbLeft, TShiftState{}, c.To.X, c.To.Y);
+        EXPECT_EQ(v->InteractionHint(), "");
+    }
+}
+
 // A shown view W x H without border and bars over a white background.
 std::unique_ptr<TRastrumView> Shown(int32_t W, int32_t H) {
     auto v = test::TopLeftView(W, H);

@@ -4,6 +4,7 @@
 // and a navigator that follows the zoom of its source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,37 @@ TEST_F(ViewServices, TheNavigatorFrameFollowsFitAndFullSize) {
         EXPECT_EQ(nav->NavigatorFrame(), (TRect{shown.Left, shown.Top, shown.Right + 1, shown.Bottom + 1}));
         if (s.Zoom == 50)
             EXPECT_EQ(nav->NavigatorFrame(), (TRect{0, 0, 400, 300}));
+    }
+}
+
+TEST_F(ViewServices, TheNavigatorPlacesTheSourcesNewPictureAgain) {
+    auto src = Shown(200, 150);
+    src->RSBitmap()->Allocate(400, 300, TRSPixelFormat::rs24RGB);
+    src->Update();
+    auto nav = Shown(100, 75);
+    src->SetNavigator(nav.get(), {});
+    ProcessGuiEvents(30);
+    ASSERT_DOUBLE_EQ(nav->Zoom(), 25);
+    struct TCase {
+        int32_t W, H;
+        double NavZoom;
+    } cases[] = {{800, 600, 12.5}, {200, 150, 50}, {400, 300, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.W);
+        // The picture changes in place (the navigator shows the very bitmap).
+        src->RSBitmap()->Allocate(c.W, c.H, TRSPixelFormat::rs24RGB);
+        src->Update();
+        src->Fit(true, 0);
+        ProcessGuiEvents(30);
+        EXPECT_DOUBLE_EQ(nav->Zoom(), c.NavZoom);
+        // The whole picture in the navigator, the frame around what the source shows.
+        EXPECT_EQ(nav->VisibleBitmapRect(), (TRect{0, 0, c.W - 1, c.H - 1}));
+        const TRect shown = src->VisibleBitmapRect();
+        EXPECT_EQ(nav->NavigatorFrame(), (TRect{shown.Left, shown.Top, shown.Right + 1, shown.Bottom + 1}));
+        src->SetZoom(100);
+        ProcessGuiEvents(30);
+        EXPECT_DOUBLE_EQ(nav->Zoom(), c.NavZoom);
+        EXPECT_EQ(nav->NavigatorFrame().Right - nav->NavigatorFrame().Left, std::min(c.W, 200));
     }
 }
 
