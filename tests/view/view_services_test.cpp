@@ -15,6 +15,8 @@
 #include "qtapp.h"
 #include "rastrumproc.h"
 #include "rastrumview.h"
+#include "required_tool.h"
+#include "xvfb_rerun.h"
 
 namespace rs {
 namespace view_services_test {
@@ -88,6 +90,33 @@ TEST_F(ViewServices, AZoomClickZoomsSmoothlyOnlyWithSmoothZooming) {
         EXPECT_NEAR(v->XScr2Bmp(at.X), bx, c.Smooth ? 4 : 1);
         EXPECT_NEAR(v->YScr2Bmp(at.Y), by, c.Smooth ? 4 : 1);
     }
+}
+
+// A real click of the X server's pointer: the glide runs to its end after the release.
+TEST(ViewServicesX, RealClickUnderXvfb) {
+    RS_REQUIRE_TOOLS("xdotool");
+    test::RerunUnderXvfb("ViewServicesXChild.*", "RS_VIEW_SERVICES_X_CHILD",
+                         {"-s", "-screen 0 1280x1024x24"});
+}
+
+RS_XVFB_CHILD_TEST_F(ViewServices, ARealZoomClickGlidesToTheNextStep, "RS_VIEW_SERVICES_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool");
+    auto v = test::TopLeftView(200, 160);
+    v->RSBitmap()->Allocate(800, 600, TRSPixelFormat::rs24RGB);
+    v->Show();
+    v->Update();
+    ProcessGuiEvents(200);
+    v->SetMouseInteractGeneral({miSmoothZoom});
+    std::vector<TRSSmoothTask> finished;
+    v->OnFinishSmoothTask = [&](TObject*, TRSSmoothTask T) { finished.push_back(T); };
+    const std::string win = std::to_string(v->WindowId());
+    ASSERT_NE(v->WindowId(), 0u);
+    test::Xdo({"mousemove", "--window", win, "100", "80"}, 100);
+    test::Xdo({"click", "1"}, 0);
+    for (int i = 0; i < 300 && finished.empty(); ++i)
+        ProcessGuiEvents(10);
+    EXPECT_EQ(finished, std::vector<TRSSmoothTask>{TRSSmoothTask::rsstZoom});
+    EXPECT_DOUBLE_EQ(v->Zoom(), 150);
 }
 
 // ---------------------------------------------------------------------------------------
