@@ -7,13 +7,16 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "rastrumview.h"
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsstreams.h"
+#include "rsutils_gui.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
+#include "rsxcanvasutils_pickers.h"
 #include "sysutils.h"
 #include "timers.h"
 
@@ -106,32 +109,27 @@ TRect Cell(int32_t Col, int32_t Row, int32_t Width = 130) {
     return TRect{x, y, x + Width, y + 22};
 }
 
-// Draws Image fitted and centred into W x H.
-void PaintFitted(TCanvas& Canvas, int32_t W, int32_t H, TBitmap* Image) {
-    Canvas.Brush().SetColor(clWhite);
-    Canvas.FillRect(TRect{0, 0, W, H});
-    if (!Image || Image->Width() <= 0 || Image->Height() <= 0)
-        return;
-    const double s =
-        std::min({1.0, static_cast<double>(W) / Image->Width(), static_cast<double>(H) / Image->Height()});
-    const int32_t w = std::max<int32_t>(1, static_cast<int32_t>(Round(Image->Width() * s)));
-    const int32_t h = std::max<int32_t>(1, static_cast<int32_t>(Round(Image->Height() * s)));
-    const int32_t x = (W - w) / 2;
-    const int32_t y = (H - h) / 2;
-    Canvas.StretchDraw(TRect{x, y, x + w, y + h}, *Image);
-}
+// The cursors of the two views: the source's hand, the result's magnifier.
+constexpr int32_t kSourceCursor = 1782;
+constexpr int32_t kResultCursor = 1780;
 
-std::unique_ptr<TBitmap> ToDisplay(TRSBitmap* Image) {
-    if (!Image || Image->Width() <= 0 || Image->Height() <= 0)
-        return nullptr;
-    auto b = std::make_unique<TBitmap>();
-    Image->CopyToTBitmap(b.get());
-    return b;
+std::unique_ptr<TRastrumView> NewPreviewView(int32_t Cursor) {
+    auto v = TRastrumView::Create();
+    v->SetBackground(clWhite);
+    v->SetCursor(Cursor);
+    v->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
+    return v;
 }
 
 } // namespace
 
 TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
+    frsnSource = NewPreviewView(kSourceCursor);
+    frsnSource->SetMouseInteractGeneral(
+        TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
+    frsnSource->OnViewChange = [this](TObject*, int32_t) { rsnSourceViewChange(); };
+    frsnPreview = NewPreviewView(kResultCursor);
+    frsnPreview->SetExternalBitmap(fResult.get());
     ftmrApplyAct = std::make_unique<TTimer>();
     ftmrApplyAct->SetEnabled(false);
     ftmrApplyAct->SetInterval(750);
@@ -146,6 +144,7 @@ TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
     fHost.OnShow = [this] { FirstActivation(); };
     fHost.OnTabChange = [this](int32_t) { PageChanged(); };
     fHost.OnResize = [this](int32_t W, int32_t H, bool User) { FormResize(W, H, User); };
+    fHost.OnPaintBackground = [this](TCanvas& C, int32_t W, int32_t H) { FormPaintBackground(C, W, H); };
     SetSimplified(false);
 }
 
@@ -203,10 +202,8 @@ void TfIOPreviews::AddColorButton(std::unique_ptr<TRSColorButton>& Button, const
 
 void TfIOPreviews::BuildPages() {
     // The frame: views, labels, progress bar, buttons, the lock.
-    TFormControl& src = Add("rsnSource", FK::fckPaintBox, "", {});
-    src.OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintFitted(C, W, H, fSourceView.get()); };
-    TFormControl& res = Add("rsnPreview", FK::fckPaintBox, "", {});
-    res.OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintFitted(C, W, H, fResultView.get()); };
+    Add("rsnSource", FK::fckWinControl, "", {}).WinControl = frsnSource.get();
+    Add("rsnPreview", FK::fckWinControl, "", {}).WinControl = frsnPreview.get();
     Add("lblSource", FK::fckLabel, "", {}, "Original:");
     Add("lblPreview", FK::fckLabel, "", {}, "Result:");
     Add("pbrPreview", FK::fckProgressBar, "", {}).Visible = false;
@@ -458,9 +455,46 @@ void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
     Control("rsnSource").Bounds = TRect{margin, viewsTop, margin + half, barTop - 4};
     Control("lblPreview").Bounds = TRect{right - half, margin, right, viewsTop};
     Control("rsnPreview").Bounds = TRect{right - half, viewsTop, right, barTop - 4};
+    for (const char* name : {"rsnSource", "rsnPreview"}) {
+        const TFormControl& c = Control(name);
+        c.WinControl->SetBounds(c.Bounds.Left, c.Bounds.Top, std::max(c.Bounds.Width(), 1),
+                                std::max(c.Bounds.Height(), 1));
+    }
+    // The source shows all of the image; the result follows it.
+    frsnSource->Fit();
+    rsnSourceViewChange();
     if (User && fUserSizing) {
         GetGlobalSettings()->SetIOPreviewsDialogWidth(W);
         GetGlobalSettings()->SetIOPreviewsDialogHeight(H);
+    }
+}
+
+void TfIOPreviews::rsnSourceViewChange() {
+    TRastrumView& r = *frsnPreview;
+    r.LockPaint();
+    r.SetZoom(frsnSource->Zoom());
+    r.SetViewXY(frsnSource->ViewX(), frsnSource->ViewY());
+    r.UnlockPaint();
+}
+
+void TfIOPreviews::FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H) {
+    const TRSRastrumGlobalSettings* g = GetGlobalSettings();
+    switch (g->DialogBackgroundStyle()) {
+    case TRSDialogBackgroundStyle::rsdbPaper:
+    case TRSDialogBackgroundStyle::rsdbMetal: {
+        TBitmap b;
+        if (g->DialogBackgroundStyle() == TRSDialogBackgroundStyle::rsdbPaper)
+            PaintPaperBackground(b, W, H);
+        else
+            PaintMetalBackground(b, W, H);
+        Canvas.Draw(0, 0, b);
+        break;
+    }
+    case TRSDialogBackgroundStyle::rsdbCustom:
+        TileBitmap(Canvas, W, H, g->DialogBackgroundImage());
+        break;
+    case TRSDialogBackgroundStyle::rsdbDefault:
+        break;
     }
 }
 
@@ -537,7 +571,8 @@ void TfIOPreviews::SetSourceImage(TRSBitmap* Image) {
         };
         fResultIO->OnProgress = fSourceIO->OnProgress;
     }
-    fSourceView = ToDisplay(Image);
+    frsnSource->SetExternalBitmap(Image);
+    frsnSource->Update();
 }
 
 bool TfIOPreviews::SetPreviewParams(TPreviewParams pp) {
@@ -643,9 +678,17 @@ void TfIOPreviews::FirstActivation() {
             Control("lbl" + t + "CompressedSizeValue").Bounds = Cell(1, 3, 160);
         }
     }
+    // Both views: the preview background of the settings, chessboard cells of 12.
+    const TRSRastrumGlobalSettings* g = GetGlobalSettings();
+    for (TRastrumView* v : {frsnSource.get(), frsnPreview.get()}) {
+        v->SetChessboardStyle(12, TBrushStyle::bsSolid, clNone, clNone);
+        v->SetBackground(g->PreviewImageBackgroundColor());
+        v->SetBackgroundStyle(g->PreviewImageBackgroundStyle());
+    }
     fHost.PagesVisible = true;
     ResetParameters();
     ApplyParameters();
+    frsnSource->Fit();
     PageChanged();
     fInitialized = true;
     fUserSizing = true;
@@ -1317,6 +1360,8 @@ void TfIOPreviews::PreviewParamsToSource() {
 void TfIOPreviews::DoPreview() {
     if (!fInitialized || !fSource || !fSourceIO)
         return;
+    // The hourglass while the preview is computed; the cursor before comes back in any case.
+    const TScreenCursorScope hourglass(crHourGlass);
     ++fPreviewRuns;
     TFormControl& bar = Control("pbrPreview");
     try {
@@ -1378,7 +1423,8 @@ void TfIOPreviews::DoPreview() {
     }
     bar.Visible = false;
     bar.Position = 0;
-    fResultView = ToDisplay(fResult.get());
+    frsnPreview->Update();
+    rsnSourceViewChange();
     SyncPage();
 }
 
@@ -1395,8 +1441,19 @@ void RegisterDialogsUnit() {
         dlg.SetDefaultDitherMethod(IO.DefaultDitherMethod());
         dlg.UpdateLanguage();
         dlg.SetSourceImage(&Image);
+        // The attached view's wheel works the same in both views of the dialog.
+        auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum());
+        if (view)
+            for (TRastrumView* v : {&dlg.SourceView(), &dlg.ResultView()}) {
+                v->MouseWheelParams().Assign(view->MouseWheelParams());
+                v->MouseWheelParamsAlt().Assign(view->MouseWheelParamsAlt());
+            }
         if (!dlg.SetPreviewParams(Pages))
             return false;
+        if (IO.OnIOPreview)
+            IO.OnIOPreview(&IO, dlg);
+        if (view && view->OnShowDialog)
+            view->OnShowDialog(view, TRSDlgType::rsfIOPreview, dlg.Host());
         return dlg.ShowModal() == TModalResult::mrOk;
     });
 }

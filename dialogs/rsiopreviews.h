@@ -27,9 +27,9 @@
 namespace rs {
 
 class TRastrumIO;
+class TRastrumView;
 class TRSBitmap;
 class TTimer;
-class TBitmap;
 class TFont;
 
 // The eleven pages, in the page control's order.
@@ -71,6 +71,13 @@ class TfIOPreviews {
     // The image shown as the source (borrowed; previews write it with the source's own
     // parameters, which start as a copy of Params).
     void SetSourceImage(TRSBitmap* Image);
+    // The two image views: the source ("rsnSource": zoom with the wheel and clicks, scroll by
+    // dragging) and the result ("rsnPreview"), which follows the source's zoom and origin.
+    // Both show their image as an external bitmap.
+    TRastrumView& SourceView() { return *frsnSource; }
+    TRastrumView& ResultView() { return *frsnPreview; }
+    // The source's I/O component (the previews write through it).
+    TRastrumIO* SourceIO() { return fSourceIO.get(); }
     // The pages asked for; false when no page can be shown.
     bool SetPreviewParams(TPreviewParams pp);
     // Shows the window modally (the first activation prepares it).
@@ -182,6 +189,10 @@ class TfIOPreviews {
     void ResultGetPalette(TRGB*& Palette, int32_t& NumCol);
     // The window's size changed (User: by the user).
     void FormResize(int32_t W, int32_t H, bool User);
+    // The source view's zoom or origin changed: the result view takes them.
+    void rsnSourceViewChange();
+    // The client area's background by the global dialog background style.
+    void FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H);
 
   private:
     TFormControl& Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent, TRect Bounds,
@@ -226,13 +237,15 @@ class TfIOPreviews {
     std::unique_ptr<TRastrumIO> fResultIO;
     std::vector<TRGB> fResultPalette;
     std::unique_ptr<TFont> fFont;
-    // The two views' pictures as painted.
-    std::unique_ptr<TBitmap> fSourceView;
-    std::unique_ptr<TBitmap> fResultView;
+    std::unique_ptr<TRastrumView> frsnSource;
+    std::unique_ptr<TRastrumView> frsnPreview;
 };
 
-// Installs the dialog as the I/O component's save-parameters dialog (TRastrumIO::DoPreviews).
-// A program with windows calls it once at start-up.
+// Installs the dialog as the I/O component's save-parameters dialog (TRastrumIO::DoPreviews):
+// set up as the component asks (lock, Apply, simplified pages, dither method, the attached
+// view's wheel settings), then, when it has pages to show, the component's OnIOPreview and
+// the attached view's OnShowDialog (rsfIOPreview) before it shows. A program with windows
+// calls it once at start-up.
 void RegisterDialogsUnit();
 
 } // namespace rs
