@@ -1430,31 +1430,87 @@ void TfIOPreviews::DoPreview() {
 
 // ---- The I/O component's dialog ----
 
+namespace {
+
+// The steps the single and the multi-image components share: the dialog set up as asked, the
+// view's wheel settings in both of its views, then (when it has pages to show) the events and
+// the window. Fire raises the component's own event.
+struct TPreviewsSetup {
+    TIOPreviewsParams PreviewsParams;
+    TIOParams* Params;
+    bool Simplified;
+    TRSDitherMethod Dither;
+    TRSView* View;
+};
+bool RunPreviews(const TPreviewsSetup& S, TRSBitmap& Image, TPreviewParams Pages,
+                 const std::function<void(TfIOPreviews&)>& Fire) {
+    TfIOPreviews dlg;
+    dlg.DefaultLockPreview = S.PreviewsParams.Contains(TIOPreviewsParamsItem::ioppDefaultLockPreview);
+    dlg.SetApplyVisible(S.PreviewsParams.Contains(TIOPreviewsParamsItem::ioppApplyButton));
+    dlg.Params = S.Params;
+    dlg.SetSimplified(S.Simplified);
+    dlg.SetDefaultDitherMethod(S.Dither);
+    dlg.UpdateLanguage();
+    dlg.SetSourceImage(&Image);
+    // The view's wheel works the same in both views of the dialog.
+    if (S.View)
+        for (TRastrumView* v : {&dlg.SourceView(), &dlg.ResultView()}) {
+            v->MouseWheelParams().Assign(S.View->MouseWheelParams());
+            v->MouseWheelParamsAlt().Assign(S.View->MouseWheelParamsAlt());
+        }
+    if (!dlg.SetPreviewParams(Pages))
+        return false;
+    if (Fire)
+        Fire(dlg);
+    if (S.View && S.View->OnShowDialog)
+        S.View->OnShowDialog(S.View, TRSDlgType::rsfIOPreview, dlg.Host());
+    return dlg.ShowModal() == TModalResult::mrOk;
+}
+
+} // namespace
+
+bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPreviewParams pp) {
+    TIOMultiPreviewsRequest& r = Request;
+    if (r.OnDoPreviews) {
+        bool handled = false;
+        r.OnDoPreviews(nullptr, handled);
+        if (handled)
+            return false;
+    }
+    if (!r.Params || r.Images.empty())
+        return false;
+    if (Index == SelectedImagesIndex) {
+        Index = r.SelectedImage;
+        if (Index < 0)
+            return false;
+    } else if (Index < 0) {
+        Index = -1; // all images
+    }
+    const int32_t shown = std::max(Index, 0);
+    if (shown >= static_cast<int32_t>(r.Images.size()) || !r.Images[static_cast<size_t>(shown)])
+        return false;
+    TIOParams* params = r.Params->Params(shown);
+    if (!params)
+        return false;
+    // The dialog shows a copy: the container's image stays as it is.
+    TRSBitmap image;
+    image.Assign(r.Images[static_cast<size_t>(shown)]);
+    const bool ok =
+        RunPreviews({r.PreviewsParams, params, r.Simplified, r.DitherMethod, r.View}, image, pp, nullptr);
+    if (Index < 0)
+        r.Params->DuplicateCompressionInfo(false);
+    return ok;
+}
+
 void RegisterDialogsUnit() {
     SetIOPreviewsDialog([](TRastrumIO& IO, TPreviewParams Pages, TRSBitmap& Image) {
-        TfIOPreviews dlg;
-        const TIOPreviewsParams pp = IO.PreviewsParams();
-        dlg.DefaultLockPreview = pp.Contains(TIOPreviewsParamsItem::ioppDefaultLockPreview);
-        dlg.SetApplyVisible(pp.Contains(TIOPreviewsParamsItem::ioppApplyButton));
-        dlg.Params = &IO.Params();
-        dlg.SetSimplified(IO.SimplifiedParamsDialogs());
-        dlg.SetDefaultDitherMethod(IO.DefaultDitherMethod());
-        dlg.UpdateLanguage();
-        dlg.SetSourceImage(&Image);
-        // The attached view's wheel works the same in both views of the dialog.
         auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum());
-        if (view)
-            for (TRastrumView* v : {&dlg.SourceView(), &dlg.ResultView()}) {
-                v->MouseWheelParams().Assign(view->MouseWheelParams());
-                v->MouseWheelParamsAlt().Assign(view->MouseWheelParamsAlt());
-            }
-        if (!dlg.SetPreviewParams(Pages))
-            return false;
-        if (IO.OnIOPreview)
-            IO.OnIOPreview(&IO, dlg);
-        if (view && view->OnShowDialog)
-            view->OnShowDialog(view, TRSDlgType::rsfIOPreview, dlg.Host());
-        return dlg.ShowModal() == TModalResult::mrOk;
+        return RunPreviews(
+            {IO.PreviewsParams(), &IO.Params(), IO.SimplifiedParamsDialogs(), IO.DefaultDitherMethod(), view},
+            Image, Pages, [&IO](TfIOPreviews& Dlg) {
+                if (IO.OnIOPreview)
+                    IO.OnIOPreview(&IO, Dlg);
+            });
     });
 }
 

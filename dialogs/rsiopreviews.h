@@ -14,6 +14,7 @@
 // Main thread only.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,12 +23,14 @@
 #include "formhost.h"
 #include "rscolorbutton.h"
 #include "rsdefs.h"
+#include "rsiomultiparams.h"
 #include "rsioparams.h"
 
 namespace rs {
 
 class TRastrumIO;
 class TRastrumView;
+class TRSView;
 class TRSBitmap;
 class TTimer;
 class TFont;
@@ -240,6 +243,28 @@ class TfIOPreviews {
     std::unique_ptr<TRastrumView> frsnSource;
     std::unique_ptr<TRastrumView> frsnPreview;
 };
+
+// The save-parameters dialog for the images of a multi-image container (their parameters one
+// per image): what the multi-image I/O component's DoPreviews asks of the dialog.
+constexpr int32_t AllImagesIndex = -7;
+constexpr int32_t SelectedImagesIndex = -9;
+struct TIOMultiPreviewsRequest {
+    TIOMultiParams* Params = nullptr;   // one parameters object per image (edited in place)
+    std::vector<TRSBitmap*> Images;     // the images (read only: the dialog shows a copy)
+    int32_t SelectedImage = -1;         // the image SelectedImagesIndex means (-1: none)
+    TIOPreviewsParams PreviewsParams{}; // lock and Apply, as the single image's component
+    bool Simplified = false;
+    TRSDitherMethod DitherMethod = TRSDitherMethod::rsThreshold;
+    TRSView* View = nullptr; // the container's view: its wheel settings and OnShowDialog
+    // Runs first; Handled true ends the call with false (someone else saved the settings).
+    std::function<void(TObject* Sender, bool& Handled)> OnDoPreviews;
+};
+// Shows the dialog for image Index (AllImagesIndex or any other negative: image 0 for all
+// images; SelectedImagesIndex: SelectedImage) with the pages pp; true when confirmed with OK.
+// With all images, every image then takes image 0's write settings, whatever the answer.
+// False without a dialog for: a handled OnDoPreviews, no images or parameters, no selected
+// image, no page to show.
+bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPreviewParams pp);
 
 // Installs the dialog as the I/O component's save-parameters dialog (TRastrumIO::DoPreviews):
 // set up as the component asks (lock, Apply, simplified pages, dither method, the attached
