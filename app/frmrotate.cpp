@@ -50,6 +50,7 @@ TfrmRotate::TfrmRotate(TCustomForm* Owner, TRSBitmap* Source) : TForm(Owner) {
     UpDown1->SetRange(-359, 359);
     UpDown1->SetPosition(90);
     UpDown1->SetAssociate(Edit1);
+    UpDown1->OnClick = [this](TObject*, TUDBtnType) { UpDown1Click(); };
     CheckBox1 = PlaceControl<TCheckBox>(this, this, "CheckBox1", 8, 40, 120, 20);
     CheckBox1->SetCaption("Antialiasing");
     CheckBox1->SetChecked(true);

@@ -7,13 +7,16 @@
 #include "graphics.h"
 #include "rastrumio.h"
 #include "rastrumproc.h"
+#include "rastrumview.h"
 #include "rsformats.h"
 #include "rsmath.h"
 #include "rsmsgwords.h"
 #include "rssettings.h"
 #include "rsstreams.h"
+#include "rsutils_gui.h"
 #include "rsutils_text.h"
 #include "rsxbitmaps.h"
+#include "rsxcanvasutils_pickers.h"
 #include "sysutils.h"
 #include "timers.h"
 
@@ -106,32 +109,27 @@ TRect Cell(int32_t Col, int32_t Row, int32_t Width = 130) {
     return TRect{x, y, x + Width, y + 22};
 }
 
-// Draws Image fitted and centred into W x H.
-void PaintFitted(TCanvas& Canvas, int32_t W, int32_t H, TBitmap* Image) {
-    Canvas.Brush().SetColor(clWhite);
-    Canvas.FillRect(TRect{0, 0, W, H});
-    if (!Image || Image->Width() <= 0 || Image->Height() <= 0)
-        return;
-    const double s =
-        std::min({1.0, static_cast<double>(W) / Image->Width(), static_cast<double>(H) / Image->Height()});
-    const int32_t w = std::max<int32_t>(1, static_cast<int32_t>(Round(Image->Width() * s)));
-    const int32_t h = std::max<int32_t>(1, static_cast<int32_t>(Round(Image->Height() * s)));
-    const int32_t x = (W - w) / 2;
-    const int32_t y = (H - h) / 2;
-    Canvas.StretchDraw(TRect{x, y, x + w, y + h}, *Image);
-}
+// The cursors of the two views: the source's hand, the result's magnifier.
+constexpr int32_t kSourceCursor = 1782;
+constexpr int32_t kResultCursor = 1780;
 
-std::unique_ptr<TBitmap> ToDisplay(TRSBitmap* Image) {
-    if (!Image || Image->Width() <= 0 || Image->Height() <= 0)
-        return nullptr;
-    auto b = std::make_unique<TBitmap>();
-    Image->CopyToTBitmap(b.get());
-    return b;
+std::unique_ptr<TRastrumView> NewPreviewView(int32_t Cursor) {
+    auto v = TRastrumView::Create();
+    v->SetBackground(clWhite);
+    v->SetCursor(Cursor);
+    v->SetZoomFilter(GetGlobalSettings()->DefaultPreviewsZoomFilter());
+    return v;
 }
 
 } // namespace
 
 TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
+    frsnSource = NewPreviewView(kSourceCursor);
+    frsnSource->SetMouseInteractGeneral(
+        TRSMouseInteract{TRSMouseInteractItems::miZoom, TRSMouseInteractItems::miScroll});
+    frsnSource->OnViewChange = [this](TObject*, int32_t) { rsnSourceViewChange(); };
+    frsnPreview = NewPreviewView(kResultCursor);
+    frsnPreview->SetExternalBitmap(fResult.get());
     ftmrApplyAct = std::make_unique<TTimer>();
     ftmrApplyAct->SetEnabled(false);
     ftmrApplyAct->SetInterval(750);
@@ -146,6 +144,7 @@ TfIOPreviews::TfIOPreviews() : fResult(std::make_unique<TRSBitmap>()) {
     fHost.OnShow = [this] { FirstActivation(); };
     fHost.OnTabChange = [this](int32_t) { PageChanged(); };
     fHost.OnResize = [this](int32_t W, int32_t H, bool User) { FormResize(W, H, User); };
+    fHost.OnPaintBackground = [this](TCanvas& C, int32_t W, int32_t H) { FormPaintBackground(C, W, H); };
     SetSimplified(false);
 }
 
@@ -203,10 +202,8 @@ void TfIOPreviews::AddColorButton(std::unique_ptr<TRSColorButton>& Button, const
 
 void TfIOPreviews::BuildPages() {
     // The frame: views, labels, progress bar, buttons, the lock.
-    TFormControl& src = Add("rsnSource", FK::fckPaintBox, "", {});
-    src.OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintFitted(C, W, H, fSourceView.get()); };
-    TFormControl& res = Add("rsnPreview", FK::fckPaintBox, "", {});
-    res.OnPaint = [this](TCanvas& C, int32_t W, int32_t H) { PaintFitted(C, W, H, fResultView.get()); };
+    Add("rsnSource", FK::fckWinControl, "", {}).WinControl = frsnSource.get();
+    Add("rsnPreview", FK::fckWinControl, "", {}).WinControl = frsnPreview.get();
     Add("lblSource", FK::fckLabel, "", {}, "Original:");
     Add("lblPreview", FK::fckLabel, "", {}, "Result:");
     Add("pbrPreview", FK::fckProgressBar, "", {}).Visible = false;
@@ -458,9 +455,46 @@ void TfIOPreviews::FormResize(int32_t W, int32_t H, bool User) {
     Control("rsnSource").Bounds = TRect{margin, viewsTop, margin + half, barTop - 4};
     Control("lblPreview").Bounds = TRect{right - half, margin, right, viewsTop};
     Control("rsnPreview").Bounds = TRect{right - half, viewsTop, right, barTop - 4};
+    for (const char* name : {"rsnSource", "rsnPreview"}) {
+        const TFormControl& c = Control(name);
+        c.WinControl->SetBounds(c.Bounds.Left, c.Bounds.Top, std::max(c.Bounds.Width(), 1),
+                                std::max(c.Bounds.Height(), 1));
+    }
+    // The source shows all of the image; the result follows it.
+    frsnSource->Fit();
+    rsnSourceViewChange();
     if (User && fUserSizing) {
         GetGlobalSettings()->SetIOPreviewsDialogWidth(W);
         GetGlobalSettings()->SetIOPreviewsDialogHeight(H);
+    }
+}
+
+void TfIOPreviews::rsnSourceViewChange() {
+    TRastrumView& r = *frsnPreview;
+    r.LockPaint();
+    r.SetZoom(frsnSource->Zoom());
+    r.SetViewXY(frsnSource->ViewX(), frsnSource->ViewY());
+    r.UnlockPaint();
+}
+
+void TfIOPreviews::FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H) {
+    const TRSRastrumGlobalSettings* g = GetGlobalSettings();
+    switch (g->DialogBackgroundStyle()) {
+    case TRSDialogBackgroundStyle::rsdbPaper:
+    case TRSDialogBackgroundStyle::rsdbMetal: {
+        TBitmap b;
+        if (g->DialogBackgroundStyle() == TRSDialogBackgroundStyle::rsdbPaper)
+            PaintPaperBackground(b, W, H);
+        else
+            PaintMetalBackground(b, W, H);
+        Canvas.Draw(0, 0, b);
+        break;
+    }
+    case TRSDialogBackgroundStyle::rsdbCustom:
+        TileBitmap(Canvas, W, H, g->DialogBackgroundImage());
+        break;
+    case TRSDialogBackgroundStyle::rsdbDefault:
+        break;
     }
 }
 
@@ -537,7 +571,8 @@ void TfIOPreviews::SetSourceImage(TRSBitmap* Image) {
         };
         fResultIO->OnProgress = fSourceIO->OnProgress;
     }
-    fSourceView = ToDisplay(Image);
+    frsnSource->SetExternalBitmap(Image);
+    frsnSource->Update();
 }
 
 bool TfIOPreviews::SetPreviewParams(TPreviewParams pp) {
@@ -643,9 +678,17 @@ void TfIOPreviews::FirstActivation() {
             Control("lbl" + t + "CompressedSizeValue").Bounds = Cell(1, 3, 160);
         }
     }
+    // Both views: the preview background of the settings, chessboard cells of 12.
+    const TRSRastrumGlobalSettings* g = GetGlobalSettings();
+    for (TRastrumView* v : {frsnSource.get(), frsnPreview.get()}) {
+        v->SetChessboardStyle(12, TBrushStyle::bsSolid, clNone, clNone);
+        v->SetBackground(g->PreviewImageBackgroundColor());
+        v->SetBackgroundStyle(g->PreviewImageBackgroundStyle());
+    }
     fHost.PagesVisible = true;
     ResetParameters();
     ApplyParameters();
+    frsnSource->Fit();
     PageChanged();
     fInitialized = true;
     fUserSizing = true;
@@ -1317,6 +1360,8 @@ void TfIOPreviews::PreviewParamsToSource() {
 void TfIOPreviews::DoPreview() {
     if (!fInitialized || !fSource || !fSourceIO)
         return;
+    // The hourglass while the preview is computed; the cursor before comes back in any case.
+    const TScreenCursorScope hourglass(crHourGlass);
     ++fPreviewRuns;
     TFormControl& bar = Control("pbrPreview");
     try {
@@ -1378,26 +1423,94 @@ void TfIOPreviews::DoPreview() {
     }
     bar.Visible = false;
     bar.Position = 0;
-    fResultView = ToDisplay(fResult.get());
+    frsnPreview->Update();
+    rsnSourceViewChange();
     SyncPage();
 }
 
 // ---- The I/O component's dialog ----
 
+namespace {
+
+// The steps the single and the multi-image components share: the dialog set up as asked, the
+// view's wheel settings in both of its views, then (when it has pages to show) the events and
+// the window. Fire raises the component's own event.
+struct TPreviewsSetup {
+    TIOPreviewsParams PreviewsParams;
+    TIOParams* Params;
+    bool Simplified;
+    TRSDitherMethod Dither;
+    TRSView* View;
+};
+bool RunPreviews(const TPreviewsSetup& S, TRSBitmap& Image, TPreviewParams Pages,
+                 const std::function<void(TfIOPreviews&)>& Fire) {
+    TfIOPreviews dlg;
+    dlg.DefaultLockPreview = S.PreviewsParams.Contains(TIOPreviewsParamsItem::ioppDefaultLockPreview);
+    dlg.SetApplyVisible(S.PreviewsParams.Contains(TIOPreviewsParamsItem::ioppApplyButton));
+    dlg.Params = S.Params;
+    dlg.SetSimplified(S.Simplified);
+    dlg.SetDefaultDitherMethod(S.Dither);
+    dlg.UpdateLanguage();
+    dlg.SetSourceImage(&Image);
+    // The view's wheel works the same in both views of the dialog.
+    if (S.View)
+        for (TRastrumView* v : {&dlg.SourceView(), &dlg.ResultView()}) {
+            v->MouseWheelParams().Assign(S.View->MouseWheelParams());
+            v->MouseWheelParamsAlt().Assign(S.View->MouseWheelParamsAlt());
+        }
+    if (!dlg.SetPreviewParams(Pages))
+        return false;
+    if (Fire)
+        Fire(dlg);
+    if (S.View && S.View->OnShowDialog)
+        S.View->OnShowDialog(S.View, TRSDlgType::rsfIOPreview, dlg.Host());
+    return dlg.ShowModal() == TModalResult::mrOk;
+}
+
+} // namespace
+
+bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPreviewParams pp) {
+    TIOMultiPreviewsRequest& r = Request;
+    if (r.OnDoPreviews) {
+        bool handled = false;
+        r.OnDoPreviews(nullptr, handled);
+        if (handled)
+            return false;
+    }
+    if (!r.Params || r.Images.empty())
+        return false;
+    if (Index == SelectedImagesIndex) {
+        Index = r.SelectedImage;
+        if (Index < 0)
+            return false;
+    } else if (Index < 0) {
+        Index = -1; // all images
+    }
+    const int32_t shown = std::max(Index, 0);
+    if (shown >= static_cast<int32_t>(r.Images.size()) || !r.Images[static_cast<size_t>(shown)])
+        return false;
+    TIOParams* params = r.Params->Params(shown);
+    if (!params)
+        return false;
+    // The dialog shows a copy: the container's image stays as it is.
+    TRSBitmap image;
+    image.Assign(r.Images[static_cast<size_t>(shown)]);
+    const bool ok =
+        RunPreviews({r.PreviewsParams, params, r.Simplified, r.DitherMethod, r.View}, image, pp, nullptr);
+    if (Index < 0)
+        r.Params->DuplicateCompressionInfo(false);
+    return ok;
+}
+
 void RegisterDialogsUnit() {
     SetIOPreviewsDialog([](TRastrumIO& IO, TPreviewParams Pages, TRSBitmap& Image) {
-        TfIOPreviews dlg;
-        const TIOPreviewsParams pp = IO.PreviewsParams();
-        dlg.DefaultLockPreview = pp.Contains(TIOPreviewsParamsItem::ioppDefaultLockPreview);
-        dlg.SetApplyVisible(pp.Contains(TIOPreviewsParamsItem::ioppApplyButton));
-        dlg.Params = &IO.Params();
-        dlg.SetSimplified(IO.SimplifiedParamsDialogs());
-        dlg.SetDefaultDitherMethod(IO.DefaultDitherMethod());
-        dlg.UpdateLanguage();
-        dlg.SetSourceImage(&Image);
-        if (!dlg.SetPreviewParams(Pages))
-            return false;
-        return dlg.ShowModal() == TModalResult::mrOk;
+        auto* view = dynamic_cast<TRSView*>(IO.AttachedRastrum());
+        return RunPreviews(
+            {IO.PreviewsParams(), &IO.Params(), IO.SimplifiedParamsDialogs(), IO.DefaultDitherMethod(), view},
+            Image, Pages, [&IO](TfIOPreviews& Dlg) {
+                if (IO.OnIOPreview)
+                    IO.OnIOPreview(&IO, Dlg);
+            });
     });
 }
 

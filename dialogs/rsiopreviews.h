@@ -14,6 +14,7 @@
 // Main thread only.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,14 +23,16 @@
 #include "formhost.h"
 #include "rscolorbutton.h"
 #include "rsdefs.h"
+#include "rsiomultiparams.h"
 #include "rsioparams.h"
 
 namespace rs {
 
 class TRastrumIO;
+class TRastrumView;
+class TRSView;
 class TRSBitmap;
 class TTimer;
-class TBitmap;
 class TFont;
 
 // The eleven pages, in the page control's order.
@@ -71,6 +74,13 @@ class TfIOPreviews {
     // The image shown as the source (borrowed; previews write it with the source's own
     // parameters, which start as a copy of Params).
     void SetSourceImage(TRSBitmap* Image);
+    // The two image views: the source ("rsnSource": zoom with the wheel and clicks, scroll by
+    // dragging) and the result ("rsnPreview"), which follows the source's zoom and origin.
+    // Both show their image as an external bitmap.
+    TRastrumView& SourceView() { return *frsnSource; }
+    TRastrumView& ResultView() { return *frsnPreview; }
+    // The source's I/O component (the previews write through it).
+    TRastrumIO* SourceIO() { return fSourceIO.get(); }
     // The pages asked for; false when no page can be shown.
     bool SetPreviewParams(TPreviewParams pp);
     // Shows the window modally (the first activation prepares it).
@@ -182,6 +192,10 @@ class TfIOPreviews {
     void ResultGetPalette(TRGB*& Palette, int32_t& NumCol);
     // The window's size changed (User: by the user).
     void FormResize(int32_t W, int32_t H, bool User);
+    // The source view's zoom or origin changed: the result view takes them.
+    void rsnSourceViewChange();
+    // The client area's background by the global dialog background style.
+    void FormPaintBackground(TCanvas& Canvas, int32_t W, int32_t H);
 
   private:
     TFormControl& Add(const std::string& Name, TFormControlKind Kind, const std::string& Parent, TRect Bounds,
@@ -226,13 +240,37 @@ class TfIOPreviews {
     std::unique_ptr<TRastrumIO> fResultIO;
     std::vector<TRGB> fResultPalette;
     std::unique_ptr<TFont> fFont;
-    // The two views' pictures as painted.
-    std::unique_ptr<TBitmap> fSourceView;
-    std::unique_ptr<TBitmap> fResultView;
+    std::unique_ptr<TRastrumView> frsnSource;
+    std::unique_ptr<TRastrumView> frsnPreview;
 };
 
-// Installs the dialog as the I/O component's save-parameters dialog (TRastrumIO::DoPreviews).
-// A program with windows calls it once at start-up.
+// The save-parameters dialog for the images of a multi-image container (their parameters one
+// per image): what the multi-image I/O component's DoPreviews asks of the dialog.
+constexpr int32_t AllImagesIndex = -7;
+constexpr int32_t SelectedImagesIndex = -9;
+struct TIOMultiPreviewsRequest {
+    TIOMultiParams* Params = nullptr;   // one parameters object per image (edited in place)
+    std::vector<TRSBitmap*> Images;     // the images (read only: the dialog shows a copy)
+    int32_t SelectedImage = -1;         // the image SelectedImagesIndex means (-1: none)
+    TIOPreviewsParams PreviewsParams{}; // lock and Apply, as the single image's component
+    bool Simplified = false;
+    TRSDitherMethod DitherMethod = TRSDitherMethod::rsThreshold;
+    TRSView* View = nullptr; // the container's view: its wheel settings and OnShowDialog
+    // Runs first; Handled true ends the call with false (someone else saved the settings).
+    std::function<void(TObject* Sender, bool& Handled)> OnDoPreviews;
+};
+// Shows the dialog for image Index (AllImagesIndex or any other negative: image 0 for all
+// images; SelectedImagesIndex: SelectedImage) with the pages pp; true when confirmed with OK.
+// With all images, every image then takes image 0's write settings, whatever the answer.
+// False without a dialog for: a handled OnDoPreviews, no images or parameters, no selected
+// image, no page to show.
+bool DoMultiImagePreviews(TIOMultiPreviewsRequest& Request, int32_t Index, TPreviewParams pp);
+
+// Installs the dialog as the I/O component's save-parameters dialog (TRastrumIO::DoPreviews):
+// set up as the component asks (lock, Apply, simplified pages, dither method, the attached
+// view's wheel settings), then, when it has pages to show, the component's OnIOPreview and
+// the attached view's OnShowDialog (rsfIOPreview) before it shows. A program with windows
+// calls it once at start-up.
 void RegisterDialogsUnit();
 
 } // namespace rs

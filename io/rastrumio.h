@@ -266,6 +266,10 @@ TAsyncWorkersPtr NewAsyncWorkers();
 
 // OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
 using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
+// OnIOPreview: the save-parameters dialog (dialogs/rsiopreviews.h) is about to show; the
+// handler may still change it.
+class TfIOPreviews;
+using TRSIOPreviewEvent = std::function<void(TObject* Sender, TfIOPreviews& PreviewForm)>;
 
 class TRastrumIO;
 // The save-parameters dialog (a floor above this one installs it at start-up). It shows
@@ -383,6 +387,7 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     TRSProgressEvent OnProgress;
     TNotifyEvent OnFinishWork;
     TRSDoPreviewsEvent OnDoPreviews;
+    TRSIOPreviewEvent OnIOPreview;
 
     // ---- Bitmap preparation and notifications ----
     // Raises "Active layer does not contain bitmap" when the attached image view's current

@@ -30,4 +30,25 @@ inline const QCursor& QtCursor(const TCursorData& Cursor) {
     return TCursorAccess::Qt(Cursor);
 }
 
+// The window-system cursor of a cursor number: one of the program's table (SetScreenCursor)
+// for a positive number, else the standard cursor of the class library's number (crNone -1,
+// crCross -3, crHourGlass -11, crHandPoint -21; the arrow for any other).
+inline QCursor QtCursorOf(int32_t Id) {
+    if (Id > 0)
+        if (const TCursorData* c = ScreenCursor(Id))
+            return QtCursor(*c);
+    switch (Id) {
+    case -1:
+        return QCursor(Qt::BlankCursor);
+    case -3:
+        return QCursor(Qt::CrossCursor);
+    case -11:
+        return QCursor(Qt::WaitCursor);
+    case -21:
+        return QCursor(Qt::PointingHandCursor);
+    default:
+        return QCursor(Qt::ArrowCursor);
+    }
+}
+
 } // namespace rs

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <utility>
 
 #include "controls_p.h"
+#include "cursors_p.h"
 #include "graphics.h"
 #include "modalguard_p.h"
 #include "qt_p.h"
@@ -41,6 +43,14 @@ namespace {
 std::function<void(TFormHost&)>& Automation() {
     static std::function<void(TFormHost&)> handler;
     return handler;
+}
+
+TMouseButton ButtonOf(Qt::MouseButton B) {
+    if (B == Qt::RightButton)
+        return TMouseButton::mbRight;
+    if (B == Qt::MiddleButton)
+        return TMouseButton::mbMiddle;
+    return TMouseButton::mbLeft;
 }
 
 TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons Buttons) {
@@ -60,6 +70,7 @@ class TPaintBox : public QWidget {
     TPaintBox(TFormControl& Control, std::function<void(std::function<void()>)> Guard, QWidget* Parent)
         : QWidget(Parent), fControl(Control), fGuard(std::move(Guard)) {
         setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
     }
     // Press with the given button and modifiers (the widget's own handler and automation).
     void Press(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y) {
@@ -86,13 +97,34 @@ class TPaintBox : public QWidget {
         p.drawImage(0, 0, TBitmapAccess::ToImage32(bmp));
     }
     void mousePressEvent(QMouseEvent* e) override {
-        TMouseButton b = TMouseButton::mbLeft;
-        if (e->button() == Qt::RightButton)
-            b = TMouseButton::mbRight;
-        else if (e->button() == Qt::MiddleButton)
-            b = TMouseButton::mbMiddle;
         const QPoint pt = e->position().toPoint();
-        Press(b, ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+        Press(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint pt = e->position().toPoint();
+        fGuard([&] {
+            if (fControl.OnMouseMove)
+                fControl.OnMouseMove(ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+        });
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPoint pt = e->position().toPoint();
+        fGuard([&] {
+            if (fControl.OnMouseUp)
+                fControl.OnMouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(),
+                                   pt.y());
+        });
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint pt = e->position().toPoint();
+        const int32_t delta = e->angleDelta().y();
+        e->accept();
+        if (delta == 0)
+            return;
+        fGuard([&] {
+            if (fControl.OnMouseWheel)
+                fControl.OnMouseWheel(delta, ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+        });
     }
     void keyReleaseEvent(QKeyEvent* e) override {
         if (e->isAutoRepeat())
@@ -112,8 +144,21 @@ class TClientArea : public QWidget {
   public:
     using QWidget::QWidget;
     std::function<void(int, int)> OnResized;
+    // The owner's background (nullptr: none); Guard runs it.
+    const std::function<void(TCanvas&, int32_t, int32_t)>* Background = nullptr;
+    std::function<void(std::function<void()>)> Guard;
 
   protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!Background || !*Background || width() <= 0 || height() <= 0)
+            return;
+        TBitmap bmp(width(), height(), TPixelFormat::pf24bit);
+        bmp.Canvas()->Brush().SetColor(clBtnFace);
+        bmp.Canvas()->FillRect(TRect{0, 0, width(), height()});
+        Guard([&] { (*Background)(*bmp.Canvas(), width(), height()); });
+        QPainter p(this);
+        p.drawImage(0, 0, TBitmapAccess::ToImage32(bmp));
+    }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         if (OnResized)
@@ -134,7 +179,24 @@ struct TFormHost::Impl : TModalGuard {
     std::vector<QWidget*> tabWidgets;
     std::map<std::string, QPointer<QWidget>> widgets;
     std::map<std::string, TFormControl*> records;
+    // The class-library controls placed in the window, and their parents' stand-ins.
+    std::vector<TWinControl*> borrowed;
+    std::map<QWidget*, std::unique_ptr<TWinControl>> parents;
     bool settingUp = false;
+
+    TWinControl* ParentControl(QWidget* W) {
+        auto& p = parents[W];
+        if (!p)
+            p = WrapWidget(W);
+        return p.get();
+    }
+    // Every borrowed control leaves the window before the window goes.
+    void GiveBack() {
+        for (TWinControl* c : borrowed)
+            c->SetParent(nullptr);
+        borrowed.clear();
+        parents.clear();
+    }
 
     std::function<void(std::function<void()>)> Guarder() {
         return [this](std::function<void()> f) { Guard(f); };
@@ -240,6 +302,13 @@ QWidget* TFormHost::Impl::Make(TFormControl& C, QWidget* Parent) {
     case TFormControlKind::fckPaintBox:
         w = new TPaintBox(C, Guarder(), Parent);
         break;
+    case TFormControlKind::fckWinControl:
+        if (!C.WinControl)
+            return nullptr;
+        C.WinControl->SetParent(ParentControl(Parent));
+        borrowed.push_back(C.WinControl);
+        w = C.WinControl->Impl().Widget.data();
+        break;
     }
     w->setObjectName(QString::fromStdString(C.Name));
     return w;
@@ -311,7 +380,13 @@ void TFormHost::Impl::Apply(const TFormControl& C, QWidget* W) {
         break;
     }
     case TFormControlKind::fckPaintBox:
+        W->setCursor(QtCursorOf(C.Cursor));
         W->update();
+        break;
+    case TFormControlKind::fckWinControl:
+        C.WinControl->SetBounds(C.Bounds.Left, C.Bounds.Top, std::max(C.Bounds.Width(), 0),
+                                std::max(C.Bounds.Height(), 0));
+        C.WinControl->SetVisible(C.Visible);
         break;
     }
 }
@@ -358,9 +433,16 @@ TModalResult TFormHost::ShowModal() {
     if (Font)
         dlg.setFont(ToQFont(*Font));
     fImpl->dialog = &dlg; // the controls' handlers built below may look at the window
+    // Borrowed controls leave the window before it is destroyed, also when an exception passes.
+    struct TGiveBack {
+        Impl* I;
+        ~TGiveBack() { I->GiveBack(); }
+    } giveBack{fImpl.get()};
     fImpl->settingUp = true;
     auto* area = new TClientArea(&dlg);
     fImpl->area = area;
+    area->Background = &OnPaintBackground;
+    area->Guard = fImpl->Guarder();
     area->setGeometry(0, 0, ClientWidth, ClientHeight);
     fImpl->tabWidgets.clear();
     if (!Tabs.empty()) {
@@ -400,6 +482,8 @@ TModalResult TFormHost::ShowModal() {
                 continue;
             }
             QWidget* w = fImpl->Make(*c, fImpl->ParentOf(*c));
+            if (!w)
+                continue;
             fImpl->widgets[c->Name] = w;
             fImpl->records[c->Name] = c;
         }
@@ -441,6 +525,7 @@ TModalResult TFormHost::ShowModal() {
         if (automation)
             automation(*this);
     });
+    fImpl->GiveBack();
     fImpl->area = nullptr;
     fImpl->pages = nullptr;
     fImpl->widgets.clear();

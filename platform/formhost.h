@@ -29,6 +29,7 @@ namespace rs {
 class TCanvas;
 class TBitmap;
 class TFont;
+class TWinControl;
 
 enum class TFormControlKind : uint8_t {
     fckLabel = 0,
@@ -41,6 +42,7 @@ enum class TFormControlKind : uint8_t {
     fckGroupBox = 7,
     fckProgressBar = 8,
     fckPaintBox = 9,
+    fckWinControl = 10, // a control of the class library (WinControl), borrowed while shown
 };
 
 // One control. Parent names a tab or a group box ("" is the form); Bounds are in the
@@ -67,11 +69,22 @@ struct TFormControl {
     TModalResult ModalResult = TModalResult::mrNone;
     bool Default = false;
 
+    // Painted boxes: the cursor over the box (a cursor number, see TScreen::SetCursor).
+    int32_t Cursor = 0;
+    // fckWinControl: the control (the owner keeps it; the window places it at Bounds while
+    // shown and gives it back without a parent when it closes). It handles its own input.
+    TWinControl* WinControl = nullptr;
+
     std::function<void()> OnChange; // the user changed text, index, check or position
     std::function<void()> OnClick;  // buttons; painted boxes after OnMouseDown
-    // Painted boxes: the whole client area (W x H), and mouse presses and key releases.
+    // Painted boxes: the whole client area (W x H), and the mouse (presses, moves with or
+    // without a button, releases, wheel turns in steps of 120 a notch, up positive) and key
+    // releases.
     std::function<void(TCanvas& Canvas, int32_t W, int32_t H)> OnPaint;
     std::function<void(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseDown;
+    std::function<void(const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseMove;
+    std::function<void(TMouseButton Button, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseUp;
+    std::function<void(int32_t Delta, const TShiftState& Shift, int32_t X, int32_t Y)> OnMouseWheel;
     std::function<void(TVirtualKey Key, const TShiftState& Shift)> OnKeyUp;
 };
 
@@ -108,6 +121,8 @@ class TFormHost {
     std::function<void()> OnShow;
     // The client area's new size; User is false while the window is being set up.
     std::function<void(int32_t W, int32_t H, bool User)> OnResize;
+    // Paints the client area's background under the controls (none: the style's colour).
+    std::function<void(TCanvas& Canvas, int32_t W, int32_t H)> OnPaintBackground;
 
     TModalResult ShowModal();
     bool Showing() const;

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "controls_p.h"
+#include "cursors_p.h"
 #include "graphics.h"
 #include "qtapp.h"
 #include "rtlconsts.h"
@@ -131,6 +132,27 @@ void TCustomForm::Close() {
 
 // ---------------------------------------------------------------------------------------
 // TScreen
+
+void TScreen::SetCursor(int32_t Value) {
+    if (Value == fCursor)
+        return;
+    // One override at a time: the window system's stack holds our current cursor alone.
+    if (qApp) {
+        if (fCursor != 0)
+            QGuiApplication::restoreOverrideCursor();
+        if (Value != 0)
+            QGuiApplication::setOverrideCursor(QtCursorOf(Value));
+    }
+    fCursor = Value;
+}
+
+TScreenCursorScope::TScreenCursorScope(int32_t Cursor) : fPrevious(Screen().Cursor()) {
+    Screen().SetCursor(Cursor);
+}
+
+TScreenCursorScope::~TScreenCursorScope() {
+    Screen().SetCursor(fPrevious);
+}
 
 int32_t TScreen::MonitorCount() const {
     return std::max<int32_t>(1, static_cast<int32_t>(OrderedScreens().size()));

@@ -87,6 +87,11 @@ class TForm : public TCustomForm {
     using TCustomForm::TCustomForm;
 };
 
+// Cursor numbers of the class library the screen cursor takes (positive numbers are the
+// program's cursor table, cursors.h).
+constexpr int32_t crDefault = 0;
+constexpr int32_t crHourGlass = -11;
+
 class TScreen {
   public:
     int32_t MonitorCount() const;
@@ -112,6 +117,12 @@ class TScreen {
     // The font the desktop uses for icon titles (the application's default font).
     const TFont& IconFont() const;
 
+    // The cursor over every window of the program: crDefault (0) lets each control show its
+    // own; any other number (crHourGlass -11 while the program works, or a number of the
+    // cursor table) shows that cursor everywhere until crDefault is set again.
+    int32_t Cursor() const { return fCursor; }
+    void SetCursor(int32_t Value);
+
   private:
     friend class TCustomForm;
     void AddForm(TCustomForm* F);
@@ -120,6 +131,20 @@ class TScreen {
     std::vector<TCustomForm*> fForms;
     TCustomForm* fLastActive = nullptr;
     mutable std::unique_ptr<TFont> fIconFont;
+    int32_t fCursor = 0;
+};
+
+// The screen cursor for the life of the object (crHourGlass while a preview is computed);
+// the one shown before comes back at the end, also when an exception passes.
+class TScreenCursorScope {
+  public:
+    explicit TScreenCursorScope(int32_t Cursor);
+    ~TScreenCursorScope();
+    TScreenCursorScope(const TScreenCursorScope&) = delete;
+    TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
+
+  private:
+    int32_t fPrevious;
 };
 
 TScreen& Screen();

@@ -409,6 +409,7 @@ TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) {
     for (int k = 0; k < 2; ++k) {
         auto* b = new QToolButton(Impl().Widget);
         b->setArrowType(k == 0 ? Qt::UpArrow : Qt::DownArrow);
+        b->setObjectName(k == 0 ? QStringLiteral("Up") : QStringLiteral("Down"));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(b);
         QObject::connect(b, &QToolButton::clicked, b,
@@ -442,6 +443,8 @@ void TUpDown::Click(bool Up) {
             fPosition = static_cast<int32_t>(std::clamp<long>(v, fMin, fMax));
     }
     SetPosition(Up ? fPosition + fIncrement : fPosition - fIncrement);
+    if (OnClick)
+        OnClick(this, Up ? TUDBtnType::btNext : TUDBtnType::btPrev);
 }
 
 // ---------------------------------------------------------------------------------------

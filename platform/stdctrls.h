@@ -195,8 +195,13 @@ class TToolButton : public TWinControl {
     TPopupMenu* fDropdownMenu = nullptr;
 };
 
+// Which arrow of an up-down control was clicked: btNext the upper, btPrev the lower.
+enum class TUDBtnType : uint8_t { btNext = 0, btPrev = 1 };
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+
 // The up and down arrows beside an edit: a click steps Position by Increment within Min and
-// Max (the associated edit's number when it holds one) and writes it into the edit.
+// Max (the associated edit's number when it holds one), writes it into the edit and then
+// raises OnClick with the arrow. The arrows' widgets are named "Up" and "Down".
 class TUpDown : public TWinControl {
   public:
     explicit TUpDown(TComponent* AOwner = nullptr);
@@ -210,7 +215,9 @@ class TUpDown : public TWinControl {
     // Places the arrows at the right of Edit and follows its text.
     void SetAssociate(TEdit* Edit);
     TEdit* Associate() const { return fAssociate; }
+    // The user's click on an arrow (Up: the upper one).
     void Click(bool Up);
+    TUDClickEvent OnClick;
 
   private:
     int32_t fMin = 0, fMax = 100, fIncrement = 1, fPosition = 0;

@@ -529,30 +529,7 @@ void TCustomViewControl::SetControlCursor(int32_t Cursor) {
     TViewWidget* w = W(*this);
     if (!w)
         return;
-    if (Cursor > 0) {
-        if (const TCursorData* c = ScreenCursor(Cursor)) {
-            w->setCursor(QtCursor(*c));
-            return;
-        }
-    }
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    switch (Cursor) {
-    case -1:
-        shape = Qt::BlankCursor;
-        break;
-    case -3:
-        shape = Qt::CrossCursor;
-        break;
-    case -11:
-        shape = Qt::WaitCursor;
-        break;
-    case -21:
-        shape = Qt::PointingHandCursor;
-        break;
-    default:
-        break;
-    }
-    w->setCursor(QCursor(shape));
+    w->setCursor(QtCursorOf(Cursor));
 }
 
 bool TCustomViewControl::MouseCapture() const {

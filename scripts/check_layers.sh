@@ -25,7 +25,7 @@ FLOORS=(
   "formats"
 )
 # Programs, benchmarks and tests stand on top of everything and are not checked.
-TOP="tools bench tests cmake scripts docs build"
+TOP="tools painter bench tests cmake scripts docs build"
 
 declare -A FLOOR_OF
 for i in "${!FLOORS[@]}"; do

@@ -13,7 +13,7 @@ if [ "${RS_RUN_PROGRAM:-}" = rastrum ]; then
   exec "$BUILD/tools/rastrum" "$@"
 fi
 cmake --build "$BUILD" -j "$JOBS" --target rastrum-painter
-PAINTER="$BUILD/app/rastrum-painter"
+PAINTER="$BUILD/painter/rastrum-painter"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$PAINTER" "$@"
 fi

@@ -21,7 +21,22 @@ namespace rs {
 
 class TBitmap;
 class TCanvas;
+class TFormHost;
 class TRSBitmap;
+
+// The dialogs a view reports through OnShowDialog just before they show.
+enum class TRSDlgType : uint8_t {
+    rsfIOPreview = 0,
+    rsfProcPreview = 1,
+    rsfPrintPreview = 2,
+    rsfMaxiPrintPreview = 3,
+    rsfMultiPrintPreview = 4,
+    rsfMultiSavePreview = 5,
+    rsfLayerProperties = 6,
+    rsfBrushProperties = 7,
+};
+// Form: the dialog's window (its controls, caption and size may still be changed).
+using TOnShowDialogEvent = std::function<void(TObject* Sender, TRSDlgType DlgType, TFormHost& Form)>;
 
 // Why the next Update runs.
 enum class TRSUpdateReason : uint8_t {
@@ -179,6 +194,8 @@ class TRSView : public TCustomViewControl, public IRSIOView {
     std::function<void(TObject* Sender)> OnMouseLeave;
     std::function<void(TObject* Sender, double& Zoom)> OnZoomIn;
     std::function<void(TObject* Sender, double& Zoom)> OnZoomOut;
+    // Raised by the dialogs opened for this view (the save-parameters dialog, ...).
+    TOnShowDialogEvent OnShowDialog;
     // Handled: a wheel handler of the application took the message.
     std::function<void(TObject* Sender, const TShiftState& Shift, int32_t Delta, const TPoint& Pos,
                        bool& Handled)>

@@ -1,10 +1,13 @@
-// The painter program: starts the library, shows the main window and runs until it closes.
+// The painter program: starts the library with every format it can read and write (the formats
+// library too, so JPEG 2000 and the layered documents open and save), shows the main window and
+// runs until it closes.
 #include <cstdio>
 #include <exception>
 
 #include "forms.h"
 #include "frmmain.h"
 #include "rscodecs_register.h"
+#include "rsformats_register.h"
 #include "rsiopreviews.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
@@ -14,6 +17,7 @@ int main() {
     try {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
+        rs::RegisterFormatsUnits();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
         rs::TRSStaticUnitsScope started;

@@ -1,0 +1,94 @@
+#include "qt_input.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace rs::test {
+
+namespace {
+
+QWidget* Find(const std::string& Name, const std::string& Window) {
+    const QString name = QString::fromStdString(Name);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        if (!Window.empty() && top->windowTitle() != QString::fromStdString(Window))
+            continue;
+        if (top->objectName() == name)
+            return top;
+        for (QWidget* w : top->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return w;
+    }
+    return nullptr;
+}
+
+QWidget* Need(const std::string& Name, const std::string& Window) {
+    QWidget* w = Find(Name, Window);
+    if (!w)
+        throw std::runtime_error("no shown widget named " + Name);
+    return w;
+}
+
+QPoint At(QWidget* W, TPoint P) {
+    return P.X < 0 || P.Y < 0 ? W->rect().center() : QPoint(P.X, P.Y);
+}
+
+Qt::MouseButton QtButton(TMouseButton B) {
+    switch (B) {
+    case TMouseButton::mbRight:
+        return Qt::RightButton;
+    case TMouseButton::mbMiddle:
+        return Qt::MiddleButton;
+    default:
+        return Qt::LeftButton;
+    }
+}
+
+} // namespace
+
+bool QtWidgetShown(const std::string& Name, const std::string& Window) {
+    return Find(Name, Window) != nullptr;
+}
+
+void QtPress(const std::string& Name, TMouseButton Button, TPoint P, const std::string& Window) {
+    QWidget* w = Need(Name, Window);
+    QTest::mousePress(w, QtButton(Button), Qt::NoModifier, At(w, P));
+}
+
+void QtMove(const std::string& Name, TPoint P, const std::string& Window) {
+    QWidget* w = Need(Name, Window);
+    QTest::mouseMove(w, At(w, P));
+}
+
+void QtRelease(const std::string& Name, TMouseButton Button, TPoint P, const std::string& Window) {
+    QWidget* w = Need(Name, Window);
+    QTest::mouseRelease(w, QtButton(Button), Qt::NoModifier, At(w, P));
+}
+
+void QtClick(const std::string& Name, TMouseButton Button, TPoint P, const std::string& Window) {
+    QWidget* w = Need(Name, Window);
+    QTest::mouseClick(w, QtButton(Button), Qt::NoModifier, At(w, P));
+}
+
+void QtWheel(const std::string& Name, int32_t Delta, TPoint P, const std::string& Window) {
+    QWidget* w = Need(Name, Window);
+    const QPointF at = At(w, P);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+int32_t QtOverrideCursor() {
+    const QCursor* c = QGuiApplication::overrideCursor();
+    if (!c)
+        return 0;
+    return c->shape() == Qt::WaitCursor ? -11 : -1;
+}
+
+} // namespace rs::test

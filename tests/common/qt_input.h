@@ -1,0 +1,30 @@
+#pragma once
+// Real input for widget tests (offscreen): Qt's test library presses, moves, releases and
+// clicks the mouse on a shown widget found by its object name (a form host names each
+// control's widget after its record; the up-down arrows are "Up" and "Down"), and the wheel
+// turns over it. Points are in the widget's own coordinates; a negative point is its centre.
+// Plain C++ here; tests/common/qt_input.cpp holds the Qt side.
+#include <cstdint>
+#include <string>
+
+#include "graphics_types.h"
+#include "uitypes.h"
+
+namespace rs::test {
+
+// Whether a shown widget of that name exists (in Window, a window title, when not empty).
+bool QtWidgetShown(const std::string& Name, const std::string& Window = {});
+void QtPress(const std::string& Name, TMouseButton Button, TPoint P = {-1, -1},
+             const std::string& Window = {});
+void QtMove(const std::string& Name, TPoint P, const std::string& Window = {});
+void QtRelease(const std::string& Name, TMouseButton Button, TPoint P = {-1, -1},
+               const std::string& Window = {});
+void QtClick(const std::string& Name, TMouseButton Button = TMouseButton::mbLeft, TPoint P = {-1, -1},
+             const std::string& Window = {});
+// Delta: 120 a notch, up (away from the user) positive.
+void QtWheel(const std::string& Name, int32_t Delta, TPoint P = {-1, -1}, const std::string& Window = {});
+// The cursor shown over every window now, as a cursor number: crDefault (0) without one,
+// crHourGlass (-11) for the wait cursor, -1 for any other.
+int32_t QtOverrideCursor();
+
+} // namespace rs::test
