@@ -265,6 +265,7 @@ class TFrmMain : public TForm {
     void PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y);
     void SelectMode(int32_t Cursor, const TRSMouseInteract& Modes);
     void ImageSizeToParams();
+    int32_t ImageColorCount() const;
     // The I/O parameters' size from the image, the view, the undo buttons, the status bar.
     void RefreshAfterImageChange();
     bool ClipboardHasPicture();
