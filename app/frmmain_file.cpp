@@ -89,9 +89,10 @@ void TFrmMain::MRUItemClick(TMenuItem* Item) {
 
 bool TFrmMain::LoadImageFile(const std::string& FileName) {
     TRastrumView& v = *RastrumView1;
-    // What the window shows now, kept until the new file has loaded.
+    // What the window shows now, kept until the new file has loaded (moved aside, not
+    // copied: the load replaces the view's image anyway).
     TRSBitmap before;
-    before.Assign(v.RSBitmap());
+    before.Swap(v.RSBitmap());
     TIOParams paramsBefore;
     paramsBefore.Assign(IO().Params());
     const std::string captionBefore = Caption();
@@ -104,7 +105,7 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
         error = e.what();
     }
     if (!loaded) {
-        v.RSBitmap()->Assign(&before);
+        v.RSBitmap()->Swap(&before);
         IO().Params().Assign(paramsBefore);
         v.Update();
         SetCaption(captionBefore);
