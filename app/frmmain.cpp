@@ -599,7 +599,13 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
     const int32_t rounded = static_cast<int32_t>(Round(zoom));
     ScrollBar1->SetHint("Zoom - " + std::to_string(rounded) + "%");
-    ScrollBar1->SetPosition(rounded);
+    MoveZoomBar(rounded);
+}
+
+void TFrmMain::MoveZoomBar(int32_t Position) {
+    fMovingZoomBar = true;
+    ScrollBar1->SetPosition(Position);
+    fMovingZoomBar = false;
 }
 
 // The distinct colours of the image (layer 0, whichever layer is current), counted in place

@@ -141,7 +141,7 @@ void TFrmMain::LoadPostProcessing() {
         proc.SaveUndo("Transparency " + std::to_string(proc.UndoCount()), TRSUndoSource::rsuImage, true, 0);
         proc.SetTransparentColors(c, c, 0);
     }
-    ScrollBar1->SetPosition(static_cast<int32_t>(Round(v.Zoom())));
+    MoveZoomBar(static_cast<int32_t>(Round(v.Zoom())));
     v.Update();
     if (AutoFitOnLoad1->Checked()) {
         v.Fit(true, 0);
