@@ -19,7 +19,8 @@
 namespace rs {
 namespace painter_e2e_test {
 
-// One run of the script for every test of the suite (it takes minutes).
+// One run of the script (it takes minutes) and the checks of what it left, in groups. One test
+// runs them all, so that no shard of the suite starts the program a second time.
 class PainterEndToEnd : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -60,13 +61,20 @@ class PainterEndToEnd : public ::testing::Test {
         return out;
     }
 
+    void OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
+    void CropEqualsImageMagicksCropOfThePhoto();
+    void DrawnPixelsAndAlphaSurviveTheResampleToHalf();
+    void JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
+    void ClipboardWithAnotherProgram();
+    void ScreenshotsAfterEachStepMatchTheGoldens();
+
     static inline std::unique_ptr<test::TempDir> work;
     static inline int rc = -1;
     static inline std::string log;
     std::string python;
 };
 
-TEST_F(PainterEndToEnd, OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart) {
+void PainterEndToEnd::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
     EXPECT_EQ(Python("a=Image.open(sys.argv[1]).convert('RGB')\n"
                      "print(a.size, a.getpixel((50,40)), a.getpixel((160,120)), "
                      "(rgb(sys.argv[1])==rgb(sys.argv[2])).all())\n",
@@ -83,7 +91,7 @@ TEST_F(PainterEndToEnd, OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart) {
 }
 
 // The rectangle dragged from (60, 40) to (260, 200) of the photo crops to 200 x 160 there.
-TEST_F(PainterEndToEnd, CropEqualsImageMagicksCropOfThePhoto) {
+void PainterEndToEnd::CropEqualsImageMagicksCropOfThePhoto() {
     ASSERT_EQ(test::RunTool(
                   {"convert", File("photo.png"), "-crop", "200x160+60+40", "+repage", File("im-crop.ppm")}),
               0);
@@ -95,7 +103,7 @@ TEST_F(PainterEndToEnd, CropEqualsImageMagicksCropOfThePhoto) {
 // After redo the crop was drawn on (a filled ellipse at opacity 50 with its opaque border, a
 // pen line at opacity 50, two round red stamps, the third undone) and resampled to half size
 // with the filter None (every second pixel). Positions are in the saved 100 x 80 picture.
-TEST_F(PainterEndToEnd, DrawnPixelsAndAlphaSurviveTheResampleToHalf) {
+void PainterEndToEnd::DrawnPixelsAndAlphaSurviveTheResampleToHalf() {
     ASSERT_EQ(test::RunTool(
                   {"convert", File("photo.png"), "-crop", "200x160+60+40", "+repage", File("im-crop.ppm")}),
               0);
@@ -137,7 +145,7 @@ TEST_F(PainterEndToEnd, DrawnPixelsAndAlphaSurviveTheResampleToHalf) {
         "(80, 100, 4) 0 255\n");
 }
 
-TEST_F(PainterEndToEnd, JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile) {
+void PainterEndToEnd::JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile() {
     std::string out;
     ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%m %wx%h %Q", File("result.jpg")}, out), 0)
         << out;
@@ -150,7 +158,7 @@ TEST_F(PainterEndToEnd, JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile) {
     EXPECT_EQ(test::ReadAll(File("result.jpg")), test::ReadAll(File("result-before-cancel.jpg")));
 }
 
-TEST_F(PainterEndToEnd, ClipboardWithAnotherProgram) {
+void PainterEndToEnd::ClipboardWithAnotherProgram() {
     // What xclip read from our Copy is the picture as saved.
     EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
                      {File("copied.png"), File("result.png")}),
@@ -161,7 +169,7 @@ TEST_F(PainterEndToEnd, ClipboardWithAnotherProgram) {
               "(30, 40, 3) 0\n");
 }
 
-TEST_F(PainterEndToEnd, ScreenshotsAfterEachStepMatchTheGoldens) {
+void PainterEndToEnd::ScreenshotsAfterEachStepMatchTheGoldens() {
     for (const char* step : {"01-started",        "02-opened",       "03-zoom100",         "04-fit",
                              "05-saved",          "06-selected",     "07-cropped",         "08-crop-saved",
                              "09-crop-undone",    "10-crop-redone",  "11-ellipse",         "12-pen-line",
@@ -170,6 +178,33 @@ TEST_F(PainterEndToEnd, ScreenshotsAfterEachStepMatchTheGoldens) {
                              "21-save-cancelled", "22-paste-dialog", "23-pasted"})
         test::ExpectFileMatchesGolden(work->File(std::string("run/shots/") + step + ".png"),
                                       std::string("app/") + step + ".png", 24, 0.01);
+}
+
+TEST_F(PainterEndToEnd, ThePhotoEditedWithRealInputInTheInstalledProgram) {
+    {
+        SCOPED_TRACE("OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart");
+        OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
+    }
+    {
+        SCOPED_TRACE("CropEqualsImageMagicksCropOfThePhoto");
+        CropEqualsImageMagicksCropOfThePhoto();
+    }
+    {
+        SCOPED_TRACE("DrawnPixelsAndAlphaSurviveTheResampleToHalf");
+        DrawnPixelsAndAlphaSurviveTheResampleToHalf();
+    }
+    {
+        SCOPED_TRACE("JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile");
+        JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
+    }
+    {
+        SCOPED_TRACE("ClipboardWithAnotherProgram");
+        ClipboardWithAnotherProgram();
+    }
+    {
+        SCOPED_TRACE("ScreenshotsAfterEachStepMatchTheGoldens");
+        ScreenshotsAfterEachStepMatchTheGoldens();
+    }
 }
 
 } // namespace painter_e2e_test
