@@ -284,7 +284,7 @@ close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
 shot 20-jpeg-saved
 
 # Save again with another quality, cancelled: the file stays as it was.
-cp "$FILES/result.jpg" "$FILES/result-before-cancel.jpg"
+cp -p "$FILES/result.jpg" "$FILES/result-before-cancel.jpg"
 click "$X_SAVE" "$Y_QUICK"
 type_into "$PARAMS" "$X_PARAMS_QUALITY" "$Y_PARAMS_QUALITY" 90
 close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_CANCEL"

@@ -113,7 +113,8 @@ void PainterEndToEnd::DrawnPixelsAndAlphaSurviveTheResampleToHalf() {
         const char* Rgba;
         int Tolerance; // in every channel
     };
-    // The stamps' red comes out one level low (the brush render's blend rounds down).
+    // The stamps' red may come out one level low: the 8-bit mix of a render divides by 256, so
+    // an opaque stamp over a darker pixel keeps 1/256 of it.
     const TPixel kPixels[] = {
         {"ellipse inside: fill colour, alpha of opacity 50", 20, 60, "51,153,255,127", 0},
         {"ellipse border on the left: pen colour, opaque", 5, 60, "0,0,0,255", 0},
@@ -154,8 +155,11 @@ void PainterEndToEnd::JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile() {
     EXPECT_EQ(Python("d=abs(rgb(sys.argv[1])-rgb(sys.argv[2])).mean(); print(d < 20)\n",
                      {File("result.jpg"), File("result.png")}),
               "True\n");
-    // Save with quality 90 typed in, then Cancel: not a byte changed.
+    // Save with quality 90 typed in, then Cancel: not a byte changed, and the file was not
+    // written again (the copy made before kept its time).
     EXPECT_EQ(test::ReadAll(File("result.jpg")), test::ReadAll(File("result-before-cancel.jpg")));
+    EXPECT_EQ(std::filesystem::last_write_time(File("result.jpg")),
+              std::filesystem::last_write_time(File("result-before-cancel.jpg")));
 }
 
 void PainterEndToEnd::ClipboardWithAnotherProgram() {
