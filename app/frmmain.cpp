@@ -15,6 +15,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsmath.h"
+#include "rsprocconvert.h"
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "syscolors.h"
@@ -588,8 +589,8 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(1, PathFileName(FilePath));
     StatusBar1->SetPanelText(2, std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
     StatusBar1->SetPanelText(3, std::to_string(p.SamplesPerPixel() * p.BitsPerSample()) + " bit");
-    StatusBar1->SetPanelText(
-        4, "Colors: " + InsertThousandsSeparators(std::to_string(Proc().CalcImageNumColors()), ','));
+    StatusBar1->SetPanelText(4,
+                             "Colors: " + InsertThousandsSeparators(std::to_string(ImageColorCount()), ','));
     const double zoom = RastrumView1->Zoom();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", zoom);
@@ -598,7 +599,33 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(7, "Undo Limit: " + std::to_string(Proc().UndoLimit()));
     const int32_t rounded = static_cast<int32_t>(Round(zoom));
     ScrollBar1->SetHint("Zoom - " + std::to_string(rounded) + "%");
-    ScrollBar1->SetPosition(rounded);
+    MoveZoomBar(rounded);
+}
+
+void TFrmMain::MoveZoomBar(int32_t Position) {
+    fMovingZoomBar = true;
+    ScrollBar1->SetPosition(Position);
+    fMovingZoomBar = false;
+}
+
+// The distinct colours of the image (layer 0, whichever layer is current), counted in place
+// when the pixels allow it; other formats are counted on a true-colour copy.
+int32_t TFrmMain::ImageColorCount() const {
+    TRSBitmap* b = RastrumView1->LayerBitmap(0);
+    if (b == nullptr || b->IsEmpty())
+        return 0;
+    switch (b->PixelFormat()) {
+    case TRSPixelFormat::rs1g:
+    case TRSPixelFormat::rs24RGB:
+    case TRSPixelFormat::rs32RGB:
+        return CountColors(*b, 0, 0, b->Width(), b->Height());
+    default: {
+        TRSBitmap copy;
+        copy.Assign(b);
+        copy.SetPixelFormat(TRSPixelFormat::rs24RGB);
+        return CountColors(copy, 0, 0, copy.Width(), copy.Height());
+    }
+    }
 }
 
 void TFrmMain::UpdateUndoRedoButtons() {

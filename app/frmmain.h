@@ -265,6 +265,10 @@ class TFrmMain : public TForm {
     void PaintBrushMove(TShiftState Shift, int32_t X, int32_t Y);
     void SelectMode(int32_t Cursor, const TRSMouseInteract& Modes);
     void ImageSizeToParams();
+    int32_t ImageColorCount() const;
+    // Puts the zoom bar at Position without the bar's own refresh (the caller refreshes).
+    void MoveZoomBar(int32_t Position);
+    bool fMovingZoomBar = false;
     // The I/O parameters' size from the image, the view, the undo buttons, the status bar.
     void RefreshAfterImageChange();
     bool ClipboardHasPicture();

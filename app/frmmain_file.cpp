@@ -89,9 +89,10 @@ void TFrmMain::MRUItemClick(TMenuItem* Item) {
 
 bool TFrmMain::LoadImageFile(const std::string& FileName) {
     TRastrumView& v = *RastrumView1;
-    // What the window shows now, kept until the new file has loaded.
+    // What the window shows now, kept until the new file has loaded (moved aside, not
+    // copied: the load replaces the view's image anyway).
     TRSBitmap before;
-    before.Assign(v.RSBitmap());
+    before.Swap(v.RSBitmap());
     TIOParams paramsBefore;
     paramsBefore.Assign(IO().Params());
     const std::string captionBefore = Caption();
@@ -104,7 +105,7 @@ bool TFrmMain::LoadImageFile(const std::string& FileName) {
         error = e.what();
     }
     if (!loaded) {
-        v.RSBitmap()->Assign(&before);
+        v.RSBitmap()->Swap(&before);
         IO().Params().Assign(paramsBefore);
         v.Update();
         SetCaption(captionBefore);
@@ -140,7 +141,7 @@ void TFrmMain::LoadPostProcessing() {
         proc.SaveUndo("Transparency " + std::to_string(proc.UndoCount()), TRSUndoSource::rsuImage, true, 0);
         proc.SetTransparentColors(c, c, 0);
     }
-    ScrollBar1->SetPosition(static_cast<int32_t>(Round(v.Zoom())));
+    MoveZoomBar(static_cast<int32_t>(Round(v.Zoom())));
     v.Update();
     if (AutoFitOnLoad1->Checked()) {
         v.Fit(true, 0);

@@ -27,6 +27,10 @@ void TFrmMain::Fit1Click() {
 }
 
 void TFrmMain::ScrollBar1Change() {
+    // The painter's own moves of the bar follow the zoom and are refreshed by their caller:
+    // a second refresh would count the image's colours again.
+    if (fMovingZoomBar)
+        return;
     // The refresh moves the bar to the rounded zoom; that move must not round the zoom.
     if (HasImage() && ScrollBar1->Position() != static_cast<int32_t>(Round(RastrumView1->Zoom())))
         RastrumView1->SetZoom(ScrollBar1->Position());

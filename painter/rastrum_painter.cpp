@@ -3,7 +3,10 @@
 // runs until it closes.
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <utility>
 
+#include "clipboard.h"
 #include "forms.h"
 #include "frmmain.h"
 #include "rscodecs_register.h"
@@ -12,6 +15,23 @@
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
+
+namespace {
+
+// The desktop's clipboard while the window runs, so that copies and pastes reach other
+// programs; the in-memory one is back before the window system goes away.
+class TDesktopClipboard {
+  public:
+    TDesktopClipboard() : fMemory(rs::SetClipboard(rs::CreateQtClipboard())) {}
+    ~TDesktopClipboard() { rs::SetClipboard(std::move(fMemory)); }
+    TDesktopClipboard(const TDesktopClipboard&) = delete;
+    TDesktopClipboard& operator=(const TDesktopClipboard&) = delete;
+
+  private:
+    std::unique_ptr<rs::TClipboard> fMemory;
+};
+
+} // namespace
 
 int main() {
     try {
@@ -24,6 +44,7 @@ int main() {
         int code = 0;
         {
             rs::TFrmMain main;
+            TDesktopClipboard desktop;
             code = rs::RunApplication(main, "Rastrum Painter");
         }
         return code;

@@ -263,6 +263,21 @@ TEST_F(Brushes, SprayStampsTheSamePatternAtEveryPosition) {
                 EXPECT_EQ(Px(cx - 10 + x, cy - 10 + y) == kRed, dots.count({x, y}) == 1) << x << "," << y;
 }
 
+// The status bar counts the image's colours: not the brush layer's while it is current, and
+// not only the selected part.
+TEST_F(Brushes, StatusBarCountsTheImagesColoursWhateverLayerIsCurrentOrSelected) {
+    Paint(clWhite, 255);
+    PaintPage();
+    W().CircleButton->Click();
+    Press(100, 100);
+    Release(100, 100);
+    ASSERT_EQ(W().View().LayersCurrent(), 1);
+    EXPECT_EQ(W().StatusBar1->PanelText(4), "Colors: 2"); // white and the stamp's red
+    W().View().Select(0, 0, 20, 20);                      // white alone
+    W().UpdateStatusBar();
+    EXPECT_EQ(W().StatusBar1->PanelText(4), "Colors: 2");
+}
+
 TEST_F(Brushes, RectangleAndCircleButtonsTurnTheGridAndAntialiasingOff) {
     for (TToolButton* b : {W().RectangleButton, W().CircleButton}) {
         PaintPage();

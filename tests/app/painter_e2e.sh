@@ -2,71 +2,324 @@
 # The installed painter driven with real X input (run under xvfb-run, 1280 x 1024 x 24):
 #   painter_e2e.sh <painter program> <work folder>
 # Opens a photo through the real file dialog, zooms to 100 % and fits, saves a portable
-# pixmap through the real save dialog and exits; screenshots after each step go to
-# <work>/shots/<step>.png. Settings start empty (XDG_CONFIG_HOME in the work folder).
+# pixmap; selects a rectangle, crops (saved as cropped.ppm), undoes and redoes the crop; draws a filled ellipse and a
+# pen line, paints three brush stamps and undoes the last; resamples to half size; saves as
+# PNG and as JPEG at quality 50 through the save-parameters dialog, then cancels that dialog
+# once; copies the picture for another program (xclip reads it into <work>/files/copied.png)
+# and pastes a picture xclip offers, saved as <work>/files/pasted.ppm; exits. A screenshot
+# after each step goes to <work>/shots/<step>.png. Settings, data and cache folders start
+# empty in the work folder; the style is Fusion and the only fonts are DejaVu.
 set -euo pipefail
 PAINTER=$1
 WORK=$2
-mkdir -p "$WORK/shots" "$WORK/config" "$WORK/files"
-export XDG_CONFIG_HOME="$WORK/config"
+FILES="$WORK/files"
+
+# Where the controls are on the 800 x 600 window at (0, 0) (Fusion style, DejaVu fonts): the
+# quick-access bar, the ribbon's tabs and buttons, the option pages; in dialogs, places from
+# the dialog's top-left corner. PHOTO_ and CROP_ are the screen places of the top-left pixel
+# of the 320 x 240 photo and of its 200 x 160 crop shown at 100 %.
+Y_QUICK=12 X_UNDO=14 X_OPEN=64 X_SAVE=89 X_SAVEAS=114 X_EXIT=139
+Y_TABS=37 X_TAB_DRAW=72 X_TAB_PAINT=128 X_TAB_EDIT=178 X_TAB_SELECT=233 X_TAB_VIEW=361
+Y_RIBBON=80 X_VIEW_100=29 X_VIEW_FIT=75 X_SELECT_NONE=28 X_SELECT_RECT=91
+X_EDIT_UNDO=28 X_EDIT_REDO=76 X_EDIT_COPY=165 X_EDIT_PASTE=214 X_EDIT_CROP=270 X_EDIT_RESAMPLE=387
+X_DRAW_PEN=28 X_DRAW_ELLIPSE=199 X_PAINT_CIRCLE=164
+Y_OPTIONS=130 X_OPTIONS_DRAW=99 X_CHECK=20 Y_FILLED=281 X_OPACITY=155 Y_OPACITY=333
+PHOTO_X=349 PHOTO_Y=219 CROP_X=409 CROP_Y=259
+X_RESAMPLE_EDIT=147 Y_RESAMPLE_WIDTH=114 Y_RESAMPLE_HEIGHT=140 X_DIALOG_OK=623 Y_RESAMPLE_OK=298
+X_PARAMS_BUTTON=531 Y_PARAMS_OK=222 Y_PARAMS_CANCEL=254 X_PARAMS_QUALITY=147 Y_PARAMS_QUALITY=250
+X_PASTE_OPTION=28 Y_PASTE_ONE_TO_ONE=105 X_PASTE_OK=224 Y_PASTE_OK=164
+mkdir -p "$WORK/shots" "$WORK/config" "$WORK/data" "$WORK/cache" "$WORK/fontcache" "$FILES"
+export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
 export QT_QPA_PLATFORM=xcb
 export QT_STYLE_OVERRIDE=Fusion
 export QT_AUTO_SCREEN_SCALE_FACTOR=0
 export QT_SCALE_FACTOR=1
+# Only the DejaVu fonts, with the system's rendering rules and family names.
+cat >"$WORK/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>$WORK/fontcache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+EOF
+export FONTCONFIG_FILE="$WORK/fonts.conf"
 
-# The photo: a deterministic picture of 320 x 240.
+# The photo: a deterministic picture of 320 x 240, 8 bits a sample (as the painter keeps it);
+# the patch another program offers.
 convert -size 320x240 gradient:'#3060c0'-'#f0d020' -fill '#c03020' -draw 'circle 160,120 200,150' \
-  -fill white -draw 'rectangle 20,20 80,60' "$WORK/files/photo.png"
+  -fill white -draw 'rectangle 20,20 80,60' -depth 8 "$FILES/photo.png"
+convert -size 40x30 xc:'#20c040' -fill '#8020a0' -draw 'rectangle 0,0 19,14' -depth 8 "$FILES/patch.png"
 
 "$PAINTER" >"$WORK/painter.log" 2>&1 &
 PID=$!
-trap 'kill $PID 2>/dev/null || true' EXIT
+XCLIP_PID=
+trap 'kill $PID 2>/dev/null || true; [ -z "$XCLIP_PID" ] || kill $XCLIP_PID 2>/dev/null || true' EXIT
 
-WIN=$(xdotool search --sync --onlyvisible --name '^Rastrum Painter$' | head -1)
-settle() { sleep "${1:-1}"; }
-shot() { settle 1; import -window root "$WORK/shots/$1.png"; }
-click() { xdotool mousemove "$1" "$2"; settle 0.3; xdotool click 1; }
+xdotool search --sync --onlyvisible --name '^Rastrum Painter$' >/dev/null
+
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+# Waits (up to about 30 s) until the painter shows its main window alone: dialogs and the
+# busy window are gone.
+wait_alone() {
+  local n
+  for _ in $(seq 1 120); do
+    n=$(xdotool search --onlyvisible --pid $PID 2>/dev/null | wc -l)
+    [ "$n" -le 1 ] && return 0
+    sleep 0.25
+  done
+  fail "the painter still shows $n windows"
+}
+# Waits until the screen stops changing (two equal pictures 0.4 s apart), at most about 10 s
+# (a blinking text cursor never settles; the comparison with the goldens allows for it).
+settle() {
+  local previous="" now
+  sleep 0.3
+  for _ in $(seq 1 25); do
+    now=$(import -window root rgb:- | md5sum)
+    [ "$now" = "$previous" ] && return 0
+    previous=$now
+    sleep 0.4
+  done
+}
+shot() {
+  wait_alone
+  settle
+  import -window root "$WORK/shots/$1.png"
+}
+# A dialog's screenshot while it is open.
+dialog_shot() {
+  settle
+  import -window root "$WORK/shots/$1.png"
+}
+click() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+}
+# A ribbon button: its page's tab, then the button.
+ribbon() {
+  click "$1" "$Y_TABS"
+  settle
+  click "$2" "$Y_RIBBON"
+}
+# A left-button drag from (x0, y0) to (x1, y1) in Steps moves.
+drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 steps=${5:-8} i
+  xdotool mousemove "$x0" "$y0"
+  sleep 0.2
+  xdotool mousedown 1
+  for i in $(seq 1 "$steps"); do
+    xdotool mousemove $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
+}
+# A click on a canvas point of the picture shown at 100 % with its top-left at (OX, OY).
+canvas() {
+  echo $((OX + $1)) $((OY + $2))
+}
+wait_dialog() {
+  xdotool search --sync --onlyvisible --name "$1" | head -1
+}
+# Clicks (X, Y) in the dialog named Name.
+click_in_dialog() {
+  local dlg
+  dlg=$(wait_dialog "$1")
+  xdotool mousemove --window "$dlg" "$2" "$3"
+  sleep 0.2
+  xdotool click 1
+}
+# True when the dialog named Name has closed within about 15 s.
+dialog_closed() {
+  for _ in $(seq 1 60); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.25
+  done
+  return 1
+}
+# Clicks (X, Y) in the dialog named Name until it closes (a click a loaded machine lost is
+# made again), three times at most.
+close_dialog_with() {
+  local attempt
+  for attempt in 1 2 3; do
+    click_in_dialog "$@"
+    dialog_closed "$1" && return 0
+    echo "dialog $1 still open after click $attempt" >&2
+  done
+  fail "dialog $1 did not close"
+}
+# Replaces the text of the edit at (X, Y) of the dialog named Name.
+type_into() {
+  click_in_dialog "$1" "$2" "$3"
+  sleep 0.2
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$4"
+  xdotool key Tab
+}
 # Types a path into the file dialog that has the focus and confirms it. A dialog that is still
 # filling its folder view under a loaded machine can lose the first keys: the answer is typed
 # again (it replaces the whole name) until the dialog closes, three times at most.
 answer_file_dialog() {
   local dlg attempt
-  dlg=$(xdotool search --sync --onlyvisible --name "$1" | head -1)
+  dlg=$(wait_dialog "$1")
   for attempt in 1 2 3; do
     xdotool windowactivate --sync "$dlg" 2>/dev/null || true
-    settle "$attempt"
+    settle
     xdotool key ctrl+a
     xdotool type --delay 20 "$2"
     xdotool key Return
-    # The dialog closes.
-    for _ in $(seq 1 60); do
-      xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-      sleep 0.25
-    done
+    dialog_closed "$1" && return 0
     echo "dialog $1 still open after answer $attempt" >&2
   done
-  echo "dialog $1 did not close" >&2
-  return 1
+  fail "dialog $1 did not close"
+}
+# Save As through the real file dialog and the save-parameters dialog's OK.
+save_as_with_parameters() {
+  click "$X_SAVEAS" "$Y_QUICK"
+  answer_file_dialog '^Save As$' "$1"
+  wait_dialog "$PARAMS" >/dev/null
 }
 
 shot 01-started
 
 # Open through the quick-access bar's open button.
 click "$X_OPEN" "$Y_QUICK"
-answer_file_dialog '^Open$' "$WORK/files/photo.png"
+answer_file_dialog '^Open$' "$FILES/photo.png"
 shot 02-opened
 
 # View page: 100 %, then Fit.
-click "$X_TAB_VIEW" "$Y_TABS"
-click "$X_RIBBON_1" "$Y_RIBBON"
+ribbon "$X_TAB_VIEW" "$X_VIEW_100"
 shot 03-zoom100
-click "$X_RIBBON_2" "$Y_RIBBON"
+click "$X_VIEW_FIT" "$Y_RIBBON"
 shot 04-fit
 
 # Save As a portable pixmap (a format without a parameters page).
 click "$X_SAVEAS" "$Y_QUICK"
-answer_file_dialog '^Save As$' "$WORK/files/saved.ppm"
+answer_file_dialog '^Save As$' "$FILES/saved.ppm"
 shot 05-saved
+
+# Back to 100 % (the photo's top-left at OX, OY); a rectangle from (60, 40) to (260, 200).
+click "$X_VIEW_100" "$Y_RIBBON"
+OX=$PHOTO_X OY=$PHOTO_Y
+ribbon "$X_TAB_SELECT" "$X_SELECT_RECT"
+settle
+drag $(canvas 60 40) $(canvas 260 200) 10
+shot 06-selected
+
+# Crop (saved as a portable pixmap), undo, redo (which fits the picture).
+ribbon "$X_TAB_EDIT" "$X_EDIT_CROP"
+shot 07-cropped
+click "$X_SAVEAS" "$Y_QUICK"
+answer_file_dialog '^Save As$' "$FILES/cropped.ppm"
+shot 08-crop-saved
+click "$X_EDIT_UNDO" "$Y_RIBBON"
+shot 09-crop-undone
+click "$X_EDIT_REDO" "$Y_RIBBON"
+shot 10-crop-redone
+
+# No selection mode; Fit, then 100 % (the 200 x 160 crop's top-left at OX, OY).
+ribbon "$X_TAB_SELECT" "$X_SELECT_NONE"
+ribbon "$X_TAB_VIEW" "$X_VIEW_FIT"
+click "$X_VIEW_100" "$Y_RIBBON"
+OX=$CROP_X OY=$CROP_Y
+
+# Filled shapes, opacity 50 (the outline stays opaque), then a filled ellipse from
+# (10, 90) to (70, 150).
+click "$X_OPTIONS_DRAW" "$Y_OPTIONS"
+settle
+click "$X_CHECK" "$Y_FILLED"
+click "$X_OPACITY" "$Y_OPACITY"
+xdotool key ctrl+a
+xdotool type --delay 30 50
+xdotool key Tab
+ribbon "$X_TAB_DRAW" "$X_DRAW_ELLIPSE"
+settle
+drag $(canvas 10 90) $(canvas 70 150) 6
+shot 11-ellipse
+
+# A pen line on row 144 from column 100 to column 180.
+click "$X_DRAW_PEN" "$Y_RIBBON"
+settle
+drag $(canvas 100 144) $(canvas 180 144) 8
+shot 12-pen-line
+
+# Three stamps of the round brush (20 pixels, red) centred on row 14, the last one undone.
+ribbon "$X_TAB_PAINT" "$X_PAINT_CIRCLE"
+settle
+for x in 120 150 180; do
+  click $(canvas $x 14)
+  settle
+done
+xdotool mousemove $(canvas 100 230)
+shot 13-stamps
+click "$X_UNDO" "$Y_QUICK"
+shot 14-stamp-undone
+
+# Resample to 100 x 80 (filter None).
+ribbon "$X_TAB_EDIT" "$X_EDIT_RESAMPLE"
+RESAMPLE='^Resample Image'
+wait_dialog "$RESAMPLE" >/dev/null
+type_into "$RESAMPLE" "$X_RESAMPLE_EDIT" "$Y_RESAMPLE_WIDTH" 100
+type_into "$RESAMPLE" "$X_RESAMPLE_EDIT" "$Y_RESAMPLE_HEIGHT" 80
+dialog_shot 15-resample-dialog
+close_dialog_with "$RESAMPLE" "$X_DIALOG_OK" "$Y_RESAMPLE_OK"
+shot 16-resampled
+
+# PNG and JPEG through the save-parameters dialog; the JPEG at quality 50.
+PARAMS='^Parameters Preview$'
+save_as_with_parameters "$FILES/result.png"
+dialog_shot 17-png-parameters
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+shot 18-png-saved
+save_as_with_parameters "$FILES/result.jpg"
+type_into "$PARAMS" "$X_PARAMS_QUALITY" "$Y_PARAMS_QUALITY" 50
+dialog_shot 19-jpeg-parameters
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_OK"
+shot 20-jpeg-saved
+
+# Save again with another quality, cancelled: the file stays as it was.
+cp -p "$FILES/result.jpg" "$FILES/result-before-cancel.jpg"
+click "$X_SAVE" "$Y_QUICK"
+type_into "$PARAMS" "$X_PARAMS_QUALITY" "$Y_PARAMS_QUALITY" 90
+close_dialog_with "$PARAMS" "$X_PARAMS_BUTTON" "$Y_PARAMS_CANCEL"
+shot 21-save-cancelled
+
+# Copy: another program reads our picture from the desktop clipboard.
+ribbon "$X_TAB_EDIT" "$X_EDIT_COPY"
+wait_alone
+settle
+for attempt in 1 2 3; do
+  timeout 20 xclip -selection clipboard -t image/png -o >"$FILES/copied.png" && [ -s "$FILES/copied.png" ] && break
+  echo "clipboard read $attempt failed" >&2
+  sleep "$attempt"
+done
+[ -s "$FILES/copied.png" ] || fail "no picture on the clipboard"
+
+# Paste what another program offers, at a scale of 1 : 1 (it becomes the picture), and save
+# the result as a portable pixmap.
+# -quiet keeps it in the foreground (its own process id) until it is ended.
+xclip -quiet -selection clipboard -t image/png -i "$FILES/patch.png" >/dev/null 2>&1 &
+XCLIP_PID=$!
+for _ in $(seq 1 40); do
+  xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -q image/png && break
+  sleep 0.25
+done
+click "$X_EDIT_PASTE" "$Y_RIBBON"
+PASTE='^Paste \.\.\.$'
+wait_dialog "$PASTE" >/dev/null
+click_in_dialog "$PASTE" "$X_PASTE_OPTION" "$Y_PASTE_ONE_TO_ONE"
+dialog_shot 22-paste-dialog
+close_dialog_with "$PASTE" "$X_PASTE_OK" "$Y_PASTE_OK"
+shot 23-pasted
+click "$X_SAVEAS" "$Y_QUICK"
+answer_file_dialog '^Save As$' "$FILES/pasted.ppm"
+wait_alone
 
 # Exit through the quick-access bar: the settings are written.
 click "$X_EXIT" "$Y_QUICK"
@@ -76,4 +329,5 @@ for _ in $(seq 1 40); do
 done
 wait $PID
 trap - EXIT
+[ -z "$XCLIP_PID" ] || kill $XCLIP_PID 2>/dev/null || true
 echo "painter exited"

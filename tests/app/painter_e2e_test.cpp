@@ -1,10 +1,13 @@
-// The installed painter as its own process under a virtual X display, driven by xdotool:
-// open a photo through the real file dialog, zoom to 100 % and fit, save through the real
-// save dialog, exit; the files it wrote are read by Pillow and Python's configparser, the
-// X screenshots after each step are compared with golden pictures.
+// The installed painter as its own process under a virtual X display, driven by xdotool
+// (tests/app/painter_e2e.sh): open a photo through the real file dialog, zoom, select, crop,
+// undo, redo, draw, paint, resample, save through the real save and parameters dialogs,
+// cancel, copy to and paste from another program, exit. The files it wrote are read by
+// Pillow, ImageMagick and Python's configparser; the X screenshots after each step are
+// compared with golden pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "file_util.h"
 #include "golden_png.h"
@@ -16,60 +19,196 @@
 namespace rs {
 namespace painter_e2e_test {
 
-// Where the controls the script clicks are, on the 800 x 600 window at (0, 0) (Fusion style,
-// DejaVu fonts).
-const std::vector<std::pair<const char*, const char*>> kPainterPlaces = {
-    {"Y_QUICK", "12"},     {"X_OPEN", "64"},   {"X_SAVEAS", "114"},  {"X_EXIT", "139"},    {"Y_TABS", "37"},
-    {"X_TAB_VIEW", "361"}, {"Y_RIBBON", "80"}, {"X_RIBBON_1", "29"}, {"X_RIBBON_2", "75"},
+// One run of the script (it takes minutes) and the checks of what it left, in groups. One test
+// runs them all, so that no shard of the suite starts the program a second time.
+class PainterEndToEnd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        work = std::make_unique<test::TempDir>();
+        std::string out;
+        if (test::RunToolCapture({"cmake", "--install", RS_BINARY_DIR, "--prefix", work->File("prefix")},
+                                 out) != 0) {
+            log = "install failed: " + out;
+            return;
+        }
+        test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
+        rc = test::RunToolCapture({"timeout", "900", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash",
+                                   std::string(RS_SOURCE_DIR) + "/tests/app/painter_e2e.sh",
+                                   work->File("prefix/bin/rastrum-painter"), work->File("run")},
+                                  out);
+        log = out + test::ReadAll(work->File("run/painter.log"));
+    }
+    static void TearDownTestSuite() { work.reset(); }
+
+    void SetUp() override {
+        RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "xclip", "import", "convert", "identify", "cmake");
+        ASSERT_TRUE(test::FoundPython("PIL.Image, numpy, configparser", python));
+        ASSERT_EQ(rc, 0) << log;
+    }
+
+    static std::string File(const std::string& Name) { return work->File("run/files/" + Name); }
+
+    // Runs a Python script with Pillow and numpy on the arguments; its output.
+    std::string Python(const std::string& Script, const std::vector<std::string>& Args) {
+        std::vector<std::string> cmd = {
+            python, "-c",
+            "import sys, numpy as np\nfrom PIL import Image\n"
+            "def rgb(p): return np.asarray(Image.open(p).convert('RGB'), dtype=int)\n" +
+                Script};
+        cmd.insert(cmd.end(), Args.begin(), Args.end());
+        std::string out;
+        EXPECT_EQ(test::RunToolCapture(cmd, out), 0) << out;
+        return out;
+    }
+
+    void OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
+    void CropEqualsImageMagicksCropOfThePhoto();
+    void DrawnPixelsAndAlphaSurviveTheResampleToHalf();
+    void JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
+    void ClipboardWithAnotherProgram();
+    void ScreenshotsAfterEachStepMatchTheGoldens();
+
+    static inline std::unique_ptr<test::TempDir> work;
+    static inline int rc = -1;
+    static inline std::string log;
+    std::string python;
 };
 
-TEST(PainterEndToEnd, OpenZoomFitSaveAndExitWithRealInput) {
-    RS_REQUIRE_TOOLS("xvfb-run", "xdotool", "import", "convert", "cmake");
-    std::string python;
-    ASSERT_TRUE(test::FoundPython("PIL.Image, numpy, configparser", python));
-    test::TempDir work;
-    std::string out;
-    ASSERT_EQ(
-        test::RunToolCapture({"cmake", "--install", RS_BINARY_DIR, "--prefix", work.File("prefix")}, out), 0)
-        << out;
-    std::vector<std::unique_ptr<test::ScopedEnv>> places;
-    for (const auto& [name, value] : kPainterPlaces)
-        places.push_back(std::make_unique<test::ScopedEnv>(name, value));
-    test::ScopedEnv noAsanLeaks("ASAN_OPTIONS", "detect_leaks=0");
-    const int rc = test::RunToolCapture({"timeout", "240", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                                         "bash", std::string(RS_SOURCE_DIR) + "/tests/app/painter_e2e.sh",
-                                         work.File("prefix/bin/rastrum-painter"), work.File("run")},
-                                        out);
-    ASSERT_EQ(rc, 0) << out << test::ReadAll(work.File("run/painter.log"));
+void PainterEndToEnd::OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart() {
+    EXPECT_EQ(Python("a=Image.open(sys.argv[1]).convert('RGB')\n"
+                     "print(a.size, a.getpixel((50,40)), a.getpixel((160,120)), "
+                     "(rgb(sys.argv[1])==rgb(sys.argv[2])).all())\n",
+                     {File("saved.ppm"), File("photo.png")}),
+              "(320, 240) (255, 255, 255) (192, 48, 32) True\n");
+    EXPECT_EQ(Python("import configparser\nc=configparser.ConfigParser()\nc.optionxform=str\n"
+                     "c.read(sys.argv[1])\nprint(len(c['Settings']), c['Settings']['Width'],"
+                     " c['Settings']['Height'], c['Settings']['AutoFitOnLoad'])\n",
+                     {work->File("run/config/RastrumPainter/RastrumPainter.ini")}),
+              "12 800 600 1\n");
+    // Save As and the clipboard leave the recent files alone.
+    EXPECT_EQ(test::ReadAll(work->File("run/config/RastrumPainter/RastrumPainterMRU.txt")),
+              File("photo.png") + "\r\n");
+}
 
-    // The saved picture: the photo's size and colours.
-    ASSERT_EQ(test::RunToolCapture(
-                  {python, "-c",
-                   "import sys\nfrom PIL import Image\n"
-                   "a=Image.open(sys.argv[1]).convert('RGB'); b=Image.open(sys.argv[2]).convert('RGB')\n"
-                   "print(a.size, a.getpixel((50,40)), a.getpixel((160,120)), list(a.getdata()) == "
-                   "list(b.getdata()))\n",
-                   work.File("run/files/saved.ppm"), work.File("run/files/photo.png")},
-                  out),
-              0)
+// The rectangle dragged from (60, 40) to (260, 200) of the photo crops to 200 x 160 there.
+void PainterEndToEnd::CropEqualsImageMagicksCropOfThePhoto() {
+    ASSERT_EQ(test::RunTool(
+                  {"convert", File("photo.png"), "-crop", "200x160+60+40", "+repage", File("im-crop.ppm")}),
+              0);
+    EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
+                     {File("cropped.ppm"), File("im-crop.ppm")}),
+              "(160, 200, 3) 0\n");
+}
+
+// After redo the crop was drawn on (a filled ellipse at opacity 50 with its opaque border, a
+// pen line at opacity 50, two round red stamps, the third undone) and resampled to half size
+// with the filter None (every second pixel). Positions are in the saved 100 x 80 picture.
+void PainterEndToEnd::DrawnPixelsAndAlphaSurviveTheResampleToHalf() {
+    ASSERT_EQ(test::RunTool(
+                  {"convert", File("photo.png"), "-crop", "200x160+60+40", "+repage", File("im-crop.ppm")}),
+              0);
+    struct TPixel {
+        const char* What;
+        int X, Y;
+        const char* Rgba;
+        int Tolerance; // in every channel
+    };
+    // The stamps' red may come out one level low: the 8-bit mix of a render divides by 256, so
+    // an opaque stamp over a darker pixel keeps 1/256 of it.
+    const TPixel kPixels[] = {
+        {"ellipse inside: fill colour, alpha of opacity 50", 20, 60, "51,153,255,127", 0},
+        {"ellipse border on the left: pen colour, opaque", 5, 60, "0,0,0,255", 0},
+        {"pen line start", 50, 72, "0,0,0,127", 0},
+        {"pen line middle", 70, 72, "0,0,0,127", 0},
+        {"pen line end", 90, 72, "0,0,0,127", 0},
+        {"first stamp's centre", 60, 7, "255,0,0,255", 1},
+        {"second stamp's centre", 75, 7, "255,0,0,255", 1},
+    };
+    for (const auto& p : kPixels) {
+        EXPECT_EQ(
+            Python("a=Image.open(sys.argv[1]).convert('RGBA').getpixel((int(sys.argv[2]),int(sys.argv[3])))\n"
+                   "e=[int(v) for v in sys.argv[4].split(',')]\n"
+                   "print(max(abs(x-y) for x,y in zip(a,e)) <= int(sys.argv[5]) or a)\n",
+                   {File("result.png"), std::to_string(p.X), std::to_string(p.Y), p.Rgba,
+                    std::to_string(p.Tolerance)}),
+            "True\n")
+            << p.What;
+    }
+    // Everything not drawn on, the undone stamp's place included, is every second pixel of
+    // ImageMagick's crop, opaque.
+    EXPECT_EQ(
+        Python(
+            "a=np.asarray(Image.open(sys.argv[1]).convert('RGBA'), dtype=int); b=rgb(sys.argv[2])[::2, ::2]\n"
+            "keep=np.ones(b.shape[:2], bool)\n"
+            "keep[44:77, 4:37]=False; keep[71:74, 48:93]=False; keep[1:14, 54:87]=False\n"
+            "print(a.shape, int(abs(a[...,:3]-b)[keep].max()), int(a[...,3][keep].min()))\n",
+            {File("result.png"), File("im-crop.ppm")}),
+        "(80, 100, 4) 0 255\n");
+}
+
+void PainterEndToEnd::JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile() {
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({"identify", "-format", "%m %wx%h %Q", File("result.jpg")}, out), 0)
         << out;
-    EXPECT_EQ(out, "(320, 240) (255, 255, 255) (192, 48, 32) True\n");
-    // The settings of the first start, written at exit.
-    ASSERT_EQ(
-        test::RunToolCapture({python, "-c",
-                              "import configparser,sys\nc=configparser.ConfigParser()\nc.optionxform=str\n"
-                              "c.read(sys.argv[1])\nprint(len(c['Settings']), c['Settings']['Width'],"
-                              " c['Settings']['Height'], c['Settings']['AutoFitOnLoad'])\n",
-                              work.File("run/config/RastrumPainter/RastrumPainter.ini")},
-                             out),
-        0)
-        << out;
-    EXPECT_EQ(out, "12 800 600 1\n");
-    EXPECT_EQ(test::ReadAll(work.File("run/config/RastrumPainter/RastrumPainterMRU.txt")),
-              work.File("run/files/photo.png") + "\r\n");
-    for (const char* step : {"01-started", "02-opened", "03-zoom100", "04-fit", "05-saved"})
-        test::ExpectFileMatchesGolden(work.File(std::string("run/shots/") + step + ".png"),
+    EXPECT_EQ(out, "JPEG 100x80 50");
+    // The same picture as the PNG, within what quality 50 loses.
+    EXPECT_EQ(Python("d=abs(rgb(sys.argv[1])-rgb(sys.argv[2])).mean(); print(d < 20)\n",
+                     {File("result.jpg"), File("result.png")}),
+              "True\n");
+    // Save with quality 90 typed in, then Cancel: not a byte changed, and the file was not
+    // written again (the copy made before kept its time).
+    EXPECT_EQ(test::ReadAll(File("result.jpg")), test::ReadAll(File("result-before-cancel.jpg")));
+    EXPECT_EQ(std::filesystem::last_write_time(File("result.jpg")),
+              std::filesystem::last_write_time(File("result-before-cancel.jpg")));
+}
+
+void PainterEndToEnd::ClipboardWithAnotherProgram() {
+    // What xclip read from our Copy is the picture as saved.
+    EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
+                     {File("copied.png"), File("result.png")}),
+              "(80, 100, 3) 0\n");
+    // What xclip offered pasted in at 1 : 1 (it became the picture).
+    EXPECT_EQ(Python("a=rgb(sys.argv[1]); b=rgb(sys.argv[2]); print(a.shape, int(abs(a-b).max()))\n",
+                     {File("pasted.ppm"), File("patch.png")}),
+              "(30, 40, 3) 0\n");
+}
+
+void PainterEndToEnd::ScreenshotsAfterEachStepMatchTheGoldens() {
+    for (const char* step : {"01-started",        "02-opened",       "03-zoom100",         "04-fit",
+                             "05-saved",          "06-selected",     "07-cropped",         "08-crop-saved",
+                             "09-crop-undone",    "10-crop-redone",  "11-ellipse",         "12-pen-line",
+                             "13-stamps",         "14-stamp-undone", "15-resample-dialog", "16-resampled",
+                             "17-png-parameters", "18-png-saved",    "19-jpeg-parameters", "20-jpeg-saved",
+                             "21-save-cancelled", "22-paste-dialog", "23-pasted"})
+        test::ExpectFileMatchesGolden(work->File(std::string("run/shots/") + step + ".png"),
                                       std::string("app/") + step + ".png", 24, 0.01);
+}
+
+TEST_F(PainterEndToEnd, ThePhotoEditedWithRealInputInTheInstalledProgram) {
+    {
+        SCOPED_TRACE("OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart");
+        OpenedPhotoSavedAsPixmapAndTheSettingsOfTheFirstStart();
+    }
+    {
+        SCOPED_TRACE("CropEqualsImageMagicksCropOfThePhoto");
+        CropEqualsImageMagicksCropOfThePhoto();
+    }
+    {
+        SCOPED_TRACE("DrawnPixelsAndAlphaSurviveTheResampleToHalf");
+        DrawnPixelsAndAlphaSurviveTheResampleToHalf();
+    }
+    {
+        SCOPED_TRACE("JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile");
+        JpegAtQualityFiftyAndTheCancelledSaveLeavesTheFile();
+    }
+    {
+        SCOPED_TRACE("ClipboardWithAnotherProgram");
+        ClipboardWithAnotherProgram();
+    }
+    {
+        SCOPED_TRACE("ScreenshotsAfterEachStepMatchTheGoldens");
+        ScreenshotsAfterEachStepMatchTheGoldens();
+    }
 }
 
 } // namespace painter_e2e_test
