@@ -230,11 +230,10 @@ void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBi
     // Where the lower layer has no alpha channel its alpha value is one number on a row (255,
     // or 0 outside its rows or when hidden) and the weights of a pixel depend on the upper
     // alpha value alone: they are taken from a table per lower value, with the same
-    // expressions. A total weight of exactly 1 divides by nothing (x / 1 is x).
+    // expressions.
     struct TPair {
         double A2 = 0, T = 0, Total = 0;
         uint8_t Alpha = 0;
-        bool One = false;
     };
     auto pairs = [&](int32_t Av1) {
         std::array<TPair, 256> t{};
@@ -245,7 +244,6 @@ void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBi
             p.T = (1 - p.A2) * a1;
             p.Total = p.A2 + p.T;
             p.Alpha = RoundToByte(p.Total * 255);
-            p.One = p.Total == 1.0;
         }
         return t;
     };
@@ -311,10 +309,7 @@ void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBi
                     const uint8_t* L = lp ? lp + 3 * static_cast<ptrdiff_t>(col + loOff) : back;
                     const uint8_t* P = upp ? upp + 3 * static_cast<ptrdiff_t>(col + upOff) : back;
                     const TPair& r = rule[static_cast<size_t>(upAv(col))];
-                    if (r.One) {
-                        for (int32_t k = 0; k < 3; ++k)
-                            o[k] = RoundToByte(P[k] * r.A2 + L[k] * r.T);
-                    } else if (r.Total != 0) {
+                    if (r.Total != 0) {
                         for (int32_t k = 0; k < 3; ++k)
                             o[k] = RoundToByte((P[k] * r.A2 + L[k] * r.T) / r.Total);
                     } else {
