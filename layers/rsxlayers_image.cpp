@@ -511,6 +511,13 @@ void TRSImageLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRS
         PaintMagnifier(DstBitmap, Filter);
 
     DoBeforeDrawLayer(B);
+    // The handler may have changed the layer's pictures: the turned views read their rows anew.
+    if (auto* T = dynamic_cast<TRSVirtualRotatedBitmap*>(Turned.get());
+        T && fOwner && fOwner->HasBeforeDrawLayer()) {
+        T->RefreshSourceRows();
+        if (auto* A = dynamic_cast<TRSVirtualRotatedBitmap*>(T->AlphaChannelOpt()))
+            A->RefreshSourceRows();
+    }
     CalcClientAreaBox(true);
     CalcDrawingInfo(B->Width(), B->Height(), xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
     // A turned view drawn as it is (no effect works on a copy of it) makes only the columns

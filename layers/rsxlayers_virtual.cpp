@@ -101,7 +101,8 @@ void TRSVirtualRotatedBitmap::TakeSourceRows() {
     const TRSPixelFormat want =
         PixelFormat() == TRSPixelFormat::rs8g ? TRSPixelFormat::rs8g : TRSPixelFormat::rs24RGB;
     if (!fSource || fSource->IsVirtual() || fSource->Location() != TRSLocation::rsMemory ||
-        fSourcePixelFormat != want || fSourceWidth <= 0 || fSourceHeight <= 0)
+        fSourcePixelFormat != want || fSource->PixelFormat() != want || fSourceWidth <= 0 ||
+        fSourceHeight <= 0 || fSource->Width() != fSourceWidth || fSource->Height() != fSourceHeight)
         return;
     // The row path rounds in 32 bits: every sum of a column and a row term must stay far
     // inside that range (always so for any bitmap that fits in memory).

@@ -54,6 +54,9 @@ class TRSVirtualRotatedBitmap : public TRSBitmap {
     // Only columns First..Last (inclusive) of a row are made from now on: a painter that
     // reads no other column saves the rest. The default is every column.
     void SetColumnWindow(int32_t First, int32_t Last);
+    // Takes the source's row addresses again: after code outside the painter's control (an
+    // event handler) had the chance to reallocate the source.
+    void RefreshSourceRows() { TakeSourceRows(); }
     // Only the listed columns (ascending) inside the window are made from now on; an empty
     // list makes every column of the window again. For a painter that reads a row through a
     // column table, such as a reduced nearest-neighbour drawing.

@@ -276,6 +276,32 @@ TEST(ImageLayerTurn, PaintingOnlyTheShownColumnsChangesNoPixel) {
     }
 }
 
+// A before-draw handler that gives the turned layer a new picture of the same size (new
+// memory) is followed: the paint shows the new picture, read from its own rows (the sanitizer
+// build reports a read of the freed one).
+TEST(ImageLayerTurn, AHandlerThatReplacesThePictureIsFollowed) {
+    auto paint = [](bool ReplaceWhilePainting) {
+        TFakeLayerOwner V;
+        V.Zoom = 50;
+        V.AddImage(240, 180)->SetVisible(false);
+        auto* L = V.AddImage(170, 120);
+        TRSBitmap Later(170, 120, TRSPixelFormat::rs24RGB);
+        FillPattern(Later, 9);
+        FillPattern(*L->GetBitmap(), ReplaceWhilePainting ? 2 : 9);
+        L->SetBounds(20, 20, 170, 120);
+        L->SetRotate(33);
+        V.OnBeforeDrawLayer = [&](TRSBitmap*, int32_t Index) {
+            if (Index == 1 && ReplaceWhilePainting)
+                L->GetBitmap()->Assign(&Later);
+        };
+        TRSBitmap Dst(160, 110, TRSPixelFormat::rs24RGB);
+        Dst.Fill(static_cast<double>(clGreen));
+        V.Paint(Dst);
+        return test::Snapshot(Dst);
+    };
+    EXPECT_EQ(paint(true), paint(false));
+}
+
 TEST(ImageLayerBlend, EveryOperationAgreesWithTheRenderer) {
     for (int op = 0; op < TRSRenderOperationCount; ++op) {
         TFakeLayerOwner V;
