@@ -174,16 +174,18 @@ inline std::string TFiles::Pbm() {
 // Pillow doing Op (pillow_time.py's operation and its arguments) on Input, a file of the
 // folder: the script reports the median of its calls (the load not counted), which is the
 // iteration's time, and their median processor time (the counter cpu_ms, for comparing
-// with our rows' CPU column on a busy machine). Pillow works on one thread.
-inline void RunPillow(benchmark::State& state, const std::string& Input, const std::vector<std::string>& Op) {
+// with our rows' CPU column on a busy machine). Pillow works on one thread. Returns the last
+// median in milliseconds (0 when the script did not run).
+inline double RunPillow(benchmark::State& state, const std::string& Input,
+                        const std::vector<std::string>& Op) {
     const std::string py = test::FindPython("PIL.Image");
     const std::string script = (std::filesystem::path(__FILE__).parent_path() / "pillow_time.py").string();
     if (py.empty() || Input.empty()) {
         state.SkipWithError("python3 with Pillow not found, or no input file");
-        return;
+        return 0;
     }
     std::vector<std::string> args{py, script, Input, "5"};
-    double cpu = 0;
+    double cpu = 0, ms = 0;
     args.insert(args.end(), Op.begin(), Op.end());
     for (auto _ : state) {
         std::string out;
@@ -192,11 +194,13 @@ inline void RunPillow(benchmark::State& state, const std::string& Input, const s
             break;
         }
         char* end = nullptr;
-        state.SetIterationTime(std::strtod(out.c_str(), &end) / 1000.0);
+        ms = std::strtod(out.c_str(), &end);
+        state.SetIterationTime(ms / 1000.0);
         cpu = std::strtod(end, nullptr);
     }
     state.counters["threads"] = 1;
     state.counters["cpu_ms"] = cpu;
+    return ms;
 }
 
 // ---------------------------------------------------------------------------

@@ -29,15 +29,7 @@ TRastrumView& Scene() {
     static std::unique_ptr<TRastrumView> v;
     if (v)
         return *v;
-    v = TRastrumView::Create();
-    TRSDisplayOptions o = v->DisplayOptions();
-    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
-    v->SetDisplayOptions(o);
-    v->SetBorderStyle(TBorderStyle::bsNone);
-    v->SetScrollBars(TScrollStyle::ssNone);
-    v->SetBounds(0, 0, kClientW, kClientH);
-    KeepInMemory(*v->RSBitmap());
-    v->RSBitmap()->Assign(&Source());
+    v = PhotoView(kClientW, kClientH);
     const int32_t pos[4][2] = {{300, 300}, {4000, 400}, {500, 2600}, {4200, 2700}};
     for (int32_t i = 0; i < 4; ++i) {
         auto l =

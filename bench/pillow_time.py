@@ -14,6 +14,11 @@ reads them). Pillow works on one thread. Operations:
   grey                Image.convert("L"): 0.299 R + 0.587 G + 0.114 B, rounded
   blur SIGMA          Image.filter(GaussianBlur(SIGMA))
   quantize N          Image.quantize(colors=N): median cut, every pixel mapped, no dithering
+  composite OPACITY RAW X Y W H [RAW X Y W H ...]
+                      layers over IMAGE: each RAW a file of W x H RGBA bytes (read once),
+                      its alpha times OPACITY (Image.point through a table), then
+                      Image.alpha_composite onto a copy of IMAGE at (X, Y) in turn. IMAGE is
+                      made RGBA once, outside the timing (alpha_composite takes RGBA only).
 """
 import statistics
 import sys
@@ -44,7 +49,29 @@ def operation(im, op, args):
     if op == "quantize":
         n = int(args[0])
         return lambda: im.quantize(colors=n)
+    if op == "composite":
+        return composite(im, args)
     sys.exit("pillow_time: unknown operation " + op)
+
+
+def composite(im, args):
+    opacity = float(args[0])
+    layers = []
+    for i in range(1, len(args), 5):
+        raw, x, y, w, h = args[i], int(args[i + 1]), int(args[i + 2]), int(args[i + 3]), int(args[i + 4])
+        with open(raw, "rb") as f:
+            layers.append((Image.frombytes("RGBA", (w, h), f.read()), (x, y)))
+    base = im.convert("RGBA")
+    table = [int(v * opacity) for v in range(256)]
+
+    def run():
+        out = base.copy()
+        for layer, at in layers:
+            r, g, b, a = layer.split()
+            out.alpha_composite(Image.merge("RGBA", (r, g, b, a.point(table))), at)
+        return out
+
+    return run
 
 
 def main():

@@ -26,6 +26,21 @@ inline void PlaceView(TRastrumView& V, int32_t Zoom, int32_t Cx, int32_t Cy, int
     V.Update();
 }
 
+// A view of ClientW x ClientH (no border, no bars, painted although never shown) showing the
+// benchmarks' photo, kept in memory.
+inline std::unique_ptr<TRastrumView> PhotoView(int32_t ClientW, int32_t ClientH) {
+    std::unique_ptr<TRastrumView> v = TRastrumView::Create();
+    TRSDisplayOptions o = v->DisplayOptions();
+    o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+    v->SetDisplayOptions(o);
+    v->SetBorderStyle(TBorderStyle::bsNone);
+    v->SetScrollBars(TScrollStyle::ssNone);
+    v->SetBounds(0, 0, ClientW, ClientH);
+    KeepInMemory(*v->RSBitmap());
+    v->RSBitmap()->Assign(&Source());
+    return v;
+}
+
 // A W x H picture with an alpha channel for layers: a colour of its own (Seed) and alpha
 // bands of every level.
 inline std::unique_ptr<TRSBitmap> RgbaLayerPicture(int32_t W, int32_t H, int32_t Seed) {

@@ -3,6 +3,9 @@
 #include "rsxlayers_image.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
 
 #include "rsgeometry.h"
 #include "rsmath.h"
@@ -65,6 +68,52 @@ std::unique_ptr<TRSBitmap> SizedCopyWithBorder(TRSBitmap& Source, int32_t W, int
         S->Resample(W, H, TResampleFilter::rfNone, false, false);
     DrawBorderRect(*S, 0, 0, W, H, P, C);
     return S;
+}
+
+// Whether the layer's border puts any pixel down (a border of no colour draws nothing).
+bool DrawsBorder(TRSLayer& L) {
+    return L.BorderWidth() >= 1 && L.BorderColor() != clNone;
+}
+
+// Limits the turned view T (and its alpha channel) to the source columns that destination
+// columns 0 .. DestW - 1 of the box (xDst, dxDst) over columns (xSrc, dxSrc) can read: a window
+// with a margin of a few columns for the renderer's rounding and its filters' neighbours. A
+// nearest-neighbour drawing of a box the renderer does not need to cut horizontally reads
+// exactly the columns of its table, Trunc((p - xDst) * dxSrc / dxDst + xSrc) for the
+// destination columns p: then only those are made.
+void LimitTurnedColumns(TRSVirtualRotatedBitmap& T, int32_t DestW, int32_t xDst, int32_t dxDst, int32_t xSrc,
+                        int32_t dxSrc, TResampleFilter Filter) {
+    if (dxDst <= 0 || dxSrc <= 0)
+        return;
+    const double rx = static_cast<double>(dxSrc) / dxDst;
+    const int64_t l = std::max<int64_t>(xDst, 0);
+    const int64_t r =
+        std::min<int64_t>(static_cast<int64_t>(xDst) + dxDst - 1, static_cast<int64_t>(DestW) - 1);
+    if (l > r)
+        return;
+    const auto margin = static_cast<int64_t>(std::ceil(rx)) + 3;
+    const auto first = static_cast<int64_t>(std::floor((l - xDst) * rx)) + xSrc - margin;
+    const auto last = static_cast<int64_t>(std::ceil((r - xDst + 1) * rx)) + xSrc + margin;
+    const auto lo = static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+    const auto hi = static_cast<int32_t>(std::clamp<int64_t>(last, INT32_MIN, INT32_MAX));
+    std::vector<int32_t> list;
+    if (Filter == TResampleFilter::rfNone && xDst >= 0 && static_cast<int64_t>(xDst) + dxDst <= DestW &&
+        xSrc >= 0 && static_cast<int64_t>(xSrc) + dxSrc <= T.Width()) {
+        list.reserve(static_cast<size_t>(r - l + 1));
+        for (int64_t p = l; p <= r; ++p) {
+            const auto c = static_cast<int32_t>(
+                std::clamp<int64_t>(Trunc(static_cast<double>(p - xDst) * rx + xSrc), 0, T.Width() - 1));
+            if (list.empty() || list.back() != c)
+                list.push_back(c);
+        }
+    }
+    auto apply = [&](TRSVirtualRotatedBitmap& V) {
+        V.SetColumnWindow(lo, hi);
+        V.SetColumnList(list);
+    };
+    apply(T);
+    if (auto* A = dynamic_cast<TRSVirtualRotatedBitmap*>(T.AlphaChannelOpt()))
+        apply(*A);
 }
 
 double EffectiveQuality(TRSLayer* T, double QualityFactor) {
@@ -401,7 +450,7 @@ void TRSImageLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRS
         const int32_t P0x = static_cast<int32_t>(Trunc(PosXD())), P0y = static_cast<int32_t>(Trunc(PosYD()));
         const int32_t W = Width(), H = Height();
         TRSBitmap* S = B;
-        if (B->Width() != W || B->Height() != H || BorderWidth() >= 1) {
+        if (B->Width() != W || B->Height() != H || DrawsBorder(*this)) {
             Sized = SizedCopyWithBorder(*B, W, H, BorderWidth(), BorderColor());
             S = Sized.get();
             BorderDrawn = true;
@@ -451,7 +500,7 @@ void TRSImageLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRS
                         : TPoint{static_cast<int32_t>(Trunc(x)) + Ox, static_cast<int32_t>(Trunc(y)) + Oy};
         }
     } else if (fSoftShadow->Enabled &&
-               (B->Width() != Width() || B->Height() != Height() || BorderWidth() >= 1)) {
+               (B->Width() != Width() || B->Height() != Height() || DrawsBorder(*this))) {
         // The shadow includes the border.
         Sized = SizedCopyWithBorder(*B, Width(), Height(), BorderWidth(), BorderColor());
         B = Sized.get();
@@ -462,8 +511,22 @@ void TRSImageLayer::PaintTo(TRSBitmap* DstBitmap, int32_t LyrIdx, TRSBitmap::TRS
         PaintMagnifier(DstBitmap, Filter);
 
     DoBeforeDrawLayer(B);
+    // The handler may have changed the layer's pictures: the turned views read their rows anew.
+    if (auto* T = dynamic_cast<TRSVirtualRotatedBitmap*>(Turned.get());
+        T && fOwner && fOwner->HasBeforeDrawLayer()) {
+        T->RefreshSourceRows();
+        if (auto* A = dynamic_cast<TRSVirtualRotatedBitmap*>(T->AlphaChannelOpt()))
+            A->RefreshSourceRows();
+    }
     CalcClientAreaBox(true);
     CalcDrawingInfo(B->Width(), B->Height(), xDst, yDst, dxDst, dyDst, xSrc, ySrc, dxSrc, dySrc);
+    // A turned view drawn as it is (no effect works on a copy of it) makes only the columns
+    // that fall inside the destination.
+    if (auto* T = dynamic_cast<TRSVirtualRotatedBitmap*>(Turned.get());
+        T && fAlphaEdgeFeathering <= 0 && !fSoftShadow->Enabled && !fInnerGlow->Enabled &&
+        fFlip == TFlipDir::fdNone && GetEdgeSmoothingColor() == clNone &&
+        !(fOwner && fOwner->HasBeforeDrawLayer()))
+        LimitTurnedColumns(*T, DstBitmap ? DstBitmap->Width() : 0, xDst, dxDst, xSrc, dxSrc, Filter);
     CompositeTo(DstBitmap, LyrIdx, B, false, nullptr, nullptr, UpdRect, xDst, yDst, dxDst, dyDst, xSrc, ySrc,
                 dxSrc, dySrc, EnableAlpha, SolidBackground, Filter);
     if (!BorderDrawn)

@@ -4,11 +4,15 @@
 #include "rsxlayers_merge.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "rsblend.h"
 #include "rsmath.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rsxlayers_image.h"
 #include "syscolors.h"
@@ -24,7 +28,8 @@ TColor MergeShadowColor(const TRGB& C) {
 // One layer as the merge reads it: an rs24RGB copy of its pixels at the layer's size with
 // its effects, where it lies, and its alpha rule.
 struct TMergeSide {
-    std::unique_ptr<TRSBitmap> Bmp;
+    std::unique_ptr<TRSBitmap> Bmp; // the copy, when the layer's look needed one
+    TRSBitmap* Pix = nullptr;       // the pixels read: Bmp, or the layer's own bitmap
     int32_t X = 0, Y = 0, W = 0, H = 0;
     bool Visible = true, HasAlpha = false;
     int32_t Transparency = 255;
@@ -37,8 +42,42 @@ struct TMergeSide {
     bool InRow(int32_t y) const { return y >= Y && y < Y + H; }
 };
 
-void PrepareMergeSide(TRSLayer& L, TResampleFilter MergeFilter, TMergeSide& S) {
+// Whether the merge reads the layer's bitmap as it is: nothing of the layer's look changes
+// its pixels (size, format, border, flip and effects), so no copy is needed. Never when the
+// merge writes into that very bitmap (Dest).
+bool MergeReadsBitmapAsItIs(TRSLayer& L, const TRSBitmap* Dest) {
+    TRSBitmap* B = L.Bitmap();
+    if (!B || B == Dest || B->IsEmpty() || B->IsVirtual() || B->PixelFormat() != TRSPixelFormat::rs24RGB ||
+        B->Width() != std::max(1, L.Width()) || B->Height() != std::max(1, L.Height()))
+        return false;
+    const TRSLayerEffectHooks& hooks = LayerEffectHooks();
+    const auto* img = dynamic_cast<TRSImageLayer*>(&L);
+    const int32_t index = L.Owner() ? L.Owner()->LayersIndexOf(&L) : -1;
+    return !(L.BorderWidth() >= 1 && L.BorderColor() != clNone) && L.Flip() == TFlipDir::fdNone &&
+           L.AlphaEdgeFeathering() < 1 && !(L.InnerGlow().Enabled && hooks.InnerShadow) &&
+           !(L.SoftShadow().Enabled && index >= 1 && hooks.SoftShadow) &&
+           !(img && img->RS_ApplySmoothing != clNone && hooks.InnerShadow);
+}
+
+void SetMergeSideRule(TRSLayer& L, TMergeSide& S) {
+    S.W = S.Pix->Width();
+    S.H = S.Pix->Height();
+    S.Visible = L.Visible();
+    S.HasAlpha = S.Pix->HasAlphaChannel();
+    S.Transparency = std::clamp(L.Transparency(), 0, 255);
+    S.Opacity = L.Opacity();
+}
+
+void PrepareMergeSide(TRSLayer& L, TResampleFilter MergeFilter, const TRSBitmap* Dest, TMergeSide& S) {
+    if (MergeReadsBitmapAsItIs(L, Dest)) {
+        S.Pix = L.Bitmap();
+        S.X = L.PosX();
+        S.Y = L.PosY();
+        SetMergeSideRule(L, S);
+        return;
+    }
     S.Bmp = std::make_unique<TRSBitmap>();
+    S.Pix = S.Bmp.get();
     S.Bmp->Assign(L.Bitmap());
     if (S.Bmp->PixelFormat() != TRSPixelFormat::rs24RGB && !S.Bmp->IsEmpty())
         S.Bmp->SetPixelFormat(TRSPixelFormat::rs24RGB);
@@ -76,13 +115,23 @@ void PrepareMergeSide(TRSLayer& L, TResampleFilter MergeFilter, TMergeSide& S) {
     } else if (img && img->RS_ApplySmoothing != clNone && hooks.InnerShadow) {
         hooks.InnerShadow(*S.Bmp, 0, 0, img->RS_ApplySmoothing, static_cast<double>(Trunc(scale)));
     }
-    S.W = S.Bmp->Width();
-    S.H = S.Bmp->Height();
-    S.Visible = L.Visible();
-    S.HasAlpha = S.Bmp->HasAlphaChannel();
-    S.Transparency = std::clamp(L.Transparency(), 0, 255);
-    S.Opacity = L.Opacity();
+    SetMergeSideRule(L, S);
 }
+
+// The alpha rule of a side as tables over the alpha value v: its weight
+// min(v, Transparency) / 255 * Opacity, and the alpha byte it leaves alone,
+// Trunc(min(v, Transparency) * Opacity) limited to 0..255.
+struct TMergeAlpha {
+    double Weight[256];
+    uint8_t Byte[256];
+    explicit TMergeAlpha(const TMergeSide& S) {
+        for (int32_t v = 0; v < 256; ++v) {
+            const int32_t m = std::min(v, S.Transparency);
+            Weight[v] = m / 255.0 * S.Opacity;
+            Byte[v] = static_cast<uint8_t>(std::clamp<int64_t>(Trunc(m * S.Opacity), 0, 255));
+        }
+    }
+};
 
 } // namespace
 
@@ -128,8 +177,8 @@ void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBi
         Upper = tmpUpper.get();
     }
     TMergeSide lo, up;
-    PrepareMergeSide(*Lower, MergeFilter, lo);
-    PrepareMergeSide(*Upper, MergeFilter, up);
+    PrepareMergeSide(*Lower, MergeFilter, Dest, lo);
+    PrepareMergeSide(*Upper, MergeFilter, Dest, up);
     // The mask as grey values at the mask layer's size and place.
     std::unique_ptr<TRSBitmap> mask;
     int32_t mx = 0, my = 0;
@@ -165,77 +214,162 @@ void MergeLayersToBitmap(TRSLayer* Lower, TRSLayer* Upper, TRSLayer* Mask, TRSBi
 
     const uint32_t bg = static_cast<uint32_t>(ColorToRGB(Background));
     const TRGB bgRgb{static_cast<uint8_t>(bg >> 16), static_cast<uint8_t>(bg >> 8), static_cast<uint8_t>(bg)};
-    TRSBitmap* loAlpha = lo.HasAlpha ? lo.Bmp->AlphaChannel() : nullptr;
-    TRSBitmap* upAlpha = up.HasAlpha ? up.Bmp->AlphaChannel() : nullptr;
-    const bool normal = Upper->Operation() == TRSRenderOperation::rslNormal;
-    for (int32_t row = 0; row < bh; ++row) {
+    TRSBitmap* loAlpha = lo.HasAlpha ? lo.Pix->AlphaChannel() : nullptr;
+    TRSBitmap* upAlpha = up.HasAlpha ? up.Pix->AlphaChannel() : nullptr;
+    const TRSRenderOperation op = Upper->Operation();
+    const bool normal = op == TRSRenderOperation::rslNormal;
+    const TMergeAlpha loRule(lo), upRule(up);
+    // The columns of the result each side covers, [Left, Right).
+    auto span = [&](const TMergeSide& S, int32_t& Left, int32_t& Right) {
+        Left = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S.X} - bx, 0, bw));
+        Right = static_cast<int32_t>(std::clamp<int64_t>(int64_t{S.X} + S.W - bx, 0, bw));
+    };
+    int32_t loL, loR, upL, upR;
+    span(lo, loL, loR);
+    span(up, upL, upR);
+    // Where the lower layer has no alpha channel its alpha value is one number on a row (255,
+    // or 0 outside its rows or when hidden) and the weights of a pixel depend on the upper
+    // alpha value alone: they are taken from a table per lower value, with the same
+    // expressions.
+    struct TPair {
+        double A2 = 0, T = 0, Total = 0;
+        uint8_t Alpha = 0;
+    };
+    auto pairs = [&](int32_t Av1) {
+        std::array<TPair, 256> t{};
+        const double a1 = loRule.Weight[Av1];
+        for (int32_t v = 0; v < 256; ++v) {
+            TPair& p = t[static_cast<size_t>(v)];
+            p.A2 = upRule.Weight[v];
+            p.T = (1 - p.A2) * a1;
+            p.Total = p.A2 + p.T;
+            p.Alpha = RoundToByte(p.Total * 255);
+        }
+        return t;
+    };
+    const bool pairPath = normal && !loAlpha && !mask;
+    std::array<TPair, 256> pairsOpaque{}, pairsClear{};
+    if (pairPath) {
+        pairsOpaque = pairs(255);
+        pairsClear = pairs(0);
+    }
+    auto mergeRow = [&](int32_t row) {
         const int32_t y = by + row;
         auto* d = static_cast<uint8_t*>(Dest->GetScanLine(row));
         auto* da = static_cast<uint8_t*>(destAlpha->GetScanLine(row));
         const bool loRow = lo.InRow(y), upRow = up.InRow(y);
-        const auto* lp = loRow ? static_cast<const uint8_t*>(lo.Bmp->GetScanLine(y - lo.Y)) : nullptr;
-        const auto* up2 = upRow ? static_cast<const uint8_t*>(up.Bmp->GetScanLine(y - up.Y)) : nullptr;
+        const auto* lp = loRow ? static_cast<const uint8_t*>(lo.Pix->GetScanLine(y - lo.Y)) : nullptr;
+        const auto* upp = upRow ? static_cast<const uint8_t*>(up.Pix->GetScanLine(y - up.Y)) : nullptr;
         const auto* la =
             loRow && loAlpha ? static_cast<const uint8_t*>(loAlpha->GetScanLine(y - lo.Y)) : nullptr;
         const auto* ua =
             upRow && upAlpha ? static_cast<const uint8_t*>(upAlpha->GetScanLine(y - up.Y)) : nullptr;
         const bool maskRow = mask && y >= my && y < my + mask->Height();
         const auto* mp = maskRow ? static_cast<const uint8_t*>(mask->GetScanLine(y - my)) : nullptr;
-        for (int32_t col = 0; col < bw; ++col) {
-            const int32_t x = bx + col;
-            uint8_t* o = d + 3 * col;
-            const bool inLo = lo.InColumn(x), inUp = up.InColumn(x);
-            if (!inLo && !inUp) {
-                o[0] = bgRgb.b, o[1] = bgRgb.g, o[2] = bgRgb.r;
-                da[col] = 0;
-                continue;
+        // Column col of the result is x = bx + col; a side's own column is x - its X. A side
+        // whose row is not here gives the background colour and alpha 0.
+        const int32_t loOff = bx - lo.X, upOff = bx - up.X;
+        auto loAv = [&](int32_t col) -> int32_t {
+            return !lp || !lo.Visible ? 0 : la ? la[col + loOff] : 255;
+        };
+        auto upAv = [&](int32_t col) -> int32_t {
+            if (!upp)
+                return 0;
+            int32_t av = !up.Visible ? 0 : ua ? ua[col + upOff] : 255;
+            if (mask) {
+                const int32_t x = bx + col;
+                av = mp && x >= mx && x < mx + mask->Width() ? std::min<int32_t>(av, mp[x - mx]) : 0;
             }
-            TRGB L = bgRgb, U = bgRgb;
-            int32_t av1 = 0, av2 = 0;
-            if (inLo && loRow) {
-                const uint8_t* p = lp + 3 * (x - lo.X);
-                L = TRGB{p[0], p[1], p[2]};
-                av1 = !lo.Visible ? 0 : la ? la[x - lo.X] : 255;
+            return av;
+        };
+        auto colour = [&](const uint8_t* Row, int32_t Col) {
+            if (!Row)
+                return bgRgb;
+            const uint8_t* p = Row + 3 * static_cast<ptrdiff_t>(Col);
+            return TRGB{p[0], p[1], p[2]};
+        };
+        // One side alone: its colour and its alpha byte.
+        auto single = [&](int32_t From, int32_t To, const uint8_t* Row, int32_t Off, const TMergeAlpha& Rule,
+                          auto&& Av) {
+            if (Row)
+                std::memcpy(d + 3 * static_cast<ptrdiff_t>(From),
+                            Row + 3 * static_cast<ptrdiff_t>(From + Off), 3 * static_cast<size_t>(To - From));
+            for (int32_t col = From; col < To; ++col) {
+                if (!Row)
+                    std::memcpy(d + 3 * static_cast<ptrdiff_t>(col), &bgRgb, 3);
+                da[col] = Rule.Byte[Av(col)];
             }
-            if (inUp && upRow) {
-                const uint8_t* p = up2 + 3 * (x - up.X);
-                U = TRGB{p[0], p[1], p[2]};
-                av2 = !up.Visible ? 0 : ua ? ua[x - up.X] : 255;
-                if (mask) {
-                    const bool inMask = mp && x >= mx && x < mx + mask->Width();
-                    av2 = inMask ? std::min<int32_t>(av2, mp[x - mx]) : 0;
+        };
+        auto both = [&](int32_t From, int32_t To) {
+            if (pairPath) {
+                const std::array<TPair, 256>& rule = lp && lo.Visible ? pairsOpaque : pairsClear;
+                const auto* back = reinterpret_cast<const uint8_t*>(&bgRgb);
+                for (int32_t col = From; col < To; ++col) {
+                    uint8_t* o = d + 3 * static_cast<ptrdiff_t>(col);
+                    const uint8_t* L = lp ? lp + 3 * static_cast<ptrdiff_t>(col + loOff) : back;
+                    const uint8_t* P = upp ? upp + 3 * static_cast<ptrdiff_t>(col + upOff) : back;
+                    const TPair& r = rule[static_cast<size_t>(upAv(col))];
+                    if (r.Total != 0) {
+                        for (int32_t k = 0; k < 3; ++k)
+                            o[k] = RoundToByte((P[k] * r.A2 + L[k] * r.T) / r.Total);
+                    } else {
+                        o[0] = P[0], o[1] = P[1], o[2] = P[2];
+                    }
+                    da[col] = r.Alpha;
                 }
+                return;
             }
-            const double a1 = std::min(av1, lo.Transparency) / 255.0 * lo.Opacity;
-            const double a2 = std::min(av2, up.Transparency) / 255.0 * up.Opacity;
-            if (inLo && !inUp) {
-                o[0] = L.b, o[1] = L.g, o[2] = L.r;
-                da[col] = static_cast<uint8_t>(
-                    std::clamp<int64_t>(Trunc(std::min(av1, lo.Transparency) * lo.Opacity), 0, 255));
+            for (int32_t col = From; col < To; ++col) {
+                uint8_t* o = d + 3 * static_cast<ptrdiff_t>(col);
+                const TRGB L = colour(lp, col + loOff), U = colour(upp, col + upOff);
+                const double a1 = loRule.Weight[loAv(col)];
+                const double a2 = upRule.Weight[upAv(col)];
+                TRGB P = U;
+                if (!normal) {
+                    P = L;
+                    BlendPixel(U, P, op, row);
+                }
+                const double t = (1 - a2) * a1, total = a2 + t;
+                if (total != 0) {
+                    o[0] = RoundToByte((P.b * a2 + L.b * t) / total);
+                    o[1] = RoundToByte((P.g * a2 + L.g * t) / total);
+                    o[2] = RoundToByte((P.r * a2 + L.r * t) / total);
+                } else {
+                    o[0] = P.b, o[1] = P.g, o[2] = P.r;
+                }
+                da[col] = RoundToByte(total * 255);
+            }
+        };
+        // The row in pieces where the same sides cover it.
+        int32_t cuts[6] = {0, loL, loR, upL, upR, bw};
+        std::sort(std::begin(cuts), std::end(cuts));
+        for (int32_t k = 0; k + 1 < 6; ++k) {
+            const int32_t a = cuts[k], b = cuts[k + 1];
+            if (a >= b)
                 continue;
-            }
-            if (inUp && !inLo) {
-                o[0] = U.b, o[1] = U.g, o[2] = U.r;
-                da[col] = static_cast<uint8_t>(
-                    std::clamp<int64_t>(Trunc(std::min(av2, up.Transparency) * up.Opacity), 0, 255));
-                continue;
-            }
-            TRGB P = U;
-            if (!normal) {
-                P = L;
-                BlendPixel(U, P, Upper->Operation(), row);
-            }
-            const double t = (1 - a2) * a1, total = a2 + t;
-            if (total != 0) {
-                o[0] = RoundToByte((P.b * a2 + L.b * t) / total);
-                o[1] = RoundToByte((P.g * a2 + L.g * t) / total);
-                o[2] = RoundToByte((P.r * a2 + L.r * t) / total);
+            const bool inLo = a >= loL && a < loR, inUp = a >= upL && a < upR;
+            if (inLo && inUp) {
+                both(a, b);
+            } else if (inLo) {
+                single(a, b, lp, loOff, loRule, loAv);
+            } else if (inUp) {
+                single(a, b, upp, upOff, upRule, upAv);
             } else {
-                o[0] = P.b, o[1] = P.g, o[2] = P.r;
+                for (int32_t col = a; col < b; ++col)
+                    std::memcpy(d + 3 * static_cast<ptrdiff_t>(col), &bgRgb, 3);
+                std::memset(da + a, 0, static_cast<size_t>(b - a));
             }
-            da[col] = RoundToByte(total * 255);
         }
-    }
+    };
+    TRSRowJob job(0, bh, bw);
+    job.Reads(lo.Pix)
+        .Reads(loAlpha)
+        .Reads(up.Pix)
+        .Reads(upAlpha)
+        .Reads(mask.get())
+        .Writes(Dest)
+        .Writes(destAlpha);
+    job.ForEachRow(mergeRow);
     if (destAlpha->SyncFull())
         Dest->RemoveAlphaChannel(false, clNone);
 }

@@ -43,9 +43,7 @@ class TRSVirtualRotatedBitmap::TRowSource : public TRSVirtualBitmapSource {
             return nullptr;
         const int32_t bpp = fOwner.BitCount() / 8;
         fRow.resize(static_cast<size_t>(Width) * static_cast<size_t>(bpp));
-        uint8_t* p = fRow.data();
-        for (int32_t x = Col; x < Col + Width; ++x, p += bpp)
-            fOwner.RenderVirtualPixel(&fOwner, x, Row, p);
+        fOwner.RenderRow(Row, Col, Width, fRow.data());
         return fRow.data();
     }
 
@@ -95,6 +93,157 @@ TRSVirtualRotatedBitmap::TRSVirtualRotatedBitmap(TRSBitmap* Source, double Rotat
         fAry1[static_cast<size_t>(j)] = -(j - dy) * sa;
         fAry2[static_cast<size_t>(j)] = (j - dy) * ca;
     }
+    TakeSourceRows();
+}
+
+void TRSVirtualRotatedBitmap::TakeSourceRows() {
+    fSourceRows.clear();
+    const TRSPixelFormat want =
+        PixelFormat() == TRSPixelFormat::rs8g ? TRSPixelFormat::rs8g : TRSPixelFormat::rs24RGB;
+    if (!fSource || fSource->IsVirtual() || fSource->Location() != TRSLocation::rsMemory ||
+        fSourcePixelFormat != want || fSource->PixelFormat() != want || fSourceWidth <= 0 ||
+        fSourceHeight <= 0 || fSource->Width() != fSourceWidth || fSource->Height() != fSourceHeight)
+        return;
+    // The row path rounds in 32 bits: every sum of a column and a row term must stay far
+    // inside that range (always so for any bitmap that fits in memory).
+    constexpr double kLimit = 1e9;
+    auto inRange = [](const std::vector<double>& T) {
+        return std::all_of(T.begin(), T.end(), [](double v) { return std::fabs(v) < kLimit; });
+    };
+    if (!inRange(fArx1) || !inRange(fArx2) || !inRange(fAry1) || !inRange(fAry2))
+        return;
+    fSourceRows.resize(static_cast<size_t>(fSourceHeight));
+    for (int32_t y = 0; y < fSourceHeight; ++y) {
+        fSourceRows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(fSource->GetScanLine(y));
+        if (!fSourceRows[static_cast<size_t>(y)]) {
+            fSourceRows.clear();
+            return;
+        }
+    }
+}
+
+void TRSVirtualRotatedBitmap::SetColumnWindow(int32_t First, int32_t Last) {
+    fWindowFirst = First;
+    fWindowLast = Last;
+}
+
+void TRSVirtualRotatedBitmap::SetColumnList(std::vector<int32_t> Columns) {
+    fColumnList = std::move(Columns);
+}
+
+void TRSVirtualRotatedBitmap::RenderRow(int32_t Row, int32_t Col, int32_t Width, uint8_t* Out) {
+    const int64_t first = std::max<int64_t>(Col, fWindowFirst);
+    const int64_t last = std::min<int64_t>(static_cast<int64_t>(Col) + Width - 1, fWindowLast);
+    if (first > last)
+        return;
+    const int32_t* list = nullptr;
+    size_t count = 0;
+    if (!fColumnList.empty()) {
+        const auto from = std::lower_bound(fColumnList.begin(), fColumnList.end(), first);
+        const auto to = std::upper_bound(from, fColumnList.end(), last);
+        list = fColumnList.data() + (from - fColumnList.begin());
+        count = static_cast<size_t>(to - from);
+    }
+    // Every column to make: first .. last, or the listed ones among them.
+    auto each = [&](auto&& Fn) {
+        if (fColumnList.empty())
+            for (int64_t x = first; x <= last; ++x)
+                Fn(x);
+        else
+            for (size_t k = 0; k < count; ++k)
+                Fn(static_cast<int64_t>(list[k]));
+    };
+    const bool gray = PixelFormat() == TRSPixelFormat::rs8g;
+    const int32_t bpp = gray ? 1 : 3;
+    const auto viewW = static_cast<uint64_t>(fArx1.size());
+    const bool rowInside = Row >= 0 && static_cast<size_t>(Row) < fAry1.size();
+    // Columns outside the view (and every column of a row outside it) are background.
+    auto background = [&](uint8_t* o) {
+        if (gray)
+            *o = fBackgroundGray;
+        else
+            std::memcpy(o, &fBackgroundRGB, sizeof(TRGB));
+    };
+    // A source that changed size since the view was made goes through the pixel reader,
+    // which does not read beyond its pixels.
+    if (!rowInside || fSourceRows.empty() || fSource->Width() != fSourceWidth ||
+        fSource->Height() != fSourceHeight) {
+        each([&](int64_t x) {
+            uint8_t* o = Out + (x - Col) * bpp;
+            if (!rowInside || static_cast<uint64_t>(x) >= viewW)
+                background(o);
+            else
+                RenderVirtualPixel(this, static_cast<int32_t>(x), Row, o);
+        });
+        return;
+    }
+    // The mapping tables walked along the row: the sums and their rounding are those of
+    // MapToSource, so the pixels are the same.
+    const double ry1 = fAry1[static_cast<size_t>(Row)], ry2 = fAry2[static_cast<size_t>(Row)];
+    const double* ax1 = fArx1.data();
+    const double* ax2 = fArx2.data();
+    const auto sw = static_cast<uint32_t>(fSourceWidth), sh = static_cast<uint32_t>(fSourceHeight);
+    const uint8_t* const* rows = fSourceRows.data();
+    // Round's own rule (halves to even) without its guards, which the sums never need: the
+    // tables were checked to stay far inside the 32-bit range when the rows were taken.
+    auto nearest = [](double v) -> uint32_t {
+        const auto t = static_cast<int32_t>(v);
+        const double f = v - static_cast<double>(t);
+        const int32_t odd = t & 1;
+        return static_cast<uint32_t>(
+            t + (static_cast<int32_t>(f > 0.5) | (static_cast<int32_t>(f == 0.5) & odd)) -
+            (static_cast<int32_t>(f < -0.5) | (static_cast<int32_t>(f == -0.5) & odd)));
+    };
+    // First the address of every pixel (arithmetic only), then the copies: a loop of
+    // independent loads keeps many of the source's scattered reads in flight at once.
+    const auto* back = gray ? &fBackgroundGray : reinterpret_cast<const uint8_t*>(&fBackgroundRGB);
+    const size_t px = static_cast<size_t>(bpp);
+    // The columns whose sums can round into the source: both sums are linear along the row
+    // (steps cos and sin), so those columns lie between the points where the sums pass a
+    // pixel beyond the source's edges. Columns outside are background without arithmetic;
+    // the sums near the ends are tested pixel by pixel as everywhere.
+    int64_t in0 = 0, in1 = static_cast<int64_t>(viewW) - 1;
+    auto narrow = [&](double F0, double Step, double Limit) {
+        constexpr double kBelow = -1.5;
+        const double high = Limit + 0.5;
+        if (Step == 0) {
+            if (F0 < kBelow || F0 > high)
+                in1 = -1;
+            return;
+        }
+        double t0 = (kBelow - F0) / Step, t1 = (high - F0) / Step;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        const double span = static_cast<double>(viewW) + 2;
+        in0 = std::max<int64_t>(in0, static_cast<int64_t>(std::floor(std::clamp(t0, -span, span))) - 1);
+        in1 = std::min<int64_t>(in1, static_cast<int64_t>(std::ceil(std::clamp(t1, -span, span))) + 1);
+    };
+    if (viewW > 1) {
+        narrow(ax1[0] + ry1, fArx1[1] - fArx1[0], fSourceWidth);
+        narrow(ax2[0] + ry2, fArx2[1] - fArx2[0], fSourceHeight);
+    }
+    fPixelAddresses.clear();
+    each([&](int64_t x) {
+        const uint8_t* p = back;
+        if (x >= in0 && x <= in1 && static_cast<uint64_t>(x) < viewW) {
+            const uint32_t X = nearest(ax1[x] + ry1), Y = nearest(ax2[x] + ry2);
+            if (X < sw && Y < sh)
+                p = rows[Y] + px * X;
+        }
+        fPixelAddresses.push_back(p);
+    });
+    const uint8_t* const* from = fPixelAddresses.data();
+    size_t k = 0;
+    if (gray)
+        each([&](int64_t x) { Out[x - Col] = *from[k++]; });
+    else
+        each([&](int64_t x) {
+            const uint8_t* p = from[k++];
+            uint8_t* o = Out + (x - Col) * 3;
+            o[0] = p[0];
+            o[1] = p[1];
+            o[2] = p[2];
+        });
 }
 
 TRSVirtualRotatedBitmap::~TRSVirtualRotatedBitmap() {

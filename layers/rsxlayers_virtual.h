@@ -7,6 +7,7 @@
 //
 // The source must outlive the view unless the view was told to free it. Size, format and
 // tables are fixed when the view is made; later changes to the source are not followed.
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +35,11 @@ class TRSVirtualBitmapProvider : public TRSVirtualBitmapSource {
 // nearest-neighbour rotation (RotateNearestTo) picks it; the area outside the source shows
 // Background. The view is rs8g for an alpha source (IsAlpha; its background is the low byte
 // of Background) and rs24RGB for any other source (other formats through the pixel reader).
+//
+// Rows are made a row at a time: the mapping tables are walked along the row, and a source
+// of the view's own format kept in memory is read straight from its rows (their addresses
+// taken when the view is made, so such a source must not be reallocated while the view
+// lives). Other sources go through the pixel reader, pixel by pixel.
 class TRSVirtualRotatedBitmap : public TRSBitmap {
   public:
     TRSVirtualRotatedBitmap(TRSBitmap* Source, double Rotation, TColor Background, bool FreeSourceOnDestroy);
@@ -41,6 +47,20 @@ class TRSVirtualRotatedBitmap : public TRSBitmap {
 
     // The pixel (SrcX, SrcY) of the view into outval: a TRGB for rs24RGB, a byte for rs8g.
     void RenderVirtualPixel(TObject* Sender, int32_t SrcX, int32_t SrcY, void* outval);
+    // Width pixels of row Row from column Col on into Out (the view's pixel size each), as
+    // RenderVirtualPixel gives them. Columns outside the column window (SetColumnWindow) are
+    // left as they are.
+    void RenderRow(int32_t Row, int32_t Col, int32_t Width, uint8_t* Out);
+    // Only columns First..Last (inclusive) of a row are made from now on: a painter that
+    // reads no other column saves the rest. The default is every column.
+    void SetColumnWindow(int32_t First, int32_t Last);
+    // Takes the source's row addresses again: after code outside the painter's control (an
+    // event handler) had the chance to reallocate the source.
+    void RefreshSourceRows() { TakeSourceRows(); }
+    // Only the listed columns (ascending) inside the window are made from now on; an empty
+    // list makes every column of the window again. For a painter that reads a row through a
+    // column table, such as a reduced nearest-neighbour drawing.
+    void SetColumnList(std::vector<int32_t> Columns);
 
     TRSBitmap* Source() const { return fSource; }
     double Rotation() const { return fRotation; }
@@ -49,6 +69,8 @@ class TRSVirtualRotatedBitmap : public TRSBitmap {
     class TRowSource;
     // Source pixel of view pixel (x, y); false outside the source.
     bool MapToSource(int32_t x, int32_t y, int32_t& sx, int32_t& sy) const;
+    // The rows of a memory source of the view's format, else empty (pixel reader).
+    void TakeSourceRows();
 
     TRSBitmap* fSource = nullptr;
     int32_t fSourceWidth = 0;
@@ -63,6 +85,11 @@ class TRSVirtualRotatedBitmap : public TRSBitmap {
     // and (y - dy) cos r. A pixel adds one of each and rounds the sums (rounding the terms
     // one by one would move edge pixels off the bitmap model's rotation).
     std::vector<double> fArx1, fArx2, fAry1, fAry2;
+    std::vector<const uint8_t*> fSourceRows;
+    int32_t fWindowFirst = INT32_MIN;
+    int32_t fWindowLast = INT32_MAX;
+    std::vector<int32_t> fColumnList;
+    std::vector<const uint8_t*> fPixelAddresses; // of one row, reused
 };
 
 // The inclusive rectangle Rect of Source (each side clamped into the source) as a bitmap of

@@ -136,6 +136,9 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
                                                              std::unique_ptr<TRSImageLayer>* CombineMasks) {
     TRSLayer* first = GetLayer(Items[0]);
     std::unique_ptr<TRSImageLayer> acc;
+    // The pixels of the result before the last one, taken over by the next result: a stack
+    // merges into two bitmaps in turn instead of a new one per layer.
+    std::unique_ptr<TRSBitmap> spare;
     for (size_t n = 1; n < Items.size(); ++n) {
         TRSLayer* lower = acc ? acc.get() : first;
         TRSLayer* upper = GetLayer(Items[n]);
@@ -151,7 +154,7 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
             if (*CombineMasks && mask->Bitmap())
                 mask = nullptr;
         }
-        auto bmp = std::make_unique<TRSBitmap>();
+        auto bmp = spare ? std::move(spare) : std::make_unique<TRSBitmap>();
         int32_t x = 0, y = 0;
         MergeLayersToBitmap(lower, upper, mask, bmp.get(), fLayersMergeFilter, Background(), Target > 0,
                             fLayersCropped, &x, &y);
@@ -163,6 +166,10 @@ std::unique_ptr<TRSImageLayer> TRastrumView::MergeLayerItems(const std::vector<i
         next->SetSelectable(first->Selectable());
         if (Target == 0)
             next->SetCropped(fLayersCropped || upper->Cropped());
+        if (acc) {
+            spare = std::make_unique<TRSBitmap>();
+            acc->Bitmap()->SwitchTo(spare.get());
+        }
         acc = std::move(next);
     }
     return acc;

@@ -218,6 +218,90 @@ TEST(ImageLayerTurn, FilteredTurnCutsTheCornersByItsAlpha) {
     EXPECT_EQ(L->LayerRect(), (TRect{30, 30, 70, 70}));
 }
 
+// A turned layer draws only the columns the destination can show. The same layer painted
+// with a before-draw handler (which sees the whole turned picture, so every column is made)
+// must give the same pixels: at every zoom, scroll and filter, for a layer that reaches out of
+// the destination on every side, with and without alpha. (The background layer sets the
+// image area and stays hidden: a handler also changes the way it is drawn.)
+TEST(ImageLayerTurn, PaintingOnlyTheShownColumnsChangesNoPixel) {
+    struct Case {
+        double Zoom;
+        int32_t ViewX, ViewY;
+        double Angle;
+        TResampleFilter Filter;
+        bool Alpha;
+        int32_t X, Y; // the layer's place: inside the destination's width at small zooms
+    } cases[] = {
+        {100, 0, 0, 30, TResampleFilter::rfNone, true, -30, 40},
+        {100, 37, 11, -17.5, TResampleFilter::rfNone, false, -30, 40},
+        {27, 0, 0, 135, TResampleFilter::rfNone, true, -30, 40},
+        {50, 13, 7, 200, TResampleFilter::rfNone, true, -30, 40},
+        {250, 120, 90, 45, TResampleFilter::rfNone, true, -30, 40},
+        {250, 333, 20, 90, TResampleFilter::rfNone, false, -30, 40},
+        {33, 0, 0, 60, TResampleFilter::rfFastLinear, true, -30, 40},
+        {170, 41, 3, 10, TResampleFilter::rfFastLinear, true, -30, 40},
+        {75, 5, 5, -120, TResampleFilter::rfFastLinear, false, -30, 40},
+        {27, 0, 0, 33, TResampleFilter::rfNone, true, 60, 30},
+        {41, 3, 0, -71, TResampleFilter::rfNone, false, 40, 10},
+        {50, 0, 0, 150, TResampleFilter::rfNone, true, 30, 20},
+        {60, 2, 9, 7.5, TResampleFilter::rfNone, true, 20, 20},
+    };
+    for (const Case& c : cases) {
+        TFakeLayerOwner V;
+        V.Zoom = c.Zoom;
+        V.ViewX_ = c.ViewX;
+        V.ViewY_ = c.ViewY;
+        auto* Bg = V.AddImage(240, 180);
+        Bg->SetVisible(false);
+        auto* L = V.AddImage(170, 120);
+        FillPattern(*L->GetBitmap(), 2);
+        if (c.Alpha) {
+            TRSBitmap* A = L->GetBitmap()->AlphaChannel();
+            for (int32_t y = 0; y < A->Height(); ++y)
+                for (int32_t x = 0; x < A->Width(); ++x)
+                    A->SetPixels_rs8(x, y, static_cast<uint8_t>((x * 5 + y * 3) & 255));
+            A->SetFull(false);
+        }
+        L->SetBounds(c.X, c.Y, 170, 120);
+        L->SetRotate(c.Angle);
+        L->SetOpacity(0.8);
+        TRSBitmap Shown(160, 110, TRSPixelFormat::rs24RGB), Whole(160, 110, TRSPixelFormat::rs24RGB);
+        Shown.Fill(static_cast<double>(clGreen));
+        Whole.Fill(static_cast<double>(clGreen));
+        V.Paint(Shown, c.Filter);
+        V.OnBeforeDrawLayer = [](TRSBitmap*, int32_t) {};
+        V.Paint(Whole, c.Filter);
+        EXPECT_EQ(test::Snapshot(Shown), test::Snapshot(Whole))
+            << "zoom " << c.Zoom << " view " << c.ViewX << "," << c.ViewY << " angle " << c.Angle;
+    }
+}
+
+// A before-draw handler that gives the turned layer a new picture of the same size (new
+// memory) is followed: the paint shows the new picture, read from its own rows (the sanitizer
+// build reports a read of the freed one).
+TEST(ImageLayerTurn, AHandlerThatReplacesThePictureIsFollowed) {
+    auto paint = [](bool ReplaceWhilePainting) {
+        TFakeLayerOwner V;
+        V.Zoom = 50;
+        V.AddImage(240, 180)->SetVisible(false);
+        auto* L = V.AddImage(170, 120);
+        TRSBitmap Later(170, 120, TRSPixelFormat::rs24RGB);
+        FillPattern(Later, 9);
+        FillPattern(*L->GetBitmap(), ReplaceWhilePainting ? 2 : 9);
+        L->SetBounds(20, 20, 170, 120);
+        L->SetRotate(33);
+        V.OnBeforeDrawLayer = [&](TRSBitmap*, int32_t Index) {
+            if (Index == 1 && ReplaceWhilePainting)
+                L->GetBitmap()->Assign(&Later);
+        };
+        TRSBitmap Dst(160, 110, TRSPixelFormat::rs24RGB);
+        Dst.Fill(static_cast<double>(clGreen));
+        V.Paint(Dst);
+        return test::Snapshot(Dst);
+    };
+    EXPECT_EQ(paint(true), paint(false));
+}
+
 TEST(ImageLayerBlend, EveryOperationAgreesWithTheRenderer) {
     for (int op = 0; op < TRSRenderOperationCount; ++op) {
         TFakeLayerOwner V;

@@ -2,7 +2,12 @@
 // nearest-neighbour rotation and CopyRectTo, every pixel format, memory and file sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "bitmap_test_util.h"
 #include "rsrotate.h"
@@ -130,6 +135,74 @@ TEST(VirtualRotatedBitmap, AlphaSourceGivesAGreyViewWithTheLowByteAsBackground) 
     EXPECT_TRUE(v.IsAlpha());
     ASSERT_EQ(v.Width(), model.Width());
     EXPECT_EQ(Snapshot(v), Snapshot(model));
+}
+
+// Rows are made a row at a time; every segment of every row, and the columns of a column
+// window, equal the per-pixel path pixel for pixel: memory sources of the view's own format
+// (the row path) and sources the pixel reader serves (another format, a file).
+TEST(VirtualRotatedBitmap, SegmentsAndColumnWindowsEqualThePerPixelPath) {
+    struct Case {
+        TRSPixelFormat Pf;
+        bool Alpha, File;
+        double Angle;
+    } cases[] = {
+        {TRSPixelFormat::rs24RGB, false, false, 30},  {TRSPixelFormat::rs24RGB, false, false, -73.25},
+        {TRSPixelFormat::rs24RGB, false, false, 180}, {TRSPixelFormat::rs24RGB, false, true, 12},
+        {TRSPixelFormat::rs8g, true, false, 45},      {TRSPixelFormat::rs8g, true, false, 271},
+        {TRSPixelFormat::rs8g, false, false, 100},    {TRSPixelFormat::rs32RGB, false, false, 15}};
+    for (const Case& c : cases) {
+        TRSBitmap plain;
+        std::unique_ptr<TRSBitmap> alpha;
+        TRSBitmap* src = &plain;
+        if (c.Alpha) {
+            alpha = TRSBitmap::CreateAsAlphaChannel(53, 31, TRSLocation::rsMemory);
+            std::mt19937 rng(5);
+            test::FillRandom(*alpha, rng);
+            src = alpha.get();
+        } else {
+            RandomBitmap(plain, 53, 31, c.Pf, c.File, 9);
+        }
+        TRSVirtualRotatedBitmap v(src, c.Angle, ToColor(0x405060), false);
+        const int32_t bpp = v.BitCount() / 8, w = v.Width();
+        std::vector<uint8_t> want(static_cast<size_t>(w + 20) * bpp);
+        for (int32_t y = -1; y <= v.Height(); ++y) {
+            // Columns -10 .. w + 9: the ones outside the view are background.
+            for (int32_t x = -10; x < w + 10; ++x)
+                v.RenderVirtualPixel(&v, x, y, want.data() + static_cast<size_t>(x + 10) * bpp);
+            for (auto [col, n] : {std::pair{-10, w + 20}, {0, w}, {7, 5}, {w - 3, 13}}) {
+                std::vector<uint8_t> got(static_cast<size_t>(n) * bpp);
+                v.RenderRow(y, col, n, got.data());
+                EXPECT_TRUE(
+                    std::equal(got.begin(), got.end(), want.begin() + static_cast<ptrdiff_t>(col + 10) * bpp))
+                    << c.Angle << " row " << y << " from " << col;
+            }
+            // A window: its columns are made, the others keep what the buffer held.
+            v.SetColumnWindow(9, 20);
+            std::vector<uint8_t> got(static_cast<size_t>(w) * bpp, 0xA5);
+            v.RenderRow(y, 0, w, got.data());
+            v.SetColumnWindow(INT32_MIN, INT32_MAX);
+            // A list: its columns (inside the view or not) are made, no other.
+            const std::vector<int32_t> list{-2, 2, 3, 4, 11, w - 1, w + 1};
+            v.SetColumnList(list);
+            std::vector<uint8_t> listed(static_cast<size_t>(w + 20) * bpp, 0x5A);
+            v.RenderRow(y, -10, w + 20, listed.data());
+            v.SetColumnList({});
+            for (int32_t x = -10; x < w + 10; ++x) {
+                const bool in = std::find(list.begin(), list.end(), x) != list.end();
+                for (int32_t k = 0; k < bpp; ++k) {
+                    const size_t i = static_cast<size_t>((x + 10) * bpp + k);
+                    ASSERT_EQ(listed[i], in ? want[i] : 0x5A) << c.Angle << " row " << y << " column " << x;
+                }
+            }
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t k = 0; k < bpp; ++k) {
+                    const uint8_t g = got[static_cast<size_t>(x * bpp + k)];
+                    const uint8_t e =
+                        x >= 9 && x <= 20 ? want[static_cast<size_t>((x + 10) * bpp + k)] : 0xA5;
+                    ASSERT_EQ(g, e) << c.Angle << " row " << y << " column " << x;
+                }
+        }
+    }
 }
 
 TEST(VirtualRotatedBitmap, FreesItsSourceWhenAsked) {

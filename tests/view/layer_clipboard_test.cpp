@@ -177,6 +177,31 @@ TEST_F(LayerClipboard, CutRemovesAsTheLayerRemovalDoes) {
     }
 }
 
+// A delete-only cut copies nothing and removes the selected layers under one undo entry
+// captioned "Cut" (for a cut that copies as well as for one that only deletes), which brings
+// every layer back.
+TEST_F(LayerClipboard, DeleteOnlyCutRecordsItsUndoAsCut) {
+    for (const bool deleteOnly : {true, false}) {
+        SCOPED_TRACE(deleteOnly);
+        TRSBitmap img;
+        img.Allocate(4, 3, TRSPixelFormat::rs24RGB);
+        ASSERT_TRUE(TRastrumProc::CreateFromBitmap(&img)->CopyToClipboard(TRSCopyPasteType::rscpFullImage));
+        auto a = Source();
+        auto& proc = Proc(*a);
+        proc.ClearAllUndo();
+        const std::vector<uint8_t> before = Shown(*a);
+        ASSERT_TRUE(proc.CutToClipboard(TRSCopyPasteType::rscpLayer, false, deleteOnly));
+        EXPECT_EQ(a->LayersCount(), 1);
+        ASSERT_EQ(proc.UndoCount(), 1);
+        EXPECT_EQ(proc.UndoCaptions(0), "Cut");
+        // Only the cut that copies leaves layers on the clipboard.
+        EXPECT_EQ(Proc(*View()).CanPasteFromClipboard(TRSCopyPasteType::rscpLayer, false), !deleteOnly);
+        proc.Undo(true);
+        EXPECT_EQ(a->LayersCount(), 3);
+        EXPECT_EQ(Shown(*a), before);
+    }
+}
+
 TEST_F(LayerClipboard, AnImageOnTheClipboardBecomesOneNewLayer) {
     TRSBitmap img;
     img.Allocate(7, 5, TRSPixelFormat::rs24RGB);

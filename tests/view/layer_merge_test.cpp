@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "layer_stack_util.h"
 #include "offscreen_view.h"
@@ -17,6 +20,7 @@
 namespace rs {
 namespace layer_merge_test {
 
+using namespace std::string_literals;
 using test::StackRecords;
 
 class LayerMerge : public test::TLayerStackTest {
@@ -84,6 +88,72 @@ TEST_F(LayerMerge, TwoRgbaLayersAgainstImageMagickOver) {
     }
     EXPECT_LE(worstColour, 1);
     EXPECT_LE(worstAlpha, 1);
+}
+
+// Four RGBA layers with alpha gradients and opacity 0.7 over an opaque 640 x 480 picture,
+// overlapping each other and the picture's edge (the last reaches out to 700 x 550), flattened
+// through LayersSaveMergedTo (the rows in bands where threads run), against ImageMagick
+// putting the same files over each other in turn on the union canvas.
+TEST_F(LayerMerge, FlattenOfFourLayersAgainstImageMagickOver) {
+    RS_REQUIRE_TOOLS("convert");
+    struct TLayer {
+        int32_t X, Y, W, H;
+        const char *Colours, *Alpha;
+    } layers[] = {{40, 30, 300, 200, "gradient:red-yellow", "gradient:white-gray30"},
+                  {200, 120, 260, 240, "gradient:blue-lime", "gradient:gray10-white"},
+                  {100, 250, 400, 150, "gradient:magenta-cyan", "gradient:gray70-gray50"},
+                  {500, 400, 200, 150, "gradient:white-black", "gradient:white-gray5"}};
+    const std::string bg = tmp.File("bg.png"), ref = tmp.File("ref.png");
+    ASSERT_EQ(test::RunTool({"convert", "-size", "640x480", "-define", "gradient:direction=east",
+                             "gradient:navy-orange", "PNG24:" + bg}),
+              0);
+    std::vector<std::string> compose{"convert",   "-size", "700x550",  "xc:none", bg,
+                                     "-geometry", "+0+0",  "-compose", "over",    "-composite"};
+    auto v = test::OffscreenView(300, 200);
+    auto bgb = LoadPng(bg);
+    v->RSBitmap()->Assign(bgb.get());
+    v->Update();
+    for (size_t i = 0; i < std::size(layers); ++i) {
+        const TLayer& l = layers[i];
+        const std::string size = std::to_string(l.W) + "x" + std::to_string(l.H);
+        const std::string file = tmp.File("l" + std::to_string(i) + ".png");
+        const std::string faded = tmp.File("f" + std::to_string(i) + ".png");
+        ASSERT_EQ(test::RunTool({"convert", "-size", size, l.Colours, "(", "-size", size, l.Alpha, ")",
+                                 "-alpha", "off", "-compose", "CopyOpacity", "-composite", "PNG32:" + file}),
+                  0);
+        ASSERT_EQ(
+            test::RunTool({"convert", file, "-channel", "A", "-fx", "u*0.7", "+channel", "PNG32:" + faded}),
+            0);
+        for (const std::string& a :
+             {faded, "-geometry"s, "+" + std::to_string(l.X) + "+" + std::to_string(l.Y), "-compose"s,
+              "over"s, "-composite"s})
+            compose.push_back(a);
+        auto lb = LoadPng(file);
+        v->LayersAdd(lb.get(), l.X, l.Y, true);
+        v->GetLayer(v->LayersCount() - 1)->SetOpacity(0.7);
+    }
+    compose.push_back("PNG32:" + ref);
+    ASSERT_EQ(test::RunTool(compose), 0);
+    auto rb = LoadPng(ref);
+    TRSBitmap out;
+    ASSERT_TRUE(v->LayersSaveMergedTo(&out));
+    ASSERT_EQ(out.Width(), 700);
+    ASSERT_EQ(out.Height(), 550);
+    int worstColour = 0, worstAlpha = 0;
+    for (int32_t y = 0; y < 550; ++y) {
+        const auto* o = static_cast<const uint8_t*>(out.GetScanLine(y));
+        const auto* r = static_cast<const uint8_t*>(rb->GetScanLine(y));
+        for (int32_t x = 0; x < 700; ++x) {
+            const int32_t ao = AlphaAt(out, x, y), ar = AlphaAt(*rb, x, y);
+            worstAlpha = std::max(worstAlpha, std::abs(ao - ar));
+            if (ar >= 16) // colours of nearly clear pixels carry no weight
+                for (int c = 0; c < 3; ++c)
+                    worstColour = std::max(worstColour, std::abs(o[3 * x + c] - r[3 * x + c]));
+        }
+    }
+    EXPECT_LE(worstColour, 1);
+    EXPECT_LE(worstAlpha, 1);
+    EXPECT_EQ(AlphaAt(out, 699, 0), 0); // the corner no layer covers stays clear
 }
 
 TEST_F(LayerMerge, MergeRules) {
