@@ -25,9 +25,11 @@ class TBrushViewTest : public TLayerStackTest {
         RegisterViewTools();
     }
     // A 200 x 200 view (image at the client's top left, zoom 100) showing File, with its
-    // brush tool enabled and the undo of user changes on.
-    void OpenView(const std::string& File) {
+    // brush tool enabled and the undo of user changes on. Native keeps the file's pixel
+    // format (else the picture is loaded as 24-bit colour).
+    void OpenView(const std::string& File, bool Native = false) {
         fView = TopLeftView(200, 200);
+        fView->IO().SetNativePixelFormat(Native);
         ASSERT_TRUE(fView->IO().LoadFromFile(File, false));
         TRSLayerOptions o = fView->LayerOptions();
         o.Include(TRSLayerOption::loAutoUndoChangesByUser);
