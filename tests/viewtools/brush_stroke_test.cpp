@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "brush_fixture.h"
+#include "qtapp.h"
+#include "xvfb_rerun.h"
 
 namespace brush_stroke_test {
 
@@ -163,6 +165,67 @@ TEST_F(BrushStroke, CancelAndMissingImageLeaveTheLayerAndUndoAlone) {
     const std::string after = tmp.File("after.png");
     fView->IO().SaveToFile(after, -1);
     EXPECT_EQ(MagickRaw(after, "rgb"), MagickRaw(white, "rgb"));
+}
+
+// The same stroke by the mouse: Qt mouse events sent to the view, and real X input from
+// xdotool on the view's window under a virtual display, each give the pixels of the stroke
+// painted by code.
+TEST(BrushStrokeX, RealInputUnderXvfb) {
+    RS_REQUIRE_TOOLS("xdotool");
+    RerunUnderXvfb("BrushStrokeXChild.*", "RS_BRUSH_STROKE_X_CHILD", {"-s", "-screen 0 1280x1024x24"});
+}
+
+RS_XVFB_CHILD_TEST_F(BrushStroke, MouseStrokesGiveTheCodeStrokesPixels, "RS_BRUSH_STROKE_X_CHILD") {
+    RS_REQUIRE_TOOLS("xdotool", "convert");
+    const std::string white = tmp.File("white.png");
+    Magick({"-size", "100x100", "xc:white", "-type", "TrueColor", "PNG24:" + white});
+    auto strokeOf = [&](const std::string& Name) {
+        const std::string f = tmp.File(Name + ".png");
+        fView->IO().SaveToFile(f, -1);
+        return MagickRaw(f, "rgb");
+    };
+    OpenView(white);
+    fBrush->SetBrushSize(10);
+    fBrush->StartPainting(20, 50);
+    for (int x = 21; x <= 80; ++x)
+        fBrush->AddToPainting(x, 50);
+    fBrush->EndPainting();
+    const auto byCode = strokeOf("code");
+    ASSERT_NE(byCode, MagickRaw(white, "rgb"));
+
+    // Qt's mouse events on the shown view.
+    OpenView(white);
+    fBrush->SetBrushSize(10);
+    fView->Show();
+    fView->Update();
+    ProcessGuiEvents(200);
+    fView->SendMouseDown(TMouseButton::mbLeft, {20, 50});
+    for (int x = 25; x <= 80; x += 5)
+        fView->SendMouseMove({x, 50}, TShiftState{TShiftStateItem::ssLeft});
+    fView->SendMouseUp(TMouseButton::mbLeft, {80, 50});
+    ProcessGuiEvents(100);
+    EXPECT_EQ(ProcOf(*fView).UndoCount(), 1);
+    EXPECT_EQ(strokeOf("qt"), byCode);
+
+    // Real pointer input through the X server.
+    OpenView(white);
+    fBrush->SetBrushSize(10);
+    fView->Show();
+    fView->Update();
+    ProcessGuiEvents(200);
+    const std::string win = std::to_string(fView->WindowId());
+    ASSERT_NE(fView->WindowId(), 0u);
+    const auto xdo = [](std::vector<std::string> Args) { Xdo(std::move(Args), 60); };
+    xdo({"windowfocus", "--sync", win});
+    xdo({"mousemove", "--window", win, "20", "50"});
+    xdo({"mousedown", "1"});
+    for (int x = 30; x <= 80; x += 10)
+        xdo({"mousemove", "--window", win, std::to_string(x), "50"});
+    xdo({"mouseup", "1"});
+    ProcessGuiEvents(200);
+    EXPECT_EQ(ProcOf(*fView).UndoCount(), 1);
+    EXPECT_EQ(strokeOf("x"), byCode);
+    EXPECT_EQ(fBrush->CurrentOverlay(), nullptr);
 }
 
 } // namespace brush_stroke_test
