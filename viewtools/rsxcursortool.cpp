@@ -359,6 +359,7 @@ bool TRSCursorToolInteraction::MouseDownExclusive(TMouseButton Button, TShiftSta
     const TRect r = StartStroke(bx, by, true);
     if (r.Right <= r.Left || r.Bottom <= r.Top)
         return false;
+    fStrokePressed = true;
     FireUserInteractionEvent(StartEvent(), 0);
     return true;
 }
@@ -366,7 +367,9 @@ bool TRSCursorToolInteraction::MouseDownExclusive(TMouseButton Button, TShiftSta
 bool TRSCursorToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, int32_t Y, bool Captured) {
     if (fPenMode)
         return true;
-    if (!Captured && !fTemporaryEraseMode)
+    // Only the press this tool took starts painting moves: a press of another button that
+    // some other handler kept captures the mouse too.
+    if ((!Captured && !fTemporaryEraseMode) || !fStrokePressed)
         return false;
     if (!LayerBitmap())
         return false;
@@ -415,6 +418,7 @@ bool TRSCursorToolInteraction::MouseUpExclusive(TMouseButton Button, TShiftState
     (void)Y;
     if (fPenMode)
         return true;
+    fStrokePressed = false;
     const TRect r = EndStroke();
     const bool done = r.Right > r.Left && r.Bottom > r.Top;
     if (done)

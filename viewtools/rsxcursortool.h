@@ -244,6 +244,7 @@ class TRSCursorToolInteraction : public TRSUserInteraction {
     uint32_t fRandomSeed = 0;
     uint32_t fReseedCount = 0;
     bool fSmartErasing = false;
+    bool fStrokePressed = false; // the mouse press of the running stroke was ours
     bool fSuppressUndo = false;
 
   private:
