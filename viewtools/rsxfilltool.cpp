@@ -4,6 +4,7 @@
 #include "rssettings.h"
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
+#include "rsxcursortool.h"
 #include "rsxlayers_layer.h"
 #include "rsxrotatetool.h"
 #include "rsxtoolproc.h"
@@ -18,16 +19,7 @@ constexpr int32_t kFillCursor = 1799;
 // Shift widens the fill by this much tolerance (and switches the maximum filter on).
 constexpr int32_t kShiftToleranceBoost = 10;
 
-TRSBrushColorSetter& BrushColorSetter() {
-    static TRSBrushColorSetter s = nullptr;
-    return s;
-}
-
 } // namespace
-
-void SetBrushColorSetter(TRSBrushColorSetter Setter) {
-    BrushColorSetter() = Setter;
-}
 
 TRSFillToolInteraction::TRSFillToolInteraction(TRastrumView* Parent) : TRSUserInteraction(Parent) {}
 
@@ -80,9 +72,9 @@ void TRSFillToolInteraction::AssignPickedColor(TColor Color) {
         v.SetBackground(Color);
     if (a.Contains(TRSColorSelectAction::rsccChromaKeyColor))
         v.ChromaKeyOptions().SetKeyColor(Color);
-    if (a.Contains(TRSColorSelectAction::rsccBrushColor) && BrushColorSetter())
-        if (TRSUserInteraction* brush = v.BrushTool())
-            BrushColorSetter()(*brush, Color);
+    if (a.Contains(TRSColorSelectAction::rsccBrushColor))
+        if (auto* brush = dynamic_cast<TRSCursorToolInteraction*>(v.BrushTool()))
+            brush->SetBrushColor(Color);
     if (a.Contains(TRSColorSelectAction::rsccFillColor))
         fColorFillValue = Color;
     if (a.Contains(TRSColorSelectAction::rsccRotateBackground))

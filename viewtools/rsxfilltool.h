@@ -22,11 +22,6 @@ enum class TRSColorSelectAction : uint8_t {
 };
 using TRSColorSelectActions = TSet<TRSColorSelectAction, 8>;
 
-// How a picked colour reaches the brush tool, which lives in its own unit: the brush unit
-// sets this hook when it registers its tool. Without it rsccBrushColor changes nothing.
-using TRSBrushColorSetter = void (*)(TRSUserInteraction& BrushTool, TColor Color);
-void SetBrushColorSetter(TRSBrushColorSetter Setter);
-
 class TRSFillToolInteraction : public TRSUserInteraction {
   public:
     explicit TRSFillToolInteraction(TRastrumView* Parent);

@@ -11,7 +11,9 @@
 #include "required_tool.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
+#include "rsxcursortool.h"
 #include "rsxfilltool.h"
 #include "rsxlayers_layer.h"
 #include "rsxrotatetool.h"
@@ -57,15 +59,15 @@ class FillTool : public ::testing::Test {
     void SetUp() override {
         RegisterProcessingUnit();
         started = std::make_unique<TRSStaticUnitsScope>();
-        RegisterFillTool();
-        RegisterRotateTool();
+        RegisterViewTools();
         v = test::ToolView();
         events.Attach(*v);
     }
     void TearDown() override {
         v.reset();
-        RegisterUserInteraction(TRSInteractionTool::rsitFill, nullptr);
-        RegisterUserInteraction(TRSInteractionTool::rsitRotate, nullptr);
+        for (TRSInteractionTool t :
+             {TRSInteractionTool::rsitFill, TRSInteractionTool::rsitRotate, TRSInteractionTool::rsitBrush})
+            RegisterUserInteraction(t, nullptr);
     }
     TRSFillToolInteraction& Tool() { return dynamic_cast<TRSFillToolInteraction&>(*v->FillTool()); }
     void Choose(TRSMouseInteractItems Item) { v->SetMouseInteractGeneral(TRSMouseInteract{Item}); }
@@ -165,8 +167,9 @@ TEST_F(FillTool, TheLeftClickSetsEveryTargetTheRightClickOnlyTells) {
     auto& rotate = dynamic_cast<TRSRotateToolInteraction&>(*v->RotateTool());
     Tool().SetColorSelectActions(
         {TRSColorSelectAction::rsccBackground, TRSColorSelectAction::rsccChromaKeyColor,
-         TRSColorSelectAction::rsccFillColor, TRSColorSelectAction::rsccRotateBackground,
-         TRSColorSelectAction::rsccLayerBorder, TRSColorSelectAction::rsccLayerFill});
+         TRSColorSelectAction::rsccBrushColor, TRSColorSelectAction::rsccFillColor,
+         TRSColorSelectAction::rsccRotateBackground, TRSColorSelectAction::rsccLayerBorder,
+         TRSColorSelectAction::rsccLayerFill});
     const TColor left = RGBToColor(v->RSBitmap()->GetPixels(10, 10));
     const TColor right = RGBToColor(v->RSBitmap()->GetPixels(100, 10));
     ASSERT_NE(left, right);
@@ -176,6 +179,7 @@ TEST_F(FillTool, TheLeftClickSetsEveryTargetTheRightClickOnlyTells) {
     EXPECT_EQ(v->ChromaKeyOptions().KeyColor(), left);
     EXPECT_EQ(Tool().ColorFillValue(), left);
     EXPECT_EQ(rotate.BackgroundColor(), left);
+    EXPECT_EQ(dynamic_cast<TRSCursorToolInteraction&>(*v->BrushTool()).BrushColor(), left);
     EXPECT_EQ(v->GetLayer(1)->BorderColor(), left);
     EXPECT_EQ(v->GetLayer(1)->FillColor(), left);
     ASSERT_EQ(events.Count(E::rsiColorPickerClick), 1);
