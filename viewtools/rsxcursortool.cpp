@@ -438,12 +438,12 @@ void TRSCursorToolInteraction::PointerEvent(TRSPointerEventType Event, TMouseBut
                                             fPenEffects.OpacityEnabled() != TRSEnabled::enFalse);
     const int32_t bx = fParent->XScr2Bmp(X, true), by = fParent->YScr2Bmp(Y, true);
     TRect painted{0, 0, 0, 0};
-    if (Event == TRSPointerEventType::rsptMove && eraseRequest != fTemporaryEraseMode && fCurrentOverlay) {
+    if (Event == TRSPointerEventType::rspeMove && eraseRequest != fTemporaryEraseMode && fCurrentOverlay) {
         EndStroke();
         fTemporaryEraseMode = eraseRequest;
         painted = StartStroke(bx, by, true);
     }
-    if (Event != TRSPointerEventType::rsptUp)
+    if (Event != TRSPointerEventType::rspeUp)
         fTemporaryEraseMode = eraseRequest;
     auto uses = [&](TRSEnabled E, TShiftStateItem Key) {
         return E == TRSEnabled::enTrue || (E == TRSEnabled::enAuto && Shift.Contains(Key));
@@ -451,7 +451,7 @@ void TRSCursorToolInteraction::PointerEvent(TRSPointerEventType Event, TMouseBut
     const int32_t p = std::clamp(Pressure, 0, 1024);
     const int32_t sizeP = uses(fPenEffects.BrushSizeEnabled(), TShiftStateItem::ssAlt) ? p : 1024;
     const int32_t opacP = uses(fPenEffects.OpacityEnabled(), TShiftStateItem::ssCtrl) ? p : 1024;
-    if (Event != TRSPointerEventType::rsptUp &&
+    if (Event != TRSPointerEventType::rspeUp &&
         (sizeP != fPenCurrentSizePressure || opacP != fPenCurrentOpacPressure)) {
         const int32_t side = std::max(1, std::min(fBrushSize.X, fBrushSize.Y));
         if ((fPenCurrentSizePressure * 2) / side != (sizeP * 2) / side ||
@@ -462,18 +462,19 @@ void TRSCursorToolInteraction::PointerEvent(TRSPointerEventType Event, TMouseBut
         fPenCurrentOpacPressure = opacP;
     }
     switch (Event) {
-    case TRSPointerEventType::rsptDown:
+    case TRSPointerEventType::rspeDown:
         if (Button == TMouseButton::mbLeft || fTemporaryEraseMode)
             painted = StartStroke(bx, by, true);
         break;
-    case TRSPointerEventType::rsptMove:
+    case TRSPointerEventType::rspeMove:
         if (fCurrentOverlay)
             painted = AddToStroke(bx, by);
         break;
-    case TRSPointerEventType::rsptUp:
+    case TRSPointerEventType::rspeUp:
         painted = EndStroke();
         break;
-    case TRSPointerEventType::rsptHover:
+    case TRSPointerEventType::rspeHover:
+    case TRSPointerEventType::rspeOther:
         break;
     }
     if (painted.Right > painted.Left && painted.Bottom > painted.Top)

@@ -46,9 +46,6 @@ enum class TRSTransparencyMode : uint8_t {
     rstmReplace,     // replaces the layer's alpha under it
 };
 
-// Pen events as the view hands them to a tool.
-enum class TRSPointerEventType : uint8_t { rsptDown, rsptMove, rsptUp, rsptHover };
-
 // What pen pressure changes.
 class TRSPenOptions {
   public:
@@ -149,7 +146,8 @@ class TRSCursorToolInteraction : public TRSUserInteraction {
     TPoint CurrentOverlayPos() const { return fCurrentOverlayPos; }
     // Pen input from the view (pressure 0..1024).
     void PointerEvent(TRSPointerEventType Event, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y,
-                      int32_t Pressure);
+                      int32_t Pressure) override;
+    bool IsCursorTool() const override { return true; }
     bool PenMode() const { return fPenMode; }
 
     // A new bitmap showing a brush (owned by the caller); -1 for Feathering, SprayDensity or an

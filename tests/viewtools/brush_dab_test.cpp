@@ -187,7 +187,7 @@ TEST_F(BrushDabs, ATranslucentImageTipIsUniform) {
     fBrush->SetBrushFill(TRSBrushFill::rsbfImage);
     fBrush->PenEffects().SetOpacityEnabled(TRSEnabled::enTrue);
     // Pen pressure 400 gives an opacity below 1.
-    fBrush->PointerEvent(TRSPointerEventType::rsptDown, TMouseButton::mbLeft, TShiftState{}, 40, 40, 400);
+    fBrush->PointerEvent(TRSPointerEventType::rspeDown, TMouseButton::mbLeft, TShiftState{}, 40, 40, 400);
     const double o = fBrush->CurrentOpacity();
     ASSERT_LT(o, 1.0);
     const TRSBitmap* ov = fBrush->CurrentOverlay();

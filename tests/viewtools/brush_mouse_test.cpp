@@ -135,14 +135,14 @@ TEST_F(BrushMouse, PenStrokesAndPressure) {
     };
     for (const Case& c : cases) {
         fBrush->PenEffects().SetOpacityEnabled(c.Opacity);
-        fBrush->PointerEvent(TRSPointerEventType::rsptHover, TMouseButton::mbLeft, c.Shift, 5, 5, 300);
+        fBrush->PointerEvent(TRSPointerEventType::rspeHover, TMouseButton::mbLeft, c.Shift, 5, 5, 300);
         EXPECT_EQ(fBrush->CurrentOpacity() < 1.0, c.Follows) << static_cast<int>(c.Opacity);
     }
     // A pen stroke paints; a mouse press right after it is the pen's own and is ignored.
     fBrush->PenEffects().SetOpacityEnabled(TRSEnabled::enFalse);
-    fBrush->PointerEvent(TRSPointerEventType::rsptDown, TMouseButton::mbLeft, {}, 10, 20, 1024);
-    fBrush->PointerEvent(TRSPointerEventType::rsptMove, TMouseButton::mbLeft, {}, 30, 20, 1024);
-    fBrush->PointerEvent(TRSPointerEventType::rsptUp, TMouseButton::mbLeft, {}, 30, 20, 1024);
+    fBrush->PointerEvent(TRSPointerEventType::rspeDown, TMouseButton::mbLeft, {}, 10, 20, 1024);
+    fBrush->PointerEvent(TRSPointerEventType::rspeMove, TMouseButton::mbLeft, {}, 30, 20, 1024);
+    fBrush->PointerEvent(TRSPointerEventType::rspeUp, TMouseButton::mbLeft, {}, 30, 20, 1024);
     EXPECT_TRUE(Painted(20, 20));
     EXPECT_EQ(ProcOf(*fView).UndoCount(), 1);
     EXPECT_TRUE(fBrush->MouseDownExclusive(TMouseButton::mbLeft, {}, 60, 20));
