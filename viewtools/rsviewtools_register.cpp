@@ -1,6 +1,7 @@
 #include "rsviewtools_register.h"
 
 #include "rsxbrushtool.h"
+#include "rsxclonetool.h"
 #include "rsxfilltool.h"
 #include "rsxrotatetool.h"
 
@@ -8,6 +9,7 @@ namespace rs {
 
 void RegisterViewTools() {
     RegisterBrushTool();
+    RegisterCloneTool();
     RegisterFillTool();
     RegisterRotateTool();
 }
