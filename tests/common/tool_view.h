@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "layer_stack_util.h"
 #include "offscreen_view.h"
 #include "rastrumview.h"
+#include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "rsxuserinteractions.h"
 
@@ -45,5 +47,24 @@ inline void ClickAt(TRastrumView& V, int32_t X, int32_t Y, TShiftState Mods = {}
     V.MouseDown(Button, held, X, Y);
     V.MouseUp(Button, Mods, X, Y);
 }
+
+// The units and the view tools started, and a ToolView whose tool events are logged; the
+// tools' factories are taken back at the end.
+class TToolViewTest : public TLayerStackTest {
+  protected:
+    void SetUp() override {
+        TLayerStackTest::SetUp();
+        RegisterViewTools();
+        v = ToolView();
+        events.Attach(*v);
+    }
+    void TearDown() override {
+        v.reset();
+        for (int32_t t = 0; t < TRSInteractionToolCount; ++t)
+            RegisterUserInteraction(static_cast<TRSInteractionTool>(t), nullptr);
+    }
+    std::unique_ptr<TRastrumView> v;
+    TToolEvents events;
+};
 
 } // namespace rs::test

@@ -30,33 +30,21 @@ bool Same(TRGB A, TRGB B) {
     return A.r == B.r && A.g == B.g && A.b == B.b;
 }
 
-class CloneTool : public ::testing::Test {
+class CloneTool : public test::TToolViewTest {
   protected:
     void SetUp() override {
-        RegisterProcessingUnit();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        RegisterViewTools();
-        v = test::ToolView();
+        TToolViewTest::SetUp();
         for (int32_t y = 0; y < 120; ++y)
             for (int32_t x = 0; x < 160; ++x)
                 static_cast<TRGB*>(v->RSBitmap()->GetScanLine(y))[x] = Original(x, y);
         v->SetBackground(kViewBackground);
         v->Update();
-        proc = dynamic_cast<TRastrumProc*>(&v->Proc());
-        proc->SetUndoLocation(TRSLocation::rsMemory);
-        proc->SetUndoLimit(10);
-        events.Attach(*v);
+        proc = &ProcOf(*v);
         v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miCloneTool});
         // A square brush without the soft edge: every pixel under a dab is copied as it is.
         Tool().SetCursorShape(TRSCursorShape::rscsRectangle);
         Tool().SetCursorSize(10);
         Tool().SetFeathering(0);
-    }
-    void TearDown() override {
-        v.reset();
-        for (TRSInteractionTool t : {TRSInteractionTool::rsitFill, TRSInteractionTool::rsitRotate,
-                                     TRSInteractionTool::rsitBrush, TRSInteractionTool::rsitClone})
-            RegisterUserInteraction(t, nullptr);
     }
     TRSCloneToolInteraction& Tool() { return dynamic_cast<TRSCloneToolInteraction&>(*v->CloneTool()); }
     void Stroke(TPoint From, TPoint To) {
@@ -82,10 +70,7 @@ class CloneTool : public ::testing::Test {
         EXPECT_EQ(changedOut, 0);
     }
 
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    std::unique_ptr<TRastrumView> v;
     TRastrumProc* proc = nullptr;
-    test::TToolEvents events;
 };
 
 TEST_F(CloneTool, TheFirstClickPicksTheSourceTheNextStrokeCopiesWithTheOffset) {

@@ -54,27 +54,10 @@ struct TRecordedFills {
     ~TRecordedFills() { SetToolProcKernels(Saved); }
 };
 
-class FillTool : public ::testing::Test {
+class FillTool : public test::TToolViewTest {
   protected:
-    void SetUp() override {
-        RegisterProcessingUnit();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        RegisterViewTools();
-        v = test::ToolView();
-        events.Attach(*v);
-    }
-    void TearDown() override {
-        v.reset();
-        for (TRSInteractionTool t :
-             {TRSInteractionTool::rsitFill, TRSInteractionTool::rsitRotate, TRSInteractionTool::rsitBrush})
-            RegisterUserInteraction(t, nullptr);
-    }
     TRSFillToolInteraction& Tool() { return dynamic_cast<TRSFillToolInteraction&>(*v->FillTool()); }
     void Choose(TRSMouseInteractItems Item) { v->SetMouseInteractGeneral(TRSMouseInteract{Item}); }
-
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    std::unique_ptr<TRastrumView> v;
-    test::TToolEvents events;
 };
 
 TEST_F(FillTool, ModifiersChooseTheFillTheToleranceAndTheMaximumFilter) {

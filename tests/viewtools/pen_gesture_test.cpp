@@ -34,25 +34,16 @@ void PrintTo(const TPen& p, std::ostream* os) {
         << p.Pt.Y << ") " << p.Pressure << (p.Ctrl ? " ctrl" : "") << "}";
 }
 
-class PenAndTouch : public ::testing::Test {
+class PenAndTouch : public test::TToolViewTest {
   protected:
     void SetUp() override {
-        RegisterProcessingUnit();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        RegisterViewTools();
-        v = test::ToolView();
+        TToolViewTest::SetUp();
         v->RSBitmap()->Fill(clWhite);
         v->Update();
         v->OnPointer = [this](TObject*, P E, TMouseButton B, TShiftState S, int32_t X, int32_t Y,
                               int32_t Pr) {
             pens.push_back({E, B, {X, Y}, Pr, S.Contains(TShiftStateItem::ssCtrl)});
         };
-    }
-    void TearDown() override {
-        v.reset();
-        for (TRSInteractionTool t :
-             {TRSInteractionTool::rsitFill, TRSInteractionTool::rsitRotate, TRSInteractionTool::rsitBrush})
-            RegisterUserInteraction(t, nullptr);
     }
     void Pen(TTabletAction A, int32_t X, int32_t Y, int32_t Pressure, TShiftState S = {}) {
         v->SendTablet(A, TPoint{X, Y}, Pressure / 1024.0, S);
@@ -75,8 +66,6 @@ class PenAndTouch : public ::testing::Test {
         v->SendGesture(g);
     }
 
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    std::unique_ptr<TRastrumView> v;
     std::vector<TPen> pens;
 };
 

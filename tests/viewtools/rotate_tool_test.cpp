@@ -49,26 +49,15 @@ TRSBitmap Expected(int32_t Angle, bool Flipped, TRSAntialiasMode Mode) {
     return ::testing::AssertionSuccess();
 }
 
-class RotateTool : public ::testing::Test {
+class RotateTool : public test::TToolViewTest {
   protected:
     void SetUp() override {
-        RegisterProcessingUnit();
-        started = std::make_unique<TRSStaticUnitsScope>();
-        RegisterRotateTool();
-        v = test::ToolView();
+        TToolViewTest::SetUp();
         Paint(*v->RSBitmap());
         v->Update();
-        proc = dynamic_cast<TRastrumProc*>(&v->Proc());
-        ASSERT_NE(proc, nullptr);
-        proc->SetUndoLocation(TRSLocation::rsMemory);
-        proc->SetUndoLimit(10);
-        events.Attach(*v);
+        proc = &ProcOf(*v);
         v->SetMouseInteractGeneral(TRSMouseInteract{TRSMouseInteractItems::miRotateTool});
         Tool().SetBackgroundColor(kCorner);
-    }
-    void TearDown() override {
-        v.reset();
-        RegisterUserInteraction(TRSInteractionTool::rsitRotate, nullptr);
     }
     TRSRotateToolInteraction& Tool() { return dynamic_cast<TRSRotateToolInteraction&>(*v->RotateTool()); }
     void Key(TVirtualKey K) {
@@ -83,10 +72,7 @@ class RotateTool : public ::testing::Test {
         return r;
     }
 
-    std::unique_ptr<TRSStaticUnitsScope> started;
-    std::unique_ptr<TRastrumView> v;
     TRastrumProc* proc = nullptr;
-    test::TToolEvents events;
 };
 
 TEST_F(RotateTool, RightFourTimesTurnsTheSavedCopyAndMakesOneUndoEntry) {
