@@ -19,7 +19,6 @@ namespace rs {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kRotateArgumentMax = 65535.0;
 // The phase of a gesture this side made (SendGesture): Qt keeps the state's setter to its
 // recognisers.
@@ -156,14 +155,15 @@ const QPointingDevice* Stylus() {
 } // namespace
 
 uint64_t RotateArgumentFromAngle(double Radians) {
-    const double v = (Radians + 2 * kPi) / (4 * kPi) * kRotateArgumentMax;
+    const double v = (Radians + 2 * std::numbers::pi) / (4 * std::numbers::pi) * kRotateArgumentMax;
     if (!(v > 0))
         return 0;
     return static_cast<uint64_t>(std::lround(std::min(v, kRotateArgumentMax)));
 }
 
 double RotateAngleFromArgument(uint64_t Argument) {
-    return static_cast<double>(Argument & 0xFFFF) / kRotateArgumentMax * 4 * kPi - 2 * kPi;
+    return static_cast<double>(Argument & 0xFFFF) / kRotateArgumentMax * 4 * std::numbers::pi -
+           2 * std::numbers::pi;
 }
 
 std::vector<TGestureInfo> GestureSteps(const TTouchGesture& G) {
@@ -175,7 +175,7 @@ std::vector<TGestureInfo> GestureSteps(const TTouchGesture& G) {
             TGestureInfo{flags, kGestureIdPan, TPoint{G.Point.X + G.Offset.X, G.Point.Y + G.Offset.Y}, 0}};
     const double d = std::isfinite(G.ScaleFactor) ? G.ScaleFactor * kPinchUnitDistance : 0.0;
     const auto distance = static_cast<uint64_t>(std::lround(std::clamp(d, 0.0, 2147483647.0)));
-    const double turn = std::isfinite(G.RotationAngle) ? G.RotationAngle * kPi / 180 : 0.0;
+    const double turn = std::isfinite(G.RotationAngle) ? G.RotationAngle * std::numbers::pi / 180 : 0.0;
     return {TGestureInfo{flags, kGestureIdZoom, G.Point, distance},
             TGestureInfo{flags, kGestureIdRotate, G.Point, RotateArgumentFromAngle(turn)}};
 }
