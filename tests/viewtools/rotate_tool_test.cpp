@@ -209,5 +209,21 @@ TEST_F(RotateTool, PreviewsAreUnfilteredAndTheReleaseAppliesTheChosenQuality) {
     EXPECT_EQ(proc->UndoCount(), 1);
 }
 
+TEST_F(RotateTool, ADragOnALayerWithoutAnImageIsRefused) {
+    v->LayersAdd(TRSShape::rssRectangle, TRect{5, 5, 30, 20}, clBlue, 1, clYellow);
+    v->SetLayersCurrent(1);
+    ASSERT_FALSE(v->IsRSBitmapValid());
+    try {
+        Tool().MouseDownExclusive(TMouseButton::mbLeft, TShiftState{TShiftStateItem::ssLeft}, 10, 10);
+        ADD_FAILURE() << "no exception";
+    } catch (const ERSException& e) {
+        EXPECT_STREQ(e.what(), "Rotate only supported for image layers");
+    }
+    EXPECT_EQ(events.Count(E::rsiRotateStart), 0);
+    // Other buttons are not the tool's.
+    EXPECT_FALSE(
+        Tool().MouseDownExclusive(TMouseButton::mbRight, TShiftState{TShiftStateItem::ssRight}, 10, 10));
+}
+
 } // namespace rotate_tool_test
 } // namespace rs
