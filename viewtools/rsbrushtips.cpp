@@ -203,6 +203,45 @@ uint8_t RandomAlpha(int32_t Current, int32_t Lo, int32_t Hi, int32_t Mode) {
     return static_cast<uint8_t>(std::clamp<int64_t>(r, 0, 255));
 }
 
+namespace {
+
+// The columns [First, Last) of row Y (bitmap coordinates) whose pixel centres lie in the ellipse
+// inscribed in the W x H box at (X0, Y0): InsideInscribedEllipse's set, found from the row's
+// half width and settled at both ends by the test itself.
+void EllipseRowSpan(int32_t X0, int32_t Y0, int32_t W, int32_t H, int32_t Y, int32_t& First, int32_t& Last) {
+    const double a = W / 2.0, b = H / 2.0;
+    const double dy = (Y - Y0 + 0.5 - b) / b;
+    First = Last = X0;
+    if (dy * dy > 1.0)
+        return;
+    const double half = a * std::sqrt(1.0 - dy * dy);
+    int32_t lo = static_cast<int32_t>(std::floor(a - half - 0.5)),
+            hi = static_cast<int32_t>(std::ceil(a + half - 0.5));
+    lo = std::clamp(lo, 0, W);
+    hi = std::clamp(hi, 0, W - 1);
+    while (lo < W && !InsideInscribedEllipse(lo, Y - Y0, W, H))
+        ++lo;
+    while (lo > 0 && InsideInscribedEllipse(lo - 1, Y - Y0, W, H))
+        --lo;
+    while (hi >= lo && !InsideInscribedEllipse(hi, Y - Y0, W, H))
+        --hi;
+    while (hi + 1 < W && InsideInscribedEllipse(hi + 1, Y - Y0, W, H))
+        ++hi;
+    First = X0 + lo;
+    Last = X0 + std::max(lo, hi + 1);
+}
+
+// Round(R / D) for 0 <= R < 65536 and 1 <= D <= 256, halves to even, as Round does with the
+// quotient; Inv is the rounded-up 2^32 / D, which makes the product's high half R div D.
+int32_t RoundedQuotient(int32_t R, int32_t D, uint64_t Inv) {
+    const int32_t q = static_cast<int32_t>((static_cast<uint64_t>(R) * Inv) >> 32), rem = R - q * D;
+    if (2 * rem > D || (2 * rem == D && (q & 1)))
+        return q + 1;
+    return q;
+}
+
+} // namespace
+
 void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, TColor Color, int32_t Lo,
                  int32_t Hi, bool Elliptical, bool Centred) {
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
@@ -214,17 +253,36 @@ void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t 
         return;
     const TRGB c = ColorToTRGB(Color);
     const double mx = X0 + w / 2.0, my = Y0 + h / 2.0;
+    // RandomAlpha in mode 2 with the divisor of each current alpha looked up.
+    int32_t divisor[256];
+    uint64_t inverse[256];
+    for (int32_t v = 0; v < 256; ++v) {
+        divisor[v] = std::max<int32_t>(1, TipRound(v * 100.0 / 255));
+        inverse[v] =
+            ((uint64_t{1} << 32) + static_cast<uint64_t>(divisor[v]) - 1) / static_cast<uint64_t>(divisor[v]);
+    }
+    const int32_t range = std::clamp(Hi - Lo, 0, 65535);
     for (int32_t y = cy0; y < cy1; ++y) {
         TRGB* row = BrushRow(Bitmap, y);
         uint8_t* arow = BrushAlphaRow(Bitmap, y);
-        for (int32_t x = cx0; x < cx1; ++x) {
-            if (Elliptical && !InsideInscribedEllipse(x - X0, y - Y0, w, h))
-                continue;
-            double f = 1.0;
-            if (Centred)
-                f = std::max(0.0, 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (w + h + 2) * 2);
+        int32_t first = cx0, last = cx1;
+        if (Elliptical) {
+            EllipseRowSpan(X0, Y0, w, h, y, first, last);
+            first = std::max(first, cx0);
+            last = std::min(last, cx1);
+        }
+        for (int32_t x = first; x < last; ++x) {
             row[x] = c;
-            arow[x] = RandomAlpha(arow[x], TipRound(Lo * f), TipRound(Hi * f), 2);
+            if (Centred) {
+                const double f =
+                    std::max(0.0, 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (w + h + 2) * 2);
+                arow[x] = RandomAlpha(arow[x], TipRound(Lo * f), TipRound(Hi * f), 2);
+            } else {
+                const int32_t cur = arow[x];
+                const int32_t r =
+                    std::max(Lo, cur) + RoundedQuotient(Random(range), divisor[cur], inverse[cur]);
+                arow[x] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+            }
         }
     }
     Bitmap.AlphaChannel()->SetFull(false);
