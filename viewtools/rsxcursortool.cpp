@@ -233,6 +233,8 @@ TRect TRSCursorToolInteraction::StartStroke(int32_t X, int32_t Y, bool CheckKeyC
     if (fKind == TRSCursorToolKind::rsctBrush && fBrushFill == TRSBrushFill::rsbfImage &&
         (!fBrushImage || fBrushImage->Width() == 0))
         return TRect{0, 0, 0, 0};
+    if (TRect stop{0, 0, 0, 0}; !StrokeStarting(X, Y, stop))
+        return stop;
     // The overlay leaves the layer alone until the commit, which takes the undo entry; the
     // smart eraser works on the layer at once, so its entry comes first.
     fSmartErasing = fKind == TRSCursorToolKind::rsctBrush && EffectiveFill() == TRSBrushFill::rsbfSmartEraser;
@@ -251,7 +253,7 @@ TRect TRSCursorToolInteraction::StartStroke(int32_t X, int32_t Y, bool CheckKeyC
 }
 
 TRect TRSCursorToolInteraction::AddToStroke(int32_t X, int32_t Y) {
-    if (!LayerBitmap())
+    if (!LayerBitmap() || !StrokeMayPaintAt(X, Y))
         return TRect{0, 0, 0, 0};
     return PaintTo(X, Y);
 }
@@ -406,6 +408,7 @@ bool TRSCursorToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, 
     if (painted) {
         fParent->InvalidateClientRect(r);
         FireUserInteractionEvent(DuringEvent(), 0);
+        StrokeMoved();
     }
     return painted;
 }
