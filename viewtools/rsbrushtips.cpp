@@ -103,6 +103,17 @@ std::unique_ptr<TRSBitmap> NewBrushLayerBitmap(int32_t Width, int32_t Height, TC
     return b;
 }
 
+std::unique_ptr<TRSBitmap> PaddedBrushBitmap(TRSBitmap& Src, int32_t Left, int32_t Top, int32_t Right,
+                                             int32_t Bottom, TColor Fill) {
+    auto out = NewBrushLayerBitmap(Src.Width() + Left + Right, Src.Height() + Top + Bottom, Fill, 0);
+    for (int32_t y = 0; y < Src.Height(); ++y) {
+        std::copy_n(BrushRow(Src, y), Src.Width(), BrushRow(*out, y + Top) + Left);
+        std::copy_n(BrushAlphaRow(Src, y), Src.Width(), BrushAlphaRow(*out, y + Top) + Left);
+    }
+    out->AlphaChannel()->SetFull(false);
+    return out;
+}
+
 TSize TurnedBoxSize(int32_t Width, int32_t Height, double Degrees) {
     if (Degrees == 0)
         return TSize{Width, Height};
