@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "random.h"
 #include "rsmath.h"
@@ -242,13 +243,38 @@ void EllipseRowSpan(int32_t X0, int32_t Y0, int32_t W, int32_t H, int32_t Y, int
     Last = X0 + std::max(lo, hi + 1);
 }
 
-// Round(R / D) for 0 <= R < 65536 and 1 <= D <= 256, halves to even, as Round does with the
-// quotient; Inv is the rounded-up 2^32 / D, which makes the product's high half R div D.
-int32_t RoundedQuotient(int32_t R, int32_t D, uint64_t Inv) {
-    const int32_t q = static_cast<int32_t>((static_cast<uint64_t>(R) * Inv) >> 32), rem = R - q * D;
-    if (2 * rem > D || (2 * rem == D && (q & 1)))
-        return q + 1;
-    return q;
+// The texture rows are built twice on x86-64, for AVX2 and for the baseline, and the loader
+// picks one by the processor; both give the same bytes. Not under ThreadSanitizer, whose run
+// time is not up when the loader chooses.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RS_TEXTURE_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define RS_TEXTURE_KERNEL
+#endif
+
+// One row of texture steps: alpha A[i] becomes max(Lo[i], A[i]) + Round(draw / max(1,
+// Round(A[i] x 100 / 255))) (halves to even), at most 255, where the draw is Random(Range[i])
+// of the generator state St[i]. Written without calls or branches so that it becomes vector
+// code (std::min and std::max would keep it scalar):
+// - the draw (s x r) >> 32 is taken in 32-bit halves (r < 65536);
+// - the divisor is (100 c + 127) div 255 (c x 100 / 255 is never a half);
+// - the quotient is taken in single precision and rounded by adding and taking away 2^23,
+//   exact here: a draw below 65536 over a divisor up to 100 lies at least 1 / (2 d) from a
+//   half, more than the quotient's rounding error.
+constexpr float kHalfEven = 8388608.0f;
+
+RS_TEXTURE_KERNEL void TextureRow(uint8_t* __restrict A, const uint32_t* __restrict St,
+                                  const int32_t* __restrict Lo, const uint32_t* __restrict Range, int32_t N) {
+    for (int32_t i = 0; i < N; ++i) {
+        const uint32_t s = St[i], r = Range[i];
+        const uint32_t draw = ((s >> 16) * r + (((s & 0xFFFFu) * r) >> 16)) >> 16;
+        const int32_t cur = A[i];
+        const int32_t d0 = (cur * 100 + 127) / 255, d = d0 > 1 ? d0 : 1;
+        const float qf = static_cast<float>(static_cast<int32_t>(draw)) / static_cast<float>(d);
+        const int32_t q = static_cast<int32_t>((qf + kHalfEven) - kHalfEven);
+        const int32_t v = (Lo[i] > cur ? Lo[i] : cur) + q;
+        A[i] = static_cast<uint8_t>(v < 255 ? v : 255);
+    }
 }
 
 } // namespace
@@ -264,37 +290,33 @@ void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t 
         return;
     const TRGB c = ColorToTRGB(Color);
     const double mx = X0 + w / 2.0, my = Y0 + h / 2.0;
-    // RandomAlpha in mode 2 with the divisor of each current alpha looked up.
-    int32_t divisor[256];
-    uint64_t inverse[256];
-    for (int32_t v = 0; v < 256; ++v) {
-        divisor[v] = std::max<int32_t>(1, TipRound(v * 100.0 / 255));
-        inverse[v] =
-            ((uint64_t{1} << 32) + static_cast<uint64_t>(divisor[v]) - 1) / static_cast<uint64_t>(divisor[v]);
-    }
-    const int32_t range = std::clamp(Hi - Lo, 0, 65535);
+    // A row's generator states are drawn in one go, in the order of its pixels, as the
+    // per-pixel steps would draw them.
+    const size_t span = static_cast<size_t>(cx1 - cx0);
+    std::vector<uint32_t> states(span);
+    std::vector<int32_t> lo(span, Lo);
+    std::vector<uint32_t> range(span, static_cast<uint32_t>(std::clamp(Hi - Lo, 0, 65535)));
     for (int32_t y = cy0; y < cy1; ++y) {
-        TRGB* row = BrushRow(Bitmap, y);
-        uint8_t* arow = BrushAlphaRow(Bitmap, y);
         int32_t first = cx0, last = cx1;
         if (Elliptical) {
             EllipseRowSpan(X0, Y0, w, h, y, first, last);
             first = std::max(first, cx0);
             last = std::min(last, cx1);
         }
-        for (int32_t x = first; x < last; ++x) {
-            row[x] = c;
-            if (Centred) {
+        const int32_t n = last - first;
+        if (n <= 0)
+            continue;
+        std::fill_n(BrushRow(Bitmap, y) + first, n, c);
+        if (Centred)
+            for (int32_t x = first; x < last; ++x) {
                 const double f =
                     std::max(0.0, 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (w + h + 2) * 2);
-                arow[x] = RandomAlpha(arow[x], TipRound(Lo * f), TipRound(Hi * f), 2);
-            } else {
-                const int32_t cur = arow[x];
-                const int32_t r =
-                    std::max(Lo, cur) + RoundedQuotient(Random(range), divisor[cur], inverse[cur]);
-                arow[x] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+                const int32_t l = TipRound(Lo * f);
+                lo[x - first] = l;
+                range[x - first] = static_cast<uint32_t>(std::clamp(TipRound(Hi * f) - l, 0, 65535));
             }
-        }
+        RandomSteps(states.data(), n);
+        TextureRow(BrushAlphaRow(Bitmap, y) + first, states.data(), lo.data(), range.data(), n);
     }
     Bitmap.AlphaChannel()->SetFull(false);
 }

@@ -2,8 +2,11 @@
 // fills and shape tips.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "random.h"
 #include "rsbrushtips.h"
+#include "rsmath.h"
 
 namespace brush_tips_test {
 
@@ -90,6 +93,73 @@ TEST(BrushTips, TextureFillNeedsTwentyFourBitsAndKeepsToItsEllipse) {
                 EXPECT_EQ(a, 0) << x << "," << y;
             }
         }
+}
+
+// The texture fill draws a row's random steps at once; pixel for pixel it must give what one
+// RandomAlpha step in mode 2 per pixel gives, in row order, from any alpha already there, and
+// leave the generator where those steps leave it.
+TEST(BrushTips, TextureFillMatchesOneRandomAlphaStepPerPixel) {
+    struct Case {
+        const char* Name;
+        int32_t X0, Y0, X1, Y1, Lo, Hi;
+        bool Elliptical, Centred;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 61, 40, 12, 84, false, false},
+        {"ellipse clipped", -9, -3, 50, 45, 12, 84, true, false},
+        {"centred", 3, 2, 60, 39, 12, 84, false, true},
+        {"centred ellipse", -4, 0, 57, 40, 30, 255, true, true},
+        {"empty range", 0, 0, 61, 40, 50, 50, false, false},
+        {"reversed range", 0, 0, 61, 40, 90, 20, true, false},
+        {"full range", 5, 5, 40, 30, 0, 255, false, false},
+        {"one pixel", 7, 7, 8, 8, 12, 84, true, false},
+    };
+    const int32_t w = 61, h = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto got = NewBrushLayerBitmap(w, h, clWhite, 0);
+        auto want = NewBrushLayerBitmap(w, h, clWhite, 0);
+        // Every alpha value occurs below the fill, so every divisor is met.
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const auto a = static_cast<uint8_t>((x * 37 + y * 101) % 256);
+                BrushAlphaRow(*got, y)[x] = a;
+                BrushAlphaRow(*want, y)[x] = a;
+            }
+        const TRGB colour = ColorToTRGB(ToColor(0x1EC80A));
+        const int32_t cx0 = std::max(c.X0, 0), cy0 = std::max(c.Y0, 0);
+        const int32_t cx1 = std::min(c.X1, w), cy1 = std::min(c.Y1, h);
+        const int32_t bw = c.X1 - c.X0, bh = c.Y1 - c.Y0;
+        const double mx = c.X0 + bw / 2.0, my = c.Y0 + bh / 2.0;
+        RandSeed = 1234;
+        for (int32_t y = cy0; y < cy1; ++y)
+            for (int32_t x = cx0; x < cx1; ++x) {
+                if (c.Elliptical && !InsideInscribedEllipse(x - c.X0, y - c.Y0, bw, bh))
+                    continue;
+                double f = 1;
+                if (c.Centred)
+                    f = std::max(0.0,
+                                 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (bw + bh + 2) * 2);
+                uint8_t& a = BrushAlphaRow(*want, y)[x];
+                a = RandomAlpha(a, static_cast<int32_t>(Round(c.Lo * f)),
+                                static_cast<int32_t>(Round(c.Hi * f)), 2);
+                BrushRow(*want, y)[x] = colour;
+            }
+        const uint32_t seedAfter = RandSeed;
+        RandSeed = 1234;
+        TextureFill(*got, c.X0, c.Y0, c.X1, c.Y1, ToColor(0x1EC80A), c.Lo, c.Hi, c.Elliptical, c.Centred);
+        EXPECT_EQ(RandSeed, seedAfter);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (got->GetAlpha(x, y) != want->GetAlpha(x, y) ||
+                    !(got->GetPixels(x, y) == want->GetPixels(x, y))) {
+                    if (++wrong <= 5)
+                        ADD_FAILURE() << x << "," << y << ": alpha " << int(got->GetAlpha(x, y)) << ", want "
+                                      << int(want->GetAlpha(x, y));
+                }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(BrushTips, ShapeTipsCoverTheirShape) {
