@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -296,6 +297,7 @@ void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t 
     std::vector<uint32_t> states(span);
     std::vector<int32_t> lo(span, Lo);
     std::vector<uint32_t> range(span, static_cast<uint32_t>(std::clamp(Hi - Lo, 0, 65535)));
+    const std::vector<TRGB> colours(span, c); // copied in whole spans, faster than pixel by pixel
     for (int32_t y = cy0; y < cy1; ++y) {
         int32_t first = cx0, last = cx1;
         if (Elliptical) {
@@ -306,7 +308,7 @@ void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t 
         const int32_t n = last - first;
         if (n <= 0)
             continue;
-        std::fill_n(BrushRow(Bitmap, y) + first, n, c);
+        std::memcpy(BrushRow(Bitmap, y) + first, colours.data(), static_cast<size_t>(n) * sizeof(TRGB));
         if (Centred)
             for (int32_t x = first; x < last; ++x) {
                 const double f =
