@@ -21,6 +21,7 @@
 #include "rastrumproc.h"
 #include "rastrumview.h"
 #include "rsproc_register.h"
+#include "rsstartup.h"
 #include "rsviewtools_register.h"
 #include "rsxbrushtool.h"
 #include "view_place.h"
@@ -41,6 +42,7 @@ TRastrumView& BrushScene() {
     if (v)
         return *v;
     RegisterProcessingUnit();
+    static TRSStaticUnitsScope scope;
     RegisterViewTools();
     v = TRastrumView::Create();
     TRSDisplayOptions o = v->DisplayOptions();

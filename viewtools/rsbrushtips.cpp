@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "random.h"
 #include "rsmath.h"
@@ -101,6 +103,17 @@ std::unique_ptr<TRSBitmap> NewBrushLayerBitmap(int32_t Width, int32_t Height, TC
     }
     a->SetFull(Alpha == 255);
     return b;
+}
+
+std::unique_ptr<TRSBitmap> PaddedBrushBitmap(TRSBitmap& Src, int32_t Left, int32_t Top, int32_t Right,
+                                             int32_t Bottom, TColor Fill) {
+    auto out = NewBrushLayerBitmap(Src.Width() + Left + Right, Src.Height() + Top + Bottom, Fill, 0);
+    for (int32_t y = 0; y < Src.Height(); ++y) {
+        std::copy_n(BrushRow(Src, y), Src.Width(), BrushRow(*out, y + Top) + Left);
+        std::copy_n(BrushAlphaRow(Src, y), Src.Width(), BrushAlphaRow(*out, y + Top) + Left);
+    }
+    out->AlphaChannel()->SetFull(false);
+    return out;
 }
 
 TSize TurnedBoxSize(int32_t Width, int32_t Height, double Degrees) {
@@ -203,6 +216,70 @@ uint8_t RandomAlpha(int32_t Current, int32_t Lo, int32_t Hi, int32_t Mode) {
     return static_cast<uint8_t>(std::clamp<int64_t>(r, 0, 255));
 }
 
+namespace {
+
+// The columns [First, Last) of row Y (bitmap coordinates) whose pixel centres lie in the ellipse
+// inscribed in the W x H box at (X0, Y0): InsideInscribedEllipse's set, found from the row's
+// half width and settled at both ends by the test itself.
+void EllipseRowSpan(int32_t X0, int32_t Y0, int32_t W, int32_t H, int32_t Y, int32_t& First, int32_t& Last) {
+    const double a = W / 2.0, b = H / 2.0;
+    const double dy = (Y - Y0 + 0.5 - b) / b;
+    First = Last = X0;
+    if (dy * dy > 1.0)
+        return;
+    const double half = a * std::sqrt(1.0 - dy * dy);
+    int32_t lo = static_cast<int32_t>(std::floor(a - half - 0.5)),
+            hi = static_cast<int32_t>(std::ceil(a + half - 0.5));
+    lo = std::clamp(lo, 0, W);
+    hi = std::clamp(hi, 0, W - 1);
+    while (lo < W && !InsideInscribedEllipse(lo, Y - Y0, W, H))
+        ++lo;
+    while (lo > 0 && InsideInscribedEllipse(lo - 1, Y - Y0, W, H))
+        --lo;
+    while (hi >= lo && !InsideInscribedEllipse(hi, Y - Y0, W, H))
+        --hi;
+    while (hi + 1 < W && InsideInscribedEllipse(hi + 1, Y - Y0, W, H))
+        ++hi;
+    First = X0 + lo;
+    Last = X0 + std::max(lo, hi + 1);
+}
+
+// The texture rows are built twice on x86-64, for AVX2 and for the baseline, and the loader
+// picks one by the processor; both give the same bytes. Not under ThreadSanitizer, whose run
+// time is not up when the loader chooses.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define RS_TEXTURE_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define RS_TEXTURE_KERNEL
+#endif
+
+// One row of texture steps: alpha A[i] becomes max(Lo[i], A[i]) + Round(draw / max(1,
+// Round(A[i] x 100 / 255))) (halves to even), at most 255, where the draw is Random(Range[i])
+// of the generator state St[i]. Written without calls or branches so that it becomes vector
+// code (std::min and std::max would keep it scalar):
+// - the draw (s x r) >> 32 is taken in 32-bit halves (r < 65536);
+// - the divisor is (100 c + 127) div 255 (c x 100 / 255 is never a half);
+// - the quotient is taken in single precision and rounded by adding and taking away 2^23,
+//   exact here: a draw below 65536 over a divisor up to 100 lies at least 1 / (2 d) from a
+//   half, more than the quotient's rounding error.
+constexpr float kHalfEven = 8388608.0f;
+
+RS_TEXTURE_KERNEL void TextureRow(uint8_t* __restrict A, const uint32_t* __restrict St,
+                                  const int32_t* __restrict Lo, const uint32_t* __restrict Range, int32_t N) {
+    for (int32_t i = 0; i < N; ++i) {
+        const uint32_t s = St[i], r = Range[i];
+        const uint32_t draw = ((s >> 16) * r + (((s & 0xFFFFu) * r) >> 16)) >> 16;
+        const int32_t cur = A[i];
+        const int32_t d0 = (cur * 100 + 127) / 255, d = d0 > 1 ? d0 : 1;
+        const float qf = static_cast<float>(static_cast<int32_t>(draw)) / static_cast<float>(d);
+        const int32_t q = static_cast<int32_t>((qf + kHalfEven) - kHalfEven);
+        const int32_t v = (Lo[i] > cur ? Lo[i] : cur) + q;
+        A[i] = static_cast<uint8_t>(v < 255 ? v : 255);
+    }
+}
+
+} // namespace
+
 void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, TColor Color, int32_t Lo,
                  int32_t Hi, bool Elliptical, bool Centred) {
     if (Bitmap.PixelFormat() != TRSPixelFormat::rs24RGB)
@@ -214,18 +291,34 @@ void TextureFill(TRSBitmap& Bitmap, int32_t X0, int32_t Y0, int32_t X1, int32_t 
         return;
     const TRGB c = ColorToTRGB(Color);
     const double mx = X0 + w / 2.0, my = Y0 + h / 2.0;
+    // A row's generator states are drawn in one go, in the order of its pixels, as the
+    // per-pixel steps would draw them.
+    const size_t span = static_cast<size_t>(cx1 - cx0);
+    std::vector<uint32_t> states(span);
+    std::vector<int32_t> lo(span, Lo);
+    std::vector<uint32_t> range(span, static_cast<uint32_t>(std::clamp(Hi - Lo, 0, 65535)));
+    const std::vector<TRGB> colours(span, c); // copied in whole spans, faster than pixel by pixel
     for (int32_t y = cy0; y < cy1; ++y) {
-        TRGB* row = BrushRow(Bitmap, y);
-        uint8_t* arow = BrushAlphaRow(Bitmap, y);
-        for (int32_t x = cx0; x < cx1; ++x) {
-            if (Elliptical && !InsideInscribedEllipse(x - X0, y - Y0, w, h))
-                continue;
-            double f = 1.0;
-            if (Centred)
-                f = std::max(0.0, 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (w + h + 2) * 2);
-            row[x] = c;
-            arow[x] = RandomAlpha(arow[x], TipRound(Lo * f), TipRound(Hi * f), 2);
+        int32_t first = cx0, last = cx1;
+        if (Elliptical) {
+            EllipseRowSpan(X0, Y0, w, h, y, first, last);
+            first = std::max(first, cx0);
+            last = std::min(last, cx1);
         }
+        const int32_t n = last - first;
+        if (n <= 0)
+            continue;
+        std::memcpy(BrushRow(Bitmap, y) + first, colours.data(), static_cast<size_t>(n) * sizeof(TRGB));
+        if (Centred)
+            for (int32_t x = first; x < last; ++x) {
+                const double f =
+                    std::max(0.0, 1 - (std::abs(x + 0.5 - mx) + std::abs(y + 0.5 - my)) / (w + h + 2) * 2);
+                const int32_t l = TipRound(Lo * f);
+                lo[x - first] = l;
+                range[x - first] = static_cast<uint32_t>(std::clamp(TipRound(Hi * f) - l, 0, 65535));
+            }
+        RandomSteps(states.data(), n);
+        TextureRow(BrushAlphaRow(Bitmap, y) + first, states.data(), lo.data(), range.data(), n);
     }
     Bitmap.AlphaChannel()->SetFull(false);
 }

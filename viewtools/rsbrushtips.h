@@ -25,6 +25,11 @@ inline uint8_t* BrushAlphaRow(TRSBitmap& B, int32_t Y) {
 // An rs24RGB bitmap of Width x Height filled with Color and an alpha channel of Alpha.
 std::unique_ptr<TRSBitmap> NewBrushLayerBitmap(int32_t Width, int32_t Height, TColor Color, uint8_t Alpha);
 
+// A copy of the rs24RGB brush bitmap Src with Left, Top, Right and Bottom more columns and
+// rows around it, filled with Fill and alpha 0.
+std::unique_ptr<TRSBitmap> PaddedBrushBitmap(TRSBitmap& Src, int32_t Left, int32_t Top, int32_t Right,
+                                             int32_t Bottom, TColor Fill);
+
 // What a shape tip looks like.
 struct TRSShapeTipSpec {
     int32_t Width = 0, Height = 0; // the shape's own size, before turning

@@ -184,6 +184,15 @@ TColor TRSCursorToolInteraction::ViewBackground() const {
 }
 
 void TRSCursorToolInteraction::DropOverlay() {
+    // What the overlay covered on screen is composed again without it.
+    if (fCurrentOverlay && fParent && fCurrentOverlay->Width() > 0) {
+        const int32_t f = std::max(0, fFeathering);
+        const TRect r = BitmapToClient(TRect{fCurrentOverlayPos.X - f, fCurrentOverlayPos.Y - f,
+                                             fCurrentOverlayPos.X + fCurrentOverlay->Width() + f,
+                                             fCurrentOverlayPos.Y + fCurrentOverlay->Height() + f});
+        if (r.Right > r.Left && r.Bottom > r.Top)
+            fParent->UpdateRect(r, false);
+    }
     fCurrentOverlay.reset();
     fBrushTempSrc.reset();
 }
@@ -233,6 +242,8 @@ TRect TRSCursorToolInteraction::StartStroke(int32_t X, int32_t Y, bool CheckKeyC
     if (fKind == TRSCursorToolKind::rsctBrush && fBrushFill == TRSBrushFill::rsbfImage &&
         (!fBrushImage || fBrushImage->Width() == 0))
         return TRect{0, 0, 0, 0};
+    if (TRect stop{0, 0, 0, 0}; !StrokeStarting(X, Y, stop))
+        return stop;
     // The overlay leaves the layer alone until the commit, which takes the undo entry; the
     // smart eraser works on the layer at once, so its entry comes first.
     fSmartErasing = fKind == TRSCursorToolKind::rsctBrush && EffectiveFill() == TRSBrushFill::rsbfSmartEraser;
@@ -251,7 +262,7 @@ TRect TRSCursorToolInteraction::StartStroke(int32_t X, int32_t Y, bool CheckKeyC
 }
 
 TRect TRSCursorToolInteraction::AddToStroke(int32_t X, int32_t Y) {
-    if (!LayerBitmap())
+    if (!LayerBitmap() || !StrokeMayPaintAt(X, Y))
         return TRect{0, 0, 0, 0};
     return PaintTo(X, Y);
 }
@@ -300,10 +311,16 @@ TRect TRSCursorToolInteraction::CommitOverlay() {
     TRSBitmap* layer = LayerBitmap();
     if (!layer)
         return TRect{0, 0, 0, 0};
+    ApplyOverlayEffect(*fCurrentOverlay);
+    if (fFeathering > 0) {
+        // The soft edge needs transparent room around the stroke: the overlay may end right at
+        // a dab's edge, where the ramp would never start.
+        fCurrentOverlay = PaddedBrushBitmap(*fCurrentOverlay, fFeathering, fFeathering, fFeathering,
+                                            fFeathering, ViewBackground());
+        fCurrentOverlayPos = TPoint{fCurrentOverlayPos.X - fFeathering, fCurrentOverlayPos.Y - fFeathering};
+        fCurrentOverlay->FeatherAlphaEdges(fFeathering, false);
+    }
     TRSBitmap& ov = *fCurrentOverlay;
-    ApplyOverlayEffect(ov);
-    if (fFeathering > 0)
-        ov.FeatherAlphaEdges(fFeathering, false);
     // The overlay's rectangle clipped to the layer, in layer pixels.
     const TRect lr{std::max(0, fCurrentOverlayPos.X), std::max(0, fCurrentOverlayPos.Y),
                    std::min(layer->Width(), fCurrentOverlayPos.X + ov.Width()),
@@ -406,6 +423,7 @@ bool TRSCursorToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, 
     if (painted) {
         fParent->InvalidateClientRect(r);
         FireUserInteractionEvent(DuringEvent(), 0);
+        StrokeMoved();
     }
     return painted;
 }
@@ -511,28 +529,30 @@ void TRSCursorToolInteraction::PaintBackBuffer(TRSBitmap& BackBuffer) {
     TRSBitmap* layer = LayerBitmap();
     if (!fCurrentOverlay || !layer || !fParent)
         return;
-    const TRSBitmap& ov = *fCurrentOverlay;
-    const TRect lr{std::max(0, fCurrentOverlayPos.X), std::max(0, fCurrentOverlayPos.Y),
-                   std::min(layer->Width(), fCurrentOverlayPos.X + ov.Width()),
-                   std::min(layer->Height(), fCurrentOverlayPos.Y + ov.Height())};
+    TRSBitmap* src = fCurrentOverlay.get();
+    TPoint srcPos = fCurrentOverlayPos;
+    std::unique_ptr<TRSBitmap> copy;
+    // With the view's delayed display the feathered look waits for the commit.
+    const bool feathered = fFeathering >= 1 && !fParent->DelayDisplaySelection();
+    if (feathered || fKind == TRSCursorToolKind::rsctRetouch) {
+        const int32_t f = feathered ? fFeathering : 0;
+        copy = PaddedBrushBitmap(*fCurrentOverlay, f, f, f, f, ViewBackground());
+        srcPos = TPoint{srcPos.X - f, srcPos.Y - f};
+        if (f >= 1)
+            copy->FeatherAlphaEdges(f, false);
+        ApplyOverlayEffect(*copy);
+        src = copy.get();
+    }
+    const TRect lr{std::max(0, srcPos.X), std::max(0, srcPos.Y),
+                   std::min(layer->Width(), srcPos.X + src->Width()),
+                   std::min(layer->Height(), srcPos.Y + src->Height())};
     if (lr.Right <= lr.Left || lr.Bottom <= lr.Top)
         return;
     const TRect cr = BitmapToClient(lr);
     if (cr.Right <= cr.Left || cr.Bottom <= cr.Top)
         return;
-    TRSBitmap* src = fCurrentOverlay.get();
-    std::unique_ptr<TRSBitmap> copy;
-    // With the view's delayed display the feathered look waits for the commit.
-    const bool feathered = fFeathering >= 1 && !fParent->DelayDisplaySelection();
-    if (feathered || fKind == TRSCursorToolKind::rsctRetouch) {
-        copy = std::make_unique<TRSBitmap>(fCurrentOverlay.get());
-        if (fFeathering >= 1)
-            copy->FeatherAlphaEdges(fFeathering, false);
-        ApplyOverlayEffect(*copy);
-        src = copy.get();
-    }
     src->AlphaChannel()->SetFull(false);
-    const int32_t sx = lr.Left - fCurrentOverlayPos.X, sy = lr.Top - fCurrentOverlayPos.Y;
+    const int32_t sx = lr.Left - srcPos.X, sy = lr.Top - srcPos.Y;
     const int32_t sw = lr.Right - lr.Left, sh = lr.Bottom - lr.Top;
     const int32_t dw = cr.Right - cr.Left, dh = cr.Bottom - cr.Top;
     if (fKind == TRSCursorToolKind::rsctBrush && EffectiveFill() == TRSBrushFill::rsbfEraser) {

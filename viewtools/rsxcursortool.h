@@ -183,6 +183,22 @@ class TRSCursorToolInteraction : public TRSUserInteraction {
     virtual TRSUserInteractionEvent EndEvent() const = 0;
     // The undo entry's caption word and operation number of the running stroke.
     virtual void UndoCaption(TMsgLanguageWords& Word, int32_t& Operation) const = 0;
+    // Asked by StartStroke before anything is painted at (X, Y): false ends the start there
+    // with Result (the clone tool takes its source point so). The base answers true.
+    virtual bool StrokeStarting(int32_t X, int32_t Y, TRect& Result) {
+        (void)X;
+        (void)Y;
+        (void)Result;
+        return true;
+    }
+    // Asked by AddToStroke: false paints nothing at (X, Y). The base answers true.
+    virtual bool StrokeMayPaintAt(int32_t X, int32_t Y) {
+        (void)X;
+        (void)Y;
+        return true;
+    }
+    // Called after a mouse move painted (the clone tool refreshes its source marker).
+    virtual void StrokeMoved() {}
 
     // The dab engine: paints from the last paint point to (X, Y); draws one dab whose top
     // left is (DabX, DabY) in overlay coordinates.

@@ -131,13 +131,7 @@ void TRSCursorToolInteraction::GrowOverlay(int32_t DabX, int32_t DabY, int32_t W
     if (gl == 0 && gt == 0 && gr == 0 && gb == 0)
         return;
     const TColor fillColor = EffectiveFill() == TRSBrushFill::rsbfSolid ? fBrushColor : ViewBackground();
-    auto grown = NewBrushLayerBitmap(ov.Width() + gl + gr, ov.Height() + gt + gb, fillColor, 0);
-    for (int32_t y = 0; y < ov.Height(); ++y) {
-        std::copy_n(BrushRow(ov, y), ov.Width(), BrushRow(*grown, y + gt) + gl);
-        std::copy_n(BrushAlphaRow(ov, y), ov.Width(), BrushAlphaRow(*grown, y + gt) + gl);
-    }
-    grown->AlphaChannel()->SetFull(false);
-    fCurrentOverlay = std::move(grown);
+    fCurrentOverlay = PaddedBrushBitmap(ov, gl, gt, gr, gb, fillColor);
     fCurrentOverlayPos = TPoint{pos.X - gl, pos.Y - gt};
 }
 

@@ -2,6 +2,8 @@
 // in the layer's own format and nothing outside it changes.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "brush_fixture.h"
 #include "rsxlayers_shape.h"
 
@@ -195,6 +197,48 @@ TEST_F(BrushFormats, APressOnANonImageLayerRaisesBeforeAnythingChanges) {
     EXPECT_TRUE(fBrush->MouseDownExclusive(TMouseButton::mbLeft, TShiftState{}, 20, 20));
     EXPECT_TRUE(fBrush->MouseUpExclusive(TMouseButton::mbLeft, TShiftState{}, 20, 20));
     EXPECT_EQ(ProcOf(*fView).UndoCount(), 1);
+}
+
+TEST_F(BrushFormats, TheSmartEraserRemovesTheColourUnderTheStrokeStart) {
+    // A white picture with a red block: a stroke starting on white crosses the block.
+    OpenMade(
+        {"-size", "60x40", "xc:white", "-fill", "red", "-draw", "rectangle 25,0 34,39", "-type", "TrueColor"},
+        "PNG24:block.png");
+    fBrush->SetBrushFill(TRSBrushFill::rsbfSmartEraser);
+    std::vector<TRSUserInteractionEvent> events;
+    fView->OnUserInteraction = [&](TObject*, TRSUserInteractionEvent e, int32_t) { events.push_back(e); };
+    fBrush->SetBrushSize(10);
+    fBrush->StartPainting(10, 20);
+    for (int32_t x = 12; x <= 50; x += 2)
+        fBrush->AddToPainting(x, 20);
+    EXPECT_EQ(fBrush->EndPainting(), (TRect{0, 0, 1, 1}));
+    EXPECT_EQ(Layer().GetAlpha(15, 20), 0); // white under the stroke
+    EXPECT_EQ(Layer().GetAlpha(45, 20), 0);
+    EXPECT_EQ(Layer().GetAlpha(30, 20), 255); // red is kept
+    EXPECT_EQ(Layer().GetAlpha(15, 5), 255);  // white beside the stroke
+    ASSERT_EQ(ProcOf(*fView).UndoCount(), 1);
+    EXPECT_EQ(ProcOf(*fView).UndoCaptions(0), "Eraser");
+    ProcOf(*fView).Undo(false);
+    EXPECT_FALSE(Layer().HasAlphaChannel(true));
+}
+
+TEST_F(BrushFormats, FeatheringSoftensTheCommittedEdge) {
+    for (int32_t feather : {0, 4}) {
+        SCOPED_TRACE(feather);
+        OpenMade({"-size", "60x40", "xc:white", "-type", "TrueColor"}, "PNG24:w.png");
+        fBrush->SetAntiAlias(false);
+        fBrush->SetBrushShape(TRSCursorShape::rscsRectangle);
+        fBrush->SetFeathering(feather);
+        fBrush->SetBrushSize(16);
+        Stroke(20);
+        // Across the band's upper edge (rows 12 .. 27 painted): without feathering a hard step,
+        // with it a ramp of grey levels.
+        std::set<int> levels;
+        for (int y = 8; y <= 20; ++y)
+            levels.insert(Layer().GetPixels(30, y).r);
+        EXPECT_EQ(levels.size() > 2, feather > 0);
+        EXPECT_EQ(Layer().GetPixels(30, 20).r, 0); // the middle stays solid
+    }
 }
 
 } // namespace brush_format_test

@@ -167,6 +167,44 @@ TEST_F(BrushStroke, CancelAndMissingImageLeaveTheLayerAndUndoAlone) {
     EXPECT_EQ(MagickRaw(after, "rgb"), MagickRaw(white, "rgb"));
 }
 
+TEST_F(BrushStroke, TheRunningStrokeShowsInTheViewButNotInTheLayer) {
+    RS_REQUIRE_TOOLS("convert");
+    const std::string white = tmp.File("w.png");
+    Magick({"-size", "100x100", "xc:white", "-type", "TrueColor", "PNG24:" + white});
+    struct Case {
+        const char* Name;
+        TRSTransparencyMode Mode;
+        int32_t Transparency;
+        int MaxGrey, MinGrey; // the stroke's middle on screen
+    };
+    const Case cases[] = {
+        {"opaque", TRSTransparencyMode::rstmCompositing, 255, 0, 0},
+        {"half", TRSTransparencyMode::rstmCompositing, 128, 130, 125},
+        {"replace", TRSTransparencyMode::rstmReplace, 255, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenView(white);
+        TRSDisplayOptions o = fView->DisplayOptions();
+        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+        fView->SetDisplayOptions(o);
+        fBrush->SetTransparencyMode(c.Mode);
+        fBrush->SetTransparency(c.Transparency);
+        fBrush->SetBrushSize(10);
+        fBrush->StartPainting(20, 50);
+        fBrush->AddToPainting(80, 50);
+        fView->PaintWindow(TRect{0, 0, 200, 200});
+        const TRGB shown = fView->BackBuffer().GetPixels(50, 50);
+        EXPECT_LE(shown.r, c.MaxGrey);
+        EXPECT_GE(shown.r, c.MinGrey);
+        EXPECT_EQ(fView->BackBuffer().GetPixels(50, 30), (TRGB{255, 255, 255}));
+        EXPECT_EQ(fView->GetRSBitmap()->GetPixels(50, 50), (TRGB{255, 255, 255}));
+        fBrush->Cancel();
+        fView->PaintWindow(TRect{0, 0, 200, 200});
+        EXPECT_EQ(fView->BackBuffer().GetPixels(50, 50), (TRGB{255, 255, 255}));
+    }
+}
+
 // The same stroke by the mouse: Qt mouse events sent to the view, and real X input from
 // xdotool on the view's window under a virtual display, each give the pixels of the stroke
 // painted by code.
