@@ -7,7 +7,6 @@
 #include "rsbrushtips.h"
 #include "rsmath.h"
 #include "rsxlayers_layer.h"
-#include "sysinfo.h"
 
 namespace rs {
 
@@ -71,24 +70,34 @@ bool TRSCloneToolInteraction::SourceMarkerCenter(const TPoint& Pointer, TPoint& 
     return !(Center == Pointer);
 }
 
-TRect TRSCloneToolInteraction::CloneStart(int32_t X, int32_t Y) {
+bool TRSCloneToolInteraction::StrokeStarting(int32_t X, int32_t Y, TRect& Result) {
     switch (fCloneState) {
     case TRSCloneToolInteractionState::rsclUnselected:
+        // The press only picks the source: nothing is painted, the start still counts.
         SetSourcePoint(TPoint{X, Y});
         Refresh();
-        return TRect{0, 0, 1, 1};
+        Result = TRect{0, 0, 1, 1};
+        return false;
     case TRSCloneToolInteractionState::rsclSourceSelected:
         fCloneSourceOffset = TPoint{fCloneSourcePt.X - X, fCloneSourcePt.Y - Y};
         fCloneState = TRSCloneToolInteractionState::rsclDestSelected;
-        break;
+        return true;
     case TRSCloneToolInteractionState::rsclDestSelected:
         break;
     }
-    return StartStroke(X, Y, true);
+    return true;
+}
+
+bool TRSCloneToolInteraction::StrokeMayPaintAt(int32_t X, int32_t Y) {
+    const TRSBitmap* layer = LayerBitmap();
+    if (fCloneState != TRSCloneToolInteractionState::rsclDestSelected || !layer)
+        return false;
+    const int32_t hw = BrushWidth() / 2, hh = BrushHeight() / 2;
+    return X + hw >= 0 && Y + hh >= 0 && X - hw < layer->Width() && Y - hh < layer->Height();
 }
 
 bool TRSCloneToolInteraction::StartCloning(int32_t BmpX, int32_t BmpY) {
-    return NotEmpty(CloneStart(BmpX, BmpY));
+    return NotEmpty(StartStroke(BmpX, BmpY, true));
 }
 
 bool TRSCloneToolInteraction::AddToCloning(int32_t BmpX, int32_t BmpY) {
@@ -116,41 +125,6 @@ void TRSCloneToolInteraction::Cancel() {
 void TRSCloneToolInteraction::Reset() {
     if (fCloneState != TRSCloneToolInteractionState::rsclUnselected)
         Cancel();
-}
-
-bool TRSCloneToolInteraction::PickSourceOrFixOffset(int32_t BmpX, int32_t BmpY) {
-    if (fCloneState == TRSCloneToolInteractionState::rsclUnselected) {
-        CloneStart(BmpX, BmpY);
-        FireUserInteractionEvent(StartEvent(), 0);
-        return true;
-    }
-    fCloneSourceOffset = TPoint{fCloneSourcePt.X - BmpX, fCloneSourcePt.Y - BmpY};
-    fCloneState = TRSCloneToolInteractionState::rsclDestSelected;
-    return false;
-}
-
-bool TRSCloneToolInteraction::MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X,
-                                                 int32_t Y) {
-    // Pen input that came a moment ago owns the press; the base knows. Once the offset is
-    // fixed, a press starts a stroke as any cursor tool's.
-    if (fPenMode || Button != TMouseButton::mbLeft || !LayerBitmap() ||
-        fCloneState == TRSCloneToolInteractionState::rsclDestSelected)
-        return TRSCursorToolInteraction::MouseDownExclusive(Button, Shift, X, Y);
-    if (PickSourceOrFixOffset(fParent->XScr2Bmp(X, true), fParent->YScr2Bmp(Y, true)))
-        return true;
-    return TRSCursorToolInteraction::MouseDownExclusive(Button, Shift, X, Y);
-}
-
-void TRSCloneToolInteraction::PointerEvent(TRSPointerEventType Event, TMouseButton Button, TShiftState Shift,
-                                           int32_t X, int32_t Y, int32_t Pressure) {
-    if (Event == TRSPointerEventType::rspeDown && Button == TMouseButton::mbLeft && fParent &&
-        fCloneState != TRSCloneToolInteractionState::rsclDestSelected) {
-        fPenMode = true;
-        fPenModeLast = GetTickCount();
-        if (PickSourceOrFixOffset(fParent->XScr2Bmp(X, true), fParent->YScr2Bmp(Y, true)))
-            return;
-    }
-    TRSCursorToolInteraction::PointerEvent(Event, Button, Shift, X, Y, Pressure);
 }
 
 void TRSCloneToolInteraction::UndoCaption(TMsgLanguageWords& Word, int32_t& Operation) const {

@@ -49,9 +49,6 @@ class TRSCloneToolInteraction : public TRSCursorToolInteraction {
     // stops painting; what it painted is still committed at the release.
     void Cancel() override;
     void Reset() override;
-    bool MouseDownExclusive(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-    void PointerEvent(TRSPointerEventType Event, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y,
-                      int32_t Pressure) override;
 
   protected:
     TRSUserInteractionEvent StartEvent() const override { return TRSUserInteractionEvent::rsiCloneStart; }
@@ -59,15 +56,14 @@ class TRSCloneToolInteraction : public TRSCursorToolInteraction {
     TRSUserInteractionEvent EndEvent() const override { return TRSUserInteractionEvent::rsiCloneEnd; }
     void UndoCaption(TMsgLanguageWords& Word, int32_t& Operation) const override;
     void DrawDab(int32_t DabX, int32_t DabY, int32_t Width, int32_t Height) override;
+    // The stroke start by state: picks the source (nothing painted, the rectangle (0, 0, 1,
+    // 1) answered), fixes the offset, or paints.
+    bool StrokeStarting(int32_t X, int32_t Y, TRect& Result) override;
+    // Painting goes on only with a fixed offset and while the brush square around the point
+    // touches the layer.
+    bool StrokeMayPaintAt(int32_t X, int32_t Y) override;
 
   private:
-    // The stroke start by state: picks the source, fixes the offset, or paints. Nothing is
-    // painted (and the rectangle (0, 0, 1, 1) answered) when only the source was picked.
-    TRect CloneStart(int32_t X, int32_t Y);
-    // A press without a fixed offset: picks the source (true: nothing more to do) or fixes
-    // the offset from it (false: the press paints).
-    bool PickSourceOrFixOffset(int32_t BmpX, int32_t BmpY);
-
     TRSCloneToolInteractionState fCloneState = TRSCloneToolInteractionState::rsclUnselected;
     TPoint fCloneSourcePt{0, 0};
     TPoint fCloneSourceOffset{0, 0};
