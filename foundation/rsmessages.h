@@ -201,6 +201,11 @@ inline constexpr TMsgText<int32_t> SFailedToAddLayer{"Failed to add layer #%d"};
 inline constexpr TMsgText<> SCannotGenerateSelectionCurve{"Cannot generate selection curve"};
 
 // ---------------------------------------------------------------------------
+// viewtools/
+// A rotate-tool drag on a view that holds no image bitmap.
+inline constexpr TMsgText<> SRotateOnlyImageLayers{"Rotate only supported for image layers"};
+
+// ---------------------------------------------------------------------------
 // processing/
 inline constexpr TMsgText<> SPixelFormatMustBe24{"Pixel format must be 24bit"};
 

@@ -17,6 +17,19 @@ extern uint32_t RandSeed;
 // on 64 bits. A range of 0 or less gives 0 (the seed still advances).
 int32_t Random(int32_t range);
 
+// The integer in [0, range) that Random gives when its step leaves the generator at State.
+inline int32_t RandomBelow(uint32_t State, int32_t range) {
+    if (range <= 0)
+        return 0;
+    return static_cast<int32_t>((static_cast<uint64_t>(State) * static_cast<uint32_t>(range)) >> 32);
+}
+
+// Count steps of the generator at once, the state after each stored in States: the same
+// sequence (and the same RandSeed afterwards) as Count calls of Random, whose results are
+// RandomBelow of the stored states. Eight steps are computed side by side, so a long
+// stream costs a fraction of the calls. Count of 0 or less does nothing.
+void RandomSteps(uint32_t* States, int32_t Count);
+
 // One step of the generator, then a value in [0, 1): RandSeed / 2^32.
 double RandomFloat();
 

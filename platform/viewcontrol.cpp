@@ -307,8 +307,13 @@ TViewWidget* W(const TCustomViewControl& C) {
 
 } // namespace
 
+// Pen updates and touch gestures reach the control through a filter (viewinput.cpp).
+void InstallPenAndGestureInput(TCustomViewControl& Control);
+
 TCustomViewControl::TCustomViewControl(TComponent* AOwner)
-    : TWinControl(AOwner, std::make_unique<TWidgetImpl>((NewViewWidget(), new TViewWidget(this)))) {}
+    : TWinControl(AOwner, std::make_unique<TWidgetImpl>((NewViewWidget(), new TViewWidget(this)))) {
+    InstallPenAndGestureInput(*this);
+}
 
 TCustomViewControl::~TCustomViewControl() = default;
 

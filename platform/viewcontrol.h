@@ -13,6 +13,7 @@
 #include "controls.h"
 #include "graphics_types.h"
 #include "uitypes.h"
+#include "viewinput.h"
 
 namespace rs {
 
@@ -109,7 +110,26 @@ class TCustomViewControl : public TWinControl {
     void KillWindowTimer(int32_t Id);
     bool WindowTimerActive(int32_t Id) const;
 
+    // Pen updates and touch gestures as the window system delivers them, for automation and
+    // tests: a pen at a client point with a pressure of 0 .. 1 (the buttons held and the keys
+    // are those of Shift; ssRight is the pen's barrel button), and a gesture whose points are
+    // client pixels.
+    void SendTablet(TTabletAction Action, const TPoint& ClientPt, double Pressure,
+                    const TShiftState& Shift = {});
+    void SendGesture(const TTouchGesture& Gesture);
+    // The gestures the control asks the window system for (empty: none).
+    void SetGestureConfig(const std::vector<TGestureConfig>& Config);
+    const std::vector<TGestureConfig>& GestureConfig() const { return fGestureConfig; }
+
     // Event glue (the platform calls these).
+    // A pen moved, touched, lifted or hovers over the control.
+    virtual void PointerUpdateMessage(const TPenPointerInfo& Info) { (void)Info; }
+    // A step of a touch gesture; true when it was handled (the window system's own handling
+    // follows otherwise).
+    virtual bool GestureMessage(const TGestureInfo& Info) {
+        (void)Info;
+        return false;
+    }
     virtual void PaintWindow(const TRect& Rect) { (void)Rect; }
     virtual void Resized() {}
     // Delta: the vertical wheel's angle in eighths of a degree (positive away from the
@@ -154,6 +174,7 @@ class TCustomViewControl : public TWinControl {
   private:
     bool fBorderSingle = true;
     int32_t fControlCursor = 0;
+    std::vector<TGestureConfig> fGestureConfig;
 };
 
 } // namespace rs

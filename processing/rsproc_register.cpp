@@ -9,6 +9,7 @@
 #include "rsstartup.h"
 #include "rsviewcontent.h"
 #include "rsxlayers_layer.h"
+#include "rsxtoolproc.h"
 
 namespace rs {
 
@@ -58,6 +59,31 @@ TRSViewContentKernels ContentKernels() {
     return c;
 }
 
+// The view tools' fills, turns and flips through the view's own component.
+TRSToolProcKernels ToolKernels() {
+    TRSToolProcKernels k;
+    auto proc = [](TRastrumView& View) -> TRastrumProc& { return static_cast<TRastrumProc&>(View.Proc()); };
+    k.CastColor = [proc](TRastrumView& View, int32_t BmpX, int32_t BmpY, TRGB NewColor, int32_t Tolerance,
+                         int32_t SampleSize, bool MaxFilter) {
+        proc(View).CastColor(BmpX, BmpY, NewColor, Tolerance, SampleSize, MaxFilter);
+    };
+    k.CastAlpha = [proc](TRastrumView& View, int32_t BmpX, int32_t BmpY, int32_t NewAlpha, int32_t Tolerance,
+                         int32_t SampleSize, bool MaxFilter, TColor ColorFill) {
+        proc(View).CastAlpha(BmpX, BmpY, NewAlpha, Tolerance, SampleSize, MaxFilter, ColorFill);
+    };
+    k.AutoUndo = [proc](TRastrumView& View) { return proc(View).AutoUndo(); };
+    k.SetAutoUndo = [proc](TRastrumView& View, bool Value) { proc(View).SetAutoUndo(Value); };
+    k.Flip = [proc](TRastrumView& View, TFlipDir Dir) { proc(View).Flip(Dir); };
+    k.Rotate = [proc](TRastrumView& View, double Angle, TRSAntialiasMode Mode, TColor BackgroundColor) {
+        proc(View).Rotate(Angle, Mode, BackgroundColor);
+    };
+    k.RotateAndCrop = [proc](TRastrumView& View, double Angle, TRSAntialiasMode Mode, double Rate,
+                             TRSCropAlgorithm CropAlgorithm) {
+        proc(View).RotateAndCrop(Angle, Mode, Rate, CropAlgorithm);
+    };
+    return k;
+}
+
 void ProcessingUnitStart() {
     SetLayerEffectHooks(LayerEffects());
     SetViewProcFactory([](TRastrumView* View) -> TComponent* {
@@ -99,6 +125,7 @@ void ProcessingUnitStart() {
     k.CopyPositionToPolygon = CopyPositionToPolygon;
     SetViewSelectionKernels(std::move(k));
     SetViewContentKernels(ContentKernels());
+    SetToolProcKernels(ToolKernels());
 }
 
 void ProcessingUnitStop() {
@@ -106,6 +133,7 @@ void ProcessingUnitStop() {
     SetLayerEffectHooks({});
     SetViewSelectionKernels({});
     SetViewContentKernels({});
+    SetToolProcKernels({});
 }
 
 } // namespace

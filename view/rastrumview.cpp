@@ -1303,8 +1303,11 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
                 fBackBuffer->Allocate(cw, ch, TRSPixelFormat::rs24RGB);
                 fUpdateBackBuffer = true;
             }
-            if (fUpdateBackBuffer) {
+            // A tool that draws into the back buffer (a brush stroke under way) has it
+            // recomposed for every paint.
+            if (fUpdateBackBuffer || ToolsNeedBackBufferUpdate()) {
                 PaintToEx(*fBackBuffer, &r, true, true);
+                ToolsPaintBackBuffer(*fBackBuffer);
                 if (OnDrawBackBuffer)
                     OnDrawBackBuffer(this);
                 fUpdateBackBuffer = false;

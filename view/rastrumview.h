@@ -29,6 +29,7 @@
 #include "rsundostore.h"
 #include "rsvectorizedselection.h"
 #include "rsview.h"
+#include "rsviewgestures.h"
 #include "rsxuserinteractions.h"
 #include "tset.h"
 
@@ -1512,6 +1513,24 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void ToolsVirtualKey(uint32_t VKey, uint32_t KeyData, bool KeyDown);
     TRSUserInteractionNotify OnUserInteraction;
 
+    // --- touch gestures and pen input (rastrumview_gestures.cpp) ---
+    // The gesture options (made on first use); switching a kind on or off asks the window
+    // system for the gestures anew.
+    TRSViewerGestures& Gestures();
+    TRSRastrumGestureEvent OnRastrumGesture;
+    TRSPointerEvent OnPointer;
+    TRSPointerExEvent OnPointerEx;
+    // Offers a gesture step to OnRastrumGesture; Handled ends the view's own handling.
+    virtual void DoGestureEvent(const TGestureInfo& Info, bool& Handled);
+    // The gestures the options ask for (empty while every kind is off).
+    std::vector<TGestureConfig> GestureConfigRecords() const;
+    const TRSGestureState& GestureState() const { return fGestureState; }
+    const TRSPenState& PenState() const { return fPenState; }
+    // A pen update: OnPointer, OnPointerEx and the first enabled cursor tool hear of it.
+    void PointerUpdateMessage(const TPenPointerInfo& Info) override;
+    // A gesture step: zoom, pan, layer move and layer turn by the options; true when taken.
+    bool GestureMessage(const TGestureInfo& Info) override;
+
     // Mouse events of the selection modes.
     std::function<void(TObject* Sender, TRSGrip Grip)> OnMouseInResizingGrip;
     std::function<void(TObject* Sender)> OnMouseInSel;
@@ -1864,6 +1883,9 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t fPlayInterval = 0;
 
   private:
+    std::unique_ptr<TRSViewerGestures> fGestures;
+    TRSGestureState fGestureState;
+    TRSPenState fPenState;
     int32_t Snapped(int32_t Offset, bool Vertical) const;
     // The origin a scroll command asks for on one axis.
     int32_t ScrollTarget(TRSScrollCommand Command, int32_t Position, bool Vertical);

@@ -104,6 +104,10 @@ enum class TRSInteractionTool : uint8_t {
 inline constexpr int TRSInteractionToolCount = 10;
 static_assert(static_cast<int>(TRSInteractionTool::rsitPdfViewer) + 1 == TRSInteractionToolCount);
 
+// Pen input as the view reports it (pressure 0..1024): touching, moving in contact, lifted,
+// hovering in range, anything else.
+enum class TRSPointerEventType : uint8_t { rspeDown, rspeMove, rspeUp, rspeHover, rspeOther };
+
 // The fill tool's modes.
 enum class TRSFillToolMode : uint8_t { rsftmColorFill, rsftmAlphaFill, rsftmColorPicker };
 
@@ -158,6 +162,13 @@ class TRSUserInteraction : public TObject {
     virtual bool NeedLayerBox(int32_t idx);
     // The view's image or layers changed: resets the tool unless the change is its own.
     virtual void ImageChanged();
+    // The cursor tools (brush, retouch, clone) paint with the pen: the view hands pen input
+    // to the first enabled one (pressure 0..1024, client pixels).
+    virtual bool IsCursorTool() const { return false; }
+    virtual void PointerEvent(TRSPointerEventType Event, TMouseButton Button, TShiftState Shift, int32_t X,
+                              int32_t Y, int32_t Pressure) {
+        (void)Event, (void)Button, (void)Shift, (void)X, (void)Y, (void)Pressure;
+    }
     // Carries out what the tool prepared; true when something was done.
     virtual bool Enact() { return false; }
     virtual void Cancel() {}

@@ -58,6 +58,35 @@ TEST(RandomGenerator, FollowsTheLinearCongruentialRule) {
     EXPECT_EQ(RandSeed, 0xFFFFFFFFu * 134775813u + 1u);
 }
 
+TEST(RandomGenerator, StepsAtOnceFollowTheSameSequenceAsSingleCalls) {
+    // Counts below, at and across the eight steps computed side by side.
+    for (const int32_t count : {0, 1, 7, 8, 9, 16, 23, 64, 1001}) {
+        SCOPED_TRACE(count);
+        RandSeed = 0xDEADBEEFu + static_cast<uint32_t>(count);
+        std::vector<uint32_t> expect;
+        for (int32_t i = 0; i < count; ++i) {
+            Random(1);
+            expect.push_back(RandSeed);
+        }
+        const uint32_t after = RandSeed;
+        RandSeed = 0xDEADBEEFu + static_cast<uint32_t>(count);
+        std::vector<uint32_t> got(static_cast<size_t>(count) + 1, 0x5A5A5A5Au);
+        RandomSteps(got.data(), count);
+        EXPECT_EQ(RandSeed, after);
+        EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.end() - 1), expect);
+        EXPECT_EQ(got.back(), 0x5A5A5A5Au); // nothing written past the count
+    }
+    RandSeed = 5;
+    RandomSteps(nullptr, -3);
+    EXPECT_EQ(RandSeed, 5u);
+    // RandomBelow of a state is what Random gave for it.
+    for (const int32_t range : {0, -4, 1, 2, 255, 65535, 0x7FFFFFFF}) {
+        RandSeed = 77;
+        const int32_t r = Random(range);
+        EXPECT_EQ(RandomBelow(RandSeed, range), r) << range;
+    }
+}
+
 TEST(RandomGenerator, ReproducibleAndInRange) {
     const int32_t ranges[] = {1, 2, 7, 256, 1000000, INT32_MAX};
     for (int32_t range : ranges) {
