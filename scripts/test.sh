@@ -19,7 +19,7 @@ step_start "clang-format check"
     git ls-files -z '*.cpp' '*.h'
   else
     find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
-  fi | xargs -0 clang-format --dry-run --Werror )
+  fi | xargs -0 -n 40 -P "$JOBS" clang-format --dry-run --Werror )
 step_end
 
 # 0b. Layers: no library folder includes a header of a floor above it.
@@ -37,6 +37,16 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The tests' python3 is the system's, for which scripts/deps.txt installs the modules: a
+# version manager's shim first on PATH starts some thirty processes for every interpreter a
+# test starts (the bitmap suite: 8 % of its CPU time). Only python3 is redirected; every other
+# program is found as before.
+if [ -x /usr/bin/python3 ]; then
+  PY_DIR=$BUILD/system-python
+  mkdir -p "$PY_DIR"
+  ln -sf /usr/bin/python3 "$PY_DIR/python3"
+  export PATH="$PY_DIR:$PATH"
+fi
 
 # 1. AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer: every suite (and the
 #    peer benchmark program, which the tools suite runs). The benchmark programs are built

@@ -144,7 +144,7 @@ inline ::testing::AssertionResult FoundTool(const std::string& Name, std::string
 // in the order of Candidates as FindPython does, or a failure naming each missing module.
 inline ::testing::AssertionResult FoundPython(const std::string& Modules, std::string& Path,
                                               std::initializer_list<const char*> Candidates = {
-                                                  "python3", "/usr/bin/python3"}) {
+                                                  "/usr/bin/python3", "python3"}) {
     Path = FindPython(Modules, Candidates);
     if (!Path.empty())
         return ::testing::AssertionSuccess();

@@ -109,12 +109,13 @@ inline int RunToolCapture(const std::vector<std::string>& Args, std::string& Out
 }
 
 // The first of Candidates that is found and can import Module (e.g. "numpy",
-// "PIL.Image"), as it was found; empty when none can. The answer is kept for the rest of the
+// "PIL.Image"), as it was found; empty when none can. The system's interpreter comes first:
+// scripts/deps.txt installs the modules for it. The answer is kept for the rest of the
 // test program: asking starts an interpreter per candidate (a version-manager shim on PATH
 // runs dozens of processes before it answers), and the installed modules do not change
 // while the tests run.
 inline std::string FindPython(const std::string& Module, std::initializer_list<const char*> Candidates = {
-                                                             "python3", "/usr/bin/python3"}) {
+                                                             "/usr/bin/python3", "python3"}) {
     std::string key = Module;
     for (const char* cand : Candidates)
         key += std::string(1, '\0') + cand;
