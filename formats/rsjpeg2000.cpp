@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "rsconvertcolor.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
@@ -580,7 +581,18 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         // Ink is delivered as 8-bit rsCMYK, or as colour without NativePixelFormat.
         Params.SetBitsPerSample(8);
         if (!Params.NativePixelFormat()) {
-            Bitmap.SetPixelFormat(TRSPixelFormat::rs24RGB);
+            // The rows through the bitmap library's CMYK conversion (what a format change
+            // does), the alpha channel staying.
+            TRSBitmap rgb;
+            if (!rgb.Allocate(Bitmap.Width(), Bitmap.Height(), TRSPixelFormat::rs24RGB)) {
+                Bitmap.FreeImage(true);
+                return SetAbort(Progress);
+            }
+            for (int32_t y = 0; y < Bitmap.Height(); ++y)
+                CMYKRowToRGB(Bitmap.GetScanLine(y), rgb.GetScanLine(y), Bitmap.Width(), nullptr);
+            if (Bitmap.HasAlphaChannel())
+                rgb.ReplaceAlphaChannel(Bitmap.DetachAlphaChannel(false));
+            Bitmap.Swap(&rgb);
             Params.SetSamplesPerPixel(3);
         }
     }
