@@ -13,6 +13,7 @@
 #include "rsimagecheck.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
+#include "rsmetaquery.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsutils_text.h"
@@ -190,14 +191,14 @@ void FinishImagingParams(TIOParams& Params, TRSBitmap& Bitmap, const TRSImagingL
     Params.SetHeight(Bitmap.Height());
 }
 
-void LoadImagingMetadata(TIOParams& Params, const uint8_t* Exif, size_t ExifSize, const std::string& Xmp,
+void LoadImagingMetadata(TIOParams& Params, const TRSMetadataQueryReader& Tree, const std::string& Xmp,
                          const uint8_t* Icc, size_t IccSize) {
-    if (Exif && ExifSize > 8) {
-        const bool prefixed = ExifSize > 6 && std::memcmp(Exif, "Exif\0\0", 6) == 0;
+    if (Tree.IsOpen()) {
         const int32_t dpiX = Params.DpiX(), dpiY = Params.DpiY();
-        LoadEXIFFromBuffer(Exif, static_cast<int64_t>(ExifSize), Params, prefixed);
+        ReadMetadataQueries(Tree, Params, 0);
         // The pixels came upright from the decoder; the container's size and resolution
         // stand.
+        Params.SetTIFF_Orientation(1);
         Params.SetEXIF_Orientation(1);
         Params.SetDpiX(dpiX);
         Params.SetDpiY(dpiY);
@@ -206,6 +207,14 @@ void LoadImagingMetadata(TIOParams& Params, const uint8_t* Exif, size_t ExifSize
         Params.SetXMP_Info(Xmp);
     if (Icc && IccSize > 0 && IccSize < (size_t{1} << 30))
         Params.InputICCProfile()->LoadFromBuffer(Icc, static_cast<int32_t>(IccSize));
+}
+
+void LoadImagingMetadata(TIOParams& Params, const uint8_t* Exif, size_t ExifSize, const std::string& Xmp,
+                         const uint8_t* Icc, size_t IccSize) {
+    TRSMetadataQueryReader tree;
+    if (Exif && ExifSize > 8)
+        tree.Open(Exif, ExifSize, false);
+    LoadImagingMetadata(Params, tree, Xmp, Icc, IccSize);
 }
 
 // ---------------------------------------------------------------------------

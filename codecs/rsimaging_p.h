@@ -14,6 +14,7 @@ namespace rs {
 class TStream;
 class TRSBitmap;
 class TIOParams;
+class TRSMetadataQueryReader;
 
 // The file types the layer serves.
 inline constexpr int32_t kImagingHDP = 29;
@@ -72,6 +73,10 @@ void PreviewImagingParams(TIOParams& Params, const TRSImagingLoadInfo& Info, int
 // structure), an XMP packet and an ICC profile, each empty when absent. The pixels are
 // delivered upright already: the EXIF orientation is left as 1.
 void LoadImagingMetadata(TIOParams& Params, const uint8_t* Exif, size_t ExifSize, const std::string& Xmp,
+                         const uint8_t* Icc, size_t IccSize);
+// The same over a directory tree already parsed (a container that is one, as JPEG XR's);
+// the TIFF, EXIF, GPS and interoperability fields through its metadata queries.
+void LoadImagingMetadata(TIOParams& Params, const TRSMetadataQueryReader& Tree, const std::string& Xmp,
                          const uint8_t* Icc, size_t IccSize);
 
 // The backends. Each reads the bytes of a whole file (ReadImagingInput), frame

@@ -13,6 +13,7 @@
 #include "isolated.h"
 #include "rsimaging_p.h"
 #include "rsioparams.h"
+#include "rsmetaquery.h"
 #include "rsxbitmaps.h"
 
 // Last: the library's headers define min and max as macros.
@@ -304,6 +305,17 @@ bool TakeJxrDecoded(const std::vector<uint8_t>& Result, bool HeaderOnly, int64_t
 // How long a decode may take: generous for the largest images we accept.
 constexpr int32_t kJxrDecodeTimeoutMs = 10 * 60 * 1000;
 
+// The container is a directory of its own: its descriptive tags, EXIF and GPS directories,
+// XMP packet (700) and ICC profile (34675).
+void ReadJXRMetadata(const std::vector<uint8_t>& Bytes, TIOParams& Params) {
+    TRSMetadataQueryReader tree;
+    if (!tree.Open(Bytes.data(), Bytes.size(), false))
+        return;
+    const std::vector<uint8_t> xmp = MetaBytes(tree.Query("/ifd/{ushort=700}"));
+    const std::vector<uint8_t> icc = MetaBytes(tree.Query("/ifd/{ushort=34675}"));
+    LoadImagingMetadata(Params, tree, std::string(xmp.begin(), xmp.end()), icc.data(), icc.size());
+}
+
 } // namespace
 
 void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress,
@@ -348,6 +360,8 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
+    if (Params.GetMetaData())
+        ReadJXRMetadata(Bytes, Params);
     FinishImagingParams(Params, Bitmap, info);
 }
 

@@ -26,6 +26,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rstifflzw.h"
+#include "rstiffmeta.h"
 #include "rstifftags_p.h"
 #include "rstiffwrite.h"
 #include "rsutils_sys.h"
@@ -538,56 +539,6 @@ void TTIFFReaderContext::ReadColorMap() {
         c.r = static_cast<uint8_t>((v[static_cast<size_t>(i)] & 0xFFFF) >> shift);
         c.g = static_cast<uint8_t>((v[static_cast<size_t>(n + i)] & 0xFFFF) >> shift);
         c.b = static_cast<uint8_t>((v[static_cast<size_t>(2 * n + i)] & 0xFFFF) >> shift);
-    }
-}
-
-TIOTIFFCompression TIFFCompressionToParam(int32_t c, int32_t t4) {
-    using enum TIOTIFFCompression;
-    switch (c) {
-    case 1:
-        return ioTIFF_UNCOMPRESSED;
-    case 2:
-        return ioTIFF_CCITT1D;
-    case 3:
-        return (t4 & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
-    case 4:
-        return ioTIFF_G4FAX;
-    case 5:
-        return ioTIFF_LZW;
-    case 6:
-        return ioTIFF_OLDJPEG;
-    case 7:
-        return ioTIFF_JPEG;
-    case 8:
-        return ioTIFF_DEFLATE;
-    case 32773:
-        return ioTIFF_PACKBITS;
-    case 32946:
-        return ioTIFF_ZIP;
-    default:
-        return ioTIFF_UNKNOWN;
-    }
-}
-
-TIOTIFFPhotometInterpret TIFFPhotometricToParam(int32_t p) {
-    using enum TIOTIFFPhotometInterpret;
-    switch (p) {
-    case 1:
-        return ioTIFF_BLACKISZERO;
-    case 2:
-        return ioTIFF_RGB;
-    case 3:
-        return ioTIFF_RGBPALETTE;
-    case 4:
-        return ioTIFF_TRANSPMASK;
-    case 5:
-        return ioTIFF_CMYK;
-    case 6:
-        return ioTIFF_YCBCR;
-    case 8:
-        return ioTIFF_CIELAB;
-    default:
-        return ioTIFF_WHITEISZERO;
     }
 }
 

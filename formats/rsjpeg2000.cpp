@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rastrumio.h"
+#include "rsconvertcolor.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
@@ -233,11 +234,11 @@ bool J2000PlaneOf(const opj_image_t& Image, uint32_t Index, int32_t Reduce, int6
     return true;
 }
 
-enum class TJ2000Space : uint8_t { Gray, RGB, YCbCr };
+enum class TJ2000Space : uint8_t { Gray, RGB, YCbCr, CMYK };
 
 struct TJ2000Layout {
     TJ2000Space Space = TJ2000Space::Gray;
-    uint32_t Colour[3] = {0, 0, 0}; // the components of the colour channels
+    uint32_t Colour[4] = {0, 0, 0, 0}; // the components of the colour channels
     int32_t ColourCount = 1;
     int64_t Alpha = -1; // the opacity component, or -1
 };
@@ -261,6 +262,10 @@ bool J2000LayoutOf(const opj_image_t& Image, TJ2000Layout& L) {
                             k[1].dx == k[2].dx && k[1].dy == k[2].dy;
         L.Space = cs == OPJ_CLRSPC_SYCC || chroma ? TJ2000Space::YCbCr : TJ2000Space::RGB;
         L.ColourCount = 3;
+    } else if (cs == OPJ_CLRSPC_CMYK && n >= 4) {
+        // Cyan, magenta, yellow and black ink, in that order.
+        L.Space = TJ2000Space::CMYK;
+        L.ColourCount = 4;
     } else {
         return false;
     }
@@ -277,6 +282,8 @@ bool J2000LayoutOf(const opj_image_t& Image, TJ2000Layout& L) {
 
 TRSPixelFormat J2000PixelFormatOf(const TJ2000Layout& L, int32_t Precision, bool Native) {
     using enum TRSPixelFormat;
+    if (L.Space == TJ2000Space::CMYK)
+        return rsCMYK; // colour (rs24RGB) after the rows without NativePixelFormat
     if (L.Space != TJ2000Space::Gray)
         return L.Space == TJ2000Space::RGB && Native && Precision > 8 ? rs48RGB : rs24RGB;
     if (Precision == 1)
@@ -296,6 +303,8 @@ int32_t J2000BytesPerPixel(TRSPixelFormat F) {
         return 2;
     case TRSPixelFormat::rs48RGB:
         return 6;
+    case TRSPixelFormat::rsCMYK:
+        return 4;
     default:
         return 3;
     }
@@ -401,6 +410,11 @@ bool J2000StoreRows(const TJ2000Layout& L, const TJ2000Plane* Planes, const TJ20
                 for (int32_t x = 0; x < w; ++x)
                     row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = g.Top8(x, y);
             }
+        } else if (L.Space == TJ2000Space::CMYK) {
+            // The bitmap holds what is left of the paper: 255 - ink.
+            for (int32_t x = 0; x < w; ++x)
+                for (int32_t c = 0; c < 4; ++c)
+                    row[4 * x + c] = static_cast<uint8_t>(255 - Planes[c].Top8(x, y));
         } else if (pf == rs48RGB) {
             auto* r16 = reinterpret_cast<uint16_t*>(row);
             for (int32_t x = 0; x < w; ++x) {
@@ -548,7 +562,7 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     if (decoded.Space != layout.Space)
         FillJ2000Params(Params, static_cast<int32_t>(image->comps[decoded.Colour[0]].prec),
                         decoded.ColourCount, decoded.Space, fullW, fullH, w, h);
-    TJ2000Plane planes[3];
+    TJ2000Plane planes[4];
     for (int32_t i = 0; i < decoded.ColourCount; ++i)
         if (!J2000PlaneOf(*image, decoded.Colour[i], reduce, x0, y0, static_cast<int32_t>(w),
                           static_cast<int32_t>(h), planes[i]))
@@ -560,8 +574,28 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
     Bitmap.FreeImage(true);
     if (!Bitmap.Allocate(static_cast<int32_t>(w), static_cast<int32_t>(h), pf))
         return SetAbort(Progress);
-    J2000StoreRows(decoded, planes, hasAlpha && pf != TRSPixelFormat::rs1g ? &alphaPlane : nullptr, Bitmap,
-                   Progress);
+    if (!J2000StoreRows(decoded, planes, hasAlpha && pf != TRSPixelFormat::rs1g ? &alphaPlane : nullptr,
+                        Bitmap, Progress))
+        return;
+    if (decoded.Space == TJ2000Space::CMYK) {
+        // Ink is delivered as 8-bit rsCMYK, or as colour without NativePixelFormat.
+        Params.SetBitsPerSample(8);
+        if (!Params.NativePixelFormat()) {
+            // The rows through the bitmap library's CMYK conversion (what a format change
+            // does), the alpha channel staying.
+            TRSBitmap rgb;
+            if (!rgb.Allocate(Bitmap.Width(), Bitmap.Height(), TRSPixelFormat::rs24RGB)) {
+                Bitmap.FreeImage(true);
+                return SetAbort(Progress);
+            }
+            for (int32_t y = 0; y < Bitmap.Height(); ++y)
+                CMYKRowToRGB(Bitmap.GetScanLine(y), rgb.GetScanLine(y), Bitmap.Width(), nullptr);
+            if (Bitmap.HasAlphaChannel())
+                rgb.ReplaceAlphaChannel(Bitmap.DetachAlphaChannel(false));
+            Bitmap.Swap(&rgb);
+            Params.SetSamplesPerPixel(3);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

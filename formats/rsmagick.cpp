@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -14,12 +16,14 @@
 #include <vector>
 
 #include "classes.h"
+#include "rsdictionary.h"
 #include "rsformats.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsmath.h"
 #include "rsplugins.h"
 #include "rssettings.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -149,10 +153,36 @@ bool MagickStage(TStream& Stream, std::vector<uint8_t>& Out, int64_t Limit = INT
     return true;
 }
 
+// How a read renders: the "density" option ("" for the coder's own), a transparent
+// background (vector formats leave uncovered areas clear), and where the decode reports its
+// progress (the first half of the load; nullptr for none).
+struct TMagickReadOptions {
+    std::string Density;
+    bool TransparentBackground = false;
+    TProgressRec* Progress = nullptr;
+};
+
+// The library's progress calls during a decode: the first half of the load's percentage.
+// A set abort flag stops the decode.
+struct TMagickMonitor {
+    TProgressRec* Progress;
+    int32_t Last = -1;
+};
+MagickCore::MagickBooleanType MagickMonitor(const char*, const MagickCore::MagickOffsetType Offset,
+                                            const MagickCore::MagickSizeType Span, void* Client) {
+    auto* m = static_cast<TMagickMonitor*>(Client);
+    if (Span > 0 && Offset >= 0) {
+        const auto per = static_cast<int32_t>(static_cast<uint64_t>(Offset) * 50 / Span);
+        if (!DoProgressIfChanged(*m->Progress, std::min(per, 50), m->Last))
+            return MagickCore::MagickFalse;
+    }
+    return m->Progress->Aborting && *m->Progress->Aborting ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+}
+
 // Reads image Index of Data with the row's coder forced ("CODER:" never lets the library
 // pick another by content or by name). Ping only reads the header.
 bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int32_t Index, bool Ping,
-                Magick::Image& Img) {
+                Magick::Image& Img, const TMagickReadOptions& Options = {}) {
     if (Data.empty() || Index < 0)
         return false;
     try {
@@ -161,11 +191,19 @@ bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int3
         Magick::Image probe;
         probe.quiet(true);
         probe.magick(Coder);
+        if (Options.TransparentBackground)
+            probe.backgroundColor(Magick::Color("#00000000"));
         std::unique_ptr<MagickCore::ImageInfo, decltype(&MagickCore::DestroyImageInfo)> info(
             MagickCore::CloneImageInfo(probe.constImageInfo()), MagickCore::DestroyImageInfo);
         info->scene = static_cast<size_t>(Index);
         info->number_scenes = 1;
         info->ping = Ping ? MagickCore::MagickTrue : MagickCore::MagickFalse;
+        // As the library's "-density" option: a text such as "144" or "144x72".
+        if (!Options.Density.empty())
+            MagickCore::CloneString(&info->density, Options.Density.c_str());
+        TMagickMonitor monitor{Options.Progress};
+        if (Options.Progress && !Ping)
+            MagickCore::SetImageInfoProgressMonitor(info.get(), MagickMonitor, &monitor);
         std::unique_ptr<MagickCore::ExceptionInfo, decltype(&MagickCore::DestroyExceptionInfo)> e(
             MagickCore::AcquireExceptionInfo(), MagickCore::DestroyExceptionInfo);
         MagickCore::Image* list = MagickCore::BlobToImage(info.get(), Data.data(), Data.size(), e.get());
@@ -185,12 +223,83 @@ bool MagickLoad(const std::vector<uint8_t>& Data, const std::string& Coder, int3
         MagickCore::DestroyImageList(list);
         if (!one)
             return false;
+        // The monitor's record lives only for this read.
+        MagickCore::SetImageProgressMonitor(one, nullptr, nullptr);
         Img = Magick::Image(one);
         Img.quiet(true);
         return Img.columns() > 0 && Img.rows() > 0;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+constexpr int32_t kMagickSVG = 8214;
+
+// The two resolutions of a density text ("144", "144x72", "144,72"); false for anything
+// else or values outside 1..65535.
+bool MagickDensityValues(const std::string& Text, double& X, double& Y) {
+    char* end = nullptr;
+    X = std::strtod(Text.c_str(), &end);
+    if (end == Text.c_str())
+        return false;
+    Y = X;
+    if (*end == 'x' || *end == 'X' || *end == ',') {
+        const char* at = end + 1;
+        Y = std::strtod(at, &end);
+        if (end == at)
+            return false;
+    }
+    return *end == '\0' && X >= 1 && X <= 65535 && Y >= 1 && Y <= 65535;
+}
+
+// The "density" a read asks for through the parameters' dictionary, first match winning:
+// "PDF:Density" or "ImageMagick:Density" as they stand; "ImageMagick:Scale" s > 0 as s times
+// the image's own resolution; "ImageMagick:Width" and "ImageMagick:Height" (or, with
+// AutoScaleImport, LoadToWidth and LoadToHeight where a key is 0) as the resolution that
+// renders that size (both given with "ImageMagick:AspectRatio" > 0: fitted into the box; one
+// given: the other from the aspect ratio). Density stays empty when none applies or
+// the image has no resolution of its own. False when the header cannot be read.
+bool MagickDensity(TIOParams& P, const std::vector<uint8_t>& Data, const std::string& Coder,
+                   std::string& Density) {
+    Density.clear();
+    TRSDictionary& d = *P.Dict();
+    auto integer = [&d](const char* Key) { return d.HasKey(Key) ? d.GetInteger(Key) : 0; };
+    for (const char* key : {"PDF:Density", "ImageMagick:Density"})
+        if (d.HasKey(key)) {
+            Density = d.GetString(key);
+            return true;
+        }
+    const int32_t scale = integer("ImageMagick:Scale");
+    int32_t wantW = integer("ImageMagick:Width"), wantH = integer("ImageMagick:Height");
+    if (wantW == 0 && P.AutoScaleImport())
+        wantW = P.LoadToWidth();
+    if (wantH == 0 && P.AutoScaleImport())
+        wantH = P.LoadToHeight();
+    if (scale <= 0 && wantW <= 0 && wantH <= 0)
+        return true;
+    Magick::Image head;
+    if (!MagickLoad(Data, Coder, P.ImageIndex(), true, head))
+        return false;
+    const double x = head.xResolution(), y = head.yResolution();
+    auto density = [&Density](double dx, double dy) {
+        Density = IntToStr(Round(dx)) + "x" + IntToStr(Round(dy));
+    };
+    if (scale > 0) {
+        density(scale * x, scale * y);
+        return true;
+    }
+    const auto w0 = static_cast<int32_t>(head.columns()), h0 = static_cast<int32_t>(head.rows());
+    if (x <= 0 || y <= 0 || w0 <= 0 || h0 <= 0)
+        return true;
+    int32_t w = wantW, h = wantH;
+    if (wantW > 0 && wantH > 0 && integer("ImageMagick:AspectRatio") > 0)
+        FitSizeInBox(w0, h0, wantW, wantH, w, h);
+    else if (wantW <= 0)
+        w = static_cast<int32_t>(int64_t{w0} * wantH / h0);
+    else if (wantH <= 0)
+        h = static_cast<int32_t>(int64_t{h0} * wantW / w0);
+    density(static_cast<double>(w) / w0 * x, static_cast<double>(h) / h0 * y);
+    return true;
 }
 
 void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
@@ -203,11 +312,29 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
     const std::string coder = MagickCoderOf(*row);
     if (!MagickCoderIntact(coder))
         return SetAbort(Progress);
+    TMagickReadOptions options;
+    options.TransparentBackground = P.FileType() == kMagickSVG;
+    options.Progress = &Progress;
+    if (!MagickDensity(P, data, coder, options.Density))
+        return SetAbort(Progress);
     // The header first: the size is checked before the library decodes anything.
     Magick::Image head;
-    if (!MagickLoad(data, coder, P.ImageIndex(), true, head))
+    if (!MagickLoad(data, coder, P.ImageIndex(), true, head, options))
         return SetAbort(Progress);
-    const int64_t w = static_cast<int64_t>(head.columns()), h = static_cast<int64_t>(head.rows());
+    int64_t w = static_cast<int64_t>(head.columns()), h = static_cast<int64_t>(head.rows());
+    // A header pinged at a density may still give the size at the coder's own resolution
+    // (vector coders render only when read): the size checked is then the largest the
+    // density can give, taking the smaller of the reported and the usual base resolution.
+    const bool rendered = !options.Density.empty();
+    if (rendered) {
+        double dx = 0, dy = 0;
+        if (!MagickDensityValues(options.Density, dx, dy))
+            return SetAbort(Progress);
+        const double bx = std::min(head.xResolution() > 0 ? head.xResolution() : 72.0, 72.0);
+        const double by = std::min(head.yResolution() > 0 ? head.yResolution() : 72.0, 72.0);
+        w = std::max<int64_t>(w, static_cast<int64_t>(std::ceil(static_cast<double>(w) * dx / bx)));
+        h = std::max<int64_t>(h, static_cast<int64_t>(std::ceil(static_cast<double>(h) * dy / by)));
+    }
     TRSImageHeader declared;
     declared.Width = w;
     declared.Height = h;
@@ -243,9 +370,16 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
     }
 
     Magick::Image img;
-    if (!MagickLoad(data, coder, P.ImageIndex(), false, img) || static_cast<int64_t>(img.columns()) != w ||
-        static_cast<int64_t>(img.rows()) != h)
+    if (!MagickLoad(data, coder, P.ImageIndex(), false, img, options) ||
+        (rendered ? static_cast<int64_t>(img.columns()) > w || static_cast<int64_t>(img.rows()) > h
+                  : static_cast<int64_t>(img.columns()) != w || static_cast<int64_t>(img.rows()) != h))
         return SetAbort(Progress);
+    w = static_cast<int64_t>(img.columns());
+    h = static_cast<int64_t>(img.rows());
+    P.SetWidth(static_cast<int32_t>(w));
+    P.SetHeight(static_cast<int32_t>(h));
+    P.SetOriginalWidth(static_cast<int32_t>(w));
+    P.SetOriginalHeight(static_cast<int32_t>(h));
     setResolution(img);
     try {
         // Grey keeps its levels: bilevel images as rs1g, grey as rs8g (rs16g with
@@ -297,7 +431,8 @@ void ReadMagickCore(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, TProgressR
             } else {
                 img.write(0, y, static_cast<size_t>(w), 1, "BGR", Magick::CharPixel, out);
             }
-            if (!DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{y + 1} * 100 / h), last))
+            // The transfer is the second half of the load.
+            if (!DoProgressIfChanged(Progress, 50 + static_cast<int32_t>(int64_t{y + 1} * 50 / h), last))
                 return;
         }
         if (alphaChannel)

@@ -492,6 +492,12 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // asked for more than it can hold): the bitmap is emptied and the load fails
     // (Aborting), raising nothing.
     void DropForeignLoadFailure();
+    // After the reader of an imaging load (the ...WIC members). TIFF and JPEG are read by
+    // their own codecs, which fill the metadata and turn the pixels upright by the
+    // orientation flags (JPEG_EnableAdjustOrientation, TIFF_EnableAdjustOrientation); the
+    // orientation then reads 1. A reader that delivered no image without failing raises
+    // ERSException "WIC Loading Error".
+    void FinishImagingLoad(int32_t Code);
     bool LoadFromFileJpeg(const std::string& FileName);
     // The largest JPEG stored in a CRW camera file (the installed CRW JPEG loader,
     // rsxplugins.h): the parameters are reset and, on success, name the file with file type

@@ -31,6 +31,7 @@ struct iodetail::TFormatSpec {
     int32_t Adapt;
     const char* BlockMagic; // "TIFF", "JFIF", "PCX2" or nullptr
     int32_t FileReadBuffer; // buffered read of the file form, 0: none
+    bool Imaging = false;   // a load or save of the imaging routes (the ...WIC members)
 };
 
 namespace {
@@ -67,7 +68,7 @@ namespace {
 
 // The formats of the imaging component go by the code given.
 TSpec WICSpec(int32_t Code) {
-    return TSpec{Code, TConv::scNone, TConv::scNone, 99, nullptr, 0};
+    return TSpec{Code, TConv::scNone, TConv::scNone, 99, nullptr, 0, true};
 }
 
 bool LoadResult(const iodetail::TLoadOutcome& o) {
@@ -282,6 +283,19 @@ void TRastrumIO::DropForeignLoadFailure() {
     }
 }
 
+void TRastrumIO::FinishImagingLoad(int32_t Code) {
+    if (fAborting)
+        return;
+    if (fRSBitmap->IsEmpty())
+        throw ERSException("WIC Loading Error");
+    TIOParams& p = Params();
+    const bool upright = (Code == 1 && p.TIFF_EnableAdjustOrientation() && p.TIFF_Orientation() > 1 &&
+                          p.TIFF_Orientation() <= 8) ||
+                         (Code == 3 && p.JPEG_EnableAdjustOrientation());
+    if (upright)
+        p.SetEXIF_Orientation(1);
+}
+
 iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIOCodec& Codec, TStream& Stream,
                                             const std::string& FileName, TRSCodecReadArgs& Args) {
     TLoadOutcome r;
@@ -306,6 +320,8 @@ iodetail::TLoadOutcome TRastrumIO::LoadCore(const TFormatSpec& Spec, const TRSIO
             if (Spec.Code == 5)
                 Args.IgnoreAlpha = !p.BMP_HandleTransparency();
             Codec.Read(Stream, *fRSBitmap, p, prog, false, Args);
+            if (Spec.Imaging)
+                FinishImagingLoad(Spec.Code);
             if (Args.AlphaMask) {
                 fRSBitmap->AlphaChannel()->CopyFromTRSMask(Args.AlphaMask.get());
                 fRSBitmap->SyncAlphaChannel(false);

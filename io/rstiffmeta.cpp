@@ -7,6 +7,7 @@
 #include "rsannot.h"
 #include "rsdrawhelpers.h"
 #include "rsexif.h"
+#include "rsexiffields_p.h"
 #include "rsioparams.h"
 #include "rsmarkers.h"
 #include "rsmetablock.h"
@@ -27,7 +28,6 @@ constexpr uint16_t kXMPTag = 700;
 constexpr uint16_t kImagingAnnot = 32932;
 constexpr uint16_t kIPTC = 33723;
 constexpr uint16_t kPhotoshopResources = 34377;
-constexpr uint16_t kExifIFD = 34665;
 constexpr uint16_t kICCProfile = 34675;
 constexpr uint16_t kPhotoshopSourceData = 37724;
 
@@ -122,7 +122,7 @@ bool ReadTIFFMetadataBlock(TStream& S, TIOParams& P) {
         P.ResetEXIF();
         if (P.IPTC_Info())
             P.IPTC_Info()->Clear();
-        const bool hasExif = r.FindTAG(kExifIFD) >= 0;
+        const bool hasExif = r.FindTAG(exiffield::kExifIFD) >= 0;
         if (hasExif) {
             // The image fields (resolution, orientation) of a block count only with EXIF data.
             ReadTIFFEXIFTags(r, P, false, false);
@@ -157,6 +157,56 @@ bool ReadTIFFMetadataBlock(TStream& S, TIOParams& P) {
         return true;
     } catch (const EStreamError&) {
         return false;
+    }
+}
+
+TIOTIFFCompression TIFFCompressionToParam(int32_t c, int32_t t4) {
+    using enum TIOTIFFCompression;
+    switch (c) {
+    case 1:
+        return ioTIFF_UNCOMPRESSED;
+    case 2:
+        return ioTIFF_CCITT1D;
+    case 3:
+        return (t4 & 1) ? ioTIFF_G3FAX2D : ioTIFF_G3FAX1D;
+    case 4:
+        return ioTIFF_G4FAX;
+    case 5:
+        return ioTIFF_LZW;
+    case 6:
+        return ioTIFF_OLDJPEG;
+    case 7:
+        return ioTIFF_JPEG;
+    case 8:
+        return ioTIFF_DEFLATE;
+    case 32773:
+        return ioTIFF_PACKBITS;
+    case 32946:
+        return ioTIFF_ZIP;
+    default:
+        return ioTIFF_UNKNOWN;
+    }
+}
+
+TIOTIFFPhotometInterpret TIFFPhotometricToParam(int32_t p) {
+    using enum TIOTIFFPhotometInterpret;
+    switch (p) {
+    case 1:
+        return ioTIFF_BLACKISZERO;
+    case 2:
+        return ioTIFF_RGB;
+    case 3:
+        return ioTIFF_RGBPALETTE;
+    case 4:
+        return ioTIFF_TRANSPMASK;
+    case 5:
+        return ioTIFF_CMYK;
+    case 6:
+        return ioTIFF_YCBCR;
+    case 8:
+        return ioTIFF_CIELAB;
+    default:
+        return ioTIFF_WHITEISZERO;
     }
 }
 

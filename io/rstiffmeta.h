@@ -10,11 +10,18 @@
 #include <cstdint>
 
 #include "classes.h"
+#include "rsioparams.h"
 #include "rsxclasses.h"
 
 namespace rs {
 
 class TIOParams;
+
+// The parameters' codes of a directory's Compression (with bit 0 of T4Options telling G3
+// two-dimensional from one-dimensional; unknown schemes ioTIFF_UNKNOWN) and
+// PhotometricInterpretation (unknown values ioTIFF_WHITEISZERO).
+TIOTIFFCompression TIFFCompressionToParam(int32_t c, int32_t t4);
+TIOTIFFPhotometInterpret TIFFPhotometricToParam(int32_t p);
 
 // Tags written before the image tags: WriteTIFFEXIFTags (with EXIF_HasEXIFData the EXIF,
 // interoperability and GPS sub-directories; without, ImageDescription and the resolution).

@@ -750,6 +750,46 @@ TEST_F(ImagingLayer, TheImagingLoadsDetectTheFormatForCodeZero) {
     EXPECT_GT(io.RSBitmap()->Width(), 0);
 }
 
+// TIFF and JPEG through the imaging loads: their own codecs fill the metadata, and with the
+// format's orientation flag the picture comes upright (as ImageMagick's auto-orient turns
+// it) with the orientation reading 1; without the flag it stays as stored.
+TEST_F(ImagingLayer, TheImagingLoadsOfTiffAndJpegTurnUprightByTheOrientationFlag) {
+    RS_REQUIRE_TOOLS("convert", "exiftool");
+    TempDir dir;
+    const std::string convert = FindTool("convert");
+    struct TCase {
+        const char* File;
+        int32_t FileType;
+    };
+    for (const TCase& c : {TCase{"o.tif", 1}, TCase{"o.jpg", 3}}) {
+        const std::string file = dir.File(c.File);
+        ASSERT_EQ(RunTool({convert, "-size", "40x20", "gradient:red-blue", "-depth", "8", "-type",
+                           "TrueColor", "-quality", "100", file}),
+                  0);
+        ASSERT_EQ(
+            RunTool({FindTool("exiftool"), "-overwrite_original", "-n", "-Orientation=6", "-Make=Cam", file}),
+            0);
+        std::string upright;
+        ASSERT_EQ(RunToolCapture({convert, file, "-auto-orient", "-depth", "8", "rgb:-"}, upright), 0);
+        for (bool adjust : {false, true}) {
+            SCOPED_TRACE(std::string(c.File) + (adjust ? " upright" : " as stored"));
+            TRastrumIO io;
+            io.Params().SetTIFF_EnableAdjustOrientation(adjust);
+            io.Params().SetJPEG_EnableAdjustOrientation(adjust);
+            TRSWideFileStream s(file, fmOpenRead);
+            ASSERT_TRUE(io.LoadFromStreamWIC(s, 0));
+            TRSBitmap& b = *io.RSBitmap();
+            EXPECT_EQ(io.Params().FileType(), c.FileType);
+            EXPECT_EQ(io.Params().EXIF_Make(), "Cam");
+            EXPECT_EQ(b.Width(), adjust ? 20 : 40);
+            EXPECT_EQ(b.Height(), adjust ? 40 : 20);
+            EXPECT_EQ(io.Params().EXIF_Orientation(), adjust ? 1 : 6);
+            if (adjust && c.FileType == 1)
+                EXPECT_EQ(Samples(b), Bytes(upright));
+        }
+    }
+}
+
 // Work that stops its process (as the JPEG XR library does on bad data) costs the caller
 // nothing; what finishes hands its bytes back, within the limit.
 TEST_F(ImagingLayer, IsolatedWorkSurvivesAbortsAndKeepsItsLimits) {

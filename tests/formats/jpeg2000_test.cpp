@@ -347,6 +347,77 @@ TEST_F(JPEG2000, OpacityComponentFillsTheAlphaChannel) {
     EXPECT_EQ(CompareWithTool(b, planes, false, false, true), "");
 }
 
+// CMYK: the four ink components are delivered as rsCMYK (255 - ink, as that format holds
+// them) with NativePixelFormat: exactly the ink coded, on a file coded here whose colour box
+// is then marked CMYK. Otherwise as colour by the ink formula, which the tool's own decode
+// (it turns CMYK into RGB) matches within one level, here and on a CMYK file of the corpus.
+TEST_F(JPEG2000, CmykAsInkAndAsColour) {
+    RS_REQUIRE_TOOLS("opj_compress", "opj_decompress");
+    TempDir d;
+    const int w = 37, h = 21;
+    const std::vector<uint8_t> ink = RawPlanes(w, h, 4, 8, false, {});
+    WriteAll(d.File("in.raw"), ink);
+    ASSERT_EQ(RunTool({"opj_compress", "-i", d.File("in.raw"), "-o", d.File("a.jp2"), "-F", "37,21,4,8,u",
+                       "-n", "3"}),
+              0);
+    std::vector<uint8_t> marked = ReadBytes(d.File("a.jp2"));
+    const std::string text(marked.begin(), marked.end());
+    const size_t colr = text.find("colr");
+    ASSERT_NE(colr, std::string::npos);
+    ASSERT_EQ(marked[colr + 4], 1); // an enumerated colour space follows
+    for (int i = 0; i < 4; ++i)
+        marked[colr + 7 + static_cast<size_t>(i)] = i == 3 ? 12 : 0;
+    WriteAll(d.File("cmyk.jp2"), marked);
+
+    TRSBitmap b;
+    TIOParams p;
+    p.SetNativePixelFormat(true);
+    ASSERT_TRUE(OurDecode(marked, b, p));
+    ASSERT_EQ(b.PixelFormat(), TRSPixelFormat::rsCMYK);
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    EXPECT_EQ(p.SamplesPerPixel(), 4);
+    size_t differences = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(b.GetScanLine(y));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+                if (row[4 * x + c] != 255 - ink[static_cast<size_t>((c * h + y) * w + x)])
+                    ++differences;
+    }
+    EXPECT_EQ(differences, 0u);
+
+    auto* settings = GetGlobalSettings();
+    const bool profile = settings->UseCMYKProfile();
+    settings->SetUseCMYKProfile(false);
+    const std::string corpus = std::string(RS_TEST_DATA) + "/jp2/openjpeg-nonregression/issue205.jp2";
+    for (const std::string& file : {d.File("cmyk.jp2"), corpus}) {
+        SCOPED_TRACE(file);
+        const std::vector<Plane> rgb = ToolDecode(d, file);
+        ASSERT_EQ(rgb.size(), 3u);
+        TRSBitmap colour;
+        TIOParams q;
+        ASSERT_TRUE(OurDecode(ReadBytes(file), colour, q));
+        EXPECT_EQ(colour.PixelFormat(), TRSPixelFormat::rs24RGB);
+        EXPECT_EQ(q.SamplesPerPixel(), 3);
+        ASSERT_EQ(colour.Width(), rgb[0].W);
+        ASSERT_EQ(colour.Height(), rgb[0].H);
+        size_t off = 0;
+        for (int y = 0; y < colour.Height(); ++y) {
+            const auto* row = static_cast<const uint8_t*>(colour.GetScanLine(y));
+            for (int x = 0; x < colour.Width(); ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const Plane& pl = rgb[static_cast<size_t>(c)];
+                    const int tool = static_cast<int>(Top(pl, pl.V[static_cast<size_t>(y) * pl.W + x], 8));
+                    if (std::abs(row[3 * x + 2 - c] - tool) > 1)
+                        ++off;
+                }
+        }
+        EXPECT_EQ(off, 0u);
+    }
+    settings->SetUseCMYKProfile(profile);
+}
+
 // --- The conformance and regression files ------------------------------------------------
 
 // Our image as 8-bit RGBA rows (grey in all three), hashed.
@@ -419,7 +490,8 @@ TEST_F(JPEG2000, ConformanceFilesEqualTheirReferences) {
          "a bare code stream of four components: Pillow and ImageMagick take the fourth as alpha, we leave "
          "it out"},
         {"openjpeg-nonregression/issue205.jp2",
-         "CMYK: the reader takes grey, RGB and YCbCr only; Pillow shows the four components as RGBA", true},
+         "CMYK: we turn the ink into colour (CmykAsInkAndAsColour checks the ink against the tool); Pillow "
+         "shows the four components as RGBA"},
     };
     for (const TConformanceRow& r : rows) {
         SCOPED_TRACE(r.Path);

@@ -4,6 +4,7 @@
 // something to the library meaning nothing here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rscodecs_register.h"
+#include "rsdictionary.h"
 #include "rsformats.h"
 #include "rsformats_register.h"
 #include "rsioparams.h"
@@ -293,6 +295,141 @@ TEST_F(ImageMagickBridge, GreyKeepsItsLevels) {
             EXPECT_GT(mid, 0);
             EXPECT_LT(mid, 255);
         }
+    }
+}
+
+// Vector pages render at the density the dictionary asks for, directly or as a scale or a
+// wanted size (the density that size is at the page's reported resolution), and keep their
+// uncovered areas transparent; the pixels are those the library's own program renders at
+// that density. The load reports its progress in two
+// halves, decoding and transfer, rising to 100.
+TEST_F(ImageMagickBridge, DensityScaleSizeKeysAndTransparentSVG) {
+    RS_REQUIRE_TOOLS("convert");
+    TempDir d;
+    const std::string svg = d.File("t.svg");
+    WriteAll(svg, std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+                              "<rect x=\"0\" y=\"0\" width=\"50\" height=\"50\" fill=\"red\"/></svg>"));
+    const std::vector<uint8_t> bytes = ReadBytes(svg);
+    // The page is 100 x 50 at the 96 dots per inch the library's decoder reports for it
+    // (and renders it from).
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<const char*, std::string>> Texts;
+        std::vector<std::pair<const char*, int32_t>> Integers;
+        int32_t LoadToWidth;
+        const char* Density;   // compared with the library's program at this density
+        int32_t Width, Height; // or only the size, for the wanted-size keys
+    };
+    const TCase cases[] = {
+        {"nothing asked", {}, {}, 0, "", 0, 0},
+        {"a density", {{"ImageMagick:Density", "144"}}, {}, 0, "144", 0, 0},
+        {"the PDF key first", {{"PDF:Density", "120"}, {"ImageMagick:Density", "10"}}, {}, 0, "120", 0, 0},
+        {"a scale", {}, {{"ImageMagick:Scale", 2}}, 0, "192", 0, 0},
+        {"a width", {}, {{"ImageMagick:Width", 300}}, 0, nullptr, 300, 150},
+        {"a height", {}, {{"ImageMagick:Height", 25}}, 0, nullptr, 50, 25},
+        {"a box kept in proportion",
+         {},
+         {{"ImageMagick:Width", 300}, {"ImageMagick:Height", 300}, {"ImageMagick:AspectRatio", 1}},
+         0,
+         nullptr,
+         300,
+         150},
+        {"a box as it stands",
+         {},
+         {{"ImageMagick:Width", 300}, {"ImageMagick:Height", 300}},
+         0,
+         nullptr,
+         300,
+         300},
+        {"the load width", {}, {}, 200, nullptr, 200, 100},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMemoryStream s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        TRSBitmap b;
+        TIOParams p;
+        for (const auto& [k, v] : c.Texts)
+            p.Dict()->Insert(k, v);
+        for (const auto& [k, v] : c.Integers)
+            p.Dict()->Insert(k, v);
+        if (c.LoadToWidth > 0) {
+            p.SetAutoScaleImport(true);
+            p.SetLoadToWidth(c.LoadToWidth);
+        }
+        p.SetFileType(8214);
+        bool aborting = false;
+        std::vector<int32_t> seen;
+        TProgressRec prog;
+        prog.Aborting = &aborting;
+        prog.OnProgress = [&seen](TObject*, int32_t per) { seen.push_back(per); };
+        ReadImageMagickStream(s, b, p, prog, false);
+        ASSERT_FALSE(aborting);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        if (!c.Density) {
+            EXPECT_EQ(b.Width(), c.Width);
+            EXPECT_EQ(b.Height(), c.Height);
+            continue;
+        }
+        std::vector<std::string> args = {"convert", "-background", "none"};
+        if (*c.Density) {
+            args.push_back("-density");
+            args.push_back(c.Density);
+        }
+        std::string rgba, size;
+        for (const std::string& out : {std::string("rgba:-"), std::string("info:-")}) {
+            std::vector<std::string> a = args;
+            a.push_back(svg);
+            if (out == "info:-") {
+                a.push_back("-format");
+                a.push_back("%w %h");
+            } else {
+                a.push_back("-depth");
+                a.push_back("8");
+            }
+            a.push_back(out);
+            ASSERT_EQ(RunToolCapture(a, out == "info:-" ? size : rgba), 0);
+        }
+        EXPECT_EQ(std::to_string(b.Width()) + " " + std::to_string(b.Height()), size);
+        // Transparent where nothing was drawn: an alpha channel, red on the left, clear on the right.
+        ASSERT_TRUE(b.HasAlphaChannel());
+        std::string ours;
+        for (int32_t y = 0; y < b.Height(); ++y)
+            for (int32_t x = 0; x < b.Width(); ++x) {
+                const TRGB px = b.GetPixels(x, y);
+                const uint8_t a = static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(y))[x];
+                ours += {static_cast<char>(px.r), static_cast<char>(px.g), static_cast<char>(px.b),
+                         static_cast<char>(a)};
+            }
+        // The library's program writes no colour under full transparency: compare colour where
+        // there is coverage and the transparency everywhere, within one level (its 8-bit output
+        // rounds the 16-bit samples its own way).
+        ASSERT_EQ(ours.size(), rgba.size());
+        size_t differences = 0;
+        for (size_t i = 0; i < ours.size(); i += 4)
+            for (size_t k = 0; k < 4; ++k)
+                if ((k == 3 || rgba[i + 3] != 0) &&
+                    std::abs(int(uint8_t(ours[i + k])) - int(uint8_t(rgba[i + k]))) > 1)
+                    ++differences;
+        EXPECT_EQ(differences, 0u);
+        EXPECT_EQ(static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(0))[b.Width() - 1], 0);
+        EXPECT_EQ(static_cast<uint8_t*>(b.AlphaChannel()->GetScanLine(0))[0], 255);
+    }
+    // A density that would render beyond the memory bound, and texts that are no density,
+    // fail before the library renders anything.
+    for (const char* density : {"60000", "abc", "0", "144x", "-5"}) {
+        SCOPED_TRACE(density);
+        TMemoryStream s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        TRSBitmap b;
+        TIOParams p;
+        p.Dict()->Insert("ImageMagick:Density", std::string(density));
+        EXPECT_FALSE(Read(s, 8214, b, p));
+        EXPECT_TRUE(b.IsEmpty());
     }
 }
 
