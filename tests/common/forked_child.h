@@ -4,15 +4,19 @@
 // much memory, and for tests that kill a process in the middle of something.
 //
 // The child starts with the parent's pages, so the figure is the growth of the resident
-// set (the kernel's high-water mark at the end less the resident set at the start). A
-// watchdog thread in the child ends it (exit code kRssCapExit) as soon as the growth passes
-// RssCap, so a test of a fault that commits gigabytes cannot take the machine down.
+// set (the kernel's high-water mark at the end less the resident set at the start), less
+// the file-backed pages the child faulted in (library code the parent had not run yet:
+// mapped, not committed, and more of it is counted the busier the machine is). The start
+// is taken once the watchdog runs, so its stack is not counted either. A watchdog thread in
+// the child ends it (exit code kRssCapExit) as soon as the growth passes RssCap, so a test
+// of a fault that commits gigabytes cannot take the machine down.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -35,12 +39,12 @@ struct ChildOutcome {
     int64_t PeakGrowth = -1; // bytes; -1 when the child did not report
 };
 
-// Resident bytes of this process: VmRSS, or VmHWM (the high-water mark) with Peak.
-inline int64_t ResidentBytes(bool Peak) {
+// A resident figure of this process from /proc/self/status: "VmRSS:" (all resident
+// pages), "VmHWM:" (their high-water mark) or "RssFile:" (the file-backed ones).
+inline int64_t StatusBytes(const char* key) {
     FILE* f = std::fopen("/proc/self/status", "re");
     if (!f)
         return -1;
-    const char* key = Peak ? "VmHWM:" : "VmRSS:";
     char line[256];
     long long kb = -1;
     while (std::fgets(line, sizeof line, f))
@@ -50,6 +54,11 @@ inline int64_t ResidentBytes(bool Peak) {
         }
     std::fclose(f);
     return kb < 0 ? -1 : kb * 1024;
+}
+
+// Resident bytes of this process: VmRSS, or VmHWM (the high-water mark) with Peak.
+inline int64_t ResidentBytes(bool Peak) {
+    return StatusBytes(Peak ? "VmHWM:" : "VmRSS:");
 }
 
 // Runs Body in a child; its result becomes the child's exit code. RssCap <= 0: no cap.
@@ -67,11 +76,13 @@ inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap)
     }
     if (pid == 0) {
         ::close(fds[0]);
-        const int64_t start = ResidentBytes(false);
+        std::atomic<int64_t> start{-1};
         std::atomic<bool> done{false};
         std::thread watchdog;
-        if (RssCap > 0)
+        if (RssCap > 0) {
             watchdog = std::thread([&] {
+                while (start.load() < 0)
+                    std::this_thread::yield();
                 while (!done.load()) {
                     const int64_t now = ResidentBytes(false);
                     if (now >= 0 && now - start > RssCap)
@@ -79,6 +90,9 @@ inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             });
+        }
+        start = ResidentBytes(false);
+        const int64_t fileStart = StatusBytes("RssFile:");
         int code = 0;
         try {
             code = Body();
@@ -88,7 +102,8 @@ inline ChildOutcome RunInChild(const std::function<int()>& Body, int64_t RssCap)
         done = true;
         if (watchdog.joinable())
             watchdog.join();
-        const int64_t growth = ResidentBytes(true) - start;
+        const int64_t fileGrowth = std::max<int64_t>(0, StatusBytes("RssFile:") - fileStart);
+        const int64_t growth = ResidentBytes(true) - start - fileGrowth;
         (void)!::write(fds[1], &growth, sizeof growth);
         ::_exit(code); // no destructors, no leak check of the parent's objects
     }
