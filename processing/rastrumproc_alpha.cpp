@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rastrumproc.h"
+#include "rschromakey.h"
 #include "rscolorconv.h"
 #include "rsmask.h"
 #include "rsmath.h"
@@ -12,11 +13,6 @@
 namespace rs {
 
 namespace {
-
-void ColorToCbCr(TRGB c, double& Cb, double& Cr) {
-    Cb = -0.000661725490196 * c.r - 0.00129905882353 * c.g + 0.00196078431373 * c.b + 0.5;
-    Cr = 0.00196078431373 * c.r - 0.00164192156863 * c.g - 0.000318862745098 * c.b + 0.5;
-}
 
 // Runs Apply on the frame's rectangle of its bitmap: directly when it is the whole bitmap,
 // else on a copy of the rectangle whose pixels and alpha go back afterwards.
@@ -79,36 +75,8 @@ struct TChromaKey {
     int32_t HueReduction;
 };
 
-// The keyed test: a pixel is key-coloured when its chroma lies within Tolerance / 3 of the
-// key's and its saturation passes (at most Saturation for a grey key, at least otherwise).
-class TChromaKeyTest {
-  public:
-    TChromaKeyTest(TRGB Key, double Tolerance, int32_t Saturation)
-        : fTolerance(Tolerance), fSaturation(Saturation) {
-        ColorToCbCr(Key, fCb, fCr);
-        int32_t kv;
-        RGBToHSV(fHue, fSat, kv, Key);
-    }
-    int32_t KeyHue() const { return fHue; }
-    // h, s and v receive the pixel's hue, saturation and value.
-    bool Keyed(TRGB c, int32_t& h, int32_t& s, int32_t& v) const {
-        double cb, cr;
-        ColorToCbCr(c, cb, cr);
-        const double dist = std::sqrt((cb - fCb) * (cb - fCb) / 2 + (cr - fCr) * (cr - fCr) / 2);
-        RGBToHSV(h, s, v, c);
-        const bool satOk = fSat <= 20 ? s <= fSaturation : s >= fSaturation;
-        return dist <= fTolerance / 3 && satOk;
-    }
-
-  private:
-    double fCb = 0, fCr = 0;
-    int32_t fHue = 0, fSat = 0;
-    double fTolerance;
-    int32_t fSaturation;
-};
-
 void KeyBitmap(TRSBitmap& B, const TChromaKey& K, TRSProcFrame& F) {
-    const TChromaKeyTest test(K.Key, K.Tolerance, K.Saturation);
+    const TRSChromaKeyTest test(K.Key, K.Tolerance, K.Saturation);
     const int32_t kh = test.KeyHue();
     int32_t expo = 2, factor = 3;
     switch (K.HueReduction) {
@@ -149,13 +117,6 @@ void KeyBitmap(TRSBitmap& B, const TChromaKey& K, TRSProcFrame& F) {
             return;
     }
     alpha->SetFull(false);
-}
-
-double ChromaDistance(TRGB A, TRGB B) {
-    double acb, acr, bcb, bcr;
-    ColorToCbCr(A, acb, acr);
-    ColorToCbCr(B, bcb, bcr);
-    return std::sqrt((acb - bcb) * (acb - bcb) / 2 + (acr - bcr) * (acr - bcr) / 2);
 }
 
 // The key of the most uniform of nine sample rectangles (3 x 3 cells, each sampled on at most
@@ -213,7 +174,7 @@ TRGB GuessChromaKeyGrid(TRSBitmap& B, double* Tolerance) {
 
 void BuildChromaKeyMask(TRSBitmap& Bitmap, TRSMask& Mask, TRGB KeyColor, double Tolerance, int32_t Saturation,
                         bool SubjectMode, int32_t Value) {
-    const TChromaKeyTest test(KeyColor, Tolerance, Saturation);
+    const TRSChromaKeyTest test(KeyColor, Tolerance, Saturation);
     const bool rgb24 = Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB;
     const int32_t w = std::min(Bitmap.Width(), Mask.Width()), h = std::min(Bitmap.Height(), Mask.Height());
     for (int32_t y = 0; y < h; ++y) {

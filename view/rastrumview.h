@@ -1061,6 +1061,11 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void SetDelayTimer(int32_t Value);
     bool DelayDisplaySelection() const { return fDelayDisplaySelection; }
     void SetDelayDisplaySelection(bool V) { fDelayDisplaySelection = V; }
+    // Whether the selection-stable countdown has run out (the outline of a mask animates and
+    // the delayed previews of the tools show); setting it, whatever the value, restarts the
+    // countdown (a brush stroke with feathering does so on every painted move).
+    bool RS_SelIsStable() const { return fSelStable == 0; }
+    void SetRS_SelIsStable(bool Value);
     TRSGripStyle& GripStyle() { return fGripStyle; }
     bool ExtendedGrips() const { return fExtendedGrips; }
     void SetExtendedGrips(bool V) { fExtendedGrips = V; }

@@ -189,8 +189,15 @@ void TRastrumView::DrawSelectionOutline(TObject* Sender, bool SkipWhenCanvasLock
     UpkeepSelectionTimer();
     if (fViewStable > 0 && --fViewStable == 0)
         Update();
-    if (fSelStable > 0)
-        --fSelStable;
+    // A tool's preview that waited for the countdown (a feathered brush stroke) shows now.
+    if (fSelStable > 0 && --fSelStable == 0 && ToolsNeedBackBufferUpdate())
+        InvalidateClient();
+}
+
+void TRastrumView::SetRS_SelIsStable(bool Value) {
+    (void)Value;
+    fSelStable = fDelayAniSelTicks;
+    UpkeepSelectionTimer();
 }
 
 void TRastrumView::UpkeepSelectionTimer() {

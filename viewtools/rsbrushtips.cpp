@@ -184,14 +184,6 @@ std::unique_ptr<TRSBitmap> MakeShapeTip(const TRSShapeTipSpec& Spec) {
     return tip;
 }
 
-bool InsideInscribedEllipse(int32_t X, int32_t Y, int32_t W, int32_t H) {
-    if (W <= 0 || H <= 0)
-        return false;
-    const double a = W / 2.0, b = H / 2.0;
-    const double dx = (X + 0.5 - a) / a, dy = (Y + 0.5 - b) / b;
-    return dx * dx + dy * dy <= 1.0;
-}
-
 uint8_t RandomAlpha(int32_t Current, int32_t Lo, int32_t Hi, int32_t Mode) {
     const int32_t c = std::clamp(Current, 0, 255);
     const int32_t b = std::max(Lo, c);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "graphics_types.h"
+#include "rschromakey.h" // InsideInscribedEllipse
 #include "rsdefs.h"
 #include "rsview.h"
 #include "rsxbitmaps.h"
@@ -51,9 +52,6 @@ TSize TurnedBoxSize(int32_t Width, int32_t Height, double Degrees);
 // AntiAlias the edge pixels carry their covered share; without, a pixel belongs to the shape
 // when its centre does. An empty size gives a 0 x 0 bitmap.
 std::unique_ptr<TRSBitmap> MakeShapeTip(const TRSShapeTipSpec& Spec);
-
-// Whether the centre of pixel (X, Y) of a W x H box lies inside the ellipse inscribed in it.
-bool InsideInscribedEllipse(int32_t X, int32_t Y, int32_t W, int32_t H);
 
 // The random alpha step of the textures and textured sprays (a byte): base b = max(Lo,
 // Current); mode 1 b + Random(Round((Hi - Lo) x (256 - Current)^2 / 65025) + 1) (plus 1 when

@@ -423,6 +423,9 @@ bool TRSCursorToolInteraction::MouseMoveExclusive(TShiftState Shift, int32_t X, 
     if (painted) {
         fParent->InvalidateClientRect(r);
         FireUserInteractionEvent(DuringEvent(), 0);
+        // The feathered preview waits until the pointer rests.
+        if (fFeathering > 0 && fParent->DelayDisplaySelection())
+            fParent->SetRS_SelIsStable(false);
         StrokeMoved();
     }
     return painted;
@@ -532,8 +535,9 @@ void TRSCursorToolInteraction::PaintBackBuffer(TRSBitmap& BackBuffer) {
     TRSBitmap* src = fCurrentOverlay.get();
     TPoint srcPos = fCurrentOverlayPos;
     std::unique_ptr<TRSBitmap> copy;
-    // With the view's delayed display the feathered look waits for the commit.
-    const bool feathered = fFeathering >= 1 && !fParent->DelayDisplaySelection();
+    // With the view's delayed display the feathered look waits until the pointer rests.
+    const bool feathered =
+        fFeathering >= 1 && (!fParent->DelayDisplaySelection() || fParent->RS_SelIsStable());
     if (feathered || fKind == TRSCursorToolKind::rsctRetouch) {
         const int32_t f = feathered ? fFeathering : 0;
         copy = PaddedBrushBitmap(*fCurrentOverlay, f, f, f, f, ViewBackground());

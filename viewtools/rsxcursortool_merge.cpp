@@ -12,6 +12,7 @@
 
 #include "rastrumview.h"
 #include "rsbrushtips.h"
+#include "rschromakey.h"
 #include "rsmath.h"
 #include "rsvectorizedselection.h"
 #include "rsxcursortool.h"
@@ -212,26 +213,12 @@ void TRSCursorToolInteraction::SmartEraseDab(int32_t X, int32_t Y, int32_t W, in
     TRSBitmap* layer = LayerBitmap();
     if (!layer || !fParent)
         return;
-    // Pixels whose largest channel difference from the key colour is within twice the view's
-    // chroma-key tolerance lose alpha down to 255 - opacity.
-    const double tol = std::clamp(fParent->ChromaKeyOptions().Tolerance() * 2, 0.0, 1.0) * 255;
+    // The chroma-key test with the view's saturation and twice its tolerance: key-coloured
+    // pixels lose alpha down to 255 - opacity.
+    const TRSChromaKeyOptions& o = fParent->ChromaKeyOptions();
     const uint8_t keep = RoundToByte(255 - CurrentOpacity() * fEraserOpacity * 255);
-    const bool circle = EffectiveShape() == TRSCursorShape::rscsCircle;
-    TRSBitmap* alpha = layer->AlphaChannel();
-    const int32_t bw = W + 1, bh = H + 1;
-    for (int32_t y = std::max(0, Y); y < std::min(layer->Height(), Y + bh); ++y) {
-        uint8_t* arow = static_cast<uint8_t*>(alpha->GetScanLine(y));
-        for (int32_t x = std::max(0, X); x < std::min(layer->Width(), X + bw); ++x) {
-            if (circle && !InsideInscribedEllipse(x - X, y - Y, bw, bh))
-                continue;
-            const TRGB p = layer->GetPixels(x, y);
-            const int32_t d = std::max({std::abs(p.r - fEraserKeyColor.r), std::abs(p.g - fEraserKeyColor.g),
-                                        std::abs(p.b - fEraserKeyColor.b)});
-            if (d <= tol)
-                arow[x] = std::min(arow[x], keep);
-        }
-    }
-    alpha->SetFull(false);
+    ColorKeyErase(*layer, TRect{X, Y, X + W + 1, Y + H + 1}, EffectiveShape() == TRSCursorShape::rscsCircle,
+                  fEraserKeyColor, o.Tolerance() * 2, o.Saturation(), keep);
     layer->Changed();
 }
 

@@ -200,10 +200,11 @@ TEST_F(BrushFormats, APressOnANonImageLayerRaisesBeforeAnythingChanges) {
 }
 
 TEST_F(BrushFormats, TheSmartEraserRemovesTheColourUnderTheStrokeStart) {
-    // A white picture with a red block: a stroke starting on white crosses the block.
-    OpenMade(
-        {"-size", "60x40", "xc:white", "-fill", "red", "-draw", "rectangle 25,0 34,39", "-type", "TrueColor"},
-        "PNG24:block.png");
+    // A white picture with a red and a pink block: a stroke starting on white crosses both.
+    // Pink is near white in chroma but more saturated than the view's chroma-key saturation.
+    OpenMade({"-size", "60x40", "xc:white", "-fill", "red", "-draw", "rectangle 25,0 34,39", "-fill",
+              "#FFAAAA", "-draw", "rectangle 38,0 41,39", "-type", "TrueColor"},
+             "PNG24:block.png");
     fBrush->SetBrushFill(TRSBrushFill::rsbfSmartEraser);
     std::vector<TRSUserInteractionEvent> events;
     fView->OnUserInteraction = [&](TObject*, TRSUserInteractionEvent e, int32_t) { events.push_back(e); };
@@ -215,6 +216,7 @@ TEST_F(BrushFormats, TheSmartEraserRemovesTheColourUnderTheStrokeStart) {
     EXPECT_EQ(Layer().GetAlpha(15, 20), 0); // white under the stroke
     EXPECT_EQ(Layer().GetAlpha(45, 20), 0);
     EXPECT_EQ(Layer().GetAlpha(30, 20), 255); // red is kept
+    EXPECT_EQ(Layer().GetAlpha(39, 20), 255); // so is pink
     EXPECT_EQ(Layer().GetAlpha(15, 5), 255);  // white beside the stroke
     ASSERT_EQ(ProcOf(*fView).UndoCount(), 1);
     EXPECT_EQ(ProcOf(*fView).UndoCaptions(0), "Eraser");

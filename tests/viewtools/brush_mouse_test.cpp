@@ -5,6 +5,7 @@
 #include <set>
 
 #include "brush_fixture.h"
+#include "qtapp.h"
 
 namespace brush_mouse_test {
 
@@ -116,6 +117,56 @@ TEST_F(BrushMouse, EscapeDropsTheRunningStroke) {
     fView->MouseUp(TMouseButton::mbLeft, {}, 40, 20);
     EXPECT_FALSE(Painted(20, 20));
     EXPECT_EQ(ProcOf(*fView).UndoCount(), 0);
+}
+
+// With the view's delayed display a feathered stroke shows its soft edge only once the
+// pointer rests: every painted move restarts the view's selection-stable countdown, and its
+// timer steps bring the feathered preview back. Without the delay it shows at once.
+TEST_F(BrushMouse, TheFeatheredPreviewWaitsUntilThePointerRests) {
+    for (const bool delay : {true, false}) {
+        SCOPED_TRACE(delay);
+        OpenWhite(60, 40);
+        TRSDisplayOptions o = fView->DisplayOptions();
+        o.Include(TRSDisplayOptionsItem::rsdoPaintWhenOffScreen);
+        fView->SetDisplayOptions(o);
+        fView->SetDelayDisplaySelection(delay);
+        fView->SetDelayTimer(1000000); // the countdown's steps come from the test alone
+        fView->Show();                 // the countdown runs only in a shown view
+        ProcessGuiEvents(30);
+        fBrush->SetAntiAlias(false);
+        fBrush->SetBrushShape(TRSCursorShape::rscsRectangle);
+        fBrush->SetFeathering(4);
+        fBrush->SetBrushSize(16);
+        // Grey levels across the band's upper edge on screen: a hard step or a ramp.
+        auto edgeLevels = [&] {
+            fView->PaintWindow(TRect{0, 0, 200, 200});
+            std::set<int> levels;
+            for (int y = 8; y <= 20; ++y)
+                levels.insert(fView->BackBuffer().GetPixels(30, y).r);
+            return levels.size();
+        };
+        EXPECT_TRUE(fView->RS_SelIsStable());
+        const TShiftState left{TShiftStateItem::ssLeft};
+        fView->MouseDown(TMouseButton::mbLeft, left, 10, 20);
+        fView->MouseMove(left, 40, 20);
+        EXPECT_EQ(fView->RS_SelIsStable(), !delay);
+        EXPECT_EQ(edgeLevels() > 2, !delay);
+        // A move that paints nothing (the same point) leaves the countdown alone.
+        for (int i = 0; i < 10 && !fView->RS_SelIsStable(); ++i)
+            fView->SelectionTimerTick();
+        EXPECT_TRUE(fView->RS_SelIsStable());
+        fView->MouseMove(left, 40, 20);
+        EXPECT_TRUE(fView->RS_SelIsStable());
+        EXPECT_GT(edgeLevels(), 2u);
+        // The next painted move hides the soft edge again while the delay holds.
+        fView->MouseMove(left, 45, 20);
+        EXPECT_EQ(fView->RS_SelIsStable(), !delay);
+        EXPECT_EQ(edgeLevels() > 2, !delay);
+        fView->MouseUp(TMouseButton::mbLeft, {}, 45, 20);
+    }
+    // The setter restarts the countdown whatever its value.
+    fView->SetRS_SelIsStable(true);
+    EXPECT_FALSE(fView->RS_SelIsStable());
 }
 
 TEST_F(BrushMouse, PenStrokesAndPressure) {
