@@ -8,6 +8,10 @@
 // every move changes something) followed by the paint the view asks for: the view's paint
 // handler over the client when the move left the back buffer dirty, else over the outline's
 // rectangle. The target is one frame at 60 per second: 16 ms.
+//
+// A layer drag paints from a composition of the layers below the dragged one made at its first
+// paint; the "_full" rows set an empty layer-drawn handler, which turns that off, so they show
+// what every move costs when the whole stack is composed again.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,12 +50,19 @@ TRastrumView& Scene() {
     return *v;
 }
 
-enum class TDrag : uint8_t { Select, Move, Rotate };
+enum class TDrag : uint8_t { Select, Move, Rotate, MoveFull, RotateFull };
 
 // Arg: zoom (0 = fit).
 void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
     TThreadLimit limit(1);
     TRastrumView& v = Scene();
+    const bool full = Drag == TDrag::MoveFull || Drag == TDrag::RotateFull;
+    if (full)
+        v.OnDrawLayer = [](TObject*, TRSBitmap&, int32_t) {};
+    if (Drag == TDrag::MoveFull)
+        Drag = TDrag::Move;
+    if (Drag == TDrag::RotateFull)
+        Drag = TDrag::Rotate;
     const int32_t zoom = static_cast<int32_t>(state.range(0));
     v.SetMouseInteractLayers({});
     v.SetMouseInteractGeneral({});
@@ -99,6 +110,7 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
     if (Drag != TDrag::Select && !v.LayerDragActive()) {
         v.MouseUp(TMouseButton::mbLeft, {}, x0, y0);
         v.SetLayerOptions(options);
+        v.OnDrawLayer = nullptr;
         state.SkipWithError("the press started no layer drag");
         return;
     }
@@ -113,6 +125,7 @@ void BM_MouseDragMove(benchmark::State& state, TDrag Drag) {
     }
     v.MouseUp(TMouseButton::mbLeft, {}, x0 + 200, y0 + 100);
     v.SetLayerOptions(options);
+    v.OnDrawLayer = nullptr;
     state.counters["zoom"] = v.ZoomX();
 }
 
@@ -125,5 +138,7 @@ void Zooms(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_MouseDragMove, select, TDrag::Select)->Apply(Zooms);
 BENCHMARK_CAPTURE(BM_MouseDragMove, move, TDrag::Move)->Apply(Zooms);
 BENCHMARK_CAPTURE(BM_MouseDragMove, rotate, TDrag::Rotate)->Apply(Zooms);
+BENCHMARK_CAPTURE(BM_MouseDragMove, move_full, TDrag::MoveFull)->Apply(Zooms);
+BENCHMARK_CAPTURE(BM_MouseDragMove, rotate_full, TDrag::RotateFull)->Apply(Zooms);
 
 } // namespace

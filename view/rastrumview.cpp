@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics.h"
 #include "rastrumio.h"
@@ -1106,6 +1107,9 @@ void TRastrumView::Update() {
             V->fIsUpdating = false;
         }
     } end{this};
+    // Only the drag's own update keeps the composition below the dragged layer.
+    if (fUpdate_MaskCache == -1 || fUpdate_MaskCache != DragCacheLayer())
+        DropDragCache();
     for (size_t i = 0; i < fLayers.size(); ++i) {
         if (fUpdate_MaskCache == -1 || fUpdate_MaskCache == static_cast<int32_t>(i))
             fLayers[i]->RS_CachedLayerMask.reset();
@@ -1330,34 +1334,89 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
     }
 }
 
+int32_t TRastrumView::DragCacheLayer() const {
+    if (fMovingLayer >= 0)
+        return fMovingLayer;
+    if (fRotatingLayer >= 0)
+        return fRotatingLayer;
+    return fLayerResizing != TRSGrip::rsNone ? fLayersCurrent : -1;
+}
+
+std::vector<double> TRastrumView::DragCacheKey(const TRSBitmap& ABitmap, int32_t Below) {
+    std::vector<double> k{static_cast<double>(ABitmap.Width()),
+                          static_cast<double>(ABitmap.Height()),
+                          static_cast<double>(LayersCount()),
+                          static_cast<double>(Below),
+                          static_cast<double>(fOffX),
+                          static_cast<double>(fOffY),
+                          static_cast<double>(frx),
+                          static_cast<double>(fry),
+                          fo1x,
+                          fo1y,
+                          fo2x,
+                          fo2y,
+                          fZoomX,
+                          fZoomY,
+                          static_cast<double>(fViewStable >= 1),
+                          static_cast<double>(fActualZoomFilter),
+                          static_cast<double>(fEnableAlphaChannel),
+                          static_cast<double>(BackgroundStyle()),
+                          static_cast<double>(fSoftCrop),
+                          static_cast<double>(fSoftCropValue),
+                          static_cast<double>(fLayers[0]->OriginalWidth()),
+                          static_cast<double>(fLayers[0]->OriginalHeight()),
+                          static_cast<double>(fLayersRect.width),
+                          static_cast<double>(fLayersRect.height),
+                          static_cast<double>(LayersFastDrawingActive()),
+                          static_cast<double>(fMinBitmapSize)};
+    for (int32_t i = 0; i < Below; ++i) {
+        TRSLayer* l = fLayers[static_cast<size_t>(i)].get();
+        const TRSBitmap* b = l->Kind() == TRSLayerKind::rslkImage ? l->Bitmap() : nullptr;
+        const double more[] = {static_cast<double>(reinterpret_cast<uintptr_t>(l)),
+                               static_cast<double>(reinterpret_cast<uintptr_t>(b)),
+                               static_cast<double>(l->Visible()),
+                               static_cast<double>(l->PosX()),
+                               static_cast<double>(l->PosY()),
+                               l->WidthD(),
+                               l->HeightD(),
+                               l->Rotate(),
+                               l->Opacity(),
+                               static_cast<double>(l->Transparency()),
+                               static_cast<double>(l->Operation()),
+                               static_cast<double>(l->IsOriginalSize())};
+        k.insert(k.end(), std::begin(more), std::end(more));
+    }
+    return k;
+}
+
 void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool drawBackground,
                              bool drawGadgets) {
     // Whatever made this recomposition may have touched the mask too.
     DropMaskOutline();
     RefreshLayersRect();
     BuildLuts();
-    auto paintBackground = [&] {
-        TCanvas& canvas = *ABitmap.Canvas();
+    auto paintBackground = [&](TRSBitmap& Dest) {
+        TCanvas& canvas = *Dest.Canvas();
         bool handled = false;
         if (OnDrawBackground)
-            OnDrawBackground(this, canvas, TRect{0, 0, ABitmap.Width(), ABitmap.Height()}, handled);
+            OnDrawBackground(this, canvas, TRect{0, 0, Dest.Width(), Dest.Height()}, handled);
         if (handled)
             return;
         TRSViewBackgroundParams p = BackgroundParams();
         p.CanvasOnly = true;
         p.ImageRect = TRect{fOffX, fOffY, fOffX + frx, fOffY + fry};
-        p.Width = ABitmap.Width();
-        p.Height = ABitmap.Height();
-        PaintViewBackground(*ABitmap.VclBitmap(), p);
+        p.Width = Dest.Width();
+        p.Height = Dest.Height();
+        PaintViewBackground(*Dest.VclBitmap(), p);
     };
     TRSBitmap* cur = fRSBitmap;
     const bool nothing =
         (LayersCount() <= 1 && (!cur || cur->IsEmpty())) ||
         (cur && cur->HasAlphaChannel() &&
          (cur->AlphaChannel()->Width() != cur->Width() || cur->AlphaChannel()->Height() != cur->Height()));
-    bool drawn = false;
-    if (!nothing) {
-        for (int32_t i = 0; i < LayersCount(); ++i) {
+    // Draws layers [From, To) onto Dest; Drawn says whether a layer was drawn there already.
+    auto drawLayers = [&](TRSBitmap& Dest, int32_t From, int32_t To, const TRect* Upd, bool& Drawn) {
+        for (int32_t i = From; i < To; ++i) {
             TRSLayer* layer = fLayers[static_cast<size_t>(i)].get();
             if (!layer->Visible())
                 continue;
@@ -1371,7 +1430,7 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
             TRSLayerSoftCrop crop{fSoftCropValue, fLayers[0]->OriginalWidth(), fLayers[0]->OriginalHeight()};
             const bool cropped = fSoftCrop == TRSSoftCropMode::rssfAlphaBlend && i > 0;
             const TRSLayerMaskPass maskPass(*layer, layer->PaintingMask(), cropped ? &crop : nullptr);
-            if (!drawn && drawBackground) {
+            if (!Drawn && drawBackground) {
                 // The first layer drawn hides the background when it covers the whole target
                 // opaquely from (0, 0), unturned, in the canvas's own size.
                 TRSBitmap* b = layer->Kind() == TRSLayerKind::rslkImage ? layer->Bitmap() : nullptr;
@@ -1380,31 +1439,67 @@ void TRastrumView::PaintToEx(TRSBitmap& ABitmap, const TRect* UpdRect, bool draw
                     layer->Operation() == TRSRenderOperation::rslNormal && b &&
                     (!fEnableAlphaChannel || !b->HasAlphaChannel() || b->AlphaChannel()->Full());
                 const bool covers = layer->PosX() == 0 && layer->PosY() == 0 && layer->Rotate() == 0 &&
-                                    fOffX <= 0 && fOffY <= 0 && frx >= ABitmap.Width() &&
-                                    fry >= ABitmap.Height() &&
+                                    fOffX <= 0 && fOffY <= 0 && frx >= Dest.Width() && fry >= Dest.Height() &&
                                     fLayers[0]->OriginalWidth() == fLayersRect.width &&
                                     fLayers[0]->OriginalHeight() == fLayersRect.height;
                 if (!(opaque && covers))
-                    paintBackground();
+                    paintBackground(Dest);
             }
             const TResampleFilter filter = fViewStable >= 1 ? TResampleFilter::rfNone
                                            : (layer->IsOriginalSize() && fZoomX == 100 && fZoomY == 100)
                                                ? TResampleFilter::rfNone
                                                : fActualZoomFilter;
             // OnBeforeDrawLayer fires inside PaintTo, just before the layer is composited.
-            layer->PaintTo(&ABitmap, i, nullptr, nullptr, UpdRect, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x,
-                           fo2y, fEnableAlphaChannel,
-                           !drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid, filter,
-                           TRSAntialiasMode::rsrNone, false);
-            drawn = true;
+            layer->PaintTo(&Dest, i, nullptr, nullptr, Upd, fOffX, fOffY, frx, fry, fo1x, fo1y, fo2x, fo2y,
+                           fEnableAlphaChannel, !Drawn && BackgroundStyle() == TRSBackgroundStyle::rsbsSolid,
+                           filter, TRSAntialiasMode::rsrNone, false);
+            Drawn = true;
             if (drawGadgets && i == fLayersCurrent && layer->DrawOuter())
-                DrawLayerOuter(ABitmap, i);
+                DrawLayerOuter(Dest, i);
             if (OnDrawLayer)
-                OnDrawLayer(this, ABitmap, i);
+                OnDrawLayer(this, Dest, i);
         }
+    };
+    bool drawn = false;
+    if (!nothing) {
+        int32_t first = 0;
+        // A drag repaints the same layers below the dragged one on every move: they are composed
+        // once into fDragBelow and copied from there while nothing they depend on changes. Only
+        // a whole-buffer paint of the back buffer with no handler that could draw otherwise takes
+        // this way.
+        const int32_t below = DragCacheLayer();
+        const bool whole =
+            !UpdRect || (UpdRect->Left <= 0 && UpdRect->Top <= 0 && UpdRect->Right >= ABitmap.Width() &&
+                         UpdRect->Bottom >= ABitmap.Height());
+        const bool cacheable = below > 0 && below < LayersCount() && below == fLayersCurrent &&
+                               &ABitmap == fBackBuffer.get() && drawBackground && drawGadgets && whole &&
+                               ABitmap.PixelFormat() == TRSPixelFormat::rs24RGB &&
+                               !ABitmap.HasAlphaChannel() && !OnDrawBackground && !OnDrawLayer &&
+                               !OnBeforeDrawLayer && !fLayers[static_cast<size_t>(below)]->IsMask();
+        if (!cacheable) {
+            DropDragCache();
+        } else {
+            std::vector<double> key = DragCacheKey(ABitmap, below);
+            if (!fDragBelow || key != fDragBelowKey) {
+                fDragBelow = std::make_unique<TRSBitmap>();
+                fDragBelow->SetLocation(TRSLocation::rsTBitmap);
+                fDragBelow->Allocate(ABitmap.Width(), ABitmap.Height(), TRSPixelFormat::rs24RGB);
+                fDragBelowDrawn = false;
+                drawLayers(*fDragBelow, 0, below, nullptr, fDragBelowDrawn);
+                fDragBelowKey = std::move(key);
+            }
+            if (fDragBelowDrawn) {
+                const size_t bytes = static_cast<size_t>(ABitmap.Width()) * 3;
+                for (int32_t y = 0; y < ABitmap.Height(); ++y)
+                    std::memcpy(ABitmap.GetScanLine(y), fDragBelow->GetScanLine(y), bytes);
+                drawn = true;
+                first = below;
+            }
+        }
+        drawLayers(ABitmap, first, LayersCount(), UpdRect, drawn);
     }
     if (drawBackground && !drawn)
-        paintBackground();
+        paintBackground(ABitmap);
     if (fSoftCrop == TRSSoftCropMode::rssfGrid || fSoftCrop == TRSSoftCropMode::rssfAdd) {
         const TRSDrawingInfo& d = fLayers[0]->DrawingInfo();
         const TRect inside{d.XDst, d.YDst, d.XDst + d.WidthDst, d.YDst + d.HeightDst};

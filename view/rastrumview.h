@@ -580,6 +580,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // entry, at the first step that changes a layer: a click records none.
     int32_t MovingLayer() const { return fMovingLayer; }
     int32_t RotatingLayer() const { return fRotatingLayer; }
+    // The running drag paints from its composition of the layers below the dragged one.
+    bool DragBelowCached() const { return fDragBelow != nullptr; }
     TRSGrip LayerResizing() const { return fLayerResizing; }
     void RS_SetMovingLayer(int32_t idx) { fMovingLayer = idx; }
     // Moves the unlocked layers (SelectedOnly: the selected ones) by MoveX, MoveY, or with
@@ -1693,6 +1695,19 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     int32_t fViewStable = 0, fSelStable = 0;
     bool fUpdateBackBuffer = true;
     std::unique_ptr<TRSBitmap> fBackBuffer;
+    // The composition of the background and the layers below the layer a drag moves, turns or
+    // resizes, made at the drag's first paint: each move copies it and draws the dragged layer
+    // and those above it. Its key is every input of those pixels the view can see; any Update
+    // not made by the drag itself drops it, as does the drag's end.
+    std::unique_ptr<TRSBitmap> fDragBelow;
+    std::vector<double> fDragBelowKey;
+    bool fDragBelowDrawn = false;
+    int32_t DragCacheLayer() const;
+    std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);
+    void DropDragCache() {
+        fDragBelow.reset();
+        fDragBelowKey.clear();
+    }
     double fZoomX = 100, fZoomY = 100;
     double fZoomD100X = 1, f100DZoomX = 1, fZoomD100Y = 1, f100DZoomY = 1;
     int32_t fLockPaint = 0;

@@ -471,5 +471,113 @@ RS_XVFB_CHILD_TEST_F(LayerDrag, MoveByTheMouseWithOneUndoEntry, "RS_LAYER_DRAG_X
     EXPECT_TRUE(SameStack(StackRecords(*v), records));
 }
 
+// A layer picture with its own colours and alpha bands of many levels, so every layer's mix
+// with what lies below shows in the result.
+std::unique_ptr<TRSBitmap> BandedPicture(int32_t W, int32_t H, int32_t Seed) {
+    auto b = std::make_unique<TRSBitmap>();
+    b->Allocate(W, H, TRSPixelFormat::rs24RGB);
+    TRSBitmap* a = b->AlphaChannel();
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b->GetScanLine(y));
+        auto* alpha = static_cast<uint8_t*>(a->GetScanLine(y));
+        for (int32_t x = 0; x < W; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x * Seed);
+            row[3 * x + 1] = static_cast<uint8_t>(y + 40 * Seed);
+            row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + Seed);
+            alpha[x] = static_cast<uint8_t>((3 * x + 5 * y + 30 * Seed) % 256);
+        }
+    }
+    a->SetFull(false);
+    return b;
+}
+
+// The first row and column where the view's back buffer differs from A, as text ("" if none).
+std::string FirstDifference(TRastrumView& V, TRSBitmap& A) {
+    TRSBitmap& b = V.BackBufferRS();
+    if (b.Width() != A.Width() || b.Height() != A.Height())
+        return "sizes differ";
+    for (int32_t y = 0; y < A.Height(); ++y) {
+        const auto* p = static_cast<const uint8_t*>(b.GetScanLine(y));
+        const auto* q = static_cast<const uint8_t*>(A.GetScanLine(y));
+        for (int32_t x = 0; x < 3 * A.Width(); ++x)
+            if (p[x] != q[x])
+                return "x " + std::to_string(x / 3) + " y " + std::to_string(y);
+    }
+    return "";
+}
+
+TEST_F(LayerDrag, DragPaintsTheSamePixelsAsAFullRecomposition) {
+    // Two banded layers below the dragged one and one above it, overlapping it; every move's
+    // paint must equal a recomposition of the whole stack into a fresh bitmap, including after
+    // a layer below changes in the middle of the drag.
+    struct TCase {
+        const char* Name;
+        TRSMouseInteractLayers Modes;
+        double Zoom;
+        double Start;
+        TPoint Press;
+        std::vector<TPoint> Moves;
+    };
+    const std::vector<TCase> cases = {
+        {"move at 100", {mlMoveLayers}, 100, 0, {95, 75}, {{101, 79}, {140, 120}, {60, 30}, {96, 77}}},
+        {"move turned at 150", {mlMoveLayers}, 150, 30, {100, 80}, {{150, 118}, {90, 60}, {200, 170}}},
+        {"rotate at 100",
+         {mlRotateLayers},
+         100,
+         0,
+         {135, 105},
+         {{150, 100}, {100, 140}, {60, 60}, {140, 30}}},
+        {"rotate at 75", {mlRotateLayers}, 75, 45, {}, {{150, 100}, {70, 140}, {20, 40}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto v = NewView(c.Modes);
+        TRSLayerOptions o = v->LayerOptions();
+        o.Exclude(TRSLayerOption::loShowRotationGrip);
+        v->SetLayerOptions(o);
+        for (int32_t i = 0; i < 2; ++i)
+            v->LayersAdd(BandedPicture(90, 70, i + 1).get(), 20 + 60 * i, 30 + 40 * i, true);
+        const int32_t dragged = v->LayersAdd(BandedPicture(60, 50, 5).get(), 70, 55, true);
+        v->LayersAdd(BandedPicture(40, 90, 7).get(), 110, 20, true);
+        v->GetLayer(dragged)->SetRotate(c.Start);
+        v->SetLayersCurrent(dragged);
+        v->SetZoom(c.Zoom);
+        v->Update();
+        const TRect client{0, 0, 300, 240};
+        v->PaintWindow(client);
+        TPoint press = c.Press;
+        if (c.Modes.Contains(mlRotateLayers)) {
+            // Just outside a corner: the bottom-right one of the unturned layer, the right one
+            // (the box's right middle) of the layer turned by 45 degrees.
+            const TRect box = v->GetLayer(dragged)->ClientAreaBox();
+            press = c.Start == 0 ? TPoint{box.Right + 15, box.Bottom + 15}
+                                 : TPoint{box.Right + 15, (box.Top + box.Bottom) / 2};
+        } else {
+            press = TPoint{v->XBmp2Scr(c.Press.X), v->YBmp2Scr(c.Press.Y)};
+        }
+        Press(*v, press);
+        ASSERT_TRUE(v->LayerDragActive());
+        for (size_t m = 0; m < c.Moves.size(); ++m) {
+            SCOPED_TRACE(m);
+            if (m == 2) {
+                // A layer below moves: the composition below the dragged layer is made again.
+                v->GetLayer(1)->SetPosX(v->GetLayer(1)->PosX() + 7);
+                v->Update();
+            }
+            Move(*v, c.Moves[m]);
+            v->PaintWindow(client);
+            EXPECT_TRUE(v->DragBelowCached());
+            TRSBitmap full;
+            full.Allocate(300, 240, TRSPixelFormat::rs24RGB);
+            full.SetLocation(TRSLocation::rsTBitmap);
+            v->PaintToEx(full, nullptr, true, true);
+            EXPECT_EQ(FirstDifference(*v, full), "");
+        }
+        Release(*v, c.Moves.back());
+        v->PaintWindow(client);
+        EXPECT_FALSE(v->DragBelowCached());
+    }
+}
+
 } // namespace layer_drag_test
 } // namespace rs
