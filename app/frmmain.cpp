@@ -19,6 +19,7 @@
 #include "rsxbitmaps.h"
 #include "stringlist.h"
 #include "syscolors.h"
+#include "timers.h"
 
 namespace rs {
 
@@ -64,6 +65,10 @@ TFrmMain::TFrmMain(const TPainterOptions& Options) : fOptions(Options) {
     BuildOptionPages();
     BuildCanvas();
     ScrollBar1->OnChange = [this](TObject*) { ScrollBar1Change(); };
+    fColorCountTimer = new TTimer(this);
+    fColorCountTimer->SetEnabled(false);
+    fColorCountTimer->SetInterval(1);
+    fColorCountTimer->OnTimer = [this](TObject*) { FinishColorCount(); };
     OnResize = [this](TObject*) { FormResize(); };
     OnActivate = [this](TObject*) { FormActivate(); };
 
@@ -589,8 +594,8 @@ void TFrmMain::UpdateStatusBar() {
     StatusBar1->SetPanelText(1, PathFileName(FilePath));
     StatusBar1->SetPanelText(2, std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
     StatusBar1->SetPanelText(3, std::to_string(p.SamplesPerPixel() * p.BitsPerSample()) + " bit");
-    StatusBar1->SetPanelText(4,
-                             "Colors: " + InsertThousandsSeparators(std::to_string(ImageColorCount()), ','));
+    StatusBar1->SetPanelText(4, "Colors: ");
+    fColorCountTimer->SetEnabled(true);
     const double zoom = RastrumView1->Zoom();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1f", zoom);
@@ -600,6 +605,20 @@ void TFrmMain::UpdateStatusBar() {
     const int32_t rounded = static_cast<int32_t>(Round(zoom));
     ScrollBar1->SetHint("Zoom - " + std::to_string(rounded) + "%");
     MoveZoomBar(rounded);
+}
+
+bool TFrmMain::ColorCountPending() const {
+    return fColorCountTimer->Enabled();
+}
+
+void TFrmMain::FinishColorCount() {
+    if (!fColorCountTimer->Enabled())
+        return;
+    fColorCountTimer->SetEnabled(false);
+    if (!HasImage() || fDestroyed)
+        return;
+    StatusBar1->SetPanelText(4,
+                             "Colors: " + InsertThousandsSeparators(std::to_string(ImageColorCount()), ','));
 }
 
 void TFrmMain::MoveZoomBar(int32_t Position) {

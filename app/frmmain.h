@@ -27,6 +27,7 @@ class TRastrumProc;
 class TRastrumView;
 class TRSBitmap;
 class TSaveDialog;
+class TTimer;
 class TStringList;
 
 // Where the painter keeps its settings and recent files, and how long a busy window stays
@@ -56,6 +57,12 @@ class TFrmMain : public TForm {
     // --- refresh routines every command ends with --------------------------------------
     void UpdateStatusBar();
     void UpdateUndoRedoButtons();
+    // The status bar's colour count is made after the command, when the event loop next
+    // runs (the panel shows "Colors: " alone until then); a refresh while one is waiting
+    // leaves a single count to make, of the image as it is then.
+    bool ColorCountPending() const;
+    // Makes a waiting count now.
+    void FinishColorCount();
 
     // --- page synchronisation ----------------------------------------------------------
     void PageControl1Change();
@@ -266,6 +273,7 @@ class TFrmMain : public TForm {
     void SelectMode(int32_t Cursor, const TRSMouseInteract& Modes);
     void ImageSizeToParams();
     int32_t ImageColorCount() const;
+    TTimer* fColorCountTimer = nullptr;
     // Puts the zoom bar at Position without the bar's own refresh (the caller refreshes).
     void MoveZoomBar(int32_t Position);
     bool fMovingZoomBar = false;

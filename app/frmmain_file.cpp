@@ -140,9 +140,11 @@ void TFrmMain::LoadPostProcessing() {
         TRastrumProc& proc = Proc();
         proc.SaveUndo("Transparency " + std::to_string(proc.UndoCount()), TRSUndoSource::rsuImage, true, 0);
         proc.SetTransparentColors(c, c, 0);
+        v.Update();
     }
+    // The load itself has updated the view with the new image; only the transparency above
+    // changed it since.
     MoveZoomBar(static_cast<int32_t>(Round(v.Zoom())));
-    v.Update();
     if (AutoFitOnLoad1->Checked()) {
         v.Fit(true, 0);
         Fit1->SetDown(true);

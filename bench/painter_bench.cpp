@@ -3,7 +3,8 @@
 // the first painted frame (and djpeg decoding the same file alone), a 100-move pen stroke, a
 // 20-move brush stroke (one undo image of the image per move, as designed) and the undo after
 // it, crop, resample to half and save as PNG (the parameters dialog answered at once); and the
-// status bar's refresh, whose colour count of the whole image most handlers end with. The undo images live
+// status bar's refresh, whose colour count of the whole image most handlers leave for the
+// event loop (the handler rows do not include it; its own rows do). The undo images live
 // where the processing component's UndoLocation says (reported as the counter "undo_in_file"); the brush
 // stroke reports the memory of its undo images.
 #include <benchmark/benchmark.h>
@@ -73,13 +74,24 @@ std::unique_ptr<TFrmMain> OpenedWindow() {
     return w;
 }
 
-void BM_OpenToFirstFrame(benchmark::State& State) {
+// Opens the photo to the first painted frame; the colour count the open leaves for the event
+// loop is made after it, timed only with CountTimed.
+void TimeOpens(benchmark::State& State, bool CountTimed) {
     Setup();
     auto w = NewWindow();
     for (auto _ : State) {
         w->LoadImageFile(Setup().jpeg);
         w->View().Repaint();
+        if (!CountTimed)
+            State.PauseTiming();
+        w->FinishColorCount();
+        if (!CountTimed)
+            State.ResumeTiming();
     }
+}
+
+void BM_OpenToFirstFrame(benchmark::State& State) {
+    TimeOpens(State, false);
 }
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -107,6 +119,7 @@ template <class TStroke> void TimePenStrokes(benchmark::State& State, TFrmMain& 
         Stroke();
         State.PauseTiming();
         W.Proc().ClearUndoAndRedo();
+        W.FinishColorCount();
         State.ResumeTiming();
     }
     State.counters["ms_per_move"] =
@@ -181,6 +194,7 @@ void BM_BrushStroke20MovesThenUndo(benchmark::State& State) {
         w->Undo1Click();
         State.PauseTiming();
         p.ClearUndoAndRedo();
+        w->FinishColorCount();
         State.ResumeTiming();
     }
     State.counters["undo_MB"] = double(undoBytes) / (1 << 20);
@@ -237,6 +251,7 @@ template <class TUndo> void TimeUndoOfOneStamp(benchmark::State& State, TUndo Un
     for (auto _ : State) {
         State.PauseTiming();
         p.SaveUndoOfLayer("Stamp", kImageLayer, false);
+        w->FinishColorCount();
         State.ResumeTiming();
         Undo(*w);
         State.PauseTiming();
@@ -271,6 +286,7 @@ void OnFreshPhoto(benchmark::State& State, TPrepare Prepare, TWork Work) {
         State.PauseTiming();
         w->LoadImageFile(Setup().jpeg);
         Prepare(*w);
+        w->FinishColorCount();
         State.ResumeTiming();
         Work(*w);
     }
@@ -339,19 +355,33 @@ void BM_SavePngHandler(benchmark::State& State) {
     w->IO().SaveToFile(out, 8);
     w->FilePath = out;
     w->IO().OnDoPreviews = [](TObject*, bool& Handled) { Handled = true; };
-    for (auto _ : State)
+    for (auto _ : State) {
         w->Save1Click();
+        State.PauseTiming();
+        w->FinishColorCount();
+        State.ResumeTiming();
+    }
 }
 BENCHMARK(BM_SavePngHandler)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The status bar's refresh on the photo: the distinct colours of 24 megapixels.
-void BM_StatusBarRefresh(benchmark::State& State) {
+// The status bar's refresh on the photo with the colour count it leaves for the event loop
+// (the distinct colours of 24 megapixels), made at once.
+void BM_StatusBarRefreshWithCount(benchmark::State& State) {
     Setup();
     auto w = OpenedWindow();
-    for (auto _ : State)
+    for (auto _ : State) {
         w->UpdateStatusBar();
+        w->FinishColorCount();
+    }
 }
-BENCHMARK(BM_StatusBarRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatusBarRefreshWithCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Open to the first painted frame and the colours panel filled in: what a person waits for
+// before the whole status bar is right.
+void BM_OpenToFirstFrameAndCount(benchmark::State& State) {
+    TimeOpens(State, true);
+}
+BENCHMARK(BM_OpenToFirstFrameAndCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace rs::bench

@@ -272,10 +272,10 @@ TEST_F(Brushes, StatusBarCountsTheImagesColoursWhateverLayerIsCurrentOrSelected)
     Press(100, 100);
     Release(100, 100);
     ASSERT_EQ(W().View().LayersCurrent(), 1);
-    EXPECT_EQ(W().StatusBar1->PanelText(4), "Colors: 2"); // white and the stamp's red
-    W().View().Select(0, 0, 20, 20);                      // white alone
+    EXPECT_EQ(ColorsPanel(), "Colors: 2"); // white and the stamp's red
+    W().View().Select(0, 0, 20, 20);       // white alone
     W().UpdateStatusBar();
-    EXPECT_EQ(W().StatusBar1->PanelText(4), "Colors: 2");
+    EXPECT_EQ(ColorsPanel(), "Colors: 2");
 }
 
 TEST_F(Brushes, RectangleAndCircleButtonsTurnTheGridAndAntialiasingOff) {

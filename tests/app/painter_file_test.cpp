@@ -206,5 +206,38 @@ TEST_F(PainterWindow, SaveKeepsTheUndoAndRedoListsAndNewClearsBoth) {
     EXPECT_EQ(w.StatusBar1->PanelText(1), "kept.png");
 }
 
+// The colours panel, once its count arrives after the command, against Pillow's count of the
+// same file: true colour with many colours, a palette image and a grey one (counted on a
+// true-colour copy). An open followed by New without the event loop running in between is
+// counted once, on the new image.
+TEST_F(PainterWindow, ColoursPanelMatchesPillowsCountOnceTheCountArrives) {
+    const char* noise =
+        "import random\n"
+        "random.seed(7)\n"
+        "im=Image.frombytes('RGB',(300,200),bytes(random.randrange(0,256,3) for _ in range(180000)))\n";
+    struct TCase {
+        const char* Name;
+        std::string Make;
+    };
+    const TCase cases[] = {
+        {"noise.png", std::string(noise) + "im.save(sys.argv[1])\n"},
+        {"palette.gif", std::string(noise) + "im.quantize(37).save(sys.argv[1])\n"},
+        {"grey.png", std::string(noise) + "im.convert('L').save(sys.argv[1])\n"},
+    };
+    const std::string count = "im=Image.open(sys.argv[1]).convert('RGB')\n"
+                              "print(f'Colors: {len(im.getcolors(2**24)):,}')\n";
+    TFrmMain& w = Start();
+    for (const TCase& c : cases) {
+        const std::string path = fFiles.File(c.Name);
+        Pillow(c.Make, {path});
+        ASSERT_TRUE(w.LoadImageFile(path)) << c.Name;
+        EXPECT_EQ(ColorsPanel() + "\n", Pillow(count, {path})) << c.Name;
+
+        ASSERT_TRUE(w.LoadImageFile(path)) << c.Name;
+        w.New1Click();
+        EXPECT_EQ(ColorsPanel(), "Colors: 1") << c.Name;
+    }
+}
+
 } // namespace painter_file_test
 } // namespace rs

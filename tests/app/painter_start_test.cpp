@@ -63,7 +63,8 @@ TEST_F(PainterWindow, FirstStartShowsTheDefaultWindowAndWritesTwelveKeys) {
     EXPECT_TRUE(w.BMP_HandleTransparency1->Checked());
     EXPECT_TRUE(w.AutoFitOnLoad1->Checked());
     EXPECT_EQ(w.BackGroundColor->Color(), clBtnFace);
-    // The status bar.
+    // The status bar, its colour count made once the event loop runs.
+    EXPECT_EQ(ColorsPanel(), "Colors: 1");
     const std::vector<std::string> panels = {
         "", "", "640 x 480", "24 bit", "Colors: 1", "Zoom: 100.0%", "Undo Count: 0", "Undo Limit: 25",
         "", "", ""};

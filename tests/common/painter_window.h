@@ -60,6 +60,14 @@ class PainterWindow : public ::testing::Test {
         return 0;
     }
     int32_t Previews() const { return fPreviewCount ? *fPreviewCount : 0; }
+    // The status bar's colours panel once its count has arrived through the event loop
+    // (within two seconds; a count still missing then fails the test).
+    std::string ColorsPanel() {
+        for (int32_t i = 0; i < 200 && fWindow->ColorCountPending(); ++i)
+            ProcessGuiEvents(10);
+        EXPECT_FALSE(fWindow->ColorCountPending()) << "the colour count never arrived";
+        return fWindow->StatusBar1->PanelText(4);
+    }
 
     TempDir fSettings;
     TempDir fFiles;
