@@ -50,12 +50,15 @@ class ToolMarks : public test::TToolViewTest {
     // A square outline of the 20-pixel brush centred on C, without the cross hair.
     static void ExpectSquareAt(const TBitmap& B, TPoint C, bool CrossHair) {
         for (int32_t d = -9; d <= 9; ++d) {
+            // Where the cross hair meets a line the pixel is drawn twice (and turns back).
+            if (CrossHair && d == 0)
+                continue;
             EXPECT_TRUE(White(B, C.X - 9, C.Y + d)) << d;
             EXPECT_TRUE(White(B, C.X + 9, C.Y + d)) << d;
             EXPECT_TRUE(White(B, C.X + d, C.Y - 9)) << d;
             EXPECT_TRUE(White(B, C.X + d, C.Y + 9)) << d;
         }
-        EXPECT_EQ(White(B, C.X, C.Y), CrossHair);
+        EXPECT_EQ(White(B, C.X + 3, C.Y), CrossHair);
         EXPECT_FALSE(White(B, C.X - 8, C.Y - 8));
     }
     static void ExpectNothingAt(const TBitmap& B, TPoint C) {
@@ -93,7 +96,9 @@ TEST_F(ToolMarks, TheSourceMarkerAndTheBrushOutlineAreDrawnOverTheImage) {
         } else if (k.Source) {
             Tool().SetSourcePoint(k.Point);
         }
-        v->SetZoneCursor(k.ViewZoneCursor ? TRSCursorShape::rscsCircle : TRSCursorShape::rscsDefault);
+        // (Setting the view's own zone cursor replaces the tool's outline: the last case.)
+        if (k.ViewZoneCursor)
+            v->SetZoneCursor(TRSCursorShape::rscsCircle);
         v->SetAutoCursors(k.AutoCursors);
         v->MouseMove({}, pointer.X + 1, pointer.Y);
         v->MouseMove({}, pointer.X, pointer.Y);
