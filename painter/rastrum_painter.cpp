@@ -15,6 +15,7 @@
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
+#include "rsviewtools_register.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ int main() {
         rs::RegisterFormatsUnits();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
+        rs::RegisterViewTools();
         rs::TRSStaticUnitsScope started;
         int code = 0;
         {

@@ -541,6 +541,14 @@ bool TCustomViewControl::MouseCapture() const {
     return W(*this) && W(*this)->fButtons != Qt::NoButton;
 }
 
+TPoint TCustomViewControl::ClientOrigin() const {
+    TViewWidget* w = W(*this);
+    if (!w)
+        return TPoint{0, 0};
+    const QPoint p = w->mapToGlobal(w->ClientRect().topLeft());
+    return TPoint{p.x(), p.y()};
+}
+
 TPoint TCustomViewControl::CursorClientPos() const {
     TViewWidget* w = W(*this);
     if (!w)

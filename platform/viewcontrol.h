@@ -46,6 +46,9 @@ class TCustomViewControl : public TWinControl {
     bool BorderSingle() const { return fBorderSingle; }
     void SetBorderSingle(bool Value);
     int32_t BorderWidth() const { return fBorderSingle ? 1 : 0; }
+    // The client area's top left on the screen: inside the border, where the mouse's client
+    // coordinates start, so ScreenToClient gives the same place for pen and mouse.
+    TPoint ClientOrigin() const override;
 
     // Scroll bars: shown or hidden; a shown bar has the range 0..Max with a page and a
     // position, or is disabled (shown, inert).

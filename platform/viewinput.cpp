@@ -192,9 +192,9 @@ void TCustomViewControl::SendTablet(TTabletAction Action, const TPoint& ClientPt
     QWidget* w = Impl().Widget.data();
     if (!w)
         return;
-    const TPoint s = ClientToScreen(ClientPt);
-    const QPointF global(s.X, s.Y);
-    const QPointF local = w->mapFromGlobal(global);
+    // Inside the border, where the mouse events put ClientPt: a pen over the same pixel.
+    const QPointF local(ClientPt.X + BorderWidth(), ClientPt.Y + BorderWidth());
+    const QPointF global = w->mapToGlobal(local);
     Qt::MouseButtons held;
     if (Shift.Contains(TShiftStateItem::ssRight))
         held |= Qt::RightButton;

@@ -1198,6 +1198,11 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     // zoomed cursor size, at least 13 (the cross).
     TRect ZoneCursorClientRect(const TPoint& ClientPos) const;
     TRect LastZoneCursorRect() const { return fLastZoneCursorRect; }
+    // The pointer's last place as the mouse handling recorded it (client pixels).
+    TPoint ZoneCursorPos() const { return fZoneCursorPos; }
+    // The canvas the tools draw on in their PaintRect: the front buffer, after the image and
+    // before the hints; null outside that call.
+    TCanvas* ToolPaintCanvas() const { return fToolPaintCanvas; }
     // Draws a zone cursor outline centred on CenterPt (client pixels) and returns the
     // rectangle it covers; empty for rscsDefault or a centre outside the client.
     TRect PaintZoneCursor(TCanvas& Canvas, TRSCursorShape Shape, const TPoint& CenterPt, int32_t SizeX,
@@ -1514,6 +1519,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     void ToolsPaintBackBuffer(TRSBitmap& BackBuffer);
     void ToolsPaintRect(const TRect& UpdateRect);
     bool ToolsPaintRectExclusive(const TRect& UpdateRect);
+    // True when any tool is enabled: it may draw on the front buffer.
+    bool AnyToolEnabled();
     bool ToolsNeedBackBufferUpdate();
     bool ToolsNeedLayerBox(int32_t idx);
     void ToolsImageChanged();
@@ -1876,6 +1883,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     TSize fCurrZoneCursorSize{50, 50};
     TPoint fZoneCursorPos{-1, -1};
     TRect fLastZoneCursorRect{0, 0, 0, 0};
+    TCanvas* fToolPaintCanvas = nullptr;
     bool fRubberBand = false;
     TPoint fRubberBandPoint{0, 0}, fRubberBandMouse{0, 0};
     TColor fMarkOuterColor = static_cast<TColor>(0xFFFFFF);

@@ -321,6 +321,12 @@ void TRastrumView::ToolsPaintRect(const TRect& UpdateRect) {
     });
 }
 
+bool TRastrumView::AnyToolEnabled() {
+    bool any = false;
+    ForEachEnabledTool([&](TRSUserInteraction&) { return any = true; });
+    return any;
+}
+
 bool TRastrumView::ToolsPaintRectExclusive(const TRect& UpdateRect) {
     bool claimed = false;
     ForEachEnabledTool([&](TRSUserInteraction& t) { return claimed = t.PaintRectExclusive(UpdateRect); });

@@ -216,7 +216,7 @@ void TRastrumView::SelectionTimerTick() {
 TBitmap* TRastrumView::ComposeFrontBuffer(const TRect& Rect, const std::vector<TRect>& Parts) {
     UpkeepSelectionTimer();
     TBitmap* back = fBackBuffer->VclBitmap();
-    const bool outline = OutlineShown(), overlays = HasWindowOverlays();
+    const bool outline = OutlineShown(), overlays = HasWindowOverlays() || AnyToolEnabled();
     if ((!outline && !overlays) || back == nullptr)
         return back;
     const int32_t w = back->Width(), h = back->Height();

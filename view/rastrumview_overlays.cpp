@@ -328,6 +328,16 @@ void TRastrumView::PaintWindowOverlays(TBitmap& Front, const TRect& Rect) {
         Canvas.Rectangle(fOffX + RoundI(f.Left * fZoomX / 100), fOffY + RoundI(f.Top * fZoomY / 100),
                          fOffX + RoundI(f.Right * fZoomX / 100), fOffY + RoundI(f.Bottom * fZoomY / 100));
     }
+    // The enabled tools draw their marks (the clone source, for one) over the image and
+    // under the hint.
+    {
+        fToolPaintCanvas = &Canvas;
+        struct TDrop {
+            TCanvas*& C;
+            ~TDrop() { C = nullptr; }
+        } drop{fToolPaintCanvas};
+        ToolsPaintRect(Rect);
+    }
     // The interaction hint last, over everything else.
     if (fEnableInteractionHints && !fInteractionHint.empty())
         DrawHintBox(this, Canvas, fInteractionHintX, fInteractionHintY, fInteractionHint,

@@ -70,6 +70,37 @@ bool TRSCloneToolInteraction::SourceMarkerCenter(const TPoint& Pointer, TPoint& 
     return !(Center == Pointer);
 }
 
+TSize TRSCloneToolInteraction::MarkerSize() const {
+    return TSize{static_cast<int32_t>(Trunc(BrushWidth() * fParent->ZoomX() / 100)),
+                 static_cast<int32_t>(Trunc(BrushHeight() * fParent->ZoomY() / 100))};
+}
+
+void TRSCloneToolInteraction::PaintRect(const TRect& UpdateRect) {
+    (void)UpdateRect;
+    TCanvas* canvas = fParent ? fParent->ToolPaintCanvas() : nullptr;
+    TPoint c;
+    if (!canvas || !fEnabled || !fParent->AutoCursors() ||
+        fParent->ZoneCursor() != TRSCursorShape::rscsDefault ||
+        !SourceMarkerCenter(fParent->ZoneCursorPos(), c))
+        return;
+    const TSize s = MarkerSize();
+    fCloneLastSourceRect = fParent->PaintZoneCursor(*canvas, EffectiveShape(), c, s.cx, s.cy, false);
+}
+
+void TRSCloneToolInteraction::MouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured) {
+    TRSCursorToolInteraction::MouseMove(Shift, X, Y, Captured);
+    TPoint c;
+    if (!fParent || !fParent->AutoCursors() || !SourceMarkerCenter(TPoint{X, Y}, c))
+        return;
+    // The marker's new place (its half sides are a whole zoomed brush, wide enough for any
+    // shape) and where it was drawn last.
+    const TSize s = MarkerSize();
+    fParent->InvalidateClientRect(TRect{c.X - s.cx, c.Y - s.cy, c.X + s.cx, c.Y + s.cy});
+    if (NotEmpty(fCloneLastSourceRect))
+        fParent->InvalidateClientRect(fCloneLastSourceRect);
+    fCloneLastSourceRect = TRect{0, 0, 0, 0};
+}
+
 bool TRSCloneToolInteraction::StrokeStarting(int32_t X, int32_t Y, TRect& Result) {
     switch (fCloneState) {
     case TRSCloneToolInteractionState::rsclUnselected:

@@ -49,6 +49,12 @@ class TRSCloneToolInteraction : public TRSCursorToolInteraction {
     // stops painting; what it painted is still committed at the release.
     void Cancel() override;
     void Reset() override;
+    // The source marker: the brush outline where the pixels are copied from, drawn on the
+    // view's front buffer; a move asks for a paint of its old and new place.
+    void PaintRect(const TRect& UpdateRect) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y, bool Captured) override;
+    // The client rectangle the marker was last drawn in (empty when none).
+    TRect LastSourceRect() const { return fCloneLastSourceRect; }
 
   protected:
     TRSUserInteractionEvent StartEvent() const override { return TRSUserInteractionEvent::rsiCloneStart; }
@@ -68,6 +74,9 @@ class TRSCloneToolInteraction : public TRSCursorToolInteraction {
     TPoint fCloneSourcePt{0, 0};
     TPoint fCloneSourceOffset{0, 0};
     bool fClipToBounds = false;
+    TRect fCloneLastSourceRect{0, 0, 0, 0};
+    // The marker's zoomed size (client pixels).
+    TSize MarkerSize() const;
 };
 
 // Gives the view the clone tool's factory (miCloneTool).

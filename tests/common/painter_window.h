@@ -15,6 +15,7 @@
 #include "rscodecs_register.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
+#include "rsviewtools_register.h"
 #include "rsxbitmaps.h"
 #include "temp_dir.h"
 
@@ -25,6 +26,7 @@ class PainterWindow : public ::testing::Test {
     void SetUp() override {
         RegisterCodecsUnits();
         RegisterProcessingUnit();
+        RegisterViewTools();
         fStarted = std::make_unique<TRSStaticUnitsScope>();
         EnsureGuiApplication();
         fDialogs = std::make_unique<TScopedDialogs>();

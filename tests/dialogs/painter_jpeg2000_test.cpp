@@ -19,6 +19,7 @@
 #include "required_tool.h"
 #include "rsiopreviews.h"
 #include "rsproc_register.h"
+#include "rsviewtools_register.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -44,6 +45,7 @@ class PainterJpeg2000 : public test::FormatsStarted {
         RegisterProcessingUnit();
         test::FormatsStarted::SetUp();
         RegisterDialogsUnit();
+        RegisterViewTools();
         EnsureGuiApplication();
         dialogs = std::make_unique<TScopedDialogs>();
     }

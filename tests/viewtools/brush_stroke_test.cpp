@@ -194,14 +194,14 @@ TEST_F(BrushStroke, TheRunningStrokeShowsInTheViewButNotInTheLayer) {
         fBrush->StartPainting(20, 50);
         fBrush->AddToPainting(80, 50);
         fView->PaintWindow(TRect{0, 0, 200, 200});
-        const TRGB shown = fView->BackBuffer().GetPixels(50, 50);
+        const TRGB shown = fView->BackBufferRS().GetPixels(50, 50);
         EXPECT_LE(shown.r, c.MaxGrey);
         EXPECT_GE(shown.r, c.MinGrey);
-        EXPECT_EQ(fView->BackBuffer().GetPixels(50, 30), (TRGB{255, 255, 255}));
+        EXPECT_EQ(fView->BackBufferRS().GetPixels(50, 30), (TRGB{255, 255, 255}));
         EXPECT_EQ(fView->GetRSBitmap()->GetPixels(50, 50), (TRGB{255, 255, 255}));
         fBrush->Cancel();
         fView->PaintWindow(TRect{0, 0, 200, 200});
-        EXPECT_EQ(fView->BackBuffer().GetPixels(50, 50), (TRGB{255, 255, 255}));
+        EXPECT_EQ(fView->BackBufferRS().GetPixels(50, 50), (TRGB{255, 255, 255}));
     }
 }
 

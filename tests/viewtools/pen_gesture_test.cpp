@@ -91,6 +91,26 @@ TEST_F(PenAndTouch, APenGivesDownMovesUpAndHover) {
     EXPECT_EQ(pens[0].Button, TMouseButton::mbRight);
 }
 
+// The pen's client point is the mouse's: inside the view's one-pixel border, not the
+// control's outer corner.
+TEST_F(PenAndTouch, ThePenLandsWhereTheMouseDoesWithAndWithoutABorder) {
+    for (TBorderStyle border : {TBorderStyle::bsNone, TBorderStyle::bsSingle}) {
+        SCOPED_TRACE(static_cast<int>(border));
+        v->SetBorderStyle(border);
+        TPoint mouse{-1, -1};
+        v->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t X, int32_t Y) { mouse = {X, Y}; };
+        for (const TPoint at : {TPoint{0, 0}, TPoint{17, 9}, TPoint{120, 90}}) {
+            pens.clear();
+            v->SendMouseDown(TMouseButton::mbLeft, at);
+            v->SendMouseUp(TMouseButton::mbLeft, at);
+            EXPECT_EQ(mouse, at);
+            Pen(TTabletAction::taHover, at.X, at.Y, 0);
+            ASSERT_EQ(pens.size(), 1u);
+            EXPECT_EQ(pens[0].Pt, at);
+        }
+    }
+}
+
 TEST_F(PenAndTouch, PressuresInOneTenAtOnePlaceFireOnce) {
     // Pressures as (value, fires) at one position after the press.
     const std::pair<int32_t, bool> steps[] = {{120, true},  {129, false}, {125, false}, {130, true},
