@@ -182,6 +182,7 @@ void CloseInput(AVFormatContext*& Fmt, AVIOContext*& IO) {
 struct TIndexEntry {
     int64_t Pts;
     bool Key;
+    int32_t Palette; // the palette in effect (an index into the reader's palettes), or -1
 };
 
 } // namespace
@@ -200,6 +201,10 @@ struct TMediaReader::TImpl {
     int Stream = -1;
     std::vector<TIndexEntry> Index;   // in presentation order
     int64_t LastPts = AV_NOPTS_VALUE; // the frame the decoder gave last
+    // Palettes of paletted streams: a container sends one only where it changes, so a
+    // decode that starts after a seek is given the one in effect there.
+    std::vector<std::vector<uint8_t>> Palettes;
+    int32_t PendingPalette = -1;
     bool DecoderDrained = false;
 
     ~TImpl() { Close(); }
@@ -216,6 +221,8 @@ struct TMediaReader::TImpl {
         Source = TByteSource();
         Stream = -1;
         Index.clear();
+        Palettes.clear();
+        PendingPalette = -1;
         LastPts = AV_NOPTS_VALUE;
     }
 
@@ -272,7 +279,12 @@ struct TMediaReader::TImpl {
                 int64_t ts = Pkt->pts != AV_NOPTS_VALUE ? Pkt->pts : Pkt->dts;
                 if (ts == AV_NOPTS_VALUE) // the position in the stream stands for it
                     ts = Index.empty() ? 0 : Index.back().Pts + 1;
-                Index.push_back({ts, (Pkt->flags & AV_PKT_FLAG_KEY) != 0});
+                size_t palSize = 0;
+                const uint8_t* pal = av_packet_get_side_data(Pkt, AV_PKT_DATA_PALETTE, &palSize);
+                if (pal && palSize == AVPALETTE_SIZE)
+                    Palettes.emplace_back(pal, pal + palSize);
+                Index.push_back(
+                    {ts, (Pkt->flags & AV_PKT_FLAG_KEY) != 0, static_cast<int32_t>(Palettes.size()) - 1});
             }
             av_packet_unref(Pkt);
         }
@@ -318,6 +330,11 @@ struct TMediaReader::TImpl {
                 continue;
             }
             if (Pkt->stream_index == Stream) {
+                if (PendingPalette >= 0 && !av_packet_get_side_data(Pkt, AV_PKT_DATA_PALETTE, nullptr))
+                    if (uint8_t* pal = av_packet_new_side_data(Pkt, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE))
+                        std::memcpy(pal, Palettes[static_cast<size_t>(PendingPalette)].data(),
+                                    AVPALETTE_SIZE);
+                PendingPalette = -1;
                 r = avcodec_send_packet(Dec, Pkt);
                 if (r == AVERROR(ENOMEM) || r == AVERROR_EXIT) {
                     av_packet_unref(Pkt);
@@ -372,8 +389,11 @@ struct TMediaReader::TImpl {
         int64_t keyPts = Index[key].Pts;
         // Onward from the frame read last when it lies between the key frame and the target.
         bool onward = LastPts != AV_NOPTS_VALUE && LastPts < target && LastPts >= keyPts;
-        if (!onward && !Seek(keyPts))
-            return false;
+        if (!onward) {
+            if (!Seek(keyPts))
+                return false;
+            PendingPalette = Index[key].Palette;
+        }
         while (NextFrame()) {
             if (LastPts == target) {
                 bool ok = Convert(Out);
@@ -386,6 +406,7 @@ struct TMediaReader::TImpl {
                 onward = false;
                 if (!Seek(keyPts))
                     return false;
+                PendingPalette = Index[key].Palette;
             }
         }
         return false;

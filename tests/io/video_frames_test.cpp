@@ -10,6 +10,7 @@
 #include "rastrumio.h"
 #include "required_tool.h"
 #include "rsxbitmaps.h"
+#include "rsxbitmaps_convert.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -202,7 +203,18 @@ TEST_P(VideoFramesWrite, FfprobeShowsCodecRateCountAndSound) {
         ASSERT_TRUE(back.LoadFromAVI(2));
         TRastrumIO sent;
         Fill(sent, 32, 24, 2, false, c.Grey);
-        EXPECT_TRUE(RGBOf(*back.RSBitmap()) == RGBOf(*sent.RSBitmap()));
+        // A paletted frame holds the image as the palette conversion gives it.
+        if (c.Grey) {
+            ASSERT_TRUE(ConvertPixelFormat(*sent.RSBitmap(), TRSPixelFormat::rs8p));
+            ASSERT_TRUE(ConvertPixelFormat(*sent.RSBitmap(), TRSPixelFormat::rs24RGB));
+        }
+        std::vector<uint8_t> got = RGBOf(*back.RSBitmap()), want = RGBOf(*sent.RSBitmap());
+        ASSERT_EQ(got.size(), want.size());
+        size_t diff = 0;
+        for (size_t k = 0; k < got.size(); ++k)
+            diff += got[k] != want[k];
+        EXPECT_EQ(diff, 0u) << "first " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << " vs "
+                            << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
     }
 }
 
@@ -223,7 +235,7 @@ TEST(VideoFrames, WritingErrors) {
                                                {"MJPG", "sound", "Only WAV supported for AVI audio"},
                                                {"", "", "Unsupported operation"}}) {
         try {
-            io.CreateAVIFile(out, 25, r.Codec, dir.File(r.Wav));
+            io.CreateAVIFile(out, 25, r.Codec, *r.Wav ? dir.File(r.Wav) : "");
             ADD_FAILURE() << r.Wav << " did not raise";
         } catch (const ERSException& e) {
             EXPECT_STREQ(e.what(), r.Message);

@@ -264,6 +264,37 @@ TEST_P(AviWriteTest, FfprobeAndFfmpegReadItBack) {
     }
 }
 
+// Our reader gives the frames ffmpeg gives, in any order (a paletted stream carries its
+// palette only where it changes: a frame read after a seek still gets it).
+TEST_P(AviWriteTest, ReadBackEqualsFfmpeg) {
+    ASSERT_TRUE(rs::test::ToolsInstalled({"ffmpeg"}));
+    const TWriteCase& c = GetParam();
+    TempDir dir;
+    std::string file = dir.File("out.avi");
+    int bytes = c.Kind == TAviFrameKind::Palette8 ? 1 : c.Kind == TAviFrameKind::BGR24 ? 3 : 4;
+    uint32_t palette[256];
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    TAviWriter wr;
+    ASSERT_EQ(wr.Create(fd, c.FourCC, 25, 1, 32, 24), TAviWriteResult::OK);
+    for (int i = 0; i < 3; ++i) {
+        for (uint32_t k = 0; k < 256; ++k) // a palette of its own for every frame
+            palette[k] = (k << 16) | (((k * 3 + uint32_t(i) * 70) & 255) << 8) | ((255 - k) & 255);
+        std::vector<uint8_t> f = Pattern(32, 24, bytes, i);
+        ASSERT_TRUE(wr.WriteFrame(f.data(), 32 * bytes, c.Kind, palette));
+    }
+    ASSERT_EQ(wr.Finish(), 0);
+    ::close(fd);
+    TMediaReader r;
+    ASSERT_TRUE(r.Open(file));
+    ASSERT_EQ(r.FrameCount(), 3);
+    for (int64_t i : {2, 0, 1, 2}) {
+        TMediaFrame f;
+        ASSERT_TRUE(r.ReadFrame(i, f)) << i;
+        EXPECT_TRUE(f.RGB == FfmpegFrame(dir, file, i)) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Codecs, AviWriteTest, ::testing::ValuesIn(kWrites),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
