@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,24 @@ TEST(MediaReader, RefusesWhatIsNoVideoAndHonoursLimits) {
     EXPECT_FALSE(r.ReadFrame(2, a));
     EXPECT_FALSE(r.Open(avi));
     EXPECT_GT(asked.load(), 0);
+
+    // A question that throws stops the work too; nothing leaves the call, and the reader is
+    // usable again once the question is gone.
+    ASSERT_TRUE(m.ReadFrame(0, a));
+    m.Interrupt = []() -> bool { throw std::runtime_error("stop"); };
+    b = TMediaFrame();
+    EXPECT_NO_THROW(EXPECT_FALSE(m.ReadFrame(5, b)));
+    EXPECT_TRUE(b.RGB.empty());
+    EXPECT_NO_THROW(EXPECT_FALSE(r.OpenMemory(bytes.data(), bytes.size())));
+    m.Interrupt = nullptr;
+    ASSERT_TRUE(m.ReadFrame(9, b));
+    EXPECT_TRUE(a.RGB != b.RGB);
+
+    // A limit lowered after the opening holds for the frames read then.
+    m.MaxPixels = 3071;
+    EXPECT_FALSE(m.ReadFrame(3, a));
+    m.MaxPixels = 3072;
+    EXPECT_TRUE(m.ReadFrame(3, a));
 }
 
 // ---- Writing ----
