@@ -262,7 +262,22 @@ struct TAsyncWorkersDeleter {
 };
 using TAsyncWorkersPtr = std::unique_ptr<TAsyncWorkers, TAsyncWorkersDeleter>;
 TAsyncWorkersPtr NewAsyncWorkers();
+// The open video files of a component: the AVI read or written, the media file read.
+struct TVideoFiles;
+struct TVideoFilesDeleter {
+    void operator()(TVideoFiles* Files) const;
+};
+using TVideoFilesPtr = std::unique_ptr<TVideoFiles, TVideoFilesDeleter>;
 } // namespace iodetail
+
+// The outcome of CreateAVIFile.
+enum class TRSCreateAVIFileResult : uint8_t {
+    rsaviOK = 0,
+    rsaviNOCOMPRESSOR = 1, // no encoder for the four-character code
+    rsaviMEMORY = 2,
+    rsaviUNSUPPORTED = 3,
+    rsaviUNKNOWNERROR = 4,
+};
 
 // OnDoPreviews: Handled true means the handler did the work and DoPreviews returns true.
 using TRSDoPreviewsEvent = std::function<void(TObject* Sender, bool& Handled)>;
@@ -601,6 +616,38 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     int32_t ReplaceStreamTIFF(TStream& Stream);
     void InsertToFileDCX(const std::string& FileName);
 
+    // ---- Video frames (rastrumio_avi.cpp) ----
+    // One AVI (read or written) and one media file may be open at a time. Frames load as
+    // 24-bit images, FileType 0, ImageCount the frame count; reading fails with false (and
+    // Aborting), never raising.
+    // Opens a video for reading (AVI, and whatever else the media libraries read) and
+    // returns its frame count; 0 (Aborting) on failure. Closes the AVI open first.
+    int32_t OpenAVIFile(const std::string& FileName);
+    bool IsOpenAVI() const;
+    // Frame FrameIndex of the open AVI into the bitmap. Handed to a worker in asynchronous
+    // mode (true: started). An index out of range leaves the bitmap as it was.
+    bool LoadFromAVI(int32_t FrameIndex);
+    // Starts writing FileName, Rate frames per second, codec a four-character code ("DIB "
+    // for raw frames, "MJPG", "XVID", "MSVC", "CVID", "HFYU", "FFV1"), WavFilename an
+    // optional WAV sound track. The file is replaced only when CloseAVIFile ends it well.
+    // Raises "Only WAV supported for AVI audio" for another sound file and "Unsupported
+    // operation" for an empty codec (the system's compressor dialog).
+    TRSCreateAVIFileResult CreateAVIFile(const std::string& FileName, double Rate, const std::string& codec,
+                                         const std::string& WavFilename = "");
+    // Appends the bitmap as the next frame (8-bit paletted when the parameters say 8 bits
+    // and 1 sample, 32-bit with an alpha channel, else 24-bit). Nothing without a file.
+    void SaveToAVI();
+    // Ends the AVI being written (its sound track merged, the file put in place) or closes
+    // the one read. Raises "Unable to open WAV file", "Unable to get audio stream" or
+    // "Unable to write output file: <code>"; the target is then left as it was.
+    void CloseAVIFile();
+    int32_t OpenMediaFile(const std::string& FileName);
+    bool IsOpenMediaFile() const;
+    bool LoadFromMediaFile(int32_t FrameIndex);
+    void CloseMediaFile();
+    // The system's media source reader: raises "Unsupported operation" on this platform.
+    void* MediaFoundationSourceReader();
+
     // ---- Worker threads (rastrumio_async.cpp) ----
     bool AsyncMode() const { return fAsyncMode; }
     void SetAsyncMode(bool v) { fAsyncMode = v; }
@@ -768,6 +815,9 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // pauses while the workers are suspended and turns an abort request into Aborting.
     void AsyncCheckpoint();
     iodetail::TAsyncWorkersPtr fWorkers = iodetail::NewAsyncWorkers();
+    iodetail::TVideoFilesPtr fVideo;
+    // A frame of Reader into the bitmap and the parameters (LoadFromAVI, LoadFromMediaFile).
+    bool LoadVideoFrame(bool Media, int32_t FrameIndex);
 };
 
 } // namespace rs

@@ -51,9 +51,9 @@ std::vector<std::string> LoadedBy(const std::string& Program) {
 }
 
 bool IsGuiOrLateLibrary(const std::string& Lib) {
-    for (const char* p :
-         {"libQt", "libGL", "libOpenGL", "libEGL", "libX11", "libxcb", "libdbus", "libicu", "libcurl",
-          "libcrypto", "libssl", "libfontconfig", "libfreetype", "libdcm", "libijg", "liboflog", "libofstd"})
+    for (const char* p : {"libQt", "libGL", "libOpenGL", "libEGL", "libX11", "libxcb", "libdbus", "libicu",
+                          "libcurl", "libcrypto", "libssl", "libfontconfig", "libfreetype", "libdcm",
+                          "libijg", "liboflog", "libofstd", "libav"})
         if (Lib.rfind(p, 0) == 0)
             return true;
     return false;

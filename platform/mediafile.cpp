@@ -1,0 +1,222 @@
+// Video files through the video module (rsmedia_module_p.h), opened at the first reader or
+// writer: the media libraries stay out of every program's start-up. Without the module a
+// reader does not open, a writer is not created and a merge fails; nothing is thrown.
+#include "mediafile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#include "ownmodules.h"
+#include "rsmedia_module_p.h"
+
+namespace rs {
+
+namespace {
+
+// The module's table, or nullptr when it cannot be opened or is of another build.
+const TRsMediaTable* MediaTable() {
+    static const TRsMediaTable* const table = []() -> const TRsMediaTable* {
+        auto entry = reinterpret_cast<TRsMediaTableProc>(OwnModuleEntry(kMediaModuleFile, kMediaTableEntry));
+        const TRsMediaTable* t = entry ? entry() : nullptr;
+        return t && t->Size == sizeof(TRsMediaTable) ? t : nullptr;
+    }();
+    return table;
+}
+
+} // namespace
+
+// ---- Reading ----
+
+namespace {
+
+// An open reader of the module and what it told at the opening.
+struct TReaderState {
+    RsMediaReader* Handle = nullptr;
+    int64_t FrameCount = 0;
+    int32_t RateNum = 0, RateDen = 1, Width = 0, Height = 0;
+};
+
+int32_t AskInterrupt(void* Context) {
+    auto* reader = static_cast<TMediaReader*>(Context);
+    try {
+        return reader->Interrupt && reader->Interrupt() ? 1 : 0;
+    } catch (...) {
+        return 1; // a failing question stops the work
+    }
+}
+
+int32_t TakeFrame(void* Context, int32_t Width, int32_t Height, const uint8_t* RGB) {
+    try {
+        auto* frame = static_cast<TMediaFrame*>(Context);
+        const size_t bytes = static_cast<size_t>(Width) * static_cast<size_t>(Height) * 3;
+        std::vector<uint8_t> rgb(RGB, RGB + bytes);
+        frame->Width = Width;
+        frame->Height = Height;
+        frame->RGB = std::move(rgb);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// Opens a reader on Handle (owned from here on) or on memory; false without the module.
+bool OpenReader(TMediaReader& Reader, TReaderState& Impl, int Handle, const uint8_t* Data, size_t Size) {
+    const TRsMediaTable* t = MediaTable();
+    if (!t) {
+        if (Handle >= 0)
+            ::close(Handle);
+        return false;
+    }
+    Impl.Handle = t->ReaderOpen(Handle, Data, Size, Reader.MaxPixels, AskInterrupt, &Reader);
+    if (!Impl.Handle)
+        return false;
+    t->ReaderInfo(Impl.Handle, &Impl.FrameCount, &Impl.RateNum, &Impl.RateDen, &Impl.Width, &Impl.Height);
+    return true;
+}
+
+} // namespace
+
+struct TMediaReader::TImpl : TReaderState {};
+
+TMediaReader::TMediaReader() : fImpl(std::make_unique<TImpl>()) {}
+TMediaReader::~TMediaReader() {
+    Close();
+}
+
+bool TMediaReader::Open(const std::string& FileName) {
+    Close();
+    int h = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (h < 0)
+        return false;
+    return OpenReader(*this, *fImpl, h, nullptr, 0);
+}
+
+bool TMediaReader::OpenMemory(const uint8_t* Data, size_t Size) {
+    Close();
+    return OpenReader(*this, *fImpl, -1, Data, Size);
+}
+
+void TMediaReader::Close() {
+    if (fImpl->Handle)
+        MediaTable()->ReaderClose(fImpl->Handle);
+    *fImpl = TImpl();
+}
+bool TMediaReader::IsOpen() const {
+    return fImpl->Handle != nullptr;
+}
+int64_t TMediaReader::FrameCount() const {
+    return fImpl->FrameCount;
+}
+int32_t TMediaReader::RateNum() const {
+    return fImpl->RateNum;
+}
+int32_t TMediaReader::RateDen() const {
+    return fImpl->RateDen;
+}
+int32_t TMediaReader::Width() const {
+    return fImpl->Width;
+}
+int32_t TMediaReader::Height() const {
+    return fImpl->Height;
+}
+
+bool TMediaReader::ReadFrame(int64_t Index, TMediaFrame& Frame) {
+    if (!fImpl->Handle)
+        return false;
+    return MediaTable()->ReaderReadFrame(fImpl->Handle, Index, MaxPixels, TakeFrame, &Frame) == 0;
+}
+
+// ---- Writing ----
+
+struct TAviWriter::TImpl {
+    RsMediaWriter* Handle = nullptr;
+    int64_t Written = 0; // kept after the module's writer is gone
+};
+
+TAviWriter::TAviWriter() : fImpl(std::make_unique<TImpl>()) {}
+TAviWriter::~TAviWriter() {
+    if (fImpl->Handle)
+        MediaTable()->WriterFree(fImpl->Handle);
+}
+
+bool TAviWriter::HasEncoder(const std::string& FourCC) {
+    const TRsMediaTable* t = MediaTable();
+    return t && t->HasEncoder(FourCC.c_str()) != 0;
+}
+
+TAviWriteResult TAviWriter::Create(int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
+                                   int32_t Width, int32_t Height) {
+    const TRsMediaTable* t = MediaTable();
+    if (fImpl->Handle)
+        t->WriterFree(fImpl->Handle);
+    *fImpl = TImpl();
+    // Without the video libraries no code has an encoder.
+    if (!t)
+        return TAviWriteResult::NoCompressor;
+    int32_t r = RS_MEDIA_UNKNOWN;
+    fImpl->Handle = t->WriterCreate(Handle, FourCC.c_str(), RateNum, RateDen, Width, Height, &r);
+    switch (r) {
+    case RS_MEDIA_OK:
+        return fImpl->Handle ? TAviWriteResult::OK : TAviWriteResult::UnknownError;
+    case RS_MEDIA_NOCOMPRESSOR:
+        return TAviWriteResult::NoCompressor;
+    case RS_MEDIA_MEMORY:
+        return TAviWriteResult::Memory;
+    case RS_MEDIA_UNSUPPORTED:
+        return TAviWriteResult::Unsupported;
+    default:
+        return TAviWriteResult::UnknownError;
+    }
+}
+
+bool TAviWriter::WriteFrame(const uint8_t* Pixels, ptrdiff_t Stride, TAviFrameKind Kind,
+                            const uint32_t* Palette) {
+    if (!fImpl->Handle)
+        return false;
+    const TRsMediaTable* t = MediaTable();
+    const bool ok =
+        t->WriterWriteFrame(fImpl->Handle, Pixels, Stride, static_cast<int32_t>(Kind), Palette) == 0;
+    fImpl->Written = t->WriterFramesWritten(fImpl->Handle);
+    return ok;
+}
+
+int TAviWriter::Finish() {
+    if (!fImpl->Handle)
+        return -EINVAL;
+    const TRsMediaTable* t = MediaTable();
+    const int r = t->WriterFinish(fImpl->Handle);
+    fImpl->Written = t->WriterFramesWritten(fImpl->Handle);
+    t->WriterFree(fImpl->Handle);
+    fImpl->Handle = nullptr;
+    return r;
+}
+int64_t TAviWriter::FramesWritten() const {
+    return fImpl->Written;
+}
+
+// ---- Merging a sound track ----
+
+TAviMergeError MergeAviWithWav(int VideoHandle, const std::string& WavFileName, int OutHandle, int& Code) {
+    const TRsMediaTable* t = MediaTable();
+    if (!t) {
+        Code = -ENOSYS;
+        return TAviMergeError::Write;
+    }
+    int32_t code = 0;
+    const int32_t r = t->Merge(VideoHandle, WavFileName.c_str(), OutHandle, &code);
+    Code = code;
+    switch (r) {
+    case RS_MEDIA_MERGE_OK:
+        return TAviMergeError::None;
+    case RS_MEDIA_MERGE_NOWAV:
+        return TAviMergeError::NoWav;
+    case RS_MEDIA_MERGE_NOAUDIO:
+        return TAviMergeError::NoAudioStream;
+    default:
+        return TAviMergeError::Write;
+    }
+}
+
+} // namespace rs

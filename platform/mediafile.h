@@ -1,0 +1,131 @@
+#pragma once
+// Video files frame by frame, over the system's media libraries: reading any frame of an
+// AVI, MP4, Matroska (and the other common containers) by its index, and writing bitmaps as
+// the frames of a new AVI file, with a WAV file as its sound track.
+//
+// Reading indexes the video stream once when the file opens (the presentation time and the
+// key-frame flag of every packet), so the frame count is the count of coded frames and
+// frame n is the n-th in presentation order. A frame is decoded from the key frame before
+// it (or onward from the frame read last, when that lies between), and converted to 24-bit
+// RGB the way the common command-line tools convert (bicubic scaling flags, the stream's
+// colour matrix and range). Nothing outside the file is ever opened: demuxers that would
+// read other files or addresses are not used, and every file is read through our own
+// input.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rs {
+
+// One decoded frame: Height rows of Width pixels, 3 bytes each (red, green, blue), top row
+// first, rows packed.
+struct TMediaFrame {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint8_t> RGB;
+};
+
+class TMediaReader {
+  public:
+    TMediaReader();
+    ~TMediaReader();
+    TMediaReader(const TMediaReader&) = delete;
+    TMediaReader& operator=(const TMediaReader&) = delete;
+
+    // Opens the file and indexes its first video stream; false (nothing open) when the file
+    // cannot be read, holds no video the libraries decode, its frame size is beyond
+    // MaxPixels, or Interrupt asked to stop.
+    bool Open(const std::string& FileName);
+    // The same on Size bytes at Data, which must outlive the reader.
+    bool OpenMemory(const uint8_t* Data, size_t Size);
+    void Close();
+    bool IsOpen() const;
+
+    int64_t FrameCount() const;
+    // Frames per second as a fraction (the stream's average rate; 0/1 when unknown).
+    int32_t RateNum() const;
+    int32_t RateDen() const;
+    // The stream's declared frame size.
+    int32_t Width() const;
+    int32_t Height() const;
+
+    // Decodes frame Index (0-based, presentation order) into Frame. False for an index out
+    // of range, a frame that does not decode, a frame beyond MaxPixels or an interruption;
+    // Frame is left as it was then.
+    bool ReadFrame(int64_t Index, TMediaFrame& Frame);
+
+    // Asked at every blocking step of the libraries; true stops the work (the call fails).
+    std::function<bool()> Interrupt;
+    // The most pixels a frame may have; larger frames are refused before any of their
+    // memory is taken. Sides above 32767 are refused whatever this says.
+    int64_t MaxPixels = int64_t{1} << 28;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
+// How the AVI writer's result codes are told.
+enum class TAviWriteResult : uint8_t {
+    OK = 0,
+    NoCompressor = 1, // no encoder for the four-character code
+    Memory = 2,
+    Unsupported = 3,
+    UnknownError = 4,
+};
+
+// The layout of the pixels of one frame handed to the writer.
+enum class TAviFrameKind : uint8_t {
+    Palette8 = 0, // one byte an index into Palette
+    BGR24 = 1,    // blue, green, red
+    BGRA32 = 2,   // blue, green, red, alpha
+};
+
+// Writes an AVI file into an open, seekable file descriptor (the caller's, not closed).
+// The stream's format follows the first frame; raw frames ("DIB ") keep it exactly,
+// compressed ones are converted to the encoder's nearest pixel layout.
+class TAviWriter {
+  public:
+    TAviWriter();
+    ~TAviWriter();
+    TAviWriter(const TAviWriter&) = delete;
+    TAviWriter& operator=(const TAviWriter&) = delete;
+
+    // Whether FourCC names an encoder the writer has (case as given: "MJPG", "DIB ", ...).
+    static bool HasEncoder(const std::string& FourCC);
+
+    // Starts the file: NoCompressor for an unknown code, Unsupported for a rate or size the
+    // container cannot hold, UnknownError when the output cannot be set up.
+    TAviWriteResult Create(int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
+                           int32_t Width, int32_t Height);
+    // Appends one frame: Height rows of Width pixels, top row first, Stride bytes apart.
+    // Palette: 256 entries 0x00RRGGBB for Palette8. All frames have the writer's size;
+    // false when the frame does not fit or the encoder fails.
+    bool WriteFrame(const uint8_t* Pixels, ptrdiff_t Stride, TAviFrameKind Kind, const uint32_t* Palette);
+    // Ends the file (encoder flushed, index written). Returns 0 or a negative library
+    // error code.
+    int Finish();
+    int64_t FramesWritten() const;
+
+  private:
+    struct TImpl;
+    std::unique_ptr<TImpl> fImpl;
+};
+
+// Why merging a sound track failed.
+enum class TAviMergeError : uint8_t {
+    None = 0,
+    NoWav = 1,         // the sound file cannot be opened or is not a media file
+    NoAudioStream = 2, // it holds no stream
+    Write = 3,         // reading the video or writing the output failed (Code tells)
+};
+
+// Copies the video of the AVI in VideoHandle and the first stream of WavFileName (its PCM
+// samples as they are) into a new AVI written to OutHandle, interleaved by time. Code
+// receives the library's error for Write.
+TAviMergeError MergeAviWithWav(int VideoHandle, const std::string& WavFileName, int OutHandle, int& Code);
+
+} // namespace rs

@@ -1,0 +1,919 @@
+// The video module: video files over libavformat, libavcodec and libswscale, which only this
+// shared object links (see rsmedia_module_p.h); their headers stay in this file. Nothing else
+// of ours is linked into it, and every entry of its table catches what the code inside throws.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "rsmedia_module_p.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace rs {
+
+namespace {
+
+constexpr int kIOBufferSize = 64 * 1024;
+constexpr int kMaxSide = 32767;
+
+// Where the bytes of a container come from or go to.
+struct TByteSource {
+    int Handle = -1; // a file descriptor, or -1 for memory
+    const uint8_t* Data = nullptr;
+    int64_t Size = 0;
+    int64_t Pos = 0;
+};
+
+int SourceRead(void* Opaque, uint8_t* Buf, int Len) {
+    auto* s = static_cast<TByteSource*>(Opaque);
+    if (s->Handle >= 0) {
+        ssize_t n;
+        do {
+            n = ::read(s->Handle, Buf, static_cast<size_t>(Len));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return AVERROR(errno);
+        return n == 0 ? AVERROR_EOF : static_cast<int>(n);
+    }
+    int64_t left = s->Size - s->Pos;
+    if (left <= 0)
+        return AVERROR_EOF;
+    int n = static_cast<int>(std::min<int64_t>(left, Len));
+    std::memcpy(Buf, s->Data + s->Pos, static_cast<size_t>(n));
+    s->Pos += n;
+    return n;
+}
+
+int SourceWrite(void* Opaque, uint8_t* Buf, int Len) {
+    auto* s = static_cast<TByteSource*>(Opaque);
+    int done = 0;
+    while (done < Len) {
+        ssize_t n = ::write(s->Handle, Buf + done, static_cast<size_t>(Len - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : EIO);
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
+int64_t SourceSeek(void* Opaque, int64_t Offset, int Whence) {
+    auto* s = static_cast<TByteSource*>(Opaque);
+    if (s->Handle >= 0) {
+        if (Whence & AVSEEK_SIZE) {
+            off_t cur = ::lseek(s->Handle, 0, SEEK_CUR);
+            off_t end = ::lseek(s->Handle, 0, SEEK_END);
+            ::lseek(s->Handle, cur, SEEK_SET);
+            return end < 0 ? AVERROR(errno) : end;
+        }
+        off_t r = ::lseek(s->Handle, Offset, Whence & ~AVSEEK_FORCE);
+        return r < 0 ? AVERROR(errno) : r;
+    }
+    if (Whence & AVSEEK_SIZE)
+        return s->Size;
+    int64_t base = 0;
+    switch (Whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        base = 0;
+        break;
+    case SEEK_CUR:
+        base = s->Pos;
+        break;
+    case SEEK_END:
+        base = s->Size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (Offset > INT64_MAX - base)
+        return AVERROR(EINVAL);
+    int64_t p = base + Offset;
+    if (p < 0)
+        return AVERROR(EINVAL);
+    s->Pos = p;
+    return p;
+}
+
+// The libraries' own messages are not ours to print: failures come back as results.
+void QuietLibraries() {
+    static const bool done = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        return true;
+    }();
+    (void)done;
+}
+
+// An AVIOContext over a source; freed with FreeIO.
+AVIOContext* NewIO(TByteSource* Source, bool Write) {
+    QuietLibraries();
+    auto* buf = static_cast<uint8_t*>(av_malloc(kIOBufferSize));
+    if (!buf)
+        return nullptr;
+    AVIOContext* io =
+        avio_alloc_context(buf, kIOBufferSize, Write ? 1 : 0, Source, Write ? nullptr : SourceRead,
+                           Write ? SourceWrite : nullptr, SourceSeek);
+    if (!io)
+        av_free(buf);
+    return io;
+}
+
+void FreeIO(AVIOContext*& IO) {
+    if (!IO)
+        return;
+    av_freep(&IO->buffer);
+    avio_context_free(&IO);
+}
+
+// Containers may name other files (playlists, references, concatenation lists): nothing
+// but the file itself is ever opened.
+int RefuseIOOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+// The demuxers of video files; the others read text lists, devices or other files.
+constexpr const char* kVideoDemuxers =
+    "avi,mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpeg,mpegts,asf,flv,ogg,nut,ivf,"
+    "h264,hevc,m4v,mjpeg,dv,yuv4mpegpipe";
+
+// Opens a demuxer on Source (which the result's owner keeps alive); nullptr on failure.
+AVFormatContext* OpenInput(TByteSource* Source, AVIOContext*& IO, const AVIOInterruptCB* Interrupt,
+                           const char* Demuxers = kVideoDemuxers) {
+    IO = NewIO(Source, false);
+    if (!IO)
+        return nullptr;
+    AVFormatContext* fmt = avformat_alloc_context();
+    if (!fmt) {
+        FreeIO(IO);
+        return nullptr;
+    }
+    fmt->pb = IO;
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    fmt->io_open = RefuseIOOpen;
+    if (Interrupt)
+        fmt->interrupt_callback = *Interrupt;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", Demuxers, 0);
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    if (avformat_open_input(&fmt, nullptr, nullptr, &opts) < 0) {
+        // avformat_open_input frees the context on failure.
+        av_dict_free(&opts);
+        FreeIO(IO);
+        return nullptr;
+    }
+    av_dict_free(&opts);
+    return fmt;
+}
+
+void CloseInput(AVFormatContext*& Fmt, AVIOContext*& IO) {
+    if (Fmt)
+        avformat_close_input(&Fmt);
+    FreeIO(IO);
+}
+
+struct TIndexEntry {
+    int64_t Pts;
+    bool Key;
+    int32_t Palette; // the palette in effect (an index into the reader's palettes), or -1
+};
+
+// ---- Reading ----
+
+struct TReader {
+    TRsMediaInterruptProc InterruptProc = nullptr;
+    void* InterruptContext = nullptr;
+    int64_t MaxPixels = 0;
+    TByteSource Source;
+    AVIOContext* IO = nullptr;
+    AVFormatContext* Fmt = nullptr;
+    AVCodecContext* Dec = nullptr;
+    SwsContext* Sws = nullptr;
+    AVFrame* Frame = nullptr;
+    AVPacket* Pkt = nullptr;
+    int Stream = -1;
+    std::vector<TIndexEntry> Index;   // in presentation order
+    int64_t LastPts = AV_NOPTS_VALUE; // the frame the decoder gave last
+    // Palettes of paletted streams: a container sends one only where it changes, so a
+    // decode that starts after a seek is given the one in effect there.
+    std::vector<std::vector<uint8_t>> Palettes;
+    int32_t PendingPalette = -1;
+    bool DecoderDrained = false;
+
+    ~TReader() { Close(); }
+
+    void Close() {
+        sws_freeContext(Sws);
+        Sws = nullptr;
+        av_frame_free(&Frame);
+        av_packet_free(&Pkt);
+        avcodec_free_context(&Dec);
+        CloseInput(Fmt, IO);
+        if (Source.Handle >= 0)
+            ::close(Source.Handle);
+        Source = TByteSource();
+        Stream = -1;
+        Index.clear();
+        Palettes.clear();
+        PendingPalette = -1;
+        LastPts = AV_NOPTS_VALUE;
+    }
+
+    bool Interrupted() const { return InterruptProc && InterruptProc(InterruptContext) != 0; }
+
+    static int InterruptCallback(void* Opaque) {
+        return static_cast<TReader*>(Opaque)->Interrupted() ? 1 : 0;
+    }
+
+    bool SizeAllowed(int64_t W, int64_t H) const {
+        return W > 0 && H > 0 && W <= kMaxSide && H <= kMaxSide && W * H <= MaxPixels;
+    }
+
+    bool Open() {
+        AVIOInterruptCB cb{InterruptCallback, this};
+        Fmt = OpenInput(&Source, IO, &cb);
+        if (!Fmt)
+            return false;
+        if (avformat_find_stream_info(Fmt, nullptr) < 0)
+            return false;
+        Stream = av_find_best_stream(Fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (Stream < 0)
+            return false;
+        AVCodecParameters* par = Fmt->streams[Stream]->codecpar;
+        if (!SizeAllowed(par->width, par->height))
+            return false;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec)
+            return false;
+        Dec = avcodec_alloc_context3(codec);
+        if (!Dec || avcodec_parameters_to_context(Dec, par) < 0)
+            return false;
+        Dec->max_pixels = MaxPixels;
+        Dec->thread_count = 1;
+        if (avcodec_open2(Dec, codec, nullptr) < 0)
+            return false;
+        Frame = av_frame_alloc();
+        Pkt = av_packet_alloc();
+        if (!Frame || !Pkt)
+            return false;
+        for (unsigned i = 0; i < Fmt->nb_streams; ++i)
+            if (static_cast<int>(i) != Stream)
+                Fmt->streams[i]->discard = AVDISCARD_ALL;
+        return BuildIndex();
+    }
+
+    // Every packet of the video stream, by presentation time.
+    bool BuildIndex() {
+        int r;
+        while ((r = av_read_frame(Fmt, Pkt)) >= 0) {
+            if (Interrupted()) {
+                av_packet_unref(Pkt);
+                return false;
+            }
+            if (Pkt->stream_index == Stream && !(Pkt->flags & AV_PKT_FLAG_DISCARD)) {
+                int64_t ts = Pkt->pts != AV_NOPTS_VALUE ? Pkt->pts : Pkt->dts;
+                if (ts == AV_NOPTS_VALUE) // the position in the stream stands for it
+                    ts = Index.empty() ? 0 : Index.back().Pts + 1;
+                size_t palSize = 0;
+                const uint8_t* pal = av_packet_get_side_data(Pkt, AV_PKT_DATA_PALETTE, &palSize);
+                if (pal && palSize == AVPALETTE_SIZE)
+                    Palettes.emplace_back(pal, pal + palSize);
+                Index.push_back(
+                    {ts, (Pkt->flags & AV_PKT_FLAG_KEY) != 0, static_cast<int32_t>(Palettes.size()) - 1});
+            }
+            av_packet_unref(Pkt);
+        }
+        if (r == AVERROR_EXIT || Index.empty())
+            return false;
+        std::stable_sort(Index.begin(), Index.end(),
+                         [](const TIndexEntry& a, const TIndexEntry& b) { return a.Pts < b.Pts; });
+        if (!Index.front().Key) // the first frame decodes whatever its flag says
+            Index.front().Key = true;
+        return Seek(Index.front().Pts);
+    }
+
+    bool Seek(int64_t Pts) {
+        avcodec_flush_buffers(Dec);
+        LastPts = AV_NOPTS_VALUE;
+        DecoderDrained = false;
+        if (av_seek_frame(Fmt, Stream, Pts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            av_seek_frame(Fmt, Stream, Pts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+            return avformat_seek_file(Fmt, Stream, INT64_MIN, Pts, Pts, 0) >= 0;
+        return true;
+    }
+
+    // The next decoded frame into Frame; false at the end or on an error.
+    bool NextFrame() {
+        for (;;) {
+            if (Interrupted())
+                return false;
+            int r = avcodec_receive_frame(Dec, Frame);
+            if (r >= 0) {
+                LastPts = Frame->best_effort_timestamp != AV_NOPTS_VALUE ? Frame->best_effort_timestamp
+                                                                         : Frame->pts;
+                return true;
+            }
+            if (r != AVERROR(EAGAIN) || DecoderDrained)
+                return false;
+            r = av_read_frame(Fmt, Pkt);
+            if (r == AVERROR_EXIT)
+                return false;
+            if (r < 0) {
+                DecoderDrained = true;
+                if (avcodec_send_packet(Dec, nullptr) < 0)
+                    return false;
+                continue;
+            }
+            if (Pkt->stream_index == Stream) {
+                if (PendingPalette >= 0 && !av_packet_get_side_data(Pkt, AV_PKT_DATA_PALETTE, nullptr))
+                    if (uint8_t* pal = av_packet_new_side_data(Pkt, AV_PKT_DATA_PALETTE, AVPALETTE_SIZE))
+                        std::memcpy(pal, Palettes[static_cast<size_t>(PendingPalette)].data(),
+                                    AVPALETTE_SIZE);
+                PendingPalette = -1;
+                r = avcodec_send_packet(Dec, Pkt);
+                if (r == AVERROR(ENOMEM) || r == AVERROR_EXIT) {
+                    av_packet_unref(Pkt);
+                    return false;
+                }
+                // A damaged packet is skipped, as players do.
+            }
+            av_packet_unref(Pkt);
+        }
+    }
+
+    bool Convert(TRsMediaFrameProc Deliver, void* Context) {
+        int w = Frame->width, h = Frame->height;
+        if (!SizeAllowed(w, h) || Frame->format < 0)
+            return false;
+        auto fmt = static_cast<AVPixelFormat>(Frame->format);
+        Sws = sws_getCachedContext(Sws, w, h, fmt, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr,
+                                   nullptr);
+        if (!Sws)
+            return false;
+        // The stream's matrix and range, as the command-line tools take them.
+        int cs = Frame->colorspace;
+        if (cs == AVCOL_SPC_UNSPECIFIED || cs == AVCOL_SPC_RGB || cs >= AVCOL_SPC_NB)
+            cs = SWS_CS_DEFAULT;
+        int* invTable;
+        int srcRange, *table, dstRange, brightness, contrast, saturation;
+        if (sws_getColorspaceDetails(Sws, &invTable, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            if (Frame->color_range == AVCOL_RANGE_JPEG)
+                srcRange = 1;
+            sws_setColorspaceDetails(Sws, sws_getCoefficients(cs), srcRange, table, dstRange, brightness,
+                                     contrast, saturation);
+        }
+        std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        uint8_t* dst[4] = {rgb.data(), nullptr, nullptr, nullptr};
+        int dstStride[4] = {w * 3, 0, 0, 0};
+        if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, dstStride) != h)
+            return false;
+        return Deliver(Context, w, h, rgb.data()) == 0;
+    }
+
+    bool ReadFrame(int64_t N, TRsMediaFrameProc Deliver, void* Context) {
+        if (!Fmt || N < 0 || N >= static_cast<int64_t>(Index.size()))
+            return false;
+        int64_t target = Index[static_cast<size_t>(N)].Pts;
+        size_t key = static_cast<size_t>(N);
+        while (key > 0 && !Index[key].Key)
+            --key;
+        int64_t keyPts = Index[key].Pts;
+        // Onward from the frame read last when it lies between the key frame and the target.
+        bool onward = LastPts != AV_NOPTS_VALUE && LastPts < target && LastPts >= keyPts;
+        if (!onward) {
+            if (!Seek(keyPts))
+                return false;
+            PendingPalette = Index[key].Palette;
+        }
+        while (NextFrame()) {
+            if (LastPts == target) {
+                bool ok = Convert(Deliver, Context);
+                av_frame_unref(Frame);
+                return ok;
+            }
+            av_frame_unref(Frame);
+            if (LastPts != AV_NOPTS_VALUE && LastPts > target && Index[key].Pts <= target && onward) {
+                // Passed it without meeting it: try once more from the key frame.
+                onward = false;
+                if (!Seek(keyPts))
+                    return false;
+                PendingPalette = Index[key].Palette;
+            }
+        }
+        return false;
+    }
+};
+
+// ---- Writing ----
+
+struct TEncoderChoice {
+    const char* FourCC;
+    const char* Encoder;
+    bool Raw;
+};
+
+constexpr TEncoderChoice kEncoders[] = {
+    {"DIB ", "rawvideo", true},  {"RGB ", "rawvideo", true},  {"RAW ", "rawvideo", true},
+    {"MJPG", "mjpeg", false},    {"XVID", "libxvid", false},  {"XVID", "mpeg4", false},
+    {"MSVC", "msvideo1", false}, {"CRAM", "msvideo1", false}, {"CVID", "cinepak", false},
+    {"HFYU", "huffyuv", false},  {"FFV1", "ffv1", false},
+};
+
+// The first encoder present for FourCC (the spelling given, or upper case).
+const TEncoderChoice* FindEncoder(const std::string& FourCC, const AVCodec** Codec) {
+    std::string code = FourCC;
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    for (const TEncoderChoice& e : kEncoders)
+        if (code == e.FourCC)
+            if (const AVCodec* c = avcodec_find_encoder_by_name(e.Encoder)) {
+                if (Codec)
+                    *Codec = c;
+                return &e;
+            }
+    return nullptr;
+}
+
+AVPixelFormat KindFormat(int32_t Kind) {
+    switch (Kind) {
+    case RS_MEDIA_PALETTE8:
+        return AV_PIX_FMT_PAL8;
+    case RS_MEDIA_BGRA32:
+        return AV_PIX_FMT_BGRA;
+    default:
+        return AV_PIX_FMT_BGR24;
+    }
+}
+
+// Writes the packets Enc has ready into Fmt's stream St.
+int DrainEncoder(AVCodecContext* Enc, AVFormatContext* Fmt, AVStream* St, AVPacket* Pkt) {
+    for (;;) {
+        int r = avcodec_receive_packet(Enc, Pkt);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return 0;
+        if (r < 0)
+            return r;
+        av_packet_rescale_ts(Pkt, Enc->time_base, St->time_base);
+        Pkt->stream_index = St->index;
+        r = av_interleaved_write_frame(Fmt, Pkt);
+        if (r < 0)
+            return r;
+    }
+}
+
+struct TWriter {
+    TByteSource Out;
+    AVIOContext* IO = nullptr;
+    AVFormatContext* Fmt = nullptr;
+    AVCodecContext* Enc = nullptr;
+    AVStream* St = nullptr;
+    const AVCodec* Codec = nullptr;
+    const TEncoderChoice* Choice = nullptr;
+    SwsContext* Sws = nullptr;
+    AVFrame* Frame = nullptr;
+    AVPacket* Pkt = nullptr;
+    AVRational Rate{0, 1};
+    int32_t Width = 0, Height = 0;
+    uint32_t Tag = 0;
+    int64_t Written = 0;
+    bool HeaderDone = false;
+    bool Failed = false;
+
+    ~TWriter() { Free(); }
+
+    void Free() {
+        sws_freeContext(Sws);
+        Sws = nullptr;
+        av_frame_free(&Frame);
+        av_packet_free(&Pkt);
+        avcodec_free_context(&Enc);
+        if (Fmt)
+            avformat_free_context(Fmt);
+        Fmt = nullptr;
+        St = nullptr;
+        FreeIO(IO);
+    }
+
+    // The stream and its encoder, set up for frames of Kind.
+    bool Start(int32_t Kind) {
+        AVPixelFormat src = KindFormat(Kind);
+        AVPixelFormat fmt = src;
+        if (!Choice->Raw) {
+            if (Codec->pix_fmts)
+                fmt =
+                    avcodec_find_best_pix_fmt_of_list(Codec->pix_fmts, src, Kind == RS_MEDIA_BGRA32, nullptr);
+            if (fmt == AV_PIX_FMT_NONE)
+                return false;
+        }
+        Enc = avcodec_alloc_context3(Codec);
+        St = avformat_new_stream(Fmt, nullptr);
+        Frame = av_frame_alloc();
+        Pkt = av_packet_alloc();
+        if (!Enc || !St || !Frame || !Pkt)
+            return false;
+        Enc->width = Width;
+        Enc->height = Height;
+        Enc->pix_fmt = fmt;
+        Enc->time_base = av_inv_q(Rate);
+        Enc->framerate = Rate;
+        Enc->thread_count = 1;
+        Enc->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
+        if (fmt == AV_PIX_FMT_YUVJ420P || fmt == AV_PIX_FMT_YUVJ422P || fmt == AV_PIX_FMT_YUVJ444P)
+            Enc->color_range = AVCOL_RANGE_JPEG;
+        if (Fmt->oformat->flags & AVFMT_GLOBALHEADER)
+            Enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(Enc, Codec, nullptr) < 0)
+            return false;
+        if (avcodec_parameters_from_context(St->codecpar, Enc) < 0)
+            return false;
+        St->codecpar->codec_tag = Tag && av_codec_get_id(Fmt->oformat->codec_tag, Tag) == Codec->id ? Tag : 0;
+        St->time_base = Enc->time_base;
+        St->avg_frame_rate = Rate;
+        St->r_frame_rate = Rate;
+        Frame->format = fmt;
+        Frame->width = Width;
+        Frame->height = Height;
+        if (av_frame_get_buffer(Frame, 0) < 0)
+            return false;
+        if (fmt != src) {
+            Sws = sws_getContext(Width, Height, src, Width, Height, fmt, SWS_BICUBIC, nullptr, nullptr,
+                                 nullptr);
+            if (!Sws)
+                return false;
+        }
+        if (avformat_write_header(Fmt, nullptr) < 0)
+            return false;
+        HeaderDone = true;
+        return true;
+    }
+
+    bool Write(const uint8_t* Pixels, ptrdiff_t Stride, int32_t Kind, const uint32_t* Palette) {
+        if (Failed || !Fmt || !Pixels || (Kind == RS_MEDIA_PALETTE8 && !Palette))
+            return false;
+        if (!HeaderDone && !Start(Kind)) {
+            Failed = true;
+            return false;
+        }
+        AVPixelFormat src = KindFormat(Kind);
+        // Frames keep the stream's layout: a raw stream takes only frames of its own kind.
+        if (Choice->Raw && src != Enc->pix_fmt)
+            return false;
+        if (Kind != RS_MEDIA_PALETTE8 && Sws == nullptr && src != Enc->pix_fmt)
+            return false;
+        if (av_frame_make_writable(Frame) < 0)
+            return false;
+        uint32_t pal[256];
+        const uint8_t* srcData[4] = {Pixels, nullptr, nullptr, nullptr};
+        int srcStride[4] = {static_cast<int>(Stride), 0, 0, 0};
+        if (Kind == RS_MEDIA_PALETTE8) {
+            for (int i = 0; i < 256; ++i)
+                pal[i] = Palette[i] | 0xFF000000u;
+            srcData[1] = reinterpret_cast<const uint8_t*>(pal);
+        }
+        if (Sws) {
+            if (Kind == RS_MEDIA_PALETTE8 && src != AV_PIX_FMT_PAL8)
+                return false;
+            if (sws_scale(Sws, srcData, srcStride, 0, Height, Frame->data, Frame->linesize) != Height)
+                return false;
+        } else {
+            int rowBytes = av_image_get_linesize(src, Width, 0);
+            for (int y = 0; y < Height; ++y)
+                std::memcpy(Frame->data[0] + static_cast<ptrdiff_t>(y) * Frame->linesize[0],
+                            Pixels + y * Stride, static_cast<size_t>(rowBytes));
+            if (Kind == RS_MEDIA_PALETTE8)
+                std::memcpy(Frame->data[1], pal, sizeof pal);
+        }
+        Frame->pts = Written;
+        if (avcodec_send_frame(Enc, Frame) < 0 || DrainEncoder(Enc, Fmt, St, Pkt) < 0) {
+            Failed = true;
+            return false;
+        }
+        ++Written;
+        return true;
+    }
+
+    int Finish() {
+        if (!Fmt)
+            return AVERROR(EINVAL);
+        int r = 0;
+        if (!HeaderDone && !Start(RS_MEDIA_BGR24))
+            r = AVERROR_UNKNOWN;
+        if (r == 0 && Enc) {
+            r = avcodec_send_frame(Enc, nullptr);
+            if (r >= 0)
+                r = DrainEncoder(Enc, Fmt, St, Pkt);
+        }
+        if (r == 0)
+            r = av_write_trailer(Fmt);
+        if (r == 0 && IO) {
+            avio_flush(IO);
+            if (IO->error < 0)
+                r = IO->error;
+        }
+        if (r == 0 && Failed)
+            r = AVERROR_UNKNOWN;
+        Free();
+        return r;
+    }
+};
+
+// Sets up a writer; RS_MEDIA_OK or the reason it cannot be.
+int32_t CreateWriter(TWriter& W, int Handle, const std::string& FourCC, int32_t RateNum, int32_t RateDen,
+                     int32_t Width, int32_t Height) {
+    W.Choice = FindEncoder(FourCC, &W.Codec);
+    if (!W.Choice)
+        return RS_MEDIA_NOCOMPRESSOR;
+    if (RateNum <= 0 || RateDen <= 0 || Width <= 0 || Height <= 0 || Width > kMaxSide || Height > kMaxSide)
+        return RS_MEDIA_UNSUPPORTED;
+    W.Rate = AVRational{RateNum, RateDen};
+    W.Width = Width;
+    W.Height = Height;
+    if (FourCC.size() >= 4)
+        W.Tag = MKTAG(FourCC[0], FourCC[1], FourCC[2], FourCC[3]);
+    W.Out.Handle = Handle;
+    if (avformat_alloc_output_context2(&W.Fmt, nullptr, "avi", nullptr) < 0 || !W.Fmt)
+        return RS_MEDIA_MEMORY;
+    W.IO = NewIO(&W.Out, true);
+    if (!W.IO)
+        return RS_MEDIA_MEMORY;
+    W.Fmt->pb = W.IO;
+    W.Fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return RS_MEDIA_OK;
+}
+
+// ---- Merging a sound track ----
+
+int32_t MergeAviWithWav(int VideoHandle, const char* WavFileName, int OutHandle, int32_t& Code) {
+    Code = 0;
+    struct TInput {
+        TByteSource Source;
+        AVIOContext* IO = nullptr;
+        AVFormatContext* Fmt = nullptr;
+        ~TInput() {
+            CloseInput(Fmt, IO);
+            if (Source.Handle >= 0)
+                ::close(Source.Handle);
+        }
+    } video, wav;
+    wav.Source.Handle = ::open(WavFileName, O_RDONLY | O_CLOEXEC);
+    if (wav.Source.Handle < 0)
+        return RS_MEDIA_MERGE_NOWAV;
+    wav.Fmt = OpenInput(&wav.Source, wav.IO, nullptr, "wav");
+    if (!wav.Fmt || avformat_find_stream_info(wav.Fmt, nullptr) < 0)
+        return RS_MEDIA_MERGE_NOWAV;
+    if (wav.Fmt->nb_streams == 0)
+        return RS_MEDIA_MERGE_NOAUDIO;
+    video.Source.Handle = ::dup(VideoHandle);
+    if (video.Source.Handle < 0 || ::lseek(video.Source.Handle, 0, SEEK_SET) < 0) {
+        Code = AVERROR(errno);
+        return RS_MEDIA_MERGE_WRITE;
+    }
+    video.Fmt = OpenInput(&video.Source, video.IO, nullptr, "avi");
+    if (!video.Fmt || avformat_find_stream_info(video.Fmt, nullptr) < 0 || video.Fmt->nb_streams == 0) {
+        Code = AVERROR_INVALIDDATA;
+        return RS_MEDIA_MERGE_WRITE;
+    }
+
+    TByteSource out;
+    out.Handle = OutHandle;
+    AVFormatContext* ofmt = nullptr;
+    AVIOContext* oio = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    auto finish = [&](int R) {
+        av_packet_free(&pkt);
+        if (ofmt)
+            avformat_free_context(ofmt);
+        FreeIO(oio);
+        Code = R;
+        return R < 0 ? RS_MEDIA_MERGE_WRITE : RS_MEDIA_MERGE_OK;
+    };
+    if (!pkt || avformat_alloc_output_context2(&ofmt, nullptr, "avi", nullptr) < 0 ||
+        !(oio = NewIO(&out, true)))
+        return finish(AVERROR(ENOMEM));
+    ofmt->pb = oio;
+    ofmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVFormatContext* inputs[2] = {video.Fmt, wav.Fmt};
+    AVStream* outStreams[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        AVStream* in = inputs[i]->streams[0];
+        outStreams[i] = avformat_new_stream(ofmt, nullptr);
+        if (!outStreams[i] || avcodec_parameters_copy(outStreams[i]->codecpar, in->codecpar) < 0)
+            return finish(AVERROR(ENOMEM));
+        // Keep the video's own code (MJPG, XVID...) where the container knows it for the codec.
+        uint32_t tag = in->codecpar->codec_tag;
+        if (tag && av_codec_get_id(ofmt->oformat->codec_tag, tag) != in->codecpar->codec_id)
+            tag = 0;
+        outStreams[i]->codecpar->codec_tag = tag;
+        outStreams[i]->time_base = in->time_base;
+        outStreams[i]->avg_frame_rate = in->avg_frame_rate;
+        outStreams[i]->r_frame_rate = in->r_frame_rate;
+        for (unsigned j = 1; j < inputs[i]->nb_streams; ++j)
+            inputs[i]->streams[j]->discard = AVDISCARD_ALL;
+    }
+    int r = avformat_write_header(ofmt, nullptr);
+    if (r < 0)
+        return finish(r);
+    // One packet waiting from each input; the earlier goes first.
+    AVPacket* next[2] = {av_packet_alloc(), av_packet_alloc()};
+    bool have[2] = {false, false};
+    auto freeNext = [&] {
+        av_packet_free(&next[0]);
+        av_packet_free(&next[1]);
+    };
+    if (!next[0] || !next[1]) {
+        freeNext();
+        return finish(AVERROR(ENOMEM));
+    }
+    auto pull = [&](int i) {
+        have[i] = false;
+        while (av_read_frame(inputs[i], next[i]) >= 0) {
+            if (next[i]->stream_index == 0) {
+                have[i] = true;
+                return;
+            }
+            av_packet_unref(next[i]);
+        }
+    };
+    pull(0);
+    pull(1);
+    while (r >= 0 && (have[0] || have[1])) {
+        int i = !have[0] ? 1 : !have[1] ? 0 : 0;
+        if (have[0] && have[1]) {
+            int64_t t0 = next[0]->dts != AV_NOPTS_VALUE ? next[0]->dts : next[0]->pts;
+            int64_t t1 = next[1]->dts != AV_NOPTS_VALUE ? next[1]->dts : next[1]->pts;
+            if (t0 != AV_NOPTS_VALUE && t1 != AV_NOPTS_VALUE &&
+                av_compare_ts(t1, inputs[1]->streams[0]->time_base, t0, inputs[0]->streams[0]->time_base) < 0)
+                i = 1;
+        }
+        av_packet_rescale_ts(next[i], inputs[i]->streams[0]->time_base, outStreams[i]->time_base);
+        next[i]->stream_index = i;
+        next[i]->pos = -1;
+        r = av_interleaved_write_frame(ofmt, next[i]);
+        pull(i);
+    }
+    freeNext();
+    if (r >= 0)
+        r = av_write_trailer(ofmt);
+    if (r >= 0) {
+        avio_flush(oio);
+        if (oio->error < 0)
+            r = oio->error;
+    }
+    return finish(r < 0 ? r : 0);
+}
+
+// The stream's average rate, or its base rate when the average is unknown; 0/1 without one.
+AVRational StreamRate(const AVFormatContext* Fmt, int Stream) {
+    if (!Fmt || Stream < 0)
+        return AVRational{0, 1};
+    AVRational r = Fmt->streams[Stream]->avg_frame_rate;
+    if (r.num <= 0 || r.den <= 0)
+        r = Fmt->streams[Stream]->r_frame_rate;
+    return r.num > 0 && r.den > 0 ? r : AVRational{0, 1};
+}
+
+// ---- The table: nothing thrown inside leaves it ----
+
+RsMediaReader* ReaderOpen(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
+                          TRsMediaInterruptProc Interrupt, void* InterruptContext) {
+    TReader* r = nullptr;
+    try {
+        r = new TReader;
+    } catch (...) {
+        if (Handle >= 0)
+            ::close(Handle);
+        return nullptr;
+    }
+    r->InterruptProc = Interrupt;
+    r->InterruptContext = InterruptContext;
+    r->MaxPixels = MaxPixels;
+    r->Source.Handle = Handle;
+    if (Handle < 0) {
+        r->Source.Data = Data;
+        r->Source.Size =
+            DataSize > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(DataSize);
+    }
+    bool ok = false;
+    try {
+        ok = r->Open();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        delete r; // closes the descriptor
+        return nullptr;
+    }
+    return reinterpret_cast<RsMediaReader*>(r);
+}
+
+void ReaderClose(RsMediaReader* Reader) {
+    delete reinterpret_cast<TReader*>(Reader);
+}
+
+void ReaderInfo(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
+                int32_t* Width, int32_t* Height) {
+    const auto* r = reinterpret_cast<const TReader*>(Reader);
+    const AVRational rate = StreamRate(r->Fmt, r->Stream);
+    *FrameCount = static_cast<int64_t>(r->Index.size());
+    *RateNum = rate.num;
+    *RateDen = rate.den;
+    *Width = r->Dec ? r->Dec->width : 0;
+    *Height = r->Dec ? r->Dec->height : 0;
+}
+
+int32_t ReaderReadFrame(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels, TRsMediaFrameProc Deliver,
+                        void* DeliverContext) {
+    auto* r = reinterpret_cast<TReader*>(Reader);
+    r->MaxPixels = MaxPixels;
+    try {
+        return r->ReadFrame(Index, Deliver, DeliverContext) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int32_t HasEncoder(const char* FourCC) {
+    try {
+        return FindEncoder(FourCC, nullptr) != nullptr ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+RsMediaWriter* WriterCreate(int32_t Handle, const char* FourCC, int32_t RateNum, int32_t RateDen,
+                            int32_t Width, int32_t Height, int32_t* Result) {
+    TWriter* w = nullptr;
+    try {
+        w = new TWriter;
+        *Result = CreateWriter(*w, Handle, FourCC, RateNum, RateDen, Width, Height);
+    } catch (const std::bad_alloc&) {
+        *Result = RS_MEDIA_MEMORY;
+    } catch (...) {
+        *Result = RS_MEDIA_UNKNOWN;
+    }
+    if (*Result != RS_MEDIA_OK) {
+        delete w;
+        return nullptr;
+    }
+    return reinterpret_cast<RsMediaWriter*>(w);
+}
+
+int32_t WriterWriteFrame(RsMediaWriter* Writer, const uint8_t* Pixels, ptrdiff_t Stride, int32_t Kind,
+                         const uint32_t* Palette) {
+    try {
+        return reinterpret_cast<TWriter*>(Writer)->Write(Pixels, Stride, Kind, Palette) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+int32_t WriterFinish(RsMediaWriter* Writer) {
+    try {
+        return reinterpret_cast<TWriter*>(Writer)->Finish();
+    } catch (...) {
+        return AVERROR_UNKNOWN;
+    }
+}
+
+int64_t WriterFramesWritten(const RsMediaWriter* Writer) {
+    return reinterpret_cast<const TWriter*>(Writer)->Written;
+}
+
+void WriterFree(RsMediaWriter* Writer) {
+    delete reinterpret_cast<TWriter*>(Writer);
+}
+
+int32_t Merge(int32_t VideoHandle, const char* WavFileName, int32_t OutHandle, int32_t* Code) {
+    try {
+        return MergeAviWithWav(VideoHandle, WavFileName, OutHandle, *Code);
+    } catch (...) {
+        *Code = AVERROR(ENOMEM);
+        return RS_MEDIA_MERGE_WRITE;
+    }
+}
+
+const TRsMediaTable kTable = {
+    sizeof(TRsMediaTable), ReaderOpen,       ReaderClose,  ReaderInfo,          ReaderReadFrame, HasEncoder,
+    WriterCreate,          WriterWriteFrame, WriterFinish, WriterFramesWritten, WriterFree,      Merge,
+};
+
+} // namespace
+} // namespace rs
+
+extern "C" __attribute__((visibility("default"))) const TRsMediaTable* RsMediaTable() {
+    return &rs::kTable;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The video module (rsmedia_module.cpp, built as the shared object kMediaModuleFile): FFmpeg's
+// libraries and their closure (X, fonts, text conversion, TLS) are mapped only by a program
+// that opens its first video file or starts its first AVI. mediafile.cpp opens it and wraps
+// its table in TMediaReader, TAviWriter and MergeAviWithWav. The table has a plain C form: no
+// exception and no type of ours crosses it; readers and writers are opaque handles, the
+// interruption and a frame's pixels pass through callbacks with a context, failures are codes.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+typedef struct RsMediaReader RsMediaReader;
+typedef struct RsMediaWriter RsMediaWriter;
+
+// Asked at every blocking step; nonzero stops the work (the call fails).
+typedef int32_t (*TRsMediaInterruptProc)(void* Context);
+// Receives a decoded frame: Height rows of Width pixels, 3 bytes each (red, green, blue), top
+// row first, rows packed. The pixels are valid during the call only. Returns 0 when it took
+// them, nonzero otherwise (the read then fails).
+typedef int32_t (*TRsMediaFrameProc)(void* Context, int32_t Width, int32_t Height, const uint8_t* RGB);
+
+// Frame layouts handed to a writer.
+enum { RS_MEDIA_PALETTE8 = 0, RS_MEDIA_BGR24 = 1, RS_MEDIA_BGRA32 = 2 };
+// Results of WriterCreate.
+enum {
+    RS_MEDIA_OK = 0,
+    RS_MEDIA_NOCOMPRESSOR = 1,
+    RS_MEDIA_MEMORY = 2,
+    RS_MEDIA_UNSUPPORTED = 3,
+    RS_MEDIA_UNKNOWN = 4
+};
+// Results of Merge.
+enum {
+    RS_MEDIA_MERGE_OK = 0,
+    RS_MEDIA_MERGE_NOWAV = 1,
+    RS_MEDIA_MERGE_NOAUDIO = 2,
+    RS_MEDIA_MERGE_WRITE = 3
+};
+
+typedef struct TRsMediaTable {
+    uint32_t Size; // sizeof(TRsMediaTable) of the module's build
+
+    // Opens a reader on the file descriptor Handle (which the reader owns from the call on and
+    // closes, also on failure) or, with Handle < 0, on DataSize bytes at Data (which must
+    // outlive the reader). Interrupt (may be null) is called with InterruptContext. Null when
+    // the input holds no video the libraries decode, its frame size is beyond MaxPixels, or the
+    // work was interrupted.
+    RsMediaReader* (*ReaderOpen)(int32_t Handle, const uint8_t* Data, uint64_t DataSize, int64_t MaxPixels,
+                                 TRsMediaInterruptProc Interrupt, void* InterruptContext);
+    void (*ReaderClose)(RsMediaReader* Reader);
+    // Frame count, rate, declared size.
+    void (*ReaderInfo)(const RsMediaReader* Reader, int64_t* FrameCount, int32_t* RateNum, int32_t* RateDen,
+                       int32_t* Width, int32_t* Height);
+    // Decodes frame Index and hands it to Deliver; 0 on success, nonzero otherwise (Deliver
+    // then is not called, or refused the frame).
+    int32_t (*ReaderReadFrame)(RsMediaReader* Reader, int64_t Index, int64_t MaxPixels,
+                               TRsMediaFrameProc Deliver, void* DeliverContext);
+
+    // Nonzero when FourCC (a zero-ended string) names an encoder the writer has.
+    int32_t (*HasEncoder)(const char* FourCC);
+    // Starts an AVI file in the open descriptor Handle (the caller's, not closed); Result gets
+    // an RS_MEDIA_ code. Null unless the result is RS_MEDIA_OK.
+    RsMediaWriter* (*WriterCreate)(int32_t Handle, const char* FourCC, int32_t RateNum, int32_t RateDen,
+                                   int32_t Width, int32_t Height, int32_t* Result);
+    // Appends a frame (RS_MEDIA_ layout Kind); 0 on success.
+    int32_t (*WriterWriteFrame)(RsMediaWriter* Writer, const uint8_t* Pixels, ptrdiff_t Stride, int32_t Kind,
+                                const uint32_t* Palette);
+    // Ends the file; 0 or a negative library error code. The writer stays to be freed.
+    int32_t (*WriterFinish)(RsMediaWriter* Writer);
+    int64_t (*WriterFramesWritten)(const RsMediaWriter* Writer);
+    void (*WriterFree)(RsMediaWriter* Writer);
+
+    // Copies the video of the AVI in VideoHandle and the first stream of the WAV file WavFileName
+    // into a new AVI in OutHandle; returns an RS_MEDIA_MERGE_ code, Code the library's error.
+    int32_t (*Merge)(int32_t VideoHandle, const char* WavFileName, int32_t OutHandle, int32_t* Code);
+} TRsMediaTable;
+
+// The module's one entry: its table.
+typedef const TRsMediaTable* (*TRsMediaTableProc)(void);
+}
+
+namespace rs {
+
+inline constexpr const char* kMediaModuleFile = "rsmedia.so";
+inline constexpr const char* kMediaTableEntry = "RsMediaTable";
+
+} // namespace rs
