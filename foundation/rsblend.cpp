@@ -255,15 +255,19 @@ template <class K> constexpr bool UsesTable() {
         return false;
 }
 
-// The 256 x 256 results of a channel operation, built on first use.
+// The 256 x 256 results of a channel operation, built on first use. The builder is a plain
+// (not constexpr) function: from a lambda the compiler tried to evaluate all 65536 results of
+// every table at compile time, over half of this file's compile time.
+template <class K> std::array<u8, 65536> BuildChannelTable() {
+    std::array<u8, 65536> t{};
+    for (int32_t s = 0; s < 256; ++s)
+        for (int32_t d = 0; d < 256; ++d)
+            t[static_cast<size_t>((s << 8) | d)] = K::Apply(s, d);
+    return t;
+}
+
 template <class K> const u8* ChannelTable() {
-    static const std::array<u8, 65536> table = [] {
-        std::array<u8, 65536> t{};
-        for (int32_t s = 0; s < 256; ++s)
-            for (int32_t d = 0; d < 256; ++d)
-                t[static_cast<size_t>((s << 8) | d)] = K::Apply(s, d);
-        return t;
-    }();
+    static const std::array<u8, 65536> table = BuildChannelTable<K>();
     return table.data();
 }
 

@@ -131,15 +131,30 @@ add('lab16', 'refuse', '', b'')
 
 # Packed depths through ImageMagick: grey and RGB, contiguous and planar, white-is-zero;
 # the reference is ImageMagick's own decoding at 16 bits, brought to the stored value and
-# through the reader's mapping.
+# through the reader's mapping. A convert process costs far more to start than to write these
+# small files, so one process writes every file (each in parentheses, its settings its own)
+# and one decodes them all.
 src = os.path.join(out, 'src.miff')
 subprocess.run(['convert', '-size', f'{W}x{H}', '-seed', '3', 'plasma:fractal', '-depth', '16', src], check=True)
+im_cases = []  # (name, bits, samples per pixel, white-is-zero, tiff2rgba)
+encode = ['convert', '-respect-parentheses', src]
+decode = ['convert', '-respect-parentheses', 'null:']  # the list must not end empty
+
+def im_case(name, bits, spp, white, rgba, settings, decode_args):
+    # settings: the writer's options (with -depth) in their order; decode_args: what is read
+    # and converted before the 16-bit decoding.
+    global encode, decode
+    im_cases.append((name, bits, spp, white, rgba))
+    encode += ['(', '+clone'] + settings + ['-write', path(name), '+delete', ')']
+    decode += ['('] + decode_args + ['-depth', '16', '-write', ('rgb:' if spp == 3 else 'gray:') +
+                                     os.path.join(out, name + '.q16'), '+delete', ')']
+
 for bits in [1, 2, 4, 5, 7, 10, 12, 14, 24, 32]:
     for kind in ['grey', 'rgb', 'rgb-planar', 'white']:
         if bits == 1 and kind in ('grey', 'white'):
             continue  # bilevel: its own path
         name = f'im-{kind}-{bits}'
-        args = ['convert', src, '-depth', str(bits)]
+        args = ['-depth', str(bits)]
         if kind in ('grey', 'white'):
             args += ['-colorspace', 'gray', '-type', 'Grayscale']
         else:
@@ -148,41 +163,39 @@ for bits in [1, 2, 4, 5, 7, 10, 12, 14, 24, 32]:
             args += ['-interlace', 'plane']
         if kind == 'white':
             args += ['-define', 'quantum:polarity=min-is-white']
-        subprocess.run(args + ['-compress', 'none', path(name)], check=True)
         spp = 3 if kind.startswith('rgb') else 1
         # The samples: ImageMagick's decoding of the file at 16 bits; for 24 bits (which its
         # reader takes from the wrong bytes) its 16-bit values of the same conversion, which
         # it scales to 24 bits exactly.
         conv = ['-colorspace', 'gray', '-type', 'Grayscale'] if spp == 1 else ['-type', 'TrueColor']
-        decode = [path(name)] if bits != 24 else [src] + conv
-        q = np.frombuffer(subprocess.run(['convert'] + decode + ['-depth', '16', ('rgb:-' if spp == 3 else 'gray:-')],
-                                         check=True, capture_output=True).stdout, dtype='<u2').astype(np.int64)
-        maxv = (1 << bits) - 1
-        v = (q.astype(object) * maxv + 32767) // 65535
-        v = np.asarray(v, dtype=object).reshape((H, W, spp) if spp == 3 else (H, W))
-        if kind == 'white':
-            # ImageMagick reads min-is-white values back as they are stored; the reader, as
-            # libtiff, takes them as white-is-zero.
-            v = maxv - v
-        fmt, ref = expected_int(v, bits, False, spp == 3)
-        add(name, 'load', fmt, ref, 'yes' if bits in (2, 4) and spp == 1 else 'no')
+        im_case(name, bits, spp, kind == 'white', 'yes' if bits in (2, 4) and spp == 1 else 'no',
+                args + ['-compress', 'none'], [path(name)] if bits != 24 else [src] + conv)
 # Fill order 2 at every depth and coding: ImageMagick writes the bits reversed.
 for bits in [1, 4, 8, 16]:
     for comp in ['none', 'lzw', 'zip']:
         name = f'im-lsb-{bits}-{comp}'
-        args = ['convert', src, '-colorspace', 'gray', '-depth', str(bits)]
-        args += ['-type', 'Bilevel'] if bits == 1 else ['-type', 'Grayscale']
-        subprocess.run(args + ['-define', 'tiff:fill-order=lsb', '-compress', comp, path(name)], check=True)
-        q = np.frombuffer(subprocess.run(['convert', path(name), '-depth', '16', 'gray:-'], check=True,
-                                         capture_output=True).stdout, dtype='<u2').astype(np.int64)
-        if bits == 1:
-            b = (q.reshape(H, W) > 32767).astype(np.uint8)
-            add(name, 'load', 'rs1g', np.packbits(b, axis=1).tobytes(), 'yes')
-            continue
-        maxv = (1 << bits) - 1
-        v = np.asarray((q.astype(object) * maxv + 32767) // 65535, dtype=object).reshape(H, W)
-        fmt, ref = expected_int(v, bits, False, False)
-        add(name, 'load', fmt, ref, 'yes')
+        args = ['-colorspace', 'gray', '-depth', str(bits)] + (['-type', 'Bilevel'] if bits == 1 else ['-type', 'Grayscale'])
+        im_case(name, bits, 1, False, 'yes', args + ['-define', 'tiff:fill-order=lsb', '-compress', comp],
+                [path(name)])
+subprocess.run(encode + ['null:'], check=True)
+subprocess.run(decode + ['null:'], check=True)
+for name, bits, spp, white, rgba in im_cases:
+    qfile = os.path.join(out, name + '.q16')
+    q = np.fromfile(qfile, dtype='<u2').astype(np.int64)
+    os.remove(qfile)
+    if bits == 1 and spp == 1:
+        b = (q.reshape(H, W) > 32767).astype(np.uint8)
+        add(name, 'load', 'rs1g', np.packbits(b, axis=1).tobytes(), rgba)
+        continue
+    maxv = (1 << bits) - 1
+    v = (q.astype(object) * maxv + 32767) // 65535
+    v = np.asarray(v, dtype=object).reshape((H, W, spp) if spp == 3 else (H, W))
+    if white:
+        # ImageMagick reads min-is-white values back as they are stored; the reader, as
+        # libtiff, takes them as white-is-zero.
+        v = maxv - v
+    fmt, ref = expected_int(v, bits, False, spp == 3)
+    add(name, 'load', fmt, ref, rgba)
 
 with open(os.path.join(out, 'cases.tsv'), 'w') as f:
     for r in rows:
