@@ -81,7 +81,7 @@ std::map<std::string, std::string> PinnedRows(const fs::path& Table) {
 
 bool IsGoldenFolder(const std::string& Relative) {
     static const char* const kGoldenFolders[] = {"app/",    "blend/",      "dialogs/", "drawing/",
-                                                 "layers/", "processing/", "view/"};
+                                                 "layers/", "processing/", "view/",    "viewtools/"};
     for (const char* folder : kGoldenFolders)
         if (Relative.rfind(folder, 0) == 0)
             return true;
