@@ -551,42 +551,46 @@ TPoint MagickOffset(const std::string& Convert, const std::string& File, int N) 
     return p;
 }
 
+// ImageMagick's layered document: the first image is the merged picture, the others the
+// layers (one with transparency), at page offsets, at Depth bits.
+int MakeMagickLayers(const std::string& Convert, const std::string& File, const char* Depth) {
+    return RunTool({Convert,
+                    "-size",
+                    "60x40",
+                    "gradient:white-orange",
+                    "(",
+                    "-size",
+                    "20x10",
+                    "gradient:red-yellow",
+                    "-alpha",
+                    "set",
+                    "-channel",
+                    "A",
+                    "-evaluate",
+                    "set",
+                    "60%",
+                    "+channel",
+                    "-repage",
+                    "+5+7",
+                    ")",
+                    "(",
+                    "-size",
+                    "15x12",
+                    "gradient:blue-lime",
+                    "-repage",
+                    "+30+20",
+                    ")",
+                    "-depth",
+                    Depth,
+                    File});
+}
+
 TEST_F(PSD, MagickLayersComeWithTheirPixelsAtTheirPageOffsets) {
     std::string convert;
     ASSERT_TRUE(FoundTool("convert", convert));
     TempDir dir;
     const std::string f = dir.Path() + "/layers.psd";
-    // The first image is the merged picture, the others the layers (with transparency).
-    const std::vector<std::string> args = {convert,
-                                           "-size",
-                                           "60x40",
-                                           "gradient:white-orange",
-                                           "(",
-                                           "-size",
-                                           "20x10",
-                                           "gradient:red-yellow",
-                                           "-alpha",
-                                           "set",
-                                           "-channel",
-                                           "A",
-                                           "-evaluate",
-                                           "set",
-                                           "60%",
-                                           "+channel",
-                                           "-repage",
-                                           "+5+7",
-                                           ")",
-                                           "(",
-                                           "-size",
-                                           "15x12",
-                                           "gradient:blue-lime",
-                                           "-repage",
-                                           "+30+20",
-                                           ")",
-                                           "-depth",
-                                           "8",
-                                           f};
-    ASSERT_EQ(RunTool(args), 0);
+    ASSERT_EQ(MakeMagickLayers(convert, f, "8"), 0);
     TRSBitmap merged;
     TIOParams params;
     TRSPSDLayers layers;
@@ -649,36 +653,7 @@ TEST_F(PSD, DeepDocumentsKeepTheirLayersInATaggedBlock) {
     // ImageMagick writes the layers of a 16-bit document in the usual place; the tagged
     // block is made from its file, and ImageMagick itself must read the result alike.
     const std::string made = dir.Path() + "/made.psd";
-    ASSERT_EQ(RunTool({convert,
-                       "-size",
-                       "60x40",
-                       "gradient:white-orange",
-                       "(",
-                       "-size",
-                       "20x10",
-                       "gradient:red-yellow",
-                       "-alpha",
-                       "set",
-                       "-channel",
-                       "A",
-                       "-evaluate",
-                       "set",
-                       "60%",
-                       "+channel",
-                       "-repage",
-                       "+5+7",
-                       ")",
-                       "(",
-                       "-size",
-                       "15x12",
-                       "gradient:blue-lime",
-                       "-repage",
-                       "+30+20",
-                       ")",
-                       "-depth",
-                       "16",
-                       made}),
-              0);
+    ASSERT_EQ(MakeMagickLayers(convert, made, "16"), 0);
     const Bytes original = ReadBytes(made);
     Bytes unrelated = {'8', 'B', 'I', 'M', 'P', 'a', 't', 't'};
     Put32(unrelated, 6); // unpadded: the next block follows its 6 bytes and two of padding
