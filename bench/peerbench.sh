@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times rastrum_peerbench beside other programs doing the same job on the same input:
-# libvips (vips), ImageMagick (magick, else convert), Pillow (python3) and libjpeg-turbo's
-# djpeg and cjpeg. Whole process against whole process: every figure is one program run
+# libvips (vips), ImageMagick (magick, else convert), Pillow (python3), libjpeg-turbo's
+# djpeg and cjpeg, and the format libraries' own tools: dwebp, heif-convert, JxrDecApp and
+# opj_compress. Whole process against whole process: every figure is one program run
 # from start to exit, reading its input from and writing its output to a private folder
 # in /dev/shm. A program that is not installed is left out with a note.
 #
@@ -68,6 +69,12 @@
 #                     differences) the PSNR over all channels; no vips
 #   bw-threshold      grey (0.299, 0.587, 0.114; ours in whole per cent) >= 128 white, to PBM:
 #                     ImageMagick -grayscale Rec601Luma -threshold 50%, Pillow a point table
+#   webp-decode       cwebp -q 90 of the input to PPM: dwebp -ppm (-mt above one thread)
+#   heif-decode       heif-enc -q 90 of the input to PNG (zlib level 6): heif-convert (it has
+#                     no thread setting: libheif and its decoder choose)
+#   jxr-decode        JxrEncApp -q 0.9 of the BMP input to BMP: JxrDecApp (one thread)
+#   j2k-encode        the input to lossless JP2 (reversible 5/3, the library's defaults
+#                     otherwise): opj_compress -threads N
 #   bw-floyd          Floyd-Steinberg to PBM: ours serpentine, ImageMagick -dither
 #                     FloydSteinberg -monochrome after -grayscale Rec601Luma, Pillow
 #                     convert("1") (left to right on every row)
@@ -78,6 +85,7 @@ ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-de
   png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
   blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy gif-encode
   tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip psd-decode-only
+  webp-decode heif-decode jxr-decode j2k-encode
   median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
   psnr bw-threshold bw-floyd)
 
@@ -133,6 +141,13 @@ VIPS=$(command -v vips || true)
 DJPEG=$(command -v djpeg || true)
 CJPEG=$(command -v cjpeg || true)
 TIFFCP=$(command -v tiffcp || true)
+CWEBP=$(command -v cwebp || true)
+DWEBP=$(command -v dwebp || true)
+HEIFENC=$(command -v heif-enc || true)
+HEIFCONVERT=$(command -v heif-convert || true)
+JXRENC=$(command -v JxrEncApp || true)
+JXRDEC=$(command -v JxrDecApp || true)
+OPJCOMPRESS=$(command -v opj_compress || true)
 HYPERFINE=$(command -v hyperfine || true)
 [ "$NO_HYPERFINE" = 1 ] && HYPERFINE=""
 PY=""
@@ -204,8 +219,10 @@ def main():
     if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read", "psd-decode-only") or op.startswith("tiff-decode-"):
         im.load()
         return
-    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy"):
+    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy", "webp-decode"):
         im.save(out)
+    elif op == "j2k-encode":
+        im.save(out, irreversible=False)  # lossless 5/3, as opj_compress
     elif op == "jpeg-encode":
         im.save(out, quality=90, subsampling=2, optimize=False, progressive=False)
     elif op == "png-encode":
@@ -335,6 +352,10 @@ printf '3 3 1 0\n0 -1 0\n-1 5 -1\n0 -1 0\n' >"$DIR/conv3x3.mat"
 if [ -n "$MAGICK" ]; then
   "$MAGICK" "$DIR/src.ppm" -depth 8 -compress RLE "$DIR/src.psd"
 fi
+# The inputs of the format libraries' decodes, made by their own encoders.
+[ -n "$CWEBP" ] && "$CWEBP" -quiet -q 90 "$DIR/src.png" -o "$DIR/src.webp"
+[ -n "$HEIFENC" ] && "$HEIFENC" -q 90 "$DIR/src.png" -o "$DIR/src.heic" >/dev/null
+[ -n "$JXRENC" ] && "$JXRENC" -i "$DIR/src.bmp" -o "$DIR/src.jxr" -q 0.9 >/dev/null
 # The uncompressed TIFF that tiffcp reads (it takes no other input).
 if [ -n "$TIFFCP" ]; then
   if [ -n "$PY" ]; then
@@ -363,6 +384,9 @@ op_input() {
     gif-encode) echo "$DIR/src256.ppm" ;;
     tiff-decode-*) echo "$DIR/src_${1#tiff-decode-}.tif" ;;
     psd-decode-only) echo "$DIR/src.psd" ;;
+    webp-decode) echo "$DIR/src.webp" ;;
+    heif-decode) echo "$DIR/src.heic" ;;
+    jxr-decode) echo "$DIR/src.jxr" ;;
     sobel) echo "$DIR/src.pgm" ;;
     autocrop) echo "$DIR/src_border.ppm" ;;
     *) echo "$DIR/src.ppm" ;;
@@ -371,7 +395,9 @@ op_input() {
 op_ext() {
   case $1 in
     ppm-read | jpeg-decode-only | png-decode-only | bmp-read | tiff-decode-* | psd-decode-only | psnr) echo "" ;;
-    bmp-copy) echo bmp ;;
+    bmp-copy | jxr-decode) echo bmp ;;
+    heif-decode) echo png ;;
+    j2k-encode) echo jp2 ;;
     jpeg-encode) echo jpg ;;
     png-encode | quantise256) echo png ;;
     grey | pgm-resize-lanczos3-down | sobel) echo pgm ;;
@@ -519,6 +545,7 @@ op_commands() {
   if [ -n "$PY" ]; then
     case $op in
       sobel) ;; # Pillow has no gradient magnitude
+      heif-decode | jxr-decode) ;; # no reader in Pillow
       perspective) [ -n "$pw" ] && add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)" "${pw}x${ph}" ;;
       psnr) add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$DIR/src_q75.ppm" ;;
       *) add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)" ;;
@@ -535,6 +562,14 @@ op_commands() {
     tiff-encode-zip) [ -n "$TIFFCP" ] && add "tiffcp(from tif)" "$TIFFCP" -c zip "$DIR/src.tif" "$(o tiffcp)" ;;
     # libtiff's decode figure: tiffcp decodes the page and writes it uncompressed.
     tiff-decode-*) [ -n "$TIFFCP" ] && add "tiffcp(to none)" "$TIFFCP" -c none "$in" "$DIR/out_${op}_tiffcp.tif" ;;
+    webp-decode) [ -n "$DWEBP" ] && if [ "$n" -gt 1 ]; then
+      add dwebp "$DWEBP" -quiet -mt -ppm "$in" -o "$(o dwebp)"
+    else
+      add dwebp "$DWEBP" -quiet -ppm "$in" -o "$(o dwebp)"
+    fi ;;
+    heif-decode) [ -n "$HEIFCONVERT" ] && add heif-convert "$HEIFCONVERT" --quiet "$in" "$(o heifconvert)" ;;
+    jxr-decode) [ -n "$JXRDEC" ] && add JxrDecApp "$JXRDEC" -i "$in" -o "$(o jxrdecapp)" ;;
+    j2k-encode) [ -n "$OPJCOMPRESS" ] && add opj_compress "$OPJCOMPRESS" -threads "$n" -i "$in" -o "$(o opjcompress)" ;;
   esac
   return 0
 }
@@ -600,7 +635,8 @@ EOF
 echo
 echo "rastrum_peerbench: $PROGRAM"
 echo "peers: vips ${VIPS:-(not installed)}, ImageMagick ${MAGICK:-(not installed)}, Pillow ${PY:-(not installed)}," \
-  "djpeg ${DJPEG:-(not installed)}, cjpeg ${CJPEG:-(not installed)}"
+  "djpeg ${DJPEG:-(not installed)}, cjpeg ${CJPEG:-(not installed)}, dwebp ${DWEBP:-(not installed)}," \
+  "heif-convert ${HEIFCONVERT:-(not installed)}, JxrDecApp ${JXRDEC:-(not installed)}, opj_compress ${OPJCOMPRESS:-(not installed)}"
 echo "timing: ${HYPERFINE:+hyperfine, }$ROUNDS rounds x $RUNS runs per program; input ${W}x${H}; seconds per whole run"
 echo "ratio: the program's median over ours (above 1: we are faster)"
 
@@ -610,7 +646,7 @@ IFS=, read -r -a THREAD_LIST <<<"$THREADS"
 for n in "${THREAD_LIST[@]}"; do
   echo
   echo "== threads $n: rastrum --threads $n (band threads, at most the physical cores), VIPS_CONCURRENCY=$n," \
-    "MAGICK_THREAD_LIMIT=$n; Pillow, djpeg, cjpeg 1"
+    "MAGICK_THREAD_LIMIT=$n, opj_compress -threads $n, dwebp -mt above 1; Pillow, djpeg, cjpeg, JxrDecApp 1"
   printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
   for op in "${OPS[@]}"; do
     op_commands "$op" "$n"

@@ -66,6 +66,9 @@ constexpr int32_t kBMP = 5;
 constexpr int32_t kPNG = 8;
 constexpr int32_t kPXM = 12;
 constexpr int32_t kPSD = 24;
+constexpr int32_t kHDP = 29;
+constexpr int32_t kHEIF = 33;
+constexpr int32_t kWebP = 34;
 
 // What an operation reads or writes.
 enum class TKind : uint8_t {
@@ -79,6 +82,9 @@ enum class TKind : uint8_t {
     BMP,
     TIFF,
     PSD,
+    WebP,
+    HEIF,
+    JXR,
     Second, // OUTPUT names a second image, read and compared, not written
 };
 
@@ -104,6 +110,12 @@ const char* KindName(TKind K) {
         return "a TIFF file";
     case TKind::PSD:
         return "a PSD file";
+    case TKind::WebP:
+        return "a WebP file";
+    case TKind::HEIF:
+        return "a HEIF file";
+    case TKind::JXR:
+        return "a JPEG XR file";
     case TKind::Second:
         return "a second image (compared)";
     }
@@ -155,6 +167,11 @@ void PngEncode(TRSBitmap&, TIOParams& P) {
     P.SetPNG_Interlaced(false);
     P.SetPNG_Compression(6);
     P.SetPNG_Filter(TIOPNGFilter::ioPNG_FILTER_ALL);
+}
+
+void J2kEncode(TRSBitmap&, TIOParams& P) {
+    // Lossless (reversible 5/3), what opj_compress writes without options.
+    P.SetJ2000_Rate(1.0);
 }
 
 void LanczosDown(TRSBitmap& Image, TIOParams&) {
@@ -385,6 +402,10 @@ constexpr TOp kOps[] = {
     {"tiff-decode-lzw",          TKind::TIFF, TKind::None, nullptr,        nullptr},
     {"tiff-decode-zip",          TKind::TIFF, TKind::None, nullptr,        nullptr},
     {"psd-decode-only",          TKind::PSD,  TKind::None, nullptr,        nullptr},
+    {"webp-decode",              TKind::WebP, TKind::PPM,  nullptr,        nullptr},
+    {"heif-decode",              TKind::HEIF, TKind::PNG,  PngEncode,      nullptr},
+    {"jxr-decode",               TKind::JXR,  TKind::BMP,  nullptr,        nullptr},
+    {"j2k-encode",               TKind::Any,  TKind::Any,  J2kEncode,      nullptr},
     {"tiff-encode-none",         TKind::Any,  TKind::Any,  TiffEncodeNone, nullptr},
     {"tiff-encode-lzw",          TKind::Any,  TKind::Any,  TiffEncodeLZW,  nullptr},
     {"tiff-encode-zip",          TKind::Any,  TKind::Any,  TiffEncodeZip,  nullptr},
@@ -490,6 +511,12 @@ TKind InputKind(int32_t Code, TStream& Stream) {
         return TKind::TIFF;
     case kPSD:
         return TKind::PSD;
+    case kWebP:
+        return TKind::WebP;
+    case kHEIF:
+        return TKind::HEIF;
+    case kHDP:
+        return TKind::JXR;
     case kJPEG:
         return TKind::JPEG;
     case kPNG:

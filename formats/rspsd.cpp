@@ -608,6 +608,56 @@ bool PSDReadRecord(TPSDIn& In, bool Psb, TPSDRecord& R) {
     return In.Seek(extraEnd);
 }
 
+bool PSDIsLayerKey(const char* Key) {
+    return std::memcmp(Key, "Layr", 4) == 0 || std::memcmp(Key, "Lr16", 4) == 0 ||
+           std::memcmp(Key, "Lr32", 4) == 0;
+}
+
+bool PSDIsWideKey(const char* Key) {
+    static const char* const keys[] = {"LMsk", "Mt16", "Mt32", "Mtrn", "Alph",
+                                       "FMsk", "lnk2", "FEid", "FXid", "PxSD"};
+    return std::any_of(std::begin(keys), std::end(keys),
+                       [&](const char* K) { return std::memcmp(Key, K, 4) == 0; });
+}
+
+// The tagged blocks after the global layer mask information (which starts at From), up to
+// SectionEnd: finds the one that holds the layer information, leaves the position at its
+// data and sets BlockEnd. False when there is none or a block does not fit the section.
+bool PSDSeekLayerBlock(TPSDIn& In, bool Psb, int64_t From, int64_t SectionEnd, int64_t& BlockEnd) {
+    if (!In.Seek(From) || SectionEnd - From < 4)
+        return false;
+    const int64_t maskLen = In.U32();
+    if (In.Bad() || maskLen > SectionEnd - In.Pos())
+        return false;
+    int64_t at = In.Pos() + maskLen;
+    while (SectionEnd - at >= 12) {
+        char sig[4], key[4];
+        if (!In.Seek(at) || !In.Bytes(sig, 4) || !In.Bytes(key, 4))
+            return false;
+        if (std::memcmp(sig, "8BIM", 4) != 0 && std::memcmp(sig, "8B64", 4) != 0)
+            return false;
+        // In the large form the layer blocks and a few others have 8-byte lengths.
+        const bool wide = Psb && (PSDIsLayerKey(key) || PSDIsWideKey(key));
+        const int64_t len = In.Len(wide);
+        if (In.Bad() || len > SectionEnd - In.Pos())
+            return false;
+        if (PSDIsLayerKey(key)) {
+            BlockEnd = In.Pos() + len;
+            return true;
+        }
+        // Blocks are padded to four bytes; a writer that left the padding out is followed too.
+        const int64_t next = In.Pos() + len;
+        const int64_t padded = next + (4 - len % 4) % 4;
+        at = next;
+        char probe[4];
+        if (padded != next && padded + 4 <= SectionEnd && In.Seek(padded) && In.Bytes(probe, 4) &&
+            (std::memcmp(probe, "8BIM", 4) == 0 || std::memcmp(probe, "8B64", 4) == 0))
+            at = padded;
+        In.ClearBad();
+    }
+    return false;
+}
+
 // The layer and mask section. Fills Layers (when given) and tells whether layers were read.
 bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
     TPSDIn& in = C.In;
@@ -621,8 +671,10 @@ bool PSDReadLayers(TPSDReadContext& C, TRSPSDLayers* Layers, bool LoadLayers) {
     const int64_t infoLen = in.Len(H.Psb);
     if (in.Bad() || infoLen > sectionEnd - in.Pos())
         return false;
-    const int64_t infoEnd = in.Pos() + infoLen;
-    if (infoLen < 2)
+    int64_t infoEnd = in.Pos() + infoLen;
+    // 16- and 32-bit documents keep their layer information in a tagged block after the
+    // global layer mask information instead.
+    if (infoLen < 2 && !PSDSeekLayerBlock(in, H.Psb, infoEnd, sectionEnd, infoEnd))
         return in.Seek(sectionEnd);
     int32_t count = static_cast<int16_t>(in.U16());
     C.P.SetPSD_HasPremultipliedAlpha(count < 0);

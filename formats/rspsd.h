@@ -49,6 +49,13 @@ struct TRSPSDLayer {
     bool Visible = true;
     bool Cropped = true; // clipping 0 ("base"); false for a clipped layer
     bool IsMask = false; // the user mask of the layer before it
+    // The size the layer is written at (0: its bitmap's own). A bitmap of another size is
+    // resampled to it before writing: with ResampleFilter when UseResampleFilter is set,
+    // else nearest neighbour (rfNone).
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TResampleFilter ResampleFilter = TResampleFilter::rfNone;
+    bool UseResampleFilter = false;
 };
 using TRSPSDLayers = std::vector<TRSPSDLayer>;
 
@@ -73,7 +80,8 @@ void WritePSDStream(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress
                     TRSBitmap* Merged);
 
 // Brings every layer's bitmap to the layout of Merged: its pixel format (masks stay grey)
-// and an alpha channel (opaque when missing; none at 1 bit).
+// and an alpha channel (opaque when missing; none at 1 bit), masks included resampled to the
+// layer's Width x Height when that differs from the bitmap's size.
 void PrepareLayersForPSD(TRSBitmap* Merged, TRSPSDLayers& Layers);
 
 // PackBits: appends the coded Row of Count bytes to Out.

@@ -435,6 +435,10 @@ void PrepareLayersForPSD(TRSBitmap* Merged, TRSPSDLayers& Layers) {
         TRSBitmap& b = *l.Bitmap;
         if (b.IsEmpty())
             continue;
+        const int32_t w = l.Width > 0 ? l.Width : b.Width();
+        const int32_t h = l.Height > 0 ? l.Height : b.Height();
+        if (w != b.Width() || h != b.Height())
+            b.Resample(w, h, l.UseResampleFilter ? l.ResampleFilter : TResampleFilter::rfNone, false, false);
         if (l.IsMask) {
             if (b.PixelFormat() != rs8g)
                 b.SetPixelFormat(rs8g);

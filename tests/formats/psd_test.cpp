@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -550,42 +551,46 @@ TPoint MagickOffset(const std::string& Convert, const std::string& File, int N) 
     return p;
 }
 
+// ImageMagick's layered document: the first image is the merged picture, the others the
+// layers (one with transparency), at page offsets, at Depth bits.
+int MakeMagickLayers(const std::string& Convert, const std::string& File, const char* Depth) {
+    return RunTool({Convert,
+                    "-size",
+                    "60x40",
+                    "gradient:white-orange",
+                    "(",
+                    "-size",
+                    "20x10",
+                    "gradient:red-yellow",
+                    "-alpha",
+                    "set",
+                    "-channel",
+                    "A",
+                    "-evaluate",
+                    "set",
+                    "60%",
+                    "+channel",
+                    "-repage",
+                    "+5+7",
+                    ")",
+                    "(",
+                    "-size",
+                    "15x12",
+                    "gradient:blue-lime",
+                    "-repage",
+                    "+30+20",
+                    ")",
+                    "-depth",
+                    Depth,
+                    File});
+}
+
 TEST_F(PSD, MagickLayersComeWithTheirPixelsAtTheirPageOffsets) {
     std::string convert;
     ASSERT_TRUE(FoundTool("convert", convert));
     TempDir dir;
     const std::string f = dir.Path() + "/layers.psd";
-    // The first image is the merged picture, the others the layers (with transparency).
-    const std::vector<std::string> args = {convert,
-                                           "-size",
-                                           "60x40",
-                                           "gradient:white-orange",
-                                           "(",
-                                           "-size",
-                                           "20x10",
-                                           "gradient:red-yellow",
-                                           "-alpha",
-                                           "set",
-                                           "-channel",
-                                           "A",
-                                           "-evaluate",
-                                           "set",
-                                           "60%",
-                                           "+channel",
-                                           "-repage",
-                                           "+5+7",
-                                           ")",
-                                           "(",
-                                           "-size",
-                                           "15x12",
-                                           "gradient:blue-lime",
-                                           "-repage",
-                                           "+30+20",
-                                           ")",
-                                           "-depth",
-                                           "8",
-                                           f};
-    ASSERT_EQ(RunTool(args), 0);
+    ASSERT_EQ(MakeMagickLayers(convert, f, "8"), 0);
     TRSBitmap merged;
     TIOParams params;
     TRSPSDLayers layers;
@@ -608,6 +613,181 @@ TEST_F(PSD, MagickLayersComeWithTheirPixelsAtTheirPageOffsets) {
     TRastrumIO io;
     ASSERT_TRUE(io.LoadFromFilePSD(f));
     EXPECT_EQ(RGBA8(*io.RSBitmap()), MagickRGBA(convert, f, 0));
+}
+
+// A document with its layer information moved into a tagged block (Key) after an empty
+// global layer mask information, behind a block Before (empty: none), as deep documents keep
+// it. LenDelta spoils the block's length.
+Bytes MoveLayersIntoBlock(const Bytes& F, bool Psb, const char* Key, const Bytes& Before = {},
+                          int64_t LenDelta = 0) {
+    size_t at = 26;
+    at += 4 + GetCardinalBE(&F[at]);
+    at += 4 + GetCardinalBE(&F[at]);
+    const size_t lw = Psb ? 8 : 4;
+    auto len = [&](size_t A) { return Psb ? size_t(GetUInt64BE(&F[A])) : size_t(GetCardinalBE(&F[A])); };
+    const size_t sectionEnd = at + lw + len(at);
+    const size_t infoAt = at + lw;
+    const size_t infoLen = len(infoAt);
+    Bytes info(F.begin() + long(infoAt + lw), F.begin() + long(infoAt + lw + infoLen));
+    while (info.size() % 4)
+        info.push_back(0);
+    Bytes section;
+    PutLen(section, Psb, 0); // no layer information in its usual place
+    Put32(section, 0);       // global layer mask information
+    Append(section, Before);
+    section.insert(section.end(), {'8', 'B', 'I', 'M'});
+    section.insert(section.end(), Key, Key + 4);
+    PutLen(section, Psb, uint64_t(int64_t(info.size()) + LenDelta));
+    Append(section, info);
+    Bytes out(F.begin(), F.begin() + long(at));
+    PutLen(out, Psb, section.size());
+    Append(out, section);
+    out.insert(out.end(), F.begin() + long(sectionEnd), F.end());
+    return out;
+}
+
+TEST_F(PSD, DeepDocumentsKeepTheirLayersInATaggedBlock) {
+    std::string convert;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    TempDir dir;
+    // ImageMagick writes the layers of a 16-bit document in the usual place; the tagged
+    // block is made from its file, and ImageMagick itself must read the result alike.
+    const std::string made = dir.Path() + "/made.psd";
+    ASSERT_EQ(MakeMagickLayers(convert, made, "16"), 0);
+    const Bytes original = ReadBytes(made);
+    Bytes unrelated = {'8', 'B', 'I', 'M', 'P', 'a', 't', 't'};
+    Put32(unrelated, 6); // unpadded: the next block follows its 6 bytes and two of padding
+    unrelated.insert(unrelated.end(), 8, 0);
+    struct TCase {
+        const char* Name;
+        const char* Key;
+        Bytes Before;
+        bool MagickReadsIt; // ImageMagick takes only an Lr16 block that comes first
+    } cases[] = {{"Lr16", "Lr16", {}, true},
+                 {"Layr", "Layr", {}, false},
+                 {"Lr16 after another block", "Lr16", unrelated, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string f = dir.Path() + "/block.psd";
+        WriteAll(f, MoveLayersIntoBlock(original, false, c.Key, c.Before));
+        TRead r;
+        ReadDoc(ReadBytes(f), r, true);
+        ASSERT_FALSE(r.Aborted);
+        ASSERT_EQ(r.Layers.size(), 2u);
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            const TRSPSDLayer& l = r.Layers[size_t(n - 1)];
+            const TPoint at = MagickOffset(convert, made, n);
+            EXPECT_EQ(l.PosX, at.X);
+            EXPECT_EQ(l.PosY, at.Y);
+            const Bytes ref = MagickRGBA(convert, made, n);
+            if (c.MagickReadsIt) {
+                EXPECT_EQ(MagickRGBA(convert, f, n), ref);
+                const TPoint there = MagickOffset(convert, f, n);
+                EXPECT_EQ(there.X, at.X);
+                EXPECT_EQ(there.Y, at.Y);
+            }
+            const Bytes ours = RGBA8(*l.Bitmap);
+            ASSERT_EQ(ours.size(), ref.size());
+            int worst = 0;
+            for (size_t i = 0; i < ref.size(); ++i)
+                worst = std::max(worst, std::abs(int(ref[i]) - int(ours[i])));
+            EXPECT_LE(worst, 1); // 16-bit samples brought to 8 bits by their high byte
+        }
+    }
+}
+
+TEST_F(PSD, LayerBlocksOfOtherToolsFilesEqualMagicksLayers) {
+    std::string convert, identify;
+    ASSERT_TRUE(FoundTool("convert", convert));
+    ASSERT_TRUE(FoundTool("identify", identify));
+    // Files whose layers are in an Lr16 or Lr32 block (and the usual layer information empty).
+    // ImageMagick cannot decode the predicted deflate of 32-bit layers: there the layer
+    // rectangles are compared with its header reading (ping), the pixels only at 16 bits.
+    struct TCase {
+        const char* Path;
+        bool Float;
+    } cases[] = {{"psd-tools/16bit5x5.psd", false},
+                 {"psd-tools/16bit5x5.psb", false},
+                 {"psd-tools/32bit5x5.psd", true},
+                 {"psd-tools/32bit.psd", true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const std::string f = CodecDataDir("psd") + c.Path;
+        const Bytes file = ReadBytes(f);
+        ASSERT_NE(AsString(file).find(c.Float ? "Lr32" : "Lr16"), std::string::npos);
+        TRead r;
+        ReadDoc(file, r, true);
+        ASSERT_FALSE(r.Aborted);
+        std::string frames;
+        ASSERT_EQ(RunToolCapture({identify, "-ping", "-format", "%w %h %X %Y\n", f}, frames), 0);
+        std::vector<std::array<int, 4>> boxes;
+        for (size_t at = 0; at < frames.size();) {
+            std::array<int, 4> b{};
+            const size_t end = frames.find('\n', at);
+            ASSERT_EQ(std::sscanf(frames.c_str() + at, "%d %d %d %d", &b[0], &b[1], &b[2], &b[3]), 4);
+            boxes.push_back(b);
+            at = end == std::string::npos ? frames.size() : end + 1;
+        }
+        ASSERT_EQ(r.Layers.size() + 1, boxes.size());
+        for (size_t n = 1; n < boxes.size(); ++n) {
+            SCOPED_TRACE(n);
+            TRSPSDLayer& l = r.Layers[n - 1];
+            EXPECT_EQ(l.Bitmap->Width(), boxes[n][0]);
+            EXPECT_EQ(l.Bitmap->Height(), boxes[n][1]);
+            EXPECT_EQ(l.PosX, boxes[n][2]);
+            EXPECT_EQ(l.PosY, boxes[n][3]);
+            if (c.Float)
+                continue;
+            const Bytes ref = MagickRGBA(convert, f, int(n));
+            const Bytes ours = RGBA8(*l.Bitmap);
+            ASSERT_EQ(ours.size(), ref.size());
+            int worst = 0;
+            for (size_t i = 0; i < ref.size(); ++i)
+                worst = std::max(worst, std::abs(int(ref[i]) - int(ours[i])));
+            EXPECT_LE(worst, 1); // 16-bit samples brought to 8 bits by their high byte
+        }
+    }
+}
+
+TEST_F(PSD, ALayerBlockThatDoesNotFitIsRefused) {
+    // A hand-made 8-bit layer in a tagged block, in both forms.
+    for (const bool psb : {false, true}) {
+        SCOPED_TRACE(psb ? "PSB" : "PSD");
+        TDoc d;
+        d.Psb = psb;
+        d.Rows = d.Columns = 2;
+        d.Channels = 3;
+        TLayerRec l;
+        l.Bottom = l.Right = 2;
+        for (int16_t id = 0; id < 3; ++id)
+            l.Channels.push_back({id, Bytes(4, uint8_t(40 * (id + 1)))});
+        d.LayerInfo = LayerInfo({l, l}, psb);
+        d.Merged = RawMerged(Bytes(12, 9));
+        const Bytes plain = Build(d);
+        struct TCase {
+            const char* Name;
+            int64_t LenDelta;
+            bool Layers;
+        } cases[] = {{"fits", 0, true}, {"four bytes too long", 4, false}, {"huge", int64_t{1} << 40, false}};
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            if (!psb && c.LenDelta > 0xFFFF)
+                continue;
+            TRead r;
+            ReadDoc(MoveLayersIntoBlock(plain, psb, "Lr16", {}, c.LenDelta), r, true);
+            if (c.Layers) {
+                ASSERT_EQ(r.Layers.size(), 2u);
+                EXPECT_EQ(RGBA8(*r.Layers[1].Bitmap), RGBA8(*r.Layers[0].Bitmap));
+                EXPECT_EQ(RGBA8(*r.Layers[0].Bitmap),
+                          (Bytes{40, 80, 120, 255, 40, 80, 120, 255, 40, 80, 120, 255, 40, 80, 120, 255}));
+            } else {
+                // The block is ignored: no layers, and the merged picture is read as usual.
+                EXPECT_TRUE(r.Layers.empty());
+                EXPECT_EQ(r.Bitmap.Width(), 2);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -757,6 +937,66 @@ TEST_F(PSD, LayerRecordsWritten) {
         TRead flat;
         ReadDoc(f, flat, false);
         EXPECT_EQ(RGBA8(flat.Bitmap), RGBA8(merged));
+    }
+}
+
+TEST_F(PSD, LayersOfAnotherSizeAreResampledToTheirOwn) {
+    TRSBitmap merged;
+    FillPattern(merged, 8, 6, 0);
+    struct TCase {
+        const char* Name;
+        int32_t Width, Height;
+        bool UseFilter;
+        TResampleFilter Filter;
+    } cases[] = {
+        {"own size", 0, 0, false, TResampleFilter::rfNone},
+        {"doubled, nearest", 6, 4, false, TResampleFilter::rfTriangle}, // the filter is not used
+        {"doubled, filtered", 6, 4, true, TResampleFilter::rfTriangle},
+        {"halved", 2, 1, false, TResampleFilter::rfNone},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSPSDLayers layers(2);
+        layers[0].Bitmap = std::make_unique<TRSBitmap>();
+        FillPattern(*layers[0].Bitmap, 3, 2, 4);
+        layers[0].Width = c.Width;
+        layers[0].Height = c.Height;
+        layers[0].UseResampleFilter = c.UseFilter;
+        layers[0].ResampleFilter = c.Filter;
+        layers[1].Bitmap = std::make_unique<TRSBitmap>();
+        ASSERT_TRUE(layers[1].Bitmap->Allocate(3, 2, TRSPixelFormat::rs8g));
+        layers[1].IsMask = true;
+        layers[1].Width = c.Width;
+        layers[1].Height = c.Height;
+        // What the processing component's resampler makes of the same bitmap.
+        TRSBitmap expected;
+        FillPattern(expected, 3, 2, 4);
+        if (c.Width)
+            expected.Resample(c.Width, c.Height, c.UseFilter ? c.Filter : TResampleFilter::rfNone, false,
+                              false);
+        TIOParams p;
+        const Bytes f = WriteBytes(&merged, layers, p);
+        TRead back;
+        ReadDoc(f, back, true);
+        ASSERT_FALSE(back.Aborted);
+        ASSERT_EQ(back.Layers.size(), 2u);
+        const int32_t w = c.Width ? c.Width : 3, h = c.Height ? c.Height : 2;
+        EXPECT_EQ(back.Layers[0].Bitmap->Width(), w);
+        EXPECT_EQ(back.Layers[0].Bitmap->Height(), h);
+        EXPECT_EQ(back.Layers[1].Bitmap->Width(), w); // the mask too
+        EXPECT_EQ(back.Layers[1].Bitmap->Height(), h);
+        Bytes ref = RGBA8(expected);
+        EXPECT_EQ(RGBA8(*back.Layers[0].Bitmap), ref);
+        if (std::string(c.Name) == "doubled, nearest") {
+            // Nearest neighbour: every source pixel becomes a 2 x 2 block.
+            TRSBitmap src;
+            FillPattern(src, 3, 2, 4);
+            const Bytes s = RGBA8(src), d = RGBA8(*back.Layers[0].Bitmap);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 6; ++x)
+                    for (int k = 0; k < 4; ++k)
+                        ASSERT_EQ(d[size_t((y * 6 + x) * 4 + k)], s[size_t(((y / 2) * 3 + x / 2) * 4 + k)]);
+        }
     }
 }
 
