@@ -109,7 +109,7 @@ void BM_BrushMove(benchmark::State& state, TBrushKind Kind) {
         const TRect r = b.AddToPainting(x, y0);
         if (r.Right > r.Left)
             v.PaintWindow(r);
-        benchmark::DoNotOptimize(v.BackBuffer().GetScanLine(0));
+        benchmark::DoNotOptimize(v.BackBufferRS().GetScanLine(0));
     }
     b.Cancel();
     state.counters["zoom"] = v.ZoomX();

@@ -212,7 +212,7 @@ void BM_Repaint(benchmark::State& state) {
     for (auto _ : state) {
         v.UpdateRect(kClient, false);
         v.PaintWindow(kClient);
-        benchmark::DoNotOptimize(v.BackBuffer().GetScanLine(0));
+        benchmark::DoNotOptimize(v.BackBufferRS().GetScanLine(0));
     }
     state.counters["threads"] = threads;
     state.counters["zoom"] = v.ZoomX();

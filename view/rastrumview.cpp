@@ -1334,6 +1334,11 @@ void TRastrumView::PaintWindow(const TRect& Rect) {
     }
 }
 
+void TRastrumView::DropDragCache() {
+    fDragBelow.reset();
+    fDragBelowKey.clear();
+}
+
 int32_t TRastrumView::DragCacheLayer() const {
     if (fMovingLayer >= 0)
         return fMovingLayer;

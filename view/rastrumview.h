@@ -1711,10 +1711,7 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
     bool fDragBelowDrawn = false;
     int32_t DragCacheLayer() const;
     std::vector<double> DragCacheKey(const TRSBitmap& ABitmap, int32_t Below);
-    void DropDragCache() {
-        fDragBelow.reset();
-        fDragBelowKey.clear();
-    }
+    void DropDragCache();
     double fZoomX = 100, fZoomY = 100;
     double fZoomD100X = 1, f100DZoomX = 1, fZoomD100Y = 1, f100DZoomY = 1;
     int32_t fLockPaint = 0;

@@ -142,7 +142,7 @@ TEST_F(BrushMouse, TheFeatheredPreviewWaitsUntilThePointerRests) {
             fView->PaintWindow(TRect{0, 0, 200, 200});
             std::set<int> levels;
             for (int y = 8; y <= 20; ++y)
-                levels.insert(fView->BackBuffer().GetPixels(30, y).r);
+                levels.insert(fView->BackBufferRS().GetPixels(30, y).r);
             return levels.size();
         };
         EXPECT_TRUE(fView->RS_SelIsStable());
