@@ -8,6 +8,7 @@
 #include "rsdicom.h"
 #include "rsimagetext.h"
 #include "rsjpeg2000.h"
+#include "rsmetafile_emf.h"
 #include "rspsd.h"
 #include "rsstartup.h"
 
@@ -23,6 +24,7 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterCameraRAWCodec, UnregisterCameraRAWCodec},
     {RegisterImageText, UnregisterImageText},
     {RegisterDICOMCodec, UnregisterDICOMCodec},
+    {RegisterMetafilePlayer, UnregisterMetafilePlayer},
 };
 
 } // namespace
