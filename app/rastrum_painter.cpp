@@ -6,6 +6,7 @@
 #include "frmmain.h"
 #include "rscodecs_register.h"
 #include "rsiopreviews.h"
+#include "rsmetafile_emf.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
@@ -16,6 +17,7 @@ int main() {
         rs::RegisterCodecsUnits();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
+        rs::RegisterMetafilePlayer();
         rs::TRSStaticUnitsScope started;
         int code = 0;
         {

@@ -8,7 +8,6 @@
 #include "rsdicom.h"
 #include "rsimagetext.h"
 #include "rsjpeg2000.h"
-#include "rsmetafile_emf.h"
 #include "rspsd.h"
 #include "rsstartup.h"
 
@@ -24,7 +23,6 @@ constexpr std::pair<TRSFormatUnitProc, TRSFormatUnitProc> kFormatsUnits[] = {
     {RegisterCameraRAWCodec, UnregisterCameraRAWCodec},
     {RegisterImageText, UnregisterImageText},
     {RegisterDICOMCodec, UnregisterDICOMCodec},
-    {RegisterMetafilePlayer, UnregisterMetafilePlayer},
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #pragma once
-// Our player of enhanced metafiles, and the binding of the metafile player of the I/O
-// component (RegisterMetafilePlayer).
+// Our player of enhanced metafiles (library rs_formats_gui: it draws through the GUI part's
+// canvas), and the binding of the metafile player of the I/O component. A program that
+// imports metafiles calls RegisterMetafilePlayer once at its start; without it an import
+// fails cleanly (False, Aborting, nothing drawn).
 #include "rsmetafile.h"
 
 namespace rs {

@@ -26,6 +26,9 @@ FLOORS=(
 )
 # Programs, benchmarks and tests stand on top of everything and are not checked.
 TOP="tools bench tests cmake scripts docs build"
+# Program entries that live in a library's folder but belong to no library: like the programs
+# above they may start units of any floor (the painter binds the metafile player of formats/).
+PROGRAM_ENTRIES="app/rastrum_painter.cpp"
 
 declare -A FLOOR_OF
 for i in "${!FLOORS[@]}"; do
@@ -53,6 +56,7 @@ listing() {
   for d in "${!FLOOR_OF[@]}"; do
     [ -d "$d" ] || continue
     find "$d" -maxdepth 1 \( -name '*.h' -o -name '*.cpp' \) -print0 |
+      { grep -zvxF -f <(printf '%s\n' $PROGRAM_ENTRIES) || true; } |
       xargs -0 -r grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
       sed "s|^|I ${FLOOR_OF[$d]} $d |"
   done

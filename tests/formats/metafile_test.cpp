@@ -15,6 +15,7 @@
 #include "rastrumio.h"
 #include "rsimagecheck.h"
 #include "rsmetafile.h"
+#include "rsmetafile_emf.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsxbitmaps.h"
@@ -28,11 +29,12 @@ constexpr uint32_t kStock = 0x80000000u;
 constexpr uint32_t kNullPen = kStock | 8;
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
 
-// The settings the tests change, restored afterwards.
+// The player bound as a program binds it; the settings the tests change, restored afterwards.
 class Metafile : public FormatsStarted {
   protected:
     void SetUp() override {
         FormatsStarted::SetUp();
+        RegisterMetafilePlayer();
         TRSRastrumGlobalSettings& g = *GetGlobalSettings();
         fDpiX = g.DefaultDPIX();
         fDpiY = g.DefaultDPIY();
@@ -49,6 +51,7 @@ class Metafile : public FormatsStarted {
         g.SetMaxImageEMFSize(fSide);
         g.SetMaxImageEMFMatrixSize(fMatrix);
         SetImagePixelBudget(fBudget);
+        UnregisterMetafilePlayer();
         FormatsStarted::TearDown();
     }
 
@@ -372,6 +375,34 @@ TEST_F(Metafile, BadFilesFailCleanly) {
         EXPECT_FALSE(im.Ok);
         EXPECT_TRUE(im.Aborting);
     }
+}
+
+// A program that did not bind the player (one that only converts files) refuses the import
+// and leaves the attached image as it was.
+TEST_F(Metafile, WithoutThePlayerTheImportFailsAndDrawsNothing) {
+    UnregisterMetafilePlayer();
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(5, 4, TRSPixelFormat::rs24RGB));
+    b.Fill(static_cast<double>(0x1E140A)); // red 10, green 20, blue 30
+    TMemoryStream s;
+    const Bytes f = TEmfWriter(50, 40).Brush(1, kRed).Select(1).Rectangle(0, 0, 50, 40).Finish();
+    s.WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
+    s.SetPosition(0);
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    EXPECT_FALSE(io.ImportMetafile(s, -1, -1, false, clWhite, true));
+    EXPECT_TRUE(io.Aborting());
+    ASSERT_EQ(b.Width(), 5);
+    ASSERT_EQ(b.Height(), 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_TRUE(b.GetPixels_rs24RGB(x, y) == (TRGB{30, 20, 10})) << x << "," << y;
+    // Bound again, the same file imports.
+    RegisterMetafilePlayer();
+    TImported im;
+    Import(f, im);
+    EXPECT_TRUE(im.Ok);
+    EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(25, 20) == (TRGB{0, 0, 255}));
 }
 
 // A header asking for more pixels than the pixel budget allows fails before any raster is

@@ -12,12 +12,15 @@
 #include "formats_fuzz_start.h"
 #include "rastrumio.h"
 #include "rsmetafile.h"
+#include "rsmetafile_emf.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     rs::fuzz::StartFormatsOnce();
+    static const bool player = (RegisterMetafilePlayer(), true);
+    (void)player;
     TRSMetafile meta;
     if (!meta.LoadFromBytes(std::vector<uint8_t>(Data, Data + Size)))
         return 0;
