@@ -52,6 +52,7 @@ namespace rs {
 
 class TBitmap;
 class TRSBitmap;
+class TRSMetafile;
 class TStream;
 class TRSIOThread;
 class TRastrumIO;
@@ -459,6 +460,26 @@ class TRastrumIO : public TComponent, public IRSIOParamsOwner {
     // An image read from text: Base64 only (the others raise "Unsupported text format").
     virtual bool LoadFromText(const std::string& FileName, TRSTextFormat TextFormat);
     virtual bool LoadFromText(TStream& Stream, TRSTextFormat TextFormat);
+
+    // ---- Metafiles ----
+    // The raster size of a metafile of MetaWidth x MetaHeight for a request of Width x Height
+    // (negative: derived from the other side; 0: the metafile's own size), then bounded by the
+    // global MaxImageEMFMatrixSize (pixels) and MaxImageEMFSize (per side).
+    static void ComputeMetafileImportSize(int32_t MetaWidth, int32_t MetaHeight, int32_t Width,
+                                          int32_t Height, int32_t& NewWidth, int32_t& NewHeight,
+                                          bool MaintainAR);
+    // Rasterises the metafile into the working bitmap (rs24RGB). WithAlpha makes the area it
+    // does not draw transparent; BackgroundFill clNone means DefEMFBackgroundColor, then
+    // Background. False for an empty metafile (Aborting), both sizes 0, a raster beyond the
+    // pixel budget (Aborting) or records the player refuses (Aborting).
+    bool ImportMetafile(const TRSMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha,
+                        TColor BackgroundFill, bool MaintainAR);
+    bool ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha,
+                        TColor BackgroundFill, bool MaintainAR);
+    bool ImportMetafile(TStream& Stream, int32_t Width, int32_t Height, bool WithAlpha, TColor BackgroundFill,
+                        bool MaintainAR);
+    // The parameters of the metafile at the stream's position (its own size), nothing drawn.
+    bool MetafileParamsFromStream(TStream& Stream);
 
     // Header-only reading (parameters, no pixels). Format 0 is detected.
     virtual bool ParamsFromFile(const std::string& FileName, int32_t Format);

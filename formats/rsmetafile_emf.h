@@ -1,0 +1,17 @@
+#pragma once
+// Our player of enhanced metafiles (library rs_formats_gui: it draws through the GUI part's
+// canvas), and the binding of the metafile player of the I/O component. A program that
+// imports metafiles calls RegisterMetafilePlayer once at its start; without it an import
+// fails cleanly (False, Aborting, nothing drawn).
+#include "rsmetafile.h"
+
+namespace rs {
+
+// Plays the EMF records of Meta stretched over Target (rs32RGB); false for records whose
+// sizes or counts do not fit, or a file without its end record.
+bool PlayEMF(const TRSMetafile& Meta, TRSBitmap& Target);
+
+void RegisterMetafilePlayer();
+void UnregisterMetafilePlayer();
+
+} // namespace rs

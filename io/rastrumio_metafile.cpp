@@ -1,0 +1,174 @@
+// Metafile import of the I/O component: sizing, the raster and its transparency.
+#include <cmath>
+#include <memory>
+
+#include "rastrumio.h"
+#include "rsimagecheck.h"
+#include "rsmetafile.h"
+#include "rssettings.h"
+#include "rsstreams.h"
+#include "rsutils_sys.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+
+namespace {
+
+// Undrawn pixels keep this colour when the transparent area is wanted.
+constexpr TRGBA kMetafileKey{253, 254, 255, 0}; // blue, green, red, alpha
+
+void SetMetafileParams(TIOParams& P, const TRSMetafile& Meta, int32_t Width, int32_t Height) {
+    const TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    P.ResetInfo({});
+    P.SetFileName("");
+    P.SetFileType(Meta.IsWMF() ? 9 : 10);
+    P.SetBitsPerSample(8);
+    P.SetSamplesPerPixel(3);
+    P.SetWidth(Width);
+    P.SetHeight(Height);
+    P.SetOriginalWidth(Width);
+    P.SetOriginalHeight(Height);
+    P.SetImageCount(1);
+    P.SetDpiX(g.DefaultDPIX());
+    P.SetDpiY(g.DefaultDPIY());
+    P.FreeColorMap();
+}
+
+} // namespace
+
+void TRastrumIO::ComputeMetafileImportSize(int32_t MetaWidth, int32_t MetaHeight, int32_t Width,
+                                           int32_t Height, int32_t& NewWidth, int32_t& NewHeight,
+                                           bool MaintainAR) {
+    ResolveRequestedSize(MetaWidth, MetaHeight, Width, Height, MaintainAR, NewWidth, NewHeight);
+    const TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    const int64_t matrix = g.MaxImageEMFMatrixSize();
+    int64_t w = NewWidth, h = NewHeight;
+    if (matrix > 0 && w * h > matrix) {
+        const double f =
+            std::sqrt(static_cast<double>(w) * static_cast<double>(h) / static_cast<double>(matrix));
+        w = static_cast<int64_t>(static_cast<double>(w) / f);
+        h = static_cast<int64_t>(static_cast<double>(h) / f);
+    }
+    const int64_t side = g.MaxImageEMFSize();
+    if (side > 0 && (w > side || h > side)) {
+        if (w >= h) {
+            h = side * h / w;
+            w = side;
+        } else {
+            w = side * w / h;
+            h = side;
+        }
+    }
+    NewWidth = static_cast<int32_t>(w);
+    NewHeight = static_cast<int32_t>(h);
+}
+
+bool TRastrumIO::ImportMetafile(const TRSMetafile& Meta, int32_t Width, int32_t Height, bool WithAlpha,
+                                TColor BackgroundFill, bool MaintainAR) {
+    fAborting = false;
+    if (Meta.Width() <= 0 || Meta.Height() <= 0) {
+        fAborting = true;
+        return false;
+    }
+    if (Width == 0 && Height == 0)
+        return false;
+    if (!PrepareBitmap({}))
+        return false;
+    if (BackgroundFill == clNone)
+        BackgroundFill = GetGlobalSettings()->DefEMFBackgroundColor();
+    if (BackgroundFill == clNone)
+        BackgroundFill = Background();
+    Params().ResetInfo({});
+    int32_t w = 0, h = 0;
+    ComputeMetafileImportSize(Meta.Width(), Meta.Height(), Width, Height, w, h, MaintainAR);
+    TRSImageHeader header;
+    header.Width = w;
+    header.Height = h;
+    header.BitsPerPixel = 32;
+    header.Compression = TRSCompressionKind::ckUnbounded;
+    const TRSMetafilePlayer& play = MetafilePlayer();
+    if (!play || CheckImageHeader(header, -1).Result != TRSReadResult::irOK) {
+        fAborting = true;
+        return false;
+    }
+    auto raster = std::make_unique<TRSBitmap>();
+    if (!raster->Allocate(w, h, TRSPixelFormat::rs32RGB)) {
+        fAborting = true;
+        return false;
+    }
+    SetMetafileParams(Params(), Meta, w, h);
+    const TRGB back = ColorToTRGB(BackgroundFill);
+    raster->Fill(WithAlpha ? kMetafileKey : TRGBA{back.b, back.g, back.r, 255});
+    if (!play(Meta, *raster))
+        fAborting = true;
+    if (WithAlpha) {
+        for (int32_t y = 0; y < h; ++y) {
+            auto* row = static_cast<TRGBA*>(raster->GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x) {
+                TRGBA& p = row[x];
+                if (p.r == kMetafileKey.r && p.g == kMetafileKey.g && p.b == kMetafileKey.b)
+                    p = {back.b, back.g, back.r, 0};
+                else
+                    p.a = 255;
+            }
+        }
+        raster->SynchronizeRGBA(true, true);
+    } else {
+        raster->SetPixelFormat(TRSPixelFormat::rs24RGB);
+    }
+    fRSBitmap->AssignEx(raster.get(), false);
+    if (!WithAlpha)
+        fRSBitmap->RemoveAlphaChannel(false, clBlack);
+    Update();
+    ClearModified(false);
+    return !fAborting;
+}
+
+// Loads the metafile with Load, imports it, names the parameters' file FileName; the image-loaded
+// and finish notifications follow also when an exception passes.
+namespace {
+template <class TLoad>
+bool ImportLoadedMetafile(TRastrumIO& IO, TLoad Load, const std::string& FileName, int32_t Width,
+                          int32_t Height, bool WithAlpha, TColor BackgroundFill, bool MaintainAR) {
+    bool result = false;
+    try {
+        TRSMetafile meta;
+        Load(meta);
+        result = IO.ImportMetafile(meta, Width, Height, WithAlpha, BackgroundFill, MaintainAR);
+        IO.Params().SetFileName(FileName);
+    } catch (...) {
+        IO.NotifyImageLoaded();
+        IO.NotifyFinishWork();
+        throw;
+    }
+    IO.NotifyImageLoaded();
+    IO.NotifyFinishWork();
+    return result;
+}
+} // namespace
+
+bool TRastrumIO::ImportMetafile(const std::string& FileName, int32_t Width, int32_t Height, bool WithAlpha,
+                                TColor BackgroundFill, bool MaintainAR) {
+    return ImportLoadedMetafile(
+        *this, [&](TRSMetafile& M) { M.LoadFromFile(FileName); }, FileName, Width, Height, WithAlpha,
+        BackgroundFill, MaintainAR);
+}
+
+bool TRastrumIO::ImportMetafile(TStream& Stream, int32_t Width, int32_t Height, bool WithAlpha,
+                                TColor BackgroundFill, bool MaintainAR) {
+    return ImportLoadedMetafile(
+        *this, [&](TRSMetafile& M) { M.LoadFromStream(Stream); }, "", Width, Height, WithAlpha,
+        BackgroundFill, MaintainAR);
+}
+
+bool TRastrumIO::MetafileParamsFromStream(TStream& Stream) {
+    TRSMetafile meta;
+    if (!meta.LoadFromStream(Stream) || meta.Width() <= 0 || meta.Height() <= 0) {
+        fAborting = true;
+        return false;
+    }
+    SetMetafileParams(Params(), meta, meta.Width(), meta.Height());
+    return true;
+}
+
+} // namespace rs

@@ -1,0 +1,422 @@
+// Metafile import: the raster size rules, header sizing, enhanced metafiles written record by
+// record and played against the geometry they describe (fills exact, edges within a pixel),
+// transparency, and bad files failing cleanly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats_started.h"
+#include "fuzz_seeds.h"
+#include "metafile_writer.h"
+#include "rastrumio.h"
+#include "rsimagecheck.h"
+#include "rsmetafile.h"
+#include "rsmetafile_emf.h"
+#include "rssettings.h"
+#include "rsstreams.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+namespace metafile_test {
+
+using namespace rs::test;
+
+constexpr uint32_t kStock = 0x80000000u;
+constexpr uint32_t kNullPen = kStock | 8;
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+
+// The player bound as a program binds it; the settings the tests change, restored afterwards.
+class Metafile : public FormatsStarted {
+  protected:
+    void SetUp() override {
+        FormatsStarted::SetUp();
+        RegisterMetafilePlayer();
+        TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+        fDpiX = g.DefaultDPIX();
+        fDpiY = g.DefaultDPIY();
+        fSide = g.MaxImageEMFSize();
+        fMatrix = g.MaxImageEMFMatrixSize();
+        fBudget = ImagePixelBudget();
+        g.SetDefaultDPIX(254);
+        g.SetDefaultDPIY(254);
+    }
+    void TearDown() override {
+        TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+        g.SetDefaultDPIX(fDpiX);
+        g.SetDefaultDPIY(fDpiY);
+        g.SetMaxImageEMFSize(fSide);
+        g.SetMaxImageEMFMatrixSize(fMatrix);
+        SetImagePixelBudget(fBudget);
+        UnregisterMetafilePlayer();
+        FormatsStarted::TearDown();
+    }
+
+    int32_t fDpiX = 0, fDpiY = 0, fSide = 0, fMatrix = 0;
+    int64_t fBudget = 0;
+};
+
+// The imported image of Bytes at its own size on white.
+struct TImported {
+    bool Ok = false;
+    bool Aborting = false;
+    TRSBitmap Bitmap;
+};
+
+// Width and Height -1: the metafile's own size.
+void Import(const Bytes& B, TImported& Out, int32_t W = -1, int32_t H = -1, bool WithAlpha = false) {
+    TMemoryStream s;
+    s.WriteBuffer(B.data(), static_cast<int64_t>(B.size()));
+    s.SetPosition(0);
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&Out.Bitmap);
+    Out.Ok = io.ImportMetafile(s, W, H, WithAlpha, clWhite, true);
+    Out.Aborting = io.Aborting();
+}
+
+// --- Sizing -------------------------------------------------------------------------------
+
+TEST_F(Metafile, ImportSizeFollowsTheRequestAndTheLimits) {
+    struct Case {
+        int32_t MetaW, MetaH, W, H;
+        bool AR;
+        int32_t Side, Matrix, WantW, WantH;
+    } cases[] = {
+        {400, 200, -1, 300, false, 8000, 64000000, 600, 300},
+        {400, 200, 300, -1, false, 8000, 64000000, 300, 150},
+        {400, 200, 1000, 1000, true, 8000, 64000000, 1000, 500},
+        {400, 200, 1000, 1000, false, 8000, 64000000, 1000, 1000},
+        {400, 200, 2000, 1000, false, 500, 64000000, 500, 250},
+        {400, 200, 200, 200, false, 8000, 10000, 100, 100},
+        {400, 200, 100, 0, false, 8000, 64000000, 400, 200},     // one side 0: own size
+        {400, 200, 0, 0, false, 8000, 64000000, 400, 200},       // both 0: own size
+        {300, 900, 0, 0, false, 600, 64000000, 200, 600},        // the taller side bounded
+        {70000, 70000, 0, 0, false, 8000, 64000000, 8000, 8000}, // a huge header, bounded
+    };
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.MetaW) + "x" + std::to_string(c.MetaH) + " asked " +
+                     std::to_string(c.W) + "x" + std::to_string(c.H));
+        g.SetMaxImageEMFSize(c.Side);
+        g.SetMaxImageEMFMatrixSize(c.Matrix);
+        int32_t w = -5, h = -5;
+        TRastrumIO::ComputeMetafileImportSize(c.MetaW, c.MetaH, c.W, c.H, w, h, c.AR);
+        EXPECT_EQ(w, c.WantW);
+        EXPECT_EQ(h, c.WantH);
+    }
+}
+
+// The picture's size comes from the EMF frame or the placeable WMF box at the default
+// resolution; EMF+-only files and bytes that are no metafile hold nothing.
+TEST_F(Metafile, HeaderSizes) {
+    TRSMetafile m;
+    ASSERT_TRUE(m.LoadFromBytes(TEmfWriter(400, 200).Finish()));
+    EXPECT_TRUE(m.IsEMF());
+    EXPECT_EQ(m.Width(), 400);
+    EXPECT_EQ(m.Height(), 200);
+
+    Bytes wmf; // placeable: box 0,0 .. 1440,720 in 1440 units an inch, then a bare header
+    Put32(wmf, 0x9AC6CDD7);
+    Put16(wmf, 0);
+    for (int v : {0, 0, 1440, 720, 1440})
+        Put16(wmf, static_cast<uint32_t>(v));
+    Put32(wmf, 0);
+    Put16(wmf, 0);
+    for (int v : {1, 9, 0x300})
+        Put16(wmf, static_cast<uint32_t>(v));
+    Put32(wmf, 12);
+    Put16(wmf, 0);
+    Put32(wmf, 3);
+    Put16(wmf, 0);
+    Put32(wmf, 3); // end record
+    Put16(wmf, 0);
+    ASSERT_TRUE(m.LoadFromBytes(wmf));
+    EXPECT_TRUE(m.IsWMF());
+    EXPECT_EQ(m.Width(), 254);
+    EXPECT_EQ(m.Height(), 127);
+
+    // An EMF+ header comment: dual files play, EMF+-only ones are refused.
+    auto plus = [](uint16_t Flags) {
+        Bytes c;
+        Put32(c, 28);         // data size
+        Put32(c, 0x2B464D45); // "EMF+"
+        Put16(c, 0x4001);
+        Put16(c, Flags);
+        Put32(c, 28);
+        Put32(c, 16);
+        Put32(c, 0xDBC01002);
+        Put32(c, 0);
+        Put32(c, 96);
+        return TEmfWriter(10, 10).Raw(70, c).Finish();
+    };
+    EXPECT_TRUE(m.LoadFromBytes(plus(1)));
+    EXPECT_FALSE(m.LoadFromBytes(plus(0)));
+    EXPECT_FALSE(m.LoadFromBytes({'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(m.LoadFromBytes({}));
+    EXPECT_EQ(m.Width(), 0);
+}
+
+// --- Playing against the geometry ---------------------------------------------------------
+
+// The pixels of B against a shape: Inside (x, y) of a pixel centre gives the signed distance
+// to the shape's edge in pixels (positive inside). Pixels more than a pixel inside must be
+// Fill exactly, more than a pixel outside Back exactly; returns how many lie in between.
+int CheckShape(TRSBitmap& B, const std::function<double(double, double)>& Inside, TRGB Fill, TRGB Back) {
+    int edge = 0;
+    for (int y = 0; y < B.Height(); ++y)
+        for (int x = 0; x < B.Width(); ++x) {
+            const double dist = Inside(x + 0.5, y + 0.5);
+            const TRGB p = B.GetPixels_rs24RGB(x, y);
+            if (dist > 1.0) {
+                EXPECT_TRUE(p == Fill) << "inside at " << x << "," << y;
+            } else if (dist < -1.0) {
+                EXPECT_TRUE(p == Back) << "outside at " << x << "," << y;
+            } else {
+                ++edge;
+            }
+        }
+    return edge;
+}
+
+double BoxDistance(double x, double y, double l, double t, double r, double b) {
+    return std::min(std::min(x - l, r - x), std::min(y - t, b - y));
+}
+
+TEST_F(Metafile, ShapesLandWhereTheirCoordinatesSay) {
+    const TRGB red{0, 0, 255}, white{255, 255, 255};
+    struct Case {
+        const char* Name;
+        Bytes File;
+        std::function<double(double, double)> Inside;
+    } cases[] = {
+        {"rectangle",
+         TEmfWriter(100, 80).Brush(1, kRed).Select(1).Select(kNullPen).Rectangle(10, 20, 60, 70).Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+        {"polygon",
+         TEmfWriter(100, 80)
+             .Brush(1, kRed)
+             .Select(1)
+             .Select(kNullPen)
+             .Poly16(86, {{5, 5}, {90, 5}, {5, 70}})
+             .Finish(),
+         [](double x, double y) {
+             // the triangle's hypotenuse x / 85 + y / 65 = 1 (shifted by 5)
+             const double h = (1 - (x - 5) / 85 - (y - 5) / 65) / std::hypot(1 / 85.0, 1 / 65.0);
+             return std::min({x - 5, y - 5, h});
+         }},
+        {"ellipse",
+         TEmfWriter(100, 80).Brush(1, kRed).Select(1).Select(kNullPen).Ellipse(20, 10, 80, 70).Finish(),
+         [](double x, double y) { return 30 - std::hypot(x - 50, y - 40); }},
+        {"scaled twice by the world transform",
+         TEmfWriter(100, 80)
+             .World(2, 0, 0, 2, 0, 0)
+             .Brush(1, kRed)
+             .Select(1)
+             .Select(kNullPen)
+             .Rectangle(5, 5, 30, 25)
+             .Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 10, 60, 50); }},
+        {"window mapped onto the viewport",
+         TEmfWriter(100, 80)
+             .Rec(17, {8}) // anisotropic
+             .Rec(9, {1000, 1000})
+             .Rec(11, {100, 80})
+             .Brush(1, kRed)
+             .Select(1)
+             .Select(kNullPen)
+             .Rectangle(100, 250, 500, 750)
+             .Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 50, 60); }},
+        {"state restored by the saved context",
+         TEmfWriter(100, 80)
+             .Brush(1, kRed)
+             .Select(1)
+             .Select(kNullPen)
+             .Rec(33, {})
+             .World(3, 0, 0, 3, 0, 0)
+             .Select(kStock | 4) // black brush
+             .Rec(34, {uint32_t(-1)})
+             .Rectangle(10, 20, 60, 70)
+             .Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+        {"an unknown record skipped by its size",
+         TEmfWriter(100, 80)
+             .Rec(0x7777, {1, 2, 3})
+             .Brush(1, kRed)
+             .Select(1)
+             .Select(kNullPen)
+             .Rectangle(10, 20, 60, 70)
+             .Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+        {"a filled path",
+         TEmfWriter(100, 80)
+             .Brush(1, kRed)
+             .Select(1)
+             .Select(kNullPen)
+             .Rec(59, {})
+             .Rec(27, {10, 20})
+             .Poly16(89, {{60, 20}, {60, 70}, {10, 70}})
+             .Rec(61, {})
+             .Rec(60, {})
+             .Rec(62, {0, 0, 100, 80})
+             .Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFuzzSeed("emf", std::string(c.Name) + ".emf", c.File);
+        TImported im;
+        Import(c.File, im);
+        ASSERT_TRUE(im.Ok);
+        ASSERT_EQ(im.Bitmap.Width(), 100);
+        ASSERT_EQ(im.Bitmap.Height(), 80);
+        const int edge = CheckShape(im.Bitmap, c.Inside, red, white);
+        RecordProperty(std::string("edge pixels ") + c.Name, edge);
+    }
+}
+
+// Lines and outlines: a 3-pixel blue stroke covers its own band and leaves the rest alone.
+TEST_F(Metafile, StrokesFollowThePen) {
+    const Bytes f = TEmfWriter(100, 80)
+                        .Pen(1, 0, 3, kBlue)
+                        .Select(1)
+                        .Rec(27, {10, 40})
+                        .Rec(54, {90, 40})
+                        .Poly16(87, {{20, 10}, {20, 70}})
+                        .Finish();
+    WriteFuzzSeed("emf", "strokes.emf", f);
+    TImported im;
+    Import(f, im);
+    ASSERT_TRUE(im.Ok);
+    const int edge = CheckShape(
+        im.Bitmap,
+        [](double x, double y) {
+            const double h = std::min(1.5 - std::abs(y - 40), std::min(x - 10, 90 - x));
+            const double v = std::min(1.5 - std::abs(x - 20), std::min(y - 10, 70 - y));
+            return std::max(h, v) + 0.5; // only the centre line counts as inside
+        },
+        TRGB{255, 0, 0}, TRGB{255, 255, 255});
+    EXPECT_GT(edge, 0);
+}
+
+// Sizes: the file at twice its size draws the same shape twice as large; the parameters
+// describe the raster.
+TEST_F(Metafile, ImportAtAnotherSizeAndItsParameters) {
+    const Bytes f =
+        TEmfWriter(100, 80).Brush(1, kRed).Select(1).Select(kNullPen).Rectangle(10, 20, 60, 70).Finish();
+    TMemoryStream s;
+    s.WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
+    s.SetPosition(0);
+    TRSBitmap b;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    ASSERT_TRUE(io.ImportMetafile(s, 200, -1, false, clWhite, true));
+    ASSERT_EQ(b.Width(), 200);
+    ASSERT_EQ(b.Height(), 160);
+    EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
+    CheckShape(
+        b, [](double x, double y) { return BoxDistance(x, y, 20, 40, 120, 140); }, TRGB{0, 0, 255},
+        TRGB{255, 255, 255});
+    EXPECT_EQ(io.Params().FileType(), 10);
+    EXPECT_EQ(io.Params().Width(), 200);
+    EXPECT_EQ(io.Params().OriginalHeight(), 160);
+    EXPECT_EQ(io.Params().ImageCount(), 1);
+    EXPECT_EQ(io.Params().DpiX(), 254);
+    EXPECT_EQ(io.Params().FileName(), "");
+
+    s.SetPosition(0);
+    TRastrumIO params;
+    ASSERT_TRUE(params.MetafileParamsFromStream(s));
+    EXPECT_EQ(params.Params().Width(), 100);
+    EXPECT_EQ(params.Params().Height(), 80);
+}
+
+// With transparency the undrawn area gets alpha 0 and the drawn one 255.
+TEST_F(Metafile, UndrawnAreaBecomesTransparent) {
+    const Bytes f =
+        TEmfWriter(100, 100).Brush(1, kRed).Select(1).Select(kNullPen).Ellipse(20, 20, 80, 80).Finish();
+    TImported im;
+    Import(f, im, -1, -1, true);
+    ASSERT_TRUE(im.Ok);
+    ASSERT_TRUE(im.Bitmap.HasAlphaChannel());
+    TRSBitmap* a = im.Bitmap.AlphaChannel();
+    for (auto [x, y] : {std::pair{1, 1}, {98, 1}, {1, 98}, {98, 98}})
+        EXPECT_EQ(a->GetPixels_rs8(x, y), 0) << x << "," << y;
+    EXPECT_EQ(a->GetPixels_rs8(50, 50), 255);
+    EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(50, 50) == (TRGB{0, 0, 255}));
+}
+
+// --- Bad files ----------------------------------------------------------------------------
+
+TEST_F(Metafile, BadFilesFailCleanly) {
+    const Bytes good =
+        TEmfWriter(50, 40).Brush(1, kRed).Select(1).Poly16(86, {{1, 1}, {30, 1}, {1, 30}}).Finish();
+    const size_t poly = good.size() - 20 - 24; // the polygon record (before the end record)
+    struct Case {
+        const char* Name;
+        Bytes File;
+    } cases[] = {
+        {"no end record", TEmfWriter(50, 40).Brush(1, kRed).Finish(false)},
+        {"record size beyond the file", Patched32(good, 88 + 4, 0x7FFFFFF0)},
+        {"record size not a multiple of four", Patched32(good, 88 + 4, 22)},
+        {"record size below eight", Patched32(good, 88 + 4, 4)},
+        {"point count beyond the record", Patched32(good, poly + 24, 0x40000000)},
+        {"truncated", Bytes(good.begin(), good.begin() + static_cast<long>(good.size()) - 30)},
+        {"zero frame", Patched32(Patched32(good, 32, 0), 36, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFuzzSeed("emf", std::string("bad ") + c.Name + ".emf", c.File);
+        TImported im;
+        Import(c.File, im);
+        EXPECT_FALSE(im.Ok);
+        EXPECT_TRUE(im.Aborting);
+    }
+}
+
+// A program that did not bind the player (one that only converts files) refuses the import
+// and leaves the attached image as it was.
+TEST_F(Metafile, WithoutThePlayerTheImportFailsAndDrawsNothing) {
+    UnregisterMetafilePlayer();
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(5, 4, TRSPixelFormat::rs24RGB));
+    b.Fill(static_cast<double>(0x1E140A)); // red 10, green 20, blue 30
+    TMemoryStream s;
+    const Bytes f = TEmfWriter(50, 40).Brush(1, kRed).Select(1).Rectangle(0, 0, 50, 40).Finish();
+    s.WriteBuffer(f.data(), static_cast<int64_t>(f.size()));
+    s.SetPosition(0);
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    EXPECT_FALSE(io.ImportMetafile(s, -1, -1, false, clWhite, true));
+    EXPECT_TRUE(io.Aborting());
+    ASSERT_EQ(b.Width(), 5);
+    ASSERT_EQ(b.Height(), 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_TRUE(b.GetPixels_rs24RGB(x, y) == (TRGB{30, 20, 10})) << x << "," << y;
+    // Bound again, the same file imports.
+    RegisterMetafilePlayer();
+    TImported im;
+    Import(f, im);
+    EXPECT_TRUE(im.Ok);
+    EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(25, 20) == (TRGB{0, 0, 255}));
+}
+
+// A header asking for more pixels than the pixel budget allows fails before any raster is
+// made; the limits of the settings bound it otherwise.
+TEST_F(Metafile, HugeRasterIsRefused) {
+    TRSRastrumGlobalSettings& g = *GetGlobalSettings();
+    g.SetMaxImageEMFSize(0);
+    g.SetMaxImageEMFMatrixSize(0);
+    SetImagePixelBudget(1 << 20);
+    TImported im;
+    Import(TEmfWriter(30000, 30000).Finish(), im);
+    EXPECT_FALSE(im.Ok);
+    EXPECT_TRUE(im.Aborting);
+}
+
+} // namespace metafile_test
+} // namespace rs

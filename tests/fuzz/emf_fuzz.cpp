@@ -1,0 +1,34 @@
+// libFuzzer target for metafiles: the input is read as a metafile and, when it holds one,
+// imported by the I/O component at a small size (the player walks every record). Nothing
+// may crash; a successful import must give a picture of the asked size.
+//
+// Build and run: see tests/fuzz/CMakeLists.txt (target emf_fuzz, seeds in corpus/emf).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "classes.h"
+#include "formats_fuzz_start.h"
+#include "rastrumio.h"
+#include "rsmetafile.h"
+#include "rsmetafile_emf.h"
+#include "rsxbitmaps.h"
+
+using namespace rs;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    rs::fuzz::StartFormatsOnce();
+    static const bool player = (RegisterMetafilePlayer(), true);
+    (void)player;
+    TRSMetafile meta;
+    if (!meta.LoadFromBytes(std::vector<uint8_t>(Data, Data + Size)))
+        return 0;
+    TRSBitmap b;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    if (io.ImportMetafile(meta, 64, 48, (Size & 1) != 0, clWhite, false) &&
+        (b.Width() != 64 || b.Height() != 48))
+        std::abort();
+    return 0;
+}
