@@ -45,7 +45,7 @@ bool LoadSub(const TRSTIFFIFDReader& Parent, uint16_t Tag, TRSTIFFIFDReader& Sub
     return offset >= 8 && Sub.ReadIFD(0, offset, count) && Sub.NumTags > 0;
 }
 
-std::string TextOf(const std::string& Bytes) {
+std::string QueryTextOf(const std::string& Bytes) {
     return IsValidUTF8(Bytes) ? Bytes : Win1252ToUTF8(Bytes);
 }
 
@@ -118,10 +118,10 @@ TRSMetaValue ValueOf(const TRSTIFFIFDReader& R, uint16_t Tag, bool MainDir, bool
         } else if (ExifDir && Tag == exiffield::kUserComment && bytes.size() >= 8 &&
                    bytes.compare(0, 8, std::string("ASCII\0\0\0", 8)) == 0) {
             v.Type = MT::mtText;
-            v.Text = TextOf(bytes.substr(8));
+            v.Text = QueryTextOf(bytes.substr(8));
         } else if (type == MT::mtText) {
             v.Type = MT::mtText;
-            v.Text = TextOf(bytes);
+            v.Text = QueryTextOf(bytes);
         } else {
             v.Type = MT::mtBlob;
             v.Bytes.assign(bytes.begin(), bytes.end());

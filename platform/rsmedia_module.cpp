@@ -27,7 +27,7 @@ namespace rs {
 namespace {
 
 constexpr int kIOBufferSize = 64 * 1024;
-constexpr int kMaxSide = 32767;
+constexpr int kMaxFrameSide = 32767;
 
 // Where the bytes of a container come from or go to.
 struct TByteSource {
@@ -238,7 +238,7 @@ struct TReader {
     }
 
     bool SizeAllowed(int64_t W, int64_t H) const {
-        return W > 0 && H > 0 && W <= kMaxSide && H <= kMaxSide && W * H <= MaxPixels;
+        return W > 0 && H > 0 && W <= kMaxFrameSide && H <= kMaxFrameSide && W * H <= MaxPixels;
     }
 
     bool Open() {
@@ -637,7 +637,7 @@ int32_t CreateWriter(TWriter& W, int Handle, const std::string& FourCC, int32_t 
     W.Choice = FindEncoder(FourCC, &W.Codec);
     if (!W.Choice)
         return RS_MEDIA_NOCOMPRESSOR;
-    if (RateNum <= 0 || RateDen <= 0 || Width <= 0 || Height <= 0 || Width > kMaxSide || Height > kMaxSide)
+    if (RateNum <= 0 || RateDen <= 0 || Width <= 0 || Height <= 0 || Width > kMaxFrameSide || Height > kMaxFrameSide)
         return RS_MEDIA_UNSUPPORTED;
     W.Rate = AVRational{RateNum, RateDen};
     W.Width = Width;
