@@ -637,7 +637,8 @@ int32_t CreateWriter(TWriter& W, int Handle, const std::string& FourCC, int32_t 
     W.Choice = FindEncoder(FourCC, &W.Codec);
     if (!W.Choice)
         return RS_MEDIA_NOCOMPRESSOR;
-    if (RateNum <= 0 || RateDen <= 0 || Width <= 0 || Height <= 0 || Width > kMaxFrameSide || Height > kMaxFrameSide)
+    if (RateNum <= 0 || RateDen <= 0 || Width <= 0 || Height <= 0 || Width > kMaxFrameSide ||
+        Height > kMaxFrameSide)
         return RS_MEDIA_UNSUPPORTED;
     W.Rate = AVRational{RateNum, RateDen};
     W.Width = Width;
