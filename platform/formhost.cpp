@@ -426,9 +426,7 @@ TModalResult TFormHost::ShowModal() {
         return TModalResult::mrCancel; // nobody could answer
 
     QDialog dlg;
-    dlg.setWindowTitle(QString::fromStdString(Caption));
-    dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+    TModalGuard::PrepareDialog(dlg, Caption);
     dlg.setSizeGripEnabled(true);
     if (Font)
         dlg.setFont(ToQFont(*Font));

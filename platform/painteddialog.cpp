@@ -85,9 +85,7 @@ TModalResult TPaintedDialog::ShowModal() {
         return TModalResult::mrCancel; // nobody could answer
 
     QDialog dlg;
-    dlg.setWindowTitle(QString::fromStdString(Caption));
-    dlg.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    TModalGuard::PrepareDialog(dlg, Caption, Qt::MSWindowsFixedSizeDialogHint);
     dlg.setFixedSize(std::max(ClientWidth, 1), std::max(ClientHeight, 1));
     auto* area = new TPaintArea(*this, &dlg);
     area->setGeometry(0, 0, std::max(ClientWidth, 1), std::max(ClientHeight, 1));
