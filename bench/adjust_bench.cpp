@@ -18,7 +18,7 @@
 #include "rastrumproc.h"
 
 namespace rs::bench {
-namespace {
+namespace adjust_bench {
 
 void Refresh(TRSBitmap& B) {
     KeepInMemory(B);
@@ -60,5 +60,5 @@ const int kProcessRows = RegisterProcessRows({
     TProcessOp("copy_vips", "").WithVips({"copy"}).WithMagick({"-strip"}),
 });
 
-} // namespace
+} // namespace adjust_bench
 } // namespace rs::bench

@@ -11,7 +11,7 @@
 
 using namespace rs;
 
-namespace {
+namespace bitmap_pixels_bench {
 
 constexpr int32_t kW = 4000;
 constexpr int32_t kH = 3000;
@@ -100,4 +100,4 @@ void BM_Reference_ReverseRows24(benchmark::State& st) {
 }
 BENCHMARK(BM_Reference_ReverseRows24);
 
-} // namespace
+} // namespace bitmap_pixels_bench

@@ -11,7 +11,7 @@
 
 using namespace rs;
 
-namespace {
+namespace bitmap_storage_bench {
 
 constexpr int32_t kSide = 10000;
 
@@ -84,10 +84,10 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-} // namespace
-
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_File)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRowsMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRowsFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace bitmap_storage_bench

@@ -14,7 +14,7 @@
 
 using namespace rs;
 
-namespace {
+namespace blend_bench {
 
 constexpr int32_t kW = 6000;
 constexpr int32_t kH = 4000;
@@ -120,9 +120,9 @@ void FewOps(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-} // namespace
-
 BENCHMARK(BM_CopyRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendRow)->Apply(Ops);
 BENCHMARK(BM_BlendRowWeighted)->Apply(FewOps);
 BENCHMARK(BM_BlendPixelLoop)->Apply(FewOps);
+
+} // namespace blend_bench

@@ -29,7 +29,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace blur_bench {
 
 constexpr double kSigma = 3.0;
 
@@ -114,4 +114,4 @@ const int kProcessRows = RegisterProcessRows({
     TProcessOp("gaussblur3_minampl0.001", "").WithVips({"gaussblur", "3", "--min-ampl", "0.001"}),
 });
 
-} // namespace
+} // namespace blur_bench

@@ -21,7 +21,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace bmp_bench {
 
 // The components run for the whole program (the writer's conversions need them).
 void Start() {
@@ -107,4 +107,4 @@ BENCHMARK_CAPTURE(BM_ReadBMP, bits8_rle, 8, true)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_WriteBMP, bits8, 8, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_WriteBMP, bits8_rle, 8, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace bmp_bench

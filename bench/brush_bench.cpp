@@ -29,7 +29,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace brush_bench {
 
 constexpr int32_t kBrushClientW = 1920, kBrushClientH = 1080;
 constexpr int32_t kBrushMove = 20;
@@ -191,4 +191,4 @@ BENCHMARK(BM_BrushEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QPainterDabs, soft100, TBrushKind::Soft)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QPainterDabs, textured300, TBrushKind::Textured)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace brush_bench

@@ -15,7 +15,7 @@
 
 using namespace rs;
 
-namespace {
+namespace bufstreams_bench {
 
 constexpr int64_t kFileSize = 8 << 20;
 
@@ -114,4 +114,4 @@ void BM_HashStream(benchmark::State& st) {
 }
 BENCHMARK(BM_HashStream)->Arg(CALG_MD5)->Arg(CALG_SHA1)->Arg(CALG_SHA_256)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bufstreams_bench

@@ -6,7 +6,7 @@
 #include "graphics.h"
 #include "rsgdiplus.h"
 
-namespace {
+namespace canvas_draw_bench {
 
 using namespace rs;
 
@@ -44,4 +44,4 @@ void BM_Canvas_GradientFill(benchmark::State& state) {
 }
 BENCHMARK(BM_Canvas_GradientFill);
 
-} // namespace
+} // namespace canvas_draw_bench

@@ -9,7 +9,7 @@
 #include "rsconvertcolor.h"
 #include "rssettings.h"
 
-namespace {
+namespace cmyk_bench {
 
 constexpr int32_t kWidth = 4096;
 
@@ -58,4 +58,4 @@ void Memcpy(benchmark::State& state) {
 }
 BENCHMARK(Memcpy);
 
-} // namespace
+} // namespace cmyk_bench

@@ -23,7 +23,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace convert_bench {
 
 // The source in format Pf: the shared rs24RGB image, other formats made from it by the
 // conversion itself.
@@ -134,4 +134,4 @@ const int kProcessRows = RegisterProcessRows({
     TProcessOp("grey_vips_own_weights", "").Output("pgm").WithVips({"colourspace", "b-w"}),
 });
 
-} // namespace
+} // namespace convert_bench

@@ -12,7 +12,7 @@
 
 using namespace rs;
 
-namespace {
+namespace dib_bench {
 
 constexpr int32_t kW = 1920;
 constexpr int32_t kH = 1080;
@@ -117,4 +117,4 @@ void BM_DecodeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFrame)->Arg(0)->Arg(1)->Arg(2);
 
-} // namespace
+} // namespace dib_bench

@@ -11,7 +11,7 @@
 
 using namespace rs;
 
-namespace {
+namespace dictionary_bench {
 
 // A flat object of N entries mixing strings, integers, doubles and a nested object.
 std::string MakeJSON(int N) {
@@ -109,4 +109,4 @@ void BM_ByteArrayAddByte(benchmark::State& state) {
 }
 BENCHMARK(BM_ByteArrayAddByte);
 
-} // namespace
+} // namespace dictionary_bench

@@ -27,7 +27,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace filters_bench {
 
 void BM_Filter(benchmark::State& state, const std::function<void(TRastrumProc&)>& Op) {
     const int32_t threads = Threads(state.range(0));
@@ -73,4 +73,4 @@ const int kProcessRows = RegisterProcessRows({
     TProcessOp("sharpen", "").WithVips({"sharpen"}).WithMagick({"-unsharp", "0x2+1.0+0"}),
 });
 
-} // namespace
+} // namespace filters_bench

@@ -6,7 +6,7 @@
 #include "bench_common.h"
 #include "graphics.h"
 
-namespace {
+namespace graphics_bench {
 
 using namespace rs;
 
@@ -86,4 +86,4 @@ void BM_Graphics_PixelFormat_24_to_8(benchmark::State& state) {
 }
 BENCHMARK(BM_Graphics_PixelFormat_24_to_8);
 
-} // namespace
+} // namespace graphics_bench

@@ -29,7 +29,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace jpeg_bench {
 
 void Start() {
     static const bool started = [] {
@@ -157,8 +157,8 @@ void BM_EncodeLibraryAlone(benchmark::State& state) {
     state.counters["threads"] = 1;
 }
 
-} // namespace
-
 BENCHMARK(BM_DecodeToBitmap)->ArgName("scale")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeFromBitmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeLibraryAlone)->Unit(benchmark::kMillisecond);
+
+} // namespace jpeg_bench

@@ -21,7 +21,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace jpegtransform_bench {
 
 // The source JPEG (cjpeg from the shared PPM), made once; empty when cjpeg is missing.
 const std::string& SourceJpeg() {
@@ -104,8 +104,6 @@ void BM_Jpegtran(benchmark::State& state) {
     state.counters["threads"] = 1;
 }
 
-} // namespace
-
 BENCHMARK(BM_Transform)
     ->Name("Transform")
     ->ArgName("code")
@@ -131,3 +129,5 @@ BENCHMARK(BM_Jpegtran)
     ->Arg(7)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+} // namespace jpegtransform_bench

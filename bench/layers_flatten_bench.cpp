@@ -54,7 +54,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace layers_flatten_bench {
 
 constexpr int32_t kLayerW = 4000, kLayerH = 3000;
 constexpr double kOpacity = 0.7;
@@ -400,4 +400,4 @@ BENCHMARK(BM_Repaint)
     ->Args({100, 0})
     ->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace layers_flatten_bench

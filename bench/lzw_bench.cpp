@@ -10,7 +10,7 @@
 #include "rsgiflzw.h"
 #include "rstifflzw.h"
 
-namespace {
+namespace lzw_bench {
 
 using namespace rs;
 
@@ -116,4 +116,4 @@ BENCHMARK(BM_TIFFLZWDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GIFLZWEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GIFLZWDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace lzw_bench

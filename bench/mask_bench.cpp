@@ -8,7 +8,7 @@
 
 using namespace rs;
 
-namespace {
+namespace mask_bench {
 
 constexpr int32_t kW = 4000, kH = 3000;
 
@@ -86,4 +86,4 @@ void BM_Outline(benchmark::State& st) {
 }
 BENCHMARK(BM_Outline)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace mask_bench

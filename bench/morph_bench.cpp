@@ -10,7 +10,7 @@
 #include "rsmorph.h"
 
 namespace rs::bench {
-namespace {
+namespace morph_bench {
 
 // Lines across the picture, each moved a little: a face-like warp.
 const std::vector<TRSMorphLine> kFrom = {
@@ -62,5 +62,5 @@ void BM_Reflection(benchmark::State& state) {
 }
 BENCHMARK(BM_Reflection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace morph_bench
 } // namespace rs::bench

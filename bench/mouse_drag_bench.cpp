@@ -24,7 +24,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace mouse_drag_bench {
 
 constexpr int32_t kClientW = 1920, kClientH = 1080;
 const TRect kClient{0, 0, kClientW, kClientH};
@@ -141,4 +141,4 @@ BENCHMARK_CAPTURE(BM_MouseDragMove, rotate, TDrag::Rotate)->Apply(Zooms);
 BENCHMARK_CAPTURE(BM_MouseDragMove, move_full, TDrag::MoveFull)->Apply(Zooms);
 BENCHMARK_CAPTURE(BM_MouseDragMove, rotate_full, TDrag::RotateFull)->Apply(Zooms);
 
-} // namespace
+} // namespace mouse_drag_bench

@@ -30,7 +30,7 @@
 #include "rsxlayers_layer.h"
 
 namespace rs::bench {
-namespace {
+namespace painter_bench {
 
 struct TPainterSetup {
     TPainterSetup() {
@@ -383,5 +383,5 @@ void BM_OpenToFirstFrameAndCount(benchmark::State& State) {
 }
 BENCHMARK(BM_OpenToFirstFrameAndCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace painter_bench
 } // namespace rs::bench

@@ -12,7 +12,7 @@
 #include "codepage.h"
 #include "sysinfo.h"
 
-namespace {
+namespace platform_streams_bench {
 
 constexpr int64_t kBytes = 16 << 20;
 
@@ -113,4 +113,4 @@ void BM_Win1252RoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_Win1252RoundTrip);
 
-} // namespace
+} // namespace platform_streams_bench

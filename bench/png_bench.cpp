@@ -18,7 +18,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace png_bench {
 
 // The components run for the whole program (the writer's conversions need them).
 void Start() {
@@ -128,4 +128,4 @@ BENCHMARK_CAPTURE(BM_WritePNG, rgba_level6_all, TEncode{6, F::ioPNG_FILTER_ALL, 
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-} // namespace
+} // namespace png_bench

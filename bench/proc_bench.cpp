@@ -14,7 +14,7 @@
 #include "rsresample.h"
 
 namespace rs::bench {
-namespace {
+namespace proc_bench {
 
 constexpr int32_t kSeedX = kW / 2, kSeedY = kH / 2, kTolerance = 100;
 
@@ -197,5 +197,5 @@ const int kProcessRows = RegisterProcessRows({
     TProcessOp("copy", "").WithMagick({"-strip"}),
 });
 
-} // namespace
+} // namespace proc_bench
 } // namespace rs::bench

@@ -14,7 +14,7 @@
 #include "rsresample.h"
 
 namespace rs::bench {
-namespace {
+namespace procmisc_bench {
 
 void Refresh(TRSBitmap& B) {
     KeepInMemory(B);
@@ -107,5 +107,5 @@ void BM_HiddenWrite1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_HiddenWrite1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace procmisc_bench
 } // namespace rs::bench

@@ -25,7 +25,7 @@
 
 using namespace rs;
 
-namespace {
+namespace quantizer_bench {
 
 constexpr int32_t kW = 2000;
 constexpr int32_t kH = 1500;
@@ -174,4 +174,4 @@ const int kProcessRows = bench::RegisterProcessRows({
     bench::TProcessOp("copy", "").WithMagick({"-strip"}),
 });
 
-} // namespace
+} // namespace quantizer_bench

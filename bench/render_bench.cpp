@@ -9,7 +9,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace render_bench {
 
 // Its own picture (not the shared gradient source): bytes that change along each row.
 TRSBitmap& RenderSource() {
@@ -43,10 +43,10 @@ void BM_RenderNearest(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(dw) * dh * 3);
 }
 
-} // namespace
-
 BENCHMARK(BM_RenderNearest)
     ->ArgNames({"pct", "bands"})
     ->ArgsProduct({{33, 100}, {1, 2, 4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+} // namespace render_bench

@@ -24,7 +24,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace resample_bench {
 
 void BM_Lanczos3(benchmark::State& state) {
     const TResampleOp& op = kResampleOps[state.range(0)];
@@ -77,4 +77,4 @@ const int kProcessRows = RegisterProcessRows({
         .WithMagick({"-filter", "Lanczos", "-resize", "12000x8000!"}),
 });
 
-} // namespace
+} // namespace resample_bench

@@ -30,7 +30,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace resample_fast_bench {
 
 void BM_BoxAverage(benchmark::State& state) {
     const TResampleOp& op = kResampleOps[state.range(0)];
@@ -82,4 +82,4 @@ const int kProcessRows = RegisterProcessRows({
         .WithMagick({"-filter", "Triangle", "-resize", "2000x1333!"}),
 });
 
-} // namespace
+} // namespace resample_fast_bench

@@ -18,7 +18,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace rotate_bench {
 
 // Times Op(source, destination) into a new kept-in-memory image per iteration, with the
 // thread count of the first argument; bytes processed are the source's.
@@ -162,4 +162,4 @@ const int kProcessRows = RegisterProcessRows({
         .WithNetpbm({"pamflip", "-lr"}),
 });
 
-} // namespace
+} // namespace rotate_bench

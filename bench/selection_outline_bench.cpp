@@ -48,7 +48,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace selection_outline_bench {
 
 constexpr int32_t kClientW = 1920, kClientH = 1080;
 constexpr int32_t kWandTolerance = 140;
@@ -295,4 +295,4 @@ void Register() {
 
 const bool kRegistered = (Register(), true);
 
-} // namespace
+} // namespace selection_outline_bench

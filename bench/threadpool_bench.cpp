@@ -14,7 +14,7 @@
 
 using namespace rs;
 
-namespace {
+namespace threadpool_bench {
 
 constexpr int32_t kW = 8000;
 constexpr int32_t kH = 8000;
@@ -118,4 +118,4 @@ void BM_PoolOverhead(benchmark::State& st) {
 }
 BENCHMARK(BM_PoolOverhead)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-} // namespace
+} // namespace threadpool_bench

@@ -59,7 +59,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace {
+namespace view_repaint_bench {
 
 constexpr int32_t kClientW = 1920, kClientH = 1080;
 constexpr int32_t kLayerW = 1600, kLayerH = 1200;
@@ -435,4 +435,4 @@ int Register() {
 
 const int kRegistered = Register();
 
-} // namespace
+} // namespace view_repaint_bench

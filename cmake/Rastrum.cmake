@@ -69,7 +69,7 @@ set(RS_SAN_LIB_OPT "-O1" CACHE STRING "Optimisation flag of the libraries in the
 # headers are parsed and instantiated once per batch instead of once per file. 0 compiles each
 # file alone (the normal build; it must keep building too). A file that cannot share a batch is
 # listed in its folder's NO_UNITY (see docs/ARCHITECTURE.md, "Tests and benchmarks").
-set(RS_LIB_UNITY "8" CACHE STRING "Compile each library's files in batches of this many (0: one by one)")
+set(RS_LIB_UNITY "16" CACHE STRING "Compile each library's files in batches of this many (0: one by one)")
 
 # rs_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One static library per folder: every .cpp of the calling folder belongs to it.

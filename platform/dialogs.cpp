@@ -138,7 +138,7 @@ QStringList QtNameFilters(const std::string& Filter) {
     return list;
 }
 
-QColor ToQColor(TColor C) {
+QColor DialogQColor(TColor C) {
     const uint32_t v = static_cast<uint32_t>(ColorToRGB(C));
     return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
@@ -257,7 +257,7 @@ class TQtAutomation : public TDialogAutomation {
     }
     void SelectColor(TColor Color) override {
         if (auto* c = qobject_cast<QColorDialog*>(fDialog.data()))
-            c->setCurrentColor(ToQColor(Color));
+            c->setCurrentColor(DialogQColor(Color));
     }
     void SelectFont(const TFontData& Font) override {
         if (auto* f = qobject_cast<QFontDialog*>(fDialog.data()))
@@ -393,9 +393,9 @@ class TQtDialogs : public TDialogService {
         const std::vector<TColor> custom = ParseCustomColors(R.CustomColors);
         if (!R.CustomColors.empty()) {
             for (int i = 0; i < 16 && i < QColorDialog::customCount(); ++i)
-                QColorDialog::setCustomColor(i, ToQColor(custom[static_cast<size_t>(i)]));
+                QColorDialog::setCustomColor(i, DialogQColor(custom[static_cast<size_t>(i)]));
         }
-        QColorDialog d(ToQColor(R.Color), QApplication::activeWindow());
+        QColorDialog d(DialogQColor(R.Color), QApplication::activeWindow());
         d.setOption(QColorDialog::DontUseNativeDialog, true);
         if (!R.Title.empty())
             d.setWindowTitle(Q(R.Title));

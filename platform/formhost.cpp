@@ -40,7 +40,7 @@ namespace rs {
 
 namespace {
 
-std::function<void(TFormHost&)>& Automation() {
+std::function<void(TFormHost&)>& FormHostAutomation() {
     static std::function<void(TFormHost&)> handler;
     return handler;
 }
@@ -412,7 +412,7 @@ TFormHost::TFormHost() : fImpl(std::make_unique<Impl>()) {
 TFormHost::~TFormHost() = default;
 
 void TFormHost::SetAutomation(std::function<void(TFormHost&)> Handler) {
-    Automation() = std::move(Handler);
+    FormHostAutomation() = std::move(Handler);
 }
 
 bool TFormHost::Showing() const {
@@ -421,14 +421,12 @@ bool TFormHost::Showing() const {
 
 TModalResult TFormHost::ShowModal() {
     const bool headless = NoUserCanAnswer();
-    const auto automation = Automation();
+    const auto automation = FormHostAutomation();
     if (headless && !automation)
         return TModalResult::mrCancel; // nobody could answer
 
     QDialog dlg;
-    dlg.setWindowTitle(QString::fromStdString(Caption));
-    dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                       Qt::WindowCloseButtonHint);
+    TModalGuard::PrepareDialog(dlg, Caption);
     dlg.setSizeGripEnabled(true);
     if (Font)
         dlg.setFont(ToQFont(*Font));

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace rs {
@@ -46,6 +47,13 @@ struct TModalGuard {
             dialog->accept();
         else
             dialog->reject();
+    }
+    // The head of every modal window of ours: its title and a title bar with a close button;
+    // Extra adds flags (a fixed size, say).
+    static void PrepareDialog(QDialog& D, const std::string& Caption, Qt::WindowFlags Extra = {}) {
+        D.setWindowTitle(QString::fromStdString(Caption));
+        D.setWindowFlags(Qt::Dialog | Extra | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint);
     }
     // Centres a window of Size on the primary screen's free area.
     static void CenterOnScreen(QDialog& D, QSize Size) {

@@ -24,7 +24,7 @@ namespace rs {
 
 namespace {
 
-std::function<void(TPaintedDialog&)>& Automation() {
+std::function<void(TPaintedDialog&)>& PaintedDialogAutomation() {
     static std::function<void(TPaintedDialog&)> handler;
     return handler;
 }
@@ -71,7 +71,7 @@ TPaintedDialog::TPaintedDialog() : fImpl(std::make_unique<Impl>()) {}
 TPaintedDialog::~TPaintedDialog() = default;
 
 void TPaintedDialog::SetAutomation(std::function<void(TPaintedDialog&)> Handler) {
-    Automation() = std::move(Handler);
+    PaintedDialogAutomation() = std::move(Handler);
 }
 
 bool TPaintedDialog::Showing() const {
@@ -80,14 +80,12 @@ bool TPaintedDialog::Showing() const {
 
 TModalResult TPaintedDialog::ShowModal() {
     const bool headless = NoUserCanAnswer();
-    const auto automation = Automation();
+    const auto automation = PaintedDialogAutomation();
     if (headless && !automation)
         return TModalResult::mrCancel; // nobody could answer
 
     QDialog dlg;
-    dlg.setWindowTitle(QString::fromStdString(Caption));
-    dlg.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    TModalGuard::PrepareDialog(dlg, Caption, Qt::MSWindowsFixedSizeDialogHint);
     dlg.setFixedSize(std::max(ClientWidth, 1), std::max(ClientHeight, 1));
     auto* area = new TPaintArea(*this, &dlg);
     area->setGeometry(0, 0, std::max(ClientWidth, 1), std::max(ClientHeight, 1));

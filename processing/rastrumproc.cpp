@@ -292,8 +292,8 @@ bool TRSProcFrame::RowDone(int32_t Row) {
     return UnitsDone(static_cast<int64_t>(Row) - y1 + 1, y2 - y1);
 }
 
-std::function<bool(int64_t, int64_t)> TRSProcProgress::Units() const {
-    return [F = fFrame](int64_t Done, int64_t Total) { return F->UnitsDone(Done, Total); };
+bool TRSProcProgress::operator()(int64_t Done, int64_t Total) const {
+    return fFrame->UnitsDone(Done, Total);
 }
 
 std::function<bool(int64_t, int64_t)> TRSProcProgress::Reports() const {

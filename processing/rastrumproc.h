@@ -82,11 +82,13 @@ enum class TRSCopyPasteType : uint8_t { rscpAuto = 0, rscpFullImage = 1, rscpSel
 
 class TRSProcFrame;
 
-// The progress the frame hands to a kernel. Kernels take their progress in a few callback
-// shapes; each shape is made here, and every one reports through the frame's rule: per cent
-// of units done, reported when it changes, never above 100, answering false once a progress
-// handler set Aborting. Total and Offset are the units of the whole operation and those
-// done before the kernel that gets the callback (Total -1: the frame's rows).
+// The progress the frame hands to a kernel. It is itself both progress types the kernels
+// take (units done, and done of a total the kernel finds as it goes); the other shapes, for
+// the bitmap routines' events and a search that only asks whether to go on, are made here.
+// Every one reports through the frame's rule: per cent of units done, reported when it
+// changes, never above 100, answering false once a progress handler set Aborting. Total and
+// Offset are the units of the whole operation and those done before the kernel that gets the
+// callback (Total -1: the frame's rows).
 class TRSProcProgress {
   public:
     TRSProcProgress(TRSProcFrame& Frame, int64_t Total, int64_t Offset)
@@ -94,8 +96,9 @@ class TRSProcProgress {
     // Done units finished (Offset + Done of Total): the progress the kernels take (a
     // TRSRowProgress, as the row engine's jobs and the pixel walker), handed over as it is.
     bool operator()(int64_t Done) const;
-    // Done of Total units (the kernel counts its own units).
-    std::function<bool(int64_t Done, int64_t Total)> Units() const;
+    // Done of Total units: the progress of a kernel that counts its own units (a
+    // TRSKernelProgress), handed over as it is too.
+    bool operator()(int64_t Done, int64_t Total) const;
     // The same for a kernel that cannot be stopped: reports, always answers true.
     std::function<bool(int64_t Done, int64_t Total)> Reports() const;
     // A kernel that counts something else (region pixels found): only whether to go on.

@@ -8,6 +8,7 @@
 #include "rscolorconv.h"
 #include "rsmask.h"
 #include "rsmath.h"
+#include "rsprocpixel_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -175,13 +176,25 @@ TRGB GuessChromaKeyGrid(TRSBitmap& B, double* Tolerance) {
 void BuildChromaKeyMask(TRSBitmap& Bitmap, TRSMask& Mask, TRGB KeyColor, double Tolerance, int32_t Saturation,
                         bool SubjectMode, int32_t Value) {
     const TRSChromaKeyTest test(KeyColor, Tolerance, Saturation);
-    const bool rgb24 = Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB;
+    // 8-bit colour rows are read in place (where red, green and blue lie comes from the
+    // layout); other formats through the bitmap's pixel access.
+    const bool direct = procpixel::IsRGB8(Bitmap);
+    const TRSPixelLayout& lay = procpixel::LayoutOf(Bitmap);
     const int32_t w = std::min(Bitmap.Width(), Mask.Width()), h = std::min(Bitmap.Height(), Mask.Height());
     for (int32_t y = 0; y < h; ++y) {
-        const auto* row = rgb24 ? static_cast<const TRGB*>(Bitmap.GetScanLine(y)) : nullptr;
+        const auto* row = direct ? static_cast<const uint8_t*>(Bitmap.GetScanLine(y)) : nullptr;
         for (int32_t x = 0; x < w; ++x) {
+            TRGB c;
+            if (direct) {
+                const uint8_t* p = row + static_cast<size_t>(x) * lay.BytesPerPixel;
+                c.r = p[lay.Red];
+                c.g = p[lay.Green];
+                c.b = p[lay.Blue];
+            } else {
+                c = Bitmap.GetPixels(x, y);
+            }
             int32_t hue, sat, val;
-            const bool keyed = test.Keyed(rgb24 ? row[x] : Bitmap.GetPixels(x, y), hue, sat, val);
+            const bool keyed = test.Keyed(c, hue, sat, val);
             if (keyed != SubjectMode)
                 Mask.SetPixel(x, y, Value);
         }

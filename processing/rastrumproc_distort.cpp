@@ -10,8 +10,7 @@ namespace rs {
 void TRastrumProc::Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, double Refraction) {
     TRSProcRequest r(TRSProcOperation::Lens);
     r.Rule = [&](TRSProcFrame& F) {
-        return LensBitmap(*F.Bitmap, cx - F.OriginX, cy - F.OriginY, Refraction, Height, Width,
-                          F.Progress().Units());
+        return LensBitmap(*F.Bitmap, cx - F.OriginX, cy - F.OriginY, Refraction, Height, Width, F.Progress());
     };
     RunProcessing(r);
 }
@@ -19,7 +18,7 @@ void TRastrumProc::Lens(int32_t cx, int32_t cy, int32_t Width, int32_t Height, d
 void TRastrumProc::Wave(int32_t Amplitude, int32_t WaveLength, int32_t Phase, bool Reflective) {
     TRSProcRequest r(TRSProcOperation::Wave);
     r.Rule = [&](TRSProcFrame& F) {
-        return WaveBitmap(*F.Bitmap, Amplitude, WaveLength, Reflective, Phase, F.Progress().Units());
+        return WaveBitmap(*F.Bitmap, Amplitude, WaveLength, Reflective, Phase, F.Progress());
     };
     RunProcessing(r);
 }
@@ -29,7 +28,7 @@ void TRastrumProc::BumpMapping(int32_t LightX, int32_t LightY, int32_t LampX, in
     TRSProcRequest r(TRSProcOperation::BumpMapping);
     r.Rule = [&](TRSProcFrame& F) {
         return BumpMapBitmap(*F.Bitmap, LightX - F.OriginX, LightY - F.OriginY, F.x1, F.y1, F.x2, F.y2, Color,
-                             pcf, LampY, LampX, F.Progress().Units());
+                             pcf, LampY, LampX, F.Progress());
     };
     RunProcessing(r);
 }

@@ -40,7 +40,7 @@ void TRastrumProc::WallisFilter(int32_t WinWidth, int32_t WinHeight, int32_t Mea
     TRSProcRequest r(TRSProcOperation::WallisFilter);
     r.Check = [&](const TRSProcFrame&) { return std::isfinite(InGain); };
     r.Rule = [&](TRSProcFrame& F) {
-        return WallisBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, p, F.Progress().Units());
+        return WallisBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, p, F.Progress());
     };
     RunProcessing(r);
 }
@@ -49,7 +49,7 @@ void TRastrumProc::AutoSharp(int32_t Intensity, double Rate) {
     TRSProcRequest r(TRSProcOperation::AutoSharp);
     r.Check = [&](const TRSProcFrame&) { return std::isfinite(Rate); };
     r.Rule = [&](TRSProcFrame& F) {
-        return AutoSharpBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Intensity, Rate, F.Progress().Units());
+        return AutoSharpBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Intensity, Rate, F.Progress());
     };
     RunProcessing(r);
 }

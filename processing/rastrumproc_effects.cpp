@@ -98,7 +98,7 @@ void TRastrumProc::PencilSketch(bool GrayScale, int32_t LevelSteps, int32_t MaxT
         return F.WorkWidth >= 2 && F.WorkHeight >= 2 && PencilSketchAcceptable(p, F.WorkWidth, F.WorkHeight);
     };
     r.Rule = [&](TRSProcFrame& F) {
-        TRSPencilSketch sketch(*F.Bitmap, p, F.Progress().Units());
+        TRSPencilSketch sketch(*F.Bitmap, p, F.Progress());
         return sketch.Run();
     };
     RunProcessing(r);

@@ -14,7 +14,7 @@ namespace {
 template <class Worker> void RunEnhance(TRastrumProc& P, TRSProcOperation Op, bool Valid, Worker&& Wk) {
     TRSProcRequest r(Op);
     r.Check = [Valid](const TRSProcFrame&) { return Valid; };
-    r.Rule = [&](TRSProcFrame& F) { return Wk(*F.Bitmap, F.Progress().Units()); };
+    r.Rule = [&](TRSProcFrame& F) { return Wk(*F.Bitmap, F.Progress()); };
     P.RunProcessing(r);
 }
 

@@ -266,7 +266,7 @@ void TRastrumProc::Convolve(const std::vector<double>& Kernel, int32_t KernelWid
         if (Factor == 0)
             return true; // nothing changes, the frame still records and finishes
         return ConvolveBitmap(*F.Bitmap, k, KernelWidth, KernelHeight, Factor, F.x1, F.y1, F.x2, F.y2,
-                              F.Progress().Units());
+                              F.Progress());
     };
     RunProcessing(r);
 }
@@ -331,7 +331,7 @@ namespace {
 void RunMorphology(TRastrumProc& P, TRSProcOperation Op, int32_t Code, int32_t WindowSize) {
     TRSProcRequest r(Op);
     r.Rule = [&](TRSProcFrame& F) {
-        return MorphologyFilter(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, WindowSize, Code, F.Progress().Units());
+        return MorphologyFilter(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, WindowSize, Code, F.Progress());
     };
     P.RunProcessing(r);
 }
@@ -354,8 +354,7 @@ void TRastrumProc::Closing(int32_t WindowSize) {
 void TRastrumProc::Sharpen(int32_t Intensity, int32_t Neighbourhood) {
     TRSProcRequest r(TRSProcOperation::Sharpen);
     r.Rule = [&](TRSProcFrame& F) {
-        return SharpenBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Neighbourhood, Intensity,
-                             F.Progress().Units());
+        return SharpenBitmap(*F.Bitmap, F.x1, F.y1, F.x2, F.y2, Neighbourhood, Intensity, F.Progress());
     };
     RunProcessing(r);
 }

@@ -4,6 +4,7 @@
 // that need a program skip when it is missing (Debian packages python3-pil, imagemagick).
 #include <gtest/gtest.h>
 
+#include "codecs_started.h"
 #include "manifest_tsv.h"
 
 #include <cstring>
@@ -146,17 +147,7 @@ Bytes Written(TRSBitmap& B, TIOParams& P, bool SaveAlpha) {
 }
 
 // Starts the components for each test.
-class BMPCodec : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        fStarted = std::make_unique<TRSStaticUnitsScope>();
-    }
-    void TearDown() override { fStarted.reset(); }
-
-  private:
-    std::unique_ptr<TRSStaticUnitsScope> fStarted;
-};
+using BMPCodec = rs::test::CodecsStarted;
 
 // ---------------------------------------------------------------------------
 // The conformance files

@@ -5,6 +5,7 @@
 // missing (Debian packages pngcheck, python3-pil, imagemagick, libimage-exiftool-perl).
 #include <gtest/gtest.h>
 
+#include "codecs_started.h"
 #include "manifest_tsv.h"
 
 #include <cstring>
@@ -184,17 +185,7 @@ std::unique_ptr<TRSMask> TestMask(int32_t W, int32_t H) {
 }
 
 // Starts the components for each test.
-class PNGCodec : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        RegisterCodecsUnits();
-        fStarted = std::make_unique<TRSStaticUnitsScope>();
-    }
-    void TearDown() override { fStarted.reset(); }
-
-  private:
-    std::unique_ptr<TRSStaticUnitsScope> fStarted;
-};
+using PNGCodec = rs::test::CodecsStarted;
 
 // ---------------------------------------------------------------------------
 // The conformance files

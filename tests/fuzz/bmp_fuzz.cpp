@@ -19,6 +19,7 @@
 
 #include "../common/trickle_stream.h"
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rsbmp.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
@@ -29,9 +30,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 // The input as a pipe: a few bytes per read, no seeking.
 using rs::test::PipeStream;

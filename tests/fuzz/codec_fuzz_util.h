@@ -16,14 +16,11 @@
 #include "rsxbitmaps.h"
 
 #include "../common/trickle_stream.h"
+#include "fuzz_check.h"
 
 namespace rs::fuzz {
 
 using rs::test::PipeStream;
-
-[[noreturn]] inline void Fail() {
-    std::abort();
-}
 
 // A progress record whose abort flag starts cleared. Not copyable: the record points at
 // the flag.

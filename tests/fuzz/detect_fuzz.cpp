@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
 #include "rssettings.h"
@@ -30,9 +31,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 // Hands out at most Step bytes per read.
 class TTrickle : public TBytesStream {

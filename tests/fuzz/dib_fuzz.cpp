@@ -18,15 +18,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "rsdibhelpers.h"
 
 using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 void CheckRoundTrip(TRSBitmap& b) {
     if (b.IsEmpty())

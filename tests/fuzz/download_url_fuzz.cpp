@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "rsdownload.h"
 #include "sysutils.h"
 #include "urlfetch.h"
@@ -27,9 +28,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 bool IsMediaTypeChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "rsexif.h"
 #include "rsioparams.h"
 #include "rsstreams.h"
@@ -22,9 +23,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 void ExpectSameTexts(const TIOParams& a, const TIOParams& b) {
     if (a.EXIF_Make() != b.EXIF_Make() || a.EXIF_Model() != b.EXIF_Model() ||

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "rsioparams.h"
 #include "rsioparams_props.h"
 #include "rsutils_sys.h"
@@ -27,9 +28,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 } // namespace
 

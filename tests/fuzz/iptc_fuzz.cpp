@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rsannot.h"
 #include "rsdicomtags.h"
 #include "rsmarkers.h"
@@ -31,9 +32,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 struct TItem {
     int32_t Record, DataSet;

@@ -17,6 +17,7 @@
 
 #include "../common/layer_owner_fake.h"
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
 #include "rsxlayers.h"
@@ -25,10 +26,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail(const char* Why) {
-    std::fprintf(stderr, "layer_record_fuzz: %s\n", Why);
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 std::vector<uint8_t> Record(TRSLayer& L) {
     TMemoryStream s;
@@ -55,12 +53,7 @@ std::unique_ptr<TRSLayer> NewLayer(test::TFakeLayerOwner& V, uint8_t Kind) {
     return nullptr;
 }
 
-struct TStarted {
-    TStarted() {
-        RegisterCodecsUnits();
-        StartStaticUnits();
-    }
-};
+using rs::fuzz::TStarted;
 
 } // namespace
 

@@ -17,6 +17,7 @@
 
 #include "../common/view_snapshot.h"
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rastrumview.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
@@ -27,17 +28,9 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail(const char* Why) {
-    std::fprintf(stderr, "layers_stream_fuzz: %s\n", Why);
-    std::abort();
-}
+using rs::fuzz::Fail;
 
-struct TStarted {
-    TStarted() {
-        RegisterCodecsUnits();
-        StartStaticUnits();
-    }
-};
+using rs::fuzz::TStarted;
 
 std::unique_ptr<TRastrumView> ThreeLayers() {
     auto v = TRastrumView::Create();

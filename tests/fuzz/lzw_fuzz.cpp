@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rsgiflzw.h"
 #include "rstifflzw.h"
 
@@ -24,9 +25,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 void Decoders(const uint8_t* Data, size_t Size) {
     if (Size < 3)

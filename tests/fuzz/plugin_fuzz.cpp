@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rscodecs_register.h"
 #include "rsdefs.h"
 #include "rsformats.h"
@@ -38,9 +39,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 int32_t GetLE32(const uint8_t* P) {
     return static_cast<int32_t>(static_cast<uint32_t>(P[0]) | static_cast<uint32_t>(P[1]) << 8 |

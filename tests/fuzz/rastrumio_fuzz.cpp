@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsformats.h"
@@ -32,9 +33,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 // Reads the data it is given as a tiny image: a width and height byte, then that many
 // grey bytes; checks the data length against the stream.

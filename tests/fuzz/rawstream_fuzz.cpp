@@ -20,15 +20,14 @@
 
 #include "byteorder.h"
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rsxbitmaps_raw.h"
 
 using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 // A stream over bytes that cannot seek and hands out at most Step bytes per read.
 class PipeLike : public TStream {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "rsstreams.h"
 #include "rsutils_resextract.h"
 
@@ -24,9 +25,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 volatile uint8_t gSink;
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "rastrumview.h"
 #include "rsxbitmaps.h"
 
@@ -22,10 +23,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail(const char* Why) {
-    std::fprintf(stderr, "selection_fuzz: %s\n", Why);
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 std::vector<uint8_t> Saved(TRastrumView& V) {
     TMemoryStream s;

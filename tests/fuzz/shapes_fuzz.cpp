@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "rssettings.h"
 #include "rsstaircase.h"
 #include "rsxcanvasutils.h"
@@ -20,9 +21,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 // Reads little-endian values from the input; zeros once it is used up.
 class TReader {

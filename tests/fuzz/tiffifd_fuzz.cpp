@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "rsstreams.h"
 #include "rsxclasses.h"
 
@@ -24,9 +25,7 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail() {
-    std::abort();
-}
+using rs::fuzz::Fail;
 
 // Every read of every tag of the loaded directory.
 void ReadEveryTag(TRSTIFFIFDReader& r) {

@@ -11,6 +11,7 @@
 
 #include "../common/view_snapshot.h"
 #include "classes.h"
+#include "fuzz_check.h"
 #include "rastrumview.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
@@ -21,17 +22,9 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail(const char* Why) {
-    std::fprintf(stderr, "view_state_fuzz: %s\n", Why);
-    std::abort();
-}
+using rs::fuzz::Fail;
 
-struct TStarted {
-    TStarted() {
-        RegisterCodecsUnits();
-        StartStaticUnits();
-    }
-};
+using rs::fuzz::TStarted;
 
 std::unique_ptr<TRastrumView> SampleView() {
     auto v = TRastrumView::Create();

@@ -13,6 +13,7 @@
 #include "rsxbitmaps_convert.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "video_tools.h"
 
 namespace video_frames_test {
 
@@ -21,18 +22,9 @@ using rs::test::RunTool;
 using rs::test::RunToolCapture;
 using rs::test::TempDir;
 
-std::vector<uint8_t> ReadAll(const std::string& Name) {
-    std::ifstream f(Name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string Probe(const std::string& File, const std::string& Stream, const std::string& Entries) {
-    std::string out;
-    RunToolCapture({"ffprobe", "-v", "error", "-select_streams", Stream, "-count_frames", "-show_entries",
-                    "stream=" + Entries, "-of", "default=noprint_wrappers=1", File},
-                   out);
-    return out;
-}
+using rs::test::FfmpegFrameRGB;
+using rs::test::FfprobeStream;
+using rs::test::ReadBytes;
 
 // The bitmap's pixels as red, green, blue bytes.
 std::vector<uint8_t> RGBOf(TRSBitmap& B) {
@@ -66,12 +58,7 @@ TEST(VideoFrames, ReadsFramesAsFfmpegDecodesThem) {
         EXPECT_EQ(b.PixelFormat(), TRSPixelFormat::rs24RGB);
         EXPECT_EQ(io.Params().Width(), 64);
         EXPECT_EQ(io.Params().ImageIndex(), n);
-        std::string ref = dir.File("ref.rgb");
-        ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-i", avi, "-vf",
-                           "select=eq(n\\," + std::to_string(n) + ")", "-fps_mode", "passthrough",
-                           "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo", ref}),
-                  0);
-        EXPECT_TRUE(RGBOf(b) == ReadAll(ref)) << n;
+        EXPECT_TRUE(RGBOf(b) == FfmpegFrameRGB(dir, avi, n)) << n;
     }
     // Out of range: false, the bitmap as it was.
     std::vector<uint8_t> before = RGBOf(*io.RSBitmap());
@@ -182,17 +169,17 @@ TEST_P(VideoFramesWrite, FfprobeShowsCodecRateCountAndSound) {
         EXPECT_FALSE(io.Aborting()) << i;
     }
     // Nothing replaces the old file before the close.
-    EXPECT_TRUE(ReadAll(out) ==
+    EXPECT_TRUE(ReadBytes(out) ==
                 std::vector<uint8_t>({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
     io.CloseAVIFile();
-    std::string v = Probe(out, "v:0", "codec_name,pix_fmt,r_frame_rate,nb_read_frames");
+    std::string v = FfprobeStream(out, "v:0", "codec_name,pix_fmt,r_frame_rate,nb_read_frames");
     EXPECT_NE(v.find(std::string("codec_name=") + c.ProbeCodec + "\n"), std::string::npos) << v;
     EXPECT_NE(v.find("r_frame_rate=2997/100\n"), std::string::npos) << v;
     EXPECT_NE(v.find("nb_read_frames=3\n"), std::string::npos) << v;
     if (*c.PixFmt) {
         EXPECT_NE(v.find(std::string("pix_fmt=") + c.PixFmt + "\n"), std::string::npos) << v;
     }
-    std::string a = Probe(out, "a", "codec_name");
+    std::string a = FfprobeStream(out, "a", "codec_name");
     EXPECT_EQ(a, c.Wav ? "codec_name=pcm_s16le\n" : "") << a;
     // Only the files the test made are left.
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out.avi", "sound.WAV"}));
@@ -264,7 +251,7 @@ TEST(VideoFrames, WritingErrors) {
         } catch (const ERSException& e) {
             EXPECT_STREQ(e.what(), "Unable to open WAV file");
         }
-        EXPECT_TRUE(ReadAll(out) == std::vector<uint8_t>({'o', 'l', 'd'}));
+        EXPECT_TRUE(ReadBytes(out) == std::vector<uint8_t>({'o', 'l', 'd'}));
     }
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{"out.avi", "notes.wav"}));
 
@@ -276,7 +263,7 @@ TEST(VideoFrames, WritingErrors) {
     io.SaveToAVI();
     EXPECT_TRUE(io.Aborting());
     io.CloseAVIFile();
-    EXPECT_NE(Probe(out, "v:0", "nb_read_frames").find("nb_read_frames=1"), std::string::npos);
+    EXPECT_NE(FfprobeStream(out, "v:0", "nb_read_frames").find("nb_read_frames=1"), std::string::npos);
 }
 
 } // namespace video_frames_test

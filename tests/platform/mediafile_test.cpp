@@ -16,6 +16,7 @@
 #include "required_tool.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "video_tools.h"
 
 namespace mediafile_test {
 
@@ -24,34 +25,13 @@ using rs::test::RunTool;
 using rs::test::RunToolCapture;
 using rs::test::TempDir;
 
-std::vector<uint8_t> ReadAll(const std::string& Name) {
-    std::ifstream f(Name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
+using rs::test::FfprobeStream;
+using rs::test::ReadBytes;
 
 std::string Trim(std::string S) {
     while (!S.empty() && (S.back() == '\n' || S.back() == '\r' || S.back() == ' ' || S.back() == ','))
         S.pop_back();
     return S;
-}
-
-// One stream entry of ffprobe, "key=value" lines.
-std::string Probe(const std::string& File, const std::string& Stream, const std::string& Entries) {
-    std::string out;
-    RunToolCapture({"ffprobe", "-v", "error", "-select_streams", Stream, "-count_frames", "-show_entries",
-                    "stream=" + Entries, "-of", "default=noprint_wrappers=1", File},
-                   out);
-    return out;
-}
-
-// Frame N of File as ffmpeg decodes it, 24-bit RGB.
-std::vector<uint8_t> FfmpegFrame(const TempDir& Dir, const std::string& File, int64_t N) {
-    std::string out = Dir.File("ref_" + std::to_string(N) + ".rgb");
-    EXPECT_EQ(
-        RunTool({"ffmpeg", "-v", "error", "-y", "-i", File, "-vf", "select=eq(n\\," + std::to_string(N) + ")",
-                 "-fps_mode", "passthrough", "-frames:v", "1", "-pix_fmt", "rgb24", "-f", "rawvideo", out}),
-        0);
-    return ReadAll(out);
 }
 
 struct TSourceCase {
@@ -87,7 +67,7 @@ TEST_P(MediaReadTest, CountAndFramesEqualFfmpeg) {
     args.push_back(file);
     ASSERT_EQ(RunTool(args), 0);
 
-    std::string counted = Probe(file, "v:0", "nb_read_frames");
+    std::string counted = FfprobeStream(file, "v:0", "nb_read_frames");
     ASSERT_EQ(counted.rfind("nb_read_frames=", 0), 0u) << counted;
     int64_t expected = std::stoll(counted.substr(15));
 
@@ -104,7 +84,7 @@ TEST_P(MediaReadTest, CountAndFramesEqualFfmpeg) {
         ASSERT_TRUE(r.ReadFrame(i, f));
         EXPECT_EQ(f.Width, 96);
         EXPECT_EQ(f.Height, 64);
-        std::vector<uint8_t> ref = FfmpegFrame(dir, file, i);
+        std::vector<uint8_t> ref = rs::test::FfmpegFrameRGB(dir, file, i);
         ASSERT_EQ(ref.size(), f.RGB.size());
         EXPECT_TRUE(ref == f.RGB);
     }
@@ -151,7 +131,7 @@ TEST(MediaReader, RefusesWhatIsNoVideoAndHonoursLimits) {
     EXPECT_EQ(r.RateDen(), 1);
 
     // The same bytes from memory.
-    std::vector<uint8_t> bytes = ReadAll(avi);
+    std::vector<uint8_t> bytes = ReadBytes(avi);
     TMediaReader m;
     ASSERT_TRUE(m.OpenMemory(bytes.data(), bytes.size()));
     TMediaFrame a, b;
@@ -243,7 +223,7 @@ TEST_P(AviWriteTest, FfprobeAndFfmpegReadItBack) {
     EXPECT_EQ(wr.Finish(), 0);
     ::close(fd);
 
-    std::string info = Probe(file, "v:0", "codec_name,pix_fmt,r_frame_rate,nb_read_frames");
+    std::string info = FfprobeStream(file, "v:0", "codec_name,pix_fmt,r_frame_rate,nb_read_frames");
     EXPECT_NE(info.find(std::string("codec_name=") + c.Codec + "\n"), std::string::npos) << info;
     EXPECT_NE(info.find("r_frame_rate=2997/100\n"), std::string::npos) << info;
     EXPECT_NE(info.find("nb_read_frames=3\n"), std::string::npos) << info;
@@ -259,7 +239,7 @@ TEST_P(AviWriteTest, FfprobeAndFfmpegReadItBack) {
                            "select=eq(n\\," + std::to_string(i) + ")", "-fps_mode", "passthrough",
                            "-frames:v", "1", "-pix_fmt", pix, "-f", "rawvideo", out}),
                   0);
-        std::vector<uint8_t> got = ReadAll(out);
+        std::vector<uint8_t> got = ReadBytes(out);
         std::vector<uint8_t> want;
         if (c.Kind == TAviFrameKind::Palette8) {
             for (uint8_t v : sent[static_cast<size_t>(i)]) {
@@ -310,7 +290,7 @@ TEST_P(AviWriteTest, ReadBackEqualsFfmpeg) {
     for (int64_t i : {2, 0, 1, 2}) {
         TMediaFrame f;
         ASSERT_TRUE(r.ReadFrame(i, f)) << i;
-        EXPECT_TRUE(f.RGB == FfmpegFrame(dir, file, i)) << i;
+        EXPECT_TRUE(f.RGB == rs::test::FfmpegFrameRGB(dir, file, i)) << i;
     }
 }
 
@@ -363,15 +343,15 @@ TEST(AviWriter, MergesAWavTrackAsPcm) {
     EXPECT_EQ(MergeAviWithWav(video, wav, out, code), TAviMergeError::None);
     EXPECT_EQ(code, 0);
     ::close(out);
-    std::string v = Probe(outName, "v:0", "codec_name,nb_read_frames");
+    std::string v = FfprobeStream(outName, "v:0", "codec_name,nb_read_frames");
     EXPECT_EQ(v, "codec_name=mjpeg\nnb_read_frames=25\n");
-    std::string a = Probe(outName, "a:0", "codec_name,sample_rate,channels,nb_read_frames");
+    std::string a = FfprobeStream(outName, "a:0", "codec_name,sample_rate,channels,nb_read_frames");
     EXPECT_NE(a.find("codec_name=pcm_s16le\nsample_rate=22050\nchannels=1\n"), std::string::npos) << a;
     // The samples are the WAV's own.
     std::string pcmOurs = dir.File("ours.pcm"), pcmWav = dir.File("wav.pcm");
     ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", outName, "-map", "0:a", "-f", "s16le", pcmOurs}), 0);
     ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", wav, "-f", "s16le", pcmWav}), 0);
-    EXPECT_TRUE(ReadAll(pcmOurs) == ReadAll(pcmWav));
+    EXPECT_TRUE(ReadBytes(pcmOurs) == ReadBytes(pcmWav));
 
     // What is no sound file, or no file at all.
     std::string text = dir.File("notes.wav");

@@ -35,20 +35,8 @@ using enum TRSPixelFormat;
 using Bd = TRSRecursiveBoundary;
 
 using test::Rgb;
-void SetPx(TRSBitmap& B, int32_t x, int32_t y, TRGB c) {
-    auto* p = static_cast<uint8_t*>(B.GetScanLine(y)) + x * 3;
-    p[0] = c.b;
-    p[1] = c.g;
-    p[2] = c.r;
-}
-std::unique_ptr<TRSBitmap> Solid(int32_t W, int32_t H, TRGB c) {
-    auto b = std::make_unique<TRSBitmap>();
-    b->Allocate(W, H, rs24RGB);
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x)
-            SetPx(*b, x, y, c);
-    return b;
-}
+using test::SetPx;
+using test::Solid;
 // A smooth colourful picture with some noise (random bytes alone have no structure to adapt).
 std::unique_ptr<TRSBitmap> Scene(int32_t W, int32_t H, uint32_t Seed) {
     std::mt19937 rng(Seed);

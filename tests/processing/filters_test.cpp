@@ -83,12 +83,7 @@ std::unique_ptr<TRSBitmap> Uniform(int32_t W, int32_t H, TRGB C) {
     return b;
 }
 
-void SetPx(TRSBitmap& B, int32_t x, int32_t y, TRGB c) {
-    auto* p = static_cast<uint8_t*>(B.GetScanLine(y)) + x * 3;
-    p[0] = c.b;
-    p[1] = c.g;
-    p[2] = c.r;
-}
+using test::SetPx;
 
 TRGB Rgb(int r, int g, int b) {
     TRGB c;

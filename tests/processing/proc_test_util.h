@@ -167,6 +167,24 @@ inline TRGB Px(TRSBitmap& B, int32_t x, int32_t y) {
     return B.GetPixels_rs24RGB(x, y);
 }
 
+// Sets one pixel of an rs24RGB image (blue, green, red in memory).
+inline void SetPx(TRSBitmap& B, int32_t x, int32_t y, TRGB c) {
+    auto* p = static_cast<uint8_t*>(B.GetScanLine(y)) + x * 3;
+    p[0] = c.b;
+    p[1] = c.g;
+    p[2] = c.r;
+}
+
+// An rs24RGB image of one colour.
+inline std::unique_ptr<TRSBitmap> Solid(int32_t W, int32_t H, TRGB c) {
+    auto b = std::make_unique<TRSBitmap>();
+    b->Allocate(W, H, TRSPixelFormat::rs24RGB);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x)
+            SetPx(*b, x, y, c);
+    return b;
+}
+
 // A binary PPM of an rs24RGB image (ImageMagick reads it).
 inline bool WritePPM(TRSBitmap& B, const std::string& Path) {
     FILE* f = std::fopen(Path.c_str(), "wb");
