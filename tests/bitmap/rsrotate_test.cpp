@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -418,6 +419,69 @@ TEST(RotateAntialiased, RowBandsGiveTheSameResultAsOneRowAtATime) {
     EXPECT_TRUE(SameImage(banded, serial));
     RotateAntialiased8To(*g, gray, 0, TRSAntialiasMode::rsrBilinear, 30);
     EXPECT_EQ(gray.GetPixels_rs8(0, 0), 0);
+}
+
+// FNV-1a over the size, the pixel format and every used byte of every row.
+uint64_t ImageHash(TRSBitmap& B) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    auto add = [&h](uint8_t v) {
+        h ^= v;
+        h *= 0x100000001b3ULL;
+    };
+    for (int32_t v : {B.Width(), B.Height(), static_cast<int32_t>(B.PixelFormat())})
+        for (int s = 0; s < 32; s += 8)
+            add(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
+    const int32_t used = (B.Width() * B.BitCount() + 7) / 8;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t i = 0; i < used; ++i)
+            add(r[i]);
+    }
+    return h;
+}
+
+// The antialiased rotations' pixels are pinned: the hashes were taken from the first
+// version of the kernel, whose bilinear pixels equal an independent library's at its best
+// sub-pixel shift. Sizes and angles put the edges of the sampled area anywhere along a
+// row: odd sizes, single rows and columns, every quadrant, tiny and near-right angles.
+struct PinnedRotation {
+    TRSPixelFormat Fmt;
+    TRSAntialiasMode Mode;
+    uint64_t Hash;
+};
+
+constexpr int32_t kPinSizes[][2] = {{67, 45}, {45, 67}, {2, 2}, {1, 9}, {13, 1}, {3, 2}, {130, 7}};
+constexpr double kPinAngles[] = {30, -30, 0.37, 7.25, 44.9, 90.5, 135, 181.3, -100.1, 271.7, 333.3, -0.01};
+
+uint64_t PinnedRotationsHash(TRSPixelFormat Fmt, TRSAntialiasMode Mode) {
+    uint64_t h = 0;
+    uint32_t seed = 1;
+    for (const auto& s : kPinSizes)
+        for (double a : kPinAngles) {
+            auto src = Noise(s[0], s[1], Fmt, seed++);
+            TRSBitmap dst;
+            if (Fmt == TRSPixelFormat::rs8g || Fmt == TRSPixelFormat::rs8p)
+                RotateAntialiased8To(*src, dst, 77, Mode, a);
+            else
+                RotateAntialiasedTo(*src, dst, 0x336699, nullptr, nullptr, Mode, a);
+            h = h * 31 + ImageHash(dst);
+        }
+    return h;
+}
+
+TEST(RotateAntialiased, PixelsStayThoseOfTheFirstKernel) {
+    const PinnedRotation kCases[] = {
+        {TRSPixelFormat::rs24RGB, TRSAntialiasMode::rsrBilinear, 0xC786566AB99A7BD4ULL},
+        {TRSPixelFormat::rs24RGB, TRSAntialiasMode::rsrBicubic, 0x4A16580815FE9ECULL},
+        {TRSPixelFormat::rs32RGB, TRSAntialiasMode::rsrBilinear, 0x40AC91CA39835972ULL},
+        {TRSPixelFormat::rs8g, TRSAntialiasMode::rsrBilinear, 0xC1F68F65C6E62CEEULL},
+        {TRSPixelFormat::rs8g, TRSAntialiasMode::rsrBicubic, 0x1E663942565325AAULL},
+        {TRSPixelFormat::rs8p, TRSAntialiasMode::rsrBilinear, 0xE2F6338441154C82ULL},
+    };
+    for (const PinnedRotation& c : kCases)
+        EXPECT_EQ(PinnedRotationsHash(c.Fmt, c.Mode), c.Hash)
+            << std::hex << "format " << static_cast<int>(c.Fmt) << " mode " << static_cast<int>(c.Mode)
+            << " hash 0x" << PinnedRotationsHash(c.Fmt, c.Mode);
 }
 
 // ---------------------------------------------------------------------------
