@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "rastrumproc.h"
 #include "required_tool.h"
 #include "rscrop.h"
+#include "rscrop_p.h"
 #include "rsprojection.h"
 
 namespace rs {
@@ -439,19 +441,78 @@ TEST(ProcCrop, QuadrilateralPixelsStayThoseOfTheFirstSampler) {
         {TRSPixelFormat::rsCIELab, true, 0x37548EA895AE813CULL},
         {TRSPixelFormat::rs32RGB, false, 0x5A9060DCD436720FULL},
     };
-    for (const auto& c : kCases) {
-        uint64_t h = 0;
-        uint32_t seed = 3;
-        for (const auto& q : kQuads) {
-            auto img = MakeImage(64, 48, c.Fmt, seed++);
-            if (c.Alpha)
-                test::FillPattern(*img->AlphaChannel(), seed * 13);
-            TRSBitmap out;
-            ASSERT_TRUE(CropQuadBitmap(*img, q.data(), out)) << static_cast<int>(c.Fmt);
-            h = h * 31 + QuadHash(out);
+    for (bool simd : {true, false}) {
+        SetQuadCropSimdEnabled(simd);
+        for (const auto& c : kCases) {
+            uint64_t h = 0;
+            uint32_t seed = 3;
+            for (const auto& q : kQuads) {
+                auto img = MakeImage(64, 48, c.Fmt, seed++);
+                if (c.Alpha)
+                    test::FillPattern(*img->AlphaChannel(), seed * 13);
+                TRSBitmap out;
+                ASSERT_TRUE(CropQuadBitmap(*img, q.data(), out)) << static_cast<int>(c.Fmt);
+                h = h * 31 + QuadHash(out);
+            }
+            EXPECT_EQ(h, c.Hash) << std::hex << "simd " << simd << " format " << static_cast<int>(c.Fmt)
+                                 << " alpha " << c.Alpha << " hash 0x" << h;
         }
-        EXPECT_EQ(h, c.Hash) << std::hex << "format " << static_cast<int>(c.Fmt) << " alpha " << c.Alpha
-                             << " hash 0x" << h;
+    }
+    SetQuadCropSimdEnabled(true);
+}
+
+TEST(ProcCrop, QuadrilateralSamplerGivesTheSameBytesEveryWay) {
+    // With and without the vector loop, in one band or five, and from a file-stored source:
+    // random quadrilaterals around and across a 53 x 41 image, pixels of 1, 3 and 4 bytes.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-20.0, 75.0);
+    for (TRSPixelFormat f : {TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB}) {
+        for (int32_t i = 0; i < 25; ++i) {
+            const std::array<TDPoint, 4> q = {
+                TDPoint{at(rng) * 0.4, at(rng) * 0.4}, TDPoint{50 + at(rng) * 0.3, at(rng) * 0.3},
+                TDPoint{50 + at(rng) * 0.3, 38 + at(rng) * 0.3}, TDPoint{at(rng) * 0.4, 38 + at(rng) * 0.3}};
+            auto img = MakeImage(53, 41, f, 100 + i);
+            test::FillPattern(*img->AlphaChannel(), 200 + i);
+            TRSBitmap plain, vector, fromFile;
+            bool ok = false;
+            {
+                test::TBands one(1);
+                SetQuadCropSimdEnabled(false);
+                ok = CropQuadBitmap(*img, q.data(), plain);
+                SetQuadCropSimdEnabled(true);
+            }
+            {
+                test::TBands five(5);
+                ASSERT_EQ(CropQuadBitmap(*img, q.data(), vector), ok);
+            }
+            if (!ok)
+                continue;
+            EXPECT_EQ(Bytes(vector), Bytes(plain)) << static_cast<int>(f) << " quad " << i;
+            img->SetMinFileSize(0);
+            img->SetLocation(TRSLocation::rsFile);
+            ASSERT_TRUE(CropQuadBitmap(*img, q.data(), fromFile));
+            EXPECT_EQ(Bytes(fromFile), Bytes(plain)) << static_cast<int>(f) << " quad " << i;
+        }
+    }
+}
+
+TEST(ProcPerspective, BandsDrawTheSameBytesAsOneBand) {
+    // A tilted quadrilateral partly outside the destination, copying (the coverage into the
+    // destination's alpha) and merging with a ramp: the rows of the drawing are independent.
+    auto src = MakeImage(60, 45, TRSPixelFormat::rs24RGB, 23);
+    test::FillPattern(*src->AlphaChannel(), 24);
+    for (bool merge : {false, true}) {
+        std::vector<uint8_t> want;
+        for (int32_t bands : {1, 6}) {
+            test::TBands b(bands);
+            auto dst = MakeImage(90, 70, TRSPixelFormat::rs24RGB, 25);
+            ASSERT_TRUE(
+                ProjectiveDraw(*src, *dst, -8, 3, 80, -5, 95, 66, 4, 60, merge ? 30 : -1, 220, merge, 200));
+            if (bands == 1)
+                want = Bytes(*dst);
+            else
+                EXPECT_EQ(Bytes(*dst), want) << "merge " << merge;
+        }
     }
 }
 
