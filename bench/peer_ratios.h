@@ -70,6 +70,21 @@ class TPeerRatios {
     std::map<std::pair<int32_t, std::string>, std::vector<double>> fTimes;
 };
 
+// FNV-1a of the used bytes of every row of B: the fingerprint of an output, the same before
+// and after a change of a kernel that keeps its pixels.
+template <class TBitmap> uint64_t RowsHash(TBitmap& B) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    const int32_t used = (B.Width() * B.BitCount() + 7) / 8;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t i = 0; i < used; ++i) {
+            h ^= r[i];
+            h *= 0x100000001b3ULL;
+        }
+    }
+    return h;
+}
+
 #ifdef RS_BENCH_HAVE_VIPS
 struct TVipsUnref {
     void operator()(VipsImage* I) const {

@@ -53,19 +53,6 @@ std::pair<int32_t, int32_t> OutSize() {
     return {w, h};
 }
 
-uint64_t RowsHash(TRSBitmap& B) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    const int32_t used = (B.Width() * B.BitCount() + 7) / 8;
-    for (int32_t y = 0; y < B.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
-        for (int32_t i = 0; i < used; ++i) {
-            h ^= r[i];
-            h *= 0x100000001b3ULL;
-        }
-    }
-    return h;
-}
-
 bool OursCrop(TRSBitmap& Dst) {
     KeepInMemory(Dst);
     const std::array<TDPoint, 4> q = Corners();

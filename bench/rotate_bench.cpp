@@ -155,20 +155,6 @@ BENCHMARK_CAPTURE(BM_Pillow, flip_horizontal, std::string("flip-h"), false)->App
 
 TPeerRatios gInProcess("rotate30 bilinear in process", "rastrum");
 
-// FNV-1a of the used bytes of every row.
-uint64_t RowsHash(TRSBitmap& B) {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    const int32_t used = (B.Width() * B.BitCount() + 7) / 8;
-    for (int32_t y = 0; y < B.Height(); ++y) {
-        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
-        for (int32_t i = 0; i < used; ++i) {
-            h ^= r[i];
-            h *= 0x100000001b3ULL;
-        }
-    }
-    return h;
-}
-
 void OursRotate30(TRSBitmap& Dst) {
     KeepInMemory(Dst);
     RotateAntialiased24To(Source(), Dst, clBlack, nullptr, nullptr, TRSAntialiasMode::rsrBilinear, 30);
