@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "peer_ratios.h"
 #include "rastrumview.h"
 #include "rsproc_register.h"
 #include "rsstreamrecords.h"
@@ -138,46 +139,12 @@ template <class TRow> int32_t MaxDiff(int32_t Bands, TRow Row) {
 }
 
 // Medians per row, for the ratios printed at exit.
-class TRatios {
-  public:
-    void Add(const std::string& Peer, int32_t Threads, double Seconds) {
-        fTimes[{Threads, Peer}].push_back(Seconds);
-    }
-    ~TRatios() {
-        if (fTimes.empty())
-            return;
-        std::printf("\nflatten: median seconds per call and each program's median over ours (above 1: we are "
-                    "faster)\n");
-        for (const auto& [key, times] : fTimes) {
-            const auto ours = fTimes.find({key.first, "rastrum"});
-            const double m = Median(times);
-            std::printf("  threads %-3d %-16s %8.4f s", key.first, key.second.c_str(), m);
-            if (ours != fTimes.end() && key.second != "rastrum")
-                std::printf("   ratio %.2f", m / Median(ours->second));
-            std::printf("\n");
-        }
-    }
-
-  private:
-    static double Median(std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    std::map<std::pair<int32_t, std::string>, std::vector<double>> fTimes;
-};
-TRatios gRatios;
+TPeerRatios gRatios("flatten", "rastrum");
 
 // Times Body once per iteration with a wall clock and records the times under Peer.
 template <class TBody>
 void TimeCalls(benchmark::State& state, const std::string& Peer, int32_t Threads, TBody Body) {
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Body();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        gRatios.Add(Peer, Threads, s);
-    }
-    state.counters["threads"] = Threads;
+    gRatios.TimeCalls(state, Peer, Threads, Body);
 }
 
 // ---------------------------------------------------------------------------
@@ -265,14 +232,6 @@ void BM_FlattenMagick(benchmark::State& state) {
 // libvips
 
 #ifdef RS_BENCH_HAVE_VIPS
-struct TVipsUnref {
-    void operator()(VipsImage* I) const {
-        if (I)
-            g_object_unref(I);
-    }
-};
-using TVipsImage = std::unique_ptr<VipsImage, TVipsUnref>;
-
 // The flattened picture as a memory image, or nullptr.
 TVipsImage VipsFlatten(VipsImage* Photo, const std::vector<TVipsImage>& Layers) {
     std::vector<TVipsImage> keep;

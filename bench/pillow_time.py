@@ -14,6 +14,9 @@ reads them). Pillow works on one thread. Operations:
   grey                Image.convert("L"): 0.299 R + 0.587 G + 0.114 B, rounded
   blur SIGMA          Image.filter(GaussianBlur(SIGMA))
   quantize N          Image.quantize(colors=N): median cut, every pixel mapped, no dithering
+  perspective W H A B C D E F G H
+                      Image.transform((W, H), PERSPECTIVE, (A, ..., H), BILINEAR): output
+                      (x, y) samples ((A x + B y + C) / w, (D x + E y + F) / w), w = G x + H y + 1
   composite OPACITY RAW X Y W H [RAW X Y W H ...]
                       layers over IMAGE: each RAW a file of W x H RGBA bytes (read once),
                       its alpha times OPACITY (Image.point through a table), then
@@ -49,6 +52,11 @@ def operation(im, op, args):
     if op == "quantize":
         n = int(args[0])
         return lambda: im.quantize(colors=n)
+    if op == "perspective":
+        size = (int(args[0]), int(args[1]))
+        coeffs = tuple(float(v) for v in args[2:10])
+        method = getattr(Image, "Transform", Image).PERSPECTIVE
+        return lambda: im.transform(size, method, coeffs, R.BILINEAR)
     if op == "composite":
         return composite(im, args)
     sys.exit("pillow_time: unknown operation " + op)

@@ -6,12 +6,23 @@
 // Beside them (bench_common.h): Pillow in the same process (rotate30: bilinear, the canvas
 // grown, black outside; rotate90: a quarter turn clockwise), and whole processes of
 // rastrum_peerbench, vips, ImageMagick and netpbm on the same PPM or PBM file.
+//
+// InProcess rows (peer_ratios.h): the bilinear 30-degree turn, ours and libvips'
+// (vips_rotate with the bilinear interpolator, black outside, written into a memory image;
+// only when the build found libvips), each call making a new image, at one thread and at
+// every core (vips_concurrency_set), timed call by call; run with
+// --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true so the rows
+// alternate, and read the ratios printed at exit. Our row prints the FNV-1a hash of its
+// output once: the same hash before and after a change of the kernel shows the same pixels.
 #include <benchmark/benchmark.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench_common.h"
+#include "peer_ratios.h"
 #include "rsbitmapflip.h"
 #include "rsrotate.h"
 
@@ -138,6 +149,85 @@ BENCHMARK_CAPTURE(BM_Pillow, rotate30_bilinear, std::string("rotate30"), false)-
 BENCHMARK_CAPTURE(BM_Pillow, rotate90, std::string("rotate90"), false)->Apply(TimedOnce);
 BENCHMARK_CAPTURE(BM_Pillow, rotate90_bits, std::string("rotate90"), true)->Apply(TimedOnce);
 BENCHMARK_CAPTURE(BM_Pillow, flip_horizontal, std::string("flip-h"), false)->Apply(TimedOnce);
+
+// ---------------------------------------------------------------------------
+// In process beside libvips
+
+TPeerRatios gInProcess("rotate30 bilinear in process", "rastrum");
+
+void OursRotate30(TRSBitmap& Dst) {
+    KeepInMemory(Dst);
+    RotateAntialiased24To(Source(), Dst, clBlack, nullptr, nullptr, TRSAntialiasMode::rsrBilinear, 30);
+}
+
+void BM_InProcessRotate30(benchmark::State& state) {
+    const int32_t threads = Threads(state.range(0));
+    TThreadLimit limit(threads);
+    static const bool printed = [] {
+        TRSBitmap out;
+        OursRotate30(out);
+        std::printf("rotate30 bilinear: %d x %d, output FNV-1a 0x%016" PRIx64 "\n", out.Width(), out.Height(),
+                    RowsHash(out));
+        return true;
+    }();
+    (void)printed;
+    gInProcess.TimeCalls(state, "rastrum", threads, [] {
+        TRSBitmap dst;
+        OursRotate30(dst);
+        benchmark::DoNotOptimize(dst.GetScanLine(0));
+    });
+}
+
+#ifdef RS_BENCH_HAVE_VIPS
+// The turned photo in a memory image, or nullptr.
+TVipsImage VipsRotate30(VipsImage* Photo) {
+    VipsInterpolate* bilinear = vips_interpolate_new("bilinear");
+    VipsImage* out = nullptr;
+    const int rc = vips_rotate(Photo, &out, 30.0, "interpolate", bilinear, nullptr);
+    g_object_unref(bilinear);
+    if (rc != 0)
+        return nullptr;
+    TVipsImage turned(out);
+    return VipsToMemory(turned.get());
+}
+
+void BM_InProcessRotate30Vips(benchmark::State& state) {
+    const int32_t threads = Threads(state.range(0));
+    Source();
+    if (!StartVips(threads)) {
+        state.SkipWithError("libvips did not start");
+        return;
+    }
+    static const TVipsImage photo = VipsLoadToMemory(Files().Ppm());
+    if (!photo) {
+        state.SkipWithError("libvips could not read the photo");
+        return;
+    }
+    {
+        const TVipsImage out = VipsRotate30(photo.get());
+        if (!out) {
+            state.SkipWithError("vips_rotate failed");
+            return;
+        }
+        state.counters["width"] = out->Xsize;
+        state.counters["height"] = out->Ysize;
+    }
+    gInProcess.TimeCalls(state, "vips", threads, [&] {
+        TVipsImage out = VipsRotate30(photo.get());
+        benchmark::DoNotOptimize(out.get());
+    });
+}
+#else
+void BM_InProcessRotate30Vips(benchmark::State& state) {
+    state.SkipWithError("libvips is missing: this program was built without it (libvips-dev)");
+}
+#endif
+
+void InProcessThreads(benchmark::internal::Benchmark* b) {
+    b->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+BENCHMARK(BM_InProcessRotate30)->Apply(InProcessThreads);
+BENCHMARK(BM_InProcessRotate30Vips)->Apply(InProcessThreads);
 
 // ---------------------------------------------------------------------------
 // Whole processes on the same files

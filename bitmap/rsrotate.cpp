@@ -1,10 +1,13 @@
 #include "rsrotate.h"
 #include "rscpufeatures.h"
+#include "rsrotate_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 #include <type_traits>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "rscolorconv.h"
 #include "rsconvertcolor.h"
 #include "rsgeometry.h"
+#include "rsmappedrows.h"
 #include "rsmath.h"
 #include "rspixelrows.h"
 #include "rsrowengine.h"
@@ -28,27 +32,6 @@ namespace rs {
 namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180.0;
-
-// Keeps every row of a bitmap mapped for the whole pass (file storage included) and
-// releases them at the end.
-class TRowCache {
-  public:
-    explicit TRowCache(TRSBitmap& B) : fB(B), fRows(static_cast<size_t>(B.Height())) {
-        for (int32_t y = 0; y < B.Height(); ++y)
-            fRows[static_cast<size_t>(y)] = static_cast<const uint8_t*>(B.GetRow(y));
-    }
-    ~TRowCache() {
-        for (int32_t y = 0; y < static_cast<int32_t>(fRows.size()); ++y)
-            fB.FreeRow(y);
-    }
-    TRowCache(const TRowCache&) = delete;
-    TRowCache& operator=(const TRowCache&) = delete;
-    const uint8_t* operator[](int32_t y) const { return fRows[static_cast<size_t>(y)]; }
-
-  private:
-    TRSBitmap& fB;
-    std::vector<const uint8_t*> fRows;
-};
 
 inline bool GetBit(const uint8_t* Row, int32_t x) {
     return (Row[x >> 3] & (0x80 >> (x & 7))) != 0;
@@ -129,6 +112,29 @@ void ForEachDestRow(TRSBitmap& Src, TRSBitmap& Dst, RowFn Row, AfterFn After) {
     job.ForEachRow(Row);
 }
 
+// Runs Row (y) for every destination row on the engine in chunks of kSpreadRows rows whose
+// order is shuffled (chunk u * Step mod n, Step coprime with n), so that every band takes
+// chunks from all over the image: a turned picture covers the middle rows of its bounding
+// box more than the top and bottom ones, and contiguous bands would leave the middle bands
+// most of the work. A chunk's rows go in order, so they share the source rows they read.
+constexpr int32_t kSpreadRows = 16;
+
+template <class RowFn> void ForEachDestRowSpread(TRSBitmap& Src, TRSBitmap& Dst, RowFn Row) {
+    const int32_t H2 = Dst.Height();
+    const int32_t n = (H2 + kSpreadRows - 1) / kSpreadRows;
+    auto step = static_cast<int32_t>(n * 0.6180339887);
+    while (std::gcd(std::max(step, 1), n) != 1)
+        ++step;
+    step = std::max(step, 1);
+    TRSRowJob job(0, n, Dst.Width());
+    job.Reads(&Src).Updates(&Dst).Area(static_cast<int64_t>(Dst.Width()) * H2);
+    job.ForEachRow([&](int32_t u) {
+        const auto c = static_cast<int32_t>(static_cast<int64_t>(u) * step % n);
+        for (int32_t y = c * kSpreadRows; y < std::min(H2, (c + 1) * kSpreadRows); ++y)
+            Row(y);
+    });
+}
+
 bool IsRotatable(TRSBitmap& B) {
     return !B.IsEmpty() && !B.IsVirtual();
 }
@@ -169,7 +175,7 @@ struct TQuarter {
 // lie in the same source row. The last pixel of a destination row, and every pixel of the
 // last source column, move exactly.
 template <int B, int M>
-void QuarterTile(const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0, int32_t y1,
+void QuarterTile(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D, int32_t y0, int32_t y1,
                  int32_t x0, int32_t x1) {
     const uint8_t* s[kTile];
     for (int32_t x = x0; x < x1; ++x)
@@ -218,7 +224,7 @@ void QuarterRunExact(const TQuarter& Q, const uint8_t* const* S, uint8_t* const*
 // bytes exactly. Blocks whose load would pass the end of a source row, and the pixels
 // left over at the tile's edges, move one by one.
 template <int B>
-__attribute__((target("ssse3"))) void QuarterTileSsse3(const TQuarter& Q, const TRowCache& Rows,
+__attribute__((target("ssse3"))) void QuarterTileSsse3(const TQuarter& Q, const TRSMappedRows& Rows,
                                                        uint8_t* const* D, int32_t y0, int32_t y1, int32_t x0,
                                                        int32_t x1) {
     static_assert(B == 3 || B == 4);
@@ -283,7 +289,7 @@ __attribute__((target("ssse3"))) void QuarterTileSsse3(const TQuarter& Q, const 
 }
 #endif
 
-void QuarterTileAny(int32_t B, const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0,
+void QuarterTileAny(int32_t B, const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D, int32_t y0,
                     int32_t y1, int32_t x0, int32_t x1) {
     switch (B) {
     case 1:
@@ -338,7 +344,7 @@ inline uint64_t TransposeBits8x8(uint64_t x) {
 // 8i .. 8i + 7, which come from source rows SrcRow(8i + k) at column SrcCol(y). The
 // source columns are taken eight bytes at a time: one load from each of 8 source rows
 // feeds 8 transposes, each giving 8 destination rows.
-void QuarterBits(const TQuarter& Q, const TRowCache& Rows, uint8_t* const* D, int32_t y0, int32_t y1) {
+void QuarterBits(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D, int32_t y0, int32_t y1) {
     const int32_t dw = Q.H; // destination width
     const int32_t bytes = (dw + 7) / 8;
     const int32_t srcBytes = (Q.W + 7) / 8;
@@ -383,7 +389,7 @@ void RotateQuarter(TRSBitmap& Src, TRSBitmap& Dst, bool Clockwise) {
     const int32_t bpp = BytesPerPixel(Src);
     TRSRowJob job(0, W, H); // destination rows, H pixels each
     job.Reads(&Src).Writes(&Dst);
-    TRowCache rows(Src);
+    TRSMappedRows rows(Src);
     job.Run([&](TRSRowBand& band) {
         // Destination rows come in groups of kTile (for 1-bit images 64 rows: eight source
         // bytes of every row).
@@ -495,7 +501,7 @@ void RotateNearestTo(TRSBitmap& Src, TRSBitmap& Dst, double Background, TObject*
 
     const TInverseMap map(W, H, W2, H2, Angle);
     const int32_t bpp = BytesPerPixel(Src);
-    TRowCache rows(Src);
+    TRSMappedRows rows(Src);
     TProgressGate progress(Sender, OnProgress);
     auto row = [&](int32_t y) {
         const double rx = map.RowX(y), ry = map.RowY(y);
@@ -550,24 +556,251 @@ inline void CubicWeights(double t, double w[4]) {
     w[3] = t2 * (t - 1);
 }
 
+// ---- bilinear rows ----
+//
+// Destination pixel x of a row samples the source at sx = ColX[x] + rx, sy = ColY[x] + ry
+// and mixes the four pixels around it in doubles:
+//   top = p00 + (p10 - p00) fx, bottom = p01 + (p11 - p01) fx, out = Trunc(top + (bottom - top) fy)
+// (taps outside the source read the background). Every path below computes exactly these
+// operations in this order (no fused multiply-add), so all of them give the same bytes.
+//
+// sx and sy are monotone along a row (ColX and ColY step by cos a and sin a, and rounding
+// keeps the order), so the columns whose four taps lie inside the source form one run, and
+// those with at least one tap inside a wider run around it. Both are found by bisection on
+// the very sums the kernel computes. Outside the wider run every tap is background, and so
+// is the result; between the runs a few edge pixels take the checked path; the inner run
+// reads rows without a bounds check.
+
+struct TSpan {
+    int32_t First, Last; // columns First .. Last - 1
+};
+
+// The columns x of [0, N) where Lo <= Value(x) < Hi, Value rising (or falling) with x.
+template <class TValue> TSpan SpanWhere(int32_t N, bool Rising, double Lo, double Hi, TValue Value) {
+    auto firstTrue = [N](auto Pred) {
+        int32_t a = 0, b = N;
+        while (a < b) {
+            const int32_t m = a + (b - a) / 2;
+            if (Pred(m))
+                b = m;
+            else
+                a = m + 1;
+        }
+        return a;
+    };
+    if (Rising)
+        return {firstTrue([&](int32_t x) { return Value(x) >= Lo; }),
+                firstTrue([&](int32_t x) { return Value(x) >= Hi; })};
+    return {firstTrue([&](int32_t x) { return Value(x) < Hi; }),
+            firstTrue([&](int32_t x) { return Value(x) < Lo; })};
+}
+
+TSpan Intersect(TSpan A, TSpan B) {
+    const int32_t first = std::max(A.First, B.First);
+    return {first, std::max(first, std::min(A.Last, B.Last))};
+}
+
+std::atomic<bool> gRotateSimd{true};
+
+// One pixel of the inner run (all four taps inside; sx, sy >= 0, so the conversion to an
+// integer is the floor).
+template <int Channels>
+inline void BilinearInner(const TRSMappedRows& Rows, double sx, double sy, uint8_t* Out) {
+    const auto x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
+    const double fx = sx - x0, fy = sy - y0;
+    const uint8_t* p = Rows[y0] + static_cast<ptrdiff_t>(x0) * Channels;
+    const uint8_t* q = Rows[y0 + 1] + static_cast<ptrdiff_t>(x0) * Channels;
+    for (int c = 0; c < Channels; ++c) {
+        const double top = p[c] + (p[c + Channels] - p[c]) * fx;
+        const double bottom = q[c] + (q[c + Channels] - q[c]) * fx;
+        Out[c] = static_cast<uint8_t>(static_cast<int32_t>(top + (bottom - top) * fy));
+    }
+}
+
+#ifdef RS_ROTATE_X86
+__attribute__((target("avx2"))) inline __m128i Load4(const uint8_t* s) {
+    int32_t v;
+    std::memcpy(&v, s, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// One inner pixel of a 3-byte row, its three channels in the lanes of one vector (the
+// fourth lane is ignored). Stored as four bytes, the extra byte to be overwritten by the next
+// pixel, or as three when Last.
+__attribute__((target("avx2"))) inline void BilinearPixel3Avx2(const TRSMappedRows& Rows, int32_t x0,
+                                                               int32_t y0, const double* fx, const double* fy,
+                                                               uint8_t* out, bool Last) {
+    const uint8_t* p = Rows[y0] + static_cast<ptrdiff_t>(x0) * 3;
+    const uint8_t* q = Rows[y0 + 1] + static_cast<ptrdiff_t>(x0) * 3;
+    // Bytes 0..3 are p00 and the first byte of p10; bytes 2..5 shifted by one are p10.
+    const __m256d v00 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(Load4(p)));
+    const __m256d v10 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_epi32(Load4(p + 2), 8)));
+    const __m256d v01 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(Load4(q)));
+    const __m256d v11 = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_epi32(Load4(q + 2), 8)));
+    const __m256d vfx = _mm256_broadcast_sd(fx), vfy = _mm256_broadcast_sd(fy);
+    const __m256d top = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v10, v00), vfx));
+    const __m256d bottom = _mm256_add_pd(v01, _mm256_mul_pd(_mm256_sub_pd(v11, v01), vfx));
+    const __m256d v = _mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), vfy));
+    const __m128i w = _mm256_cvttpd_epi32(v);
+    const __m128i b = _mm_packus_epi16(_mm_packus_epi32(w, w), w);
+    const int32_t bytes = _mm_cvtsi128_si32(b);
+    std::memcpy(out, &bytes, Last ? 3 : 4);
+}
+
+// The inner run of a 3-byte row: coordinates four columns at a time, then pixel by pixel.
+__attribute__((target("avx2"))) void BilinearInner3Avx2(const TRSMappedRows& Rows, const double* CX,
+                                                        const double* CY, double Rx, double Ry, int32_t First,
+                                                        int32_t Last, uint8_t* D) {
+    alignas(32) double fxs[4], fys[4];
+    alignas(16) int32_t xs[4], ys[4];
+    const __m256d rx = _mm256_set1_pd(Rx), ry = _mm256_set1_pd(Ry);
+    int32_t x = First;
+    for (; x + 4 <= Last; x += 4) {
+        const __m256d sx = _mm256_add_pd(_mm256_loadu_pd(CX + x), rx);
+        const __m256d sy = _mm256_add_pd(_mm256_loadu_pd(CY + x), ry);
+        const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
+        _mm256_store_pd(fxs, _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix)));
+        _mm256_store_pd(fys, _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
+        for (int32_t i = 0; i < 4; ++i)
+            BilinearPixel3Avx2(Rows, xs[i], ys[i], fxs + i, fys + i, D + static_cast<ptrdiff_t>(x + i) * 3,
+                               x + i == Last - 1);
+    }
+    for (; x < Last; ++x) {
+        const double sx = CX[x] + Rx, sy = CY[x] + Ry;
+        const auto x0 = static_cast<int32_t>(sx), y0 = static_cast<int32_t>(sy);
+        const double fx = sx - x0, fy = sy - y0;
+        BilinearPixel3Avx2(Rows, x0, y0, &fx, &fy, D + static_cast<ptrdiff_t>(x) * 3, x == Last - 1);
+    }
+}
+
+// The inner run of a 1-byte row: four pixels in the lanes of one vector.
+__attribute__((target("avx2"))) void BilinearInner1Avx2(const TRSMappedRows& Rows, const double* CX,
+                                                        const double* CY, double Rx, double Ry, int32_t First,
+                                                        int32_t Last, uint8_t* D) {
+    alignas(16) int32_t xs[4], ys[4];
+    const __m256d rx = _mm256_set1_pd(Rx), ry = _mm256_set1_pd(Ry);
+    const __m128i low = _mm_set1_epi32(0xFF);
+    int32_t x = First;
+    for (; x + 4 <= Last; x += 4) {
+        const __m256d sx = _mm256_add_pd(_mm256_loadu_pd(CX + x), rx);
+        const __m256d sy = _mm256_add_pd(_mm256_loadu_pd(CY + x), ry);
+        const __m128i ix = _mm256_cvttpd_epi32(sx), iy = _mm256_cvttpd_epi32(sy);
+        const __m256d fx = _mm256_sub_pd(sx, _mm256_cvtepi32_pd(ix));
+        const __m256d fy = _mm256_sub_pd(sy, _mm256_cvtepi32_pd(iy));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
+        // Each pixel's two source pairs (p00 p10 and p01 p11) as 16-bit words.
+        alignas(16) int32_t top2[4], bottom2[4];
+        for (int32_t i = 0; i < 4; ++i) {
+            uint16_t a, b;
+            std::memcpy(&a, Rows[ys[i]] + xs[i], 2);
+            std::memcpy(&b, Rows[ys[i] + 1] + xs[i], 2);
+            top2[i] = a;
+            bottom2[i] = b;
+        }
+        const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(top2));
+        const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(bottom2));
+        const __m256d v00 = _mm256_cvtepi32_pd(_mm_and_si128(t, low));
+        const __m256d v10 = _mm256_cvtepi32_pd(_mm_srli_epi32(t, 8));
+        const __m256d v01 = _mm256_cvtepi32_pd(_mm_and_si128(u, low));
+        const __m256d v11 = _mm256_cvtepi32_pd(_mm_srli_epi32(u, 8));
+        const __m256d top = _mm256_add_pd(v00, _mm256_mul_pd(_mm256_sub_pd(v10, v00), fx));
+        const __m256d bottom = _mm256_add_pd(v01, _mm256_mul_pd(_mm256_sub_pd(v11, v01), fx));
+        const __m256d v = _mm256_add_pd(top, _mm256_mul_pd(_mm256_sub_pd(bottom, top), fy));
+        const __m128i w = _mm256_cvttpd_epi32(v);
+        const __m128i b = _mm_packus_epi16(_mm_packus_epi32(w, w), w);
+        const int32_t bytes = _mm_cvtsi128_si32(b);
+        std::memcpy(D + x, &bytes, 4);
+    }
+    for (; x < Last; ++x)
+        BilinearInner<1>(Rows, CX[x] + Rx, CY[x] + Ry, D + x);
+}
+#endif
+
 // Rotates a source of Channels bytes per pixel into Dst (already allocated at the rotated
-// size, same pixel size). Background holds Channels bytes. OnRow (y) is called on this
-// thread behind the rows (see ForEachDestRow).
+// size, same pixel size). Background holds Channels bytes. With RowProgress, OnRow (y) is
+// called on this thread behind the rows (see ForEachDestRow); without, rows go in shuffled
+// chunks (ForEachDestRowSpread).
 template <int Channels, class RowDone>
 void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAntialiasMode Mode, double Angle,
-              RowDone OnRow) {
+              bool RowProgress, RowDone OnRow) {
     const int32_t W = Src.Width(), H = Src.Height();
     const int32_t W2 = Dst.Width(), H2 = Dst.Height();
     const TInverseMap map(W, H, W2, H2, Angle);
-    TRowCache rows(Src);
+    TRSMappedRows rows(Src);
     auto pix = [&](int64_t px, int64_t py) -> const uint8_t* {
         if (px < 0 || px >= W || py < 0 || py >= H)
             return Background;
         return rows[static_cast<int32_t>(py)] + px * Channels;
     };
-    auto row = [&](int32_t y) {
+    // A background row to copy runs of background from.
+    std::vector<uint8_t> bgRow(static_cast<size_t>(W2) * Channels);
+    for (size_t i = 0; i < bgRow.size(); i += Channels)
+        std::memcpy(&bgRow[i], Background, Channels);
+#ifdef RS_ROTATE_X86
+    const bool simd = RotateSimdEnabled();
+#endif
+    // Bilinear with every tap checked (the edges of the sampled area).
+    auto checkedPixel = [&](double sx, double sy, uint8_t* out) {
+        const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+        const auto x0 = static_cast<int64_t>(fx0), y0 = static_cast<int64_t>(fy0);
+        const double fx = sx - fx0, fy = sy - fy0;
+        const uint8_t* p00 = pix(x0, y0);
+        const uint8_t* p10 = pix(x0 + 1, y0);
+        const uint8_t* p01 = pix(x0, y0 + 1);
+        const uint8_t* p11 = pix(x0 + 1, y0 + 1);
+        for (int c = 0; c < Channels; ++c) {
+            const double top = p00[c] + (p10[c] - p00[c]) * fx;
+            const double bottom = p01[c] + (p11[c] - p01[c]) * fx;
+            out[c] = static_cast<uint8_t>(Trunc(top + (bottom - top) * fy));
+        }
+    };
+    auto bilinearRow = [&](int32_t y, uint8_t* d) {
         const double rx = map.RowX(y), ry = map.RowY(y);
+        const double* cx = map.ColX.data();
+        const double* cy = map.ColY.data();
+        auto sxOf = [&](int32_t x) { return cx[x] + rx; };
+        auto syOf = [&](int32_t x) { return cy[x] + ry; };
+        const bool riseX = map.Ca >= 0, riseY = map.Sa >= 0;
+        // Some tap inside: -1 <= sx < W; all four inside: 0 <= sx < W - 1 (the same for y).
+        const TSpan touch =
+            Intersect(SpanWhere(W2, riseX, -1.0, W, sxOf), SpanWhere(W2, riseY, -1.0, H, syOf));
+        TSpan inner =
+            Intersect(SpanWhere(W2, riseX, 0.0, W - 1.0, sxOf), SpanWhere(W2, riseY, 0.0, H - 1.0, syOf));
+        if (inner.First >= inner.Last)
+            inner = {touch.First, touch.First};
+        auto background = [&](int32_t a, int32_t b) {
+            if (a < b)
+                std::memcpy(d + static_cast<ptrdiff_t>(a) * Channels, bgRow.data(),
+                            static_cast<size_t>(b - a) * Channels);
+        };
+        auto checked = [&](int32_t a, int32_t b) {
+            for (int32_t x = a; x < b; ++x)
+                checkedPixel(sxOf(x), syOf(x), d + static_cast<ptrdiff_t>(x) * Channels);
+        };
+        background(0, touch.First);
+        checked(touch.First, inner.First);
+#ifdef RS_ROTATE_X86
+        if (simd && Channels == 3)
+            BilinearInner3Avx2(rows, cx, cy, rx, ry, inner.First, inner.Last, d);
+        else if (simd && Channels == 1)
+            BilinearInner1Avx2(rows, cx, cy, rx, ry, inner.First, inner.Last, d);
+        else
+#endif
+            for (int32_t x = inner.First; x < inner.Last; ++x)
+                BilinearInner<Channels>(rows, sxOf(x), syOf(x), d + static_cast<ptrdiff_t>(x) * Channels);
+        checked(inner.Last, touch.Last);
+        background(touch.Last, W2);
+    };
+    auto row = [&](int32_t y) {
         auto* d = static_cast<uint8_t*>(Dst.GetScanLine(y));
+        if (Mode == TRSAntialiasMode::rsrBilinear) {
+            bilinearRow(y, d);
+            return;
+        }
+        const double rx = map.RowX(y), ry = map.RowY(y);
         for (int32_t x = 0; x < W2; ++x) {
             const double sx = map.ColX[static_cast<size_t>(x)] + rx;
             const double sy = map.ColY[static_cast<size_t>(x)] + ry;
@@ -580,39 +813,30 @@ void RotateAA(TRSBitmap& Src, TRSBitmap& Dst, const uint8_t* Background, TRSAnti
             const auto x0 = static_cast<int64_t>(fx0), y0 = static_cast<int64_t>(fy0);
             const double fx = sx - fx0, fy = sy - fy0;
             uint8_t* out = d + static_cast<ptrdiff_t>(x) * Channels;
-            if (Mode == TRSAntialiasMode::rsrBilinear) {
-                const uint8_t* p00 = pix(x0, y0);
-                const uint8_t* p10 = pix(x0 + 1, y0);
-                const uint8_t* p01 = pix(x0, y0 + 1);
-                const uint8_t* p11 = pix(x0 + 1, y0 + 1);
-                for (int c = 0; c < Channels; ++c) {
-                    const double top = p00[c] + (p10[c] - p00[c]) * fx;
-                    const double bottom = p01[c] + (p11[c] - p01[c]) * fx;
-                    out[c] = static_cast<uint8_t>(Trunc(top + (bottom - top) * fy));
-                }
-            } else {
-                double wx[4], wy[4];
-                CubicWeights(fx, wx);
-                CubicWeights(fy, wy);
-                double acc[Channels] = {};
-                for (int j = 0; j < 4; ++j) {
-                    double r[Channels] = {};
-                    for (int i = 0; i < 4; ++i) {
-                        const uint8_t* p = pix(x0 - 1 + i, y0 - 1 + j);
-                        for (int c = 0; c < Channels; ++c)
-                            r[c] += wx[i] * p[c];
-                    }
+            double wx[4], wy[4];
+            CubicWeights(fx, wx);
+            CubicWeights(fy, wy);
+            double acc[Channels] = {};
+            for (int j = 0; j < 4; ++j) {
+                double r[Channels] = {};
+                for (int i = 0; i < 4; ++i) {
+                    const uint8_t* p = pix(x0 - 1 + i, y0 - 1 + j);
                     for (int c = 0; c < Channels; ++c)
-                        acc[c] += wy[j] * r[c];
+                        r[c] += wx[i] * p[c];
                 }
-                for (int c = 0; c < Channels; ++c) {
-                    const double v = std::clamp(acc[c], -1.0, 256.0);
-                    out[c] = ClampByte(static_cast<int32_t>(Round(v)));
-                }
+                for (int c = 0; c < Channels; ++c)
+                    acc[c] += wy[j] * r[c];
+            }
+            for (int c = 0; c < Channels; ++c) {
+                const double v = std::clamp(acc[c], -1.0, 256.0);
+                out[c] = ClampByte(static_cast<int32_t>(Round(v)));
             }
         }
     };
-    ForEachDestRow(Src, Dst, row, OnRow);
+    if (RowProgress)
+        ForEachDestRow(Src, Dst, row, OnRow);
+    else
+        ForEachDestRowSpread(Src, Dst, row);
 }
 
 bool IsAAMode(TRSAntialiasMode Mode) {
@@ -628,6 +852,18 @@ bool AllocateAA(TRSBitmap& Src, TRSBitmap& Dst, TRSPixelFormat Fmt, double Angle
 
 } // namespace
 
+void SetRotateSimdEnabled(bool Enabled) {
+    gRotateSimd.store(Enabled, std::memory_order_relaxed);
+}
+
+bool RotateSimdEnabled() {
+#ifdef RS_ROTATE_X86
+    return gRotateSimd.load(std::memory_order_relaxed) && CpuHasAvx2();
+#else
+    return false;
+#endif
+}
+
 void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TObject* Sender,
                            const TRSProgressEvent& OnProgress, TRSAntialiasMode Mode, double Angle) {
     if (!IsRotatable(Src, Angle) || Src.PixelFormat() != TRSPixelFormat::rs24RGB)
@@ -637,7 +873,7 @@ void RotateAntialiased24To(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TO
     const TRGB bg = ColorToTRGB(Background);
     const uint8_t bgBytes[3] = {bg.b, bg.g, bg.r};
     const int32_t H2 = Dst.Height();
-    RotateAA<3>(Src, Dst, bgBytes, Mode, Angle, [&](int32_t y) {
+    RotateAA<3>(Src, Dst, bgBytes, Mode, Angle, static_cast<bool>(OnProgress), [&](int32_t y) {
         if (OnProgress)
             OnProgress(Sender, static_cast<int32_t>(Trunc(y * 100.0 / H2)));
     });
@@ -650,7 +886,7 @@ void RotateAntialiased8To(TRSBitmap& Src, TRSBitmap& Dst, int32_t Background, TR
     if (!AllocateAA(Src, Dst, Src.PixelFormat(), Angle) || !IsAAMode(Mode))
         return;
     const uint8_t bg = ClampByte(Background);
-    RotateAA<1>(Src, Dst, &bg, Mode, Angle, [](int32_t) {});
+    RotateAA<1>(Src, Dst, &bg, Mode, Angle, false, [](int32_t) {});
 }
 
 void RotateAntialiasedTo(TRSBitmap& Src, TRSBitmap& Dst, TColor Background, TObject* Sender,
@@ -802,7 +1038,7 @@ void ShearRotate(TRSBitmap& Bitmap, bool AntiAlias, const uint8_t* Bg, int32_t B
     // First shear: rows of the turned copy into W1 x H.
     TPlane p1(W1, H, Bpp, Bg);
     {
-        TRowCache rows(work);
+        TRSMappedRows rows(work);
         for (int32_t y = 0; y < H; ++y) {
             const double shift = pos ? t * y : t * (H - y);
             ShearLine(rows[y], Bpp, W, p1.At(0, y), Bpp, W1, shift, AntiAlias, Bg, Bpp);
@@ -890,7 +1126,7 @@ void RotateDirect(TRSBitmap& Bitmap, bool Bits, uint8_t Background, bool Backgro
         const double cx2 = W2 / 2.0 - 0.5, cy2 = H2 / 2.0 - 0.5;
         TRSRowJob job(0, H2, W2);
         job.Reads(&Bitmap).Writes(&tmp);
-        TRowCache rows(Bitmap);
+        TRSMappedRows rows(Bitmap);
         int32_t last = -1;
         if (Progress && Progress->OnProgress)
             job.Progress([&](int32_t done) {

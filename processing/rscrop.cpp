@@ -2,15 +2,25 @@
 #include "rscrop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "rscpufeatures.h"
+#include "rscrop_p.h"
 #include "rsgeometry.h"
+#include "rsmappedrows.h"
 #include "rsprocpixel_p.h"
 #include "rsprojection.h"
+#include "rsrowengine.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RS_CROP_X86 1
+#endif
 
 namespace rs {
 
@@ -19,23 +29,6 @@ namespace {
 bool IsBackground(TRSBitmap& B, int32_t x, int32_t y, int32_t Tol, const TRGB& Bg) {
     return ColorsWithinTolerance(Tol, B.GetPixels(x, y), Bg);
 }
-
-// A copy of every used byte of B's rows (and of its alpha) for random access.
-struct TRowCopy {
-    std::vector<uint8_t> pix, alpha;
-    int32_t rowBytes = 0;
-    explicit TRowCopy(TRSBitmap& B) {
-        rowBytes = (B.Width() * B.BitCount() + 7) / 8;
-        pix.resize(static_cast<size_t>(rowBytes) * B.Height());
-        for (int32_t y = 0; y < B.Height(); ++y)
-            std::memcpy(pix.data() + static_cast<size_t>(rowBytes) * y, B.GetScanLine(y), rowBytes);
-        if (TRSBitmap* a = B.AlphaChannelOpt()) {
-            alpha.resize(static_cast<size_t>(B.Width()) * B.Height());
-            for (int32_t y = 0; y < B.Height(); ++y)
-                std::memcpy(alpha.data() + static_cast<size_t>(B.Width()) * y, a->GetScanLine(y), B.Width());
-        }
-    }
-};
 
 double Cross2(double ax, double ay, double bx, double by) {
     return ax * by - ay * bx;
@@ -247,11 +240,175 @@ bool QuadCropSize(const TDPoint Q[4], int32_t SrcWidth, int32_t SrcHeight, int32
     return true;
 }
 
+namespace {
+
+// ---- the quadrilateral crop's sampler ----
+//
+// Destination pixel (x, y) of an OW x OH crop stands for (u, v) = (x / OW, y / OH) of the unit
+// square; the map puts it at px = (A u + B v + C) / w, py = (D u + E v + F) / w with
+// w = G u + H v + 1. Points with px or py outside (-1, width) x (-1, height) (or not finite)
+// give 0; the others mix the four pixels from (Trunc(px), Trunc(py)) on, by the fractions
+// of px and py (a negative fraction taken plus 1), taps past the right or bottom edge reading
+// 0:
+//   Trunc((1 - fy) ((1 - fx) p00 + fx p10) + fy ((1 - fx) p01 + fx p11)).
+// The products with u and v are made once per column and once per row; every path below
+// computes exactly these operations in this order (no fused multiply-add), so all of them
+// give the same bytes. Rows are shared out on the row engine.
+
+std::atomic<bool> gQuadSimd{true};
+
+struct TQuadSampler {
+    const TRSMappedRows& Rows;
+    const TRSMappedRows& Alpha; // empty without alpha
+    int32_t SW, SH, Bpp;
+    double C, F; // the map's constant terms
+
+    // One source byte (channel c of a pixel Bpp bytes wide), 0 past the right or bottom edge.
+    int32_t At(const TRSMappedRows& R, int32_t N, int32_t x, int32_t y, int32_t c) const {
+        if (x >= SW || y >= SH)
+            return 0;
+        return R[y][static_cast<ptrdiff_t>(x) * N + c];
+    }
+    static uint8_t Mix(double gx, double fx, double gy, double fy, int32_t v00, int32_t v10, int32_t v01,
+                       int32_t v11) {
+        return static_cast<uint8_t>(
+            static_cast<int32_t>(gy * (gx * v00 + fx * v10) + fy * (gx * v01 + fx * v11)));
+    }
+    // A point inside (-1, SW) x (-1, SH), every tap checked.
+    void Checked(double px, double py, uint8_t* o, uint8_t* a) const {
+        const auto ix = static_cast<int32_t>(px), iy = static_cast<int32_t>(py);
+        double fx = px - ix, fy = py - iy;
+        if (fx < 0.0)
+            fx += 1.0;
+        if (fy < 0.0)
+            fy += 1.0;
+        const double gx = 1.0 - fx, gy = 1.0 - fy;
+        for (int32_t c = 0; c < Bpp; ++c)
+            o[c] = Mix(gx, fx, gy, fy, At(Rows, Bpp, ix, iy, c), At(Rows, Bpp, ix + 1, iy, c),
+                       At(Rows, Bpp, ix, iy + 1, c), At(Rows, Bpp, ix + 1, iy + 1, c));
+        if (a)
+            *a = Mix(gx, fx, gy, fy, At(Alpha, 1, ix, iy, 0), At(Alpha, 1, ix + 1, iy, 0),
+                     At(Alpha, 1, ix, iy + 1, 0), At(Alpha, 1, ix + 1, iy + 1, 0));
+    }
+    // The alpha of a point whose four taps lie inside.
+    uint8_t InnerAlpha(int32_t ix, int32_t iy, double gx, double fx, double gy, double fy) const {
+        const uint8_t* p = Alpha[iy] + ix;
+        const uint8_t* q = Alpha[iy + 1] + ix;
+        return Mix(gx, fx, gy, fy, p[0], p[1], q[0], q[1]);
+    }
+    // One point of the row: inside (0 <= px < SW - 1, 0 <= py < SH - 1: no check), near an
+    // edge, or outside.
+    void Point(double px, double py, uint8_t* o, uint8_t* a) const {
+        if (px >= 0.0 && px < SW - 1 && py >= 0.0 && py < SH - 1) {
+            const auto ix = static_cast<int32_t>(px), iy = static_cast<int32_t>(py);
+            const double fx = px - ix, fy = py - iy, gx = 1.0 - fx, gy = 1.0 - fy;
+            const uint8_t* p = Rows[iy] + static_cast<ptrdiff_t>(ix) * Bpp;
+            const uint8_t* q = Rows[iy + 1] + static_cast<ptrdiff_t>(ix) * Bpp;
+            for (int32_t c = 0; c < Bpp; ++c)
+                o[c] = Mix(gx, fx, gy, fy, p[c], p[c + Bpp], q[c], q[c + Bpp]);
+            if (a)
+                *a = InnerAlpha(ix, iy, gx, fx, gy, fy);
+        } else if (px > -1.0 && px < SW && py > -1.0 && py < SH) {
+            Checked(px, py, o, a);
+        } else {
+            std::memset(o, 0, static_cast<size_t>(Bpp));
+            if (a)
+                *a = 0;
+        }
+    }
+};
+
+#ifdef RS_CROP_X86
+__attribute__((target("avx2"))) inline __m256d BytesToLanes(const uint8_t* s) {
+    int32_t v;
+    std::memcpy(&v, s, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(v)));
+}
+// Pixel Bpp bytes after s (Bpp 3: its bytes shifted down out of the four from s + 2, so
+// nothing past the pixel is read).
+__attribute__((target("avx2"))) inline __m256d NextPixelLanes(const uint8_t* s, int32_t Bpp) {
+    if (Bpp == 4)
+        return BytesToLanes(s + 4);
+    int32_t v;
+    std::memcpy(&v, s + 2, 4);
+    return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_srli_epi32(_mm_cvtsi32_si128(v), 8)));
+}
+
+// A row of 3- or 4-byte pixels: the map four columns at a time, then each inside pixel's
+// channels in the lanes of one vector (a fourth lane of 3-byte pixels is ignored; its byte
+// is overwritten by the next pixel, the row's last pixel is stored as three bytes).
+__attribute__((target("avx2"))) void QuadRowAvx2(const TQuadSampler& S, const double* Au, const double* Du,
+                                                 const double* Gu, double Bv, double Ev, double Hv,
+                                                 int32_t OW, uint8_t* Row, uint8_t* ARow) {
+    const int32_t bpp = S.Bpp;
+    const __m256d bv = _mm256_set1_pd(Bv), ev = _mm256_set1_pd(Ev), hv = _mm256_set1_pd(Hv);
+    const __m256d c = _mm256_set1_pd(S.C), f = _mm256_set1_pd(S.F), one = _mm256_set1_pd(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d xMax = _mm256_set1_pd(S.SW - 1), yMax = _mm256_set1_pd(S.SH - 1);
+    alignas(32) double pxs[4], pys[4];
+    int32_t x = 0;
+    for (; x + 4 <= OW; x += 4) {
+        const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(Gu + x), hv), one);
+        const __m256d px = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(Au + x), bv), c), w);
+        const __m256d py = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(Du + x), ev), f), w);
+        _mm256_store_pd(pxs, px);
+        _mm256_store_pd(pys, py);
+        const __m256d in = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(px, zero, _CMP_GE_OQ), _mm256_cmp_pd(px, xMax, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(py, zero, _CMP_GE_OQ), _mm256_cmp_pd(py, yMax, _CMP_LT_OQ)));
+        const int inside = _mm256_movemask_pd(in);
+        for (int32_t i = 0; i < 4; ++i) {
+            uint8_t* o = Row + static_cast<ptrdiff_t>(x + i) * bpp;
+            uint8_t* a = ARow ? ARow + x + i : nullptr;
+            if (!(inside & (1 << i))) {
+                S.Point(pxs[i], pys[i], o, a);
+                continue;
+            }
+            const auto ix = static_cast<int32_t>(pxs[i]), iy = static_cast<int32_t>(pys[i]);
+            const double fx = pxs[i] - ix, fy = pys[i] - iy, gx = 1.0 - fx, gy = 1.0 - fy;
+            const uint8_t* p = S.Rows[iy] + static_cast<ptrdiff_t>(ix) * bpp;
+            const uint8_t* q = S.Rows[iy + 1] + static_cast<ptrdiff_t>(ix) * bpp;
+            const __m256d vfx = _mm256_set1_pd(fx), vgx = _mm256_set1_pd(gx);
+            const __m256d top = _mm256_add_pd(_mm256_mul_pd(vgx, BytesToLanes(p)),
+                                              _mm256_mul_pd(vfx, NextPixelLanes(p, bpp)));
+            const __m256d bottom = _mm256_add_pd(_mm256_mul_pd(vgx, BytesToLanes(q)),
+                                                 _mm256_mul_pd(vfx, NextPixelLanes(q, bpp)));
+            const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(gy), top),
+                                            _mm256_mul_pd(_mm256_set1_pd(fy), bottom));
+            const __m128i n = _mm256_cvttpd_epi32(v);
+            const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(n, n), n));
+            std::memcpy(o, &bytes, bpp == 4 || x + i + 1 < OW ? 4 : 3);
+            if (a)
+                *a = S.InnerAlpha(ix, iy, gx, fx, gy, fy);
+        }
+    }
+    for (; x < OW; ++x) {
+        const double w = Gu[x] + Hv + 1.0;
+        S.Point((Au[x] + Bv + S.C) / w, (Du[x] + Ev + S.F) / w, Row + static_cast<ptrdiff_t>(x) * bpp,
+                ARow ? ARow + x : nullptr);
+    }
+}
+#endif
+
+bool QuadSimd(int32_t Bpp) {
+#ifdef RS_CROP_X86
+    return (Bpp == 3 || Bpp == 4) && gQuadSimd.load(std::memory_order_relaxed) && CpuHasAvx2();
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+void SetQuadCropSimdEnabled(bool Enabled) {
+    gQuadSimd.store(Enabled, std::memory_order_relaxed);
+}
+
 bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
     if (Src.IsEmpty() ||
         !procpixel::InFormats(Src, procpixel::OpFormats(TRSProcOperation::CropQuadrilateral)))
         return false;
-    const TRSPixelFormat F = Src.PixelFormat();
+    const TRSPixelFormat Fm = Src.PixelFormat();
     int32_t OW = 0, OH = 0;
     if (!QuadCropSize(Q, Src.Width(), Src.Height(), OW, OH))
         return false;
@@ -260,55 +417,41 @@ bool CropQuadBitmap(TRSBitmap& Src, const TDPoint Q[4], TRSBitmap& Dst) {
     TRSSquareToQuad M;
     if (!SquareToQuad(QX, QY, M))
         return false;
-    if (!Dst.Allocate(OW, OH, F))
+    if (!Dst.Allocate(OW, OH, Fm))
         return false;
-    const TRowCopy src(Src);
-    const bool hasAlpha = !src.alpha.empty();
-    TRSBitmap* dA = hasAlpha ? Dst.AlphaChannel() : nullptr;
-    const int32_t bpp = procpixel::LayoutOf(Src).BytesPerPixel, SW = Src.Width(), SH = Src.Height();
-    auto at = [&](const uint8_t* base, int32_t stride, int32_t n, int32_t x, int32_t y,
-                  int32_t c) -> int32_t {
-        if (x >= SW || y >= SH)
-            return 0; // beyond the right or bottom edge
-        return base[static_cast<size_t>(stride) * y + static_cast<size_t>(x) * n + c];
-    };
-    for (int32_t y = 0; y < OH; ++y) {
+    TRSBitmap* sA = Src.AlphaChannelOpt();
+    TRSBitmap* dA = sA ? Dst.AlphaChannel() : nullptr;
+    const TRSMappedRows rows(Src), alpha(sA);
+    const TQuadSampler S{rows, alpha, Src.Width(), Src.Height(), procpixel::LayoutOf(Src).BytesPerPixel,
+                         M.C,  M.F};
+    std::vector<double> Au(static_cast<size_t>(OW)), Du(Au.size()), Gu(Au.size());
+    for (int32_t x = 0; x < OW; ++x) {
+        const double u = static_cast<double>(x) / OW;
+        Au[static_cast<size_t>(x)] = M.A * u;
+        Du[static_cast<size_t>(x)] = M.D * u;
+        Gu[static_cast<size_t>(x)] = M.G * u;
+    }
+    const bool simd = QuadSimd(S.Bpp);
+    TRSRowJob job(0, OH, OW);
+    job.Reads(&Src).Reads(sA).Writes(&Dst).Writes(dA);
+    job.ForEachRow([&](int32_t y) {
         auto* row = static_cast<uint8_t*>(Dst.GetScanLine(y));
         auto* arow = dA ? static_cast<uint8_t*>(dA->GetScanLine(y)) : nullptr;
         const double v = static_cast<double>(y) / OH;
-        for (int32_t x = 0; x < OW; ++x) {
-            const double u = static_cast<double>(x) / OW;
-            const double w = M.G * u + M.H * v + 1.0;
-            const double px = (M.A * u + M.B * v + M.C) / w, py = (M.D * u + M.E * v + M.F) / w;
-            uint8_t* o = row + static_cast<size_t>(x) * bpp;
-            if (!std::isfinite(px) || !std::isfinite(py) || px >= SW || py >= SH || px <= -1.0 ||
-                py <= -1.0) {
-                std::memset(o, 0, bpp);
-                if (arow)
-                    arow[x] = 0;
-                continue;
-            }
-            const int32_t ix = static_cast<int32_t>(std::trunc(px)),
-                          iy = static_cast<int32_t>(std::trunc(py));
-            if (ix < 0 || iy < 0) {
-                std::memset(o, 0, bpp);
-                if (arow)
-                    arow[x] = 0;
-                continue;
-            }
-            for (int32_t c = 0; c < bpp; ++c)
-                o[c] = static_cast<uint8_t>(
-                    BilinearInterpolate(at(src.pix.data(), src.rowBytes, bpp, ix, iy, c),
-                                        at(src.pix.data(), src.rowBytes, bpp, ix + 1, iy, c),
-                                        at(src.pix.data(), src.rowBytes, bpp, ix, iy + 1, c), px, py,
-                                        at(src.pix.data(), src.rowBytes, bpp, ix + 1, iy + 1, c)));
-            if (arow)
-                arow[x] = static_cast<uint8_t>(BilinearInterpolate(
-                    at(src.alpha.data(), SW, 1, ix, iy, 0), at(src.alpha.data(), SW, 1, ix + 1, iy, 0),
-                    at(src.alpha.data(), SW, 1, ix, iy + 1, 0), px, py,
-                    at(src.alpha.data(), SW, 1, ix + 1, iy + 1, 0)));
+        const double Bv = M.B * v, Ev = M.E * v, Hv = M.H * v;
+#ifdef RS_CROP_X86
+        if (simd) {
+            QuadRowAvx2(S, Au.data(), Du.data(), Gu.data(), Bv, Ev, Hv, OW, row, arow);
+            return;
         }
-    }
+#endif
+        for (int32_t x = 0; x < OW; ++x) {
+            const auto i = static_cast<size_t>(x);
+            const double w = Gu[i] + Hv + 1.0;
+            S.Point((Au[i] + Bv + M.C) / w, (Du[i] + Ev + M.F) / w, row + static_cast<ptrdiff_t>(x) * S.Bpp,
+                    arow ? arow + x : nullptr);
+        }
+    });
     if (dA)
         dA->SyncFull();
     return true;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "rsprocpixel_p.h"
+#include "rsrowengine.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
@@ -69,7 +70,10 @@ bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, 
     const bool ramp = AlphaMin >= 0 && AlphaMax >= 0;
     const bool upright = y0 < y3;
     auto limit = [&](int32_t Z) { return std::min(std::max(Z, AlphaMin), AlphaMax); };
-    for (int32_t row = by1; row <= by2; ++row) {
+    // Destination rows in bands of the row engine (one band unless both bitmaps are in memory).
+    TRSRowJob job(by1, by2 - by1 + 1, bx2 - bx1 + 1);
+    job.Reads(&Source).Reads(sA).Updates(&Dest).Updates(dA);
+    job.ForEachRow([&](int32_t row) {
         const double Y = row / NY;
         const double ru = A12 * Y + A13, rv = A22 * Y + A23, rw = A32 * Y + A33;
         auto* dp = static_cast<uint8_t*>(Dest.GetScanLine(row));
@@ -110,7 +114,7 @@ bool ProjectiveDraw(TRSBitmap& Source, TRSBitmap& Dest, int32_t x0, int32_t y0, 
                 da[col] = static_cast<uint8_t>(std::clamp(Z, 0, 255));
             }
         }
-    }
+    });
     if (dA)
         dA->SetFull(false);
     return true;

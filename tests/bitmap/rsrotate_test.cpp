@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <numbers>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "rsconvertcolor.h"
 #include "rsdib_test_util.h"
 #include "rsgeometry.h"
+#include "rsrotate_p.h"
 #include "rsxbitmaps.h"
 #include "rsxbitmaps_convert.h"
 #include "temp_dir.h"
@@ -418,6 +422,143 @@ TEST(RotateAntialiased, RowBandsGiveTheSameResultAsOneRowAtATime) {
     EXPECT_TRUE(SameImage(banded, serial));
     RotateAntialiased8To(*g, gray, 0, TRSAntialiasMode::rsrBilinear, 30);
     EXPECT_EQ(gray.GetPixels_rs8(0, 0), 0);
+}
+
+// FNV-1a over the size, the pixel format and every used byte of every row.
+uint64_t ImageHash(TRSBitmap& B) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    auto add = [&h](uint8_t v) {
+        h ^= v;
+        h *= 0x100000001b3ULL;
+    };
+    for (int32_t v : {B.Width(), B.Height(), static_cast<int32_t>(B.PixelFormat())})
+        for (int s = 0; s < 32; s += 8)
+            add(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
+    const int32_t used = (B.Width() * B.BitCount() + 7) / 8;
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const auto* r = static_cast<const uint8_t*>(B.GetScanLine(y));
+        for (int32_t i = 0; i < used; ++i)
+            add(r[i]);
+    }
+    return h;
+}
+
+// The antialiased rotations' pixels are pinned: the hashes were taken from the first
+// version of the kernel, whose bilinear pixels equal an independent library's at its best
+// sub-pixel shift. Sizes and angles put the edges of the sampled area anywhere along a
+// row: odd sizes, single rows and columns, every quadrant, tiny and near-right angles.
+struct PinnedRotation {
+    TRSPixelFormat Fmt;
+    TRSAntialiasMode Mode;
+    uint64_t Hash;
+};
+
+constexpr int32_t kPinSizes[][2] = {{67, 45}, {45, 67}, {2, 2}, {1, 9}, {13, 1}, {3, 2}, {130, 7}};
+constexpr double kPinAngles[] = {30, -30, 0.37, 7.25, 44.9, 90.5, 135, 181.3, -100.1, 271.7, 333.3, -0.01};
+
+uint64_t PinnedRotationsHash(TRSPixelFormat Fmt, TRSAntialiasMode Mode) {
+    uint64_t h = 0;
+    uint32_t seed = 1;
+    for (const auto& s : kPinSizes)
+        for (double a : kPinAngles) {
+            auto src = Noise(s[0], s[1], Fmt, seed++);
+            TRSBitmap dst;
+            if (Fmt == TRSPixelFormat::rs8g || Fmt == TRSPixelFormat::rs8p)
+                RotateAntialiased8To(*src, dst, 77, Mode, a);
+            else
+                RotateAntialiasedTo(*src, dst, 0x336699, nullptr, nullptr, Mode, a);
+            h = h * 31 + ImageHash(dst);
+        }
+    return h;
+}
+
+TEST(RotateAntialiased, PixelsStayThoseOfTheFirstKernel) {
+    const PinnedRotation kCases[] = {
+        {TRSPixelFormat::rs24RGB, TRSAntialiasMode::rsrBilinear, 0xC786566AB99A7BD4ULL},
+        {TRSPixelFormat::rs24RGB, TRSAntialiasMode::rsrBicubic, 0x4A16580815FE9ECULL},
+        {TRSPixelFormat::rs32RGB, TRSAntialiasMode::rsrBilinear, 0x40AC91CA39835972ULL},
+        {TRSPixelFormat::rs8g, TRSAntialiasMode::rsrBilinear, 0xC1F68F65C6E62CEEULL},
+        {TRSPixelFormat::rs8g, TRSAntialiasMode::rsrBicubic, 0x1E663942565325AAULL},
+        {TRSPixelFormat::rs8p, TRSAntialiasMode::rsrBilinear, 0xE2F6338441154C82ULL},
+    };
+    for (bool simd : {true, false}) {
+        SetRotateSimdEnabled(simd);
+        for (const PinnedRotation& c : kCases) {
+            const uint64_t h = PinnedRotationsHash(c.Fmt, c.Mode);
+            EXPECT_EQ(h, c.Hash) << std::hex << "simd " << simd << " format " << static_cast<int>(c.Fmt)
+                                 << " mode " << static_cast<int>(c.Mode) << " hash 0x" << h;
+        }
+    }
+    SetRotateSimdEnabled(true);
+}
+
+// The bilinear turn computed pixel by pixel from the mapping of the header: the source
+// point of destination (x, y), its four neighbours (the background outside), mixed in
+// doubles and truncated, the terms rounded in the kernel's order.
+Bytes BilinearOracle(TRSBitmap& Src, int32_t W2, int32_t H2, double Angle, const uint8_t* Bg, int32_t C) {
+    const int32_t W = Src.Width(), H = Src.Height();
+    const double a = Angle * (std::numbers::pi / 180.0), ca = std::cos(a), sa = std::sin(a);
+    const double scx = (W - 1) / 2.0, scy = (H - 1) / 2.0, dcx = (W2 - 1) / 2.0, dcy = (H2 - 1) / 2.0;
+    auto tap = [&](int64_t x, int64_t y, int32_t c) -> double {
+        if (x < 0 || x >= W || y < 0 || y >= H)
+            return Bg[c];
+        return static_cast<const uint8_t*>(Src.GetScanLine(static_cast<int32_t>(y)))[x * C + c];
+    };
+    Bytes out;
+    for (int32_t y = 0; y < H2; ++y)
+        for (int32_t x = 0; x < W2; ++x) {
+            const double sx = ((x - dcx) * ca + scx) + -(y - dcy) * sa;
+            const double sy = ((x - dcx) * sa + scy) + (y - dcy) * ca;
+            const double fx0 = std::floor(sx), fy0 = std::floor(sy), fx = sx - fx0, fy = sy - fy0;
+            const auto x0 = static_cast<int64_t>(fx0), y0 = static_cast<int64_t>(fy0);
+            for (int32_t c = 0; c < C; ++c) {
+                const double top = tap(x0, y0, c) + (tap(x0 + 1, y0, c) - tap(x0, y0, c)) * fx;
+                const double bottom = tap(x0, y0 + 1, c) + (tap(x0 + 1, y0 + 1, c) - tap(x0, y0 + 1, c)) * fx;
+                out.push_back(static_cast<uint8_t>(std::trunc(top + (bottom - top) * fy)));
+            }
+        }
+    return out;
+}
+
+TEST(RotateAntialiased, BilinearEqualsThePixelByPixelMappingWithAndWithoutVectors) {
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> angles(-400.0, 400.0);
+    std::vector<double> list = {0.0, 90.0, -90.0, 180.0, 1e-9, 359.9999, 45.0, -135.0};
+    for (int32_t i = 0; i < 40; ++i)
+        list.push_back(angles(rng));
+    const uint8_t bg3[3] = {200, 10, 99}, bg1[1] = {123};
+    for (bool simd : {true, false}) {
+        SetRotateSimdEnabled(simd);
+        uint32_t seed = 5;
+        for (double angle : list) {
+            const int32_t W = 1 + static_cast<int32_t>(rng() % 90), H = 1 + static_cast<int32_t>(rng() % 70);
+            for (auto fmt : {TRSPixelFormat::rs24RGB, TRSPixelFormat::rs8g}) {
+                auto src = Noise(W, H, fmt, seed++);
+                TRSBitmap dst;
+                const bool colour = fmt == TRSPixelFormat::rs24RGB;
+                if (colour)
+                    RotateAntialiased24To(*src, dst, static_cast<TColor>(200 << 16 | 10 << 8 | 99), nullptr,
+                                          nullptr, TRSAntialiasMode::rsrBilinear, angle);
+                else
+                    RotateAntialiased8To(*src, dst, bg1[0], TRSAntialiasMode::rsrBilinear, angle);
+                ASSERT_FALSE(dst.IsEmpty());
+                const int32_t C = colour ? 3 : 1;
+                const Bytes want =
+                    BilinearOracle(*src, dst.Width(), dst.Height(), angle, colour ? bg3 : bg1, C);
+                for (int32_t y = 0; y < dst.Height(); ++y) {
+                    const auto* r = static_cast<const uint8_t*>(dst.GetScanLine(y));
+                    const size_t at = static_cast<size_t>(y) * dst.Width() * C;
+                    const size_t n = static_cast<size_t>(dst.Width()) * C;
+                    const auto diff = std::mismatch(r, r + n, want.begin() + static_cast<ptrdiff_t>(at));
+                    ASSERT_EQ(diff.first, r + n)
+                        << "simd " << simd << " angle " << angle << " size " << W << "x" << H << " format "
+                        << static_cast<int>(fmt) << ": first difference at x " << (diff.first - r) / C
+                        << " y " << y;
+                }
+            }
+        }
+    }
+    SetRotateSimdEnabled(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,16 +1,21 @@
 // Cropping, auto-crop, tiling and perspective drawing through the component.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "proc_test_util.h"
 #include "rastrumproc.h"
 #include "required_tool.h"
 #include "rscrop.h"
+#include "rscrop_p.h"
 #include "rsprojection.h"
 
 namespace rs {
@@ -396,6 +401,118 @@ TEST(ProcCrop, QuadrilateralFormatsAndUndo) {
         EXPECT_LE(worst, 1) << static_cast<int>(f);
         p.proc.Undo(false);
         EXPECT_EQ(Bytes(*img), before) << static_cast<int>(f);
+    }
+}
+
+// The quadrilateral crop's pixels are pinned: the hashes (FNV-1a over the size and the used
+// bytes of the image and its alpha) were taken from the first version of the sampler. The
+// quadrilaterals reach past every edge of the 64 x 48 source (where samples are 0 or
+// blend with 0), lie inside it, or are its own corners.
+uint64_t QuadHash(TRSBitmap& B) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    std::vector<uint8_t> data = Bytes(B);
+    for (int32_t v : {B.Width(), B.Height()})
+        for (int s = 0; s < 32; s += 8)
+            data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> s));
+    for (uint8_t v : data) {
+        h ^= v;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+TEST(ProcCrop, QuadrilateralPixelsStayThoseOfTheFirstSampler) {
+    const std::array<TDPoint, 4> kQuads[] = {
+        {TDPoint{5.5, 3.2}, TDPoint{60.1, 8.7}, TDPoint{57.3, 41.9}, TDPoint{2.2, 44.4}},
+        {TDPoint{-7.3, -4.1}, TDPoint{70.6, 2.0}, TDPoint{66.0, 55.5}, TDPoint{-3.0, 50.2}},
+        {TDPoint{0, 0}, TDPoint{64, 0}, TDPoint{64, 48}, TDPoint{0, 48}},
+        {TDPoint{20.25, -0.75}, TDPoint{63.5, 20.0}, TDPoint{40.0, 47.9}, TDPoint{-0.6, 25.5}},
+        {TDPoint{0.4, 0.4}, TDPoint{12.0, 1.0}, TDPoint{11.0, 9.5}, TDPoint{1.0, 10.0}},
+    };
+    const struct {
+        TRSPixelFormat Fmt;
+        bool Alpha;
+        uint64_t Hash;
+    } kCases[] = {
+        {TRSPixelFormat::rs8g, false, 0x1B1AC799B50E171BULL},
+        {TRSPixelFormat::rs24RGB, false, 0x5743196E2CB040F7ULL},
+        {TRSPixelFormat::rs24RGB, true, 0x37548EA895AE813CULL},
+        {TRSPixelFormat::rsCMYK, false, 0x5A9060DCD436720FULL},
+        {TRSPixelFormat::rsCIELab, true, 0x37548EA895AE813CULL},
+        {TRSPixelFormat::rs32RGB, false, 0x5A9060DCD436720FULL},
+    };
+    for (bool simd : {true, false}) {
+        SetQuadCropSimdEnabled(simd);
+        for (const auto& c : kCases) {
+            uint64_t h = 0;
+            uint32_t seed = 3;
+            for (const auto& q : kQuads) {
+                auto img = MakeImage(64, 48, c.Fmt, seed++);
+                if (c.Alpha)
+                    test::FillPattern(*img->AlphaChannel(), seed * 13);
+                TRSBitmap out;
+                ASSERT_TRUE(CropQuadBitmap(*img, q.data(), out)) << static_cast<int>(c.Fmt);
+                h = h * 31 + QuadHash(out);
+            }
+            EXPECT_EQ(h, c.Hash) << std::hex << "simd " << simd << " format " << static_cast<int>(c.Fmt)
+                                 << " alpha " << c.Alpha << " hash 0x" << h;
+        }
+    }
+    SetQuadCropSimdEnabled(true);
+}
+
+TEST(ProcCrop, QuadrilateralSamplerGivesTheSameBytesEveryWay) {
+    // With and without the vector loop, in one band or five, and from a file-stored source:
+    // random quadrilaterals around and across a 53 x 41 image, pixels of 1, 3 and 4 bytes.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> at(-20.0, 75.0);
+    for (TRSPixelFormat f : {TRSPixelFormat::rs8g, TRSPixelFormat::rs24RGB, TRSPixelFormat::rs32RGB}) {
+        for (int32_t i = 0; i < 25; ++i) {
+            const std::array<TDPoint, 4> q = {
+                TDPoint{at(rng) * 0.4, at(rng) * 0.4}, TDPoint{50 + at(rng) * 0.3, at(rng) * 0.3},
+                TDPoint{50 + at(rng) * 0.3, 38 + at(rng) * 0.3}, TDPoint{at(rng) * 0.4, 38 + at(rng) * 0.3}};
+            auto img = MakeImage(53, 41, f, 100 + i);
+            test::FillPattern(*img->AlphaChannel(), 200 + i);
+            TRSBitmap plain, vector, fromFile;
+            bool ok = false;
+            {
+                test::TBands one(1);
+                SetQuadCropSimdEnabled(false);
+                ok = CropQuadBitmap(*img, q.data(), plain);
+                SetQuadCropSimdEnabled(true);
+            }
+            {
+                test::TBands five(5);
+                ASSERT_EQ(CropQuadBitmap(*img, q.data(), vector), ok);
+            }
+            if (!ok)
+                continue;
+            EXPECT_EQ(Bytes(vector), Bytes(plain)) << static_cast<int>(f) << " quad " << i;
+            img->SetMinFileSize(0);
+            img->SetLocation(TRSLocation::rsFile);
+            ASSERT_TRUE(CropQuadBitmap(*img, q.data(), fromFile));
+            EXPECT_EQ(Bytes(fromFile), Bytes(plain)) << static_cast<int>(f) << " quad " << i;
+        }
+    }
+}
+
+TEST(ProcPerspective, BandsDrawTheSameBytesAsOneBand) {
+    // A tilted quadrilateral partly outside the destination, copying (the coverage into the
+    // destination's alpha) and merging with a ramp: the rows of the drawing are independent.
+    auto src = MakeImage(60, 45, TRSPixelFormat::rs24RGB, 23);
+    test::FillPattern(*src->AlphaChannel(), 24);
+    for (bool merge : {false, true}) {
+        std::vector<uint8_t> want;
+        for (int32_t bands : {1, 6}) {
+            test::TBands b(bands);
+            auto dst = MakeImage(90, 70, TRSPixelFormat::rs24RGB, 25);
+            ASSERT_TRUE(
+                ProjectiveDraw(*src, *dst, -8, 3, 80, -5, 95, 66, 4, 60, merge ? 30 : -1, 220, merge, 200));
+            if (bands == 1)
+                want = Bytes(*dst);
+            else
+                EXPECT_EQ(Bytes(*dst), want) << "merge " << merge;
+        }
     }
 }
 
