@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsxbitmaps.h"
+#include "rsxclasses.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -600,6 +602,98 @@ TEST_F(ImagingLayer, MetadataComesWithTheFramesAndOrientationIsAppliedOnce) {
     TIOParams hp;
     ASSERT_TRUE(ReadFile(dir.File("m.heic"), 33, h, hp));
     EXPECT_EQ(RGBA8(h), HeifConvertRGBA(dir.File("m.heic")));
+}
+
+// A plain maker-note directory whose data offsets count from the note's start: an image
+// type and an owner name out of line, a model number in its value field. exiftool's -F moves
+// the offsets to the TIFF header, as a camera's notes have them.
+std::vector<uint8_t> PlainMakerNote(const std::string& Type, const std::string& Owner, uint32_t Model) {
+    std::vector<uint8_t> out;
+    auto u16 = [&out](uint16_t v) {
+        out.insert(out.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    };
+    const std::string type = Type + '\0', owner = Owner + std::string(32 - Owner.size(), '\0');
+    const uint32_t data = 2 + 3 * 12 + 4;
+    u16(3);
+    for (const auto& [tag, text, at] : {std::tuple{uint16_t{0x0006}, &type, data},
+                                        std::tuple{uint16_t{0x0009}, &owner, data + uint32_t(type.size())}}) {
+        u16(tag);
+        u16(2);
+        u32(static_cast<uint32_t>(text->size()));
+        u32(at);
+    }
+    u16(0x0010);
+    u16(4);
+    u32(1);
+    u32(Model);
+    u32(0);
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), owner.begin(), owner.end());
+    return out;
+}
+
+std::string CutAtNul(const std::string& S) {
+    return S.substr(0, S.find('\0'));
+}
+
+// HEIF and WebP files made from a JPEG whose EXIF exiftool gave a maker note and a
+// thumbnail: the load reads both out of the frame's EXIF block as exiftool reads them (the
+// note's values at their offsets, the thumbnail's very bytes), the thumbnail turned upright
+// by the block's orientation.
+TEST_F(ImagingLayer, MakerNotesAndThumbnailsComeWithTheExif) {
+    RS_REQUIRE_TOOLS("convert", "exiftool", "heif-enc", "cwebp");
+    const std::string convert = FindTool("convert"), exiftool = FindTool("exiftool");
+    TempDir dir;
+    MakePicture(convert, dir.File("src.png"), 40, 24, false);
+    ASSERT_EQ(RunTool({convert, dir.File("src.png"), "-quality", "95", dir.File("src.jpg")}), 0);
+    MakePicture(convert, dir.File("thumb.png"), 16, 10, false, 2);
+    ASSERT_EQ(RunTool({convert, dir.File("thumb.png"), "-quality", "90", dir.File("thumb.jpg")}), 0);
+    WriteAll(dir.File("note.bin"), PlainMakerNote("IMG:TEST JPEG", "Ann Owner", 1234567));
+    ASSERT_EQ(RunTool({exiftool, "-q", "-overwrite_original", "-Make=Canon", "-Orientation#=6",
+                       "-MakerNoteCanon<=" + dir.File("note.bin"),
+                       "-ThumbnailImage<=" + dir.File("thumb.jpg"), dir.File("src.jpg")}),
+              0);
+    ASSERT_EQ(RunTool({exiftool, "-q", "-q", "-F", "-overwrite_original", "-Software=Rastrum",
+                       dir.File("src.jpg")}),
+              0);
+    ASSERT_EQ(RunTool({FindTool("heif-enc"), "-q", "90", dir.File("src.jpg"), "-o", dir.File("m.heic")}), 0);
+    ASSERT_EQ(RunTool({FindTool("cwebp"), "-quiet", "-metadata", "exif", dir.File("src.jpg"), "-o",
+                       dir.File("m.webp")}),
+              0);
+    const std::vector<uint8_t> thumb = ReadBytes(dir.File("thumb.jpg"));
+    for (const char* file : {"m.heic", "m.webp"}) {
+        SCOPED_TRACE(file);
+        std::string seen, thumbnail;
+        ASSERT_EQ(RunToolCapture({exiftool, "-n", "-p",
+                                  "${Canon:CanonImageType}|${Canon:OwnerName}|${Canon:CanonModelID}|"
+                                  "${IFD1:ThumbnailLength}",
+                                  dir.File(file)},
+                                 seen),
+                  0);
+        ASSERT_EQ(seen, "IMG:TEST JPEG|Ann Owner|1234567|" + std::to_string(thumb.size()) + "\n");
+        ASSERT_EQ(RunToolCapture({exiftool, "-b", "-ThumbnailImage", dir.File(file)}, thumbnail), 0);
+        ASSERT_EQ(Bytes(thumbnail), thumb);
+
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(ReadFile(dir.File(file), 0, b, p));
+        const TRSTagsHandler& note = *p.EXIF_MakerNote();
+        EXPECT_EQ(note.TagsCount(), 3);
+        EXPECT_EQ(CutAtNul(note.GetString(0x0006)) + "|" + CutAtNul(note.GetString(0x0009)) + "|" +
+                      std::to_string(note.GetInteger(0x0010)) + "|" +
+                      std::to_string(p.EXIF_ThumbnailJPEG().size()) + "\n",
+                  seen);
+        EXPECT_EQ(p.EXIF_ThumbnailJPEG(), thumb);
+        ASSERT_NE(p.EXIF_Bitmap(), nullptr);
+        EXPECT_EQ(p.EXIF_Bitmap()->Width(), 10);
+        EXPECT_EQ(p.EXIF_Bitmap()->Height(), 16);
+        // The image itself is not turned again by the block's orientation.
+        EXPECT_EQ(p.EXIF_Orientation(), 1);
+    }
 }
 
 // ---------------------------------------------------------------------------
