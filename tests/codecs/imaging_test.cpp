@@ -790,6 +790,65 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
         }
 }
 
+// The size and pixel layout come from the container, read by our own parser before the
+// decoding child starts; a code stream that disagrees with them is refused, however the
+// library itself would read it (JxrDecApp decodes the code stream's size).
+TEST_F(ImagingLayer, JxrContainerAndCodeStreamMustAgree) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp");
+    TempDir dir;
+    MakePicture(FindTool("convert"), "BMP3:" + dir.File("p.bmp"), 48, 32, false);
+    ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File("p.bmp"), "-o", dir.File("p.jxr"), "-q", "1"}),
+              0);
+    const std::vector<uint8_t> good = ReadBytes(dir.File("p.jxr"));
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(ReadFile(dir.File("p.jxr"), 29, b, p));
+    EXPECT_EQ(b.Width(), 48);
+    EXPECT_EQ(b.Height(), 32);
+    // The container's width (0xBC80) and height (0xBC81), each made smaller and larger.
+    struct TCase {
+        uint16_t Tag;
+        uint32_t Value;
+    };
+    for (const TCase& c : {TCase{0xBC80, 40}, TCase{0xBC80, 64}, TCase{0xBC81, 16}, TCase{0xBC81, 33}}) {
+        SCOPED_TRACE(std::to_string(c.Tag) + "=" + std::to_string(c.Value));
+        std::vector<uint8_t> bad = good;
+        const uint32_t ifd = GetCardinalLE(&bad[4]);
+        ASSERT_LT(ifd + 2, bad.size());
+        bool patched = false;
+        for (uint32_t i = 0; i < GetWordLE(&bad[ifd]); ++i) {
+            uint8_t* e = &bad[ifd + 2 + 12 * i];
+            if (GetWordLE(e) == c.Tag) {
+                ASSERT_EQ(GetWordLE(e + 2), 4); // LONG
+                PutCardinalLE(e + 8, c.Value);
+                patched = true;
+            }
+        }
+        ASSERT_TRUE(patched);
+        EXPECT_TRUE(ReadBytesFail(bad, 29));
+    }
+}
+
+// What a child writes into a shared block is there for the parent once the child ended; the
+// rest of the child's memory stays its own.
+TEST_F(ImagingLayer, SharedBlocksCarryTheChildsResult) {
+    TRSSharedBlock block(1 << 20);
+    ASSERT_TRUE(block.Valid());
+    ASSERT_EQ(block.Size(), size_t{1} << 20);
+    EXPECT_EQ(std::count(block.Data(), block.Data() + block.Size(), 0), 1 << 20);
+    std::vector<uint8_t> own(16, 1), out;
+    EXPECT_TRUE(RunIsolated(
+        [&](std::vector<uint8_t>&) {
+            std::memset(block.Data(), 9, block.Size());
+            own.assign(16, 2);
+            return true;
+        },
+        16, 60000, out));
+    EXPECT_EQ(std::count(block.Data(), block.Data() + block.Size(), 9), 1 << 20);
+    EXPECT_EQ(own, std::vector<uint8_t>(16, 1));
+    EXPECT_FALSE(TRSSharedBlock(0).Valid());
+}
+
 TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {
     RS_REQUIRE_TOOLS("convert", "JxrDecApp");
     std::string python;
