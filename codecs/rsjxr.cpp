@@ -444,8 +444,20 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
     std::vector<uint8_t> rows(stride * h);
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* d = rows.data() + y * stride;
-        if (bpp == 1 || bpp == 2 || bpp == 6) {
+        if (bpp == 1 || bpp == 2 || bpp == 6 || (bpp == 3 && pf == TRSPixelFormat::rs24RGB)) {
+            // Grey, 48-bit and 24-bit rows are held as the encoder takes them (B, G, R).
             std::memcpy(d, Bitmap.GetScanLine(y), stride);
+            continue;
+        }
+        if (bpp == 4 && pf == TRSPixelFormat::rs24RGB) {
+            const auto* s = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+            const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x, d += 4, s += 3) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = a[x];
+            }
             continue;
         }
         for (int32_t x = 0; x < w; ++x, d += bpp) {
