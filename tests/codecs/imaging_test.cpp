@@ -653,8 +653,9 @@ TEST_F(ImagingLayer, MakerNotesAndThumbnailsComeWithTheExif) {
     MakePicture(convert, dir.File("thumb.png"), 16, 10, false, 2);
     ASSERT_EQ(RunTool({convert, dir.File("thumb.png"), "-quality", "90", dir.File("thumb.jpg")}), 0);
     WriteAll(dir.File("note.bin"), PlainMakerNote("IMG:TEST JPEG", "Ann Owner", 1234567));
-    ASSERT_EQ(RunTool({exiftool, "-q", "-overwrite_original", "-Make=Canon", "-Orientation#=6",
-                       "-MakerNoteCanon<=" + dir.File("note.bin"),
+    // A camera's notes are in its EXIF's byte order: little-endian here, as the note is built.
+    ASSERT_EQ(RunTool({exiftool, "-q", "-overwrite_original", "-ExifByteOrder=II", "-Make=Canon",
+                       "-Orientation#=6", "-MakerNoteCanon<=" + dir.File("note.bin"),
                        "-ThumbnailImage<=" + dir.File("thumb.jpg"), dir.File("src.jpg")}),
               0);
     ASSERT_EQ(RunTool({exiftool, "-q", "-q", "-F", "-overwrite_original", "-Software=Rastrum",
