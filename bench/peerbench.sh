@@ -88,6 +88,8 @@ ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-de
   webp-decode heif-decode jxr-decode j2k-encode
   median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
   psnr bw-threshold bw-floyd)
+# The format libraries' own rows (format_peer_commands below).
+ALL_OPS+=(j2k-decode jxr-encode)
 
 PROGRAM=""
 THREADS="1,$(nproc 2>/dev/null || echo 1)"
@@ -148,6 +150,7 @@ HEIFCONVERT=$(command -v heif-convert || true)
 JXRENC=$(command -v JxrEncApp || true)
 JXRDEC=$(command -v JxrDecApp || true)
 OPJCOMPRESS=$(command -v opj_compress || true)
+OPJDECOMPRESS=$(command -v opj_decompress || true)
 HYPERFINE=$(command -v hyperfine || true)
 [ "$NO_HYPERFINE" = 1 ] && HYPERFINE=""
 PY=""
@@ -219,7 +222,7 @@ def main():
     if op in ("ppm-read", "jpeg-decode-only", "png-decode-only", "bmp-read", "psd-decode-only") or op.startswith("tiff-decode-"):
         im.load()
         return
-    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy", "webp-decode"):
+    if op in ("start", "ppm-copy", "jpeg-decode", "png-decode", "bmp-copy", "webp-decode", "j2k-decode"):
         im.save(out)
     elif op == "j2k-encode":
         im.save(out, irreversible=False)  # lossless 5/3, as opj_compress
@@ -356,6 +359,8 @@ fi
 [ -n "$CWEBP" ] && "$CWEBP" -quiet -q 90 "$DIR/src.png" -o "$DIR/src.webp"
 [ -n "$HEIFENC" ] && "$HEIFENC" -q 90 "$DIR/src.png" -o "$DIR/src.heic" >/dev/null
 [ -n "$JXRENC" ] && "$JXRENC" -i "$DIR/src.bmp" -o "$DIR/src.jxr" -q 0.9 >/dev/null
+# The JPEG 2000 decode's input: opj_compress's lossless JP2 of the picture.
+[ -n "$OPJCOMPRESS" ] && "$OPJCOMPRESS" -i "$DIR/src.ppm" -o "$DIR/src.jp2" >/dev/null
 # The uncompressed TIFF that tiffcp reads (it takes no other input).
 if [ -n "$TIFFCP" ]; then
   if [ -n "$PY" ]; then
@@ -387,6 +392,8 @@ op_input() {
     webp-decode) echo "$DIR/src.webp" ;;
     heif-decode) echo "$DIR/src.heic" ;;
     jxr-decode) echo "$DIR/src.jxr" ;;
+    j2k-decode) echo "$DIR/src.jp2" ;;
+    jxr-encode) echo "$DIR/src.bmp" ;;
     sobel) echo "$DIR/src.pgm" ;;
     autocrop) echo "$DIR/src_border.ppm" ;;
     *) echo "$DIR/src.ppm" ;;
@@ -398,6 +405,7 @@ op_ext() {
     bmp-copy | jxr-decode) echo bmp ;;
     heif-decode) echo png ;;
     j2k-encode) echo jp2 ;;
+    jxr-encode) echo jxr ;;
     jpeg-encode) echo jpg ;;
     png-encode | quantise256) echo png ;;
     grey | pgm-resize-lanczos3-down | sobel) echo pgm ;;
@@ -545,7 +553,7 @@ op_commands() {
   if [ -n "$PY" ]; then
     case $op in
       sobel) ;; # Pillow has no gradient magnitude
-      heif-decode | jxr-decode) ;; # no reader in Pillow
+      heif-decode | jxr-decode | jxr-encode) ;; # no reader (writer) in Pillow
       perspective) [ -n "$pw" ] && add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)" "${pw}x${ph}" ;;
       psnr) add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$DIR/src_q75.ppm" ;;
       *) add pillow "$PY" "$DIR/pil_op.py" "$op" "$in" "$(o pillow)" ;;
@@ -570,6 +578,35 @@ op_commands() {
     heif-decode) [ -n "$HEIFCONVERT" ] && add heif-convert "$HEIFCONVERT" --quiet "$in" "$(o heifconvert)" ;;
     jxr-decode) [ -n "$JXRDEC" ] && add JxrDecApp "$JXRDEC" -i "$in" -o "$(o jxrdecapp)" ;;
     j2k-encode) [ -n "$OPJCOMPRESS" ] && add opj_compress "$OPJCOMPRESS" -threads "$n" -i "$in" -o "$(o opjcompress)" ;;
+  esac
+  format_peer_commands "$op" "$n" "$in"
+  return 0
+}
+
+# The format libraries' rows beside ImageMagick and the libraries' own tools (Pillow's rows
+# come from pil_op.py above):
+#   webp-decode   ImageMagick to PPM
+#   heif-decode   ImageMagick to PNG (zlib level 6, every filter), as ours
+#   j2k-encode    ImageMagick's lossless JP2 (-quality 100: reversible 5/3)
+#   j2k-decode    opj_compress's lossless JP2 of the input to PPM: opj_decompress -threads N,
+#                 ImageMagick, Pillow
+#   jxr-encode    the BMP input to lossless JPEG XR: JxrEncApp -q 1 (one thread)
+# ImageMagick runs under MAGICK_THREAD_LIMIT=N and passes it on to OpenJPEG.
+format_peer_commands() {
+  local op=$1 n=$2 in=$3
+  if [ -n "$MAGICK" ]; then
+    local m="env MAGICK_THREAD_LIMIT=$n $MAGICK"
+    case $op in
+      webp-decode | j2k-decode) add magick "$m" "$in" "$(o magick)" ;;
+      heif-decode) add magick "$m" "$in" -define png:compression-level=6 -define png:compression-filter=5 \
+        "PNG24:$(o magick)" ;;
+      j2k-encode) add magick "$m" "$in" -quality 100 "$(o magick)" ;;
+    esac
+  fi
+  case $op in
+    j2k-decode) [ -n "$OPJDECOMPRESS" ] && add opj_decompress "$OPJDECOMPRESS" -threads "$n" -i "$in" \
+      -o "$(o opjdecompress)" ;;
+    jxr-encode) [ -n "$JXRENC" ] && add JxrEncApp "$JXRENC" -i "$in" -o "$(o jxrencapp)" -q 1 ;;
   esac
   return 0
 }

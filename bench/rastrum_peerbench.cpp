@@ -369,6 +369,13 @@ bool Psnr(TRSBitmap& First, TRSBitmap& Second) {
     return true;
 }
 
+// ---- the format libraries' rows (bench/peerbench.sh, format_peer_commands) ----
+
+// Lossless JPEG XR (quantiser 1), what JxrEncApp -q 1 writes.
+void JxrEncodeLossless(TRSBitmap&, TIOParams& P) {
+    P.SetHDP_Lossless(true);
+}
+
 constexpr const char kQuantiseMissing[] =
     "the library's quantiser maps every pixel to its nearest palette entry; "
     "Floyd-Steinberg error diffusion into a colour palette is not built yet";
@@ -423,6 +430,9 @@ constexpr TOp kOps[] = {
     {"bw-threshold",             TKind::Any,  TKind::PBM,  BwThreshold,    nullptr},
     {"bw-floyd",                 TKind::Any,  TKind::PBM,  BwFloyd,        nullptr},
     {"psnr",                     TKind::Any,  TKind::Second, nullptr,      nullptr, Psnr},
+    // The format libraries' rows.
+    {"j2k-decode",               TKind::Any,  TKind::PPM,  nullptr,        nullptr},
+    {"jxr-encode",               TKind::Any,  TKind::Any,  JxrEncodeLossless, nullptr},
 };
 // clang-format on
 

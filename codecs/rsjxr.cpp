@@ -136,6 +136,14 @@ bool JxrDeliver(const TJxrFormat& F, const uint8_t* Rows, size_t Stride, int32_t
             }
         return DeliverRGBA8(Bitmap, rgba.data(), int64_t{W} * n, W, H, n, alpha, false);
     }
+    case TJxrLayout::BGR24: {
+        // Stored as the bitmap holds its rows: copied as they are.
+        if (!Bitmap.Allocate(W, H, TRSPixelFormat::rs24RGB))
+            return false;
+        for (int32_t y = 0; y < H; ++y)
+            std::memcpy(Bitmap.GetScanLine(y), Rows + y * Stride, static_cast<size_t>(W) * 3);
+        return true;
+    }
     default: {
         // Eight-bit colour: into R, G, B(, A) order.
         const bool bgr =
@@ -228,7 +236,7 @@ bool IsJXRContent(const uint8_t* Data, size_t Size) {
 namespace {
 
 // What the decode in the child hands back: the layout (index into kJxrFormats), the size,
-// the resolution and the stride, then the rows (none for a preview).
+// the resolution and the stride. The rows go into the shared block the parent made.
 struct TJxrDecoded {
     uint32_t Format = 0;
     int32_t Width = 0;
@@ -238,9 +246,49 @@ struct TJxrDecoded {
     uint64_t Stride = 0;
 };
 
+uint64_t JxrStrideOf(const TJxrFormat& F, int32_t Width) {
+    return F.BytesPerPixel ? static_cast<uint64_t>(Width) * F.BytesPerPixel
+                           : (static_cast<uint64_t>(Width) + 7) / 8;
+}
+
+// At the peak: the decoded rows, a converted copy and the bitmap with its alpha channel,
+// besides the library's own planes (up to 4 x 4 bytes for 16-bit samples).
+int64_t JxrWorkBytesPerPixel(const TJxrFormat& F) {
+    return 3 * std::max(F.BytesPerPixel, 1) + 16 + 5;
+}
+
+// The container's own directory, read here with our parser (the library never runs in this
+// process): the pixel format and the size, checked before anything is allocated. False for a
+// layout we do not take or a size the checks refuse.
+bool JxrContainerHeader(const std::vector<uint8_t>& Bytes, TJxrDecoded& D) {
+    TRSMetadataQueryReader tree;
+    if (!tree.Open(Bytes.data(), Bytes.size(), false))
+        return false;
+    const std::vector<uint8_t> guid = MetaBytes(tree.Query("/ifd/{ushort=48129}"));
+    const int64_t w = MetaInteger(tree.Query("/ifd/{ushort=48256}"), 0);
+    const int64_t h = MetaInteger(tree.Query("/ifd/{ushort=48257}"), 0);
+    PKPixelFormatGUID g;
+    if (guid.size() != sizeof g || w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+        return false;
+    std::memcpy(&g, guid.data(), sizeof g);
+    const TJxrFormat* format = JxrFormatOf(g);
+    if (!format ||
+        !ImagingHeaderFits(w, h, JxrWorkBytesPerPixel(*format), static_cast<int64_t>(Bytes.size())))
+        return false;
+    D.Format = static_cast<uint32_t>(format - kJxrFormats);
+    D.Width = static_cast<int32_t>(w);
+    D.Height = static_cast<int32_t>(h);
+    D.Stride = JxrStrideOf(*format, D.Width);
+    return true;
+}
+
 // The decode proper. The library stops the process on data it does not expect (its
-// assertions), so it runs in a child (RunIsolated); Out receives a TJxrDecoded and the rows.
-bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, bool HeaderOnly, std::vector<uint8_t>& Out) {
+// assertions), so it runs in a child (RunIsolated). Its header must agree with the
+// container's (Want, read by the parent); the rows go into Rows (the shared block, room for
+// 16 rows more than the image: the library writes whole macroblock rows), and Out receives a
+// TJxrDecoded.
+bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, const TJxrDecoded& Want, uint8_t* Rows,
+                      std::vector<uint8_t>& Out) {
     WMPStream* stream = nullptr;
     if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(Bytes.data()), Bytes.size())))
         return false;
@@ -261,45 +309,32 @@ bool DecodeJxrInChild(const std::vector<uint8_t>& Bytes, bool HeaderOnly, std::v
         return false;
     dec->GetResolution(dec.get(), &d.ResX, &d.ResY);
     const TJxrFormat* format = JxrFormatOf(guid);
-    if (!format)
+    if (!format || static_cast<uint32_t>(format - kJxrFormats) != Want.Format || d.Width != Want.Width ||
+        d.Height != Want.Height)
         return false;
-    d.Format = static_cast<uint32_t>(format - kJxrFormats);
-    const int bpp = std::max(format->BytesPerPixel, 1);
-    // At the peak: the copied rows, a converted copy and the bitmap with its alpha
-    // channel, besides the library's own planes (up to 4 x 4 bytes for 16-bit samples).
-    if (!ImagingHeaderFits(d.Width, d.Height, 3 * bpp + 16 + 5, static_cast<int64_t>(Bytes.size())))
-        return false;
-    d.Stride = format->BytesPerPixel ? static_cast<uint64_t>(d.Width) * format->BytesPerPixel
-                                     : (static_cast<uint64_t>(d.Width) + 7) / 8;
-    Out.resize(sizeof d);
-    if (!HeaderOnly) {
+    d.Format = Want.Format;
+    d.Stride = Want.Stride;
+    if (Rows) {
         if (format->Layout == TJxrLayout::BGRA32 || format->Layout == TJxrLayout::RGBA32 ||
             format->Layout == TJxrLayout::RGBA64)
             dec->WMP.wmiSCP.uAlphaMode = 2; // the planar alpha too
-        // The library writes whole macroblock rows: room for 16 more rows.
-        Out.resize(sizeof d + d.Stride * (static_cast<uint64_t>(d.Height) + 16));
         PKRect rect{0, 0, d.Width, d.Height};
-        if (Failed(dec->Copy(dec.get(), &rect, Out.data() + sizeof d, static_cast<U32>(d.Stride))))
+        if (Failed(dec->Copy(dec.get(), &rect, Rows, static_cast<U32>(d.Stride))))
             return false;
-        Out.resize(sizeof d + d.Stride * static_cast<uint64_t>(d.Height));
     }
+    Out.resize(sizeof d);
     std::memcpy(Out.data(), &d, sizeof d);
     return true;
 }
 
-// The decode's result, checked as anything from outside: a known layout, a size the
-// header check passes and rows of that size.
-bool TakeJxrDecoded(const std::vector<uint8_t>& Result, bool HeaderOnly, int64_t InputBytes, TJxrDecoded& D) {
-    if (Result.size() < sizeof D)
+// The child's record, checked as anything from outside: the size and layout the container
+// gave.
+bool TakeJxrDecoded(const std::vector<uint8_t>& Result, const TJxrDecoded& Want, TJxrDecoded& D) {
+    if (Result.size() != sizeof D)
         return false;
     std::memcpy(&D, Result.data(), sizeof D);
-    if (D.Format >= std::size(kJxrFormats) || !ImagingHeaderFits(D.Width, D.Height, 1, InputBytes))
-        return false;
-    const TJxrFormat& f = kJxrFormats[D.Format];
-    const uint64_t stride = f.BytesPerPixel ? static_cast<uint64_t>(D.Width) * f.BytesPerPixel
-                                            : (static_cast<uint64_t>(D.Width) + 7) / 8;
-    return D.Stride == stride &&
-           Result.size() == sizeof D + (HeaderOnly ? 0 : stride * static_cast<uint64_t>(D.Height));
+    return D.Format == Want.Format && D.Width == Want.Width && D.Height == Want.Height &&
+           D.Stride == Want.Stride;
 }
 
 // How long a decode may take: generous for the largest images we accept.
@@ -324,13 +359,29 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
         SetAbort(Progress);
         return;
     }
-    const int64_t n = static_cast<int64_t>(Bytes.size());
+    TJxrDecoded want;
+    if (!JxrContainerHeader(Bytes, want)) {
+        SetAbort(Progress);
+        return;
+    }
+    // The rows come back in memory shared with the child, not through the pipe: the decode
+    // writes them once and the delivery below reads them once.
+    std::unique_ptr<TRSSharedBlock> rows;
+    if (!Preview) {
+        rows =
+            std::make_unique<TRSSharedBlock>(static_cast<size_t>(want.Stride * (uint64_t(want.Height) + 16)));
+        if (!rows->Valid()) {
+            SetAbort(Progress);
+            return;
+        }
+    }
+    uint8_t* target = rows ? rows->Data() : nullptr;
     std::vector<uint8_t> result;
     TJxrDecoded d;
-    if (!RunIsolated(
-            [&Bytes, Preview](std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, Preview, Out); },
-            ImagingMemoryBound(n), kJxrDecodeTimeoutMs, result) ||
-        !TakeJxrDecoded(result, Preview, n, d)) {
+    if (!RunIsolated([&Bytes, &want, target](
+                         std::vector<uint8_t>& Out) { return DecodeJxrInChild(Bytes, want, target, Out); },
+                     static_cast<int64_t>(sizeof(TJxrDecoded)), kJxrDecodeTimeoutMs, result) ||
+        !TakeJxrDecoded(result, want, d)) {
         SetAbort(Progress);
         return;
     }
@@ -354,8 +405,7 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
             alpha ? 4 : 3);
         return;
     }
-    if (!JxrDeliver(format, result.data() + sizeof d, d.Stride, d.Width, d.Height, Params.NativePixelFormat(),
-                    Bitmap)) {
+    if (!JxrDeliver(format, rows->Data(), d.Stride, d.Width, d.Height, Params.NativePixelFormat(), Bitmap)) {
         Bitmap.FreeImage(true);
         SetAbort(Progress);
         return;
@@ -394,8 +444,20 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
     std::vector<uint8_t> rows(stride * h);
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* d = rows.data() + y * stride;
-        if (bpp == 1 || bpp == 2 || bpp == 6) {
+        if (bpp == 1 || bpp == 2 || bpp == 6 || (bpp == 3 && pf == TRSPixelFormat::rs24RGB)) {
+            // Grey, 48-bit and 24-bit rows are held as the encoder takes them (B, G, R).
             std::memcpy(d, Bitmap.GetScanLine(y), stride);
+            continue;
+        }
+        if (bpp == 4 && pf == TRSPixelFormat::rs24RGB) {
+            const auto* s = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+            const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+            for (int32_t x = 0; x < w; ++x, d += 4, s += 3) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = a[x];
+            }
             continue;
         }
         for (int32_t x = 0; x < w; ++x, d += bpp) {

@@ -19,8 +19,10 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsplugins.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rssignatures.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -161,6 +163,17 @@ TJ2000Codec NewJ2000Codec(bool Decoder, OPJ_CODEC_FORMAT Format) {
         opj_set_error_handler(codec.get(), J2000Silent, nullptr);
     }
     return codec;
+}
+
+// The library's worker threads follow the processing-thread rule of every whole-image
+// operation (the settings' ImageProcMaxThreads, at most the cores, one for an image below
+// ImageProcThreadsMinSize pixels), so a caller that asks for one thread gets one. Pixels < 0:
+// the size is not known yet.
+int32_t J2000Threads(int64_t Pixels) {
+    const int32_t threads =
+        Pixels < 0 ? std::min(GetGlobalSettings()->ImageProcMaxThreads(), GetCoreCount())
+                   : GetProcessingThreadCount(static_cast<int32_t>(std::min<int64_t>(Pixels, INT32_MAX)), 1);
+    return std::max(threads, 1);
 }
 
 int64_t J2000CeilDivPow2(int64_t a, int32_t r) {
@@ -481,7 +494,8 @@ void ReadJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool P
         return SetAbort(Progress);
     // Data that end early or do not end as they should are refused, not patched over.
     opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
-    opj_codec_set_threads(codec.get(), std::max(1, opj_get_num_cpus()));
+    // The size is not known yet: the thread count the setting allows.
+    opj_codec_set_threads(codec.get(), J2000Threads(-1));
 
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw)) {
@@ -639,13 +653,18 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
     if (alpha)
         image->comps[3].alpha = 1;
 
+    // The samples into the library's planes, in row bands on the processing threads. Each
+    // sample is scaled to the precision exactly: v x maxval / 255 (or / 65535), truncated.
     auto* settings = GetGlobalSettings();
     const double kr = settings->RedToGrayCoef(), kg = settings->GreenToGrayCoef(),
                  kb = settings->BlueToGrayCoef();
     TRSBitmap* alphaChannel = alpha ? Bitmap.AlphaChannel() : nullptr;
-    const double from8 = maxval / 255.0, from16 = maxval / 65535.0;
-    int32_t last = -1;
-    for (int32_t y = 0; y < h; ++y) {
+    const auto maxInt = static_cast<uint64_t>(maxval);
+    std::array<OPJ_INT32, 256> from8{};
+    for (uint32_t v = 0; v < 256; ++v)
+        from8[v] = static_cast<OPJ_INT32>(v * maxInt / 255);
+    const auto from16 = [maxInt](uint16_t v) { return static_cast<OPJ_INT32>(v * maxInt / 65535); };
+    const auto fillRow = [&](int32_t y) {
         const auto* row = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
         const size_t base = static_cast<size_t>(y) * static_cast<size_t>(w);
         if (gray) {
@@ -674,34 +693,43 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
                     break;
                 }
             }
-        } else {
-            OPJ_INT32* r = image->comps[0].data + base;
-            OPJ_INT32* g = image->comps[1].data + base;
-            OPJ_INT32* b = image->comps[2].data + base;
-            for (int32_t x = 0; x < w; ++x) {
-                if (pf == rs48RGB) {
-                    const auto* p = reinterpret_cast<const uint16_t*>(row) + 3 * x;
-                    r[x] = static_cast<OPJ_INT32>(Trunc(from16 * p[2]));
-                    g[x] = static_cast<OPJ_INT32>(Trunc(from16 * p[1]));
-                    b[x] = static_cast<OPJ_INT32>(Trunc(from16 * p[0]));
-                } else {
-                    r[x] = static_cast<OPJ_INT32>(Trunc(from8 * row[3 * x + 2]));
-                    g[x] = static_cast<OPJ_INT32>(Trunc(from8 * row[3 * x + 1]));
-                    b[x] = static_cast<OPJ_INT32>(Trunc(from8 * row[3 * x]));
-                }
+            return;
+        }
+        OPJ_INT32* r = image->comps[0].data + base;
+        OPJ_INT32* g = image->comps[1].data + base;
+        OPJ_INT32* b = image->comps[2].data + base;
+        if (pf == rs48RGB) {
+            const auto* p = reinterpret_cast<const uint16_t*>(row);
+            for (int32_t x = 0; x < w; ++x, p += 3) {
+                r[x] = from16(p[2]);
+                g[x] = from16(p[1]);
+                b[x] = from16(p[0]);
             }
-            if (alphaChannel) {
-                const auto* a = static_cast<const uint8_t*>(alphaChannel->GetScanLine(y));
-                OPJ_INT32* o = image->comps[3].data + base;
-                for (int32_t x = 0; x < w; ++x)
-                    o[x] = static_cast<OPJ_INT32>(Trunc(from8 * a[x]));
+        } else {
+            const uint8_t* p = row;
+            for (int32_t x = 0; x < w; ++x, p += 3) {
+                r[x] = from8[p[2]];
+                g[x] = from8[p[1]];
+                b[x] = from8[p[0]];
             }
         }
-        // An abort stops the write: nothing is coded, nothing written.
-        if (!DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{y + 1} * 100 / h), last) ||
-            Aborted(Progress))
-            return SetAbort(Progress);
-    }
+        if (alphaChannel) {
+            const auto* a = static_cast<const uint8_t*>(alphaChannel->GetScanLine(y));
+            OPJ_INT32* o = image->comps[3].data + base;
+            for (int32_t x = 0; x < w; ++x)
+                o[x] = from8[a[x]];
+        }
+    };
+    // An abort stops the write: nothing is coded, nothing written.
+    int32_t last = -1;
+    TRSRowJob fill(0, h, w);
+    fill.Reads(&Bitmap).Reads(alphaChannel).Progress([&](int32_t Done) {
+        return DoProgressIfChanged(Progress, static_cast<int32_t>(int64_t{Done} * 100 / h), last) &&
+               !Aborted(Progress);
+    });
+    fill.ForEachRow(fillRow);
+    if (fill.Stopped() || Aborted(Progress))
+        return SetAbort(Progress);
 
     opj_cparameters_t cp;
     opj_set_default_encoder_parameters(&cp);
@@ -727,7 +755,7 @@ void WriteJ2000Core(TStream& Stream, TRSBitmap& Bitmap, TIOParams& P, int32_t Fo
     TJ2000Stream stream(opj_stream_create(size_t{1} << 16, OPJ_FALSE));
     if (!codec || !stream || !opj_setup_encoder(codec.get(), &cp, image.get()))
         return SetAbort(Progress);
-    opj_codec_set_threads(codec.get(), std::max(1, opj_get_num_cpus()));
+    opj_codec_set_threads(codec.get(), J2000Threads(int64_t{w} * h));
     opj_stream_set_user_data(stream.get(), &coded, nullptr);
     opj_stream_set_write_function(stream.get(), J2000SinkWrite);
     opj_stream_set_skip_function(stream.get(), J2000SinkSkip);

@@ -123,35 +123,6 @@ void ReadUserComment(const TRSTIFFIFDReader& r, TIOParams& Params) {
     }
 }
 
-void ReadMakerNote(const TRSTIFFIFDReader& r, TIOParams& Params) {
-    TRSTagsHandler& h = *Params.EXIF_MakerNote();
-    h.Clear();
-    const auto handling = GetGlobalSettings()->EXIFMakerNotesHandling();
-    const int32_t t = r.FindTAG(kMakerNote);
-    if (handling == TRSEXIFMakerNotesHandling::rsmhDiscard || t < 0 || !r.Stream)
-        return;
-    const int64_t count = r.GetDataLengthInBytes(t);
-    const int64_t size = r.Stream->Size();
-    if (count <= 0 || count > std::numeric_limits<int32_t>::max())
-        return;
-    int64_t at = 0;
-    if (count <= r.DataPosSize) {
-        // A note of a few bytes in the value field is not a note that can be parsed.
-        return;
-    }
-    at = r.StreamBase + r.GetDataPos(t);
-    if (at < 0 || at > size || count > size - at)
-        return;
-    r.Stream->SetPosition(at);
-    if (handling == TRSEXIFMakerNotesHandling::rsmhMaintainRawOnly) {
-        if (count >= 2)
-            h.ReadFromStreamUnparse(*r.Stream, static_cast<int32_t>(count));
-        return;
-    }
-    h.ReadFromStream(*r.Stream, static_cast<int32_t>(count), r.LittleEndian, r.StreamBase,
-                     handling == TRSEXIFMakerNotesHandling::rsmhDecodeOrDiscardRaw);
-}
-
 std::string FormatGPSVersionID(const TRSTIFFIFDReader& g) {
     const int32_t t = g.FindTAG(0);
     if (t < 0)
@@ -438,6 +409,39 @@ void SetEXIFThumbnailCodec(TRSEXIFThumbnailDecoder Decoder, TRSEXIFThumbnailEnco
     gEncoder = std::move(Encoder);
 }
 
+void ReadEXIFMakerNote(const TRSTIFFIFDReader& r, TRSTagsHandler& h) {
+    h.Clear();
+    const auto handling = GetGlobalSettings()->EXIFMakerNotesHandling();
+    const int32_t t = r.FindTAG(kMakerNote);
+    if (handling == TRSEXIFMakerNotesHandling::rsmhDiscard || t < 0 || !r.Stream)
+        return;
+    const int64_t count = r.GetDataLengthInBytes(t);
+    const int64_t size = r.Stream->Size();
+    if (count <= 0 || count > std::numeric_limits<int32_t>::max())
+        return;
+    int64_t at = 0;
+    if (count <= r.DataPosSize) {
+        // A note of a few bytes in the value field is not a note that can be parsed.
+        return;
+    }
+    at = r.StreamBase + r.GetDataPos(t);
+    if (at < 0 || at > size || count > size - at)
+        return;
+    r.Stream->SetPosition(at);
+    if (handling == TRSEXIFMakerNotesHandling::rsmhMaintainRawOnly) {
+        if (count >= 2)
+            h.ReadFromStreamUnparse(*r.Stream, static_cast<int32_t>(count));
+        return;
+    }
+    h.ReadFromStream(*r.Stream, static_cast<int32_t>(count), r.LittleEndian, r.StreamBase,
+                     handling == TRSEXIFMakerNotesHandling::rsmhDecodeOrDiscardRaw);
+}
+
+void SetEXIFThumbnail(TIOParams& Params, TRSArrayOfByte Jpeg, int32_t Orientation) {
+    SetThumbnail(Params, std::move(Jpeg));
+    ApplyExifOrientation(*Params.EXIF_Bitmap(), Orientation);
+}
+
 void ReadTIFFEXIFTags(const TRSTIFFIFDReader& Main, TIOParams& Params, bool IsEXIFData, bool ReadXMP) {
     const TRSTIFFIFDReader& m = Main;
     // Image fields of IFD0.
@@ -502,7 +506,7 @@ void ReadTIFFEXIFTags(const TRSTIFFIFDReader& Main, TIOParams& Params, bool IsEX
     for (const auto& t : kExifTexts)
         (Params.*t.set)(ReadText(x, t.tag));
     ReadUserComment(x, Params);
-    ReadMakerNote(x, Params);
+    ReadEXIFMakerNote(x, *Params.EXIF_MakerNote());
 
     // Interoperability, from the EXIF directory.
     TRSTIFFIFDReader interop;
@@ -674,8 +678,7 @@ bool LoadEXIFFromBuffer(const void* Data, int64_t Length, TIOParams& Params, boo
     temp.SetEXIF_ThumbnailJPEG({});
     CopyEXIFParams(temp, Params, false);
     Params.SetEXIF_HasEXIFData(true);
-    SetThumbnail(Params, std::move(jpeg));
-    ApplyExifOrientation(*Params.EXIF_Bitmap(), Params.TIFF_Orientation());
+    SetEXIFThumbnail(Params, std::move(jpeg), Params.TIFF_Orientation());
     return true;
 }
 

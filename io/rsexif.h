@@ -65,6 +65,17 @@ bool LoadEXIFFromTIFFStream(TStream& Stream, TIOParams& Params, bool ReadXMP);
 // format; the alpha channel follows.
 void ApplyExifOrientation(TRSBitmap& Bitmap, int32_t Orientation);
 
+// The maker note (37500) of an EXIF directory loaded in Dir into Handler, as the global
+// maker-note handling says: parsed in Dir's byte order with its offsets counted from Dir's
+// TIFF header, kept raw only, or not at all. Handler is cleared first; a note whose bytes do
+// not lie in the stream leaves it empty.
+void ReadEXIFMakerNote(const TRSTIFFIFDReader& Dir, TRSTagsHandler& Handler);
+
+// The EXIF thumbnail of Params from its JPEG bytes (empty: no thumbnail): the bytes are kept
+// as EXIF_ThumbnailJPEG, EXIF_Bitmap gets their pixels when a decoder is installed, turned
+// upright by the EXIF Orientation.
+void SetEXIFThumbnail(TIOParams& Params, TRSArrayOfByte Jpeg, int32_t Orientation);
+
 // The EXIF-related fields of an image directory loaded in Main: the image fields of IFD0,
 // the EXIF sub-directory (or Main itself when IsEXIFData and it has none), the GPS and
 // interoperability directories, the user comment and the maker note (as the global

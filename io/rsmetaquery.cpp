@@ -6,6 +6,7 @@
 #include <span>
 
 #include "codepage.h"
+#include "rsexif.h"
 #include "rsexiffields_p.h"
 #include "rsioparams.h"
 #include "rsmath.h"
@@ -22,8 +23,8 @@ using MT = TRSMetaType;
 struct TRSMetadataQueryReader::TTree {
     TTree(const uint8_t* Data, size_t Size) : Stream(Data, static_cast<int64_t>(Size)) {}
     TRSMemStream Stream;
-    TRSTIFFIFDReader Main, Exif, Gps, Interop;
-    bool HasExif = false, HasGps = false, HasInterop = false;
+    TRSTIFFIFDReader Main, Exif, Gps, Interop, Thumb;
+    bool HasExif = false, HasGps = false, HasInterop = false, HasThumb = false;
 };
 
 namespace {
@@ -148,20 +149,36 @@ TRSMetaValue ValueOf(const TRSTIFFIFDReader& R, uint16_t Tag, bool MainDir, bool
     return v;
 }
 
+// The directories a query names.
+enum class TQueryDir : uint8_t { Main, Interop, Exif, Gps, Thumb, ThumbBytes };
+
 // The directory and tag of a query after the prefix; false for anything else.
-bool ParseQuery(std::string_view Q, int32_t& Dir, uint16_t& Tag) {
-    constexpr std::string_view kIfd = "/ifd/";
-    if (Q.substr(0, kIfd.size()) != kIfd)
-        return false;
-    Q.remove_prefix(kIfd.size());
-    static constexpr std::string_view kDirs[] = {"exif/interop/", "exif/", "gps/"};
-    Dir = 0;
-    for (size_t i = 0; i < std::size(kDirs); ++i)
-        if (Q.substr(0, kDirs[i].size()) == kDirs[i]) {
-            Dir = static_cast<int32_t>(i) + 1;
-            Q.remove_prefix(kDirs[i].size());
+bool ParseQuery(std::string_view Q, TQueryDir& Dir, uint16_t& Tag) {
+    constexpr std::string_view kThumb = "/thumb";
+    if (Q == kThumb) {
+        Dir = TQueryDir::ThumbBytes;
+        return true;
+    }
+    struct TDirName {
+        std::string_view Name;
+        TQueryDir Dir;
+    };
+    // Longest first: "/ifd/exif/interop/" before "/ifd/exif/" before "/ifd/".
+    static constexpr TDirName kDirs[] = {{"/ifd/exif/interop/", TQueryDir::Interop},
+                                         {"/ifd/exif/", TQueryDir::Exif},
+                                         {"/ifd/gps/", TQueryDir::Gps},
+                                         {"/ifd/", TQueryDir::Main},
+                                         {"/thumb/", TQueryDir::Thumb}};
+    const TDirName* dir = nullptr;
+    for (const TDirName& d : kDirs)
+        if (Q.substr(0, d.Name.size()) == d.Name) {
+            dir = &d;
             break;
         }
+    if (!dir)
+        return false;
+    Dir = dir->Dir;
+    Q.remove_prefix(dir->Name.size());
     constexpr std::string_view kOpen = "{ushort=";
     if (Q.size() < kOpen.size() + 2 || Q.substr(0, kOpen.size()) != kOpen || Q.back() != '}')
         return false;
@@ -178,6 +195,23 @@ bool ParseQuery(std::string_view Q, int32_t& Dir, uint16_t& Tag) {
         return false;
     Tag = static_cast<uint16_t>(n);
     return true;
+}
+
+// The JPEG stream a thumbnail directory points at (JPEGInterchangeFormat and its length), as
+// a blob; empty when there is none or it does not lie in the structure.
+TRSMetaValue ThumbnailBytesOf(const TRSTIFFIFDReader& R) {
+    TRSMetaValue v;
+    const int64_t at = R.ReadInteger(exiffield::kJPEGInterchangeFormat, 0, 0);
+    const int64_t length = R.ReadInteger(exiffield::kJPEGInterchangeFormatLength, 0, 0);
+    const int64_t size = R.Stream->Size();
+    if (at <= 0 || length <= 0 || at > size || length > size - at)
+        return v;
+    v.Bytes.resize(static_cast<size_t>(length));
+    R.Stream->SetPosition(at);
+    if (R.Stream->Read(v.Bytes.data(), length) != length)
+        return {};
+    v.Type = MT::mtBlob;
+    return v;
 }
 
 } // namespace
@@ -214,6 +248,9 @@ bool TRSMetadataQueryReader::Open(const uint8_t* Data, size_t Size, bool App1) {
     tree->HasExif = LoadSub(tree->Main, exiffield::kExifIFD, tree->Exif);
     tree->HasGps = LoadSub(tree->Main, exiffield::kGPSIFD, tree->Gps);
     tree->HasInterop = tree->HasExif && LoadSub(tree->Exif, exiffield::kInteropIFD, tree->Interop);
+    // The thumbnail's directory is the second of the chain.
+    Prepare(tree->Thumb, tree->Stream, little);
+    tree->HasThumb = tree->Thumb.ReadIFD(1, first, count) && tree->Thumb.NumTags > 0;
     fTree = std::move(tree);
     return true;
 }
@@ -236,20 +273,32 @@ TRSMetaValue TRSMetadataQueryReader::Query(const std::string& Path) const {
             return {};
         q.remove_prefix(kApp1.size());
     }
-    int32_t dir = 0;
+    TQueryDir dir = TQueryDir::Main;
     uint16_t tag = 0;
     if (!ParseQuery(q, dir, tag))
         return {};
     switch (dir) {
-    case 0:
+    case TQueryDir::Main:
         return ValueOf(fTree->Main, tag, true, false);
-    case 1:
+    case TQueryDir::Interop:
         return fTree->HasInterop ? ValueOf(fTree->Interop, tag, false, false) : TRSMetaValue{};
-    case 2:
+    case TQueryDir::Exif:
         return fTree->HasExif ? ValueOf(fTree->Exif, tag, false, true) : TRSMetaValue{};
-    default:
+    case TQueryDir::Gps:
         return fTree->HasGps ? ValueOf(fTree->Gps, tag, false, false) : TRSMetaValue{};
+    case TQueryDir::Thumb:
+        return fTree->HasThumb ? ValueOf(fTree->Thumb, tag, false, false) : TRSMetaValue{};
+    case TQueryDir::ThumbBytes:
+        return fTree->HasThumb ? ThumbnailBytesOf(fTree->Thumb) : TRSMetaValue{};
     }
+    return {};
+}
+
+void TRSMetadataQueryReader::ReadMakerNote(TRSTagsHandler& Handler) const {
+    if (fTree && fTree->HasExif)
+        ReadEXIFMakerNote(fTree->Exif, Handler);
+    else
+        Handler.Clear();
 }
 
 // ---- value rules ---------------------------------------------------------------------------
@@ -361,6 +410,8 @@ class TQueries {
         fHasData |= !s.empty();
         return s;
     }
+    // The thumbnail's JPEG stream.
+    TRSMetaValue Thumbnail() const { return fR.Query(fPrefix + "/thumb"); }
     void Found() { fHasData = true; }
     bool HasData() const { return fHasData; }
 
@@ -476,6 +527,9 @@ void ReadMetadataQueries(const TRSMetadataQueryReader& Reader, TIOParams& Params
     Params.SetEXIF_InteropVersion(q.Version(kInteropDir, 2));
     if (q.HasData())
         Params.SetEXIF_HasEXIFData(true);
+    // The maker note, and the thumbnail turned upright by the orientation just read.
+    Reader.ReadMakerNote(*Params.EXIF_MakerNote());
+    SetEXIFThumbnail(Params, MetaBytes(q.Thumbnail()), Params.TIFF_Orientation());
 
     // Resolution and position, per inch.
     TRSRastrumGlobalSettings* gs = GetGlobalSettings();

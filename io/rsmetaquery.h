@@ -4,8 +4,10 @@
 //
 // A query names a directory and a tag: "/ifd/{ushort=N}" the main directory,
 // "/ifd/exif/{ushort=N}" the EXIF directory, "/ifd/gps/{ushort=N}" the GPS directory and
-// "/ifd/exif/interop/{ushort=N}" the interoperability directory; a reader made over a JPEG's
-// APP1 block answers them only behind "/app1". Anything else answers an empty value.
+// "/ifd/exif/interop/{ushort=N}" the interoperability directory, "/thumb/{ushort=N}" the
+// thumbnail's directory (the second of the chain) and "/thumb" alone the thumbnail's JPEG stream
+// (JPEGInterchangeFormat and its length) as a blob; a reader made over a JPEG's APP1 block
+// answers them only behind "/app1". Anything else answers an empty value.
 //
 // Values by the entry's type: BYTE, SHORT, LONG (and IFD) unsigned, SBYTE, SSHORT, SLONG
 // signed integers; RATIONAL and SRATIONAL 64-bit values holding the numerator in the low and
@@ -24,6 +26,7 @@
 namespace rs {
 
 class TIOParams;
+class TRSTagsHandler;
 class TRSTIFFIFDReader;
 class TStream;
 
@@ -76,6 +79,10 @@ class TRSMetadataQueryReader {
     bool HasGPS() const;
 
     TRSMetaValue Query(const std::string& Path) const;
+    // The EXIF directory's maker note into Handler, as the global maker-note handling says
+    // (parsed with the structure's byte order, its offsets counted from the TIFF header; raw
+    // only; or not at all). Handler is cleared first and stays empty without a note.
+    void ReadMakerNote(TRSTagsHandler& Handler) const;
     // The prefix the queries of this reader carry ("/app1" or "").
     const char* Prefix() const { return fApp1 ? "/app1" : ""; }
 
@@ -109,7 +116,9 @@ std::string MetaVersion(const TRSMetaValue& V);
 // position), then the resolution (DpiX, DpiY rounded, per centimetre scaled by 2.54, 0
 // replaced by the default) and the position. EXIF_HasEXIFData is set by any integer that
 // differs from its default and any non-empty text other than Make, Model, Software and
-// DateTime. Nothing without an open reader.
+// DateTime. Then the maker note (ReadMakerNote) and the thumbnail ("/thumb": its JPEG bytes kept,
+// its pixels when a JPEG decoder is installed, turned upright by the orientation read; none
+// clears it). Nothing without an open reader.
 void ReadMetadataQueries(const TRSMetadataQueryReader& Reader, TIOParams& Params, int32_t FileType);
 
 } // namespace rs

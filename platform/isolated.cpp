@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,21 @@ bool RunIsolated(const std::function<bool(std::vector<uint8_t>& Out)>& Work, int
         return false;
     Result.assign(got.begin() + 8, got.end());
     return true;
+}
+
+TRSSharedBlock::TRSSharedBlock(size_t Size) {
+    if (Size == 0)
+        return;
+    void* p = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return;
+    fData = static_cast<uint8_t*>(p);
+    fSize = Size;
+}
+
+TRSSharedBlock::~TRSSharedBlock() {
+    if (fData)
+        ::munmap(fData, fSize);
 }
 
 } // namespace rs

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsxbitmaps.h"
+#include "rsxclasses.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -602,6 +604,99 @@ TEST_F(ImagingLayer, MetadataComesWithTheFramesAndOrientationIsAppliedOnce) {
     EXPECT_EQ(RGBA8(h), HeifConvertRGBA(dir.File("m.heic")));
 }
 
+// A plain maker-note directory whose data offsets count from the note's start: an image
+// type and an owner name out of line, a model number in its value field. exiftool's -F moves
+// the offsets to the TIFF header, as a camera's notes have them.
+std::vector<uint8_t> PlainMakerNote(const std::string& Type, const std::string& Owner, uint32_t Model) {
+    std::vector<uint8_t> out;
+    auto u16 = [&out](uint16_t v) {
+        out.insert(out.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(static_cast<uint16_t>(v));
+        u16(static_cast<uint16_t>(v >> 16));
+    };
+    const std::string type = Type + '\0', owner = Owner + std::string(32 - Owner.size(), '\0');
+    const uint32_t data = 2 + 3 * 12 + 4;
+    u16(3);
+    for (const auto& [tag, text, at] : {std::tuple{uint16_t{0x0006}, &type, data},
+                                        std::tuple{uint16_t{0x0009}, &owner, data + uint32_t(type.size())}}) {
+        u16(tag);
+        u16(2);
+        u32(static_cast<uint32_t>(text->size()));
+        u32(at);
+    }
+    u16(0x0010);
+    u16(4);
+    u32(1);
+    u32(Model);
+    u32(0);
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), owner.begin(), owner.end());
+    return out;
+}
+
+std::string CutAtNul(const std::string& S) {
+    return S.substr(0, S.find('\0'));
+}
+
+// HEIF and WebP files made from a JPEG whose EXIF exiftool gave a maker note and a
+// thumbnail: the load reads both out of the frame's EXIF block as exiftool reads them (the
+// note's values at their offsets, the thumbnail's very bytes), the thumbnail turned upright
+// by the block's orientation.
+TEST_F(ImagingLayer, MakerNotesAndThumbnailsComeWithTheExif) {
+    RS_REQUIRE_TOOLS("convert", "exiftool", "heif-enc", "cwebp");
+    const std::string convert = FindTool("convert"), exiftool = FindTool("exiftool");
+    TempDir dir;
+    MakePicture(convert, dir.File("src.png"), 40, 24, false);
+    ASSERT_EQ(RunTool({convert, dir.File("src.png"), "-quality", "95", dir.File("src.jpg")}), 0);
+    MakePicture(convert, dir.File("thumb.png"), 16, 10, false, 2);
+    ASSERT_EQ(RunTool({convert, dir.File("thumb.png"), "-quality", "90", dir.File("thumb.jpg")}), 0);
+    WriteAll(dir.File("note.bin"), PlainMakerNote("IMG:TEST JPEG", "Ann Owner", 1234567));
+    // A camera's notes are in its EXIF's byte order: little-endian here, as the note is built.
+    ASSERT_EQ(RunTool({exiftool, "-q", "-overwrite_original", "-ExifByteOrder=II", "-Make=Canon",
+                       "-Orientation#=6", "-MakerNoteCanon<=" + dir.File("note.bin"),
+                       "-ThumbnailImage<=" + dir.File("thumb.jpg"), dir.File("src.jpg")}),
+              0);
+    ASSERT_EQ(RunTool({exiftool, "-q", "-q", "-F", "-overwrite_original", "-Software=Rastrum",
+                       dir.File("src.jpg")}),
+              0);
+    ASSERT_EQ(RunTool({FindTool("heif-enc"), "-q", "90", dir.File("src.jpg"), "-o", dir.File("m.heic")}), 0);
+    ASSERT_EQ(RunTool({FindTool("cwebp"), "-quiet", "-metadata", "exif", dir.File("src.jpg"), "-o",
+                       dir.File("m.webp")}),
+              0);
+    const std::vector<uint8_t> thumb = ReadBytes(dir.File("thumb.jpg"));
+    for (const char* file : {"m.heic", "m.webp"}) {
+        SCOPED_TRACE(file);
+        std::string seen, thumbnail;
+        ASSERT_EQ(RunToolCapture({exiftool, "-n", "-p",
+                                  "${Canon:CanonImageType}|${Canon:OwnerName}|${Canon:CanonModelID}|"
+                                  "${IFD1:ThumbnailLength}",
+                                  dir.File(file)},
+                                 seen),
+                  0);
+        ASSERT_EQ(seen, "IMG:TEST JPEG|Ann Owner|1234567|" + std::to_string(thumb.size()) + "\n");
+        ASSERT_EQ(RunToolCapture({exiftool, "-b", "-ThumbnailImage", dir.File(file)}, thumbnail), 0);
+        ASSERT_EQ(Bytes(thumbnail), thumb);
+
+        TRSBitmap b;
+        TIOParams p;
+        ASSERT_TRUE(ReadFile(dir.File(file), 0, b, p));
+        const TRSTagsHandler& note = *p.EXIF_MakerNote();
+        EXPECT_EQ(note.TagsCount(), 3);
+        EXPECT_EQ(CutAtNul(note.GetString(0x0006)) + "|" + CutAtNul(note.GetString(0x0009)) + "|" +
+                      std::to_string(note.GetInteger(0x0010)) + "|" +
+                      std::to_string(p.EXIF_ThumbnailJPEG().size()) + "\n",
+                  seen);
+        EXPECT_EQ(p.EXIF_ThumbnailJPEG(), thumb);
+        ASSERT_NE(p.EXIF_Bitmap(), nullptr);
+        EXPECT_EQ(p.EXIF_Bitmap()->Width(), 10);
+        EXPECT_EQ(p.EXIF_Bitmap()->Height(), 16);
+        // The image itself is not turned again by the block's orientation.
+        EXPECT_EQ(p.EXIF_Orientation(), 1);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // JPEG XR
 
@@ -694,6 +789,65 @@ TEST_F(ImagingLayer, JxrEncAppFilesEqualJxrDecApp) {
             ASSERT_TRUE(io.LoadFromFile(jxr, 0));
             EXPECT_EQ(io.RSBitmap()->Width(), 41);
         }
+}
+
+// The size and pixel layout come from the container, read by our own parser before the
+// decoding child starts; a code stream that disagrees with them is refused, however the
+// library itself would read it (JxrDecApp decodes the code stream's size).
+TEST_F(ImagingLayer, JxrContainerAndCodeStreamMustAgree) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp");
+    TempDir dir;
+    MakePicture(FindTool("convert"), "BMP3:" + dir.File("p.bmp"), 48, 32, false);
+    ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File("p.bmp"), "-o", dir.File("p.jxr"), "-q", "1"}),
+              0);
+    const std::vector<uint8_t> good = ReadBytes(dir.File("p.jxr"));
+    TRSBitmap b;
+    TIOParams p;
+    ASSERT_TRUE(ReadFile(dir.File("p.jxr"), 29, b, p));
+    EXPECT_EQ(b.Width(), 48);
+    EXPECT_EQ(b.Height(), 32);
+    // The container's width (0xBC80) and height (0xBC81), each made smaller and larger.
+    struct TCase {
+        uint16_t Tag;
+        uint32_t Value;
+    };
+    for (const TCase& c : {TCase{0xBC80, 40}, TCase{0xBC80, 64}, TCase{0xBC81, 16}, TCase{0xBC81, 33}}) {
+        SCOPED_TRACE(std::to_string(c.Tag) + "=" + std::to_string(c.Value));
+        std::vector<uint8_t> bad = good;
+        const uint32_t ifd = GetCardinalLE(&bad[4]);
+        ASSERT_LT(ifd + 2, bad.size());
+        bool patched = false;
+        for (uint32_t i = 0; i < GetWordLE(&bad[ifd]); ++i) {
+            uint8_t* e = &bad[ifd + 2 + 12 * i];
+            if (GetWordLE(e) == c.Tag) {
+                ASSERT_EQ(GetWordLE(e + 2), 4); // LONG
+                PutCardinalLE(e + 8, c.Value);
+                patched = true;
+            }
+        }
+        ASSERT_TRUE(patched);
+        EXPECT_TRUE(ReadBytesFail(bad, 29));
+    }
+}
+
+// What a child writes into a shared block is there for the parent once the child ended; the
+// rest of the child's memory stays its own.
+TEST_F(ImagingLayer, SharedBlocksCarryTheChildsResult) {
+    TRSSharedBlock block(1 << 20);
+    ASSERT_TRUE(block.Valid());
+    ASSERT_EQ(block.Size(), size_t{1} << 20);
+    EXPECT_EQ(std::count(block.Data(), block.Data() + block.Size(), 0), 1 << 20);
+    std::vector<uint8_t> own(16, 1), out;
+    EXPECT_TRUE(RunIsolated(
+        [&](std::vector<uint8_t>&) {
+            std::memset(block.Data(), 9, block.Size());
+            own.assign(16, 2);
+            return true;
+        },
+        16, 60000, out));
+    EXPECT_EQ(std::count(block.Data(), block.Data() + block.Size(), 9), 1 << 20);
+    EXPECT_EQ(own, std::vector<uint8_t>(16, 1));
+    EXPECT_FALSE(TRSSharedBlock(0).Valid());
 }
 
 TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {

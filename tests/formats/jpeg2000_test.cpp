@@ -622,6 +622,73 @@ TEST_F(JPEG2000, LosslessWritingDecodesExactlyInTheTool) {
     }
 }
 
+// The writer's bands and OpenJPEG's threads follow the processing-thread setting: the file is
+// byte for byte the same at any thread count (colour with a soft alpha, 16-bit colour kept at
+// 12 bits, grey, each large enough to be split), and 8-bit samples scale to 12 bits exactly:
+// v x 4095 / 255 truncated, 255 to 4095.
+TEST_F(JPEG2000, ThreadCountsCodeTheSameFileAndSamplesScaleExactly) {
+    RS_REQUIRE_TOOLS("opj_decompress");
+    using enum TRSPixelFormat;
+    auto* settings = GetGlobalSettings();
+    struct TRestore {
+        TRSRastrumGlobalSettings* S;
+        int32_t Threads;
+        ~TRestore() { S->SetImageProcMaxThreads(Threads); }
+    } restore{settings, settings->ImageProcMaxThreads()};
+    struct TCase {
+        TRSPixelFormat Format;
+        int Bits;
+        bool Alpha;
+    };
+    for (const TCase& c : {TCase{rs24RGB, 8, true}, TCase{rs48RGB, 12, false}, TCase{rs8g, 8, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.Format));
+        TRSBitmap b;
+        FillPattern(b, 420, 330, c.Format);
+        if (c.Alpha) {
+            TRSBitmap* a = b.AlphaChannel();
+            for (int y = 0; y < 330; ++y)
+                for (int x = 0; x < 420; ++x)
+                    static_cast<uint8_t*>(a->GetScanLine(y))[x] = static_cast<uint8_t>(x + 3 * y);
+            a->SyncFull();
+        }
+        TIOParams p;
+        p.SetJ2000_Rate(1.0);
+        p.SetBitsPerSample(c.Bits);
+        std::vector<uint8_t> first;
+        for (const int threads : {1, 3, 8}) {
+            settings->SetImageProcMaxThreads(threads);
+            const std::vector<uint8_t> coded = OurEncode(b, p, 1);
+            ASSERT_FALSE(coded.empty());
+            if (first.empty())
+                first = coded;
+            else
+                EXPECT_TRUE(coded == first) << threads << " threads";
+        }
+    }
+
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(256, 1, rs24RGB));
+    auto* row = static_cast<uint8_t*>(b.GetScanLine(0));
+    for (int x = 0; x < 256; ++x) {
+        row[3 * x + 2] = static_cast<uint8_t>(x);       // red
+        row[3 * x + 1] = static_cast<uint8_t>(255 - x); // green
+        row[3 * x] = 255;                               // blue
+    }
+    TIOParams p;
+    p.SetJ2000_Rate(1.0);
+    p.SetBitsPerSample(12);
+    TempDir d;
+    WriteAll(d.File("s.j2k"), OurEncode(b, p, 1));
+    const std::vector<Plane> planes = ToolDecode(d, d.File("s.j2k"));
+    ASSERT_EQ(planes.size(), 3u);
+    EXPECT_EQ(planes[0].Precision, 12);
+    int bad = 0;
+    for (int x = 0; x < 256; ++x)
+        bad += planes[0].V[x] != x * 4095 / 255 || planes[1].V[x] != (255 - x) * 4095 / 255 ||
+               planes[2].V[x] != 4095;
+    EXPECT_EQ(bad, 0);
+}
+
 // An alpha channel that is not entirely opaque is the fourth component, marked as opacity.
 TEST_F(JPEG2000, AlphaIsWrittenAsOpacity) {
     RS_REQUIRE_TOOLS("opj_decompress");

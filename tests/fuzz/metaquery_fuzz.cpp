@@ -1,6 +1,7 @@
 // libFuzzer target for the metadata queries: arbitrary bytes are opened as a directory tree
-// (plain and behind "/app1"), every query of the imaging layer's parameters runs over it, and
-// single queries of each directory must answer values that lie within the bytes.
+// (plain and behind "/app1"), every query of the imaging layer's parameters runs over it (the
+// maker note and the thumbnail among them), and single queries of each directory and the
+// thumbnail's stream must answer values that lie within the bytes.
 //
 // Build and run (from the repository root; the libraries of a clang build with RS_FUZZ=ON,
 // see tests/fuzz/CMakeLists.txt):
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TIOParams p;
         ReadMetadataQueries(r, p, app1 ? 3 : 0);
         const std::string prefix = r.Prefix();
-        for (const char* dir : {"/ifd", "/ifd/exif", "/ifd/gps", "/ifd/exif/interop"})
+        if (r.Query(prefix + "/thumb").Bytes.size() > size)
+            std::abort();
+        for (const char* dir : {"/ifd", "/ifd/exif", "/ifd/gps", "/ifd/exif/interop", "/thumb"})
             for (uint16_t tag : {uint16_t{0}, uint16_t{2}, uint16_t{271}, uint16_t{282}, uint16_t{700},
                                  uint16_t{37510}, uint16_t{40091}}) {
                 const TRSMetaValue v = r.Query(prefix + dir + "/{ushort=" + std::to_string(tag) + "}");

@@ -18,6 +18,7 @@
 #include "rsioparams.h"
 #include "rsmetaquery.h"
 #include "rssettings.h"
+#include "rsxclasses.h"
 #include "temp_dir.h"
 #include "tiff_test_util.h"
 #include "tool_runner.h"
@@ -29,8 +30,9 @@ using namespace rs::test;
 
 const std::string kExifData = std::string(RS_TEST_DATA) + "/exif/";
 
-// A little-endian TIFF structure built entry by entry: a main directory and optional EXIF
-// and GPS directories, each entry's value inline when it fits, else after the directories.
+// A little-endian TIFF structure built entry by entry: a main directory, optional EXIF and
+// GPS directories and an optional second directory of the chain (the thumbnail's), each
+// entry's value inline when it fits, else after the directories.
 class TTiffBuilder {
   public:
     struct TEntry {
@@ -38,7 +40,7 @@ class TTiffBuilder {
         uint32_t Count;
         std::vector<uint8_t> Data;
     };
-    std::vector<TEntry> Main, Exif, Gps;
+    std::vector<TEntry> Main, Exif, Gps, Thumb;
 
     static std::vector<uint8_t> U16(std::initializer_list<uint16_t> v) {
         std::vector<uint8_t> b;
@@ -56,6 +58,7 @@ class TTiffBuilder {
         return b;
     }
     static TEntry Short(uint16_t Tag, uint16_t V) { return {Tag, 3, 1, U16({V})}; }
+    static TEntry Long(uint16_t Tag, uint32_t V) { return {Tag, 4, 1, U32({V})}; }
     static TEntry Rational(uint16_t Tag, std::initializer_list<uint32_t> NumDen, uint16_t Type = 5) {
         return {Tag, Type, static_cast<uint32_t>(NumDen.size() / 2), U32(NumDen)};
     }
@@ -75,13 +78,16 @@ class TTiffBuilder {
             main.push_back({34665, 4, 1, U32({0})});
         if (!Gps.empty())
             main.push_back({34853, 4, 1, U32({0})});
-        auto dirSize = [](const std::vector<TEntry>& d) { return 2 + 12 * d.size() + 4; };
-        const size_t mainAt = 8, exifAt = mainAt + dirSize(main),
-                     gpsAt = exifAt + (Exif.empty() ? 0 : dirSize(Exif));
-        size_t dataAt = gpsAt + (Gps.empty() ? 0 : dirSize(Gps));
+        // The main directory is always written, the others when they have entries.
+        auto dirSize = [](const std::vector<TEntry>& d, bool Always) {
+            return d.empty() && !Always ? 0 : 2 + 12 * d.size() + 4;
+        };
+        const size_t mainAt = 8, exifAt = mainAt + dirSize(main, true), gpsAt = exifAt + dirSize(Exif, false),
+                     thumbAt = gpsAt + dirSize(Gps, false);
+        size_t dataAt = thumbAt + dirSize(Thumb, false);
         std::vector<uint8_t> out = {'I', 'I', 42, 0, 8, 0, 0, 0};
         std::vector<uint8_t> data;
-        auto writeDir = [&](const std::vector<TEntry>& d) {
+        auto writeDir = [&](const std::vector<TEntry>& d, uint32_t Next) {
             const auto n = U16({static_cast<uint16_t>(d.size())});
             out.insert(out.end(), n.begin(), n.end());
             for (const TEntry& e : d) {
@@ -105,13 +111,13 @@ class TTiffBuilder {
                         data.push_back(0);
                 }
             }
-            out.insert(out.end(), 4, 0);
+            const auto next = U32({Next});
+            out.insert(out.end(), next.begin(), next.end());
         };
-        writeDir(main);
-        if (!Exif.empty())
-            writeDir(Exif);
-        if (!Gps.empty())
-            writeDir(Gps);
+        writeDir(main, Thumb.empty() ? 0 : static_cast<uint32_t>(thumbAt));
+        for (const auto* d : {&Exif, &Gps, &Thumb})
+            if (!d->empty())
+                writeDir(*d, 0);
         out.insert(out.end(), data.begin(), data.end());
         return out;
     }
@@ -142,7 +148,7 @@ TEST(MetadataQueries, CameraBlocksReadAsExifToolReadsThem) {
             ReadMetadataQueries(r, p, 3);
             EXPECT_TRUE(p.EXIF_HasEXIFData());
         },
-        false);
+        true);
 }
 
 // exiftool writes the tags into a JPEG, in both byte orders; our queries over its APP1 block
@@ -337,6 +343,102 @@ TEST(MetadataQueries, QuerySyntaxAndTheApp1Root) {
         TIOParams p;
         ReadParams(tiff, p, c.FileType, c.App1);
         EXPECT_EQ(p.EXIF_Make(), c.Make) << c.FileType;
+    }
+}
+
+// The thumbnail's directory is the second of the chain; "/thumb" gives the JPEG stream it
+// points at only when that lies wholly in the structure, and the parameters keep exactly
+// those bytes as the thumbnail.
+TEST(MetadataQueries, TheThumbnailDirectoryAndItsStream) {
+    B base;
+    base.Main = {B::Short(274, 1)};
+    base.Thumb = {B::Short(259, 6), B::Long(513, 8), B::Long(514, 2)};
+    const auto size = static_cast<uint32_t>(base.Build().size());
+    struct TCase {
+        uint32_t At, Length;
+        bool Answers;
+    };
+    const TCase cases[] = {
+        {8, 2, true},            // the main directory's entry count
+        {size - 2, 2, true},     // the last two bytes
+        {size - 1, 2, false},    // one byte beyond the end
+        {0, 2, false},           // no offset
+        {8, 0, false},           // no length
+        {8, 0xFFFFFFF0u, false}, // a length beyond the data
+        {0xFFFFFFF0u, 2, false}, // an offset beyond the data
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.At) + "+" + std::to_string(c.Length));
+        B t = base;
+        t.Thumb = {B::Short(259, 6), B::Long(513, c.At), B::Long(514, c.Length)};
+        const auto tiff = t.Build();
+        ASSERT_EQ(tiff.size(), size);
+        EXPECT_EQ(MetaInteger(Query(tiff, "/thumb/{ushort=259}"), 0), 6);
+        const std::vector<uint8_t> bytes = MetaBytes(Query(tiff, "/thumb"));
+        const std::vector<uint8_t> want =
+            c.Answers ? std::vector<uint8_t>(tiff.begin() + c.At, tiff.begin() + c.At + c.Length)
+                      : std::vector<uint8_t>{};
+        EXPECT_EQ(bytes, want);
+        TIOParams p;
+        ReadParams(tiff, p);
+        EXPECT_EQ(p.EXIF_ThumbnailJPEG(), want);
+    }
+    // Behind "/app1" in a JPEG's block; nothing without a second directory.
+    const auto tiff = base.Build();
+    EXPECT_EQ(MetaBytes(Query(tiff, "/app1/thumb", true)).size(), 2u);
+    EXPECT_TRUE(Query(tiff, "/thumb", true).Empty());
+    EXPECT_TRUE(Query(tiff, "/thumb/{ushort=274}").Empty());
+    B single;
+    single.Main = {B::Short(274, 1)};
+    EXPECT_TRUE(Query(single.Build(), "/thumb").Empty());
+    EXPECT_TRUE(Query(single.Build(), "/thumb/{ushort=259}").Empty());
+}
+
+// The EXIF directory's maker note reaches the parameters as the global handling says: parsed
+// (its values read in the structure's byte order), kept raw only, or dropped; a handler
+// filled before is emptied when the structure has no note.
+TEST(MetadataQueries, MakerNoteByTheGlobalHandling) {
+    // A plain note: two entries whose values sit in their value fields.
+    std::vector<uint8_t> note = B::U16({2});
+    for (const auto& part : {B::U16({0x0002, 3}), B::U32({2}), B::U16({0, 200}), B::U16({0x0010, 4}),
+                             B::U32({1}), B::U32({123456}), B::U32({0})})
+        note.insert(note.end(), part.begin(), part.end());
+    B t;
+    t.Main = {B::Ascii(271, "Make")};
+    t.Exif = {B::Short(37383, 5), B::Bytes(37500, 7, std::string(note.begin(), note.end()))};
+    const auto tiff = t.Build();
+    TRSRastrumGlobalSettings* gs = GetGlobalSettings();
+    struct TRestore {
+        TRSRastrumGlobalSettings* S;
+        TRSEXIFMakerNotesHandling Saved;
+        ~TRestore() { S->SetEXIFMakerNotesHandling(Saved); }
+    } restore{gs, gs->EXIFMakerNotesHandling()};
+    struct TCase {
+        TRSEXIFMakerNotesHandling Handling;
+        int32_t Tags;
+        bool Raw;
+    };
+    using enum TRSEXIFMakerNotesHandling;
+    for (const TCase& c : {TCase{rsmhDecodeOrDiscardRaw, 2, true}, TCase{rsmhMaintainRawOnly, 0, true},
+                           TCase{rsmhDiscard, 0, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.Handling));
+        gs->SetEXIFMakerNotesHandling(c.Handling);
+        TIOParams p;
+        ReadParams(tiff, p);
+        const TRSTagsHandler& h = *p.EXIF_MakerNote();
+        EXPECT_EQ(h.TagsCount(), c.Tags);
+        if (c.Tags > 0) {
+            EXPECT_EQ(h.GetInteger(0x0010), 123456);
+            EXPECT_EQ(h.GetIntegerIndexed(0x0002, 1), 200);
+        }
+        EXPECT_EQ(h.UnparsedData(), c.Raw ? note : std::vector<uint8_t>{});
+        // The same parameters over a structure without a note: the handler is emptied.
+        B bare;
+        bare.Main = {B::Ascii(271, "Make")};
+        bare.Exif = {B::Short(37383, 5)};
+        ReadParams(bare.Build(), p);
+        EXPECT_EQ(h.TagsCount(), 0);
+        EXPECT_TRUE(h.UnparsedData().empty());
     }
 }
 
