@@ -94,6 +94,11 @@ constexpr uint32_t kStockFlag = 0x80000000u;
 constexpr size_t kMaxSavedDCs = 1024;
 constexpr uint32_t kMaxHandles = 65535;
 constexpr uint32_t kMaxDashEntries = 64;
+// Points an open path may gather (16 MiB): records of a few bytes become many points (an
+// ellipse up to 4,096), so a file of them could otherwise ask for gigabytes.
+constexpr size_t kMaxPathPoints = size_t{1} << 20;
+// Characters of one text record that are drawn.
+constexpr uint32_t kMaxTextChars = 8192;
 
 enum class TEmfObjKind : uint8_t { None, Pen, Brush, Font };
 
@@ -198,7 +203,7 @@ class TEMFPlayer {
             }
             r = d + at;
             rn = size;
-            if (!Record(type))
+            if (!Record(type) || fPathPoints > kMaxPathPoints)
                 break;
             at += size;
         }
@@ -235,6 +240,7 @@ class TEMFPlayer {
     // A shape of its own: a closed figure, filled and outlined.
     void Shape(std::vector<TDPoint> pts, bool Closed, bool Fill) {
         if (fInPath) {
+            fPathPoints += pts.size();
             fPath.push_back({std::move(pts), Closed});
             fFigureOpen = false;
             return;
@@ -245,6 +251,7 @@ class TEMFPlayer {
     // Lines from the current position: they continue the path's open figure.
     void Continue(std::vector<TDPoint> pts) {
         if (fInPath) {
+            fPathPoints += pts.size();
             if (fFigureOpen && !fPath.empty() && !fPath.back().Points.empty()) {
                 auto& back = fPath.back().Points;
                 back.insert(back.end(), pts.begin() + (pts.empty() ? 0 : 1), pts.end());
@@ -334,6 +341,7 @@ class TEMFPlayer {
             used += c;
         }
         if (fInPath) {
+            fPathPoints += all.size();
             fPath.insert(fPath.end(), figs.begin(), figs.end());
             fFigureOpen = false;
         } else {
@@ -639,8 +647,9 @@ class TEMFPlayer {
             return 24;
         case EMR_SCALEVIEWPORTEXTEX:
         case EMR_SCALEWINDOWEXTEX:
-        case EMR_ANGLEARC:
             return 24;
+        case EMR_ANGLEARC:
+            return 28;
         case EMR_SETWORLDTRANSFORM:
         case EMR_CREATEPEN:
             return 28;
@@ -825,6 +834,7 @@ class TEMFPlayer {
             fInPath = true;
             fFigureOpen = false;
             fPath.clear();
+            fPathPoints = 0;
             return true;
         case EMR_ENDPATH:
             fInPath = false;
@@ -832,6 +842,7 @@ class TEMFPlayer {
         case EMR_ABORTPATH:
             fInPath = false;
             fPath.clear();
+            fPathPoints = 0;
             return true;
         case EMR_CLOSEFIGURE:
             if (!fPath.empty())
@@ -843,6 +854,7 @@ class TEMFPlayer {
         case EMR_STROKEPATH:
             fDevice->Draw(fDC, fPath, type != EMR_STROKEPATH, type != EMR_FILLPATH);
             fPath.clear();
+            fPathPoints = 0;
             return true;
         default:
             return true; // records we do not draw are skipped by their size

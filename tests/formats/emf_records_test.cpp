@@ -463,38 +463,58 @@ TEST_F(EmfRecords, RasterOperationsCombineBrushSourceAndTarget) {
     }
 }
 
-// A bitmap header whose pixels are not in the record fails the file before a pixel is
-// read or a byte allocated for it, however many pixels it claims; compressed pixels draw
-// nothing and the rest of the file plays.
-TEST_F(EmfRecords, BlitSourcesAreCheckedAgainstTheirRecord) {
+// Hostile counts cost nothing: a bitmap header claiming 2^31 pixels over 16 bytes of rows
+// fails the file before a pixel is read or a byte allocated for it; a path of ever more
+// huge ellipses fails once it would hold more than 2^20 points; a region of more
+// rectangles than the limit is ignored (the picture is painted unclipped). Compressed
+// pixels draw nothing and the rest of the file plays.
+TEST_F(EmfRecords, HostileCountsAreBoundedAndOddSourcesSkipped) {
     const TEmfWriter::TDib small = TEmfWriter::Dib(2, 2, [](int32_t, int32_t) { return 0x0000FFu; });
     TEmfWriter::TDib huge = small;
-    huge.Info = Patched32(Patched32(small.Info, 4, 65536), 8, 32768); // 2^31 pixels, 16 bytes of rows
+    huge.Info = Patched32(Patched32(small.Info, 4, 65536), 8, 32768);
     TEmfWriter::TDib rle = small;
     rle.Info = Patched32(small.Info, 16, 1);
+    TEmfWriter path(100, 80);
+    path.Rec(59, {});
+    for (int i = 0; i < 300; ++i)
+        path.Ellipse(-(1 << 30), -(1 << 30), 1 << 30, 1 << 30);
+    path.Rec(60, {}).Rec(62, {0, 0, 100, 80});
+    TEmfWriter region = RedFill();
     {
-        const Bytes f = TEmfWriter(100, 80).StretchDib(0, 0, 100, 80, huge).Finish();
-        WriteFuzzSeed("emf", "bad blit of 2^31 pixels.emf", f);
-        TImported im;
-        Import(f, im);
-        EXPECT_FALSE(im.Ok);
-        EXPECT_TRUE(im.Aborting);
+        Bytes b;
+        Put32(b, 32 + 16 * 600);
+        Put32(b, 5);
+        for (uint32_t v : {32u, 1u, 600u, 16u * 600, 0u, 0u, 0u, 0u})
+            Put32(b, v);
+        for (int i = 0; i < 600; ++i) // a checkerboard of one-pixel cells: 600 disjoint rectangles
+            for (int32_t v : {2 * (i % 50), 2 * (i / 50), 2 * (i % 50) + 1, 2 * (i / 50) + 1})
+                Put32(b, static_cast<uint32_t>(v));
+        region.Raw(75, b);
     }
-    {
-        const Bytes f = TEmfWriter(100, 80)
-                            .StretchDib(0, 0, 100, 80, rle)
-                            .Brush(1, kRed)
-                            .Select(1)
-                            .Select(kNullPen)
-                            .Rectangle(10, 20, 60, 70)
-                            .Finish();
-        WriteFuzzSeed("emf", "blit of compressed pixels.emf", f);
+    struct Case {
+        const char* Name;
+        Bytes File;
+        bool Ok;
+        std::function<double(double, double)> Inside; // red where positive
+    } cases[] = {
+        {"bad blit of 2^31 pixels", TEmfWriter(100, 80).StretchDib(0, 0, 100, 80, huge).Finish(), false,
+         nullptr},
+        {"bad path of too many points", path.Finish(), false, nullptr},
+        {"region of too many rectangles", region.Rectangle(0, 0, 100, 80).Finish(), true,
+         [](double, double) { return 5.0; }},
+        {"blit of compressed pixels",
+         RedFill().StretchDib(0, 0, 100, 80, rle).Rectangle(10, 20, 60, 70).Finish(), true,
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFuzzSeed("emf", std::string(c.Name) + ".emf", c.File);
         TImported im;
-        Import(f, im);
-        ASSERT_TRUE(im.Ok);
-        CheckShape(
-            im.Bitmap, [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }, kRedPx,
-            kWhitePx);
+        Import(c.File, im);
+        EXPECT_EQ(im.Ok, c.Ok);
+        EXPECT_EQ(im.Aborting, !c.Ok);
+        if (c.Ok && im.Ok)
+            CheckShape(im.Bitmap, c.Inside, kRedPx, kWhitePx);
     }
 }
 
