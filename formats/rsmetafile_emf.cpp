@@ -90,6 +90,78 @@ enum : uint32_t {
     EMR_EXTCREATEPEN = 95,
 };
 
+// The smallest record of each type we read (type and size included); others need 8.
+struct TEmfMinSize {
+    uint32_t Type;
+    uint8_t Size;
+};
+constexpr TEmfMinSize kEmfMinSizes[] = {
+    {EMR_POLYBEZIER, 28},
+    {EMR_POLYGON, 28},
+    {EMR_POLYLINE, 28},
+    {EMR_POLYBEZIERTO, 28},
+    {EMR_POLYLINETO, 28},
+    {EMR_POLYPOLYLINE, 32},
+    {EMR_POLYPOLYGON, 32},
+    {EMR_SETWINDOWEXTEX, 16},
+    {EMR_SETWINDOWORGEX, 16},
+    {EMR_SETVIEWPORTEXTEX, 16},
+    {EMR_SETVIEWPORTORGEX, 16},
+    {EMR_SETMAPMODE, 12},
+    {EMR_SETBKMODE, 12},
+    {EMR_SETPOLYFILLMODE, 12},
+    {EMR_SETTEXTALIGN, 12},
+    {EMR_SETTEXTCOLOR, 12},
+    {EMR_SETBKCOLOR, 12},
+    {EMR_OFFSETCLIPRGN, 16},
+    {EMR_MOVETOEX, 16},
+    {EMR_EXCLUDECLIPRECT, 24},
+    {EMR_INTERSECTCLIPRECT, 24},
+    {EMR_SCALEVIEWPORTEXTEX, 24},
+    {EMR_SCALEWINDOWEXTEX, 24},
+    {EMR_RESTOREDC, 12},
+    {EMR_SETWORLDTRANSFORM, 32},
+    {EMR_MODIFYWORLDTRANSFORM, 36},
+    {EMR_SELECTOBJECT, 12},
+    {EMR_CREATEPEN, 28},
+    {EMR_CREATEBRUSHINDIRECT, 24},
+    {EMR_DELETEOBJECT, 12},
+    {EMR_ANGLEARC, 28},
+    {EMR_ELLIPSE, 24},
+    {EMR_RECTANGLE, 24},
+    {EMR_ROUNDRECT, 32},
+    {EMR_ARC, 40},
+    {EMR_CHORD, 40},
+    {EMR_PIE, 40},
+    {EMR_LINETO, 16},
+    {EMR_ARCTO, 40},
+    {EMR_SETARCDIRECTION, 12},
+    {EMR_EXTSELECTCLIPRGN, 16},
+    {EMR_BITBLT, 100},
+    {EMR_STRETCHBLT, 108},
+    {EMR_SETDIBITSTODEVICE, 76},
+    {EMR_STRETCHDIBITS, 80},
+    {EMR_EXTCREATEFONTINDIRECTW, 104},
+    {EMR_EXTTEXTOUTA, 76},
+    {EMR_EXTTEXTOUTW, 76},
+    {EMR_POLYBEZIER16, 28},
+    {EMR_POLYGON16, 28},
+    {EMR_POLYLINE16, 28},
+    {EMR_POLYBEZIERTO16, 28},
+    {EMR_POLYLINETO16, 28},
+    {EMR_POLYPOLYLINE16, 32},
+    {EMR_POLYPOLYGON16, 32},
+    {EMR_CREATEDIBPATTERNBRUSHPT, 32},
+    {EMR_EXTCREATEPEN, 52},
+};
+
+size_t EmfMinSize(uint32_t Type) {
+    for (const TEmfMinSize& m : kEmfMinSizes)
+        if (m.Type == Type)
+            return m.Size;
+    return 8;
+}
+
 constexpr uint32_t kStockFlag = 0x80000000u;
 constexpr size_t kMaxSavedDCs = 1024;
 constexpr uint32_t kMaxHandles = 65535;
@@ -603,93 +675,8 @@ class TEMFPlayer {
         return true;
     }
 
-    // The smallest record of each type we read (the header's 8 bytes included).
-    static size_t MinSize(uint32_t type) {
-        switch (type) {
-        case EMR_POLYBEZIER:
-        case EMR_POLYGON:
-        case EMR_POLYLINE:
-        case EMR_POLYBEZIERTO:
-        case EMR_POLYLINETO:
-        case EMR_POLYBEZIER16:
-        case EMR_POLYGON16:
-        case EMR_POLYLINE16:
-        case EMR_POLYBEZIERTO16:
-        case EMR_POLYLINETO16:
-            return 28;
-        case EMR_POLYPOLYLINE:
-        case EMR_POLYPOLYGON:
-        case EMR_POLYPOLYLINE16:
-        case EMR_POLYPOLYGON16:
-            return 32;
-        case EMR_SETWINDOWEXTEX:
-        case EMR_SETWINDOWORGEX:
-        case EMR_SETVIEWPORTEXTEX:
-        case EMR_SETVIEWPORTORGEX:
-        case EMR_MOVETOEX:
-        case EMR_LINETO:
-        case EMR_OFFSETCLIPRGN:
-            return 16;
-        case EMR_SETMAPMODE:
-        case EMR_SETBKMODE:
-        case EMR_SETPOLYFILLMODE:
-        case EMR_SETTEXTALIGN:
-        case EMR_SETTEXTCOLOR:
-        case EMR_SETBKCOLOR:
-        case EMR_RESTOREDC:
-        case EMR_SELECTOBJECT:
-        case EMR_DELETEOBJECT:
-        case EMR_SETARCDIRECTION:
-            return 12;
-        case EMR_EXCLUDECLIPRECT:
-        case EMR_INTERSECTCLIPRECT:
-        case EMR_ELLIPSE:
-        case EMR_RECTANGLE:
-            return 24;
-        case EMR_SCALEVIEWPORTEXTEX:
-        case EMR_SCALEWINDOWEXTEX:
-            return 24;
-        case EMR_ANGLEARC:
-            return 28;
-        case EMR_SETWORLDTRANSFORM:
-        case EMR_CREATEPEN:
-            return 28;
-        case EMR_MODIFYWORLDTRANSFORM:
-        case EMR_ROUNDRECT:
-            return 32;
-        case EMR_CREATEBRUSHINDIRECT:
-            return 24;
-        case EMR_ARC:
-        case EMR_CHORD:
-        case EMR_PIE:
-        case EMR_ARCTO:
-            return 40;
-        case EMR_EXTSELECTCLIPRGN:
-            return 16;
-        case EMR_BITBLT:
-            return 100;
-        case EMR_STRETCHBLT:
-            return 108;
-        case EMR_SETDIBITSTODEVICE:
-            return 76;
-        case EMR_STRETCHDIBITS:
-            return 80;
-        case EMR_EXTCREATEFONTINDIRECTW:
-            return 104;
-        case EMR_EXTTEXTOUTA:
-        case EMR_EXTTEXTOUTW:
-            return 76;
-        case EMR_CREATEDIBPATTERNBRUSHPT:
-            return 32;
-        case EMR_EXTCREATEPEN:
-            return 52;
-        default:
-            return 8;
-        }
-    }
-
     bool Record(uint32_t type) {
-        if (rn < MinSize(type))
+        if (rn < EmfMinSize(type))
             return false;
         switch (type) {
         case EMR_POLYBEZIER:

@@ -23,7 +23,7 @@ namespace emf_records_test {
 using namespace rs::test;
 
 constexpr uint32_t kGreen = 0x00FF00;
-constexpr TRGB kRedPx{0, 0, 255}, kWhitePx{255, 255, 255}, kBluePx{255, 0, 0}, kGreenPx{0, 255, 0};
+constexpr TRGB kBluePx{255, 0, 0}, kGreenPx{0, 255, 0};
 
 class EmfRecords : public Metafile {};
 
@@ -42,18 +42,6 @@ TEmfWriter& Box(TEmfWriter& W, uint32_t Type, std::initializer_list<int32_t> Fie
     for (uint32_t v : f)
         Put32(b, v);
     return W.Raw(Type, b);
-}
-
-void PlayAndCheck(const std::string& Name, const Bytes& File,
-                  const std::function<double(double, double)>& Inside, TRGB Fill = kRedPx,
-                  TRGB Back = kWhitePx) {
-    SCOPED_TRACE(Name);
-    WriteFuzzSeed("emf", Name + ".emf", File);
-    TImported im;
-    Import(File, im);
-    ASSERT_TRUE(im.Ok);
-    const int edge = CheckShape(im.Bitmap, Inside, Fill, Back);
-    ::testing::Test::RecordProperty("edge pixels " + Name, edge);
 }
 
 // Round rectangles, chords and pies: the arc runs counter-clockwise on the picture from
@@ -101,7 +89,7 @@ TEST_F(EmfRecords, ArcShapesFollowTheirRadialsAndDirection) {
          [&](double x, double y) { return std::min(circle(x, y), std::max(50 - x, y - 40)); }},
     };
     for (const Case& c : cases)
-        PlayAndCheck(c.Name, c.File, c.Inside);
+        PlayAndCheckShape(c.Name, c.File, c.Inside);
 }
 
 // An arc is a line only: a 3-pixel pen along the upper half of the circle, nothing below
@@ -141,18 +129,19 @@ TEST_F(EmfRecords, MappingModesScaleByTheirUnits) {
     for (const Case& c : cases) {
         TEmfWriter w = RedFill();
         w.Rec(17, {c.Mode}).Rectangle(c.L, c.T, c.R, c.B);
-        PlayAndCheck(c.Name, w.Finish(),
-                     [&](double x, double y) { return BoxDistance(x, y, c.PL, c.PT, c.PR, c.PB); });
+        PlayAndCheckShape(c.Name, w.Finish(),
+                          [&](double x, double y) { return BoxDistance(x, y, c.PL, c.PT, c.PR, c.PB); });
     }
     // Isotropic: the smaller of 100 / 1000 and 80 / 1000 on both axes.
     TEmfWriter w = RedFill();
     w.Rec(17, {7}).Rec(9, {1000, 1000}).Rec(11, {100, 80}).Rectangle(100, 100, 500, 500);
-    PlayAndCheck("isotropic", w.Finish(), [](double x, double y) { return BoxDistance(x, y, 8, 8, 40, 40); });
+    PlayAndCheckShape("isotropic", w.Finish(),
+                      [](double x, double y) { return BoxDistance(x, y, 8, 8, 40, 40); });
     // The viewport extent scaled by a record: 1/2 of it.
     TEmfWriter s = RedFill();
     s.Rec(17, {8}).Rec(9, {100, 80}).Rec(11, {200, 160}).Rec(31, {1, 2, 1, 2}).Rectangle(10, 20, 60, 70);
-    PlayAndCheck("viewport scaled", s.Finish(),
-                 [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); });
+    PlayAndCheckShape("viewport scaled", s.Finish(),
+                      [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); });
 }
 
 // Two nested squares drawn the same way round: the alternate mode leaves a hole, winding
@@ -174,7 +163,7 @@ TEST_F(EmfRecords, PolyFillModeDecidesTheHole) {
             Put16(b, static_cast<uint16_t>(y));
         }
         w.Raw(91, b);
-        PlayAndCheck(mode == 1 ? "alternate" : "winding", w.Finish(), [mode](double x, double y) {
+        PlayAndCheckShape(mode == 1 ? "alternate" : "winding", w.Finish(), [mode](double x, double y) {
             const double outer = BoxDistance(x, y, 10, 10, 70, 70);
             return mode == 1 ? std::min(outer, -BoxDistance(x, y, 30, 30, 50, 50)) : outer;
         });
@@ -370,7 +359,7 @@ TEST_F(EmfRecords, ClippingLimitsWhatIsPainted) {
          [](double, double) { return 5.0; }},
     };
     for (const Case& c : cases)
-        PlayAndCheck(c.Name, c.File, c.Inside);
+        PlayAndCheckShape(c.Name, c.File, c.Inside);
 }
 
 // Blits: bitmaps in the records stretched nearest-neighbour onto their rectangle (each

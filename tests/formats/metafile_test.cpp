@@ -190,17 +190,8 @@ TEST_F(Metafile, ShapesLandWhereTheirCoordinatesSay) {
              .Finish(),
          [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        WriteFuzzSeed("emf", std::string(c.Name) + ".emf", c.File);
-        TImported im;
-        Import(c.File, im);
-        ASSERT_TRUE(im.Ok);
-        ASSERT_EQ(im.Bitmap.Width(), 100);
-        ASSERT_EQ(im.Bitmap.Height(), 80);
-        const int edge = CheckShape(im.Bitmap, c.Inside, red, white);
-        RecordProperty(std::string("edge pixels ") + c.Name, edge);
-    }
+    for (const Case& c : cases)
+        PlayAndCheckShape(c.Name, c.File, c.Inside, red, white);
 }
 
 // Lines and outlines: a 3-pixel blue stroke covers its own band and leaves the rest alone.

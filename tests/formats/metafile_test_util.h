@@ -11,6 +11,7 @@
 
 #include "byte_fields.h"
 #include "formats_started.h"
+#include "fuzz_seeds.h"
 #include "rastrumio.h"
 #include "rsimagecheck.h"
 #include "rsmetafile_emf.h"
@@ -23,6 +24,7 @@ namespace rs::test {
 constexpr uint32_t kStock = 0x80000000u;
 constexpr uint32_t kNullPen = kStock | 8;
 constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
+constexpr TRGB kRedPx{0, 0, 255}, kWhitePx{255, 255, 255};
 
 // The player bound as a program binds it; the settings the tests change, restored afterwards.
 class Metafile : public FormatsStarted {
@@ -98,6 +100,23 @@ inline int CheckShape(TRSBitmap& B, const std::function<double(double, double)>&
 
 inline double BoxDistance(double x, double y, double l, double t, double r, double b) {
     return std::min(std::min(x - l, r - x), std::min(y - t, b - y));
+}
+
+// Imports File (written by TEmfWriter) at its own size (and keeps it as a seed of the EMF harness), checks it
+// against the shape and records how many pixels lay on the edge.
+inline void PlayAndCheckShape(const std::string& Name, const Bytes& File,
+                              const std::function<double(double, double)>& Inside, TRGB Fill = kRedPx,
+                              TRGB Back = kWhitePx) {
+    SCOPED_TRACE(Name);
+    WriteFuzzSeed("emf", Name + ".emf", File);
+    TImported im;
+    Import(File, im);
+    ASSERT_TRUE(im.Ok);
+    // The writer's frame: a pixel is ten hundredths of a millimetre at the fixture's 254 dpi.
+    ASSERT_EQ(im.Bitmap.Width(), static_cast<int32_t>(Get32(File, 32)) / 10);
+    ASSERT_EQ(im.Bitmap.Height(), static_cast<int32_t>(Get32(File, 36)) / 10);
+    const int edge = CheckShape(im.Bitmap, Inside, Fill, Back);
+    ::testing::Test::RecordProperty("edge pixels " + Name, edge);
 }
 
 } // namespace rs::test
