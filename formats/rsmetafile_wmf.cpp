@@ -208,14 +208,20 @@ class TWmfDevice {
     TGPPointF Map(const wmfDC* dc, wmfD_Coord p) const {
         const double lx = dc->pixel_width != 0 ? p.x / dc->pixel_width + dc->Window.Ox : 0;
         const double ly = dc->pixel_height != 0 ? p.y / dc->pixel_height + dc->Window.Oy : 0;
-        return {static_cast<float>((lx - fFrame.Left) * fSX), static_cast<float>((ly - fFrame.Top) * fSY)};
+        return {Finite((lx - fFrame.Left) * fSX), Finite((ly - fFrame.Top) * fSY)};
+    }
+    // A coordinate the back end can take: a context whose window has no extent gives no
+    // finite mapping (0), and hostile scales stay within ten million pixels.
+    static float Finite(double v) {
+        constexpr double kFar = 1e7;
+        return std::isfinite(v) ? static_cast<float>(std::clamp(v, -kFar, kFar)) : 0.0f;
     }
     // Target pixels per device unit along x and y (absolute).
-    double ScaleX(const wmfDC* dc) const {
-        return dc->pixel_width != 0 ? std::abs(fSX / dc->pixel_width) : 0;
-    }
-    double ScaleY(const wmfDC* dc) const {
-        return dc->pixel_height != 0 ? std::abs(fSY / dc->pixel_height) : 0;
+    double ScaleX(const wmfDC* dc) const { return Scale(fSX, dc->pixel_width); }
+    double ScaleY(const wmfDC* dc) const { return Scale(fSY, dc->pixel_height); }
+    static double Scale(double Frame, double Device) {
+        const double s = Device != 0 ? std::abs(Frame / Device) : 0;
+        return std::isfinite(s) ? std::min(s, 1e7) : 0;
     }
 
     // --- Clipping: the rectangles of the context's region (none: the whole target).
@@ -224,7 +230,7 @@ class TWmfDevice {
     // Runs Draw once for each clipping rectangle (once unclipped), after charging Box to the
     // work budget; false when the budget is spent.
     template <class TDraw> void Clipped(TGPRectF Box, TDraw Draw) {
-        if (fFailed)
+        if (fFailed || !std::isfinite(double(Box.X) + Box.Y + Box.Width + Box.Height))
             return;
         const double x0 = std::clamp<double>(Box.X, 0, fTarget.Width());
         const double x1 = std::clamp<double>(double(Box.X) + Box.Width, 0, fTarget.Width());
