@@ -1,21 +1,24 @@
-// The enhanced-metafile player: records walked by their sizes, every count checked against
-// its record, the device context kept as the records change it, shapes transformed to the
-// target's pixels and drawn through the antialiased back end.
+// The enhanced-metafile player: records walked by their sizes, every count and offset checked
+// against its record, the device context kept as the records change it; the drawing itself
+// is the shared GDI unit's (rsmetafile_gdi).
 #include "rsmetafile_emf.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "rsgdiplus.h"
+#include "codepage.h"
+#include "rsmetafile_gdi.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
 
 namespace {
+
+using namespace gdi;
 
 enum : uint32_t {
     EMR_HEADER = 1,
@@ -32,7 +35,17 @@ enum : uint32_t {
     EMR_SETVIEWPORTORGEX = 12,
     EMR_EOF = 14,
     EMR_SETMAPMODE = 17,
+    EMR_SETBKMODE = 18,
+    EMR_SETPOLYFILLMODE = 19,
+    EMR_SETTEXTALIGN = 22,
+    EMR_SETTEXTCOLOR = 24,
+    EMR_SETBKCOLOR = 25,
+    EMR_OFFSETCLIPRGN = 26,
     EMR_MOVETOEX = 27,
+    EMR_EXCLUDECLIPRECT = 29,
+    EMR_INTERSECTCLIPRECT = 30,
+    EMR_SCALEVIEWPORTEXTEX = 31,
+    EMR_SCALEWINDOWEXTEX = 32,
     EMR_SAVEDC = 33,
     EMR_RESTOREDC = 34,
     EMR_SETWORLDTRANSFORM = 35,
@@ -41,9 +54,16 @@ enum : uint32_t {
     EMR_CREATEPEN = 38,
     EMR_CREATEBRUSHINDIRECT = 39,
     EMR_DELETEOBJECT = 40,
+    EMR_ANGLEARC = 41,
     EMR_ELLIPSE = 42,
     EMR_RECTANGLE = 43,
+    EMR_ROUNDRECT = 44,
+    EMR_ARC = 45,
+    EMR_CHORD = 46,
+    EMR_PIE = 47,
     EMR_LINETO = 54,
+    EMR_ARCTO = 55,
+    EMR_SETARCDIRECTION = 57,
     EMR_BEGINPATH = 59,
     EMR_ENDPATH = 60,
     EMR_CLOSEFIGURE = 61,
@@ -51,6 +71,14 @@ enum : uint32_t {
     EMR_STROKEANDFILLPATH = 63,
     EMR_STROKEPATH = 64,
     EMR_ABORTPATH = 68,
+    EMR_EXTSELECTCLIPRGN = 75,
+    EMR_BITBLT = 76,
+    EMR_STRETCHBLT = 77,
+    EMR_SETDIBITSTODEVICE = 80,
+    EMR_STRETCHDIBITS = 81,
+    EMR_EXTCREATEFONTINDIRECTW = 82,
+    EMR_EXTTEXTOUTA = 83,
+    EMR_EXTTEXTOUTW = 84,
     EMR_POLYBEZIER16 = 85,
     EMR_POLYGON16 = 86,
     EMR_POLYLINE16 = 87,
@@ -58,66 +86,89 @@ enum : uint32_t {
     EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91,
+    EMR_CREATEDIBPATTERNBRUSHPT = 94,
+    EMR_EXTCREATEPEN = 95,
 };
 
 constexpr uint32_t kStockFlag = 0x80000000u;
 constexpr size_t kMaxSavedDCs = 1024;
 constexpr uint32_t kMaxHandles = 65535;
+constexpr uint32_t kMaxDashEntries = 64;
+// Points an open path may gather (16 MiB): records of a few bytes become many points (an
+// ellipse up to 4,096), so a file of them could otherwise ask for gigabytes.
+constexpr size_t kMaxPathPoints = size_t{1} << 20;
+// Characters of one text record that are drawn.
+constexpr uint32_t kMaxTextChars = 8192;
 
-// A 2-D affine transform (x' = M11 x + M21 y + Dx, y' = M12 x + M22 y + Dy).
-struct TXForm {
-    double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
-    TDPoint Apply(double x, double y) const { return {M11 * x + M21 * y + Dx, M12 * x + M22 * y + Dy}; }
-    // this, then B.
-    TXForm Then(const TXForm& B) const {
-        return {M11 * B.M11 + M12 * B.M21, M11 * B.M12 + M12 * B.M22,      M21 * B.M11 + M22 * B.M21,
-                M21 * B.M12 + M22 * B.M22, Dx * B.M11 + Dy * B.M21 + B.Dx, Dx * B.M12 + Dy * B.M22 + B.Dy};
-    }
+enum class TEmfObjKind : uint8_t { None, Pen, Brush, Font };
+
+struct TEmfObj {
+    TEmfObjKind Kind = TEmfObjKind::None;
+    TGdiPen Pen;
+    TGdiBrush Brush;
+    TGdiFont Font;
 };
 
-enum class TObjKind : uint8_t { None, Pen, Brush };
+TEmfObj EmfPen(uint32_t Style, uint32_t Color) {
+    TEmfObj o;
+    o.Kind = TEmfObjKind::Pen;
+    o.Pen.Style = Style;
+    o.Pen.Color = Color;
+    return o;
+}
 
-struct TObj {
-    TObjKind Kind = TObjKind::None;
-    uint32_t Style = 0;
-    double Width = 0;
-    uint32_t Color = 0; // COLORREF: red in the low byte
-};
+TEmfObj EmfBrush(uint32_t Style, uint32_t Color) {
+    TEmfObj o;
+    o.Kind = TEmfObjKind::Brush;
+    o.Brush.Style = Style;
+    o.Brush.Color = Color;
+    return o;
+}
 
-struct TDC {
-    TXForm World;
-    uint32_t MapMode = 1; // MM_TEXT
-    double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
-    double VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
-    TObj Pen{TObjKind::Pen, 0, 0, 0};
-    TObj Brush{TObjKind::Brush, 0, 0, 0xFFFFFF};
-    TDPoint Pos;
-};
-
-TObj StockObject(uint32_t n, bool& ok) {
+TEmfObj EmfStockObject(uint32_t n, bool& ok) {
     ok = true;
     switch (n) {
     case 0:
-        return {TObjKind::Brush, 0, 0, 0xFFFFFF};
+        return EmfBrush(kBrushSolid, 0xFFFFFF);
     case 1:
-        return {TObjKind::Brush, 0, 0, 0xC0C0C0};
+        return EmfBrush(kBrushSolid, 0xC0C0C0);
     case 2:
-        return {TObjKind::Brush, 0, 0, 0x808080};
+        return EmfBrush(kBrushSolid, 0x808080);
     case 3:
-        return {TObjKind::Brush, 0, 0, 0x404040};
+        return EmfBrush(kBrushSolid, 0x404040);
     case 4:
-        return {TObjKind::Brush, 0, 0, 0x000000};
+        return EmfBrush(kBrushSolid, 0x000000);
     case 5:
-        return {TObjKind::Brush, 1, 0, 0};
+        return EmfBrush(kBrushNull, 0);
     case 6:
-        return {TObjKind::Pen, 0, 0, 0xFFFFFF};
+        return EmfPen(kPenSolid, 0xFFFFFF);
     case 7:
-        return {TObjKind::Pen, 0, 0, 0x000000};
+        return EmfPen(kPenSolid, 0x000000);
     case 8:
-        return {TObjKind::Pen, 5, 0, 0};
+        return EmfPen(kPenNull, 0);
+    case 10:
+    case 11:
+    case 16: { // the fixed-pitch fonts
+        TEmfObj o;
+        o.Kind = TEmfObjKind::Font;
+        o.Font.Face = "DejaVu Sans Mono";
+        return o;
+    }
+    case 12:
+    case 13:
+    case 14:
+    case 17: {
+        TEmfObj o;
+        o.Kind = TEmfObjKind::Font;
+        return o;
+    }
+    case 18: // the context's own brush and pen
+        return EmfBrush(kBrushSolid, 0xFFFFFF);
+    case 19:
+        return EmfPen(kPenSolid, 0x000000);
     default:
         ok = n <= 19;
-        return {}; // fonts and palettes: nothing we draw with
+        return {}; // palettes: nothing we draw with
     }
 }
 
@@ -129,140 +180,93 @@ class TEMFPlayer {
         const uint32_t hsize = MetaU32(d, n, 4);
         const int32_t devW = MetaI32(d, n, 72), devH = MetaI32(d, n, 76);
         const int32_t mmW = MetaI32(d, n, 80), mmH = MetaI32(d, n, 84);
-        // Reference device pixels per hundredth of a millimetre.
-        const double px = (devW > 0 && mmW > 0) ? devW / (mmW * 100.0) : 96 / 2540.0;
-        const double py = (devH > 0 && mmH > 0) ? devH / (mmH * 100.0) : 96 / 2540.0;
-        const double fl = MetaI32(d, n, 24) * px, ft = MetaI32(d, n, 28) * py;
-        const double fw = (MetaI32(d, n, 32) - MetaI32(d, n, 24)) * px;
-        const double fh = (MetaI32(d, n, 36) - MetaI32(d, n, 28)) * py;
+        // Reference device pixels a millimetre.
+        const double ux = (devW > 0 && mmW > 0) ? double(devW) / mmW : 96 / 25.4;
+        const double uy = (devH > 0 && mmH > 0) ? double(devH) / mmH : 96 / 25.4;
+        const double fl = MetaI32(d, n, 24) * ux / 100, ft = MetaI32(d, n, 28) * uy / 100;
+        const double fw = (double(MetaI32(d, n, 32)) - MetaI32(d, n, 24)) * ux / 100;
+        const double fh = (double(MetaI32(d, n, 36)) - MetaI32(d, n, 28)) * uy / 100;
         if (!(fw > 0) || !(fh > 0))
             return false;
         const double sx = fTarget.Width() / fw, sy = fTarget.Height() / fh;
-        fDevice = {sx, 0, 0, sy, -fl * sx, -ft * sy};
+        fDevice = std::make_unique<TGdiDevice>(fTarget, TGdiXForm{sx, 0, 0, sy, -fl * sx, -ft * sy}, ux, uy);
         fObjects.resize(std::min<uint32_t>(MetaU16(d, n, 52) + 1u, kMaxHandles));
-        fCanvas = fTarget.RSCanvas();
-        if (fCanvas == nullptr)
+        if (!fDevice->Start())
             return false;
-        fCanvas->SetSmoothingMode(TRSCanvasSmoothingMode::rssmBestRenderingQuality);
         for (size_t at = hsize; at + 8 <= n;) {
             const uint32_t type = MetaU32(d, n, at), size = MetaU32(d, n, at + 4);
             if (size < 8 || size % 4 != 0 || size > n - at)
-                return false;
+                break;
             if (type == EMR_EOF) {
-                fCanvas->Flush();
+                fDevice->Finish();
                 return true;
             }
             r = d + at;
             rn = size;
-            if (!Record(type))
-                return false;
+            if (!Record(type) || fPathPoints > kMaxPathPoints)
+                break;
             at += size;
         }
-        return false; // no end record
+        fDevice->Finish();
+        return false; // a bad record, or no end record
     }
 
   private:
     const uint8_t* d;
     size_t n;
     TRSBitmap& fTarget;
-    TRSCanvas* fCanvas = nullptr;
+    std::unique_ptr<TGdiDevice> fDevice;
     const uint8_t* r = nullptr; // the current record
     size_t rn = 0;
-    TXForm fDevice;
-    TDC fDC;
-    std::vector<TDC> fSaved;
-    std::vector<TObj> fObjects;
+    TGdiDC fDC;
+    std::vector<TGdiDC> fSaved;
+    std::vector<TEmfObj> fObjects;
     bool fInPath = false;
-    std::vector<std::vector<TDPoint>> fPath; // figures in target pixels
-    std::vector<bool> fClosed;
+    bool fFigureOpen = false;      // lines continue the path's last figure
+    std::vector<TGdiFigure> fPath; // figures in target pixels
 
     uint32_t U32(size_t at) const { return MetaU32(r, rn, at); }
     int32_t I32(size_t at) const { return MetaI32(r, rn, at); }
     int16_t I16(size_t at) const { return MetaI16(r, rn, at); }
-
-    // Logical to target pixels: world, then page (window to viewport), then device.
-    TXForm Full() const {
-        TXForm page;
-        if (fDC.MapMode == 7 || fDC.MapMode == 8) { // isotropic, anisotropic
-            double kx = fDC.WinExtX != 0 ? fDC.VpExtX / fDC.WinExtX : 1;
-            double ky = fDC.WinExtY != 0 ? fDC.VpExtY / fDC.WinExtY : 1;
-            if (fDC.MapMode == 7) {
-                const double k = std::min(std::abs(kx), std::abs(ky));
-                kx = std::copysign(k, kx);
-                ky = std::copysign(k, ky);
-            }
-            page = {kx, 0, 0, ky, fDC.VpOrgX - fDC.WinOrgX * kx, fDC.VpOrgY - fDC.WinOrgY * ky};
-        } else {
-            page = {1, 0, 0, 1, fDC.VpOrgX - fDC.WinOrgX, fDC.VpOrgY - fDC.WinOrgY};
-        }
-        return fDC.World.Then(page).Then(fDevice);
+    float F32(size_t at) const {
+        const uint32_t bits = U32(at);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
     }
 
-    TDPoint Map(double x, double y) const { return Full().Apply(x, y); }
+    TDPoint Map(double x, double y) const { return fDevice->Map(fDC, x, y); }
 
-    double PenWidth() const {
-        const TXForm f = Full();
-        const double scale = std::sqrt(std::abs(f.M11 * f.M22 - f.M12 * f.M21));
-        return std::max(1.0, fDC.Pen.Width * scale);
-    }
-
-    static TColor Colour(uint32_t ref) { return ToColor(ref & 0xFFFFFF); }
-
-    void ApplyPen(bool Stroke) {
-        TRSPen& p = fCanvas->Pen();
-        if (!Stroke || (fDC.Pen.Style & 0xF) == 5) {
-            p.SetStyle(TPenStyle::psClear);
-            return;
-        }
-        p.SetStyle(TPenStyle::psSolid);
-        p.SetColor(Colour(fDC.Pen.Color));
-        p.SetTransparency(255);
-        p.SetWidth(static_cast<float>(PenWidth()));
-    }
-
-    void ApplyBrush(bool Fill) {
-        TRSBrush& b = fCanvas->Brush();
-        if (!Fill || fDC.Brush.Style == 1) {
-            b.SetStyle(TBrushStyle::bsClear);
-            return;
-        }
-        b.SetStyle(TBrushStyle::bsSolid);
-        b.SetColor(Colour(fDC.Brush.Color));
-        b.SetTransparency(255);
-    }
-
-    void DrawFigure(const std::vector<TDPoint>& pts, bool Closed, bool Fill, bool Stroke) {
-        if (pts.size() < 2)
-            return;
-        if (Closed && Fill && fDC.Brush.Style != 1) {
-            ApplyPen(false);
-            ApplyBrush(true);
-            fCanvas->PolygonD(pts);
-        }
-        if (Stroke && (fDC.Pen.Style & 0xF) != 5) {
-            ApplyPen(true);
-            ApplyBrush(false);
-            std::vector<TDPoint> line = pts;
-            if (Closed)
-                line.push_back(pts.front());
-            fCanvas->PolylineD(line);
-        }
-    }
-
-    // Adds a figure to the open path, or draws it.
-    void Emit(std::vector<TDPoint> pts, bool Closed, bool Fill) {
+    // A shape of its own: a closed figure, filled and outlined.
+    void Shape(std::vector<TDPoint> pts, bool Closed, bool Fill) {
         if (fInPath) {
-            fPath.push_back(std::move(pts));
-            fClosed.push_back(Closed);
+            fPathPoints += pts.size();
+            fPath.push_back({std::move(pts), Closed});
+            fFigureOpen = false;
             return;
         }
-        DrawFigure(pts, Closed, Fill, true);
+        fDevice->Draw(fDC, {{std::move(pts), Closed}}, Fill, true);
     }
 
-    // Points of a record: Count at CountAt, points from At, 16 or 32 bits a coordinate.
-    bool Points(size_t CountAt, size_t At, bool Short, std::vector<TDPoint>& pts, uint32_t Count) const {
+    // Lines from the current position: they continue the path's open figure.
+    void Continue(std::vector<TDPoint> pts) {
+        if (fInPath) {
+            fPathPoints += pts.size();
+            if (fFigureOpen && !fPath.empty() && !fPath.back().Points.empty()) {
+                auto& back = fPath.back().Points;
+                back.insert(back.end(), pts.begin() + (pts.empty() ? 0 : 1), pts.end());
+            } else {
+                fPath.push_back({std::move(pts), false});
+                fFigureOpen = true;
+            }
+            return;
+        }
+        fDevice->Draw(fDC, {{std::move(pts), false}}, false, true);
+    }
+
+    // Count points from At, 16 or 32 bits a coordinate, mapped to target pixels.
+    bool Points(size_t At, bool Short, uint32_t Count, std::vector<TDPoint>& pts) const {
         const size_t each = Short ? 4 : 8;
-        (void)CountAt;
         if (At > rn || Count > (rn - At) / each)
             return false;
         pts.clear();
@@ -274,50 +278,30 @@ class TEMFPlayer {
         return true;
     }
 
-    static std::vector<TDPoint> Flatten(const TDPoint& start, const std::vector<TDPoint>& ctrl) {
-        std::vector<TDPoint> out{start};
-        TDPoint p0 = start;
-        for (size_t i = 0; i + 2 < ctrl.size() + 0 && i + 2 < ctrl.size(); i += 3) {
-            const TDPoint p1 = ctrl[i], p2 = ctrl[i + 1], p3 = ctrl[i + 2];
-            constexpr int steps = 32;
-            for (int s = 1; s <= steps; ++s) {
-                const double t = static_cast<double>(s) / steps, u = 1 - t;
-                out.push_back(
-                    {u * u * u * p0.X + 3 * u * u * t * p1.X + 3 * u * t * t * p2.X + t * t * t * p3.X,
-                     u * u * u * p0.Y + 3 * u * u * t * p1.Y + 3 * u * t * t * p2.Y + t * t * t * p3.Y});
-            }
-            p0 = p3;
-        }
-        return out;
-    }
-
     bool Poly(uint32_t type) {
         const bool isShort = type >= EMR_POLYBEZIER16;
         const uint32_t count = U32(24);
         std::vector<TDPoint> pts;
-        if (!Points(24, 28, isShort, pts, count))
+        if (!Points(28, isShort, count, pts))
             return false;
         switch (type) {
         case EMR_POLYGON:
         case EMR_POLYGON16:
-            Emit(std::move(pts), true, true);
+            Shape(std::move(pts), true, true);
             break;
         case EMR_POLYLINE:
         case EMR_POLYLINE16:
-            Emit(std::move(pts), false, false);
+            Shape(std::move(pts), false, false);
             break;
         case EMR_POLYBEZIER:
         case EMR_POLYBEZIER16:
             if (!pts.empty()) {
                 const TDPoint first = pts.front();
                 pts.erase(pts.begin());
-                Emit(Flatten(first, pts), false, false);
+                Shape(TGdiDevice::Bezier(first, pts), false, false);
             }
             break;
-        case EMR_POLYLINETO:
-        case EMR_POLYLINETO16:
-        case EMR_POLYBEZIERTO:
-        case EMR_POLYBEZIERTO16: {
+        default: { // the To forms start at the current position and move it
             if (pts.empty())
                 break;
             const TDPoint start = Map(fDC.Pos.X, fDC.Pos.Y);
@@ -326,17 +310,14 @@ class TEMFPlayer {
                 fig.push_back(start);
                 fig.insert(fig.end(), pts.begin(), pts.end());
             } else {
-                fig = Flatten(start, pts);
+                fig = TGdiDevice::Bezier(start, pts);
             }
-            // The current position is logical: take it from the record again.
             const size_t last = 28 + (count - 1) * (isShort ? 4 : 8);
             fDC.Pos = isShort ? TDPoint{double(I16(last)), double(I16(last + 2))}
                               : TDPoint{double(I32(last)), double(I32(last + 4))};
-            Emit(std::move(fig), false, false);
+            Continue(std::move(fig));
             break;
         }
-        default:
-            break;
         }
         return true;
     }
@@ -347,69 +328,282 @@ class TEMFPlayer {
         const uint32_t groups = U32(24), total = U32(28);
         if (groups > (rn - 32) / 4)
             return false;
-        const size_t ptsAt = 32 + size_t{groups} * 4;
         std::vector<TDPoint> all;
-        if (!Points(28, ptsAt, isShort, all, total))
+        if (!Points(32 + size_t{groups} * 4, isShort, total, all))
             return false;
+        std::vector<TGdiFigure> figs;
         size_t used = 0;
         for (uint32_t g = 0; g < groups; ++g) {
-            const uint32_t c = U32(32 + g * 4);
+            const uint32_t c = U32(32 + size_t{g} * 4);
             if (c > all.size() - used)
                 return false;
-            Emit(std::vector<TDPoint>(all.begin() + used, all.begin() + used + c), closed, closed);
+            figs.push_back({std::vector<TDPoint>(all.begin() + used, all.begin() + used + c), closed});
             used += c;
+        }
+        if (fInPath) {
+            fPathPoints += all.size();
+            fPath.insert(fPath.end(), figs.begin(), figs.end());
+            fFigureOpen = false;
+        } else {
+            // The polygons fill together: where they overlap the fill mode decides.
+            fDevice->Draw(fDC, figs, closed, true);
         }
         return true;
     }
 
-    void Box(bool Ellipse) {
-        const TDPoint a = Map(I32(8), I32(12)), b = Map(I32(16), I32(12)), c = Map(I32(16), I32(20)),
-                      e = Map(I32(8), I32(20));
-        std::vector<TDPoint> pts;
-        if (!Ellipse) {
-            pts = {a, b, c, e};
-        } else {
-            const double l = I32(8), t = I32(12), rr = I32(16), bb = I32(20);
-            const double cx = (l + rr) / 2, cy = (t + bb) / 2, rx = (rr - l) / 2, ry = (bb - t) / 2;
-            constexpr int steps = 128;
-            for (int i = 0; i < steps; ++i) {
-                const double t2 = 2 * M_PI * i / steps;
-                pts.push_back(Map(cx + rx * std::cos(t2), cy + ry * std::sin(t2)));
-            }
+    // Arcs, chords and pies: box at 8, start point at 24, end point at 32.
+    void ArcRecord(uint32_t type) {
+        const double l = I32(8), t = I32(12), rr = I32(16), b = I32(20);
+        const double xs = I32(24), ys = I32(28), xe = I32(32), ye = I32(36);
+        std::vector<TDPoint> pts = fDevice->Arc(fDC, l, t, rr, b, xs, ys, xe, ye, type == EMR_PIE);
+        if (pts.empty())
+            return;
+        if (type == EMR_ARCTO) {
+            pts.insert(pts.begin(), Map(fDC.Pos.X, fDC.Pos.Y));
+            // The current position ends on the arc: its end taken back to logical space.
+            const double cx = (l + rr) / 2, cy = (t + b) / 2, rx = std::abs(rr - l) / 2,
+                         ry = std::abs(b - t) / 2;
+            const double a = std::atan2((ye - cy) / ry, (xe - cx) / rx);
+            fDC.Pos = {cx + rx * std::cos(a), cy + ry * std::sin(a)};
+            Continue(std::move(pts));
+            return;
         }
-        Emit(std::move(pts), true, true);
+        if (type == EMR_ARC)
+            Shape(std::move(pts), false, false);
+        else
+            Shape(std::move(pts), true, true);
     }
 
     bool Object(uint32_t type) {
         const uint32_t h = U32(8);
         if (type == EMR_SELECTOBJECT) {
-            TObj o;
+            TEmfObj o;
             if (h & kStockFlag) {
                 bool ok = false;
-                o = StockObject(h & ~kStockFlag, ok);
+                o = EmfStockObject(h & ~kStockFlag, ok);
                 if (!ok)
                     return true; // unknown stock objects change nothing
             } else if (h < fObjects.size()) {
                 o = fObjects[h];
             }
-            if (o.Kind == TObjKind::Pen)
-                fDC.Pen = o;
-            else if (o.Kind == TObjKind::Brush)
-                fDC.Brush = o;
+            if (o.Kind == TEmfObjKind::Pen)
+                fDC.Pen = o.Pen;
+            else if (o.Kind == TEmfObjKind::Brush)
+                fDC.Brush = o.Brush;
+            else if (o.Kind == TEmfObjKind::Font)
+                fDC.Font = o.Font;
             return true;
         }
         if (h & kStockFlag || h >= fObjects.size())
             return true; // a handle outside the table: ignored like an unknown record
-        if (type == EMR_DELETEOBJECT)
-            fObjects[h] = {};
-        else if (type == EMR_CREATEPEN)
-            fObjects[h] = {TObjKind::Pen, U32(12), static_cast<double>(I32(16)), U32(24)};
-        else if (type == EMR_CREATEBRUSHINDIRECT)
-            fObjects[h] = {TObjKind::Brush, U32(12), 0, U32(16)};
+        TEmfObj& o = fObjects[h];
+        switch (type) {
+        case EMR_DELETEOBJECT:
+            o = {};
+            break;
+        case EMR_CREATEPEN:
+            o = EmfPen(U32(12), U32(24));
+            o.Pen.Width = I32(16);
+            break;
+        case EMR_EXTCREATEPEN: {
+            o = EmfPen(U32(28), U32(40));
+            o.Pen.Width = I32(32);
+            if (U32(36) == kBrushNull)
+                o.Pen.Style = (o.Pen.Style & ~kPenStyleMask) | kPenNull;
+            const uint32_t entries = U32(48);
+            if ((o.Pen.Style & kPenStyleMask) == kPenUserStyle) {
+                if (entries > kMaxDashEntries || entries > (rn - 52) / 4)
+                    return false;
+                for (uint32_t i = 0; i < entries; ++i)
+                    o.Pen.UserDash.push_back(U32(52 + 4 * size_t{i}));
+                if (entries == 0)
+                    o.Pen.Style &= ~kPenStyleMask; // no pattern: solid
+            }
+            break;
+        }
+        case EMR_CREATEBRUSHINDIRECT:
+            o = EmfBrush(U32(12), U32(16));
+            o.Brush.Hatch = U32(20);
+            if (o.Brush.Style != kBrushSolid && o.Brush.Style != kBrushNull && o.Brush.Style != kBrushHatched)
+                o.Brush.Style = kBrushSolid;
+            break;
+        case EMR_CREATEDIBPATTERNBRUSHPT: {
+            // The pattern is painted as its average colour.
+            TGdiDib dib;
+            uint32_t avg = 0x808080;
+            const uint8_t* info = nullptr;
+            const uint8_t* bits = nullptr;
+            size_t infoSize = 0, bitsSize = 0;
+            if (Slice(16, 20, info, infoSize) && Slice(24, 28, bits, bitsSize) && info != nullptr &&
+                dib.Parse(info, infoSize, bits, bitsSize) == TGdiDibStatus::Ok) {
+                uint64_t sum[3] = {0, 0, 0}, count = 0;
+                for (int32_t y = 0; y < std::min(dib.Height(), 64); ++y)
+                    for (int32_t x = 0; x < std::min(dib.Width(), 64); ++x, ++count) {
+                        const uint32_t c = dib.Pixel(x, y);
+                        for (int i = 0; i < 3; ++i)
+                            sum[i] += (c >> (8 * i)) & 0xFF;
+                    }
+                if (count > 0)
+                    avg = uint32_t(sum[0] / count) | uint32_t(sum[1] / count) << 8 |
+                          uint32_t(sum[2] / count) << 16;
+            }
+            o = EmfBrush(kBrushSolid, avg);
+            break;
+        }
+        case EMR_EXTCREATEFONTINDIRECTW: {
+            o = {};
+            o.Kind = TEmfObjKind::Font;
+            o.Font.Height = I32(12);
+            o.Font.Width = I32(16);
+            o.Font.Escapement = I32(20);
+            o.Font.Weight = I32(28);
+            o.Font.Italic = r[32] != 0;
+            o.Font.Underline = r[33] != 0;
+            o.Font.StrikeOut = r[34] != 0;
+            size_t len = 0; // the face name: up to 32 UTF-16 units, ended by a zero
+            while (len < 32 && MetaU16(r, rn, 40 + 2 * len) != 0)
+                ++len;
+            o.Font.Face = UTF16LEBytesToUTF8(r + 40, 2 * len);
+            break;
+        }
+        default:
+            break;
+        }
         return true;
     }
 
-    bool Record(uint32_t type) {
+    // A part of the record given by its offset and size fields; false when it leaves the
+    // record (an empty part is fine and gives nullptr).
+    bool Slice(size_t OffAt, size_t SizeAt, const uint8_t*& P, size_t& Size) const {
+        const uint32_t off = U32(OffAt), size = U32(SizeAt);
+        P = nullptr;
+        Size = 0;
+        if (size == 0)
+            return true;
+        if (off < 8 || off > rn || size > rn - off)
+            return false;
+        P = r + off;
+        Size = size;
+        return true;
+    }
+
+    // The blits. A source that cannot be read (compressed, palette indices) draws nothing;
+    // one whose sizes leave the record fails the file before any pixel is read.
+    bool BlitRecord(uint32_t type) {
+        const uint8_t *info = nullptr, *bits = nullptr;
+        size_t infoSize = 0, bitsSize = 0;
+        TGdiDib dib;
+        bool haveSource = false;
+        auto source = [&](size_t OffBmi, size_t CbBmi, size_t OffBits, size_t CbBits, uint32_t Usage) {
+            if (!Slice(OffBmi, CbBmi, info, infoSize) || !Slice(OffBits, CbBits, bits, bitsSize))
+                return false;
+            if (info == nullptr)
+                return true;
+            const TGdiDibStatus st = dib.Parse(info, infoSize, bits, bitsSize);
+            haveSource = st == TGdiDibStatus::Ok && Usage == 0;
+            return st != TGdiDibStatus::Bad;
+        };
+        switch (type) {
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT: {
+            const double x = I32(24), y = I32(28), w = I32(32), h = I32(36);
+            const uint32_t rop = U32(40);
+            if (!source(84, 88, 92, 96, U32(80)))
+                return false;
+            if (info == nullptr) { // no source: the brush and the target only
+                fDevice->Blit(fDC, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
+                return true;
+            }
+            if (!haveSource)
+                return true;
+            const int32_t sw = type == EMR_STRETCHBLT ? I32(100) : I32(32);
+            const int32_t sh = type == EMR_STRETCHBLT ? I32(104) : I32(36);
+            fDevice->Blit(fDC, x, y, w, h, &dib, I32(44), I32(48), sw, sh, rop);
+            return true;
+        }
+        case EMR_STRETCHDIBITS:
+        case EMR_SETDIBITSTODEVICE: {
+            if (!source(48, 52, 56, 60, U32(64)))
+                return false;
+            if (!haveSource)
+                return true;
+            const int32_t sx = I32(32), sw = I32(40), sh = I32(44);
+            // The source rectangle counts rows from the bottom of a bottom-up bitmap; ours
+            // from the top.
+            const int32_t sy = MetaI32(info, infoSize, 8) > 0 ? dib.Height() - I32(36) - sh : I32(36);
+            const bool stretch = type == EMR_STRETCHDIBITS;
+            fDevice->Blit(fDC, I32(24), I32(28), stretch ? I32(72) : sw, stretch ? I32(76) : sh, &dib, sx, sy,
+                          sw, sh, stretch ? U32(68) : kRopSrcCopy);
+            return true;
+        }
+        default:
+            return true;
+        }
+    }
+
+    bool TextRecord(uint32_t type) {
+        const bool wide = type == EMR_EXTTEXTOUTW;
+        const uint32_t chars = U32(44), off = U32(48), options = U32(52);
+        const size_t unit = wide ? 2 : 1;
+        if (off > rn || chars > (rn - off) / unit)
+            return false;
+        std::string text;
+        if (wide) {
+            text = UTF16LEBytesToUTF8(r + off, size_t{chars} * 2);
+        } else {
+            text = CodePageToUTF8(std::string_view(reinterpret_cast<const char*>(r + off), chars),
+                                  CP_WINDOWS1252);
+        }
+        const TDRect rect{double(I32(56)), double(I32(60)), double(I32(64)), double(I32(68))};
+        const bool updateCP = (fDC.TextAlign & kAlignUpdateCP) != 0;
+        const TDPoint at = updateCP ? fDC.Pos : TDPoint{double(I32(36)), double(I32(40))};
+        const double advance = fDevice->Text(fDC, at.X, at.Y, text, options, &rect);
+        if (updateCP)
+            fDC.Pos.X += advance;
+        return true;
+    }
+
+    bool ClipRegion() {
+        const uint32_t bytes = U32(8), mode = U32(12);
+        if (bytes > rn - 16)
+            return false;
+        std::vector<TDRect> rects;
+        if (bytes >= 32) {
+            const uint32_t count = U32(24);
+            if (count > (bytes - 32) / 16)
+                return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                const size_t at = 48 + size_t{i} * 16;
+                rects.push_back(
+                    {double(I32(at)), double(I32(at + 4)), double(I32(at + 8)), double(I32(at + 12))});
+            }
+        }
+        fDevice->SelectClip(fDC, rects, mode);
+        return true;
+    }
+
+    bool Transform(uint32_t type) {
+        double f[6];
+        for (int i = 0; i < 6; ++i) {
+            f[i] = F32(8 + size_t(i) * 4);
+            if (!std::isfinite(f[i]))
+                return true;
+        }
+        const TGdiXForm x{f[0], f[1], f[2], f[3], f[4], f[5]};
+        const uint32_t mode = type == EMR_SETWORLDTRANSFORM ? 4 : U32(32);
+        if (mode == 1)
+            fDC.World = {};
+        else if (mode == 2)
+            fDC.World = x.Then(fDC.World);
+        else if (mode == 3)
+            fDC.World = fDC.World.Then(x);
+        else if (mode == 4)
+            fDC.World = x;
+        return true;
+    }
+
+    // The smallest record of each type we read (the header's 8 bytes included).
+    static size_t MinSize(uint32_t type) {
         switch (type) {
         case EMR_POLYBEZIER:
         case EMR_POLYGON:
@@ -421,12 +615,98 @@ class TEMFPlayer {
         case EMR_POLYLINE16:
         case EMR_POLYBEZIERTO16:
         case EMR_POLYLINETO16:
-            return rn >= 28 && Poly(type);
+            return 28;
         case EMR_POLYPOLYLINE:
         case EMR_POLYPOLYGON:
         case EMR_POLYPOLYLINE16:
         case EMR_POLYPOLYGON16:
-            return rn >= 32 && PolyPoly(type);
+            return 32;
+        case EMR_SETWINDOWEXTEX:
+        case EMR_SETWINDOWORGEX:
+        case EMR_SETVIEWPORTEXTEX:
+        case EMR_SETVIEWPORTORGEX:
+        case EMR_MOVETOEX:
+        case EMR_LINETO:
+        case EMR_OFFSETCLIPRGN:
+            return 16;
+        case EMR_SETMAPMODE:
+        case EMR_SETBKMODE:
+        case EMR_SETPOLYFILLMODE:
+        case EMR_SETTEXTALIGN:
+        case EMR_SETTEXTCOLOR:
+        case EMR_SETBKCOLOR:
+        case EMR_RESTOREDC:
+        case EMR_SELECTOBJECT:
+        case EMR_DELETEOBJECT:
+        case EMR_SETARCDIRECTION:
+            return 12;
+        case EMR_EXCLUDECLIPRECT:
+        case EMR_INTERSECTCLIPRECT:
+        case EMR_ELLIPSE:
+        case EMR_RECTANGLE:
+            return 24;
+        case EMR_SCALEVIEWPORTEXTEX:
+        case EMR_SCALEWINDOWEXTEX:
+            return 24;
+        case EMR_ANGLEARC:
+            return 28;
+        case EMR_SETWORLDTRANSFORM:
+        case EMR_CREATEPEN:
+            return 28;
+        case EMR_MODIFYWORLDTRANSFORM:
+        case EMR_ROUNDRECT:
+            return 32;
+        case EMR_CREATEBRUSHINDIRECT:
+            return 24;
+        case EMR_ARC:
+        case EMR_CHORD:
+        case EMR_PIE:
+        case EMR_ARCTO:
+            return 40;
+        case EMR_EXTSELECTCLIPRGN:
+            return 16;
+        case EMR_BITBLT:
+            return 100;
+        case EMR_STRETCHBLT:
+            return 108;
+        case EMR_SETDIBITSTODEVICE:
+            return 76;
+        case EMR_STRETCHDIBITS:
+            return 80;
+        case EMR_EXTCREATEFONTINDIRECTW:
+            return 104;
+        case EMR_EXTTEXTOUTA:
+        case EMR_EXTTEXTOUTW:
+            return 76;
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+            return 32;
+        case EMR_EXTCREATEPEN:
+            return 52;
+        default:
+            return 8;
+        }
+    }
+
+    bool Record(uint32_t type) {
+        if (rn < MinSize(type))
+            return false;
+        switch (type) {
+        case EMR_POLYBEZIER:
+        case EMR_POLYGON:
+        case EMR_POLYLINE:
+        case EMR_POLYBEZIERTO:
+        case EMR_POLYLINETO:
+        case EMR_POLYBEZIER16:
+        case EMR_POLYGON16:
+        case EMR_POLYLINE16:
+        case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16:
+            return Poly(type);
+        case EMR_POLYPOLYLINE:
+        case EMR_POLYPOLYGON:
+        case EMR_POLYPOLYLINE16:
+        case EMR_POLYPOLYGON16:
+            return PolyPoly(type);
         case EMR_SETWINDOWEXTEX:
             fDC.WinExtX = I32(8), fDC.WinExtY = I32(12);
             return true;
@@ -439,15 +719,45 @@ class TEMFPlayer {
         case EMR_SETVIEWPORTORGEX:
             fDC.VpOrgX = I32(8), fDC.VpOrgY = I32(12);
             return true;
+        case EMR_SCALEVIEWPORTEXTEX:
+        case EMR_SCALEWINDOWEXTEX: {
+            const int32_t xn = I32(8), xd = I32(12), yn = I32(16), yd = I32(20);
+            if (xd == 0 || yd == 0)
+                return true;
+            double& ex = type == EMR_SCALEVIEWPORTEXTEX ? fDC.VpExtX : fDC.WinExtX;
+            double& ey = type == EMR_SCALEVIEWPORTEXTEX ? fDC.VpExtY : fDC.WinExtY;
+            ex = ex * xn / xd;
+            ey = ey * yn / yd;
+            return true;
+        }
         case EMR_SETMAPMODE:
             fDC.MapMode = U32(8);
             return true;
+        case EMR_SETBKMODE:
+            fDC.BkMode = U32(8);
+            return true;
+        case EMR_SETPOLYFILLMODE:
+            fDC.PolyFillMode = U32(8);
+            return true;
+        case EMR_SETTEXTALIGN:
+            fDC.TextAlign = U32(8);
+            return true;
+        case EMR_SETTEXTCOLOR:
+            fDC.TextColor = U32(8);
+            return true;
+        case EMR_SETBKCOLOR:
+            fDC.BkColor = U32(8);
+            return true;
+        case EMR_SETARCDIRECTION:
+            fDC.ArcClockwise = U32(8) == 2;
+            return true;
         case EMR_MOVETOEX:
             fDC.Pos = {double(I32(8)), double(I32(12))};
+            fFigureOpen = false;
             return true;
         case EMR_LINETO: {
             const TDPoint to{double(I32(8)), double(I32(12))};
-            Emit({Map(fDC.Pos.X, fDC.Pos.Y), Map(to.X, to.Y)}, false, false);
+            Continue({Map(fDC.Pos.X, fDC.Pos.Y), Map(to.X, to.Y)});
             fDC.Pos = to;
             return true;
         }
@@ -465,45 +775,66 @@ class TEMFPlayer {
             return true;
         }
         case EMR_SETWORLDTRANSFORM:
-        case EMR_MODIFYWORLDTRANSFORM: {
-            if (rn < 32)
-                return false;
-            float f[6];
-            for (int i = 0; i < 6; ++i) {
-                const uint32_t bits = U32(8 + i * 4);
-                std::memcpy(&f[i], &bits, 4);
-                if (!std::isfinite(f[i]))
-                    return true;
-            }
-            const TXForm x{f[0], f[1], f[2], f[3], f[4], f[5]};
-            const uint32_t mode = type == EMR_SETWORLDTRANSFORM ? 4 : U32(32);
-            if (mode == 1)
-                fDC.World = {};
-            else if (mode == 2)
-                fDC.World = x.Then(fDC.World);
-            else if (mode == 3)
-                fDC.World = fDC.World.Then(x);
-            else if (mode == 4)
-                fDC.World = x;
-            return true;
-        }
+        case EMR_MODIFYWORLDTRANSFORM:
+            return Transform(type);
         case EMR_SELECTOBJECT:
         case EMR_DELETEOBJECT:
-            return rn >= 12 && Object(type);
         case EMR_CREATEPEN:
-            return rn >= 28 && Object(type);
+        case EMR_EXTCREATEPEN:
         case EMR_CREATEBRUSHINDIRECT:
-            return rn >= 24 && Object(type);
+        case EMR_CREATEDIBPATTERNBRUSHPT:
+        case EMR_EXTCREATEFONTINDIRECTW:
+            return Object(type);
         case EMR_ELLIPSE:
-        case EMR_RECTANGLE:
-            if (rn < 24)
-                return false;
-            Box(type == EMR_ELLIPSE);
+            Shape(fDevice->Ellipse(fDC, I32(8), I32(12), I32(16), I32(20)), true, true);
             return true;
+        case EMR_RECTANGLE:
+            Shape(fDevice->Rectangle(fDC, I32(8), I32(12), I32(16), I32(20)), true, true);
+            return true;
+        case EMR_ROUNDRECT:
+            Shape(fDevice->RoundRect(fDC, I32(8), I32(12), I32(16), I32(20), I32(24), I32(28)), true, true);
+            return true;
+        case EMR_ARC:
+        case EMR_CHORD:
+        case EMR_PIE:
+        case EMR_ARCTO:
+            ArcRecord(type);
+            return true;
+        case EMR_ANGLEARC: {
+            const double cx = I32(8), cy = I32(12), radius = U32(16), a0 = F32(20), sweep = F32(24);
+            std::vector<TDPoint> pts = fDevice->AngleArc(fDC, cx, cy, radius, a0, sweep);
+            if (pts.empty())
+                return true;
+            pts.insert(pts.begin(), Map(fDC.Pos.X, fDC.Pos.Y));
+            const double a = (a0 + sweep) * 3.14159265358979323846 / 180;
+            fDC.Pos = {cx + radius * std::cos(a), cy - radius * std::sin(a)};
+            Continue(std::move(pts));
+            return true;
+        }
+        case EMR_INTERSECTCLIPRECT:
+            fDevice->IntersectClip(fDC, I32(8), I32(12), I32(16), I32(20));
+            return true;
+        case EMR_EXCLUDECLIPRECT:
+            fDevice->ExcludeClip(fDC, I32(8), I32(12), I32(16), I32(20));
+            return true;
+        case EMR_OFFSETCLIPRGN:
+            fDevice->OffsetClip(fDC, I32(8), I32(12));
+            return true;
+        case EMR_EXTSELECTCLIPRGN:
+            return ClipRegion();
+        case EMR_BITBLT:
+        case EMR_STRETCHBLT:
+        case EMR_SETDIBITSTODEVICE:
+        case EMR_STRETCHDIBITS:
+            return BlitRecord(type);
+        case EMR_EXTTEXTOUTA:
+        case EMR_EXTTEXTOUTW:
+            return TextRecord(type);
         case EMR_BEGINPATH:
             fInPath = true;
+            fFigureOpen = false;
             fPath.clear();
-            fClosed.clear();
+            fPathPoints = 0;
             return true;
         case EMR_ENDPATH:
             fInPath = false;
@@ -511,20 +842,19 @@ class TEMFPlayer {
         case EMR_ABORTPATH:
             fInPath = false;
             fPath.clear();
-            fClosed.clear();
+            fPathPoints = 0;
             return true;
         case EMR_CLOSEFIGURE:
-            if (!fClosed.empty())
-                fClosed.back() = true;
+            if (!fPath.empty())
+                fPath.back().Closed = true;
+            fFigureOpen = false;
             return true;
         case EMR_FILLPATH:
         case EMR_STROKEANDFILLPATH:
         case EMR_STROKEPATH:
-            for (size_t i = 0; i < fPath.size(); ++i)
-                DrawFigure(fPath[i], fClosed[i] || type != EMR_STROKEPATH, type != EMR_STROKEPATH,
-                           type != EMR_FILLPATH);
+            fDevice->Draw(fDC, fPath, type != EMR_STROKEPATH, type != EMR_FILLPATH);
             fPath.clear();
-            fClosed.clear();
+            fPathPoints = 0;
             return true;
         default:
             return true; // records we do not draw are skipped by their size

@@ -2,6 +2,8 @@
 // Enhanced metafiles and Windows metafiles written record by record from the published
 // record layouts, for the metafile tests and the seeds of their fuzz harnesses.
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -71,6 +73,159 @@ class TEmfWriter {
         if (Mode > 0)
             Put32(b, static_cast<uint32_t>(Mode));
         return Raw(Mode > 0 ? 36 : 35, b);
+    }
+
+    // Hatched brush (style 2) and a pen made by the extended record (95) with its dash
+    // entries for the user style.
+    TEmfWriter& HatchBrush(uint32_t Handle, uint32_t Hatch, uint32_t ColorRef) {
+        return Rec(39, {Handle, 2, ColorRef, Hatch});
+    }
+    TEmfWriter& ExtPen(uint32_t Handle, uint32_t Style, int32_t Width, uint32_t ColorRef,
+                       std::initializer_list<uint32_t> Dashes = {}) {
+        Bytes b;
+        for (uint32_t v : {Handle, 0u, 0u, 0u, 0u, Style, static_cast<uint32_t>(Width), 0u, ColorRef, 0u,
+                           static_cast<uint32_t>(Dashes.size())})
+            Put32(b, v);
+        for (uint32_t v : Dashes)
+            Put32(b, v);
+        return Raw(95, b);
+    }
+    // A font (82): the logical font's height, weight, escapement and face name.
+    TEmfWriter& Font(uint32_t Handle, int32_t Height, int32_t Weight = 400,
+                     const std::u16string& Face = u"DejaVu Sans", int32_t Escapement = 0) {
+        Bytes b;
+        for (int32_t v : {static_cast<int32_t>(Handle), Height, 0, Escapement, Escapement, Weight})
+            Put32(b, static_cast<uint32_t>(v));
+        Put32(b, 0); // italic, underline, strike-out, character set
+        Put32(b, 0); // precisions, quality, pitch
+        for (size_t i = 0; i < 32; ++i)
+            Put16(b, i < Face.size() ? Face[i] : 0);
+        return Raw(82, b);
+    }
+    // Text (84) at (X, Y) with the options and rectangle of the record.
+    TEmfWriter& TextW(int32_t X, int32_t Y, const std::u16string& Text, uint32_t Options = 0,
+                      std::initializer_list<int32_t> Rect = {0, 0, 0, 0}) {
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            Put32(b, 0);      // bounds
+        Put32(b, 1);          // compatible graphics mode
+        Put32(b, 0x3F800000); // scales 1.0
+        Put32(b, 0x3F800000);
+        const uint32_t stringAt = 8 + 68;
+        const uint32_t dxAt = stringAt + static_cast<uint32_t>((Text.size() * 2 + 3) / 4 * 4);
+        for (uint32_t v : {static_cast<uint32_t>(X), static_cast<uint32_t>(Y),
+                           static_cast<uint32_t>(Text.size()), stringAt, Options})
+            Put32(b, v);
+        for (int32_t v : Rect)
+            Put32(b, static_cast<uint32_t>(v));
+        Put32(b, dxAt);
+        for (char16_t c : Text)
+            Put16(b, c);
+        while ((b.size() + 8) % 4 != 0)
+            b.push_back(0);
+        for (size_t i = 0; i < Text.size(); ++i)
+            Put32(b, 0);
+        return Raw(84, b);
+    }
+    // Clipping by a region (75) in device pixels: Mode 1 and, 2 or, 3 xor, 4 diff, 5 copy.
+    TEmfWriter& ClipRegion(uint32_t Mode, std::initializer_list<std::initializer_list<int32_t>> Rects) {
+        Bytes b;
+        Put32(b, Rects.size() == 0 ? 0 : static_cast<uint32_t>(32 + 16 * Rects.size()));
+        Put32(b, Mode);
+        if (Rects.size() > 0) {
+            for (uint32_t v :
+                 {32u, 1u, static_cast<uint32_t>(Rects.size()), static_cast<uint32_t>(16 * Rects.size())})
+                Put32(b, v);
+            for (int i = 0; i < 4; ++i)
+                Put32(b, 0); // bounds, unused
+            for (auto r : Rects)
+                for (int32_t v : r)
+                    Put32(b, static_cast<uint32_t>(v));
+        }
+        return Raw(75, b);
+    }
+
+    // A bitmap header and pixel rows: Width x Height, 24 bits a pixel (bottom-up rows), or 8
+    // with a palette of Palette's colours (COLORREF) when Palette is not empty.
+    struct TDib {
+        Bytes Info, Bits;
+    };
+    static TDib Dib(int32_t Width, int32_t Height, const std::function<uint32_t(int32_t, int32_t)>& ColorAt,
+                    const std::vector<uint32_t>& Palette = {}) {
+        TDib d;
+        const bool indexed = !Palette.empty();
+        for (uint32_t v : {40u, static_cast<uint32_t>(Width), static_cast<uint32_t>(Height)})
+            Put32(d.Info, v);
+        Put16(d.Info, 1);
+        Put16(d.Info, indexed ? 8 : 24);
+        for (uint32_t v : {0u, 0u, 0u, 0u, static_cast<uint32_t>(Palette.size()), 0u})
+            Put32(d.Info, v);
+        for (uint32_t c : Palette) {
+            d.Info.push_back(static_cast<uint8_t>(c >> 16));
+            d.Info.push_back(static_cast<uint8_t>(c >> 8));
+            d.Info.push_back(static_cast<uint8_t>(c));
+            d.Info.push_back(0);
+        }
+        const size_t stride = (static_cast<size_t>(Width) * (indexed ? 8 : 24) + 31) / 32 * 4;
+        for (int32_t y = Height - 1; y >= 0; --y) {
+            const size_t start = d.Bits.size();
+            for (int32_t x = 0; x < Width; ++x) {
+                const uint32_t c = ColorAt(x, y);
+                if (indexed) {
+                    d.Bits.push_back(static_cast<uint8_t>(c));
+                } else {
+                    d.Bits.push_back(static_cast<uint8_t>(c >> 16));
+                    d.Bits.push_back(static_cast<uint8_t>(c >> 8));
+                    d.Bits.push_back(static_cast<uint8_t>(c));
+                }
+            }
+            d.Bits.resize(start + stride, 0);
+        }
+        return d;
+    }
+    // STRETCHDIBITS (81): the whole of Source onto the logical rectangle (X, Y, W, H).
+    TEmfWriter& StretchDib(int32_t X, int32_t Y, int32_t W, int32_t H, const TDib& Source,
+                           uint32_t Rop = 0x00CC0020) {
+        const int32_t sw = static_cast<int32_t>(Get32(Source.Info, 4));
+        const int32_t sh = std::abs(static_cast<int32_t>(Get32(Source.Info, 8)));
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            Put32(b, 0);
+        const uint32_t bmiAt = 80, bitsAt = bmiAt + static_cast<uint32_t>(Source.Info.size());
+        for (uint32_t v : {uint32_t(X), uint32_t(Y), 0u, 0u, uint32_t(sw), uint32_t(sh), bmiAt,
+                           static_cast<uint32_t>(Source.Info.size()), bitsAt,
+                           static_cast<uint32_t>(Source.Bits.size()), 0u, Rop, uint32_t(W), uint32_t(H)})
+            Put32(b, v);
+        Append(b, Source.Info);
+        Append(b, Source.Bits);
+        return Raw(81, b);
+    }
+    // BITBLT (76): Source (or none, for the brush and the target alone) onto (X, Y, W, H);
+    // with a source size SW x SH, STRETCHBLT (77) of that much of the source.
+    TEmfWriter& BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop, const TDib* Source = nullptr,
+                       int32_t SW = 0, int32_t SH = 0) {
+        const bool stretch = SW != 0 || SH != 0;
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            Put32(b, 0);
+        for (uint32_t v : {uint32_t(X), uint32_t(Y), uint32_t(W), uint32_t(H), Rop, 0u, 0u})
+            Put32(b, v);
+        for (uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u}) // the source transform: identity
+            Put32(b, v);
+        const uint32_t bmiAt = stretch ? 108 : 100,
+                       info = Source ? static_cast<uint32_t>(Source->Info.size()) : 0;
+        for (uint32_t v : {0u, 0u, Source ? bmiAt : 0u, info, Source ? bmiAt + info : 0u,
+                           Source ? static_cast<uint32_t>(Source->Bits.size()) : 0u})
+            Put32(b, v);
+        if (stretch) {
+            Put32(b, static_cast<uint32_t>(SW));
+            Put32(b, static_cast<uint32_t>(SH));
+        }
+        if (Source != nullptr) {
+            Append(b, Source->Info);
+            Append(b, Source->Bits);
+        }
+        return Raw(stretch ? 77 : 76, b);
     }
 
     Bytes Finish(bool WithEof = true) {

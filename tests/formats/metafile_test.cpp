@@ -11,6 +11,7 @@
 
 #include "formats_started.h"
 #include "fuzz_seeds.h"
+#include "metafile_test_util.h"
 #include "metafile_writer.h"
 #include "rastrumio.h"
 #include "rsimagecheck.h"
@@ -24,58 +25,6 @@ namespace rs {
 namespace metafile_test {
 
 using namespace rs::test;
-
-constexpr uint32_t kStock = 0x80000000u;
-constexpr uint32_t kNullPen = kStock | 8;
-constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000;
-
-// The player bound as a program binds it; the settings the tests change, restored afterwards.
-class Metafile : public FormatsStarted {
-  protected:
-    void SetUp() override {
-        FormatsStarted::SetUp();
-        RegisterMetafilePlayer();
-        TRSRastrumGlobalSettings& g = *GetGlobalSettings();
-        fDpiX = g.DefaultDPIX();
-        fDpiY = g.DefaultDPIY();
-        fSide = g.MaxImageEMFSize();
-        fMatrix = g.MaxImageEMFMatrixSize();
-        fBudget = ImagePixelBudget();
-        g.SetDefaultDPIX(254);
-        g.SetDefaultDPIY(254);
-    }
-    void TearDown() override {
-        TRSRastrumGlobalSettings& g = *GetGlobalSettings();
-        g.SetDefaultDPIX(fDpiX);
-        g.SetDefaultDPIY(fDpiY);
-        g.SetMaxImageEMFSize(fSide);
-        g.SetMaxImageEMFMatrixSize(fMatrix);
-        SetImagePixelBudget(fBudget);
-        UnregisterMetafilePlayer();
-        FormatsStarted::TearDown();
-    }
-
-    int32_t fDpiX = 0, fDpiY = 0, fSide = 0, fMatrix = 0;
-    int64_t fBudget = 0;
-};
-
-// The imported image of Bytes at its own size on white.
-struct TImported {
-    bool Ok = false;
-    bool Aborting = false;
-    TRSBitmap Bitmap;
-};
-
-// Width and Height -1: the metafile's own size.
-void Import(const Bytes& B, TImported& Out, int32_t W = -1, int32_t H = -1, bool WithAlpha = false) {
-    TMemoryStream s;
-    s.WriteBuffer(B.data(), static_cast<int64_t>(B.size()));
-    s.SetPosition(0);
-    TRastrumIO io;
-    io.SetAttachedRSBitmap(&Out.Bitmap);
-    Out.Ok = io.ImportMetafile(s, W, H, WithAlpha, clWhite, true);
-    Out.Aborting = io.Aborting();
-}
 
 // --- Sizing -------------------------------------------------------------------------------
 
@@ -160,30 +109,6 @@ TEST_F(Metafile, HeaderSizes) {
 }
 
 // --- Playing against the geometry ---------------------------------------------------------
-
-// The pixels of B against a shape: Inside (x, y) of a pixel centre gives the signed distance
-// to the shape's edge in pixels (positive inside). Pixels more than a pixel inside must be
-// Fill exactly, more than a pixel outside Back exactly; returns how many lie in between.
-int CheckShape(TRSBitmap& B, const std::function<double(double, double)>& Inside, TRGB Fill, TRGB Back) {
-    int edge = 0;
-    for (int y = 0; y < B.Height(); ++y)
-        for (int x = 0; x < B.Width(); ++x) {
-            const double dist = Inside(x + 0.5, y + 0.5);
-            const TRGB p = B.GetPixels_rs24RGB(x, y);
-            if (dist > 1.0) {
-                EXPECT_TRUE(p == Fill) << "inside at " << x << "," << y;
-            } else if (dist < -1.0) {
-                EXPECT_TRUE(p == Back) << "outside at " << x << "," << y;
-            } else {
-                ++edge;
-            }
-        }
-    return edge;
-}
-
-double BoxDistance(double x, double y, double l, double t, double r, double b) {
-    return std::min(std::min(x - l, r - x), std::min(y - t, b - y));
-}
 
 TEST_F(Metafile, ShapesLandWhereTheirCoordinatesSay) {
     const TRGB red{0, 0, 255}, white{255, 255, 255};

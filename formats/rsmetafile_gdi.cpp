@@ -1,0 +1,776 @@
+// The metafile players' device context and drawing calls: shapes filled and stroked through
+// the antialiased back end, text through the class-library canvas (its fonts), blits done
+// pixel by pixel with the ternary raster operations, all clipped to a banded region.
+#include "rsmetafile_gdi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "gdiplus.h"
+#include "graphics.h"
+#include "rsgdiplus.h"
+#include "rsmetafile.h"
+#include "rsxbitmaps.h"
+
+namespace rs {
+namespace gdi {
+
+namespace {
+
+constexpr double kGdiPi = 3.14159265358979323846;
+
+TGPARGB GdiArgb(uint32_t ColorRef) {
+    return 0xFF000000u | ((ColorRef & 0xFF) << 16) | (ColorRef & 0xFF00) | ((ColorRef >> 16) & 0xFF);
+}
+
+// Pieces of A outside B (at most four, disjoint).
+void GdiSubtract(const TRect& A, const TRect& B, std::vector<TRect>& Out) {
+    const TRect i(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                  std::min(A.Bottom, B.Bottom));
+    if (i.IsEmpty()) {
+        Out.push_back(A);
+        return;
+    }
+    if (A.Top < i.Top)
+        Out.emplace_back(A.Left, A.Top, A.Right, i.Top);
+    if (i.Bottom < A.Bottom)
+        Out.emplace_back(A.Left, i.Bottom, A.Right, A.Bottom);
+    if (A.Left < i.Left)
+        Out.emplace_back(A.Left, i.Top, i.Left, i.Bottom);
+    if (i.Right < A.Right)
+        Out.emplace_back(i.Right, i.Top, A.Right, i.Bottom);
+}
+
+// Disjoint rectangles of the union of In; false beyond the region's limit.
+bool GdiDisjoint(const std::vector<TRect>& In, std::vector<TRect>& Out) {
+    Out.clear();
+    std::vector<TRect> pieces, next;
+    for (const TRect& r : In) {
+        if (r.IsEmpty())
+            continue;
+        pieces.assign(1, r);
+        for (const TRect& have : Out) {
+            next.clear();
+            for (const TRect& p : pieces)
+                GdiSubtract(p, have, next);
+            pieces.swap(next);
+            if (pieces.empty())
+                break;
+        }
+        Out.insert(Out.end(), pieces.begin(), pieces.end());
+        if (Out.size() > TGdiRegion::kMaxRects)
+            return false;
+    }
+    return true;
+}
+
+// A minus B, both disjoint sets.
+bool GdiMinus(const std::vector<TRect>& A, const std::vector<TRect>& B, std::vector<TRect>& Out) {
+    Out.clear();
+    std::vector<TRect> pieces, next;
+    for (const TRect& a : A) {
+        pieces.assign(1, a);
+        for (const TRect& b : B) {
+            next.clear();
+            for (const TRect& p : pieces)
+                GdiSubtract(p, b, next);
+            pieces.swap(next);
+            if (pieces.empty() || pieces.size() > TGdiRegion::kMaxRects)
+                break;
+        }
+        Out.insert(Out.end(), pieces.begin(), pieces.end());
+        if (Out.size() > TGdiRegion::kMaxRects)
+            return false;
+    }
+    return true;
+}
+
+uint8_t GdiRop3(uint8_t Code, uint8_t P, uint8_t S, uint8_t D) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if ((Code >> i) & 1)
+            r |= static_cast<uint8_t>(((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D));
+    return r;
+}
+
+int GdiSteps(double RadiusPx) {
+    // Chords of a circle of radius R with N segments stray R pi^2 / (2 N^2) from it: a few
+    // tenths of a pixel with N = 4 sqrt(R) + 16.
+    const double n = 4 * std::sqrt(std::max(0.0, RadiusPx)) + 16;
+    return static_cast<int>(std::min(n, 4096.0));
+}
+
+} // namespace
+
+TGdiXForm TGdiXForm::Then(const TGdiXForm& B) const {
+    return {M11 * B.M11 + M12 * B.M21, M11 * B.M12 + M12 * B.M22,      M21 * B.M11 + M22 * B.M21,
+            M21 * B.M12 + M22 * B.M22, Dx * B.M11 + Dy * B.M21 + B.Dx, Dx * B.M12 + Dy * B.M22 + B.Dy};
+}
+
+// --- Region ---------------------------------------------------------------------------------
+
+bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const TRect& Bounds) {
+    std::vector<TRect> inside, b;
+    for (const TRect& r : Other)
+        inside.emplace_back(std::max(r.Left, Bounds.Left), std::max(r.Top, Bounds.Top),
+                            std::min(r.Right, Bounds.Right), std::min(r.Bottom, Bounds.Bottom));
+    if (!GdiDisjoint(inside, b))
+        return false;
+    const std::vector<TRect> a = fWhole ? std::vector<TRect>{Bounds} : fRects;
+    std::vector<TRect> out, extra;
+    switch (Mode) {
+    case kRgnCopy:
+        out = b;
+        break;
+    case kRgnAnd:
+        for (const TRect& x : a)
+            for (const TRect& y : b) {
+                const TRect i(std::max(x.Left, y.Left), std::max(x.Top, y.Top), std::min(x.Right, y.Right),
+                              std::min(x.Bottom, y.Bottom));
+                if (!i.IsEmpty())
+                    out.push_back(i);
+                if (out.size() > kMaxRects)
+                    return false;
+            }
+        break;
+    case kRgnOr:
+        if (!GdiMinus(b, a, extra))
+            return false;
+        out = a;
+        out.insert(out.end(), extra.begin(), extra.end());
+        break;
+    case kRgnDiff:
+        if (!GdiMinus(a, b, out))
+            return false;
+        break;
+    case kRgnXor:
+        if (!GdiMinus(a, b, out) || !GdiMinus(b, a, extra))
+            return false;
+        out.insert(out.end(), extra.begin(), extra.end());
+        break;
+    default:
+        return false;
+    }
+    if (out.size() > kMaxRects)
+        return false;
+    fWhole = false;
+    fRects.swap(out);
+    return true;
+}
+
+void TGdiRegion::Offset(int32_t Dx, int32_t Dy) {
+    for (TRect& r : fRects)
+        r = TRect(r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy);
+}
+
+bool TGdiRegion::Contains(int32_t X, int32_t Y) const {
+    if (fWhole)
+        return true;
+    for (const TRect& r : fRects)
+        if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom)
+            return true;
+    return false;
+}
+
+// --- Bitmaps in records ---------------------------------------------------------------------
+
+TGdiDibStatus TGdiDib::Parse(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize) {
+    constexpr TGdiDibStatus bad = TGdiDibStatus::Bad, unsupported = TGdiDibStatus::Unsupported;
+    const uint32_t hsize = MetaU32(Info, InfoSize, 0);
+    if (hsize > InfoSize || hsize < 12)
+        return bad;
+    uint32_t compression = 0, used = 0;
+    size_t tableAt = hsize, entry = 4;
+    if (hsize == 12) { // the old core header
+        fWidth = MetaU16(Info, InfoSize, 4);
+        fHeight = MetaU16(Info, InfoSize, 6);
+        fBitCount = MetaU16(Info, InfoSize, 10);
+        entry = 3;
+    } else if (hsize >= 40) {
+        fWidth = MetaI32(Info, InfoSize, 4);
+        fHeight = MetaI32(Info, InfoSize, 8);
+        fBitCount = MetaU16(Info, InfoSize, 14);
+        compression = MetaU32(Info, InfoSize, 16);
+        used = MetaU32(Info, InfoSize, 32);
+    } else {
+        return bad;
+    }
+    if (fWidth <= 0 || fHeight == 0 || fHeight == std::numeric_limits<int32_t>::min())
+        return bad;
+    fTopDown = fHeight < 0;
+    fHeight = std::abs(fHeight);
+    if (compression != 0 && compression != 3) // run-length, JPEG and PNG pixels are not blitted
+        return unsupported;
+    switch (fBitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+        if (compression != 0)
+            return bad;
+        break;
+    case 16:
+    case 32:
+        break;
+    default:
+        return unsupported;
+    }
+    if (compression == 3) {
+        // Red, green and blue masks follow the small header or sit inside a larger one
+        // (kept here blue first).
+        if (52 > InfoSize)
+            return bad;
+        for (int i = 0; i < 3; ++i)
+            fMasks[2 - i] = MetaU32(Info, InfoSize, 40 + 4 * size_t(i));
+        if (hsize == 40)
+            tableAt += 12;
+    } else if (fBitCount == 16) {
+        fMasks[0] = 0x001F, fMasks[1] = 0x03E0, fMasks[2] = 0x7C00;
+    } else if (fBitCount == 32) {
+        fMasks[0] = 0x0000FF, fMasks[1] = 0x00FF00, fMasks[2] = 0xFF0000;
+    }
+    for (int i = 0; i < 3; ++i) {
+        uint32_t m = fMasks[i];
+        fShift[i] = 0;
+        fBitsOf[i] = 0;
+        if (m == 0)
+            continue;
+        while ((m & 1) == 0)
+            m >>= 1, ++fShift[i];
+        while (m & 1)
+            m >>= 1, ++fBitsOf[i];
+    }
+    fPalette.clear();
+    if (fBitCount <= 8) {
+        const uint32_t most = 1u << fBitCount;
+        const uint32_t n = used == 0 || used > most ? most : used;
+        if (tableAt > InfoSize || n > (InfoSize - tableAt) / entry)
+            return bad;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* q = Info + tableAt + i * entry; // blue, green, red
+            fPalette.push_back(q[2] | (q[1] << 8) | (q[0] << 16));
+        }
+    }
+    const uint64_t stride = (uint64_t(fWidth) * fBitCount + 31) / 32 * 4;
+    // Every row must be in the record: a header claiming more pixels than its bytes hold is
+    // refused before anything is read.
+    if (Bits == nullptr || stride == 0 || uint64_t(fHeight) > BitsSize / stride)
+        return bad;
+    fStride = static_cast<size_t>(stride);
+    fBits = Bits;
+    return TGdiDibStatus::Ok;
+}
+
+uint32_t TGdiDib::Pixel(int32_t X, int32_t Y) const {
+    const uint8_t* row = fBits + size_t(fTopDown ? Y : fHeight - 1 - Y) * fStride;
+    switch (fBitCount) {
+    case 1:
+    case 4:
+    case 8: {
+        const size_t bit = size_t(X) * fBitCount;
+        const uint32_t index = (row[bit / 8] >> (8 - fBitCount - bit % 8)) & ((1u << fBitCount) - 1);
+        return index < fPalette.size() ? fPalette[index] : 0;
+    }
+    case 24: {
+        const uint8_t* p = row + size_t(X) * 3;
+        return p[2] | (p[1] << 8) | (p[0] << 16);
+    }
+    default: {
+        const uint8_t* p = row + size_t(X) * (fBitCount / 8);
+        const uint32_t v = fBitCount == 16
+                               ? uint32_t(p[0] | (p[1] << 8))
+                               : uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
+        uint32_t c[3];
+        for (int i = 0; i < 3; ++i) {
+            if (fBitsOf[i] == 0) {
+                c[i] = 0;
+                continue;
+            }
+            const uint32_t f = (v & fMasks[i]) >> fShift[i];
+            const uint32_t top = (1u << fBitsOf[i]) - 1;
+            c[i] = fBitsOf[i] >= 8 ? f >> (fBitsOf[i] - 8) : (f * 255 + top / 2) / top;
+        }
+        return c[2] | (c[1] << 8) | (c[0] << 16);
+    }
+    }
+}
+
+// --- Device -------------------------------------------------------------------------------
+
+TGdiDevice::TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY)
+    : fTarget(Target), fDevice(Device), fUnitsPerMMX(UnitsPerMMX), fUnitsPerMMY(UnitsPerMMY) {}
+
+TGdiDevice::~TGdiDevice() = default;
+
+bool TGdiDevice::Start() {
+    fCanvas = fTarget.RSCanvas();
+    if (fCanvas == nullptr || fCanvas->Graphics() == nullptr || fCanvas->GDICanvas() == nullptr)
+        return false;
+    fGraphics = fCanvas->Graphics();
+    fTextCanvas = fCanvas->GDICanvas();
+    fGraphics->SetSmoothingMode(TGPSmoothingMode::AntiAlias);
+    fGraphics->ResetWorldTransform();
+    fGraphics->ResetClip();
+    return true;
+}
+
+void TGdiDevice::Finish() {
+    if (fGraphics != nullptr) {
+        fGraphics->ResetClip();
+        fGraphics->Flush();
+    }
+    if (fTextCanvas != nullptr)
+        fTextCanvas->SelectClipRect(nullptr);
+}
+
+TRect TGdiDevice::Bounds() const {
+    return TRect(0, 0, fTarget.Width(), fTarget.Height());
+}
+
+TGdiXForm TGdiDevice::Full(const TGdiDC& DC) const {
+    double kx = 1, ky = 1;
+    switch (DC.MapMode) {
+    case kMapLoMetric:
+        kx = 0.1, ky = -0.1;
+        break;
+    case kMapHiMetric:
+        kx = 0.01, ky = -0.01;
+        break;
+    case kMapLoEnglish:
+        kx = 0.254, ky = -0.254;
+        break;
+    case kMapHiEnglish:
+        kx = 0.0254, ky = -0.0254;
+        break;
+    case kMapTwips:
+        kx = 25.4 / 1440, ky = -25.4 / 1440;
+        break;
+    default:
+        break;
+    }
+    if (DC.MapMode >= kMapLoMetric && DC.MapMode <= kMapTwips) {
+        kx *= fUnitsPerMMX; // millimetres a unit, times device units a millimetre
+        ky *= fUnitsPerMMY;
+    } else if (DC.MapMode == kMapIsotropic || DC.MapMode == kMapAnisotropic) {
+        kx = DC.WinExtX != 0 ? DC.VpExtX / DC.WinExtX : 1;
+        ky = DC.WinExtY != 0 ? DC.VpExtY / DC.WinExtY : 1;
+        if (DC.MapMode == kMapIsotropic) {
+            const double k = std::min(std::abs(kx), std::abs(ky));
+            kx = std::copysign(k, kx);
+            ky = std::copysign(k, ky);
+        }
+    }
+    const TGdiXForm page{kx, 0, 0, ky, DC.VpOrgX - DC.WinOrgX * kx, DC.VpOrgY - DC.WinOrgY * ky};
+    return DC.World.Then(page).Then(fDevice);
+}
+
+double TGdiDevice::Scale(const TGdiDC& DC) const {
+    return std::sqrt(std::abs(Full(DC).Det()));
+}
+
+std::vector<TDPoint> TGdiDevice::Rectangle(const TGdiDC& DC, double L, double T, double R, double B) const {
+    const TGdiXForm f = Full(DC);
+    return {f.Apply(L, T), f.Apply(R, T), f.Apply(R, B), f.Apply(L, B)};
+}
+
+std::vector<TDPoint> TGdiDevice::Ellipse(const TGdiDC& DC, double L, double T, double R, double B) const {
+    const TGdiXForm f = Full(DC);
+    const double cx = (L + R) / 2, cy = (T + B) / 2, rx = (R - L) / 2, ry = (B - T) / 2;
+    const int steps = GdiSteps(std::max(std::abs(rx), std::abs(ry)) * Scale(DC));
+    std::vector<TDPoint> pts;
+    pts.reserve(steps);
+    for (int i = 0; i < steps; ++i) {
+        const double t = 2 * kGdiPi * i / steps;
+        pts.push_back(f.Apply(cx + rx * std::cos(t), cy + ry * std::sin(t)));
+    }
+    return pts;
+}
+
+std::vector<TDPoint> TGdiDevice::RoundRect(const TGdiDC& DC, double L, double T, double R, double B,
+                                           double CornerW, double CornerH) const {
+    if (L > R)
+        std::swap(L, R);
+    if (T > B)
+        std::swap(T, B);
+    const double rx = std::min(std::abs(CornerW), R - L) / 2, ry = std::min(std::abs(CornerH), B - T) / 2;
+    if (rx <= 0 || ry <= 0)
+        return Rectangle(DC, L, T, R, B);
+    const TGdiXForm f = Full(DC);
+    const int quarter = std::max(4, GdiSteps(std::max(rx, ry) * Scale(DC)) / 4);
+    std::vector<TDPoint> pts;
+    // Corner centres clockwise from the top right, each quarter from its start angle.
+    const double cs[4][3] = {{R - rx, T + ry, -kGdiPi / 2},
+                             {R - rx, B - ry, 0},
+                             {L + rx, B - ry, kGdiPi / 2},
+                             {L + rx, T + ry, kGdiPi}};
+    for (const auto& c : cs)
+        for (int i = 0; i <= quarter; ++i) {
+            const double t = c[2] + (kGdiPi / 2) * i / quarter;
+            pts.push_back(f.Apply(c[0] + rx * std::cos(t), c[1] + ry * std::sin(t)));
+        }
+    return pts;
+}
+
+std::vector<TDPoint> TGdiDevice::Arc(const TGdiDC& DC, double L, double T, double R, double B, double XS,
+                                     double YS, double XE, double YE, bool Pie) const {
+    const TGdiXForm f = Full(DC);
+    const double cx = (L + R) / 2, cy = (T + B) / 2, rx = std::abs(R - L) / 2, ry = std::abs(B - T) / 2;
+    std::vector<TDPoint> pts;
+    if (rx == 0 || ry == 0)
+        return pts;
+    const double ts = std::atan2((YS - cy) / ry, (XS - cx) / rx),
+                 te = std::atan2((YE - cy) / ry, (XE - cx) / rx);
+    // Increasing t turns clockwise on the target unless the transform mirrors.
+    const bool tUpIsClockwise = f.Det() > 0;
+    const double dir = (DC.ArcClockwise == tUpIsClockwise) ? 1 : -1;
+    double sweep = dir * (te - ts);
+    while (sweep <= 1e-9)
+        sweep += 2 * kGdiPi;
+    while (sweep > 2 * kGdiPi + 1e-9)
+        sweep -= 2 * kGdiPi;
+    const int steps =
+        std::max(2, static_cast<int>(GdiSteps(std::max(rx, ry) * Scale(DC)) * sweep / (2 * kGdiPi)));
+    if (Pie)
+        pts.push_back(f.Apply(cx, cy));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = ts + dir * sweep * i / steps;
+        pts.push_back(f.Apply(cx + rx * std::cos(t), cy + ry * std::sin(t)));
+    }
+    return pts;
+}
+
+std::vector<TDPoint> TGdiDevice::AngleArc(const TGdiDC& DC, double CX, double CY, double Radius,
+                                          double StartDeg, double SweepDeg) const {
+    const TGdiXForm f = Full(DC);
+    std::vector<TDPoint> pts;
+    if (!std::isfinite(StartDeg) || !std::isfinite(SweepDeg))
+        return pts;
+    SweepDeg = std::clamp(SweepDeg, -3600.0, 3600.0);
+    const double a0 = StartDeg * kGdiPi / 180, sw = SweepDeg * kGdiPi / 180;
+    const int steps =
+        std::max(2, static_cast<int>(GdiSteps(std::abs(Radius) * Scale(DC)) * std::abs(sw) / (2 * kGdiPi)));
+    for (int i = 0; i <= steps; ++i) {
+        const double a = a0 + sw * i / steps;
+        pts.push_back(f.Apply(CX + Radius * std::cos(a), CY - Radius * std::sin(a)));
+    }
+    return pts;
+}
+
+std::vector<TDPoint> TGdiDevice::Bezier(const TDPoint& Start, const std::vector<TDPoint>& Ctrl) {
+    std::vector<TDPoint> out{Start};
+    TDPoint p0 = Start;
+    for (size_t i = 0; i + 2 < Ctrl.size(); i += 3) {
+        const TDPoint p1 = Ctrl[i], p2 = Ctrl[i + 1], p3 = Ctrl[i + 2];
+        const double len = std::hypot(p1.X - p0.X, p1.Y - p0.Y) + std::hypot(p2.X - p1.X, p2.Y - p1.Y) +
+                           std::hypot(p3.X - p2.X, p3.Y - p2.Y);
+        const int steps = std::clamp(static_cast<int>(std::sqrt(std::isfinite(len) ? len : 0) * 2), 8, 256);
+        for (int s = 1; s <= steps; ++s) {
+            const double t = static_cast<double>(s) / steps, u = 1 - t;
+            out.push_back(
+                {u * u * u * p0.X + 3 * u * u * t * p1.X + 3 * u * t * t * p2.X + t * t * t * p3.X,
+                 u * u * u * p0.Y + 3 * u * u * t * p1.Y + 3 * u * t * t * p2.Y + t * t * t * p3.Y});
+        }
+        p0 = p3;
+    }
+    return out;
+}
+
+template <typename Paint> void TGdiDevice::Clipped(const TGdiDC& DC, const TRect& Box, Paint&& P) {
+    if (DC.Clip.Whole()) {
+        P();
+        return;
+    }
+    for (const TRect& r : DC.Clip.Rects()) {
+        if (r.Right <= Box.Left || r.Left >= Box.Right || r.Bottom <= Box.Top || r.Top >= Box.Bottom)
+            continue;
+        fGraphics->SetClipRect({float(r.Left), float(r.Top), float(r.Width()), float(r.Height())});
+        P();
+    }
+    fGraphics->ResetClip();
+}
+
+void TGdiDevice::Draw(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, bool Fill, bool Stroke) {
+    if (fGraphics == nullptr)
+        return;
+    const bool fill = Fill && DC.Brush.Style != kBrushNull;
+    const uint32_t penStyle = DC.Pen.Style & kPenStyleMask;
+    const bool stroke = Stroke && penStyle != kPenNull;
+    if (!fill && !stroke)
+        return;
+    std::unique_ptr<TGPPath> path;
+    if (TGPPath::Create(DC.PolyFillMode == kFillWinding ? TGPFillMode::Winding : TGPFillMode::Alternate,
+                        path) != TGPStatus::Ok)
+        return;
+    double l = 1e7, t = 1e7, r = -1e7, b = -1e7;
+    for (const TGdiFigure& f : Figures) {
+        if (f.Points.size() < 2)
+            continue;
+        std::vector<TGPPointF> pts;
+        pts.reserve(f.Points.size());
+        for (const TDPoint& p : f.Points) {
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                return;
+            // Far beyond any raster: the back end works in single precision.
+            const double x = std::clamp(p.X, -1e7, 1e7), y = std::clamp(p.Y, -1e7, 1e7);
+            l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+            pts.push_back({float(x), float(y)});
+        }
+        path->StartFigure();
+        path->AddLines(pts);
+        if (f.Closed)
+            path->CloseFigure();
+    }
+    if (path->IsEmpty())
+        return;
+    const double scale = Scale(DC);
+    const bool geometric = (DC.Pen.Style & kPenGeometric) != 0;
+    const double width = DC.Pen.Width <= 0 ? 1.0 : std::clamp(DC.Pen.Width * scale, 1.0, 1e6);
+    const double grow = stroke ? 5 * width + 2 : 2; // the pen's half width, caps and miters (limit 10)
+    const TRect box(static_cast<int32_t>(std::floor(l - grow)), static_cast<int32_t>(std::floor(t - grow)),
+                    static_cast<int32_t>(std::ceil(r + grow)), static_cast<int32_t>(std::ceil(b + grow)));
+    if (fill) {
+        std::unique_ptr<TGPBrush> brush;
+        const TGPARGB fore = GdiArgb(DC.Brush.Color);
+        if (DC.Brush.Style == kBrushHatched && DC.Brush.Hatch <= kHatchDiagCross)
+            TGPBrush::CreateHatch(static_cast<TGPHatchStyle>(DC.Brush.Hatch), fore,
+                                  DC.BkMode == kBkOpaque ? GdiArgb(DC.BkColor) : 0, brush);
+        else
+            TGPBrush::CreateSolid(fore, brush);
+        if (brush)
+            Clipped(DC, box, [&] { fGraphics->FillPath(brush.get(), path.get()); });
+    }
+    if (!stroke)
+        return;
+    // Old-style pens wider than a pixel draw solid; geometric ones keep their dashes.
+    const bool styled = penStyle >= kPenDash && penStyle <= kPenAlternate && penStyle != kPenInsideFrame &&
+                        (geometric || width <= 1.0);
+    std::vector<float> dashes;
+    if (styled) {
+        switch (penStyle) {
+        case kPenDash:
+            dashes = geometric ? std::vector<float>{3, 1} : std::vector<float>{18, 6};
+            break;
+        case kPenDot:
+            dashes = geometric ? std::vector<float>{1, 1} : std::vector<float>{3, 3};
+            break;
+        case kPenDashDot:
+            dashes = geometric ? std::vector<float>{3, 1, 1, 1} : std::vector<float>{9, 6, 3, 6};
+            break;
+        case kPenDashDotDot:
+            dashes = geometric ? std::vector<float>{3, 1, 1, 1, 1, 1} : std::vector<float>{9, 3, 3, 3, 3, 3};
+            break;
+        case kPenAlternate:
+            dashes = {1, 1};
+            break;
+        case kPenUserStyle:
+            for (double d : DC.Pen.UserDash) {
+                // Lengths in logical units for geometric pens, in pixels for cosmetic ones.
+                const double px = geometric ? d * scale / width : d;
+                dashes.push_back(float(std::clamp(px, 0.01, 1e4)));
+            }
+            if (dashes.size() % 2 == 1)
+                dashes.push_back(dashes.back());
+            break;
+        default:
+            break;
+        }
+    }
+    auto makePen = [&](uint32_t ColorRef, bool Dashed, std::unique_ptr<TGPPen>& Pen) {
+        if (TGPPen::Create(GdiArgb(ColorRef), float(width), Pen) != TGPStatus::Ok)
+            return false;
+        if (Dashed && !dashes.empty())
+            Pen->SetDashPattern(dashes);
+        TGPLineCap cap = TGPLineCap::Round;
+        switch (DC.Pen.Style & kPenCapMask) {
+        case kPenCapSquare:
+            cap = TGPLineCap::Square;
+            break;
+        case kPenCapFlat:
+            cap = TGPLineCap::Flat;
+            break;
+        default:
+            break;
+        }
+        if (width <= 1.0 || (Dashed && !geometric && !dashes.empty()))
+            cap = TGPLineCap::Flat; // one-pixel and cosmetic styled lines end where they end
+        Pen->SetStartCap(cap);
+        Pen->SetEndCap(cap);
+        switch (DC.Pen.Style & kPenJoinMask) {
+        case kPenJoinBevel:
+            Pen->SetLineJoin(TGPLineJoin::Bevel);
+            break;
+        case kPenJoinMiter:
+            Pen->SetLineJoin(TGPLineJoin::Miter);
+            break;
+        default:
+            Pen->SetLineJoin(TGPLineJoin::Round);
+            break;
+        }
+        return true;
+    };
+    std::unique_ptr<TGPPen> pen, back;
+    if (!makePen(DC.Pen.Color, true, pen))
+        return;
+    // The gaps of styled lines take the background colour when the background is opaque.
+    if (!dashes.empty() && DC.BkMode == kBkOpaque && makePen(DC.BkColor, false, back))
+        Clipped(DC, box, [&] { fGraphics->DrawPath(back.get(), path.get()); });
+    Clipped(DC, box, [&] { fGraphics->DrawPath(pen.get(), path.get()); });
+}
+
+double TGdiDevice::Text(const TGdiDC& DC, double X, double Y, const std::string& Utf8, uint32_t Options,
+                        const TDRect* Rect) {
+    if (fTextCanvas == nullptr)
+        return 0;
+    const double scale = Scale(DC);
+    if (!(scale > 0) || !std::isfinite(scale))
+        return 0;
+    TCanvas& c = *fTextCanvas;
+    TFont& font = c.Font();
+    font.SetName(DC.Font.Face.empty() ? std::string("DejaVu Sans") : DC.Font.Face);
+    double h = DC.Font.Height * scale;
+    if (DC.Font.Height == 0)
+        h = -12 * scale; // the default font: twelve units an em
+    // A character taller than the target is bounded by it: larger draws nothing more.
+    const double most = std::max(8.0, 2.0 * std::max(fTarget.Width(), fTarget.Height()));
+    h = std::clamp(h, -most, most);
+    int32_t hpx = static_cast<int32_t>(std::lround(h));
+    if (hpx == 0)
+        hpx = -1;
+    font.SetHeight(hpx);
+    TFontStyles style;
+    if (DC.Font.Weight >= 600)
+        style.Include(TFontStyle::fsBold);
+    if (DC.Font.Italic)
+        style.Include(TFontStyle::fsItalic);
+    if (DC.Font.Underline)
+        style.Include(TFontStyle::fsUnderline);
+    if (DC.Font.StrikeOut)
+        style.Include(TFontStyle::fsStrikeOut);
+    font.SetStyle(style);
+    font.SetOrientation(DC.Font.Escapement % 3600);
+    font.SetColor(ToColor(DC.TextColor & 0xFFFFFF));
+    c.SetTextAlign(DC.TextAlign & (kAlignHorizMask | kAlignVertMask));
+    const bool opaque = DC.BkMode == kBkOpaque;
+    c.SetBkMode(opaque ? TBackgroundMode::OPAQUE : TBackgroundMode::TRANSPARENT);
+    c.Brush().SetColor(ToColor(DC.BkColor & 0xFFFFFF));
+    c.Brush().SetStyle(opaque || (Options & kTextOpaque) ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+    const TDPoint at = Map(DC, X, Y);
+    if (!std::isfinite(at.X) || !std::isfinite(at.Y) || std::abs(at.X) > 1e7 || std::abs(at.Y) > 1e7)
+        return 0;
+    TRect box;
+    uint32_t options = 0;
+    if (Rect != nullptr && (Options & (kTextOpaque | kTextClipped))) {
+        box = PixelBox(Full(DC), Rect->Left, Rect->Top, Rect->Right, Rect->Bottom);
+        options = Options & (kTextOpaque | kTextClipped);
+    }
+    const int32_t x = static_cast<int32_t>(std::lround(at.X)), y = static_cast<int32_t>(std::lround(at.Y));
+    auto paint = [&] { c.ExtTextOut(x, y, options, options ? &box : nullptr, Utf8); };
+    if (DC.Clip.Whole()) {
+        paint();
+    } else {
+        for (const TRect& r : DC.Clip.Rects()) {
+            c.SelectClipRect(&r);
+            paint();
+        }
+        c.SelectClipRect(nullptr);
+    }
+    return c.TextExtent(Utf8).cx / scale;
+}
+
+TRect TGdiDevice::PixelBox(const TGdiXForm& X, double L, double T, double R, double B) const {
+    const TDPoint p[4] = {X.Apply(L, T), X.Apply(R, T), X.Apply(R, B), X.Apply(L, B)};
+    double l = p[0].X, r = p[0].X, t = p[0].Y, b = p[0].Y;
+    for (const TDPoint& q : p) {
+        l = std::min(l, q.X), r = std::max(r, q.X), t = std::min(t, q.Y), b = std::max(b, q.Y);
+    }
+    constexpr double lim = 1 << 30;
+    auto px = [&](double v) {
+        return static_cast<int32_t>(std::lround(std::isfinite(v) ? std::clamp(v, -lim, lim) : 0));
+    };
+    return TRect(px(l), px(t), px(r), px(b));
+}
+
+void TGdiDevice::Blit(const TGdiDC& DC, double X, double Y, double W, double H, const TGdiDib* Source,
+                      int32_t SX, int32_t SY, int32_t SW, int32_t SH, uint32_t Rop) {
+    if (W == 0 || H == 0 || (Source != nullptr && (SW == 0 || SH == 0)))
+        return;
+    const TGdiXForm f = Full(DC);
+    const double det = f.Det();
+    if (!(std::abs(det) > 1e-12) || !std::isfinite(det))
+        return;
+    // Target pixel centres back to logical space.
+    const TGdiXForm inv{f.M22 / det,
+                        -f.M12 / det,
+                        -f.M21 / det,
+                        f.M11 / det,
+                        (f.M21 * f.Dy - f.M22 * f.Dx) / det,
+                        (f.M12 * f.Dx - f.M11 * f.Dy) / det};
+    TRect box = PixelBox(f, X, Y, X + W, Y + H);
+    const TRect bounds = Bounds();
+    box = TRect(std::max(box.Left, bounds.Left), std::max(box.Top, bounds.Top),
+                std::min(box.Right, bounds.Right), std::min(box.Bottom, bounds.Bottom));
+    if (box.IsEmpty())
+        return;
+    const uint8_t code = static_cast<uint8_t>(Rop >> 16);
+    const uint32_t pat = DC.Brush.Style == kBrushNull ? 0 : DC.Brush.Color;
+    const std::vector<TRect> clip = DC.Clip.Whole() ? std::vector<TRect>{box} : DC.Clip.Rects();
+    for (const TRect& cr : clip) {
+        const int32_t l = std::max(box.Left, cr.Left), r = std::min(box.Right, cr.Right);
+        const int32_t t = std::max(box.Top, cr.Top), b = std::min(box.Bottom, cr.Bottom);
+        for (int32_t py = t; py < b; ++py) {
+            auto* row = static_cast<TRGBA*>(fTarget.GetScanLine(py));
+            for (int32_t px = l; px < r; ++px) {
+                const TDPoint q = inv.Apply(px + 0.5, py + 0.5);
+                const double u = (q.X - X) / W, v = (q.Y - Y) / H;
+                if (!(u >= 0 && u < 1 && v >= 0 && v < 1))
+                    continue;
+                uint32_t s = 0;
+                if (Source != nullptr) {
+                    const int64_t sx = SX + static_cast<int64_t>(std::floor(u * SW));
+                    const int64_t sy = SY + static_cast<int64_t>(std::floor(v * SH));
+                    if (sx < 0 || sy < 0 || sx >= Source->Width() || sy >= Source->Height())
+                        continue;
+                    s = Source->Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+                }
+                TRGBA& d = row[px];
+                d.r = GdiRop3(code, pat & 0xFF, s & 0xFF, d.r);
+                d.g = GdiRop3(code, (pat >> 8) & 0xFF, (s >> 8) & 0xFF, d.g);
+                d.b = GdiRop3(code, (pat >> 16) & 0xFF, (s >> 16) & 0xFF, d.b);
+                d.a = 255;
+            }
+        }
+    }
+}
+
+void TGdiDevice::IntersectClip(TGdiDC& DC, double L, double T, double R, double B) const {
+    DC.Clip.Combine({PixelBox(Full(DC), L, T, R, B)}, kRgnAnd, Bounds());
+}
+
+void TGdiDevice::ExcludeClip(TGdiDC& DC, double L, double T, double R, double B) const {
+    DC.Clip.Combine({PixelBox(Full(DC), L, T, R, B)}, kRgnDiff, Bounds());
+}
+
+bool TGdiDevice::SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode) const {
+    if (Mode == kRgnCopy && DeviceRects.empty()) {
+        DC.Clip.SetWhole();
+        return true;
+    }
+    std::vector<TRect> rects;
+    rects.reserve(DeviceRects.size());
+    for (const TDRect& r : DeviceRects)
+        rects.push_back(PixelBox(fDevice, r.Left, r.Top, r.Right, r.Bottom));
+    return DC.Clip.Combine(rects, Mode, Bounds());
+}
+
+void TGdiDevice::OffsetClip(TGdiDC& DC, double Dx, double Dy) const {
+    const TGdiXForm f = Full(DC);
+    const double x = f.M11 * Dx + f.M21 * Dy, y = f.M12 * Dx + f.M22 * Dy;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e9 || std::abs(y) > 1e9)
+        return;
+    DC.Clip.Offset(static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)));
+}
+
+} // namespace gdi
+} // namespace rs

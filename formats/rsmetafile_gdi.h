@@ -1,0 +1,309 @@
+#pragma once
+// The drawing state and the drawing calls of the metafile players (enhanced and Windows
+// metafiles): the device context as the records change it (mapping modes, window and
+// viewport, world transform, pens, brushes, fonts, colours, modes, clipping region, current
+// position) and a device that draws shapes, text and bitmaps with that state on a
+// rs32RGB bitmap through the antialiased back end. The players only decode their records.
+//
+// Coordinates: a player gives logical coordinates; Map takes them through the world
+// transform, the page (window to viewport, or a metric mode's fixed scale) and the device
+// transform (the player's reference device to the target's pixels). Shapes are built in
+// logical space and handed to Draw as figures in target pixels.
+//
+// The clipping region is a set of disjoint whole-pixel rectangles of the target (a banded
+// region): intersections, exclusions and the region operations stay exact on it, and every
+// drawing call is painted once per rectangle, clipped to it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rsdefs.h"
+
+namespace rs {
+
+class TRSBitmap;
+class TRSCanvas;
+class TCanvas;
+class TGPGraphics;
+
+namespace gdi {
+
+// Mapping modes.
+enum : uint32_t {
+    kMapText = 1,
+    kMapLoMetric = 2,
+    kMapHiMetric = 3,
+    kMapLoEnglish = 4,
+    kMapHiEnglish = 5,
+    kMapTwips = 6,
+    kMapIsotropic = 7,
+    kMapAnisotropic = 8,
+};
+
+// Pen style bits: the dash style in the low nibble, end cap, join, and the geometric flag.
+enum : uint32_t {
+    kPenSolid = 0,
+    kPenDash = 1,
+    kPenDot = 2,
+    kPenDashDot = 3,
+    kPenDashDotDot = 4,
+    kPenNull = 5,
+    kPenInsideFrame = 6,
+    kPenUserStyle = 7,
+    kPenAlternate = 8,
+    kPenStyleMask = 0xF,
+    kPenCapRound = 0x000,
+    kPenCapSquare = 0x100,
+    kPenCapFlat = 0x200,
+    kPenCapMask = 0xF00,
+    kPenJoinRound = 0x0000,
+    kPenJoinBevel = 0x1000,
+    kPenJoinMiter = 0x2000,
+    kPenJoinMask = 0xF000,
+    kPenGeometric = 0x10000,
+};
+
+// Brush styles and hatches.
+enum : uint32_t {
+    kBrushSolid = 0,
+    kBrushNull = 1,
+    kBrushHatched = 2,
+    kBrushPattern = 3,
+    kBrushDibPattern = 5,
+    kBrushDibPatternPt = 6,
+};
+enum : uint32_t {
+    kHatchHorizontal = 0,
+    kHatchVertical = 1,
+    kHatchFDiagonal = 2,
+    kHatchBDiagonal = 3,
+    kHatchCross = 4,
+    kHatchDiagCross = 5,
+};
+
+// Background modes, fill modes, text alignment, text-out options.
+enum : uint32_t { kBkTransparent = 1, kBkOpaque = 2 };
+enum : uint32_t { kFillAlternate = 1, kFillWinding = 2 };
+enum : uint32_t {
+    kAlignUpdateCP = 1,
+    kAlignRight = 2,
+    kAlignCenter = 6,
+    kAlignHorizMask = 6,
+    kAlignBottom = 8,
+    kAlignBaseline = 24,
+    kAlignVertMask = 24,
+};
+enum : uint32_t { kTextOpaque = 0x2, kTextClipped = 0x4 };
+
+// Region combination modes.
+enum : uint32_t { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
+
+// Raster operations of the blits (the common ones; any other ternary code works as well).
+enum : uint32_t {
+    kRopSrcCopy = 0x00CC0020,
+    kRopSrcPaint = 0x00EE0086,
+    kRopSrcAnd = 0x008800C6,
+    kRopSrcInvert = 0x00660046,
+    kRopSrcErase = 0x00440328,
+    kRopNotSrcCopy = 0x00330008,
+    kRopNotSrcErase = 0x001100A6,
+    kRopMergeCopy = 0x00C000CA,
+    kRopMergePaint = 0x00BB0226,
+    kRopPatCopy = 0x00F00021,
+    kRopPatPaint = 0x00FB0A09,
+    kRopPatInvert = 0x005A0049,
+    kRopDstInvert = 0x00550009,
+    kRopBlackness = 0x00000042,
+    kRopWhiteness = 0x00FF0062,
+};
+
+// A 2-D affine transform (x' = M11 x + M21 y + Dx, y' = M12 x + M22 y + Dy).
+struct TGdiXForm {
+    double M11 = 1, M12 = 0, M21 = 0, M22 = 1, Dx = 0, Dy = 0;
+    TDPoint Apply(double x, double y) const { return {M11 * x + M21 * y + Dx, M12 * x + M22 * y + Dy}; }
+    // This transform, then B.
+    TGdiXForm Then(const TGdiXForm& B) const;
+    double Det() const { return M11 * M22 - M12 * M21; }
+};
+
+struct TGdiPen {
+    uint32_t Style = kPenSolid;   // style, cap, join and geometric bits
+    double Width = 0;             // logical units; cosmetic pens draw one pixel
+    uint32_t Color = 0;           // COLORREF: red in the low byte
+    std::vector<double> UserDash; // kPenUserStyle: on and off lengths in logical units
+};
+
+struct TGdiBrush {
+    uint32_t Style = kBrushSolid;
+    uint32_t Color = 0xFFFFFF;
+    uint32_t Hatch = 0;
+};
+
+struct TGdiFont {
+    int32_t Height = 0; // logical units: negative the em size, positive the cell height
+    int32_t Width = 0;
+    int32_t Escapement = 0; // tenths of a degree, counter-clockwise
+    int32_t Weight = 400;
+    bool Italic = false, Underline = false, StrikeOut = false;
+    std::string Face; // UTF-8; empty for the default face
+};
+
+// A clipping region: everything (Whole), or the union of disjoint target-pixel rectangles.
+class TGdiRegion {
+  public:
+    // The most rectangles a region keeps; operations that would need more fail and leave
+    // the region as it was.
+    static constexpr size_t kMaxRects = 512;
+
+    bool Whole() const { return fWhole; }
+    const std::vector<TRect>& Rects() const { return fRects; }
+    void SetWhole() {
+        fWhole = true;
+        fRects.clear();
+    }
+    // Combines with the rectangles of Other (any order, may overlap) by Mode (kRgn*).
+    // Bounds is the drawing surface (what Whole stands for; the result is kept inside it).
+    // False for an unknown mode or too many rectangles.
+    bool Combine(const std::vector<TRect>& Other, uint32_t Mode, const TRect& Bounds);
+    void Offset(int32_t Dx, int32_t Dy);
+    bool Contains(int32_t X, int32_t Y) const;
+
+  private:
+    bool fWhole = true;
+    std::vector<TRect> fRects;
+};
+
+// The device context.
+struct TGdiDC {
+    TGdiXForm World;
+    uint32_t MapMode = kMapText;
+    double WinOrgX = 0, WinOrgY = 0, WinExtX = 1, WinExtY = 1;
+    double VpOrgX = 0, VpOrgY = 0, VpExtX = 1, VpExtY = 1;
+    TGdiPen Pen;
+    TGdiBrush Brush;
+    TGdiFont Font;
+    uint32_t TextColor = 0;
+    uint32_t BkColor = 0xFFFFFF;
+    uint32_t BkMode = kBkOpaque;
+    uint32_t PolyFillMode = kFillAlternate;
+    uint32_t TextAlign = 0;
+    bool ArcClockwise = false;
+    TDPoint Pos; // logical
+    TGdiRegion Clip;
+};
+
+// A figure of a shape in target pixels.
+struct TGdiFigure {
+    std::vector<TDPoint> Points;
+    bool Closed = false;
+};
+
+// A device-independent bitmap inside a record: the header and colour table, and the
+// pixel rows. Parse checks every size against the bytes given.
+enum class TGdiDibStatus : uint8_t {
+    Ok,
+    Unsupported, // compressed pixels or a depth the blits do not read: the blit draws nothing
+    Bad,         // sizes beyond the bytes given, or a header that describes no bitmap
+};
+
+class TGdiDib {
+  public:
+    // Header at Info (InfoSize bytes), pixels at Bits (BitsSize bytes).
+    TGdiDibStatus Parse(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize);
+    int32_t Width() const { return fWidth; }
+    int32_t Height() const { return fHeight; }
+    // Colour of pixel (X, Y), top row 0, as COLORREF (red in the low byte); callers stay
+    // inside the bitmap.
+    uint32_t Pixel(int32_t X, int32_t Y) const;
+
+  private:
+    int32_t fWidth = 0, fHeight = 0, fBitCount = 0;
+    bool fTopDown = false;
+    size_t fStride = 0;
+    const uint8_t* fBits = nullptr;
+    std::vector<uint32_t> fPalette;
+    uint32_t fMasks[3] = {0, 0, 0};
+    int fShift[3] = {0, 0, 0};
+    int fBitsOf[3] = {0, 0, 0};
+};
+
+// Draws with a device context on an rs32RGB bitmap.
+class TGdiDevice {
+  public:
+    // Device: the player's device units to target pixels; UnitsPerMMX/Y: device units a
+    // millimetre (the metric mapping modes scale by them).
+    TGdiDevice(TRSBitmap& Target, const TGdiXForm& Device, double UnitsPerMMX, double UnitsPerMMY);
+    ~TGdiDevice();
+    TGdiDevice(const TGdiDevice&) = delete;
+    TGdiDevice& operator=(const TGdiDevice&) = delete;
+
+    // Prepares the target's drawing surfaces; false when they cannot be had.
+    bool Start();
+    void Finish();
+
+    TRSBitmap& Target() { return fTarget; }
+    TRect Bounds() const;
+    const TGdiXForm& Device() const { return fDevice; }
+
+    // Logical to target pixels: world, page, device.
+    TGdiXForm Full(const TGdiDC& DC) const;
+    TDPoint Map(const TGdiDC& DC, double X, double Y) const { return Full(DC).Apply(X, Y); }
+    // Target pixels a logical unit stands for (the square root of the transform's area).
+    double Scale(const TGdiDC& DC) const;
+
+    // Shapes in logical coordinates, as figures in target pixels.
+    std::vector<TDPoint> Rectangle(const TGdiDC& DC, double L, double T, double R, double B) const;
+    std::vector<TDPoint> Ellipse(const TGdiDC& DC, double L, double T, double R, double B) const;
+    std::vector<TDPoint> RoundRect(const TGdiDC& DC, double L, double T, double R, double B, double CornerW,
+                                   double CornerH) const;
+    // The arc of the ellipse in the box from the radial through (XS, YS) to the radial
+    // through (XE, YE), in the context's arc direction (counter-clockwise by default, as
+    // seen on the target). Pie adds the centre.
+    std::vector<TDPoint> Arc(const TGdiDC& DC, double L, double T, double R, double B, double XS, double YS,
+                             double XE, double YE, bool Pie) const;
+    // An arc of the circle about (CX, CY) from StartDeg sweeping SweepDeg (counter-clockwise
+    // positive), logical units.
+    std::vector<TDPoint> AngleArc(const TGdiDC& DC, double CX, double CY, double Radius, double StartDeg,
+                                  double SweepDeg) const;
+    // Cubic Béziers from Start through groups of three control points (target pixels).
+    static std::vector<TDPoint> Bezier(const TDPoint& Start, const std::vector<TDPoint>& Ctrl);
+
+    // Fills the figures together (holes by the fill mode) with the brush and strokes them
+    // with the pen.
+    void Draw(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, bool Fill, bool Stroke);
+
+    // Text at logical (X, Y) by the context's font, colours and alignment. Options kText*
+    // with Rect (logical) for opaque and clipped text. Returns the advance in logical units.
+    double Text(const TGdiDC& DC, double X, double Y, const std::string& Utf8, uint32_t Options,
+                const TDRect* Rect);
+
+    // A blit to the logical rectangle (X, Y, W, H): Source (nullptr for pattern and
+    // destination-only operations) from its rectangle (SX, SY, SW, SH), combined by the
+    // ternary raster operation Rop with the brush and the target. Sizes are checked
+    // against the source before anything is read.
+    void Blit(const TGdiDC& DC, double X, double Y, double W, double H, const TGdiDib* Source, int32_t SX,
+              int32_t SY, int32_t SW, int32_t SH, uint32_t Rop);
+
+    // Clipping by logical rectangles and by device rectangles (the player's device units).
+    void IntersectClip(TGdiDC& DC, double L, double T, double R, double B) const;
+    void ExcludeClip(TGdiDC& DC, double L, double T, double R, double B) const;
+    bool SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode) const;
+    void OffsetClip(TGdiDC& DC, double Dx, double Dy) const;
+
+  private:
+    TRect PixelBox(const TGdiXForm& X, double L, double T, double R, double B) const;
+    // Paints once per rectangle of the clipping region that meets Box (target pixels).
+    template <typename Paint> void Clipped(const TGdiDC& DC, const TRect& Box, Paint&& P);
+
+    TRSBitmap& fTarget;
+    TGdiXForm fDevice;
+    double fUnitsPerMMX, fUnitsPerMMY;
+    TRSCanvas* fCanvas = nullptr;
+    TCanvas* fTextCanvas = nullptr;
+    TGPGraphics* fGraphics = nullptr;
+};
+
+} // namespace gdi
+} // namespace rs
