@@ -1,6 +1,7 @@
 // The Windows-metafile player: libwmf's interpreter walks the records and keeps the device
 // context (mapping, objects, saved contexts, regions); its device-layer table (the IPA) is
-// ours and draws every call through the target's antialiased canvas.
+// ours and draws every call through the metafile players' shared GDI unit (rsmetafile_gdi),
+// on the target's antialiased canvas as the enhanced-metafile player does.
 //
 // libwmf is a C library: no exception leaves one of our callbacks (each catches, marks the
 // play failed and stops the interpreter through its error state), and its allocations go
@@ -13,15 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "codepage.h"
-#include "gdiplus.h"
-#include "rsdibhelpers.h"
-#include "rsgdiplus.h"
 #include "rsmetafile_emf.h"
+#include "rsmetafile_gdi.h"
 #include "rsxbitmaps.h"
 
 // libwmf last: its headers define U16, S32 and the like as macros.
@@ -38,30 +36,6 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr uint16_t kMetaSetWindowOrg = 0x020B;
 constexpr uint16_t kMetaSetWindowExt = 0x020C;
 constexpr int64_t kMiB = int64_t{1} << 20;
-
-// Pen styles, brush styles, text alignment and the raster operations the device honours.
-enum : uint32_t {
-    kPenStyleMask = 0x0F,
-    kPenNull = 5,
-    kPenEndCapMask = 0x0F00,
-    kPenEndCapSquare = 0x0100,
-    kPenEndCapFlat = 0x0200,
-    kPenJoinMask = 0xF000,
-    kPenJoinBevel = 0x1000,
-    kPenJoinMiter = 0x2000,
-    kBrushSolid = 0,
-    kBrushNull = 1,
-    kBrushHatched = 2,
-    kBkOpaque = 2,
-    kFillWinding = 2,
-    kAlignRight = 2,
-    kAlignCenter = 6,
-    kAlignBottom = 8,
-    kAlignBaseline = 24,
-    kRopPatCopy = 0x00F00021,
-    kRopBlackness = 0x00000042,
-    kRopWhiteness = 0x00FF0062,
-};
 
 // The file's own frame in its logical units: the placeable box, else the first window set
 // (origin and extent), else nothing (the play fails: there is no picture to fit).
@@ -184,254 +158,188 @@ void* CountedRealloc(void* Context, void* Mem, size_t Size) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The device.
+// The device: each call of the interpreter becomes a context of the shared GDI unit whose
+// world transform takes the interpreter's device units to target pixels, and a call of its
+// device.
 
+// A bitmap the interpreter read from a record: its bytes, and the shared unit's view of them.
 struct TDeviceBitmap {
-    std::unique_ptr<TGPImage> Image;
-    int64_t Bytes = 0;
+    std::vector<uint8_t> Bytes;
+    gdi::TGdiDib Dib;
 };
+
+uint32_t ColorRef(const wmfRGB& c) {
+    return uint32_t{c.r} | uint32_t{c.g} << 8 | uint32_t{c.b} << 16;
+}
 
 class TWmfDevice {
   public:
-    TWmfDevice(TRSBitmap& Target, TGPGraphics& G, const TLogicalFrame& Frame, TAllocator& Memory,
-               int64_t Work)
-        : fTarget(Target), fG(G), fFrame(Frame), fMemory(Memory), fWorkLeft(Work) {
+    TWmfDevice(TRSBitmap& Target, const TLogicalFrame& Frame, TAllocator& Memory, int64_t Work)
+        : fGdi(Target, gdi::TGdiXForm{}, 1, 1), fTarget(Target), fFrame(Frame), fMemory(Memory),
+          fWorkLeft(Work) {
         fSX = Target.Width() / (Frame.Right - Frame.Left);
         fSY = Target.Height() / (Frame.Bottom - Frame.Top);
     }
 
+    bool Start() { return fGdi.Start(); }
+    void Finish() { fGdi.Finish(); }
     bool Failed() const { return fFailed; }
     void Fail() { fFailed = true; }
+    gdi::TGdiDevice& Gdi() { return fGdi; }
 
-    // --- Coordinates: the interpreter's device units back to the file's logical units (its
-    // own mapping of the context), then the frame onto the target.
-    TGPPointF Map(const wmfDC* dc, wmfD_Coord p) const {
-        const double lx = dc->pixel_width != 0 ? p.x / dc->pixel_width + dc->Window.Ox : 0;
-        const double ly = dc->pixel_height != 0 ? p.y / dc->pixel_height + dc->Window.Oy : 0;
-        return {Finite((lx - fFrame.Left) * fSX), Finite((ly - fFrame.Top) * fSY)};
-    }
-    // A coordinate the back end can take: a context whose window has no extent gives no
-    // finite mapping (0), and hostile scales stay within ten million pixels.
-    static float Finite(double v) {
-        constexpr double kFar = 1e7;
-        return std::isfinite(v) ? static_cast<float>(std::clamp(v, -kFar, kFar)) : 0.0f;
-    }
-    // Target pixels per device unit along x and y (absolute).
-    double ScaleX(const wmfDC* dc) const { return Scale(fSX, dc->pixel_width); }
-    double ScaleY(const wmfDC* dc) const { return Scale(fSY, dc->pixel_height); }
-    static double Scale(double Frame, double Device) {
-        const double s = Device != 0 ? std::abs(Frame / Device) : 0;
-        return std::isfinite(s) ? std::min(s, 1e7) : 0;
-    }
-
-    // --- Clipping: the rectangles of the context's region (none: the whole target).
-    void SetClip(std::vector<TGPRectF> Rects) { fClip = std::move(Rects); }
-
-    // Runs Draw once for each clipping rectangle (once unclipped), after charging Box to the
-    // work budget; false when the budget is spent.
-    template <class TDraw> void Clipped(TGPRectF Box, TDraw Draw) {
-        if (fFailed || !std::isfinite(double(Box.X) + Box.Y + Box.Width + Box.Height))
-            return;
-        const double x0 = std::clamp<double>(Box.X, 0, fTarget.Width());
-        const double x1 = std::clamp<double>(double(Box.X) + Box.Width, 0, fTarget.Width());
-        const double y0 = std::clamp<double>(Box.Y, 0, fTarget.Height());
-        const double y1 = std::clamp<double>(double(Box.Y) + Box.Height, 0, fTarget.Height());
-        fWorkLeft -= static_cast<int64_t>((x1 - x0 + 2) * (y1 - y0 + 2)) * std::max<int64_t>(1, fClip.size());
-        if (fWorkLeft < 0) {
-            fFailed = true;
-            return;
-        }
-        if (fClip.empty()) {
-            Draw();
-            return;
-        }
-        for (const TGPRectF& r : fClip) {
-            fG.SetClipRect(r, TGPCombineMode::Replace);
-            Draw();
-        }
-        fG.ResetClip();
-    }
-
-    // --- Pens and brushes of the context.
-    static TGPARGB Argb(const wmfRGB& c, uint8_t Alpha = 255) { return MakeARGB(c.r, c.g, c.b, Alpha); }
-
-    std::unique_ptr<TGPPen> Pen(const wmfDC* dc) const {
-        const wmfPen* p = dc->pen;
-        if (p == nullptr || (p->lopnStyle & kPenStyleMask) == kPenNull)
-            return nullptr;
-        const double scale = std::sqrt(ScaleX(dc) * ScaleY(dc));
-        const double width = std::max(1.0, std::isfinite(p->width) ? p->width * scale : 1.0);
-        std::unique_ptr<TGPPen> pen;
-        if (TGPPen::Create(Argb(p->lopnColor), static_cast<float>(std::min(width, 1e6)), pen) !=
-            TGPStatus::Ok)
-            return nullptr;
-        switch (p->lopnStyle & kPenStyleMask) {
-        case 1:
-            pen->SetDashStyle(TGPDashStyle::Dash);
-            break;
-        case 2:
-            pen->SetDashStyle(TGPDashStyle::Dot);
-            break;
-        case 3:
-            pen->SetDashStyle(TGPDashStyle::DashDot);
-            break;
-        case 4:
-            pen->SetDashStyle(TGPDashStyle::DashDotDot);
-            break;
-        default:
-            break;
-        }
-        const uint32_t cap = p->lopnStyle & kPenEndCapMask;
-        const TGPLineCap c = cap == kPenEndCapFlat     ? TGPLineCap::Flat
-                             : cap == kPenEndCapSquare ? TGPLineCap::Square
-                                                       : TGPLineCap::Round;
-        pen->SetStartCap(c);
-        pen->SetEndCap(c);
-        const uint32_t join = p->lopnStyle & kPenJoinMask;
-        pen->SetLineJoin(join == kPenJoinBevel   ? TGPLineJoin::Bevel
-                         : join == kPenJoinMiter ? TGPLineJoin::Miter
-                                                 : TGPLineJoin::Round);
-        return pen;
-    }
-
-    std::unique_ptr<TGPBrush> Brush(const wmfDC* dc) const {
-        const wmfBrush* b = dc->brush;
-        if (b == nullptr || b->lbStyle == kBrushNull)
-            return nullptr;
-        std::unique_ptr<TGPBrush> brush;
-        if (b->lbStyle == kBrushHatched && b->lbHatch <= 5) {
-            const uint8_t backAlpha = dc->bgmode == kBkOpaque ? 255 : 0;
-            TGPBrush::CreateHatch(static_cast<TGPHatchStyle>(b->lbHatch), Argb(b->lbColor),
-                                  Argb(dc->bgcolor, backAlpha), brush);
+    // The shared unit's context for a call: the interpreter's device units back to the file's
+    // logical units (through the call's window origin and device units a logical unit), then
+    // the frame onto the target; the pen, brush, font, colours, modes and clipping of the call.
+    gdi::TGdiDC Context(const wmfDC* dc) const {
+        gdi::TGdiDC c;
+        const double kx = Finite(fSX / dc->pixel_width), ky = Finite(fSY / dc->pixel_height);
+        c.World = {kx,
+                   0,
+                   0,
+                   ky,
+                   Finite((dc->Window.Ox - fFrame.Left) * fSX),
+                   Finite((dc->Window.Oy - fFrame.Top) * fSY)};
+        c.MapMode = gdi::kMapText;
+        if (dc->pen != nullptr) {
+            c.Pen.Style = dc->pen->lopnStyle;
+            c.Pen.Width = std::isfinite(dc->pen->width) ? dc->pen->width : 0;
+            c.Pen.Color = ColorRef(dc->pen->lopnColor);
         } else {
-            // Solid, and the pattern brushes by their colour.
-            TGPBrush::CreateSolid(Argb(b->lbColor), brush);
+            c.Pen.Style = gdi::kPenNull;
         }
-        return brush;
+        if (dc->brush != nullptr) {
+            c.Brush.Style = dc->brush->lbStyle;
+            c.Brush.Color = ColorRef(dc->brush->lbColor);
+            c.Brush.Hatch = dc->brush->lbHatch;
+        } else {
+            c.Brush.Style = gdi::kBrushNull;
+        }
+        if (dc->font != nullptr) {
+            c.Font.Weight = dc->font->lfWeight;
+            c.Font.Italic = dc->font->lfItalic != 0;
+            c.Font.Underline = dc->font->lfUnderline != 0;
+            c.Font.StrikeOut = dc->font->lfStrikeOut != 0;
+            c.Font.Escapement = dc->font->lfEscapement;
+            if (dc->font->lfFaceName != nullptr)
+                c.Font.Face = Win1252ToUTF8(dc->font->lfFaceName);
+        }
+        c.TextColor = ColorRef(dc->textcolor);
+        c.BkColor = ColorRef(dc->bgcolor);
+        c.BkMode = dc->bgmode == gdi::kBkTransparent ? gdi::kBkTransparent : gdi::kBkOpaque;
+        c.PolyFillMode = dc->polyfillmode == gdi::kFillWinding ? gdi::kFillWinding : gdi::kFillAlternate;
+        c.TextAlign = dc->textalign;
+        c.Clip = fClip;
+        return c;
     }
 
-    // --- Shapes in target pixels.
-    static TGPRectF Bounds(const std::vector<TGPPointF>& pts, float Grow) {
-        float x0 = pts.front().X, x1 = x0, y0 = pts.front().Y, y1 = y0;
-        for (const TGPPointF& p : pts) {
-            x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
-            y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
-        }
-        return {x0 - Grow, y0 - Grow, x1 - x0 + 2 * Grow, y1 - y0 + 2 * Grow};
-    }
-
-    void FillAndStroke(const wmfDC* dc, const std::vector<std::vector<TGPPointF>>& Figures, bool Fill,
-                       bool Closed) {
-        std::vector<TGPPointF> all;
-        for (const auto& f : Figures)
-            all.insert(all.end(), f.begin(), f.end());
-        if (all.empty())
+    // The clipping region of the interpreter's context, in its device units (none: the whole
+    // target).
+    void SetClip(const wmfDC* dc, const std::vector<TDRect>& Rects) {
+        if (Rects.empty()) {
+            fClip.SetWhole();
             return;
-        std::unique_ptr<TGPBrush> brush = Fill ? Brush(dc) : nullptr;
-        std::unique_ptr<TGPPen> pen = Pen(dc);
-        const float grow = pen ? pen->Width() : 1.0f;
-        Clipped(Bounds(all, grow), [&] {
-            if (brush) {
-                std::unique_ptr<TGPPath> path;
-                if (TGPPath::Create(dc->polyfillmode == kFillWinding ? TGPFillMode::Winding
-                                                                     : TGPFillMode::Alternate,
-                                    path) == TGPStatus::Ok) {
-                    for (const auto& f : Figures)
-                        if (f.size() >= 3) {
-                            path->AddPolygon(f);
-                            path->CloseFigure();
-                        }
-                    fG.FillPath(brush.get(), path.get());
-                }
-            }
-            if (pen)
-                for (const auto& f : Figures) {
-                    if (f.size() < 2)
-                        continue;
-                    if (Closed) {
-                        std::vector<TGPPointF> ring = f;
-                        ring.push_back(f.front());
-                        fG.DrawLines(pen.get(), ring);
-                    } else {
-                        fG.DrawLines(pen.get(), f);
-                    }
-                }
-        });
+        }
+        const gdi::TGdiXForm f = Context(dc).World;
+        std::vector<TRect> px;
+        px.reserve(Rects.size());
+        for (const TDRect& r : Rects) {
+            const TDPoint a = f.Apply(r.Left, r.Top), b = f.Apply(r.Right, r.Bottom);
+            px.emplace_back(Pixel(std::min(a.X, b.X)), Pixel(std::min(a.Y, b.Y)), Pixel(std::max(a.X, b.X)),
+                            Pixel(std::max(a.Y, b.Y)));
+        }
+        gdi::TGdiRegion region;
+        if (region.Combine(px, gdi::kRgnCopy, fGdi.Bounds()))
+            fClip = region;
     }
 
-    // Points of the ellipse in Box (device units) from the ray to Start to the ray to End,
-    // counter-clockwise on the target as the format draws arcs; Full: the whole ellipse.
-    std::vector<TGPPointF> Ellipse(const wmfDC* dc, wmfD_Coord TL, wmfD_Coord BR, wmfD_Coord Start,
-                                   wmfD_Coord End, bool Full) const {
-        const TGPPointF a = Map(dc, TL), b = Map(dc, BR);
-        const double cx = (double(a.X) + b.X) / 2, cy = (double(a.Y) + b.Y) / 2;
-        const double rx = std::abs(double(b.X) - a.X) / 2, ry = std::abs(double(b.Y) - a.Y) / 2;
-        std::vector<TGPPointF> pts;
-        if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx + ry))
-            return pts;
-        // Start and End are given from the box's centre, in device units.
-        const double sxs = dc->pixel_width < 0 ? -1 : 1, sys = dc->pixel_height < 0 ? -1 : 1;
-        const double fx = fSX < 0 ? -sxs : sxs, fy = fSY < 0 ? -sys : sys;
-        const double kx = fx * ScaleX(dc) / rx, ky = fy * ScaleY(dc) / ry;
-        double t0 = 0, t1 = 0;
-        if (!Full) {
-            t0 = std::atan2(ky * Start.y, kx * Start.x);
-            t1 = std::atan2(ky * End.y, kx * End.x);
+    // Charges the drawing work of a call covering Pts (target pixels, grown by Grow): false,
+    // and the play failed, once the budget is spent.
+    bool Charge(const std::vector<TDPoint>& Pts, double Grow) {
+        if (Pts.empty())
+            return true;
+        double l = Pts[0].X, r = l, t = Pts[0].Y, b = t;
+        for (const TDPoint& p : Pts) {
+            l = std::min(l, p.X), r = std::max(r, p.X), t = std::min(t, p.Y), b = std::max(b, p.Y);
         }
-        // Counter-clockwise on a y-down target: the parameter falls.
-        double sweep = t0 - t1;
-        while (sweep <= 0)
-            sweep += 2 * M_PI;
-        if (Full)
-            sweep = 2 * M_PI;
-        const int steps = std::clamp(static_cast<int>(sweep * std::max(rx, ry) / 2), 16, 2048);
-        pts.reserve(steps + 1);
-        for (int i = 0; i <= steps; ++i) {
-            const double t = t0 - sweep * i / steps;
-            pts.push_back(
-                {static_cast<float>(cx + rx * std::cos(t)), static_cast<float>(cy + ry * std::sin(t))});
-        }
-        return pts;
+        const double w = fTarget.Width(), h = fTarget.Height();
+        const double x0 = std::clamp(l - Grow, 0.0, w), x1 = std::clamp(r + Grow, 0.0, w);
+        const double y0 = std::clamp(t - Grow, 0.0, h), y1 = std::clamp(b + Grow, 0.0, h);
+        const size_t bands = fClip.Whole() ? 1 : std::max<size_t>(1, fClip.Rects().size());
+        const double cost = (x1 - x0 + 2) * (y1 - y0 + 2) * static_cast<double>(bands);
+        fWorkLeft -= std::isfinite(cost) ? static_cast<int64_t>(std::min(cost, 9e18)) : fWorkLeft + 1;
+        if (fWorkLeft < 0)
+            fFailed = true;
+        return !fFailed;
     }
 
-    // --- Bitmaps read from the records: decoded once, kept until freed or the play ends.
+    // Draws figures of device-unit points with the call's pen and brush.
+    void Shape(const wmfDC* dc, std::vector<gdi::TGdiFigure> Figures, bool Fill, bool Stroke) {
+        const gdi::TGdiDC c = Context(dc);
+        std::vector<TDPoint> all;
+        for (const gdi::TGdiFigure& f : Figures)
+            all.insert(all.end(), f.Points.begin(), f.Points.end());
+        const double pen = std::max(1.0, c.Pen.Width * fGdi.Scale(c));
+        if (Charge(all, 5 * std::min(pen, 1e6) + 2))
+            fGdi.Draw(c, Figures, Fill, Stroke);
+    }
+
+    // Points of the interpreter (device units) in target pixels.
+    std::vector<TDPoint> Points(const wmfDC* dc, const wmfD_Coord* Pts, size_t N) const {
+        const gdi::TGdiXForm f = Context(dc).World;
+        std::vector<TDPoint> out;
+        out.reserve(N);
+        for (size_t i = 0; i < N; ++i)
+            out.push_back(f.Apply(Pts[i].x, Pts[i].y));
+        return out;
+    }
+
+    // A blit of the call's context over the device-unit box (X, Y, W, H).
+    void Blit(const wmfDC* dc, double X, double Y, double W, double H, const gdi::TGdiDib* Source, int32_t SX,
+              int32_t SY, int32_t SW, int32_t SH, uint32_t Rop) {
+        const gdi::TGdiDC c = Context(dc);
+        if (Charge({c.World.Apply(X, Y), c.World.Apply(X + W, Y + H)}, 1))
+            fGdi.Blit(c, X, Y, W, H, Source, SX, SY, SW, SH, Rop);
+    }
+
+    // --- Bitmaps read from the records: kept until freed or the play ends, counted against
+    // the interpreter's memory ceiling.
     bool ReadBitmap(wmfBMP_Read_t* r) {
         r->bmp.data = nullptr;
         r->bmp.width = r->bmp.height = 0;
         if (r->buffer == nullptr || r->length <= 0)
             return true;
-        TRSBitmap dib;
-        if (CopyDIBToBitmap(r->buffer, static_cast<size_t>(r->length), &dib) == 0 || dib.Width() <= 0 ||
-            dib.Height() <= 0 || dib.Width() > 0xFFFF || dib.Height() > 0xFFFF)
-            return true; // a bitmap we cannot read is not drawn
-        const int64_t bytes = int64_t{dib.Width()} * dib.Height() * 4;
-        if (fMemory.Held + fImageBytes + 2 * bytes > fMemory.Ceiling) {
+        const size_t n = static_cast<size_t>(r->length);
+        if (fMemory.Held + fBitmapBytes + static_cast<int64_t>(n) > fMemory.Ceiling) {
             fMemory.Refused = true;
             return false;
         }
-        const bool colour = dib.PixelFormat() == TRSPixelFormat::rs24RGB; // else 1-bit black and white
-        std::vector<uint8_t> argb(static_cast<size_t>(bytes));
-        for (int32_t y = 0; y < dib.Height(); ++y) {
-            const auto* src = static_cast<const uint8_t*>(dib.GetScanLine(y));
-            uint8_t* dst = argb.data() + size_t(y) * dib.Width() * 4;
-            for (int32_t x = 0; x < dib.Width(); ++x) {
-                const TRGB c =
-                    colour ? TRGB{src[3 * x], src[3 * x + 1], src[3 * x + 2]} : dib.GetPixels(x, y);
-                dst[4 * x] = c.b;
-                dst[4 * x + 1] = c.g;
-                dst[4 * x + 2] = c.r;
-                dst[4 * x + 3] = 255;
-            }
-        }
         auto held = std::make_unique<TDeviceBitmap>();
-        if (TGPImage::FromScan0(dib.Width(), dib.Height(), dib.Width() * 4, argb.data(), held->Image) !=
-            TGPStatus::Ok)
-            return true;
-        held->Bytes = bytes;
-        fImageBytes += bytes;
-        r->bmp.width = static_cast<unsigned short>(dib.Width());
-        r->bmp.height = static_cast<unsigned short>(dib.Height());
+        held->Bytes.assign(r->buffer, r->buffer + n);
+        const uint8_t* d = held->Bytes.data();
+        // The pixels follow the header, the masks of a small bit-field header and the colours.
+        const uint32_t hsize = MetaU32(d, n, 0);
+        size_t at = hsize;
+        uint32_t colours = 0, entry = 4;
+        if (hsize == 12) {
+            const uint16_t bits = MetaU16(d, n, 10);
+            colours = bits <= 8 ? 1u << bits : 0;
+            entry = 3;
+        } else {
+            const uint16_t bits = MetaU16(d, n, 14);
+            const uint32_t used = MetaU32(d, n, 32);
+            if (MetaU32(d, n, 16) == 3 && hsize == 40)
+                at += 12;
+            if (bits <= 8)
+                colours = used == 0 || used > (1u << bits) ? 1u << bits : used;
+        }
+        at += size_t{colours} * entry;
+        if (hsize < 12 || at > n || held->Dib.Parse(d, n, d + at, n - at) != gdi::TGdiDibStatus::Ok ||
+            held->Dib.Width() > 0xFFFF || held->Dib.Height() > 0xFFFF)
+            return true; // a bitmap we cannot read is not drawn
+        r->bmp.width = static_cast<unsigned short>(held->Dib.Width());
+        r->bmp.height = static_cast<unsigned short>(held->Dib.Height());
         r->bmp.data = held.get();
+        fBitmapBytes += static_cast<int64_t>(n);
         fBitmaps.push_back(std::move(held));
         return true;
     }
@@ -440,33 +348,38 @@ class TWmfDevice {
         auto it = std::find_if(fBitmaps.begin(), fBitmaps.end(),
                                [&](const std::unique_ptr<TDeviceBitmap>& p) { return p.get() == b->data; });
         if (it != fBitmaps.end()) {
-            fImageBytes -= (*it)->Bytes;
+            fBitmapBytes -= static_cast<int64_t>((*it)->Bytes.size());
             fBitmaps.erase(it);
         }
         b->data = nullptr;
     }
 
-    const TGPImage* Bitmap(const wmfBMP& b) const {
+    const gdi::TGdiDib* Bitmap(const wmfBMP& b) const {
         for (const auto& p : fBitmaps)
             if (p.get() == b.data)
-                return p->Image.get();
+                return &p->Dib;
         return nullptr;
     }
 
-    TGPGraphics& G() { return fG; }
-    TRSBitmap& Target() { return fTarget; }
-
   private:
+    // A coordinate or scale the back end can take: a context whose window has no extent gives
+    // no finite mapping (0), and hostile scales stay within ten million.
+    static double Finite(double v) {
+        constexpr double kFar = 1e7;
+        return std::isfinite(v) ? std::clamp(v, -kFar, kFar) : 0.0;
+    }
+    static int32_t Pixel(double v) { return static_cast<int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); }
+
+    gdi::TGdiDevice fGdi;
     TRSBitmap& fTarget;
-    TGPGraphics& fG;
     TLogicalFrame fFrame;
     TAllocator& fMemory;
     int64_t fWorkLeft;
     double fSX = 1, fSY = 1;
     bool fFailed = false;
-    std::vector<TGPRectF> fClip;
+    gdi::TGdiRegion fClip;
     std::vector<std::unique_ptr<TDeviceBitmap>> fBitmaps;
-    int64_t fImageBytes = 0;
+    int64_t fBitmapBytes = 0;
 };
 
 // The device of an interpreter: its device_data holds a pointer to ours (a block of the
@@ -494,42 +407,36 @@ template <class TBody> void Guard(wmfAPI* API, TBody Body) {
         API->err = wmf_E_DeviceError;
 }
 
-std::vector<TGPPointF> MapAll(const TWmfDevice& d, const wmfDC* dc, const wmfD_Coord* pts, size_t n) {
-    std::vector<TGPPointF> out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        out.push_back(d.Map(dc, pts[i]));
-    return out;
-}
-
 void DeviceNothing(wmfAPI*) {}
 
 void DrawPixel(wmfAPI* API, wmfDrawPixel_t* p) {
     Guard(API, [&](TWmfDevice& d) {
-        const TGPPointF a = d.Map(p->dc, p->pt);
-        const float w = std::max(1.0f, static_cast<float>(p->pixel_width * d.ScaleX(p->dc)));
-        const float h = std::max(1.0f, static_cast<float>(p->pixel_height * d.ScaleY(p->dc)));
-        std::unique_ptr<TGPBrush> b;
-        if (TGPBrush::CreateSolid(TWmfDevice::Argb(p->color), b) == TGPStatus::Ok)
-            d.Clipped({a.X, a.Y, w, h}, [&] { d.G().FillRectangle(b.get(), a.X, a.Y, w, h); });
+        // A patch of the colour one logical unit wide and high.
+        wmfDC dc = *p->dc;
+        wmfBrush brush{};
+        brush.lbStyle = gdi::kBrushSolid;
+        brush.lbColor = p->color;
+        dc.brush = &brush;
+        d.Blit(&dc, p->pt.x, p->pt.y, p->pixel_width, p->pixel_height, nullptr, 0, 0, 0, 0, gdi::kRopPatCopy);
     });
 }
 
+// Arcs, chords, pies and ellipses: the box, and the start and end points from its centre.
 void ArcShape(wmfAPI* API, wmfDrawArc_t* a, int Kind) { // 0 arc, 1 chord, 2 pie, 3 ellipse
     Guard(API, [&](TWmfDevice& d) {
+        const gdi::TGdiDC c = d.Context(a->dc);
+        const double l = a->TL.x, t = a->TL.y, r = a->BR.x, b = a->BR.y;
+        const double cx = (l + r) / 2, cy = (t + b) / 2;
         const bool full = Kind == 3 || (a->start.x == a->end.x && a->start.y == a->end.y);
-        std::vector<TGPPointF> pts = d.Ellipse(a->dc, a->TL, a->BR, a->start, a->end, full);
-        if (pts.empty())
-            return;
-        if (Kind == 0) {
-            d.FillAndStroke(a->dc, {pts}, false, false);
-            return;
+        gdi::TGdiFigure f;
+        if (full && Kind != 0) {
+            f.Points = d.Gdi().Ellipse(c, l, t, r, b);
+        } else {
+            f.Points = d.Gdi().Arc(c, l, t, r, b, cx + a->start.x, cy + a->start.y, cx + a->end.x,
+                                   cy + a->end.y, Kind == 2);
         }
-        if (Kind == 2 && !full) {
-            const TGPPointF c0 = d.Map(a->dc, a->TL), c1 = d.Map(a->dc, a->BR);
-            pts.push_back({(c0.X + c1.X) / 2, (c0.Y + c1.Y) / 2});
-        }
-        d.FillAndStroke(a->dc, {pts}, true, true);
+        f.Closed = Kind != 0;
+        d.Shape(a->dc, {std::move(f)}, Kind != 0, true);
     });
 }
 void DrawArc(wmfAPI* API, wmfDrawArc_t* a) {
@@ -547,21 +454,22 @@ void DrawEllipse(wmfAPI* API, wmfDrawArc_t* a) {
 
 void DrawLine(wmfAPI* API, wmfDrawLine_t* l) {
     Guard(API, [&](TWmfDevice& d) {
-        d.FillAndStroke(l->dc, {{d.Map(l->dc, l->from), d.Map(l->dc, l->to)}}, false, false);
+        const wmfD_Coord pts[2] = {l->from, l->to};
+        d.Shape(l->dc, {{d.Points(l->dc, pts, 2), false}}, false, true);
     });
 }
 
 void PolyLine(wmfAPI* API, wmfPolyLine_t* p) {
     Guard(API, [&](TWmfDevice& d) {
         if (p->pt != nullptr)
-            d.FillAndStroke(p->dc, {MapAll(d, p->dc, p->pt, p->count)}, false, false);
+            d.Shape(p->dc, {{d.Points(p->dc, p->pt, p->count), false}}, false, true);
     });
 }
 
 void DrawPolygon(wmfAPI* API, wmfPolyLine_t* p) {
     Guard(API, [&](TWmfDevice& d) {
         if (p->pt != nullptr)
-            d.FillAndStroke(p->dc, {MapAll(d, p->dc, p->pt, p->count)}, true, true);
+            d.Shape(p->dc, {{d.Points(p->dc, p->pt, p->count), true}}, true, true);
     });
 }
 
@@ -569,53 +477,30 @@ void DrawPolyPolygon(wmfAPI* API, wmfPolyPoly_t* p) {
     Guard(API, [&](TWmfDevice& d) {
         if (p->pt == nullptr || p->count == nullptr)
             return;
-        std::vector<std::vector<TGPPointF>> figures;
+        std::vector<gdi::TGdiFigure> figures;
         for (unsigned i = 0; i < p->npoly; ++i)
             if (p->pt[i] != nullptr)
-                figures.push_back(MapAll(d, p->dc, p->pt[i], p->count[i]));
-        d.FillAndStroke(p->dc, figures, true, true);
+                figures.push_back({d.Points(p->dc, p->pt[i], p->count[i]), true});
+        d.Shape(p->dc, std::move(figures), true, true);
     });
 }
 
 void DrawRectangle(wmfAPI* API, wmfDrawRectangle_t* r) {
     Guard(API, [&](TWmfDevice& d) {
-        const TGPPointF a = d.Map(r->dc, r->TL), b = d.Map(r->dc, r->BR);
-        const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y), rr = std::max(a.X, b.X),
-                    bb = std::max(a.Y, b.Y);
-        // Rounded corners: the axes of the corner ellipse, device units.
-        const float ex = std::min(static_cast<float>(r->width * d.ScaleX(r->dc)), rr - l) / 2;
-        const float ey = std::min(static_cast<float>(r->height * d.ScaleY(r->dc)), bb - t) / 2;
-        std::vector<TGPPointF> pts;
-        if (ex > 0 && ey > 0) {
-            const float cx[4] = {rr - ex, l + ex, l + ex, rr - ex},
-                        cy[4] = {t + ey, t + ey, bb - ey, bb - ey};
-            for (int q = 0; q < 4; ++q)
-                for (int i = 0; i <= 16; ++i) {
-                    const double th = -(q * 90.0 + i * 90.0 / 16) * M_PI / 180;
-                    pts.push_back({static_cast<float>(cx[q] + ex * std::cos(th)),
-                                   static_cast<float>(cy[q] + ey * std::sin(th))});
-                }
-        } else {
-            pts = {{l, t}, {rr, t}, {rr, bb}, {l, bb}};
-        }
-        d.FillAndStroke(r->dc, {pts}, true, true);
+        const gdi::TGdiDC c = d.Context(r->dc);
+        gdi::TGdiFigure f;
+        f.Points = r->width != 0 || r->height != 0
+                       ? d.Gdi().RoundRect(c, r->TL.x, r->TL.y, r->BR.x, r->BR.y, r->width, r->height)
+                       : d.Gdi().Rectangle(c, r->TL.x, r->TL.y, r->BR.x, r->BR.y);
+        f.Closed = true;
+        d.Shape(r->dc, {std::move(f)}, true, true);
     });
 }
 
 void RopDraw(wmfAPI* API, wmfROP_Draw_t* r) {
     Guard(API, [&](TWmfDevice& d) {
-        const TGPPointF a = d.Map(r->dc, r->TL), b = d.Map(r->dc, r->BR);
-        const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-        const float w = std::abs(b.X - a.X), h = std::abs(b.Y - a.Y);
-        std::unique_ptr<TGPBrush> brush;
-        if (r->ROP == kRopPatCopy)
-            brush = d.Brush(r->dc);
-        else if (r->ROP == kRopBlackness)
-            TGPBrush::CreateSolid(MakeARGB(0, 0, 0, 255), brush);
-        else if (r->ROP == kRopWhiteness)
-            TGPBrush::CreateSolid(MakeARGB(255, 255, 255, 255), brush);
-        if (brush) // other raster operations combine with the target: not drawn
-            d.Clipped({l, t, w, h}, [&] { d.G().FillRectangle(brush.get(), l, t, w, h); });
+        d.Blit(r->dc, r->TL.x, r->TL.y, double(r->BR.x) - r->TL.x, double(r->BR.y) - r->TL.y, nullptr, 0, 0,
+               0, 0, r->ROP);
     });
 }
 
@@ -634,41 +519,12 @@ void BmpFree(wmfAPI* API, wmfBMP* b) {
 
 void BmpDraw(wmfAPI* API, wmfBMP_Draw_t* b) {
     Guard(API, [&](TWmfDevice& d) {
-        const TGPImage* image = d.Bitmap(b->bmp);
-        if (image == nullptr)
+        const gdi::TGdiDib* dib = d.Bitmap(b->bmp);
+        if (dib == nullptr || b->crop.w == 0 || b->crop.h == 0)
             return;
-        const unsigned cx = std::min<unsigned>(b->crop.x, b->bmp.width);
-        const unsigned cy = std::min<unsigned>(b->crop.y, b->bmp.height);
-        const unsigned cw = std::min<unsigned>(b->crop.w, b->bmp.width - cx);
-        const unsigned ch = std::min<unsigned>(b->crop.h, b->bmp.height - cy);
-        if (cw == 0 || ch == 0)
-            return;
-        const TGPPointF at = d.Map(b->dc, b->pt);
-        wmfD_Coord far{static_cast<float>(b->pt.x + cw * b->pixel_width),
-                       static_cast<float>(b->pt.y + ch * b->pixel_height)};
-        const TGPPointF to = d.Map(b->dc, far);
-        const float l = std::min(at.X, to.X), t = std::min(at.Y, to.Y);
-        const float w = std::abs(to.X - at.X), h = std::abs(to.Y - at.Y);
-        std::unique_ptr<TGPImage> part;
-        const TGPImage* draw = image;
-        if (cw != b->bmp.width || ch != b->bmp.height) {
-            std::vector<uint8_t> rows(size_t{cw} * ch * 4);
-            for (unsigned y = 0; y < ch; ++y)
-                for (unsigned x = 0; x < cw; ++x) {
-                    const TGPARGB c =
-                        image->Pixel(static_cast<int32_t>(cx + x), static_cast<int32_t>(cy + y));
-                    uint8_t* p = rows.data() + (size_t{y} * cw + x) * 4;
-                    p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF, p[3] = c >> 24;
-                }
-            if (TGPImage::FromScan0(cw, ch, cw * 4, rows.data(), part) != TGPStatus::Ok)
-                return;
-            draw = part.get();
-        }
-        // Stretched as the format's default stretch mode does: each pixel a block of its colour.
-        const TGPInterpolationMode mode = d.G().InterpolationMode();
-        d.G().SetInterpolationMode(TGPInterpolationMode::NearestNeighbor);
-        d.Clipped({l, t, w, h}, [&] { d.G().DrawImageRect(draw, l, t, w, h); });
-        d.G().SetInterpolationMode(mode);
+        // The crop's pixels, each pixel_width x pixel_height device units.
+        d.Blit(b->dc, b->pt.x, b->pt.y, b->crop.w * b->pixel_width, b->crop.h * b->pixel_height, dib,
+               b->crop.x, b->crop.y, b->crop.w, b->crop.h, b->type);
     });
 }
 
@@ -676,124 +532,46 @@ void DrawText(wmfAPI* API, wmfDrawText_t* t) {
     Guard(API, [&](TWmfDevice& d) {
         if (t->str == nullptr || t->str[0] == 0)
             return;
-        const wmfDC* dc = t->dc;
-        const wmfFont* f = dc->font;
-        const double em = t->font_height * d.ScaleY(dc);
-        if (!(em >= 1) || em > 1e5)
-            return;
-        std::unique_ptr<TGPFontFamily> family;
-        if (f == nullptr || f->lfFaceName == nullptr ||
-            TGPFontFamily::Create(f->lfFaceName, family) != TGPStatus::Ok)
-            TGPFontFamily::GenericSansSerif(family);
-        if (!family)
-            return;
-        int32_t style = GPFontStyleRegular;
-        if (f != nullptr) {
-            if (f->lfWeight >= 600)
-                style |= GPFontStyleBold;
-            if (f->lfItalic)
-                style |= GPFontStyleItalic;
-            if (f->lfUnderline)
-                style |= GPFontStyleUnderline;
-            if (f->lfStrikeOut)
-                style |= GPFontStyleStrikeout;
-        }
-        std::unique_ptr<TGPFont> font;
-        std::unique_ptr<TGPStringFormat> format;
-        std::unique_ptr<TGPBrush> brush;
-        if (TGPFont::Create(*family, static_cast<float>(em), style, font) != TGPStatus::Ok ||
-            TGPStringFormat::GenericTypographic(format) != TGPStatus::Ok ||
-            TGPBrush::CreateSolid(TWmfDevice::Argb(dc->textcolor), brush) != TGPStatus::Ok)
-            return;
+        gdi::TGdiDC c = d.Context(t->dc);
+        c.Font.Height = -static_cast<int32_t>(std::lround(std::clamp(t->font_height, 0.0, 1e6)));
         const std::string text = Win1252ToUTF8(t->str);
-        TGPRectF box;
-        if (d.G().MeasureString(text, font.get(), {0, 0, 0, 0}, format.get(), box) != TGPStatus::Ok)
-            return;
-        // The reference point's place on the text by the context's alignment.
-        float dx = 0, dy = 0;
-        const unsigned h = dc->textalign & kAlignCenter, v = dc->textalign & kAlignBaseline;
-        if (h == kAlignCenter)
-            dx = -box.Width / 2;
-        else if (h == kAlignRight)
-            dx = -box.Width;
-        if (v == kAlignBaseline)
-            dy = -static_cast<float>(em * 0.93); // the ascent of the usual sans faces
-        else if (v == kAlignBottom)
-            dy = -box.Height;
-        const TGPPointF at = d.Map(dc, t->pt);
-        const double angle = f != nullptr ? -f->lfEscapement / 10.0 : 0;
-        const float reach = box.Width + box.Height;
-        d.Clipped({at.X - reach, at.Y - reach, 2 * reach, 2 * reach}, [&] {
-            TGPMatrix saved;
-            d.G().GetWorldTransform(saved);
-            d.G().TranslateWorldTransform(at.X, at.Y);
-            if (angle != 0)
-                d.G().RotateWorldTransform(static_cast<float>(angle));
-            if (dc->bgmode == kBkOpaque) {
-                std::unique_ptr<TGPBrush> back;
-                if (TGPBrush::CreateSolid(TWmfDevice::Argb(dc->bgcolor), back) == TGPStatus::Ok)
-                    d.G().FillRectangle(back.get(), dx, dy, box.Width, box.Height);
-            }
-            d.G().DrawString(text, font.get(), {dx, dy, 0, 0}, format.get(), brush.get());
-            d.G().SetWorldTransform(saved);
-        });
+        const double reach = std::abs(c.Font.Height) * (text.size() + 1) * d.Gdi().Scale(c);
+        const TDPoint at = c.World.Apply(t->pt.x, t->pt.y);
+        if (d.Charge({{at.X - reach, at.Y - reach}, {at.X + reach, at.Y + reach}}, 0))
+            d.Gdi().Text(c, t->pt.x, t->pt.y, text, 0, nullptr);
     });
 }
 
+// Region rectangles of a call, in device units.
+std::vector<TDRect> Rects(const wmfPolyRectangle_t* r) {
+    std::vector<TDRect> out;
+    if (r->TL != nullptr && r->BR != nullptr)
+        for (unsigned i = 0; i < r->count; ++i)
+            out.push_back({r->TL[i].x, r->TL[i].y, r->BR[i].x, r->BR[i].y});
+    return out;
+}
+
 void RegionClip(wmfAPI* API, wmfPolyRectangle_t* r) {
-    Guard(API, [&](TWmfDevice& d) {
-        std::vector<TGPRectF> rects;
-        if (r->TL != nullptr && r->BR != nullptr)
-            for (unsigned i = 0; i < r->count; ++i) {
-                const TGPPointF a = d.Map(r->dc, r->TL[i]), b = d.Map(r->dc, r->BR[i]);
-                rects.push_back(
-                    {std::min(a.X, b.X), std::min(a.Y, b.Y), std::abs(b.X - a.X), std::abs(b.Y - a.Y)});
-            }
-        // A region of many bands is clipped by its box beyond this many (each band draws again).
-        constexpr size_t kMaxBands = 64;
-        if (rects.size() > kMaxBands) {
-            float x0 = rects[0].X, y0 = rects[0].Y, x1 = x0 + rects[0].Width, y1 = y0 + rects[0].Height;
-            for (const TGPRectF& q : rects) {
-                x0 = std::min(x0, q.X), y0 = std::min(y0, q.Y);
-                x1 = std::max(x1, q.X + q.Width), y1 = std::max(y1, q.Y + q.Height);
-            }
-            rects = {{x0, y0, x1 - x0, y1 - y0}};
-        }
-        d.SetClip(std::move(rects));
-    });
+    Guard(API, [&](TWmfDevice& d) { d.SetClip(r->dc, Rects(r)); });
 }
 
 void RegionPaint(wmfAPI* API, wmfPolyRectangle_t* r) {
     Guard(API, [&](TWmfDevice& d) {
-        std::unique_ptr<TGPBrush> brush = d.Brush(r->dc);
-        if (!brush || r->TL == nullptr || r->BR == nullptr)
-            return;
-        for (unsigned i = 0; i < r->count; ++i) {
-            const TGPPointF a = d.Map(r->dc, r->TL[i]), b = d.Map(r->dc, r->BR[i]);
-            const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-            const float w = std::abs(b.X - a.X), h = std::abs(b.Y - a.Y);
-            d.Clipped({l, t, w, h}, [&] { d.G().FillRectangle(brush.get(), l, t, w, h); });
-        }
+        for (const TDRect& q : Rects(r))
+            d.Blit(r->dc, q.Left, q.Top, q.Right - q.Left, q.Bottom - q.Top, nullptr, 0, 0, 0, 0,
+                   gdi::kRopPatCopy);
     });
 }
 
 void RegionFrame(wmfAPI* API, wmfPolyRectangle_t* r) {
     Guard(API, [&](TWmfDevice& d) {
-        std::unique_ptr<TGPBrush> brush = d.Brush(r->dc);
-        if (!brush || r->TL == nullptr || r->BR == nullptr)
-            return;
-        const float fw = std::max(1.0f, static_cast<float>(r->width * d.ScaleX(r->dc)));
-        const float fh = std::max(1.0f, static_cast<float>(r->height * d.ScaleY(r->dc)));
-        for (unsigned i = 0; i < r->count; ++i) {
-            const TGPPointF a = d.Map(r->dc, r->TL[i]), b = d.Map(r->dc, r->BR[i]);
-            const float l = std::min(a.X, b.X), t = std::min(a.Y, b.Y);
-            const float w = std::abs(b.X - a.X), h = std::abs(b.Y - a.Y);
-            d.Clipped({l, t, w, h}, [&] {
-                d.G().FillRectangle(brush.get(), l, t, w, fh);
-                d.G().FillRectangle(brush.get(), l, t + h - fh, w, fh);
-                d.G().FillRectangle(brush.get(), l, t, fw, h);
-                d.G().FillRectangle(brush.get(), l + w - fw, t, fw, h);
-            });
+        const double fw = r->width, fh = r->height;
+        for (const TDRect& q : Rects(r)) {
+            const double w = q.Right - q.Left, h = q.Bottom - q.Top;
+            d.Blit(r->dc, q.Left, q.Top, w, fh, nullptr, 0, 0, 0, 0, gdi::kRopPatCopy);
+            d.Blit(r->dc, q.Left, q.Bottom - fh, w, fh, nullptr, 0, 0, 0, 0, gdi::kRopPatCopy);
+            d.Blit(r->dc, q.Left, q.Top, fw, h, nullptr, 0, 0, 0, 0, gdi::kRopPatCopy);
+            d.Blit(r->dc, q.Right - fw, q.Top, fw, h, nullptr, 0, 0, 0, 0, gdi::kRopPatCopy);
         }
     });
 }
@@ -874,12 +652,6 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     const TWalk walk = WalkRecords(Meta.Bytes());
     if (!walk.Ok || !walk.Frame.Valid())
         return false;
-    TRSCanvas* canvas = Target.RSCanvas();
-    if (canvas == nullptr || canvas->Graphics() == nullptr)
-        return false;
-    TGPGraphics& g = *canvas->Graphics();
-    g.SetSmoothingMode(TGPSmoothingMode::AntiAlias);
-    g.ResetClip();
 
     // The interpreter reads a copy whose header states the largest record and the size our
     // walk found: a header claiming more cannot make it allocate more.
@@ -924,7 +696,9 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     fonts->stringwidth = FontStringWidth;
     api->font_data = fonts;
 
-    TWmfDevice device(Target, g, walk.Frame, memory, limits.WorkPixels);
+    TWmfDevice device(Target, walk.Frame, memory, limits.WorkPixels);
+    if (!device.Start())
+        return false;
     TWmfDevice* devicePtr = &device;
     std::memcpy(slot, &devicePtr, sizeof devicePtr);
     api->device_data = slot;
@@ -937,8 +711,7 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     ok = ok && wmf_scan(api.get(), 0, &box) == wmf_E_None;
     ok = ok && wmf_play(api.get(), 0, &box) == wmf_E_None;
     ok = ok && !device.Failed() && !memory.Refused;
-    g.ResetClip();
-    canvas->Flush();
+    device.Finish();
     // The device goes before the interpreter frees the block that points to it.
     api->device_data = nullptr;
     wmf_free(api.get(), slot);
