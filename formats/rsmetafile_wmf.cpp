@@ -50,6 +50,7 @@ struct TWalk {
     size_t HeaderAt = 0; // after the placeable header, if any
     uint32_t LargestWords = 0;
     TLogicalFrame Frame;
+    uint16_t Inch = 0; // units an inch of a placeable box (0: none)
 };
 
 // The records must chain by their sizes (at least 3 words, inside the file) to the end
@@ -62,6 +63,9 @@ TWalk WalkRecords(const std::vector<uint8_t>& b) {
         w.HeaderAt = 22;
         w.Frame = {double(MetaI16(d, n, 6)), double(MetaI16(d, n, 8)), double(MetaI16(d, n, 10)),
                    double(MetaI16(d, n, 12))};
+        w.Inch = MetaU16(d, n, 14);
+        if (w.Inch == 0)
+            w.Frame = {};
     }
     const size_t h = w.HeaderAt;
     if (n < h + 18 || MetaU16(d, n, h + 2) != 9)
@@ -174,11 +178,14 @@ uint32_t ColorRef(const wmfRGB& c) {
 
 class TWmfDevice {
   public:
-    TWmfDevice(TRSBitmap& Target, const TLogicalFrame& Frame, TAllocator& Memory, int64_t Work)
-        : fGdi(Target, gdi::TGdiXForm{}, 1, 1), fTarget(Target), fFrame(Frame), fMemory(Memory),
-          fWorkLeft(Work) {
-        fSX = Target.Width() / (Frame.Right - Frame.Left);
-        fSY = Target.Height() / (Frame.Bottom - Frame.Top);
+    // Placeable files: the box in the interpreter's device units (points: it plays them at 72
+    // units an inch); else the picture is the first window the drawing calls see.
+    TWmfDevice(TRSBitmap& Target, const TWalk& Walk, TAllocator& Memory, int64_t Work)
+        : fGdi(Target, gdi::TGdiXForm{}, 1, 1), fTarget(Target), fMemory(Memory), fWorkLeft(Work) {
+        if (Walk.Inch != 0) {
+            fFrameW = std::abs(Walk.Frame.Right - Walk.Frame.Left) * 72 / Walk.Inch;
+            fFrameH = std::abs(Walk.Frame.Bottom - Walk.Frame.Top) * 72 / Walk.Inch;
+        }
     }
 
     bool Start() { return fGdi.Start(); }
@@ -187,18 +194,17 @@ class TWmfDevice {
     void Fail() { fFailed = true; }
     gdi::TGdiDevice& Gdi() { return fGdi; }
 
-    // The shared unit's context for a call: the interpreter's device units back to the file's
-    // logical units (through the call's window origin and device units a logical unit), then
-    // the frame onto the target; the pen, brush, font, colours, modes and clipping of the call.
-    gdi::TGdiDC Context(const wmfDC* dc) const {
+    // The shared unit's context for a call: the world transform takes the interpreter's device
+    // units (y down, its mapping of the file's window already applied) onto the target, the
+    // picture's box filling it; the pen, brush, font, colours, modes and clipping of the call.
+    gdi::TGdiDC Context(const wmfDC* dc) {
+        if (!(fFrameW > 0) || !(fFrameH > 0)) {
+            // The picture of a file without a placeable box: its window in device units.
+            fFrameW = std::abs(dc->Window.width * dc->pixel_width);
+            fFrameH = std::abs(dc->Window.height * dc->pixel_height);
+        }
         gdi::TGdiDC c;
-        const double kx = Finite(fSX / dc->pixel_width), ky = Finite(fSY / dc->pixel_height);
-        c.World = {kx,
-                   0,
-                   0,
-                   ky,
-                   Finite((dc->Window.Ox - fFrame.Left) * fSX),
-                   Finite((dc->Window.Oy - fFrame.Top) * fSY)};
+        c.World = {Finite(fTarget.Width() / fFrameW), 0, 0, Finite(fTarget.Height() / fFrameH), 0, 0};
         c.MapMode = gdi::kMapText;
         if (dc->pen != nullptr) {
             c.Pen.Style = dc->pen->lopnStyle;
@@ -284,7 +290,7 @@ class TWmfDevice {
     }
 
     // Points of the interpreter (device units) in target pixels.
-    std::vector<TDPoint> Points(const wmfDC* dc, const wmfD_Coord* Pts, size_t N) const {
+    std::vector<TDPoint> Points(const wmfDC* dc, const wmfD_Coord* Pts, size_t N) {
         const gdi::TGdiXForm f = Context(dc).World;
         std::vector<TDPoint> out;
         out.reserve(N);
@@ -372,10 +378,9 @@ class TWmfDevice {
 
     gdi::TGdiDevice fGdi;
     TRSBitmap& fTarget;
-    TLogicalFrame fFrame;
     TAllocator& fMemory;
     int64_t fWorkLeft;
-    double fSX = 1, fSY = 1;
+    double fFrameW = 0, fFrameH = 0;
     bool fFailed = false;
     gdi::TGdiRegion fClip;
     std::vector<std::unique_ptr<TDeviceBitmap>> fBitmaps;
@@ -432,8 +437,10 @@ void ArcShape(wmfAPI* API, wmfDrawArc_t* a, int Kind) { // 0 arc, 1 chord, 2 pie
         if (full && Kind != 0) {
             f.Points = d.Gdi().Ellipse(c, l, t, r, b);
         } else {
-            f.Points = d.Gdi().Arc(c, l, t, r, b, cx + a->start.x, cy + a->start.y, cx + a->end.x,
-                                   cy + a->end.y, Kind == 2);
+            // libwmf hands the file's end point as start (its devices go clockwise from start
+            // to end); the file's arc runs counter-clockwise from its start to its end.
+            f.Points = d.Gdi().Arc(c, l, t, r, b, cx + a->end.x, cy + a->end.y, cx + a->start.x,
+                                   cy + a->start.y, Kind == 2);
         }
         f.Closed = Kind != 0;
         d.Shape(a->dc, {std::move(f)}, Kind != 0, true);
@@ -533,6 +540,8 @@ void DrawText(wmfAPI* API, wmfDrawText_t* t) {
         if (t->str == nullptr || t->str[0] == 0)
             return;
         gdi::TGdiDC c = d.Context(t->dc);
+        // libwmf has placed the point on the start of the baseline by the alignment.
+        c.TextAlign = gdi::kAlignBaseline;
         c.Font.Height = -static_cast<int32_t>(std::lround(std::clamp(t->font_height, 0.0, 1e6)));
         const std::string text = Win1252ToUTF8(t->str);
         const double reach = std::abs(c.Font.Height) * (text.size() + 1) * d.Gdi().Scale(c);
@@ -696,7 +705,7 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     fonts->stringwidth = FontStringWidth;
     api->font_data = fonts;
 
-    TWmfDevice device(Target, walk.Frame, memory, limits.WorkPixels);
+    TWmfDevice device(Target, walk, memory, limits.WorkPixels);
     if (!device.Start())
         return false;
     TWmfDevice* devicePtr = &device;

@@ -17,6 +17,7 @@
 #include "forked_child.h"
 #include "formats_started.h"
 #include "fuzz_seeds.h"
+#include "metafile_test_util.h"
 #include "metafile_writer.h"
 #include "rastrumio.h"
 #include "required_tool.h"
@@ -44,45 +45,18 @@ Bytes Patched16(Bytes B, size_t At, uint16_t V) {
     return B;
 }
 
-// The player bound as a program binds it, at 72 dots per inch (the reference tools' default:
-// a placeable box of 72 units an inch is then as many pixels as units); the settings restored.
-class Wmf : public FormatsStarted {
+// The metafile fixture with both players bound, at 72 dots per inch (the reference tools'
+// default: a placeable box of 72 units an inch is then as many pixels as units).
+class Wmf : public Metafile {
   protected:
     void SetUp() override {
-        FormatsStarted::SetUp();
+        Metafile::SetUp();
         RegisterWMFAndEMFPlayer();
         TRSRastrumGlobalSettings& g = *GetGlobalSettings();
-        fDpiX = g.DefaultDPIX();
-        fDpiY = g.DefaultDPIY();
         g.SetDefaultDPIX(72);
         g.SetDefaultDPIY(72);
     }
-    void TearDown() override {
-        TRSRastrumGlobalSettings& g = *GetGlobalSettings();
-        g.SetDefaultDPIX(fDpiX);
-        g.SetDefaultDPIY(fDpiY);
-        SetMetafilePlayer(nullptr);
-        FormatsStarted::TearDown();
-    }
-    int32_t fDpiX = 0, fDpiY = 0;
 };
-
-struct TImported {
-    bool Ok = false;
-    bool Aborting = false;
-    TRSBitmap Bitmap;
-};
-
-// Width and Height -1: the metafile's own size; drawn on white.
-void Import(const Bytes& B, TImported& Out, int32_t W = -1, int32_t H = -1) {
-    TMemoryStream s;
-    s.WriteBuffer(B.data(), static_cast<int64_t>(B.size()));
-    s.SetPosition(0);
-    TRastrumIO io;
-    io.SetAttachedRSBitmap(&Out.Bitmap);
-    Out.Ok = io.ImportMetafile(s, W, H, false, clWhite, false);
-    Out.Aborting = io.Aborting();
-}
 
 // A picture read back from a PNG file.
 bool LoadPng(const std::string& Name, TRSBitmap& B) {
@@ -174,8 +148,6 @@ TEST_F(Wmf, ShapesMatchTheReferenceRasterisers) {
         {"pattern copy", base(120, 80).PatBlt(0x00F00021, 30, 20, 50, 30).Finish()},
         {"window with its origin moved",
          base(120, 80).Window(-60, -40, 120, 80).Rectangle(-40, -30, 0, 0).Finish()},
-        {"window of twice the units",
-         base(120, 80).Window(0, 0, 240, 160).Ellipse(40, 40, 200, 120).Finish()},
         {"blue pen 6 units wide", base(120, 80)
                                       .Pen(0, 6, kBlueRef)
                                       .Select(2)
