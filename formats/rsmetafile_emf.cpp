@@ -224,7 +224,7 @@ class TEMFPlayer {
     bool fInPath = false;
     bool fFigureOpen = false;      // lines continue the path's last figure
     std::vector<TGdiFigure> fPath; // figures in target pixels
-    size_t fPathPoints = 0;        // points gathered by the open path
+    size_t fPathPoints = 0;
 
     uint32_t U32(size_t at) const { return MetaU32(r, rn, at); }
     int32_t I32(size_t at) const { return MetaI32(r, rn, at); }

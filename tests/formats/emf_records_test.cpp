@@ -132,8 +132,8 @@ TEST_F(EmfRecords, MappingModesScaleByTheirUnits) {
         int32_t L, T, R, B;
         double PL, PT, PR, PB; // the box in pixels
     } cases[] = {
-        {"lometric", 2, 200, -300, 800, -700, 20, 30, 80, 70},
-        {"himetric", 3, 2000, -3000, 8000, -7000, 20, 30, 80, 70},
+        {"lometric", 2, 20, -30, 80, -70, 20, 30, 80, 70},
+        {"himetric", 3, 200, -300, 800, -700, 20, 30, 80, 70},
         {"loenglish", 4, 10, -10, 30, -25, 25.4, 25.4, 76.2, 63.5},
         {"hienglish", 5, 100, -100, 300, -250, 25.4, 25.4, 76.2, 63.5},
         {"twips", 6, 144, -144, 432, -360, 25.4, 25.4, 76.2, 63.5},

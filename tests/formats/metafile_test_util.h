@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "byte_fields.h"
 #include "formats_started.h"
@@ -76,19 +77,22 @@ inline void Import(const Bytes& B, TImported& Out, int32_t W = -1, int32_t H = -
 // Fill exactly, more than a pixel outside Back exactly; returns how many lie in between.
 inline int CheckShape(TRSBitmap& B, const std::function<double(double, double)>& Inside, TRGB Fill,
                       TRGB Back) {
-    int edge = 0;
+    int edge = 0, wrong = 0;
+    std::string first;
     for (int y = 0; y < B.Height(); ++y)
         for (int x = 0; x < B.Width(); ++x) {
             const double dist = Inside(x + 0.5, y + 0.5);
             const TRGB p = B.GetPixels_rs24RGB(x, y);
-            if (dist > 1.0) {
-                EXPECT_TRUE(p == Fill) << "inside at " << x << "," << y;
-            } else if (dist < -1.0) {
-                EXPECT_TRUE(p == Back) << "outside at " << x << "," << y;
-            } else {
+            if (std::abs(dist) <= 1.0) {
                 ++edge;
+            } else if (!(p == (dist > 1.0 ? Fill : Back))) {
+                if (wrong++ < 5)
+                    first += std::string(dist > 1.0 ? " inside" : " outside") + " at " + std::to_string(x) +
+                             "," + std::to_string(y) + " (" + std::to_string(p.r) + "," +
+                             std::to_string(p.g) + "," + std::to_string(p.b) + ")";
             }
         }
+    EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
     return edge;
 }
 

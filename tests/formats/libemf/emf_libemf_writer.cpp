@@ -19,8 +19,8 @@ namespace {
 bool Write(const std::string& Folder, const std::string& Name, const std::function<void(HDC)>& Draw) {
     const std::string path = Folder + "/" + Name + ".emf";
     const RECT frame = {0, 0, 20000, 16000}; // hundredths of a millimetre
-    HDC dc = CreateEnhMetaFileA(nullptr, path.c_str(), &frame, nullptr);
-    if (dc == nullptr)
+    HDC dc = CreateEnhMetaFileA(0, path.c_str(), &frame, nullptr);
+    if (dc == 0)
         return false;
     // One logical unit a millimetre of the frame.
     const int pxW = GetDeviceCaps(dc, HORZRES), mmW = GetDeviceCaps(dc, HORZSIZE);
@@ -30,7 +30,7 @@ bool Write(const std::string& Folder, const std::string& Name, const std::functi
     SetViewportExtEx(dc, (200 * pxW + mmW / 2) / mmW, (160 * pxH + mmH / 2) / mmH, nullptr);
     Draw(dc);
     HENHMETAFILE mf = CloseEnhMetaFile(dc);
-    if (mf == nullptr)
+    if (mf == 0)
         return false;
     DeleteEnhMetaFile(mf);
     return true;
