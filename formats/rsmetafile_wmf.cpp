@@ -715,9 +715,9 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     wmf_status_function(api.get(), &status, StatusCheck);
 
     const bool opened = wmf_mem_open(api.get(), bytes.data(), static_cast<long>(bytes.size())) == wmf_E_None;
-    bool ok = opened && wmf_header_read(api.get()) == wmf_E_None;
+    // The scan reads the header itself (a header read before it would be read twice).
     wmfD_Rect box{};
-    ok = ok && wmf_scan(api.get(), 0, &box) == wmf_E_None;
+    bool ok = opened && wmf_scan(api.get(), 0, &box) == wmf_E_None;
     ok = ok && wmf_play(api.get(), 0, &box) == wmf_E_None;
     ok = ok && !device.Failed() && !memory.Refused;
     device.Finish();
