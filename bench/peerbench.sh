@@ -19,7 +19,7 @@
 #                    for comparing them) and the raw times
 #   --no-hyperfine   time with the simple loop even when hyperfine is installed
 #   --magick PATH    the ImageMagick program (default: RS_MAGICK, else magick, else convert)
-# OP: the operations to time (default all; see rastrum_peerbench's usage).
+# OP: the operations to time (default all; see rastrum_peerbench's usage, and wmf-raster below).
 #
 # With hyperfine each round is one hyperfine call over every program of the operation
 # (one warm-up run each), so the programs take turns round by round; without it a simple
@@ -87,7 +87,7 @@ ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-de
   tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip psd-decode-only
   webp-decode heif-decode jxr-decode j2k-encode
   median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
-  psnr bw-threshold bw-floyd)
+  psnr bw-threshold bw-floyd wmf-raster)
 # The format libraries' own rows (format_peer_commands below).
 ALL_OPS+=(j2k-decode jxr-encode)
 
@@ -686,6 +686,7 @@ for n in "${THREAD_LIST[@]}"; do
     "MAGICK_THREAD_LIMIT=$n, opj_compress -threads $n, dwebp -mt above 1; Pillow, djpeg, cjpeg, JxrDecApp 1"
   printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
   for op in "${OPS[@]}"; do
+    [ "$op" = wmf-raster ] && continue # its own block below
     op_commands "$op" "$n"
     # One probe run each: ours decides whether the operation is timed at all; a peer that
     # fails is left out.
@@ -714,6 +715,76 @@ for n in "${THREAD_LIST[@]}"; do
     summarise "$op" "$DIR/times_${op}_$n.tsv"
   done
 done
+
+# ---------------------------------------------------------------------------
+# wmf-raster: a Windows metafile drawn to PNG at its own size (the placeable box at 72 units an
+# inch: 2400 x 1600 pixels, 1,600 filled and outlined shapes made at run time) by our player
+# (rastrum_wmfraster, built beside the peer benchmark program; it starts the GUI part, as it
+# draws through our antialiased canvas) and by libwmf's own wmf2gd (its GD rasteriser, no
+# antialiasing). Both whole processes, one drawing thread each, PNG written by each program's
+# own encoder; ours saves through the safe save (a temporary file, synced, renamed).
+if [[ " ${OPS[*]} " == *" wmf-raster "* ]]; then
+  WMFRASTER=$(dirname "$PROGRAM")/rastrum_wmfraster
+  if [ ! -x "$WMFRASTER" ] && [ -n "${BUILD:-}" ]; then
+    cmake --build "$BUILD" --target rastrum_wmfraster >/dev/null || true
+  fi
+  WMF2GD=$(command -v wmf2gd || true)
+  echo
+  echo "== wmf-raster: one drawing thread each (rastrum_wmfraster, wmf2gd)"
+  if [ ! -x "$WMFRASTER" ]; then
+    echo "wmf-raster: $WMFRASTER is not built"
+  elif [ -z "$WMF2GD" ]; then
+    echo "wmf-raster: wmf2gd is not installed (libwmf-bin)"
+  else
+    "$SUMMARY_PY" - "$DIR/src.wmf" <<'PYWMF'
+import random, struct, sys
+W, H = 2400, 1600
+rec = []
+def r(fn, *words):
+    rec.append(struct.pack("<IH", 3 + len(words), fn) + b"".join(struct.pack("<H", w & 0xFFFF) for w in words))
+r(0x020B, 0, 0); r(0x020C, H, W)
+rnd = random.Random(36)
+r(0x02FA, 5, 0, 0, 0, 0); r(0x012D, 0)        # slot 0: no pen
+r(0x02FC, 0, 0xFFFF, 0xFF, 0); r(0x012D, 1)   # slot 1: white brush
+r(0x041B, H, W, 0, 0)
+for i in range(1600):
+    c = rnd.randrange(1 << 24)
+    r(0x02FC, 0, c & 0xFFFF, c >> 16, 0); r(0x012D, 2)  # slot 2: this shape's brush
+    p = rnd.randrange(1 << 24)
+    r(0x02FA, 0, rnd.randrange(1, 5), 0, p & 0xFFFF, p >> 16); r(0x012D, 3)  # slot 3: its pen
+    x, y = rnd.randrange(W - 200), rnd.randrange(H - 200)
+    w, h = rnd.randrange(20, 200), rnd.randrange(20, 200)
+    k = i % 3
+    if k == 0:
+        r(0x0418, y + h, x + w, y, x)
+    elif k == 1:
+        r(0x041B, y + h, x + w, y, x)
+    else:
+        pts = [(x + rnd.randrange(w), y + rnd.randrange(h)) for _ in range(6)]
+        r(0x0324, len(pts), *[v for pt in pts for v in pt])
+    r(0x012D, 0); r(0x012D, 1)
+    r(0x01F0, 3); r(0x01F0, 2)
+r(0x0000)
+body = b"".join(rec)
+hdr = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(body) // 2, 4, max(len(x) for x in rec) // 2, 0)
+pl = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, W, H, 72, 0)
+s = 0
+for i in range(0, len(pl), 2):
+    s ^= struct.unpack_from("<H", pl, i)[0]
+open(sys.argv[1], "wb").write(pl + struct.pack("<H", s) + hdr + body)
+PYWMF
+    printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
+    L=(rastrum wmf2gd)
+    C=("$WMFRASTER $DIR/src.wmf $DIR/out_wmf-raster_rastrum.png"
+      "$WMF2GD -t png -o $DIR/out_wmf-raster_wmf2gd.png $DIR/src.wmf")
+    if run_once "${C[0]}" "$DIR/err.txt" && run_once "${C[1]}" "$DIR/err.txt"; then
+      time_commands "$DIR/times_wmf-raster.tsv"
+      summarise wmf-raster "$DIR/times_wmf-raster.tsv"
+    else
+      FAILED+=("wmf-raster: $(head -c 300 "$DIR/err.txt")")
+    fi
+  fi
+fi
 
 if [ ${#NOT_BUILT[@]} -gt 0 ]; then
   echo

@@ -264,4 +264,219 @@ class TEmfWriter {
     uint32_t fCount = 0;
 };
 
+// A Windows metafile, record by record: the 18-byte header, optionally after a placeable header
+// whose box is 0, 0 .. Width, Height in Inch units an inch. Parameters are written as the
+// records store them (16-bit words, the last argument of the drawing call first); the helpers
+// take them in the order of the drawing calls. Objects take the lowest free slot, as the format
+// numbers them.
+class TWmfWriter {
+  public:
+    // With a placeable header and, by default, the window set to the box.
+    TWmfWriter(int16_t Width, int16_t Height, uint16_t Inch = 72, bool Placeable = true,
+               bool SetWindow = true)
+        : fWidth(Width), fHeight(Height), fInch(Inch), fPlaceable(Placeable) {
+        if (SetWindow)
+            Window(0, 0, Width, Height);
+    }
+
+    // A record of Function with 16-bit Params as stored.
+    TWmfWriter& Rec(uint16_t Function, std::initializer_list<int32_t> Params) {
+        Bytes b;
+        for (int32_t p : Params)
+            Put16(b, static_cast<uint16_t>(p));
+        return Raw(Function, b);
+    }
+    // A record with raw bytes after size and function (padded to a word).
+    TWmfWriter& Raw(uint16_t Function, Bytes Body) {
+        if (Body.size() % 2 != 0)
+            Body.push_back(0);
+        const uint32_t words = static_cast<uint32_t>(3 + Body.size() / 2);
+        Put32(fRecords, words);
+        Put16(fRecords, Function);
+        Append(fRecords, Body);
+        if (words > fLargest)
+            fLargest = words;
+        return *this;
+    }
+
+    TWmfWriter& Window(int16_t X, int16_t Y, int16_t W, int16_t H) {
+        Rec(0x020B, {Y, X});
+        return Rec(0x020C, {H, W});
+    }
+    TWmfWriter& MapMode(int16_t Mode) { return Rec(0x0103, {Mode}); }
+    TWmfWriter& BkMode(int16_t Mode) { return Rec(0x0102, {Mode}); }
+    TWmfWriter& BkColor(uint32_t ColorRef) { return Rec(0x0201, {Lo(ColorRef), Hi(ColorRef)}); }
+    TWmfWriter& TextColor(uint32_t ColorRef) { return Rec(0x0209, {Lo(ColorRef), Hi(ColorRef)}); }
+    TWmfWriter& TextAlign(int16_t Align) { return Rec(0x012E, {Align}); }
+    TWmfWriter& PolyFillMode(int16_t Mode) { return Rec(0x0106, {Mode}); }
+    // CREATEPENINDIRECT: style, width (x; y unused), colour. Returns the writer; the pen's slot
+    // is the lowest free one.
+    TWmfWriter& Pen(int16_t Style, int16_t Width, uint32_t ColorRef) {
+        Take();
+        return Rec(0x02FA, {Style, Width, 0, Lo(ColorRef), Hi(ColorRef)});
+    }
+    // CREATEBRUSHINDIRECT: style, colour, hatch.
+    TWmfWriter& Brush(int16_t Style, uint32_t ColorRef, int16_t Hatch = 0) {
+        Take();
+        return Rec(0x02FC, {Style, Lo(ColorRef), Hi(ColorRef), Hatch});
+    }
+    // CREATEFONTINDIRECT: height (negative: the em), weight, italic, and the face name.
+    TWmfWriter& Font(int16_t Height, const std::string& Face, int16_t Weight = 400, bool Italic = false,
+                     int16_t Escapement = 0) {
+        Take();
+        Bytes b;
+        for (int16_t v : {Height, int16_t(0), Escapement, Escapement, Weight})
+            Put16(b, static_cast<uint16_t>(v));
+        for (uint8_t v : {uint8_t(Italic), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0),
+                          uint8_t(0), uint8_t(0)})
+            b.push_back(v);
+        std::string face = Face.substr(0, 31);
+        face.resize(32, '\0');
+        b.insert(b.end(), face.begin(), face.end());
+        return Raw(0x02FB, b);
+    }
+    TWmfWriter& Select(int16_t Slot) { return Rec(0x012D, {Slot}); }
+    TWmfWriter& Delete(int16_t Slot) {
+        if (Slot >= 0 && static_cast<size_t>(Slot) < fUsed.size())
+            fUsed[Slot] = false;
+        return Rec(0x01F0, {Slot});
+    }
+    TWmfWriter& Rectangle(int16_t L, int16_t T, int16_t R, int16_t B) { return Rec(0x041B, {B, R, T, L}); }
+    TWmfWriter& Ellipse(int16_t L, int16_t T, int16_t R, int16_t B) { return Rec(0x0418, {B, R, T, L}); }
+    TWmfWriter& RoundRect(int16_t L, int16_t T, int16_t R, int16_t B, int16_t W, int16_t H) {
+        return Rec(0x061C, {H, W, B, R, T, L});
+    }
+    // ARC (0x0817), PIE (0x081A), CHORD (0x0830): the box, then the start and end points.
+    TWmfWriter& ArcLike(uint16_t Function, int16_t L, int16_t T, int16_t R, int16_t B, int16_t XS, int16_t YS,
+                        int16_t XE, int16_t YE) {
+        return Rec(Function, {YE, XE, YS, XS, B, R, T, L});
+    }
+    TWmfWriter& MoveTo(int16_t X, int16_t Y) { return Rec(0x0214, {Y, X}); }
+    TWmfWriter& LineTo(int16_t X, int16_t Y) { return Rec(0x0213, {Y, X}); }
+    // POLYGON (0x0324) and POLYLINE (0x0325).
+    TWmfWriter& Poly(uint16_t Function, std::initializer_list<std::pair<int16_t, int16_t>> Pts) {
+        Bytes b;
+        Put16(b, static_cast<uint16_t>(Pts.size()));
+        for (auto [x, y] : Pts) {
+            Put16(b, static_cast<uint16_t>(x));
+            Put16(b, static_cast<uint16_t>(y));
+        }
+        return Raw(Function, b);
+    }
+    TWmfWriter& PolyPolygon(const std::vector<std::vector<std::pair<int16_t, int16_t>>>& Polys) {
+        Bytes b;
+        Put16(b, static_cast<uint16_t>(Polys.size()));
+        for (const auto& p : Polys)
+            Put16(b, static_cast<uint16_t>(p.size()));
+        for (const auto& p : Polys)
+            for (auto [x, y] : p) {
+                Put16(b, static_cast<uint16_t>(x));
+                Put16(b, static_cast<uint16_t>(y));
+            }
+        return Raw(0x0538, b);
+    }
+    TWmfWriter& TextOut(int16_t X, int16_t Y, const std::string& Text) {
+        Bytes b;
+        Put16(b, static_cast<uint16_t>(Text.size()));
+        b.insert(b.end(), Text.begin(), Text.end());
+        if (b.size() % 2 != 0)
+            b.push_back(0);
+        Put16(b, static_cast<uint16_t>(Y));
+        Put16(b, static_cast<uint16_t>(X));
+        return Raw(0x0521, b);
+    }
+    // PATBLT with a raster operation (PATCOPY 0x00F00021, BLACKNESS 0x00000042 ...).
+    TWmfWriter& PatBlt(uint32_t Rop, int16_t X, int16_t Y, int16_t W, int16_t H) {
+        return Rec(0x061D, {Lo(Rop), Hi(Rop), H, W, Y, X});
+    }
+    TWmfWriter& IntersectClip(int16_t L, int16_t T, int16_t R, int16_t B) {
+        return Rec(0x0416, {B, R, T, L});
+    }
+    TWmfWriter& ExcludeClip(int16_t L, int16_t T, int16_t R, int16_t B) { return Rec(0x0415, {B, R, T, L}); }
+    TWmfWriter& SaveDC() { return Rec(0x001E, {}); }
+    TWmfWriter& RestoreDC(int16_t Which = -1) { return Rec(0x0127, {Which}); }
+    // STRETCHDIB of a 24-bit DIB (rows given top row first, blue, green, red) onto the
+    // destination rectangle, SRCCOPY.
+    TWmfWriter& StretchDib(int16_t X, int16_t Y, int16_t W, int16_t H, int32_t DibW, int32_t DibH,
+                           const std::vector<uint32_t>& ColorRefs) {
+        Bytes b;
+        const uint32_t rop = 0x00CC0020;
+        for (int32_t v : {int32_t(Lo(rop)), int32_t(Hi(rop)), 0, DibH, DibW, 0, 0, int32_t(H), int32_t(W),
+                          int32_t(Y), int32_t(X)})
+            Put16(b, static_cast<uint16_t>(v));
+        const uint32_t stride = (static_cast<uint32_t>(DibW) * 3 + 3) & ~3u;
+        for (uint32_t v : {40u, uint32_t(DibW), uint32_t(DibH)})
+            Put32(b, v);
+        Put16(b, 1);
+        Put16(b, 24);
+        for (uint32_t v : {0u, stride * uint32_t(DibH), 2835u, 2835u, 0u, 0u})
+            Put32(b, v);
+        for (int32_t y = DibH - 1; y >= 0; --y) { // bottom row first
+            for (int32_t x = 0; x < DibW; ++x) {
+                const uint32_t c = ColorRefs[static_cast<size_t>(y) * DibW + x];
+                b.push_back(static_cast<uint8_t>(c >> 16));
+                b.push_back(static_cast<uint8_t>(c >> 8));
+                b.push_back(static_cast<uint8_t>(c));
+            }
+            for (uint32_t p = static_cast<uint32_t>(DibW) * 3; p < stride; ++p)
+                b.push_back(0);
+        }
+        return Raw(0x0F43, b);
+    }
+
+    Bytes Finish(bool WithEof = true) {
+        Bytes recs = fRecords;
+        uint32_t largest = fLargest;
+        if (WithEof) {
+            Put32(recs, 3);
+            Put16(recs, 0);
+            if (largest < 3)
+                largest = 3;
+        }
+        Bytes out;
+        if (fPlaceable) {
+            Bytes p;
+            Put32(p, 0x9AC6CDD7);
+            Put16(p, 0);
+            for (int16_t v : {int16_t(0), int16_t(0), fWidth, fHeight})
+                Put16(p, static_cast<uint16_t>(v));
+            Put16(p, fInch);
+            Put32(p, 0);
+            uint16_t sum = 0;
+            for (size_t i = 0; i < p.size(); i += 2)
+                sum ^= static_cast<uint16_t>(p[i] | p[i + 1] << 8);
+            Put16(p, sum);
+            Append(out, p);
+        }
+        Put16(out, 1);      // on disk
+        Put16(out, 9);      // header words
+        Put16(out, 0x0300); // version
+        Put32(out, static_cast<uint32_t>(9 + recs.size() / 2));
+        Put16(out, static_cast<uint16_t>(fUsed.size()));
+        Put32(out, largest);
+        Put16(out, 0);
+        Append(out, recs);
+        return out;
+    }
+
+  private:
+    static int32_t Lo(uint32_t v) { return static_cast<int32_t>(v & 0xFFFF); }
+    static int32_t Hi(uint32_t v) { return static_cast<int32_t>(v >> 16); }
+    void Take() {
+        for (size_t i = 0; i < fUsed.size(); ++i)
+            if (!fUsed[i]) {
+                fUsed[i] = true;
+                return;
+            }
+        fUsed.push_back(true);
+    }
+
+    int16_t fWidth, fHeight;
+    uint16_t fInch;
+    bool fPlaceable;
+    Bytes fRecords;
+    uint32_t fLargest = 0;
+    std::vector<bool> fUsed;
+};
+
 } // namespace rs::test

@@ -56,6 +56,8 @@ inline std::string DebianPackageOf(const std::string& Tool, bool Python = false)
         {"libvips-tools", "vips"},
         {"openssl", "openssl"},
         {"libraw-bin", "dcraw_emu raw-identify"},
+        {"libwmf-bin", "wmf2gd wmf2svg"},
+        {"librsvg2-bin", "rsvg-convert"},
     };
     static const std::pair<const char*, const char*> kModules[] = {
         {"python3-pil", "PIL*"},
