@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_util.h"
@@ -610,7 +611,7 @@ int64_t LargestShownDifference(TRSBitmap& B, const std::vector<int64_t>& Ref) {
 }
 
 TEST_F(Dicom, PhotometricLayoutsEqualTheToolsDecode) {
-    RS_REQUIRE_TOOLS("dump2dcm", "dcmcrle", "dcmdrle", "dcmdump", "dcmj2pnm");
+    RS_REQUIRE_TOOLS("dump2dcm", "dcmcrle", "dcmdrle", "dcmconv", "dcmdump", "dcmj2pnm");
     using enum TRSPixelFormat;
     TempDir d;
     const Palette pal8 = PlainPalette(200, 20, 16);
@@ -644,14 +645,21 @@ TEST_F(Dicom, PhotometricLayoutsEqualTheToolsDecode) {
         SCOPED_TRACE(c.M.Name);
         const std::string src = d.File(std::string(c.M.Name) + ".dcm");
         ASSERT_TRUE(MakeFile(d, c.M, src, c.Raw.empty() ? nullptr : &c.Raw));
-        std::string rle;
+        // The same file in other syntaxes: run-length coded (whose tool round trip gives
+        // back the source bytes) and big endian (tables swapped too); ours reads each as the
+        // native one.
+        std::vector<std::pair<std::string, std::string>> recoded; // what, file
         if (c.Rle) {
-            // The tool's run-length round trip gives back the source bytes; ours reads the
-            // run-length file as the native one.
-            rle = d.File(std::string(c.M.Name) + ".rle.dcm");
+            const std::string rle = d.File(std::string(c.M.Name) + ".rle.dcm");
             ASSERT_EQ(RunTool({"dcmcrle", "-q", src, rle}), 0);
             ASSERT_EQ(RunTool({"dcmdrle", "-q", rle, d.File("back.dcm")}), 0);
             EXPECT_EQ(ToolPixelData(d, d.File("back.dcm")), ToolPixelData(d, src));
+            recoded.emplace_back("run-length", rle);
+        }
+        if (c.M.BA % 8 == 0) {
+            const std::string be = d.File(std::string(c.M.Name) + ".be.dcm");
+            ASSERT_EQ(RunTool({"dcmconv", "-q", "+tb", src, be}), 0);
+            recoded.emplace_back("big endian", be);
         }
         for (int f = 0; f < c.M.Frames; ++f) {
             SCOPED_TRACE("frame " + std::to_string(f));
@@ -675,20 +683,21 @@ TEST_F(Dicom, PhotometricLayoutsEqualTheToolsDecode) {
                                shown.B.PixelFormat() == rs1g;
             (bytes ? largest8 : largest16) = std::max(bytes ? largest8 : largest16, diff);
             EXPECT_LE(diff, 1);
-            if (!c.Rle)
-                continue;
-            for (const TRSDicomRange range : {TRSDicomRange::rsdrSetBlackWhite, TRSDicomRange::rsdrAdjust}) {
-                Read& native = range == TRSDicomRange::rsdrAdjust ? shown : kept;
-                Read coded;
-                ReadFile(rle, coded, f, range);
-                ASSERT_FALSE(coded.Aborted);
-                std::vector<int64_t> want = Values(native.B);
-                // 16-bit palette indices of run-length frames give 8-bit colours.
-                if (native.B.PixelFormat() == rs48RGB && coded.B.PixelFormat() == rs24RGB)
-                    for (int64_t& x : want)
-                        x /= 257;
-                EXPECT_EQ(Values(coded.B), want);
-            }
+            for (const auto& [what, file] : recoded)
+                for (const TRSDicomRange range :
+                     {TRSDicomRange::rsdrSetBlackWhite, TRSDicomRange::rsdrAdjust}) {
+                    SCOPED_TRACE(what);
+                    Read& native = range == TRSDicomRange::rsdrAdjust ? shown : kept;
+                    Read coded;
+                    ReadFile(file, coded, f, range);
+                    ASSERT_FALSE(coded.Aborted);
+                    std::vector<int64_t> want = Values(native.B);
+                    // 16-bit palette indices of run-length frames give 8-bit colours.
+                    if (native.B.PixelFormat() == rs48RGB && coded.B.PixelFormat() == rs24RGB)
+                        for (int64_t& x : want)
+                            x /= 257;
+                    EXPECT_EQ(Values(coded.B), want);
+                }
         }
     }
     std::cout << "[ figure ] largest display difference against dcmj2pnm: " << largest16
