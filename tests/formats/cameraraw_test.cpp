@@ -731,15 +731,16 @@ TEST_F(CameraRAW, MadeDngsParametersEqualRawIdentify) {
     }
 }
 
-TEST_F(CameraRAW, MadeDngPreviewsEqualDcrawEmu) {
-    RS_REQUIRE_TOOLS("dcraw_emu");
+// Previews against LibRaw's own thumbnail extractor (simple_dcraw -e).
+TEST_F(CameraRAW, MadeDngPreviewsEqualSimpleDcraw) {
+    RS_REQUIRE_TOOLS("simple_dcraw");
     TempDir dir;
     for (const MadeDng& d : kMadeDngs) {
         if (d.PreviewW == 0)
             continue;
         SCOPED_TRACE(d.Name);
         const std::string f = MakeDng(dir, d);
-        ASSERT_EQ(RunTool({"dcraw_emu", "-e", f}), 0);
+        ASSERT_EQ(RunTool({"simple_dcraw", "-e", f}), 0);
         Ppm ref;
         ASSERT_TRUE(ReadPpm(f + ".thumb.ppm", ref));
         EXPECT_EQ(ref.W, d.PreviewW);
