@@ -120,22 +120,27 @@ int LoadCommand(const std::string& FileName) {
     return 0;
 }
 
-int ConvertCommand(const std::string& Input, const std::string& Output) {
-    TRSBitmap image;
-    std::unique_ptr<TRastrumIO> io;
-    if (!LoadImage(Input, image, io))
-        return 1;
+// Saves the component's image as Output (format by extension); the command's exit code.
+int SaveImage(TRastrumIO& IO, const std::string& Output) {
     const int32_t outCode = TRastrumIO::FileNameToFileType(Output, false, true);
     if (outCode == 0) {
         std::fprintf(stderr, "%s: no image format has this extension\n", Output.c_str());
         return 1;
     }
-    io->SaveToFile(Output, outCode);
-    if (io->Aborting()) {
+    IO.SaveToFile(Output, outCode);
+    if (IO.Aborting()) {
         std::fprintf(stderr, "%s: the image could not be written\n", Output.c_str());
         return 1;
     }
     return 0;
+}
+
+int ConvertCommand(const std::string& Input, const std::string& Output) {
+    TRSBitmap image;
+    std::unique_ptr<TRastrumIO> io;
+    if (!LoadImage(Input, image, io))
+        return 1;
+    return SaveImage(*io, Output);
 }
 
 int FrameCommand(const std::string& Video, const std::string& Index, const std::string& Output) {
@@ -159,17 +164,7 @@ int FrameCommand(const std::string& Video, const std::string& Index, const std::
         std::fprintf(stderr, "%s: frame %ld could not be read\n", Video.c_str(), n);
         return 1;
     }
-    const int32_t outCode = TRastrumIO::FileNameToFileType(Output, false, true);
-    if (outCode == 0) {
-        std::fprintf(stderr, "%s: no image format has this extension\n", Output.c_str());
-        return 1;
-    }
-    io->SaveToFile(Output, outCode);
-    if (io->Aborting()) {
-        std::fprintf(stderr, "%s: the image could not be written\n", Output.c_str());
-        return 1;
-    }
-    return 0;
+    return SaveImage(*io, Output);
 }
 
 } // namespace

@@ -331,25 +331,30 @@ std::string Field(const std::string& Report, const std::string& Key) {
     return "";
 }
 
+// raw-identify's report of File (into Report) against our parameters (into P).
+void ExpectRawIdentify(const std::string& File, TIOParams& P, std::string& Report) {
+    ASSERT_EQ(RunToolCapture({"raw-identify", "-v", File}, Report), 0);
+    TRastrumIO io;
+    TFileStream s(File, fmOpenRead);
+    ASSERT_TRUE(io.ParamsFromStream(s, 20));
+    P.Assign(io.Params());
+    EXPECT_EQ(Field(Report, "Camera").rfind(P.EXIF_Make() + " " + P.EXIF_Model(), 0), 0u)
+        << Field(Report, "Camera");
+    EXPECT_EQ(Field(Report, "Full size"),
+              std::to_string(P.OriginalWidth()) + " x " + std::to_string(P.OriginalHeight()));
+    EXPECT_EQ(Field(Report, "Output size"), std::to_string(P.Width()) + " x " + std::to_string(P.Height()));
+    EXPECT_EQ(Field(Report, "Number of raw images"), std::to_string(P.ImageCount()));
+    EXPECT_EQ(Field(Report, "ISO speed"), std::to_string(P.EXIF_ISOSpeedRatings(0)));
+    EXPECT_EQ(P.FileType(), 20);
+}
+
 TEST_F(CameraRAW, ParametersEqualRawIdentify) {
     RS_REQUIRE_TOOLS("raw-identify");
     for (const char* f : kFiles) {
         SCOPED_TRACE(f);
         std::string report;
-        ASSERT_EQ(RunToolCapture({"raw-identify", "-v", kDir + f}, report), 0);
-        TRastrumIO io;
-        TFileStream s(kDir + f, fmOpenRead);
-        ASSERT_TRUE(io.ParamsFromStream(s, 20));
-        const TIOParams& p = io.Params();
-        EXPECT_EQ(Field(report, "Camera").rfind(p.EXIF_Make() + " " + p.EXIF_Model(), 0), 0u)
-            << Field(report, "Camera");
-        EXPECT_EQ(Field(report, "Full size"),
-                  std::to_string(p.OriginalWidth()) + " x " + std::to_string(p.OriginalHeight()));
-        EXPECT_EQ(Field(report, "Output size"),
-                  std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
-        EXPECT_EQ(Field(report, "Number of raw images"), std::to_string(p.ImageCount()));
-        EXPECT_EQ(Field(report, "ISO speed"), std::to_string(p.EXIF_ISOSpeedRatings(0)));
-        EXPECT_EQ(p.FileType(), 20);
+        TIOParams p;
+        ExpectRawIdentify(kDir + f, p, report);
     }
 }
 
@@ -705,20 +710,11 @@ TEST_F(CameraRAW, MadeDngsParametersEqualRawIdentify) {
         SCOPED_TRACE(d.Name);
         const std::string f = MakeDng(dir, d);
         std::string report;
-        ASSERT_EQ(RunToolCapture({"raw-identify", "-v", f}, report), 0);
-        TRastrumIO io;
-        TFileStream s(f, fmOpenRead);
-        ASSERT_TRUE(io.ParamsFromStream(s, 20));
-        const TIOParams& p = io.Params();
-        EXPECT_EQ(Field(report, "Camera").rfind(p.EXIF_Make() + " " + p.EXIF_Model(), 0), 0u)
-            << Field(report, "Camera");
+        TIOParams p;
+        ExpectRawIdentify(f, p, report);
+        if (HasFatalFailure())
+            return;
         EXPECT_EQ(p.EXIF_Model(), std::string("Model ") + d.Name);
-        EXPECT_EQ(Field(report, "Full size"),
-                  std::to_string(p.OriginalWidth()) + " x " + std::to_string(p.OriginalHeight()));
-        EXPECT_EQ(Field(report, "Output size"),
-                  std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
-        EXPECT_EQ(Field(report, "Number of raw images"), std::to_string(p.ImageCount()));
-        EXPECT_EQ(Field(report, "ISO speed"), std::to_string(p.EXIF_ISOSpeedRatings(0)));
         EXPECT_EQ(p.EXIF_ISOSpeedRatings(0), d.Iso);
         char focal[32];
         std::snprintf(focal, sizeof focal, "%.1f mm", p.EXIF_FocalLength());
