@@ -116,6 +116,10 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#OPS[@]} -eq 0 ] && OPS=("${ALL_OPS[@]}")
+# --- Formats rows (DICOM, camera RAW, video frames): bench/peerbench_formats.sh ----------
+source "$ROOT/bench/peerbench_formats.sh"
+formats_take_ops
+# --- end of the formats rows' block ---------------------------------------------------------
 W=${SIZE%x*}
 H=${SIZE#*x}
 if ! [[ $W =~ ^[0-9]+$ && $H =~ ^[0-9]+$ && $W -ge 3 && $H -ge 3 ]]; then
@@ -785,6 +789,10 @@ PYWMF
     fi
   fi
 fi
+
+# --- Formats rows (bench/peerbench_formats.sh) ---------------------------------------------
+formats_rows
+# --- end of the formats rows' block ---------------------------------------------------------
 
 if [ ${#NOT_BUILT[@]} -gt 0 ]; then
   echo

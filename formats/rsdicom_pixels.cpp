@@ -238,8 +238,13 @@ template <typename T> void TFrameReader::MapValues(bool Is16, int32_t SamplesPer
         }
         const double offset = Signed ? half - intercept : -intercept;
         P.SetDICOM_WindowCenterOffset(offset);
-        B.SetBlackValue(centre + offset - Round(width / 2));
-        B.SetWhiteValue(centre + offset + std::trunc(width / 2));
+        // MONOCHROME1 values are kept inverted (above for words, by Invert8 for bytes): the
+        // window's centre turns with them, or the range shown would be its mirror image.
+        double shown = centre + offset;
+        if (C.PhotometricInterpretation == "MONOCHROME1")
+            shown = static_cast<double>(top) * (rebase ? slope : 1.0) - shown;
+        B.SetBlackValue(shown - Round(width / 2));
+        B.SetWhiteValue(shown + std::trunc(width / 2));
     }
 }
 
@@ -248,11 +253,14 @@ void TFrameReader::Invert8() {
     if (C.PhotometricInterpretation != "MONOCHROME1" ||
         (range != TRSDicomRange::rsdrAdjust && range != TRSDicomRange::rsdrSetBlackWhite))
         return;
+    // Display values fill the byte; kept stored values of fewer than 8 bits turn within
+    // their own range, as words do.
+    const uint32_t top = range == TRSDicomRange::rsdrAdjust || BS >= 8 ? 255u : (1u << BS) - 1;
     const int32_t n = B.Width() * (B.PixelFormat() == rs24RGB ? 3 : 1);
     for (int32_t y = 0; y < B.Height(); ++y) {
         auto* r = static_cast<uint8_t*>(B.GetScanLine(y));
         for (int32_t x = 0; x < n; ++x)
-            r[x] = static_cast<uint8_t>(255 - r[x]);
+            r[x] = static_cast<uint8_t>((top - r[x]) & 0xFFu);
     }
 }
 

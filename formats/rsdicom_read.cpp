@@ -411,12 +411,24 @@ void TDicomReadContext::TImpl::Interpret(const TRSDicomTag& T, uint32_t Number, 
     case 0x1201:
     case 0x1202:
     case 0x1203: {
-        std::vector<uint16_t> w = Words(T);
         // The descriptor tells the entries; without one the table keeps what it holds.
         const size_t n =
             C.PaletteEntriesCount > 0 ? static_cast<size_t>(C.PaletteEntriesCount) : size_t{65536};
-        if (w.size() > n)
-            w.resize(n);
+        const auto bytes = static_cast<size_t>(std::max(0, T.DataLen));
+        std::vector<uint16_t> w;
+        if (C.PaletteDepth == 8 && bytes < 2 * n) {
+            // 8-bit entries stored as 8 bits allocated: one byte each, two to a word (whose
+            // bytes a big-endian file swaps). Tables of one entry a word keep it in the low byte.
+            w.resize(std::min(bytes, n));
+            for (size_t k = 0; k < w.size(); ++k) {
+                const size_t at = C.LittleEndian ? k : k ^ 1u;
+                w[k] = at < bytes ? T.Data[at] : 0;
+            }
+        } else {
+            w = Words(T);
+            if (w.size() > n)
+                w.resize(n);
+        }
         (T.Element == 0x1201 ? C.RMap : T.Element == 0x1202 ? C.GMap : C.BMap) = std::move(w);
         break;
     }
@@ -433,10 +445,11 @@ void TDicomReadContext::TImpl::Interpret(const TRSDicomTag& T, uint32_t Number, 
 namespace {
 
 // Decodes segments of a segmented palette table (values V from index At) into Out at Index.
-// Returns the entries produced; indirect segments recurse at most kDicomMaxDepth deep.
+// Returns the entries produced; indirect segments recurse at most kDicomMaxDepth deep. An
+// indirect segment's offset counts bytes from the start of the data, ValueBytes a value.
 int64_t DecodeSegments(const std::vector<uint32_t>& V, size_t At, size_t End, int64_t Segments,
-                       std::vector<uint16_t>& Out, int64_t& Index, int32_t Depth, uint32_t& Last, bool& First,
-                       int32_t FirstMapped) {
+                       std::vector<uint16_t>& Out, int64_t& Index, int32_t Depth, uint32_t& Last,
+                       uint32_t ValueBytes) {
     int64_t produced = 0;
     size_t i = At;
     for (int64_t s = 0; (Segments < 0 || s < Segments) && i + 1 < End; ++s) {
@@ -463,17 +476,12 @@ int64_t DecodeSegments(const std::vector<uint32_t>& V, size_t At, size_t End, in
         } else if (op == 2) {
             if (i + 1 >= End)
                 break;
-            const uint32_t off = V[i] | (V[i + 1] << 16);
+            const uint32_t off = (V[i] | (V[i + 1] << 16)) / ValueBytes;
             i += 2;
             if (Depth < kDicomMaxDepth && off < End)
-                DecodeSegments(V, off, End, n, Out, Index, Depth + 1, Last, First, FirstMapped);
+                DecodeSegments(V, off, End, n, Out, Index, Depth + 1, Last, ValueBytes);
         } else {
             // unknown opcode: skipped with its count
-        }
-        if (First) {
-            First = false;
-            if (FirstMapped >= 0 && FirstMapped < static_cast<int32_t>(Out.size()))
-                std::fill(Out.begin(), Out.begin() + FirstMapped, Out[static_cast<size_t>(FirstMapped)]);
         }
     }
     return produced;
@@ -481,6 +489,8 @@ int64_t DecodeSegments(const std::vector<uint32_t>& V, size_t At, size_t End, in
 
 } // namespace
 
+// Entry 0 of the rebuilt table is the first mapped value's colour, as in a table stored whole
+// (the frame reader subtracts the first mapped value from each index).
 void TDicomReadContext::TImpl::SegmentedPalette(int32_t Colour, const TRSDicomTag& T) {
     if (C.PaletteDepth != 8 && C.PaletteDepth != 16)
         return;
@@ -493,11 +503,9 @@ void TDicomReadContext::TImpl::SegmentedPalette(int32_t Colour, const TRSDicomTa
     }
     const int32_t count = C.PaletteEntriesCount > 0 ? C.PaletteEntriesCount : 65536;
     std::vector<uint16_t> out(static_cast<size_t>(count), 0);
-    const int32_t firstMapped = C.PaletteFirstMapped[Colour];
-    int64_t index = firstMapped;
+    int64_t index = 0;
     uint32_t last = 0;
-    bool first = true;
-    DecodeSegments(v, 0, v.size(), -1, out, index, 0, last, first, firstMapped);
+    DecodeSegments(v, 0, v.size(), -1, out, index, 0, last, static_cast<uint32_t>(C.PaletteDepth / 8));
     (Colour == 0 ? C.RMap : Colour == 1 ? C.GMap : C.BMap) = std::move(out);
 }
 

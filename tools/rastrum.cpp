@@ -7,8 +7,12 @@
 //                      exit 1 when it cannot be read
 //   rastrum convert IN OUT
 //                      read IN and save it as OUT (format by extension); exit 1 on failure
+//   rastrum frame VIDEO N OUT
+//                      read frame N (from 0) of VIDEO and save it as OUT; exit 1 on failure
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -116,22 +120,51 @@ int LoadCommand(const std::string& FileName) {
     return 0;
 }
 
-int ConvertCommand(const std::string& Input, const std::string& Output) {
-    TRSBitmap image;
-    std::unique_ptr<TRastrumIO> io;
-    if (!LoadImage(Input, image, io))
-        return 1;
+// Saves the component's image as Output (format by extension); the command's exit code.
+int SaveImage(TRastrumIO& IO, const std::string& Output) {
     const int32_t outCode = TRastrumIO::FileNameToFileType(Output, false, true);
     if (outCode == 0) {
         std::fprintf(stderr, "%s: no image format has this extension\n", Output.c_str());
         return 1;
     }
-    io->SaveToFile(Output, outCode);
-    if (io->Aborting()) {
+    IO.SaveToFile(Output, outCode);
+    if (IO.Aborting()) {
         std::fprintf(stderr, "%s: the image could not be written\n", Output.c_str());
         return 1;
     }
     return 0;
+}
+
+int ConvertCommand(const std::string& Input, const std::string& Output) {
+    TRSBitmap image;
+    std::unique_ptr<TRastrumIO> io;
+    if (!LoadImage(Input, image, io))
+        return 1;
+    return SaveImage(*io, Output);
+}
+
+int FrameCommand(const std::string& Video, const std::string& Index, const std::string& Output) {
+    char* end = nullptr;
+    const long n = std::strtol(Index.c_str(), &end, 10);
+    if (Index.empty() || *end != '\0' || n < 0 || n > INT32_MAX) {
+        std::fprintf(stderr, "%s: not a frame number\n", Index.c_str());
+        return 1;
+    }
+    TRSBitmap image;
+    std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    const int32_t count = io->OpenMediaFile(Video);
+    if (count <= 0 || n >= count) {
+        std::fprintf(stderr, "%s: %s\n", Video.c_str(),
+                     count <= 0 ? "the video could not be read" : "no such frame");
+        return 1;
+    }
+    const bool ok = io->LoadFromMediaFile(static_cast<int32_t>(n)) && !io->Aborting();
+    io->CloseMediaFile();
+    if (!ok) {
+        std::fprintf(stderr, "%s: frame %ld could not be read\n", Video.c_str(), n);
+        return 1;
+    }
+    return SaveImage(*io, Output);
 }
 
 } // namespace
@@ -146,6 +179,8 @@ int main(int argc, char** argv) {
             return LoadCommand(argv[2]);
         if (argc == 4 && std::strcmp(argv[1], "convert") == 0)
             return ConvertCommand(argv[2], argv[3]);
+        if (argc == 5 && std::strcmp(argv[1], "frame") == 0)
+            return FrameCommand(argv[2], argv[3], argv[4]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,16 +1,20 @@
 // Camera RAW reading: the sample DNGs (Bayer 12 and 14 bits in both byte orders, linear raw)
-// decoded with each decoder setting, by the native engine from the parameters and by the
+// and DNGs made here with our TIFF directory writer (four colour filter patterns, 12 to 16
+// bits, both byte orders, linear raw, RGB previews, EXIF, orientation 6) decoded with each
+// decoder setting, by the native engine from the parameters and by the
 // legacy engine from its argument list, must equal LibRaw's own dcraw_emu with the same
 // options sample for sample; the parameters must equal raw-identify's report. Also: the
 // legacy argument list, options it must refuse, the missing plug-in library, broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_util.h"
@@ -23,6 +27,7 @@
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsxbitmaps.h"
+#include "rsxclasses.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -183,10 +188,18 @@ bool Decode(const std::string& File, const std::function<void(TIOParams&)>& Set,
     return ok;
 }
 
-void CompareAll(bool Legacy) {
+// The sample files' paths.
+std::vector<std::string> SampleFiles() {
+    std::vector<std::string> v;
+    for (const char* f : kFiles)
+        v.push_back(kDir + f);
+    return v;
+}
+
+void CompareAll(bool Legacy, const std::vector<std::string>& Files) {
     RS_REQUIRE_TOOLS("dcraw_emu");
     TempDir dir;
-    for (const char* f : kFiles) {
+    for (const std::string& f : Files) {
         for (const Setting& s : Settings()) {
             for (const bool bits8 : {false, true}) {
                 if (Legacy &&
@@ -195,16 +208,16 @@ void CompareAll(bool Legacy) {
                      std::string(s.Name) == "blend" || std::string(s.Name) == "gamma_toe" ||
                      std::string(s.Args.empty() ? "" : s.Args[0]) == "-q"))
                     continue; // not in the legacy list (interpolation only as "-q 0")
-                SCOPED_TRACE(std::string(f) + " " + s.Name + (bits8 ? " 8-bit" : " 16-bit"));
+                SCOPED_TRACE(f + " " + s.Name + (bits8 ? " 8-bit" : " 16-bit"));
                 std::vector<std::string> args = s.Args;
                 args.insert(args.begin(), {"-q", "0", "-t", "0"});
                 if (!Legacy) // the native engine always sets the curve
                     args.insert(args.begin(), {"-g", "2.222", "4.5"});
                 Ppm ref;
-                ASSERT_TRUE(Reference(dir, kDir + f, args, bits8, ref));
+                ASSERT_TRUE(Reference(dir, f, args, bits8, ref));
                 TRSBitmap b;
                 TIOParams p;
-                ASSERT_TRUE(Decode(kDir + f, s.Set, bits8, b, p));
+                ASSERT_TRUE(Decode(f, s.Set, bits8, b, p));
                 ASSERT_EQ(b.PixelFormat(), bits8 ? TRSPixelFormat::rs24RGB : TRSPixelFormat::rs48RGB);
                 ASSERT_EQ(b.Width(), ref.W);
                 ASSERT_EQ(b.Height(), ref.H);
@@ -217,13 +230,13 @@ void CompareAll(bool Legacy) {
 }
 
 TEST_F(CameraRAW, NativeEngineEqualsDcrawEmuForEachSetting) {
-    CompareAll(false);
+    CompareAll(false, SampleFiles());
 }
 
 TEST_F(CameraRAW, LegacyEngineEqualsDcrawEmuForEachArgument) {
     UseEngine(TRSImagingEngine::rsenLegacy);
     ASSERT_EQ(ActiveCameraRawEngine(), TRSImagingEngine::rsenLegacy);
-    CompareAll(true);
+    CompareAll(true, SampleFiles());
     // Options of the list given as extra words: interpolation and the decoder's orientation.
     RS_REQUIRE_TOOLS("dcraw_emu");
     TempDir dir;
@@ -318,25 +331,30 @@ std::string Field(const std::string& Report, const std::string& Key) {
     return "";
 }
 
+// raw-identify's report of File (into Report) against our parameters (into P).
+void ExpectRawIdentify(const std::string& File, TIOParams& P, std::string& Report) {
+    ASSERT_EQ(RunToolCapture({"raw-identify", "-v", File}, Report), 0);
+    TRastrumIO io;
+    TFileStream s(File, fmOpenRead);
+    ASSERT_TRUE(io.ParamsFromStream(s, 20));
+    P.Assign(io.Params());
+    EXPECT_EQ(Field(Report, "Camera").rfind(P.EXIF_Make() + " " + P.EXIF_Model(), 0), 0u)
+        << Field(Report, "Camera");
+    EXPECT_EQ(Field(Report, "Full size"),
+              std::to_string(P.OriginalWidth()) + " x " + std::to_string(P.OriginalHeight()));
+    EXPECT_EQ(Field(Report, "Output size"), std::to_string(P.Width()) + " x " + std::to_string(P.Height()));
+    EXPECT_EQ(Field(Report, "Number of raw images"), std::to_string(P.ImageCount()));
+    EXPECT_EQ(Field(Report, "ISO speed"), std::to_string(P.EXIF_ISOSpeedRatings(0)));
+    EXPECT_EQ(P.FileType(), 20);
+}
+
 TEST_F(CameraRAW, ParametersEqualRawIdentify) {
     RS_REQUIRE_TOOLS("raw-identify");
     for (const char* f : kFiles) {
         SCOPED_TRACE(f);
         std::string report;
-        ASSERT_EQ(RunToolCapture({"raw-identify", "-v", kDir + f}, report), 0);
-        TRastrumIO io;
-        TFileStream s(kDir + f, fmOpenRead);
-        ASSERT_TRUE(io.ParamsFromStream(s, 20));
-        const TIOParams& p = io.Params();
-        EXPECT_EQ(Field(report, "Camera").rfind(p.EXIF_Make() + " " + p.EXIF_Model(), 0), 0u)
-            << Field(report, "Camera");
-        EXPECT_EQ(Field(report, "Full size"),
-                  std::to_string(p.OriginalWidth()) + " x " + std::to_string(p.OriginalHeight()));
-        EXPECT_EQ(Field(report, "Output size"),
-                  std::to_string(p.Width()) + " x " + std::to_string(p.Height()));
-        EXPECT_EQ(Field(report, "Number of raw images"), std::to_string(p.ImageCount()));
-        EXPECT_EQ(Field(report, "ISO speed"), std::to_string(p.EXIF_ISOSpeedRatings(0)));
-        EXPECT_EQ(p.FileType(), 20);
+        TIOParams p;
+        ExpectRawIdentify(kDir + f, p, report);
     }
 }
 
@@ -452,6 +470,292 @@ TEST_F(CameraRAW, ResolutionInCentimetresAndOrientation) {
         ASSERT_EQ(b.Width(), ref.W);
         ASSERT_EQ(b.Height(), ref.H);
         EXPECT_TRUE(Samples(b) == ref.V);
+    }
+}
+
+// --- DNGs made here ------------------------------------------------------------------------
+
+// A DNG described: the raw (a 2 x 2 colour filter pattern or linear RGB), its white level,
+// the byte order, an uncompressed RGB preview, EXIF and orientation.
+struct MadeDng {
+    const char* Name;
+    int W, H;
+    std::vector<uint8_t> Cfa; // the pattern's four colours (0 red, 1 green, 2 blue); empty: linear raw
+    int Bits;                 // the white level is 2^Bits - 1
+    bool BigEndian;
+    int PreviewW, PreviewH; // 0: none
+    int Orientation;
+    int Iso;
+    double Exposure, Focal;
+    double ResolutionPerCm; // 0: none
+};
+
+// A value at an even position of the stream, entered into the directory with its own count.
+void DngValue(TStream& S, TRSTIFFIFDWriter& W, uint16_t Tag, uint16_t Type, uint32_t Count,
+              const std::vector<uint8_t>& Bytes) {
+    if (S.Position() % 2 != 0)
+        S.WriteBuffer("\0", 1);
+    const auto at = static_cast<uint32_t>(S.Position());
+    if (!Bytes.empty())
+        S.WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    W.AddTag(Tag, Type, Count, at);
+}
+
+std::vector<uint8_t> Le32s(const std::vector<int32_t>& V) {
+    std::vector<uint8_t> b;
+    for (int32_t v : V)
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
+    return b;
+}
+
+// Turns a little-endian TIFF (directories reached through the first one, SubIFDs and the
+// EXIF directory) into the same file in big-endian order, 16-bit strips included.
+std::vector<uint8_t> ToBigEndian(const std::vector<uint8_t>& In) {
+    std::vector<uint8_t> out = In;
+    auto u16 = [&](size_t At) { return static_cast<uint32_t>(In[At] | (In[At + 1] << 8)); };
+    auto u32 = [&](size_t At) { return u16(At) | (u16(At + 2) << 16); };
+    auto swap = [&](size_t At, int Size) { std::reverse(out.begin() + At, out.begin() + At + Size); };
+    auto unit = [](uint32_t Type) { // bytes of one swapped unit and units per element
+        switch (Type) {
+        case 3:
+        case 8:
+            return std::pair{2, 1};
+        case 4:
+        case 9:
+        case 11:
+        case 13:
+            return std::pair{4, 1};
+        case 5:
+        case 10:
+            return std::pair{4, 2};
+        case 12:
+            return std::pair{8, 1};
+        default:
+            return std::pair{1, 1};
+        }
+    };
+    std::function<void(size_t)> ifd = [&](size_t At) {
+        const uint32_t n = u16(At);
+        swap(At, 2);
+        uint32_t bits = 0;
+        std::vector<uint32_t> strips, counts;
+        for (uint32_t i = 0; i < n; ++i) {
+            const size_t e = At + 2 + 12 * i;
+            const uint32_t tag = u16(e), type = u16(e + 2), count = u32(e + 4);
+            const auto [size, per] = unit(type);
+            const size_t bytes = size_t{count} * size * per;
+            const size_t value = bytes <= 4 ? e + 8 : u32(e + 8);
+            for (size_t k = 0; size > 1 && k < size_t{count} * per; ++k)
+                swap(value + k * size, size);
+            std::vector<uint32_t> values;
+            for (uint32_t k = 0; k < count && (type == 3 || type == 4); ++k)
+                values.push_back(type == 3 ? u16(value + 2 * k) : u32(value + 4 * k));
+            swap(e, 2), swap(e + 2, 2), swap(e + 4, 4);
+            if (bytes > 4)
+                swap(e + 8, 4);
+            if (tag == 258)
+                bits = values.at(0);
+            else if (tag == 273)
+                strips = values;
+            else if (tag == 279)
+                counts = values;
+            else if (tag == 330 || tag == 34665)
+                for (uint32_t v : values)
+                    ifd(v);
+        }
+        swap(At + 2 + 12 * n, 4);
+        for (size_t s = 0; bits == 16 && s < strips.size(); ++s)
+            for (size_t k = 0; k + 1 < counts.at(s); k += 2)
+                swap(strips[s] + k, 2);
+    };
+    out[0] = out[1] = 'M';
+    swap(2, 2);
+    swap(4, 4);
+    ifd(u32(4));
+    return out;
+}
+
+// The raw sample at (X, Y) of colour C (linear raw: three per pixel).
+uint16_t DngSample(const MadeDng& D, int X, int Y, int C) {
+    const uint32_t white = (1u << D.Bits) - 1;
+    return static_cast<uint16_t>((static_cast<uint32_t>(X * 613 + Y * 419 + C * 977) * 37u) % white);
+}
+
+// Writes the DNG with our directory writer; its path.
+std::string MakeDng(const TempDir& Dir, const MadeDng& D) {
+    TMemoryStream s;
+    s.WriteBuffer("II*\0\0\0\0\0", 8);
+    bool aborting = false;
+    const bool linear = D.Cfa.empty();
+    const int spp = linear ? 3 : 1;
+    // The raw's strip and directory.
+    std::vector<uint8_t> raw;
+    for (int y = 0; y < D.H; ++y)
+        for (int x = 0; x < D.W; ++x)
+            for (int c = 0; c < spp; ++c) {
+                const uint16_t v =
+                    DngSample(D, x, y, linear ? c : D.Cfa[static_cast<size_t>((y % 2) * 2 + x % 2)]);
+                raw.insert(raw.end(), {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)});
+            }
+    TRSTIFFIFDWriter rw;
+    DngValue(s, rw, 273, TIFF_LONG, 1, {}); // the strip starts where the (empty) value went
+    s.WriteBuffer(raw.data(), static_cast<int64_t>(raw.size()));
+    TRSTIFFIFDWriter pw;
+    rw.WriteSingleLong(254, 0);
+    rw.WriteSingleLong(256, static_cast<uint32_t>(D.W));
+    rw.WriteSingleLong(257, static_cast<uint32_t>(D.H));
+    rw.WriteMultiShort(s, 258, std::vector<uint16_t>(static_cast<size_t>(spp), 16), aborting);
+    rw.WriteSingleShort(259, 1);
+    rw.WriteSingleShort(262, linear ? 34892 : 32803);
+    rw.WriteSingleShort(277, spp);
+    rw.WriteSingleLong(278, static_cast<uint32_t>(D.H));
+    rw.WriteSingleLong(279, static_cast<uint32_t>(raw.size()));
+    rw.WriteSingleShort(284, 1);
+    if (!linear) {
+        rw.WriteMultiShort(s, 33421, std::vector<uint16_t>{2, 2}, aborting);
+        rw.WriteArrayOfByte(s, 33422, TIFF_BYTE, D.Cfa, aborting);
+    }
+    rw.WriteSingleLong(50714, 0);
+    rw.WriteSingleLong(50717, (1u << D.Bits) - 1);
+    TRSTIFFIFDWriter* first = &rw; // the raw is the first directory unless a preview is
+    if (D.PreviewW > 0) {
+        const uint32_t rawIfd = static_cast<uint32_t>(rw.WriteIFD(s, 0, aborting));
+        std::vector<uint8_t> px;
+        for (int y = 0; y < D.PreviewH; ++y)
+            for (int x = 0; x < D.PreviewW; ++x)
+                px.insert(px.end(),
+                          {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x + y)});
+        DngValue(s, pw, 273, TIFF_LONG, 1, {});
+        s.WriteBuffer(px.data(), static_cast<int64_t>(px.size()));
+        pw.WriteSingleLong(254, 1);
+        pw.WriteSingleLong(256, static_cast<uint32_t>(D.PreviewW));
+        pw.WriteSingleLong(257, static_cast<uint32_t>(D.PreviewH));
+        pw.WriteMultiShort(s, 258, std::vector<uint16_t>{8, 8, 8}, aborting);
+        pw.WriteSingleShort(259, 1);
+        pw.WriteSingleShort(262, 2);
+        pw.WriteSingleShort(277, 3);
+        pw.WriteSingleLong(278, static_cast<uint32_t>(D.PreviewH));
+        pw.WriteSingleLong(279, static_cast<uint32_t>(px.size()));
+        pw.WriteSingleShort(284, 1);
+        pw.WriteSingleLong(330, rawIfd);
+        first = &pw;
+    }
+    // EXIF.
+    TRSTIFFIFDWriter ew;
+    ew.WriteSingleRational(s, 33434, D.Exposure, aborting);
+    ew.WriteSingleShort(34855, D.Iso);
+    ew.WriteSingleRational(s, 37386, D.Focal, aborting);
+    const auto exif = static_cast<uint32_t>(ew.WriteIFD(s, 0, aborting));
+    // The first directory's description of the camera.
+    TRSTIFFIFDWriter& f = *first;
+    f.WriteString(s, 271, "MadeCam", aborting);
+    f.WriteString(s, 272, std::string("Model ") + D.Name, aborting);
+    f.WriteSingleShort(274, D.Orientation);
+    if (D.ResolutionPerCm > 0) {
+        f.WriteSingleRational(s, 282, D.ResolutionPerCm, aborting);
+        f.WriteSingleRational(s, 283, D.ResolutionPerCm, aborting);
+        f.WriteSingleShort(296, 3);
+    }
+    f.WriteSingleLong(34665, exif);
+    f.WriteArrayOfByte(s, 50706, TIFF_BYTE, std::vector<uint8_t>{1, 4, 0, 0}, aborting);
+    f.WriteString(s, 50708, "Made Camera", aborting);
+    DngValue(s, f, 50721, TIFF_SRATIONAL, 9,
+             Le32s({8000, 10000, -1000, 10000, -500, 10000, -2000, 10000, 11000, 10000, 1000, 10000, 0, 10000,
+                    2000, 10000, 7000, 10000}));
+    f.WriteMultiRational(s, 50728, std::vector<double>{0.5, 1.0, 0.625}, aborting);
+    f.WriteSingleShort(50778, 21);
+    const auto at = static_cast<uint32_t>(f.WriteIFD(s, 0, aborting));
+    EXPECT_FALSE(aborting);
+    s.SetPosition(4);
+    const uint8_t head[4] = {static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8),
+                             static_cast<uint8_t>(at >> 16), static_cast<uint8_t>(at >> 24)};
+    s.WriteBuffer(head, 4);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(s.Memory()),
+                               static_cast<const uint8_t*>(s.Memory()) + s.Size());
+    if (D.BigEndian)
+        bytes = ToBigEndian(bytes);
+    const std::string path = Dir.File(std::string(D.Name) + ".dng");
+    WriteAll(path, bytes);
+    return path;
+}
+
+const MadeDng kMadeDngs[] = {
+    {"rggb12le", 64, 48, {0, 1, 1, 2}, 12, false, 0, 0, 1, 100, 1.0 / 60, 24.0, 0},
+    {"bggr14be", 64, 48, {2, 1, 1, 0}, 14, true, 640, 480, 6, 400, 1.0 / 125, 35.0, 72},
+    {"grbg16le", 66, 50, {1, 0, 2, 1}, 16, false, 1200, 900, 1, 800, 1.0 / 250, 50.0, 0},
+    {"gbrg13be", 62, 46, {1, 2, 0, 1}, 13, true, 0, 0, 1, 1600, 0.5, 85.0, 0},
+    {"linear16be", 40, 30, {}, 16, true, 0, 0, 1, 200, 1.0 / 30, 12.0, 0},
+};
+
+std::vector<std::string> MadeDngFiles(const TempDir& Dir) {
+    std::vector<std::string> v;
+    for (const MadeDng& d : kMadeDngs)
+        v.push_back(MakeDng(Dir, d));
+    return v;
+}
+
+TEST_F(CameraRAW, MadeDngsEqualDcrawEmuForEachSetting) {
+    TempDir dir;
+    const std::vector<std::string> files = MadeDngFiles(dir);
+    CompareAll(false, files);
+    UseEngine(TRSImagingEngine::rsenLegacy);
+    CompareAll(true, files);
+}
+
+TEST_F(CameraRAW, MadeDngsParametersEqualRawIdentify) {
+    RS_REQUIRE_TOOLS("raw-identify");
+    TempDir dir;
+    for (const MadeDng& d : kMadeDngs) {
+        SCOPED_TRACE(d.Name);
+        const std::string f = MakeDng(dir, d);
+        std::string report;
+        TIOParams p;
+        ExpectRawIdentify(f, p, report);
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(p.EXIF_Model(), std::string("Model ") + d.Name);
+        EXPECT_EQ(p.EXIF_ISOSpeedRatings(0), d.Iso);
+        char focal[32];
+        std::snprintf(focal, sizeof focal, "%.1f mm", p.EXIF_FocalLength());
+        EXPECT_EQ(Field(report, "Focal length"), focal);
+        EXPECT_EQ(p.EXIF_Orientation(), d.Orientation);
+        // A resolution per centimetre is given per inch, truncated.
+        if (d.ResolutionPerCm > 0) {
+            EXPECT_EQ(p.DpiX(), static_cast<int32_t>(d.ResolutionPerCm * 2.54));
+        }
+    }
+}
+
+// Previews against LibRaw's own thumbnail extractor (simple_dcraw -e).
+TEST_F(CameraRAW, MadeDngPreviewsEqualSimpleDcraw) {
+    RS_REQUIRE_TOOLS("simple_dcraw");
+    TempDir dir;
+    for (const MadeDng& d : kMadeDngs) {
+        if (d.PreviewW == 0)
+            continue;
+        SCOPED_TRACE(d.Name);
+        const std::string f = MakeDng(dir, d);
+        ASSERT_EQ(RunTool({"simple_dcraw", "-e", f}), 0);
+        Ppm ref;
+        ASSERT_TRUE(ReadPpm(f + ".thumb.ppm", ref));
+        EXPECT_EQ(ref.W, d.PreviewW);
+        for (const bool adjust : {false, true}) {
+            TRSBitmap b;
+            std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&b);
+            io->Params().SetGetThumbnail(true);
+            io->Params().SetEnableAdjustOrientation(adjust);
+            TFileStream s(f, fmOpenRead);
+            ASSERT_TRUE(io->LoadFromStreamRAW(s) && !io->Aborting());
+            if (!adjust) {
+                ASSERT_EQ(b.Width(), ref.W);
+                ASSERT_EQ(b.Height(), ref.H);
+                EXPECT_TRUE(Samples(b) == ref.V);
+            } else {
+                // Orientation 6 turns the landscape preview upright.
+                EXPECT_EQ(b.Width(), d.Orientation == 6 ? ref.H : ref.W);
+            }
+        }
     }
 }
 

@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_util.h"
@@ -170,11 +173,17 @@ int64_t MadeValue(const Made& M, int64_t i, int s) {
 std::vector<uint8_t> MadePixels(const Made& M) {
     const int64_t n = int64_t{M.W} * M.H * M.Frames;
     std::vector<uint8_t> d;
-    if (M.BA == 1) {
-        d.assign(static_cast<size_t>((n + 7) / 8), 0);
-        for (int64_t i = 0; i < n; ++i)
-            if (MadeValue(M, i, 0) & 1)
-                d[static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(1u << (i % 8));
+    if (M.BA % 8 != 0) {
+        // Packed cells (1 or 12 bits): one after the other, least significant bit first, rows
+        // and frames running on without padding.
+        d.assign(static_cast<size_t>((n * M.BA + 7) / 8), 0);
+        for (int64_t i = 0; i < n; ++i) {
+            const auto v = static_cast<uint64_t>(MadeValue(M, i, 0)) & ((uint64_t{1} << M.BS) - 1);
+            for (int b = 0; b < M.BA; ++b)
+                if ((v >> b) & 1)
+                    d[static_cast<size_t>((i * M.BA + b) / 8)] |=
+                        static_cast<uint8_t>(1u << ((i * M.BA + b) % 8));
+        }
         return d;
     }
     const int64_t perFrame = int64_t{M.W} * M.H;
@@ -191,10 +200,12 @@ std::vector<uint8_t> MadePixels(const Made& M) {
     return d;
 }
 
-// Writes the file with dump2dcm (explicit VR little endian); false when the tool fails.
-bool MakeFile(const TempDir& D, const Made& M, const std::string& Out) {
+// Writes the file with dump2dcm (explicit VR little endian), with Raw as the pixel data when
+// given (subsampled colour); false when the tool fails.
+bool MakeFile(const TempDir& D, const Made& M, const std::string& Out,
+              const std::vector<uint8_t>* Raw = nullptr) {
     const std::string raw = D.File(std::string(M.Name) + ".raw");
-    WriteAll(raw, MadePixels(M));
+    WriteAll(raw, Raw ? *Raw : MadePixels(M));
     std::ostringstream s;
     s << "(0008,0016) UI =SecondaryCaptureImageStorage\n(0008,0018) UI [1.2.826.0.1.3680043.2.1143.9." << M.W
       << "]\n(0010,0010) PN [Doe^John]\n(0028,0002) US " << M.Spp << "\n(0028,0004) CS [" << M.Photometric
@@ -204,7 +215,7 @@ bool MakeFile(const TempDir& D, const Made& M, const std::string& Out) {
     s << "(0028,0008) IS [" << M.Frames << "]\n(0028,0010) US " << M.H << "\n(0028,0011) US " << M.W
       << "\n(0028,0100) US " << M.BA << "\n(0028,0101) US " << M.BS << "\n(0028,0102) US " << M.BS - 1
       << "\n(0028,0103) US " << M.Signed << "\n"
-      << M.Extra << "(7fe0,0010) " << (M.BA > 8 ? "OW" : "OB") << " =" << raw << "\n";
+      << M.Extra << "(7fe0,0010) " << (M.BA % 8 == 0 && M.BA > 8 ? "OW" : "OB") << " =" << raw << "\n";
     WriteAll(D.File(std::string(M.Name) + ".dump"), s.str());
     return RunTool({"dump2dcm", "-q", "+te", D.File(std::string(M.Name) + ".dump"), Out}) == 0;
 }
@@ -450,6 +461,285 @@ TEST_F(Dicom, MappedValuesFollowTheWindowAsDcmj2pnm) {
     }
     EXPECT_LE(largest, 1);
     std::cout << "[ figure ] largest mapped difference against dcmj2pnm (16-bit): " << largest << "\n";
+}
+
+// --- Photometric layouts against the tools -------------------------------------------------
+
+// Words of a table as the little-endian file of an OW value holds them.
+std::vector<uint8_t> WordBytes(const std::vector<uint16_t>& W) {
+    std::vector<uint8_t> b;
+    for (uint16_t v : W)
+        b.insert(b.end(), {static_cast<uint8_t>(v & 0xFF), static_cast<uint8_t>(v >> 8)});
+    return b;
+}
+
+// A palette: its descriptor, three tables (the bytes of their OW values) and the colour each
+// index shows, as 16-bit samples (8-bit tables: the entry in 0..255).
+struct Palette {
+    int Count, First, Depth;
+    std::vector<uint8_t> Data[3];
+    std::vector<uint16_t> Entries[3];
+
+    // Dump lines of the descriptors and tables (elements Element..Element+2), tables as files.
+    std::string Lines(const TempDir& D, const std::string& Name, uint16_t Element) const {
+        std::ostringstream s;
+        for (int c = 0; c < 3; ++c)
+            s << "(0028,110" << 1 + c << ") US " << Count % 65536 << "\\" << First << "\\" << Depth << "\n";
+        for (int c = 0; c < 3; ++c) {
+            const std::string f = D.File(Name + ".lut" + std::to_string(c));
+            WriteAll(f, Data[c]);
+            char tag[16];
+            std::snprintf(tag, sizeof tag, "(0028,%04x)", Element + c);
+            s << tag << " OW =" << f << "\n";
+        }
+        return s.str();
+    }
+    // The colour of index V: entries below the first mapped value and beyond the table take
+    // the first and the last entry.
+    uint16_t Colour(int C, int64_t V) const {
+        return Entries[C][static_cast<size_t>(std::clamp<int64_t>(V - First, 0, Count - 1))];
+    }
+};
+
+Palette PlainPalette(int Count, int First, int Depth) {
+    Palette p{Count, First, Depth, {}, {}};
+    for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < Count; ++k) {
+            const int v = c == 0 ? k * 300 + 7 : c == 1 ? 65535 - k * 311 : k * 977;
+            p.Entries[c].push_back(Depth == 8 ? static_cast<uint16_t>((k * 37 + c * 80) & 0xFF)
+                                              : static_cast<uint16_t>(v));
+        }
+        // 8-bit entries are stored as 8 bits allocated: one byte each.
+        p.Data[c] = Depth == 8 ? std::vector<uint8_t>(p.Entries[c].begin(), p.Entries[c].end())
+                               : WordBytes(p.Entries[c]);
+    }
+    return p;
+}
+
+// The same table of 200 entries from 20 twice: stored whole, and as segments (discrete,
+// linear, and an indirect one repeating two segments found by their byte offset, 16).
+std::pair<Palette, Palette> SegmentedPalettes() {
+    const std::vector<uint16_t> segments = {0, 3, 100, 2000,  30000, 1, 97, 65000, 0, 2,  5,
+                                            7, 1, 40,  40000, 2,     2, 16, 0,     1, 16, 0};
+    std::vector<uint16_t> t = {100, 2000, 30000};
+    auto line = [&](int N, int64_t Y1) {
+        const int64_t y0 = t.back();
+        for (int k = 1; k <= N; ++k)
+            t.push_back(static_cast<uint16_t>(y0 + (Y1 - y0) * k / N));
+    };
+    line(97, 65000);
+    t.insert(t.end(), {5, 7});
+    line(40, 40000);
+    t.insert(t.end(), {5, 7}); // the indirect segment: the discrete one and the line after it
+    line(40, 40000);
+    line(16, 0);
+    Palette whole{200, 20, 16, {}, {}}, segmented{200, 20, 16, {}, {}};
+    for (int c = 0; c < 3; ++c) {
+        whole.Entries[c] = segmented.Entries[c] = t;
+        whole.Data[c] = WordBytes(t);
+        segmented.Data[c] = WordBytes(segments);
+    }
+    return {whole, segmented};
+}
+
+// A layout made by dump2dcm, read by us and shown by dcmj2pnm.
+struct Shown {
+    Made M;
+    bool Rle;                         // dcmcrle takes it
+    std::vector<std::string> Options; // dcmj2pnm's window
+    // The values we keep (rsdrSetBlackWhite) of frame F; empty: not checked (colour models
+    // converted to RGB are checked against the tool only).
+    std::function<std::vector<int64_t>(int F)> Stored;
+    std::vector<uint8_t> Raw; // the pixel data, when not the maker's
+};
+
+// Grey stored values; MONOCHROME1 kept inverted within the stored bits.
+std::function<std::vector<int64_t>(int)> GreyStored(const Made& M) {
+    return [M](int F) {
+        std::vector<int64_t> v = Expected(M, F);
+        if (std::string(M.Photometric) == "MONOCHROME1")
+            for (int64_t& x : v)
+                x = ((int64_t{1} << M.BS) - 1) - x;
+        return v;
+    };
+}
+
+// Palette colours: 16-bit samples for 16-bit indices of native data, bytes otherwise.
+std::function<std::vector<int64_t>(int)> PaletteStored(const Made& M, const Palette& P, bool Words) {
+    return [M, P, Words](int F) {
+        std::vector<int64_t> v;
+        const int64_t perFrame = int64_t{M.W} * M.H;
+        for (int64_t i = 0; i < perFrame; ++i) {
+            const int64_t index = MadeValue(M, F * perFrame + i, 0) & ((int64_t{1} << M.BS) - 1);
+            for (int c = 0; c < 3; ++c) {
+                const uint16_t e = P.Colour(c, index);
+                v.push_back(Words ? e : P.Depth == 8 ? e : e / 257);
+            }
+        }
+        return v;
+    };
+}
+
+// YBR_FULL_422 bytes: Y1 Y2 Cb Cr for each pair of pixels, the chroma of the pair's first.
+std::vector<uint8_t> Ybr422Pixels(const Made& M) {
+    std::vector<uint8_t> d;
+    for (int64_t i = 0; i < int64_t{M.W} * M.H; i += 2)
+        d.insert(d.end(),
+                 {static_cast<uint8_t>(MadeValue(M, i, 0)), static_cast<uint8_t>(MadeValue(M, i + 1, 0)),
+                  static_cast<uint8_t>(MadeValue(M, i, 1)), static_cast<uint8_t>(MadeValue(M, i, 2))});
+    return d;
+}
+
+// The largest difference of ours (display values) from the tool's 16-bit values, in units
+// of our samples: 8-bit samples against the tool's rounded to 8 bits, one bit against its
+// half-way value.
+int64_t LargestShownDifference(TRSBitmap& B, const std::vector<int64_t>& Ref) {
+    using enum TRSPixelFormat;
+    const std::vector<int64_t> ours = Values(B);
+    if (ours.size() != Ref.size())
+        return std::numeric_limits<int64_t>::max();
+    int64_t largest = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        int64_t t = Ref[i];
+        if (B.PixelFormat() == rs8g || B.PixelFormat() == rs24RGB)
+            t = (t * 255 + 32767) / 65535;
+        else if (B.PixelFormat() == rs1g)
+            t = t >= 32768 ? 1 : 0;
+        largest = std::max(largest, std::abs(t - ours[i]));
+    }
+    return largest;
+}
+
+TEST_F(Dicom, PhotometricLayoutsEqualTheToolsDecode) {
+    RS_REQUIRE_TOOLS("dump2dcm", "dcmcrle", "dcmdrle", "dcmconv", "dcmdump", "dcmj2pnm");
+    using enum TRSPixelFormat;
+    TempDir d;
+    const Palette pal8 = PlainPalette(200, 20, 16);
+    const Palette pal8e8 = PlainPalette(200, 20, 8);
+    const Palette pal16 = PlainPalette(3000, 1000, 16);
+    const auto [whole, segmented] = SegmentedPalettes();
+    std::vector<Shown> cases;
+    auto grey = [&](Made M, bool Rle, std::vector<std::string> Options) {
+        cases.push_back({M, Rle, std::move(Options), GreyStored(M), {}});
+    };
+    grey({"mono1_8", 20, 10, 1, 1, 8, 8, 0, "MONOCHROME1", 0, ""}, true, {"+Wm"});
+    grey({"mono1_6", 20, 10, 1, 1, 8, 6, 0, "MONOCHROME1", 0, ""}, true, {"+Wm"});
+    grey({"mono1_12", 20, 10, 1, 1, 16, 12, 0, "MONOCHROME1", 0,
+          "(0028,1050) DS [1000]\n(0028,1051) DS [200]\n"},
+         true, {"+Wi", "1"});
+    grey({"packed12", 13, 5, 2, 1, 12, 12, 0, "MONOCHROME2", 0, ""}, false, {"+Wm"});
+    grey({"bits1", 13, 5, 1, 1, 1, 1, 0, "MONOCHROME2", 0, ""}, false, {});
+    auto palette = [&](Made M, const Palette& P, uint16_t Element) {
+        M.Extra = P.Lines(d, M.Name, Element);
+        cases.push_back({M, true, {}, PaletteStored(M, P, M.BA == 16), {}});
+    };
+    palette({"pal8", 20, 12, 1, 1, 8, 8, 0, "PALETTE COLOR", 0, ""}, pal8, 0x1201);
+    palette({"pal8e8", 20, 12, 1, 1, 8, 8, 0, "PALETTE COLOR", 0, ""}, pal8e8, 0x1201);
+    palette({"pal16", 24, 12, 1, 1, 16, 16, 0, "PALETTE COLOR", 0, ""}, pal16, 0x1201);
+    palette({"palwhole", 20, 12, 1, 1, 8, 8, 0, "PALETTE COLOR", 0, ""}, whole, 0x1201);
+    cases.push_back({{"ybr", 20, 10, 1, 3, 8, 8, 0, "YBR_FULL", 0, ""}, true, {}, {}, {}});
+    const Made ybr422 = {"ybr422", 16, 6, 1, 3, 8, 8, 0, "YBR_FULL_422", 0, ""};
+    cases.push_back({ybr422, false, {}, {}, Ybr422Pixels(ybr422)});
+    int64_t largest8 = 0, largest16 = 0, largestYbr = 0;
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(c.M.Name);
+        const std::string src = d.File(std::string(c.M.Name) + ".dcm");
+        ASSERT_TRUE(MakeFile(d, c.M, src, c.Raw.empty() ? nullptr : &c.Raw));
+        // The same file in other syntaxes: run-length coded (whose tool round trip gives
+        // back the source bytes) and big endian (tables swapped too); ours reads each as the
+        // native one.
+        std::vector<std::pair<std::string, std::string>> recoded; // what, file
+        if (c.Rle) {
+            const std::string rle = d.File(std::string(c.M.Name) + ".rle.dcm");
+            const std::string back = d.File(std::string(c.M.Name) + ".back.dcm");
+            ASSERT_EQ(RunTool({"dcmcrle", "-q", src, rle}), 0);
+            ASSERT_EQ(RunTool({"dcmdrle", "-q", rle, back}), 0);
+            std::vector<uint8_t> decoded = ToolPixelData(d, back);
+            const std::vector<uint8_t> source = ToolPixelData(d, src);
+            if (c.M.Spp == 3 && decoded.size() == source.size()) {
+                // The tool gives colour back by planes (as the segments hold it).
+                std::vector<uint8_t> byPixel(decoded.size());
+                const size_t n = decoded.size() / 3;
+                for (size_t i = 0; i < n; ++i)
+                    for (size_t k = 0; k < 3; ++k)
+                        byPixel[3 * i + k] = decoded[k * n + i];
+                if (byPixel == source)
+                    decoded = byPixel;
+            }
+            EXPECT_EQ(decoded, source);
+            recoded.emplace_back("run-length", rle);
+        }
+        if (c.M.BA % 8 == 0) {
+            const std::string be = d.File(std::string(c.M.Name) + ".be.dcm");
+            ASSERT_EQ(RunTool({"dcmconv", "-q", "+tb", src, be}), 0);
+            recoded.emplace_back("big endian", be);
+        }
+        for (int f = 0; f < c.M.Frames; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            Read kept;
+            ReadFile(src, kept, f);
+            ASSERT_FALSE(kept.Aborted);
+            ASSERT_EQ(kept.B.Width(), c.M.W);
+            ASSERT_EQ(kept.B.Height(), c.M.H);
+            if (c.Stored) {
+                EXPECT_EQ(Values(kept.B), c.Stored(f));
+            }
+            Read shown;
+            ReadFile(src, shown, f, TRSDicomRange::rsdrAdjust);
+            ASSERT_FALSE(shown.Aborted);
+            std::vector<std::string> args = {"dcmj2pnm", "-q", "+opw", "+F", std::to_string(f + 1)};
+            args.insert(args.end(), c.Options.begin(), c.Options.end());
+            args.insert(args.end(), {src, d.File("out.pnm")});
+            ASSERT_EQ(RunTool(args), 0);
+            const int64_t diff = LargestShownDifference(shown.B, Pgm16(d.File("out.pnm")));
+            // YBR: ours is the standard's full-range equations rounded; the tool's conversion
+            // differs from them by up to 2 (pixel Y 111, Cb 128, Cr 57: red 11.46 by the
+            // equations, 13 from the tool).
+            if (std::string(c.M.Photometric).rfind("YBR", 0) == 0) {
+                largestYbr = std::max(largestYbr, diff);
+                EXPECT_LE(diff, 2);
+            } else {
+                const bool bytes = shown.B.PixelFormat() == rs8g || shown.B.PixelFormat() == rs24RGB ||
+                                   shown.B.PixelFormat() == rs1g;
+                (bytes ? largest8 : largest16) = std::max(bytes ? largest8 : largest16, diff);
+                EXPECT_LE(diff, 1);
+            }
+            for (const auto& [what, file] : recoded)
+                for (const TRSDicomRange range :
+                     {TRSDicomRange::rsdrSetBlackWhite, TRSDicomRange::rsdrAdjust}) {
+                    SCOPED_TRACE(what);
+                    Read& native = range == TRSDicomRange::rsdrAdjust ? shown : kept;
+                    Read coded;
+                    ReadFile(file, coded, f, range);
+                    ASSERT_FALSE(coded.Aborted);
+                    std::vector<int64_t> want = Values(native.B);
+                    // 16-bit palette indices of run-length frames give 8-bit colours.
+                    if (native.B.PixelFormat() == rs48RGB && coded.B.PixelFormat() == rs24RGB)
+                        for (int64_t& x : want)
+                            x /= 257;
+                    EXPECT_EQ(Values(coded.B), want);
+                }
+        }
+    }
+    std::cout << "[ figure ] largest display difference against dcmj2pnm: " << largest16
+              << " (16-bit samples), " << largest8
+              << " (8-bit samples, against the tool's rounded to 8 bits), " << largestYbr
+              << " (YBR converted to RGB)\n";
+
+    // No tool decodes segmented tables: the segmented form must give what the whole one gives.
+    Made seg = {"palsegmented", 20, 12, 1, 1, 8, 8, 0, "PALETTE COLOR", 0, ""};
+    seg.Extra = segmented.Lines(d, seg.Name, 0x1221);
+    ASSERT_TRUE(MakeFile(d, seg, d.File("seg.dcm")));
+    Read r;
+    ReadFile(d.File("seg.dcm"), r);
+    ASSERT_FALSE(r.Aborted);
+    EXPECT_EQ(Values(r.B), PaletteStored(seg, whole, false)(0));
+
+    // A MONOCHROME1 window turns with the kept values: centre 1000 of 12 bits shows 3095.
+    Read m1;
+    ReadFile(d.File("mono1_12.dcm"), m1);
+    EXPECT_EQ(m1.B.BlackValue(), 4095 - 1000 - 100);
+    EXPECT_EQ(m1.B.WhiteValue(), 4095 - 1000 + 100);
 }
 
 // --- Tag lists against dcmdump ------------------------------------------------------------

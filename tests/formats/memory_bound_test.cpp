@@ -1,0 +1,238 @@
+// Readers of outside bytes in bounded memory: every seed of the fuzzing corpora, the sample
+// files and hostile headers made here are read in a child process, whose resident memory may
+// grow by at most max(64 MiB, 1024 x the input's bytes). Video frames are bounded by the
+// frame limit and the pixel budget instead: a few bytes of a video can legitimately describe
+// a large frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "classes.h"
+#include "file_util.h"
+#include "forked_child.h"
+#include "formats_started.h"
+#include "mediafile.h"
+#include "rastrumio.h"
+#include "required_tool.h"
+#include "rscameraraw.h"
+#include "rscrw.h"
+#include "rsioparams.h"
+#include "rsplugins.h"
+#include "rssettings.h"
+#include "rsutils_enc.h"
+#include "rsxbitmaps.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace rs {
+namespace memory_bound_test {
+
+using namespace rs::test;
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+struct Input {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+};
+
+// The files of a folder (a fuzzing corpus or a sample folder), with the given extension
+// when one is given.
+void AddFolder(std::vector<Input>& Inputs, const std::string& Folder, const std::string& Extension = "") {
+    for (const auto& e : std::filesystem::directory_iterator(Folder)) {
+        if (!e.is_regular_file() || (!Extension.empty() && e.path().extension() != Extension))
+            continue;
+        Inputs.push_back({e.path().filename().string(), ReadBytes(e.path().string())});
+    }
+}
+
+std::string Corpus(const std::string& Name) {
+    return std::string(RS_TEST_DATA) + "/../fuzz/corpus/" + Name;
+}
+
+int64_t ByteBound(const Input& I) {
+    return std::max<int64_t>(64 * kMiB, 1024 * static_cast<int64_t>(I.Bytes.size()));
+}
+
+// Reads every input in a child; the growth of each must stay within its bound. Prints the
+// largest growth.
+void ExpectBounded(const char* Reader, const std::vector<Input>& Inputs,
+                   const std::function<void(const std::vector<uint8_t>&)>& Read,
+                   const std::function<int64_t(const Input&)>& Bound = ByteBound) {
+    int64_t worst = 0;
+    std::string worstName;
+    for (const Input& in : Inputs) {
+        SCOPED_TRACE(std::string(Reader) + ": " + in.Name);
+        const int64_t bound = Bound(in);
+        const ChildOutcome o = RunInChild(
+            [&] {
+                Read(in.Bytes);
+                return 0;
+            },
+            4 * bound);
+        ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
+        EXPECT_EQ(o.ExitCode, 0);
+        EXPECT_LE(o.PeakGrowth, bound);
+        if (o.PeakGrowth > worst)
+            worst = o.PeakGrowth, worstName = in.Name;
+    }
+    std::cout << "[ figure ] " << Reader << ": " << Inputs.size() << " inputs; largest resident growth "
+              << worst / 1024 << " KiB (" << worstName << ")\n";
+}
+
+class MemoryBound : public FormatsStarted {};
+
+// A copy of a little-endian TIFF whose first directory's LONG or SHORT entry Tag holds Value.
+std::vector<uint8_t> WithTiffValue(std::vector<uint8_t> B, uint16_t Tag, uint32_t Value) {
+    auto u16 = [&](size_t At) { return static_cast<uint32_t>(B.at(At) | (B.at(At + 1) << 8)); };
+    const size_t ifd = u16(4) | (u16(6) << 16);
+    for (uint32_t i = 0; i < u16(ifd); ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (u16(e) == Tag)
+            for (int k = 0; k < 4; ++k)
+                B.at(e + 8 + k) = static_cast<uint8_t>(Value >> (8 * k));
+    }
+    return B;
+}
+
+TEST_F(MemoryBound, CameraRaw) {
+    std::vector<Input> inputs;
+    for (const char* c : {"cameraraw", "raw", "rawstream"})
+        AddFolder(inputs, Corpus(c));
+    AddFolder(inputs, std::string(RS_TEST_DATA) + "/raw", ".dng");
+    ASSERT_GE(inputs.size(), 15u);
+    // Sides the strip cannot back, and a strip claimed far beyond the file.
+    const std::vector<uint8_t> sample =
+        ReadBytes(std::string(RS_TEST_DATA) + "/raw/synthetic_rggb_12bit_le.dng");
+    inputs.push_back({"sides 30000 x 20000", WithTiffValue(WithTiffValue(sample, 256, 30000), 257, 20000)});
+    inputs.push_back({"sides 65535 x 65535", WithTiffValue(WithTiffValue(sample, 256, 65535), 257, 65535)});
+    inputs.push_back({"strip of 2 GiB", WithTiffValue(sample, 279, 0x7FFFFFFF)});
+    ExpectBounded("camera RAW", inputs, [](const std::vector<uint8_t>& Bytes) {
+        for (const TRSImagingEngine e : {TRSImagingEngine::rsenNative, TRSImagingEngine::rsenLegacy}) {
+            GetGlobalSettings()->SetCameraRawEngine(e);
+            ActiveCameraRawEngine(true);
+            for (const bool words : {false, true}) {
+                TBytesStream s(Bytes);
+                TRSBitmap b;
+                TIOParams p;
+                p.SetNativePixelFormat(words);
+                bool aborting = false;
+                TProgressRec prog;
+                prog.Aborting = &aborting;
+                ReadRAWStream(s, b, p, false, prog);
+            }
+        }
+    });
+}
+
+TEST_F(MemoryBound, CrwHeaps) {
+    std::vector<Input> inputs;
+    AddFolder(inputs, Corpus("crw"));
+    ASSERT_GE(inputs.size(), 3u);
+    // A heap whose table claims 65535 entries of a 4 GiB value each.
+    std::string heap = "II";
+    auto u16 = [&](uint32_t v) { heap += static_cast<char>(v & 0xFF), heap += static_cast<char>(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    u32(26);
+    heap += "HEAPCCDR";
+    u32(0x00010002);
+    u32(0), u32(0);
+    u16(65535);
+    for (int i = 0; i < 8; ++i)
+        u16(0x2007), u32(0xFFFFFFF0), u32(0);
+    u32(0); // the table at the heap's start
+    inputs.push_back({"65535 entries of 4 GiB", std::vector<uint8_t>(heap.begin(), heap.end())});
+    ExpectBounded("CRW heap", inputs, [](const std::vector<uint8_t>& Bytes) {
+        TBytesStream s(Bytes);
+        TIOParams p;
+        ParseCRWHeap(s, p);
+        TRSBitmap b;
+        LoadCRWLargestJPEG(b, s);
+    });
+}
+
+// Text of Bytes in Base64, 76 characters a line.
+std::vector<uint8_t> Base64Text(const std::vector<uint8_t>& Bytes) {
+    TBytesStream in(Bytes);
+    TMemoryStream out;
+    Base64EncodeStream(in, out, 76);
+    const auto* p = static_cast<const uint8_t*>(out.Memory());
+    return std::vector<uint8_t>(p, p + out.Size());
+}
+
+TEST_F(MemoryBound, TextImport) {
+    std::vector<Input> inputs;
+    AddFolder(inputs, Corpus("imagetext"));
+    ASSERT_GE(inputs.size(), 5u);
+    // A bitmap file claiming 30000 x 30000 stored pixels, and a run-length one claiming
+    // 16384 x 16384 from a few runs.
+    std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+    auto le32 = [&](std::vector<uint8_t>& V, uint32_t X) {
+        for (int k = 0; k < 4; ++k)
+            V.push_back(static_cast<uint8_t>(X >> (8 * k)));
+    };
+    std::vector<uint8_t> stored = bmp, runs = bmp;
+    le32(stored, 30000), le32(stored, 30000), le32(stored, 0x00180001), le32(stored, 0);
+    stored.resize(stored.size() + 20 + 300, 0x55);
+    le32(runs, 16384), le32(runs, 16384), le32(runs, 0x00080001), le32(runs, 1);
+    runs.resize(runs.size() + 20 + 1024, 0);
+    inputs.push_back({"24-bit 30000 x 30000", Base64Text(stored)});
+    inputs.push_back({"RLE8 16384 x 16384", Base64Text(runs)});
+    inputs.push_back({"1 MiB of padding", std::vector<uint8_t>(kMiB, '=')});
+    ExpectBounded("text import", inputs, [](const std::vector<uint8_t>& Bytes) {
+        TBytesStream s(Bytes);
+        TRastrumIO io;
+        try {
+            io.LoadFromText(s, TRSTextFormat::rstfBase64);
+        } catch (const ERSException&) {
+        }
+    });
+}
+
+// Frames: the first, the middle and the last.
+void ReadFrames(const std::vector<uint8_t>& Bytes, int64_t MaxPixels) {
+    TMediaReader r;
+    r.MaxPixels = MaxPixels;
+    if (!r.OpenMemory(Bytes.data(), Bytes.size()))
+        return;
+    TMediaFrame f;
+    for (const int64_t i : {int64_t{0}, r.FrameCount() / 2, r.FrameCount() - 1})
+        r.ReadFrame(i, f);
+}
+
+TEST_F(MemoryBound, MediaContainers) {
+    RS_REQUIRE_TOOLS("ffmpeg");
+    std::vector<Input> inputs;
+    AddFolder(inputs, Corpus("media"));
+    ASSERT_GE(inputs.size(), 3u);
+    ExpectBounded("media container", inputs,
+                  [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 28); });
+
+    // A legitimate file of a few kilobytes whose frame is 4096 x 4096: beyond a raster limit
+    // of a megapixel it is refused before its frame is decoded; within the default budget it
+    // decodes in what its frame needs, not in what its bytes would allow: 32 bytes a pixel under
+    // the sanitizers (the decoder's reference pictures, the converted rows, the frame handed
+    // out, and the address sanitizer's quarantine of what was freed; 522 MB measured).
+    TempDir d;
+    const std::string big = d.File("big.mkv");
+    ASSERT_EQ(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=black:s=4096x4096:d=0.08",
+                       "-r", "25", "-c:v", "libx264", "-pix_fmt", "yuv420p", big}),
+              0);
+    const std::vector<Input> large = {{"4096 x 4096 H.264", ReadBytes(big)}};
+    ASSERT_LT(large[0].Bytes.size(), 64u * 1024u);
+    ExpectBounded("media container, raster limit of 2^20 pixels", large,
+                  [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 20); });
+    ExpectBounded(
+        "media container, default pixel budget", large,
+        [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 28); },
+        [](const Input& I) { return ByteBound(I) + 32 * int64_t{4096} * 4096; });
+}
+
+} // namespace memory_bound_test
+} // namespace rs
