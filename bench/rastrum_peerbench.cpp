@@ -209,9 +209,9 @@ void BlurGauss3(TRSBitmap& Image, TIOParams&) {
     BlurBitmap(Image, nullptr, nullptr, 3.0);
 }
 
-// A grey file (P2, P5) loads as grey rs24RGB; the resampler works on one channel once it
-// is rs8g, as the peers do with a graymap. The parameters still say one sample per pixel,
-// so the save writes a graymap again.
+// A binary graymap loads as rs8g (the native layout), an ASCII one as grey rs24RGB: the
+// resampler works on one channel once it is rs8g, as the peers do with a graymap. The
+// parameters still say one sample per pixel, so the save writes a graymap again.
 void PgmLanczosDown(TRSBitmap& Image, TIOParams& P) {
     if (P.SamplesPerPixel() == 1 && P.BitsPerSample() == 8 && Image.PixelFormat() == TRSPixelFormat::rs24RGB)
         Image.SetPixelFormat(TRSPixelFormat::rs8g);
@@ -313,8 +313,11 @@ void Negate(TRSBitmap& Image, TIOParams&) {
 
 // The Sobel gradient magnitude / 4 of a grey image (the border rows and columns 0).
 void Sobel(TRSBitmap& Image, TIOParams& P) {
-    if (P.SamplesPerPixel() == 1 && P.BitsPerSample() == 8 && Image.PixelFormat() == TRSPixelFormat::rs24RGB)
+    // An ASCII graymap arrives as grey rs24RGB, a 16-bit one as rs16g: both become rs8g.
+    if (P.SamplesPerPixel() == 1 && Image.PixelFormat() != TRSPixelFormat::rs8g) {
         Image.SetPixelFormat(TRSPixelFormat::rs8g);
+        P.SetBitsPerSample(8);
+    }
     TRastrumProc::CreateFromBitmap(&Image)->EdgeDetect_Sobel();
 }
 
@@ -369,9 +372,15 @@ bool Psnr(TRSBitmap& First, TRSBitmap& Second) {
     return true;
 }
 
-constexpr const char kQuantiseMissing[] =
-    "the library's quantiser maps every pixel to its nearest palette entry; "
-    "Floyd-Steinberg error diffusion into a colour palette is not built yet";
+// 256 colours: the quantiser's palette of the image, every pixel the nearest entry after
+// Floyd-Steinberg error diffusion (left to right on every row), written as an 8-bit palette
+// PNG without compression (zlib level 0), as the peers are asked.
+void Quantise256(TRSBitmap& Image, TIOParams& P) {
+    Proc(Image)->ConvertTo(256, TRSDitherMethod::rsDithering);
+    P.SetBitsPerSample(8);
+    P.SetSamplesPerPixel(1);
+    P.SetPNG_Compression(0);
+}
 
 // clang-format off
 constexpr TOp kOps[] = {
@@ -392,7 +401,7 @@ constexpr TOp kOps[] = {
     {"rotate90",                 TKind::Any,  TKind::Any,  Rotate90,       nullptr},
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
     {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
-    {"quantise256",              TKind::Any,  TKind::PNG,  nullptr,        kQuantiseMissing},
+    {"quantise256",              TKind::Any,  TKind::PNG,  Quantise256,    nullptr},
     {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr},
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
     {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},
@@ -640,6 +649,10 @@ int Run(const TOp& Op, const TArgs& A) {
 
     TRSBitmap image;
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    // The graymap operations take the grey rows as they are (rs8g), not spread to colour
+    // and narrowed again.
+    if (Op.In == TKind::PGM)
+        io->Params().SetNativePixelFormat(true);
     if (!io->LoadFromFile(A.Input, inCode) || io->Aborting())
         return Fail(kExitFailed, A.Input + ": the image could not be read");
     if (second) {
