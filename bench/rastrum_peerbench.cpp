@@ -218,15 +218,24 @@ void PgmLanczosDown(TRSBitmap& Image, TIOParams& P) {
     ResizeBy(Image, TResampleFilter::rfLanczos3, 1.0 / 3.0);
 }
 
-// The library weighs red, green and blue in whole per cent (the settings' RedToGrayCoef,
-// GreenToGrayCoef and BlueToGrayCoef) and truncates: 30/59/11 is the nearest to the peers'
-// 0.299/0.587/0.114 (same work; a level may differ by up to two from theirs).
-void Grey(TRSBitmap& Image, TIOParams&) {
+// The grey weights of the peers' conversions to grey (0.299, 0.587, 0.114) in the whole
+// per cent the library keeps (the settings' RedToGrayCoef, GreenToGrayCoef and
+// BlueToGrayCoef; it truncates): 30/59/11 is the nearest (same work; a level may differ by
+// up to two from theirs).
+void Rec601GreyWeights() {
     TRSRastrumGlobalSettings* s = GetGlobalSettings();
     s->SetRedToGrayCoef(30);
     s->SetGreenToGrayCoef(59);
     s->SetBlueToGrayCoef(11);
-    Image.SetPixelFormat(TRSPixelFormat::rs8g);
+}
+
+// The graymap writer takes each colour row to grey as it writes it, by the same weights as
+// a conversion of the image: the colour image is read once and no grey copy of it is made
+// first. Other formats (a bitmap) become grey first.
+void Grey(TRSBitmap& Image, TIOParams&) {
+    Rec601GreyWeights();
+    if (Image.PixelFormat() != TRSPixelFormat::rs24RGB && Image.PixelFormat() != TRSPixelFormat::rs8g)
+        Image.SetPixelFormat(TRSPixelFormat::rs8g);
 }
 
 // A GIF of the image's own colours (the input holds at most 256): 8 bits, not interlaced.
@@ -256,15 +265,6 @@ std::unique_ptr<TRastrumProc> Proc(TRSBitmap& Image) {
     if (Image.PixelFormat() != TRSPixelFormat::rs24RGB)
         Image.SetPixelFormat(TRSPixelFormat::rs24RGB);
     return TRastrumProc::CreateFromBitmap(&Image);
-}
-
-// The grey weights of the peers' conversions to grey (0.299, 0.587, 0.114) in the whole
-// per cent the library keeps (see Grey).
-void Rec601GreyWeights() {
-    TRSRastrumGlobalSettings* s = GetGlobalSettings();
-    s->SetRedToGrayCoef(30);
-    s->SetGreenToGrayCoef(59);
-    s->SetBlueToGrayCoef(11);
 }
 
 // The library's median filter with threshold 0: every pixel away from the borders becomes

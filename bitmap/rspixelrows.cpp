@@ -407,45 +407,6 @@ std::array<TRSPixelRows, TRSPixelFormatCount> BuildRows() {
 
 } // namespace
 
-namespace {
-
-void SwapRedBluePlain(const uint8_t* s, uint8_t* d, int64_t n) {
-    for (int64_t i = 0; i < n; i += 3) {
-        const uint8_t first = s[i];
-        d[i + 1] = s[i + 1];
-        d[i] = s[i + 2];
-        d[i + 2] = first;
-    }
-}
-
-#ifdef RS_PIXELROWS_X86
-// Five pixels per 16-byte block: the block's last byte (the first byte of the sixth pixel)
-// is stored as it was read, and the next block starts on it. So a row in place reads every
-// byte before it is changed, and a copy writes that byte again with the next block.
-__attribute__((target("ssse3"))) int64_t SwapRedBlueSsse3(const uint8_t* s, uint8_t* d, int64_t n) {
-    const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    int64_t i = 0;
-    for (; i + 16 <= n; i += 15)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), swap));
-    return i;
-}
-#endif
-
-} // namespace
-
-void SwapRedBlueRow(const uint8_t* Src, uint8_t* Dst, int32_t Width) {
-    if (Width <= 0)
-        return;
-    const int64_t n = int64_t{Width} * 3;
-    int64_t done = 0;
-#ifdef RS_PIXELROWS_X86
-    if (gRowSimdEnabled.load(std::memory_order_relaxed) && CpuHasSsse3())
-        done = SwapRedBlueSsse3(Src, Dst, n);
-#endif
-    SwapRedBluePlain(Src + done, Dst + done, n - done);
-}
-
 void SetPixelRowSimdEnabled(bool Enabled) {
     gRowSimdEnabled.store(Enabled, std::memory_order_relaxed);
 }

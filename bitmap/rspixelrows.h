@@ -81,11 +81,6 @@ bool PixelKeepsFull(const TRSPixelLayout& L, const uint8_t* Pixel);
 void SetPixelRowSimdEnabled(bool Enabled);
 bool PixelRowSimdEnabled();
 
-// Width pixels of three bytes from Src into Dst with the first and the third byte of each
-// exchanged: 24-bit rows between the bitmap's order (blue first) and the files' (red first).
-// Src may be Dst (in place); otherwise the rows must not overlap.
-void SwapRedBlueRow(const uint8_t* Src, uint8_t* Dst, int32_t Width);
-
 // Calls Fn with a value of the C++ type of F's samples (uint8_t, uint16_t or float; a
 // 1-bit or empty format passes bool). The one switch over sample types that row kernels
 // written as templates go through.

@@ -8,9 +8,9 @@
 
 #include "rastrumio.h"
 #include "rsconvertcolor.h"
+#include "rsdibhelpers.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
-#include "rspixelrows.h"
 #include "rsrasterio_p.h"
 #include "rssettings.h"
 #include "rssignatures.h"
@@ -313,7 +313,7 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                     row[stored - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7));
             } else if (inPlace) {
                 if (h.Kind == '6')
-                    SwapRedBlueRow(row, row, w);
+                    SwapRGB(row, w);
             } else if (pf == rs8g) {
                 for (int32_t x = 0; x < w; ++x)
                     row[x] = scale8[src[x]];
@@ -492,7 +492,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
             break;
         }
         case TPnmOut::P6:
-            SwapRedBlueRow(row, o, w);
+            SwapRGBCopy(o, row, w);
             break;
         case TPnmOut::P6WideFrom24:
             // x 257 puts the byte into both halves of the word.
