@@ -300,7 +300,21 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
                      EXPECT_EQ(Rgb(p, 2 - y, x), Rgb(src, x, y)) << x << "," << y;
          }},
         {"blur-gauss3", in.Ppm, dir.File("blur.ppm"), size(5, 3)},
-        {"grey", in.Ppm, dir.File("grey.pgm"), startsWith("P5")},
+        {"grey", in.Ppm, dir.File("grey.pgm"),
+         [&](const std::string& F) {
+             // The weights 30/59/11 per cent, truncated, of every pixel.
+             const TPnm p = pnm(F);
+             ASSERT_EQ(p.Magic, "P5");
+             ASSERT_EQ(p.Width, 5);
+             ASSERT_EQ(p.Height, 3);
+             for (int32_t y = 0; y < 3; ++y)
+                 for (int32_t x = 0; x < 5; ++x) {
+                     const std::vector<uint8_t> c = Rgb(src, x, y);
+                     EXPECT_EQ(p.Raster[static_cast<size_t>(y) * 5 + x],
+                               (30 * c[0] + 59 * c[1] + 11 * c[2]) / 100)
+                         << x << "," << y;
+                 }
+         }},
         {"quantise256", in.Ppm, dir.File("q.png"), startsWith("\x89PNG\r\n\x1A\n")},
         {"pbm-rotate90", in.Pbm, dir.File("rot.pbm"),
          [&](const std::string& F) {
