@@ -459,13 +459,15 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     // Rows are gathered into blocks of about 1 MiB, so a large image takes few writes.
     const int64_t blockRows =
         std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(rowBytes, 1), 1, height);
-    std::vector<uint8_t> buf(static_cast<size_t>(rowBytes * blockRows));
+    // Every byte of a block is written before the block goes out: no zero fill first.
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(rowBytes * blockRows)]);
+    uint8_t* const buf = block.get();
     int64_t pending = 0; // rows in buf
     const TRSConvertColorFunction& settingsConvert = GetGlobalSettings()->ConvertColorFunction();
     const double step = 100.0 / height;
     for (int32_t y = 0; y < height && !failed; ++y) {
         const auto* row = static_cast<const uint8_t*>(src.GetScanLine(y));
-        uint8_t* o = buf.data() + pending * rowBytes;
+        uint8_t* o = buf + pending * rowBytes;
         switch (out) {
         case TPnmOut::P4:
             for (int64_t i = 0; i < rowBytes; ++i)
@@ -512,7 +514,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         }
         }
         if (++pending == blockRows || y + 1 == height) {
-            WriteAll(Stream, failed, buf.data(), pending * rowBytes);
+            WriteAll(Stream, failed, buf, pending * rowBytes);
             pending = 0;
         }
         if (!DoProgress(Progress, static_cast<int32_t>((y + 1) * step)))
