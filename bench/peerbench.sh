@@ -367,13 +367,15 @@ fi
 printf '3 3 1 0\n0 -1 0\n-1 5 -1\n0 -1 0\n' >"$DIR/conv3x3.mat"
 # The layered document of the PSD decode: ImageMagick's, PackBits-coded (one layer and the
 # merged picture); without ImageMagick the row is left out.
-if [ -n "$MAGICK" ]; then
+# The inputs only some rows read are made only when one of those rows runs.
+wanted() { [[ " ${OPS[*]} " == *" $1 "* ]]; }
+if [ -n "$MAGICK" ] && wanted psd-decode-only; then
   "$MAGICK" "$DIR/src.ppm" -depth 8 -compress RLE "$DIR/src.psd"
 fi
 # The inputs of the format libraries' decodes, made by their own encoders.
-[ -n "$CWEBP" ] && "$CWEBP" -quiet -q 90 "$DIR/src.png" -o "$DIR/src.webp"
-[ -n "$HEIFENC" ] && "$HEIFENC" -q 90 "$DIR/src.png" -o "$DIR/src.heic" >/dev/null
-[ -n "$JXRENC" ] && "$JXRENC" -i "$DIR/src.bmp" -o "$DIR/src.jxr" -q 0.9 >/dev/null
+[ -n "$CWEBP" ] && wanted webp-decode && "$CWEBP" -quiet -q 90 "$DIR/src.png" -o "$DIR/src.webp"
+[ -n "$HEIFENC" ] && wanted heif-decode && "$HEIFENC" -q 90 "$DIR/src.png" -o "$DIR/src.heic" >/dev/null
+[ -n "$JXRENC" ] && wanted jxr-decode && "$JXRENC" -i "$DIR/src.bmp" -o "$DIR/src.jxr" -q 0.9 >/dev/null
 # The uncompressed TIFF that tiffcp reads (it takes no other input).
 if [ -n "$TIFFCP" ]; then
   if [ -n "$PY" ]; then
