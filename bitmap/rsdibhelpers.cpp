@@ -930,10 +930,20 @@ namespace {
 #ifdef RS_DIBHELPERS_X86
 // Five pixels per 16-byte block: the block's last byte (the first byte of the sixth pixel)
 // is stored as it was read, and the next block starts on it. So a row in place reads every
-// byte before it is changed, and a copy writes that byte again with the next block.
+// byte before it is changed, and a copy writes that byte again with the next block. Eight
+// blocks are loaded before any is stored: in place, a load that overlaps a store just made
+// waits for it, which one block at a time would do on every block.
 __attribute__((target("ssse3"))) int64_t SwapRGBSsse3(uint8_t* d, const uint8_t* s, int64_t bytes) {
     const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    constexpr int kBlocks = 8;
     int64_t i = 0;
+    for (; i + 15 * kBlocks + 1 <= bytes; i += 15 * kBlocks) {
+        __m128i v[kBlocks];
+        for (int k = 0; k < kBlocks; ++k)
+            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 15 * k));
+        for (int k = 0; k < kBlocks; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 15 * k), _mm_shuffle_epi8(v[k], swap));
+    }
     for (; i + 16 <= bytes; i += 15)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
                          _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), swap));

@@ -891,11 +891,12 @@ TEST(YUVFrames, FourCCThroughThePackedDIB) {
 }
 
 // The exchange of red and blue, into another row and in place, with the vector loop and
-// without: widths around the five-pixel blocks, and the byte after the row left alone.
+// without: widths around the five-pixel blocks and their groups of eight, and the byte
+// after the row left alone.
 TEST(DIBHelpers, SwapRGBExchangesTheOuterBytesOfEveryPixelOnly) {
     std::mt19937 rng(11);
     for (const bool simd : {true, false})
-        for (int32_t width : {0, 1, 4, 5, 6, 10, 11, 15, 16, 17, 33, 1000}) {
+        for (int32_t width : {0, 1, 4, 5, 6, 10, 11, 15, 16, 17, 33, 40, 41, 45, 80, 81, 1000}) {
             SCOPED_TRACE(std::string(simd ? "vector" : "plain") + " width " + std::to_string(width));
             const size_t n = static_cast<size_t>(width) * 3;
             std::vector<uint8_t> src(n + 1);
