@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times rastrum_peerbench beside other programs doing the same job on the same input:
 # libvips (vips), ImageMagick (magick, else convert), Pillow (python3), libjpeg-turbo's
-# djpeg and cjpeg, and the format libraries' own tools: dwebp, heif-convert, JxrDecApp and
-# opj_compress. Whole process against whole process: every figure is one program run
-# from start to exit, reading its input from and writing its output to a private folder
-# in /dev/shm. A program that is not installed is left out with a note.
+# djpeg and cjpeg, netpbm's pamflip and ppmtopgm, and the format libraries' own tools:
+# dwebp, heif-convert, JxrDecApp and opj_compress. Whole process against whole process:
+# every figure is one program run from start to exit, reading its input from and writing
+# its output to a private folder in /dev/shm. A program that is not installed is left out
+# with a note.
 #
 # usage: bench/peerbench.sh [options] [OP ...]
 #   --program PATH   the rastrum_peerbench to time (default: built in build/peerbench,
@@ -27,6 +28,14 @@
 # and the fastest run of each program and the ratio of its median to ours: above 1 we are
 # faster. Operations our program answers with "not built yet" (exit 3) are listed as such
 # with the reason it gave, and their peers are not timed.
+#
+# Each program first runs once untimed under /usr/bin/time -f %M: that run gives its peak
+# resident memory and the output the check column compares with ours (Pillow decodes both:
+# exact, the PSNR in dB, or the size when it differs; the lossy quantise256 and jpeg-encode
+# rows compare every output with the input instead). A summary at the end puts ours beside
+# the fastest peer of every row, with both peaks and checks, and the load (uptime) before
+# and after. Our saves end with fsync, the peers' do not: that is what makes a saved file
+# survive a power cut, and it is kept (on /dev/shm it costs next to nothing).
 #
 # The processing rows, and where a peer's rule is not ours (a peer without the operation is
 # left out of its row):
@@ -75,6 +84,11 @@
 #   jxr-decode        JxrEncApp -q 0.9 of the BMP input to BMP: JxrDecApp (one thread)
 #   j2k-encode        the input to lossless JP2 (reversible 5/3, the library's defaults
 #                     otherwise): opj_compress -threads N
+#   quantise256       256 colours with Floyd-Steinberg error diffusion to a palette PNG
+#                     without compression: ours the quantiser's palette, left to right on
+#                     every row; vips (libimagequant, dither 1) and Pillow quantize; the
+#                     check is the PSNR against the input
+#   grey, pbm-rotate90 also beside netpbm: ppmtopgm (0.299/0.587/0.114) and pamflip -cw
 #   bw-floyd          Floyd-Steinberg to PBM: ours serpentine, ImageMagick -dither
 #                     FloydSteinberg -monochrome after -grayscale Rec601Luma, Pillow
 #                     convert("1") (left to right on every row)
@@ -156,6 +170,10 @@ JXRDEC=$(command -v JxrDecApp || true)
 OPJCOMPRESS=$(command -v opj_compress || true)
 OPJDECOMPRESS=$(command -v opj_decompress || true)
 HYPERFINE=$(command -v hyperfine || true)
+PAMFLIP=$(command -v pamflip || true)
+PPMTOPGM=$(command -v ppmtopgm || true)
+TIME=""
+[ -x /usr/bin/time ] && TIME=/usr/bin/time
 [ "$NO_HYPERFINE" = 1 ] && HYPERFINE=""
 PY=""
 for cand in python3 /usr/bin/python3; do
@@ -356,15 +374,17 @@ fi
 printf '3 3 1 0\n0 -1 0\n-1 5 -1\n0 -1 0\n' >"$DIR/conv3x3.mat"
 # The layered document of the PSD decode: ImageMagick's, PackBits-coded (one layer and the
 # merged picture); without ImageMagick the row is left out.
-if [ -n "$MAGICK" ]; then
+# The inputs only some rows read are made only when one of those rows runs.
+wanted() { [[ " ${OPS[*]} " == *" $1 "* ]]; }
+if [ -n "$MAGICK" ] && wanted psd-decode-only; then
   "$MAGICK" "$DIR/src.ppm" -depth 8 -compress RLE "$DIR/src.psd"
 fi
 # The inputs of the format libraries' decodes, made by their own encoders.
-[ -n "$CWEBP" ] && "$CWEBP" -quiet -q 90 "$DIR/src.png" -o "$DIR/src.webp"
-[ -n "$HEIFENC" ] && "$HEIFENC" -q 90 "$DIR/src.png" -o "$DIR/src.heic" >/dev/null
-[ -n "$JXRENC" ] && "$JXRENC" -i "$DIR/src.bmp" -o "$DIR/src.jxr" -q 0.9 >/dev/null
+[ -n "$CWEBP" ] && wanted webp-decode && "$CWEBP" -quiet -q 90 "$DIR/src.png" -o "$DIR/src.webp"
+[ -n "$HEIFENC" ] && wanted heif-decode && "$HEIFENC" -q 90 "$DIR/src.png" -o "$DIR/src.heic" >/dev/null
+[ -n "$JXRENC" ] && wanted jxr-decode && "$JXRENC" -i "$DIR/src.bmp" -o "$DIR/src.jxr" -q 0.9 >/dev/null
 # The JPEG 2000 decode's input: opj_compress's lossless JP2 of the picture.
-[ -n "$OPJCOMPRESS" ] && "$OPJCOMPRESS" -i "$DIR/src.ppm" -o "$DIR/src.jp2" >/dev/null
+[ -n "$OPJCOMPRESS" ] && wanted j2k-decode && "$OPJCOMPRESS" -i "$DIR/src.ppm" -o "$DIR/src.jp2" >/dev/null
 # The uncompressed TIFF that tiffcp reads (it takes no other input).
 if [ -n "$TIFFCP" ]; then
   if [ -n "$PY" ]; then
@@ -581,6 +601,9 @@ op_commands() {
     fi ;;
     heif-decode) [ -n "$HEIFCONVERT" ] && add heif-convert "$HEIFCONVERT" --quiet "$in" "$(o heifconvert)" ;;
     jxr-decode) [ -n "$JXRDEC" ] && add JxrDecApp "$JXRDEC" -i "$in" -o "$(o jxrdecapp)" ;;
+    # netpbm's tools write their image on standard output (">FILE", see run_once).
+    grey) [ -n "$PPMTOPGM" ] && add ppmtopgm "$PPMTOPGM" "$in" ">$(o ppmtopgm)" ;;
+    pbm-rotate90) [ -n "$PAMFLIP" ] && add pamflip "$PAMFLIP" -cw "$in" ">$(o pamflip)" ;;
     j2k-encode) [ -n "$OPJCOMPRESS" ] && add opj_compress "$OPJCOMPRESS" -threads "$n" -i "$in" -o "$(o opjcompress)" ;;
   esac
   format_peer_commands "$op" "$n" "$in"
@@ -618,11 +641,24 @@ format_peer_commands() {
 # ---------------------------------------------------------------------------
 # Timing
 
-# Runs command line $1 once, its output thrown away and its messages into $2; its status.
+# Runs command line $1 once, its messages into $2; its status. A last word ">FILE" sends
+# the program's standard output to FILE (the netpbm tools write their image there);
+# otherwise it is thrown away. With $3 the run's peak resident memory (KiB) goes into that
+# file (/usr/bin/time -f %M), when /usr/bin/time is there.
 run_once() {
   local -a words
+  local out=/dev/null
   read -r -a words <<<"$1"
-  "${words[@]}" >/dev/null 2>"$2"
+  if [ "${words[-1]:0:1}" = ">" ]; then
+    out=${words[-1]:1}
+    unset 'words[-1]'
+  fi
+  if [ -n "${3:-}" ] && [ -n "$TIME" ]; then
+    "$TIME" -f %M -o "$3" "${words[@]}" >"$out" 2>"$2"
+  else
+    [ -n "${3:-}" ] && echo - >"$3"
+    "${words[@]}" >"$out" 2>"$2"
+  fi
 }
 
 # Times the commands of the arrays L and C (same order) into $1 as "label<TAB>seconds" lines.
@@ -630,10 +666,17 @@ time_commands() {
   local tsv=$1 i r k
   : >"$tsv"
   if [ -n "$HYPERFINE" ]; then
+    # hyperfine sends every program's standard output to one place: the file of the one
+    # program that writes its image there, if any (the others write nothing on it).
+    local -a outopt=()
+    for i in "${!C[@]}"; do
+      [[ ${C[$i]} == *" >"* ]] && outopt=(--output "${C[$i]##* >}")
+    done
     for ((r = 1; r <= ROUNDS; r++)); do
       local -a args=()
-      for i in "${!C[@]}"; do args+=(-n "${L[$i]}" "${C[$i]}"); done
-      "$HYPERFINE" -N --style none --warmup 1 --runs "$RUNS" --export-json "$DIR/hf.json" "${args[@]}" >/dev/null
+      for i in "${!C[@]}"; do args+=(-n "${L[$i]}" "${C[$i]% >*}"); done
+      "$HYPERFINE" -N --style none --warmup 1 --runs "$RUNS" "${outopt[@]}" --export-json "$DIR/hf.json" \
+        "${args[@]}" >/dev/null
       "$SUMMARY_PY" -c '
 import json, sys
 for res in json.load(open(sys.argv[1]))["results"]:
@@ -654,22 +697,134 @@ for res in json.load(open(sys.argv[1]))["results"]:
   fi
 }
 
-# The table of one operation from its times.
+# The output check of every program of the arrays L and C into $2 as "label<TAB>check"
+# lines: its output file (the command's word naming $DIR/out_...) against ours, both
+# decoded by Pillow: "exact", the PSNR over all samples ("41.3dB") or "size WxH" (its size)
+# when the sizes differ; ours is "ref". The lossy rows where each program makes its own
+# choices (quantise256, jpeg-encode) are checked against the input instead, ours too
+# ("in:41.3dB"). "-" where there is no output file or no reader of it.
+check_outputs() {
+  local op=$1 checks=$2 i
+  : >"$checks"
+  [ -n "$PY" ] || return 0
+  local -a pairs=()
+  for i in "${!L[@]}"; do pairs+=("${L[$i]}" "${C[$i]}"); done
+  "$PY" - "$op" "$(op_input "$op")" "$checks" "$DIR" "${pairs[@]}" <<'EOF' || true
+import math, sys
+from PIL import Image
+op, src, checks, folder = sys.argv[1:5]
+args = sys.argv[5:]
+try:
+    import numpy as np
+except ImportError:
+    np = None
+Image.MAX_IMAGE_PIXELS = None
+
+
+def out_file(cmd):
+    for w in cmd.split():
+        w = w.lstrip(">")
+        for pre in ("PNG24:", "PNG8:", "BMP3:"):
+            if w.startswith(pre):
+                w = w[len(pre):]
+        if w.startswith(folder + "/out_"):
+            return w.split("[")[0]
+    return None
+
+
+def pixels(path):
+    im = Image.open(path)
+    im.load()
+    return im
+
+
+def compare(a, b):
+    if a.size != b.size:
+        return "size %dx%d" % b.size
+    grey = {"1", "L"}
+    mode = "L" if a.mode in grey and b.mode in grey else "RGB"
+    a, b = a.convert(mode), b.convert(mode)
+    if np is not None:
+        x = np.asarray(a, dtype=np.int32)
+        y = np.asarray(b, dtype=np.int32)
+        mse = float(np.mean((x - y) ** 2))
+    else:
+        from PIL import ImageChops
+        h = ImageChops.difference(a, b).histogram()
+        n = a.size[0] * a.size[1] * len(a.getbands())
+        mse = sum((i % 256) ** 2 * c for i, c in enumerate(h)) / n
+    return "exact" if mse == 0 else "%.1fdB" % (10 * math.log10(255 * 255 / mse))
+
+
+against_input = op in ("quantise256", "jpeg-encode")
+files = {args[i]: out_file(args[i + 1]) for i in range(0, len(args), 2)}
+try:
+    ref = pixels(src) if against_input else pixels(files["rastrum"])
+except Exception:
+    ref = None
+with open(checks, "w") as f:
+    for label, path in files.items():
+        res = "-"
+        if ref is not None and path:
+            try:
+                res = ("in:" if against_input else "") + compare(ref, pixels(path))
+            except Exception:
+                res = "-"
+        if label == "rastrum" and res == "exact":
+            res = "ref"
+        f.write("%s\t%s\n" % (label, res))
+EOF
+}
+
+# The table of one operation from its times ($2), peak memory ($3) and checks ($4) at $5
+# threads; its line of the summary (ours, the fastest peer by name, the ratio, the peaks and
+# that peer's check) goes into $DIR/summary.tsv.
 summarise() {
-  "$SUMMARY_PY" - "$1" "$2" <<'EOF'
+  "$SUMMARY_PY" - "$1" "$2" "$3" "$4" "$5" "$DIR/summary.tsv" <<'EOF'
 import statistics, sys
-op, tsv = sys.argv[1], sys.argv[2]
+op, tsv, mem, checks, threads, summary = sys.argv[1:7]
+
+
+def table(path):
+    d = {}
+    try:
+        for line in open(path):
+            k, _, v = line.rstrip("\n").partition("\t")
+            d[k] = v
+    except OSError:
+        pass
+    return d
+
+
 times = {}
 for line in open(tsv):
     label, t = line.rstrip("\n").split("\t")
     times.setdefault(label, []).append(float(t))
+peaks, check = table(mem), table(checks)
+
+
+def peak(label):
+    v = peaks.get(label, "")
+    return "%.0f" % (int(v) / 1024) if v.isdigit() else "-"
+
+
 ours = statistics.median(times["rastrum"]) if "rastrum" in times else None
-first = True
-for label, ts in times.items():
+best = None
+for i, (label, ts) in enumerate(times.items()):
     med = statistics.median(ts)
     ratio = "%.2f" % (med / ours) if ours else "-"
-    print("%-26s %-22s %9.4f %9.4f %5d %8s" % (op if first else "", label, med, min(ts), len(ts), ratio))
-    first = False
+    print("%-26s %-22s %9.4f %9.4f %5d %8s %8s  %s" % (op if i == 0 else "", label, med, min(ts), len(ts), ratio,
+                                                     peak(label), check.get(label, "-")))
+    if label != "rastrum" and (best is None or med < best[1]):
+        best = (label, med)
+if ours is not None:
+    row = [op, threads, "%.4f" % ours, peak("rastrum"), check.get("rastrum", "-")]
+    if best:
+        row += [best[0], "%.4f" % best[1], "%.2f" % (best[1] / ours), peak(best[0]), check.get(best[0], "-")]
+    else:
+        row += ["(no peer)", "-", "-", "-", "-"]
+    with open(summary, "a") as f:
+        f.write("\t".join(row) + "\n")
 EOF
 }
 
@@ -677,9 +832,12 @@ echo
 echo "rastrum_peerbench: $PROGRAM"
 echo "peers: vips ${VIPS:-(not installed)}, ImageMagick ${MAGICK:-(not installed)}, Pillow ${PY:-(not installed)}," \
   "djpeg ${DJPEG:-(not installed)}, cjpeg ${CJPEG:-(not installed)}, dwebp ${DWEBP:-(not installed)}," \
-  "heif-convert ${HEIFCONVERT:-(not installed)}, JxrDecApp ${JXRDEC:-(not installed)}, opj_compress ${OPJCOMPRESS:-(not installed)}"
+  "heif-convert ${HEIFCONVERT:-(not installed)}, JxrDecApp ${JXRDEC:-(not installed)}, opj_compress ${OPJCOMPRESS:-(not installed)}," \
+  "pamflip ${PAMFLIP:-(not installed)}, ppmtopgm ${PPMTOPGM:-(not installed)}"
 echo "timing: ${HYPERFINE:+hyperfine, }$ROUNDS rounds x $RUNS runs per program; input ${W}x${H}; seconds per whole run"
-echo "ratio: the program's median over ours (above 1: we are faster)"
+echo "ratio: the program's median over ours (above 1: we are faster); peakMiB: the peak resident memory of" \
+  "one run (/usr/bin/time -f %M); check: its output against ours (ref), or against the input (in:)"
+echo "load before the runs: $(uptime)"
 
 NOT_BUILT=()
 FAILED=()
@@ -688,14 +846,15 @@ for n in "${THREAD_LIST[@]}"; do
   echo
   echo "== threads $n: rastrum --threads $n (band threads, at most the physical cores), VIPS_CONCURRENCY=$n," \
     "MAGICK_THREAD_LIMIT=$n, opj_compress -threads $n, dwebp -mt above 1; Pillow, djpeg, cjpeg, JxrDecApp 1"
-  printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
+  printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
   for op in "${OPS[@]}"; do
     [ "$op" = wmf-raster ] && continue # its own block below
     op_commands "$op" "$n"
     # One probe run each: ours decides whether the operation is timed at all; a peer that
     # fails is left out.
     status=0
-    run_once "${CMDS[0]}" "$DIR/err.txt" || status=$?
+    : >"$DIR/mem_${op}_$n.tsv"
+    run_once "${CMDS[0]}" "$DIR/err.txt" "$DIR/mem.txt" || status=$?
     if [ "$status" -eq 3 ]; then
       [ "$n" = "${THREAD_LIST[0]}" ] && NOT_BUILT+=("$op: $(sed 's/^rastrum_peerbench: not built yet: //' "$DIR/err.txt")")
       printf '%-26s not built yet\n' "$op"
@@ -708,15 +867,17 @@ for n in "${THREAD_LIST[@]}"; do
     L=()
     C=()
     for i in "${!CMDS[@]}"; do
-      if [ "$i" -eq 0 ] || run_once "${CMDS[$i]}" "$DIR/err.txt"; then
+      if [ "$i" -eq 0 ] || run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
         L+=("${LABELS[$i]}")
         C+=("${CMDS[$i]}")
+        printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
       else
         FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
       fi
     done
+    check_outputs "$op" "$DIR/check_${op}_$n.tsv"
     time_commands "$DIR/times_${op}_$n.tsv"
-    summarise "$op" "$DIR/times_${op}_$n.tsv"
+    summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
   done
 done
 
@@ -794,6 +955,20 @@ fi
 formats_rows
 # --- end of the formats rows' block ---------------------------------------------------------
 
+echo
+echo "load after the runs: $(uptime)"
+if [ -s "$DIR/summary.tsv" ]; then
+  echo
+  echo "summary: ours beside the fastest peer of each row (ratio: its median over ours)"
+  "$SUMMARY_PY" - "$DIR/summary.tsv" <<'EOF'
+import sys
+head = ["operation", "thr", "ours s", "MiB", "check", "fastest peer", "peer s", "ratio", "MiB", "check"]
+rows = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])]
+w = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
+for r in [head] + rows:
+    print("  ".join(c.ljust(w[i]) if i in (0, 4, 5, 9) else c.rjust(w[i]) for i, c in enumerate(r)))
+EOF
+fi
 if [ ${#NOT_BUILT[@]} -gt 0 ]; then
   echo
   echo "not built yet:"

@@ -209,24 +209,33 @@ void BlurGauss3(TRSBitmap& Image, TIOParams&) {
     BlurBitmap(Image, nullptr, nullptr, 3.0);
 }
 
-// A grey file (P2, P5) loads as grey rs24RGB; the resampler works on one channel once it
-// is rs8g, as the peers do with a graymap. The parameters still say one sample per pixel,
-// so the save writes a graymap again.
+// A binary graymap loads as rs8g (the native layout), an ASCII one as grey rs24RGB: the
+// resampler works on one channel once it is rs8g, as the peers do with a graymap. The
+// parameters still say one sample per pixel, so the save writes a graymap again.
 void PgmLanczosDown(TRSBitmap& Image, TIOParams& P) {
     if (P.SamplesPerPixel() == 1 && P.BitsPerSample() == 8 && Image.PixelFormat() == TRSPixelFormat::rs24RGB)
         Image.SetPixelFormat(TRSPixelFormat::rs8g);
     ResizeBy(Image, TResampleFilter::rfLanczos3, 1.0 / 3.0);
 }
 
-// The library weighs red, green and blue in whole per cent (the settings' RedToGrayCoef,
-// GreenToGrayCoef and BlueToGrayCoef) and truncates: 30/59/11 is the nearest to the peers'
-// 0.299/0.587/0.114 (same work; a level may differ by up to two from theirs).
-void Grey(TRSBitmap& Image, TIOParams&) {
+// The grey weights of the peers' conversions to grey (0.299, 0.587, 0.114) in the whole
+// per cent the library keeps (the settings' RedToGrayCoef, GreenToGrayCoef and
+// BlueToGrayCoef; it truncates): 30/59/11 is the nearest (same work; a level may differ by
+// up to two from theirs).
+void Rec601GreyWeights() {
     TRSRastrumGlobalSettings* s = GetGlobalSettings();
     s->SetRedToGrayCoef(30);
     s->SetGreenToGrayCoef(59);
     s->SetBlueToGrayCoef(11);
-    Image.SetPixelFormat(TRSPixelFormat::rs8g);
+}
+
+// The graymap writer takes each colour row to grey as it writes it, by the same weights as
+// a conversion of the image: the colour image is read once and no grey copy of it is made
+// first. Other formats (a bitmap) become grey first.
+void Grey(TRSBitmap& Image, TIOParams&) {
+    Rec601GreyWeights();
+    if (Image.PixelFormat() != TRSPixelFormat::rs24RGB && Image.PixelFormat() != TRSPixelFormat::rs8g)
+        Image.SetPixelFormat(TRSPixelFormat::rs8g);
 }
 
 // A GIF of the image's own colours (the input holds at most 256): 8 bits, not interlaced.
@@ -256,15 +265,6 @@ std::unique_ptr<TRastrumProc> Proc(TRSBitmap& Image) {
     if (Image.PixelFormat() != TRSPixelFormat::rs24RGB)
         Image.SetPixelFormat(TRSPixelFormat::rs24RGB);
     return TRastrumProc::CreateFromBitmap(&Image);
-}
-
-// The grey weights of the peers' conversions to grey (0.299, 0.587, 0.114) in the whole
-// per cent the library keeps (see Grey).
-void Rec601GreyWeights() {
-    TRSRastrumGlobalSettings* s = GetGlobalSettings();
-    s->SetRedToGrayCoef(30);
-    s->SetGreenToGrayCoef(59);
-    s->SetBlueToGrayCoef(11);
 }
 
 // The library's median filter with threshold 0: every pixel away from the borders becomes
@@ -313,8 +313,11 @@ void Negate(TRSBitmap& Image, TIOParams&) {
 
 // The Sobel gradient magnitude / 4 of a grey image (the border rows and columns 0).
 void Sobel(TRSBitmap& Image, TIOParams& P) {
-    if (P.SamplesPerPixel() == 1 && P.BitsPerSample() == 8 && Image.PixelFormat() == TRSPixelFormat::rs24RGB)
+    // An ASCII graymap arrives as grey rs24RGB, a 16-bit one as rs16g: both become rs8g.
+    if (P.SamplesPerPixel() == 1 && Image.PixelFormat() != TRSPixelFormat::rs8g) {
         Image.SetPixelFormat(TRSPixelFormat::rs8g);
+        P.SetBitsPerSample(8);
+    }
     TRastrumProc::CreateFromBitmap(&Image)->EdgeDetect_Sobel();
 }
 
@@ -376,9 +379,15 @@ void JxrEncodeLossless(TRSBitmap&, TIOParams& P) {
     P.SetHDP_Lossless(true);
 }
 
-constexpr const char kQuantiseMissing[] =
-    "the library's quantiser maps every pixel to its nearest palette entry; "
-    "Floyd-Steinberg error diffusion into a colour palette is not built yet";
+// 256 colours: the quantiser's palette of the image, every pixel the nearest entry after
+// Floyd-Steinberg error diffusion (left to right on every row), written as an 8-bit palette
+// PNG without compression (zlib level 0), as the peers are asked.
+void Quantise256(TRSBitmap& Image, TIOParams& P) {
+    Proc(Image)->ConvertTo(256, TRSDitherMethod::rsDithering);
+    P.SetBitsPerSample(8);
+    P.SetSamplesPerPixel(1);
+    P.SetPNG_Compression(0);
+}
 
 // clang-format off
 constexpr TOp kOps[] = {
@@ -399,7 +408,7 @@ constexpr TOp kOps[] = {
     {"rotate90",                 TKind::Any,  TKind::Any,  Rotate90,       nullptr},
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
     {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
-    {"quantise256",              TKind::Any,  TKind::PNG,  nullptr,        kQuantiseMissing},
+    {"quantise256",              TKind::Any,  TKind::PNG,  Quantise256,    nullptr},
     {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr},
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
     {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},
@@ -650,6 +659,10 @@ int Run(const TOp& Op, const TArgs& A) {
 
     TRSBitmap image;
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
+    // The graymap operations take the grey rows as they are (rs8g), not spread to colour
+    // and narrowed again.
+    if (Op.In == TKind::PGM)
+        io->Params().SetNativePixelFormat(true);
     if (!io->LoadFromFile(A.Input, inCode) || io->Aborting())
         return Fail(kExitFailed, A.Input + ": the image could not be read");
     if (second) {

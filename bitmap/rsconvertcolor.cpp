@@ -11,6 +11,7 @@
 #include "rsblend.h"
 #include "rscolorconv.h"
 #include "rsdibhelpers.h"
+#include "rspixelrows.h"
 #include "rssettings.h"
 #include "rsxicc.h"
 
@@ -231,9 +232,11 @@ bool FromBGR(const uint8_t* in, L f, uint8_t* out, int32_t n) {
         }
         return true;
     case L::rscmsGray8: {
-        const GreyWeights grey;
-        for (int32_t i = 0; i < n; ++i, in += 3)
-            out[i] = grey(in[2], in[1], in[0]);
+        // The settings' weights, as every grey of the bitmap library (rs8g rows): its vector
+        // loop where the processor has one.
+        TRSRowContext grey;
+        grey.Weights = TRSGreyWeights::FromSettings();
+        PixelRows(TRSPixelFormat::rs8g).FromPivot(in, out, n, 0, grey);
         return true;
     }
     case L::rscmsGray16: {

@@ -11,9 +11,15 @@
 #include "rscolorconv.h"
 #include "rsimagecheck.h"
 #include "rsmath.h"
+#include "rspixelrows.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsutils_mem.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define RS_DIBHELPERS_X86 1
+#endif
 
 namespace rs {
 
@@ -919,10 +925,47 @@ void ApplyGammaToDIB(TRSPackedDIB& DIB, double Gamma) {
     }
 }
 
+namespace {
+
+#ifdef RS_DIBHELPERS_X86
+// Five pixels per 16-byte block: the block's last byte (the first byte of the sixth pixel)
+// is stored as it was read, and the next block starts on it. So a row in place reads every
+// byte before it is changed, and a copy writes that byte again with the next block. Eight
+// blocks are loaded before any is stored: in place, a load that overlaps a store just made
+// waits for it, which one block at a time would do on every block.
+__attribute__((target("ssse3"))) int64_t SwapRGBSsse3(uint8_t* d, const uint8_t* s, int64_t bytes) {
+    const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    constexpr int kBlocks = 8;
+    int64_t i = 0;
+    for (; i + 15 * kBlocks + 1 <= bytes; i += 15 * kBlocks) {
+        __m128i v[kBlocks];
+        for (int k = 0; k < kBlocks; ++k)
+            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 15 * k));
+        for (int k = 0; k < kBlocks; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i + 15 * k), _mm_shuffle_epi8(v[k], swap));
+    }
+    for (; i + 16 <= bytes; i += 15)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), swap));
+    return i;
+}
+#endif
+
+} // namespace
+
 void SwapRGBCopy(void* Dest, const void* Src, int32_t n) {
     auto* d = static_cast<uint8_t*>(Dest);
     const auto* s = static_cast<const uint8_t*>(Src);
-    for (int32_t i = 0; i < n; ++i, d += 3, s += 3) {
+    if (n <= 0)
+        return;
+    int64_t done = 0;
+#ifdef RS_DIBHELPERS_X86
+    if (PixelRowSimdEnabled())
+        done = SwapRGBSsse3(d, s, int64_t{n} * 3);
+#endif
+    d += done;
+    s += done;
+    for (int32_t i = static_cast<int32_t>(done / 3); i < n; ++i, d += 3, s += 3) {
         const uint8_t b0 = s[0], b1 = s[1], b2 = s[2];
         d[0] = b2;
         d[1] = b1;
@@ -931,9 +974,7 @@ void SwapRGBCopy(void* Dest, const void* Src, int32_t n) {
 }
 
 void SwapRGB(void* Pixels, int32_t n) {
-    auto* p = static_cast<uint8_t*>(Pixels);
-    for (int32_t i = 0; i < n; ++i, p += 3)
-        std::swap(p[0], p[2]);
+    SwapRGBCopy(Pixels, Pixels, n);
 }
 
 void SwapRGB48(void* Pixels, int32_t n) {

@@ -223,7 +223,10 @@ int32_t NearestPaletteIndex(const TRGB* Palette, int32_t Count, int32_t Color);
 // small for its header are left alone.
 void ApplyGammaToDIB(TRSPackedDIB& DIB, double Gamma);
 
-// Copies n 3-byte pixels from Src to Dest exchanging bytes 0 and 2 of each.
+// Copies n 3-byte pixels from Src to Dest exchanging bytes 0 and 2 of each (24-bit rows
+// between the bitmap's order, blue first, and the files', red first). Dest may be Src;
+// otherwise the two must not overlap. A vector loop where the processor has one and the
+// pixel rows may use it (PixelRowSimdEnabled), the same bytes either way.
 void SwapRGBCopy(void* Dest, const void* Src, int32_t n);
 // Exchanges bytes 0 and 2 of n 3-byte pixels in place.
 void SwapRGB(void* Pixels, int32_t n);

@@ -835,4 +835,18 @@ void TRSQuantizer::GetRGBIndexes(const TRGB* Row, uint8_t* Indexes, int32_t Coun
     }
 }
 
+TRSNearestEntry::TRSNearestEntry(std::span<const TRGB> Palette) {
+    if (Palette.empty() || Palette.size() > 256)
+        throw ERSException(SInvalidPaletteColorCount());
+    fMap = std::make_unique<TRSQuantizer::TNearestMap>(kLookupShift);
+    // Every cell may be asked.
+    fMap->Build(Palette, std::vector<uint8_t>(fMap->Cells(), 1));
+}
+
+TRSNearestEntry::~TRSNearestEntry() = default;
+
+int32_t TRSNearestEntry::Index(int32_t R, int32_t G, int32_t B) const {
+    return fMap->Index(R, G, B);
+}
+
 } // namespace rs

@@ -79,6 +79,7 @@ class TRSQuantizer : public TObject {
     int32_t BoxCount() const { return fBoxCount; }
 
   private:
+    friend class TRSNearestEntry;
     struct TBoxSplit;
     struct TNeuralNet;
     struct TNearestMap;
@@ -107,6 +108,27 @@ class TRSQuantizer : public TObject {
     static constexpr uint32_t kHashSize = 1024;
     std::array<uint32_t, kHashSize> fHashKey{};
     std::array<uint8_t, kHashSize> fHashIndex{};
+};
+
+// The nearest entry of a fixed palette for any colour: the smallest sum of squared channel
+// differences, the first entry on ties, which is what a search of every entry answers. The
+// colour cube is cut into cells of 8 levels a side, each listing only the entries that can
+// be nearest to one of its colours, so a look-up searches a few entries instead of all.
+// Made for error diffusion, whose colours leave those of the image the palette was made
+// from. Read-only once made: several threads may look up at once.
+class TRSNearestEntry {
+  public:
+    // Palette holds 1 .. 256 entries; otherwise raises ERSException ("Invalid number of
+    // palette colours").
+    explicit TRSNearestEntry(std::span<const TRGB> Palette);
+    ~TRSNearestEntry();
+    TRSNearestEntry(const TRSNearestEntry&) = delete;
+    TRSNearestEntry& operator=(const TRSNearestEntry&) = delete;
+
+    int32_t Index(int32_t R, int32_t G, int32_t B) const;
+
+  private:
+    std::unique_ptr<TRSQuantizer::TNearestMap> fMap;
 };
 
 } // namespace rs

@@ -348,8 +348,8 @@ void QuarterBits(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D
     const int32_t dw = Q.H; // destination width
     const int32_t bytes = (dw + 7) / 8;
     const int32_t srcBytes = (Q.W + 7) / 8;
-    for (int32_t y = y0; y < y1; ++y)
-        std::memset(D[y - y0], 0, static_cast<size_t>(bytes));
+    // No zero fill first: every byte 0 .. bytes - 1 of every row y0 .. y1 - 1 is written
+    // below (its column lies in the bytes the loop over b0 covers).
     const int32_t cA = Q.SrcCol(y0), cB = Q.SrcCol(y1 - 1);
     const int32_t bLo = std::min(cA, cB) >> 3, bHi = std::max(cA, cB) >> 3;
     for (int32_t b0 = bLo; b0 <= bHi; b0 += 8) {

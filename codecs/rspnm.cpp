@@ -8,6 +8,7 @@
 
 #include "rastrumio.h"
 #include "rsconvertcolor.h"
+#include "rsdibhelpers.h"
 #include "rsimagecheck.h"
 #include "rsioparams.h"
 #include "rsrasterio_p.h"
@@ -174,10 +175,11 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     if (h.Bilevel()) {
         pf = rs1g;
         bits = 1;
-    } else if (!h.Plain() && h.Wide() && native) {
-        // 16-bit samples; outside the native layout they arrive as 8 bits and say so.
-        bits = 16;
-        pf = h.Colour() ? rs48RGB : rs16g;
+    } else if (!h.Plain() && native && (h.Wide() || !h.Colour())) {
+        // 16-bit samples, and binary graymaps as one byte a pixel; outside the native
+        // layout 16-bit samples arrive as 8 bits (and say so), grey as 24-bit colour.
+        bits = h.Wide() ? 16 : 8;
+        pf = !h.Wide() ? rs8g : h.Colour() ? rs48RGB : rs16g;
     }
     P.FreeColorMap();
     P.SetWidth(static_cast<int32_t>(h.Width));
@@ -286,7 +288,7 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         const int64_t stored =
             h.Kind == '4' ? (int64_t{w} + 7) / 8 : int64_t{w} * channels * (h.Wide() ? 2 : 1);
         // Rows that need no change but the order of red and blue are read in place.
-        const bool inPlace = h.Kind == '4' || (h.Kind == '6' && h.Maxval == 255);
+        const bool inPlace = h.Kind == '4' || (h.Maxval == 255 && (h.Kind == '6' || pf == rs8g));
         std::vector<uint8_t> buf(inPlace ? 0 : static_cast<size_t>(stored));
         std::vector<uint8_t> scale8;
         std::vector<uint16_t> scale16;
@@ -310,8 +312,11 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
                 if (w & 7)
                     row[stored - 1] &= static_cast<uint8_t>(0xFF00u >> (w & 7));
             } else if (inPlace) {
+                if (h.Kind == '6')
+                    SwapRGB(row, w);
+            } else if (pf == rs8g) {
                 for (int32_t x = 0; x < w; ++x)
-                    std::swap(row[3 * static_cast<size_t>(x)], row[3 * static_cast<size_t>(x) + 2]);
+                    row[x] = scale8[src[x]];
             } else if (!h.Wide()) {
                 for (int32_t x = 0; x < w; ++x) {
                     uint8_t* px = row + 3 * static_cast<size_t>(x);
@@ -454,13 +459,15 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     // Rows are gathered into blocks of about 1 MiB, so a large image takes few writes.
     const int64_t blockRows =
         std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(rowBytes, 1), 1, height);
-    std::vector<uint8_t> buf(static_cast<size_t>(rowBytes * blockRows));
+    // Every byte of a block is written before the block goes out: no zero fill first.
+    const std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(rowBytes * blockRows)]);
+    uint8_t* const buf = block.get();
     int64_t pending = 0; // rows in buf
     const TRSConvertColorFunction& settingsConvert = GetGlobalSettings()->ConvertColorFunction();
     const double step = 100.0 / height;
     for (int32_t y = 0; y < height && !failed; ++y) {
         const auto* row = static_cast<const uint8_t*>(src.GetScanLine(y));
-        uint8_t* o = buf.data() + pending * rowBytes;
+        uint8_t* o = buf + pending * rowBytes;
         switch (out) {
         case TPnmOut::P4:
             for (int64_t i = 0; i < rowBytes; ++i)
@@ -487,11 +494,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
             break;
         }
         case TPnmOut::P6:
-            for (int32_t x = 0; x < w; ++x) {
-                o[3 * x] = row[3 * x + 2];
-                o[3 * x + 1] = row[3 * x + 1];
-                o[3 * x + 2] = row[3 * x];
-            }
+            SwapRGBCopy(o, row, w);
             break;
         case TPnmOut::P6WideFrom24:
             // x 257 puts the byte into both halves of the word.
@@ -511,7 +514,7 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         }
         }
         if (++pending == blockRows || y + 1 == height) {
-            WriteAll(Stream, failed, buf.data(), pending * rowBytes);
+            WriteAll(Stream, failed, buf, pending * rowBytes);
             pending = 0;
         }
         if (!DoProgress(Progress, static_cast<int32_t>((y + 1) * step)))

@@ -16,10 +16,12 @@ class TIOParams;
 // left right after the last byte used.
 //
 // Pixel formats: "P1"/"P4" give rs1g (a set bit is white; in the file a "1" or a set bit is
-// black); "P2"/"P5" give grey rs24RGB (all three bytes equal); "P3"/"P6" give rs24RGB. A
-// binary file with a maximum sample value above 255 gives rs16g ("P5") or rs48RGB ("P6",
-// red first) when IOParams.NativePixelFormat is set. Samples are scaled to the target as
-// Trunc(v / maxval x 255) (or x 65535); a sample above maxval counts as maxval.
+// black); "P2"/"P5" give grey rs24RGB (all three bytes equal); "P3"/"P6" give rs24RGB. When
+// IOParams.NativePixelFormat is set, a binary file with a maximum sample value above 255
+// gives rs16g ("P5") or rs48RGB ("P6", red first), and one of 8-bit grey ("P5") rs8g: the
+// grey rows are then filled as they are, with no trip through colour. Samples are scaled
+// to the target as Trunc(v / maxval x 255) (or x 65535); a sample above maxval counts as
+// maxval.
 //
 // Fills Width, Height, OriginalWidth, OriginalHeight, BitsPerSample (1, 8 or 16),
 // SamplesPerPixel (1 or 3), the default resolution, ImageCount 1 and PXM_Comments (the

@@ -67,6 +67,7 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
     Dest.SetPaletteUsed(NCol);
     for (int32_t i = 0; i < NCol; ++i)
         Dest.SetPalette(i, pal[static_cast<size_t>(i)]);
+    const TRSNearestEntry nearest(pal);
     // Working copies of rows y and y + 1, in the source's layout.
     const TRSPixelLayout& L = procpixel::LayoutOf(Source);
     const int32_t st = L.BytesPerPixel;
@@ -81,17 +82,7 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
         for (int32_t x = 0; x < w; ++x) {
             uint8_t* p = &cur[static_cast<size_t>(x) * st];
             // Nearest entry by squared distance, the lowest index on ties.
-            int32_t best = 0;
-            int64_t bestD = -1;
-            for (int32_t i = 0; i < NCol; ++i) {
-                const TRGB& c = pal[static_cast<size_t>(i)];
-                const int64_t dr = p[L.Red] - c.r, dg = p[L.Green] - c.g, db = p[L.Blue] - c.b;
-                const int64_t d = dr * dr + dg * dg + db * db;
-                if (bestD < 0 || d < bestD) {
-                    bestD = d;
-                    best = i;
-                }
-            }
+            const int32_t best = nearest.Index(p[L.Red], p[L.Green], p[L.Blue]);
             out[x] = static_cast<uint8_t>(best);
             const TRGB& c = pal[static_cast<size_t>(best)];
             const int32_t pv[3] = {c.r, c.g, c.b};

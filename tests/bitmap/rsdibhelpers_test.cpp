@@ -8,10 +8,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "required_tool.h"
 #include "rscolorconv.h"
 #include "rsdib_test_util.h"
+#include "rspixelrows.h"
 #include "rssettings.h"
 #include "temp_dir.h"
 
@@ -886,6 +888,34 @@ TEST(YUVFrames, FourCCThroughThePackedDIB) {
     TRSBitmap c;
     EXPECT_EQ(CopyDIBToBitmap(d, &c), 0);
     EXPECT_TRUE(c.IsEmpty());
+}
+
+// The exchange of red and blue, into another row and in place, with the vector loop and
+// without: widths around the five-pixel blocks and their groups of eight, and the byte
+// after the row left alone.
+TEST(DIBHelpers, SwapRGBExchangesTheOuterBytesOfEveryPixelOnly) {
+    std::mt19937 rng(11);
+    for (const bool simd : {true, false})
+        for (int32_t width : {0, 1, 4, 5, 6, 10, 11, 15, 16, 17, 33, 40, 41, 45, 80, 81, 1000}) {
+            SCOPED_TRACE(std::string(simd ? "vector" : "plain") + " width " + std::to_string(width));
+            const size_t n = static_cast<size_t>(width) * 3;
+            std::vector<uint8_t> src(n + 1);
+            for (auto& b : src)
+                b = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> want = src;
+            for (size_t i = 0; i < n; i += 3)
+                std::swap(want[i], want[i + 2]);
+            SetPixelRowSimdEnabled(simd);
+            std::vector<uint8_t> copy(n + 1, 0xA5);
+            SwapRGBCopy(copy.data(), src.data(), width);
+            std::vector<uint8_t> inPlace = src;
+            SwapRGB(inPlace.data(), width);
+            SetPixelRowSimdEnabled(true);
+            EXPECT_EQ(std::vector<uint8_t>(copy.begin(), copy.begin() + n),
+                      std::vector<uint8_t>(want.begin(), want.begin() + n));
+            EXPECT_EQ(copy[n], 0xA5) << "written past the row";
+            EXPECT_EQ(inPlace, want);
+        }
 }
 
 } // namespace rsdibhelpers_test

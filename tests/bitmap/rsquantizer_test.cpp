@@ -348,6 +348,42 @@ TEST(QuantizerNearest, EveryColourGetsItsFirstNearestEntry) {
         }
 }
 
+// The nearest entry of a fixed palette for every colour of a grid through the whole cube
+// (cell edges, corners, levels between): what a search of all entries gives, ties to the
+// first. Palettes spread over the cube, bunched in one corner (far colours then meet long
+// candidate lists), with repeated entries, and of one entry.
+TEST(NearestEntry, AnyColourGetsTheFirstNearestEntryOfThePalette) {
+    std::mt19937 rng(5);
+    std::vector<TRGB> spread(256), corner(40), repeated, single{C(200, 10, 90)};
+    for (TRGB& c : spread)
+        c = C(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+    for (TRGB& c : corner)
+        c = C(uint8_t(rng() % 24), uint8_t(rng() % 24), uint8_t(rng() % 24));
+    for (int i = 0; i < 9; ++i)
+        repeated.push_back(i % 3 == 0 ? C(128, 128, 128) : C(uint8_t(30 * i), 64, uint8_t(255 - 30 * i)));
+    repeated.push_back(C(127, 127, 129)); // as near to some colours as entry 0 and after it
+    const std::vector<int32_t> levels = {0,   1,   7,   8,   9,   15,  16,  63,  64,
+                                         100, 127, 128, 129, 200, 247, 248, 254, 255};
+    for (const auto* pal : {&spread, &corner, &repeated, &single}) {
+        const TRSNearestEntry nearest(*pal);
+        const auto n = static_cast<int32_t>(pal->size());
+        SCOPED_TRACE(std::to_string(n) + " entries");
+        for (int32_t r : levels)
+            for (int32_t g : levels)
+                for (int32_t b : levels) {
+                    const TRGB c = C(uint8_t(r), uint8_t(g), uint8_t(b));
+                    ASSERT_EQ(nearest.Index(r, g, b), BruteNearest(*pal, n, c)) << r << "," << g << "," << b;
+                }
+        for (int i = 0; i < 20000; ++i) {
+            const uint32_t v = rng();
+            const TRGB c = C(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16));
+            ASSERT_EQ(nearest.Index(c.r, c.g, c.b), BruteNearest(*pal, n, c));
+        }
+    }
+    EXPECT_THROW(TRSNearestEntry(std::vector<TRGB>{}), ERSException);
+    EXPECT_THROW(TRSNearestEntry(std::vector<TRGB>(257)), ERSException);
+}
+
 TEST(QuantizerRefined, EntriesAreTheMeansOfTheirPixels) {
     // After refinement every entry is the rounded mean of the pixels mapped to it, and the
     // extreme colours of the image are kept where a cluster holds only them. (The colours

@@ -209,6 +209,29 @@ TEST_F(PnmTest, SamplesScaleByTheirMaximum) {
     ASSERT_EQ(b.PixelFormat(), rs16g);
     EXPECT_EQ(static_cast<const uint16_t*>(b.GetScanLine(0))[0], 500 * 65535 / 1000);
     EXPECT_EQ(static_cast<const uint16_t*>(b.GetScanLine(0))[1], 65535);
+    // 8-bit binary grey, native: rs8g, the rows as stored (maxval 255) or scaled (maxval
+    // 100); the ASCII form still gives grey colour.
+    const struct {
+        std::string Data;
+        TRSPixelFormat Format;
+        std::vector<uint8_t> Row;
+    } greyCases[] = {
+        {std::string("P5 5 1 255\n") + char(0) + char(1) + char(128) + char(254) + char(255),
+         rs8g,
+         {0, 1, 128, 254, 255}},
+        {std::string("P5 3 1 100\n") + char(100) + char(50) + char(0), rs8g, {255, 127, 0}},
+        {"P2 2 1 255\n9 200\n", rs24RGB, {9, 9, 9, 200, 200, 200}},
+    };
+    for (const auto& c : greyCases) {
+        SCOPED_TRACE(c.Data.substr(0, 2));
+        TRSBitmap g;
+        ASSERT_TRUE(PnmReadBytes(c.Data, g, pn));
+        ASSERT_EQ(g.PixelFormat(), c.Format);
+        EXPECT_EQ(pn.BitsPerSample(), 8);
+        EXPECT_EQ(pn.SamplesPerPixel(), 1);
+        const auto* row = static_cast<const uint8_t*>(g.GetScanLine(0));
+        EXPECT_EQ(std::vector<uint8_t>(row, row + c.Row.size()), c.Row);
+    }
 }
 
 // Bilevel files: "1" and a set bit are black; the rows of P4 are whole bytes.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "file_util.h"
+#include "required_tool.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 
@@ -298,7 +300,21 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
                      EXPECT_EQ(Rgb(p, 2 - y, x), Rgb(src, x, y)) << x << "," << y;
          }},
         {"blur-gauss3", in.Ppm, dir.File("blur.ppm"), size(5, 3)},
-        {"grey", in.Ppm, dir.File("grey.pgm"), startsWith("P5")},
+        {"grey", in.Ppm, dir.File("grey.pgm"),
+         [&](const std::string& F) {
+             // The weights 30/59/11 per cent, truncated, of every pixel.
+             const TPnm p = pnm(F);
+             ASSERT_EQ(p.Magic, "P5");
+             ASSERT_EQ(p.Width, 5);
+             ASSERT_EQ(p.Height, 3);
+             for (int32_t y = 0; y < 3; ++y)
+                 for (int32_t x = 0; x < 5; ++x) {
+                     const std::vector<uint8_t> c = Rgb(src, x, y);
+                     EXPECT_EQ(p.Raster[static_cast<size_t>(y) * 5 + x],
+                               (30 * c[0] + 59 * c[1] + 11 * c[2]) / 100)
+                         << x << "," << y;
+                 }
+         }},
         {"quantise256", in.Ppm, dir.File("q.png"), startsWith("\x89PNG\r\n\x1A\n")},
         {"pbm-rotate90", in.Pbm, dir.File("rot.pbm"),
          [&](const std::string& F) {
@@ -323,6 +339,58 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
         SCOPED_TRACE(c.Op);
         const TRun r = Peer(dir, {"--threads", "2", c.Op, c.Input, c.Output});
         ExpectDoneOrNotBuilt(r, c.Output, c.Check);
+    }
+}
+
+// quantise256 writes an 8-bit palette PNG that Pillow reads: an image of fewer colours than
+// the palette keeps them exactly (there is no error to diffuse); one of 2048 colours comes
+// out in at most 256, near its own colours, the diffusion keeping the mean of every channel.
+TEST(PeerBench, Quantise256WritesADiffusedPalettePng) {
+    std::string py;
+    ASSERT_TRUE(FoundPython("PIL.Image", py));
+    TempDir dir;
+    const TInputs in(dir);
+    std::vector<uint8_t> many(64 * 32 * 3);
+    for (size_t y = 0; y < 32; ++y)
+        for (size_t x = 0; x < 64; ++x) {
+            uint8_t* p = &many[(y * 64 + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 4);
+            p[1] = static_cast<uint8_t>(y * 8);
+            p[2] = static_cast<uint8_t>(255 - x * 2 - y * 3);
+        }
+    const std::string manyPpm = dir.File("many.ppm");
+    WriteAll(manyPpm, PnmText("P6", 64, 32, many));
+    const std::string script = dir.File("compare.py");
+    WriteAll(script, "import sys\n"
+                     "from PIL import Image\n"
+                     "a = list(Image.open(sys.argv[1]).convert('RGB').getdata())\n"
+                     "b = list(Image.open(sys.argv[2]).convert('RGB').getdata())\n"
+                     "n = len(a)\n"
+                     "worst = max(abs(x[c] - y[c]) for x, y in zip(a, b) for c in range(3))\n"
+                     "mean = max(abs(sum(x[c] for x in a) - sum(y[c] for y in b)) / n for c in range(3))\n"
+                     "print(len(set(b)), worst, mean)\n");
+    const struct {
+        std::string Input;
+        int Colours, Worst;
+    } cases[] = {{in.Ppm, 15, 0}, {manyPpm, 256, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Input);
+        const std::string out = dir.File("q.png");
+        const TRun r = Peer(dir, {"quantise256", c.Input, out});
+        ASSERT_EQ(r.Status, kDone) << r.Err;
+        const std::string png = ReadAll(out);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(png[24], 8) << "bit depth";
+        EXPECT_EQ(png[25], 3) << "colour type: palette";
+        std::string text;
+        ASSERT_EQ(RunToolCapture({py, script, c.Input, out}, text), 0);
+        int colours = -1, worst = -1;
+        double mean = -1;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%d %d %lf", &colours, &worst, &mean), 3) << text;
+        EXPECT_LE(colours, c.Colours);
+        EXPECT_LE(worst, c.Worst);
+        EXPECT_LT(mean, 1.0);
     }
 }
 
