@@ -70,6 +70,25 @@ inline TRSBitmap& Source() {
     return s;
 }
 
+// The rs24RGB source as R, G, B rows without padding (the sample order of the other
+// libraries), made once.
+inline const std::vector<uint8_t>& SourceRGB() {
+    static const std::vector<uint8_t> rgb = [] {
+        std::vector<uint8_t> v(size_t{kW} * kH * 3);
+        for (int32_t y = 0; y < kH; ++y) {
+            const auto* row = static_cast<const uint8_t*>(Source().GetScanLine(y));
+            uint8_t* o = v.data() + size_t{kW} * 3 * static_cast<size_t>(y);
+            for (int32_t x = 0; x < kW; ++x) {
+                o[3 * x] = row[3 * x + 2];
+                o[3 * x + 1] = row[3 * x + 1];
+                o[3 * x + 2] = row[3 * x];
+            }
+        }
+        return v;
+    }();
+    return rgb;
+}
+
 // Bytes processed: the source's bytes once per iteration.
 inline void SetSourceBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Source().ImageSize());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -481,15 +482,45 @@ void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha,
                 out[4 * x + 3] = alpha[x];
             }
         } else {
-            for (int32_t x = 0; x < width; ++x) {
-                out[3 * x] = p[x].r;
-                out[3 * x + 1] = p[x].g;
-                out[3 * x + 2] = p[x].b;
-            }
+            codec_detail::SwapRedBlue24(src, out, width);
         }
         break;
     }
     }
+}
+
+// True when PrepareRow gives the bitmap's row bytes unchanged and the page is stored
+// uncompressed: the rows can then go to the file straight from the bitmap.
+bool RowsAsStored(const TPagePlan& plan) {
+    if (plan.compression != 1 || plan.predictor == 2)
+        return false;
+    constexpr bool little = std::endian::native == std::endian::little;
+    const int64_t w = plan.bmp->Width();
+    int64_t bytes = -1; // the row's bytes when PrepareRow copies them
+    switch (plan.bmp->PixelFormat()) {
+    case TRSPixelFormat::rs8g:
+    case TRSPixelFormat::rs8p:
+        bytes = w;
+        break;
+    case TRSPixelFormat::rs32f:
+        bytes = 4 * w;
+        break;
+    case TRSPixelFormat::rsCIELab:
+        bytes = 3 * w;
+        break;
+    case TRSPixelFormat::rs16g:
+        bytes = little ? 2 * w : -1;
+        break;
+    case TRSPixelFormat::rs48RGB:
+        bytes = little && !plan.alpha ? 6 * w : -1;
+        break;
+    case TRSPixelFormat::rs1g:
+        bytes = !plan.invertBits && w % 8 == 0 ? w / 8 : -1;
+        break;
+    default:
+        break;
+    }
+    return bytes > 0 && bytes == plan.rowBytes;
 }
 
 // Horizontal differencing of 8-bit samples, from the right so every difference uses the
@@ -721,6 +752,18 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
             }
         }
     };
+    // Strips stored as they stand in one block of the bitmap's memory are written from there.
+    const bool asStored = inMemory && RowsAsStored(plan);
+    auto storedBlock = [&](int32_t s) -> const uint8_t* {
+        if (!asStored)
+            return nullptr;
+        const int32_t y0 = s * rowsPerStrip, n = std::min(rowsPerStrip, h - y0);
+        const uint8_t* first = rows[static_cast<size_t>(y0)];
+        for (int32_t i = 1; i < n; ++i)
+            if (rows[static_cast<size_t>(y0 + i)] != first + plan.rowBytes * i)
+                return nullptr;
+        return first;
+    };
     // Codes strip s into Out with Raw as scratch; false when its coder failed.
     auto code = [&](int32_t s, std::vector<uint8_t>& Raw, std::vector<uint8_t>& Out) {
         const int32_t y0 = s * rowsPerStrip;
@@ -729,18 +772,18 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
     Progress.per1 = 100.0 / std::max(h, 1);
     int32_t lastPercent = -1;
     bool failed = false;
-    // Writes the coded strip s at the stream's position.
-    auto put = [&](int32_t s, const std::vector<uint8_t>& data) {
+    // Writes the Size bytes of coded strip s at the stream's position.
+    auto put = [&](int32_t s, const uint8_t* data, size_t size) {
         const int64_t at = S.Position();
-        if (at < 0 || at + static_cast<int64_t>(data.size()) > 0xFFFFFFFFLL) {
+        if (at < 0 || at + static_cast<int64_t>(size) > 0xFFFFFFFFLL) {
             failed = true;
             return;
         }
         offsets.push_back(static_cast<uint32_t>(at));
-        counts.push_back(static_cast<uint32_t>(data.size()));
-        for (size_t done = 0; done < data.size() && !failed;) {
-            const size_t piece = std::min<size_t>(data.size() - done, size_t{1} << 30);
-            SafeStreamWrite(S, failed, data.data() + done, static_cast<int32_t>(piece));
+        counts.push_back(static_cast<uint32_t>(size));
+        for (size_t done = 0; done < size && !failed;) {
+            const size_t piece = std::min<size_t>(size - done, size_t{1} << 30);
+            SafeStreamWrite(S, failed, data + done, static_cast<int32_t>(piece));
             done += piece;
         }
         const int64_t rowsDone = std::min<int64_t>(int64_t{s + 1} * rowsPerStrip, h);
@@ -749,6 +792,7 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
 
     std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(job.Slots())),
         raw(static_cast<size_t>(job.Threads()));
+    std::vector<const uint8_t*> stored(static_cast<size_t>(job.Slots()));
     const bool done = job.Run(
         [&](const TRSOrderedBlock& B) {
             if (Aborted(Progress))
@@ -757,10 +801,18 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
             return true;
         },
         [&](const TRSOrderedBlock& B) {
-            return code(B.Index, raw[static_cast<size_t>(B.Thread)], coded[static_cast<size_t>(B.Slot)]);
+            const size_t slot = static_cast<size_t>(B.Slot);
+            stored[slot] = storedBlock(B.Index);
+            return stored[slot] != nullptr || code(B.Index, raw[static_cast<size_t>(B.Thread)], coded[slot]);
         },
         [&](const TRSOrderedBlock& B) {
-            put(B.Index, coded[static_cast<size_t>(B.Slot)]);
+            const size_t slot = static_cast<size_t>(B.Slot);
+            if (stored[slot]) {
+                const int32_t n = std::min(rowsPerStrip, h - B.Index * rowsPerStrip);
+                put(B.Index, stored[slot], static_cast<size_t>(plan.rowBytes * n));
+            } else {
+                put(B.Index, coded[slot].data(), coded[slot].size());
+            }
             return !failed && !Aborted(Progress);
         });
     return done && !failed && !Aborted(Progress);
