@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "rsioparams.h"
 #include "rsjpeg.h"
 #include "rsquantizer.h"
+#include "rsrasterio_p.h"
 #include "rsrowengine.h"
 #include "rssettings.h"
 #include "rstifflzw.h"
@@ -489,40 +489,6 @@ void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha,
     }
 }
 
-// True when PrepareRow gives the bitmap's row bytes unchanged and the page is stored
-// uncompressed: the rows can then go to the file straight from the bitmap.
-bool RowsAsStored(const TPagePlan& plan) {
-    if (plan.compression != 1 || plan.predictor == 2)
-        return false;
-    constexpr bool little = std::endian::native == std::endian::little;
-    const int64_t w = plan.bmp->Width();
-    int64_t bytes = -1; // the row's bytes when PrepareRow copies them
-    switch (plan.bmp->PixelFormat()) {
-    case TRSPixelFormat::rs8g:
-    case TRSPixelFormat::rs8p:
-        bytes = w;
-        break;
-    case TRSPixelFormat::rs32f:
-        bytes = 4 * w;
-        break;
-    case TRSPixelFormat::rsCIELab:
-        bytes = 3 * w;
-        break;
-    case TRSPixelFormat::rs16g:
-        bytes = little ? 2 * w : -1;
-        break;
-    case TRSPixelFormat::rs48RGB:
-        bytes = little && !plan.alpha ? 6 * w : -1;
-        break;
-    case TRSPixelFormat::rs1g:
-        bytes = !plan.invertBits && w % 8 == 0 ? w / 8 : -1;
-        break;
-    default:
-        break;
-    }
-    return bytes > 0 && bytes == plan.rowBytes;
-}
-
 // Horizontal differencing of 8-bit samples, from the right so every difference uses the
 // original left neighbour.
 void ApplyPredictor(uint8_t* row, int64_t rowBytes, int32_t samples) {
@@ -752,18 +718,6 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
             }
         }
     };
-    // Strips stored as they stand in one block of the bitmap's memory are written from there.
-    const bool asStored = inMemory && RowsAsStored(plan);
-    auto storedBlock = [&](int32_t s) -> const uint8_t* {
-        if (!asStored)
-            return nullptr;
-        const int32_t y0 = s * rowsPerStrip, n = std::min(rowsPerStrip, h - y0);
-        const uint8_t* first = rows[static_cast<size_t>(y0)];
-        for (int32_t i = 1; i < n; ++i)
-            if (rows[static_cast<size_t>(y0 + i)] != first + plan.rowBytes * i)
-                return nullptr;
-        return first;
-    };
     // Codes strip s into Out with Raw as scratch; false when its coder failed.
     auto code = [&](int32_t s, std::vector<uint8_t>& Raw, std::vector<uint8_t>& Out) {
         const int32_t y0 = s * rowsPerStrip;
@@ -772,18 +726,18 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
     Progress.per1 = 100.0 / std::max(h, 1);
     int32_t lastPercent = -1;
     bool failed = false;
-    // Writes the Size bytes of coded strip s at the stream's position.
-    auto put = [&](int32_t s, const uint8_t* data, size_t size) {
+    // Writes the coded strip s at the stream's position.
+    auto put = [&](int32_t s, const std::vector<uint8_t>& data) {
         const int64_t at = S.Position();
-        if (at < 0 || at + static_cast<int64_t>(size) > 0xFFFFFFFFLL) {
+        if (at < 0 || at + static_cast<int64_t>(data.size()) > 0xFFFFFFFFLL) {
             failed = true;
             return;
         }
         offsets.push_back(static_cast<uint32_t>(at));
-        counts.push_back(static_cast<uint32_t>(size));
-        for (size_t done = 0; done < size && !failed;) {
-            const size_t piece = std::min<size_t>(size - done, size_t{1} << 30);
-            SafeStreamWrite(S, failed, data + done, static_cast<int32_t>(piece));
+        counts.push_back(static_cast<uint32_t>(data.size()));
+        for (size_t done = 0; done < data.size() && !failed;) {
+            const size_t piece = std::min<size_t>(data.size() - done, size_t{1} << 30);
+            SafeStreamWrite(S, failed, data.data() + done, static_cast<int32_t>(piece));
             done += piece;
         }
         const int64_t rowsDone = std::min<int64_t>(int64_t{s + 1} * rowsPerStrip, h);
@@ -792,7 +746,6 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
 
     std::vector<std::vector<uint8_t>> coded(static_cast<size_t>(job.Slots())),
         raw(static_cast<size_t>(job.Threads()));
-    std::vector<const uint8_t*> stored(static_cast<size_t>(job.Slots()));
     const bool done = job.Run(
         [&](const TRSOrderedBlock& B) {
             if (Aborted(Progress))
@@ -801,18 +754,10 @@ bool WriteStrips(TStream& S, const TPagePlan& plan, TProgressRec& Progress, std:
             return true;
         },
         [&](const TRSOrderedBlock& B) {
-            const size_t slot = static_cast<size_t>(B.Slot);
-            stored[slot] = storedBlock(B.Index);
-            return stored[slot] != nullptr || code(B.Index, raw[static_cast<size_t>(B.Thread)], coded[slot]);
+            return code(B.Index, raw[static_cast<size_t>(B.Thread)], coded[static_cast<size_t>(B.Slot)]);
         },
         [&](const TRSOrderedBlock& B) {
-            const size_t slot = static_cast<size_t>(B.Slot);
-            if (stored[slot]) {
-                const int32_t n = std::min(rowsPerStrip, h - B.Index * rowsPerStrip);
-                put(B.Index, stored[slot], static_cast<size_t>(plan.rowBytes * n));
-            } else {
-                put(B.Index, coded[slot].data(), coded[slot].size());
-            }
+            put(B.Index, coded[static_cast<size_t>(B.Slot)]);
             return !failed && !Aborted(Progress);
         });
     return done && !failed && !Aborted(Progress);

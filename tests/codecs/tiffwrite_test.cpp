@@ -526,59 +526,6 @@ TEST_F(TiffWriteTest, ParallelStripsGiveTheSameBytes) {
     bands.reset();
 }
 
-// Uncompressed pages whose rows the file holds as the bitmap does go out straight from the
-// bitmap's memory, strip by strip. The file equals the one written from a file-stored twin
-// (whose rows are copied out, one strip at a time), libtiff reads it without a complaint and
-// it reads back as the source: strips end where they should, even when rows are padded in
-// memory (widths that are no multiple of four bytes) or the page has its last strip short.
-TEST_F(TiffWriteTest, RowsStoredAsTheyStandGoOutStraightFromTheBitmap) {
-    RS_REQUIRE_TOOLS("tiffinfo");
-    struct Case {
-        TRSPixelFormat Format;
-        int32_t W, H, StripCount;
-    };
-    const std::vector<Case> cases = {
-        {rs8g, 64, 301, 7},   {rs8g, 61, 301, 7},  {rs16g, 64, 301, 9},
-        {rs48RGB, 38, 90, 4}, {rs1g, 128, 301, 6}, {rs32f, 50, 97, 5},
-    };
-    TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.Format)) + " " + std::to_string(c.W));
-        auto mem = MakeImage(c.Format, c.W, c.H);
-        TRSBitmap twin;
-        test::MakeBitmap(twin, c.W, c.H, c.Format, true);
-        const size_t used = static_cast<size_t>(c.Format == rs1g ? (c.W + 7) / 8 : c.W * mem->BitCount() / 8);
-        for (int32_t y = 0; y < c.H; ++y)
-            std::memcpy(twin.GetScanLine(y), mem->GetScanLine(y), used);
-        auto params = [&] {
-            TIOParams p;
-            p.SetTIFF_Compression(TIOC::ioTIFF_UNCOMPRESSED);
-            p.SetTIFF_StripCount(c.StripCount);
-            if (c.Format == rs1g) {
-                p.SetBitsPerSample(1);
-                p.SetSamplesPerPixel(1);
-            }
-            return p;
-        };
-        TIOParams p1 = params(), p2 = params();
-        const std::vector<uint8_t> straight = WriteTiffBytes(*mem, p1);
-        const std::vector<uint8_t> copied = WriteTiffBytes(twin, p2);
-        EXPECT_TRUE(straight == copied);
-        const std::string path = dir.File("stored.tif");
-        {
-            TMemoryStream m;
-            m.WriteBuffer(straight.data(), static_cast<int64_t>(straight.size()));
-            m.SaveToFile(path);
-        }
-        const ToolView info = TiffInfo(dir, path);
-        EXPECT_EQ(info.rc, 0) << info.err;
-        EXPECT_EQ(info.err, "");
-        auto back = ReadTiffBytes(straight, true);
-        ASSERT_TRUE(back->Ok);
-        EXPECT_EQ(UsedRowBytes(back->Bitmap), UsedRowBytes(*mem));
-    }
-}
-
 // A save stopped by its progress handler part-way ends cleanly on every thread count: the
 // abort flag is set, no strip after the stop goes out and the page gets no directory.
 TEST_F(TiffWriteTest, StoppedSaveEndsOnEveryThreadCount) {
