@@ -13,9 +13,6 @@
 // bench/peerbench.sh png-decode-only png-decode png-encode.
 #include <benchmark/benchmark.h>
 #include <png.h>
-#ifdef RS_BENCH_HAVE_VIPS
-#include <vips/vips.h>
-#endif
 
 #include <csetjmp>
 #include <cstring>
@@ -35,16 +32,6 @@ using namespace rs;
 using namespace rs::bench;
 
 namespace {
-
-// The components run for the whole program (the writer's conversions need them).
-void Start() {
-    static const bool started = [] {
-        RegisterCodecsUnits();
-        static TRSStaticUnitsScope scope;
-        return true;
-    }();
-    (void)started;
-}
 
 // A mask over the source: a horizontal ramp, so that every alpha value occurs.
 TRSMask& RampMask() {
@@ -85,7 +72,7 @@ bool Encode(TStream& S, const TEncode& E) {
 }
 
 void BM_WritePNG(benchmark::State& state, TEncode E) {
-    Start();
+    StartCodecUnits();
     Source();
     const int32_t threads = Threads(state.range(0));
     TThreadLimit limit(threads);
@@ -102,7 +89,7 @@ void BM_WritePNG(benchmark::State& state, TEncode E) {
 }
 
 void BM_ReadPNG(benchmark::State& state, TEncode E) {
-    Start();
+    StartCodecUnits();
     TMemoryStream file;
     if (!Encode(file, E)) {
         state.SkipWithError("write failed");
@@ -222,32 +209,10 @@ BENCHMARK(BM_PeerPillow)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PeerVips(benchmark::State& state) {
 #ifdef RS_BENCH_HAVE_VIPS
-    static VipsImage* image = [] {
-        if (VIPS_INIT("png_bench"))
-            return static_cast<VipsImage*>(nullptr);
-        vips_cache_set_max(0);
-        const std::vector<uint8_t>& rgb = SourceRGB();
-        return vips_image_new_from_memory(rgb.data(), rgb.size(), kW, kH, 3, VIPS_FORMAT_UCHAR);
-    }();
-    if (!image) {
-        state.SkipWithError("libvips failed to start");
-        return;
-    }
-    const int32_t threads = Threads(state.range(0));
-    vips_concurrency_set(threads);
-    size_t size = 0;
-    for (auto _ : state) {
-        void* buf = nullptr;
-        if (vips_pngsave_buffer(image, &buf, &size, "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
-                                nullptr) != 0) {
-            state.SkipWithError("vips_pngsave_buffer failed");
-            break;
-        }
-        g_free(buf);
-    }
-    SetSourceBytes(state);
-    state.counters["threads"] = threads;
-    state.counters["bytes_out"] = static_cast<double>(size);
+    RunVipsSave(state, [](VipsImage* Image, void** Buf, size_t* Size) {
+        return vips_pngsave_buffer(Image, Buf, Size, "compression", 6, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+                                   nullptr);
+    });
 #else
     state.SkipWithError("libvips not found by the build (libvips-dev)");
 #endif

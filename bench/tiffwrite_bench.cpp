@@ -12,9 +12,6 @@
 // --benchmark_enable_random_interleaving=true and read the medians. The whole-process
 // comparison (with tiffcp) is bench/peerbench.sh tiff-encode-none.
 #include <benchmark/benchmark.h>
-#ifdef RS_BENCH_HAVE_VIPS
-#include <vips/vips.h>
-#endif
 
 #include <algorithm>
 #include <cstring>
@@ -36,17 +33,8 @@ using namespace rs::bench;
 
 namespace {
 
-void StartUnits() {
-    static const bool started = [] {
-        RegisterCodecsUnits();
-        static TRSStaticUnitsScope scope;
-        return true;
-    }();
-    (void)started;
-}
-
 void BM_WriteTIFFNone(benchmark::State& state) {
-    StartUnits();
+    StartCodecUnits();
     TRSBitmap& src = Source();
     const int32_t threads = Threads(state.range(0));
     TThreadLimit limit(threads);
@@ -162,32 +150,10 @@ BENCHMARK(BM_PeerPillow)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_PeerVips(benchmark::State& state) {
 #ifdef RS_BENCH_HAVE_VIPS
-    static VipsImage* image = [] {
-        if (VIPS_INIT("tiffwrite_bench"))
-            return static_cast<VipsImage*>(nullptr);
-        vips_cache_set_max(0);
-        const std::vector<uint8_t>& rgb = SourceRGB();
-        return vips_image_new_from_memory(rgb.data(), rgb.size(), kW, kH, 3, VIPS_FORMAT_UCHAR);
-    }();
-    if (!image) {
-        state.SkipWithError("libvips failed to start");
-        return;
-    }
-    const int32_t threads = Threads(state.range(0));
-    vips_concurrency_set(threads);
-    size_t size = 0;
-    for (auto _ : state) {
-        void* buf = nullptr;
-        if (vips_tiffsave_buffer(image, &buf, &size, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE,
-                                 nullptr) != 0) {
-            state.SkipWithError("vips_tiffsave_buffer failed");
-            break;
-        }
-        g_free(buf);
-    }
-    SetSourceBytes(state);
-    state.counters["threads"] = threads;
-    state.counters["bytes_out"] = static_cast<double>(size);
+    RunVipsSave(state, [](VipsImage* Image, void** Buf, size_t* Size) {
+        return vips_tiffsave_buffer(Image, Buf, Size, "compression", VIPS_FOREIGN_TIFF_COMPRESSION_NONE,
+                                    nullptr);
+    });
 #else
     state.SkipWithError("libvips not found by the build (libvips-dev)");
 #endif
