@@ -18,6 +18,9 @@
 // take turns and read the medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#ifdef RS_BENCH_HAVE_VIPS
+#include <vips/vips.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -30,7 +33,9 @@
 #include <utility>
 #include <vector>
 
+#include "rscodecs_register.h"
 #include "rssettings.h"
+#include "rsstartup.h"
 #include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 #include "scoped_env.h"
@@ -68,6 +73,68 @@ inline TRSBitmap& Source() {
             }
         });
     return s;
+}
+
+// The rs24RGB source as R, G, B rows without padding (the sample order of the other
+// libraries), made once.
+inline const std::vector<uint8_t>& SourceRGB() {
+    static const std::vector<uint8_t> rgb = [] {
+        std::vector<uint8_t> v(size_t{kW} * kH * 3);
+        for (int32_t y = 0; y < kH; ++y) {
+            const auto* row = static_cast<const uint8_t*>(Source().GetScanLine(y));
+            uint8_t* o = v.data() + size_t{kW} * 3 * static_cast<size_t>(y);
+            for (int32_t x = 0; x < kW; ++x) {
+                o[3 * x] = row[3 * x + 2];
+                o[3 * x + 1] = row[3 * x + 1];
+                o[3 * x + 2] = row[3 * x];
+            }
+        }
+        return v;
+    }();
+    return rgb;
+}
+
+#ifdef RS_BENCH_HAVE_VIPS
+// libvips writing the source (SourceRGB as a memory image; the operation cache off) into
+// memory: Save(image, &buffer, &size) each iteration, on the row's thread count
+// (vips_concurrency_set). The counters threads and bytes_out.
+template <class TSave> void RunVipsSave(benchmark::State& state, TSave Save) {
+    static VipsImage* image = [] {
+        if (VIPS_INIT("rastrum_bench"))
+            return static_cast<VipsImage*>(nullptr);
+        vips_cache_set_max(0);
+        const std::vector<uint8_t>& rgb = SourceRGB();
+        return vips_image_new_from_memory(rgb.data(), rgb.size(), kW, kH, 3, VIPS_FORMAT_UCHAR);
+    }();
+    if (!image) {
+        state.SkipWithError("libvips failed to start");
+        return;
+    }
+    const int32_t threads = state.range(0) > 0 ? static_cast<int32_t>(state.range(0)) : GetCoreCount();
+    vips_concurrency_set(threads);
+    size_t size = 0;
+    for (auto _ : state) {
+        void* buf = nullptr;
+        if (Save(image, &buf, &size) != 0) {
+            state.SkipWithError("libvips failed to save");
+            break;
+        }
+        g_free(buf);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 3);
+    state.counters["threads"] = threads;
+    state.counters["bytes_out"] = static_cast<double>(size);
+}
+#endif
+
+// The codec units, started once for the whole program (the writers' conversions need them).
+inline void StartCodecUnits() {
+    static const bool started = [] {
+        RegisterCodecsUnits();
+        static TRSStaticUnitsScope scope;
+        return true;
+    }();
+    (void)started;
 }
 
 // Bytes processed: the source's bytes once per iteration.

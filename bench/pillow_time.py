@@ -22,7 +22,11 @@ reads them). Pillow works on one thread. Operations:
                       its alpha times OPACITY (Image.point through a table), then
                       Image.alpha_composite onto a copy of IMAGE at (X, Y) in turn. IMAGE is
                       made RGBA once, outside the timing (alpha_composite takes RGBA only).
+  png-save LEVEL      Image.save as PNG at zlib LEVEL (Pillow's own filter choice) into
+                      memory (io.BytesIO)
+  tiff-save           Image.save as uncompressed TIFF into memory (io.BytesIO)
 """
+import io
 import statistics
 import sys
 import time
@@ -59,6 +63,11 @@ def operation(im, op, args):
         return lambda: im.transform(size, method, coeffs, R.BILINEAR)
     if op == "composite":
         return composite(im, args)
+    if op == "png-save":
+        level = int(args[0])
+        return lambda: im.save(io.BytesIO(), "PNG", compress_level=level)
+    if op == "tiff-save":
+        return lambda: im.save(io.BytesIO(), "TIFF")
     sys.exit("pillow_time: unknown operation " + op)
 
 

@@ -1,6 +1,7 @@
 #include "rspng.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -23,8 +24,10 @@
 #include "rsmath.h"
 #include "rsmessages.h"
 #include "rsplugins.h"
+#include "rspng_p.h"
 #include "rsquantizer.h"
 #include "rsrasterio_p.h"
+#include "rsrowengine.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsxbitmaps.h"
@@ -568,21 +571,40 @@ struct TPngWriteIO {
             codec_detail::WriteAll(*Stream, *Aborting, Block.data(), static_cast<int64_t>(Used));
         Used = 0;
     }
+    // Writes Length bytes after the ones before (large pieces go straight to the stream).
+    void Put(const uint8_t* Data, size_t Length) {
+        if (*Aborting)
+            return;
+        if (Used + Length > Block.size())
+            Flush();
+        if (Length >= Block.size()) {
+            codec_detail::WriteAll(*Stream, *Aborting, Data, static_cast<int64_t>(Length));
+        } else {
+            std::memcpy(Block.data() + Used, Data, Length);
+            Used += Length;
+        }
+    }
+    // A whole chunk: length, type, data and the CRC of type and data.
+    void PutChunk(const char* Type, const uint8_t* Data, size_t Length) {
+        uint8_t head[8] = {static_cast<uint8_t>(Length >> 24), static_cast<uint8_t>(Length >> 16),
+                           static_cast<uint8_t>(Length >> 8), static_cast<uint8_t>(Length)};
+        std::memcpy(head + 4, Type, 4);
+        uLong crc = crc32_z(0, head + 4, 4);
+        if (Length > 0)
+            crc = crc32_z(crc, Data, Length);
+        const uint8_t tail[4] = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                                 static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+        Put(head, 8);
+        if (Length > 0)
+            Put(Data, Length);
+        Put(tail, 4);
+    }
 };
 
 void WriteDataFn(png_structp Png, png_bytep Data, size_t Length) {
     auto* io = static_cast<TPngWriteIO*>(png_get_io_ptr(Png));
     try {
-        if (*io->Aborting)
-            return;
-        if (io->Used + Length > io->Block.size())
-            io->Flush();
-        if (Length >= io->Block.size())
-            codec_detail::WriteAll(*io->Stream, *io->Aborting, Data, static_cast<int64_t>(Length));
-        else {
-            std::memcpy(io->Block.data() + io->Used, Data, Length);
-            io->Used += Length;
-        }
+        io->Put(Data, Length);
     } catch (...) {
         *io->Aborting = true;
     }
@@ -593,6 +615,11 @@ void FlushFn(png_structp) {}
 void WriteErrorFn(png_structp Png, png_const_charp) {
     png_longjmp(Png, 1);
 }
+
+static_assert(codec_detail::kPngFilterNone == PNG_FILTER_NONE &&
+              codec_detail::kPngFilterSub == PNG_FILTER_SUB && codec_detail::kPngFilterUp == PNG_FILTER_UP &&
+              codec_detail::kPngFilterAvg == PNG_FILTER_AVG &&
+              codec_detail::kPngFilterPaeth == PNG_FILTER_PAETH);
 
 // How the rows are made.
 enum class TPngRowKind : uint8_t {
@@ -610,10 +637,10 @@ enum class TPngRowKind : uint8_t {
     PalAlphaQuant, // mask below 225: 0, else quantiser index + 1
     PalAlpha8p,    // mask below 225: 0, else the index with 0 moved to its nearest entry
     PalAlpha8g,    // mask below 225: 0, else the grey level with 0 moved to 1
-    Rgb8,          // rs24RGB rows unchanged (B, G, R: the library swaps)
-    Rgba8,         // B, G, R and the mask value
-    Rgb16,         // rs48RGB rows (the library swaps the bytes)
-    Rgba16,        // rs48RGB and the mask value x 257
+    Rgb8,          // rs24RGB rows as R, G, B
+    Rgba8,         // R, G, B and the mask value
+    Rgb16,         // rs48RGB samples big-endian
+    Rgba16,        // rs48RGB and the mask value x 257, big-endian
 };
 
 // Everything a write holds; the setjmp functions reach it through a pointer.
@@ -626,7 +653,9 @@ struct TPngWriteJob {
     TProgressRec* Progress = nullptr;
     TRSQuantizer* Quant = nullptr;
     const TExactPalette* Exact = nullptr;
-    std::vector<uint8_t> Indices; // one index per pixel before packing
+    std::vector<uint8_t> Indices; // one index per pixel before packing (the library's rows)
+    // The rows of the source and of the mask when they may be read from several threads.
+    std::vector<const uint8_t*> SrcRows, MaskRows;
 
     uint32_t Width = 0, Height = 0;
     int Depth = 8, ColorType = PNG_COLOR_TYPE_RGB, Interlace = PNG_INTERLACE_NONE;
@@ -638,13 +667,14 @@ struct TPngWriteJob {
     png_uint_32 ResX = 0, ResY = 0; // pixels per metre
     int FilterFlags = PNG_FILTER_NONE;
     int Level = 6;
-    bool Bgr = false, Swap16 = false;
     // Text chunks; the records point into the strings.
     std::vector<std::string> TextKeys, TextValues;
     std::vector<bool> TextUTF8;
     std::vector<png_text> Text;
     std::array<uint8_t, 256> Remap{}; // grey levels of a grey palette, or the index map
     std::vector<uint8_t> Row;
+    size_t RowBytes = 0;   // a row in the file
+    size_t PixelBytes = 1; // bytes of a pixel in the file, at least 1
     int Passes = 1;
     int32_t RowsDone = 0;
     double Step = 0.0;
@@ -656,27 +686,50 @@ struct TPngWriteJob {
     }
 };
 
-// Row Y of the output, made from the source row.
-const uint8_t* MakeRow(TPngWriteJob* J, uint32_t Y) {
-    const auto* src = static_cast<const uint8_t*>(J->Src->GetScanLine(static_cast<int32_t>(Y)));
-    const uint8_t* mask =
-        J->Mask ? static_cast<const uint8_t*>(J->Mask->GetScanLine(static_cast<int32_t>(Y))) : nullptr;
-    uint8_t* out = J->Row.data();
+const uint8_t* SourceRow(const TPngWriteJob& J, uint32_t Y) {
+    if (!J.SrcRows.empty())
+        return J.SrcRows[Y];
+    return static_cast<const uint8_t*>(J.Src->GetScanLine(static_cast<int32_t>(Y)));
+}
+
+const uint8_t* MaskRow(const TPngWriteJob& J, uint32_t Y) {
+    if (!J.Mask)
+        return nullptr;
+    if (!J.MaskRows.empty())
+        return J.MaskRows[Y];
+    return static_cast<const uint8_t*>(J.Mask->GetScanLine(static_cast<int32_t>(Y)));
+}
+
+// Row Y of the output in the file's byte order, made from the source row into Out (RowBytes);
+// rows the file takes as they stand come back unchanged. Indices is the calling thread's.
+const uint8_t* MakeRow(const TPngWriteJob* J, uint32_t Y, uint8_t* out, std::vector<uint8_t>& Indices) {
+    const uint8_t* src = SourceRow(*J, Y);
+    const uint8_t* mask = MaskRow(*J, Y);
     const uint32_t w = J->Width;
     switch (J->Kind) {
     case TPngRowKind::Gray1:
     case TPngRowKind::Gray8:
     case TPngRowKind::PalIndices:
-    case TPngRowKind::Rgb8:
-    case TPngRowKind::Rgb16:
         return src;
+    case TPngRowKind::Rgb8:
+        codec_detail::SwapRedBlue24(src, out, static_cast<int32_t>(w));
+        break;
+    case TPngRowKind::Rgb16: {
+        const auto* s = reinterpret_cast<const uint16_t*>(src);
+        for (uint32_t i = 0; i < 3 * w; ++i) {
+            out[2 * i] = static_cast<uint8_t>(s[i] >> 8);
+            out[2 * i + 1] = static_cast<uint8_t>(s[i]);
+        }
+        break;
+    }
     case TPngRowKind::Gray8FromGreyPal:
         for (uint32_t x = 0; x < w; ++x)
             out[x] = J->Remap[src[x]];
         break;
     case TPngRowKind::PalExact:
-        J->Exact->MapRow(src, mask, static_cast<int32_t>(w), J->Indices.data());
-        codec_detail::PackIndices(J->Indices.data(), static_cast<int32_t>(w), J->Depth, out);
+        Indices.resize(w);
+        J->Exact->MapRow(src, mask, static_cast<int32_t>(w), Indices.data());
+        codec_detail::PackIndices(Indices.data(), static_cast<int32_t>(w), J->Depth, out);
         break;
     case TPngRowKind::Gray8FromQuant:
     case TPngRowKind::PalQuant:
@@ -719,20 +772,21 @@ const uint8_t* MakeRow(TPngWriteJob* J, uint32_t Y) {
         break;
     case TPngRowKind::Rgba8:
         for (uint32_t x = 0; x < w; ++x) {
-            out[4 * x] = src[3 * x];
+            out[4 * x] = src[3 * x + 2];
             out[4 * x + 1] = src[3 * x + 1];
-            out[4 * x + 2] = src[3 * x + 2];
+            out[4 * x + 2] = src[3 * x];
             out[4 * x + 3] = mask[x];
         }
         break;
     case TPngRowKind::Rgba16: {
         const auto* s = reinterpret_cast<const uint16_t*>(src);
-        auto* o = reinterpret_cast<uint16_t*>(out);
         for (uint32_t x = 0; x < w; ++x) {
-            o[4 * x] = s[3 * x];
-            o[4 * x + 1] = s[3 * x + 1];
-            o[4 * x + 2] = s[3 * x + 2];
-            o[4 * x + 3] = static_cast<uint16_t>(mask[x] * 257);
+            const uint16_t v[4] = {s[3 * x], s[3 * x + 1], s[3 * x + 2],
+                                   static_cast<uint16_t>(mask[x] * 257)};
+            for (int k = 0; k < 4; ++k) {
+                out[8 * x + 2 * k] = static_cast<uint8_t>(v[k] >> 8);
+                out[8 * x + 2 * k + 1] = static_cast<uint8_t>(v[k]);
+            }
         }
         break;
     }
@@ -771,10 +825,6 @@ bool WriteHead(TPngWriteJob* J) {
     if (!J->Text.empty())
         png_set_text(png, info, J->Text.data(), static_cast<int>(J->Text.size()));
     png_write_info(png, info);
-    if (J->Bgr)
-        png_set_bgr(png);
-    if (J->Swap16)
-        png_set_swap(png);
     J->Passes = png_set_interlace_handling(png);
     return true;
 }
@@ -784,13 +834,65 @@ bool WriteRows(TPngWriteJob* J) {
         return false;
     for (int pass = 0; pass < J->Passes; ++pass) {
         for (uint32_t y = 0; y < J->Height; ++y) {
-            png_write_row(J->Png, MakeRow(J, y));
+            png_write_row(J->Png, MakeRow(J, y, J->Row.data(), J->Indices));
             ++J->RowsDone;
             if (!DoProgressIfChanged(*J->Progress, static_cast<int32_t>(J->RowsDone * J->Step),
                                      J->LastPercent) ||
                 *J->IO.Aborting)
                 return true;
         }
+    }
+    return true;
+}
+
+// The image data of an image that is not interlaced: blocks of rows filtered and deflated
+// on several threads (rspng_p.h), stored as IDAT chunks of 128 KiB (the last one shorter),
+// then the end chunk. False when zlib refused; a stream that fails or an abort from the
+// progress event ends the writing without the end chunk.
+bool WriteImageData(TPngWriteJob& J) {
+    codec_detail::TPngRows rows;
+    rows.Width = J.Width;
+    rows.Height = J.Height;
+    rows.RowBytes = J.RowBytes;
+    rows.Bpp = J.PixelBytes;
+    rows.Filters = J.FilterFlags;
+    rows.Level = J.Level;
+    rows.Pixels = int64_t{J.Width} * J.Height;
+    rows.Source = J.Src;
+    rows.MakeRow = [&J](uint32_t Y, uint8_t* Out, std::vector<uint8_t>& Scratch) {
+        return MakeRow(&J, Y, Out, Scratch);
+    };
+    std::vector<uint8_t> chunk(size_t{1} << 17);
+    size_t used = 0;
+    auto put = [&](const uint8_t* Data, size_t Length) {
+        while (Length > 0) {
+            const size_t take = std::min(Length, chunk.size() - used);
+            std::memcpy(chunk.data() + used, Data, take);
+            used += take;
+            Data += take;
+            Length -= take;
+            if (used == chunk.size()) {
+                J.IO.PutChunk("IDAT", chunk.data(), used);
+                used = 0;
+            }
+        }
+        return !*J.IO.Aborting;
+    };
+    // Progress row by row as the blocks come in (each percent once, as the rows went before).
+    auto rowsDone = [&](uint32_t Rows) {
+        for (; J.RowsDone < static_cast<int32_t>(Rows); ++J.RowsDone)
+            if (!DoProgressIfChanged(*J.Progress, static_cast<int32_t>((J.RowsDone + 1) * J.Step),
+                                     J.LastPercent))
+                return false;
+        return !*J.IO.Aborting;
+    };
+    const codec_detail::TPngDeflateResult r = codec_detail::DeflatePngRows(rows, put, rowsDone);
+    if (r == codec_detail::TPngDeflateResult::pdrFailed)
+        return false;
+    if (r == codec_detail::TPngDeflateResult::pdrDone) {
+        if (used > 0)
+            J.IO.PutChunk("IDAT", chunk.data(), used);
+        J.IO.PutChunk("IEND", nullptr, 0);
     }
     return true;
 }
@@ -1007,17 +1109,15 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     std::unique_ptr<TRSQuantizer> quant;
     std::array<TRGB, 256> qmap{};
     int32_t bgIndex = -1; // the palette index of the background, when a quantiser made the palette
-    size_t rowBytes = 0;
     auto setPalette = [&job](const TRGB* Colours, size_t Count) {
         job.Palette.resize(Count);
         for (size_t i = 0; i < Count; ++i)
             job.Palette[i] = png_color{Colours[i].r, Colours[i].g, Colours[i].b};
     };
-    auto grey = [&](int Depth, TPngRowKind Kind) {
+    auto grey = [&job](int Depth, TPngRowKind Kind) {
         job.ColorType = PNG_COLOR_TYPE_GRAY;
         job.Depth = Depth;
         job.Kind = Kind;
-        rowBytes = size_t{job.Width} * (Depth == 16 ? 2 : 1);
     };
 
     if (exact) {
@@ -1026,8 +1126,6 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         job.Kind = TPngRowKind::PalExact;
         job.Exact = &*exact;
         job.Mask = alphaRows ? AlphaMask : nullptr;
-        job.Indices.resize(job.Width);
-        rowBytes = (size_t{job.Width} * static_cast<size_t>(job.Depth) + 7) / 8;
         setPalette(exact->Colours().data(), exact->Colours().size());
         // tRNS up to the last entry that is not opaque.
         const auto& a = exact->Alpha();
@@ -1041,7 +1139,6 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         // A palette whose entry 0 is the transparent background.
         job.ColorType = PNG_COLOR_TYPE_PALETTE;
         job.Depth = 8;
-        rowBytes = job.Width;
         std::array<TRGB, 256> pal{};
         size_t count = 256;
         if (sf == rs8p) {
@@ -1106,7 +1203,6 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
                 job.ColorType = PNG_COLOR_TYPE_PALETTE;
                 job.Depth = 8;
                 job.Kind = TPngRowKind::PalQuant;
-                rowBytes = job.Width;
                 setPalette(qmap.data(), 256);
                 bgIndex = quant->GetRGBIndex(bg);
             }
@@ -1115,14 +1211,10 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         job.ColorType = useAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
         job.Depth = 16;
         job.Kind = useAlpha ? TPngRowKind::Rgba16 : TPngRowKind::Rgb16;
-        job.Swap16 = true;
-        rowBytes = useAlpha ? size_t{job.Width} * 8 : 0;
     } else {
         job.ColorType = useAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
         job.Depth = 8;
         job.Kind = useAlpha ? TPngRowKind::Rgba8 : TPngRowKind::Rgb8;
-        job.Bgr = true;
-        rowBytes = useAlpha ? size_t{job.Width} * 4 : 0;
     }
     job.Quant = quant.get();
 
@@ -1148,19 +1240,49 @@ void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
     job.Level = std::clamp(IOParams.PNG_Compression(), 0, 9);
     PrepareText(job, IOParams);
     job.IO.Block.resize(size_t{1} << 17);
-    job.Row.resize(std::max<size_t>(rowBytes, 1));
+    const int channels = job.ColorType == PNG_COLOR_TYPE_RGB         ? 3
+                         : job.ColorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                     : 1;
+    job.RowBytes = (size_t{job.Width} * static_cast<size_t>(job.Depth * channels) + 7) / 8;
+    job.PixelBytes = static_cast<size_t>(std::max((job.Depth * channels) / 8, 1));
+    job.Row.resize(job.RowBytes);
+    // Rows of bitmaps in memory are read in place from several threads.
+    if (RowsMayBand(src)) {
+        job.SrcRows.resize(job.Height);
+        for (uint32_t y = 0; y < job.Height; ++y)
+            job.SrcRows[y] = static_cast<const uint8_t*>(src->GetScanLine(static_cast<int32_t>(y)));
+        if (job.Mask) {
+            job.MaskRows.resize(job.Height);
+            for (uint32_t y = 0; y < job.Height; ++y)
+                job.MaskRows[y] = static_cast<const uint8_t*>(job.Mask->GetScanLine(static_cast<int32_t>(y)));
+        }
+    }
 
     if (!CreateWriteStruct(&job))
         throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
     if (!WriteHead(&job))
         throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
     job.Step = 100.0 / (static_cast<double>(job.Height) * job.Passes);
-    if (!WriteRows(&job))
-        throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
-    if (aborting)
-        return;
-    if (!WriteEnd(&job))
-        throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
+    if (job.Passes > 1) {
+        // Adam7 passes through the library's own stream.
+        if (!WriteRows(&job))
+            throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
+        if (aborting)
+            return;
+        if (!WriteEnd(&job))
+            throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
+    } else {
+        bool coded = false;
+        try {
+            coded = WriteImageData(job);
+        } catch (const std::bad_alloc&) {
+            coded = false;
+        }
+        if (!coded)
+            throw EInvalidGraphic(std::string(SErrorCreatingPNG.Text()));
+        if (aborting)
+            return;
+    }
     job.IO.Flush();
 }
 

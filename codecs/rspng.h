@@ -73,6 +73,9 @@ void ReadPNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 // PNG_TextKeys and PNG_TextValues (tEXt when the text is Latin-1, else iTXt; pairs whose
 // key is no valid PNG keyword are left out), the filters of PNG_Filter, the zlib level of
 // PNG_Compression and Adam7 with PNG_Interlaced. The caller's bitmap is never changed.
+// Images that are not interlaced are filtered and deflated in blocks on the processing
+// threads (ImageProcMaxThreads; one thread for bitmaps outside memory) and joined into one
+// zlib stream; the file is the same for every thread count.
 // A write the stream does not take sets *Progress.Aborting and ends the writing; an error
 // of the library raises EInvalidGraphic "Error on creating PNG".
 void WritePNGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,

@@ -260,4 +260,8 @@ inline void WriteAll(TStream& Stream, bool& Failed, const void* Data, int64_t Co
     }
 }
 
+// B, G, R pixels (the rs24RGB rows) as R, G, B (the files' order): Width pixels from Src
+// into Out, which does not overlap Src.
+void SwapRedBlue24(const uint8_t* Src, uint8_t* Out, int32_t Width);
+
 } // namespace rs::codec_detail

@@ -19,6 +19,7 @@
 #include "rsioparams.h"
 #include "rsjpeg.h"
 #include "rsquantizer.h"
+#include "rsrasterio_p.h"
 #include "rsrowengine.h"
 #include "rssettings.h"
 #include "rstifflzw.h"
@@ -481,11 +482,7 @@ void PrepareRow(const TPagePlan& plan, const uint8_t* src, const uint8_t* alpha,
                 out[4 * x + 3] = alpha[x];
             }
         } else {
-            for (int32_t x = 0; x < width; ++x) {
-                out[3 * x] = p[x].r;
-                out[3 * x + 1] = p[x].g;
-                out[3 * x + 2] = p[x].b;
-            }
+            codec_detail::SwapRedBlue24(src, out, width);
         }
         break;
     }

@@ -1,8 +1,9 @@
 // The PNG codec: the conformance files (PngSuite, libpng's and image-rs's test images)
 // against the reference RGBA8 hashes of their manifest, the corrupt ones refused cleanly,
 // the reader's layouts and parameters, and our files checked by other programs (pngcheck,
-// Pillow, ImageMagick's identify, exiftool). Tests that need a program skip when it is
-// missing (Debian packages pngcheck, python3-pil, imagemagick, libimage-exiftool-perl).
+// Pillow, ImageMagick's identify, exiftool, python's zlib). Tests that need a program fail
+// when it is missing (Debian packages pngcheck, python3-pil, imagemagick,
+// libimage-exiftool-perl).
 #include <gtest/gtest.h>
 
 #include "codecs_started.h"
@@ -1001,6 +1002,180 @@ TEST_F(PNGCodec, OurFilesPassPngcheckAndPillowReadsTheSamePixels) {
         }
         const Bytes ours = RGBA8(back->bitmap);
         EXPECT_EQ(pil, std::string(ours.begin(), ours.end()));
+    }
+}
+
+// The image data of a file (every IDAT joined) inflated by python's zlib, which checks the
+// stream as a whole (its blocks, its end, its Adler-32), and deflated again as one stream at
+// Level with Strategy: "<our bytes> <one stream's bytes>", exit 2 when the stream is bad.
+bool OneStreamSizes(const std::string& Py, const std::string& File, int Level, int Strategy, size_t& Ours,
+                    size_t& One) {
+    const std::string prog =
+        "import sys, zlib, struct\n"
+        "d = open(sys.argv[1], 'rb').read()\n"
+        "pos, z = 8, b''\n"
+        "while pos + 12 <= len(d):\n"
+        "    n = struct.unpack('>I', d[pos:pos + 4])[0]\n"
+        "    if d[pos + 4:pos + 8] == b'IDAT':\n"
+        "        z += d[pos + 8:pos + 8 + n]\n"
+        "    pos += 12 + n\n"
+        "o = zlib.decompressobj()\n"
+        "raw = o.decompress(z)\n"
+        "if not o.eof or o.unused_data:\n"
+        "    sys.exit(2)\n"
+        "c = zlib.compressobj(int(sys.argv[2]), zlib.DEFLATED, 15, 8, int(sys.argv[3]))\n"
+        "print(len(z), len(c.compress(raw) + c.flush()))\n";
+    std::string out;
+    if (test::RunToolCapture({Py, "-c", prog, File, std::to_string(Level), std::to_string(Strategy)}, out) !=
+        0)
+        return false;
+    std::istringstream in(out);
+    in >> Ours >> One;
+    return !in.fail();
+}
+
+// A photograph-like image: gradients with noise, so that no filter or level finds it trivial.
+TRSBitmap NoisyImage(int32_t W, int32_t H, TRSPixelFormat F) {
+    TRSBitmap b(W, H, F);
+    std::mt19937 rng(5);
+    const int32_t bytes = F == rs48RGB ? 6 * W : F == rs8g ? W : 3 * W;
+    for (int32_t y = 0; y < H; ++y) {
+        auto* row = static_cast<uint8_t*>(b.GetScanLine(y));
+        for (int32_t i = 0; i < bytes; ++i)
+            row[i] = static_cast<uint8_t>(i * 255 / bytes + y / 3 + (rng() & 15));
+    }
+    return b;
+}
+
+// Images of many rows are filtered and deflated in blocks on several threads and joined into
+// one zlib stream: pngcheck finds no error, python's zlib inflates the stream whole, the size
+// stays within 1 % of one deflate stream over the same rows at the same level, and we and
+// Pillow read the source's pixels back.
+TEST_F(PNGCodec, ImagesOfManyBlocksAreOneValidStreamNearOneStreamsSize) {
+    std::string pngcheck, py;
+    ASSERT_TRUE(test::FoundTool("pngcheck", pngcheck));
+    ASSERT_TRUE(test::FoundPython("PIL.Image, zlib", py));
+    using F = TIOPNGFilter;
+    struct Case {
+        const char* Name;
+        TRSPixelFormat Format;
+        int32_t W, H;
+        int32_t Bits, Samples;
+        F Filter;
+        int32_t Level;
+        bool Mask;
+    };
+    const std::vector<Case> cases = {
+        {"rgb all 6", rs24RGB, 640, 480, 8, 3, F::ioPNG_FILTER_ALL, 6, false},
+        {"rgb none 6", rs24RGB, 640, 480, 8, 3, F::ioPNG_FILTER_NONE, 6, false},
+        {"rgb paeth 9", rs24RGB, 640, 480, 8, 3, F::ioPNG_FILTER_PAETH, 9, false},
+        {"rgb avg 1", rs24RGB, 640, 480, 8, 3, F::ioPNG_FILTER_AVG, 1, false},
+        {"rgb up 0", rs24RGB, 300, 400, 8, 3, F::ioPNG_FILTER_UP, 0, false},
+        {"rgba sub 6", rs24RGB, 500, 300, 8, 3, F::ioPNG_FILTER_SUB, 6, true},
+        {"grey all 6", rs8g, 1200, 700, 8, 1, F::ioPNG_FILTER_ALL, 6, false},
+        {"rgb48 all 6", rs48RGB, 300, 300, 16, 3, F::ioPNG_FILTER_ALL, 6, false},
+        {"rgba48 all 6", rs48RGB, 300, 300, 16, 3, F::ioPNG_FILTER_ALL, 6, true},
+    };
+    test::TempDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRSBitmap src = NoisyImage(c.W, c.H, c.Format);
+        std::unique_ptr<TRSMask> mask = c.Mask ? TestMask(c.W, c.H) : nullptr;
+        TIOParams p;
+        p.SetBitsPerSample(c.Bits);
+        p.SetSamplesPerPixel(c.Samples);
+        p.SetPNG_Filter(c.Filter);
+        p.SetPNG_Compression(c.Level);
+        const Bytes f = Written(src, p, mask.get());
+        const std::string file = tmp.File("blocks.png");
+        WriteFile(file, f);
+        std::string out;
+        EXPECT_EQ(test::RunToolCapture({pngcheck, "-v", file}, out), 0) << out;
+        EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
+
+        size_t ours = 0, one = 0;
+        const int strategy = c.Filter == F::ioPNG_FILTER_NONE ? 0 : 1; // Z_DEFAULT_STRATEGY, Z_FILTERED
+        ASSERT_TRUE(OneStreamSizes(py, file, c.Level, strategy, ours, one));
+        EXPECT_LE(static_cast<double>(ours), 1.01 * static_cast<double>(one)) << ours << " against " << one;
+
+        if (c.Format == rs48RGB && !mask) {
+            // Read in its own layout: every byte of every sample.
+            auto back = ReadBytes(f, true);
+            ASSERT_TRUE(back->ok);
+            ASSERT_EQ(back->bitmap.PixelFormat(), rs48RGB);
+            for (int32_t y = 0; y < c.H; ++y)
+                ASSERT_EQ(std::memcmp(back->bitmap.GetScanLine(y), src.GetScanLine(y), size_t{6} * c.W), 0)
+                    << "row " << y;
+            continue;
+        }
+        auto back = ReadBytes(f);
+        ASSERT_TRUE(back->ok);
+        Bytes want = RGBA8(src);
+        if (mask)
+            for (int32_t y = 0; y < c.H; ++y)
+                for (int32_t x = 0; x < c.W; ++x)
+                    want[(size_t(y) * c.W + x) * 4 + 3] =
+                        static_cast<const uint8_t*>(mask->GetScanLine(y))[x];
+        EXPECT_TRUE(RGBA8(back->bitmap) == want);
+        if (c.Bits == 8)
+            EXPECT_EQ(PillowPixels(py, file), std::string(want.begin(), want.end()));
+    }
+}
+
+// The rows our blocks filter are the rows libpng filters (its adaptive choice among the five
+// filters, through ImageMagick's PNG writer): the inflated image data are the same bytes,
+// rows at the edges of the blocks included (a block filters its first row against a row it
+// made again). Also for 16-bit samples, whose bytes we order ourselves.
+TEST_F(PNGCodec, BlocksFilterTheRowsAsLibpngDoes) {
+    std::string convert, py;
+    ASSERT_TRUE(test::FoundTool("convert", convert));
+    ASSERT_TRUE(test::FoundPython("zlib", py));
+    const std::string prog = "import sys, zlib, struct\n"
+                             "def rows(path):\n"
+                             "    d = open(path, 'rb').read()\n"
+                             "    pos, z = 8, b''\n"
+                             "    while pos + 12 <= len(d):\n"
+                             "        n = struct.unpack('>I', d[pos:pos + 4])[0]\n"
+                             "        if d[pos + 4:pos + 8] == b'IDAT':\n"
+                             "            z += d[pos + 8:pos + 8 + n]\n"
+                             "        pos += 12 + n\n"
+                             "    return zlib.decompress(z)\n"
+                             "a, b = rows(sys.argv[1]), rows(sys.argv[2])\n"
+                             "print('same' if a == b else 'differ %d %d' % (len(a), len(b)))\n";
+    test::TempDir tmp;
+    for (const TRSPixelFormat format : {rs24RGB, rs48RGB}) {
+        SCOPED_TRACE(format == rs24RGB ? "8 bits" : "16 bits");
+        TRSBitmap src = NoisyImage(500, 400, format);
+        const bool wide = format == rs48RGB;
+        // The same pixels as a PPM for ImageMagick.
+        std::string ppm = "P6\n500 400\n" + std::string(wide ? "65535" : "255") + "\n";
+        for (int32_t y = 0; y < 400; ++y) {
+            const auto* row = static_cast<const uint8_t*>(src.GetScanLine(y));
+            for (int32_t x = 0; x < 500; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    if (wide) {
+                        const uint16_t v = reinterpret_cast<const uint16_t*>(row)[3 * x + k];
+                        ppm += static_cast<char>(v >> 8);
+                        ppm += static_cast<char>(v & 0xFF);
+                    } else {
+                        ppm += static_cast<char>(row[3 * x + 2 - k]);
+                    }
+                }
+        }
+        const std::string in = tmp.File("src.ppm"), ref = tmp.File("ref.png"), ours = tmp.File("ours.png");
+        WriteFile(in, Bytes(ppm.begin(), ppm.end()));
+        ASSERT_EQ(test::RunTool({convert, in, "-define", "png:compression-filter=5", "-define",
+                                 "png:compression-level=6", "-define", "png:compression-strategy=1",
+                                 wide ? "PNG48:" + ref : "PNG24:" + ref}),
+                  0);
+        TIOParams p;
+        p.SetSamplesPerPixel(3);
+        p.SetBitsPerSample(wide ? 16 : 8);
+        p.SetPNG_Filter(TIOPNGFilter::ioPNG_FILTER_ALL);
+        WriteFile(ours, Written(src, p));
+        std::string out;
+        ASSERT_EQ(test::RunToolCapture({py, "-c", prog, ours, ref}, out), 0) << out;
+        EXPECT_EQ(out, "same\n");
     }
 }
 
