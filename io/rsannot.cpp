@@ -628,6 +628,12 @@ void TRSDiverezUzuvo::CopyFromTRastrumView(TObject* Target) {
     ops.SaveLayers(view, *data);
     if (data->Size() > MaxDataSize)
         throw ERSException(SAnnotationTooLarge());
+    // A view without layers to keep gives no annotation: a layers stream without layers would
+    // come back from the parameters stream as vector objects.
+    data->SetPosition(0);
+    int32_t count = 0;
+    if (!ops.HeaderLayerCount(*data, count) || count < 1)
+        return;
     data->SetPosition(0);
     fData = std::move(data);
 }

@@ -153,8 +153,8 @@ class TRSImagingAnnot : public TObject {
     void CopyFromTRastrumView(TObject* Target);
     void CopyToTRastrumView(TObject* Target) const;
     // Draws the marks onto target (its size and alpha channel kept; a format other than
-    // 24-bit RGB becomes 24-bit RGB): a view of its own takes them as layers over a copy of
-    // target and draws them back. Antialias is the layers' antialiasing. Null or empty
+    // 24-bit RGB becomes 24-bit RGB when a mark lies on it): a view of its own takes them as
+    // layers over a copy of target and draws them back. Antialias is the layers' antialiasing. Null or empty
     // target: nothing.
     void DrawToBitmap(TRSBitmap* target, bool Antialias) const;
 
@@ -218,7 +218,8 @@ class TRSDiverezUzuvo : public TObject {
     void CopyToTRastrumVect(TObject* Target) const;
     // The image view's forms; a null Target as for TRSImagingAnnot. CopyFrom keeps the
     // view's layers but image layers (layer 0 among them) as a layers stream ("Annotation
-    // block too large" above MaxDataSize bytes, the object then empty); CopyTo appends the
+    // block too large" above MaxDataSize bytes, the object then empty; no such layer: empty
+    // too, as a stream of no layers would read back as vector objects); CopyTo appends the
     // layers of layer data to the view (vector data raises "Unsupported operation", data
     // that does not read "RSN File has been corrupted" with the view unchanged).
     void CopyFromTRastrumView(TObject* Target);

@@ -359,6 +359,8 @@ void AnnotDrawOver(TRSBitmap& Target, const std::function<void(TObject& View)>& 
     // Layers beyond the image's edges are cut there, so the drawing keeps the image's place.
     view->SetLayersCropped(true);
     Fill(*view);
+    if (view->LayersCount() < 2)
+        return; // nothing to draw: the target stays as it is
     view->LayersDrawTo(&Target, Target.PixelFormat() != TRSPixelFormat::rs24RGB);
 }
 

@@ -380,6 +380,14 @@ TEST_F(AnnotLayers, LayerBlockKeepsTheViewsLayers) {
 
 TEST_F(AnnotLayers, LayerBlockRefusals) {
     TRSDiverezUzuvo block;
+    // Nothing but image layers: no annotation (and so no kind to lose in a parameters stream).
+    view->LayersAdd(20, 20, TRSPixelFormat::rs24RGB, 5, 5);
+    const std::string old = "DIVEREZUZUVOold objects";
+    block.LoadFromBuffer(old.data(), static_cast<int32_t>(old.size()));
+    block.CopyFromTRastrumView(view.get());
+    EXPECT_TRUE(block.IsEmpty());
+    EXPECT_FALSE(block.HasVectorialObjects());
+
     // Too large (6000 points of 16 bytes): cleared, and told.
     auto poly = std::make_unique<TRSPolylineLayer>(view.get());
     std::vector<TPoint> points;
@@ -505,6 +513,13 @@ TEST_F(AnnotLayers, DrawingKeepsTheTargetsOwnPixels) {
     one.DrawToBitmap(&grey, false);
     ASSERT_EQ(grey.PixelFormat(), TRSPixelFormat::rs24RGB);
     EXPECT_TRUE(BoxDrawn(grey, {1, 1, 4, 4}, kRed, kWhite));
+    // ... but not when no mark lies on it.
+    TRSBitmap untouched;
+    untouched.Allocate(10, 10, TRSPixelFormat::rs8g);
+    TRSImagingAnnot away;
+    away.AddObject(Mark(OIAN_FILLED_RECT, {20, 20, 30, 30}, clRed));
+    away.DrawToBitmap(&untouched, false);
+    EXPECT_EQ(untouched.PixelFormat(), TRSPixelFormat::rs8g);
 }
 
 TEST_F(AnnotLayers, LayerBlockDraws) {
