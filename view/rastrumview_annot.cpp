@@ -80,12 +80,17 @@ bool AnnotAbsolutePoints(const TRSImagingObject& M, std::vector<TPoint>& Out, TA
     return true;
 }
 
-// Places a layer on a rectangle (negative positions too).
+// Places a layer on a rectangle (negative positions too; the integer setters would take the
+// largest values as alignments). An empty rectangle leaves an image layer its image's size and
+// gives the other kinds the smallest one.
 void AnnotPlace(TRSLayer& L, const TRect& R) {
-    L.SetPosX(R.Left);
-    L.SetPosY(R.Top);
-    L.SetWidth(R.Right - R.Left);
-    L.SetHeight(R.Bottom - R.Top);
+    L.SetPosXD(R.Left);
+    L.SetPosYD(R.Top);
+    const double w = double(R.Right) - R.Left, h = double(R.Bottom) - R.Top;
+    if (L.Kind() == TRSLayerKind::rslkImage && (w < 1 || h < 1))
+        return;
+    L.SetWidthD(std::max(w, 1.0));
+    L.SetHeightD(std::max(h, 1.0));
 }
 
 // A mark's text as a layer's: its CR LF line ends become line feeds.
@@ -135,14 +140,8 @@ std::unique_ptr<TRSLayer> AnnotLayerOfMark(TRastrumView& View, const TRSImagingO
             return nullptr;
         auto bmp = std::make_unique<TRSBitmap>(M.image.get());
         auto l = std::make_unique<TRSImageLayer>(&View, bmp.get(), true);
-        bmp.release(); // the layer owns it
-        l->SetPosX(bounds.Left);
-        l->SetPosY(bounds.Top);
-        // The image is shown at the bounds' size when they have one.
-        if (bounds.Right > bounds.Left && bounds.Bottom > bounds.Top) {
-            l->SetWidth(bounds.Right - bounds.Left);
-            l->SetHeight(bounds.Bottom - bounds.Top);
-        }
+        bmp.release();          // the layer owns it
+        AnnotPlace(*l, bounds); // shown at the bounds' size
         return l;
     }
     case OIAN_STRAIGHT_LINE: {
