@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "byteorder.h"
+#include "graphics.h"
 #include "rastrumview.h"
 #include "rsannot.h"
 #include "rsmessages.h"
