@@ -34,6 +34,8 @@ struct TStarted {
     TStarted() {
         RegisterCodecsUnits();
         StartStaticUnits();
+        // A program that draws annotations before it makes a view installs the view's part.
+        RegisterAnnotationViewOps();
     }
 };
 
