@@ -59,6 +59,13 @@ endif()
 # Our own modules (shared objects a program opens at first use, platform/ownmodules.h) are
 # built into this folder, which the platform library searches after the program's own.
 set(RS_OWN_MODULE_DIR ${PROJECT_BINARY_DIR}/modules)
+# `cmake --install` puts them in <libdir>/rastrum of the prefix (cmake/RastrumInstall.cmake).
+# The library looks there relative to the running program (a program installed into the
+# prefix's <bindir> finds them wherever the prefix was put), and at the configured prefix.
+include(GNUInstallDirs)
+set(RS_OWN_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/rastrum)
+file(RELATIVE_PATH RS_OWN_MODULE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_LIBDIR}/rastrum)
 
 # Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
 # -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:

@@ -123,6 +123,10 @@ inline constexpr TMsgText<> SWorkerWaitsForOwnCall{
     "A worker cannot wait for an unfinished call of its own component"};
 inline constexpr TMsgText<> SDicomSaveFormat{"DICOM saving: unsupported pixel format"};
 
+// ---- image annotations
+inline constexpr TMsgText<> STargetNotRastrumView{"Target not a TRastrumView"};
+inline constexpr TMsgText<> SAnnotationTooLarge{"Annotation block too large"};
+
 // ---- the file-format registry and plug-ins
 inline constexpr TMsgText<> SRegistryNotStarted{"The file-format registry is not started"};
 inline constexpr TMsgText<> SNoFormatToRegister{"No file format to register"};

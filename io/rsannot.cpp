@@ -6,6 +6,7 @@
 #include <map>
 
 #include "codepage.h"
+#include "rastrumio.h"
 #include "rsdibhelpers.h"
 #include "rsmath.h"
 #include "rsmessages.h"
@@ -196,7 +197,43 @@ bool IsLayersData(const TMemoryStream& Data) {
     return size >= 25 && std::memcmp(p, "RASTRUMLAYERS", 13) == 0 && GetInt32LE(p + 21) > 0;
 }
 
+// ---------------------------------------------------------------- the image view's side
+
+TRSAnnotViewOps& AnnotViewOpsSlot() {
+    static TRSAnnotViewOps Ops;
+    return Ops;
+}
+
+// The installed operations; "Unsupported operation" while the view library has not started.
+const TRSAnnotViewOps& ViewOps() {
+    const TRSAnnotViewOps& o = AnnotViewOpsSlot();
+    if (!o.IsImageView || !o.MarksFromView || !o.MarksToView || !o.SaveLayers || !o.AppendLayers ||
+        !o.DrawOver || !o.HeaderLayerCount)
+        throw ERSException(SUnsupportedOperation());
+    return o;
+}
+
+// The image view a copy works on: Target, or for null the view attached to the I/O component
+// of the parameters that own the annotation.
+TObject& ViewTarget(TObject* Target, const TIOParams* Parent, const TRSAnnotViewOps& Ops) {
+    if (Target == nullptr && Parent != nullptr)
+        if (const auto* io = dynamic_cast<const TRastrumIO*>(Parent->RastrumIO()))
+            Target = dynamic_cast<TObject*>(io->AttachedRastrum());
+    if (Target == nullptr || !Ops.IsImageView(Target))
+        throw ERSException(STargetNotRastrumView());
+    return *Target;
+}
+
+// The bytes of a block's data as a stream of their own (the data's position stays).
+TRSMemStream DataStream(const TMemoryStream& Data) {
+    return TRSMemStream(Data.Memory(), const_cast<TMemoryStream&>(Data).Size());
+}
+
 } // namespace
+
+void SetAnnotViewOps(TRSAnnotViewOps Ops) {
+    AnnotViewOpsSlot() = std::move(Ops);
+}
 
 // ===========================================================================
 // Colours, fonts, attributes
@@ -437,6 +474,33 @@ std::vector<uint8_t> TRSImagingAnnot::SaveToStandardBuffer() const {
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
+void TRSImagingAnnot::CopyFromTRastrumVect(TObject* /*Target*/) {
+    throw ERSException(SUnsupportedOperation());
+}
+
+void TRSImagingAnnot::CopyToTRastrumVect(TObject* /*Target*/) const {
+    throw ERSException(SUnsupportedOperation());
+}
+
+void TRSImagingAnnot::CopyFromTRastrumView(TObject* Target) {
+    const TRSAnnotViewOps& ops = ViewOps();
+    ops.MarksFromView(ViewTarget(Target, fParent, ops), *this);
+}
+
+void TRSImagingAnnot::CopyToTRastrumView(TObject* Target) const {
+    const TRSAnnotViewOps& ops = ViewOps();
+    ops.MarksToView(*this, ViewTarget(Target, fParent, ops), true, nullptr);
+}
+
+void TRSImagingAnnot::DrawToBitmap(TRSBitmap* target, bool Antialias) const {
+    const TRSAnnotViewOps& ops = ViewOps();
+    if (target == nullptr || target->IsEmpty() || fObjects.empty())
+        return;
+    // Marks that lie wholly outside the image have nothing to draw.
+    const TRect image(0, 0, target->Width(), target->Height());
+    ops.DrawOver(*target, [&](TObject& View) { ops.MarksToView(*this, View, Antialias, &image); });
+}
+
 // ===========================================================================
 // TRSDiverezUzuvo
 
@@ -545,6 +609,71 @@ void TRSDiverezUzuvo::LoadFromStream(TStream& Stream) {
     data->SetPosition(0);
     fData = std::move(data);
     fRSVectObjects = !IsLayersData(*fData);
+}
+
+void TRSDiverezUzuvo::CopyFromTRastrumVect(TObject* /*Target*/) {
+    throw ERSException(SUnsupportedOperation());
+}
+
+void TRSDiverezUzuvo::CopyToTRastrumVect(TObject* /*Target*/) const {
+    throw ERSException(SUnsupportedOperation());
+}
+
+void TRSDiverezUzuvo::CopyFromTRastrumView(TObject* Target) {
+    const TRSAnnotViewOps& ops = ViewOps();
+    TObject& view = ViewTarget(Target, fParent, ops);
+    Clear();
+    fRSVectObjects = false;
+    auto data = std::make_unique<TMemoryStream>();
+    ops.SaveLayers(view, *data);
+    if (data->Size() > MaxDataSize)
+        throw ERSException(SAnnotationTooLarge());
+    // A view without layers to keep gives no annotation: a layers stream without layers would
+    // come back from the parameters stream as vector objects.
+    data->SetPosition(0);
+    int32_t count = 0;
+    if (!ops.HeaderLayerCount(*data, count) || count < 1)
+        return;
+    data->SetPosition(0);
+    fData = std::move(data);
+}
+
+void TRSDiverezUzuvo::CopyToTRastrumView(TObject* Target) const {
+    const TRSAnnotViewOps& ops = ViewOps();
+    TObject& view = ViewTarget(Target, fParent, ops);
+    if (IsEmpty())
+        return;
+    if (fRSVectObjects)
+        throw ERSException(SUnsupportedOperation());
+    TRSMemStream s = DataStream(*fData);
+    if (!ops.AppendLayers(view, s))
+        throw ERSException(SRSNFileCorrupted());
+}
+
+void TRSDiverezUzuvo::DrawToBitmap(TRSBitmap* target, bool /*Antialias*/) const {
+    const TRSAnnotViewOps& ops = ViewOps();
+    if (IsEmpty() || target == nullptr || target->IsEmpty())
+        return;
+    if (fRSVectObjects)
+        throw ERSException(SUnsupportedOperation());
+    // The layers are read whole before anything is drawn: data that does not read leaves
+    // target as it was.
+    ops.DrawOver(*target, [&](TObject& View) {
+        TRSMemStream s = DataStream(*fData);
+        if (!ops.AppendLayers(View, s))
+            throw ERSException(SRSNFileCorrupted());
+    });
+}
+
+int32_t TRSDiverezUzuvo::ObjectsCount() const {
+    const TRSAnnotViewOps& ops = ViewOps();
+    if (IsEmpty())
+        return 0;
+    if (fRSVectObjects)
+        throw ERSException(SUnsupportedOperation());
+    TRSMemStream s = DataStream(*fData);
+    int32_t count = 0;
+    return ops.HeaderLayerCount(s, count) ? count : 0;
 }
 
 } // namespace rs

@@ -7,11 +7,14 @@
 //   of view layers behind a 12-byte magic ("DIVEREZUZUVO" or "RSNVIEWANNOT"), kept in the
 //   TIFF tag the settings' ObjectsTIFFTag names (40101 by default) or in a JPEG marker.
 //
-// Both are owned by a TIOParams (their Parent). Turning marks or blocks into objects of
-// the vector-object view or layers of the image view (and back), and drawing them onto a
-// bitmap, belong with those views and come with them.
+// Both are owned by a TIOParams (their Parent). Marks and blocks become layers of the image
+// view and back, and draw onto a bitmap, through operations the view installs when it starts
+// (TRSAnnotViewOps: this library sits below the views); without them those calls raise
+// "Unsupported operation". The vector-object view does not exist: its operations raise
+// "Unsupported operation" too.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@ namespace rs {
 
 class TIOParams;
 class TRSBitmap;
+class TRSImagingAnnot;
 
 // The Wang annotation tag of TIFF files.
 constexpr uint16_t TIFFTAG_WANGANNOTATION = 32932;
@@ -139,6 +143,21 @@ class TRSImagingAnnot : public TObject {
     // The block of the marks; empty when there are none.
     std::vector<uint8_t> SaveToStandardBuffer() const;
 
+    // The vector-object view's forms: raise "Unsupported operation".
+    void CopyFromTRastrumVect(TObject* Target);
+    void CopyToTRastrumVect(TObject* Target) const;
+    // The image view's forms. A null Target is the view attached to the I/O component of the
+    // parameters that own the marks; anything else than an image view raises "Target not a
+    // TRastrumView". CopyFrom replaces the marks by one mark per layer from layer 1 on (angle
+    // layers make none); CopyTo appends one layer per mark and updates the view.
+    void CopyFromTRastrumView(TObject* Target);
+    void CopyToTRastrumView(TObject* Target) const;
+    // Draws the marks onto target (its size and alpha channel kept; a format other than
+    // 24-bit RGB becomes 24-bit RGB when a mark lies on it): a view of its own takes them as
+    // layers over a copy of target and draws them back. Antialias is the layers' antialiasing. Null or empty
+    // target: nothing.
+    void DrawToBitmap(TRSBitmap* target, bool Antialias) const;
+
   private:
     TIOParams* fParent = nullptr;
     bool fUserChanged = false;
@@ -194,6 +213,24 @@ class TRSDiverezUzuvo : public TObject {
     void SaveToStream(TStream& Stream) const;
     void LoadFromStream(TStream& Stream);
 
+    // The vector-object view's forms: raise "Unsupported operation".
+    void CopyFromTRastrumVect(TObject* Target);
+    void CopyToTRastrumVect(TObject* Target) const;
+    // The image view's forms; a null Target as for TRSImagingAnnot. CopyFrom keeps the
+    // view's layers but image layers (layer 0 among them) as a layers stream ("Annotation
+    // block too large" above MaxDataSize bytes, the object then empty; no such layer: empty
+    // too, as a stream of no layers would read back as vector objects); CopyTo appends the
+    // layers of layer data to the view (vector data raises "Unsupported operation", data
+    // that does not read "RSN File has been corrupted" with the view unchanged).
+    void CopyFromTRastrumView(TObject* Target);
+    void CopyToTRastrumView(TObject* Target) const;
+    // Layer data drawn onto target as TRSImagingAnnot::DrawToBitmap draws marks (the layers
+    // keep their own antialiasing); vector data raises "Unsupported operation".
+    void DrawToBitmap(TRSBitmap* target, bool Antialias) const;
+    // Layer data: the count in the layers stream's header (0 when it does not read); vector
+    // data raises "Unsupported operation"; 0 when empty.
+    int32_t ObjectsCount() const;
+
     // The annotation of a view's layers or of vector objects is limited to this size.
     static constexpr int64_t MaxDataSize = 65535;
 
@@ -202,5 +239,31 @@ class TRSDiverezUzuvo : public TObject {
     std::unique_ptr<TMemoryStream> fData;
     bool fRSVectObjects = true;
 };
+
+// What the image view does for the annotations, installed by the view library when a view
+// starts (RegisterAnnotationViewOps); empty until then. View arguments are image views
+// (IsImageView).
+struct TRSAnnotViewOps {
+    // Whether Target is an image view.
+    std::function<bool(TObject* Target)> IsImageView;
+    // Replaces the marks by one mark per layer of View from layer 1 on.
+    std::function<void(TObject& View, TRSImagingAnnot& Marks)> MarksFromView;
+    // Appends one layer per mark to View (Antialias: the layers' antialiasing) and updates it.
+    // With Within, marks that lie wholly outside it make no layer.
+    std::function<void(const TRSImagingAnnot& Marks, TObject& View, bool Antialias, const TRect* Within)>
+        MarksToView;
+    // Writes View's layers but its image layers as a layers stream (compression -1, no
+    // thumbnail).
+    std::function<void(TObject& View, TStream& Stream)> SaveLayers;
+    // Appends the layers of the layers stream to View and updates it; false, View unchanged,
+    // when the stream does not read.
+    std::function<bool(TObject& View, TStream& Stream)> AppendLayers;
+    // A view of its own with a copy of Target as its image; Fill adds layers to it, which are
+    // then drawn back onto Target.
+    std::function<void(TRSBitmap& Target, const std::function<void(TObject& View)>& Fill)> DrawOver;
+    // The layer count in a layers stream's header; false when the header does not read.
+    std::function<bool(TStream& Stream, int32_t& Count)> HeaderLayerCount;
+};
+void SetAnnotViewOps(TRSAnnotViewOps Ops);
 
 } // namespace rs

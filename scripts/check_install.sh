@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs a build tree into a fresh prefix and builds a small outside project against it,
-# once with find_package(Rastrum) and once with pkg-config; each loads a PNG and saves it as
-# JPEG, which ImageMagick then identifies. Also validates the installed desktop file.
+# once with find_package(Rastrum) and once with pkg-config, and installs both programs into
+# the prefix; each loads a PNG and saves it as JPEG, which ImageMagick then identifies, and
+# decodes a 12-bit JPEG, which needs our decoder module: it must come from the prefix (the
+# program names the file it mapped). Also validates the installed desktop file.
 #   scripts/check_install.sh <build folder> <work folder> [extra compile and link flags]
 set -euo pipefail
 BUILD=$1
 WORK=$2
 EXTRA=${3:-}
 PREFIX="$WORK/prefix"
+SOURCE=$(cd "$(dirname "$0")/.." && pwd)
 cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 desktop-file-validate "$PREFIX/share/applications/rastrum-painter.desktop"
 test -x "$PREFIX/bin/rastrum-painter"
@@ -16,6 +19,10 @@ test -f "$PREFIX/share/rastrum-painter/Rastrum Painter Help.rtf"
 
 mkdir -p "$WORK/outside"
 cat > "$WORK/outside/main.cpp" <<'CPP'
+#include <fstream>
+#include <iostream>
+#include <string>
+
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
@@ -28,26 +35,54 @@ int main(int argc, char** argv) {
     auto io = rs::TRastrumIO::CreateFromBitmap(&bitmap);
     if (!io->LoadFromFile(argv[1], 0) || io->Aborting()) return 1;
     io->SaveToFile(argv[2], 0);
-    return io->Aborting() ? 1 : 0;
+    if (io->Aborting()) return 1;
+    // The file the 12-bit decoder module was mapped from, when a 12-bit frame opened it.
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/rsjpeg12.so") != std::string::npos) {
+            std::cout << "module " << line.substr(line.find('/')) << "\n";
+            break;
+        }
+    return 0;
 }
 CPP
 cat > "$WORK/outside/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(Outside CXX)
+include(GNUInstallDirs)
 find_package(Rastrum REQUIRED)
 add_executable(outside main.cpp)
 target_link_libraries(outside PRIVATE Rastrum::rastrum)
+install(TARGETS outside RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 CMAKE
 cmake -S "$WORK/outside" -B "$WORK/outside/build" -G Ninja -DCMAKE_PREFIX_PATH="$PREFIX" \
   -DCMAKE_CXX_FLAGS="$EXTRA" -DCMAKE_EXE_LINKER_FLAGS="$EXTRA" >/dev/null
 cmake --build "$WORK/outside/build" >/dev/null
+cmake --install "$WORK/outside/build" --prefix "$PREFIX" >/dev/null
 # shellcheck disable=SC2086
 PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig" g++ $EXTRA "$WORK/outside/main.cpp" -o "$WORK/outside/by_pkgconfig" \
   $(PKG_CONFIG_PATH="$PREFIX/lib/pkgconfig" pkg-config --cflags --libs rastrum)
+install -m 755 "$WORK/outside/by_pkgconfig" "$PREFIX/bin/by_pkgconfig"
 
 convert -size 40x30 gradient:red-blue "$WORK/in.png"
-for prog in "$WORK/outside/build/outside" "$WORK/outside/by_pkgconfig"; do
+for prog in "$PREFIX/bin/outside" "$PREFIX/bin/by_pkgconfig"; do
   rm -f "$WORK/out.jpg"
   "$prog" "$WORK/in.png" "$WORK/out.jpg"
   identify -format '%m %w %h\n' "$WORK/out.jpg"
+done
+
+# Our modules after install: a 12-bit JPEG decodes through the installed decoder module (the
+# build's module folder, which the programs also know, comes after the installed one).
+PREFIX_REAL=$(realpath "$PREFIX")
+for prog in "$PREFIX/bin/outside" "$PREFIX/bin/by_pkgconfig"; do
+  rm -f "$WORK/out12.png"
+  mapped=$("$prog" "$SOURCE/tests/data/jpeg/libjpeg-turbo/monkey12.jpg" "$WORK/out12.png")
+  identify -format '%m %w %h\n' "$WORK/out12.png"
+  module=${mapped#module }
+  case "$module" in
+    "$PREFIX_REAL"/*/rastrum/rsjpeg12.so) ;;
+    *) echo "12-bit decoder module not from the installed prefix: '$mapped'" >&2; exit 1 ;;
+  esac
+  test -f "$(dirname "$module")/rsmedia.so"
+  echo "decoder module ${module#"$PREFIX_REAL"/}"
 done

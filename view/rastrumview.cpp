@@ -65,6 +65,8 @@ void TRastrumView::Init() {
     if (fInitialized)
         return;
     fInitialized = true;
+    // The annotations of the image's parameters reach the layers through the view.
+    RegisterAnnotationViewOps();
     UnlockUpdate();
     fRSBitmap->SetModified(false);
     fModified = false;

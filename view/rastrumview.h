@@ -1924,4 +1924,8 @@ class TRastrumView : public TRSView, public IRSLayerOwner, public IRSBitmapOwner
 // that read layer files without a view.
 void RegisterLayerFileRoute();
 
+// Installs the image view's part of the image annotations (TRSAnnotViewOps of rsannot.h:
+// marks to layers and back, annotations drawn through a view); done when a view starts.
+void RegisterAnnotationViewOps();
+
 } // namespace rs

@@ -1,5 +1,6 @@
-// The installed tree: library, headers, CMake package, pkg-config file, the painter with its
-// desktop file, icon and help texts; an outside project builds against it both ways.
+// The installed tree: library, headers, CMake package, pkg-config file, our modules, the
+// painter with its desktop file, icon and help texts; an outside project builds against it
+// both ways, and its installed programs decode a 12-bit JPEG through the installed module.
 #include <gtest/gtest.h>
 
 #include "required_tool.h"
@@ -18,6 +19,9 @@ TEST(PainterInstall, AnOutsideProjectBuildsAgainstTheInstalledTreeBothWays) {
                                         out);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find("JPEG 40 30\nJPEG 40 30\n"), std::string::npos) << out;
+    // A 12-bit JPEG decoded by each installed program through the installed decoder module.
+    const std::string twelve = "PNG 149 227\ndecoder module lib/rastrum/rsjpeg12.so\n";
+    EXPECT_NE(out.find(twelve + twelve), std::string::npos) << out;
 }
 
 } // namespace painter_install_test

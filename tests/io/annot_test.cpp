@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,47 @@ TEST(ImagingAnnot, ColoursAndHeights) {
     EXPECT_EQ(LogFontFaceName(f), std::string(30, 'a'));
     SetLogFontFaceName(f, "\u5fae\u8f6f\u96c5\u9ed1");
     EXPECT_EQ(LogFontFaceName(f), "\u5fae\u8f6f\u96c5\u9ed1");
+}
+
+TEST(ImagingAnnot, ViewOperationsNeedTheViewLibrary) {
+    // This program has no image view: every operation on views or through one fails
+    // cleanly, and the vector-object view's operations always do.
+    TRSImagingAnnot marks;
+    marks.AddObject(Mark(OIAN_FILLED_RECT, {0, 0, 4, 4}));
+    TRSDiverezUzuvo block;
+    const std::string layers = "RSNVIEWANNOT" + std::string("RASTRUMLAYERS");
+    block.LoadFromBuffer(layers.data(), static_cast<int32_t>(layers.size()));
+    TRSBitmap target(8, 8, TRSPixelFormat::rs24RGB);
+    TObject other;
+    const struct {
+        const char* Name;
+        std::function<void()> Call;
+    } calls[] = {
+        {"marks from view", [&] { marks.CopyFromTRastrumView(&other); }},
+        {"marks to view", [&] { marks.CopyToTRastrumView(nullptr); }},
+        {"marks drawn", [&] { marks.DrawToBitmap(&target, true); }},
+        {"marks from vector objects", [&] { marks.CopyFromTRastrumVect(&other); }},
+        {"marks to vector objects", [&] { marks.CopyToTRastrumVect(nullptr); }},
+        {"block from view", [&] { block.CopyFromTRastrumView(&other); }},
+        {"block to view", [&] { block.CopyToTRastrumView(nullptr); }},
+        {"block drawn", [&] { block.DrawToBitmap(&target, false); }},
+        {"block's layer count", [&] { (void)block.ObjectsCount(); }},
+        {"block from vector objects", [&] { block.CopyFromTRastrumVect(&other); }},
+        {"block to vector objects", [&] { block.CopyToTRastrumVect(nullptr); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.Name);
+        try {
+            c.Call();
+            ADD_FAILURE() << "nothing raised";
+        } catch (const ERSException& e) {
+            EXPECT_STREQ(e.what(), "Unsupported operation");
+        }
+    }
+    // Nothing changed.
+    EXPECT_EQ(marks.ObjectsCount(), 1);
+    EXPECT_FALSE(block.HasVectorialObjects());
+    EXPECT_EQ(block.Data().Size(), 13);
 }
 
 // ===========================================================================
