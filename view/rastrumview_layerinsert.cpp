@@ -5,6 +5,8 @@
 // like the other overloads (OnNewLayer, ImageChange).
 #include <memory>
 
+#include "graphics.h"
+#include "msgtext.h"
 #include "rastrumio.h"
 #include "rastrumview.h"
 #include "rsmessages.h"

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <string>
 
+#include "graphics.h"
+#include "msgtext.h"
 #include "rastrumview.h"
 #include "rastrumview_p.h"
 #include "rsxlayers.h"
