@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../common/view_snapshot.h"
+#include "fuzz_check.h"
 #include "rastrumview.h"
 #include "rsannot.h"
 #include "rscodecs_register.h"
@@ -25,13 +26,10 @@ using namespace rs;
 
 namespace {
 
-[[noreturn]] void Fail(const char* Why) {
-    std::fprintf(stderr, "annot_layers_fuzz: %s\n", Why);
-    std::abort();
-}
+using rs::fuzz::Fail;
 
-struct TStarted {
-    TStarted() {
+struct TAnnotStarted {
+    TAnnotStarted() {
         RegisterCodecsUnits();
         StartStaticUnits();
         // A program that draws annotations before it makes a view installs the view's part.
@@ -100,7 +98,7 @@ void LayerData(const uint8_t* Data, size_t Size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    static TStarted started;
+    static TAnnotStarted started;
     if (Size < 1 || Size > (1u << 16))
         return 0;
     if (Data[0] & 1)
