@@ -24,6 +24,8 @@ cat > "$WORK/outside/main.cpp" <<'CPP'
 #include <string>
 
 #include "rastrumio.h"
+#include "classes.h"
+#include "rsjpeg.h"
 #include "rscodecs_register.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
@@ -33,7 +35,17 @@ int main(int argc, char** argv) {
     rs::TRSStaticUnitsScope started;
     rs::TRSBitmap bitmap;
     auto io = rs::TRastrumIO::CreateFromBitmap(&bitmap);
-    if (!io->LoadFromFile(argv[1], 0) || io->Aborting()) return 1;
+    const std::string in = argv[1];
+    if (in.size() > 6 && in.compare(in.size() - 6, 6, "12.jpg") == 0) {
+        // A 12-bit frame (as DICOM files hold them) through the 12-bit reader.
+        rs::TFileStream s(in, rs::fmOpenRead);
+        bool aborting = false;
+        rs::TProgressRec progress;
+        progress.Aborting = &aborting;
+        if (rs::ReadJPEG12Stream(s, bitmap, io->Params(), progress, false) <= 0 || aborting) return 1;
+    } else if (!io->LoadFromFile(in, 0) || io->Aborting()) {
+        return 1;
+    }
     io->SaveToFile(argv[2], 0);
     if (io->Aborting()) return 1;
     // The file the 12-bit decoder module was mapped from, when a 12-bit frame opened it.

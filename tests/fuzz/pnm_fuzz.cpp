@@ -18,6 +18,23 @@
 using namespace rs;
 using namespace rs::fuzz;
 
+namespace {
+
+// Whether every pixel of the one-byte grey image G equals the grey colour pixel of C.
+bool GreyRowsMatchColour(TRSBitmap& G, TRSBitmap& C) {
+    for (int32_t y = 0; y < G.Height(); ++y) {
+        const auto* g = static_cast<const uint8_t*>(G.GetScanLine(y));
+        const auto* c = static_cast<const uint8_t*>(C.GetScanLine(y));
+        for (int32_t x = 0; x < G.Width(); ++x)
+            for (int k = 0; k < 3; ++k)
+                if (c[3 * x + k] != g[x])
+                    return false;
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (const bool native : {false, true}) {
         TRSBitmap b;
@@ -43,7 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (br.Aborting || back.Width() != b.Width() || back.Height() != b.Height())
             Fail();
         // Bilevel, colour and 16-bit images come back exactly; grey 8-bit ones through the
-        // grey conversion, which keeps a grey pixel.
+        // grey conversion, which keeps a grey pixel. A plain graymap read as colour goes out
+        // binary and, in the native layout, comes back one byte a pixel: compared in the
+        // first read's layout (grey to colour is exact).
+        if (native && back.PixelFormat() == TRSPixelFormat::rs8g &&
+            b.PixelFormat() == TRSPixelFormat::rs24RGB) {
+            if (!GreyRowsMatchColour(back, b))
+                Fail();
+            continue;
+        }
         if (!SameRows(b, back))
             Fail();
     }
