@@ -16,6 +16,7 @@
 //    (bicubic enlargement, which rounds and limits inside, and the alpha rule) walk the
 //    pieces one by one.
 #include "rsresamplefast.h"
+#include "rscpufeatures.h"
 
 #include <algorithm>
 #include <atomic>
@@ -599,15 +600,9 @@ TAxisWeights SumAxis(const std::vector<TPiece>& P, int32_t N, int32_t N2, bool E
 }
 
 // ---- separable weighted sums ----
-// The row kernels are built twice on x86-64, for AVX2 and for the baseline, and the
-// loader picks one by the processor. Neither uses fused multiply-add, so both give the
-// same bits. Not under ThreadSanitizer: the loader runs the choosing routine before the
-// sanitizer's run time is up, and the instrumented routine crashes the program at start.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define RS_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define RS_ROW_KERNEL
-#endif
+// The row kernels are built for AVX2 beside the baseline (rscpufeatures.h); neither uses
+// fused multiply-add, so both give the same bits.
+#define RS_ROW_KERNEL RS_AVX2_CLONES
 
 // Rounding of a finished sample: limited to 0..Max, halves to even. Written so that the
 // compiler turns the row loops into vector code.

@@ -1,4 +1,5 @@
 #include "rsbrushtips.h"
+#include "rscpufeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,14 +237,9 @@ void EllipseRowSpan(int32_t X0, int32_t Y0, int32_t W, int32_t H, int32_t Y, int
     Last = X0 + std::max(lo, hi + 1);
 }
 
-// The texture rows are built twice on x86-64, for AVX2 and for the baseline, and the loader
-// picks one by the processor; both give the same bytes. Not under ThreadSanitizer, whose run
-// time is not up when the loader chooses.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define RS_TEXTURE_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define RS_TEXTURE_KERNEL
-#endif
+// The texture rows are built for AVX2 beside the baseline (rscpufeatures.h); both give the
+// same bytes.
+#define RS_TEXTURE_KERNEL RS_AVX2_CLONES
 
 // One row of texture steps: alpha A[i] becomes max(Lo[i], A[i]) + Round(draw / max(1,
 // Round(A[i] x 100 / 255))) (halves to even), at most 255, where the draw is Random(Range[i])
