@@ -33,7 +33,7 @@
 using namespace rs;
 using namespace rs::bench;
 
-namespace perspective_bench {
+namespace quadwarp_bench {
 
 constexpr double kQuad[4][2] = {{0.06, 0.08}, {0.95, 0.03}, {0.97, 0.94}, {0.03, 0.97}};
 
@@ -148,4 +148,4 @@ BENCHMARK(BM_PerspectivePillow)
     ->UseManualTime()
     ->Iterations(1);
 
-} // namespace perspective_bench
+} // namespace quadwarp_bench
