@@ -12,6 +12,7 @@
 
 #include "classes.h"
 #include "formats_fuzz_start.h"
+#include "metafile_fuzz_util.h"
 #include "rastrumio.h"
 #include "rsmetafile.h"
 #include "rsmetafile_wmf.h"
@@ -23,14 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     rs::fuzz::StartFormatsOnce();
     static const bool player = (RegisterWMFAndEMFPlayer(), true);
     (void)player;
-    TRSMetafile meta;
-    if (!meta.LoadFromBytes(std::vector<uint8_t>(Data, Data + Size)))
-        return 0;
-    TRSBitmap b;
-    TRastrumIO io;
-    io.SetAttachedRSBitmap(&b);
-    if (io.ImportMetafile(meta, 64, 48, (Size & 1) != 0, clWhite, false) &&
-        (b.Width() != 64 || b.Height() != 48))
-        std::abort();
+    rs::fuzz::ImportMetafileAtSmallSize(Data, Size);
     return 0;
 }
