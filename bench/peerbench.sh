@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times rastrum_peerbench beside other programs doing the same job on the same input:
 # libvips (vips), ImageMagick (magick, else convert), Pillow (python3), libjpeg-turbo's
-# djpeg and cjpeg, netpbm's pamflip and ppmtopgm, and the format libraries' own tools:
+# djpeg and cjpeg, netpbm's pamflip, ppmtopgm and pamtopnm, and the format libraries' own tools:
 # dwebp, heif-convert, JxrDecApp and opj_compress. Whole process against whole process:
 # every figure is one program run from start to exit, reading its input from and writing
 # its output to a private folder in /dev/shm. A program that is not installed is left out
@@ -88,7 +88,8 @@
 #                     without compression: ours the quantiser's palette, left to right on
 #                     every row; vips (libimagequant, dither 1) and Pillow quantize; the
 #                     check is the PSNR against the input
-#   grey, pbm-rotate90 also beside netpbm: ppmtopgm (0.299/0.587/0.114) and pamflip -cw
+#   start, grey, pbm-rotate90 also beside netpbm: pamtopnm (a copy), ppmtopgm (0.299/0.587/0.114)
+#                     and pamflip -cw
 #   bw-floyd          Floyd-Steinberg to PBM: ours serpentine, ImageMagick -dither
 #                     FloydSteinberg -monochrome after -grayscale Rec601Luma, Pillow
 #                     convert("1") (left to right on every row)
@@ -172,6 +173,7 @@ OPJDECOMPRESS=$(command -v opj_decompress || true)
 HYPERFINE=$(command -v hyperfine || true)
 PAMFLIP=$(command -v pamflip || true)
 PPMTOPGM=$(command -v ppmtopgm || true)
+PAMTOPNM=$(command -v pamtopnm || true)
 TIME=""
 [ -x /usr/bin/time ] && TIME=/usr/bin/time
 [ "$NO_HYPERFINE" = 1 ] && HYPERFINE=""
@@ -602,6 +604,8 @@ op_commands() {
     heif-decode) [ -n "$HEIFCONVERT" ] && add heif-convert "$HEIFCONVERT" --quiet "$in" "$(o heifconvert)" ;;
     jxr-decode) [ -n "$JXRDEC" ] && add JxrDecApp "$JXRDEC" -i "$in" -o "$(o jxrdecapp)" ;;
     # netpbm's tools write their image on standard output (">FILE", see run_once).
+    # netpbm's start: pamtopnm reads the tiny PPM and writes it again.
+    start) [ -n "$PAMTOPNM" ] && add pamtopnm "$PAMTOPNM" "$in" ">$(o pamtopnm)" ;;
     grey) [ -n "$PPMTOPGM" ] && add ppmtopgm "$PPMTOPGM" "$in" ">$(o ppmtopgm)" ;;
     pbm-rotate90) [ -n "$PAMFLIP" ] && add pamflip "$PAMFLIP" -cw "$in" ">$(o pamflip)" ;;
     j2k-encode) [ -n "$OPJCOMPRESS" ] && add opj_compress "$OPJCOMPRESS" -threads "$n" -i "$in" -o "$(o opjcompress)" ;;
@@ -833,7 +837,7 @@ echo "rastrum_peerbench: $PROGRAM"
 echo "peers: vips ${VIPS:-(not installed)}, ImageMagick ${MAGICK:-(not installed)}, Pillow ${PY:-(not installed)}," \
   "djpeg ${DJPEG:-(not installed)}, cjpeg ${CJPEG:-(not installed)}, dwebp ${DWEBP:-(not installed)}," \
   "heif-convert ${HEIFCONVERT:-(not installed)}, JxrDecApp ${JXRDEC:-(not installed)}, opj_compress ${OPJCOMPRESS:-(not installed)}," \
-  "pamflip ${PAMFLIP:-(not installed)}, ppmtopgm ${PPMTOPGM:-(not installed)}"
+  "pamflip ${PAMFLIP:-(not installed)}, ppmtopgm ${PPMTOPGM:-(not installed)}, pamtopnm ${PAMTOPNM:-(not installed)}"
 echo "timing: ${HYPERFINE:+hyperfine, }$ROUNDS rounds x $RUNS runs per program; input ${W}x${H}; seconds per whole run"
 echo "ratio: the program's median over ours (above 1: we are faster); peakMiB: the peak resident memory of" \
   "one run (/usr/bin/time -f %M); check: its output against ours (ref), or against the input (in:)"

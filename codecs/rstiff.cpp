@@ -1,5 +1,6 @@
 #include "rstiff.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -1129,10 +1130,26 @@ void PackBitsRow(const uint8_t* data, int64_t size, int64_t& in, uint8_t* out, i
 
 namespace {
 
-// Inflates into Dest, never beyond Limit bytes; the bytes produced.
+// Inflates into Dest, never beyond Limit bytes; the bytes produced. A whole, sound stream that
+// fits goes through libdeflate in one call; anything else (cut short, damaged, longer than
+// Limit) is inflated again by zlib, which gives the bytes before the fault as it always did.
 int64_t InflateRaw(const uint8_t* Src, int64_t SrcLen, uint8_t* Dest, int64_t Limit) {
     if (Limit <= 0 || SrcLen <= 0)
         return 0;
+    {
+        struct TDecompressor {
+            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            ~TDecompressor() {
+                if (d)
+                    libdeflate_free_decompressor(d);
+            }
+        };
+        thread_local TDecompressor one;
+        size_t produced = 0;
+        if (one.d && libdeflate_zlib_decompress(one.d, Src, static_cast<size_t>(SrcLen), Dest,
+                                                static_cast<size_t>(Limit), &produced) == LIBDEFLATE_SUCCESS)
+            return static_cast<int64_t>(produced);
+    }
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return 0;

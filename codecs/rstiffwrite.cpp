@@ -1,6 +1,6 @@
 #include "rstiffwrite.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -561,29 +561,30 @@ class TVectorStream : public TStream {
 };
 
 // Deflates Size bytes at Data into one zlib stream (window bits 15) appended to Out, whose
-// capacity is reused from strip to strip (no zero-filled buffer of the worst-case size).
+// capacity is reused from strip to strip (no zero-filled buffer of the worst-case size after
+// the first strip). A strip is one whole stream, so libdeflate compresses it in one call, two
+// to three times as fast as zlib at the same level; each worker keeps one compressor per level.
 bool DeflateInto(const uint8_t* Data, size_t Size, int Level, std::vector<uint8_t>& Out) {
-    z_stream z{};
-    if (deflateInit2(&z, Level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    struct TCompressors {
+        libdeflate_compressor* byLevel[13] = {};
+        ~TCompressors() {
+            for (libdeflate_compressor* c : byLevel)
+                if (c)
+                    libdeflate_free_compressor(c);
+        }
+    };
+    thread_local TCompressors compressors;
+    Level = std::clamp(Level, 1, 12);
+    libdeflate_compressor*& c = compressors.byLevel[Level];
+    if (!c)
+        c = libdeflate_alloc_compressor(Level);
+    if (!c)
         return false;
-    uint8_t chunk[64 * 1024];
-    size_t done = 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        const size_t in = std::min<size_t>(Size - done, size_t{1} << 30);
-        z.next_in = const_cast<Bytef*>(Data + done);
-        z.avail_in = static_cast<uInt>(in);
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        rc = deflate(&z, done + in == Size ? Z_FINISH : Z_NO_FLUSH);
-        const size_t produced = sizeof chunk - z.avail_out;
-        done += in - z.avail_in;
-        Out.insert(Out.end(), chunk, chunk + produced);
-        if (rc == Z_BUF_ERROR && (produced > 0 || z.avail_in < in))
-            rc = Z_OK; // a round that made progress goes on
-    }
-    deflateEnd(&z);
-    return rc == Z_STREAM_END;
+    const size_t start = Out.size();
+    Out.resize(start + libdeflate_zlib_compress_bound(c, Size));
+    const size_t n = libdeflate_zlib_compress(c, Data, Size, Out.data() + start, Out.size() - start);
+    Out.resize(start + n);
+    return n > 0;
 }
 
 // Encodes rows [y0, y0 + n) as one strip.

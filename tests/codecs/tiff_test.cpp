@@ -473,6 +473,42 @@ TEST_F(TiffReadTest, DeflateBombStopsAtTheBlockSize) {
             ->Ok);
 }
 
+// A strip whose stream is whole inflates in one call; one cut short or with a damaged check
+// value still gives every byte before the fault, as streaming inflation always did.
+TEST_F(TiffReadTest, DeflateStripsGiveTheBytesBeforeAFault) {
+    Bytes plain(200000);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = uint8_t((i * 7) ^ (i >> 9));
+    Bytes z(compressBound(plain.size()));
+    uLongf zn = z.size();
+    ASSERT_EQ(compress2(z.data(), &zn, plain.data(), plain.size(), 6), Z_OK);
+    z.resize(zn);
+    Bytes badCheck = z;
+    badCheck.back() ^= 0x55;
+    struct Case {
+        const char* Name;
+        Bytes Stream;
+        int64_t Limit;
+        int64_t AtLeast, AtMost; // bytes the inflation must give
+    };
+    const Case cases[] = {
+        {"whole", z, int64_t(plain.size()), int64_t(plain.size()), int64_t(plain.size())},
+        {"whole, rows shorter than the stream", z, 4096, 4096, 4096},
+        {"cut in half", Bytes(z.begin(), z.begin() + z.size() / 2), int64_t(plain.size()), 1,
+         int64_t(plain.size()) - 1},
+        {"damaged check value", badCheck, int64_t(plain.size()), int64_t(plain.size()),
+         int64_t(plain.size())},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out;
+        const int64_t n = InflateToBuffer(c.Stream.data(), int64_t(c.Stream.size()), out, c.Limit);
+        EXPECT_GE(n, c.AtLeast) << c.Name;
+        EXPECT_LE(n, c.AtMost) << c.Name;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + std::min<int64_t>(n, c.Limit), plain.begin()))
+            << c.Name;
+    }
+}
+
 // Hostile shapes: tiny files declaring huge images, blocks the file does not hold, zlib and
 // LZW data far too short for the declared image, fax pages of a few bytes, blocks that all
 // point at the same bytes. Each fails with the abort flag, delivers no bitmap and does not
