@@ -886,8 +886,8 @@ for n in "${THREAD_LIST[@]}"; do
 done
 
 # ---------------------------------------------------------------------------
-# wmf-raster: a Windows metafile drawn to PNG at its own size (the placeable box at 72 units an
-# inch: 2400 x 1600 pixels, 1,600 filled and outlined shapes made at run time) by our player
+# wmf-raster: a Windows metafile drawn to PNG at 2400 x 1600 pixels (its placeable box at 72
+# units an inch, 1,600 filled and outlined shapes made at run time) by our player
 # (rastrum_wmfraster, built beside the peer benchmark program; it starts the GUI part, as it
 # draws through our antialiased canvas) and by libwmf's own wmf2gd (its GD rasteriser, no
 # antialiasing). Both whole processes, one drawing thread each, PNG written by each program's
@@ -944,11 +944,16 @@ open(sys.argv[1], "wb").write(pl + struct.pack("<H", s) + hdr + body)
 PYWMF
     printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
     L=(rastrum wmf2gd)
-    C=("$WMFRASTER $DIR/src.wmf $DIR/out_wmf-raster_rastrum.png"
-      "$WMF2GD -t png -o $DIR/out_wmf-raster_wmf2gd.png $DIR/src.wmf")
-    if run_once "${C[0]}" "$DIR/err.txt" && run_once "${C[1]}" "$DIR/err.txt"; then
+    # Both are told the size: left to themselves, ours draws the placeable box at the screen
+    # resolution it finds and wmf2gd at most 768 pixels wide.
+    C=("$WMFRASTER $DIR/src.wmf $DIR/out_wmf-raster_rastrum.png 2400 1600"
+      "$WMF2GD -t png --maxwidth=2400 --maxheight=1600 --maxsize -o $DIR/out_wmf-raster_wmf2gd.png $DIR/src.wmf")
+    if run_once "${C[0]}" "$DIR/err.txt" "$DIR/peak_rastrum.txt" &&
+      run_once "${C[1]}" "$DIR/err.txt" "$DIR/peak_wmf2gd.txt"; then
+      printf 'rastrum\t%s\nwmf2gd\t%s\n' "$(tail -n1 "$DIR/peak_rastrum.txt")" \
+        "$(tail -n1 "$DIR/peak_wmf2gd.txt")" >"$DIR/mem_wmf-raster.tsv"
       time_commands "$DIR/times_wmf-raster.tsv"
-      summarise wmf-raster "$DIR/times_wmf-raster.tsv"
+      summarise wmf-raster "$DIR/times_wmf-raster.tsv" "$DIR/mem_wmf-raster.tsv" "$DIR/check_wmf-raster.tsv" 1
     else
       FAILED+=("wmf-raster: $(head -c 300 "$DIR/err.txt")")
     fi

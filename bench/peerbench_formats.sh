@@ -168,17 +168,19 @@ formats_rows() {
       formats_commands "$op" "$n"
       L=()
       C=()
+      : >"$DIR/mem_${op}_$n.tsv"
       for i in "${!CMDS[@]}"; do
-        if run_once "${CMDS[$i]}" "$DIR/err.txt"; then
+        if run_once "${CMDS[$i]}" "$DIR/err.txt" "$DIR/mem.txt"; then
           L+=("${LABELS[$i]}")
           C+=("${CMDS[$i]}")
+          printf '%s\t%s\n' "${LABELS[$i]}" "$(tail -n 1 "$DIR/mem.txt")" >>"$DIR/mem_${op}_$n.tsv"
         else
           FAILED+=("${LABELS[$i]} $op (threads $n): $(head -c 300 "$DIR/err.txt")")
         fi
       done
       [ ${#C[@]} -eq 0 ] && continue
       time_commands "$DIR/times_${op}_$n.tsv"
-      summarise "$op" "$DIR/times_${op}_$n.tsv"
+      summarise "$op" "$DIR/times_${op}_$n.tsv" "$DIR/mem_${op}_$n.tsv" "$DIR/check_${op}_$n.tsv" "$n"
     done
   done
 }
