@@ -415,13 +415,16 @@ void TRastrumIO::InitProgress(TProgressRec& Progress) {
     });
 }
 
-void TRastrumIO::EnsureDPI() {
-    TIOParams& p = Params();
+void EnsureParamsDPI(TIOParams& P) {
     const auto* st = GetGlobalSettings();
-    if (p.DpiX() < 2)
-        p.SetDpiX(st->DefaultDPIX());
-    if (p.DpiY() < 2)
-        p.SetDpiY(st->DefaultDPIY());
+    if (P.DpiX() < 2)
+        P.SetDpiX(st->DefaultDPIX());
+    if (P.DpiY() < 2)
+        P.SetDpiY(st->DefaultDPIY());
+}
+
+void TRastrumIO::EnsureDPI() {
+    EnsureParamsDPI(Params());
 }
 
 // Resamples an image whose horizontal and vertical resolutions differ to square pixels:

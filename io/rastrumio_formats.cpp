@@ -164,7 +164,8 @@ void AddMarkerIfFits(TRSMarkerList& M, uint8_t Code, const std::vector<uint8_t>&
     M.AddMarker(Code, Payload.data(), static_cast<uint16_t>(Payload.size()));
 }
 
-// The metadata markers of a JPEG save: resolution, IPTC, EXIF, XMP and annotations.
+} // namespace
+
 void AssembleJPEGMarkers(TIOParams& P) {
     UpdateJPEGResolutionBlock(P);
     TRSMarkerList& m = *P.JPEG_MarkerList();
@@ -202,8 +203,6 @@ void AssembleJPEGMarkers(TIOParams& P) {
     if (!P.DiverezUzuvo()->IsEmpty())
         AddMarkerIfFits(m, JPEG_APP1, P.DiverezUzuvo()->SaveToBuffer());
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // XMP blocks and the resolution resource
