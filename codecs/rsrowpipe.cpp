@@ -9,6 +9,7 @@
 #include "rsioparams.h"
 #include "rsjpeg.h"
 #include "rspnm.h"
+#include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstreams.h"
 #include "rsutils_text.h"

@@ -7,6 +7,7 @@
 
 #include "graphics.h"
 #include "rsmath.h"
+#include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
@@ -36,7 +37,7 @@ void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder) {
     t.EXIFBuilder = std::move(Builder);
 }
 
-// Read by the JPEG save (rastrumio_formats.cpp).
+// Read by the JPEG save (rssavesteps.cpp).
 TRSEXIFBlockBuilder CurrentEXIFBlockBuilder() {
     TCodecTable& t = Codecs();
     std::lock_guard guard(t.Lock);
@@ -413,14 +414,6 @@ void TRastrumIO::InitProgress(TProgressRec& Progress) {
         AsyncCheckpoint(); // a worker pauses here while suspended and takes abort requests
         NotifyProgress(Sender, Percent);
     });
-}
-
-void EnsureParamsDPI(TIOParams& P) {
-    const auto* st = GetGlobalSettings();
-    if (P.DpiX() < 2)
-        P.SetDpiX(st->DefaultDPIX());
-    if (P.DpiY() < 2)
-        P.SetDpiY(st->DefaultDPIY());
 }
 
 void TRastrumIO::EnsureDPI() {

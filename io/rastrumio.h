@@ -145,12 +145,6 @@ std::vector<uint8_t> BuildXMPBlock(const TIOParams& Params);
 // resource of the first APP13 marker when that resource holds at least 16 data bytes
 // wholly inside the marker; anything else leaves the markers as they are.
 void UpdateJPEGResolutionBlock(TIOParams& Params);
-// A resolution below 2 dots per inch in Params becomes the settings' default, as every
-// load leaves it.
-void EnsureParamsDPI(TIOParams& Params);
-// The metadata markers of a JPEG save put into Params.JPEG_MarkerList: the resolution
-// resource, IPTC, EXIF, XMP and annotations, as every JPEG save writes them.
-void AssembleJPEGMarkers(TIOParams& Params);
 
 // Installs what the bitmap library needs of the I/O component: TRSBitmap's Read and Write
 // (and so LoadFromResource) go through a temporary TRastrumIO bound to the bitmap; also
