@@ -143,6 +143,9 @@ struct TOp {
     // save's parameters): where both formats and the image allow it, no bitmap of the
     // whole image is made.
     bool Rows = false;
+    // The work is a clockwise quarter turn whose rows go straight from the turn to the
+    // writer (for bilevel images): no turned bitmap is made.
+    bool TurnRows = false;
 };
 
 // Resamples to Scale times the size (each side Round, at least 1).
@@ -414,7 +417,7 @@ constexpr TOp kOps[] = {
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
     {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
     {"quantise256",              TKind::Any,  TKind::PNG,  Quantise256,    nullptr},
-    {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr},
+    {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr, nullptr, false, true},
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
     {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},
     {"bmp-copy",                 TKind::BMP,  TKind::BMP,  nullptr,        nullptr},
@@ -705,6 +708,21 @@ int Run(const TOp& Op, const TArgs& A) {
             return Fail(kExitUsage,
                         std::string(Op.Name) + ": the images cannot be compared (size or format)");
         return kExitDone;
+    }
+    if (Op.TurnRows && writes && image.PixelFormat() == TRSPixelFormat::rs1g) {
+        const auto turn = [&image](TRSRowSink& Sink) {
+            return RotateQuarterToRows(
+                image, true, [&Sink](uint8_t* const* Rows, int32_t Count) { return Sink.Put(Rows, Count); });
+        };
+        switch (SaveRowsToFile(A.Output, outCode, image.Height(), image.Width(), TRSPixelFormat::rs1g,
+                               io->Params(), turn)) {
+        case TRSRowReadResult::rrrDone:
+            return kExitDone;
+        case TRSRowReadResult::rrrFailed:
+            return Fail(kExitFailed, A.Output + ": the image could not be written");
+        case TRSRowReadResult::rrrDeclined:
+            break; // the turned bitmap, below
+        }
     }
     PrepareSave(Op, image, io->Params());
     if (writes) {

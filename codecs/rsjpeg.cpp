@@ -571,7 +571,8 @@ int32_t ReadJPEG(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap, TIOPa
             }
             P.SetWidth(static_cast<int32_t>(imageWidth));
             P.SetHeight(static_cast<int32_t>(imageHeight));
-            if (!Sink->Start(static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight), P)) {
+            if (!Sink->Start(static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight),
+                             TRSPixelFormat::rs24RGB, P)) {
                 Declined = true;
                 return;
             }
@@ -986,10 +987,11 @@ class TJPEGRowSink final : public TRSRowSink {
   public:
     TJPEGRowSink(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
 
-    bool Start(int32_t Width, int32_t Height, TIOParams& Params) override {
+    bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
         fWriter = std::make_unique<TJPEGRowWriter>(fStream, Params, fProgress);
-        // CMYK output converts every row by the colour function: the whole-image path does.
-        if (fWriter->Components() != 3) {
+        // CMYK output converts every row by the colour function, bilevel rows are spread to
+        // colour first: the whole-image way does that.
+        if (fWriter->Components() != 3 || Format != TRSPixelFormat::rs24RGB) {
             fWriter.reset();
             return false;
         }

@@ -553,23 +553,30 @@ namespace {
 // Rows read or written a batch at a time: a few hundred KB at the usual widths.
 constexpr int32_t kPipeRows = 16;
 
-// The writer as the end of a row pipeline: a binary pixmap of 8-bit samples, the rows
-// written as they come (already in the file's R, G, B order).
+// The writer as the end of a row pipeline: a binary pixmap of 8-bit samples from colour
+// rows (already in the file's R, G, B order), or a bitmap from bilevel rows, written as they
+// come.
 class TPXMRowSink final : public TRSRowSink {
   public:
     TPXMRowSink(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
 
-    bool Start(int32_t Width, int32_t Height, TIOParams& Params) override {
+    bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
         TRSPixelFormat need;
-        if (PnmKind(Params, rs24RGB, need) != TPnmOut::P6)
-            return false; // grey, bilevel or 16-bit output: a conversion of every row
-        fRowBytes = int64_t{Width} * 3;
+        const TPnmOut out = PnmKind(Params, Format, need);
+        // Grey or 16-bit output from colour rows converts every row: the whole-image way.
+        fBits = Format == rs1g;
+        if (Format != need || (out != TPnmOut::P6 && out != TPnmOut::P4))
+            return false;
+        fWidth = Width;
+        fRowBytes = fBits ? (int64_t{Width} + 7) / 8 : int64_t{Width} * 3;
         fHeight = Height;
-        const std::string header = PnmHeaderText(TPnmOut::P6, Width, Height, Params.PXM_Comments());
+        const std::string header = PnmHeaderText(out, Width, Height, Params.PXM_Comments());
         WriteAll(fStream, fFailed, header.data(), static_cast<int64_t>(header.size()));
         return !fFailed;
     }
     bool Put(uint8_t* const* Rows, int32_t Count) override {
+        if (fBits)
+            return PutBits(Rows, Count);
         // Rows that follow each other in memory go out in one write.
         for (int32_t i = 0; i < Count && !fFailed;) {
             int32_t n = 1;
@@ -578,18 +585,40 @@ class TPXMRowSink final : public TRSRowSink {
             WriteAll(fStream, fFailed, Rows[i], n * fRowBytes);
             i += n;
         }
-        fDone += Count;
-        return !fFailed && DoProgress(fProgress, static_cast<int32_t>(fDone * 100.0 / fHeight));
+        return Done(Count);
     }
     bool Finish() override { return !fFailed; }
 
   private:
+    // Bilevel rows: a set bit is black in the file, white in the bitmaps; the bits past
+    // the width stay clear. Inverted into a buffer of its own, written in one go.
+    bool PutBits(uint8_t* const* Rows, int32_t Count) {
+        fOut.resize(static_cast<size_t>(fRowBytes * Count));
+        uint8_t* o = fOut.data();
+        const auto tail = static_cast<uint8_t>(0xFF00u >> (fWidth & 7));
+        for (int32_t r = 0; r < Count; ++r, o += fRowBytes) {
+            for (int64_t i = 0; i < fRowBytes; ++i)
+                o[i] = static_cast<uint8_t>(~Rows[r][i]);
+            if (fWidth & 7)
+                o[fRowBytes - 1] &= tail;
+        }
+        WriteAll(fStream, fFailed, fOut.data(), fRowBytes * Count);
+        return Done(Count);
+    }
+    bool Done(int32_t Count) {
+        fDone += Count;
+        return !fFailed && DoProgress(fProgress, static_cast<int32_t>(fDone * 100.0 / fHeight));
+    }
+
     TStream& fStream;
     TProgressRec& fProgress;
+    int32_t fWidth = 0;
     int64_t fRowBytes = 0;
     int32_t fHeight = 1;
     int64_t fDone = 0;
+    bool fBits = false;
     bool fFailed = false;
+    std::vector<uint8_t> fOut;
 };
 
 } // namespace
@@ -610,7 +639,7 @@ TRSRowReadResult ReadPXMRows(TStream& Stream, TIOParams& IOParams, TProgressRec&
     }
     const auto w = static_cast<int32_t>(h.Width);
     const auto height = static_cast<int32_t>(h.Height);
-    if (!Sink.Start(w, height, IOParams))
+    if (!Sink.Start(w, height, rs24RGB, IOParams))
         return TRSRowReadResult::rrrDeclined;
     const int64_t rowBytes = int64_t{w} * 3;
     const int32_t batch = std::min(kPipeRows, height);

@@ -59,9 +59,10 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
 // declined once the header is read (the parameters hold what it says). A bad header, a
 // raster cut short or a sink that stops fails (the abort flag set).
 TRSRowReadResult ReadPXMRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
-// A writer of rows: the "P6" file WritePXMStream writes of an rs24RGB image. It declines
-// what the parameters make another kind of file (BitsPerSample and SamplesPerPixel 1/1, 8/1
-// or 16/3). A write the stream does not take stops it.
+// A writer of rows: the "P6" file WritePXMStream writes of an rs24RGB image, or the "P4"
+// file of an rs1g image. It declines colour rows the parameters make another kind of file
+// (BitsPerSample and SamplesPerPixel 1/1, 8/1 or 16/3). A write the stream does not take
+// stops it.
 std::unique_ptr<TRSRowSink> CreatePXMRowSink(TStream& Stream, TProgressRec& Progress);
 
 // Registers the reader and writer with the I/O component (file type 12).

@@ -2,6 +2,7 @@
 #include "rsrowpipe.h"
 
 #include <memory>
+#include <utility>
 
 #include "rastrumio.h"
 #include "rsbufstreams.h"
@@ -56,7 +57,7 @@ class TSaveRowSink final : public TRSRowSink {
             fFile->Discard();
     }
 
-    bool Start(int32_t Width, int32_t Height, TIOParams& Params) override {
+    bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
         EnsureParamsDPI(Params);
         const int32_t bits = Params.BitsPerSample(), samples = Params.SamplesPerPixel();
         if (fBeforeWrite)
@@ -78,7 +79,7 @@ class TSaveRowSink final : public TRSRowSink {
             AssembleJPEGMarkers(Params);
         fFile = std::make_unique<TRSWideFileStream>(fFileName, fmCreate);
         fSink = RowSinkOf(fCode)(*fFile, fProgress);
-        if (!fSink->Start(Width, Height, Params)) {
+        if (!fSink->Start(Width, Height, Format, Params)) {
             fSink.reset();
             fFile->Discard();
             fFile.reset();
@@ -103,7 +104,7 @@ class TSaveRowSink final : public TRSRowSink {
   private:
     std::string fFileName;
     int32_t fCode;
-    const std::function<void(TIOParams&)>& fBeforeWrite;
+    std::function<void(TIOParams&)> fBeforeWrite;
     TProgressRec& fProgress;
     std::unique_ptr<TRSWideFileStream> fFile;
     std::unique_ptr<TRSRowSink> fSink;
@@ -130,6 +131,22 @@ TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, con
         return read(buffered, Params, progress, sink);
     }
     return read(file, Params, progress, sink);
+}
+
+TRSRowReadResult SaveRowsToFile(const std::string& OutputFile, int32_t OutCode, int32_t Width, int32_t Height,
+                                TRSPixelFormat Format, TIOParams& Params,
+                                const std::function<bool(TRSRowSink&)>& Produce) {
+    if (!RowSinkOf(OutCode))
+        return TRSRowReadResult::rrrDeclined;
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    TSaveRowSink sink(OutputFile, OutCode, nullptr, progress);
+    if (!sink.Start(Width, Height, Format, Params))
+        return TRSRowReadResult::rrrDeclined;
+    if (!Produce(sink))
+        aborting = true;
+    return sink.Finish() ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
 }
 
 } // namespace rs

@@ -22,14 +22,15 @@ namespace rs {
 
 class TIOParams;
 
-// A writer fed rows in order: rs24RGB samples in a file's R, G, B order (not the bitmaps'
-// B, G, R), Width of them a row.
+// A writer fed rows in order, Width pixels a row, of Format: rs24RGB samples in a file's
+// R, G, B order (not the bitmaps' B, G, R), or rs1g bits as the bitmaps hold them (a set
+// bit white, the first pixel in the top bit).
 class TRSRowSink {
   public:
     virtual ~TRSRowSink() = default;
     // The reader knows the image and has filled Params as a load would. False declines it:
     // nothing was written, no row will come.
-    virtual bool Start(int32_t Width, int32_t Height, TIOParams& Params) = 0;
+    virtual bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) = 0;
     // The next Count rows. False stops the reader: the write failed or was stopped.
     virtual bool Put(uint8_t* const* Rows, int32_t Count) = 0;
     // Once the reader is through after a Start that took the image (the last row, a stop
@@ -55,5 +56,15 @@ enum class TRSRowReadResult : uint8_t {
 TRSRowReadResult PipeImageFile(const std::string& InputFile, int32_t InCode, const std::string& OutputFile,
                                int32_t OutCode, TIOParams& Params,
                                const std::function<void(TIOParams&)>& BeforeWrite);
+
+// Writes an image that is made row by row (a quarter turn of a loaded image) to OutputFile
+// (format OutCode) as a save of it with Params would, saved safely: Produce hands the
+// Width x Height rows of Format to the sink it is given, in order, and answers false when
+// it could not. Declined (no file touched) when the format has no writer of rows or its
+// writer does not take the layout; Failed (the target as it was) when Produce or the
+// writer failed.
+TRSRowReadResult SaveRowsToFile(const std::string& OutputFile, int32_t OutCode, int32_t Width, int32_t Height,
+                                TRSPixelFormat Format, TIOParams& Params,
+                                const std::function<bool(TRSRowSink&)>& Produce);
 
 } // namespace rs

@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rastrumio.h"
 #include "rsformats.h"
 #include "rsioparams.h"
+#include "rsrotate.h"
 #include "rsrowpipe.h"
 #include "rsxbitmaps.h"
 #include "stored_raster_test_util.h"
@@ -263,6 +265,56 @@ TEST_F(RowPipeTest, AFailurePartWayLeavesTheTargetAsItWas) {
             EXPECT_EQ(dir.Entries().size(), existing ? 1u : 0u);
         }
     }
+}
+
+// A bitmap turned a quarter row by row into a file: the bytes of a turn and a save, and a
+// turn that stops part way leaves the target as it was.
+TEST_F(RowPipeTest, TurnedBitmapRowsWriteWhatTheSaveWrites) {
+    TempDir dir;
+    for (const auto& [w, h] : {std::pair{77, 45}, std::pair{64, 130}, std::pair{9, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::string pbm = "P4\n# a comment\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+        uint32_t seed = static_cast<uint32_t>(w * 131 + h);
+        for (int32_t i = 0; i < (w + 7) / 8 * h; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pbm += static_cast<char>(seed >> 16);
+        }
+        const std::string in = dir.File("in.pbm");
+        WriteFileBytes(in, pbm);
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        ASSERT_TRUE(io->LoadFromFile(in, ft::PXM));
+        const auto turn = [&b](TRSRowSink& Sink) {
+            return RotateQuarterToRows(b, true,
+                                       [&Sink](uint8_t* const* R, int32_t N) { return Sink.Put(R, N); });
+        };
+        ASSERT_EQ(
+            SaveRowsToFile(dir.File("rows.pbm"), ft::PXM, h, w, TRSPixelFormat::rs1g, io->Params(), turn),
+            TRSRowReadResult::rrrDone);
+        TRSBitmap turned;
+        RotateQuarter(b, turned, true);
+        turned.SwitchTo(&b);
+        io->SaveToFile(dir.File("whole.pbm"), ft::PXM);
+        ASSERT_FALSE(io->Aborting());
+        EXPECT_TRUE(ReadFileBytes(dir.File("rows.pbm")) == ReadFileBytes(dir.File("whole.pbm")));
+        EXPECT_EQ(ReadFileBytes(dir.File("rows.pbm")).substr(0, 16), "P4 \n# a comment\n");
+    }
+    // Stopped after the first group; colour rows to a JPEG are declined.
+    TRSBitmap b;
+    b.Allocate(70, 200, TRSPixelFormat::rs1g);
+    TIOParams p;
+    const std::string out = dir.File("stop.pbm");
+    WriteFileBytes(out, "old");
+    const auto stop = [&b](TRSRowSink& Sink) {
+        return RotateQuarterToRows(b, true,
+                                   [&Sink](uint8_t* const* R, int32_t N) { return Sink.Put(R, N) && false; });
+    };
+    EXPECT_EQ(SaveRowsToFile(out, ft::PXM, 200, 70, TRSPixelFormat::rs1g, p, stop),
+              TRSRowReadResult::rrrFailed);
+    EXPECT_EQ(ReadFileBytes(out), "old");
+    EXPECT_EQ(SaveRowsToFile(dir.File("a.jpg"), ft::JPEG, 200, 70, TRSPixelFormat::rs1g, p, stop),
+              TRSRowReadResult::rrrDeclined);
+    EXPECT_EQ(dir.Entries().count("a.jpg"), 0u);
 }
 
 } // namespace rowpipe_test
