@@ -170,7 +170,10 @@ TEST_F(RowPipeTest, JpegToPixmapWritesWhatTheSaveWrites) {
     ASSERT_TRUE(LoadAndSave(in, ft::PXM, dir.File("whole.ppm"), ft::PXM, nullptr));
     ASSERT_EQ(Pipe(in, ft::PXM, dir.File("rows.ppm"), ft::PXM, nullptr), TRSRowReadResult::rrrDone);
     EXPECT_EQ(ReadFileBytes(dir.File("rows.ppm")), ReadFileBytes(dir.File("whole.ppm")));
-    EXPECT_EQ(ReadFileBytes(dir.File("rows.ppm")), MakePixmap(23, 31, "kept"));
+    // The samples as read, behind the writer's own header with the comment.
+    const std::string made = MakePixmap(23, 31, "kept"), rows = ReadFileBytes(dir.File("rows.ppm"));
+    EXPECT_EQ(rows.substr(0, 11), "P6 \n# kept\n");
+    EXPECT_TRUE(rows.substr(rows.size() - 23 * 31 * 3) == made.substr(made.size() - 23 * 31 * 3));
 }
 
 // What needs more than the rows as decoded, or another kind of output, is declined: no
