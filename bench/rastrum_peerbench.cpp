@@ -42,6 +42,7 @@
 #include "rsmath.h"
 #include "rsresample.h"
 #include "rsrotate.h"
+#include "rsrowpipe.h"
 #include "rssettings.h"
 #include "rssignatures.h"
 #include "rsstartup.h"
@@ -138,6 +139,13 @@ struct TOp {
     // Why the library cannot do the operation like for like yet; nullptr when it can.
     const char* Missing;
     TCompare Compare = nullptr; // set exactly when Out is TKind::Second
+    // The rows may go from the reader straight to the writer (Work, if any, only sets the
+    // save's parameters): where both formats and the image allow it, no bitmap of the
+    // whole image is made.
+    bool Rows = false;
+    // The work is a clockwise quarter turn whose rows go straight from the turn to the
+    // writer (for bilevel images): no turned bitmap is made.
+    bool TurnRows = false;
 };
 
 // Resamples to Scale times the size (each side Round, at least 1).
@@ -395,8 +403,8 @@ constexpr TOp kOps[] = {
     {"ppm-read",                 TKind::PPM,  TKind::None, nullptr,        nullptr},
     {"ppm-copy",                 TKind::Any,  TKind::Any,  nullptr,        nullptr},
     {"jpeg-decode-only",         TKind::JPEG, TKind::None, nullptr,        nullptr},
-    {"jpeg-decode",              TKind::JPEG, TKind::PPM,  nullptr,        nullptr},
-    {"jpeg-encode",              TKind::Any,  TKind::JPEG, JpegEncode,     nullptr},
+    {"jpeg-decode",              TKind::JPEG, TKind::PPM,  nullptr,        nullptr, nullptr, true},
+    {"jpeg-encode",              TKind::Any,  TKind::JPEG, JpegEncode,     nullptr, nullptr, true},
     {"png-decode-only",          TKind::PNG,  TKind::None, nullptr,        nullptr},
     {"png-decode",               TKind::PNG,  TKind::PPM,  nullptr,        nullptr},
     {"png-encode",               TKind::Any,  TKind::PNG,  PngEncode,      nullptr},
@@ -409,7 +417,7 @@ constexpr TOp kOps[] = {
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
     {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
     {"quantise256",              TKind::Any,  TKind::PNG,  Quantise256,    nullptr},
-    {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr},
+    {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr, nullptr, false, true},
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
     {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},
     {"bmp-copy",                 TKind::BMP,  TKind::BMP,  nullptr,        nullptr},
@@ -597,6 +605,18 @@ bool ParseArgs(int argc, char** argv, TArgs& A) {
     return true;
 }
 
+// The work between load and save, and the layout the output's kind promises.
+void PrepareSave(const TOp& Op, TRSBitmap& Image, TIOParams& P) {
+    if (Op.Work)
+        Op.Work(Image, P);
+    // A pixmap or graymap output holds the samples its kind promises, whatever the input
+    // held (a grey JPEG still gives a pixmap).
+    if (Op.Out == TKind::PPM || Op.Out == TKind::PGM) {
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(Op.Out == TKind::PPM ? 3 : 1);
+    }
+}
+
 int Run(const TOp& Op, const TArgs& A) {
     const bool second = Op.Out == TKind::Second;
     const bool writes = Op.Out != TKind::None && !second;
@@ -657,6 +677,20 @@ int Run(const TOp& Op, const TArgs& A) {
     if (!lacking.empty())
         return NotBuilt(lacking);
 
+    if (Op.Rows && writes) {
+        TRSBitmap none;
+        const std::unique_ptr<TRastrumIO> pipeIO = TRastrumIO::CreateFromBitmap(&none);
+        const auto prepare = [&Op, &none](TIOParams& P) { PrepareSave(Op, none, P); };
+        switch (PipeImageFile(A.Input, inCode, A.Output, outCode, pipeIO->Params(), prepare)) {
+        case TRSRowReadResult::rrrDone:
+            return kExitDone;
+        case TRSRowReadResult::rrrFailed:
+            return Fail(kExitFailed, A.Input + " -> " + A.Output + ": the image could not be converted");
+        case TRSRowReadResult::rrrDeclined:
+            break; // the whole image, below
+        }
+    }
+
     TRSBitmap image;
     const std::unique_ptr<TRastrumIO> io = TRastrumIO::CreateFromBitmap(&image);
     // The graymap operations take the grey rows as they are (rs8g), not spread to colour
@@ -675,14 +709,22 @@ int Run(const TOp& Op, const TArgs& A) {
                         std::string(Op.Name) + ": the images cannot be compared (size or format)");
         return kExitDone;
     }
-    if (Op.Work)
-        Op.Work(image, io->Params());
-    // A pixmap or graymap output holds the samples its kind promises, whatever the input
-    // held (a grey JPEG still gives a pixmap).
-    if (Op.Out == TKind::PPM || Op.Out == TKind::PGM) {
-        io->Params().SetBitsPerSample(8);
-        io->Params().SetSamplesPerPixel(Op.Out == TKind::PPM ? 3 : 1);
+    if (Op.TurnRows && writes && image.PixelFormat() == TRSPixelFormat::rs1g) {
+        const auto turn = [&image](TRSRowSink& Sink) {
+            return RotateQuarterToRows(
+                image, true, [&Sink](uint8_t* const* Rows, int32_t Count) { return Sink.Put(Rows, Count); });
+        };
+        switch (SaveRowsToFile(A.Output, outCode, image.Height(), image.Width(), TRSPixelFormat::rs1g,
+                               io->Params(), turn)) {
+        case TRSRowReadResult::rrrDone:
+            return kExitDone;
+        case TRSRowReadResult::rrrFailed:
+            return Fail(kExitFailed, A.Output + ": the image could not be written");
+        case TRSRowReadResult::rrrDeclined:
+            break; // the turned bitmap, below
+        }
     }
+    PrepareSave(Op, image, io->Params());
     if (writes) {
         io->SaveToFile(A.Output, outCode);
         if (io->Aborting())

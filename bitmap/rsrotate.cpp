@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <numeric>
 #include <type_traits>
@@ -341,39 +342,50 @@ inline uint64_t TransposeBits8x8(uint64_t x) {
 
 // Destination rows y0 .. y1 - 1 of a 1-bit quarter turn (whole bytes written; the unused
 // bits of a partial last byte end up clear). Destination byte i of row y holds the pixels
-// 8i .. 8i + 7, which come from source rows SrcRow(8i + k) at column SrcCol(y). The
-// source columns are taken eight bytes at a time: one load from each of 8 source rows
-// feeds 8 transposes, each giving 8 destination rows.
+// 8i .. 8i + 7, which come from source rows SrcRow(8i + k) at column SrcCol(y). For each
+// destination byte i the eight source rows are taken once, and each of their bytes b the
+// rows cover makes one 8 x 8 block: its eight bytes (one a row) transposed give byte i of
+// the eight destination rows of source columns 8b .. 8b + 7. Blocks all clear or all set
+// (white paper, solid black) need no transpose.
 void QuarterBits(const TQuarter& Q, const TRSMappedRows& Rows, uint8_t* const* D, int32_t y0, int32_t y1) {
     const int32_t dw = Q.H; // destination width
     const int32_t bytes = (dw + 7) / 8;
-    const int32_t srcBytes = (Q.W + 7) / 8;
-    // No zero fill first: every byte 0 .. bytes - 1 of every row y0 .. y1 - 1 is written
-    // below (its column lies in the bytes the loop over b0 covers).
     const int32_t cA = Q.SrcCol(y0), cB = Q.SrcCol(y1 - 1);
     const int32_t bLo = std::min(cA, cB) >> 3, bHi = std::max(cA, cB) >> 3;
-    for (int32_t b0 = bLo; b0 <= bHi; b0 += 8) {
-        const int32_t K = std::min({8, bHi - b0 + 1, srcBytes - b0});
-        for (int32_t i = 0; i < bytes; ++i) {
-            uint8_t blk[8][8] = {}; // [source row k][source byte b0 + j]
-            for (int32_t k = 0; k < 8 && 8 * i + k < dw; ++k)
-                std::memcpy(blk[k], Rows[Q.SrcRow(8 * i + k)] + b0, static_cast<size_t>(K));
-            for (int32_t j = 0; j < K; ++j) {
-                uint64_t m = 0;
-                for (int32_t k = 0; k < 8; ++k)
-                    m |= static_cast<uint64_t>(blk[k][j]) << (56 - 8 * k);
+    // Source rows past the last (the bits beyond the destination width) read as 0.
+    std::vector<uint8_t> none(dw % 8 != 0 ? static_cast<size_t>(bHi + 1) : 0);
+    // No zero fill first: every byte 0 .. bytes - 1 of every row y0 .. y1 - 1 is written
+    // below (its column lies in the bytes bLo .. bHi).
+    for (int32_t i = 0; i < bytes; ++i) {
+        const uint8_t* s[8];
+        for (int32_t k = 0; k < 8; ++k)
+            s[k] = 8 * i + k < dw ? Rows[Q.SrcRow(8 * i + k)] : none.data();
+        for (int32_t b = bLo; b <= bHi; ++b) {
+            uint64_t m = 0;
+            for (int32_t k = 0; k < 8; ++k)
+                m = m << 8 | s[k][b];
+            if (m != 0 && m != ~uint64_t{0})
                 m = TransposeBits8x8(m);
-                // Row n of the transposed matrix holds source column 8 (b0 + j) + n.
-                for (int32_t n = 0; n < 8; ++n) {
-                    const int32_t col = 8 * (b0 + j) + n;
-                    const int32_t y = Q.Clockwise ? col : Q.W - 1 - col;
-                    if (y >= y0 && y < y1)
-                        D[y - y0][i] = static_cast<uint8_t>(m >> (56 - 8 * n));
-                }
+            // Row n of the transposed block holds source column 8b + n: destination row
+            // 8b + n clockwise, W - 1 - 8b - n counter-clockwise.
+            const int32_t first = Q.Clockwise ? 8 * b : Q.W - 1 - 8 * b;
+            const int32_t last = Q.Clockwise ? first + 7 : first - 7;
+            if (std::min(first, last) >= y0 && std::max(first, last) < y1) {
+                if (Q.Clockwise)
+                    for (int32_t n = 0; n < 8; ++n)
+                        D[first - y0 + n][i] = static_cast<uint8_t>(m >> (56 - 8 * n));
+                else
+                    for (int32_t n = 0; n < 8; ++n)
+                        D[first - y0 - n][i] = static_cast<uint8_t>(m >> (56 - 8 * n));
+                continue;
+            }
+            for (int32_t n = 0; n < 8; ++n) {
+                const int32_t y = Q.Clockwise ? first + n : first - n;
+                if (y >= y0 && y < y1)
+                    D[y - y0][i] = static_cast<uint8_t>(m >> (56 - 8 * n));
             }
         }
     }
-    // Bits beyond the destination width (source rows that do not exist) were read as 0.
 }
 
 } // namespace
@@ -413,6 +425,51 @@ void RotateQuarter(TRSBitmap& Src, TRSBitmap& Dst, bool Clockwise) {
                     return;
         }
     });
+}
+
+bool RotateQuarterToRows(TRSBitmap& Src, bool Clockwise, const TRSTurnedRows& Put) {
+    if (!IsRotatable(Src))
+        return false;
+    const int32_t W = Src.Width(), H = Src.Height();
+    const TQuarter q{Clockwise, W, H};
+    const bool bits = PixelLayout(Src.PixelFormat()).Sample == TRSSampleType::rsstBit;
+    const int32_t bpp = bits ? 0 : BytesPerPixel(Src);
+    const size_t rowBytes = bits ? (static_cast<size_t>(H) + 7) / 8 : static_cast<size_t>(H) * bpp;
+    // Destination rows in groups of kTile: one block of the ordered job each.
+    TRSOrderedJob job((W + kTile - 1) / kTile);
+    job.Area(int64_t{W} * H).Uses(&Src);
+    const size_t slotBytes = rowBytes * kTile;
+    // Every byte of a group's rows is written before Put sees it: no zero fill.
+    const std::unique_ptr<uint8_t[]> buf(new uint8_t[slotBytes * static_cast<size_t>(job.Slots())]);
+    TRSMappedRows rows(Src);
+    struct TGroup {
+        int32_t y0, y1;
+        uint8_t* d[kTile];
+    };
+    const auto group = [&](const TRSOrderedBlock& B) {
+        TGroup g;
+        g.y0 = B.Index * kTile;
+        g.y1 = std::min(g.y0 + kTile, W);
+        uint8_t* base = buf.get() + slotBytes * static_cast<size_t>(B.Slot);
+        for (int32_t y = g.y0; y < g.y1; ++y)
+            g.d[y - g.y0] = base + rowBytes * static_cast<size_t>(y - g.y0);
+        return g;
+    };
+    return job.Run([](const TRSOrderedBlock&) { return true; },
+                   [&](const TRSOrderedBlock& B) {
+                       TGroup g = group(B);
+                       if (bits) {
+                           QuarterBits(q, rows, g.d, g.y0, g.y1);
+                       } else {
+                           for (int32_t x0 = 0; x0 < H; x0 += kTile)
+                               QuarterTileAny(bpp, q, rows, g.d, g.y0, g.y1, x0, std::min(x0 + kTile, H));
+                       }
+                       return true;
+                   },
+                   [&](const TRSOrderedBlock& B) {
+                       TGroup g = group(B);
+                       return Put(g.d, g.y1 - g.y0);
+                   });
 }
 
 void RotateHalf(TRSBitmap& Src, TRSBitmap& Dst) {

@@ -9,6 +9,7 @@
 //   sx = (x - cx') cos a - (y - cy') sin a + cx,  sy = (x - cx') sin a + (y - cy') cos a + cy
 // with the centres c = ((W - 1) / 2, (H - 1) / 2) of source and destination.
 #include <cstdint>
+#include <functional>
 
 #include "graphics_types.h"
 #include "rsdefs.h"
@@ -31,6 +32,14 @@ void Rotate90CounterClockwise8(TRSBitmap& Src, TRSBitmap& Dst);
 void RotateQuarter(TRSBitmap& Src, TRSBitmap& Dst, bool Clockwise);
 // Dst becomes W x H with (x, y) moved to (W - 1 - x, H - 1 - y).
 void RotateHalf(TRSBitmap& Src, TRSBitmap& Dst);
+// The rows of Src turned a quarter as RotateQuarter turns it, without a bitmap of the
+// turned image: Put (Rows, Count) gets them in order from the top, 64 at a time (the last
+// group fewer), each row laid out as a row of Src's pixel format holds it (no padding), in
+// buffers that are reused once Put returns. The groups are made on the band threads while
+// Put writes the earlier ones. Put answering false stops the turn. False when Src is empty
+// or on file, or Put stopped.
+using TRSTurnedRows = std::function<bool(uint8_t* const* Rows, int32_t Count)>;
+bool RotateQuarterToRows(TRSBitmap& Src, bool Clockwise, const TRSTurnedRows& Put);
 
 // ---------------------------------------------------------------------------
 // Nearest-neighbour rotation, every pixel format.

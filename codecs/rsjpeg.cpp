@@ -287,6 +287,41 @@ int64_t EntropyCodedBytes(TStream& Stream, int64_t Start, int64_t Enough) {
     return count;
 }
 
+// Decodes the rows of a started decompression into Sink, kRowBatch at a time through one
+// small buffer; returns the rows that went to it. A short frame or a sink that stops sets
+// the abort flag.
+int32_t DecodeToSink(TRSGenericJPEG& J, TRSRowSink& Sink, int32_t Width, int32_t Height, pboolean Aborting) {
+    const size_t rowBytes = static_cast<size_t>(Width) * 3;
+    // Every byte is decoded into before it is used: no zero fill.
+    const std::unique_ptr<uint8_t[]> buf(new uint8_t[rowBytes * kRowBatch]);
+    std::array<uint8_t*, kRowBatch> rows{};
+    for (int32_t i = 0; i < kRowBatch; ++i)
+        rows[i] = buf.get() + i * rowBytes;
+    int32_t done = 0;
+    while (done < Height) {
+        const int32_t n = std::min(kRowBatch, Height - done);
+        int32_t got = 0;
+        // The library hands out at most a row group a call: the batch is filled first.
+        while (got < n) {
+            const auto k = static_cast<int32_t>(
+                J.Decomp_ReadScanlines(rows.data() + got, static_cast<uint32_t>(n - got)));
+            if (k <= 0 || *Aborting)
+                break;
+            got += k;
+        }
+        if (got > 0 && !Sink.Put(rows.data(), got)) {
+            SetAbortFlag(Aborting);
+            return done;
+        }
+        done += got;
+        if (got < n)
+            break;
+    }
+    if (done < Height)
+        SetAbortFlag(Aborting);
+    return done;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -360,10 +395,15 @@ void ReadJPEGICCProfile(TStream& Stream, TIOParams& IOParams) {
     Stream.SetPosition(start);
 }
 
-int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap, TIOParams& IOParams,
-                       TProgressRec& Progress, bool Preview, bool KeepYCbCr, bool ReadMetadata,
-                       bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat,
-                       bool FancyUpsampling) {
+namespace {
+
+// The reader. With a Sink the rows go to it instead of into Bitmap, which stays as it was;
+// where the image needs more than its rows as decoded (a colour profile, an EXIF turn, CMYK
+// samples, a reduced size), Declined is set once the header is read and nothing is decoded.
+int32_t ReadJPEG(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                 TProgressRec& Progress, bool Preview, bool KeepYCbCr, bool ReadMetadata, bool InvertCMYK,
+                 bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat, bool FancyUpsampling,
+                 TRSRowSink* Sink, bool& Declined) {
     TIOParams& P = IOParams;
     bool localAbort = false;
     const pboolean aborting = Progress.Aborting ? Progress.Aborting : &localAbort;
@@ -373,6 +413,10 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
     // The external library is required before the stream is touched.
     J->Decomp_AllocDecompStruct();
 
+    if (Sink && (P.JPEG_GetExifThumbnail() || Preview || MaxRows >= 0 || KeepYCbCr || TableStream)) {
+        Declined = true;
+        return 0;
+    }
     if (P.JPEG_GetExifThumbnail()) {
         const int64_t pos = Stream.Position();
         if (ReadExifThumbnail(Stream, TableStream, Bitmap, P, Progress, KeepYCbCr, InvertCMYK, ApplyCMS, pos))
@@ -517,6 +561,23 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
         }
         // Greyscale into a 24-bit bitmap: the library repeats the grey sample itself.
         const bool greyToRGB = jcs == RSJCS_GRAYSCALE && !NativePixelFormat;
+        if (Sink) {
+            // Rows as decoded, in a file's order, or the whole-image way.
+            const bool rgbRows = out == RSJCS_RGB || greyToRGB;
+            if (!rgbRows || d != 1 || adjustOrientation || P.InputICCProfile_Assigned() ||
+                imageWidth > INT32_MAX || imageHeight > INT32_MAX) {
+                Declined = true;
+                return;
+            }
+            P.SetWidth(static_cast<int32_t>(imageWidth));
+            P.SetHeight(static_cast<int32_t>(imageHeight));
+            if (!Sink->Start(static_cast<int32_t>(imageWidth), static_cast<int32_t>(imageHeight),
+                             TRSPixelFormat::rs24RGB, P)) {
+                Declined = true;
+                return;
+            }
+            J->SetRGBRowsRedFirst(true);
+        }
         J->Decomp_SetOutColorSpace(greyToRGB ? RSJCS_RGB : out);
         J->Decomp_StartDecompress();
         started = true;
@@ -527,6 +588,10 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
         P.SetWidth(width);
         P.SetHeight(height);
 
+        if (Sink) {
+            rowsDecoded = DecodeToSink(*J, *Sink, width, height, aborting);
+            return;
+        }
         TRSPixelFormat fmt = TRSPixelFormat::rs24RGB;
         if (NativePixelFormat) {
             if (out == RSJCS_GRAYSCALE)
@@ -644,6 +709,35 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
     return Preview ? 0 : rowsDecoded;
 }
 
+} // namespace
+
+int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap, TIOParams& IOParams,
+                       TProgressRec& Progress, bool Preview, bool KeepYCbCr, bool ReadMetadata,
+                       bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat,
+                       bool FancyUpsampling) {
+    bool declined = false;
+    return ReadJPEG(Stream, TableStream, Bitmap, IOParams, Progress, Preview, KeepYCbCr, ReadMetadata,
+                    InvertCMYK, ApplyCMS, ReadICC, MaxRows, NativePixelFormat, FancyUpsampling, nullptr,
+                    declined);
+}
+
+TRSRowReadResult ReadJPEGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress,
+                              TRSRowSink& Sink) {
+    bool localAbort = false;
+    TProgressRec progress = Progress;
+    if (!progress.Aborting)
+        progress.Aborting = &localAbort;
+    TRSBitmap unused;
+    bool declined = false;
+    // As the registered reader reads a file.
+    ReadJPEG(Stream, nullptr, unused, IOParams, progress, false, false, true, false, true, true, -1,
+             IOParams.NativePixelFormat(), true, &Sink, declined);
+    if (declined)
+        return TRSRowReadResult::rrrDeclined;
+    const bool finished = Sink.Finish();
+    return finished && !*progress.Aborting ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -671,20 +765,171 @@ void BuildJPEGICCMarkers(TIOParams& IOParams) {
     }
 }
 
+namespace {
+
+// One JPEG being written: the library set up from the parameters (Start), fed rows in
+// order (Put) and finished (Finish). A writer dropped before Finish (a refusal, a failed
+// write, an exception) frees the library's records and writes nothing more.
+class TJPEGRowWriter {
+  public:
+    TJPEGRowWriter(TStream& Stream, TIOParams& P, TProgressRec& Progress)
+        : fStream(Stream), fP(P), fProgress(Progress),
+          fAborting(Progress.Aborting ? Progress.Aborting : &fLocalAbort), fJ(CreateJPEGEngine(false)) {
+        fJ->Comp_AllocCompStruct();
+    }
+    TJPEGRowWriter(const TJPEGRowWriter&) = delete;
+    TJPEGRowWriter& operator=(const TJPEGRowWriter&) = delete;
+    ~TJPEGRowWriter() {
+        if (fOpen)
+            fJ->Comp_DestroyCompress();
+        if (fOpen)
+            fJ->Comp_CleanupWriteStream();
+        if (fErrors)
+            fJ->FreeErrorManager();
+        fJ->Comp_FreeCompStruct();
+    }
+
+    // The samples a row of the output's colour space takes: 4 for CMYK and YCCK, else 3.
+    int32_t Components() const {
+        const TIOJPEGColorspace s = fP.JPEG_ColorSpace();
+        return s == TIOJPEGColorspace::ioJPEG_CMYK || s == TIOJPEGColorspace::ioJPEG_YCbCrK ? 4 : 3;
+    }
+
+    // Sets the library up for Width x Height rows of Components() samples (3: B, G, R, or
+    // R, G, B with RedFirst; 4: C, M, Y, K) and writes the header and the parameters'
+    // markers. False when the stream could not be set up (the abort flag is set).
+    bool Start(int32_t Width, int32_t Height, bool RedFirst) {
+        TIOParams& P = fP;
+        using CS = TIOJPEGColorspace;
+        fJ->CreateErrorManager(fAborting);
+        fErrors = true;
+        fJ->Comp_SetErrorManager();
+        fJ->Comp_CreateCompress();
+        fOpen = true;
+        fJ->Comp_SetupWriteStream(&fStream, fAborting);
+        if (*fAborting)
+            return false;
+        fHeight = Height;
+        fJ->Comp_SetImageWidth(Width);
+        fJ->Comp_SetImageHeight(Height);
+        const CS space = P.JPEG_ColorSpace();
+        RSJ_COLOR_SPACE in = RSJCS_RGB, jcs = RSJCS_YCbCr;
+        switch (space) {
+        case CS::ioJPEG_RGB:
+            jcs = RSJCS_RGB;
+            break;
+        case CS::ioJPEG_GRAYLEV:
+            jcs = RSJCS_GRAYSCALE;
+            break;
+        case CS::ioJPEG_CMYK:
+            in = RSJCS_CMYK;
+            jcs = RSJCS_CMYK;
+            break;
+        case CS::ioJPEG_YCbCrK:
+            in = RSJCS_CMYK;
+            jcs = RSJCS_YCCK;
+            break;
+        default:
+            break;
+        }
+        fJ->SetRGBRowsRedFirst(RedFirst);
+        fJ->Comp_SetInColorSpace(in);
+        fJ->Comp_SetInputComponents(Components());
+        fJ->Comp_SetDefaults();
+        fJ->Comp_SetColorSpace(jcs);
+        fJ->Comp_SetDensityUnit(1);
+        const auto& settings = *GetGlobalSettings();
+        const int32_t dx = P.DpiX() != 0 ? P.DpiX() : settings.DefaultDPIX();
+        const int32_t dy = P.DpiY() != 0 ? P.DpiY() : settings.DefaultDPIY();
+        fJ->Comp_SetXDensity(static_cast<uint16_t>(dx));
+        fJ->Comp_SetYDensity(static_cast<uint16_t>(dy));
+        fJ->Comp_SetDCTMethod(ToEngineDCT(P.JPEG_DCTMethod()));
+        fJ->Comp_SetOptimizeCoding(P.JPEG_OptimalHuffman());
+        fJ->Comp_SetSmoothingFactor(P.JPEG_Smooth());
+        fJ->Comp_SetQuality(P.JPEG_Quality(), true);
+        if (space == CS::ioJPEG_YCbCr) {
+            switch (P.JPEG_CromaSubsampling()) {
+            case TIOJPEGCromaSubsampling::ioJPEG_MEDIUM:
+                fJ->Comp_SetSampleFactor(0, 2, 1);
+                break;
+            case TIOJPEGCromaSubsampling::ioJPEG_NONE:
+                fJ->Comp_SetSampleFactor(0, 1, 1);
+                break;
+            default:
+                fJ->Comp_SetSampleFactor(0, 2, 2);
+                break;
+            }
+            fJ->Comp_SetSampleFactor(1, 1, 1);
+            fJ->Comp_SetSampleFactor(2, 1, 1);
+        }
+        if (space == CS::ioJPEG_CMYK)
+            fJ->Comp_SetWriteJFIFHeader(true);
+        if (P.JPEG_Progressive())
+            fJ->Comp_SimpleProgression();
+        fJ->Comp_StartCompress(true);
+
+        if (P.InputICCProfile_Assigned() && P.InputICCProfile()->IsValid() &&
+            !P.InputICCProfile()->IsApplied())
+            BuildJPEGICCMarkers(P);
+        TRSMarkerList& list = *P.JPEG_MarkerList();
+        list.Sort();
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            const uint8_t code = list.GetMarkerType(i);
+            if (code == 0xEE)
+                continue; // the library writes its own Adobe marker
+            fJ->Comp_WriteMarker(code, list.GetMarkerData(i), list.GetMarkerLength(i));
+        }
+        return true;
+    }
+
+    // The next Count rows (at most the rows left). False when the library took none or the
+    // progress handler asked to stop.
+    bool Put(uint8_t* const* Rows, int32_t Count) {
+        const auto first = static_cast<int32_t>(fJ->Comp_GetNextScanlineIndex());
+        const auto put = static_cast<int32_t>(
+            fJ->Comp_WriteScanlines(const_cast<uint8_t**>(Rows), static_cast<uint32_t>(Count)));
+        if (put <= 0)
+            return false;
+        return DoProgressIfChanged(fProgress, static_cast<int32_t>((first + put) * (100.0 / fHeight)),
+                                   fLastPercent);
+    }
+
+    int32_t NextRow() { return static_cast<int32_t>(fJ->Comp_GetNextScanlineIndex()); }
+
+    // Ends the file (unless the write was aborted) and frees the library's records.
+    void Finish() {
+        if (!*fAborting)
+            fJ->Comp_FinishCompress();
+        fJ->Comp_DestroyCompress();
+        fJ->Comp_CleanupWriteStream();
+        fOpen = false;
+    }
+
+    pboolean Aborting() const { return fAborting; }
+
+  private:
+    TStream& fStream;
+    TIOParams& fP;
+    TProgressRec& fProgress;
+    bool fLocalAbort = false;
+    pboolean fAborting;
+    std::unique_ptr<TRSGenericJPEG> fJ;
+    bool fErrors = false; // the error manager is made
+    bool fOpen = false;   // the compression record is made
+    int32_t fHeight = 1;
+    int32_t fLastPercent = -1;
+};
+
+} // namespace
+
 void WriteJPEGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress) {
     TIOParams& P = IOParams;
-    bool localAbort = false;
-    const pboolean aborting = Progress.Aborting ? Progress.Aborting : &localAbort;
     if (Bitmap.Width() <= 0 || Bitmap.Height() <= 0) {
-        SetAbortFlag(aborting);
+        SetAbortFlag(Progress.Aborting);
         return;
     }
-    std::unique_ptr<TRSGenericJPEG> J = CreateJPEGEngine(false);
-    J->Comp_AllocCompStruct();
-
-    using CS = TIOJPEGColorspace;
-    const CS space = P.JPEG_ColorSpace();
-    const bool cmykOut = space == CS::ioJPEG_CMYK || space == CS::ioJPEG_YCbCrK;
+    TJPEGRowWriter writer(Stream, P, Progress);
+    const bool cmykOut = writer.Components() == 4;
     // The rows: the bitmap itself when its layout is what the library takes, else a copy.
     const bool direct =
         !Bitmap.HasAlphaChannel() && (Bitmap.PixelFormat() == TRSPixelFormat::rs24RGB ||
@@ -701,111 +946,18 @@ void WriteJPEGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TP
         src = copy.get();
     }
     const bool cmykSource = src->PixelFormat() == TRSPixelFormat::rsCMYK;
-
-    struct TCleanup {
-        TRSGenericJPEG& J;
-        bool armed = true;
-        ~TCleanup() {
-            if (!armed)
-                return;
-            // On an exception: nothing more is written; the records are freed.
-            J.Comp_DestroyCompress();
-            J.Comp_CleanupWriteStream();
-            J.FreeErrorManager();
-            J.Comp_FreeCompStruct();
-        }
-    } cleanup{*J};
-
-    J->CreateErrorManager(aborting);
-    J->Comp_SetErrorManager();
-    J->Comp_CreateCompress();
-    J->Comp_SetupWriteStream(&Stream, aborting);
-    if (*aborting)
-        return;
-
     const int32_t width = src->Width();
     const int32_t height = src->Height();
-    J->Comp_SetImageWidth(width);
-    J->Comp_SetImageHeight(height);
-    RSJ_COLOR_SPACE in = RSJCS_RGB, jcs = RSJCS_YCbCr;
-    int32_t components = 3;
-    switch (space) {
-    case CS::ioJPEG_RGB:
-        jcs = RSJCS_RGB;
-        break;
-    case CS::ioJPEG_GRAYLEV:
-        jcs = RSJCS_GRAYSCALE;
-        break;
-    case CS::ioJPEG_CMYK:
-        in = RSJCS_CMYK;
-        jcs = RSJCS_CMYK;
-        components = 4;
-        break;
-    case CS::ioJPEG_YCbCrK:
-        in = RSJCS_CMYK;
-        jcs = RSJCS_YCCK;
-        components = 4;
-        break;
-    default:
-        break;
-    }
-    J->Comp_SetInColorSpace(in);
-    J->Comp_SetInputComponents(components);
-    J->Comp_SetDefaults();
-    J->Comp_SetColorSpace(jcs);
-    J->Comp_SetDensityUnit(1);
-    const auto& settings = *GetGlobalSettings();
-    const int32_t dx = P.DpiX() != 0 ? P.DpiX() : settings.DefaultDPIX();
-    const int32_t dy = P.DpiY() != 0 ? P.DpiY() : settings.DefaultDPIY();
-    J->Comp_SetXDensity(static_cast<uint16_t>(dx));
-    J->Comp_SetYDensity(static_cast<uint16_t>(dy));
-    J->Comp_SetDCTMethod(ToEngineDCT(P.JPEG_DCTMethod()));
-    J->Comp_SetOptimizeCoding(P.JPEG_OptimalHuffman());
-    J->Comp_SetSmoothingFactor(P.JPEG_Smooth());
-    J->Comp_SetQuality(P.JPEG_Quality(), true);
-    if (space == CS::ioJPEG_YCbCr) {
-        switch (P.JPEG_CromaSubsampling()) {
-        case TIOJPEGCromaSubsampling::ioJPEG_MEDIUM:
-            J->Comp_SetSampleFactor(0, 2, 1);
-            break;
-        case TIOJPEGCromaSubsampling::ioJPEG_NONE:
-            J->Comp_SetSampleFactor(0, 1, 1);
-            break;
-        default:
-            J->Comp_SetSampleFactor(0, 2, 2);
-            break;
-        }
-        J->Comp_SetSampleFactor(1, 1, 1);
-        J->Comp_SetSampleFactor(2, 1, 1);
-    }
-    if (space == CS::ioJPEG_CMYK)
-        J->Comp_SetWriteJFIFHeader(true);
-    if (P.JPEG_Progressive())
-        J->Comp_SimpleProgression();
-    J->Comp_StartCompress(true);
+    if (!writer.Start(width, height, false))
+        return;
 
-    if (P.InputICCProfile_Assigned() && P.InputICCProfile()->IsValid() && !P.InputICCProfile()->IsApplied())
-        BuildJPEGICCMarkers(P);
-    TRSMarkerList& list = *P.JPEG_MarkerList();
-    list.Sort();
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const uint8_t code = list.GetMarkerType(i);
-        if (code == 0xEE)
-            continue; // the library writes its own Adobe marker
-        J->Comp_WriteMarker(code, list.GetMarkerData(i), list.GetMarkerLength(i));
-    }
-
-    const double step = 100.0 / height;
-    int32_t lastPercent = -1;
     std::vector<uint8_t> scratch;
-    const bool convertToCMYK = components == 4 && !cmykSource;
+    const bool convertToCMYK = cmykOut && !cmykSource;
     if (convertToCMYK)
         scratch.resize(static_cast<size_t>(width) * 4 * kRowBatch);
-    const TRSConvertColorFunction& convert = settings.ConvertColorFunction();
+    const TRSConvertColorFunction& convert = GetGlobalSettings()->ConvertColorFunction();
     std::array<uint8_t*, kRowBatch> rows{};
-    bool stopped = false;
-    while (!stopped && static_cast<int32_t>(J->Comp_GetNextScanlineIndex()) < height) {
-        const int32_t first = static_cast<int32_t>(J->Comp_GetNextScanlineIndex());
+    for (int32_t first = writer.NextRow(); first < height; first = writer.NextRow()) {
         const int32_t n = std::min(kRowBatch, height - first);
         for (int32_t i = 0; i < n; ++i) {
             auto* row = static_cast<uint8_t*>(src->GetScanLine(first + i));
@@ -819,20 +971,52 @@ void WriteJPEGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TP
                 rows[i] = row;
             }
         }
-        const auto put = static_cast<int32_t>(J->Comp_WriteScanlines(rows.data(), static_cast<uint32_t>(n)));
-        if (put <= 0)
+        if (!writer.Put(rows.data(), n))
             break;
-        if (!DoProgressIfChanged(Progress, static_cast<int32_t>((first + put) * step), lastPercent))
-            stopped = true;
+    }
+    writer.Finish();
+}
+
+// ---------------------------------------------------------------------------
+// Rows straight from a reader
+
+namespace {
+
+// The writer as the end of a row pipeline: 24-bit rows in a file's R, G, B order.
+class TJPEGRowSink final : public TRSRowSink {
+  public:
+    TJPEGRowSink(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
+
+    bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
+        fWriter = std::make_unique<TJPEGRowWriter>(fStream, Params, fProgress);
+        // CMYK output converts every row by the colour function, bilevel rows are spread to
+        // colour first: the whole-image way does that.
+        if (fWriter->Components() != 3 || Format != TRSPixelFormat::rs24RGB) {
+            fWriter.reset();
+            return false;
+        }
+        return fWriter->Start(Width, Height, true);
+    }
+    bool Put(uint8_t* const* Rows, int32_t Count) override { return fWriter->Put(Rows, Count); }
+    bool Finish() override {
+        if (!fWriter)
+            return false; // never started
+        fWriter->Finish();
+        const bool ok = !*fWriter->Aborting();
+        fWriter.reset();
+        return ok;
     }
 
-    cleanup.armed = false;
-    if (!*aborting)
-        J->Comp_FinishCompress();
-    J->Comp_DestroyCompress();
-    J->Comp_CleanupWriteStream();
-    J->FreeErrorManager();
-    J->Comp_FreeCompStruct();
+  private:
+    TStream& fStream;
+    TProgressRec& fProgress;
+    std::unique_ptr<TJPEGRowWriter> fWriter;
+};
+
+} // namespace
+
+std::unique_ptr<TRSRowSink> CreateJPEGRowSink(TStream& Stream, TProgressRec& Progress) {
+    return std::make_unique<TJPEGRowSink>(Stream, Progress);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,9 +15,11 @@
 // none at all gives no resolution, and the EXIF resolution (rounded) is taken instead when
 // there is one.
 #include <cstdint>
+#include <memory>
 
 #include "classes.h"
 #include "rsdefs.h"
+#include "rsrowpipe.h"
 
 namespace rs {
 
@@ -41,6 +43,13 @@ int32_t ReadJPEGStream(TStream& Stream, TStream* TableStream, TRSBitmap& Bitmap,
                        TProgressRec& Progress, bool Preview, bool KeepYCbCr, bool ReadMetadata,
                        bool InvertCMYK, bool ApplyCMS, bool ReadICC, int32_t MaxRows, bool NativePixelFormat,
                        bool FancyUpsampling = true);
+
+// Reads the JPEG at the stream's position as the registered reader reads a file, handing
+// its rows to Sink (in R, G, B order) instead of a bitmap. Declined, once the header and
+// markers are read (IOParams filled), for what needs more than the rows as decoded: CMYK
+// and YCCK data, a colour profile, an EXIF orientation to apply, a reduced size, the EXIF
+// thumbnail mode; and when Sink declines. Bad or short data and a sink that stops fail.
+TRSRowReadResult ReadJPEGRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
 
 // Decodes 12-bit JPEG data (DICOM frames) at the stream's position into Bitmap; returns the
 // rows decoded. The whole JPEG (up to its end-of-image marker) is read and decoded at once;
@@ -71,6 +80,11 @@ int32_t CalcJPEGScale(int32_t ImageWidth, int32_t ImageHeight, int32_t WantedWid
 // rsCMYK bitmap saved as CMYK or YCCK keeps its samples; other bitmaps go through 24-bit
 // RGB. An empty bitmap or a short write sets *Progress.Aborting.
 void WriteJPEGStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+
+// A writer of rows: the JPEG WriteJPEGStream writes of an rs24RGB image with the same
+// parameters, fed rows in R, G, B order. It declines CMYK and YCCK output (each row would be
+// converted by the colour function).
+std::unique_ptr<TRSRowSink> CreateJPEGRowSink(TStream& Stream, TProgressRec& Progress);
 
 // Replaces the APP2 markers of IOParams.JPEG_MarkerList by the chunks of
 // IOParams.InputICCProfile ("ICC_PROFILE", 0, chunk number, count, up to 32,000 profile

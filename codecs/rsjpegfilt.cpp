@@ -445,8 +445,10 @@ void TRSNativeJPEG::Decomp_FinishDecompress() {
 }
 
 void TRSNativeJPEG::Decomp_SetOutColorSpace(RSJ_COLOR_SPACE cs) {
-    // RGB output is delivered in the bitmaps' B, G, R order straight away.
-    dinfo->out_color_space = cs == RSJ_COLOR_SPACE::RSJCS_RGB ? JCS_EXT_BGR : ToLibColorSpace(cs);
+    // RGB output is delivered in the bitmaps' B, G, R order straight away (a file's order
+    // when asked).
+    dinfo->out_color_space =
+        cs == RSJ_COLOR_SPACE::RSJCS_RGB ? (rgbRedFirst ? JCS_RGB : JCS_EXT_BGR) : ToLibColorSpace(cs);
 }
 RSJ_COLOR_SPACE TRSNativeJPEG::Decomp_GetOutColorSpace() {
     return FromLibColorSpace(dinfo->out_color_space);
@@ -562,8 +564,9 @@ void TRSNativeJPEG::Comp_SetInputComponents(int32_t value) {
     cinfo->input_components = value;
 }
 void TRSNativeJPEG::Comp_SetInColorSpace(RSJ_COLOR_SPACE cs) {
-    // RGB input comes in the bitmaps' B, G, R order.
-    cinfo->in_color_space = cs == RSJ_COLOR_SPACE::RSJCS_RGB ? JCS_EXT_BGR : ToLibColorSpace(cs);
+    // RGB input comes in the bitmaps' B, G, R order (or a file's, when asked).
+    cinfo->in_color_space =
+        cs == RSJ_COLOR_SPACE::RSJCS_RGB ? (rgbRedFirst ? JCS_RGB : JCS_EXT_BGR) : ToLibColorSpace(cs);
 }
 void TRSNativeJPEG::Comp_SetColorSpace(RSJ_COLOR_SPACE cs) {
     j_common_ptr rec = reinterpret_cast<j_common_ptr>(cinfo);

@@ -85,6 +85,10 @@ class TRSGenericJPEG : public TObject {
     virtual void Decomp_SetScale(uint32_t num, uint32_t den) = 0;
     // Chroma upsampling: smooth (the default) or by repeating each sample.
     virtual void Decomp_SetFancyUpsampling(bool) {}
+    // RGB rows (Decomp_SetOutColorSpace and Comp_SetInColorSpace with RSJCS_RGB) in a
+    // file's R, G, B order instead of the bitmaps' B, G, R (the default); set it before
+    // the colour space.
+    virtual void SetRGBRowsRedFirst(bool) {}
     // Saved markers: the list starts at the first saved marker.
     virtual void Decomp_GetMarkerList() = 0;
     virtual uint8_t GetMarkerID() = 0;

@@ -55,6 +55,7 @@ class TRSNativeJPEG : public TRSGenericJPEG {
     uint32_t Decomp_ReadScanlines(void* scanlines, uint32_t max_lines) override;
     void Decomp_FinishDecompress() override;
     void Decomp_SetOutColorSpace(RSJ_COLOR_SPACE cs) override;
+    void SetRGBRowsRedFirst(bool RedFirst) override { rgbRedFirst = RedFirst; }
     RSJ_COLOR_SPACE Decomp_GetOutColorSpace() override;
     RSJ_COLOR_SPACE Decomp_GetJpegColorSpace() override;
     void Decomp_SetDCTMethod(RSJ_DCT_METHOD method) override;
@@ -126,6 +127,7 @@ class TRSNativeJPEG : public TRSGenericJPEG {
     jpeg_saved_marker_ptr markers = nullptr;
     jpeg_compress_struct* cinfo = nullptr;
     TRSJPEGTransformInfo* transformoption = nullptr;
+    bool rgbRedFirst = false; // RGB rows in R, G, B order (SetRGBRowsRedFirst)
 
   private:
     // Aborts the record and raises ERSJpegException; returns only for the too-few-rows

@@ -154,46 +154,48 @@ bool ReadPlainSample(TCodecInput& In, uint32_t& Value) {
     return true;
 }
 
-// The reader proper, over the input front.
-void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
-    auto fail = [&Progress] {
-        if (Progress.Aborting)
-            *Progress.Aborting = true;
-    };
+// The header of the image at the input's position into H and the parameters, checked:
+// false (the abort flag set) for anything the reader refuses before the raster.
+// Format is the layout of the bitmap a load makes.
+bool ReadPXMHeader(TCodecInput& In, TPnmHeader& H, TIOParams& P, TProgressRec& Progress,
+                   TRSPixelFormat& Format) {
     TStringList* comments = P.PXM_Comments();
     if (comments)
         comments->Clear();
-    TPnmHeader h;
-    if (!ReadHeader(In, h, comments) || h.Width <= 0 || h.Height <= 0)
-        return fail();
-    if (!h.Bilevel() && (h.Maxval < 1 || h.Maxval > kMaxMaxval))
-        return fail();
-
+    if (!ReadHeader(In, H, comments) || H.Width <= 0 || H.Height <= 0 ||
+        (!H.Bilevel() && (H.Maxval < 1 || H.Maxval > kMaxMaxval))) {
+        SetAbortFlag(Progress.Aborting);
+        return false;
+    }
     const bool native = P.NativePixelFormat();
-    TRSPixelFormat pf = rs24RGB;
+    Format = rs24RGB;
     int32_t bits = 8;
-    if (h.Bilevel()) {
-        pf = rs1g;
+    if (H.Bilevel()) {
+        Format = rs1g;
         bits = 1;
-    } else if (!h.Plain() && native && (h.Wide() || !h.Colour())) {
+    } else if (!H.Plain() && native && (H.Wide() || !H.Colour())) {
         // 16-bit samples, and binary graymaps as one byte a pixel; outside the native
         // layout 16-bit samples arrive as 8 bits (and say so), grey as 24-bit colour.
-        bits = h.Wide() ? 16 : 8;
-        pf = !h.Wide() ? rs8g : h.Colour() ? rs48RGB : rs16g;
+        bits = H.Wide() ? 16 : 8;
+        Format = !H.Wide() ? rs8g : H.Colour() ? rs48RGB : rs16g;
     }
     P.FreeColorMap();
-    P.SetWidth(static_cast<int32_t>(h.Width));
-    P.SetHeight(static_cast<int32_t>(h.Height));
-    P.SetOriginalWidth(static_cast<int32_t>(h.Width));
-    P.SetOriginalHeight(static_cast<int32_t>(h.Height));
+    P.SetWidth(static_cast<int32_t>(H.Width));
+    P.SetHeight(static_cast<int32_t>(H.Height));
+    P.SetOriginalWidth(static_cast<int32_t>(H.Width));
+    P.SetOriginalHeight(static_cast<int32_t>(H.Height));
     P.SetDpiX(GetGlobalSettings()->DefaultDPIX());
     P.SetDpiY(GetGlobalSettings()->DefaultDPIY());
     P.SetImageCount(1);
     P.SetBitsPerSample(bits);
-    P.SetSamplesPerPixel(h.Colour() ? 3 : 1);
-    if (Preview)
-        return;
+    P.SetSamplesPerPixel(H.Colour() ? 3 : 1);
+    return true;
+}
 
+// Whether the raster the header declares may be read: refused before anything is allocated
+// when the data there are cannot hold it (a stream that cannot tell its size is staged
+// first, as far as the header's claim goes).
+bool RasterMayBeRead(TCodecInput& In, const TPnmHeader& h) {
     // What the raster takes at least: binary rows as stored; ASCII one character a
     // bilevel pixel and a number plus a separator a sample.
     const int32_t channels = h.Colour() ? 3 : 1;
@@ -217,7 +219,7 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
     }
     TRSImageCheck check = CheckImageHeader(declared, In.BytesLeft());
     if (check.Result == TRSReadResult::irFailed)
-        return fail();
+        return false;
     if (In.BytesLeft() < 0) {
         // A stream that cannot tell its size: the raster comes into memory first, so the
         // header's claim costs only what really arrives. ASCII numbers may be longer than
@@ -228,9 +230,22 @@ void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Pro
         In.StageRest(limit);
         check = CheckImageHeader(declared, In.BytesLeft());
     }
-    if (!codec_detail::MayAllocateStored(check, In.BytesLeft()))
-        return fail();
+    return codec_detail::MayAllocateStored(check, In.BytesLeft());
+}
 
+// The reader proper, over the input front.
+void ReadPXM(TCodecInput& In, TRSBitmap& Bitmap, TIOParams& P, TProgressRec& Progress, bool Preview) {
+    auto fail = [&Progress] {
+        if (Progress.Aborting)
+            *Progress.Aborting = true;
+    };
+    TPnmHeader h;
+    TRSPixelFormat pf = rs24RGB;
+    if (!ReadPXMHeader(In, h, P, Progress, pf) || Preview)
+        return;
+    if (!RasterMayBeRead(In, h))
+        return fail();
+    const int32_t channels = h.Colour() ? 3 : 1;
     Bitmap.FreeImage(true);
     if (!Bitmap.Allocate(static_cast<int32_t>(h.Width), static_cast<int32_t>(h.Height), pf))
         return fail();
@@ -374,6 +389,68 @@ TRSBitmap* PnmInFormat(TRSBitmap& Source, TRSPixelFormat Format, std::unique_ptr
     return Copy.get();
 }
 
+// The kind of file the parameters ask for an image of layout Pf, and the layout its rows
+// are written from (Need).
+TPnmOut PnmKind(const TIOParams& P, TRSPixelFormat Pf, TRSPixelFormat& Need) {
+    const int32_t bps = P.BitsPerSample(), spp = P.SamplesPerPixel();
+    if ((bps == 1 && spp == 1) || Pf == rs1g)
+        return Need = rs1g, TPnmOut::P4;
+    if (bps == 8 && spp == 1)
+        return Need = Pf == rs8g || Pf == rs16g ? rs8g : rs24RGB, TPnmOut::P5;
+    if (bps == 16 && spp == 3 && Pf == rs24RGB)
+        return Need = rs24RGB, TPnmOut::P6WideFrom24;
+    if (Pf == rs48RGB)
+        return Need = rs48RGB, TPnmOut::P6WideFrom48;
+    if ((bps == 8 && spp == 3) || Pf == rs24RGB)
+        return Need = rs24RGB, TPnmOut::P6;
+    if (Pf == rs16g)
+        return Need = rs16g, TPnmOut::P5Wide;
+    if (Pf == rs8g)
+        return Need = rs8g, TPnmOut::P5;
+    return Need = rs24RGB, TPnmOut::P6;
+}
+
+// The header of a written file: the magic, the comment lines, the size and the maximum
+// sample value.
+std::string PnmHeaderText(TPnmOut Out, int32_t Width, int32_t Height, const TStringList* Comments) {
+    std::string header;
+    switch (Out) {
+    case TPnmOut::P4:
+        header = "P4 ";
+        break;
+    case TPnmOut::P5:
+    case TPnmOut::P5Wide:
+        header = "P5 ";
+        break;
+    default:
+        header = "P6 ";
+        break;
+    }
+    if (const TStringList* comments = Comments) {
+        for (int32_t i = 0; i < comments->Count(); ++i) {
+            std::string line = comments->Strings(i);
+            // A line break inside a comment would end it early and spoil the header.
+            std::replace(line.begin(), line.end(), '\r', ' ');
+            std::replace(line.begin(), line.end(), '\n', ' ');
+            header += "\n# " + line + "\n";
+        }
+    }
+    header += std::to_string(Width) + " " + std::to_string(Height);
+    switch (Out) {
+    case TPnmOut::P4:
+        break;
+    case TPnmOut::P5:
+    case TPnmOut::P6:
+        header += " 255";
+        break;
+    default:
+        header += " 65535";
+        break;
+    }
+    header += "\n";
+    return header;
+}
+
 } // namespace
 
 void ReadPXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress,
@@ -389,66 +466,13 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         failed = true;
         return;
     }
-    const TRSPixelFormat pf = Bitmap.PixelFormat();
-    const int32_t bps = IOParams.BitsPerSample(), spp = IOParams.SamplesPerPixel();
-    TPnmOut out;
     TRSPixelFormat need;
-    if ((bps == 1 && spp == 1) || pf == rs1g) {
-        out = TPnmOut::P4, need = rs1g;
-    } else if (bps == 8 && spp == 1) {
-        out = TPnmOut::P5, need = pf == rs8g || pf == rs16g ? rs8g : rs24RGB;
-    } else if (bps == 16 && spp == 3 && pf == rs24RGB) {
-        out = TPnmOut::P6WideFrom24, need = rs24RGB;
-    } else if (pf == rs48RGB) {
-        out = TPnmOut::P6WideFrom48, need = rs48RGB;
-    } else if ((bps == 8 && spp == 3) || pf == rs24RGB) {
-        out = TPnmOut::P6, need = rs24RGB;
-    } else if (pf == rs16g) {
-        out = TPnmOut::P5Wide, need = rs16g;
-    } else if (pf == rs8g) {
-        out = TPnmOut::P5, need = rs8g;
-    } else {
-        out = TPnmOut::P6, need = rs24RGB;
-    }
+    const TPnmOut out = PnmKind(IOParams, Bitmap.PixelFormat(), need);
     std::unique_ptr<TRSBitmap> copy;
     TRSBitmap& src = *PnmInFormat(Bitmap, need, copy);
 
     const int32_t w = src.Width(), height = src.Height();
-    std::string header;
-    switch (out) {
-    case TPnmOut::P4:
-        header = "P4 ";
-        break;
-    case TPnmOut::P5:
-    case TPnmOut::P5Wide:
-        header = "P5 ";
-        break;
-    default:
-        header = "P6 ";
-        break;
-    }
-    if (const TStringList* comments = IOParams.PXM_Comments()) {
-        for (int32_t i = 0; i < comments->Count(); ++i) {
-            std::string line = comments->Strings(i);
-            // A line break inside a comment would end it early and spoil the header.
-            std::replace(line.begin(), line.end(), '\r', ' ');
-            std::replace(line.begin(), line.end(), '\n', ' ');
-            header += "\n# " + line + "\n";
-        }
-    }
-    header += std::to_string(w) + " " + std::to_string(height);
-    switch (out) {
-    case TPnmOut::P4:
-        break;
-    case TPnmOut::P5:
-    case TPnmOut::P6:
-        header += " 255";
-        break;
-    default:
-        header += " 65535";
-        break;
-    }
-    header += "\n";
+    const std::string header = PnmHeaderText(out, w, height, IOParams.PXM_Comments());
     WriteAll(Stream, failed, header.data(), static_cast<int64_t>(header.size()));
 
     const int64_t rowBytes = out == TPnmOut::P4       ? (int64_t{w} + 7) / 8
@@ -520,6 +544,125 @@ void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPr
         if (!DoProgress(Progress, static_cast<int32_t>((y + 1) * step)))
             break;
     }
+}
+
+// ---- rows straight from a reader, straight to a writer ----
+
+namespace {
+
+// Rows read or written a batch at a time: a few hundred KB at the usual widths.
+constexpr int32_t kPipeRows = 16;
+
+// The writer as the end of a row pipeline: a binary pixmap of 8-bit samples from colour
+// rows (already in the file's R, G, B order), or a bitmap from bilevel rows, written as they
+// come.
+class TPXMRowSink final : public TRSRowSink {
+  public:
+    TPXMRowSink(TStream& Stream, TProgressRec& Progress) : fStream(Stream), fProgress(Progress) {}
+
+    bool Start(int32_t Width, int32_t Height, TRSPixelFormat Format, TIOParams& Params) override {
+        TRSPixelFormat need;
+        const TPnmOut out = PnmKind(Params, Format, need);
+        // Grey or 16-bit output from colour rows converts every row: the whole-image way.
+        fBits = Format == rs1g;
+        if (Format != need || (out != TPnmOut::P6 && out != TPnmOut::P4))
+            return false;
+        fWidth = Width;
+        fRowBytes = fBits ? (int64_t{Width} + 7) / 8 : int64_t{Width} * 3;
+        fHeight = Height;
+        const std::string header = PnmHeaderText(out, Width, Height, Params.PXM_Comments());
+        WriteAll(fStream, fFailed, header.data(), static_cast<int64_t>(header.size()));
+        return !fFailed;
+    }
+    bool Put(uint8_t* const* Rows, int32_t Count) override {
+        if (fBits)
+            return PutBits(Rows, Count);
+        // Rows that follow each other in memory go out in one write.
+        for (int32_t i = 0; i < Count && !fFailed;) {
+            int32_t n = 1;
+            while (i + n < Count && Rows[i + n] == Rows[i] + n * fRowBytes)
+                ++n;
+            WriteAll(fStream, fFailed, Rows[i], n * fRowBytes);
+            i += n;
+        }
+        return Done(Count);
+    }
+    bool Finish() override { return !fFailed; }
+
+  private:
+    // Bilevel rows: a set bit is black in the file, white in the bitmaps; the bits past
+    // the width stay clear. Inverted into a buffer of its own, written in one go.
+    bool PutBits(uint8_t* const* Rows, int32_t Count) {
+        fOut.resize(static_cast<size_t>(fRowBytes * Count));
+        uint8_t* o = fOut.data();
+        const auto tail = static_cast<uint8_t>(0xFF00u >> (fWidth & 7));
+        for (int32_t r = 0; r < Count; ++r, o += fRowBytes) {
+            for (int64_t i = 0; i < fRowBytes; ++i)
+                o[i] = static_cast<uint8_t>(~Rows[r][i]);
+            if (fWidth & 7)
+                o[fRowBytes - 1] &= tail;
+        }
+        WriteAll(fStream, fFailed, fOut.data(), fRowBytes * Count);
+        return Done(Count);
+    }
+    bool Done(int32_t Count) {
+        fDone += Count;
+        return !fFailed && DoProgress(fProgress, static_cast<int32_t>(fDone * 100.0 / fHeight));
+    }
+
+    TStream& fStream;
+    TProgressRec& fProgress;
+    int32_t fWidth = 0;
+    int64_t fRowBytes = 0;
+    int32_t fHeight = 1;
+    int64_t fDone = 0;
+    bool fBits = false;
+    bool fFailed = false;
+    std::vector<uint8_t> fOut;
+};
+
+} // namespace
+
+TRSRowReadResult ReadPXMRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink) {
+    TCodecInput in(Stream);
+    TPnmHeader h;
+    TRSPixelFormat pf = rs24RGB;
+    if (!ReadPXMHeader(in, h, IOParams, Progress, pf))
+        return TRSRowReadResult::rrrFailed;
+    // Binary pixmaps of 8-bit samples are rows as the writers take them; the other kinds
+    // are converted sample by sample into a bitmap.
+    if (h.Kind != '6' || h.Maxval != 255 || pf != rs24RGB)
+        return TRSRowReadResult::rrrDeclined;
+    if (!RasterMayBeRead(in, h)) {
+        SetAbortFlag(Progress.Aborting);
+        return TRSRowReadResult::rrrFailed;
+    }
+    const auto w = static_cast<int32_t>(h.Width);
+    const auto height = static_cast<int32_t>(h.Height);
+    if (!Sink.Start(w, height, rs24RGB, IOParams))
+        return TRSRowReadResult::rrrDeclined;
+    const int64_t rowBytes = int64_t{w} * 3;
+    const int32_t batch = std::min(kPipeRows, height);
+    // Every byte is read into before it is used: no zero fill.
+    const std::unique_ptr<uint8_t[]> buf(new uint8_t[static_cast<size_t>(rowBytes * batch)]);
+    uint8_t* rows[kPipeRows];
+    for (int32_t i = 0; i < batch; ++i)
+        rows[i] = buf.get() + i * rowBytes;
+    for (int32_t y = 0; y < height;) {
+        const int32_t n = std::min(batch, height - y);
+        // A raster cut short ends the image: the output is not kept.
+        if (in.ReadBytes(buf.get(), n * rowBytes) != n * rowBytes || !Sink.Put(rows, n)) {
+            SetAbortFlag(Progress.Aborting);
+            Sink.Finish();
+            return TRSRowReadResult::rrrFailed;
+        }
+        y += n;
+    }
+    return Sink.Finish() ? TRSRowReadResult::rrrDone : TRSRowReadResult::rrrFailed;
+}
+
+std::unique_ptr<TRSRowSink> CreatePXMRowSink(TStream& Stream, TProgressRec& Progress) {
+    return std::make_unique<TPXMRowSink>(Stream, Progress);
 }
 
 void RegisterPNMCodec() {

@@ -4,7 +4,10 @@
 // grey and colour images are written in the binary forms "P4", "P5" and "P6". Header
 // comments travel both ways through TIOParams::PXM_Comments. The content test is
 // IsPXMStream (rssignatures.h).
+#include <memory>
+
 #include "rsdefs.h"
+#include "rsrowpipe.h"
 
 namespace rs {
 
@@ -50,6 +53,17 @@ void ReadPXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TPro
 // the width, each as "# " and the line. A write the stream does not take sets
 // *Progress.Aborting and ends the writing.
 void WritePXMStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& IOParams, TProgressRec& Progress);
+
+// Reads the image at the stream's position as ReadPXMStream reads it, handing its rows to
+// Sink instead of a bitmap: a binary pixmap ("P6") of 8-bit samples only; any other kind is
+// declined once the header is read (the parameters hold what it says). A bad header, a
+// raster cut short or a sink that stops fails (the abort flag set).
+TRSRowReadResult ReadPXMRows(TStream& Stream, TIOParams& IOParams, TProgressRec& Progress, TRSRowSink& Sink);
+// A writer of rows: the "P6" file WritePXMStream writes of an rs24RGB image, or the "P4"
+// file of an rs1g image. It declines colour rows the parameters make another kind of file
+// (BitsPerSample and SamplesPerPixel 1/1, 8/1 or 16/3). A write the stream does not take
+// stops it.
+std::unique_ptr<TRSRowSink> CreatePXMRowSink(TStream& Stream, TProgressRec& Progress);
 
 // Registers the reader and writer with the I/O component (file type 12).
 void RegisterPNMCodec();

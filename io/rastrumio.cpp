@@ -7,6 +7,7 @@
 
 #include "graphics.h"
 #include "rsmath.h"
+#include "rssavesteps.h"
 #include "rssettings.h"
 #include "rsstartup.h"
 #include "rsxbitmaps.h"
@@ -36,7 +37,7 @@ void SetEXIFBlockBuilder(TRSEXIFBlockBuilder Builder) {
     t.EXIFBuilder = std::move(Builder);
 }
 
-// Read by the JPEG save (rastrumio_formats.cpp).
+// Read by the JPEG save (rssavesteps.cpp).
 TRSEXIFBlockBuilder CurrentEXIFBlockBuilder() {
     TCodecTable& t = Codecs();
     std::lock_guard guard(t.Lock);
@@ -416,12 +417,7 @@ void TRastrumIO::InitProgress(TProgressRec& Progress) {
 }
 
 void TRastrumIO::EnsureDPI() {
-    TIOParams& p = Params();
-    const auto* st = GetGlobalSettings();
-    if (p.DpiX() < 2)
-        p.SetDpiX(st->DefaultDPIX());
-    if (p.DpiY() < 2)
-        p.SetDpiY(st->DefaultDPIY());
+    EnsureParamsDPI(Params());
 }
 
 // Resamples an image whose horizontal and vertical resolutions differ to square pixels:

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -485,9 +486,24 @@ TEST(RotateQuarterBlocks, EveryPixelLandsWhereTheMapSaysInMemoryAndFile) {
     };
     // Colour cases also cross tiles in both directions with sizes not a multiple of the
     // 4 x 4 blocks, and turn sources narrower than one block load.
-    const Case cases[] = {{rs24RGB, 70, 45},   {rs8g, 33, 65},     {rs48RGB, 40, 31}, {rs32RGB, 64, 64},
-                          {rs1g, 77, 45},      {rs1g, 64, 17},     {rs1g, 13, 90},    {rs16g, 1, 50},
-                          {rs24RGB, 131, 150}, {rs32RGB, 69, 133}, {rs24RGB, 5, 70},  {rs24RGB, 7, 6}};
+    const Case cases[] = {{rs24RGB, 70, 45},
+                          {rs8g, 33, 65},
+                          {rs48RGB, 40, 31},
+                          {rs32RGB, 64, 64},
+                          {rs1g, 77, 45},
+                          {rs1g, 64, 17},
+                          {rs1g, 13, 90},
+                          {rs16g, 1, 50},
+                          {rs24RGB, 131, 150},
+                          {rs32RGB, 69, 133},
+                          {rs24RGB, 5, 70},
+                          {rs24RGB, 7, 6},
+                          // 1-bit: destination rows over two groups of 64 and source bytes
+                          // over several 8 x 8 blocks, a height of whole bytes, and blocks
+                          // all set or all clear among the random ones.
+                          {rs1g, 150, 131},
+                          {rs1g, 200, 8},
+                          {rs1g, 9, 9}};
     for (const Case& c : cases)
         for (bool file : {false, true})
             for (int32_t n : {1, 3}) {
@@ -498,11 +514,28 @@ TEST(RotateQuarterBlocks, EveryPixelLandsWhereTheMapSaysInMemoryAndFile) {
                 test::MakeBitmap(src, c.W, c.H, c.F, file);
                 std::mt19937 rng(c.W * 31 + c.H);
                 test::FillRandom(src, rng);
+                // 1-bit: runs of rows all set and all clear, which turn without a transpose.
+                for (int32_t y = 8; c.F == rs1g && !file && y < std::min(c.H, 40); ++y)
+                    std::memset(src.GetScanLine(y), y < 24 ? 0xFF : 0x00, static_cast<size_t>(src.RowLen()));
                 for (bool cw : {true, false}) {
                     TRSBitmap dst;
                     if (file)
                         dst.SetMinFileSize(1);
                     RotateQuarter(src, dst, cw);
+                    // The same rows handed out in groups, without a turned bitmap.
+                    if (!file) {
+                        int32_t next = 0;
+                        const size_t bytes =
+                            c.F == rs1g ? (c.H + 7) / 8 : size_t(c.H) * PixelLayout(c.F).BytesPerPixel;
+                        ASSERT_TRUE(RotateQuarterToRows(src, cw, [&](uint8_t* const* Rows, int32_t Count) {
+                            EXPECT_LE(Count, 64);
+                            for (int32_t i = 0; i < Count; ++i, ++next)
+                                EXPECT_EQ(std::memcmp(Rows[i], dst.GetScanLine(next), bytes), 0)
+                                    << "row " << next;
+                            return true;
+                        }));
+                        EXPECT_EQ(next, c.W);
+                    }
                     ASSERT_EQ(dst.Width(), c.H);
                     ASSERT_EQ(dst.Height(), c.W);
                     for (int32_t y = 0; y < dst.Height(); ++y)

@@ -345,6 +345,54 @@ TEST(PeerBench, OperationsDoTheirWorkOrSayNotBuiltYet) {
 // quantise256 writes an 8-bit palette PNG that Pillow reads: an image of fewer colours than
 // the palette keeps them exactly (there is no error to diffuse); one of 2048 colours comes
 // out in at most 256, near its own colours, the diffusion keeping the mean of every channel.
+// The JPEG rows go from the reader straight to the writer where they can, the whole image
+// is loaded where they cannot (a graymap in, CMYK data in): the same files either way, and a
+// pixmap cut short fails with the output left as it was.
+TEST(PeerBench, JpegRowsStreamOrGoTheWholeWay) {
+    TempDir dir;
+    const TInputs in(dir);
+    const std::string data = std::string(RS_TEST_DATA) + "/jpeg/generated/";
+    struct TCase {
+        std::string Op, Input, Output;
+        int Status;
+    };
+    WriteAll(dir.File("cut.ppm"), PnmText("P6", 5, 3, ColourRaster()).substr(0, 30));
+    const std::vector<TCase> cases = {
+        {"jpeg-encode", in.Ppm, dir.File("p6.jpg"), kDone},
+        {"jpeg-encode", in.Pgm, dir.File("p5.jpg"), kDone},
+        {"jpeg-decode", data + "cjpeg_420.jpg", dir.File("ycc.ppm"), kDone},
+        {"jpeg-decode", data + "im_cmyk_adobe.jpg", dir.File("cmyk.ppm"), kDone},
+        {"jpeg-encode", dir.File("cut.ppm"), dir.File("cut.jpg"), kFailed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Op + " " + c.Input);
+        WriteAll(c.Output, "old");
+        const TRun r = Peer(dir, {c.Op, c.Input, c.Output});
+        ASSERT_EQ(r.Status, c.Status) << r.Err;
+        if (c.Status != kDone) {
+            EXPECT_EQ(ReadAll(c.Output), "old");
+            continue;
+        }
+        // A pixmap of the input's size (the codecs' tests hold the bytes against a load and a
+        // save); an encoded file decodes to the input's size.
+        TPnm got;
+        if (c.Op == "jpeg-decode") {
+            ASSERT_TRUE(ReadPnm(c.Output, got));
+            EXPECT_EQ(got.Magic, "P6");
+            EXPECT_GT(got.Raster.size(), 0u);
+        } else {
+            EXPECT_EQ(ReadAll(c.Output).substr(0, 3), "\xFF\xD8\xFF");
+            const TRun back = Peer(dir, {"jpeg-decode", c.Output, dir.File("back.ppm")});
+            ASSERT_EQ(back.Status, kDone) << back.Err;
+            ASSERT_TRUE(ReadPnm(dir.File("back.ppm"), got));
+            TPnm src;
+            ASSERT_TRUE(ReadPnm(c.Input, src));
+            EXPECT_EQ(got.Width, src.Width);
+            EXPECT_EQ(got.Height, src.Height);
+        }
+    }
+}
+
 TEST(PeerBench, Quantise256WritesADiffusedPalettePng) {
     std::string py;
     ASSERT_TRUE(FoundPython("PIL.Image", py));

@@ -1,0 +1,324 @@
+// Rows from a reader straight into a writer: the file written is byte for byte the one a
+// load of the whole image and a save write, for every layout the pipeline takes; what it
+// does not take is declined before any file is touched; a failure part way through leaves
+// the target as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rastrumio.h"
+#include "rsformats.h"
+#include "rsioparams.h"
+#include "rsrotate.h"
+#include "rsrowpipe.h"
+#include "rsxbitmaps.h"
+#include "stored_raster_test_util.h"
+
+namespace rs {
+namespace rowpipe_test {
+
+using namespace rs::test;
+using namespace rs::test::stored;
+
+class RowPipeTest : public CodecTest {};
+
+using TPrepare = std::function<void(TIOParams&)>;
+
+// The whole-image way: a load, the caller's changes, a save (what the pipeline stands in for).
+bool LoadAndSave(const std::string& In, int32_t InCode, const std::string& Out, int32_t OutCode,
+                 const TPrepare& Prepare) {
+    TRSBitmap b;
+    auto io = TRastrumIO::CreateFromBitmap(&b);
+    if (!io->LoadFromFile(In, InCode) || io->Aborting())
+        return false;
+    if (Prepare)
+        Prepare(io->Params());
+    io->SaveToFile(Out, OutCode);
+    return !io->Aborting();
+}
+
+// Setup changes the parameters before the file is read.
+TRSRowReadResult Pipe(const std::string& In, int32_t InCode, const std::string& Out, int32_t OutCode,
+                      const TPrepare& Prepare, const TPrepare& Setup = nullptr) {
+    TRSBitmap none;
+    auto io = TRastrumIO::CreateFromBitmap(&none);
+    if (Setup)
+        Setup(io->Params());
+    const TRSRowReadResult r = PipeImageFile(In, InCode, Out, OutCode, io->Params(), Prepare);
+    EXPECT_TRUE(none.IsEmpty()) << "the pipeline made no bitmap";
+    return r;
+}
+
+// A colour pixmap with gradients, edges and noise, so every DCT block and every chroma
+// sample differs (odd sizes: partial blocks and row groups at the edges).
+std::string MakePixmap(int32_t W, int32_t H, const std::string& Comment = "") {
+    std::string s = "P6\n" + (Comment.empty() ? "" : "# " + Comment + "\n") + std::to_string(W) + " " +
+                    std::to_string(H) + "\n255\n";
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) & 15) - 8;
+            const int edge = (x / 7 + y / 5) % 2 ? 60 : 0;
+            auto clamp = [](int v) { return static_cast<char>(v < 0 ? 0 : v > 255 ? 255 : v); };
+            s += clamp(x * 255 / W + noise);
+            s += clamp(y * 255 / H + edge + noise);
+            s += clamp((x + y) * 127 / (W + H) + 64 - edge / 2 + noise);
+        }
+    return s;
+}
+
+void SetJpeg(TIOParams& P, int32_t Quality, TIOJPEGCromaSubsampling Sub, bool Progressive, bool Optimal,
+             TIOJPEGColorspace Space = TIOJPEGColorspace::ioJPEG_YCbCr) {
+    P.SetJPEG_Quality(Quality);
+    P.SetJPEG_CromaSubsampling(Sub);
+    P.SetJPEG_Progressive(Progressive);
+    P.SetJPEG_OptimalHuffman(Optimal);
+    P.SetJPEG_ColorSpace(Space);
+    P.SetJPEG_DCTMethod(TIOJPEGDctMethod::ioJPEG_ISLOW);
+}
+
+// Pixmaps to JPEG under every setting the writer has, and the comment lines a pixmap
+// carries: the same bytes as a load and a save.
+TEST_F(RowPipeTest, PixmapToJpegWritesWhatTheSaveWrites) {
+    using S = TIOJPEGCromaSubsampling;
+    using C = TIOJPEGColorspace;
+    struct TCase {
+        const char* Name;
+        int32_t W, H;
+        TPrepare Prepare;
+    };
+    const TCase cases[] = {
+        {"q90 4:2:0", 61, 37, [](TIOParams& P) { SetJpeg(P, 90, S::ioJPEG_HIGH, false, false); }},
+        {"q75 4:2:2", 40, 33, [](TIOParams& P) { SetJpeg(P, 75, S::ioJPEG_MEDIUM, false, false); }},
+        {"q100 4:4:4", 17, 9, [](TIOParams& P) { SetJpeg(P, 100, S::ioJPEG_NONE, false, false); }},
+        {"progressive", 64, 48, [](TIOParams& P) { SetJpeg(P, 85, S::ioJPEG_HIGH, true, false); }},
+        {"optimal tables", 33, 65, [](TIOParams& P) { SetJpeg(P, 90, S::ioJPEG_HIGH, false, true); }},
+        {"grey", 30, 20,
+         [](TIOParams& P) { SetJpeg(P, 90, S::ioJPEG_HIGH, false, false, C::ioJPEG_GRAYLEV); }},
+        {"rgb", 30, 20, [](TIOParams& P) { SetJpeg(P, 90, S::ioJPEG_NONE, false, false, C::ioJPEG_RGB); }},
+        {"resolution", 19, 23,
+         [](TIOParams& P) {
+             SetJpeg(P, 90, S::ioJPEG_HIGH, false, false);
+             P.SetDpiX(150);
+             P.SetDpiY(72);
+         }},
+        {"as loaded", 1, 1, nullptr},
+    };
+    TempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = dir.File("in.ppm");
+        WriteFileBytes(in, MakePixmap(c.W, c.H, "made by a test"));
+        ASSERT_TRUE(LoadAndSave(in, ft::PXM, dir.File("whole.jpg"), ft::JPEG, c.Prepare));
+        ASSERT_EQ(Pipe(in, ft::PXM, dir.File("rows.jpg"), ft::JPEG, c.Prepare), TRSRowReadResult::rrrDone);
+        const std::string whole = ReadFileBytes(dir.File("whole.jpg"));
+        EXPECT_GT(whole.size(), 100u);
+        EXPECT_TRUE(whole == ReadFileBytes(dir.File("rows.jpg")));
+    }
+}
+
+// JPEG files of every colour space the pipeline takes, to a pixmap: the same bytes as a load
+// and a save; also back to JPEG (a re-encode) and pixmap to pixmap.
+TEST_F(RowPipeTest, JpegToPixmapWritesWhatTheSaveWrites) {
+    const auto ppm = [](TIOParams& P) {
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(3);
+    };
+    struct TCase {
+        const char* File;
+        int32_t OutCode;
+        const char* OutName;
+        TPrepare Prepare;
+    };
+    const TCase cases[] = {
+        {"jpeg/generated/cjpeg_420.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_422.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_444.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_440.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_progressive.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_restart_every_row.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_arithmetic.jpg", ft::PXM, "out.ppm", ppm},
+        // A grey file gives colour rows, the grey repeated, as a load into 24 bits does.
+        {"jpeg/generated/cjpeg_grayscale.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/cjpeg_rgb_no_ycc.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/generated/im_17x13_odd.jpg", ft::PXM, "out.ppm", nullptr},
+        {"jpeg/generated/exif_orientation_1.jpg", ft::PXM, "out.ppm", ppm},
+        {"jpeg/libjpeg-turbo/testorig.jpg", ft::PXM, "out.ppm", ppm},
+        // Re-encoded with the markers and the settings the file was read with.
+        {"jpeg/generated/exif_full_tags.jpg", ft::JPEG, "out.jpg", nullptr},
+        {"jpeg/iptc.jpg", ft::JPEG, "out.jpg", nullptr},
+    };
+    TempDir dir;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string in = DataPath(c.File);
+        const std::string whole = dir.File(std::string("whole_") + c.OutName);
+        const std::string rows = dir.File(std::string("rows_") + c.OutName);
+        ASSERT_TRUE(LoadAndSave(in, ft::JPEG, whole, c.OutCode, c.Prepare));
+        ASSERT_EQ(Pipe(in, ft::JPEG, rows, c.OutCode, c.Prepare), TRSRowReadResult::rrrDone);
+        const std::string a = ReadFileBytes(whole);
+        EXPECT_GT(a.size(), 20u);
+        EXPECT_TRUE(a == ReadFileBytes(rows));
+    }
+    // Pixmap to pixmap, its comment kept.
+    const std::string in = dir.File("in.ppm");
+    WriteFileBytes(in, MakePixmap(23, 31, "kept"));
+    ASSERT_TRUE(LoadAndSave(in, ft::PXM, dir.File("whole.ppm"), ft::PXM, nullptr));
+    ASSERT_EQ(Pipe(in, ft::PXM, dir.File("rows.ppm"), ft::PXM, nullptr), TRSRowReadResult::rrrDone);
+    EXPECT_EQ(ReadFileBytes(dir.File("rows.ppm")), ReadFileBytes(dir.File("whole.ppm")));
+    // The samples as read, behind the writer's own header with the comment.
+    const std::string made = MakePixmap(23, 31, "kept"), rows = ReadFileBytes(dir.File("rows.ppm"));
+    EXPECT_EQ(rows.substr(0, 11), "P6 \n# kept\n");
+    EXPECT_TRUE(rows.substr(rows.size() - 23 * 31 * 3) == made.substr(made.size() - 23 * 31 * 3));
+}
+
+// What needs more than the rows as decoded, or another kind of output, is declined: no
+// output file appears and an existing one keeps its bytes, and the whole-image way then
+// serves the request.
+TEST_F(RowPipeTest, DeclinesWhatItDoesNotStream) {
+    TempDir dir;
+    WriteFileBytes(dir.File("grey.pgm"), "P5 3 2 255\n\x01\x02\x03\x04\x05\x06");
+    WriteFileBytes(dir.File("plain.ppm"), "P3 1 1 255\n1 2 3\n");
+    WriteFileBytes(dir.File("wide.ppm"), std::string("P6 1 1 65535\n\x01\x02\x03\x04\x05\x06", 19));
+    WriteFileBytes(dir.File("small.ppm"), "P6 1 1 200\n\x01\x02\x03");
+    WriteFileBytes(dir.File("colour.ppm"), MakePixmap(9, 7));
+    const auto cmyk = [](TIOParams& P) { P.SetJPEG_ColorSpace(TIOJPEGColorspace::ioJPEG_CMYK); };
+    const auto grey = [](TIOParams& P) {
+        P.SetBitsPerSample(8);
+        P.SetSamplesPerPixel(1);
+    };
+    const auto turn = [](TIOParams& P) { P.SetJPEG_EnableAdjustOrientation(true); };
+    struct TCase {
+        std::string In;
+        int32_t InCode;
+        const char* Out;
+        int32_t OutCode;
+        TPrepare Prepare;
+        TPrepare Setup = nullptr;
+    };
+    const TCase cases[] = {
+        {DataPath("jpeg/generated/im_cmyk_adobe.jpg"), ft::JPEG, "a.ppm", ft::PXM, nullptr},
+        {DataPath("jpeg/generated/exif_orientation_6.jpg"), ft::JPEG, "a.ppm", ft::PXM, nullptr, turn},
+        {DataPath("jpeg/generated/exif_orientation_3.jpg"), ft::JPEG, "a.jpg", ft::JPEG, nullptr, turn},
+        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.pgm", ft::PXM, nullptr},
+        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.pbm", ft::PXM, nullptr},
+        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.ppm", ft::PXM, grey},
+        {DataPath("jpeg/generated/cjpeg_420.jpg"), ft::JPEG, "a.png", ft::PNG, nullptr},
+        {dir.File("grey.pgm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
+        {dir.File("plain.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
+        {dir.File("wide.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
+        {dir.File("small.ppm"), ft::PXM, "a.jpg", ft::JPEG, nullptr},
+        {dir.File("colour.ppm"), ft::PXM, "a.jpg", ft::JPEG, cmyk},
+        {dir.File("colour.ppm"), ft::PXM, "a.tif", ft::TIFF, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.In + " -> " + c.Out);
+        const std::string out = dir.File(c.Out);
+        std::remove(out.c_str());
+        EXPECT_EQ(Pipe(c.In, c.InCode, out, c.OutCode, c.Prepare, c.Setup), TRSRowReadResult::rrrDeclined);
+        EXPECT_EQ(dir.Entries().count(c.Out), 0u);
+        WriteFileBytes(out, "old");
+        EXPECT_EQ(Pipe(c.In, c.InCode, out, c.OutCode, c.Prepare, c.Setup), TRSRowReadResult::rrrDeclined);
+        EXPECT_EQ(ReadFileBytes(out), "old");
+        std::remove(out.c_str());
+    }
+}
+
+// A file that ends part way through its rows, or whose data the library refuses, fails: the target
+// keeps its old bytes (or does not appear), and no temporary file is left beside it.
+TEST_F(RowPipeTest, AFailurePartWayLeavesTheTargetAsItWas) {
+    TempDir src;
+    const std::string pixmap = MakePixmap(50, 64);
+    WriteFileBytes(src.File("cut.ppm"), pixmap.substr(0, pixmap.size() / 3));
+    // A progressive file whose Huffman table between two later scans is bogus (counts above
+    // 256 codes): the library stops with an error once the output is begun.
+    std::string prog = ReadFileBytes(DataPath("jpeg/generated/cjpeg_progressive.jpg"));
+    const size_t sos = prog.find("\xFF\xDA");
+    const size_t dht = prog.find("\xFF\xC4", sos);
+    ASSERT_NE(dht, std::string::npos);
+    prog.replace(dht + 5, 16, std::string(16, '\xFF'));
+    WriteFileBytes(src.File("bad_table.jpg"), prog);
+    WriteFileBytes(src.File("noimage.jpg"), "\xFF\xD8\xFF\xD9");
+    WriteFileBytes(src.File("bad.ppm"), "P6 0 5 255\n");
+    struct TCase {
+        const char* In;
+        int32_t InCode;
+        const char* Out;
+        int32_t OutCode;
+    };
+    const TCase cases[] = {
+        {"cut.ppm", ft::PXM, "t.jpg", ft::JPEG},       {"cut.ppm", ft::PXM, "t.ppm", ft::PXM},
+        {"bad_table.jpg", ft::JPEG, "t.ppm", ft::PXM}, {"bad_table.jpg", ft::JPEG, "t.jpg", ft::JPEG},
+        {"noimage.jpg", ft::JPEG, "t.ppm", ft::PXM},   {"bad.ppm", ft::PXM, "t.jpg", ft::JPEG},
+    };
+    for (const TCase& c : cases) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(c.In) + " -> " + c.Out + (existing ? " (over a file)" : ""));
+            TempDir dir;
+            const std::string out = dir.File(c.Out);
+            if (existing)
+                WriteFileBytes(out, "the old content");
+            EXPECT_EQ(Pipe(src.File(c.In), c.InCode, out, c.OutCode, nullptr), TRSRowReadResult::rrrFailed);
+            if (existing)
+                EXPECT_EQ(ReadFileBytes(out), "the old content");
+            EXPECT_EQ(dir.Entries().size(), existing ? 1u : 0u);
+        }
+    }
+}
+
+// A bitmap turned a quarter row by row into a file: the bytes of a turn and a save, and a
+// turn that stops part way leaves the target as it was.
+TEST_F(RowPipeTest, TurnedBitmapRowsWriteWhatTheSaveWrites) {
+    TempDir dir;
+    for (const auto& [w, h] : {std::pair{77, 45}, std::pair{64, 130}, std::pair{9, 1}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::string pbm = "P4\n# a comment\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+        uint32_t seed = static_cast<uint32_t>(w * 131 + h);
+        for (int32_t i = 0; i < (w + 7) / 8 * h; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pbm += static_cast<char>(seed >> 16);
+        }
+        const std::string in = dir.File("in.pbm");
+        WriteFileBytes(in, pbm);
+        TRSBitmap b;
+        auto io = TRastrumIO::CreateFromBitmap(&b);
+        ASSERT_TRUE(io->LoadFromFile(in, ft::PXM));
+        const auto turn = [&b](TRSRowSink& Sink) {
+            return RotateQuarterToRows(b, true,
+                                       [&Sink](uint8_t* const* R, int32_t N) { return Sink.Put(R, N); });
+        };
+        ASSERT_EQ(
+            SaveRowsToFile(dir.File("rows.pbm"), ft::PXM, h, w, TRSPixelFormat::rs1g, io->Params(), turn),
+            TRSRowReadResult::rrrDone);
+        TRSBitmap turned;
+        RotateQuarter(b, turned, true);
+        turned.SwitchTo(&b);
+        io->SaveToFile(dir.File("whole.pbm"), ft::PXM);
+        ASSERT_FALSE(io->Aborting());
+        EXPECT_TRUE(ReadFileBytes(dir.File("rows.pbm")) == ReadFileBytes(dir.File("whole.pbm")));
+        EXPECT_EQ(ReadFileBytes(dir.File("rows.pbm")).substr(0, 16), "P4 \n# a comment\n");
+    }
+    // Stopped after the first group; colour rows to a JPEG are declined.
+    TRSBitmap b;
+    b.Allocate(70, 200, TRSPixelFormat::rs1g);
+    TIOParams p;
+    const std::string out = dir.File("stop.pbm");
+    WriteFileBytes(out, "old");
+    const auto stop = [&b](TRSRowSink& Sink) {
+        return RotateQuarterToRows(b, true,
+                                   [&Sink](uint8_t* const* R, int32_t N) { return Sink.Put(R, N) && false; });
+    };
+    EXPECT_EQ(SaveRowsToFile(out, ft::PXM, 200, 70, TRSPixelFormat::rs1g, p, stop),
+              TRSRowReadResult::rrrFailed);
+    EXPECT_EQ(ReadFileBytes(out), "old");
+    EXPECT_EQ(SaveRowsToFile(dir.File("a.jpg"), ft::JPEG, 200, 70, TRSPixelFormat::rs1g, p, stop),
+              TRSRowReadResult::rrrDeclined);
+    EXPECT_EQ(dir.Entries().count("a.jpg"), 0u);
+}
+
+} // namespace rowpipe_test
+} // namespace rs
