@@ -942,7 +942,7 @@ for i in range(0, len(pl), 2):
     s ^= struct.unpack_from("<H", pl, i)[0]
 open(sys.argv[1], "wb").write(pl + struct.pack("<H", s) + hdr + body)
 PYWMF
-    printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
+    printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
     L=(rastrum wmf2gd)
     # Both are told the size: left to themselves, ours draws the placeable box at the screen
     # resolution it finds and wmf2gd at most 768 pixels wide.

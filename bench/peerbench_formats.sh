@@ -163,7 +163,7 @@ formats_rows() {
     echo
     echo "== formats, threads $n: rastrum one decoding thread; dcraw_emu OMP_NUM_THREADS=$n, ffmpeg -threads $n;" \
       "dcmdjpeg, dcmdrle 1"
-    printf '%-26s %-22s %9s %9s %5s %8s\n' operation program median min runs ratio
+    printf '%-26s %-22s %9s %9s %5s %8s %8s  %s\n' operation program median min runs ratio peakMiB check
     for op in "${FORMATS_OPS[@]}"; do
       formats_commands "$op" "$n"
       L=()
