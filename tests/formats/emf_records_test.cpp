@@ -455,8 +455,9 @@ TEST_F(EmfRecords, RasterOperationsCombineBrushSourceAndTarget) {
 // Hostile counts cost nothing: a bitmap header claiming 2^31 pixels over 16 bytes of rows
 // fails the file before a pixel is read or a byte allocated for it; a path of ever more
 // huge ellipses fails once it would hold more than 2^20 points; a region of more
-// rectangles than the limit is ignored (the picture is painted unclipped). Compressed
-// pixels draw nothing and the rest of the file plays.
+// rectangles than the limit is ignored (the picture is painted unclipped). Pixels we
+// cannot read (run-length rows claimed for 24 bits) draw nothing and the rest of the file
+// plays.
 TEST_F(EmfRecords, HostileCountsAreBoundedAndOddSourcesSkipped) {
     const TEmfWriter::TDib small = TEmfWriter::Dib(2, 2, [](int32_t, int32_t) { return 0x0000FFu; });
     TEmfWriter::TDib huge = small;

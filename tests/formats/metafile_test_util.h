@@ -14,6 +14,7 @@
 #include "fuzz_seeds.h"
 #include "rastrumio.h"
 #include "rsimagecheck.h"
+#include "rsmetafile.h"
 #include "rsmetafile_emf.h"
 #include "rssettings.h"
 #include "rsstreams.h"
@@ -72,6 +73,18 @@ inline void Import(const Bytes& B, TImported& Out, int32_t W = -1, int32_t H = -
     io.SetAttachedRSBitmap(&Out.Bitmap);
     Out.Ok = io.ImportMetafile(s, W, H, WithAlpha, clWhite, true);
     Out.Aborting = io.Aborting();
+}
+
+// Imports Data as the fuzz harness does: at 64 x 48 on white (nothing checked: for the
+// memory bound).
+inline void ImportAtHarnessSize(const std::vector<uint8_t>& Data) {
+    TRSMetafile meta;
+    if (!meta.LoadFromBytes(Data))
+        return;
+    TRSBitmap b;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    io.ImportMetafile(meta, 64, 48, false, clWhite, false);
 }
 
 // The pixels of B against a shape: Inside (x, y) of a pixel centre gives the signed distance
