@@ -287,7 +287,7 @@ class TEMFPlayer {
             return false;
         const double sx = fTarget.Width() / fw, sy = fTarget.Height() / fh;
         fDevice = std::make_unique<TGdiDevice>(fTarget, TGdiXForm{sx, 0, 0, sy, -fl * sx, -ft * sy}, ux, uy);
-        fObjects.resize(std::min<uint32_t>(MetaU16(d, n, 52) + 1u, kMaxHandles));
+        fObjects.resize(std::min<uint32_t>(MetaU16(d, n, 56) + 1u, kMaxHandles));
         fDC.BrushOrg = DevicePixel(0, 0);
         if (!fDevice->Start())
             return false;

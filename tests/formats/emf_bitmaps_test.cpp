@@ -125,7 +125,17 @@ TEST_F(EmfBitmaps, RunLengthRowsExpandToTheirPixels) {
 TEST_F(EmfBitmaps, PaletteIndicesTakeTheSelectedPalette) {
     const std::vector<uint32_t> logical = {0x102030, 0x405060, 0x708090, 0xA0B0C0,
                                            0x0000FF, 0x00FF00, 0xFF0000, 0x123456};
-    const std::vector<uint32_t>& system = gdi::GdiDefaultPalette();
+    // The default palette's entries the indices pick: black, red, green, blue, white, light
+    // grey, dark yellow (twenty entries, index 19 the last).
+    std::vector<uint32_t> system(20, 0);
+    for (auto [i, c] : {std::pair{0, 0x000000},
+                        {13, 0x0000FF},
+                        {14, 0x00FF00},
+                        {16, 0xFF0000},
+                        {19, 0xFFFFFF},
+                        {7, 0xC0C0C0},
+                        {3, 0x008080}})
+        system[size_t(i)] = uint32_t(c);
     const std::vector<uint32_t> indices = {0, 13, 14, 16, 19, 7, 3, 99};
     Bytes rows; // bottom row first: pixels 4 .. 7, then 0 .. 3
     for (uint8_t v : {4, 5, 6, 7, 0, 1, 2, 3})
@@ -196,6 +206,10 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
     const std::vector<uint32_t> colours = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0x000000};
     const auto colourAt = [&](int32_t x, int32_t y) { return colours[size_t((x + 2 * y) % 5)]; };
     const TDib pattern = TEmfWriter::Dib(5, 3, colourAt);
+    // The pattern's pixel under target pixel (x, y) with the brush origin at (ox, oy).
+    const auto tiled = [&](int32_t x, int32_t y, int32_t ox = 0, int32_t oy = 0) {
+        return colourAt(((x - ox) % 5 + 5) % 5, ((y - oy) % 3 + 3) % 3);
+    };
     const TDib mono = TEmfWriter::DibOf(
         8, 8, 1, 0, {kBlack, kWhite},
         TEmfWriter::MonoRows(8, 8, [](int32_t x, int32_t y) { return (x / 2 + y) % 2 == 1; }));
@@ -218,7 +232,7 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
              .Select(kNullPen)
              .Rectangle(10, 10, 90, 70)
              .Finish(),
-         box, colourAt},
+         box, [&](int32_t x, int32_t y) { return tiled(x, y); }},
         {"brush origin moved",
          TEmfWriter(100, 80)
              .PatternBrush(1, pattern)
@@ -227,7 +241,7 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
              .Rec(13, {2, 1})
              .Rectangle(10, 10, 90, 70)
              .Finish(),
-         box, [&](int32_t x, int32_t y) { return colourAt((x - 2 + 5) % 5, (y - 1 + 3) % 3); }},
+         box, [&](int32_t x, int32_t y) { return tiled(x, y, 2, 1); }},
         {"ellipse",
          TEmfWriter(100, 80)
              .PatternBrush(1, pattern)
@@ -235,7 +249,7 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
              .Select(kNullPen)
              .Ellipse(20, 10, 80, 70)
              .Finish(),
-         circle, colourAt},
+         circle, [&](int32_t x, int32_t y) { return tiled(x, y); }},
         {"monochrome: text colour for 0, background colour for 1",
          TEmfWriter(100, 80)
              .PatternBrush(1, mono, 0, true)
@@ -261,7 +275,7 @@ TEST_F(EmfBitmaps, PatternBrushesPaintTheirPattern) {
          }},
         {"pattern blit",
          TEmfWriter(100, 80).PatternBrush(1, pattern).Select(1).BitBlt(10, 10, 80, 60, 0x00F00021).Finish(),
-         box, colourAt},
+         box, [&](int32_t x, int32_t y) { return tiled(x, y); }},
     };
     for (const Case& c : cases)
         PlayAndCheckPixels(c.Name, c.File, [&](int32_t x, int32_t y) -> std::optional<uint32_t> {

@@ -106,8 +106,9 @@ TEST_F(EmfRecords, ArcStrokesOnlyItsSpan) {
     for (int32_t y = 0; y < 80; ++y)
         for (int32_t x = 0; x < 100; ++x) {
             const double r = std::hypot(x + 0.5 - 50, y + 0.5 - 40);
-            if (y >= 44 || std::abs(r - 30) > 3)
+            if (y >= 44 || std::abs(r - 30) > 3) {
                 ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx) << x << "," << y;
+            }
         }
 }
 

@@ -167,6 +167,9 @@ TEST_F(Metafile, ShapesLandWhereTheirCoordinatesSay) {
              .Rectangle(10, 20, 60, 70)
              .Finish(),
          [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+        {"a brush in a slot above the count of records",
+         TEmfWriter(100, 80).Brush(40, kRed).Select(40).Select(kNullPen).Rectangle(10, 20, 60, 70).Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
         {"an unknown record skipped by its size",
          TEmfWriter(100, 80)
              .Rec(0x7777, {1, 2, 3})
