@@ -985,28 +985,66 @@ std::shared_ptr<TGdiMask> TGdiDevice::NewMask(const TRect& Box) {
 
 bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
                           std::vector<uint8_t>& Out) {
-    std::unique_ptr<TGPPath> path;
-    TDRect ext;
-    std::unique_ptr<TGPImage> image;
-    std::unique_ptr<TGPBrush> white;
-    if (Box.IsEmpty() || !GdiPath(Figures, Fill, path, ext) ||
-        TGPImage::Create(Box.Width(), Box.Height(), image) != TGPStatus::Ok ||
-        TGPBrush::CreateSolid(0xFFFFFFFFu, white) != TGPStatus::Ok)
+    // A scan line through the pixel centres of each row: the figures' edges (each figure
+    // closed) crossing it, sorted, give the spans inside by the fill mode; a pixel is inside
+    // when its centre is.
+    struct TEdge {
+        double X0, Y0, X1, Y1;
+        int Dir;
+        int32_t First, Last; // rows whose centres it crosses
+    };
+    if (Box.IsEmpty())
         return false;
-    {
-        std::unique_ptr<TGPGraphics> g;
-        if (TGPGraphics::FromImage(*image, g) != TGPStatus::Ok)
-            return false;
-        g->SetSmoothingMode(TGPSmoothingMode::AntiAlias);
-        g->TranslateWorldTransform(float(-Box.Left), float(-Box.Top));
-        if (!path->IsEmpty())
-            g->FillPath(white.get(), path.get());
+    std::vector<TEdge> edges;
+    for (const TGdiFigure& f : Figures) {
+        const size_t n = f.Points.size();
+        for (size_t i = 0; n >= 2 && i < n; ++i) {
+            const TDPoint a = f.Points[i], b = f.Points[(i + 1) % n];
+            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y))
+                return false;
+            if (a.Y == b.Y)
+                continue;
+            const bool down = a.Y < b.Y;
+            TEdge e{
+                down ? a.X : b.X, down ? a.Y : b.Y, down ? b.X : a.X, down ? b.Y : a.Y, down ? 1 : -1, 0, 0};
+            const double first = std::ceil(std::max(e.Y0, Box.Top - 1.0) - 0.5);
+            const double last = std::ceil(std::min(e.Y1, Box.Bottom + 1.0) - 0.5) - 1;
+            e.First = static_cast<int32_t>(std::max<double>(first, Box.Top));
+            e.Last = static_cast<int32_t>(std::min<double>(last, Box.Bottom - 1));
+            if (e.First <= e.Last)
+                edges.push_back(e);
+        }
     }
-    Out.resize(size_t(Box.Width()) * size_t(Box.Height()));
-    size_t i = 0;
-    for (int32_t y = 0; y < Box.Height(); ++y)
-        for (int32_t x = 0; x < Box.Width(); ++x)
-            Out[i++] = static_cast<uint8_t>(image->Pixel(x, y) >> 24);
+    std::sort(edges.begin(), edges.end(), [](const TEdge& A, const TEdge& B) { return A.First < B.First; });
+    const size_t w = size_t(Box.Width());
+    Out.assign(w * size_t(Box.Height()), 0);
+    std::vector<const TEdge*> active;
+    std::vector<std::pair<double, int>> cross;
+    size_t next = 0;
+    for (int32_t y = Box.Top; y < Box.Bottom; ++y) {
+        while (next < edges.size() && edges[next].First <= y)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const TEdge* E) { return E->Last < y; });
+        cross.clear();
+        const double yc = y + 0.5;
+        for (const TEdge* e : active)
+            cross.emplace_back(e->X0 + (yc - e->Y0) * (e->X1 - e->X0) / (e->Y1 - e->Y0), e->Dir);
+        std::sort(cross.begin(), cross.end());
+        int winding = 0;
+        for (size_t i = 0; i + 1 < cross.size(); ++i) {
+            winding += cross[i].second;
+            const bool inside = Fill == kFillWinding ? winding != 0 : (i % 2) == 0;
+            if (!inside)
+                continue;
+            const double from =
+                std::clamp(std::ceil(cross[i].first - 0.5), double(Box.Left), double(Box.Right));
+            const double to =
+                std::clamp(std::ceil(cross[i + 1].first - 0.5), double(Box.Left), double(Box.Right));
+            uint8_t* row = Out.data() + size_t(y - Box.Top) * w;
+            for (int32_t x = int32_t(from); x < int32_t(to); ++x)
+                row[x - Box.Left] = 255;
+        }
+    }
     return true;
 }
 
@@ -1048,7 +1086,7 @@ bool TGdiDevice::SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, 
 bool TGdiDevice::SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figures, uint32_t Mode) {
     if (Mode < kRgnAnd || Mode > kRgnCopy)
         return false;
-    // The path's inside: the pixels at least half covered by its fill.
+    // The path's inside: the pixels whose centres its fill covers.
     double l = 1e7, t = 1e7, r = -1e7, b = -1e7;
     for (const TGdiFigure& f : Figures)
         for (const TDPoint& p : f.Points) {

@@ -380,7 +380,8 @@ class TGdiDevice {
     bool CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const TGdiMask* Path, uint32_t Mode);
     // A mask of Box (inside the target) for this play, or nullptr beyond the masks' limit.
     std::shared_ptr<TGdiMask> NewMask(const TRect& Box);
-    // Coverage (0 .. 255 a pixel, row by row over Box) of the figures filled by Fill.
+    // Coverage (0 or 255 a pixel, row by row over Box) of the figures filled by Fill: the
+    // pixels whose centres lie inside.
     bool Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
                   std::vector<uint8_t>& Out);
     // Fills the figures with the context's pattern brush inside Box.

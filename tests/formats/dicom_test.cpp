@@ -1159,11 +1159,11 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
 // Every seed of the fuzzing corpus, the damaged files and a few hostile headers are read in
 // a child: none may commit more than max(64 MiB, 1024 x its size).
 TEST_F(Dicom, NoInputCommitsMoreThanItsBound) {
-    std::vector<TNamedInput> inputs = CorpusInputs(std::string(RS_TEST_DATA) + "/../fuzz/corpus/dicom");
+    std::vector<TNamedInput> inputs = CorpusInputs("dicom");
     ASSERT_GE(inputs.size(), 30u);
     // Claims the file cannot back: a huge frame count, a huge value, a huge palette.
     const auto add = [&](const std::string& Name, const std::string& Data) {
-        inputs.emplace_back(Name, std::vector<uint8_t>(Data.begin(), Data.end()));
+        inputs.push_back({Name, std::vector<uint8_t>(Data.begin(), Data.end())});
     };
     add("frames 2^31-1", Preamble() + Header(16384, 16384, 16, 16) +
                              Element(0x0028, 0x0008, "IS", "2147483647") +
@@ -1172,7 +1172,7 @@ TEST_F(Dicom, NoInputCommitsMoreThanItsBound) {
     add("RLE frame of 16384^2", Preamble() + Header(16384, 16384) +
                                     Element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.5") +
                                     Element(0x7FE0, 0x0010, "OB", std::string(64, 'x')));
-    ExpectEachInputWithinItsMemoryBound(inputs, [](const std::vector<uint8_t>& bytes) {
+    ExpectEachInputWithinItsMemoryBound("DICOM", inputs, [](const std::vector<uint8_t>& bytes) {
         for (int32_t index : {0, 1 << 30}) {
             Read r;
             TMemoryStream m;

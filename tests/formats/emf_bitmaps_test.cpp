@@ -617,9 +617,9 @@ TEST_F(EmfBitmaps, BadBitmapsFailAndHugeOnesDrawNothing) {
 // Every seed of the fuzzing corpus is imported in a child at the harness's size: none may commit
 // more than max(64 MiB, 1024 x its size).
 TEST_F(EmfBitmaps, NoInputCommitsMoreThanItsBound) {
-    std::vector<TNamedInput> inputs = CorpusInputs(std::string(RS_TEST_DATA) + "/../fuzz/corpus/emf");
+    const std::vector<TNamedInput> inputs = CorpusInputs("emf");
     ASSERT_GE(inputs.size(), 80u);
-    ExpectEachInputWithinItsMemoryBound(inputs, ImportAtHarnessSize);
+    ExpectEachInputWithinItsMemoryBound("EMF", inputs, ImportAtHarnessSize);
 }
 
 } // namespace emf_bitmaps_test

@@ -200,8 +200,9 @@ TEST_F(EmfRecords, PenStylesDashTheLine) {
         Import(f, im);
         ASSERT_TRUE(im.Ok);
         EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(c.OnX, 40) == kBluePx);
-        if (c.OffX >= 0)
+        if (c.OffX >= 0) {
             EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(c.OffX, 40) == c.Gap);
+        }
         for (int32_t y : {37, 43}) // a one-pixel line stays on its row
             for (int32_t x = 0; x < 100; ++x)
                 ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx) << x << "," << y;
@@ -675,8 +676,9 @@ TEST_F(EmfRecords, FilesWrittenByLibEmfPlayWhereTheirCallsSaid) {
         for (int32_t y = 0; y < 160; ++y)
             for (int32_t x = 0; x < 200; ++x) {
                 const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 80);
-                if (y >= 84 || std::abs(r - 60) > 3)
+                if (y >= 84 || std::abs(r - 60) > 3) {
                     ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx) << x << "," << y;
+                }
             }
     }
     {

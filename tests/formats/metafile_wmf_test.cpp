@@ -270,10 +270,11 @@ TEST_F(Wmf, FramesComeFromTheBoxOrTheWindow) {
                 const bool out =
                     x < c.Red.Left - 1 || x > c.Red.Right || y < c.Red.Top - 1 || y > c.Red.Bottom;
                 const TRGB p = im.Bitmap.GetPixels_rs24RGB(x, y);
-                if (in)
+                if (in) {
                     EXPECT_TRUE(p == red) << x << "," << y;
-                else if (out)
+                } else if (out) {
                     EXPECT_TRUE(p == white) << x << "," << y;
+                }
             }
     }
 }
@@ -388,19 +389,19 @@ TEST_F(Wmf, DrawingWorkIsBounded) {
 // Every seed of the fuzzing corpus and a few hostile files are imported in a child: none may
 // commit more than max(64 MiB, 1024 x its size) (drawn at 64 x 48, as the harness draws).
 TEST_F(Wmf, NoInputCommitsMoreThanItsBound) {
-    std::vector<TNamedInput> inputs = CorpusInputs(std::string(RS_TEST_DATA) + "/../fuzz/corpus/wmf");
+    std::vector<TNamedInput> inputs = CorpusInputs("wmf");
     ASSERT_GE(inputs.size(), 20u);
     // 65,535 objects claimed, 2,000 created; a bitmap claiming 65,535 x 65,535 pixels.
     TWmfWriter objects(50, 40);
     for (int i = 0; i < 2000; ++i)
         objects.Brush(kBrushSolid, kRedRef);
-    inputs.emplace_back("2,000 objects in a table of 65,535", Patched16(objects.Finish(), 22 + 10, 0xFFFF));
+    inputs.push_back({"2,000 objects in a table of 65,535", Patched16(objects.Finish(), 22 + 10, 0xFFFF)});
     // After both headers, the window's two records and the blit's own 14 words: the DIB.
     const size_t dibAt = 22 + 18 + 20 + 28;
     const Bytes dib = TWmfWriter(50, 40).StretchDib(0, 0, 50, 40, 2, 2, {0, 0, 0, 0}).Finish();
-    inputs.emplace_back("bitmap of 65535 x 65535",
-                        Patched32(Patched32(dib, dibAt + 4, 65535), dibAt + 8, 65535));
-    ExpectEachInputWithinItsMemoryBound(inputs, ImportAtHarnessSize);
+    inputs.push_back(
+        {"bitmap of 65535 x 65535", Patched32(Patched32(dib, dibAt + 4, 65535), dibAt + 8, 65535)});
+    ExpectEachInputWithinItsMemoryBound("WMF", inputs, ImportAtHarnessSize);
 }
 
 } // namespace metafile_wmf_test
