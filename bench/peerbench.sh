@@ -944,7 +944,7 @@ PYWMF
       "$WMF2GD -t png -o $DIR/out_wmf-raster_wmf2gd.png $DIR/src.wmf")
     if run_once "${C[0]}" "$DIR/err.txt" && run_once "${C[1]}" "$DIR/err.txt"; then
       time_commands "$DIR/times_wmf-raster.tsv"
-      summarise wmf-raster "$DIR/times_wmf-raster.tsv"
+      summarise wmf-raster "$DIR/times_wmf-raster.tsv" "$DIR/mem_wmf-raster.tsv" "$DIR/check_wmf-raster.tsv" 1
     else
       FAILED+=("wmf-raster: $(head -c 300 "$DIR/err.txt")")
     fi
