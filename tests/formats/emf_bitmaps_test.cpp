@@ -516,11 +516,7 @@ TEST_F(EmfBitmaps, TextStaysInsideTheClipPath) {
     TImported im;
     Import(f, im);
     ASSERT_TRUE(im.Ok);
-    int inside = 0, beyond = 0;
-    for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 160; ++x)
-            if (!(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx))
-                (x >= 41 ? beyond : inside) += 1;
+    const auto [inside, beyond] = InkBesideColumn(im.Bitmap, 0, 80, 160, 41);
     EXPECT_EQ(beyond, 0);
     EXPECT_GT(inside, 50);
 }

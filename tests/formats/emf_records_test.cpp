@@ -594,11 +594,7 @@ TEST_F(EmfRecords, TextRectanglesFillAndClip) {
     for (int32_t y = 50; y < 75; ++y)
         for (int32_t x = 100; x < 150; ++x)
             ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kGreenPx) << x << "," << y;
-    int beyond = 0, inside = 0;
-    for (int32_t y = 30; y < 80; ++y)
-        for (int32_t x = 0; x < 100; ++x)
-            if (!(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx))
-                (x >= 40 ? beyond : inside) += 1;
+    const auto [inside, beyond] = InkBesideColumn(im.Bitmap, 30, 80, 100, 40);
     EXPECT_EQ(beyond, 0);
     EXPECT_GT(inside, 50);
 }

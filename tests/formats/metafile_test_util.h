@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "byte_fields.h"
 #include "formats_started.h"
@@ -109,6 +110,18 @@ inline int CheckShape(TRSBitmap& B, const std::function<double(double, double)>&
         }
     EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
     return edge;
+}
+
+// Pixels that are not white in rows Top .. Bottom - 1 and columns 0 .. Right - 1: how many lie
+// left of column Edge (first) and how many from it on (second).
+inline std::pair<int, int> InkBesideColumn(TRSBitmap& B, int32_t Top, int32_t Bottom, int32_t Right,
+                                           int32_t Edge) {
+    std::pair<int, int> ink{0, 0};
+    for (int32_t y = Top; y < Bottom; ++y)
+        for (int32_t x = 0; x < Right; ++x)
+            if (!(B.GetPixels_rs24RGB(x, y) == kWhitePx))
+                (x >= Edge ? ink.second : ink.first) += 1;
+    return ink;
 }
 
 inline double BoxDistance(double x, double y, double l, double t, double r, double b) {
