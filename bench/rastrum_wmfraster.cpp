@@ -12,7 +12,7 @@
 #include "rastrumio.h"
 #include "rscodecs_register.h"
 #include "rsformats_register.h"
-#include "rsmetafile_wmf.h"
+#include "rsmetafile_emf.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
 #include "rsxbitmaps.h"
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
         rs::RegisterFormatsUnits();
-        rs::RegisterWMFAndEMFPlayer();
+        rs::RegisterMetafilePlayer();
         rs::TRSStaticUnitsScope started;
         rs::TRSBitmap bitmap;
         rs::TRastrumIO io;

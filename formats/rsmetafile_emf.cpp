@@ -12,6 +12,7 @@
 
 #include "codepage.h"
 #include "rsmetafile_gdi.h"
+#include "rsmetafile_wmf.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -33,6 +34,7 @@ enum : uint32_t {
     EMR_SETWINDOWORGEX = 10,
     EMR_SETVIEWPORTEXTEX = 11,
     EMR_SETVIEWPORTORGEX = 12,
+    EMR_SETBRUSHORGEX = 13,
     EMR_EOF = 14,
     EMR_SETMAPMODE = 17,
     EMR_SETBKMODE = 18,
@@ -63,6 +65,10 @@ enum : uint32_t {
     EMR_PIE = 47,
     EMR_LINETO = 54,
     EMR_ARCTO = 55,
+    EMR_SELECTPALETTE = 48,
+    EMR_CREATEPALETTE = 49,
+    EMR_SETPALETTEENTRIES = 50,
+    EMR_RESIZEPALETTE = 51,
     EMR_SETARCDIRECTION = 57,
     EMR_BEGINPATH = 59,
     EMR_ENDPATH = 60,
@@ -70,10 +76,13 @@ enum : uint32_t {
     EMR_FILLPATH = 62,
     EMR_STROKEANDFILLPATH = 63,
     EMR_STROKEPATH = 64,
+    EMR_SELECTCLIPPATH = 67,
     EMR_ABORTPATH = 68,
     EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76,
     EMR_STRETCHBLT = 77,
+    EMR_MASKBLT = 78,
+    EMR_PLGBLT = 79,
     EMR_SETDIBITSTODEVICE = 80,
     EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82,
@@ -86,6 +95,7 @@ enum : uint32_t {
     EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90,
     EMR_POLYPOLYGON16 = 91,
+    EMR_CREATEMONOBRUSH = 93,
     EMR_CREATEDIBPATTERNBRUSHPT = 94,
     EMR_EXTCREATEPEN = 95,
 };
@@ -107,6 +117,7 @@ constexpr TEmfMinSize kEmfMinSizes[] = {
     {EMR_SETWINDOWORGEX, 16},
     {EMR_SETVIEWPORTEXTEX, 16},
     {EMR_SETVIEWPORTORGEX, 16},
+    {EMR_SETBRUSHORGEX, 16},
     {EMR_SETMAPMODE, 12},
     {EMR_SETBKMODE, 12},
     {EMR_SETPOLYFILLMODE, 12},
@@ -135,10 +146,17 @@ constexpr TEmfMinSize kEmfMinSizes[] = {
     {EMR_PIE, 40},
     {EMR_LINETO, 16},
     {EMR_ARCTO, 40},
+    {EMR_SELECTPALETTE, 12},
+    {EMR_CREATEPALETTE, 16},
+    {EMR_SETPALETTEENTRIES, 20},
+    {EMR_RESIZEPALETTE, 16},
     {EMR_SETARCDIRECTION, 12},
+    {EMR_SELECTCLIPPATH, 12},
     {EMR_EXTSELECTCLIPRGN, 16},
     {EMR_BITBLT, 100},
     {EMR_STRETCHBLT, 108},
+    {EMR_MASKBLT, 128},
+    {EMR_PLGBLT, 140},
     {EMR_SETDIBITSTODEVICE, 76},
     {EMR_STRETCHDIBITS, 80},
     {EMR_EXTCREATEFONTINDIRECTW, 104},
@@ -151,6 +169,7 @@ constexpr TEmfMinSize kEmfMinSizes[] = {
     {EMR_POLYLINETO16, 28},
     {EMR_POLYPOLYLINE16, 32},
     {EMR_POLYPOLYGON16, 32},
+    {EMR_CREATEMONOBRUSH, 32},
     {EMR_CREATEDIBPATTERNBRUSHPT, 32},
     {EMR_EXTCREATEPEN, 52},
 };
@@ -171,14 +190,20 @@ constexpr uint32_t kMaxDashEntries = 64;
 constexpr size_t kMaxPathPoints = size_t{1} << 20;
 // Characters of one text record that are drawn.
 constexpr uint32_t kMaxTextChars = 8192;
+// Entries a logical palette may be resized to.
+constexpr uint32_t kMaxPaletteEntries = 1024;
+constexpr uint32_t kDefaultPalette = kStockFlag | 15;
+// Colour tables: colours, or 16-bit indices into the selected logical palette.
+constexpr uint32_t kDibRgbColors = 0, kDibPalColors = 1;
 
-enum class TEmfObjKind : uint8_t { None, Pen, Brush, Font };
+enum class TEmfObjKind : uint8_t { None, Pen, Brush, Font, Palette };
 
 struct TEmfObj {
     TEmfObjKind Kind = TEmfObjKind::None;
     TGdiPen Pen;
     TGdiBrush Brush;
     TGdiFont Font;
+    std::shared_ptr<std::vector<uint32_t>> Palette; // COLORREF entries
 };
 
 TEmfObj EmfPen(uint32_t Style, uint32_t Color) {
@@ -262,7 +287,8 @@ class TEMFPlayer {
             return false;
         const double sx = fTarget.Width() / fw, sy = fTarget.Height() / fh;
         fDevice = std::make_unique<TGdiDevice>(fTarget, TGdiXForm{sx, 0, 0, sy, -fl * sx, -ft * sy}, ux, uy);
-        fObjects.resize(std::min<uint32_t>(MetaU16(d, n, 52) + 1u, kMaxHandles));
+        fObjects.resize(std::min<uint32_t>(MetaU16(d, n, 56) + 1u, kMaxHandles));
+        fDC.BrushOrg = DevicePixel(0, 0);
         if (!fDevice->Start())
             return false;
         for (size_t at = hsize; at + 8 <= n;) {
@@ -293,7 +319,9 @@ class TEMFPlayer {
     TGdiDC fDC;
     std::vector<TGdiDC> fSaved;
     std::vector<TEmfObj> fObjects;
+    std::shared_ptr<std::vector<uint32_t>> fPalette; // selected; nullptr: the default one
     bool fInPath = false;
+    bool fPathEnded = false;       // a path closed by its end record waits to be used
     bool fFigureOpen = false;      // lines continue the path's last figure
     std::vector<TGdiFigure> fPath; // figures in target pixels
     size_t fPathPoints = 0;
@@ -309,6 +337,49 @@ class TEMFPlayer {
     }
 
     TDPoint Map(double x, double y) const { return fDevice->Map(fDC, x, y); }
+
+    // A point of the reference device on the target, in whole pixels.
+    TPoint DevicePixel(double x, double y) const {
+        const TDPoint p = fDevice->Device().Apply(x, y);
+        auto px = [](double v) {
+            return static_cast<int32_t>(std::lround(std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0));
+        };
+        return TPoint(px(p.X), px(p.Y));
+    }
+
+    // The palette a colour table of Usage refers to: none for colours, the selected one for
+    // indices; false for a usage we do not read.
+    bool PaletteOf(uint32_t Usage, const std::vector<uint32_t>*& Palette) const {
+        Palette = nullptr;
+        if (Usage == kDibPalColors)
+            Palette = fPalette != nullptr ? fPalette.get() : &GdiDefaultPalette();
+        return Usage == kDibRgbColors || Usage == kDibPalColors;
+    }
+
+    // The bitmap whose header and pixels the fields at the four offsets give (offset and
+    // size of each), read with the colour usage. Present is false for a record without one.
+    // Bad for parts outside the record.
+    TGdiDibStatus Bitmap(size_t At, uint32_t Usage, TGdiDib& Dib, bool& Present,
+                         int64_t ExpandLimit = 0) const {
+        const uint8_t *info = nullptr, *bits = nullptr;
+        size_t infoSize = 0, bitsSize = 0;
+        Present = false;
+        if (!Slice(At, At + 4, info, infoSize) || !Slice(At + 8, At + 12, bits, bitsSize))
+            return TGdiDibStatus::Bad;
+        if (info == nullptr)
+            return TGdiDibStatus::Ok;
+        Present = true;
+        const std::vector<uint32_t>* palette = nullptr;
+        const bool known = PaletteOf(Usage, palette);
+        const TGdiDibStatus st = Dib.Parse(info, infoSize, bits, bitsSize, palette, ExpandLimit);
+        return st == TGdiDibStatus::Ok && !known ? TGdiDibStatus::Unsupported : st;
+    }
+
+    void DropPath() {
+        fPath.clear();
+        fPathPoints = 0;
+        fPathEnded = false;
+    }
 
     // A shape of its own: a closed figure, filled and outlined.
     void Shape(std::vector<TDPoint> pts, bool Closed, bool Fill) {
@@ -467,6 +538,13 @@ class TEMFPlayer {
                 fDC.Font = o.Font;
             return true;
         }
+        if (type == EMR_SELECTPALETTE) {
+            if (h == kDefaultPalette)
+                fPalette = nullptr;
+            else if (h < fObjects.size() && fObjects[h].Kind == TEmfObjKind::Palette)
+                fPalette = fObjects[h].Palette;
+            return true;
+        }
         if (h & kStockFlag || h >= fObjects.size())
             return true; // a handle outside the table: ignored like an unknown record
         TEmfObj& o = fObjects[h];
@@ -500,29 +578,51 @@ class TEMFPlayer {
             if (o.Brush.Style != kBrushSolid && o.Brush.Style != kBrushNull && o.Brush.Style != kBrushHatched)
                 o.Brush.Style = kBrushSolid;
             break;
+        case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT: {
-            // The pattern is painted as its average colour.
-            TGdiDib dib;
-            uint32_t avg = 0x808080;
-            const uint8_t* info = nullptr;
-            const uint8_t* bits = nullptr;
-            size_t infoSize = 0, bitsSize = 0;
-            if (Slice(16, 20, info, infoSize) && Slice(24, 28, bits, bitsSize) && info != nullptr &&
-                dib.Parse(info, infoSize, bits, bitsSize) == TGdiDibStatus::Ok) {
-                uint64_t sum[3] = {0, 0, 0}, count = 0;
-                for (int32_t y = 0; y < std::min(dib.Height(), 64); ++y)
-                    for (int32_t x = 0; x < std::min(dib.Width(), 64); ++x, ++count) {
-                        const uint32_t c = dib.Pixel(x, y);
-                        for (int i = 0; i < 3; ++i)
-                            sum[i] += (c >> (8 * i)) & 0xFF;
-                    }
-                if (count > 0)
-                    avg = uint32_t(sum[0] / count) | uint32_t(sum[1] / count) << 8 |
-                          uint32_t(sum[2] / count) << 16;
+            // The pattern's bitmap, painted tiled; a monochrome brush takes the context's text
+            // and background colours. One we cannot read paints grey. Run-length pixels are
+            // expanded while the brush lives: at most 256 a byte of them.
+            const bool mono = type == EMR_CREATEMONOBRUSH;
+            auto dib = std::make_shared<TGdiDib>();
+            bool present = false;
+            const TGdiDibStatus st =
+                Bitmap(16, mono ? kDibRgbColors : U32(12), *dib, present, 256 * int64_t(rn) + 64);
+            if (st == TGdiDibStatus::Bad)
+                return false;
+            o = EmfBrush(kBrushSolid, 0x808080);
+            if (present && st == TGdiDibStatus::Ok && (!mono || dib->BitCount() == 1)) {
+                o.Brush.Style = kBrushDibPatternPt;
+                o.Brush.Pattern = std::move(dib);
+                o.Brush.Mono = mono;
             }
-            o = EmfBrush(kBrushSolid, avg);
             break;
         }
+        case EMR_CREATEPALETTE: {
+            const uint32_t count = MetaU16(r, rn, 14);
+            if (count > (rn - 16) / 4)
+                return false;
+            o = {};
+            o.Kind = TEmfObjKind::Palette;
+            o.Palette = std::make_shared<std::vector<uint32_t>>();
+            for (uint32_t i = 0; i < count; ++i) // red, green, blue, flags
+                o.Palette->push_back(U32(16 + 4 * size_t{i}) & 0xFFFFFF);
+            break;
+        }
+        case EMR_SETPALETTEENTRIES: {
+            const uint32_t start = U32(12), count = U32(16);
+            if (count > (rn - 20) / 4)
+                return false;
+            if (o.Kind != TEmfObjKind::Palette)
+                break;
+            for (uint32_t i = 0; i < count && uint64_t{start} + i < o.Palette->size(); ++i)
+                (*o.Palette)[start + i] = U32(20 + 4 * size_t{i}) & 0xFFFFFF;
+            break;
+        }
+        case EMR_RESIZEPALETTE:
+            if (o.Kind == TEmfObjKind::Palette)
+                o.Palette->resize(std::min(U32(12), kMaxPaletteEntries), 0);
+            break;
         case EMR_EXTCREATEFONTINDIRECTW: {
             o = {};
             o.Kind = TEmfObjKind::Font;
@@ -560,50 +660,85 @@ class TEMFPlayer {
         return true;
     }
 
-    // The blits. A source that cannot be read (compressed, palette indices) draws nothing;
-    // one whose sizes leave the record fails the file before any pixel is read.
+    // The blits. A source that cannot be read (JPEG or PNG pixels, an unknown colour usage)
+    // draws nothing; one whose sizes leave the record fails the file before any pixel is read.
     bool BlitRecord(uint32_t type) {
-        const uint8_t *info = nullptr, *bits = nullptr;
-        size_t infoSize = 0, bitsSize = 0;
-        TGdiDib dib;
-        bool haveSource = false;
-        auto source = [&](size_t OffBmi, size_t CbBmi, size_t OffBits, size_t CbBits, uint32_t Usage) {
-            if (!Slice(OffBmi, CbBmi, info, infoSize) || !Slice(OffBits, CbBits, bits, bitsSize))
-                return false;
-            if (info == nullptr)
-                return true;
-            const TGdiDibStatus st = dib.Parse(info, infoSize, bits, bitsSize);
-            haveSource = st == TGdiDibStatus::Ok && Usage == 0;
+        TGdiDib dib, mask;
+        bool haveSource = false, haveMask = false;
+        // The source bitmap at At; Drawn: false when the blit draws nothing.
+        auto source = [&](size_t At, uint32_t Usage, bool& Drawn) {
+            const TGdiDibStatus st = Bitmap(At, Usage, dib, haveSource);
+            Drawn = st == TGdiDibStatus::Ok;
             return st != TGdiDibStatus::Bad;
         };
+        // The mask: one bit a pixel, else the blit draws nothing.
+        auto maskAt = [&](size_t At, bool& Drawn) {
+            const TGdiDibStatus st = Bitmap(At, kDibRgbColors, mask, haveMask);
+            Drawn = Drawn && st == TGdiDibStatus::Ok && (!haveMask || mask.BitCount() == 1);
+            return st != TGdiDibStatus::Bad;
+        };
+        bool drawn = false;
         switch (type) {
         case EMR_BITBLT:
         case EMR_STRETCHBLT: {
             const double x = I32(24), y = I32(28), w = I32(32), h = I32(36);
             const uint32_t rop = U32(40);
-            if (!source(84, 88, 92, 96, U32(80)))
+            if (!source(84, U32(80), drawn))
                 return false;
-            if (info == nullptr) { // no source: the brush and the target only
+            if (!haveSource) { // no source: the brush and the target only
                 fDevice->Blit(fDC, x, y, w, h, nullptr, 0, 0, 0, 0, rop);
                 return true;
             }
-            if (!haveSource)
+            if (!drawn)
                 return true;
             const int32_t sw = type == EMR_STRETCHBLT ? I32(100) : I32(32);
             const int32_t sh = type == EMR_STRETCHBLT ? I32(104) : I32(36);
             fDevice->Blit(fDC, x, y, w, h, &dib, I32(44), I32(48), sw, sh, rop);
             return true;
         }
+        case EMR_MASKBLT: {
+            // A quaternary operation: the foreground code where the mask is 1, the background
+            // code (the high byte) where it is 0; no mask: the foreground code alone. The
+            // destination's size is the source's and the mask's.
+            const int32_t w = I32(32), h = I32(36);
+            const uint32_t rop = U32(40);
+            if (!source(84, U32(80), drawn) || !maskAt(112, drawn))
+                return false;
+            if (!drawn)
+                return true;
+            const uint8_t fore = static_cast<uint8_t>(rop >> 16), back = static_cast<uint8_t>(rop >> 24);
+            fDevice->Blit(fDC, {{double(I32(24)), double(I32(28))}, {double(w), 0}, {0, double(h)}},
+                          {haveSource ? &dib : nullptr, I32(44), I32(48), w, h, haveMask ? &mask : nullptr,
+                           I32(100), I32(104)},
+                          fore, haveMask ? back : fore);
+            return true;
+        }
+        case EMR_PLGBLT: {
+            // The source rectangle onto the parallelogram of its three corners (top-left,
+            // top-right, bottom-left); where the mask is 0 the target stays.
+            if (!source(96, U32(92), drawn) || !maskAt(124, drawn))
+                return false;
+            if (!haveSource || !drawn)
+                return true;
+            const TDPoint p0{double(I32(24)), double(I32(28))}, p1{double(I32(32)), double(I32(36))},
+                p2{double(I32(40)), double(I32(44))};
+            fDevice->Blit(
+                fDC, {p0, {p1.X - p0.X, p1.Y - p0.Y}, {p2.X - p0.X, p2.Y - p0.Y}},
+                {&dib, I32(48), I32(52), I32(56), I32(60), haveMask ? &mask : nullptr, I32(112), I32(116)},
+                uint8_t(kRopSrcCopy >> 16), 0xAA);
+            return true;
+        }
         case EMR_STRETCHDIBITS:
         case EMR_SETDIBITSTODEVICE: {
-            if (!source(48, 52, 56, 60, U32(64)))
+            if (!source(48, U32(64), drawn))
                 return false;
-            if (!haveSource)
+            if (!haveSource || !drawn)
                 return true;
             const int32_t sx = I32(32), sw = I32(40), sh = I32(44);
             // The source rectangle counts rows from the bottom of a bottom-up bitmap; ours
             // from the top.
-            const int32_t sy = MetaI32(info, infoSize, 8) > 0 ? dib.Height() - I32(36) - sh : I32(36);
+            const bool bottomUp = MetaI32(r, rn, U32(48) + 8) > 0 || MetaU32(r, rn, U32(48)) == 12;
+            const int32_t sy = bottomUp ? dib.Height() - I32(36) - sh : I32(36);
             const bool stretch = type == EMR_STRETCHDIBITS;
             fDevice->Blit(fDC, I32(24), I32(28), stretch ? I32(72) : sw, stretch ? I32(76) : sh, &dib, sx, sy,
                           sw, sh, stretch ? U32(68) : kRopSrcCopy);
@@ -770,9 +905,17 @@ class TEMFPlayer {
         case EMR_CREATEPEN:
         case EMR_EXTCREATEPEN:
         case EMR_CREATEBRUSHINDIRECT:
+        case EMR_CREATEMONOBRUSH:
         case EMR_CREATEDIBPATTERNBRUSHPT:
         case EMR_EXTCREATEFONTINDIRECTW:
+        case EMR_SELECTPALETTE:
+        case EMR_CREATEPALETTE:
+        case EMR_SETPALETTEENTRIES:
+        case EMR_RESIZEPALETTE:
             return Object(type);
+        case EMR_SETBRUSHORGEX:
+            fDC.BrushOrg = DevicePixel(I32(8), I32(12));
+            return true;
         case EMR_ELLIPSE:
             Shape(fDevice->Ellipse(fDC, I32(8), I32(12), I32(16), I32(20)), true, true);
             return true;
@@ -800,10 +943,17 @@ class TEMFPlayer {
             return true;
         }
         case EMR_INTERSECTCLIPRECT:
-            fDevice->IntersectClip(fDC, I32(8), I32(12), I32(16), I32(20));
-            return true;
         case EMR_EXCLUDECLIPRECT:
-            fDevice->ExcludeClip(fDC, I32(8), I32(12), I32(16), I32(20));
+            fDevice->ClipRect(fDC, I32(8), I32(12), I32(16), I32(20),
+                              type == EMR_INTERSECTCLIPRECT ? kRgnAnd : kRgnDiff);
+            return true;
+        case EMR_SELECTCLIPPATH:
+            // The closed path's inside combined with the clip by the record's mode (a path
+            // still open, or none, changes nothing); the path is used up.
+            if (fPathEnded)
+                fDevice->SelectClipPath(fDC, fPath, U32(8));
+            if (!fInPath)
+                DropPath();
             return true;
         case EMR_OFFSETCLIPRGN:
             fDevice->OffsetClip(fDC, I32(8), I32(12));
@@ -812,6 +962,8 @@ class TEMFPlayer {
             return ClipRegion();
         case EMR_BITBLT:
         case EMR_STRETCHBLT:
+        case EMR_MASKBLT:
+        case EMR_PLGBLT:
         case EMR_SETDIBITSTODEVICE:
         case EMR_STRETCHDIBITS:
             return BlitRecord(type);
@@ -819,18 +971,17 @@ class TEMFPlayer {
         case EMR_EXTTEXTOUTW:
             return TextRecord(type);
         case EMR_BEGINPATH:
+            DropPath();
             fInPath = true;
             fFigureOpen = false;
-            fPath.clear();
-            fPathPoints = 0;
             return true;
         case EMR_ENDPATH:
+            fPathEnded = fInPath;
             fInPath = false;
             return true;
         case EMR_ABORTPATH:
             fInPath = false;
-            fPath.clear();
-            fPathPoints = 0;
+            DropPath();
             return true;
         case EMR_CLOSEFIGURE:
             if (!fPath.empty())
@@ -841,8 +992,7 @@ class TEMFPlayer {
         case EMR_STROKEANDFILLPATH:
         case EMR_STROKEPATH:
             fDevice->Draw(fDC, fPath, type != EMR_STROKEPATH, type != EMR_FILLPATH);
-            fPath.clear();
-            fPathPoints = 0;
+            DropPath();
             return true;
         default:
             return true; // records we do not draw are skipped by their size
@@ -859,10 +1009,14 @@ bool PlayEMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     return player.Play();
 }
 
+bool PlayMetafile(const TRSMetafile& Meta, TRSBitmap& Target) {
+    if (Meta.IsWMF())
+        return PlayWMF(Meta, Target);
+    return Meta.IsEMF() && PlayEMF(Meta, Target);
+}
+
 void RegisterMetafilePlayer() {
-    SetMetafilePlayer([](const TRSMetafile& Meta, TRSBitmap& Target) {
-        return Meta.IsEMF() ? PlayEMF(Meta, Target) : false;
-    });
+    SetMetafilePlayer(PlayMetafile);
 }
 
 void UnregisterMetafilePlayer() {

@@ -95,6 +95,118 @@ uint8_t GdiRop3(uint8_t Code, uint8_t P, uint8_t S, uint8_t D) {
     return r;
 }
 
+TRect GdiMeet(const TRect& A, const TRect& B) {
+    return TRect(std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                 std::min(A.Bottom, B.Bottom));
+}
+
+TRect GdiHull(const std::vector<TRect>& Rects) {
+    TRect h;
+    bool any = false;
+    for (const TRect& r : Rects) {
+        if (r.IsEmpty())
+            continue;
+        h = any ? TRect(std::min(h.Left, r.Left), std::min(h.Top, r.Top), std::max(h.Right, r.Right),
+                        std::max(h.Bottom, r.Bottom))
+                : r;
+        any = true;
+    }
+    return h;
+}
+
+// Keeps the pixels of Area that lie outside the clipping mask and puts them back when it
+// goes: what a drawing call painted there is undone. Nothing without a mask.
+class TGdiKeeper {
+  public:
+    TGdiKeeper(TRSBitmap& Target, const TGdiRegion& Clip, const TRect& Area)
+        : fTarget(Target), fClip(Clip), fArea(Area) {
+        if (Clip.Mask() == nullptr || Area.IsEmpty())
+            return;
+        fSaved.reserve(size_t(Area.Width()) * size_t(Area.Height()));
+        for (int32_t y = Area.Top; y < Area.Bottom; ++y) {
+            const auto* row = static_cast<const TRGBA*>(fTarget.GetScanLine(y));
+            fSaved.insert(fSaved.end(), row + Area.Left, row + Area.Right);
+        }
+    }
+    ~TGdiKeeper() {
+        if (fSaved.empty())
+            return;
+        size_t i = 0;
+        for (int32_t y = fArea.Top; y < fArea.Bottom; ++y) {
+            auto* row = static_cast<TRGBA*>(fTarget.GetScanLine(y));
+            for (int32_t x = fArea.Left; x < fArea.Right; ++x, ++i)
+                if (!fClip.Contains(x, y))
+                    row[x] = fSaved[i];
+        }
+    }
+    TGdiKeeper(const TGdiKeeper&) = delete;
+    TGdiKeeper& operator=(const TGdiKeeper&) = delete;
+
+  private:
+    TRSBitmap& fTarget;
+    const TGdiRegion& fClip;
+    TRect fArea;
+    std::vector<TRGBA> fSaved;
+};
+
+// Calls Each(X, Y) for every pixel of Box inside the region, rectangle by rectangle.
+template <typename F> void GdiEachInside(const TGdiRegion& Clip, const TRect& Box, F&& Each) {
+    const TGdiMask* mask = Clip.Mask();
+    const TPoint shift = Clip.MaskShift();
+    const std::vector<TRect> whole{Box};
+    for (const TRect& r : Clip.Whole() ? whole : Clip.Rects()) {
+        const TRect q = GdiMeet(r, Box);
+        for (int32_t y = q.Top; y < q.Bottom; ++y)
+            for (int32_t x = q.Left; x < q.Right; ++x)
+                if (mask == nullptr || mask->At(x - shift.X, y - shift.Y))
+                    Each(x, y);
+    }
+}
+
+// The figures as one path of the back end, and their box; false for a point that is not a
+// number.
+bool GdiPath(const std::vector<TGdiFigure>& Figures, uint32_t FillMode, std::unique_ptr<TGPPath>& Path,
+             TDRect& Box) {
+    if (TGPPath::Create(FillMode == kFillWinding ? TGPFillMode::Winding : TGPFillMode::Alternate, Path) !=
+        TGPStatus::Ok)
+        return false;
+    Box = {1e7, 1e7, -1e7, -1e7};
+    for (const TGdiFigure& f : Figures) {
+        if (f.Points.size() < 2)
+            continue;
+        std::vector<TGPPointF> pts;
+        pts.reserve(f.Points.size());
+        for (const TDPoint& p : f.Points) {
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                return false;
+            // Far beyond any raster: the back end works in single precision.
+            const double x = std::clamp(p.X, -1e7, 1e7), y = std::clamp(p.Y, -1e7, 1e7);
+            Box.Left = std::min(Box.Left, x), Box.Right = std::max(Box.Right, x);
+            Box.Top = std::min(Box.Top, y), Box.Bottom = std::max(Box.Bottom, y);
+            pts.push_back({float(x), float(y)});
+        }
+        Path->StartFigure();
+        Path->AddLines(pts);
+        if (f.Closed)
+            Path->CloseFigure();
+    }
+    return true;
+}
+
+// The inverse of an affine transform with a usable determinant.
+bool GdiInverse(const TGdiXForm& F, TGdiXForm& Inv) {
+    const double det = F.Det();
+    if (!(std::abs(det) > 1e-12) || !std::isfinite(det))
+        return false;
+    Inv = {F.M22 / det,
+           -F.M12 / det,
+           -F.M21 / det,
+           F.M11 / det,
+           (F.M21 * F.Dy - F.M22 * F.Dx) / det,
+           (F.M12 * F.Dx - F.M11 * F.Dy) / det};
+    return true;
+}
+
 int GdiSteps(double RadiusPx) {
     // Chords of a circle of radius R with N segments stray R pi^2 / (2 N^2) from it: a few
     // tenths of a pixel with N = 4 sqrt(R) + 16.
@@ -157,12 +269,15 @@ bool TGdiRegion::Combine(const std::vector<TRect>& Other, uint32_t Mode, const T
         return false;
     fWhole = false;
     fRects.swap(out);
+    fMask.reset();
+    fMaskShift = TPoint(0, 0);
     return true;
 }
 
 void TGdiRegion::Offset(int32_t Dx, int32_t Dy) {
     for (TRect& r : fRects)
         r = TRect(r.Left + Dx, r.Top + Dy, r.Right + Dx, r.Bottom + Dy);
+    fMaskShift = TPoint(fMaskShift.X + Dx, fMaskShift.Y + Dy);
 }
 
 bool TGdiRegion::Contains(int32_t X, int32_t Y) const {
@@ -170,14 +285,36 @@ bool TGdiRegion::Contains(int32_t X, int32_t Y) const {
         return true;
     for (const TRect& r : fRects)
         if (X >= r.Left && X < r.Right && Y >= r.Top && Y < r.Bottom)
-            return true;
+            return fMask == nullptr || fMask->At(X - fMaskShift.X, Y - fMaskShift.Y);
     return false;
+}
+
+void TGdiRegion::SetMask(std::shared_ptr<const TGdiMask> Mask) {
+    fWhole = false;
+    fRects.clear();
+    fMaskShift = TPoint(0, 0);
+    fMask.reset();
+    if (Mask == nullptr || Mask->Box.IsEmpty())
+        return;
+    fRects.push_back(Mask->Box);
+    fMask = std::move(Mask);
 }
 
 // --- Bitmaps in records ---------------------------------------------------------------------
 
-TGdiDibStatus TGdiDib::Parse(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize) {
+const std::vector<uint32_t>& GdiDefaultPalette() {
+    // The twenty static colours (COLORREF: red in the low byte).
+    static const std::vector<uint32_t> colours = {
+        0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
+        0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+    };
+    return colours;
+}
+
+TGdiDibStatus TGdiDib::Parse(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize,
+                             const std::vector<uint32_t>* LogPalette, int64_t ExpandLimit) {
     constexpr TGdiDibStatus bad = TGdiDibStatus::Bad, unsupported = TGdiDibStatus::Unsupported;
+    fExpanded.clear();
     const uint32_t hsize = MetaU32(Info, InfoSize, 0);
     if (hsize > InfoSize || hsize < 12)
         return bad;
@@ -201,14 +338,19 @@ TGdiDibStatus TGdiDib::Parse(const uint8_t* Info, size_t InfoSize, const uint8_t
         return bad;
     fTopDown = fHeight < 0;
     fHeight = std::abs(fHeight);
-    if (compression != 0 && compression != 3) // run-length, JPEG and PNG pixels are not blitted
+    // Run-length rows: 8 bits (1) or 4 bits (2) a pixel, always stored bottom-up.
+    const bool runs = compression == 1 || compression == 2;
+    if (compression != 0 && compression != 3 && !runs) // JPEG and PNG pixels are not blitted
+        return unsupported;
+    // Runs of another depth or stored top-down are no bitmap we can read: nothing is drawn.
+    if (runs && (fBitCount != (compression == 1 ? 8 : 4) || fTopDown))
         return unsupported;
     switch (fBitCount) {
     case 1:
     case 4:
     case 8:
     case 24:
-        if (compression != 0)
+        if (compression != 0 && !runs)
             return bad;
         break;
     case 16:
@@ -244,14 +386,35 @@ TGdiDibStatus TGdiDib::Parse(const uint8_t* Info, size_t InfoSize, const uint8_t
     }
     fPalette.clear();
     if (fBitCount <= 8) {
+        // Palette-index colours: 16-bit indices into the logical palette, clamped to it.
+        if (LogPalette != nullptr)
+            entry = 2;
         const uint32_t most = 1u << fBitCount;
         const uint32_t n = used == 0 || used > most ? most : used;
         if (tableAt > InfoSize || n > (InfoSize - tableAt) / entry)
             return bad;
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* q = Info + tableAt + i * entry; // blue, green, red
-            fPalette.push_back(q[2] | (q[1] << 8) | (q[0] << 16));
+            if (LogPalette == nullptr) {
+                fPalette.push_back(q[2] | (q[1] << 8) | (q[0] << 16));
+            } else {
+                const size_t index = q[0] | (q[1] << 8);
+                fPalette.push_back(
+                    LogPalette->empty() ? 0 : (*LogPalette)[std::min(index, LogPalette->size() - 1)]);
+            }
         }
+    }
+    if (runs) {
+        // The expansion holds every pixel: bounded before it is made.
+        const int64_t most =
+            ExpandLimit > 0 ? ExpandLimit : std::max<int64_t>(int64_t{1} << 24, 256 * int64_t(BitsSize));
+        if (Bits == nullptr || BitsSize < 2)
+            return bad;
+        if (int64_t(fWidth) * fHeight > most)
+            return unsupported;
+        Expand(compression, Bits, BitsSize);
+        fBits = nullptr;
+        return TGdiDibStatus::Ok;
     }
     const uint64_t stride = (uint64_t(fWidth) * fBitCount + 31) / 32 * 4;
     // Every row must be in the record: a header claiming more pixels than its bytes hold is
@@ -263,38 +426,85 @@ TGdiDibStatus TGdiDib::Parse(const uint8_t* Info, size_t InfoSize, const uint8_t
     return TGdiDibStatus::Ok;
 }
 
-uint32_t TGdiDib::Pixel(int32_t X, int32_t Y) const {
+// Run-length rows, bottom row first: a count and a value repeat the value (two alternating
+// nibbles for 4 bits); a zero count escapes: 0 ends the row, 1 the bitmap, 2 moves right and
+// up by the next two bytes, more gives that many pixels as they are, padded to 16 bits.
+// Pixels beyond a row's end are dropped; the bytes bound the work (255 pixels for two).
+bool TGdiDib::Expand(uint32_t Compression, const uint8_t* Bits, size_t BitsSize) {
+    const bool four = Compression == 2;
+    const size_t w = size_t(fWidth), h = size_t(fHeight);
+    fExpanded.assign(w * h, kSkipped);
+    size_t x = 0, y = 0, at = 0; // y counts rows from the bottom
+    auto put = [&](uint32_t Index) {
+        if (x < w)
+            fExpanded[(h - 1 - y) * w + x] = static_cast<uint16_t>(Index);
+        ++x;
+    };
+    while (at + 2 <= BitsSize && y < h) {
+        const uint8_t n = Bits[at], v = Bits[at + 1];
+        at += 2;
+        if (n > 0) {
+            for (uint32_t i = 0; i < n && x < w; ++i)
+                put(four ? ((i % 2 == 0) ? v >> 4 : v & 0xF) : v);
+            continue;
+        }
+        if (v == 0) {
+            x = 0, ++y;
+        } else if (v == 1) {
+            break;
+        } else if (v == 2) {
+            if (at + 2 > BitsSize)
+                break;
+            x += Bits[at], y += Bits[at + 1];
+            at += 2;
+        } else {
+            const size_t bytes = four ? (size_t(v) + 1) / 2 : v;
+            if (bytes > BitsSize - at)
+                break;
+            for (uint32_t i = 0; i < v && x < w; ++i)
+                put(four ? ((i % 2 == 0) ? Bits[at + i / 2] >> 4 : Bits[at + i / 2] & 0xF) : Bits[at + i]);
+            at += (bytes + 1) & ~size_t{1};
+        }
+    }
+    return true;
+}
+
+uint32_t TGdiDib::Index(int32_t X, int32_t Y) const {
+    if (!fExpanded.empty()) {
+        const uint16_t v = fExpanded[size_t(Y) * size_t(fWidth) + size_t(X)];
+        return v == kSkipped ? 0 : v;
+    }
+    if (fBitCount > 8)
+        return 0;
     const uint8_t* row = fBits + size_t(fTopDown ? Y : fHeight - 1 - Y) * fStride;
-    switch (fBitCount) {
-    case 1:
-    case 4:
-    case 8: {
-        const size_t bit = size_t(X) * fBitCount;
-        const uint32_t index = (row[bit / 8] >> (8 - fBitCount - bit % 8)) & ((1u << fBitCount) - 1);
+    const size_t bit = size_t(X) * fBitCount;
+    return (row[bit / 8] >> (8 - fBitCount - bit % 8)) & ((1u << fBitCount) - 1);
+}
+
+uint32_t TGdiDib::Pixel(int32_t X, int32_t Y) const {
+    if (fBitCount <= 8) {
+        const uint32_t index = Index(X, Y);
         return index < fPalette.size() ? fPalette[index] : 0;
     }
-    case 24: {
+    const uint8_t* row = fBits + size_t(fTopDown ? Y : fHeight - 1 - Y) * fStride;
+    if (fBitCount == 24) {
         const uint8_t* p = row + size_t(X) * 3;
         return p[2] | (p[1] << 8) | (p[0] << 16);
     }
-    default: {
-        const uint8_t* p = row + size_t(X) * (fBitCount / 8);
-        const uint32_t v = fBitCount == 16
-                               ? uint32_t(p[0] | (p[1] << 8))
-                               : uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
-        uint32_t c[3];
-        for (int i = 0; i < 3; ++i) {
-            if (fBitsOf[i] == 0) {
-                c[i] = 0;
-                continue;
-            }
-            const uint32_t f = (v & fMasks[i]) >> fShift[i];
-            const uint32_t top = (1u << fBitsOf[i]) - 1;
-            c[i] = fBitsOf[i] >= 8 ? f >> (fBitsOf[i] - 8) : (f * 255 + top / 2) / top;
+    const uint8_t* p = row + size_t(X) * (fBitCount / 8);
+    const uint32_t v = fBitCount == 16 ? uint32_t(p[0] | (p[1] << 8))
+                                       : uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
+    uint32_t c[3];
+    for (int i = 0; i < 3; ++i) {
+        if (fBitsOf[i] == 0) {
+            c[i] = 0;
+            continue;
         }
-        return c[2] | (c[1] << 8) | (c[0] << 16);
+        const uint32_t f = (v & fMasks[i]) >> fShift[i];
+        const uint32_t top = (1u << fBitsOf[i]) - 1;
+        c[i] = fBitsOf[i] >= 8 ? f >> (fBitsOf[i] - 8) : (f * 255 + top / 2) / top;
     }
-    }
+    return c[2] | (c[1] << 8) | (c[0] << 16);
 }
 
 // --- Device -------------------------------------------------------------------------------
@@ -485,6 +695,7 @@ template <typename Paint> void TGdiDevice::Clipped(const TGdiDC& DC, const TRect
     for (const TRect& r : DC.Clip.Rects()) {
         if (r.Right <= Box.Left || r.Left >= Box.Right || r.Bottom <= Box.Top || r.Top >= Box.Bottom)
             continue;
+        const TGdiKeeper keep(fTarget, DC.Clip, GdiMeet(GdiMeet(r, Box), Bounds()));
         fGraphics->SetClipRect({float(r.Left), float(r.Top), float(r.Width()), float(r.Height())});
         P();
     }
@@ -500,37 +711,20 @@ void TGdiDevice::Draw(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, 
     if (!fill && !stroke)
         return;
     std::unique_ptr<TGPPath> path;
-    if (TGPPath::Create(DC.PolyFillMode == kFillWinding ? TGPFillMode::Winding : TGPFillMode::Alternate,
-                        path) != TGPStatus::Ok)
-        return;
-    double l = 1e7, t = 1e7, r = -1e7, b = -1e7;
-    for (const TGdiFigure& f : Figures) {
-        if (f.Points.size() < 2)
-            continue;
-        std::vector<TGPPointF> pts;
-        pts.reserve(f.Points.size());
-        for (const TDPoint& p : f.Points) {
-            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
-                return;
-            // Far beyond any raster: the back end works in single precision.
-            const double x = std::clamp(p.X, -1e7, 1e7), y = std::clamp(p.Y, -1e7, 1e7);
-            l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
-            pts.push_back({float(x), float(y)});
-        }
-        path->StartFigure();
-        path->AddLines(pts);
-        if (f.Closed)
-            path->CloseFigure();
-    }
-    if (path->IsEmpty())
+    TDRect ext;
+    if (!GdiPath(Figures, DC.PolyFillMode, path, ext) || path->IsEmpty())
         return;
     const double scale = Scale(DC);
     const bool geometric = (DC.Pen.Style & kPenGeometric) != 0;
     const double width = DC.Pen.Width <= 0 ? 1.0 : std::clamp(DC.Pen.Width * scale, 1.0, 1e6);
     const double grow = stroke ? 5 * width + 2 : 2; // the pen's half width, caps and miters (limit 10)
-    const TRect box(static_cast<int32_t>(std::floor(l - grow)), static_cast<int32_t>(std::floor(t - grow)),
-                    static_cast<int32_t>(std::ceil(r + grow)), static_cast<int32_t>(std::ceil(b + grow)));
-    if (fill) {
+    const TRect box(static_cast<int32_t>(std::floor(ext.Left - grow)),
+                    static_cast<int32_t>(std::floor(ext.Top - grow)),
+                    static_cast<int32_t>(std::ceil(ext.Right + grow)),
+                    static_cast<int32_t>(std::ceil(ext.Bottom + grow)));
+    if (fill && DC.Brush.Pattern != nullptr) {
+        FillPattern(DC, Figures, box);
+    } else if (fill) {
         std::unique_ptr<TGPBrush> brush;
         const TGPARGB fore = GdiArgb(DC.Brush.Color);
         if (DC.Brush.Style == kBrushHatched && DC.Brush.Hatch <= kHatchDiagCross)
@@ -671,6 +865,7 @@ double TGdiDevice::Text(const TGdiDC& DC, double X, double Y, const std::string&
         paint();
     } else {
         for (const TRect& r : DC.Clip.Rects()) {
+            const TGdiKeeper keep(fTarget, DC.Clip, GdiMeet(r, Bounds()));
             c.SelectClipRect(&r);
             paint();
         }
@@ -694,46 +889,61 @@ TRect TGdiDevice::PixelBox(const TGdiXForm& X, double L, double T, double R, dou
 
 void TGdiDevice::Blit(const TGdiDC& DC, double X, double Y, double W, double H, const TGdiDib* Source,
                       int32_t SX, int32_t SY, int32_t SW, int32_t SH, uint32_t Rop) {
-    if (W == 0 || H == 0 || (Source != nullptr && (SW == 0 || SH == 0)))
+    const uint8_t code = static_cast<uint8_t>(Rop >> 16);
+    Blit(DC, {{X, Y}, {W, 0}, {0, H}}, {Source, SX, SY, SW, SH}, code, code);
+}
+
+void TGdiDevice::Blit(const TGdiDC& DC, const TBlitArea& Area, const TBlitSource& Src, uint8_t Fore,
+                      uint8_t Back) {
+    const bool cells = Src.Source != nullptr || Src.Mask != nullptr;
+    if (cells && (Src.SW == 0 || Src.SH == 0))
         return;
-    const TGdiXForm f = Full(DC);
-    const double det = f.Det();
-    if (!(std::abs(det) > 1e-12) || !std::isfinite(det))
+    // The unit square of the source onto the area, then onto the target.
+    const TGdiXForm frame{Area.U.X, Area.U.Y, Area.V.X, Area.V.Y, Area.Origin.X, Area.Origin.Y};
+    const TGdiXForm toTarget = frame.Then(Full(DC));
+    TGdiXForm inv;
+    if (!GdiInverse(toTarget, inv))
         return;
-    // Target pixel centres back to logical space.
-    const TGdiXForm inv{f.M22 / det,
-                        -f.M12 / det,
-                        -f.M21 / det,
-                        f.M11 / det,
-                        (f.M21 * f.Dy - f.M22 * f.Dx) / det,
-                        (f.M12 * f.Dx - f.M11 * f.Dy) / det};
-    TRect box = PixelBox(f, X, Y, X + W, Y + H);
-    const TRect bounds = Bounds();
-    box = TRect(std::max(box.Left, bounds.Left), std::max(box.Top, bounds.Top),
-                std::min(box.Right, bounds.Right), std::min(box.Bottom, bounds.Bottom));
+    const TRect box = GdiMeet(PixelBox(toTarget, 0, 0, 1, 1), Bounds());
     if (box.IsEmpty())
         return;
-    const uint8_t code = static_cast<uint8_t>(Rop >> 16);
-    const uint32_t pat = DC.Brush.Style == kBrushNull ? 0 : DC.Brush.Color;
+    const bool patterned = DC.Brush.Pattern != nullptr && DC.Brush.Style != kBrushNull;
+    const uint32_t solid = DC.Brush.Style == kBrushNull ? 0 : DC.Brush.Color;
+    const TGdiMask* mask = DC.Clip.Mask();
+    const TPoint shift = DC.Clip.MaskShift();
     const std::vector<TRect> clip = DC.Clip.Whole() ? std::vector<TRect>{box} : DC.Clip.Rects();
     for (const TRect& cr : clip) {
-        const int32_t l = std::max(box.Left, cr.Left), r = std::min(box.Right, cr.Right);
-        const int32_t t = std::max(box.Top, cr.Top), b = std::min(box.Bottom, cr.Bottom);
-        for (int32_t py = t; py < b; ++py) {
+        const TRect part = GdiMeet(box, cr);
+        for (int32_t py = part.Top; py < part.Bottom; ++py) {
             auto* row = static_cast<TRGBA*>(fTarget.GetScanLine(py));
-            for (int32_t px = l; px < r; ++px) {
-                const TDPoint q = inv.Apply(px + 0.5, py + 0.5);
-                const double u = (q.X - X) / W, v = (q.Y - Y) / H;
-                if (!(u >= 0 && u < 1 && v >= 0 && v < 1))
+            for (int32_t px = part.Left; px < part.Right; ++px) {
+                if (mask != nullptr && !mask->At(px - shift.X, py - shift.Y))
                     continue;
+                const TDPoint q = inv.Apply(px + 0.5, py + 0.5);
+                if (!(q.X >= 0 && q.X < 1 && q.Y >= 0 && q.Y < 1))
+                    continue;
+                uint8_t code = Fore;
                 uint32_t s = 0;
-                if (Source != nullptr) {
-                    const int64_t sx = SX + static_cast<int64_t>(std::floor(u * SW));
-                    const int64_t sy = SY + static_cast<int64_t>(std::floor(v * SH));
-                    if (sx < 0 || sy < 0 || sx >= Source->Width() || sy >= Source->Height())
-                        continue;
-                    s = Source->Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+                if (cells) {
+                    const int64_t du = static_cast<int64_t>(std::floor(q.X * Src.SW));
+                    const int64_t dv = static_cast<int64_t>(std::floor(q.Y * Src.SH));
+                    if (Src.Mask != nullptr) {
+                        const int64_t mx = Src.MX + du, my = Src.MY + dv;
+                        const bool on = mx >= 0 && my >= 0 && mx < Src.Mask->Width() &&
+                                        my < Src.Mask->Height() &&
+                                        Src.Mask->Defined(int32_t(mx), int32_t(my)) &&
+                                        Src.Mask->Index(int32_t(mx), int32_t(my)) != 0;
+                        code = on ? Fore : Back;
+                    }
+                    if (Src.Source != nullptr) {
+                        const int64_t sx = Src.SX + du, sy = Src.SY + dv;
+                        if (sx < 0 || sy < 0 || sx >= Src.Source->Width() || sy >= Src.Source->Height() ||
+                            !Src.Source->Defined(int32_t(sx), int32_t(sy)))
+                            continue;
+                        s = Src.Source->Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+                    }
                 }
+                const uint32_t pat = patterned ? BrushColor(DC, px, py) : solid;
                 TRGBA& d = row[px];
                 d.r = GdiRop3(code, pat & 0xFF, s & 0xFF, d.r);
                 d.g = GdiRop3(code, (pat >> 8) & 0xFF, (s >> 8) & 0xFF, d.g);
@@ -744,15 +954,124 @@ void TGdiDevice::Blit(const TGdiDC& DC, double X, double Y, double W, double H, 
     }
 }
 
-void TGdiDevice::IntersectClip(TGdiDC& DC, double L, double T, double R, double B) const {
-    DC.Clip.Combine({PixelBox(Full(DC), L, T, R, B)}, kRgnAnd, Bounds());
+uint32_t TGdiDevice::BrushColor(const TGdiDC& DC, int32_t X, int32_t Y) {
+    const TGdiDib* p = DC.Brush.Pattern.get();
+    if (p == nullptr)
+        return DC.Brush.Color;
+    const int64_t w = p->Width(), h = p->Height();
+    const int32_t tx = static_cast<int32_t>(((int64_t(X) - DC.BrushOrg.X) % w + w) % w);
+    const int32_t ty = static_cast<int32_t>(((int64_t(Y) - DC.BrushOrg.Y) % h + h) % h);
+    if (DC.Brush.Mono)
+        return p->Index(tx, ty) == 0 ? DC.TextColor : DC.BkColor;
+    return p->Defined(tx, ty) ? p->Pixel(tx, ty) : DC.Brush.Color;
 }
 
-void TGdiDevice::ExcludeClip(TGdiDC& DC, double L, double T, double R, double B) const {
-    DC.Clip.Combine({PixelBox(Full(DC), L, T, R, B)}, kRgnDiff, Bounds());
+int64_t TGdiDevice::MaskLimit() const {
+    return std::max<int64_t>(int64_t{64} << 20, 2 * int64_t(fTarget.Width()) * fTarget.Height());
 }
 
-bool TGdiDevice::SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode) const {
+std::shared_ptr<TGdiMask> TGdiDevice::NewMask(const TRect& Box) {
+    const int64_t bytes = Box.IsEmpty() ? 0 : int64_t(Box.Width()) * Box.Height();
+    if (*fMaskBytes + bytes > MaskLimit())
+        return nullptr;
+    std::shared_ptr<int64_t> held = fMaskBytes;
+    *held += bytes;
+    auto* m = new TGdiMask{Box.IsEmpty() ? TRect() : Box, std::vector<uint8_t>(size_t(bytes), 0)};
+    return std::shared_ptr<TGdiMask>(m, [held, bytes](TGdiMask* p) {
+        *held -= bytes;
+        delete p;
+    });
+}
+
+bool TGdiDevice::Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
+                          std::vector<uint8_t>& Out) {
+    // A scan line through the pixel centres of each row: the figures' edges (each figure
+    // closed) crossing it, sorted, give the spans inside by the fill mode; a pixel is inside
+    // when its centre is.
+    struct TEdge {
+        double X0, Y0, X1, Y1;
+        int Dir;
+        int32_t First, Last; // rows whose centres it crosses
+    };
+    if (Box.IsEmpty())
+        return false;
+    std::vector<TEdge> edges;
+    for (const TGdiFigure& f : Figures) {
+        const size_t n = f.Points.size();
+        for (size_t i = 0; n >= 2 && i < n; ++i) {
+            const TDPoint a = f.Points[i], b = f.Points[(i + 1) % n];
+            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y))
+                return false;
+            if (a.Y == b.Y)
+                continue;
+            const bool down = a.Y < b.Y;
+            TEdge e{
+                down ? a.X : b.X, down ? a.Y : b.Y, down ? b.X : a.X, down ? b.Y : a.Y, down ? 1 : -1, 0, 0};
+            const double first = std::ceil(std::max(e.Y0, Box.Top - 1.0) - 0.5);
+            const double last = std::ceil(std::min(e.Y1, Box.Bottom + 1.0) - 0.5) - 1;
+            e.First = static_cast<int32_t>(std::max<double>(first, Box.Top));
+            e.Last = static_cast<int32_t>(std::min<double>(last, Box.Bottom - 1));
+            if (e.First <= e.Last)
+                edges.push_back(e);
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const TEdge& A, const TEdge& B) { return A.First < B.First; });
+    const size_t w = size_t(Box.Width());
+    Out.assign(w * size_t(Box.Height()), 0);
+    std::vector<const TEdge*> active;
+    std::vector<std::pair<double, int>> cross;
+    size_t next = 0;
+    for (int32_t y = Box.Top; y < Box.Bottom; ++y) {
+        while (next < edges.size() && edges[next].First <= y)
+            active.push_back(&edges[next++]);
+        std::erase_if(active, [y](const TEdge* E) { return E->Last < y; });
+        cross.clear();
+        const double yc = y + 0.5;
+        for (const TEdge* e : active)
+            cross.emplace_back(e->X0 + (yc - e->Y0) * (e->X1 - e->X0) / (e->Y1 - e->Y0), e->Dir);
+        std::sort(cross.begin(), cross.end());
+        int winding = 0;
+        for (size_t i = 0; i + 1 < cross.size(); ++i) {
+            winding += cross[i].second;
+            const bool inside = Fill == kFillWinding ? winding != 0 : (i % 2) == 0;
+            if (!inside)
+                continue;
+            const double from =
+                std::clamp(std::ceil(cross[i].first - 0.5), double(Box.Left), double(Box.Right));
+            const double to =
+                std::clamp(std::ceil(cross[i + 1].first - 0.5), double(Box.Left), double(Box.Right));
+            uint8_t* row = Out.data() + size_t(y - Box.Top) * w;
+            for (int32_t x = int32_t(from); x < int32_t(to); ++x)
+                row[x - Box.Left] = 255;
+        }
+    }
+    return true;
+}
+
+void TGdiDevice::FillPattern(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, const TRect& Box) {
+    const TRect area = GdiMeet(Box, DC.Clip.Whole() ? Bounds() : GdiMeet(GdiHull(DC.Clip.Rects()), Bounds()));
+    std::vector<uint8_t> cover;
+    if (area.IsEmpty() || !Coverage(Figures, DC.PolyFillMode, area, cover))
+        return;
+    const size_t w = size_t(area.Width());
+    GdiEachInside(DC.Clip, area, [&](int32_t x, int32_t y) {
+        const uint32_t a = cover[size_t(y - area.Top) * w + size_t(x - area.Left)];
+        if (a == 0)
+            return;
+        const uint32_t c = BrushColor(DC, x, y);
+        TRGBA& d = static_cast<TRGBA*>(fTarget.GetScanLine(y))[x];
+        d.r = static_cast<uint8_t>((d.r * (255 - a) + (c & 0xFF) * a + 127) / 255);
+        d.g = static_cast<uint8_t>((d.g * (255 - a) + ((c >> 8) & 0xFF) * a + 127) / 255);
+        d.b = static_cast<uint8_t>((d.b * (255 - a) + ((c >> 16) & 0xFF) * a + 127) / 255);
+        d.a = 255;
+    });
+}
+
+void TGdiDevice::ClipRect(TGdiDC& DC, double L, double T, double R, double B, uint32_t Mode) {
+    CombineClip(DC, {PixelBox(Full(DC), L, T, R, B)}, nullptr, Mode);
+}
+
+bool TGdiDevice::SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode) {
     if (Mode == kRgnCopy && DeviceRects.empty()) {
         DC.Clip.SetWhole();
         return true;
@@ -761,7 +1080,112 @@ bool TGdiDevice::SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, 
     rects.reserve(DeviceRects.size());
     for (const TDRect& r : DeviceRects)
         rects.push_back(PixelBox(fDevice, r.Left, r.Top, r.Right, r.Bottom));
-    return DC.Clip.Combine(rects, Mode, Bounds());
+    return CombineClip(DC, rects, nullptr, Mode);
+}
+
+bool TGdiDevice::SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figures, uint32_t Mode) {
+    if (Mode < kRgnAnd || Mode > kRgnCopy)
+        return false;
+    // The path's inside: the pixels whose centres its fill covers.
+    double l = 1e7, t = 1e7, r = -1e7, b = -1e7;
+    for (const TGdiFigure& f : Figures)
+        for (const TDPoint& p : f.Points) {
+            if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+                return false;
+            l = std::min(l, p.X), r = std::max(r, p.X), t = std::min(t, p.Y), b = std::max(b, p.Y);
+        }
+    const TRect box = r < l ? TRect()
+                            : GdiMeet(PixelBox(TGdiXForm{}, std::max(l, -1e7) - 1, std::max(t, -1e7) - 1,
+                                               std::min(r, 1e7) + 1, std::min(b, 1e7) + 1),
+                                      Bounds());
+    std::shared_ptr<TGdiMask> inside = NewMask(box);
+    if (inside == nullptr)
+        return false;
+    std::vector<uint8_t> cover;
+    if (!box.IsEmpty()) {
+        if (!Coverage(Figures, DC.PolyFillMode, box, cover))
+            return false;
+        for (size_t i = 0; i < cover.size(); ++i)
+            inside->In[i] = cover[i] >= 128;
+    }
+    return CombineClip(DC, {}, inside.get(), Mode);
+}
+
+bool TGdiDevice::CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const TGdiMask* Path,
+                             uint32_t Mode) {
+    const TRect bounds = Bounds();
+    if (Path == nullptr && (DC.Clip.Mask() == nullptr || Mode == kRgnCopy))
+        return DC.Clip.Combine(Rects, Mode, bounds);
+    if (Mode < kRgnAnd || Mode > kRgnCopy)
+        return false;
+    // A mask over the box the result can take.
+    const TRect mine = DC.Clip.Whole() ? bounds : GdiMeet(GdiHull(DC.Clip.Rects()), bounds);
+    const TRect theirs = GdiMeet(Path != nullptr ? Path->Box : GdiHull(Rects), bounds);
+    TRect box;
+    switch (Mode) {
+    case kRgnAnd:
+        box = GdiMeet(mine, theirs);
+        break;
+    case kRgnDiff:
+        box = mine;
+        break;
+    case kRgnCopy:
+        box = theirs;
+        break;
+    default:
+        box = mine.IsEmpty() ? theirs : theirs.IsEmpty() ? mine : GdiHull({mine, theirs});
+        break;
+    }
+    std::shared_ptr<TGdiMask> out = NewMask(box);
+    if (out == nullptr)
+        return false;
+    if (!box.IsEmpty()) {
+        const size_t w = size_t(box.Width());
+        std::vector<uint8_t> other(out->In.size(), 0);
+        if (Path != nullptr) {
+            for (int32_t y = box.Top; y < box.Bottom; ++y)
+                for (int32_t x = box.Left; x < box.Right; ++x)
+                    other[size_t(y - box.Top) * w + size_t(x - box.Left)] = Path->At(x, y);
+        } else {
+            for (const TRect& r : Rects) {
+                const TRect q = GdiMeet(r, box);
+                for (int32_t y = q.Top; y < q.Bottom; ++y)
+                    std::fill_n(other.begin() +
+                                    ptrdiff_t(size_t(y - box.Top) * w + size_t(q.Left - box.Left)),
+                                q.Width(), uint8_t{1});
+            }
+        }
+        std::vector<uint8_t> have(out->In.size(), 0);
+        GdiEachInside(DC.Clip, box, [&](int32_t x, int32_t y) {
+            have[size_t(y - box.Top) * w + size_t(x - box.Left)] = 1;
+        });
+        size_t i = 0;
+        for (int32_t y = box.Top; y < box.Bottom; ++y)
+            for (int32_t x = box.Left; x < box.Right; ++x, ++i) {
+                const bool a = have[i] != 0, bIn = other[i] != 0;
+                bool in = false;
+                switch (Mode) {
+                case kRgnAnd:
+                    in = a && bIn;
+                    break;
+                case kRgnOr:
+                    in = a || bIn;
+                    break;
+                case kRgnXor:
+                    in = a != bIn;
+                    break;
+                case kRgnDiff:
+                    in = a && !bIn;
+                    break;
+                default:
+                    in = bIn;
+                    break;
+                }
+                out->In[i] = in;
+            }
+    }
+    DC.Clip.SetMask(std::move(out));
+    return true;
 }
 
 void TGdiDevice::OffsetClip(TGdiDC& DC, double Dx, double Dy) const {

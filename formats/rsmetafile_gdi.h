@@ -12,9 +12,12 @@
 //
 // The clipping region is a set of disjoint whole-pixel rectangles of the target (a banded
 // region): intersections, exclusions and the region operations stay exact on it, and every
-// drawing call is painted once per rectangle, clipped to it.
+// drawing call is painted once per rectangle, clipped to it. Clipping to a path, which no
+// set of rectangles holds, makes the region a pixel mask over its box: drawing is then
+// painted inside the box and the pixels outside the mask are put back as they were.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,10 +138,17 @@ struct TGdiPen {
     std::vector<double> UserDash; // kPenUserStyle: on and off lengths in logical units
 };
 
+class TGdiDib;
+
+// A brush. A pattern brush paints its bitmap tiled from the brush origin, one bitmap pixel a
+// target pixel; a monochrome one (Mono) takes the context's text colour for its 0 bits and
+// its background colour for its 1 bits when it paints.
 struct TGdiBrush {
     uint32_t Style = kBrushSolid;
-    uint32_t Color = 0xFFFFFF;
+    uint32_t Color = 0xFFFFFF; // solid and hatch colour; a pattern's average (for the pens)
     uint32_t Hatch = 0;
+    std::shared_ptr<const TGdiDib> Pattern;
+    bool Mono = false;
 };
 
 struct TGdiFont {
@@ -150,7 +160,19 @@ struct TGdiFont {
     std::string Face; // UTF-8; empty for the default face
 };
 
-// A clipping region: everything (Whole), or the union of disjoint target-pixel rectangles.
+// A pixel mask over Box (target pixels): In holds one byte a pixel, row by row, non-zero
+// inside.
+struct TGdiMask {
+    TRect Box;
+    std::vector<uint8_t> In;
+    bool At(int32_t X, int32_t Y) const {
+        return X >= Box.Left && X < Box.Right && Y >= Box.Top && Y < Box.Bottom &&
+               In[size_t(Y - Box.Top) * size_t(Box.Width()) + size_t(X - Box.Left)] != 0;
+    }
+};
+
+// A clipping region: everything (Whole), the union of disjoint target-pixel rectangles, or
+// a mask (kept with one rectangle, its box, so what paints per rectangle stays in the box).
 class TGdiRegion {
   public:
     // The most rectangles a region keeps; operations that would need more fail and leave
@@ -162,6 +184,7 @@ class TGdiRegion {
     void SetWhole() {
         fWhole = true;
         fRects.clear();
+        fMask.reset();
     }
     // Combines with the rectangles of Other (any order, may overlap) by Mode (kRgn*).
     // Bounds is the drawing surface (what Whole stands for; the result is kept inside it).
@@ -170,9 +193,18 @@ class TGdiRegion {
     void Offset(int32_t Dx, int32_t Dy);
     bool Contains(int32_t X, int32_t Y) const;
 
+    // The mask, or nullptr for a region of rectangles; its pixel (X, Y) is at (X, Y) less
+    // MaskShift on the mask.
+    const TGdiMask* Mask() const { return fMask.get(); }
+    TPoint MaskShift() const { return fMaskShift; }
+    // The region becomes Mask (nullptr or empty: nothing).
+    void SetMask(std::shared_ptr<const TGdiMask> Mask);
+
   private:
     bool fWhole = true;
     std::vector<TRect> fRects;
+    std::shared_ptr<const TGdiMask> fMask;
+    TPoint fMaskShift;
 };
 
 // The device context.
@@ -192,6 +224,7 @@ struct TGdiDC {
     bool ArcClockwise = false;
     TDPoint Pos; // logical
     TGdiRegion Clip;
+    TPoint BrushOrg; // target pixels: where pattern brushes start their tiles
 };
 
 // A figure of a shape in target pixels.
@@ -204,25 +237,45 @@ struct TGdiFigure {
 // pixel rows. Parse checks every size against the bytes given.
 enum class TGdiDibStatus : uint8_t {
     Ok,
-    Unsupported, // compressed pixels or a depth the blits do not read: the blit draws nothing
+    Unsupported, // JPEG or PNG pixels, a depth the blits do not read, or run-length pixels
+                 // beyond the expansion limit: the blit draws nothing
     Bad,         // sizes beyond the bytes given, or a header that describes no bitmap
 };
 
+// The twenty colours of the default logical palette (COLORREF).
+const std::vector<uint32_t>& GdiDefaultPalette();
+
 class TGdiDib {
   public:
-    // Header at Info (InfoSize bytes), pixels at Bits (BitsSize bytes).
-    TGdiDibStatus Parse(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize);
+    // Header at Info (InfoSize bytes), pixels at Bits (BitsSize bytes); both must outlive
+    // the bitmap. LogPalette: the colour table holds 16-bit indices into it (palette-index
+    // colours) instead of colours. Run-length pixels (4 and 8 bits) are expanded at once, at
+    // most ExpandLimit pixels (0: max(2^24, 256 x BitsSize)); the pixels the runs skip are
+    // not defined and draw nothing.
+    TGdiDibStatus Parse(const uint8_t* Info, size_t InfoSize, const uint8_t* Bits, size_t BitsSize,
+                        const std::vector<uint32_t>* LogPalette = nullptr, int64_t ExpandLimit = 0);
     int32_t Width() const { return fWidth; }
     int32_t Height() const { return fHeight; }
+    int32_t BitCount() const { return fBitCount; }
     // Colour of pixel (X, Y), top row 0, as COLORREF (red in the low byte); callers stay
     // inside the bitmap.
     uint32_t Pixel(int32_t X, int32_t Y) const;
+    // The colour-table index of pixel (X, Y) of a bitmap of 8 bits or fewer (else 0).
+    uint32_t Index(int32_t X, int32_t Y) const;
+    // False for the pixels that run-length rows skip.
+    bool Defined(int32_t X, int32_t Y) const {
+        return fExpanded.empty() || fExpanded[size_t(Y) * size_t(fWidth) + size_t(X)] != kSkipped;
+    }
 
   private:
+    static constexpr uint16_t kSkipped = 0xFFFF;
+    bool Expand(uint32_t Compression, const uint8_t* Bits, size_t BitsSize);
+
     int32_t fWidth = 0, fHeight = 0, fBitCount = 0;
     bool fTopDown = false;
     size_t fStride = 0;
     const uint8_t* fBits = nullptr;
+    std::vector<uint16_t> fExpanded; // run-length pixels: indices, top row first
     std::vector<uint32_t> fPalette;
     uint32_t fMasks[3] = {0, 0, 0};
     int fShift[3] = {0, 0, 0};
@@ -286,16 +339,53 @@ class TGdiDevice {
     void Blit(const TGdiDC& DC, double X, double Y, double W, double H, const TGdiDib* Source, int32_t SX,
               int32_t SY, int32_t SW, int32_t SH, uint32_t Rop);
 
-    // Clipping by logical rectangles and by device rectangles (the player's device units).
-    void IntersectClip(TGdiDC& DC, double L, double T, double R, double B) const;
-    void ExcludeClip(TGdiDC& DC, double L, double T, double R, double B) const;
-    bool SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode) const;
+    // Where a blit lands: the parallelogram (logical units) whose corners Origin, Origin + U
+    // and Origin + V take the source rectangle's top-left, top-right and bottom-left corners.
+    struct TBlitArea {
+        TDPoint Origin, U, V;
+    };
+    // What a blit reads: the source rectangle (SW x SH cells over the area, also without a
+    // source) and a monochrome mask aligned with it from (MX, MY).
+    struct TBlitSource {
+        const TGdiDib* Source = nullptr;
+        int32_t SX = 0, SY = 0, SW = 0, SH = 0;
+        const TGdiDib* Mask = nullptr;
+        int32_t MX = 0, MY = 0;
+    };
+    // The general blit: ternary code Fore where the mask's bit is 1 (or without a mask),
+    // Back where it is 0 or the mask has no pixel.
+    void Blit(const TGdiDC& DC, const TBlitArea& Area, const TBlitSource& Src, uint8_t Fore, uint8_t Back);
+
+    // Clipping by a logical rectangle (kRgnAnd: intersect, kRgnDiff: exclude), by device
+    // rectangles (the player's device units), by the inside of figures in target pixels
+    // (a path, filled by the context's fill mode).
+    void ClipRect(TGdiDC& DC, double L, double T, double R, double B, uint32_t Mode);
+    bool SelectClip(TGdiDC& DC, const std::vector<TDRect>& DeviceRects, uint32_t Mode);
+    bool SelectClipPath(TGdiDC& DC, const std::vector<TGdiFigure>& Figures, uint32_t Mode);
     void OffsetClip(TGdiDC& DC, double Dx, double Dy) const;
+
+    // The brush's colour at target pixel (X, Y): its pattern's pixel for a pattern brush.
+    static uint32_t BrushColor(const TGdiDC& DC, int32_t X, int32_t Y);
+
+    // The most bytes the clipping masks of one play hold together: max(64 MiB, 2 x the
+    // target's pixels). A clip that would need more is ignored.
+    int64_t MaskLimit() const;
 
   private:
     TRect PixelBox(const TGdiXForm& X, double L, double T, double R, double B) const;
-    // Paints once per rectangle of the clipping region that meets Box (target pixels).
+    // Paints once per rectangle of the clipping region that meets Box (target pixels); under
+    // a mask, the pixels outside it are put back afterwards.
     template <typename Paint> void Clipped(const TGdiDC& DC, const TRect& Box, Paint&& P);
+    // Combines the clip with rectangles (or, when Path is given, that mask) by Mode.
+    bool CombineClip(TGdiDC& DC, const std::vector<TRect>& Rects, const TGdiMask* Path, uint32_t Mode);
+    // A mask of Box (inside the target) for this play, or nullptr beyond the masks' limit.
+    std::shared_ptr<TGdiMask> NewMask(const TRect& Box);
+    // Coverage (0 or 255 a pixel, row by row over Box) of the figures filled by Fill: the
+    // pixels whose centres lie inside.
+    bool Coverage(const std::vector<TGdiFigure>& Figures, uint32_t Fill, const TRect& Box,
+                  std::vector<uint8_t>& Out);
+    // Fills the figures with the context's pattern brush inside Box.
+    void FillPattern(const TGdiDC& DC, const std::vector<TGdiFigure>& Figures, const TRect& Box);
 
     TRSBitmap& fTarget;
     TGdiXForm fDevice;
@@ -303,6 +393,7 @@ class TGdiDevice {
     TRSCanvas* fCanvas = nullptr;
     TCanvas* fTextCanvas = nullptr;
     TGPGraphics* fGraphics = nullptr;
+    std::shared_ptr<int64_t> fMaskBytes = std::make_shared<int64_t>(0); // held by the live masks
 };
 
 } // namespace gdi

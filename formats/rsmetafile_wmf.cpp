@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "codepage.h"
-#include "rsmetafile_emf.h"
 #include "rsmetafile_gdi.h"
 #include "rsxbitmaps.h"
 
@@ -727,14 +726,6 @@ bool PlayWMF(const TRSMetafile& Meta, TRSBitmap& Target) {
     if (opened)
         wmf_mem_close(api.get());
     return ok;
-}
-
-void RegisterWMFAndEMFPlayer() {
-    SetMetafilePlayer([](const TRSMetafile& Meta, TRSBitmap& Target) {
-        if (Meta.IsWMF())
-            return PlayWMF(Meta, Target);
-        return Meta.IsEMF() ? PlayEMF(Meta, Target) : false;
-    });
 }
 
 } // namespace rs

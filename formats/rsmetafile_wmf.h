@@ -27,8 +27,4 @@ struct TRSWMFPlayLimits {
 };
 TRSWMFPlayLimits WMFPlayLimits(size_t FileBytes, int32_t Width, int32_t Height);
 
-// Binds both players (WMF here, EMF in rsmetafile_emf) as the I/O component's metafile player.
-// Call it instead of RegisterMetafilePlayer where Windows metafiles are to be imported too.
-void RegisterWMFAndEMFPlayer();
-
 } // namespace rs

@@ -12,7 +12,7 @@
 #include "rscodecs_register.h"
 #include "rsformats_register.h"
 #include "rsiopreviews.h"
-#include "rsmetafile_wmf.h"
+#include "rsmetafile_emf.h"
 #include "rsproc_register.h"
 #include "rsstartup.h"
 #include "rsutils_gui.h"
@@ -40,7 +40,7 @@ int main() {
         rs::RegisterFoundationGui();
         rs::RegisterCodecsUnits();
         rs::RegisterFormatsUnits();
-        rs::RegisterWMFAndEMFPlayer();
+        rs::RegisterMetafilePlayer();
         rs::RegisterProcessingUnit();
         rs::RegisterDialogsUnit();
         rs::RegisterViewTools();

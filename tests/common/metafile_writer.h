@@ -183,9 +183,140 @@ class TEmfWriter {
         }
         return d;
     }
+    // A bitmap header of BitCount bits a pixel with Compression (0 plain, 1 and 2 run-length)
+    // over the given pixel bytes; its colour table holds Table's colours (COLORREF), or, with
+    // Indices, Table's values as 16-bit palette indices.
+    static TDib DibOf(int32_t Width, int32_t Height, uint16_t BitCount, uint32_t Compression,
+                      const std::vector<uint32_t>& Table, Bytes Bits, bool Indices = false) {
+        TDib d;
+        for (uint32_t v : {40u, static_cast<uint32_t>(Width), static_cast<uint32_t>(Height)})
+            Put32(d.Info, v);
+        Put16(d.Info, 1);
+        Put16(d.Info, BitCount);
+        for (uint32_t v : {Compression, static_cast<uint32_t>(Bits.size()), 0u, 0u,
+                           static_cast<uint32_t>(Table.size()), 0u})
+            Put32(d.Info, v);
+        for (uint32_t c : Table) {
+            if (Indices) {
+                Put16(d.Info, c);
+                continue;
+            }
+            d.Info.push_back(static_cast<uint8_t>(c >> 16));
+            d.Info.push_back(static_cast<uint8_t>(c >> 8));
+            d.Info.push_back(static_cast<uint8_t>(c));
+            d.Info.push_back(0);
+        }
+        while (d.Info.size() % 4 != 0)
+            d.Info.push_back(0);
+        d.Bits = std::move(Bits);
+        return d;
+    }
+    // Rows of 1 bit a pixel (bottom row first, padded to 32 bits) from Bit(x, y), top row 0.
+    static Bytes MonoRows(int32_t Width, int32_t Height, const std::function<bool(int32_t, int32_t)>& Bit) {
+        Bytes b;
+        const size_t stride = (static_cast<size_t>(Width) + 31) / 32 * 4;
+        for (int32_t y = Height - 1; y >= 0; --y) {
+            const size_t start = b.size();
+            b.resize(start + stride, 0);
+            for (int32_t x = 0; x < Width; ++x)
+                if (Bit(x, y))
+                    b[start + static_cast<size_t>(x) / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+        return b;
+    }
+    // A bitmap in a record at offset Head (header then pixels): the offset and size fields
+    // of both, in the order the records keep them.
+    static void PutDibFields(Bytes& B, uint32_t Head, const TDib* Source) {
+        const uint32_t info = Source ? static_cast<uint32_t>(Source->Info.size()) : 0;
+        for (uint32_t v : {Source ? Head : 0u, info, Source ? Head + info : 0u,
+                           Source ? static_cast<uint32_t>(Source->Bits.size()) : 0u})
+            Put32(B, v);
+    }
+    static uint32_t DibBytes(const TDib* Source) {
+        return Source ? static_cast<uint32_t>(Source->Info.size() + Source->Bits.size()) : 0;
+    }
+    static void AppendDib(Bytes& B, const TDib* Source) {
+        if (Source != nullptr) {
+            Append(B, Source->Info);
+            Append(B, Source->Bits);
+        }
+    }
+
+    // CREATEDIBPATTERNBRUSHPT (94) with the colour usage (0 colours, 1 palette indices), or
+    // CREATEMONOBRUSH (93) with Mono.
+    TEmfWriter& PatternBrush(uint32_t Handle, const TDib& Pattern, uint32_t Usage = 0, bool Mono = false) {
+        Bytes b;
+        Put32(b, Handle);
+        Put32(b, Usage);
+        PutDibFields(b, 32, &Pattern);
+        AppendDib(b, &Pattern);
+        return Raw(Mono ? 93 : 94, b);
+    }
+    // CREATEPALETTE (49) of the colours (COLORREF) and SELECTPALETTE (48).
+    TEmfWriter& Palette(uint32_t Handle, const std::vector<uint32_t>& Colours) {
+        Bytes b;
+        Put32(b, Handle);
+        Put16(b, 0x300);
+        Put16(b, static_cast<uint32_t>(Colours.size()));
+        for (uint32_t c : Colours)
+            Put32(b, c & 0xFFFFFF);
+        return Raw(49, b);
+    }
+    TEmfWriter& SelectPalette(uint32_t Handle) { return Rec(48, {Handle}); }
+    // MASKBLT (78): Source (or none) onto (X, Y, W, H) by the quaternary Rop, with Mask (or none)
+    // read from (MX, MY).
+    TEmfWriter& MaskBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop, const TDib* Source,
+                        int32_t SX, int32_t SY, const TDib* Mask, int32_t MX, int32_t MY) {
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            Put32(b, 0);
+        for (uint32_t v :
+             {uint32_t(X), uint32_t(Y), uint32_t(W), uint32_t(H), Rop, uint32_t(SX), uint32_t(SY)})
+            Put32(b, v);
+        for (uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u})
+            Put32(b, v);
+        Put32(b, 0); // background colour of the source
+        Put32(b, 0); // colours
+        PutDibFields(b, 128, Source);
+        Put32(b, static_cast<uint32_t>(MX));
+        Put32(b, static_cast<uint32_t>(MY));
+        Put32(b, 0);
+        PutDibFields(b, 128 + DibBytes(Source), Mask);
+        AppendDib(b, Source);
+        AppendDib(b, Mask);
+        return Raw(78, b);
+    }
+    // PLGBLT (79): the source rectangle onto the parallelogram of its top-left, top-right
+    // and bottom-left corners, with Mask (or none) read from (MX, MY).
+    TEmfWriter& PlgBlt(std::initializer_list<std::pair<int32_t, int32_t>> Corners, const TDib& Source,
+                       int32_t SX, int32_t SY, int32_t SW, int32_t SH, const TDib* Mask = nullptr,
+                       int32_t MX = 0, int32_t MY = 0) {
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            Put32(b, 0);
+        for (auto [x, y] : Corners) {
+            Put32(b, static_cast<uint32_t>(x));
+            Put32(b, static_cast<uint32_t>(y));
+        }
+        for (int32_t v : {SX, SY, SW, SH})
+            Put32(b, static_cast<uint32_t>(v));
+        for (uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u})
+            Put32(b, v);
+        Put32(b, 0);
+        Put32(b, 0);
+        PutDibFields(b, 140, &Source);
+        Put32(b, static_cast<uint32_t>(MX));
+        Put32(b, static_cast<uint32_t>(MY));
+        Put32(b, 0);
+        PutDibFields(b, 140 + DibBytes(&Source), Mask);
+        AppendDib(b, &Source);
+        AppendDib(b, Mask);
+        return Raw(79, b);
+    }
+
     // STRETCHDIBITS (81): the whole of Source onto the logical rectangle (X, Y, W, H).
     TEmfWriter& StretchDib(int32_t X, int32_t Y, int32_t W, int32_t H, const TDib& Source,
-                           uint32_t Rop = 0x00CC0020) {
+                           uint32_t Rop = 0x00CC0020, uint32_t Usage = 0) {
         const int32_t sw = static_cast<int32_t>(Get32(Source.Info, 4));
         const int32_t sh = std::abs(static_cast<int32_t>(Get32(Source.Info, 8)));
         Bytes b;
@@ -194,7 +325,7 @@ class TEmfWriter {
         const uint32_t bmiAt = 80, bitsAt = bmiAt + static_cast<uint32_t>(Source.Info.size());
         for (uint32_t v : {uint32_t(X), uint32_t(Y), 0u, 0u, uint32_t(sw), uint32_t(sh), bmiAt,
                            static_cast<uint32_t>(Source.Info.size()), bitsAt,
-                           static_cast<uint32_t>(Source.Bits.size()), 0u, Rop, uint32_t(W), uint32_t(H)})
+                           static_cast<uint32_t>(Source.Bits.size()), Usage, Rop, uint32_t(W), uint32_t(H)})
             Put32(b, v);
         Append(b, Source.Info);
         Append(b, Source.Bits);

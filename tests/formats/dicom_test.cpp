@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "file_util.h"
-#include "forked_child.h"
 #include "hash.h"
+#include "input_memory_bound.h"
 #include "manifest_tsv.h"
 #include "required_tool.h"
 #include "rscodecs_register.h"
@@ -1159,52 +1159,33 @@ TEST_F(Dicom, SampleFilesEqualTheirReferences) {
 // Every seed of the fuzzing corpus, the damaged files and a few hostile headers are read in
 // a child: none may commit more than max(64 MiB, 1024 x its size).
 TEST_F(Dicom, NoInputCommitsMoreThanItsBound) {
-    std::vector<std::pair<std::string, std::string>> inputs; // name, bytes
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::string(RS_TEST_DATA) + "/../fuzz/corpus/dicom")) {
-        const std::vector<uint8_t> b = ReadBytes(e.path().string());
-        inputs.emplace_back(e.path().filename().string(), std::string(b.begin(), b.end()));
-    }
+    std::vector<TNamedInput> inputs = CorpusInputs("dicom");
     ASSERT_GE(inputs.size(), 30u);
     // Claims the file cannot back: a huge frame count, a huge value, a huge palette.
-    inputs.emplace_back("frames 2^31-1", Preamble() + Header(16384, 16384, 16, 16) +
-                                             Element(0x0028, 0x0008, "IS", "2147483647") +
-                                             Element(0x7FE0, 0x0010, "OW", std::string(64, 'x')));
-    inputs.emplace_back("value 2 GiB", Preamble() + Element(0x0010, 0x0010, "UT", "x", 0x7FFFFFFF));
-    inputs.emplace_back("RLE frame of 16384^2", Preamble() + Header(16384, 16384) +
-                                                    Element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.5") +
-                                                    Element(0x7FE0, 0x0010, "OB", std::string(64, 'x')));
-    constexpr int64_t kMiB = int64_t{1} << 20;
-    int64_t worst = 0;
-    std::string worstName;
-    for (const auto& [name, bytes] : inputs) {
-        SCOPED_TRACE(name);
-        const int64_t bound = std::max<int64_t>(64 * kMiB, 1024 * static_cast<int64_t>(bytes.size()));
-        const ChildOutcome o = RunInChild(
-            [&] {
-                for (int32_t index : {0, 1 << 30}) {
-                    Read r;
-                    TMemoryStream m;
-                    if (!bytes.empty())
-                        m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-                    m.SetPosition(0);
-                    r.P.SetImageIndex(index);
-                    bool aborting = false;
-                    TProgressRec prog;
-                    prog.Aborting = &aborting;
-                    ReadDICOMStream(m, r.P, r.B, false, prog);
-                }
-                return 0;
-            },
-            4 * bound);
-        ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
-        EXPECT_EQ(o.ExitCode, 0);
-        EXPECT_LE(o.PeakGrowth, bound);
-        if (o.PeakGrowth > worst)
-            worst = o.PeakGrowth, worstName = name;
-    }
-    std::cout << "[ figure ] " << inputs.size() << " inputs; largest resident growth " << worst / 1024
-              << " KiB (" << worstName << ")\n";
+    const auto add = [&](const std::string& Name, const std::string& Data) {
+        inputs.push_back({Name, std::vector<uint8_t>(Data.begin(), Data.end())});
+    };
+    add("frames 2^31-1", Preamble() + Header(16384, 16384, 16, 16) +
+                             Element(0x0028, 0x0008, "IS", "2147483647") +
+                             Element(0x7FE0, 0x0010, "OW", std::string(64, 'x')));
+    add("value 2 GiB", Preamble() + Element(0x0010, 0x0010, "UT", "x", 0x7FFFFFFF));
+    add("RLE frame of 16384^2", Preamble() + Header(16384, 16384) +
+                                    Element(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.5") +
+                                    Element(0x7FE0, 0x0010, "OB", std::string(64, 'x')));
+    ExpectEachInputWithinItsMemoryBound("DICOM", inputs, [](const std::vector<uint8_t>& bytes) {
+        for (int32_t index : {0, 1 << 30}) {
+            Read r;
+            TMemoryStream m;
+            if (!bytes.empty())
+                m.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+            m.SetPosition(0);
+            r.P.SetImageIndex(index);
+            bool aborting = false;
+            TProgressRec prog;
+            prog.Aborting = &aborting;
+            ReadDICOMStream(m, r.P, r.B, false, prog);
+        }
+    });
 }
 
 } // namespace dicom_test

@@ -106,8 +106,9 @@ TEST_F(EmfRecords, ArcStrokesOnlyItsSpan) {
     for (int32_t y = 0; y < 80; ++y)
         for (int32_t x = 0; x < 100; ++x) {
             const double r = std::hypot(x + 0.5 - 50, y + 0.5 - 40);
-            if (y >= 44 || std::abs(r - 30) > 3)
+            if (y >= 44 || std::abs(r - 30) > 3) {
                 ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx) << x << "," << y;
+            }
         }
 }
 
@@ -199,8 +200,9 @@ TEST_F(EmfRecords, PenStylesDashTheLine) {
         Import(f, im);
         ASSERT_TRUE(im.Ok);
         EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(c.OnX, 40) == kBluePx);
-        if (c.OffX >= 0)
+        if (c.OffX >= 0) {
             EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(c.OffX, 40) == c.Gap);
+        }
         for (int32_t y : {37, 43}) // a one-pixel line stays on its row
             for (int32_t x = 0; x < 100; ++x)
                 ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx) << x << "," << y;
@@ -455,8 +457,9 @@ TEST_F(EmfRecords, RasterOperationsCombineBrushSourceAndTarget) {
 // Hostile counts cost nothing: a bitmap header claiming 2^31 pixels over 16 bytes of rows
 // fails the file before a pixel is read or a byte allocated for it; a path of ever more
 // huge ellipses fails once it would hold more than 2^20 points; a region of more
-// rectangles than the limit is ignored (the picture is painted unclipped). Compressed
-// pixels draw nothing and the rest of the file plays.
+// rectangles than the limit is ignored (the picture is painted unclipped). Pixels we
+// cannot read (run-length rows claimed for 24 bits) draw nothing and the rest of the file
+// plays.
 TEST_F(EmfRecords, HostileCountsAreBoundedAndOddSourcesSkipped) {
     const TEmfWriter::TDib small = TEmfWriter::Dib(2, 2, [](int32_t, int32_t) { return 0x0000FFu; });
     TEmfWriter::TDib huge = small;
@@ -591,11 +594,7 @@ TEST_F(EmfRecords, TextRectanglesFillAndClip) {
     for (int32_t y = 50; y < 75; ++y)
         for (int32_t x = 100; x < 150; ++x)
             ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kGreenPx) << x << "," << y;
-    int beyond = 0, inside = 0;
-    for (int32_t y = 30; y < 80; ++y)
-        for (int32_t x = 0; x < 100; ++x)
-            if (!(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx))
-                (x >= 40 ? beyond : inside) += 1;
+    const auto [inside, beyond] = InkBesideColumn(im.Bitmap, 30, 80, 100, 40);
     EXPECT_EQ(beyond, 0);
     EXPECT_GT(inside, 50);
 }
@@ -673,8 +672,9 @@ TEST_F(EmfRecords, FilesWrittenByLibEmfPlayWhereTheirCallsSaid) {
         for (int32_t y = 0; y < 160; ++y)
             for (int32_t x = 0; x < 200; ++x) {
                 const double r = std::hypot(x + 0.5 - 100, y + 0.5 - 80);
-                if (y >= 84 || std::abs(r - 60) > 3)
+                if (y >= 84 || std::abs(r - 60) > 3) {
                     ASSERT_TRUE(im.Bitmap.GetPixels_rs24RGB(x, y) == kWhitePx) << x << "," << y;
+                }
             }
     }
     {

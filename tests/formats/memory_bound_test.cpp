@@ -15,8 +15,8 @@
 
 #include "classes.h"
 #include "file_util.h"
-#include "forked_child.h"
 #include "formats_started.h"
+#include "input_memory_bound.h"
 #include "mediafile.h"
 #include "rastrumio.h"
 #include "required_tool.h"
@@ -37,53 +37,10 @@ using namespace rs::test;
 
 constexpr int64_t kMiB = int64_t{1} << 20;
 
-struct Input {
-    std::string Name;
-    std::vector<uint8_t> Bytes;
-};
-
-// The files of a folder (a fuzzing corpus or a sample folder), with the given extension
-// when one is given.
-void AddFolder(std::vector<Input>& Inputs, const std::string& Folder, const std::string& Extension = "") {
-    for (const auto& e : std::filesystem::directory_iterator(Folder)) {
-        if (!e.is_regular_file() || (!Extension.empty() && e.path().extension() != Extension))
-            continue;
-        Inputs.push_back({e.path().filename().string(), ReadBytes(e.path().string())});
-    }
-}
+using Input = TNamedInput;
 
 std::string Corpus(const std::string& Name) {
     return std::string(RS_TEST_DATA) + "/../fuzz/corpus/" + Name;
-}
-
-int64_t ByteBound(const Input& I) {
-    return std::max<int64_t>(64 * kMiB, 1024 * static_cast<int64_t>(I.Bytes.size()));
-}
-
-// Reads every input in a child; the growth of each must stay within its bound. Prints the
-// largest growth.
-void ExpectBounded(const char* Reader, const std::vector<Input>& Inputs,
-                   const std::function<void(const std::vector<uint8_t>&)>& Read,
-                   const std::function<int64_t(const Input&)>& Bound = ByteBound) {
-    int64_t worst = 0;
-    std::string worstName;
-    for (const Input& in : Inputs) {
-        SCOPED_TRACE(std::string(Reader) + ": " + in.Name);
-        const int64_t bound = Bound(in);
-        const ChildOutcome o = RunInChild(
-            [&] {
-                Read(in.Bytes);
-                return 0;
-            },
-            4 * bound);
-        ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
-        EXPECT_EQ(o.ExitCode, 0);
-        EXPECT_LE(o.PeakGrowth, bound);
-        if (o.PeakGrowth > worst)
-            worst = o.PeakGrowth, worstName = in.Name;
-    }
-    std::cout << "[ figure ] " << Reader << ": " << Inputs.size() << " inputs; largest resident growth "
-              << worst / 1024 << " KiB (" << worstName << ")\n";
 }
 
 class MemoryBound : public FormatsStarted {};
@@ -104,8 +61,8 @@ std::vector<uint8_t> WithTiffValue(std::vector<uint8_t> B, uint16_t Tag, uint32_
 TEST_F(MemoryBound, CameraRaw) {
     std::vector<Input> inputs;
     for (const char* c : {"cameraraw", "raw", "rawstream"})
-        AddFolder(inputs, Corpus(c));
-    AddFolder(inputs, std::string(RS_TEST_DATA) + "/raw", ".dng");
+        AddInputFolder(inputs, Corpus(c));
+    AddInputFolder(inputs, std::string(RS_TEST_DATA) + "/raw", ".dng");
     ASSERT_GE(inputs.size(), 15u);
     // Sides the strip cannot back, and a strip claimed far beyond the file.
     const std::vector<uint8_t> sample =
@@ -113,7 +70,7 @@ TEST_F(MemoryBound, CameraRaw) {
     inputs.push_back({"sides 30000 x 20000", WithTiffValue(WithTiffValue(sample, 256, 30000), 257, 20000)});
     inputs.push_back({"sides 65535 x 65535", WithTiffValue(WithTiffValue(sample, 256, 65535), 257, 65535)});
     inputs.push_back({"strip of 2 GiB", WithTiffValue(sample, 279, 0x7FFFFFFF)});
-    ExpectBounded("camera RAW", inputs, [](const std::vector<uint8_t>& Bytes) {
+    ExpectEachInputWithinItsMemoryBound("camera RAW", inputs, [](const std::vector<uint8_t>& Bytes) {
         for (const TRSImagingEngine e : {TRSImagingEngine::rsenNative, TRSImagingEngine::rsenLegacy}) {
             GetGlobalSettings()->SetCameraRawEngine(e);
             ActiveCameraRawEngine(true);
@@ -133,7 +90,7 @@ TEST_F(MemoryBound, CameraRaw) {
 
 TEST_F(MemoryBound, CrwHeaps) {
     std::vector<Input> inputs;
-    AddFolder(inputs, Corpus("crw"));
+    AddInputFolder(inputs, Corpus("crw"));
     ASSERT_GE(inputs.size(), 3u);
     // A heap whose table claims 65535 entries of a 4 GiB value each.
     std::string heap = "II";
@@ -148,7 +105,7 @@ TEST_F(MemoryBound, CrwHeaps) {
         u16(0x2007), u32(0xFFFFFFF0), u32(0);
     u32(0); // the table at the heap's start
     inputs.push_back({"65535 entries of 4 GiB", std::vector<uint8_t>(heap.begin(), heap.end())});
-    ExpectBounded("CRW heap", inputs, [](const std::vector<uint8_t>& Bytes) {
+    ExpectEachInputWithinItsMemoryBound("CRW heap", inputs, [](const std::vector<uint8_t>& Bytes) {
         TBytesStream s(Bytes);
         TIOParams p;
         ParseCRWHeap(s, p);
@@ -168,7 +125,7 @@ std::vector<uint8_t> Base64Text(const std::vector<uint8_t>& Bytes) {
 
 TEST_F(MemoryBound, TextImport) {
     std::vector<Input> inputs;
-    AddFolder(inputs, Corpus("imagetext"));
+    AddInputFolder(inputs, Corpus("imagetext"));
     ASSERT_GE(inputs.size(), 5u);
     // A bitmap file claiming 30000 x 30000 stored pixels, and a run-length one claiming
     // 16384 x 16384 from a few runs.
@@ -185,7 +142,7 @@ TEST_F(MemoryBound, TextImport) {
     inputs.push_back({"24-bit 30000 x 30000", Base64Text(stored)});
     inputs.push_back({"RLE8 16384 x 16384", Base64Text(runs)});
     inputs.push_back({"1 MiB of padding", std::vector<uint8_t>(kMiB, '=')});
-    ExpectBounded("text import", inputs, [](const std::vector<uint8_t>& Bytes) {
+    ExpectEachInputWithinItsMemoryBound("text import", inputs, [](const std::vector<uint8_t>& Bytes) {
         TBytesStream s(Bytes);
         TRastrumIO io;
         try {
@@ -209,10 +166,11 @@ void ReadFrames(const std::vector<uint8_t>& Bytes, int64_t MaxPixels) {
 TEST_F(MemoryBound, MediaContainers) {
     RS_REQUIRE_TOOLS("ffmpeg");
     std::vector<Input> inputs;
-    AddFolder(inputs, Corpus("media"));
+    AddInputFolder(inputs, Corpus("media"));
     ASSERT_GE(inputs.size(), 3u);
-    ExpectBounded("media container", inputs,
-                  [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 28); });
+    ExpectEachInputWithinItsMemoryBound("media container", inputs, [](const std::vector<uint8_t>& Bytes) {
+        ReadFrames(Bytes, int64_t{1} << 28);
+    });
 
     // A legitimate file of a few kilobytes whose frame is 4096 x 4096: beyond a raster limit
     // of a megapixel it is refused before its frame is decoded; within the default budget it
@@ -226,12 +184,13 @@ TEST_F(MemoryBound, MediaContainers) {
               0);
     const std::vector<Input> large = {{"4096 x 4096 H.264", ReadBytes(big)}};
     ASSERT_LT(large[0].Bytes.size(), 64u * 1024u);
-    ExpectBounded("media container, raster limit of 2^20 pixels", large,
-                  [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 20); });
-    ExpectBounded(
+    ExpectEachInputWithinItsMemoryBound(
+        "media container, raster limit of 2^20 pixels", large,
+        [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 20); });
+    ExpectEachInputWithinItsMemoryBound(
         "media container, default pixel budget", large,
         [](const std::vector<uint8_t>& Bytes) { ReadFrames(Bytes, int64_t{1} << 28); },
-        [](const Input& I) { return ByteBound(I) + 32 * int64_t{4096} * 4096; });
+        [](const Input& I) { return InputByteBound(I) + 32 * int64_t{4096} * 4096; });
 }
 
 } // namespace memory_bound_test

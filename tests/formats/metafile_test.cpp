@@ -167,6 +167,9 @@ TEST_F(Metafile, ShapesLandWhereTheirCoordinatesSay) {
              .Rectangle(10, 20, 60, 70)
              .Finish(),
          [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
+        {"a brush in a slot above the count of records",
+         TEmfWriter(100, 80).Brush(40, kRed).Select(40).Select(kNullPen).Rectangle(10, 20, 60, 70).Finish(),
+         [](double x, double y) { return BoxDistance(x, y, 10, 20, 60, 70); }},
         {"an unknown record skipped by its size",
          TEmfWriter(100, 80)
              .Rec(0x7777, {1, 2, 3})
@@ -313,12 +316,20 @@ TEST_F(Metafile, WithoutThePlayerTheImportFailsAndDrawsNothing) {
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 5; ++x)
             EXPECT_TRUE(b.GetPixels_rs24RGB(x, y) == (TRGB{30, 20, 10})) << x << "," << y;
-    // Bound again, the same file imports.
+    // Bound again by the one registration a program makes, the same file imports, and so
+    // does a Windows metafile.
     RegisterMetafilePlayer();
     TImported im;
     Import(f, im);
     EXPECT_TRUE(im.Ok);
     EXPECT_TRUE(im.Bitmap.GetPixels_rs24RGB(25, 20) == (TRGB{0, 0, 255}));
+    TWmfWriter wmf(50, 40, 254);
+    wmf.Pen(5, 0, 0).Select(0).Brush(0, kRed).Select(1).Rectangle(0, 0, 50, 40);
+    TImported w;
+    Import(wmf.Finish(), w);
+    EXPECT_TRUE(w.Ok);
+    ASSERT_EQ(w.Bitmap.Width(), 50);
+    EXPECT_TRUE(w.Bitmap.GetPixels_rs24RGB(25, 20) == (TRGB{0, 0, 255}));
 }
 
 // A header asking for more pixels than the pixel budget allows fails before any raster is

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "byte_fields.h"
 #include "formats_started.h"
 #include "fuzz_seeds.h"
 #include "rastrumio.h"
 #include "rsimagecheck.h"
+#include "rsmetafile.h"
 #include "rsmetafile_emf.h"
 #include "rssettings.h"
 #include "rsstreams.h"
@@ -74,6 +76,18 @@ inline void Import(const Bytes& B, TImported& Out, int32_t W = -1, int32_t H = -
     Out.Aborting = io.Aborting();
 }
 
+// Imports Data as the fuzz harness does: at 64 x 48 on white (nothing checked: for the
+// memory bound).
+inline void ImportAtHarnessSize(const std::vector<uint8_t>& Data) {
+    TRSMetafile meta;
+    if (!meta.LoadFromBytes(Data))
+        return;
+    TRSBitmap b;
+    TRastrumIO io;
+    io.SetAttachedRSBitmap(&b);
+    io.ImportMetafile(meta, 64, 48, false, clWhite, false);
+}
+
 // The pixels of B against a shape: Inside (x, y) of a pixel centre gives the signed distance
 // to the shape's edge in pixels (positive inside). Pixels more than a pixel inside must be
 // Fill exactly, more than a pixel outside Back exactly; returns how many lie in between.
@@ -96,6 +110,18 @@ inline int CheckShape(TRSBitmap& B, const std::function<double(double, double)>&
         }
     EXPECT_EQ(wrong, 0) << "pixels of the wrong colour, the first:" << first;
     return edge;
+}
+
+// Pixels that are not white in rows Top .. Bottom - 1 and columns 0 .. Right - 1: how many lie
+// left of column Edge (first) and how many from it on (second).
+inline std::pair<int, int> InkBesideColumn(TRSBitmap& B, int32_t Top, int32_t Bottom, int32_t Right,
+                                           int32_t Edge) {
+    std::pair<int, int> ink{0, 0};
+    for (int32_t y = Top; y < Bottom; ++y)
+        for (int32_t x = 0; x < Right; ++x)
+            if (!(B.GetPixels_rs24RGB(x, y) == kWhitePx))
+                (x >= Edge ? ink.second : ink.first) += 1;
+    return ink;
 }
 
 inline double BoxDistance(double x, double y, double l, double t, double r, double b) {

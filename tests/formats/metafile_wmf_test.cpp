@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "file_util.h"
-#include "forked_child.h"
 #include "formats_started.h"
 #include "fuzz_seeds.h"
+#include "input_memory_bound.h"
 #include "metafile_test_util.h"
 #include "metafile_writer.h"
 #include "rastrumio.h"
@@ -46,13 +46,12 @@ Bytes Patched16(Bytes B, size_t At, uint16_t V) {
     return B;
 }
 
-// The metafile fixture with both players bound, at 72 dots per inch (the reference tools'
-// default: a placeable box of 72 units an inch is then as many pixels as units).
+// The metafile fixture (the player bound as a program binds it) at 72 dots per inch (the
+// reference tools' default: a placeable box of 72 units an inch is then as many pixels as units).
 class Wmf : public Metafile {
   protected:
     void SetUp() override {
         Metafile::SetUp();
-        RegisterWMFAndEMFPlayer();
         TRSRastrumGlobalSettings& g = *GetGlobalSettings();
         g.SetDefaultDPIX(72);
         g.SetDefaultDPIY(72);
@@ -271,10 +270,11 @@ TEST_F(Wmf, FramesComeFromTheBoxOrTheWindow) {
                 const bool out =
                     x < c.Red.Left - 1 || x > c.Red.Right || y < c.Red.Top - 1 || y > c.Red.Bottom;
                 const TRGB p = im.Bitmap.GetPixels_rs24RGB(x, y);
-                if (in)
+                if (in) {
                     EXPECT_TRUE(p == red) << x << "," << y;
-                else if (out)
+                } else if (out) {
                     EXPECT_TRUE(p == white) << x << "," << y;
+                }
             }
     }
 }
@@ -389,47 +389,19 @@ TEST_F(Wmf, DrawingWorkIsBounded) {
 // Every seed of the fuzzing corpus and a few hostile files are imported in a child: none may
 // commit more than max(64 MiB, 1024 x its size) (drawn at 64 x 48, as the harness draws).
 TEST_F(Wmf, NoInputCommitsMoreThanItsBound) {
-    std::vector<std::pair<std::string, Bytes>> inputs;
-    for (const auto& e :
-         std::filesystem::directory_iterator(std::string(RS_TEST_DATA) + "/../fuzz/corpus/wmf"))
-        inputs.emplace_back(e.path().filename().string(), ReadBytes(e.path().string()));
+    std::vector<TNamedInput> inputs = CorpusInputs("wmf");
     ASSERT_GE(inputs.size(), 20u);
     // 65,535 objects claimed, 2,000 created; a bitmap claiming 65,535 x 65,535 pixels.
     TWmfWriter objects(50, 40);
     for (int i = 0; i < 2000; ++i)
         objects.Brush(kBrushSolid, kRedRef);
-    inputs.emplace_back("2,000 objects in a table of 65,535", Patched16(objects.Finish(), 22 + 10, 0xFFFF));
+    inputs.push_back({"2,000 objects in a table of 65,535", Patched16(objects.Finish(), 22 + 10, 0xFFFF)});
     // After both headers, the window's two records and the blit's own 14 words: the DIB.
     const size_t dibAt = 22 + 18 + 20 + 28;
     const Bytes dib = TWmfWriter(50, 40).StretchDib(0, 0, 50, 40, 2, 2, {0, 0, 0, 0}).Finish();
-    inputs.emplace_back("bitmap of 65535 x 65535",
-                        Patched32(Patched32(dib, dibAt + 4, 65535), dibAt + 8, 65535));
-    constexpr int64_t kMiB = int64_t{1} << 20;
-    int64_t worst = 0;
-    std::string worstName;
-    for (const auto& [name, bytes] : inputs) {
-        SCOPED_TRACE(name);
-        const int64_t bound = std::max<int64_t>(64 * kMiB, 1024 * static_cast<int64_t>(bytes.size()));
-        const ChildOutcome o = RunInChild(
-            [&] {
-                TRSMetafile meta;
-                if (!meta.LoadFromBytes(bytes))
-                    return 0;
-                TRSBitmap b;
-                TRastrumIO io;
-                io.SetAttachedRSBitmap(&b);
-                io.ImportMetafile(meta, 64, 48, false, clWhite, false);
-                return 0;
-            },
-            4 * bound);
-        ASSERT_TRUE(o.Exited) << "killed by signal " << o.Signal;
-        EXPECT_EQ(o.ExitCode, 0);
-        EXPECT_LE(o.PeakGrowth, bound);
-        if (o.PeakGrowth > worst)
-            worst = o.PeakGrowth, worstName = name;
-    }
-    std::cout << "[ figure ] " << inputs.size() << " inputs; largest resident growth " << worst / 1024
-              << " KiB (" << worstName << ")\n";
+    inputs.push_back(
+        {"bitmap of 65535 x 65535", Patched32(Patched32(dib, dibAt + 4, 65535), dibAt + 8, 65535)});
+    ExpectEachInputWithinItsMemoryBound("WMF", inputs, ImportAtHarnessSize);
 }
 
 } // namespace metafile_wmf_test

@@ -15,14 +15,14 @@
 #include "metafile_fuzz_util.h"
 #include "rastrumio.h"
 #include "rsmetafile.h"
-#include "rsmetafile_wmf.h"
+#include "rsmetafile_emf.h"
 #include "rsxbitmaps.h"
 
 using namespace rs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     rs::fuzz::StartFormatsOnce();
-    static const bool player = (RegisterWMFAndEMFPlayer(), true);
+    static const bool player = (RegisterMetafilePlayer(), true);
     (void)player;
     rs::fuzz::ImportMetafileAtSmallSize(Data, Size);
     return 0;
