@@ -19,6 +19,11 @@ int32_t RoundedGrey(const TRSGreyWeights& w, TRGB c) {
     return (s + 50) / 100;
 }
 
+// x / 16 to the nearest integer, halves away from zero (the same for an error and its negative).
+constexpr int32_t Sixteenth(int32_t x) {
+    return x >= 0 ? (x + 8) >> 4 : -((8 - x) >> 4);
+}
+
 } // namespace
 
 bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -68,46 +73,42 @@ bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TR
     for (int32_t i = 0; i < NCol; ++i)
         Dest.SetPalette(i, pal[static_cast<size_t>(i)]);
     const TRSNearestEntry nearest(pal);
-    // Working copies of rows y and y + 1, in the source's layout.
     const TRSPixelLayout& L = procpixel::LayoutOf(Source);
-    const int32_t st = L.BytesPerPixel;
-    std::vector<uint8_t> cur(static_cast<size_t>(w) * st), next(static_cast<size_t>(w) * st);
+    const size_t st = static_cast<size_t>(L.BytesPerPixel);
+    const size_t kOff[3] = {static_cast<size_t>(L.Red), static_cast<size_t>(L.Green),
+                            static_cast<size_t>(L.Blue)};
+    // The error carried to each pixel of rows y and y + 1, per channel (red, green, blue), in
+    // sixteenths of a level, with a spare pixel at each end that nothing reads.
+    const size_t cells = 3 * (static_cast<size_t>(w) + 2);
+    std::vector<int32_t> errCur(cells, 0), errNext(cells, 0);
     TRSRowAccess ra(Source, kRowsRead);
-    std::memcpy(cur.data(), Source.GetScanLine(0), cur.size());
-    if (h > 1)
-        std::memcpy(next.data(), Source.GetScanLine(1), next.size());
     for (int32_t y = 0; y < h; ++y) {
+        const auto* in = static_cast<const uint8_t*>(Source.GetScanLine(y));
         auto* out = static_cast<uint8_t*>(Dest.GetScanLine(y));
-        const bool below = y + 1 < h;
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* p = &cur[static_cast<size_t>(x) * st];
-            // Nearest entry by squared distance, the lowest index on ties.
-            const int32_t best = nearest.Index(p[L.Red], p[L.Green], p[L.Blue]);
+        std::fill(errNext.begin(), errNext.end(), 0);
+        int32_t* cur = errCur.data() + 3;   // pixel x at cur[3x .. 3x + 2]
+        int32_t* next = errNext.data() + 3; // likewise, x = -1 .. w
+        for (int32_t x = 0; x < w; ++x, in += st, cur += 3, next += 3) {
+            // The pixel with what it was given, in sixteenths, held inside 0 .. 255.
+            int32_t v[3];
+            for (int ch = 0; ch < 3; ++ch)
+                v[ch] = std::clamp(in[kOff[ch]] * 16 + cur[ch], 0, 255 * 16);
+            const int32_t best = nearest.Index((v[0] + 8) >> 4, (v[1] + 8) >> 4, (v[2] + 8) >> 4);
             out[x] = static_cast<uint8_t>(best);
             const TRGB& c = pal[static_cast<size_t>(best)];
             const int32_t pv[3] = {c.r, c.g, c.b};
-            const int32_t kOff[3] = {L.Red, L.Green, L.Blue};
             for (int ch = 0; ch < 3; ++ch) {
-                const int32_t o = kOff[ch];
-                const int32_t e = p[o] - pv[ch];
-                if (x + 1 < w)
-                    cur[static_cast<size_t>(x + 1) * st + o] =
-                        ClampAddByte(cur[static_cast<size_t>(x + 1) * st + o], e * 7 / 16);
-                if (below) {
-                    if (x > 0)
-                        next[static_cast<size_t>(x - 1) * st + o] =
-                            ClampAddByte(next[static_cast<size_t>(x - 1) * st + o], e * 3 / 16);
-                    next[static_cast<size_t>(x) * st + o] =
-                        ClampAddByte(next[static_cast<size_t>(x) * st + o], e * 5 / 16);
-                    if (x + 1 < w)
-                        next[static_cast<size_t>(x + 1) * st + o] =
-                            ClampAddByte(next[static_cast<size_t>(x + 1) * st + o], e * 1 / 16);
-                }
+                // The whole error goes on: the right neighbour takes what the three below leave.
+                const int32_t e = v[ch] - pv[ch] * 16;
+                const int32_t belowLeft = Sixteenth(e * 3), below = Sixteenth(e * 5),
+                              belowRight = Sixteenth(e);
+                cur[3 + ch] += e - belowLeft - below - belowRight;
+                next[ch - 3] += belowLeft;
+                next[ch] += below;
+                next[3 + ch] += belowRight;
             }
         }
-        std::swap(cur, next);
-        if (y + 2 < h)
-            std::memcpy(next.data(), Source.GetScanLine(y + 2), next.size());
+        std::swap(errCur, errNext);
         if (Progress && !Progress(y + 1))
             return false;
     }

@@ -36,10 +36,12 @@ bool GrayBitmap(TRSBitmap& Bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
 bool QuantizeToPalette(TRSBitmap& Bitmap, int32_t NCol, TRGB* OutPalette, const TRSRowProgress& Progress);
 
 // Floyd-Steinberg error diffusion of Source (rs24RGB) into Dest, made rs8p with NCol
-// (1 .. 256) palette entries from the quantiser: each pixel takes the nearest entry (the
-// lowest index on ties) and its error spreads 7/16 right, 3/16 below left, 5/16 below and
-// 1/16 below right, divisions truncating toward zero, sums limited to 0 .. 255. False when
-// stopped or refused.
+// (1 .. 256) palette entries from the quantiser, rows left to right: each pixel, with the
+// error it was given and held inside 0 .. 255, takes the nearest entry (the lowest index on
+// ties) and its whole error goes on, 3/16 below left, 5/16 below and 1/16 below right
+// (each rounded to a sixteenth of a level) and the rest, about 7/16, right. Errors are
+// carried in sixteenths of a level, so small ones add up instead of being cut away; what
+// would leave the image at its edges is dropped. False when stopped or refused.
 bool DiffuseToPalette(TRSBitmap& Source, TRSBitmap& Dest, int32_t NCol, const TRSRowProgress& Progress);
 
 // rs1g: 0, 1 or 2 (which of clear and set pixels occur). rs24RGB and rs32RGB: the number of

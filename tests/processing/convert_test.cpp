@@ -101,6 +101,44 @@ TEST(ProcConvert, DiffusedPaletteImageOpensInPillow) {
         }
 }
 
+// ---------------------------------------------------------------------------
+// Error diffusion into a palette: the local mean of the picture survives, however small the
+// error each pixel leaves.
+
+// Stripes of one grey level each between two entries of the grey ramp the quantiser makes
+// for a grey picture (NCol 4: 0, 64, 128, 192; NCol 16: steps of 16): the inside of every
+// stripe comes out with its own mean level (measured: within 0.5). Errors cut to whole
+// levels at every step vanish where they are small: levels 1 and 2 then come out flat
+// black, 3 nearly so, and others drift by up to 2 levels.
+TEST(ProcConvert, DiffusionKeepsTheMeanOfFaintLevels) {
+    struct TCase {
+        int32_t NCol;
+        std::vector<int32_t> Levels;
+    } const cases[] = {{4, {1, 2, 3, 5, 8, 13, 21, 31, 33, 47, 60, 63, 65, 100, 190}},
+                       {16, {1, 2, 3, 5, 7, 9, 15, 17, 100, 239}}};
+    constexpr int32_t kStripe = 32, kRows = 64, kEdge = 8;
+    for (const TCase& c : cases) {
+        const auto n = static_cast<int32_t>(c.Levels.size());
+        TRSBitmap src(n * kStripe, kRows, TRSPixelFormat::rs24RGB);
+        for (int32_t y = 0; y < kRows; ++y)
+            for (int32_t x = 0; x < n * kStripe; ++x) {
+                const auto v = static_cast<uint8_t>(c.Levels[static_cast<size_t>(x / kStripe)]);
+                src.SetPixels_rs24RGB(x, y, TRGB{v, v, v});
+            }
+        TRSBitmap dst;
+        ASSERT_TRUE(DiffuseToPalette(src, dst, c.NCol, {}));
+        for (int32_t s = 0; s < n; ++s) {
+            double sum = 0;
+            int32_t count = 0;
+            for (int32_t y = kEdge; y < kRows - kEdge; ++y)
+                for (int32_t x = s * kStripe + kEdge; x < (s + 1) * kStripe - kEdge; ++x, ++count)
+                    sum += dst.GetPalette(dst.GetPixels_rs8(x, y)).g;
+            const int32_t level = c.Levels[static_cast<size_t>(s)];
+            EXPECT_NEAR(sum / count, level, 0.75) << c.NCol << " colours, level " << level;
+        }
+    }
+}
+
 TEST(ProcConvert, ColourCounting) {
     TRSBitmap rgb(5, 4, TRSPixelFormat::rs24RGB);
     rgb.FillRect(0, 0, 1, 3, static_cast<double>(0x0000FF));
