@@ -403,6 +403,7 @@ def main():
         ("box100refined", "box+refine", 100, -1, 40, 30, 9),
         ("net200refined", "net+refine", 200, -1, 30, 20, 10),
         ("box8tinyrefined", "box+refine", 8, -1, 5, 3, 11),
+        ("net256refined", "net+refine", 256, -1, 64, 48, 12),
     ]
     out = []
     for name, method, ncol, quality, w, h, seed in cases:
