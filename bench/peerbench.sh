@@ -86,8 +86,9 @@
 #                     otherwise): opj_compress -threads N
 #   quantise256       256 colours with Floyd-Steinberg error diffusion to a palette PNG
 #                     without compression: ours the quantiser's palette, left to right on
-#                     every row; vips (libimagequant, dither 1) and Pillow quantize; the
-#                     check is the PSNR against the input
+#                     every row; vips (libimagequant, dither 1) and Pillow quantize (its
+#                     median cut, then Floyd-Steinberg to that palette: quantize(256) alone
+#                     does not dither); the check is the PSNR against the input
 #   quantise256-nodither  the same palettes without dithering, every pixel its nearest
 #                     entry (ours the quantiser's mapping, vips dither=0, Pillow
 #                     Dither.NONE, ImageMagick +dither): the palette's own share of the error
@@ -272,7 +273,11 @@ def main():
     elif op == "grey":
         im.convert("L").save(out)
     elif op == "quantise256":
-        im.quantize(256, dither=D.FLOYDSTEINBERG).save(out, compress_level=0)
+        # quantize(256) alone never dithers (with no palette given its dither argument is
+        # not used: the output equals Dither.NONE's); mapping the image to that palette
+        # with a palette given does.
+        pal = im.quantize(256, dither=D.NONE)
+        im.quantize(palette=pal, dither=D.FLOYDSTEINBERG).save(out, compress_level=0)
     elif op == "quantise256-nodither":
         im.quantize(256, dither=D.NONE).save(out, compress_level=0)
     elif op == "gif-encode":
