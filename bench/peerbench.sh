@@ -714,7 +714,8 @@ for res in json.load(open(sys.argv[1]))["results"]:
 # decoded by Pillow: "exact", the PSNR over all samples ("41.3dB") or "size WxH" (its size)
 # when the sizes differ; ours is "ref". The lossy rows where each program makes its own
 # choices (quantise256, quantise256-nodither, jpeg-encode) are checked against the input instead, ours too
-# ("in:41.3dB"). "-" where there is no output file or no reader of it.
+# ("in:41.3dB"; the quantise256 rows add the PSNR after a 5 x 5 mean of both, "5x5:46.9dB").
+# "-" where there is no output file or no reader of it.
 check_outputs() {
   local op=$1 checks=$2 i
   : >"$checks"
@@ -765,7 +766,16 @@ def compare(a, b):
         h = ImageChops.difference(a, b).histogram()
         n = a.size[0] * a.size[1] * len(a.getbands())
         mse = sum((i % 256) ** 2 * c for i, c in enumerate(h)) / n
-    return "exact" if mse == 0 else "%.1fdB" % (10 * math.log10(255 * 255 / mse))
+    res = "exact" if mse == 0 else "%.1fdB" % (10 * math.log10(255 * 255 / mse))
+    if op.startswith("quantise256") and np is not None and mse != 0:
+        # Dithering trades plain PSNR for the local means: also the PSNR after a 5 x 5
+        # mean of both images (what the eye averages).
+        def box(v):
+            c = np.cumsum(np.cumsum(np.pad(v.astype(np.float64), ((3, 2), (3, 2), (0, 0)), mode="edge"), 0), 1)
+            return (c[5:, 5:] - c[:-5, 5:] - c[5:, :-5] + c[:-5, :-5]) / 25
+        m = float(np.mean((box(x) - box(y)) ** 2))
+        res += ",5x5:%.1fdB" % (10 * math.log10(255 * 255 / m)) if m else ",5x5:exact"
+    return res
 
 
 against_input = op in ("quantise256", "quantise256-nodither", "jpeg-encode")
