@@ -86,8 +86,12 @@
 #                     otherwise): opj_compress -threads N
 #   quantise256       256 colours with Floyd-Steinberg error diffusion to a palette PNG
 #                     without compression: ours the quantiser's palette, left to right on
-#                     every row; vips (libimagequant, dither 1) and Pillow quantize; the
-#                     check is the PSNR against the input
+#                     every row; vips (libimagequant, dither 1) and Pillow quantize (its
+#                     median cut, then Floyd-Steinberg to that palette: quantize(256) alone
+#                     does not dither); the check is the PSNR against the input
+#   quantise256-nodither  the same palettes without dithering, every pixel its nearest
+#                     entry (ours the quantiser's mapping, vips dither=0, Pillow
+#                     Dither.NONE, ImageMagick +dither): the palette's own share of the error
 #   start, grey, pbm-rotate90 also beside netpbm: pamtopnm (a copy), ppmtopgm (0.299/0.587/0.114)
 #                     and pamflip -cw
 #   bw-floyd          Floyd-Steinberg to PBM: ours serpentine, ImageMagick -dither
@@ -98,7 +102,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 ALL_OPS=(start ppm-read ppm-copy jpeg-decode-only jpeg-decode jpeg-encode png-decode-only png-decode
   png-encode resize-lanczos3-down resize-lanczos3-up resize-bilinear-down rotate30-bilinear flip-h rotate90
-  blur-gauss3 grey quantise256 pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy gif-encode
+  blur-gauss3 grey quantise256 quantise256-nodither pbm-rotate90 pgm-resize-lanczos3-down bmp-read bmp-copy gif-encode
   tiff-encode-none tiff-encode-lzw tiff-encode-zip tiff-decode-none tiff-decode-lzw tiff-decode-zip psd-decode-only
   webp-decode heif-decode jxr-decode j2k-encode
   median3 median5 conv3x3 unsharp-s2 hist-equalise gamma2.2 levels negate sobel perspective autocrop
@@ -271,7 +275,13 @@ def main():
     elif op == "grey":
         im.convert("L").save(out)
     elif op == "quantise256":
-        im.quantize(256, dither=D.FLOYDSTEINBERG).save(out, compress_level=0)
+        # quantize(256) alone never dithers (with no palette given its dither argument is
+        # not used: the output equals Dither.NONE's); mapping the image to that palette
+        # with a palette given does.
+        pal = im.quantize(256, dither=D.NONE)
+        im.quantize(palette=pal, dither=D.FLOYDSTEINBERG).save(out, compress_level=0)
+    elif op == "quantise256-nodither":
+        im.quantize(256, dither=D.NONE).save(out, compress_level=0)
     elif op == "gif-encode":
         im.save(out)
     elif op.startswith("tiff-encode-"):
@@ -433,7 +443,7 @@ op_ext() {
     j2k-encode) echo jp2 ;;
     jxr-encode) echo jxr ;;
     jpeg-encode) echo jpg ;;
-    png-encode | quantise256) echo png ;;
+    png-encode | quantise256 | quantise256-nodither) echo png ;;
     grey | pgm-resize-lanczos3-down | sobel) echo pgm ;;
     pbm-rotate90 | bw-threshold | bw-floyd) echo pbm ;;
     gif-encode) echo gif ;;
@@ -511,6 +521,7 @@ op_commands() {
         add vips-minampl0.001 "$v" gaussblur "$in" "$(o vipsminampl)" 3 --min-ampl 0.001 ;;
       grey) add "vips(own weights)" "$v" colourspace "$in" "$vo" b-w ;;
       quantise256) add vips "$v" copy "$in" "${vo}[palette,Q=100,dither=1,compression=0]" ;;
+      quantise256-nodither) add vips "$v" copy "$in" "${vo}[palette,Q=100,dither=0,compression=0]" ;;
       tiff-encode-none) add vips "$v" copy "$in" "${vo}[compression=none]" ;;
       tiff-encode-lzw) add vips "$v" copy "$in" "${vo}[compression=lzw,predictor=horizontal]" ;;
       tiff-encode-zip) add vips "$v" copy "$in" "${vo}[compression=deflate,predictor=none,level=6]" ;;
@@ -549,6 +560,7 @@ op_commands() {
       blur-gauss3) add magick "$m" "$in" -gaussian-blur 0x3 "$mo" ;;
       grey) add magick "$m" "$in" -grayscale Rec601Luma "$mo" ;;
       quantise256) add magick "$m" "$in" -dither FloydSteinberg -colors 256 -define png:compression-level=0 "PNG8:$mo" ;;
+      quantise256-nodither) add magick "$m" "$in" +dither -colors 256 -define png:compression-level=0 "PNG8:$mo" ;;
       gif-encode) add magick "$m" "$in" "$mo" ;;
       tiff-encode-none) add magick "$m" "$in" -compress None "$mo" ;;
       tiff-encode-lzw) add magick "$m" "$in" -compress LZW -define tiff:predictor=2 "$mo" ;;
@@ -705,8 +717,9 @@ for res in json.load(open(sys.argv[1]))["results"]:
 # lines: its output file (the command's word naming $DIR/out_...) against ours, both
 # decoded by Pillow: "exact", the PSNR over all samples ("41.3dB") or "size WxH" (its size)
 # when the sizes differ; ours is "ref". The lossy rows where each program makes its own
-# choices (quantise256, jpeg-encode) are checked against the input instead, ours too
-# ("in:41.3dB"). "-" where there is no output file or no reader of it.
+# choices (quantise256, quantise256-nodither, jpeg-encode) are checked against the input instead, ours too
+# ("in:41.3dB"; the quantise256 rows add the PSNR after a 5 x 5 mean of both, "5x5:46.9dB").
+# "-" where there is no output file or no reader of it.
 check_outputs() {
   local op=$1 checks=$2 i
   : >"$checks"
@@ -757,10 +770,19 @@ def compare(a, b):
         h = ImageChops.difference(a, b).histogram()
         n = a.size[0] * a.size[1] * len(a.getbands())
         mse = sum((i % 256) ** 2 * c for i, c in enumerate(h)) / n
-    return "exact" if mse == 0 else "%.1fdB" % (10 * math.log10(255 * 255 / mse))
+    res = "exact" if mse == 0 else "%.1fdB" % (10 * math.log10(255 * 255 / mse))
+    if op.startswith("quantise256") and np is not None and mse != 0:
+        # Dithering trades plain PSNR for the local means: also the PSNR after a 5 x 5
+        # mean of both images (what the eye averages).
+        def box(v):
+            c = np.cumsum(np.cumsum(np.pad(v.astype(np.float64), ((3, 2), (3, 2), (0, 0)), mode="edge"), 0), 1)
+            return (c[5:, 5:] - c[:-5, 5:] - c[5:, :-5] + c[:-5, :-5]) / 25
+        m = float(np.mean((box(x) - box(y)) ** 2))
+        res += ",5x5:%.1fdB" % (10 * math.log10(255 * 255 / m)) if m else ",5x5:exact"
+    return res
 
 
-against_input = op in ("quantise256", "jpeg-encode")
+against_input = op in ("quantise256", "quantise256-nodither", "jpeg-encode")
 files = {args[i]: out_file(args[i + 1]) for i in range(0, len(args), 2)}
 try:
     ref = pixels(src) if against_input else pixels(files["rastrum"])

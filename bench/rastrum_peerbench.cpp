@@ -397,6 +397,15 @@ void Quantise256(TRSBitmap& Image, TIOParams& P) {
     P.SetPNG_Compression(0);
 }
 
+// The palette alone: the same 256 colours, every pixel its nearest entry, no diffusion (the
+// image stays 24-bit with at most 256 colours, written as the same palette PNG).
+void Quantise256NoDither(TRSBitmap& Image, TIOParams& P) {
+    Proc(Image)->ConvertTo(256, TRSDitherMethod::rsThreshold);
+    P.SetBitsPerSample(8);
+    P.SetSamplesPerPixel(1);
+    P.SetPNG_Compression(0);
+}
+
 // clang-format off
 constexpr TOp kOps[] = {
     {"start",                    TKind::PPM,  TKind::PPM,  nullptr,        nullptr},
@@ -417,6 +426,7 @@ constexpr TOp kOps[] = {
     {"blur-gauss3",              TKind::Any,  TKind::Any,  BlurGauss3,     nullptr},
     {"grey",                     TKind::Any,  TKind::PGM,  Grey,           nullptr},
     {"quantise256",              TKind::Any,  TKind::PNG,  Quantise256,    nullptr},
+    {"quantise256-nodither",     TKind::Any,  TKind::PNG,  Quantise256NoDither, nullptr},
     {"pbm-rotate90",             TKind::PBM,  TKind::Any,  Rotate90,       nullptr, nullptr, false, true},
     {"pgm-resize-lanczos3-down", TKind::PGM,  TKind::Any,  PgmLanczosDown, nullptr},
     {"bmp-read",                 TKind::BMP,  TKind::None, nullptr,        nullptr},

@@ -567,8 +567,18 @@ int64_t Dist2(TRGB a, TRGB b) {
 // mean of the pixels nearest to it, until the palette stops changing or kMaxPasses passes
 // are made. An entry that no pixel chose takes the cell that is worst served, so that no
 // entry is wasted.
+//
+// Lloyd's passes only move entries a little at a time: a seed whose entries are bunched in
+// one part of the image's colours (the network trained on a picture whose colours change
+// from top to bottom learns the last rows it samples) keeps most of them there. So whenever
+// the passes settle, entries that serve next to nothing are moved: an entry whose pixels
+// would cost less with the entry nearest to it than the worst-served group of pixels costs
+// now moves to the worst-served cell of that group, which the passes then split in two.
+// Each round moves at most a quarter of the entries; the refinement ends after a round
+// that moves none, or after kMaxRounds rounds, with the passes settled again.
 void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
     static constexpr int kMaxPasses = 16;
+    static constexpr int kMaxRounds = 8;
     struct TPoint {
         TRGB mean;
         double n, r, g, b;
@@ -599,50 +609,110 @@ void TRSQuantizer::Refine(const TColourCells& Cells, std::span<TRGB> Palette) {
     };
     std::vector<TSum> sums(n);
     std::vector<uint8_t> owner(pts.size());
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
-        map.Build(pal, used);
-        std::fill(sums.begin(), sums.end(), TSum{});
-        for (size_t k = 0; k < pts.size(); ++k) {
-            const TPoint& p = pts[k];
-            const auto j = static_cast<uint8_t>(map.Index(p.mean.r, p.mean.g, p.mean.b));
-            owner[k] = j;
-            TSum& s = sums[j];
-            s.n += p.n;
-            s.r += p.r;
-            s.g += p.g;
-            s.b += p.b;
-        }
-        std::vector<size_t> empty;
-        for (size_t j = 0; j < n; ++j) {
-            if (sums[j].n == 0) {
-                next[j] = pal[j];
-                empty.push_back(j);
-                continue;
-            }
-            next[j].r = MeanLevel(sums[j].r, sums[j].n);
-            next[j].g = MeanLevel(sums[j].g, sums[j].n);
-            next[j].b = MeanLevel(sums[j].b, sums[j].n);
-        }
-        if (!empty.empty()) {
-            // The cells that lose the most to their entry, worst first.
-            std::vector<std::pair<double, size_t>> worst;
-            worst.reserve(pts.size());
+    // What each point loses to its entry (count x squared distance).
+    const auto loss = [&](size_t k) {
+        return pts[k].n * static_cast<double>(Dist2(pts[k].mean, pal[owner[k]]));
+    };
+    for (int round = 0; round < kMaxRounds; ++round) {
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            map.Build(pal, used);
+            std::fill(sums.begin(), sums.end(), TSum{});
             for (size_t k = 0; k < pts.size(); ++k) {
-                const double e = pts[k].n * static_cast<double>(Dist2(pts[k].mean, pal[owner[k]]));
-                if (e > 0)
-                    worst.emplace_back(e, k);
+                const TPoint& p = pts[k];
+                const auto j = static_cast<uint8_t>(map.Index(p.mean.r, p.mean.g, p.mean.b));
+                owner[k] = j;
+                TSum& s = sums[j];
+                s.n += p.n;
+                s.r += p.r;
+                s.g += p.g;
+                s.b += p.b;
             }
-            const size_t take = std::min(empty.size(), worst.size());
-            std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(take), worst.end(),
-                              [](const auto& a, const auto& b) {
-                                  return a.first > b.first || (a.first == b.first && a.second < b.second);
-                              });
-            for (size_t i = 0; i < take; ++i)
-                next[empty[i]] = pts[worst[i].second].mean;
+            std::vector<size_t> empty;
+            for (size_t j = 0; j < n; ++j) {
+                if (sums[j].n == 0) {
+                    next[j] = pal[j];
+                    empty.push_back(j);
+                    continue;
+                }
+                next[j].r = MeanLevel(sums[j].r, sums[j].n);
+                next[j].g = MeanLevel(sums[j].g, sums[j].n);
+                next[j].b = MeanLevel(sums[j].b, sums[j].n);
+            }
+            if (!empty.empty()) {
+                // The cells that lose the most to their entry, worst first.
+                std::vector<std::pair<double, size_t>> worst;
+                worst.reserve(pts.size());
+                for (size_t k = 0; k < pts.size(); ++k) {
+                    const double e = loss(k);
+                    if (e > 0)
+                        worst.emplace_back(e, k);
+                }
+                const size_t take = std::min(empty.size(), worst.size());
+                std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(take),
+                                  worst.end(), [](const auto& a, const auto& b) {
+                                      return a.first > b.first || (a.first == b.first && a.second < b.second);
+                                  });
+                for (size_t i = 0; i < take; ++i)
+                    next[empty[i]] = pts[worst[i].second].mean;
+            }
+            if (next == pal)
+                break;
+            pal.swap(next);
         }
-        if (next == pal)
+        if (round + 1 == kMaxRounds || n < 3)
             break;
-        pal.swap(next);
+        // The owners of the settled palette.
+        map.Build(pal, used);
+        std::vector<double> cost(n, 0.0), count(n, 0.0), lost(n, 0.0);
+        std::vector<size_t> worstCell(n, SIZE_MAX);
+        std::vector<double> worstLoss(n, -1.0);
+        for (size_t k = 0; k < pts.size(); ++k) {
+            owner[k] = static_cast<uint8_t>(map.Index(pts[k].mean.r, pts[k].mean.g, pts[k].mean.b));
+            const size_t j = owner[k];
+            const double e = loss(k);
+            count[j] += pts[k].n;
+            lost[j] += e;
+            if (e > worstLoss[j]) {
+                worstLoss[j] = e;
+                worstCell[j] = k;
+            }
+        }
+        // Giving up entry j: its pixels go (about) to the entry nearest to it.
+        for (size_t j = 0; j < n; ++j) {
+            int64_t nearest = INT64_MAX;
+            for (size_t i = 0; i < n; ++i)
+                if (i != j)
+                    nearest = std::min(nearest, Dist2(pal[i], pal[j]));
+            cost[j] = lost[j] + count[j] * static_cast<double>(nearest);
+        }
+        // Splitting the pixels of entry j in two saves about a third of what they lose.
+        std::vector<size_t> givers(n), takers(n);
+        for (size_t j = 0; j < n; ++j)
+            givers[j] = takers[j] = j;
+        std::sort(givers.begin(), givers.end(),
+                  [&](size_t a, size_t b) { return cost[a] < cost[b] || (cost[a] == cost[b] && a < b); });
+        std::sort(takers.begin(), takers.end(),
+                  [&](size_t a, size_t b) { return lost[a] > lost[b] || (lost[a] == lost[b] && a < b); });
+        std::vector<uint8_t> busy(n, 0);
+        size_t moved = 0, t = 0;
+        for (size_t g = 0; g < n && moved < n / 4; ++g) {
+            const size_t giver = givers[g];
+            if (busy[giver])
+                continue;
+            while (t < n && (busy[takers[t]] || takers[t] == giver || worstCell[takers[t]] == SIZE_MAX))
+                ++t;
+            if (t == n)
+                break;
+            const size_t taker = takers[t];
+            if (!(3.0 * cost[giver] < lost[taker]))
+                break;
+            busy[giver] = busy[taker] = 1;
+            pal[giver] = pts[worstCell[taker]].mean;
+            ++moved;
+            ++t;
+        }
+        if (moved == 0)
+            break;
     }
     std::copy(pal.begin(), pal.end(), Palette.begin());
 }
@@ -726,6 +796,16 @@ TRSQuantizer::TRSQuantizer(TRSBitmap* SrcBitmap, std::span<TRGB> ColorMap, int32
 }
 
 TRSQuantizer::~TRSQuantizer() = default;
+
+void TRSQuantizer::RefinePalette(TRSBitmap& Src, std::span<TRGB> Palette) {
+    if (Palette.empty() || Palette.size() > 256)
+        throw ERSException(SInvalidPaletteColorCount());
+    if (Src.PixelFormat() != TRSPixelFormat::rs24RGB || Src.IsEmpty())
+        return;
+    auto cells = std::make_unique<TColourCells>();
+    cells->Count(Src);
+    Refine(*cells, Palette);
+}
 
 // Flags the cells of map that hold a pixel of src.
 void TRSQuantizer::MarkUsedCells(TRSBitmap& src, const TNearestMap& map, std::vector<uint8_t>& used) {

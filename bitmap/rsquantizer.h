@@ -78,6 +78,12 @@ class TRSQuantizer : public TObject {
     // Palette entries the box split filled (0 when it did not run).
     int32_t BoxCount() const { return fBoxCount; }
 
+    // Moves the entries of Palette (1 .. 256 of them, else ERSException "Invalid number of
+    // palette colours") to serve the colours of Src, an rs24RGB image, better: the
+    // refinement the automatic choice gives the methods' palettes. Another format leaves
+    // Palette as it is.
+    static void RefinePalette(TRSBitmap& Src, std::span<TRGB> Palette);
+
   private:
     friend class TRSNearestEntry;
     struct TBoxSplit;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -419,6 +420,65 @@ TEST(QuantizerRefined, EntriesAreTheMeansOfTheirPixels) {
     }
     EXPECT_EQ(map[q.GetRGBIndex(C(252, 252, 252))], C(252, 252, 252));
     EXPECT_EQ(map[q.GetRGBIndex(C(0, 0, 0))], C(0, 0, 0));
+}
+
+// The PSNR over the three channels of b with every pixel its nearest entry of palette.
+double NearestPsnr(TRSBitmap& b, const std::vector<TRGB>& palette) {
+    const TRSNearestEntry nearest(palette);
+    double se = 0;
+    for (int32_t y = 0; y < b.Height(); ++y) {
+        const auto* row = static_cast<const TRGB*>(b.GetScanLine(y));
+        for (int32_t x = 0; x < b.Width(); ++x) {
+            const TRGB p = palette[nearest.Index(row[x].r, row[x].g, row[x].b)];
+            se += std::pow(p.r - row[x].r, 2) + std::pow(p.g - row[x].g, 2) + std::pow(p.b - row[x].b, 2);
+        }
+    }
+    return 10.0 * std::log10(255.0 * 255.0 * 3.0 * b.Width() * b.Height() / se);
+}
+
+// A seed whose entries are bunched in one corner of the image's colours (what the network
+// leaves when it learnt the last rows it sampled of a picture whose colours change from top
+// to bottom) still ends as good as the palettes made from the image: Lloyd's passes alone
+// leave most entries in that corner (29.8 dB at 256 entries, below the box split's own
+// palette). Measured: 35.0, 29.4 and 23.6 dB against the box split's 33.8, 28.6 and 22.9.
+TEST(QuantizerRefined, BunchedSeedSpreadsOverTheColours) {
+    // Two ramps and their mean, with noise of +-4: a sheet through the colour cube.
+    TRSBitmap b;
+    ASSERT_TRUE(b.Allocate(240, 160, rs24RGB));
+    std::mt19937 rng(7);
+    for (int32_t y = 0; y < 160; ++y) {
+        auto* row = static_cast<TRGB*>(b.GetScanLine(y));
+        for (int32_t x = 0; x < 240; ++x) {
+            const auto ch = [&](int v) { return uint8_t(std::clamp(v + int(rng() % 9) - 4, 0, 255)); };
+            const int r = 255 * x / 239, g = 255 * y / 159;
+            row[x] = C(ch(r), ch(g), ch((r + g) / 2));
+        }
+    }
+    for (const int32_t n : {256, 64, 16}) {
+        SCOPED_TRACE(std::to_string(n) + " entries");
+        std::vector<TRGB> seed(n);
+        for (int32_t i = 0; i < n; ++i)
+            seed[i] =
+                C(uint8_t(230 + i % 5 * 5), uint8_t(230 + i / 5 % 5 * 5), uint8_t(230 + i / 25 % 5 * 5));
+        std::vector<TRGB> refined = seed;
+        TRSQuantizer::RefinePalette(b, refined);
+        std::vector<TRGB> boxes(n), automatic(n);
+        {
+            ReductionSettings s(1, -1);
+            TRSQuantizer q(&b, boxes, n);
+            boxes.resize(q.BoxCount());
+        }
+        TRSQuantizer q(&b, automatic, n);
+        const double psnr = NearestPsnr(b, refined);
+        EXPECT_GE(psnr, NearestPsnr(b, boxes));
+        EXPECT_GE(psnr, NearestPsnr(b, automatic) - 0.3);
+    }
+    std::vector<TRGB> none;
+    EXPECT_THROW(TRSQuantizer::RefinePalette(b, none), ERSException);
+    std::vector<TRGB> grey = {C(0, 0, 0), C(9, 9, 9)};
+    TRSBitmap g(4, 4, rs8g);
+    TRSQuantizer::RefinePalette(g, grey);
+    EXPECT_EQ(grey[1], C(9, 9, 9)) << "another format leaves the palette";
 }
 
 // ---------------------------------------------------------------------------

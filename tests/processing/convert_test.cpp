@@ -2,8 +2,11 @@
 // detection, row packing and grey levels.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <string>
 
 #include "proc_test_util.h"
 #include "rastrumproc.h"
@@ -99,6 +102,64 @@ TEST(ProcConvert, DiffusedPaletteImageOpensInPillow) {
             const TRGB c = img->GetPalette(img->GetPixels_rs8(x, y));
             ASSERT_EQ((TRGB{rgb[2], rgb[1], rgb[0]}), c) << x << "," << y;
         }
+}
+
+// ---------------------------------------------------------------------------
+// Error diffusion into a palette.
+
+// A photograph to 256 colours beside Pillow's Floyd-Steinberg to the same palette: the PSNR
+// against the picture, plain and after a 5 x 5 mean of both (what the eye averages). Measured
+// on testorig: ours 35.81 and 46.25 dB, Pillow's 34.60 and 46.30; a wrong look-up, lost or
+// runaway errors (sums not held inside 0 .. 255: 4 dB less after the mean) fall far below.
+TEST(ProcConvert, DiffusionOfAPhotographBesidePillow) {
+    std::string py;
+    ASSERT_TRUE(test::FoundPython("PIL.Image, numpy", py));
+    const std::string src = std::string(RS_TEST_DATA) + "/pnm/testorig.ppm";
+    TRSBitmap b;
+    ASSERT_TRUE(test::ReadPPM(src, b));
+    TRSBitmap d;
+    ASSERT_TRUE(DiffuseToPalette(b, d, 256, {}));
+    test::TempDir dir;
+    const auto ppm = [](const std::string& Path, int32_t W, int32_t H,
+                        const std::function<TRGB(int32_t)>& At) {
+        std::ofstream f(Path, std::ios::binary);
+        f << "P6\n" << W << " " << H << "\n255\n";
+        for (int32_t i = 0; i < W * H; ++i) {
+            const TRGB c = At(i);
+            f.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
+        }
+    };
+    const int32_t w = d.Width();
+    ppm(dir.File("ours.ppm"), w, d.Height(),
+        [&](int32_t i) { return d.GetPalette(d.GetPixels_rs8(i % w, i / w)); });
+    ppm(dir.File("pal.ppm"), 256, 1, [&](int32_t i) { return d.GetPalette(i); });
+    const std::string script =
+        "import sys, math\n"
+        "import numpy as np\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1]).convert('RGB')\n"
+        "pal = Image.new('P', (1, 1))\n"
+        "pal.putpalette([v for c in Image.open(sys.argv[3]).convert('RGB').getdata() for v in c])\n"
+        "D = getattr(Image, 'Dither', Image)\n"
+        "theirs = im.quantize(palette=pal, dither=D.FLOYDSTEINBERG).convert('RGB')\n"
+        "def box(a):\n"
+        "    a = np.asarray(a, dtype=np.float64)\n"
+        "    c = np.cumsum(np.cumsum(np.pad(a, ((3, 2), (3, 2), (0, 0)), mode='edge'), 0), 1)\n"
+        "    return (c[5:, 5:] - c[:-5, 5:] - c[5:, :-5] + c[:-5, :-5]) / 25\n"
+        "def psnr(a, b):\n"
+        "    a, b = np.asarray(a, dtype=np.float64), np.asarray(b, dtype=np.float64)\n"
+        "    return 10 * math.log10(255 * 255 / ((a - b) ** 2).mean())\n"
+        "ours = Image.open(sys.argv[2]).convert('RGB')\n"
+        "print(psnr(im, ours), psnr(box(im), box(ours)), psnr(im, theirs), psnr(box(im), box(theirs)))\n";
+    std::string out;
+    ASSERT_EQ(test::RunToolCapture({py, "-c", script, src, dir.File("ours.ppm"), dir.File("pal.ppm")}, out),
+              0);
+    double ours = 0, oursMean = 0, pillow = 0, pillowMean = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf %lf %lf", &ours, &oursMean, &pillow, &pillowMean), 4) << out;
+    std::printf("ours %.2f dB (5 x 5 mean %.2f), Pillow %.2f dB (%.2f)\n", ours, oursMean, pillow,
+                pillowMean);
+    EXPECT_GE(ours, pillow - 0.8);
+    EXPECT_GE(oursMean, pillowMean - 0.5);
 }
 
 TEST(ProcConvert, ColourCounting) {

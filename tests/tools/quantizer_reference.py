@@ -279,11 +279,17 @@ def nearest(palette, rgb):
 
 
 def refine(pixels, palette):
-    """Lloyd passes over the colours in 6-bit cells (with their exact sums): every entry
-    moves to the mean of the cells nearest to it (a cell stands at its rounded mean); an
-    entry no cell chose takes the cell that loses most (count x squared distance to its
-    entry, the first cell in cell order on ties), worst first; at most 16 passes, fewer
-    when a pass changes nothing."""
+    """Rounds of Lloyd passes over the colours in 6-bit cells (with their exact sums): every
+    entry moves to the mean of the cells nearest to it (a cell stands at its rounded mean);
+    an entry no cell chose takes the cell that loses most (count x squared distance to its
+    entry, the first cell in cell order on ties), worst first; at most 16 passes a round,
+    fewer when a pass changes nothing. Between rounds (at most 8) entries that serve next to
+    nothing move: giving up entry j costs what its cells lose now plus their count times the
+    squared distance from j to the entry nearest to it; entries in order of that cost (then
+    of index) are paired with the entries whose cells lose most (then by index), each entry
+    in one pair at most, a pair only while three times the cost is below the other's loss,
+    at most a quarter of the entries; the giver takes the worst cell of the other (its
+    first cell of greatest loss). A round that moves nothing, or the eighth, ends it."""
     cells = {}
     for (r, g, b) in pixels:
         key = ((r >> 2) << 12) | ((g >> 2) << 6) | (b >> 2)
@@ -296,29 +302,71 @@ def refine(pixels, palette):
     for key in sorted(cells):
         n, r, g, b = cells[key]
         points.append((n, (r, g, b), tuple(round(v / n) for v in (r, g, b))))
+
+    def dist2(a, b):
+        return sum((a[c] - b[c]) ** 2 for c in range(3))
+
     pal = list(palette)
-    for _ in range(16):
-        sums = [[0, 0, 0, 0] for _ in pal]
-        owner = []
-        for n, s, mean in points:
-            j = nearest(pal, mean)
-            owner.append(j)
-            sums[j][0] += n
-            for c in range(3):
-                sums[j][c + 1] += s[c]
-        nxt = [tuple(round(t[c + 1] / t[0]) for c in range(3)) if t[0] else pal[j] for j, t in enumerate(sums)]
-        empty = [j for j, t in enumerate(sums) if t[0] == 0]
-        losses = []
-        for k, (n, s, mean) in enumerate(points):
-            e = n * sum((mean[c] - pal[owner[k]][c]) ** 2 for c in range(3))
-            if e > 0:
-                losses.append((-e, k))
-        losses.sort()
-        for j, (_, k) in zip(empty, losses):
-            nxt[j] = points[k][2]
-        if nxt == pal:
+    n_pal = len(pal)
+    for rnd in range(8):
+        for _ in range(16):
+            sums = [[0, 0, 0, 0] for _ in pal]
+            owner = []
+            for n, s, mean in points:
+                j = nearest(pal, mean)
+                owner.append(j)
+                sums[j][0] += n
+                for c in range(3):
+                    sums[j][c + 1] += s[c]
+            nxt = [tuple(round(t[c + 1] / t[0]) for c in range(3)) if t[0] else pal[j] for j, t in enumerate(sums)]
+            empty = [j for j, t in enumerate(sums) if t[0] == 0]
+            losses = []
+            for k, (n, s, mean) in enumerate(points):
+                e = n * dist2(mean, pal[owner[k]])
+                if e > 0:
+                    losses.append((-e, k))
+            losses.sort()
+            for j, (_, k) in zip(empty, losses):
+                nxt[j] = points[k][2]
+            if nxt == pal:
+                break
+            pal = nxt
+        if rnd == 7 or n_pal < 3:
             break
-        pal = nxt
+        count = [0] * n_pal
+        lost = [0] * n_pal
+        worst_loss = [-1] * n_pal
+        worst_cell = [None] * n_pal
+        for k, (n, s, mean) in enumerate(points):
+            j = nearest(pal, mean)
+            e = n * dist2(mean, pal[j])
+            count[j] += n
+            lost[j] += e
+            if e > worst_loss[j]:
+                worst_loss[j], worst_cell[j] = e, k
+        cost = [lost[j] + count[j] * min(dist2(pal[i], pal[j]) for i in range(n_pal) if i != j) for j in range(n_pal)]
+        givers = sorted(range(n_pal), key=lambda j: (cost[j], j))
+        takers = sorted(range(n_pal), key=lambda j: (-lost[j], j))
+        busy = [False] * n_pal
+        moved = t = 0
+        for giver in givers:
+            if moved >= n_pal // 4:
+                break
+            if busy[giver]:
+                continue
+            while t < n_pal and (busy[takers[t]] or takers[t] == giver or worst_cell[takers[t]] is None):
+                t += 1
+            if t == n_pal:
+                break
+            taker = takers[t]
+            if not 3 * cost[giver] < lost[taker]:
+                break
+            busy[giver] = busy[taker] = True
+            pal[giver] = points[worst_cell[taker]][2]
+            moved += 1
+            t += 1
+        if moved == 0:
+            break
     return pal
 
 
@@ -355,6 +403,7 @@ def main():
         ("box100refined", "box+refine", 100, -1, 40, 30, 9),
         ("net200refined", "net+refine", 200, -1, 30, 20, 10),
         ("box8tinyrefined", "box+refine", 8, -1, 5, 3, 11),
+        ("net256refined", "net+refine", 256, -1, 64, 48, 12),
     ]
     out = []
     for name, method, ncol, quality, w, h, seed in cases:
