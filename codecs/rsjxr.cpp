@@ -495,7 +495,7 @@ void JxrEncoderRows(TRSBitmap& Bitmap, TRSBitmap* Alpha, int Bpp, int32_t Y, int
 }
 
 // The encoder codes one macroblock row (16 rows) at a time: it is fed bands of that height
-// from a small buffer, so the image is never copied whole.
+// from a small buffer (the library's banded calls), so the image is not copied whole.
 constexpr int32_t kJxrBandRows = 16;
 
 } // namespace
@@ -511,19 +511,22 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
     const TJxrEncodeLayout layout = JxrEncodeLayoutOf(Bitmap.PixelFormat(), translucent);
     const int bpp = layout.BytesPerPixel;
     const size_t stride = static_cast<size_t>(w) * bpp;
-    std::unique_ptr<uint8_t[]> band(new (std::nothrow) uint8_t[stride * kJxrBandRows]);
+    // Colour with planar alpha keeps the whole-image call: the banded end puts the alpha right
+    // after the image data, where the whole-image call starts it on an even offset, and the
+    // files stay as they were.
+    const bool whole = bpp == 4;
+    const size_t bandRows = static_cast<size_t>(whole ? h : kJxrBandRows);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * bandRows]);
     // Quality 1 or lossless: quantiser index 1, which codes losslessly; lower qualities a
     // coarser quantiser.
     const double q = std::clamp(Params.HDP_ImageQuality(), 0.0, 1.0);
     const bool lossless = Params.HDP_Lossless() || q >= 1.0;
     const U8 qp = lossless ? 1 : static_cast<U8>(std::clamp(1.0 + (1.0 - q) * 150.0, 2.0, 255.0));
-    // The main stream, and the planar alpha's own until it follows the image data.
-    TJxrSink sink, alphaSink;
+    TJxrSink sink;
     InitJxrSink(sink);
-    InitJxrSink(alphaSink);
     // A lossless code stream is seldom larger than the rows it codes.
     const uint64_t raw = static_cast<uint64_t>(stride) * static_cast<uint64_t>(h);
-    if (!band || raw > SIZE_MAX / 2 || !sink.Reserve(static_cast<size_t>(raw) + (size_t{1} << 16))) {
+    if (!rows || raw > SIZE_MAX / 2 || !sink.Reserve(static_cast<size_t>(raw) + (size_t{1} << 16))) {
         SetAbort(Progress);
         return;
     }
@@ -545,15 +548,20 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
                       dpiY = Params.DpiY() > 0 ? Params.DpiY() : 96;
         ok = !Failed(enc->Initialize(enc, &sink.Stream, &scp, sizeof scp)) &&
              !Failed(enc->SetPixelFormat(enc, *layout.Guid)) && !Failed(enc->SetSize(enc, w, h)) &&
-             !Failed(enc->SetResolution(enc, static_cast<Float>(dpiX), static_cast<Float>(dpiY))) &&
-             !Failed(enc->WritePixelsBandedBegin(enc, bpp == 4 ? &alphaSink.Stream : nullptr));
-        for (int32_t y = 0; ok && y < h; y += kJxrBandRows) {
-            const int32_t n = std::min(kJxrBandRows, h - y);
-            JxrEncoderRows(Bitmap, alpha, bpp, y, n, band.get(), stride);
-            ok = !Failed(enc->WritePixelsBanded(enc, static_cast<U32>(n), band.get(),
-                                                static_cast<U32>(stride), y + n >= h));
+             !Failed(enc->SetResolution(enc, static_cast<Float>(dpiX), static_cast<Float>(dpiY)));
+        if (ok && whole) {
+            JxrEncoderRows(Bitmap, alpha, bpp, 0, h, rows.get(), stride);
+            ok = !Failed(enc->WritePixels(enc, static_cast<U32>(h), rows.get(), static_cast<U32>(stride)));
+        } else if (ok) {
+            ok = !Failed(enc->WritePixelsBandedBegin(enc, nullptr));
+            for (int32_t y = 0; ok && y < h; y += kJxrBandRows) {
+                const int32_t n = std::min(kJxrBandRows, h - y);
+                JxrEncoderRows(Bitmap, alpha, bpp, y, n, rows.get(), stride);
+                ok = !Failed(enc->WritePixelsBanded(enc, static_cast<U32>(n), rows.get(),
+                                                    static_cast<U32>(stride), y + n >= h));
+            }
+            ok = ok && !Failed(enc->WritePixelsBandedEnd(enc));
         }
-        ok = ok && !Failed(enc->WritePixelsBandedEnd(enc));
         enc->Release(&enc);
     }
     if (!ok || sink.Size == 0) {
