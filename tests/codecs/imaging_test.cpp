@@ -962,8 +962,9 @@ TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {
 }
 
 // The bytes of an entry's data in a JPEG XR container: the image (offset 0xBCC0, count
-// 0xBCC1) or the planar alpha (0xBCC2, 0xBCC3). Empty when the entries are missing or point
-// outside the file.
+// 0xBCC1) or the planar alpha (0xBCC2, 0xBCC3), cut at the end of the file (the library,
+// in its own tool's files as in ours, records the alpha's count as the file's whole size).
+// Empty when the entries are missing or the offset lies outside the file.
 std::vector<uint8_t> JxrCodeStream(const std::vector<uint8_t>& File, uint16_t OffsetTag) {
     if (File.size() < 8)
         return {};
@@ -980,16 +981,18 @@ std::vector<uint8_t> JxrCodeStream(const std::vector<uint8_t>& File, uint16_t Of
         if (GetWordLE(e) == OffsetTag + 1)
             size = v;
     }
-    if (offset < 0 || size <= 0 || offset + size > static_cast<int64_t>(File.size()))
+    if (offset < 0 || size <= 0 || offset >= static_cast<int64_t>(File.size()))
         return {};
+    size = std::min<int64_t>(size, static_cast<int64_t>(File.size()) - offset);
     return std::vector<uint8_t>(File.begin() + offset, File.begin() + offset + size);
 }
 
 // The encoder is fed a macroblock row (16 rows) at a time; what it codes must be what the
 // library's own tool codes from the whole image at the same settings (frequency order,
-// progressive, 4:4:4, one level of overlap; quantiser 1 for lossless, 16 for quality 0.9). The
-// picture has several macroblock rows and a partial last one. Grey, 48-bit and 24-bit BGR rows
-// go to the encoder as the bitmap holds them, colour with alpha as BGRA with planar alpha.
+// progressive, 4:4:4, one level of overlap; quantiser 1 for lossless, 15 for quality 0.9:
+// 1 + (1 - 0.9) x 150 comes out just below 16 in doubles and is cut). The picture has several
+// macroblock rows and a partial last one. Grey, 48-bit and 24-bit BGR rows go to the encoder
+// as the bitmap holds them, colour with alpha as BGRA with planar alpha (on the same quantiser).
 TEST_F(ImagingLayer, OurJxrCodeStreamsEqualJxrEncAppsAtTheSameSettings) {
     RS_REQUIRE_TOOLS("convert", "JxrEncApp");
     const std::string convert = FindTool("convert");
@@ -1034,11 +1037,11 @@ TEST_F(ImagingLayer, OurJxrCodeStreamsEqualJxrEncAppsAtTheSameSettings) {
         TRastrumIO io;
         io.Params().SetNativePixelFormat(true);
         ASSERT_TRUE(io.LoadFromFile(dir.File(src.File), 0));
-        for (const TQuality& q : {TQuality{true, "1"}, TQuality{false, "16"}}) {
+        for (const TQuality& q : {TQuality{true, "1"}, TQuality{false, "15"}}) {
             SCOPED_TRACE(std::string(src.Name) + " quantiser " + q.Quantiser);
             const std::string theirs = dir.File("theirs.jxr"), ours = dir.File("ours.jxr");
             ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(src.File), "-o", theirs, "-q",
-                               q.Quantiser, "-d", "3", "-l", "1", "-a", "2"}),
+                               q.Quantiser, "-Q", q.Quantiser, "-d", "3", "-l", "1", "-a", "2"}),
                       0);
             TIOParams p;
             p.SetHDP_Lossless(q.Lossless);
