@@ -193,35 +193,59 @@ TEST_F(ImagingLayer, EveryCorpusFileDecodesAsItsReferenceAndEveryBadOneFailsClea
 // ---------------------------------------------------------------------------
 // Files made by the libraries' own tools decode as those tools decode them
 
-TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
-    RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
+// A still WebP cwebp made of a test picture, and the RGBA samples dwebp decodes from it.
+struct TWebPStill {
+    std::string Name;
+    std::string File;
+    bool Alpha = false;
+    std::vector<uint8_t> Want;
+};
+
+// The four kinds cwebp makes of a W x H picture: lossy and lossless, each without and with
+// alpha. Empty when a tool failed (the failure is reported).
+std::vector<TWebPStill> MakeWebPStills(TempDir& Dir, int W, int H, int Seed) {
     const std::string convert = FindTool("convert"), cwebp = FindTool("cwebp"), dwebp = FindTool("dwebp");
-    TempDir dir;
-    MakePicture(convert, dir.File("rgb.png"), 67, 43, false);
-    MakePicture(convert, dir.File("rgba.png"), 67, 43, true);
-    struct TCase {
+    MakePicture(convert, Dir.File("rgb.png"), W, H, false, Seed);
+    MakePicture(convert, Dir.File("rgba.png"), W, H, true, Seed);
+    struct TKind {
         const char* Name;
         const char* Source;
         std::vector<std::string> Options;
         bool Alpha;
     };
-    const TCase cases[] = {
+    const TKind kinds[] = {
         {"lossy", "rgb.png", {"-q", "80"}, false},
         {"lossless", "rgb.png", {"-lossless"}, false},
         {"lossy_alpha", "rgba.png", {"-q", "70", "-alpha_q", "60"}, true},
         {"lossless_alpha", "rgba.png", {"-lossless", "-exact"}, true},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string webp = dir.File(std::string(c.Name) + ".webp"),
-                          pam = dir.File(std::string(c.Name) + ".pam");
+    std::vector<TWebPStill> stills;
+    for (const TKind& k : kinds) {
+        TWebPStill still{k.Name, Dir.File(std::string(k.Name) + ".webp"), k.Alpha, {}};
+        const std::string pam = Dir.File(std::string(k.Name) + ".pam");
         std::vector<std::string> args = {cwebp, "-quiet"};
-        args.insert(args.end(), c.Options.begin(), c.Options.end());
-        args.insert(args.end(), {dir.File(c.Source), "-o", webp});
-        ASSERT_EQ(RunTool(args), 0);
-        ASSERT_EQ(RunTool({dwebp, "-quiet", webp, "-pam", "-o", pam}), 0);
-        const std::vector<uint8_t> want = PamRGBA(pam);
-        ASSERT_EQ(want.size(), size_t{67} * 43 * 4);
+        args.insert(args.end(), k.Options.begin(), k.Options.end());
+        args.insert(args.end(), {Dir.File(k.Source), "-o", still.File});
+        EXPECT_EQ(RunTool(args), 0);
+        EXPECT_EQ(RunTool({dwebp, "-quiet", still.File, "-pam", "-o", pam}), 0);
+        still.Want = PamRGBA(pam);
+        EXPECT_EQ(still.Want.size(), size_t(W) * H * 4);
+        if (still.Want.size() != size_t(W) * H * 4)
+            return {};
+        stills.push_back(std::move(still));
+    }
+    return stills;
+}
+
+TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
+    RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
+    TempDir dir;
+    const std::vector<TWebPStill> stills = MakeWebPStills(dir, 67, 43, 1);
+    ASSERT_EQ(stills.size(), 4u);
+    for (const TWebPStill& c : stills) {
+        SCOPED_TRACE(c.Name);
+        const std::string& webp = c.File;
+        const std::vector<uint8_t>& want = c.Want;
         TIOParams p;
         EXPECT_EQ(ReadRGBA(webp, 34, false, 0, &p), want);
         EXPECT_EQ(p.SamplesPerPixel(), c.Alpha ? 4 : 3);
@@ -245,23 +269,9 @@ TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
 // with and without alpha, native or not. The sides are odd so rows end in padding.
 TEST_F(ImagingLayer, WebPStillsDecodeAlikeOnEveryRowLayoutAndThreadCount) {
     RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
-    const std::string convert = FindTool("convert"), cwebp = FindTool("cwebp"), dwebp = FindTool("dwebp");
     TempDir dir;
-    constexpr int kW = 203, kH = 157;
-    MakePicture(convert, dir.File("rgb.png"), kW, kH, false, 7);
-    MakePicture(convert, dir.File("rgba.png"), kW, kH, true, 7);
-    struct TFile {
-        const char* Name;
-        const char* Source;
-        std::vector<std::string> Options;
-        bool Alpha;
-    };
-    const TFile files[] = {
-        {"lossy", "rgb.png", {"-q", "75"}, false},
-        {"lossless", "rgb.png", {"-lossless"}, false},
-        {"lossy_alpha", "rgba.png", {"-q", "75", "-alpha_q", "80"}, true},
-        {"lossless_alpha", "rgba.png", {"-lossless", "-exact"}, true},
-    };
+    const std::vector<TWebPStill> stills = MakeWebPStills(dir, 203, 157, 7);
+    ASSERT_EQ(stills.size(), 4u);
     struct TTarget {
         const char* Name;
         TRSBitmapOrigin Origin;
@@ -272,20 +282,13 @@ TEST_F(ImagingLayer, WebPStillsDecodeAlikeOnEveryRowLayoutAndThreadCount) {
         {"top_down", TRSBitmapOrigin::rsboTOPLEFT, false},
         {"file_stored", TRSBitmapOrigin::rsboBOTTOMLEFT, true},
     };
-    for (const TFile& f : files) {
-        const std::string webp = dir.File(std::string(f.Name) + ".webp"),
-                          pam = dir.File(std::string(f.Name) + ".pam");
-        std::vector<std::string> args = {cwebp, "-quiet"};
-        args.insert(args.end(), f.Options.begin(), f.Options.end());
-        args.insert(args.end(), {dir.File(f.Source), "-o", webp});
-        ASSERT_EQ(RunTool(args), 0);
-        ASSERT_EQ(RunTool({dwebp, "-quiet", webp, "-pam", "-o", pam}), 0);
-        const std::vector<uint8_t> want = PamRGBA(pam);
-        ASSERT_EQ(want.size(), size_t{kW} * kH * 4);
+    for (const TWebPStill& f : stills) {
+        const std::string& webp = f.File;
+        const std::vector<uint8_t>& want = f.Want;
         for (const TTarget& t : targets)
             for (const int32_t threads : {1, 4})
                 for (const bool native : {false, true}) {
-                    SCOPED_TRACE(std::string(f.Name) + " " + t.Name + " threads " + std::to_string(threads) +
+                    SCOPED_TRACE(f.Name + " " + t.Name + " threads " + std::to_string(threads) +
                                  (native ? " native" : ""));
                     TBands bands(threads);
                     TRSBitmap b;
