@@ -3,6 +3,8 @@
 // 32-bit BGRA, 8- or 16-bit grey or 48-bit RGB. The library's streams are ours: reading
 // from the bytes in memory, writing into a buffer that grows.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -168,11 +170,32 @@ bool JxrDeliver(const TJxrFormat& F, const uint8_t* Rows, size_t Stride, int32_t
 }
 
 // A library stream over a growing buffer, for the encoder (which seeks back to fill in
-// offsets).
+// offsets). The block is reserved at about the size the output will have, so it rarely moves;
+// pages are only touched as the bytes arrive.
 struct TJxrSink {
     WMPStream Stream{};
-    std::vector<uint8_t> Bytes;
+    uint8_t* Data = nullptr;
+    size_t Size = 0;
+    size_t Capacity = 0;
     size_t Pos = 0;
+
+    TJxrSink() = default;
+    TJxrSink(const TJxrSink&) = delete;
+    TJxrSink& operator=(const TJxrSink&) = delete;
+    ~TJxrSink() { std::free(Data); }
+
+    // Room for at least Want bytes; false when there is none.
+    bool Reserve(size_t Want) {
+        if (Want <= Capacity)
+            return true;
+        const size_t room = std::max({Want, Capacity < SIZE_MAX / 2 ? Capacity * 2 : Want, size_t{1} << 16});
+        void* p = std::realloc(Data, room);
+        if (!p)
+            return false;
+        Data = static_cast<uint8_t*>(p);
+        Capacity = room;
+        return true;
+    }
 };
 
 TJxrSink* SinkOf(WMPStream* S) {
@@ -184,26 +207,25 @@ ERR JxrSinkClose(WMPStream** S) {
     return WMP_errSuccess;
 }
 Bool JxrSinkEOS(WMPStream* S) {
-    return SinkOf(S)->Pos >= SinkOf(S)->Bytes.size();
+    return SinkOf(S)->Pos >= SinkOf(S)->Size;
 }
 ERR JxrSinkRead(WMPStream* S, void* P, size_t N) {
     TJxrSink* k = SinkOf(S);
-    if (k->Pos > k->Bytes.size() || N > k->Bytes.size() - k->Pos)
+    if (k->Pos > k->Size || N > k->Size - k->Pos)
         return WMP_errFileIO;
-    std::memcpy(P, k->Bytes.data() + k->Pos, N);
+    std::memcpy(P, k->Data + k->Pos, N);
     k->Pos += N;
     return WMP_errSuccess;
 }
 ERR JxrSinkWrite(WMPStream* S, const void* P, size_t N) {
     TJxrSink* k = SinkOf(S);
-    try {
-        if (k->Pos + N > k->Bytes.size())
-            k->Bytes.resize(k->Pos + N);
-    } catch (const std::exception&) {
-        return WMP_errOutOfMemory; // nothing leaves through the library's frames
-    }
-    std::memcpy(k->Bytes.data() + k->Pos, P, N);
+    if (N > SIZE_MAX - k->Pos || !k->Reserve(k->Pos + N))
+        return WMP_errOutOfMemory;
+    if (k->Pos > k->Size) // a gap left by a seek past the end reads as zeros
+        std::memset(k->Data + k->Size, 0, k->Pos - k->Size);
+    std::memcpy(k->Data + k->Pos, P, N);
     k->Pos += N;
+    k->Size = std::max(k->Size, k->Pos);
     return WMP_errSuccess;
 }
 ERR JxrSinkSetPos(WMPStream* S, size_t Pos) {
@@ -415,43 +437,44 @@ void ReadJXR(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& Pa
     FinishImagingParams(Params, Bitmap, info);
 }
 
-void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
-    if (Bitmap.IsEmpty()) {
-        SetAbort(Progress);
-        return;
+namespace {
+
+// The layouts the encoder takes, chosen from the bitmap.
+struct TJxrEncodeLayout {
+    const PKPixelFormatGUID* Guid = &GUID_PKPixelFormat24bppBGR;
+    int BytesPerPixel = 3;
+};
+
+TJxrEncodeLayout JxrEncodeLayoutOf(TRSPixelFormat Pf, bool Translucent) {
+    if (Translucent)
+        return {&GUID_PKPixelFormat32bppBGRA, 4};
+    switch (Pf) {
+    case TRSPixelFormat::rs8g:
+        return {&GUID_PKPixelFormat8bppGray, 1};
+    case TRSPixelFormat::rs16g:
+        return {&GUID_PKPixelFormat16bppGray, 2};
+    case TRSPixelFormat::rs48RGB:
+        return {&GUID_PKPixelFormat48bppRGB, 6};
+    default:
+        return {};
     }
-    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
-    TRSBitmap* alpha = Bitmap.AlphaChannelOpt();
-    const bool translucent = alpha && !alpha->SyncFull();
-    // The rows as the encoder takes them.
+}
+
+// Count rows from row Y as the encoder takes them, Stride bytes apart from Band on.
+void JxrEncoderRows(TRSBitmap& Bitmap, TRSBitmap* Alpha, int Bpp, int32_t Y, int32_t Count, uint8_t* Band,
+                    size_t Stride) {
+    const int32_t w = Bitmap.Width();
     const TRSPixelFormat pf = Bitmap.PixelFormat();
-    const PKPixelFormatGUID* guid = &GUID_PKPixelFormat24bppBGR;
-    int bpp = 3;
-    if (translucent) {
-        guid = &GUID_PKPixelFormat32bppBGRA;
-        bpp = 4;
-    } else if (pf == TRSPixelFormat::rs8g) {
-        guid = &GUID_PKPixelFormat8bppGray;
-        bpp = 1;
-    } else if (pf == TRSPixelFormat::rs16g) {
-        guid = &GUID_PKPixelFormat16bppGray;
-        bpp = 2;
-    } else if (pf == TRSPixelFormat::rs48RGB) {
-        guid = &GUID_PKPixelFormat48bppRGB;
-        bpp = 6;
-    }
-    const size_t stride = static_cast<size_t>(w) * bpp;
-    std::vector<uint8_t> rows(stride * h);
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* d = rows.data() + y * stride;
-        if (bpp == 1 || bpp == 2 || bpp == 6 || (bpp == 3 && pf == TRSPixelFormat::rs24RGB)) {
+    for (int32_t y = Y; y < Y + Count; ++y) {
+        uint8_t* d = Band + static_cast<size_t>(y - Y) * Stride;
+        if (Bpp == 1 || Bpp == 2 || Bpp == 6 || (Bpp == 3 && pf == TRSPixelFormat::rs24RGB)) {
             // Grey, 48-bit and 24-bit rows are held as the encoder takes them (B, G, R).
-            std::memcpy(d, Bitmap.GetScanLine(y), stride);
+            std::memcpy(d, Bitmap.GetScanLine(y), Stride);
             continue;
         }
-        if (bpp == 4 && pf == TRSPixelFormat::rs24RGB) {
+        if (Bpp == 4 && pf == TRSPixelFormat::rs24RGB) {
             const auto* s = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
-            const auto* a = static_cast<const uint8_t*>(alpha->GetScanLine(y));
+            const auto* a = static_cast<const uint8_t*>(Alpha->GetScanLine(y));
             for (int32_t x = 0; x < w; ++x, d += 4, s += 3) {
                 d[0] = s[0];
                 d[1] = s[1];
@@ -460,15 +483,40 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
             }
             continue;
         }
-        for (int32_t x = 0; x < w; ++x, d += bpp) {
+        for (int32_t x = 0; x < w; ++x, d += Bpp) {
             const TRGB c = Bitmap.GetPixels(x, y);
             d[0] = c.b;
             d[1] = c.g;
             d[2] = c.r;
-            if (bpp == 4)
-                d[3] = alpha->GetPixels_rs8(x, y);
+            if (Bpp == 4)
+                d[3] = Alpha->GetPixels_rs8(x, y);
         }
     }
+}
+
+// The encoder codes one macroblock row (16 rows) at a time: it is fed bands of that height
+// from a small buffer (the library's banded calls), so the image is not copied whole.
+constexpr int32_t kJxrBandRows = 16;
+
+} // namespace
+
+void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRec& Progress) {
+    if (Bitmap.IsEmpty()) {
+        SetAbort(Progress);
+        return;
+    }
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    TRSBitmap* alpha = Bitmap.AlphaChannelOpt();
+    const bool translucent = alpha && !alpha->SyncFull();
+    const TJxrEncodeLayout layout = JxrEncodeLayoutOf(Bitmap.PixelFormat(), translucent);
+    const int bpp = layout.BytesPerPixel;
+    const size_t stride = static_cast<size_t>(w) * bpp;
+    // Colour with planar alpha keeps the whole-image call: the banded end puts the alpha right
+    // after the image data, where the whole-image call starts it on an even offset, and the
+    // files stay as they were.
+    const bool whole = bpp == 4;
+    const size_t bandRows = static_cast<size_t>(whole ? h : kJxrBandRows);
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[stride * bandRows]);
     // Quality 1 or lossless: quantiser index 1, which codes losslessly; lower qualities a
     // coarser quantiser.
     const double q = std::clamp(Params.HDP_ImageQuality(), 0.0, 1.0);
@@ -476,6 +524,12 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
     const U8 qp = lossless ? 1 : static_cast<U8>(std::clamp(1.0 + (1.0 - q) * 150.0, 2.0, 255.0));
     TJxrSink sink;
     InitJxrSink(sink);
+    // A lossless code stream is seldom larger than the rows it codes.
+    const uint64_t raw = static_cast<uint64_t>(stride) * static_cast<uint64_t>(h);
+    if (!rows || raw > SIZE_MAX / 2 || !sink.Reserve(static_cast<size_t>(raw) + (size_t{1} << 16))) {
+        SetAbort(Progress);
+        return;
+    }
     CWMIStrCodecParam scp{};
     scp.bVerbose = 0;
     scp.cfColorFormat = YUV_444;
@@ -493,16 +547,28 @@ void WriteJXR(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, TProgressRe
         const int32_t dpiX = Params.DpiX() > 0 ? Params.DpiX() : 96,
                       dpiY = Params.DpiY() > 0 ? Params.DpiY() : 96;
         ok = !Failed(enc->Initialize(enc, &sink.Stream, &scp, sizeof scp)) &&
-             !Failed(enc->SetPixelFormat(enc, *guid)) && !Failed(enc->SetSize(enc, w, h)) &&
-             !Failed(enc->SetResolution(enc, static_cast<Float>(dpiX), static_cast<Float>(dpiY))) &&
-             !Failed(enc->WritePixels(enc, static_cast<U32>(h), rows.data(), static_cast<U32>(stride)));
+             !Failed(enc->SetPixelFormat(enc, *layout.Guid)) && !Failed(enc->SetSize(enc, w, h)) &&
+             !Failed(enc->SetResolution(enc, static_cast<Float>(dpiX), static_cast<Float>(dpiY)));
+        if (ok && whole) {
+            JxrEncoderRows(Bitmap, alpha, bpp, 0, h, rows.get(), stride);
+            ok = !Failed(enc->WritePixels(enc, static_cast<U32>(h), rows.get(), static_cast<U32>(stride)));
+        } else if (ok) {
+            ok = !Failed(enc->WritePixelsBandedBegin(enc, nullptr));
+            for (int32_t y = 0; ok && y < h; y += kJxrBandRows) {
+                const int32_t n = std::min(kJxrBandRows, h - y);
+                JxrEncoderRows(Bitmap, alpha, bpp, y, n, rows.get(), stride);
+                ok = !Failed(enc->WritePixelsBanded(enc, static_cast<U32>(n), rows.get(),
+                                                    static_cast<U32>(stride), y + n >= h));
+            }
+            ok = ok && !Failed(enc->WritePixelsBandedEnd(enc));
+        }
         enc->Release(&enc);
     }
-    if (!ok || sink.Bytes.empty()) {
+    if (!ok || sink.Size == 0) {
         SetAbort(Progress);
         return;
     }
-    Stream.WriteBuffer(sink.Bytes.data(), static_cast<int64_t>(sink.Bytes.size()));
+    Stream.WriteBuffer(sink.Data, static_cast<int64_t>(sink.Size));
 }
 
 } // namespace rs

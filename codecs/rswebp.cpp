@@ -4,13 +4,16 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "rsimaging_p.h"
 #include "rsioparams.h"
+#include "rsutils_sys.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
@@ -54,22 +57,96 @@ void ReadWebPMetadata(WebPDemuxer* Demux, TIOParams& Params) {
                         icc.size());
 }
 
-// A still image decoded as R, G, B(, A) rows.
-bool DecodeWebPStill(const std::vector<uint8_t>& Bytes, bool Alpha, int32_t Width, int32_t Height,
-                     std::vector<uint8_t>& Rows) {
+// libwebp's own worker (the in-loop filter beside the decode) when the processing-thread rule
+// gives the image more than one thread; its output is the same either way.
+int WebPUseThreads(int32_t Width, int32_t Height) {
+    return GetProcessingThreadCount(Width, Height) > 1 ? 1 : 0;
+}
+
+// The bitmap's rows as one block the library can write itself: the lowest row address, the
+// distance of the rows and the block's size. Rows stored bottom-up (the bitmaps' usual order)
+// are written through the library's vertical flip. False for storage that is not one block in
+// memory (fragments, a file).
+struct TWebPRows {
+    uint8_t* Lowest = nullptr;
+    int Stride = 0;
+    size_t Size = 0;
+    bool Flip = false;
+};
+
+bool WebPRowsOf(TRSBitmap& Bitmap, TWebPRows& Rows) {
+    const int32_t h = Bitmap.Height();
+    const int64_t len = Bitmap.RowLen64();
+    if (!Bitmap.Memory() || h <= 0 || len <= 0 || len > INT32_MAX)
+        return false;
+    auto* top = static_cast<uint8_t*>(Bitmap.GetScanLine(0));
+    auto* bottom = static_cast<uint8_t*>(Bitmap.GetScanLine(h - 1));
+    const ptrdiff_t span = static_cast<ptrdiff_t>(len) * (h - 1);
+    if (bottom - top == span) {
+        Rows.Lowest = top;
+    } else if (top - bottom == span) {
+        Rows.Lowest = bottom;
+        Rows.Flip = true;
+    } else {
+        return false;
+    }
+    Rows.Stride = static_cast<int>(len);
+    Rows.Size = static_cast<size_t>(len) * static_cast<size_t>(h);
+    return true;
+}
+
+// A still image into the bitmap by the layer's rules (DeliverRGBA8). Colour, and colour whose
+// alpha stays in the fourth bytes (Native), are decoded straight into the bitmap's rows as
+// B, G, R(, A); colour with a separate alpha channel, and bitmaps not held in one block, pass
+// one buffer of R, G, B(, A) rows.
+bool DecodeWebPStill(const std::vector<uint8_t>& Bytes, bool Alpha, bool Native, int32_t Width,
+                     int32_t Height, TRSBitmap& Bitmap) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return false;
-    const int channels = Alpha ? 4 : 3;
-    Rows.assign(static_cast<size_t>(Width) * Height * channels, 0);
-    config.output.colorspace = Alpha ? MODE_RGBA : MODE_RGB;
+    config.options.use_threads = WebPUseThreads(Width, Height);
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = Rows.data();
-    config.output.u.RGBA.stride = Width * channels;
-    config.output.u.RGBA.size = Rows.size();
+    const int channels = Alpha ? 4 : 3;
+    TWebPRows rows;
+    std::unique_ptr<uint8_t[]> buffer;
+    if ((!Alpha || Native) &&
+        Bitmap.Allocate(Width, Height, Alpha ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB) &&
+        WebPRowsOf(Bitmap, rows)) {
+        config.output.colorspace = Alpha ? MODE_BGRA : MODE_BGR;
+        config.output.u.RGBA.rgba = rows.Lowest;
+        config.output.u.RGBA.stride = rows.Stride;
+        config.output.u.RGBA.size = rows.Size;
+        config.options.flip = rows.Flip ? 1 : 0;
+    } else {
+        // Every byte is written by the decode: no need to clear it first.
+        const size_t size = static_cast<size_t>(Width) * static_cast<size_t>(Height) * channels;
+        buffer.reset(new (std::nothrow) uint8_t[size]);
+        if (!buffer)
+            return false;
+        config.output.colorspace = Alpha ? MODE_RGBA : MODE_RGB;
+        config.output.u.RGBA.rgba = buffer.get();
+        config.output.u.RGBA.stride = Width * channels;
+        config.output.u.RGBA.size = size;
+    }
     const VP8StatusCode status = WebPDecode(Bytes.data(), Bytes.size(), &config);
     WebPFreeDecBuffer(&config.output);
-    return status == VP8_STATUS_OK;
+    if (status != VP8_STATUS_OK)
+        return false;
+    if (buffer)
+        return DeliverRGBA8(Bitmap, buffer.get(), int64_t{Width} * channels, Width, Height, channels, Alpha,
+                            Native);
+    if (Alpha) {
+        // The alpha channel holds the fourth bytes as well.
+        TRSBitmap* a = Bitmap.AlphaChannel();
+        for (int32_t y = 0; y < Height; ++y) {
+            const auto* s = static_cast<const uint8_t*>(Bitmap.GetScanLine(y));
+            auto* d = static_cast<uint8_t*>(a->GetScanLine(y));
+            for (int32_t x = 0; x < Width; ++x)
+                d[x] = s[4 * x + 3];
+        }
+        a->SyncFull();
+    }
+    return true;
 }
 
 } // namespace
@@ -119,16 +196,14 @@ void ReadWebP(const std::vector<uint8_t>& Bytes, TRSBitmap& Bitmap, TIOParams& P
     }
     bool ok = false;
     if (!animated) {
-        std::vector<uint8_t> rows;
         ok = features.width == info.FrameWidth && features.height == info.FrameHeight &&
-             DecodeWebPStill(Bytes, alpha, info.FrameWidth, info.FrameHeight, rows) &&
-             DeliverRGBA8(Bitmap, rows.data(), int64_t{info.FrameWidth} * (alpha ? 4 : 3), info.FrameWidth,
-                          info.FrameHeight, alpha ? 4 : 3, alpha, Params.NativePixelFormat());
+             DecodeWebPStill(Bytes, alpha, Params.NativePixelFormat(), info.FrameWidth, info.FrameHeight,
+                             Bitmap);
     } else {
         WebPAnimDecoderOptions options;
         if (WebPAnimDecoderOptionsInit(&options)) {
             options.color_mode = MODE_RGBA;
-            options.use_threads = 0;
+            options.use_threads = WebPUseThreads(info.FrameWidth, info.FrameHeight);
             WebPData data{Bytes.data(), Bytes.size()};
             std::unique_ptr<WebPAnimDecoder, TWebPAnimFree> dec(WebPAnimDecoderNew(&data, &options));
             uint8_t* canvas = nullptr;

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bitmap_test_util.h"
 #include "byteorder.h"
 #include "classes.h"
 #include "file_util.h"
@@ -192,35 +193,59 @@ TEST_F(ImagingLayer, EveryCorpusFileDecodesAsItsReferenceAndEveryBadOneFailsClea
 // ---------------------------------------------------------------------------
 // Files made by the libraries' own tools decode as those tools decode them
 
-TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
-    RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
+// A still WebP cwebp made of a test picture, and the RGBA samples dwebp decodes from it.
+struct TWebPStill {
+    std::string Name;
+    std::string File;
+    bool Alpha = false;
+    std::vector<uint8_t> Want;
+};
+
+// The four kinds cwebp makes of a W x H picture: lossy and lossless, each without and with
+// alpha. Empty when a tool failed (the failure is reported).
+std::vector<TWebPStill> MakeWebPStills(TempDir& Dir, int W, int H, int Seed) {
     const std::string convert = FindTool("convert"), cwebp = FindTool("cwebp"), dwebp = FindTool("dwebp");
-    TempDir dir;
-    MakePicture(convert, dir.File("rgb.png"), 67, 43, false);
-    MakePicture(convert, dir.File("rgba.png"), 67, 43, true);
-    struct TCase {
+    MakePicture(convert, Dir.File("rgb.png"), W, H, false, Seed);
+    MakePicture(convert, Dir.File("rgba.png"), W, H, true, Seed);
+    struct TKind {
         const char* Name;
         const char* Source;
         std::vector<std::string> Options;
         bool Alpha;
     };
-    const TCase cases[] = {
+    const TKind kinds[] = {
         {"lossy", "rgb.png", {"-q", "80"}, false},
         {"lossless", "rgb.png", {"-lossless"}, false},
         {"lossy_alpha", "rgba.png", {"-q", "70", "-alpha_q", "60"}, true},
         {"lossless_alpha", "rgba.png", {"-lossless", "-exact"}, true},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string webp = dir.File(std::string(c.Name) + ".webp"),
-                          pam = dir.File(std::string(c.Name) + ".pam");
+    std::vector<TWebPStill> stills;
+    for (const TKind& k : kinds) {
+        TWebPStill still{k.Name, Dir.File(std::string(k.Name) + ".webp"), k.Alpha, {}};
+        const std::string pam = Dir.File(std::string(k.Name) + ".pam");
         std::vector<std::string> args = {cwebp, "-quiet"};
-        args.insert(args.end(), c.Options.begin(), c.Options.end());
-        args.insert(args.end(), {dir.File(c.Source), "-o", webp});
-        ASSERT_EQ(RunTool(args), 0);
-        ASSERT_EQ(RunTool({dwebp, "-quiet", webp, "-pam", "-o", pam}), 0);
-        const std::vector<uint8_t> want = PamRGBA(pam);
-        ASSERT_EQ(want.size(), size_t{67} * 43 * 4);
+        args.insert(args.end(), k.Options.begin(), k.Options.end());
+        args.insert(args.end(), {Dir.File(k.Source), "-o", still.File});
+        EXPECT_EQ(RunTool(args), 0);
+        EXPECT_EQ(RunTool({dwebp, "-quiet", still.File, "-pam", "-o", pam}), 0);
+        still.Want = PamRGBA(pam);
+        EXPECT_EQ(still.Want.size(), size_t(W) * H * 4);
+        if (still.Want.size() != size_t(W) * H * 4)
+            return {};
+        stills.push_back(std::move(still));
+    }
+    return stills;
+}
+
+TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
+    RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
+    TempDir dir;
+    const std::vector<TWebPStill> stills = MakeWebPStills(dir, 67, 43, 1);
+    ASSERT_EQ(stills.size(), 4u);
+    for (const TWebPStill& c : stills) {
+        SCOPED_TRACE(c.Name);
+        const std::string& webp = c.File;
+        const std::vector<uint8_t>& want = c.Want;
         TIOParams p;
         EXPECT_EQ(ReadRGBA(webp, 34, false, 0, &p), want);
         EXPECT_EQ(p.SamplesPerPixel(), c.Alpha ? 4 : 3);
@@ -235,6 +260,51 @@ TEST_F(ImagingLayer, WebPStillsEqualDwebp) {
         EXPECT_EQ(RGBA8(b), want);
         if (c.Alpha)
             EXPECT_EQ(static_cast<const TRGBA*>(b.GetScanLine(5))[7].a, want[(5 * 67 + 7) * 4 + 3]);
+    }
+}
+
+// A still decodes straight into the bitmap's rows when they lie in one block (bottom-up, the
+// usual order, through the library's flip; top-down as they are) and through a buffer when they
+// do not (file storage), on one thread or on libwebp's worker: each way gives dwebp's pixels,
+// with and without alpha, native or not. The sides are odd so rows end in padding.
+TEST_F(ImagingLayer, WebPStillsDecodeAlikeOnEveryRowLayoutAndThreadCount) {
+    RS_REQUIRE_TOOLS("convert", "cwebp", "dwebp");
+    TempDir dir;
+    const std::vector<TWebPStill> stills = MakeWebPStills(dir, 203, 157, 7);
+    ASSERT_EQ(stills.size(), 4u);
+    struct TTarget {
+        const char* Name;
+        TRSBitmapOrigin Origin;
+        bool InFile;
+    };
+    const TTarget targets[] = {
+        {"bottom_up", TRSBitmapOrigin::rsboBOTTOMLEFT, false},
+        {"top_down", TRSBitmapOrigin::rsboTOPLEFT, false},
+        {"file_stored", TRSBitmapOrigin::rsboBOTTOMLEFT, true},
+    };
+    for (const TWebPStill& f : stills) {
+        const std::string& webp = f.File;
+        const std::vector<uint8_t>& want = f.Want;
+        for (const TTarget& t : targets)
+            for (const int32_t threads : {1, 4})
+                for (const bool native : {false, true}) {
+                    SCOPED_TRACE(f.Name + " " + t.Name + " threads " + std::to_string(threads) +
+                                 (native ? " native" : ""));
+                    TBands bands(threads);
+                    TRSBitmap b;
+                    b.SetOrigin(t.Origin);
+                    if (t.InFile)
+                        b.SetMinFileSize(1);
+                    TIOParams p;
+                    p.SetNativePixelFormat(native);
+                    ASSERT_TRUE(ReadFile(webp, 34, b, p));
+                    EXPECT_EQ(b.Origin(), t.Origin);
+                    EXPECT_EQ(b.Location(), t.InFile ? TRSLocation::rsFile : TRSLocation::rsMemory);
+                    EXPECT_EQ(b.PixelFormat(),
+                              f.Alpha && native ? TRSPixelFormat::rs32RGB : TRSPixelFormat::rs24RGB);
+                    EXPECT_EQ(b.HasAlphaChannel(), f.Alpha);
+                    EXPECT_EQ(RGBA8(b), want);
+                }
     }
 }
 
@@ -253,12 +323,17 @@ TEST_F(ImagingLayer, WebPAnimationFramesEqualPillowsComposedFrames) {
               0);
     EXPECT_EQ(GetFileFrameCount(anim), 3);
     for (int32_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        TIOParams p;
-        const std::vector<uint8_t> ours = ReadRGBA(anim, 34, false, i, &p);
-        ASSERT_FALSE(ours.empty());
-        EXPECT_EQ(ours, PillowRGBA(python, anim, i));
-        EXPECT_EQ(p.ImageCount(), 3);
+        const std::vector<uint8_t> want = PillowRGBA(python, anim, i);
+        // On one thread and on libwebp's worker alike.
+        for (const int32_t threads : {1, 4}) {
+            SCOPED_TRACE("frame " + std::to_string(i) + " threads " + std::to_string(threads));
+            TBands bands(threads);
+            TIOParams p;
+            const std::vector<uint8_t> ours = ReadRGBA(anim, 34, false, i, &p);
+            ASSERT_FALSE(ours.empty());
+            EXPECT_EQ(ours, want);
+            EXPECT_EQ(p.ImageCount(), 3);
+        }
     }
     // A frame past the last one is no picture.
     EXPECT_TRUE(ReadRGBA(anim, 34, false, 3).empty());
@@ -884,6 +959,111 @@ TEST_F(ImagingLayer, OurJxrFilesOpenInJxrDecApp) {
                 EXPECT_EQ(decoded.size(), original.size());
             } else {
                 EXPECT_GE(PSNR(decoded, original), 35.0);
+            }
+        }
+    }
+}
+
+// The bytes of an entry's data in a JPEG XR container: the image (offset 0xBCC0, count
+// 0xBCC1) or the planar alpha (0xBCC2, 0xBCC3), cut at the end of the file (the library,
+// in its own tool's files as in ours, records the alpha's count as the file's whole size).
+// Empty when the entries are missing or the offset lies outside the file.
+std::vector<uint8_t> JxrCodeStream(const std::vector<uint8_t>& File, uint16_t OffsetTag) {
+    if (File.size() < 8)
+        return {};
+    const uint32_t ifd = GetCardinalLE(&File[4]);
+    if (ifd > File.size() - 2)
+        return {};
+    const uint32_t count = GetWordLE(&File[ifd]);
+    int64_t offset = -1, size = -1;
+    for (uint32_t i = 0; i < count && ifd + 2 + 12 * (i + 1) <= File.size(); ++i) {
+        const uint8_t* e = &File[ifd + 2 + 12 * i];
+        const uint32_t v = GetWordLE(e + 2) == 3 ? GetWordLE(e + 8) : GetCardinalLE(e + 8);
+        if (GetWordLE(e) == OffsetTag)
+            offset = v;
+        if (GetWordLE(e) == OffsetTag + 1)
+            size = v;
+    }
+    if (offset < 0 || size <= 0 || offset >= static_cast<int64_t>(File.size()))
+        return {};
+    size = std::min<int64_t>(size, static_cast<int64_t>(File.size()) - offset);
+    return std::vector<uint8_t>(File.begin() + offset, File.begin() + offset + size);
+}
+
+// The encoder is fed a macroblock row (16 rows) at a time; what it codes must be what the
+// library's own tool codes from the whole image at the same settings (frequency order,
+// progressive, 4:4:4, one level of overlap; quantiser 1 for lossless, 15 for quality 0.9:
+// 1 + (1 - 0.9) x 150 comes out just below 16 in doubles and is cut). The picture has several
+// macroblock rows and a partial last one. Grey, 48-bit and 24-bit BGR rows go to the encoder
+// as the bitmap holds them, colour with alpha as BGRA with planar alpha (on the same quantiser).
+TEST_F(ImagingLayer, OurJxrCodeStreamsEqualJxrEncAppsAtTheSameSettings) {
+    RS_REQUIRE_TOOLS("convert", "JxrEncApp");
+    const std::string convert = FindTool("convert");
+    TempDir dir;
+    MakePicture(convert, dir.File("p.png"), 83, 53, false, 5);
+    MakePicture(convert, dir.File("pa.png"), 83, 53, true, 5);
+    struct TSource {
+        const char* Name;
+        std::vector<std::string> Convert; // the source, then the options before the output
+        const char* File;
+        bool Alpha;
+    };
+    const TSource sources[] = {
+        {"bgr24", {dir.File("p.png"), "-type", "TrueColor"}, "bgr24.bmp", false},
+        {"bgra32",
+         {dir.File("pa.png"), "-depth", "8", "-type", "TrueColorAlpha", "-compress", "none"},
+         "bgra32.tif",
+         true},
+        {"rgb48",
+         {dir.File("p.png"), "-depth", "16", "-type", "TrueColor", "-compress", "none"},
+         "rgb48.tif",
+         false},
+        {"grey8",
+         {dir.File("p.png"), "-colorspace", "gray", "-depth", "8", "-compress", "none"},
+         "grey8.tif",
+         false},
+        {"grey16",
+         {dir.File("p.png"), "-colorspace", "gray", "-depth", "16", "-compress", "none"},
+         "grey16.tif",
+         false},
+    };
+    struct TQuality {
+        bool Lossless;
+        const char* Quantiser;
+    };
+    for (const TSource& src : sources) {
+        std::vector<std::string> args = {convert};
+        args.insert(args.end(), src.Convert.begin(), src.Convert.end());
+        args.push_back(std::string(std::string(src.File).ends_with(".bmp") ? "BMP3:" : "") +
+                       dir.File(src.File));
+        ASSERT_EQ(RunTool(args), 0);
+        TRastrumIO io;
+        io.Params().SetNativePixelFormat(true);
+        ASSERT_TRUE(io.LoadFromFile(dir.File(src.File), 0));
+        for (const TQuality& q : {TQuality{true, "1"}, TQuality{false, "15"}}) {
+            SCOPED_TRACE(std::string(src.Name) + " quantiser " + q.Quantiser);
+            const std::string theirs = dir.File("theirs.jxr"), ours = dir.File("ours.jxr");
+            ASSERT_EQ(RunTool({FindTool("JxrEncApp"), "-i", dir.File(src.File), "-o", theirs, "-q",
+                               q.Quantiser, "-Q", q.Quantiser, "-d", "3", "-l", "1", "-a", "2"}),
+                      0);
+            TIOParams p;
+            p.SetHDP_Lossless(q.Lossless);
+            p.SetHDP_ImageQuality(0.9);
+            TRSWideFileStream out(ours, fmCreate);
+            bool aborted = false;
+            TProgressRec prog;
+            prog.Aborting = &aborted;
+            WriteImagingLayerStream(out, 29, *io.RSBitmap(), p, prog);
+            ASSERT_FALSE(aborted);
+            out.Commit();
+            const std::vector<uint8_t> a = ReadBytes(ours), b = ReadBytes(theirs);
+            const std::vector<uint8_t> image = JxrCodeStream(a, 0xBCC0);
+            ASSERT_FALSE(image.empty());
+            EXPECT_TRUE(image == JxrCodeStream(b, 0xBCC0));
+            if (src.Alpha) {
+                const std::vector<uint8_t> planar = JxrCodeStream(a, 0xBCC2);
+                ASSERT_FALSE(planar.empty());
+                EXPECT_TRUE(planar == JxrCodeStream(b, 0xBCC2));
             }
         }
     }
