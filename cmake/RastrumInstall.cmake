@@ -5,8 +5,9 @@
 #   lib/cmake/Rastrum/RastrumConfig*.cmake   find_package(Rastrum): target Rastrum::rastrum
 #   lib/pkgconfig/rastrum.pc            pkg-config --cflags --libs --static rastrum
 #   bin/rastrum-painter                 the painter, with its .desktop file, icon and help texts
-#   lib/rastrum/rsjpeg12.so, rsmedia.so our modules (12-bit JPEG decoder, video), opened at
-#                                       first use (platform/ownmodules.h)
+#   lib/rastrum/rsjpeg12.so, rsmedia.so, rsjpeg2000.so, rscameraraw.so
+#                                       our modules (12-bit JPEG decoder, video, JPEG 2000,
+#                                       camera RAW), opened at first use (platform/ownmodules.h)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -50,7 +51,8 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/rastrum.pc.in ${CMAKE_CURRENT_BINARY_DI
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/rastrum.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # Our modules, where the library looks for them after install.
-install(TARGETS rs_jpeg12_module rs_media_module LIBRARY DESTINATION ${RS_OWN_MODULE_INSTALL_DIR})
+install(TARGETS rs_jpeg12_module rs_media_module rs_jpeg2000_module rs_cameraraw_module
+        LIBRARY DESTINATION ${RS_OWN_MODULE_INSTALL_DIR})
 
 # The painter.
 install(TARGETS rastrum-painter RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -96,5 +96,8 @@ for prog in "$PREFIX/bin/outside" "$PREFIX/bin/by_pkgconfig"; do
     *) echo "12-bit decoder module not from the installed prefix: '$mapped'" >&2; exit 1 ;;
   esac
   test -f "$(dirname "$module")/rsmedia.so"
+  # The formats' modules, which the installed painter opens from there.
+  test -f "$(dirname "$module")/rsjpeg2000.so"
+  test -f "$(dirname "$module")/rscameraraw.so"
   echo "decoder module ${module#"$PREFIX_REAL"/}"
 done
