@@ -678,12 +678,12 @@ std::vector<std::string> RAWLegacyArguments(const TIOParams& P, bool Preview) {
 void ReadRAWStream(TStream& Stream, TRSBitmap& Bitmap, TIOParams& Params, bool Preview,
                    TProgressRec& Progress) {
     const TRSImagingEngine engine = ActiveCameraRawEngine();
-    if (engine == TRSImagingEngine::rsenDLL)
-        throw ERSRAWException(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
-    if (engine != TRSImagingEngine::rsenNative && engine != TRSImagingEngine::rsenLegacy)
+    const bool ours = engine == TRSImagingEngine::rsenNative || engine == TRSImagingEngine::rsenLegacy;
+    if (!ours && engine != TRSImagingEngine::rsenDLL)
         return;
-    // Both engines decode through the decoder module: without it, the library is missing.
-    if (!RAWLibOrNull())
+    // The plug-in library is not in this build; both of our engines decode through the
+    // decoder module, without which the library is missing as well.
+    if (!ours || !RAWLibOrNull())
         throw ERSRAWException(SRequiredLibraryFile(GetGlobalSettings()->RastrumVersion().RSLibVersionStr));
     try {
         ReadEngine(Stream, Bitmap, Params, Preview, Progress, engine == TRSImagingEngine::rsenLegacy);
