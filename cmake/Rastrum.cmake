@@ -67,19 +67,6 @@ set(RS_OWN_MODULE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/rastrum)
 file(RELATIVE_PATH RS_OWN_MODULE_FROM_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBDIR}/rastrum)
 
-# rs_add_own_module(<target> <file> SOURCES <files> LIBS <libraries>)
-# One of our modules: the shared object <file>.so in the build's module folder, made of the
-# calling folder's SOURCES and linking LIBS privately (nothing of ours), exporting only what
-# its sources mark visible. Install it in cmake/RastrumInstall.cmake.
-function(rs_add_own_module target file)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} MODULE ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${RS_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
-  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY
-                        ${RS_OWN_MODULE_DIR} C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
-endfunction()
-
 # Optimisation level of the libraries in the ASan/UBSan/LSan build, after the build type's:
 # -O1, the level these sanitizers are made for, compiles a quarter faster than -O2 (empty:
 # the build type's own). See docs/ARCHITECTURE.md.
@@ -132,6 +119,22 @@ function(rs_add_library name)
                                   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
   endif()
+endfunction()
+
+# rs_add_own_module(<target> <file name without .so> SOURCES <files> LIBS <libraries>)
+# A module of our own (platform/ownmodules.h): a shared object, built into the build's module
+# folder, that alone links LIBS and exports only its C entry (hidden visibility otherwise).
+# The module is recorded in the global property RS_OWN_MODULES, which the install rules put in
+# <libdir>/rastrum (cmake/RastrumInstall.cmake). A library whose code opens the module lists it
+# with add_dependencies, so every program that links the library finds it built.
+function(rs_add_own_module target file)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${RS_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file} LIBRARY_OUTPUT_DIRECTORY
+                        ${RS_OWN_MODULE_DIR} C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+  set_property(GLOBAL APPEND PROPERTY RS_OWN_MODULES ${target})
 endfunction()
 
 # rs_light_program(<target>): a command-line program that reads, processes and writes images.

@@ -1,9 +1,6 @@
 // WebP through libwebp and its demuxer: a still image is one frame; an animation has as
 // many frames as it stores, and frame i is the canvas after frames 0..i were drawn by
 // their blending and disposal rules.
-#include <webp/decode.h>
-#include <webp/demux.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "rsimaging_p.h"
 #include "rsioparams.h"
+#include "rswebp_module_p.h"
 #include "rsxbitmaps.h"
 
 namespace rs {
